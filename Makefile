@@ -1,0 +1,40 @@
+# The two commands of the README, plus the pieces they are made of.
+#   make demo   set up, build, run the developer tools on samples made at build time
+#   make test   set up, build and test the normal and the sanitizer configuration
+
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all setup build build-asan test test-release test-asan demo clean
+
+all: build
+
+setup:
+	@bash scripts/setup
+
+build/release/build.ninja:
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLC_WERROR=ON $(CMAKE_FLAGS)
+
+build/asan/build.ninja:
+	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLC_WERROR=ON -DLC_SANITIZE=ON $(CMAKE_FLAGS)
+
+build: setup build/release/build.ninja
+	cmake --build build/release -j $(JOBS)
+
+build-asan: setup build/asan/build.ninja
+	cmake --build build/asan -j $(JOBS)
+
+test-release: build
+	cd build/release && ctest -j $(JOBS) --output-on-failure --timeout 600
+
+test-asan: build-asan
+	cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest -j $(JOBS) --output-on-failure --timeout 900
+
+test: test-release test-asan
+
+demo: build
+	@bash scripts/demo build/release
+
+clean:
+	rm -rf build

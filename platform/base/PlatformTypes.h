@@ -1,0 +1,21 @@
+// The plain integer and handle types that the platform calls use under their customary names.
+// Every handle is a 32-bit id into the table of the folder that issued it; 0 is never issued.
+#pragma once
+
+#include <cstdint>
+
+using BYTE = std::uint8_t;
+using WORD = std::uint16_t;
+using DWORD = std::uint32_t;
+using UINT = std::uint32_t;
+using LONG = std::int32_t;
+using BOOL = std::int32_t;
+using SHORT = std::int16_t;
+
+using HANDLE = std::uint32_t;
+using HGLOBAL = std::uint32_t;   // movable memory block (platform/memory)
+using HMODULE = std::uint32_t;   // resource module (platform/resources)
+using HINSTANCE = HMODULE;
+using HRSRC = std::uint32_t;     // a found resource, valid while its module is loaded
+
+inline constexpr std::uint32_t kNullHandle = 0;
