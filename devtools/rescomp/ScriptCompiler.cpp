@@ -1,0 +1,733 @@
+#include "ScriptCompiler.h"
+
+#include "platform/base/CodePage.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <span>
+#include <sstream>
+
+namespace lc {
+namespace {
+
+constexpr std::uint32_t kDefaultScriptCodePage = 949;
+constexpr std::uint64_t kMaxDataSize = 0xFFFFFFFFu;
+
+enum class TokenKind { Word, Number, String, LeftBrace, RightBrace, Colon };
+
+struct Token {
+    TokenKind kind = TokenKind::Word;
+    std::string text;         // a word, or a string's decoded bytes
+    std::int64_t number = 0;
+    int line = 0;
+    int column = 0;
+};
+
+bool IsWordStart(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+bool IsWordChar(char c)
+{
+    return IsWordStart(c) || (c >= '0' && c <= '9');
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+void AppendUtf8(std::uint32_t value, std::string* out)
+{
+    if (value < 0x80) {
+        out->push_back(static_cast<char>(value));
+    } else if (value < 0x800) {
+        out->push_back(static_cast<char>(0xC0 | (value >> 6)));
+        out->push_back(static_cast<char>(0x80 | (value & 0x3F)));
+    } else if (value < 0x10000) {
+        out->push_back(static_cast<char>(0xE0 | (value >> 12)));
+        out->push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (value & 0x3F)));
+    } else {
+        out->push_back(static_cast<char>(0xF0 | (value >> 18)));
+        out->push_back(static_cast<char>(0x80 | ((value >> 12) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (value & 0x3F)));
+    }
+}
+
+// The offset of the first byte that does not start a well-formed UTF-8 sequence, or npos.
+std::size_t FirstBadUtf8(std::string_view text)
+{
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (!IsValidUtf8(text.substr(at, length)) || at + length > text.size())
+            return at;
+        at += length;
+    }
+    return std::string_view::npos;
+}
+
+std::string Quote(std::string_view text)
+{
+    return "'" + std::string(text) + "'";
+}
+
+// Converts `utf8` to `codePage`; false when a character has no place in that code page.
+bool ConvertExactly(std::string_view utf8, std::uint32_t codePage, std::string* out)
+{
+    if (Utf8ToCodePage(utf8, codePage, out) != kNoErr)
+        return false;
+    // The converter stands a '?' in for what the code page lacks.
+    return std::count(out->begin(), out->end(), '?') == std::count(utf8.begin(), utf8.end(), '?');
+}
+
+// Splits a script into tokens, or stops at the first thing that is not one.
+class Lexer {
+public:
+    Lexer(std::string_view text, std::string* error, const std::string& file)
+        : m_text(text), m_error(error), m_file(file)
+    {
+    }
+
+    bool Run(std::vector<Token>* tokens)
+    {
+        if (m_text.substr(0, 3) == "\xEF\xBB\xBF")
+            m_pos = 3;
+        if (const std::size_t bad = FirstBadUtf8(m_text); bad != std::string_view::npos) {
+            Locate(bad);
+            return Error(m_line, m_column, "the script is not valid UTF-8 here");
+        }
+        while (SkipSpaceAndComments()) {
+            Token token;
+            token.line = m_line;
+            token.column = m_column;
+            const char c = m_text[m_pos];
+            if (c == '{' || c == '}' || c == ':') {
+                token.kind = c == '{' ? TokenKind::LeftBrace
+                             : c == '}' ? TokenKind::RightBrace
+                                        : TokenKind::Colon;
+                token.text = std::string(1, c);
+                Advance();
+            } else if (c == '"') {
+                if (!LexString(&token))
+                    return false;
+            } else if ((c >= '0' && c <= '9') || c == '-') {
+                if (!LexNumber(&token))
+                    return false;
+            } else if (IsWordStart(c)) {
+                token.kind = TokenKind::Word;
+                while (m_pos < m_text.size() && IsWordChar(m_text[m_pos])) {
+                    token.text.push_back(m_text[m_pos]);
+                    Advance();
+                }
+            } else {
+                const std::size_t length = FirstCharLength();
+                return Error(token.line, token.column,
+                             "unexpected character " + Quote(m_text.substr(m_pos, length)));
+            }
+            tokens->push_back(std::move(token));
+        }
+        return true;
+    }
+
+private:
+    bool Error(int line, int column, const std::string& message)
+    {
+        *m_error = m_file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message;
+        return false;
+    }
+
+    // Line and column of byte `at`; columns count characters, from 1.
+    void Locate(std::size_t at)
+    {
+        while (m_pos < at)
+            Advance();
+    }
+
+    void Advance()
+    {
+        const char c = m_text[m_pos++];
+        if (c == '\n') {
+            ++m_line;
+            m_column = 1;
+        } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            ++m_column;
+        }
+    }
+
+    std::size_t FirstCharLength() const
+    {
+        std::size_t length = 1;
+        while (m_pos + length < m_text.size() &&
+               (static_cast<unsigned char>(m_text[m_pos + length]) & 0xC0) == 0x80)
+            ++length;
+        return length;
+    }
+
+    // True when a token starts at m_pos.
+    bool SkipSpaceAndComments()
+    {
+        while (m_pos < m_text.size()) {
+            const char c = m_text[m_pos];
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+                Advance();
+            } else if (c == '#') {
+                while (m_pos < m_text.size() && m_text[m_pos] != '\n')
+                    Advance();
+            } else {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool LexNumber(Token* token)
+    {
+        token->kind = TokenKind::Number;
+        const bool negative = m_text[m_pos] == '-';
+        if (negative) {
+            Advance();
+            if (m_pos >= m_text.size() || m_text[m_pos] < '0' || m_text[m_pos] > '9')
+                return Error(token->line, token->column, "a '-' must be followed by a number");
+        }
+        int base = 10;
+        if (m_text.substr(m_pos, 2) == "0x" || m_text.substr(m_pos, 2) == "0X") {
+            base = 16;
+            Advance();
+            Advance();
+        }
+        std::uint64_t value = 0;
+        int digits = 0;
+        bool tooLarge = false;
+        while (m_pos < m_text.size()) {
+            const int digit = HexValue(m_text[m_pos]);
+            if (digit < 0 || digit >= base)
+                break;
+            if (value > (std::numeric_limits<std::uint64_t>::max() >> 8))
+                tooLarge = true;
+            value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+            ++digits;
+            Advance();
+        }
+        if (digits == 0 || (m_pos < m_text.size() && IsWordChar(m_text[m_pos])))
+            return Error(token->line, token->column, "malformed number");
+        if (tooLarge || value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return Error(token->line, token->column, "number too large");
+        token->number = negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
+        return true;
+    }
+
+    bool LexString(Token* token)
+    {
+        token->kind = TokenKind::String;
+        Advance();  // the opening quote
+        for (;;) {
+            if (m_pos >= m_text.size() || m_text[m_pos] == '\n')
+                return Error(token->line, token->column, "string not closed on its line");
+            const char c = m_text[m_pos];
+            if (c == '"') {
+                Advance();
+                return true;
+            }
+            if (c != '\\') {
+                token->text.push_back(c);
+                Advance();
+                continue;
+            }
+            const int line = m_line;
+            const int column = m_column;
+            Advance();
+            const char escape = m_pos < m_text.size() ? m_text[m_pos] : '\0';
+            switch (escape) {
+            case '\\': token->text.push_back('\\'); break;
+            case '"': token->text.push_back('"'); break;
+            case 'n': token->text.push_back('\n'); break;
+            case 'r': token->text.push_back('\r'); break;
+            case 't': token->text.push_back('\t'); break;
+            case '0': token->text.push_back('\0'); break;
+            case 'u':
+                if (!LexCodePoint(line, column, &token->text))
+                    return false;
+                continue;
+            default:
+                return Error(line, column,
+                             "unknown escape " + Quote("\\" + std::string(m_text.substr(m_pos, FirstCharLength()))));
+            }
+            Advance();
+        }
+    }
+
+    // \u{XXXX}: m_pos is at the 'u'.
+    bool LexCodePoint(int line, int column, std::string* out)
+    {
+        Advance();
+        if (m_pos >= m_text.size() || m_text[m_pos] != '{')
+            return Error(line, column, "expected '{' after \\u");
+        Advance();
+        std::uint32_t value = 0;
+        int digits = 0;
+        while (m_pos < m_text.size() && HexValue(m_text[m_pos]) >= 0 && digits < 7) {
+            value = value * 16 + static_cast<std::uint32_t>(HexValue(m_text[m_pos]));
+            ++digits;
+            Advance();
+        }
+        if (digits == 0 || digits > 6 || m_pos >= m_text.size() || m_text[m_pos] != '}')
+            return Error(line, column, "a \\u{...} escape takes 1 to 6 hex digits and a '}'");
+        Advance();
+        if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+            return Error(line, column, "\\u{...} names no Unicode character");
+        AppendUtf8(value, out);
+        return true;
+    }
+
+    std::string_view m_text;
+    std::string* m_error;
+    const std::string& m_file;
+    std::size_t m_pos = 0;
+    int m_line = 1;
+    int m_column = 1;
+};
+
+}  // namespace
+
+// Parses the tokens of one script into the compiler's content. Statements and data items
+// are looked up in tables, so a new statement is one more row and one more member.
+class ScriptParser {
+public:
+    ScriptParser(ScriptCompiler& compiler, std::vector<Token> tokens, std::string file,
+                 std::filesystem::path folder)
+        : m_compiler(compiler), m_tokens(std::move(tokens)), m_file(std::move(file)),
+          m_folder(std::move(folder))
+    {
+    }
+
+    bool Run()
+    {
+        while (m_next < m_tokens.size()) {
+            const Token keyword = m_tokens[m_next];
+            if (keyword.kind != TokenKind::Word)
+                return Error(keyword, "expected a statement (codepage, string or data)");
+            const std::span<const Statement> statements = Statements();
+            const auto statement =
+                std::find_if(statements.begin(), statements.end(),
+                             [&](const Statement& s) { return keyword.text == s.keyword; });
+            if (statement == statements.end())
+                return Error(keyword, "unknown statement " + Quote(keyword.text));
+            ++m_next;
+            if (!(this->*statement->parse)(keyword))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    using StatementParse = bool (ScriptParser::*)(const Token& keyword);
+    struct Statement {
+        const char* keyword;
+        StatementParse parse;
+    };
+    static std::span<const Statement> Statements();
+
+    struct Item;
+    using ItemParse = bool (ScriptParser::*)(const Token& keyword, const Item& item,
+                                             std::vector<std::uint8_t>* bytes);
+    struct Item {
+        const char* keyword;
+        ItemParse parse;
+        int width;             // bytes per number, for the number items
+        std::int64_t minimum;  // their range
+        std::int64_t maximum;
+    };
+    static std::span<const Item> Items();
+
+    bool Error(int line, int column, const std::string& message)
+    {
+        m_compiler.m_error =
+            m_file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message;
+        return false;
+    }
+    bool Error(const Token& token, const std::string& message)
+    {
+        return Error(token.line, token.column, message);
+    }
+    // An error at the end of the script, after its last token.
+    bool ErrorAtEnd(const std::string& message)
+    {
+        if (m_tokens.empty())
+            return Error(1, 1, message);
+        const Token& last = m_tokens.back();
+        return Error(last.line, last.column, message);
+    }
+
+    std::string PlaceText(const ScriptPlace& place) const
+    {
+        return place.file + ":" + std::to_string(place.line) + ":" + std::to_string(place.column);
+    }
+
+    ScriptPlace PlaceOf(const Token& token) const { return {m_file, token.line, token.column}; }
+
+    bool AtKind(TokenKind kind) const
+    {
+        return m_next < m_tokens.size() && m_tokens[m_next].kind == kind;
+    }
+
+    bool ExpectNumber(const char* what, std::int64_t minimum, std::int64_t maximum,
+                      std::int64_t* value)
+    {
+        if (!AtKind(TokenKind::Number))
+            return m_next < m_tokens.size() ? Error(m_tokens[m_next], std::string("expected ") + what)
+                                            : ErrorAtEnd(std::string("expected ") + what + " after this");
+        const Token& token = m_tokens[m_next++];
+        if (token.number < minimum || token.number > maximum)
+            return Error(token, std::string(what) + " " + std::to_string(token.number) +
+                                    " is out of range " + std::to_string(minimum) + ".." +
+                                    std::to_string(maximum));
+        *value = token.number;
+        return true;
+    }
+
+    // One string literal, or several in a row joined into one.
+    bool ExpectStrings(const char* what, std::string* text, Token* first)
+    {
+        if (!AtKind(TokenKind::String))
+            return m_next < m_tokens.size() ? Error(m_tokens[m_next], std::string("expected ") + what)
+                                            : ErrorAtEnd(std::string("expected ") + what + " after this");
+        *first = m_tokens[m_next];
+        text->clear();
+        while (AtKind(TokenKind::String))
+            *text += m_tokens[m_next++].text;
+        return true;
+    }
+
+    // Fixes the code page of this script once its first resource appears, and holds every
+    // script of one output to the same one: the file records a single code page.
+    bool SettleCodePage(const Token& statement)
+    {
+        if (m_resourceSeen)
+            return true;
+        m_resourceSeen = true;
+        if (!m_compiler.m_codePageFixed) {
+            m_compiler.m_codePageFixed = true;
+            m_compiler.m_codePagePlace = PlaceOf(statement);
+            m_compiler.m_content.codePage = m_codePage;
+            return true;
+        }
+        if (m_compiler.m_content.codePage != m_codePage)
+            return Error(statement, "code page " + std::to_string(m_codePage) +
+                                        " differs from code page " +
+                                        std::to_string(m_compiler.m_content.codePage) + " of " +
+                                        PlaceText(m_compiler.m_codePagePlace));
+        return true;
+    }
+
+    bool ParseCodePage(const Token& keyword)
+    {
+        if (m_codePageDeclared)
+            return Error(keyword, "codepage is given twice");
+        if (m_resourceSeen)
+            return Error(keyword, "codepage must come before the first resource");
+        const std::size_t at = m_next;
+        std::int64_t value = 0;
+        if (!ExpectNumber("code page", 1, 65535, &value))
+            return false;
+        std::string probe;
+        if (Utf8ToCodePage("A", static_cast<std::uint32_t>(value), &probe) != kNoErr)
+            return Error(m_tokens[at], "code page " + std::to_string(value) + " is not known");
+        m_codePage = static_cast<std::uint32_t>(value);
+        m_codePageDeclared = true;
+        return true;
+    }
+
+    bool ParseString(const Token& keyword)
+    {
+        if (!SettleCodePage(keyword))
+            return false;
+        std::int64_t group = 0;
+        std::int64_t id = 0;
+        const bool grouped = m_next + 1 < m_tokens.size() && m_tokens[m_next + 1].kind == TokenKind::Colon;
+        if (grouped) {
+            if (!ExpectNumber("string group", 0, 65535, &group))
+                return false;
+            ++m_next;  // the colon
+        }
+        if (!ExpectNumber("string id", 0, 65535, &id))
+            return false;
+        std::string text;
+        Token first;
+        if (!ExpectStrings("the string's text in quotes", &text, &first))
+            return false;
+        if (text.find('\0') != std::string::npos)
+            return Error(first, "a string cannot hold a NUL character; use a data resource");
+        std::string converted;
+        if (!ConvertExactly(text, m_codePage, &converted))
+            return Error(first, "the text has characters that code page " +
+                                    std::to_string(m_codePage) + " lacks");
+        const auto key = std::make_pair(static_cast<std::uint16_t>(group), static_cast<std::uint16_t>(id));
+        const auto [it, added] = m_compiler.m_stringPlaces.emplace(key, PlaceOf(keyword));
+        if (!added)
+            return Error(keyword, "string " + std::to_string(group) + ":" + std::to_string(id) +
+                                      " is already defined at " + PlaceText(it->second));
+        m_compiler.m_content.strings.push_back({key.first, key.second, std::move(text)});
+        return true;
+    }
+
+    bool ParseData(const Token& keyword)
+    {
+        if (!SettleCodePage(keyword))
+            return false;
+        std::int64_t type = 0;
+        if (!ExpectNumber("data type", 0, 65535, &type))
+            return false;
+        ResDataItem item;
+        item.type = static_cast<std::uint16_t>(type);
+        std::string label;
+        if (AtKind(TokenKind::String)) {
+            Token first;
+            if (!ExpectStrings("a name", &item.name, &first))
+                return false;
+            if (item.name.empty() || item.name.size() > kResMaxNameLength ||
+                !std::all_of(item.name.begin(), item.name.end(),
+                             [](char c) { return IsResNameByte(static_cast<std::uint8_t>(c)); }))
+                return Error(first, "a resource name is 1 to 255 printable ASCII characters");
+            label = "\"" + item.name + "\"";
+        } else {
+            std::int64_t id = 0;
+            if (!ExpectNumber("data id or name", 0, 65535, &id))
+                return false;
+            item.id = static_cast<std::uint16_t>(id);
+            label = std::to_string(id);
+        }
+        if (!AtKind(TokenKind::LeftBrace))
+            return m_next < m_tokens.size() ? Error(m_tokens[m_next], "expected '{'")
+                                            : ErrorAtEnd("expected '{' after this");
+        const Token open = m_tokens[m_next++];
+        for (;;) {
+            if (m_next >= m_tokens.size())
+                return Error(open, "this '{' is never closed");
+            const Token token = m_tokens[m_next];
+            if (token.kind == TokenKind::RightBrace) {
+                ++m_next;
+                break;
+            }
+            if (token.kind != TokenKind::Word)
+                return Error(token, "expected a data item or '}'");
+            const std::span<const Item> items = Items();
+            const auto entry = std::find_if(items.begin(), items.end(),
+                                            [&](const Item& i) { return token.text == i.keyword; });
+            if (entry == items.end())
+                return Error(token, "unknown data item " + Quote(token.text) +
+                                        " (u8 i8 u16 i16 u32 i32 hex text textz file)");
+            ++m_next;
+            if (!(this->*entry->parse)(token, *entry, &item.bytes))
+                return false;
+        }
+        const ScriptCompiler::DataKey key{item.type, !item.name.empty(), item.id, item.name};
+        const auto [it, added] = m_compiler.m_dataPlaces.emplace(key, PlaceOf(keyword));
+        if (!added)
+            return Error(keyword, "data " + std::to_string(type) + " " + label +
+                                      " is already defined at " + PlaceText(it->second));
+        m_compiler.m_content.data.push_back(std::move(item));
+        return true;
+    }
+
+    bool Append(const Token& token, std::vector<std::uint8_t>* bytes, std::string_view more)
+    {
+        if (bytes->size() + more.size() > kMaxDataSize)
+            return Error(token, "the data resource grows past 4 GiB");
+        bytes->insert(bytes->end(), more.begin(), more.end());
+        return true;
+    }
+
+    bool ParseNumbers(const Token& keyword, const Item& item, std::vector<std::uint8_t>* bytes)
+    {
+        if (!AtKind(TokenKind::Number))
+            return Error(keyword, Quote(item.keyword) + " must be followed by at least one number");
+        while (AtKind(TokenKind::Number)) {
+            const Token& token = m_tokens[m_next];
+            std::int64_t value = 0;
+            if (!ExpectNumber(item.keyword, item.minimum, item.maximum, &value))
+                return false;
+            std::string little(static_cast<std::size_t>(item.width), '\0');
+            const auto pattern = static_cast<std::uint64_t>(value);
+            for (int k = 0; k < item.width; ++k)
+                little[static_cast<std::size_t>(k)] = static_cast<char>(pattern >> (8 * k));
+            if (!Append(token, bytes, little))
+                return false;
+        }
+        return true;
+    }
+
+    bool ParseHex(const Token&, const Item&, std::vector<std::uint8_t>* bytes)
+    {
+        std::string text;
+        Token first;
+        if (!ExpectStrings("hex digits in quotes", &text, &first))
+            return false;
+        std::string raw;
+        int pending = -1;
+        for (const char c : text) {
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+                continue;
+            const int digit = HexValue(c);
+            if (digit < 0)
+                return Error(first, "hex data holds " + Quote(std::string(1, c)) + ", not a hex digit");
+            if (pending < 0) {
+                pending = digit;
+            } else {
+                raw.push_back(static_cast<char>(pending * 16 + digit));
+                pending = -1;
+            }
+        }
+        if (pending >= 0)
+            return Error(first, "hex data has an odd number of digits");
+        return Append(first, bytes, raw);
+    }
+
+    bool ParseText(const Token& keyword, const Item&, std::vector<std::uint8_t>* bytes)
+    {
+        std::string text;
+        Token first;
+        if (!ExpectStrings("text in quotes", &text, &first))
+            return false;
+        std::string converted;
+        if (!ConvertExactly(text, m_codePage, &converted))
+            return Error(first, "the text has characters that code page " +
+                                    std::to_string(m_codePage) + " lacks");
+        if (keyword.text == "textz")
+            converted.push_back('\0');
+        return Append(first, bytes, converted);
+    }
+
+    bool ParseFile(const Token&, const Item&, std::vector<std::uint8_t>* bytes)
+    {
+        std::string text;
+        Token first;
+        if (!ExpectStrings("a file path in quotes", &text, &first))
+            return false;
+        const std::filesystem::path relative(text);
+        if (text.empty() || relative.has_root_name() || relative.has_root_directory())
+            return Error(first, "a file path must be relative to the script's folder");
+        const std::filesystem::path normal = relative.lexically_normal();
+        if (normal.empty() || *normal.begin() == "..")
+            return Error(first, "the file path leaves the script's folder");
+        // A link inside the folder may still point outside it.
+        std::error_code folderError;
+        std::error_code targetError;
+        const std::filesystem::path folder = std::filesystem::weakly_canonical(m_folder, folderError);
+        const std::filesystem::path target =
+            std::filesystem::weakly_canonical(m_folder / normal, targetError);
+        const auto [folderEnd, targetAt] =
+            std::mismatch(folder.begin(), folder.end(), target.begin(), target.end());
+        if (folderError || targetError || folderEnd != folder.end())
+            return Error(first, "the file path leaves the script's folder");
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(target, error))
+            return Error(first, "no file " + Quote(text) + " beside the script");
+        std::ifstream in(target, std::ios::binary);
+        std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof())
+            return Error(first, "cannot read " + Quote(text));
+        m_compiler.m_dependencies.push_back(target.string());
+        return Append(first, bytes, contents);
+    }
+
+    ScriptCompiler& m_compiler;
+    std::vector<Token> m_tokens;
+    std::string m_file;
+    std::filesystem::path m_folder;
+    std::size_t m_next = 0;
+    std::uint32_t m_codePage = kDefaultScriptCodePage;
+    bool m_codePageDeclared = false;
+    bool m_resourceSeen = false;
+};
+
+std::span<const ScriptParser::Statement> ScriptParser::Statements()
+{
+    static constexpr Statement kStatements[] = {
+        {"codepage", &ScriptParser::ParseCodePage},
+        {"string", &ScriptParser::ParseString},
+        {"data", &ScriptParser::ParseData},
+    };
+    return kStatements;
+}
+
+std::span<const ScriptParser::Item> ScriptParser::Items()
+{
+    static constexpr Item kItems[] = {
+        {"u8", &ScriptParser::ParseNumbers, 1, 0, 0xFF},
+        {"i8", &ScriptParser::ParseNumbers, 1, -0x80, 0x7F},
+        {"u16", &ScriptParser::ParseNumbers, 2, 0, 0xFFFF},
+        {"i16", &ScriptParser::ParseNumbers, 2, -0x8000, 0x7FFF},
+        {"u32", &ScriptParser::ParseNumbers, 4, 0, 0xFFFFFFFFLL},
+        {"i32", &ScriptParser::ParseNumbers, 4, -0x80000000LL, 0x7FFFFFFF},
+        {"hex", &ScriptParser::ParseHex, 0, 0, 0},
+        {"text", &ScriptParser::ParseText, 0, 0, 0},
+        {"textz", &ScriptParser::ParseText, 0, 0, 0},
+        {"file", &ScriptParser::ParseFile, 0, 0, 0},
+    };
+    return kItems;
+}
+
+ErrCode ScriptCompiler::AddScript(const std::filesystem::path& path)
+{
+    std::error_code kindError;
+    if (std::filesystem::is_directory(path, kindError)) {
+        m_error = path.string() + ": a folder, not a script";
+        return Fail(kErrRefused);
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        m_error = path.string() + ": cannot open the script: " + std::strerror(errno);
+        return Fail(kErrRefused);
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        m_error = path.string() + ": cannot read the script";
+        return Fail(kErrRefused);
+    }
+    return AddScriptText(text.str(), path);
+}
+
+ErrCode ScriptCompiler::AddScriptText(std::string_view text, const std::filesystem::path& path)
+{
+    const std::string file = path.string();
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    m_dependencies.push_back(error ? file : absolute.string());
+    std::vector<Token> tokens;
+    Lexer lexer(text, &m_error, file);
+    if (!lexer.Run(&tokens))
+        return Fail(kErrRefused);
+    ScriptParser parser(*this, std::move(tokens), file,
+                        (error ? path : absolute).parent_path());
+    if (!parser.Run())
+        return Fail(kErrRefused);
+    return kNoErr;
+}
+
+ErrCode ScriptCompiler::Build(std::vector<std::uint8_t>* out)
+{
+    if (BuildResImage(m_content, out) != kNoErr) {
+        m_error = "the resources do not fit in one compiled file (4 GiB at most)";
+        return Fail(kErrRefused);
+    }
+    return kNoErr;
+}
+
+}  // namespace lc
