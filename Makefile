@@ -1,11 +1,12 @@
 # The two commands of the README, plus the pieces they are made of.
 #   make demo   set up, build, run the developer tools on samples made at build time
-#   make test   set up, build and test the normal and the sanitizer configuration
+#   make test   set up, build and test the normal and the sanitizer configuration, and run
+#               each fuzz target for a bounded time
 
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup build build-asan test test-release test-asan demo clean
+.PHONY: all setup build build-asan build-fuzz test test-release test-asan test-fuzz fuzz demo clean
 
 all: build
 
@@ -17,6 +18,9 @@ build/release/build.ninja:
 
 build/asan/build.ninja:
 	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLC_WERROR=ON -DLC_SANITIZE=ON $(CMAKE_FLAGS)
+
+build/fuzz/build.ninja:
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLC_FUZZ=ON $(CMAKE_FLAGS)
 
 build: setup build/release/build.ninja
 	cmake --build build/release -j $(JOBS)
@@ -31,7 +35,16 @@ test-asan: build-asan
 	cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest -j $(JOBS) --output-on-failure --timeout 900
 
-test: test-release test-asan
+build-fuzz: setup build/fuzz/build.ninja
+	cmake --build build/fuzz -j $(JOBS) --target lc_fuzzers
+
+# Each fuzz target runs for a bounded time (LC_FUZZ_SECONDS, 30 by default).
+test-fuzz: build-fuzz
+	cd build/fuzz && ctest -L fuzz -j $(JOBS) --output-on-failure --timeout 600
+
+fuzz: test-fuzz
+
+test: test-release test-asan test-fuzz
 
 demo: build
 	@bash scripts/demo build/release
