@@ -1,0 +1,224 @@
+#include "EngineInternal.h"
+
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+// Sessions, paths and iterators. A path's outline lives in one shared block: the path and
+// each iterator over it hold a reference, so an iterator outlives the path that made it and
+// a path can grow while it is being walked (the iterator checks every index it uses).
+// Nothing here throws across the library's edge: allocations are guarded and a failed one
+// becomes kErrNoMemory with the object unchanged.
+namespace lc::gengine {
+namespace {
+
+struct Outline {
+    std::vector<GSegment> segments;
+    // Where each closed contour ends in `segments`; the segments after the last end form
+    // the contour in progress.
+    std::vector<std::size_t> contourEnds;
+
+    // Where the contour in progress starts.
+    [[nodiscard]] std::size_t ClosedEnd() const
+    {
+        return contourEnds.empty() ? 0 : contourEnds.back();
+    }
+    [[nodiscard]] std::size_t ContourCount() const
+    {
+        return contourEnds.size() + (segments.size() > ClosedEnd() ? 1 : 0);
+    }
+    [[nodiscard]] std::size_t ContourStart(std::size_t contour) const
+    {
+        return contour == 0 ? 0 : contourEnds[contour - 1];
+    }
+    [[nodiscard]] std::size_t ContourEnd(std::size_t contour) const
+    {
+        return contour < contourEnds.size() ? contourEnds[contour] : segments.size();
+    }
+};
+
+// Runs `grow` (which may throw std::bad_alloc) unless the fault injector fails it first.
+template <typename Fn>
+ErrCode Grow(Fn&& grow)
+{
+    if (AllocationFaults().ShouldFail())
+        return Fail(kErrNoMemory);
+    try {
+        grow();
+    } catch (const std::bad_alloc&) {
+        return Fail(kErrNoMemory);
+    }
+    return kNoErr;
+}
+
+class EngineIterator final : public GContourIterator {
+public:
+    explicit EngineIterator(std::shared_ptr<const Outline> outline)
+        : m_outline(std::move(outline))
+    {
+    }
+
+    void Release() override { delete this; }
+
+    std::int32_t NextContour() override
+    {
+        if (m_finished)
+            return 0;
+        const std::size_t next = m_started ? m_contour + 1 : 0;
+        m_started = true;
+        if (next >= m_outline->ContourCount()) {
+            m_finished = true;
+            return 0;
+        }
+        m_contour = next;
+        m_position = m_outline->ContourStart(next);
+        return 1;
+    }
+
+    std::int32_t NextSegment(GSegment* segment) override
+    {
+        // Contours are only ever added, so the current one still exists.
+        if (!segment || !m_started || m_finished)
+            return 0;
+        if (m_position >= m_outline->ContourEnd(m_contour))
+            return 0;
+        *segment = m_outline->segments[m_position++];
+        return 1;
+    }
+
+private:
+    std::shared_ptr<const Outline> m_outline;
+    bool m_started = false;
+    bool m_finished = false;
+    std::size_t m_contour = 0;
+    std::size_t m_position = 0;
+};
+
+class EnginePath final : public GPath {
+public:
+    explicit EnginePath(std::shared_ptr<Outline> outline) : m_outline(std::move(outline)) {}
+
+    void Release() override { delete this; }
+
+    ErrCode NewIterator(GContourIterator** iterator) override
+    {
+        if (!iterator)
+            return Fail(kErrRefused);
+        *iterator = nullptr;
+        if (AllocationFaults().ShouldFail())
+            return Fail(kErrNoMemory);
+        auto* made = new (std::nothrow) EngineIterator(m_outline);
+        if (!made)
+            return Fail(kErrNoMemory);
+        *iterator = made;
+        return kNoErr;
+    }
+
+    ErrCode AddSegment(const GSegment& segment) override
+    {
+        if (segment.kind != kGSegUnclassified && segment.kind != kGSegLine &&
+            segment.kind != kGSegCurve)
+            return Fail(kErrRefused);
+        return Grow([&] { m_outline->segments.push_back(segment); });
+    }
+
+    ErrCode CloseContour() override
+    {
+        if (m_outline->segments.size() == m_outline->ClosedEnd())
+            return kNoErr;
+        return Grow([&] { m_outline->contourEnds.push_back(m_outline->segments.size()); });
+    }
+
+private:
+    std::shared_ptr<Outline> m_outline;
+};
+
+class EngineSession final : public GSession {
+public:
+    void Release() override { delete this; }
+
+    void ReportError(std::uint32_t errClass, std::uint32_t code) override
+    {
+        if (m_errorCount == 0)
+            m_firstError = {errClass, code};
+        if (m_errorCount != UINT32_MAX)
+            ++m_errorCount;
+    }
+
+    std::uint32_t GetErrors(GErrorReport* first) override
+    {
+        if (first && m_errorCount != 0)
+            *first = m_firstError;
+        return m_errorCount;
+    }
+
+    void ClearErrors() override
+    {
+        m_errorCount = 0;
+        m_firstError = {};
+    }
+
+    std::int32_t GetState() override
+    {
+        if (!m_abortPending && m_interrupt && m_interrupt(m_interruptContext) != 0)
+            m_abortPending = true;
+        return m_abortPending ? kGStateAbortPending : kGStateReady;
+    }
+
+    void SetInterruptProc(GInterruptProc proc, void* context) override
+    {
+        m_interrupt = proc;
+        m_interruptContext = proc ? context : nullptr;
+    }
+
+    void ClearAbort() override { m_abortPending = false; }
+
+    ErrCode NewPath(GPath** path) override
+    {
+        if (!path)
+            return Fail(kErrRefused);
+        *path = nullptr;
+        // Not make_shared: its type tag is a process-unique symbol, which would keep the
+        // library from ever being unloaded.
+        std::shared_ptr<Outline> outline;
+        if (ErrCode err = Grow([&] { outline.reset(new Outline); }); err != kNoErr)
+            return err;
+        auto* made = new (std::nothrow) EnginePath(std::move(outline));
+        if (!made)
+            return Fail(kErrNoMemory);
+        *path = made;
+        return kNoErr;
+    }
+
+private:
+    std::uint32_t m_errorCount = 0;
+    GErrorReport m_firstError{};
+    GInterruptProc m_interrupt = nullptr;
+    void* m_interruptContext = nullptr;
+    bool m_abortPending = false;
+};
+
+}  // namespace
+
+GSession* NewSession(ErrCode* error)
+{
+    if (error)
+        *error = kNoErr;
+    GSession* session =
+        AllocationFaults().ShouldFail() ? nullptr : new (std::nothrow) EngineSession;
+    if (!session) {
+        const ErrCode err = Fail(kErrNoMemory);
+        if (error)
+            *error = err;
+    }
+    return session;
+}
+
+FaultInjector& AllocationFaults()
+{
+    static FaultInjector faults;
+    return faults;
+}
+
+}  // namespace lc::gengine

@@ -1,0 +1,17 @@
+// Used only inside platform/gengine and by its tests: the engine's own constructors behind
+// the library's entries, and the fault injector of its allocations.
+#pragma once
+
+#include "GEngine.h"
+
+#include "platform/base/FaultInjector.h"
+
+namespace lc::gengine {
+
+// A new session, or null with kErrNoMemory in *error (error may be null).
+[[nodiscard]] GSession* NewSession(ErrCode* error);
+
+// Every allocation of the engine (sessions, paths, iterators, a path's growth) asks it.
+[[nodiscard]] FaultInjector& AllocationFaults();
+
+}  // namespace lc::gengine
