@@ -11,12 +11,12 @@ FailureRecord& LastFailureSlot()
 
 }  // namespace
 
-ErrCode Fail(ErrCode code, std::source_location where)
+ErrCode Fail(ErrCode code, SourcePlace where)
 {
     FailureRecord& record = LastFailureSlot();
     record.code = code;
-    record.file = where.file_name();
-    record.line = where.line();
+    record.file = where.file;
+    record.line = where.line;
     return code;
 }
 

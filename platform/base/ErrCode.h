@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 
 namespace lc {
 
@@ -17,10 +16,22 @@ inline constexpr ErrCode kErrLockFailed = 16386;
 // A handle that was never issued, was freed, or belongs to another table.
 inline constexpr ErrCode kErrBadHandle = -2;
 
+// The place of a call, filled in by a default argument at the caller. (std::source_location
+// would do, but the clang we build the fuzz targets with lacks the builtin it needs.)
+struct SourcePlace {
+    const char* file;
+    std::uint32_t line;
+    static constexpr SourcePlace Here(const char* file = __builtin_FILE(),
+                                      std::uint32_t line = __builtin_LINE())
+    {
+        return {file, line};
+    }
+};
+
 // Every failure a platform folder reports passes here: one breakpoint for all of them.
 // Records the code and the place of the most recent failure (see LastFailure) and
 // returns the code unchanged, so callers write `return Fail(kErrNoMemory);`.
-ErrCode Fail(ErrCode code, std::source_location where = std::source_location::current());
+ErrCode Fail(ErrCode code, SourcePlace where = SourcePlace::Here());
 
 struct FailureRecord {
     ErrCode code = kNoErr;

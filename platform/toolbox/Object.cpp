@@ -16,7 +16,7 @@ void* AllocateObject(std::size_t size)
 
 }  // namespace
 
-void ObjectHeader::FailConstruction(ErrCode code, std::source_location where)
+void ObjectHeader::FailConstruction(ErrCode code, lc::SourcePlace where)
 {
     // A failure recorded as 0 would read as success to every caller that passes the
     // construction error on.

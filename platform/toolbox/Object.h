@@ -19,7 +19,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 
 namespace lc::toolbox {
 
@@ -46,7 +45,7 @@ protected:
     // kErrRefused, so that a failed object never reports success). A second failure keeps
     // the first code, which is the cause; the later ones follow from it.
     void FailConstruction(ErrCode code,
-                          std::source_location where = std::source_location::current());
+                          lc::SourcePlace where = lc::SourcePlace::Here());
 
 private:
     std::uint16_t m_status = kObjectConstructed;

@@ -1,0 +1,284 @@
+// The POSIX side of the file interface: pread/pwrite, fsync, rename, flock.
+//
+// Locks are flock locks: they belong to the open file, so two opens in one process exclude
+// each other as two processes do. Because a commit renames a new file over the path, a lock
+// taken on a file that was renamed away meanwhile is worthless; Open therefore checks, after
+// locking, that the path still names the file it locked, and starts again when it does not.
+#include "platform/ole/OleFile.h"
+
+#include "platform/ole/CompoundFormatInternal.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lc::ole {
+namespace {
+
+enum class Op { Open, Read, Write };
+
+HRESULT FromErrno(int error, Op op, lc::SourcePlace where = lc::SourcePlace::Here())
+{
+    HRESULT hr;
+    switch (error) {
+    case ENOENT: hr = STG_E_FILENOTFOUND; break;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: hr = STG_E_PATHNOTFOUND; break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY: hr = STG_E_ACCESSDENIED; break;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: hr = STG_E_MEDIUMFULL; break;
+    case EMFILE:
+    case ENFILE: hr = STG_E_TOOMANYOPENFILES; break;
+    case ENOMEM: hr = STG_E_INSUFFICIENTMEMORY; break;
+    case EWOULDBLOCK: hr = STG_E_SHAREVIOLATION; break;
+    case EEXIST: hr = STG_E_FILEALREADYEXISTS; break;
+    default: hr = op == Op::Read ? STG_E_READFAULT : op == Op::Write ? STG_E_WRITEFAULT : STG_E_ACCESSDENIED; break;
+    }
+    return StgFail(hr, where);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A missing file in a folder that is there is "file not found"; a missing folder is "path not
+// found", as callers tell the two apart.
+HRESULT MissingPath(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(FolderOf(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return StgFail(STG_E_PATHNOTFOUND);
+    return StgFail(STG_E_FILENOTFOUND);
+}
+
+class PosixFile final : public OleFile {
+public:
+    explicit PosixFile(int fd) : m_fd(fd) {}
+    ~PosixFile() override { ::close(m_fd); }   // closing drops the flock
+
+    HRESULT ReadAt(std::uint64_t offset, void* buffer, std::size_t count, std::size_t* done) override
+    {
+        *done = 0;
+        auto* out = static_cast<char*>(buffer);
+        while (*done < count) {
+            const ssize_t n = ::pread(m_fd, out + *done, count - *done, static_cast<off_t>(offset + *done));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return FromErrno(errno, Op::Read);
+            }
+            if (n == 0)
+                break;
+            *done += static_cast<std::size_t>(n);
+        }
+        return S_OK;
+    }
+
+    HRESULT WriteAt(std::uint64_t offset, const void* buffer, std::size_t count) override
+    {
+        const auto* in = static_cast<const char*>(buffer);
+        std::size_t written = 0;
+        while (written < count) {
+            const ssize_t n = ::pwrite(m_fd, in + written, count - written, static_cast<off_t>(offset + written));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return FromErrno(errno, Op::Write);
+            }
+            written += static_cast<std::size_t>(n);
+        }
+        return S_OK;
+    }
+
+    HRESULT GetSize(std::uint64_t* size) override
+    {
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0)
+            return FromErrno(errno, Op::Read);
+        *size = static_cast<std::uint64_t>(st.st_size);
+        return S_OK;
+    }
+
+    HRESULT Sync() override
+    {
+        while (::fsync(m_fd) != 0) {
+            if (errno != EINTR)
+                return FromErrno(errno, Op::Write);
+        }
+        return S_OK;
+    }
+
+    int Descriptor() const { return m_fd; }
+
+private:
+    const int m_fd;
+};
+
+HRESULT LockDescriptor(int fd, FileLock lock)
+{
+    if (lock == FileLock::None)
+        return S_OK;
+    const int operation = (lock == FileLock::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    while (::flock(fd, operation) != 0) {
+        if (errno == EINTR)
+            continue;
+        return errno == EWOULDBLOCK ? StgFail(STG_E_SHAREVIOLATION) : FromErrno(errno, Op::Open);
+    }
+    return S_OK;
+}
+
+class PosixFiles final : public OleFileSystem {
+public:
+    HRESULT Open(const std::string& path, FileAccess access, FileLock lock,
+                 std::unique_ptr<OleFile>* out) override
+    {
+        out->reset();
+        // Non-blocking, so that a FIFO under the name is refused instead of waited on; it has no
+        // effect on the regular files we go on with.
+        const int flags = (access == FileAccess::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
+        // A few rounds: each one that fails the check lost a race with a commit elsewhere.
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const int fd = ::open(path.c_str(), flags);
+            if (fd < 0)
+                return errno == ENOENT ? MissingPath(path) : FromErrno(errno, Op::Open);
+            auto file = std::make_unique<PosixFile>(fd);
+            struct stat opened {};
+            if (::fstat(fd, &opened) != 0)
+                return FromErrno(errno, Op::Open);
+            if (!S_ISREG(opened.st_mode))
+                return StgFail(STG_E_ACCESSDENIED);
+            if (HRESULT hr = LockDescriptor(fd, lock); FAILED(hr))
+                return hr;
+            struct stat named {};
+            if (lock == FileLock::None ||
+                (::stat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)) {
+                *out = std::move(file);
+                return S_OK;
+            }
+        }
+        return StgFail(STG_E_SHAREVIOLATION);
+    }
+
+    HRESULT CreateBeside(const std::string& target, FileLock lock, std::unique_ptr<OleFile>* out,
+                         std::string* tempPath) override
+    {
+        out->reset();
+        tempPath->clear();
+        // A hidden name that our own scans never take for a document; short enough for any
+        // file system whatever the target's name.
+        std::string stem = NameOf(target).substr(0, 160);
+        const std::string folder = FolderOf(target);
+        struct stat existing {};
+        const bool keepMode = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+        std::random_device entropy;
+        for (int attempt = 0; attempt < 64; ++attempt) {
+            char suffix[16];
+            std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(entropy()));
+            std::string path = folder + "/." + stem + "." + suffix + ".new";
+            const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                return errno == ENOENT ? MissingPath(target) : FromErrno(errno, Op::Write);
+            }
+            auto file = std::make_unique<PosixFile>(fd);
+            // Should this fail, the new file keeps the default permissions: no reason to fail
+            // a save.
+            if (keepMode)
+                (void)::fchmod(fd, existing.st_mode & 07777);
+            if (HRESULT hr = LockDescriptor(fd, lock); FAILED(hr)) {
+                ::unlink(path.c_str());
+                return hr;
+            }
+            *out = std::move(file);
+            *tempPath = std::move(path);
+            return S_OK;
+        }
+        return StgFail(STG_E_FILEALREADYEXISTS);
+    }
+
+    HRESULT Rename(const std::string& from, const std::string& to, RenameMode mode) override
+    {
+        if (mode == RenameMode::Replace) {
+            if (::rename(from.c_str(), to.c_str()) != 0)
+                return FromErrno(errno, Op::Write);
+            return S_OK;
+        }
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+            return S_OK;
+        if (errno != EINVAL && errno != ENOSYS)
+            return FromErrno(errno, Op::Write);
+        // File systems without the flag: a hard link fails the same way when `to` exists.
+        if (::link(from.c_str(), to.c_str()) != 0)
+            return FromErrno(errno, Op::Write);
+        ::unlink(from.c_str());
+        return S_OK;
+    }
+
+    HRESULT SyncFolder(const std::string& path) override
+    {
+        const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return FromErrno(errno, Op::Write);
+        int result = 0;
+        while ((result = ::fsync(fd)) != 0 && errno == EINTR) {
+        }
+        const int error = errno;
+        ::close(fd);
+        // Some file systems cannot sync a folder; their renames are as durable as they get.
+        if (result != 0 && error != EINVAL && error != ENOTSUP)
+            return FromErrno(error, Op::Write);
+        return S_OK;
+    }
+
+    HRESULT Remove(const std::string& path) override
+    {
+        if (::unlink(path.c_str()) != 0)
+            return FromErrno(errno, Op::Write);
+        return S_OK;
+    }
+
+    HRESULT Exists(const std::string& path, bool* exists) override
+    {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0) {
+            *exists = true;
+            return S_OK;
+        }
+        *exists = false;
+        if (errno == ENOENT)
+            return S_OK;
+        return FromErrno(errno, Op::Open);
+    }
+};
+
+}  // namespace
+
+OleFileSystem& PosixFileSystem()
+{
+    static PosixFiles files;
+    return files;
+}
+
+}  // namespace lc::ole
