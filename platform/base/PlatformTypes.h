@@ -19,3 +19,23 @@ using HINSTANCE = HMODULE;
 using HRSRC = std::uint32_t;     // a found resource, valid while its module is loaded
 
 inline constexpr std::uint32_t kNullHandle = 0;
+
+// Window-system handles: 32-bit ids into platform/win's tables.
+using HWND = std::uint32_t;
+using HDC = std::uint32_t;
+using HGDIOBJ = std::uint32_t;   // any of the drawing objects below
+using HPEN = std::uint32_t;
+using HBRUSH = std::uint32_t;
+using HBITMAP = std::uint32_t;
+using HRGN = std::uint32_t;
+using HFONT = std::uint32_t;
+using HCURSOR = std::uint32_t;
+using HICON = std::uint32_t;
+using HMENU = std::uint32_t;
+using HKEY = std::uint32_t;      // a settings key
+
+// Message parameters are as wide as a pointer: several messages carry one in lParam.
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
+using COLORREF = std::uint32_t;  // 0x00BBGGRR
