@@ -15,11 +15,11 @@
 //
 // Promises:
 //   1. A failed open or create leaves the spec CLOSED and releases whatever it opened.
-//   2. smCDOpenCreate never changes the file under the spec's name until the new compound
-//      file and its stream exist: the file is built and committed under a unique temporary
-//      name in the same folder, then renamed over the target and opened again there. A failure
-//      leaves no new file, and an old file as it was unless another program seizes the new
-//      file between the rename and the reopen. A target that is open elsewhere is not replaced.
+//   2. smCDOpenCreate never changes the file under the spec's name: the new compound file is
+//      created transacted, so nothing reaches the path until the first smCDFlush commits a
+//      complete file (written beside and renamed over). A failed create, or a save released
+//      before its flush, leaves no new file and an old file as it was. A target that is open
+//      elsewhere is not replaced.
 //   3. Reads and writes move all the bytes asked for or report an error; a count is never cut.
 //   4. Probing a folder for writability creates only a file of a fresh unique name.
 #include "store/StorageCallbacks.h"
@@ -94,18 +94,6 @@ void RemoveTemp(const std::string& tempPath)
         lc::IgnoreCode(lc::kErrRefused, "a stray temporary file harms nothing");
 }
 
-// True when another open holds the file exclusively, in this process or another.
-bool IsInUse(const char* path)
-{
-    HSTORAGE probe = 0;
-    const HRESULT result = StgOpenStorage(path, STGM_READ | STGM_SHARE_EXCLUSIVE, &probe);
-    if (!FAILED(result)) {
-        ReleaseUnused(probe, 0);
-        return false;
-    }
-    return result == STG_E_SHAREVIOLATION || result == STG_E_LOCKVIOLATION;
-}
-
 lc::ErrCode MapOpenFailure(HRESULT result, std::int16_t mode)
 {
     if ((result == STG_E_SHAREVIOLATION || result == STG_E_LOCKVIOLATION) && mode == 0)
@@ -143,45 +131,22 @@ lc::ErrCode smCDOpenCreate(_FILESPEC* spec)
         failure = kErrPreparedCreateFailed;
     }
     const char* path = SpecPath(spec);
-    if (!path || IsInUse(path))
+    // Nothing reaches the folder before the first flush, so ask now whether a file can be
+    // made there at all.
+    if (!path || IsFolderReadOnly(spec))
         return lc::Fail(failure);
-    const std::string target = path;
 
-    // Build the new file under a temporary name: until its stream exists, the old file stays.
-    std::string temp;
-    if (!CreateTempBeside(target, &temp))
-        return lc::Fail(failure);
+    // A transacted create writes nothing under the path until the first flush commits it: an
+    // old file there stays whole, and locked against other openers, until the new one is
+    // complete; a save that fails before its flush leaves it as it was.
     HSTORAGE storage = 0;
     HSTREAM stream = 0;
-    if (FAILED(StgCreateDocfile(temp.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
+    if (FAILED(StgCreateDocfile(path, STGM_CREATE | STGM_TRANSACTED | STGM_READWRITE |
+                                          STGM_SHARE_EXCLUSIVE,
                                 &storage)) ||
         FAILED(StorageCreateStream(storage, kStreamName, STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
-                                   &stream)) ||
-        FAILED(StorageCommit(storage, STGC_DEFAULT))) {
+                                   &stream))) {
         ReleaseUnused(storage, stream);
-        RemoveTemp(temp);
-        return lc::Fail(failure);
-    }
-    // A root writes its commits to the path it was opened by, so the file is closed, renamed
-    // and opened again under its own name.
-    const bool streamReleased = !FAILED(StreamRelease(stream));
-    const bool storageReleased = !FAILED(StorageRelease(storage));
-    if (!streamReleased || !storageReleased ||
-        FAILED(FileSystem().Rename(temp, target, lc::ole::RenameMode::Replace))) {
-        RemoveTemp(temp);
-        return lc::Fail(failure);
-    }
-    if (FAILED(FileSystem().SyncFolder(target)))
-        lc::IgnoreCode(lc::kErrRefused, "the first commit syncs the folder again");
-    storage = 0;
-    stream = 0;
-    if (FAILED(StgOpenStorage(target.c_str(), STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &storage)) ||
-        FAILED(StorageOpenStream(storage, kStreamName, STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
-                                 &stream))) {
-        // Only another program taking the file in this instant gets here; the new empty file
-        // goes, as a failed create leaves no file.
-        ReleaseUnused(storage, stream);
-        RemoveTemp(target);
         return lc::Fail(failure);
     }
     spec->storage = storage;

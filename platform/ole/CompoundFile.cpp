@@ -85,9 +85,17 @@ HRESULT CompoundFile::Create(OleFileSystem& fs, const std::string& path, const R
     file->m_nodes.emplace_back();
     file->m_nodes[kRootNode].kind = NodeKind::Root;
     file->m_dirty = true;
-    // The empty file goes through the same commit as every later change.
-    if (HRESULT hr = file->Commit(); FAILED(hr))
-        return hr;
+    // A direct create puts the empty file under the path at once, through the same commit as
+    // every later change. A transacted create waits for the first commit: until then an old
+    // file under the path stays as it was (and locked), so a save into it that fails midway,
+    // or is released uncommitted, leaves it whole.
+    if (!mode.transacted) {
+        if (HRESULT hr = file->Commit(); FAILED(hr))
+            return hr;
+    } else {
+        file->TakeSnapshot();   // a revert comes back to the empty root
+        file->m_unwritten = true;
+    }
     *out = std::move(file);
     return S_OK;
 }
@@ -197,7 +205,7 @@ HRESULT CompoundFile::Commit()
         return StgFail(STG_E_REVERTED);
     if (!m_mode.write)
         return StgFail(STG_E_ACCESSDENIED);
-    if (m_dirty) {
+    if (m_dirty || m_unwritten) {
         std::unique_ptr<OleFile> fresh;
         std::string freshPath;
         if (HRESULT hr = m_fs.CreateBeside(m_path, m_mode.lock, &fresh, &freshPath); FAILED(hr))
@@ -224,6 +232,7 @@ HRESULT CompoundFile::Commit()
         }
         TakeSnapshot();
         m_dirty = false;
+        m_unwritten = false;
         m_folderSyncPending = true;
     }
     if (m_folderSyncPending) {

@@ -75,6 +75,7 @@ private:
     std::vector<Node> m_committed;          // the tree as the base file holds it
     RenameMode m_renameMode = RenameMode::Replace;
     bool m_dirty = false;
+    bool m_unwritten = false;               // a transacted create not yet committed
     bool m_folderSyncPending = false;
     bool m_closed = false;
 };

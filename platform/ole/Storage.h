@@ -100,8 +100,10 @@ inline constexpr std::uint32_t STGTY_STREAM = 2;
 
 // Creates the compound file at pathUtf8 holding an empty root storage, and opens it. The mode
 // needs write access. STGM_CREATE replaces an existing file (STG_E_SHAREVIOLATION while it is
-// locked); without it an existing path gives STG_E_FILEALREADYEXISTS. The empty file is on disk
-// when the call returns. On failure *out is 0 and an existing file is untouched.
+// locked); without it an existing path gives STG_E_FILEALREADYEXISTS. In direct mode the empty
+// file is on disk when the call returns; with STGM_TRANSACTED nothing is written until the first
+// StorageCommit, and an old file under the path stays whole (and locked) until then -- a release
+// without a commit leaves it as it was. On failure *out is 0 and an existing file is untouched.
 [[nodiscard]] HRESULT StgCreateDocfile(const char* pathUtf8, std::uint32_t mode, HSTORAGE* out);
 
 // Opens an existing compound file. A missing file gives STG_E_FILENOTFOUND, a file that is not

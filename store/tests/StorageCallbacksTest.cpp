@@ -483,7 +483,7 @@ TEST_F(StorageCallbacksTest, CreateRefusalsLeaveNoFileBehind)
     ASSERT_EQ(smCDOpenCreate(&spec), lc::kNoErr) << "prepared in an existing folder";
     EXPECT_EQ(smCDOpenCreate(&spec), lc::kErrRefused) << "already open";
     EXPECT_EQ(smCDClose(&spec), lc::kNoErr);
-    EXPECT_EQ(EntryCount(), 2u) << "the folder and a.g65, no temporary file";
+    EXPECT_EQ(EntryCount(), 1u) << "a create closed before its first flush leaves no file";
 }
 
 TEST_F(StorageCallbacksTest, CreateReplacesAnOldFileAndKeepsItsPermissions)
@@ -638,7 +638,6 @@ TEST(StorageCallbacksFaultTest, AFailedCreateLeavesTheOldFileAndNothingElse)
     const std::string path = "/mem/pub.g65";
     const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
     int failures = 0;
-    int oldKept = 0;
     for (int n = 1;; ++n) {
         SCOPED_TRACE(n);
         files->Clear();
@@ -651,28 +650,50 @@ TEST(StorageCallbacksFaultTest, AFailedCreateLeavesTheOldFileAndNothingElse)
             std::uint32_t length = 99;
             EXPECT_EQ(smCDGetEOF(&spec, &length), lc::kNoErr);
             EXPECT_EQ(length, 0u);
+            // Closed before any flush: the create never reached the path.
             EXPECT_EQ(smCDClose(&spec), lc::kNoErr);
-            EXPECT_EQ(files->ListFiles(), std::vector<std::string>{path}) << "no temporary left";
         } else {
             ++failures;
             EXPECT_EQ(err, kErrCreateFailed);
             EXPECT_EQ(spec.storage, 0u);
             EXPECT_EQ(spec.stream, 0u);
-            const std::vector<std::string> names = files->ListFiles();
-            // Past the rename only the reopen can fail, and then the new file goes too.
-            if (!names.empty()) {
-                EXPECT_EQ(names, std::vector<std::string>{path});
-                std::vector<std::uint8_t> bytes;
-                EXPECT_TRUE(files->GetFile(path, &bytes));
-                EXPECT_EQ(bytes, old);
-                ++oldKept;
-            }
         }
+        // A folder probe whose clean-up the fault hit may leave its own scratch file; nothing
+        // else may be there.
+        std::vector<std::string> names = files->ListFiles();
+        std::erase_if(names, [](const std::string& name) { return name.starts_with("/mem/lc.tmp"); });
+        EXPECT_EQ(names, std::vector<std::string>{path}) << "no temporary left";
+        std::vector<std::uint8_t> bytes;
+        EXPECT_TRUE(files->GetFile(path, &bytes));
+        EXPECT_EQ(bytes, old);
         if (injected == 0)
             break;
     }
-    EXPECT_GE(oldKept, 3) << "failures before the rename keep the old file";
-    EXPECT_GE(failures, oldKept);
+    EXPECT_GE(failures, 1);
+}
+
+TEST(StorageCallbacksFaultTest, ACreateReplacesTheOldFileOnlyAtItsFlush)
+{
+    InMemoryFiles files;
+    const std::string path = "/mem/pub.g65";
+    const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+    files->PutFile(path, old);
+    _FILESPEC spec = MarkedSpec(path);
+    ASSERT_EQ(smCDOpenCreate(&spec), lc::kNoErr);
+    const std::vector<std::uint8_t> fresh = Pattern(5000, 3);
+    ASSERT_EQ(smCDWrite(&spec, 0, static_cast<std::uint32_t>(fresh.size()), fresh.data()), lc::kNoErr);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(files->GetFile(path, &bytes));
+    EXPECT_EQ(bytes, old) << "written but not flushed";
+    ASSERT_EQ(smCDFlush(&spec), lc::kNoErr);
+    ASSERT_TRUE(files->GetFile(path, &bytes));
+    EXPECT_NE(bytes, old) << "the flush put the new file in place";
+    ASSERT_EQ(smCDClose(&spec), lc::kNoErr);
+    ASSERT_EQ(smCDOpen(&spec, 0), lc::kNoErr);
+    std::vector<std::uint8_t> back(fresh.size());
+    ASSERT_EQ(smCDRead(&spec, 0, static_cast<std::uint32_t>(back.size()), back.data()), lc::kNoErr);
+    EXPECT_EQ(back, fresh);
+    EXPECT_EQ(smCDClose(&spec), lc::kNoErr);
 }
 
 TEST(StorageCallbacksFaultTest, FailedFlushesAndReadsReportAndRecover)
