@@ -1,0 +1,14 @@
+// Conversions between the component widths of colour values: the 16-bit components of
+// colour definitions and the byte components that records and drawing keep.
+#pragma once
+
+#include <cstdint>
+
+// Reduces three 16-bit components to bytes with rounding, each byte
+// (v x 255 + 0x8000) / 0xFFFF: out[0] red, out[1] green, out[2] blue, out[3] = 0.
+// A null out does nothing.
+void RgbTo8Bit(std::uint8_t* out, std::uint16_t red, std::uint16_t green, std::uint16_t blue);
+
+// Registers the colour operations the publication store's byte-order translation calls
+// (RgbTo8Bit for custom layer colours). Called once at start-up.
+void RegisterColorByteOrderServices();
