@@ -1,0 +1,7 @@
+#include "store/PageRecords.h"
+
+CurrentPubGlobals* GetCurrentPubGlobals()
+{
+    static CurrentPubGlobals globals{};
+    return &globals;
+}

@@ -1,0 +1,637 @@
+#include "store/Layers.h"
+
+#include "store/LayerServices.h"
+#include "store/PageRecords.h"
+#include "store/Segment.h"
+#include "store/StoreDescription.h"
+
+#include "platform/store/Store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A copy of a field of a packed record: gtest binds its arguments to references.
+template <typename T>
+T V(T value)
+{
+    return value;
+}
+
+// What the layer code asked of the subsystems above it.
+struct HookLog {
+    std::vector<std::int32_t> deselected;
+    std::vector<std::int32_t> invalidated;
+    std::vector<std::int32_t> rowsChanged;
+    std::vector<std::int32_t> rowsInserted;
+    std::vector<std::int16_t> alerts;
+    int brushesMade = 0;
+    int brushesDeleted = 0;
+    int handlesDrawn = 0;
+    std::int16_t toolState = 6;
+};
+
+HookLog& Log()
+{
+    static HookLog log;
+    return log;
+}
+
+LayerServiceHooks RecordingHooks()
+{
+    LayerServiceHooks h{};
+    h.toolState = [] { return Log().toolState; };
+    h.invalLayerSegs = [](HSTORELIST, std::int32_t key) { Log().invalidated.push_back(key); };
+    h.drawSegHandles = [](const SEGMENT*, std::int16_t) { ++Log().handlesDrawn; };
+    h.deselectLayerObjects = [](std::int32_t key) { Log().deselected.push_back(key); };
+    h.layerRowChanged = [](std::int32_t index) { Log().rowsChanged.push_back(index); };
+    h.layerRowInserted = [](std::int32_t index) { Log().rowsInserted.push_back(index); };
+    h.errorAlert = [](std::int16_t message) { Log().alerts.push_back(message); };
+    h.createSolidBrush = [](std::uint32_t colorRef) {
+        ++Log().brushesMade;
+        return colorRef + 1;
+    };
+    h.deleteBrush = [](std::uint32_t) { ++Log().brushesDeleted; };
+    return h;
+}
+
+// One object of a fixture list: a tag (kept in the attribute word at byte 4) and its layer.
+struct Obj {
+    char tag;
+    char layer;   // 'A' top, 'B', 'C' bottom; 'P' marks a proxy of layer A
+    bool selected = false;
+};
+
+// A publication with three layers A (top), B, C (bottom), a page list and two page records,
+// installed as the current publication.
+class Layers : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Log() = HookLog{};
+        const LayerServiceHooks hooks = RecordingHooks();
+        RegisterLayerServiceHooks(&hooks);
+        STOREDESC desc;
+        ASSERT_EQ(InitStoreDesc(&desc, false, true), lc::kNoErr);
+        const lc::ErrCode created = FSCreateStore(&desc, &m_store);
+        FreeStoreDesc(&desc);
+        ASSERT_EQ(created, lc::kNoErr);
+
+        CurrentPubGlobals* g = GetCurrentPubGlobals();
+        std::memset(g, 0, sizeof *g);
+        g->store = m_store;
+        ASSERT_EQ(FSNewList(m_store, kLayerRecordType, &g->settings.layerListId), lc::kNoErr);
+        ASSERT_EQ(FSNewList(m_store, kPageRecordType, &g->settings.pageListId), lc::kNoErr);
+        ASSERT_EQ(FSNewList(m_store, kSegmentRecordType, &m_pageListId), lc::kNoErr);
+        ASSERT_EQ(FSOpenList(m_store, m_pageListId, 1, &m_page), lc::kNoErr);
+        g->pageObjects = m_page;
+        InvalidateLayerCache();
+        DeleteLayerBrush();
+
+        // The default layer keeps its fixed key 1; the others get keys from the store.
+        LAYERREC a = MakeLayer("A");
+        a.key = kDefaultLayerKey;
+        HSTORELIST layers = 0;
+        ASSERT_EQ(FSOpenList(m_store, g->settings.layerListId, 1, &layers), lc::kNoErr);
+        ASSERT_EQ(FSInsertBytes(layers, -2, 1, 0, &a), lc::kNoErr);
+        lc::IgnoreCode(FSCloseList(layers), "test");
+        m_keys['A'] = kDefaultLayerKey;
+        for (const char name : {'B', 'C'}) {
+            LAYERREC rec = MakeLayer(std::string(1, name).c_str());
+            ASSERT_EQ(AddLayerRecord(m_store, LayerListId(), -2, &rec, 0), lc::kNoErr);
+            m_keys[static_cast<unsigned char>(name)] = rec.key;
+        }
+        Log() = HookLog{};
+
+        HSTORELIST pages = 0;
+        ASSERT_EQ(FSOpenList(m_store, g->settings.pageListId, 1, &pages), lc::kNoErr);
+        ASSERT_EQ(FSInsertElements(pages, -2, 2, 0, nullptr), lc::kNoErr);
+        lc::IgnoreCode(FSCloseList(pages), "test");
+    }
+
+    void TearDown() override
+    {
+        RegisterLayerServiceHooks(nullptr);
+        if (m_page)
+            lc::IgnoreCode(FSCloseList(m_page), "teardown");
+        CurrentPubGlobals* g = GetCurrentPubGlobals();
+        std::memset(g, 0, sizeof *g);
+        InvalidateLayerCache();
+        DeleteLayerBrush();
+        if (m_store)
+            lc::IgnoreCode(FSCloseStore(m_store, 1), "teardown");
+    }
+
+    static LAYERREC MakeLayer(const char* name)
+    {
+        LAYERREC rec;
+        std::memset(&rec, 0, sizeof rec);
+        std::strncpy(rec.name, name, sizeof rec.name - 1);
+        rec.flags = kLayerShown;
+        return rec;
+    }
+
+    std::int16_t LayerListId() const { return GetCurrentPubGlobals()->settings.layerListId; }
+    std::int32_t Key(char layer) const { return m_keys[static_cast<unsigned char>(layer)]; }
+
+    char LayerName(std::int32_t key) const
+    {
+        for (const char c : {'A', 'B', 'C'})
+            if (Key(c) == key)
+                return c;
+        return key == kMovingLayerKey ? '*' : '?';
+    }
+
+    void Fill(const std::vector<Obj>& objects)
+    {
+        for (const Obj& o : objects) {
+            SEGMENT seg;
+            std::memset(&seg, 0, sizeof seg);
+            SetSegKind(&seg, kSegKindBox);
+            seg.attr4 = static_cast<std::uint16_t>(o.tag);
+            seg.layerKey = Key(o.layer == 'P' ? 'A' : o.layer);
+            if (o.layer == 'P')
+                seg.frameFlags = kFrameIsContent;
+            if (o.selected)
+                seg.flags = static_cast<std::uint16_t>(seg.flags | kSegSelected);
+            seg.contentKey = -1;
+            seg.frameKey = -1;
+            ASSERT_EQ(FSInsertBytes(m_page, -2, 1, 0, &seg), lc::kNoErr);
+        }
+    }
+
+    // The list as "tag layer" pairs, bottom of the stacking order first: "aC bB".
+    std::string Contents()
+    {
+        std::string out;
+        const std::uint32_t n = FSGetListElementCount(m_page);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            SEGMENT seg;
+            EXPECT_EQ(FSReadBytes(m_page, static_cast<std::int32_t>(i), 1, &seg), lc::kNoErr);
+            if (!out.empty())
+                out += ' ';
+            out += static_cast<char>(seg.attr4);
+            out += LayerName(seg.layerKey);
+        }
+        return out;
+    }
+
+    HSTORE m_store = 0;
+    std::int16_t m_pageListId = -1;
+    HSTORELIST m_page = 0;
+    std::int32_t m_keys[256] = {};
+};
+
+TEST(LayerRecord, FieldsSitAtTheirBytes)
+{
+    LAYERREC rec;
+    std::memset(&rec, 0, sizeof rec);
+    std::strcpy(rec.name, "Text");
+    rec.flags = kLayerShown | kLayerLocked;
+    rec.colorIndex = 27;
+    rec.rgb[0] = 0x0102;
+    rec.rgb[2] = 0x00FF;
+    rec.key = 0x0A0B0C0D;
+    std::uint8_t bytes[46];
+    std::memcpy(bytes, &rec, sizeof bytes);
+    EXPECT_EQ(bytes[0], 'T');
+    EXPECT_EQ(bytes[4], 0);
+    EXPECT_EQ(bytes[32], 0x03);   // shown | locked
+    EXPECT_EQ(bytes[34], 27);
+    EXPECT_EQ(bytes[36], 0x02);   // red, low byte first
+    EXPECT_EQ(bytes[37], 0x01);
+    EXPECT_EQ(bytes[40], 0xFF);   // blue
+    EXPECT_EQ(bytes[42], 0x0D);   // key
+    EXPECT_EQ(bytes[45], 0x0A);
+}
+
+TEST(LayerColors, TableAndColorRefs)
+{
+    struct Case {
+        std::int16_t index;
+        LayerRGB rgb;
+        std::uint32_t ref;
+    };
+    const Case cases[] = {
+        {0, {0, 0, 0}, 0x000000},       {1, {255, 0, 0}, 0x0000FF},
+        {8, {166, 202, 240}, 0xF0CAA6}, {9, {255, 129, 45}, 0x2D81FF},
+        {26, {192, 192, 192}, 0xC0C0C0}, {28, {0, 0, 0}, 0},
+        {-1, {0, 0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        LayerRGB rgb{1, 1, 1};
+        GetLayerColor(c.index, &rgb);
+        EXPECT_EQ(rgb.red, c.rgb.red);
+        EXPECT_EQ(rgb.green, c.rgb.green);
+        EXPECT_EQ(rgb.blue, c.rgb.blue);
+        EXPECT_EQ(GetLayerColorRef(c.index), c.ref);
+    }
+    SetPopupColor(LayerRGB{10, 20, 30});
+    EXPECT_EQ(GetLayerColorRef(kLayerCustomColor), 0x1E140Au);
+}
+
+TEST_F(Layers, LookupsByKeyIndexAndName)
+{
+    std::int32_t index = -1;
+    ASSERT_EQ(FindLayerIndex(m_store, LayerListId(), Key('C'), &index), lc::kNoErr);
+    EXPECT_EQ(index, 2);
+    std::int32_t key = 0;
+    ASSERT_EQ(GetLayerKeyAtIndex(m_store, LayerListId(), 1, &key), lc::kNoErr);
+    EXPECT_EQ(key, Key('B'));
+    ASSERT_EQ(FindLayerKeyByName(m_store, LayerListId(), "C", &key), lc::kNoErr);
+    EXPECT_EQ(key, Key('C'));
+
+    index = 77;
+    EXPECT_EQ(FindLayerIndex(m_store, LayerListId(), 424242, &index), lc::kErrRefused);
+    EXPECT_EQ(FindLayerIndexByName(m_store, LayerListId(), "c", &index), lc::kErrRefused);
+    EXPECT_EQ(GetLayerKeyAtIndex(m_store, LayerListId(), 3, &key), lc::kErrRefused);
+    EXPECT_EQ(index, 77);
+    EXPECT_EQ(CountLayers(), 3);
+}
+
+TEST_F(Layers, AddingCountsTellsThePaletteAndMayMakeCurrent)
+{
+    EXPECT_EQ(CountLayers(), 3);
+    LAYERREC rec = MakeLayer("New");
+    GetCurrentPubGlobals()->settings.nextLayerColor = 26;
+    TakeNextLayerColor(&rec);
+    EXPECT_EQ(V(rec.colorIndex), 26);
+    EXPECT_EQ(V(rec.rgb[0]), 192);
+    EXPECT_EQ(V(GetCurrentPubGlobals()->settings.nextLayerColor), 0);   // wraps modulo 27
+
+    ASSERT_EQ(AddLayerRecord(m_store, LayerListId(), 0, &rec, 1), lc::kNoErr);
+    EXPECT_EQ(CountLayers(), 4);
+    EXPECT_EQ(GetCurLayer(), V(rec.key));
+    EXPECT_EQ(Log().rowsInserted, std::vector<std::int32_t>{0});
+    LAYERREC back;
+    ASSERT_EQ(ReadLayerRecord(m_store, LayerListId(), 0, &back), lc::kNoErr);
+    EXPECT_EQ(V(back.key), V(rec.key));
+    EXPECT_STREQ(back.name, "New");
+}
+
+TEST_F(Layers, TheDefaultLayerCannotBeDeleted)
+{
+    EXPECT_EQ(DeleteLayerRecord(m_store, LayerListId(), 0), lc::kErrRefused);
+    ASSERT_EQ(DeleteLayerRecord(m_store, LayerListId(), 1), lc::kNoErr);
+    EXPECT_EQ(CountLayers(), 2);
+    std::int32_t index = -1;
+    EXPECT_EQ(FindLayerIndex(m_store, LayerListId(), Key('B'), &index), lc::kErrRefused);
+}
+
+TEST_F(Layers, ShownAndLockedStates)
+{
+    const std::int32_t b = Key('B');
+    EXPECT_EQ(IsLayerShown(b), 1);
+    EXPECT_EQ(IsLayerLocked(b), 0);
+    EXPECT_EQ(IsLayerEditable(b), 1);
+
+    ASSERT_EQ(SetLayerLocked(b, 1), lc::kNoErr);
+    EXPECT_EQ(IsLayerLocked(b), 1);
+    EXPECT_EQ(IsLayerEditable(b), 0);
+    EXPECT_EQ(Log().deselected, std::vector<std::int32_t>{b});
+    EXPECT_TRUE(Log().invalidated.empty());   // locking does not change what is drawn
+
+    ASSERT_EQ(SetLayerShown(b, 0), lc::kNoErr);
+    EXPECT_EQ(IsLayerShown(b), 0);
+    EXPECT_EQ(Log().deselected, (std::vector<std::int32_t>{b, b}));
+    EXPECT_EQ(Log().invalidated, std::vector<std::int32_t>{b});   // page list (no master open)
+    EXPECT_EQ(Log().rowsChanged, (std::vector<std::int32_t>{1, 1}));
+
+    // Unchanged bits write nothing.
+    ASSERT_EQ(SetLayerShown(b, 0), lc::kNoErr);
+    EXPECT_EQ(Log().rowsChanged.size(), 2u);
+
+    ASSERT_EQ(SetLayerShown(b, 1), lc::kNoErr);
+    ASSERT_EQ(SetLayerLocked(b, 0), lc::kNoErr);
+    EXPECT_EQ(IsLayerEditable(b), 1);
+    EXPECT_EQ(Log().deselected.size(), 2u);   // showing and unlocking deselect nothing
+
+    // A layer that cannot be read counts as shown, locked and editable.
+    EXPECT_EQ(IsLayerShown(5555), 1);
+    EXPECT_EQ(IsLayerLocked(5555), 1);
+    EXPECT_EQ(IsLayerEditable(5555), 1);
+    EXPECT_EQ(SetLayerShown(5555, 0), lc::kErrRefused);
+}
+
+TEST_F(Layers, WithNothingOpenRecordsChangeWithoutRedraw)
+{
+    Log().toolState = 1;
+    ASSERT_EQ(SetLayerShown(Key('C'), 0), lc::kNoErr);
+    EXPECT_EQ(IsLayerShown(Key('C')), 0);
+    EXPECT_TRUE(Log().deselected.empty());
+    EXPECT_TRUE(Log().invalidated.empty());
+}
+
+TEST_F(Layers, BrushIsRebuiltOnlyForANewColour)
+{
+    LAYERREC rec;
+    ASSERT_EQ(ReadLayerRecord(m_store, LayerListId(), 1, &rec), lc::kNoErr);
+    rec.colorIndex = 1;
+    rec.rgb[0] = 255;
+    ASSERT_EQ(WriteLayerRecord(m_store, LayerListId(), 1, rec), lc::kNoErr);
+    ASSERT_EQ(ReadLayerRecord(m_store, LayerListId(), 2, &rec), lc::kNoErr);
+    rec.colorIndex = 27;
+    rec.rgb[0] = 255;   // a custom colour equal to red
+    ASSERT_EQ(WriteLayerRecord(m_store, LayerListId(), 2, rec), lc::kNoErr);
+
+    EXPECT_EQ(GetLayerBrushColor(Key('B')), 1);
+    EXPECT_EQ(GetLayerBrush(), 0x0000FFu + 1);
+    EXPECT_EQ(GetLayerBrushColor(Key('B')), 1);
+    EXPECT_EQ(GetLayerBrushColor(Key('C')), 27);
+    EXPECT_EQ(Log().brushesMade, 1);   // same six colour bytes: the brush is kept
+    LayerRGB rgb;
+    GetLayerBrushRGB(&rgb);
+    EXPECT_EQ(rgb.red, 255);
+
+    // A colour change clears the cached key: the next request reads the record again.
+    ASSERT_EQ(ReadLayerRecord(m_store, LayerListId(), 2, &rec), lc::kNoErr);
+    rec.rgb[2] = 255;
+    ASSERT_EQ(WriteLayerRecord(m_store, LayerListId(), 2, rec), lc::kNoErr);
+    EXPECT_EQ(GetLayerBrushColor(Key('C')), 27);
+    EXPECT_EQ(Log().brushesMade, 2);
+    EXPECT_EQ(Log().brushesDeleted, 1);
+    EXPECT_EQ(GetLayerBrushColor(424242), -1);
+}
+
+struct InsertCase {
+    std::vector<Obj> objects;
+    char layer;
+    std::int32_t index;
+    const char* what;
+};
+
+TEST_F(Layers, InsertionIndexByLayer)
+{
+    const InsertCase cases[] = {
+        {{}, 'B', 0, "an empty list"},
+        {{{'a', 'C'}, {'b', 'C'}, {'c', 'B'}, {'d', 'B'}, {'e', 'A'}}, 'C', 2, "after the run"},
+        {{{'a', 'C'}, {'b', 'C'}, {'c', 'B'}, {'d', 'B'}, {'e', 'A'}}, 'B', 4, "middle run"},
+        {{{'a', 'C'}, {'b', 'C'}, {'c', 'B'}, {'d', 'B'}, {'e', 'A'}}, 'A', 5, "top run, at end"},
+        {{{'a', 'C'}, {'b', 'C'}, {'e', 'A'}}, 'B', 2, "no objects: below the higher layer"},
+        {{{'a', 'B'}, {'e', 'A'}}, 'C', 0, "no objects: below everything"},
+        {{{'a', 'C'}, {'b', 'B'}}, 'A', 2, "no objects and none higher: the end"},
+        {{{'a', 'C'}, {'p', 'P'}, {'b', 'A'}}, 'C', 1, "proxies do not end a run"},
+    };
+    for (const InsertCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (const std::uint32_t n = FSGetListElementCount(m_page); n != 0) {
+            ASSERT_EQ(FSChangeElements(m_page, 1, 0, n, 0, 0), lc::kNoErr);
+        }
+        Fill(c.objects);
+        EXPECT_EQ(LayerInsertIndex(m_page, Key(c.layer)), c.index);
+    }
+    EXPECT_EQ(LayerInsertIndex(m_page, 424242), -1);
+    EXPECT_EQ(LayerInsertIndex(0, Key('A')), -1);
+}
+
+TEST_F(Layers, FirstIndexAndSameLayer)
+{
+    Fill({{'a', 'C'}, {'b', 'B'}, {'c', 'B'}, {'d', 'B'}, {'e', 'A'}});
+    EXPECT_EQ(LayerFirstIndex(m_page, Key('B')), 1);
+    EXPECT_EQ(LayerFirstIndex(m_page, Key('C')), 0);
+    EXPECT_EQ(LayerFirstIndex(m_page, Key('A')), 4);
+    EXPECT_TRUE(SameLayer(1, 3));
+    EXPECT_FALSE(SameLayer(0, 1));
+    EXPECT_FALSE(SameLayer(0, 99));
+}
+
+TEST_F(Layers, MovingSelectedObjectsKeepsTheirOrder)
+{
+    Fill({{'a', 'C'}, {'b', 'C', true}, {'c', 'B'}, {'d', 'B', true}, {'e', 'A'}});
+    ASSERT_EQ(MoveObjectsToLayer(m_page, -1, Key('A'), 1), lc::kNoErr);
+    EXPECT_EQ(Contents(), "aC cB eA bA dA");
+}
+
+TEST_F(Layers, MovingALayerDownToAnotherKeepsItsOrder)
+{
+    Fill({{'a', 'C'}, {'c', 'B'}, {'d', 'B'}, {'e', 'A'}, {'f', 'A'}});
+    ASSERT_EQ(MoveObjectsToLayer(m_page, Key('A'), Key('C'), 0), lc::kNoErr);
+    EXPECT_EQ(Contents(), "aC eC fC cB dB");
+}
+
+TEST_F(Layers, SelectedOnlyWalkStopsAfterItsRun)
+{
+    // Selected b, c of B, then a selected object of another layer ends the run: f stays.
+    Fill({{'b', 'B', true}, {'c', 'B', true}, {'e', 'A', true}, {'f', 'B', true}});
+    ASSERT_EQ(SetSegLayer(m_page, Key('B'), Key('C'), 0, 1, 0), lc::kNoErr);
+    EXPECT_EQ(Contents(), "bC cC eA fB");
+    EXPECT_EQ(NextSelectedLayer(m_page, -1), Key('C'));
+    EXPECT_EQ(NextSelectedLayer(m_page, Key('C')), Key('A'));
+    EXPECT_EQ(NextSelectedLayer(m_page, Key('B')), -1);
+}
+
+TEST_F(Layers, FailedMoveChangesNothing)
+{
+    Fill({{'a', 'C'}, {'b', 'B'}, {'e', 'A'}});
+    HSTORELIST readOnly = 0;
+    ASSERT_EQ(FSOpenList(m_store, m_pageListId, 0, &readOnly), lc::kNoErr);
+    EXPECT_EQ(MoveObjectsToLayer(readOnly, -1, Key('A'), 0), kErrStoreReadOnly);
+    lc::IgnoreCode(FSCloseList(readOnly), "test");
+    EXPECT_EQ(Contents(), "aC bB eA");
+}
+
+TEST_F(Layers, LayerObjectsMoveAboveAnotherLayer)
+{
+    Fill({{'a', 'C'}, {'b', 'C'}, {'c', 'B'}, {'e', 'A'}});
+    ASSERT_EQ(MoveLayerObjects(m_page, Key('C'), Key('B'), 0), lc::kNoErr);
+    EXPECT_EQ(Contents(), "cB aC bC eA");
+    ASSERT_EQ(MoveLayerObjects(m_page, Key('A'), -1, 0), lc::kNoErr);
+    EXPECT_EQ(Contents(), "eA cB aC bC");
+    EXPECT_EQ(Log().invalidated, (std::vector<std::int32_t>{Key('C'), Key('A')}));
+    EXPECT_TRUE(Log().alerts.empty());
+}
+
+TEST_F(Layers, ReorderFollowsTheLayerOrder)
+{
+    Fill({{'a', 'C'}, {'b', 'B'}, {'c', 'C'}, {'d', 'A'}, {'e', 'B'}, {'f', 'A'}});
+    ASSERT_EQ(ReorderObjectsByLayer(m_page), lc::kNoErr);
+    EXPECT_EQ(Contents(), "aC cC bB eB dA fA");
+    // Already sorted: unchanged.
+    ASSERT_EQ(ReorderObjectsByLayer(m_page), lc::kNoErr);
+    EXPECT_EQ(Contents(), "aC cC bB eB dA fA");
+
+    // C becomes the top layer (order C, A, B): B is now the bottom.
+    ASSERT_EQ(MoveLayerRecord(m_store, LayerListId(), 2, 0), lc::kNoErr);
+    std::int32_t key = 0;
+    ASSERT_EQ(GetLayerKeyAtIndex(m_store, LayerListId(), 0, &key), lc::kNoErr);
+    EXPECT_EQ(key, Key('C'));
+    ASSERT_EQ(ReorderObjectsByLayer(m_page), lc::kNoErr);
+    EXPECT_EQ(Contents(), "bB eB dA fA aC cC");
+
+    // And back down again: moving a record towards the end.
+    ASSERT_EQ(MoveLayerRecord(m_store, LayerListId(), 0, 2), lc::kNoErr);
+    ASSERT_EQ(GetLayerKeyAtIndex(m_store, LayerListId(), 2, &key), lc::kNoErr);
+    EXPECT_EQ(key, Key('C'));
+    EXPECT_EQ(MoveLayerRecord(m_store, LayerListId(), 0, 3), lc::kErrRefused);
+}
+
+TEST_F(Layers, PagesAreRestackedWhenEntered)
+{
+    Fill({{'e', 'A'}, {'a', 'C'}});
+    ASSERT_EQ(MarkPagesForRestack(), lc::kNoErr);
+    HSTORELIST pages = 0;
+    ASSERT_EQ(FSOpenList(m_store, GetCurrentPubGlobals()->settings.pageListId, 0, &pages),
+              lc::kNoErr);
+    PageRecord record;
+    ASSERT_EQ(FSReadBytes(pages, 1, 1, &record), lc::kNoErr);
+    lc::IgnoreCode(FSCloseList(pages), "test");
+    EXPECT_NE(record.flags & kPageResortByLayer, 0);
+
+    // Not before the page is entered: an unmarked page keeps its order.
+    std::uint16_t unmarked = 0;
+    ASSERT_EQ(RestackPageIfMarked(m_page, &unmarked, false), lc::kNoErr);
+    EXPECT_EQ(Contents(), "eA aC");
+    std::uint16_t flags = record.flags;
+    ASSERT_EQ(RestackPageIfMarked(m_page, &flags, false), lc::kNoErr);
+    EXPECT_EQ(Contents(), "aC eA");
+    EXPECT_EQ(flags & kPageResortByLayer, 0);
+}
+
+TEST_F(Layers, RemovingALayerDeletesOrMovesItsObjects)
+{
+    Fill({{'a', 'C'}, {'b', 'B'}, {'c', 'B'}, {'e', 'A'}});
+    ASSERT_EQ(RemoveLayerObjects(m_page, Key('B'), Key('A')), lc::kNoErr);
+    EXPECT_EQ(Contents(), "aC eA bA cA");
+    ASSERT_EQ(RemoveLayerObjects(m_page, Key('A'), -1), lc::kNoErr);
+    EXPECT_EQ(Contents(), "aC");
+}
+
+TEST_F(Layers, WritingARecordKeepsItsStoredKey)
+{
+    LAYERREC rec = MakeLayer("Renamed");
+    rec.key = 999999;
+    ASSERT_EQ(WriteLayerRecord(m_store, LayerListId(), 2, rec), lc::kNoErr);
+    LAYERREC back;
+    ASSERT_EQ(ReadLayerRecord(m_store, LayerListId(), 2, &back), lc::kNoErr);
+    EXPECT_EQ(V(back.key), Key('C'));
+    EXPECT_STREQ(back.name, "Renamed");
+    std::int32_t index = -1;
+    ASSERT_EQ(FindLayerIndex(m_store, LayerListId(), Key('C'), &index), lc::kNoErr);
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(WriteLayerRecord(m_store, LayerListId(), 3, rec), lc::kErrRefused);
+}
+
+TEST_F(Layers, StoryLayerOfATextBlockOrItsProxy)
+{
+    SEGMENT frame;
+    std::memset(&frame, 0, sizeof frame);
+    SetSegKind(&frame, kSegKindBox);
+    frame.layerKey = Key('C');
+    ASSERT_EQ(FSInsertBytes(m_page, -2, 1, 0, &frame), lc::kNoErr);
+    const std::int32_t frameKey = FSIdAtIndex(m_page, 0);
+    SEGMENT text;
+    std::memset(&text, 0, sizeof text);
+    SetSegKind(&text, kSegKindText);
+    text.text.blockEntryId = 70;
+    text.layerKey = Key('B');
+    ASSERT_EQ(FSInsertBytes(m_page, -2, 1, 0, &text), lc::kNoErr);
+    text.text.blockEntryId = 71;
+    text.frameFlags = kFrameIsContent;   // a proxy: its frame's layer counts
+    text.frameKey = frameKey;
+    ASSERT_EQ(FSInsertBytes(m_page, -2, 1, 0, &text), lc::kNoErr);
+
+    EXPECT_EQ(GetStoryLayer(m_page, 70), Key('B'));
+    EXPECT_EQ(GetStoryLayer(m_page, 71), Key('C'));
+    EXPECT_EQ(GetStoryLayer(m_page, 72), kNoLayerKey);
+}
+
+TEST_F(Layers, RemovingALayerFromEveryPageAndMaster)
+{
+    CurrentPubGlobals* g = GetCurrentPubGlobals();
+    // Page 0 is the current page (m_page); page 1 and one master have lists of their own.
+    std::int16_t otherPage = -1;
+    std::int16_t masterObjects = -1;
+    ASSERT_EQ(FSNewList(m_store, kSegmentRecordType, &otherPage), lc::kNoErr);
+    ASSERT_EQ(FSNewList(m_store, kSegmentRecordType, &masterObjects), lc::kNoErr);
+    ASSERT_EQ(FSNewList(m_store, kMasterPageRecordType, &g->settings.masterListId), lc::kNoErr);
+    HSTORELIST records = 0;
+    ASSERT_EQ(FSOpenList(m_store, g->settings.pageListId, 1, &records), lc::kNoErr);
+    for (const std::int32_t index : {0, 1}) {
+        std::uint8_t* element = FSLockElement(records, index, 0);
+        ASSERT_NE(element, nullptr);
+        const std::int16_t id = index == 0 ? m_pageListId : otherPage;
+        std::memcpy(element + offsetof(PageRecord, objectListId), &id, sizeof id);
+        ASSERT_EQ(MarkListDirty(records), lc::kNoErr);
+    }
+    lc::IgnoreCode(FSCloseList(records), "test");
+    ASSERT_EQ(FSOpenList(m_store, g->settings.masterListId, 1, &records), lc::kNoErr);
+    std::uint8_t* master = nullptr;
+    ASSERT_EQ(FSInsertElements(records, -2, 1, 1, &master), lc::kNoErr);
+    std::memcpy(master + 38, &masterObjects, sizeof masterObjects);
+    ASSERT_EQ(MarkListDirty(records), lc::kNoErr);
+    lc::IgnoreCode(FSCloseList(records), "test");
+
+    Fill({{'a', 'C'}, {'b', 'B'}, {'e', 'A'}});
+    const HSTORELIST current = m_page;
+    for (const std::int16_t id : {otherPage, masterObjects}) {
+        ASSERT_EQ(FSOpenList(m_store, id, 1, &m_page), lc::kNoErr);
+        Fill({{'x', 'B'}, {'y', 'A'}});
+        lc::IgnoreCode(FSCloseList(m_page), "test");
+    }
+    m_page = current;
+    g->settings.pendingWrapKind = 3;
+
+    static int wrapsApplied;
+    static int viewsInvalidated;
+    wrapsApplied = 0;
+    viewsInvalidated = 0;
+    LayerServiceHooks hooks = RecordingHooks();
+    hooks.applyMasterWraps = [](std::int32_t first, std::int32_t last, std::uint16_t kind,
+                                const ShortRect*) {
+        EXPECT_EQ(first, 0);
+        EXPECT_EQ(last, 1);
+        EXPECT_EQ(kind, 3);
+        ++wrapsApplied;
+    };
+    hooks.invalPubView = [] { ++viewsInvalidated; };
+    RegisterLayerServiceHooks(&hooks);
+
+    ASSERT_EQ(ApplyToAllPages(Key('B'), -1), lc::kNoErr);
+    EXPECT_EQ(Contents(), "aC eA");
+    for (const std::int16_t id : {otherPage, masterObjects}) {
+        ASSERT_EQ(FSOpenList(m_store, id, 1, &m_page), lc::kNoErr);
+        EXPECT_EQ(Contents(), "yA");
+        lc::IgnoreCode(FSCloseList(m_page), "test");
+    }
+    m_page = current;
+    EXPECT_EQ(g->pageObjects, current);
+    EXPECT_EQ(wrapsApplied, 1);
+    EXPECT_EQ(V(g->settings.pendingWrapKind), 0);
+    EXPECT_EQ(viewsInvalidated, 1);
+
+    // Merging into another layer moves instead, and redraws only that layer.
+    ASSERT_EQ(ApplyToAllPages(Key('C'), Key('A')), lc::kNoErr);
+    EXPECT_EQ(Contents(), "eA aA");
+    EXPECT_EQ(viewsInvalidated, 1);
+    EXPECT_EQ(wrapsApplied, 1);
+}
+
+TEST_F(Layers, MoveSegmentAcceptsOnlyTheMark)
+{
+    SEGMENT seg;
+    std::memset(&seg, 0, sizeof seg);
+    seg.layerKey = kMovingLayerKey;
+    EXPECT_EQ(MoveSegment(&seg), 1);
+    seg.layerKey = kNoLayerKey;
+    EXPECT_EQ(MoveSegment(&seg), 0);
+    EXPECT_EQ(MoveSegment(nullptr), 0);
+}
+
+TEST_F(Layers, PasteRemembersLayersIsBitSixOfTheOptions)
+{
+    SetPasteRemembersLayers(1);
+    EXPECT_EQ(PasteRemembersLayers(), 1);
+    EXPECT_EQ(V(GetCurrentPubGlobals()->settings.options1422), kDefaultsPasteKeepsLayers);
+    SetPasteRemembersLayers(0);
+    EXPECT_EQ(PasteRemembersLayers(), 0);
+}
+
+}   // namespace

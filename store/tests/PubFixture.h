@@ -1,0 +1,87 @@
+// A small publication built through the store for tests of walks, predicates, layers and page
+// rules: an in-memory store with a page list, a master list, the current page's and the
+// master's object lists, the frame-content list and the stories list, with the current
+// publication's globals pointing at them as if the first page were open.
+//
+//   PubFixture pub;
+//   ASSERT_EQ(pub.Build(), lc::kNoErr);
+//   const std::int32_t box = pub.AddObject(pub.PageObjects(), kSegKindBox);
+//   PUBCONTEXT ctx{};
+//   GetPubContext(&ctx);
+//
+// Objects are told apart by their keys (record ids); inline objects get a key from the
+// store's counter too. The destructor closes everything and clears the globals.
+#pragma once
+
+#include "platform/base/ErrCode.h"
+#include "platform/store/Store.h"
+#include "store/PageRecords.h"
+#include "store/Segment.h"
+
+#include <cstdint>
+#include <vector>
+
+class PubFixture {
+public:
+    PubFixture() = default;
+    ~PubFixture();
+    PubFixture(const PubFixture&) = delete;
+    PubFixture& operator=(const PubFixture&) = delete;
+
+    // Creates the store and the lists, opens the page's lists and fills the globals.
+    [[nodiscard]] lc::ErrCode Build();
+
+    HSTORE Store() const { return m_store; }
+    HSTORELIST PageObjects() const { return m_pageObjects; }
+    HSTORELIST MasterObjects() const { return m_masterObjects; }
+    HSTORELIST FrameContents() const { return m_frameContents; }
+    std::int16_t PageObjectsId() const { return m_pageObjectsId; }
+
+    // Appends an object of `kind` (bounds {0, 0, 10, 10}, no group, no frame, layer 1) and
+    // answers its key; `fill` (may be null) adjusts the record before it is stored.
+    std::int32_t AddObject(HSTORELIST list, std::uint8_t kind, void (*fill)(SEGMENT*) = nullptr);
+    // Appends a box frame to `list` with a content of `contentKind` in the frame-content list;
+    // answers {frame key, content key}.
+    std::pair<std::int32_t, std::int32_t> AddFrame(HSTORELIST list, std::uint8_t contentKind);
+
+    // One inline-object run of a story's inline list.
+    struct Run {
+        std::uint16_t length;
+        bool present;
+        std::int32_t blockEntryId;
+        std::uint16_t placement;
+    };
+    // A story with an inline list holding `runs`. keys: the keys of the anchored objects of
+    // the present runs, in order. flags: story bytes 24-25.
+    struct Story {
+        std::int32_t id = -1;          // the story record's id
+        std::int16_t inlineId = -1;    // its inline list
+        std::vector<std::int32_t> keys;
+    };
+    Story AddStory(const std::vector<Run>& runs, std::uint16_t flags = 0);
+    // A text block of story `storyId` with block-entry id `blockId` and inline list `inlineId`.
+    std::int32_t AddTextBlock(HSTORELIST list, std::int32_t storyId, std::int32_t blockId,
+                              std::int16_t inlineId);
+
+    // Appends `count` page records, each with master id `masterId`; answers their ids.
+    std::vector<std::int32_t> AddPages(int count, std::int32_t masterId);
+    // Appends master records of the kinds given; answers their ids.
+    std::vector<std::int32_t> AddMasters(const std::vector<std::uint16_t>& kinds);
+    // Copies page record `index` (master record when master) into the globals as current.
+    void MakeCurrent(std::int32_t index, bool master);
+
+    // The keys of the elements of a SEGMENT list, in order.
+    std::vector<std::int32_t> KeysOf(HSTORELIST list) const;
+
+private:
+    HSTORELIST OpenNew(std::uint8_t type, std::int16_t* id, std::int16_t writable);
+
+    HSTORE m_store = 0;
+    HSTORELIST m_pageObjects = 0;
+    HSTORELIST m_masterObjects = 0;
+    HSTORELIST m_frameContents = 0;
+    HSTORELIST m_stories = 0;
+    HSTORELIST m_pages = 0;
+    HSTORELIST m_masters = 0;
+    std::int16_t m_pageObjectsId = -1;
+};
