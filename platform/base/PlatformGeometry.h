@@ -1,5 +1,5 @@
 // The point and rectangle records of the platform calls: the window system's POINT and RECT
-// (32-bit values) and the toolbox's 16-bit Rect, under their customary names.
+// and SIZE (32-bit values) and the toolbox's 16-bit Rect, under their customary names.
 #pragma once
 
 #include "platform/base/PlatformTypes.h"
@@ -22,6 +22,13 @@ struct tagRECT {
 };
 using RECT = tagRECT;
 static_assert(sizeof(RECT) == 16);
+
+struct tagSIZE {
+    LONG cx;
+    LONG cy;
+};
+using SIZE = tagSIZE;
+static_assert(sizeof(SIZE) == 8);
 
 // The toolbox keeps its rectangle's values in the order top, left, bottom, right.
 struct Rect {

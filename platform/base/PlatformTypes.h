@@ -12,6 +12,9 @@ using LONG = std::int32_t;
 using BOOL = std::int32_t;
 using SHORT = std::int16_t;
 
+inline constexpr BOOL FALSE = 0;
+inline constexpr BOOL TRUE = 1;
+
 using HANDLE = std::uint32_t;
 using HGLOBAL = std::uint32_t;   // movable memory block (platform/memory)
 using HMODULE = std::uint32_t;   // resource module (platform/resources)

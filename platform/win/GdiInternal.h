@@ -1,0 +1,255 @@
+// The drawing side's own types: drawing objects, device contexts and the raster-operation
+// kernels. Internal to platform/win.
+//
+// Who owns what. One table owns every drawing object (pens, brushes, bitmaps, regions),
+// another every DC. A DC's state holds handles, never pointers, so a DC never dangles; an
+// object named by any DC state (current or saved) refuses DeleteObject. Pixels live in cairo
+// image surfaces (RGB24): a bitmap owns its surface, a window DC borrows its top-level
+// window's surface from the window manager at each call, so a resized window is followed.
+#pragma once
+
+#include "platform/win/Gdi.h"
+#include "platform/win/Region.h"
+
+#include "platform/base/HandleTable.h"
+
+#include <cairo.h>
+#include <pixman.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace lc::win {
+
+// A pixman region with value semantics.
+class PixRegion {
+public:
+    PixRegion() { pixman_region32_init(&m_region); }
+    explicit PixRegion(const RECT& r);
+    PixRegion(const PixRegion& other);
+    PixRegion& operator=(const PixRegion& other);
+    ~PixRegion() { pixman_region32_fini(&m_region); }
+
+    pixman_region32_t* Raw() { return &m_region; }
+    const pixman_region32_t* Raw() const { return &m_region; }
+    [[nodiscard]] bool IsEmpty() const;
+    [[nodiscard]] RECT Box() const;
+    // NULLREGION, SIMPLEREGION or COMPLEXREGION.
+    [[nodiscard]] int Kind() const;
+    void Intersect(const PixRegion& other);
+    void Subtract(const PixRegion& other);
+    void Unite(const PixRegion& other);
+    void Translate(int dx, int dy);
+
+private:
+    pixman_region32_t m_region;
+};
+
+enum class ObjectKind { Pen, Brush, Bitmap, Region };
+
+struct GdiObject {
+    explicit GdiObject(ObjectKind k) : kind(k) {}
+    virtual ~GdiObject() = default;
+    ObjectKind kind;
+    bool stock = false;
+};
+
+struct Pen : GdiObject {
+    Pen() : GdiObject(ObjectKind::Pen) {}
+    int style = PS_SOLID;
+    int width = 1;
+    COLORREF color = 0;
+};
+
+struct Brush : GdiObject {
+    Brush() : GdiObject(ObjectKind::Brush) {}
+    enum class Style { Solid, Null, Pattern } style = Style::Solid;
+    COLORREF color = 0;
+    // Pattern pixels, 0x00RRGGBB, row-major 8x8.
+    std::array<std::uint32_t, 64> pattern{};
+    bool monoPattern = false;
+};
+
+struct Bitmap : GdiObject {
+    Bitmap() : GdiObject(ObjectKind::Bitmap) {}
+    ~Bitmap() override;
+    cairo_surface_t* surface = nullptr;  // owned, RGB24
+    int width = 0;
+    int height = 0;
+    bool mono = false;
+    HDC selectedInto = kNullHandle;  // not kept for the shared default bitmap
+    std::uint32_t* Pixels() const;
+    int StrideWords() const;
+};
+
+struct RegionObject : GdiObject {
+    RegionObject() : GdiObject(ObjectKind::Region) {}
+    PixRegion region;
+};
+
+enum class DcKind { Memory, Window, Information };
+
+struct DcState {
+    HPEN pen = kNullHandle;
+    HBRUSH brush = kNullHandle;
+    HBITMAP bitmap = kNullHandle;  // memory DCs only
+    COLORREF textColor = RGB(0, 0, 0);
+    COLORREF bkColor = RGB(255, 255, 255);
+    int bkMode = OPAQUE;
+    int rop2 = R2_COPYPEN;
+    int polyFillMode = ALTERNATE;
+    int stretchMode = 1;
+    int mapMode = MM_TEXT;
+    POINT windowOrg{0, 0};
+    POINT viewportOrg{0, 0};
+    SIZE windowExt{1, 1};
+    SIZE viewportExt{1, 1};
+    POINT brushOrg{0, 0};
+    POINT position{0, 0};
+    bool hasClip = false;
+    PixRegion clip;  // device coordinates, when hasClip
+};
+
+struct DeviceContext {
+    DcKind kind = DcKind::Memory;
+    HWND window = kNullHandle;
+    bool wholeWindow = false;  // GetWindowDC
+    bool fixedClip = false;    // a paint DC's clip given at creation
+    PixRegion baseClip;        // surface coordinates, when fixedClip
+    DcState state;
+    std::vector<DcState> saved;
+};
+
+// Where and through what a DC draws at this moment, in surface coordinates.
+struct Target {
+    std::uint32_t* pixels = nullptr;
+    int stride = 0;  // in 32-bit words
+    int width = 0;
+    int height = 0;
+    int originX = 0;  // device (0,0) in the surface
+    int originY = 0;
+    bool mono = false;
+    PixRegion clip;  // surface coordinates: visible part, DC clip, surface bounds
+    cairo_surface_t* surface = nullptr;
+};
+
+struct GdiState {
+    HandleTable<GdiObject> objects{0x6D1};
+    HandleTable<DeviceContext> dcs{0xDC1};
+    std::array<HGDIOBJ, 9> stock{};
+    // The 1x1 monochrome bitmap of every new memory DC; shared, as it is never drawn on in
+    // earnest, so it is exempt from the one-DC rule.
+    HBITMAP defaultBitmap = kNullHandle;
+    ScreenConfig screen;
+};
+GdiState& Gdi();
+
+// Lookups that refuse stale and wrong-kind handles through Fail.
+[[nodiscard]] ErrCode FindDc(HDC dc, DeviceContext** out);
+template <typename T>
+[[nodiscard]] ErrCode FindObject(HGDIOBJ handle, ObjectKind kind, T** out)
+{
+    GdiObject* object = Gdi().objects.Lookup(handle);
+    if (!object || object->kind != kind) {
+        *out = nullptr;
+        return Fail(kErrBadHandle);
+    }
+    *out = static_cast<T*>(object);
+    return kNoErr;
+}
+
+// The shared default bitmap, made on first use (0 when memory runs out).
+[[nodiscard]] HBITMAP DefaultBitmap();
+
+// Makes a bitmap object (not yet in the table); null when the size is refused or memory
+// runs out. Pixels start black.
+[[nodiscard]] std::unique_ptr<Bitmap> MakeBitmap(int width, int height, bool mono);
+
+// The drawing target of a DC; false for information contexts and windows that are gone.
+[[nodiscard]] bool GetTarget(const DeviceContext& dc, Target* out);
+
+// Mapping between logical and device units.
+[[nodiscard]] POINT ToDevice(const DcState& s, POINT p);
+[[nodiscard]] POINT ToLogical(const DcState& s, POINT p);
+// A logical rectangle mapped and normalised to device pixels.
+[[nodiscard]] RECT ToDeviceRect(const DcState& s, int left, int top, int right, int bottom);
+// The device length of a logical horizontal length (pen widths), at least 1.
+[[nodiscard]] int ToDeviceWidth(const DcState& s, int width);
+
+// Colour conversions between COLORREF and surface pixels.
+[[nodiscard]] std::uint32_t PixelOf(COLORREF color, bool mono);
+[[nodiscard]] COLORREF ColorOf(std::uint32_t pixel);
+
+// ---- raster operations (RasterOps.cpp) ----
+// The pattern seen by a raster operation: one colour, or an 8x8 tile anchored at the brush
+// origin (surface coordinates).
+struct PatternSource {
+    bool tiled = false;
+    std::uint32_t color = 0;
+    std::array<std::uint32_t, 64> tile{};
+    int originX = 0;
+    int originY = 0;
+};
+// The pattern a DC's brush gives (null brush: false).
+[[nodiscard]] bool GetPatternOf(const DeviceContext& dc, const Target& target, HBRUSH brush,
+                                PatternSource* out);
+
+// Applies the ternary operation `rop3` (the truth-table byte) to row `n` pixels at dst, with
+// src (may be null when the operation does not read it) and the pattern starting at surface
+// column x, row y.
+void ApplyRopRow(std::uint8_t rop3, std::uint32_t* dst, const std::uint32_t* src,
+                 const PatternSource& pattern, int x, int y, int n);
+// The same through a coverage mask (one byte a pixel, 0 = leave the pixel).
+void ApplyRopRowMasked(std::uint8_t rop3, std::uint32_t* dst, const PatternSource& pattern,
+                       const std::uint8_t* mask, int x, int y, int n);
+// The ternary byte of a ROP2 mode (pen as pattern), and whether an operation reads the
+// source or the pattern.
+[[nodiscard]] std::uint8_t Rop3OfRop2(int rop2);
+[[nodiscard]] inline bool UsesSource(std::uint8_t rop3)
+{
+    return ((rop3 >> 2) & 0x33) != (rop3 & 0x33);
+}
+[[nodiscard]] inline bool UsesPattern(std::uint8_t rop3)
+{
+    return ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F);
+}
+// Fills the rectangles of `area` (surface coordinates, already clipped) with the operation.
+void FillArea(Target& target, const PixRegion& area, std::uint8_t rop3,
+              const PatternSource& pattern);
+
+// ---- blits (Blit.cpp) ----
+// Pixels to copy from: a DC's surface or a decoded DIB.
+struct SourceImage {
+    const std::uint32_t* pixels = nullptr;
+    int stride = 0;  // in 32-bit words
+    int width = 0;
+    int height = 0;
+    bool mono = false;
+    std::uint32_t bkPixel = 0;  // the source DC's background colour (colour to monochrome)
+};
+// A rectangle with signed extents: a negative extent runs left or up from its corner.
+struct SignedRect {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+};
+// Draws `source` (may be null when rop3 does not read it) stretched from `from` (source
+// pixels) onto `to` (surface coordinates) through rop3 and the DC's brush; extents of opposite
+// signs mirror. Destination pixels whose sample falls outside the source are left alone.
+void BlitImage(const DeviceContext& dc, Target& target, SignedRect to, const SourceImage* source,
+               SignedRect from, std::uint8_t rop3);
+// The surface corners of a logical rectangle, extents signed as mapped.
+[[nodiscard]] SignedRect SurfaceCorners(const DcState& s, const Target& target, int x, int y,
+                                        int w, int h);
+
+// ---- regions (Regions.cpp) ----
+// The pixels whose centres lie inside the polygon (device coordinates).
+[[nodiscard]] PixRegion PolygonRegion(const POINT* points, int count, bool winding);
+// A region in a DC's logical units, mapped to surface coordinates.
+[[nodiscard]] PixRegion MapRegionToSurface(const DcState& s, const PixRegion& region,
+                                           const Target& target);
+
+}  // namespace lc::win

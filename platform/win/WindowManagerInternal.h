@@ -1,0 +1,192 @@
+// The window manager's state, shared by the files of the window side of platform/win:
+// classes, windows, the message queue, timers, the clock, and input. One per process.
+#pragma once
+
+#include "platform/base/HandleTable.h"
+#include "platform/base/PlatformGeometry.h"
+#include "platform/base/PlatformTypes.h"
+#include "platform/win/Clock.h"
+#include "platform/win/Messages.h"
+#include "platform/win/Paint.h"
+#include "platform/win/Window.h"
+
+#include <cairo.h>
+#include <pixman.h>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lc::win {
+
+struct WindowClass {
+    ATOM atom = 0;
+    std::string name;  // as registered; looked up case-insensitively
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    int clsExtra = 0;
+    int wndExtra = 0;
+    HINSTANCE instance = 0;
+    HICON icon = 0;
+    HCURSOR cursor = 0;
+    HBRUSH background = 0;
+    std::string menuName;
+    int windowCount = 0;
+};
+
+// A region that owns its pixman storage.
+class OwnedRegion {
+public:
+    OwnedRegion() { pixman_region32_init(&m_region); }
+    ~OwnedRegion() { pixman_region32_fini(&m_region); }
+    OwnedRegion(const OwnedRegion&) = delete;
+    OwnedRegion& operator=(const OwnedRegion&) = delete;
+    pixman_region32_t* Get() { return &m_region; }
+    const pixman_region32_t* Get() const { return &m_region; }
+    bool IsEmpty() const { return !pixman_region32_not_empty(&m_region); }
+    void Clear() { pixman_region32_clear(&m_region); }
+    void SetRect(const RECT& rect);
+    void UnionRect(const RECT& rect);
+    void IntersectRect(const RECT& rect);
+    void SubtractRect(const RECT& rect);
+    void Translate(int dx, int dy) { pixman_region32_translate(&m_region, dx, dy); }
+    RECT Extents() const;
+
+private:
+    pixman_region32_t m_region;
+};
+
+struct Window {
+    WindowClass* windowClass = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    HWND parent = 0;  // children only
+    HWND owner = 0;   // popups and overlapped windows only
+    std::vector<HWND> children;  // top of the z-order first
+    RECT rect{};      // parent's client coordinates for a child, screen coordinates otherwise
+    std::string text;
+    WNDPROC proc = nullptr;
+    HINSTANCE instance = 0;
+    LONG_PTR id = 0;
+    LONG_PTR userData = 0;
+    std::vector<BYTE> extra;
+    std::map<std::string, HANDLE> properties;
+    OwnedRegion update;       // client coordinates
+    bool erasePending = false;
+    bool destroying = false;
+    bool minimized = false;
+    bool maximized = false;
+    RECT normalRect{};  // the place to restore a maximised top-level window to
+    std::array<SCROLLINFO, 3> scroll{};
+    cairo_surface_t* surface = nullptr;  // top-level windows, made on first use
+
+    Window() = default;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    ~Window()
+    {
+        if (surface)
+            cairo_surface_destroy(surface);
+    }
+};
+
+struct Timer {
+    HWND window = 0;
+    UINT_PTR id = 0;
+    UINT elapse = 0;
+    using Proc = void (*)(HWND, UINT, UINT_PTR, DWORD);
+    Proc proc = nullptr;
+    std::uint64_t due = 0;
+};
+
+// A raw injected event, turned into a message when the queue reaches it.
+struct InputEvent {
+    enum class Kind { MouseMove, MouseButton, Key } kind = Kind::MouseMove;
+    int button = 0;  // 0 left, 1 right, 2 middle
+    bool down = false;
+    bool wasDown = false;  // keys: the key was down before the event
+    int virtualKey = 0;
+    POINT point{};
+    DWORD time = 0;
+    std::array<BYTE, 256> keyState{};  // the key state just after the event
+};
+
+struct InputMessage {
+    MSG msg{};
+    std::array<BYTE, 256> keyState{};
+};
+
+struct WindowManager {
+    HandleTable<Window> windows{0x2A7};
+    std::vector<std::unique_ptr<WindowClass>> classes;
+    std::vector<HWND> topLevel;  // top of the z-order first
+    ATOM nextClassAtom = 0xC000;
+
+    // The queue.
+    std::deque<MSG> posted;
+    bool quitPending = false;
+    int quitCode = 0;
+    std::deque<InputEvent> rawInput;
+    std::deque<InputMessage> inputMessages;
+    std::vector<Timer> timers;
+    UINT_PTR nextThreadTimerId = 1;
+    std::vector<std::string> registeredMessages;
+    DWORD lastMessageTime = 0;
+    DWORD lastMessagePos = 0;
+
+    // Clock.
+    std::uint64_t now = 0;
+    IdleDriver idleDriver;
+
+    // Input state.
+    HWND focus = 0;
+    HWND active = 0;
+    HWND capture = 0;
+    std::array<BYTE, 256> asyncKeys{};
+    std::array<BYTE, 256> syncKeys{};
+    POINT cursorPos{};
+    int cursorCount = 0;
+    HCURSOR cursor = 0;
+    std::vector<UINT> beeps;
+    // Double-click tracking.
+    HWND lastClickWindow = 0;
+    int lastClickButton = -1;
+    DWORD lastClickTime = 0;
+    POINT lastClickPoint{};
+};
+
+WindowManager& Manager();
+Window* LookupWindow(HWND hwnd);
+
+// Frame thickness of a style: client rectangle = window rectangle inset by these.
+RECT FrameInsets(DWORD style, DWORD exStyle);
+// Client rectangle in the window's own client coordinates.
+RECT ClientRectOf(const Window& window);
+// Window rectangle / client origin in screen coordinates.
+RECT ScreenRectOf(HWND hwnd);
+POINT ScreenClientOrigin(HWND hwnd);
+HWND TopLevelOf(HWND hwnd);
+bool IsDescendantOrSelf(HWND ancestor, HWND hwnd);
+bool IsShownWithAncestors(HWND hwnd);
+
+// Paint side.
+void InvalidateInternal(HWND hwnd, const pixman_region32_t* clientRegion, bool erase);
+void ValidateInternal(HWND hwnd, const pixman_region32_t* clientRegion);
+// The first window (parents first, z-order) with an update region within the filter.
+HWND FindWindowNeedingPaint(HWND filter);
+
+// Queue side.
+void DropWindowFromQueue(HWND hwnd);
+void ResetQueue();
+// Input side.
+void DropWindowFromInput(HWND hwnd);
+// Turns the next raw input event into an input message; false when none is left.
+bool ConvertNextInput();
+
+inline RECT MakeRect(LONG l, LONG t, LONG r, LONG b) { return RECT{l, t, r, b}; }
+
+}  // namespace lc::win
