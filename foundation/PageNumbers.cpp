@@ -1,6 +1,7 @@
 #include "foundation/PageNumbers.h"
 
 #include "foundation/ResourceStrings.h"
+#include "foundation/Scripts.h"
 #include "platform/base/CodePage.h"
 
 #include <algorithm>
@@ -9,24 +10,6 @@
 
 namespace lc {
 namespace {
-
-constexpr std::int16_t kScriptRoman = 0;
-constexpr std::int16_t kScriptJapanese = 1;
-constexpr std::int16_t kScriptTraditionalChinese = 2;
-constexpr std::int16_t kScriptKorean = 3;
-constexpr std::int16_t kScriptSimplifiedChinese = 25;
-
-// The script of the system code page: the script the program's own texts are written in.
-std::int16_t CurrentScript()
-{
-    switch (GetSystemCodePage()) {
-    case 932: return kScriptJapanese;
-    case 950: return kScriptTraditionalChinese;
-    case 949: return kScriptKorean;
-    case 936: return kScriptSimplifiedChinese;
-    default: return kScriptRoman;
-    }
-}
 
 bool IsLeadByte(std::int16_t script, unsigned char byte)
 {

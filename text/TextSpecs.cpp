@@ -3,6 +3,7 @@
 #include "text/TextSpecs.h"
 
 #include "foundation/ResourceStrings.h"
+#include "foundation/Scripts.h"
 #include "platform/base/CodePage.h"
 
 #include <algorithm>
@@ -10,12 +11,6 @@
 
 namespace lc {
 namespace {
-
-constexpr std::int16_t kScriptRoman = 0;
-constexpr std::int16_t kScriptJapanese = 1;
-constexpr std::int16_t kScriptTraditionalChinese = 2;
-constexpr std::int16_t kScriptKorean = 3;
-constexpr std::int16_t kScriptSimplifiedChinese = 25;
 
 // The paragraph spacing defaults of the interface language: nine 16-bit words, the three
 // spacing triples in record order.
@@ -28,18 +23,6 @@ constexpr std::int32_t kDefaultRuleLineCode = 1280;
 constexpr std::int16_t kTabIntervalInch = 720;
 constexpr std::int16_t kTabIntervalMetric = 680;
 
-// FIXME: the current script is taken from the system code page until the double-byte text
-// helpers keep the script of the system's stock font, which is what it should follow.
-std::int16_t CurrentScript()
-{
-    switch (GetSystemCodePage()) {
-    case 932: return kScriptJapanese;
-    case 950: return kScriptTraditionalChinese;
-    case 949: return kScriptKorean;
-    case 936: return kScriptSimplifiedChinese;
-    default: return kScriptRoman;
-    }
-}
 
 bool AllOnesFrom2(const void* record, std::size_t size)
 {
