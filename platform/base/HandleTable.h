@@ -6,7 +6,8 @@
 //   if (ErrCode err = blocks.Find(id, &block); err != kNoErr) return err;
 //
 // An id holds the slot index + 1 in its low 20 bits and the slot's generation in the high
-// 12 bits. Removing an object bumps its slot's generation, so an old id no longer matches.
+// 12 bits. Removing an object bumps its slot's generation, so an old id no longer matches;
+// after 4,096 uses a slot is retired, so no id is ever issued again.
 // Each table starts its generations at its own seed, so that an id of one table is very
 // unlikely to name a live object of another. Id 0 is never issued.
 #pragma once
@@ -81,7 +82,10 @@ public:
             return nullptr;
         std::unique_ptr<T> object = std::move(slot->object);
         slot->generation = NextGeneration(slot->generation);
-        m_free.push_back((id & kIndexMask) - 1);
+        // A slot whose generations have come full circle is retired rather than reused, so
+        // that no id is ever issued twice and a stale one stays refused for good.
+        if (slot->generation != m_seed)
+            m_free.push_back((id & kIndexMask) - 1);
         --m_count;
         return object;
     }

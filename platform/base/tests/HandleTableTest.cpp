@@ -47,6 +47,21 @@ TEST(HandleTable, RefusesMadeUpIds)
     EXPECT_EQ(table.Add(nullptr), 0u);
 }
 
+TEST(HandleTable, NeverIssuesAnIdTwice)
+{
+    HandleTable<Thing> table(5);
+    const std::uint32_t first = table.Add(std::make_unique<Thing>(Thing{0}));
+    std::uint32_t id = first;
+    for (int i = 1; i < 10000; ++i) {
+        ASSERT_EQ(table.Remove(id), kNoErr);
+        id = table.Add(std::make_unique<Thing>(Thing{i}));
+        ASSERT_NE(id, 0u);
+        ASSERT_NE(id, first) << "reissued after " << i << " reuses";
+    }
+    EXPECT_EQ(table.Lookup(first), nullptr);
+    EXPECT_EQ(table.Count(), 1u);
+}
+
 TEST(HandleTable, TablesWithOtherSeedsDoNotShareIds)
 {
     HandleTable<Thing> first(1);
