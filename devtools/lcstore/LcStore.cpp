@@ -1,13 +1,18 @@
-// lcstore: looks into a store file for developers, never writing to it.
+// lcstore: looks into a store file for developers, never writing to it, and writes a sample
+// publication file to look into.
 //
 //   lcstore lists [--newest] FILE            the lists: id, record type, record size, records
 //   lcstore dump [--newest] FILE LIST INDEX  one record in hex
 //   lcstore check FILE                       structure, checksums and ids of every state
+//   lcstore sample FILE                      a new sample publication; FILE must not exist
 //
 // --newest reads the file's intermediate commit when it holds one, else its last real save.
-// Exit status: 0 done and nothing wrong, 1 the file could not be read or has problems,
-// 2 a wrong command line.
+// Exit status: 0 done and nothing wrong, 1 the file could not be read or has problems (or
+// the sample could not be written, or FILE exists), 2 a wrong command line.
+#include "devtools/lcstore/SampleStore.h"
 #include "devtools/lcstore/StoreInspector.h"
+
+#include "store/Segment.h"
 
 #include <charconv>
 #include <cstdint>
@@ -25,7 +30,8 @@ int Usage()
 {
     std::cerr << "usage: lcstore lists [--newest] FILE\n"
                  "       lcstore dump [--newest] FILE LIST INDEX\n"
-                 "       lcstore check FILE\n";
+                 "       lcstore check FILE\n"
+                 "       lcstore sample FILE\n";
     return kExitUsage;
 }
 
@@ -56,6 +62,38 @@ bool OpenFile(const char* path, StoreRoot root, InspectedStore* store)
     return true;
 }
 
+const char* KindName(std::uint8_t kind)
+{
+    switch (kind) {
+    case kSegKindLine: return "line";
+    case kSegKindBox: return "box";
+    case kSegKindEllipse: return "ellipse";
+    default: return "object";
+    }
+}
+
+int WriteSample(const char* path)
+{
+    SampleStore made;
+    const lc::ErrCode err = WriteSampleStore(path, &made);
+    if (err == kErrSampleExists) {
+        std::cerr << "lcstore: " << path << " already exists; lcstore sample never replaces "
+                                            "a file\n";
+        return kExitProblems;
+    }
+    if (err != lc::kNoErr) {
+        std::cerr << "lcstore: " << path << ": cannot write the sample: "
+                  << DescribeStoreCode(err) << "\n";
+        return kExitProblems;
+    }
+    std::cout << "wrote " << path << ": root list " << made.rootListId
+              << " (the built-in defaults), object list " << made.objectListId << " (";
+    for (std::size_t i = 0; i < made.objectKinds.size(); ++i)
+        std::cout << (i > 0 ? ", " : "") << KindName(made.objectKinds[i]);
+    std::cout << ")\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -69,7 +107,7 @@ int main(int argc, char** argv)
     StoreRoot root = StoreRoot::LastSave;
     std::vector<const char*> operands;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--newest" && command != "check")
+        if (args[i] == "--newest" && command != "check" && command != "sample")
             root = StoreRoot::Newest;
         else if (args[i].starts_with("--"))
             return Usage();
@@ -81,6 +119,11 @@ int main(int argc, char** argv)
         if (operands.size() != 1)
             return Usage();
         return CheckStoreFile(operands[0], std::cout) == 0 ? 0 : kExitProblems;
+    }
+    if (command == "sample") {
+        if (operands.size() != 1)
+            return Usage();
+        return WriteSample(operands[0]);
     }
     if (command == "lists") {
         if (operands.size() != 1)

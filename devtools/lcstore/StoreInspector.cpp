@@ -486,7 +486,9 @@ std::string DescribeStoreCode(lc::ErrCode code)
     static constexpr Meaning kMeanings[] = {
         {kErrNotCompoundFile, "not a compound file, or no store stream in it"},
         {kErrFileInUse, "the file is in use"},
-        {kErrNotOpened, "the file could not be opened"},
+        {kErrNotOpened, "the file could not be opened, or its folder cannot be written"},
+        {kErrCreateFailed, "the file could not be created"},
+        {kErrDiskFull, "out of disk space"},
         {kErrStoreNotStore, "the stream holds no store"},
         {kErrStoreDamaged, "damaged: the structure or a checksum fails"},
         {kErrStoreNewerLayout, "written by a newer layout of the format"},
