@@ -35,6 +35,7 @@ using HFONT = std::uint32_t;
 using HCURSOR = std::uint32_t;
 using HICON = std::uint32_t;
 using HMENU = std::uint32_t;
+using HACCEL = std::uint32_t;    // an accelerator table (platform/win)
 using HKEY = std::uint32_t;      // a settings key
 
 // Message parameters are as wide as a pointer: several messages carry one in lParam.

@@ -17,6 +17,7 @@
 #include "platform/win/Gdi.h"
 #include "platform/win/Input.h"
 #include "platform/win/WindowManagerInternal.h"
+#include "platform/win/Menu.h"
 #include "platform/win/WindowSurfaceInternal.h"
 
 #include "platform/base/ErrCode.h"
@@ -283,6 +284,7 @@ void FreeTree(HWND hwnd)
     for (HWND child : children)
         FreeTree(child);
     SendMessageA(hwnd, WM_NCDESTROY, 0, 0);
+    DestroyWindowMenus(hwnd);
     window = LookupWindow(hwnd);
     if (!window)
         return;
