@@ -1,6 +1,8 @@
 #include "ScriptCompiler.h"
 
+#include "devtools/rescomp/TemplateNames.h"
 #include "platform/base/CodePage.h"
+#include "platform/resources/Templates.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <span>
 #include <sstream>
 
@@ -18,7 +21,7 @@ namespace {
 constexpr std::uint32_t kDefaultScriptCodePage = 949;
 constexpr std::uint64_t kMaxDataSize = 0xFFFFFFFFu;
 
-enum class TokenKind { Word, Number, String, LeftBrace, RightBrace, Colon };
+enum class TokenKind { Word, Number, String, LeftBrace, RightBrace, Colon, Semicolon, Bar };
 
 struct Token {
     TokenKind kind = TokenKind::Word;
@@ -84,7 +87,13 @@ std::size_t FirstBadUtf8(std::string_view text)
 
 std::string Quote(std::string_view text)
 {
-    return "'" + std::string(text) + "'";
+    // Built by appends: GCC 12 warns falsely (-Wrestrict) on a chain of '+' here.
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted.push_back('\'');
+    quoted.append(text);
+    quoted.push_back('\'');
+    return quoted;
 }
 
 // Converts `utf8` to `codePage`; false when a character has no place in that code page.
@@ -117,10 +126,12 @@ public:
             token.line = m_line;
             token.column = m_column;
             const char c = m_text[m_pos];
-            if (c == '{' || c == '}' || c == ':') {
-                token.kind = c == '{' ? TokenKind::LeftBrace
+            if (c == '{' || c == '}' || c == ':' || c == ';' || c == '|') {
+                token.kind = c == '{'   ? TokenKind::LeftBrace
                              : c == '}' ? TokenKind::RightBrace
-                                        : TokenKind::Colon;
+                             : c == ':' ? TokenKind::Colon
+                             : c == ';' ? TokenKind::Semicolon
+                                        : TokenKind::Bar;
                 token.text = std::string(1, c);
                 Advance();
             } else if (c == '"') {
@@ -321,7 +332,7 @@ public:
         while (m_next < m_tokens.size()) {
             const Token keyword = m_tokens[m_next];
             if (keyword.kind != TokenKind::Word)
-                return Error(keyword, "expected a statement (codepage, string or data)");
+                return Error(keyword, "expected a statement (codepage, string, data, menu, accelerators or dialog)");
             const std::span<const Statement> statements = Statements();
             const auto statement =
                 std::find_if(statements.begin(), statements.end(),
@@ -646,6 +657,396 @@ private:
         return Append(first, bytes, contents);
     }
 
+    // --- Templates: menus, accelerator tables and dialogs. ---
+
+    bool ExpectKind(TokenKind kind, const char* what)
+    {
+        if (AtKind(kind)) {
+            ++m_next;
+            return true;
+        }
+        return m_next < m_tokens.size() ? Error(m_tokens[m_next], std::string("expected ") + what)
+                                        : ErrorAtEnd(std::string("expected ") + what + " after this");
+    }
+
+    bool AtWord(std::string_view word) const
+    {
+        return AtKind(TokenKind::Word) && m_tokens[m_next].text == word;
+    }
+
+    // A text of a template: UTF-8 in the script, code-page bytes in the resource.
+    bool ExpectTemplateText(const char* what, std::string* converted)
+    {
+        std::string text;
+        Token first;
+        if (!ExpectStrings(what, &text, &first))
+            return false;
+        if (text.find('\0') != std::string::npos)
+            return Error(first, "a template text cannot hold a NUL character");
+        if (!ConvertExactly(text, m_codePage, converted))
+            return Error(first, "the text has characters that code page " +
+                                    std::to_string(m_codePage) + " lacks");
+        if (converted->size() > 0xFFFF)
+            return Error(first, "a template text is at most 65535 bytes");
+        return true;
+    }
+
+    // The integer id or the name of a resource, after its keyword.
+    bool ParseResourceKey(ResDataItem* item, std::string* label)
+    {
+        if (AtKind(TokenKind::String)) {
+            Token first;
+            if (!ExpectStrings("a name", &item->name, &first))
+                return false;
+            if (item->name.empty() || item->name.size() > kResMaxNameLength ||
+                !std::all_of(item->name.begin(), item->name.end(),
+                             [](char c) { return IsResNameByte(static_cast<std::uint8_t>(c)); }))
+                return Error(first, "a resource name is 1 to 255 printable ASCII characters");
+            *label = "\"" + item->name + "\"";
+            return true;
+        }
+        std::int64_t id = 0;
+        if (!ExpectNumber("resource id or name", 0, 65535, &id))
+            return false;
+        item->id = static_cast<std::uint16_t>(id);
+        *label = std::to_string(id);
+        return true;
+    }
+
+    bool AddDataItem(const Token& keyword, ResDataItem item, const std::string& label)
+    {
+        const ScriptCompiler::DataKey key{item.type, !item.name.empty(), item.id, item.name};
+        const auto [it, added] = m_compiler.m_dataPlaces.emplace(key, PlaceOf(keyword));
+        if (!added)
+            return Error(keyword, keyword.text + " " + label + " is already defined at " +
+                                      PlaceText(it->second));
+        m_compiler.m_content.data.push_back(std::move(item));
+        return true;
+    }
+
+    // flags := term ('|' term)*, term := number | style name.
+    bool ParseFlags(std::uint32_t* value)
+    {
+        *value = 0;
+        for (;;) {
+            if (AtKind(TokenKind::Word)) {
+                const Token& token = m_tokens[m_next++];
+                const std::optional<std::uint32_t> named = FindStyleName(token.text);
+                if (!named)
+                    return Error(token, "unknown style name " + Quote(token.text));
+                *value |= *named;
+            } else {
+                std::int64_t number = 0;
+                if (!ExpectNumber("a style (a number or a name)", 0, 0xFFFFFFFFLL, &number))
+                    return false;
+                *value |= static_cast<std::uint32_t>(number);
+            }
+            if (!AtKind(TokenKind::Bar))
+                return true;
+            ++m_next;
+        }
+    }
+
+    bool ExpectCoordinate(const char* what, bool size, std::int16_t* value)
+    {
+        std::int64_t number = 0;
+        if (!ExpectNumber(what, size ? 0 : -32768, 32767, &number))
+            return false;
+        *value = static_cast<std::int16_t>(number);
+        return true;
+    }
+
+    bool ExpectRectangle(std::int16_t* x, std::int16_t* y, std::int16_t* cx, std::int16_t* cy)
+    {
+        return ExpectCoordinate("x", false, x) && ExpectCoordinate("y", false, y) &&
+               ExpectCoordinate("width", true, cx) && ExpectCoordinate("height", true, cy);
+    }
+
+    bool ParseMenuLevel(const Token& open, int depth, std::vector<MenuTemplateItem>* items)
+    {
+        for (;;) {
+            if (m_next >= m_tokens.size())
+                return Error(open, "this '{' is never closed");
+            const Token token = m_tokens[m_next++];
+            if (token.kind == TokenKind::RightBrace)
+                return true;
+            MenuTemplateItem item;
+            if (token.kind == TokenKind::Word && token.text == "separator") {
+                item.flags = kMenuItemSeparator;
+                if (!ExpectKind(TokenKind::Semicolon, "';'"))
+                    return false;
+            } else if (token.kind == TokenKind::Word && token.text == "popup") {
+                if (depth >= kMenuMaxDepth)
+                    return Error(token, "pop-ups nest at most " + std::to_string(kMenuMaxDepth) +
+                                            " deep");
+                item.flags = kMenuItemPopup;
+                if (!ExpectTemplateText("the pop-up's text in quotes", &item.text))
+                    return false;
+                if (!AtKind(TokenKind::LeftBrace))
+                    return ExpectKind(TokenKind::LeftBrace, "'{'");
+                const Token inner = m_tokens[m_next++];
+                if (!ParseMenuLevel(inner, depth + 1, &item.children))
+                    return false;
+            } else if (token.kind == TokenKind::Word && token.text == "item") {
+                std::int64_t command = 0;
+                if (!ExpectTemplateText("the item's text in quotes", &item.text) ||
+                    !ExpectNumber("command id", 0, 65535, &command))
+                    return false;
+                item.command = static_cast<std::uint16_t>(command);
+                while (AtWord("grayed") || AtWord("checked"))
+                    item.flags |= m_tokens[m_next++].text == "grayed" ? kMenuItemGrayed
+                                                                      : kMenuItemChecked;
+                if (!ExpectKind(TokenKind::Semicolon, "';' or an option (grayed, checked)"))
+                    return false;
+            } else {
+                return Error(token, "expected popup, item, separator or '}'");
+            }
+            items->push_back(std::move(item));
+        }
+    }
+
+    bool ParseMenu(const Token& keyword)
+    {
+        if (!SettleCodePage(keyword))
+            return false;
+        ResDataItem item;
+        item.type = RT_MENU;
+        std::string label;
+        if (!ParseResourceKey(&item, &label))
+            return false;
+        if (!AtKind(TokenKind::LeftBrace))
+            return ExpectKind(TokenKind::LeftBrace, "'{'");
+        const Token open = m_tokens[m_next++];
+        MenuTemplate menu;
+        if (!ParseMenuLevel(open, 0, &menu.items))
+            return false;
+        if (BuildMenuTemplate(menu, &item.bytes) != kNoErr)
+            return Error(keyword, "the menu has more than 65535 items");
+        return AddDataItem(keyword, std::move(item), label);
+    }
+
+    // key := "c" (a character) | "^C" (a control character) | VK_NAME | number.
+    bool ParseAcceleratorEntry(const Token& first, AcceleratorTemplateItem* entry)
+    {
+        bool virtualName = false;
+        bool control = false;
+        if (first.kind == TokenKind::String) {
+            const std::string& key = first.text;
+            if (key.size() == 2 && key[0] == '^' && key[1] >= 'A' && key[1] <= 'Z') {
+                control = true;
+                entry->key = static_cast<std::uint16_t>(key[1] - 'A' + 1);
+            } else if (key.size() == 2 && key[0] == '^' && key[1] >= 'a' && key[1] <= 'z') {
+                control = true;
+                entry->key = static_cast<std::uint16_t>(key[1] - 'a' + 1);
+            } else if (key.size() == 1 && key[0] > ' ' && key[0] <= '~') {
+                entry->key = static_cast<std::uint8_t>(key[0]);
+            } else {
+                return Error(first, "a key is one printable ASCII character, ^A..^Z, a VK_ name or a number");
+            }
+        } else if (first.kind == TokenKind::Word) {
+            const std::optional<std::uint16_t> code = FindVirtualKeyName(first.text);
+            if (!code)
+                return Error(first, "unknown key name " + Quote(first.text));
+            entry->key = *code;
+            entry->flags |= kAccelVirtKey;
+            virtualName = true;
+        } else if (first.kind == TokenKind::Number) {
+            if (first.number < 1 || first.number > 255)
+                return Error(first, "key " + std::to_string(first.number) + " is out of range 1..255");
+            entry->key = static_cast<std::uint16_t>(first.number);
+        } else {
+            return Error(first, "expected a key or '}'");
+        }
+        std::int64_t command = 0;
+        if (!ExpectNumber("command id", 0, 65535, &command))
+            return false;
+        entry->command = static_cast<std::uint16_t>(command);
+        while (AtKind(TokenKind::Word)) {
+            const Token& option = m_tokens[m_next];
+            const std::uint16_t flag = option.text == "virtkey"   ? kAccelVirtKey
+                                       : option.text == "shift"   ? kAccelShift
+                                       : option.text == "control" ? kAccelControl
+                                       : option.text == "alt"     ? kAccelAlt
+                                                                  : 0;
+            if (flag == 0)
+                return Error(option, "unknown option " + Quote(option.text) +
+                                         " (virtkey shift control alt)");
+            if (flag == kAccelVirtKey && control)
+                return Error(option, "a control character (^X) is not a virtual key");
+            entry->flags |= flag;
+            ++m_next;
+        }
+        if ((entry->flags & kAccelModifiers) != 0 && (entry->flags & kAccelVirtKey) == 0)
+            return Error(first, "shift, control and alt need a virtual key (virtkey)");
+        if ((entry->flags & kAccelVirtKey) != 0 && !virtualName && first.kind == TokenKind::String &&
+            entry->key >= 'a' && entry->key <= 'z')
+            entry->key = static_cast<std::uint16_t>(entry->key - 'a' + 'A');  // keys, not letters
+        return ExpectKind(TokenKind::Semicolon, "';' or an option (virtkey shift control alt)");
+    }
+
+    bool ParseAccelerators(const Token& keyword)
+    {
+        if (!SettleCodePage(keyword))
+            return false;
+        ResDataItem item;
+        item.type = RT_ACCELERATOR;
+        std::string label;
+        if (!ParseResourceKey(&item, &label))
+            return false;
+        if (!AtKind(TokenKind::LeftBrace))
+            return ExpectKind(TokenKind::LeftBrace, "'{'");
+        const Token open = m_tokens[m_next++];
+        AcceleratorTemplate table;
+        for (;;) {
+            if (m_next >= m_tokens.size())
+                return Error(open, "this '{' is never closed");
+            const Token first = m_tokens[m_next++];
+            if (first.kind == TokenKind::RightBrace)
+                break;
+            AcceleratorTemplateItem entry;
+            if (!ParseAcceleratorEntry(first, &entry))
+                return false;
+            table.items.push_back(entry);
+        }
+        if (BuildAcceleratorTemplate(table, &item.bytes) != kNoErr)
+            return Error(keyword, "the table has more than 65535 entries");
+        return AddDataItem(keyword, std::move(item), label);
+    }
+
+    // The shorthand control kinds: class, default style, whether a text comes first.
+    struct ControlKind {
+        const char* keyword;
+        const char* className;
+        std::uint32_t style;
+        bool hasText;
+    };
+
+    static std::span<const ControlKind> ControlKinds()
+    {
+        static constexpr std::uint32_t kTabStop = 0x00010000;
+        static constexpr std::uint32_t kGroup = 0x00020000;
+        static constexpr std::uint32_t kBorder = 0x00800000;
+        static constexpr ControlKind kKinds[] = {
+            {"pushbutton", "BUTTON", 0x0 | kTabStop, true},
+            {"defpushbutton", "BUTTON", 0x1 | kTabStop, true},
+            {"checkbox", "BUTTON", 0x2 | kTabStop, true},
+            {"autocheckbox", "BUTTON", 0x3 | kTabStop, true},
+            {"radiobutton", "BUTTON", 0x4, true},
+            {"autoradiobutton", "BUTTON", 0x9, true},
+            {"groupbox", "BUTTON", 0x7, true},
+            {"edittext", "EDIT", kBorder | kTabStop, false},
+            {"ltext", "STATIC", 0x0 | kGroup, true},
+            {"rtext", "STATIC", 0x2 | kGroup, true},
+            {"ctext", "STATIC", 0x1 | kGroup, true},
+            {"listbox", "LISTBOX", 0x1 | kBorder, false},
+            {"combobox", "COMBOBOX", 0x1 | kTabStop, false},
+            {"scrollbar", "SCROLLBAR", 0x0, false},
+        };
+        return kKinds;
+    }
+
+    bool ParseDialogStatement(const Token& token, DialogTemplate* dialog)
+    {
+        static constexpr std::uint32_t kChildVisible = 0x40000000 | 0x10000000;
+        static constexpr std::uint32_t kCaption = 0x00C00000;
+        static constexpr std::uint32_t kSetFont = 0x40;
+        if (token.kind != TokenKind::Word)
+            return Error(token, "expected a dialog statement or '}'");
+        if (token.text == "caption") {
+            if (!ExpectTemplateText("the caption in quotes", &dialog->caption))
+                return false;
+            dialog->style |= kCaption;
+        } else if (token.text == "style") {
+            std::uint32_t style = 0;
+            if (!ParseFlags(&style))
+                return false;
+            // The caption and font statements keep their bits whatever the order.
+            dialog->style = style | (dialog->style & (dialog->caption.empty() ? 0 : kCaption)) |
+                            (dialog->style & (dialog->pointSize != 0 ? kSetFont : 0));
+        } else if (token.text == "font") {
+            std::int64_t size = 0;
+            if (!ExpectNumber("font size in points", 1, 255, &size) ||
+                !ExpectTemplateText("the font face in quotes", &dialog->faceName))
+                return false;
+            if (dialog->faceName.empty())
+                return Error(token, "the font needs a face name");
+            dialog->pointSize = static_cast<std::uint16_t>(size);
+            dialog->style |= kSetFont;
+        } else if (token.text == "control") {
+            DialogTemplateItem item;
+            std::int64_t id = 0;
+            Token classToken;
+            if (!ExpectTemplateText("the control's text in quotes", &item.text) ||
+                !ExpectNumber("item id", 0, 65535, &id))
+                return false;
+            if (AtKind(TokenKind::String))
+                classToken = m_tokens[m_next];
+            if (!ExpectStrings("the class name in quotes", &item.className, &classToken))
+                return false;
+            if (item.className.empty() || item.className.size() > kResMaxNameLength ||
+                !std::all_of(item.className.begin(), item.className.end(),
+                             [](char c) { return IsResNameByte(static_cast<std::uint8_t>(c)); }))
+                return Error(classToken, "a class name is 1 to 255 printable ASCII characters");
+            if (!ParseFlags(&item.style) || !ExpectRectangle(&item.x, &item.y, &item.cx, &item.cy))
+                return false;
+            item.id = static_cast<std::uint16_t>(id);
+            item.style |= kChildVisible;
+            dialog->items.push_back(std::move(item));
+        } else {
+            const std::span<const ControlKind> kinds = ControlKinds();
+            const auto kind = std::find_if(kinds.begin(), kinds.end(),
+                                           [&](const ControlKind& k) { return token.text == k.keyword; });
+            if (kind == kinds.end())
+                return Error(token, "unknown dialog statement " + Quote(token.text));
+            DialogTemplateItem item;
+            std::int64_t id = 0;
+            if (kind->hasText && !ExpectTemplateText("the control's text in quotes", &item.text))
+                return false;
+            if (!ExpectNumber("item id", 0, 65535, &id) ||
+                !ExpectRectangle(&item.x, &item.y, &item.cx, &item.cy))
+                return false;
+            std::uint32_t more = 0;
+            if (!AtKind(TokenKind::Semicolon) && !ParseFlags(&more))
+                return false;
+            item.id = static_cast<std::uint16_t>(id);
+            item.className = kind->className;
+            item.style = kind->style | more | kChildVisible;
+            dialog->items.push_back(std::move(item));
+        }
+        return ExpectKind(TokenKind::Semicolon, "';'");
+    }
+
+    bool ParseDialog(const Token& keyword)
+    {
+        if (!SettleCodePage(keyword))
+            return false;
+        ResDataItem item;
+        item.type = RT_DIALOG;
+        std::string label;
+        if (!ParseResourceKey(&item, &label))
+            return false;
+        DialogTemplate dialog;
+        // Without a style statement a dialog is a bordered pop-up with a system menu.
+        dialog.style = 0x80000000 | 0x00800000 | 0x00080000;
+        if (!ExpectRectangle(&dialog.x, &dialog.y, &dialog.cx, &dialog.cy))
+            return false;
+        if (!AtKind(TokenKind::LeftBrace))
+            return ExpectKind(TokenKind::LeftBrace, "'{'");
+        const Token open = m_tokens[m_next++];
+        for (;;) {
+            if (m_next >= m_tokens.size())
+                return Error(open, "this '{' is never closed");
+            const Token token = m_tokens[m_next++];
+            if (token.kind == TokenKind::RightBrace)
+                break;
+            if (!ParseDialogStatement(token, &dialog))
+                return false;
+        }
+        if (BuildDialogTemplate(dialog, &item.bytes) != kNoErr)
+            return Error(keyword, "the dialog has more than 65535 items or too much text");
+        return AddDataItem(keyword, std::move(item), label);
+    }
+
     ScriptCompiler& m_compiler;
     std::vector<Token> m_tokens;
     std::string m_file;
@@ -662,6 +1063,9 @@ std::span<const ScriptParser::Statement> ScriptParser::Statements()
         {"codepage", &ScriptParser::ParseCodePage},
         {"string", &ScriptParser::ParseString},
         {"data", &ScriptParser::ParseData},
+        {"menu", &ScriptParser::ParseMenu},
+        {"accelerators", &ScriptParser::ParseAccelerators},
+        {"dialog", &ScriptParser::ParseDialog},
     };
     return kStatements;
 }

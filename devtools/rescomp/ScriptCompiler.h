@@ -18,6 +18,41 @@
 // (NUL-terminated); file "relative/path" (bytes of a file beside the script, never outside
 // its folder). Numbers are decimal or 0x hex, with a '-' where the width is signed. Strings
 // take the escapes \\ \" \n \r \t \0 \u{XXXX}, and adjacent strings are joined.
+//
+// Templates, each compiled into a data resource of its customary type (menu 4, dialog 5,
+// accelerators 9) in the layouts of platform/resources/Templates.h. Their texts are UTF-8 here
+// and stored in the script's code page, as `text` items are. <id> is a number or a "name";
+// <style> is numbers and style names joined by '|' (WS_CHILD | BS_AUTOCHECKBOX | 0x20).
+//   menu <id> {                                  a menu bar
+//     popup "<text>" { <menu items> }            a pop-up; pop-ups nest 16 deep at most
+//     item "<text>" <command> [grayed] [checked];
+//     separator;
+//   }
+//   accelerators <id> {
+//     <key> <command> [virtkey] [shift] [control] [alt];
+//   }
+//     <key>: "A" (a character code), "^C" (a control character; never virtkey), a VK_ name
+//     (a virtual key), or a number 1..255; shift, control and alt need a virtual key, and
+//     a letter given with virtkey names its key, upper case.
+//   dialog <id> <x> <y> <cx> <cy> {              dialog units; a pop-up with a border and
+//     caption "<text>";                          a system menu unless `style` says otherwise;
+//     style <style>;                             caption adds WS_CAPTION, font DS_SETFONT
+//     font <points> "<face>";
+//     control "<text>" <item id> "<class>" <style> <x> <y> <cx> <cy>;
+//     <kind> ["<text>"] <item id> <x> <y> <cx> <cy> [<style>];   added to the kind's own
+//   }
+//     kinds with a text, their class and own style:
+//       pushbutton BUTTON BS_PUSHBUTTON|WS_TABSTOP    defpushbutton BUTTON BS_DEFPUSHBUTTON|WS_TABSTOP
+//       checkbox BUTTON BS_CHECKBOX|WS_TABSTOP        autocheckbox BUTTON BS_AUTOCHECKBOX|WS_TABSTOP
+//       radiobutton BUTTON BS_RADIOBUTTON             autoradiobutton BUTTON BS_AUTORADIOBUTTON
+//       groupbox BUTTON BS_GROUPBOX                   ltext, rtext, ctext STATIC SS_LEFT,
+//                                                     SS_RIGHT, SS_CENTER, each |WS_GROUP
+//     kinds without a text:
+//       edittext EDIT ES_LEFT|WS_BORDER|WS_TABSTOP    listbox LISTBOX LBS_NOTIFY|WS_BORDER
+//       combobox COMBOBOX CBS_SIMPLE|WS_TABSTOP       scrollbar SCROLLBAR SBS_HORZ
+//     Every item is WS_CHILD | WS_VISIBLE; items keep the script's order (the Tab order).
+// Statements inside templates end with ';'.
+//
 // Every error names file:line:column; the first one stops the compiler.
 #pragma once
 

@@ -131,7 +131,7 @@ TEST(ScriptCompiler, ReportsErrorsWithFileLineAndColumn)
         // Statements
         {"strin 1 \"x\"", "t.lcr:1:1: unknown statement 'strin'"},
         {"12 \"x\"", "t.lcr:1:1: expected a statement"},
-        {"dialog 100 { }", "t.lcr:1:1: unknown statement 'dialog'"},
+        {"bitmap 100 { }", "t.lcr:1:1: unknown statement 'bitmap'"},
         {"string 1 \"x\" @", "t.lcr:1:14: unexpected character '@'"},
         {"\n\n  string 1", "t.lcr:3:10: expected the string's text in quotes after this"},
         {"string 1 2", "t.lcr:1:10: expected the string's text in quotes"},
