@@ -17,7 +17,7 @@ void SetLinkConvertMode(std::uint16_t mode);
 std::uint16_t GetLinkConvertMode();
 
 // In byte-order mode, converts the link code's own fields of one 332-byte link record from
-// the other byte order: the linked file's specification at 0 (the memory library's spec
+// the other byte order: the linked file's spec at 0 (the memory library's spec
 // conversion, which also clears the run-time fields a file cannot carry), the flag words at
 // 304 and 320 (mirrored) and the 32-bit value at 322. The fields the store converts itself
 // (292-300, 306-316, 326, 328) and the bytes 318 and 319 are not touched. In any other mode,

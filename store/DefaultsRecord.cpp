@@ -24,7 +24,7 @@ constexpr std::uint32_t kTocSeparatorString = 10552;
 constexpr std::uint32_t kIndexTitleString = 10553;
 constexpr std::uint32_t kFirstIndexSeparatorString = 10554;
 
-// Byte offsets inside the default type specification of the two words the preferences copy.
+// Byte offsets inside the default type spec of the two words the preferences copy.
 constexpr std::size_t kTypeSpecFontOffset = 2;
 constexpr std::size_t kTypeSpecSizeOffset = 4;
 

@@ -30,7 +30,7 @@ inline constexpr std::uint8_t kDefaultsRecordType = 24;
 inline constexpr std::size_t kDefaultsRecordSize = 2474;        // extended record table
 inline constexpr std::size_t kDefaultsRecordSizePlain = 2450;   // plain record table
 
-// Sizes of the text specifications kept in the record (type, paragraph, tab).
+// Sizes of the text specs kept in the record (type, paragraph, tab).
 inline constexpr std::size_t kDefaultTypeSpecSize = 38;
 inline constexpr std::size_t kDefaultParaSpecSize = 92;
 inline constexpr std::size_t kDefaultTabSpecSize = 164;
@@ -96,7 +96,7 @@ struct DEFAULTSREC {
     std::uint16_t columnGutter;         // 956: default column gutter
     std::uint8_t options958;            // 958
     std::uint8_t reserved959;           // 959
-    // 960, 998, 1090: the publication's default type, paragraph and tab specifications. Their
+    // 960, 998, 1090: the publication's default type, paragraph and tab specs. Their
     // layouts belong to the text model, which this folder may not include: they are kept
     // here as bytes of the right sizes and filled through the text model's initialisers
     // (DefaultsServices.h).
@@ -355,7 +355,7 @@ LocaleSwitches GetLocaleSwitches();
 // ---- The built-in defaults ---------------------------------------------------------------------
 
 // Fills *out with the built-in defaults for `switches`: clears all 2,474 bytes, sets the
-// built-in values, fills the three text specifications through the text model's hook (left
+// built-in values, fills the three text specs through the text model's hook (left
 // zero while none is registered) and copies their font number and size into words 2220 and
 // 2222, takes the table-of-contents and index texts from resource strings 10551-10559 (empty
 // when missing), the process-ink defaults from the PostScript hook (left 0 when it is not

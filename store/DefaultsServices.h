@@ -1,5 +1,5 @@
 // Hooks through which the built-in defaults record reaches the subsystems above the store:
-// the text model's initialisers of the default type, paragraph and tab specifications, the
+// the text model's initialisers of the default type, paragraph and tab specs, the
 // printing side's target device names, and the PostScript side's process-ink defaults.
 // store/ may not link those subsystems, so each registers its operation here when it starts
 // (and tests register them); a null hook clears the registration.
@@ -8,7 +8,7 @@
 //   RegisterProcessInkDefaultsHook(&GetProcessInkDefaults);    // postscript/
 //
 // Until a hook is registered BuildDefaultsRecord does the documented least:
-// - specifications: the three areas stay zero (a cleared tab specification is the correct
+// - specs: the three areas stay zero (a cleared tab spec is the correct
 //   one; the type and paragraph areas are then not usable defaults);
 // - target device names: "DISPLAY", "DISPLAY" and "None", as when no printer is known (the
 //   same names stand in when the hook leaves the device name empty);
@@ -22,8 +22,8 @@
 
 struct DEFAULTSREC;
 
-// Fills the default type specification (38 bytes), paragraph specification (92 bytes) and
-// tab specification (164 bytes) in place, each area cleared first by the hook itself.
+// Fills the default type spec (38 bytes), paragraph spec (92 bytes) and
+// tab spec (164 bytes) in place, each area cleared first by the hook itself.
 using DefaultSpecsProc = void (*)(std::uint8_t* typeSpec, std::uint8_t* paraSpec,
                                   std::uint8_t* tabSpec);
 // Fills the three 256-byte target device, driver and port names of the record.

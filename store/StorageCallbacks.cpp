@@ -14,8 +14,8 @@
 // whose handles belong to the original.
 //
 // Promises:
-//   1. A failed open or create leaves the spec CLOSED and releases whatever it opened.
-//   2. smCDOpenCreate never changes the file under the spec's name: the new compound file is
+//   1. A failed open or create leaves the file spec CLOSED and releases whatever it opened.
+//   2. smCDOpenCreate never changes the file under the file spec's name: the new compound file is
 //      created transacted, so nothing reaches the path until the first smCDFlush commits a
 //      complete file (written beside and renamed over). A failed create, or a save released
 //      before its flush, leaves no new file and an old file as it was. A target that is open
@@ -48,7 +48,7 @@ CallbackState& State()
     return state;
 }
 
-// The spec's path, or null when the field is empty or lacks its NUL (a damaged record).
+// The file spec's path, or null when the field is empty or lacks its NUL (a damaged record).
 const char* SpecPath(const _FILESPEC* spec)
 {
     if (!std::memchr(spec->path, 0, kFileSpecPathSize) || spec->path[0] == '\0')

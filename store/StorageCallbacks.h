@@ -38,12 +38,12 @@ inline constexpr lc::ErrCode kErrDiskFull = 99;
 
 // ---- The callbacks, in their registration order -------------------------------------------
 
-// Clears the spec's storage, stream and pool fields without releasing anything: a copy of an
+// Clears the file spec's storage, stream and pool fields without releasing anything: a copy of an
 // open spec gets its own fields cleared before reuse. The second argument is ignored. 0, or
 // -1 for a null spec.
 [[nodiscard]] lc::ErrCode smCDCreateSpec(_FILESPEC* spec, std::int32_t unused);
 
-// Creates the spec's file as a compound file with an empty "Leafcraft" stream and leaves
+// Creates the file spec's file as a compound file with an empty "Leafcraft" stream and leaves
 // both open for writing (direct: what is written reaches the file at smCDFlush or smCDClose).
 // The new file is built and committed under a temporary name beside the target and renamed
 // over it only once its stream exists, so a failure leaves no file behind and an old file of
@@ -51,18 +51,18 @@ inline constexpr lc::ErrCode kErrDiskFull = 99;
 // it at that instant, an I/O error) comes after the old file is gone, and then the new one is
 // removed too. 16402 without the mark; with flag 0x04 the file is prepared first
 // (VMPrepareFileSpec), and then every failure is 16411, else 16403; a target that is open
-// elsewhere is not replaced (the failure code). -1 when the spec is already open.
+// elsewhere is not replaced (the failure code). -1 when the file spec is already open.
 [[nodiscard]] lc::ErrCode smCDOpenCreate(_FILESPEC* spec);
 
-// Opens the spec's file: mode 0 read-only, mode 1 read-write (transacted: nothing reaches the
-// file before smCDFlush). 16405 for another mode, -1 when the spec is already open; for mode
+// Opens the file spec's file: mode 0 read-only, mode 1 read-write (transacted: nothing reaches the
+// file before smCDFlush). 16405 for another mode, -1 when the file spec is already open; for mode
 // 1, 16404 when no file can be made in its folder. Open failures: the file in use 16418 in
 // mode 0 and 16404 in mode 1; not a compound file 16406; anything else 16404. A compound file
-// without a "Leafcraft" stream is released again and gives 16406. On failure the spec's
+// without a "Leafcraft" stream is released again and gives 16406. On failure the file spec's
 // fields stay 0.
 [[nodiscard]] lc::ErrCode smCDOpen(_FILESPEC* spec, std::int16_t mode);
 
-// Deletes the spec's file (VMDeleteFile on a copy whose mark is 0); its code passes up.
+// Deletes the file spec's file (VMDeleteFile on a copy whose mark is 0); its code passes up.
 [[nodiscard]] lc::ErrCode smCDDelete(_FILESPEC* spec);
 
 // Releases the stream, then the storage, and clears both fields. A read-write open drops
@@ -110,29 +110,29 @@ inline constexpr lc::ErrCode kErrDiskFull = 99;
 
 // ---- Spec helpers ------------------------------------------------------------------------
 
-// Nonzero when no file can be made in the folder of the spec's path (also for a null spec or
+// Nonzero when no file can be made in the folder of the file spec's path (also for a null spec or
 // an unterminated path). Probes by creating and removing a file of a new, unique name, so no
 // file of the user's is ever touched.
 [[nodiscard]] std::int16_t IsFolderReadOnly(const _FILESPEC* spec);
 
-// 1 when the spec may be used with these callbacks, else 0: a spec flagged as naming an open
+// 1 when the file spec may be used with these callbacks, else 0: a spec flagged as naming an open
 // file (0x08) answers by its mark; any other is opened read-only and closed again. Only a
 // file that is not a compound file or lacks the "Leafcraft" stream answers 0; a missing or
 // busy file answers 1 (it may be created or become free).
 [[nodiscard]] std::int16_t IsStoreSpecUsable(_FILESPEC* spec);
 
-// Fills the spec from `path` and the file-type code (VMMakeFileSpec) and marks it -98 when
+// Fills the file spec from `path` and the file-type code (VMMakeFileSpec) and marks it -98 when
 // IsStoreSpecUsable answers 1; answers that. A path the memory library refuses (null, 260
-// bytes or more) answers 0 and leaves the spec with no mark and an empty path, which callers
+// bytes or more) answers 0 and leaves the file spec with no mark and an empty path, which callers
 // take as "unusable path". 0 for a null spec.
 [[nodiscard]] std::int16_t MakeFileSpec(_FILESPEC* spec, const char* path, std::uint32_t fileType);
 
-// smCDCreateSpec on the spec: done before a copy of a spec is reused for save as, revert or
+// smCDCreateSpec on the file spec: done before a copy of a spec is reused for save as, revert or
 // reopen. A null spec is ignored.
 void ClearSpecStorage(_FILESPEC* spec);
 
 // The storage field, the pool field (0 for a null spec), and a setter of the pool field that
-// answers the spec.
+// answers the file spec.
 std::uint32_t GetSpecStorage(const _FILESPEC* spec);
 std::uint32_t GetSpecPool(const _FILESPEC* spec);
 _FILESPEC* SetSpecPool(_FILESPEC* spec, std::uint32_t pool);

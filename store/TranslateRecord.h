@@ -36,7 +36,7 @@
 //   - 49: a custom colour is reduced to bytes (other colour kinds are restored);
 //   - 19: only records whose character-set and pitch bytes were valid, under the identity
 //     mapping, are restored;
-//   - 30: only entries whose file specification held zero in the fields the conversion clears
+//   - 30: only entries whose file spec held zero in the fields the conversion clears
 //     are restored.
 extern "C" __attribute__((visibility("default"))) std::int16_t
 TranslateRecord(std::uint8_t recordType, void* records, std::uint16_t count);

@@ -315,7 +315,7 @@ static_assert(kPlainSpecTripleSize == 274);
 
 // ---- Masks ---------------------------------------------------------------------------------
 //
-// A mask is a record of the same type as the spec it describes. In a read, a field whose mask
+// A mask is a record of the same type as the record it describes. In a read, a field whose mask
 // is all ones (-1 for words, 0xFF for bytes, the bit set for flag bits) has one value over the
 // whole selection; any other mask value means the field varies. In a write, the fields whose
 // mask is all ones are applied. Word 0 of a mask means nothing.
@@ -355,7 +355,7 @@ template <std::integral T>
 // ---- Field helpers -------------------------------------------------------------------------
 
 // Sets the three-valued paragraph mode (0, 1 or 2) in bits 0-1 of byte 39; the other bits
-// of the byte are kept. Another mode is refused with kErrRefused and the spec is unchanged.
+// of the byte are kept. Another mode is refused with kErrRefused and the record is unchanged.
 [[nodiscard]] ErrCode SetParaModeBits(ParaSpec& spec, std::int16_t mode);
 // The mode in bits 0-1 of byte 39: bit 0 gives 2 (whatever bit 1 holds), else bit 1 gives
 // 0, else 1.
@@ -365,7 +365,7 @@ template <std::integral T>
 // upwards or downwards, stored as twice the tenths, negative for down (1.5 pt down is -30).
 enum class ShiftDirection { Up, Down };
 // Stores the entered shift in spec.baselineShift. A distance outside the range is refused
-// with kErrRefused and the spec is unchanged.
+// with kErrRefused and the record is unchanged.
 [[nodiscard]] ErrCode SetBaselineShift(TypeSpec& spec, std::int32_t tenths,
                                        ShiftDirection direction);
 struct EnteredShift {

@@ -1,4 +1,4 @@
-// File specifications and the storage callback table: the record the memory, store and
+// File specs and the storage callback table: the record the memory, store and
 // plug-in layers pass to name a file, and the eleven callbacks through which the store
 // library reads and writes files without touching them itself.
 #pragma once
@@ -9,11 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// A 292-byte file specification, little-endian; readers address its fields by offset.
+// A 292-byte file spec, little-endian; readers address its fields by offset.
 //   offset  size  meaning
-//   0       2     mark: -98 once the spec was found usable for the storage callbacks
+//   0       2     mark: -98 once the file spec was found usable for the storage callbacks
 //   2       4     reserved for the memory library
-//   6       1     flags: 0x04 prepare the file before it is created; 0x08 the spec names a
+//   6       1     flags: 0x04 prepare the file before it is created; 0x08 the file spec names a
 //                 file that is already open (its validity is only the mark)
 //   7       1     reserved for the memory library
 //   8       4     file-type code: three letters and a zero byte ("G65", "T65", ...)
@@ -22,8 +22,8 @@
 //   276     4     reserved for the memory library
 //   280     4     open compound-file storage (a storage handle id), 0 when closed
 //   284     4     open store stream of that storage (a stream handle id), 0 when closed
-//   288     4     the publication's embedded-object pool kept with the spec, 0 when none
-// The spec is stored inside some publication records, so its size and offsets never change.
+//   288     4     the publication's embedded-object pool kept with the file spec, 0 when none
+// The file spec is stored inside some publication records, so its size and offsets never change.
 struct _FILESPEC {
     std::int16_t mark;
     std::uint8_t reserved2[4];

@@ -1,4 +1,4 @@
-// File-specification operations over POSIX calls.
+// File spec operations over POSIX calls.
 //
 // A spec's path field comes from a caller or from a stored record, so it is never trusted to
 // be terminated: every reader goes through SpecPath, which refuses a field without a NUL.
@@ -28,7 +28,7 @@ bool SpecPath(const _FILESPEC& spec, std::string_view* path)
     return true;
 }
 
-// The spec's path as a terminated string, or null when the field is empty or unterminated.
+// The file spec's path as a terminated string, or null when the field is empty or unterminated.
 const char* UsablePath(const _FILESPEC* spec)
 {
     std::string_view path;

@@ -1,4 +1,4 @@
-// The memory library's file-specification operations: making a _FILESPEC from a path,
+// The memory library's file spec operations: making a _FILESPEC from a path,
 // comparing and deleting the files specs name, the folder of a path, the check before a file
 // is created, and the platform, disk-space and volume queries the storage callbacks ask.
 // Paths are UTF-8 POSIX paths of at most 259 bytes; nothing here cuts a path short.
@@ -29,7 +29,7 @@ constexpr std::uint32_t VMMakeFileType(const char (&letters)[4])
 
 // Fills *spec afresh from `path` and `fileType`: every field zero (no mark, no flags, no open
 // storage) but the path, kept byte for byte as given, and the type code. An empty path is
-// allowed: it makes the spec of a store that has no file yet. kErrRefused for a null spec;
+// allowed: it makes the file spec of a store that has no file yet. kErrRefused for a null spec;
 // kErrSpecBadPath for a null path or one of 260 bytes or more. On failure *spec is unchanged.
 [[nodiscard]] lc::ErrCode VMMakeFileSpec(_FILESPEC* spec, const char* path, std::uint32_t fileType);
 
@@ -39,7 +39,7 @@ constexpr std::uint32_t VMMakeFileType(const char (&letters)[4])
 // empty path or a path not terminated in its field names no file and gives 0.
 std::int16_t VMSameFile(const _FILESPEC* a, const _FILESPEC* b);
 
-// Deletes the file the spec names. A folder is not deleted. kErrRefused for a null spec,
+// Deletes the file the file spec names. A folder is not deleted. kErrRefused for a null spec,
 // kErrSpecBadPath for an empty or unterminated path, kErrSpecNoFile when there is no such
 // file, kErrSpecRefused when the system refuses (permissions, read-only file system, folder).
 [[nodiscard]] lc::ErrCode VMDeleteFile(const _FILESPEC* spec);
@@ -51,8 +51,8 @@ std::int16_t VMSameFile(const _FILESPEC* a, const _FILESPEC* b);
 // empty string when folderSize > 0.
 [[nodiscard]] lc::ErrCode VMGetPathFolder(const char* path, char* folder, std::size_t folderSize);
 
-// Gets a file ready to be created from the spec. On Linux nothing needs making beforehand, so
-// this only checks what creation will need: the spec's folder exists and is a folder, and
+// Gets a file ready to be created from the file spec. On Linux nothing needs making beforehand, so
+// this only checks what creation will need: the file spec's folder exists and is a folder, and
 // the path is not itself a folder. kErrRefused for a null spec, kErrSpecBadPath for an empty
 // or unterminated path, kErrSpecNoFile when the folder is missing, kErrSpecRefused when the
 // path names a folder. Changes nothing on disk.

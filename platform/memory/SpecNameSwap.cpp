@@ -1,4 +1,4 @@
-// Byte-order conversion of a stored file specification. The spec is handled as bytes at
+// Byte-order conversion of a stored file spec. The file spec is handled as bytes at
 // their fixed offsets, because it sits unaligned inside the records that carry it.
 #include "platform/memory/SpecNameSwap.h"
 
@@ -15,7 +15,7 @@ struct ClearedRange {
     std::size_t size;
 };
 
-// Everything of the spec that is neither the mark nor byte data of the file's name.
+// Everything of the file spec that is neither the mark nor byte data of the file's name.
 constexpr ClearedRange kClearedRanges[] = {
     {offsetof(_FILESPEC, reserved2), sizeof(_FILESPEC::reserved2)},
     {offsetof(_FILESPEC, reserved7), sizeof(_FILESPEC::reserved7)},
@@ -28,7 +28,7 @@ constexpr ClearedRange kClearedRanges[] = {
 
 static_assert(offsetof(_FILESPEC, mark) == 0 && sizeof(_FILESPEC::mark) == 2);
 static_assert(offsetof(_FILESPEC, pool) + sizeof(_FILESPEC::pool) == sizeof(_FILESPEC),
-              "the run-time fields end the spec");
+              "the run-time fields end the file spec");
 
 }  // namespace
 

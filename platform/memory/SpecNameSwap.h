@@ -1,4 +1,4 @@
-// The memory library's conversion of a stored file specification between byte orders: the
+// The memory library's conversion of a stored file spec between byte orders: the
 // _FILESPEC that publication records carry (book-list entries, link records), as it comes
 // from a publication written on the platform of the other byte order.
 #pragma once

@@ -395,7 +395,7 @@ TEST_F(StorageCallbacksTest, OpenFailuresMapToTheirCodes)
         }
         EXPECT_EQ(spec.storage, 0u);
         EXPECT_EQ(spec.stream, 0u);
-        EXPECT_EQ(spec.pool, 42u) << "the pool stays with the spec";
+        EXPECT_EQ(spec.pool, 42u) << "the pool stays with the file spec";
         // The failed open released what it had: the file opens again at once.
         if (c.expected == kErrNotCompoundFile && c.path.ends_with(".g65")) {
             EXPECT_EQ(smCDOpen(&spec, c.mode), kErrNotCompoundFile);

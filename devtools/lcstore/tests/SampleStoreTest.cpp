@@ -201,7 +201,7 @@ TEST_F(SampleStoreTest, FailureLeavesNothingBehind)
     EXPECT_EQ(WriteSampleStore(m_path.c_str(), nullptr), lc::kErrRefused);
     EXPECT_EQ(WriteSampleStore((m_folder.string() + "/new/").c_str(), &made), lc::kErrRefused);
 
-    // A path the file specification cannot hold.
+    // A path the file spec cannot hold.
     const std::string longName = (m_folder / std::string(250, 'x')).string();
     EXPECT_NE(WriteSampleStore(longName.c_str(), &made), lc::kNoErr);
     EXPECT_TRUE(Entries(m_folder).empty());

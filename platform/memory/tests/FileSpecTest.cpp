@@ -85,7 +85,7 @@ TEST_F(FileSpecTest, PathsOfUpTo259BytesAreKeptWholeAndLongerOnesRefused)
         SCOPED_TRACE(c.what);
         const std::string path(c.length, 'p');
         _FILESPEC spec{};
-        spec.mark = 7;   // shows whether a refusal left the spec alone
+        spec.mark = 7;   // shows whether a refusal left the file spec alone
         EXPECT_EQ(VMMakeFileSpec(&spec, path.c_str(), 0), c.expected);
         if (c.expected == lc::kNoErr) {
             EXPECT_EQ(std::string(spec.path), path);

@@ -116,7 +116,7 @@ private:
     std::uint64_t m_bytesWritten = 0;
 };
 
-// A path field for a spec; the spec gets the mark and the file type.
+// A path field for a spec; the file spec gets the mark and the file type.
 _FILESPEC MakeSpec(const std::string& path, const char* fileType = "G65");
 
 }  // namespace storetest
