@@ -1,0 +1,277 @@
+#include "platform/win/Dialog.h"
+
+#include "platform/win/ModalResponder.h"
+#include "platform/win/MessageBox.h"
+#include "platform/win/tests/WmTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace lc::win::testing {
+namespace {
+
+constexpr int kEditId = 10;
+constexpr int kCheckId = 11;
+constexpr int kLabelId = 12;
+constexpr int kDefaultId = 13;
+
+// What the dialog procedure saw: the message, and for WM_COMMAND the id and notification.
+struct DialogSeen {
+    UINT message;
+    int id;
+    int code;
+    LPARAM lParam;
+};
+
+std::vector<DialogSeen>& DialogLog()
+{
+    static std::vector<DialogSeen> seen;
+    return seen;
+}
+
+INT_PTR TestDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        DialogLog().push_back(DialogSeen{message, 0, 0, lParam});
+        return TRUE;
+    }
+    if (message == WM_COMMAND) {
+        DialogLog().push_back(DialogSeen{message, LOWORD(wParam), HIWORD(wParam), lParam});
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == kDefaultId) {
+            EndDialog(hwnd, LOWORD(wParam));
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+DialogTemplate MakeTemplate(bool withDefaultButton)
+{
+    DialogTemplate dialog;
+    dialog.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+    dialog.x = 10;
+    dialog.y = 20;
+    dialog.cx = 160;
+    dialog.cy = 80;
+    dialog.caption = "Options";
+    dialog.items = {
+        {WS_VISIBLE | WS_TABSTOP, kEditId, "EDIT", 5, 5, 100, 12, "start"},
+        {WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, kCheckId, "BUTTON", 5, 20, 100, 10, "Keep"},
+        {WS_VISIBLE, kLabelId, "STATIC", 5, 35, 100, 10, "Label"},
+        {WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, IDOK, "BUTTON", 5, 60, 40, 14, "OK"},
+        {WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, "button", 50, 60, 40, 14, "Cancel"},
+    };
+    if (withDefaultButton)
+        dialog.items.push_back(
+            {WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, kDefaultId, "BUTTON", 95, 60, 40, 14, "Go"});
+    return dialog;
+}
+
+// The template as it travels: written out and read back.
+DialogTemplate RoundTrip(const DialogTemplate& dialog)
+{
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(BuildDialogTemplate(dialog, &bytes), kNoErr);
+    DialogTemplate parsed;
+    EXPECT_EQ(ParseDialogTemplate(bytes.data(), bytes.size(), &parsed), kNoErr);
+    return parsed;
+}
+
+class DialogTest : public WmTest {
+protected:
+    void SetUp() override
+    {
+        WmTest::SetUp();
+        ResetModalResponders();
+        DialogLog().clear();
+    }
+    void TearDown() override
+    {
+        ResetModalResponders();
+        DialogLog().clear();
+        WmTest::TearDown();
+    }
+};
+
+TEST_F(DialogTest, DriverFillsTheDialogAndPressesOk)
+{
+    const HWND owner = MakeTop(0, 0, 400, 300);
+    const DialogTemplate dialog = RoundTrip(MakeTemplate(false));
+    std::string seenText;
+    UINT seenCheck = 99;
+    bool ownerEnabledWhileModal = true;
+    RECT editRect{};
+    PushModalResponder(ModalKind::Dialog, [&](const ModalCall& call) -> LRESULT {
+        const HWND hDlg = call.owner;
+        EXPECT_EQ(std::string(call.caption), "Options");
+        ownerEnabledWhileModal = IsWindowEnabled(owner) != FALSE;
+        char text[32];
+        EXPECT_EQ(GetDlgItemTextA(hDlg, kEditId, text, sizeof text), 5u);
+        EXPECT_STREQ(text, "start");
+        EXPECT_TRUE(SetDlgItemTextA(hDlg, kEditId, "typed"));
+        SendDlgItemMessageA(hDlg, kCheckId, BM_CLICK, 0, 0);
+        seenCheck = IsDlgButtonChecked(hDlg, kCheckId);
+        GetDlgItemTextA(hDlg, kEditId, text, sizeof text);
+        seenText = text;
+        GetWindowRect(GetDlgItem(hDlg, kEditId), &editRect);
+        POINT origin{0, 0};
+        ClientToScreen(hDlg, &origin);
+        editRect = RECT{editRect.left - origin.x, editRect.top - origin.y,
+                        editRect.right - origin.x, editRect.bottom - origin.y};
+        SendDlgItemMessageA(hDlg, IDOK, BM_CLICK, 0, 0);
+        return 0;
+    });
+    EXPECT_EQ(DialogBoxIndirectParamA(0, &dialog, owner, TestDialogProc, 77), IDOK);
+
+    EXPECT_FALSE(ownerEnabledWhileModal);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    EXPECT_EQ(seenText, "typed");
+    EXPECT_EQ(seenCheck, BST_CHECKED);
+    // Dialog units at fixed base units: two pixels each way.
+    EXPECT_EQ(editRect.left, 10);
+    EXPECT_EQ(editRect.top, 10);
+    EXPECT_EQ(editRect.right - editRect.left, 200);
+    EXPECT_EQ(editRect.bottom - editRect.top, 24);
+
+    const std::vector<std::pair<UINT, int>> expected = {
+        {WM_INITDIALOG, 0}, {WM_COMMAND, kEditId}, {WM_COMMAND, kCheckId}, {WM_COMMAND, IDOK}};
+    ASSERT_EQ(DialogLog().size(), expected.size());
+    EXPECT_EQ(DialogLog()[0].lParam, 77);
+    EXPECT_EQ(DialogLog()[1].code, EN_CHANGE);
+    EXPECT_EQ(DialogLog()[2].code, BN_CLICKED);
+    EXPECT_EQ(DialogLog()[3].code, BN_CLICKED);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(DialogLog()[i].message, expected[i].first) << i;
+        EXPECT_EQ(DialogLog()[i].id, expected[i].second) << i;
+    }
+}
+
+TEST_F(DialogTest, KeysAndCloseGiveCancelOrTheDefaultButton)
+{
+    struct Case {
+        bool withDefault;
+        UINT message;
+        WPARAM key;
+        bool toItem;   // sent to the edit rather than the dialog itself
+        INT_PTR result;
+    };
+    const Case cases[] = {
+        {false, WM_KEYDOWN, VK_ESCAPE, false, IDCANCEL},
+        {true, WM_KEYDOWN, VK_ESCAPE, true, IDCANCEL},
+        {false, WM_KEYDOWN, VK_RETURN, false, IDOK},
+        {true, WM_KEYDOWN, VK_RETURN, true, kDefaultId},
+        {true, WM_CLOSE, 0, false, IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        const DialogTemplate dialog = MakeTemplate(c.withDefault);
+        PushModalResponder(ModalKind::Dialog, [&](const ModalCall& call) -> LRESULT {
+            const HWND target = c.toItem ? GetDlgItem(call.owner, kEditId) : call.owner;
+            PostMessageA(target, c.message, c.key, 0);
+            return 1234;  // the posted key ends the dialog first
+        });
+        EXPECT_EQ(DialogBoxIndirectParamA(0, &dialog, 0, TestDialogProc, 0), c.result)
+            << c.message << " " << c.key << " " << c.toItem;
+    }
+}
+
+TEST_F(DialogTest, DriverAnswerEndsTheDialogWhenItDidNot)
+{
+    const HWND owner = MakeTop(0, 0, 400, 300);
+    const DialogTemplate dialog = MakeTemplate(false);
+    HWND seenDialog = 0;
+    PushModalResponder(ModalKind::Dialog, [&](const ModalCall& call) -> LRESULT {
+        seenDialog = call.owner;
+        return 42;
+    });
+    EXPECT_EQ(DialogBoxIndirectParamA(0, &dialog, owner, TestDialogProc, 0), 42);
+    EXPECT_FALSE(IsWindow(seenDialog));
+    EXPECT_TRUE(IsWindowEnabled(owner));
+}
+
+TEST_F(DialogTest, WithoutAResponderTheDialogCancelsAtOnce)
+{
+    const HWND owner = MakeTop(0, 0, 400, 300);
+    const DialogTemplate dialog = MakeTemplate(false);
+    EXPECT_EQ(DialogBoxIndirectParamA(0, &dialog, owner, TestDialogProc, 0), IDCANCEL);
+    EXPECT_TRUE(DialogLog().empty());  // never created
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    const auto log = ModalLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("Options"), std::string::npos);
+    EXPECT_NE(log[0].find("no responder"), std::string::npos);
+}
+
+TEST_F(DialogTest, BadArgumentsAreRefused)
+{
+    const DialogTemplate dialog = MakeTemplate(false);
+    const HWND stale = MakeTop(0, 0, 10, 10);
+    ASSERT_TRUE(DestroyWindow(stale));
+    EXPECT_EQ(DialogBoxIndirectParamA(0, nullptr, 0, TestDialogProc, 0), -1);
+    EXPECT_EQ(DialogBoxIndirectParamA(0, &dialog, 0, nullptr, 0), -1);
+    EXPECT_EQ(DialogBoxIndirectParamA(0, &dialog, stale, TestDialogProc, 0), -1);
+    EXPECT_EQ(DialogBoxParamA(0, 5, 0, TestDialogProc, 0), -1);
+    EXPECT_EQ(CreateDialogIndirectParamA(0, &dialog, stale, TestDialogProc, 0), 0u);
+    EXPECT_FALSE(EndDialog(stale, 1));
+    EXPECT_FALSE(EndDialog(MakeTop(0, 0, 10, 10), 1));  // not a dialog
+}
+
+TEST_F(DialogTest, ItemCallsOnAModelessDialogAndStaleHandles)
+{
+    const DialogTemplate dialog = MakeTemplate(false);
+    const HWND hDlg = CreateDialogIndirectParamA(0, &dialog, 0, TestDialogProc, 5);
+    ASSERT_NE(hDlg, 0u);
+    ASSERT_EQ(DialogLog().size(), 1u);
+    EXPECT_EQ(DialogLog()[0].message, static_cast<UINT>(WM_INITDIALOG));
+
+    struct IntCase {
+        const char* text;
+        BOOL isSigned;
+        BOOL translated;
+        UINT value;
+    };
+    const IntCase ints[] = {
+        {"42", FALSE, TRUE, 42u},          {" -17 ", TRUE, TRUE, static_cast<UINT>(-17)},
+        {"-17", FALSE, FALSE, 0u},         {"4294967295", FALSE, TRUE, 4294967295u},
+        {"4294967296", FALSE, FALSE, 0u},  {"2147483648", TRUE, FALSE, 0u},
+        {"-2147483648", TRUE, TRUE, 0x80000000u}, {"12x", FALSE, FALSE, 0u},
+        {"", FALSE, FALSE, 0u},
+    };
+    for (const IntCase& c : ints) {
+        ASSERT_TRUE(SetDlgItemTextA(hDlg, kEditId, c.text));
+        BOOL translated = 7;
+        EXPECT_EQ(GetDlgItemInt(hDlg, kEditId, &translated, c.isSigned), c.value) << c.text;
+        EXPECT_EQ(translated, c.translated) << c.text;
+    }
+    EXPECT_TRUE(SetDlgItemInt(hDlg, kLabelId, static_cast<UINT>(-5), TRUE));
+    char text[16];
+    GetDlgItemTextA(hDlg, kLabelId, text, sizeof text);
+    EXPECT_STREQ(text, "-5");
+
+    EXPECT_TRUE(CheckDlgButton(hDlg, kCheckId, BST_CHECKED));
+    EXPECT_EQ(IsDlgButtonChecked(hDlg, kCheckId), BST_CHECKED);
+    SendDlgItemMessageA(hDlg, kCheckId, BM_CLICK, 0, 0);
+    EXPECT_EQ(IsDlgButtonChecked(hDlg, kCheckId), BST_UNCHECKED);
+    EXPECT_FALSE(CheckDlgButton(hDlg, kCheckId, 7));
+
+    ASSERT_TRUE(DestroyWindow(hDlg));
+    DialogLog().clear();
+    std::strcpy(text, "junk");
+    BOOL translated = TRUE;
+    EXPECT_FALSE(SetDlgItemTextA(hDlg, kEditId, "x"));
+    EXPECT_EQ(GetDlgItemTextA(hDlg, kEditId, text, sizeof text), 0u);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(GetDlgItemInt(hDlg, kEditId, &translated, FALSE), 0u);
+    EXPECT_FALSE(translated);
+    EXPECT_FALSE(SetDlgItemInt(hDlg, kEditId, 1, FALSE));
+    EXPECT_EQ(SendDlgItemMessageA(hDlg, kCheckId, BM_GETCHECK, 0, 0), 0);
+    EXPECT_FALSE(CheckDlgButton(hDlg, kCheckId, BST_CHECKED));
+    EXPECT_EQ(IsDlgButtonChecked(hDlg, kCheckId), 0u);
+    EXPECT_FALSE(EndDialog(hDlg, 1));
+    EXPECT_TRUE(DialogLog().empty());
+}
+
+}  // namespace
+}  // namespace lc::win::testing
