@@ -116,10 +116,11 @@ RootMode RootModeOf(const Mode& mode)
     return root;
 }
 
-// A live storage handle (STG_E_INVALIDHANDLE, STG_E_REVERTED otherwise).
-HRESULT FindStorage(OleState& state, HSTORAGE handle, StorageObject** out)
+// A live storage or stream handle (STG_E_INVALIDHANDLE, STG_E_REVERTED otherwise).
+template <typename Object>
+HRESULT FindLive(const lc::HandleTable<Object>& table, std::uint32_t handle, Object** out)
 {
-    *out = state.storages.Lookup(handle);
+    *out = table.Lookup(handle);
     if (!*out)
         return StgFail(STG_E_INVALIDHANDLE);
     if ((*out)->reverted || (*out)->file->IsClosed())
@@ -127,14 +128,14 @@ HRESULT FindStorage(OleState& state, HSTORAGE handle, StorageObject** out)
     return S_OK;
 }
 
+HRESULT FindStorage(OleState& state, HSTORAGE handle, StorageObject** out)
+{
+    return FindLive(state.storages, handle, out);
+}
+
 HRESULT FindStream(OleState& state, HSTREAM handle, StreamObject** out)
 {
-    *out = state.streams.Lookup(handle);
-    if (!*out)
-        return StgFail(STG_E_INVALIDHANDLE);
-    if ((*out)->reverted || (*out)->file->IsClosed())
-        return StgFail(STG_E_REVERTED);
-    return S_OK;
+    return FindLive(state.streams, handle, out);
 }
 
 // Reverts the open handles of `file` that lie inside `storage` (not `storage` itself), or

@@ -678,6 +678,33 @@ LONG Commit(SettingsState& state, const Key& key, const std::function<void()>& u
     return ERROR_WRITE_FAULT;
 }
 
+// Sets value `name` of `key` and commits. When the write fails the value is put back as it was
+// (or removed again), then `undoMore` undoes what the caller made on the way.
+LONG SetValueAndCommit(SettingsState& state, Key& key, std::string_view name, DWORD type,
+                       const BYTE* data, std::size_t size,
+                       const std::function<void()>& undoMore = {})
+{
+    std::size_t index = 0;
+    std::optional<Value> old;
+    if (Value* existing = FindValue(key, name, &index)) {
+        old = *existing;
+    } else {
+        index = key.values.size();
+        key.values.push_back(Value{std::string(name), REG_NONE, {}});
+    }
+    Value& value = key.values[index];
+    value.type = type;
+    value.data.assign(data, data + size);
+    return Commit(state, key, [&] {
+        if (old)
+            key.values[index] = std::move(*old);
+        else
+            key.values.pop_back();
+        if (undoMore)
+            undoMore();
+    });
+}
+
 // ---- handles -----------------------------------------------------------------------------
 
 Key* ClassesRoot(SettingsState& state, bool create)
@@ -1012,24 +1039,7 @@ LONG RegSetValueExA(HKEY key, const char* name, DWORD /*reserved*/, DWORD type,
         return err;
     if ((access & KEY_SET_VALUE) == 0)
         return ERROR_ACCESS_DENIED;
-    std::size_t index = 0;
-    Value* existing = FindValue(*target, valueName, &index);
-    std::optional<Value> old;
-    if (existing) {
-        old = *existing;
-    } else {
-        index = target->values.size();
-        target->values.push_back(Value{valueName, REG_NONE, {}});
-    }
-    Value& value = target->values[index];
-    value.type = type;
-    value.data.assign(data, data + size);
-    return Commit(state, *target, [&] {
-        if (old)
-            target->values[index] = std::move(*old);
-        else
-            target->values.pop_back();
-    });
+    return SetValueAndCommit(state, *target, valueName, type, data, size);
 }
 
 LONG RegEnumValueA(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* /*reserved*/,
@@ -1273,23 +1283,8 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
             fileKey->subkeys.push_back(NewKey(state, section, false, fileKey));
             sectionKey = fileKey->subkeys.back().get();
         }
-        std::size_t index = 0;
-        Value* existing = FindValue(*sectionKey, key, &index);
-        std::optional<Value> old;
-        if (existing) {
-            old = *existing;
-        } else {
-            index = sectionKey->values.size();
-            sectionKey->values.push_back(Value{key, REG_SZ, {}});
-        }
-        Value& value = sectionKey->values[index];
-        value.type = REG_SZ;
-        value.data.assign(text, text + std::strlen(text) + 1);
-        err = Commit(state, *sectionKey, [&] {
-            if (old)
-                sectionKey->values[index] = std::move(*old);
-            else
-                sectionKey->values.pop_back();
+        err = SetValueAndCommit(state, *sectionKey, key, REG_SZ,
+                                reinterpret_cast<const BYTE*>(text), std::strlen(text) + 1, [&] {
             if (newSection) {
                 ForgetSerials(state, *fileKey->subkeys.back());
                 fileKey->subkeys.pop_back();
