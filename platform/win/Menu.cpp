@@ -7,6 +7,7 @@
 
 #include "platform/win/ModalResponder.h"
 #include "platform/win/Window.h"
+#include "platform/win/WindowManagerInternal.h"
 
 #include "platform/base/ErrCode.h"
 #include "platform/base/HandleTable.h"
@@ -177,8 +178,15 @@ void DestroyTree(HMENU menu, int depth)
     std::unique_ptr<Menu> m = State().menus.Take(menu);
     if (!m)
         return;
-    for (auto it = State().bars.begin(); it != State().bars.end();)
-        it = it->second == menu ? State().bars.erase(it) : std::next(it);
+    for (auto it = State().bars.begin(); it != State().bars.end();) {
+        if (it->second != menu) {
+            ++it;
+            continue;
+        }
+        const HWND window = it->first;
+        it = State().bars.erase(it);
+        lc::win::SetMenuBarBand(window, false);
+    }
     if (m->systemOf)
         State().systemMenus.erase(m->systemOf);
     if (depth > kMaxDepth)
@@ -451,6 +459,7 @@ BOOL SetMenu(HWND hWnd, HMENU hMenu)
         State().bars.erase(hWnd);
     else
         State().bars[hWnd] = hMenu;
+    lc::win::SetMenuBarBand(hWnd, hMenu != 0);
     return TRUE;
 }
 

@@ -113,11 +113,19 @@ UINT GetMenuItemID(HMENU hMenu, int nPos);
 HMENU GetSubMenu(HMENU hMenu, int nPos);
 
 // A top-level window's menu bar: SetMenu attaches (hMenu 0 detaches; the old bar is not
-// destroyed). FALSE for a stale window, a child window or a stale menu.
+// destroyed). FALSE for a stale window, a child window or a stale menu. A window with a bar
+// has a band of SM_CYMENU pixels between its caption and its client area (the client area
+// shrinks and the window hears WM_SIZE). DefWindowProcA opens the bar: a click on a title,
+// Alt pressed and released alone or F10 (WM_SYSCOMMAND SC_KEYMENU, lParam 0: the first
+// title), Alt with a title's mnemonic letter (SC_KEYMENU with the letter; a letter no title
+// has beeps). Headless titles are laid out at 7 pixels a byte with 8 pixels either side.
 BOOL SetMenu(HWND hWnd, HMENU hMenu);
 HMENU GetMenu(HWND hWnd);
 // Nothing is drawn headless; FALSE for a stale window.
 BOOL DrawMenuBar(HWND hWnd);
+// The screen rectangle of the bar title at position uItem of hWnd's menu bar hMenu. FALSE when
+// hMenu is not that window's bar or the position is out of range.
+BOOL GetMenuItemRect(HWND hWnd, HMENU hMenu, UINT uItem, RECT* lprcItem);
 
 // The window's own copy of the system menu, made on first use with SC_RESTORE, SC_MOVE,
 // SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, a separator and SC_CLOSE. bRevert TRUE destroys the copy

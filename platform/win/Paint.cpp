@@ -18,7 +18,7 @@ namespace {
 
 RECT ChildClientOffset(const Window& child)
 {
-    const RECT insets = FrameInsets(child.style, child.exStyle);
+    const RECT insets = WindowInsets(child);
     return RECT{child.rect.left + insets.left, child.rect.top + insets.top, 0, 0};
 }
 

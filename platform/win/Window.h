@@ -126,6 +126,7 @@ inline constexpr WPARAM SIZE_MAXIMIZED = 2;
 inline constexpr LRESULT HTNOWHERE = 0;
 inline constexpr LRESULT HTCLIENT = 1;
 inline constexpr LRESULT HTCAPTION = 2;
+inline constexpr LRESULT HTMENU = 5;
 inline constexpr LRESULT HTBORDER = 18;
 
 // A class name, window class or property name given as an atom instead of a string.

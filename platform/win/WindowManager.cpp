@@ -173,7 +173,7 @@ void ExposeArea(HWND hwnd, RECT rect)
         Window* cw = LookupWindow(child);
         if (!cw || !(cw->style & WS_VISIBLE))
             continue;
-        const RECT insets = FrameInsets(cw->style, cw->exStyle);
+        const RECT insets = WindowInsets(*cw);
         const LONG dx = -cw->rect.left - insets.left;
         const LONG dy = -cw->rect.top - insets.top;
         ExposeArea(child, OffsetRect(rect, dx, dy));
@@ -403,7 +403,7 @@ Window* LookupWindow(HWND hwnd)
     return Manager().windows.Lookup(hwnd);
 }
 
-RECT FrameInsets(DWORD style, DWORD exStyle)
+RECT FrameInsets(DWORD style, DWORD exStyle, bool menuBar)
 {
     LONG border = 0;
     if (style & WS_THICKFRAME)
@@ -415,6 +415,8 @@ RECT FrameInsets(DWORD style, DWORD exStyle)
     RECT insets{border, border, border, border};
     if ((style & WS_CAPTION) == WS_CAPTION)
         insets.top += kCaption;
+    if (menuBar && !(style & WS_CHILD))
+        insets.top += kMenuBar;
     if (exStyle & WS_EX_CLIENTEDGE) {
         insets.left += kClientEdge;
         insets.top += kClientEdge;
@@ -428,9 +430,14 @@ RECT FrameInsets(DWORD style, DWORD exStyle)
     return insets;
 }
 
+RECT WindowInsets(const Window& window)
+{
+    return FrameInsets(window.style, window.exStyle, window.menuBar);
+}
+
 RECT ClientRectOf(const Window& window)
 {
-    const RECT insets = FrameInsets(window.style, window.exStyle);
+    const RECT insets = WindowInsets(window);
     const LONG width = window.rect.right - window.rect.left - insets.left - insets.right;
     const LONG height = window.rect.bottom - window.rect.top - insets.top - insets.bottom;
     return RECT{0, 0, std::max<LONG>(width, 0), std::max<LONG>(height, 0)};
@@ -453,7 +460,7 @@ POINT ScreenClientOrigin(HWND hwnd)
     if (!window)
         return POINT{0, 0};
     const RECT screen = ScreenRectOf(hwnd);
-    const RECT insets = FrameInsets(window->style, window->exStyle);
+    const RECT insets = WindowInsets(*window);
     return POINT{screen.left + insets.left, screen.top + insets.top};
 }
 
@@ -711,7 +718,7 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
     created = LookupWindow(hwnd);
     if (!created)
         return 0;
-    const RECT insets = FrameInsets(created->style, created->exStyle);
+    const RECT insets = WindowInsets(*created);
     SendMessageA(hwnd, WM_MOVE, 0,
                  MAKELPARAM(created->rect.left + insets.left, created->rect.top + insets.top));
     if ((style & WS_VISIBLE) && LookupWindow(hwnd))
@@ -847,7 +854,7 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
     }
     if (moved && LookupWindow(hwnd)) {
         const Window* w = LookupWindow(hwnd);
-        const RECT insets = FrameInsets(w->style, w->exStyle);
+        const RECT insets = WindowInsets(*w);
         SendMessageA(hwnd, WM_MOVE, 0,
                      MAKELPARAM(w->rect.left + insets.left, w->rect.top + insets.top));
     }
@@ -885,13 +892,13 @@ BOOL GetClientRect(HWND hwnd, RECT* out)
     return TRUE;
 }
 
-BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL, DWORD exStyle)
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle)
 {
     if (!rect) {
         lc::Fail(lc::kErrRefused);
         return FALSE;
     }
-    const RECT insets = FrameInsets(style, exStyle);
+    const RECT insets = FrameInsets(style, exStyle, menu != FALSE);
     rect->left -= insets.left;
     rect->top -= insets.top;
     rect->right += insets.right;
@@ -1544,8 +1551,12 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         const POINT origin = ScreenClientOrigin(hwnd);
         if (Contains(OffsetRect(ClientRectOf(*window), origin.x, origin.y), p))
             return HTCLIENT;
-        if ((window->style & WS_CAPTION) == WS_CAPTION && p.y < origin.y &&
-            p.y >= origin.y - kCaption)
+        const RECT band = OffsetRect(MenuBarBand(hwnd), screen.left, screen.top);
+        if (Contains(band, p))
+            return HTMENU;
+        const LONG captionBottom = window->menuBar ? band.top : origin.y;
+        if ((window->style & WS_CAPTION) == WS_CAPTION && p.y < captionBottom &&
+            p.y >= captionBottom - kCaption)
             return HTCAPTION;
         return HTBORDER;
     }
@@ -1575,7 +1586,36 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (window->style & WS_CHILD)
             return SendMessageA(window->parent, WM_CONTEXTMENU, wParam, lParam);
         return 0;
-    default:
+    default: {
+        LRESULT answer = 0;
+        if (HandleMenuBarMessage(hwnd, msg, wParam, lParam, &answer))
+            return answer;
         return 0;
     }
+    }
 }
+
+namespace lc::win {
+
+void SetMenuBarBand(HWND hwnd, bool shown)
+{
+    Window* window = LookupWindow(hwnd);
+    if (!window || (window->style & WS_CHILD) || window->menuBar == shown)
+        return;
+    window->menuBar = shown;
+    const RECT client = ClientRectOf(*window);
+    SendMessageA(hwnd, WM_SIZE, window->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                 MAKELPARAM(client.right, client.bottom));
+}
+
+RECT MenuBarBand(HWND hwnd)
+{
+    const Window* window = LookupWindow(hwnd);
+    if (!window || !window->menuBar)
+        return RECT{0, 0, 0, 0};
+    const RECT insets = WindowInsets(*window);
+    const LONG width = window->rect.right - window->rect.left;
+    return RECT{insets.left, insets.top - kMenuBar, width - insets.right, insets.top};
+}
+
+}  // namespace lc::win

@@ -82,6 +82,7 @@ struct Window {
     bool maximized = false;
     RECT normalRect{};  // the place to restore a maximised top-level window to
     std::array<SCROLLINFO, 3> scroll{};
+    bool menuBar = false;  // a top-level window with a menu bar: its band sits above the client
     cairo_surface_t* surface = nullptr;  // top-level windows, made on first use
 
     Window() = default;
@@ -163,7 +164,17 @@ WindowManager& Manager();
 Window* LookupWindow(HWND hwnd);
 
 // Frame thickness of a style: client rectangle = window rectangle inset by these.
-RECT FrameInsets(DWORD style, DWORD exStyle);
+RECT FrameInsets(DWORD style, DWORD exStyle, bool menuBar = false);
+// The insets of a live window, its menu bar band included.
+RECT WindowInsets(const Window& window);
+// Menus tell the window manager when a window gains or loses its menu bar: the client area
+// shrinks or grows by the band and the window hears WM_SIZE.
+void SetMenuBarBand(HWND hwnd, bool shown);
+// The menu bar band in the window's own window coordinates (empty without a bar).
+RECT MenuBarBand(HWND hwnd);
+// DefWindowProcA's handling of the menu bar: the mouse on the band, Alt, F10, Alt+letter and
+// WM_SYSCOMMAND SC_KEYMENU. True when the message was the menu bar's, with its answer.
+bool HandleMenuBarMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* answer);
 // Client rectangle in the window's own client coordinates.
 RECT ClientRectOf(const Window& window);
 // Window rectangle / client origin in screen coordinates.
