@@ -1,0 +1,1171 @@
+#include "platform/image/ImageFile.h"
+
+#include "platform/image/ImageFileInternal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <png.h>
+#include <tiffio.h>
+
+// How a file becomes an Image:
+//   1. The whole file is read into memory (files above 2^31 bytes are refused), so both
+//      decoders work from one buffer and the fuzz target can feed bytes directly.
+//   2. A decoder (PNG or TIFF, chosen by the first bytes) produces a Decoded: 8-bit samples,
+//      one colour group (grey, RGB, CMYK or a palette index) plus an optional alpha sample per
+//      pixel, in a buffer that is not cleared first, so a huge claimed size in a damaged file
+//      costs address space but no touched memory before the decoder fails.
+//   3. FinishImage expands palettes, composites or drops alpha and fills the caller's Image.
+//      The caller's Image changes only in this last step, so every failure leaves it as it was.
+//
+// Writing encodes into a temporary file beside the target, flushes it to disk and renames it
+// over the target; any failure removes the temporary file and leaves the target untouched.
+//
+// Neither library may print or abort: libpng reports through our error function, which
+// records the message and jumps back to the setjmp of a small function with no C++ objects
+// on its frame; libtiff reports through per-file handlers that record the first message.
+
+namespace lc::image {
+namespace {
+
+constexpr std::uint64_t kMaxBytes = std::uint64_t{1} << 31;
+constexpr std::size_t kMessageSize = 512;
+
+char* ErrorText()
+{
+    thread_local char text[kMessageSize] = {};
+    return text;
+}
+
+void ClearError()
+{
+    ErrorText()[0] = '\0';
+}
+
+// Records the reason of a failure for LastImageError and passes the code through Fail.
+ErrCode Refuse(ErrCode code, const char* format, ...) __attribute__((format(printf, 2, 3)));
+ErrCode Refuse(ErrCode code, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(ErrorText(), kMessageSize, format, args);
+    va_end(args);
+    return Fail(code);
+}
+
+bool Fits(std::uint64_t width, std::uint64_t height, std::uint64_t bytesPerPixel,
+          std::uint64_t limit = kMaxBytes)
+{
+    // Each factor is below 2^32 and bytesPerPixel small, so the product cannot wrap.
+    return width * height * bytesPerPixel <= limit;
+}
+
+ErrCode RefuseTooLarge(const char* name, std::uint64_t width, std::uint64_t height,
+                       std::uint64_t limit)
+{
+    char limitText[32];
+    if (limit == kMaxBytes)
+        std::snprintf(limitText, sizeof limitText, "2^31");
+    else
+        std::snprintf(limitText, sizeof limitText, "%llu", static_cast<unsigned long long>(limit));
+    return Refuse(kErrImageTooLarge, "%s: the image (%llux%llu) needs more than %s bytes", name,
+                  static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
+                  limitText);
+}
+
+std::uint16_t PlanesOf(PixelMode mode)
+{
+    switch (mode) {
+    case PixelMode::Grey: return 1;
+    case PixelMode::Rgb: return 3;
+    case PixelMode::Cmyk: return 4;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The decoders' common result.
+
+struct Decoded {
+    std::int32_t width = 0, height = 0;
+    PixelMode mode = PixelMode::Grey;
+    bool hasPalette = false;      // the colour group is one index into `palette`
+    std::uint8_t palette[256 * 3] = {};
+    bool hasAlpha = false;        // one alpha sample follows the colour group
+    bool premultiplied = false;   // the colour samples are already multiplied by alpha
+    std::uint64_t byteLimit = kMaxBytes;  // for the samples and for the finished Image
+    std::unique_ptr<std::uint8_t[]> samples;
+
+    int ColourSamples() const { return hasPalette ? 1 : PlanesOf(mode); }
+    int SamplesPerPixel() const { return ColourSamples() + (hasAlpha ? 1 : 0); }
+};
+
+ErrCode AllocateSamples(Decoded* decoded, const char* name)
+{
+    // Both the samples and the finished Image (larger when a palette is expanded) must fit.
+    const std::uint64_t perPixel = std::max<std::uint64_t>(decoded->SamplesPerPixel(),
+                                                           PlanesOf(decoded->mode));
+    const std::uint64_t count = std::uint64_t(decoded->width) * std::uint64_t(decoded->height) *
+                                std::uint64_t(decoded->SamplesPerPixel());
+    if (!Fits(std::uint64_t(decoded->width), std::uint64_t(decoded->height), perPixel,
+              decoded->byteLimit))
+        return RefuseTooLarge(name, std::uint64_t(decoded->width), std::uint64_t(decoded->height),
+                              decoded->byteLimit);
+    // Deliberately not cleared: see the note at the top.
+    decoded->samples.reset(new (std::nothrow) std::uint8_t[count]);
+    if (!decoded->samples)
+        return Refuse(kErrNoMemory, "%s: no memory for %llu bytes of pixels", name,
+                      static_cast<unsigned long long>(count));
+    return kNoErr;
+}
+
+std::uint8_t Blend(unsigned colour, unsigned alpha, unsigned fill, bool premultiplied)
+{
+    if (premultiplied)
+        return static_cast<std::uint8_t>(std::min(255u, colour + (fill * (255 - alpha) + 127) / 255));
+    return static_cast<std::uint8_t>((colour * alpha + fill * (255 - alpha) + 127) / 255);
+}
+
+std::uint8_t Unpremultiply(unsigned colour, unsigned alpha)
+{
+    if (alpha == 0)
+        return 0;
+    return static_cast<std::uint8_t>(std::min(255u, (colour * 255 + alpha / 2) / alpha));
+}
+
+ErrCode FinishImage(const Decoded& decoded, const ReadOptions& options, Image* out)
+{
+    const std::uint16_t planes = PlanesOf(decoded.mode);
+    const std::size_t pixelCount = std::size_t(decoded.width) * std::size_t(decoded.height);
+    std::vector<std::uint8_t> pixels(pixelCount * planes);  // AllocateSamples checked the size
+
+    // Ink values for CMYK: a white fill is no ink.
+    std::uint8_t fill[4] = {options.fill[0], options.fill[1], options.fill[2], 0};
+    if (decoded.mode == PixelMode::Grey)
+        fill[1] = fill[2] = fill[0];
+    if (decoded.mode == PixelMode::Cmyk)
+        for (int c = 0; c < 3; ++c)
+            fill[c] = static_cast<std::uint8_t>(255 - options.fill[c]);
+
+    const int step = decoded.SamplesPerPixel();
+    const std::uint8_t* in = decoded.samples.get();
+    std::uint8_t* dest = pixels.data();
+    for (std::size_t i = 0; i < pixelCount; ++i, in += step, dest += planes) {
+        std::uint8_t colour[4];
+        if (decoded.hasPalette)
+            std::memcpy(colour, &decoded.palette[in[0] * 3], 3);
+        else
+            std::memcpy(colour, in, planes);
+        if (decoded.hasAlpha) {
+            const unsigned alpha = in[decoded.ColourSamples()];
+            for (int c = 0; c < planes; ++c) {
+                if (options.fillAlpha)
+                    colour[c] = Blend(colour[c], alpha, fill[c], decoded.premultiplied);
+                else if (decoded.premultiplied)
+                    colour[c] = Unpremultiply(colour[c], alpha);
+            }
+        }
+        std::memcpy(dest, colour, planes);
+    }
+
+    out->width = decoded.width;
+    out->height = decoded.height;
+    out->planes = planes;
+    out->mode = decoded.mode;
+    out->pixels = std::move(pixels);
+    return kNoErr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// PNG reading.
+
+struct PngSource {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::size_t position = 0;
+    char message[kMessageSize] = {};
+    std::jmp_buf jump;
+};
+
+void PngOnError(png_structp png, png_const_charp message)
+{
+    auto* source = static_cast<PngSource*>(png_get_error_ptr(png));
+    std::snprintf(source->message, sizeof source->message, "%s", message);
+    std::longjmp(source->jump, 1);
+}
+
+void PngOnWarning(png_structp, png_const_charp) {}
+
+void PngReadData(png_structp png, png_bytep out, std::size_t count)
+{
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (count > source->size - source->position)
+        png_error(png, "the file ends before its image data does");
+    std::memcpy(out, source->data + source->position, count);
+    source->position += count;
+}
+
+struct PngHeader {
+    std::uint32_t width = 0, height = 0;
+    int channels = 0;
+    std::size_t rowBytes = 0;
+    int passes = 1;
+};
+
+// The two steps that libpng may leave by a jump. Only trivially destructible objects live on
+// their frames, so the jump skips no destructor.
+bool PngReadHeader(png_structp png, png_infop info, PngSource* source, PngHeader* header)
+{
+    if (setjmp(source->jump))
+        return false;
+    png_set_read_fn(png, source, PngReadData);
+    // Size limits are ours (2^31 bytes of pixels), not libpng's default of a million pixels a side.
+    png_set_user_limits(png, 0x7fffffffu, 0x7fffffffu);
+    png_read_info(png, info);
+    const int colourType = png_get_color_type(png, info);
+    const int depth = png_get_bit_depth(png, info);
+    if (colourType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(png);
+    if (depth == 16)
+        png_set_strip_16(png);  // keeps the high byte of each sample
+    header->passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    header->width = png_get_image_width(png, info);
+    header->height = png_get_image_height(png, info);
+    header->channels = png_get_channels(png, info);
+    header->rowBytes = png_get_rowbytes(png, info);
+    return true;
+}
+
+bool PngReadPixels(png_structp png, png_infop info, PngSource* source, const PngHeader* header,
+                   std::uint8_t* pixels)
+{
+    if (setjmp(source->jump))
+        return false;
+    for (int pass = 0; pass < header->passes; ++pass)
+        for (std::uint32_t y = 0; y < header->height; ++y)
+            png_read_row(png, pixels + std::size_t(y) * header->rowBytes, nullptr);
+    png_read_end(png, info);
+    return true;
+}
+
+class PngReader {
+public:
+    ~PngReader()
+    {
+        if (m_png)
+            png_destroy_read_struct(&m_png, m_info ? &m_info : nullptr, nullptr);
+    }
+    png_structp m_png = nullptr;
+    png_infop m_info = nullptr;
+};
+
+ErrCode DecodePng(const std::uint8_t* bytes, std::size_t size, const char* name, Decoded* decoded)
+{
+    PngSource source;
+    source.data = bytes;
+    source.size = size;
+    PngReader reader;
+    reader.m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, PngOnError, PngOnWarning);
+    if (reader.m_png)
+        reader.m_info = png_create_info_struct(reader.m_png);
+    if (!reader.m_png || !reader.m_info)
+        return Refuse(kErrNoMemory, "%s: no memory for the PNG reader", name);
+
+    PngHeader header;
+    if (!PngReadHeader(reader.m_png, reader.m_info, &source, &header))
+        return Refuse(kErrImageDamaged, "%s: damaged PNG: %s", name, source.message);
+    if (header.width == 0 || header.height == 0 || header.width > 0x7fffffffu ||
+        header.height > 0x7fffffffu)
+        return Refuse(kErrImageDamaged, "%s: damaged PNG: size %ux%u", name, header.width,
+                      header.height);
+    if (header.channels < 1 || header.channels > 4 ||
+        header.rowBytes != std::size_t(header.width) * std::size_t(header.channels))
+        return Refuse(kErrImageUnsupported, "%s: unsupported PNG layout (%d channels)", name,
+                      header.channels);
+
+    decoded->width = static_cast<std::int32_t>(header.width);
+    decoded->height = static_cast<std::int32_t>(header.height);
+    decoded->mode = header.channels <= 2 ? PixelMode::Grey : PixelMode::Rgb;
+    decoded->hasAlpha = header.channels == 2 || header.channels == 4;
+    if (ErrCode err = AllocateSamples(decoded, name); err != kNoErr)
+        return err;
+    if (!PngReadPixels(reader.m_png, reader.m_info, &source, &header, decoded->samples.get()))
+        return Refuse(kErrImageDamaged, "%s: damaged PNG: %s", name, source.message);
+    return kNoErr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TIFF reading and the libtiff plumbing shared with writing.
+
+struct TiffMessages {
+    char first[kMessageSize] = {};
+};
+
+int TiffOnError(TIFF*, void* user, const char* module, const char* format, va_list args)
+{
+    auto* messages = static_cast<TiffMessages*>(user);
+    if (messages->first[0] == '\0') {
+        std::size_t used = 0;
+        if (module) {
+            const int n = std::snprintf(messages->first, sizeof messages->first, "%.200s: ", module);
+            used = n > 0 ? static_cast<std::size_t>(n) : 0;
+        }
+        std::vsnprintf(messages->first + used, sizeof messages->first - used, format, args);
+    }
+    return 1;  // handled: the process-wide handlers stay silent
+}
+
+int TiffOnWarning(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+// libtiff's process-wide handlers print to stderr; ours are silenced once, before the first
+// file is opened, and every file carries its own handlers that record messages instead.
+void SilenceLibtiff()
+{
+    static const bool silenced = [] {
+        TIFFSetErrorHandler(nullptr);
+        TIFFSetWarningHandler(nullptr);
+        return true;
+    }();
+    (void)silenced;
+}
+
+class TiffOptions {
+public:
+    TiffOptions(TiffMessages* messages, std::uint64_t byteLimit) : m_options(TIFFOpenOptionsAlloc())
+    {
+        if (!m_options)
+            return;
+        TIFFOpenOptionsSetErrorHandlerExtR(m_options, TiffOnError, messages);
+        TIFFOpenOptionsSetWarningHandlerExtR(m_options, TiffOnWarning, nullptr);
+        TIFFOpenOptionsSetMaxSingleMemAlloc(m_options, static_cast<tmsize_t>(byteLimit));
+    }
+    ~TiffOptions() { TIFFOpenOptionsFree(m_options); }
+    TiffOptions(const TiffOptions&) = delete;
+    TiffOptions& operator=(const TiffOptions&) = delete;
+    TIFFOpenOptions* Get() const { return m_options; }
+
+private:
+    TIFFOpenOptions* m_options;
+};
+
+class TiffCloser {
+public:
+    explicit TiffCloser(TIFF* tiff) : m_tiff(tiff) {}
+    ~TiffCloser()
+    {
+        if (m_tiff)
+            TIFFClose(m_tiff);
+    }
+    TiffCloser(const TiffCloser&) = delete;
+    TiffCloser& operator=(const TiffCloser&) = delete;
+
+private:
+    TIFF* m_tiff;
+};
+
+struct MemorySource {
+    const std::uint8_t* data = nullptr;
+    std::uint64_t size = 0;
+    std::uint64_t position = 0;
+};
+
+tmsize_t MemoryRead(thandle_t handle, void* out, tmsize_t count)
+{
+    auto* source = static_cast<MemorySource*>(handle);
+    if (count <= 0 || source->position >= source->size)
+        return 0;
+    const std::uint64_t available = source->size - source->position;
+    const std::uint64_t n = std::min<std::uint64_t>(available, static_cast<std::uint64_t>(count));
+    std::memcpy(out, source->data + source->position, n);
+    source->position += n;
+    return static_cast<tmsize_t>(n);
+}
+
+tmsize_t MemoryWrite(thandle_t, void*, tmsize_t)
+{
+    return -1;
+}
+
+toff_t MemorySeek(thandle_t handle, toff_t offset, int whence)
+{
+    auto* source = static_cast<MemorySource*>(handle);
+    std::uint64_t base = 0;
+    if (whence == SEEK_CUR)
+        base = source->position;
+    else if (whence == SEEK_END)
+        base = source->size;
+    else if (whence != SEEK_SET)
+        return static_cast<toff_t>(-1);
+    // Offsets come from the file itself; a sum that wraps or runs past any sane size is refused.
+    if (offset > kMaxBytes * 2 || base + offset < base)
+        return static_cast<toff_t>(-1);
+    source->position = base + offset;
+    return source->position;
+}
+
+int MemoryClose(thandle_t)
+{
+    return 0;
+}
+
+toff_t MemorySize(thandle_t handle)
+{
+    return static_cast<MemorySource*>(handle)->size;
+}
+
+int NoMap(thandle_t, void**, toff_t*)
+{
+    return 0;
+}
+
+void NoUnmap(thandle_t, void*, toff_t) {}
+
+// One sample of `bits` bits (1, 2, 4, 8 or 16) at sample index `index` of a row.
+unsigned SampleAt(const std::uint8_t* row, std::uint64_t index, int bits)
+{
+    switch (bits) {
+    case 8: return row[index];
+    case 16: {
+        std::uint16_t value;
+        std::memcpy(&value, row + index * 2, 2);  // libtiff hands samples over in host order
+        return value;
+    }
+    default: {
+        const std::uint64_t bit = index * static_cast<std::uint64_t>(bits);
+        const unsigned shift = 8 - static_cast<unsigned>(bits) - static_cast<unsigned>(bit % 8);
+        return (row[bit / 8] >> shift) & ((1u << bits) - 1);
+    }
+    }
+}
+
+// The layout our own sample reader handles; everything else goes through TIFFReadRGBAImage.
+struct TiffLayout {
+    std::uint32_t width = 0, height = 0;
+    std::uint16_t bits = 0, samplesPerPixel = 0, planar = PLANARCONFIG_CONTIG, photometric = 0;
+    bool minIsWhite = false;
+    int colourSamples = 0;   // grey or palette index 1, RGB 3, CMYK 4
+    int alphaSample = -1;    // index of the alpha sample, or -1
+    bool premultiplied = false;
+    bool tiled = false;
+    std::uint32_t tileWidth = 0, tileHeight = 0;
+};
+
+// Scales one raw sample to 8 bits; a palette index stays an index.
+std::uint8_t ToByte(unsigned raw, int bits, bool isIndex)
+{
+    if (bits == 16)
+        return static_cast<std::uint8_t>(raw >> 8);
+    if (bits == 8 || isIndex)
+        return static_cast<std::uint8_t>(raw);
+    return static_cast<std::uint8_t>(raw * 255 / ((1u << bits) - 1));
+}
+
+// Stores the used samples of `count` pixels of one decoded row: `row` holds the pixels'
+// samples (all of them when `plane` is -1, else only sample `plane`); the results go to the
+// Decoded sample buffer from pixel `first` on.
+void StoreRow(const TiffLayout& layout, const Decoded& decoded, const std::uint8_t* row,
+              int plane, std::uint64_t first, std::uint32_t count)
+{
+    const int step = decoded.SamplesPerPixel();
+    const bool isIndex = decoded.hasPalette;
+    for (int used = 0; used < step; ++used) {
+        const int sample = used < layout.colourSamples ? used : layout.alphaSample;
+        if (plane >= 0 && sample != plane)
+            continue;
+        const bool colour = used < layout.colourSamples;
+        const bool invert = colour && layout.minIsWhite;
+        std::uint8_t* dest = decoded.samples.get() + first * step + used;
+        for (std::uint32_t x = 0; x < count; ++x, dest += step) {
+            const std::uint64_t index =
+                plane >= 0 ? x : std::uint64_t(x) * layout.samplesPerPixel + std::uint64_t(sample);
+            const std::uint8_t value = ToByte(SampleAt(row, index, layout.bits), layout.bits,
+                                              colour && isIndex);
+            *dest = invert ? static_cast<std::uint8_t>(255 - value) : value;
+        }
+    }
+}
+
+// The planes to read: one pass over interleaved samples, or one per used sample.
+int PlaneList(const TiffLayout& layout, int planes[5])
+{
+    if (layout.planar != PLANARCONFIG_SEPARATE) {
+        planes[0] = -1;
+        return 1;
+    }
+    int count = 0;
+    for (int c = 0; c < layout.colourSamples; ++c)
+        planes[count++] = c;
+    if (layout.alphaSample >= 0)
+        planes[count++] = layout.alphaSample;
+    return count;
+}
+
+ErrCode ReadTiffStrips(TIFF* tiff, const TiffLayout& layout, const char* name,
+                       const TiffMessages& messages, Decoded* decoded)
+{
+    const std::uint64_t lineSize = TIFFScanlineSize64(tiff);
+    if (lineSize == 0 || lineSize > decoded->byteLimit)
+        return Refuse(kErrImageDamaged, "%s: damaged TIFF: %s", name, messages.first);
+    std::vector<std::uint8_t> line(lineSize);
+    int planes[5];
+    const int planeCount = PlaneList(layout, planes);
+    for (int p = 0; p < planeCount; ++p) {
+        const auto sample = static_cast<std::uint16_t>(planes[p] < 0 ? 0 : planes[p]);
+        for (std::uint32_t y = 0; y < layout.height; ++y) {
+            if (TIFFReadScanline(tiff, line.data(), y, sample) < 0)
+                return Refuse(kErrImageDamaged, "%s: damaged TIFF at row %u: %s", name, y,
+                              messages.first);
+            StoreRow(layout, *decoded, line.data(), planes[p],
+                     std::uint64_t(y) * layout.width, layout.width);
+        }
+    }
+    return kNoErr;
+}
+
+ErrCode ReadTiffTiles(TIFF* tiff, const TiffLayout& layout, const char* name,
+                      const TiffMessages& messages, Decoded* decoded)
+{
+    const std::uint64_t tileSize = TIFFTileSize64(tiff);
+    const std::uint64_t tileRowSize = TIFFTileRowSize64(tiff);
+    if (tileSize == 0 || tileSize > decoded->byteLimit || tileRowSize == 0 ||
+        tileRowSize * layout.tileHeight > tileSize)
+        return Refuse(kErrImageDamaged, "%s: damaged TIFF tiles: %s", name, messages.first);
+    std::vector<std::uint8_t> tile(tileSize);
+    int planes[5];
+    const int planeCount = PlaneList(layout, planes);
+    for (int p = 0; p < planeCount; ++p) {
+        const auto sample = static_cast<std::uint16_t>(planes[p] < 0 ? 0 : planes[p]);
+        for (std::uint32_t top = 0; top < layout.height; top += layout.tileHeight) {
+            for (std::uint32_t left = 0; left < layout.width; left += layout.tileWidth) {
+                if (TIFFReadTile(tiff, tile.data(), left, top, 0, sample) < 0)
+                    return Refuse(kErrImageDamaged, "%s: damaged TIFF tile at %u,%u: %s", name,
+                                  left, top, messages.first);
+                const std::uint32_t rows = std::min(layout.tileHeight, layout.height - top);
+                const std::uint32_t columns = std::min(layout.tileWidth, layout.width - left);
+                for (std::uint32_t r = 0; r < rows; ++r)
+                    StoreRow(layout, *decoded, tile.data() + r * tileRowSize, planes[p],
+                             std::uint64_t(top + r) * layout.width + left, columns);
+            }
+        }
+    }
+    return kNoErr;
+}
+
+bool LoadPalette(TIFF* tiff, int bits, Decoded* decoded)
+{
+    std::uint16_t* red = nullptr;
+    std::uint16_t* green = nullptr;
+    std::uint16_t* blue = nullptr;
+    if (!TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue) || !red || !green || !blue)
+        return false;
+    const int entries = 1 << bits;
+    // Some writers store 8-bit values in the 16-bit map; a map with no value above 255 is one.
+    bool eightBit = true;
+    for (int i = 0; i < entries; ++i)
+        if (red[i] > 255 || green[i] > 255 || blue[i] > 255)
+            eightBit = false;
+    const int shift = eightBit ? 0 : 8;
+    for (int i = 0; i < entries; ++i) {
+        decoded->palette[i * 3 + 0] = static_cast<std::uint8_t>(red[i] >> shift);
+        decoded->palette[i * 3 + 1] = static_cast<std::uint8_t>(green[i] >> shift);
+        decoded->palette[i * 3 + 2] = static_cast<std::uint8_t>(blue[i] >> shift);
+    }
+    return true;
+}
+
+// Fills `layout` and answers true when our own reader handles the file's layout.
+bool ReadTiffLayout(TIFF* tiff, TiffLayout* layout)
+{
+    std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    std::uint16_t inkSet = INKSET_CMYK;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &layout->bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &layout->samplesPerPixel);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &layout->planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inkSet);
+    if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &layout->photometric))
+        return false;
+    layout->tiled = TIFFIsTiled(tiff) != 0;
+    if (layout->tiled) {
+        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &layout->tileWidth);
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &layout->tileHeight);
+        if (layout->tileWidth == 0 || layout->tileHeight == 0)
+            return false;
+    }
+    const int bits = layout->bits;
+    if (sampleFormat != SAMPLEFORMAT_UINT ||
+        (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16))
+        return false;
+    switch (layout->photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK:
+        layout->colourSamples = 1;
+        layout->minIsWhite = layout->photometric == PHOTOMETRIC_MINISWHITE;
+        break;
+    case PHOTOMETRIC_PALETTE:
+        if (bits > 8)
+            return false;
+        layout->colourSamples = 1;
+        break;
+    case PHOTOMETRIC_RGB:
+        layout->colourSamples = 3;
+        break;
+    case PHOTOMETRIC_SEPARATED:
+        if (inkSet != INKSET_CMYK)
+            return false;
+        layout->colourSamples = 4;
+        break;
+    default:
+        return false;
+    }
+    if (layout->colourSamples > 1 && bits < 8)
+        return false;
+    if (layout->samplesPerPixel < layout->colourSamples)
+        return false;
+    std::uint16_t extraCount = 0;
+    std::uint16_t* extraTypes = nullptr;
+    if (TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes) && extraTypes) {
+        for (int i = 0; i < extraCount; ++i) {
+            if (extraTypes[i] == EXTRASAMPLE_ASSOCALPHA || extraTypes[i] == EXTRASAMPLE_UNASSALPHA) {
+                const int sample = layout->colourSamples + i;
+                if (sample < layout->samplesPerPixel) {
+                    layout->alphaSample = sample;
+                    layout->premultiplied = extraTypes[i] == EXTRASAMPLE_ASSOCALPHA;
+                }
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+ErrCode DecodeTiffRgba(TIFF* tiff, std::uint32_t width, std::uint32_t height, const char* name,
+                       const TiffMessages& messages, Decoded* decoded)
+{
+    char reason[1024] = {};
+    if (!TIFFRGBAImageOK(tiff, reason))
+        return Refuse(kErrImageUnsupported, "%s: unsupported TIFF layout: %s", name, reason);
+    decoded->mode = PixelMode::Rgb;
+    decoded->hasAlpha = true;
+    decoded->premultiplied = true;  // libtiff's RGBA raster carries associated alpha
+    if (ErrCode err = AllocateSamples(decoded, name); err != kNoErr)
+        return err;
+    static_assert(sizeof(std::uint32_t) == 4);
+    // The raster is exactly the sample buffer: one 32-bit word per pixel, unpacked in place.
+    auto* raster = reinterpret_cast<std::uint32_t*>(decoded->samples.get());
+    if (!TIFFReadRGBAImageOriented(tiff, width, height, raster, ORIENTATION_TOPLEFT, 1))
+        return Refuse(kErrImageDamaged, "%s: damaged TIFF: %s", name, messages.first);
+    std::uint8_t* bytes = decoded->samples.get();
+    const std::size_t count = std::size_t(width) * height;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t word;
+        std::memcpy(&word, bytes + i * 4, 4);
+        bytes[i * 4 + 0] = static_cast<std::uint8_t>(TIFFGetR(word));
+        bytes[i * 4 + 1] = static_cast<std::uint8_t>(TIFFGetG(word));
+        bytes[i * 4 + 2] = static_cast<std::uint8_t>(TIFFGetB(word));
+        bytes[i * 4 + 3] = static_cast<std::uint8_t>(TIFFGetA(word));
+    }
+    return kNoErr;
+}
+
+ErrCode DecodeTiff(const std::uint8_t* bytes, std::size_t size, const char* name, Decoded* decoded)
+{
+    SilenceLibtiff();
+    TiffMessages messages;
+    TiffOptions options(&messages, decoded->byteLimit);
+    if (!options.Get())
+        return Refuse(kErrNoMemory, "%s: no memory for the TIFF reader", name);
+    MemorySource source{bytes, size, 0};
+    // "m": the bytes are already in memory; no mapping.
+    TIFF* tiff = TIFFClientOpenExt(name, "rm", &source, MemoryRead, MemoryWrite, MemorySeek,
+                                   MemoryClose, MemorySize, NoMap, NoUnmap, options.Get());
+    if (!tiff)
+        return Refuse(kErrImageDamaged, "%s: damaged TIFF: %s", name, messages.first);
+    TiffCloser closer(tiff);
+
+    std::uint32_t width = 0, height = 0;
+    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) ||
+        !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) || width == 0 || height == 0)
+        return Refuse(kErrImageDamaged, "%s: damaged TIFF: no image size", name);
+    if (width > 0x7fffffffu || height > 0x7fffffffu || !Fits(width, height, 1, decoded->byteLimit))
+        return RefuseTooLarge(name, width, height, decoded->byteLimit);
+    decoded->width = static_cast<std::int32_t>(width);
+    decoded->height = static_cast<std::int32_t>(height);
+
+    TiffLayout layout;
+    layout.width = width;
+    layout.height = height;
+    if (!ReadTiffLayout(tiff, &layout))
+        return DecodeTiffRgba(tiff, width, height, name, messages, decoded);
+
+    decoded->mode = layout.colourSamples == 4 ? PixelMode::Cmyk
+                    : layout.photometric == PHOTOMETRIC_PALETTE || layout.colourSamples == 3
+                        ? PixelMode::Rgb
+                        : PixelMode::Grey;
+    decoded->hasPalette = layout.photometric == PHOTOMETRIC_PALETTE;
+    decoded->hasAlpha = layout.alphaSample >= 0;
+    decoded->premultiplied = layout.premultiplied;
+    if (ErrCode err = AllocateSamples(decoded, name); err != kNoErr)
+        return err;
+    if (decoded->hasPalette && !LoadPalette(tiff, layout.bits, decoded))
+        return Refuse(kErrImageDamaged, "%s: damaged TIFF: palette image without a palette", name);
+    return layout.tiled ? ReadTiffTiles(tiff, layout, name, messages, decoded)
+                        : ReadTiffStrips(tiff, layout, name, messages, decoded);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole files.
+
+ErrCode ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Refuse(kErrImageOpen, "%s: cannot open: %s", path.c_str(), std::strerror(errno));
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return Refuse(kErrImageOpen, "%s: cannot read: %s", path.c_str(), std::strerror(errno));
+    if (!S_ISREG(info.st_mode))
+        return Refuse(kErrImageOpen, "%s: not a regular file", path.c_str());
+    if (static_cast<std::uint64_t>(info.st_size) > kMaxBytes)
+        return Refuse(kErrImageTooLarge, "%s: the file is larger than 2^31 bytes", path.c_str());
+    bytes->resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < bytes->size()) {
+        const ssize_t n = ::read(fd, bytes->data() + done, bytes->size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Refuse(kErrImageOpen, "%s: cannot read: %s", path.c_str(), std::strerror(errno));
+        if (n == 0)
+            break;  // the file shrank while we read it: decode what is there
+        done += static_cast<std::size_t>(n);
+    }
+    bytes->resize(done);
+    return kNoErr;
+}
+
+enum class FileKind { Unknown, Png, Tiff };
+
+FileKind KindOfBytes(const std::uint8_t* bytes, std::size_t size)
+{
+    static constexpr std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (size >= 8 && std::memcmp(bytes, kPng, 8) == 0)
+        return FileKind::Png;
+    if (size >= 4 && ((bytes[0] == 'I' && bytes[1] == 'I' && (bytes[2] == 42 || bytes[2] == 43) &&
+                       bytes[3] == 0) ||
+                      (bytes[0] == 'M' && bytes[1] == 'M' && bytes[2] == 0 &&
+                       (bytes[3] == 42 || bytes[3] == 43))))
+        return FileKind::Tiff;
+    return FileKind::Unknown;
+}
+
+FileKind KindOfName(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return FileKind::Unknown;
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (extension == "png")
+        return FileKind::Png;
+    if (extension == "tif" || extension == "tiff")
+        return FileKind::Tiff;
+    return FileKind::Unknown;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing.
+
+// The temporary file being written: every disk operation asks the fault injector first and
+// the first failure is kept.
+struct FileSink {
+    int fd = -1;
+    bool failed = false;
+    char message[kMessageSize] = {};
+
+    void Record(const char* what, int error)
+    {
+        if (!failed)
+            std::snprintf(message, sizeof message, "%s: %s", what, std::strerror(error));
+        failed = true;
+    }
+
+    bool Write(const void* data, std::size_t size)
+    {
+        if (failed)
+            return false;
+        if (ImageWriteFaults().ShouldFail()) {
+            Record("write", EIO);
+            return false;
+        }
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        while (size > 0) {
+            const ssize_t n = ::write(fd, bytes, size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                Record("write", n < 0 ? errno : ENOSPC);
+                return false;
+            }
+            bytes += n;
+            size -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+};
+
+struct PngSink {
+    FileSink* file = nullptr;
+    char message[kMessageSize] = {};
+    std::jmp_buf jump;
+};
+
+void PngOnWriteError(png_structp png, png_const_charp message)
+{
+    auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
+    std::snprintf(sink->message, sizeof sink->message, "%s", message);
+    std::longjmp(sink->jump, 1);
+}
+
+void PngWriteData(png_structp png, png_bytep data, std::size_t size)
+{
+    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+    if (!sink->file->Write(data, size))
+        png_error(png, sink->file->message);
+}
+
+void PngFlushData(png_structp) {}
+
+bool PngEncode(png_structp png, png_infop info, PngSink* sink, const Image* image)
+{
+    if (setjmp(sink->jump))
+        return false;
+    png_set_write_fn(png, sink, PngWriteData, PngFlushData);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image->width),
+                 static_cast<png_uint_32>(image->height), 8,
+                 image->mode == PixelMode::Grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const std::size_t stride = std::size_t(image->width) * image->planes;
+    for (std::int32_t y = 0; y < image->height; ++y)
+        png_write_row(png, image->pixels.data() + std::size_t(y) * stride);
+    png_write_end(png, info);
+    return true;
+}
+
+class PngWriter {
+public:
+    ~PngWriter()
+    {
+        if (m_png)
+            png_destroy_write_struct(&m_png, m_info ? &m_info : nullptr);
+    }
+    png_structp m_png = nullptr;
+    png_infop m_info = nullptr;
+};
+
+ErrCode EncodePng(const Image& image, const std::string& path, FileSink* file)
+{
+    PngSink sink;
+    sink.file = file;
+    PngWriter writer;
+    writer.m_png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, PngOnWriteError, PngOnWarning);
+    if (writer.m_png)
+        writer.m_info = png_create_info_struct(writer.m_png);
+    if (!writer.m_png || !writer.m_info)
+        return Refuse(kErrNoMemory, "%s: no memory for the PNG writer", path.c_str());
+    png_set_user_limits(writer.m_png, 0x7fffffffu, 0x7fffffffu);
+    if (!PngEncode(writer.m_png, writer.m_info, &sink, &image))
+        return Refuse(kErrImageWrite, "%s: cannot write: %s", path.c_str(), sink.message);
+    return kNoErr;
+}
+
+tmsize_t SinkRead(thandle_t handle, void* out, tmsize_t count)
+{
+    const ssize_t n = ::read(static_cast<FileSink*>(handle)->fd, out, static_cast<std::size_t>(count));
+    return n < 0 ? -1 : static_cast<tmsize_t>(n);
+}
+
+tmsize_t SinkWrite(thandle_t handle, void* data, tmsize_t count)
+{
+    return static_cast<FileSink*>(handle)->Write(data, static_cast<std::size_t>(count)) ? count : -1;
+}
+
+toff_t SinkSeek(thandle_t handle, toff_t offset, int whence)
+{
+    const off_t at = ::lseek(static_cast<FileSink*>(handle)->fd, static_cast<off_t>(offset), whence);
+    return at < 0 ? static_cast<toff_t>(-1) : static_cast<toff_t>(at);
+}
+
+toff_t SinkSize(thandle_t handle)
+{
+    struct stat info {};
+    if (::fstat(static_cast<FileSink*>(handle)->fd, &info) != 0)
+        return 0;
+    return static_cast<toff_t>(info.st_size);
+}
+
+ErrCode EncodeTiff(const Image& image, const std::string& path, FileSink* file)
+{
+    SilenceLibtiff();
+    TiffMessages messages;
+    TiffOptions options(&messages, kMaxBytes);
+    if (!options.Get())
+        return Refuse(kErrNoMemory, "%s: no memory for the TIFF writer", path.c_str());
+    TIFF* tiff = TIFFClientOpenExt(path.c_str(), "w", file, SinkRead, SinkWrite, SinkSeek,
+                                   MemoryClose, SinkSize, NoMap, NoUnmap, options.Get());
+    if (!tiff)
+        return Refuse(kErrImageWrite, "%s: cannot write: %s", path.c_str(),
+                      file->failed ? file->message : messages.first);
+    bool ok = true;
+    {
+        TiffCloser closer(tiff);
+        const auto width = static_cast<std::uint32_t>(image.width);
+        const auto height = static_cast<std::uint32_t>(image.height);
+        const std::uint16_t photometric = image.mode == PixelMode::Grey  ? PHOTOMETRIC_MINISBLACK
+                                          : image.mode == PixelMode::Rgb ? PHOTOMETRIC_RGB
+                                                                         : PHOTOMETRIC_SEPARATED;
+        const std::uint16_t compression = TIFFIsCODECConfigured(COMPRESSION_ADOBE_DEFLATE)
+                                              ? COMPRESSION_ADOBE_DEFLATE
+                                              : COMPRESSION_NONE;
+        ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width) &&
+             TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height) &&
+             TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8) &&
+             TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, image.planes) &&
+             TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric) &&
+             TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+             TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression) &&
+             TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
+        if (ok && image.mode == PixelMode::Cmyk)
+            ok = TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_CMYK) != 0;
+        const std::size_t stride = std::size_t(width) * image.planes;
+        for (std::uint32_t y = 0; ok && y < height; ++y)
+            ok = TIFFWriteScanline(tiff, const_cast<std::uint8_t*>(image.pixels.data()) + y * stride,
+                                   y, 0) >= 0;
+        // The directory is written here; closing alone would hide a failure to write it.
+        ok = ok && TIFFFlush(tiff);
+    }
+    if (!ok || file->failed)
+        return Refuse(kErrImageWrite, "%s: cannot write: %s", path.c_str(),
+                      file->failed ? file->message : messages.first);
+    return kNoErr;
+}
+
+// The permission bits a new file gets: the old file's, else what the umask allows.
+mode_t ModeForTarget(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0)
+        return info.st_mode & 0777;
+    // The umask is read from /proc rather than with umask(), which would change it for a
+    // moment under every other thread.
+    mode_t mask = 022;
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            unsigned value = 0;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value);
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return 0666 & ~mask;
+}
+
+// The temporary file beside the target; removed unless Commit renamed it over the target.
+class TempFile {
+public:
+    ~TempFile()
+    {
+        if (m_sink.fd >= 0)
+            ::close(m_sink.fd);
+        if (!m_name.empty())
+            ::unlink(m_name.c_str());
+    }
+
+    ErrCode Create(const std::string& target)
+    {
+        const std::size_t slash = target.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+        // Shortened so that the dot and suffix never push the name past the file system's limit.
+        const std::string base =
+            (slash == std::string::npos ? target : target.substr(slash + 1)).substr(0, 200);
+        std::string name = folder + "." + base + ".XXXXXX";
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0)
+            return Refuse(kErrImageWrite, "%s: cannot create a file beside it: %s", target.c_str(),
+                          std::strerror(errno));
+        m_sink.fd = fd;
+        m_name = name;
+        if (::fchmod(fd, ModeForTarget(target)) != 0)
+            return Refuse(kErrImageWrite, "%s: cannot set permissions: %s", target.c_str(),
+                          std::strerror(errno));
+        return kNoErr;
+    }
+
+    FileSink* Sink() { return &m_sink; }
+
+    ErrCode Commit(const std::string& target)
+    {
+        if (Injected() || ::fsync(m_sink.fd) != 0)
+            return Refuse(kErrImageWrite, "%s: cannot flush: %s", target.c_str(),
+                          std::strerror(errno));
+        const int fd = m_sink.fd;
+        m_sink.fd = -1;
+        if (::close(fd) != 0)
+            return Refuse(kErrImageWrite, "%s: cannot close: %s", target.c_str(), std::strerror(errno));
+        if (Injected() || ::rename(m_name.c_str(), target.c_str()) != 0)
+            return Refuse(kErrImageWrite, "%s: cannot rename the new file over it: %s",
+                          target.c_str(), std::strerror(errno));
+        m_name.clear();
+        return kNoErr;
+    }
+
+private:
+    static bool Injected()
+    {
+        if (!ImageWriteFaults().ShouldFail())
+            return false;
+        errno = EIO;
+        return true;
+    }
+
+    FileSink m_sink;
+    std::string m_name;
+};
+
+ErrCode CheckImage(const Image& image, FileKind kind, const std::string& path)
+{
+    const std::uint16_t planes = PlanesOf(image.mode);
+    if (planes == 0 || image.planes != planes)
+        return Refuse(kErrImageBadImage, "%s: the image's planes (%u) do not match its mode",
+                      path.c_str(), image.planes);
+    if (image.width <= 0 || image.height <= 0)
+        return Refuse(kErrImageBadImage, "%s: the image is empty (%dx%d)", path.c_str(),
+                      image.width, image.height);
+    if (!Fits(std::uint64_t(image.width), std::uint64_t(image.height), planes))
+        return Refuse(kErrImageTooLarge, "%s: the image needs more than 2^31 bytes", path.c_str());
+    if (image.pixels.size() != std::size_t(image.width) * std::size_t(image.height) * planes)
+        return Refuse(kErrImageBadImage, "%s: the image holds %zu bytes, not %dx%dx%u",
+                      path.c_str(), image.pixels.size(), image.width, image.height, planes);
+    if (kind == FileKind::Png && image.mode == PixelMode::Cmyk)
+        return Refuse(kErrImageUnsupported, "%s: PNG holds no CMYK; write a TIFF", path.c_str());
+    return kNoErr;
+}
+
+// The containers this file fills may throw when memory runs out; the public entries turn that
+// into a code, and nothing the caller owns has changed by then.
+template <typename Work>
+ErrCode GuardMemory(const char* name, Work work)
+{
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        return Refuse(kErrNoMemory, "%s: out of memory", name);
+    }
+}
+
+ErrCode ReadBytes(const std::uint8_t* bytes, std::size_t size, const char* name,
+                  const ReadOptions& options, Image* out, std::uint64_t byteLimit)
+{
+    Decoded decoded;
+    decoded.byteLimit = std::min(byteLimit, kMaxBytes);
+    ErrCode err = kNoErr;
+    switch (KindOfBytes(bytes, size)) {
+    case FileKind::Png: err = DecodePng(bytes, size, name, &decoded); break;
+    case FileKind::Tiff: err = DecodeTiff(bytes, size, name, &decoded); break;
+    case FileKind::Unknown:
+        return Refuse(kErrImageFormat, "%s: neither a PNG nor a TIFF file", name);
+    }
+    if (err != kNoErr)
+        return err;
+    return FinishImage(decoded, options, out);
+}
+
+ErrCode WriteFile(const std::string& path, const Image& image)
+{
+    const FileKind kind = KindOfName(path);
+    if (kind == FileKind::Unknown)
+        return Refuse(kErrImageFormat, "%s: the name ends in neither .png, .tif nor .tiff",
+                      path.c_str());
+    if (ErrCode err = CheckImage(image, kind, path); err != kNoErr)
+        return err;
+    TempFile temp;
+    if (ErrCode err = temp.Create(path); err != kNoErr)
+        return err;
+    const ErrCode err = kind == FileKind::Png ? EncodePng(image, path, temp.Sink())
+                                              : EncodeTiff(image, path, temp.Sink());
+    if (err != kNoErr)
+        return err;
+    return temp.Commit(path);
+}
+
+}  // namespace
+
+ErrCode ReadImageBytes(const std::uint8_t* bytes, std::size_t size, const char* name,
+                       const ReadOptions& options, Image* out, std::uint64_t byteLimit)
+{
+    ClearError();
+    if (!out || (!bytes && size > 0))
+        return Refuse(kErrImageOpen, "no image to read into");
+    return GuardMemory(name, [&] { return ReadBytes(bytes, size, name, options, out, byteLimit); });
+}
+
+ErrCode ReadImageFile(const std::string& path, const ReadOptions& options, Image* out)
+{
+    ClearError();
+    if (!out)
+        return Refuse(kErrImageOpen, "no image to read into");
+    return GuardMemory(path.c_str(), [&] {
+        std::vector<std::uint8_t> bytes;
+        if (ErrCode err = ReadWholeFile(path, &bytes); err != kNoErr)
+            return err;
+        return ReadBytes(bytes.data(), bytes.size(), path.c_str(), options, out, kMaxBytes);
+    });
+}
+
+ErrCode WriteImageFile(const std::string& path, const Image& image)
+{
+    ClearError();
+    return GuardMemory(path.c_str(), [&] { return WriteFile(path, image); });
+}
+
+const char* LastImageError()
+{
+    return ErrorText();
+}
+
+FaultInjector& ImageWriteFaults()
+{
+    static FaultInjector faults;
+    return faults;
+}
+
+}  // namespace lc::image
