@@ -1,0 +1,6 @@
+#include "platform/win/Version.h"
+
+DWORD GetVersion()
+{
+    return kSystemVersionWord;
+}
