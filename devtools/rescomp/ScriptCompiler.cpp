@@ -1,5 +1,6 @@
 #include "ScriptCompiler.h"
 
+#include "devtools/rescomp/PluginResources.h"
 #include "devtools/rescomp/TemplateNames.h"
 #include "platform/base/CodePage.h"
 #include "platform/resources/Templates.h"
@@ -332,7 +333,8 @@ public:
         while (m_next < m_tokens.size()) {
             const Token keyword = m_tokens[m_next];
             if (keyword.kind != TokenKind::Word)
-                return Error(keyword, "expected a statement (codepage, string, data, menu, accelerators or dialog)");
+                return Error(keyword, "expected a statement (codepage, string, data, menu, accelerators, dialog, pipl, aete, "
+                                      "version or cursor)");
             const std::span<const Statement> statements = Statements();
             const auto statement =
                 std::find_if(statements.begin(), statements.end(),
@@ -502,8 +504,15 @@ private:
         if (!SettleCodePage(keyword))
             return false;
         std::int64_t type = 0;
-        if (!ExpectNumber("data type", 0, 65535, &type))
+        if (AtKind(TokenKind::Word)) {
+            const Token& word = m_tokens[m_next++];
+            type = FindPluginResourceType(word.text);
+            if (type == 0)
+                return Error(word, "unknown data type " + Quote(word.text) +
+                                       " (a number, PIPL, AETE, PIMI, _8BFM, FLTD or TIFF)");
+        } else if (!ExpectNumber("data type", 0, 65535, &type)) {
             return false;
+        }
         ResDataItem item;
         item.type = static_cast<std::uint16_t>(type);
         std::string label;
@@ -527,13 +536,27 @@ private:
             return m_next < m_tokens.size() ? Error(m_tokens[m_next], "expected '{'")
                                             : ErrorAtEnd("expected '{' after this");
         const Token open = m_tokens[m_next++];
+        if (!ParseDataItems(open, &item.bytes))
+            return false;
+        const ScriptCompiler::DataKey key{item.type, !item.name.empty(), item.id, item.name};
+        const auto [it, added] = m_compiler.m_dataPlaces.emplace(key, PlaceOf(keyword));
+        if (!added)
+            return Error(keyword, "data " + std::to_string(type) + " " + label +
+                                      " is already defined at " + PlaceText(it->second));
+        m_compiler.m_content.data.push_back(std::move(item));
+        return true;
+    }
+
+    // The items of a data block up to its closing '}'; `open` is the block's '{'.
+    bool ParseDataItems(const Token& open, std::vector<std::uint8_t>* bytes)
+    {
         for (;;) {
             if (m_next >= m_tokens.size())
                 return Error(open, "this '{' is never closed");
             const Token token = m_tokens[m_next];
             if (token.kind == TokenKind::RightBrace) {
                 ++m_next;
-                break;
+                return true;
             }
             if (token.kind != TokenKind::Word)
                 return Error(token, "expected a data item or '}'");
@@ -544,16 +567,9 @@ private:
                 return Error(token, "unknown data item " + Quote(token.text) +
                                         " (u8 i8 u16 i16 u32 i32 hex text textz file)");
             ++m_next;
-            if (!(this->*entry->parse)(token, *entry, &item.bytes))
+            if (!(this->*entry->parse)(token, *entry, bytes))
                 return false;
         }
-        const ScriptCompiler::DataKey key{item.type, !item.name.empty(), item.id, item.name};
-        const auto [it, added] = m_compiler.m_dataPlaces.emplace(key, PlaceOf(keyword));
-        if (!added)
-            return Error(keyword, "data " + std::to_string(type) + " " + label +
-                                      " is already defined at " + PlaceText(it->second));
-        m_compiler.m_content.data.push_back(std::move(item));
-        return true;
     }
 
     bool Append(const Token& token, std::vector<std::uint8_t>* bytes, std::string_view more)
@@ -1047,6 +1063,384 @@ private:
         return AddDataItem(keyword, std::move(item), label);
     }
 
+    // --- Plug-in resources: property list, terminology, version block, cursors. ---
+
+    // Exactly one string literal (adjacent literals are separate values here).
+    bool ExpectOneString(const char* what, Token* token)
+    {
+        if (!AtKind(TokenKind::String))
+            return m_next < m_tokens.size() ? Error(m_tokens[m_next], std::string("expected ") + what)
+                                            : ErrorAtEnd(std::string("expected ") + what + " after this");
+        *token = m_tokens[m_next++];
+        return true;
+    }
+
+    bool ExpectCode(const char* what, std::uint32_t* code)
+    {
+        Token token;
+        if (!ExpectOneString(what, &token))
+            return false;
+        if (!GetFourCharCode(token.text, code))
+            return Error(token, std::string(what) + " must be four printable ASCII characters, not " +
+                                    Quote(token.text));
+        return true;
+    }
+
+    // A text stored in the script's code page, NUL-free, at most 255 bytes once converted.
+    bool ExpectShortText(const char* what, std::string* converted)
+    {
+        Token token;
+        if (!ExpectOneString(what, &token))
+            return false;
+        if (token.text.find('\0') != std::string::npos)
+            return Error(token, "this text cannot hold a NUL character");
+        if (!ConvertExactly(token.text, m_codePage, converted))
+            return Error(token, "the text has characters that code page " +
+                                    std::to_string(m_codePage) + " lacks");
+        if (converted->size() > 255)
+            return Error(token, "this text is longer than 255 bytes in code page " +
+                                    std::to_string(m_codePage));
+        return true;
+    }
+
+    bool ExpectOpenBrace(Token* open)
+    {
+        if (!AtKind(TokenKind::LeftBrace))
+            return ExpectKind(TokenKind::LeftBrace, "'{'");
+        *open = m_tokens[m_next++];
+        return true;
+    }
+
+    static std::vector<std::uint8_t> LittleEndian32(std::uint32_t value)
+    {
+        return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+    }
+
+    // One property statement of a pipl block; `token` is its keyword.
+    bool ParsePiplProperty(const Token& token, PiplProperty* property)
+    {
+        static constexpr std::uint32_t kGreyMode = 0x40;
+        static constexpr std::uint32_t kRgbMode = 0x10;
+        std::uint32_t key = 0;
+        if (token.kind != TokenKind::Word)
+            return Error(token, "expected a property statement or '}'");
+        if (token.text == "property") {
+            if (!ExpectCode("the property key", &property->key))
+                return false;
+            Token open;
+            return ExpectOpenBrace(&open) && ParseDataItems(open, &property->data);
+        }
+        if (token.text == "kind") {
+            std::uint32_t code = 0;
+            if (!ExpectCode("the kind code", &code))
+                return false;
+            static_cast<void>(GetFourCharCode("kind", &key));
+            property->data = LittleEndian32(code);
+        } else if (token.text == "version") {
+            std::int64_t major = 0;
+            std::int64_t minor = 0;
+            if (!ExpectNumber("major version", 0, 65535, &major) ||
+                !ExpectNumber("minor version", 0, 65535, &minor))
+                return false;
+            static_cast<void>(GetFourCharCode("vers", &key));
+            property->data =
+                LittleEndian32(static_cast<std::uint32_t>((major << 16) | minor));
+        } else if (token.text == "name" || token.text == "category") {
+            std::string text;
+            if (!ExpectShortText("the text in quotes", &text))
+                return false;
+            static_cast<void>(GetFourCharCode(token.text == "name" ? "name" : "catg", &key));
+            static_cast<void>(MakePascalPropertyData(text, &property->data));
+        } else if (token.text == "entry") {
+            Token name;
+            if (!ExpectOneString("the entry point's name in quotes", &name))
+                return false;
+            if (name.text.empty() || name.text.size() > 255 ||
+                !std::all_of(name.text.begin(), name.text.end(),
+                             [](char c) { return c > 0x20 && c <= 0x7E; }))
+                return Error(name, "an entry point name is 1 to 255 printable ASCII characters");
+            static_cast<void>(GetFourCharCode("wx86", &key));
+            property->data = MakeEntryPropertyData(name.text);
+        } else if (token.text == "modes") {
+            std::uint32_t modes = 0;
+            if (AtKind(TokenKind::Semicolon))
+                return Error(token, "modes needs at least one mode (grey, rgb or a number)");
+            while (!AtKind(TokenKind::Semicolon)) {
+                if (AtKind(TokenKind::Word)) {
+                    const Token& mode = m_tokens[m_next++];
+                    if (mode.text == "grey")
+                        modes |= kGreyMode;
+                    else if (mode.text == "rgb")
+                        modes |= kRgbMode;
+                    else
+                        return Error(mode, "unknown mode " + Quote(mode.text) + " (grey, rgb or a number)");
+                } else {
+                    std::int64_t number = 0;
+                    if (!ExpectNumber("a mode (grey, rgb or a number)", 0, 0xFFFF, &number))
+                        return false;
+                    modes |= static_cast<std::uint32_t>(number);
+                }
+            }
+            static_cast<void>(GetFourCharCode("mode", &key));
+            property->data = LittleEndian32(modes);
+        } else if (token.text == "fici") {
+            while (AtKind(TokenKind::Number)) {
+                std::int64_t byte = 0;
+                if (!ExpectNumber("a case byte", 0, 255, &byte))
+                    return false;
+                property->data.push_back(static_cast<std::uint8_t>(byte));
+            }
+            if (property->data.empty() || property->data.size() % 4 != 0)
+                return Error(token, "fici takes four bytes for each case (input, output, flags 1, "
+                                    "flags 2)");
+            static_cast<void>(GetFourCharCode("fici", &key));
+        } else if (token.text == "terminology") {
+            std::uint32_t classCode = 0;
+            std::uint32_t eventCode = 0;
+            std::int64_t id = 0;
+            if (!ExpectCode("the class code", &classCode) || !ExpectCode("the event code", &eventCode) ||
+                !ExpectNumber("terminology resource id", 0, 65535, &id))
+                return false;
+            static_cast<void>(GetFourCharCode("hstm", &key));
+            property->data =
+                MakeTerminologyPropertyData(classCode, eventCode, static_cast<std::uint16_t>(id));
+        } else {
+            return Error(token, "unknown property statement " + Quote(token.text) +
+                                    " (kind version name category entry modes fici terminology "
+                                    "property)");
+        }
+        property->key = key;
+        return ExpectKind(TokenKind::Semicolon, "';'");
+    }
+
+    bool ParsePipl(const Token& keyword)
+    {
+        if (!SettleCodePage(keyword))
+            return false;
+        ResDataItem item;
+        item.type = kResTypePipl;
+        std::string label;
+        Token open;
+        if (!ParseResourceKey(&item, &label) || !ExpectOpenBrace(&open))
+            return false;
+        std::uint32_t vendor = 0;
+        static_cast<void>(GetFourCharCode("8BIM", &vendor));
+        std::vector<PiplProperty> properties;
+        for (;;) {
+            if (m_next >= m_tokens.size())
+                return Error(open, "this '{' is never closed");
+            const Token token = m_tokens[m_next++];
+            if (token.kind == TokenKind::RightBrace)
+                break;
+            PiplProperty property;
+            property.vendor = vendor;
+            if (!ParsePiplProperty(token, &property))
+                return false;
+            const bool repeated = std::any_of(properties.begin(), properties.end(),
+                                              [&](const PiplProperty& p) { return p.key == property.key; });
+            if (repeated)
+                return Error(token, "this property key is already in the list");
+            properties.push_back(std::move(property));
+        }
+        if (BuildPipl(properties, &item.bytes) != kNoErr)
+            return Error(keyword, "a property's data passes 2 GiB");
+        return AddDataItem(keyword, std::move(item), label);
+    }
+
+    bool ParseAeteEnumeration(const Token& keyword, AeteEnumeration* enumeration)
+    {
+        Token open;
+        if (!ExpectCode("the enumeration's type code", &enumeration->type) || !ExpectOpenBrace(&open))
+            return false;
+        for (;;) {
+            if (m_next >= m_tokens.size())
+                return Error(open, "this '{' is never closed");
+            if (AtKind(TokenKind::RightBrace)) {
+                ++m_next;
+                break;
+            }
+            AeteEnumValue value;
+            if (!ExpectShortText("the value's name in quotes or '}'", &value.name) ||
+                !ExpectCode("the value code", &value.code) || !ExpectKind(TokenKind::Semicolon, "';'"))
+                return false;
+            enumeration->values.push_back(std::move(value));
+        }
+        if (enumeration->values.empty())
+            return Error(keyword, "an enumeration needs at least one value");
+        return true;
+    }
+
+    bool ParseAete(const Token& keyword)
+    {
+        static constexpr std::uint16_t kDirectParameterFlags = 0xB000;
+        if (!SettleCodePage(keyword))
+            return false;
+        ResDataItem item;
+        item.type = kResTypeAete;
+        std::string label;
+        Token open;
+        if (!ParseResourceKey(&item, &label) || !ExpectOpenBrace(&open))
+            return false;
+        AeteTerminology terminology;
+        static_cast<void>(GetFourCharCode("null", &terminology.replyType));
+        static_cast<void>(GetFourCharCode("#ImR", &terminology.directType));
+        terminology.directFlags = kDirectParameterFlags;
+        bool suiteSeen = false;
+        bool eventSeen = false;
+        for (;;) {
+            if (m_next >= m_tokens.size())
+                return Error(open, "this '{' is never closed");
+            const Token token = m_tokens[m_next++];
+            if (token.kind == TokenKind::RightBrace)
+                break;
+            const bool isWord = token.kind == TokenKind::Word;
+            if (isWord && token.text == "suite") {
+                if (suiteSeen)
+                    return Error(token, "the terminology holds one suite");
+                suiteSeen = true;
+                if (!ExpectShortText("the suite's name in quotes", &terminology.suiteName) ||
+                    !ExpectCode("the suite code", &terminology.suiteCode) ||
+                    !ExpectKind(TokenKind::Semicolon, "';'"))
+                    return false;
+            } else if (isWord && token.text == "event") {
+                if (!suiteSeen || eventSeen)
+                    return Error(token, eventSeen ? "the suite holds one event"
+                                                  : "the event comes after the suite");
+                eventSeen = true;
+                if (!ExpectShortText("the event's name in quotes", &terminology.eventName) ||
+                    !ExpectCode("the event class", &terminology.eventClass) ||
+                    !ExpectCode("the event code", &terminology.eventCode) ||
+                    !ExpectKind(TokenKind::Semicolon, "';'"))
+                    return false;
+            } else if (isWord && token.text == "parameter") {
+                if (!eventSeen)
+                    return Error(token, "parameters come after the event");
+                AeteParameter parameter;
+                std::int64_t flags = 0;
+                if (!ExpectShortText("the parameter's name in quotes", &parameter.name) ||
+                    !ExpectCode("the parameter key", &parameter.key) ||
+                    !ExpectCode("the parameter type", &parameter.type))
+                    return false;
+                if (AtKind(TokenKind::Number) && !ExpectNumber("parameter flags", 0, 0xFFFF, &flags))
+                    return false;
+                parameter.flags = static_cast<std::uint16_t>(flags);
+                if (!ExpectKind(TokenKind::Semicolon, "';' or the parameter's flags"))
+                    return false;
+                terminology.parameters.push_back(std::move(parameter));
+            } else if (isWord && token.text == "enumeration") {
+                AeteEnumeration enumeration;
+                if (!ParseAeteEnumeration(token, &enumeration))
+                    return false;
+                terminology.enumerations.push_back(std::move(enumeration));
+            } else {
+                return Error(token, "expected suite, event, parameter, enumeration or '}'");
+            }
+        }
+        if (!eventSeen)
+            return Error(keyword, "the terminology needs a suite and its event");
+        if (BuildAete(terminology, &item.bytes) != kNoErr)
+            return Error(keyword, "the terminology has more than 32767 parameters or enumeration values");
+        return AddDataItem(keyword, std::move(item), label);
+    }
+
+    bool ExpectVersionNumber(std::uint16_t (*parts)[3])
+    {
+        for (std::uint16_t& part : *parts) {
+            std::int64_t value = 0;
+            if (!ExpectNumber("a version number", 0, 65535, &value))
+                return false;
+            part = static_cast<std::uint16_t>(value);
+        }
+        return ExpectKind(TokenKind::Semicolon, "';'");
+    }
+
+    bool ParseVersion(const Token& keyword)
+    {
+        if (!SettleCodePage(keyword))
+            return false;
+        ResDataItem item;
+        item.type = kResTypeVersion;
+        std::string label;
+        Token open;
+        if (!ParseResourceKey(&item, &label) || !ExpectOpenBrace(&open))
+            return false;
+        VersionBlock block;
+        for (;;) {
+            if (m_next >= m_tokens.size())
+                return Error(open, "this '{' is never closed");
+            const Token token = m_tokens[m_next++];
+            if (token.kind == TokenKind::RightBrace)
+                break;
+            const bool isWord = token.kind == TokenKind::Word;
+            if (isWord && token.text == "fileversion") {
+                if (!ExpectVersionNumber(&block.fileVersion))
+                    return false;
+            } else if (isWord && token.text == "productversion") {
+                if (!ExpectVersionNumber(&block.productVersion))
+                    return false;
+            } else if (isWord && token.text == "field") {
+                VersionField field;
+                Token name;
+                if (!ExpectOneString("the field's name in quotes", &name))
+                    return false;
+                if (name.text.empty() || name.text.size() > 255 ||
+                    !std::all_of(name.text.begin(), name.text.end(),
+                                 [](char c) { return c >= 0x20 && c <= 0x7E; }))
+                    return Error(name, "a field name is 1 to 255 printable ASCII characters");
+                const bool known = std::any_of(block.fields.begin(), block.fields.end(),
+                                               [&](const VersionField& f) { return f.name == name.text; });
+                if (known)
+                    return Error(name, "field " + Quote(name.text) + " is given twice");
+                field.name = name.text;
+                if (!ExpectTemplateText("the field's value in quotes", &field.value) ||
+                    !ExpectKind(TokenKind::Semicolon, "';'"))
+                    return false;
+                block.fields.push_back(std::move(field));
+            } else {
+                return Error(token, "expected fileversion, productversion, field or '}'");
+            }
+        }
+        if (BuildVersionBlock(block, &item.bytes) != kNoErr)
+            return Error(keyword, "the version block has more than 65535 fields");
+        return AddDataItem(keyword, std::move(item), label);
+    }
+
+    bool ParseCursor(const Token& keyword)
+    {
+        if (!SettleCodePage(keyword))
+            return false;
+        ResDataItem item;
+        item.type = kResTypeCursor;
+        std::string label;
+        std::int64_t hotX = 0;
+        std::int64_t hotY = 0;
+        Token open;
+        if (!ParseResourceKey(&item, &label) ||
+            !ExpectNumber("hot spot x", 0, kCursorSize - 1, &hotX) ||
+            !ExpectNumber("hot spot y", 0, kCursorSize - 1, &hotY) || !ExpectOpenBrace(&open))
+            return false;
+        std::vector<std::string> rows;
+        for (;;) {
+            if (m_next >= m_tokens.size())
+                return Error(open, "this '{' is never closed");
+            const Token token = m_tokens[m_next++];
+            if (token.kind == TokenKind::RightBrace)
+                break;
+            if (token.kind != TokenKind::String)
+                return Error(token, "expected a row of the picture in quotes or '}'");
+            if (token.text.size() != static_cast<std::size_t>(kCursorSize) ||
+                token.text.find_first_not_of(".#o~") != std::string::npos)
+                return Error(token, "a row is " + std::to_string(kCursorSize) +
+                                        " of '.' (clear), '#' (black), 'o' (white), '~' (inverted)");
+            rows.push_back(token.text);
+        }
+        if (BuildCursor(rows, static_cast<int>(hotX), static_cast<int>(hotY), &item.bytes) != kNoErr)
+            return Error(open, "a cursor picture has " + std::to_string(kCursorSize) + " rows, not " +
+                                   std::to_string(rows.size()));
+        return AddDataItem(keyword, std::move(item), label);
+    }
+
     ScriptCompiler& m_compiler;
     std::vector<Token> m_tokens;
     std::string m_file;
@@ -1066,6 +1460,10 @@ std::span<const ScriptParser::Statement> ScriptParser::Statements()
         {"menu", &ScriptParser::ParseMenu},
         {"accelerators", &ScriptParser::ParseAccelerators},
         {"dialog", &ScriptParser::ParseDialog},
+        {"pipl", &ScriptParser::ParsePipl},
+        {"aete", &ScriptParser::ParseAete},
+        {"version", &ScriptParser::ParseVersion},
+        {"cursor", &ScriptParser::ParseCursor},
     };
     return kStatements;
 }

@@ -53,6 +53,37 @@
 //     Every item is WS_CHILD | WS_VISIBLE; items keep the script's order (the Tab order).
 // Statements inside templates end with ';'.
 //
+// The resources of the filter plug-in libraries (layouts and type numbers in
+// PluginResources.h). A data statement may name its type PIPL, AETE, PIMI, _8BFM, FLTD or
+// TIFF instead of giving the number. <code> is a four-character code in quotes ("Gvst").
+//   pipl <id> {                             a property list; properties in the script's order,
+//     kind <code>;                          all of vendor "8BIM", no key twice
+//     version <major> <minor>;              'vers': major in the high 16 bits
+//     name "<text>";                        'name' / 'catg': a length byte and the code-page
+//     category "<text>";                    bytes, zero-padded to a multiple of 4
+//     entry "<name>";                       'wx86': NUL-terminated, zeros to a multiple of 4
+//                                           with at least four zero bytes in all
+//     modes grey rgb;                       'mode': grey 0x40, rgb 0x10, or numbers
+//     fici <bytes>;                         'fici': four bytes per case
+//     terminology <class> <event> <id>;     'hstm': 20 bytes
+//     property <key> { <items> }            any other property, of data items; its data is
+//   }                                       padded to a multiple of 4 after its length
+//   aete <id> {                             scripting terminology of one event
+//     suite "<name>" <code>;                first, once
+//     event "<name>" <class> <code>;        once; its reply is 'null', its direct parameter
+//     parameter "<name>" <key> <type> [<flags>];    '#ImR' with flags 0xB000
+//     enumeration <type> { "<name>" <code>; ... }
+//   }
+//   version <id> {                          the version block
+//     fileversion <major> <minor> <build>;
+//     productversion <major> <minor> <build>;
+//     field "<ASCII name>" "<text>";        any number, each name once
+//   }
+//   cursor <id> <hot x> <hot y> {           a 32 x 32 cursor drawn as 32 rows of 32
+//     "...##oo~..."                         characters: '.' clear, '#' black, 'o' white,
+//   }                                       '~' the screen inverted
+// Texts of these resources are stored in the script's code page.
+//
 // Every error names file:line:column; the first one stops the compiler.
 #pragma once
 

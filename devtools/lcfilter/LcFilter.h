@@ -1,0 +1,24 @@
+// The filter host's command line:
+//   lcfilter run lib<name>.so --in a.png --out b.png [--set KEY=VALUE ...] [--seed N]
+//            [--record f.json | --replay f.json] [--dialog] [--fg R,G,B] [--bg R,G,B]
+//            [--rect top,left,bottom,right] [--max-space BYTES]
+//   lcfilter info lib<name>.so
+// Exit codes: kExitOk, kExitFilterFailed (the filter's result was nonzero, or the host had to
+// stop a filter that misbehaved), kExitUsage (usage, input and output errors).
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace lc::lcfilter {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFilterFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// Runs the command with `args` (without the program name), writing reports to `out` and
+// errors to `err`; answers the exit code.
+int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace lc::lcfilter

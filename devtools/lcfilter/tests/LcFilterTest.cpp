@@ -1,0 +1,214 @@
+#include "devtools/lcfilter/LcFilter.h"
+
+#include "platform/crt/Rand.h"
+#include "platform/filterhost/Descriptor.h"
+#include "platform/filterhost/HostTestSupport.h"
+#include "platform/filterhost/tests/ProbeFilter.h"
+#include "platform/image/ImageFile.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace lc::lcfilter;
+using lc::filterhost::probe::ProbeMode;
+using lc::filterhost::probe::ProbeState;
+using lc::image::PixelMode;
+
+class LcFilter : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Holding the probe open keeps its state across the command's own load and unload.
+        m_probe = dlopen(LC_FILTERHOST_PROBE, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(m_probe, nullptr) << dlerror();
+        auto stateOf = reinterpret_cast<ProbeState* (*)()>(dlsym(m_probe, "ProbeStateOf"));
+        ASSERT_NE(stateOf, nullptr);
+        probe = stateOf();
+        *probe = ProbeState{};
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = std::filesystem::temp_directory_path() /
+                 ("lcfilter-" + std::to_string(getpid()) + "-" + test->name());
+        std::filesystem::create_directories(folder);
+        input = (folder / "in.png").string();
+        outputPath = (folder / "out.png").string();
+        source = lc::filterhost::testing::MakeImage(6, 4, PixelMode::Rgb);
+        ASSERT_EQ(lc::image::WriteImageFile(input, source), lc::kNoErr);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        if (m_probe)
+            dlclose(m_probe);
+    }
+
+    int Command(std::vector<std::string> args)
+    {
+        std::ostringstream outText, errText;
+        const int code = RunCommand(args, outText, errText);
+        out = outText.str();
+        err = errText.str();
+        return code;
+    }
+    std::vector<std::string> RunArgs(std::vector<std::string> extra = {})
+    {
+        std::vector<std::string> args = {"run", LC_FILTERHOST_PROBE, "--in", input, "--out",
+                                         outputPath};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
+
+    ProbeState* probe = nullptr;
+    std::filesystem::path folder;
+    std::string input, outputPath, out, err;
+    lc::image::Image source;
+
+private:
+    void* m_probe = nullptr;
+};
+
+TEST_F(LcFilter, RunWritesTheFilteredImage)
+{
+    ASSERT_EQ(Command(RunArgs()), kExitOk) << err;
+    lc::image::Image result;
+    ASSERT_EQ(lc::image::ReadImageFile(outputPath, {}, &result), lc::kNoErr);
+    ASSERT_EQ(result.width, 6);
+    ASSERT_EQ(result.height, 4);
+    ASSERT_EQ(result.mode, PixelMode::Rgb);
+    for (std::size_t i = 0; i < source.pixels.size(); ++i)
+        ASSERT_EQ(result.pixels[i], 255 - source.pixels[i]) << i;
+}
+
+TEST_F(LcFilter, SelectionAndColoursReachTheFilter)
+{
+    ASSERT_EQ(Command(RunArgs({"--rect", "1,2,3,5", "--fg", "1,2,3", "--bg", "4,5,6",
+                               "--max-space", "1000000", "--dialog"})),
+              kExitOk)
+        << err;
+    EXPECT_EQ(probe->atPrepare.filterRect.left, 2);
+    EXPECT_EQ(probe->atPrepare.filterRect.bottom, 3);
+    EXPECT_EQ(probe->atPrepare.foreColor[2], 3);
+    EXPECT_EQ(probe->atPrepare.backColor[0], 4);
+    EXPECT_EQ(probe->atPrepare.maxSpace, 1000000);
+    EXPECT_EQ(probe->calls.front().selector, lc::filter::kFilterSelectorParameters);
+}
+
+TEST_F(LcFilter, RecordedValuesReplay)
+{
+    probe->useScripting = true;
+    const std::string record = (folder / "values.json").string();
+    ASSERT_EQ(Command(RunArgs({"--set", "Levl=7", "--set", "Shap=Crcl", "--set", "Flag=yes",
+                               "--record", record})),
+              kExitOk)
+        << err;
+    const std::vector<std::string> firstLog = probe->readLog;
+    EXPECT_EQ(firstLog, (std::vector<std::string>{"Levl=7", "Shap=Crcl", "Flag=1"}));
+    std::ifstream file(record);
+    std::stringstream json;
+    json << file.rdbuf();
+    lc::filterhost::Descriptor recorded;
+    ASSERT_EQ(lc::filterhost::DescriptorFromJson(json.str(), &recorded), lc::kNoErr) << json.str();
+    EXPECT_EQ(recorded.Find(lc::filter::FourCc("Levl"))->integer, 7);
+
+    *probe = ProbeState{};
+    probe->useScripting = true;
+    ASSERT_EQ(Command(RunArgs({"--replay", record})), kExitOk) << err;
+    EXPECT_EQ(probe->readLog.size(), 4u);  // the three values and the texture the filter wrote
+    EXPECT_EQ(std::vector<std::string>(probe->readLog.begin(), probe->readLog.begin() + 3),
+              (std::vector<std::string>{"Levl=7", "Flag=1", "Shap=Crcl"}));
+}
+
+TEST_F(LcFilter, SeedRestartsTheSharedGenerator)
+{
+    ASSERT_EQ(Command(RunArgs({"--seed", "5"})), kExitOk) << err;
+    const int afterRun = CrtRand();
+    CrtSrand(5);
+    EXPECT_EQ(afterRun, CrtRand());
+}
+
+TEST_F(LcFilter, ExitCodesSayWhoFailed)
+{
+    const std::string record = (folder / "r.json").string();
+    const std::string badJson = (folder / "bad.json").string();
+    std::ofstream(badJson) << "{\"items\": [";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int expected;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"no command", {}, kExitUsage, "no command"},
+        {"unknown command", {"frobnicate"}, kExitUsage, "unknown command"},
+        {"unknown option", RunArgs({"--fast"}), kExitUsage, "unknown option"},
+        {"no output", {"run", LC_FILTERHOST_PROBE, "--in", input}, kExitUsage, "--out"},
+        {"record and replay", RunArgs({"--record", record, "--replay", record}), kExitUsage,
+         "do not go together"},
+        {"bad colour", RunArgs({"--fg", "1,2,256"}), kExitUsage, "--fg"},
+        {"bad rectangle", RunArgs({"--rect", "1,2,3"}), kExitUsage, "--rect"},
+        {"rectangle outside", RunArgs({"--rect", "0,0,9,9"}), kExitUsage, "selection"},
+        {"missing library", {"run", "/nonexistent/lib.so", "--in", input, "--out", outputPath},
+         kExitUsage, "cannot load"},
+        {"missing input", {"run", LC_FILTERHOST_PROBE, "--in", "/nonexistent.png", "--out",
+                           outputPath},
+         kExitUsage, "nonexistent.png"},
+        {"unknown key", RunArgs({"--set", "Nope=1"}), kExitUsage, "unknown key"},
+        {"bad replay", RunArgs({"--replay", badJson}), kExitUsage, "bad.json"},
+        {"missing replay", RunArgs({"--replay", "/nonexistent.json"}), kExitUsage, "cannot read"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Command(c.args), c.expected) << c.what;
+        EXPECT_NE(err.find(c.says), std::string::npos) << c.what << ": " << err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(outputPath));
+}
+
+TEST_F(LcFilter, FilterFailuresExitWithOne)
+{
+    probe->prepareResult = lc::filter::kFilterErrMemory;
+    EXPECT_EQ(Command(RunArgs()), kExitFilterFailed);
+    EXPECT_NE(err.find("-108: not enough memory"), std::string::npos) << err;
+
+    *probe = ProbeState{};
+    probe->mode = ProbeMode::Endless;
+    EXPECT_EQ(Command(RunArgs()), kExitFilterFailed);
+    EXPECT_NE(err.find("continue calls"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(outputPath));
+}
+
+TEST_F(LcFilter, InfoShowsPropertyListAndTerminology)
+{
+    ASSERT_EQ(Command({"info", LC_FILTERHOST_PROBE}), kExitOk) << err;
+    for (const char* expected :
+         {"name: Probe...", "category: \xe6\xb5\x8b\xe8\xaf\x95", "kind: 8BFM, interface 3.0",
+          "entry: ENTRYPOINT1", "modes: grey RGB", "event: Fltr Prob, terminology 128",
+          "'Levl' long \"level\"", "'Shap' Shap \"\xe5\xbd\xa2\xe7\x8a\xb6\": 0 'Sqre' \"square\"",
+          "'Txtr' Pth  \"texture file\"", "preserved transparency, no selection: 10 1 1 0"})
+        EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+}
+
+TEST_F(LcFilter, ProgramAnswersItsExitCodes)
+{
+    const std::string program = LC_LCFILTER_PROGRAM;
+    const std::string quiet = " >/dev/null 2>&1";
+    int status = std::system((program + " info '" LC_FILTERHOST_PROBE "'" + quiet).c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kExitOk);
+    status = std::system((program + " run" + quiet).c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kExitUsage);
+}
+
+}  // namespace
