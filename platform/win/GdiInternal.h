@@ -1,13 +1,14 @@
 // The drawing side's own types: drawing objects, device contexts and the raster-operation
 // kernels. Internal to platform/win.
 //
-// Who owns what. One table owns every drawing object (pens, brushes, bitmaps, regions),
+// Who owns what. One table owns every drawing object (pens, brushes, bitmaps, regions, fonts),
 // another every DC. A DC's state holds handles, never pointers, so a DC never dangles; an
 // object named by any DC state (current or saved) refuses DeleteObject. Pixels live in cairo
 // image surfaces (RGB24): a bitmap owns its surface, a window DC borrows its top-level
 // window's surface from the window manager at each call, so a resized window is followed.
 #pragma once
 
+#include "platform/win/Fonts.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Region.h"
 
@@ -19,6 +20,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace lc::win {
@@ -47,7 +51,7 @@ private:
     pixman_region32_t m_region;
 };
 
-enum class ObjectKind { Pen, Brush, Bitmap, Region };
+enum class ObjectKind { Pen, Brush, Bitmap, Region, Font };
 
 struct GdiObject {
     explicit GdiObject(ObjectKind k) : kind(k) {}
@@ -89,12 +93,73 @@ struct RegionObject : GdiObject {
     PixRegion region;
 };
 
+// A face as matched and sized for drawing (Fonts.cpp), shared by every font object and DC
+// that asks for the same face at the same device size. Sizes are device pixels.
+struct FontFace {
+    FontFace() = default;
+    FontFace(const FontFace&) = delete;
+    FontFace& operator=(const FontFace&) = delete;
+    ~FontFace();
+    cairo_scaled_font_t* scaled = nullptr;  // owned reference
+    std::string family;                     // UTF-8, as fontconfig names it
+    std::string file;
+    int em = 0;
+    int ascent = 0;
+    int descent = 0;
+    int externalLeading = 0;
+    int aveCharWidth = 0;
+    int maxCharWidth = 0;
+    int weight = FW_NORMAL;
+    bool fixedPitch = false;
+    int underlineOffset = 1;  // below the baseline
+    int underlineThickness = 1;
+    int strikeOffset = 1;  // above the baseline
+    // Faces that lend the glyphs this one lacks (owned references, files beside them), in the
+    // order first needed, and what they were asked for.
+    std::vector<cairo_scaled_font_t*> fallbacks;
+    std::vector<std::string> fallbackFiles;
+    std::string lang;
+    LONG requestWeight = FW_NORMAL;
+    bool requestItalic = false;
+    double xScale = 1.0;
+    // Glyph, lending face and advance of each character met so far, by (code page << 16 |
+    // character code).
+    struct Glyph {
+        unsigned long index = 0;
+        int font = 0;  // 0: this face, n: fallbacks[n - 1]
+        int advance = 0;
+    };
+    std::unordered_map<std::uint64_t, Glyph> glyphs;
+    // The face's kerning of single-byte codes (device pixels), read on first request.
+    struct Kerning {
+        WORD first = 0;
+        WORD second = 0;
+        int amount = 0;
+    };
+    std::vector<Kerning> kerning;
+    bool kerningRead = false;
+    [[nodiscard]] int Height() const { return ascent + descent; }
+    [[nodiscard]] cairo_scaled_font_t* ScaledFont(int font) const
+    {
+        return font > 0 && static_cast<std::size_t>(font) <= fallbacks.size()
+                   ? fallbacks[static_cast<std::size_t>(font) - 1]
+                   : scaled;
+    }
+};
+
+struct Font : GdiObject {
+    Font() : GdiObject(ObjectKind::Font) {}
+    LOGFONTA logFont{};
+};
+
 enum class DcKind { Memory, Window, Information };
 
 struct DcState {
     HPEN pen = kNullHandle;
     HBRUSH brush = kNullHandle;
     HBITMAP bitmap = kNullHandle;  // memory DCs only
+    HFONT font = kNullHandle;      // 0: the stock SYSTEM_FONT
+    UINT textAlign = TA_LEFT | TA_TOP | TA_NOUPDATECP;
     COLORREF textColor = RGB(0, 0, 0);
     COLORREF bkColor = RGB(255, 255, 255);
     int bkMode = OPAQUE;
@@ -138,7 +203,7 @@ struct Target {
 struct GdiState {
     HandleTable<GdiObject> objects{0x6D1};
     HandleTable<DeviceContext> dcs{0xDC1};
-    std::array<HGDIOBJ, 9> stock{};
+    std::array<HGDIOBJ, DEFAULT_GUI_FONT + 1> stock{};
     // The 1x1 monochrome bitmap of every new memory DC; shared, as it is never drawn on in
     // earnest, so it is exempt from the one-DC rule.
     HBITMAP defaultBitmap = kNullHandle;
@@ -251,5 +316,32 @@ void BlitImage(const DeviceContext& dc, Target& target, SignedRect to, const Sou
 // A region in a DC's logical units, mapped to surface coordinates.
 [[nodiscard]] PixRegion MapRegionToSurface(const DcState& s, const PixRegion& region,
                                            const Target& target);
+
+// ---- fonts (Fonts.cpp) ----
+// The font a DC draws with: its selected font, or the stock SYSTEM_FONT. kErrBadHandle when
+// the selected font is gone.
+[[nodiscard]] ErrCode FindDcFont(const DeviceContext& dc, Font** out);
+// The face of `font` at the device size the DC's map mode gives it (the DC may be null: the
+// screen's MM_TEXT). kErrRefused when no face could be made; *out stays null.
+[[nodiscard]] ErrCode RealizeFont(const Font& font, const DcState* state,
+                                  std::shared_ptr<FontFace>* out);
+// One character of a string as laid out: the bytes it came from, its glyph and advance.
+struct TextChar {
+    int firstByte = 0;
+    int byteCount = 1;
+    unsigned long glyph = 0;
+    int font = 0;     // FontFace::ScaledFont
+    int advance = 0;  // device pixels
+};
+// Splits code-page text into characters (double-byte aware, in the system code page) and
+// finds their glyphs. Appends to *out.
+void LayoutText(FontFace& face, std::string_view text, std::vector<TextChar>* out);
+// Whether `byte` starts a double-byte character in the system code page.
+[[nodiscard]] bool IsLeadByteOfSystemCodePage(unsigned char byte);
+// Lengths between logical and device units along each axis (magnitudes).
+[[nodiscard]] int DeviceLengthX(const DcState& s, int logical);
+[[nodiscard]] int DeviceLengthY(const DcState& s, int logical);
+[[nodiscard]] int LogicalLengthX(const DcState& s, int device);
+[[nodiscard]] int LogicalLengthY(const DcState& s, int device);
 
 }  // namespace lc::win

@@ -1,4 +1,4 @@
-// Drawing objects: pens, brushes, bitmaps and stock objects, their selection into DCs and
+// Drawing objects: pens, brushes, bitmaps, fonts and stock objects, their selection into DCs and
 // their deletion. An object that any DC state names (current or saved) is in use and refuses
 // DeleteObject, so a DC never draws with a freed object.
 #include "platform/win/Gdi.h"
@@ -90,6 +90,15 @@ std::unique_ptr<GdiObject> MakeStock(int index)
         p->color = color;
         return p;
     };
+    // Stock fonts name no face, so each is the default face of the system code page.
+    auto font = [](LONG height, BYTE pitch) {
+        auto f = std::make_unique<Font>();
+        f->logFont.lfHeight = height;
+        f->logFont.lfWeight = FW_NORMAL;
+        f->logFont.lfCharSet = DEFAULT_CHARSET;
+        f->logFont.lfPitchAndFamily = pitch;
+        return f;
+    };
     switch (index) {
     case WHITE_BRUSH: return brush(Brush::Style::Solid, RGB(255, 255, 255));
     case LTGRAY_BRUSH: return brush(Brush::Style::Solid, RGB(192, 192, 192));
@@ -100,6 +109,13 @@ std::unique_ptr<GdiObject> MakeStock(int index)
     case WHITE_PEN: return pen(PS_SOLID, RGB(255, 255, 255));
     case BLACK_PEN: return pen(PS_SOLID, RGB(0, 0, 0));
     case NULL_PEN: return pen(PS_NULL, 0);
+    case OEM_FIXED_FONT:
+    case ANSI_FIXED_FONT:
+    case SYSTEM_FIXED_FONT: return font(-12, FIXED_PITCH | FF_MODERN);
+    case SYSTEM_FONT: return font(16, VARIABLE_PITCH | FF_SWISS);
+    case ANSI_VAR_FONT:
+    case DEVICE_DEFAULT_FONT:
+    case DEFAULT_GUI_FONT: return font(-12, VARIABLE_PITCH | FF_SWISS);
     default: return nullptr;
     }
 }
@@ -109,7 +125,7 @@ bool IsSelectedAnywhere(HGDIOBJ handle)
 {
     bool found = false;
     auto names = [handle](const DcState& s) {
-        return s.pen == handle || s.brush == handle || s.bitmap == handle;
+        return s.pen == handle || s.brush == handle || s.bitmap == handle || s.font == handle;
     };
     Gdi().dcs.ForEach([&](std::uint32_t, const DeviceContext& dc) {
         if (names(dc.state))
@@ -251,6 +267,10 @@ HGDIOBJ GetStockObject(int index)
     if (gdi.objects.Lookup(slot))
         return slot;
     std::unique_ptr<GdiObject> object = MakeStock(index);
+    if (!object) {
+        IgnoreCode(Fail(kErrRefused), "no such stock object");
+        return kNullHandle;
+    }
     object->stock = true;
     slot = AddObject(std::move(object));
     return slot;
@@ -279,6 +299,14 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ handle)
         return SelectBitmap(dc, *context, handle, static_cast<Bitmap&>(*object));
     case ObjectKind::Region:
         return static_cast<HGDIOBJ>(SelectClipRgn(dc, handle));
+    case ObjectKind::Font: {
+        // A new DC's font is implicit until first replaced; the caller gets the stock font
+        // back so that selecting it again restores the start.
+        const HGDIOBJ previous =
+            context->state.font != kNullHandle ? context->state.font : GetStockObject(SYSTEM_FONT);
+        context->state.font = handle;
+        return previous;
+    }
     }
     return kNullHandle;
 }
@@ -303,8 +331,18 @@ int GetObjectA(HGDIOBJ handle, int size, void* out)
     GdiObject* object = nullptr;
     if (Gdi().objects.Find(handle, &object) != kNoErr)
         return 0;
+    if (object->kind == ObjectKind::Font) {
+        if (!out)
+            return static_cast<int>(sizeof(LOGFONTA));
+        if (size < static_cast<int>(sizeof(LOGFONTA))) {
+            IgnoreCode(Fail(kErrRefused), "buffer too small for a LOGFONTA");
+            return 0;
+        }
+        std::memcpy(out, &static_cast<const Font&>(*object).logFont, sizeof(LOGFONTA));
+        return static_cast<int>(sizeof(LOGFONTA));
+    }
     if (object->kind != ObjectKind::Bitmap) {
-        IgnoreCode(Fail(kErrRefused), "only bitmaps are described");
+        IgnoreCode(Fail(kErrRefused), "only bitmaps and fonts are described");
         return 0;
     }
     const auto& bitmap = static_cast<const Bitmap&>(*object);
@@ -335,6 +373,7 @@ DWORD GetObjectType(HGDIOBJ handle)
         case ObjectKind::Brush: return OBJ_BRUSH;
         case ObjectKind::Bitmap: return OBJ_BITMAP;
         case ObjectKind::Region: return OBJ_REGION;
+        case ObjectKind::Font: return OBJ_FONT;
         }
     }
     if (DeviceContext* dc = Gdi().dcs.Lookup(handle))

@@ -1,0 +1,714 @@
+// Text output: TextOutA, ExtTextOutA and DrawTextA. Characters are laid out in device pixels
+// with the advances of the face (or the caller's), their glyphs rasterised by cairo without
+// antialiasing into a coverage mask and put down in the text colour by the copy kernel of the
+// raster operations, so text honours the clip like every other drawing and lands on
+// monochrome bitmaps too. Text ignores the ROP2 mode, as customary.
+#include "platform/win/Fonts.h"
+
+#include "platform/win/GdiInternal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace lc::win {
+namespace {
+
+constexpr std::uint8_t kCopyRop = 0xF0;  // the pattern (here a solid colour) replaces the pixel
+constexpr int kNoGlyph = -1;             // TextChar::font of a character that shows nothing
+
+struct Canvas {
+    DeviceContext* dc = nullptr;
+    Target target;
+    ~Canvas()
+    {
+        if (target.surface)
+            cairo_surface_mark_dirty(target.surface);
+    }
+};
+
+enum class Begin { Draw, Nothing, Refused };
+
+// Information contexts have nothing to draw on: text output succeeds and does nothing.
+Begin BeginText(HDC dc, Canvas* canvas)
+{
+    if (FindDc(dc, &canvas->dc) != kNoErr)
+        return Begin::Refused;
+    if (!GetTarget(*canvas->dc, &canvas->target)) {
+        if (canvas->dc->kind == DcKind::Information)
+            return Begin::Nothing;
+        IgnoreCode(Fail(kErrBadHandle), "the window or bitmap behind the DC is gone");
+        return Begin::Refused;
+    }
+    return Begin::Draw;
+}
+
+// Coordinates from callers are bounded far outside any surface, so that the arithmetic of
+// placing text never overflows.
+constexpr std::int64_t kFarCoordinate = std::int64_t{1} << 29;
+LONG Bounded(std::int64_t v)
+{
+    return static_cast<LONG>(std::clamp(v, -kFarCoordinate, kFarCoordinate));
+}
+
+POINT DeviceOf(const DcState& s, std::int64_t x, std::int64_t y)
+{
+    const POINT d = ToDevice(s, {Bounded(x), Bounded(y)});
+    return {Bounded(d.x), Bounded(d.y)};
+}
+
+POINT ToSurface(const Canvas& c, POINT logical)
+{
+    const POINT d = DeviceOf(c.dc->state, logical.x, logical.y);
+    return {d.x + c.target.originX, d.y + c.target.originY};
+}
+
+RECT ToSurfaceRect(const Canvas& c, const RECT& r)
+{
+    const POINT a = ToSurface(c, {r.left, r.top});
+    const POINT b = ToSurface(c, {r.right, r.bottom});
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+void FillClipped(Canvas& c, const RECT& r, const PixRegion& clip, COLORREF color)
+{
+    if (r.left >= r.right || r.top >= r.bottom)
+        return;
+    PixRegion area(r);
+    area.Intersect(clip);
+    PatternSource solid;
+    solid.color = PixelOf(color, c.target.mono);
+    FillArea(c.target, area, kCopyRop, solid);
+}
+
+// A line of laid-out characters: x is each character's offset from the line's start.
+struct Line {
+    std::vector<TextChar> chars;
+    std::vector<int> x;
+    std::vector<bool> prefixed;  // DrawTextA's '&' marks
+    int width = 0;
+};
+
+bool IsInvisibleBreak(const std::string_view text, const TextChar& c)
+{
+    const char byte = text[static_cast<std::size_t>(c.firstByte)];
+    return c.byteCount == 1 && (byte == '\r' || byte == '\n');
+}
+
+// Puts the mask's covered pixels down in `color`, within `area` (whose box the mask covers).
+void ApplyMask(Canvas& c, const PixRegion& area, const RECT& box, cairo_surface_t* mask,
+               COLORREF color)
+{
+    cairo_surface_flush(mask);
+    PatternSource solid;
+    solid.color = PixelOf(color, c.target.mono);
+    const std::uint8_t* bits = cairo_image_surface_get_data(mask);
+    const int maskStride = cairo_image_surface_get_stride(mask);
+    int count = 0;
+    const pixman_box32_t* boxes = pixman_region32_rectangles(area.Raw(), &count);
+    for (int b = 0; b < count; ++b)
+        for (int y = boxes[b].y1; y < boxes[b].y2; ++y) {
+            std::uint32_t* row = c.target.pixels + static_cast<std::ptrdiff_t>(y) * c.target.stride;
+            const std::uint8_t* maskRow =
+                bits + static_cast<std::ptrdiff_t>(y - box.top) * maskStride;
+            ApplyRopRowMasked(kCopyRop, row + boxes[b].x1, solid,
+                              maskRow + (boxes[b].x1 - box.left), boxes[b].x1, y,
+                              boxes[b].x2 - boxes[b].x1);
+        }
+}
+
+// Puts the glyphs of `line` down with their left end at surface x `startX` and their baseline
+// at `baseline`, in the text colour, with the font's underline and strike-out and the prefix
+// marks. The opaque background, when asked, fills the text cell first.
+void DrawLine(Canvas& c, const FontFace& face, const LOGFONTA& lf, const Line& line, int startX,
+              int baseline, const PixRegion& clip, bool opaque)
+{
+    const DcState& s = c.dc->state;
+    const int top = baseline - face.ascent;
+    const int bottom = baseline + face.descent;
+    if (opaque)
+        FillClipped(c, RECT{startX, top, startX + line.width, bottom}, clip, s.bkColor);
+
+    // Glyphs by the face that lends them: the font's own first, then its fallbacks.
+    std::vector<std::vector<cairo_glyph_t>> glyphs(face.fallbacks.size() + 1);
+    bool anyGlyph = false;
+    for (std::size_t i = 0; i < line.chars.size(); ++i) {
+        const int font = line.chars[i].font;
+        if (font < 0 || static_cast<std::size_t>(font) >= glyphs.size())
+            continue;
+        glyphs[static_cast<std::size_t>(font)].push_back(
+            cairo_glyph_t{line.chars[i].glyph, static_cast<double>(startX + line.x[i]),
+                          static_cast<double>(baseline)});
+        anyGlyph = true;
+    }
+
+    // Glyphs may reach beyond their cell (italics, accents, wide bearings): the mask gets a
+    // margin of an em on every side.
+    PixRegion area(RECT{startX - face.em, top - face.em, startX + line.width + face.em,
+                        bottom + face.em});
+    area.Intersect(clip);
+    if (anyGlyph && !area.IsEmpty()) {
+        const RECT box = area.Box();
+        const int w = box.right - box.left;
+        const int h = box.bottom - box.top;
+        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+        if (cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS) {
+            cairo_t* cr = cairo_create(mask);
+            cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+            cairo_translate(cr, -box.left, -box.top);
+            for (std::size_t font = 0; font < glyphs.size(); ++font) {
+                if (glyphs[font].empty())
+                    continue;
+                cairo_set_scaled_font(cr, face.ScaledFont(static_cast<int>(font)));
+                cairo_show_glyphs(cr, glyphs[font].data(), static_cast<int>(glyphs[font].size()));
+            }
+            cairo_destroy(cr);
+            ApplyMask(c, area, box, mask, s.textColor);
+        } else {
+            IgnoreCode(Fail(kErrNoMemory), "no glyph mask; the text is not drawn");
+        }
+        cairo_surface_destroy(mask);
+    }
+
+    const int underlineTop = baseline + face.underlineOffset;
+    const int thickness = face.underlineThickness;
+    if (lf.lfUnderline)
+        FillClipped(c, RECT{startX, underlineTop, startX + line.width, underlineTop + thickness},
+                    clip, s.textColor);
+    if (lf.lfStrikeOut)
+        FillClipped(c,
+                    RECT{startX, baseline - face.strikeOffset, startX + line.width,
+                         baseline - face.strikeOffset + thickness},
+                    clip, s.textColor);
+    for (std::size_t i = 0; i < line.prefixed.size(); ++i)
+        if (line.prefixed[i])
+            FillClipped(c,
+                        RECT{startX + line.x[i], underlineTop,
+                             startX + line.x[i] + line.chars[i].advance, underlineTop + thickness},
+                        clip, s.textColor);
+}
+
+constexpr double kQuarter = 1.57079632679489661923;
+
+// The cosine and sine of a turn, exact at quarter turns so that text turned by them keeps
+// axis-aligned, hinted glyphs.
+void GetTurn(double angle, double* cosine, double* sine)
+{
+    const double quarters = std::round(angle / kQuarter);
+    if (std::abs(angle - quarters * kQuarter) < 1e-9) {
+        constexpr double kCos[] = {1, 0, -1, 0};
+        constexpr double kSin[] = {0, 1, 0, -1};
+        const auto k = static_cast<std::size_t>(((static_cast<long long>(quarters) % 4) + 4) % 4);
+        *cosine = kCos[k];
+        *sine = kSin[k];
+        return;
+    }
+    *cosine = std::cos(angle);
+    *sine = std::sin(angle);
+}
+
+// The line drawn along a baseline turned `angle` radians anticlockwise from the x axis, from
+// the surface point (ox, oy). Text space has x along the baseline and y down from it; cell,
+// glyphs, underline and strike-out are all turned with it.
+void DrawTurnedLine(Canvas& c, const FontFace& face, const LOGFONTA& lf, const Line& line,
+                    double ox, double oy, double angle, bool vertical, const PixRegion& clip,
+                    bool opaque)
+{
+    const DcState& s = c.dc->state;
+    double cs = 1;
+    double sn = 0;
+    GetTurn(angle, &cs, &sn);
+    auto toSurface = [&](double x, double y) {
+        return std::pair<double, double>{ox + x * cs + y * sn, oy - x * sn + y * cs};
+    };
+    // A rectangle of text space as a path.
+    auto addRect = [&](cairo_t* cr, double x0, double y0, double x1, double y1) {
+        const auto a = toSurface(x0, y0);
+        const auto b = toSurface(x1, y0);
+        const auto d = toSurface(x1, y1);
+        const auto e = toSurface(x0, y1);
+        cairo_move_to(cr, a.first, a.second);
+        cairo_line_to(cr, b.first, b.second);
+        cairo_line_to(cr, d.first, d.second);
+        cairo_line_to(cr, e.first, e.second);
+        cairo_close_path(cr);
+    };
+    const double margin = face.em;
+    double left = ox, right = ox, top = oy, bottom = oy;
+    for (const auto& p : {toSurface(-margin, -face.ascent - margin),
+                          toSurface(line.width + margin, -face.ascent - margin),
+                          toSurface(line.width + margin, face.descent + margin),
+                          toSurface(-margin, face.descent + margin)}) {
+        left = std::min(left, p.first);
+        right = std::max(right, p.first);
+        top = std::min(top, p.second);
+        bottom = std::max(bottom, p.second);
+    }
+    constexpr double kFar = 1 << 29;
+    PixRegion area(RECT{static_cast<LONG>(std::clamp(std::floor(left), -kFar, kFar)),
+                        static_cast<LONG>(std::clamp(std::floor(top), -kFar, kFar)),
+                        static_cast<LONG>(std::clamp(std::ceil(right), -kFar, kFar)),
+                        static_cast<LONG>(std::clamp(std::ceil(bottom), -kFar, kFar))});
+    area.Intersect(clip);
+    if (area.IsEmpty())
+        return;
+    const RECT box = area.Box();
+    cairo_surface_t* mask =
+        cairo_image_surface_create(CAIRO_FORMAT_A8, box.right - box.left, box.bottom - box.top);
+    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(mask);
+        IgnoreCode(Fail(kErrNoMemory), "no glyph mask; the text is not drawn");
+        return;
+    }
+    cairo_t* cr = cairo_create(mask);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_translate(cr, -box.left, -box.top);
+    if (opaque) {
+        addRect(cr, 0, -face.ascent, line.width, face.descent);
+        cairo_fill(cr);
+        ApplyMask(c, area, box, mask, s.bkColor);
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
+    // Each lending face turned by the angle; cairo keeps such fonts in its own cache. A
+    // vertical variant stands its double-byte characters up: each is turned a further quarter
+    // anticlockwise about the centre of its cell, so that a line running down shows them
+    // upright.
+    auto show = [&](int font, const std::vector<cairo_glyph_t>& glyphs, double turnBy) {
+        if (glyphs.empty())
+            return;
+        cairo_scaled_font_t* upright = face.ScaledFont(font);
+        cairo_matrix_t fontMatrix;
+        cairo_matrix_t turn;
+        cairo_matrix_t ctm;
+        cairo_scaled_font_get_font_matrix(upright, &fontMatrix);
+        double turnCos = 1;
+        double turnSin = 0;
+        GetTurn(turnBy, &turnCos, &turnSin);
+        // Anticlockwise on a surface whose y runs down.
+        cairo_matrix_init(&turn, turnCos, -turnSin, turnSin, turnCos, 0, 0);
+        cairo_matrix_multiply(&fontMatrix, &fontMatrix, &turn);
+        cairo_matrix_init_identity(&ctm);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_scaled_font_get_font_options(upright, options);
+        cairo_scaled_font_t* turned = cairo_scaled_font_create(
+            cairo_scaled_font_get_font_face(upright), &fontMatrix, &ctm, options);
+        cairo_font_options_destroy(options);
+        cairo_set_scaled_font(cr, turned);
+        cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+        cairo_scaled_font_destroy(turned);
+    };
+    const double middle = (face.descent - face.ascent) / 2.0;
+    for (std::size_t font = 0; font <= face.fallbacks.size(); ++font) {
+        std::vector<cairo_glyph_t> along;
+        std::vector<cairo_glyph_t> standing;
+        for (std::size_t i = 0; i < line.chars.size(); ++i) {
+            const TextChar& ch = line.chars[i];
+            if (ch.font != static_cast<int>(font))
+                continue;
+            if (vertical && ch.byteCount == 2) {
+                // The origin that puts the turned glyph's cell centre on this cell's centre.
+                const double half = ch.advance / 2.0;
+                const auto at = toSurface(line.x[i] + half - middle, middle + half);
+                standing.push_back(cairo_glyph_t{ch.glyph, at.first, at.second});
+            } else {
+                const auto at = toSurface(line.x[i], 0);
+                along.push_back(cairo_glyph_t{ch.glyph, at.first, at.second});
+            }
+        }
+        show(static_cast<int>(font), along, angle);
+        show(static_cast<int>(font), standing, angle + kQuarter);
+    }
+    const double thickness = face.underlineThickness;
+    if (lf.lfUnderline)
+        addRect(cr, 0, face.underlineOffset, line.width, face.underlineOffset + thickness);
+    if (lf.lfStrikeOut)
+        addRect(cr, 0, -face.strikeOffset, line.width, -face.strikeOffset + thickness);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    ApplyMask(c, area, box, mask, s.textColor);
+    cairo_surface_destroy(mask);
+}
+
+// The reference point's horizontal and vertical placement of text of `width` pixels.
+void PlaceByAlignment(UINT align, const FontFace& face, POINT ref, int width, int* startX,
+                      int* baseline)
+{
+    if ((align & TA_CENTER) == TA_CENTER)
+        *startX = ref.x - width / 2;
+    else if (align & TA_RIGHT)
+        *startX = ref.x - width;
+    else
+        *startX = ref.x;
+    if ((align & TA_BASELINE) == TA_BASELINE)
+        *baseline = ref.y;
+    else if (align & TA_BOTTOM)
+        *baseline = ref.y - face.descent;
+    else
+        *baseline = ref.y + face.ascent;
+}
+
+BOOL OutputText(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, int count,
+                const int* dx)
+{
+    if (count < 0 || (count > 0 && !text)) {
+        IgnoreCode(Fail(kErrRefused), "bad text");
+        return FALSE;
+    }
+    Canvas c;
+    const Begin begin = BeginText(dc, &c);
+    if (begin == Begin::Refused)
+        return FALSE;
+    Font* font = nullptr;
+    if (FindDcFont(*c.dc, &font) != kNoErr)
+        return FALSE;
+    std::shared_ptr<FontFace> face;
+    if (RealizeFont(*font, &c.dc->state, &face) != kNoErr)
+        return FALSE;
+    DcState& s = c.dc->state;
+    const std::string_view bytes(text ? text : "", static_cast<std::size_t>(count));
+
+    Line line;
+    LayoutText(*face, bytes, &line.chars);
+    const bool updateCp = (s.textAlign & TA_UPDATECP) != 0;
+    const POINT logicalRef = updateCp ? s.position : POINT{x, y};
+    // Advances: the face's in device pixels, or the caller's per byte in logical units (each
+    // character's position mapped from its logical offset, so rounding never accumulates).
+    std::int64_t logicalWidth = 0;
+    const POINT deviceRef = DeviceOf(s, logicalRef.x, logicalRef.y);
+    for (const TextChar& ch : line.chars) {
+        if (dx) {
+            line.x.push_back(DeviceOf(s, logicalRef.x + logicalWidth, logicalRef.y).x -
+                             deviceRef.x);
+            for (int b = 0; b < ch.byteCount; ++b)
+                logicalWidth = Bounded(logicalWidth + dx[ch.firstByte + b]);
+        } else {
+            line.x.push_back(line.width);
+            line.width = Bounded(std::int64_t{line.width} + ch.advance);
+        }
+    }
+    if (dx)
+        line.width = std::abs(DeviceOf(s, logicalRef.x + logicalWidth, logicalRef.y).x -
+                              deviceRef.x);
+    else
+        logicalWidth = LogicalLengthX(s, line.width);
+
+    // The escapement turns the baseline anticlockwise, in tenths of a degree.
+    const LONG escapement = font->logFont.lfEscapement % 3600;
+    const double angle = escapement * 3.14159265358979323846 / 1800.0;
+    if (updateCp) {
+        // The current position moves along the baseline, except for centred text.
+        const int sign = (s.textAlign & TA_CENTER) == TA_CENTER ? 0
+                         : (s.textAlign & TA_RIGHT)             ? -1
+                                                                : 1;
+        const double moved = static_cast<double>(sign * logicalWidth);
+        s.position.x = Bounded(s.position.x + std::llround(moved * std::cos(angle)));
+        s.position.y = Bounded(s.position.y - std::llround(moved * std::sin(angle)));
+    }
+    if (begin == Begin::Nothing)
+        return TRUE;
+
+    const POINT ref = ToSurface(c, logicalRef);
+    int startX = 0;
+    int baseline = 0;
+    PlaceByAlignment(s.textAlign, *face, ref, line.width, &startX, &baseline);
+    PixRegion clip = c.target.clip;
+    if (rect && (options & ETO_OPAQUE)) {
+        FillClipped(c, ToSurfaceRect(c, *rect), clip, s.bkColor);
+    }
+    if (rect && (options & ETO_CLIPPED))
+        clip.Intersect(PixRegion(ToSurfaceRect(c, *rect)));
+    const bool vertical = font->logFont.lfFaceName[0] == '@';
+    if (escapement == 0 && !vertical) {
+        DrawLine(c, *face, font->logFont, line, startX, baseline, clip, s.bkMode == OPAQUE);
+        return TRUE;
+    }
+    // Turned text: the offsets of the alignment are along the turned axes.
+    const double along = startX - ref.x;
+    const double down = baseline - ref.y;
+    double cs = 1;
+    double sn = 0;
+    GetTurn(angle, &cs, &sn);
+    const double ox = ref.x + along * cs + down * sn;
+    const double oy = ref.y - along * sn + down * cs;
+    DrawTurnedLine(c, *face, font->logFont, line, ox, oy, angle, vertical, clip,
+                   s.bkMode == OPAQUE);
+    return TRUE;
+}
+
+// DrawTextA's text after its '&' marks are taken out: the bytes shown, and for each byte
+// whether it starts a prefixed character.
+struct ShownText {
+    std::string bytes;
+    std::vector<bool> prefixAt;
+};
+
+ShownText TakePrefixes(std::string_view text, bool noPrefix)
+{
+    ShownText shown;
+    bool markNext = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const std::size_t length =
+            IsLeadByteOfSystemCodePage(byte) && i + 1 < text.size() ? 2 : 1;
+        if (!noPrefix && byte == '&') {
+            if (i + 1 < text.size() && text[i + 1] == '&') {
+                shown.bytes += '&';
+                shown.prefixAt.push_back(markNext);
+                markNext = false;
+                i += 2;
+                continue;
+            }
+            markNext = true;
+            ++i;
+            continue;
+        }
+        for (std::size_t b = 0; b < length; ++b) {
+            shown.bytes += text[i + b];
+            shown.prefixAt.push_back(b == 0 && markNext);
+        }
+        markNext = false;
+        i += length;
+    }
+    return shown;
+}
+
+// Breaks the characters into lines and measures them (device pixels).
+std::vector<Line> BreakLines(const FontFace& face, const std::string& bytes,
+                             const std::vector<TextChar>& chars,
+                             const std::vector<bool>& prefixAt, UINT format, int width)
+{
+    const bool single = (format & DT_SINGLELINE) != 0;
+    const bool wordBreak = !single && (format & DT_WORDBREAK) != 0;
+    const int tabStop = std::max(1, 8 * face.aveCharWidth);
+    auto isSpace = [&](const TextChar& c) {
+        return c.byteCount == 1 && bytes[static_cast<std::size_t>(c.firstByte)] == ' ';
+    };
+    auto isTab = [&](const TextChar& c) {
+        return (format & DT_EXPANDTABS) && c.byteCount == 1 &&
+               bytes[static_cast<std::size_t>(c.firstByte)] == '\t';
+    };
+
+    std::vector<Line> lines;
+    Line current;
+    auto push = [&](const TextChar& c, bool prefixed) {
+        TextChar placed = c;
+        if (isTab(c)) {
+            placed.advance = (current.width / tabStop + 1) * tabStop - current.width;
+            placed.font = kNoGlyph;
+        }
+        if (IsInvisibleBreak(bytes, c)) {
+            placed.advance = 0;
+            placed.font = kNoGlyph;
+        }
+        const int advance = placed.advance;
+        current.x.push_back(current.width);
+        current.chars.push_back(placed);
+        current.prefixed.push_back(prefixed);
+        current.width = Bounded(std::int64_t{current.width} + advance);
+    };
+    // Ends the line; trailing spaces do not count towards its width.
+    auto finish = [&]() {
+        while (!current.chars.empty() && isSpace(current.chars.back())) {
+            current.width -= current.chars.back().advance;
+            current.chars.pop_back();
+            current.x.pop_back();
+            current.prefixed.pop_back();
+        }
+        lines.push_back(std::move(current));
+        current = Line{};
+    };
+
+    bool softBreak = false;
+    std::size_t i = 0;
+    while (i < chars.size()) {
+        const TextChar& c = chars[i];
+        const char byte = bytes[static_cast<std::size_t>(c.firstByte)];
+        const bool prefixed = prefixAt[static_cast<std::size_t>(c.firstByte)];
+        if (!single && c.byteCount == 1 && (byte == '\r' || byte == '\n')) {
+            const bool crlf = byte == '\r' && i + 1 < chars.size() && chars[i + 1].byteCount == 1 &&
+                              bytes[static_cast<std::size_t>(chars[i + 1].firstByte)] == '\n';
+            i += crlf ? 2 : 1;
+            finish();
+            softBreak = false;
+            continue;
+        }
+        if (wordBreak && !current.chars.empty() && !isSpace(c)) {
+            // The next breakable unit: a word up to a space, or one double-byte character.
+            std::size_t end = i;
+            int unit = 0;
+            while (end < chars.size()) {
+                const TextChar& u = chars[end];
+                const char ub = bytes[static_cast<std::size_t>(u.firstByte)];
+                if (isSpace(u) || (u.byteCount == 1 && (ub == '\r' || ub == '\n')))
+                    break;
+                if (u.byteCount == 2 && end > i)
+                    break;
+                unit += u.advance;
+                ++end;
+                if (u.byteCount == 2)
+                    break;
+            }
+            const bool onlySpaces =
+                std::all_of(current.chars.begin(), current.chars.end(), isSpace);
+            if (current.width + unit > width && !onlySpaces) {
+                finish();
+                softBreak = true;
+                continue;  // the unit starts the next line
+            }
+        }
+        if (softBreak && isSpace(c)) {
+            ++i;  // spaces at a break are swallowed
+            continue;
+        }
+        softBreak = false;
+        push(c, prefixed);
+        ++i;
+    }
+    if (!current.chars.empty())
+        finish();
+    return lines;
+}
+
+// Cuts a line that is wider than `width` and ends it with "...".
+void AddEllipsis(FontFace& face, Line* line, int width)
+{
+    if (line->width <= width)
+        return;
+    std::vector<TextChar> dots;
+    LayoutText(face, "...", &dots);
+    int dotsWidth = 0;
+    for (const TextChar& d : dots)
+        dotsWidth += d.advance;
+    while (!line->chars.empty() && line->width + dotsWidth > width) {
+        line->width -= line->chars.back().advance;
+        line->chars.pop_back();
+        line->x.pop_back();
+        line->prefixed.pop_back();
+    }
+    for (const TextChar& d : dots) {
+        line->x.push_back(line->width);
+        line->chars.push_back(d);
+        line->prefixed.push_back(false);
+        line->width += d.advance;
+    }
+}
+
+}  // namespace
+}  // namespace lc::win
+
+using namespace lc;
+using namespace lc::win;
+
+UINT SetTextAlign(HDC dc, UINT align)
+{
+    DeviceContext* context = nullptr;
+    if (FindDc(dc, &context) != kNoErr)
+        return GDI_ERROR_ALIGN;
+    const UINT previous = context->state.textAlign;
+    context->state.textAlign = align & (TA_UPDATECP | TA_CENTER | TA_BASELINE);
+    return previous;
+}
+
+UINT GetTextAlign(HDC dc)
+{
+    DeviceContext* context = nullptr;
+    if (FindDc(dc, &context) != kNoErr)
+        return GDI_ERROR_ALIGN;
+    return context->state.textAlign;
+}
+
+BOOL TextOutA(HDC dc, int x, int y, const char* text, int count)
+{
+    return OutputText(dc, x, y, 0, nullptr, text, count, nullptr);
+}
+
+BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text,
+                 UINT count, const int* dx)
+{
+    if (count > 0x7FFFFFFFu) {
+        IgnoreCode(Fail(kErrRefused), "text too long");
+        return FALSE;
+    }
+    return OutputText(dc, x, y, options, rect, text, static_cast<int>(count), dx);
+}
+
+int DrawTextA(HDC dc, const char* text, int count, RECT* rect, UINT format)
+{
+    if (!rect || count < -1 || (!text && count != 0)) {
+        IgnoreCode(Fail(kErrRefused), "bad text or rectangle");
+        return 0;
+    }
+    Canvas c;
+    const Begin begin = BeginText(dc, &c);
+    if (begin == Begin::Refused)
+        return 0;
+    Font* font = nullptr;
+    if (FindDcFont(*c.dc, &font) != kNoErr)
+        return 0;
+    std::shared_ptr<FontFace> face;
+    if (RealizeFont(*font, &c.dc->state, &face) != kNoErr)
+        return 0;
+    const DcState& s = c.dc->state;
+    const std::size_t length = count == -1 ? std::strlen(text) : static_cast<std::size_t>(count);
+    const ShownText shown =
+        TakePrefixes(std::string_view(text ? text : "", length), (format & DT_NOPREFIX) != 0);
+    std::vector<TextChar> chars;
+    LayoutText(*face, shown.bytes, &chars);
+
+    const POINT a = DeviceOf(s, rect->left, rect->top);
+    const POINT b = DeviceOf(s, rect->right, rect->bottom);
+    const RECT device{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
+                      std::max(a.y, b.y)};
+    const int width = device.right - device.left;
+    std::vector<Line> lines = BreakLines(*face, shown.bytes, chars, shown.prefixAt, format, width);
+    if ((format & DT_END_ELLIPSIS) && (format & DT_SINGLELINE) && !(format & DT_CALCRECT))
+        for (Line& line : lines)
+            AddEllipsis(*face, &line, width);
+
+    const int lineHeight = face->Height();
+    const int total = Bounded(std::int64_t{lineHeight} * static_cast<std::int64_t>(lines.size()));
+    int top = device.top;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_VCENTER)
+            top = device.top + (device.bottom - device.top - lineHeight) / 2;
+        else if (format & DT_BOTTOM)
+            top = device.bottom - lineHeight;
+    }
+
+    if (format & DT_CALCRECT) {
+        int widest = 0;
+        for (const Line& line : lines)
+            widest = std::max(widest, line.width);
+        const POINT corner = ToLogical(s, {a.x + widest, a.y + total});
+        rect->right = corner.x;
+        rect->bottom = corner.y;
+        return LogicalLengthY(s, total);
+    }
+    const int answer = LogicalLengthY(s, top - device.top + total);
+    if (begin == Begin::Nothing)
+        return answer;
+
+    PixRegion clip = c.target.clip;
+    const int ox = c.target.originX;
+    const int oy = c.target.originY;
+    if (!(format & DT_NOCLIP))
+        clip.Intersect(PixRegion(
+            RECT{device.left + ox, device.top + oy, device.right + ox, device.bottom + oy}));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        int left = device.left;
+        if (format & DT_CENTER)
+            left = device.left + (width - line.width) / 2;
+        else if (format & DT_RIGHT)
+            left = device.right - line.width;
+        const int baseline = top + static_cast<int>(i) * lineHeight + face->ascent;
+        DrawLine(c, *face, font->logFont, line, left + ox, baseline + oy, clip, s.bkMode == OPAQUE);
+    }
+    return answer;
+}
