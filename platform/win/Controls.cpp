@@ -1,12 +1,30 @@
 #include "platform/win/Controls.h"
 
+#include "platform/win/ControlsInternal.h"
+#include "platform/win/Gdi.h"
 #include "platform/win/Input.h"
+#include "platform/win/ListControls.h"
 #include "platform/win/Window.h"
 
-namespace {
+#include <strings.h>
 
-// A button's check state lives in its window's extra bytes.
-constexpr int kCheckOffset = 0;
+namespace lc::win {
+
+// Defined beside each class's procedure.
+BOOL EnsureButtonClass();
+BOOL EnsureStaticClass();
+BOOL EnsureEditClass();
+
+BOOL EnsureControlClasses()
+{
+    const bool ok = EnsureButtonClass() && EnsureStaticClass() && EnsureEditClass() &&
+                    EnsureListControlClasses();
+    return ok ? TRUE : FALSE;
+}
+
+}  // namespace lc::win
+
+namespace lc::win::ctl {
 
 void Notify(HWND control, WORD code)
 {
@@ -17,7 +35,6 @@ void Notify(HWND control, WORD code)
                  static_cast<LPARAM>(control));
 }
 
-// Esc and Enter belong to the dialog holding the control, whichever item has the keyboard.
 bool ForwardDialogKey(HWND control, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message != WM_KEYDOWN || (wParam != VK_ESCAPE && wParam != VK_RETURN))
@@ -28,76 +45,133 @@ bool ForwardDialogKey(HWND control, UINT message, WPARAM wParam, LPARAM lParam)
     return true;
 }
 
-LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+PaintColours::PaintColours(HWND control, HDC dc, UINT message, int fallbackColor,
+                           int fallbackText)
 {
-    if (ForwardDialogKey(hwnd, message, wParam, lParam))
-        return 0;
-    const DWORD kind = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)) & BS_TYPEMASK;
-    switch (message) {
-    case BM_GETCHECK:
-        return GetWindowLongA(hwnd, kCheckOffset);
-    case BM_SETCHECK:
-        if (wParam > BST_INDETERMINATE)
-            return 0;
-        SetWindowLongA(hwnd, kCheckOffset, static_cast<LONG>(wParam));
-        return 0;
-    case BM_CLICK: {
-        if (!IsWindowEnabled(hwnd))
-            return 0;
-        const LONG check = GetWindowLongA(hwnd, kCheckOffset);
-        if (kind == BS_AUTOCHECKBOX)
-            SetWindowLongA(hwnd, kCheckOffset, check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
-        else if (kind == BS_AUTO3STATE)
-            SetWindowLongA(hwnd, kCheckOffset, (check + 1) % 3);
-        else if (kind == BS_AUTORADIOBUTTON)
-            SetWindowLongA(hwnd, kCheckOffset, BST_CHECKED);
-        Notify(hwnd, BN_CLICKED);
-        return 0;
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(fallbackText));
+    SetBkColor(dc, GetSysColor(fallbackColor));
+    const HWND parent = GetParent(control);
+    if (parent != 0) {
+        const LRESULT answer = SendMessageA(parent, message, static_cast<WPARAM>(dc),
+                                            static_cast<LPARAM>(control));
+        if (answer != 0 && GetObjectType(static_cast<HGDIOBJ>(answer)) == OBJ_BRUSH) {
+            m_brush = static_cast<HBRUSH>(answer);
+            return;
+        }
     }
-    default:
-        return DefWindowProcA(hwnd, message, wParam, lParam);
+    m_brush = CreateSolidBrush(GetSysColor(fallbackColor));
+    m_owned = true;
+}
+
+PaintColours::~PaintColours()
+{
+    if (m_owned && m_brush != 0)
+        DeleteObject(m_brush);
+}
+
+void FillSolid(HDC dc, const RECT& rect, COLORREF color)
+{
+    const HBRUSH brush = CreateSolidBrush(color);
+    FillRect(dc, &rect, brush);
+    DeleteObject(brush);
+}
+
+void DrawFrame(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight)
+{
+    if (r.right - r.left < 1 || r.bottom - r.top < 1)
+        return;
+    FillSolid(dc, RECT{r.left, r.top, r.right, r.top + 1}, topLeft);
+    FillSolid(dc, RECT{r.left, r.top, r.left + 1, r.bottom}, topLeft);
+    FillSolid(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, bottomRight);
+    FillSolid(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, bottomRight);
+}
+
+void DrawRaisedEdge(HDC dc, const RECT& r)
+{
+    DrawFrame(dc, r, GetSysColor(COLOR_3DHILIGHT), GetSysColor(COLOR_3DDKSHADOW));
+    DrawFrame(dc, RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1},
+              GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_3DSHADOW));
+}
+
+void DrawSunkenEdge(HDC dc, const RECT& r)
+{
+    DrawFrame(dc, r, GetSysColor(COLOR_3DSHADOW), GetSysColor(COLOR_3DHILIGHT));
+    DrawFrame(dc, RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1},
+              GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_3DLIGHT));
+}
+
+void DrawFocusFrame(HDC dc, const RECT& r)
+{
+    if (r.right - r.left < 2 || r.bottom - r.top < 2)
+        return;
+    const HPEN pen = CreatePen(PS_DOT, 1, GetSysColor(COLOR_BTNTEXT));
+    const HGDIOBJ oldPen = SelectObject(dc, pen);
+    const HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+}
+
+void DrawBorderIfAny(HWND control)
+{
+    if ((static_cast<DWORD>(GetWindowLongA(control, GWL_STYLE)) & WS_BORDER) == 0)
+        return;
+    const HDC dc = GetWindowDC(control);
+    if (dc == 0)
+        return;
+    RECT window{};
+    GetWindowRect(control, &window);
+    const RECT whole{0, 0, window.right - window.left, window.bottom - window.top};
+    const COLORREF frame = GetSysColor(COLOR_WINDOWFRAME);
+    DrawFrame(dc, whole, frame, frame);
+    ReleaseDC(control, dc);
+}
+
+std::string TextOf(HWND window)
+{
+    const int length = GetWindowTextLengthA(window);
+    if (length <= 0)
+        return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    const int copied = GetWindowTextA(window, text.data(), length + 1);
+    text.resize(copied > 0 ? static_cast<std::size_t>(copied) : 0);
+    return text;
+}
+
+bool IsClass(HWND window, const char* name)
+{
+    char className[64];
+    if (GetClassNameA(window, className, sizeof className) <= 0)
+        return false;
+    return strcasecmp(className, name) == 0;
+}
+
+std::vector<HWND> GroupOf(HWND control)
+{
+    std::vector<HWND> group;
+    const HWND parent = GetParent(control);
+    if (parent == 0 || !IsChild(parent, control))
+        return group;
+    // The group starts at the last WS_GROUP item at or before the control.
+    std::vector<HWND> current;
+    bool found = false;
+    for (HWND child = GetWindow(parent, GW_CHILD); child != 0;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        const DWORD style = static_cast<DWORD>(GetWindowLongA(child, GWL_STYLE));
+        if ((style & WS_GROUP) != 0 && !current.empty()) {
+            if (found)
+                break;
+            current.clear();
+        }
+        current.push_back(child);
+        if (child == control)
+            found = true;
     }
+    if (found)
+        group = std::move(current);
+    return group;
 }
 
-LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (ForwardDialogKey(hwnd, message, wParam, lParam))
-        return 0;
-    return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
-LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (ForwardDialogKey(hwnd, message, wParam, lParam))
-        return 0;
-    const LRESULT result = DefWindowProcA(hwnd, message, wParam, lParam);
-    if (message == WM_SETTEXT && result)
-        Notify(hwnd, EN_CHANGE);
-    return result;
-}
-
-BOOL EnsureClass(const char* name, WNDPROC proc, int extraBytes)
-{
-    WNDCLASSA existing{};
-    if (GetClassInfoA(0, name, &existing))
-        return TRUE;
-    WNDCLASSA wc{};
-    wc.style = CS_GLOBALCLASS;
-    wc.lpfnWndProc = proc;
-    wc.cbWndExtra = extraBytes;
-    wc.lpszClassName = name;
-    return RegisterClassA(&wc) != 0 ? TRUE : FALSE;
-}
-
-}  // namespace
-
-namespace lc::win {
-
-BOOL EnsureControlClasses()
-{
-    const bool ok = EnsureClass("BUTTON", ButtonProc, 4) && EnsureClass("STATIC", StaticProc, 0) &&
-                    EnsureClass("EDIT", EditProc, 0);
-    return ok ? TRUE : FALSE;
-}
-
-}  // namespace lc::win
+}  // namespace lc::win::ctl

@@ -104,8 +104,10 @@ TEST_F(DialogTest, DriverFillsTheDialogAndPressesOk)
     UINT seenCheck = 99;
     bool ownerEnabledWhileModal = true;
     RECT editRect{};
+    SIZE units{0, 0};
     PushModalResponder(ModalKind::Dialog, [&](const ModalCall& call) -> LRESULT {
         const HWND hDlg = call.owner;
+        EXPECT_EQ(GetDialogBaseUnitsOf(hDlg, &units), kNoErr);
         EXPECT_EQ(std::string(call.caption), "Options");
         ownerEnabledWhileModal = IsWindowEnabled(owner) != FALSE;
         char text[32];
@@ -130,22 +132,29 @@ TEST_F(DialogTest, DriverFillsTheDialogAndPressesOk)
     EXPECT_TRUE(IsWindowEnabled(owner));
     EXPECT_EQ(seenText, "typed");
     EXPECT_EQ(seenCheck, BST_CHECKED);
-    // Dialog units at fixed base units: two pixels each way.
-    EXPECT_EQ(editRect.left, 10);
-    EXPECT_EQ(editRect.top, 10);
-    EXPECT_EQ(editRect.right - editRect.left, 200);
-    EXPECT_EQ(editRect.bottom - editRect.top, 24);
+    // Dialog units follow the dialog font's base units.
+    EXPECT_GT(units.cx, 0);
+    EXPECT_EQ(editRect.left, (5 * units.cx + 2) / 4);
+    EXPECT_EQ(editRect.top, (5 * units.cy + 4) / 8);
+    EXPECT_EQ(editRect.right - editRect.left, (100 * units.cx + 2) / 4);
+    EXPECT_EQ(editRect.bottom - editRect.top, (12 * units.cy + 4) / 8);
 
+    // The focus and update notifications are followed in DialogNavigationTest.
+    std::vector<DialogSeen> commands;
+    for (const DialogSeen& seen : DialogLog())
+        if (seen.message != WM_COMMAND || (seen.code != EN_SETFOCUS && seen.code != EN_KILLFOCUS &&
+                                           seen.code != EN_UPDATE))
+            commands.push_back(seen);
     const std::vector<std::pair<UINT, int>> expected = {
         {WM_INITDIALOG, 0}, {WM_COMMAND, kEditId}, {WM_COMMAND, kCheckId}, {WM_COMMAND, IDOK}};
-    ASSERT_EQ(DialogLog().size(), expected.size());
-    EXPECT_EQ(DialogLog()[0].lParam, 77);
-    EXPECT_EQ(DialogLog()[1].code, EN_CHANGE);
-    EXPECT_EQ(DialogLog()[2].code, BN_CLICKED);
-    EXPECT_EQ(DialogLog()[3].code, BN_CLICKED);
+    ASSERT_EQ(commands.size(), expected.size());
+    EXPECT_EQ(commands[0].lParam, 77);
+    EXPECT_EQ(commands[1].code, EN_CHANGE);
+    EXPECT_EQ(commands[2].code, BN_CLICKED);
+    EXPECT_EQ(commands[3].code, BN_CLICKED);
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(DialogLog()[i].message, expected[i].first) << i;
-        EXPECT_EQ(DialogLog()[i].id, expected[i].second) << i;
+        EXPECT_EQ(commands[i].message, expected[i].first) << i;
+        EXPECT_EQ(commands[i].id, expected[i].second) << i;
     }
 }
 
@@ -191,6 +200,38 @@ TEST_F(DialogTest, DriverAnswerEndsTheDialogWhenItDidNot)
     EXPECT_TRUE(IsWindowEnabled(owner));
 }
 
+INT_PTR EndsAtOnceProc(HWND hwnd, UINT message, WPARAM, LPARAM)
+{
+    if (message == WM_INITDIALOG) {
+        DialogLog().push_back(DialogSeen{message, 0, 0, IsWindowVisible(hwnd)});
+        EndDialog(hwnd, 7);
+        return TRUE;
+    }
+    if (message == WM_SHOWWINDOW)
+        DialogLog().push_back(DialogSeen{message, 0, 0, 0});
+    return FALSE;
+}
+
+TEST_F(DialogTest, ADialogEndedDuringInitialisationIsNeverShownNorDriven)
+{
+    const DialogTemplate dialog = MakeTemplate(false);
+    bool driven = false;
+    PushModalResponder(ModalKind::Dialog, [&](const ModalCall&) -> LRESULT {
+        driven = true;
+        return 1;
+    });
+    EXPECT_EQ(DialogBoxIndirectParamA(0, &dialog, 0, EndsAtOnceProc, 0), 7);
+    EXPECT_FALSE(driven);
+    ASSERT_EQ(DialogLog().size(), 1u);  // no WM_SHOWWINDOW came
+    EXPECT_EQ(DialogLog()[0].lParam, FALSE);
+    // A modeless one stays hidden too, whatever its template says.
+    DialogTemplate visible = dialog;
+    visible.style |= WS_VISIBLE;
+    const HWND hDlg = CreateDialogIndirectParamA(0, &visible, 0, EndsAtOnceProc, 0);
+    ASSERT_NE(hDlg, 0u);
+    EXPECT_FALSE(IsWindowVisible(hDlg));
+}
+
 TEST_F(DialogTest, WithoutAResponderTheDialogCancelsAtOnce)
 {
     const HWND owner = MakeTop(0, 0, 400, 300);
@@ -223,8 +264,11 @@ TEST_F(DialogTest, ItemCallsOnAModelessDialogAndStaleHandles)
     const DialogTemplate dialog = MakeTemplate(false);
     const HWND hDlg = CreateDialogIndirectParamA(0, &dialog, 0, TestDialogProc, 5);
     ASSERT_NE(hDlg, 0u);
-    ASSERT_EQ(DialogLog().size(), 1u);
+    // The first tab stop, the edit, has the focus once the dialog is initialised.
+    ASSERT_EQ(DialogLog().size(), 2u);
     EXPECT_EQ(DialogLog()[0].message, static_cast<UINT>(WM_INITDIALOG));
+    EXPECT_EQ(DialogLog()[1].code, EN_SETFOCUS);
+    EXPECT_EQ(GetFocus(), GetDlgItem(hDlg, kEditId));
 
     struct IntCase {
         const char* text;
