@@ -49,8 +49,9 @@ LONG TitleWidth(const std::string& title)
     return bytes * kTitleBytePixels + 2 * kTitlePadding;
 }
 
-// The title rectangles of the bar, in the window's own window coordinates.
-bool TitleRect(HWND hwnd, int position, RECT* out)
+}  // namespace
+
+bool MenuBarTitleRect(HWND hwnd, int position, RECT* out)
 {
     const HMENU bar = GetMenu(hwnd);
     const RECT band = MenuBarBand(hwnd);
@@ -64,13 +65,15 @@ bool TitleRect(HWND hwnd, int position, RECT* out)
     return true;
 }
 
+namespace {
+
 int TitleAt(HWND hwnd, POINT windowPoint)
 {
     const HMENU bar = GetMenu(hwnd);
     const int count = bar ? GetMenuItemCount(bar) : 0;
     for (int i = 0; i < count; ++i) {
         RECT r{};
-        if (TitleRect(hwnd, i, &r) && windowPoint.x >= r.left && windowPoint.x < r.right &&
+        if (MenuBarTitleRect(hwnd, i, &r) && windowPoint.x >= r.left && windowPoint.x < r.right &&
             windowPoint.y >= r.top && windowPoint.y < r.bottom)
             return i;
     }
@@ -207,7 +210,7 @@ BOOL GetMenuItemRect(HWND hWnd, HMENU hMenu, UINT uItem, RECT* lprcItem)
     if (!lprcItem || hMenu == 0 || GetMenu(hWnd) != hMenu)
         return FALSE;
     RECT r{};
-    if (!lc::win::TitleRect(hWnd, static_cast<int>(uItem), &r))
+    if (!lc::win::MenuBarTitleRect(hWnd, static_cast<int>(uItem), &r))
         return FALSE;
     RECT screen{};
     GetWindowRect(hWnd, &screen);

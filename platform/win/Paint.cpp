@@ -1,6 +1,8 @@
 // Update regions, WM_PAINT, scrolling a window's pixels, and scroll bar state.
 #include "platform/win/Paint.h"
 
+#include "platform/win/ListControls.h"
+
 #include "platform/win/Messages.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowManagerInternal.h"
@@ -338,6 +340,16 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
         lc::Fail(lc::kErrBadHandle);
         return 0;
     }
+    if (window->frameDirty && !(window->style & WS_CHILD)) {
+        // The frame first, as the window system does before the client paints.
+        window->frameDirty = false;
+        SendMessageA(hwnd, WM_NCPAINT, 1, 0);
+        window = LookupWindow(hwnd);
+        if (!window) {
+            lc::Fail(lc::kErrBadHandle);
+            return 0;
+        }
+    }
     *ps = PAINTSTRUCT{};
     OwnedRegion update;
     pixman_region32_copy(update.Get(), window->update.Get());
@@ -453,7 +465,23 @@ BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* rect, const RECT* clip)
     return ScrollWindowEx(hwnd, dx, dy, rect, clip, 0, nullptr, flags) != RGN_ERROR ? TRUE : FALSE;
 }
 
-int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* si, BOOL)
+namespace {
+
+// A change asked to be redrawn: a scroll bar control repaints itself, a window's frame bars
+// are drawn at once.
+void RedrawScrollBar(HWND hwnd, int bar, BOOL redraw)
+{
+    if (!redraw)
+        return;
+    if (bar == SB_CTL)
+        InvalidateRect(hwnd, nullptr, TRUE);
+    else
+        PaintFrameScrollBars(hwnd);
+}
+
+}  // namespace
+
+int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* si, BOOL redraw)
 {
     SCROLLINFO* info = ScrollInfoOf(hwnd, bar);
     if (!info || !si) {
@@ -472,8 +500,12 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* si, BOOL)
         info->nPage = si->nPage;
     if (si->fMask & SIF_POS)
         info->nPos = si->nPos;
+    if (si->fMask & SIF_TRACKPOS)
+        info->nTrackPos = si->nTrackPos;
     ClampScroll(*info);
-    return info->nPos;
+    const int pos = info->nPos;
+    RedrawScrollBar(hwnd, bar, redraw);
+    return pos;
 }
 
 BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* si)
@@ -496,7 +528,7 @@ BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* si)
     return TRUE;
 }
 
-int SetScrollPos(HWND hwnd, int bar, int pos, BOOL)
+int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw)
 {
     SCROLLINFO* info = ScrollInfoOf(hwnd, bar);
     if (!info)
@@ -504,6 +536,7 @@ int SetScrollPos(HWND hwnd, int bar, int pos, BOOL)
     const int previous = info->nPos;
     info->nPos = pos;
     ClampScroll(*info);
+    RedrawScrollBar(hwnd, bar, redraw);
     return previous;
 }
 
@@ -513,7 +546,7 @@ int GetScrollPos(HWND hwnd, int bar)
     return info ? info->nPos : 0;
 }
 
-BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL)
+BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw)
 {
     SCROLLINFO* info = ScrollInfoOf(hwnd, bar);
     if (!info || minPos > maxPos) {
@@ -523,6 +556,7 @@ BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL)
     info->nMin = minPos;
     info->nMax = maxPos;
     ClampScroll(*info);
+    RedrawScrollBar(hwnd, bar, redraw);
     return TRUE;
 }
 

@@ -836,8 +836,10 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
     const bool sized = (rect.right - rect.left) != (oldRect.right - oldRect.left) ||
                        (rect.bottom - rect.top) != (oldRect.bottom - oldRect.top);
     window->rect = rect;
-    if (sized)
+    if (sized) {
         ResizeSurface(*window);
+        window->frameDirty = true;
+    }
     const bool shown = IsShownWithAncestors(hwnd);
     if (!(flags & SWP_NOREDRAW) && shown && (moved || sized || reordered)) {
         if (child && (moved || sized || reordered))
@@ -1499,8 +1501,12 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SETTEXT: {
         const char* text = reinterpret_cast<const char*>(lParam);
         window->text = (text && !IsAtomName(text)) ? text : "";
+        InvalidateFrame(hwnd);
         return TRUE;
     }
+    case WM_NCPAINT:
+        PaintNonClient(hwnd);
+        return 0;
     case WM_GETTEXT: {
         char* out = reinterpret_cast<char*>(lParam);
         if (!out || wParam == 0)
@@ -1603,9 +1609,20 @@ void SetMenuBarBand(HWND hwnd, bool shown)
     if (!window || (window->style & WS_CHILD) || window->menuBar == shown)
         return;
     window->menuBar = shown;
+    InvalidateFrame(hwnd);
     const RECT client = ClientRectOf(*window);
     SendMessageA(hwnd, WM_SIZE, window->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
                  MAKELPARAM(client.right, client.bottom));
+}
+
+void InvalidateFrame(HWND hwnd)
+{
+    Window* window = LookupWindow(hwnd);
+    if (!window || (window->style & WS_CHILD))
+        return;
+    window->frameDirty = true;
+    // The frame is drawn before the client's next paint: make sure there is one.
+    InvalidateRect(hwnd, nullptr, FALSE);
 }
 
 RECT MenuBarBand(HWND hwnd)

@@ -83,6 +83,7 @@ struct Window {
     RECT normalRect{};  // the place to restore a maximised top-level window to
     std::array<SCROLLINFO, 3> scroll{};
     bool menuBar = false;  // a top-level window with a menu bar: its band sits above the client
+    bool frameDirty = true;  // WM_NCPAINT is due before the next WM_PAINT
     cairo_surface_t* surface = nullptr;  // top-level windows, made on first use
 
     Window() = default;
@@ -172,6 +173,12 @@ RECT WindowInsets(const Window& window);
 void SetMenuBarBand(HWND hwnd, bool shown);
 // The menu bar band in the window's own window coordinates (empty without a bar).
 RECT MenuBarBand(HWND hwnd);
+// A bar title's rectangle in the window's own window coordinates; false when out of range.
+bool MenuBarTitleRect(HWND hwnd, int position, RECT* out);
+// DefWindowProcA's WM_NCPAINT: the border, the caption with the window text and the menu bar.
+void PaintNonClient(HWND hwnd);
+// Marks a top-level window's frame for drawing before its next WM_PAINT.
+void InvalidateFrame(HWND hwnd);
 // DefWindowProcA's handling of the menu bar: the mouse on the band, Alt, F10, Alt+letter and
 // WM_SYSCOMMAND SC_KEYMENU. True when the message was the menu bar's, with its answer.
 bool HandleMenuBarMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* answer);

@@ -1,6 +1,9 @@
 #include "platform/win/Menu.h"
 
+#include "platform/win/Gdi.h"
 #include "platform/win/Input.h"
+#include "platform/win/ListControls.h"
+#include "platform/win/Paint.h"
 #include "platform/win/ModalResponder.h"
 #include "platform/win/tests/WmTestSupport.h"
 
@@ -188,6 +191,49 @@ TEST_F(MenuBarTest, ProgramMayTakeSysCommandKeyMenuFirst)
     Press(VK_F10);
     EXPECT_EQ(PendingModalResponders(ModalKind::PopupMenu), 1u);
     EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(MenuBarTest, FrameIsDrawnWithCaptionAndMenuTitlesBeforeTheClient)
+{
+    ASSERT_TRUE(SetMenu(top, bar));
+    Log().seen.clear();
+    UpdateWindow(top);
+    const auto ncpaints = SeenOf(WM_NCPAINT);
+    ASSERT_EQ(ncpaints.size(), 1u);
+    const auto paints = SeenOf(WM_PAINT);
+    ASSERT_FALSE(paints.empty());
+
+    RECT window{};
+    ASSERT_TRUE(GetWindowRect(top, &window));
+    RECT title{};
+    ASSERT_TRUE(GetMenuItemRect(top, bar, 0, &title));
+    const HDC dc = GetWindowDC(top);
+    ASSERT_NE(dc, 0u);
+    const int border = GetSystemMetrics(SM_CXFRAME);
+    const int captionY = border + GetSystemMetrics(SM_CYCAPTION) / 2;
+    // The caption's far end holds no text: the caption colour only.
+    EXPECT_EQ(GetPixel(dc, (window.right - window.left) - border - 3, captionY),
+              GetSysColor(COLOR_ACTIVECAPTION));
+    // The menu band is the menu colour, with ink of the first title inside its rectangle.
+    const int bandY = title.top - window.top + 1;
+    EXPECT_EQ(GetPixel(dc, (window.right - window.left) - border - 3, bandY),
+              GetSysColor(COLOR_MENU));
+    int ink = 0;
+    for (int y = title.top; y < title.bottom; ++y)
+        for (int x = title.left; x < title.right; ++x)
+            if (GetPixel(dc, x - window.left, y - window.top) == GetSysColor(COLOR_MENUTEXT))
+                ++ink;
+    EXPECT_GT(ink, 10);
+    ReleaseDC(top, dc);
+
+    // The frame is drawn again only when it changes.
+    Log().seen.clear();
+    InvalidateRect(top, nullptr, TRUE);
+    UpdateWindow(top);
+    EXPECT_TRUE(SeenOf(WM_NCPAINT).empty());
+    SetWindowTextA(top, "renamed");
+    UpdateWindow(top);
+    EXPECT_EQ(SeenOf(WM_NCPAINT).size(), 1u);
 }
 
 TEST_F(MenuBarTest, SystemCommandsOfTheDefaultProcedure)
