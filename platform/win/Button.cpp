@@ -498,15 +498,7 @@ namespace lc::win {
 
 BOOL EnsureButtonClass()
 {
-    WNDCLASSA existing{};
-    if (GetClassInfoA(0, "BUTTON", &existing))
-        return TRUE;
-    WNDCLASSA wc{};
-    wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
-    wc.lpfnWndProc = ButtonProc;
-    wc.cbWndExtra = kExtraBytes;
-    wc.lpszClassName = "BUTTON";
-    return RegisterClassA(&wc) != 0 ? TRUE : FALSE;
+    return ctl::EnsureOneClass("BUTTON", ButtonProc, CS_DBLCLKS, kExtraBytes);
 }
 
 }  // namespace lc::win

@@ -114,6 +114,19 @@ void DrawFocusFrame(HDC dc, const RECT& r)
     DeleteObject(pen);
 }
 
+BOOL EnsureOneClass(const char* name, WNDPROC proc, UINT style, int extraBytes)
+{
+    WNDCLASSA existing{};
+    if (GetClassInfoA(0, name, &existing))
+        return TRUE;
+    WNDCLASSA wc{};
+    wc.style = CS_GLOBALCLASS | style;
+    wc.lpfnWndProc = proc;
+    wc.cbWndExtra = extraBytes;
+    wc.lpszClassName = name;
+    return RegisterClassA(&wc) != 0 ? TRUE : FALSE;
+}
+
 void DrawBorderIfAny(HWND control)
 {
     if ((static_cast<DWORD>(GetWindowLongA(control, GWL_STYLE)) & WS_BORDER) == 0)

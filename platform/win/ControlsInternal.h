@@ -11,6 +11,10 @@
 
 namespace lc::win::ctl {
 
+// Registers a global class of the standard controls unless it is registered already (a reset
+// window manager forgets them).
+BOOL EnsureOneClass(const char* name, WNDPROC proc, UINT style, int extraBytes = 0);
+
 // WM_COMMAND to the parent with the control's id and `code`.
 void Notify(HWND control, WORD code);
 // Esc and Enter belong to the dialog holding the control: sends them to the parent and

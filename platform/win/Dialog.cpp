@@ -397,15 +397,7 @@ bool EnsureDialogClass()
 {
     if (!lc::win::EnsureControlClasses())
         return false;
-    WNDCLASSA existing{};
-    if (GetClassInfoA(0, kDialogClass, &existing))
-        return true;
-    WNDCLASSA wc{};
-    wc.style = CS_GLOBALCLASS | CS_SAVEBITS;
-    wc.lpfnWndProc = DialogProc;
-    wc.cbWndExtra = kDialogExtraBytes;
-    wc.lpszClassName = kDialogClass;
-    return RegisterClassA(&wc) != 0;
+    return lc::win::ctl::EnsureOneClass(kDialogClass, DialogProc, CS_SAVEBITS, kDialogExtraBytes) != FALSE;
 }
 
 HFONT MakeDialogFont(const lc::DialogTemplate& dialog)

@@ -14,22 +14,7 @@
 #include <vector>
 
 namespace lc::win {
-namespace {
 
-// A DC ready to draw on.
-struct Canvas {
-    DeviceContext* dc = nullptr;
-    Target target;
-    ~Canvas()
-    {
-        if (target.surface)
-            cairo_surface_mark_dirty(target.surface);
-    }
-};
-
-enum class Begin { Draw, Nothing, Refused };
-
-// Information contexts have nothing to draw on: their drawing succeeds and does nothing.
 Begin BeginDrawing(HDC dc, Canvas* canvas)
 {
     if (FindDc(dc, &canvas->dc) != kNoErr)
@@ -42,6 +27,8 @@ Begin BeginDrawing(HDC dc, Canvas* canvas)
     }
     return Begin::Draw;
 }
+
+namespace {
 
 POINT ToSurface(const Canvas& c, POINT logical)
 {

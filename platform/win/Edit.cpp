@@ -562,16 +562,7 @@ namespace lc::win {
 
 BOOL EnsureEditClass()
 {
-    WNDCLASSA existing{};
-    if (GetClassInfoA(0, "EDIT", &existing))
-        return TRUE;
-    WNDCLASSA wc{};
-    wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
-    wc.lpfnWndProc = EditProc;
-    wc.cbWndExtra = kExtraBytes;
-    wc.lpszClassName = "EDIT";
-    wc.hCursor = LoadCursorA(0, MAKEINTRESOURCEA(IDC_IBEAM));
-    return RegisterClassA(&wc) != 0 ? TRUE : FALSE;
+    return ctl::EnsureOneClass("EDIT", EditProc, CS_DBLCLKS, kExtraBytes);
 }
 
 }  // namespace lc::win

@@ -235,6 +235,26 @@ template <typename T>
 // The drawing target of a DC; false for information contexts and windows that are gone.
 [[nodiscard]] bool GetTarget(const DeviceContext& dc, Target* out);
 
+// A DC ready to draw on; the surface is marked dirty when the drawing is done.
+struct Canvas {
+    DeviceContext* dc = nullptr;
+    Target target;
+    Canvas() = default;
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+    ~Canvas()
+    {
+        if (target.surface)
+            cairo_surface_mark_dirty(target.surface);
+    }
+};
+
+enum class Begin { Draw, Nothing, Refused };
+
+// Information contexts have nothing to draw on: drawing on them succeeds and does nothing.
+// Refused (with the failure recorded) for a stale DC or one whose window or bitmap is gone.
+Begin BeginDrawing(HDC dc, Canvas* canvas);
+
 // Mapping between logical and device units.
 [[nodiscard]] POINT ToDevice(const DcState& s, POINT p);
 [[nodiscard]] POINT ToLogical(const DcState& s, POINT p);

@@ -931,18 +931,6 @@ int MoveIndexForKey(int key, int current, int count, int page)
     return std::clamp(to, 0, count - 1);
 }
 
-BOOL EnsureOneClass(const char* name, WNDPROC proc, UINT style)
-{
-    WNDCLASSA existing{};
-    if (GetClassInfoA(0, name, &existing))
-        return TRUE;
-    WNDCLASSA wc{};
-    wc.style = CS_GLOBALCLASS | style;
-    wc.lpfnWndProc = proc;
-    wc.lpszClassName = name;
-    return RegisterClassA(&wc) != 0 ? TRUE : FALSE;
-}
-
 BOOL EnsureListBoxClasses()
 {
     const bool ok = EnsureOneClass("LISTBOX", ListBoxProc, CS_DBLCLKS) &&

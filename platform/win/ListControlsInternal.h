@@ -3,6 +3,7 @@
 // frame), item drawing helpers, and the private protocol between a combo box and its list.
 #pragma once
 
+#include "platform/win/ControlsInternal.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/ListControls.h"
 
@@ -100,7 +101,7 @@ int MoveIndexForKey(int key, int current, int count, int page);
 BOOL EnsureListBoxClasses();
 BOOL EnsureComboBoxClass();
 BOOL EnsureScrollBarClass();
-// The same class rules every control uses (global, our procedure, extra bytes).
-BOOL EnsureOneClass(const char* name, WNDPROC proc, UINT style);
+// The same class rules every control uses.
+using ctl::EnsureOneClass;
 
 }  // namespace lc::win::listctl

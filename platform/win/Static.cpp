@@ -86,15 +86,7 @@ namespace lc::win {
 
 BOOL EnsureStaticClass()
 {
-    WNDCLASSA existing{};
-    if (GetClassInfoA(0, "STATIC", &existing))
-        return TRUE;
-    WNDCLASSA wc{};
-    wc.style = CS_GLOBALCLASS;
-    wc.lpfnWndProc = StaticProc;
-    wc.cbWndExtra = kExtraBytes;
-    wc.lpszClassName = "STATIC";
-    return RegisterClassA(&wc) != 0 ? TRUE : FALSE;
+    return ctl::EnsureOneClass("STATIC", StaticProc, 0, kExtraBytes);
 }
 
 }  // namespace lc::win

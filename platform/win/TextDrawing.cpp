@@ -19,32 +19,6 @@ namespace {
 constexpr std::uint8_t kCopyRop = 0xF0;  // the pattern (here a solid colour) replaces the pixel
 constexpr int kNoGlyph = -1;             // TextChar::font of a character that shows nothing
 
-struct Canvas {
-    DeviceContext* dc = nullptr;
-    Target target;
-    ~Canvas()
-    {
-        if (target.surface)
-            cairo_surface_mark_dirty(target.surface);
-    }
-};
-
-enum class Begin { Draw, Nothing, Refused };
-
-// Information contexts have nothing to draw on: text output succeeds and does nothing.
-Begin BeginText(HDC dc, Canvas* canvas)
-{
-    if (FindDc(dc, &canvas->dc) != kNoErr)
-        return Begin::Refused;
-    if (!GetTarget(*canvas->dc, &canvas->target)) {
-        if (canvas->dc->kind == DcKind::Information)
-            return Begin::Nothing;
-        IgnoreCode(Fail(kErrBadHandle), "the window or bitmap behind the DC is gone");
-        return Begin::Refused;
-    }
-    return Begin::Draw;
-}
-
 // Coordinates from callers are bounded far outside any surface, so that the arithmetic of
 // placing text never overflows.
 constexpr std::int64_t kFarCoordinate = std::int64_t{1} << 29;
@@ -360,7 +334,7 @@ BOOL OutputText(HDC dc, int x, int y, UINT options, const RECT* rect, const char
         return FALSE;
     }
     Canvas c;
-    const Begin begin = BeginText(dc, &c);
+    const Begin begin = BeginDrawing(dc, &c);
     if (begin == Begin::Refused)
         return FALSE;
     Font* font = nullptr;
@@ -645,7 +619,7 @@ int DrawTextA(HDC dc, const char* text, int count, RECT* rect, UINT format)
         return 0;
     }
     Canvas c;
-    const Begin begin = BeginText(dc, &c);
+    const Begin begin = BeginDrawing(dc, &c);
     if (begin == Begin::Refused)
         return 0;
     Font* font = nullptr;
