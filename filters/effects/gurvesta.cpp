@@ -13,6 +13,7 @@
 // through a one-row delay line to stay aligned with it. After the last source row the cache
 // mirrors the bottom edge to finish the last row.
 #include "filters/effects/EffectTables.h"
+#include "filters/shell/EffectFrame.h"
 #include "filters/shell/EffectHooks.h"
 #include "filters/shell/PixelRoutines.h"
 #include "filters/shell/RowCache.h"
@@ -35,7 +36,6 @@ namespace {
 constexpr int32_t kLightFromTop = 5;
 constexpr int32_t kWorkRows = 5;
 constexpr int32_t kEmbossDepth = 3;
-constexpr int32_t kEmbossHalf = 1;
 constexpr int32_t kEmbossPad = 1;
 constexpr int32_t kColorDelay = 1;
 
@@ -55,10 +55,8 @@ struct GurvestaState {
     int32_t planes;
     int32_t rowBytes;
     uint8_t* work[kWorkRows];  // W0 grey/paper, W1 white, W2 noise, W3 colour, W4 delayed colour
-    uint8_t* embossRing[kEmbossDepth];
-    uint8_t* delayRing[kColorDelay];
-    int32_t cacheIn, cacheOut;
-    int32_t delayIn, delayOut;
+    RowWindow emboss3;         // one plane, 3 rows, pad 1
+    RowDelay colourDelay;      // keeps the colour row level with the embossed one
     // Tables.
     uint8_t threshold8[256];
     uint8_t paperA[256], paperB[256];
@@ -70,14 +68,6 @@ GurvestaState& State()
 {
     static GurvestaState state;
     return state;
-}
-
-lc::filter::FilterRect RowOf(const lc::filter::FilterRect& area, int32_t row)
-{
-    lc::filter::FilterRect r = area;
-    r.top = static_cast<int16_t>(row);
-    r.bottom = static_cast<int16_t>(row + 1);
-    return r;
 }
 
 // Each pixel whose mean is below the level takes the foreground colour, every other pixel the
@@ -106,8 +96,8 @@ void FreeBuffers()
 {
     GurvestaState& s = State();
     FreeRows(kWorkRows, s.work);
-    FreeRows(kEmbossDepth, s.embossRing);
-    FreeRows(kColorDelay, s.delayRing);
+    s.emboss3.Free();
+    s.colourDelay.Free();
 }
 
 }  // namespace
@@ -123,7 +113,6 @@ void PrepareFilter()
 {
     GurvestaState& s = State();
     const lc::filter::FilterRect& area = GetWorkingRect();
-    s.cacheIn = s.cacheOut = s.delayIn = s.delayOut = area.top;
     FreeBuffers();  // normally freed by FinishFilter already; clears the pointers
 
     s.width = area.right - area.left;
@@ -131,21 +120,8 @@ void PrepareFilter()
     s.planes = GetPlanes();
     s.rowBytes = s.width * s.planes;
 
-    int32_t done = 0;
-    int32_t total = 0;
-    ComputeProgressTotal(static_cast<int16_t>(s.height), 1, &done, &total);
-    ResetProgress(total);
-
-    if (!IsPreviewMode()) {
-        LoadParameters();
-        if (const int16_t err = ReadEffectScripting(); err != 0) {
-            SetResult(err);
-            return;
-        }
-    }
-    ClampCurrentParameters();
-    ComputeFilterSettings();
-
+    if (!BeginPrepare(s.height, 1))
+        return;
     if (lc::filter::FilterRecord* record = GetFilterRecord())
         record->bufferSpace = (1 + kWorkRows) * s.rowBytes + kEmbossDepth * s.width + 6;
 }
@@ -170,8 +146,8 @@ void StartFilter()
     if (!record)
         return;
     if (AllocRows(s.work, kWorkRows, 0, s.width, s.planes) != 0 ||
-        AllocRows(s.embossRing, kEmbossDepth, kEmbossPad, s.width, 1) != 0 ||
-        AllocRows(s.delayRing, kColorDelay, 0, s.width, s.planes) != 0) {
+        !s.emboss3.Allocate(kEmbossDepth, kEmbossPad, s.width, 1) ||
+        !s.colourDelay.Allocate(kColorDelay, s.rowBytes)) {
         FinishFilter();
         SetResult(lc::filter::kFilterErrMemory);
         return;
@@ -185,7 +161,6 @@ void StartFilter()
     BuildSplitTables(static_cast<double>(0.7f), s.paperA, s.paperB);
     BuildSplitTables(s.noiseShare, s.noiseA, s.noiseB);
     BuildScaleTable766(s.reliefFactor, s.emboss);
-    s.cacheIn = s.cacheOut = s.delayIn = s.delayOut = area.top;
 }
 
 void ContinueFilter()
@@ -199,10 +174,9 @@ void ContinueFilter()
     uint8_t* const colour = s.work[3];
     uint8_t* const delayed = s.work[4];
     const bool rgb = s.planes == 3;
-    if (!grey || !s.embossRing[0] || !s.delayRing[0]) {
+    if (!grey || !s.emboss3.rows[0] || !s.colourDelay.rows[0]) {
         // Continue without a successful start: ask for nothing more instead of touching rows.
-        record->inRect = lc::filter::FilterRect{};
-        record->outRect = lc::filter::FilterRect{};
+        StopRequests(record);
         SetResult(lc::filter::kFilterErrMemory);
         return;
     }
@@ -231,14 +205,13 @@ void ContinueFilter()
 
     // The delay line and the cache have the same latency: the colour row comes out in the very
     // call in which the emboss below finishes its row.
+    // The delay line is ready exactly when the emboss cache is, so its answer adds nothing.
     if (rgb)
-        lc::IgnoreCode(DelayRows(kColorDelay, s.rowBytes, area, &s.delayIn, &s.delayOut, colour,
-                                 delayed, s.delayRing, fetched),
-                       "ready exactly when the emboss cache is");
+        static_cast<void>(s.colourDelay.Pass(s.rowBytes, colour, delayed, fetched));
 
-    if (FeedRowCache(kEmbossHalf, kEmbossPad, kEmbossDepth, s.width, area, &s.cacheIn,
-                     &s.cacheOut, 1, grey, s.embossRing, fetched) != 0) {
-        EmbossRows(kLightFromTop, s.emboss, s.width, 1, area, s.cacheOut, grey, s.embossRing);
+    if (s.emboss3.Feed(s.width, grey, fetched)) {
+        EmbossRows(kLightFromTop, s.emboss, s.width, 1, area, s.emboss3.out, grey,
+                   s.emboss3.rows);
         const uint8_t* finished = grey;
         if (rgb) {
             PutChannelInRgbRow(grey, delayed, s.width, 2);
@@ -249,28 +222,18 @@ void ContinueFilter()
             std::memcpy(record->outData, finished, static_cast<size_t>(s.rowBytes));
         AdvanceRowProgress();
         const int32_t next = record->outRect.top + 1;
-        if (next < area.bottom) {
+        if (next < area.bottom)
             record->outRect = RowOf(area, next);
-        } else {
-            record->outRect = lc::filter::FilterRect{};
-            record->inRect = lc::filter::FilterRect{};
-        }
+        else
+            StopRequests(record);
     }
-
-    if (ReportProgress() != 0) {
-        SetResult(lc::filter::kFilterResultReported);
-        record->inRect = lc::filter::FilterRect{};
-        record->outRect = lc::filter::FilterRect{};
-    }
+    EndContinue(record);
 }
 
 void FinishFilter()
 {
     FreeBuffers();
-    if (!IsPreviewMode()) {
-        if (const int16_t err = WriteEffectScripting(); err != 0)
-            SetResult(err);
-    }
+    EndFinish();
 }
 
 bool ReadDescriptorKeys(ScriptReader& reader)

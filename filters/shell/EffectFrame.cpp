@@ -1,0 +1,107 @@
+#include "filters/shell/EffectFrame.h"
+
+#include "filters/shell/EffectHooks.h"
+#include "filters/shell/Scripting.h"
+
+namespace lc::shell {
+
+lc::filter::FilterRect RowOf(const lc::filter::FilterRect& area, int32_t row)
+{
+    lc::filter::FilterRect r = area;
+    r.top = static_cast<int16_t>(row);
+    r.bottom = static_cast<int16_t>(row + 1);
+    return r;
+}
+
+void StopRequests(lc::filter::FilterRecord* record)
+{
+    if (!record)
+        return;
+    record->inRect = lc::filter::FilterRect{};
+    record->outRect = lc::filter::FilterRect{};
+}
+
+bool BeginPrepare(int32_t rows, int32_t passes)
+{
+    int32_t done = 0;
+    int32_t total = 0;
+    ComputeProgressTotal(static_cast<int16_t>(rows), static_cast<int16_t>(passes), &done, &total);
+    ResetProgress(total);
+    if (!IsPreviewMode()) {
+        LoadParameters();
+        if (const int16_t err = ReadEffectScripting(); err != 0) {
+            SetResult(err);
+            return false;
+        }
+    }
+    ClampCurrentParameters();
+    ComputeFilterSettings();
+    return true;
+}
+
+void EndFinish()
+{
+    if (IsPreviewMode())
+        return;
+    if (const int16_t err = WriteEffectScripting(); err != 0)
+        SetResult(err);
+}
+
+bool EndContinue(lc::filter::FilterRecord* record)
+{
+    if (ReportProgress() == 0)
+        return true;
+    SetResult(lc::filter::kFilterResultReported);
+    StopRequests(record);
+    return false;
+}
+
+bool RowWindow::Allocate(int32_t ringDepth, int32_t ringPad, int32_t width, int32_t ringPlanes)
+{
+    depth = ringDepth;
+    pad = ringPad;
+    planes = ringPlanes;
+    Reset(GetWorkingRect().top);
+    if (ringDepth < 1 || ringDepth > kMaxRingRows)
+        return false;
+    return AllocRows(rows, ringDepth, ringPad, width, ringPlanes) == 0;
+}
+
+void RowWindow::Free()
+{
+    FreeRows(kMaxRingRows, rows);
+}
+
+bool RowWindow::Feed(int32_t width, const uint8_t* row, bool haveRow)
+{
+    return FeedRowCache(depth / 2, pad, depth, width, GetWorkingRect(), &in, &out, planes, row,
+                        rows, haveRow ? 1 : 0) != 0;
+}
+
+uint8_t* RowWindow::Row(int32_t row) const
+{
+    return rows[RingSlot(row, GetWorkingRect().top, depth)];
+}
+
+bool RowDelay::Allocate(int32_t rowsDelayed, int32_t rowBytes)
+{
+    delay = rowsDelayed;
+    Reset(GetWorkingRect().top);
+    if (rowsDelayed < 0 || rowsDelayed > kMaxRingRows)
+        return false;
+    // A delay of 0 passes rows straight through and needs no ring.
+    return rowsDelayed == 0 || AllocRows(rows, rowsDelayed, 0, rowBytes, 1) == 0;
+}
+
+void RowDelay::Free()
+{
+    FreeRows(kMaxRingRows, rows);
+}
+
+bool RowDelay::Pass(int32_t rowBytes, const uint8_t* row, uint8_t* dest, bool haveRow)
+{
+    return DelayRows(delay, rowBytes, GetWorkingRect(), &in, &out, row, dest, rows,
+                     haveRow ? 1 : 0) != 0;
+}
+
+}  // namespace lc::shell

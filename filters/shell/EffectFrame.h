@@ -1,0 +1,82 @@
+// The pieces every effect's hooks are made of: one-row requests, the common start of
+// PrepareFilter and end of FinishFilter, and row windows and delay lines that keep their own
+// counters. An effect keeps one of each it needs in its run state and lets these do the
+// bookkeeping, so that its hooks say only what the effect itself does.
+//
+//   void PrepareFilter() {
+//       ... reset the run state ...
+//       if (!BeginPrepare(height, passes)) return;      // progress, scripting, clamp, settings
+//       GetFilterRecord()->bufferSpace = ...;
+//   }
+//   void FinishFilter() { ... free ...; EndFinish(); }
+#pragma once
+
+#include "filters/shell/RowCache.h"
+#include "filters/shell/Shell.h"
+
+#include <cstdint>
+
+namespace lc::shell {
+
+// The one-row rectangle of row `row` of `area` (same columns).
+[[nodiscard]] lc::filter::FilterRect RowOf(const lc::filter::FilterRect& area, int32_t row);
+
+// Asks the host for nothing more: the run is over after this call.
+void StopRequests(lc::filter::FilterRecord* record);
+
+// The part of PrepareFilter every effect shares, after it has reset its run state: sets the
+// progress total to rows x passes, and outside preview runs loads the stored values and reads
+// the played-back ones (a scripting error becomes the result and the answer is false), then
+// clamps the current values to the table's ranges and calls ComputeFilterSettings.
+[[nodiscard]] bool BeginPrepare(int32_t rows, int32_t passes);
+
+// The part of FinishFilter every effect shares, after it has freed its buffers: outside
+// preview runs writes the values used for the host to record; a failure becomes the result.
+void EndFinish();
+
+// Ends a ContinueFilter call: reports progress, and when the user aborted sets result 1 and
+// stops the requests. True when the run goes on.
+bool EndContinue(lc::filter::FilterRecord* record);
+
+// The largest ring a window or delay line holds.
+inline constexpr int32_t kMaxRingRows = 64;
+
+// A window of `depth` padded rows over the working rectangle (FeedRowCache), with its
+// counters. Rows are padded by `pad` pixels on each side.
+struct RowWindow {
+    uint8_t* rows[kMaxRingRows] = {};
+    int32_t depth = 0;
+    int32_t pad = 0;
+    int32_t planes = 1;
+    int32_t in = 0;   // next source row
+    int32_t out = 0;  // next row whose window is ready
+
+    // Allocates the ring (false when out of memory or depth is beyond kMaxRingRows; what was
+    // allocated stays for Free). Counters start at the working rectangle's top.
+    [[nodiscard]] bool Allocate(int32_t ringDepth, int32_t ringPad, int32_t width,
+                                int32_t ringPlanes);
+    void Free();
+    void Reset(int32_t top) { in = out = top; }
+    // Feeds one source row (or none, to drain at the bottom); true when the window of the row
+    // `out - 1` is ready.
+    [[nodiscard]] bool Feed(int32_t width, const uint8_t* row, bool haveRow);
+    // The ring row holding absolute row `row` (the window routines take `rows` as it is).
+    [[nodiscard]] uint8_t* Row(int32_t row) const;
+};
+
+// A delay line of `delay` rows of rowBytes (DelayRows), with its counters.
+struct RowDelay {
+    uint8_t* rows[kMaxRingRows] = {};
+    int32_t delay = 0;
+    int32_t in = 0;
+    int32_t out = 0;
+
+    [[nodiscard]] bool Allocate(int32_t rowsDelayed, int32_t rowBytes);
+    void Free();
+    void Reset(int32_t top) { in = out = top; }
+    // Stores `row` (when haveRow) and emits the row stored `delay` rows earlier into `dest`;
+    // true when a row was written.
+    [[nodiscard]] bool Pass(int32_t rowBytes, const uint8_t* row, uint8_t* dest, bool haveRow);
+};
+
+}  // namespace lc::shell
