@@ -1,0 +1,355 @@
+// Sparse brush painting: every pixel takes either a light or a dark rank value of a square tone
+// window, the light one where the median of the grey image over the brush window lies above the
+// mean over the same window. RGB images take the ranks per channel; the light/dark choice is
+// made on a grey copy.
+//
+// Four branches run side by side from each source row and meet in one call:
+//
+//   grey --delay--> brush median (s x s) --+
+//   grey --delay--> brush mean   (s x s) --+--> mask = median > mean
+//   row  --delay--> light rank   (u x u) --+--> light where the mask is set, dark elsewhere
+//   row  --delay--> dark rank    (u x u) --+
+//
+// A window cache answers its first row half a window after the source started, so the branch
+// with the smaller window waits in a delay line for the difference; then all four caches answer
+// in the same call, through the bottom edge as well.
+#include "filters/effects/EffectTables.h"
+#include "filters/shell/EffectHooks.h"
+#include "filters/shell/PixelRoutines.h"
+#include "filters/shell/RowCache.h"
+#include "filters/shell/Scripting.h"
+#include "filters/shell/Shell.h"
+#include "filters/shell/WindowFilters.h"
+#include "platform/filterhost/FilterInterface.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace lc::shell {
+
+const ParameterTable kParameterTable = lc::effects::kSelkano.table;
+const BuildKind kBuildKind = lc::effects::kSelkano.build;
+const ParameterSlots kParameterSlots = lc::effects::kSelkano.slots;
+
+namespace {
+
+constexpr int32_t kWorkRows = 7;
+constexpr int32_t kMaxWindow = 15;
+constexpr int32_t kMaxDelay = 8;
+
+// The median rank of the s x s brush window, s = 5..15.
+constexpr int32_t kBrushMedianRank[11] = {13, 18, 25, 32, 41, 50, 61, 72, 85, 98, 113};
+// Light and dark ranks of the tone window by brush detail 0..10 and texture 1..3.
+constexpr int32_t kToneRanks[11][3][2] = {
+    {{180, 45}, {202, 23}, {225, 1}}, {{157, 39}, {176, 20}, {196, 1}},
+    {{135, 34}, {152, 18}, {169, 1}}, {{115, 29}, {129, 15}, {144, 1}},
+    {{97, 24}, {109, 13}, {121, 1}},  {{80, 20}, {90, 10}, {100, 1}},
+    {{65, 16}, {73, 9}, {81, 1}},     {{51, 13}, {57, 7}, {64, 1}},
+    {{40, 10}, {45, 5}, {49, 1}},     {{29, 7}, {32, 4}, {36, 1}},
+    {{20, 5}, {22, 3}, {25, 1}},
+};
+
+// A window cache of `depth` padded rows and its two counters.
+struct Window {
+    uint8_t* rows[kMaxWindow];
+    int32_t depth;
+    int32_t planes;
+    int32_t in;
+    int32_t out;
+};
+
+// A delay line of `delay` rows (none allocated for 0) and its counters.
+struct Delay {
+    uint8_t* rows[kMaxDelay];
+    int32_t delay;
+    int32_t planes;
+    int32_t in;
+    int32_t out;
+};
+
+struct SelkanoState {
+    // Working values.
+    int32_t brush;       // s
+    int32_t tone;        // u
+    int32_t medianRank;  // Rs
+    int32_t lightRank;   // Rl
+    int32_t darkRank;    // Rd
+    int32_t brushDelay;
+    int32_t toneDelay;
+    // The run.
+    int32_t width;
+    int32_t height;
+    int32_t planes;
+    int32_t rowBytes;
+    uint8_t* work[kWorkRows];
+    Window median, light, dark, mean;
+    Delay medianDelay, meanDelay, lightDelay, darkDelay;
+    uint8_t mask[256];
+};
+
+SelkanoState& State()
+{
+    static SelkanoState state;
+    return state;
+}
+
+lc::filter::FilterRect RowOf(const lc::filter::FilterRect& area, int32_t row)
+{
+    lc::filter::FilterRect r = area;
+    r.top = static_cast<int16_t>(row);
+    r.bottom = static_cast<int16_t>(row + 1);
+    return r;
+}
+
+bool AllocWindow(Window& w, int32_t depth, int32_t planes, int32_t width)
+{
+    w.depth = depth;
+    w.planes = planes;
+    return AllocRows(w.rows, depth, depth / 2, width, planes) == 0;
+}
+
+bool AllocDelay(Delay& d, int32_t delay, int32_t planes, int32_t width)
+{
+    d.delay = delay;
+    d.planes = planes;
+    return delay == 0 || AllocRows(d.rows, delay, 0, width, planes) == 0;
+}
+
+// Feeds a row (when `have`) and answers whether the window around the next output row is ready.
+bool Feed(Window& w, int32_t width, const uint8_t* row, bool have)
+{
+    const int32_t half = w.depth / 2;
+    return FeedRowCache(half, half, w.depth, width, GetWorkingRect(), &w.in, &w.out, w.planes,
+                        row, w.rows, have ? 1 : 0) != 0;
+}
+
+bool Pass(Delay& d, int32_t width, const uint8_t* row, uint8_t* dest, bool have)
+{
+    return DelayRows(d.delay, width * d.planes, GetWorkingRect(), &d.in, &d.out, row, dest, d.rows,
+                     have ? 1 : 0) != 0;
+}
+
+void ResetCounters(SelkanoState& s, int32_t top)
+{
+    for (Window* w : {&s.median, &s.light, &s.dark, &s.mean})
+        w->in = w->out = top;
+    for (Delay* d : {&s.medianDelay, &s.meanDelay, &s.lightDelay, &s.darkDelay})
+        d->in = d->out = top;
+}
+
+void FreeBuffers()
+{
+    SelkanoState& s = State();
+    FreeRows(kWorkRows, s.work);
+    for (Window* w : {&s.median, &s.light, &s.dark, &s.mean})
+        FreeRows(kMaxWindow, w->rows);
+    for (Delay* d : {&s.medianDelay, &s.meanDelay, &s.lightDelay, &s.darkDelay})
+        FreeRows(kMaxDelay, d->rows);
+}
+
+bool HaveBuffers(const SelkanoState& s)
+{
+    for (const uint8_t* row : s.work)
+        if (!row)
+            return false;
+    return s.median.rows[0] && s.light.rows[0] && s.dark.rows[0] && s.mean.rows[0] &&
+           (s.brushDelay == 0 || (s.medianDelay.rows[0] && s.meanDelay.rows[0])) &&
+           (s.toneDelay == 0 || (s.lightDelay.rows[0] && s.darkDelay.rows[0]));
+}
+
+void StopRequests(lc::filter::FilterRecord* record)
+{
+    record->inRect = lc::filter::FilterRect{};
+    record->outRect = lc::filter::FilterRect{};
+}
+
+}  // namespace
+
+void InitFilter()
+{
+    SetMinimumSelection(10);
+}
+
+void PrepareFilter()
+{
+    SelkanoState& s = State();
+    FreeBuffers();
+    const lc::filter::FilterRect& area = GetWorkingRect();
+    ResetCounters(s, area.top);
+    s.width = area.right - area.left;
+    s.height = area.bottom - area.top;
+    s.planes = GetPlanes();
+    s.rowBytes = s.width * s.planes;
+
+    int32_t done = 0;
+    int32_t total = 0;
+    ComputeProgressTotal(static_cast<int16_t>(s.height), 1, &done, &total);
+    ResetProgress(total);
+
+    if (!IsPreviewMode()) {
+        LoadParameters();
+        if (const int16_t err = ReadEffectScripting(); err != 0) {
+            SetResult(err);
+            return;
+        }
+    }
+    ClampCurrentParameters();
+    ComputeFilterSettings();
+
+    if (lc::filter::FilterRecord* record = GetFilterRecord())
+        record->bufferSpace = 2 * (s.width + s.brush) * s.brush +
+                              2 * (s.rowBytes + s.tone) * s.tone +
+                              (2 * s.toneDelay + 7) * s.rowBytes + 2 * s.brushDelay * s.width;
+}
+
+void ComputeFilterSettings()
+{
+    SelkanoState& s = State();
+    const CurrentValues& values = GetCurrentValues();
+    // Clamped at prepare already; held again here because they index tables.
+    const int32_t size = std::clamp<int32_t>(values.parameter[0], 0, 10);
+    const int32_t detail = std::clamp<int32_t>(values.parameter[1], 0, 10);
+    const int32_t texture = std::clamp<int32_t>(values.parameter[2], 1, 3);
+    s.brush = size + 5;
+    s.tone = 15 - detail;
+    s.medianRank = kBrushMedianRank[size];
+    s.lightRank = kToneRanks[detail][texture - 1][0];
+    s.darkRank = kToneRanks[detail][texture - 1][1];
+    const int32_t d = std::abs(s.brush / 2 - s.tone / 2);
+    s.toneDelay = s.brush > s.tone ? d : 0;
+    s.brushDelay = s.brush < s.tone ? d : 0;
+}
+
+void StartFilter()
+{
+    SelkanoState& s = State();
+    lc::filter::FilterRecord* record = GetFilterRecord();
+    if (!record)
+        return;
+    const bool allocated =
+        AllocRows(s.work, kWorkRows, 0, s.width, s.planes) == 0 &&
+        AllocWindow(s.median, s.brush, 1, s.width) &&
+        AllocWindow(s.light, s.tone, s.planes, s.width) &&
+        AllocWindow(s.dark, s.tone, s.planes, s.width) &&
+        AllocWindow(s.mean, s.brush, 1, s.width) &&
+        AllocDelay(s.medianDelay, s.brushDelay, 1, s.width) &&
+        AllocDelay(s.meanDelay, s.brushDelay, 1, s.width) &&
+        AllocDelay(s.lightDelay, s.toneDelay, s.planes, s.width) &&
+        AllocDelay(s.darkDelay, s.toneDelay, s.planes, s.width);
+    if (!allocated) {
+        FinishFilter();
+        SetResult(lc::filter::kFilterErrMemory);
+        return;
+    }
+    BuildThresholdTable(1, s.mask);
+    const lc::filter::FilterRect& area = GetWorkingRect();
+    record->inRect = RowOf(area, area.top);
+    record->outRect = record->inRect;
+    ResetCounters(s, area.top);
+}
+
+void ContinueFilter()
+{
+    SelkanoState& s = State();
+    lc::filter::FilterRecord* record = GetFilterRecord();
+    if (!record)
+        return;
+    if (!HaveBuffers(s)) {
+        // Continue without a successful start: ask for nothing more instead of touching rows.
+        StopRequests(record);
+        SetResult(lc::filter::kFilterErrMemory);
+        return;
+    }
+    const lc::filter::FilterRect& area = GetWorkingRect();
+    const bool rgb = s.planes == 3;
+    uint8_t* const source = s.work[0];
+    uint8_t* const median = s.work[1];
+    uint8_t* const light = s.work[2];
+    uint8_t* const dark = s.work[3];
+    uint8_t* const mean = s.work[4];
+    uint8_t* const grey = rgb ? s.work[5] : source;
+
+    bool fetched = false;
+    if (record->inRect.top < area.bottom && record->inRect.bottom > record->inRect.top &&
+        record->inData) {
+        std::memcpy(source, record->inData, static_cast<size_t>(s.rowBytes));
+        if (rgb)
+            RgbToGreyRow(source, grey, s.width);
+        fetched = true;
+        const int32_t next = record->inRect.top + 1;
+        record->inRect = next < area.bottom ? RowOf(area, next) : lc::filter::FilterRect{};
+    }
+
+    bool haveMedian = Pass(s.medianDelay, s.width, grey, median, fetched);
+    haveMedian = Feed(s.median, s.width, median, haveMedian);
+    if (haveMedian)
+        RankFilterRow(s.brush, s.brush, s.medianRank, s.width, s.brush / 2, median, s.median.rows);
+
+    bool haveLight = Pass(s.lightDelay, s.width, source, light, fetched);
+    haveLight = Feed(s.light, s.width, light, haveLight);
+    bool haveDark = Pass(s.darkDelay, s.width, source, dark, fetched);
+    haveDark = Feed(s.dark, s.width, dark, haveDark);
+    const int32_t tonePad = s.tone / 2;
+    if (haveLight) {
+        if (rgb)
+            RankFilterRgbRow(s.tone, s.tone, s.lightRank, s.width, tonePad, light, s.light.rows);
+        else
+            RankFilterRow(s.tone, s.tone, s.lightRank, s.width, tonePad, light, s.light.rows);
+    }
+    if (haveDark) {
+        if (rgb)
+            RankFilterRgbRow(s.tone, s.tone, s.darkRank, s.width, tonePad, dark, s.dark.rows);
+        else
+            RankFilterRow(s.tone, s.tone, s.darkRank, s.width, tonePad, dark, s.dark.rows);
+    }
+
+    bool haveMean = Pass(s.meanDelay, s.width, grey, mean, fetched);
+    haveMean = Feed(s.mean, s.width, mean, haveMean);
+    if (haveMean)
+        BoxMeanRow(s.brush, s.brush, s.width, s.brush / 2, mean, s.mean.rows);
+
+    if (haveMedian && haveLight && haveDark && haveMean) {
+        SubtractRowsClamped(mean, median, s.width);  // median - mean, at least 0
+        ApplyTable(mean, s.width, s.mask);           // 255 where the median is above the mean
+        if (rgb)
+            BlendRgbRowByMask(light, mean, dark, s.width);
+        else
+            BlendGreyRowByMask(light, mean, dark, s.width);
+        if (record->outData)
+            std::memcpy(record->outData, dark, static_cast<size_t>(s.rowBytes));
+        AdvanceRowProgress();
+        const int32_t next = record->outRect.top + 1;
+        if (next < area.bottom)
+            record->outRect = RowOf(area, next);
+        else
+            StopRequests(record);
+    }
+
+    if (ReportProgress() != 0) {
+        SetResult(lc::filter::kFilterResultReported);
+        StopRequests(record);
+    }
+}
+
+void FinishFilter()
+{
+    FreeBuffers();
+    if (!IsPreviewMode()) {
+        if (const int16_t err = WriteEffectScripting(); err != 0)
+            SetResult(err);
+    }
+}
+
+bool ReadDescriptorKeys(ScriptReader& reader)
+{
+    return ReadStandardKeys(reader, kSliderKeyMap);
+}
+
+bool WriteDescriptorKeys(ScriptWriter& writer)
+{
+    return WriteStandardKeys(writer, kSliderKeyMap);
+}
+
+}  // namespace lc::shell

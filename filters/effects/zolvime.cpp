@@ -1,0 +1,319 @@
+// Emphasised edges: the image is smoothed with a median, then the local brightness range
+// (maximum minus minimum) over the edge window, scaled by a gain that grows with the distance of
+// the edge-brightness setting from its middle, is subtracted from the brightness (dark edges) or
+// added to it (light edges). RGB images get the edges on the value channel of an HSV copy.
+//
+//   source -> median (m x m, per channel) -+-> [RGB: HSV copy] -> delay e/2 --------------+
+//                                          +-> value -> delay e/2 -> value --+            |
+//                                          +-> value -> range (e x e) -> S --+-> +/- -> [value of]
+//
+// The range window answers e/2 rows after its first row, so the value and the HSV row wait as
+// long in their delay lines and all three meet in one call.
+#include "filters/effects/EffectTables.h"
+#include "filters/shell/EffectHooks.h"
+#include "filters/shell/PixelRoutines.h"
+#include "filters/shell/RowCache.h"
+#include "filters/shell/Scripting.h"
+#include "filters/shell/Shell.h"
+#include "filters/shell/WindowFilters.h"
+#include "platform/filterhost/FilterInterface.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace lc::shell {
+
+const ParameterTable kParameterTable = lc::effects::kZolvime.table;
+const BuildKind kBuildKind = lc::effects::kZolvime.build;
+const ParameterSlots kParameterSlots = lc::effects::kZolvime.slots;
+
+namespace {
+
+constexpr int32_t kWorkRows = 4;
+constexpr int32_t kMaxWindow = 15;
+constexpr int32_t kMaxDelay = 8;
+constexpr int32_t kMiddleBrightness = 25;
+
+struct Window {
+    uint8_t* rows[kMaxWindow];
+    int32_t depth;
+    int32_t planes;
+    int32_t in;
+    int32_t out;
+};
+
+struct Delay {
+    uint8_t* rows[kMaxDelay];
+    int32_t delay;
+    int32_t planes;
+    int32_t in;
+    int32_t out;
+};
+
+struct ZolvimeState {
+    // Working values.
+    int32_t edge;         // e
+    int32_t smooth;       // m
+    int32_t medianRank;   // ceil(m^2 / 2)
+    double gain;          // g
+    bool lightEdges;      // add the edges instead of subtracting them
+    // The run.
+    int32_t width;
+    int32_t height;
+    int32_t planes;
+    int32_t rowBytes;
+    uint8_t* work[kWorkRows];  // W0 value, W1 HSV copy, W2 delayed HSV, W3 delayed value
+    Window smoothing, edges;
+    Delay colourDelay, valueDelay;
+    uint8_t scale[256];
+};
+
+ZolvimeState& State()
+{
+    static ZolvimeState state;
+    return state;
+}
+
+lc::filter::FilterRect RowOf(const lc::filter::FilterRect& area, int32_t row)
+{
+    lc::filter::FilterRect r = area;
+    r.top = static_cast<int16_t>(row);
+    r.bottom = static_cast<int16_t>(row + 1);
+    return r;
+}
+
+bool AllocWindow(Window& w, int32_t depth, int32_t planes, int32_t width)
+{
+    w.depth = depth;
+    w.planes = planes;
+    return AllocRows(w.rows, depth, depth / 2, width, planes) == 0;
+}
+
+bool AllocDelay(Delay& d, int32_t delay, int32_t planes, int32_t width)
+{
+    d.delay = delay;
+    d.planes = planes;
+    return delay == 0 || AllocRows(d.rows, delay, 0, width, planes) == 0;
+}
+
+bool Feed(Window& w, int32_t width, const uint8_t* row, bool have)
+{
+    const int32_t half = w.depth / 2;
+    return FeedRowCache(half, half, w.depth, width, GetWorkingRect(), &w.in, &w.out, w.planes,
+                        row, w.rows, have ? 1 : 0) != 0;
+}
+
+bool Pass(Delay& d, int32_t width, const uint8_t* row, uint8_t* dest, bool have)
+{
+    return DelayRows(d.delay, width * d.planes, GetWorkingRect(), &d.in, &d.out, row, dest, d.rows,
+                     have ? 1 : 0) != 0;
+}
+
+void ResetCounters(ZolvimeState& s, int32_t top)
+{
+    s.smoothing.in = s.smoothing.out = s.edges.in = s.edges.out = top;
+    s.colourDelay.in = s.colourDelay.out = s.valueDelay.in = s.valueDelay.out = top;
+}
+
+void FreeBuffers()
+{
+    ZolvimeState& s = State();
+    FreeRows(kWorkRows, s.work);
+    FreeRows(kMaxWindow, s.smoothing.rows);
+    FreeRows(kMaxWindow, s.edges.rows);
+    FreeRows(kMaxDelay, s.colourDelay.rows);
+    FreeRows(kMaxDelay, s.valueDelay.rows);
+}
+
+bool HaveBuffers(const ZolvimeState& s)
+{
+    for (const uint8_t* row : s.work)
+        if (!row)
+            return false;
+    return s.smoothing.rows[0] && s.edges.rows[0] && s.colourDelay.rows[0] &&
+           s.valueDelay.rows[0];
+}
+
+void StopRequests(lc::filter::FilterRecord* record)
+{
+    record->inRect = lc::filter::FilterRect{};
+    record->outRect = lc::filter::FilterRect{};
+}
+
+}  // namespace
+
+void InitFilter()
+{
+    SetMinimumSelection(8);
+}
+
+void PrepareFilter()
+{
+    ZolvimeState& s = State();
+    FreeBuffers();
+    const lc::filter::FilterRect& area = GetWorkingRect();
+    ResetCounters(s, area.top);
+    s.width = area.right - area.left;
+    s.height = area.bottom - area.top;
+    s.planes = GetPlanes();
+    s.rowBytes = s.width * s.planes;
+
+    int32_t done = 0;
+    int32_t total = 0;
+    ComputeProgressTotal(static_cast<int16_t>(s.height), 1, &done, &total);
+    ResetProgress(total);
+
+    if (!IsPreviewMode()) {
+        LoadParameters();
+        if (const int16_t err = ReadEffectScripting(); err != 0) {
+            SetResult(err);
+            return;
+        }
+    }
+    ClampCurrentParameters();
+    ComputeFilterSettings();
+
+    const int32_t m = s.smooth;
+    const int32_t e = s.edge;
+    if (lc::filter::FilterRecord* record = GetFilterRecord())
+        record->bufferSpace = (m * s.planes + s.rowBytes) * m + (s.width + e) * e +
+                              (e / 2 + 4) * s.rowBytes + (e / 2) * s.width;
+}
+
+void ComputeFilterSettings()
+{
+    ZolvimeState& s = State();
+    const CurrentValues& values = GetCurrentValues();
+    // Clamped at prepare already; held again here because they size the windows.
+    const int32_t width = std::clamp<int32_t>(values.parameter[0], 1, 14);
+    const int32_t brightness = std::clamp<int32_t>(values.parameter[1], 0, 50);
+    const int32_t smoothness = std::clamp<int32_t>(values.parameter[2], 1, 15);
+    s.edge = width + 1;
+    s.gain = std::abs(brightness - kMiddleBrightness) * static_cast<double>(0.25f);
+    s.lightEdges = brightness >= kMiddleBrightness;
+    s.smooth = smoothness;
+    s.medianRank = (smoothness * smoothness + 1) / 2;
+}
+
+void StartFilter()
+{
+    ZolvimeState& s = State();
+    lc::filter::FilterRecord* record = GetFilterRecord();
+    if (!record)
+        return;
+    const int32_t delay = s.edge / 2;
+    const bool allocated = AllocRows(s.work, kWorkRows, 0, s.width, s.planes) == 0 &&
+                           AllocWindow(s.smoothing, s.smooth, s.planes, s.width) &&
+                           AllocWindow(s.edges, s.edge, 1, s.width) &&
+                           AllocDelay(s.colourDelay, delay, s.planes, s.width) &&
+                           AllocDelay(s.valueDelay, delay, 1, s.width);
+    if (!allocated) {
+        FinishFilter();
+        SetResult(lc::filter::kFilterErrMemory);
+        return;
+    }
+    const lc::filter::FilterRect& area = GetWorkingRect();
+    record->inRect = RowOf(area, area.top);
+    record->outRect = record->inRect;
+    BuildScaleTable(s.gain, s.scale);
+    ResetCounters(s, area.top);
+}
+
+void ContinueFilter()
+{
+    ZolvimeState& s = State();
+    lc::filter::FilterRecord* record = GetFilterRecord();
+    if (!record)
+        return;
+    if (!HaveBuffers(s)) {
+        // Continue without a successful start: ask for nothing more instead of touching rows.
+        StopRequests(record);
+        SetResult(lc::filter::kFilterErrMemory);
+        return;
+    }
+    const lc::filter::FilterRect& area = GetWorkingRect();
+    const bool rgb = s.planes == 3;
+    uint8_t* const value = s.work[0];
+    uint8_t* const hsv = s.work[1];
+    uint8_t* const delayedHsv = s.work[2];
+    uint8_t* const delayedValue = s.work[3];
+
+    bool fetched = false;
+    if (record->inRect.top < area.bottom && record->inRect.bottom > record->inRect.top &&
+        record->inData) {
+        std::memcpy(value, record->inData, static_cast<size_t>(s.rowBytes));
+        fetched = true;
+        const int32_t next = record->inRect.top + 1;
+        record->inRect = next < area.bottom ? RowOf(area, next) : lc::filter::FilterRect{};
+    }
+
+    const int32_t smoothPad = s.smooth / 2;
+    const bool smoothed = Feed(s.smoothing, s.width, value, fetched);
+    if (smoothed) {
+        if (rgb) {
+            RankFilterRgbRow(s.smooth, s.smooth, s.medianRank, s.width, smoothPad, hsv,
+                             s.smoothing.rows);
+            RgbToHsvRow(hsv, s.width);
+            ExtractChannel(hsv, value, s.width, 2);
+        } else {
+            RankFilterRow(s.smooth, s.smooth, s.medianRank, s.width, smoothPad, value,
+                          s.smoothing.rows);
+        }
+    }
+    if (rgb)
+        (void)Pass(s.colourDelay, s.width, hsv, delayedHsv, smoothed);
+    (void)Pass(s.valueDelay, s.width, value, delayedValue, smoothed);
+
+    if (Feed(s.edges, s.width, value, smoothed)) {
+        // The delay lines hold as many rows as the range window's half: they answered in this
+        // very call.
+        RangeFilterRow(s.edge, s.edge, s.width, s.edge / 2, value, s.edges.rows);
+        ApplyTable(value, s.width, s.scale);
+        if (s.lightEdges)
+            AddRowsSaturated(value, delayedValue, s.width);
+        else
+            SubtractRowsClamped(value, delayedValue, s.width);
+        const uint8_t* finished = value;
+        if (rgb) {
+            PutChannelInRgbRow(value, delayedHsv, s.width, 2);
+            HsvToRgbRow(delayedHsv, s.width);
+            finished = delayedHsv;
+        }
+        if (record->outData)
+            std::memcpy(record->outData, finished, static_cast<size_t>(s.rowBytes));
+        AdvanceRowProgress();
+        const int32_t next = record->outRect.top + 1;
+        if (next < area.bottom)
+            record->outRect = RowOf(area, next);
+        else
+            StopRequests(record);
+    }
+
+    if (ReportProgress() != 0) {
+        SetResult(lc::filter::kFilterResultReported);
+        StopRequests(record);
+    }
+}
+
+void FinishFilter()
+{
+    FreeBuffers();
+    if (!IsPreviewMode()) {
+        if (const int16_t err = WriteEffectScripting(); err != 0)
+            SetResult(err);
+    }
+}
+
+bool ReadDescriptorKeys(ScriptReader& reader)
+{
+    return ReadStandardKeys(reader, kSliderKeyMap);
+}
+
+bool WriteDescriptorKeys(ScriptWriter& writer)
+{
+    return WriteStandardKeys(writer, kSliderKeyMap);
+}
+
+}  // namespace lc::shell
