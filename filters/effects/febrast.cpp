@@ -41,31 +41,6 @@ constexpr int32_t kNarrowWindows[kMaxSize + 1] = {1,  1,  3,  5,  5,  7,  7,  9,
                                                   11, 13, 13, 15, 15, 17, 17, 19, 21,
                                                   21, 23, 25, 25, 27, 27, 29};
 constexpr uint16_t kDefaultGlow[3] = {0, 0, 65535};
-// The longest brightness delay: 2 (29 / 2) + 2 (49 / 2), beyond the ring of RowDelay.
-constexpr int32_t kMaxSourceDelay = 76;
-
-// DelayRows with a ring long enough for the brightness, which waits for all four blurs.
-struct LongDelay {
-    uint8_t* rows[kMaxSourceDelay] = {};
-    int32_t delay = 0;
-    int32_t in = 0;
-    int32_t out = 0;
-
-    bool Allocate(int32_t rowsDelayed, int32_t rowBytes)
-    {
-        delay = rowsDelayed;
-        in = out = GetWorkingRect().top;
-        if (rowsDelayed < 0 || rowsDelayed > kMaxSourceDelay)
-            return false;
-        return rowsDelayed == 0 || AllocRows(rows, rowsDelayed, 0, rowBytes, 1) == 0;
-    }
-    void Free() { FreeRows(kMaxSourceDelay, rows); }
-    bool Pass(int32_t rowBytes, const uint8_t* row, uint8_t* dest, bool haveRow)
-    {
-        return DelayRows(delay, rowBytes, GetWorkingRect(), &in, &out, row, dest, rows,
-                         haveRow ? 1 : 0) != 0;
-    }
-};
 
 struct FebrastState {
     // Working values.
@@ -87,7 +62,7 @@ struct FebrastState {
     uint8_t* work[kWorkRows];
     RowWindow narrowFirst, narrowSecond;
     RowWindow wideFirst, wideSecond;
-    LongDelay brightnessDelay;
+    RowDelay brightnessDelay;
     RowDelay narrowGlowDelay;
     uint8_t narrowScale[256];  // S1
     uint8_t wideScale[256];    // S2

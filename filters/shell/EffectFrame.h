@@ -38,8 +38,8 @@ void EndFinish();
 // stops the requests. True when the run goes on.
 bool EndContinue(lc::filter::FilterRecord* record);
 
-// The largest ring a window or delay line holds.
-inline constexpr int32_t kMaxRingRows = 64;
+// The largest ring a window or delay line holds (the longest delay of the effects is 76 rows).
+inline constexpr int32_t kMaxRingRows = 128;
 
 // A window of `depth` padded rows over the working rectangle (FeedRowCache), with its
 // counters. Rows are padded by `pad` pixels on each side.
