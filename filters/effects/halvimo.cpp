@@ -14,6 +14,7 @@
 // read, growing one row a call until the bottom. Writing only the top row of that rectangle
 // leaves the rows still to be read as they were.
 #include "filters/effects/EffectTables.h"
+#include "filters/shell/EffectFrame.h"
 #include "filters/shell/EffectHooks.h"
 #include "filters/shell/PixelRoutines.h"
 #include "filters/shell/RowCache.h"
@@ -35,8 +36,6 @@ const ParameterSlots kParameterSlots = lc::effects::kHalvimo.slots;
 namespace {
 
 constexpr int32_t kWorkRows = 5;
-constexpr int32_t kMaxWindow = 15;
-constexpr int32_t kMaxDelay = 8;
 constexpr int32_t kSharpenDepth = 3;
 constexpr int32_t kThickenDepth = 2;
 constexpr int32_t kSoftenDepth = 5;
@@ -52,21 +51,6 @@ constexpr int32_t kToneRanks[11][3][2] = {
     {{65, 16}, {73, 9}, {81, 1}},     {{51, 13}, {57, 7}, {64, 1}},
     {{40, 10}, {45, 5}, {49, 1}},     {{29, 7}, {32, 4}, {36, 1}},
     {{20, 5}, {22, 3}, {25, 1}},
-};
-
-struct Window {
-    uint8_t* rows[kMaxWindow];
-    int32_t depth;
-    int32_t pad;
-    int32_t in;
-    int32_t out;
-};
-
-struct Delay {
-    uint8_t* rows[kMaxDelay];
-    int32_t delay;
-    int32_t in;
-    int32_t out;
 };
 
 struct HalvimoState {
@@ -85,8 +69,8 @@ struct HalvimoState {
     int32_t planes;
     int32_t rowBytes;
     uint8_t* work[kWorkRows];
-    Window sharpen, thicken, soften, median, mean, light, dark;
-    Delay medianLine, meanLine, lightLine, darkLine;
+    RowWindow sharpen, thicken, soften, median, mean, light, dark;
+    RowDelay medianLine, meanLine, lightLine, darkLine;
     uint32_t histogram[256];
     uint16_t sharpness[kTable1024];
     uint8_t mask[256];
@@ -107,38 +91,12 @@ lc::filter::FilterRect RowsOf(const lc::filter::FilterRect& area, int32_t top, i
     return r;
 }
 
-// Every window and delay here is one plane wide.
-bool AllocWindow(Window& w, int32_t depth, int32_t pad, int32_t width)
-{
-    w.depth = depth;
-    w.pad = pad;
-    return AllocRows(w.rows, depth, pad, width, 1) == 0;
-}
-
-bool AllocDelay(Delay& d, int32_t delay, int32_t width)
-{
-    d.delay = delay;
-    return delay == 0 || AllocRows(d.rows, delay, 0, width, 1) == 0;
-}
-
-bool Feed(Window& w, int32_t width, const uint8_t* row, bool have)
-{
-    return FeedRowCache(w.depth / 2, w.pad, w.depth, width, GetWorkingRect(), &w.in, &w.out, 1,
-                        row, w.rows, have ? 1 : 0) != 0;
-}
-
-bool Pass(Delay& d, int32_t width, const uint8_t* row, uint8_t* dest, bool have)
-{
-    return DelayRows(d.delay, width, GetWorkingRect(), &d.in, &d.out, row, dest, d.rows,
-                     have ? 1 : 0) != 0;
-}
-
 void ResetCounters(HalvimoState& s, int32_t top)
 {
-    for (Window* w : {&s.sharpen, &s.thicken, &s.soften, &s.median, &s.mean, &s.light, &s.dark})
-        w->in = w->out = top;
-    for (Delay* d : {&s.medianLine, &s.meanLine, &s.lightLine, &s.darkLine})
-        d->in = d->out = top;
+    for (RowWindow* w : {&s.sharpen, &s.thicken, &s.soften, &s.median, &s.mean, &s.light, &s.dark})
+        w->Reset(top);
+    for (RowDelay* d : {&s.medianLine, &s.meanLine, &s.lightLine, &s.darkLine})
+        d->Reset(top);
     s.nextRead = top;
 }
 
@@ -146,10 +104,10 @@ void FreeBuffers()
 {
     HalvimoState& s = State();
     FreeRows(kWorkRows, s.work);
-    for (Window* w : {&s.sharpen, &s.thicken, &s.soften, &s.median, &s.mean, &s.light, &s.dark})
-        FreeRows(kMaxWindow, w->rows);
-    for (Delay* d : {&s.medianLine, &s.meanLine, &s.lightLine, &s.darkLine})
-        FreeRows(kMaxDelay, d->rows);
+    for (RowWindow* w : {&s.sharpen, &s.thicken, &s.soften, &s.median, &s.mean, &s.light, &s.dark})
+        w->Free();
+    for (RowDelay* d : {&s.medianLine, &s.meanLine, &s.lightLine, &s.darkLine})
+        d->Free();
 }
 
 bool HaveBuffers(const HalvimoState& s)
@@ -157,20 +115,14 @@ bool HaveBuffers(const HalvimoState& s)
     for (const uint8_t* row : s.work)
         if (!row)
             return false;
-    for (const Window* w : {&s.sharpen, &s.thicken, &s.soften, &s.median, &s.mean, &s.light,
-                            &s.dark})
+    for (const RowWindow* w : {&s.sharpen, &s.thicken, &s.soften, &s.median, &s.mean, &s.light,
+                               &s.dark})
         if (!w->rows[0])
             return false;
-    for (const Delay* d : {&s.medianLine, &s.meanLine, &s.lightLine, &s.darkLine})
+    for (const RowDelay* d : {&s.medianLine, &s.meanLine, &s.lightLine, &s.darkLine})
         if (d->delay > 0 && !d->rows[0])
             return false;
     return true;
-}
-
-void StopRequests(lc::filter::FilterRecord* record)
-{
-    record->inRect = lc::filter::FilterRect{};
-    record->outRect = lc::filter::FilterRect{};
 }
 
 void PaintBrightness(HalvimoState& s, lc::filter::FilterRecord* record);
@@ -196,20 +148,8 @@ void PrepareFilter()
     s.planes = GetPlanes();
     s.rowBytes = s.width * s.planes;
 
-    int32_t done = 0;
-    int32_t total = 0;
-    ComputeProgressTotal(static_cast<int16_t>(s.height), s.planes == 3 ? 4 : 3, &done, &total);
-    ResetProgress(total);
-
-    if (!IsPreviewMode()) {
-        LoadParameters();
-        if (const int16_t err = ReadEffectScripting(); err != 0) {
-            SetResult(err);
-            return;
-        }
-    }
-    ClampCurrentParameters();
-    ComputeFilterSettings();
+    if (!BeginPrepare(s.height, s.planes == 3 ? 4 : 3))
+        return;
 
     const int32_t e = s.medianWindow;
     const int32_t f = s.toneWindow;
@@ -247,17 +187,17 @@ void StartFilter()
     const int32_t e = s.medianWindow;
     const int32_t f = s.toneWindow;
     const bool allocated = AllocRows(s.work, kWorkRows, 0, s.width, s.planes) == 0 &&
-                           AllocWindow(s.sharpen, kSharpenDepth, 1, s.width) &&
-                           AllocWindow(s.thicken, kThickenDepth, 1, s.width) &&
-                           AllocWindow(s.soften, kSoftenDepth, 2, s.width) &&
-                           AllocWindow(s.median, e, e / 2, s.width) &&
-                           AllocWindow(s.mean, e, e / 2, s.width) &&
-                           AllocWindow(s.light, f, f / 2, s.width) &&
-                           AllocWindow(s.dark, f, f / 2, s.width) &&
-                           AllocDelay(s.medianLine, s.medianDelay, s.width) &&
-                           AllocDelay(s.meanLine, s.meanDelay, s.width) &&
-                           AllocDelay(s.lightLine, s.lightDelay, s.width) &&
-                           AllocDelay(s.darkLine, s.darkDelay, s.width);
+                           s.sharpen.Allocate(kSharpenDepth, 1, s.width, 1) &&
+                           s.thicken.Allocate(kThickenDepth, 1, s.width, 1) &&
+                           s.soften.Allocate(kSoftenDepth, 2, s.width, 1) &&
+                           s.median.Allocate(e, e / 2, s.width, 1) &&
+                           s.mean.Allocate(e, e / 2, s.width, 1) &&
+                           s.light.Allocate(f, f / 2, s.width, 1) &&
+                           s.dark.Allocate(f, f / 2, s.width, 1) &&
+                           s.medianLine.Allocate(s.medianDelay, s.width) &&
+                           s.meanLine.Allocate(s.meanDelay, s.width) &&
+                           s.lightLine.Allocate(s.lightDelay, s.width) &&
+                           s.darkLine.Allocate(s.darkDelay, s.width);
     if (!allocated) {
         FinishFilter();
         SetResult(lc::filter::kFilterErrMemory);
@@ -297,19 +237,13 @@ void ContinueFilter()
         RestoreColour(s, record);
         break;
     }
-    if (ReportProgress() != 0) {
-        SetResult(lc::filter::kFilterResultReported);
-        StopRequests(record);
-    }
+    (void)EndContinue(record);
 }
 
 void FinishFilter()
 {
     FreeBuffers();
-    if (!IsPreviewMode()) {
-        if (const int16_t err = WriteEffectScripting(); err != 0)
-            SetResult(err);
-    }
+    EndFinish();
 }
 
 bool ReadDescriptorKeys(ScriptReader& reader)
@@ -341,9 +275,9 @@ void PaintBrightness(HalvimoState& s, lc::filter::FilterRecord* record)
         record->inRect =
             next < area.bottom ? RowsOf(area, next, next + 1) : lc::filter::FilterRect{};
     }
-    if ((have = Feed(s.sharpen, s.width, row, have)))
+    if ((have = s.sharpen.Feed(s.width, row, have)))
         SharpenRow(s.sharpness, s.width, 1, area, s.sharpen.out, row, s.sharpen.rows);
-    if (!Feed(s.thicken, s.width, row, have))
+    if (!s.thicken.Feed(s.width, row, have))
         return;
     RankFilterRow(kThickenDepth, kThickenDepth, 1, s.width, 1, row, s.thicken.rows);
     AddRowToHistogram(s.histogram, row, s.width);
@@ -367,20 +301,20 @@ void PaintBrightness(HalvimoState& s, lc::filter::FilterRecord* record)
 bool PaintDabs(HalvimoState& s, bool have)
 {
     uint8_t* const* r = s.work;
-    bool median = Pass(s.medianLine, s.width, r[0], r[1], have);
-    if ((median = Feed(s.median, s.width, r[1], median)))
+    bool median = s.medianLine.Pass(s.width, r[0], r[1], have);
+    if ((median = s.median.Feed(s.width, r[1], median)))
         RankFilterRow(s.medianWindow, s.medianWindow, s.medianRank, s.width, s.median.pad, r[1],
                       s.median.rows);
-    bool light = Pass(s.lightLine, s.width, r[0], r[2], have);
-    if ((light = Feed(s.light, s.width, r[2], light)))
+    bool light = s.lightLine.Pass(s.width, r[0], r[2], have);
+    if ((light = s.light.Feed(s.width, r[2], light)))
         RankFilterRow(s.toneWindow, s.toneWindow, s.lightRank, s.width, s.light.pad, r[2],
                       s.light.rows);
-    bool dark = Pass(s.darkLine, s.width, r[0], r[3], have);
-    if ((dark = Feed(s.dark, s.width, r[3], dark)))
+    bool dark = s.darkLine.Pass(s.width, r[0], r[3], have);
+    if ((dark = s.dark.Feed(s.width, r[3], dark)))
         RankFilterRow(s.toneWindow, s.toneWindow, s.darkRank, s.width, s.dark.pad, r[3],
                       s.dark.rows);
-    bool mean = Pass(s.meanLine, s.width, r[0], r[4], have);
-    if ((mean = Feed(s.mean, s.width, r[4], mean)))
+    bool mean = s.meanLine.Pass(s.width, r[0], r[4], have);
+    if ((mean = s.mean.Feed(s.width, r[4], mean)))
         BoxMeanRow(s.medianWindow, s.medianWindow, s.width, s.mean.pad, r[4], s.mean.rows);
     if (!(median && light && dark && mean))
         return false;
@@ -412,7 +346,7 @@ void ReadBack(HalvimoState& s, lc::filter::FilterRecord* record)
     if (s.pass == 2) {
         if (have)
             ApplyTable(s.work[0], s.width, s.levels);
-        if ((written = Feed(s.soften, s.width, s.work[0], have))) {
+        if ((written = s.soften.Feed(s.width, s.work[0], have))) {
             BoxMeanRow(kSoftenDepth, kSoftenDepth, s.width, s.soften.pad, s.work[0],
                        s.soften.rows);
             std::memcpy(out, s.work[0], static_cast<size_t>(s.width));

@@ -14,6 +14,7 @@
 // The noise comes from the C run-time generator, which this library never seeds: a preview and
 // the final run show different noise.
 #include "filters/effects/EffectTables.h"
+#include "filters/shell/EffectFrame.h"
 #include "filters/shell/EffectHooks.h"
 #include "filters/shell/PixelRoutines.h"
 #include "filters/shell/RowCache.h"
@@ -35,8 +36,6 @@ const ParameterSlots kParameterSlots = lc::effects::kKarudel.slots;
 namespace {
 
 constexpr int32_t kWorkRows = 10;
-constexpr int32_t kMaxWindow = 15;
-constexpr int32_t kMaxDelay = 8;
 constexpr int32_t kCrossDepth = 3;
 constexpr int32_t kToneWindow = 7;
 constexpr int32_t kLightRank = 40;
@@ -45,22 +44,6 @@ constexpr int32_t kValueDelay = 2;  // the latency of the softening and the shar
 
 // The median rank of the s x s brush window, s = 5..15.
 constexpr int32_t kBrushMedianRank[11] = {13, 18, 25, 32, 41, 50, 61, 72, 85, 98, 113};
-
-struct Window {
-    uint8_t* rows[kMaxWindow];
-    int32_t depth;
-    int32_t planes;
-    int32_t in;
-    int32_t out;
-};
-
-struct Delay {
-    uint8_t* rows[kMaxDelay];
-    int32_t delay;
-    int32_t planes;
-    int32_t in;
-    int32_t out;
-};
 
 struct KarudelState {
     // Working values.
@@ -77,8 +60,8 @@ struct KarudelState {
     int32_t planes;
     int32_t rowBytes;
     uint8_t* work[kWorkRows];
-    Window soften, sharpen, median, mean, light, dark, smoothing;
-    Delay valueLine, medianLine, meanLine, lightLine, darkLine;
+    RowWindow soften, sharpen, median, mean, light, dark, smoothing;
+    RowDelay valueLine, medianLine, meanLine, lightLine, darkLine;
     uint8_t threshold[256];
     uint16_t sharpen1024[kTable1024];
     uint8_t noiseA[256], noiseB[256];
@@ -90,57 +73,24 @@ KarudelState& State()
     return state;
 }
 
-lc::filter::FilterRect RowOf(const lc::filter::FilterRect& area, int32_t row)
-{
-    lc::filter::FilterRect r = area;
-    r.top = static_cast<int16_t>(row);
-    r.bottom = static_cast<int16_t>(row + 1);
-    return r;
-}
-
-bool AllocWindow(Window& w, int32_t depth, int32_t planes, int32_t width)
-{
-    w.depth = depth;
-    w.planes = planes;
-    return AllocRows(w.rows, depth, depth / 2, width, planes) == 0;
-}
-
-bool AllocDelay(Delay& d, int32_t delay, int32_t planes, int32_t width)
-{
-    d.delay = delay;
-    d.planes = planes;
-    return delay == 0 || AllocRows(d.rows, delay, 0, width, planes) == 0;
-}
-
-bool Feed(Window& w, int32_t width, const uint8_t* row, bool have)
-{
-    const int32_t half = w.depth / 2;
-    return FeedRowCache(half, half, w.depth, width, GetWorkingRect(), &w.in, &w.out, w.planes,
-                        row, w.rows, have ? 1 : 0) != 0;
-}
-
-bool Pass(Delay& d, int32_t width, const uint8_t* row, uint8_t* dest, bool have)
-{
-    return DelayRows(d.delay, width * d.planes, GetWorkingRect(), &d.in, &d.out, row, dest, d.rows,
-                     have ? 1 : 0) != 0;
-}
-
 void ResetCounters(KarudelState& s, int32_t top)
 {
-    for (Window* w : {&s.soften, &s.sharpen, &s.median, &s.mean, &s.light, &s.dark, &s.smoothing})
-        w->in = w->out = top;
-    for (Delay* d : {&s.valueLine, &s.medianLine, &s.meanLine, &s.lightLine, &s.darkLine})
-        d->in = d->out = top;
+    for (RowWindow* w :
+         {&s.soften, &s.sharpen, &s.median, &s.mean, &s.light, &s.dark, &s.smoothing})
+        w->Reset(top);
+    for (RowDelay* d : {&s.valueLine, &s.medianLine, &s.meanLine, &s.lightLine, &s.darkLine})
+        d->Reset(top);
 }
 
 void FreeBuffers()
 {
     KarudelState& s = State();
     FreeRows(kWorkRows, s.work);
-    for (Window* w : {&s.soften, &s.sharpen, &s.median, &s.mean, &s.light, &s.dark, &s.smoothing})
-        FreeRows(kMaxWindow, w->rows);
-    for (Delay* d : {&s.valueLine, &s.medianLine, &s.meanLine, &s.lightLine, &s.darkLine})
-        FreeRows(kMaxDelay, d->rows);
+    for (RowWindow* w :
+         {&s.soften, &s.sharpen, &s.median, &s.mean, &s.light, &s.dark, &s.smoothing})
+        w->Free();
+    for (RowDelay* d : {&s.valueLine, &s.medianLine, &s.meanLine, &s.lightLine, &s.darkLine})
+        d->Free();
 }
 
 bool HaveBuffers(const KarudelState& s)
@@ -148,20 +98,14 @@ bool HaveBuffers(const KarudelState& s)
     for (const uint8_t* row : s.work)
         if (!row)
             return false;
-    for (const Window* w : {&s.soften, &s.sharpen, &s.median, &s.mean, &s.light, &s.dark,
-                            &s.smoothing})
+    for (const RowWindow* w : {&s.soften, &s.sharpen, &s.median, &s.mean, &s.light, &s.dark,
+                               &s.smoothing})
         if (!w->rows[0])
             return false;
-    for (const Delay* d : {&s.valueLine, &s.medianLine, &s.meanLine, &s.lightLine, &s.darkLine})
+    for (const RowDelay* d : {&s.valueLine, &s.medianLine, &s.meanLine, &s.lightLine, &s.darkLine})
         if (d->delay > 0 && !d->rows[0])
             return false;
     return true;
-}
-
-void StopRequests(lc::filter::FilterRecord* record)
-{
-    record->inRect = lc::filter::FilterRect{};
-    record->outRect = lc::filter::FilterRect{};
 }
 
 }  // namespace
@@ -182,20 +126,8 @@ void PrepareFilter()
     s.planes = GetPlanes();
     s.rowBytes = s.width * s.planes;
 
-    int32_t done = 0;
-    int32_t total = 0;
-    ComputeProgressTotal(static_cast<int16_t>(s.height), 1, &done, &total);
-    ResetProgress(total);
-
-    if (!IsPreviewMode()) {
-        LoadParameters();
-        if (const int16_t err = ReadEffectScripting(); err != 0) {
-            SetResult(err);
-            return;
-        }
-    }
-    ClampCurrentParameters();
-    ComputeFilterSettings();
+    if (!BeginPrepare(s.height, 1))
+        return;
 
     const int32_t m = s.smooth;
     const int32_t sz = s.brush;
@@ -233,17 +165,18 @@ void StartFilter()
     const bool rgb = s.planes == 3;
     const bool allocated =
         AllocRows(s.work, kWorkRows, 0, s.width, s.planes) == 0 &&
-        AllocWindow(s.soften, kCrossDepth, 1, s.width) &&
-        AllocWindow(s.sharpen, kCrossDepth, 1, s.width) &&
-        AllocWindow(s.median, s.brush, 1, s.width) && AllocWindow(s.mean, s.brush, 1, s.width) &&
-        AllocWindow(s.light, kToneWindow, s.planes, s.width) &&
-        AllocWindow(s.dark, kToneWindow, s.planes, s.width) &&
-        AllocWindow(s.smoothing, s.smooth, s.planes, s.width) &&
-        AllocDelay(s.valueLine, rgb ? kValueDelay : 0, s.planes, s.width) &&
-        AllocDelay(s.medianLine, s.brushDelay, 1, s.width) &&
-        AllocDelay(s.meanLine, s.brushDelay, 1, s.width) &&
-        AllocDelay(s.lightLine, s.toneDelay, s.planes, s.width) &&
-        AllocDelay(s.darkLine, s.toneDelay, s.planes, s.width);
+        s.soften.Allocate(kCrossDepth, kCrossDepth / 2, s.width, 1) &&
+        s.sharpen.Allocate(kCrossDepth, kCrossDepth / 2, s.width, 1) &&
+        s.median.Allocate(s.brush, s.brush / 2, s.width, 1) &&
+        s.mean.Allocate(s.brush, s.brush / 2, s.width, 1) &&
+        s.light.Allocate(kToneWindow, kToneWindow / 2, s.width, s.planes) &&
+        s.dark.Allocate(kToneWindow, kToneWindow / 2, s.width, s.planes) &&
+        s.smoothing.Allocate(s.smooth, s.smooth / 2, s.width, s.planes) &&
+        s.valueLine.Allocate(rgb ? kValueDelay : 0, s.rowBytes) &&
+        s.medianLine.Allocate(s.brushDelay, s.width) &&
+        s.meanLine.Allocate(s.brushDelay, s.width) &&
+        s.lightLine.Allocate(s.toneDelay, s.rowBytes) &&
+        s.darkLine.Allocate(s.toneDelay, s.rowBytes);
     if (!allocated) {
         FinishFilter();
         SetResult(lc::filter::kFilterErrMemory);
@@ -291,12 +224,12 @@ void ContinueFilter()
         record->inRect = next < area.bottom ? RowOf(area, next) : lc::filter::FilterRect{};
     }
     if (rgb)
-        (void)Pass(s.valueLine, s.width, w[7], w[9], fetched);
+        (void)s.valueLine.Pass(s.rowBytes, w[7], w[9], fetched);
 
-    bool base = Feed(s.soften, s.width, w[8], fetched);
+    bool base = s.soften.Feed(s.width, w[8], fetched);
     if (base)
         BoxMeanRow(kCrossDepth, kCrossDepth, s.width, 1, w[8], s.soften.rows);
-    if ((base = Feed(s.sharpen, s.width, w[8], base))) {
+    if ((base = s.sharpen.Feed(s.width, w[8], base))) {
         SharpenRow(s.sharpen1024, s.width, 1, area, s.sharpen.out, w[8], s.sharpen.rows);
         if (rgb) {
             PutChannelInRgbRow(w[8], w[9], s.width, 2);
@@ -309,12 +242,12 @@ void ContinueFilter()
         }
     }
 
-    bool median = Pass(s.medianLine, s.width, w[5], w[1], base);
-    if ((median = Feed(s.median, s.width, w[1], median)))
+    bool median = s.medianLine.Pass(s.width, w[5], w[1], base);
+    if ((median = s.median.Feed(s.width, w[1], median)))
         RankFilterRow(s.brush, s.brush, s.medianRank, s.width, s.brush / 2, w[1], s.median.rows);
     const int32_t tonePad = kToneWindow / 2;
-    bool light = Pass(s.lightLine, s.width, w[0], w[2], base);
-    if ((light = Feed(s.light, s.width, w[2], light))) {
+    bool light = s.lightLine.Pass(s.rowBytes, w[0], w[2], base);
+    if ((light = s.light.Feed(s.width, w[2], light))) {
         if (rgb)
             RankFilterRgbRow(kToneWindow, kToneWindow, kLightRank, s.width, tonePad, w[2],
                              s.light.rows);
@@ -322,8 +255,8 @@ void ContinueFilter()
             RankFilterRow(kToneWindow, kToneWindow, kLightRank, s.width, tonePad, w[2],
                           s.light.rows);
     }
-    bool dark = Pass(s.darkLine, s.width, w[0], w[3], base);
-    if ((dark = Feed(s.dark, s.width, w[3], dark))) {
+    bool dark = s.darkLine.Pass(s.rowBytes, w[0], w[3], base);
+    if ((dark = s.dark.Feed(s.width, w[3], dark))) {
         if (rgb)
             RankFilterRgbRow(kToneWindow, kToneWindow, kDarkRank, s.width, tonePad, w[3],
                              s.dark.rows);
@@ -331,8 +264,8 @@ void ContinueFilter()
             RankFilterRow(kToneWindow, kToneWindow, kDarkRank, s.width, tonePad, w[3],
                           s.dark.rows);
     }
-    bool mean = Pass(s.meanLine, s.width, w[5], w[4], base);
-    if ((mean = Feed(s.mean, s.width, w[4], mean)))
+    bool mean = s.meanLine.Pass(s.width, w[5], w[4], base);
+    if ((mean = s.mean.Feed(s.width, w[4], mean)))
         BoxMeanRow(s.brush, s.brush, s.width, s.brush / 2, w[4], s.mean.rows);
 
     const bool chosen = median && light && dark && mean;
@@ -344,7 +277,7 @@ void ContinueFilter()
         else
             BlendGreyRowByMask(w[2], w[4], w[3], s.width);
     }
-    if (Feed(s.smoothing, s.width, w[3], chosen)) {
+    if (s.smoothing.Feed(s.width, w[3], chosen)) {
         const int32_t pad = s.smooth / 2;
         if (rgb)
             RankFilterRgbRow(s.smooth, s.smooth, s.smoothRank, s.width, pad, w[3],
@@ -361,19 +294,13 @@ void ContinueFilter()
             StopRequests(record);
     }
 
-    if (ReportProgress() != 0) {
-        SetResult(lc::filter::kFilterResultReported);
-        StopRequests(record);
-    }
+    (void)EndContinue(record);
 }
 
 void FinishFilter()
 {
     FreeBuffers();
-    if (!IsPreviewMode()) {
-        if (const int16_t err = WriteEffectScripting(); err != 0)
-            SetResult(err);
-    }
+    EndFinish();
 }
 
 bool ReadDescriptorKeys(ScriptReader& reader)

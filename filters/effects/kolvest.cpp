@@ -8,6 +8,7 @@
 // One work row is rewritten in place by each stage in turn; each stage's window cache keeps its
 // own copy of the rows it needs and mirrors the edges, so the stages simply follow each other.
 #include "filters/effects/EffectTables.h"
+#include "filters/shell/EffectFrame.h"
 #include "filters/shell/EffectHooks.h"
 #include "filters/shell/PixelRoutines.h"
 #include "filters/shell/RowCache.h"
@@ -58,14 +59,6 @@ constexpr BrushType kBrushTypes[6] = {
 constexpr int32_t kCrossDepth = 3;
 constexpr int32_t kBlurWindow = 2;
 
-struct Window {
-    uint8_t* rows[kMaxWindow];
-    int32_t depth;
-    int32_t pad;
-    int32_t in;
-    int32_t out;
-};
-
 struct KolvestState {
     // Working values.
     int32_t size;         // S
@@ -79,7 +72,7 @@ struct KolvestState {
     int32_t planes;
     int32_t rowBytes;
     uint8_t* work[1];
-    Window dab, second, sharpen1, sharpen2, blur, final;
+    RowWindow dab, second, sharpen1, sharpen2, blur, final;
     uint16_t full1024[kTable1024];
     uint16_t sharp1024[kTable1024];
 };
@@ -90,22 +83,7 @@ KolvestState& State()
     return state;
 }
 
-lc::filter::FilterRect RowOf(const lc::filter::FilterRect& area, int32_t row)
-{
-    lc::filter::FilterRect r = area;
-    r.top = static_cast<int16_t>(row);
-    r.bottom = static_cast<int16_t>(row + 1);
-    return r;
-}
-
-bool AllocWindow(Window& w, int32_t depth, int32_t pad, int32_t planes, int32_t width)
-{
-    w.depth = depth;
-    w.pad = pad;
-    return AllocRows(w.rows, depth, pad, width, planes) == 0;
-}
-
-Window* WindowOf(KolvestState& s, Stage stage)
+RowWindow* WindowOf(KolvestState& s, Stage stage)
 {
     switch (stage) {
     case Stage::Dab:
@@ -126,16 +104,16 @@ Window* WindowOf(KolvestState& s, Stage stage)
 
 void ResetCounters(KolvestState& s, int32_t top)
 {
-    for (Window* w : {&s.dab, &s.second, &s.sharpen1, &s.sharpen2, &s.blur, &s.final})
-        w->in = w->out = top;
+    for (RowWindow* w : {&s.dab, &s.second, &s.sharpen1, &s.sharpen2, &s.blur, &s.final})
+        w->Reset(top);
 }
 
 void FreeBuffers()
 {
     KolvestState& s = State();
     FreeRows(1, s.work);
-    for (Window* w : {&s.dab, &s.second, &s.sharpen1, &s.sharpen2, &s.blur, &s.final})
-        FreeRows(kMaxWindow, w->rows);
+    for (RowWindow* w : {&s.dab, &s.second, &s.sharpen1, &s.sharpen2, &s.blur, &s.final})
+        w->Free();
 }
 
 bool HaveBuffers(KolvestState& s)
@@ -149,13 +127,8 @@ bool HaveBuffers(KolvestState& s)
     return true;
 }
 
-void StopRequests(lc::filter::FilterRecord* record)
-{
-    record->inRect = lc::filter::FilterRect{};
-    record->outRect = lc::filter::FilterRect{};
-}
-
-void RankRow(const KolvestState& s, int32_t window, int32_t rank, const Window& w, uint8_t* row)
+void RankRow(const KolvestState& s, int32_t window, int32_t rank, const RowWindow& w,
+             uint8_t* row)
 {
     if (s.planes == 3)
         RankFilterRgbRow(window, window, rank, s.width, w.pad, row, w.rows);
@@ -167,10 +140,9 @@ void RankRow(const KolvestState& s, int32_t window, int32_t rank, const Window& 
 // stage's result.
 bool RunStage(KolvestState& s, Stage stage, uint8_t* row, bool have)
 {
-    Window& w = *WindowOf(s, stage);
+    RowWindow& w = *WindowOf(s, stage);
     const lc::filter::FilterRect& area = GetWorkingRect();
-    if (FeedRowCache(w.depth / 2, w.pad, w.depth, s.width, area, &w.in, &w.out, s.planes, row,
-                     w.rows, have ? 1 : 0) == 0)
+    if (!w.Feed(s.width, row, have))
         return false;
     switch (stage) {
     case Stage::Dab:
@@ -218,20 +190,8 @@ void PrepareFilter()
     s.planes = GetPlanes();
     s.rowBytes = s.width * s.planes;
 
-    int32_t done = 0;
-    int32_t total = 0;
-    ComputeProgressTotal(static_cast<int16_t>(s.height), 1, &done, &total);
-    ResetProgress(total);
-
-    if (!IsPreviewMode()) {
-        LoadParameters();
-        if (const int16_t err = ReadEffectScripting(); err != 0) {
-            SetResult(err);
-            return;
-        }
-    }
-    ClampCurrentParameters();
-    ComputeFilterSettings();
+    if (!BeginPrepare(s.height, 1))
+        return;
 
     const int32_t size = s.size;
     const int32_t final = kBrushTypes[s.type].finalWindow;
@@ -263,14 +223,13 @@ void StartFilter()
         return;
     const BrushType& type = kBrushTypes[s.type];
     bool allocated = AllocRows(s.work, 1, 0, s.width, s.planes) == 0 &&
-                     AllocWindow(s.dab, s.size, s.size / 2, s.planes, s.width) &&
-                     AllocWindow(s.second, s.size, s.size / 2, s.planes, s.width) &&
-                     AllocWindow(s.sharpen1, kCrossDepth, 1, s.planes, s.width) &&
-                     AllocWindow(s.sharpen2, kCrossDepth, 1, s.planes, s.width) &&
-                     AllocWindow(s.blur, kBlurWindow, 1, s.planes, s.width);
+                     s.dab.Allocate(s.size, s.size / 2, s.width, s.planes) &&
+                     s.second.Allocate(s.size, s.size / 2, s.width, s.planes) &&
+                     s.sharpen1.Allocate(kCrossDepth, 1, s.width, s.planes) &&
+                     s.sharpen2.Allocate(kCrossDepth, 1, s.width, s.planes) &&
+                     s.blur.Allocate(kBlurWindow, 1, s.width, s.planes);
     if (allocated && type.finalWindow > 0)
-        allocated = AllocWindow(s.final, type.finalWindow, type.finalWindow / 2, s.planes,
-                                s.width);
+        allocated = s.final.Allocate(type.finalWindow, type.finalWindow / 2, s.width, s.planes);
     if (!allocated) {
         FinishFilter();
         SetResult(lc::filter::kFilterErrMemory);
@@ -322,19 +281,13 @@ void ContinueFilter()
             StopRequests(record);
     }
 
-    if (ReportProgress() != 0) {
-        SetResult(lc::filter::kFilterResultReported);
-        StopRequests(record);
-    }
+    (void)EndContinue(record);
 }
 
 void FinishFilter()
 {
     FreeBuffers();
-    if (!IsPreviewMode()) {
-        if (const int16_t err = WriteEffectScripting(); err != 0)
-            SetResult(err);
-    }
+    EndFinish();
 }
 
 bool ReadDescriptorKeys(ScriptReader& reader)

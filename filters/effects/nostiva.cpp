@@ -20,6 +20,7 @@
 // Pass 2 reads every output row back, maps the brightness through the levels table built from
 // pass 1's histogram and, for RGB, converts the row back from HSV.
 #include "filters/effects/EffectTables.h"
+#include "filters/shell/EffectFrame.h"
 #include "filters/shell/EffectHooks.h"
 #include "filters/shell/PixelRoutines.h"
 #include "filters/shell/RowCache.h"
@@ -41,8 +42,6 @@ const ParameterSlots kParameterSlots = lc::effects::kNostiva.slots;
 namespace {
 
 constexpr int32_t kWorkRows = 7;
-constexpr int32_t kMaxWindow = 15;
-constexpr int32_t kMaxDelay = 8;
 constexpr int32_t kMedianWindow = 7;
 constexpr int32_t kMedianRank = 25;
 constexpr int32_t kSmallWindow = 3;
@@ -60,22 +59,6 @@ constexpr int32_t kRanks[14][3][2] = {
     {{7, 2}, {8, 2}, {9, 1}},         {{3, 2}, {3, 1}, {4, 1}},
 };
 
-struct Window {
-    uint8_t* rows[kMaxWindow];
-    int32_t depth;
-    int32_t planes;
-    int32_t in;
-    int32_t out;
-};
-
-struct Delay {
-    uint8_t* rows[kMaxDelay];
-    int32_t delay;
-    int32_t planes;
-    int32_t in;
-    int32_t out;
-};
-
 struct NostivaState {
     // Working values.
     int32_t brush;      // w
@@ -90,8 +73,8 @@ struct NostivaState {
     int32_t planes;
     int32_t rowBytes;
     uint8_t* work[kWorkRows];
-    Window median, mean, light, dark, edge, final;
-    Delay medianLine, meanLine, lightLine, darkLine, edgeLine, colourLine;
+    RowWindow median, mean, light, dark, edge, final;
+    RowDelay medianLine, meanLine, lightLine, darkLine, edgeLine, colourLine;
     uint32_t histogram[256];
     uint8_t mask[256];
     uint8_t levels[256];
@@ -103,59 +86,24 @@ NostivaState& State()
     return state;
 }
 
-lc::filter::FilterRect RowOf(const lc::filter::FilterRect& area, int32_t row)
-{
-    lc::filter::FilterRect r = area;
-    r.top = static_cast<int16_t>(row);
-    r.bottom = static_cast<int16_t>(row + 1);
-    return r;
-}
-
-bool AllocWindow(Window& w, int32_t depth, int32_t planes, int32_t width)
-{
-    w.depth = depth;
-    w.planes = planes;
-    return AllocRows(w.rows, depth, depth / 2, width, planes) == 0;
-}
-
-bool AllocDelay(Delay& d, int32_t delay, int32_t planes, int32_t width)
-{
-    d.delay = delay;
-    d.planes = planes;
-    return delay == 0 || AllocRows(d.rows, delay, 0, width, planes) == 0;
-}
-
-bool Feed(Window& w, int32_t width, const uint8_t* row, bool have)
-{
-    const int32_t half = w.depth / 2;
-    return FeedRowCache(half, half, w.depth, width, GetWorkingRect(), &w.in, &w.out, w.planes,
-                        row, w.rows, have ? 1 : 0) != 0;
-}
-
-bool Pass(Delay& d, int32_t width, const uint8_t* row, uint8_t* dest, bool have)
-{
-    return DelayRows(d.delay, width * d.planes, GetWorkingRect(), &d.in, &d.out, row, dest, d.rows,
-                     have ? 1 : 0) != 0;
-}
-
 void ResetCounters(NostivaState& s, int32_t top)
 {
-    for (Window* w : {&s.median, &s.mean, &s.light, &s.dark, &s.edge, &s.final})
-        w->in = w->out = top;
-    for (Delay* d : {&s.medianLine, &s.meanLine, &s.lightLine, &s.darkLine, &s.edgeLine,
-                     &s.colourLine})
-        d->in = d->out = top;
+    for (RowWindow* w : {&s.median, &s.mean, &s.light, &s.dark, &s.edge, &s.final})
+        w->Reset(top);
+    for (RowDelay* d : {&s.medianLine, &s.meanLine, &s.lightLine, &s.darkLine, &s.edgeLine,
+                        &s.colourLine})
+        d->Reset(top);
 }
 
 void FreeBuffers()
 {
     NostivaState& s = State();
     FreeRows(kWorkRows, s.work);
-    for (Window* w : {&s.median, &s.mean, &s.light, &s.dark, &s.edge, &s.final})
-        FreeRows(kMaxWindow, w->rows);
-    for (Delay* d : {&s.medianLine, &s.meanLine, &s.lightLine, &s.darkLine, &s.edgeLine,
-                     &s.colourLine})
-        FreeRows(kMaxDelay, d->rows);
+    for (RowWindow* w : {&s.median, &s.mean, &s.light, &s.dark, &s.edge, &s.final})
+        w->Free();
+    for (RowDelay* d : {&s.medianLine, &s.meanLine, &s.lightLine, &s.darkLine, &s.edgeLine,
+                        &s.colourLine})
+        d->Free();
 }
 
 bool HaveBuffers(const NostivaState& s)
@@ -163,19 +111,13 @@ bool HaveBuffers(const NostivaState& s)
     for (const uint8_t* row : s.work)
         if (!row)
             return false;
-    for (const Window* w : {&s.median, &s.mean, &s.light, &s.dark, &s.edge, &s.final})
+    for (const RowWindow* w : {&s.median, &s.mean, &s.light, &s.dark, &s.edge, &s.final})
         if (!w->rows[0])
             return false;
-    for (const Delay* d : {&s.medianLine, &s.meanLine, &s.lightLine, &s.darkLine, &s.edgeLine})
+    for (const RowDelay* d : {&s.medianLine, &s.meanLine, &s.lightLine, &s.darkLine, &s.edgeLine})
         if (d->delay > 0 && !d->rows[0])
             return false;
     return s.planes != 3 || s.colourLine.rows[0];
-}
-
-void StopRequests(lc::filter::FilterRecord* record)
-{
-    record->inRect = lc::filter::FilterRect{};
-    record->outRect = lc::filter::FilterRect{};
 }
 
 void PaintRow(NostivaState& s, lc::filter::FilterRecord* record, bool fetched);
@@ -200,20 +142,8 @@ void PrepareFilter()
     s.planes = GetPlanes();
     s.rowBytes = s.width * s.planes;
 
-    int32_t done = 0;
-    int32_t total = 0;
-    ComputeProgressTotal(static_cast<int16_t>(s.height), kPasses, &done, &total);
-    ResetProgress(total);
-
-    if (!IsPreviewMode()) {
-        LoadParameters();
-        if (const int16_t err = ReadEffectScripting(); err != 0) {
-            SetResult(err);
-            return;
-        }
-    }
-    ClampCurrentParameters();
-    ComputeFilterSettings();
+    if (!BeginPrepare(s.height, kPasses))
+        return;
 
     const int32_t w = s.brush;
     if (lc::filter::FilterRecord* record = GetFilterRecord())
@@ -248,18 +178,18 @@ void StartFilter()
     const bool rgb = s.planes == 3;
     const bool allocated =
         AllocRows(s.work, kWorkRows, 0, s.width, s.planes) == 0 &&
-        AllocWindow(s.median, kMedianWindow, 1, s.width) &&
-        AllocWindow(s.mean, kMedianWindow, 1, s.width) &&
-        AllocWindow(s.edge, kSmallWindow, 1, s.width) &&
-        AllocWindow(s.final, kSmallWindow, 1, s.width) &&
-        AllocWindow(s.light, s.brush, s.planes, s.width) &&
-        AllocWindow(s.dark, s.brush, s.planes, s.width) &&
-        AllocDelay(s.medianLine, s.medianDelay, 1, s.width) &&
-        AllocDelay(s.meanLine, s.meanDelay, 1, s.width) &&
-        AllocDelay(s.lightLine, s.lightDelay, s.planes, s.width) &&
-        AllocDelay(s.darkLine, s.darkDelay, s.planes, s.width) &&
-        AllocDelay(s.edgeLine, 1, s.planes, s.width) &&
-        AllocDelay(s.colourLine, rgb ? 1 : 0, s.planes, s.width);
+        s.median.Allocate(kMedianWindow, kMedianWindow / 2, s.width, 1) &&
+        s.mean.Allocate(kMedianWindow, kMedianWindow / 2, s.width, 1) &&
+        s.edge.Allocate(kSmallWindow, kSmallWindow / 2, s.width, 1) &&
+        s.final.Allocate(kSmallWindow, kSmallWindow / 2, s.width, 1) &&
+        s.light.Allocate(s.brush, s.brush / 2, s.width, s.planes) &&
+        s.dark.Allocate(s.brush, s.brush / 2, s.width, s.planes) &&
+        s.medianLine.Allocate(s.medianDelay, s.width) &&
+        s.meanLine.Allocate(s.meanDelay, s.width) &&
+        s.lightLine.Allocate(s.lightDelay, s.rowBytes) &&
+        s.darkLine.Allocate(s.darkDelay, s.rowBytes) &&
+        s.edgeLine.Allocate(1, s.rowBytes) &&
+        s.colourLine.Allocate(rgb ? 1 : 0, s.rowBytes);
     if (!allocated) {
         FinishFilter();
         SetResult(lc::filter::kFilterErrMemory);
@@ -300,19 +230,13 @@ void ContinueFilter()
     } else {
         LevelRow(s, record);
     }
-    if (ReportProgress() != 0) {
-        SetResult(lc::filter::kFilterResultReported);
-        StopRequests(record);
-    }
+    (void)EndContinue(record);
 }
 
 void FinishFilter()
 {
     FreeBuffers();
-    if (!IsPreviewMode()) {
-        if (const int16_t err = WriteEffectScripting(); err != 0)
-            SetResult(err);
-    }
+    EndFinish();
 }
 
 bool ReadDescriptorKeys(ScriptReader& reader)
@@ -339,27 +263,27 @@ void PaintRow(NostivaState& s, lc::filter::FilterRecord* record, bool fetched)
         RgbToGreyRow(r[0], r[5], s.width);
     const uint8_t* const grey = rgb ? r[5] : r[0];
 
-    bool median = Pass(s.medianLine, s.width, grey, r[1], fetched);
-    if ((median = Feed(s.median, s.width, r[1], median)))
+    bool median = s.medianLine.Pass(s.width, grey, r[1], fetched);
+    if ((median = s.median.Feed(s.width, r[1], median)))
         RankFilterRow(kMedianWindow, kMedianWindow, kMedianRank, s.width, kMedianWindow / 2, r[1],
                       s.median.rows);
     const int32_t pad = s.brush / 2;
-    bool light = Pass(s.lightLine, s.width, r[0], r[2], fetched);
-    if ((light = Feed(s.light, s.width, r[2], light))) {
+    bool light = s.lightLine.Pass(s.rowBytes, r[0], r[2], fetched);
+    if ((light = s.light.Feed(s.width, r[2], light))) {
         if (rgb)
             RankFilterRgbRow(s.brush, s.brush, s.lightRank, s.width, pad, r[2], s.light.rows);
         else
             RankFilterRow(s.brush, s.brush, s.lightRank, s.width, pad, r[2], s.light.rows);
     }
-    bool dark = Pass(s.darkLine, s.width, r[0], r[3], fetched);
-    if ((dark = Feed(s.dark, s.width, r[3], dark))) {
+    bool dark = s.darkLine.Pass(s.rowBytes, r[0], r[3], fetched);
+    if ((dark = s.dark.Feed(s.width, r[3], dark))) {
         if (rgb)
             RankFilterRgbRow(s.brush, s.brush, s.darkRank, s.width, pad, r[3], s.dark.rows);
         else
             RankFilterRow(s.brush, s.brush, s.darkRank, s.width, pad, r[3], s.dark.rows);
     }
-    bool mean = Pass(s.meanLine, s.width, grey, r[4], fetched);
-    if ((mean = Feed(s.mean, s.width, r[4], mean)))
+    bool mean = s.meanLine.Pass(s.width, grey, r[4], fetched);
+    if ((mean = s.mean.Feed(s.width, r[4], mean)))
         BoxMeanRow(kMedianWindow, kMedianWindow, s.width, kMedianWindow / 2, r[4], s.mean.rows);
 
     // The wash V in r[3]; for RGB in HSV form, with its value in r[4] for the edges.
@@ -377,10 +301,10 @@ void PaintRow(NostivaState& s, lc::filter::FilterRecord* record, bool fetched)
     }
     const uint8_t* const edgeInput = rgb ? r[4] : r[3];
     uint8_t* const aligned = rgb ? r[5] : r[2];
-    bool edges = Feed(s.edge, s.width, edgeInput, wash);
+    bool edges = s.edge.Feed(s.width, edgeInput, wash);
     if (edges)
         RangeFilterRow(kSmallWindow, kSmallWindow, s.width, kSmallWindow / 2, r[4], s.edge.rows);
-    const bool delayed = Pass(s.edgeLine, s.width, r[3], aligned, wash);
+    const bool delayed = s.edgeLine.Pass(s.rowBytes, r[3], aligned, wash);
     const bool darkened = edges && delayed;
     if (darkened) {
         const uint8_t* value = aligned;
@@ -393,8 +317,8 @@ void PaintRow(NostivaState& s, lc::filter::FilterRecord* record, bool fetched)
         SubtractRowsClamped(r[1], r[4], s.width);   // V - 2 range, each step at least 0
     }
     if (rgb)
-        (void)Pass(s.colourLine, s.width, aligned, r[6], darkened);
-    if (!Feed(s.final, s.width, r[1], darkened))
+        (void)s.colourLine.Pass(s.rowBytes, aligned, r[6], darkened);
+    if (!s.final.Feed(s.width, r[1], darkened))
         return;
     RankFilterRow(kSmallWindow, kSmallWindow, kFinalRank, s.width, kSmallWindow / 2, r[1],
                   s.final.rows);

@@ -7,6 +7,7 @@
 // One work row is rewritten in place by each stage; each stage's window cache keeps its own copy
 // of the rows it needs and mirrors the edges.
 #include "filters/effects/EffectTables.h"
+#include "filters/shell/EffectFrame.h"
 #include "filters/shell/EffectHooks.h"
 #include "filters/shell/PixelRoutines.h"
 #include "filters/shell/RowCache.h"
@@ -29,14 +30,6 @@ namespace {
 
 constexpr int32_t kMaxWindow = 15;
 
-struct Window {
-    uint8_t* rows[kMaxWindow];
-    int32_t depth;
-    int32_t planes;
-    int32_t in;
-    int32_t out;
-};
-
 struct SabruntState {
     // Working values.
     int32_t edge;        // e
@@ -49,7 +42,7 @@ struct SabruntState {
     int32_t planes;
     int32_t rowBytes;
     uint8_t* work[1];
-    Window median, edges;
+    RowWindow median, edges;
     uint8_t scale[256];
 };
 
@@ -59,40 +52,12 @@ SabruntState& State()
     return state;
 }
 
-lc::filter::FilterRect RowOf(const lc::filter::FilterRect& area, int32_t row)
-{
-    lc::filter::FilterRect r = area;
-    r.top = static_cast<int16_t>(row);
-    r.bottom = static_cast<int16_t>(row + 1);
-    return r;
-}
-
-bool AllocWindow(Window& w, int32_t depth, int32_t planes, int32_t width)
-{
-    w.depth = depth;
-    w.planes = planes;
-    return AllocRows(w.rows, depth, depth / 2, width, planes) == 0;
-}
-
-bool Feed(Window& w, int32_t width, const uint8_t* row, bool have)
-{
-    const int32_t half = w.depth / 2;
-    return FeedRowCache(half, half, w.depth, width, GetWorkingRect(), &w.in, &w.out, w.planes,
-                        row, w.rows, have ? 1 : 0) != 0;
-}
-
 void FreeBuffers()
 {
     SabruntState& s = State();
     FreeRows(1, s.work);
-    FreeRows(kMaxWindow, s.median.rows);
-    FreeRows(kMaxWindow, s.edges.rows);
-}
-
-void StopRequests(lc::filter::FilterRecord* record)
-{
-    record->inRect = lc::filter::FilterRect{};
-    record->outRect = lc::filter::FilterRect{};
+    s.median.Free();
+    s.edges.Free();
 }
 
 // Maximum minus minimum of each count x n window of RGB rows, channel by channel. One histogram
@@ -157,26 +122,15 @@ void PrepareFilter()
     SabruntState& s = State();
     FreeBuffers();
     const lc::filter::FilterRect& area = GetWorkingRect();
-    s.median.in = s.median.out = s.edges.in = s.edges.out = area.top;
+    s.median.Reset(area.top);
+    s.edges.Reset(area.top);
     s.width = area.right - area.left;
     s.height = area.bottom - area.top;
     s.planes = GetPlanes();
     s.rowBytes = s.width * s.planes;
 
-    int32_t done = 0;
-    int32_t total = 0;
-    ComputeProgressTotal(static_cast<int16_t>(s.height), 1, &done, &total);
-    ResetProgress(total);
-
-    if (!IsPreviewMode()) {
-        LoadParameters();
-        if (const int16_t err = ReadEffectScripting(); err != 0) {
-            SetResult(err);
-            return;
-        }
-    }
-    ClampCurrentParameters();
-    ComputeFilterSettings();
+    if (!BeginPrepare(s.height, 1))
+        return;
 
     const int32_t e = s.edge;
     const int32_t m = s.smooth;
@@ -206,8 +160,8 @@ void StartFilter()
     if (!record)
         return;
     if (AllocRows(s.work, 1, 0, s.width, s.planes) != 0 ||
-        !AllocWindow(s.median, s.smooth, s.planes, s.width) ||
-        !AllocWindow(s.edges, s.edge, s.planes, s.width)) {
+        !s.median.Allocate(s.smooth, s.smooth / 2, s.width, s.planes) ||
+        !s.edges.Allocate(s.edge, s.edge / 2, s.width, s.planes)) {
         FinishFilter();
         SetResult(lc::filter::kFilterErrMemory);
         return;
@@ -216,7 +170,8 @@ void StartFilter()
     record->inRect = RowOf(area, area.top);
     record->outRect = record->inRect;
     BuildScaleTable(s.brightness, s.scale);
-    s.median.in = s.median.out = s.edges.in = s.edges.out = area.top;
+    s.median.Reset(area.top);
+    s.edges.Reset(area.top);
 }
 
 void ContinueFilter()
@@ -244,7 +199,7 @@ void ContinueFilter()
         record->inRect = next < area.bottom ? RowOf(area, next) : lc::filter::FilterRect{};
     }
 
-    const bool smoothed = Feed(s.median, s.width, row, fetched);
+    const bool smoothed = s.median.Feed(s.width, row, fetched);
     if (smoothed) {
         if (rgb)
             RankFilterRgbRow(s.smooth, s.smooth, s.medianRank, s.width, s.smooth / 2, row,
@@ -253,7 +208,7 @@ void ContinueFilter()
             RankFilterRow(s.smooth, s.smooth, s.medianRank, s.width, s.smooth / 2, row,
                           s.median.rows);
     }
-    if (Feed(s.edges, s.width, row, smoothed)) {
+    if (s.edges.Feed(s.width, row, smoothed)) {
         if (rgb)
             RangeFilterRgbRow(s.edge, s.edge, s.width, s.edge / 2, row, s.edges.rows);
         else
@@ -269,19 +224,13 @@ void ContinueFilter()
             StopRequests(record);
     }
 
-    if (ReportProgress() != 0) {
-        SetResult(lc::filter::kFilterResultReported);
-        StopRequests(record);
-    }
+    (void)EndContinue(record);
 }
 
 void FinishFilter()
 {
     FreeBuffers();
-    if (!IsPreviewMode()) {
-        if (const int16_t err = WriteEffectScripting(); err != 0)
-            SetResult(err);
-    }
+    EndFinish();
 }
 
 bool ReadDescriptorKeys(ScriptReader& reader)

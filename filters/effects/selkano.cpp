@@ -14,6 +14,7 @@
 // with the smaller window waits in a delay line for the difference; then all four caches answer
 // in the same call, through the bottom edge as well.
 #include "filters/effects/EffectTables.h"
+#include "filters/shell/EffectFrame.h"
 #include "filters/shell/EffectHooks.h"
 #include "filters/shell/PixelRoutines.h"
 #include "filters/shell/RowCache.h"
@@ -36,8 +37,6 @@ const ParameterSlots kParameterSlots = lc::effects::kSelkano.slots;
 namespace {
 
 constexpr int32_t kWorkRows = 7;
-constexpr int32_t kMaxWindow = 15;
-constexpr int32_t kMaxDelay = 8;
 
 // The median rank of the s x s brush window, s = 5..15.
 constexpr int32_t kBrushMedianRank[11] = {13, 18, 25, 32, 41, 50, 61, 72, 85, 98, 113};
@@ -52,23 +51,7 @@ constexpr int32_t kToneRanks[11][3][2] = {
 };
 
 // A window cache of `depth` padded rows and its two counters.
-struct Window {
-    uint8_t* rows[kMaxWindow];
-    int32_t depth;
-    int32_t planes;
-    int32_t in;
-    int32_t out;
-};
-
 // A delay line of `delay` rows (none allocated for 0) and its counters.
-struct Delay {
-    uint8_t* rows[kMaxDelay];
-    int32_t delay;
-    int32_t planes;
-    int32_t in;
-    int32_t out;
-};
-
 struct SelkanoState {
     // Working values.
     int32_t brush;       // s
@@ -84,8 +67,8 @@ struct SelkanoState {
     int32_t planes;
     int32_t rowBytes;
     uint8_t* work[kWorkRows];
-    Window median, light, dark, mean;
-    Delay medianDelay, meanDelay, lightDelay, darkDelay;
+    RowWindow median, light, dark, mean;
+    RowDelay medianDelay, meanDelay, lightDelay, darkDelay;
     uint8_t mask[256];
 };
 
@@ -95,58 +78,23 @@ SelkanoState& State()
     return state;
 }
 
-lc::filter::FilterRect RowOf(const lc::filter::FilterRect& area, int32_t row)
-{
-    lc::filter::FilterRect r = area;
-    r.top = static_cast<int16_t>(row);
-    r.bottom = static_cast<int16_t>(row + 1);
-    return r;
-}
-
-bool AllocWindow(Window& w, int32_t depth, int32_t planes, int32_t width)
-{
-    w.depth = depth;
-    w.planes = planes;
-    return AllocRows(w.rows, depth, depth / 2, width, planes) == 0;
-}
-
-bool AllocDelay(Delay& d, int32_t delay, int32_t planes, int32_t width)
-{
-    d.delay = delay;
-    d.planes = planes;
-    return delay == 0 || AllocRows(d.rows, delay, 0, width, planes) == 0;
-}
-
 // Feeds a row (when `have`) and answers whether the window around the next output row is ready.
-bool Feed(Window& w, int32_t width, const uint8_t* row, bool have)
-{
-    const int32_t half = w.depth / 2;
-    return FeedRowCache(half, half, w.depth, width, GetWorkingRect(), &w.in, &w.out, w.planes,
-                        row, w.rows, have ? 1 : 0) != 0;
-}
-
-bool Pass(Delay& d, int32_t width, const uint8_t* row, uint8_t* dest, bool have)
-{
-    return DelayRows(d.delay, width * d.planes, GetWorkingRect(), &d.in, &d.out, row, dest, d.rows,
-                     have ? 1 : 0) != 0;
-}
-
 void ResetCounters(SelkanoState& s, int32_t top)
 {
-    for (Window* w : {&s.median, &s.light, &s.dark, &s.mean})
-        w->in = w->out = top;
-    for (Delay* d : {&s.medianDelay, &s.meanDelay, &s.lightDelay, &s.darkDelay})
-        d->in = d->out = top;
+    for (RowWindow* w : {&s.median, &s.light, &s.dark, &s.mean})
+        w->Reset(top);
+    for (RowDelay* d : {&s.medianDelay, &s.meanDelay, &s.lightDelay, &s.darkDelay})
+        d->Reset(top);
 }
 
 void FreeBuffers()
 {
     SelkanoState& s = State();
     FreeRows(kWorkRows, s.work);
-    for (Window* w : {&s.median, &s.light, &s.dark, &s.mean})
-        FreeRows(kMaxWindow, w->rows);
-    for (Delay* d : {&s.medianDelay, &s.meanDelay, &s.lightDelay, &s.darkDelay})
-        FreeRows(kMaxDelay, d->rows);
+    for (RowWindow* w : {&s.median, &s.light, &s.dark, &s.mean})
+        w->Free();
+    for (RowDelay* d : {&s.medianDelay, &s.meanDelay, &s.lightDelay, &s.darkDelay})
+        d->Free();
 }
 
 bool HaveBuffers(const SelkanoState& s)
@@ -157,12 +105,6 @@ bool HaveBuffers(const SelkanoState& s)
     return s.median.rows[0] && s.light.rows[0] && s.dark.rows[0] && s.mean.rows[0] &&
            (s.brushDelay == 0 || (s.medianDelay.rows[0] && s.meanDelay.rows[0])) &&
            (s.toneDelay == 0 || (s.lightDelay.rows[0] && s.darkDelay.rows[0]));
-}
-
-void StopRequests(lc::filter::FilterRecord* record)
-{
-    record->inRect = lc::filter::FilterRect{};
-    record->outRect = lc::filter::FilterRect{};
 }
 
 }  // namespace
@@ -183,20 +125,8 @@ void PrepareFilter()
     s.planes = GetPlanes();
     s.rowBytes = s.width * s.planes;
 
-    int32_t done = 0;
-    int32_t total = 0;
-    ComputeProgressTotal(static_cast<int16_t>(s.height), 1, &done, &total);
-    ResetProgress(total);
-
-    if (!IsPreviewMode()) {
-        LoadParameters();
-        if (const int16_t err = ReadEffectScripting(); err != 0) {
-            SetResult(err);
-            return;
-        }
-    }
-    ClampCurrentParameters();
-    ComputeFilterSettings();
+    if (!BeginPrepare(s.height, 1))
+        return;
 
     if (lc::filter::FilterRecord* record = GetFilterRecord())
         record->bufferSpace = 2 * (s.width + s.brush) * s.brush +
@@ -230,14 +160,14 @@ void StartFilter()
         return;
     const bool allocated =
         AllocRows(s.work, kWorkRows, 0, s.width, s.planes) == 0 &&
-        AllocWindow(s.median, s.brush, 1, s.width) &&
-        AllocWindow(s.light, s.tone, s.planes, s.width) &&
-        AllocWindow(s.dark, s.tone, s.planes, s.width) &&
-        AllocWindow(s.mean, s.brush, 1, s.width) &&
-        AllocDelay(s.medianDelay, s.brushDelay, 1, s.width) &&
-        AllocDelay(s.meanDelay, s.brushDelay, 1, s.width) &&
-        AllocDelay(s.lightDelay, s.toneDelay, s.planes, s.width) &&
-        AllocDelay(s.darkDelay, s.toneDelay, s.planes, s.width);
+        s.median.Allocate(s.brush, s.brush / 2, s.width, 1) &&
+        s.light.Allocate(s.tone, s.tone / 2, s.width, s.planes) &&
+        s.dark.Allocate(s.tone, s.tone / 2, s.width, s.planes) &&
+        s.mean.Allocate(s.brush, s.brush / 2, s.width, 1) &&
+        s.medianDelay.Allocate(s.brushDelay, s.width) &&
+        s.meanDelay.Allocate(s.brushDelay, s.width) &&
+        s.lightDelay.Allocate(s.toneDelay, s.rowBytes) &&
+        s.darkDelay.Allocate(s.toneDelay, s.rowBytes);
     if (!allocated) {
         FinishFilter();
         SetResult(lc::filter::kFilterErrMemory);
@@ -282,15 +212,15 @@ void ContinueFilter()
         record->inRect = next < area.bottom ? RowOf(area, next) : lc::filter::FilterRect{};
     }
 
-    bool haveMedian = Pass(s.medianDelay, s.width, grey, median, fetched);
-    haveMedian = Feed(s.median, s.width, median, haveMedian);
+    bool haveMedian = s.medianDelay.Pass(s.width, grey, median, fetched);
+    haveMedian = s.median.Feed(s.width, median, haveMedian);
     if (haveMedian)
         RankFilterRow(s.brush, s.brush, s.medianRank, s.width, s.brush / 2, median, s.median.rows);
 
-    bool haveLight = Pass(s.lightDelay, s.width, source, light, fetched);
-    haveLight = Feed(s.light, s.width, light, haveLight);
-    bool haveDark = Pass(s.darkDelay, s.width, source, dark, fetched);
-    haveDark = Feed(s.dark, s.width, dark, haveDark);
+    bool haveLight = s.lightDelay.Pass(s.rowBytes, source, light, fetched);
+    haveLight = s.light.Feed(s.width, light, haveLight);
+    bool haveDark = s.darkDelay.Pass(s.rowBytes, source, dark, fetched);
+    haveDark = s.dark.Feed(s.width, dark, haveDark);
     const int32_t tonePad = s.tone / 2;
     if (haveLight) {
         if (rgb)
@@ -305,8 +235,8 @@ void ContinueFilter()
             RankFilterRow(s.tone, s.tone, s.darkRank, s.width, tonePad, dark, s.dark.rows);
     }
 
-    bool haveMean = Pass(s.meanDelay, s.width, grey, mean, fetched);
-    haveMean = Feed(s.mean, s.width, mean, haveMean);
+    bool haveMean = s.meanDelay.Pass(s.width, grey, mean, fetched);
+    haveMean = s.mean.Feed(s.width, mean, haveMean);
     if (haveMean)
         BoxMeanRow(s.brush, s.brush, s.width, s.brush / 2, mean, s.mean.rows);
 
@@ -327,19 +257,13 @@ void ContinueFilter()
             StopRequests(record);
     }
 
-    if (ReportProgress() != 0) {
-        SetResult(lc::filter::kFilterResultReported);
-        StopRequests(record);
-    }
+    (void)EndContinue(record);
 }
 
 void FinishFilter()
 {
     FreeBuffers();
-    if (!IsPreviewMode()) {
-        if (const int16_t err = WriteEffectScripting(); err != 0)
-            SetResult(err);
-    }
+    EndFinish();
 }
 
 bool ReadDescriptorKeys(ScriptReader& reader)

@@ -10,6 +10,7 @@
 // The range window answers e/2 rows after its first row, so the value and the HSV row wait as
 // long in their delay lines and all three meet in one call.
 #include "filters/effects/EffectTables.h"
+#include "filters/shell/EffectFrame.h"
 #include "filters/shell/EffectHooks.h"
 #include "filters/shell/PixelRoutines.h"
 #include "filters/shell/RowCache.h"
@@ -32,25 +33,7 @@ const ParameterSlots kParameterSlots = lc::effects::kZolvime.slots;
 namespace {
 
 constexpr int32_t kWorkRows = 4;
-constexpr int32_t kMaxWindow = 15;
-constexpr int32_t kMaxDelay = 8;
 constexpr int32_t kMiddleBrightness = 25;
-
-struct Window {
-    uint8_t* rows[kMaxWindow];
-    int32_t depth;
-    int32_t planes;
-    int32_t in;
-    int32_t out;
-};
-
-struct Delay {
-    uint8_t* rows[kMaxDelay];
-    int32_t delay;
-    int32_t planes;
-    int32_t in;
-    int32_t out;
-};
 
 struct ZolvimeState {
     // Working values.
@@ -65,8 +48,8 @@ struct ZolvimeState {
     int32_t planes;
     int32_t rowBytes;
     uint8_t* work[kWorkRows];  // W0 value, W1 HSV copy, W2 delayed HSV, W3 delayed value
-    Window smoothing, edges;
-    Delay colourDelay, valueDelay;
+    RowWindow smoothing, edges;
+    RowDelay colourDelay, valueDelay;
     uint8_t scale[256];
 };
 
@@ -76,55 +59,22 @@ ZolvimeState& State()
     return state;
 }
 
-lc::filter::FilterRect RowOf(const lc::filter::FilterRect& area, int32_t row)
-{
-    lc::filter::FilterRect r = area;
-    r.top = static_cast<int16_t>(row);
-    r.bottom = static_cast<int16_t>(row + 1);
-    return r;
-}
-
-bool AllocWindow(Window& w, int32_t depth, int32_t planes, int32_t width)
-{
-    w.depth = depth;
-    w.planes = planes;
-    return AllocRows(w.rows, depth, depth / 2, width, planes) == 0;
-}
-
-bool AllocDelay(Delay& d, int32_t delay, int32_t planes, int32_t width)
-{
-    d.delay = delay;
-    d.planes = planes;
-    return delay == 0 || AllocRows(d.rows, delay, 0, width, planes) == 0;
-}
-
-bool Feed(Window& w, int32_t width, const uint8_t* row, bool have)
-{
-    const int32_t half = w.depth / 2;
-    return FeedRowCache(half, half, w.depth, width, GetWorkingRect(), &w.in, &w.out, w.planes,
-                        row, w.rows, have ? 1 : 0) != 0;
-}
-
-bool Pass(Delay& d, int32_t width, const uint8_t* row, uint8_t* dest, bool have)
-{
-    return DelayRows(d.delay, width * d.planes, GetWorkingRect(), &d.in, &d.out, row, dest, d.rows,
-                     have ? 1 : 0) != 0;
-}
-
 void ResetCounters(ZolvimeState& s, int32_t top)
 {
-    s.smoothing.in = s.smoothing.out = s.edges.in = s.edges.out = top;
-    s.colourDelay.in = s.colourDelay.out = s.valueDelay.in = s.valueDelay.out = top;
+    s.smoothing.Reset(top);
+    s.edges.Reset(top);
+    s.colourDelay.Reset(top);
+    s.valueDelay.Reset(top);
 }
 
 void FreeBuffers()
 {
     ZolvimeState& s = State();
     FreeRows(kWorkRows, s.work);
-    FreeRows(kMaxWindow, s.smoothing.rows);
-    FreeRows(kMaxWindow, s.edges.rows);
-    FreeRows(kMaxDelay, s.colourDelay.rows);
-    FreeRows(kMaxDelay, s.valueDelay.rows);
+    s.smoothing.Free();
+    s.edges.Free();
+    s.colourDelay.Free();
+    s.valueDelay.Free();
 }
 
 bool HaveBuffers(const ZolvimeState& s)
@@ -134,12 +84,6 @@ bool HaveBuffers(const ZolvimeState& s)
             return false;
     return s.smoothing.rows[0] && s.edges.rows[0] && s.colourDelay.rows[0] &&
            s.valueDelay.rows[0];
-}
-
-void StopRequests(lc::filter::FilterRecord* record)
-{
-    record->inRect = lc::filter::FilterRect{};
-    record->outRect = lc::filter::FilterRect{};
 }
 
 }  // namespace
@@ -160,20 +104,8 @@ void PrepareFilter()
     s.planes = GetPlanes();
     s.rowBytes = s.width * s.planes;
 
-    int32_t done = 0;
-    int32_t total = 0;
-    ComputeProgressTotal(static_cast<int16_t>(s.height), 1, &done, &total);
-    ResetProgress(total);
-
-    if (!IsPreviewMode()) {
-        LoadParameters();
-        if (const int16_t err = ReadEffectScripting(); err != 0) {
-            SetResult(err);
-            return;
-        }
-    }
-    ClampCurrentParameters();
-    ComputeFilterSettings();
+    if (!BeginPrepare(s.height, 1))
+        return;
 
     const int32_t m = s.smooth;
     const int32_t e = s.edge;
@@ -205,10 +137,10 @@ void StartFilter()
         return;
     const int32_t delay = s.edge / 2;
     const bool allocated = AllocRows(s.work, kWorkRows, 0, s.width, s.planes) == 0 &&
-                           AllocWindow(s.smoothing, s.smooth, s.planes, s.width) &&
-                           AllocWindow(s.edges, s.edge, 1, s.width) &&
-                           AllocDelay(s.colourDelay, delay, s.planes, s.width) &&
-                           AllocDelay(s.valueDelay, delay, 1, s.width);
+                           s.smoothing.Allocate(s.smooth, s.smooth / 2, s.width, s.planes) &&
+                           s.edges.Allocate(s.edge, s.edge / 2, s.width, 1) &&
+                           s.colourDelay.Allocate(delay, s.rowBytes) &&
+                           s.valueDelay.Allocate(delay, s.width);
     if (!allocated) {
         FinishFilter();
         SetResult(lc::filter::kFilterErrMemory);
@@ -250,7 +182,7 @@ void ContinueFilter()
     }
 
     const int32_t smoothPad = s.smooth / 2;
-    const bool smoothed = Feed(s.smoothing, s.width, value, fetched);
+    const bool smoothed = s.smoothing.Feed(s.width, value, fetched);
     if (smoothed) {
         if (rgb) {
             RankFilterRgbRow(s.smooth, s.smooth, s.medianRank, s.width, smoothPad, hsv,
@@ -263,10 +195,10 @@ void ContinueFilter()
         }
     }
     if (rgb)
-        (void)Pass(s.colourDelay, s.width, hsv, delayedHsv, smoothed);
-    (void)Pass(s.valueDelay, s.width, value, delayedValue, smoothed);
+        (void)s.colourDelay.Pass(s.rowBytes, hsv, delayedHsv, smoothed);
+    (void)s.valueDelay.Pass(s.width, value, delayedValue, smoothed);
 
-    if (Feed(s.edges, s.width, value, smoothed)) {
+    if (s.edges.Feed(s.width, value, smoothed)) {
         // The delay lines hold as many rows as the range window's half: they answered in this
         // very call.
         RangeFilterRow(s.edge, s.edge, s.width, s.edge / 2, value, s.edges.rows);
@@ -291,19 +223,13 @@ void ContinueFilter()
             StopRequests(record);
     }
 
-    if (ReportProgress() != 0) {
-        SetResult(lc::filter::kFilterResultReported);
-        StopRequests(record);
-    }
+    (void)EndContinue(record);
 }
 
 void FinishFilter()
 {
     FreeBuffers();
-    if (!IsPreviewMode()) {
-        if (const int16_t err = WriteEffectScripting(); err != 0)
-            SetResult(err);
-    }
+    EndFinish();
 }
 
 bool ReadDescriptorKeys(ScriptReader& reader)

@@ -552,6 +552,11 @@ void GreyToRgbRow(const uint8_t* grey, uint8_t* rgb, int32_t width)
 // Hue: 43 (g - b) / d when red is the largest (red wins ties), 43 (2d + b - r) / d when green
 // is larger than red and not smaller than blue, 43 (4d + r - g) / d when blue is larger than
 // both, each truncated toward zero, a negative hue plus 255. Saturation 255 d / max.
+// Both conversions are written without branches on the colour (the selections become
+// conditional moves or lane masks), since on a photograph the branch of the largest channel and
+// of the sextant is a guess lost at every other pixel. The grey cases need no test of their own:
+// a zero difference divides to zero through kReciprocal[0] = 0, and a zero saturation makes p, q
+// and t equal v.
 void RgbToHsvRow(uint8_t* row, int32_t width)
 {
     for (int32_t x = 0; x < width; ++x) {
@@ -559,60 +564,92 @@ void RgbToHsvRow(uint8_t* row, int32_t width)
         const int32_t r = px[0], g = px[1], b = px[2];
         const int32_t mx = std::max({r, g, b});
         const int32_t d = mx - std::min({r, g, b});
-        if (d == 0) {
-            px[0] = 0;
-            px[1] = 0;
-            px[2] = static_cast<uint8_t>(mx);
-            continue;
-        }
         const int32_t s = DivideSmall(static_cast<uint32_t>(255 * d), static_cast<uint32_t>(mx));
-        int32_t h;
-        if (r >= g && r >= b) {
-            const int32_t num = 43 * (g - b);
-            const int32_t q = DivideSmall(static_cast<uint32_t>(num < 0 ? -num : num),
-                                          static_cast<uint32_t>(d));
-            h = (num < 0 && q != 0) ? 255 - q : q;
-        } else if (g >= b) {
-            h = DivideSmall(static_cast<uint32_t>(43 * (2 * d + b - r)), static_cast<uint32_t>(d));
-        } else {
-            h = DivideSmall(static_cast<uint32_t>(43 * (4 * d + r - g)), static_cast<uint32_t>(d));
-        }
+        // Red leads ties, then green; only the red sextant can go below zero.
+        const int32_t fromRed = 43 * (g - b);
+        const int32_t fromGreen = 43 * (2 * d + b - r);
+        const int32_t fromBlue = 43 * (4 * d + r - g);
+        const int32_t num = r == mx ? fromRed : (g == mx ? fromGreen : fromBlue);
+        const int32_t q = DivideSmall(static_cast<uint32_t>(num < 0 ? -num : num),
+                                      static_cast<uint32_t>(d));
+        const int32_t h = (num < 0 && q != 0) ? 255 - q : q;
         px[0] = static_cast<uint8_t>(h);
         px[1] = static_cast<uint8_t>(s);
         px[2] = static_cast<uint8_t>(mx);
     }
 }
 
+namespace {
+
+// x / 255 for 0 <= x <= 65535, without a division (32897 = ceil(2^23 / 255); the exhaustive
+// test of the backward conversion covers every product it is given).
+inline int32_t DivideBy255(int32_t x)
+{
+    return static_cast<int32_t>((static_cast<uint32_t>(x) * 32897u) >> 23);
+}
+
+// Where v, p, q and t go in each sextant: {red, green, blue} as indices into {v, p, q, t}.
+constexpr uint8_t kSextantChannels[6][3] = {{0, 3, 1}, {2, 0, 1}, {1, 0, 3},
+                                            {1, 2, 0}, {3, 1, 0}, {0, 1, 2}};
+
+// The backward conversion, eight pixels at a time in 16-bit lanes: every product of two levels
+// fits a lane, and x / 255 is (x + 1 + (x >> 8)) >> 8, exact for x below 65535 (the largest
+// product, 255 x 255, is 65025). The sextant then picks each channel from v, p, q and t by masks.
+using Lanes8 = uint16_t __attribute__((vector_size(16)));
+
+inline Lanes8 DivideLanesBy255(Lanes8 x)
+{
+    return (x + 1 + (x >> 8)) >> 8;
+}
+
+void HsvToRgbEight(uint8_t* px)
+{
+    const Lanes8 h0 = {px[0], px[3], px[6], px[9], px[12], px[15], px[18], px[21]};
+    const Lanes8 s = {px[1], px[4], px[7], px[10], px[13], px[16], px[19], px[22]};
+    const Lanes8 v = {px[2], px[5], px[8], px[11], px[14], px[17], px[20], px[23]};
+    const Lanes8 h = h0 & ~reinterpret_cast<Lanes8>(h0 == 255);
+    const Lanes8 e = h * 6;
+    const Lanes8 sextant = DivideLanesBy255(e);
+    const Lanes8 f = e - sextant * 255;
+    const Lanes8 p = DivideLanesBy255((255 - s) * v);
+    const Lanes8 q = DivideLanesBy255((255 - DivideLanesBy255(s * f)) * v);
+    const Lanes8 t = DivideLanesBy255((255 - DivideLanesBy255((255 - f) * s)) * v);
+    Lanes8 in[6];
+    for (uint16_t k = 0; k < 6; ++k)
+        in[k] = reinterpret_cast<Lanes8>(sextant == k);
+    const Lanes8 r = (v & (in[0] | in[5])) | (q & in[1]) | (p & (in[2] | in[3])) | (t & in[4]);
+    const Lanes8 g = (t & in[0]) | (v & (in[1] | in[2])) | (q & in[3]) | (p & (in[4] | in[5]));
+    const Lanes8 b = (p & (in[0] | in[1])) | (t & in[2]) | (v & (in[3] | in[4])) | (q & in[5]);
+    for (int32_t i = 0; i < 8; ++i) {
+        px[3 * i] = static_cast<uint8_t>(r[i]);
+        px[3 * i + 1] = static_cast<uint8_t>(g[i]);
+        px[3 * i + 2] = static_cast<uint8_t>(b[i]);
+    }
+}
+
+}  // namespace
+
 void HsvToRgbRow(uint8_t* row, int32_t width)
 {
-    for (int32_t x = 0; x < width; ++x) {
+    int32_t x = 0;
+    for (; x + 8 <= width; x += 8)
+        HsvToRgbEight(row + 3 * x);
+    for (; x < width; ++x) {
         uint8_t* px = row + 3 * x;
-        int32_t h = px[0];
+        const int32_t h = px[0] == 255 ? 0 : px[0];
         const int32_t s = px[1], v = px[2];
-        if (s == 0) {
-            px[0] = px[1] = static_cast<uint8_t>(v);
-            continue;
-        }
-        if (h == 255)
-            h = 0;
         const int32_t e = 6 * h;
-        const int32_t sextant = e / 255;
-        const int32_t f = e % 255;
-        const int32_t p = (255 - s) * v / 255;
-        const int32_t q = (255 - s * f / 255) * v / 255;
-        const int32_t t = (255 - (255 - f) * s / 255) * v / 255;
-        int32_t r, g, b;
-        switch (sextant) {
-        case 0: r = v; g = t; b = p; break;
-        case 1: r = q; g = v; b = p; break;
-        case 2: r = p; g = v; b = t; break;
-        case 3: r = p; g = q; b = v; break;
-        case 4: r = t; g = p; b = v; break;
-        default: r = v; g = p; b = q; break;
-        }
-        px[0] = static_cast<uint8_t>(r);
-        px[1] = static_cast<uint8_t>(g);
-        px[2] = static_cast<uint8_t>(b);
+        const int32_t sextant = DivideBy255(e);
+        const int32_t f = e - 255 * sextant;
+        int32_t levels[4];
+        levels[0] = v;
+        levels[1] = DivideBy255((255 - s) * v);
+        levels[2] = DivideBy255((255 - DivideBy255(s * f)) * v);
+        levels[3] = DivideBy255((255 - DivideBy255((255 - f) * s)) * v);
+        const uint8_t* channels = kSextantChannels[sextant];
+        px[0] = static_cast<uint8_t>(levels[channels[0]]);
+        px[1] = static_cast<uint8_t>(levels[channels[1]]);
+        px[2] = static_cast<uint8_t>(levels[channels[2]]);
     }
 }
 

@@ -91,5 +91,3 @@ BENCHMARK(BM_GurvestaRgb)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime
 BENCHMARK(BM_GurvestaGrey)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -131,5 +131,3 @@ LC_EFFECT_BENCH(Paint7x7, Rgb, "ivorund", "StrS=7", "StDt=3", "Sftn=0");
 LC_EFFECT_BENCH(Paint7x7Grey, Grey, "ivorund", "StrS=7", "StDt=3", "Sftn=0");
 
 }  // namespace
-
-// The program's main is the one benchmark main of this folder's bench program (GurvestaBench.cpp).

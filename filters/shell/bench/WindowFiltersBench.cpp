@@ -1,5 +1,5 @@
 // Throughput of the sliding-window filters on one 4,000-pixel row, grey and RGB, for square
-// windows of 3, 5, 9 and 25 (the argument). Reports output pixels per second ("px/s"); one row
+// windows of 3, 5, 7, 9 and 25 (the argument). Reports output pixels per second ("px/s"); one row
 // a call, the window's rows already padded, as an effect sees them.
 #include "filters/shell/WindowFilters.h"
 
@@ -126,7 +126,7 @@ void BenchMeanPair(benchmark::State& state) {
 }
 
 void WindowSizes(benchmark::internal::Benchmark* bench) {
-    for (int64_t k : {3, 5, 9, 25})
+    for (int64_t k : {3, 5, 7, 9, 25})
         bench->Arg(k);
 }
 
@@ -143,5 +143,3 @@ BENCHMARK(BenchMeanPair)->Name("BoxMeanPairRow/pairs")->Apply(WindowSizes);
 
 }  // namespace
 }  // namespace lc::shell
-
-BENCHMARK_MAIN();

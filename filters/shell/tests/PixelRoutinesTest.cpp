@@ -810,26 +810,37 @@ void ReferenceHsvToRgb(int h, int s, int v, int* r, int* g, int* b)
     *b = table[sextant][2];
 }
 
-TEST(HsvRows, ForwardMatchesTheFormulaEverywhere)
+// Every pixel value (a, b, c), one row per (a, b) pair, converted once as a whole row and once
+// pixel by pixel, since a row is taken several pixels at a time and its last pixels one by one.
+template <typename Reference>
+void ExpectEveryPixelMatches(void (*convert)(uint8_t*, int32_t), Reference reference)
 {
-    // Every colour, one row per (r, g) pair.
     Bytes row(256 * 3);
-    for (int r = 0; r < 256; ++r)
-        for (int g = 0; g < 256; ++g) {
-            for (int b = 0; b < 256; ++b) {
-                row[3 * b] = uint8_t(r);
-                row[3 * b + 1] = uint8_t(g);
-                row[3 * b + 2] = uint8_t(b);
+    Bytes single(256 * 3);
+    for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b) {
+            for (int c = 0; c < 256; ++c) {
+                row[3 * c] = uint8_t(a);
+                row[3 * c + 1] = uint8_t(b);
+                row[3 * c + 2] = uint8_t(c);
             }
-            RgbToHsvRow(row.data(), 256);
-            for (int b = 0; b < 256; ++b) {
-                int h, s, v;
-                ReferenceRgbToHsv(r, g, b, &h, &s, &v);
-                ASSERT_EQ(row[3 * b], h) << r << "," << g << "," << b;
-                ASSERT_EQ(row[3 * b + 1], s) << r << "," << g << "," << b;
-                ASSERT_EQ(row[3 * b + 2], v) << r << "," << g << "," << b;
+            single = row;
+            convert(row.data(), 256);
+            for (int c = 0; c < 256; ++c)
+                convert(&single[3 * c], 1);
+            for (int c = 0; c < 256; ++c) {
+                int want[3];
+                reference(a, b, c, &want[0], &want[1], &want[2]);
+                for (const Bytes* out : {&row, &single})
+                    for (int p = 0; p < 3; ++p)
+                        ASSERT_EQ((*out)[3 * c + p], want[p]) << a << "," << b << "," << c;
             }
         }
+}
+
+TEST(HsvRows, ForwardMatchesTheFormulaEverywhere)
+{
+    ExpectEveryPixelMatches(RgbToHsvRow, ReferenceRgbToHsv);
 }
 
 TEST(HsvRows, BackwardMatchesTheFormula)
@@ -851,6 +862,11 @@ TEST(HsvRows, BackwardMatchesTheFormula)
                 ASSERT_EQ(row[3 * v + 2], b) << h << "," << s << "," << v;
             }
         }
+}
+
+TEST(HsvRows, BackwardMatchesTheFormulaEverywhere)
+{
+    ExpectEveryPixelMatches(HsvToRgbRow, ReferenceHsvToRgb);
 }
 
 TEST(HsvRows, RoundTripStaysWithinTheIntegerError)

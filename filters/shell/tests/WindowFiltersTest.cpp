@@ -382,22 +382,26 @@ TEST(DiagonalRankFilterRow, RisingLeansRightUpward) {
 
 // ---- Mode --------------------------------------------------------------------------------------
 
+void ExpectModeMatchesReference(const TestImage& image, int32_t count, int32_t n) {
+    const int32_t pad = n / 2;
+    ExpectMatchesReference(
+        image, count, pad,
+        [&](const Window& window, int32_t) {
+            std::vector<uint8_t> out(image.width);
+            ModeFilterRow(count, n, image.width, pad, out.data(), window.slots.data());
+            return Widen(out);
+        },
+        [&](int32_t x, int32_t y, int32_t c) {
+            return ReferenceMode(WindowValues(image, count, n, kStraight, x, y, c));
+        });
+}
+
 TEST(ModeFilterRow, EqualsTheCountedWindow) {
     for (int32_t levels : {2, 4, 16, 256}) {
         const TestImage image = MakeImage(23, 11, 1, 23u + levels, levels);
         for (const WindowCase& w : kWindows) {
             SCOPED_TRACE(Trace(w, 0, levels));
-            const int32_t pad = w.n / 2;
-            ExpectMatchesReference(
-                image, w.count, pad,
-                [&](const Window& window, int32_t) {
-                    std::vector<uint8_t> out(image.width);
-                    ModeFilterRow(w.count, w.n, image.width, pad, out.data(), window.slots.data());
-                    return Widen(out);
-                },
-                [&](int32_t x, int32_t y, int32_t c) {
-                    return ReferenceMode(WindowValues(image, w.count, w.n, kStraight, x, y, c));
-                });
+            ExpectModeMatchesReference(image, w.count, w.n);
         }
     }
 }
@@ -491,6 +495,51 @@ TEST(BoxMeanRgbRow, AveragesEachChannelApart) {
             [&](int32_t x, int32_t y, int32_t c) {
                 return ReferenceMean(WindowValues(image, w.count, w.n, kStraight, x, y, c));
             });
+    }
+}
+
+// Rows longer than the filters' working chunks, and windows past each of their size limits:
+// deep (past 16-bit column sums), wide (past the column chunk), past 16-bit window sums, past the
+// exact reciprocal, and past the mode's count sets.
+TEST(WindowFilterLimits, LongRowsAndLargeWindowsMatchTheReference) {
+    struct Case {
+        int32_t count;
+        int32_t n;
+        int32_t width;
+        int32_t height;
+        const char* what;
+    };
+    const Case kCases[] = {
+        {3, 3, 1100, 4, "three chunks and a part"},
+        {7, 7, 1030, 6, "7x7 over chunk edges"},
+        {1, 13, 40, 2, "a run long enough to slide"},
+        {300, 1, 3, 160, "300 rows"},
+        {2, 300, 160, 2, "300 columns"},
+        {60, 60, 40, 40, "3,600 pixels"},
+        {70, 70, 40, 40, "4,900 pixels"},
+    };
+    for (const Case& w : kCases) {
+        SCOPED_TRACE(w.what);
+        const int32_t pad = w.n / 2;
+        for (int32_t planes : {1, 3}) {
+            const TestImage image = MakeImage(w.width, w.height, planes, 47u + planes, 256);
+            ExpectMatchesReference(
+                image, w.count, pad,
+                [&](const Window& window, int32_t) {
+                    std::vector<uint8_t> out(static_cast<size_t>(image.width) * planes);
+                    if (planes == 3)
+                        BoxMeanRgbRow(w.count, w.n, image.width, pad, out.data(),
+                                      window.slots.data());
+                    else
+                        BoxMeanRow(w.count, w.n, image.width, pad, out.data(),
+                                   window.slots.data());
+                    return Widen(out);
+                },
+                [&](int32_t x, int32_t y, int32_t c) {
+                    return ReferenceMean(WindowValues(image, w.count, w.n, kStraight, x, y, c));
+                });
+        }
+        ExpectModeMatchesReference(MakeImage(w.width, w.height, 1, 53u, 8), w.count, w.n);
     }
 }
 
