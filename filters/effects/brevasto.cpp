@@ -174,11 +174,7 @@ void DrawStrokes(BrevastoState& s, lc::filter::FilterRecord* record)
     if (record->outData)
         std::memcpy(record->outData, r[1], static_cast<size_t>(s.rowBytes));
     AdvanceRowProgress();
-    const int32_t next = record->outRect.top + 1;
-    if (next < area.bottom)
-        record->outRect = RowOf(area, next);
-    else
-        StopRequests(record);
+    AdvanceOutputRow(record, area);
 }
 
 }  // namespace

@@ -160,11 +160,7 @@ void ContinueDrawing(EldravunState& s, lc::filter::FilterRecord* record,
     if (record->outData)
         std::memcpy(record->outData, out, static_cast<size_t>(s.rowBytes));
     AdvanceRowProgress();
-    const int32_t next = record->outRect.top + 1;
-    if (next < area.bottom)
-        record->outRect = RowOf(area, next);
-    else
-        StopRequests(record);
+    AdvanceOutputRow(record, area);
 }
 
 }  // namespace

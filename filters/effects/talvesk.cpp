@@ -187,11 +187,7 @@ void EmitRow(lc::filter::FilterRecord* record, const uint8_t* row)
     if (record->outData)
         std::memcpy(record->outData, row, static_cast<size_t>(s.rowBytes));
     AdvanceRowProgress();
-    const int32_t next = record->outRect.top + 1;
-    if (next < area.bottom)
-        record->outRect = RowOf(area, next);
-    else
-        StopRequests(record);
+    AdvanceOutputRow(record, area);
 }
 
 void RankRow(RowWindow& window, int32_t size, int32_t rank, uint8_t* out, int32_t planes)

@@ -149,11 +149,7 @@ void RunSamplePass(lc::filter::FilterRecord* record, const lc::filter::FilterRec
     if (record->outData)
         std::memcpy(record->outData, finished, static_cast<size_t>(s.rowBytes));
     AdvanceRowProgress();
-    const int32_t next = record->outRect.top + 1;
-    if (next < area.bottom)
-        record->outRect = RowOf(area, next);
-    else
-        StopRequests(record);
+    AdvanceOutputRow(record, area);
 }
 
 }  // namespace

@@ -21,6 +21,17 @@ void StopRequests(lc::filter::FilterRecord* record)
     record->outRect = lc::filter::FilterRect{};
 }
 
+bool AdvanceOutputRow(lc::filter::FilterRecord* record, const lc::filter::FilterRect& area)
+{
+    const int32_t next = record->outRect.top + 1;
+    if (next < area.bottom) {
+        record->outRect = RowOf(area, next);
+        return true;
+    }
+    StopRequests(record);
+    return false;
+}
+
 bool BeginPrepare(int32_t rows, int32_t passes)
 {
     int32_t done = 0;

@@ -24,6 +24,10 @@ namespace lc::shell {
 // Asks the host for nothing more: the run is over after this call.
 void StopRequests(lc::filter::FilterRecord* record);
 
+// After an output row was written: asks for the next row of `area`, or, after its last row,
+// for nothing more. True when there is a next row.
+bool AdvanceOutputRow(lc::filter::FilterRecord* record, const lc::filter::FilterRect& area);
+
 // The part of PrepareFilter every effect shares, after it has reset its run state: sets the
 // progress total to rows x passes, and outside preview runs loads the stored values and reads
 // the played-back ones (a scripting error becomes the result and the answer is false), then
