@@ -7,10 +7,6 @@
 #     a host looks up: ENTRYPOINT1, DllEntry, LcModuleResources and the dialog procedure of its
 #     build (DoParameters2 texture, DoParameters sliders, DoParameters1 combo). Every symbol
 #     must resolve when it links: a library the host cannot load with RTLD_NOW fails here.
-#
-# The effect source is compiled with LC_EFFECT_NAME (a string, "gurvesta") and
-# LC_EFFECT_DEFINITION (its constants in filters/effects/EffectTables.h, lc::effects::kGurvesta),
-# which the stand-in of effects not yet written uses.
 include_guard(GLOBAL)
 
 include("${PROJECT_SOURCE_DIR}/cmake/LcResources.cmake")
@@ -55,10 +51,6 @@ function(lc_add_filter name)
     SCRIPTS "${resources}/common.lcr" "${resources}/${name}.lcr")
   set_target_properties(filter_${name}_resources PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
-  string(SUBSTRING "${name}" 0 1 initial)
-  string(SUBSTRING "${name}" 1 -1 rest)
-  string(TOUPPER "${initial}" initial)
-
   add_library(filter_${name} MODULE
     "${ARG_EFFECT}"
     "${PROJECT_SOURCE_DIR}/filters/effects/ModuleResources.cpp"
@@ -69,8 +61,6 @@ function(lc_add_filter name)
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/filters"
     LINK_DEPENDS "${version_script}")
   target_compile_definitions(filter_${name} PRIVATE
-    LC_EFFECT_NAME="${name}"
-    LC_EFFECT_DEFINITION=lc::effects::k${initial}${rest}
     LC_FILTER_RESOURCES_SYMBOL=${symbol}
     LC_FILTER_RESOURCES_HEADER="resblob/${symbol}.h")
   target_include_directories(filter_${name} PRIVATE "${PROJECT_SOURCE_DIR}")

@@ -290,26 +290,6 @@ TEST_P(Libraries, TerminologyMatchesTheParameterTable)
     }
 }
 
-#ifdef LC_HAVE_FILTERHOST_TESTING
-// A library whose effect is still the stand-in refuses the run with one message and result 1,
-// and leaves the image as it was.
-TEST_P(Libraries, UnwrittenEffectRefusesARunCleanly)
-{
-    const Library& library = GetParam();
-    if (std::filesystem::exists(std::filesystem::path(LC_EFFECTS_SOURCE_DIR) / (std::string(library.name) + ".cpp")))
-        GTEST_SKIP() << "the effect is written";
-    using namespace lc::filterhost::testing;
-    for (const lc::image::PixelMode mode : {lc::image::PixelMode::Grey, lc::image::PixelMode::Rgb}) {
-        const lc::image::Image input = MakeImage(40, 30, mode);
-        const EffectRun run = RunEffect(library.name, input);
-        EXPECT_EQ(run.hostError, lc::kNoErr) << run.error;
-        EXPECT_EQ(run.result, lc::filter::kFilterResultReported);
-        EXPECT_EQ(run.messages.size(), 1u);
-        EXPECT_TRUE(run.output.pixels.empty() || run.output.pixels == input.pixels);
-    }
-}
-#endif
-
 INSTANTIATE_TEST_SUITE_P(Filters, Libraries, testing::ValuesIn(kLibraries),
                          [](const testing::TestParamInfo<Library>& info) { return std::string(info.param.name); });
 

@@ -331,12 +331,6 @@ std::vector<std::string> Keys(const std::array<const char*, 3>& names, const std
     return keys;
 }
 
-bool EffectWritten(const char* name)
-{
-    return std::filesystem::exists(std::filesystem::path(LC_EFFECTS_SOURCE_DIR) /
-                                   (std::string(name) + ".cpp"));
-}
-
 // The first differing byte, as "x,y plane p: got g, want w", or empty when equal.
 std::string FirstDifference(const Image& got, const Image& want)
 {
@@ -364,8 +358,6 @@ void ExpectModel(const char* name, const std::array<const char*, 3>& keys,
                  const std::vector<ModelCase>& cases, int width, int height,
                  const std::function<Image(const Image&, const std::array<int, 3>&)>& model)
 {
-    if (!EffectWritten(name))
-        GTEST_SKIP() << name << " is not written";
     uint32_t seed = 17;
     for (const ModelCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -425,8 +417,6 @@ TEST(Selkano, MatchesThePlainModel)
 
 TEST(Selkano, TextureThreeTakesTheWindowMaximumOrMinimum)
 {
-    if (!EffectWritten("selkano"))
-        GTEST_SKIP();
     for (const PixelMode mode : {PixelMode::Grey, PixelMode::Rgb}) {
         const Image input = PaintingImage(30, 24, mode, 5);
         const EffectRun run = RunEffect("selkano", input, Keys(kSelkanoKeys, {3, 6, 3}));
@@ -457,8 +447,6 @@ TEST(Selkano, TextureThreeTakesTheWindowMaximumOrMinimum)
 
 TEST(Selkano, FlatBrightnessTakesTheDarkRank)
 {
-    if (!EffectWritten("selkano"))
-        GTEST_SKIP();
     // Colours that vary while their grey stays 84 everywhere: median and mean of the grey are
     // equal, so every pixel takes the dark rank of each channel, never the light one.
     Image input = Blank(24, 20, 3);
@@ -514,8 +502,6 @@ TEST(Zolvime, MatchesThePlainModel)
 
 TEST(Zolvime, MiddleBrightnessGivesExactlyTheMedian)
 {
-    if (!EffectWritten("zolvime"))
-        GTEST_SKIP();
     for (const int smooth : {1, 3, 5, 6, 15}) {
         SCOPED_TRACE(smooth);
         const Image input = PaintingImage(33, 25, PixelMode::Grey, 40u + smooth);
@@ -555,8 +541,6 @@ TEST(Sabrunt, MatchesThePlainModel)
 
 TEST(Sabrunt, FlatImagesAndZeroBrightnessGiveBlack)
 {
-    if (!EffectWritten("sabrunt"))
-        GTEST_SKIP();
     struct Case {
         Image input;
         std::array<int, 3> values;
@@ -610,8 +594,6 @@ TEST(Ivorund, MatchesThePlainModel)
 
 TEST(Ivorund, SinglePixelStrokesLeaveTheImageAlone)
 {
-    if (!EffectWritten("ivorund"))
-        GTEST_SKIP();
     for (const int detail : {1, 3}) {
         SCOPED_TRACE(detail);
         const Image grey = PaintingImage(30, 28, PixelMode::Grey, 12);
@@ -628,8 +610,6 @@ TEST(Ivorund, SinglePixelStrokesLeaveTheImageAlone)
 
 TEST(Ivorund, RefusesSelectionsBelowTwentySixPixels)
 {
-    if (!EffectWritten("ivorund"))
-        GTEST_SKIP();
     EffectRun run = RunEffect("ivorund", PaintingImage(25, 40, PixelMode::Grey, 1));
     ASSERT_EQ(run.hostError, lc::kNoErr) << run.error;
     EXPECT_EQ(run.result, 1);
@@ -797,8 +777,6 @@ Image ModelKarudel(const Image& in, const std::array<int, 3>& v)
 
 TEST(Karudel, MatchesThePlainModelFromAFixedSeed)
 {
-    if (!EffectWritten("karudel"))
-        GTEST_SKIP();
     const std::vector<ModelCase> cases = {
         {PixelMode::Grey, {2, 12, 5}, "defaults: s = 7, no delays"},
         {PixelMode::Rgb, {2, 12, 5}, "defaults, RGB"},
@@ -824,8 +802,6 @@ TEST(Karudel, MatchesThePlainModelFromAFixedSeed)
 
 TEST(Karudel, FixedSeedGivesAFixedPicture)
 {
-    if (!EffectWritten("karudel"))
-        GTEST_SKIP();
     const Image input = PaintingImage(120, 90, PixelMode::Rgb, 99);
     CrtSrand(2027);
     const EffectRun run = RunEffect("karudel", input);
@@ -899,8 +875,6 @@ TEST(Kolvest, MatchesThePlainModel)
 
 TEST(Kolvest, AnUnknownBrushKeyPlaysBackAsSimple)
 {
-    if (!EffectWritten("kolvest"))
-        GTEST_SKIP();
     using lc::filterhost::DescItem;
     const auto code = [](const char* text) {
         uint32_t value = 0;
@@ -948,8 +922,6 @@ TEST(RankEffectsAtTheEdge, SmallestSelectionWithTheLargestWindows)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!EffectWritten(c.name))
-            continue;
         for (const PixelMode mode : {PixelMode::Grey, PixelMode::Rgb}) {
             const Image input = PaintingImage(c.size, c.size, mode, 31);
             CrtSrand(77);
@@ -990,8 +962,6 @@ class RankEffects : public testing::TestWithParam<Effect> {};
 TEST_P(RankEffects, FiltersOnlyTheSelection)
 {
     const Effect& effect = GetParam();
-    if (!EffectWritten(effect.name))
-        GTEST_SKIP();
     const Image input = PaintingImage(48, 40, PixelMode::Rgb, 21);
     RunOptions options;
     options.hasSelection = true;
@@ -1025,8 +995,6 @@ TEST_P(RankEffects, FiltersOnlyTheSelection)
 TEST_P(RankEffects, RecordedValuesReplayAndOutOfRangeValuesArePinned)
 {
     const Effect& effect = GetParam();
-    if (!EffectWritten(effect.name))
-        GTEST_SKIP();
     const Image input = PaintingImage(30, 27, PixelMode::Grey, 8);
     CrtSrand(9);
     const EffectRun recorded = RunEffect(effect.name, input, Keys(effect.keys, effect.values));
@@ -1059,8 +1027,6 @@ TEST_P(RankEffects, RecordedValuesReplayAndOutOfRangeValuesArePinned)
 TEST_P(RankEffects, PaintsAPhotoLikeImage)
 {
     const Effect& effect = GetParam();
-    if (!EffectWritten(effect.name))
-        GTEST_SKIP();
     const char* build = std::getenv("LC_BUILD_DIR");
     if (!build || std::system("command -v convert >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "needs LC_BUILD_DIR and ImageMagick";
@@ -1089,8 +1055,6 @@ TEST_P(RankEffects, PaintsAPhotoLikeImage)
 TEST_P(RankEffects, RefusesARunThatNeedsMoreMemoryThanTheHostHas)
 {
     const Effect& effect = GetParam();
-    if (!EffectWritten(effect.name))
-        GTEST_SKIP();
     const Image input = PaintingImage(60, 40, PixelMode::Rgb, 2);
     RunOptions options;
     options.maxSpace = 1000;  // below the rows of any window of a 60-pixel RGB row
@@ -1115,8 +1079,6 @@ int PassesOf(const std::string& name, PixelMode mode)
 TEST_P(RankEffects, CountsProgressRowByRowUpToItsTotal)
 {
     const Effect& effect = GetParam();
-    if (!EffectWritten(effect.name))
-        GTEST_SKIP();
     for (const PixelMode mode : {PixelMode::Grey, PixelMode::Rgb}) {
         SCOPED_TRACE(mode == PixelMode::Rgb ? "RGB" : "grey");
         const Image input = PaintingImage(30, 28, mode, 6);
@@ -1139,8 +1101,6 @@ TEST_P(RankEffects, CountsProgressRowByRowUpToItsTotal)
 TEST_P(RankEffects, AnAbortEndsTheRunWithResultOne)
 {
     const Effect& effect = GetParam();
-    if (!EffectWritten(effect.name))
-        GTEST_SKIP();
     const Image input = PaintingImage(30, 28, PixelMode::Rgb, 6);
     lc::filterhost::CurrentHostScript().abortAfter = 12;
     const EffectRun run = RunEffect(effect.name, input);
