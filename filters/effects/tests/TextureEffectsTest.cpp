@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -295,7 +297,8 @@ std::string WriteTextureFile(const std::string& name, int width, int height,
     put32(0);                                  // layers and masks
     bytes.insert(bytes.end(), {0, 0});         // raw
     bytes.insert(bytes.end(), pixels.begin(), pixels.end());
-    const std::string path = (folder / name).string();
+    // Test programs run side by side: each process writes files of its own.
+    const std::string path = (folder / (std::to_string(getpid()) + "-" + name)).string();
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
