@@ -200,25 +200,7 @@ void ContinueRelief(ZerindoState& s, lc::filter::FilterRecord* record)
 // Pass 2 (RGB): the source colour with the relief as its value.
 void ContinueColour(ZerindoState& s, lc::filter::FilterRecord* record)
 {
-    const lc::filter::FilterRect& area = GetWorkingRect();
-    if (record->outRect.bottom <= record->outRect.top || !record->outData || !record->inData) {
-        StopRequests(record);
-        return;
-    }
-    uint8_t* const row = s.work[2];
-    std::memcpy(row, record->inData, static_cast<size_t>(s.rowBytes));
-    RgbToHsvRow(row, s.width);
-    PutChannelInRgbRow(static_cast<const uint8_t*>(record->outData), row, s.width, 2);
-    HsvToRgbRow(row, s.width);
-    std::memcpy(record->outData, row, static_cast<size_t>(s.rowBytes));
-    AdvanceRowProgress();
-    const int32_t next = record->outRect.top + 1;
-    if (next < area.bottom) {
-        record->inRect = RowOf(area, next);
-        record->outRect = record->inRect;
-    } else {
-        StopRequests(record);
-    }
+    ContinueValuePass(record, s.work[2], s.width);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "filters/shell/EffectFrame.h"
 
 #include "filters/shell/EffectHooks.h"
+#include "filters/shell/PixelRoutines.h"
 #include "filters/shell/Scripting.h"
+
+#include <cstring>
 
 namespace lc::shell {
 
@@ -30,6 +33,23 @@ bool AdvanceOutputRow(lc::filter::FilterRecord* record, const lc::filter::Filter
     }
     StopRequests(record);
     return false;
+}
+
+void ContinueValuePass(lc::filter::FilterRecord* record, uint8_t* scratch, int32_t width)
+{
+    if (record->outRect.bottom <= record->outRect.top || !record->outData || !record->inData) {
+        StopRequests(record);
+        return;
+    }
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    std::memcpy(scratch, record->inData, rowBytes);
+    RgbToHsvRow(scratch, width);
+    PutChannelInRgbRow(static_cast<const uint8_t*>(record->outData), scratch, width, 2);
+    HsvToRgbRow(scratch, width);
+    std::memcpy(record->outData, scratch, rowBytes);
+    AdvanceRowProgress();
+    if (AdvanceOutputRow(record, GetWorkingRect()))
+        record->inRect = record->outRect;
 }
 
 bool BeginPrepare(int32_t rows, int32_t passes)

@@ -28,6 +28,12 @@ void StopRequests(lc::filter::FilterRecord* record);
 // for nothing more. True when there is a next row.
 bool AdvanceOutputRow(lc::filter::FilterRecord* record, const lc::filter::FilterRect& area);
 
+// The colour pass of effects that park their grey result in an RGB image's output rows: the
+// source row (inData) takes the grey of its own output row (outData) as its HSV value, is
+// written back, and the next row of both is asked for, or nothing after the last. `scratch`
+// holds width x 3 bytes.
+void ContinueValuePass(lc::filter::FilterRecord* record, uint8_t* scratch, int32_t width);
+
 // The part of PrepareFilter every effect shares, after it has reset its run state: sets the
 // progress total to rows x passes, and outside preview runs loads the stored values and reads
 // the played-back ones (a scripting error becomes the result and the answer is false), then
