@@ -121,18 +121,6 @@ bool FetchRow(lc::filter::FilterRecord* record, const lc::filter::FilterRect& ar
     return true;
 }
 
-// Counts a finished row and moves outRect down; true when it was the last row of the pass.
-bool FinishRow(lc::filter::FilterRecord* record, const lc::filter::FilterRect& area)
-{
-    AdvanceRowProgress();
-    const int32_t next = record->outRect.top + 1;
-    if (next < area.bottom) {
-        record->outRect = RowOf(area, next);
-        return false;
-    }
-    return true;
-}
-
 // The edge measure of one grey row: its 3 x 3 range, then the 3 x 3 mean of that. True when
 // `row` holds a finished row.
 bool MeasureEdges(DabrenkoState& s, uint8_t* row, bool have)
@@ -167,7 +155,7 @@ void ContinueEdges(DabrenkoState& s, lc::filter::FilterRecord* record,
     if (!MeasureEdges(s, r[0], fetched))
         return;
     AddRowToHistogram(s.edgeHistogram, r[0], s.width);
-    if (!FinishRow(record, area))
+    if (!FinishOutputRow(record, area))
         return;
     BuildAutoLevelsTable(static_cast<double>(40.0f), static_cast<double>(10.0f), s.width,
                          s.height, s.edgeHistogram, s.edgeLevels);
@@ -234,7 +222,7 @@ void ContinueDrawing(DabrenkoState& s, lc::filter::FilterRecord* record,
     }
     if (record->outData)
         std::memcpy(record->outData, r[5], static_cast<size_t>(s.rowBytes));
-    if (!FinishRow(record, area))
+    if (!FinishOutputRow(record, area))
         return;
     BuildAutoLevelsTable(s.darkPercent, s.lightPercent, s.width, s.height, s.finalHistogram,
                          s.finalLevels);
@@ -246,18 +234,9 @@ void ContinueDrawing(DabrenkoState& s, lc::filter::FilterRecord* record,
 void ContinueLevels(DabrenkoState& s, lc::filter::FilterRecord* record,
                     const lc::filter::FilterRect& area)
 {
-    if (uint8_t* out = static_cast<uint8_t*>(record->outData)) {
-        if (s.planes == 3) {
-            uint8_t* value = s.work[0];
-            ExtractChannel(out, value, s.width, 2);
-            ApplyTable(value, s.width, s.finalLevels);
-            PutChannelInRgbRow(value, out, s.width, 2);
-            HsvToRgbRow(out, s.width);
-        } else {
-            ApplyTable(out, s.width, s.finalLevels);
-        }
-    }
-    if (FinishRow(record, area))
+    if (uint8_t* out = static_cast<uint8_t*>(record->outData))
+        ApplyLevelsToParkedRow(out, s.work[0], s.width, s.planes, s.finalLevels);
+    if (FinishOutputRow(record, area))
         StopRequests(record);
 }
 

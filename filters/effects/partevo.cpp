@@ -185,18 +185,6 @@ bool FetchRow(lc::filter::FilterRecord* record, const lc::filter::FilterRect& ar
     return true;
 }
 
-// Counts a finished row and moves outRect down; true when it was the last row of the pass.
-bool FinishRow(lc::filter::FilterRecord* record, const lc::filter::FilterRect& area)
-{
-    AdvanceRowProgress();
-    const int32_t next = record->outRect.top + 1;
-    if (next < area.bottom) {
-        record->outRect = RowOf(area, next);
-        return false;
-    }
-    return true;
-}
-
 void ContinueHistogram(PartevoState& s, lc::filter::FilterRecord* record,
                        const lc::filter::FilterRect& area)
 {
@@ -207,7 +195,7 @@ void ContinueHistogram(PartevoState& s, lc::filter::FilterRecord* record,
     if (!LongSmear(s, w0, fetched, area))
         return;
     AddRowToHistogram(s.histogram, w0, s.width);
-    if (!FinishRow(record, area))
+    if (!FinishOutputRow(record, area))
         return;
     BuildAutoLevelsTable(s.darkPercent, s.lightPercent, s.width, s.height, s.histogram,
                          s.levels);
@@ -268,7 +256,7 @@ void ContinueDrawing(PartevoState& s, lc::filter::FilterRecord* record,
     }
     if (record->outData)
         std::memcpy(record->outData, out, static_cast<size_t>(s.rowBytes));
-    if (FinishRow(record, area))
+    if (FinishOutputRow(record, area))
         StopRequests(record);
 }
 

@@ -123,18 +123,6 @@ bool FetchRow(lc::filter::FilterRecord* record, const lc::filter::FilterRect& ar
     return true;
 }
 
-// Counts a finished row and moves outRect down; true when it was the last row of the pass.
-bool FinishRow(lc::filter::FilterRecord* record, const lc::filter::FilterRect& area)
-{
-    AdvanceRowProgress();
-    const int32_t next = record->outRect.top + 1;
-    if (next < area.bottom) {
-        record->outRect = RowOf(area, next);
-        return false;
-    }
-    return true;
-}
-
 // The balance pass reads the source only: outRect stays on the first row, which it leaves as
 // the host delivered it.
 void ContinueBalance(YelvontiState& s, lc::filter::FilterRecord* record,
@@ -209,7 +197,7 @@ void ContinueDrawing(YelvontiState& s, lc::filter::FilterRecord* record,
     }
     if (record->outData)
         std::memcpy(record->outData, r[2], static_cast<size_t>(s.rowBytes));
-    if (!FinishRow(record, area))
+    if (!FinishOutputRow(record, area))
         return;
     BuildAutoLevelsTable(s.blackPercent, s.whitePercent, s.width, s.height, s.finalHistogram,
                          s.finalLevels);
@@ -221,18 +209,9 @@ void ContinueDrawing(YelvontiState& s, lc::filter::FilterRecord* record,
 void ContinueLevels(YelvontiState& s, lc::filter::FilterRecord* record,
                     const lc::filter::FilterRect& area)
 {
-    if (uint8_t* out = static_cast<uint8_t*>(record->outData)) {
-        if (s.planes == 3) {
-            uint8_t* value = s.work[0];
-            ExtractChannel(out, value, s.width, 2);
-            ApplyTable(value, s.width, s.finalLevels);
-            PutChannelInRgbRow(value, out, s.width, 2);
-            HsvToRgbRow(out, s.width);
-        } else {
-            ApplyTable(out, s.width, s.finalLevels);
-        }
-    }
-    if (FinishRow(record, area))
+    if (uint8_t* out = static_cast<uint8_t*>(record->outData))
+        ApplyLevelsToParkedRow(out, s.work[0], s.width, s.planes, s.finalLevels);
+    if (FinishOutputRow(record, area))
         StopRequests(record);
 }
 

@@ -35,6 +35,30 @@ bool AdvanceOutputRow(lc::filter::FilterRecord* record, const lc::filter::Filter
     return false;
 }
 
+bool FinishOutputRow(lc::filter::FilterRecord* record, const lc::filter::FilterRect& area)
+{
+    AdvanceRowProgress();
+    const int32_t next = record->outRect.top + 1;
+    if (next < area.bottom) {
+        record->outRect = RowOf(area, next);
+        return false;
+    }
+    return true;
+}
+
+void ApplyLevelsToParkedRow(uint8_t* row, uint8_t* scratch, int32_t width, int32_t planes,
+                            const uint8_t* table)
+{
+    if (planes != 3) {
+        ApplyTable(row, width, table);
+        return;
+    }
+    ExtractChannel(row, scratch, width, 2);
+    ApplyTable(scratch, width, table);
+    PutChannelInRgbRow(scratch, row, width, 2);
+    HsvToRgbRow(row, width);
+}
+
 void ContinueValuePass(lc::filter::FilterRecord* record, uint8_t* scratch, int32_t width)
 {
     if (record->outRect.bottom <= record->outRect.top || !record->outData || !record->inData) {

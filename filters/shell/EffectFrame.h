@@ -28,6 +28,15 @@ void StopRequests(lc::filter::FilterRecord* record);
 // for nothing more. True when there is a next row.
 bool AdvanceOutputRow(lc::filter::FilterRecord* record, const lc::filter::FilterRect& area);
 
+// Counts the finished output row and asks for the next row of `area`. True after the area's
+// last row, when the requests are the caller's to set (another pass, or StopRequests).
+bool FinishOutputRow(lc::filter::FilterRecord* record, const lc::filter::FilterRect& area);
+
+// The final levels of a row parked in the output: a grey row takes `table` per byte; an RGB row
+// parked as HSV takes it on its value and goes back to RGB. `scratch` holds width bytes.
+void ApplyLevelsToParkedRow(uint8_t* row, uint8_t* scratch, int32_t width, int32_t planes,
+                            const uint8_t* table);
+
 // The colour pass of effects that park their grey result in an RGB image's output rows: the
 // source row (inData) takes the grey of its own output row (outData) as its HSV value, is
 // written back, and the next row of both is asked for, or nothing after the last. `scratch`
