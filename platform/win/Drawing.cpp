@@ -6,6 +6,7 @@
 #include "platform/win/Gdi.h"
 
 #include "platform/win/GdiInternal.h"
+#include "platform/win/ListControls.h"
 #include "platform/win/WindowSurfaceInternal.h"
 
 #include <algorithm>
@@ -213,23 +214,6 @@ BOOL Answer(Begin begin)
 
 }  // namespace
 
-namespace {
-
-// The colours a class background names by system colour index + 1, in the classic scheme.
-// FIXME: move to the system-colour call when one exists, so that both read one table.
-constexpr COLORREF kSystemColors[31] = {
-    RGB(192, 192, 192), RGB(0, 128, 128),   RGB(0, 0, 128),     RGB(128, 128, 128),
-    RGB(192, 192, 192), RGB(255, 255, 255), RGB(0, 0, 0),       RGB(0, 0, 0),
-    RGB(0, 0, 0),       RGB(255, 255, 255), RGB(192, 192, 192), RGB(192, 192, 192),
-    RGB(128, 128, 128), RGB(0, 0, 128),     RGB(255, 255, 255), RGB(192, 192, 192),
-    RGB(128, 128, 128), RGB(128, 128, 128), RGB(0, 0, 0),       RGB(192, 192, 192),
-    RGB(255, 255, 255), RGB(0, 0, 0),       RGB(223, 223, 223), RGB(0, 0, 0),
-    RGB(255, 255, 225), RGB(192, 192, 192), RGB(0, 0, 255),     RGB(16, 132, 208),
-    RGB(181, 181, 181), RGB(0, 0, 128),     RGB(192, 192, 192),
-};
-
-}  // namespace
-
 void FillBackgroundInternal(HDC dc, const RECT* rect, HBRUSH brush)
 {
     if (!rect)
@@ -243,7 +227,7 @@ void FillBackgroundInternal(HDC dc, const RECT* rect, HBRUSH brush)
     if (!GetPatternOf(*c.dc, c.target, brush, &fill)) {
         if (brush < 1 || brush > 31)
             return;
-        fill = SolidPattern(PixelOf(kSystemColors[brush - 1], c.target.mono));
+        fill = SolidPattern(PixelOf(GetSysColor(static_cast<int>(brush) - 1), c.target.mono));
     }
     FillRegionClipped(c, PixRegion(ToSurfaceRect(c, rect->left, rect->top, rect->right,
                                                  rect->bottom)),

@@ -816,39 +816,6 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 }  // namespace
 
-COLORREF GetSysColor(int index)
-{
-    // A classic grey scheme: dark blue selections, white windows, grey faces.
-    switch (index) {
-    case COLOR_SCROLLBAR:
-        return RGB(224, 224, 224);
-    case COLOR_MENU:
-    case COLOR_ACTIVEBORDER:
-    case COLOR_INACTIVEBORDER:
-    case COLOR_BTNFACE:
-    case COLOR_INACTIVECAPTIONTEXT:
-        return RGB(192, 192, 192);
-    case COLOR_BACKGROUND:
-        return RGB(0, 128, 128);
-    case COLOR_ACTIVECAPTION:
-    case COLOR_HIGHLIGHT:
-        return RGB(0, 0, 128);
-    case COLOR_INACTIVECAPTION:
-    case COLOR_APPWORKSPACE:
-    case COLOR_BTNSHADOW:
-    case COLOR_GRAYTEXT:
-        return RGB(128, 128, 128);
-    case COLOR_WINDOW:
-    case COLOR_CAPTIONTEXT:
-    case COLOR_HIGHLIGHTTEXT:
-    case COLOR_BTNHIGHLIGHT:
-        return RGB(255, 255, 255);
-    case COLOR_3DLIGHT:
-        return RGB(223, 223, 223);
-    default:
-        return RGB(0, 0, 0);
-    }
-}
 
 namespace lc::win::listctl {
 
