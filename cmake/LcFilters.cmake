@@ -53,8 +53,7 @@ function(lc_add_filter name)
 
   add_library(filter_${name} MODULE
     "${ARG_EFFECT}"
-    "${PROJECT_SOURCE_DIR}/filters/effects/ModuleResources.cpp"
-    "${PROJECT_SOURCE_DIR}/filters/effects/DialogProcedures.cpp")
+    "${PROJECT_SOURCE_DIR}/filters/effects/ModuleResources.cpp")
   set_target_properties(filter_${name} PROPERTIES
     OUTPUT_NAME "${name}"
     PREFIX "lib"

@@ -8,6 +8,8 @@
 // progress are in RowCache.cpp and Progress.cpp, scripting in Scripting.cpp.
 #include "filters/shell/Shell.h"
 
+#include "filters/shell/ParametersDialog.h"
+
 #include "filters/shell/ShellInternal.h"
 #include "platform/win/GlobalMemory.h"
 #include "platform/win/Input.h"
@@ -308,12 +310,10 @@ int16_t RunParametersDialog()
 {
     if (ParametersDialogProc dialog = TestDialog())
         return dialog();
-    return -1;
+    return RunParametersDialogNow();
 }
 
 void SetParametersDialogForTesting(ParametersDialogProc dialog) { TestDialog() = dialog; }
-int32_t ReservePreviewMemory() { return 0; }
-int16_t RequestPreviewInput() { return 0; }
 
 // ---- test support -------------------------------------------------------------------------------
 

@@ -168,10 +168,10 @@ int32_t ShowErrorMessage(int16_t code);
 // The string id of a code, 0 when it has none.
 int32_t ErrorMessageString(int16_t code);
 
-// ---- dialog and preview seams ---------------------------------------------------------------------
-// FIXME: the parameters dialog and the preview are not built yet. RunParametersDialog answers -1
-// (the dialog could not be created), which the entry turns into message 8; ReservePreviewMemory
-// adds nothing and RequestPreviewInput asks the host for nothing and answers 0.
+// ---- dialog and preview -----------------------------------------------------------------------------
+// The build's parameters dialog (ParametersDialog.h): 0 OK, 1 Cancel, -1 when it could not be
+// created, which the entry turns into message 8. The preview's memory and first input
+// (Preview.h) are asked for at prepare and start.
 int16_t RunParametersDialog();
 int32_t ReservePreviewMemory();
 int16_t RequestPreviewInput();

@@ -66,12 +66,39 @@ void StartFilter()
     if (fake.startFails) {
         FinishFilter();
         SetResult(lc::filter::kFilterErrMemory);
+        return;
+    }
+    if (fake.rowByRow) {
+        lc::filter::FilterRecord* record = GetFilterRecord();
+        record->inRect = GetWorkingRect();
+        record->inRect.bottom = static_cast<int16_t>(record->inRect.top + 1);
+        record->outRect = record->inRect;
     }
 }
 
 void ContinueFilter()
 {
-    ++testing::Fake().continueCalls;
+    testing::FakeEffect& fake = testing::Fake();
+    ++fake.continueCalls;
+    if (fake.rowByRow) {
+        lc::filter::FilterRecord* record = GetFilterRecord();
+        const auto* in = static_cast<const uint8_t*>(record->inData);
+        auto* out = static_cast<uint8_t*>(record->outData);
+        const int32_t bytes = (record->outRect.right - record->outRect.left) * record->planes;
+        if (in && out)
+            for (int32_t i = 0; i < bytes; ++i)
+                out[i] = static_cast<uint8_t>(255 - in[i]);
+        if (record->outRect.bottom >= GetWorkingRect().bottom) {
+            record->inRect = {};
+            record->outRect = {};
+        } else {
+            ++record->inRect.top;
+            ++record->inRect.bottom;
+            record->outRect = record->inRect;
+        }
+    }
+    if (fake.onContinue)
+        fake.onContinue();
 }
 
 void FinishFilter()

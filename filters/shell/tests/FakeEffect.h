@@ -16,6 +16,9 @@ struct FakeEffect {
     int32_t bufferSpace = 1000;
     int16_t prepareResult = 0;  // set as the result by PrepareFilter when nonzero
     bool startFails = false;    // StartFilter frees and reports -108
+    // Row by row over the working rectangle: each output byte is 255 - the input byte.
+    bool rowByRow = false;
+    void (*onContinue)() = nullptr;  // called after each ContinueFilter's work
     // Calls seen.
     int initCalls = 0;
     int prepareCalls = 0;
