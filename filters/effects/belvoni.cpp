@@ -175,8 +175,7 @@ void StartFilter()
         !s.emboss3.Allocate(kReliefDepth, 1, s.width, s.planes) ||
         !s.texture3.Allocate(kReliefDepth, 1, s.width, 1) ||
         !s.sourceDelay.Allocate(s.delay, s.rowBytes)) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();
@@ -203,9 +202,7 @@ void ContinueFilter()
     if (!record)
         return;
     if (!s.started) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();

@@ -229,8 +229,7 @@ void StartFilter()
                     s.darkStroke.Allocate(kDarkRows, kDarkRows / 2 + kStrokeWidth / 2, w, 1) &&
                     s.darkLine.Allocate(kDarkDelay, w);
     if (!ok) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     BuildInvertTable(s.invert);
@@ -251,9 +250,7 @@ void ContinueFilter()
     if (!record)
         return;
     if (!s.work[kWorkRows - 1] || !s.darkStroke.rows[0] || !s.darkLine.rows[0]) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     if (s.pass == 1)

@@ -296,8 +296,7 @@ void StartFilter()
                            s.edgeLine.Allocate(s.edgeDelay, s.width) &&
                            s.colourLine.Allocate(s.colourDelay, s.rowBytes);
     if (!allocated) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     ClearHistogram(s.edgeHistogram);
@@ -317,9 +316,7 @@ void ContinueFilter()
     if (!record)
         return;
     if (!HaveBuffers(s)) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();

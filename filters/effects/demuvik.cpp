@@ -169,8 +169,7 @@ void StartFilter()
         !s.pairFirst.Allocate(kReliefSize, kReliefSize / 2, s.width, kPairBytes) ||
         !s.pairSecond.Allocate(kReliefSize, kReliefSize / 2, s.width, kPairBytes) ||
         !s.shapeDelay.Allocate(kShapeDelay, s.width)) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();
@@ -193,9 +192,7 @@ void ContinueFilter()
     for (RowWindow* const* w = Windows(); *w; ++w)
         allocated = allocated && (*w)->rows[0];
     if (!allocated) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();

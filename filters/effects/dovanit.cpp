@@ -132,8 +132,7 @@ void StartFilter()
         !s.gradient.Allocate(kGradientDepth, kGradientPad, s.width, 1) ||
         !s.smoothFirst.Allocate(s.smooth, s.smooth / 2, s.width, kPairBytes) ||
         !s.smoothSecond.Allocate(s.smooth, s.smooth / 2, s.width, kPairBytes)) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();
@@ -153,9 +152,7 @@ void ContinueFilter()
         return;
     if (!s.work[0] || !s.pairRow[0] || !s.blurFirst.rows[0] || !s.blurSecond.rows[0] ||
         !s.gradient.rows[0] || !s.smoothFirst.rows[0] || !s.smoothSecond.rows[0]) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     // The abort is looked at before any work of the call.

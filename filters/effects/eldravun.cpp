@@ -213,8 +213,7 @@ void StartFilter()
                            s.smear.Allocate(s.length, s.length / 2 + 1, s.width, 1) &&
                            s.colourLine.Allocate(s.length / 2, s.rowBytes);
     if (!allocated) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     ClearHistogram(s.histogram);
@@ -234,9 +233,7 @@ void ContinueFilter()
     if (!record)
         return;
     if (!HaveBuffers(s)) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();

@@ -175,8 +175,7 @@ void StartFilter()
         !s.wideSecond.Allocate(s.wide, s.wide / 2, s.width, 1) ||
         !s.brightnessDelay.Allocate(s.sourceDelay, s.rowBytes) ||
         !s.narrowGlowDelay.Allocate(s.narrowDelay, s.width)) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     BuildScaleTable(s.narrowGain, s.narrowScale);
@@ -201,9 +200,7 @@ void ContinueFilter()
         return;
     if (!s.work[0] || !s.narrowFirst.rows[0] || !s.narrowSecond.rows[0] ||
         !s.wideFirst.rows[0] || !s.wideSecond.rows[0]) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();

@@ -193,8 +193,7 @@ void StartFilter()
         !s.pairs2.Allocate(s.smooth, half, s.width, kPairBytes) ||
         !s.slope2.Allocate(2, 1, s.width, 1) ||
         !(s.table = static_cast<float*>(AllocLocked(kSlopes * sizeof(float))))) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();

@@ -148,8 +148,7 @@ void StartFilter()
     if (AllocRows(s.work, kWorkRows, 0, s.width, s.planes) != 0 ||
         !s.emboss3.Allocate(kEmbossDepth, kEmbossPad, s.width, 1) ||
         !s.colourDelay.Allocate(kColorDelay, s.rowBytes)) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();
@@ -175,9 +174,7 @@ void ContinueFilter()
     uint8_t* const delayed = s.work[4];
     const bool rgb = s.planes == 3;
     if (!grey || !s.emboss3.rows[0] || !s.colourDelay.rows[0]) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
 

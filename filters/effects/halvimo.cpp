@@ -199,8 +199,7 @@ void StartFilter()
                            s.lightLine.Allocate(s.lightDelay, s.width) &&
                            s.darkLine.Allocate(s.darkDelay, s.width);
     if (!allocated) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     ClearHistogram(s.histogram);
@@ -220,9 +219,7 @@ void ContinueFilter()
     if (!record)
         return;
     if (!HaveBuffers(s)) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     switch (s.pass) {

@@ -247,8 +247,7 @@ void StartFilter()
     if (!record)
         return;
     if (!AllocateBuffers(s)) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();
@@ -267,9 +266,7 @@ void ContinueFilter()
     if (!record)
         return;
     if (!s.store[0] || !s.pairRows[kPairRows - 1] || !s.pairMean[1].rows[0] || !s.keepB) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     if (s.pass == 1)

@@ -167,8 +167,7 @@ void StartFilter()
     if (allocated && Softens(s))
         allocated = s.soften.Allocate(kSoftDepth, kSoftDepth / 2, s.width, s.planes);
     if (!allocated) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();
@@ -184,9 +183,7 @@ void ContinueFilter()
     if (!record)
         return;
     if (!HaveBuffers(s)) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();

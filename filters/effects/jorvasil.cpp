@@ -260,8 +260,7 @@ void StartFilter()
         ok = s.countsX && s.countsY;
     }
     if (!ok) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     BuildScaleTable(s.spray, s.amplitudes);
@@ -278,9 +277,7 @@ void ContinueFilter()
     if (!record)
         return;
     if (!s.image[0] || !s.pairs[0] || !s.output[0] || !s.countsX || !s.countsY) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     // An abort stops the run before this call does any work.

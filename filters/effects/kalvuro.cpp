@@ -123,8 +123,7 @@ void StartFilter()
         !s.firstBlur.Allocate(kBlur, kBlurPad, s.width, 1) ||
         !s.secondBlur.Allocate(kBlur, kBlurPad, s.width, 1) ||
         !s.sourceDelay.Allocate(kSourceDelay, s.rowBytes)) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     BuildSignedContrastTable(s.noise, s.noiseTable);
@@ -142,9 +141,7 @@ void ContinueFilter()
     if (!record)
         return;
     if (!s.work[0] || !s.firstBlur.rows[0] || !s.secondBlur.rows[0] || !s.sourceDelay.rows[0]) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();

@@ -162,8 +162,7 @@ void StartFilter()
         !s.colourLine.Allocate(s.colourDelay, 3 * s.width) ||
         !s.greyLine.Allocate(s.greyDelay, s.width) || !s.edgeLine.Allocate(1, s.width) ||
         !s.texture3.Allocate(kReliefDepth, 1, s.width, 1)) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     if (LoadTexture() != 0) {

@@ -151,8 +151,7 @@ void StartFilter()
         ok = ok && s.colourLine.Allocate(s.colourDelay, s.rowBytes);
     }
     if (!ok) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     BuildContrastTable(s.brightness, s.contrast, 0, 100, 0, 100, s.curve);
@@ -170,9 +169,7 @@ void ContinueFilter()
     const bool rgb = s.planes == 3;
     if (!s.work[kWorkRows - 1] || !s.horizontal[1].rows[0] ||
         (rgb && (!s.blur[1].rows[0] || !s.colourLine.rows[0]))) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();

@@ -231,8 +231,7 @@ void StartFilter()
     if (allocated && type.finalWindow > 0)
         allocated = s.final.Allocate(type.finalWindow, type.finalWindow / 2, s.width, s.planes);
     if (!allocated) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     BuildScaleTable1024(1.0, s.full1024);
@@ -250,9 +249,7 @@ void ContinueFilter()
     if (!record)
         return;
     if (!HaveBuffers(s)) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();

@@ -242,8 +242,7 @@ void StartFilter()
         !s.soften.Allocate(kSoftenDepth, kSoftenPad, s.width, 1) ||
         !s.surroundCache.Allocate(s.surround, s.surround / 2, s.width, 1) ||
         !s.softDelay.Allocate(s.delay, s.width)) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     ClearHistogram(s.histogram);
@@ -262,9 +261,7 @@ void ContinueFilter()
     if (!record)
         return;
     if (!s.work[0] || !s.soften.rows[0] || !s.surroundCache.rows[0]) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();

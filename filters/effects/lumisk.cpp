@@ -179,8 +179,7 @@ void StartFilter()
     ok = ok && s.swelling.Allocate(s.swell, s.swell / 2, w, 1) && s.emboss.Allocate(3, 1, w, 1) &&
          s.colour.Allocate(s.colourDelay, s.rowBytes);
     if (!ok) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     BuildScaleTable766(s.reliefFactor, s.relief);
@@ -197,9 +196,7 @@ void ContinueFilter()
     if (!record)
         return;
     if (!s.work[kWorkRows - 1] || !s.emboss.rows[0] || !s.colour.rows[0]) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();

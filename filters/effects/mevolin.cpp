@@ -178,8 +178,7 @@ void StartFilter()
                     p.soft.Allocate(kSoftDepth, kCrossPad, s.width, s.planes) &&
                     p.sharp.Allocate(kSharpDepth, kCrossPad, s.width, s.planes);
     if (!allocated) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     BuildScaleTable1024(s.sharpness, s.sharpen1024);
@@ -195,9 +194,7 @@ void ContinueFilter()
     if (!record)
         return;
     if (!HaveBuffers(s)) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();

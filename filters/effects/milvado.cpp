@@ -145,8 +145,7 @@ void StartFilter()
         !s.texture3.Allocate(kReliefDepth, 1, s.width, 1) ||
         !s.textureLine.Allocate(1, s.width) ||
         !s.smooth5.Allocate(kSmoothSize, kSmoothSize / 2, s.width, 1)) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();

@@ -149,8 +149,7 @@ void StartFilter()
                            s.sharp.Allocate(kCrossDepth, kCrossPad, s.width, s.planes) &&
                            s.maskLine.Allocate(MaskDelay(s), s.width);
     if (!allocated) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     BuildThresholdTable(s.level, s.threshold);
@@ -167,9 +166,7 @@ void ContinueFilter()
     if (!record)
         return;
     if (!HaveBuffers(s)) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();

@@ -255,8 +255,7 @@ void StartFilter()
         ok = ok && c.Allocate(2, 1, w, 1);
     ok = ok && s.speckDelay.Allocate(kSpeckDelay, w) && s.imageDelay.Allocate(1, w);
     if (!ok) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();
@@ -276,9 +275,7 @@ void ContinueFilter()
     if (!record)
         return;
     if (!s.work[kWorkRows - 1] || !s.smooth[1].rows[0] || !s.imageDelay.rows[0]) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     if (s.pass == 1)

@@ -191,8 +191,7 @@ void StartFilter()
         s.edgeLine.Allocate(1, s.rowBytes) &&
         s.colourLine.Allocate(rgb ? 1 : 0, s.rowBytes);
     if (!allocated) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     BuildThresholdTable(1, s.mask);
@@ -211,9 +210,7 @@ void ContinueFilter()
     if (!record)
         return;
     if (!HaveBuffers(s)) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();

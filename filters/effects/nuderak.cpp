@@ -152,8 +152,7 @@ void StartFilter()
         !s.pairFirst.Allocate(s.offsetBlur, s.offsetBlur / 2, s.width, kPairBytes) ||
         !s.pairSecond.Allocate(s.offsetBlur, s.offsetBlur / 2, s.width, kPairBytes) ||
         !s.sourceDelay.Allocate(s.delay, s.rowBytes)) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();
@@ -173,9 +172,7 @@ void ContinueFilter()
     if (!s.work[0] || !s.pairRow[0] || !s.reliefFirst.rows[0] || !s.reliefSecond.rows[0] ||
         !s.gradient.rows[0] || !s.pairFirst.rows[0] || !s.pairSecond.rows[0] ||
         !s.sourceDelay.rows[0]) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();

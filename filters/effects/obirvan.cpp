@@ -185,8 +185,7 @@ void StartFilter()
     for (uint32_t** counts : {&s.countsX, &s.countsY})
         ok = ok && (*counts = static_cast<uint32_t*>(AllocLocked(countBytes))) != nullptr;
     if (!ok) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     BuildScaleTable(s.spray, s.amplitudes);
@@ -204,9 +203,7 @@ void ContinueFilter()
     if (!record)
         return;
     if (!s.block[0] || !s.pairWindow.rows[0] || !s.countsY) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     if (s.pass == 0)

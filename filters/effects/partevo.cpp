@@ -319,8 +319,7 @@ void StartFilter()
         s.smearLine.Allocate(s.half, s.width) && s.levelsLine.Allocate(s.half - 1, s.width) &&
         s.colourLine.Allocate(s.half + 2, s.rowBytes);
     if (!allocated) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     ClearHistogram(s.histogram);
@@ -339,9 +338,7 @@ void ContinueFilter()
     if (!record)
         return;
     if (!HaveBuffers(s)) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();

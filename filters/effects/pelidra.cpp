@@ -787,8 +787,7 @@ void StartFilter()
         return;
     if (AllocRowPool(&s.map) != 0 || AllocRows(s.work, kWorkRows, 0, s.width, s.planes) != 0 ||
         !s.regions.Create() || !s.smooth.Allocate(3, 1, s.width, s.planes)) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     for (uint8_t* row : s.work)
@@ -808,9 +807,7 @@ void ContinueFilter()
     if (!record)
         return;
     if (!s.map.table || !s.work[0] || !s.regions.blocks || !s.smooth.rows[0]) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     switch (s.phase) {

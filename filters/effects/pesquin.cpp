@@ -300,8 +300,7 @@ void StartFilter()
     if (ok && s.type == kCircle)
         ok = AllocRowPool(&s.ring) == 0;
     if (!ok) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();
@@ -331,9 +330,7 @@ void ContinueFilter()
         return;
     if (!s.work[0] || !s.blurA.rows[0] || !s.blurB.rows[0] || (s.type == kDot && !s.tile) ||
         (s.type == kCircle && !s.ring.table)) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     if (s.pass == 0)

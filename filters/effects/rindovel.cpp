@@ -117,8 +117,7 @@ void StartFilter()
         !s.wideSecond.Allocate(s.wide, s.wide / 2, s.width, 1) ||
         !s.nearDelay.Allocate(s.delay, s.width) ||
         AllocRows(s.work, kWorkRows, 0, s.width, s.planes) != 0) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     BuildScaleTable(s.darkness, s.scale);
@@ -135,9 +134,7 @@ void ContinueFilter()
     if (!record)
         return;
     if (!s.work[0] || !s.nearCache.rows[0] || !s.wideFirst.rows[0] || !s.wideSecond.rows[0]) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();

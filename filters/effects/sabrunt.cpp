@@ -162,8 +162,7 @@ void StartFilter()
     if (AllocRows(s.work, 1, 0, s.width, s.planes) != 0 ||
         !s.median.Allocate(s.smooth, s.smooth / 2, s.width, s.planes) ||
         !s.edges.Allocate(s.edge, s.edge / 2, s.width, s.planes)) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();
@@ -182,9 +181,7 @@ void ContinueFilter()
         return;
     uint8_t* const row = s.work[0];
     if (!row || !s.median.rows[0] || !s.edges.rows[0]) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();

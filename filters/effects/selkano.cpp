@@ -169,8 +169,7 @@ void StartFilter()
         s.lightDelay.Allocate(s.toneDelay, s.rowBytes) &&
         s.darkDelay.Allocate(s.toneDelay, s.rowBytes);
     if (!allocated) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     BuildThresholdTable(1, s.mask);
@@ -187,9 +186,7 @@ void ContinueFilter()
     if (!record)
         return;
     if (!HaveBuffers(s)) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();

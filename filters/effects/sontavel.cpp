@@ -98,8 +98,7 @@ void StartFilter()
     if (!record)
         return;
     if (AllocRows(s.work, kWorkRows, 0, s.width, s.planes) != 0) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     ClearHistogram(s.histogram);
@@ -116,9 +115,7 @@ void ContinueFilter()
     if (!record)
         return;
     if (!s.work[0]) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();

@@ -458,8 +458,7 @@ void StartFilter()
         !s.colourA.Allocate(kColourBlur, kColourBlur / 2, s.width, 3) ||
         !s.colourB.Allocate(kColourBlur, kColourBlur / 2, s.width, 3) ||
         !s.sharpen.Allocate(3, 1, s.width, 1) || !s.delayLine.Allocate(s.delay, s.rowBytes)) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     BuildContrastTable(s.kind == kSpeckle ? 75 : 50, s.contrast, 0, 100, 0, 100,
@@ -485,9 +484,7 @@ void ContinueFilter()
     if (!record)
         return;
     if (!s.work[0] || !s.rank.rows[0] || !s.median.rows[0] || !s.sharpen.rows[0]) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     switch (s.kind) {

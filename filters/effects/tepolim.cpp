@@ -176,8 +176,7 @@ void StartFilter()
         s.nearLine.Allocate(s.thickness, s.width) &&
         s.farLine.Allocate(s.thickness + kWidenLatency, s.width);
     if (!allocated) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     BuildScaleTable1024(2.0, s.sharpen1024);
@@ -196,9 +195,7 @@ void ContinueFilter()
     if (!record)
         return;
     if (!HaveBuffers(s)) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();

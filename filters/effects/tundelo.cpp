@@ -235,8 +235,7 @@ void StartFilter()
     if (AllocRows(s.work, kWorkRows, 0, s.width, s.planes) != 0 ||
         !s.slanted.Allocate(s.slantedRows, s.slantedRows / 2, s.width, 1) ||
         !s.straight.Allocate(s.straightRows, s.straightPixels / 2, s.width, 1)) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     ClearHistogram(s.histogram);
@@ -254,9 +253,7 @@ void ContinueFilter()
     if (!record)
         return;
     if (!s.work[0] || !s.straight.rows[0] || !s.slanted.rows[0]) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     if (s.pass == 0)

@@ -129,8 +129,7 @@ void StartFilter()
         !s.blurA.Allocate(s.blurSize, half, s.width, 1) ||
         !s.blurB.Allocate(s.blurSize, half, s.width, 1) ||
         !s.rank.Allocate(kRankSize, kRankSize / 2, s.width, 1)) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     BuildInvertedScaleTable(s.contrast, s.stretchDown);
@@ -154,9 +153,7 @@ void ContinueFilter()
     uint8_t* const noise = s.work[1];
     const bool rgb = s.planes == 3;
     if (!level || !s.blurA.rows[0] || !s.blurB.rows[0] || !s.rank.rows[0]) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
 

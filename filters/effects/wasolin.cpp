@@ -202,8 +202,7 @@ void StartFilter()
         !s.pairFirst.Allocate(s.offsetBlur, s.offsetBlur / 2, s.width, kPairBytes) ||
         !s.pairSecond.Allocate(s.offsetBlur, s.offsetBlur / 2, s.width, kPairBytes) ||
         !s.gradient.Allocate(kGradientDepth, kGradientPad, s.width, 1)) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();
@@ -223,9 +222,7 @@ void ContinueFilter()
     if (!s.block[0] || !s.work[0] || !s.pairRows[0] || !s.blurFirst.rows[0] ||
         !s.blurSecond.rows[0] || !s.gradient.rows[0] || !s.pairFirst.rows[0] ||
         !s.pairSecond.rows[0]) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();

@@ -263,8 +263,7 @@ void StartFilter()
         s.mask.Allocate(kMaskDepth, kMaskPad, s.width, 1) &&
         s.maskLine.Allocate(kMaskDelay, s.width) && s.darkLine.Allocate(kDarkDelay, s.rowBytes);
     if (!allocated) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     ClearHistogram(s.balanceHistogram);
@@ -283,9 +282,7 @@ void ContinueFilter()
     if (!record)
         return;
     if (!HaveBuffers(s)) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     const lc::filter::FilterRect& area = GetWorkingRect();

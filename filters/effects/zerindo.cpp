@@ -247,8 +247,7 @@ void StartFilter()
     if (!record)
         return;
     if (!AllocateBuffers(s)) {
-        FinishFilter();
-        SetResult(lc::filter::kFilterErrMemory);
+        FailStart();
         return;
     }
     BuildSplitTables16(static_cast<double>(0.97f), s.entries, s.splitA, s.splitB);
@@ -267,9 +266,7 @@ void ContinueFilter()
     if (!record)
         return;
     if (!HaveBuffers(s)) {
-        // Continue without a successful start: ask for nothing more instead of touching rows.
-        StopRequests(record);
-        SetResult(lc::filter::kFilterErrMemory);
+        RefuseContinueWithoutStart(record);
         return;
     }
     if (s.pass == 1)

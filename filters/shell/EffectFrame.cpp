@@ -102,6 +102,18 @@ void EndFinish()
         SetResult(err);
 }
 
+void FailStart()
+{
+    FinishFilter();
+    SetResult(lc::filter::kFilterErrMemory);
+}
+
+void RefuseContinueWithoutStart(lc::filter::FilterRecord* record)
+{
+    StopRequests(record);
+    SetResult(lc::filter::kFilterErrMemory);
+}
+
 bool EndContinue(lc::filter::FilterRecord* record)
 {
     if (ReportProgress() == 0)

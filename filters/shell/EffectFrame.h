@@ -53,6 +53,13 @@ void ContinueValuePass(lc::filter::FilterRecord* record, uint8_t* scratch, int32
 // preview runs writes the values used for the host to record; a failure becomes the result.
 void EndFinish();
 
+// StartFilter could not get its buffers: frees what it got (FinishFilter) and reports -108.
+void FailStart();
+
+// ContinueFilter called without a successful start: asks for nothing more instead of touching
+// rows that do not exist, and reports -108.
+void RefuseContinueWithoutStart(lc::filter::FilterRecord* record);
+
 // Ends a ContinueFilter call: reports progress, and when the user aborted sets result 1 and
 // stops the requests. True when the run goes on.
 bool EndContinue(lc::filter::FilterRecord* record);
