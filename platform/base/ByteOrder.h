@@ -78,6 +78,25 @@ inline void StoreBE32(void* at, std::uint32_t v)
         p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
 }
 
+// Four-character codes as 32-bit values, for constant tables: the first character in the high
+// byte (CharCodeBE("TxtT"), the order such codes are compared in) or in the low byte
+// (CharCodeLE("G65"), a code stored little-endian so that its letters stay in reading order).
+// The first four characters count; a three-letter code's terminator is its fourth.
+template <std::size_t N>
+constexpr std::uint32_t CharCodeBE(const char (&code)[N])
+{
+    static_assert(N >= 4, "four characters, or three and the terminator");
+    return std::uint32_t{static_cast<unsigned char>(code[0])} << 24 |
+           std::uint32_t{static_cast<unsigned char>(code[1])} << 16 |
+           std::uint32_t{static_cast<unsigned char>(code[2])} << 8 |
+           std::uint32_t{static_cast<unsigned char>(code[3])};
+}
+template <std::size_t N>
+constexpr std::uint32_t CharCodeLE(const char (&code)[N])
+{
+    return ByteSwap32(CharCodeBE(code));
+}
+
 // Reads of a field that may run past the end of a buffer answer `fallback` instead of reading
 // beyond it: for parsers of outside input.
 inline std::uint16_t LoadLE16At(const std::uint8_t* data, std::size_t size, std::size_t at,

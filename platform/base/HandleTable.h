@@ -46,6 +46,9 @@ public:
             if (m_slots.size() >= kIndexMask)
                 return 0;
             index = static_cast<std::uint32_t>(m_slots.size());
+            // Room for every slot on the free list now, so that Take never allocates: a
+            // handle can always be retired, even when memory has run out.
+            m_free.reserve(m_slots.size() + 1);
             m_slots.push_back(Slot{nullptr, m_seed});
         }
         m_slots[index].object = std::move(object);
@@ -74,7 +77,8 @@ public:
         return object ? kNoErr : Fail(kErrBadHandle);
     }
 
-    // Hands the object back to the caller and retires the id; null for a bad id.
+    // Hands the object back to the caller and retires the id; null for a bad id. Never
+    // allocates and never throws.
     [[nodiscard]] std::unique_ptr<T> Take(std::uint32_t id)
     {
         Slot* slot = const_cast<Slot*>(SlotOf(id));
@@ -91,6 +95,15 @@ public:
     }
 
     [[nodiscard]] std::size_t Count() const { return m_count; }
+
+    // Destroys every object, in slot order; their ids stay refused. An object's destructor
+    // may add or remove entries of the same table.
+    void RemoveAll()
+    {
+        for (std::uint32_t i = 0; i < m_slots.size(); ++i)
+            if (m_slots[i].object)
+                IgnoreCode(Remove(MakeId(i, m_slots[i].generation)), "a live entry");
+    }
 
     // Calls fn(id, object) for every live entry, in slot order.
     template <typename Fn>
