@@ -15,7 +15,11 @@
 //      new file is locked from its creation, before anybody can find it under the path, and
 //      the old file's lock goes with the old file.
 //   6. m_committed always equals the tree that parsing the base file would give, so a revert
-//      needs no I/O and cannot fail.
+//      needs no I/O; it needs memory for its copy, which it takes before it changes anything.
+//   7. Running out of memory is a failure like any other. A commit allocates everything it
+//      needs (the new file's layout, the snapshot the new file answers to) before the rename,
+//      and nothing from the rename on, so promise 3 holds for it and promise 4 cannot be left
+//      half kept.
 //
 //   Open/Create --> Clean --(edit: MarkDirty)--> Dirty --Commit--> [writing beside]
 //                     ^  ^                        |                   |         |
@@ -85,27 +89,18 @@ HRESULT CompoundFile::Create(OleFileSystem& fs, const std::string& path, const R
     file->m_nodes.emplace_back();
     file->m_nodes[kRootNode].kind = NodeKind::Root;
     file->m_dirty = true;
-    // A direct create puts the empty file under the path at once, through the same commit as
-    // every later change. A transacted create waits for the first commit: until then an old
-    // file under the path stays as it was (and locked), so a save into it that fails midway,
-    // or is released uncommitted, leaves it whole.
-    if (!mode.transacted) {
-        if (HRESULT hr = file->Commit(); FAILED(hr))
-            return hr;
-    } else {
-        file->TakeSnapshot();   // a revert comes back to the empty root
-        file->m_unwritten = true;
-    }
+    // Until the first commit an old file under the path stays as it was (and locked), so a
+    // save into it that fails midway, or is released uncommitted, leaves it whole. A direct
+    // create's caller commits at once, through the same commit as every later change.
+    file->TakeSnapshot();   // a revert comes back to the empty root
+    file->m_unwritten = true;
     *out = std::move(file);
     return S_OK;
 }
 
 void CompoundFile::TakeSnapshot()
 {
-    m_committed.clear();
-    m_committed.reserve(m_nodes.size());
-    for (const Node& node : m_nodes)
-        m_committed.push_back(CloneCommittedNode(node));
+    m_committed = CloneCommittedTree(m_nodes);
 }
 
 std::uint32_t CompoundFile::FindChild(std::uint32_t storage, std::u16string_view name) const
@@ -116,9 +111,16 @@ std::uint32_t CompoundFile::FindChild(std::uint32_t storage, std::u16string_view
     return kNoNode;
 }
 
+void CompoundFile::ReserveChild(std::uint32_t storage)
+{
+    MakeRoomForOne(m_nodes);
+    MakeRoomForOne(m_nodes[storage].children);
+}
+
 std::uint32_t CompoundFile::AddChild(std::uint32_t storage, std::u16string name, NodeKind kind)
 {
     assert(FindChild(storage, name) == kNoNode && "names are unique within a storage");
+    ReserveChild(storage);   // the two push_backs below cannot throw after it
     const auto index = static_cast<std::uint32_t>(m_nodes.size());
     Node node;
     node.name = std::move(name);
@@ -130,16 +132,24 @@ std::uint32_t CompoundFile::AddChild(std::uint32_t storage, std::u16string name,
     return index;
 }
 
-void CompoundFile::DestroyElement(std::uint32_t node)
+std::vector<std::uint32_t> CompoundFile::CollectElement(std::uint32_t node) const
 {
-    std::vector<std::uint32_t>& siblings = m_nodes[m_nodes[node].parent].children;
-    siblings.erase(std::find(siblings.begin(), siblings.end(), node));
-    std::vector<std::uint32_t> doomed{node};
-    while (!doomed.empty()) {
-        Node& n = m_nodes[doomed.back()];
-        doomed.pop_back();
+    std::vector<std::uint32_t> collected{node};
+    for (std::size_t i = 0; i < collected.size(); ++i) {
+        const std::vector<std::uint32_t>& children = m_nodes[collected[i]].children;
+        collected.insert(collected.end(), children.begin(), children.end());
+    }
+    return collected;
+}
+
+void CompoundFile::DestroyCollected(const std::vector<std::uint32_t>& doomed)
+{
+    assert(!doomed.empty() && "the element itself comes first");
+    std::vector<std::uint32_t>& siblings = m_nodes[m_nodes[doomed.front()].parent].children;
+    siblings.erase(std::find(siblings.begin(), siblings.end(), doomed.front()));
+    for (std::uint32_t index : doomed) {
+        Node& n = m_nodes[index];
         assert(!n.open && "open elements are not destroyed");
-        doomed.insert(doomed.end(), n.children.begin(), n.children.end());
         n.live = false;
         n.children.clear();
         n.base.clear();
@@ -147,6 +157,11 @@ void CompoundFile::DestroyElement(std::uint32_t node)
         n.size = n.baseLimit = 0;
     }
     m_dirty = true;
+}
+
+void CompoundFile::DestroyElement(std::uint32_t node)
+{
+    DestroyCollected(CollectElement(node));
 }
 
 bool CompoundFile::IsWithin(std::uint32_t node, std::uint32_t ancestor) const
@@ -206,34 +221,8 @@ HRESULT CompoundFile::Commit()
     if (!m_mode.write)
         return StgFail(STG_E_ACCESSDENIED);
     if (m_dirty || m_unwritten) {
-        std::unique_ptr<OleFile> fresh;
-        std::string freshPath;
-        if (HRESULT hr = m_fs.CreateBeside(m_path, m_mode.lock, &fresh, &freshPath); FAILED(hr))
+        if (HRESULT hr = WriteBesideAndRename(); FAILED(hr))
             return hr;
-        std::vector<std::vector<Extent>> newBase;
-        HRESULT hr = WriteCompoundFile(m_nodes, m_base.get(), *fresh, &newBase);
-        if (SUCCEEDED(hr))
-            hr = fresh->Sync();
-        if (SUCCEEDED(hr))
-            hr = m_fs.Rename(freshPath, m_path, m_renameMode);
-        if (FAILED(hr)) {
-            fresh.reset();
-            IgnoreResult(m_fs.Remove(freshPath), "the commit's failure is what the caller needs");
-            return hr;
-        }
-        // The path names the new file from here on (promise 4).
-        m_base = std::move(fresh);
-        m_renameMode = RenameMode::Replace;
-        for (std::size_t i = 0; i < m_nodes.size(); ++i) {
-            Node& node = m_nodes[i];
-            node.pages.clear();
-            node.base = std::move(newBase[i]);
-            node.baseLimit = node.size;
-        }
-        TakeSnapshot();
-        m_dirty = false;
-        m_unwritten = false;
-        m_folderSyncPending = true;
     }
     if (m_folderSyncPending) {
         if (HRESULT hr = m_fs.SyncFolder(m_path); FAILED(hr))
@@ -243,14 +232,56 @@ HRESULT CompoundFile::Commit()
     return S_OK;
 }
 
+HRESULT CompoundFile::WriteBesideAndRename()
+{
+    std::unique_ptr<OleFile> fresh;
+    std::string freshPath;
+    if (HRESULT hr = m_fs.CreateBeside(m_path, m_mode.lock, &fresh, &freshPath); FAILED(hr))
+        return hr;
+    std::vector<std::vector<Extent>> newBase;
+    std::vector<Node> snapshot;
+    HRESULT hr = RefuseOutOfMemory([&] {
+        if (HRESULT written = WriteCompoundFile(m_nodes, m_base.get(), *fresh, &newBase); FAILED(written))
+            return written;
+        // The committed tree as the new file will hold it, made now so that nothing after the
+        // rename can run out of memory (promise 7).
+        snapshot.reserve(m_nodes.size());
+        for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+            Node& committed = snapshot.emplace_back(CloneElement(m_nodes[i]));
+            committed.base = newBase[i];
+            committed.baseLimit = committed.size;
+        }
+        return fresh->Sync();
+    });
+    if (SUCCEEDED(hr))
+        hr = m_fs.Rename(freshPath, m_path, m_renameMode);
+    if (FAILED(hr)) {
+        fresh.reset();
+        IgnoreResult(m_fs.Remove(freshPath), "the commit's failure is what the caller needs");
+        return hr;
+    }
+    // The path names the new file from here on (promise 4); nothing below allocates.
+    m_base = std::move(fresh);
+    m_renameMode = RenameMode::Replace;
+    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+        Node& node = m_nodes[i];
+        node.pages.clear();
+        node.base = std::move(newBase[i]);
+        node.baseLimit = node.size;
+    }
+    m_committed = std::move(snapshot);
+    m_dirty = false;
+    m_unwritten = false;
+    m_folderSyncPending = true;
+    return S_OK;
+}
+
 void CompoundFile::Revert()
 {
     if (m_closed)
         return;
-    m_nodes.clear();
-    m_nodes.reserve(m_committed.size());
-    for (const Node& node : m_committed)
-        m_nodes.push_back(CloneCommittedNode(node));
+    std::vector<Node> restored = CloneCommittedTree(m_committed);   // may throw; nothing changed
+    m_nodes.swap(restored);
     m_dirty = false;
 }
 

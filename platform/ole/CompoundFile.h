@@ -23,8 +23,10 @@ public:
     // Opens and parses an existing file. On failure *out is null and nothing stays open.
     [[nodiscard]] static HRESULT Open(OleFileSystem& fs, const std::string& path, const RootMode& mode,
                                       std::unique_ptr<CompoundFile>* out);
-    // Puts a new file holding an empty root at path (replacing an unlocked existing file only
-    // when `replace`) and opens it. On failure *out is null and an existing file is untouched.
+    // Makes a new file holding an empty root for path (replacing an unlocked existing file only
+    // when `replace`, which stays locked meanwhile). Nothing is written: the first Commit puts
+    // the file under the path, and a direct create's caller makes that commit at once, as the
+    // last step that can fail. On failure *out is null and an existing file is untouched.
     [[nodiscard]] static HRESULT Create(OleFileSystem& fs, const std::string& path, const RootMode& mode,
                                         bool replace, std::unique_ptr<CompoundFile>* out);
 
@@ -36,15 +38,24 @@ public:
     bool IsTransacted() const { return m_mode.transacted; }
     bool IsClosed() const { return m_closed; }
     bool IsDirty() const { return m_dirty; }
+    // No commit has put the file under its path yet (a create).
+    bool IsUnwritten() const { return m_unwritten; }
 
     // Elements. Indices stay valid while the file is open and the element lives.
     Node& NodeAt(std::uint32_t index) { return m_nodes[index]; }
     const Node& NodeAt(std::uint32_t index) const { return m_nodes[index]; }
     // The live child of `storage` with that name (ASCII case folded), or kNoNode.
     std::uint32_t FindChild(std::uint32_t storage, std::u16string_view name) const;
+    // Out of memory, the tree calls below throw std::bad_alloc and change nothing.
+    // Makes room for one more element in `storage`, so that the next AddChild cannot fail.
+    void ReserveChild(std::uint32_t storage);
     // Adds an empty element; the name must not be taken.
     std::uint32_t AddChild(std::uint32_t storage, std::u16string name, NodeKind kind);
-    // Removes the element and everything in it; none of it may be open.
+    // The element and everything in it, the element first, for DestroyCollected.
+    std::vector<std::uint32_t> CollectElement(std::uint32_t node) const;
+    // Removes what CollectElement answered (none of it may be open); cannot fail.
+    void DestroyCollected(const std::vector<std::uint32_t>& doomed);
+    // Both in one: removes the element and everything in it.
     void DestroyElement(std::uint32_t node);
     // Whether `node` is `ancestor` or lies inside it.
     bool IsWithin(std::uint32_t node, std::uint32_t ancestor) const;
@@ -58,7 +69,9 @@ public:
     [[nodiscard]] HRESULT CopyStream(CompoundFile& from, std::uint32_t source, std::uint32_t target);
     void MarkDirty() { m_dirty = true; }
 
-    // The transaction (see CompoundFile.cpp for the states).
+    // The transaction (see CompoundFile.cpp for the states). Commit answers codes, running out
+    // of memory included; Revert throws std::bad_alloc and changes nothing when it cannot
+    // build the committed tree; Close cannot fail.
     [[nodiscard]] HRESULT Commit();
     void Revert();
     void Close();
@@ -66,6 +79,7 @@ public:
 private:
     CompoundFile(OleFileSystem& fs, std::string path, const RootMode& mode);
     void TakeSnapshot();
+    [[nodiscard]] HRESULT WriteBesideAndRename();
 
     OleFileSystem& m_fs;
     const std::string m_path;

@@ -8,6 +8,8 @@
 // memory of a parse are therefore bounded by the size of the file.
 #include "platform/ole/CompoundFormatInternal.h"
 
+#include "platform/base/ByteOrder.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -43,6 +45,14 @@ std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b)
 std::uint64_t JoinTime(const std::uint32_t parts[2])
 {
     return (std::uint64_t(parts[1]) << 32) | parts[0];
+}
+
+// The little-endian sector numbers of a FAT or mini FAT read whole.
+void LoadSectorNumbers(const std::vector<std::uint8_t>& bytes, std::vector<std::uint32_t>* numbers)
+{
+    numbers->resize(bytes.size() / 4);
+    for (std::size_t i = 0; i < numbers->size(); ++i)
+        (*numbers)[i] = lc::LoadLE32(bytes.data() + 4 * i);
 }
 
 void AppendExtent(std::vector<Extent>& extents, std::uint64_t streamOffset, std::uint64_t fileOffset,
@@ -184,14 +194,14 @@ private:
             one[0] = difatSector;
             if (HRESULT hr = ReadSectors(one, &block); FAILED(hr))
                 return hr;
-            const auto* entries = reinterpret_cast<const std::uint32_t*>(block.data());
             for (std::uint32_t j = 0; j < perDifat; ++j) {
+                const std::uint32_t entry = lc::LoadLE32(block.data() + 4 * std::size_t(j));
                 if (m_fatSectors.size() < h.fatSectorCount)
-                    m_fatSectors.push_back(entries[j]);
-                else if (m_strict && entries[j] != kFreeSect)
+                    m_fatSectors.push_back(entry);
+                else if (m_strict && entry != kFreeSect)
                     return Corrupt();
             }
-            difatSector = entries[perDifat];
+            difatSector = lc::LoadLE32(block.data() + 4 * std::size_t(perDifat));
         }
         if (m_strict && ((m_difatSectors.empty() ? h.firstDifatSector != kEndOfChain
                                                  : difatSector != kEndOfChain) ||
@@ -204,8 +214,7 @@ private:
         std::vector<std::uint8_t> bytes;
         if (HRESULT hr = ReadSectors(m_fatSectors, &bytes); FAILED(hr))
             return hr;
-        m_fat.resize(bytes.size() / 4);
-        std::memcpy(m_fat.data(), bytes.data(), m_fat.size() * 4);
+        LoadSectorNumbers(bytes, &m_fat);
         if (m_strict) {
             for (std::uint32_t sector : m_fatSectors)
                 if (sector >= m_fat.size() || m_fat[sector] != kFatSect)
@@ -302,9 +311,7 @@ private:
         std::vector<std::uint8_t> bytes;
         if (HRESULT hr = ReadSectors(m_miniFatSectors, &bytes); FAILED(hr))
             return hr;
-        m_miniFat.resize(bytes.size() / 4);
-        if (!m_miniFat.empty())
-            std::memcpy(m_miniFat.data(), bytes.data(), m_miniFat.size() * 4);
+        LoadSectorNumbers(bytes, &m_miniFat);
         m_miniSectorCount = CeilDiv(m_miniStreamSize, kMiniSectorSize);
         m_miniOwned.Reset(m_miniSectorCount);
         return S_OK;
@@ -551,8 +558,10 @@ private:
 HRESULT ParseCompoundFile(OleFile& file, ParseMode mode, std::vector<Node>* nodes)
 {
     nodes->clear();
-    Reader reader(file, mode);
-    const HRESULT hr = reader.Run(nodes);
+    const HRESULT hr = RefuseOutOfMemory([&] {
+        Reader reader(file, mode);
+        return reader.Run(nodes);
+    });
     if (FAILED(hr))
         nodes->clear();
     return hr;

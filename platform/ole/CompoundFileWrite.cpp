@@ -10,6 +10,8 @@
 // caller takes as its committed bytes once the file is in place.
 #include "platform/ole/CompoundFormatInternal.h"
 
+#include "platform/base/ByteOrder.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cstring>
@@ -68,6 +70,20 @@ public:
             const std::size_t take = std::min(count, kWriteBuffer - m_used);
             std::memcpy(m_buffer.get() + m_used, in, take);
             m_used += take, in += take, count -= take;
+        }
+        return S_OK;
+    }
+
+    // Sector numbers (FAT, mini FAT, DIFAT), little-endian.
+    HRESULT AppendSectorNumbers(const std::uint32_t* numbers, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (kWriteBuffer - m_used < 4) {
+                if (HRESULT hr = Flush(); FAILED(hr))
+                    return hr;
+            }
+            lc::StoreLE32(m_buffer.get() + m_used, numbers[i]);
+            m_used += 4;
         }
         return S_OK;
     }
@@ -340,7 +356,7 @@ private:
         const FileHeader header = MakeHeader();
         if (HRESULT hr = w.Append(&header, sizeof header); FAILED(hr))
             return hr;
-        if (HRESULT hr = w.Append(m_fat.data(), m_fat.size() * 4); FAILED(hr))
+        if (HRESULT hr = w.AppendSectorNumbers(m_fat.data(), m_fat.size()); FAILED(hr))
             return hr;
         // DIFAT sectors list the FAT sectors past the header's 109 (the FAT starts at sector 0).
         for (std::uint64_t d = 0; d < m_difatSectors; ++d) {
@@ -350,12 +366,12 @@ private:
                 block[j] = fatIndex < m_fatSectors ? static_cast<std::uint32_t>(fatIndex) : kFreeSect;
             }
             block[kDifatPerSector] = d + 1 < m_difatSectors ? static_cast<std::uint32_t>(m_firstDifat + d + 1) : kEndOfChain;
-            if (HRESULT hr = w.Append(block, sizeof block); FAILED(hr))
+            if (HRESULT hr = w.AppendSectorNumbers(block, kFatPerSector); FAILED(hr))
                 return hr;
         }
         if (HRESULT hr = w.Append(m_entries.data(), m_entries.size() * kDirEntrySize); FAILED(hr))
             return hr;
-        if (HRESULT hr = w.Append(m_miniFat.data(), m_miniFat.size() * 4); FAILED(hr))
+        if (HRESULT hr = w.AppendSectorNumbers(m_miniFat.data(), m_miniFat.size()); FAILED(hr))
             return hr;
         const std::uint64_t miniStreamAt = w.Position();
         m_newBase->assign(m_nodes.size(), {});
@@ -431,8 +447,10 @@ void BuildBalancedTree(std::uint32_t count, std::vector<TreeSlot>* slots, std::u
 HRESULT WriteCompoundFile(const std::vector<Node>& nodes, OleFile* base, OleFile& out,
                           std::vector<std::vector<Extent>>* newBase)
 {
-    Layout layout(nodes, base, out, newBase);
-    const HRESULT hr = layout.Run();
+    const HRESULT hr = RefuseOutOfMemory([&] {
+        Layout layout(nodes, base, out, newBase);
+        return layout.Run();
+    });
     if (FAILED(hr))
         newBase->clear();
     return hr;

@@ -1,5 +1,8 @@
 // Inside platform/ole only: the compound file's records, the in-memory tree of its elements, and
 // the reader, writer and stream contents that work on that tree.
+// Out of memory: the reader and the writer answer STG_E_INSUFFICIENTMEMORY, as does a call
+// that allocates with nothrow; the rest lets std::bad_alloc through to the edge of the calls
+// of Storage.h, which turns it into that code (see RefuseOutOfMemory).
 #pragma once
 
 #include "platform/base/ErrCode.h"
@@ -11,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +28,35 @@ static_assert(std::endian::native == std::endian::little,
 // Every failure of this folder passes here (and so through lc::Fail, whose record keeps the
 // low 16 bits of the result and the place).
 HRESULT StgFail(HRESULT hr, lc::SourcePlace where = lc::SourcePlace::Here());
+
+// Runs `body`, a callable answering an HRESULT, and answers STG_E_INSUFFICIENTMEMORY when an
+// allocation inside it fails. Every call of Storage.h runs inside one, so no exception leaves
+// the folder; code that must clean up after a failed step (a commit removing its new file)
+// uses one around that step. What `body` changed before the allocation failed stays changed:
+// each body allocates before it changes anything it cannot take back.
+//
+//   return RefuseOutOfMemory([&]() -> HRESULT { ... });
+template <typename Body>
+HRESULT RefuseOutOfMemory(Body&& body, lc::SourcePlace where = lc::SourcePlace::Here())
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return StgFail(STG_E_INSUFFICIENTMEMORY, where);
+    } catch (const std::length_error&) {   // a size no allocator could serve
+        return StgFail(STG_E_INSUFFICIENTMEMORY, where);
+    }
+}
+
+// Makes room for one more item without the vector's amortised growth being lost, so that the
+// push_back that follows cannot throw. Throws std::bad_alloc and changes nothing when there is
+// no memory.
+template <typename Vector>
+void MakeRoomForOne(Vector& items)
+{
+    if (items.size() == items.capacity())
+        items.reserve(items.empty() ? 4 : items.size() * 2);
+}
 
 // --- The format's constants -------------------------------------------------------------
 inline constexpr std::uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
@@ -192,9 +226,12 @@ struct Node {
     bool IsStorage() const { return kind != NodeKind::Stream; }
 };
 
-// A copy of the node as it stands committed: everything but pages (there must be none) and
-// the open mark.
+// A copy of everything but the pages and the open mark. Throws std::bad_alloc.
+Node CloneElement(const Node& node);
+// The same for a node as it stands committed (it has no dirty pages).
 Node CloneCommittedNode(const Node& node);
+// CloneCommittedNode of every node, in order. Throws std::bad_alloc.
+std::vector<Node> CloneCommittedTree(const std::vector<Node>& nodes);
 
 // --- Names ----------------------------------------------------------------------------------
 // UTF-8 to a valid element name; STG_E_INVALIDNAME for bad UTF-8, empty, too long or / \ : !.
@@ -212,8 +249,8 @@ enum class ParseMode {
 };
 
 // Reads the whole directory of the file into nodes (the root at index 0, the tree in
-// directory order). STG_E_INVALIDHEADER, STG_E_DOCFILECORRUPT or a read error; on failure
-// *nodes is empty.
+// directory order). STG_E_INVALIDHEADER, STG_E_DOCFILECORRUPT, STG_E_INSUFFICIENTMEMORY or a
+// read error; on failure *nodes is empty.
 [[nodiscard]] HRESULT ParseCompoundFile(OleFile& file, ParseMode mode, std::vector<Node>* nodes);
 
 // --- Stream contents ------------------------------------------------------------------------
@@ -228,7 +265,8 @@ enum class ParseMode {
 // --- Writing --------------------------------------------------------------------------------
 // Writes the live tree as a whole version-3 file into `out` (a new, empty file), reading
 // stream bytes through `base` where they are not dirty. On success, (*newBase)[i] holds where
-// node i's bytes lie in `out`. Nothing in `nodes` changes.
+// node i's bytes lie in `out`; on failure (STG_E_INSUFFICIENTMEMORY among others) it is
+// empty. Nothing in `nodes` changes.
 [[nodiscard]] HRESULT WriteCompoundFile(const std::vector<Node>& nodes, OleFile* base, OleFile& out,
                                         std::vector<std::vector<Extent>>* newBase);
 

@@ -18,10 +18,8 @@ HRESULT StgFail(HRESULT hr, lc::SourcePlace where)
     return hr;
 }
 
-Node CloneCommittedNode(const Node& node)
+Node CloneElement(const Node& node)
 {
-    assert(std::all_of(node.pages.begin(), node.pages.end(), [](const auto& p) { return !p; }) &&
-           "a committed node has no dirty pages");
     Node copy;
     copy.name = node.name;
     copy.kind = node.kind;
@@ -35,6 +33,22 @@ Node CloneCommittedNode(const Node& node)
     copy.parent = node.parent;
     copy.children = node.children;
     copy.live = node.live;
+    return copy;
+}
+
+Node CloneCommittedNode(const Node& node)
+{
+    assert(std::all_of(node.pages.begin(), node.pages.end(), [](const auto& p) { return !p; }) &&
+           "a committed node has no dirty pages");
+    return CloneElement(node);
+}
+
+std::vector<Node> CloneCommittedTree(const std::vector<Node>& nodes)
+{
+    std::vector<Node> copy;
+    copy.reserve(nodes.size());
+    for (const Node& node : nodes)
+        copy.push_back(CloneCommittedNode(node));
     return copy;
 }
 
@@ -275,15 +289,18 @@ HRESULT WriteNodeContent(OleFile* base, Node& node, std::uint64_t offset, const 
     if (offset > kMaxStreamSize || count > kMaxStreamSize - offset)
         return StgFail(STG_E_MEDIUMFULL);
     const std::uint64_t end = offset + count;
-    const std::size_t pagesNeeded = PageCount(end);
-    if (node.pages.size() < pagesNeeded)
-        node.pages.resize(pagesNeeded);
-    // Materialise every page first, so that a failure (memory, a read of the base) changes
-    // nothing the caller can see.
+    // Make every page the write touches first, apart from the node, so that a failure
+    // (memory, a read of the base) changes nothing the caller can see: a page the write covers
+    // whole is left unfilled until the copy below, and must not be seen before it.
     const std::size_t firstPage = static_cast<std::size_t>(offset / kPageSize);
     const std::size_t lastPage = static_cast<std::size_t>((end - 1) / kPageSize);
-    for (std::size_t page = firstPage; page <= lastPage; ++page) {
-        if (node.pages[page])
+    auto isDirty = [&](std::size_t page) { return page < node.pages.size() && node.pages[page]; };
+    bool allDirty = true;   // the usual case of a stream written piece by piece: nothing to make
+    for (std::size_t page = firstPage; page <= lastPage && allDirty; ++page)
+        allDirty = isDirty(page);
+    std::vector<std::unique_ptr<std::uint8_t[]>> made(allDirty ? 0 : lastPage - firstPage + 1);
+    for (std::size_t page = firstPage; page <= lastPage && !allDirty; ++page) {
+        if (isDirty(page))
             continue;
         std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[kPageSize]);
         if (!bytes)
@@ -298,8 +315,13 @@ HRESULT WriteNodeContent(OleFile* base, Node& node, std::uint64_t offset, const 
                 return hr;
             std::memset(bytes.get() + kept, 0, kPageSize - kept);
         }
-        node.pages[page] = std::move(bytes);
+        made[page - firstPage] = std::move(bytes);
     }
+    if (node.pages.size() < PageCount(end))
+        node.pages.resize(PageCount(end));   // the last step that can fail
+    for (std::size_t page = firstPage; page <= lastPage && !allDirty; ++page)
+        if (made[page - firstPage])
+            node.pages[page] = std::move(made[page - firstPage]);
     const auto* in = static_cast<const std::uint8_t*>(buffer);
     for (std::uint64_t at = offset; at < end;) {
         const std::size_t page = static_cast<std::size_t>(at / kPageSize);

@@ -1,5 +1,7 @@
 #include "platform/ole/MemoryFileSystem.h"
 
+#include "platform/ole/CompoundFormatInternal.h"
+
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -55,13 +57,17 @@ public:
         HRESULT hr = S_OK;
         if (Dead(false, &hr))
             return hr;
-        std::vector<std::uint8_t>& bytes = m_inode->current;
-        if (bytes.size() < offset + count)
-            bytes.resize(static_cast<std::size_t>(offset + count));
-        const auto* in = static_cast<const std::uint8_t*>(buffer);
-        std::memcpy(bytes.data() + offset, in, count);
-        m_inode->pending.push_back(Inode::Write{offset, std::vector<std::uint8_t>(in, in + count)});
-        return S_OK;
+        return RefuseOutOfMemory([&] {
+            const auto* in = static_cast<const std::uint8_t*>(buffer);
+            Inode::Write write{offset, std::vector<std::uint8_t>(in, in + count)};
+            MakeRoomForOne(m_inode->pending);
+            std::vector<std::uint8_t>& bytes = m_inode->current;
+            if (bytes.size() < offset + count)
+                bytes.resize(static_cast<std::size_t>(offset + count));
+            std::memcpy(bytes.data() + offset, in, count);
+            m_inode->pending.push_back(std::move(write));
+            return S_OK;
+        });
     }
 
     HRESULT GetSize(std::uint64_t* size) override
@@ -78,9 +84,12 @@ public:
         HRESULT hr = S_OK;
         if (Dead(false, &hr))
             return hr;
+        std::vector<std::uint8_t> durable;
+        if (HRESULT copied = RefuseOutOfMemory([&] { durable = m_inode->current; return S_OK; }); FAILED(copied))
+            return copied;
         if (m_fs.CrashHere())
             return STG_E_WRITEFAULT;
-        m_inode->durable = m_inode->current;
+        m_inode->durable = std::move(durable);
         m_inode->pending.clear();
         return S_OK;
     }
@@ -245,11 +254,14 @@ HRESULT MemoryFileSystem::Open(const std::string& path, FileAccess access, FileL
         return STG_E_SHAREVIOLATION;
     if (lock == FileLock::Exclusive && inode.sharedLocks > 0)
         return STG_E_SHAREVIOLATION;
+    std::unique_ptr<OleFile> file(new (std::nothrow) File(*this, it->second, lock));
+    if (!file)
+        return STG_E_INSUFFICIENTMEMORY;
     if (lock == FileLock::Exclusive)
         inode.exclusiveLock = true;
     else if (lock == FileLock::Shared)
         ++inode.sharedLocks;
-    *out = std::make_unique<File>(*this, it->second, lock);
+    *out = std::move(file);
     return S_OK;
 }
 
@@ -261,20 +273,25 @@ HRESULT MemoryFileSystem::CreateBeside(const std::string& target, FileLock lock,
     HRESULT hr = S_OK;
     if (Refuse(false, &hr))
         return hr;
-    std::string path;
-    do {
-        path = target + ".~" + std::to_string(m_nextTemp++);
-    } while (m_names.count(path) != 0);
-    auto inode = std::make_shared<Inode>();
-    if (lock == FileLock::Exclusive)
-        inode->exclusiveLock = true;
-    else if (lock == FileLock::Shared)
-        ++inode->sharedLocks;
-    m_names[path] = inode;
-    m_pendingNames.push_back(NameOp{"", path, inode});
-    *out = std::make_unique<File>(*this, inode, lock);
-    *tempPath = path;
-    return S_OK;
+    return RefuseOutOfMemory([&] {
+        std::string path;
+        do {
+            path = target + ".~" + std::to_string(m_nextTemp++);
+        } while (m_names.count(path) != 0);
+        auto inode = std::make_shared<Inode>();
+        if (lock == FileLock::Exclusive)
+            inode->exclusiveLock = true;
+        else if (lock == FileLock::Shared)
+            ++inode->sharedLocks;
+        auto file = std::make_unique<File>(*this, inode, lock);
+        std::string name = path;
+        MakeRoomForOne(m_pendingNames);
+        m_names[path] = inode;   // the last step that allocates
+        m_pendingNames.push_back(NameOp{"", std::move(name), inode});
+        *out = std::move(file);
+        *tempPath = std::move(path);
+        return S_OK;
+    });
 }
 
 HRESULT MemoryFileSystem::Rename(const std::string& from, const std::string& to, RenameMode mode)
@@ -289,11 +306,14 @@ HRESULT MemoryFileSystem::Rename(const std::string& from, const std::string& to,
         return STG_E_FILENOTFOUND;
     if (mode == RenameMode::NoReplace && m_names.count(to) != 0)
         return STG_E_FILEALREADYEXISTS;
-    const NameOp op{from, to, it->second};
-    ApplyNameOp(m_names, op);
-    m_pendingNames.push_back(op);
-    ++m_renames;
-    return S_OK;
+    return RefuseOutOfMemory([&] {
+        NameOp op{from, to, it->second};
+        MakeRoomForOne(m_pendingNames);
+        ApplyNameOp(m_names, op);
+        m_pendingNames.push_back(std::move(op));
+        ++m_renames;
+        return S_OK;
+    });
 }
 
 HRESULT MemoryFileSystem::SyncFolder(const std::string& /*path*/)
@@ -303,10 +323,12 @@ HRESULT MemoryFileSystem::SyncFolder(const std::string& /*path*/)
         return hr;
     if (CrashHere())
         return STG_E_WRITEFAULT;
-    for (const NameOp& op : m_pendingNames)
-        ApplyNameOp(m_durableNames, op);
-    m_pendingNames.clear();
-    return S_OK;
+    return RefuseOutOfMemory([&] {
+        for (const NameOp& op : m_pendingNames)
+            ApplyNameOp(m_durableNames, op);
+        m_pendingNames.clear();
+        return S_OK;
+    });
 }
 
 HRESULT MemoryFileSystem::Remove(const std::string& path)
@@ -317,10 +339,13 @@ HRESULT MemoryFileSystem::Remove(const std::string& path)
     const auto it = m_names.find(path);
     if (it == m_names.end())
         return STG_E_FILENOTFOUND;
-    const NameOp op{path, "", it->second};
-    ApplyNameOp(m_names, op);
-    m_pendingNames.push_back(op);
-    return S_OK;
+    return RefuseOutOfMemory([&] {
+        NameOp op{path, "", it->second};
+        MakeRoomForOne(m_pendingNames);
+        ApplyNameOp(m_names, op);
+        m_pendingNames.push_back(std::move(op));
+        return S_OK;
+    });
 }
 
 HRESULT MemoryFileSystem::Exists(const std::string& path, bool* exists)

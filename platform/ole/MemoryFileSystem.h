@@ -13,6 +13,8 @@
 // written, dropped or garbled (random bytes), chosen by the seed. Names created, renamed or
 // removed since the last SyncFolder become durable as a prefix of their order, of a length
 // chosen by the seed. After the crash every call fails until Recover.
+// Out of memory, a call answers STG_E_INSUFFICIENTMEMORY; the crash model is not promised to
+// survive refused allocations (the allocation fault loops run over real files).
 // Not thread-safe; one test at a time.
 #pragma once
 

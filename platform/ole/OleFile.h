@@ -2,6 +2,8 @@
 // sync, create beside, rename, sync the folder, remove. The POSIX implementation is the
 // default; tests put another in place (see MemoryFileSystem.h) to inject I/O failures and
 // crashes at every sync.
+// Every call answers a code and none throws: running out of memory is
+// STG_E_INSUFFICIENTMEMORY, and a call refused for it has created, renamed or removed nothing.
 #pragma once
 
 #include "platform/ole/Storage.h"

@@ -4,14 +4,19 @@
 // each other as two processes do. Because a commit renames a new file over the path, a lock
 // taken on a file that was renamed away meanwhile is worthless; Open therefore checks, after
 // locking, that the path still names the file it locked, and starts again when it does not.
+//
+// The new file beside the target and the flush of the folder are the durable write's
+// building blocks of platform/base (one implementation for every file we publish whole);
+// the compound file keeps its own sequence around them, because it must hold the new file
+// open and locked from its creation on, write it at offsets, and rename without replacing.
 #include "platform/ole/OleFile.h"
 
+#include "platform/base/DurableWrite.h"
 #include "platform/ole/CompoundFormatInternal.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
-#include <random>
+#include <new>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -48,14 +53,6 @@ HRESULT FromErrno(int error, Op op, lc::SourcePlace where = lc::SourcePlace::Her
     return StgFail(hr, where);
 }
 
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string NameOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
@@ -67,7 +64,7 @@ std::string NameOf(const std::string& path)
 HRESULT MissingPath(const std::string& path)
 {
     struct stat st {};
-    if (::stat(FolderOf(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (::stat(lc::FolderOfPath(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return StgFail(STG_E_PATHNOTFOUND);
     return StgFail(STG_E_FILENOTFOUND);
 }
@@ -129,11 +126,19 @@ public:
         return S_OK;
     }
 
-    int Descriptor() const { return m_fd; }
-
 private:
     const int m_fd;
 };
+
+// Hands the descriptor to its owner. Out of memory, the descriptor is closed and *out is null.
+HRESULT Adopt(int fd, std::unique_ptr<PosixFile>* out)
+{
+    out->reset(new (std::nothrow) PosixFile(fd));
+    if (*out)
+        return S_OK;
+    ::close(fd);
+    return StgFail(STG_E_INSUFFICIENTMEMORY);
+}
 
 HRESULT LockDescriptor(int fd, FileLock lock)
 {
@@ -161,8 +166,11 @@ public:
         for (int attempt = 0; attempt < 8; ++attempt) {
             const int fd = ::open(path.c_str(), flags);
             if (fd < 0)
-                return errno == ENOENT ? MissingPath(path) : FromErrno(errno, Op::Open);
-            auto file = std::make_unique<PosixFile>(fd);
+                return errno == ENOENT ? RefuseOutOfMemory([&] { return MissingPath(path); })
+                                       : FromErrno(errno, Op::Open);
+            std::unique_ptr<PosixFile> file;
+            if (HRESULT hr = Adopt(fd, &file); FAILED(hr))
+                return hr;
             struct stat opened {};
             if (::fstat(fd, &opened) != 0)
                 return FromErrno(errno, Op::Open);
@@ -185,37 +193,38 @@ public:
     {
         out->reset();
         tempPath->clear();
-        // A hidden name that our own scans never take for a document; short enough for any
-        // file system whatever the target's name.
-        std::string stem = NameOf(target).substr(0, 160);
-        const std::string folder = FolderOf(target);
         struct stat existing {};
         const bool keepMode = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-        std::random_device entropy;
-        for (int attempt = 0; attempt < 64; ++attempt) {
-            char suffix[16];
-            std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(entropy()));
-            std::string path = folder + "/." + stem + "." + suffix + ".new";
-            const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0) {
-                if (errno == EEXIST)
-                    continue;
-                return errno == ENOENT ? MissingPath(target) : FromErrno(errno, Op::Write);
-            }
-            auto file = std::make_unique<PosixFile>(fd);
-            // Should this fail, the new file keeps the default permissions: no reason to fail
-            // a save.
-            if (keepMode)
-                (void)::fchmod(fd, existing.st_mode & 07777);
-            if (HRESULT hr = LockDescriptor(fd, lock); FAILED(hr)) {
-                ::unlink(path.c_str());
-                return hr;
-            }
-            *out = std::move(file);
-            *tempPath = std::move(path);
-            return S_OK;
+        // A hidden name that our own scans never take for a document (see CreateUniqueFileIn).
+        std::string path;
+        int fd = -1;
+        if (HRESULT hr = RefuseOutOfMemory([&] {
+                fd = lc::CreateUniqueFileIn(lc::FolderOfPath(target), NameOf(target), 0666, &path);
+                return S_OK;
+            });
+            FAILED(hr))
+            return hr;
+        if (fd < 0)
+            return errno == ENOENT ? RefuseOutOfMemory([&] { return MissingPath(target); })
+                                   : FromErrno(errno, Op::Write);
+        // From here on nothing allocates but Adopt, which lets go of the file when it fails.
+        // Should the permissions not carry over, the new file keeps the default ones: no
+        // reason to fail a save.
+        if (keepMode)
+            lc::IgnoreCode(::fchmod(fd, existing.st_mode & 07777) == 0 ? lc::kNoErr : lc::kErrRefused,
+                           "the default permissions will do");
+        std::unique_ptr<PosixFile> file;
+        HRESULT hr = Adopt(fd, &file);
+        if (SUCCEEDED(hr))
+            hr = LockDescriptor(fd, lock);
+        if (FAILED(hr)) {
+            file.reset();
+            ::unlink(path.c_str());
+            return hr;
         }
-        return StgFail(STG_E_FILEALREADYEXISTS);
+        *out = std::move(file);
+        *tempPath = std::move(path);
+        return S_OK;
     }
 
     HRESULT Rename(const std::string& from, const std::string& to, RenameMode mode) override
@@ -238,18 +247,18 @@ public:
 
     HRESULT SyncFolder(const std::string& path) override
     {
-        const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return FromErrno(errno, Op::Write);
-        int result = 0;
-        while ((result = ::fsync(fd)) != 0 && errno == EINTR) {
-        }
-        const int error = errno;
-        ::close(fd);
-        // Some file systems cannot sync a folder; their renames are as durable as they get.
-        if (result != 0 && error != EINVAL && error != ENOTSUP)
-            return FromErrno(error, Op::Write);
-        return S_OK;
+        return RefuseOutOfMemory([&] {
+            const std::string folder = lc::FolderOfPath(path);
+            while (!lc::SyncFolder(folder)) {
+                // Some file systems cannot sync a folder; their renames are as durable as they
+                // get.
+                if (errno == EINVAL || errno == ENOTSUP)
+                    break;
+                if (errno != EINTR)
+                    return FromErrno(errno, Op::Write);
+            }
+            return S_OK;
+        });
     }
 
     HRESULT Remove(const std::string& path) override

@@ -36,6 +36,11 @@
 //   STG_E_SHAREVIOLATION.
 // - Damaged or hostile files give STG_E_INVALIDHEADER (not a compound file, or one of a kind we
 //   do not read) or STG_E_DOCFILECORRUPT; no input makes a call crash or loop.
+// - Running out of memory gives STG_E_INSUFFICIENTMEMORY; no call throws. A call refused for
+//   memory has changed nothing and handed out no handle (StorageCopyTo keeps what it copied
+//   before the refusal), the handles it was given stay usable, and a file on disk is the old
+//   one or, for a commit refused after its rename, the new one. Releases never fail for want
+//   of memory.
 // Calls are serialised by one lock; handles may be used from any thread.
 #pragma once
 
@@ -104,6 +109,8 @@ inline constexpr std::uint32_t STGTY_STREAM = 2;
 // file is on disk when the call returns; with STGM_TRANSACTED nothing is written until the first
 // StorageCommit, and an old file under the path stays whole (and locked) until then -- a release
 // without a commit leaves it as it was. On failure *out is 0 and an existing file is untouched.
+// A direct create whose new file is in place but whose folder could not be flushed succeeds:
+// the next StorageCommit, or the release, flushes it again and reports a failure.
 [[nodiscard]] HRESULT StgCreateDocfile(const char* pathUtf8, std::uint32_t mode, HSTORAGE* out);
 
 // Opens an existing compound file. A missing file gives STG_E_FILENOTFOUND, a file that is not
@@ -151,7 +158,8 @@ struct StorageElementInfo {
 // Copies every element of `from` into `to`, and the class id of `from`: streams replace streams
 // of the same name, storages merge into storages of the same name, an element of the other kind
 // is replaced. Refused before anything changes when an element it would replace is open
-// (STG_E_ACCESSDENIED) or `to` lies inside `from` (STG_E_ACCESSDENIED).
+// (STG_E_ACCESSDENIED) or `to` lies inside `from` (STG_E_ACCESSDENIED). A failure midway (a
+// read fault, no memory) keeps the elements copied so far; the copy can be run again.
 [[nodiscard]] HRESULT StorageCopyTo(HSTORAGE from, HSTORAGE to);
 
 // Moves the position; a position before 0 gives STG_E_INVALIDFUNCTION and moves nothing. A

@@ -3,6 +3,7 @@
 #include "platform/ole/CompoundFormatInternal.h"
 
 #include "OleTestSupport.h"
+#include "platform/base/ByteOrder.h"
 #include "platform/ole/CompoundFileExercise.h"
 #include "platform/ole/MemoryFileSystem.h"
 #include "platform/ole/OleFile.h"
@@ -26,14 +27,24 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kRead = STGM_READ | STGM_SHARE_EXCLUSIVE;
 
+// Fields of a file, to damage it in place; a field past the end fails the test (at() throws).
 void Put8(Bytes& b, std::size_t at, std::uint8_t v) { b.at(at) = v; }
-void Put16(Bytes& b, std::size_t at, std::uint16_t v) { std::memcpy(&b.at(at + 1) - 1, &v, 2); }
-void Put32(Bytes& b, std::size_t at, std::uint32_t v) { std::memcpy(&b.at(at + 3) - 3, &v, 4); }
-std::uint32_t Get32(const Bytes& b, std::size_t at)
+void Put16(Bytes& b, std::size_t at, std::uint16_t v) { lc::StoreLE16(&b.at(at + 1) - 1, v); }
+void Put32(Bytes& b, std::size_t at, std::uint32_t v) { lc::StoreLE32(&b.at(at + 3) - 3, v); }
+std::uint32_t Get32(const Bytes& b, std::size_t at) { return lc::LoadLE32(&b.at(at + 3) - 3); }
+// An element name as the directory holds it: UTF-16 units, then a terminating zero unit.
+void PutName(Bytes& b, std::size_t at, const std::u16string& name)
 {
-    std::uint32_t v;
-    std::memcpy(&v, &b.at(at + 3) - 3, 4);
-    return v;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        Put16(b, at + 2 * i, name[i]);
+    Put16(b, at + 2 * name.size(), 0);
+}
+bool HasName(const Bytes& b, std::size_t at, const std::u16string& name)
+{
+    for (std::size_t i = 0; i <= name.size(); ++i)
+        if (lc::LoadLE16(&b.at(at + 2 * i + 1) - 1) != (i < name.size() ? name[i] : 0))
+            return false;
+    return true;
 }
 
 class CompoundFormatTest : public testing::Test {
@@ -70,8 +81,7 @@ protected:
     {
         const std::size_t directory = (Get32(bytes, 48) + 1) * std::size_t(lc::ole::kSectorSize);
         for (std::size_t at = directory; at + lc::ole::kDirEntrySize <= bytes.size(); at += lc::ole::kDirEntrySize) {
-            if (std::memcmp(&bytes[at], name.data(), name.size() * 2) == 0 && bytes[at + name.size() * 2] == 0 &&
-                bytes[at + name.size() * 2 + 1] == 0)
+            if (HasName(bytes, at, name))
                 return at;
         }
         ADD_FAILURE() << "no such entry";
@@ -309,10 +319,8 @@ TEST_F(CompoundFormatTest, StrictCheckRefusesWhatOurWriterNeverDoes)
         {[&](Bytes& b) { Put32(b, FatAt(100), 3); }, "a used FAT entry for a free sector"},
         {[&](Bytes& b) { Put32(b, MiniFatAt(b, 100), 3); }, "a used mini FAT entry for a free mini sector"},
         {[&](Bytes& b) {
-             Put16(b, small, 't'), Put16(b, small + 2, 'i'), Put16(b, small + 4, 'n'), Put16(b, small + 6, 'y'),
-                 Put16(b, small + 8, 0), Put16(b, small + 64, 10);
-             Put16(b, tiny, 's'), Put16(b, tiny + 2, 'm'), Put16(b, tiny + 4, 'a'), Put16(b, tiny + 6, 'l'),
-                 Put16(b, tiny + 8, 'l'), Put16(b, tiny + 10, 0), Put16(b, tiny + 64, 12);
+             PutName(b, small, u"tiny"), Put16(b, small + 64, 10);
+             PutName(b, tiny, u"small"), Put16(b, tiny + 64, 12);
          },
          "names out of directory order"},
         {[&](Bytes& b) { Put32(b, 52, 1); }, "a transaction signature"},
@@ -403,7 +411,7 @@ TEST_F(CompoundFormatTest, ReadsVersion4FilesAndRewritesThemAsVersion3)
     auto entry = [&](std::uint32_t id, const std::u16string& name, std::uint8_t type, std::uint32_t left,
                      std::uint32_t right, std::uint32_t child, std::uint32_t start, std::uint32_t size) {
         const std::size_t at = sector(1) + id * 128;
-        std::memcpy(&bytes[at], name.data(), name.size() * 2);
+        PutName(bytes, at, name);
         Put16(bytes, at + 64, static_cast<std::uint16_t>((name.size() + 1) * 2));
         Put8(bytes, at + 66, type), Put8(bytes, at + 67, 1);
         Put32(bytes, at + 68, left), Put32(bytes, at + 72, right), Put32(bytes, at + 76, child);

@@ -1,15 +1,17 @@
 // A commit never leaves a mix: crashes at every sync point with writes dropped or garbled,
-// I/O failures at every call, and a real process killed in the middle of its saves.
+// I/O failures at every call, allocations refused at every point, and a real process killed
+// in the middle of its saves.
 #include "platform/ole/MemoryFileSystem.h"
 
+#include "AllocationFaults.h"
 #include "OleTestSupport.h"
+#include "platform/base/ByteOrder.h"
 #include "platform/ole/OleFile.h"
 #include "platform/ole/Storage.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstring>
 #include <random>
 #include <string>
 #include <sys/wait.h>
@@ -197,6 +199,50 @@ TEST_F(CrashTest, FailedCallAnywhereInACommitLeavesTheOldFileAndCanBeRetried)
     }
 }
 
+TEST_F(CrashTest, FailedCallAnywhereInADirectCreateLeavesTheOldFileOrHandsOutTheNew)
+{
+    int flushFailed = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        m_fs.Clear();
+        ASSERT_EQ(MakeFile(kPath, OldTree()), S_OK);
+        std::vector<std::uint8_t> oldBytes;
+        ASSERT_TRUE(m_fs.GetFile(kPath, &oldBytes));
+        m_fs.IoFaults().Arm(n, FaultRepeat::Once);
+        HSTORAGE root = 0;
+        const HRESULT hr = StgCreateDocfile(kPath, STGM_CREATE | kElement, &root);
+        const int injected = m_fs.IoFaults().Disarm();
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(m_fs.GetFile(kPath, &bytes));
+        EXPECT_EQ(m_fs.ListFiles(), std::vector<std::string>{kPath}) << "no new file is left beside";
+        if (FAILED(hr)) {
+            EXPECT_EQ(root, 0u);
+            EXPECT_TRUE(bytes == oldBytes) << "a failed create leaves the old file";
+        } else if (bytes != oldBytes && injected > 0) {
+            // The new file is in place and only the folder's flush failed: the handle is handed
+            // out, and the release flushes again and says how that went.
+            flushFailed += 1;
+            m_fs.IoFaults().Arm(1, FaultRepeat::Once);
+            EXPECT_NE(StorageRelease(root), S_OK);
+            EXPECT_EQ(m_fs.IoFaults().Disarm(), 1);
+            root = 0;
+        }
+        if (root) {
+            EXPECT_EQ(StorageRelease(root), S_OK);
+        }
+        if (SUCCEEDED(hr)) {
+            Tree tree;
+            ASSERT_EQ(ReadFile(kPath, &tree), S_OK);
+            EXPECT_TRUE(tree.empty());
+        }
+        if (injected == 0) {
+            EXPECT_EQ(hr, S_OK);
+            break;
+        }
+    }
+    EXPECT_EQ(flushFailed, 1) << "one call comes after the rename";
+}
+
 TEST_F(CrashTest, FailedCallAnywhereInAnOpenIsAnErrorAndHoldsNothing)
 {
     ASSERT_EQ(MakeFile(kPath, OldTree()), S_OK);
@@ -219,6 +265,61 @@ TEST_F(CrashTest, FailedCallAnywhereInAnOpenIsAnErrorAndHoldsNothing)
     }
 }
 
+// What the path names now, read without a lock, so that it can look while a writer holds one.
+Tree PeekAtFile(const std::string& path)
+{
+    Tree tree;
+    HSTORAGE root = 0;
+    EXPECT_EQ(StgOpenStorage(path.c_str(), STGM_READ | STGM_SHARE_DENY_NONE, &root), S_OK);
+    EXPECT_EQ(ReadTree(root, &tree), S_OK);
+    EXPECT_EQ(StorageRelease(root), S_OK);
+    EXPECT_EQ(CheckStrict(path), S_OK);
+    return tree;
+}
+
+TEST(OutOfMemory, RefusedAllocationAnywhereInACommitLeavesTheOldFileOrTheNew)
+{
+    lc::ole::SetOleFileSystem(nullptr);
+    ScratchDir dir;
+    const std::string path = dir.File("pub.lc");
+    ASSERT_EQ(MakeFile(path, OldTree()), S_OK);
+    const std::vector<std::uint8_t> oldBytes = ReadBytes(path);
+    int refused = 0;
+    for (const FaultRepeat repeat : {FaultRepeat::Once, FaultRepeat::FromThenOn}) {
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(testing::Message() << "allocation " << n << (repeat == FaultRepeat::Once ? " once" : " on"));
+            WriteBytes(path, oldBytes);
+            HSTORAGE root = 0;
+            ASSERT_EQ(StgOpenStorage(path.c_str(), kEdit, &root), S_OK);
+            ChangeToNew(root);
+            ArmAllocationFault(n, repeat);
+            const HRESULT hr = StorageCommit(root, STGC_DEFAULT);
+            const int injected = DisarmAllocationFault();
+            const Tree found = PeekAtFile(path);
+            EXPECT_TRUE(found == Sorted(OldTree()) || found == Sorted(NewTree())) << "the old file or the new";
+            EXPECT_EQ(dir.Names(), std::vector<std::string>{"pub.lc"}) << "no new file is left beside it";
+            // A refusal the code can do without (a sort's scratch buffer) lets the commit succeed.
+            if (hr == S_OK) {
+                EXPECT_EQ(found, Sorted(NewTree())) << "a commit that succeeded is in place";
+            } else {
+                EXPECT_EQ(hr, STG_E_INSUFFICIENTMEMORY) << std::hex << hr;
+                refused += 1;
+                // Nothing was lost: the same handle commits once memory is there again.
+                EXPECT_EQ(StorageCommit(root, STGC_DEFAULT), S_OK);
+                EXPECT_EQ(PeekAtFile(path), Sorted(NewTree()));
+            }
+            EXPECT_EQ(StorageRelease(root), S_OK);
+            if (injected == 0) {
+                EXPECT_EQ(hr, S_OK);
+                testing::Test::RecordProperty(repeat == FaultRepeat::Once ? "allocations_once" : "allocations_on", n - 1);
+                break;
+            }
+        }
+    }
+    testing::Test::RecordProperty("refused_commits", refused);
+    EXPECT_GT(refused, 0) << "the commit allocates, so some refusals must reach the caller";
+}
+
 TEST_F(CrashTest, ReadOnlyFileIsNotOpenedForWriting)
 {
     ASSERT_EQ(MakeFile(kPath, OldTree()), S_OK);
@@ -236,7 +337,7 @@ TEST_F(CrashTest, ReadOnlyFileIsNotOpenedForWriting)
 Tree VersionTree(std::uint32_t version)
 {
     std::vector<std::uint8_t> tag(4);
-    std::memcpy(tag.data(), &version, 4);
+    lc::StoreLE32(tag.data(), version);
     return Tree{
         {"Leafcraft", false, Pattern(100000 + (version % 50) * 997, version), 0},
         {"Pool", true, {}, 0},
@@ -283,9 +384,8 @@ TEST(KilledSave, LeavesOneWholeVersion)
         ASSERT_EQ(ReadFile(path, &tree), S_OK);
         ASSERT_EQ(CheckStrict(path), S_OK);
         ASSERT_EQ(tree.size(), 4u);
-        std::uint32_t version = 0;
         ASSERT_EQ(tree[3].bytes.size(), 4u);
-        std::memcpy(&version, tree[3].bytes.data(), 4);
+        const std::uint32_t version = lc::LoadLE32(tree[3].bytes.data());
         EXPECT_TRUE(tree == Sorted(VersionTree(version))) << "version " << version << " whole";
         newest = std::max(newest, version);
     }

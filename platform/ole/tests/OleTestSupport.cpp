@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <map>
 #include <memory>
 #include <sys/wait.h>
@@ -39,6 +40,15 @@ std::vector<std::string> ScratchDir::Names() const
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+void PrintTo(const Element& element, std::ostream* out)
+{
+    std::uint32_t digest = 2166136261u;
+    for (std::uint8_t b : element.bytes)
+        digest = (digest ^ b) * 16777619u;
+    *out << '"' << element.path << (element.storage ? "\" storage" : "\" stream of ") << element.bytes.size()
+         << " bytes, digest " << std::hex << digest << std::dec << ", class byte " << int(element.clsidByte);
 }
 
 std::vector<std::uint8_t> Pattern(std::size_t size, std::uint32_t seed)

@@ -5,6 +5,7 @@
 #include "platform/ole/Storage.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ struct Element {
     bool operator==(const Element&) const = default;
 };
 using Tree = std::vector<Element>;
+// Prints an element in a failed expectation: path, kind, size and a digest of the bytes.
+void PrintTo(const Element& element, std::ostream* out);
 
 std::vector<std::uint8_t> Pattern(std::size_t size, std::uint32_t seed);
 
