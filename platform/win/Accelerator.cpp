@@ -2,6 +2,7 @@
 
 #include "platform/win/Input.h"
 #include "platform/win/Menu.h"
+#include "platform/win/ProcessStateInternal.h"
 #include "platform/win/Window.h"
 
 #include "platform/base/ErrCode.h"
@@ -21,10 +22,16 @@ struct AcceleratorTable {
     std::vector<ACCEL> entries;
 };
 
+// Every accelerator table; the reset destroys them.
+struct Accelerators : lc::win::StatePart {
+    static constexpr lc::win::PartId kPart = lc::win::PartId::Accelerators;
+    lc::HandleTable<AcceleratorTable> tables{0xACC};
+    void Reset() override { tables.RemoveAll(); }
+};
+
 lc::HandleTable<AcceleratorTable>& Tables()
 {
-    static lc::HandleTable<AcceleratorTable> tables{0xACC};
-    return tables;
+    return lc::win::State().Part<Accelerators>().tables;
 }
 
 bool IsDown(int virtualKey)
@@ -110,15 +117,3 @@ int TranslateAcceleratorA(HWND hWnd, HACCEL hAccTable, const MSG* lpMsg)
         SendMessageA(hWnd, WM_COMMAND, MAKEWPARAM(command, 1), 0);
     return TRUE;
 }
-
-namespace lc::win {
-
-void ResetAccelerators()
-{
-    std::vector<HACCEL> ids;
-    Tables().ForEach([&](std::uint32_t id, const AcceleratorTable&) { ids.push_back(id); });
-    for (HACCEL id : ids)
-        IgnoreCode(Tables().Remove(id), "ids listed just above");
-}
-
-}  // namespace lc::win

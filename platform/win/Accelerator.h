@@ -48,10 +48,3 @@ int CopyAcceleratorTableA(HACCEL hAccelSrc, ACCEL* lpAccelDst, int cAccelEntries
 // WM_INITMENU, and a command the bar then shows disabled or grayed is swallowed without
 // WM_COMMAND. FALSE for no match, a stale window or table, or a null message.
 int TranslateAcceleratorA(HWND hWnd, HACCEL hAccTable, const MSG* lpMsg);
-
-namespace lc::win {
-
-// Destroys every accelerator table (a companion of ResetWindowManager for tests).
-void ResetAccelerators();
-
-}  // namespace lc::win

@@ -8,6 +8,7 @@
 #include "platform/win/Controls.h"
 #include "platform/win/Input.h"
 #include "platform/win/ListControlsInternal.h"
+#include "platform/win/ProcessStateInternal.h"
 #include "platform/win/Window.h"
 
 #include <algorithm>
@@ -41,10 +42,23 @@ struct Combo {
 // The id real callers look the field's edit up by.
 constexpr int kEditId = 1001;
 
+// Per combo box, from WM_NCCREATE to WM_NCDESTROY; the reset drops them with the windows.
+// editClassProc is the edit's own procedure, kept when a field's edit is subclassed (every
+// edit has the class's).
+struct ComboBoxes : lc::win::StatePart {
+    static constexpr lc::win::PartId kPart = lc::win::PartId::ComboBoxes;
+    std::unordered_map<HWND, Combo> combos;
+    WNDPROC editClassProc = nullptr;
+    void Reset() override
+    {
+        combos.clear();
+        editClassProc = nullptr;
+    }
+};
+
 std::unordered_map<HWND, Combo>& Combos()
 {
-    static std::unordered_map<HWND, Combo> combos;
-    return combos;
+    return lc::win::State().Part<ComboBoxes>().combos;
 }
 
 Combo* Find(HWND hwnd)
@@ -302,11 +316,9 @@ LRESULT KeyDown(HWND hwnd, Combo& combo, WPARAM key, LPARAM lParam)
     return 0;
 }
 
-// The edit's own procedure, kept when it is subclassed (every edit has the class's).
 WNDPROC& EditClassProc()
 {
-    static WNDPROC proc = nullptr;
-    return proc;
+    return lc::win::State().Part<ComboBoxes>().editClassProc;
 }
 
 bool IsComboKey(WPARAM key)
@@ -495,9 +507,6 @@ bool ChangesField(UINT message)
 LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
-        // Entries of windows that went without WM_NCDESTROY (a reset window manager drops them).
-        for (auto it = Combos().begin(); it != Combos().end();)
-            it = IsWindow(it->first) ? std::next(it) : Combos().erase(it);
         Combos()[hwnd] = Combo{};
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }

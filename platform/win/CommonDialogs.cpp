@@ -2,6 +2,8 @@
 
 #include "platform/win/ModalResponder.h"
 
+#include "platform/base/ByteOrder.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -84,7 +86,7 @@ BOOL GetOpenFileNameA(OPENFILENAMEA* ofn)
         if (ofn->nMaxFile >= 2) {
             const auto needed = static_cast<WORD>(chosen.size() + 1 > 0xFFFF ? 0xFFFF
                                                                              : chosen.size() + 1);
-            std::memcpy(ofn->lpstrFile, &needed, sizeof needed);
+            lc::StoreLE16(ofn->lpstrFile, needed);
         }
         return Fail(FNERR_BUFFERTOOSMALL);
     }

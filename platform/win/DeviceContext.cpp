@@ -15,8 +15,7 @@ namespace lc::win {
 
 GdiState& Gdi()
 {
-    static GdiState state;
-    return state;
+    return State().Part<GdiState>();
 }
 
 ErrCode FindDc(HDC dc, DeviceContext** out)

@@ -11,6 +11,7 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/ModalResponder.h"
 #include "platform/win/Paint.h"
+#include "platform/win/ProcessStateInternal.h"
 #include "platform/win/Window.h"
 
 #include <unistd.h>
@@ -46,17 +47,27 @@ struct DialogState {
     HWND lastFocus = 0;    // the focus the default button's look was last set for
 };
 
+// The dialogs' records, and the modal dialogs running now, innermost last. The reset drops
+// them with the windows.
+struct DialogRecords : lc::win::StatePart {
+    static constexpr lc::win::PartId kPart = lc::win::PartId::Dialogs;
+    lc::HandleTable<DialogState> dialogs{0x0D1};
+    std::vector<HWND> modalStack;
+    void Reset() override
+    {
+        dialogs.RemoveAll();
+        modalStack.clear();
+    }
+};
+
 lc::HandleTable<DialogState>& Dialogs()
 {
-    static lc::HandleTable<DialogState> dialogs(0x0D1);
-    return dialogs;
+    return lc::win::State().Part<DialogRecords>().dialogs;
 }
 
-// The modal dialogs running now, innermost last.
 std::vector<HWND>& ModalStack()
 {
-    static std::vector<HWND> stack;
-    return stack;
+    return lc::win::State().Part<DialogRecords>().modalStack;
 }
 
 DialogState* FindDialog(HWND hwnd)
@@ -506,17 +517,22 @@ struct Hook {
     HOOKPROC proc = nullptr;
 };
 
+// The installed hooks, and their chain, newest first. They belong to the thread, not to the
+// window manager: the reset keeps them.
+struct HookTable : lc::win::StatePart {
+    static constexpr lc::win::PartId kPart = lc::win::PartId::Hooks;
+    lc::HandleTable<Hook> hooks{0x400};
+    std::vector<HHOOK> chain;
+};
+
 lc::HandleTable<Hook>& Hooks()
 {
-    static lc::HandleTable<Hook> hooks(0x400);
-    return hooks;
+    return lc::win::State().Part<HookTable>().hooks;
 }
 
-// Installed hooks, newest first.
 std::vector<HHOOK>& HookChain()
 {
-    static std::vector<HHOOK> chain;
-    return chain;
+    return lc::win::State().Part<HookTable>().chain;
 }
 
 LRESULT CallHookAt(std::size_t index, int code, WPARAM wParam, LPARAM lParam)

@@ -5,6 +5,8 @@
 
 #include "platform/win/GdiInternal.h"
 
+#include "platform/base/ByteOrder.h"
+
 #include <cstring>
 #include <vector>
 
@@ -75,10 +77,8 @@ std::uint32_t ReadDibPixel(const DibLayout& l, const BITMAPINFO* info, const std
         const std::uint8_t* p = row + x * 3;
         return (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
     }
-    default: {
-        const std::uint8_t* p = row + x * 4;
-        return (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
-    }
+    default:  // a little-endian DWORD, 0x00RRGGBB
+        return lc::LoadLE32(row + x * 4) & 0x00FFFFFFu;
     }
 }
 
@@ -100,10 +100,7 @@ void WriteDibPixel(const DibLayout& l, std::uint8_t* row, int x, std::uint32_t p
         row[x * 3 + 2] = static_cast<std::uint8_t>(pixel >> 16);
         break;
     default:
-        row[x * 4] = static_cast<std::uint8_t>(pixel);
-        row[x * 4 + 1] = static_cast<std::uint8_t>(pixel >> 8);
-        row[x * 4 + 2] = static_cast<std::uint8_t>(pixel >> 16);
-        row[x * 4 + 3] = 0;
+        lc::StoreLE32(row + x * 4, pixel & 0x00FFFFFFu);
         break;
     }
 }

@@ -11,6 +11,7 @@
 #include "platform/win/Input.h"
 #include "platform/win/ListControls.h"
 #include "platform/win/Paint.h"
+#include "platform/win/ProcessStateInternal.h"
 #include "platform/win/Window.h"
 
 #include <algorithm>
@@ -39,10 +40,22 @@ struct EditState {
     HFONT font = 0;
 };
 
+// The edits' records; the reset drops them with the windows. When the table is full, the
+// edits refused a record share the spare.
+struct EditRecords : lc::win::StatePart {
+    static constexpr lc::win::PartId kPart = lc::win::PartId::Edits;
+    lc::HandleTable<EditState> states{0x3ED};
+    EditState spare;
+    void Reset() override
+    {
+        states.RemoveAll();
+        spare = EditState{};
+    }
+};
+
 lc::HandleTable<EditState>& States()
 {
-    static lc::HandleTable<EditState> states(0x3ED);
-    return states;
+    return lc::win::State().Part<EditRecords>().states;
 }
 
 EditState& StateOf(HWND hwnd)
@@ -57,8 +70,7 @@ EditState& StateOf(HWND hwnd)
     const std::uint32_t newId = States().Add(std::move(fresh));
     SetWindowLongA(hwnd, kStateOffset, static_cast<LONG>(newId));
     if (newId == 0) {
-        // A full table: a record that lives as long as the process, shared by the refused.
-        static EditState spare;
+        EditState& spare = lc::win::State().Part<EditRecords>().spare;
         spare = EditState{};
         spare.window = hwnd;
         return spare;

@@ -1,5 +1,7 @@
 #include "platform/win/Files.h"
 
+#include "platform/win/ProcessStateInternal.h"
+
 #include "platform/base/HandleTable.h"
 
 #include <algorithm>
@@ -183,7 +185,9 @@ struct FindState {
     std::size_t next = 0;
 };
 
-struct FilesState {
+// Kept by the reset: the kernel's, and a search of another library may be open.
+struct FilesState : lc::win::StatePart {
+    static constexpr lc::win::PartId kPart = lc::win::PartId::Files;
     std::mutex mutex;
     lc::HandleTable<FindState> finds{0x3F1};
     std::atomic<std::uint32_t> tempCounter{0};
@@ -192,8 +196,7 @@ struct FilesState {
 
 FilesState& Files()
 {
-    static FilesState state;
-    return state;
+    return lc::win::State().Part<FilesState>();
 }
 
 bool FillFound(const std::string& folder, const std::string& name, WIN32_FIND_DATAA* out)

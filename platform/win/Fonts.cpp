@@ -15,6 +15,7 @@
 
 #include "platform/win/GdiInternal.h"
 
+#include "platform/base/ByteOrder.h"
 #include "platform/base/CodePage.h"
 
 #include <algorithm>
@@ -50,8 +51,9 @@ constexpr std::size_t kMaxCachedFaces = 96;
 constexpr std::size_t kMaxFallbacks = 6;
 
 // Fontconfig for the life of the process. It is finished at exit so that what loading its
-// configuration allocates is given back (leak checks see it otherwise); it is started
-// before the face cache, so that the cache's faces go first.
+// configuration allocates is given back (leak checks see it otherwise), after the faces of
+// the cache and of every drawing object (the process state destroys the drawing objects
+// first).
 class FontconfigSession {
 public:
     FontconfigSession() : m_ok(FcInit() == FcTrue) {}
@@ -68,21 +70,25 @@ private:
     bool m_ok;
 };
 
-bool InitFontconfig()
-{
-    static const FontconfigSession session;
-    return session.ok();
-}
-
 struct FaceCache {
     std::map<std::string, std::shared_ptr<FontFace>> faces;
 };
 
+// Kept by the reset: fontconfig is costly to start again, and the faces are a cache.
+struct FontState : StatePart {
+    static constexpr PartId kPart = PartId::Fonts;
+    const FontconfigSession session;   // first: it goes after the faces
+    FaceCache cache;
+};
+
+bool InitFontconfig()
+{
+    return State().Part<FontState>().session.ok();
+}
+
 FaceCache& Faces()
 {
-    InitFontconfig();  // first, see FontconfigSession; matching reports a failure to start
-    static FaceCache cache;
-    return cache;
+    return State().Part<FontState>().cache;
 }
 
 std::int64_t RoundRatio(std::int64_t a, std::int64_t b)
@@ -949,7 +955,8 @@ BOOL GetCharWidthA(HDC dc, UINT first, UINT last, int* widths)
         return FALSE;
     for (UINT code = first; code <= last; ++code) {
         // Codes above 255 are double-byte characters, lead byte high.
-        const char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+        char bytes[2];
+        StoreBE16(bytes, static_cast<std::uint16_t>(code));
         const std::string_view text = code > 0xFF ? std::string_view(bytes, 2)
                                                   : std::string_view(bytes + 1, 1);
         std::vector<TextChar> chars;
@@ -1107,93 +1114,101 @@ std::string StringOf(FcPattern* pattern, const char* object)
     return {};
 }
 
-// The installed outline families, by English name. Listed once: fonts installed while the
-// program runs are not seen.
+// The installed outline families, by English name.
+std::map<std::string, InstalledFamily> ListInstalledFamilies()
+{
+    std::map<std::string, InstalledFamily> out;
+    if (!InitFontconfig())
+        return out;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_STYLE, FC_FULLNAME,
+                                            FC_LANG, FC_SPACING, FC_WEIGHT, FC_SLANT,
+                                            FC_WIDTH, nullptr);
+    FcFontSet* set = pattern && objects ? FcFontList(nullptr, pattern, objects) : nullptr;
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcPattern* font = set->fonts[i];
+        const std::string family = EnglishFamily(font);
+        if (family.empty())
+            continue;
+        InstalledFamily& entry = out[family];
+        FcLangSet* langs = nullptr;
+        if (FcPatternGetLangSet(font, FC_LANG, 0, &langs) == FcResultMatch) {
+            for (const CharSetLanguage& c : kEnumeratedSets) {
+                const FcLangResult has =
+                    FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>(c.lang));
+                const bool covered =
+                    c.territory ? has == FcLangEqual : has != FcLangDifferentLang;
+                if (covered && std::find(entry.charSets.begin(), entry.charSets.end(),
+                                         c.charSet) == entry.charSets.end())
+                    entry.charSets.push_back(c.charSet);
+            }
+        }
+        int value = 0;
+        if (FcPatternGetInteger(font, FC_SPACING, 0, &value) == FcResultMatch &&
+            value >= FC_DUAL)
+            entry.fixedPitch = true;
+        InstalledStyle style;
+        style.style = StringOf(font, FC_STYLE);
+        style.fullName = StringOf(font, FC_FULLNAME);
+        if (FcPatternGetInteger(font, FC_WEIGHT, 0, &value) == FcResultMatch)
+            style.weight = FcWeightToOpenType(value);
+        if (FcPatternGetInteger(font, FC_SLANT, 0, &value) == FcResultMatch)
+            style.italic = value != FC_SLANT_ROMAN;
+        if (FcPatternGetInteger(font, FC_WIDTH, 0, &value) == FcResultMatch)
+            style.width = value;
+        entry.styles.push_back(style);
+    }
+    for (auto& [name, entry] : out) {
+        std::sort(entry.charSets.begin(), entry.charSets.end(), [](BYTE a, BYTE b) {
+            auto rank = [](BYTE c) {
+                for (std::size_t i = 0; i < std::size(kEnumeratedSets); ++i)
+                    if (kEnumeratedSets[i].charSet == c)
+                        return i;
+                return std::size(kEnumeratedSets);
+            };
+            return rank(a) < rank(b);
+        });
+        // Nearest to regular first (upright, normal width, normal weight). A description
+        // cannot ask for a width, so of styles differing only in width the normal one is
+        // listed.
+        auto distance = [](const InstalledStyle& st) {
+            return std::abs(st.weight - FW_NORMAL) + (st.italic ? 1000 : 0) +
+                   10 * std::abs(st.width - FC_WIDTH_NORMAL);
+        };
+        std::stable_sort(entry.styles.begin(), entry.styles.end(),
+                         [&](const InstalledStyle& a, const InstalledStyle& b) {
+                             return distance(a) < distance(b);
+                         });
+        std::vector<InstalledStyle> distinct;
+        for (const InstalledStyle& st : entry.styles)
+            if (std::none_of(distinct.begin(), distinct.end(), [&](const InstalledStyle& d) {
+                    return d.weight == st.weight && d.italic == st.italic;
+                }))
+                distinct.push_back(st);
+        entry.styles = std::move(distinct);
+        if (entry.charSets.empty())
+            entry.charSets.push_back(ANSI_CHARSET);
+    }
+    if (set)
+        FcFontSetDestroy(set);
+    if (objects)
+        FcObjectSetDestroy(objects);
+    if (pattern)
+        FcPatternDestroy(pattern);
+    return out;
+}
+
+// Listed once, when first asked: fonts installed while the program runs are not seen. The
+// reset keeps the list.
+struct FontFamilies : StatePart {
+    static constexpr PartId kPart = PartId::FontFamilies;
+    const std::map<std::string, InstalledFamily> families = ListInstalledFamilies();
+};
+
 const std::map<std::string, InstalledFamily>& InstalledFamilies()
 {
-    static const std::map<std::string, InstalledFamily> families = [] {
-        std::map<std::string, InstalledFamily> out;
-        if (!InitFontconfig())
-            return out;
-        FcPattern* pattern = FcPatternCreate();
-        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_STYLE, FC_FULLNAME,
-                                                FC_LANG, FC_SPACING, FC_WEIGHT, FC_SLANT,
-                                                FC_WIDTH, nullptr);
-        FcFontSet* set = pattern && objects ? FcFontList(nullptr, pattern, objects) : nullptr;
-        for (int i = 0; set && i < set->nfont; ++i) {
-            FcPattern* font = set->fonts[i];
-            const std::string family = EnglishFamily(font);
-            if (family.empty())
-                continue;
-            InstalledFamily& entry = out[family];
-            FcLangSet* langs = nullptr;
-            if (FcPatternGetLangSet(font, FC_LANG, 0, &langs) == FcResultMatch) {
-                for (const CharSetLanguage& c : kEnumeratedSets) {
-                    const FcLangResult has =
-                        FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>(c.lang));
-                    const bool covered =
-                        c.territory ? has == FcLangEqual : has != FcLangDifferentLang;
-                    if (covered && std::find(entry.charSets.begin(), entry.charSets.end(),
-                                             c.charSet) == entry.charSets.end())
-                        entry.charSets.push_back(c.charSet);
-                }
-            }
-            int value = 0;
-            if (FcPatternGetInteger(font, FC_SPACING, 0, &value) == FcResultMatch &&
-                value >= FC_DUAL)
-                entry.fixedPitch = true;
-            InstalledStyle style;
-            style.style = StringOf(font, FC_STYLE);
-            style.fullName = StringOf(font, FC_FULLNAME);
-            if (FcPatternGetInteger(font, FC_WEIGHT, 0, &value) == FcResultMatch)
-                style.weight = FcWeightToOpenType(value);
-            if (FcPatternGetInteger(font, FC_SLANT, 0, &value) == FcResultMatch)
-                style.italic = value != FC_SLANT_ROMAN;
-            if (FcPatternGetInteger(font, FC_WIDTH, 0, &value) == FcResultMatch)
-                style.width = value;
-            entry.styles.push_back(style);
-        }
-        for (auto& [name, entry] : out) {
-            std::sort(entry.charSets.begin(), entry.charSets.end(), [](BYTE a, BYTE b) {
-                auto rank = [](BYTE c) {
-                    for (std::size_t i = 0; i < std::size(kEnumeratedSets); ++i)
-                        if (kEnumeratedSets[i].charSet == c)
-                            return i;
-                    return std::size(kEnumeratedSets);
-                };
-                return rank(a) < rank(b);
-            });
-            // Nearest to regular first (upright, normal width, normal weight). A description
-            // cannot ask for a width, so of styles differing only in width the normal one is
-            // listed.
-            auto distance = [](const InstalledStyle& st) {
-                return std::abs(st.weight - FW_NORMAL) + (st.italic ? 1000 : 0) +
-                       10 * std::abs(st.width - FC_WIDTH_NORMAL);
-            };
-            std::stable_sort(entry.styles.begin(), entry.styles.end(),
-                             [&](const InstalledStyle& a, const InstalledStyle& b) {
-                                 return distance(a) < distance(b);
-                             });
-            std::vector<InstalledStyle> distinct;
-            for (const InstalledStyle& st : entry.styles)
-                if (std::none_of(distinct.begin(), distinct.end(), [&](const InstalledStyle& d) {
-                        return d.weight == st.weight && d.italic == st.italic;
-                    }))
-                    distinct.push_back(st);
-            entry.styles = std::move(distinct);
-            if (entry.charSets.empty())
-                entry.charSets.push_back(ANSI_CHARSET);
-        }
-        if (set)
-            FcFontSetDestroy(set);
-        if (objects)
-            FcObjectSetDestroy(objects);
-        if (pattern)
-            FcPatternDestroy(pattern);
-        return out;
-    }();
-    return families;
+    return State().Part<FontFamilies>().families;
 }
 
 // `utf8` in the system code page when the code page can spell all of it.

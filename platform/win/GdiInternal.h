@@ -10,6 +10,7 @@
 
 #include "platform/win/Fonts.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/ProcessStateInternal.h"
 #include "platform/win/Region.h"
 
 #include "platform/base/HandleTable.h"
@@ -200,7 +201,10 @@ struct Target {
     cairo_surface_t* surface = nullptr;
 };
 
-struct GdiState {
+// Kept by the reset: libraries and callers hold drawing objects across tests (a class brush,
+// a stock object, a font made at load).
+struct GdiState : StatePart {
+    static constexpr PartId kPart = PartId::Gdi;
     HandleTable<GdiObject> objects{0x6D1};
     HandleTable<DeviceContext> dcs{0xDC1};
     std::array<HGDIOBJ, DEFAULT_GUI_FONT + 1> stock{};

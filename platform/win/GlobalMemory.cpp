@@ -1,5 +1,7 @@
 #include "platform/win/GlobalMemory.h"
 
+#include "platform/win/ProcessStateInternal.h"
+
 #include "platform/base/HandleTable.h"
 
 #include <cstdint>
@@ -20,17 +22,18 @@ struct GlobalBlock {
     std::uint32_t locks = 0;
 };
 
-struct GlobalState {
+// Kept by the reset: a library loaded across tests may hold a block.
+struct GlobalState : lc::win::StatePart {
+    static constexpr lc::win::PartId kPart = lc::win::PartId::GlobalMemory;
     std::mutex lock;
     lc::HandleTable<GlobalBlock> blocks{kGlobalTableSeed};
     lc::FaultInjector allocFaults;
     lc::FaultInjector lockFaults;
 };
 
-GlobalState& State()
+GlobalState& Memory()
 {
-    static GlobalState state;
-    return state;
+    return lc::win::State().Part<GlobalState>();
 }
 
 // Zero-filled bytes; at least one byte so that an empty block still has an address.
@@ -43,7 +46,7 @@ std::unique_ptr<std::uint8_t[]> NewBytes(std::size_t size)
 
 HGLOBAL GlobalAlloc(UINT /*uFlags*/, std::size_t dwBytes)
 {
-    GlobalState& state = State();
+    GlobalState& state = Memory();
     std::lock_guard<std::mutex> guard(state.lock);
     if (dwBytes > kMaxBlockBytes || state.allocFaults.ShouldFail()) {
         lc::IgnoreCode(lc::Fail(lc::kErrNoMemory), "answered as a null handle");
@@ -61,7 +64,7 @@ HGLOBAL GlobalAlloc(UINT /*uFlags*/, std::size_t dwBytes)
 
 void* GlobalLock(HGLOBAL hMem)
 {
-    GlobalState& state = State();
+    GlobalState& state = Memory();
     std::lock_guard<std::mutex> guard(state.lock);
     GlobalBlock* block = state.blocks.Lookup(hMem);
     if (!block) {
@@ -78,7 +81,7 @@ void* GlobalLock(HGLOBAL hMem)
 
 BOOL GlobalUnlock(HGLOBAL hMem)
 {
-    GlobalState& state = State();
+    GlobalState& state = Memory();
     std::lock_guard<std::mutex> guard(state.lock);
     GlobalBlock* block = state.blocks.Lookup(hMem);
     if (!block) {
@@ -93,7 +96,7 @@ BOOL GlobalUnlock(HGLOBAL hMem)
 
 HGLOBAL GlobalFree(HGLOBAL hMem)
 {
-    GlobalState& state = State();
+    GlobalState& state = Memory();
     std::lock_guard<std::mutex> guard(state.lock);
     GlobalBlock* block = state.blocks.Lookup(hMem);
     if (!block) {
@@ -111,7 +114,7 @@ HGLOBAL GlobalFree(HGLOBAL hMem)
 
 std::size_t GlobalSize(HGLOBAL hMem)
 {
-    GlobalState& state = State();
+    GlobalState& state = Memory();
     std::lock_guard<std::mutex> guard(state.lock);
     const GlobalBlock* block = state.blocks.Lookup(hMem);
     return block ? block->size : 0;
@@ -119,7 +122,7 @@ std::size_t GlobalSize(HGLOBAL hMem)
 
 HGLOBAL GlobalReAlloc(HGLOBAL hMem, std::size_t dwBytes, UINT /*uFlags*/)
 {
-    GlobalState& state = State();
+    GlobalState& state = Memory();
     std::lock_guard<std::mutex> guard(state.lock);
     GlobalBlock* block = state.blocks.Lookup(hMem);
     if (!block) {
@@ -149,19 +152,19 @@ namespace lc::win {
 
 std::size_t GlobalBlockCount()
 {
-    GlobalState& state = State();
+    GlobalState& state = Memory();
     std::lock_guard<std::mutex> guard(state.lock);
     return state.blocks.Count();
 }
 
 lc::FaultInjector& GlobalAllocFaults()
 {
-    return State().allocFaults;
+    return Memory().allocFaults;
 }
 
 lc::FaultInjector& GlobalLockFaults()
 {
-    return State().lockFaults;
+    return Memory().lockFaults;
 }
 
 }  // namespace lc::win

@@ -30,14 +30,15 @@ struct Cursor {
     std::string name;
 };
 
-struct CursorTable {
+// Loaded once and kept, as the system keeps its cursors: the reset leaves them.
+struct CursorTable : StatePart {
+    static constexpr PartId kPart = PartId::Cursors;
     HandleTable<Cursor> table{0x3C1};
 };
 
 CursorTable& Cursors()
 {
-    static CursorTable cursors;
-    return cursors;
+    return State().Part<CursorTable>();
 }
 
 bool IsStandardCursor(std::uintptr_t id)

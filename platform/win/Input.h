@@ -144,8 +144,12 @@ std::size_t PendingInputCount();
 std::vector<UINT> Beeps();
 void ClearBeeps();
 
-// Drops every window, class, message, timer and input event, and resets the clock, focus,
-// capture, cursor and key state: a fresh window manager for each test.
+// A fresh window manager for each test: drops every window (without a message to it),
+// class, message, timer, input event, menu, accelerator table, dialog, control record and
+// scripted responder, and starts the clock, focus, capture, cursor position and key state
+// afresh. Old handles of what it dropped stay refused. What libraries and callers hold across
+// tests stays: drawing objects and device contexts, cursors, hooks, memory blocks, modules,
+// file searches, the settings (see SetSettingsPath) and the fonts.
 void ResetWindowManager();
 
 }  // namespace lc::win

@@ -9,6 +9,7 @@
 #include "platform/win/GdiInternal.h"
 #include "platform/win/Input.h"
 #include "platform/win/ListControlsInternal.h"
+#include "platform/win/ProcessStateInternal.h"
 #include "platform/win/Window.h"
 
 #include <algorithm>
@@ -51,20 +52,17 @@ struct ListBox {
     HFONT font = 0;          // WM_SETFONT's; 0 draws in the DC's system font
 };
 
-// Per list box: its items and state. A new window replaces whatever a window of the same
-// handle left behind; WM_NCDESTROY removes the entry.
+// Per list box: its items and state, from WM_NCCREATE to WM_NCDESTROY. The reset, which
+// drops windows without a message, drops these with them.
+struct ListBoxes : lc::win::StatePart {
+    static constexpr lc::win::PartId kPart = lc::win::PartId::ListBoxes;
+    std::unordered_map<HWND, ListBox> lists;
+    void Reset() override { lists.clear(); }
+};
+
 std::unordered_map<HWND, ListBox>& Lists()
 {
-    static std::unordered_map<HWND, ListBox> lists;
-    return lists;
-}
-
-// Entries of windows that went without WM_NCDESTROY (a reset window manager drops windows).
-template <typename Map>
-void ForgetDeadWindows(Map& map)
-{
-    for (auto it = map.begin(); it != map.end();)
-        it = IsWindow(it->first) ? std::next(it) : map.erase(it);
+    return lc::win::State().Part<ListBoxes>().lists;
 }
 
 ListBox* Find(HWND hwnd)
@@ -620,7 +618,6 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
         if (cs && cs->lpCreateParams && IsDroppedList(hwnd))
             fresh.combo = static_cast<HWND>(reinterpret_cast<std::uintptr_t>(cs->lpCreateParams));
-        ForgetDeadWindows(Lists());
         Lists()[hwnd] = std::move(fresh);
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }

@@ -6,6 +6,7 @@
 #include "platform/win/Menu.h"
 
 #include "platform/win/ModalResponder.h"
+#include "platform/win/ProcessStateInternal.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowManagerInternal.h"
 
@@ -43,21 +44,28 @@ struct Menu {
     HWND systemOf = 0;  // the window whose system menu this is
 };
 
-struct MenuState {
+// Every menu, and the bars and system menus of windows. The reset destroys them all.
+struct MenuState : lc::win::StatePart {
+    static constexpr lc::win::PartId kPart = lc::win::PartId::Menus;
     lc::HandleTable<Menu> menus{0x4E1};
     std::map<HWND, HMENU> bars;
     std::map<HWND, HMENU> systemMenus;
+    void Reset() override
+    {
+        menus.RemoveAll();
+        bars.clear();
+        systemMenus.clear();
+    }
 };
 
-MenuState& State()
+MenuState& Menus()
 {
-    static MenuState state;
-    return state;
+    return lc::win::State().Part<MenuState>();
 }
 
 Menu* FindMenu(HMENU menu)
 {
-    return State().menus.Lookup(menu);
+    return Menus().menus.Lookup(menu);
 }
 
 bool IsPopupItem(const MenuItem& item)
@@ -133,7 +141,7 @@ int Depth(HMENU menu, int depth)
 bool IsAttached(HMENU sub)
 {
     bool attached = false;
-    State().menus.ForEach([&](std::uint32_t, const Menu& menu) {
+    Menus().menus.ForEach([&](std::uint32_t, const Menu& menu) {
         for (const MenuItem& item : menu.items)
             attached = attached || (IsPopupItem(item) && item.id == sub);
     });
@@ -175,20 +183,20 @@ bool MakeItem(HMENU hMenu, UINT flags, UINT_PTR id, const char* newItem, HMENU r
 
 void DestroyTree(HMENU menu, int depth)
 {
-    std::unique_ptr<Menu> m = State().menus.Take(menu);
+    std::unique_ptr<Menu> m = Menus().menus.Take(menu);
     if (!m)
         return;
-    for (auto it = State().bars.begin(); it != State().bars.end();) {
+    for (auto it = Menus().bars.begin(); it != Menus().bars.end();) {
         if (it->second != menu) {
             ++it;
             continue;
         }
         const HWND window = it->first;
-        it = State().bars.erase(it);
+        it = Menus().bars.erase(it);
         lc::win::SetMenuBarBand(window, false);
     }
     if (m->systemOf)
-        State().systemMenus.erase(m->systemOf);
+        Menus().systemMenus.erase(m->systemOf);
     if (depth > kMaxDepth)
         return;
     for (const MenuItem& item : m->items)
@@ -200,7 +208,7 @@ HMENU NewMenu(bool popup)
 {
     auto menu = std::make_unique<Menu>();
     menu->popup = popup;
-    const HMENU id = State().menus.Add(std::move(menu));
+    const HMENU id = Menus().menus.Add(std::move(menu));
     if (id == 0)
         lc::IgnoreCode(lc::Fail(lc::kErrNoMemory), "reported to the caller as a null menu");
     return id;
@@ -456,9 +464,9 @@ BOOL SetMenu(HWND hWnd, HMENU hMenu)
     if (!IsLiveTopLevel(hWnd) || (hMenu != 0 && !FindMenu(hMenu)))
         return FALSE;
     if (hMenu == 0)
-        State().bars.erase(hWnd);
+        Menus().bars.erase(hWnd);
     else
-        State().bars[hWnd] = hMenu;
+        Menus().bars[hWnd] = hMenu;
     lc::win::SetMenuBarBand(hWnd, hMenu != 0);
     return TRUE;
 }
@@ -467,8 +475,8 @@ HMENU GetMenu(HWND hWnd)
 {
     if (!IsLiveTopLevel(hWnd))
         return 0;
-    auto it = State().bars.find(hWnd);
-    return it != State().bars.end() && FindMenu(it->second) ? it->second : 0;
+    auto it = Menus().bars.find(hWnd);
+    return it != Menus().bars.end() && FindMenu(it->second) ? it->second : 0;
 }
 
 BOOL DrawMenuBar(HWND hWnd)
@@ -480,8 +488,8 @@ HMENU GetSystemMenu(HWND hWnd, BOOL bRevert)
 {
     if (!IsWindow(hWnd))
         return 0;
-    auto it = State().systemMenus.find(hWnd);
-    const bool have = it != State().systemMenus.end() && FindMenu(it->second);
+    auto it = Menus().systemMenus.find(hWnd);
+    const bool have = it != Menus().systemMenus.end() && FindMenu(it->second);
     if (bRevert) {
         if (have)
             DestroyTree(it->second, 0);
@@ -508,7 +516,7 @@ HMENU GetSystemMenu(HWND hWnd, BOOL bRevert)
             AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
     }
     FindMenu(menu)->systemOf = hWnd;
-    State().systemMenus[hWnd] = menu;
+    Menus().systemMenus[hWnd] = menu;
     return menu;
 }
 
@@ -552,7 +560,7 @@ UINT TrackMenuBar(HWND hWnd, int position)
 
 void DestroyWindowMenus(HWND window)
 {
-    for (auto* menus : {&State().bars, &State().systemMenus}) {
+    for (auto* menus : {&Menus().bars, &Menus().systemMenus}) {
         auto it = menus->find(window);
         if (it == menus->end())
             continue;
@@ -562,16 +570,6 @@ void DestroyWindowMenus(HWND window)
             lc::IgnoreCode(DestroyMenu(menu) ? lc::kNoErr : lc::kErrRefused,
                            "a menu destroyed elsewhere already is gone");
     }
-}
-
-void ResetMenus()
-{
-    std::vector<HMENU> ids;
-    State().menus.ForEach([&](std::uint32_t id, const Menu&) { ids.push_back(id); });
-    for (HMENU id : ids)
-        IgnoreCode(State().menus.Remove(id), "ids listed just above");
-    State().bars.clear();
-    State().systemMenus.clear();
 }
 
 UINT GetBarCommandState(HWND hWnd, UINT id)

@@ -149,9 +149,6 @@ namespace lc::win {
 // with its position) and posts WM_COMMAND for the choice. The command chosen, or 0.
 UINT TrackMenuBar(HWND hWnd, int position);
 
-// Menu and accelerator tables held by a window manager: destroys every menu and drops every
-// window's bar (ResetWindowManager's companion for tests).
-void ResetMenus();
 // Called when a window is destroyed: its menu bar and system menu go with it, as customary.
 void DestroyWindowMenus(HWND window);
 

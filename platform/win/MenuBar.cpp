@@ -6,6 +6,7 @@
 #include "platform/win/Menu.h"
 
 #include "platform/win/Input.h"
+#include "platform/win/ProcessStateInternal.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowManagerInternal.h"
 
@@ -22,12 +23,17 @@ namespace {
 constexpr LONG kTitleBytePixels = 7;
 constexpr LONG kTitlePadding = 8;
 
-// True while Alt is down and no other key has been pressed since: releasing it then enters
-// the menu bar.
+// altAlone is true while Alt is down and no other key has been pressed since: releasing it
+// then enters the menu bar.
+struct MenuBarKeys : StatePart {
+    static constexpr PartId kPart = PartId::MenuBar;
+    bool altAlone = false;
+    void Reset() override { altAlone = false; }
+};
+
 bool& AltAlone()
 {
-    static bool alone = false;
-    return alone;
+    return State().Part<MenuBarKeys>().altAlone;
 }
 
 std::string TitleOf(HMENU bar, int position)

@@ -1,5 +1,7 @@
 #include "platform/win/ModalResponder.h"
 
+#include "platform/win/ProcessStateInternal.h"
+
 #include "platform/base/CodePage.h"
 
 #include <array>
@@ -12,20 +14,26 @@ namespace {
 
 constexpr std::size_t kKindCount = 6;
 
-struct ModalState {
+struct ModalState : StatePart {
+    static constexpr PartId kPart = PartId::ModalResponders;
     std::array<std::deque<ModalResponder>, kKindCount> queues;
     std::vector<std::string> log;
+    void Reset() override
+    {
+        for (auto& queue : queues)
+            queue.clear();
+        log.clear();
+    }
 };
 
-ModalState& State()
+ModalState& Modal()
 {
-    static ModalState state;
-    return state;
+    return State().Part<ModalState>();
 }
 
 std::deque<ModalResponder>& QueueOf(ModalKind kind)
 {
-    return State().queues[static_cast<std::size_t>(kind) % kKindCount];
+    return Modal().queues[static_cast<std::size_t>(kind) % kKindCount];
 }
 
 }  // namespace
@@ -48,14 +56,12 @@ std::size_t PendingModalResponders(ModalKind kind)
 
 std::vector<std::string> ModalLog()
 {
-    return State().log;
+    return Modal().log;
 }
 
 void ResetModalResponders()
 {
-    for (auto& queue : State().queues)
-        queue.clear();
-    State().log.clear();
+    Modal().Reset();
 }
 
 bool TakeModalResponder(ModalKind kind, ModalResponder* out)
@@ -73,7 +79,7 @@ bool TakeModalResponder(ModalKind kind, ModalResponder* out)
 
 void AppendModalLog(std::string line)
 {
-    State().log.push_back(std::move(line));
+    Modal().log.push_back(std::move(line));
 }
 
 std::string LogText(const char* text)

@@ -44,7 +44,8 @@ std::size_t PendingModalResponders(ModalKind kind);
 // One readable UTF-8 line per modal call since the last reset: what was asked, and who
 // answered what, or why it was refused.
 std::vector<std::string> ModalLog();
-// Drops every queued responder and the log.
+// Drops every queued responder and the log, between the cases of one test as well;
+// ResetWindowManager does it too.
 void ResetModalResponders();
 
 // For the modal calls themselves. Takes the next responder of `kind` into *out (false and *out

@@ -1,5 +1,7 @@
 #include "Module.h"
 
+#include "platform/win/ProcessStateInternal.h"
+
 #include "platform/base/HandleTable.h"
 
 #include <cstdint>
@@ -26,16 +28,17 @@ struct LoadedModule {
 // Keeps module ids apart from the ids of the other tables of the platform floor.
 constexpr std::uint32_t kModuleSeed = 0x6D1;
 
-struct ModuleState {
+// Kept by the reset: unloading a module under its users would crash them.
+struct ModuleState : lc::win::StatePart {
+    static constexpr lc::win::PartId kPart = lc::win::PartId::Modules;
     std::mutex mutex;
     lc::HandleTable<LoadedModule> modules{kModuleSeed};
     std::vector<std::string> folders;   // set by SetModuleFolders; empty: the default
 };
 
-ModuleState& State()
+ModuleState& Modules()
 {
-    static ModuleState state;
-    return state;
+    return lc::win::State().Part<ModuleState>();
 }
 
 // The executable's "../lib", or nothing when the executable cannot be found.
@@ -98,14 +101,14 @@ ErrCode MapModuleName(const char* name, std::string* fileName)
 
 void SetModuleFolders(std::vector<std::string> folders)
 {
-    ModuleState& state = State();
+    ModuleState& state = Modules();
     std::lock_guard lock(state.mutex);
     state.folders = std::move(folders);
 }
 
 std::vector<std::string> GetModuleFolders()
 {
-    ModuleState& state = State();
+    ModuleState& state = Modules();
     std::lock_guard lock(state.mutex);
     return FoldersInEffect(state);
 }
@@ -118,7 +121,7 @@ HMODULE LoadLibraryA(const char* name)
     if (lc::MapModuleName(name, &fileName) != lc::kNoErr)
         return kNullHandle;
 
-    ModuleState& state = State();
+    ModuleState& state = Modules();
     std::lock_guard lock(state.mutex);
     const std::string path = FindModuleFile(FoldersInEffect(state), fileName);
     if (path.empty()) {
@@ -159,7 +162,7 @@ void* GetProcAddress(HMODULE module, const char* name)
         lc::IgnoreCode(lc::Fail(lc::kErrModuleNoEntry), "null reports it");
         return nullptr;
     }
-    ModuleState& state = State();
+    ModuleState& state = Modules();
     std::lock_guard lock(state.mutex);
     LoadedModule* loaded = nullptr;
     if (state.modules.Find(module, &loaded) != lc::kNoErr)
@@ -172,7 +175,7 @@ void* GetProcAddress(HMODULE module, const char* name)
 
 BOOL FreeLibrary(HMODULE module)
 {
-    ModuleState& state = State();
+    ModuleState& state = Modules();
     std::lock_guard lock(state.mutex);
     LoadedModule* loaded = nullptr;
     if (state.modules.Find(module, &loaded) != lc::kNoErr)

@@ -7,6 +7,7 @@
 #include "platform/win/Input.h"
 #include "platform/win/ListControlsInternal.h"
 #include "platform/win/Paint.h"
+#include "platform/win/ProcessStateInternal.h"
 #include "platform/win/Window.h"
 
 #include <algorithm>
@@ -311,14 +312,41 @@ namespace {
 
 using namespace lc::win::listctl;
 
+// A size box being dragged: where the drag began and the parent's size then.
+struct SizeDrag {
+    bool active = false;
+    POINT start{};
+    SIZE size{};
+};
+
+// The mouse work in progress, by window. The reset, which drops windows without a message,
+// drops these with them.
+struct ScrollBars : lc::win::StatePart {
+    static constexpr lc::win::PartId kPart = lc::win::PartId::ScrollBars;
+    // Windows whose frame bar is pressed, and the press: from the press to the release (or
+    // the window's end).
+    std::unordered_map<HWND, BarTracker> framePresses;
+    std::unordered_map<HWND, SizeDrag> sizeDrags;
+    // Per control: the mouse tracking in progress. Entries go with WM_NCDESTROY.
+    std::unordered_map<HWND, BarTracker> trackers;
+    void Reset() override
+    {
+        framePresses.clear();
+        sizeDrags.clear();
+        trackers.clear();
+    }
+};
+
+ScrollBars& Bars()
+{
+    return lc::win::State().Part<ScrollBars>();
+}
+
 // ---- frame bars ----
 
-// Windows whose frame bar is pressed, and the press. An entry lives from the press to the
-// release (or the window's end).
 std::unordered_map<HWND, BarTracker>& FramePresses()
 {
-    static std::unordered_map<HWND, BarTracker> presses;
-    return presses;
+    return Bars().framePresses;
 }
 
 bool FrameBarShown(HWND hwnd, int bar)
@@ -388,28 +416,17 @@ bool StartFramePress(HWND hwnd, int bar, POINT client, AfterPress after)
     return true;
 }
 
-// A size box being dragged: where the drag began and the parent's size then.
-struct SizeDrag {
-    bool active = false;
-    POINT start{};
-    SIZE size{};
-};
-
 std::unordered_map<HWND, SizeDrag>& SizeDrags()
 {
-    static std::unordered_map<HWND, SizeDrag> drags;
-    return drags;
+    return Bars().sizeDrags;
 }
 
 // The smallest parent a size box leaves: room for the box itself.
 constexpr int kMinSizedParent = 32;
 
-// Per control: the mouse tracking in progress. Entries go with WM_NCDESTROY, and a new window
-// replaces whatever a window of the same handle left behind.
 std::unordered_map<HWND, BarTracker>& Trackers()
 {
-    static std::unordered_map<HWND, BarTracker> trackers;
-    return trackers;
+    return Bars().trackers;
 }
 
 Axis AxisOf(HWND hwnd)
@@ -557,11 +574,6 @@ LRESULT ScrollBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_NCCREATE:
-        // Entries of windows that went without WM_NCDESTROY (a reset window manager drops them).
-        for (auto it = Trackers().begin(); it != Trackers().end();)
-            it = IsWindow(it->first) ? std::next(it) : Trackers().erase(it);
-        for (auto it = SizeDrags().begin(); it != SizeDrags().end();)
-            it = IsWindow(it->first) ? std::next(it) : SizeDrags().erase(it);
         Trackers()[hwnd] = BarTracker{};
         SizeDrags()[hwnd] = SizeDrag{};
         return DefWindowProcA(hwnd, message, wParam, lParam);

@@ -1,5 +1,10 @@
 #include "platform/win/Settings.h"
 
+#include "platform/win/ProcessStateInternal.h"
+#include "platform/win/SettingsInternal.h"
+
+#include "platform/base/ByteOrder.h"
+#include "platform/base/DurableWrite.h"
 #include "platform/base/HandleTable.h"
 
 #include <algorithm>
@@ -39,10 +44,12 @@
 namespace lc::win {
 namespace {
 
-constexpr std::size_t kMaxFileBytes = 8u << 20;
 constexpr std::size_t kMaxValueBytes = 1u << 20;
 constexpr std::size_t kMaxKeyNameBytes = 255;
 constexpr std::size_t kMaxValueNameBytes = 16383;
+// Keys below a root, at most: the tree is walked by recursion, so a file of one long path
+// must not nest it without end.
+constexpr std::size_t kMaxKeyDepth = 512;
 constexpr const char kHeader[] = "lc65k-settings 1";
 
 struct Value {
@@ -68,7 +75,9 @@ struct OpenKey {
     DWORD access = 0;
 };
 
-struct SettingsState {
+// Kept by the reset: SetSettingsPath and DropSettingsCache start the settings afresh.
+struct SettingsState : StatePart {
+    static constexpr PartId kPart = PartId::Settings;
     std::mutex mutex;
     std::string path;   // empty: the default
     bool loaded = false;
@@ -80,10 +89,9 @@ struct SettingsState {
     FaultInjector writeFaults;
 };
 
-SettingsState& State()
+SettingsState& Settings()
 {
-    static SettingsState state;
-    return state;
+    return State().Part<SettingsState>();
 }
 
 unsigned char FoldAscii(unsigned char c)
@@ -170,6 +178,15 @@ void ResetTree(SettingsState& state)
     state.bySerial.clear();
     for (int i = 0; i < kRootCount; ++i)
         state.roots[i] = NewKey(state, kRootNames[i], false, nullptr);
+}
+
+// Keys from the root down to `key`, the root not counted.
+std::size_t DepthOf(const Key& key)
+{
+    std::size_t depth = 0;
+    for (const Key* k = &key; k->parent; k = k->parent)
+        ++depth;
+    return depth;
 }
 
 Key* FindSubkey(const Key& key, std::string_view name)
@@ -306,10 +323,7 @@ void AppendValue(std::string* out, const Value& value)
         AppendQuoted(out, std::string_view(reinterpret_cast<const char*>(data.data()),
                                            data.size() - 1));
     } else if (value.type == REG_DWORD && data.size() == 4) {
-        const DWORD number = static_cast<DWORD>(data[0]) | static_cast<DWORD>(data[1]) << 8 |
-                             static_cast<DWORD>(data[2]) << 16 |
-                             static_cast<DWORD>(data[3]) << 24;
-        out->append(std::to_string(number));
+        out->append(std::to_string(LoadLE32(data.data())));
     } else if (value.type == REG_MULTI_SZ && IsTextList(data)) {
         std::size_t start = 0;
         for (std::size_t i = 0; i + 1 < data.size(); ++i)
@@ -459,8 +473,8 @@ bool ParseData(DWORD type, std::string_view rest, std::vector<BYTE>* data)
         }
         if (number > 0xFFFFFFFFu)
             return false;
-        for (int shift = 0; shift < 32; shift += 8)
-            data->push_back(static_cast<BYTE>(number >> shift));
+        data->resize(4);
+        StoreLE32(data->data(), static_cast<std::uint32_t>(number));
         return true;
     }
     return false;
@@ -499,7 +513,7 @@ bool Parse(SettingsState& state, std::string_view text)
                     root = i;
             std::vector<std::string> names;
             if (root < 0 || rootCut == std::string::npos ||
-                !SplitPath(path.c_str() + rootCut + 1, &names))
+                !SplitPath(path.c_str() + rootCut + 1, &names) || names.size() > kMaxKeyDepth)
                 return false;
             current = state.roots[root].get();
             for (const std::string& name : names) {
@@ -562,7 +576,8 @@ void EnsureLoaded(SettingsState& state)
         const ssize_t got = read(fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0 || text.size() + static_cast<std::size_t>(got) > kMaxFileBytes) {
+        if (got < 0 ||
+            text.size() + static_cast<std::size_t>(got) > kMaxSettingsFileBytes) {
             ok = false;
             break;
         }
@@ -589,79 +604,35 @@ bool MakeFolders(const std::string& path)
     return true;
 }
 
-bool WriteAll(int fd, const char* bytes, std::size_t size)
+// Keeps the damaged file for the user as "<settings>.bad" (replacing an older one). A hard
+// link keeps the settings name in place until the new file is renamed over it.
+bool KeepDamagedFile(const std::string& path)
 {
-    while (size > 0) {
-        const ssize_t put = write(fd, bytes, size);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        bytes += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return true;
+    const std::string bad = path + ".bad";
+    unlink(bad.c_str());
+    return link(path.c_str(), bad.c_str()) == 0 || errno == ENOENT ||
+           rename(path.c_str(), bad.c_str()) == 0 || errno == ENOENT;
 }
 
-// Writes the whole file beside the old one and renames it over: a crash at any point leaves
-// one complete file under the settings name.
+// Writes the whole file beside the old one under a name of its own and renames it over: a
+// crash at any point leaves one complete file under the settings name, and two programs
+// saving at once each publish a whole file (the last one wins). A text the reader would
+// refuse is never written, so that a change cannot cost every setting at the next start.
 ErrCode Save(SettingsState& state)
 {
-    FaultInjector& faults = state.writeFaults;
     const std::string path = PathOf(state);
-    const std::string temp = path + ".tmp";
     const std::string text = Serialize(state);
-    if (path.empty() || path[0] != '/' || !MakeFolders(path) || faults.ShouldFail())
+    if (path.empty() || path[0] != '/' || text.size() > kMaxSettingsFileBytes ||
+        !MakeFolders(path))
         return Fail(kErrSettingsWrite);
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    DurableFile file;
+    file.SetFaults(&state.writeFaults);
+    if (file.Open(path, 0600) != kNoErr || file.Write(text.data(), text.size()) != kNoErr)
         return Fail(kErrSettingsWrite);
-    if (faults.ShouldFail()) {
-        IgnoreCode(WriteAll(fd, text.data(), text.size() / 2) ? kNoErr : kErrSettingsWrite,
-                   "a stopped write leaves what it wrote");
-        close(fd);
+    if (state.damaged && !KeepDamagedFile(path))
         return Fail(kErrSettingsWrite);
-    }
-    if (!WriteAll(fd, text.data(), text.size())) {
-        close(fd);
-        unlink(temp.c_str());
+    if (file.Commit() != kNoErr)
         return Fail(kErrSettingsWrite);
-    }
-    if (faults.ShouldFail()) {
-        close(fd);
-        return Fail(kErrSettingsWrite);
-    }
-    if (fsync(fd) != 0) {
-        close(fd);
-        unlink(temp.c_str());
-        return Fail(kErrSettingsWrite);
-    }
-    close(fd);
-    if (faults.ShouldFail())
-        return Fail(kErrSettingsWrite);
-    if (state.damaged) {
-        // Keep the damaged file for the user: a hard link keeps the settings name in place
-        // until the rename below replaces it.
-        const std::string bad = path + ".bad";
-        unlink(bad.c_str());
-        if (link(path.c_str(), bad.c_str()) != 0 && errno != ENOENT &&
-            rename(path.c_str(), bad.c_str()) != 0 && errno != ENOENT) {
-            unlink(temp.c_str());
-            return Fail(kErrSettingsWrite);
-        }
-    }
-    if (rename(temp.c_str(), path.c_str()) != 0) {
-        unlink(temp.c_str());
-        return Fail(kErrSettingsWrite);
-    }
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-    const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        IgnoreCode(fsync(dirFd) == 0 ? kNoErr : kErrSettingsWrite,
-                   "the new file is complete under its name either way");
-        close(dirFd);
-    }
     state.damaged = false;
     return kNoErr;
 }
@@ -787,7 +758,7 @@ void CopyName(const std::string& name, char* buffer)
 
 void SetSettingsPath(std::string path)
 {
-    SettingsState& state = State();
+    SettingsState& state = Settings();
     {
         std::lock_guard lock(state.mutex);
         state.path = std::move(path);
@@ -797,19 +768,16 @@ void SetSettingsPath(std::string path)
 
 std::string GetSettingsPath()
 {
-    SettingsState& state = State();
+    SettingsState& state = Settings();
     std::lock_guard lock(state.mutex);
     return PathOf(state);
 }
 
 void DropSettingsCache()
 {
-    SettingsState& state = State();
+    SettingsState& state = Settings();
     std::lock_guard lock(state.mutex);
-    std::vector<std::uint32_t> ids;
-    state.handles.ForEach([&](std::uint32_t id, const OpenKey&) { ids.push_back(id); });
-    for (std::uint32_t id : ids)
-        IgnoreCode(state.handles.Remove(id), "every listed id is live");
+    state.handles.RemoveAll();
     state.bySerial.clear();
     for (auto& root : state.roots)
         root.reset();
@@ -819,7 +787,7 @@ void DropSettingsCache()
 
 ErrCode GetSettingsStatus()
 {
-    SettingsState& state = State();
+    SettingsState& state = Settings();
     std::lock_guard lock(state.mutex);
     EnsureLoaded(state);
     return state.damaged ? kErrSettingsDamaged : kNoErr;
@@ -827,7 +795,17 @@ ErrCode GetSettingsStatus()
 
 FaultInjector& SettingsWriteFaults()
 {
-    return State().writeFaults;
+    return Settings().writeFaults;
+}
+
+ErrCode RewriteSettingsText(std::string_view text, std::string* written)
+{
+    written->clear();
+    SettingsState scratch;
+    if (text.size() > kMaxSettingsFileBytes || !Parse(scratch, text))
+        return Fail(kErrSettingsDamaged);
+    *written = Serialize(scratch);
+    return kNoErr;
 }
 
 namespace {
@@ -915,7 +893,7 @@ LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD /*options*/, DWORD access
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = kNullHandle;
-    SettingsState& state = State();
+    SettingsState& state = Settings();
     std::lock_guard lock(state.mutex);
     Key* base = nullptr;
     DWORD baseAccess = 0;
@@ -938,7 +916,7 @@ LONG RegCreateKeyExA(HKEY key, const char* subKey, DWORD /*reserved*/,
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = kNullHandle;
-    SettingsState& state = State();
+    SettingsState& state = Settings();
     std::lock_guard lock(state.mutex);
     Key* base = nullptr;
     DWORD baseAccess = 0;
@@ -946,6 +924,8 @@ LONG RegCreateKeyExA(HKEY key, const char* subKey, DWORD /*reserved*/,
         return err;
     std::vector<std::string> names;
     if (!SplitPath(subKey, &names))
+        return ERROR_INVALID_PARAMETER;
+    if (DepthOf(*base) + names.size() > kMaxKeyDepth)
         return ERROR_INVALID_PARAMETER;
     const bool wantVolatile = (options & REG_OPTION_VOLATILE) != 0;
     Key* current = base;
@@ -987,7 +967,7 @@ LONG RegCloseKey(HKEY key)
 {
     if (IsRootHandle(key))
         return ERROR_SUCCESS;
-    SettingsState& state = State();
+    SettingsState& state = Settings();
     std::lock_guard lock(state.mutex);
     return state.handles.Remove(key) == lc::kNoErr ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
@@ -997,7 +977,7 @@ LONG RegQueryValueExA(HKEY key, const char* name, DWORD* /*reserved*/, DWORD* ty
 {
     if (data && !size)
         return ERROR_INVALID_PARAMETER;
-    SettingsState& state = State();
+    SettingsState& state = Settings();
     std::lock_guard lock(state.mutex);
     Key* target = nullptr;
     DWORD access = 0;
@@ -1031,7 +1011,7 @@ LONG RegSetValueExA(HKEY key, const char* name, DWORD /*reserved*/, DWORD type,
     const std::string valueName = name ? name : "";
     if (valueName.size() > kMaxValueNameBytes)
         return ERROR_INVALID_PARAMETER;
-    SettingsState& state = State();
+    SettingsState& state = Settings();
     std::lock_guard lock(state.mutex);
     Key* target = nullptr;
     DWORD access = 0;
@@ -1047,7 +1027,7 @@ LONG RegEnumValueA(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* /*
 {
     if (!name || !nameSize || (data && !dataSize))
         return ERROR_INVALID_PARAMETER;
-    SettingsState& state = State();
+    SettingsState& state = Settings();
     std::lock_guard lock(state.mutex);
     Key* target = nullptr;
     DWORD access = 0;
@@ -1084,7 +1064,7 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* /*
 {
     if (!name || !nameSize)
         return ERROR_INVALID_PARAMETER;
-    SettingsState& state = State();
+    SettingsState& state = Settings();
     std::lock_guard lock(state.mutex);
     Key* target = nullptr;
     DWORD access = 0;
@@ -1113,7 +1093,7 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* /*
 
 LONG RegDeleteValueA(HKEY key, const char* name)
 {
-    SettingsState& state = State();
+    SettingsState& state = Settings();
     std::lock_guard lock(state.mutex);
     Key* target = nullptr;
     DWORD access = 0;
@@ -1134,7 +1114,7 @@ LONG RegDeleteValueA(HKEY key, const char* name)
 
 LONG RegDeleteKeyA(HKEY key, const char* subKey)
 {
-    SettingsState& state = State();
+    SettingsState& state = Settings();
     std::lock_guard lock(state.mutex);
     Key* base = nullptr;
     DWORD access = 0;
@@ -1166,7 +1146,7 @@ LONG RegDeleteKeyA(HKEY key, const char* subKey)
 DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultText,
                                char* buffer, DWORD size, const char* fileName)
 {
-    SettingsState& state = State();
+    SettingsState& state = Settings();
     std::lock_guard lock(state.mutex);
     EnsureLoaded(state);
     if (!section || !key) {
@@ -1203,7 +1183,7 @@ UINT GetPrivateProfileIntA(const char* section, const char* key, int defaultValu
         return static_cast<UINT>(defaultValue);
     std::string text;
     {
-        SettingsState& state = State();
+        SettingsState& state = Settings();
         std::lock_guard lock(state.mutex);
         if (!FindProfileText(state, section, key, fileName, &text))
             return static_cast<UINT>(defaultValue);
@@ -1236,7 +1216,7 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    SettingsState& state = State();
+    SettingsState& state = Settings();
     std::lock_guard lock(state.mutex);
     EnsureLoaded(state);
     Key* root = state.roots[kRootIni].get();

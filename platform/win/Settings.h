@@ -28,17 +28,18 @@
 // created; both orders survive a write and a reread of the file.
 //
 // Persistence. Every change is written through at once: the whole file is written beside
-// the old one ("settings.tmp"), flushed, then renamed over it, so a crash leaves the old or
-// the new file, never a mix. When the write fails the change is undone in memory and the
-// call answers ERROR_WRITE_FAULT. Volatile keys (REG_OPTION_VOLATILE) and everything below
-// them live in memory only and are never written. The file is read on first use.
-// Changes made by another process are seen only after DropSettingsCache; when two processes
-// write, the last whole file written wins.
+// the old one under a name of its own, flushed, then renamed over it, so a crash leaves the
+// old or the new file, never a mix, and two programs saving at once each publish a whole
+// file. When the write fails, or would make a file above 8 MiB, the change is undone in
+// memory and the call answers ERROR_WRITE_FAULT. Volatile keys (REG_OPTION_VOLATILE) and
+// everything below them live in memory only and are never written. The file is read on
+// first use. Changes made by another process are seen only after DropSettingsCache; when two
+// processes write, the last whole file written wins.
 //
-// A damaged file (not in the format below, or larger than 8 MiB) is reported by
-// GetSettingsStatus and through lc::Fail, and reads as empty. It is not touched until the
-// first successful write, which keeps it as "settings.bad" (replacing an older one) and
-// then puts the new file in its place.
+// A damaged file (not in the format below, larger than 8 MiB, or with keys nested deeper
+// than 512) is reported by GetSettingsStatus and through lc::Fail, and reads as empty. It is
+// not touched until the first successful write, which keeps it as "settings.bad" (replacing
+// an older one) and then puts the new file in its place.
 //
 // Profile strings. WIN.INI (GetProfile.../WriteProfile...) and every private INI file live
 // in the same settings file, in a tree of their own: one branch per INI file, named by the
@@ -123,8 +124,8 @@ void DropSettingsCache();
 // is the one on disk.
 [[nodiscard]] ErrCode GetSettingsStatus();
 // Each write of the settings file asks this injector once per step (create the file beside,
-// write, flush, rename); an injected failure stops the write there, as a crash would,
-// leaving what was written so far.
+// write, flush, rename); an injected failure stops the write there and removes the file
+// beside, leaving the settings file as it was.
 FaultInjector& SettingsWriteFaults();
 
 }  // namespace lc::win
@@ -136,7 +137,8 @@ FaultInjector& SettingsWriteFaults();
                                  HKEY* result);
 
 // Opens `subKey`, creating every missing key of its path (volatile with REG_OPTION_VOLATILE;
-// a lasting key below a volatile one answers ERROR_CHILD_MUST_BE_VOLATILE). `className` and
+// a lasting key below a volatile one answers ERROR_CHILD_MUST_BE_VOLATILE). Keys nest 512
+// deep below a root at most: a deeper path answers ERROR_INVALID_PARAMETER. `className` and
 // `security` are ignored. *disposition, when given, says REG_CREATED_NEW_KEY or
 // REG_OPENED_EXISTING_KEY.
 [[nodiscard]] LONG RegCreateKeyExA(HKEY key, const char* subKey, DWORD reserved,

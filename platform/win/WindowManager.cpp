@@ -1,9 +1,11 @@
 // The in-process window manager: classes, windows, placement, z-order and the visible regions
 // that the drawing side clips to.
 //
-// Design. One WindowManager (WindowManagerInternal.h) per process holds every window in a
-// handle table; windows refer to each other by HWND only, and every call re-finds a window by
-// its handle after calling into any window procedure, since a procedure may destroy it.
+// Design. One WindowManager (WindowManagerInternal.h), a part of the process state
+// (ProcessStateInternal.h, which also owns the menus, dialogs, drawing objects and the rest,
+// and resets them for tests), holds every window in a handle table; windows refer to each
+// other by HWND only, and every call re-finds a window by its handle after calling into any
+// window procedure, since a procedure may destroy it.
 // Children are kept in z-order (top first) in their parent; top-level windows in one list.
 // New top-level windows go on top, new children at the bottom, so that walking GW_CHILD /
 // GW_HWNDNEXT meets children in creation order. Each top-level window owns a cairo image
@@ -20,6 +22,7 @@
 #include "platform/win/Menu.h"
 #include "platform/win/WindowSurfaceInternal.h"
 
+#include "platform/base/ByteOrder.h"
 #include "platform/base/ErrCode.h"
 
 #include <algorithm>
@@ -394,8 +397,7 @@ RECT OwnedRegion::Extents() const
 
 WindowManager& Manager()
 {
-    static WindowManager manager;
-    return manager;
+    return State().Part<WindowManager>();
 }
 
 Window* LookupWindow(HWND hwnd)
@@ -538,13 +540,10 @@ bool WindowVisibleRegionWhole(HWND hwnd, pixman_region32_t* out)
     return out && VisibleRegion(hwnd, out, true);
 }
 
-void ResetWindowManager()
+void WindowManager::Reset()
 {
-    WindowManager& wm = Manager();
-    std::vector<HWND> all;
-    wm.windows.ForEach([&](std::uint32_t id, const Window&) { all.push_back(id); });
-    for (HWND hwnd : all)
-        IgnoreCode(wm.windows.Remove(hwnd), "listed just above");
+    WindowManager& wm = *this;
+    wm.windows.RemoveAll();
     wm.classes.clear();
     wm.nextClassAtom = 0xC000;
     wm.topLevel.clear();
@@ -1104,6 +1103,10 @@ int GetWindowTextLengthA(HWND hwnd)
 
 namespace {
 
+// The extra bytes are a record the callers address by offset (a word inside a long, say):
+// fixed little-endian fields, whatever the machine.
+static_assert(sizeof(LONG) == 4 && sizeof(LONG_PTR) == 8 && sizeof(WORD) == 2);
+
 bool ExtraRange(const Window& window, int index, size_t size)
 {
     return index >= 0 && static_cast<size_t>(index) + size <= window.extra.size();
@@ -1121,13 +1124,9 @@ bool GetLongInternal(HWND hwnd, int index, LONG_PTR* out, size_t extraSize)
             lc::Fail(lc::kErrRefused);
             return false;
         }
-        if (extraSize == sizeof(LONG)) {
-            LONG v;
-            std::memcpy(&v, window->extra.data() + index, sizeof v);
-            *out = v;
-        } else {
-            std::memcpy(out, window->extra.data() + index, sizeof(LONG_PTR));
-        }
+        const BYTE* field = window->extra.data() + index;
+        *out = extraSize == sizeof(LONG) ? static_cast<LONG>(lc::LoadLE32(field))
+                                         : static_cast<LONG_PTR>(lc::LoadLE64(field));
         return true;
     }
     switch (index) {
@@ -1150,12 +1149,11 @@ bool SetLongInternal(HWND hwnd, int index, LONG_PTR value, LONG_PTR* previous, s
         return false;
     Window* window = LookupWindow(hwnd);
     if (index >= 0) {
-        if (extraSize == sizeof(LONG)) {
-            const LONG v = static_cast<LONG>(value);
-            std::memcpy(window->extra.data() + index, &v, sizeof v);
-        } else {
-            std::memcpy(window->extra.data() + index, &value, sizeof value);
-        }
+        BYTE* field = window->extra.data() + index;
+        if (extraSize == sizeof(LONG))
+            lc::StoreLE32(field, static_cast<std::uint32_t>(value));
+        else
+            lc::StoreLE64(field, static_cast<std::uint64_t>(value));
         return true;
     }
     switch (index) {
@@ -1231,9 +1229,7 @@ WORD GetWindowWord(HWND hwnd, int index)
         lc::Fail(lc::kErrRefused);
         return 0;
     }
-    WORD v;
-    std::memcpy(&v, window->extra.data() + index, sizeof v);
-    return v;
+    return lc::LoadLE16(window->extra.data() + index);
 }
 
 WORD SetWindowWord(HWND hwnd, int index, WORD value)
@@ -1242,7 +1238,7 @@ WORD SetWindowWord(HWND hwnd, int index, WORD value)
     Window* window = LookupWindow(hwnd);
     if (!window || !ExtraRange(*window, index, sizeof(WORD)))
         return 0;
-    std::memcpy(window->extra.data() + index, &value, sizeof value);
+    lc::StoreLE16(window->extra.data() + index, value);
     return previous;
 }
 

@@ -1,5 +1,6 @@
 // The window manager's state, shared by the files of the window side of platform/win:
-// classes, windows, the message queue, timers, the clock, and input. One per process.
+// classes, windows, the message queue, timers, the clock, and input. One per process, a part
+// of the process state (ProcessStateInternal.h).
 #pragma once
 
 #include "platform/base/HandleTable.h"
@@ -8,6 +9,7 @@
 #include "platform/win/Clock.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Paint.h"
+#include "platform/win/ProcessStateInternal.h"
 #include "platform/win/Window.h"
 
 #include <cairo.h>
@@ -122,7 +124,13 @@ struct InputMessage {
     std::array<BYTE, 256> keyState{};
 };
 
-struct WindowManager {
+struct WindowManager : StatePart {
+    static constexpr PartId kPart = PartId::WindowManager;
+    // Drops every window without a message to its procedure (their ids stay refused), every
+    // class, message, timer and input event, and starts the clock, focus, capture, cursor
+    // and key state afresh.
+    void Reset() override;
+
     HandleTable<Window> windows{0x2A7};
     std::vector<std::unique_ptr<WindowClass>> classes;
     std::vector<HWND> topLevel;  // top of the z-order first

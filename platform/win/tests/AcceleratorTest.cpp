@@ -31,20 +31,12 @@ protected:
     void SetUp() override
     {
         WmTest::SetUp();
-        ResetMenus();
-        ResetAccelerators();
         m_table = CreateAcceleratorTableA(kTable, static_cast<int>(std::size(kTable)));
         ASSERT_NE(m_table, 0u);
         m_top = MakeTop(0, 0, 200, 100);
         SetFocus(m_top);
         Pump();
         Log().seen.clear();
-    }
-    void TearDown() override
-    {
-        ResetAccelerators();
-        ResetMenus();
-        WmTest::TearDown();
     }
 
     // The program's message loop: accelerators first, then translate and dispatch.

@@ -64,32 +64,6 @@ protected:
         return 0;
     }
 
-    static POINT At(HWND window, int x, int y)
-    {
-        POINT p{x, y};
-        ClientToScreen(window, &p);
-        return p;
-    }
-
-    static std::vector<int> TakeNotifications(HWND combo)
-    {
-        std::vector<int> codes;
-        for (const Seen& s : Log().seen)
-            if (s.message == WM_COMMAND && static_cast<HWND>(s.lParam) == combo) {
-                EXPECT_EQ(LOWORD(s.wParam), kComboId);
-                codes.push_back(HIWORD(s.wParam));
-            }
-        Log().seen.clear();
-        return codes;
-    }
-
-    static void Key(int key, unsigned modifiers = 0)
-    {
-        InjectKey(key, true, modifiers);
-        InjectKey(key, false, modifiers);
-        Pump();
-    }
-
     static void Click(POINT p)
     {
         InjectClick(p);
@@ -459,51 +433,21 @@ TEST_F(ComboBoxTest, OwnerDrawnFieldAndItemsAreMeasuredAndDrawnAsTheComboBox)
     Log().hook = nullptr;
 }
 
-std::uint32_t AsRgb(COLORREF c)
-{
-    return (std::uint32_t{GetRValue(c)} << 16) | (std::uint32_t{GetGValue(c)} << 8) |
-           GetBValue(c);
-}
-
-RECT BoxOf(const PngImage& png, COLORREF color)
-{
-    RECT box{png.width, png.height, 0, 0};
-    for (int y = 0; y < png.height; ++y)
-        for (int x = 0; x < png.width; ++x)
-            if (png.Rgb(x, y) == AsRgb(color)) {
-                box.left = std::min<LONG>(box.left, x);
-                box.top = std::min<LONG>(box.top, y);
-                box.right = std::max<LONG>(box.right, x + 1);
-                box.bottom = std::max<LONG>(box.bottom, y + 1);
-            }
-    return box;
-}
-
-PngImage Shot(HWND window, const char* name)
-{
-    const std::string path =
-        "/tmp/lc-combo-" + std::to_string(getpid()) + "-" + name + ".png";
-    PngImage png;
-    EXPECT_EQ(SaveWindowPng(window, path.c_str()), kNoErr);
-    EXPECT_TRUE(ReadPng(path, &png));
-    std::remove(path.c_str());
-    return png;
-}
 
 TEST_F(ComboBoxTest, TheFocusedFieldAndTheDroppedRowShowTheSelectionHighlight)
 {
     const HWND combo = MakeCombo(CBS_DROPDOWNLIST, {"apple", "banana", "cherry"});
     SendMessageA(combo, CB_SETCURSEL, 1, 0);
     UpdateWindow(combo);
-    PngImage png = Shot(combo, "unfocused");
+    PngImage png = ShotOf(combo, "unfocused");
     ASSERT_EQ(png.width, kWidth);
     ASSERT_EQ(png.height, kFieldHeight);
-    EXPECT_EQ(BoxOf(png, GetSysColor(COLOR_HIGHLIGHT)).right, 0);
+    EXPECT_EQ(png.BoundsOf(GetSysColor(COLOR_HIGHLIGHT)).right, 0);
 
     SetFocus(combo);
     UpdateWindow(combo);
-    png = Shot(combo, "focused");
-    const RECT field = BoxOf(png, GetSysColor(COLOR_HIGHLIGHT));
+    png = ShotOf(combo, "focused");
+    const RECT field = png.BoundsOf(GetSysColor(COLOR_HIGHLIGHT));
     const int button = GetSystemMetrics(SM_CXVSCROLL);
     EXPECT_EQ(field.left, 3);
     EXPECT_EQ(field.top, 3);
@@ -515,9 +459,9 @@ TEST_F(ComboBoxTest, TheFocusedFieldAndTheDroppedRowShowTheSelectionHighlight)
     const HWND list = DroppedList();
     ASSERT_NE(list, 0u);
     UpdateWindow(list);
-    png = Shot(list, "dropped");
+    png = ShotOf(list, "dropped");
     ASSERT_EQ(png.width, kWidth);
-    const RECT row = BoxOf(png, GetSysColor(COLOR_HIGHLIGHT));
+    const RECT row = png.BoundsOf(GetSysColor(COLOR_HIGHLIGHT));
     EXPECT_EQ(row.left, 1);
     EXPECT_EQ(row.top, 1 + kRowHeight);
     EXPECT_EQ(row.right, kWidth - 1);

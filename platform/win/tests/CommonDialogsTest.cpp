@@ -2,6 +2,8 @@
 
 #include "platform/win/ModalResponder.h"
 
+#include "platform/base/ByteOrder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -101,9 +103,8 @@ TEST_F(CommonDialogsTest, CancelsAndFailures)
         EXPECT_EQ(GetOpenFileNameA(&ofn), FALSE);
         EXPECT_EQ(CommDlgExtendedError(), c.extendedError);
         if (c.extendedError == FNERR_BUFFERTOOSMALL) {
-            WORD needed = 0;
-            std::memcpy(&needed, buffer, sizeof needed);
-            EXPECT_EQ(needed, m_file.size() + 1);  // the size the caller would need
+            // The size the caller would need, in the buffer's first two bytes.
+            EXPECT_EQ(lc::LoadLE16(buffer), m_file.size() + 1);
         } else {
             EXPECT_STREQ(buffer, "keep");
         }

@@ -78,18 +78,6 @@ protected:
         return CreateWindowExA(0, className, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h,
                                m_parent, static_cast<HMENU>(kId), 0, nullptr);
     }
-    static POINT ScreenPoint(HWND control, int x, int y)
-    {
-        POINT p{x, y};
-        ClientToScreen(control, &p);
-        return p;
-    }
-    static void Key(int key, unsigned modifiers = 0)
-    {
-        InjectKey(key, true, modifiers);
-        InjectKey(key, false, modifiers);
-        Pump();
-    }
     static void Type(const std::string& text)
     {
         for (const char c : text)
@@ -119,26 +107,26 @@ protected:
 TEST_F(ControlsTest, AClickIsAPressAndAReleaseInsideWithTheMouseCaptured)
 {
     const HWND button = Make("BUTTON", BS_PUSHBUTTON, "Go");
-    InjectMouseButton(MouseButton::Left, true, ScreenPoint(button, 5, 5));
+    InjectMouseButton(MouseButton::Left, true, At(button, 5, 5));
     Pump();
     EXPECT_EQ(GetCapture(), button);
     EXPECT_EQ(GetFocus(), button);
     EXPECT_EQ(SendMessageA(button, BM_GETSTATE, 0, 0) & BST_PUSHED,
               static_cast<LRESULT>(BST_PUSHED));
     // Leaving the button lets it out; coming back pushes it again.
-    InjectMouseMove(ScreenPoint(button, 200, 5));
+    InjectMouseMove(At(button, 200, 5));
     Pump();
     EXPECT_EQ(SendMessageA(button, BM_GETSTATE, 0, 0) & BST_PUSHED, 0);
-    InjectMouseMove(ScreenPoint(button, 6, 6));
-    InjectMouseButton(MouseButton::Left, false, ScreenPoint(button, 6, 6));
+    InjectMouseMove(At(button, 6, 6));
+    InjectMouseButton(MouseButton::Left, false, At(button, 6, 6));
     Pump();
     EXPECT_EQ(GetCapture(), 0u);
     EXPECT_EQ(Parent().notes, (std::vector<Note>{{kId, BN_CLICKED}}));
 
     // Released outside: nothing.
     Parent().notes.clear();
-    InjectMouseButton(MouseButton::Left, true, ScreenPoint(button, 5, 5));
-    InjectMouseButton(MouseButton::Left, false, ScreenPoint(button, 150, 5));
+    InjectMouseButton(MouseButton::Left, true, At(button, 5, 5));
+    InjectMouseButton(MouseButton::Left, false, At(button, 150, 5));
     Pump();
     EXPECT_TRUE(Parent().notes.empty());
     EXPECT_EQ(SendMessageA(button, BM_GETSTATE, 0, 0) & BST_PUSHED, 0);
@@ -264,7 +252,7 @@ TEST_F(ControlsTest, OwnerDrawnButtonsAskTheirParentToDrawEveryChange)
     EXPECT_EQ(first.rcItem.right, 40);
     EXPECT_EQ(first.rcItem.bottom, 30);
     Parent().draws.clear();
-    InjectMouseButton(MouseButton::Left, true, ScreenPoint(button, 3, 3));
+    InjectMouseButton(MouseButton::Left, true, At(button, 3, 3));
     Pump();
     // The focus came, then the press.
     ASSERT_GE(Parent().draws.size(), 2u);
@@ -273,7 +261,7 @@ TEST_F(ControlsTest, OwnerDrawnButtonsAskTheirParentToDrawEveryChange)
     EXPECT_EQ(Parent().draws[1].itemAction, ODA_SELECT);
     EXPECT_EQ(Parent().draws[1].itemState & ODS_SELECTED, ODS_SELECTED);
     Parent().draws.clear();
-    InjectMouseButton(MouseButton::Left, false, ScreenPoint(button, 3, 3));
+    InjectMouseButton(MouseButton::Left, false, At(button, 3, 3));
     Pump();
     ASSERT_FALSE(Parent().draws.empty());
     EXPECT_EQ(Parent().draws[0].itemAction, ODA_SELECT);

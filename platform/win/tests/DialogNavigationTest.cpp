@@ -90,12 +90,10 @@ protected:
     void SetUp() override
     {
         WmTest::SetUp();
-        ResetModalResponders();
         Commands().clear();
     }
     void TearDown() override
     {
-        ResetModalResponders();
         Commands().clear();
         WmTest::TearDown();
     }

@@ -141,12 +141,10 @@ protected:
     {
         WmTest::SetUp();
         SetSystemCodePage(949);
-        ResetModalResponders();
         Notes().clear();
     }
     void TearDown() override
     {
-        ResetModalResponders();
         Notes().clear();
         WmTest::TearDown();
     }
@@ -181,11 +179,6 @@ Shot TakeShot(HWND dialog, const std::string& path)
                                         r.right - window.left, r.bottom - window.top});
     }
     return shot;
-}
-
-std::uint32_t Rgb(COLORREF c)
-{
-    return (std::uint32_t{GetRValue(c)} << 16) | (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
 }
 
 TEST_F(DialogScreenshotTest, ADriverWorksEveryControlAndTheDialogSeesItInOrder)
@@ -236,7 +229,7 @@ TEST_F(DialogScreenshotTest, ADriverWorksEveryControlAndTheDialogSeesItInOrder)
     // The picture: every pixel of the client area other than the dialog's face lies inside a
     // control, and every control left ink inside its own rectangle.
     ASSERT_EQ(shot.png.width > 0, true) << path;
-    const std::uint32_t face = Rgb(GetSysColor(COLOR_3DFACE));
+    const std::uint32_t face = AsRgb(GetSysColor(COLOR_3DFACE));
     auto inside = [](const RECT& r, int x, int y) {
         return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
     };
@@ -271,17 +264,17 @@ TEST_F(DialogScreenshotTest, ADriverWorksEveryControlAndTheDialogSeesItInOrder)
     const RECT edit = rectOf(kEdit);
     const RECT group = rectOf(kGroup);
     const RECT swatch = rectOf(kSwatch);
-    EXPECT_EQ(shot.png.Rgb(ok.left, ok.top), Rgb(GetSysColor(COLOR_WINDOWFRAME)));
-    EXPECT_EQ(shot.png.Rgb(cancel.left, cancel.top), Rgb(GetSysColor(COLOR_3DHILIGHT)));
+    EXPECT_EQ(shot.png.Rgb(ok.left, ok.top), AsRgb(GetSysColor(COLOR_WINDOWFRAME)));
+    EXPECT_EQ(shot.png.Rgb(cancel.left, cancel.top), AsRgb(GetSysColor(COLOR_3DHILIGHT)));
     EXPECT_EQ(shot.png.Rgb(cancel.right - 1, cancel.bottom - 1),
-              Rgb(GetSysColor(COLOR_3DDKSHADOW)));
+              AsRgb(GetSysColor(COLOR_3DDKSHADOW)));
     for (const POINT p : {POINT{edit.left, edit.top}, POINT{edit.right - 1, edit.bottom - 1},
                           POINT{edit.left, (edit.top + edit.bottom) / 2}})
-        EXPECT_EQ(shot.png.Rgb(p.x, p.y), Rgb(GetSysColor(COLOR_WINDOWFRAME)));
+        EXPECT_EQ(shot.png.Rgb(p.x, p.y), AsRgb(GetSysColor(COLOR_WINDOWFRAME)));
     EXPECT_EQ(shot.png.Rgb(group.left, (group.top + group.bottom) / 2),
-              Rgb(GetSysColor(COLOR_3DSHADOW)));
+              AsRgb(GetSysColor(COLOR_3DSHADOW)));
     EXPECT_EQ(shot.png.Rgb((swatch.left + swatch.right) / 2, (swatch.top + swatch.bottom) / 2),
-              Rgb(kSwatchColour));
+              AsRgb(kSwatchColour));
 }
 
 TEST_F(DialogScreenshotTest, EscapeCancelsAndTabFollowsTheTemplate)

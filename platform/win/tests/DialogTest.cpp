@@ -85,12 +85,10 @@ protected:
     void SetUp() override
     {
         WmTest::SetUp();
-        ResetModalResponders();
         DialogLog().clear();
     }
     void TearDown() override
     {
-        ResetModalResponders();
         DialogLog().clear();
         WmTest::TearDown();
     }

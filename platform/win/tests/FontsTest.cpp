@@ -5,6 +5,7 @@
 #include "platform/win/Gdi.h"
 #include "platform/win/tests/GdiTestSupport.h"
 
+#include "platform/base/ByteOrder.h"
 #include "platform/base/CodePage.h"
 
 #include <gtest/gtest.h>
@@ -15,29 +16,9 @@
 
 namespace {
 
+using lc::win::testing::CodePageScope;
+using lc::win::testing::InCodePage;
 using lc::win::testing::MemoryDc;
-
-// Sets the system code page for one test.
-class CodePageScope {
-public:
-    explicit CodePageScope(std::uint32_t codePage) : m_old(lc::GetSystemCodePage())
-    {
-        lc::SetSystemCodePage(codePage);
-    }
-    ~CodePageScope() { lc::SetSystemCodePage(m_old); }
-    CodePageScope(const CodePageScope&) = delete;
-    CodePageScope& operator=(const CodePageScope&) = delete;
-
-private:
-    std::uint32_t m_old;
-};
-
-std::string InCodePage(const char* utf8)
-{
-    std::string bytes;
-    EXPECT_EQ(lc::Utf8ToCodePage(utf8, lc::GetSystemCodePage(), &bytes), lc::kNoErr);
-    return bytes;
-}
 
 LOGFONTA Describe(const char* faceUtf8, LONG height, BYTE charSet, LONG weight = FW_NORMAL)
 {
@@ -273,8 +254,7 @@ TEST(Fonts, DoubleByteCodesHaveCharWidthsToo)
     MemoryDc target(8, 8);
     SelectedFont font(target.dc(), Describe("굴림", -16, HANGUL_CHARSET));
     const std::string han = InCodePage("한");
-    const UINT code =
-        (static_cast<unsigned char>(han[0]) << 8) | static_cast<unsigned char>(han[1]);
+    const UINT code = lc::LoadBE16(han.data());   // lead byte high
     int widths[2] = {};
     ASSERT_TRUE(GetCharWidthA(target.dc(), code, code, widths));
     SIZE size{};

@@ -1,11 +1,15 @@
-// Small fixtures for the drawing tests: a memory DC with its own bitmap, and pixel access.
+// Small fixtures for the drawing tests: a memory DC with its own bitmap, pixel access, and
+// the system code page for one scope.
 #pragma once
 
 #include "platform/win/Gdi.h"
 
+#include "platform/base/CodePage.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace lc::win::testing {
@@ -84,6 +88,29 @@ private:
     HBITMAP m_bitmap = 0;
     HGDIOBJ m_old = 0;
 };
+
+// Sets the system code page for one scope and puts the old one back.
+class CodePageScope {
+public:
+    explicit CodePageScope(std::uint32_t codePage) : m_old(GetSystemCodePage())
+    {
+        SetSystemCodePage(codePage);
+    }
+    ~CodePageScope() { SetSystemCodePage(m_old); }
+    CodePageScope(const CodePageScope&) = delete;
+    CodePageScope& operator=(const CodePageScope&) = delete;
+
+private:
+    std::uint32_t m_old;
+};
+
+// UTF-8 text as bytes of the system code page.
+inline std::string InCodePage(const char* utf8)
+{
+    std::string bytes;
+    EXPECT_EQ(Utf8ToCodePage(utf8, GetSystemCodePage(), &bytes), kNoErr);
+    return bytes;
+}
 
 // Fills a DC with a reproducible pattern of colours (a small linear congruential generator).
 inline void FillNoise(HDC dc, int width, int height, std::uint32_t seed)

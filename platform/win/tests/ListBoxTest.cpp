@@ -66,34 +66,6 @@ protected:
         return out;
     }
 
-    // Screen point of a client point of `window`.
-    static POINT At(HWND window, int x, int y)
-    {
-        POINT p{x, y};
-        ClientToScreen(window, &p);
-        return p;
-    }
-
-    // The notification codes the parent got from `control`, in order, and forgets them.
-    static std::vector<int> TakeNotifications(HWND control)
-    {
-        std::vector<int> codes;
-        for (const Seen& s : Log().seen)
-            if (s.message == WM_COMMAND && static_cast<HWND>(s.lParam) == control) {
-                EXPECT_EQ(LOWORD(s.wParam), kListId);
-                codes.push_back(HIWORD(s.wParam));
-            }
-        Log().seen.clear();
-        return codes;
-    }
-
-    static void Key(int key)
-    {
-        InjectKey(key, true);
-        InjectKey(key, false);
-        Pump();
-    }
-
     HWND m_parent = 0;
 };
 
@@ -512,32 +484,6 @@ TEST_F(ListBoxTest, RowsFollowTheFontGivenAndTheDialogHearsWhatKeysTheListWants)
     EXPECT_TRUE(DeleteObject(font));
 }
 
-std::string TempPng(const char* name)
-{
-    return "/tmp/lc-listbox-" + std::to_string(getpid()) + "-" + name + ".png";
-}
-
-std::uint32_t AsRgb(COLORREF c)
-{
-    return (std::uint32_t{GetRValue(c)} << 16) | (std::uint32_t{GetGValue(c)} << 8) |
-           GetBValue(c);
-}
-
-// The bounding box of the pixels of one colour; empty when there are none.
-RECT BoxOf(const PngImage& png, COLORREF color)
-{
-    RECT box{png.width, png.height, 0, 0};
-    for (int y = 0; y < png.height; ++y)
-        for (int x = 0; x < png.width; ++x)
-            if (png.Rgb(x, y) == AsRgb(color)) {
-                box.left = std::min<LONG>(box.left, x);
-                box.top = std::min<LONG>(box.top, y);
-                box.right = std::max<LONG>(box.right, x + 1);
-                box.bottom = std::max<LONG>(box.bottom, y + 1);
-            }
-    return box;
-}
-
 TEST_F(ListBoxTest, TheSelectedRowIsPaintedInTheHighlightColourOnTheParentsBrush)
 {
     const HBRUSH yellow = CreateSolidBrush(RGB(255, 255, 0));
@@ -551,15 +497,11 @@ TEST_F(ListBoxTest, TheSelectedRowIsPaintedInTheHighlightColourOnTheParentsBrush
     SendMessageA(list, LB_SETCURSEL, 1, 0);
     UpdateWindow(list);
 
-    const std::string path = TempPng("selected");
-    ASSERT_EQ(SaveWindowPng(list, path.c_str()), kNoErr);
-    PngImage png;
-    ASSERT_TRUE(ReadPng(path, &png));
-    std::remove(path.c_str());
+    const PngImage png = ShotOf(list, "selected");
     ASSERT_EQ(png.width, 120);
     ASSERT_EQ(png.height, 64);
     // Row 1 inside the one-pixel border, the whole client width.
-    const RECT box = BoxOf(png, GetSysColor(COLOR_HIGHLIGHT));
+    const RECT box = png.BoundsOf(GetSysColor(COLOR_HIGHLIGHT));
     EXPECT_EQ(box.left, 1);
     EXPECT_EQ(box.top, 1 + kRowHeight);
     EXPECT_EQ(box.right, 119);

@@ -25,8 +25,6 @@ protected:
     void SetUp() override
     {
         WmTest::SetUp();
-        ResetMenus();
-        ResetModalResponders();
         top = CreateWindowExA(0, kClass, "main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300,
                               200, 0, 0, 0, nullptr);
         ASSERT_NE(top, 0u);
@@ -48,12 +46,6 @@ protected:
         };
         SetActiveWindow(top);
         SetFocus(top);
-    }
-    void TearDown() override
-    {
-        ResetMenus();
-        ResetModalResponders();
-        WmTest::TearDown();
     }
 
     // Queues a pop-up responder that notes the pop-up's item states and picks `command`.

@@ -4,6 +4,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/resources/Templates.h"
 #include "platform/win/Accelerator.h"
+#include "platform/win/Input.h"
 #include "platform/win/Menu.h"
 
 #include <gtest/gtest.h>
@@ -37,8 +38,7 @@ class MenuResourcesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        lc::win::ResetMenus();
-        lc::win::ResetAccelerators();
+        lc::win::ResetWindowManager();
         lc::ResContent content;
         lc::ResDataItem menu{RT_MENU, 100, {}, {}};
         ASSERT_EQ(lc::BuildMenuTemplate(SampleMenu(), &menu.bytes), lc::kNoErr);
@@ -61,8 +61,7 @@ protected:
     }
     void TearDown() override
     {
-        lc::win::ResetMenus();
-        lc::win::ResetAccelerators();
+        lc::win::ResetWindowManager();
         EXPECT_EQ(ResFreeModule(m_module), lc::kNoErr);
     }
 

@@ -18,19 +18,6 @@ constexpr UINT kGrid = 202;
 
 class MenuTest : public WmTest {
 protected:
-    void SetUp() override
-    {
-        WmTest::SetUp();
-        ResetMenus();
-        ResetModalResponders();
-    }
-    void TearDown() override
-    {
-        ResetMenus();
-        ResetModalResponders();
-        WmTest::TearDown();
-    }
-
     // Edit (Cut, Copy, separator, Paste, View > (Rulers, Grid)).
     static HMENU MakeEditMenu(HMENU* view = nullptr)
     {

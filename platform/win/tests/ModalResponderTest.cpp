@@ -15,18 +15,6 @@ namespace {
 
 class ModalResponderTest : public WmTest {
 protected:
-    void SetUp() override
-    {
-        WmTest::SetUp();
-        ResetMenus();
-        ResetModalResponders();
-    }
-    void TearDown() override
-    {
-        ResetModalResponders();
-        ResetMenus();
-        WmTest::TearDown();
-    }
     static bool LogHas(std::size_t line, const char* part)
     {
         const auto log = ModalLog();

@@ -15,6 +15,7 @@
 namespace {
 
 using lc::win::testing::Log;
+using lc::win::testing::AsRgb;
 using lc::win::testing::PngImage;
 using lc::win::testing::ReadPng;
 
@@ -22,13 +23,6 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kGreen = RGB(0, 255, 0);
-
-// A COLORREF as the 0x00RRGGBB a PNG pixel reads as.
-std::uint32_t AsRgb(COLORREF c)
-{
-    return (std::uint32_t{GetRValue(c)} << 16) | (std::uint32_t{GetGValue(c)} << 8) |
-           GetBValue(c);
-}
 
 std::string TempPng(const char* name)
 {

@@ -68,13 +68,6 @@ protected:
         return out;
     }
 
-    static POINT At(HWND window, int x, int y)
-    {
-        POINT p{x, y};
-        ClientToScreen(window, &p);
-        return p;
-    }
-
     static RECT Thumb(HWND bar)
     {
         RECT client{};
@@ -249,12 +242,6 @@ TEST_F(ScrollBarTest, RangeAndPositionMessagesAgreeWithTheScrollCalls)
     EXPECT_EQ(high, 20);
 }
 
-std::uint32_t AsRgb(COLORREF c)
-{
-    return (std::uint32_t{GetRValue(c)} << 16) | (std::uint32_t{GetGValue(c)} << 8) |
-           GetBValue(c);
-}
-
 TEST_F(ScrollBarTest, ThePaintedThumbSitsAtThePositionOnTheParentsTrackBrush)
 {
     const HBRUSH green = CreateSolidBrush(RGB(0, 160, 0));
@@ -270,11 +257,7 @@ TEST_F(ScrollBarTest, ThePaintedThumbSitsAtThePositionOnTheParentsTrackBrush)
     const RECT thumb = Thumb(bar);
     ASSERT_EQ(thumb.right, kLength - kThickness);
 
-    const std::string path = "/tmp/lc-scrollbar-" + std::to_string(getpid()) + ".png";
-    ASSERT_EQ(SaveWindowPng(bar, path.c_str()), kNoErr);
-    PngImage png;
-    ASSERT_TRUE(ReadPng(path, &png));
-    std::remove(path.c_str());
+    const PngImage png = ShotOf(bar, "scrollbar");
     ASSERT_EQ(png.width, kLength);
     const int y = kThickness / 2;
     EXPECT_EQ(png.Rgb(kThickness + 5, y), 0x00A000u);  // the track left of the thumb
@@ -427,11 +410,7 @@ TEST_F(ScrollBarTest, AWindowsFrameBarsAskTheWindowItselfAndAreDrawnInItsFrame)
     // Drawn where the frame is: arrows and track beside and below the client area.
     SetScrollPos(window, SB_VERT, 0, TRUE);
     PaintFrameScrollBars(window);
-    const std::string path = "/tmp/lc-framebars-" + std::to_string(getpid()) + ".png";
-    ASSERT_EQ(SaveWindowPng(window, path.c_str()), kNoErr);
-    PngImage png;
-    ASSERT_TRUE(ReadPng(path, &png));
-    std::remove(path.c_str());
+    const PngImage png = ShotOf(window, "framebars");
     ASSERT_EQ(png.width, 216);
     ASSERT_EQ(png.height, 116);
     EXPECT_EQ(png.Rgb(208, 60), AsRgb(GetSysColor(COLOR_SCROLLBAR)));   // vertical track

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace lc::win {
@@ -85,6 +87,29 @@ protected:
             return err;
         data->assign(size, 0xCD);
         return RegQueryValueExA(key, name, nullptr, type, data->data(), &size);
+    }
+
+    // The data of value `name` of the key at `path`; empty, with the failure recorded, when
+    // the key or the value is missing.
+    static Bytes ValueAt(HKEY root, const char* path, const char* name)
+    {
+        HKEY key = kNullHandle;
+        Bytes data;
+        DWORD type = 0;
+        EXPECT_EQ(Open(root, path, &key), ERROR_SUCCESS) << path;
+        EXPECT_EQ(Query(key, name, &type, &data), ERROR_SUCCESS) << name;
+        EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+        return data;
+    }
+
+    // The names in the settings file's folder: the settings file, and whatever a write left.
+    std::vector<std::string> FilesBesideTheSettings() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_file.parent_path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     static std::vector<std::string> ValueNames(HKEY key)
@@ -204,11 +229,8 @@ TEST_F(SettingsTest, EnumerationKeepsTheOrderOfCreationAcrossARereadAndMissesNot
     ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, kProgramKey, &key), ERROR_SUCCESS);
     EXPECT_EQ(ValueNames(key), values);
     EXPECT_EQ(SubkeyNames(key), subkeys);
-    DWORD type = 0;
-    Bytes data;
-    ASSERT_EQ(Query(key, "alpha", &type, &data), ERROR_SUCCESS);
-    EXPECT_EQ(data, (Bytes{2, 0, 0, 0}));
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(ValueAt(HKEY_LOCAL_MACHINE, kProgramKey, "alpha"), (Bytes{2, 0, 0, 0}));
 }
 
 TEST_F(SettingsTest, NamesFoldAsciiCaseButNotTrailBytes)
@@ -406,21 +428,15 @@ TEST_F(SettingsTest, AWriteStoppedAtAnyStepLeavesTheOldFile)
         EXPECT_EQ(err, ERROR_WRITE_FAULT);
         EXPECT_EQ(data, (Bytes{1, 0, 0, 0})) << "the change is undone in memory";
         EXPECT_EQ(ReadFile(m_file), old);
+        EXPECT_EQ(FilesBesideTheSettings(), std::vector<std::string>{"settings"})
+            << "the file beside is removed";
         DropSettingsCache();   // the process that crashed starts again
         ASSERT_EQ(GetSettingsStatus(), kNoErr);
-        ASSERT_EQ(Open(HKEY_CURRENT_USER, kProgramKey, &key), ERROR_SUCCESS);
-        ASSERT_EQ(Query(key, "Value", &type, &data), ERROR_SUCCESS);
-        EXPECT_EQ(data, (Bytes{1, 0, 0, 0}));
-        EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+        EXPECT_EQ(ValueAt(HKEY_CURRENT_USER, kProgramKey, "Value"), (Bytes{1, 0, 0, 0}));
     }
-    EXPECT_GE(stops, 3) << "stopped after the create, the write and the flush at least";
+    EXPECT_GE(stops, 4) << "stopped before the create, the write, the flush and the rename";
     DropSettingsCache();
-    ASSERT_EQ(Open(HKEY_CURRENT_USER, kProgramKey, &key), ERROR_SUCCESS);
-    DWORD type = 0;
-    Bytes data;
-    ASSERT_EQ(Query(key, "Value", &type, &data), ERROR_SUCCESS);
-    EXPECT_EQ(data, (Bytes{2, 0, 0, 0}));
-    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(ValueAt(HKEY_CURRENT_USER, kProgramKey, "Value"), (Bytes{2, 0, 0, 0}));
 }
 
 TEST_F(SettingsTest, FailedKeyCreationAndDeletionAreUndone)
@@ -489,6 +505,63 @@ TEST_F(SettingsTest, ADamagedFileIsReportedAndKeptUntilAWriteSucceeds)
         char port[16];
         EXPECT_EQ(GetProfileStringA("windows", "NullPort", "", port, sizeof port), 4u);
     }
+}
+
+// The reader refuses a file above 8 MiB, so a change that would make one is refused and
+// undone: written, it would cost every setting at the next start.
+TEST_F(SettingsTest, AChangeThatWouldOutgrowTheFileIsUndone)
+{
+    HKEY key = Create(HKEY_CURRENT_USER, kProgramKey);
+    const Bytes largest(1u << 20, 0x5A);   // twice that in the file, as hex
+    int kept = 0;
+    LONG err = ERROR_SUCCESS;
+    while (kept < 8 && (err = Set(key, ("v" + std::to_string(kept)).c_str(), REG_BINARY,
+                                  largest)) == ERROR_SUCCESS)
+        ++kept;
+    EXPECT_EQ(err, ERROR_WRITE_FAULT);
+    EXPECT_EQ(kept, 3) << "three values make 6 MiB, a fourth more than 8";
+    EXPECT_EQ(ValueNames(key).size(), static_cast<std::size_t>(kept));
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    DropSettingsCache();
+    EXPECT_EQ(GetSettingsStatus(), kNoErr);
+    ASSERT_EQ(Open(HKEY_CURRENT_USER, kProgramKey, &key), ERROR_SUCCESS);
+    EXPECT_EQ(ValueNames(key).size(), static_cast<std::size_t>(kept));
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+}
+
+// Keys nest 512 deep at most, in a file as through the calls: the tree is walked by recursion.
+TEST_F(SettingsTest, KeysNestNoDeeperThan512)
+{
+    // A path of `depth` keys; in the file each backslash is written twice.
+    const auto pathOf = [](int depth, const char* separator = "\\") {
+        std::string path = "a";
+        for (int i = 1; i < depth; ++i)
+            path.append(separator).append("a");
+        return path;
+    };
+    HKEY key = kNullHandle;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, pathOf(513).c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(key, kNullHandle);
+    key = Create(HKEY_CURRENT_USER, pathOf(511).c_str());
+    HKEY deeper = kNullHandle;
+    EXPECT_EQ(RegCreateKeyExA(key, "b\\c", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &deeper,
+                              nullptr),
+              ERROR_INVALID_PARAMETER)
+        << "513 counted from the root";
+    EXPECT_EQ(RegCloseKey(Create(key, "b")), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    DropSettingsCache();
+    EXPECT_EQ(GetSettingsStatus(), kNoErr) << "512 deep reads back";
+
+    for (const int depth : {513, 200000}) {
+        SCOPED_TRACE(depth);
+        WriteFile(m_file, "lc65k-settings 1\nk \"HKCU\\\\" + pathOf(depth, "\\\\") + "\"\n");
+        DropSettingsCache();
+        EXPECT_EQ(GetSettingsStatus(), kErrSettingsDamaged);
+    }
+    DropSettingsCache();
 }
 
 TEST_F(SettingsTest, TheDefaultFileLivesInTheConfigFolderAndARelativePathHoldsNothing)
@@ -604,6 +677,85 @@ TEST_F(SettingsTest, PrivateIniFilesAreBranchesNamedByTheFileName)
                                        onDisk.c_str()),
               11u);
     EXPECT_STREQ(text, "/x/defaults");
+}
+
+
+// Two programs save the same settings file at once, many times, while a third reads it. Each
+// writer sets one large value filled with its own letter, so a file that mixes two writes, or
+// that a writer had not finished, shows either as a damaged file or as a value of mixed or
+// missing bytes.
+TEST_F(SettingsTest, TwoProgramsSavingAtOnceEachPublishAWholeFile)
+{
+    constexpr int kWriters = 2;
+    constexpr int kSaves = 60;
+    constexpr std::size_t kValueBytes = 96 * 1024;   // twice that in the file, as hex
+    pid_t writers[kWriters] = {};
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // A program of its own, starting afresh; it exits with the number of failed saves.
+            DropSettingsCache();
+            int failed = 0;
+            HKEY key = kNullHandle;
+            if (RegCreateKeyExA(HKEY_CURRENT_USER, kProgramKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                nullptr, &key, nullptr) != ERROR_SUCCESS)
+                failed = 1;
+            for (int save = 0; save < kSaves && key != kNullHandle; ++save) {
+                Bytes data(kValueBytes, static_cast<BYTE>('A' + w));
+                data[0] = static_cast<BYTE>(save);
+                failed += Set(key, "Shared", REG_BINARY, data) == ERROR_SUCCESS ? 0 : 1;
+            }
+            _exit(failed);
+        }
+        writers[w] = pid;
+    }
+
+    int running = kWriters;
+    int whole = 0;
+    std::vector<std::string> faults;
+    while (running > 0) {
+        for (pid_t& pid : writers) {
+            int status = 0;
+            if (pid != 0 && waitpid(pid, &status, WNOHANG) == pid) {
+                EXPECT_TRUE(WIFEXITED(status)) << "a writer died, status " << status;
+                EXPECT_EQ(WEXITSTATUS(status), 0) << "saves a writer saw fail";
+                pid = 0;
+                --running;
+            }
+        }
+        DropSettingsCache();
+        if (GetSettingsStatus() != kNoErr) {
+            faults.push_back("a damaged file under the settings name");
+            continue;
+        }
+        HKEY key = kNullHandle;
+        if (Open(HKEY_CURRENT_USER, kProgramKey, &key) != ERROR_SUCCESS)
+            continue;   // nothing written yet
+        DWORD type = 0;
+        Bytes data;
+        const LONG err = Query(key, "Shared", &type, &data);
+        EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+        if (err == ERROR_FILE_NOT_FOUND)
+            continue;   // the key is there, its first value not yet
+        if (err != ERROR_SUCCESS || data.size() != kValueBytes) {
+            faults.push_back("a value cut short");
+            continue;
+        }
+        const BYTE letter = data.back();
+        if ((letter != 'A' && letter != 'B') ||
+            std::count(data.begin() + 1, data.end(), letter) !=
+                static_cast<std::ptrdiff_t>(kValueBytes - 1)) {
+            faults.push_back("a value of two writers");
+            continue;
+        }
+        ++whole;
+    }
+    EXPECT_TRUE(faults.empty()) << faults.size() << " bad reads of " << faults.size() + whole
+                                << ", the first: " << (faults.empty() ? "" : faults.front());
+    EXPECT_GT(whole, 0) << "the reader never saw a file";
+    EXPECT_EQ(FilesBesideTheSettings(), std::vector<std::string>{"settings"})
+        << "no temporary file is left behind";
 }
 
 }  // namespace

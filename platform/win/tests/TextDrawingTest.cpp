@@ -16,32 +16,13 @@
 
 namespace {
 
+using lc::win::testing::CodePageScope;
+using lc::win::testing::InCodePage;
 using lc::win::testing::MemoryDc;
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kInk = RGB(0, 0, 0);
 constexpr COLORREF kBack = RGB(0, 0, 255);
-
-class CodePageScope {
-public:
-    explicit CodePageScope(std::uint32_t codePage) : m_old(lc::GetSystemCodePage())
-    {
-        lc::SetSystemCodePage(codePage);
-    }
-    ~CodePageScope() { lc::SetSystemCodePage(m_old); }
-    CodePageScope(const CodePageScope&) = delete;
-    CodePageScope& operator=(const CodePageScope&) = delete;
-
-private:
-    std::uint32_t m_old;
-};
-
-std::string InCodePage(const char* utf8)
-{
-    std::string bytes;
-    EXPECT_EQ(lc::Utf8ToCodePage(utf8, lc::GetSystemCodePage(), &bytes), lc::kNoErr);
-    return bytes;
-}
 
 // A white memory DC with a font of `face` selected, drawing transparent black text.
 class TextDc {

@@ -93,6 +93,33 @@ protected:
         }
         return count;
     }
+    // The screen point of a client point of `window`.
+    static POINT At(HWND window, int x, int y)
+    {
+        POINT p{x, y};
+        ClientToScreen(window, &p);
+        return p;
+    }
+    // Presses and releases a key, then pumps.
+    static void Key(int key, unsigned modifiers = 0)
+    {
+        InjectKey(key, true, modifiers);
+        InjectKey(key, false, modifiers);
+        Pump();
+    }
+    // The notification codes the parent got from `control` (WM_COMMAND with its id), in
+    // order; forgets every message seen.
+    static std::vector<int> TakeNotifications(HWND control)
+    {
+        std::vector<int> codes;
+        for (const Seen& s : Log().seen)
+            if (s.message == WM_COMMAND && static_cast<HWND>(s.lParam) == control) {
+                EXPECT_EQ(LOWORD(s.wParam), GetDlgCtrlID(control));
+                codes.push_back(HIWORD(s.wParam));
+            }
+        Log().seen.clear();
+        return codes;
+    }
     static std::vector<Seen> SeenOf(UINT message)
     {
         std::vector<Seen> out;
