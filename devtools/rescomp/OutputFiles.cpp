@@ -1,17 +1,24 @@
 #include "OutputFiles.h"
 
-#include <cerrno>
+#include "platform/base/DurableWrite.h"
+
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace lc {
 namespace {
 
-std::string SystemError(const std::string& what, const std::filesystem::path& path)
+// Generated files are readable by all and writable by their owner, less the umask; a file
+// that is replaced keeps its own permissions.
+constexpr unsigned kOutputMode = 0644;
+
+const char* StepOf(ErrCode err)
 {
-    return path.string() + ": " + what + ": " + std::strerror(errno);
+    switch (err) {
+    case kErrDurableCreate: return "cannot create the new file beside it";
+    case kErrDurableRename: return "cannot rename the new file into place";
+    default: return "cannot write the new file";
+    }
 }
 
 // Spaces, '#', '$' and backslashes would break a make-style dependency line.
@@ -30,45 +37,19 @@ std::string EscapeDepPath(std::string_view path)
 
 }  // namespace
 
-ErrCode WriteFileBeside(const std::filesystem::path& path, std::string_view bytes, std::string* error)
+ErrCode WriteFileBeside(const std::filesystem::path& path, std::string_view bytes, std::string* error,
+                        FaultInjector* faults)
 {
-    std::filesystem::path temporary = path;
-    temporary += ".tmp-" + std::to_string(getpid());
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        *error = SystemError("cannot create", temporary);
-        return Fail(kErrRefused);
-    }
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            *error = SystemError("cannot write", temporary);
-            close(fd);
-            unlink(temporary.c_str());
-            return Fail(kErrRefused);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (fsync(fd) != 0) {
-        *error = SystemError("cannot flush", temporary);
-        close(fd);
-        unlink(temporary.c_str());
-        return Fail(kErrRefused);
-    }
-    if (close(fd) != 0) {
-        *error = SystemError("cannot close", temporary);
-        unlink(temporary.c_str());
-        return Fail(kErrRefused);
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        *error = SystemError("cannot rename into place", path);
-        unlink(temporary.c_str());
-        return Fail(kErrRefused);
-    }
-    return kNoErr;
+    DurableFile file;
+    file.SetFaults(faults);
+    ErrCode err = file.Open(path.string(), kOutputMode);
+    if (err == kNoErr)
+        err = file.Write(bytes.data(), bytes.size());
+    if (err == kNoErr)
+        err = file.Commit();
+    if (err != kNoErr)
+        *error = path.string() + ": " + StepOf(err) + ": " + std::strerror(file.SystemError());
+    return err;
 }
 
 bool IsCppIdentifier(std::string_view name)

@@ -13,11 +13,16 @@
 
 namespace lc {
 
-// Writes `bytes` to a new file beside `path`, flushes it to disk and renames it over
-// `path`: a reader never sees a half-written file under that name, and a failure leaves
-// the old file as it was. On failure answers kErrRefused with *error set.
+class FaultInjector;
+
+// Writes `bytes` to a new, uniquely named file beside `path`, flushes it to disk and renames
+// it over `path` (lc::DurableFile): a reader never sees a half-written file under that name,
+// two runs writing one output each publish a whole file, and a failure leaves the old file
+// as it was and no temporary file behind. On failure answers the step's code
+// (kErrDurableCreate, kErrDurableWrite, kErrDurableRename) with *error saying what failed
+// and why. `faults`, for tests, fails the steps on demand.
 [[nodiscard]] ErrCode WriteFileBeside(const std::filesystem::path& path, std::string_view bytes,
-                                      std::string* error);
+                                      std::string* error, FaultInjector* faults = nullptr);
 
 // True for a C++ identifier that can name the generated function.
 [[nodiscard]] bool IsCppIdentifier(std::string_view name);

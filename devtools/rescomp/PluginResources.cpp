@@ -1,5 +1,7 @@
 #include "PluginResources.h"
 
+#include "platform/base/ByteOrder.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -17,14 +19,14 @@ void PutU8(std::vector<std::uint8_t>* out, std::uint8_t value)
 
 void PutU16(std::vector<std::uint8_t>* out, std::uint16_t value)
 {
-    out->push_back(static_cast<std::uint8_t>(value));
-    out->push_back(static_cast<std::uint8_t>(value >> 8));
+    out->resize(out->size() + 2);
+    StoreLE16(out->data() + out->size() - 2, value);
 }
 
 void PutU32(std::vector<std::uint8_t>* out, std::uint32_t value)
 {
-    for (int shift = 0; shift < 32; shift += 8)
-        out->push_back(static_cast<std::uint8_t>(value >> shift));
+    out->resize(out->size() + 4);
+    StoreLE32(out->data() + out->size() - 4, value);
 }
 
 void PutBytes(std::vector<std::uint8_t>* out, std::string_view bytes)

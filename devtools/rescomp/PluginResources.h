@@ -47,6 +47,7 @@
 
 #include "platform/base/ErrCode.h"
 #include "platform/filterhost/FilterInterface.h"
+#include "platform/resources/ResourceTypes.h"
 
 #include <cstdint>
 #include <span>
@@ -58,7 +59,7 @@ namespace lc {
 
 // Integer resource types of the plug-in resources. Cursors and the version block use the
 // customary numbers; the types a host reads are those of the filter interface, and the
-// built-in textures follow them.
+// built-in textures (kResTypeTiff, platform/resources/ResourceTypes.h) follow them.
 inline constexpr std::uint16_t kResTypeCursor = 1;
 inline constexpr std::uint16_t kResTypeVersion = 16;
 inline constexpr std::uint16_t kResTypePipl = lc::filter::kFilterResTypePipl;
@@ -66,7 +67,7 @@ inline constexpr std::uint16_t kResTypeAete = lc::filter::kFilterResTypeAete;
 inline constexpr std::uint16_t kResTypePimi = lc::filter::kFilterResTypePimi;
 inline constexpr std::uint16_t kResType8bfm = lc::filter::kFilterResType8bfm;
 inline constexpr std::uint16_t kResTypeFltd = lc::filter::kFilterResTypeFltd;
-inline constexpr std::uint16_t kResTypeTiff = lc::filter::kFilterResTypeFltd + 1;
+static_assert(kResTypeTiff == kResTypeFltd + 1, "the texture type follows the filter types");
 
 // The type number of a plug-in type name ("PIPL", "AETE", "PIMI", "_8BFM", "FLTD", "TIFF"),
 // or 0 for any other word.

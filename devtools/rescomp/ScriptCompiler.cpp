@@ -2,6 +2,7 @@
 
 #include "devtools/rescomp/PluginResources.h"
 #include "devtools/rescomp/TemplateNames.h"
+#include "platform/base/ByteOrder.h"
 #include "platform/base/CodePage.h"
 #include "platform/resources/Templates.h"
 
@@ -589,11 +590,11 @@ private:
             std::int64_t value = 0;
             if (!ExpectNumber(item.keyword, item.minimum, item.maximum, &value))
                 return false;
-            std::string little(static_cast<std::size_t>(item.width), '\0');
-            const auto pattern = static_cast<std::uint64_t>(value);
-            for (int k = 0; k < item.width; ++k)
-                little[static_cast<std::size_t>(k)] = static_cast<char>(pattern >> (8 * k));
-            if (!Append(token, bytes, little))
+            // The low `width` bytes of the little-endian pattern: two's complement for a
+            // negative number.
+            char little[8];
+            StoreLE64(little, static_cast<std::uint64_t>(value));
+            if (!Append(token, bytes, std::string_view(little, static_cast<std::size_t>(item.width))))
                 return false;
         }
         return true;
@@ -1113,8 +1114,9 @@ private:
 
     static std::vector<std::uint8_t> LittleEndian32(std::uint32_t value)
     {
-        return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-                static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+        std::vector<std::uint8_t> bytes(4);
+        StoreLE32(bytes.data(), value);
+        return bytes;
     }
 
     // One property statement of a pipl block; `token` is its keyword.

@@ -1,5 +1,6 @@
 #include "ResourceFormat.h"
 
+#include "platform/base/ByteOrder.h"
 #include "platform/base/CodePage.h"
 
 #include <algorithm>
@@ -27,30 +28,6 @@ constexpr std::array<std::uint32_t, 256> MakeCrcTable()
     return table;
 }
 constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
-
-std::uint16_t ReadU16(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-
-std::uint32_t ReadU32(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(bytes[at + 2]) << 16) |
-           (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
-}
-
-void WriteU16(std::vector<std::uint8_t>* out, std::size_t at, std::uint16_t value)
-{
-    (*out)[at] = static_cast<std::uint8_t>(value);
-    (*out)[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void WriteU32(std::vector<std::uint8_t>* out, std::size_t at, std::uint32_t value)
-{
-    for (int k = 0; k < 4; ++k)
-        (*out)[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(value >> (8 * k));
-}
 
 // True when [offset, offset + length) lies inside [heapStart, fileSize).
 bool InHeap(std::uint64_t offset, std::uint64_t length, std::uint64_t heapStart,
@@ -95,16 +72,16 @@ ErrCode CheckHeader(std::span<const std::uint8_t> bytes, ResFileHeader* header)
     if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kResMagic, 4) != 0)
         return Fail(kErrResDamaged);
     std::memcpy(header->magic, bytes.data(), 4);
-    header->version = ReadU16(bytes, 4);
-    header->headerSize = ReadU16(bytes, 6);
-    header->fileSize = ReadU32(bytes, 8);
-    header->checksum = ReadU32(bytes, 12);
-    header->codePage = ReadU32(bytes, 16);
-    header->stringCount = ReadU32(bytes, 20);
-    header->stringTableOffset = ReadU32(bytes, 24);
-    header->dataCount = ReadU32(bytes, 28);
-    header->dataTableOffset = ReadU32(bytes, 32);
-    header->reserved = ReadU32(bytes, 36);
+    header->version = LoadLE16(bytes.data() + 4);
+    header->headerSize = LoadLE16(bytes.data() + 6);
+    header->fileSize = LoadLE32(bytes.data() + 8);
+    header->checksum = LoadLE32(bytes.data() + 12);
+    header->codePage = LoadLE32(bytes.data() + 16);
+    header->stringCount = LoadLE32(bytes.data() + 20);
+    header->stringTableOffset = LoadLE32(bytes.data() + 24);
+    header->dataCount = LoadLE32(bytes.data() + 28);
+    header->dataTableOffset = LoadLE32(bytes.data() + 32);
+    header->reserved = LoadLE32(bytes.data() + 36);
     if (header->version != kResVersion)
         return Fail(kErrResVersion);
     if (header->headerSize != kHeaderSize || header->fileSize != bytes.size() ||
@@ -124,15 +101,17 @@ ErrCode CheckHeader(std::span<const std::uint8_t> bytes, ResFileHeader* header)
 
 ErrCode CheckStrings(std::span<const std::uint8_t> bytes, std::uint64_t heapStart, ResImage* image)
 {
+    // CheckHeader bounded both tables by the file's size, so neither decoded table
+    // outgrows the bytes it comes from.
     const ResFileHeader& header = image->header;
     image->strings.resize(header.stringCount);
     for (std::uint32_t i = 0; i < header.stringCount; ++i) {
         const std::size_t at = header.stringTableOffset + std::size_t{i} * kStringEntrySize;
         ResStringEntry& entry = image->strings[i];
-        entry.group = ReadU16(bytes, at);
-        entry.id = ReadU16(bytes, at + 2);
-        entry.offset = ReadU32(bytes, at + 4);
-        entry.length = ReadU32(bytes, at + 8);
+        entry.group = LoadLE16(bytes.data() + at);
+        entry.id = LoadLE16(bytes.data() + at + 2);
+        entry.offset = LoadLE32(bytes.data() + at + 4);
+        entry.length = LoadLE32(bytes.data() + at + 8);
         if (!InHeap(entry.offset, entry.length, heapStart, bytes.size()))
             return Fail(kErrResDamaged);
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()) + entry.offset,
@@ -155,13 +134,13 @@ ErrCode CheckData(std::span<const std::uint8_t> bytes, std::uint64_t heapStart, 
     for (std::uint32_t i = 0; i < header.dataCount; ++i) {
         const std::size_t at = header.dataTableOffset + std::size_t{i} * kDataEntrySize;
         ResDataEntry& entry = image->data[i];
-        entry.type = ReadU16(bytes, at);
-        entry.id = ReadU16(bytes, at + 2);
-        entry.flags = ReadU16(bytes, at + 4);
-        entry.nameLength = ReadU16(bytes, at + 6);
-        entry.nameOffset = ReadU32(bytes, at + 8);
-        entry.dataOffset = ReadU32(bytes, at + 12);
-        entry.dataSize = ReadU32(bytes, at + 16);
+        entry.type = LoadLE16(bytes.data() + at);
+        entry.id = LoadLE16(bytes.data() + at + 2);
+        entry.flags = LoadLE16(bytes.data() + at + 4);
+        entry.nameLength = LoadLE16(bytes.data() + at + 6);
+        entry.nameOffset = LoadLE32(bytes.data() + at + 8);
+        entry.dataOffset = LoadLE32(bytes.data() + at + 12);
+        entry.dataSize = LoadLE32(bytes.data() + at + 16);
         if ((entry.flags & ~kResDataNamed) != 0)
             return Fail(kErrResDamaged);
         if (entry.flags & kResDataNamed) {
@@ -295,42 +274,42 @@ ErrCode BuildResImage(const ResContent& content, std::vector<std::uint8_t>* out)
     };
     for (std::size_t i = 0; i < strings.size(); ++i) {
         const std::size_t at = static_cast<std::size_t>(stringTable) + i * kStringEntrySize;
-        WriteU16(&bytes, at, strings[i]->group);
-        WriteU16(&bytes, at + 2, strings[i]->id);
-        WriteU32(&bytes, at + 8, static_cast<std::uint32_t>(strings[i]->utf8.size()));
+        StoreLE16(bytes.data() + at, strings[i]->group);
+        StoreLE16(bytes.data() + at + 2, strings[i]->id);
+        StoreLE32(bytes.data() + at + 8, static_cast<std::uint32_t>(strings[i]->utf8.size()));
         const std::uint32_t offset = append(strings[i]->utf8);
-        WriteU32(&bytes, at + 4, offset);
+        StoreLE32(bytes.data() + at + 4, offset);
     }
     for (std::size_t i = 0; i < data.size(); ++i) {
         const ResDataItem& item = *data[i];
         const std::size_t at = static_cast<std::size_t>(dataTable) + i * kDataEntrySize;
-        WriteU16(&bytes, at, item.type);
+        StoreLE16(bytes.data() + at, item.type);
         if (item.name.empty()) {
-            WriteU16(&bytes, at + 2, item.id);
+            StoreLE16(bytes.data() + at + 2, item.id);
         } else {
-            WriteU16(&bytes, at + 4, kResDataNamed);
-            WriteU16(&bytes, at + 6, static_cast<std::uint16_t>(item.name.size()));
+            StoreLE16(bytes.data() + at + 4, kResDataNamed);
+            StoreLE16(bytes.data() + at + 6, static_cast<std::uint16_t>(item.name.size()));
             const std::uint32_t nameOffset = append(item.name);
-            WriteU32(&bytes, at + 8, nameOffset);
+            StoreLE32(bytes.data() + at + 8, nameOffset);
         }
         // Aligned payloads let callers read the words of a locked table in place.
         bytes.resize((bytes.size() + kResDataAlignment - 1) / kResDataAlignment * kResDataAlignment);
         const std::uint32_t dataOffset = append(
             std::string_view(reinterpret_cast<const char*>(item.bytes.data()), item.bytes.size()));
-        WriteU32(&bytes, at + 12, dataOffset);
-        WriteU32(&bytes, at + 16, static_cast<std::uint32_t>(item.bytes.size()));
+        StoreLE32(bytes.data() + at + 12, dataOffset);
+        StoreLE32(bytes.data() + at + 16, static_cast<std::uint32_t>(item.bytes.size()));
     }
 
     std::memcpy(bytes.data(), kResMagic, 4);
-    WriteU16(&bytes, 4, kResVersion);
-    WriteU16(&bytes, 6, static_cast<std::uint16_t>(kHeaderSize));
-    WriteU32(&bytes, 8, static_cast<std::uint32_t>(bytes.size()));
-    WriteU32(&bytes, 16, content.codePage);
-    WriteU32(&bytes, 20, static_cast<std::uint32_t>(strings.size()));
-    WriteU32(&bytes, 24, static_cast<std::uint32_t>(stringTable));
-    WriteU32(&bytes, 28, static_cast<std::uint32_t>(data.size()));
-    WriteU32(&bytes, 32, static_cast<std::uint32_t>(dataTable));
-    WriteU32(&bytes, 12, ResCrc32(std::span<const std::uint8_t>(bytes).subspan(kResChecksumStart)));
+    StoreLE16(bytes.data() + 4, kResVersion);
+    StoreLE16(bytes.data() + 6, static_cast<std::uint16_t>(kHeaderSize));
+    StoreLE32(bytes.data() + 8, static_cast<std::uint32_t>(bytes.size()));
+    StoreLE32(bytes.data() + 16, content.codePage);
+    StoreLE32(bytes.data() + 20, static_cast<std::uint32_t>(strings.size()));
+    StoreLE32(bytes.data() + 24, static_cast<std::uint32_t>(stringTable));
+    StoreLE32(bytes.data() + 28, static_cast<std::uint32_t>(data.size()));
+    StoreLE32(bytes.data() + 32, static_cast<std::uint32_t>(dataTable));
+    StoreLE32(bytes.data() + 12, ResCrc32(std::span<const std::uint8_t>(bytes).subspan(kResChecksumStart)));
     *out = std::move(bytes);
     return kNoErr;
 }

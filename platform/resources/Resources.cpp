@@ -2,14 +2,18 @@
 
 #include "ResourceFormat.h"
 
+#include "platform/base/ByteOrder.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/HandleTable.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,15 +59,25 @@ ResourceState& State()
     return state;
 }
 
-lc::ErrCode AddModule(std::vector<std::uint8_t> bytes, HMODULE* out)
+// Checks `bytes` and keeps them as a new module. `owned`, when given, holds the same bytes
+// and is taken over; otherwise they are copied, and only once they have proved sound.
+lc::ErrCode AddModule(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* owned,
+                      HMODULE* out)
 {
     auto module = std::unique_ptr<Module>(new (std::nothrow) Module);
     if (!module)
         return lc::Fail(lc::kErrNoMemory);
-    if (lc::ErrCode err = lc::ParseResImage(bytes, &module->image); err != lc::kNoErr)
-        return err;
-    module->bytes = std::move(bytes);
-    module->found.assign(module->image.data.size(), kNullHandle);
+    try {
+        if (lc::ErrCode err = lc::ParseResImage(bytes, &module->image); err != lc::kNoErr)
+            return err;
+        if (owned)
+            module->bytes = std::move(*owned);
+        else
+            module->bytes.assign(bytes.begin(), bytes.end());
+        module->found.assign(module->image.data.size(), kNullHandle);
+    } catch (const std::bad_alloc&) {
+        return lc::Fail(lc::kErrNoMemory);
+    }
     ResourceState& state = State();
     std::lock_guard lock(state.mutex);
     const HMODULE id = state.modules.Add(std::move(module));
@@ -73,28 +87,45 @@ lc::ErrCode AddModule(std::vector<std::uint8_t> bytes, HMODULE* out)
     return lc::kNoErr;
 }
 
-// Reads a whole file; kErrResNoFile for anything that stops the read.
-lc::ErrCode ReadWholeFile(const char* path, std::vector<std::uint8_t>* out)
+// Appends up to `limit` more bytes of `file` to *bytes; false when the read fails.
+bool ReadUpTo(std::FILE* file, std::size_t limit, std::vector<std::uint8_t>* bytes)
+{
+    std::uint8_t chunk[65536];
+    while (limit > 0) {
+        const std::size_t want = std::min(limit, sizeof chunk);
+        const std::size_t got = std::fread(chunk, 1, want, file);
+        bytes->insert(bytes->end(), chunk, chunk + got);
+        limit -= got;
+        if (got < want)
+            return !std::ferror(file);
+    }
+    return true;
+}
+
+// Reads a file for ResLoadModuleFile: kErrResNoFile for anything that stops the read. The
+// header is read first and bounds the rest: what is not a resource file is given to the
+// parser to refuse after 40 bytes, and a file is read at most one byte past the size its
+// header names, enough for the parser to tell that it is too long. The parser then answers
+// exactly as it would for the whole file.
+lc::ErrCode ReadModuleFile(const char* path, std::vector<std::uint8_t>* out)
 {
     std::FILE* file = std::fopen(path, "rb");
     if (!file)
         return lc::Fail(lc::kErrResNoFile);
     std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[65536];
     lc::ErrCode result = lc::kNoErr;
-    for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        if (got < sizeof chunk) {
-            if (std::ferror(file))
+    try {
+        if (!ReadUpTo(file, sizeof(lc::ResFileHeader), &bytes)) {
+            result = lc::Fail(lc::kErrResNoFile);
+        } else if (bytes.size() == sizeof(lc::ResFileHeader) &&
+                   std::memcmp(bytes.data(), lc::kResMagic, sizeof lc::kResMagic) == 0) {
+            const std::size_t named = lc::LoadLE32(bytes.data() + offsetof(lc::ResFileHeader, fileSize));
+            const std::size_t limit = std::max(named, sizeof(lc::ResFileHeader)) + 1;
+            if (!ReadUpTo(file, limit - bytes.size(), &bytes))
                 result = lc::Fail(lc::kErrResNoFile);
-            break;
         }
-        // A compiled file never exceeds 4 GiB; stop reading what cannot be one.
-        if (bytes.size() > 0xFFFFFFFFu) {
-            result = lc::Fail(lc::kErrResDamaged);
-            break;
-        }
+    } catch (const std::bad_alloc&) {
+        result = lc::Fail(lc::kErrNoMemory);
     }
     std::fclose(file);
     if (result == lc::kNoErr)
@@ -164,9 +195,9 @@ lc::ErrCode ResLoadModuleFile(const char* path, HMODULE* out)
     if (!path)
         return lc::Fail(lc::kErrRefused);
     std::vector<std::uint8_t> bytes;
-    if (lc::ErrCode err = ReadWholeFile(path, &bytes); err != lc::kNoErr)
+    if (lc::ErrCode err = ReadModuleFile(path, &bytes); err != lc::kNoErr)
         return err;
-    return AddModule(std::move(bytes), out);
+    return AddModule(bytes, &bytes, out);
 }
 
 lc::ErrCode ResLoadModuleMemory(const void* bytes, std::size_t size, HMODULE* out)
@@ -178,8 +209,7 @@ lc::ErrCode ResLoadModuleMemory(const void* bytes, std::size_t size, HMODULE* ou
         return lc::Fail(lc::kErrRefused);
     if (size > 0xFFFFFFFFu)
         return lc::Fail(lc::kErrResDamaged);
-    const auto* begin = static_cast<const std::uint8_t*>(bytes);
-    return AddModule(std::vector<std::uint8_t>(begin, begin + size), out);
+    return AddModule({static_cast<const std::uint8_t*>(bytes), size}, nullptr, out);
 }
 
 lc::ErrCode ResFreeModule(HMODULE module)

@@ -94,11 +94,13 @@ struct ResBlob {
 // Loads and checks the compiled resource file at `path` (UTF-8). On success *out is a new
 // module handle for ResFreeModule. On failure *out is 0 and nothing is kept: kErrRefused for
 // a null argument, kErrResNoFile when the file cannot be read, kErrResDamaged or
-// kErrResVersion for a file that is not one this build can trust, kErrNoMemory.
+// kErrResVersion for a file that is not one this build can trust, kErrNoMemory. A file is
+// read no further than its header's size field allows (one byte past it), and a file
+// without the header's magic no further than the header.
 [[nodiscard]] lc::ErrCode ResLoadModuleFile(const char* path, HMODULE* out);
 
-// As ResLoadModuleFile for `size` bytes at `bytes`, which are copied: the caller may
-// release them afterwards.
+// As ResLoadModuleFile for `size` bytes at `bytes`, which are checked in place and copied
+// once sound: the caller may release them afterwards.
 [[nodiscard]] lc::ErrCode ResLoadModuleMemory(const void* bytes, std::size_t size, HMODULE* out);
 
 // Frees a module; its found resources and loaded resource handles become stale, and

@@ -2,6 +2,8 @@
 
 #include "platform/resources/ResourceFormat.h"
 
+#include "platform/base/ByteOrder.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -28,18 +30,12 @@ public:
         return offset <= m_size && length <= m_size - offset;
     }
     // Callers check Has() first.
-    [[nodiscard]] std::uint16_t U16(std::size_t at) const
-    {
-        return static_cast<std::uint16_t>(m_bytes[at] | (m_bytes[at + 1] << 8));
-    }
+    [[nodiscard]] std::uint16_t U16(std::size_t at) const { return LoadLE16(m_bytes + at); }
     [[nodiscard]] std::int16_t I16(std::size_t at) const
     {
         return static_cast<std::int16_t>(U16(at));
     }
-    [[nodiscard]] std::uint32_t U32(std::size_t at) const
-    {
-        return static_cast<std::uint32_t>(U16(at)) | (static_cast<std::uint32_t>(U16(at + 2)) << 16);
-    }
+    [[nodiscard]] std::uint32_t U32(std::size_t at) const { return LoadLE32(m_bytes + at); }
     [[nodiscard]] bool MagicIs(const char (&magic)[4]) const
     {
         return Has(0, 4) && std::memcmp(m_bytes, magic, 4) == 0;
@@ -77,19 +73,18 @@ public:
         const auto* p = static_cast<const std::uint8_t*>(bytes);
         m_out->insert(m_out->end(), p, p + length);
     }
-    void U16(std::uint16_t value)
-    {
-        m_out->push_back(static_cast<std::uint8_t>(value));
-        m_out->push_back(static_cast<std::uint8_t>(value >> 8));
-    }
+    void U16(std::uint16_t value) { StoreLE16(Grow(2), value); }
     void I16(std::int16_t value) { U16(static_cast<std::uint16_t>(value)); }
-    void U32(std::uint32_t value)
-    {
-        U16(static_cast<std::uint16_t>(value));
-        U16(static_cast<std::uint16_t>(value >> 16));
-    }
+    void U32(std::uint32_t value) { StoreLE32(Grow(4), value); }
 
 private:
+    // The `length` new bytes at the end, for a field to be stored into.
+    std::uint8_t* Grow(std::size_t length)
+    {
+        m_out->resize(m_out->size() + length);
+        return m_out->data() + m_out->size() - length;
+    }
+
     std::vector<std::uint8_t>* m_out;
 };
 

@@ -2,6 +2,7 @@
 // the scripts. Strings must reach callers in code page 949 intact, texts must fit the fixed
 // fields they are copied into, formats must take the arguments their callers pass, and the
 // tables must have the sizes and the values without which their features break.
+#include "platform/base/ByteOrder.h"
 #include "platform/base/CodePage.h"
 #include "platform/resources/ResourceFormat.h"
 #include "platform/resources/Resources.h"
@@ -205,9 +206,21 @@ protected:
         return out;
     }
 
+    // One of the 256-byte tables indexed by a character byte (sections 109, the caret
+    // encoder 110, the decoders 111..113): a table of another size fails the test and is
+    // cut or padded with zeros, so that indexing it stays in bounds.
+    [[nodiscard]] std::vector<std::uint8_t> ByteTable(std::uint16_t id) const
+    {
+        std::vector<std::uint8_t> table = Data(kTableType, id);
+        EXPECT_EQ(table.size(), 256u) << "table " << id;
+        table.resize(256);
+        return table;
+    }
+
     [[nodiscard]] static std::int16_t Word(const std::vector<std::uint8_t>& data, std::size_t at)
     {
-        return static_cast<std::int16_t>(data.at(at) | (data.at(at + 1) << 8));
+        EXPECT_LE(at + 2, data.size()) << "a word past the end";
+        return static_cast<std::int16_t>(lc::LoadLE16At(data.data(), data.size(), at));
     }
 
     // A number string read as the lookup does: into 8 bytes, then as a 16-bit decimal.
@@ -325,8 +338,7 @@ TEST_F(KoreanPack, CodePagePairIsKorean)
 
 TEST_F(KoreanPack, CaretEncoderLeavesDoubleByteCharactersAlone)
 {
-    const std::vector<std::uint8_t> encode = Data(kTableType, 110);
-    ASSERT_EQ(encode.size(), 256u);
+    const std::vector<std::uint8_t> encode = ByteTable(110);
     EXPECT_EQ(encode[0], 0);
     for (int b = 0x80; b < 256; ++b)
         EXPECT_EQ(encode[static_cast<std::size_t>(b)], 0) << b;
@@ -335,14 +347,10 @@ TEST_F(KoreanPack, CaretEncoderLeavesDoubleByteCharactersAlone)
 
 TEST_F(KoreanPack, EveryCaretCodeDecodesBackToItsCharacter)
 {
-    const std::vector<std::uint8_t> encode = Data(kTableType, 110);
-    const std::vector<std::uint8_t> general = Data(kTableType, 111);
-    const std::vector<std::uint8_t> index = Data(kTableType, 112);
-    const std::vector<std::uint8_t> find = Data(kTableType, 113);
-    ASSERT_EQ(encode.size(), 256u);
-    ASSERT_EQ(general.size(), 256u);
-    ASSERT_EQ(index.size(), 256u);
-    ASSERT_EQ(find.size(), 256u);
+    const std::vector<std::uint8_t> encode = ByteTable(110);
+    const std::vector<std::uint8_t> general = ByteTable(111);
+    const std::vector<std::uint8_t> index = ByteTable(112);
+    const std::vector<std::uint8_t> find = ByteTable(113);
     // Characters that break an index entry apart are not taken from index texts.
     const std::set<int> notInIndex = {13, 14, 24};
     int codes = 0;
@@ -367,8 +375,7 @@ TEST_F(KoreanPack, CaretDecodersNeverCutTextShortOrForgeRecordCharacters)
 {
     for (std::uint16_t id : {111, 112, 113}) {
         SCOPED_TRACE(id);
-        const std::vector<std::uint8_t> decode = Data(kTableType, id);
-        ASSERT_EQ(decode.size(), 256u);
+        const std::vector<std::uint8_t> decode = ByteTable(id);
         for (int letter = 1; letter < 256; ++letter)
             EXPECT_NE(decode[static_cast<std::size_t>(letter)], 0) << letter;
         if (id == 113)
@@ -383,8 +390,7 @@ TEST_F(KoreanPack, CaretDecodersNeverCutTextShortOrForgeRecordCharacters)
 
 TEST_F(KoreanPack, FindDecoderGivesTheMatcherItsWildcards)
 {
-    const std::vector<std::uint8_t> find = Data(kTableType, 113);
-    ASSERT_EQ(find.size(), 256u);
+    const std::vector<std::uint8_t> find = ByteTable(113);
     const std::set<int> wildcardCodes = {1, 2, 3, 4, 23};
     std::set<int> found;
     for (int letter = 0x21; letter <= 0x7E; ++letter)
@@ -397,11 +403,10 @@ TEST_F(KoreanPack, FindDecoderGivesTheMatcherItsWildcards)
 TEST_F(KoreanPack, StoryEditorCaretLettersAreNotCaretCodes)
 {
     const std::vector<std::uint8_t> defaults = Data(kTableType, 123);
-    const std::vector<std::uint8_t> encode = Data(kTableType, 110);
-    const std::vector<std::uint8_t> general = Data(kTableType, 111);
-    const std::vector<std::uint8_t> find = Data(kTableType, 113);
+    const std::vector<std::uint8_t> encode = ByteTable(110);
+    const std::vector<std::uint8_t> general = ByteTable(111);
+    const std::vector<std::uint8_t> find = ByteTable(113);
     ASSERT_GE(defaults.size(), 27u);
-    ASSERT_EQ(encode.size(), 256u);
     const std::uint8_t letters[3] = {defaults[24], defaults[25], defaults[26]};
     EXPECT_TRUE(letters[0] != letters[1] && letters[1] != letters[2] && letters[0] != letters[2]);
     for (std::uint8_t letter : letters) {
@@ -478,8 +483,7 @@ TEST_F(KoreanPack, ConsonantSectionsAreNamedByTheirConsonant)
 
 TEST_F(KoreanPack, SingleByteSectionsFileLettersByTheirLetter)
 {
-    const std::vector<std::uint8_t> sections = Data(kTableType, 109);
-    ASSERT_EQ(sections.size(), 256u);
+    const std::vector<std::uint8_t> sections = ByteTable(109);
     const int topics = Number(12601);
     for (int b = 0; b < 256; ++b) {
         const int s = sections[static_cast<std::size_t>(b)];

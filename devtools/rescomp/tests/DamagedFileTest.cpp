@@ -1,6 +1,7 @@
 // A compiled file damaged in any way is refused, or at worst read within its bounds; never
 // a crash. Run under the sanitizer build, this shows that nothing reads outside the file.
 #include "devtools/rescomp/ScriptCompiler.h"
+#include "platform/base/ByteOrder.h"
 #include "platform/resources/ResourceFormat.h"
 #include "platform/resources/Resources.h"
 
@@ -33,8 +34,7 @@ void Reseal(std::vector<std::uint8_t>* bytes)
 {
     const std::uint32_t crc =
         lc::ResCrc32(std::span<const std::uint8_t>(*bytes).subspan(lc::kResChecksumStart));
-    for (int k = 0; k < 4; ++k)
-        (*bytes)[12 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(crc >> (8 * k));
+    lc::StoreLE32(bytes->data() + 12, crc);
 }
 
 // Reads everything a loaded module offers, so that a bad bound shows under the sanitizers.

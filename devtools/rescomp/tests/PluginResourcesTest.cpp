@@ -2,6 +2,7 @@
 // and the filter libraries' own scripts compiled with them.
 #include "devtools/rescomp/PluginResources.h"
 #include "devtools/rescomp/ScriptCompiler.h"
+#include "platform/base/ByteOrder.h"
 #include "platform/base/CodePage.h"
 
 #include <gtest/gtest.h>
@@ -38,16 +39,17 @@ const ResDataItem* FindData(const ResContent& content, std::uint16_t type, std::
     return nullptr;
 }
 
+// Fields read past the end fail the test and answer 0.
 std::uint32_t ReadU32(const Bytes& bytes, std::size_t at)
 {
-    return static_cast<std::uint32_t>(bytes.at(at)) | (static_cast<std::uint32_t>(bytes.at(at + 1)) << 8) |
-           (static_cast<std::uint32_t>(bytes.at(at + 2)) << 16) |
-           (static_cast<std::uint32_t>(bytes.at(at + 3)) << 24);
+    EXPECT_LE(at + 4, bytes.size()) << "a field past the end";
+    return LoadLE32At(bytes.data(), bytes.size(), at);
 }
 
 std::uint16_t ReadU16(const Bytes& bytes, std::size_t at)
 {
-    return static_cast<std::uint16_t>(bytes.at(at) | (bytes.at(at + 1) << 8));
+    EXPECT_LE(at + 2, bytes.size()) << "a field past the end";
+    return LoadLE16At(bytes.data(), bytes.size(), at);
 }
 
 std::string CodeText(std::uint32_t code)
@@ -284,8 +286,8 @@ version 1 {
     const auto field = [&](std::string_view name, std::string_view value) {
         expected.push_back(static_cast<std::uint8_t>(name.size()));
         expected.insert(expected.end(), name.begin(), name.end());
-        expected.push_back(static_cast<std::uint8_t>(value.size()));
-        expected.push_back(static_cast<std::uint8_t>(value.size() >> 8));
+        expected.resize(expected.size() + 2);
+        StoreLE16(expected.data() + expected.size() - 2, static_cast<std::uint16_t>(value.size()));
         expected.insert(expected.end(), value.begin(), value.end());
     };
     field("FileDescription", description);
@@ -333,6 +335,22 @@ data 301 118 { u8 0 }
     const ResDataItem* pimi = FindData(content, kResTypePimi, 1);
     ASSERT_NE(pimi, nullptr);
     EXPECT_EQ(pimi->bytes, ToBytes(std::string("\x03\x00", 2) + Gbk("素描") + std::string("\0\x03\x00", 3)));
+}
+
+// The numbers are stored in every compiled filter library and read by the host and the
+// filters' own code (the textures): they never change.
+TEST(PluginResources, TypeNamesKeepTheirStoredNumbers)
+{
+    struct Case { const char* name; std::uint16_t type; };
+    const Case cases[] = {
+        {"PIPL", 2000}, {"AETE", 2001}, {"PIMI", 2002}, {"_8BFM", 2003}, {"FLTD", 2004},
+        {"TIFF", 2005}, {"tiff", 0}, {"TIF", 0}, {"", 0}, {"RCDATA", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FindPluginResourceType(c.name), c.type);
+    }
+    EXPECT_EQ(kResTypeTiff, 2005);
 }
 
 TEST(PluginResources, RefusesMalformedStatementsWithTheirPlace)

@@ -3,6 +3,8 @@
 #include "devtools/rescomp/ResourceDump.h"
 #include "devtools/rescomp/ScriptCompiler.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/DurableWrite.h"
+#include "platform/base/FaultInjector.h"
 #include "platform/resources/Resources.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +218,43 @@ TEST_F(RescompTool, ResdumpListsAndRefuses)
     EXPECT_NE(refused.output.find("not a resource file, or damaged"), std::string::npos) << refused.output;
     EXPECT_EQ(RunCommand(std::string(LC_RESDUMP_PATH)).status, 2);
     EXPECT_EQ(RunCommand(std::string(LC_RESDUMP_PATH) + " " + Quoted(m_temp / "missing")).status, 1);
+}
+
+TEST_F(RescompTool, OutputsReplaceTheOldFileWholeOrNotAtAll)
+{
+    const std::filesystem::path output = m_temp / "out.rsl";
+    std::string error;
+    ASSERT_EQ(lc::WriteFileBeside(output, "old", &error), lc::kNoErr) << error;
+    std::filesystem::permissions(output, std::filesystem::perms(0600));
+    ASSERT_EQ(lc::WriteFileBeside(output, "new bytes", &error), lc::kNoErr) << error;
+    EXPECT_EQ(ReadFile(output), "new bytes");
+    EXPECT_EQ(std::filesystem::status(output).permissions(), std::filesystem::perms(0600))
+        << "a replaced output keeps its permissions";
+
+    // The steps of a write, failed one at a time: create, write, flush, rename.
+    struct Case { int failingStep; lc::ErrCode code; const char* message; };
+    const Case cases[] = {
+        {1, lc::kErrDurableCreate, "cannot create the new file beside it"},
+        {2, lc::kErrDurableWrite, "cannot write the new file"},
+        {3, lc::kErrDurableWrite, "cannot write the new file"},
+        {4, lc::kErrDurableRename, "cannot rename the new file into place"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failingStep);
+        lc::FaultInjector faults;
+        faults.Arm(c.failingStep, lc::FaultRepeat::Once);
+        error.clear();
+        EXPECT_EQ(lc::WriteFileBeside(output, "lost", &error, &faults), c.code);
+        EXPECT_EQ(faults.Disarm(), 1);
+        EXPECT_EQ(error.rfind(output.string() + ": " + c.message + ": ", 0), 0u) << error;
+        EXPECT_EQ(ReadFile(output), "new bytes");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_temp), {}), 1)
+            << "no temporary file is left behind";
+    }
+
+    error.clear();
+    EXPECT_EQ(lc::WriteFileBeside(m_temp / "missing" / "out.rsl", "x", &error), lc::kErrDurableCreate);
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
 }
 
 TEST(OutputFiles, EscapesDependencyPaths)

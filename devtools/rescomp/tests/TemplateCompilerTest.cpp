@@ -17,10 +17,21 @@ const ResDataItem* FindData(const ResContent& content, std::uint16_t type, std::
     return nullptr;
 }
 
-TEST(TemplateCompiler, CompilesAMenuWithNestedPopups)
+// Compiles `script` and parses its template (type, id) into *out with `parse`.
+template <typename T, typename Parse>
+void CompileTemplate(const char* script, std::uint16_t type, std::uint16_t id, Parse parse, T* out)
 {
     ScriptCompiler compiler;
-    ASSERT_EQ(compiler.AddScriptText(R"(
+    ASSERT_EQ(compiler.AddScriptText(script, "t.lcr"), kNoErr) << compiler.Error();
+    const ResDataItem* data = FindData(compiler.Content(), type, id);
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(parse(data->bytes.data(), data->bytes.size(), out), kNoErr);
+}
+
+TEST(TemplateCompiler, CompilesAMenuWithNestedPopups)
+{
+    MenuTemplate menu;
+    ASSERT_NO_FATAL_FAILURE(CompileTemplate(R"(
 menu 100 {
   popup "파일" {
     item "&New\tCtrl+N" 1001;
@@ -29,11 +40,7 @@ menu 100 {
   }
   item "Help" 9000 grayed;
 }
-)", "m.lcr"), kNoErr) << compiler.Error();
-    const ResDataItem* data = FindData(compiler.Content(), RT_MENU, 100);
-    ASSERT_NE(data, nullptr);
-    MenuTemplate menu;
-    ASSERT_EQ(ParseMenuTemplate(data->bytes.data(), data->bytes.size(), &menu), kNoErr);
+)", RT_MENU, 100, ParseMenuTemplate, &menu));
     ASSERT_EQ(menu.items.size(), 2u);
     const MenuTemplateItem& file = menu.items[0];
     EXPECT_EQ(file.flags, kMenuItemPopup);
@@ -51,8 +58,8 @@ menu 100 {
 
 TEST(TemplateCompiler, CompilesAcceleratorKeys)
 {
-    ScriptCompiler compiler;
-    ASSERT_EQ(compiler.AddScriptText(R"(
+    AcceleratorTemplate table;
+    ASSERT_NO_FATAL_FAILURE(CompileTemplate(R"(
 accelerators 7 {
   "^C" 100;                 # a control character
   "A" 101;                  # a character
@@ -61,11 +68,7 @@ accelerators 7 {
   VK_DELETE 104 shift alt;
   0x2D 105 virtkey shift;
 }
-)", "a.lcr"), kNoErr) << compiler.Error();
-    const ResDataItem* data = FindData(compiler.Content(), RT_ACCELERATOR, 7);
-    ASSERT_NE(data, nullptr);
-    AcceleratorTemplate table;
-    ASSERT_EQ(ParseAcceleratorTemplate(data->bytes.data(), data->bytes.size(), &table), kNoErr);
+)", RT_ACCELERATOR, 7, ParseAcceleratorTemplate, &table));
     const AcceleratorTemplate expected{{
         {0, 3, 100},
         {0, 'A', 101},
@@ -79,8 +82,8 @@ accelerators 7 {
 
 TEST(TemplateCompiler, CompilesADialogWithEveryItemKind)
 {
-    ScriptCompiler compiler;
-    ASSERT_EQ(compiler.AddScriptText(R"(
+    DialogTemplate dialog;
+    ASSERT_NO_FATAL_FAILURE(CompileTemplate(R"(
 dialog 200 10 20 180 120 {
   caption "찾기";
   style DS_MODALFRAME | WS_POPUP | WS_SYSMENU | 0x4;
@@ -101,11 +104,7 @@ dialog 200 10 20 180 120 {
   combobox 21 0 0 10 10 CBS_DROPDOWNLIST;
   scrollbar 22 0 0 10 10 SBS_VERT;
 }
-)", "d.lcr"), kNoErr) << compiler.Error();
-    const ResDataItem* data = FindData(compiler.Content(), RT_DIALOG, 200);
-    ASSERT_NE(data, nullptr);
-    DialogTemplate dialog;
-    ASSERT_EQ(ParseDialogTemplate(data->bytes.data(), data->bytes.size(), &dialog), kNoErr);
+)", RT_DIALOG, 200, ParseDialogTemplate, &dialog));
     EXPECT_EQ(dialog.x, 10);
     EXPECT_EQ(dialog.cy, 120);
     EXPECT_EQ(dialog.caption, "\xC3\xA3\xB1\xE2");

@@ -1,8 +1,11 @@
 #include "platform/resources/ResourceFormat.h"
 
+#include "platform/base/ByteOrder.h"
+
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <string>
+#include <vector>
 
 namespace lc {
 namespace {
@@ -33,31 +36,12 @@ std::vector<std::uint8_t> SampleImage()
     return bytes;
 }
 
-void Put16(std::vector<std::uint8_t>* bytes, std::size_t at, std::uint16_t value)
-{
-    (*bytes)[at] = static_cast<std::uint8_t>(value);
-    (*bytes)[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void Put32(std::vector<std::uint8_t>* bytes, std::size_t at, std::uint32_t value)
-{
-    for (int k = 0; k < 4; ++k)
-        (*bytes)[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(value >> (8 * k));
-}
-
-std::uint32_t Get32(const std::vector<std::uint8_t>& bytes, std::size_t at)
-{
-    std::uint32_t value = 0;
-    for (int k = 3; k >= 0; --k)
-        value = (value << 8) | bytes[at + static_cast<std::size_t>(k)];
-    return value;
-}
-
 // Makes a damaged image look intact to the checksum, so that the structural checks behind
 // it are the ones that must refuse it.
 void Reseal(std::vector<std::uint8_t>* bytes)
 {
-    Put32(bytes, 12, ResCrc32(std::span<const std::uint8_t>(*bytes).subspan(kResChecksumStart)));
+    StoreLE32(bytes->data() + 12,
+              ResCrc32(std::span<const std::uint8_t>(*bytes).subspan(kResChecksumStart)));
 }
 
 TEST(ResourceFormat, Crc32MatchesTheKnownCheckValue)
@@ -175,9 +159,9 @@ TEST(ResourceFormat, RefusesEveryDamagedField)
         SCOPED_TRACE(c.what);
         std::vector<std::uint8_t> bytes = good;
         if (c.width == 2)
-            Put16(&bytes, c.at, static_cast<std::uint16_t>(c.value));
+            StoreLE16(bytes.data() + c.at, static_cast<std::uint16_t>(c.value));
         else
-            Put32(&bytes, c.at, c.value);
+            StoreLE32(bytes.data() + c.at, c.value);
         ASSERT_NE(bytes, good) << "the case must change something";
         Reseal(&bytes);
         ResImage image;
@@ -221,7 +205,7 @@ TEST(ResourceFormat, RefusesWrongMagicVersionAndChecksum)
     EXPECT_EQ(ParseResImage(bytes, &image), kErrResDamaged) << "magic";
 
     bytes = good;
-    Put16(&bytes, 4, 2);
+    StoreLE16(bytes.data() + 4, 2);
     Reseal(&bytes);
     EXPECT_EQ(ParseResImage(bytes, &image), kErrResVersion);
 
@@ -230,7 +214,7 @@ TEST(ResourceFormat, RefusesWrongMagicVersionAndChecksum)
     EXPECT_EQ(ParseResImage(bytes, &image), kErrResDamaged) << "one flipped data bit";
 
     bytes = good;
-    Put32(&bytes, 12, Get32(good, 12) ^ 0x80000000u);
+    StoreLE32(bytes.data() + 12, LoadLE32(good.data() + 12) ^ 0x80000000u);
     EXPECT_EQ(ParseResImage(bytes, &image), kErrResDamaged) << "checksum field itself";
 
     EXPECT_EQ(ParseResImage({}, &image), kErrResDamaged) << "empty";

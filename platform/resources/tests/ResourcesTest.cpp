@@ -1,16 +1,24 @@
 #include "platform/resources/Resources.h"
 
+#include "platform/base/ByteOrder.h"
 #include "platform/base/CodePage.h"
 #include "platform/resources/ResourceFormat.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -177,10 +185,8 @@ TEST_F(ResourcesTest, LoadsLocksAndFreesData)
     const void* data = LockResource(loaded);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(data) % 2, 0u) << "words can be read in place";
-    std::uint16_t words[5];
-    std::memcpy(words, data, sizeof words);
-    EXPECT_EQ(words[0], 1);
-    EXPECT_EQ(words[4], 5);
+    EXPECT_EQ(lc::LoadLE16(data), 1);
+    EXPECT_EQ(lc::LoadLE16(static_cast<const std::uint8_t*>(data) + 8), 5);
     EXPECT_EQ(LockResource(loaded), data) << "locking again gives the same bytes";
 
     const HGLOBAL second = LoadResource(m_module, found);
@@ -287,6 +293,7 @@ TEST_F(ResourcesTest, LoadsFilesAndRefusesWhatIsNotOne)
         {missing.c_str(), lc::kErrResNoFile, "missing file"},
         {directory.c_str(), lc::kErrResNoFile, "a directory"},
         {junk.c_str(), lc::kErrResDamaged, "not a resource file"},
+        {"/dev/zero", lc::kErrResDamaged, "endless bytes that are not one: refused at once"},
         {nullptr, lc::kErrRefused, "null path"},
     };
     for (const Case& c : cases) {
@@ -302,6 +309,44 @@ TEST_F(ResourcesTest, LoadsFilesAndRefusesWhatIsNotOne)
     EXPECT_EQ(ResLoadModuleMemory(bytes.data(), 10, &module), lc::kErrResDamaged) << "truncated";
     std::filesystem::remove(good);
     std::filesystem::remove(junk);
+}
+
+// A file is read no further than the size its header names: a writer that never stops is
+// cut off after that, not read to the end of memory.
+TEST_F(ResourcesTest, ReadsAFileNoFurtherThanItsHeaderSays)
+{
+    const std::string fifo = TempPath("endless.rsl");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<std::uint8_t> header = TestImage();
+    header.resize(sizeof(lc::ResFileHeader));
+    constexpr std::size_t kMostWritten = std::size_t{64} << 20;
+    std::size_t written = 0;
+    bool cutOff = false;
+    void (*const oldPipeHandler)(int) = std::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([&] {
+        const int fd = open(fifo.c_str(), O_WRONLY);
+        if (fd < 0)
+            return;
+        std::vector<std::uint8_t> chunk(65536, 0);
+        std::copy(header.begin(), header.end(), chunk.begin());
+        while (written < kMostWritten) {
+            const ssize_t put = write(fd, chunk.data(), chunk.size());
+            if (put < 0) {
+                cutOff = errno == EPIPE;
+                break;
+            }
+            written += static_cast<std::size_t>(put);
+            std::fill(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(header.size()), 0);
+        }
+        close(fd);
+    });
+    HMODULE module = 123;
+    EXPECT_EQ(ResLoadModuleFile(fifo.c_str(), &module), lc::kErrResDamaged);
+    EXPECT_EQ(module, kNullHandle);
+    writer.join();
+    std::signal(SIGPIPE, oldPipeHandler);
+    EXPECT_TRUE(cutOff) << "the reader stopped after " << written << " bytes had been written";
+    std::filesystem::remove(fifo);
 }
 
 TEST(ResName, SpellsIdsAndNamesWithoutAmbiguity)

@@ -2,9 +2,10 @@
 
 #include "platform/resources/Resources.h"
 
+#include "platform/base/ByteOrder.h"
+
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,34 +51,21 @@ std::vector<std::uint8_t> Built(const std::function<ErrCode(std::vector<std::uin
     return bytes;
 }
 
-void PutU16(std::vector<std::uint8_t>* bytes, std::size_t at, std::uint16_t value)
+// Builds `value`, parses the bytes back and expects the same template.
+template <typename T, typename Build, typename Parse>
+void ExpectRoundTrip(const T& value, Build build, Parse parse)
 {
-    (*bytes)[at] = static_cast<std::uint8_t>(value);
-    (*bytes)[at + 1] = static_cast<std::uint8_t>(value >> 8);
+    const std::vector<std::uint8_t> bytes = Built([&](auto* out) { return build(value, out); });
+    T back;
+    ASSERT_EQ(parse(bytes.data(), bytes.size(), &back), kNoErr);
+    EXPECT_EQ(back, value);
 }
 
 TEST(Templates, RoundTripThroughTheirLayouts)
 {
-    const MenuTemplate menu = SampleMenu();
-    const std::vector<std::uint8_t> menuBytes =
-        Built([&](auto* out) { return BuildMenuTemplate(menu, out); });
-    MenuTemplate menuBack;
-    ASSERT_EQ(ParseMenuTemplate(menuBytes.data(), menuBytes.size(), &menuBack), kNoErr);
-    EXPECT_EQ(menuBack, menu);
-
-    const AcceleratorTemplate table = SampleTable();
-    const std::vector<std::uint8_t> tableBytes =
-        Built([&](auto* out) { return BuildAcceleratorTemplate(table, out); });
-    AcceleratorTemplate tableBack;
-    ASSERT_EQ(ParseAcceleratorTemplate(tableBytes.data(), tableBytes.size(), &tableBack), kNoErr);
-    EXPECT_EQ(tableBack, table);
-
-    const DialogTemplate dialog = SampleDialog();
-    const std::vector<std::uint8_t> dialogBytes =
-        Built([&](auto* out) { return BuildDialogTemplate(dialog, out); });
-    DialogTemplate dialogBack;
-    ASSERT_EQ(ParseDialogTemplate(dialogBytes.data(), dialogBytes.size(), &dialogBack), kNoErr);
-    EXPECT_EQ(dialogBack, dialog);
+    ExpectRoundTrip(SampleMenu(), BuildMenuTemplate, ParseMenuTemplate);
+    ExpectRoundTrip(SampleTable(), BuildAcceleratorTemplate, ParseAcceleratorTemplate);
+    ExpectRoundTrip(SampleDialog(), BuildDialogTemplate, ParseDialogTemplate);
 }
 
 TEST(Templates, LayoutsAreTheDocumentedBytes)
@@ -150,8 +138,8 @@ TEST(Templates, RefuseEveryFlippedCountOrLength)
         for (std::size_t at = 4; at + 2 <= kind.bytes.size(); at += 2) {
             for (const int delta : {1, -1, 0x7FFF}) {
                 std::vector<std::uint8_t> bytes = kind.bytes;
-                const auto value = static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-                PutU16(&bytes, at, static_cast<std::uint16_t>(value + delta));
+                const auto value = LoadLE16(bytes.data() + at);
+                StoreLE16(bytes.data() + at, static_cast<std::uint16_t>(value + delta));
                 IgnoreCode(kind.parse(bytes.data(), bytes.size()), "only the absence of a fault counts");
             }
         }
@@ -171,8 +159,8 @@ TEST(Templates, RefuseEveryFlippedCountOrLength)
         SCOPED_TRACE(flip.what);
         for (const int delta : {1, -1, 0x7FFF}) {
             std::vector<std::uint8_t> bytes = kinds[flip.kind].bytes;
-            const auto value = static_cast<std::uint16_t>(bytes[flip.at] | (bytes[flip.at + 1] << 8));
-            PutU16(&bytes, flip.at, static_cast<std::uint16_t>(value + delta));
+            const auto value = LoadLE16(bytes.data() + flip.at);
+            StoreLE16(bytes.data() + flip.at, static_cast<std::uint16_t>(value + delta));
             EXPECT_NE(kinds[flip.kind].parse(bytes.data(), bytes.size()), kNoErr) << delta;
         }
     }
@@ -201,7 +189,7 @@ TEST(Templates, RefuseDamagedFieldsWithTheRightCode)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::uint8_t> bytes = kinds[c.kind].bytes;
-        PutU16(&bytes, c.at, c.value);
+        StoreLE16(bytes.data() + c.at, c.value);
         EXPECT_EQ(kinds[c.kind].parse(bytes.data(), bytes.size()), c.err);
     }
 }
@@ -220,7 +208,7 @@ TEST(Templates, RefuseTextsOutsideTheHeapOrHoldingNul)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::uint8_t> bytes = good;
-        std::memcpy(bytes.data() + 24, &c.offset, 4);
+        StoreLE32(bytes.data() + 24, c.offset);
         DialogTemplate dialog;
         EXPECT_EQ(ParseDialogTemplate(bytes.data(), bytes.size(), &dialog), kErrResDamaged);
         EXPECT_TRUE(dialog.items.empty()) << "nothing is decoded from a damaged template";
@@ -250,7 +238,7 @@ TEST(Templates, RefuseMenusNestedTooDeepOrSharingItems)
     std::vector<std::uint8_t> twoTop = Built([](auto* out) {
         return BuildMenuTemplate({{{0, 1, "a", {}}, {0, 2, "b", {}}}}, out);
     });
-    PutU16(&twoTop, 6, 1);
+    StoreLE16(twoTop.data() + 6, 1);
     MenuTemplate out;
     EXPECT_EQ(ParseMenuTemplate(twoTop.data(), twoTop.size(), &out), kErrResDamaged);
 }
