@@ -19,6 +19,7 @@
 #include "filters/shell/RowCache.h"
 #include "filters/shell/Scripting.h"
 #include "filters/shell/Shell.h"
+#include "platform/base/ByteOrder.h"
 #include "platform/filterhost/FilterInterface.h"
 
 #include <algorithm>
@@ -489,16 +490,15 @@ uint32_t FindRegionRoot(uint32_t region)
     return region;
 }
 
+// A region label kept in the three bytes of an RGB pixel, low byte first.
 uint32_t LoadLabel(const uint8_t* pixel)
 {
-    return static_cast<uint32_t>(pixel[0]) | (static_cast<uint32_t>(pixel[1]) << 8) |
-           (static_cast<uint32_t>(pixel[2]) << 16);
+    return uint32_t{lc::LoadLE16(pixel)} | uint32_t{pixel[2]} << 16;
 }
 
 void StoreLabel(uint8_t* pixel, uint32_t label)
 {
-    pixel[0] = static_cast<uint8_t>(label);
-    pixel[1] = static_cast<uint8_t>(label >> 8);
+    lc::StoreLE16(pixel, static_cast<uint16_t>(label));
     pixel[2] = static_cast<uint8_t>(label >> 16);
 }
 

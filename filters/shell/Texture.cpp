@@ -1,20 +1,19 @@
 #include "filters/shell/Texture.h"
 
-#include "devtools/rescomp/PluginResources.h"
 #include "filters/shell/PixelRoutines.h"
 #include "filters/shell/Shell.h"
 #include "filters/shell/ShellInternal.h"
+#include "platform/base/ByteOrder.h"
+#include "platform/image/LayeredImage.h"
+#include "platform/resources/ResourceTypes.h"
 #include "platform/resources/Resources.h"
 #include "platform/win/CommonDialogs.h"
 #include "platform/win/GlobalMemory.h"
 #include "platform/win/StringResources.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -298,9 +297,10 @@ int16_t LoadFileTexture()
     int16_t code = 0;
     t.image = OpenLayeredImageFile(GetCurrentValues().texture.path, &code);
     if (!t.image) {
-        if (code == kLayeredCannotOpen)
+        if (code == lc::image::kLayeredCannotOpen)
             return FailLoad(kMessageFileNotOpened);
-        return FailLoad(code == kLayeredNoMemory ? kMessageNoMemory : kMessageFileNotRead);
+        return FailLoad(code == lc::image::kLayeredNoMemory ? kMessageNoMemory
+                                                            : kMessageFileNotRead);
     }
     ConvertImageToGrey(t.image);
     int32_t width = t.image->columns;
@@ -510,198 +510,24 @@ void FreeImageRecord(ImageRecord* record)
 
 namespace {
 
-constexpr std::size_t kReadPiece = 65534;
-constexpr uint32_t kMaxImageLength = 30000;
-constexpr int16_t kBadPixelData = 1;
-
-bool ReadFileBytes(int file, void* buffer, std::size_t count)
+// The header steps and the pixel allocation; the bytes themselves are read and every size
+// bounded by the image library's reader, before the pixels are allocated here.
+int16_t ReadLayeredImageFile(lc::image::LayeredImageReader& reader, ImageRecord* record)
 {
-    auto* bytes = static_cast<uint8_t*>(buffer);
-    while (count > 0) {
-        const ssize_t got = read(file, bytes, count);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        bytes += got;
-        count -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-bool ReadBigEndianShort(int file, uint16_t* value)
-{
-    uint8_t bytes[2];
-    const bool ok = ReadFileBytes(file, bytes, 2);
-    *value = ok ? static_cast<uint16_t>(bytes[0] << 8 | bytes[1]) : 0;
-    return ok;
-}
-
-bool ReadBigEndianLong(int file, uint32_t* value)
-{
-    uint8_t bytes[4];
-    const bool ok = ReadFileBytes(file, bytes, 4);
-    *value = ok ? uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 |
-                      bytes[3]
-                : 0;
-    return ok;
-}
-
-bool SkipFileBytes(int file, uint32_t count)
-{
-    return count == 0 || lseek(file, static_cast<off_t>(count), SEEK_CUR) != static_cast<off_t>(-1);
-}
-
-bool SkipBlock(int file)
-{
-    uint32_t length = 0;
-    return ReadBigEndianLong(file, &length) && SkipFileBytes(file, length);
-}
-
-// One PackBits row into exactly `columns` bytes; false for a run past the row's end, a
-// control byte of -128, or compressed bytes that run out first.
-bool UnpackRleRow(const uint8_t* from, std::size_t fromBytes, uint8_t* to, int32_t columns)
-{
-    std::size_t at = 0;
-    int32_t done = 0;
-    while (done < columns) {
-        if (at >= fromBytes)
-            return false;
-        const auto control = static_cast<int8_t>(from[at++]);
-        const int32_t missing = columns - done;
-        if (control >= 0) {
-            const int32_t count = control + 1;
-            if (count > missing || at + static_cast<std::size_t>(count) > fromBytes)
-                return false;
-            std::memcpy(to + done, from + at, static_cast<std::size_t>(count));
-            at += static_cast<std::size_t>(count);
-            done += count;
-        } else {
-            if (control == -128)
-                return false;
-            const int32_t count = 1 - control;
-            if (count > missing || at >= fromBytes)
-                return false;
-            std::memset(to + done, from[at++], static_cast<std::size_t>(count));
-            done += count;
-        }
-    }
-    return true;
-}
-
-void ReadRleRows(ImageRecord* record, const uint16_t* counts, int32_t rowCount)
-{
-    auto* buffer = static_cast<uint8_t*>(std::malloc(kReadPiece));
-    if (!buffer) {
-        record->error = kLayeredNoMemory;
-        return;
-    }
-    int32_t row = 0;
-    while (row < rowCount && record->error == 0) {
-        // As many rows as fit one piece; a row larger than a piece is refused.
-        std::size_t bytes = 0;
-        int32_t last = row;
-        while (last < rowCount && bytes + counts[last] <= kReadPiece)
-            bytes += counts[last++];
-        if (last == row || !ReadFileBytes(record->file, buffer, bytes)) {
-            record->error = kBadPixelData;
-            break;
-        }
-        std::size_t at = 0;
-        for (; row < last; ++row) {
-            uint8_t* to = record->pixels + static_cast<std::size_t>(row) * record->columns;
-            if (!UnpackRleRow(buffer + at, counts[row], to, record->columns)) {
-                record->error = kBadPixelData;
-                break;
-            }
-            at += counts[row];
-        }
-    }
-    std::free(buffer);
-}
-
-void ReadImageData(ImageRecord* record)
-{
-    if (!record->compressed) {
-        std::size_t done = 0;
-        const auto size = static_cast<std::size_t>(record->size);
-        while (done < size && record->error == 0) {
-            const std::size_t piece = std::min(kReadPiece, size - done);
-            if (!ReadFileBytes(record->file, record->pixels + done, piece))
-                record->error = kBadPixelData;
-            done += piece;
-        }
-        return;
-    }
-    const int32_t rowCount = record->channels * record->rows;
-    auto* counts = static_cast<uint16_t*>(std::calloc(static_cast<std::size_t>(rowCount), 2));
-    if (!counts) {
-        record->error = kLayeredNoMemory;
-        return;
-    }
-    for (int32_t i = 0; i < rowCount && record->error == 0; ++i)
-        if (!ReadBigEndianShort(record->file, &counts[i]))
-            record->error = kBadPixelData;
-    if (record->error == 0)
-        ReadRleRows(record, counts, rowCount);
-    std::free(counts);
-}
-
-bool IsValidImageSize(uint32_t length)
-{
-    // Rows are taken modulo the height, so an empty image is refused with the oversized ones.
-    return length >= 1 && length <= kMaxImageLength;
-}
-
-int16_t ReadLayeredImageFile(ImageRecord* record)
-{
-    const int file = record->file;
-    char signature[4];
-    if (!ReadFileBytes(file, signature, 4))
-        return kLayeredNoSignature;
-    if (std::memcmp(signature, "8BLM", 4) != 0)
-        return kLayeredBadHeader;
-    uint16_t version = 0;
-    if (!ReadBigEndianShort(file, &version))
-        return kLayeredBadHeader;
-    if (version != 1)
-        return kLayeredUnsupported;
-    uint16_t channels = 0;
-    uint32_t rows = 0;
-    uint32_t columns = 0;
-    uint16_t depth = 0;
-    uint16_t mode = 0;
-    if (!SkipFileBytes(file, 6) || !ReadBigEndianShort(file, &channels) ||
-        !ReadBigEndianLong(file, &rows) || !ReadBigEndianLong(file, &columns) ||
-        !ReadBigEndianShort(file, &depth) || !ReadBigEndianShort(file, &mode))
-        return kLayeredBadHeader;
-    if (static_cast<int16_t>(channels) < 1 || !IsValidImageSize(rows) ||
-        !IsValidImageSize(columns) || depth < 8)
-        return kLayeredBadHeader;
-    uint32_t colourBytes = 0;
-    if (!ReadBigEndianLong(file, &colourBytes) || (mode == 2 && colourBytes != 768) ||
-        !SkipFileBytes(file, colourBytes) || !SkipBlock(file) || !SkipBlock(file))
-        return kLayeredBadHeader;
-    uint16_t compression = 0;
-    if (!ReadBigEndianShort(file, &compression))
-        return kLayeredBadHeader;
-    if (compression > 1)
-        return kLayeredUnsupported;
-
-    const uint64_t size = uint64_t(channels) * rows * columns;
-    if (size > INT32_MAX)
-        return kLayeredNoMemory;
-    record->mode = static_cast<int16_t>(mode);
-    record->depth = static_cast<int16_t>(depth);
-    record->channels = static_cast<int16_t>(channels);
-    record->rows = static_cast<int32_t>(rows);
-    record->columns = static_cast<int32_t>(columns);
-    record->compressed = static_cast<uint8_t>(compression);
-    record->size = static_cast<int32_t>(size);
-    record->pixels = static_cast<uint8_t*>(std::malloc(static_cast<std::size_t>(size)));
+    lc::image::LayeredImageInfo info;
+    if (const int16_t code = reader.ReadHeader(&info); code != 0)
+        return code;
+    record->mode = info.mode;
+    record->depth = info.depth;
+    record->channels = info.channels;
+    record->rows = info.rows;
+    record->columns = info.columns;
+    record->compressed = info.compressed;
+    record->size = static_cast<int32_t>(info.pixelBytes);
+    record->pixels = static_cast<uint8_t*>(std::malloc(info.pixelBytes));
     if (!record->pixels)
-        return kLayeredNoMemory;
-    ReadImageData(record);
+        return lc::image::kLayeredNoMemory;
+    record->error = reader.ReadImageData(record->pixels, info.pixelBytes);
     // Rows left unread would be undefined texture: the file is refused instead.
     return record->error;
 }
@@ -715,24 +541,18 @@ ImageRecord* OpenLayeredImageFile(const char* path, int16_t* code)
     result = 0;
     char bounded[kPathBytes];
     CopyPath(bounded, path);
-    // Non-blocking, so that a pipe or device given as the path cannot hang the run.
-    const int file = bounded[0] ? open(bounded, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK) : -1;
-    struct stat info {};
-    if (file < 0 || fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (file >= 0)
-            close(file);
-        result = kLayeredCannotOpen;
+    lc::image::LayeredImageReader reader;
+    result = reader.OpenFile(bounded);
+    if (result != 0)
         return nullptr;
-    }
     ImageRecord* record = NewImageRecord(0, 0, 1);
     if (!record) {
-        close(file);
-        result = kLayeredNoMemory;
+        result = lc::image::kLayeredNoMemory;
         return nullptr;
     }
-    record->file = file;
-    result = ReadLayeredImageFile(record);
-    close(file);
+    // The reader owns the descriptor; the record only shows it while the pixels are read.
+    record->file = reader.Descriptor();
+    result = ReadLayeredImageFile(reader, record);
     record->file = -1;
     if (result != 0) {
         FreeImageRecord(record);
@@ -880,34 +700,12 @@ bool ComputeTiffLayout(int32_t width, int32_t height, int16_t photometric, int16
     return true;
 }
 
-void WriteShort(uint8_t* at, uint16_t value)
-{
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void WriteLong(uint8_t* at, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint16_t ReadShort(const uint8_t* at)
-{
-    return static_cast<uint16_t>(at[0] | at[1] << 8);
-}
-
-uint32_t ReadLong(const uint8_t* at)
-{
-    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
-}
-
 uint8_t* WriteTiffEntry(uint8_t* at, uint16_t tag, uint16_t type, uint32_t count, uint32_t value)
 {
-    WriteShort(at, tag);
-    WriteShort(at + 2, type);
-    WriteLong(at + 4, count);
-    WriteLong(at + 8, value);
+    StoreLE16(at, tag);
+    StoreLE16(at + 2, type);
+    StoreLE32(at + 4, count);
+    StoreLE32(at + 8, value);
     return at + 12;
 }
 
@@ -919,13 +717,13 @@ void BuildTiffImage(uint8_t* tiff, const TiffLayout& l, int32_t width, int32_t h
         std::memset(tiff, 255, l.total);
     tiff[0] = 'I';
     tiff[1] = 'I';
-    WriteShort(tiff + 2, 42);
-    WriteLong(tiff + 4, 24);
-    WriteLong(tiff + 8, xResolution);
-    WriteLong(tiff + 12, 1);
-    WriteLong(tiff + 16, yResolution);
-    WriteLong(tiff + 20, 1);
-    WriteShort(tiff + 24, l.palette ? 14 : 13);
+    StoreLE16(tiff + 2, 42);
+    StoreLE32(tiff + 4, 24);
+    StoreLE32(tiff + 8, xResolution);
+    StoreLE32(tiff + 12, 1);
+    StoreLE32(tiff + 16, yResolution);
+    StoreLE32(tiff + 20, 1);
+    StoreLE16(tiff + 24, l.palette ? 14 : 13);
     const auto many = l.strips > 1;
     uint8_t* e = tiff + 26;
     e = WriteTiffEntry(e, 254, kTiffLong, 1, 0);
@@ -949,15 +747,15 @@ void BuildTiffImage(uint8_t* tiff, const TiffLayout& l, int32_t width, int32_t h
                             : static_cast<uint32_t>(uint64_t(height) * l.rowBytes));
     e = WriteTiffEntry(e, 282, kTiffRational, 1, 8);
     e = WriteTiffEntry(e, 283, kTiffRational, 1, 16);
-    WriteLong(e, 0);
+    StoreLE32(e, 0);
     uint8_t* extra = tiff + l.directoryEnd;
     if (l.samples == 3)
         for (int i = 0; i < 3; ++i)
-            WriteShort(extra + 2 * i, static_cast<uint16_t>(bits));
+            StoreLE16(extra + 2 * i, static_cast<uint16_t>(bits));
     if (l.palette)
         for (uint32_t channel = 0; channel < 3; ++channel)
             for (uint32_t i = 0; i < l.paletteEntries; ++i)
-                WriteShort(extra + 2 * (channel * l.paletteEntries + i),
+                StoreLE16(extra + 2 * (channel * l.paletteEntries + i),
                            static_cast<uint16_t>(palette[3 * i + channel] * 256));
     if (many) {
         uint8_t* offsets = tiff + l.arraysStart;
@@ -965,8 +763,8 @@ void BuildTiffImage(uint8_t* tiff, const TiffLayout& l, int32_t width, int32_t h
         for (uint32_t s = 0; s < l.strips; ++s) {
             const uint64_t first = uint64_t(s) * l.rowsPerStrip;
             const uint64_t rows = std::min<uint64_t>(l.rowsPerStrip, uint64_t(height) - first);
-            WriteLong(offsets + 4 * s, static_cast<uint32_t>(l.dataStart + first * l.rowBytes));
-            WriteLong(counts + 4 * s, static_cast<uint32_t>(rows * l.rowBytes));
+            StoreLE32(offsets + 4 * s, static_cast<uint32_t>(l.dataStart + first * l.rowBytes));
+            StoreLE32(counts + 4 * s, static_cast<uint32_t>(rows * l.rowBytes));
         }
     }
 }
@@ -976,20 +774,20 @@ std::size_t FindEntryOffset(const uint8_t* tiff, std::size_t size, uint16_t tag)
 {
     if (!tiff || size < 8)
         return 0;
-    uint64_t directory = ReadLong(tiff + 4);
+    uint64_t directory = LoadLE32(tiff + 4);
     for (int step = 0; step < kMaxDirectories && directory != 0; ++step) {
         if (directory + 2 > size)
             return 0;
-        const uint16_t entries = ReadShort(tiff + directory);
+        const uint16_t entries = LoadLE16(tiff + directory);
         const uint64_t end = directory + 2 + 12ull * entries;
         if (end + 4 > size)
             return 0;
         for (uint16_t i = 0; i < entries; ++i) {
             const uint64_t at = directory + 2 + 12ull * i;
-            if (ReadShort(tiff + at) == tag)
+            if (LoadLE16(tiff + at) == tag)
                 return static_cast<std::size_t>(at);
         }
-        directory = ReadLong(tiff + end);
+        directory = LoadLE32(tiff + end);
     }
     return 0;
 }
@@ -1032,8 +830,8 @@ bool FindTiffTag(const uint8_t* tiff, std::size_t size, uint16_t tag, TiffEntry*
     if (at == 0)
         return false;
     if (entry)
-        *entry = {ReadShort(tiff + at), ReadShort(tiff + at + 2), ReadLong(tiff + at + 4),
-                  ReadLong(tiff + at + 8)};
+        *entry = {LoadLE16(tiff + at), LoadLE16(tiff + at + 2), LoadLE32(tiff + at + 4),
+                  LoadLE32(tiff + at + 8)};
     return true;
 }
 
@@ -1043,16 +841,16 @@ uint32_t GetTiffTagValue(const uint8_t* tiff, std::size_t size, uint16_t tag, ui
     const std::size_t at = FindEntryOffset(tiff, size, tag);
     if (at == 0)
         return fallback;
-    const uint16_t type = ReadShort(tiff + at + 2);
-    const uint32_t count = ReadLong(tiff + at + 4);
+    const uint16_t type = LoadLE16(tiff + at + 2);
+    const uint32_t count = LoadLE32(tiff + at + 4);
     const uint32_t width = type == 1 ? 1 : type == kTiffShort ? 2 : type == kTiffLong ? 4 : 0;
     if (width == 0 || index >= count)
         return fallback;
-    const uint64_t start = uint64_t(count) * width <= 4 ? at + 8 : ReadLong(tiff + at + 8);
+    const uint64_t start = uint64_t(count) * width <= 4 ? at + 8 : LoadLE32(tiff + at + 8);
     const uint64_t value = start + uint64_t(index) * width;
     if (value + width > size)
         return fallback;
-    return width == 1 ? tiff[value] : width == 2 ? ReadShort(tiff + value) : ReadLong(tiff + value);
+    return width == 1 ? tiff[value] : width == 2 ? LoadLE16(tiff + value) : LoadLE32(tiff + value);
 }
 
 bool MakeTiffRowTable(const uint8_t* tiff, std::size_t size, int32_t firstRow, int32_t count,

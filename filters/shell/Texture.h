@@ -82,14 +82,10 @@ struct ImageRecord {
 ImageRecord* NewImageRecord(int32_t rows, int32_t columns, int16_t mode);
 void FreeImageRecord(ImageRecord* record);
 
-// Layered image file reader codes (0 success).
-inline constexpr int16_t kLayeredNoSignature = -25040;
-inline constexpr int16_t kLayeredBadHeader = -25090;
-inline constexpr int16_t kLayeredUnsupported = -25050;
-inline constexpr int16_t kLayeredNoMemory = -108;
-inline constexpr int16_t kLayeredCannotOpen = -23;
-// Reads a layered image file ("8BLM", raw or PackBits), opened read-only; null with *code set
-// on any failure, including pixel data that ends early or does not decode.
+// Reads a layered image file ("8BLM", raw or PackBits), opened read-only, through the image
+// library's reader (platform/image/LayeredImage.h, which holds the codes: kLayeredCannotOpen,
+// kLayeredNoMemory, kLayeredBadPixels for pixel data that ends early or does not decode, ...);
+// null with *code set on any failure, 0 in *code on success.
 ImageRecord* OpenLayeredImageFile(const char* path, int16_t* code);
 
 // Mode 3 only: the first plane becomes (r + g + b) / 3 and the record one grey plane.

@@ -1,6 +1,7 @@
 #include "platform/filterhost/Descriptor.h"
 
 #include "platform/filterhost/FilterResources.h"
+#include "platform/base/ByteOrder.h"
 
 #include <cerrno>
 #include <cmath>
@@ -99,13 +100,10 @@ DescItem DescItem::MakeObject(std::uint32_t key, std::uint32_t classId, Descript
 bool ParseFourCc(const std::string& text, std::uint32_t* out)
 {
     if (text.size() == 4) {
-        std::uint32_t code = 0;
-        for (char c : text) {
+        for (char c : text)
             if (c < 0x20 || c > 0x7E)
                 return false;
-            code = (code << 8) | static_cast<unsigned char>(c);
-        }
-        *out = code;
+        *out = LoadBE32(text.data());
         return true;
     }
     if (text.size() == 10 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {

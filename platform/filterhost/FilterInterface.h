@@ -8,6 +8,8 @@
 // names are only ever added, never renamed or reordered.
 #pragma once
 
+#include "platform/base/ByteOrder.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -18,10 +20,7 @@ namespace lc::filter {
 // Four-character codes, most significant character first: FourCc("TxtT").
 constexpr std::uint32_t FourCc(const char (&code)[5])
 {
-    return (static_cast<std::uint32_t>(static_cast<unsigned char>(code[0])) << 24) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(code[1])) << 16) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(code[2])) << 8) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(code[3]));
+    return lc::CharCodeBE(code);
 }
 
 // ---- selectors and result codes ----------------------------------------------------------

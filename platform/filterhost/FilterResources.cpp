@@ -1,7 +1,8 @@
 #include "platform/filterhost/FilterResources.h"
 
-#include "platform/base/CodePage.h"
 #include "platform/filterhost/FilterInterface.h"
+#include "platform/base/ByteOrder.h"
+#include "platform/base/CodePage.h"
 
 #include <cstdio>
 
@@ -33,7 +34,7 @@ public:
     {
         if (!Remaining(2))
             return false;
-        *out = static_cast<std::uint16_t>(m_bytes[m_at] | (m_bytes[m_at + 1] << 8));
+        *out = LoadLE16(m_bytes + m_at);
         m_at += 2;
         return true;
     }
@@ -49,10 +50,7 @@ public:
     {
         if (!Remaining(4))
             return false;
-        *out = static_cast<std::uint32_t>(m_bytes[m_at]) |
-               (static_cast<std::uint32_t>(m_bytes[m_at + 1]) << 8) |
-               (static_cast<std::uint32_t>(m_bytes[m_at + 2]) << 16) |
-               (static_cast<std::uint32_t>(m_bytes[m_at + 3]) << 24);
+        *out = LoadLE32(m_bytes + m_at);
         m_at += 4;
         return true;
     }
@@ -106,12 +104,6 @@ std::string PropertyCString(const std::uint8_t* data, std::uint32_t length)
     return std::string(reinterpret_cast<const char*>(data), end);
 }
 
-std::uint32_t LittleU32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
 }  // namespace
 
 const AeteEnumeration* AeteInfo::FindEnumeration(std::uint32_t type) const
@@ -151,12 +143,12 @@ ErrCode ParsePipl(const void* bytes, std::size_t size, PiplInfo* out, std::strin
         if (key == FourCc("kind")) {
             if (length < 4)
                 return Refuse(error, "property list: 'kind' shorter than 4 bytes");
-            info.kind = LittleU32(data);
+            info.kind = LoadLE32(data);
             haveKind = true;
         } else if (key == FourCc("vers")) {
             if (length < 4)
                 return Refuse(error, "property list: 'vers' shorter than 4 bytes");
-            info.version = LittleU32(data);
+            info.version = LoadLE32(data);
         } else if (key == FourCc("name")) {
             if (!PropertyPascal(data, length, &info.name))
                 return Refuse(error, "property list: 'name' is not a length-prefixed string");
@@ -168,7 +160,7 @@ ErrCode ParsePipl(const void* bytes, std::size_t size, PiplInfo* out, std::strin
         } else if (key == FourCc("mode")) {
             if (length < 2)
                 return Refuse(error, "property list: 'mode' shorter than 2 bytes");
-            info.modes = static_cast<std::uint16_t>((data[0] << 8) | data[1]);
+            info.modes = LoadBE16(data);
         } else if (key == FourCc("fici")) {
             if (length < 28)
                 return Refuse(error, "property list: 'fici' shorter than 28 bytes");
@@ -179,9 +171,9 @@ ErrCode ParsePipl(const void* bytes, std::size_t size, PiplInfo* out, std::strin
         } else if (key == FourCc("hstm")) {
             if (length < 14)
                 return Refuse(error, "property list: 'hstm' shorter than 14 bytes");
-            info.eventClass = LittleU32(data + 4);
-            info.eventCode = LittleU32(data + 8);
-            info.terminologyId = static_cast<std::int16_t>(data[12] | (data[13] << 8));
+            info.eventClass = LoadLE32(data + 4);
+            info.eventCode = LoadLE32(data + 8);
+            info.terminologyId = static_cast<std::int16_t>(LoadLE16(data + 12));
             info.scope = PropertyCString(data + 14, length - 14);
             info.hasTerminology = true;
         }
@@ -270,17 +262,15 @@ ErrCode ParseAete(const void* bytes, std::size_t size, AeteInfo* out, std::strin
 
 std::string FourCcText(std::uint32_t code)
 {
-    std::string text;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        const char c = static_cast<char>((code >> shift) & 0xFF);
+    char text[4];
+    StoreBE32(text, code);
+    for (const char c : text)
         if (c < 0x20 || c > 0x7E) {
             char hex[16];
             std::snprintf(hex, sizeof hex, "0x%08X", code);
             return hex;
         }
-        text += c;
-    }
-    return text;
+    return std::string(text, sizeof text);
 }
 
 std::string FilterTextToUtf8(const std::string& text)

@@ -1,6 +1,7 @@
 #include "platform/image/ImageFile.h"
 
 #include "platform/image/ImageFileInternal.h"
+#include "platform/base/DurableWrite.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -29,8 +30,9 @@
 //   3. FinishImage expands palettes, composites or drops alpha and fills the caller's Image.
 //      The caller's Image changes only in this last step, so every failure leaves it as it was.
 //
-// Writing encodes into a temporary file beside the target, flushes it to disk and renames it
-// over the target; any failure removes the temporary file and leaves the target untouched.
+// Writing encodes into a temporary file beside the target (lc::DurableFile: a unique name,
+// flushed, renamed over the target, the folder flushed); any failure removes the temporary file
+// and leaves the target untouched.
 //
 // Neither library may print or abort: libpng reports through our error function, which
 // records the message and jumps back to the setjmp of a small function with no C++ objects
@@ -801,39 +803,23 @@ FileKind KindOfName(const std::string& path)
 // ---------------------------------------------------------------------------------------------
 // Writing.
 
-// The temporary file being written: every disk operation asks the fault injector first and
-// the first failure is kept.
+// The temporary file being written (a DurableFile, which asks the fault injector before every
+// disk operation); the first failure is kept, so later writes are no-ops.
 struct FileSink {
-    int fd = -1;
+    DurableFile* file = nullptr;
     bool failed = false;
     char message[kMessageSize] = {};
 
-    void Record(const char* what, int error)
-    {
-        if (!failed)
-            std::snprintf(message, sizeof message, "%s: %s", what, std::strerror(error));
-        failed = true;
-    }
+    int Descriptor() const { return file->Descriptor(); }
 
     bool Write(const void* data, std::size_t size)
     {
         if (failed)
             return false;
-        if (ImageWriteFaults().ShouldFail()) {
-            Record("write", EIO);
+        if (file->Write(data, size) != kNoErr) {
+            std::snprintf(message, sizeof message, "write: %s", std::strerror(file->SystemError()));
+            failed = true;
             return false;
-        }
-        const auto* bytes = static_cast<const std::uint8_t*>(data);
-        while (size > 0) {
-            const ssize_t n = ::write(fd, bytes, size);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                Record("write", n < 0 ? errno : ENOSPC);
-                return false;
-            }
-            bytes += n;
-            size -= static_cast<std::size_t>(n);
         }
         return true;
     }
@@ -907,7 +893,8 @@ ErrCode EncodePng(const Image& image, const std::string& path, FileSink* file)
 
 tmsize_t SinkRead(thandle_t handle, void* out, tmsize_t count)
 {
-    const ssize_t n = ::read(static_cast<FileSink*>(handle)->fd, out, static_cast<std::size_t>(count));
+    const int fd = static_cast<FileSink*>(handle)->Descriptor();
+    const ssize_t n = ::read(fd, out, static_cast<std::size_t>(count));
     return n < 0 ? -1 : static_cast<tmsize_t>(n);
 }
 
@@ -918,14 +905,15 @@ tmsize_t SinkWrite(thandle_t handle, void* data, tmsize_t count)
 
 toff_t SinkSeek(thandle_t handle, toff_t offset, int whence)
 {
-    const off_t at = ::lseek(static_cast<FileSink*>(handle)->fd, static_cast<off_t>(offset), whence);
+    const int fd = static_cast<FileSink*>(handle)->Descriptor();
+    const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence);
     return at < 0 ? static_cast<toff_t>(-1) : static_cast<toff_t>(at);
 }
 
 toff_t SinkSize(thandle_t handle)
 {
     struct stat info {};
-    if (::fstat(static_cast<FileSink*>(handle)->fd, &info) != 0)
+    if (::fstat(static_cast<FileSink*>(handle)->Descriptor(), &info) != 0)
         return 0;
     return static_cast<toff_t>(info.st_size);
 }
@@ -976,90 +964,29 @@ ErrCode EncodeTiff(const Image& image, const std::string& path, FileSink* file)
     return kNoErr;
 }
 
-// The permission bits a new file gets: the old file's, else what the umask allows.
-mode_t ModeForTarget(const std::string& path)
+// Opens the temporary file beside the target. A target that exists keeps its permission bits;
+// a new one gets what the umask allows.
+ErrCode CreateBeside(const std::string& target, DurableFile* file)
 {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0)
-        return info.st_mode & 0777;
-    // The umask is read from /proc rather than with umask(), which would change it for a
-    // moment under every other thread.
-    mode_t mask = 022;
-    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status)) {
-            unsigned value = 0;
-            if (std::sscanf(line, "Umask: %o", &value) == 1) {
-                mask = static_cast<mode_t>(value);
-                break;
-            }
-        }
-        std::fclose(status);
-    }
-    return 0666 & ~mask;
+    file->SetFaults(&ImageWriteFaults());
+    if (file->Open(target, 0666) != kNoErr)
+        return Refuse(kErrImageWrite, "%s: cannot create a file beside it: %s", target.c_str(),
+                      std::strerror(file->SystemError()));
+    return kNoErr;
 }
 
-// The temporary file beside the target; removed unless Commit renamed it over the target.
-class TempFile {
-public:
-    ~TempFile()
-    {
-        if (m_sink.fd >= 0)
-            ::close(m_sink.fd);
-        if (!m_name.empty())
-            ::unlink(m_name.c_str());
-    }
-
-    ErrCode Create(const std::string& target)
-    {
-        const std::size_t slash = target.find_last_of('/');
-        const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-        // Shortened so that the dot and suffix never push the name past the file system's limit.
-        const std::string base =
-            (slash == std::string::npos ? target : target.substr(slash + 1)).substr(0, 200);
-        std::string name = folder + "." + base + ".XXXXXX";
-        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd < 0)
-            return Refuse(kErrImageWrite, "%s: cannot create a file beside it: %s", target.c_str(),
-                          std::strerror(errno));
-        m_sink.fd = fd;
-        m_name = name;
-        if (::fchmod(fd, ModeForTarget(target)) != 0)
-            return Refuse(kErrImageWrite, "%s: cannot set permissions: %s", target.c_str(),
-                          std::strerror(errno));
-        return kNoErr;
-    }
-
-    FileSink* Sink() { return &m_sink; }
-
-    ErrCode Commit(const std::string& target)
-    {
-        if (Injected() || ::fsync(m_sink.fd) != 0)
-            return Refuse(kErrImageWrite, "%s: cannot flush: %s", target.c_str(),
-                          std::strerror(errno));
-        const int fd = m_sink.fd;
-        m_sink.fd = -1;
-        if (::close(fd) != 0)
-            return Refuse(kErrImageWrite, "%s: cannot close: %s", target.c_str(), std::strerror(errno));
-        if (Injected() || ::rename(m_name.c_str(), target.c_str()) != 0)
-            return Refuse(kErrImageWrite, "%s: cannot rename the new file over it: %s",
-                          target.c_str(), std::strerror(errno));
-        m_name.clear();
-        return kNoErr;
-    }
-
-private:
-    static bool Injected()
-    {
-        if (!ImageWriteFaults().ShouldFail())
-            return false;
-        errno = EIO;
-        return true;
-    }
-
-    FileSink m_sink;
-    std::string m_name;
-};
+// Flushes the temporary file and renames it over the target.
+ErrCode Publish(const std::string& target, DurableFile* file)
+{
+    const ErrCode err = file->Commit();
+    if (err == kErrDurableRename)
+        return Refuse(kErrImageWrite, "%s: cannot rename the new file over it: %s",
+                      target.c_str(), std::strerror(file->SystemError()));
+    if (err != kNoErr)
+        return Refuse(kErrImageWrite, "%s: cannot flush: %s", target.c_str(),
+                      std::strerror(file->SystemError()));
+    return kNoErr;
+}
 
 ErrCode CheckImage(const Image& image, FileKind kind, const std::string& path)
 {
@@ -1117,14 +1044,18 @@ ErrCode WriteFile(const std::string& path, const Image& image)
                       path.c_str());
     if (ErrCode err = CheckImage(image, kind, path); err != kNoErr)
         return err;
-    TempFile temp;
-    if (ErrCode err = temp.Create(path); err != kNoErr)
+    // The temporary file is removed on every early return: DurableFile abandons it unless
+    // Publish renamed it over the target.
+    DurableFile file;
+    if (ErrCode err = CreateBeside(path, &file); err != kNoErr)
         return err;
-    const ErrCode err = kind == FileKind::Png ? EncodePng(image, path, temp.Sink())
-                                              : EncodeTiff(image, path, temp.Sink());
+    FileSink sink;
+    sink.file = &file;
+    const ErrCode err = kind == FileKind::Png ? EncodePng(image, path, &sink)
+                                              : EncodeTiff(image, path, &sink);
     if (err != kNoErr)
         return err;
-    return temp.Commit(path);
+    return Publish(path, &file);
 }
 
 }  // namespace

@@ -60,8 +60,9 @@ struct ReadOptions {
 // the last call succeeded.
 const char* LastImageError();
 
-// For tests: every write, flush and rename that WriteImageFile makes on the disk asks this
-// injector first, so a test can fail the Nth of them and check that the old file survives.
+// For tests: the creation of the temporary file and every write, flush and rename that
+// WriteImageFile makes on the disk ask this injector first, so a test can fail the Nth of them
+// and check that the old file survives.
 FaultInjector& ImageWriteFaults();
 
 }  // namespace lc::image

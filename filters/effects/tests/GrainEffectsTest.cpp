@@ -4,22 +4,19 @@
 // up to. The models draw from the filters' own generator after the same seed, in the order the
 // effects draw, so a seeded run must match them byte for byte. Routines with tests of their own (the
 // level and contrast tables, the gradient offset tables) are taken from the shell.
-#ifdef LC_HAVE_FILTERHOST_TESTING
-#include "platform/filterhost/HostSuites.h"
-#include "platform/filterhost/HostTestSupport.h"
-#include "platform/image/ImageFile.h"
+#include "filters/effects/tests/EffectTestSupport.h"
 #include "filters/shell/Displacement.h"
 #include "filters/shell/PixelRoutines.h"
+#include "platform/crt/Rand.h"
+#include "platform/filterhost/HostSuites.h"
+#include "platform/filterhost/HostTestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -27,73 +24,14 @@
 
 namespace {
 
-using lc::filterhost::RunOptions;
-using lc::filterhost::testing::EffectRun;
-using lc::filterhost::testing::RunEffect;
-using lc::filterhost::testing::SolidImage;
-using lc::image::Image;
-using lc::image::PixelMode;
-
-// ---- the shared generator -------------------------------------------------------------------------
-
-// The filters draw from the C run-time library's one generator. This program opens that shared
-// library itself and keeps it loaded, so a seed set here is the one the filters draw from.
-struct Generator {
-    void (*seed)(unsigned) = nullptr;
-    int (*next)() = nullptr;
-};
-
-const Generator& Crt()
-{
-    static const Generator generator = [] {
-        Generator g;
-        const char* build = std::getenv("LC_BUILD_DIR");
-        const std::string path = std::string(build ? build : ".") + "/lib/libplatform_crt.so";
-        if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL))
-        {
-            g.seed = reinterpret_cast<void (*)(unsigned)>(dlsym(handle, "_Z8CrtSrandj"));
-            g.next = reinterpret_cast<int (*)()>(dlsym(handle, "_Z7CrtRandv"));
-        }
-        return g;
-    }();
-    return generator;
-}
-
-void Seed(unsigned seed)
-{
-    ASSERT_NE(Crt().seed, nullptr) << "the C run-time library did not open";
-    Crt().seed(seed);
-}
-
-int Draw() { return Crt().next ? Crt().next() : 0; }
+using namespace lc::effects::testing;
 
 // ---- images -------------------------------------------------------------------------------------
-
-Image Blank(int width, int height, int planes)
-{
-    Image image;
-    image.width = width;
-    image.height = height;
-    image.planes = static_cast<uint16_t>(planes);
-    image.mode = planes == 3 ? PixelMode::Rgb : PixelMode::Grey;
-    image.pixels.assign(static_cast<size_t>(width) * height * planes, 0);
-    return image;
-}
-
-uint8_t& At(Image& image, int x, int y, int plane = 0)
-{
-    return image.pixels[(static_cast<size_t>(y) * image.width + x) * image.planes + plane];
-}
-
-uint8_t At(const Image& image, int x, int y, int plane = 0)
-{
-    return image.pixels[(static_cast<size_t>(y) * image.width + x) * image.planes + plane];
-}
 
 // Soft shapes with some hard edges, different in every plane.
 Image ShapesImage(int width, int height, PixelMode mode)
 {
-    Image image = Blank(width, height, mode == PixelMode::Rgb ? 3 : 1);
+    Image image = BlankImage(width, height, mode == PixelMode::Rgb ? 3 : 1);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             for (int p = 0; p < image.planes; ++p) {
@@ -108,82 +46,19 @@ Image ShapesImage(int width, int height, PixelMode mode)
 // The same image with its grey copied into all three planes.
 Image GreyAsRgb(const Image& grey)
 {
-    Image rgb = Blank(grey.width, grey.height, 3);
+    Image rgb = BlankImage(grey.width, grey.height, 3);
     for (size_t i = 0; i < grey.pixels.size(); ++i)
         for (int p = 0; p < 3; ++p)
             rgb.pixels[i * 3 + p] = grey.pixels[i];
     return rgb;
 }
 
-int Mirror(int i, int n)
-{
-    if (i < 0)
-        i = -i;
-    if (i >= n)
-        i = 2 * (n - 1) - i;
-    return i;
-}
-
-// The rank-th smallest of the odd size x size window of every pixel, mirrored edges.
-Image RankImage(const Image& in, int size, int rank)
-{
-    Image out = in;
-    std::vector<int> v;
-    for (int y = 0; y < in.height; ++y)
-        for (int x = 0; x < in.width; ++x) {
-            v.clear();
-            for (int dy = -size / 2; dy <= size / 2; ++dy)
-                for (int dx = -size / 2; dx <= size / 2; ++dx)
-                    v.push_back(At(in, Mirror(x + dx, in.width), Mirror(y + dy, in.height)));
-            std::sort(v.begin(), v.end());
-            At(out, x, y) = static_cast<uint8_t>(v[static_cast<size_t>(rank - 1)]);
-        }
-    return out;
-}
-
-// The rows x cols window of every pixel (rows y - (rows - 1) / 2 ... y + rows / 2, columns
-// x - cols / 2 ... x - cols / 2 + cols - 1, mirrored at the edges), reduced by f.
-template <typename F>
-Image WindowImage(const Image& in, int rows, int cols, F f)
-{
-    Image out = in;
-    std::vector<int> v;
-    for (int y = 0; y < in.height; ++y)
-        for (int x = 0; x < in.width; ++x) {
-            v.clear();
-            for (int dy = -(rows - 1) / 2; dy <= rows / 2; ++dy)
-                for (int dx = -(cols / 2); dx < cols - cols / 2; ++dx)
-                    v.push_back(At(in, Mirror(x + dx, in.width), Mirror(y + dy, in.height)));
-            At(out, x, y) = static_cast<uint8_t>(f(v));
-        }
-    return out;
-}
-
-Image MeanImage(const Image& in, int size)
-{
-    return WindowImage(in, size, size, [](const std::vector<int>& v) {
-        int sum = 0;
-        for (int x : v)
-            sum += x;
-        return sum / static_cast<int>(v.size());
-    });
-}
-
 Image MaxImage(const Image& in, int size)
 {
-    return WindowImage(in, size, size,
-                       [](const std::vector<int>& v) { return *std::max_element(v.begin(), v.end()); });
-}
-
-Image RankWindowImage(const Image& in, int rows, int cols, int rank)
-{
-    return WindowImage(in, rows, cols, [rank](std::vector<int> v) {
-        std::sort(v.begin(), v.end());
-        return v[static_cast<size_t>(rank - 1)];
+    return WindowedImage(in, size, size, [](const std::vector<int>& v) {
+        return *std::max_element(v.begin(), v.end());
     });
 }
-
-int Round(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
 // Relief lit from the top, the neighbour sums scaled by factor: round(below r) + centre -
 // round(above r), mirrored edges.
@@ -197,8 +72,8 @@ Image EmbossFromTop(const Image& in, double factor)
         for (int x = 0; x < in.width; ++x) {
             const int below = at(x - 1, y + 1) + at(x, y + 1) + at(x + 1, y + 1);
             const int above = at(x - 1, y - 1) + at(x, y - 1) + at(x + 1, y - 1);
-            At(out, x, y) = static_cast<uint8_t>(
-                std::clamp(Round(below * factor) + at(x, y) - Round(above * factor), 0, 255));
+            At(out, x, y) = static_cast<uint8_t>(std::clamp(
+                RoundHalfUp(below * factor) + at(x, y) - RoundHalfUp(above * factor), 0, 255));
         }
     return out;
 }
@@ -215,18 +90,12 @@ int ReflectIndex(int v, int n)
     return v < 0 ? n - 1 : v;
 }
 
-bool AllBytesAre(const Image& image, uint8_t value)
-{
-    return std::all_of(image.pixels.begin(), image.pixels.end(),
-                       [value](uint8_t b) { return b == value; });
-}
-
 // ---- runs -------------------------------------------------------------------------------------------
 
 EffectRun RunGrain(const std::string& name, const Image& input, const std::vector<std::string>& keys,
               unsigned seed = 1, const RunOptions& options = {})
 {
-    Seed(seed);
+    CrtSrand(seed);
     EffectRun run = RunEffect(name, input, keys, options);
     EXPECT_EQ(run.hostError, lc::kNoErr) << run.error;
     EXPECT_EQ(run.result, 0);
@@ -236,16 +105,32 @@ EffectRun RunGrain(const std::string& name, const Image& input, const std::vecto
     return run;
 }
 
-// One look at an effect's output: written where the build keeps test output.
-void KeepOutput(const std::string& name, const Image& image)
+// One case of a model test: the effect's values in the order of its keys, and the seed that the
+// model and the run both start the generator from.
+struct SeededCase {
+    std::vector<int> values;
+    unsigned seed;
+    PixelMode mode = PixelMode::Grey;
+};
+
+// Every case over the shapes of this size in the case's mode: the model drawing after the seed,
+// the run after the same seed, byte for byte.
+void ExpectSeededModel(const char* effect, int width, int height,
+                       const std::vector<SeededCase>& cases,
+                       const std::function<std::vector<std::string>(const std::vector<int>&)>& keys,
+                       const std::function<Image(const Image&, const std::vector<int>&)>& model)
 {
-    const char* build = std::getenv("LC_BUILD_DIR");
-    if (!build)
-        return;
-    const std::filesystem::path folder = std::filesystem::path(build) / "test-output";
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    EXPECT_EQ(lc::image::WriteImageFile((folder / (name + ".png")).string(), image), lc::kNoErr);
+    for (const SeededCase& c : cases) {
+        ::testing::Message trace;
+        for (int v : c.values)
+            trace << v << " ";
+        SCOPED_TRACE(trace << (c.mode == PixelMode::Rgb ? "RGB" : "grey") << ", seed " << c.seed);
+        const Image input = ShapesImage(width, height, c.mode);
+        CrtSrand(c.seed);
+        const Image want = model(input, c.values);
+        const EffectRun run = RunGrain(effect, input, keys(c.values), c.seed);
+        EXPECT_SAME_IMAGE(run.output, want);
+    }
 }
 
 // Every effect, grey and RGB: same size, a result that is neither flat nor the input, and a seed
@@ -269,7 +154,7 @@ void CheckGeneralBehaviour(const EffectCase& c)
             std::minmax_element(first.output.pixels.begin(), first.output.pixels.end());
         EXPECT_GT(*hi - *lo, 40) << "a nearly flat result";
         if (mode == PixelMode::Rgb)
-            KeepOutput(c.name, first.output);
+            KeepForLooking(c.name, first.output);
         if (!c.random)
             continue;
         EXPECT_EQ(RunGrain(c.name, input, c.keys, 7).output.pixels, first.output.pixels);
@@ -327,8 +212,8 @@ PairField MeanPairs(const PairField& in, int size)
 void MixPairs(PairField& mixed, const PairField& toward, float keep)
 {
     const auto mix = [keep](int own, int other) {
-        return own - Round(own * static_cast<double>(keep)) +
-               Round(other * static_cast<double>(keep));
+        return own - RoundHalfUp(own * static_cast<double>(keep)) +
+               RoundHalfUp(other * static_cast<double>(keep));
     };
     for (size_t i = 0; i < mixed.x.size(); ++i) {
         mixed.x[i] = mix(mixed.x[i], toward.x[i]);
@@ -350,7 +235,7 @@ PairField OwnPositions(int w, int h)
 // 255 where both coordinates of the pair are more than 1 past a multiple of the period, else 0.
 Image GridOf(const PairField& f, int period)
 {
-    Image out = Blank(f.width, f.height, 1);
+    Image out = BlankImage(f.width, f.height, 1);
     for (size_t i = 0; i < f.x.size(); ++i)
         out.pixels[i] = f.x[i] % period > 1 && f.y[i] % period > 1 ? 255 : 0;
     return out;
@@ -358,20 +243,10 @@ Image GridOf(const PairField& f, int period)
 
 Image NoiseImage(int w, int h)
 {
-    Image noise = Blank(w, h, 1);
+    Image noise = BlankImage(w, h, 1);
     for (uint8_t& v : noise.pixels)
-        v = static_cast<uint8_t>(Draw() / 128);
+        v = static_cast<uint8_t>(CrtRand() / 128);
     return noise;
-}
-
-Image MaxChannel(const Image& in)
-{
-    if (in.planes == 1)
-        return in;
-    Image out = Blank(in.width, in.height, 1);
-    for (size_t i = 0; i < out.pixels.size(); ++i)
-        out.pixels[i] = std::max({in.pixels[3 * i], in.pixels[3 * i + 1], in.pixels[3 * i + 2]});
-    return out;
 }
 
 // Per byte, the brightness-weighted (flag set) or darkness-weighted pull of b toward a.
@@ -387,16 +262,17 @@ int Toward(bool bright, double factor, int a, int b)
 Image ModelOmbelin(const Image& in, int spacing, int depth, int brightness)
 {
     const int w = in.width, h = in.height;
-    const Image noise = MeanImage(MeanImage(NoiseImage(w, h), 11), 11);
+    const Image noise = MeanImage(MeanImage(NoiseImage(w, h), 11, 11), 11, 11);
     PairField noisePairs = GradientPairs(noise);
     PairField imagePairs =
-        MeanPairs(MeanPairs(GradientPairs(MeanImage(MeanImage(MaxChannel(in), 9), 9)), 5), 5);
+        MeanPairs(MeanPairs(GradientPairs(MeanImage(MeanImage(MaxChannelOf(in), 9, 9), 9, 9)), 5),
+                  5);
     MixPairs(noisePairs, OwnPositions(w, h), 0.8f);
     MixPairs(imagePairs, noisePairs, 0.9f);
     Image cracks = GridOf(imagePairs, spacing);
     for (int rank : {1, 3, 3})
-        cracks = RankWindowImage(cracks, 2, 2, rank);
-    const Image median = RankImage(MaxChannel(in), 5, 13);
+        cracks = RankImage(cracks, 2, 2, rank);
+    const Image median = RankImage(MaxChannelOf(in), 5, 5, 13);
     const double xd = static_cast<double>(static_cast<float>(depth * 0.1));
     const double xb = static_cast<double>(static_cast<float>(brightness * 0.1));
     for (size_t i = 0; i < cracks.pixels.size(); ++i) {
@@ -411,11 +287,11 @@ Image ModelOmbelin(const Image& in, int spacing, int depth, int brightness)
 Image ModelZerindo(const Image& in, int tile, int grout, int lighten)
 {
     const int w = in.width, h = in.height;
-    const Image noise = MeanImage(MeanImage(NoiseImage(w, h), 11), 11);
+    const Image noise = MeanImage(MeanImage(NoiseImage(w, h), 11, 11), 11, 11);
     PairField pairs = MeanPairs(MeanPairs(GradientPairs(noise), 5), 5);
     MixPairs(pairs, OwnPositions(w, h), 0.97f);
-    Image grid = RankWindowImage(GridOf(pairs, tile + grout), grout, grout, 1);
-    const Image source = MaxChannel(in);
+    Image grid = RankImage(GridOf(pairs, tile + grout), grout, grout, 1);
+    const Image source = MaxChannelOf(in);
     const double xl = static_cast<double>(static_cast<float>(lighten * 0.1));
     for (size_t i = 0; i < grid.pixels.size(); ++i) {
         const int darkened = Toward(false, static_cast<double>(0.6f), grid.pixels[i], source.pixels[i]);
@@ -440,22 +316,13 @@ TEST(Ombelin, GreyAndRgbRunsAndSeeds)
 // Spacings from every pixel a crack to wider than the image, each depth and brightness extreme.
 TEST(Ombelin, MatchesThePlainModel)
 {
-    struct Case {
-        int spacing, depth, brightness;
-        unsigned seed;
-    };
-    const Image input = ShapesImage(47, 36, PixelMode::Grey);
-    for (const Case& c : {Case{15, 6, 9, 1}, Case{2, 10, 0, 2}, Case{5, 10, 0, 3},
-                          Case{100, 3, 10, 4}, Case{9, 7, 4, 5}}) {
-        SCOPED_TRACE(testing::Message() << c.spacing << " " << c.depth << " " << c.brightness);
-        Seed(c.seed);
-        const Image want = ModelOmbelin(input, c.spacing, c.depth, c.brightness);
-        const EffectRun run =
-            RunGrain("ombelin", input, OmbelinKeys(c.spacing, c.depth, c.brightness), c.seed);
-        ASSERT_EQ(run.output.pixels.size(), want.pixels.size());
-        for (size_t i = 0; i < want.pixels.size(); ++i)
-            ASSERT_EQ(run.output.pixels[i], want.pixels[i]) << "byte " << i;
-    }
+    ExpectSeededModel("ombelin", 47, 36,
+                      {{{15, 6, 9}, 1}, {{2, 10, 0}, 2}, {{5, 10, 0}, 3}, {{100, 3, 10}, 4},
+                       {{9, 7, 4}, 5}},
+                      [](const std::vector<int>& v) { return OmbelinKeys(v[0], v[1], v[2]); },
+                      [](const Image& in, const std::vector<int>& v) {
+                          return ModelOmbelin(in, v[0], v[1], v[2]);
+                      });
 }
 
 // Spacing 2 makes every pixel a crack: a flat image is darkened by the depth, lightened back by
@@ -489,7 +356,7 @@ TEST(Ombelin, DepthZeroGivesTheReliefOfTheMedian)
     for (int spacing : {2, 15, 100}) {
         SCOPED_TRACE(spacing);
         const EffectRun run = RunGrain("ombelin", input, OmbelinKeys(spacing, 0, 4));
-        EXPECT_EQ(run.output.pixels, EmbossFromTop(RankImage(input, 5, 13)).pixels);
+        EXPECT_EQ(run.output.pixels, EmbossFromTop(RankImage(input, 5, 5, 13)).pixels);
     }
 }
 
@@ -531,22 +398,13 @@ TEST(Zerindo, GreyAndRgbRunsAndSeeds)
 // widenings, the widest grout and the lightening extremes.
 TEST(Zerindo, MatchesThePlainModel)
 {
-    struct Case {
-        int tile, grout, lighten;
-        unsigned seed;
-    };
-    const Image input = ShapesImage(47, 36, PixelMode::Grey);
-    for (const Case& c : {Case{12, 3, 9, 1}, Case{2, 1, 0, 2}, Case{6, 4, 10, 3},
-                          Case{20, 15, 5, 4}, Case{100, 2, 0, 5}}) {
-        SCOPED_TRACE(testing::Message() << c.tile << " " << c.grout << " " << c.lighten);
-        Seed(c.seed);
-        const Image want = ModelZerindo(input, c.tile, c.grout, c.lighten);
-        const EffectRun run =
-            RunGrain("zerindo", input, ZerindoKeys(c.tile, c.grout, c.lighten), c.seed);
-        ASSERT_EQ(run.output.pixels.size(), want.pixels.size());
-        for (size_t i = 0; i < want.pixels.size(); ++i)
-            ASSERT_EQ(run.output.pixels[i], want.pixels[i]) << "byte " << i;
-    }
+    ExpectSeededModel("zerindo", 47, 36,
+                      {{{12, 3, 9}, 1}, {{2, 1, 0}, 2}, {{6, 4, 10}, 3}, {{20, 15, 5}, 4},
+                       {{100, 2, 0}, 5}},
+                      [](const std::vector<int>& v) { return ZerindoKeys(v[0], v[1], v[2]); },
+                      [](const Image& in, const std::vector<int>& v) {
+                          return ModelZerindo(in, v[0], v[1], v[2]);
+                      });
 }
 
 // Black stays black whatever the grid (grout is a share of the image), and full lightening
@@ -604,7 +462,7 @@ Image ModelLumisk(const Image& in, int size, int relief)
             At(quilt, x, y) = static_cast<uint8_t>(sum / (s * s));
         }
         for (int x = 0; x < w; ++x) {
-            const int noise = static_cast<int>((Draw() / 128 - 128) * static_cast<double>(0.2f));
+            const int noise = static_cast<int>((CrtRand() / 128 - 128) * static_cast<double>(0.2f));
             const int a = std::clamp(At(quilt, x, y) + noise, 0, 255);
             const bool seamRow = y % s < seam && seam <= y && y < h - seam;
             const bool seamColumn = x % s < seam && seam <= x && x < w - seam;
@@ -612,7 +470,7 @@ Image ModelLumisk(const Image& in, int size, int relief)
             At(quilt, x, y) = static_cast<uint8_t>((mask * a + a * (255 - a)) / 255);
         }
     }
-    const Image swollen = MaxImage(MeanImage(MeanImage(quilt, t), t), b);
+    const Image swollen = MaxImage(MeanImage(MeanImage(quilt, t, t), t, t), b);
     return EmbossFromTop(swollen, static_cast<double>(kQuiltReliefFactors[relief]));
 }
 
@@ -625,21 +483,12 @@ TEST(Lumisk, GreyAndRgbRunsAndSeeds)
 // the strongest.
 TEST(Lumisk, MatchesThePlainModel)
 {
-    struct Case {
-        int size, relief;
-        unsigned seed;
-    };
-    const Image input = ShapesImage(47, 38, PixelMode::Grey);
-    for (const Case& c : {Case{4, 8, 1}, Case{0, 8, 2}, Case{10, 25, 3}, Case{1, 0, 4},
-                          Case{7, 13, 5}}) {
-        SCOPED_TRACE(testing::Message() << "size " << c.size << " relief " << c.relief);
-        Seed(c.seed);
-        const Image want = ModelLumisk(input, c.size, c.relief);
-        const EffectRun run = RunGrain("lumisk", input, LumiskKeys(c.size, c.relief), c.seed);
-        ASSERT_EQ(run.output.pixels.size(), want.pixels.size());
-        for (size_t i = 0; i < want.pixels.size(); ++i)
-            ASSERT_EQ(run.output.pixels[i], want.pixels[i]) << "byte " << i;
-    }
+    ExpectSeededModel("lumisk", 47, 38,
+                      {{{4, 8}, 1}, {{0, 8}, 2}, {{10, 25}, 3}, {{1, 0}, 4}, {{7, 13}, 5}},
+                      [](const std::vector<int>& v) { return LumiskKeys(v[0], v[1]); },
+                      [](const Image& in, const std::vector<int>& v) {
+                          return ModelLumisk(in, v[0], v[1]);
+                      });
 }
 
 // RGB blocks keep their colour's hue: a block of one colour stays that colour's hue after the
@@ -697,7 +546,7 @@ int TowardDark(int m, int a, int b)  // weight (255 - m) x 191 / 255 toward a
 Image ModelMovanek(const Image& in, int density, int black, int white)
 {
     const int w = in.width, h = in.height;
-    const Image median = RankImage(in, 9, 41);
+    const Image median = RankImage(in, 9, 9, 41);
     uint32_t histogram[256] = {};
     for (uint8_t v : median.pixels)
         ++histogram[v];
@@ -705,8 +554,8 @@ Image ModelMovanek(const Image& in, int density, int black, int white)
     lc::shell::BuildAutoLevelsTable(black, white, w, h, histogram, levels);
     Image specks = in;
     for (uint8_t& v : specks.pixels)
-        v = Draw() < density * 2 * 327 ? 255 : 0;
-    specks = MeanImage(specks, 3);
+        v = CrtRand() < density * 2 * 327 ? 255 : 0;
+    specks = MeanImage(specks, 3, 3);
     Image mixed = in;
     for (size_t i = 0; i < mixed.pixels.size(); ++i) {
         const int m = levels[median.pixels[i]];
@@ -714,30 +563,23 @@ Image ModelMovanek(const Image& in, int density, int black, int white)
         const int k = m * 127 / 255;
         mixed.pixels[i] = static_cast<uint8_t>((m * k + sunk * (255 - k)) / 255);
     }
-    const Image lightened = RankImage(mixed, 3, 8);
+    const Image lightened = RankImage(mixed, 3, 3, 8);
     for (size_t i = 0; i < mixed.pixels.size(); ++i) {
         const int m = lightened.pixels[i];
         const int v = TowardDark(m, m, mixed.pixels[i]);
-        mixed.pixels[i] = static_cast<uint8_t>(std::min(255, Round(v * static_cast<double>(1.2f))));
+        mixed.pixels[i] =
+            static_cast<uint8_t>(std::min(255, RoundHalfUp(v * static_cast<double>(1.2f))));
     }
     Image out = SharpenImage(mixed, 1);
-    out = WindowImage(out, 2, 2, [](const std::vector<int>& v) {
+    out = WindowedImage(out, 2, 2, [](const std::vector<int>& v) {
         return (v[0] + v[1] + v[2] + v[3]) / 4;
     });
     out = SharpenImage(out, 2);
     for (uint8_t& v : out.pixels)
-        v = static_cast<uint8_t>(std::min(255, Round(v * static_cast<double>(1.2f))));
-    return WindowImage(out, 2, 2, [](const std::vector<int>& v) {
+        v = static_cast<uint8_t>(std::min(255, RoundHalfUp(v * static_cast<double>(1.2f))));
+    return WindowedImage(out, 2, 2, [](const std::vector<int>& v) {
         return (v[0] + v[1] + v[2] + v[3]) / 4;
     });
-}
-
-RunOptions TwoColours(const uint8_t fg[3], const uint8_t bg[3])
-{
-    RunOptions options;
-    std::copy(fg, fg + 3, options.foreground);
-    std::copy(bg, bg + 3, options.background);
-    return options;
 }
 
 TEST(Movanek, GreyAndRgbRunsAndSeeds)
@@ -748,22 +590,13 @@ TEST(Movanek, GreyAndRgbRunsAndSeeds)
 // No specks (density 0), the defaults, nearly all specks (density 50) and level extremes.
 TEST(Movanek, MatchesThePlainModel)
 {
-    struct Case {
-        int density, black, white;
-        unsigned seed;
-    };
-    const Image input = ShapesImage(41, 35, PixelMode::Grey);
-    for (const Case& c : {Case{0, 40, 5, 1}, Case{12, 40, 5, 2}, Case{50, 40, 5, 3},
-                          Case{25, 0, 0, 4}, Case{7, 50, 50, 5}}) {
-        SCOPED_TRACE(testing::Message() << c.density << " " << c.black << " " << c.white);
-        Seed(c.seed);
-        const Image want = ModelMovanek(input, c.density, c.black, c.white);
-        const EffectRun run =
-            RunGrain("movanek", input, MovanekKeys(c.density, c.black, c.white), c.seed);
-        ASSERT_EQ(run.output.pixels.size(), want.pixels.size());
-        for (size_t i = 0; i < want.pixels.size(); ++i)
-            ASSERT_EQ(run.output.pixels[i], want.pixels[i]) << "byte " << i;
-    }
+    ExpectSeededModel("movanek", 41, 35,
+                      {{{0, 40, 5}, 1}, {{12, 40, 5}, 2}, {{50, 40, 5}, 3}, {{25, 0, 0}, 4},
+                       {{7, 50, 50}, 5}},
+                      [](const std::vector<int>& v) { return MovanekKeys(v[0], v[1], v[2]); },
+                      [](const Image& in, const std::vector<int>& v) {
+                          return ModelMovanek(in, v[0], v[1], v[2]);
+                      });
 }
 
 // RGB is drawn from the foreground colour (mask 0, exactly) to the background colour.
@@ -774,7 +607,7 @@ TEST(Movanek, RgbRunsFromForegroundToBackground)
     const Image grey = ShapesImage(41, 35, PixelMode::Grey);
     const EffectRun greyRun = RunGrain("movanek", grey, MovanekKeys(12, 40, 5), 9);
     const EffectRun rgbRun = RunGrain("movanek", GreyAsRgb(grey), MovanekKeys(12, 40, 5), 9,
-                                      TwoColours(fg, bg));
+                                      WithColours(fg, bg));
     ASSERT_EQ(rgbRun.output.pixels.size(), 3 * greyRun.output.pixels.size());
     bool sawForeground = false;
     for (size_t i = 0; i < greyRun.output.pixels.size(); ++i) {
@@ -810,7 +643,7 @@ Image ModelKindolu(const Image& in, int fibre, int brightness, int contrast)
     for (int y = 0; y < h; ++y) {
         std::vector<int> noise(static_cast<size_t>(w));
         for (int& n : noise)
-            n = Draw() / 128;
+            n = CrtRand() / 128;
         for (int x = 0; x < w; ++x) {
             const bool edgeRow = y < 2 || y >= h - 2;
             const int vertical = edgeRow || x % 4 < 2 || x >= w - 2 ? 0 : 255;
@@ -822,8 +655,8 @@ Image ModelKindolu(const Image& in, int fibre, int brightness, int contrast)
         }
     }
     const int r1 = std::max(1, fibre / 5), r2 = std::max(1, fibre * 6 / 9);
-    down = RankWindowImage(RankWindowImage(down, fibre, 1, r1), fibre, 3, r2);
-    across = RankWindowImage(RankWindowImage(across, 1, fibre, r1), 3, fibre, r2);
+    down = RankImage(RankImage(down, fibre, 1, r1), fibre, 3, r2);
+    across = RankImage(RankImage(across, 1, fibre, r1), 3, fibre, r2);
     uint8_t curve[256];
     lc::shell::BuildContrastTable(brightness, contrast, 0, 100, 0, 100, curve);
     Image out = in;
@@ -841,22 +674,13 @@ TEST(Kindolu, GreyAndRgbRunsAndSeeds)
 // longest, and the ends of the curve.
 TEST(Kindolu, MatchesThePlainModel)
 {
-    struct Case {
-        int fibre, brightness, contrast;
-        unsigned seed;
-    };
-    const Image input = ShapesImage(60, 52, PixelMode::Grey);
-    for (const Case& c : {Case{15, 60, 80, 1}, Case{3, 60, 80, 2}, Case{8, 0, 100, 3},
-                          Case{50, 100, 0, 4}, Case{21, 37, 55, 5}}) {
-        SCOPED_TRACE(testing::Message() << c.fibre << " " << c.brightness << " " << c.contrast);
-        Seed(c.seed);
-        const Image want = ModelKindolu(input, c.fibre, c.brightness, c.contrast);
-        const EffectRun run =
-            RunGrain("kindolu", input, KindoluKeys(c.fibre, c.brightness, c.contrast), c.seed);
-        ASSERT_EQ(run.output.pixels.size(), want.pixels.size());
-        for (size_t i = 0; i < want.pixels.size(); ++i)
-            ASSERT_EQ(run.output.pixels[i], want.pixels[i]) << "byte " << i;
-    }
+    ExpectSeededModel("kindolu", 60, 52,
+                      {{{15, 60, 80}, 1}, {{3, 60, 80}, 2}, {{8, 0, 100}, 3},
+                       {{50, 100, 0}, 4}, {{21, 37, 55}, 5}},
+                      [](const std::vector<int>& v) { return KindoluKeys(v[0], v[1], v[2]); },
+                      [](const Image& in, const std::vector<int>& v) {
+                          return ModelKindolu(in, v[0], v[1], v[2]);
+                      });
 }
 
 // RGB keeps the hue of the blurred colour: a one-colour image keeps its hue everywhere (within
@@ -924,15 +748,15 @@ std::pair<Image, Image> ModelBrevastoMasks(const Image& in, int dark, int chalk,
     for (int y = 0; y < in.height; ++y) {
         for (int x = 0; x < in.width; ++x) {
             const int v = chalkLevels[At(in, x, y)];
-            At(chalkMask, x, y) = static_cast<uint8_t>(Draw() < 13080 ? 0 : v);
+            At(chalkMask, x, y) = static_cast<uint8_t>(CrtRand() < 13080 ? 0 : v);
         }
         for (int x = 0; x < in.width; ++x) {
             const int v = darkLevels[255 - At(in, x, y)];
-            At(darkMask, x, y) = static_cast<uint8_t>(Draw() < 13080 ? 0 : v);
+            At(darkMask, x, y) = static_cast<uint8_t>(CrtRand() < 13080 ? 0 : v);
         }
     }
-    chalkMask = SlantedMaxImage(MeanImage(chalkMask, 3), 9, 3, true);
-    darkMask = SlantedMaxImage(WindowImage(darkMask, 2, 2,
+    chalkMask = SlantedMaxImage(MeanImage(chalkMask, 3, 3), 9, 3, true);
+    darkMask = SlantedMaxImage(WindowedImage(darkMask, 2, 2,
                                            [](const std::vector<int>& v) {
                                                return (v[0] + v[1] + v[2] + v[3]) / 4;
                                            }),
@@ -940,7 +764,7 @@ std::pair<Image, Image> ModelBrevastoMasks(const Image& in, int dark, int chalk,
     const double gain = static_cast<double>(static_cast<float>(pressure * 0.5 + 0.5));
     for (Image* mask : {&chalkMask, &darkMask})
         for (uint8_t& v : mask->pixels)
-            v = static_cast<uint8_t>(std::min(255, Round(v * gain)));
+            v = static_cast<uint8_t>(std::min(255, RoundHalfUp(v * gain)));
     return {chalkMask, darkMask};
 }
 
@@ -971,12 +795,12 @@ TEST(Brevasto, MatchesThePlainModel)
     for (const Case& c : {Case{6, 6, 1, 1}, Case{6, 6, 0, 2}, Case{0, 20, 5, 3},
                           Case{20, 0, 3, 4}}) {
         SCOPED_TRACE(testing::Message() << c.dark << " " << c.chalk << " " << c.pressure);
-        Seed(c.seed);
+        CrtSrand(c.seed);
         const auto [chalk, dark] = ModelBrevastoMasks(input, c.dark, c.chalk, c.pressure);
         const uint8_t fg[3] = {200, 10, 10};
         const uint8_t bg[3] = {10, 10, 200};
         const EffectRun run = RunGrain("brevasto", input, BrevastoKeys(c.dark, c.chalk, c.pressure),
-                                       c.seed, TwoColours(fg, bg));
+                                       c.seed, WithColours(fg, bg));
         ASSERT_EQ(run.output.pixels.size(), input.pixels.size());
         for (size_t i = 0; i < input.pixels.size(); ++i)
             ASSERT_EQ(run.output.pixels[i],
@@ -991,10 +815,10 @@ TEST(Brevasto, RgbStrokesTakeTheHostColours)
     const uint8_t fg[3] = {90, 20, 10};
     const uint8_t bg[3] = {240, 250, 180};
     const Image grey = ShapesImage(50, 41, PixelMode::Grey);
-    Seed(6);
+    CrtSrand(6);
     const auto [chalk, dark] = ModelBrevastoMasks(grey, 6, 6, 1);
     const EffectRun run =
-        RunGrain("brevasto", GreyAsRgb(grey), BrevastoKeys(6, 6, 1), 6, TwoColours(fg, bg));
+        RunGrain("brevasto", GreyAsRgb(grey), BrevastoKeys(6, 6, 1), 6, WithColours(fg, bg));
     ASSERT_EQ(run.output.pixels.size(), 3 * grey.pixels.size());
     for (size_t i = 0; i < grey.pixels.size(); ++i)
         for (int p = 0; p < 3; ++p)
@@ -1044,10 +868,10 @@ constexpr float kKeepFactors[21] = {1.0f,   0.995f, 0.9925f, 0.99f, 0.9875f, 0.9
 Image ModelHostima(const Image& in, int size, int magnitude)
 {
     const int w = in.width, h = in.height;
-    const Image measured = RankWindowImage(NoiseImage(w, h), size, size, 1);
+    const Image measured = RankImage(NoiseImage(w, h), size, size, 1);
     for (int i = 0; i < size / 2 * w; ++i)
-        Draw();
-    Image field = RankWindowImage(NoiseImage(w, h), size, size, 1);
+        CrtRand();
+    Image field = RankImage(NoiseImage(w, h), size, size, 1);
     uint32_t histogram[256] = {};
     for (uint8_t v : measured.pixels)
         ++histogram[v];
@@ -1055,7 +879,7 @@ Image ModelHostima(const Image& in, int size, int magnitude)
     lc::shell::BuildAutoLevelsTable(1.0, 1.0, w, h, histogram, levels);
     for (uint8_t& v : field.pixels)
         v = levels[v];
-    PairField pairs = GradientPairs(MeanImage(MeanImage(field, 3), 3));
+    PairField pairs = GradientPairs(MeanImage(MeanImage(field, 3, 3), 3, 3));
     MixPairs(pairs, OwnPositions(w, h), kKeepFactors[magnitude]);
     pairs = MeanPairs(MeanPairs(pairs, 3), 3);
     Image out = in;
@@ -1071,22 +895,13 @@ Image ModelHostima(const Image& in, int size, int magnitude)
 // strongest magnitude.
 TEST(Hostima, MatchesThePlainModel)
 {
-    struct Case {
-        int size, magnitude;
-        PixelMode mode;
-        unsigned seed;
-    };
-    for (const Case& c : {Case{9, 9, PixelMode::Rgb, 1}, Case{1, 20, PixelMode::Grey, 2},
-                          Case{4, 13, PixelMode::Grey, 3}, Case{15, 20, PixelMode::Rgb, 4}}) {
-        SCOPED_TRACE(testing::Message() << c.size << " " << c.magnitude);
-        const Image input = ShapesImage(45, 34, c.mode);
-        Seed(c.seed);
-        const Image want = ModelHostima(input, c.size, c.magnitude);
-        const EffectRun run = RunGrain("hostima", input, HostimaKeys(c.size, c.magnitude), c.seed);
-        ASSERT_EQ(run.output.pixels.size(), want.pixels.size());
-        for (size_t i = 0; i < want.pixels.size(); ++i)
-            ASSERT_EQ(run.output.pixels[i], want.pixels[i]) << "byte " << i;
-    }
+    ExpectSeededModel("hostima", 45, 34,
+                      {{{9, 9}, 1, PixelMode::Rgb}, {{1, 20}, 2}, {{4, 13}, 3},
+                       {{15, 20}, 4, PixelMode::Rgb}},
+                      [](const std::vector<int>& v) { return HostimaKeys(v[0], v[1]); },
+                      [](const Image& in, const std::vector<int>& v) {
+                          return ModelHostima(in, v[0], v[1]);
+                      });
 }
 
 // Magnitude 0 keeps every pixel's own coordinate: the image comes back unchanged except where the
@@ -1139,10 +954,10 @@ Image ModelObirvan(const Image& in, int radius, int smoothness)
     std::vector<int> xs(static_cast<size_t>(w) * h), ys(xs.size());
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const int bx = Draw();
-            const int ax = std::min(255, Round((bx >> 9) * f));
-            const int by = Draw();
-            const int ay = std::min(255, Round((by >> 9) * f));
+            const int bx = CrtRand();
+            const int ax = std::min(255, RoundHalfUp((bx >> 9) * f));
+            const int by = CrtRand();
+            const int ay = std::min(255, RoundHalfUp((by >> 9) * f));
             xs[static_cast<size_t>(y) * w + x] = std::clamp(bx & 1 ? x + ax : x - ax, 0, limit);
             ys[static_cast<size_t>(y) * w + x] = std::clamp(by & 1 ? y + ay : y - ay, 0, limit);
         }
@@ -1202,24 +1017,13 @@ TEST(Obirvan, RadiusZeroKeepsOwnPositions)
 // the largest median (225 pairs at rank 113).
 TEST(Obirvan, MatchesThePlainModel)
 {
-    struct Case {
-        int radius, smoothness;
-        PixelMode mode;
-        unsigned seed;
-    };
-    for (const Case& c : {Case{10, 1, PixelMode::Grey, 1}, Case{10, 5, PixelMode::Rgb, 2},
-                          Case{25, 2, PixelMode::Grey, 3}, Case{25, 15, PixelMode::Rgb, 4},
-                          Case{3, 8, PixelMode::Grey, 5}}) {
-        SCOPED_TRACE(testing::Message() << c.radius << " " << c.smoothness);
-        const Image input = ShapesImage(43, 30, c.mode);
-        Seed(c.seed);
-        const Image want = ModelObirvan(input, c.radius, c.smoothness);
-        const EffectRun run =
-            RunGrain("obirvan", input, ObirvanKeys(c.radius, c.smoothness), c.seed);
-        ASSERT_EQ(run.output.pixels.size(), want.pixels.size());
-        for (size_t i = 0; i < want.pixels.size(); ++i)
-            ASSERT_EQ(run.output.pixels[i], want.pixels[i]) << "byte " << i;
-    }
+    ExpectSeededModel("obirvan", 43, 30,
+                      {{{10, 1}, 1}, {{10, 5}, 2, PixelMode::Rgb}, {{25, 2}, 3},
+                       {{25, 15}, 4, PixelMode::Rgb}, {{3, 8}, 5}},
+                      [](const std::vector<int>& v) { return ObirvanKeys(v[0], v[1]); },
+                      [](const Image& in, const std::vector<int>& v) {
+                          return ModelObirvan(in, v[0], v[1]);
+                      });
 }
 
 
@@ -1306,7 +1110,7 @@ TEST_P(GrainFrame, FiltersOnlyTheSelection)
     options.selection.left = 8;
     options.selection.bottom = 50;
     options.selection.right = 62;
-    Seed(3);
+    CrtSrand(3);
     const EffectRun run = RunEffect(c.name, input, {}, options);
     ASSERT_EQ(run.hostError, lc::kNoErr) << run.error;
     ASSERT_EQ(run.result, 0);
@@ -1330,4 +1134,3 @@ INSTANTIATE_TEST_SUITE_P(Grain, GrainFrame, testing::ValuesIn(kFrameCases),
                          });
 
 }  // namespace
-#endif  // LC_HAVE_FILTERHOST_TESTING

@@ -1,106 +1,24 @@
 // The embossed paper effect run through the host over small images, against a plain model of
 // its pipeline: threshold to two paper levels, noise mix, top-lit emboss with mirrored edges,
 // and for RGB the two colours with the embossed paper as their value.
-#ifdef LC_HAVE_FILTERHOST_TESTING
+#include "filters/effects/tests/EffectTestSupport.h"
+#include "platform/crt/Rand.h"
 #include "platform/filterhost/HostTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
 
-using lc::filterhost::RunOptions;
-using lc::filterhost::testing::EffectRun;
-using lc::filterhost::testing::MakeImage;
-using lc::filterhost::testing::RunEffect;
-using lc::image::Image;
-using lc::image::PixelMode;
+using namespace lc::effects::testing;
 
 constexpr float kReliefFactors[26] = {0.0f, 0.2f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f,
                                       1.1f, 1.2f, 1.3f, 1.4f, 1.5f, 1.7f, 2.0f, 2.5f, 3.0f,
                                       3.5f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f, 10.0f};
-
-int Round(double v) { return static_cast<int>(std::floor(v + 0.5)); }
-
-// The C run-time generator the filter draws its noise from. This program does not link that
-// library, so it opens the shared one and keeps it loaded: every filter library loaded later
-// shares its one state, which a test can then seed and replay.
-struct Generator {
-    void (*seed)(unsigned) = nullptr;
-    int (*next)() = nullptr;
-};
-
-const Generator& Crt()
-{
-    static const Generator generator = [] {
-        Generator g;
-        const char* build = std::getenv("LC_BUILD_DIR");
-        const std::string path = std::string(build ? build : ".") + "/lib/libplatform_crt.so";
-        if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL)) {
-            g.seed = reinterpret_cast<void (*)(unsigned)>(dlsym(handle, "_Z8CrtSrandj"));
-            g.next = reinterpret_cast<int (*)()>(dlsym(handle, "_Z7CrtRandv"));
-        }
-        return g;
-    }();
-    return generator;
-}
-
-void CrtSrand(unsigned seed)
-{
-    ASSERT_NE(Crt().seed, nullptr) << "the C run-time library did not open";
-    Crt().seed(seed);
-}
-
-int CrtRand() { return Crt().next ? Crt().next() : 0; }
-
-// The colour conversions as their formulas state them (integer division toward zero).
-void RgbToHsv(uint8_t* px)
-{
-    const int r = px[0], g = px[1], b = px[2];
-    const int mx = std::max({r, g, b}), d = mx - std::min({r, g, b});
-    int h = 0, s = 0;
-    if (d != 0) {
-        s = 255 * d / mx;
-        if (r >= g && r >= b)
-            h = 43 * (g - b) / d;
-        else if (g >= b)
-            h = 43 * (2 * d + b - r) / d;
-        else
-            h = 43 * (4 * d + r - g) / d;
-        if (h < 0)
-            h += 255;
-    }
-    px[0] = static_cast<uint8_t>(h);
-    px[1] = static_cast<uint8_t>(s);
-    px[2] = static_cast<uint8_t>(mx);
-}
-
-void HsvToRgb(uint8_t* px)
-{
-    int h = px[0];
-    const int s = px[1], v = px[2];
-    if (s == 0) {
-        px[0] = px[1] = px[2] = static_cast<uint8_t>(v);
-        return;
-    }
-    if (h == 255)
-        h = 0;
-    const int e = 6 * h, f = e % 255;
-    const int p = (255 - s) * v / 255;
-    const int q = (255 - s * f / 255) * v / 255;
-    const int t = (255 - (255 - f) * s / 255) * v / 255;
-    const int rgb[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
-    for (int i = 0; i < 3; ++i)
-        px[i] = static_cast<uint8_t>(rgb[e / 255][i]);
-}
 
 struct Settings {
     int balance = 25;  // ImgB
@@ -121,7 +39,7 @@ Image ModelGurvesta(const Image& in, const Settings& s, const uint8_t fg[3], con
     const int t = static_cast<int>(s.balance * static_cast<double>(5.1f));
     const double x = s.grains * static_cast<double>(0.01f);
     const double r = static_cast<double>(kReliefFactors[s.relief]);
-    const int dark = Round(255 * static_cast<double>(0.7f));  // 178
+    const int dark = RoundHalfUp(255 * static_cast<double>(0.7f));  // 178
 
     std::vector<int> paper(static_cast<size_t>(w) * h);
     for (int y = 0; y < h; ++y)
@@ -129,21 +47,17 @@ Image ModelGurvesta(const Image& in, const Settings& s, const uint8_t fg[3], con
             const uint8_t* p = &in.pixels[(static_cast<size_t>(y) * w + px) * planes];
             const int grey = planes == 3 ? (p[0] + p[1] + p[2] + 2) / 3 : p[0];
             const int level = grey < t ? 0 : 255;
-            const int mixed = level - Round(level * static_cast<double>(0.7f)) + dark;
+            const int mixed = level - RoundHalfUp(level * static_cast<double>(0.7f)) + dark;
             paper[static_cast<size_t>(y) * w + px] = mixed;
         }
     for (int y = 0; y < h; ++y)  // the noise, row by row after the paper of that row
         for (int px = 0; px < w; ++px) {
             int& v = paper[static_cast<size_t>(y) * w + px];
             const int noise = CrtRand() / 128;
-            v = (v - Round(v * x)) + Round(noise * x);
+            v = (v - RoundHalfUp(v * x)) + RoundHalfUp(noise * x);
         }
     const auto at = [&](int y, int px) {
-        if (y < 0) y = -y;
-        if (y >= h) y = 2 * (h - 1) - y;
-        if (px < 0) px = -px;
-        if (px >= w) px = 2 * (w - 1) - px;
-        return paper[static_cast<size_t>(y) * w + px];
+        return paper[static_cast<size_t>(Mirror(y, h)) * w + Mirror(px, w)];
     };
     Image out = in;
     for (int y = 0; y < h; ++y)
@@ -151,7 +65,7 @@ Image ModelGurvesta(const Image& in, const Settings& s, const uint8_t fg[3], con
             const int below = at(y + 1, px - 1) + at(y + 1, px) + at(y + 1, px + 1);
             const int above = at(y - 1, px - 1) + at(y - 1, px) + at(y - 1, px + 1);
             const int value =
-                std::clamp(Round(below * r) + at(y, px) - Round(above * r), 0, 255);
+                std::clamp(RoundHalfUp(below * r) + at(y, px) - RoundHalfUp(above * r), 0, 255);
             uint8_t* o = &out.pixels[(static_cast<size_t>(y) * w + px) * planes];
             if (planes == 1) {
                 o[0] = static_cast<uint8_t>(value);
@@ -166,24 +80,6 @@ Image ModelGurvesta(const Image& in, const Settings& s, const uint8_t fg[3], con
             std::copy(hsv, hsv + 3, o);
         }
     return out;
-}
-
-uint64_t Checksum(const Image& image)
-{
-    uint64_t hash = 1469598103934665603ULL;  // FNV-1a
-    for (uint8_t b : image.pixels) {
-        hash ^= b;
-        hash *= 1099511628211ULL;
-    }
-    return hash;
-}
-
-RunOptions Colours(const uint8_t fg[3], const uint8_t bg[3])
-{
-    RunOptions options;
-    std::copy(fg, fg + 3, options.foreground);
-    std::copy(bg, bg + 3, options.background);
-    return options;
 }
 
 constexpr uint8_t kForeground[3] = {200, 30, 60};
@@ -214,32 +110,24 @@ TEST(Gurvesta, MatchesThePlainModel)
         const Image want = ModelGurvesta(input, c.settings, kForeground, kBackground);
         CrtSrand(c.seed);
         const EffectRun run =
-            RunEffect("gurvesta", input, c.settings.AsKeys(), Colours(kForeground, kBackground));
+            RunEffect("gurvesta", input, c.settings.AsKeys(),
+                      WithColours(kForeground, kBackground));
         ASSERT_EQ(run.hostError, lc::kNoErr) << run.error;
         ASSERT_EQ(run.result, 0);
-        ASSERT_EQ(run.output.pixels.size(), want.pixels.size());
-        for (size_t i = 0; i < want.pixels.size(); ++i)
-            ASSERT_EQ(run.output.pixels[i], want.pixels[i]) << "byte " << i;
+        EXPECT_SAME_IMAGE(run.output, want);
     }
 }
 
 TEST(Gurvesta, FiltersOnlyTheSelection)
 {
     const Image input = MakeImage(24, 18, PixelMode::Rgb);
-    RunOptions options = Colours(kForeground, kBackground);
+    RunOptions options = WithColours(kForeground, kBackground);
     options.hasSelection = true;
     options.selection.top = 3;
     options.selection.left = 4;
     options.selection.bottom = 15;
     options.selection.right = 20;
-    Image crop;
-    crop.width = 16;
-    crop.height = 12;
-    crop.planes = 3;
-    crop.mode = PixelMode::Rgb;
-    for (int y = 3; y < 15; ++y)
-        crop.pixels.insert(crop.pixels.end(), input.pixels.begin() + (y * 24 + 4) * 3,
-                           input.pixels.begin() + (y * 24 + 20) * 3);
+    const Image crop = CropImage(input, 4, 3, 16, 12);
     const Settings settings{30, 15, 9};
     CrtSrand(8);
     const Image want = ModelGurvesta(crop, settings, kForeground, kBackground);
@@ -286,7 +174,7 @@ TEST(Gurvesta, BalanceZeroGivesTheBackgroundEverywhere)
     const uint8_t blue[3] = {0, 0, 255};
     const Image input = MakeImage(20, 14, PixelMode::Rgb);
     // No noise: flat light paper, which no relief changes, in the background colour.
-    EffectRun run = RunEffect("gurvesta", input, {"ImgB=0", "Grns=0"}, Colours(blue, red));
+    EffectRun run = RunEffect("gurvesta", input, {"ImgB=0", "Grns=0"}, WithColours(blue, red));
     ASSERT_EQ(run.hostError, lc::kNoErr) << run.error;
     ASSERT_EQ(run.result, 0);
     for (size_t i = 0; i < run.output.pixels.size(); i += 3) {
@@ -295,7 +183,7 @@ TEST(Gurvesta, BalanceZeroGivesTheBackgroundEverywhere)
         ASSERT_EQ(run.output.pixels[i + 2], 0) << i;
     }
     // With noise the paper's level varies but every pixel keeps the background's hue.
-    run = RunEffect("gurvesta", input, {"ImgB=0", "Grns=20", "Rlf=25"}, Colours(blue, red));
+    run = RunEffect("gurvesta", input, {"ImgB=0", "Grns=20", "Rlf=25"}, WithColours(blue, red));
     ASSERT_EQ(run.hostError, lc::kNoErr) << run.error;
     int levels = 0;
     std::vector<bool> seen(256);
@@ -349,7 +237,7 @@ TEST(Gurvesta, RefusalsLeaveTheImageAlone)
 {
     const uint8_t same[3] = {9, 9, 9};
     const Image input = MakeImage(20, 20, PixelMode::Rgb);
-    EffectRun run = RunEffect("gurvesta", input, {}, Colours(same, same));
+    EffectRun run = RunEffect("gurvesta", input, {}, WithColours(same, same));
     ASSERT_EQ(run.hostError, lc::kNoErr) << run.error;
     EXPECT_EQ(run.result, 1);
     EXPECT_FALSE(run.messages.empty());
@@ -400,4 +288,3 @@ TEST(Gurvesta, RecordedValuesReplayAndClamp)
 }
 
 }  // namespace
-#endif  // LC_HAVE_FILTERHOST_TESTING

@@ -6,9 +6,7 @@
 #include "platform/filterhost/FilterInterface.h"
 #include "platform/filterhost/FilterResources.h"
 #include "platform/resources/Resources.h"
-#ifdef LC_HAVE_FILTERHOST_TESTING
 #include "platform/filterhost/HostTestSupport.h"
-#endif
 
 #include <gtest/gtest.h>
 
@@ -23,6 +21,8 @@
 #include <vector>
 
 namespace {
+
+using lc::filterhost::testing::FilterLibraryPath;
 
 enum class Build { Texture, Sliders, Combo };
 
@@ -88,12 +88,6 @@ void PrintTo(const Library& library, std::ostream* out)
     *out << library.name;
 }
 
-std::string LibraryPath(const std::string& name)
-{
-    const char* build = std::getenv("LC_BUILD_DIR");
-    return std::string(build ? build : ".") + "/filters/lib" + name + ".so";
-}
-
 const char* DialogProcedure(Build build)
 {
     return build == Build::Texture ? "DoParameters2" : build == Build::Sliders ? "DoParameters" : "DoParameters1";
@@ -130,7 +124,7 @@ class Libraries : public testing::TestWithParam<Library> {};
 class OpenLibrary {
 public:
     explicit OpenLibrary(const std::string& name)
-        : m_handle(dlopen(LibraryPath(name).c_str(), RTLD_NOW | RTLD_LOCAL))
+        : m_handle(dlopen(FilterLibraryPath(name).c_str(), RTLD_NOW | RTLD_LOCAL))
     {
         if (!m_handle)
             return;
@@ -188,7 +182,7 @@ private:
 TEST_P(Libraries, LoadsAndExportsExactlyTheNamesOfItsBuild)
 {
     const Library& library = GetParam();
-    const std::string path = LibraryPath(library.name);
+    const std::string path = FilterLibraryPath(library.name);
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();
     const std::set<std::string> expected = {"ENTRYPOINT1", "DllEntry", "LcModuleResources",
@@ -297,7 +291,7 @@ TEST(Libraries, TheBuildHasEveryLibrary)
 {
     EXPECT_EQ(std::size(kLibraries), 44u);
     for (const Library& library : kLibraries)
-        EXPECT_TRUE(std::filesystem::exists(LibraryPath(library.name))) << library.name;
+        EXPECT_TRUE(std::filesystem::exists(FilterLibraryPath(library.name))) << library.name;
 }
 
 }  // namespace

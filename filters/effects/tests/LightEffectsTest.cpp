@@ -1,11 +1,11 @@
 // The light and relief effects run through the host over small images, each against a plain
 // model of its pipeline written over whole planes: box means with mirrored edges, delays that
 // keep every stage level with its source row, the tables of the shell's pixel routines.
-#ifdef LC_HAVE_FILTERHOST_TESTING
+#include "filters/effects/tests/EffectTestSupport.h"
 #include "filters/shell/Displacement.h"
 #include "filters/shell/PixelRoutines.h"
-#include "platform/crt/Rand.h"
 #include "platform/base/FaultInjector.h"
+#include "platform/crt/Rand.h"
 #include "platform/filterhost/HostSuites.h"
 #include "platform/filterhost/HostTestSupport.h"
 #include "platform/win/GlobalMemory.h"
@@ -15,20 +15,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
-using lc::filterhost::RunOptions;
-using lc::filterhost::testing::EffectRun;
-using lc::filterhost::testing::MakeImage;
-using lc::filterhost::testing::RunEffect;
-using lc::filterhost::testing::SolidImage;
-using lc::image::Image;
-using lc::image::PixelMode;
+using namespace lc::effects::testing;
 
 // ---- plain models ---------------------------------------------------------------------------
 
@@ -42,15 +34,7 @@ struct Plane {
     Plane(int w, int h, int fill = 0) : width(w), height(h), v(static_cast<size_t>(w) * h, fill) {}
     int& At(int x, int y) { return v[static_cast<size_t>(y) * width + x]; }
     int At(int x, int y) const { return v[static_cast<size_t>(y) * width + x]; }
-    int Mirrored(int x, int y) const { return At(Reflect(x, width), Reflect(y, height)); }
-    static int Reflect(int i, int n)
-    {
-        if (i < 0)
-            i = -i;
-        if (i >= n)
-            i = 2 * (n - 1) - i;
-        return i;
-    }
+    int Mirrored(int x, int y) const { return At(Mirror(x, width), Mirror(y, height)); }
 };
 
 // The mean of the count x n window of each pixel: rows y - count/2 ... for odd counts, y -
@@ -130,27 +114,6 @@ Image SceneImage(int width, int height, PixelMode mode)
     return out;
 }
 
-// Writes one output for looking at, under ${LC_BUILD_DIR}/test-output.
-void KeepForLooking(const std::string& name, const Image& image)
-{
-    const char* build = std::getenv("LC_BUILD_DIR");
-    if (!build)
-        return;
-    const std::filesystem::path folder = std::filesystem::path(build) / "test-output";
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    lc::IgnoreCode(lc::image::WriteImageFile((folder / (name + ".png")).string(), image),
-                   "only for looking at");
-}
-
-RunOptions Colours(const uint8_t fg[3], const uint8_t bg[3])
-{
-    RunOptions options;
-    std::copy(fg, fg + 3, options.foreground);
-    std::copy(bg, bg + 3, options.background);
-    return options;
-}
-
 constexpr uint8_t kForeground[3] = {200, 30, 60};
 constexpr uint8_t kBackground[3] = {20, 180, 90};
 
@@ -162,17 +125,6 @@ std::vector<std::string> Keys(const char* a, int va, const char* b, int vb,
     if (c)
         keys.push_back(std::string(c) + "=" + std::to_string(vc));
     return keys;
-}
-
-void ExpectSameImage(const Image& got, const Image& want)
-{
-    ASSERT_EQ(got.width, want.width);
-    ASSERT_EQ(got.height, want.height);
-    ASSERT_EQ(got.pixels.size(), want.pixels.size());
-    for (size_t i = 0; i < want.pixels.size(); ++i)
-        ASSERT_EQ(int(got.pixels[i]), int(want.pixels[i]))
-            << "byte " << i << " (pixel " << i / want.planes % want.width << ","
-            << i / want.planes / want.width << ")";
 }
 
 EffectRun RunOk(const std::string& effect, const Image& input,
@@ -248,7 +200,7 @@ TEST(Lindamu, MatchesThePlainModel)
         SCOPED_TRACE(c.what);
         const Image input = SceneImage(29, 23, c.mode);
         const EffectRun run = RunOk("lindamu", input, c.settings.AsKeys());
-        ExpectSameImage(run.output, ModelLindamu(input, c.settings));
+        EXPECT_SAME_IMAGE(run.output, ModelLindamu(input, c.settings));
     }
 }
 
@@ -347,8 +299,8 @@ TEST(Rindovel, MatchesThePlainModel)
         SCOPED_TRACE(c.what);
         const Image input = SceneImage(52, 30, c.mode);
         const EffectRun run =
-            RunOk("rindovel", input, c.settings.AsKeys(), Colours(kForeground, kBackground));
-        ExpectSameImage(run.output, ModelRindovel(input, c.settings, kForeground, kBackground));
+            RunOk("rindovel", input, c.settings.AsKeys(), WithColours(kForeground, kBackground));
+        EXPECT_SAME_IMAGE(run.output, ModelRindovel(input, c.settings, kForeground, kBackground));
     }
 }
 
@@ -359,7 +311,7 @@ TEST(Rindovel, UniformAreasAreBlank)
     EXPECT_EQ(run.output.pixels, std::vector<uint8_t>(grey.pixels.size(), 255));
     const Image rgb = SolidImage(30, 28, PixelMode::Rgb, 77);
     run = RunOk("rindovel", rgb, RindovelSettings{5, 50}.AsKeys(),
-                Colours(kForeground, kBackground));
+                WithColours(kForeground, kBackground));
     for (size_t i = 0; i < run.output.pixels.size(); ++i)
         ASSERT_EQ(run.output.pixels[i], kBackground[i % 3]) << i;
 }
@@ -372,7 +324,7 @@ TEST(Rindovel, RefusesSmallSelectionsAndEqualColours)
     run = RunOk("rindovel", MakeImage(26, 26, PixelMode::Grey), {});
     const uint8_t same[3] = {9, 9, 9};
     const Image input = MakeImage(30, 30, PixelMode::Rgb);
-    run = RunEffect("rindovel", input, {}, Colours(same, same));
+    run = RunEffect("rindovel", input, {}, WithColours(same, same));
     ASSERT_EQ(run.hostError, lc::kNoErr) << run.error;
     EXPECT_EQ(run.result, 1);
     EXPECT_EQ(run.output.pixels, input.pixels);
@@ -445,8 +397,8 @@ TEST(Kalvuro, MatchesThePlainModel)
         const Image want = ModelKalvuro(input, c.settings, kBackground);
         CrtSrand(c.seed);
         const EffectRun run =
-            RunOk("kalvuro", input, c.settings.AsKeys(), Colours(kForeground, kBackground));
-        ExpectSameImage(run.output, want);
+            RunOk("kalvuro", input, c.settings.AsKeys(), WithColours(kForeground, kBackground));
+        EXPECT_SAME_IMAGE(run.output, want);
     }
 }
 
@@ -455,11 +407,11 @@ TEST(Kalvuro, EdgeSettings)
     const Image input = SceneImage(30, 20, PixelMode::Rgb);
     // No noise and no glow: the mask is 0 and the image passes unchanged.
     EffectRun run = RunOk("kalvuro", input, KalvuroSettings{0, 0, 10}.AsKeys(),
-                          Colours(kForeground, kBackground));
+                          WithColours(kForeground, kBackground));
     EXPECT_EQ(run.output.pixels, input.pixels);
     // Clear 0 without noise: the mask is 255 and every pixel is the background colour.
     run = RunOk("kalvuro", input, KalvuroSettings{0, 7, 0}.AsKeys(),
-                Colours(kForeground, kBackground));
+                WithColours(kForeground, kBackground));
     for (size_t i = 0; i < run.output.pixels.size(); ++i)
         ASSERT_EQ(run.output.pixels[i], kBackground[i % 3]) << i;
     // A grey image glows toward white.
@@ -594,8 +546,8 @@ TEST(Febrast, MatchesThePlainModel)
         SCOPED_TRACE(c.what);
         const Image input = SceneImage(53, 37, c.mode);
         const EffectRun run = RunOk("febrast", input, c.settings.AsKeys(),
-                                    WithGlowColour(Colours(kForeground, kBackground), c.glow));
-        ExpectSameImage(run.output,
+                                    WithGlowColour(WithColours(kForeground, kBackground), c.glow));
+        EXPECT_SAME_IMAGE(run.output,
                         ModelFebrast(input, c.settings, c.glow, kForeground, kBackground));
     }
 }
@@ -604,7 +556,7 @@ TEST(Febrast, BrightnessZeroGivesTheForegroundEverywhere)
 {
     const Image input = SceneImage(40, 30, PixelMode::Rgb);
     const EffectRun run = RunOk("febrast", input, FebrastSettings{7, 0}.AsKeys(),
-                                WithGlowColour(Colours(kForeground, kBackground), kOrangeGlow));
+                                WithGlowColour(WithColours(kForeground, kBackground), kOrangeGlow));
     for (size_t i = 0; i < run.output.pixels.size(); ++i)
         ASSERT_EQ(run.output.pixels[i], kForeground[i % 3]) << i;
 }
@@ -614,7 +566,7 @@ TEST(Febrast, RecordsAndReplaysTheGlowColour)
     const Image input = SceneImage(30, 30, PixelMode::Rgb);
     const EffectRun recorded =
         RunOk("febrast", input, FebrastSettings{-3, 20}.AsKeys(),
-              WithGlowColour(Colours(kForeground, kBackground), kOrangeGlow));
+              WithGlowColour(WithColours(kForeground, kBackground), kOrangeGlow));
     ASSERT_TRUE(recorded.run.hasRecorded);
     const lc::filterhost::DescItem* colour =
         recorded.run.recorded.Find(lc::filter::FourCc("Clr "));
@@ -625,7 +577,7 @@ TEST(Febrast, RecordsAndReplaysTheGlowColour)
     ASSERT_NE(red, nullptr);
     EXPECT_DOUBLE_EQ(red->number, 65535 / 256.0);
 
-    RunOptions replay = Colours(kForeground, kBackground);
+    RunOptions replay = WithColours(kForeground, kBackground);
     replay.hasPlayback = true;
     replay.playback = recorded.run.recorded;
     const EffectRun replayed = RunOk("febrast", input, {}, replay);
@@ -633,7 +585,7 @@ TEST(Febrast, RecordsAndReplaysTheGlowColour)
 
     // Only the colour played back: the sliders keep their stored values and the run succeeds.
     const EffectRun colourOnly =
-        RunOk("febrast", input, {}, WithGlowColour(Colours(kForeground, kBackground), kBlueGlow));
+        RunOk("febrast", input, {}, WithGlowColour(WithColours(kForeground, kBackground), kBlueGlow));
     EXPECT_EQ(colourOnly.output.pixels,
               ModelFebrast(input, FebrastSettings{}, kBlueGlow, kForeground, kBackground).pixels);
 }
@@ -754,8 +706,8 @@ TEST(Dovanit, MatchesThePlainModel)
         SCOPED_TRACE(c.what);
         const Image input = SceneImage(41, 30, c.mode);
         const EffectRun run =
-            RunOk("dovanit", input, c.settings.AsKeys(), Colours(kForeground, kBackground));
-        ExpectSameImage(run.output, ModelDovanit(input, c.settings, kForeground, kBackground));
+            RunOk("dovanit", input, c.settings.AsKeys(), WithColours(kForeground, kBackground));
+        EXPECT_SAME_IMAGE(run.output, ModelDovanit(input, c.settings, kForeground, kBackground));
     }
 }
 
@@ -861,8 +813,8 @@ TEST(Demuvik, MatchesThePlainModel)
         SCOPED_TRACE(c.what);
         const Image input = SceneImage(37, 29, c.mode);
         const EffectRun run =
-            RunOk("demuvik", input, c.settings.AsKeys(), Colours(kForeground, kBackground));
-        ExpectSameImage(run.output, ModelDemuvik(input, c.settings, kForeground, kBackground));
+            RunOk("demuvik", input, c.settings.AsKeys(), WithColours(kForeground, kBackground));
+        EXPECT_SAME_IMAGE(run.output, ModelDemuvik(input, c.settings, kForeground, kBackground));
     }
 }
 
@@ -884,12 +836,12 @@ TEST(Demuvik, UnknownLightKeyMeansTheTop)
 {
     const Image input = SceneImage(24, 20, PixelMode::Rgb);
     const EffectRun top = RunOk("demuvik", input, DemuvikSettings{20, 4, 2}.AsKeys(),
-                                Colours(kForeground, kBackground));
+                                WithColours(kForeground, kBackground));
     ASSERT_TRUE(top.run.hasRecorded);
     const lc::filterhost::DescItem* light = top.run.recorded.Find(lc::filter::FourCc("LghP"));
     ASSERT_NE(light, nullptr);
     EXPECT_EQ(light->enumValue, lc::filter::FourCc("LPTp"));
-    RunOptions options = Colours(kForeground, kBackground);
+    RunOptions options = WithColours(kForeground, kBackground);
     options.hasPlayback = true;
     options.playback = top.run.recorded;
     options.playback.Put(lc::filterhost::DescItem::MakeEnumerated(
@@ -960,7 +912,7 @@ TEST(Wasolin, MatchesThePlainModel)
         SCOPED_TRACE(c.what);
         const Image input = SceneImage(43, 31, c.mode);
         const EffectRun run = RunOk("wasolin", input, c.settings.AsKeys());
-        ExpectSameImage(run.output, ModelWasolin(input, c.settings));
+        EXPECT_SAME_IMAGE(run.output, ModelWasolin(input, c.settings));
     }
 }
 
@@ -1046,7 +998,7 @@ TEST(Nuderak, MatchesThePlainModel)
         SCOPED_TRACE(c.what);
         const Image input = SceneImage(39, 33, c.mode);
         const EffectRun run = RunOk("nuderak", input, c.settings.AsKeys());
-        ExpectSameImage(run.output, ModelNuderak(input, c.settings));
+        EXPECT_SAME_IMAGE(run.output, ModelNuderak(input, c.settings));
     }
 }
 
@@ -1071,20 +1023,6 @@ TEST(Nuderak, EdgeSettings)
 
 // ---- all of the group ------------------------------------------------------------------------
 
-Image Crop(const Image& in, int left, int top, int right, int bottom)
-{
-    Image out;
-    out.width = right - left;
-    out.height = bottom - top;
-    out.planes = in.planes;
-    out.mode = in.mode;
-    for (int y = top; y < bottom; ++y)
-        out.pixels.insert(out.pixels.end(),
-                          in.pixels.begin() + (static_cast<size_t>(y) * in.width + left) * in.planes,
-                          in.pixels.begin() + (static_cast<size_t>(y) * in.width + right) * in.planes);
-    return out;
-}
-
 struct SelectionCase {
     const char* effect;
     Image (*model)(const Image&);
@@ -1105,13 +1043,13 @@ TEST(LightEffects, FilterOnlyTheSelection)
     // Every position, ramp and offset table is taken from the selection, so the selected part
     // comes out as the whole effect over the cropped image, and nothing outside it changes.
     const Image input = SceneImage(48, 40, PixelMode::Rgb);
-    RunOptions options = Colours(kForeground, kBackground);
+    RunOptions options = WithColours(kForeground, kBackground);
     options.hasSelection = true;
     options.selection.top = 5;
     options.selection.left = 7;
     options.selection.bottom = 36;
     options.selection.right = 40;
-    const Image crop = Crop(input, 7, 5, 40, 36);
+    const Image crop = CropImage(input, 7, 5, 33, 31);
     for (const SelectionCase& c : kSelectionCases) {
         SCOPED_TRACE(c.effect);
         const EffectRun run = RunOk(c.effect, input, {}, options);
@@ -1150,7 +1088,7 @@ TEST(LightEffects, PlayedBackValuesArePinnedToTheirRanges)
         {"nuderak", {"HghS=21", "Dtl =0", "Smth=99"}, {"HghS=20", "Dtl =1", "Smth=15"}},
     };
     const Image input = SceneImage(50, 50, PixelMode::Rgb);
-    const RunOptions options = Colours(kForeground, kBackground);
+    const RunOptions options = WithColours(kForeground, kBackground);
     for (const PinCase& c : cases) {
         SCOPED_TRACE(c.effect);
         CrtSrand(5);
@@ -1178,7 +1116,7 @@ TEST(LightEffects, GreyAndRgbRunsKeepTheirSize)
         for (PixelMode mode : {PixelMode::Grey, PixelMode::Rgb}) {
             SCOPED_TRACE(testing::Message() << effect << (mode == PixelMode::Rgb ? " RGB" : " grey"));
             const Image input = MakeImage(64, 48, mode);
-            const EffectRun run = RunOk(effect, input, {}, Colours(kForeground, kBackground));
+            const EffectRun run = RunOk(effect, input, {}, WithColours(kForeground, kBackground));
             EXPECT_EQ(run.output.width, 64);
             EXPECT_EQ(run.output.height, 48);
             EXPECT_EQ(run.output.planes, input.planes);
@@ -1194,7 +1132,7 @@ TEST(LightEffects, EveryFailedAllocationIsCleanedUp)
     const char* const effects[] = {"lindamu", "rindovel", "kalvuro", "febrast",
                                    "dovanit", "demuvik", "wasolin", "nuderak"};
     const Image input = SceneImage(30, 28, PixelMode::Rgb);
-    const RunOptions options = Colours(kForeground, kBackground);
+    const RunOptions options = WithColours(kForeground, kBackground);
     for (const char* effect : effects) {
         SCOPED_TRACE(effect);
         CrtSrand(3);
@@ -1245,7 +1183,7 @@ TEST(LightEffects, ProgressCountsEveryPassAndAnAbortStops)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.effect << " planes " << int(c.mode));
         const Image input = SceneImage(30, rows, c.mode);
-        EffectRun run = RunOk(c.effect, input, {}, Colours(kForeground, kBackground));
+        EffectRun run = RunOk(c.effect, input, {}, WithColours(kForeground, kBackground));
         const auto& progress = lc::filterhost::CurrentHostRecord().progress;
         ASSERT_FALSE(progress.empty());
         for (const lc::filterhost::ProgressCall& call : progress)
@@ -1253,7 +1191,7 @@ TEST(LightEffects, ProgressCountsEveryPassAndAnAbortStops)
         EXPECT_EQ(progress.back().done, c.lastShown);
 
         lc::filterhost::CurrentHostScript().abortAfter = 3;
-        run = RunEffect(c.effect, input, {}, Colours(kForeground, kBackground));
+        run = RunEffect(c.effect, input, {}, WithColours(kForeground, kBackground));
         lc::filterhost::ResetHostScript();
         ASSERT_EQ(run.hostError, lc::kNoErr) << run.error;
         EXPECT_EQ(run.result, 1);
@@ -1281,12 +1219,10 @@ TEST(LightEffects, WritesPicturesForLooking)
     for (const Look& look : looks) {
         SCOPED_TRACE(look.effect);
         const EffectRun run =
-            RunOk(look.effect, scene, look.settings, Colours(kForeground, kBackground));
+            RunOk(look.effect, scene, look.settings, WithColours(kForeground, kBackground));
         ASSERT_EQ(run.output.pixels.size(), scene.pixels.size());
         KeepForLooking(look.effect, run.output);
     }
 }
 
 }  // namespace
-
-#endif  // LC_HAVE_FILTERHOST_TESTING

@@ -3,75 +3,27 @@
 // fixed by the settings (flat images, neutral and extreme values) it is checked exactly; the
 // ripped sheet is also checked pixel for pixel against a plain model written from its rules,
 // and every random effect must replay from a seed and change under another.
-#ifdef LC_HAVE_FILTERHOST_TESTING
+#include "filters/effects/tests/EffectTestSupport.h"
 #include "filters/shell/Displacement.h"
 #include "filters/shell/PixelRoutines.h"
+#include "platform/crt/Rand.h"
 #include "platform/filterhost/Descriptor.h"
 #include "platform/filterhost/HostSuites.h"
 #include "platform/filterhost/HostTestSupport.h"
-#include "platform/image/ImageFile.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
-using lc::filterhost::RunOptions;
-using lc::filterhost::testing::EffectRun;
-using lc::filterhost::testing::MakeImage;
-using lc::filterhost::testing::RunEffect;
-using lc::filterhost::testing::SolidImage;
-using lc::image::Image;
-using lc::image::PixelMode;
-
-// ---- the shared generator -------------------------------------------------------------------------
-
-// The filters draw from the C run-time library's one generator. This program opens that shared
-// library itself and keeps it loaded, so a seed set here is the one the filters draw from, and a
-// model can draw the same numbers after seeding it again.
-struct Generator {
-    void (*seed)(unsigned) = nullptr;
-    int (*next)() = nullptr;
-};
-
-const Generator& Crt()
-{
-    static const Generator generator = [] {
-        Generator g;
-        const char* build = std::getenv("LC_BUILD_DIR");
-        const std::string path = std::string(build ? build : ".") + "/lib/libplatform_crt.so";
-        if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL)) {
-            g.seed = reinterpret_cast<void (*)(unsigned)>(dlsym(handle, "_Z8CrtSrandj"));
-            g.next = reinterpret_cast<int (*)()>(dlsym(handle, "_Z7CrtRandv"));
-        }
-        return g;
-    }();
-    return generator;
-}
-
-void Seed(unsigned seed)
-{
-    ASSERT_NE(Crt().seed, nullptr) << "the C run-time library did not open";
-    Crt().seed(seed);
-}
-
-int Draw() { return Crt().next ? Crt().next() : 0; }
+using namespace lc::effects::testing;
 
 // ---- images -------------------------------------------------------------------------------------
-
-uint8_t At(const Image& image, int x, int y, int plane = 0)
-{
-    return image.pixels[(static_cast<size_t>(y) * image.width + x) * image.planes + plane];
-}
 
 // A soft disc on a diagonal ramp with a hard-edged dark bar, different in every plane.
 Image Picture(int width, int height, PixelMode mode)
@@ -109,61 +61,12 @@ Image Halves(int width, int height, PixelMode mode)
     return image;
 }
 
-void SaveForViewing(const std::string& name, const Image& image)
-{
-    const char* build = std::getenv("LC_BUILD_DIR");
-    if (!build)
-        return;
-    const std::filesystem::path folder = std::filesystem::path(build) / "test-output";
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    EXPECT_EQ(lc::image::WriteImageFile((folder / (name + ".png")).string(), image), lc::kNoErr);
-}
-
-RunOptions Colours(const uint8_t fg[3], const uint8_t bg[3])
-{
-    RunOptions options;
-    std::copy(fg, fg + 3, options.foreground);
-    std::copy(bg, bg + 3, options.background);
-    return options;
-}
-
 EffectRun SeededRun(const std::string& name, const Image& image,
                     const std::vector<std::string>& keys, unsigned seed,
                     const RunOptions& options = {})
 {
-    Seed(seed);
+    CrtSrand(seed);
     return RunEffect(name, image, keys, options);
-}
-
-void ExpectRunOk(const EffectRun& run)
-{
-    EXPECT_EQ(run.hostError, lc::kNoErr) << run.error;
-    EXPECT_EQ(run.result, 0);
-}
-
-// Every byte of `image` equals `value`, or every pixel the colour `rgb`.
-bool IsFlat(const Image& image, uint8_t value)
-{
-    return std::all_of(image.pixels.begin(), image.pixels.end(),
-                       [value](uint8_t b) { return b == value; });
-}
-
-bool IsColour(const Image& image, const uint8_t rgb[3])
-{
-    for (size_t i = 0; i < image.pixels.size(); ++i)
-        if (image.pixels[i] != rgb[i % 3])
-            return false;
-    return true;
-}
-
-int Mirror(int v, int n)
-{
-    if (v < 0)
-        v = -v;
-    if (v >= n)
-        v = 2 * (n - 1) - v;
-    return v;
 }
 
 // ---- ripped sheet ---------------------------------------------------------------------------------
@@ -221,7 +124,7 @@ Image ModelVirmala(const Image& in, const VirmalaSettings& s, const uint8_t fg[3
     for (int y = 0; y < h; ++y) {
         std::vector<int> noise(static_cast<size_t>(w) * planes);
         for (int& v : noise)
-            v = Draw() / 128;
+            v = CrtRand() / 128;
         for (int x = 0; x < w; ++x) {
             int& b = level[static_cast<size_t>(y) * w + x];
             const int mixed = (noise[x] * (255 - b) + b * b) / 255;
@@ -275,9 +178,9 @@ TEST(RippedSheet, EqualsTheModelForGreyAndRgb)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Image in = Picture(40, 31, c.mode);
-        const EffectRun run = SeededRun("virmala", in, c.settings.Keys(), 7, Colours(kInk, kPaper));
-        ExpectRunOk(run);
-        Seed(7);
+        const EffectRun run = SeededRun("virmala", in, c.settings.Keys(), 7, WithColours(kInk, kPaper));
+        EXPECT_RAN(run);
+        CrtSrand(7);
         const Image model = ModelVirmala(in, c.settings, kInk, kPaper);
         ASSERT_EQ(run.output.pixels.size(), model.pixels.size());
         size_t differ = 0;
@@ -290,18 +193,20 @@ TEST(RippedSheet, EqualsTheModelForGreyAndRgb)
 TEST(RippedSheet, SettledResults)
 {
     // Balance 0 puts every pixel on the light side; a white image is light at any balance.
-    EXPECT_TRUE(IsFlat(RunEffect("virmala", Picture(30, 20, PixelMode::Grey), {"ImgB=0"}).output, 255));
-    EXPECT_TRUE(IsColour(
-        RunEffect("virmala", Picture(30, 20, PixelMode::Rgb), {"ImgB=0"}, Colours(kInk, kPaper)).output,
-        kPaper));
-    EXPECT_TRUE(IsFlat(
+    EXPECT_TRUE(
+        AllBytesAre(RunEffect("virmala", Picture(30, 20, PixelMode::Grey), {"ImgB=0"}).output, 255));
+    EXPECT_TRUE(IsSolid(RunEffect("virmala", Picture(30, 20, PixelMode::Rgb), {"ImgB=0"},
+                                  WithColours(kInk, kPaper))
+                            .output,
+                        {kPaper[0], kPaper[1], kPaper[2]}));
+    EXPECT_TRUE(AllBytesAre(
         RunEffect("virmala", SolidImage(30, 20, PixelMode::Grey, 255), {"ImgB=50", "Smth=1"}).output,
         255));
 
     // Without blur the light half stays pure white; the dark half only carries faint noise.
     const EffectRun halves =
         SeededRun("virmala", Halves(30, 20, PixelMode::Grey), {"Smth=15", "Cntr=1"}, 3);
-    ExpectRunOk(halves);
+    EXPECT_RAN(halves);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 30; ++x) {
             if (x > 15) {
@@ -315,23 +220,23 @@ TEST(RippedSheet, SettledResults)
 TEST(RippedSheet, EqualColoursAreRefused)
 {
     const EffectRun run = RunEffect("virmala", Picture(30, 20, PixelMode::Rgb), {},
-                                    Colours(kInk, kInk));
+                                    WithColours(kInk, kInk));
     EXPECT_NE(run.result, 0);
 }
 
 TEST(RippedSheet, SeedsReplay)
 {
     const Image in = Picture(64, 48, PixelMode::Rgb);
-    const EffectRun a = SeededRun("virmala", in, {"Smth=4"}, 11, Colours(kInk, kPaper));
-    const EffectRun b = SeededRun("virmala", in, {"Smth=4"}, 11, Colours(kInk, kPaper));
-    const EffectRun c = SeededRun("virmala", in, {"Smth=4"}, 12, Colours(kInk, kPaper));
-    ExpectRunOk(a);
+    const EffectRun a = SeededRun("virmala", in, {"Smth=4"}, 11, WithColours(kInk, kPaper));
+    const EffectRun b = SeededRun("virmala", in, {"Smth=4"}, 11, WithColours(kInk, kPaper));
+    const EffectRun c = SeededRun("virmala", in, {"Smth=4"}, 12, WithColours(kInk, kPaper));
+    EXPECT_RAN(a);
     EXPECT_EQ(a.output.pixels, b.output.pixels);
     EXPECT_NE(a.output.pixels, c.output.pixels);
     EXPECT_EQ(a.output.width, 64);
     EXPECT_EQ(a.output.height, 48);
-    SaveForViewing("virmala", SeededRun("virmala", Picture(160, 120, PixelMode::Rgb), {}, 1,
-                                        Colours(kInk, kPaper)).output);
+    KeepForLooking("virmala", SeededRun("virmala", Picture(160, 120, PixelMode::Rgb), {}, 1,
+                                        WithColours(kInk, kPaper)).output);
 }
 
 // ---- ink streaks ----------------------------------------------------------------------------------
@@ -360,7 +265,7 @@ Image ModelStraightStreaks(const Image& in, const StreakSettings& s, const uint8
     std::vector<int> noise(static_cast<size_t>(w) * h);
     for (int y = 0; y < h + rows / 2; ++y)
         for (int x = 0; x < w; ++x) {
-            const int v = Draw() / 128;
+            const int v = CrtRand() / 128;
             if (y < h)
                 noise[static_cast<size_t>(y) * w + x] = v;
         }
@@ -424,9 +329,9 @@ TEST(InkStreaks, StraightWindowsEqualTheModel)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Image in = Picture(37, 29, c.mode);
-        const EffectRun run = SeededRun("tundelo", in, c.settings.Keys(), 5, Colours(kInk, kPaper));
-        ExpectRunOk(run);
-        Seed(5);
+        const EffectRun run = SeededRun("tundelo", in, c.settings.Keys(), 5, WithColours(kInk, kPaper));
+        EXPECT_RAN(run);
+        CrtSrand(5);
         EXPECT_EQ(CountDifferences(run.output, ModelStraightStreaks(in, c.settings, kInk, kPaper)),
                   0u);
     }
@@ -436,7 +341,8 @@ TEST(InkStreaks, BalanceSetsTheShareOfInk)
 {
     const auto inkShare = [](int balance, const Image& in) {
         const EffectRun run = SeededRun("tundelo", in, {"LgDr=" + std::to_string(balance)}, 9);
-        ExpectRunOk(run);
+        EXPECT_EQ(run.hostError, lc::kNoErr) << run.error;
+        EXPECT_EQ(run.result, 0);
         const auto ink = std::count(run.output.pixels.begin(), run.output.pixels.end(), 0);
         EXPECT_EQ(ink + std::count(run.output.pixels.begin(), run.output.pixels.end(), 255),
                   static_cast<long>(run.output.pixels.size()));
@@ -452,17 +358,17 @@ TEST(InkStreaks, BalanceSetsTheShareOfInk)
 TEST(InkStreaks, UnknownDirectionIsTheRightDiagonal)
 {
     const Image in = Picture(40, 30, PixelMode::Rgb);
-    RunOptions unknown = Colours(kInk, kPaper);
+    RunOptions unknown = WithColours(kInk, kPaper);
     unknown.hasPlayback = true;
     unknown.playback.Put(lc::filterhost::DescItem::MakeEnumerated(
         lc::filter::FourCc("SDir"), lc::filter::FourCc("StrD"), lc::filter::FourCc("Bogs")));
     const EffectRun odd = SeededRun("tundelo", in, {"StrL=9", "LgDr=40"}, 21, unknown);
     const EffectRun right =
-        SeededRun("tundelo", in, {"StrL=9", "LgDr=40", "SDir=SDRD"}, 21, Colours(kInk, kPaper));
+        SeededRun("tundelo", in, {"StrL=9", "LgDr=40", "SDir=SDRD"}, 21, WithColours(kInk, kPaper));
     const EffectRun left =
-        SeededRun("tundelo", in, {"StrL=9", "LgDr=40", "SDir=SDLD"}, 21, Colours(kInk, kPaper));
-    ExpectRunOk(odd);
-    ExpectRunOk(left);
+        SeededRun("tundelo", in, {"StrL=9", "LgDr=40", "SDir=SDLD"}, 21, WithColours(kInk, kPaper));
+    EXPECT_RAN(odd);
+    EXPECT_RAN(left);
     EXPECT_EQ(odd.output.pixels, right.output.pixels);
     EXPECT_NE(left.output.pixels, right.output.pixels);
 }
@@ -473,10 +379,10 @@ TEST(InkStreaks, SeedsReplayInEveryDirection)
         SCOPED_TRACE(direction);
         const StreakSettings settings{11, direction, 50};
         const Image in = Picture(48, 36, PixelMode::Rgb);
-        const EffectRun a = SeededRun("tundelo", in, settings.Keys(), 2, Colours(kInk, kPaper));
-        const EffectRun b = SeededRun("tundelo", in, settings.Keys(), 2, Colours(kInk, kPaper));
-        const EffectRun c = SeededRun("tundelo", in, settings.Keys(), 3, Colours(kInk, kPaper));
-        ExpectRunOk(a);
+        const EffectRun a = SeededRun("tundelo", in, settings.Keys(), 2, WithColours(kInk, kPaper));
+        const EffectRun b = SeededRun("tundelo", in, settings.Keys(), 2, WithColours(kInk, kPaper));
+        const EffectRun c = SeededRun("tundelo", in, settings.Keys(), 3, WithColours(kInk, kPaper));
+        EXPECT_RAN(a);
         EXPECT_EQ(a.output.width, 48);
         EXPECT_EQ(a.output.height, 36);
         EXPECT_EQ(a.output.pixels, b.output.pixels);
@@ -485,8 +391,8 @@ TEST(InkStreaks, SeedsReplayInEveryDirection)
             ASSERT_TRUE(std::equal(kInk, kInk + 3, &a.output.pixels[i]) ||
                         std::equal(kPaper, kPaper + 3, &a.output.pixels[i]));
     }
-    SaveForViewing("tundelo", SeededRun("tundelo", Picture(160, 120, PixelMode::Rgb), {}, 1,
-                                        Colours(kInk, kPaper)).output);
+    KeepForLooking("tundelo", SeededRun("tundelo", Picture(160, 120, PixelMode::Rgb), {}, 1,
+                                        WithColours(kInk, kPaper)).output);
 }
 
 // ---- airbrush streaks -------------------------------------------------------------------------------
@@ -586,8 +492,8 @@ TEST(AirbrushStreaks, EqualsTheModelInEveryDirection)
         SCOPED_TRACE(c.what);
         const Image in = Picture(45, 33, c.mode);
         const EffectRun run = SeededRun("jorvasil", in, c.settings.Keys(), 4);
-        ExpectRunOk(run);
-        Seed(4);
+        EXPECT_RAN(run);
+        CrtSrand(4);
         EXPECT_EQ(CountDifferences(run.output, ModelSprayStreaks(in, c.settings)), 0u);
     }
 }
@@ -595,13 +501,13 @@ TEST(AirbrushStreaks, EqualsTheModelInEveryDirection)
 TEST(AirbrushStreaks, SettledResults)
 {
     // A flat image stays flat whatever the offsets.
-    EXPECT_TRUE(IsFlat(RunEffect("jorvasil", SolidImage(40, 30, PixelMode::Rgb, 77),
+    EXPECT_TRUE(AllBytesAre(RunEffect("jorvasil", SolidImage(40, 30, PixelMode::Rgb, 77),
                                  {"SprR=25", "StrL=20"}).output,
                        77));
     // The narrowest spray still moves pixels, but never further than 4 pixels.
     const Image in = MakeImage(40, 30, PixelMode::Grey);
     const EffectRun run = SeededRun("jorvasil", in, {"SprR=0", "StrL=0", "SDir=SDHz"}, 8);
-    ExpectRunOk(run);
+    EXPECT_RAN(run);
     EXPECT_NE(run.output.pixels, in.pixels);
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x) {
@@ -623,7 +529,7 @@ TEST(AirbrushStreaks, UnknownDirectionIsTheRightDiagonal)
     const EffectRun odd = SeededRun("jorvasil", in, {"StrL=9", "SprR=10"}, 21, unknown);
     const EffectRun right = SeededRun("jorvasil", in, {"StrL=9", "SprR=10", "SDir=SDRD"}, 21);
     const EffectRun left = SeededRun("jorvasil", in, {"StrL=9", "SprR=10", "SDir=SDLD"}, 21);
-    ExpectRunOk(odd);
+    EXPECT_RAN(odd);
     EXPECT_EQ(odd.output.pixels, right.output.pixels);
     EXPECT_NE(left.output.pixels, right.output.pixels);
 }
@@ -634,12 +540,12 @@ TEST(AirbrushStreaks, SeedsReplay)
     const EffectRun a = SeededRun("jorvasil", in, {}, 2);
     const EffectRun b = SeededRun("jorvasil", in, {}, 2);
     const EffectRun c = SeededRun("jorvasil", in, {}, 3);
-    ExpectRunOk(a);
+    EXPECT_RAN(a);
     EXPECT_EQ(a.output.width, 48);
     EXPECT_EQ(a.output.height, 36);
     EXPECT_EQ(a.output.pixels, b.output.pixels);
     EXPECT_NE(a.output.pixels, c.output.pixels);
-    SaveForViewing("jorvasil", SeededRun("jorvasil", Picture(160, 120, PixelMode::Rgb), {}, 1).output);
+    KeepForLooking("jorvasil", SeededRun("jorvasil", Picture(160, 120, PixelMode::Rgb), {}, 1).output);
 }
 
 // ---- speckled film ----------------------------------------------------------------------------------
@@ -677,7 +583,7 @@ Image ModelSpeckledFilm(const Image& in, double dark, double light, double image
     for (int y = 0; y < h; ++y) {
         std::vector<int> noise(static_cast<size_t>(w));
         for (int& n : noise)
-            n = Draw() / 128;
+            n = CrtRand() / 128;
         uint8_t* row = &out.pixels[static_cast<size_t>(y) * w * planes];
         if (planes == 3)
             lc::shell::RgbToHsvRow(row, w);
@@ -712,8 +618,8 @@ TEST(SpeckledFilm, EqualsTheModel)
         SCOPED_TRACE(c.what);
         const Image in = Picture(41, 27, c.mode);
         const EffectRun run = SeededRun("sontavel", in, c.settings.Keys(), 6);
-        ExpectRunOk(run);
-        Seed(6);
+        EXPECT_RAN(run);
+        CrtSrand(6);
         EXPECT_EQ(CountDifferences(run.output, ModelSpeckledFilm(in, c.dark, c.light, c.share, c.scale)),
                   0u);
     }
@@ -746,12 +652,12 @@ TEST(SpeckledFilm, SeedsReplay)
     const EffectRun a = SeededRun("sontavel", in, {}, 2);
     const EffectRun b = SeededRun("sontavel", in, {}, 2);
     const EffectRun c = SeededRun("sontavel", in, {}, 3);
-    ExpectRunOk(a);
+    EXPECT_RAN(a);
     EXPECT_EQ(a.output.width, 48);
     EXPECT_EQ(a.output.height, 36);
     EXPECT_EQ(a.output.pixels, b.output.pixels);
     EXPECT_NE(a.output.pixels, c.output.pixels);
-    SaveForViewing("sontavel", SeededRun("sontavel", Picture(160, 120, PixelMode::Rgb), {"HghA=10"}, 1).output);
+    KeepForLooking("sontavel", SeededRun("sontavel", Picture(160, 120, PixelMode::Rgb), {"HghA=10"}, 1).output);
 }
 
 // ---- film speckle of ten kinds ---------------------------------------------------------------------
@@ -782,7 +688,7 @@ Image ModelPointSpeckle(const Image& in, int kind, int intensity, int contrast,
         uint8_t* row = &out.pixels[y * rowBytes];
         if (kind == 0) {
             for (size_t i = 0; i < rowBytes; ++i) {
-                const int n = Draw() / 128;
+                const int n = CrtRand() / 128;
                 const int offset = static_cast<int>((n - 128) * (intensity * static_cast<double>(0.01f)));
                 row[i] = static_cast<uint8_t>(std::clamp(row[i] + offset, 0, 255));
             }
@@ -790,13 +696,13 @@ Image ModelPointSpeckle(const Image& in, int kind, int intensity, int contrast,
             for (size_t i = 0; i < rowBytes; ++i) {
                 int sum = 0;
                 for (int k = 0; k < 12; ++k)
-                    sum += Draw();
+                    sum += CrtRand();
                 row[i] = static_cast<uint8_t>(
                     std::clamp(row[i] + intensity / 2 * (sum - 196602) / 32767, 0, 255));
             }
         } else {
             for (int x = 0; x < in.width; ++x)
-                if (Draw() < intensity * 327)
+                if (CrtRand() < intensity * 327)
                     std::copy(background, background + planes, row + x * planes);
         }
         if (contrast != 50)
@@ -845,9 +751,9 @@ TEST(FilmSpeckle, RowKindsEqualTheModel)
         const uint8_t* paper = c.mode == PixelMode::Rgb ? kPaper : kGreyPaper;
         const uint8_t* ink = c.mode == PixelMode::Rgb ? kInk : kGreyInk;
         const EffectRun run =
-            SeededRun("talvesk", in, KindKeys(c.kind, c.intensity, c.contrast), 13, Colours(ink, paper));
-        ExpectRunOk(run);
-        Seed(13);
+            SeededRun("talvesk", in, KindKeys(c.kind, c.intensity, c.contrast), 13, WithColours(ink, paper));
+        EXPECT_RAN(run);
+        CrtSrand(13);
         EXPECT_EQ(CountDifferences(run.output,
                                    ModelPointSpeckle(in, c.kind, c.intensity, c.contrast, paper)),
                   0u);
@@ -863,12 +769,12 @@ TEST(FilmSpeckle, NoIntensityLeavesOnlyTheFilters)
         const uint8_t* ink = mode == PixelMode::Rgb ? kInk : kGreyInk;
         for (int kind : {0, 1, 2}) {
             SCOPED_TRACE(kind);
-            EXPECT_EQ(SeededRun("talvesk", in, KindKeys(kind, 0, 50), 1, Colours(ink, paper)).output.pixels,
+            EXPECT_EQ(SeededRun("talvesk", in, KindKeys(kind, 0, 50), 1, WithColours(ink, paper)).output.pixels,
                       in.pixels);
         }
         // Clumped noise of no strength leaves the 5 x 5 median of the image.
         EXPECT_EQ(CountDifferences(
-                      SeededRun("talvesk", in, KindKeys(3, 0, 50), 1, Colours(ink, paper)).output,
+                      SeededRun("talvesk", in, KindKeys(3, 0, 50), 1, WithColours(ink, paper)).output,
                       ModelRank(in, 5, 13)),
                   0u);
     }
@@ -879,8 +785,8 @@ TEST(FilmSpeckle, StipplesDarkPixelsOnly)
     // Intensity 50 puts the dot chance at 32767 / 32768 on black and 0 on white; contrast 0 is
     // neutral for this kind.
     const EffectRun run = SeededRun("talvesk", Halves(40, 30, PixelMode::Rgb), KindKeys(6, 50, 0),
-                                    17, Colours(kInk, kPaper));
-    ExpectRunOk(run);
+                                    17, WithColours(kInk, kPaper));
+    EXPECT_RAN(run);
     int dots = 0;
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x) {
@@ -921,11 +827,11 @@ TEST(FilmSpeckle, StreaksRunTheirWay)
 {
     const Image flat = SolidImage(60, 60, PixelMode::Grey, 128);
     const EffectRun vertical = SeededRun("talvesk", flat, KindKeys(8, 100, 50), 3,
-                                         Colours(kGreyInk, kGreyPaper));
+                                         WithColours(kGreyInk, kGreyPaper));
     const EffectRun horizontal = SeededRun("talvesk", flat, KindKeys(7, 100, 50), 3,
-                                           Colours(kGreyInk, kGreyPaper));
-    ExpectRunOk(vertical);
-    ExpectRunOk(horizontal);
+                                           WithColours(kGreyInk, kGreyPaper));
+    EXPECT_RAN(vertical);
+    EXPECT_RAN(horizontal);
     EXPECT_GT(ColumnToRowSpread(vertical.output), 10.0);
     EXPECT_LT(ColumnToRowSpread(horizontal.output), 0.1);
 }
@@ -939,10 +845,10 @@ TEST(FilmSpeckle, EveryKindReplaysItsSeed)
         for (int kind = 0; kind < 10; ++kind) {
             SCOPED_TRACE(kind);
             const std::vector<std::string> keys = KindKeys(kind, 60, 50);
-            const EffectRun a = SeededRun("talvesk", in, keys, 2, Colours(ink, paper));
-            const EffectRun b = SeededRun("talvesk", in, keys, 2, Colours(ink, paper));
-            const EffectRun c = SeededRun("talvesk", in, keys, 3, Colours(ink, paper));
-            ExpectRunOk(a);
+            const EffectRun a = SeededRun("talvesk", in, keys, 2, WithColours(ink, paper));
+            const EffectRun b = SeededRun("talvesk", in, keys, 2, WithColours(ink, paper));
+            const EffectRun c = SeededRun("talvesk", in, keys, 3, WithColours(ink, paper));
+            EXPECT_RAN(a);
             EXPECT_EQ(a.output.width, 40);
             EXPECT_EQ(a.output.height, 30);
             EXPECT_EQ(a.output.pixels, b.output.pixels);
@@ -952,8 +858,8 @@ TEST(FilmSpeckle, EveryKindReplaysItsSeed)
             EXPECT_NE(a.output.pixels, in.pixels);
         }
     }
-    SaveForViewing("talvesk", SeededRun("talvesk", Picture(160, 120, PixelMode::Rgb),
-                                        KindKeys(8, 60, 50), 1, Colours(kInk, kPaper)).output);
+    KeepForLooking("talvesk", SeededRun("talvesk", Picture(160, 120, PixelMode::Rgb),
+                                        KindKeys(8, 60, 50), 1, WithColours(kInk, kPaper)).output);
 }
 
 // ---- screen pattern ---------------------------------------------------------------------------------
@@ -1068,8 +974,8 @@ TEST(ScreenPattern, EqualsTheModel)
         SCOPED_TRACE(c.what);
         const Image in = Picture(61, 47, c.mode);
         const EffectRun run =
-            RunEffect("pesquin", in, ScreenKeys(c.size, c.type, c.contrast), Colours(kInk, kPaper));
-        ExpectRunOk(run);
+            RunEffect("pesquin", in, ScreenKeys(c.size, c.type, c.contrast), WithColours(kInk, kPaper));
+        EXPECT_RAN(run);
         EXPECT_EQ(CountDifferences(run.output,
                                    ModelScreen(in, c.size, c.type, c.contrast, kInk, kPaper)),
                   0u);
@@ -1088,16 +994,16 @@ TEST(ScreenPattern, PatternsStartWhereTheyShould)
     // Rings: the centre disc is light, the gap around it dark.
     const Image rings = RunEffect("pesquin", white, ScreenKeys(12, 0, 0)).output;
     EXPECT_GT(At(rings, 60, 50), At(rings, 60 + 25, 50));
-    SaveForViewing("pesquin", RunEffect("pesquin", Picture(160, 120, PixelMode::Rgb),
-                                        ScreenKeys(3, 0, 5), Colours(kInk, kPaper)).output);
+    KeepForLooking("pesquin", RunEffect("pesquin", Picture(160, 120, PixelMode::Rgb),
+                                        ScreenKeys(3, 0, 5), WithColours(kInk, kPaper)).output);
 }
 
 TEST(ScreenPattern, GreyIgnoresTheColoursAndRgbRefusesEqualOnes)
 {
     const Image grey = Picture(40, 30, PixelMode::Grey);
-    EXPECT_EQ(RunEffect("pesquin", grey, {}, Colours(kInk, kPaper)).output.pixels,
-              RunEffect("pesquin", grey, {}, Colours(kPaper, kInk)).output.pixels);
-    EXPECT_NE(RunEffect("pesquin", Picture(40, 30, PixelMode::Rgb), {}, Colours(kInk, kInk)).result, 0);
+    EXPECT_EQ(RunEffect("pesquin", grey, {}, WithColours(kInk, kPaper)).output.pixels,
+              RunEffect("pesquin", grey, {}, WithColours(kPaper, kInk)).output.pixels);
+    EXPECT_NE(RunEffect("pesquin", Picture(40, 30, PixelMode::Rgb), {}, WithColours(kInk, kInk)).result, 0);
 }
 
 // ---- cut paper --------------------------------------------------------------------------------------
@@ -1127,7 +1033,7 @@ TEST(CutPaper, TwoLevelsCutTheLightShapes)
             if ((x - 30) * (x - 30) + (y - 25) * (y - 25) < 15 * 15)
                 disc.pixels[static_cast<size_t>(y) * 60 + x] = 200;
     const EffectRun run = RunEffect("pelidra", disc, PaperKeys(2, 2, 2));
-    ExpectRunOk(run);
+    EXPECT_RAN(run);
     EXPECT_EQ(At(run.output, 30, 25), 255);
     EXPECT_EQ(At(run.output, 2, 2), 0);
     EXPECT_EQ(At(run.output, 57, 47), 0);
@@ -1140,7 +1046,7 @@ TEST(CutPaper, SmallOutlinesDisappear)
     // the level below; a hole that small is filled.
     Image speck = SolidImage(40, 30, PixelMode::Grey, 0);
     PaintBox(speck, 10, 10, 13, 13, white);
-    EXPECT_TRUE(IsFlat(RunEffect("pelidra", speck, PaperKeys(2, 3, 2)).output, 0));
+    EXPECT_TRUE(AllBytesAre(RunEffect("pelidra", speck, PaperKeys(2, 3, 2)).output, 0));
     Image hole = SolidImage(40, 30, PixelMode::Grey, 255);
     PaintBox(hole, 10, 10, 13, 13, black);
     const Image filled = RunEffect("pelidra", hole, PaperKeys(2, 3, 2)).output;
@@ -1148,7 +1054,7 @@ TEST(CutPaper, SmallOutlinesDisappear)
         for (int x = 0; x < 40; ++x)
             EXPECT_EQ(At(filled, x, y), 255) << x << "," << y;
     // The coarsest simplicity keeps no outline shorter than 2,049 points.
-    EXPECT_TRUE(IsFlat(RunEffect("pelidra", SolidImage(60, 50, PixelMode::Grey, 255),
+    EXPECT_TRUE(AllBytesAre(RunEffect("pelidra", SolidImage(60, 50, PixelMode::Grey, 255),
                                  PaperKeys(2, 10, 2)).output,
                        0));
 }
@@ -1182,7 +1088,7 @@ TEST(CutPaper, RegionsOfOneLevelKeepTheirOwnColours)
     PaintBox(image, 5, 5, 30, 30, rose);
     PaintBox(image, 40, 5, 65, 30, sky);
     const EffectRun run = RunEffect("pelidra", image, PaperKeys(2, 0, 2));
-    ExpectRunOk(run);
+    EXPECT_RAN(run);
     EXPECT_TRUE(std::equal(rose, rose + 3, &run.output.pixels[(15 * 70 + 15) * 3]));
     EXPECT_TRUE(std::equal(sky, sky + 3, &run.output.pixels[(15 * 70 + 52) * 3]));
     // The ground is one region: its mean also takes in the last rows of the squares, which the
@@ -1199,13 +1105,13 @@ TEST(CutPaper, PicturesRunAndRepeat)
         const Image in = Picture(64, 48, mode);
         const EffectRun a = RunEffect("pelidra", in, {});
         const EffectRun b = RunEffect("pelidra", in, {});
-        ExpectRunOk(a);
+        EXPECT_RAN(a);
         EXPECT_EQ(a.output.width, 64);
         EXPECT_EQ(a.output.height, 48);
         EXPECT_EQ(a.output.pixels, b.output.pixels);
         EXPECT_NE(a.output.pixels, in.pixels);
     }
-    SaveForViewing("pelidra", RunEffect("pelidra", Picture(160, 120, PixelMode::Rgb), {}).output);
+    KeepForLooking("pelidra", RunEffect("pelidra", Picture(160, 120, PixelMode::Rgb), {}).output);
 }
 
 // ---- all of the group ---------------------------------------------------------------------------------
@@ -1225,7 +1131,7 @@ TEST(PatternEffects, RefuseRunsBeyondTheHostsMemory)
 {
     for (const char* name : kGroup) {
         SCOPED_TRACE(name);
-        RunOptions options = Colours(kInk, kPaper);
+        RunOptions options = WithColours(kInk, kPaper);
         options.maxSpace = 500;  // below even the smallest estimate (three RGB rows)
         const EffectRun run = RunEffect(name, Picture(64, 48, PixelMode::Rgb), {}, options);
         EXPECT_EQ(run.result, lc::filter::kFilterErrMemory);
@@ -1242,7 +1148,7 @@ TEST(PatternEffects, ProgressEndsAtItsTotalAndAnAbortStops)
             const uint8_t* ink = mode == PixelMode::Rgb ? kInk : kGreyInk;
             lc::filterhost::ResetHostScript();
             lc::filterhost::ResetHostRecord();
-            ExpectRunOk(RunEffect(name, in, {}, Colours(ink, paper)));
+            EXPECT_RAN(RunEffect(name, in, {}, WithColours(ink, paper)));
             const auto& progress = lc::filterhost::CurrentHostRecord().progress;
             ASSERT_FALSE(progress.empty());
             // The airbrush streaks report at the start of each call, so the last row's unit
@@ -1254,7 +1160,7 @@ TEST(PatternEffects, ProgressEndsAtItsTotalAndAnAbortStops)
             }));
 
             lc::filterhost::CurrentHostScript().abortAfter = 5;
-            const EffectRun stopped = RunEffect(name, in, {}, Colours(ink, paper));
+            const EffectRun stopped = RunEffect(name, in, {}, WithColours(ink, paper));
             lc::filterhost::ResetHostScript();
             EXPECT_EQ(stopped.hostError, lc::kNoErr) << stopped.error;
             EXPECT_EQ(stopped.result, 1);
@@ -1277,15 +1183,15 @@ TEST(PatternEffects, FilterOnlyTheSelectionAsAnImageOfItsOwn)
         for (int y = top; y < bottom; ++y)
             crop.pixels.insert(crop.pixels.end(), &in.pixels[(static_cast<size_t>(y) * 64 + left) * 3],
                                &in.pixels[(static_cast<size_t>(y) * 64 + right) * 3]);
-        RunOptions options = Colours(kInk, kPaper);
+        RunOptions options = WithColours(kInk, kPaper);
         options.hasSelection = true;
         options.selection = lc::filter::FilterRect{static_cast<int16_t>(top), static_cast<int16_t>(left),
                                                    static_cast<int16_t>(bottom),
                                                    static_cast<int16_t>(right)};
         const EffectRun part = SeededRun(name, in, {}, 31, options);
-        const EffectRun whole = SeededRun(name, crop, {}, 31, Colours(kInk, kPaper));
-        ExpectRunOk(part);
-        ExpectRunOk(whole);
+        const EffectRun whole = SeededRun(name, crop, {}, 31, WithColours(kInk, kPaper));
+        EXPECT_RAN(part);
+        EXPECT_RAN(whole);
         for (int y = 0; y < 48; ++y)
             for (int x = 0; x < 64; ++x)
                 for (int p = 0; p < 3; ++p) {
@@ -1317,8 +1223,8 @@ TEST(PatternEffects, RecordTheValuesUsed)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const EffectRun run = RunEffect(c.name, Picture(40, 30, PixelMode::Rgb), c.keys,
-                                        Colours(kInk, kPaper));
-        ExpectRunOk(run);
+                                        WithColours(kInk, kPaper));
+        EXPECT_RAN(run);
         ASSERT_TRUE(run.run.hasRecorded);
         for (const std::string& key : c.keys) {
             const std::string code = key.substr(0, key.find('='));
@@ -1346,5 +1252,3 @@ TEST(ScreenPattern, UnknownTypeIsTheDot)
 }
 
 }  // namespace
-
-#endif  // LC_HAVE_FILTERHOST_TESTING

@@ -2,13 +2,12 @@
 // a plain model of its stages written pixel by pixel: every window stage is computed over the
 // whole image of the previous stage with mirrored edges (the edge pixel not repeated), which is
 // what the row-streaming pipelines must add up to.
-#ifdef LC_HAVE_FILTERHOST_TESTING
+#include "filters/effects/tests/EffectTestSupport.h"
+#include "platform/crt/Rand.h"
 #include "platform/filterhost/HostSuites.h"
 #include "platform/filterhost/HostTestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -23,41 +22,15 @@
 
 namespace {
 
-using lc::filterhost::RunOptions;
-using lc::filterhost::testing::EffectRun;
-using lc::filterhost::testing::RunEffect;
-using lc::filterhost::testing::SolidImage;
-using lc::image::Image;
-using lc::image::PixelMode;
+using namespace lc::effects::testing;
 
 // ---- images -------------------------------------------------------------------------------------
-
-Image Blank(int width, int height, int planes)
-{
-    Image image;
-    image.width = width;
-    image.height = height;
-    image.planes = static_cast<uint16_t>(planes);
-    image.mode = planes == 3 ? PixelMode::Rgb : PixelMode::Grey;
-    image.pixels.assign(static_cast<size_t>(width) * height * planes, 0);
-    return image;
-}
-
-uint8_t& At(Image& image, int x, int y, int plane)
-{
-    return image.pixels[(static_cast<size_t>(y) * image.width + x) * image.planes + plane];
-}
-
-uint8_t At(const Image& image, int x, int y, int plane)
-{
-    return image.pixels[(static_cast<size_t>(y) * image.width + x) * image.planes + plane];
-}
 
 // Soft shapes with edges and a fixed-seed noise on top: rank windows see both flat runs and
 // steps, and ties between equally frequent values.
 Image PaintingImage(int width, int height, PixelMode mode, uint32_t seed)
 {
-    Image image = Blank(width, height, mode == PixelMode::Rgb ? 3 : 1);
+    Image image = BlankImage(width, height, mode == PixelMode::Rgb ? 3 : 1);
     uint32_t state = seed;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
@@ -73,65 +46,18 @@ Image PaintingImage(int width, int height, PixelMode mode, uint32_t seed)
     return image;
 }
 
-int Mirror(int i, int n)
-{
-    if (i < 0)
-        i = -i;
-    if (i >= n)
-        i = 2 * (n - 1) - i;
-    return i;
-}
-
-// Applies f to the values of the rows x cols window of every pixel, plane by plane. The window of
-// (x, y) covers rows y - (rows - 1) / 2 ... y + rows / 2 and columns x - cols / 2 ...
-// x - cols / 2 + cols - 1 (the even windows reach one further down and one further left).
-Image Windowed(const Image& in, int rows, int cols, const std::function<int(std::vector<int>&)>& f)
-{
-    Image out = Blank(in.width, in.height, in.planes);
-    std::vector<int> values;
-    for (int y = 0; y < in.height; ++y)
-        for (int x = 0; x < in.width; ++x)
-            for (int p = 0; p < in.planes; ++p) {
-                values.clear();
-                for (int dy = -(rows - 1) / 2; dy <= rows / 2; ++dy)
-                    for (int dx = -(cols / 2); dx < cols - cols / 2; ++dx)
-                        values.push_back(
-                            At(in, Mirror(x + dx, in.width), Mirror(y + dy, in.height), p));
-                At(out, x, y, p) = static_cast<uint8_t>(f(values));
-            }
-    return out;
-}
-
-Image Rank(const Image& in, int rows, int cols, int rank)
-{
-    return Windowed(in, rows, cols, [rank](std::vector<int>& v) {
-        std::sort(v.begin(), v.end());
-        return v[static_cast<size_t>(std::clamp(rank, 1, static_cast<int>(v.size())) - 1)];
-    });
-}
-
-Image Median(const Image& in, int size) { return Rank(in, size, size, (size * size + 1) / 2); }
-
-Image Mean(const Image& in, int rows, int cols)
-{
-    return Windowed(in, rows, cols, [](std::vector<int>& v) {
-        int sum = 0;
-        for (int x : v)
-            sum += x;
-        return sum / static_cast<int>(v.size());
-    });
-}
+Image Median(const Image& in, int size) { return RankImage(in, size, size, (size * size + 1) / 2); }
 
 Image Range(const Image& in, int rows, int cols)
 {
-    return Windowed(in, rows, cols, [](std::vector<int>& v) {
+    return WindowedImage(in, rows, cols, [](std::vector<int>& v) {
         return *std::max_element(v.begin(), v.end()) - *std::min_element(v.begin(), v.end());
     });
 }
 
 Image Mode(const Image& in, int rows, int cols)
 {
-    return Windowed(in, rows, cols, [](std::vector<int>& v) {
+    return WindowedImage(in, rows, cols, [](std::vector<int>& v) {
         int counts[256] = {};
         for (int x : v)
             ++counts[x];
@@ -146,7 +72,7 @@ Image Mode(const Image& in, int rows, int cols)
 // The cross neighbourhood N, S, W, E around C: f(C, N + S + W + E).
 Image Cross(const Image& in, const std::function<int(int, int)>& f)
 {
-    Image out = Blank(in.width, in.height, in.planes);
+    Image out = BlankImage(in.width, in.height, in.planes);
     for (int y = 0; y < in.height; ++y)
         for (int x = 0; x < in.width; ++x)
             for (int p = 0; p < in.planes; ++p) {
@@ -157,67 +83,6 @@ Image Cross(const Image& in, const std::function<int(int, int)>& f)
                 At(out, x, y, p) = static_cast<uint8_t>(f(At(in, x, y, p), sum));
             }
     return out;
-}
-
-Image Grey(const Image& rgb)
-{
-    Image out = Blank(rgb.width, rgb.height, 1);
-    for (int y = 0; y < rgb.height; ++y)
-        for (int x = 0; x < rgb.width; ++x)
-            At(out, x, y, 0) = static_cast<uint8_t>(
-                (At(rgb, x, y, 0) + At(rgb, x, y, 1) + At(rgb, x, y, 2) + 2) / 3);
-    return out;
-}
-
-Image MaxChannel(const Image& rgb)
-{
-    Image out = Blank(rgb.width, rgb.height, 1);
-    for (int y = 0; y < rgb.height; ++y)
-        for (int x = 0; x < rgb.width; ++x)
-            At(out, x, y, 0) =
-                std::max({At(rgb, x, y, 0), At(rgb, x, y, 1), At(rgb, x, y, 2)});
-    return out;
-}
-
-// The colour conversions as their formulas state them (integer division toward zero).
-void RgbToHsv(uint8_t* px)
-{
-    const int r = px[0], g = px[1], b = px[2];
-    const int mx = std::max({r, g, b}), d = mx - std::min({r, g, b});
-    int h = 0, s = 0;
-    if (d != 0) {
-        s = 255 * d / mx;
-        if (r >= g && r >= b)
-            h = 43 * (g - b) / d;
-        else if (g >= b)
-            h = 43 * (2 * d + b - r) / d;
-        else
-            h = 43 * (4 * d + r - g) / d;
-        if (h < 0)
-            h += 255;
-    }
-    px[0] = static_cast<uint8_t>(h);
-    px[1] = static_cast<uint8_t>(s);
-    px[2] = static_cast<uint8_t>(mx);
-}
-
-void HsvToRgb(uint8_t* px)
-{
-    int h = px[0];
-    const int s = px[1], v = px[2];
-    if (s == 0) {
-        px[0] = px[1] = px[2] = static_cast<uint8_t>(v);
-        return;
-    }
-    if (h == 255)
-        h = 0;
-    const int e = 6 * h, f = e % 255;
-    const int p = (255 - s) * v / 255;
-    const int q = (255 - s * f / 255) * v / 255;
-    const int t = (255 - (255 - f) * s / 255) * v / 255;
-    const int rgb[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
-    for (int i = 0; i < 3; ++i)
-        px[i] = static_cast<uint8_t>(rgb[e / 255][i]);
 }
 
 Image ToHsv(Image image)
@@ -236,7 +101,7 @@ Image ToRgb(Image image)
 
 Image Channel(const Image& rgb, int channel)
 {
-    Image out = Blank(rgb.width, rgb.height, 1);
+    Image out = BlankImage(rgb.width, rgb.height, 1);
     for (int y = 0; y < rgb.height; ++y)
         for (int x = 0; x < rgb.width; ++x)
             At(out, x, y, 0) = At(rgb, x, y, channel);
@@ -270,103 +135,25 @@ Image Map(Image image, const std::function<int(int)>& f)
     return image;
 }
 
-int RoundHalfUp(double v) { return static_cast<int>(std::floor(v + 0.5)); }
-
 // min(255, round(i x)).
 std::function<int(int)> ScaleTable(double factor)
 {
     return [factor](int i) { return std::min(255, RoundHalfUp(i * factor)); };
 }
 
-// ---- the C run-time generator -------------------------------------------------------------------
-
-// The generator the filters draw their noise from. This program does not link that library, so
-// it opens the shared one and keeps it loaded: every filter library loaded later shares its one
-// state, which a test can then seed and replay.
-struct Generator {
-    void (*seed)(unsigned) = nullptr;
-    int (*next)() = nullptr;
-};
-
-const Generator& Crt()
-{
-    static const Generator generator = [] {
-        Generator g;
-        const char* build = std::getenv("LC_BUILD_DIR");
-        const std::string path = std::string(build ? build : ".") + "/lib/libplatform_crt.so";
-        if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL)) {
-            g.seed = reinterpret_cast<void (*)(unsigned)>(dlsym(handle, "_Z8CrtSrandj"));
-            g.next = reinterpret_cast<int (*)()>(dlsym(handle, "_Z7CrtRandv"));
-        }
-        return g;
-    }();
-    return generator;
-}
-
-void CrtSrand(unsigned seed)
-{
-    ASSERT_NE(Crt().seed, nullptr) << "the C run-time library did not open";
-    Crt().seed(seed);
-}
-
-int CrtRand() { return Crt().next ? Crt().next() : 0; }
-
-uint64_t Checksum(const Image& image)
-{
-    uint64_t hash = 1469598103934665603ULL;  // FNV-1a
-    for (uint8_t b : image.pixels) {
-        hash ^= b;
-        hash *= 1099511628211ULL;
-    }
-    return hash;
-}
-
 // ---- running ------------------------------------------------------------------------------------
 
-std::vector<std::string> Keys(const std::array<const char*, 3>& names, const std::array<int, 3>& v)
-{
-    std::vector<std::string> keys;
-    for (int i = 0; i < 3; ++i)
-        keys.push_back(std::string(names[i]) + "=" + std::to_string(v[i]));
-    return keys;
-}
-
-// The first differing byte, as "x,y plane p: got g, want w", or empty when equal.
-std::string FirstDifference(const Image& got, const Image& want)
-{
-    if (got.pixels.size() != want.pixels.size())
-        return "size " + std::to_string(got.pixels.size()) + " vs " +
-               std::to_string(want.pixels.size());
-    for (size_t i = 0; i < want.pixels.size(); ++i)
-        if (got.pixels[i] != want.pixels[i]) {
-            const size_t pixel = i / want.planes;
-            return std::to_string(pixel % want.width) + "," + std::to_string(pixel / want.width) +
-                   " plane " + std::to_string(i % want.planes) + ": got " +
-                   std::to_string(got.pixels[i]) + ", want " + std::to_string(want.pixels[i]);
-        }
-    return {};
-}
-
-struct ModelCase {
-    PixelMode mode;
-    std::array<int, 3> values;
-    const char* what;
-};
-
-// Runs every case of an effect through the host and compares with its model.
+// Runs every case of an effect through the host over a painting of this size (a seed of its own
+// for every case) and compares with its model.
 void ExpectModel(const char* name, const std::array<const char*, 3>& keys,
-                 const std::vector<ModelCase>& cases, int width, int height,
-                 const std::function<Image(const Image&, const std::array<int, 3>&)>& model)
+                 const std::vector<ModelCase>& cases, int width, int height, const Model& model)
 {
-    uint32_t seed = 17;
-    for (const ModelCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Image input = PaintingImage(width, height, c.mode, seed++);
-        const EffectRun run = RunEffect(name, input, Keys(keys, c.values));
-        ASSERT_EQ(run.hostError, lc::kNoErr) << run.error;
-        ASSERT_EQ(run.result, 0);
-        EXPECT_EQ(FirstDifference(run.output, model(input, c.values)), "");
-    }
+    ExpectModelCases(
+        name, keys, cases,
+        [&](std::size_t i, PixelMode mode) {
+            return PaintingImage(width, height, mode, static_cast<uint32_t>(17 + i));
+        },
+        model);
 }
 
 // ---- selkano ------------------------------------------------------------------------------------
@@ -394,10 +181,10 @@ Image ModelSelkano(const Image& in, const std::array<int, 3>& v)
 {
     const int s = v[0] + 5, u = 15 - v[1];
     const auto [lightRank, darkRank] = SelkanoRanks(u, v[2]);
-    const Image grey = in.planes == 3 ? Grey(in) : in;
-    const Image median = Rank(grey, s, s, (s * s + 1) / 2);
-    const Image mean = Mean(grey, s, s);
-    return Choose(Rank(in, u, u, lightRank), Rank(in, u, u, darkRank), [&](int x, int y) {
+    const Image grey = in.planes == 3 ? GreyOf(in) : in;
+    const Image median = RankImage(grey, s, s, (s * s + 1) / 2);
+    const Image mean = MeanImage(grey, s, s);
+    return Choose(RankImage(in, u, u, lightRank), RankImage(in, u, u, darkRank), [&](int x, int y) {
         return At(median, x, y, 0) > At(mean, x, y, 0);
     });
 }
@@ -419,15 +206,15 @@ TEST(Selkano, TextureThreeTakesTheWindowMaximumOrMinimum)
 {
     for (const PixelMode mode : {PixelMode::Grey, PixelMode::Rgb}) {
         const Image input = PaintingImage(30, 24, mode, 5);
-        const EffectRun run = RunEffect("selkano", input, Keys(kSelkanoKeys, {3, 6, 3}));
+        const EffectRun run = RunEffect("selkano", input, SettingKeys(kSelkanoKeys, {3, 6, 3}));
         ASSERT_EQ(run.hostError, lc::kNoErr) << run.error;
-        const Image grey = mode == PixelMode::Rgb ? Grey(input) : input;
+        const Image grey = mode == PixelMode::Rgb ? GreyOf(input) : input;
         const Image median = Median(grey, 8);
-        const Image mean = Mean(grey, 8, 8);
-        const Image maximum = Windowed(input, 9, 9, [](std::vector<int>& v) {
+        const Image mean = MeanImage(grey, 8, 8);
+        const Image maximum = WindowedImage(input, 9, 9, [](std::vector<int>& v) {
             return *std::max_element(v.begin(), v.end());
         });
-        const Image minimum = Windowed(input, 9, 9, [](std::vector<int>& v) {
+        const Image minimum = WindowedImage(input, 9, 9, [](std::vector<int>& v) {
             return *std::min_element(v.begin(), v.end());
         });
         int lightPixels = 0;
@@ -449,7 +236,7 @@ TEST(Selkano, FlatBrightnessTakesTheDarkRank)
 {
     // Colours that vary while their grey stays 84 everywhere: median and mean of the grey are
     // equal, so every pixel takes the dark rank of each channel, never the light one.
-    Image input = Blank(24, 20, 3);
+    Image input = BlankImage(24, 20, 3);
     uint32_t state = 3;
     for (int y = 0; y < input.height; ++y)
         for (int x = 0; x < input.width; ++x) {
@@ -459,11 +246,11 @@ TEST(Selkano, FlatBrightnessTakesTheDarkRank)
             At(input, x, y, 1) = static_cast<uint8_t>(150 - a);
             At(input, x, y, 2) = 100;
         }
-    ASSERT_EQ(Grey(input).pixels, std::vector<uint8_t>(24 * 20, 84));
+    ASSERT_EQ(GreyOf(input).pixels, std::vector<uint8_t>(24 * 20, 84));
     const EffectRun run = RunEffect("selkano", input);
     ASSERT_EQ(run.hostError, lc::kNoErr) << run.error;
-    EXPECT_EQ(FirstDifference(run.output, Rank(input, 7, 7, 10)), "");
-    EXPECT_NE(FirstDifference(run.output, Rank(input, 7, 7, 40)), "");
+    EXPECT_EQ(FirstDifference(run.output, RankImage(input, 7, 7, 10)), "");
+    EXPECT_NE(FirstDifference(run.output, RankImage(input, 7, 7, 40)), "");
 }
 
 
@@ -505,13 +292,13 @@ TEST(Zolvime, MiddleBrightnessGivesExactlyTheMedian)
     for (const int smooth : {1, 3, 5, 6, 15}) {
         SCOPED_TRACE(smooth);
         const Image input = PaintingImage(33, 25, PixelMode::Grey, 40u + smooth);
-        const EffectRun run = RunEffect("zolvime", input, Keys(kZolvimeKeys, {9, 25, smooth}));
+        const EffectRun run = RunEffect("zolvime", input, SettingKeys(kZolvimeKeys, {9, 25, smooth}));
         ASSERT_EQ(run.hostError, lc::kNoErr) << run.error;
         EXPECT_EQ(FirstDifference(run.output, Median(input, smooth)), "");
     }
     // RGB: the median's colour goes through HSV and back, its value untouched.
     const Image rgb = PaintingImage(33, 25, PixelMode::Rgb, 3);
-    const EffectRun run = RunEffect("zolvime", rgb, Keys(kZolvimeKeys, {3, 25, 5}));
+    const EffectRun run = RunEffect("zolvime", rgb, SettingKeys(kZolvimeKeys, {3, 25, 5}));
     ASSERT_EQ(run.hostError, lc::kNoErr) << run.error;
     EXPECT_EQ(FirstDifference(run.output, ToRgb(ToHsv(Median(rgb, 5)))), "");
 }
@@ -553,7 +340,7 @@ TEST(Sabrunt, FlatImagesAndZeroBrightnessGiveBlack)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const EffectRun run = RunEffect("sabrunt", c.input, Keys(kSabruntKeys, c.values));
+        const EffectRun run = RunEffect("sabrunt", c.input, SettingKeys(kSabruntKeys, c.values));
         ASSERT_EQ(run.hostError, lc::kNoErr) << run.error;
         EXPECT_EQ(run.output.pixels, std::vector<uint8_t>(c.input.pixels.size(), 0));
     }
@@ -567,10 +354,10 @@ Image ModelIvorund(const Image& in, const std::array<int, 3>& v)
 {
     const int k = v[0], passes = 4 - v[1], weight = 11 - v[2];
     const bool rgb = in.planes == 3;
-    Image bright = rgb ? MaxChannel(in) : in;
+    Image bright = rgb ? MaxChannelOf(in) : in;
     for (int i = 0; i < passes; ++i)
         bright = Mode(bright, k, k);
-    Image out = rgb ? ToRgb(WithChannel(ToHsv(Mean(in, k, k)), bright, 2)) : bright;
+    Image out = rgb ? ToRgb(WithChannel(ToHsv(MeanImage(in, k, k)), bright, 2)) : bright;
     if (weight < 11)
         out = Cross(out, [weight](int centre, int cross) {
             return (cross + weight * centre) / (weight + 4);
@@ -597,12 +384,12 @@ TEST(Ivorund, SinglePixelStrokesLeaveTheImageAlone)
     for (const int detail : {1, 3}) {
         SCOPED_TRACE(detail);
         const Image grey = PaintingImage(30, 28, PixelMode::Grey, 12);
-        EffectRun run = RunEffect("ivorund", grey, Keys(kIvorundKeys, {1, detail, 0}));
+        EffectRun run = RunEffect("ivorund", grey, SettingKeys(kIvorundKeys, {1, detail, 0}));
         ASSERT_EQ(run.hostError, lc::kNoErr) << run.error;
         EXPECT_EQ(run.output.pixels, grey.pixels);
         // RGB only goes through HSV and back.
         const Image rgb = PaintingImage(30, 28, PixelMode::Rgb, 13);
-        run = RunEffect("ivorund", rgb, Keys(kIvorundKeys, {1, detail, 0}));
+        run = RunEffect("ivorund", rgb, SettingKeys(kIvorundKeys, {1, detail, 0}));
         ASSERT_EQ(run.hostError, lc::kNoErr) << run.error;
         EXPECT_EQ(FirstDifference(run.output, ToRgb(ToHsv(rgb))), "");
     }
@@ -622,40 +409,6 @@ TEST(Ivorund, RefusesSelectionsBelowTwentySixPixels)
 
 constexpr std::array<const char*, 3> kNostivaKeys = {"BrsD", "ShdI", "Txtr"};
 
-// The levels table that clips `dark` and `light` percent of an area's pixels, as the auto-levels
-// rule states it.
-std::vector<int> AutoLevels(const Image& plane, double dark, double light)
-{
-    std::vector<long> histogram(256);
-    for (uint8_t b : plane.pixels)
-        ++histogram[b];
-    const double area = static_cast<double>(plane.pixels.size());
-    const long e = static_cast<long>(area * dark * static_cast<double>(0.01f));
-    const long h = static_cast<long>(area * light * static_cast<double>(0.01f));
-    int f = -1;
-    if (e >= 0) {
-        long sum = 0;
-        for (f = 0; f < 255 && (sum += histogram[f]) <= e; ++f) {
-        }
-    }
-    int l = 256;
-    if (h >= 0) {
-        long sum = 0;
-        for (l = 255; l > 0 && (sum += histogram[l]) <= h; --l) {
-        }
-    }
-    int m = l - f < 1 ? f + 1 : l;
-    if (m >= 256) {
-        m = 255;
-        f = 254;
-    }
-    const double r = 255.0 / (m - f);
-    std::vector<int> table(256);
-    for (int i = 0; i < 256; ++i)
-        table[i] = std::clamp(static_cast<int>((i - f) * r + 0.5), 0, 255);
-    return table;
-}
-
 int NostivaWindow(int detail) { return 16 - detail; }
 
 std::pair<int, int> NostivaRanks(int detail, int texture)
@@ -674,10 +427,10 @@ Image ModelNostiva(const Image& in, const std::array<int, 3>& v)
     const int w = NostivaWindow(v[0]);
     const auto [lightRank, darkRank] = NostivaRanks(v[0], v[2]);
     const bool rgb = in.planes == 3;
-    const Image grey = rgb ? Grey(in) : in;
-    const Image median = Rank(grey, 7, 7, 25);
-    const Image mean = Mean(grey, 7, 7);
-    const Image wash = Choose(Rank(in, w, w, lightRank), Rank(in, w, w, darkRank),
+    const Image grey = rgb ? GreyOf(in) : in;
+    const Image median = RankImage(grey, 7, 7, 25);
+    const Image mean = MeanImage(grey, 7, 7);
+    const Image wash = Choose(RankImage(in, w, w, lightRank), RankImage(in, w, w, darkRank),
                               [&](int x, int y) { return At(median, x, y, 0) > At(mean, x, y, 0); });
     const Image hsv = rgb ? ToHsv(wash) : wash;
     const Image value = rgb ? Channel(hsv, 2) : wash;
@@ -686,7 +439,7 @@ Image ModelNostiva(const Image& in, const std::array<int, 3>& v)
     for (size_t i = 0; i < value.pixels.size(); ++i)
         darkened.pixels[i] = static_cast<uint8_t>(
             std::max(0, std::max(0, value.pixels[i] - range.pixels[i]) - range.pixels[i]));
-    const Image settled = Rank(darkened, 3, 3, 8);
+    const Image settled = RankImage(darkened, 3, 3, 8);
     const std::vector<int> levels =
         AutoLevels(settled, v[1] * static_cast<double>(8.0f), static_cast<double>(1.0f));
     const Image levelled = Map(settled, [&](int b) { return levels[b]; });
@@ -716,17 +469,17 @@ Image ModelHalvimo(const Image& in, const std::array<int, 3>& v)
     const int e = v[0] + 5, f = 15 - v[1];
     const auto [lightRank, darkRank] = SelkanoRanks(f, v[2]);  // the same ranks by window
     const bool rgb = in.planes == 3;
-    Image bright = rgb ? MaxChannel(in) : in;
+    Image bright = rgb ? MaxChannelOf(in) : in;
     bright = Cross(bright, [](int centre, int cross) {
         return std::clamp(3 * 4 * centre + centre - 3 * cross, 0, 255);
     });
-    bright = Rank(bright, 2, 2, 1);
+    bright = RankImage(bright, 2, 2, 1);
     const std::vector<int> levels = AutoLevels(bright, 20.0, 20.0);
-    bright = Mean(Map(bright, [&](int b) { return levels[b]; }), 5, 5);
-    const Image median = Rank(bright, e, e, (e * e + 1) / 2);
-    const Image mean = Mean(bright, e, e);
+    bright = MeanImage(Map(bright, [&](int b) { return levels[b]; }), 5, 5);
+    const Image median = RankImage(bright, e, e, (e * e + 1) / 2);
+    const Image mean = MeanImage(bright, e, e);
     const Image painted =
-        Choose(Rank(bright, f, f, lightRank), Rank(bright, f, f, darkRank),
+        Choose(RankImage(bright, f, f, lightRank), RankImage(bright, f, f, darkRank),
                [&](int x, int y) { return At(median, x, y, 0) > At(mean, x, y, 0); });
     return rgb ? ToRgb(WithChannel(ToHsv(in), painted, 2)) : painted;
 }
@@ -762,16 +515,16 @@ Image ModelKarudel(const Image& in, const std::array<int, 3>& v)
         const int noise = CrtRand() / 128;
         b = static_cast<uint8_t>(noise - RoundHalfUp(noise * share) + RoundHalfUp(b * share));
     }
-    const Image sharp = Cross(Mean(value, 3, 3), [k](int centre, int cross) {
+    const Image sharp = Cross(MeanImage(value, 3, 3), [k](int centre, int cross) {
         return std::clamp(RoundHalfUp(4 * centre * k) + centre - RoundHalfUp(cross * k), 0, 255);
     });
     const Image base = rgb ? ToRgb(WithChannel(hsv, sharp, 2)) : sharp;
-    const Image grey = rgb ? Grey(base) : base;
-    const Image median = Rank(grey, s, s, (s * s + 1) / 2);
-    const Image mean = Mean(grey, s, s);
-    const Image chosen = Choose(Rank(base, 7, 7, 40), Rank(base, 7, 7, 10), [&](int x, int y) {
-        return At(median, x, y, 0) > At(mean, x, y, 0);
-    });
+    const Image grey = rgb ? GreyOf(base) : base;
+    const Image median = RankImage(grey, s, s, (s * s + 1) / 2);
+    const Image mean = MeanImage(grey, s, s);
+    const Image chosen =
+        Choose(RankImage(base, 7, 7, 40), RankImage(base, 7, 7, 10),
+               [&](int x, int y) { return At(median, x, y, 0) > At(mean, x, y, 0); });
     return Median(chosen, m);
 }
 
@@ -792,7 +545,7 @@ TEST(Karudel, MatchesThePlainModelFromAFixedSeed)
         CrtSrand(seed);
         const Image want = ModelKarudel(input, c.values);
         CrtSrand(seed);
-        const EffectRun run = RunEffect("karudel", input, Keys(kKarudelKeys, c.values));
+        const EffectRun run = RunEffect("karudel", input, SettingKeys(kKarudelKeys, c.values));
         ASSERT_EQ(run.hostError, lc::kNoErr) << run.error;
         ASSERT_EQ(run.result, 0);
         EXPECT_EQ(FirstDifference(run.output, want), "");
@@ -807,14 +560,8 @@ TEST(Karudel, FixedSeedGivesAFixedPicture)
     const EffectRun run = RunEffect("karudel", input);
     ASSERT_EQ(run.hostError, lc::kNoErr) << run.error;
     ASSERT_EQ(run.result, 0);
-    if (const char* build = std::getenv("LC_BUILD_DIR")) {
-        const std::filesystem::path folder = std::filesystem::path(build) / "test-output";
-        std::filesystem::create_directories(folder);
-        lc::IgnoreCode(lc::image::WriteImageFile((folder / "karudel-in.png").string(), input),
-                       "only for looking at");
-        lc::IgnoreCode(lc::image::WriteImageFile((folder / "karudel.png").string(), run.output),
-                       "only for looking at");
-    }
+    KeepForLooking("karudel-in", input);
+    KeepForLooking("karudel", run.output);
     EXPECT_EQ(Checksum(run.output), 0xBC214D00FF655041ULL);
     // The generator runs on between runs: the same call again paints other noise.
     const EffectRun next = RunEffect("karudel", input);
@@ -841,18 +588,18 @@ Image ModelKolvest(const Image& in, const std::array<int, 3>& v)
                               0, 255);
         };
     };
-    Image out = Rank(in, size, size, dabRank);
+    Image out = RankImage(in, size, size, dabRank);
     if (type == 5)
-        out = Rank(out, size, size, secondRank);
+        out = RankImage(out, size, size, secondRank);
     if (type != 0)
         out = Cross(out, sharpen(1.0));
     out = Cross(out, sharpen(k));
     switch (type) {
-    case 1: return Rank(out, 5, 5, 20);
-    case 2: return Rank(out, 5, 5, 5);
-    case 3: return Mean(out, 2, 2);
-    case 4: return Rank(out, 5, 5, 13);
-    case 5: return Rank(out, 3, 3, 8);
+    case 1: return RankImage(out, 5, 5, 20);
+    case 2: return RankImage(out, 5, 5, 5);
+    case 3: return MeanImage(out, 2, 2);
+    case 4: return RankImage(out, 5, 5, 13);
+    case 5: return RankImage(out, 3, 3, 8);
     default: return out;
     }
 }
@@ -927,7 +674,7 @@ TEST(RankEffectsAtTheEdge, SmallestSelectionWithTheLargestWindows)
             CrtSrand(77);
             const Image want = c.model(input, c.values);
             CrtSrand(77);
-            const EffectRun run = RunEffect(c.name, input, Keys(c.keys, c.values));
+            const EffectRun run = RunEffect(c.name, input, SettingKeys(c.keys, c.values));
             ASSERT_EQ(run.hostError, lc::kNoErr) << run.error;
             ASSERT_EQ(run.result, 0);
             EXPECT_EQ(FirstDifference(run.output, want), "");
@@ -969,16 +716,16 @@ TEST_P(RankEffects, FiltersOnlyTheSelection)
     options.selection.left = 7;
     options.selection.bottom = 36;
     options.selection.right = 40;
-    Image crop = Blank(33, 31, 3);
+    Image crop = BlankImage(33, 31, 3);
     for (int y = 0; y < 31; ++y)
         for (int x = 0; x < 33; ++x)
             for (int p = 0; p < 3; ++p)
                 At(crop, x, y, p) = At(input, x + 7, y + 5, p);
     CrtSrand(5);
-    const EffectRun whole = RunEffect(effect.name, crop, Keys(effect.keys, effect.values));
+    const EffectRun whole = RunEffect(effect.name, crop, SettingKeys(effect.keys, effect.values));
     CrtSrand(5);
     const EffectRun part =
-        RunEffect(effect.name, input, Keys(effect.keys, effect.values), options);
+        RunEffect(effect.name, input, SettingKeys(effect.keys, effect.values), options);
     ASSERT_EQ(whole.hostError, lc::kNoErr) << whole.error;
     ASSERT_EQ(part.hostError, lc::kNoErr) << part.error;
     ASSERT_EQ(part.result, 0);
@@ -997,7 +744,7 @@ TEST_P(RankEffects, RecordedValuesReplayAndOutOfRangeValuesArePinned)
     const Effect& effect = GetParam();
     const Image input = PaintingImage(30, 27, PixelMode::Grey, 8);
     CrtSrand(9);
-    const EffectRun recorded = RunEffect(effect.name, input, Keys(effect.keys, effect.values));
+    const EffectRun recorded = RunEffect(effect.name, input, SettingKeys(effect.keys, effect.values));
     ASSERT_EQ(recorded.hostError, lc::kNoErr) << recorded.error;
     ASSERT_TRUE(recorded.run.hasRecorded);
     RunOptions replay;
@@ -1016,9 +763,9 @@ TEST_P(RankEffects, RecordedValuesReplayAndOutOfRangeValuesArePinned)
         if (std::string(effect.keys[i]) != "BrsT")  // an enumeration, not a slider
             beyond[i] += 40;
     CrtSrand(9);
-    const EffectRun pinned = RunEffect(effect.name, input, Keys(effect.keys, beyond));
+    const EffectRun pinned = RunEffect(effect.name, input, SettingKeys(effect.keys, beyond));
     CrtSrand(9);
-    const EffectRun atTop = RunEffect(effect.name, input, Keys(effect.keys, top));
+    const EffectRun atTop = RunEffect(effect.name, input, SettingKeys(effect.keys, top));
     ASSERT_EQ(pinned.hostError, lc::kNoErr) << pinned.error;
     ASSERT_EQ(atTop.hostError, lc::kNoErr) << atTop.error;
     EXPECT_EQ(pinned.output.pixels, atTop.output.pixels);
@@ -1122,4 +869,3 @@ INSTANTIATE_TEST_SUITE_P(Painting, RankEffects, testing::ValuesIn(kEffects),
                          });
 
 }  // namespace
-#endif  // LC_HAVE_FILTERHOST_TESTING

@@ -2,18 +2,15 @@
 // images and neutral settings, whose results follow from the stages alone, extreme settings,
 // grey and RGB runs of a picture with edges, and the repeatability of the effects that draw
 // noise from the C run-time generator.
-#ifdef LC_HAVE_FILTERHOST_TESTING
+#include "filters/effects/tests/EffectTestSupport.h"
+#include "platform/crt/Rand.h"
 #include "platform/filterhost/HostTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <utility>
@@ -21,43 +18,16 @@
 
 namespace {
 
-using lc::filterhost::RunOptions;
-using lc::filterhost::testing::EffectRun;
-using lc::filterhost::testing::MakeImage;
-using lc::filterhost::testing::RunEffect;
-using lc::filterhost::testing::SolidImage;
-using lc::image::Image;
-using lc::image::PixelMode;
+using namespace lc::effects::testing;
 
 // ---- images -------------------------------------------------------------------------------------
-
-Image Blank(int width, int height, int planes)
-{
-    Image image;
-    image.width = width;
-    image.height = height;
-    image.planes = static_cast<uint16_t>(planes);
-    image.mode = planes == 3 ? PixelMode::Rgb : PixelMode::Grey;
-    image.pixels.assign(static_cast<size_t>(width) * height * planes, 0);
-    return image;
-}
-
-uint8_t& At(Image& image, int x, int y, int plane)
-{
-    return image.pixels[(static_cast<size_t>(y) * image.width + x) * image.planes + plane];
-}
-
-uint8_t At(const Image& image, int x, int y, int plane)
-{
-    return image.pixels[(static_cast<size_t>(y) * image.width + x) * image.planes + plane];
-}
 
 // A light picture with soft shading, dark bars and a dark disc: edges in every direction and
 // flat runs between them.
 Image DrawingImage(int width, int height, PixelMode mode)
 {
     const int planes = mode == PixelMode::Rgb ? 3 : 1;
-    Image image = Blank(width, height, planes);
+    Image image = BlankImage(width, height, planes);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             for (int p = 0; p < planes; ++p) {
@@ -70,15 +40,6 @@ Image DrawingImage(int width, int height, PixelMode mode)
                 At(image, x, y, p) = static_cast<uint8_t>(std::clamp(static_cast<int>(v), 0, 255));
             }
     return image;
-}
-
-// Every byte of plane p equals value[p].
-bool IsSolid(const Image& image, const std::vector<int>& value)
-{
-    for (size_t i = 0; i < image.pixels.size(); ++i)
-        if (image.pixels[i] != value[i % image.planes])
-            return false;
-    return true;
 }
 
 int Distinct(const Image& image)
@@ -94,29 +55,6 @@ double MeanOf(const Image& image)
     return image.pixels.empty() ? 0 : sum / static_cast<double>(image.pixels.size());
 }
 
-uint64_t Checksum(const Image& image)
-{
-    uint64_t hash = 1469598103934665603ULL;  // FNV-1a
-    for (uint8_t b : image.pixels) {
-        hash ^= b;
-        hash *= 1099511628211ULL;
-    }
-    return hash;
-}
-
-// Writes one output for looking at, under ${LC_BUILD_DIR}/test-output.
-void KeepForLooking(const std::string& name, const Image& image)
-{
-    const char* build = std::getenv("LC_BUILD_DIR");
-    if (!build)
-        return;
-    const std::filesystem::path folder = std::filesystem::path(build) / "test-output";
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    lc::IgnoreCode(lc::image::WriteImageFile((folder / (name + ".png")).string(), image),
-                   "only for looking at");
-}
-
 EffectRun RunWith(const std::string& effect, const Image& input,
                   const std::vector<std::string>& settings, const uint8_t* background = nullptr,
                   const uint8_t* foreground = nullptr)
@@ -129,81 +67,26 @@ EffectRun RunWith(const std::string& effect, const Image& input,
     return RunEffect(effect, input, settings, options);
 }
 
-#define EXPECT_RAN(run)                                         \
-    do {                                                        \
-        ASSERT_EQ((run).hostError, lc::kNoErr) << (run).error;  \
-        ASSERT_EQ((run).result, 0);                             \
-        ASSERT_TRUE((run).messages.empty());                    \
-    } while (0)
-
-// ---- the C run-time generator -------------------------------------------------------------------
-
-// The generator the noisy effects draw from. This program does not link that library, so it
-// opens the shared one and keeps it loaded: every filter library loaded later shares its one
-// state, which a test can then seed and replay.
-using SeedFunction = void (*)(unsigned);
-
-SeedFunction CrtSeed()
+// Every case over a drawing of this size against the model of its three values.
+void ExpectDrawingModel(const char* effect, const std::array<const char*, 3>& keys,
+                        const std::vector<ModelCase>& cases, int width, int height,
+                        const Model& model, const RunOptions& options = {})
 {
-    static const SeedFunction seed = [] {
-        const char* build = std::getenv("LC_BUILD_DIR");
-        const std::string path = std::string(build ? build : ".") + "/lib/libplatform_crt.so";
-        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
-        return handle ? reinterpret_cast<SeedFunction>(dlsym(handle, "_Z8CrtSrandj")) : nullptr;
-    }();
-    return seed;
+    ExpectModelCases(
+        effect, keys, cases,
+        [&](std::size_t, PixelMode mode) { return DrawingImage(width, height, mode); }, model,
+        options);
 }
 
-// The same generator replayed here: state = state x 214013 + 2531011, 15 bits of it out.
-struct Replay {
-    uint32_t state;
-    int Next()
-    {
-        state = state * 214013u + 2531011u;
-        return static_cast<int>((state >> 16) & 0x7fff);
-    }
-};
-
-// ---- the colour conversions as their formulas state them ---------------------------------------
-
-void RgbToHsv(int* px)
+// The effect with its defaults over a larger drawing, kept for looking at.
+void KeepDefaultRun(const char* effect, const RunOptions& options = {})
 {
-    const int r = px[0], g = px[1], b = px[2];
-    const int mx = std::max({r, g, b}), d = mx - std::min({r, g, b});
-    int h = 0, s = 0;
-    if (d != 0) {
-        s = 255 * d / mx;
-        if (r >= g && r >= b)
-            h = 43 * (g - b) / d;
-        else if (g >= b)
-            h = 43 * (2 * d + b - r) / d;
-        else
-            h = 43 * (4 * d + r - g) / d;
-        if (h < 0)
-            h += 255;
-    }
-    px[0] = h;
-    px[1] = s;
-    px[2] = mx;
+    const EffectRun run = RunEffect(effect, DrawingImage(90, 70, PixelMode::Rgb), {}, options);
+    EXPECT_RAN(run);
+    KeepForLooking(effect, run.output);
 }
 
-void HsvToRgb(int* px)
-{
-    int h = px[0];
-    const int s = px[1], v = px[2];
-    if (s == 0) {
-        px[0] = px[1] = px[2] = v;
-        return;
-    }
-    if (h == 255)
-        h = 0;
-    const int e = 6 * h, sextant = e / 255, f = e % 255;
-    const int p = (255 - s) * v / 255, q = (255 - s * f / 255) * v / 255,
-              t = (255 - (255 - f) * s / 255) * v / 255;
-    const int table[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
-    for (int c = 0; c < 3; ++c)
-        px[c] = table[sextant][c];
-}
+// ---- colours ------------------------------------------------------------------------------------
 
 // The colour `rgb` with its HSV value replaced by `value`.
 std::vector<int> WithValue(const uint8_t* rgb, int value)
@@ -215,26 +98,16 @@ std::vector<int> WithValue(const uint8_t* rgb, int value)
     return {px[0], px[1], px[2]};
 }
 
-
 // ---- plain models of the window stages ----------------------------------------------------------
 // Each stage is computed over the whole image of the previous stage, rows and columns beyond the
 // edges mirrored (the edge pixel not repeated), which is what the row pipelines must add up to.
-
-int Mirror(int i, int n)
-{
-    if (i < 0)
-        i = -i;
-    if (i >= n)
-        i = 2 * (n - 1) - i;
-    return i;
-}
 
 // The rank-th smallest value (1-based) of the slanted window of every pixel: rows y - (count -
 // 1) / 2 ... y + count / 2, the row k rows above the output row taking its n pixels k pixels
 // further right (rising) or further left (falling).
 Image Diagonal(const Image& in, int count, int n, bool falling, int rank)
 {
-    Image out = Blank(in.width, in.height, in.planes);
+    Image out = BlankImage(in.width, in.height, in.planes);
     std::vector<int> v;
     const int m = count / 2 + n / 2;
     for (int y = 0; y < in.height; ++y)
@@ -255,28 +128,11 @@ Image Diagonal(const Image& in, int count, int n, bool falling, int rank)
     return out;
 }
 
-// The integer mean of the rows x cols window: rows y - (rows - 1) / 2 ... y + rows / 2, columns
-// x - cols / 2 ... x - cols / 2 + cols - 1.
-Image Mean(const Image& in, int rows, int cols)
-{
-    Image out = Blank(in.width, in.height, in.planes);
-    for (int y = 0; y < in.height; ++y)
-        for (int x = 0; x < in.width; ++x)
-            for (int p = 0; p < in.planes; ++p) {
-                int sum = 0;
-                for (int dy = -(rows - 1) / 2; dy <= rows / 2; ++dy)
-                    for (int dx = -(cols / 2); dx < cols - cols / 2; ++dx)
-                        sum += At(in, Mirror(x + dx, in.width), Mirror(y + dy, in.height), p);
-                At(out, x, y, p) = static_cast<uint8_t>(sum / (rows * cols));
-            }
-    return out;
-}
-
 // clamp(K[4 C] + C - K[N + S + W + E]) with K[i] = floor(i k + 0.5).
 Image Sharpen(const Image& in, double k)
 {
     auto table = [k](int i) { return static_cast<int>(std::floor(i * k + 0.5)); };
-    Image out = Blank(in.width, in.height, in.planes);
+    Image out = BlankImage(in.width, in.height, in.planes);
     for (int y = 0; y < in.height; ++y)
         for (int x = 0; x < in.width; ++x)
             for (int p = 0; p < in.planes; ++p) {
@@ -299,18 +155,6 @@ Image Average(const Image& a, const Image& b)
     return out;
 }
 
-
-Image GreyOf(const Image& in)
-{
-    if (in.planes == 1)
-        return in;
-    Image out = Blank(in.width, in.height, 1);
-    for (int y = 0; y < in.height; ++y)
-        for (int x = 0; x < in.width; ++x)
-            At(out, x, y, 0) = static_cast<uint8_t>(
-                (At(in, x, y, 0) + At(in, x, y, 1) + At(in, x, y, 2) + 2) / 3);
-    return out;
-}
 
 // Every byte through f.
 template <typename F>
@@ -337,17 +181,6 @@ Image BlendByMask(const Image& src, const Image& mask, Image dst)
 }
 
 
-Image MaxChannelOf(const Image& in)
-{
-    if (in.planes == 1)
-        return in;
-    Image out = Blank(in.width, in.height, 1);
-    for (int y = 0; y < in.height; ++y)
-        for (int x = 0; x < in.width; ++x)
-            At(out, x, y, 0) = std::max({At(in, x, y, 0), At(in, x, y, 1), At(in, x, y, 2)});
-    return out;
-}
-
 // max(0, a - b) byte by byte.
 Image Minus(const Image& a, const Image& b)
 {
@@ -355,42 +188,6 @@ Image Minus(const Image& a, const Image& b)
     for (size_t i = 0; i < out.pixels.size(); ++i)
         out.pixels[i] = static_cast<uint8_t>(std::max(0, a.pixels[i] - b.pixels[i]));
     return out;
-}
-
-// The levels stretch that cuts `dark` per cent of the pixels to 0 and `light` per cent to 255.
-std::vector<int> AutoLevels(const Image& grey, double dark, double light)
-{
-    long histogram[256] = {};
-    for (uint8_t b : grey.pixels)
-        ++histogram[b];
-    const double area = static_cast<double>(grey.pixels.size());
-    const long e = static_cast<long>(area * dark * static_cast<double>(0.01f));
-    const long h = static_cast<long>(area * light * static_cast<double>(0.01f));
-    int f = 255, l = 0;
-    long sum = 0;
-    for (int i = 0; i < 256; ++i)
-        if ((sum += histogram[i]) > e) {
-            f = i;
-            break;
-        }
-    sum = 0;
-    for (int i = 255; i >= 0; --i)
-        if ((sum += histogram[i]) > h) {
-            l = i;
-            break;
-        }
-    int m = l;
-    if (m - f < 1)
-        m = f + 1;
-    if (m >= 256) {
-        m = 255;
-        f = 254;
-    }
-    const double r = 255.0 / (m - f);
-    std::vector<int> table(256);
-    for (int i = 0; i < 256; ++i)
-        table[i] = std::clamp(static_cast<int>((i - f) * r + 0.5), 0, 255);
-    return table;
 }
 
 // The RGB image `colour` with its HSV value replaced by the one-plane `value`.
@@ -414,7 +211,7 @@ int ScaleRound(double factor, int i) { return std::min(255, static_cast<int>(std
 // Maximum minus minimum of the 3 x 3 window.
 Image Range3(const Image& in)
 {
-    Image out = Blank(in.width, in.height, in.planes);
+    Image out = BlankImage(in.width, in.height, in.planes);
     for (int y = 0; y < in.height; ++y)
         for (int x = 0; x < in.width; ++x)
             for (int p = 0; p < in.planes; ++p) {
@@ -440,7 +237,7 @@ Image FinalLevels(const Image& in, double dark, double light)
         return Mapped(in, [&](int v) { return table[v]; });
     }
     std::vector<int> hsv(in.pixels.begin(), in.pixels.end());
-    Image value = Blank(in.width, in.height, 1);
+    Image value = BlankImage(in.width, in.height, 1);
     for (size_t i = 0; i < value.pixels.size(); ++i) {
         RgbToHsv(&hsv[3 * i]);
         value.pixels[i] = static_cast<uint8_t>(hsv[3 * i + 2]);
@@ -455,24 +252,6 @@ Image FinalLevels(const Image& in, double dark, double light)
     }
     return out;
 }
-
-// The first pixel where two images differ, for the failure message.
-std::string FirstDifference(const Image& a, const Image& b)
-{
-    if (a.width != b.width || a.height != b.height || a.planes != b.planes)
-        return "sizes differ";
-    for (size_t i = 0; i < a.pixels.size(); ++i)
-        if (a.pixels[i] != b.pixels[i]) {
-            const size_t pixel = i / a.planes;
-            return "x " + std::to_string(pixel % a.width) + " y " +
-                   std::to_string(pixel / a.width) + " plane " + std::to_string(i % a.planes) +
-                   ": " + std::to_string(a.pixels[i]) + " vs " + std::to_string(b.pixels[i]);
-        }
-    return "";
-}
-
-#define EXPECT_SAME_IMAGE(actual, expected) \
-    EXPECT_EQ(FirstDifference((actual), (expected)), "")
 
 // ---- strumvel -----------------------------------------------------------------------------------
 
@@ -571,16 +350,16 @@ Image StrumvelModel(const Image& input, int pencil, int pressure, int brightness
     const Image grey = GreyOf(input);
     const int window = 2 * pencil + 1;
     const double gain = static_cast<double>(kPressureGains[pressure]);
-    const Image darker = Mapped(Minus(Mean(grey, window, window), grey),
+    const Image darker = Mapped(Minus(MeanImage(grey, window, window), grey),
                                 [gain](int v) { return ScaleRound(gain, v); });
     const Image mask = Diagonal(darker, 9, 3, false, 20);
     const int g = static_cast<int>(brightness * static_cast<double>(5.1f));
-    Image paper = Blank(input.width, input.height, input.planes);
+    Image paper = BlankImage(input.width, input.height, input.planes);
     const std::vector<int> colour =
         input.planes == 3 ? WithValue(background, g) : std::vector<int>{g};
     for (size_t i = 0; i < paper.pixels.size(); ++i)
         paper.pixels[i] = static_cast<uint8_t>(colour[i % input.planes]);
-    const Image soft = Mean(BlendByMask(input, mask, paper), 3, 3);
+    const Image soft = MeanImage(BlendByMask(input, mask, paper), 3, 3);
     return Sharpen(Average(Diagonal(soft, 15, 2, true, 16), Diagonal(soft, 15, 2, false, 16)),
                    2.0);
 }
@@ -589,30 +368,20 @@ Image StrumvelModel(const Image& input, int pencil, int pressure, int brightness
 // and RGB over a coloured background.
 TEST(Strumvel, MatchesThePlainModel)
 {
-    struct Case {
-        const char* what;
-        int pencil, pressure, brightness;
-        PixelMode mode;
-    };
-    const Case cases[] = {
-        {"defaults", 4, 8, 25, PixelMode::Grey},
-        {"defaults, rgb", 4, 8, 25, PixelMode::Rgb},
-        {"thinnest pencil, hardest pressure", 1, 15, 50, PixelMode::Rgb},
-        {"widest pencil", 24, 5, 40, PixelMode::Grey},
-    };
     const uint8_t background[3] = {230, 210, 160};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Image input = DrawingImage(60, 40, c.mode);
-        const EffectRun run = RunWith(
-            "strumvel", input,
-            {"Pncl=" + std::to_string(c.pencil), "StrP=" + std::to_string(c.pressure),
-             "PprB=" + std::to_string(c.brightness)},
-            background);
-        EXPECT_RAN(run);
-        EXPECT_SAME_IMAGE(run.output,
-                          StrumvelModel(input, c.pencil, c.pressure, c.brightness, background));
-    }
+    RunOptions options;
+    std::copy(background, background + 3, options.background);
+    ExpectDrawingModel(
+        "strumvel", {"Pncl", "StrP", "PprB"},
+        {{PixelMode::Grey, {4, 8, 25}, "defaults"},
+         {PixelMode::Rgb, {4, 8, 25}, "defaults, rgb"},
+         {PixelMode::Rgb, {1, 15, 50}, "thinnest pencil, hardest pressure"},
+         {PixelMode::Grey, {24, 5, 40}, "widest pencil"}},
+        60, 40,
+        [&](const Image& in, const std::array<int, 3>& v) {
+            return StrumvelModel(in, v[0], v[1], v[2], background);
+        },
+        options);
 }
 
 // The widest pencil on the smallest selection it accepts still fills every row.
@@ -699,13 +468,14 @@ TEST(Dabrenko, StrokeLengthsFromOneToFifty)
 
 Image DabrenkoModel(const Image& input, int length, int dark, int light)
 {
-    const Image edge = Mean(Range3(GreyOf(input)), 3, 3);
+    const Image edge = MeanImage(Range3(GreyOf(input)), 3, 3);
     const std::vector<int> edgeLevels =
         AutoLevels(edge, static_cast<double>(40.0f), static_cast<double>(10.0f));
     const Image mask = Mapped(edge, [&](int v) { return edgeLevels[v]; });
     const Image falling = Diagonal(input, length, 2, true, length);
     const Image rising = Diagonal(input, length, 2, false, length);
-    const Image scaled = BlendByMask(falling, mask, Blank(input.width, input.height, input.planes));
+    const Image scaled =
+        BlendByMask(falling, mask, BlankImage(input.width, input.height, input.planes));
     return FinalLevels(Sharpen(BlendByMask(scaled, mask, rising), 1.0), dark, light);
 }
 
@@ -713,28 +483,15 @@ Image DabrenkoModel(const Image& input, int length, int dark, int light)
 // darkened by the edge mask, and the final levels (through HSV for RGB).
 TEST(Dabrenko, MatchesThePlainModel)
 {
-    struct Case {
-        const char* what;
-        int length, dark, light;
-        PixelMode mode;
-    };
-    const Case cases[] = {
-        {"defaults", 4, 20, 10, PixelMode::Grey},
-        {"defaults, rgb", 4, 20, 10, PixelMode::Rgb},
-        {"one-row strokes", 1, 5, 5, PixelMode::Rgb},
-        {"three-row strokes", 3, 0, 0, PixelMode::Grey},
-        {"long strokes, delayed edges", 11, 30, 2, PixelMode::Rgb},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Image input = DrawingImage(60, 40, c.mode);
-        const EffectRun run = RunEffect(
-            "dabrenko", input,
-            {"StrL=" + std::to_string(c.length), "DrkI=" + std::to_string(c.dark),
-             "LghI=" + std::to_string(c.light)});
-        EXPECT_RAN(run);
-        EXPECT_SAME_IMAGE(run.output, DabrenkoModel(input, c.length, c.dark, c.light));
-    }
+    ExpectDrawingModel("dabrenko", {"StrL", "DrkI", "LghI"},
+                       {{PixelMode::Grey, {4, 20, 10}, "defaults"},
+                        {PixelMode::Rgb, {4, 20, 10}, "defaults, rgb"},
+                        {PixelMode::Rgb, {1, 5, 5}, "one-row strokes"},
+                        {PixelMode::Grey, {3, 0, 0}, "three-row strokes"},
+                        {PixelMode::Rgb, {11, 30, 2}, "long strokes, delayed edges"}},
+                       60, 40, [](const Image& in, const std::array<int, 3>& v) {
+                           return DabrenkoModel(in, v[0], v[1], v[2]);
+                       });
 }
 
 // Larger cuts push more pixels to black and white.
@@ -752,9 +509,7 @@ TEST(Dabrenko, IntensitiesCutMorePixels)
     EXPECT_RAN(soft);
     EXPECT_RAN(hard);
     EXPECT_GT(ends(hard.output), ends(soft.output) + 1000);
-    const EffectRun rgb = RunEffect("dabrenko", DrawingImage(90, 70, PixelMode::Rgb), {});
-    EXPECT_RAN(rgb);
-    KeepForLooking("dabrenko", rgb.output);
+    KeepDefaultRun("dabrenko");
 }
 
 // ---- yelvonti -----------------------------------------------------------------------------------
@@ -794,9 +549,7 @@ TEST(Yelvonti, BalanceSplitsLightAndDarkStrokes)
         EXPECT_NE(sums[1], sums[2]);
         EXPECT_NE(sums[0], sums[2]);
     }
-    const EffectRun look = RunEffect("yelvonti", DrawingImage(90, 70, PixelMode::Rgb), {});
-    EXPECT_RAN(look);
-    KeepForLooking("yelvonti", look.output);
+    KeepDefaultRun("yelvonti");
 }
 
 
@@ -819,7 +572,8 @@ Image YelvontiModel(const Image& input, int balance, int black, int white)
         }
     if (balance != 10)
         level = std::min(level, 254);
-    const Image mask = Mean(Mapped(grey, [level](int v) { return v < level ? 0 : 255; }), 3, 3);
+    const Image mask =
+        MeanImage(Mapped(grey, [level](int v) { return v < level ? 0 : 255; }), 3, 3);
     const Image blended = BlendByMask(Diagonal(input, 15, 2, false, 16), mask,
                                       Diagonal(input, 5, 1, true, 1));
     return FinalLevels(blended, black * static_cast<double>(4.9f),
@@ -828,28 +582,15 @@ Image YelvontiModel(const Image& input, int balance, int black, int white)
 
 TEST(Yelvonti, MatchesThePlainModel)
 {
-    struct Case {
-        const char* what;
-        int balance, black, white;
-        PixelMode mode;
-    };
-    const Case cases[] = {
-        {"defaults", 5, 6, 2, PixelMode::Grey},
-        {"defaults, rgb", 5, 6, 2, PixelMode::Rgb},
-        {"all light strokes", 0, 3, 3, PixelMode::Rgb},
-        {"all dark strokes", 10, 0, 0, PixelMode::Grey},
-        {"strongest cuts", 7, 10, 10, PixelMode::Rgb},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Image input = DrawingImage(60, 40, c.mode);
-        const EffectRun run = RunEffect(
-            "yelvonti", input,
-            {"Blnc=" + std::to_string(c.balance), "BlcI=" + std::to_string(c.black),
-             "WhtI=" + std::to_string(c.white)});
-        EXPECT_RAN(run);
-        EXPECT_SAME_IMAGE(run.output, YelvontiModel(input, c.balance, c.black, c.white));
-    }
+    ExpectDrawingModel("yelvonti", {"Blnc", "BlcI", "WhtI"},
+                       {{PixelMode::Grey, {5, 6, 2}, "defaults"},
+                        {PixelMode::Rgb, {5, 6, 2}, "defaults, rgb"},
+                        {PixelMode::Rgb, {0, 3, 3}, "all light strokes"},
+                        {PixelMode::Grey, {10, 0, 0}, "all dark strokes"},
+                        {PixelMode::Rgb, {7, 10, 10}, "strongest cuts"}},
+                       60, 40, [](const Image& in, const std::array<int, 3>& v) {
+                           return YelvontiModel(in, v[0], v[1], v[2]);
+                       });
 }
 
 // The intensities cut more pixels to black and white as they grow.
@@ -875,7 +616,7 @@ Image MevolinModel(Image image, int length, int sharpness, int strength)
     for (int pass = 0; pass < strength; ++pass) {
         const Image hatched = Average(Diagonal(image, length, 1, false, length / 2),
                                       Diagonal(image, length, 1, true, length / 2));
-        image = Sharpen(Mean(hatched, 2, 2), k);
+        image = Sharpen(MeanImage(hatched, 2, 2), k);
     }
     return image;
 }
@@ -885,31 +626,16 @@ Image MevolinModel(Image image, int length, int sharpness, int strength)
 // lengths and every strength.
 TEST(Mevolin, MatchesThePlainModel)
 {
-    struct Case {
-        const char* what;
-        int length, sharpness, strength;
-        PixelMode mode;
-    };
-    const Case cases[] = {
-        {"shortest stroke takes the minimum", 3, 6, 1, PixelMode::Grey},
-        {"no sharpening", 9, 0, 1, PixelMode::Rgb},
-        {"even length, two passes", 10, 6, 2, PixelMode::Grey},
-        {"three passes, strongest sharpening", 7, 20, 3, PixelMode::Rgb},
-        {"longest stroke", 50, 4, 1, PixelMode::Grey},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Image input = DrawingImage(64, 40, c.mode);
-        const EffectRun run =
-            RunEffect("mevolin", input,
-                      {"StrL=" + std::to_string(c.length), "Shrp=" + std::to_string(c.sharpness),
-                       "Strg=" + std::to_string(c.strength)});
-        EXPECT_RAN(run);
-        EXPECT_SAME_IMAGE(run.output, MevolinModel(input, c.length, c.sharpness, c.strength));
-    }
-    const EffectRun look = RunEffect("mevolin", DrawingImage(90, 70, PixelMode::Rgb), {});
-    EXPECT_RAN(look);
-    KeepForLooking("mevolin", look.output);
+    ExpectDrawingModel("mevolin", {"StrL", "Shrp", "Strg"},
+                       {{PixelMode::Grey, {3, 6, 1}, "shortest stroke takes the minimum"},
+                        {PixelMode::Rgb, {9, 0, 1}, "no sharpening"},
+                        {PixelMode::Grey, {10, 6, 2}, "even length, two passes"},
+                        {PixelMode::Rgb, {7, 20, 3}, "three passes, strongest sharpening"},
+                        {PixelMode::Grey, {50, 4, 1}, "longest stroke"}},
+                       64, 40, [](const Image& in, const std::array<int, 3>& v) {
+                           return MevolinModel(in, v[0], v[1], v[2]);
+                       });
+    KeepDefaultRun("mevolin");
 }
 
 // A flat image stays flat through every stage.
@@ -927,7 +653,8 @@ TEST(Mevolin, FlatImageIsUnchanged)
 Image MorvitekModel(const Image& input, int balance, int length, int sharpness)
 {
     const int level = static_cast<int>(balance * static_cast<double>(2.55f));
-    const Image mask = Mean(Mapped(GreyOf(input), [level](int v) { return v < level ? 0 : 255; }), 3, 3);
+    const Image mask =
+        MeanImage(Mapped(GreyOf(input), [level](int v) { return v < level ? 0 : 255; }), 3, 3);
     const Image dark = Diagonal(input, length, 2, false, length);
     const Image light = Diagonal(input, length, 2, true, length);
     return Sharpen(BlendByMask(light, mask, dark), sharpness * static_cast<double>(0.25f));
@@ -938,37 +665,22 @@ Image MorvitekModel(const Image& input, int balance, int length, int sharpness)
 // stroke (a mask delay of 0), no sharpening and the longest stroke.
 TEST(Morvitek, MatchesThePlainModel)
 {
-    struct Case {
-        const char* what;
-        int balance, length, sharpness;
-        PixelMode mode;
-    };
-    const Case cases[] = {
-        {"defaults", 50, 15, 3, PixelMode::Rgb},
-        {"balance 0 paints light strokes only", 0, 8, 3, PixelMode::Grey},
-        {"balance 100 puts the level at 254", 100, 8, 3, PixelMode::Rgb},
-        {"shortest stroke, mask not delayed", 50, 3, 5, PixelMode::Grey},
-        {"no sharpening", 30, 6, 0, PixelMode::Rgb},
-        {"longest stroke", 60, 50, 10, PixelMode::Grey},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Image input = DrawingImage(64, 40, c.mode);
-        const EffectRun run =
-            RunEffect("morvitek", input,
-                      {"DrcB=" + std::to_string(c.balance), "StrL=" + std::to_string(c.length),
-                       "Shrp=" + std::to_string(c.sharpness)});
-        EXPECT_RAN(run);
-        EXPECT_SAME_IMAGE(run.output, MorvitekModel(input, c.balance, c.length, c.sharpness));
-    }
+    ExpectDrawingModel("morvitek", {"DrcB", "StrL", "Shrp"},
+                       {{PixelMode::Rgb, {50, 15, 3}, "defaults"},
+                        {PixelMode::Grey, {0, 8, 3}, "balance 0 paints light strokes only"},
+                        {PixelMode::Rgb, {100, 8, 3}, "balance 100 puts the level at 254"},
+                        {PixelMode::Grey, {50, 3, 5}, "shortest stroke, mask not delayed"},
+                        {PixelMode::Rgb, {30, 6, 0}, "no sharpening"},
+                        {PixelMode::Grey, {60, 50, 10}, "longest stroke"}},
+                       64, 40, [](const Image& in, const std::array<int, 3>& v) {
+                           return MorvitekModel(in, v[0], v[1], v[2]);
+                       });
     // Balance 0: t = 0, every pixel light, so the output is the falling strokes sharpened.
     const Image input = DrawingImage(64, 40, PixelMode::Grey);
     const EffectRun light = RunEffect("morvitek", input, {"DrcB=0", "StrL=8", "Shrp=0"});
     EXPECT_RAN(light);
     EXPECT_SAME_IMAGE(light.output, Diagonal(input, 8, 2, true, 8));
-    const EffectRun look = RunEffect("morvitek", DrawingImage(90, 70, PixelMode::Rgb), {});
-    EXPECT_RAN(look);
-    KeepForLooking("morvitek", look.output);
+    KeepDefaultRun("morvitek");
 }
 
 // ---- partevo ------------------------------------------------------------------------------------
@@ -978,12 +690,12 @@ Image PartevoModel(const Image& input, int width, int pressure, int contrast)
     const Image smear = Diagonal(MaxChannelOf(input), 15, 2, false, 15);
     const std::vector<int> levels =
         AutoLevels(smear, contrast, contrast * static_cast<double>(1.5f));
-    const Image base = Mean(Mapped(smear, [&](int v) { return levels[v]; }), 3, 3);
+    const Image base = MeanImage(Mapped(smear, [&](int v) { return levels[v]; }), 3, 3);
     const double gain = static_cast<double>(kPressureGains[pressure]);
-    const Image stroke = Mapped(Minus(Mean(smear, width, width), smear),
+    const Image stroke = Mapped(Minus(MeanImage(smear, width, width), smear),
                                 [gain](int v) { return ScaleRound(gain, v); });
-    const Image drawn = Diagonal(Mean(Minus(base, stroke), 3, 3), 3, 2, true, 2);
-    return input.planes == 3 ? WithValueOf(Mean(input, 15, 15), drawn) : drawn;
+    const Image drawn = Diagonal(MeanImage(Minus(base, stroke), 3, 3), 3, 2, true, 2);
+    return input.planes == 3 ? WithValueOf(MeanImage(input, 15, 15), drawn) : drawn;
 }
 
 // Both passes match the whole-image model: no pressure (the stretched image alone), the
@@ -992,52 +704,39 @@ Image PartevoModel(const Image& input, int width, int pressure, int contrast)
 // no wider than the long smear's pad.
 TEST(Partevo, MatchesThePlainModel)
 {
-    struct Case {
-        const char* what;
-        int width, pressure, contrast;
-        int w, h;
-        PixelMode mode;
+    const auto model = [](const Image& in, const std::array<int, 3>& v) {
+        return PartevoModel(in, v[0], v[1], v[2]);
     };
-    const Case cases[] = {
-        {"defaults", 10, 2, 16, 64, 40, PixelMode::Rgb},
-        {"no pressure", 10, 0, 16, 64, 40, PixelMode::Grey},
-        {"narrowest stroke", 3, 8, 10, 64, 40, PixelMode::Rgb},
-        {"no cut", 7, 15, 0, 64, 40, PixelMode::Grey},
-        {"widest stroke", 15, 5, 40, 64, 40, PixelMode::Rgb},
-        {"smallest selection", 15, 5, 16, 8, 8, PixelMode::Grey},
-        {"smallest selection, rgb", 4, 5, 16, 8, 8, PixelMode::Rgb},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Image input = DrawingImage(c.w, c.h, c.mode);
-        const EffectRun run = RunEffect(
-            "partevo", input,
-            {"StrW=" + std::to_string(c.width), "StrP=" + std::to_string(c.pressure),
-             "Cntr=" + std::to_string(c.contrast)});
-        EXPECT_RAN(run);
-        EXPECT_SAME_IMAGE(run.output, PartevoModel(input, c.width, c.pressure, c.contrast));
-    }
-    const EffectRun look = RunEffect("partevo", DrawingImage(90, 70, PixelMode::Rgb), {});
-    EXPECT_RAN(look);
-    KeepForLooking("partevo", look.output);
+    ExpectDrawingModel("partevo", {"StrW", "StrP", "Cntr"},
+                       {{PixelMode::Rgb, {10, 2, 16}, "defaults"},
+                        {PixelMode::Grey, {10, 0, 16}, "no pressure"},
+                        {PixelMode::Rgb, {3, 8, 10}, "narrowest stroke"},
+                        {PixelMode::Grey, {7, 15, 0}, "no cut"},
+                        {PixelMode::Rgb, {15, 5, 40}, "widest stroke"}},
+                       64, 40, model);
+    ExpectDrawingModel("partevo", {"StrW", "StrP", "Cntr"},
+                       {{PixelMode::Grey, {15, 5, 16}, "smallest selection"},
+                        {PixelMode::Rgb, {4, 5, 16}, "smallest selection, rgb"}},
+                       8, 8, model);
+    KeepDefaultRun("partevo");
 }
 
 // ---- eldravun -----------------------------------------------------------------------------------
 
 constexpr int kSmearRanks[11] = {1, 2, 2, 2, 3, 3, 4, 4, 4, 5, 5};
 
-// The model of both passes, drawing its noise from the replayed generator.
+// The model of both passes, drawing its noise from the generator seeded again as the run was.
 Image EldravunModel(const Image& input, int stroke, int area, int intensity, unsigned seed)
 {
     const Image value = MaxChannelOf(input);
     const double dark = static_cast<double>(60.0f) - static_cast<double>(2.75f) * area;
     const std::vector<int> levels = AutoLevels(value, dark, static_cast<double>(65.0f) - dark);
     const double k = intensity * static_cast<double>(0.1f);
-    Replay noise{seed};
+    CrtSrand(seed);
     Image lifted = value;
     for (size_t i = 0; i < lifted.pixels.size(); ++i) {
         const int v = value.pixels[i];
-        const int n = noise.Next() / 128;
+        const int n = CrtRand() / 128;
         const int a0 = ScaleRound(static_cast<double>(0.8f), n);
         const int mixed = (n - a0) + ScaleRound(static_cast<double>(0.8f), v);
         lifted.pixels[i] =
@@ -1053,7 +752,6 @@ Image EldravunModel(const Image& input, int stroke, int area, int intensity, uns
 // and the longest stroke.
 TEST(Eldravun, MatchesThePlainModelFromAFixedSeed)
 {
-    ASSERT_NE(CrtSeed(), nullptr) << "the C run-time library did not open";
     struct Case {
         const char* what;
         int stroke, area, intensity;
@@ -1070,7 +768,7 @@ TEST(Eldravun, MatchesThePlainModelFromAFixedSeed)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Image input = DrawingImage(60, 36, c.mode);
-        CrtSeed()(c.seed);
+        CrtSrand(c.seed);
         const EffectRun run = RunEffect(
             "eldravun", input,
             {"StrL=" + std::to_string(c.stroke), "HghA=" + std::to_string(c.area),
@@ -1085,13 +783,12 @@ TEST(Eldravun, MatchesThePlainModelFromAFixedSeed)
 // other noise.
 TEST(Eldravun, NoiseFollowsTheSeed)
 {
-    ASSERT_NE(CrtSeed(), nullptr) << "the C run-time library did not open";
     const Image input = DrawingImage(90, 70, PixelMode::Rgb);
-    CrtSeed()(42);
+    CrtSrand(42);
     const EffectRun first = RunEffect("eldravun", input, {});
-    CrtSeed()(42);
+    CrtSrand(42);
     const EffectRun same = RunEffect("eldravun", input, {});
-    CrtSeed()(43);
+    CrtSrand(43);
     const EffectRun other = RunEffect("eldravun", input, {});
     const EffectRun running = RunEffect("eldravun", input, {});
     EXPECT_RAN(first);
@@ -1111,12 +808,12 @@ Image TepolimModel(const Image& input, int thickness, int detail, int balance,
 {
     const Image grey = GreyOf(input);
     const int b = 2 * thickness + 1;
-    const Image dark = Mapped(Minus(Mean(grey, b, b), grey),
+    const Image dark = Mapped(Minus(MeanImage(grey, b, b), grey),
                               [](int v) { return ScaleRound(static_cast<double>(65.0f), v); });
     const Image mask = Diagonal(dark, 9, 3, false, 20);
-    Image ground = Blank(grey.width, grey.height, 1);
+    Image ground = BlankImage(grey.width, grey.height, 1);
     std::fill(ground.pixels.begin(), ground.pixels.end(), uint8_t{128});
-    const Image soft = Mean(BlendByMask(grey, mask, ground), 3, 3);
+    const Image soft = MeanImage(BlendByMask(grey, mask, ground), 3, 3);
     const Image smeared =
         Average(Diagonal(soft, 15, 2, true, 16), Diagonal(soft, 15, 2, false, 16));
     const int lo = static_cast<int>(balance * static_cast<double>(0.73f)) + 50;
@@ -1124,10 +821,10 @@ Image TepolimModel(const Image& input, int thickness, int detail, int balance,
     const Image ramped = Mapped(Sharpen(smeared, 2.0), [lo, hi](int v) {
         return std::clamp(255 * (v - lo) / (hi - lo), 0, 255);
     });
-    const Image drawn = Mean(ramped, 2, 2);
+    const Image drawn = MeanImage(ramped, 2, 2);
     if (input.planes == 1)
         return drawn;
-    Image colours = Blank(input.width, input.height, 3), paper = colours;
+    Image colours = BlankImage(input.width, input.height, 3), paper = colours;
     for (size_t i = 0; i < drawn.pixels.size(); ++i)
         for (int c = 0; c < 3; ++c) {
             colours.pixels[3 * i + c] = foreground[c];
@@ -1141,36 +838,21 @@ Image TepolimModel(const Image& input, int thickness, int detail, int balance,
 // in the foreground colour on the background colour.
 TEST(Tepolim, MatchesThePlainModel)
 {
-    struct Case {
-        const char* what;
-        int thickness, detail, balance;
-        PixelMode mode;
-    };
-    const Case cases[] = {
-        {"defaults", 1, 5, 50, PixelMode::Grey},
-        {"defaults, rgb", 1, 5, 50, PixelMode::Rgb},
-        {"balance 0: lo 50", 3, 2, 0, PixelMode::Grey},
-        {"balance 100: lo 123, hi capped at 128", 7, 5, 100, PixelMode::Rgb},
-        {"narrowest ramp", 4, 0, 30, PixelMode::Grey},
-    };
     const uint8_t foreground[3] = {20, 30, 120};
     const uint8_t background[3] = {250, 240, 200};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Image input = DrawingImage(60, 40, c.mode);
-        const EffectRun run = RunWith(
-            "tepolim", input,
-            {"ChAm=" + std::to_string(c.thickness), "Dtl =" + std::to_string(c.detail),
-             "LgDr=" + std::to_string(c.balance)},
-            background, foreground);
-        EXPECT_RAN(run);
-        EXPECT_SAME_IMAGE(run.output, TepolimModel(input, c.thickness, c.detail, c.balance,
-                                                   foreground, background));
-    }
-    const EffectRun look = RunWith("tepolim", DrawingImage(90, 70, PixelMode::Rgb), {},
-                                   background, foreground);
-    EXPECT_RAN(look);
-    KeepForLooking("tepolim", look.output);
+    ExpectDrawingModel(
+        "tepolim", {"ChAm", "Dtl ", "LgDr"},
+        {{PixelMode::Grey, {1, 5, 50}, "defaults"},
+         {PixelMode::Rgb, {1, 5, 50}, "defaults, rgb"},
+         {PixelMode::Grey, {3, 2, 0}, "balance 0: lo 50"},
+         {PixelMode::Rgb, {7, 5, 100}, "balance 100: lo 123, hi capped at 128"},
+         {PixelMode::Grey, {4, 0, 30}, "narrowest ramp"}},
+        60, 40,
+        [&](const Image& in, const std::array<int, 3>& v) {
+            return TepolimModel(in, v[0], v[1], v[2], foreground, background);
+        },
+        WithColours(foreground, background));
+    KeepDefaultRun("tepolim", WithColours(foreground, background));
 }
 
 // Where nothing is darker than its surroundings the drawing is the mid-grey ground through the
@@ -1194,22 +876,11 @@ TEST(Tepolim, FlatImageShowsTheGroundThroughTheRamp)
 const char* const kEffects[] = {"strumvel", "dabrenko", "yelvonti", "mevolin",
                                 "morvitek", "partevo",  "eldravun", "tepolim"};
 
-Image Crop(const Image& in, int left, int top, int width, int height)
-{
-    Image out = Blank(width, height, in.planes);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int p = 0; p < in.planes; ++p)
-                At(out, x, y, p) = At(in, left + x, top + y, p);
-    return out;
-}
-
 // A selection away from the image's corner is drawn exactly as the same pixels cut out as an
 // image of their own (every window, delay and levels pass counts from the selection's top), and
 // nothing outside it changes.
 TEST(StrokeEffects, SelectionIsDrawnAsItsOwnImage)
 {
-    ASSERT_NE(CrtSeed(), nullptr) << "the C run-time library did not open";
     for (const char* effect : kEffects)
         for (PixelMode mode : {PixelMode::Grey, PixelMode::Rgb}) {
             SCOPED_TRACE(std::string(effect) + (mode == PixelMode::Rgb ? " rgb" : " grey"));
@@ -1217,13 +888,13 @@ TEST(StrokeEffects, SelectionIsDrawnAsItsOwnImage)
             RunOptions options;
             options.hasSelection = true;
             options.selection = {11, 7, 11 + 40, 7 + 50};  // top, left, bottom, right
-            CrtSeed()(5);
+            CrtSrand(5);
             const EffectRun selected = RunEffect(effect, input, {}, options);
-            CrtSeed()(5);
-            const EffectRun alone = RunEffect(effect, Crop(input, 7, 11, 50, 40), {});
+            CrtSrand(5);
+            const EffectRun alone = RunEffect(effect, CropImage(input, 7, 11, 50, 40), {});
             EXPECT_RAN(selected);
             EXPECT_RAN(alone);
-            EXPECT_SAME_IMAGE(Crop(selected.output, 7, 11, 50, 40), alone.output);
+            EXPECT_SAME_IMAGE(CropImage(selected.output, 7, 11, 50, 40), alone.output);
             Image outside = selected.output;
             for (int y = 11; y < 51; ++y)
                 for (int x = 7; x < 57; ++x)
@@ -1282,4 +953,3 @@ TEST(StrokeEffects, MemoryEstimateAndRefusal)
 }
 
 }  // namespace
-#endif  // LC_HAVE_FILTERHOST_TESTING

@@ -4,12 +4,13 @@
 // texture file of known heights, where the texture drops out (no relief, flat images) and where
 // a property holds whatever the texture (refraction only moves pixels). The 3 x 3 lighting of
 // the models is the shell's own routine, fed with windows the models build themselves.
-#ifdef LC_HAVE_FILTERHOST_TESTING
+#include "filters/effects/tests/EffectTestSupport.h"
 #include "filters/shell/PixelRoutines.h"
 #include "platform/base/FaultInjector.h"
 #include "platform/filterhost/Descriptor.h"
 #include "platform/filterhost/HostSuites.h"
 #include "platform/filterhost/HostTestSupport.h"
+#include "platform/image/tests/LayeredFileWriter.h"
 #include "platform/win/GlobalMemory.h"
 
 #include <gtest/gtest.h>
@@ -32,41 +33,7 @@ namespace {
 using lc::filter::FourCc;
 using lc::filterhost::DescItem;
 using lc::filterhost::DescKind;
-using lc::filterhost::RunOptions;
-using lc::filterhost::testing::EffectRun;
-using lc::filterhost::testing::MakeImage;
-using lc::filterhost::testing::RunEffect;
-using lc::filterhost::testing::SolidImage;
-using lc::image::Image;
-using lc::image::PixelMode;
-
-// Whether the built-in textures load in this build (a run of no relief then succeeds).
-bool TexturesLoad()
-{
-    static const bool loads = [] {
-        const EffectRun run = RunEffect("belvoni", MakeImage(30, 30, PixelMode::Grey), {"Rlf=0"});
-        return run.hostError == lc::kNoErr && run.result == 0;
-    }();
-    return loads;
-}
-
-#define LC_REQUIRE_TEXTURES()                                        \
-    do {                                                             \
-        if (!TexturesLoad())                                         \
-            GTEST_SKIP() << "the built-in textures do not load yet"; \
-    } while (false)
-
-void KeepForLooking(const std::string& name, const Image& image)
-{
-    const char* build = std::getenv("LC_BUILD_DIR");
-    if (!build)
-        return;
-    const std::filesystem::path folder = std::filesystem::path(build) / "test-output";
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    lc::IgnoreCode(lc::image::WriteImageFile((folder / (name + ".png")).string(), image),
-                   "only for looking at");
-}
+using namespace lc::effects::testing;
 
 // A smooth picture with soft edges, nicer to look at than the test pattern.
 Image Picture(int width, int height)
@@ -83,8 +50,6 @@ Image Picture(int width, int height)
         }
     return image;
 }
-
-int Round(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
 // ---- estimates and refusals ------------------------------------------------------------------
 
@@ -167,11 +132,9 @@ TEST(TextureEffects, RefuseSmallSelectionsAndEqualColours)
             EXPECT_EQ(run.result, 1);
             EXPECT_EQ(run.output.pixels, small.pixels);
         }
-        if (TexturesLoad()) {
-            run = RunEffect(c.effect, MakeImage(c.minimum, c.minimum, PixelMode::Grey), {});
-            ASSERT_EQ(run.hostError, lc::kNoErr) << run.error;
-            EXPECT_EQ(run.result, 0);
-        }
+        run = RunEffect(c.effect, MakeImage(c.minimum, c.minimum, PixelMode::Grey), {});
+        ASSERT_EQ(run.hostError, lc::kNoErr) << run.error;
+        EXPECT_EQ(run.result, 0);
     }
     // The crayon paints with both colours, so equal ones are refused.
     RunOptions same;
@@ -284,19 +247,8 @@ std::string WriteTextureFile(const std::string& name, int width, int height,
         std::filesystem::path(build ? build : ".") / "test-output" / "textures";
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
-    std::vector<uint8_t> bytes = {'8', 'B', 'L', 'M', 0, 1, 0, 0, 0, 0, 0, 0, 0, 1};
-    const auto put32 = [&](uint32_t v) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            bytes.push_back(static_cast<uint8_t>(v >> shift));
-    };
-    put32(static_cast<uint32_t>(height));
-    put32(static_cast<uint32_t>(width));
-    bytes.insert(bytes.end(), {0, 8, 0, 1});  // depth 8, grey
-    put32(0);                                  // colour mode data
-    put32(0);                                  // image resources
-    put32(0);                                  // layers and masks
-    bytes.insert(bytes.end(), {0, 0});         // raw
-    bytes.insert(bytes.end(), pixels.begin(), pixels.end());
+    const std::vector<uint8_t> bytes = lc::image::testing::EncodeLayeredFile(
+        lc::image::testing::GreyLayeredFile(width, height, pixels));
     // Test programs run side by side: each process writes files of its own.
     const std::string path = (folder / (std::to_string(getpid()) + "-" + name)).string();
     std::ofstream(path, std::ios::binary)
@@ -343,8 +295,6 @@ struct TestTexture {
     }
 };
 
-int Mirror(int v, int n) { return v < 0 ? -v : v >= n ? 2 * (n - 1) - v : v; }
-
 // Runs a 3x3 routine of the shell over every row of a w x h grid: the rows above and below
 // and the pixels left and right of the edges are mirrored, as the row caches do.
 using Window3Routine = std::function<void(uint8_t* const* ring, const lc::filter::FilterRect& rect,
@@ -375,7 +325,6 @@ std::vector<uint8_t> Apply3x3(const std::vector<uint8_t>& grid, int w, int h, in
 
 TEST(Belvoni, WithoutReliefTheSourceShowsUntouched)
 {
-    LC_REQUIRE_TEXTURES();
     // No relief means an unlit texture, a zero mask and the delayed source row exactly, which
     // also proves the delay line is level with the output row.
     struct Case { PixelMode mode; int strokeLength; int width, height; };
@@ -395,7 +344,6 @@ TEST(Belvoni, WithoutReliefTheSourceShowsUntouched)
 
 TEST(Belvoni, LitTextureBrightensTheSmearedImage)
 {
-    LC_REQUIRE_TEXTURES();
     for (PixelMode mode : {PixelMode::Grey, PixelMode::Rgb}) {
         const Image input = MakeImage(64, 48, mode);
         const EffectRun run = RunEffect("belvoni", input, {"Rlf=30", "LghD=LDTp"});
@@ -452,8 +400,8 @@ Image ModelBelvoni(const Image& in, int strokeLength, int detail, int relief, in
         [&](uint8_t* const* ring, const lc::filter::FilterRect& rect, int32_t next, uint8_t* out,
             int) { lc::shell::EmbossRows(7, emboss, w, planes, rect, next, out, ring); });
     for (uint8_t& v : lit) {
-        const int brighter = std::min(255, Round(v * static_cast<double>(1.2f)));
-        const int stretched = 255 - Round((255 - brighter) * static_cast<double>(1.2f));
+        const int brighter = std::min(255, RoundHalfUp(v * static_cast<double>(1.2f)));
+        const int stretched = 255 - RoundHalfUp((255 - brighter) * static_cast<double>(1.2f));
         v = static_cast<uint8_t>(std::max(0, stretched));
     }
     std::vector<uint8_t> textureGrid;
@@ -483,7 +431,6 @@ Image ModelBelvoni(const Image& in, int strokeLength, int detail, int relief, in
 
 TEST(Belvoni, MatchesThePlainModelOverAKnownTexture)
 {
-    LC_REQUIRE_TEXTURES();
     const TestTexture texture;
     const std::string path =
         WriteTextureFile("bumps.lmf", texture.width, texture.height, texture.pixels);
@@ -524,7 +471,6 @@ TEST(Belvoni, MatchesThePlainModelOverAKnownTexture)
 
 TEST(Kestrom, FlatImagesKeepTheirBrightness)
 {
-    LC_REQUIRE_TEXTURES();
     // Flat: the mode and its mean agree, no edge takes the texture, the value is the grey.
     struct Case { int brush, coverage; int relief; };
     const Case cases[] = {{0, 0, 4}, {6, 16, 50}, {40, 40, 20}};
@@ -560,7 +506,6 @@ TEST(Kestrom, FlatImagesKeepTheirBrightness)
 
 TEST(Kestrom, EdgesTakeTheTexture)
 {
-    LC_REQUIRE_TEXTURES();
     // Two flat halves: away from the seam the grey is untouched, along it the relief shows.
     Image input = SolidImage(60, 40, PixelMode::Grey, 60);
     for (int y = 0; y < 40; ++y)
@@ -683,7 +628,6 @@ Image ModelKestrom(const Image& in, int brushSize, int coverage, int relief, int
 
 TEST(Kestrom, MatchesThePlainModelOverAKnownTexture)
 {
-    LC_REQUIRE_TEXTURES();
     const TestTexture texture;
     const std::string path =
         WriteTextureFile("bumps.lmf", texture.width, texture.height, texture.pixels);
@@ -714,11 +658,7 @@ TEST(Kestrom, MatchesThePlainModelOverAKnownTexture)
         ASSERT_EQ(run.result, 0);
         const Image want =
             ModelKestrom(input, c.brush, c.coverage, c.relief, c.light, c.invert, texture);
-        ASSERT_EQ(run.output.pixels.size(), want.pixels.size());
-        for (size_t i = 0; i < want.pixels.size(); ++i)
-            ASSERT_EQ(run.output.pixels[i], want.pixels[i])
-                << "pixel " << i / c.w / input.planes % c.w << "," << i / input.planes / c.w
-                << " byte " << i;
+        EXPECT_SAME_IMAGE(run.output, want);
     }
 }
 
@@ -768,14 +708,14 @@ Image ModelMilvado(const Image& in, int foregroundLevel, int backgroundLevel, co
     const auto scale = [](double f) {
         std::vector<int> t(256);
         for (int i = 0; i < 256; ++i)
-            t[i] = std::min(255, Round(i * f));
+            t[i] = std::min(255, RoundHalfUp(i * f));
         return t;
     };
     const std::vector<int> tf = scale(4.75 - 0.25 * foregroundLevel);
     const std::vector<int> tb = scale(4.75 - 0.25 * backgroundLevel);
     std::vector<int> stretch(256);
     for (int i = 0; i < 256; ++i)
-        stretch[i] = std::max(0, 255 - Round(2.0 * (255 - i)));
+        stretch[i] = std::max(0, 255 - RoundHalfUp(2.0 * (255 - i)));
     const uint8_t dark[3] = {planes == 3 ? fg[0] : uint8_t(0), fg[1], fg[2]};
     const uint8_t light3[3] = {planes == 3 ? bg[0] : uint8_t(255), bg[1], bg[2]};
     Image out = in;
@@ -794,7 +734,6 @@ Image ModelMilvado(const Image& in, int foregroundLevel, int backgroundLevel, co
 
 TEST(Milvado, WithoutReliefMatchesThePlainModel)
 {
-    LC_REQUIRE_TEXTURES();
     const uint8_t fg[3] = {20, 40, 160};
     const uint8_t bg[3] = {250, 220, 120};
     struct Case { PixelMode mode; int fgLevel, bgLevel; int width, height; };
@@ -814,9 +753,7 @@ TEST(Milvado, WithoutReliefMatchesThePlainModel)
         ASSERT_EQ(run.hostError, lc::kNoErr) << run.error;
         ASSERT_EQ(run.result, 0);
         const Image want = ModelMilvado(input, c.fgLevel, c.bgLevel, fg, bg);
-        ASSERT_EQ(run.output.pixels.size(), want.pixels.size());
-        for (size_t i = 0; i < want.pixels.size(); ++i)
-            ASSERT_EQ(run.output.pixels[i], want.pixels[i]) << "byte " << i;
+        EXPECT_SAME_IMAGE(run.output, want);
     }
     RunOptions options;
     std::copy(fg, fg + 3, options.foreground);
@@ -829,7 +766,6 @@ TEST(Milvado, WithoutReliefMatchesThePlainModel)
 
 TEST(Milvado, MatchesThePlainModelOverAKnownTexture)
 {
-    LC_REQUIRE_TEXTURES();
     const TestTexture texture;
     const std::string path =
         WriteTextureFile("bumps.lmf", texture.width, texture.height, texture.pixels);
@@ -861,9 +797,7 @@ TEST(Milvado, MatchesThePlainModelOverAKnownTexture)
         ASSERT_EQ(run.result, 0);
         const Image want = ModelMilvado(input, c.fgLevel, c.bgLevel, fg, bg, c.relief, c.light,
                                         c.invert, &texture);
-        ASSERT_EQ(run.output.pixels.size(), want.pixels.size());
-        for (size_t i = 0; i < want.pixels.size(); ++i)
-            ASSERT_EQ(run.output.pixels[i], want.pixels[i]) << "byte " << i;
+        EXPECT_SAME_IMAGE(run.output, want);
     }
 }
 
@@ -871,7 +805,6 @@ TEST(Milvado, MatchesThePlainModelOverAKnownTexture)
 
 TEST(Furnelo, OnlyMovesPixels)
 {
-    LC_REQUIRE_TEXTURES();
     // Every output pixel is some source pixel; the stronger the distortion, the more move.
     Image input = MakeImage(48, 40, PixelMode::Rgb);
     std::set<std::vector<uint8_t>> sourcePixels;
@@ -910,7 +843,6 @@ TEST(Furnelo, OnlyMovesPixels)
 
 TEST(Furnelo, SmoothnessOneAndSelectionParityKeepTheGeometry)
 {
-    LC_REQUIRE_TEXTURES();
     // The texture is anchored to the working rectangle, so the same rectangle of the image
     // filtered alone or inside a selection starting one row lower gives the same picture.
     const Image input = MakeImage(40, 41, PixelMode::Grey);
@@ -1016,7 +948,6 @@ Image ModelFurnelo(const Image& in, int distortion, int smooth, bool invert,
 
 TEST(Furnelo, MatchesThePlainModelOverAKnownTexture)
 {
-    LC_REQUIRE_TEXTURES();
     const TestTexture texture;
     const std::string path =
         WriteTextureFile("bumps.lmf", texture.width, texture.height, texture.pixels);
@@ -1040,10 +971,7 @@ TEST(Furnelo, MatchesThePlainModelOverAKnownTexture)
         ASSERT_EQ(run.hostError, lc::kNoErr) << run.error;
         ASSERT_EQ(run.result, 0);
         const Image want = ModelFurnelo(input, c.distortion, c.smooth, c.invert, texture);
-        ASSERT_EQ(run.output.pixels.size(), want.pixels.size());
-        for (size_t i = 0; i < want.pixels.size(); ++i)
-            ASSERT_EQ(run.output.pixels[i], want.pixels[i])
-                << "pixel " << i / input.planes % c.w << "," << i / input.planes / c.w;
+        EXPECT_SAME_IMAGE(run.output, want);
         EXPECT_NE(run.output.pixels, input.pixels);
     }
 }
@@ -1052,7 +980,6 @@ TEST(Furnelo, MatchesThePlainModelOverAKnownTexture)
 
 TEST(TextureEffects, TextureRowsFollowTheImageOrTheSelection)
 {
-    LC_REQUIRE_TEXTURES();
     // Inside a selection the relief textures keep the image's row numbers (the texture lies
     // still under a moving selection) and start their columns at its left edge; the refraction
     // texture starts at the selection's corner.
@@ -1110,7 +1037,6 @@ TEST(TextureEffects, TextureRowsFollowTheImageOrTheSelection)
 
 TEST(TextureEffects, AFlatTextureFileLightsNothingAndBendsNothing)
 {
-    LC_REQUIRE_TEXTURES();
     const std::string path = WriteFlatTextureFile("flat.lmf", 40, 30, 140);
     const RunOptions file = WithTextureFile(path);
     for (PixelMode mode : {PixelMode::Grey, PixelMode::Rgb}) {
@@ -1159,7 +1085,6 @@ TEST(TextureEffects, AFlatTextureFileLightsNothingAndBendsNothing)
 
 TEST(TextureEffects, FailedAllocationsReportMemoryAndFreeEverything)
 {
-    LC_REQUIRE_TEXTURES();
     const Image input = MakeImage(30, 28, PixelMode::Rgb);
     for (const char* effect : {"belvoni", "kestrom", "milvado", "furnelo"}) {
         SCOPED_TRACE(effect);
@@ -1220,4 +1145,3 @@ TEST(TextureEffects, ProgressCountsEveryPassAndAnAbortStops)
 }
 
 }  // namespace
-#endif  // LC_HAVE_FILTERHOST_TESTING

@@ -1,11 +1,14 @@
 #include "filters/shell/Texture.h"
 
-#include "devtools/rescomp/PluginResources.h"
 #include "filters/shell/PixelRoutines.h"
 #include "filters/shell/Shell.h"
 #include "filters/shell/ShellInternal.h"
+#include "platform/base/ByteOrder.h"
 #include "platform/crt/Rand.h"
+#include "platform/image/LayeredImage.h"
+#include "platform/image/tests/LayeredFileWriter.h"
 #include "platform/resources/ResourceFormat.h"
+#include "platform/resources/ResourceTypes.h"
 #include "platform/resources/Resources.h"
 #include "platform/win/CommonDialogs.h"
 #include "platform/win/GlobalMemory.h"
@@ -105,96 +108,17 @@ std::string TexturesFolder()
 
 // ---- layered files ----------------------------------------------------------------------------
 
-void PutShort(Bytes* b, uint32_t v)
-{
-    b->push_back(uint8_t(v >> 8));
-    b->push_back(uint8_t(v));
-}
+using Layered = lc::image::testing::LayeredFile;
+using lc::image::kLayeredBadHeader;
+using lc::image::kLayeredCannotOpen;
+using lc::image::kLayeredNoSignature;
+using lc::image::kLayeredUnsupported;
 
-void PutLong(Bytes* b, uint32_t v)
-{
-    PutShort(b, v >> 16);
-    PutShort(b, v & 0xFFFF);
-}
-
-struct Layered {
-    std::string signature = "8BLM";
-    uint32_t version = 1;
-    uint32_t channels = 1;
-    uint32_t rows = 0;
-    uint32_t columns = 0;
-    uint32_t depth = 8;
-    uint32_t mode = 1;
-    uint32_t colourBytes = 0;
-    uint32_t compression = 0;
-    std::vector<Bytes> packedRows;  // compression 1: one per plane row
-    Bytes raw;                      // compression 0
-};
-
-Bytes Encode(const Layered& f)
-{
-    Bytes b(f.signature.begin(), f.signature.end());
-    PutShort(&b, f.version);
-    b.insert(b.end(), 6, 0);
-    PutShort(&b, f.channels);
-    PutLong(&b, f.rows);
-    PutLong(&b, f.columns);
-    PutShort(&b, f.depth);
-    PutShort(&b, f.mode);
-    PutLong(&b, f.colourBytes);
-    b.insert(b.end(), f.colourBytes, 0);
-    PutLong(&b, 4);  // image resources, skipped
-    b.insert(b.end(), 4, 0xEE);
-    PutLong(&b, 0);  // layers
-    PutShort(&b, f.compression);
-    if (f.compression == 1) {
-        for (const Bytes& row : f.packedRows)
-            PutShort(&b, uint32_t(row.size()));
-        for (const Bytes& row : f.packedRows)
-            b.insert(b.end(), row.begin(), row.end());
-    } else {
-        b.insert(b.end(), f.raw.begin(), f.raw.end());
-    }
-    return b;
-}
-
-// PackBits with both kinds of run: repeats of three or more, literals between them.
-Bytes Pack(const uint8_t* row, int32_t n)
-{
-    Bytes out;
-    int32_t i = 0;
-    while (i < n) {
-        int32_t run = 1;
-        while (i + run < n && run < 128 && row[i + run] == row[i])
-            ++run;
-        if (run >= 3) {
-            out.push_back(static_cast<uint8_t>(1 - run));
-            out.push_back(row[i]);
-            i += run;
-            continue;
-        }
-        int32_t start = i;
-        while (i < n && i - start < 128 &&
-               !(i + 2 < n && row[i] == row[i + 1] && row[i] == row[i + 2]))
-            ++i;
-        out.push_back(static_cast<uint8_t>(i - start - 1));
-        out.insert(out.end(), row + start, row + i);
-    }
-    return out;
-}
+Bytes Encode(const Layered& f) { return lc::image::testing::EncodeLayeredFile(f); }
 
 Layered GreyFile(const Picture& p, bool packed)
 {
-    Layered f;
-    f.rows = uint32_t(p.height);
-    f.columns = uint32_t(p.width);
-    f.compression = packed ? 1 : 0;
-    if (packed)
-        for (int32_t y = 0; y < p.height; ++y)
-            f.packedRows.push_back(Pack(&p.pixels[std::size_t(y) * p.width], p.width));
-    else
-        f.raw = p.pixels;
-    return f;
+    return lc::image::testing::GreyLayeredFile(p.width, p.height, p.pixels, packed);
 }
 
 // ---- fixture ----------------------------------------------------------------------------------
@@ -608,8 +532,7 @@ TEST_F(TextureTest, ResampleImageTakesGreyRecordsOnly)
 
 uint32_t Long(const Bytes& b, std::size_t at)
 {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-           uint32_t(b[at + 3]) << 24;
+    return lc::LoadLE32At(b.data(), b.size(), at);
 }
 
 Bytes TiffBytes(HGLOBAL block)

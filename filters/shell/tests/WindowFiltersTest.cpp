@@ -226,50 +226,42 @@ std::string Trace(const WindowCase& w, int32_t rank, int32_t levels) {
 
 // ---- Rank --------------------------------------------------------------------------------------
 
+using RankRowRoutine = void (*)(int32_t count, int32_t n, int32_t rank, int32_t width,
+                                int32_t pad, uint8_t* out, const uint8_t* const* window);
+
+// A rank routine over every row of `image` at every rank worth trying of every window, against
+// the sorted window.
+void ExpectRanksMatchTheSortedWindow(const TestImage& image, int32_t levels,
+                                     RankRowRoutine routine) {
+    for (const WindowCase& w : kWindows)
+        for (int32_t rank : RanksFor(w.count * w.n)) {
+            SCOPED_TRACE(Trace(w, rank, levels));
+            const int32_t pad = w.n / 2;
+            ExpectMatchesReference(
+                image, w.count, pad,
+                [&](const Window& window, int32_t) {
+                    std::vector<uint8_t> out(static_cast<size_t>(image.width) * image.bytes);
+                    routine(w.count, w.n, rank, image.width, pad, out.data(),
+                            window.slots.data());
+                    return Widen(out);
+                },
+                [&](int32_t x, int32_t y, int32_t c) {
+                    return ReferenceRank(WindowValues(image, w.count, w.n, kStraight, x, y, c),
+                                         rank);
+                });
+        }
+}
+
 TEST(RankFilterRow, EqualsTheSortedWindowForEveryRank) {
-    for (int32_t levels : {256, 4}) {
-        const TestImage image = MakeImage(23, 11, 1, 7u + levels, levels);
-        for (const WindowCase& w : kWindows)
-            for (int32_t rank : RanksFor(w.count * w.n)) {
-                SCOPED_TRACE(Trace(w, rank, levels));
-                const int32_t pad = w.n / 2;
-                ExpectMatchesReference(
-                    image, w.count, pad,
-                    [&](const Window& window, int32_t) {
-                        std::vector<uint8_t> out(image.width);
-                        RankFilterRow(w.count, w.n, rank, image.width, pad, out.data(),
-                                      window.slots.data());
-                        return Widen(out);
-                    },
-                    [&](int32_t x, int32_t y, int32_t c) {
-                        return ReferenceRank(WindowValues(image, w.count, w.n, kStraight, x, y, c),
-                                             rank);
-                    });
-            }
-    }
+    for (int32_t levels : {256, 4})
+        ExpectRanksMatchTheSortedWindow(MakeImage(23, 11, 1, 7u + levels, levels), levels,
+                                        RankFilterRow);
 }
 
 TEST(RankFilterRgbRow, RanksEachChannelApart) {
-    for (int32_t levels : {256, 3}) {
-        const TestImage image = MakeImage(19, 9, 3, 11u + levels, levels);
-        for (const WindowCase& w : kWindows)
-            for (int32_t rank : RanksFor(w.count * w.n)) {
-                SCOPED_TRACE(Trace(w, rank, levels));
-                const int32_t pad = w.n / 2;
-                ExpectMatchesReference(
-                    image, w.count, pad,
-                    [&](const Window& window, int32_t) {
-                        std::vector<uint8_t> out(image.width * 3);
-                        RankFilterRgbRow(w.count, w.n, rank, image.width, pad, out.data(),
-                                         window.slots.data());
-                        return Widen(out);
-                    },
-                    [&](int32_t x, int32_t y, int32_t c) {
-                        return ReferenceRank(WindowValues(image, w.count, w.n, kStraight, x, y, c),
-                                             rank);
-                    });
-            }
-    }
+    for (int32_t levels : {256, 3})
+        ExpectRanksMatchTheSortedWindow(MakeImage(19, 9, 3, 11u + levels, levels), levels,
+                                        RankFilterRgbRow);
 }
 
 // A larger pad than the window needs only moves where the row's pixels start.
@@ -382,17 +374,24 @@ TEST(DiagonalRankFilterRow, RisingLeansRightUpward) {
 
 // ---- Mode --------------------------------------------------------------------------------------
 
-void ExpectModeMatchesReference(const TestImage& image, int32_t count, int32_t n) {
+using WindowRowRoutine = void (*)(int32_t count, int32_t n, int32_t width, int32_t pad,
+                                  uint8_t* out, const uint8_t* const* window);
+using WindowReference = int32_t (*)(const std::vector<int32_t>& values);
+
+// A routine of byte rows (one plane, or three interleaved) over every row of `image` against the
+// reference of each straight count x n window.
+void ExpectRowRoutineMatchesReference(const TestImage& image, int32_t count, int32_t n,
+                                      WindowRowRoutine routine, WindowReference reference) {
     const int32_t pad = n / 2;
     ExpectMatchesReference(
         image, count, pad,
         [&](const Window& window, int32_t) {
-            std::vector<uint8_t> out(image.width);
-            ModeFilterRow(count, n, image.width, pad, out.data(), window.slots.data());
+            std::vector<uint8_t> out(static_cast<size_t>(image.width) * image.bytes);
+            routine(count, n, image.width, pad, out.data(), window.slots.data());
             return Widen(out);
         },
         [&](int32_t x, int32_t y, int32_t c) {
-            return ReferenceMode(WindowValues(image, count, n, kStraight, x, y, c));
+            return reference(WindowValues(image, count, n, kStraight, x, y, c));
         });
 }
 
@@ -401,7 +400,7 @@ TEST(ModeFilterRow, EqualsTheCountedWindow) {
         const TestImage image = MakeImage(23, 11, 1, 23u + levels, levels);
         for (const WindowCase& w : kWindows) {
             SCOPED_TRACE(Trace(w, 0, levels));
-            ExpectModeMatchesReference(image, w.count, w.n);
+            ExpectRowRoutineMatchesReference(image, w.count, w.n, ModeFilterRow, ReferenceMode);
         }
     }
 }
@@ -447,17 +446,7 @@ TEST(RangeFilterRow, IsMaximumMinusMinimum) {
         const TestImage image = MakeImage(23, 11, 1, 31u + levels, levels);
         for (const WindowCase& w : kWindows) {
             SCOPED_TRACE(Trace(w, 0, levels));
-            const int32_t pad = w.n / 2;
-            ExpectMatchesReference(
-                image, w.count, pad,
-                [&](const Window& window, int32_t) {
-                    std::vector<uint8_t> out(image.width);
-                    RangeFilterRow(w.count, w.n, image.width, pad, out.data(), window.slots.data());
-                    return Widen(out);
-                },
-                [&](int32_t x, int32_t y, int32_t c) {
-                    return ReferenceRange(WindowValues(image, w.count, w.n, kStraight, x, y, c));
-                });
+            ExpectRowRoutineMatchesReference(image, w.count, w.n, RangeFilterRow, ReferenceRange);
         }
     }
 }
@@ -466,17 +455,7 @@ TEST(BoxMeanRow, IsTheTruncatedMean) {
     const TestImage image = MakeImage(23, 11, 1, 41u, 256);
     for (const WindowCase& w : kWindows) {
         SCOPED_TRACE(w.what);
-        const int32_t pad = w.n / 2;
-        ExpectMatchesReference(
-            image, w.count, pad,
-            [&](const Window& window, int32_t) {
-                std::vector<uint8_t> out(image.width);
-                BoxMeanRow(w.count, w.n, image.width, pad, out.data(), window.slots.data());
-                return Widen(out);
-            },
-            [&](int32_t x, int32_t y, int32_t c) {
-                return ReferenceMean(WindowValues(image, w.count, w.n, kStraight, x, y, c));
-            });
+        ExpectRowRoutineMatchesReference(image, w.count, w.n, BoxMeanRow, ReferenceMean);
     }
 }
 
@@ -484,17 +463,7 @@ TEST(BoxMeanRgbRow, AveragesEachChannelApart) {
     const TestImage image = MakeImage(19, 9, 3, 43u, 256);
     for (const WindowCase& w : kWindows) {
         SCOPED_TRACE(w.what);
-        const int32_t pad = w.n / 2;
-        ExpectMatchesReference(
-            image, w.count, pad,
-            [&](const Window& window, int32_t) {
-                std::vector<uint8_t> out(image.width * 3);
-                BoxMeanRgbRow(w.count, w.n, image.width, pad, out.data(), window.slots.data());
-                return Widen(out);
-            },
-            [&](int32_t x, int32_t y, int32_t c) {
-                return ReferenceMean(WindowValues(image, w.count, w.n, kStraight, x, y, c));
-            });
+        ExpectRowRoutineMatchesReference(image, w.count, w.n, BoxMeanRgbRow, ReferenceMean);
     }
 }
 
@@ -520,26 +489,12 @@ TEST(WindowFilterLimits, LongRowsAndLargeWindowsMatchTheReference) {
     };
     for (const Case& w : kCases) {
         SCOPED_TRACE(w.what);
-        const int32_t pad = w.n / 2;
-        for (int32_t planes : {1, 3}) {
-            const TestImage image = MakeImage(w.width, w.height, planes, 47u + planes, 256);
-            ExpectMatchesReference(
-                image, w.count, pad,
-                [&](const Window& window, int32_t) {
-                    std::vector<uint8_t> out(static_cast<size_t>(image.width) * planes);
-                    if (planes == 3)
-                        BoxMeanRgbRow(w.count, w.n, image.width, pad, out.data(),
-                                      window.slots.data());
-                    else
-                        BoxMeanRow(w.count, w.n, image.width, pad, out.data(),
-                                   window.slots.data());
-                    return Widen(out);
-                },
-                [&](int32_t x, int32_t y, int32_t c) {
-                    return ReferenceMean(WindowValues(image, w.count, w.n, kStraight, x, y, c));
-                });
-        }
-        ExpectModeMatchesReference(MakeImage(w.width, w.height, 1, 53u, 8), w.count, w.n);
+        for (int32_t planes : {1, 3})
+            ExpectRowRoutineMatchesReference(
+                MakeImage(w.width, w.height, planes, 47u + planes, 256), w.count, w.n,
+                planes == 3 ? BoxMeanRgbRow : BoxMeanRow, ReferenceMean);
+        ExpectRowRoutineMatchesReference(MakeImage(w.width, w.height, 1, 53u, 8), w.count, w.n,
+                                         ModeFilterRow, ReferenceMode);
     }
 }
 

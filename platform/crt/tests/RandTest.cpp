@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <array>
 #include <thread>
@@ -82,6 +84,14 @@ TEST(CrtRand, ThreadsShareOneSequence)
     std::sort(together.begin(), together.end());
     std::sort(serial.begin(), serial.end());
     EXPECT_EQ(together, serial);
+}
+
+// A program that opens the shared library at run time looks the two up by these plain names;
+// a C++-mangled export would not be found.
+TEST(CrtRand, ExportedUnderTheirPlainNames)
+{
+    EXPECT_EQ(dlsym(RTLD_DEFAULT, "CrtRand"), reinterpret_cast<void*>(&CrtRand));
+    EXPECT_EQ(dlsym(RTLD_DEFAULT, "CrtSrand"), reinterpret_cast<void*>(&CrtSrand));
 }
 
 }  // namespace

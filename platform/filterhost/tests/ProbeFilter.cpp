@@ -1,5 +1,6 @@
 // The probe filter (see ProbeFilter.h). Built as a loadable module for the host tests only.
 #include "platform/filterhost/tests/ProbeFilter.h"
+#include "platform/base/ByteOrder.h"
 
 #include "platform/win/MessageBox.h"
 #include "resblob/FilterHostProbe.h"
@@ -78,10 +79,9 @@ void AskNothing(FilterRecord* record)
 
 std::string Text(std::uint32_t code)
 {
-    std::string text;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        text += static_cast<char>((code >> shift) & 0xFF);
-    return text;
+    char text[4];
+    lc::StoreBE32(text, code);
+    return std::string(text, sizeof text);
 }
 
 void ReadScript(FilterRecord* record)

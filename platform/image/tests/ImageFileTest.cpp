@@ -1,6 +1,7 @@
 #include "platform/image/ImageFile.h"
 
 #include "platform/image/ImageFileInternal.h"
+#include "platform/base/ByteOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +132,7 @@ void WriteRawPng(const std::string& path, std::uint32_t width, std::uint32_t hei
                          static_cast<int>(input.transparency.size()), nullptr);
         } else {
             png_color_16 grey{};
-            grey.gray = static_cast<png_uint_16>(input.transparency[0] << 8 | input.transparency[1]);
+            grey.gray = lc::LoadBE16(input.transparency.data());
             png_set_tRNS(png, info, nullptr, 0, &grey);
         }
     }
@@ -810,9 +811,9 @@ TEST(ImageFile, RefusesToWriteBadImagesAndLeavesTheOldFile)
 
 TEST(ImageFile, AFailedWriteAtAnyStepLeavesTheOldFile)
 {
-    // Fail the Nth disk operation (each write, the flush, the rename) until a write runs
-    // through without reaching N: every time the target holds the old image or the new one,
-    // and no temporary file is left behind.
+    // Fail the Nth disk operation (the creation beside the target, each write, the flush, the
+    // rename) until a write runs through without reaching N: every time the target holds the
+    // old image or the new one, and no temporary file is left behind.
     for (const char* name : {"target.png", "target.tif"}) {
         SCOPED_TRACE(name);
         TempFolder folder;
@@ -826,6 +827,7 @@ TEST(ImageFile, AFailedWriteAtAnyStepLeavesTheOldFile)
             ASSERT_EQ(WriteImageFile(path, oldImage), kNoErr);
             ImageWriteFaults().Arm(n, lc::FaultRepeat::Once);
             const ErrCode err = WriteImageFile(path, newImage);
+            const std::string why = LastImageError();
             const int injected = ImageWriteFaults().Disarm();
             EXPECT_TRUE(err == kNoErr || err == kErrImageWrite) << err;
             Image read;
@@ -835,9 +837,10 @@ TEST(ImageFile, AFailedWriteAtAnyStepLeavesTheOldFile)
             if (injected == 0)
                 break;
             EXPECT_EQ(err, kErrImageWrite);
+            EXPECT_NE(why, "");
             ++failures;
         }
-        EXPECT_GE(failures, 3);  // at least a data write, the flush and the rename
+        EXPECT_GE(failures, 4);  // the creation, a data write, the flush and the rename
     }
 }
 
