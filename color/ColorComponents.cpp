@@ -1,7 +1,5 @@
 #include "color/ColorComponents.h"
 
-#include "store/ByteOrderServices.h"
-
 namespace {
 
 std::uint8_t ReduceComponent(std::uint16_t value)
@@ -20,9 +18,4 @@ void RgbTo8Bit(std::uint8_t* out, std::uint16_t red, std::uint16_t green, std::u
     out[1] = ReduceComponent(green);
     out[2] = ReduceComponent(blue);
     out[3] = 0;
-}
-
-void RegisterColorByteOrderServices()
-{
-    RegisterRgbTo8BitHook(&RgbTo8Bit);
 }

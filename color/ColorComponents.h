@@ -8,7 +8,3 @@
 // (v x 255 + 0x8000) / 0xFFFF: out[0] red, out[1] green, out[2] blue, out[3] = 0.
 // A null out does nothing.
 void RgbTo8Bit(std::uint8_t* out, std::uint16_t red, std::uint16_t green, std::uint16_t blue);
-
-// Registers the colour operations the publication store's byte-order translation calls
-// (RgbTo8Bit for custom layer colours). Called once at start-up.
-void RegisterColorByteOrderServices();

@@ -1,14 +1,7 @@
 #include "dialogs/PrintFields.h"
 
-#include "store/ByteOrderServices.h"
-
 void ConvertPrintFields(std::uint8_t* record)
 {
     // Every byte of 80-911 is character data or unused; see the header.
     static_cast<void>(record);
-}
-
-void RegisterPrintFieldsServices()
-{
-    RegisterPrintFieldsHook(&ConvertPrintFields);
 }

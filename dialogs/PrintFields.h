@@ -12,7 +12,3 @@
 // (they are zero in every record it builds), so nothing there has a width to convert and the
 // bytes are left as read. Null does nothing.
 void ConvertPrintFields(std::uint8_t* record);
-
-// Registers ConvertPrintFields with the publication store's byte-order translation. Called
-// once at start-up.
-void RegisterPrintFieldsServices();

@@ -1,7 +1,5 @@
 #include "exchange/ByteOrderFields.h"
 
-#include "store/ByteOrderServices.h"
-
 #include "platform/memory/Memory.h"
 #include "platform/memory/SpecNameSwap.h"
 
@@ -51,11 +49,4 @@ void ConvertImageFields(std::uint8_t* record)
     if (!record)
         return;
     VMSwapWords(record + 46, 2);
-}
-
-lc::ErrCode RegisterExchangeByteOrderServices()
-{
-    const ExchangeByteOrderHooks hooks{&ConvertImageFields, &SetLinkConvertMode,
-                                       &ConvertLinkFields};
-    return RegisterExchangeByteOrderHooks(&hooks);
 }

@@ -3,12 +3,12 @@
 // platform of the other byte order.
 #pragma once
 
-#include "platform/base/ErrCode.h"
+#include "store/Services.h"
 
 #include <cstdint>
 
-// The link code's conversion modes. Byte order is the only one the store asks for.
-inline constexpr std::uint16_t kLinkConvertByteOrder = 4096;
+// The link code's conversion modes: byte order (kLinkConvertByteOrder, store/Services.h) is
+// the only one the store asks for.
 
 // Sets the mode in which ConvertLinkFields works until the next call; the mode is 0 (no
 // conversion) until one is set.
@@ -28,7 +28,3 @@ void ConvertLinkFields(std::uint8_t* record);
 // 16-bit value at 46, the one field of the record beside those the store converts itself.
 // Null does nothing.
 void ConvertImageFields(std::uint8_t* record);
-
-// Registers these operations with the publication store's byte-order translation. Called
-// once at start-up; answers the registration's code.
-[[nodiscard]] lc::ErrCode RegisterExchangeByteOrderServices();

@@ -1,8 +1,9 @@
 #include "store/DefaultsRecord.h"
 
-#include "store/DefaultsServices.h"
+#include "store/Services.h"
 
 #include "foundation/ResourceStrings.h"
+#include "platform/base/ByteOrder.h"
 #include "platform/base/CodePage.h"
 
 #include <cstring>
@@ -206,7 +207,7 @@ void SetPreferences(DEFAULTSREC* out, const PageMetrics& m)
     out->verticalRulerStep = 240;
 }
 
-void SetInkSetup(DEFAULTSREC* out)
+void SetInkSetup(DEFAULTSREC* out, const PostScriptServices& postscript)
 {
     out->inkOptions = 0x001C;
     out->inkValue2308 = 5;
@@ -215,23 +216,18 @@ void SetInkSetup(DEFAULTSREC* out)
     for (int k = 0; k < 5; ++k)
         out->inkWords[k] = kInkWords[k];
     std::uint16_t ink[4] = {0, 0, 0, 0};
-    if (ProcessInkDefaultsProc getInkDefaults = GetProcessInkDefaultsHook())
-        lc::IgnoreCode(getInkDefaults(&ink[0], &ink[1], &ink[2], &ink[3]),
-                       "a failed lookup leaves the four words 0");
+    lc::IgnoreCode(postscript.getProcessInkDefaults(&ink[0], &ink[1], &ink[2], &ink[3]),
+                   "a failed lookup leaves the four words 0");
     for (int k = 0; k < 4; ++k)
         out->processInkDefaults[k] = ink[k];
 }
 
-void SetTextSpecs(DEFAULTSREC* out)
+void SetTextSpecs(DEFAULTSREC* out, const TextServices& text, bool metric)
 {
-    if (DefaultSpecsProc initSpecs = GetDefaultSpecsHook())
-        initSpecs(out->typeSpec, out->paraSpec, out->tabSpec);
-    std::int16_t font = 0;
-    std::uint16_t size = 0;
-    std::memcpy(&font, out->typeSpec + kTypeSpecFontOffset, sizeof font);
-    std::memcpy(&size, out->typeSpec + kTypeSpecSizeOffset, sizeof size);
-    out->prefFontNumber = font;
-    out->prefTypeSize = size;
+    text.initDefaultSpecs(out->typeSpec, out->paraSpec, out->tabSpec, metric);
+    out->prefFontNumber =
+        static_cast<std::int16_t>(lc::LoadLE16(out->typeSpec + kTypeSpecFontOffset));
+    out->prefTypeSize = lc::LoadLE16(out->typeSpec + kTypeSpecSizeOffset);
 }
 
 void CopyName(char* field, std::size_t size, const char* name)
@@ -240,11 +236,10 @@ void CopyName(char* field, std::size_t size, const char* name)
     std::strncpy(field, name, size - 1);
 }
 
-void SetTargetDeviceNames(DEFAULTSREC* out)
+void SetTargetDeviceNames(DEFAULTSREC* out, const DialogsServices& dialogs)
 {
-    if (TargetDeviceNamesProc getNames = GetTargetDeviceNamesHook())
-        getNames(out);
-    // Whatever the hook wrote must end inside its field before anyone reads it as a string.
+    dialogs.getTargetDeviceNames(out);
+    // Whatever the dialogs wrote must end inside its field before anyone reads it as a string.
     out->targetDevice[sizeof out->targetDevice - 1] = '\0';
     out->targetDriver[sizeof out->targetDriver - 1] = '\0';
     out->targetPort[sizeof out->targetPort - 1] = '\0';
@@ -282,25 +277,35 @@ LocaleSwitches GetLocaleSwitches()
     return Switches();
 }
 
-void BuildDefaultsRecord(DEFAULTSREC* out, LocaleSwitches switches)
+lc::ErrCode BuildDefaultsRecord(DEFAULTSREC* out, LocaleSwitches switches)
 {
     if (!out)
-        return;
+        return lc::Fail(lc::kErrRefused);
+    const TextServices* text = nullptr;
+    if (lc::ErrCode err = GetServices(&text); err != lc::kNoErr)
+        return err;
+    const PostScriptServices* postscript = nullptr;
+    if (lc::ErrCode err = GetServices(&postscript); err != lc::kNoErr)
+        return err;
+    const DialogsServices* dialogs = nullptr;
+    if (lc::ErrCode err = GetServices(&dialogs); err != lc::kNoErr)
+        return err;
     std::memset(out, 0, sizeof *out);
     const PageMetrics m = MetricsFor(switches);
     SetListIds(out);
     SetPageSetup(out, m);
     SetPreferences(out, m);
     SetObjectDefaults(out, m);
-    SetTextSpecs(out);
+    SetTextSpecs(out, *text, switches.metric);
     SetTexts(out);
-    SetInkSetup(out);
-    SetTargetDeviceNames(out);
+    SetInkSetup(out, *postscript);
+    SetTargetDeviceNames(out, *dialogs);
+    return lc::kNoErr;
 }
 
-void BuildDefaultsRecord(DEFAULTSREC* out)
+lc::ErrCode BuildDefaultsRecord(DEFAULTSREC* out)
 {
-    BuildDefaultsRecord(out, GetLocaleSwitches());
+    return BuildDefaultsRecord(out, GetLocaleSwitches());
 }
 
 lc::ErrCode AppendDefaultsRecord(HSTORELIST list)
@@ -314,7 +319,8 @@ lc::ErrCode AppendDefaultsRecord(HSTORELIST list)
         return lc::Fail(kErrStoreWrongType);
 
     DEFAULTSREC record;
-    BuildDefaultsRecord(&record);
+    if (lc::ErrCode err = BuildDefaultsRecord(&record); err != lc::kNoErr)
+        return err;
     std::uint8_t* element = nullptr;
     if (lc::ErrCode err = FSInsertElements(list, -2, 1, 1, &element); err != lc::kNoErr)
         return err;

@@ -10,10 +10,12 @@
 //
 //   lc::IgnoreCode(InitLocaleSwitches(), "letter and inches without the table");  // start-up
 //   DEFAULTSREC defaults;
-//   BuildDefaultsRecord(&defaults);
+//   if (lc::ErrCode err = BuildDefaultsRecord(&defaults); err != lc::kNoErr) return err;
 //
 // Never bind a reference or pointer to a field of this packed record: copy it out.
 #pragma once
+
+#include "store/TextSpecSizes.h"
 
 #include "foundation/Geometry.h"
 #include "platform/base/ErrCode.h"
@@ -29,11 +31,6 @@ static_assert(std::endian::native == std::endian::little,
 inline constexpr std::uint8_t kDefaultsRecordType = 24;
 inline constexpr std::size_t kDefaultsRecordSize = 2474;        // extended record table
 inline constexpr std::size_t kDefaultsRecordSizePlain = 2450;   // plain record table
-
-// Sizes of the text specs kept in the record (type, paragraph, tab).
-inline constexpr std::size_t kDefaultTypeSpecSize = 38;
-inline constexpr std::size_t kDefaultParaSpecSize = 92;
-inline constexpr std::size_t kDefaultTabSpecSize = 164;
 
 #pragma pack(push, 1)
 
@@ -99,10 +96,10 @@ struct DEFAULTSREC {
     // 960, 998, 1090: the publication's default type, paragraph and tab specs. Their
     // layouts belong to the text model, which this folder may not include: they are kept
     // here as bytes of the right sizes and filled through the text model's initialisers
-    // (DefaultsServices.h).
-    std::uint8_t typeSpec[kDefaultTypeSpecSize];
-    std::uint8_t paraSpec[kDefaultParaSpecSize];
-    std::uint8_t tabSpec[kDefaultTabSpecSize];
+    // (the text table of Services.h).
+    std::uint8_t typeSpec[kTypeSpecSize];
+    std::uint8_t paraSpec[kParaSpecSize];
+    std::uint8_t tabSpec[kTabSpecSize];
     std::uint8_t textWrapOption;        // 1254: default text-wrap option of new objects
     std::uint8_t textFlowOption;        // 1255: default text-flow option
     std::int16_t wrapStandoffs[4];      // 1256: default text-wrap standoffs
@@ -355,17 +352,21 @@ LocaleSwitches GetLocaleSwitches();
 // ---- The built-in defaults ---------------------------------------------------------------------
 
 // Fills *out with the built-in defaults for `switches`: clears all 2,474 bytes, sets the
-// built-in values, fills the three text specs through the text model's hook (left
-// zero while none is registered) and copies their font number and size into words 2220 and
-// 2222, takes the table-of-contents and index texts from resource strings 10551-10559 (empty
-// when missing), the process-ink defaults from the PostScript hook (left 0 when it is not
-// registered or fails), and last the target device names (DefaultsServices.h). Null: nothing.
-void BuildDefaultsRecord(DEFAULTSREC* out, LocaleSwitches switches);
+// built-in values, fills the three text specs through the text model's initialisers (the text
+// table of Services.h, with the metric switch) and copies their font number and size into
+// words 2220 and 2222, takes the table-of-contents and index texts from resource strings
+// 10551-10559 (empty when missing), the process-ink defaults from the postscript table (left
+// 0 when its lookup fails), and last the target device names from the dialogs table; when
+// those leave the device name empty, no printer is known: "DISPLAY", "DISPLAY" and "None".
+// kErrRefused for a null out; kErrServiceMissing, *out untouched, while one of the text,
+// postscript and dialogs tables is not registered.
+[[nodiscard]] lc::ErrCode BuildDefaultsRecord(DEFAULTSREC* out, LocaleSwitches switches);
 // The same with GetLocaleSwitches().
-void BuildDefaultsRecord(DEFAULTSREC* out);
+[[nodiscard]] lc::ErrCode BuildDefaultsRecord(DEFAULTSREC* out);
 
 // Appends one built-in record (GetLocaleSwitches()) at the end of an open, writable list of
 // type 24 and marks its block changed. A list of the plain record table gets the first 2,450
 // bytes. kErrBadHandle for an unknown list, kErrStoreWrongType for a list of another type or
-// record size; otherwise the store's code, and on failure the list is as it was.
+// record size, the code of BuildDefaultsRecord; otherwise the store's code, and on failure
+// the list is as it was.
 [[nodiscard]] lc::ErrCode AppendDefaultsRecord(HSTORELIST list);

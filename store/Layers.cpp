@@ -17,11 +17,15 @@
 #include "store/Layers.h"
 
 #include "store/DefaultsRecord.h"
-#include "store/LayerServices.h"
+#include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
 #include "store/Segment.h"
+#include "store/Services.h"
+
+#include "platform/base/ByteOrder.h"
 #include "platform/base/ErrCode.h"
 #include "platform/store/Store.h"
+#include "platform/win/Gdi.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -47,7 +51,7 @@ struct LayerCache {
     std::int16_t brushColorIndex = -1;
     bool brushBuilt = false;
     LayerRGB brushColor{0, 0, 0};
-    std::uint32_t brush = 0;
+    HBRUSH brush = 0;
     LayerRGB popupColor{0, 0, 0};
 };
 
@@ -55,12 +59,6 @@ LayerCache& Cache()
 {
     static LayerCache cache;
     return cache;
-}
-
-LayerServiceHooks& HookTable()
-{
-    static LayerServiceHooks hooks{};
-    return hooks;
 }
 
 bool SameColor(const LayerRGB& a, const LayerRGB& b)
@@ -79,15 +77,14 @@ std::uint32_t ColorRefOf(const LayerRGB& c)
            (static_cast<std::uint32_t>(c.green & 0xFF) << 8) | (c.red & 0xFFu);
 }
 
-bool PublicationOpen()
+bool PublicationOpen(const ToolsServices& tools)
 {
-    const LayerServiceHooks& h = GetLayerServiceHooks();
-    return !h.toolState || h.toolState() != 1;
+    return tools.toolState() != 1;
 }
 
 bool OnMasterPage()
 {
-    return (GetCurrentPubGlobals()->settings.options916 & kDefaultsOnMasterPage) != 0;
+    return (CurrentPub().settings.options916 & kDefaultsOnMasterPage) != 0;
 }
 
 class ListCloser {
@@ -108,8 +105,8 @@ private:
 // The layer list of the current publication, opened read-only.
 lc::ErrCode OpenCurrentLayerList(HSTORELIST* list)
 {
-    const CurrentPubGlobals* g = GetCurrentPubGlobals();
-    return FSOpenList(g->store, g->settings.layerListId, 0, list);
+    const CurrentPubGlobals& g = CurrentPub();
+    return FSOpenList(g.store, g.settings.layerListId, 0, list);
 }
 
 lc::ErrCode LockLayer(HSTORELIST list, std::int32_t index, std::uint8_t** element)
@@ -213,16 +210,13 @@ void RestoreLayers(HSTORELIST list, const std::vector<SavedLayer>& saved)
     lc::IgnoreCode(FSReleaseElement(list), "nothing else holds it");
 }
 
-void MarkWrapOf(HSTORELIST list, const std::vector<SavedLayer>& saved)
+void MarkWrapOf(const ToolsServices& tools, HSTORELIST list, const std::vector<SavedLayer>& saved)
 {
-    const LayerServiceHooks& h = GetLayerServiceHooks();
-    if (!h.markWrapAffectedBlocks)
-        return;
     for (const SavedLayer& s : saved) {
         const std::int32_t index = FSIndexOfId(list, s.objectKey);
         if (index >= 0)
             if (const SEGMENT* seg = SegAt(list, index))
-                h.markWrapAffectedBlocks(seg);
+                tools.markWrapAffectedBlocks(seg);
     }
 }
 
@@ -245,49 +239,46 @@ lc::ErrCode MoveMarked(HSTORELIST list, std::int32_t at, std::int32_t key,
     return moved;
 }
 
-void Alert(std::int16_t message)
+void InvalLayer(const ToolsServices& tools, HSTORELIST list, std::int32_t key)
 {
-    if (const auto alert = GetLayerServiceHooks().errorAlert)
-        alert(message);
+    if (list)
+        tools.invalLayerSegs(list, key);
 }
 
-void InvalLayer(HSTORELIST list, std::int32_t key)
+void DrawLayerHandles(const ToolsServices& tools, HSTORELIST list, std::int32_t key)
 {
-    if (const auto inval = GetLayerServiceHooks().invalLayerSegs; inval && list)
-        inval(list, key);
+    if (!list)
+        return;
+    const std::int32_t count = CountOf(list);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const SEGMENT* seg = SegAt(list, i);
+        if (!seg)
+            break;
+        if (seg->layerKey == key && !IsLayerProxy(*seg) && IsSegmentSelected(*seg))
+            tools.drawSegHandles(seg, 1);
+    }
+    lc::IgnoreCode(FSReleaseElement(list), "read only");
 }
 
 lc::ErrCode ReopenMasterList(HSTORELIST* slot, std::int16_t writable)
 {
     if (!slot)
         return lc::Fail(lc::kErrRefused);
-    CurrentPubGlobals* g = GetCurrentPubGlobals();
-    if (*slot && *slot != g->pageObjects)
+    const CurrentPubGlobals& g = CurrentPub();
+    if (*slot && *slot != g.pageObjects)
         lc::IgnoreCode(FSCloseList(*slot), "reopened below");
     *slot = 0;
-    return FSOpenList(g->store, g->master.page.objectListId, writable, slot);
+    return FSOpenList(g.store, g.master.page.objectListId, writable, slot);
 }
 
 }   // namespace
-
-// ---- Hooks ----------------------------------------------------------------------------------
-
-void RegisterLayerServiceHooks(const LayerServiceHooks* hooks)
-{
-    HookTable() = hooks ? *hooks : LayerServiceHooks{};
-}
-
-const LayerServiceHooks& GetLayerServiceHooks()
-{
-    return HookTable();
-}
 
 // ---- Current layer and caches ----------------------------------------------------------------
 
 std::int32_t GetCurLayer()
 {
-    const CurrentPubGlobals* g = GetCurrentPubGlobals();
-    return g->store ? g->settings.currentLayerKey : kNoLayerKey;
+    const CurrentPubGlobals& g = CurrentPub();
+    return g.store ? g.settings.currentLayerKey : kNoLayerKey;
 }
 
 std::int32_t CountLayers()
@@ -397,6 +388,23 @@ lc::ErrCode ReadLayerRecord(HSTORE store, std::int16_t listId, std::int32_t inde
 lc::ErrCode WriteLayerRecord(HSTORE store, std::int16_t listId, std::int32_t index,
                              const LAYERREC& record)
 {
+    const CurrentPubGlobals& g = CurrentPub();
+    const bool isCurrent = store == g.store;
+    const ToolsServices* tools = nullptr;
+    const PaletteServices* palettes = nullptr;
+    const EditServices* edit = nullptr;
+    bool effects = false;
+    if (isCurrent) {
+        if (lc::ErrCode err = GetServices(&tools); err != lc::kNoErr)
+            return err;
+        if (lc::ErrCode err = GetServices(&palettes); err != lc::kNoErr)
+            return err;
+        effects = PublicationOpen(*tools);
+        if (effects)
+            if (lc::ErrCode err = GetServices(&edit); err != lc::kNoErr)
+                return err;
+    }
+
     HSTORELIST list = 0;
     if (lc::ErrCode err = FSOpenList(store, listId, 1, &list); err != lc::kNoErr)
         return err;
@@ -411,19 +419,15 @@ lc::ErrCode WriteLayerRecord(HSTORE store, std::int16_t listId, std::int32_t ind
                               !SameColor(ColorOf(old), ColorOf(record));
     const bool shownChanged = ((old.flags ^ record.flags) & kLayerShown) != 0;
     const bool nowShown = (record.flags & kLayerShown) != 0;
-    const bool isCurrent = store == GetCurrentPubGlobals()->store;
-    const bool effects = isCurrent && PublicationOpen();
-    const CurrentPubGlobals* g = GetCurrentPubGlobals();
     if (effects) {
         const bool hides = shownChanged && !nowShown;
         const bool locks = (old.flags & kLayerLocked) == 0 && (record.flags & kLayerLocked) != 0;
         if (hides || locks)
-            if (const auto deselect = GetLayerServiceHooks().deselectLayerObjects)
-                deselect(old.key);
+            edit->deselectLayerObjects(old.key);
         if (shownChanged) {
-            InvalLayer(g->pageObjects, old.key);
+            InvalLayer(*tools, g.pageObjects, old.key);
             if (!OnMasterPage())
-                InvalLayer(g->masterObjects, old.key);
+                InvalLayer(*tools, g.masterObjects, old.key);
         }
     }
     if (colorChanged) {
@@ -441,10 +445,9 @@ lc::ErrCode WriteLayerRecord(HSTORE store, std::int16_t listId, std::int32_t ind
         return err;
 
     if (effects && colorChanged && nowShown)
-        RedrawLayerHandles(g->pageObjects, old.key);
+        DrawLayerHandles(*tools, g.pageObjects, old.key);
     if (isCurrent)
-        if (const auto changed = GetLayerServiceHooks().layerRowChanged)
-            changed(index);
+        palettes->layerRowChanged(index);
     return lc::kNoErr;
 }
 
@@ -453,6 +456,11 @@ lc::ErrCode AddLayerRecord(HSTORE store, std::int16_t listId, std::int32_t index
 {
     if (!record)
         return lc::Fail(lc::kErrRefused);
+    const bool isCurrent = store == CurrentPub().store;
+    const PaletteServices* palettes = nullptr;
+    if (isCurrent)
+        if (lc::ErrCode err = GetServices(&palettes); err != lc::kNoErr)
+            return err;
     HSTORELIST list = 0;
     if (lc::ErrCode err = FSOpenList(store, listId, 1, &list); err != lc::kNoErr)
         return err;
@@ -460,8 +468,7 @@ lc::ErrCode AddLayerRecord(HSTORE store, std::int16_t listId, std::int32_t index
     std::uint8_t* element = nullptr;
     if (lc::ErrCode err = FSInsertElements(list, index, 1, 1, &element); err != lc::kNoErr)
         return err;
-    std::int32_t key = 0;
-    std::memcpy(&key, element + offsetof(LAYERREC, key), sizeof key);
+    const auto key = static_cast<std::int32_t>(lc::LoadLE32(element + offsetof(LAYERREC, key)));
     record->key = key;
     std::memcpy(element, record, sizeof *record);
     FSSetListChanged(list);
@@ -469,15 +476,13 @@ lc::ErrCode AddLayerRecord(HSTORE store, std::int16_t listId, std::int32_t index
         return err;
     const std::int32_t at = FSCurrentIndex(list);
 
-    CurrentPubGlobals* g = GetCurrentPubGlobals();
-    if (store == g->store) {
+    if (isCurrent) {
         LayerCache& cache = Cache();
         if (cache.layerCount >= 0)
             ++cache.layerCount;
-        if (const auto inserted = GetLayerServiceHooks().layerRowInserted)
-            inserted(at);
+        palettes->layerRowInserted(at);
         if (makeCurrent)
-            g->settings.currentLayerKey = key;
+            CurrentPubChange()->settings.currentLayerKey = key;
     }
     return lc::kNoErr;
 }
@@ -491,13 +496,12 @@ lc::ErrCode DeleteLayerRecord(HSTORE store, std::int16_t listId, std::int32_t in
     std::uint8_t* element = nullptr;
     if (lc::ErrCode err = LockLayer(list, index, &element); err != lc::kNoErr)
         return err;
-    std::int32_t key = 0;
-    std::memcpy(&key, element + offsetof(LAYERREC, key), sizeof key);
+    const auto key = static_cast<std::int32_t>(lc::LoadLE32(element + offsetof(LAYERREC, key)));
     if (key == kDefaultLayerKey)
         return lc::Fail(lc::kErrRefused);
     if (lc::ErrCode err = FSChangeElements(list, 1, index, 1, 0, 0); err != lc::kNoErr)
         return err;
-    if (store == GetCurrentPubGlobals()->store) {
+    if (store == CurrentPub().store) {
         LayerCache& cache = Cache();
         if (cache.layerCount > 0)
             --cache.layerCount;
@@ -529,7 +533,8 @@ void TakeNextLayerColor(LAYERREC* record)
 {
     if (!record)
         return;
-    DEFAULTSREC& settings = GetCurrentPubGlobals()->settings;
+    CurrentPubChange change;
+    DEFAULTSREC& settings = change->settings;
     const std::uint8_t index = settings.nextLayerColor % kLayerColorCount;
     const LayerRGB& c = kLayerColors[index];
     record->colorIndex = index;
@@ -578,8 +583,8 @@ lc::ErrCode SetLayerFlag(std::int32_t key, std::uint16_t bit, std::int16_t on)
     if (flags == rec.flags)
         return lc::kNoErr;
     rec.flags = flags;
-    const CurrentPubGlobals* g = GetCurrentPubGlobals();
-    return WriteLayerRecord(g->store, g->settings.layerListId, index, rec);
+    const CurrentPubGlobals& g = CurrentPub();
+    return WriteLayerRecord(g.store, g.settings.layerListId, index, rec);
 }
 
 }   // namespace
@@ -627,17 +632,16 @@ std::int16_t GetLayerBrushColor(std::int32_t key)
     cache.brushColorIndex = static_cast<std::int16_t>(rec.colorIndex);
     const LayerRGB color = ColorOf(rec);
     if (!cache.brushBuilt || !SameColor(color, cache.brushColor)) {
-        const LayerServiceHooks& h = GetLayerServiceHooks();
-        if (cache.brush && h.deleteBrush)
-            h.deleteBrush(cache.brush);
-        cache.brush = h.createSolidBrush ? h.createSolidBrush(ColorRefOf(color)) : 0;
+        if (cache.brush)
+            DeleteObject(cache.brush);
+        cache.brush = CreateSolidBrush(ColorRefOf(color));
         cache.brushColor = color;
         cache.brushBuilt = true;
     }
     return cache.brushColorIndex;
 }
 
-std::uint32_t GetLayerBrush()
+HBRUSH GetLayerBrush()
 {
     return Cache().brush;
 }
@@ -652,8 +656,7 @@ void DeleteLayerBrush()
 {
     LayerCache& cache = Cache();
     if (cache.brush)
-        if (const auto release = GetLayerServiceHooks().deleteBrush)
-            release(cache.brush);
+        DeleteObject(cache.brush);
     cache.brush = 0;
     cache.brushBuilt = false;
     cache.brushKey = -1;
@@ -707,7 +710,7 @@ std::int32_t GetStoryLayer(HSTORELIST list, std::int32_t blockEntryId)
 
 bool SameLayer(std::int32_t a, std::int32_t b)
 {
-    const HSTORELIST list = GetCurrentPubGlobals()->pageObjects;
+    const HSTORELIST list = CurrentPub().pageObjects;
     const SEGMENT* first = SegAt(list, a);
     if (!first)
         return false;
@@ -722,8 +725,10 @@ lc::ErrCode SetSegLayer(HSTORELIST list, std::int32_t from, std::int32_t to, std
                         std::int16_t selectedOnly, std::int16_t clipboard)
 {
     if (clipboard) {
-        const auto slot = GetLayerServiceHooks().clipboardList;
-        list = slot ? slot() : 0;
+        const EditServices* edit = nullptr;
+        if (lc::ErrCode err = GetServices(&edit); err != lc::kNoErr)
+            return err;
+        list = edit->clipboardObjectList();
     }
     const lc::ErrCode err = RelayerObjects(list, from, to, all != 0, selectedOnly != 0, nullptr);
     lc::IgnoreCode(FSReleaseElement(list), "nothing else holds it");
@@ -828,6 +833,9 @@ lc::ErrCode MoveObjectsToLayer(HSTORELIST list, std::int32_t from, std::int32_t 
 {
     if (!FSGetListFields(list) || to == kMovingLayerKey)
         return lc::Fail(lc::kErrRefused);
+    const ToolsServices* tools = nullptr;
+    if (lc::ErrCode err = GetServices(&tools); err != lc::kNoErr)
+        return err;
     const std::int32_t at = LayerInsertIndex(list, to);
     if (at == -1)
         return lc::Fail(lc::kErrRefused);
@@ -840,23 +848,28 @@ lc::ErrCode MoveObjectsToLayer(HSTORELIST list, std::int32_t from, std::int32_t 
     }
     if (saved.empty())
         return lc::kNoErr;
-    MarkWrapOf(list, saved);
+    MarkWrapOf(*tools, list, saved);
     const lc::ErrCode err = MoveMarked(list, at, to, &saved);
-    MarkWrapOf(list, saved);
+    MarkWrapOf(*tools, list, saved);
     lc::IgnoreCode(FSReleaseElement(list), "nothing else holds it");
-    if (const auto recompute = GetLayerServiceHooks().recomputePageTextWrap)
-        recompute();
+    tools->recomputePageTextWrap();
     return err;
 }
 
 lc::ErrCode MoveLayerObjects(HSTORELIST list, std::int32_t key, std::int32_t belowKey,
                              std::int16_t master)
 {
-    CurrentPubGlobals* g = GetCurrentPubGlobals();
+    const ToolsServices* tools = nullptr;
+    if (lc::ErrCode err = GetServices(&tools); err != lc::kNoErr)
+        return err;
+    const ShellServices* shell = nullptr;
+    if (lc::ErrCode err = GetServices(&shell); err != lc::kNoErr)
+        return err;
+    CurrentPubChange change;
     if (master) {
-        if (lc::ErrCode err = OpenMasterListWritable(&g->masterObjects); err != lc::kNoErr)
+        if (lc::ErrCode err = OpenMasterListWritable(&change->masterObjects); err != lc::kNoErr)
             return err;
-        list = g->masterObjects;
+        list = change->masterObjects;
     }
     lc::ErrCode result = lc::kNoErr;
     const std::int32_t at = belowKey == kNoLayerKey ? 0 : LayerInsertIndex(list, belowKey);
@@ -870,11 +883,11 @@ lc::ErrCode MoveLayerObjects(HSTORELIST list, std::int32_t key, std::int32_t bel
     } else {
         result = MoveMarked(list, at, key, nullptr);
         if (result != lc::kNoErr)
-            Alert(kAlertLayerMoveFailed);
-        InvalLayer(list, key);
+            shell->errorAlert(kAlertLayerMoveFailed);
+        InvalLayer(*tools, list, key);
     }
     if (master)
-        if (lc::ErrCode err = OpenMasterListReadOnly(&g->masterObjects);
+        if (lc::ErrCode err = OpenMasterListReadOnly(&change->masterObjects);
             err != lc::kNoErr && result == lc::kNoErr)
             result = err;
     return result;
@@ -884,9 +897,12 @@ lc::ErrCode ReorderObjectsByLayer(HSTORELIST list)
 {
     if (!FSGetListFields(list))
         return lc::Fail(lc::kErrBadHandle);
-    const CurrentPubGlobals* g = GetCurrentPubGlobals();
+    const ShellServices* shell = nullptr;
+    if (lc::ErrCode err = GetServices(&shell); err != lc::kNoErr)
+        return err;
+    const CurrentPubGlobals& g = CurrentPub();
     HSTORELIST layers = 0;
-    if (lc::ErrCode err = FSOpenList(g->store, g->settings.layerListId, 0, &layers);
+    if (lc::ErrCode err = FSOpenList(g.store, g.settings.layerListId, 0, &layers);
         err != lc::kNoErr)
         return err;
     std::vector<std::int32_t> keys;
@@ -904,7 +920,7 @@ lc::ErrCode ReorderObjectsByLayer(HSTORELIST list)
             return err;
         }
         if (lc::ErrCode err = MoveMarked(list, at, key, nullptr); err != lc::kNoErr) {
-            Alert(kAlertLayerMoveFailed);
+            shell->errorAlert(kAlertLayerMoveFailed);
             if (first == lc::kNoErr)
                 first = err;
         }
@@ -917,14 +933,30 @@ lc::ErrCode ReorderObjectsByLayer(HSTORELIST list)
     return first;
 }
 
-lc::ErrCode RemoveLayerObjects(HSTORELIST list, std::int32_t key, std::int32_t target)
+namespace {
+
+// The folders whose work deleting a layer's objects asks for.
+struct DeletionServices {
+    const ToolsServices* tools = nullptr;
+    const HyperlinkServices* hyperlinks = nullptr;
+    const ColorServices* color = nullptr;
+};
+
+lc::ErrCode GetDeletionServices(DeletionServices* out)
 {
-    if (target != kNoLayerKey)
-        return MoveObjectsToLayer(list, key, target, 0);
+    if (lc::ErrCode err = GetServices(&out->tools); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = GetServices(&out->hyperlinks); err != lc::kNoErr)
+        return err;
+    return GetServices(&out->color);
+}
+
+lc::ErrCode DeleteLayerObjects(const DeletionServices& services, HSTORELIST list,
+                               std::int32_t key)
+{
     if (!FSGetListFields(list))
         return lc::Fail(lc::kErrBadHandle);
-    const LayerServiceHooks& h = GetLayerServiceHooks();
-    const HSTORELIST contents = GetCurrentPubGlobals()->frameContents;
+    const HSTORELIST contents = CurrentPub().frameContents;
     const std::int32_t count = CountOf(list);
     for (std::int32_t i = 0; i < count; ++i) {
         SEGMENT* seg = SegAt(list, i);
@@ -932,8 +964,7 @@ lc::ErrCode RemoveLayerObjects(HSTORELIST list, std::int32_t key, std::int32_t t
             return FSIterStatus(list);
         if (seg->layerKey != key || IsLayerProxy(*seg))
             continue;
-        if (h.removeHyperlink)
-            h.removeHyperlink(seg);
+        services.hyperlinks->deleteObjectHyperlink(seg);
         seg->flags = static_cast<std::uint16_t>(seg->flags | kSegDeleted);
         const std::uint8_t kind = GetSegKind(*seg);
         const bool shape = kind == kSegKindBox || kind == kSegKindEllipse || kind == kSegKindPolygon;
@@ -953,14 +984,14 @@ lc::ErrCode RemoveLayerObjects(HSTORELIST list, std::int32_t key, std::int32_t t
             if (!seg)
                 return FSIterStatus(list);
         }
-        if ((kind == kSegKindEmbedded || kind == kSegKindBuiltInGraphic) && h.releaseGraphicColors)
-            h.releaseGraphicColors(seg);
-        if (h.freeSegmentContents)
-            h.freeSegmentContents(seg);
-        if (kind != kSegKindText && seg->wrapMode != 1 && h.markWrapAffectedBlocks)
-            h.markWrapAffectedBlocks(seg);
-        if (IsSegmentSelected(*seg) && h.invalSegment)
-            h.invalSegment(seg);
+        if (kind == kSegKindEmbedded || kind == kSegKindBuiltInGraphic)
+            services.color->releaseGraphicColors(seg);
+        if (lc::ErrCode err = FreeSegmentContents(seg); err != lc::kNoErr)
+            return err;
+        if (kind != kSegKindText && seg->wrapMode != 1)
+            services.tools->markWrapAffectedBlocks(seg);
+        if (IsSegmentSelected(*seg))
+            services.tools->invalSegment(seg);
         if (lc::ErrCode err = MarkListDirty(list); err != lc::kNoErr)
             return err;
     }
@@ -971,12 +1002,31 @@ lc::ErrCode RemoveLayerObjects(HSTORELIST list, std::int32_t key, std::int32_t t
     return FSFilterList(list, nullptr, &MoveSegmentPredicate, nullptr);
 }
 
+}  // namespace
+
+lc::ErrCode RemoveLayerObjects(HSTORELIST list, std::int32_t key, std::int32_t target)
+{
+    if (target != kNoLayerKey)
+        return MoveObjectsToLayer(list, key, target, 0);
+    DeletionServices services;
+    if (lc::ErrCode err = GetDeletionServices(&services); err != lc::kNoErr)
+        return err;
+    return DeleteLayerObjects(services, list, key);
+}
+
 lc::ErrCode ApplyToAllPages(std::int32_t key, std::int32_t target)
 {
-    const LayerServiceHooks& h = GetLayerServiceHooks();
-    if (!PublicationOpen())
+    const ToolsServices* tools = nullptr;
+    if (lc::ErrCode err = GetServices(&tools); err != lc::kNoErr)
+        return err;
+    if (!PublicationOpen(*tools))
         return lc::kNoErr;
-    CurrentPubGlobals* g = GetCurrentPubGlobals();
+    // Deleting needs more folders than moving; ask for them before any list is touched.
+    DeletionServices deletion;
+    if (target == kNoLayerKey)
+        if (lc::ErrCode err = GetDeletionServices(&deletion); err != lc::kNoErr)
+            return err;
+    const CurrentPubGlobals& g = CurrentPub();
     // The object list ids of every page record, then of every master record.
     std::vector<std::int16_t> objectLists;
     struct Source {
@@ -984,13 +1034,13 @@ lc::ErrCode ApplyToAllPages(std::int32_t key, std::int32_t target)
         std::size_t listIdOffset;
     };
     const Source sources[] = {
-        {g->settings.pageListId, offsetof(PageRecord, objectListId)},
-        {g->settings.masterListId,
+        {g.settings.pageListId, offsetof(PageRecord, objectListId)},
+        {g.settings.masterListId,
          offsetof(MasterPageRecord, page) + offsetof(PageRecord, objectListId)},
     };
     for (const Source& source : sources) {
         HSTORELIST records = 0;
-        if (lc::ErrCode err = FSOpenList(g->store, source.listId, 0, &records); err != lc::kNoErr)
+        if (lc::ErrCode err = FSOpenList(g.store, source.listId, 0, &records); err != lc::kNoErr)
             return err;
         ListCloser closer(records);
         const std::int32_t count = CountOf(records);
@@ -998,22 +1048,22 @@ lc::ErrCode ApplyToAllPages(std::int32_t key, std::int32_t target)
             std::uint8_t* element = nullptr;
             if (lc::ErrCode err = FSReadElement(records, i, &element, nullptr); err != lc::kNoErr)
                 return err;
-            std::int16_t id = -1;
-            std::memcpy(&id, element + source.listIdOffset, sizeof id);
+            const auto id = static_cast<std::int16_t>(lc::LoadLE16(element + source.listIdOffset));
             if (id > 0)   // list ids start at 1; -1 is "no list"
                 objectLists.push_back(id);
         }
     }
 
-    const HSTORELIST currentPage = g->pageObjects;
+    const HSTORELIST currentPage = g.pageObjects;
     lc::ErrCode first = lc::kNoErr;
     for (const std::int16_t id : objectLists) {
         HSTORELIST list = 0;
-        lc::ErrCode err = FSOpenList(g->store, id, 1, &list);
+        lc::ErrCode err = FSOpenList(g.store, id, 1, &list);
         if (err == lc::kNoErr) {
-            g->pageObjects = list;
-            err = RemoveLayerObjects(list, key, target);
-            g->pageObjects = currentPage;
+            CurrentPubChange()->pageObjects = list;
+            err = target == kNoLayerKey ? DeleteLayerObjects(deletion, list, key)
+                                        : MoveObjectsToLayer(list, key, target, 0);
+            CurrentPubChange()->pageObjects = currentPage;
             if (lc::ErrCode closed = FSCloseList(list); err == lc::kNoErr)
                 err = closed;
         }
@@ -1021,36 +1071,33 @@ lc::ErrCode ApplyToAllPages(std::int32_t key, std::int32_t target)
             first = err;
     }
 
-    if (g->settings.pendingWrapKind != 0) {
+    if (g.settings.pendingWrapKind != 0) {
         HSTORELIST pages = 0;
         std::int32_t pageCount = 0;
-        if (FSOpenList(g->store, g->settings.pageListId, 0, &pages) == lc::kNoErr) {
+        if (FSOpenList(g.store, g.settings.pageListId, 0, &pages) == lc::kNoErr) {
             pageCount = CountOf(pages);
             lc::IgnoreCode(FSCloseList(pages), "read-only");
         }
-        const ShortRect rect = g->settings.pendingWrapRect;
-        if (h.applyMasterWraps && pageCount > 0)
-            h.applyMasterWraps(0, pageCount - 1, g->settings.pendingWrapKind, &rect);
-        g->settings.pendingWrapKind = 0;
-        ShortRect cleared{};
-        g->settings.pendingWrapRect = cleared;
+        const ShortRect rect = g.settings.pendingWrapRect;
+        if (pageCount > 0)
+            tools->applyMasterWraps(0, pageCount - 1, g.settings.pendingWrapKind, &rect);
+        CurrentPubChange change;
+        change->settings.pendingWrapKind = 0;
+        change->settings.pendingWrapRect = ShortRect{};
     }
-    if (target == kNoLayerKey) {
-        if (h.invalPubView)
-            h.invalPubView();
-    } else {
-        InvalLayer(g->pageObjects, target);
-    }
-    if (h.recomputePageTextWrap)
-        h.recomputePageTextWrap();
+    if (target == kNoLayerKey)
+        tools->invalPubView();
+    else
+        InvalLayer(*tools, g.pageObjects, target);
+    tools->recomputePageTextWrap();
     return first;
 }
 
 lc::ErrCode MarkPagesForRestack()
 {
-    const CurrentPubGlobals* g = GetCurrentPubGlobals();
+    const CurrentPubGlobals& g = CurrentPub();
     HSTORELIST pages = 0;
-    if (lc::ErrCode err = FSOpenList(g->store, g->settings.pageListId, 1, &pages);
+    if (lc::ErrCode err = FSOpenList(g.store, g.settings.pageListId, 1, &pages);
         err != lc::kNoErr)
         return err;
     ListCloser closer(pages);
@@ -1059,10 +1106,8 @@ lc::ErrCode MarkPagesForRestack()
         std::uint8_t* element = nullptr;
         if (lc::ErrCode err = FSReadElement(pages, i, &element, nullptr); err != lc::kNoErr)
             return err;
-        std::uint16_t flags = 0;
-        std::memcpy(&flags, element, sizeof flags);
-        flags = static_cast<std::uint16_t>(flags | kPageResortByLayer);
-        std::memcpy(element, &flags, sizeof flags);
+        const auto flags = static_cast<std::uint16_t>(lc::LoadLE16(element) | kPageResortByLayer);
+        lc::StoreLE16(element, flags);
         if (lc::ErrCode err = MarkListDirty(pages); err != lc::kNoErr)
             return err;
     }
@@ -1081,38 +1126,35 @@ lc::ErrCode RestackPageIfMarked(HSTORELIST list, std::uint16_t* pageFlags, bool 
     return lc::kNoErr;
 }
 
-void RedrawLayerHandles(HSTORELIST list, std::int32_t key)
+lc::ErrCode RedrawLayerHandles(HSTORELIST list, std::int32_t key)
 {
-    const auto draw = GetLayerServiceHooks().drawSegHandles;
-    if (!draw || !list)
-        return;
-    const std::int32_t count = CountOf(list);
-    for (std::int32_t i = 0; i < count; ++i) {
-        const SEGMENT* seg = SegAt(list, i);
-        if (!seg)
-            break;
-        if (seg->layerKey == key && !IsLayerProxy(*seg) && IsSegmentSelected(*seg))
-            draw(seg, 1);
-    }
-    lc::IgnoreCode(FSReleaseElement(list), "read only");
+    const ToolsServices* tools = nullptr;
+    if (lc::ErrCode err = GetServices(&tools); err != lc::kNoErr)
+        return err;
+    DrawLayerHandles(*tools, list, key);
+    return lc::kNoErr;
 }
 
-void SelectLayerObjects(std::int32_t key, std::int16_t add)
+lc::ErrCode SelectLayerObjects(std::int32_t key, std::int16_t add)
 {
-    if (const auto select = GetLayerServiceHooks().selectLayerObjects)
-        select(key, add);
+    const EditServices* edit = nullptr;
+    if (lc::ErrCode err = GetServices(&edit); err != lc::kNoErr)
+        return err;
+    edit->selectLayerObjects(key, add);
+    return lc::kNoErr;
 }
 
 void SetPasteRemembersLayers(std::int16_t flag)
 {
-    DEFAULTSREC& s = GetCurrentPubGlobals()->settings;
+    CurrentPubChange change;
+    DEFAULTSREC& s = change->settings;
     s.options1422 = flag ? static_cast<std::uint16_t>(s.options1422 | kDefaultsPasteKeepsLayers)
                          : static_cast<std::uint16_t>(s.options1422 & ~kDefaultsPasteKeepsLayers);
 }
 
 std::int16_t PasteRemembersLayers()
 {
-    return (GetCurrentPubGlobals()->settings.options1422 & kDefaultsPasteKeepsLayers) != 0 ? 1 : 0;
+    return (CurrentPub().settings.options1422 & kDefaultsPasteKeepsLayers) != 0 ? 1 : 0;
 }
 
 lc::ErrCode OpenMasterListWritable(HSTORELIST* slot)

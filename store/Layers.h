@@ -15,14 +15,21 @@
 //   lc::ErrCode err = MoveObjectsToLayer(pageList, -1, targetKey, 1);   // selection to a layer
 //
 // Operations with a store and a list id work on any publication. The others work on the
-// current publication (GetCurrentPubGlobals: its store, state record, page and master lists)
-// and keep their caches (layer count, brush) in this module; the page code invalidates them
-// with InvalidateLayerCache when another publication becomes current.
+// current publication (CurrentPub(): its store, state record, page and master lists) and keep
+// their caches (layer count, brush) in this module; the page code invalidates them with
+// InvalidateLayerCache when another publication becomes current.
+//
+// What the folders above do on a change -- redraw (tools), select and deselect (edit), the
+// layers palette (palettes), alerts (app), hyperlinks, graphic colours -- goes through their
+// tables in store/Services.h. Each operation below names the tables it asks for; it asks
+// before it changes anything and answers kErrServiceMissing while one is not registered.
 #pragma once
 
-#include "platform/base/ErrCode.h"
-#include "platform/store/Store.h"
 #include "store/Segment.h"
+
+#include "platform/base/ErrCode.h"
+#include "platform/base/PlatformTypes.h"
+#include "platform/store/Store.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -105,12 +112,13 @@ void InvalidateLayerCache();
 // a change of the shown bit redraws the layer's objects in the page list and, unless the
 // current page is a master page, in the master list; a change of colour invalidates the brush
 // cache and, for a shown layer, redraws the handles of its selected objects after the write.
-// The layers palette is told about the changed row.
+// The layers palette is told about the changed row. For the current publication: the tools
+// and palettes tables, and edit while a publication is open.
 [[nodiscard]] lc::ErrCode WriteLayerRecord(HSTORE store, std::int16_t listId, std::int32_t index,
                                            const LAYERREC& record);
 // Inserts `record` before `index` (-2 at the end); its key (given by the store) is written
-// back into *record. Counts the new layer, tells the layers palette, and makes it the current
-// layer of the current publication when `makeCurrent` is nonzero.
+// back into *record. For the current publication (the palettes table): counts the new layer,
+// tells the layers palette, and makes it the current layer when `makeCurrent` is nonzero.
 [[nodiscard]] lc::ErrCode AddLayerRecord(HSTORE store, std::int16_t listId, std::int32_t index,
                                          LAYERREC* record, std::int16_t makeCurrent);
 // Deletes the record at `index`. The default layer (key 1) is refused with kErrRefused.
@@ -142,11 +150,12 @@ void TakeNextLayerColor(LAYERREC* record);
 void GetLayerColor(std::int16_t index, LayerRGB* out);
 // The same colour as 0x00BBGGRR.
 [[nodiscard]] std::uint32_t GetLayerColorRef(std::int16_t index);
-// The colour index of the layer `key`, with the brush rebuilt for the layer's colour when it
-// differs from the cached one; -1 when the record cannot be read.
+// The colour index of the layer `key`, with the brush (a solid GDI brush, platform/win) rebuilt
+// for the layer's colour when it differs from the cached one, the old brush deleted; -1 when
+// the record cannot be read.
 [[nodiscard]] std::int16_t GetLayerBrushColor(std::int32_t key);
 // The cached brush (0 when none was built) and its colour.
-[[nodiscard]] std::uint32_t GetLayerBrush();
+[[nodiscard]] HBRUSH GetLayerBrush();
 void GetLayerBrushRGB(LayerRGB* out);
 void DeleteLayerBrush();
 // The custom colour that the layer colour pop-up shows.
@@ -171,7 +180,8 @@ int MoveSegmentPredicate(void* record);
 // Gives objects of `list` (or of the clipboard slot's list, with `clipboard`) the layer `to`:
 // every object of layer `from`, or every object with `all`; with `selectedOnly` only selected
 // objects and members of selected groups, and without `all` only those of layer `from`, the
-// walk stopping at the first selected object of another layer after a run of matches.
+// walk stopping at the first selected object of another layer after a run of matches. The
+// clipboard's list comes from the edit table.
 [[nodiscard]] lc::ErrCode SetSegLayer(HSTORELIST list, std::int32_t from, std::int32_t to,
                                       std::int16_t all, std::int16_t selectedOnly,
                                       std::int16_t clipboard);
@@ -189,19 +199,24 @@ int MoveSegmentPredicate(void* record);
 
 // Moves the objects of layer `from` (every object for -1; only selected ones with
 // `selectedOnly`) to layer `to`, keeping their order, to LayerInsertIndex(list, to), and redoes
-// the text wrap they affect. On a failed move every object keeps its layer and place.
+// the text wrap they affect (the tools table). On a failed move every object keeps its layer
+// and place.
 [[nodiscard]] lc::ErrCode MoveObjectsToLayer(HSTORELIST list, std::int32_t from, std::int32_t to,
                                              std::int16_t selectedOnly);
 // Moves the run of layer `key` to just above the objects of layer `belowKey` (to the bottom
 // for -1). With `master` the current master list is reopened writable around the move and
-// used instead of `list`. A failed move shows alert 7374; the objects keep their layer.
+// used instead of `list`. A failed move shows alert 7374; the objects keep their layer. The
+// tools and app tables.
 [[nodiscard]] lc::ErrCode MoveLayerObjects(HSTORELIST list, std::int32_t key,
                                            std::int32_t belowKey, std::int16_t master);
 // Sorts the objects of `list` by the current layer order, bottom layer first, keeping the
 // order within each layer. A failed move shows alert 7374 and the sort goes on; the first
-// failure is answered.
+// failure is answered. The app table.
 [[nodiscard]] lc::ErrCode ReorderObjectsByLayer(HSTORELIST list);
-// Deletes the objects of layer `key` (target -1), or moves them to layer `target`.
+// Deletes the objects of layer `key` (target -1: their hyperlinks dropped, a placed graphic's
+// colours released, their contents freed, the wrap they affect marked, the selected ones
+// redrawn; the tools, hyperlinks and color tables), or moves them to layer `target`
+// (MoveObjectsToLayer).
 [[nodiscard]] lc::ErrCode RemoveLayerObjects(HSTORELIST list, std::int32_t key,
                                              std::int32_t target);
 // RemoveLayerObjects over the object list of every page and every master page of the current
@@ -210,7 +225,8 @@ int MoveSegmentPredicate(void* record);
 // stays current. A pending re-application of master-page text wrap (state record bytes
 // 2424-2432) is applied to all pages and cleared; then the view is redrawn (all of it when
 // objects were deleted, else the target layer's objects) and text wrap recomputed. The first
-// failure is answered; the remaining lists are still worked on.
+// failure is answered; the remaining lists are still worked on. The tables of
+// RemoveLayerObjects are asked for before the first list is opened.
 [[nodiscard]] lc::ErrCode ApplyToAllPages(std::int32_t key, std::int32_t target);
 // Sets the re-sort bit (0x0100 of word 0) of every page record of the current publication, so
 // that each page is re-sorted by layer when it is next entered.
@@ -219,9 +235,12 @@ int MoveSegmentPredicate(void* record);
 // entered) is set, or always for a master page, and clears the bit.
 [[nodiscard]] lc::ErrCode RestackPageIfMarked(HSTORELIST list, std::uint16_t* pageFlags,
                                               bool masterPage);
-// Draws the handles of the selected objects of layer `key` again (after a colour change).
-void RedrawLayerHandles(HSTORELIST list, std::int32_t key);
-void SelectLayerObjects(std::int32_t key, std::int16_t add);
+// Draws the handles of the selected objects of layer `key` again (after a colour change; the
+// tools table). A null list draws nothing.
+[[nodiscard]] lc::ErrCode RedrawLayerHandles(HSTORELIST list, std::int32_t key);
+// Selects the objects of layer `key` on the current page, adding to the selection when `add`
+// is nonzero (the edit table).
+[[nodiscard]] lc::ErrCode SelectLayerObjects(std::int32_t key, std::int16_t add);
 void SetPasteRemembersLayers(std::int16_t flag);
 [[nodiscard]] std::int16_t PasteRemembersLayers();
 // Reopen the current master page's object list (list id at byte 38 of the current master

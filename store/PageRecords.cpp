@@ -1,7 +1,18 @@
 #include "store/PageRecords.h"
 
-CurrentPubGlobals* GetCurrentPubGlobals()
+namespace {
+
+CurrentPubGlobals& State()
 {
-    static CurrentPubGlobals globals{};
-    return &globals;
+    static CurrentPubGlobals state{};
+    return state;
 }
+
+}  // namespace
+
+const CurrentPubGlobals& CurrentPub()
+{
+    return State();
+}
+
+CurrentPubChange::CurrentPubChange() : m_state(State()) {}

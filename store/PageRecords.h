@@ -8,9 +8,10 @@
 //
 // CurrentPubGlobals holds what the current publication keeps while one of its pages is
 // open: the store, its state record (DEFAULTSREC), copies of the current page and master
-// records, the list handles the page needs, and the spread state. It is in-process only. The
-// page-switching code fills it when it enters a page and clears the handles when it leaves;
-// until that code exists, tests fill it directly.
+// records, the list handles the page needs, and the spread state. It is in-process only and
+// has one owner: everyone reads it through CurrentPub(), and every change goes through a
+// CurrentPubChange scope. The page-switching code fills it through one when it enters a page
+// and clears the handles when it leaves; tests set it up the same way.
 #pragma once
 
 #include "platform/store/Store.h"
@@ -118,5 +119,27 @@ struct CurrentPubGlobals {
     bool applyingMasters;
 };
 
-// The process-wide globals of the current publication; never null. All zero at start-up.
-CurrentPubGlobals* GetCurrentPubGlobals();
+// The current publication's state, for reading. All zero at start-up and while no publication
+// is current (store 0).
+const CurrentPubGlobals& CurrentPub();
+
+// The one way to change the current publication's state: a scope that holds it for changing
+// while it lives. Scopes may nest; each reaches the same state. Do not keep the reference it
+// gives beyond the scope.
+//
+//   CurrentPubChange change;
+//   change->settings.currentLayerKey = key;
+//   ...
+//   *CurrentPubChange() = CurrentPubGlobals{};   // no publication is current
+class CurrentPubChange {
+public:
+    CurrentPubChange();
+    CurrentPubChange(const CurrentPubChange&) = delete;
+    CurrentPubChange& operator=(const CurrentPubChange&) = delete;
+
+    CurrentPubGlobals& operator*() const { return m_state; }
+    CurrentPubGlobals* operator->() const { return &m_state; }
+
+private:
+    CurrentPubGlobals& m_state;
+};

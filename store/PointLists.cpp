@@ -5,6 +5,9 @@
 // the stack, so testing a row allocates nothing.
 #include "store/PointLists.h"
 
+#include "store/PageRecords.h"
+#include "store/Services.h"
+
 #include "platform/memory/Memory.h"
 
 #include <algorithm>
@@ -15,17 +18,6 @@
 #include <limits>
 
 namespace {
-
-struct PointListHooks {
-    CurrentPubStoreProc currentStore = nullptr;
-    ViewHalfScaleProc halfScale = nullptr;
-};
-
-PointListHooks& Hooks()
-{
-    static PointListHooks hooks;
-    return hooks;
-}
 
 std::int16_t Add16(std::int16_t a, std::int16_t b)
 {
@@ -136,22 +128,6 @@ bool PassesThrough(int previousDirection, int direction)
 
 }  // namespace
 
-void RegisterCurrentPubStoreHook(CurrentPubStoreProc hook)
-{
-    Hooks().currentStore = hook;
-}
-
-HSTORE GetCurrentPubStore()
-{
-    const CurrentPubStoreProc hook = Hooks().currentStore;
-    return hook ? hook() : 0;
-}
-
-void RegisterViewHalfScaleHook(ViewHalfScaleProc hook)
-{
-    Hooks().halfScale = hook;
-}
-
 // ---- Lists ---------------------------------------------------------------------------------
 
 lc::ErrCode NewPointList(HSTORE store, std::int16_t writable, std::int16_t* id,
@@ -211,7 +187,7 @@ lc::ErrCode GetPointListBounds(const SEGMENT* seg, std::int16_t listId, bool ope
         return lc::Fail(lc::kErrRefused);
     HSTORELIST opened = 0;
     if (openIt) {
-        const HSTORE store = GetCurrentPubStore();
+        const HSTORE store = CurrentPub().store;
         if (store == 0 || !NamesList(listId))
             return lc::Fail(lc::kErrRefused);
         if (lc::ErrCode err = FSOpenList(store, listId, 0, &opened); err != lc::kNoErr)
@@ -375,14 +351,19 @@ lc::ErrCode PointInPolygon(HSTORELIST statusList, HSTORELIST pointList, const Sh
 {
     if (!pt || !inside)
         return lc::Fail(lc::kErrRefused);
+    // The nearest inside position stands a quarter of the view's half-scale word inside an
+    // edge.
+    const ViewServices* view = nullptr;
+    if (nearestX)
+        if (lc::ErrCode err = GetServices(&view); err != lc::kNoErr)
+            return err;
     *inside = 0;
     std::int16_t spans[2 * kMaxRowSpans];
     std::int16_t count = 0;
     if (lc::ErrCode err = ScanLineCrossings(statusList, pointList, pt->v, 0, &count, spans);
         err != lc::kNoErr)
         return err;
-    const ViewHalfScaleProc halfScaleHook = Hooks().halfScale;
-    const std::int32_t h = halfScaleHook ? halfScaleHook() : 0;
+    const std::int32_t h = view ? view->viewHalfScale() : 0;
     std::int32_t best = 32767;
     for (int i = 0; i < count; ++i) {
         const std::int32_t left = spans[2 * i];

@@ -37,23 +37,6 @@ static_assert(offsetof(ShortPoint, h) == 0 && offsetof(ShortPoint, v) == 2);
 inline constexpr int kMaxRowCrossings = 32;
 inline constexpr int kMaxRowSpans = kMaxRowCrossings / 2;
 
-// ---- Seams to the publication and the view ------------------------------------------------
-// The open-publication list and the page display sit elsewhere; they register what these
-// operations read of them. Registration is process-wide, for start-up, shutdown and tests.
-
-// The current publication's store; 0 when no publication is current.
-using CurrentPubStoreProc = HSTORE (*)();
-// Null clears the hook; with none registered no publication is current.
-void RegisterCurrentPubStoreHook(CurrentPubStoreProc hook);
-// The registered hook's answer, 0 without one.
-HSTORE GetCurrentPubStore();
-
-// The front view's horizontal half-scale word (half of its first scale word).
-using ViewHalfScaleProc = std::int16_t (*)();
-// Null clears the hook; with none registered the word reads as 0, so the nearest inside
-// position PointInPolygon gives is the span's edge itself.
-void RegisterViewHalfScaleHook(ViewHalfScaleProc hook);
-
 // ---- Lists ---------------------------------------------------------------------------------
 
 // Sets *id to -1 and *list to 0, makes a new point list in `store` and opens it (writable
@@ -76,9 +59,10 @@ void RegisterViewHalfScaleHook(ViewHalfScaleProc hook);
 
 // ---- Bounds and transformation -------------------------------------------------------------
 
-// The bounds {min x, min y, max x, max y} of the points of an outline. With openIt the
-// list `listId` of the current publication's store is opened read-only for the call and
-// closed again (`list` is ignored); else the open `list` is read (`listId` is ignored). With
+// The bounds {min x, min y, max x, max y} of the points of an outline. With openIt the list
+// `listId` of the current publication's store (CurrentPub().store) is opened read-only for
+// the call and closed again (`list` is ignored); else the open `list` is read (`listId` is
+// ignored). With
 // `relative` every point is first offset by seg's left and top, in 16-bit arithmetic.
 // An empty list answers kErrRefused (0xFFFF) and *out is not touched; so do a null out, a
 // null seg with relative, and openIt with no current publication or a list id of -1 or 0.
@@ -117,10 +101,11 @@ void RegisterViewHalfScaleHook(ViewHalfScaleProc hook);
 
 // *inside = 1 when pt lies within a span of row pt.y, edges included; else 0, and then, with
 // a nearestX, the inside x nearest to pt on that row: a span's left edge plus a quarter of the
-// view's half-scale word (half of it), or its right edge minus that, whichever edge is
-// strictly nearest (the first of equals; edges 32767 or more away are not taken). *nearestX
-// is left as it is when the row has no span or pt is inside. Answers as ScanLineCrossings;
-// kErrRefused for a null pt or inside.
+// view's half-scale word (half of it; the view table of store/Services.h), or its right edge
+// minus that, whichever edge is strictly nearest (the first of equals; edges 32767 or more away
+// are not taken). *nearestX is left as it is when the row has no span or pt is inside. Answers
+// as ScanLineCrossings; kErrRefused for a null pt or inside, and kErrServiceMissing, nothing
+// written, for a nearestX while the view table is not registered.
 [[nodiscard]] lc::ErrCode PointInPolygon(HSTORELIST statusList, HSTORELIST pointList,
                                          const ShortPoint* pt, int* inside,
                                          std::int16_t* nearestX);

@@ -1,5 +1,9 @@
 #include "store/Predicates.h"
 
+#include "store/Services.h"
+
+#include "platform/base/ByteOrder.h"
+
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -10,15 +14,9 @@
 
 namespace {
 
-SegBoundsHooks& BoundsHooks()
+const CurrentPubGlobals& Globals()
 {
-    static SegBoundsHooks hooks{};
-    return hooks;
-}
-
-CurrentPubGlobals& Globals()
-{
-    return *GetCurrentPubGlobals();
+    return CurrentPub();
 }
 
 bool IsMember(const SEGMENT& seg)
@@ -51,9 +49,13 @@ ShortRect TestRectOf(const SEGMENT& seg)
     ShortRect rect = seg.bounds;
     if (GetSegKind(seg) == kSegKindText || seg.wrapMode == 1)
         return rect;
-    const SegBoundsHooks& hooks = BoundsHooks();
+    // Without the tools the failure is recorded and the stored bounds stand, as they do when
+    // the tools cannot compute the transformed bounds: a predicate has no code to answer.
+    const ToolsServices* tools = nullptr;
+    if (GetServices(&tools) != lc::kNoErr)
+        return rect;
     ShortRect transformed;
-    if (hooks.getSegBounds && hooks.getSegBounds(&seg, &transformed))
+    if (tools->getSegBounds(&seg, &transformed))
         rect = UnionRect(rect, transformed);
     return rect;
 }
@@ -307,13 +309,6 @@ lc::ErrCode MoveLayerSelection(HSTORELIST source, HSTORELIST target, std::int32_
     return FSReleaseElement(target);
 }
 
-// ---- The bounds service ---------------------------------------------------------------------
-
-void RegisterSegBoundsHooks(const SegBoundsHooks* hooks)
-{
-    BoundsHooks() = hooks && hooks->getSegBounds ? *hooks : SegBoundsHooks{};
-}
-
 // ---- Pasteboard and page side ---------------------------------------------------------------
 
 int RectsOverlap(ShortRect a, ShortRect b)
@@ -401,7 +396,8 @@ bool IsRightPageNum(const DEFAULTSREC* settings, std::int32_t n)
 
 bool SetCurrentPageNumber(std::int16_t n, bool master)
 {
-    CurrentPubGlobals& g = Globals();
+    CurrentPubChange change;
+    CurrentPubGlobals& g = *change;
     DEFAULTSREC& s = g.settings;
     s.currentPage = n;
     s.options916 = static_cast<std::uint16_t>(master ? s.options916 | kDefaultsOnMasterPage
@@ -516,7 +512,7 @@ std::int32_t GetSegPageOfSpread(const SEGMENT* seg, std::int32_t leftId, std::in
 {
     if (!seg)
         return kPasteboardPageId;
-    CurrentPubGlobals& g = Globals();
+    const CurrentPubGlobals& g = Globals();
     const std::int32_t current = CurrentPageId();
     const bool switchSpread = !IsSpecialPageId(rightId) && leftId != current && rightId != current;
     // The spread state of the current page, put back after the test.
@@ -542,10 +538,11 @@ std::int32_t GetSegPageOfSpread(const SEGMENT* seg, std::int32_t leftId, std::in
         answer = IsSegOnLeftPage(seg) ? leftId : rightId;
     }
     if (switchSpread) {
-        g.settings.currentPage = savedPage;
-        g.settings.options916 = savedOptions;
-        g.leftPageAbsent = savedLeftAbsent;
-        g.rightPagePresent = savedRightPresent;
+        CurrentPubChange change;
+        change->settings.currentPage = savedPage;
+        change->settings.options916 = savedOptions;
+        change->leftPageAbsent = savedLeftAbsent;
+        change->rightPagePresent = savedRightPresent;
     } else if (master && !g.applyingMasters && answer == leftId &&
                IsSingleMasterKind(g.master.kind)) {
         answer = rightId;
@@ -601,8 +598,7 @@ int ReassignSegPage(const SEGMENT* block, const ShortRect* oldBounds)
     std::uint8_t* story = storyIndex >= 0 ? FSLockElement(stories.Get(), storyIndex, 0) : nullptr;
     if (!story)
         return 0;
-    std::int16_t blockListId;
-    std::memcpy(&blockListId, story + kStoryBlockListAt, sizeof blockListId);
+    const auto blockListId = static_cast<std::int16_t>(lc::LoadLE16(story + kStoryBlockListAt));
     EditList entries(g.store, blockListId);
     if (FSGetListElementSize(entries.Get()) != kBlockEntrySize)
         return 0;
@@ -625,20 +621,18 @@ int ReassignSegPage(const SEGMENT* block, const ShortRect* oldBounds)
         before.bounds = grown;
         pasteboardChanged = IsSegOnPasteboard(&before) != IsSegOnPasteboard(block);
     }
-    std::int32_t kept;
-    std::memcpy(&kept, entry + kEntryPageIdAt, sizeof kept);
+    const auto kept = static_cast<std::int32_t>(lc::LoadLE32(entry + kEntryPageIdAt));
     if (kept == pageId && !pasteboardChanged)
         return 0;
 
-    std::memcpy(entry + kEntryPageIdAt, &pageId, sizeof pageId);
-    std::uint16_t flags;
-    std::memcpy(&flags, entry + kEntryFlagsAt, sizeof flags);
+    lc::StoreLE32(entry + kEntryPageIdAt, static_cast<std::uint32_t>(pageId));
+    std::uint16_t flags = lc::LoadLE16(entry + kEntryFlagsAt);
     flags |= kEntryPageChanged | kEntryRecompose;
     if (onMaster && pageId != kPasteboardPageId)
         flags |= kEntryOnMaster;
     else
         flags = static_cast<std::uint16_t>(flags & ~kEntryOnMaster);
-    std::memcpy(entry + kEntryFlagsAt, &flags, sizeof flags);
+    lc::StoreLE16(entry + kEntryFlagsAt, flags);
     story[kStoryFlagsByteAt] |= kStoryPagesChanged;
     lc::IgnoreCode(MarkListDirty(entries.Get()), "the entry was just locked through it");
     lc::IgnoreCode(MarkListDirty(stories.Get()), "the story was just locked through it");

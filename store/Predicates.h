@@ -6,7 +6,9 @@
 //
 // The exported predicates take one locked record and answer nonzero for true. They lock and
 // unlock nothing and change nothing, so a move or filter that fails part-way leaves every
-// record as it was. Page rules read the current publication's globals (PageRecords.h).
+// record as it was. Page rules read the current publication's state (CurrentPub(),
+// PageRecords.h); the transformed bounds of an object come from the tools table of
+// store/Services.h.
 #pragma once
 
 #include "foundation/Geometry.h"
@@ -65,21 +67,13 @@ int AsStorePredicate(void* record)
 [[nodiscard]] lc::ErrCode MoveLayerSelection(HSTORELIST source, HSTORELIST target,
                                              std::int32_t index);
 
-// ---- The bounds service of the tools subsystem ------------------------------------------------
-
-// The bounds of a page object including rotation and skew. Registered by the tools subsystem;
-// while none is registered the pasteboard tests use the stored bounds alone.
-struct SegBoundsHooks {
-    // True with *out set; false when the bounds cannot be computed (stored bounds are used).
-    bool (*getSegBounds)(const SEGMENT* seg, ShortRect* out);
-};
-// Copies the table; null, or a table with a null entry, goes back to the stored bounds.
-void RegisterSegBoundsHooks(const SegBoundsHooks* hooks);
-
 // ---- Pasteboard and page side ---------------------------------------------------------------
 
-// The object's rectangle (its bounds, united with its transformed bounds unless it is a text
-// block or has no text wrap, byte 14 = 1) does not overlap or touch the spread rectangle.
+// The object's rectangle (its bounds, united with its transformed bounds from the tools'
+// getSegBounds unless it is a text block or has no text wrap, byte 14 = 1) does not overlap or
+// touch the spread rectangle. Without the tools table the failure is recorded (lc::Fail,
+// kErrServiceMissing) and the stored bounds alone are used, as when the tools cannot compute
+// the transformed bounds: a predicate has no code to answer.
 bool IsSegOnPasteboard(const SEGMENT* seg);
 // The object's rectangle, its left edge moved right by one unit when it lies left of its
 // right edge, overlaps or touches the left page rectangle.

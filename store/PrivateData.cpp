@@ -16,8 +16,10 @@
 #include "store/PrivateData.h"
 
 #include "store/DefaultsRecord.h"
+#include "store/PageRecords.h"
 #include "store/PointLists.h"
 
+#include "platform/base/ByteOrder.h"
 #include "platform/memory/Memory.h"
 
 #include <algorithm>
@@ -84,10 +86,8 @@ struct PubLists {
 
 std::int16_t WordAt(const std::vector<std::uint8_t>& record, std::size_t at)
 {
-    std::int16_t value = -1;   // a field the record is too short for names no list
-    if (at + sizeof value <= record.size())
-        std::memcpy(&value, record.data() + at, sizeof value);
-    return value;
+    // A field the record is too short for names no list.
+    return static_cast<std::int16_t>(lc::LoadLE16At(record.data(), record.size(), at, 0xFFFF));
 }
 
 // The list ids the private data needs, from the store's DEFAULTSREC. kErrPDataNotFound when
@@ -348,8 +348,8 @@ lc::ErrCode FindPageObject(HSTORE store, const PubLists& lists, std::int32_t key
             const std::uint16_t size = FSGetListElementSize(runs);
             for (std::uint8_t* p = FSFirstElement(runs, 0); p; p = FSNextElement(runs)) {
                 for (const std::uint8_t* end = FSGetListBlockEnd(runs); p < end; p += size) {
-                    std::int32_t anchored;
-                    std::memcpy(&anchored, p + kInlineRunKeyAt, sizeof anchored);
+                    const auto anchored =
+                        static_cast<std::int32_t>(lc::LoadLE32(p + kInlineRunKeyAt));
                     if (p[kInlineRunPresentAt] != 0 && anchored == key)
                         return lc::kNoErr;
                 }
@@ -448,7 +448,7 @@ lc::ErrCode PDataManager::ReleasePDataLists(HSTORE store)
 
 lc::ErrCode PDataManager::TakeCurrentStore(HSTORE* store)
 {
-    const HSTORE current = GetCurrentPubStore();
+    const HSTORE current = CurrentPub().store;
     if (current == 0)
         return lc::Fail(kErrPDataNotFound);
     if (current != m_store) {
@@ -485,7 +485,7 @@ lc::ErrCode PDataManager::SelectPData(const PDataKey* key, std::int16_t findOnly
 {
     if (!key)
         return lc::Fail(kErrPDataNotFound);
-    const HSTORE current = GetCurrentPubStore();
+    const HSTORE current = CurrentPub().store;
     if (current == 0)
         return lc::Fail(kErrPDataNotFound);
     if (current == m_store) {
@@ -947,7 +947,7 @@ lc::ErrCode PDataManager::CheckPDataObject(std::int16_t recordType, std::int32_t
 {
     if (recordType == kPDataPublication)
         return lc::kNoErr;
-    const HSTORE store = GetCurrentPubStore();
+    const HSTORE store = CurrentPub().store;
     if (store == 0)
         return lc::Fail(kErrPDataNoObject);
     PubLists lists;

@@ -6,8 +6,8 @@
 // A plug-in names its data by a 14-byte key {creator, data type, record type of the objects,
 // qualifier}. The publication's index list (its id at DEFAULTSREC byte 2442) maps each key to
 // a data list; the data list holds blocks back to back, each a 10-byte header {object id,
-// flags, length} and the data. The manager works on the current publication's store (see
-// GetCurrentPubStore in PointLists.h) and keeps the data lists of the last ten keys open.
+// flags, length} and the data. The manager works on the current publication's store
+// (CurrentPub().store, PageRecords.h) and keeps the data lists of the last ten keys open.
 //
 //   PDataManager* manager = GetPDataManager();
 //   const PDataKey key{'PLUG', 'NOTE', kPDataPageObject, 0};

@@ -2,6 +2,8 @@
 
 #include "store/PageRecords.h"
 
+#include "platform/base/ByteOrder.h"
+
 #include <cstring>
 
 // How a walk stands between calls.
@@ -14,19 +16,6 @@
 // only at block ends, for lookups by index and for status.
 
 namespace {
-
-std::uint16_t ReadU16(const std::uint8_t* p, std::size_t at)
-{
-    std::uint16_t v;
-    std::memcpy(&v, p + at, sizeof v);
-    return v;
-}
-std::int32_t ReadI32(const std::uint8_t* p, std::size_t at)
-{
-    std::int32_t v;
-    std::memcpy(&v, p + at, sizeof v);
-    return v;
-}
 
 std::int32_t CountOf(HSTORELIST list)
 {
@@ -123,7 +112,7 @@ std::uint8_t* InlineStep(SEGITER* it, std::int32_t blockId, bool reread, bool* c
         continuation = true;
         if (reread && it->inlineIndex > 0) {
             if (const std::uint8_t* run = LockAt(it->inlineList, it->inlineIndex - 1))
-                it->textOffset -= ReadU16(run, kInlineRunLengthAt);
+                it->textOffset -= lc::LoadLE16(run + kInlineRunLengthAt);
             --it->inlineIndex;
         }
     } else {
@@ -147,17 +136,17 @@ std::uint8_t* InlineStep(SEGITER* it, std::int32_t blockId, bool reread, bool* c
         std::uint8_t* run = LockAt(it->inlineList, i);
         if (!run)
             break;
-        it->textOffset += ReadU16(run, kInlineRunLengthAt);
+        it->textOffset += lc::LoadLE16(run + kInlineRunLengthAt);
         if (run[kInlineRunPresentAt] == 0)
             continue;
-        const std::uint16_t placement = ReadU16(run, kInlineRunPlacementAt);
+        const std::uint16_t placement = lc::LoadLE16(run + kInlineRunPlacementAt);
         if (placement == kInlineOverset) {
             overset = true;
             break;
         }
         if (placement == kInlineNotPlaced)
             continue;
-        if (ReadI32(run, kInlineRunBlockAt) == blockId) {
+        if (static_cast<std::int32_t>(lc::LoadLE32(run + kInlineRunBlockAt)) == blockId) {
             it->inlineIndex = i + 1;
             it->state = static_cast<std::uint16_t>((it->state & ~kIterObject) | kIterInline);
             it->curRun = 1;
@@ -192,8 +181,7 @@ SEGMENT* NextStoryElement(SEGITER* it)
                 EndSegIter(it);
                 return nullptr;
             }
-            std::int16_t listId;
-            std::memcpy(&listId, story + kStoryInlineListAt, sizeof listId);
+            const auto listId = static_cast<std::int16_t>(lc::LoadLE16(story + kStoryInlineListAt));
             if (listId == -1)
                 continue;
             HSTORELIST list = 0;
@@ -205,22 +193,22 @@ SEGMENT* NextStoryElement(SEGITER* it)
             }
             it->inlineList = list;
             it->inlineListId = listId;
-            it->storyId = ReadI32(story, kStoryIdAt);
+            it->storyId = static_cast<std::int32_t>(lc::LoadLE32(story + kStoryIdAt));
             it->inlineIndex = 0;
             it->textOffset = 0;
             it->state = kIterInline;
         }
         const std::uint8_t* story = LockAt(it->storyList, it->index);
-        const std::uint16_t storyFlags = story ? ReadU16(story, kStoryFlagsAt) : 0;
+        const std::uint16_t storyFlags = story ? lc::LoadLE16(story + kStoryFlagsAt) : 0;
         const std::int32_t count = CountOf(it->inlineList);
         while (it->inlineIndex >= 0 && it->inlineIndex < count) {
             std::uint8_t* run = LockAt(it->inlineList, it->inlineIndex);
             if (!run)
                 break;
             ++it->inlineIndex;
-            it->textOffset += ReadU16(run, kInlineRunLengthAt);
+            it->textOffset += lc::LoadLE16(run + kInlineRunLengthAt);
             const bool present = run[kInlineRunPresentAt] != 0;
-            const std::uint16_t placement = ReadU16(run, kInlineRunPlacementAt);
+            const std::uint16_t placement = lc::LoadLE16(run + kInlineRunPlacementAt);
             if (present && placement == kInlineOverset)
                 it->state |= kIterPassedOverset;
             if ((it->state & kIterPassedOverset) != 0 || placement != kInlinePlaced)
@@ -256,7 +244,7 @@ void GetPubContext(PUBCONTEXT* ctx)
 {
     if (!ctx)
         return;
-    const CurrentPubGlobals& g = *GetCurrentPubGlobals();
+    const CurrentPubGlobals& g = CurrentPub();
     const DEFAULTSREC& s = g.settings;
     ctx->flags = static_cast<std::uint16_t>(ctx->flags & ~0x0007u);
     ctx->store = g.store;

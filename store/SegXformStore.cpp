@@ -4,14 +4,16 @@
 // (left, top) corner to the page, which is why re-centring never moves the object.
 #include "store/SegXformStore.h"
 
-#include "foundation/ItemTransform.h"
-#include "foundation/Matrix.h"
-#include "platform/base/ErrCode.h"
-#include "platform/image/ImageLib.h"
-#include "platform/store/Store.h"
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
 #include "store/Segment.h"
+
+#include "foundation/ItemTransform.h"
+#include "foundation/Matrix.h"
+#include "platform/base/ByteOrder.h"
+#include "platform/base/ErrCode.h"
+#include "platform/image/ImageLib.h"
+#include "platform/store/Store.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -109,8 +111,8 @@ SegXformContext SegXformContextOf(const PUBCONTEXT& ctx)
 
 SegXformContext GetCurrentSegXformContext()
 {
-    const CurrentPubGlobals* g = GetCurrentPubGlobals();
-    return SegXformContext{g->store, g->settings.transformListId};
+    const CurrentPubGlobals& g = CurrentPub();
+    return SegXformContext{g.store, g.settings.transformListId};
 }
 
 bool SegHasXform(const SEGMENT& seg)
@@ -201,15 +203,13 @@ lc::ErrCode CreateSegXformRecord(const SegXformContext& ctx, SEGXFORM* x, SEGMEN
     std::uint8_t* element = nullptr;
     if (lc::ErrCode err = FSInsertElements(list, -2, 1, 1, &element); err != lc::kNoErr)
         return err;
-    std::int32_t id = 0;
-    std::memcpy(&id, element + offsetof(SEGXFORM, id), sizeof id);
-    x->id = id;
+    x->id = static_cast<std::int32_t>(lc::LoadLE32(element + offsetof(SEGXFORM, id)));
     std::memcpy(element, x, sizeof(SEGXFORM));
     if (lc::ErrCode err = MarkElementChanged(list); err != lc::kNoErr) {
         // The record stays in the list but nothing names it; the object keeps no transform.
         return err;
     }
-    seg->transformRef = id;
+    seg->transformRef = x->id;
     return lc::kNoErr;
 }
 

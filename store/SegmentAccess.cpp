@@ -1,8 +1,9 @@
 #include "store/SegmentAccess.h"
 
+#include "store/FrameContent.h"
 #include "store/PubContext.h"
 #include "store/SegXformStore.h"
-#include "store/SegmentServices.h"
+#include "store/Services.h"
 
 #include "foundation/ItemTransform.h"
 #include "foundation/Matrix.h"
@@ -15,14 +16,18 @@ bool IsFrameShapeKind(std::uint8_t kind)
 }
 
 // A frame held by the internal clipboard keeps its content in the clipboard slot's list, not
-// in the publication's.
-HSTORELIST ContentListOf(const SEGMENT& frame, const PUBCONTEXT& ctx)
+// in the publication's; that list comes from the edit table (kErrServiceMissing without it).
+lc::ErrCode GetContentListOf(const SEGMENT& frame, const PUBCONTEXT& ctx, HSTORELIST* list)
 {
-    if ((frame.frameFlags & kFrameOnClipboard) != 0) {
-        const auto clipboard = GetSegmentServiceHooks().clipboardContentList;
-        return clipboard ? clipboard() : 0;
+    if ((frame.frameFlags & kFrameOnClipboard) == 0) {
+        *list = ctx.frameContents;
+        return lc::kNoErr;
     }
-    return ctx.frameContents;
+    const EditServices* edit = nullptr;
+    if (lc::ErrCode err = GetServices(&edit); err != lc::kNoErr)
+        return err;
+    *list = edit->clipboardContentList();
+    return lc::kNoErr;
 }
 
 // The context to work in: the caller's, or the current publication's.
@@ -54,12 +59,6 @@ private:
     SEGMENT* m_seg;
 };
 
-void Redraw(const SEGMENT* seg)
-{
-    if (const auto inval = GetSegmentServiceHooks().invalSegment)
-        inval(seg);
-}
-
 bool HasFrameContent(const SEGMENT& seg)
 {
     return (seg.frameFlags & kFrameIsFrame) != 0 && seg.contentKey != -1;
@@ -72,7 +71,9 @@ std::uint8_t GetFrameContentKind(const SEGMENT* frame, const PUBCONTEXT* ctx)
     if (!frame)
         return kSegKindNone;
     PUBCONTEXT local{};
-    const HSTORELIST list = ContentListOf(*frame, ContextOr(ctx, &local));
+    HSTORELIST list = 0;
+    if (GetContentListOf(*frame, ContextOr(ctx, &local), &list) != lc::kNoErr)
+        return kSegKindNone;
     const ContentLock content(list, LockFrameContent(frame, list));
     return content.Get() ? GetSegKind(*content.Get()) : kSegKindNone;
 }
@@ -82,7 +83,9 @@ bool IsFrameTextVertical(const SEGMENT* frame, const PUBCONTEXT* ctx)
     if (!frame)
         return false;
     PUBCONTEXT local{};
-    const HSTORELIST list = ContentListOf(*frame, ContextOr(ctx, &local));
+    HSTORELIST list = 0;
+    if (GetContentListOf(*frame, ContextOr(ctx, &local), &list) != lc::kNoErr)
+        return false;
     const ContentLock content(list, LockFrameContent(frame, list));
     return content.Get() && (content.Get()->flags2 & kSeg2VerticalText) != 0;
 }
@@ -141,6 +144,9 @@ lc::ErrCode ClampSegSize(SEGMENT* seg, bool refit, PUBCONTEXT* ctx)
     const std::int32_t height = base.bottom - base.top;
     if (width <= kMaxSegExtent && height <= kMaxSegExtent)
         return lc::kNoErr;
+    const ToolsServices* tools = nullptr;
+    if (lc::ErrCode err = GetServices(&tools); err != lc::kNoErr)
+        return err;
     // The clamped edge cannot overflow: an extent above the limit puts left and top at least
     // kMaxSegExtent below a 16-bit right or bottom.
     ShortRect clamped = base;
@@ -149,12 +155,11 @@ lc::ErrCode ClampSegSize(SEGMENT* seg, bool refit, PUBCONTEXT* ctx)
     if (height > kMaxSegExtent)
         clamped.bottom = static_cast<std::int16_t>(base.top + kMaxSegExtent);
 
-    Redraw(seg);
+    tools->invalSegment(seg);
     if (GetSegKind(*seg) == kSegKindPolygon) {
         // A polygon's outline is its point list: only the tools' segment transformation can
         // scale the points with the rectangle.
-        if (const auto resize = GetSegmentServiceHooks().resizePolygonBase)
-            resize(seg, &clamped);
+        tools->resizePolygonBase(seg, &clamped);
     } else if (SegHasXform(*seg)) {
         if (lc::ErrCode err = SetSegXformBaseRect(xctx, seg, clamped); err != lc::kNoErr)
             return err;
@@ -169,49 +174,50 @@ lc::ErrCode ClampSegSize(SEGMENT* seg, bool refit, PUBCONTEXT* ctx)
     } else {
         seg->bounds = clamped;
     }
-    Redraw(seg);
+    tools->invalSegment(seg);
 
     if (refit && HasFrameContent(*seg)) {
         seg->frameFlags |= kFrameRefit;
-        if (const auto refitContent = GetSegmentServiceHooks().refitFrameContent)
-            refitContent(&seg, nullptr, ctx, 0);
+        return RefitFrameContent(&seg, nullptr, ctx, 0);
     }
     return lc::kNoErr;
 }
 
-void SetContentTextVertical(SEGMENT* content, bool vertical)
+lc::ErrCode SetContentTextVertical(SEGMENT* content, bool vertical)
 {
     if (!content)
-        return;
+        return lc::kNoErr;
     if (vertical)
         content->flags2 |= kSeg2VerticalText;
     else
         content->flags2 &= static_cast<std::uint16_t>(~kSeg2VerticalText);
     content->flags |= kSegRecompose;
-    if (const auto counterpart = GetSegmentServiceHooks().setCounterpartTextVertical)
-        counterpart(content, vertical);
+    return SetCounterpartTextVertical(content, vertical);
 }
 
 lc::ErrCode SetFrameTextVertical(SEGMENT* frame, bool vertical)
 {
     if (!frame || (frame->frameFlags & kFrameIsFrame) == 0)
         return lc::Fail(lc::kErrRefused);
+    const ToolsServices* tools = nullptr;
+    if (lc::ErrCode err = GetServices(&tools); err != lc::kNoErr)
+        return err;
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
-    const HSTORELIST list = ContentListOf(*frame, ctx);
+    HSTORELIST list = 0;
+    if (lc::ErrCode err = GetContentListOf(*frame, ctx, &list); err != lc::kNoErr)
+        return err;
     ContentLock content(list, LockFrameContent(frame, list));
     if (!content.Get() || GetSegKind(*content.Get()) != kSegKindText)
         return lc::Fail(lc::kErrRefused);
     if (((content.Get()->flags2 & kSeg2VerticalText) != 0) == vertical)
         return lc::kNoErr;
 
-    const SegmentServiceHooks& hooks = GetSegmentServiceHooks();
-    if (hooks.turnFrameForVertical) {
-        const std::int32_t turn = vertical ? kVerticalFrameTurn : -kVerticalFrameTurn;
-        if (lc::ErrCode err = hooks.turnFrameForVertical(frame, turn); err != lc::kNoErr)
-            return err;
-    }
-    SetContentTextVertical(content.Get(), vertical);
+    const std::int32_t turn = vertical ? kVerticalFrameTurn : -kVerticalFrameTurn;
+    if (lc::ErrCode err = TurnFrameForVertical(frame, turn); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = SetContentTextVertical(content.Get(), vertical); err != lc::kNoErr)
+        return err;
     if (vertical)
         frame->frameFlags |= kFrameVerticalText;
     else
@@ -219,12 +225,12 @@ lc::ErrCode SetFrameTextVertical(SEGMENT* frame, bool vertical)
     frame->frameFlags |= kFrameRefit;
     if (lc::ErrCode err = MarkListDirty(list); err != lc::kNoErr)
         return err;
-    if (hooks.alignFrameContent)
-        hooks.alignFrameContent(content.Get(), frame);
+    if (lc::ErrCode err = AlignFrameContent(content.Get(), frame); err != lc::kNoErr)
+        return err;
     // The refit locks the content itself, in the same list handle.
     content.Release();
-    if (hooks.refitFrameContent)
-        hooks.refitFrameContent(&frame, nullptr, &ctx, 0);
-    Redraw(frame);
+    if (lc::ErrCode err = RefitFrameContent(&frame, nullptr, &ctx, 0); err != lc::kNoErr)
+        return err;
+    tools->invalSegment(frame);
     return lc::kNoErr;
 }

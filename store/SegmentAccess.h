@@ -11,7 +11,9 @@
 //
 // The caller owns the SEGMENT records it passes (locked in their lists) and marks their blocks
 // changed; records these functions lock themselves (frame contents) they mark and release.
-// Work of the subsystems above the store goes through store/SegmentServices.h.
+// Redrawing and the tools' object transformation go through the tools table of
+// store/Services.h, the clipboard's frame-content list through the edit table; an operation
+// that needs a table not registered answers kErrServiceMissing before it changes anything.
 #pragma once
 
 #include "foundation/Geometry.h"
@@ -30,8 +32,9 @@ inline constexpr std::int32_t kVerticalFrameTurn = 270000;
 // The kind byte of a frame's content; 0 when frame is null, no frame, empty, or its content
 // cannot be found. The content is looked up in ctx's frame-content list (the current
 // publication's when ctx is null), or in the clipboard's for a frame the internal clipboard
-// holds. Locks and releases an element of that list: a pointer the caller held into the same
-// list handle is no longer valid afterwards.
+// holds (0 too while the edit table that names that list is not registered). Locks and
+// releases an element of that list: a pointer the caller held into the same list handle is no
+// longer valid afterwards.
 std::uint8_t GetFrameContentKind(const SEGMENT* frame, const PUBCONTEXT* ctx);
 // Whether the content of `frame` has vertical text (bit 0x0008 of its second flag word); false
 // wherever GetFrameContentKind answers 0. Locks and releases as GetFrameContentKind.
@@ -54,23 +57,26 @@ bool IsFrameTextVertical(const SEGMENT* frame, const PUBCONTEXT* ctx);
 
 // Limits the base width and height of seg to kMaxSegExtent, keeping the base rectangle's left
 // and top: the bounds of an object without a transform, the base rectangle of a transformed
-// one (its bounds are recomputed from the transform), and a polygon through the
-// resizePolygonBase hook (its points move with it; without the hook it keeps its size). An
-// object within the limit is not touched. A changed object is redrawn before and after; with
-// `refit` a frame with content gets its refit bit and its content refitted. ctx null: the
-// current publication. kErrRefused for a null seg; the store's code of the transform list.
+// one (its bounds are recomputed from the transform), and a polygon through the tools'
+// resizePolygonBase (its points move with it). An object within the limit is not touched. A
+// changed object is redrawn before and after (tools table: kErrServiceMissing, nothing
+// changed, without it); with `refit` a frame with content gets its refit bit and its content
+// refitted (RefitFrameContent). ctx null: the current publication. kErrRefused for a null
+// seg; the store's code of the transform list.
 [[nodiscard]] lc::ErrCode ClampSegSize(SEGMENT* seg, bool refit, PUBCONTEXT* ctx);
 
 // Sets (vertical true) or clears the vertical-text bit 0x0008 of a text block's second flag
-// word and sets its recompose bit 0x8000, on the block and on its counterpart (through the
-// setCounterpartTextVertical hook). Null: nothing.
-void SetContentTextVertical(SEGMENT* content, bool vertical);
+// word and sets its recompose bit 0x8000, on the block and on its counterpart
+// (SetCounterpartTextVertical, whose code is answered). Null: nothing, kNoErr.
+[[nodiscard]] lc::ErrCode SetContentTextVertical(SEGMENT* content, bool vertical);
 // Switches the text of a frame of the current publication to vertical (true) or horizontal:
-// turns the frame (turnFrameForVertical hook, by kVerticalFrameTurn or its negation), sets
-// the content's direction (SetContentTextVertical), sets frame flag bit 14 to match and the
-// refit bit, realigns and refits the content and redraws the frame. A content already in the
-// requested direction changes nothing: turning twice would leave the frame upside down.
-// kErrRefused, nothing changed, for a null frame, no frame, an empty frame or a content that
-// is not a text block; the turn hook's code stops the change before anything else is written;
-// the store's code of marking the content list.
+// turns the frame (TurnFrameForVertical, by kVerticalFrameTurn or its negation), sets the
+// content's direction (SetContentTextVertical), sets frame flag bit 14 to match and the refit
+// bit, realigns and refits the content (AlignFrameContent, RefitFrameContent) and redraws the
+// frame. A content already in the requested direction changes nothing: turning twice would
+// leave the frame upside down. kErrRefused, nothing changed, for a null frame, no frame, an
+// empty frame or a content that is not a text block; kErrServiceMissing, nothing changed,
+// without the tools table (or the edit table, for a frame on the clipboard); the turn's code
+// stops the change before anything else is written; the store's code of marking the content
+// list.
 [[nodiscard]] lc::ErrCode SetFrameTextVertical(SEGMENT* frame, bool vertical);

@@ -11,7 +11,8 @@
 //   lc::IgnoreCode(smCDClose(&spec), "read-only: nothing to lose");
 //
 // A spec's storage and stream fields (offsets 280 and 284) hold the open storage and stream
-// between smCDOpen / smCDOpenCreate and smCDClose, and are 0 otherwise. Codes:
+// between smCDOpen / smCDOpenCreate and smCDClose, and are 0 otherwise. Codes (named in
+// platform/memory/FileSpec.h beside the callback table):
 //   16401 seek failed                     16402 spec not marked usable
 //   16403 create failed                   16411 create failed after the preparation step
 //   16404 folder not writable, or the compound file could not be opened
@@ -25,16 +26,6 @@
 #include "platform/memory/FileSpec.h"
 
 #include <cstdint>
-
-inline constexpr lc::ErrCode kErrSeekFailed = 16401;
-inline constexpr lc::ErrCode kErrSpecNotMarked = 16402;
-inline constexpr lc::ErrCode kErrCreateFailed = 16403;
-inline constexpr lc::ErrCode kErrNotOpened = 16404;
-inline constexpr lc::ErrCode kErrBadOpenMode = 16405;
-inline constexpr lc::ErrCode kErrNotCompoundFile = 16406;
-inline constexpr lc::ErrCode kErrPreparedCreateFailed = 16411;
-inline constexpr lc::ErrCode kErrFileInUse = 16418;
-inline constexpr lc::ErrCode kErrDiskFull = 99;
 
 // ---- The callbacks, in their registration order -------------------------------------------
 

@@ -3,9 +3,13 @@
 // sits at the end of the list.
 #include "store/StoreDescription.h"
 
-#include "store/StoreServices.h"
+#include "store/DefaultsRecord.h"
+#include "store/Services.h"
+#include "store/TextSpecSizes.h"
+#include "store/TranslateRecord.h"
 
 #include "foundation/ResourceStrings.h"
+#include "platform/base/ByteOrder.h"
 #include "platform/base/CodePage.h"
 #include "platform/memory/FileSpecOps.h"
 #include "platform/memory/Memory.h"
@@ -84,6 +88,20 @@ constexpr TypeRow kPublicationTypes[] = {
     {51, 0x000A, {72, 111, 27}, {}},
     {52, 0x000A, {34, 235, 58}, {}},
 };
+
+// The catalogue agrees with the layouts the records are read by.
+constexpr const TypeRow& PublicationRow(std::uint8_t type)
+{
+    return kPublicationTypes[type - kFirstRecordType];
+}
+static_assert(PublicationRow(11).extended.recordSize == kParaSpecSize &&
+              PublicationRow(11).plain.recordSize == kPlainParaSpecSize);
+static_assert(PublicationRow(12).extended.recordSize == kTabSpecSize &&
+              PublicationRow(12).plain.recordSize == kPlainTabSpecSize);
+static_assert(PublicationRow(28).extended.recordSize == kTypeSpecSize &&
+              PublicationRow(28).plain.recordSize == kPlainTypeSpecSize);
+static_assert(PublicationRow(kDefaultsRecordType).extended.recordSize == kDefaultsRecordSize &&
+              PublicationRow(kDefaultsRecordType).plain.recordSize == kDefaultsRecordSizePlain);
 
 // The intermediate store of a 4.x conversion. Types 47 and 48 are extended only.
 constexpr TypeRow kOldTypes[] = {
@@ -246,7 +264,7 @@ lc::ErrCode InitStoreDesc(STOREDESC* desc, bool withCallbacks, bool extended)
     const lc::ErrCode err = InitCommon(
         desc, &BuildStoreTypeTable, extended, extended ? kFormatWordExtended : kFormatWordPlain,
         withCallbacks ? &ForwardConvertFile : &NoConvertFile,
-        withCallbacks ? &ForwardTranslateRecord : &NoTranslateRecord, VMMakeFileType("G65"));
+        withCallbacks ? &TranslateRecord : &NoTranslateRecord, VMMakeFileType("G65"));
     if (err != lc::kNoErr)
         return err;
     desc->kind = kPublicationDescKind;
@@ -282,18 +300,24 @@ std::int16_t NoTranslateRecord(std::uint8_t, void*, std::uint16_t)
     return lc::Fail(kErrCallbackInert);
 }
 
+std::int16_t ForwardConvertFile(HSTORE source, HSTORE target)
+{
+    const ConvertServices* convert = nullptr;
+    if (lc::ErrCode err = GetServices(&convert); err != lc::kNoErr)
+        return err;
+    return convert->convertFile(source, target);
+}
+
 std::int16_t StoreCopyCallback(_FILESPEC* source, void* other)
 {
-    if (!source) {
-        StoreCopyProgress(static_cast<const StoreCopyMessage*>(other));
-        return lc::kNoErr;
-    }
+    if (!source)
+        return StoreCopyProgress(static_cast<const StoreCopyMessage*>(other));
     auto* target = static_cast<_FILESPEC*>(other);
     if (!target)
         return lc::Fail(lc::kErrRefused);
-    const StoreObjectPoolHooks* pool = GetStoreObjectPoolHooks();
-    if (!pool)
-        return lc::kNoErr;
+    const ExchangeServices* pool = nullptr;
+    if (lc::ErrCode err = GetServices(&pool); err != lc::kNoErr)
+        return err;
 
     const StorageCallbacks* storage = nullptr;
     const bool openHere = (source->flags & kSpecAlreadyOpen) == 0;
@@ -305,44 +329,40 @@ std::int16_t StoreCopyCallback(_FILESPEC* source, void* other)
             return err;
     }
 
-    const lc::ErrCode result = pool->copyPool(source, target);
-    lc::IgnoreCode(pool->closePool(target), "the copy's code is the answer");
+    const lc::ErrCode result = pool->copyObjectPool(source, target);
+    lc::IgnoreCode(pool->closeObjectPool(target), "the copy's code is the answer");
     if (result == lc::kNoErr)
-        lc::IgnoreCode(pool->finishCopy(source, target), "the copy's code is the answer");
+        lc::IgnoreCode(pool->finishPoolCopy(source, target), "the copy's code is the answer");
 
     if (openHere)
         lc::IgnoreCode(storage->close(source), "opened read-only here: nothing to lose");
     return result;
 }
 
-void StoreCopyProgress(const StoreCopyMessage* message)
+lc::ErrCode StoreCopyProgress(const StoreCopyMessage* message)
 {
-    if (!message)
-        return;
-    const StoreProgressHooks* hooks = GetStoreProgressHooks();
+    if (!message || message->kind < 0 || message->kind > 2)
+        return lc::kNoErr;
+    const ShellServices* shell = nullptr;
+    if (lc::ErrCode err = GetServices(&shell); err != lc::kNoErr)
+        return err;
     std::int32_t& count = RunningCount();
     switch (message->kind) {
     case 0:
         count = 0;
-        if (hooks) {
-            hooks->openLevel(kCopyProgressSteps, message->value);
-            hooks->setFirstLine(CopyingLine(message->text).c_str());
-        }
+        shell->openProgressLevel(kCopyProgressSteps, message->value);
+        shell->setProgressFirstLine(CopyingLine(message->text).c_str());
         break;
     case 1:
         count = AddClamped(count, message->value);
-        if (hooks)
-            hooks->stepTo(count);
-        break;
-    case 2:
-        if (hooks) {
-            hooks->stepTo(message->value);
-            hooks->closeLevel();
-        }
+        shell->stepProgressTo(count);
         break;
     default:
+        shell->stepProgressTo(message->value);
+        shell->closeProgressLevel();
         break;
     }
+    return lc::kNoErr;
 }
 
 std::int16_t CheckBlockListTotal(HSTORELIST blockList, HSTORELIST charStream)
@@ -356,7 +376,7 @@ std::int16_t CheckBlockListTotal(HSTORELIST blockList, HSTORELIST charStream)
     std::uint64_t total = 0;
     std::uint8_t* element = FSFirstElement(blockList, 0);
     while (element) {
-        total += static_cast<std::uint16_t>(element[0] | element[1] << 8);
+        total += lc::LoadLE16(element);
         std::uint8_t* next = element + step;   // at most one past the block's end
         if (FSGetListBlockEnd(blockList) - next >= step) {
             FSSetListCurrentElement(blockList, next);

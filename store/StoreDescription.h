@@ -38,8 +38,8 @@ inline constexpr STORETYPEENTRY kDefaultStoreTypeEntry{0x000A, 5, 8, 1, 8000, 20
 
 // Fills `desc` as the publication description: clears it, builds the record-type table
 // (extended: 49 entries, format word 0x8632; plain: 47 entries, 0x0632), and sets the
-// signature, the callbacks (with callbacks: conversion and byte-order translation through the
-// registered hooks, see StoreServices.h; without: NoConvertFile and NoTranslateRecord), the
+// signature, the callbacks (with callbacks: ForwardConvertFile and TranslateRecord; without:
+// NoConvertFile and NoTranslateRecord), the
 // word 0x10000, a file spec of type "G65" with an empty path and the mark -98, the kind 3 and
 // StoreCopyCallback. kErrNoMemory (0x4001) when the table cannot be allocated, and then the
 // description is all zero and must not be passed to the store library. kErrRefused for a
@@ -56,7 +56,7 @@ inline constexpr STORETYPEENTRY kDefaultStoreTypeEntry{0x000A, 5, 8, 1, 8000, 20
 // Fills `desc` as the description of the intermediate store of a 4.x conversion: cleared,
 // the 4.x table (45 or 43 entries), signature, format word 0x8500 or 0x0500, the word 0x10000
 // and a file spec of type "LC5" with an empty path and no mark; kind 0 and no copy callback.
-// With callbacks the conversion goes through the registered hook; the byte-order callback is
+// With callbacks the conversion is ForwardConvertFile; the byte-order callback is
 // NoTranslateRecord all the same, because the byte-order translation knows only the current
 // record layouts and would overrun the shorter records of this store. Without callbacks both
 // are null. Codes as InitStoreDesc.
@@ -69,22 +69,30 @@ inline constexpr STORETYPEENTRY kDefaultStoreTypeEntry{0x000A, 5, 8, 1, 8000, 20
 // whole description. A null description is ignored.
 void FreeStoreDesc(STOREDESC* desc);
 
+// The answer of the inert callbacks of a description built without callbacks.
+inline constexpr lc::ErrCode kErrCallbackInert = 20487;
+
 // The inert callbacks of a description built without callbacks: they do nothing and answer
 // kErrCallbackInert (20487), which the store library passes to the opener as a failed open.
 [[nodiscard]] std::int16_t NoConvertFile(HSTORE source, HSTORE target);
 [[nodiscard]] std::int16_t NoTranslateRecord(std::uint8_t recordType, void* records,
                                              std::uint16_t count);
 
+// The conversion callback of a description built with callbacks: the convert folder's
+// convertFile (store/Services.h), asked for at each call, its answer passed up;
+// kErrServiceMissing while that table is not registered.
+[[nodiscard]] std::int16_t ForwardConvertFile(HSTORE source, HSTORE target);
+
 // The copy callback of the publication description, called by the store library while it
 // copies a store into another file.
-// - Null source: `other` is a StoreCopyMessage for StoreCopyProgress; answers 0.
-// - Otherwise `other` is the target's spec (null is refused with kErrRefused). With object
-//   pool hooks registered, the source pool is copied into the target file and the target's
-//   pool closed, and after a copy that succeeded the finishing step runs for both files.
-//   A source spec not flagged as already open (0x08) is opened read-only through the
+// - Null source: `other` is a StoreCopyMessage for StoreCopyProgress, whose code is answered.
+// - Otherwise `other` is the target's spec (null is refused with kErrRefused). The source's
+//   embedded-object pool is copied into the target file through the exchange table and the
+//   target's pool closed, and after a copy that succeeded the finishing step runs for both
+//   files. A source spec not flagged as already open (0x08) is opened read-only through the
 //   registered storage callbacks first, its failure answered at once (kErrRefused while no
-//   callbacks are registered), and closed again afterwards. Answers the code of the copy.
-//   Without pool hooks there is nothing to copy: 0, and neither spec is touched.
+//   callbacks are registered), and closed again afterwards. Answers the code of the copy;
+//   kErrServiceMissing, neither spec touched, while the exchange table is not registered.
 [[nodiscard]] std::int16_t StoreCopyCallback(_FILESPEC* source, void* other);
 
 // Drives the progress indicator during a store copy; the text names the file being written
@@ -94,8 +102,9 @@ void FreeStoreDesc(STOREDESC* desc);
 //   the first line to string 10763 with the text in place of its "%s";
 // - kind 1: adds `value` to the running count (kept within 32 bits) and steps to it;
 // - kind 2: steps to `value` and closes the level.
-// A null message, another kind, or no registered progress hooks show nothing.
-void StoreCopyProgress(const StoreCopyMessage* message);
+// The indicator is the app table's (store/Services.h): kErrServiceMissing, nothing counted,
+// while it is not registered. A null message or another kind shows nothing: kNoErr.
+[[nodiscard]] lc::ErrCode StoreCopyProgress(const StoreCopyMessage* message);
 
 // 1 when the character counts of a story's block list add up to the length of its character
 // stream, else 0. Story storage comes later, so the caller passes the two open lists: the

@@ -17,8 +17,9 @@
 //              the high bit down, we from bit 0 up, so each field moves to its mirrored place
 //              and keeps its own bit order. A layout lists the widths from bit 0 upward.
 //
-// Fields that belong to a subsystem above store/ are handed to that subsystem's hook
-// (ByteOrderServices.h) after store/ has converted its own fields of the record.
+// Fields that belong to a folder above store/ are handed to that folder's table
+// (Services.h) after store/ has converted its own fields of the record. TranslateRecord asks
+// for the one table a record type needs before it touches the run.
 //
 // Bounds: a converter touches only the bytes of its record (every offset below is checked
 // against the record size at compile time), and nothing a record holds -- a count, a kind,
@@ -26,8 +27,15 @@
 // over their fixed capacity, never by a stored count.
 #include "store/TranslateRecord.h"
 
-#include "store/ByteOrderServices.h"
+#include "store/DefaultsRecord.h"
+#include "store/PageRecords.h"
+#include "store/Segment.h"
+#include "store/Services.h"
+#include "store/TextSpecSizes.h"
 
+#include "foundation/ItemTransform.h"
+
+#include "platform/base/ByteOrder.h"
 #include "platform/memory/Memory.h"
 #include "platform/memory/SpecNameSwap.h"
 
@@ -40,6 +48,14 @@
 namespace {
 
 using Byte = std::uint8_t;
+
+// The tables of the folders that own fields of some record types; each converter that hands
+// fields over gets the one it needs, already asked for.
+struct Owners {
+    const ColorServices* color = nullptr;
+    const DialogsServices* dialogs = nullptr;
+    const ExchangeServices* exchange = nullptr;
+};
 
 // ---- Primitive conversions ---------------------------------------------------------------
 
@@ -95,18 +111,6 @@ void RebuildBitFields(Byte* record, std::size_t at, std::span<const std::uint8_t
     record[at + 1] = static_cast<Byte>(rebuilt >> 8);
 }
 
-std::uint16_t ReadWord(const Byte* record, std::size_t at)
-{
-    std::uint16_t value;
-    std::memcpy(&value, record + at, sizeof value);
-    return value;
-}
-
-void WriteWord(Byte* record, std::size_t at, std::uint16_t value)
-{
-    std::memcpy(record + at, &value, sizeof value);
-}
-
 // ---- Bit-field layouts (widths from bit 0 upward) ----------------------------------------
 
 // Story flags: ten single bits, then a six-bit field.
@@ -140,19 +144,17 @@ static_assert(FillsOneWord(kStoryFlagFields) && FillsOneWord(kLineRunKindFields)
 
 // ---- Record sizes (extended record set) ----------------------------------------------------
 
-constexpr std::size_t kPageRecordSize = 472;
-constexpr std::size_t kParaSpecSize = 92;
-constexpr std::size_t kTabSpecSize = 164;
-constexpr std::size_t kTypeSpecSize = 38;
-constexpr std::size_t kSegmentSize = 258;
-constexpr std::size_t kSegXformSize = 26;
+// Records laid out by their own headers; the others are converted here alone.
+constexpr std::size_t kPageRecordSize = sizeof(PageRecord);
+constexpr std::size_t kSegmentSize = sizeof(SEGMENT);
+constexpr std::size_t kSegXformSize = sizeof(SEGXFORM);
 constexpr std::size_t kFontRecordSize = 94;
 constexpr std::size_t kFontNameSize = 64;
 constexpr std::size_t kColorRecordSize = 210;
-constexpr std::size_t kStateRecordSize = 2474;
+constexpr std::size_t kStateRecordSize = kDefaultsRecordSize;
 constexpr std::size_t kLinkRecordSize = 332;
 constexpr std::size_t kPrintRecordSize = 524;
-constexpr std::size_t kFileSpecSize = 292;
+constexpr std::size_t kFileSpecSize = sizeof(_FILESPEC);
 
 // ---- Embedded records --------------------------------------------------------------------
 
@@ -413,12 +415,11 @@ void ConvertPrivateDataIndex(Byte* r)  // 6
     Long(r, 18);
 }
 
-void ConvertType7(Byte* r)
+void ConvertType7(Byte* r, const Owners& owners)
 {
     WordRange(r, 0, 12);
     Word(r, 14, 16);
-    if (const ExchangeByteOrderHooks* hooks = GetExchangeByteOrderHooks())
-        hooks->convertImageFields(r);
+    owners.exchange->convertImageFields(r);
     Long(r, 48);
 }
 
@@ -430,13 +431,12 @@ void ConvertLineRun(Byte* r)  // 9
     WordRange(r, 6, 14);
 }
 
-void ConvertLinkRecord(Byte* r)  // 16
+void ConvertLinkRecord(Byte* r, const Owners& owners)  // 16
 {
     Long(r, 292);
     Long(r, 296);
     Long(r, 300);
-    if (const ExchangeByteOrderHooks* hooks = GetExchangeByteOrderHooks())
-        hooks->convertLinkFields(r);
+    owners.exchange->convertLinkFields(r);
     WordRange(r, 306, 316);
     Word(r, 326);
     Long(r, 328);
@@ -506,7 +506,7 @@ void ConvertColorRecord(Byte* r)  // 21
     // The component area 38-87 by model; the RGB-like and L*a*b* models keep bytes there, and
     // a model this program does not know is left alone. The ink-mix table is converted over
     // all its slots whatever its count says, so a damaged count cannot reach past the area.
-    switch (ReadWord(r, 36)) {
+    switch (lc::LoadLE16(r + 36)) {
     case kColorModelCmyk:
         Word(r, 38, 4);
         break;
@@ -533,7 +533,7 @@ void ConvertColorRecord(Byte* r)  // 21
     static_assert(206 + 4 == kColorRecordSize);
 }
 
-void ConvertStateRecord(Byte* r)  // 24
+void ConvertStateRecord(Byte* r, const Owners& owners)  // 24
 {
     Flag(r, 0);
     WordRange(r, 2, 20);
@@ -548,8 +548,7 @@ void ConvertStateRecord(Byte* r)  // 24
     WordRange(r, 44, 54);
     Long(r, 56, 4);  // left and right page rectangles
     Long(r, 72, 2);  // pasteboard limit
-    if (RecordFieldsProc convert = GetPrintFieldsHook())
-        convert(r);
+    owners.dialogs->convertPrintFields(r);
     Word(r, 912);
     Word(r, 914);
     Flag(r, 916);
@@ -614,7 +613,7 @@ constexpr std::uint16_t kTopicDirectory = 0x0001;
 void ConvertIndexTopic(Byte* r)  // 31
 {
     Flag(r, 0);
-    if (ReadWord(r, 0) & kTopicDirectory) {
+    if (lc::LoadLE16(r) & kTopicDirectory) {
         Word(r, 2, 28);  // the section counts fill bytes 2-57
     } else {
         Word(r, 2);  // element count
@@ -712,22 +711,21 @@ void ConvertInkRecord(Byte* r)  // 48
 
 constexpr std::uint16_t kLayerCustomColor = 27;
 
-void ConvertLayerRecord(Byte* r)  // 49
+void ConvertLayerRecord(Byte* r, const Owners& owners)  // 49
 {
     Flag(r, 32);
     Word(r, 34);
     Long(r, 42);
     Word(r, 36, 3);
-    if (ReadWord(r, 34) != kLayerCustomColor)
+    if (lc::LoadLE16(r + 34) != kLayerCustomColor)
         return;
     // A custom colour comes with 16-bit components and is kept as one byte a component.
-    if (RgbTo8BitProc reduce = GetRgbTo8BitHook()) {
-        Byte reduced[4] = {};
-        reduce(reduced, ReadWord(r, 36), ReadWord(r, 38), ReadWord(r, 40));
-        WriteWord(r, 36, reduced[0]);
-        WriteWord(r, 38, reduced[1]);
-        WriteWord(r, 40, reduced[2]);
-    }
+    Byte reduced[4] = {};
+    owners.color->rgbTo8Bit(reduced, lc::LoadLE16(r + 36), lc::LoadLE16(r + 38),
+                            lc::LoadLE16(r + 40));
+    lc::StoreLE16(r + 36, reduced[0]);
+    lc::StoreLE16(r + 38, reduced[1]);
+    lc::StoreLE16(r + 40, reduced[2]);
 }
 
 void ConvertRangeAttrRun(Byte* r)  // 50
@@ -758,58 +756,69 @@ void ConvertCharFeatureRun(Byte* r)  // 52
     Word(r, 32);
 }
 
+// The folder whose table a record type's converter needs.
+enum class Owner { None, Color, Dialogs, Exchange };
+
 struct RecordConverter {
     std::uint16_t size;
-    void (*convert)(Byte* record);
+    void (*convert)(Byte* record, const Owners& owners);
+    Owner owner = Owner::None;
 };
+
+// A converter of fields store/ owns alone, in the table's form.
+template <void (*Convert)(Byte*)>
+void Own(Byte* record, const Owners&)
+{
+    Convert(record);
+}
 
 constexpr std::uint8_t kLastConvertedType = 52;
 
 // Indexed by record type; a null converter leaves the type as it is.
 constexpr RecordConverter kConverters[kLastConvertedType + 1] = {
     {}, {}, {}, {},
-    {},                                      // 4: feature selections are character data
-    {472, ConvertPageRecord},                // 5
-    {22, ConvertPrivateDataIndex},           // 6
-    {52, ConvertType7},                      // 7
-    {},                                      // 8: private data, the plug-ins' own bytes
-    {16, ConvertLineRun},                    // 9
-    {},                                      // 10
-    {92, ConvertParaSpec},                   // 11
-    {164, ConvertTabSpec},                   // 12
-    {}, {}, {},                              // 13-15: character and byte streams
-    {332, ConvertLinkRecord},                // 16
-    {4, ConvertPoint},                       // 17
-    {294, ConvertInlineObjectRun},           // 18
-    {94, ConvertFontRecordFields},           // 19
-    {354, ConvertStyleRecord},               // 20
-    {210, ConvertColorRecord},               // 21
-    {}, {},                                  // 22, 23
-    {2474, ConvertStateRecord},              // 24
-    {258, ConvertSegment},                   // 25
-    {40, ConvertStoryRecord},                // 26
-    {24, ConvertBlockEntry},                 // 27
-    {38, ConvertTypeSpec},                   // 28
-    {},                                      // 29
-    {294, ConvertBookEntry},                 // 30
-    {62, ConvertIndexTopic},                 // 31
-    {14, ConvertIndexXref},                  // 32
-    {28, ConvertLinkMarkerRun},              // 33
-    {}, {}, {},                              // 34-36
-    {562, ConvertType37},                    // 37
-    {}, {},                                  // 38, 39
-    {26, ConvertSegXform},                   // 40
-    {},                                      // 41: a byte stream, see TranslateRecord
-    {}, {},                                  // 42, 43
-    {31, ConvertType44},                     // 44
-    {524, ConvertPrintRecord},               // 45
-    {},                                      // 46
-    {508, ConvertMasterPage},                // 47
-    {64, ConvertInkRecord},                  // 48
-    {46, ConvertLayerRecord},                // 49
-    {64, ConvertRangeAttrRun},               // 50
-    {72, ConvertRuleSet},                    // 51
-    {34, ConvertCharFeatureRun},             // 52
+    {},                                         // 4: feature selections are character data
+    {472, Own<ConvertPageRecord>},              // 5
+    {22, Own<ConvertPrivateDataIndex>},         // 6
+    {52, ConvertType7, Owner::Exchange},        // 7
+    {},                                         // 8: private data, the plug-ins' own bytes
+    {16, Own<ConvertLineRun>},                  // 9
+    {},                                         // 10
+    {92, Own<ConvertParaSpec>},                 // 11
+    {164, Own<ConvertTabSpec>},                 // 12
+    {}, {}, {},                                 // 13-15: character and byte streams
+    {332, ConvertLinkRecord, Owner::Exchange},  // 16
+    {4, Own<ConvertPoint>},                     // 17
+    {294, Own<ConvertInlineObjectRun>},         // 18
+    {94, Own<ConvertFontRecordFields>},         // 19
+    {354, Own<ConvertStyleRecord>},             // 20
+    {210, Own<ConvertColorRecord>},             // 21
+    {}, {},                                     // 22, 23
+    {2474, ConvertStateRecord, Owner::Dialogs}, // 24
+    {258, Own<ConvertSegment>},                 // 25
+    {40, Own<ConvertStoryRecord>},              // 26
+    {24, Own<ConvertBlockEntry>},               // 27
+    {38, Own<ConvertTypeSpec>},                 // 28
+    {},                                         // 29
+    {294, Own<ConvertBookEntry>},               // 30
+    {62, Own<ConvertIndexTopic>},               // 31
+    {14, Own<ConvertIndexXref>},                // 32
+    {28, Own<ConvertLinkMarkerRun>},            // 33
+    {}, {}, {},                                 // 34-36
+    {562, Own<ConvertType37>},                  // 37
+    {}, {},                                     // 38, 39
+    {26, Own<ConvertSegXform>},                 // 40
+    {},                                         // 41: a byte stream, see TranslateRecord
+    {}, {},                                     // 42, 43
+    {31, Own<ConvertType44>},                   // 44
+    {524, Own<ConvertPrintRecord>},             // 45
+    {},                                         // 46
+    {508, Own<ConvertMasterPage>},              // 47
+    {64, Own<ConvertInkRecord>},                // 48
+    {46, ConvertLayerRecord, Owner::Color},     // 49
+    {64, Own<ConvertRangeAttrRun>},             // 50
+    {72, Own<ConvertRuleSet>},                  // 51
+    {34, Own<ConvertCharFeatureRun>},           // 52
 };
 
 static_assert(kConverters[45].size == kPrintRecordSize &&
@@ -821,9 +830,6 @@ constexpr std::uint8_t kTypeFontRecord = 19;
 constexpr std::uint8_t kTypeLinkRecord = 16;
 constexpr std::uint8_t kTypeByteStreamWithHeader = 41;
 
-// The mode the link code converts link records in.
-constexpr std::uint16_t kLinkConvertByteOrder = 4096;
-
 bool IsKnownCharSet(Byte charSet)
 {
     constexpr Byte kCharSets[] = {0, 1, 2, 128, 129, 136, 255};
@@ -831,14 +837,17 @@ bool IsKnownCharSet(Byte charSet)
 }
 
 // Hands the names of the run to the font mapping and copies each mapped name back. A failure
-// of the mapping ends the fix-up: names not yet copied stay as they are.
+// of the mapping ends the fix-up: names not yet copied stay as they are. A mapping that cannot
+// run at all -- its table not registered, the failure recorded -- fails the same way, before
+// the first name.
 void MapFontNames(Byte* records, std::uint16_t count)
 {
-    const FontMapHooks* hooks = GetFontMapHooks();
-    if (!hooks)
-        return;  // the identity mapping
+    static_assert(kFontNameSize == kFontMapNameSize);
+    const FontMapServices* fontMap = nullptr;
+    if (GetServices(&fontMap) != lc::kNoErr)
+        return;
     std::uint32_t context = 0;
-    if (hooks->openContext(&context) != lc::kNoErr)
+    if (fontMap->openContext(&context) != lc::kNoErr)
         return;
     bool mapped = true;
     for (std::uint16_t i = 0; i < count && mapped; ++i) {
@@ -846,13 +855,13 @@ void MapFontNames(Byte* records, std::uint16_t count)
         // A name from a file need not be terminated within its field.
         char name[kFontNameSize + 1] = {};
         std::memcpy(name, record, kFontNameSize);
-        mapped = hooks->addFont(context, name, record + kFontNameSize) == lc::kNoErr;
+        mapped = fontMap->addFont(context, name, record + kFontNameSize) == lc::kNoErr;
     }
     if (mapped)
-        mapped = hooks->mapFonts(context) == lc::kNoErr;
+        mapped = fontMap->mapFonts(context) == lc::kNoErr;
     for (std::uint16_t i = 0; i < count && mapped; ++i) {
         char name[kFontMapNameSize] = {};
-        if (hooks->getMappedName(context, i, name) != lc::kNoErr)
+        if (fontMap->getMappedName(context, i, name) != lc::kNoErr)
             break;
         Byte* record = records + std::size_t{i} * kFontRecordSize;
         const auto* end = static_cast<const char*>(std::memchr(name, 0, kFontNameSize - 1));
@@ -860,7 +869,7 @@ void MapFontNames(Byte* records, std::uint16_t count)
         std::memset(record, 0, kFontNameSize);
         std::memcpy(record, name, length);
     }
-    hooks->closeContext(context);
+    fontMap->closeContext(context);
 }
 
 void FixFontRecords(Byte* records, std::uint16_t count)
@@ -892,12 +901,27 @@ std::int16_t TranslateRecord(std::uint8_t recordType, void* records, std::uint16
     if (recordType > kLastConvertedType || !kConverters[recordType].convert)
         return 0;
     const RecordConverter& converter = kConverters[recordType];
-    if (recordType == kTypeLinkRecord) {
-        if (const ExchangeByteOrderHooks* hooks = GetExchangeByteOrderHooks())
-            hooks->setLinkConvertMode(kLinkConvertByteOrder);
+    Owners owners;
+    lc::ErrCode asked = lc::kNoErr;
+    switch (converter.owner) {
+    case Owner::None:
+        break;
+    case Owner::Color:
+        asked = GetServices(&owners.color);
+        break;
+    case Owner::Dialogs:
+        asked = GetServices(&owners.dialogs);
+        break;
+    case Owner::Exchange:
+        asked = GetServices(&owners.exchange);
+        break;
     }
+    if (asked != lc::kNoErr)
+        return asked;
+    if (recordType == kTypeLinkRecord)
+        owners.exchange->setLinkConvertMode(kLinkConvertByteOrder);
     for (std::uint16_t i = 0; i < count; ++i)
-        converter.convert(bytes + std::size_t{i} * converter.size);
+        converter.convert(bytes + std::size_t{i} * converter.size, owners);
     if (recordType == kTypeFontRecord)
         FixFontRecords(bytes, count);
     return 0;

@@ -23,6 +23,7 @@
 #pragma once
 
 #include "platform/base/ErrCode.h"
+#include "store/TextSpecSizes.h"
 
 #include <bit>
 #include <concepts>
@@ -66,8 +67,6 @@ struct TypeSpec {
     std::uint8_t optionFlags;          // 37  check boxes of the type dialogs, 0x01-0x80
 };
 
-inline constexpr std::size_t kTypeSpecSize = 38;
-inline constexpr std::size_t kPlainTypeSpecSize = 30;
 static_assert(sizeof(TypeSpec) == kTypeSpecSize && alignof(TypeSpec) == 2);
 static_assert(offsetof(TypeSpec, font) == 2 && offsetof(TypeSpec, size) == 4 &&
               offsetof(TypeSpec, leading) == 6 && offsetof(TypeSpec, color) == 8 &&
@@ -194,8 +193,6 @@ struct ParaSpec {
 #pragma pack(pop)
 
 inline constexpr std::size_t kParaRuleSize = 18;
-inline constexpr std::size_t kParaSpecSize = 92;
-inline constexpr std::size_t kPlainParaSpecSize = 80;
 static_assert(sizeof(ParaRule) == kParaRuleSize && alignof(ParaRule) == 2);
 static_assert(offsetof(ParaRule, lineKind) == 2 && offsetof(ParaRule, byte3) == 3 &&
               offsetof(ParaRule, lineCode) == 4 && offsetof(ParaRule, color) == 8 &&
@@ -266,8 +263,6 @@ struct TabSpec {
     TabStop stops[kMaxTabStops];    // 4
 };
 
-inline constexpr std::size_t kTabSpecSize = 164;
-inline constexpr std::size_t kPlainTabSpecSize = 164;
 static_assert(sizeof(TabStop) == 4 && offsetof(TabStop, kind) == 2 &&
               offsetof(TabStop, leader) == 3);
 static_assert(sizeof(TabSpec) == kTabSpecSize && alignof(TabSpec) == 2);

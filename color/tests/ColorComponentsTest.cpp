@@ -1,6 +1,8 @@
 #include "color/ColorComponents.h"
 
-#include "store/ByteOrderServices.h"
+#include "color/ColorServices.h"
+
+#include "store/Services.h"
 #include "store/TranslateRecord.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +46,8 @@ TEST(ColorComponentsTest, RgbTo8BitRoundsEachComponent)
 
 TEST(ColorComponentsTest, ForeignCustomLayerColoursComeInAsBytes)
 {
-    RegisterColorByteOrderServices();
+    UnregisterAllServices();
+    ASSERT_EQ(RegisterColorServices(), lc::kNoErr);
     // A layer with custom colour (kind 27) and 16-bit components, high byte first.
     std::vector<std::uint8_t> layer(46, 0);
     const std::uint8_t foreign[] = {0x00, 27, 0xFF, 0xFF, 0x80, 0x00, 0x01, 0x00};
@@ -52,7 +55,18 @@ TEST(ColorComponentsTest, ForeignCustomLayerColoursComeInAsBytes)
     EXPECT_EQ(TranslateRecord(49, layer.data(), 1), 0);
     const std::uint8_t native[] = {27, 0, 255, 0, 128, 0, 1, 0};
     EXPECT_EQ(std::memcmp(&layer[34], native, sizeof native), 0);
-    RegisterRgbTo8BitHook(nullptr);
+    UnregisterAllServices();
+}
+
+TEST(ColorComponentsTest, TheColourTableHoldsTheColourCode)
+{
+    UnregisterAllServices();
+    ASSERT_EQ(RegisterColorServices(), lc::kNoErr);
+    const ColorServices* color = nullptr;
+    ASSERT_EQ(GetServices(&color), lc::kNoErr);
+    EXPECT_EQ(color->rgbTo8Bit, &RgbTo8Bit);
+    color->releaseGraphicColors(nullptr);   // no colour uses yet: nothing to release
+    UnregisterAllServices();
 }
 
 }  // namespace

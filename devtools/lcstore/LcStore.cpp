@@ -10,6 +10,7 @@
 // Exit status: 0 done and nothing wrong, 1 the file could not be read or has problems (or
 // the sample could not be written, or FILE exists), 2 a wrong command line.
 #include "devtools/lcstore/SampleStore.h"
+#include "devtools/lcstore/StartUp.h"
 #include "devtools/lcstore/StoreInspector.h"
 
 #include "store/Segment.h"
@@ -101,6 +102,10 @@ int main(int argc, char** argv)
     std::vector<std::string_view> args(argv + 1, argv + argc);
     if (args.empty())
         return Usage();
+    if (lc::ErrCode err = RegisterServiceProviders(); err != lc::kNoErr) {
+        std::cerr << "lcstore: the services of the store cannot be registered (" << err << ")\n";
+        return kExitProblems;
+    }
     const std::string_view command = args.front();
     args.erase(args.begin());
 

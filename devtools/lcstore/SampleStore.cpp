@@ -233,7 +233,8 @@ lc::ErrCode WriteSampleFile(const std::string& file, const char* shownName, Samp
     // The same built-in record AppendDefaultsRecord stores: the objects take their attributes
     // and their place on the page from it.
     DEFAULTSREC defaults;
-    BuildDefaultsRecord(&defaults);
+    if (lc::ErrCode err = BuildDefaultsRecord(&defaults); err != lc::kNoErr)
+        return err;
     if (lc::ErrCode err = AppendDefaults(store, &made->rootListId); err != lc::kNoErr)
         return err;
     if (lc::ErrCode err = AppendObjects(store, defaults, made); err != lc::kNoErr)

@@ -26,7 +26,9 @@ struct SampleStore {
 // Writes the sample into a new compound file at `path`. An existing path is never replaced:
 // kErrSampleExists, also when the name appears while the sample is being written (the file
 // is built under a private name in the same folder and given its name only if that name is
-// still free). The storage callbacks are registered when they are not (and stay registered).
+// still free). The storage callbacks are registered when they are not (and stay registered);
+// the services of the built-in defaults and of a store copy must be (RegisterServiceProviders,
+// StartUp.h), or the store's kErrServiceMissing passes up.
 // kErrRefused for a null path or out; otherwise the storage callbacks' and the store
 // library's codes pass up (16404: the folder cannot be written). After any failure nothing
 // is left under `path` or beside it, and *made is empty.

@@ -7,6 +7,7 @@
 #include "store/StorageCallbacks.h"
 #include "store/StoreDescription.h"
 
+#include "platform/base/ByteOrder.h"
 #include "platform/memory/FileSpecOps.h"
 #include "platform/memory/Memory.h"
 
@@ -213,11 +214,7 @@ std::string Format(const char* pattern, auto... values)
 
 std::int32_t ReadId(const std::uint8_t* record, std::uint16_t size)
 {
-    const std::uint8_t* p = record + size - 4;
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) |
-                                     static_cast<std::uint32_t>(p[1]) << 8 |
-                                     static_cast<std::uint32_t>(p[2]) << 16 |
-                                     static_cast<std::uint32_t>(p[3]) << 24);
+    return static_cast<std::int32_t>(lc::LoadLE32(record + size - 4));
 }
 
 // Appends the id problems of the list's records to *problems.

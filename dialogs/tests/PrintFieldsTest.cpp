@@ -1,6 +1,8 @@
 #include "dialogs/PrintFields.h"
 
-#include "store/ByteOrderServices.h"
+#include "dialogs/DialogsServices.h"
+
+#include "store/Services.h"
 #include "store/TranslateRecord.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +15,8 @@ namespace {
 
 TEST(PrintFieldsTest, ForeignStateRecordsKeepTheirTargetNames)
 {
-    RegisterPrintFieldsServices();
+    UnregisterAllServices();
+    ASSERT_EQ(RegisterDialogsServices(), lc::kNoErr);
     std::vector<std::uint8_t> record(2474, 0);
     std::memcpy(&record[80], "PostScript Printer", 19);
     std::memcpy(&record[336], "PSCRIPT", 8);
@@ -30,7 +33,7 @@ TEST(PrintFieldsTest, ForeignStateRecordsKeepTheirTargetNames)
     EXPECT_EQ(record[75], 0x80);
     EXPECT_EQ(record[912], 0x34);
     EXPECT_EQ(record[913], 0x12);
-    RegisterPrintFieldsHook(nullptr);
+    UnregisterAllServices();
     ConvertPrintFields(nullptr);
 }
 

@@ -1,7 +1,11 @@
 #include "dialogs/TargetDevices.h"
 
+#include "dialogs/DialogsServices.h"
+#include "dialogs/PrintFields.h"
+
 #include "store/DefaultsRecord.h"
-#include "store/DefaultsServices.h"
+#include "store/Services.h"
+#include "store/tests/ServiceDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -33,15 +37,36 @@ TEST(TargetDevices, NoPrinterMeansTheDisplay)
     GetTargetDeviceNames(nullptr);
 }
 
+// The dialogs' table hands the built-in defaults this folder's names.
+TEST(TargetDevices, TheDialogsTableHoldsTheTargetDeviceNames)
+{
+    servicetest::RegisterQuietServices();
+    ASSERT_EQ(RegisterDialogsServices(), lc::kNoErr);
+    const DialogsServices* dialogs = nullptr;
+    ASSERT_EQ(GetServices(&dialogs), lc::kNoErr);
+    EXPECT_EQ(dialogs->getTargetDeviceNames, &GetTargetDeviceNames);
+    EXPECT_EQ(dialogs->convertPrintFields, &ConvertPrintFields);
+    UnregisterAllServices();
+}
+
+// Names that no fallback would write: the built-in defaults take them from the registered
+// table, so a record that ignored the table or wrote names of its own fails here.
 TEST(TargetDevices, BuiltInDefaultsUseTheRegisteredNames)
 {
-    RegisterTargetDeviceNamesHook(&GetTargetDeviceNames);
+    servicetest::RegisterQuietServices();
+    DialogsServices dialogs = servicetest::QuietDialogs();
+    dialogs.getTargetDeviceNames = [](DEFAULTSREC* record) {
+        std::strcpy(record->targetDevice, "Proof Printer");
+        std::strcpy(record->targetDriver, "PSCRIPT5");
+        std::strcpy(record->targetPort, "LPT2:");
+    };
+    ASSERT_EQ(RegisterServices(dialogs), lc::kNoErr);
     DEFAULTSREC record;
-    BuildDefaultsRecord(&record, {});
-    RegisterTargetDeviceNamesHook(nullptr);
-    ExpectName(record.targetDevice, sizeof record.targetDevice, "DISPLAY");
-    ExpectName(record.targetDriver, sizeof record.targetDriver, "DISPLAY");
-    ExpectName(record.targetPort, sizeof record.targetPort, "None");
+    ASSERT_EQ(BuildDefaultsRecord(&record, {}), lc::kNoErr);
+    UnregisterAllServices();
+    ExpectName(record.targetDevice, sizeof record.targetDevice, "Proof Printer");
+    ExpectName(record.targetDriver, sizeof record.targetDriver, "PSCRIPT5");
+    ExpectName(record.targetPort, sizeof record.targetPort, "LPT2:");
 }
 
 }  // namespace

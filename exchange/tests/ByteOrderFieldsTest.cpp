@@ -1,7 +1,11 @@
 #include "exchange/ByteOrderFields.h"
 
-#include "store/ByteOrderServices.h"
+#include "exchange/ExchangeServices.h"
+
+#include "store/Services.h"
 #include "store/TranslateRecord.h"
+
+#include "platform/base/ByteOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +20,12 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::uint16_t WordAt(const Bytes& record, std::size_t at)
 {
-    std::uint16_t value;
-    std::memcpy(&value, record.data() + at, sizeof value);
-    return value;
+    return lc::LoadLE16(record.data() + at);
 }
 
 std::uint32_t LongAt(const Bytes& record, std::size_t at)
 {
-    std::uint32_t value;
-    std::memcpy(&value, record.data() + at, sizeof value);
-    return value;
+    return lc::LoadLE32(record.data() + at);
 }
 
 void PutBigEndian(Bytes& record, std::size_t at, std::uint32_t value, int bytes)
@@ -55,10 +55,14 @@ Bytes ForeignLink()
 
 class ByteOrderFieldsTest : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(RegisterExchangeByteOrderServices(), lc::kNoErr); }
+    void SetUp() override
+    {
+        UnregisterAllServices();
+        ASSERT_EQ(RegisterExchangeServices(), lc::kNoErr);
+    }
     void TearDown() override
     {
-        lc::IgnoreCode(RegisterExchangeByteOrderHooks(nullptr), "always succeeds");
+        UnregisterAllServices();
         SetLinkConvertMode(0);
     }
 };

@@ -2,6 +2,8 @@
 // are byte arrays with fields at odd offsets, so every unit goes through memcpy.
 #include "Memory.h"
 
+#include "platform/base/ByteOrder.h"
+
 #include <cstddef>
 #include <cstring>
 
@@ -27,7 +29,7 @@ void VMSwapWords(void* data, std::uint32_t byteCount)
     for (std::size_t at = 0; at + 2 <= byteCount; at += 2) {
         std::uint16_t unit;
         std::memcpy(&unit, bytes + at, sizeof unit);
-        unit = __builtin_bswap16(unit);
+        unit = lc::ByteSwap16(unit);
         std::memcpy(bytes + at, &unit, sizeof unit);
     }
 }
@@ -40,7 +42,7 @@ void VMSwapLongs(void* data, std::uint32_t byteCount)
     for (std::size_t at = 0; at + 4 <= byteCount; at += 4) {
         std::uint32_t unit;
         std::memcpy(&unit, bytes + at, sizeof unit);
-        unit = __builtin_bswap32(unit);
+        unit = lc::ByteSwap32(unit);
         std::memcpy(bytes + at, &unit, sizeof unit);
     }
 }
@@ -51,6 +53,6 @@ void VMMirrorFlagWord(std::uint16_t* word)
         return;
     std::uint16_t value;
     std::memcpy(&value, word, sizeof value);
-    value = ReverseBits16(__builtin_bswap16(value));
+    value = ReverseBits16(lc::ByteSwap16(value));
     std::memcpy(word, &value, sizeof value);
 }

@@ -13,8 +13,10 @@
 //   offset  size  meaning
 //   0       2     mark: -98 once the file spec was found usable for the storage callbacks
 //   2       4     reserved for the memory library
-//   6       1     flags: 0x04 prepare the file before it is created; 0x08 the file spec names a
-//                 file that is already open (its validity is only the mark)
+//   6       1     flags: 0x04 prepare the file before it is created (read by the create
+//                 callback), and in the file spec a store keeps, the store has no file of
+//                 its own yet (read by the store library and the program's save); 0x08 the
+//                 file spec names a file that is already open (its validity is only the mark)
 //   7       1     reserved for the memory library
 //   8       4     file-type code: three letters and a zero byte ("G65", "T65", ...)
 //   12      4     reserved for the memory library
@@ -47,11 +49,24 @@ static_assert(offsetof(_FILESPEC, pool) == 288);
 
 inline constexpr std::int16_t kFileSpecMark = -98;
 inline constexpr std::uint8_t kSpecPrepareBeforeCreate = 0x04;
+inline constexpr std::uint8_t kSpecNoOwnFile = 0x04;   // the same bit, in a store's own spec
 inline constexpr std::uint8_t kSpecAlreadyOpen = 0x08;
 inline constexpr std::size_t kFileSpecPathSize = 260;
 
 // The storage callbacks, in their registration order. Each answers a 16-bit code, 0 for
 // success. Reads and writes move at most 65,535 bytes a call.
+//
+// The codes they answer, which the store library tells apart at an open:
+inline constexpr lc::ErrCode kErrSeekFailed = 16401;        // a seek failed
+inline constexpr lc::ErrCode kErrSpecNotMarked = 16402;     // the file spec is not marked usable
+inline constexpr lc::ErrCode kErrCreateFailed = 16403;      // the file could not be created
+inline constexpr lc::ErrCode kErrNotOpened = 16404;         // not opened (for writing), missing
+inline constexpr lc::ErrCode kErrBadOpenMode = 16405;       // an open mode other than 0 and 1
+inline constexpr lc::ErrCode kErrNotCompoundFile = 16406;   // no compound file, or no store stream
+inline constexpr lc::ErrCode kErrPreparedCreateFailed = 16411;   // create after the preparation
+inline constexpr lc::ErrCode kErrFileInUse = 16418;         // in use, on a read-only open
+inline constexpr lc::ErrCode kErrDiskFull = 99;             // out of space, a size or commit failed
+
 using SMCreateSpecProc = std::int16_t (*)(_FILESPEC* spec, std::int32_t unused);
 using SMOpenCreateProc = std::int16_t (*)(_FILESPEC* spec);
 using SMOpenProc = std::int16_t (*)(_FILESPEC* spec, std::int16_t mode);   // 0 read, 1 read-write

@@ -4,6 +4,8 @@
 // Paths are UTF-8 POSIX paths of at most 259 bytes; nothing here cuts a path short.
 #pragma once
 
+#include "platform/base/ByteOrder.h"
+
 #include "platform/base/ErrCode.h"
 #include "platform/memory/FileSpec.h"
 
@@ -21,10 +23,7 @@ inline constexpr lc::ErrCode kErrSpecRefused = -213;
 // (little-endian, so the letters stay in reading order): VMMakeFileType("G65").
 constexpr std::uint32_t VMMakeFileType(const char (&letters)[4])
 {
-    return static_cast<std::uint32_t>(static_cast<std::uint8_t>(letters[0])) |
-           static_cast<std::uint32_t>(static_cast<std::uint8_t>(letters[1])) << 8 |
-           static_cast<std::uint32_t>(static_cast<std::uint8_t>(letters[2])) << 16 |
-           static_cast<std::uint32_t>(static_cast<std::uint8_t>(letters[3])) << 24;
+    return lc::CharCodeLE(letters);
 }
 
 // Fills *spec afresh from `path` and `fileType`: every field zero (no mark, no flags, no open

@@ -73,7 +73,6 @@ using namespace lc::store;
 
 namespace {
 
-constexpr std::uint8_t kSpecNoOwnFile = 0x04;
 constexpr std::int32_t kAppend = -2;
 
 Store* FindStore(HSTORE handle)

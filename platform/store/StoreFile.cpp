@@ -5,6 +5,7 @@
 // previous header wins.
 #include "platform/store/StoreInternal.h"
 
+#include "platform/base/ByteOrder.h"
 #include "platform/memory/Memory.h"
 
 #include <algorithm>
@@ -18,11 +19,7 @@ namespace lc::store {
 
 namespace {
 
-// Codes of the storage callbacks that the open tells apart.
-constexpr ErrCode kCallbackNotOpened = 16404;   // not opened (for writing), or missing
-constexpr ErrCode kCallbackInUse = 16418;       // in use, on a read-only open
 constexpr std::uint32_t kMaxTransfer = 0xFFFF;  // bytes per read or write call
-constexpr std::uint8_t kSpecNoOwnFile = 0x04;
 
 // Fuzzing builds take every checksum as right, so that the fuzzer reaches the structure
 // checks behind them instead of stopping at the first changed byte.
@@ -41,15 +38,6 @@ constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
 constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Full;
 constexpr std::uint64_t kPrime3 = 0x165667B19E3779F9ull;
 
-std::uint64_t Load64(const std::uint8_t* p)
-{
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    if constexpr (std::endian::native == std::endian::big)
-        v = __builtin_bswap64(v);
-    return v;
-}
-
 std::uint64_t Round(std::uint64_t acc, std::uint64_t lane)
 {
     acc += lane * kPrime2;
@@ -67,10 +55,10 @@ std::uint64_t Checksum64(const void* data, std::size_t size)
     if (n >= 32) {
         std::uint64_t a = kPrime1 + kPrime2, b = kPrime2, c = 0, d = 0 - kPrime1;
         while (n >= 32) {
-            a = Round(a, Load64(p));
-            b = Round(b, Load64(p + 8));
-            c = Round(c, Load64(p + 16));
-            d = Round(d, Load64(p + 24));
+            a = Round(a, lc::LoadLE64(p));
+            b = Round(b, lc::LoadLE64(p + 8));
+            c = Round(c, lc::LoadLE64(p + 16));
+            d = Round(d, lc::LoadLE64(p + 24));
             p += 32;
             n -= 32;
         }
@@ -82,7 +70,7 @@ std::uint64_t Checksum64(const void* data, std::size_t size)
     }
     h += size;
     while (n >= 8) {
-        h ^= Round(0, Load64(p));
+        h ^= Round(0, lc::LoadLE64(p));
         h = std::rotl(h, 27) * kPrime1 + kPrime3;
         p += 8;
         n -= 8;
@@ -103,47 +91,35 @@ std::uint64_t Checksum64(const void* data, std::size_t size)
 
 std::uint16_t Get16(const std::uint8_t* p, ByteOrder order)
 {
-    const std::uint16_t v = static_cast<std::uint16_t>(p[0] | p[1] << 8);
-    return order.swap ? static_cast<std::uint16_t>(v >> 8 | v << 8) : v;
+    const std::uint16_t v = LoadLE16(p);
+    return order.swap ? ByteSwap16(v) : v;
 }
 
 std::uint32_t Get32(const std::uint8_t* p, ByteOrder order)
 {
-    const std::uint32_t v = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
-                            std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-    return order.swap ? __builtin_bswap32(v) : v;
+    const std::uint32_t v = LoadLE32(p);
+    return order.swap ? ByteSwap32(v) : v;
 }
 
 std::uint64_t Get64(const std::uint8_t* p, ByteOrder order)
 {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = v << 8 | p[i];
-    return order.swap ? __builtin_bswap64(v) : v;
+    const std::uint64_t v = LoadLE64(p);
+    return order.swap ? ByteSwap64(v) : v;
 }
 
 void Put16(std::uint8_t* p, std::uint16_t value, ByteOrder order)
 {
-    if (order.swap)
-        value = static_cast<std::uint16_t>(value >> 8 | value << 8);
-    p[0] = static_cast<std::uint8_t>(value);
-    p[1] = static_cast<std::uint8_t>(value >> 8);
+    StoreLE16(p, order.swap ? ByteSwap16(value) : value);
 }
 
 void Put32(std::uint8_t* p, std::uint32_t value, ByteOrder order)
 {
-    if (order.swap)
-        value = __builtin_bswap32(value);
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    StoreLE32(p, order.swap ? ByteSwap32(value) : value);
 }
 
 void Put64(std::uint8_t* p, std::uint64_t value, ByteOrder order)
 {
-    if (order.swap)
-        value = __builtin_bswap64(value);
-    for (int i = 0; i < 8; ++i)
-        p[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    StoreLE64(p, order.swap ? ByteSwap64(value) : value);
 }
 
 bool IsUsableTypeEntry(const STORETYPEENTRY& entry)
@@ -539,22 +515,22 @@ ErrCode OpenForMode(const StorageCallbacks& cb, Store& store, std::int16_t retry
     *writable = false;
     const bool held = IsHeldByAnotherStore(cb, store);
     if (asCopy)
-        return held ? Fail(kCallbackInUse) : cb.open(&spec, 0);
+        return held ? Fail(kErrFileInUse) : cb.open(&spec, 0);
 
-    const ErrCode rw = held ? kCallbackNotOpened : cb.open(&spec, 1);
+    const ErrCode rw = held ? kErrNotOpened : cb.open(&spec, 1);
     if (rw == kNoErr) {
         *writable = true;
         return kNoErr;
     }
-    if (rw != kCallbackNotOpened)
+    if (rw != kErrNotOpened)
         return rw;
     // Not for writing: a read-only open tells whether the file is there, readable or busy.
-    const ErrCode ro = held ? kCallbackInUse : cb.open(&spec, 0);
+    const ErrCode ro = held ? kErrFileInUse : cb.open(&spec, 0);
     if (retryMode == 2)
         return ro;   // open read-only, or fail with the reason
     if (ro == kNoErr)
         IgnoreCode(cb.close(&spec), "a probe: nothing was written");
-    if (ro != kNoErr && ro != kCallbackInUse)
+    if (ro != kNoErr && ro != kErrFileInUse)
         return ro;   // missing, or not a store file
     if (retryMode == 1)
         return Fail(kErrStoreNotWritable);

@@ -9,6 +9,7 @@
 // allocates what it needs first, so a failure leaves the list as it was.
 #include "platform/store/StoreInternal.h"
 
+#include "platform/base/ByteOrder.h"
 #include "platform/memory/Memory.h"
 
 #include <algorithm>
@@ -286,14 +287,14 @@ Place StoreList::Locate(std::uint32_t index) const
 
 std::int32_t StoreList::ReadId(const Block& b, std::uint32_t slot) const
 {
-    std::int32_t value;
-    std::memcpy(&value, b.data + (std::size_t{slot} + 1) * info.recordSize - 4, 4);
-    return value;
+    return static_cast<std::int32_t>(
+        LoadLE32(b.data + (std::size_t{slot} + 1) * info.recordSize - 4));
 }
 
 void StoreList::WriteId(Block& b, std::uint32_t slot, std::int32_t value) const
 {
-    std::memcpy(b.data + (std::size_t{slot} + 1) * info.recordSize - 4, &value, 4);
+    StoreLE32(b.data + (std::size_t{slot} + 1) * info.recordSize - 4,
+              static_cast<std::uint32_t>(value));
 }
 
 bool StoreList::FindId(std::int32_t value, Place* place)

@@ -1,7 +1,10 @@
 #include "postscript/ProcessInks.h"
 
+#include "postscript/PostScriptServices.h"
+
 #include "store/DefaultsRecord.h"
-#include "store/DefaultsServices.h"
+#include "store/Services.h"
+#include "store/tests/ServiceDoubles.h"
 
 #include "foundation/ResourceStrings.h"
 #include "platform/resources/ResourceFormat.h"
@@ -96,8 +99,9 @@ TEST(ProcessInks, NullOutputIsRefused)
     EXPECT_EQ(v, 9);
 }
 
-// The shipped Korean library with every service of the built-in defaults registered: what
-// a new set of application defaults starts from under the Korean interface.
+// The shipped Korean library with the PostScript code's table registered (stand-ins for the
+// other folders the built-in defaults ask): what a new set of application defaults starts
+// from under the Korean interface.
 TEST(ProcessInks, KoreanDefaultsRecord)
 {
     ScopedLibrary library(LC_KO_RESOURCE_LIBRARY);
@@ -111,10 +115,11 @@ TEST(ProcessInks, KoreanDefaultsRecord)
     EXPECT_TRUE(GetLocaleSwitches().metric);
     EXPECT_TRUE(GetLocaleSwitches().a4);
 
-    RegisterProcessInkDefaultsHook(&GetProcessInkDefaults);
+    servicetest::RegisterQuietServices();
+    ASSERT_EQ(RegisterPostScriptServices(), lc::kNoErr);
     DEFAULTSREC record;
-    BuildDefaultsRecord(&record);
-    RegisterProcessInkDefaultsHook(nullptr);
+    ASSERT_EQ(BuildDefaultsRecord(&record), lc::kNoErr);
+    UnregisterAllServices();
     // Fields are copied out of the packed record before the checks bind references to them.
     const std::uint16_t inks[4] = {record.processInkDefaults[0], record.processInkDefaults[1],
                                    record.processInkDefaults[2], record.processInkDefaults[3]};

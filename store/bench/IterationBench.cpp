@@ -25,7 +25,8 @@ public:
         FreeStoreDesc(&desc);
         if (created != lc::kNoErr)
             return;
-        CurrentPubGlobals& g = *GetCurrentPubGlobals();
+        CurrentPubChange change;
+        CurrentPubGlobals& g = *change;
         g = CurrentPubGlobals{};
         g.store = m_store;
         std::int16_t pageId = -1;
@@ -54,7 +55,7 @@ public:
                 lc::IgnoreCode(FSCloseList(list), "bench teardown");
         if (m_store)
             lc::IgnoreCode(FSCloseStore(m_store, 1), "bench teardown");
-        *GetCurrentPubGlobals() = CurrentPubGlobals{};
+        *CurrentPubChange() = CurrentPubGlobals{};
     }
     bool Ready() const { return m_ready; }
 

@@ -8,6 +8,7 @@
 #include "store/PageRecords.h"
 #include "store/Segment.h"
 #include "store/StoreDescription.h"
+#include "store/tests/ServiceDoubles.h"
 
 #include "platform/base/ErrCode.h"
 #include "platform/store/Store.h"
@@ -36,8 +37,10 @@ public:
         FreeStoreDesc(&desc);
         if (created != lc::kNoErr)
             return;
-        CurrentPubGlobals* g = GetCurrentPubGlobals();
-        std::memset(g, 0, sizeof *g);
+        // Adding layers to the current publication tells the layers palette.
+        servicetest::RegisterQuietServices();
+        CurrentPubChange g;
+        *g = CurrentPubGlobals{};
         g->store = m_store;
         std::int16_t pageListId = -1;
         if (FSNewList(m_store, kLayerRecordType, &g->settings.layerListId) != lc::kNoErr ||
@@ -61,7 +64,8 @@ public:
     {
         if (m_page)
             lc::IgnoreCode(FSCloseList(m_page), "benchmark teardown");
-        std::memset(GetCurrentPubGlobals(), 0, sizeof(CurrentPubGlobals));
+        *CurrentPubChange() = CurrentPubGlobals{};
+        UnregisterAllServices();
         InvalidateLayerCache();
         if (m_store)
             lc::IgnoreCode(FSCloseStore(m_store, 1), "benchmark teardown");
@@ -92,7 +96,7 @@ public:
         for (std::int64_t i = 0; i < n; ++i)
             if (!Insert(KeyFor(i)))
                 return false;
-        const std::int16_t listId = GetCurrentPubGlobals()->settings.layerListId;
+        const std::int16_t listId = CurrentPub().settings.layerListId;
         for (int i = 0; i + 1 < kLayerCount; ++i)
             if (MoveLayerRecord(m_store, listId, kLayerCount - 1, i) != lc::kNoErr)
                 return false;

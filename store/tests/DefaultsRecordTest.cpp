@@ -1,9 +1,11 @@
 #include "store/DefaultsRecord.h"
 
-#include "store/DefaultsServices.h"
+#include "store/Services.h"
 #include "store/StoreDescription.h"
+#include "store/tests/ServiceDoubles.h"
 
 #include "foundation/ResourceStrings.h"
+#include "platform/base/ByteOrder.h"
 #include "platform/base/CodePage.h"
 #include "platform/memory/Memory.h"
 #include "platform/resources/ResourceFormat.h"
@@ -31,11 +33,16 @@ std::vector<std::uint8_t> BytesOf(const DEFAULTSREC& record)
 
 std::int64_t ReadSigned(const std::vector<std::uint8_t>& bytes, std::size_t offset, int width)
 {
-    std::uint64_t value = 0;
-    for (int i = width - 1; i >= 0; --i)
-        value = (value << 8) | bytes.at(offset + static_cast<std::size_t>(i));
-    const std::uint64_t sign = std::uint64_t{1} << (8 * width - 1);
-    return static_cast<std::int64_t>(value ^ sign) - static_cast<std::int64_t>(sign);
+    // .at() refuses a field that would run past the record.
+    const std::uint8_t* at = &bytes.at(offset + static_cast<std::size_t>(width) - 1) - (width - 1);
+    switch (width) {
+    case 1:
+        return static_cast<std::int8_t>(*at);
+    case 2:
+        return static_cast<std::int16_t>(lc::LoadLE16(at));
+    default:
+        return static_cast<std::int32_t>(lc::LoadLE32(at));
+    }
 }
 
 std::string ReadText(const std::vector<std::uint8_t>& bytes, std::size_t offset, std::size_t size)
@@ -78,7 +85,7 @@ const std::vector<Field>& FixedFields()
         {2298, 1, 0},    {2299, 1, 0},  {2300, 1, 0},   {2301, 1, 1},   {2306, 2, 0x001C},
         {2308, 4, 5},    {2312, 4, 10}, {2316, 2, 100}, {2318, 2, 700}, {2320, 2, 239},
         {2322, 2, 1000}, {2324, 2, 6500},
-        {2326, 2, 0},    {2328, 2, 0},  {2330, 2, 0},   {2332, 2, 0},   // no ink hook
+        {2326, 2, 0},    {2328, 2, 0},  {2330, 2, 0},   {2332, 2, 0},   // quiet ink defaults
         {2338, 2, 0x000E}, {2340, 2, 20}, {2346, 2, 0}, {2348, 2, 0},   {2352, 2, 0},
         {2354, 2, 0},    {2358, 2, 240}, {2424, 2, 0},  {2426, 2, 0},   {2428, 2, 0},
         {2430, 2, 0},    {2432, 2, 0},  {2434, 2, 0},   {2436, 2, 0},   {2438, 2, 0},
@@ -197,21 +204,19 @@ private:
     HMODULE m_module = 0;
 };
 
-// Every test starts and ends with no hooks and no resource modules.
+// Every test starts with quiet services and no resource modules, and ends with neither.
 class DefaultsRecordTest : public testing::Test {
 protected:
-    void SetUp() override { ClearAll(); }
+    void SetUp() override
+    {
+        servicetest::RegisterQuietServices();
+        lc::SetResourceModules(0, 0);
+    }
     void TearDown() override
     {
-        ClearAll();
-        lc::SetSystemCodePage(m_codePage);
-    }
-    static void ClearAll()
-    {
-        RegisterDefaultSpecsHook(nullptr);
-        RegisterTargetDeviceNamesHook(nullptr);
-        RegisterProcessInkDefaultsHook(nullptr);
+        UnregisterAllServices();
         lc::SetResourceModules(0, 0);
+        lc::SetSystemCodePage(m_codePage);
     }
     std::uint32_t m_codePage = lc::GetSystemCodePage();
 };
@@ -220,7 +225,7 @@ std::vector<std::uint8_t> Built(LocaleSwitches switches)
 {
     DEFAULTSREC record;
     std::memset(&record, 0xA5, sizeof record);   // nothing may survive from before
-    BuildDefaultsRecord(&record, switches);
+    EXPECT_EQ(BuildDefaultsRecord(&record, switches), lc::kNoErr);
     return BytesOf(record);
 }
 
@@ -320,19 +325,56 @@ TEST_F(DefaultsRecordTest, SimplifiedChineseClearsBitFourOf1422)
     }
 }
 
-TEST_F(DefaultsRecordTest, NullRecordIsIgnored)
+TEST_F(DefaultsRecordTest, NullRecordIsRefused)
 {
-    BuildDefaultsRecord(nullptr, {true, true});
-    BuildDefaultsRecord(nullptr);
+    EXPECT_EQ(BuildDefaultsRecord(nullptr, {true, true}), lc::kErrRefused);
+    EXPECT_EQ(BuildDefaultsRecord(nullptr), lc::kErrRefused);
 }
 
-// ---- Hooks -----------------------------------------------------------------------------------
+// ---- Services ----------------------------------------------------------------------------------
 
-void FakeSpecs(std::uint8_t* typeSpec, std::uint8_t* paraSpec, std::uint8_t* tabSpec)
+// The three folders the built-in record asks are asked before a byte is written: without any
+// one of them the record is refused and stays as it was.
+TEST_F(DefaultsRecordTest, EachOfItsThreeServicesIsNeeded)
 {
-    std::memset(typeSpec, 0x11, kDefaultTypeSpecSize);
-    std::memset(paraSpec, 0x22, kDefaultParaSpecSize);
-    std::memset(tabSpec, 0x33, kDefaultTabSpecSize);
+    struct Case {
+        bool text, postscript, dialogs;
+        const char* what;
+    };
+    const Case cases[] = {
+        {false, true, true, "no text model"},
+        {true, false, true, "no PostScript code"},
+        {true, true, false, "no dialogs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UnregisterAllServices();
+        if (c.text) {
+            ASSERT_EQ(RegisterServices(servicetest::QuietText()), lc::kNoErr);
+        }
+        if (c.postscript) {
+            ASSERT_EQ(RegisterServices(servicetest::QuietPostScript()), lc::kNoErr);
+        }
+        if (c.dialogs) {
+            ASSERT_EQ(RegisterServices(servicetest::QuietDialogs()), lc::kNoErr);
+        }
+        DEFAULTSREC record;
+        std::memset(&record, 0xA5, sizeof record);
+        EXPECT_EQ(BuildDefaultsRecord(&record, {}), kErrServiceMissing);
+        const std::vector<std::uint8_t> untouched(sizeof record, 0xA5);
+        EXPECT_EQ(BytesOf(record), untouched);
+    }
+}
+
+bool g_metricAsked = false;
+
+void FakeSpecs(std::uint8_t* typeSpec, std::uint8_t* paraSpec, std::uint8_t* tabSpec,
+               bool metric)
+{
+    g_metricAsked = metric;
+    std::memset(typeSpec, 0x11, kTypeSpecSize);
+    std::memset(paraSpec, 0x22, kParaSpecSize);
+    std::memset(tabSpec, 0x33, kTabSpecSize);
     const std::uint8_t fontAndSize[4] = {0xFF, 0xFF, 120, 0};   // font -1, 12 pt
     std::memcpy(typeSpec + 2, fontAndSize, sizeof fontAndSize);
 }
@@ -367,10 +409,15 @@ lc::ErrCode FailingInks(std::uint16_t*, std::uint16_t*, std::uint16_t*, std::uin
     return lc::Fail(lc::kErrRefused);
 }
 
-TEST_F(DefaultsRecordTest, TextSpecsComeFromTheHookAndFeedThePreferenceCopies)
+TEST_F(DefaultsRecordTest, TextSpecsComeFromTheTextModelAndFeedThePreferenceCopies)
 {
-    RegisterDefaultSpecsHook(&FakeSpecs);
+    TextServices text{};
+    text.initDefaultSpecs = &FakeSpecs;
+    ASSERT_EQ(RegisterServices(text), lc::kNoErr);
+    Built({true, false});
+    EXPECT_TRUE(g_metricAsked) << "the metric switch reaches the paragraph defaults";
     const std::vector<std::uint8_t> bytes = Built({});
+    EXPECT_FALSE(g_metricAsked);
     EXPECT_EQ(bytes[960], 0x11);
     EXPECT_EQ(bytes[997], 0x11);
     EXPECT_EQ(bytes[998], 0x22);
@@ -382,23 +429,24 @@ TEST_F(DefaultsRecordTest, TextSpecsComeFromTheHookAndFeedThePreferenceCopies)
     EXPECT_EQ(ReadSigned(bytes, 2222, 2), 120);
 }
 
-TEST_F(DefaultsRecordTest, TargetDeviceNamesFromTheHookOrTheDisplay)
+TEST_F(DefaultsRecordTest, TargetDeviceNamesFromTheDialogsOrTheDisplay)
 {
     struct Case {
-        TargetDeviceNamesProc hook;
+        void (*getNames)(DEFAULTSREC* record);
         std::string device, driver, port;
         const char* what;
     };
     const Case cases[] = {
-        {nullptr, "DISPLAY", "DISPLAY", "None", "no hook"},
         {&FakePrinter, "Office Laser", "PSCRIPT", "lp0", "a printer"},
-        {&NoPrinter, "DISPLAY", "DISPLAY", "None", "the hook knows no printer"},
+        {&NoPrinter, "DISPLAY", "DISPLAY", "None", "the dialogs know no printer"},
         {&OverlongNames, std::string(255, 'D'), std::string(255, 'R'), std::string(255, 'P'),
          "names that fill their fields are terminated"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RegisterTargetDeviceNamesHook(c.hook);
+        DialogsServices dialogs = servicetest::QuietDialogs();
+        dialogs.getTargetDeviceNames = c.getNames;
+        ASSERT_EQ(RegisterServices(dialogs), lc::kNoErr);
         const std::vector<std::uint8_t> bytes = Built({});
         EXPECT_EQ(ReadText(bytes, 80, 256), c.device);
         EXPECT_EQ(ReadText(bytes, 336, 256), c.driver);
@@ -406,11 +454,14 @@ TEST_F(DefaultsRecordTest, TargetDeviceNamesFromTheHookOrTheDisplay)
     }
 }
 
-TEST_F(DefaultsRecordTest, ProcessInkDefaultsFromTheHook)
+TEST_F(DefaultsRecordTest, ProcessInkDefaultsFromThePostScriptCode)
 {
-    RegisterProcessInkDefaultsHook(&FakeInks);
+    PostScriptServices postscript{};
+    postscript.getProcessInkDefaults = &FakeInks;
+    ASSERT_EQ(RegisterServices(postscript), lc::kNoErr);
     ExpectFields(Built({}), {{2326, 2, 610}, {2328, 2, 760}, {2330, 2, 160}, {2332, 2, 1700}});
-    RegisterProcessInkDefaultsHook(&FailingInks);
+    postscript.getProcessInkDefaults = &FailingInks;
+    ASSERT_EQ(RegisterServices(postscript), lc::kNoErr);
     ExpectFields(Built({}), {{2326, 2, 0}, {2328, 2, 0}, {2330, 2, 0}, {2332, 2, 0}});
 }
 
@@ -450,8 +501,8 @@ TEST_F(DefaultsRecordTest, LocaleSwitchesFromTheLocaleRecord)
 
         DEFAULTSREC fromSwitches;
         DEFAULTSREC fromState;
-        BuildDefaultsRecord(&fromSwitches, {c.metric, c.a4});
-        BuildDefaultsRecord(&fromState);
+        ASSERT_EQ(BuildDefaultsRecord(&fromSwitches, {c.metric, c.a4}), lc::kNoErr);
+        ASSERT_EQ(BuildDefaultsRecord(&fromState), lc::kNoErr);
         EXPECT_EQ(BytesOf(fromState), BytesOf(fromSwitches));
     }
 }
@@ -522,7 +573,7 @@ TEST_F(DefaultsStore, AppendsTheBuiltInRecordToBothTables)
         EXPECT_EQ(FSListChanged(m_defaults), 1);
 
         DEFAULTSREC built;
-        BuildDefaultsRecord(&built);
+        ASSERT_EQ(BuildDefaultsRecord(&built), lc::kNoErr);
         std::vector<std::uint8_t> want = BytesOf(built);
         want.resize(FSGetListElementSize(m_defaults));
         EXPECT_EQ(ElementBytes(m_defaults, 1), want);
@@ -543,6 +594,11 @@ TEST_F(DefaultsStore, RefusesListsItCannotFill)
     EXPECT_NE(AppendDefaultsRecord(readOnly), lc::kNoErr);
     EXPECT_EQ(FSGetListElementCount(readOnly), 0u);
     EXPECT_EQ(FSCloseList(readOnly), lc::kNoErr);
+
+    // Without the folders the built-in record asks, nothing is appended.
+    UnregisterAllServices();
+    EXPECT_EQ(AppendDefaultsRecord(m_defaults), kErrServiceMissing);
+    EXPECT_EQ(FSGetListElementCount(m_defaults), 0u);
 }
 
 TEST_F(DefaultsStore, FailedAllocationLeavesTheListAsItWas)
@@ -565,7 +621,7 @@ TEST_F(DefaultsStore, FailedAllocationLeavesTheListAsItWas)
     }
     // Each record is whole.
     DEFAULTSREC built;
-    BuildDefaultsRecord(&built);
+    ASSERT_EQ(BuildDefaultsRecord(&built), lc::kNoErr);
     for (std::uint32_t i = 0; i < count; ++i)
         EXPECT_EQ(ElementBytes(m_defaults, static_cast<std::int32_t>(i)), BytesOf(built));
 }

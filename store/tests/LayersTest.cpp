@@ -1,11 +1,14 @@
 #include "store/Layers.h"
 
-#include "store/LayerServices.h"
 #include "store/PageRecords.h"
 #include "store/Segment.h"
+#include "store/Services.h"
 #include "store/StoreDescription.h"
+#include "store/tests/ServiceDoubles.h"
+#include "store/tests/TestRecords.h"
 
 #include "platform/store/Store.h"
+#include "platform/win/Gdi.h"
 
 #include <gtest/gtest.h>
 
@@ -18,48 +21,65 @@
 
 namespace {
 
-// A copy of a field of a packed record: gtest binds its arguments to references.
-template <typename T>
-T V(T value)
-{
-    return value;
-}
-
-// What the layer code asked of the subsystems above it.
-struct HookLog {
+// What the layer code asked of the folders above it.
+struct ServiceLog {
     std::vector<std::int32_t> deselected;
     std::vector<std::int32_t> invalidated;
     std::vector<std::int32_t> rowsChanged;
     std::vector<std::int32_t> rowsInserted;
     std::vector<std::int16_t> alerts;
-    int brushesMade = 0;
-    int brushesDeleted = 0;
     int handlesDrawn = 0;
     std::int16_t toolState = 6;
 };
 
-HookLog& Log()
+ServiceLog& Log()
 {
-    static HookLog log;
+    static ServiceLog log;
     return log;
 }
 
-LayerServiceHooks RecordingHooks()
+ToolsServices RecordingTools()
 {
-    LayerServiceHooks h{};
-    h.toolState = [] { return Log().toolState; };
-    h.invalLayerSegs = [](HSTORELIST, std::int32_t key) { Log().invalidated.push_back(key); };
-    h.drawSegHandles = [](const SEGMENT*, std::int16_t) { ++Log().handlesDrawn; };
-    h.deselectLayerObjects = [](std::int32_t key) { Log().deselected.push_back(key); };
-    h.layerRowChanged = [](std::int32_t index) { Log().rowsChanged.push_back(index); };
-    h.layerRowInserted = [](std::int32_t index) { Log().rowsInserted.push_back(index); };
-    h.errorAlert = [](std::int16_t message) { Log().alerts.push_back(message); };
-    h.createSolidBrush = [](std::uint32_t colorRef) {
-        ++Log().brushesMade;
-        return colorRef + 1;
-    };
-    h.deleteBrush = [](std::uint32_t) { ++Log().brushesDeleted; };
-    return h;
+    ToolsServices t = servicetest::QuietTools();
+    t.toolState = [] { return Log().toolState; };
+    t.invalLayerSegs = [](HSTORELIST, std::int32_t key) { Log().invalidated.push_back(key); };
+    t.drawSegHandles = [](const SEGMENT*, std::int16_t) { ++Log().handlesDrawn; };
+    return t;
+}
+
+// A quiet table for every folder, with the tools, the selection, the layers palette and the
+// alerts noting what they are asked.
+void RegisterRecordingServices()
+{
+    servicetest::RegisterQuietServices();
+    EditServices edit = servicetest::QuietEdit();
+    edit.deselectLayerObjects = [](std::int32_t key) { Log().deselected.push_back(key); };
+    PaletteServices palettes{};
+    palettes.layerRowChanged = [](std::int32_t index) { Log().rowsChanged.push_back(index); };
+    palettes.layerRowInserted = [](std::int32_t index) { Log().rowsInserted.push_back(index); };
+    ShellServices shell = servicetest::QuietShell();
+    shell.errorAlert = [](std::int16_t message) { Log().alerts.push_back(message); };
+    ASSERT_EQ(RegisterServices(RecordingTools()), lc::kNoErr);
+    ASSERT_EQ(RegisterServices(edit), lc::kNoErr);
+    ASSERT_EQ(RegisterServices(palettes), lc::kNoErr);
+    ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
+}
+
+// The colour a brush paints, read back from a small colour bitmap it filled.
+COLORREF PaintedBy(HBRUSH brush)
+{
+    const HDC display = CreateDCA(nullptr, "DISPLAY", nullptr, nullptr);
+    const HDC dc = CreateCompatibleDC(0);
+    const HBITMAP bitmap = CreateCompatibleBitmap(display, 2, 2);
+    const HGDIOBJ original = SelectObject(dc, bitmap);
+    const RECT all{0, 0, 2, 2};
+    FillRect(dc, &all, brush);
+    const COLORREF color = GetPixel(dc, 1, 1);
+    SelectObject(dc, original);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    DeleteDC(display);
+    return color;
 }
 
 // One object of a fixture list: a tag (kept in the attribute word at byte 4) and its layer.
@@ -75,23 +95,24 @@ class Layers : public testing::Test {
 protected:
     void SetUp() override
     {
-        Log() = HookLog{};
-        const LayerServiceHooks hooks = RecordingHooks();
-        RegisterLayerServiceHooks(&hooks);
+        Log() = ServiceLog{};
+        RegisterRecordingServices();
         STOREDESC desc;
         ASSERT_EQ(InitStoreDesc(&desc, false, true), lc::kNoErr);
         const lc::ErrCode created = FSCreateStore(&desc, &m_store);
         FreeStoreDesc(&desc);
         ASSERT_EQ(created, lc::kNoErr);
 
-        CurrentPubGlobals* g = GetCurrentPubGlobals();
-        std::memset(g, 0, sizeof *g);
-        g->store = m_store;
-        ASSERT_EQ(FSNewList(m_store, kLayerRecordType, &g->settings.layerListId), lc::kNoErr);
-        ASSERT_EQ(FSNewList(m_store, kPageRecordType, &g->settings.pageListId), lc::kNoErr);
-        ASSERT_EQ(FSNewList(m_store, kSegmentRecordType, &m_pageListId), lc::kNoErr);
-        ASSERT_EQ(FSOpenList(m_store, m_pageListId, 1, &m_page), lc::kNoErr);
-        g->pageObjects = m_page;
+        {
+            CurrentPubChange g;
+            *g = CurrentPubGlobals{};
+            g->store = m_store;
+            ASSERT_EQ(FSNewList(m_store, kLayerRecordType, &g->settings.layerListId), lc::kNoErr);
+            ASSERT_EQ(FSNewList(m_store, kPageRecordType, &g->settings.pageListId), lc::kNoErr);
+            ASSERT_EQ(FSNewList(m_store, kSegmentRecordType, &m_pageListId), lc::kNoErr);
+            ASSERT_EQ(FSOpenList(m_store, m_pageListId, 1, &m_page), lc::kNoErr);
+            g->pageObjects = m_page;
+        }
         InvalidateLayerCache();
         DeleteLayerBrush();
 
@@ -99,7 +120,7 @@ protected:
         LAYERREC a = MakeLayer("A");
         a.key = kDefaultLayerKey;
         HSTORELIST layers = 0;
-        ASSERT_EQ(FSOpenList(m_store, g->settings.layerListId, 1, &layers), lc::kNoErr);
+        ASSERT_EQ(FSOpenList(m_store, LayerListId(), 1, &layers), lc::kNoErr);
         ASSERT_EQ(FSInsertBytes(layers, -2, 1, 0, &a), lc::kNoErr);
         lc::IgnoreCode(FSCloseList(layers), "test");
         m_keys['A'] = kDefaultLayerKey;
@@ -108,21 +129,20 @@ protected:
             ASSERT_EQ(AddLayerRecord(m_store, LayerListId(), -2, &rec, 0), lc::kNoErr);
             m_keys[static_cast<unsigned char>(name)] = rec.key;
         }
-        Log() = HookLog{};
+        Log() = ServiceLog{};
 
         HSTORELIST pages = 0;
-        ASSERT_EQ(FSOpenList(m_store, g->settings.pageListId, 1, &pages), lc::kNoErr);
+        ASSERT_EQ(FSOpenList(m_store, CurrentPub().settings.pageListId, 1, &pages), lc::kNoErr);
         ASSERT_EQ(FSInsertElements(pages, -2, 2, 0, nullptr), lc::kNoErr);
         lc::IgnoreCode(FSCloseList(pages), "test");
     }
 
     void TearDown() override
     {
-        RegisterLayerServiceHooks(nullptr);
         if (m_page)
             lc::IgnoreCode(FSCloseList(m_page), "teardown");
-        CurrentPubGlobals* g = GetCurrentPubGlobals();
-        std::memset(g, 0, sizeof *g);
+        *CurrentPubChange() = CurrentPubGlobals{};
+        UnregisterAllServices();
         InvalidateLayerCache();
         DeleteLayerBrush();
         if (m_store)
@@ -138,7 +158,7 @@ protected:
         return rec;
     }
 
-    std::int16_t LayerListId() const { return GetCurrentPubGlobals()->settings.layerListId; }
+    std::int16_t LayerListId() const { return CurrentPub().settings.layerListId; }
     std::int32_t Key(char layer) const { return m_keys[static_cast<unsigned char>(layer)]; }
 
     char LayerName(std::int32_t key) const
@@ -261,11 +281,11 @@ TEST_F(Layers, AddingCountsTellsThePaletteAndMayMakeCurrent)
 {
     EXPECT_EQ(CountLayers(), 3);
     LAYERREC rec = MakeLayer("New");
-    GetCurrentPubGlobals()->settings.nextLayerColor = 26;
+    CurrentPubChange()->settings.nextLayerColor = 26;
     TakeNextLayerColor(&rec);
     EXPECT_EQ(V(rec.colorIndex), 26);
     EXPECT_EQ(V(rec.rgb[0]), 192);
-    EXPECT_EQ(V(GetCurrentPubGlobals()->settings.nextLayerColor), 0);   // wraps modulo 27
+    EXPECT_EQ(V(CurrentPub().settings.nextLayerColor), 0);   // wraps modulo 27
 
     ASSERT_EQ(AddLayerRecord(m_store, LayerListId(), 0, &rec, 1), lc::kNoErr);
     EXPECT_EQ(CountLayers(), 4);
@@ -343,22 +363,28 @@ TEST_F(Layers, BrushIsRebuiltOnlyForANewColour)
     ASSERT_EQ(WriteLayerRecord(m_store, LayerListId(), 2, rec), lc::kNoErr);
 
     EXPECT_EQ(GetLayerBrushColor(Key('B')), 1);
-    EXPECT_EQ(GetLayerBrush(), 0x0000FFu + 1);
+    const HBRUSH red = GetLayerBrush();
+    EXPECT_EQ(GetObjectType(red), static_cast<DWORD>(OBJ_BRUSH));
+    EXPECT_EQ(PaintedBy(red), 0x000000FFu);
     EXPECT_EQ(GetLayerBrushColor(Key('B')), 1);
     EXPECT_EQ(GetLayerBrushColor(Key('C')), 27);
-    EXPECT_EQ(Log().brushesMade, 1);   // same six colour bytes: the brush is kept
+    EXPECT_EQ(GetLayerBrush(), red);   // same six colour bytes: the brush is kept
     LayerRGB rgb;
     GetLayerBrushRGB(&rgb);
     EXPECT_EQ(rgb.red, 255);
 
-    // A colour change clears the cached key: the next request reads the record again.
+    // A colour change clears the cached key: the next request reads the record again, and
+    // the brush of the old colour is deleted.
     ASSERT_EQ(ReadLayerRecord(m_store, LayerListId(), 2, &rec), lc::kNoErr);
     rec.rgb[2] = 255;
     ASSERT_EQ(WriteLayerRecord(m_store, LayerListId(), 2, rec), lc::kNoErr);
     EXPECT_EQ(GetLayerBrushColor(Key('C')), 27);
-    EXPECT_EQ(Log().brushesMade, 2);
-    EXPECT_EQ(Log().brushesDeleted, 1);
+    EXPECT_NE(GetLayerBrush(), red);
+    EXPECT_EQ(GetObjectType(red), 0u);
+    EXPECT_EQ(PaintedBy(GetLayerBrush()), 0x00FF00FFu);
     EXPECT_EQ(GetLayerBrushColor(424242), -1);
+    DeleteLayerBrush();
+    EXPECT_EQ(GetLayerBrush(), 0u);
 }
 
 struct InsertCase {
@@ -478,7 +504,7 @@ TEST_F(Layers, PagesAreRestackedWhenEntered)
     Fill({{'e', 'A'}, {'a', 'C'}});
     ASSERT_EQ(MarkPagesForRestack(), lc::kNoErr);
     HSTORELIST pages = 0;
-    ASSERT_EQ(FSOpenList(m_store, GetCurrentPubGlobals()->settings.pageListId, 0, &pages),
+    ASSERT_EQ(FSOpenList(m_store, CurrentPub().settings.pageListId, 0, &pages),
               lc::kNoErr);
     PageRecord record;
     ASSERT_EQ(FSReadBytes(pages, 1, 1, &record), lc::kNoErr);
@@ -502,6 +528,39 @@ TEST_F(Layers, RemovingALayerDeletesOrMovesItsObjects)
     EXPECT_EQ(Contents(), "aC eA bA cA");
     ASSERT_EQ(RemoveLayerObjects(m_page, Key('A'), -1), lc::kNoErr);
     EXPECT_EQ(Contents(), "aC");
+}
+
+// Without the folders a change of the current publication tells, every layer operation is
+// refused before it changes a record or an object.
+TEST_F(Layers, WithoutTheFoldersAboveNothingOfTheCurrentPublicationChanges)
+{
+    Fill({{'a', 'C'}, {'b', 'B'}, {'c', 'B'}, {'e', 'A'}});
+    LAYERREC before;
+    ASSERT_EQ(ReadLayerRecord(m_store, LayerListId(), 1, &before), lc::kNoErr);
+    const std::int32_t layers = CountLayers();
+    const std::int32_t current = GetCurLayer();
+    UnregisterAllServices();
+
+    LAYERREC changed = before;
+    changed.flags = 0;
+    EXPECT_EQ(WriteLayerRecord(m_store, LayerListId(), 1, changed), kErrServiceMissing);
+    LAYERREC added = MakeLayer("D");
+    EXPECT_EQ(AddLayerRecord(m_store, LayerListId(), -2, &added, 1), kErrServiceMissing);
+    EXPECT_EQ(MoveObjectsToLayer(m_page, Key('B'), Key('A'), 0), kErrServiceMissing);
+    EXPECT_EQ(RemoveLayerObjects(m_page, Key('B'), -1), kErrServiceMissing);
+    EXPECT_EQ(MoveLayerObjects(m_page, Key('A'), -1, 0), kErrServiceMissing);
+    EXPECT_EQ(ReorderObjectsByLayer(m_page), kErrServiceMissing);
+    EXPECT_EQ(ApplyToAllPages(Key('B'), -1), kErrServiceMissing);
+    EXPECT_EQ(SelectLayerObjects(Key('B'), 0), kErrServiceMissing);
+    EXPECT_EQ(RedrawLayerHandles(m_page, Key('B')), kErrServiceMissing);
+    EXPECT_EQ(SetSegLayer(m_page, Key('B'), Key('A'), 0, 0, 1), kErrServiceMissing);
+
+    LAYERREC after;
+    ASSERT_EQ(ReadLayerRecord(m_store, LayerListId(), 1, &after), lc::kNoErr);
+    EXPECT_EQ(std::memcmp(&after, &before, sizeof after), 0);
+    EXPECT_EQ(CountLayers(), layers);
+    EXPECT_EQ(Contents(), "aC bB cB eA");
+    EXPECT_EQ(GetCurLayer(), current) << "the refused add made no layer current";
 }
 
 TEST_F(Layers, WritingARecordKeepsItsStoredKey)
@@ -545,7 +604,7 @@ TEST_F(Layers, StoryLayerOfATextBlockOrItsProxy)
 
 TEST_F(Layers, RemovingALayerFromEveryPageAndMaster)
 {
-    CurrentPubGlobals* g = GetCurrentPubGlobals();
+    CurrentPubChange g;
     // Page 0 is the current page (m_page); page 1 and one master have lists of their own.
     std::int16_t otherPage = -1;
     std::int16_t masterObjects = -1;
@@ -583,16 +642,16 @@ TEST_F(Layers, RemovingALayerFromEveryPageAndMaster)
     static int viewsInvalidated;
     wrapsApplied = 0;
     viewsInvalidated = 0;
-    LayerServiceHooks hooks = RecordingHooks();
-    hooks.applyMasterWraps = [](std::int32_t first, std::int32_t last, std::uint16_t kind,
+    ToolsServices tools = RecordingTools();
+    tools.applyMasterWraps = [](std::int32_t first, std::int32_t last, std::uint16_t kind,
                                 const ShortRect*) {
         EXPECT_EQ(first, 0);
         EXPECT_EQ(last, 1);
         EXPECT_EQ(kind, 3);
         ++wrapsApplied;
     };
-    hooks.invalPubView = [] { ++viewsInvalidated; };
-    RegisterLayerServiceHooks(&hooks);
+    tools.invalPubView = [] { ++viewsInvalidated; };
+    ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
 
     ASSERT_EQ(ApplyToAllPages(Key('B'), -1), lc::kNoErr);
     EXPECT_EQ(Contents(), "aC eA");
@@ -629,7 +688,7 @@ TEST_F(Layers, PasteRemembersLayersIsBitSixOfTheOptions)
 {
     SetPasteRemembersLayers(1);
     EXPECT_EQ(PasteRemembersLayers(), 1);
-    EXPECT_EQ(V(GetCurrentPubGlobals()->settings.options1422), kDefaultsPasteKeepsLayers);
+    EXPECT_EQ(V(CurrentPub().settings.options1422), kDefaultsPasteKeepsLayers);
     SetPasteRemembersLayers(0);
     EXPECT_EQ(PasteRemembersLayers(), 0);
 }

@@ -1,6 +1,8 @@
 #include "store/PointLists.h"
 
+#include "store/PageRecords.h"
 #include "store/StoreDescription.h"
+#include "store/tests/ServiceDoubles.h"
 
 #include "foundation/Matrix.h"
 #include "platform/store/Store.h"
@@ -20,12 +22,6 @@ struct Span {
     bool operator==(const Span&) const = default;
 };
 
-HSTORE g_currentStore = 0;
-HSTORE CurrentStore()
-{
-    return g_currentStore;
-}
-
 std::int16_t g_halfScale = 0;
 std::int16_t HalfScale()
 {
@@ -38,14 +34,14 @@ protected:
     {
         ASSERT_EQ(InitStoreDesc(&m_desc, false, true), lc::kNoErr);
         ASSERT_EQ(FSCreateStore(&m_desc, &m_store), lc::kNoErr);
-        g_currentStore = m_store;
-        RegisterCurrentPubStoreHook(&CurrentStore);
+        CurrentPubChange()->store = m_store;
+        servicetest::RegisterQuietServices();
     }
 
     void TearDown() override
     {
-        RegisterCurrentPubStoreHook(nullptr);
-        RegisterViewHalfScaleHook(nullptr);
+        *CurrentPubChange() = CurrentPubGlobals{};
+        UnregisterAllServices();
         for (HSTORELIST& list : m_open)
             lc::IgnoreCode(CloseListHandle(&list), "test cleanup");
         lc::IgnoreCode(FSCloseStore(m_store, 1), "a store in memory");
@@ -231,7 +227,9 @@ struct InsideCase {
 
 TEST_F(PointListsTest, PointInPolygon)
 {
-    RegisterViewHalfScaleHook(&HalfScale);
+    ViewServices view{};
+    view.viewHalfScale = &HalfScale;
+    ASSERT_EQ(RegisterServices(view), lc::kNoErr);
     const HSTORELIST list = MakeList(kSquare);
     const InsideCase cases[] = {
         {{50, 50}, 8, 1, 999, "inside"},
@@ -251,6 +249,18 @@ TEST_F(PointListsTest, PointInPolygon)
         EXPECT_EQ(inside, c.inside);
         EXPECT_EQ(nearest, c.nearestX);
     }
+
+    // Without the view the nearest position cannot be placed: refused, nothing written; the
+    // inside test alone needs no view.
+    UnregisterAllServices();
+    const ShortPoint outside{-30, 50};
+    int inside = -1;
+    std::int16_t nearest = 999;
+    EXPECT_EQ(PointInPolygon(list, list, &outside, &inside, &nearest), kErrServiceMissing);
+    EXPECT_EQ(inside, -1);
+    EXPECT_EQ(nearest, 999);
+    EXPECT_EQ(PointInPolygon(list, list, &outside, &inside, nullptr), lc::kNoErr);
+    EXPECT_EQ(inside, 0);
 }
 
 TEST_F(PointListsTest, NearestEdgeOfTwoSpans)
@@ -318,7 +328,7 @@ TEST_F(PointListsTest, BoundsRefusalsLeaveOutAlone)
     const HSTORELIST square = MakeList(kSquare);
     EXPECT_EQ(GetPointListBounds(nullptr, 0, false, square, &out, true), lc::kErrRefused)
         << "relative needs an object";
-    RegisterCurrentPubStoreHook(nullptr);
+    CurrentPubChange()->store = 0;
     EXPECT_EQ(GetPointListBounds(nullptr, emptyId, true, 0, &out, false), lc::kErrRefused)
         << "no current publication";
     EXPECT_TRUE(same());

@@ -1,6 +1,9 @@
 #include "store/Predicates.h"
 
 #include "store/tests/PubFixture.h"
+#include "store/tests/ServiceDoubles.h"
+
+#include "platform/base/ByteOrder.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -28,9 +31,10 @@ SEGMENT MakeSeg(std::uint8_t kind, ShortRect bounds = ShortRect{100, 100, 200, 2
 class PredicateTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(m_pub.Build(), lc::kNoErr); }
-    void TearDown() override { RegisterSegBoundsHooks(nullptr); }
-    CurrentPubGlobals& G() { return *GetCurrentPubGlobals(); }
+    // The tests set the spread up as the page-switching code would.
+    CurrentPubGlobals& G() { return *m_change; }
     PubFixture m_pub;
+    CurrentPubChange m_change;
 };
 
 TEST_F(PredicateTest, FlagPredicatesReadTheirBits)
@@ -106,20 +110,29 @@ TEST_F(PredicateTest, PasteboardTestTouchingIsOnThePage)
 
 TEST_F(PredicateTest, TransformedBoundsWidenAllButTextAndUnwrappedObjects)
 {
-    static const SegBoundsHooks hooks{[](const SEGMENT*, ShortRect* out) {
+    ToolsServices tools = servicetest::QuietTools();
+    tools.getSegBounds = [](const SEGMENT*, ShortRect* out) {
         *out = ShortRect{12000, 100, 12500, 200};   // a rotation that reaches onto the page
         return true;
-    }};
-    RegisterSegBoundsHooks(&hooks);
+    };
+    ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
     SEGMENT box = MakeSeg(kSegKindBox, ShortRect{13000, 100, 13100, 200});
     EXPECT_FALSE(IsSegOnPasteboard(&box));
     SEGMENT text = MakeSeg(kSegKindText, ShortRect{13000, 100, 13100, 200});
     EXPECT_TRUE(IsSegOnPasteboard(&text));
     box.wrapMode = 1;
     EXPECT_TRUE(IsSegOnPasteboard(&box));
-    RegisterSegBoundsHooks(nullptr);
+
+    // Tools that cannot compute the transformed bounds leave the stored ones.
     box.wrapMode = 0;
+    ASSERT_EQ(RegisterServices(servicetest::QuietTools()), lc::kNoErr);
     EXPECT_TRUE(IsSegOnPasteboard(&box));
+
+    // Without the tools the stored bounds stand too, and the missing table is recorded.
+    UnregisterAllServices();
+    lc::IgnoreCode(lc::Fail(lc::kNoErr), "clears the record of the last failure");
+    EXPECT_TRUE(IsSegOnPasteboard(&box));
+    EXPECT_EQ(lc::LastFailure().code, kErrServiceMissing);
 }
 
 TEST_F(PredicateTest, StoredBitsAnswerForMembersAndFrameContents)
@@ -223,7 +236,7 @@ TEST_F(PredicateTest, MovingALayerSelectionUngroupsOnlyAfterTheMoveSucceeded)
 
     // A failing move (the target is read-only) leaves every object grouped in its place.
     HSTORELIST readOnly = 0;
-    ASSERT_EQ(FSOpenList(m_pub.Store(), GetCurrentPubGlobals()->master.page.objectListId, 0,
+    ASSERT_EQ(FSOpenList(m_pub.Store(), CurrentPub().master.page.objectListId, 0,
                          &readOnly),
               lc::kNoErr);
     EXPECT_NE(MoveLayerSelection(source, readOnly, -2), lc::kNoErr);
@@ -493,16 +506,14 @@ TEST_F(PredicateTest, ATextBlockMovedToAnotherPageUpdatesItsBlockEntry)
     std::uint8_t* entry = nullptr;
     ASSERT_EQ(FSInsertElements(entries, -2, 1, 1, &entry), lc::kNoErr);
     std::memcpy(entry + 6, &p[1], 4);
-    std::int32_t entryId;
-    std::memcpy(&entryId, entry + 20, 4);
+    const auto entryId = static_cast<std::int32_t>(lc::LoadLE32(entry + 20));
     ASSERT_EQ(MarkListDirty(entries), lc::kNoErr);
     HSTORELIST stories = 0;
     ASSERT_EQ(FSOpenList(store, G().settings.storyListId, 1, &stories), lc::kNoErr);
     std::uint8_t* story = nullptr;
     ASSERT_EQ(FSInsertElements(stories, -2, 1, 1, &story), lc::kNoErr);
     std::memcpy(story, &entriesId, 2);
-    std::int32_t storyId;
-    std::memcpy(&storyId, story + 36, 4);
+    const auto storyId = static_cast<std::int32_t>(lc::LoadLE32(story + 36));
     ASSERT_EQ(MarkListDirty(stories), lc::kNoErr);
     ASSERT_EQ(FSCloseList(stories), lc::kNoErr);
 

@@ -1,10 +1,13 @@
 #include "store/PrivateData.h"
 
 #include "store/DefaultsRecord.h"
+#include "store/PageRecords.h"
 #include "store/PointLists.h"
 #include "store/StorageCallbacks.h"
 #include "store/StoreDescription.h"
+#include "store/tests/ServiceDoubles.h"
 
+#include "platform/base/ByteOrder.h"
 #include "platform/memory/FileSpecOps.h"
 #include "platform/memory/Memory.h"
 #include "platform/store/Store.h"
@@ -23,16 +26,15 @@
 
 namespace {
 
-HSTORE g_store = 0;
-HSTORE CurrentStore()
+// The current publication, as the page-switching code makes one current.
+void MakeCurrent(HSTORE store)
 {
-    return g_store;
+    CurrentPubChange()->store = store;
 }
 
 constexpr std::uint32_t Code(const char (&text)[5])
 {
-    return std::uint32_t(std::uint8_t(text[0])) | std::uint32_t(std::uint8_t(text[1])) << 8 |
-           std::uint32_t(std::uint8_t(text[2])) << 16 | std::uint32_t(std::uint8_t(text[3])) << 24;
+    return lc::CharCodeLE(text);
 }
 
 const PDataKey kNotes{Code("PLUG"), Code("NOTE"), kPDataPageObject, 0};
@@ -55,14 +57,14 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(RegisterStorageCallbacks(), lc::kNoErr);
+        servicetest::RegisterQuietServices();   // a copy into a file shows progress
         char pattern[] = "/tmp/lcpdata-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_dir = pattern;
         ASSERT_EQ(InitStoreDesc(&m_desc, false, true), lc::kNoErr);
         ASSERT_EQ(FSCreateStore(&m_desc, &m_store), lc::kNoErr);
         BuildPublication();
-        g_store = m_store;
-        RegisterCurrentPubStoreHook(&CurrentStore);
+        MakeCurrent(m_store);
         m_manager = GetPDataManager();
         ASSERT_NE(m_manager, nullptr);
     }
@@ -70,8 +72,8 @@ protected:
     void TearDown() override
     {
         DeletePDataManager();
-        RegisterCurrentPubStoreHook(nullptr);
-        g_store = 0;
+        *CurrentPubChange() = CurrentPubGlobals{};
+        UnregisterAllServices();
         lc::IgnoreCode(FSCloseStore(m_store, 1), "test cleanup");
         FreeStoreDesc(&m_desc);
         std::error_code ignored;
@@ -144,9 +146,8 @@ protected:
         std::vector<std::uint8_t> record(FSGetListElementSize(root));
         EXPECT_EQ(FSReadBytes(root, 0, 1, record.data()), lc::kNoErr);
         EXPECT_EQ(FSCloseList(root), lc::kNoErr);
-        std::int16_t id;
-        std::memcpy(&id, record.data() + offsetof(DEFAULTSREC, pdataListId), sizeof id);
-        return id;
+        return static_cast<std::int16_t>(
+            lc::LoadLE16(record.data() + offsetof(DEFAULTSREC, pdataListId)));
     }
 
     std::vector<PDATAINDEX> IndexRecords()
@@ -321,7 +322,7 @@ TEST_F(PrivateDataTest, NothingCurrent)
     EXPECT_EQ(m_manager->SelectPData(&kNotes, 1), kErrPDataNotFound);
     EXPECT_EQ(IndexListId(), -1) << "find only makes nothing";
 
-    g_store = 0;
+    MakeCurrent(0);
     EXPECT_EQ(m_manager->SelectPData(&kNotes, 0), kErrPDataNotFound) << "no publication";
     EXPECT_EQ(m_manager->SelectPData(nullptr, 0), kErrPDataNotFound);
 }
@@ -386,7 +387,7 @@ TEST_F(PrivateDataTest, TravelsWithTheFile)
     m_store = 0;
 
     ASSERT_EQ(FSOpenStore(&spec, 0, 0, &m_desc, &m_store, nullptr), lc::kNoErr);
-    g_store = m_store;
+    MakeCurrent(m_store);
     ASSERT_EQ(m_manager->SelectPData(&kNotes, 1), lc::kNoErr);
     std::uint16_t flags = 0;
     EXPECT_EQ(Read(m_objectA, &flags), "kept in the file");

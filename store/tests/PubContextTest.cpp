@@ -377,12 +377,14 @@ TEST(PubContext, FillsFromTheCurrentPublicationAndKeepsHighFlags)
 {
     PubFixture pub;
     ASSERT_EQ(pub.Build(), lc::kNoErr);
-    CurrentPubGlobals& g = *GetCurrentPubGlobals();
-    g.settings.layerListId = 41;
-    g.settings.transformListId = 42;
-    g.settings.ruleSetListId = 43;
-    g.ruleSets = 1234;
-    g.cmsProfile = 0xABCD;
+    {
+        CurrentPubChange g;
+        g->settings.layerListId = 41;
+        g->settings.transformListId = 42;
+        g->settings.ruleSetListId = 43;
+        g->ruleSets = 1234;
+        g->cmsProfile = 0xABCD;
+    }
     PUBCONTEXT ctx{};
     ctx.flags = 0xFFFF;
     ctx.unfilled[1] = 7;
@@ -398,7 +400,7 @@ TEST(PubContext, FillsFromTheCurrentPublicationAndKeepsHighFlags)
     EXPECT_EQ(+ctx.ruleSetListId, 43);
     EXPECT_EQ(+ctx.ruleSets, 1234u);
     EXPECT_EQ(+ctx.cmsProfile, 0xABCDu);
-    EXPECT_EQ(+ctx.contentListId, g.settings.frameContentListId);
+    EXPECT_EQ(+ctx.contentListId, CurrentPub().settings.frameContentListId);
     EXPECT_EQ(+ctx.unfilled[1], 7);
     GetPubContext(nullptr);
 }

@@ -1,6 +1,7 @@
 #include "store/tests/PubFixture.h"
 
 #include "store/StoreDescription.h"
+#include "store/tests/ServiceDoubles.h"
 
 #include <cstring>
 
@@ -27,7 +28,8 @@ PubFixture::~PubFixture()
         CloseIf(list);
     if (m_store)
         lc::IgnoreCode(FSCloseStore(m_store, 1), "fixture teardown");
-    *GetCurrentPubGlobals() = CurrentPubGlobals{};
+    *CurrentPubChange() = CurrentPubGlobals{};
+    UnregisterAllServices();
 }
 
 HSTORELIST PubFixture::OpenNew(std::uint8_t type, std::int16_t* id, std::int16_t writable)
@@ -42,6 +44,7 @@ HSTORELIST PubFixture::OpenNew(std::uint8_t type, std::int16_t* id, std::int16_t
 
 lc::ErrCode PubFixture::Build()
 {
+    servicetest::RegisterQuietServices();
     STOREDESC desc;
     if (const lc::ErrCode err = InitStoreDesc(&desc, false, true); err != lc::kNoErr)
         return err;
@@ -50,7 +53,8 @@ lc::ErrCode PubFixture::Build()
     if (created != lc::kNoErr)
         return created;
 
-    CurrentPubGlobals& g = *GetCurrentPubGlobals();
+    CurrentPubChange change;
+    CurrentPubGlobals& g = *change;
     g = CurrentPubGlobals{};
     DEFAULTSREC& s = g.settings;
     std::memset(&s, 0xFF, 64);   // every list id -1 until made
@@ -215,7 +219,7 @@ std::vector<std::int32_t> PubFixture::AddPages(int count, std::int32_t masterId)
         lc::IgnoreCode(MarkListDirty(m_pages), "a fixture list");
     }
     lc::IgnoreCode(FSReleaseElement(m_pages), "a fixture list");
-    GetCurrentPubGlobals()->settings.pageCount =
+    CurrentPubChange()->settings.pageCount =
         static_cast<std::int16_t>(FSGetListElementCount(m_pages));
     return ids;
 }
@@ -241,7 +245,8 @@ std::vector<std::int32_t> PubFixture::AddMasters(const std::vector<std::uint16_t
 
 void PubFixture::MakeCurrent(std::int32_t index, bool master)
 {
-    CurrentPubGlobals& g = *GetCurrentPubGlobals();
+    CurrentPubChange change;
+    CurrentPubGlobals& g = *change;
     if (master) {
         if (const std::uint8_t* p = FSLockElement(m_masters, index, 0)) {
             std::memcpy(&g.master, p, sizeof g.master);

@@ -1,7 +1,8 @@
 // A small publication built through the store for tests of walks, predicates, layers and page
 // rules: an in-memory store with a page list, a master list, the current page's and the
 // master's object lists, the frame-content list and the stories list, with the current
-// publication's globals pointing at them as if the first page were open.
+// publication's state pointing at them as if the first page were open, and a quiet table of
+// services registered for every folder (ServiceDoubles.h) as the program would have them.
 //
 //   PubFixture pub;
 //   ASSERT_EQ(pub.Build(), lc::kNoErr);
@@ -10,7 +11,8 @@
 //   GetPubContext(&ctx);
 //
 // Objects are told apart by their keys (record ids); inline objects get a key from the
-// store's counter too. The destructor closes everything and clears the globals.
+// store's counter too. The destructor closes everything, clears the current publication's
+// state and drops every registered table.
 #pragma once
 
 #include "platform/base/ErrCode.h"
@@ -28,7 +30,8 @@ public:
     PubFixture(const PubFixture&) = delete;
     PubFixture& operator=(const PubFixture&) = delete;
 
-    // Creates the store and the lists, opens the page's lists and fills the globals.
+    // Registers the quiet services, creates the store and the lists, opens the page's lists and
+    // fills the current publication's state.
     [[nodiscard]] lc::ErrCode Build();
 
     HSTORE Store() const { return m_store; }

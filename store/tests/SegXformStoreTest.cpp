@@ -4,6 +4,7 @@
 #include "store/PubContext.h"
 #include "store/Segment.h"
 #include "store/StoreDescription.h"
+#include "store/tests/TestRecords.h"
 
 #include "foundation/ItemTransform.h"
 #include "platform/store/Store.h"
@@ -15,23 +16,6 @@
 #include <vector>
 
 namespace {
-
-// A copy of a field of a packed record: gtest binds its arguments to references.
-template <typename T>
-T V(T value)
-{
-    return value;
-}
-
-ShortRect MakeRect(std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom)
-{
-    ShortRect r;
-    r.left = left;
-    r.top = top;
-    r.right = right;
-    r.bottom = bottom;
-    return r;
-}
 
 SEGMENT ZeroSegment(std::uint8_t kind)
 {
@@ -390,7 +374,7 @@ TEST_F(SegXformStore, GeometryOfALineAndItsStandoff)
 
 TEST_F(SegXformStore, ContextsOfTheCurrentPublication)
 {
-    CurrentPubGlobals* g = GetCurrentPubGlobals();
+    CurrentPubChange g;
     const CurrentPubGlobals saved = *g;
     g->store = m_store;
     g->settings.transformListId = m_ctx.xformListId;

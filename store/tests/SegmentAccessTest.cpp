@@ -2,8 +2,10 @@
 
 #include "store/PubContext.h"
 #include "store/SegXformStore.h"
-#include "store/SegmentServices.h"
+#include "store/Services.h"
 #include "store/tests/PubFixture.h"
+#include "store/tests/ServiceDoubles.h"
+#include "store/tests/TestRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +13,6 @@
 #include <vector>
 
 namespace {
-
-// Copies a packed field out so that the test macros never bind a reference to it.
-template <typename T>
-T V(T value)
-{
-    return value;
-}
 
 void ExpectRect(const ShortRect& r, int left, int top, int right, int bottom)
 {
@@ -27,15 +22,10 @@ void ExpectRect(const ShortRect& r, int left, int top, int right, int bottom)
     EXPECT_EQ(r.bottom, bottom);
 }
 
-// What the hooks were asked to do.
+// What the tools and the edit code were asked to do.
 struct Calls {
     int inval = 0;
-    int align = 0;
-    int refit = 0;
-    std::vector<std::int32_t> turns;
-    std::vector<bool> counterparts;
     std::vector<ShortRect> polygonRects;
-    lc::ErrCode turnResult = lc::kNoErr;
     HSTORELIST clipboard = 0;
 };
 
@@ -45,26 +35,18 @@ Calls& Recorded()
     return calls;
 }
 
-SegmentServiceHooks RecordingHooks()
+// Registers tools and edit tables that note what they are asked.
+void RecordCalls()
 {
-    SegmentServiceHooks h{};
-    h.invalSegment = [](const SEGMENT*) { ++Recorded().inval; };
-    h.alignFrameContent = [](SEGMENT*, SEGMENT*) { ++Recorded().align; };
-    h.refitFrameContent = [](SEGMENT**, SEGMENT**, PUBCONTEXT*, std::int16_t) {
-        ++Recorded().refit;
-    };
-    h.turnFrameForVertical = [](SEGMENT*, std::int32_t angle) {
-        Recorded().turns.push_back(angle);
-        return Recorded().turnResult;
-    };
-    h.setCounterpartTextVertical = [](const SEGMENT*, bool vertical) {
-        Recorded().counterparts.push_back(vertical);
-    };
-    h.resizePolygonBase = [](SEGMENT*, const ShortRect* rect) {
+    ToolsServices tools = servicetest::QuietTools();
+    tools.invalSegment = [](const SEGMENT*) { ++Recorded().inval; };
+    tools.resizePolygonBase = [](SEGMENT*, const ShortRect* rect) {
         Recorded().polygonRects.push_back(*rect);
     };
-    h.clipboardContentList = [] { return Recorded().clipboard; };
-    return h;
+    EditServices edit = servicetest::QuietEdit();
+    edit.clipboardContentList = [] { return Recorded().clipboard; };
+    ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
+    ASSERT_EQ(RegisterServices(edit), lc::kNoErr);
 }
 
 // A publication with a transform list, whose objects the tests lock by key.
@@ -73,14 +55,13 @@ protected:
     void SetUp() override
     {
         Recorded() = Calls{};
-        RegisterSegmentServiceHooks(nullptr);
         ASSERT_EQ(m_pub.Build(), lc::kNoErr);
+        RecordCalls();
         std::int16_t xformId = -1;
         ASSERT_EQ(FSNewList(m_pub.Store(), kSegXformRecordType, &xformId), lc::kNoErr);
-        GetCurrentPubGlobals()->settings.transformListId = xformId;
+        CurrentPubChange()->settings.transformListId = xformId;
         m_xctx = GetCurrentSegXformContext();
     }
-    void TearDown() override { RegisterSegmentServiceHooks(nullptr); }
 
     SEGMENT* Lock(HSTORELIST list, std::int32_t key)
     {
@@ -164,13 +145,14 @@ TEST_F(SegmentAccess, ClipboardFrameLooksInTheClipboardList)
     GetPubContext(&ctx);
     SEGMENT frame = *FrameWith(kSegKindImage);
     frame.frameFlags |= kFrameOnClipboard;
-    EXPECT_EQ(GetFrameContentKind(&frame, &ctx), kSegKindNone);   // no hooks: no clipboard
-
-    const SegmentServiceHooks hooks = RecordingHooks();
-    RegisterSegmentServiceHooks(&hooks);
     EXPECT_EQ(GetFrameContentKind(&frame, &ctx), kSegKindNone);   // the slot is empty
     Recorded().clipboard = m_pub.FrameContents();
     EXPECT_EQ(GetFrameContentKind(&frame, &ctx), kSegKindImage);
+
+    // Without the edit code there is no clipboard to look in.
+    UnregisterAllServices();
+    EXPECT_EQ(GetFrameContentKind(&frame, &ctx), kSegKindNone);
+    EXPECT_EQ(lc::LastFailure().code, kErrServiceMissing);
 }
 
 // ---- Base bounds -------------------------------------------------------------------------------
@@ -302,8 +284,6 @@ TEST_F(SegmentAccess, ClampLimitsBaseWidthAndHeight)
         {{0, 0, 100, 30240}, {0, 0, 100, 30240}, 0, "height exactly at the limit"},
         {{-32000, -32000, 32000, 32000}, {-32000, -32000, -1760, -1760}, 2, "both far above"},
     };
-    const SegmentServiceHooks hooks = RecordingHooks();
-    RegisterSegmentServiceHooks(&hooks);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Recorded().inval = 0;
@@ -317,6 +297,17 @@ TEST_F(SegmentAccess, ClampLimitsBaseWidthAndHeight)
         EXPECT_EQ(Recorded().inval, c.redraws);
     }
     EXPECT_EQ(ClampSegSize(nullptr, false, nullptr), lc::kErrRefused);
+
+    // An object that must change asks the tools first: without them nothing changes.
+    UnregisterAllServices();
+    SEGMENT box{};
+    SetSegKind(&box, kSegKindBox);
+    box.transformRef = kNoTransform;
+    box.bounds = ShortRect{0, 0, 31000, 100};
+    EXPECT_EQ(ClampSegSize(&box, false, nullptr), kErrServiceMissing);
+    ExpectRect(box.bounds, 0, 0, 31000, 100);
+    box.bounds = ShortRect{0, 0, 100, 100};
+    EXPECT_EQ(ClampSegSize(&box, false, nullptr), lc::kNoErr) << "within the limit: no tools";
 }
 
 TEST_F(SegmentAccess, ClampOfATransformedObjectResizesItsBaseRectangle)
@@ -342,44 +333,38 @@ TEST_F(SegmentAccess, ClampOfAPolygonGoesThroughItsPoints)
     polygon.transformRef = kNoTransform;
     polygon.bounds = ShortRect{0, 0, 100, 31000};
     ASSERT_EQ(ClampSegSize(&polygon, false, nullptr), lc::kNoErr);
-    ExpectRect(polygon.bounds, 0, 0, 100, 31000);   // no hook: the polygon keeps its size
-
-    const SegmentServiceHooks hooks = RecordingHooks();
-    RegisterSegmentServiceHooks(&hooks);
-    ASSERT_EQ(ClampSegSize(&polygon, false, nullptr), lc::kNoErr);
+    // The tools' transformation scales the points; the record itself is theirs to change.
+    ExpectRect(polygon.bounds, 0, 0, 100, 31000);
     ASSERT_EQ(Recorded().polygonRects.size(), 1u);
     ExpectRect(Recorded().polygonRects[0], 0, 0, 100, 30240);
 }
 
 TEST_F(SegmentAccess, ClampRefitsAFramesContentOnlyWhenAsked)
 {
-    const SegmentServiceHooks hooks = RecordingHooks();
-    RegisterSegmentServiceHooks(&hooks);
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
     SEGMENT* frame = FrameWith(kSegKindImage);
     ASSERT_NE(frame, nullptr);
     frame->bounds = ShortRect{0, 0, 31000, 100};
     ASSERT_EQ(ClampSegSize(frame, false, &ctx), lc::kNoErr);
-    EXPECT_EQ(Recorded().refit, 0);
     EXPECT_EQ(frame->frameFlags & kFrameRefit, 0);
 
     frame->bounds = ShortRect{0, 0, 31000, 100};
     ASSERT_EQ(ClampSegSize(frame, true, &ctx), lc::kNoErr);
-    EXPECT_EQ(Recorded().refit, 1);
     EXPECT_NE(frame->frameFlags & kFrameRefit, 0);
 
-    // Within the limit nothing is refitted.
+    // Within the limit nothing is refitted or redrawn.
+    frame->frameFlags = static_cast<std::uint16_t>(frame->frameFlags & ~kFrameRefit);
+    const int redraws = Recorded().inval;
     ASSERT_EQ(ClampSegSize(frame, true, &ctx), lc::kNoErr);
-    EXPECT_EQ(Recorded().refit, 1);
+    EXPECT_EQ(frame->frameFlags & kFrameRefit, 0);
+    EXPECT_EQ(Recorded().inval, redraws);
 }
 
 // ---- Vertical text -----------------------------------------------------------------------------
 
-TEST_F(SegmentAccess, VerticalTextTurnsTheFrameAndMarksContentAndCounterpart)
+TEST_F(SegmentAccess, VerticalTextMarksContentAndFrame)
 {
-    const SegmentServiceHooks hooks = RecordingHooks();
-    RegisterSegmentServiceHooks(&hooks);
     std::int32_t contentKey = -1;
     SEGMENT* frame = FrameWith(kSegKindText, &contentKey);
     ASSERT_NE(frame, nullptr);
@@ -390,38 +375,33 @@ TEST_F(SegmentAccess, VerticalTextTurnsTheFrameAndMarksContentAndCounterpart)
     EXPECT_NE(content.flags & kSegRecompose, 0);
     EXPECT_NE(frame->frameFlags & kFrameVerticalText, 0);
     EXPECT_NE(frame->frameFlags & kFrameRefit, 0);
-    EXPECT_EQ(Recorded().turns, std::vector<std::int32_t>{270000});
-    EXPECT_EQ(Recorded().counterparts, std::vector<bool>{true});
-    EXPECT_EQ(Recorded().align, 1);
-    EXPECT_EQ(Recorded().refit, 1);
     EXPECT_EQ(Recorded().inval, 1);
 
     // Asking again changes nothing: a second turn would leave the frame upside down.
     ASSERT_EQ(SetFrameTextVertical(frame, true), lc::kNoErr);
-    EXPECT_EQ(Recorded().turns.size(), 1u);
+    EXPECT_EQ(Recorded().inval, 1);
 
     ASSERT_EQ(SetFrameTextVertical(frame, false), lc::kNoErr);
     content = ReadContent(contentKey);
     EXPECT_EQ(content.flags2 & kSeg2VerticalText, 0);
     EXPECT_EQ(frame->frameFlags & kFrameVerticalText, 0);
-    EXPECT_EQ(Recorded().turns, (std::vector<std::int32_t>{270000, -270000}));
-    EXPECT_EQ(Recorded().counterparts, (std::vector<bool>{true, false}));
+    EXPECT_EQ(Recorded().inval, 2);
 }
 
-TEST_F(SegmentAccess, VerticalTextWithoutHooksStillMarksTheRecords)
+TEST_F(SegmentAccess, VerticalTextWithoutTheToolsLeavesTheTextAsItWas)
 {
     std::int32_t contentKey = -1;
     SEGMENT* frame = FrameWith(kSegKindText, &contentKey);
     ASSERT_NE(frame, nullptr);
-    ASSERT_EQ(SetFrameTextVertical(frame, true), lc::kNoErr);
-    EXPECT_NE(ReadContent(contentKey).flags2 & kSeg2VerticalText, 0);
-    EXPECT_NE(frame->frameFlags & kFrameVerticalText, 0);
+    const SEGMENT before = *frame;
+    UnregisterAllServices();
+    EXPECT_EQ(SetFrameTextVertical(frame, true), kErrServiceMissing);
+    EXPECT_EQ(ReadContent(contentKey).flags2 & kSeg2VerticalText, 0);
+    EXPECT_EQ(std::memcmp(&before, frame, sizeof before), 0);
 }
 
 TEST_F(SegmentAccess, VerticalTextRefusesWhatHoldsNoText)
 {
-    const SegmentServiceHooks hooks = RecordingHooks();
-    RegisterSegmentServiceHooks(&hooks);
     std::int32_t imageKey = -1;
     SEGMENT image = *FrameWith(kSegKindImage, &imageKey);
     SEGMENT text = *FrameWith(kSegKindText);
@@ -446,23 +426,7 @@ TEST_F(SegmentAccess, VerticalTextRefusesWhatHoldsNoText)
         }
     }
     EXPECT_EQ(ReadContent(imageKey).flags2 & kSeg2VerticalText, 0);
-    EXPECT_TRUE(Recorded().turns.empty());
     EXPECT_EQ(Recorded().inval, 0);
-}
-
-TEST_F(SegmentAccess, FailedTurnLeavesTheTextAsItWas)
-{
-    const SegmentServiceHooks hooks = RecordingHooks();
-    RegisterSegmentServiceHooks(&hooks);
-    Recorded().turnResult = lc::kErrNoMemory;
-    std::int32_t contentKey = -1;
-    SEGMENT* frame = FrameWith(kSegKindText, &contentKey);
-    ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(SetFrameTextVertical(frame, true), lc::kErrNoMemory);
-    EXPECT_EQ(ReadContent(contentKey).flags2 & kSeg2VerticalText, 0);
-    EXPECT_EQ(frame->frameFlags & kFrameVerticalText, 0);
-    EXPECT_TRUE(Recorded().counterparts.empty());
-    EXPECT_EQ(Recorded().refit, 0);
 }
 
 }  // namespace

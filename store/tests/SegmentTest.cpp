@@ -1,6 +1,7 @@
 #include "store/Segment.h"
 
 #include "store/StoreDescription.h"
+#include "store/tests/TestRecords.h"
 
 #include "platform/store/Store.h"
 
@@ -18,17 +19,6 @@ std::vector<std::uint8_t> BytesOf(const SEGMENT& seg)
     std::vector<std::uint8_t> bytes(sizeof seg);
     std::memcpy(bytes.data(), &seg, sizeof seg);
     return bytes;
-}
-
-// The four values as given: the ShortRect constructors order their arguments.
-ShortRect MakeRect(std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom)
-{
-    ShortRect r;
-    r.left = left;
-    r.top = top;
-    r.right = right;
-    r.bottom = bottom;
-    return r;
 }
 
 SEGMENT ZeroSegment(std::uint8_t kind)

@@ -1,7 +1,9 @@
 #include "store/StoreDescription.h"
 
+#include "store/Services.h"
 #include "store/StorageCallbacks.h"
-#include "store/StoreServices.h"
+#include "store/TranslateRecord.h"
+#include "store/tests/ServiceDoubles.h"
 
 #include "foundation/ResourceStrings.h"
 #include "platform/base/CodePage.h"
@@ -81,16 +83,19 @@ protected:
     std::size_t m_blocksBefore = 0;
 };
 
-TEST_F(StoreDescriptionTest, PublicationDescriptionsDifferOnlyWhereTheSetsDo)
+// The four tables, each with the entries where the sets differ (and some that do not).
+TEST_F(StoreDescriptionTest, EachTableHoldsTheEntriesOfItsSet)
 {
     struct Case {
+        const char* what;
+        lc::ErrCode (*init)(STOREDESC* desc, bool withCallbacks, bool extended);
         bool extended;
         std::uint8_t count;
         std::uint16_t formatWord;
         std::vector<EntryCase> entries;
     };
     const Case cases[] = {
-        {true, 49, 0x8632,
+        {"publication, extended", &InitStoreDesc, true, 49, 0x8632,
          {{4, 0x000B, 104, 76, 19},   {5, 0x000B, 472, 10, 3},    {8, 0x0002, 1, 8000, 2000},
           {11, 0x000A, 92, 86, 21},   {14, 0x0006, 1, 49152, 1},  {20, 0x000B, 354, 22, 5},
           {22, 0x0003, 298, 26, 6},   {24, 0x000A, 2474, 3, 0},   {25, 0x000B, 258, 31, 7},
@@ -98,17 +103,26 @@ TEST_F(StoreDescriptionTest, PublicationDescriptionsDifferOnlyWhereTheSetsDo)
           {47, 0x000B, 508, 10, 3},   {49, 0x000B, 46, 173, 43},  {50, 0x000A, 64, 125, 31},
           {51, 0x000A, 72, 111, 27},  {52, 0x000A, 34, 235, 58}}},
         // Type 50 of the plain set is the default entry, left as the builder started it.
-        {false, 47, 0x0632,
+        {"publication, plain", &InitStoreDesc, false, 47, 0x0632,
          {{4, 0x000B, 104, 76, 19},   {5, 0x000B, 472, 10, 3},    {8, 0x0002, 1, 8000, 2000},
           {11, 0x000A, 80, 100, 25},  {14, 0x0006, 1, 49152, 1},  {20, 0x000B, 334, 23, 5},
           {22, 0x0003, 298, 26, 6},   {24, 0x000A, 2450, 3, 0},   {25, 0x000B, 258, 31, 7},
           {26, 0x000B, 36, 222, 55},  {28, 0x000A, 30, 266, 66},  {36, 0x0002, 1, 61440, 1},
           {47, 0x000B, 508, 10, 3},   {49, 0x000B, 46, 173, 43},  {50, 0x000A, 1, 8000, 2000}}},
+        {"4.x conversion, extended", &InitOldStoreDesc4, true, 45, 0x8500,
+         {{4, 0x000A, 1, 8000, 2000},  {5, 0x000B, 290, 10, 3},    {11, 0x000A, 88, 90, 22},
+          {24, 0x000A, 1376, 5, 1},    {25, 0x000B, 78, 102, 25},  {28, 0x000A, 34, 235, 58},
+          {29, 0x0002, 1, 2048, 1},    {43, 0x0002, 1, 2048, 128}, {46, 0x0002, 62, 129, 32},
+          {47, 0x000A, 72, 111, 27},   {48, 0x000A, 30, 266, 66}}},
+        {"4.x conversion, plain", &InitOldStoreDesc4, false, 43, 0x0500,
+         {{4, 0x000A, 1, 8000, 2000},  {5, 0x000B, 290, 10, 3},    {11, 0x000A, 76, 105, 26},
+          {24, 0x000A, 1356, 5, 1},    {25, 0x000B, 78, 102, 25},  {28, 0x000A, 30, 266, 66},
+          {29, 0x0002, 1, 2048, 1},    {43, 0x0002, 1, 2048, 128}, {46, 0x0002, 1, 8000, 2000}}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.extended ? "extended" : "plain");
+        SCOPED_TRACE(c.what);
         STOREDESC desc;
-        ASSERT_EQ(InitStoreDesc(&desc, false, c.extended), lc::kNoErr);
+        ASSERT_EQ(c.init(&desc, false, c.extended), lc::kNoErr);
         EXPECT_EQ(desc.typeCount, c.count);
         EXPECT_EQ(desc.formatWord, c.formatWord);
         for (const EntryCase& entry : c.entries)
@@ -158,7 +172,7 @@ TEST_F(StoreDescriptionTest, CallbacksFollowTheFlag)
         STORETRANSLATEPROC translate;
     };
     const Case cases[] = {
-        {true, &ForwardConvertFile, &ForwardTranslateRecord},
+        {true, &ForwardConvertFile, &TranslateRecord},
         {false, &NoConvertFile, &NoTranslateRecord},
     };
     for (const Case& c : cases) {
@@ -171,35 +185,12 @@ TEST_F(StoreDescriptionTest, CallbacksFollowTheFlag)
     }
 }
 
-TEST_F(StoreDescriptionTest, OldDescriptionHasTheConversionTable)
+TEST_F(StoreDescriptionTest, OldDescriptionFields)
 {
-    struct Case {
-        bool extended;
-        std::uint8_t count;
-        std::uint16_t formatWord;
-        std::vector<EntryCase> entries;
-    };
-    const Case cases[] = {
-        {true, 45, 0x8500,
-         {{4, 0x000A, 1, 8000, 2000},  {5, 0x000B, 290, 10, 3},    {11, 0x000A, 88, 90, 22},
-          {24, 0x000A, 1376, 5, 1},    {25, 0x000B, 78, 102, 25},  {28, 0x000A, 34, 235, 58},
-          {29, 0x0002, 1, 2048, 1},    {43, 0x0002, 1, 2048, 128}, {46, 0x0002, 62, 129, 32},
-          {47, 0x000A, 72, 111, 27},   {48, 0x000A, 30, 266, 66}}},
-        {false, 43, 0x0500,
-         {{4, 0x000A, 1, 8000, 2000},  {5, 0x000B, 290, 10, 3},    {11, 0x000A, 76, 105, 26},
-          {24, 0x000A, 1356, 5, 1},    {25, 0x000B, 78, 102, 25},  {28, 0x000A, 30, 266, 66},
-          {29, 0x0002, 1, 2048, 1},    {43, 0x0002, 1, 2048, 128}, {46, 0x0002, 1, 8000, 2000}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.extended ? "extended" : "plain");
+    for (const bool extended : {true, false}) {
+        SCOPED_TRACE(extended ? "extended" : "plain");
         STOREDESC desc;
-        ASSERT_EQ(InitOldStoreDesc4(&desc, false, c.extended), lc::kNoErr);
-        EXPECT_EQ(desc.typeCount, c.count);
-        EXPECT_EQ(desc.formatWord, c.formatWord);
-        for (const EntryCase& entry : c.entries)
-            ExpectEntry(desc, entry);
-        ExpectFixedBytes(desc);
-
+        ASSERT_EQ(InitOldStoreDesc4(&desc, false, extended), lc::kNoErr);
         EXPECT_EQ(desc.signature, 0x4C43);
         EXPECT_EQ(desc.kind, 0);
         EXPECT_EQ(desc.word24, 0x10000u);
@@ -292,20 +283,12 @@ std::int16_t RecordingConvert(HSTORE source, HSTORE target)
     return 6684;
 }
 
-std::int16_t SwappingTranslate(std::uint8_t recordType, void* records, std::uint16_t count)
-{
-    auto* bytes = static_cast<std::uint8_t*>(records);
-    for (std::uint16_t i = 0; i < count; ++i)
-        std::swap(bytes[2 * i], bytes[2 * i + 1]);
-    return recordType == 17 ? 0 : 1;
-}
-
 class StoreCallbackTest : public testing::Test {
 protected:
+    void SetUp() override { UnregisterAllServices(); }
     void TearDown() override
     {
-        RegisterConvertFileHook(nullptr);
-        RegisterTranslateRecordHook(nullptr);
+        UnregisterAllServices();
         LastConvert().reset();
     }
 };
@@ -319,30 +302,25 @@ TEST_F(StoreCallbackTest, InertCallbacksAnswer20487AndTouchNothing)
     EXPECT_EQ(records[3], 4);
 }
 
-TEST_F(StoreCallbackTest, ForwardersAreInertUntilAHookIsRegistered)
+TEST_F(StoreCallbackTest, ConversionGoesToTheConvertFolderWhenItIsThere)
 {
-    std::uint8_t records[4] = {1, 2, 3, 4};
-    EXPECT_EQ(ForwardConvertFile(5, 6), 20487);
-    EXPECT_EQ(ForwardTranslateRecord(17, records, 2), 20487);
-    EXPECT_EQ(records[0], 1);
+    EXPECT_EQ(ForwardConvertFile(5, 6), kErrServiceMissing);
+    EXPECT_FALSE(LastConvert().has_value());
 
-    // A description built before the registration reaches the hooks all the same.
+    // A description built before the registration reaches the conversion all the same.
     STOREDESC desc;
     ASSERT_EQ(InitStoreDesc(&desc, true, true), lc::kNoErr);
-    RegisterConvertFileHook(&RecordingConvert);
-    RegisterTranslateRecordHook(&SwappingTranslate);
+    ConvertServices convert{};
+    convert.convertFile = &RecordingConvert;
+    ASSERT_EQ(RegisterServices(convert), lc::kNoErr);
 
     EXPECT_EQ(desc.convert(5, 6), 6684);
     ASSERT_TRUE(LastConvert().has_value());
     EXPECT_EQ(LastConvert()->source, 5u);
     EXPECT_EQ(LastConvert()->target, 6u);
-    EXPECT_EQ(desc.translate(17, records, 2), 0);
-    EXPECT_EQ(records[0], 2);
-    EXPECT_EQ(records[1], 1);
-    EXPECT_EQ(records[2], 4);
 
-    RegisterConvertFileHook(nullptr);
-    EXPECT_EQ(desc.convert(5, 6), 20487);
+    UnregisterAllServices();
+    EXPECT_EQ(desc.convert(5, 6), kErrServiceMissing);
     FreeStoreDesc(&desc);
 }
 
@@ -377,7 +355,15 @@ void LogClose()
     Log().calls.push_back("close");
 }
 
-constexpr StoreProgressHooks kLoggingProgress{&LogOpen, &LogStep, &LogLine, &LogClose};
+ShellServices LoggingShell()
+{
+    ShellServices shell = servicetest::QuietShell();
+    shell.openProgressLevel = &LogOpen;
+    shell.stepProgressTo = &LogStep;
+    shell.setProgressFirstLine = &LogLine;
+    shell.closeProgressLevel = &LogClose;
+    return shell;
+}
 
 class StoreCopyProgressTest : public testing::Test {
 protected:
@@ -390,12 +376,13 @@ protected:
         const std::string pack = std::string(buildDir) + "/lang/ko/LC65K.RSL";
         ASSERT_EQ(ResLoadModuleFile(pack.c_str(), &m_library), lc::kNoErr) << pack;
         lc::SetResourceModules(m_library, kNullHandle);
-        ASSERT_EQ(RegisterStoreProgressHooks(&kLoggingProgress), lc::kNoErr);
+        UnregisterAllServices();
+        ASSERT_EQ(RegisterServices(LoggingShell()), lc::kNoErr);
     }
 
     void TearDown() override
     {
-        EXPECT_EQ(RegisterStoreProgressHooks(nullptr), lc::kNoErr);
+        UnregisterAllServices();
         lc::SetResourceModules(kNullHandle, kNullHandle);
         if (m_library != kNullHandle) {
             EXPECT_EQ(ResFreeModule(m_library), lc::kNoErr);
@@ -448,28 +435,28 @@ TEST_F(StoreCopyProgressTest, RunningCountStaysWithin32Bits)
 
 TEST_F(StoreCopyProgressTest, NothingShownForNullOrUnknownMessages)
 {
-    StoreCopyProgress(nullptr);
+    EXPECT_EQ(StoreCopyProgress(nullptr), lc::kNoErr);
     EXPECT_EQ(StoreCopyCallback(nullptr, nullptr), 0);
     Send(3, "x", 1);
     Send(-1, "x", 1);
     EXPECT_TRUE(Log().calls.empty());
 }
 
-TEST_F(StoreCopyProgressTest, NoHooksShowNothing)
+// Without the shell a copy's progress is refused, which stops the store library's copy, and
+// nothing is counted.
+TEST_F(StoreCopyProgressTest, WithoutTheShellProgressIsRefused)
 {
-    ASSERT_EQ(RegisterStoreProgressHooks(nullptr), lc::kNoErr);
-    Send(0, "a.g65", 10);
-    Send(1, nullptr, 5);
-    Send(2, nullptr, 10);
-    EXPECT_TRUE(Log().calls.empty());
-}
-
-TEST_F(StoreCopyProgressTest, TablesWithAGapAreRefused)
-{
-    StoreProgressHooks gap = kLoggingProgress;
-    gap.closeLevel = nullptr;
-    EXPECT_EQ(RegisterStoreProgressHooks(&gap), lc::kErrRefused);
-    EXPECT_NE(GetStoreProgressHooks(), nullptr) << "the earlier registration stays";
+    Send(0, "a.g65", 100);
+    Send(1, nullptr, 40);
+    UnregisterAllServices();
+    for (const std::int16_t kind : {0, 1, 2}) {
+        SCOPED_TRACE(kind);
+        StoreCopyMessage message{kind, "a.g65", 5};
+        EXPECT_EQ(StoreCopyCallback(nullptr, &message), kErrServiceMissing);
+    }
+    ASSERT_EQ(RegisterServices(LoggingShell()), lc::kNoErr);
+    Send(1, nullptr, 2);
+    EXPECT_EQ(Log().calls.back(), "step 42");
 }
 
 // ---- Store copy: object pool -----------------------------------------------------------------
@@ -513,7 +500,14 @@ lc::ErrCode LogFinish(_FILESPEC* source, _FILESPEC* target)
     return 8;
 }
 
-constexpr StoreObjectPoolHooks kLoggingPool{&LogCopyPool, &LogClosePool, &LogFinish};
+ExchangeServices LoggingPool()
+{
+    ExchangeServices exchange = servicetest::QuietExchange();
+    exchange.copyObjectPool = &LogCopyPool;
+    exchange.closeObjectPool = &LogClosePool;
+    exchange.finishPoolCopy = &LogFinish;
+    return exchange;
+}
 
 // Storage callbacks that only record opens and closes.
 std::int16_t FakeCreateSpec(_FILESPEC*, std::int32_t) { return 0; }
@@ -557,14 +551,15 @@ protected:
             m_previous = *current;
         std::int16_t version = kStorageCallbacksVersion;
         ASSERT_EQ(VMRegisterStorageCallbacks(&kFakeStorage, &version), lc::kNoErr);
-        ASSERT_EQ(RegisterStoreObjectPoolHooks(&kLoggingPool), lc::kNoErr);
+        UnregisterAllServices();
+        ASSERT_EQ(RegisterServices(LoggingPool()), lc::kNoErr);
         ASSERT_EQ(VMMakeFileSpec(&m_source, "old.g65", VMMakeFileType("G65")), lc::kNoErr);
         ASSERT_EQ(VMMakeFileSpec(&m_target, "new.g65", VMMakeFileType("G65")), lc::kNoErr);
     }
 
     void TearDown() override
     {
-        EXPECT_EQ(RegisterStoreObjectPoolHooks(nullptr), lc::kNoErr);
+        UnregisterAllServices();
         EXPECT_EQ(VMUnregisterStorageCallbacks(kStorageCallbacksVersion), lc::kNoErr);
         if (m_previous) {
             std::int16_t version = kStorageCallbacksVersion;
@@ -612,19 +607,16 @@ TEST_F(StoreCopyPoolTest, FailedOpenIsAnsweredAtOnce)
     EXPECT_EQ(PoolLog(), want);
 }
 
-TEST_F(StoreCopyPoolTest, WithoutPoolHooksNothingIsCopiedOrOpened)
+TEST_F(StoreCopyPoolTest, WithoutTheExchangeCodeTheCopyIsRefusedAndNothingOpened)
 {
-    ASSERT_EQ(RegisterStoreObjectPoolHooks(nullptr), lc::kNoErr);
-    EXPECT_EQ(StoreCopyCallback(&m_source, &m_target), 0);
+    UnregisterAllServices();
+    EXPECT_EQ(StoreCopyCallback(&m_source, &m_target), kErrServiceMissing);
     EXPECT_TRUE(PoolLog().empty());
 }
 
-TEST_F(StoreCopyPoolTest, NullTargetAndGappedTablesAreRefused)
+TEST_F(StoreCopyPoolTest, NullTargetIsRefused)
 {
     EXPECT_EQ(StoreCopyCallback(&m_source, nullptr), lc::kErrRefused);
-    StoreObjectPoolHooks gap = kLoggingPool;
-    gap.finishCopy = nullptr;
-    EXPECT_EQ(RegisterStoreObjectPoolHooks(&gap), lc::kErrRefused);
     EXPECT_TRUE(PoolLog().empty());
 }
 
@@ -644,7 +636,7 @@ TEST_F(StoreCopyProgressTest, CopyToAFileShowsProgressAndCarriesThePool)
     PoolLog().clear();
     PoolCopyAnswer() = 0;
     ASSERT_EQ(RegisterStorageCallbacks(), lc::kNoErr);
-    ASSERT_EQ(RegisterStoreObjectPoolHooks(&kLoggingPool), lc::kNoErr);
+    ASSERT_EQ(RegisterServices(LoggingPool()), lc::kNoErr);
     const std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                          ("storedesc-copy-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
@@ -682,7 +674,6 @@ TEST_F(StoreCopyProgressTest, CopyToAFileShowsProgressAndCarriesThePool)
                                            "finish  " + path};
     EXPECT_EQ(PoolLog(), pool);
 
-    EXPECT_EQ(RegisterStoreObjectPoolHooks(nullptr), lc::kNoErr);
     EXPECT_EQ(UnregisterStorageCallbacks(), lc::kNoErr);
     std::filesystem::remove_all(folder);
 }

@@ -1,9 +1,10 @@
 #include "store/TranslateRecord.h"
 
-#include "store/ByteOrderServices.h"
+#include "store/Services.h"
 #include "store/StoreDescription.h"
-#include "store/StoreServices.h"
+#include "store/tests/ServiceDoubles.h"
 
+#include "platform/base/ByteOrder.h"
 #include "platform/memory/FileSpec.h"
 
 #include <gtest/gtest.h>
@@ -23,19 +24,29 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Every test starts and ends with no upper-subsystem hook registered.
+// A colour reduction a test can predict: each component's high byte.
+void HighBytes(std::uint8_t* out, std::uint16_t red, std::uint16_t green, std::uint16_t blue)
+{
+    out[0] = static_cast<std::uint8_t>(red >> 8);
+    out[1] = static_cast<std::uint8_t>(green >> 8);
+    out[2] = static_cast<std::uint8_t>(blue >> 8);
+    out[3] = 0;
+}
+
+// Every test starts with owners that leave their fields as read (the colour code reducing by
+// HighBytes) and no font mapping, and ends with no table registered.
 class TranslateRecordTest : public testing::Test {
 protected:
-    void SetUp() override { ClearHooks(); }
-    void TearDown() override { ClearHooks(); }
-
-    static void ClearHooks()
+    void SetUp() override
     {
-        RegisterRgbTo8BitHook(nullptr);
-        RegisterPrintFieldsHook(nullptr);
-        lc::IgnoreCode(RegisterExchangeByteOrderHooks(nullptr), "always succeeds");
-        lc::IgnoreCode(RegisterFontMapHooks(nullptr), "always succeeds");
+        UnregisterAllServices();
+        ColorServices color = servicetest::QuietColor();
+        color.rgbTo8Bit = &HighBytes;
+        ASSERT_EQ(RegisterServices(color), lc::kNoErr);
+        ASSERT_EQ(RegisterServices(servicetest::QuietDialogs()), lc::kNoErr);
+        ASSERT_EQ(RegisterServices(servicetest::QuietExchange()), lc::kNoErr);
     }
+    void TearDown() override { UnregisterAllServices(); }
 };
 
 Bytes ReadFixture(const std::string& name)
@@ -63,6 +74,22 @@ std::vector<std::uint16_t> RecordSizes()
         sizes[kFirstRecordType + i] = desc.types[i].recordSize;
     FreeStoreDesc(&desc);
     return sizes;
+}
+
+// The native fixtures hold every owner's fields as read; the colour code reduces a custom
+// layer colour (kind 27) to bytes, here by HighBytes.
+Bytes WithOwnersApplied(std::uint8_t type, Bytes native)
+{
+    if (type != 49)
+        return native;
+    for (std::size_t at = 0; at + 46 <= native.size(); at += 46) {
+        if (lc::LoadLE16(native.data() + at + 34) != 27)
+            continue;
+        for (const std::size_t word : {36u, 38u, 40u})
+            lc::StoreLE16(native.data() + at + word,
+                          static_cast<std::uint16_t>(lc::LoadLE16(native.data() + at + word) >> 8));
+    }
+    return native;
 }
 
 std::int16_t Translate(std::uint8_t type, Bytes& run, std::uint16_t recordSize)
@@ -118,7 +145,7 @@ const std::vector<FixtureCase>& FixtureCases()
         {"type45", 45, {{4, 5}, {492, 493}}},  // file and colour flags with multi-bit fields
         {"type47", 47, {}},
         {"type48", 48, {}},
-        {"type49", 49, {}},          // no colour hook: a custom colour is not reduced
+        {"type49", 49, {{36, 41}}},  // a custom colour is reduced to bytes
         {"type50", 50, {}},
         {"type51", 51, {}},
         {"type52", 52, {}},
@@ -141,7 +168,8 @@ TEST_F(TranslateRecordTest, TurnsForeignFixturesIntoTheirNativeRecords)
     for (const FixtureCase& c : FixtureCases()) {
         SCOPED_TRACE(c.name);
         Bytes run = ReadFixture(std::string(c.name) + ".foreign");
-        const Bytes native = ReadFixture(std::string(c.name) + ".native");
+        const Bytes native =
+            WithOwnersApplied(c.type, ReadFixture(std::string(c.name) + ".native"));
         ASSERT_FALSE(run.empty());
         ASSERT_EQ(run.size(), native.size());
         ASSERT_EQ(run.size() % sizes[c.type], 0u);
@@ -303,9 +331,7 @@ TEST_F(TranslateRecordTest, RebuildsBitFieldWordsFieldByField)
         record[c.offset] = static_cast<std::uint8_t>(c.stored >> 8);
         record[c.offset + 1] = static_cast<std::uint8_t>(c.stored & 0xFF);
         EXPECT_EQ(TranslateRecord(c.type, record.data(), 1), 0);
-        std::uint16_t native;
-        std::memcpy(&native, record.data() + c.offset, sizeof native);
-        EXPECT_EQ(native, c.native);
+        EXPECT_EQ(lc::LoadLE16(record.data() + c.offset), c.native);
     }
 }
 
@@ -318,9 +344,7 @@ Bytes BigEndianWord(std::uint16_t value)
 
 std::uint16_t WordAt(const Bytes& record, std::size_t at)
 {
-    std::uint16_t value;
-    std::memcpy(&value, record.data() + at, sizeof value);
-    return value;
+    return lc::LoadLE16(record.data() + at);
 }
 
 TEST_F(TranslateRecordTest, ConvertsEverySectionCountOfATopicDirectory)
@@ -349,7 +373,29 @@ TEST_F(TranslateRecordTest, ConvertsEverySectionCountOfATopicDirectory)
     EXPECT_STREQ(reinterpret_cast<const char*>(&run[68]), "Apple");
 }
 
-// ---- Hooks of the upper subsystems --------------------------------------------------------
+// ---- The owners of fields in the folders above ----------------------------------------------
+
+TEST_F(TranslateRecordTest, RecordsWithOwnersAboveAreRefusedUntouchedWithoutThem)
+{
+    UnregisterAllServices();
+    const std::vector<std::uint16_t> sizes = RecordSizes();
+    for (const std::uint8_t type : {7, 16, 24, 49}) {
+        SCOPED_TRACE(testing::Message() << "type " << int(type));
+        Bytes run(2 * std::size_t{sizes[type]});
+        for (std::size_t i = 0; i < run.size(); ++i)
+            run[i] = static_cast<std::uint8_t>(i * 29 + type);
+        const Bytes before = run;
+        EXPECT_EQ(TranslateRecord(type, run.data(), 2), kErrServiceMissing);
+        EXPECT_EQ(run, before);
+    }
+    // Records store/ converts alone need nobody; a font mapping that cannot run leaves the
+    // names as they are.
+    Bytes point = {0x01, 0x02, 0x03, 0x04};
+    EXPECT_EQ(TranslateRecord(17, point.data(), 1), 0);
+    EXPECT_EQ(point, (Bytes{0x04, 0x03, 0x02, 0x01}));
+}
+
+// ---- What the owners are handed --------------------------------------------------------------
 
 struct RgbCall {
     std::uint16_t red, green, blue;
@@ -385,10 +431,12 @@ Bytes ForeignLayer(std::uint16_t colourKind, std::uint16_t red, std::uint16_t gr
     return record;
 }
 
-TEST_F(TranslateRecordTest, ReducesACustomLayerColourThroughTheColourHook)
+TEST_F(TranslateRecordTest, ReducesACustomLayerColourThroughTheColourCode)
 {
     RgbCalls().clear();
-    RegisterRgbTo8BitHook(&RecordingRgbTo8Bit);
+    ColorServices color = servicetest::QuietColor();
+    color.rgbTo8Bit = &RecordingRgbTo8Bit;
+    ASSERT_EQ(RegisterServices(color), lc::kNoErr);
     Bytes run = ForeignLayer(27, 0xFF00, 0x8000, 0x1234);
     const Bytes indexed = ForeignLayer(5, 0x0001, 0x0002, 0x0003);
     run.insert(run.end(), indexed.begin(), indexed.end());
@@ -412,8 +460,8 @@ struct ExchangeEvent {
     char what;  // 'm' mode, 'i' image fields, 'l' link fields
     std::uintptr_t record;
     std::uint16_t mode;
-    std::uint32_t convertedBefore;  // a field the store converts before the hook
-    std::uint32_t convertedAfter;   // a field the store converts after the hook
+    std::uint32_t convertedBefore;  // a field the store converts before the hand-over
+    std::uint32_t convertedAfter;   // a field the store converts after the hand-over
 };
 std::vector<ExchangeEvent>& ExchangeEvents()
 {
@@ -423,9 +471,7 @@ std::vector<ExchangeEvent>& ExchangeEvents()
 
 std::uint32_t LongAt(const std::uint8_t* record, std::size_t at)
 {
-    std::uint32_t value;
-    std::memcpy(&value, record + at, sizeof value);
-    return value;
+    return lc::LoadLE32(record + at);
 }
 
 void RecordImageFields(std::uint8_t* record)
@@ -445,11 +491,14 @@ void RecordLinkFields(std::uint8_t* record)
                                 LongAt(record, 292), LongAt(record, 328)});
 }
 
-TEST_F(TranslateRecordTest, HandsImageAndLinkFieldsToTheExchangeHooksInOrder)
+TEST_F(TranslateRecordTest, HandsImageAndLinkFieldsToTheExchangeCodeInOrder)
 {
     ExchangeEvents().clear();
-    const ExchangeByteOrderHooks hooks{&RecordImageFields, &RecordLinkMode, &RecordLinkFields};
-    ASSERT_EQ(RegisterExchangeByteOrderHooks(&hooks), lc::kNoErr);
+    ExchangeServices exchange = servicetest::QuietExchange();
+    exchange.convertImageFields = &RecordImageFields;
+    exchange.setLinkConvertMode = &RecordLinkMode;
+    exchange.convertLinkFields = &RecordLinkFields;
+    ASSERT_EQ(RegisterServices(exchange), lc::kNoErr);
 
     Bytes links(2 * 332, 0);
     for (std::size_t record = 0; record < 2; ++record) {
@@ -467,7 +516,7 @@ TEST_F(TranslateRecordTest, HandsImageAndLinkFieldsToTheExchangeHooksInOrder)
         const ExchangeEvent& e = ExchangeEvents()[1 + record];
         EXPECT_EQ(e.what, 'l');
         EXPECT_EQ(e.record, reinterpret_cast<std::uintptr_t>(links.data() + record * 332));
-        EXPECT_EQ(e.convertedBefore, 0x01020304u);  // converted before the hook
+        EXPECT_EQ(e.convertedBefore, 0x01020304u);  // converted before the hand-over
         EXPECT_EQ(e.convertedAfter, 0x0000000Au);   // still as read
     }
 
@@ -497,10 +546,12 @@ void RecordPrintFields(std::uint8_t* record)
     PrintFieldCalls().push_back(reinterpret_cast<std::uintptr_t>(record));
 }
 
-TEST_F(TranslateRecordTest, HandsEachStateRecordToThePrintFieldsHook)
+TEST_F(TranslateRecordTest, HandsEachStateRecordToThePrintSettingsCode)
 {
     PrintFieldCalls().clear();
-    RegisterPrintFieldsHook(&RecordPrintFields);
+    DialogsServices dialogs = servicetest::QuietDialogs();
+    dialogs.convertPrintFields = &RecordPrintFields;
+    ASSERT_EQ(RegisterServices(dialogs), lc::kNoErr);
     Bytes run(2 * 2474, 0);
     EXPECT_EQ(TranslateRecord(24, run.data(), 2), 0);
     ASSERT_EQ(PrintFieldCalls().size(), 2u);
@@ -508,19 +559,6 @@ TEST_F(TranslateRecordTest, HandsEachStateRecordToThePrintFieldsHook)
     EXPECT_EQ(PrintFieldCalls()[1], reinterpret_cast<std::uintptr_t>(run.data() + 2474));
 }
 
-TEST_F(TranslateRecordTest, RegistrationRefusesTablesWithGaps)
-{
-    const ExchangeByteOrderHooks full{&RecordImageFields, &RecordLinkMode, &RecordLinkFields};
-    ASSERT_EQ(RegisterExchangeByteOrderHooks(&full), lc::kNoErr);
-    const ExchangeByteOrderHooks gap{&RecordImageFields, nullptr, &RecordLinkFields};
-    EXPECT_EQ(RegisterExchangeByteOrderHooks(&gap), lc::kErrRefused);
-    ASSERT_NE(GetExchangeByteOrderHooks(), nullptr);
-    EXPECT_EQ(GetExchangeByteOrderHooks()->setLinkConvertMode, &RecordLinkMode);
-
-    const FontMapHooks fontGap{};
-    EXPECT_EQ(RegisterFontMapHooks(&fontGap), lc::kErrRefused);
-    EXPECT_EQ(GetFontMapHooks(), nullptr);
-}
 
 // ---- Font records -------------------------------------------------------------------------
 
@@ -605,7 +643,12 @@ std::string NameAt(const Bytes& run, std::size_t record)
     return std::string(first, std::find(first, first + 64, 0));
 }
 
-TEST_F(TranslateRecordTest, FontNamesStayUnderTheIdentityMapping)
+FontMapServices ScriptedFontMap()
+{
+    return FontMapServices{&ScriptOpen, &ScriptAdd, &ScriptMap, &ScriptRead, &ScriptClose};
+}
+
+TEST_F(TranslateRecordTest, FontNamesStayWithoutTheFontMapping)
 {
     Bytes run = ForeignFonts({"Gulim", "Batang"});
     EXPECT_EQ(TranslateRecord(19, run.data(), 2), 0);
@@ -631,8 +674,7 @@ TEST_F(TranslateRecordTest, MapsFontNamesAndStopsAtTheFirstMappingFailure)
         {FailAt::Map, {"Gulim", "Batang", "Dotum"}, 1, "the mapping failed"},
         {FailAt::ReadSecond, {"GULIM", "Batang", "Dotum"}, 1, "a mapped name unreadable"},
     };
-    const FontMapHooks hooks{&ScriptOpen, &ScriptAdd, &ScriptMap, &ScriptRead, &ScriptClose};
-    ASSERT_EQ(RegisterFontMapHooks(&hooks), lc::kNoErr);
+    ASSERT_EQ(RegisterServices(ScriptedFontMap()), lc::kNoErr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Script() = FontMapScript{};
@@ -656,8 +698,7 @@ TEST_F(TranslateRecordTest, MapsFontNamesAndStopsAtTheFirstMappingFailure)
 
 TEST_F(TranslateRecordTest, FontNamesAreBoundedBothWays)
 {
-    const FontMapHooks hooks{&ScriptOpen, &ScriptAdd, &ScriptMap, &ScriptRead, &ScriptClose};
-    ASSERT_EQ(RegisterFontMapHooks(&hooks), lc::kNoErr);
+    ASSERT_EQ(RegisterServices(ScriptedFontMap()), lc::kNoErr);
     Script() = FontMapScript{};
     Script().longName = std::string(80, 'M');
     // A name that fills its whole field without a terminator.
@@ -696,15 +737,14 @@ TEST_F(TranslateRecordTest, ReplacesImpossibleCharacterSetAndPitchBytes)
 
 // ---- Wiring into the store description ----------------------------------------------------
 
-TEST_F(TranslateRecordTest, ADescriptionWithCallbacksReachesTheRegisteredTranslation)
+TEST_F(TranslateRecordTest, ADescriptionWithCallbacksCarriesTheTranslation)
 {
     STOREDESC desc{};
     ASSERT_EQ(InitStoreDesc(&desc, true, true), lc::kNoErr);
-    RegisterTranslateRecordHook(&TranslateRecord);
+    EXPECT_EQ(desc.translate, &TranslateRecord);
     Bytes point = {0x01, 0x02, 0x03, 0x04};
     EXPECT_EQ(desc.translate(17, point.data(), 1), 0);
     EXPECT_EQ(point, (Bytes{0x04, 0x03, 0x02, 0x01}));
-    RegisterTranslateRecordHook(nullptr);
     FreeStoreDesc(&desc);
 }
 

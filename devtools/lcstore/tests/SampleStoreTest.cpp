@@ -1,6 +1,8 @@
 #include "devtools/lcstore/SampleStore.h"
 
+#include "devtools/lcstore/StartUp.h"
 #include "devtools/lcstore/StoreInspector.h"
+#include "devtools/lcstore/tests/RunCommand.h"
 
 #include "store/DefaultsRecord.h"
 #include "store/Segment.h"
@@ -25,25 +27,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RunResult {
-    int status = -1;
-    std::string output;
-};
-
-RunResult RunCommand(const std::string& command)
-{
-    RunResult result;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return result;
-    std::array<char, 4096> buffer;
-    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        result.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
 
 std::string FileText(const fs::path& path)
 {
@@ -71,6 +54,7 @@ protected:
         fs::remove_all(m_folder);
         fs::create_directories(m_folder);
         m_path = (m_folder / "sample.g65").string();
+        ASSERT_EQ(RegisterServiceProviders(), lc::kNoErr);
     }
     void TearDown() override { fs::remove_all(m_folder); }
 
@@ -112,7 +96,7 @@ TEST_F(SampleStoreTest, WritesAStoreThatPassesItsCheck)
 
     // The root list holds the built-in defaults as they are.
     DEFAULTSREC builtIn;
-    BuildDefaultsRecord(&builtIn);
+    ASSERT_EQ(BuildDefaultsRecord(&builtIn), lc::kNoErr);
     HSTORELIST list = 0;
     ASSERT_EQ(FSOpenList(store.store, made.rootListId, 0, &list), lc::kNoErr);
     DEFAULTSREC stored;

@@ -1,5 +1,7 @@
 #include "devtools/lcstore/StoreInspector.h"
 
+#include "devtools/lcstore/tests/RunCommand.h"
+
 #include "store/StorageCallbacks.h"
 #include "store/StoreDescription.h"
 
@@ -32,24 +34,9 @@ std::vector<char> FileBytes(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-struct RunResult {
-    int status = -1;
-    std::string output;
-};
-
 RunResult RunLcStore(const std::string& arguments)
 {
-    RunResult result;
-    const std::string command = std::string(LC_LCSTORE_PATH) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    std::array<char, 4096> buffer;
-    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        result.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return RunCommand(std::string(LC_LCSTORE_PATH) + " " + arguments);
 }
 
 // A publication-like store written to a real compound file: the root list (one type-24

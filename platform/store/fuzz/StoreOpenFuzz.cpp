@@ -3,11 +3,11 @@
 // change what a store reads back.
 #include "platform/store/Store.h"
 
+#include "platform/base/ByteOrder.h"
 #include "platform/store/StoreInternal.h"
 #include "platform/store/tests/MemoryStorage.h"
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -54,8 +54,8 @@ Snapshot Read(HSTORE store)
         Check(all.size() == std::size_t{count} * size);
         if (FSIdAtIndex(list, 0) != 0) {
             for (std::uint32_t i = 0; i < count; ++i) {
-                std::int32_t key;
-                std::memcpy(&key, all.data() + (std::size_t{i} + 1) * size - 4, 4);
+                const auto key = static_cast<std::int32_t>(
+                    lc::LoadLE32(all.data() + (std::size_t{i} + 1) * size - 4));
                 Check(FSIndexOfId(list, key) == static_cast<std::int32_t>(i));
             }
         }

@@ -8,13 +8,6 @@ namespace storetest {
 namespace {
 
 constexpr std::int16_t kRefused = -1;
-constexpr std::int16_t kNotMarked = 16402;
-constexpr std::int16_t kCreateFailed = 16403;
-constexpr std::int16_t kNotOpened = 16404;
-constexpr std::int16_t kBadMode = 16405;
-constexpr std::int16_t kNotCompound = 16406;
-constexpr std::int16_t kInUse = 16418;
-constexpr std::int16_t kDiskFull = 99;
 
 std::string PathOf(const _FILESPEC* spec)
 {
@@ -152,15 +145,15 @@ std::int16_t MemoryStorage::OpenCreate(_FILESPEC* spec)
     if (!spec || self.m_crashed)
         return kRefused;
     if (spec->mark != kFileSpecMark)
-        return kNotMarked;
+        return kErrSpecNotMarked;
     if (spec->storage || spec->stream)
         return kRefused;
     const std::string path = PathOf(spec);
     if (path.empty() || self.IsOpen(path) || self.m_openFaults.ShouldFail())
-        return kCreateFailed;
+        return kErrCreateFailed;
     if (const auto it = self.m_files.find(path);
         it != self.m_files.end() && (it->second.busy || it->second.readOnly))
-        return kCreateFailed;
+        return kErrCreateFailed;
     // As the real callbacks do, the new empty file takes the name at once.
     self.m_files[path] = File{};
     const std::uint32_t h = self.m_nextHandle++;
@@ -176,20 +169,20 @@ std::int16_t MemoryStorage::Open(_FILESPEC* spec, std::int16_t mode)
     if (!spec || self.m_crashed)
         return kRefused;
     if (mode != 0 && mode != 1)
-        return kBadMode;
+        return kErrBadOpenMode;
     if (spec->storage || spec->stream)
         return kRefused;
     const std::string path = PathOf(spec);
     const auto it = self.m_files.find(path);
     if (it == self.m_files.end() || self.m_openFaults.ShouldFail())
-        return kNotOpened;
+        return kErrNotOpened;
     const File& file = it->second;
     if (file.notCompound)
-        return kNotCompound;
+        return kErrNotCompoundFile;
     if (file.busy || self.IsOpen(path))
-        return mode == 0 ? kInUse : kNotOpened;
+        return mode == 0 ? kErrFileInUse : kErrNotOpened;
     if (mode == 1 && file.readOnly)
-        return kNotOpened;
+        return kErrNotOpened;
     const std::uint32_t h = self.m_nextHandle++;
     self.m_open[h] = OpenFile{path, mode == 1, file.bytes, {}};
     spec->storage = h;
@@ -202,7 +195,7 @@ std::int16_t MemoryStorage::Delete(_FILESPEC* spec)
     MemoryStorage& self = Instance();
     if (!spec || self.m_crashed)
         return kRefused;
-    return self.m_files.erase(PathOf(spec)) ? 0 : kNotOpened;
+    return self.m_files.erase(PathOf(spec)) ? 0 : kErrNotOpened;
 }
 
 std::int16_t MemoryStorage::Close(_FILESPEC* spec)
@@ -296,7 +289,7 @@ std::int16_t MemoryStorage::Flush(_FILESPEC* spec)
     if (!open->writable)
         return kRefused;
     if (self.m_flushFaults.ShouldFail())
-        return kDiskFull;
+        return kErrDiskFull;
     return self.Commit(*open);
 }
 
@@ -307,10 +300,10 @@ std::int16_t MemoryStorage::SetEOF(_FILESPEC* spec, std::uint32_t length)
     if (!open || self.m_crashed || !open->writable)
         return kRefused;
     if (self.m_sizeFaults.ShouldFail())
-        return kDiskFull;
+        return kErrDiskFull;
     const std::uint64_t size = (std::uint64_t{length} & ~std::uint64_t{1023}) + 1024;
     if (size > 0xFFFFFFFFull)
-        return kDiskFull;
+        return kErrDiskFull;
     open->working.resize(size);
     open->pending.push_back(Op{true, static_cast<std::uint32_t>(size), {}});
     return 0;

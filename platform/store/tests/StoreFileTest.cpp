@@ -338,7 +338,7 @@ TEST_F(StoreFileTest, AStoreOpenedAsACopyHasNoFileOfItsOwn)
     ASSERT_EQ(Open(kPath, 0, &store, nullptr, 1), lc::kNoErr);
     EXPECT_EQ(Storage().OpenCount(), 0);
     EXPECT_EQ(FSHasFile(store), 0);
-    EXPECT_EQ(FSGetFileSpec(store)->flags & 0x04, 0x04);
+    EXPECT_EQ(FSGetFileSpec(store)->flags & kSpecNoOwnFile, kSpecNoOwnFile);
     EXPECT_EQ(Content(store), original);
     EXPECT_EQ(FSSaveStore(store, 1, 0), kErrStoreNoFile);
     EXPECT_EQ(FSSaveStore(store, 0, 0), lc::kNoErr);

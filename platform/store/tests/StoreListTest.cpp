@@ -627,7 +627,7 @@ TEST_F(StoreTest, TheFirstListIsTheRootAndIdsAreNotReusedAtOnce)
     EXPECT_EQ(FSDeleteList(store, b), kErrStoreNoList);
     EXPECT_EQ(FSFileVersion(store), kTestFormat);
     EXPECT_EQ(FSHasFile(store), 0);
-    EXPECT_EQ(FSGetFileSpec(store)->flags & 0x04, 0x04) << "no file of its own";
+    EXPECT_EQ(FSGetFileSpec(store)->flags & kSpecNoOwnFile, kSpecNoOwnFile) << "no file of its own";
     ASSERT_EQ(FSCloseStore(store, 0), lc::kNoErr);
 }
 

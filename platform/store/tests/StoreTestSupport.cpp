@@ -1,5 +1,6 @@
 #include "platform/store/tests/StoreTestSupport.h"
 
+#include "platform/base/ByteOrder.h"
 #include "platform/memory/Memory.h"
 #include "platform/store/StoreInternal.h"
 
@@ -32,10 +33,7 @@ TestDesc::TestDesc(std::uint16_t formatWord, std::vector<STORETYPEENTRY> types)
 
 std::int32_t IdOf(const Record& r)
 {
-    std::int32_t id = 0;
-    if (r.size() >= 4)
-        std::memcpy(&id, r.data() + r.size() - 4, 4);
-    return id;
+    return r.size() >= 4 ? static_cast<std::int32_t>(lc::LoadLE32(r.data() + r.size() - 4)) : 0;
 }
 
 std::vector<Record> ReadByWalk(HSTORELIST list)
@@ -94,7 +92,7 @@ void AppendRecords(HSTORE store, std::int16_t id, int count, std::uint8_t fill)
         const std::int32_t key = FSIdAtIndex(list, FSCurrentIndex(list));   // 0: no ids
         std::memset(p, static_cast<std::uint8_t>(fill + i), size);
         if (key != 0)
-            std::memcpy(p + size - 4, &key, 4);
+            lc::StoreLE32(p + size - 4, static_cast<std::uint32_t>(key));
         FSSetListChanged(list);
         ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(list)), lc::kNoErr);
     }

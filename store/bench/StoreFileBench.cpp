@@ -1,13 +1,13 @@
-// What users wait for in the store library: filling a large store, finding records by key,
-// saving it into a compound file and opening it again, beside the compound-file layer's own
-// write of the same bytes.
+// What users wait for in the store library over the program's storage callbacks: filling a
+// large store, finding records by key, saving it into a compound file and opening it again,
+// beside the compound-file layer's own write of the same bytes.
 //
-//   platform_store_bench --benchmark_counters_tabular=true
-#include "platform/store/Store.h"
+//   store_file_bench --benchmark_counters_tabular=true
+#include "store/StorageCallbacks.h"
 
 #include "platform/memory/FileSpecOps.h"
 #include "platform/ole/Storage.h"
-#include "store/StorageCallbacks.h"
+#include "platform/store/Store.h"
 
 #include <benchmark/benchmark.h>
 

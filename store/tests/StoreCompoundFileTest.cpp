@@ -1,14 +1,17 @@
-// Stores in real compound files, through the program's storage callbacks: a reader nobody
-// here wrote finds the "Leafcraft" stream, and a process killed in the middle of a save
-// leaves the previous file readable with its old content.
-#include "platform/store/Store.h"
+// Stores of the store library in real compound files, through the program's storage
+// callbacks and descriptions: a reader nobody here wrote finds the "Leafcraft" stream, and a
+// process killed in the middle of a save leaves the previous file readable with its old
+// content.
+#include "store/StorageCallbacks.h"
+
+#include "store/StoreDescription.h"
+#include "store/tests/ServiceDoubles.h"
 
 #include "platform/memory/FileSpecOps.h"
 #include "platform/memory/Memory.h"
+#include "platform/store/Store.h"
 #include "platform/store/StoreFileInternal.h"
 #include "platform/store/tests/StoreTestSupport.h"
-#include "store/StorageCallbacks.h"
-#include "store/StoreDescription.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +37,8 @@ class StoreCompoundFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A copy through the program's description shows progress and carries the object pool.
+        servicetest::RegisterQuietServices();
         ASSERT_EQ(RegisterStorageCallbacks(), lc::kNoErr);
         char pattern[] = "/tmp/lcstore-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -45,6 +50,7 @@ protected:
         std::error_code ignored;
         std::filesystem::remove_all(m_dir, ignored);
         lc::IgnoreCode(UnregisterStorageCallbacks(), "registered in SetUp");
+        UnregisterAllServices();
     }
 
     _FILESPEC Spec(const std::string& name)

@@ -1,0 +1,43 @@
+#include "devtools/lcstore/StartUp.h"
+
+#include "color/ColorServices.h"
+#include "dialogs/DialogsServices.h"
+#include "exchange/ExchangeServices.h"
+#include "postscript/PostScriptServices.h"
+#include "store/Services.h"
+#include "text/TextServices.h"
+
+#include <cstdio>
+
+namespace {
+
+void ShowAlert(std::int16_t message)
+{
+    std::fprintf(stderr, "lcstore: alert %d\n", message);
+}
+
+// A command-line tool shows no progress indicator.
+void OpenProgressLevel(std::int16_t, std::int32_t) {}
+void StepProgressTo(std::int32_t) {}
+void SetProgressFirstLine(const char*) {}
+void CloseProgressLevel() {}
+
+}  // namespace
+
+lc::ErrCode RegisterServiceProviders()
+{
+    using Registration = lc::ErrCode (*)();
+    const Registration folders[] = {&RegisterTextServices, &RegisterColorServices,
+                                    &RegisterDialogsServices, &RegisterPostScriptServices,
+                                    &RegisterExchangeServices};
+    for (const Registration registration : folders)
+        if (lc::ErrCode err = registration(); err != lc::kNoErr)
+            return err;
+    ShellServices shell{};
+    shell.errorAlert = &ShowAlert;
+    shell.openProgressLevel = &OpenProgressLevel;
+    shell.stepProgressTo = &StepProgressTo;
+    shell.setProgressFirstLine = &SetProgressFirstLine;
+    shell.closeProgressLevel = &CloseProgressLevel;
+    return RegisterServices(shell);
+}

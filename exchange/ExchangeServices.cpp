@@ -1,0 +1,39 @@
+#include "exchange/ExchangeServices.h"
+
+#include "exchange/ByteOrderFields.h"
+
+#include "store/Services.h"
+
+namespace {
+
+// FIXME: the embedded-object pool comes with OLE objects, which are not built yet. Until then
+// no publication file holds a pool, so a store copy has nothing to carry and these succeed
+// without touching either file.
+lc::ErrCode CopyObjectPool(_FILESPEC*, _FILESPEC*)
+{
+    return lc::kNoErr;
+}
+
+lc::ErrCode CloseObjectPool(_FILESPEC*)
+{
+    return lc::kNoErr;
+}
+
+lc::ErrCode FinishPoolCopy(_FILESPEC*, _FILESPEC*)
+{
+    return lc::kNoErr;
+}
+
+}  // namespace
+
+lc::ErrCode RegisterExchangeServices()
+{
+    ExchangeServices table{};
+    table.convertImageFields = &ConvertImageFields;
+    table.setLinkConvertMode = &SetLinkConvertMode;
+    table.convertLinkFields = &ConvertLinkFields;
+    table.copyObjectPool = &CopyObjectPool;
+    table.closeObjectPool = &CloseObjectPool;
+    table.finishPoolCopy = &FinishPoolCopy;
+    return RegisterServices(table);
+}

@@ -1,0 +1,8 @@
+// The PostScript folder's table of the services the publication store asks of it (the
+// postscript table of store/Services.h): the process-ink defaults of the built-in defaults.
+#pragma once
+
+#include "platform/base/ErrCode.h"
+
+// Registers the table. Called once at start-up; answers the registration's code.
+[[nodiscard]] lc::ErrCode RegisterPostScriptServices();

@@ -1,0 +1,286 @@
+// The registered tables live in one function-local record: registration copies a table in,
+// and every caller reads the copy, so a folder's table may be a temporary.
+#include "store/Services.h"
+
+#include <utility>
+
+namespace {
+
+// One entry of a table by name, and whether the table holds it.
+struct Entry {
+    const char* name;
+    bool present;
+};
+
+// The entries of each table, in the order of its struct. Each size check fails to compile when
+// an entry is added to a struct and not to its list.
+template <typename Table>
+constexpr bool HoldsEntries(std::size_t count)
+{
+    return sizeof(Table) == count * sizeof(void (*)());
+}
+
+std::vector<Entry> EntriesOf(const TextServices& t)
+{
+    static_assert(HoldsEntries<TextServices>(1));
+    return {{"initDefaultSpecs", t.initDefaultSpecs != nullptr}};
+}
+
+std::vector<Entry> EntriesOf(const ViewServices& t)
+{
+    static_assert(HoldsEntries<ViewServices>(1));
+    return {{"viewHalfScale", t.viewHalfScale != nullptr}};
+}
+
+std::vector<Entry> EntriesOf(const ShellServices& t)
+{
+    static_assert(HoldsEntries<ShellServices>(5));
+    return {
+        {"errorAlert", t.errorAlert != nullptr},
+        {"openProgressLevel", t.openProgressLevel != nullptr},
+        {"stepProgressTo", t.stepProgressTo != nullptr},
+        {"setProgressFirstLine", t.setProgressFirstLine != nullptr},
+        {"closeProgressLevel", t.closeProgressLevel != nullptr},
+    };
+}
+
+std::vector<Entry> EntriesOf(const ToolsServices& t)
+{
+    static_assert(HoldsEntries<ToolsServices>(10));
+    return {
+        {"toolState", t.toolState != nullptr},
+        {"invalSegment", t.invalSegment != nullptr},
+        {"invalLayerSegs", t.invalLayerSegs != nullptr},
+        {"invalPubView", t.invalPubView != nullptr},
+        {"drawSegHandles", t.drawSegHandles != nullptr},
+        {"markWrapAffectedBlocks", t.markWrapAffectedBlocks != nullptr},
+        {"recomputePageTextWrap", t.recomputePageTextWrap != nullptr},
+        {"applyMasterWraps", t.applyMasterWraps != nullptr},
+        {"getSegBounds", t.getSegBounds != nullptr},
+        {"resizePolygonBase", t.resizePolygonBase != nullptr},
+    };
+}
+
+std::vector<Entry> EntriesOf(const EditServices& t)
+{
+    static_assert(HoldsEntries<EditServices>(4));
+    return {
+        {"deselectLayerObjects", t.deselectLayerObjects != nullptr},
+        {"selectLayerObjects", t.selectLayerObjects != nullptr},
+        {"clipboardObjectList", t.clipboardObjectList != nullptr},
+        {"clipboardContentList", t.clipboardContentList != nullptr},
+    };
+}
+
+std::vector<Entry> EntriesOf(const PaletteServices& t)
+{
+    static_assert(HoldsEntries<PaletteServices>(2));
+    return {
+        {"layerRowChanged", t.layerRowChanged != nullptr},
+        {"layerRowInserted", t.layerRowInserted != nullptr},
+    };
+}
+
+std::vector<Entry> EntriesOf(const ColorServices& t)
+{
+    static_assert(HoldsEntries<ColorServices>(2));
+    return {
+        {"rgbTo8Bit", t.rgbTo8Bit != nullptr},
+        {"releaseGraphicColors", t.releaseGraphicColors != nullptr},
+    };
+}
+
+std::vector<Entry> EntriesOf(const DialogsServices& t)
+{
+    static_assert(HoldsEntries<DialogsServices>(2));
+    return {
+        {"convertPrintFields", t.convertPrintFields != nullptr},
+        {"getTargetDeviceNames", t.getTargetDeviceNames != nullptr},
+    };
+}
+
+std::vector<Entry> EntriesOf(const PostScriptServices& t)
+{
+    static_assert(HoldsEntries<PostScriptServices>(1));
+    return {{"getProcessInkDefaults", t.getProcessInkDefaults != nullptr}};
+}
+
+std::vector<Entry> EntriesOf(const ExchangeServices& t)
+{
+    static_assert(HoldsEntries<ExchangeServices>(6));
+    return {
+        {"convertImageFields", t.convertImageFields != nullptr},
+        {"setLinkConvertMode", t.setLinkConvertMode != nullptr},
+        {"convertLinkFields", t.convertLinkFields != nullptr},
+        {"copyObjectPool", t.copyObjectPool != nullptr},
+        {"closeObjectPool", t.closeObjectPool != nullptr},
+        {"finishPoolCopy", t.finishPoolCopy != nullptr},
+    };
+}
+
+std::vector<Entry> EntriesOf(const HyperlinkServices& t)
+{
+    static_assert(HoldsEntries<HyperlinkServices>(1));
+    return {{"deleteObjectHyperlink", t.deleteObjectHyperlink != nullptr}};
+}
+
+std::vector<Entry> EntriesOf(const ConvertServices& t)
+{
+    static_assert(HoldsEntries<ConvertServices>(1));
+    return {{"convertFile", t.convertFile != nullptr}};
+}
+
+std::vector<Entry> EntriesOf(const FontMapServices& t)
+{
+    static_assert(HoldsEntries<FontMapServices>(5));
+    return {
+        {"openContext", t.openContext != nullptr},
+        {"addFont", t.addFont != nullptr},
+        {"mapFonts", t.mapFonts != nullptr},
+        {"getMappedName", t.getMappedName != nullptr},
+        {"closeContext", t.closeContext != nullptr},
+    };
+}
+
+template <typename Table>
+struct Slot {
+    const char* provider;
+    bool registered = false;
+    Table table{};
+};
+
+// In the order of the header.
+struct Registry {
+    Slot<TextServices> text{"text"};
+    Slot<ViewServices> view{"view"};
+    Slot<ShellServices> shell{"app"};
+    Slot<ToolsServices> tools{"tools"};
+    Slot<EditServices> edit{"edit"};
+    Slot<PaletteServices> palettes{"palettes"};
+    Slot<ColorServices> color{"color"};
+    Slot<DialogsServices> dialogs{"dialogs"};
+    Slot<PostScriptServices> postscript{"postscript"};
+    Slot<ExchangeServices> exchange{"exchange"};
+    Slot<HyperlinkServices> hyperlinks{"hyperlinks"};
+    Slot<ConvertServices> convert{"convert"};
+    Slot<FontMapServices> fontMap{"platform/fontmap"};
+
+    template <typename Visit>
+    void ForEach(Visit&& visit)
+    {
+        visit(text);
+        visit(view);
+        visit(shell);
+        visit(tools);
+        visit(edit);
+        visit(palettes);
+        visit(color);
+        visit(dialogs);
+        visit(postscript);
+        visit(exchange);
+        visit(hyperlinks);
+        visit(convert);
+        visit(fontMap);
+    }
+};
+
+Registry& TheRegistry()
+{
+    static Registry registry;
+    return registry;
+}
+
+template <typename Table>
+lc::ErrCode Register(Slot<Table>& slot, const Table& table)
+{
+    for (const Entry& entry : EntriesOf(table))
+        if (!entry.present)
+            return lc::Fail(lc::kErrRefused);
+    slot.table = table;
+    slot.registered = true;
+    return lc::kNoErr;
+}
+
+template <typename Table>
+lc::ErrCode Get(const Slot<Table>& slot, const Table** table)
+{
+    if (!table)
+        return lc::Fail(lc::kErrRefused);
+    if (!slot.registered) {
+        *table = nullptr;
+        return lc::Fail(kErrServiceMissing);
+    }
+    *table = &slot.table;
+    return lc::kNoErr;
+}
+
+}  // namespace
+
+lc::ErrCode RegisterServices(const TextServices& t) { return Register(TheRegistry().text, t); }
+lc::ErrCode RegisterServices(const ViewServices& t) { return Register(TheRegistry().view, t); }
+lc::ErrCode RegisterServices(const ShellServices& t) { return Register(TheRegistry().shell, t); }
+lc::ErrCode RegisterServices(const ToolsServices& t) { return Register(TheRegistry().tools, t); }
+lc::ErrCode RegisterServices(const EditServices& t) { return Register(TheRegistry().edit, t); }
+lc::ErrCode RegisterServices(const PaletteServices& t)
+{
+    return Register(TheRegistry().palettes, t);
+}
+lc::ErrCode RegisterServices(const ColorServices& t) { return Register(TheRegistry().color, t); }
+lc::ErrCode RegisterServices(const DialogsServices& t)
+{
+    return Register(TheRegistry().dialogs, t);
+}
+lc::ErrCode RegisterServices(const PostScriptServices& t)
+{
+    return Register(TheRegistry().postscript, t);
+}
+lc::ErrCode RegisterServices(const ExchangeServices& t)
+{
+    return Register(TheRegistry().exchange, t);
+}
+lc::ErrCode RegisterServices(const HyperlinkServices& t)
+{
+    return Register(TheRegistry().hyperlinks, t);
+}
+lc::ErrCode RegisterServices(const ConvertServices& t)
+{
+    return Register(TheRegistry().convert, t);
+}
+lc::ErrCode RegisterServices(const FontMapServices& t)
+{
+    return Register(TheRegistry().fontMap, t);
+}
+
+lc::ErrCode GetServices(const TextServices** t) { return Get(TheRegistry().text, t); }
+lc::ErrCode GetServices(const ViewServices** t) { return Get(TheRegistry().view, t); }
+lc::ErrCode GetServices(const ShellServices** t) { return Get(TheRegistry().shell, t); }
+lc::ErrCode GetServices(const ToolsServices** t) { return Get(TheRegistry().tools, t); }
+lc::ErrCode GetServices(const EditServices** t) { return Get(TheRegistry().edit, t); }
+lc::ErrCode GetServices(const PaletteServices** t) { return Get(TheRegistry().palettes, t); }
+lc::ErrCode GetServices(const ColorServices** t) { return Get(TheRegistry().color, t); }
+lc::ErrCode GetServices(const DialogsServices** t) { return Get(TheRegistry().dialogs, t); }
+lc::ErrCode GetServices(const PostScriptServices** t) { return Get(TheRegistry().postscript, t); }
+lc::ErrCode GetServices(const ExchangeServices** t) { return Get(TheRegistry().exchange, t); }
+lc::ErrCode GetServices(const HyperlinkServices** t) { return Get(TheRegistry().hyperlinks, t); }
+lc::ErrCode GetServices(const ConvertServices** t) { return Get(TheRegistry().convert, t); }
+lc::ErrCode GetServices(const FontMapServices** t) { return Get(TheRegistry().fontMap, t); }
+
+void UnregisterAllServices()
+{
+    TheRegistry().ForEach([](auto& slot) {
+        slot.registered = false;
+        slot.table = {};
+    });
+}
+
+std::vector<MissingService> ListUnregisteredServices()
+{
+    std::vector<MissingService> missing;
+    TheRegistry().ForEach([&missing](const auto& slot) {
+        if (slot.registered)
+            return;
+        for (const Entry& entry : EntriesOf(slot.table))
+            missing.push_back(MissingService{slot.provider, entry.name});
+    });
+    return missing;
+}

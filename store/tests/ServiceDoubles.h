@@ -1,0 +1,43 @@
+// Complete service tables whose entries do nothing, for tests of store/ and of the folders
+// above it that need the other folders to be there without watching what is asked of them.
+// A test that watches copies one, replaces the entries it watches and registers it:
+//
+//   ToolsServices tools = servicetest::QuietTools();
+//   tools.invalSegment = [](const SEGMENT*) { ++Log().redrawn; };
+//   ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
+#pragma once
+
+#include "store/Services.h"
+
+namespace servicetest {
+
+// Clears the three spec areas.
+TextServices QuietText();
+// A half-scale word of 0.
+ViewServices QuietView();
+// Shows no alert and no progress.
+ShellServices QuietShell();
+// Tool state 6 (a publication open, the pointer tool), nothing redrawn or wrapped, no
+// transformed bounds (getSegBounds answers false), polygons keep their size.
+ToolsServices QuietTools();
+// Nothing selected, no clipboard lists (0).
+EditServices QuietEdit();
+PaletteServices QuietPalettes();
+// rgbTo8Bit writes four zero bytes; no colours to release.
+ColorServices QuietColor();
+// Print fields left as read; the target device names left as they are.
+DialogsServices QuietDialogs();
+// Ink defaults of 0.
+PostScriptServices QuietPostScript();
+// Fields left as read, no link mode, no object pool (every pool step succeeds).
+ExchangeServices QuietExchange();
+HyperlinkServices QuietHyperlinks();
+// No conversion: kErrCallbackInert.
+ConvertServices QuietConvert();
+// A mapping that cannot open its context (kErrRefused): names stay as they are.
+FontMapServices QuietFontMap();
+
+// Drops every registration, then registers a quiet table for every folder.
+void RegisterQuietServices();
+
+}  // namespace servicetest

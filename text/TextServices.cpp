@@ -1,0 +1,45 @@
+#include "text/TextServices.h"
+
+#include "text/TextSpecs.h"
+
+#include "store/Services.h"
+
+#include <cstring>
+
+namespace {
+
+// FIXME: the program's language setting is kept by the application shell, which is not built
+// yet; until it is, the default paragraphs take language 0.
+constexpr std::uint8_t kLanguageSetting = 0;
+
+}  // namespace
+
+void InitDefaultSpecs(std::uint8_t* typeSpec, std::uint8_t* paraSpec, std::uint8_t* tabSpec,
+                      bool metric)
+{
+    // The records are built whole and copied: the areas of a state record sit at offsets
+    // that do not keep the records' alignment.
+    if (typeSpec) {
+        lc::TypeSpec type;
+        lc::InitDefaultTypeSpec(type);   // the script it answers is not needed here
+        std::memcpy(typeSpec, &type, sizeof type);
+    }
+    if (paraSpec) {
+        lc::ParaSpec para;
+        lc::InitDefaultParaSpec(para, kLanguageSetting,
+                                metric ? lc::MeasureSystem::Metric : lc::MeasureSystem::Inch);
+        std::memcpy(paraSpec, &para, sizeof para);
+    }
+    if (tabSpec) {
+        lc::TabSpec tabs;
+        lc::ClearTabSpec(tabs);
+        std::memcpy(tabSpec, &tabs, sizeof tabs);
+    }
+}
+
+lc::ErrCode RegisterTextServices()
+{
+    TextServices table{};
+    table.initDefaultSpecs = &InitDefaultSpecs;
+    return RegisterServices(table);
+}

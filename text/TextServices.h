@@ -1,0 +1,16 @@
+// The text folder's table of the services the publication store asks of it (the text table
+// of store/Services.h): the program's default formatting for the built-in defaults.
+#pragma once
+
+#include "platform/base/ErrCode.h"
+
+#include <cstdint>
+
+// Fills the default type spec (kTypeSpecSize bytes), paragraph spec and tab spec in place
+// (InitDefaultTypeSpec, InitDefaultParaSpec with the program's language setting and the
+// metric switch, ClearTabSpec). Null areas are left alone.
+void InitDefaultSpecs(std::uint8_t* typeSpec, std::uint8_t* paraSpec, std::uint8_t* tabSpec,
+                      bool metric);
+
+// Registers the table. Called once at start-up; answers the registration's code.
+[[nodiscard]] lc::ErrCode RegisterTextServices();
