@@ -1,5 +1,7 @@
 # The two commands of the README, plus the pieces they are made of.
-#   make demo   set up, build, run the developer tools on samples made at build time
+#   make demo   set up, build what the demo runs (the developer tools, the Korean resource
+#               library and one filter library), and run it: it generates its samples and
+#               says where the results are
 #   make test   set up, build and test the normal and the sanitizer configuration, and run
 #               each fuzz target for a bounded time
 
@@ -46,7 +48,11 @@ fuzz: test-fuzz
 
 test: test-release test-asan test-fuzz
 
-demo: build
+# What scripts/demo runs, and nothing else: no test programs.
+DEMO_TARGETS = resdump lcstore lcfilter filter_gurvesta lc_resources_ko
+
+demo: setup build/release/build.ninja
+	cmake --build build/release -j $(JOBS) --target $(DEMO_TARGETS)
 	@bash scripts/demo build/release
 
 clean:

@@ -1,4 +1,40 @@
-# Helpers shared by every folder's CMakeLists.txt.
+# Helpers shared by every folder's CMakeLists.txt, and the configure-time check that every
+# folder built what it holds.
+include_guard(GLOBAL)
+
+# Compile options of the test programs and fuzz targets. Their debug information is cut to
+# line tables (-g1) in every build: sanitizer reports and backtraces keep their file and line,
+# and the test sources, which take three quarters of the compile time, compile a fifth faster.
+# The libraries keep the configuration's full debug information.
+#
+# GCC 12 loses the system-header mark of the standard library's code inside a precompiled
+# header, so its optimiser's bounds and overflow warnings fire on the library's own string
+# concatenation: known false positives that the same source without the header does not show.
+# The test programs, which use the header, go without those two warnings; the sanitizer build
+# checks their bounds at run time, and the libraries keep them.
+function(_lc_test_compile_options target)
+  target_compile_options(${target} PRIVATE -g1)
+endfunction()
+function(_lc_test_pch_options target)
+  _lc_test_compile_options(${target})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+  endif()
+endfunction()
+
+# One precompiled header of the test framework for every test program: a test source spends
+# most of its compile time in the GoogleTest and GoogleMock headers. The header is made for a
+# small program of its own, whose compile options match the test programs' (the compiler
+# refuses, and -Winvalid-pch with -Werror reports, a header made with other options).
+set(_lc_test_pch_main "${CMAKE_BINARY_DIR}/generated/lc_test_pch_main.cpp")
+file(CONFIGURE OUTPUT "${_lc_test_pch_main}" CONTENT
+  "// The program that carries the test programs' precompiled header; it does nothing.\nint main() { return 0; }\n")
+add_executable(lc_test_pch EXCLUDE_FROM_ALL "${_lc_test_pch_main}")
+target_link_libraries(lc_test_pch PRIVATE GTest::gtest GTest::gmock)
+target_precompile_headers(lc_test_pch PRIVATE
+  "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
+  "$<$<COMPILE_LANGUAGE:CXX>:<gmock/gmock.h$<ANGLE-R>>")
+_lc_test_pch_options(lc_test_pch)
 
 # lc_add_tests(<target> SOURCES <files...> LIBS <libraries...>)
 # One GoogleTest program per folder; each test case becomes a CTest test so that
@@ -8,6 +44,8 @@ function(lc_add_tests target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_precompile_headers(${target} REUSE_FROM lc_test_pch)
+  _lc_test_pch_options(${target})
   # The test environment goes through a launcher: a list-valued ENVIRONMENT property loses
   # all but its first entry when tests are discovered at test time.
   set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
@@ -27,11 +65,18 @@ endfunction()
 #   test labelled "fuzz" runs it for LC_FUZZ_SECONDS on a working corpus seeded from CORPUS.
 function(lc_add_fuzzer name)
   cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_SOURCES OR NOT ARG_CORPUS)
+    message(FATAL_ERROR "lc_add_fuzzer(${name}) needs SOURCES and CORPUS")
+  endif()
   get_filename_component(corpus "${ARG_CORPUS}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  if(NOT IS_DIRECTORY "${corpus}")
+    message(FATAL_ERROR "lc_add_fuzzer(${name}): the seed corpus ${corpus} is not a folder")
+  endif()
   if(LC_FUZZ)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    _lc_test_compile_options(${name})
     add_dependencies(lc_fuzzers ${name})
     set(work "${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus")
     add_test(NAME fuzz.${name}
@@ -46,6 +91,65 @@ function(lc_add_fuzzer name)
   else()
     add_executable(${name} ${ARG_SOURCES} "${PROJECT_SOURCE_DIR}/devtools/fuzzreplay/FuzzReplayMain.cpp")
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    _lc_test_compile_options(${name})
     add_test(NAME fuzz_replay.${name} COMMAND ${name} "${corpus}")
+  endif()
+endfunction()
+
+# The targets of `dir` and of every folder below it that CMake read.
+function(_lc_targets_below dir out)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _lc_targets_below("${sub}" more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# lc_check_folders_built(<folders...>)
+# Called once every folder has been read. A folder that defines no target, or a C or C++
+# source of a folder that no target compiles, is a configure error: a guard that drops a target
+# quietly (a missing dependency, an empty source list, a package not found) shows here
+# instead of as a test that never runs. Sources under tests/data/ are fixtures, not code.
+function(lc_check_folders_built)
+  _lc_targets_below("${PROJECT_SOURCE_DIR}" targets)
+  set(built)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(dir ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "^\\$<")
+        continue()
+      endif()
+      get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${dir}")
+      list(APPEND built "${source}")
+    endforeach()
+  endforeach()
+
+  set(problems)
+  foreach(folder IN LISTS ARGN)
+    get_property(own DIRECTORY "${PROJECT_SOURCE_DIR}/${folder}" PROPERTY BUILDSYSTEM_TARGETS)
+    if(NOT own)
+      string(APPEND problems "\n  ${folder}: its CMakeLists.txt defines no target")
+    endif()
+    file(GLOB_RECURSE sources LIST_DIRECTORIES false
+      "${PROJECT_SOURCE_DIR}/${folder}/*.cpp" "${PROJECT_SOURCE_DIR}/${folder}/*.c")
+    foreach(source IN LISTS sources)
+      if(source MATCHES "/tests/data/")
+        continue()
+      endif()
+      if(NOT source IN_LIST built)
+        file(RELATIVE_PATH shown "${PROJECT_SOURCE_DIR}" "${source}")
+        string(APPEND problems "\n  ${shown}: no target compiles it")
+      endif()
+    endforeach()
+  endforeach()
+  if(problems)
+    message(FATAL_ERROR "Every folder builds all it holds; these were dropped:${problems}")
   endif()
 endfunction()
