@@ -33,9 +33,10 @@ build-asan: setup build/asan/build.ninja
 test-release: build
 	cd build/release && ctest -j $(JOBS) --output-on-failure --timeout 600
 
+# Tests labelled "large" (every effect over megapixel images) run in the release build only.
 test-asan: build-asan
 	cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest -j $(JOBS) --output-on-failure --timeout 900
+		ctest -j $(JOBS) -LE large --output-on-failure --timeout 900
 
 build-fuzz: setup build/fuzz/build.ninja
 	cmake --build build/fuzz -j $(JOBS) --target lc_fuzzers
