@@ -1,5 +1,6 @@
 #include "platform/image/ImageFile.h"
 
+#include "platform/image/ImageCodecInternal.h"
 #include "platform/image/ImageFileInternal.h"
 #include "platform/base/DurableWrite.h"
 
@@ -21,28 +22,41 @@
 #include <tiffio.h>
 
 // How a file becomes an Image:
-//   1. The whole file is read into memory (files above 2^31 bytes are refused), so both
-//      decoders work from one buffer and the fuzz target can feed bytes directly.
-//   2. A decoder (PNG or TIFF, chosen by the first bytes) produces a Decoded: 8-bit samples,
-//      one colour group (grey, RGB, CMYK or a palette index) plus an optional alpha sample per
-//      pixel, in a buffer that is not cleared first, so a huge claimed size in a damaged file
-//      costs address space but no touched memory before the decoder fails.
+//   1. The whole file is read into memory (files above 2^31 bytes are refused), so every
+//      decoder works from one buffer and the fuzz target can feed bytes directly.
+//   2. A decoder (PNG, TIFF or JPEG, chosen by the first bytes, never by the name) produces a
+//      Decoded: 8-bit samples (16-bit ones rounded to the nearest 8-bit value), one colour group
+//      (grey, RGB, CMYK or a palette index) plus an optional alpha sample per pixel, in a buffer
+//      that is not cleared first, so a huge claimed size in a damaged file costs address space
+//      but no touched memory before the decoder fails. The JPEG decoder (JpegFile.cpp) also
+//      turns the pixels upright as the file's Exif orientation says.
 //   3. FinishImage expands palettes, composites or drops alpha and fills the caller's Image.
 //      The caller's Image changes only in this last step, so every failure leaves it as it was.
 //
 // Writing encodes into a temporary file beside the target (lc::DurableFile: a unique name,
 // flushed, renamed over the target, the folder flushed); any failure removes the temporary file
-// and leaves the target untouched.
+// and leaves the target untouched. The format follows the target's extension. The encoders are
+// tuned for speed at about today's sizes, measured on 4000 x 3000 photographs and graphics:
+//   - PNG: our own writer (PngWrite.cpp), which picks each row's filter as libpng would but
+//     far faster, and compresses with libdeflate; see there.
+//   - TIFF: deflate at level 2 (libdeflate inside libtiff where it has it) with horizontal
+//     differencing, in strips of about 64 KB handed to libtiff whole. Against zlib's default
+//     level without differencing, on our effects' results and photographs, this writes in about
+//     half the time and a third smaller; graphics too come out smaller. The reader takes whole
+//     strips as well, so such files read as fast as single-row strips.
+//   - JPEG (JpegFile.cpp): quality 90, 4:2:0 for colour, standard Huffman tables.
 //
-// Neither library may print or abort: libpng reports through our error function, which
+// No library may print or abort: libpng reports through our error function, which
 // records the message and jumps back to the setjmp of a small function with no C++ objects
-// on its frame; libtiff reports through per-file handlers that record the first message.
+// on its frame; libjpeg does the same (JpegFile.cpp); libtiff reports through per-file handlers
+// that record the first message.
 
 namespace lc::image {
-namespace {
 
-constexpr std::uint64_t kMaxBytes = std::uint64_t{1} << 31;
-constexpr std::size_t kMessageSize = 512;
+// ---------------------------------------------------------------------------------------------
+// What the codecs share (ImageCodecInternal.h).
+
+namespace {
 
 char* ErrorText()
 {
@@ -55,8 +69,8 @@ void ClearError()
     ErrorText()[0] = '\0';
 }
 
-// Records the reason of a failure for LastImageError and passes the code through Fail.
-ErrCode Refuse(ErrCode code, const char* format, ...) __attribute__((format(printf, 2, 3)));
+}  // namespace
+
 ErrCode Refuse(ErrCode code, const char* format, ...)
 {
     va_list args;
@@ -67,7 +81,7 @@ ErrCode Refuse(ErrCode code, const char* format, ...)
 }
 
 bool Fits(std::uint64_t width, std::uint64_t height, std::uint64_t bytesPerPixel,
-          std::uint64_t limit = kMaxBytes)
+          std::uint64_t limit)
 {
     // Each factor is below 2^32 and bytesPerPixel small, so the product cannot wrap.
     return width * height * bytesPerPixel <= limit;
@@ -96,23 +110,6 @@ std::uint16_t PlanesOf(PixelMode mode)
     return 0;
 }
 
-// ---------------------------------------------------------------------------------------------
-// The decoders' common result.
-
-struct Decoded {
-    std::int32_t width = 0, height = 0;
-    PixelMode mode = PixelMode::Grey;
-    bool hasPalette = false;      // the colour group is one index into `palette`
-    std::uint8_t palette[256 * 3] = {};
-    bool hasAlpha = false;        // one alpha sample follows the colour group
-    bool premultiplied = false;   // the colour samples are already multiplied by alpha
-    std::uint64_t byteLimit = kMaxBytes;  // for the samples and for the finished Image
-    std::unique_ptr<std::uint8_t[]> samples;
-
-    int ColourSamples() const { return hasPalette ? 1 : PlanesOf(mode); }
-    int SamplesPerPixel() const { return ColourSamples() + (hasAlpha ? 1 : 0); }
-};
-
 ErrCode AllocateSamples(Decoded* decoded, const char* name)
 {
     // Both the samples and the finished Image (larger when a palette is expanded) must fit.
@@ -132,6 +129,23 @@ ErrCode AllocateSamples(Decoded* decoded, const char* name)
     return kNoErr;
 }
 
+bool FileSink::Write(const void* data, std::size_t size)
+{
+    if (failed)
+        return false;
+    if (file->Write(data, size) != kNoErr) {
+        std::snprintf(message, sizeof message, "write: %s", std::strerror(file->SystemError()));
+        failed = true;
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Finishing a decoded image.
+
 std::uint8_t Blend(unsigned colour, unsigned alpha, unsigned fill, bool premultiplied)
 {
     if (premultiplied)
@@ -144,6 +158,29 @@ std::uint8_t Unpremultiply(unsigned colour, unsigned alpha)
     if (alpha == 0)
         return 0;
     return static_cast<std::uint8_t>(std::min(255u, (colour * 255 + alpha / 2) / alpha));
+}
+
+// One pixel of a palette or alpha image: the colour looked up, the alpha composited over `fill`
+// or dropped.
+void FinishPixel(const Decoded& decoded, const ReadOptions& options, const std::uint8_t fill[4],
+                 const std::uint8_t* in, std::uint8_t* dest)
+{
+    const std::uint16_t planes = PlanesOf(decoded.mode);
+    std::uint8_t colour[4];
+    if (decoded.hasPalette)
+        std::memcpy(colour, &decoded.palette[in[0] * 3], 3);
+    else
+        std::memcpy(colour, in, planes);
+    if (decoded.hasAlpha) {
+        const unsigned alpha = in[decoded.ColourSamples()];
+        for (int c = 0; c < planes; ++c) {
+            if (options.fillAlpha)
+                colour[c] = Blend(colour[c], alpha, fill[c], decoded.premultiplied);
+            else if (decoded.premultiplied)
+                colour[c] = Unpremultiply(colour[c], alpha);
+        }
+    }
+    std::memcpy(dest, colour, planes);
 }
 
 ErrCode FinishImage(const Decoded& decoded, const ReadOptions& options, Image* out)
@@ -163,23 +200,13 @@ ErrCode FinishImage(const Decoded& decoded, const ReadOptions& options, Image* o
     const int step = decoded.SamplesPerPixel();
     const std::uint8_t* in = decoded.samples.get();
     std::uint8_t* dest = pixels.data();
-    for (std::size_t i = 0; i < pixelCount; ++i, in += step, dest += planes) {
-        std::uint8_t colour[4];
-        if (decoded.hasPalette)
-            std::memcpy(colour, &decoded.palette[in[0] * 3], 3);
-        else
-            std::memcpy(colour, in, planes);
-        if (decoded.hasAlpha) {
-            const unsigned alpha = in[decoded.ColourSamples()];
-            for (int c = 0; c < planes; ++c) {
-                if (options.fillAlpha)
-                    colour[c] = Blend(colour[c], alpha, fill[c], decoded.premultiplied);
-                else if (decoded.premultiplied)
-                    colour[c] = Unpremultiply(colour[c], alpha);
-            }
-        }
-        std::memcpy(dest, colour, planes);
-    }
+    // Plain samples, the common case, in one copy: the loop took a quarter to a half of the time
+    // to read a large file.
+    if (!decoded.hasPalette && !decoded.hasAlpha)
+        std::memcpy(dest, in, pixels.size());
+    else
+        for (std::size_t i = 0; i < pixelCount; ++i, in += step, dest += planes)
+            FinishPixel(decoded, options, fill, in, dest);
 
     out->width = decoded.width;
     out->height = decoded.height;
@@ -244,7 +271,7 @@ bool PngReadHeader(png_structp png, png_infop info, PngSource* source, PngHeader
     if (png_get_valid(png, info, PNG_INFO_tRNS))
         png_set_tRNS_to_alpha(png);
     if (depth == 16)
-        png_set_strip_16(png);  // keeps the high byte of each sample
+        png_set_scale_16(png);  // rounds to the nearest 8-bit value, as Reduce16To8 does
     header->passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     header->width = png_get_image_width(png, info);
@@ -315,20 +342,41 @@ ErrCode DecodePng(const std::uint8_t* bytes, std::size_t size, const char* name,
 // ---------------------------------------------------------------------------------------------
 // TIFF reading and the libtiff plumbing shared with writing.
 
+// The first message libtiff gave about one file. `name` is the name libtiff was given, which
+// it puts in some messages as their module or inside the text; our own message names the file
+// already, so those copies are left out.
 struct TiffMessages {
+    explicit TiffMessages(const char* fileName) : name(fileName) {}
+    const char* name;
     char first[kMessageSize] = {};
 };
+
+// Cuts every "<name>: " out of `text`.
+void RemoveName(char* text, const char* name)
+{
+    const std::size_t length = std::strlen(name);
+    if (length == 0)
+        return;
+    char* at = text;
+    while ((at = std::strstr(at, name)) != nullptr) {
+        if (at[length] == ':' && at[length + 1] == ' ')
+            std::memmove(at, at + length + 2, std::strlen(at + length + 2) + 1);
+        else
+            at += length;
+    }
+}
 
 int TiffOnError(TIFF*, void* user, const char* module, const char* format, va_list args)
 {
     auto* messages = static_cast<TiffMessages*>(user);
     if (messages->first[0] == '\0') {
         std::size_t used = 0;
-        if (module) {
+        if (module && std::strcmp(module, messages->name) != 0) {
             const int n = std::snprintf(messages->first, sizeof messages->first, "%.200s: ", module);
             used = n > 0 ? static_cast<std::size_t>(n) : 0;
         }
         std::vsnprintf(messages->first + used, sizeof messages->first - used, format, args);
+        RemoveName(messages->first, messages->name);
     }
     return 1;  // handled: the process-wide handlers stay silent
 }
@@ -475,7 +523,7 @@ struct TiffLayout {
 std::uint8_t ToByte(unsigned raw, int bits, bool isIndex)
 {
     if (bits == 16)
-        return static_cast<std::uint8_t>(raw >> 8);
+        return Reduce16To8(raw);
     if (bits == 8 || isIndex)
         return static_cast<std::uint8_t>(raw);
     return static_cast<std::uint8_t>(raw * 255 / ((1u << bits) - 1));
@@ -489,6 +537,12 @@ void StoreRow(const TiffLayout& layout, const Decoded& decoded, const std::uint8
 {
     const int step = decoded.SamplesPerPixel();
     const bool isIndex = decoded.hasPalette;
+    // 8-bit samples stored as we keep them, every one used in its order: one copy.
+    if (layout.bits == 8 && plane < 0 && !layout.minIsWhite && layout.samplesPerPixel == step &&
+        (layout.alphaSample < 0 || layout.alphaSample == layout.colourSamples)) {
+        std::memcpy(decoded.samples.get() + first * step, row, std::size_t(count) * step);
+        return;
+    }
     for (int used = 0; used < step; ++used) {
         const int sample = used < layout.colourSamples ? used : layout.alphaSample;
         if (plane >= 0 && sample != plane)
@@ -521,23 +575,35 @@ int PlaneList(const TiffLayout& layout, int planes[5])
     return count;
 }
 
+// Whole strips at a time: libtiff decodes a whole strip in one call (through libdeflate where it
+// has it), twice as fast as row by row once strips hold more than one row.
 ErrCode ReadTiffStrips(TIFF* tiff, const TiffLayout& layout, const char* name,
                        const TiffMessages& messages, Decoded* decoded)
 {
     const std::uint64_t lineSize = TIFFScanlineSize64(tiff);
-    if (lineSize == 0 || lineSize > decoded->byteLimit)
+    std::uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    if (rowsPerStrip == 0 || rowsPerStrip > layout.height)
+        rowsPerStrip = layout.height;
+    const std::uint64_t stripSize = TIFFStripSize64(tiff);
+    if (lineSize == 0 || lineSize > decoded->byteLimit || stripSize == 0 ||
+        stripSize > decoded->byteLimit || stripSize / rowsPerStrip < lineSize)
         return Refuse(kErrImageDamaged, "%s: damaged TIFF: %s", name, messages.first);
-    std::vector<std::uint8_t> line(lineSize);
+    std::vector<std::uint8_t> strip(stripSize);
     int planes[5];
     const int planeCount = PlaneList(layout, planes);
     for (int p = 0; p < planeCount; ++p) {
         const auto sample = static_cast<std::uint16_t>(planes[p] < 0 ? 0 : planes[p]);
-        for (std::uint32_t y = 0; y < layout.height; ++y) {
-            if (TIFFReadScanline(tiff, line.data(), y, sample) < 0)
-                return Refuse(kErrImageDamaged, "%s: damaged TIFF at row %u: %s", name, y,
-                              messages.first);
-            StoreRow(layout, *decoded, line.data(), planes[p],
-                     std::uint64_t(y) * layout.width, layout.width);
+        for (std::uint32_t top = 0; top < layout.height; top += rowsPerStrip) {
+            const std::uint32_t rows = std::min(rowsPerStrip, layout.height - top);
+            const tmsize_t got = TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, top, sample),
+                                                      strip.data(), static_cast<tmsize_t>(stripSize));
+            if (got < 0 || std::uint64_t(got) < rows * lineSize)
+                return Refuse(kErrImageDamaged, "%s: damaged TIFF in the strip at row %u: %s", name,
+                              top, messages.first[0] ? messages.first : "the strip is short");
+            for (std::uint32_t r = 0; r < rows; ++r)
+                StoreRow(layout, *decoded, strip.data() + r * lineSize, planes[p],
+                         std::uint64_t(top + r) * layout.width, layout.width);
         }
     }
     return kNoErr;
@@ -585,11 +651,13 @@ bool LoadPalette(TIFF* tiff, int bits, Decoded* decoded)
     for (int i = 0; i < entries; ++i)
         if (red[i] > 255 || green[i] > 255 || blue[i] > 255)
             eightBit = false;
-    const int shift = eightBit ? 0 : 8;
+    auto toByte = [eightBit](std::uint16_t v) {
+        return eightBit ? static_cast<std::uint8_t>(v) : Reduce16To8(v);
+    };
     for (int i = 0; i < entries; ++i) {
-        decoded->palette[i * 3 + 0] = static_cast<std::uint8_t>(red[i] >> shift);
-        decoded->palette[i * 3 + 1] = static_cast<std::uint8_t>(green[i] >> shift);
-        decoded->palette[i * 3 + 2] = static_cast<std::uint8_t>(blue[i] >> shift);
+        decoded->palette[i * 3 + 0] = toByte(red[i]);
+        decoded->palette[i * 3 + 1] = toByte(green[i]);
+        decoded->palette[i * 3 + 2] = toByte(blue[i]);
     }
     return true;
 }
@@ -692,7 +760,7 @@ ErrCode DecodeTiffRgba(TIFF* tiff, std::uint32_t width, std::uint32_t height, co
 ErrCode DecodeTiff(const std::uint8_t* bytes, std::size_t size, const char* name, Decoded* decoded)
 {
     SilenceLibtiff();
-    TiffMessages messages;
+    TiffMessages messages(name);
     TiffOptions options(&messages, decoded->byteLimit);
     if (!options.Get())
         return Refuse(kErrNoMemory, "%s: no memory for the TIFF reader", name);
@@ -769,7 +837,7 @@ ErrCode ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes)
     return kNoErr;
 }
 
-enum class FileKind { Unknown, Png, Tiff };
+enum class FileKind { Unknown, Png, Tiff, Jpeg };
 
 FileKind KindOfBytes(const std::uint8_t* bytes, std::size_t size)
 {
@@ -781,6 +849,9 @@ FileKind KindOfBytes(const std::uint8_t* bytes, std::size_t size)
                       (bytes[0] == 'M' && bytes[1] == 'M' && bytes[2] == 0 &&
                        (bytes[3] == 42 || bytes[3] == 43))))
         return FileKind::Tiff;
+    // Start of image, then the first marker's lead byte.
+    if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
+        return FileKind::Jpeg;
     return FileKind::Unknown;
 }
 
@@ -797,99 +868,13 @@ FileKind KindOfName(const std::string& path)
         return FileKind::Png;
     if (extension == "tif" || extension == "tiff")
         return FileKind::Tiff;
+    if (extension == "jpg" || extension == "jpeg")
+        return FileKind::Jpeg;
     return FileKind::Unknown;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Writing.
-
-// The temporary file being written (a DurableFile, which asks the fault injector before every
-// disk operation); the first failure is kept, so later writes are no-ops.
-struct FileSink {
-    DurableFile* file = nullptr;
-    bool failed = false;
-    char message[kMessageSize] = {};
-
-    int Descriptor() const { return file->Descriptor(); }
-
-    bool Write(const void* data, std::size_t size)
-    {
-        if (failed)
-            return false;
-        if (file->Write(data, size) != kNoErr) {
-            std::snprintf(message, sizeof message, "write: %s", std::strerror(file->SystemError()));
-            failed = true;
-            return false;
-        }
-        return true;
-    }
-};
-
-struct PngSink {
-    FileSink* file = nullptr;
-    char message[kMessageSize] = {};
-    std::jmp_buf jump;
-};
-
-void PngOnWriteError(png_structp png, png_const_charp message)
-{
-    auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
-    std::snprintf(sink->message, sizeof sink->message, "%s", message);
-    std::longjmp(sink->jump, 1);
-}
-
-void PngWriteData(png_structp png, png_bytep data, std::size_t size)
-{
-    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
-    if (!sink->file->Write(data, size))
-        png_error(png, sink->file->message);
-}
-
-void PngFlushData(png_structp) {}
-
-bool PngEncode(png_structp png, png_infop info, PngSink* sink, const Image* image)
-{
-    if (setjmp(sink->jump))
-        return false;
-    png_set_write_fn(png, sink, PngWriteData, PngFlushData);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image->width),
-                 static_cast<png_uint_32>(image->height), 8,
-                 image->mode == PixelMode::Grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    const std::size_t stride = std::size_t(image->width) * image->planes;
-    for (std::int32_t y = 0; y < image->height; ++y)
-        png_write_row(png, image->pixels.data() + std::size_t(y) * stride);
-    png_write_end(png, info);
-    return true;
-}
-
-class PngWriter {
-public:
-    ~PngWriter()
-    {
-        if (m_png)
-            png_destroy_write_struct(&m_png, m_info ? &m_info : nullptr);
-    }
-    png_structp m_png = nullptr;
-    png_infop m_info = nullptr;
-};
-
-ErrCode EncodePng(const Image& image, const std::string& path, FileSink* file)
-{
-    PngSink sink;
-    sink.file = file;
-    PngWriter writer;
-    writer.m_png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, PngOnWriteError, PngOnWarning);
-    if (writer.m_png)
-        writer.m_info = png_create_info_struct(writer.m_png);
-    if (!writer.m_png || !writer.m_info)
-        return Refuse(kErrNoMemory, "%s: no memory for the PNG writer", path.c_str());
-    png_set_user_limits(writer.m_png, 0x7fffffffu, 0x7fffffffu);
-    if (!PngEncode(writer.m_png, writer.m_info, &sink, &image))
-        return Refuse(kErrImageWrite, "%s: cannot write: %s", path.c_str(), sink.message);
-    return kNoErr;
-}
 
 tmsize_t SinkRead(thandle_t handle, void* out, tmsize_t count)
 {
@@ -918,10 +903,13 @@ toff_t SinkSize(thandle_t handle)
     return static_cast<toff_t>(info.st_size);
 }
 
+constexpr int kTiffDeflateLevel = 2;
+constexpr std::size_t kTiffStripBytes = 64 * 1024;
+
 ErrCode EncodeTiff(const Image& image, const std::string& path, FileSink* file)
 {
     SilenceLibtiff();
-    TiffMessages messages;
+    TiffMessages messages(path.c_str());
     TiffOptions options(&messages, kMaxBytes);
     if (!options.Get())
         return Refuse(kErrNoMemory, "%s: no memory for the TIFF writer", path.c_str());
@@ -938,23 +926,33 @@ ErrCode EncodeTiff(const Image& image, const std::string& path, FileSink* file)
         const std::uint16_t photometric = image.mode == PixelMode::Grey  ? PHOTOMETRIC_MINISBLACK
                                           : image.mode == PixelMode::Rgb ? PHOTOMETRIC_RGB
                                                                          : PHOTOMETRIC_SEPARATED;
-        const std::uint16_t compression = TIFFIsCODECConfigured(COMPRESSION_ADOBE_DEFLATE)
-                                              ? COMPRESSION_ADOBE_DEFLATE
-                                              : COMPRESSION_NONE;
+        const bool deflate = TIFFIsCODECConfigured(COMPRESSION_ADOBE_DEFLATE) != 0;
         ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width) &&
              TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height) &&
              TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8) &&
              TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, image.planes) &&
              TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric) &&
              TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-             TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression) &&
-             TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
+             TIFFSetField(tiff, TIFFTAG_COMPRESSION,
+                          deflate ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE);
+        // Level 2 with horizontal differencing: see the note at the top for the measurements.
+        if (ok && deflate)
+            ok = TIFFSetField(tiff, TIFFTAG_ZIPQUALITY, kTiffDeflateLevel) &&
+                 TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+        // Strips of about 64 KB, each handed over whole: see the note at the top.
+        const std::size_t stride = std::size_t(width) * image.planes;
+        const auto rowsPerStrip = static_cast<std::uint32_t>(
+            std::clamp<std::size_t>(kTiffStripBytes / stride, 1, height));
+        ok = ok && TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
         if (ok && image.mode == PixelMode::Cmyk)
             ok = TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_CMYK) != 0;
-        const std::size_t stride = std::size_t(width) * image.planes;
-        for (std::uint32_t y = 0; ok && y < height; ++y)
-            ok = TIFFWriteScanline(tiff, const_cast<std::uint8_t*>(image.pixels.data()) + y * stride,
-                                   y, 0) >= 0;
+        // libtiff differences the strip in place, so it gets a copy, never the caller's pixels.
+        std::vector<std::uint8_t> strip(rowsPerStrip * stride);
+        for (std::uint32_t top = 0, index = 0; ok && top < height; top += rowsPerStrip, ++index) {
+            const std::size_t bytes = std::min(rowsPerStrip, height - top) * stride;
+            std::memcpy(strip.data(), image.pixels.data() + top * stride, bytes);
+            ok = TIFFWriteEncodedStrip(tiff, index, strip.data(), static_cast<tmsize_t>(bytes)) >= 0;
+        }
         // The directory is written here; closing alone would hide a failure to write it.
         ok = ok && TIFFFlush(tiff);
     }
@@ -1028,20 +1026,26 @@ ErrCode ReadBytes(const std::uint8_t* bytes, std::size_t size, const char* name,
     switch (KindOfBytes(bytes, size)) {
     case FileKind::Png: err = DecodePng(bytes, size, name, &decoded); break;
     case FileKind::Tiff: err = DecodeTiff(bytes, size, name, &decoded); break;
+    case FileKind::Jpeg: err = DecodeJpeg(bytes, size, name, &decoded); break;
     case FileKind::Unknown:
-        return Refuse(kErrImageFormat, "%s: neither a PNG nor a TIFF file", name);
+        return Refuse(kErrImageFormat, "%s: not a PNG, TIFF or JPEG file", name);
     }
     if (err != kNoErr)
         return err;
     return FinishImage(decoded, options, out);
 }
 
+ErrCode RefuseUnknownName(const std::string& path)
+{
+    return Refuse(kErrImageFormat, "%s: the name ends in none of .png, .tif, .tiff, .jpg and .jpeg",
+                  path.c_str());
+}
+
 ErrCode WriteFile(const std::string& path, const Image& image)
 {
     const FileKind kind = KindOfName(path);
     if (kind == FileKind::Unknown)
-        return Refuse(kErrImageFormat, "%s: the name ends in neither .png, .tif nor .tiff",
-                      path.c_str());
+        return RefuseUnknownName(path);
     if (ErrCode err = CheckImage(image, kind, path); err != kNoErr)
         return err;
     // The temporary file is removed on every early return: DurableFile abandons it unless
@@ -1051,8 +1055,13 @@ ErrCode WriteFile(const std::string& path, const Image& image)
         return err;
     FileSink sink;
     sink.file = &file;
-    const ErrCode err = kind == FileKind::Png ? EncodePng(image, path, &sink)
-                                              : EncodeTiff(image, path, &sink);
+    ErrCode err = kNoErr;
+    switch (kind) {
+    case FileKind::Png: err = EncodePng(image, path, &sink); break;
+    case FileKind::Tiff: err = EncodeTiff(image, path, &sink); break;
+    case FileKind::Jpeg: err = EncodeJpeg(image, path, &sink); break;
+    case FileKind::Unknown: break;  // refused above
+    }
     if (err != kNoErr)
         return err;
     return Publish(path, &file);
@@ -1086,6 +1095,12 @@ ErrCode WriteImageFile(const std::string& path, const Image& image)
 {
     ClearError();
     return GuardMemory(path.c_str(), [&] { return WriteFile(path, image); });
+}
+
+ErrCode CheckImageFileName(const std::string& path)
+{
+    ClearError();
+    return KindOfName(path) == FileKind::Unknown ? RefuseUnknownName(path) : kNoErr;
 }
 
 const char* LastImageError()

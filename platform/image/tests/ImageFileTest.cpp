@@ -1,6 +1,7 @@
 #include "platform/image/ImageFile.h"
 
 #include "platform/image/ImageFileInternal.h"
+#include "platform/image/tests/ImageTestSupport.h"
 #include "platform/base/ByteOrder.h"
 
 #include <gtest/gtest.h>
@@ -26,81 +27,7 @@ namespace {
 using lc::ErrCode;
 using lc::kNoErr;
 using namespace lc::image;
-using Bytes = std::vector<std::uint8_t>;
-
-// ---------------------------------------------------------------------------------------------
-// Helpers: a private folder, files as bytes, pictures with distinct values.
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char name[] = "/tmp/lc-image-test-XXXXXX";
-        const char* made = ::mkdtemp(name);
-        EXPECT_NE(made, nullptr);
-        m_path = made ? made : "/tmp";
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    std::string File(const std::string& name) const { return (m_path / name).string(); }
-    std::vector<std::string> Names() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(m_path))
-            names.push_back(entry.path().filename().string());
-        return names;
-    }
-
-private:
-    std::filesystem::path m_path;
-};
-
-Bytes ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::uint16_t PlanesFor(PixelMode mode)
-{
-    return mode == PixelMode::Grey ? 1 : mode == PixelMode::Rgb ? 3 : 4;
-}
-
-Image Pattern(std::int32_t width, std::int32_t height, PixelMode mode)
-{
-    Image image;
-    image.width = width;
-    image.height = height;
-    image.mode = mode;
-    image.planes = PlanesFor(mode);
-    for (std::int32_t y = 0; y < height; ++y)
-        for (std::int32_t x = 0; x < width; ++x)
-            for (int p = 0; p < image.planes; ++p)
-                image.pixels.push_back(static_cast<std::uint8_t>(x * 37 + y * 101 + p * 53));
-    return image;
-}
-
-// Runs `command` and answers what it printed.
-std::string RunCommand(const std::string& command)
-{
-    std::string output;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            output += buffer;
-        ::pclose(pipe);
-    }
-    return output;
-}
+using namespace lc::image::testing;
 
 // ---------------------------------------------------------------------------------------------
 // Inputs written with libpng and libtiff directly, in layouts our writer never produces.
@@ -248,6 +175,7 @@ TEST(ImageFile, RoundTripsEveryModeAndFormat)
         const Image written = Pattern(37, 13, c.mode);  // odd sizes: no row padding hides
         ASSERT_EQ(WriteImageFile(folder.File(c.name), written), kNoErr) << LastImageError();
         EXPECT_STREQ(LastImageError(), "");
+        EXPECT_EQ(written.pixels, Pattern(37, 13, c.mode).pixels);  // the writer only reads them
         Image read;
         ASSERT_EQ(ReadImageFile(folder.File(c.name), {}, &read), kNoErr) << LastImageError();
         EXPECT_EQ(read.width, written.width);
@@ -314,11 +242,12 @@ std::vector<PngCase> PngCases()
          PixelMode::Grey, {0, 85, 170, 255}},
         {"4-bit grey is scaled", 3, 1, {PNG_COLOR_TYPE_GRAY, 4, {}, {}}, {{0x05, 0xF0}},
          PixelMode::Grey, {0, 85, 255}},
-        {"16-bit grey keeps the high byte, not the rounded value", 3, 1,
+        // Rounded, not the high byte: 0x12FF is 18.92 x 257, 0xFF00 is 254.0 x 257 + 2.
+        {"16-bit grey is rounded to the nearest 8-bit value", 3, 1,
          {PNG_COLOR_TYPE_GRAY, 16, {}, {}}, {{0x12, 0xFF, 0xAB, 0xCD, 0xFF, 0x00}},
-         PixelMode::Grey, {0x12, 0xAB, 0xFF}},
-        {"16-bit RGB keeps the high bytes", 1, 1, {PNG_COLOR_TYPE_RGB, 16, {}, {}},
-         {{0x01, 0x02, 0x80, 0x81, 0xFF, 0xFE}}, PixelMode::Rgb, {0x01, 0x80, 0xFF}},
+         PixelMode::Grey, {0x13, 0xAB, 0xFE}},
+        {"16-bit RGB is rounded", 1, 1, {PNG_COLOR_TYPE_RGB, 16, {}, {}},
+         {{0x01, 0xFF, 0x80, 0x00, 0xFF, 0xFF}}, PixelMode::Rgb, {0x02, 0x80, 0xFF}},
         {"2-bit palette is expanded to RGB", 3, 1, {PNG_COLOR_TYPE_PALETTE, 2, palette, {}},
          {{0b10010000}}, PixelMode::Rgb, {10, 20, 30, 0, 128, 255, 255, 0, 0}},
         {"palette transparency is filled", 3, 1,
@@ -423,8 +352,8 @@ std::vector<TiffCase> TiffCases()
 
     std::vector<TiffCase> cases = {
         {"8-bit grey", 3, 2, {}, {{0, 1, 2, 253, 254, 255}}, PixelMode::Grey, {0, 1, 2, 253, 254, 255}},
-        {"16-bit grey from a big-endian file keeps the high byte", 2, 1, grey16,
-         {Words16({0x12FF, 0xABCD})}, PixelMode::Grey, {0x12, 0xAB}},
+        {"16-bit grey from a big-endian file is rounded", 2, 1, grey16,
+         {Words16({0x12FF, 0xABCD})}, PixelMode::Grey, {0x13, 0xAB}},
         {"min-is-white is inverted", 3, 1, minIsWhite, {{0, 55, 255}}, PixelMode::Grey,
          {255, 200, 0}},
         {"1-bit min-is-white", 3, 1, bilevel, {{0b10100000}}, PixelMode::Grey, {0, 255, 0}},
@@ -432,8 +361,8 @@ std::vector<TiffCase> TiffCases()
         {"RGB contiguous", 2, 1, rgb, {{1, 2, 3, 4, 5, 6}}, PixelMode::Rgb, {1, 2, 3, 4, 5, 6}},
         {"RGB in separate planes", 2, 1, rgbSeparate, {{1, 4}, {2, 5}, {3, 6}}, PixelMode::Rgb,
          {1, 2, 3, 4, 5, 6}},
-        {"16-bit RGB", 1, 1, rgb16, {Words16({0x0102, 0x8081, 0xFFFE})}, PixelMode::Rgb,
-         {0x01, 0x80, 0xFF}},
+        {"16-bit RGB is rounded", 1, 1, rgb16, {Words16({0x01FF, 0x8000, 0xFF00})}, PixelMode::Rgb,
+         {0x02, 0x80, 0xFE}},
         {"RGBA with unassociated alpha", 2, 1, rgba, {{200, 100, 50, 255, 200, 100, 50, 128}},
          PixelMode::Rgb, {200, 100, 50, 227, 177, 152}},
         {"grey with premultiplied alpha in separate planes", 2, 1, greyPremultiplied,
@@ -442,7 +371,8 @@ std::vector<TiffCase> TiffCases()
          {{10, 0, 20, 255}}, PixelMode::Grey, {10, 20}},
         {"8-bit palette with a 16-bit map", 2, 1, palette8, {{0, 1}}, PixelMode::Rgb,
          {255, 0, 0, 0x12, 0x56, 0x9A}},
-        {"4-bit palette", 2, 1, palette4, {{0x0F}}, PixelMode::Rgb, {0, 0, 0, 0x80, 0x40, 0xFF}},
+        {"4-bit palette, its 16-bit map rounded", 2, 1, palette4, {{0x0F}}, PixelMode::Rgb,
+         {0, 0, 0, 0x80, 0x40, 0xFE}},
         {"CMYK stays CMYK", 2, 1, cmyk, {{1, 2, 3, 4, 5, 6, 7, 8}}, PixelMode::Cmyk,
          {1, 2, 3, 4, 5, 6, 7, 8}},
         {"CMYK alpha over white paper is less ink", 1, 1, cmykAlpha, {{200, 100, 50, 20, 128}},
@@ -484,26 +414,13 @@ TEST(ImageFile, ReadsTiffLayouts)
     }
 }
 
-// ImageMagick's own decoding of the same file, as 8-bit samples of `mode`.
-Bytes DecodedByImageMagick(const std::string& path, PixelMode mode)
-{
-    const char* format = mode == PixelMode::Grey ? "gray" : mode == PixelMode::Rgb ? "rgb" : "cmyk";
-    Bytes bytes;
-    if (std::FILE* pipe = ::popen(("convert '" + path + "' -depth 8 " + format + ":- 2>/dev/null").c_str(), "r")) {
-        std::uint8_t buffer[4096];
-        std::size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            bytes.insert(bytes.end(), buffer, buffer + n);
-        ::pclose(pipe);
-    }
-    return bytes;
-}
-
 TEST(ImageFile, ImageMagickDecodesOurInputsAlike)
 {
-    // The layouts with no 16-bit values and no alpha, where there is only one right answer
-    // (ImageMagick rounds 16-bit values where we keep the high byte).
-    if (RunCommand("command -v convert").empty())
+    // The layouts with no 16-bit values and no alpha, where there is only one right answer.
+    // ImageMagick takes floor(v / 257) of a 16-bit value where we round it (see
+    // SixteenBitSamplesRoundToTheNearest), and how alpha meets the background is the caller's
+    // choice.
+    if (!HaveImageMagick())
         GTEST_SKIP() << "ImageMagick is not installed";
     TempFolder folder;
     int judged = 0;
@@ -520,7 +437,8 @@ TEST(ImageFile, ImageMagickDecodesOurInputsAlike)
     }
     for (const PngCase& c : PngCases()) {
         if (c.input.depth > 8 || !c.input.transparency.empty() ||
-            c.input.colourType == PNG_COLOR_TYPE_GRAY_ALPHA || c.input.colourType == PNG_COLOR_TYPE_RGB_ALPHA)
+            c.input.colourType == PNG_COLOR_TYPE_GRAY_ALPHA ||
+            c.input.colourType == PNG_COLOR_TYPE_RGB_ALPHA)
             continue;
         SCOPED_TRACE(c.what);
         const std::string path = folder.File("judged.png");
@@ -571,9 +489,9 @@ TEST(ImageFile, RefusesFloatingPointTiff)
     const std::string path = folder.File("float.tif");
     WriteRawTiff(path, 2, 1, floats, {bytes});
     Image read;
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(ReadImageFile(path, {}, &read), kErrImageUnsupported);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_NE(std::string(LastImageError()).find("unsupported TIFF"), std::string::npos)
         << LastImageError();
 }
@@ -706,13 +624,16 @@ TEST(ImageFile, RefusesBadInputWithAReasonAndLeavesTheImageAlone)
 
     struct BadCase { const char* what; Bytes bytes; ErrCode code; const char* reason; };
     const BadCase cases[] = {
-        {"an empty file", {}, kErrImageFormat, "neither a PNG nor a TIFF"},
-        {"text", {'h', 'e', 'l', 'l', 'o'}, kErrImageFormat, "neither a PNG nor a TIFF"},
+        {"an empty file", {}, kErrImageFormat, "not a PNG, TIFF or JPEG"},
+        {"text", {'h', 'e', 'l', 'l', 'o'}, kErrImageFormat, "not a PNG, TIFF or JPEG"},
         {"a PNG signature alone", Bytes(png.begin(), png.begin() + 8), kErrImageDamaged, "damaged PNG"},
         {"a PNG cut in half", Bytes(png.begin(), png.begin() + png.size() / 2), kErrImageDamaged,
          "damaged PNG"},
         {"a PNG with a flipped byte", pngFlipped, kErrImageDamaged, "damaged PNG"},
         {"a TIFF header alone", Bytes(tif.begin(), tif.begin() + 8), kErrImageDamaged, "damaged TIFF"},
+        // libtiff names the file in this message itself; the name is given once all the same.
+        {"a TIFF signature alone", Bytes(tif.begin(), tif.begin() + 4), kErrImageDamaged,
+         "damaged TIFF"},
         {"a TIFF whose directory is past the end", {'I', 'I', 42, 0, 0, 0xFF, 0xFF, 0x7F},
          kErrImageDamaged, "damaged TIFF"},
         {"a TIFF cut short", Bytes(tif.begin(), tif.begin() + tif.size() / 2), kErrImageDamaged,
@@ -732,11 +653,11 @@ TEST(ImageFile, RefusesBadInputWithAReasonAndLeavesTheImageAlone)
         WriteBytes(path, c.bytes);
         Image read = Pattern(2, 2, PixelMode::Grey);
         const Image before = read;
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(ReadImageFile(path, {}, &read), c.code);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // the libraries stay quiet
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");  // the libraries stay quiet
         EXPECT_NE(std::string(LastImageError()).find(c.reason), std::string::npos) << LastImageError();
-        EXPECT_NE(std::string(LastImageError()).find("bad.img"), std::string::npos) << LastImageError();
+        EXPECT_EQ(NamedTimes(LastImageError(), "bad.img"), 1) << LastImageError();
         EXPECT_EQ(read.pixels, before.pixels);
         EXPECT_EQ(read.width, before.width);
     }
@@ -747,7 +668,7 @@ TEST(ImageFile, RefusesWhatIsNotAFile)
     TempFolder folder;
     Image read;
     EXPECT_EQ(ReadImageFile(folder.File("missing.png"), {}, &read), kErrImageOpen);
-    EXPECT_NE(std::string(LastImageError()).find("missing.png"), std::string::npos);
+    EXPECT_EQ(NamedTimes(LastImageError(), "missing.png"), 1) << LastImageError();
     EXPECT_EQ(ReadImageFile(folder.File(""), {}, &read), kErrImageOpen);  // the folder itself
     EXPECT_EQ(ReadImageFile(folder.File("x.png"), {}, nullptr), kErrImageOpen);
 }
@@ -799,7 +720,7 @@ TEST(ImageFile, RefusesToWriteBadImagesAndLeavesTheOldFile)
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(WriteImageFile(c.path, c.image), c.code);
-        EXPECT_STRNE(LastImageError(), "");
+        EXPECT_EQ(NamedTimes(LastImageError(), c.path), 1) << LastImageError();
         EXPECT_EQ(ReadBytes(png), oldPng);
         EXPECT_EQ(ReadBytes(tif), oldTif);
     }
@@ -837,7 +758,7 @@ TEST(ImageFile, AFailedWriteAtAnyStepLeavesTheOldFile)
             if (injected == 0)
                 break;
             EXPECT_EQ(err, kErrImageWrite);
-            EXPECT_NE(why, "");
+            EXPECT_EQ(NamedTimes(why, path), 1) << why;
             ++failures;
         }
         EXPECT_GE(failures, 4);  // the creation, a data write, the flush and the rename
@@ -861,6 +782,143 @@ TEST(ImageFile, WrittenFilesGetTheUsualPermissions)
     ASSERT_EQ(WriteImageFile(path, Pattern(3, 3, PixelMode::Grey)), kNoErr);
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0604u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// 16-bit samples.
+
+// A 16-bit sample rounds to the nearest 8-bit value, round(v * 255 / 65535), the exact
+// reduction PNG's own rules give and libpng's accurate scaling makes. ImageMagick (6.9 at
+// Q16) takes floor(v / 257) instead, one lower for half the values; the tests hold us to the
+// rounding and ImageMagick to within one of it.
+std::uint8_t Nearest8(unsigned v)
+{
+    return static_cast<std::uint8_t>((v * 255 + 32767) / 65535);
+}
+
+void ExpectWithinOne(const Bytes& ours, const Bytes& theirs)
+{
+    ASSERT_EQ(ours.size(), theirs.size());
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        ASSERT_LE(std::abs(int(ours[i]) - int(theirs[i])), 1) << "sample " << i;
+}
+
+TEST(ImageFile, SixteenBitSamplesRoundToTheNearest)
+{
+    // Every 16-bit value once, in a grey PNG and a grey TIFF.
+    TempFolder folder;
+    std::vector<Bytes> pngRows(256);
+    Bytes tiffSamples;
+    Bytes expected;
+    for (unsigned v = 0; v < 65536; ++v) {
+        pngRows[v / 256].push_back(static_cast<std::uint8_t>(v >> 8));
+        pngRows[v / 256].push_back(static_cast<std::uint8_t>(v));
+        const std::uint16_t word = static_cast<std::uint16_t>(v);
+        tiffSamples.insert(tiffSamples.end(), reinterpret_cast<const std::uint8_t*>(&word),
+                           reinterpret_cast<const std::uint8_t*>(&word) + 2);
+        expected.push_back(Nearest8(v));
+    }
+    WriteRawPng(folder.File("all.png"), 256, 256, {PNG_COLOR_TYPE_GRAY, 16, {}, {}}, pngRows);
+    TiffInput grey16;
+    grey16.bits = 16;
+    WriteRawTiff(folder.File("all.tif"), 256, 256, grey16, {tiffSamples});
+    for (const char* name : {"all.png", "all.tif"}) {
+        SCOPED_TRACE(name);
+        Image read;
+        ASSERT_EQ(ReadImageFile(folder.File(name), {}, &read), kNoErr) << LastImageError();
+        EXPECT_EQ(read.pixels, expected);
+        if (HaveImageMagick()) {
+            ExpectWithinOne(read.pixels, DecodedByImageMagick(folder.File(name), PixelMode::Grey));
+        }
+    }
+}
+
+TEST(ImageFile, SixteenBitFilesMadeByImageMagickRoundWhatItReads)
+{
+    // ImageMagick writes 16-bit files and reports their 16-bit samples; ours are those values
+    // rounded, and within one of ImageMagick's own 8-bit reduction.
+    if (!HaveImageMagick())
+        GTEST_SKIP() << "ImageMagick is not installed";
+    TempFolder folder;
+    for (const char* name : {"plasma16.png", "plasma16.tif"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder.File(name);
+        RunCommand("convert -seed 5 -size 67x41 plasma:fractal -depth 16 '" + path + "'");
+        ASSERT_EQ(RunCommand("identify -format '%z' '" + path + "'"), "16");
+        const Bytes wide = DecodedByImageMagick(path, PixelMode::Rgb, "-endian MSB", 16);
+        ASSERT_EQ(wide.size(), 67u * 41u * 3u * 2u);
+        Bytes expected;
+        for (std::size_t i = 0; i < wide.size(); i += 2)
+            expected.push_back(Nearest8(lc::LoadBE16(wide.data() + i)));
+        Image read;
+        ASSERT_EQ(ReadImageFile(path, {}, &read), kNoErr) << LastImageError();
+        ASSERT_EQ(read.mode, PixelMode::Rgb);
+        EXPECT_EQ(read.pixels, expected);
+        ExpectWithinOne(read.pixels, DecodedByImageMagick(path, PixelMode::Rgb));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the writers produce.
+
+// Noise that deflate cannot shrink, smooth stretches, flat runs and edges, so that every row
+// filter wins somewhere.
+Image MixedPicture(std::int32_t width, std::int32_t height, PixelMode mode)
+{
+    Image image = Pattern(width, height, mode);
+    std::uint32_t state = 12345;
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x = 0; x < width; ++x) {
+            for (int p = 0; p < image.planes; ++p) {
+                std::uint8_t& sample = image.pixels[(std::size_t(y) * width + x) * image.planes + p];
+                state = state * 1103515245u + 12345u;
+                if (y < height / 4)
+                    sample = static_cast<std::uint8_t>(state >> 24);           // noise
+                else if (y < height / 2)
+                    sample = static_cast<std::uint8_t>((x + y) / 3 + p * 40);  // smooth
+                else if (y < 3 * height / 4)
+                    sample = x < width / 2 ? 200 : 30;                         // flat with an edge
+            }
+        }
+    }
+    return image;
+}
+
+TEST(ImageFile, LargePngsSpanSeveralChunksAndOthersReadThem)
+{
+    // The noise alone compresses to more than one 256 KB chunk of image data.
+    TempFolder folder;
+    for (const PixelMode mode : {PixelMode::Rgb, PixelMode::Grey}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        const std::string path = folder.File("mixed.png");
+        const Image written = MixedPicture(1200, 1100, mode);
+        ASSERT_EQ(WriteImageFile(path, written), kNoErr) << LastImageError();
+        Image read;
+        ASSERT_EQ(ReadImageFile(path, {}, &read), kNoErr) << LastImageError();
+        EXPECT_EQ(read.pixels, written.pixels);
+        const Bytes file = ReadBytes(path);
+        EXPECT_GE(NamedTimes(std::string(file.begin(), file.end()), "IDAT"), 2);
+        if (HaveImageMagick()) {
+            EXPECT_EQ(DecodedByImageMagick(path, mode), written.pixels);
+        }
+    }
+}
+
+TEST(ImageFile, TiffsAreDeflatedWithDifferencingAndLibtiffsToolReadsThem)
+{
+    if (RunCommand("command -v tiffinfo").empty())
+        GTEST_SKIP() << "libtiff's tiffinfo is not installed";
+    TempFolder folder;
+    const std::string path = folder.File("mixed.tif");
+    const Image written = MixedPicture(300, 200, PixelMode::Rgb);
+    ASSERT_EQ(WriteImageFile(path, written), kNoErr) << LastImageError();
+    const std::string said = RunCommand("tiffinfo -D '" + path + "' 2>&1");
+    EXPECT_NE(said.find("Compression Scheme: AdobeDeflate"), std::string::npos) << said;
+    EXPECT_NE(said.find("Predictor: horizontal differencing"), std::string::npos) << said;
+    EXPECT_EQ(said.find("rror"), std::string::npos) << said;
+    Image read;
+    ASSERT_EQ(ReadImageFile(path, {}, &read), kNoErr) << LastImageError();
+    EXPECT_EQ(read.pixels, written.pixels);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,0 +1,134 @@
+#include "platform/image/tests/ImageTestSupport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace lc::image::testing {
+
+TempFolder::TempFolder()
+{
+    char name[] = "/tmp/lc-image-test-XXXXXX";
+    const char* made = ::mkdtemp(name);
+    m_path = made ? made : "";
+}
+
+TempFolder::~TempFolder()
+{
+    if (m_path.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+std::string TempFolder::File(const std::string& name) const
+{
+    return (std::filesystem::path(m_path.empty() ? "/nonexistent" : m_path) / name).string();
+}
+
+std::vector<std::string> TempFolder::Names() const
+{
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(m_path, ignored))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+Bytes ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::uint16_t PlanesFor(PixelMode mode)
+{
+    return mode == PixelMode::Grey ? 1 : mode == PixelMode::Rgb ? 3 : 4;
+}
+
+Image Pattern(std::int32_t width, std::int32_t height, PixelMode mode)
+{
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.mode = mode;
+    image.planes = PlanesFor(mode);
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x)
+            for (int p = 0; p < image.planes; ++p)
+                image.pixels.push_back(static_cast<std::uint8_t>(x * 37 + y * 101 + p * 53));
+    return image;
+}
+
+std::string RunCommand(const std::string& command)
+{
+    std::string output;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+bool HaveImageMagick()
+{
+    return !RunCommand("command -v convert").empty() && !RunCommand("command -v identify").empty();
+}
+
+Bytes DecodedByImageMagick(const std::string& path, PixelMode mode, const std::string& options,
+                           int depth)
+{
+    const char* format = mode == PixelMode::Grey ? "gray" : mode == PixelMode::Rgb ? "rgb" : "cmyk";
+    Bytes bytes;
+    const std::string command =
+        "convert '" + path + "' " + options + " -depth " + std::to_string(depth) + " " + format +
+        ":- 2>/dev/null";
+    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+        std::uint8_t buffer[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            bytes.insert(bytes.end(), buffer, buffer + n);
+        ::pclose(pipe);
+    }
+    return bytes;
+}
+
+int NamedTimes(const std::string& text, const std::string& name)
+{
+    int times = 0;
+    for (std::size_t at = text.find(name); !name.empty() && at != std::string::npos;
+         at = text.find(name, at + name.size()))
+        ++times;
+    return times;
+}
+
+Difference Compare(const Bytes& a, const Bytes& b)
+{
+    Difference difference;
+    if (a.size() != b.size() || a.empty()) {
+        difference.mean = 255;
+        difference.max = 255;
+        return difference;
+    }
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const int d = std::abs(int(a[i]) - int(b[i]));
+        sum += static_cast<std::uint64_t>(d);
+        difference.max = std::max(difference.max, d);
+    }
+    difference.mean = double(sum) / double(a.size());
+    return difference;
+}
+
+}  // namespace lc::image::testing
