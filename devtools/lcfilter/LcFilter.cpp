@@ -7,8 +7,11 @@
 #include "platform/win/ModalResponder.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -22,8 +25,9 @@ using namespace lc::filterhost;
 constexpr const char* kUsage =
     "usage: lcfilter run lib<name>.so --in a.png --out b.png [--set KEY=VALUE ...] [--seed N]\n"
     "                [--record f.json | --replay f.json] [--dialog] [--fg R,G,B] [--bg R,G,B]\n"
-    "                [--rect top,left,bottom,right] [--max-space BYTES]\n"
-    "       lcfilter info lib<name>.so\n";
+    "                [--rect top,left,bottom,right] [--max-space BYTES] [--time]\n"
+    "       lcfilter info lib<name>.so\n"
+    "The output's format follows the extension of its name, in any case.\n";
 
 struct RunArgs {
     std::string library;
@@ -34,6 +38,7 @@ struct RunArgs {
     unsigned seed = 1;
     std::string record;
     std::string replay;
+    bool time = false;
     RunOptions options;
 };
 
@@ -101,6 +106,8 @@ int ParseRunArgs(const std::vector<std::string>& args, RunArgs* run, std::ostrea
         std::string text;
         if (option == "--dialog") {
             run->options.showDialog = true;
+        } else if (option == "--time") {
+            run->time = true;
         } else if (option == "--in") {
             if (!value(&run->in))
                 return Usage(err, "--in needs a file");
@@ -152,6 +159,18 @@ int ParseRunArgs(const std::vector<std::string>& args, RunArgs* run, std::ostrea
     return kExitOk;
 }
 
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string SecondsText(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", seconds);
+    return text;
+}
+
 bool ReadFile(const std::string& path, std::string* out)
 {
     std::ifstream file(path, std::ios::binary);
@@ -186,6 +205,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     RunArgs run;
     if (int code = ParseRunArgs(args, &run, err); code != kExitOk)
         return code;
+    // A name that says no format is refused before the filter does any work for nothing.
+    if (lc::image::CheckImageFileName(run.out) != lc::kNoErr) {
+        err << "lcfilter: " << lc::image::LastImageError() << "\n";
+        return kExitUsage;
+    }
     std::unique_ptr<FilterLibrary> library;
     if (int code = OpenLibrary(run.library, &library, err); code != kExitOk)
         return code;
@@ -211,19 +235,25 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         run.options.hasPlayback = true;
     }
 
+    // platform/image's messages name the file already.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point readStart = Clock::now();
     lc::image::Image source;
     if (lc::image::ReadImageFile(run.in, ImageReadOptions(library->Pipl(), run.options.background),
                                  &source) != kNoErr) {
-        err << "lcfilter: " << run.in << ": " << lc::image::LastImageError() << "\n";
+        err << "lcfilter: " << lc::image::LastImageError() << "\n";
         return kExitUsage;
     }
+    const double readSeconds = SecondsSince(readStart);
     if (run.hasSeed)
         CrtSrand(run.seed);
 
     const std::size_t logged = lc::win::ModalLog().size();
     lc::image::Image destination;
     RunResult result;
+    const Clock::time_point effectStart = Clock::now();
     const ErrCode status = RunFilter(*library, source, run.options, &destination, &result);
+    const double effectSeconds = SecondsSince(effectStart);
     const std::vector<std::string> log = lc::win::ModalLog();
     for (std::size_t i = logged; i < log.size(); ++i)
         err << "lcfilter: the filter showed: " << log[i] << "\n";
@@ -237,10 +267,12 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             << ResultMeaning(result.result) << "\n";
         return kExitFilterFailed;
     }
+    const Clock::time_point writeStart = Clock::now();
     if (lc::image::WriteImageFile(run.out, destination) != kNoErr) {
-        err << "lcfilter: " << run.out << ": " << lc::image::LastImageError() << "\n";
+        err << "lcfilter: " << lc::image::LastImageError() << "\n";
         return kExitUsage;
     }
+    const double writeSeconds = SecondsSince(writeStart);
     if (!run.record.empty()) {
         if (!result.hasRecorded)
             err << "lcfilter: the filter recorded no values; " << run.record
@@ -252,6 +284,18 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     out << "lcfilter: " << run.out << " written (" << destination.width << " x "
         << destination.height << ", " << result.continueCalls << " continue calls)\n";
+    if (run.time) {
+        // The effect's time is the whole run through the host, its copies of the requested
+        // rectangles included, without reading or writing the files.
+        const double megapixels =
+            static_cast<double>(source.width) * static_cast<double>(source.height) / 1e6;
+        const double rate = effectSeconds > 0 ? megapixels / effectSeconds : 0;
+        char rateText[32];
+        std::snprintf(rateText, sizeof rateText, "%.1f", rate);
+        out << "lcfilter: seconds: read " << SecondsText(readSeconds) << ", effect "
+            << SecondsText(effectSeconds) << " (" << rateText << " megapixels/s), write "
+            << SecondsText(writeSeconds) << "\n";
+    }
     return kExitOk;
 }
 

@@ -1,8 +1,11 @@
 // The filter host's command line:
 //   lcfilter run lib<name>.so --in a.png --out b.png [--set KEY=VALUE ...] [--seed N]
 //            [--record f.json | --replay f.json] [--dialog] [--fg R,G,B] [--bg R,G,B]
-//            [--rect top,left,bottom,right] [--max-space BYTES]
+//            [--rect top,left,bottom,right] [--max-space BYTES] [--time]
 //   lcfilter info lib<name>.so
+// The output's format follows the extension of its name (any case); a name of no known format
+// is refused before the filter runs. --time adds a line with the seconds of reading, of the
+// effect (the whole run through the host, without the files) and of writing.
 // Exit codes: kExitOk, kExitFilterFailed (the filter's result was nonzero, or the host had to
 // stop a filter that misbehaved), kExitUsage (usage, input and output errors).
 #pragma once

@@ -6,9 +6,11 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 namespace lc::filterhost {
 
@@ -111,6 +113,75 @@ ErrCode CheckImage(const lc::image::Image& image, std::string* error)
         return Refuse(error, kErrFilterBadImage, "the image's pixel bytes do not match its size");
     return kNoErr;
 }
+
+// Continue calls a filter may make without progress when it asks for one thing only; see
+// ProgressGuard.
+constexpr std::int32_t kDefaultStallCalls = 1000;
+// Further calls without progress allowed for each other request made in that time.
+constexpr std::int64_t kRepeatsPerRequest = 64;
+
+// The guard against a filter that never ends. A filter is stopped only when it has gone on
+// without progress. A continue call makes progress when the filter's progress (done, as it
+// reports it through progressProc) moved forward during it: above the report before. Between
+// such calls the filter may make `floor` calls, plus kRepeatsPerRequest for every distinct
+// request (input and output rectangles and planes) after the first that it made in that time.
+// So a filter that asks for the same rectangle for ever is stopped after `floor` calls, one
+// that cycles through its rows for ever without reporting progress after about
+// kRepeatsPerRequest cycles, and a filter whose progress keeps moving is never stopped, however
+// many passes its algorithm needs (counting its progress per pass or over the whole run). No
+// bound depends on the image's size alone: a multiple of the height stopped effects whose
+// passes grow with a setting.
+class ProgressGuard {
+public:
+    explicit ProgressGuard(std::int32_t floor) : m_floor(floor) {}
+
+    // The request the next continue call is made with.
+    void NoteRequest(const FilterRecord& record)
+    {
+        m_requests.insert(Request{record.inRect.top, record.inRect.left, record.inRect.bottom,
+                                  record.inRect.right, record.inLoPlane, record.inHiPlane,
+                                  record.outRect.top, record.outRect.left, record.outRect.bottom,
+                                  record.outRect.right, record.outLoPlane, record.outHiPlane});
+    }
+
+    // After a continue call: `progress` is every progress report of the run so far.
+    void NoteCall(const std::vector<ProgressCall>& progress)
+    {
+        bool moved = false;
+        for (std::size_t i = std::min(m_progressSeen, progress.size()); i < progress.size(); ++i) {
+            if (!m_hasProgress || progress[i].done > m_lastDone)
+                moved = true;
+            m_hasProgress = true;
+            m_lastDone = progress[i].done;
+        }
+        m_progressSeen = progress.size();
+        if (moved) {
+            m_stalled = 0;
+            m_requests.clear();
+        } else {
+            ++m_stalled;
+        }
+    }
+
+    [[nodiscard]] bool Exhausted() const
+    {
+        const std::int64_t others =
+            m_requests.empty() ? 0 : static_cast<std::int64_t>(m_requests.size()) - 1;
+        return m_stalled >= m_floor + kRepeatsPerRequest * others;
+    }
+
+    [[nodiscard]] std::int64_t StalledCalls() const { return m_stalled; }
+
+private:
+    using Request = std::array<std::int16_t, 12>;
+
+    std::int64_t m_floor;
+    bool m_hasProgress = false;
+    std::int32_t m_lastDone = 0;
+    std::size_t m_progressSeen = 0;
+    std::int64_t m_stalled = 0;
+    std::set<Request> m_requests;  // distinct requests since the progress last moved
+};
 
 // One run: the record, the buffers handed to the filter and the delivery between them.
 class Run {
@@ -332,8 +403,7 @@ ErrCode Run::Drive(const RunOptions& options)
         m_descriptorParameters.descriptor = playback;
     }
 
-    const std::int32_t cap =
-        options.continueCap >= 0 ? options.continueCap : 4 * m_source.height + 1000;
+    ProgressGuard guard(options.continueCap >= 0 ? options.continueCap : kDefaultStallCalls);
     bool started = false;
     if (options.showDialog)
         Call(kFilterSelectorParameters);
@@ -349,17 +419,24 @@ ErrCode Run::Drive(const RunOptions& options)
         Call(kFilterSelectorStart);
         while (m_result.result == kFilterResultOk && m_hostError == kNoErr &&
                !(IsEmpty(m_record.inRect) && IsEmpty(m_record.outRect))) {
-            if (m_result.continueCalls >= cap) {
+            if (guard.Exhausted()) {
                 IgnoreCode(HostStop(kErrFilterTooManyCalls,
-                                    "the filter was still asking for rectangles after " +
-                                        std::to_string(cap) + " continue calls"),
+                                    "the filter made no progress in " +
+                                        std::to_string(guard.StalledCalls()) +
+                                        " continue calls (its progress did not move and it "
+                                        "asked again for what it had asked for before); "
+                                        "stopped after " +
+                                        std::to_string(m_result.continueCalls) +
+                                        " continue calls"),
                            "the run ends with finish below");
                 break;
             }
+            guard.NoteRequest(m_record);
             if (Deliver() != kNoErr)
                 break;
             ++m_result.continueCalls;
             Call(kFilterSelectorContinue);
+            guard.NoteCall(CurrentHostRecord().progress);
         }
         WriteBack();
     }
@@ -393,9 +470,12 @@ ErrCode FilterLibrary::Open(const std::string& path, std::unique_ptr<FilterLibra
     library->m_path = path;
     library->m_library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library->m_library) {
-        const char* why = dlerror();
-        return Refuse(error, kErrFilterLoad,
-                      "cannot load " + path + ": " + (why ? why : "unknown reason"));
+        // The loader's reason usually starts with the file it was given; name it only once.
+        const char* reason = dlerror();
+        std::string why = reason ? reason : "unknown reason";
+        if (why.rfind(file + ": ", 0) == 0)
+            why.erase(0, file.size() + 2);
+        return Refuse(error, kErrFilterLoad, "cannot load " + path + ": " + why);
     }
     auto resources = reinterpret_cast<FilterModuleResourcesProc>(
         dlsym(library->m_library, kFilterModuleResourcesName));

@@ -39,7 +39,7 @@ inline constexpr ErrCode kErrFilterNotFilter = -402;
 inline constexpr ErrCode kErrFilterImageTooLarge = -404;
 // An image whose size, planes, mode and pixel bytes do not agree.
 inline constexpr ErrCode kErrFilterBadImage = -405;
-// The filter went on asking for rectangles past the cap on continue calls.
+// The filter went on asking for rectangles without making progress (see RunOptions).
 inline constexpr ErrCode kErrFilterTooManyCalls = -406;
 // The filter asked for a rectangle or plane range outside the image.
 inline constexpr ErrCode kErrFilterBadRequest = -407;
@@ -106,7 +106,11 @@ struct RunOptions {
     // Played-back values handed to the filter at prepare.
     bool hasPlayback = false;
     Descriptor playback;
-    // Most continue calls allowed; below 0: 4 x image height + 1000.
+    // The guard against a filter that never ends: the most continue calls a filter may make
+    // while its reported progress does not move forward and it asks for one request only; each
+    // other distinct request it makes in that time allows 64 calls more. Progress moving
+    // forward starts the count anew, so a filter that keeps reporting progress is never
+    // stopped. Below 0: 1000.
     std::int32_t continueCap = -1;
 };
 
@@ -125,8 +129,8 @@ struct RunResult {
 
 // Runs the library over `source` into *destination. Answers kNoErr when the filter was driven
 // to its end, whatever its result (see RunResult::result); a host error (bad image or options,
-// a request outside the image, the call cap) stops the run (finish is still called once the
-// filter has started) and *destination then holds what was written so far.
+// a request outside the image, a filter that makes no progress) stops the run (finish is still
+// called once the filter has started) and *destination then holds what was written so far.
 [[nodiscard]] ErrCode RunFilter(FilterLibrary& library, const lc::image::Image& source,
                                 const RunOptions& options, lc::image::Image* destination,
                                 RunResult* result);

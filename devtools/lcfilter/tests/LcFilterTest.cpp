@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -167,12 +168,152 @@ TEST_F(LcFilter, ExitCodesSayWhoFailed)
         {"unknown key", RunArgs({"--set", "Nope=1"}), kExitUsage, "unknown key"},
         {"bad replay", RunArgs({"--replay", badJson}), kExitUsage, "bad.json"},
         {"missing replay", RunArgs({"--replay", "/nonexistent.json"}), kExitUsage, "cannot read"},
+        {"output of no known format",
+         {"run", LC_FILTERHOST_PROBE, "--in", input, "--out", (folder / "out.bmp").string()},
+         kExitUsage, "ends in none of .png, .tif, .tiff, .jpg and .jpeg"},
+        {"output without an extension",
+         {"run", LC_FILTERHOST_PROBE, "--in", input, "--out", (folder / "out").string()},
+         kExitUsage, "ends in none of"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Command(c.args), c.expected) << c.what;
         EXPECT_NE(err.find(c.says), std::string::npos) << c.what << ": " << err;
     }
     EXPECT_FALSE(std::filesystem::exists(outputPath));
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.bmp"));
+}
+
+TEST_F(LcFilter, AnOutputOfNoKnownFormatIsRefusedBeforeTheFilterRuns)
+{
+    const std::string bmp = (folder / "out.bmp").string();
+    EXPECT_EQ(Command({"run", LC_FILTERHOST_PROBE, "--in", input, "--out", bmp}), kExitUsage);
+    EXPECT_TRUE(probe->calls.empty()) << probe->calls.size() << " calls";
+    EXPECT_FALSE(std::filesystem::exists(bmp));
+}
+
+TEST_F(LcFilter, TheOutputsFormatFollowsItsExtensionInAnyCase)
+{
+    struct Case {
+        const char* name;
+        std::string signature;  // the file's first bytes
+    };
+    const std::string png("\x89PNG\r\n\x1a\n", 8);
+    const std::string tiff("II*\0", 4);
+    const std::string jpeg("\xff\xd8\xff", 3);
+    const Case cases[] = {
+        {"out.png", png},   {"OUT.PNG", png},   {"out.Png", png},    {"out.tif", tiff},
+        {"out.TIF", tiff},  {"out.tiff", tiff}, {"out.TiFf", tiff},  {"dotted.name.tif", tiff},
+        {"out.jpg", jpeg},  {"out.JPG", jpeg},  {"out.jpeg", jpeg},  {"out.JpEg", jpeg},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (folder / c.name).string();
+        ASSERT_EQ(Command({"run", LC_FILTERHOST_PROBE, "--in", input, "--out", path}), kExitOk)
+            << err;
+        std::ifstream file(path, std::ios::binary);
+        std::string head(c.signature.size(), '\0');
+        file.read(head.data(), static_cast<std::streamsize>(head.size()));
+        EXPECT_EQ(head, c.signature);
+        lc::image::Image result;
+        ASSERT_EQ(lc::image::ReadImageFile(path, {}, &result), lc::kNoErr)
+            << lc::image::LastImageError();
+        EXPECT_EQ(result.width, source.width);
+        EXPECT_EQ(result.pixels.size(), source.pixels.size());
+    }
+}
+
+TEST_F(LcFilter, AJpegPhotoIsTakenAsInput)
+{
+    const std::string photo = (folder / "photo.jpg").string();
+    ASSERT_EQ(lc::image::WriteImageFile(photo, source), lc::kNoErr) << lc::image::LastImageError();
+    ASSERT_EQ(Command({"run", LC_FILTERHOST_PROBE, "--in", photo, "--out", outputPath}), kExitOk)
+        << err;
+    lc::image::Image result;
+    ASSERT_EQ(lc::image::ReadImageFile(outputPath, {}, &result), lc::kNoErr);
+    EXPECT_EQ(result.width, source.width);
+    EXPECT_EQ(result.height, source.height);
+    EXPECT_EQ(result.mode, PixelMode::Rgb);
+}
+
+TEST_F(LcFilter, MessagesNameTheFileOnce)
+{
+    const std::string damaged = (folder / "damaged.png").string();
+    std::ofstream(damaged) << "neither a PNG nor a TIFF";
+    const std::string missingLibrary = (folder / "libmissing.so").string();
+    const std::string notALibrary = input;
+    const std::string unwritable = (folder / "no-such-folder" / "out.png").string();
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string file;
+    };
+    const std::vector<Case> cases = {
+        {"missing input", {"run", LC_FILTERHOST_PROBE, "--in", "/nonexistent.png", "--out",
+                           outputPath},
+         "/nonexistent.png"},
+        {"input of no known format", {"run", LC_FILTERHOST_PROBE, "--in", damaged, "--out",
+                                      outputPath},
+         damaged},
+        {"output in a missing folder", {"run", LC_FILTERHOST_PROBE, "--in", input, "--out",
+                                        unwritable},
+         unwritable},
+        {"output of no known format", {"run", LC_FILTERHOST_PROBE, "--in", input, "--out",
+                                       (folder / "out.bmp").string()},
+         (folder / "out.bmp").string()},
+        {"missing library", {"run", missingLibrary, "--in", input, "--out", outputPath},
+         missingLibrary},
+        {"not a library", {"run", notALibrary, "--in", input, "--out", outputPath}, notALibrary},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Command(c.args), kExitUsage);
+        const std::size_t first = err.find(c.file);
+        ASSERT_NE(first, std::string::npos) << err;
+        EXPECT_EQ(err.find(c.file, first + 1), std::string::npos) << err;
+    }
+}
+
+TEST_F(LcFilter, TimeReportsReadingTheEffectAndWritingApart)
+{
+    ASSERT_EQ(Command(RunArgs()), kExitOk) << err;
+    EXPECT_EQ(out.find("seconds:"), std::string::npos) << out;
+    ASSERT_EQ(Command(RunArgs({"--time"})), kExitOk) << err;
+    double read = -1, effect = -1, rate = -1, write = -1;
+    const std::size_t at = out.find("lcfilter: seconds: ");
+    ASSERT_NE(at, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + at,
+                          "lcfilter: seconds: read %lf, effect %lf (%lf megapixels/s), write %lf",
+                          &read, &effect, &rate, &write),
+              4)
+        << out;
+    EXPECT_GE(read, 0);
+    EXPECT_GE(effect, 0);
+    EXPECT_GE(rate, 0);
+    EXPECT_GE(write, 0);
+}
+
+// The cut-paper effect makes about (2 x levels + 3) continue calls a row on RGB images, each
+// with progress: a guard bound to a multiple of the height stopped it on any image taller than
+// about 142 rows.
+TEST_F(LcFilter, TheCutPaperEffectFinishesAtItsDefaultsOnATallImage)
+{
+    const lc::image::Image tall = lc::filterhost::testing::MakeImage(240, 180, PixelMode::Rgb);
+    ASSERT_EQ(lc::image::WriteImageFile(input, tall), lc::kNoErr);
+    ASSERT_EQ(Command({"run", LC_PELIDRA_LIBRARY, "--in", input, "--out", outputPath}), kExitOk)
+        << err;
+    unsigned width = 0, height = 0, calls = 0;
+    const std::size_t at = out.find(" written (");
+    ASSERT_NE(at, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + at, " written (%u x %u, %u continue calls)", &width,
+                          &height, &calls),
+              3)
+        << out;
+    EXPECT_GT(calls, 4u * 180 + 1000);
+    lc::image::Image result;
+    ASSERT_EQ(lc::image::ReadImageFile(outputPath, {}, &result), lc::kNoErr);
+    EXPECT_EQ(result.width, 240);
+    EXPECT_EQ(result.height, 180);
+    EXPECT_EQ(result.mode, PixelMode::Rgb);
 }
 
 TEST_F(LcFilter, FilterFailuresExitWithOne)

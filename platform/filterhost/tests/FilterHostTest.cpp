@@ -16,6 +16,7 @@ using namespace lc::filter;
 using namespace lc::filterhost;
 using lc::filterhost::probe::ProbeCall;
 using lc::filterhost::probe::ProbeMode;
+using lc::filterhost::probe::ProbeProgress;
 using lc::filterhost::probe::ProbeState;
 using lc::filterhost::testing::MakeImage;
 using lc::image::Image;
@@ -150,21 +151,77 @@ TEST_F(ProbeHost, FailuresStopTheRunAndFinishFollowsOnlyOnceStarted)
     }
 }
 
-TEST_F(ProbeHost, AFilterThatNeverEndsMeetsTheCap)
+TEST_F(ProbeHost, AFilterThatMakesNoProgressIsStopped)
 {
-    probe->mode = ProbeMode::Endless;
-    RunOptions options;
-    options.continueCap = 50;
-    EXPECT_EQ(Run(MakeImage(3, 4, PixelMode::Grey), options), kErrFilterTooManyCalls);
-    EXPECT_EQ(result.continueCalls, 50);
-    EXPECT_NE(result.error.find("50 continue calls"), std::string::npos) << result.error;
-    EXPECT_EQ(result.selectors.back(), kF);
+    // The endless probe asks for its first row for ever; with per-pass progress it reports
+    // (1, rows) each time, which moves only on the first call.
+    struct Case {
+        const char* what;
+        ProbeMode mode;
+        ProbeProgress progress;
+        std::int32_t cap;
+        std::int32_t expectedCalls;
+        std::int32_t stalled;
+    } const cases[] = {
+        {"same row, same progress", ProbeMode::Endless, ProbeProgress::PerPass, 50, 1 + 50, 50},
+        {"same row, default guard", ProbeMode::Endless, ProbeProgress::PerPass, -1, 1 + 1000,
+         1000},
+        {"same row, no progress reports", ProbeMode::Endless, ProbeProgress::None, 50, 50, 50},
+        // Four distinct rows asked for again and again: each allows 64 repeats beyond the first.
+        {"rows cycled for ever, no progress reports", ProbeMode::Passes, ProbeProgress::None, 50,
+         50 + 3 * 64, 50 + 3 * 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        *probe = ProbeState{};
+        probe->mode = c.mode;
+        probe->progress = c.progress;
+        probe->passes = 0;
+        RunOptions options;
+        options.continueCap = c.cap;
+        EXPECT_EQ(Run(MakeImage(3, 4, PixelMode::Grey), options), kErrFilterTooManyCalls);
+        EXPECT_EQ(result.continueCalls, c.expectedCalls);
+        const std::string says = "no progress in " + std::to_string(c.stalled) +
+                                 " continue calls";
+        EXPECT_NE(result.error.find(says), std::string::npos) << result.error;
+        EXPECT_NE(result.error.find("stopped after " + std::to_string(c.expectedCalls)),
+                  std::string::npos)
+            << result.error;
+        EXPECT_EQ(result.selectors.back(), kF);
+    }
+}
 
-    // The default cap: 4 x height + 1000.
-    *probe = ProbeState{};
-    probe->mode = ProbeMode::Endless;
-    EXPECT_EQ(Run(MakeImage(3, 4, PixelMode::Grey)), kErrFilterTooManyCalls);
-    EXPECT_EQ(result.continueCalls, 4 * 4 + 1000);
+TEST_F(ProbeHost, AFilterWithManyPassesFinishes)
+{
+    // A hundred passes over 40 rows are 100 x height continue calls, far past any multiple of
+    // the height a cap could have used. Whether the filter counts its progress over the whole
+    // run or per pass, it moves on every call; without any progress reports the distinct rows
+    // it asks for still allow 64 passes.
+    struct Case {
+        const char* what;
+        ProbeProgress progress;
+        std::int32_t passes;
+    } const cases[] = {
+        {"progress over the whole run", ProbeProgress::Cumulative, 100},
+        {"progress per pass", ProbeProgress::PerPass, 100},
+        {"no progress reports", ProbeProgress::None, 60},
+    };
+    const Image source = MakeImage(3, 40, PixelMode::Grey);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        *probe = ProbeState{};
+        probe->mode = ProbeMode::Passes;
+        probe->progress = c.progress;
+        probe->passes = c.passes;
+        ASSERT_EQ(Run(source), lc::kNoErr) << result.error;
+        EXPECT_EQ(result.continueCalls, c.passes * 40);
+        EXPECT_EQ(result.selectors.back(), kF);
+        // The first pass inverts, each later one adds 1.
+        for (std::size_t i = 0; i < source.pixels.size(); ++i)
+            ASSERT_EQ(output.pixels[i],
+                      static_cast<std::uint8_t>(255 - source.pixels[i] + c.passes - 1))
+                << i;
+    }
 }
 
 TEST_F(ProbeHost, RowsAreDeliveredAndWrittenBack)

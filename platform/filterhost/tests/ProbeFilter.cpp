@@ -11,6 +11,7 @@
 using namespace lc::filter;
 using lc::filterhost::probe::ProbeCall;
 using lc::filterhost::probe::ProbeMode;
+using lc::filterhost::probe::ProbeProgress;
 using lc::filterhost::probe::ProbeState;
 
 namespace {
@@ -250,6 +251,7 @@ std::int16_t Start(FilterRecord* record)
     case ProbeMode::Rows:
     case ProbeMode::TwoPasses:
     case ProbeMode::Endless:
+    case ProbeMode::Passes:
         AskRow(record, record->filterRect.top);
         break;
     case ProbeMode::Band:
@@ -293,8 +295,11 @@ std::int16_t Continue(FilterRecord* record)
         return kFilterResultReported;
     const FilterRect& area = record->filterRect;
     const std::int16_t row = record->outRect.top;
-    if (record->progressProc)
-        record->progressProc(row - area.top + 1, area.bottom - area.top);
+    const std::int32_t rows = area.bottom - area.top;
+    if (record->progressProc && s.progress == ProbeProgress::PerPass)
+        record->progressProc(row - area.top + 1, rows);
+    if (record->progressProc && s.progress == ProbeProgress::Cumulative)
+        record->progressProc(gPass * rows + row - area.top + 1, rows * s.passes);
     const auto* in = static_cast<const std::uint8_t*>(record->inData);
     auto* out = static_cast<std::uint8_t*>(record->outData);
     switch (s.mode) {
@@ -310,6 +315,7 @@ std::int16_t Continue(FilterRecord* record)
     }
     case ProbeMode::Rows:
     case ProbeMode::TwoPasses:
+    case ProbeMode::Passes:
         for (int x = 0; x < record->outRowBytes; ++x)
             out[x] = gPass == 0 ? static_cast<std::uint8_t>(255 - in[x])
                                 : static_cast<std::uint8_t>(out[x] + 1);
@@ -321,6 +327,9 @@ std::int16_t Continue(FilterRecord* record)
         AskRow(record, static_cast<std::int16_t>(row + 1));
     } else if (s.mode == ProbeMode::TwoPasses && gPass == 0) {
         gPass = 1;
+        AskRow(record, area.top);
+    } else if (s.mode == ProbeMode::Passes && (s.passes == 0 || gPass + 1 < s.passes)) {
+        gPass += 1;
         AskRow(record, area.top);
     } else {
         AskNothing(record);

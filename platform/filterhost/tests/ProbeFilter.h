@@ -17,6 +17,14 @@ enum class ProbeMode : std::int32_t {
     Endless,    // asks for the same row for ever
     Band,       // one call over `band`, input planes inLo..inHi, output planes outLo..outHi
     Advance,    // at start fetches the whole area through advanceState and inverts it at once
+    Passes,     // Rows, then `passes` - 1 passes that add 1 (passes 0: for ever)
+};
+
+// How the probe reports progress on each continue call.
+enum class ProbeProgress : std::int32_t {
+    PerPass,     // done = rows of the current pass, total = rows
+    Cumulative,  // done = rows of all passes so far, total = rows x passes
+    None,        // no progress reports
 };
 
 struct ProbeCall {
@@ -52,6 +60,8 @@ struct ProbeState {
     bool showMessage = false;          // show a message box at prepare and answer 1
     lc::filter::FilterRect band;
     std::int16_t bandInLo = 0, bandInHi = 0, bandOutLo = 0, bandOutHi = 0;
+    std::int32_t passes = 2;
+    ProbeProgress progress = ProbeProgress::PerPass;
 
     // Recorded by the probe.
     std::int32_t attachCount = 0;
