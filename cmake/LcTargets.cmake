@@ -36,12 +36,17 @@ target_precompile_headers(lc_test_pch PRIVATE
   "$<$<COMPILE_LANGUAGE:CXX>:<gmock/gmock.h$<ANGLE-R>>")
 _lc_test_pch_options(lc_test_pch)
 
-# lc_add_tests(<target> SOURCES <files...> LIBS <libraries...>)
+# lc_add_tests(<target> SOURCES <files...> LIBS <libraries...> [LABELS <labels...>])
 # One GoogleTest program per folder; each test case becomes a CTest test so that
 # `ctest -j` runs them side by side. Tests are discovered when CTest runs, not at
-# build time, so a sanitizer build does not run them twice.
+# build time, so a sanitizer build does not run them twice. LABELS go on every test case
+# (`ctest -LE large` leaves out the ones labelled large).
 function(lc_add_tests target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  set(properties)
+  if(ARG_LABELS)
+    set(properties PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_precompile_headers(${target} REUSE_FROM lc_test_pch)
@@ -54,7 +59,8 @@ function(lc_add_tests target)
     "LC_BUILD_DIR=${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
+    WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+    ${properties})
 endfunction()
 
 # lc_add_fuzzer(<name> SOURCES <files...> LIBS <libraries...> CORPUS <seed folder>)

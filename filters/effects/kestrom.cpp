@@ -3,12 +3,18 @@
 // pressed in. An RGB image keeps the colour of a heavily blurred copy, the simplified and
 // textured brightness becoming its value.
 //
-//   grey -> mode (Lb) -+-> delay Lt/2 -----------------------> K -> blend toward X by E2 -> value
-//                      +-> box mean (Lt) = S -> |K - S| x 10 -> delay 1 = E2      ^
+//   grey -> mode (Lb) -+-> delay Lt/2 = K -+-------------> delay 1 = K' -> blend toward X by E2
+//                      |                   v                                    ^     -> value
+//                      +-> box mean (Lt) = S -> |K - S| x 10 -> delay 1 = E2 ---+
 //                                            texture row -> relief lit over S = X
 //   colour -> box mean 9 x 9 -> box mean 9 x 9 -> delay Dc -> hue and saturation
 //
-// Dc = Lt/2 + Lb/2 - 7 makes the colour path exactly as long as the grey one.
+// Every path reaches the output Lb/2 + Lt/2 + 1 rows behind the source: K', E2, the texture
+// window and the colour all belong to the output row (Dc = Lt/2 + Lb/2 - 7 makes the colour
+// path that long); only the lit image is the current softened row, the one below. K itself is
+// level with S for the edge mask, so the brightness takes the same one-row delay as the mask:
+// without it the brightness ran a row ahead of its edges and colour, and the whole picture came
+// out one row too high (Kestrom.HorizontalEdgesStayOnTheirRows).
 #include "filters/effects/EffectTables.h"
 #include "filters/shell/EffectFrame.h"
 #include "filters/shell/EffectHooks.h"
@@ -31,7 +37,7 @@ const ParameterSlots kParameterSlots = lc::effects::kKestrom.slots;
 
 namespace {
 
-constexpr int32_t kWorkRows = 7;  // G, K, C, H, E1, E2, X
+constexpr int32_t kWorkRows = 8;  // G, K, C, H, E1, E2, X, K'
 constexpr int32_t kBlurSize = 9;
 constexpr int32_t kReliefDepth = 3;
 
@@ -56,6 +62,7 @@ struct KestromState {
     RowDelay colourLine;
     RowDelay greyLine;
     RowDelay edgeLine;
+    RowDelay levelLine;  // K -> K'
     RowWindow texture3;
     bool started;
     // Tables.
@@ -93,6 +100,7 @@ void FreeBuffers()
     s.colourLine.Free();
     s.greyLine.Free();
     s.edgeLine.Free();
+    s.levelLine.Free();
     s.texture3.Free();
     s.started = false;
 }
@@ -123,10 +131,13 @@ void PrepareFilter()
         return;
     if (lc::filter::FilterRecord* record = GetFilterRecord()) {
         const int64_t w = s.width;
+        // The delay lines of E2 and K' (a row each), K's and the texture window's rows; the
+        // colour delay's rows and the work rows.
         const int64_t space = (w + s.coverage) * s.coverage + (w + s.brush) * s.brush +
-                              (1 + s.greyDelay + 3) * w +
+                              (2 + s.greyDelay + 3) * w +
                               2 * kBlurSize * (27 + static_cast<int64_t>(s.rowBytes)) +
-                              (s.colourDelay + 7) * static_cast<int64_t>(s.rowBytes) + 1000006;
+                              (s.colourDelay + kWorkRows) * static_cast<int64_t>(s.rowBytes) +
+                              1000006;
         record->bufferSpace = static_cast<int32_t>(space > INT32_MAX ? INT32_MAX : space);
     }
 }
@@ -161,7 +172,7 @@ void StartFilter()
         !s.blur2.Allocate(kBlurSize, half, s.width, 3) ||
         !s.colourLine.Allocate(s.colourDelay, 3 * s.width) ||
         !s.greyLine.Allocate(s.greyDelay, s.width) || !s.edgeLine.Allocate(1, s.width) ||
-        !s.texture3.Allocate(kReliefDepth, 1, s.width, 1)) {
+        !s.levelLine.Allocate(1, s.width) || !s.texture3.Allocate(kReliefDepth, 1, s.width, 1)) {
         FailStart();
         return;
     }
@@ -197,6 +208,7 @@ void ContinueFilter()
     uint8_t* const edge = s.work[4];     // E1
     uint8_t* const mask = s.work[5];     // E2
     uint8_t* const texture = s.work[6];  // X
+    uint8_t* const level = s.work[7];    // K', the brightness of the output row
     const bool rgb = s.planes == 3;
 
     bool fetched = false;
@@ -249,15 +261,16 @@ void ContinueFilter()
         GetTextureRow(texture, s.width, s.texture3.in, s.invert);
     }
     static_cast<void>(s.edgeLine.Pass(s.width, edge, mask, softened));
+    static_cast<void>(s.levelLine.Pass(s.width, simple, level, softened));
 
     if (s.texture3.Feed(s.width, texture, softened)) {
         ApplyTextureRelief(s.lightDirection, s.relief, s.width, 1, area, s.texture3.out, texture,
                            s.texture3.rows, grey);
-        BlendByScaledMask(static_cast<double>(0.8f), texture, mask, simple, s.width);
-        const uint8_t* finished = simple;
+        BlendByScaledMask(static_cast<double>(0.8f), texture, mask, level, s.width);
+        const uint8_t* finished = level;
         if (rgb) {
             RgbToHsvRow(delayed, s.width);
-            PutChannelInRgbRow(simple, delayed, s.width, 2);
+            PutChannelInRgbRow(level, delayed, s.width, 2);
             HsvToRgbRow(delayed, s.width);
             finished = delayed;
         }

@@ -45,7 +45,8 @@ struct ObirvanState {
     // Working values.
     double spray;
     int32_t window;  // n
-    int32_t rank;
+    int32_t rank;    // of the y values
+    int32_t rankX;   // of the x values
     int32_t limit;   // M
     // The run.
     int32_t width;
@@ -113,7 +114,7 @@ void Spray(ObirvanState& s, lc::filter::FilterRecord* record)
     ++s.offsetRow;
     if (!s.pairWindow.Feed(w, s.pairs[0], true))
         return;
-    RankFilterPairRow(s.window, s.window, s.rank, w, s.pairWindow.pad, s.limit, pairs,
+    RankFilterPairRow(s.window, s.window, s.rankX, s.rank, w, s.pairWindow.pad, s.limit, pairs,
                       s.pairWindow.rows, s.countsX, s.countsY);
     DisplacedCopyRow(pairs, s.out[0], s.block[0], w, s.height, s.planes);
     if (record->outData)
@@ -167,6 +168,12 @@ void ComputeFilterSettings()
         s.window = 5;
         s.rank = 13;
     }
+    // An even window reaches one column further left than right, so the lower of its two middle
+    // x values is the column to the left: every pixel would be taken from its left neighbour and
+    // the whole picture would move one pixel to the right, even with no spray at all. The upper
+    // middle value keeps a pixel in its own column, as the lower one keeps it in its own row
+    // (the window reaching one row further down). Obirvan.RadiusZeroKeepsOwnPositions shows it.
+    s.rankX = s.window % 2 == 0 ? s.rank + 1 : s.rank;
     s.limit = std::max({s.width, s.height, kMinLimit});
 }
 

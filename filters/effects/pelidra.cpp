@@ -468,6 +468,13 @@ bool RunContours(lc::filter::FilterRecord* record)
         if (!EndContinue(record))
             return false;
     }
+    // A fill leaves each outline's bottom scan line to the level below, and no outline reaches
+    // past the last row, so no sheet would ever cover the last row: every picture would end in
+    // a line of the darkest level. The last row takes the row above it, which is what each
+    // sheet reaching the bottom edge covers there (CutPaper.TheLastRowKeepsTheSheetsAboveIt).
+    if (s.height >= 2)
+        std::memcpy(s.map.table[s.height - 1], s.map.table[s.height - 2],
+                    static_cast<size_t>(s.width));
     for (int32_t y = 0; y < s.height; ++y) {
         uint8_t* row = s.map.table[y];
         for (int32_t x = 0; x < s.width; ++x)

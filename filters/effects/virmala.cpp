@@ -177,7 +177,15 @@ void ContinueFilter()
     if (s.blurB.Feed(s.width, level, blurred)) {
         BoxMeanRow(s.blurSize, s.blurSize, s.width, s.blurB.pad, level, s.blurB.rows);
         // Noise shows where the blurred edge is grey: none at 0 or 255, most in the dark half.
+        // The two blends alone would keep a quarter of the noise where the level is flat black
+        // (up to 63), which the contrast stretch turns into white speckle over the whole dark
+        // sheet from a contrast of about 20 (half of it white at 25): where the level is 0 the
+        // noise is 0. The row is drawn all the same, so the noise elsewhere is unchanged
+        // (RippedSheet.FlatAreasStayCleanAtEveryContrast).
         FillRandomRow(noise, s.rowBytes);
+        for (int32_t x = 0; x < s.width; ++x)
+            if (level[x] == 0)
+                noise[x] = 0;
         BlendTowardByMask(true, 1.0, level, noise, noise, s.rowBytes);
         BlendTowardByMask(false, static_cast<double>(0.75f), level, noise, level, s.rowBytes);
         ApplyTable(level, s.width, s.stretchUp);

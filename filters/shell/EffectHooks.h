@@ -15,7 +15,8 @@ struct ScriptReader;  // Scripting.h
 struct ScriptWriter;
 
 // A (min, max, default) range. Parameter slots use only the low 16 bits of each value, so a
-// stored 65512 reads as -24 (see SlotMin / SlotMax / SlotDefault in Shell.h).
+// stored 65512 reads as -24 (see GetParameterMin / GetParameterMax / GetParameterDefault in
+// Shell.h).
 struct ParameterRange {
     int32_t min;
     int32_t max;

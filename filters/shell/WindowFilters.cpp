@@ -604,6 +604,12 @@ void RangeFilterRow(int32_t count, int32_t n, int32_t width, int32_t pad, uint8_
 void RankFilterPairRow(int32_t count, int32_t n, int32_t rank, int32_t width, int32_t pad,
                        int32_t countSize, int16_t* out, const uint8_t* const* window,
                        uint32_t* countsX, uint32_t* countsY) {
+    RankFilterPairRow(count, n, rank, rank, width, pad, countSize, out, window, countsX, countsY);
+}
+
+void RankFilterPairRow(int32_t count, int32_t n, int32_t rankX, int32_t rankY, int32_t width,
+                       int32_t pad, int32_t countSize, int16_t* out, const uint8_t* const* window,
+                       uint32_t* countsX, uint32_t* countsY) {
     if (!WindowFits(count, n, width, pad, n / 2, out, window) || countSize < 1 ||
         countsX == nullptr || countsY == nullptr)
         return;
@@ -616,11 +622,11 @@ void RankFilterPairRow(int32_t count, int32_t n, int32_t rank, int32_t width, in
         for (int32_t j = 0; j < n; ++j)
             for (int c = 0; c < 2; ++c)
                 ++counts[c][CountIndex(LoadComponent(bases[i] + j * kPairBytes, c), countSize)];
-    const int32_t target = ClampRank(rank, count * n) - 1;
+    const int32_t target[2] = {ClampRank(rankX, count * n) - 1, ClampRank(rankY, count * n) - 1};
     int32_t value[2] = {};
     int32_t below[2] = {};
-    out[0] = static_cast<int16_t>(WalkRank(counts[0], target, &value[0], &below[0]));
-    out[1] = static_cast<int16_t>(WalkRank(counts[1], target, &value[1], &below[1]));
+    out[0] = static_cast<int16_t>(WalkRank(counts[0], target[0], &value[0], &below[0]));
+    out[1] = static_cast<int16_t>(WalkRank(counts[1], target[1], &value[1], &below[1]));
     for (int32_t x = 1; x < width; ++x) {
         for (int32_t i = 0; i < count; ++i) {
             const uint8_t* run = bases[i] + (x - 1) * kPairBytes;
@@ -633,8 +639,9 @@ void RankFilterPairRow(int32_t count, int32_t n, int32_t rank, int32_t width, in
                             static_cast<int32_t>(gone < value[c]);
             }
         }
-        out[2 * x] = static_cast<int16_t>(WalkRank(counts[0], target, &value[0], &below[0]));
-        out[2 * x + 1] = static_cast<int16_t>(WalkRank(counts[1], target, &value[1], &below[1]));
+        out[2 * x] = static_cast<int16_t>(WalkRank(counts[0], target[0], &value[0], &below[0]));
+        out[2 * x + 1] =
+            static_cast<int16_t>(WalkRank(counts[1], target[1], &value[1], &below[1]));
     }
 }
 

@@ -80,6 +80,13 @@ void RangeFilterRow(int32_t count, int32_t n, int32_t width, int32_t pad, uint8_
 void RankFilterPairRow(int32_t count, int32_t n, int32_t rank, int32_t width, int32_t pad,
                        int32_t countSize, int16_t* out, const uint8_t* const* window,
                        uint32_t* countsX, uint32_t* countsY);
+// The same with a rank of its own for each component: x takes the rankX-th smallest x value,
+// y the rankY-th smallest y value. An even window reaches one column further left and one row
+// further down, so the middle of its own positions is the upper of the two middle x values and
+// the lower of the two middle y values.
+void RankFilterPairRow(int32_t count, int32_t n, int32_t rankX, int32_t rankY, int32_t width,
+                       int32_t pad, int32_t countSize, int16_t* out, const uint8_t* const* window,
+                       uint32_t* countsX, uint32_t* countsY);
 
 // The integer mean (sum / (count x n), truncated) of each count x n window of one-plane rows.
 void BoxMeanRow(int32_t count, int32_t n, int32_t width, int32_t pad, uint8_t* out,

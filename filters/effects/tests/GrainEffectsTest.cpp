@@ -961,7 +961,8 @@ Image ModelObirvan(const Image& in, int radius, int smoothness)
             xs[static_cast<size_t>(y) * w + x] = std::clamp(bx & 1 ? x + ax : x - ax, 0, limit);
             ys[static_cast<size_t>(y) * w + x] = std::clamp(by & 1 ? y + ay : y - ay, 0, limit);
         }
-    const int n = smoothness, rank = (n * n + 1) / 2;
+    // The x values take the upper middle of an even window, the y values the lower one.
+    const int n = smoothness, rank = (n * n + 1) / 2, rankX = n % 2 == 0 ? rank + 1 : rank;
     Image out = in;
     std::vector<int> vx, vy;
     for (int y = 0; y < h; ++y)
@@ -977,7 +978,7 @@ Image ModelObirvan(const Image& in, int radius, int smoothness)
                 }
             std::sort(vx.begin(), vx.end());
             std::sort(vy.begin(), vy.end());
-            const int sx = ReflectIndex(vx[static_cast<size_t>(rank - 1)], w);
+            const int sx = ReflectIndex(vx[static_cast<size_t>(rankX - 1)], w);
             const int sy = ReflectIndex(vy[static_cast<size_t>(rank - 1)], h);
             for (int p = 0; p < in.planes; ++p)
                 At(out, x, y, p) = At(in, sx, sy, p);
@@ -990,15 +991,17 @@ TEST(Obirvan, GreyAndRgbRunsAndSeeds)
     CheckGeneralBehaviour({"obirvan", ObirvanKeys(10, 5), true});
 }
 
-// Radius 0 draws no offsets: unsmoothed, the image passes unchanged; an odd median of the own
-// positions leaves everything but the edges where it is, an even one (the lower of the two middle
-// values, the window reaching one further left) takes every pixel from its left neighbour.
+// Radius 0 draws no offsets: unsmoothed, the image passes unchanged, and a median of the own
+// positions leaves everything but the edges where it is, for odd and even windows alike (an even
+// window once took every pixel from its left neighbour, moving the picture one pixel right).
+// Within half a window of the edges the mirrored positions pull pixels inward, as the coordinate
+// means of hostima do: that is how the window meets the edge, and it stays.
 TEST(Obirvan, RadiusZeroKeepsOwnPositions)
 {
     for (PixelMode mode : {PixelMode::Grey, PixelMode::Rgb}) {
         const Image input = ShapesImage(31, 23, mode);
         EXPECT_EQ(RunGrain("obirvan", input, ObirvanKeys(0, 1)).output.pixels, input.pixels);
-        for (int smoothness : {3, 15}) {
+        for (int smoothness : {2, 3, 4, 14, 15}) {
             const Image out = RunGrain("obirvan", input, ObirvanKeys(0, smoothness)).output;
             const int h = smoothness / 2;
             for (int y = h; y < input.height - h; ++y)
@@ -1006,10 +1009,6 @@ TEST(Obirvan, RadiusZeroKeepsOwnPositions)
                     ASSERT_EQ(At(out, x, y), At(input, x, y)) << smoothness << ": " << x << "," << y;
             EXPECT_NE(out.pixels, input.pixels) << "edges " << smoothness;
         }
-        const Image out = RunGrain("obirvan", input, ObirvanKeys(0, 4)).output;
-        for (int y = 1; y < input.height - 2; ++y)
-            for (int x = 2; x < input.width - 1; ++x)
-                ASSERT_EQ(At(out, x, y), At(input, x - 1, y)) << x << "," << y;
     }
 }
 

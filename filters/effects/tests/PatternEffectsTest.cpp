@@ -127,6 +127,8 @@ Image ModelVirmala(const Image& in, const VirmalaSettings& s, const uint8_t fg[3
             v = CrtRand() / 128;
         for (int x = 0; x < w; ++x) {
             int& b = level[static_cast<size_t>(y) * w + x];
+            if (b == 0)
+                noise[x] = 0;  // flat black takes no noise
             const int mixed = (noise[x] * (255 - b) + b * b) / 255;
             const int weight = (255 - b) * 191 / 255;
             int v = (b * weight + mixed * (255 - weight)) / 255;
@@ -203,18 +205,45 @@ TEST(RippedSheet, SettledResults)
         RunEffect("virmala", SolidImage(30, 20, PixelMode::Grey, 255), {"ImgB=50", "Smth=1"}).output,
         255));
 
-    // Without blur the light half stays pure white; the dark half only carries faint noise.
-    const EffectRun halves =
-        SeededRun("virmala", Halves(30, 20, PixelMode::Grey), {"Smth=15", "Cntr=1"}, 3);
-    EXPECT_RAN(halves);
-    for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 30; ++x) {
-            if (x > 15) {
-                EXPECT_EQ(At(halves.output, x, y), 255) << x << "," << y;
-            } else if (x < 14) {
-                EXPECT_LE(At(halves.output, x, y), 63) << x << "," << y;
-            }
+    // Without blur every area is flat: the two halves come out pure white and pure black, the
+    // cut between them hard, at the softest and the hardest contrast.
+    for (const char* contrast : {"Cntr=1", "Cntr=25"}) {
+        SCOPED_TRACE(contrast);
+        const EffectRun halves =
+            SeededRun("virmala", Halves(30, 20, PixelMode::Grey), {"Smth=15", contrast}, 3);
+        EXPECT_RAN(halves);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 30; ++x)
+                ASSERT_EQ(At(halves.output, x, y), x <= 15 ? 0 : 255) << x << "," << y;
+    }
+}
+
+// Flat black stays black at every contrast, while the blurred boundary keeps its torn, noisy
+// edge. The noise was once blended into flat black as well, and from a contrast of about 20 the
+// stretch turned it into white speckle over the whole dark sheet.
+TEST(RippedSheet, FlatAreasStayCleanAtEveryContrast)
+{
+    const Image in = Halves(80, 40, PixelMode::Grey);
+    for (const int contrast : {1, 17, 21, 25}) {
+        SCOPED_TRACE(contrast);
+        const EffectRun run =
+            SeededRun("virmala", in, {"Smth=11", "Cntr=" + std::to_string(contrast)}, 5);
+        EXPECT_RAN(run);
+        // The blur of 5 twice reaches four columns from the cut at x = 40.
+        int edgeNoise = 0;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 30; ++x)
+                ASSERT_EQ(At(run.output, x, y), 0) << x << "," << y;
+            for (int x = 50; x < 80; ++x)
+                ASSERT_EQ(At(run.output, x, y), 255) << x << "," << y;
+            for (int x = 36; x < 40; ++x)
+                edgeNoise += At(run.output, x, y) != At(run.output, x, (y + 1) % 40);
         }
+        // At 25 the stretch makes the boundary almost hard again.
+        if (contrast <= 21) {
+            EXPECT_GT(edgeNoise, 20) << "the torn edge";
+        }
+    }
 }
 
 TEST(RippedSheet, EqualColoursAreRefused)
@@ -1050,7 +1079,7 @@ TEST(CutPaper, SmallOutlinesDisappear)
     Image hole = SolidImage(40, 30, PixelMode::Grey, 255);
     PaintBox(hole, 10, 10, 13, 13, black);
     const Image filled = RunEffect("pelidra", hole, PaperKeys(2, 3, 2)).output;
-    for (int y = 0; y < 27; ++y)
+    for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x)
             EXPECT_EQ(At(filled, x, y), 255) << x << "," << y;
     // The coarsest simplicity keeps no outline shorter than 2,049 points.
@@ -1071,10 +1100,39 @@ TEST(CutPaper, FlatAreasTakeTheirLevel)
             RunEffect("pelidra", SolidImage(50, 40, PixelMode::Grey, static_cast<uint8_t>(c.value)),
                       PaperKeys(c.levels, 4, 2))
                 .output;
-        // The filled outline leaves the last row of a sheet uncovered; the rows above are level.
-        for (int y = 0; y < 37; ++y)
+        // Every row, the last included: a sheet that reaches the bottom edge covers it.
+        for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 50; ++x)
                 ASSERT_EQ(At(out, x, y), c.expected) << x << "," << y;
+    }
+}
+
+// Upright stripes reaching the bottom edge: every row, the last one included, is the first row
+// again, and the two dark stripes keep their own colour. Once the last row of every picture fell
+// to the darkest level: a dark line along the bottom that also joined the dark regions into one.
+TEST(CutPaper, TheLastRowKeepsTheSheetsAboveIt)
+{
+    const uint8_t dark[3] = {30, 40, 50}, light[3] = {220, 210, 200}, darker[3] = {10, 20, 5};
+    for (const PixelMode mode : {PixelMode::Rgb, PixelMode::Grey}) {
+        SCOPED_TRACE(mode == PixelMode::Rgb ? "rgb" : "grey");
+        Image image = SolidImage(60, 40, mode, 0);
+        PaintBox(image, 0, 0, 20, 40, dark);
+        PaintBox(image, 20, 0, 40, 40, light);
+        PaintBox(image, 40, 0, 60, 40, darker);
+        for (const int levels : {2, 4}) {
+            SCOPED_TRACE(levels);
+            const EffectRun run = RunEffect("pelidra", image, PaperKeys(levels, 0, 2));
+            EXPECT_RAN(run);
+            const Image first = CropImage(run.output, 0, 0, 60, 1);
+            for (int y = 1; y < 40; ++y)
+                ASSERT_EQ(FirstDifference(CropImage(run.output, 0, y, 60, 1), first), "") << y;
+            if (mode == PixelMode::Rgb) {
+                EXPECT_TRUE(std::equal(dark, dark + 3, &run.output.pixels[(39 * 60 + 5) * 3]));
+                EXPECT_TRUE(
+                    std::equal(darker, darker + 3, &run.output.pixels[(39 * 60 + 55) * 3]));
+            }
+            EXPECT_GT(At(run.output, 30, 39), 150);
+        }
     }
 }
 
@@ -1092,7 +1150,10 @@ TEST(CutPaper, RegionsOfOneLevelKeepTheirOwnColours)
     EXPECT_TRUE(std::equal(rose, rose + 3, &run.output.pixels[(15 * 70 + 15) * 3]));
     EXPECT_TRUE(std::equal(sky, sky + 3, &run.output.pixels[(15 * 70 + 52) * 3]));
     // The ground is one region: its mean also takes in the last rows of the squares, which the
-    // filled outlines leave at the lower level.
+    // filled outlines leave at the lower level. That is how the scan-line fill is written (an
+    // edge leaves the active list on its lower vertex's line), and inside the picture it only
+    // moves a lower edge up by one row, so it stays; the picture's own last row is the exception
+    // (TheLastRowKeepsTheSheetsAboveIt).
     const uint8_t* far = &run.output.pixels[(36 * 70 + 35) * 3];
     EXPECT_TRUE(std::equal(far, far + 3, &run.output.pixels[(2 * 70 + 2) * 3]));
     for (int p = 0; p < 3; ++p)

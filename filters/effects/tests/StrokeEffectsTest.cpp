@@ -529,7 +529,10 @@ TEST(Yelvonti, FlatImageGoesToTheEndsOfTheLevels)
 
 // Balance 0 paints everything with the long light strokes, balance 10 (no pixel at 255)
 // everything with the dark minimum strokes, balance 5 a mix of both. Without cuts the levels
-// still span 0..255.
+// still span 0..255. At balance 10 the percentile level is 255, so pure white pixels (255 is
+// not below it) keep the light strokes: inside a white area both kinds of stroke are white, and
+// the difference shows only at its edges, where dark strokes would carry darker neighbours in. The model pins it
+// (MatchesThePlainModel, "all dark strokes", level 255 at balance 10) and it stays.
 TEST(Yelvonti, BalanceSplitsLightAndDarkStrokes)
 {
     for (PixelMode mode : {PixelMode::Grey, PixelMode::Rgb}) {

@@ -72,8 +72,8 @@ int64_t KestromSpace(int brush, int coverage, int width, int planes)
 {
     const int64_t lb = brush + 9, lt = coverage + 9, rowBytes = width * planes;
     const int64_t dg = lt / 2, dc = lt / 2 + lb / 2 - 7;
-    return (width + lt) * lt + (width + lb) * lb + (1 + dg + 3) * width +
-           2 * 9 * (27 + rowBytes) + (dc + 7) * rowBytes + 1000006;
+    return (width + lt) * lt + (width + lb) * lb + (2 + dg + 3) * width +
+           2 * 9 * (27 + rowBytes) + (dc + 8) * rowBytes + 1000006;
 }
 
 int64_t MilvadoSpace(int width, int planes)
@@ -530,9 +530,38 @@ TEST(Kestrom, EdgesTakeTheTexture)
     KeepForLooking("kestrom", rgb.output);
 }
 
+// A seam between a dark top and a light bottom: the output crosses the middle grey between the
+// seam's own two rows, in grey and colour, the light side above or below. A brightness one row
+// ahead of its edge mask and colour once moved every seam, and the picture, one row up.
+TEST(Kestrom, HorizontalEdgesStayOnTheirRows)
+{
+    struct Case { int seam; bool lightBelow; PixelMode mode; };
+    const Case cases[] = {{20, true, PixelMode::Grey}, {13, true, PixelMode::Rgb},
+                          {20, false, PixelMode::Rgb}, {27, false, PixelMode::Grey}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "seam " << c.seam << (c.lightBelow ? " light below" : ""));
+        const uint8_t above = c.lightBelow ? 60 : 200, below = c.lightBelow ? 200 : 60;
+        Image input = SolidImage(40, 40, c.mode, above);
+        for (size_t i = static_cast<size_t>(c.seam) * 40 * input.planes; i < input.pixels.size(); ++i)
+            input.pixels[i] = below;
+        const EffectRun run = RunEffect("kestrom", input, {"BrsS=0", "TxtC=0", "Rlf=0"});
+        ASSERT_EQ(run.hostError, lc::kNoErr) << run.error;
+        ASSERT_EQ(run.result, 0);
+        for (int x = 0; x < 40; ++x)
+            for (int p = 0; p < input.planes; ++p) {
+                const int last = At(run.output, x, c.seam - 1, p), first = At(run.output, x, c.seam, p);
+                EXPECT_EQ(last < 130, c.lightBelow) << x << ": " << last;
+                EXPECT_EQ(first > 130, c.lightBelow) << x << ": " << first;
+            }
+        // Away from the seam every row is its own.
+        for (int y : {0, c.seam - 5, c.seam + 4, 39})
+            EXPECT_EQ(At(run.output, 7, y), At(input, 7, y)) << y;
+    }
+}
+
 // The base coat written out over whole images. The rows are taken as the pipeline aligns them:
-// the simplified grey blended into output row y is that of row y + 1 (the last row takes the
-// row before it once more), lit over the softened row y + 1, by the edge mask of row y.
+// the simplified grey and the edge mask of row y, lit over the softened row y + 1 (the last row
+// over its own).
 Image ModelKestrom(const Image& in, int brushSize, int coverage, int relief, int light,
                    bool invert, const TestTexture& texture, int textureTop = 0)
 {
@@ -602,8 +631,7 @@ Image ModelKestrom(const Image& in, int brushSize, int coverage, int relief, int
                  const int below = std::min(y + 1, h - 1);
                  const uint8_t* softRow = &soft[static_cast<size_t>(below) * w];
                  lc::shell::ApplyTextureRelief(light, lift, w, 1, rect, next, lit, ring, softRow);
-                 if (y + 1 < h)
-                     std::copy_n(&mode[static_cast<size_t>(below) * w], w, k.begin());
+                 std::copy_n(&mode[static_cast<size_t>(y) * w], w, k.begin());
                  for (int x = 0; x < w; ++x) {
                      const size_t i = static_cast<size_t>(y) * w + x;
                      const int edge = std::min(255, 10 * std::abs(mode[i] - soft[i]));

@@ -539,6 +539,36 @@ TEST(RankFilterPairRow, RanksEachComponentApart) {
             }
 }
 
+// With a rank for each component, x and y are ranked apart by their own ranks: every pairing of
+// two different ranks, the held ones (0 and past the window) included.
+TEST(RankFilterPairRow, TakesARankForEachComponent) {
+    const int32_t countSize = 600;
+    const TestImage image = MakePairImage(17, 9, 61u, 0, countSize - 1);
+    std::vector<uint32_t> countsX(countSize), countsY(countSize);
+    for (const WindowCase& w : kWindows) {
+        const std::vector<int32_t> ranks = RanksFor(w.count * w.n);
+        for (size_t i = 0; i < ranks.size(); ++i) {
+            const int32_t rank[2] = {ranks[i], ranks[(i + 1) % ranks.size()]};
+            SCOPED_TRACE(std::string(w.what) + " x rank " + std::to_string(rank[0]) +
+                         ", y rank " + std::to_string(rank[1]));
+            const int32_t pad = w.n / 2;
+            ExpectMatchesReference(
+                image, w.count, pad,
+                [&](const Window& window, int32_t) {
+                    std::vector<int16_t> out(image.width * 2);
+                    RankFilterPairRow(w.count, w.n, rank[0], rank[1], image.width, pad,
+                                      countSize, out.data(), window.slots.data(), countsX.data(),
+                                      countsY.data());
+                    return Widen(out);
+                },
+                [&](int32_t x, int32_t y, int32_t c) {
+                    return ReferenceRank(WindowValues(image, w.count, w.n, kStraight, x, y, c),
+                                         rank[c]);
+                });
+        }
+    }
+}
+
 // Components outside the count arrays are counted at the nearer end instead of indexing past it.
 TEST(RankFilterPairRow, PinsComponentsOutsideTheCounts) {
     const int16_t pixels[] = {-5, 300, 2, 7, 700, -1};  // (x, y) of three pixels
