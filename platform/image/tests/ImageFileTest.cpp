@@ -622,7 +622,6 @@ TEST(ImageFile, RefusesBadInputWithAReasonAndLeavesTheImageAlone)
     Bytes pngFlipped = png;
     pngFlipped[pngFlipped.size() / 2] ^= 0x5A;  // inside the image data: its check fails
 
-    struct BadCase { const char* what; Bytes bytes; ErrCode code; const char* reason; };
     const BadCase cases[] = {
         {"an empty file", {}, kErrImageFormat, "not a PNG, TIFF or JPEG"},
         {"text", {'h', 'e', 'l', 'l', 'o'}, kErrImageFormat, "not a PNG, TIFF or JPEG"},
@@ -647,20 +646,8 @@ TEST(ImageFile, RefusesBadInputWithAReasonAndLeavesTheImageAlone)
         {"a PNG of 30000 x 30000 RGB", PngHeaderClaiming(folder.File("big.png"), 30000, 30000),
          kErrImageTooLarge, "2^31"},
     };
-    for (const BadCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string path = folder.File("bad.img");
-        WriteBytes(path, c.bytes);
-        Image read = Pattern(2, 2, PixelMode::Grey);
-        const Image before = read;
-        ::testing::internal::CaptureStderr();
-        EXPECT_EQ(ReadImageFile(path, {}, &read), c.code);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");  // the libraries stay quiet
-        EXPECT_NE(std::string(LastImageError()).find(c.reason), std::string::npos) << LastImageError();
-        EXPECT_EQ(NamedTimes(LastImageError(), "bad.img"), 1) << LastImageError();
-        EXPECT_EQ(read.pixels, before.pixels);
-        EXPECT_EQ(read.width, before.width);
-    }
+    for (const BadCase& c : cases)
+        ExpectRefused(c, folder.File("bad.img"));
 }
 
 TEST(ImageFile, RefusesWhatIsNotAFile)

@@ -1,5 +1,7 @@
 #include "platform/image/tests/ImageTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -129,6 +131,22 @@ Difference Compare(const Bytes& a, const Bytes& b)
     }
     difference.mean = double(sum) / double(a.size());
     return difference;
+}
+
+void ExpectRefused(const BadCase& c, const std::string& path)
+{
+    SCOPED_TRACE(c.what);
+    WriteBytes(path, c.bytes);
+    Image read = Pattern(2, 2, PixelMode::Grey);
+    const Image before = read;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ReadImageFile(path, {}, &read), c.code);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");  // the libraries stay quiet
+    EXPECT_NE(std::string(LastImageError()).find(c.reason), std::string::npos) << LastImageError();
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    EXPECT_EQ(NamedTimes(LastImageError(), name), 1) << LastImageError();
+    EXPECT_EQ(read.pixels, before.pixels);
+    EXPECT_EQ(read.width, before.width);
 }
 
 }  // namespace lc::image::testing

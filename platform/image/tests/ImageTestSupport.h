@@ -51,6 +51,16 @@ Bytes DecodedByImageMagick(const std::string& path, PixelMode mode, const std::s
 // How many times `name` occurs in `text`: a message names its file once.
 int NamedTimes(const std::string& text, const std::string& name);
 
+// A damaged or foreign file that a read must refuse: with `code`, a message holding `reason`
+// and naming the file once, nothing printed by the libraries, and the caller's image as it was.
+struct BadCase {
+    const char* what;
+    Bytes bytes;
+    ErrCode code;
+    const char* reason;
+};
+void ExpectRefused(const BadCase& c, const std::string& path);
+
 // How far apart two pictures of equal size are, sample by sample.
 struct Difference {
     double mean = 0;

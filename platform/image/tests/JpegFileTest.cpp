@@ -419,7 +419,6 @@ TEST(JpegFile, RefusesDamagedFilesWithAReasonAndLeavesTheImageAlone)
     ASSERT_GT(restart, 0u);
     wrongRestart[restart + 1] = 0xD5;
 
-    struct BadCase { const char* what; Bytes bytes; ErrCode code; const char* reason; };
     const BadCase cases[] = {
         {"the start marker alone", {0xFF, 0xD8, 0xFF}, kErrImageDamaged, "damaged JPEG"},
         {"cut inside the header", Bytes(good.begin(), good.begin() + scan / 2), kErrImageDamaged,
@@ -436,20 +435,8 @@ TEST(JpegFile, RefusesDamagedFilesWithAReasonAndLeavesTheImageAlone)
         {"12-bit samples", WithFrame(good, 12, 64, 48), kErrImageUnsupported, "unsupported JPEG"},
         {"65000 x 65000 RGB", WithFrame(good, 8, 65000, 65000), kErrImageTooLarge, "2^31"},
     };
-    for (const BadCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string path = folder.File("bad.jpg");
-        WriteBytes(path, c.bytes);
-        Image read = Pattern(2, 2, PixelMode::Grey);
-        const Image before = read;
-        ::testing::internal::CaptureStderr();
-        EXPECT_EQ(ReadImageFile(path, {}, &read), c.code);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");  // libjpeg stays quiet
-        EXPECT_NE(std::string(LastImageError()).find(c.reason), std::string::npos) << LastImageError();
-        EXPECT_EQ(NamedTimes(LastImageError(), "bad.jpg"), 1) << LastImageError();
-        EXPECT_EQ(read.pixels, before.pixels);
-        EXPECT_EQ(read.width, before.width);
-    }
+    for (const BadCase& c : cases)
+        ExpectRefused(c, folder.File("bad.jpg"));
 }
 
 TEST(JpegFile, AProgressiveFileCountsItsCoefficientsAgainstTheLimit)
