@@ -725,29 +725,8 @@ TEST(ImageFile, AFailedWriteAtAnyStepLeavesTheOldFile)
     for (const char* name : {"target.png", "target.tif"}) {
         SCOPED_TRACE(name);
         TempFolder folder;
-        const std::string path = folder.File(name);
-        const Image oldImage = Pattern(300, 200, PixelMode::Grey);
-        Image newImage = Pattern(300, 200, PixelMode::Rgb);
-        ASSERT_EQ(WriteImageFile(path, oldImage), kNoErr);
-        int failures = 0;
-        for (int n = 1;; ++n) {
-            SCOPED_TRACE(n);
-            ASSERT_EQ(WriteImageFile(path, oldImage), kNoErr);
-            ImageWriteFaults().Arm(n, lc::FaultRepeat::Once);
-            const ErrCode err = WriteImageFile(path, newImage);
-            const std::string why = LastImageError();
-            const int injected = ImageWriteFaults().Disarm();
-            EXPECT_TRUE(err == kNoErr || err == kErrImageWrite) << err;
-            Image read;
-            ASSERT_EQ(ReadImageFile(path, {}, &read), kNoErr) << LastImageError();
-            EXPECT_EQ(read.pixels, err == kNoErr ? newImage.pixels : oldImage.pixels);
-            EXPECT_EQ(folder.Names(), std::vector<std::string>{name});
-            if (injected == 0)
-                break;
-            EXPECT_EQ(err, kErrImageWrite);
-            EXPECT_EQ(NamedTimes(why, path), 1) << why;
-            ++failures;
-        }
+        const int failures = FailEveryWriteStep(folder, name, Pattern(300, 200, PixelMode::Grey),
+                                                Pattern(300, 200, PixelMode::Rgb), true);
         EXPECT_GE(failures, 4);  // the creation, a data write, the flush and the rename
     }
 }

@@ -149,4 +149,41 @@ void ExpectRefused(const BadCase& c, const std::string& path)
     EXPECT_EQ(read.width, before.width);
 }
 
+int FailEveryWriteStep(const TempFolder& folder, const std::string& name, const Image& oldImage,
+                       const Image& newImage, bool exact)
+{
+    const std::string path = folder.File(name);
+    EXPECT_EQ(WriteImageFile(path, oldImage), kNoErr);
+    const Bytes oldFile = ReadBytes(path);
+    int failures = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(WriteImageFile(path, oldImage), kNoErr);
+        ImageWriteFaults().Arm(n, lc::FaultRepeat::Once);
+        const ErrCode err = WriteImageFile(path, newImage);
+        const std::string why = LastImageError();
+        const int injected = ImageWriteFaults().Disarm();
+        EXPECT_TRUE(err == kNoErr || err == kErrImageWrite) << err;
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{name});
+        if (err != kNoErr) {
+            EXPECT_EQ(ReadBytes(path), oldFile);
+        } else {
+            Image read;
+            EXPECT_EQ(ReadImageFile(path, {}, &read), kNoErr) << LastImageError();
+            EXPECT_EQ(read.width, newImage.width);
+            EXPECT_EQ(read.height, newImage.height);
+            if (exact) {
+                EXPECT_EQ(read.pixels, newImage.pixels);
+            }
+        }
+        if (injected == 0)
+            return failures;
+        EXPECT_EQ(err, kErrImageWrite);
+        EXPECT_EQ(NamedTimes(why, path), 1) << why;
+        ++failures;
+        if (failures > 1000)
+            return failures;  // a write that never runs through: the caller's count says so
+    }
+}
+
 }  // namespace lc::image::testing

@@ -61,6 +61,14 @@ struct BadCase {
 };
 void ExpectRefused(const BadCase& c, const std::string& path);
 
+// Fails the Nth disk operation of a write of `newImage` over a file holding `oldImage` (the
+// creation beside the target, each write, the flush, the rename) for N = 1, 2, ... until a
+// write runs through without reaching N. Every time the target holds the old file byte for byte
+// or the new image (its pixels too when `exact`), no temporary file is left in `folder`, and a
+// failure's message names the file once. Answers how many writes failed.
+int FailEveryWriteStep(const TempFolder& folder, const std::string& name, const Image& oldImage,
+                       const Image& newImage, bool exact);
+
 // How far apart two pictures of equal size are, sample by sample.
 struct Difference {
     double mean = 0;

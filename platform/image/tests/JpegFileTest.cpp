@@ -553,38 +553,14 @@ TEST(JpegFile, AFailedWriteAtAnyStepLeavesTheOldFile)
     // makes several writes, and each of them, the creation, the flush and the rename fail in
     // turn.
     TempFolder folder;
-    const std::string path = folder.File("target.jpg");
-    const Image oldImage = Picture(40, 30, PixelMode::Grey);
     Image newImage = Pattern(600, 400, PixelMode::Rgb);
     std::uint32_t state = 7;
     for (std::uint8_t& sample : newImage.pixels) {
         state = state * 1103515245u + 12345u;
         sample = static_cast<std::uint8_t>(state >> 24);
     }
-    ASSERT_EQ(WriteImageFile(path, oldImage), kNoErr);
-    const Bytes oldFile = ReadBytes(path);
-    int failures = 0;
-    for (int n = 1;; ++n) {
-        SCOPED_TRACE(n);
-        ASSERT_EQ(WriteImageFile(path, oldImage), kNoErr);
-        ImageWriteFaults().Arm(n, lc::FaultRepeat::Once);
-        const ErrCode err = WriteImageFile(path, newImage);
-        const std::string why = LastImageError();
-        const int injected = ImageWriteFaults().Disarm();
-        EXPECT_TRUE(err == kNoErr || err == kErrImageWrite) << err;
-        Image read;
-        ASSERT_EQ(ReadImageFile(path, {}, &read), kNoErr) << LastImageError();
-        EXPECT_EQ(read.width, err == kNoErr ? 600 : 40);
-        if (err != kNoErr) {
-            EXPECT_EQ(ReadBytes(path), oldFile);
-        }
-        EXPECT_EQ(folder.Names(), std::vector<std::string>{"target.jpg"});
-        if (injected == 0)
-            break;
-        EXPECT_EQ(err, kErrImageWrite);
-        EXPECT_EQ(NamedTimes(why, path), 1) << why;
-        ++failures;
-    }
+    const int failures =
+        FailEveryWriteStep(folder, "target.jpg", Picture(40, 30, PixelMode::Grey), newImage, false);
     EXPECT_GE(failures, 5);  // the creation, two data writes or more, the flush and the rename
 }
 
