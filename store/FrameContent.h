@@ -3,7 +3,7 @@
 //
 // FIXME: frames, the fitting of their content and text-block counterparts are not built yet.
 // Until they are, each of these changes nothing and answers kNoErr; what the callers write
-// into the records (the refit bit 0x0010 of the frame flags, the recompose bit of the content)
+// into the records (the refit bit 0x0008 of the frame flags, the recompose bit of the content)
 // still says what is owed, so the fitting code can catch up when it comes.
 #pragma once
 
