@@ -1,10 +1,6 @@
-// Work on frames and their contents that the page-object accessors call: turning a frame for
-// vertical text, aligning and refitting its content, and the counterpart of its text.
-//
-// FIXME: frames, the fitting of their content and text-block counterparts are not built yet.
-// Until they are, each of these changes nothing and answers kNoErr; what the callers write
-// into the records (the refit bit 0x0008 of the frame flags, the recompose bit of the content)
-// still says what is owed, so the fitting code can catch up when it comes.
+// Frames and their content: turning shapes into frames, attaching, detaching and deleting
+// content, fitting, aligning and reshaping it, the frame maintenance the tools and composition
+// call, and drawing frames.
 #pragma once
 
 #include "platform/base/ErrCode.h"
@@ -13,6 +9,7 @@
 
 struct PUBCONTEXT;
 struct SEGMENT;
+struct SEGREF;
 
 // Turns a frame's transform by `angle` thousandths of a degree (270000 or -270000) for
 // vertical text; a full turn is 360000 and an identity result drops the transform. A code
@@ -27,6 +24,24 @@ struct SEGMENT;
 [[nodiscard]] lc::ErrCode RefitFrameContent(SEGMENT** frame, SEGMENT** content, PUBCONTEXT* ctx,
                                             std::int16_t flag);
 
-// Gives the counterpart of a frame's text block (bytes 66-69 of the content) the vertical-text
-// bit (set or cleared) and the recompose bit.
-[[nodiscard]] lc::ErrCode SetCounterpartTextVertical(const SEGMENT* content, bool vertical);
+// Rebuilds a frame's text content to the frame (bounds, frame shape, counterpart,
+// recomposition); with flag the block's bottom is first set to its top.
+[[nodiscard]] lc::ErrCode ReshapeTextContent(const SEGMENT* frame, PUBCONTEXT* ctx, bool flag);
+// Gives a text block the frame's interior as bounds, or the interior outline of a shaped frame
+// as its frame-shape point list.
+[[nodiscard]] lc::ErrCode FitTextToFrameShape(SEGMENT* text, const SEGMENT* frame,
+                                              PUBCONTEXT* ctx);
+
+// Removes the frame's content record from the frame-content list and sets the frame's content
+// key to -1; with counterpartToo a text content's counterpart is marked deleted first.
+[[nodiscard]] lc::ErrCode DeleteFrameContentRec(PUBCONTEXT* ctx, SEGMENT* frame,
+                                                bool counterpartToo);
+// While composition flows text into a thread: a newly stored object goes into the pending
+// frame.
+[[nodiscard]] lc::ErrCode PlaceNewIntoFrame(SEGMENT* newObject, SEGREF* frame);
+
+// Removes every record of the page marked deleted, releasing what it owns unless
+// keepContents.
+[[nodiscard]] lc::ErrCode PurgeDeletedSegments(bool keepContents);
+// Removes the deleted counterparts from the page's object list.
+[[nodiscard]] lc::ErrCode PurgeDeletedProxies(PUBCONTEXT* ctx);

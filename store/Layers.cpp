@@ -986,8 +986,12 @@ lc::ErrCode DeleteLayerObjects(const DeletionServices& services, HSTORELIST list
         }
         if (kind == kSegKindEmbedded || kind == kSegKindBuiltInGraphic)
             services.color->releaseGraphicColors(seg);
-        if (lc::ErrCode err = FreeSegmentContents(seg); err != lc::kNoErr)
+        if (lc::ErrCode err = FreeSegmentContents(nullptr, seg, true, true); err != lc::kNoErr)
             return err;
+        // Freeing a text content reaches its counterpart in this list.
+        seg = SegAt(list, i);
+        if (!seg)
+            return FSIterStatus(list);
         if (kind != kSegKindText && seg->wrapMode != 1)
             services.tools->markWrapAffectedBlocks(seg);
         if (IsSegmentSelected(*seg))

@@ -1,6 +1,6 @@
 #include "store/ObjectRecords.h"
 
-lc::ErrCode FreeSegmentContents(SEGMENT*)
-{
-    return lc::kNoErr;   // FIXME: see the header
-}
+// Placeholders until the object-record code lands.
+
+lc::ErrCode FreeSegmentContents(PUBCONTEXT*, SEGMENT*, bool, bool) { return lc::kNoErr; }
+lc::ErrCode StoreNewSegment(HSTORELIST, const SEGMENT*, SEGMENT**) { return lc::kErrRefused; }

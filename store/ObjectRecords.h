@@ -1,14 +1,31 @@
-// Releasing what a page object owns when the object is deleted.
-//
-// FIXME: creating, storing and freeing object records is not built yet. Until it is,
-// FreeSegmentContents changes nothing and answers kNoErr: a deleted frame's content record
-// stays in the frame-content list, a text block's story and a graphic's data stay in the
-// store, unreferenced.
+// Creating, storing and freeing page-object records: a new record of a kind with the
+// publication's defaults, storing a record built elsewhere, adding a drawn object with its
+// selection, the text tool's new text blocks, the bounds of lines, releasing what an object
+// owns, and deleting a page's whole object list. Every stored object is announced to the
+// plug-ins with event 87.
 #pragma once
 
+#include "foundation/Geometry.h"
 #include "platform/base/ErrCode.h"
+#include "platform/store/Store.h"
 
+#include <cstdint>
+
+struct PUBCONTEXT;
 struct SEGMENT;
+struct SEGREF;
 
-// Releases what the object owns: a frame's content, a text block's text, a graphic's data.
-[[nodiscard]] lc::ErrCode FreeSegmentContents(SEGMENT* seg);
+// The plug-in event sent for every stored object, and its data block:
+// {list id (16 bits), element index (32 bits), code (16 bits), key (32 bits)}.
+inline constexpr std::int32_t kEventObjectStored = 87;
+
+// Releases what the object owns: a frame's content (recursively), a text block's text, its
+// point lists, transform, links and graphic data, as listsToo and full say; the record itself
+// stays where it is. ctx null: the current publication. The first store code.
+[[nodiscard]] lc::ErrCode FreeSegmentContents(PUBCONTEXT* ctx, SEGMENT* seg, bool listsToo,
+                                              bool full);
+
+// Stores a copy of `source` in `list` at the current layer's insertion index; *out (when not
+// null) the new record, locked. kErrRefused (0xFFFF) for kind 0, kinds above 15 and records
+// marked deleted.
+[[nodiscard]] lc::ErrCode StoreNewSegment(HSTORELIST list, const SEGMENT* source, SEGMENT** out);

@@ -16,6 +16,7 @@
 
 #include "platform/store/Store.h"
 #include "store/DefaultsRecord.h"
+#include "store/Segment.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -93,6 +94,27 @@ inline constexpr std::int16_t kFirstMasterPageNumber = 0x7FF0;
 // Bit 10 of DEFAULTSREC word 916: the current page is a master page.
 inline constexpr std::uint16_t kDefaultsOnMasterPage = 0x0400;
 
+// The state of text flowing into the frames of a thread, and of the thread and text tools
+// working with frames, kept with the current publication.
+struct ThreadFlowState {
+    // Set while composition flows the pending story into the frames of a thread: every object
+    // stored then goes into the pending frame (PlaceNewIntoFrame).
+    bool composeIntoFrames = false;
+    std::int32_t pendingStoryId = -1;     // the story being flowed
+    std::int32_t pendingBlockIndex = 0;   // the index of its block entry to compose from
+    // The pending text-block template and the frame it fills next.
+    SEGMENT templateSeg{};
+    SEGREF pendingFrame = kClearedSegRef;
+    // The index of the last object stored (StoreNewSegment), which the flow reads.
+    std::int32_t lastStoredIndex = -1;
+    // The frame the text tool works inside (the new text goes into it); cleared: none.
+    SEGREF textToolFrame = kClearedSegRef;
+    // The thread tool's pending link source; state bit 0x0800 when started on the next side.
+    SEGREF threadLinkSource = kClearedSegRef;
+    // Vertical-text mode of the text tool.
+    bool verticalText = false;
+};
+
 // The current publication's globals that walks and page rules read (see the file comment).
 // Handles are 0 when closed.
 struct CurrentPubGlobals {
@@ -117,10 +139,11 @@ struct CurrentPubGlobals {
     // Set while master pages are being applied to pages; the master-page pasteboard rule of
     // GetSegPageOfSpread is suspended then.
     bool applyingMasters;
+    ThreadFlowState flow;
 };
 
-// The current publication's state, for reading. All zero at start-up and while no publication
-// is current (store 0).
+// The current publication's state, for reading. Empty (store 0, no flow pending) at start-up
+// and while no publication is current.
 const CurrentPubGlobals& CurrentPub();
 
 // The one way to change the current publication's state: a scope that holds it for changing

@@ -1,6 +1,7 @@
 #include "store/SegmentAccess.h"
 
 #include "store/FrameContent.h"
+#include "store/Threads.h"
 #include "store/PubContext.h"
 #include "store/SegXformStore.h"
 #include "store/Services.h"

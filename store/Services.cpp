@@ -28,25 +28,36 @@ std::vector<Entry> EntriesOf(const TextServices& t)
 
 std::vector<Entry> EntriesOf(const ViewServices& t)
 {
-    static_assert(HoldsEntries<ViewServices>(1));
-    return {{"viewHalfScale", t.viewHalfScale != nullptr}};
+    static_assert(HoldsEntries<ViewServices>(9));
+    return {
+        {"viewHalfScale", t.viewHalfScale != nullptr},
+        {"isPrinting", t.isPrinting != nullptr},
+        {"drawSegment", t.drawSegment != nullptr},
+        {"drawLine", t.drawLine != nullptr},
+        {"pushClipRect", t.pushClipRect != nullptr},
+        {"popClip", t.popClip != nullptr},
+        {"drawThreadMarks", t.drawThreadMarks != nullptr},
+        {"beginOffscreen", t.beginOffscreen != nullptr},
+        {"endOffscreen", t.endOffscreen != nullptr},
+    };
 }
 
 std::vector<Entry> EntriesOf(const ShellServices& t)
 {
-    static_assert(HoldsEntries<ShellServices>(5));
+    static_assert(HoldsEntries<ShellServices>(6));
     return {
         {"errorAlert", t.errorAlert != nullptr},
         {"openProgressLevel", t.openProgressLevel != nullptr},
         {"stepProgressTo", t.stepProgressTo != nullptr},
         {"setProgressFirstLine", t.setProgressFirstLine != nullptr},
         {"closeProgressLevel", t.closeProgressLevel != nullptr},
+        {"runDialog", t.runDialog != nullptr},
     };
 }
 
 std::vector<Entry> EntriesOf(const ToolsServices& t)
 {
-    static_assert(HoldsEntries<ToolsServices>(10));
+    static_assert(HoldsEntries<ToolsServices>(13));
     return {
         {"toolState", t.toolState != nullptr},
         {"invalSegment", t.invalSegment != nullptr},
@@ -58,35 +69,42 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
         {"applyMasterWraps", t.applyMasterWraps != nullptr},
         {"getSegBounds", t.getSegBounds != nullptr},
         {"resizePolygonBase", t.resizePolygonBase != nullptr},
+        {"limitMoveToPasteboard", t.limitMoveToPasteboard != nullptr},
+        {"setUndo", t.setUndo != nullptr},
+        {"frameInteriorOutline", t.frameInteriorOutline != nullptr},
     };
 }
 
 std::vector<Entry> EntriesOf(const EditServices& t)
 {
-    static_assert(HoldsEntries<EditServices>(4));
+    static_assert(HoldsEntries<EditServices>(6));
     return {
         {"deselectLayerObjects", t.deselectLayerObjects != nullptr},
         {"selectLayerObjects", t.selectLayerObjects != nullptr},
         {"clipboardObjectList", t.clipboardObjectList != nullptr},
         {"clipboardContentList", t.clipboardContentList != nullptr},
+        {"deselectAll", t.deselectAll != nullptr},
+        {"selectSegment", t.selectSegment != nullptr},
     };
 }
 
 std::vector<Entry> EntriesOf(const PaletteServices& t)
 {
-    static_assert(HoldsEntries<PaletteServices>(2));
+    static_assert(HoldsEntries<PaletteServices>(3));
     return {
         {"layerRowChanged", t.layerRowChanged != nullptr},
         {"layerRowInserted", t.layerRowInserted != nullptr},
+        {"refreshControlPalette", t.refreshControlPalette != nullptr},
     };
 }
 
 std::vector<Entry> EntriesOf(const ColorServices& t)
 {
-    static_assert(HoldsEntries<ColorServices>(2));
+    static_assert(HoldsEntries<ColorServices>(3));
     return {
         {"rgbTo8Bit", t.rgbTo8Bit != nullptr},
         {"releaseGraphicColors", t.releaseGraphicColors != nullptr},
+        {"releaseEngineHandle", t.releaseEngineHandle != nullptr},
     };
 }
 
@@ -120,8 +138,64 @@ std::vector<Entry> EntriesOf(const ExchangeServices& t)
 
 std::vector<Entry> EntriesOf(const HyperlinkServices& t)
 {
-    static_assert(HoldsEntries<HyperlinkServices>(1));
-    return {{"deleteObjectHyperlink", t.deleteObjectHyperlink != nullptr}};
+    static_assert(HoldsEntries<HyperlinkServices>(11));
+    return {
+        {"deleteObjectHyperlink", t.deleteObjectHyperlink != nullptr},
+        {"hasHyperlink", t.hasHyperlink != nullptr},
+        {"updateObjectHyperlinks", t.updateObjectHyperlinks != nullptr},
+        {"hyperContentConsent", t.hyperContentConsent != nullptr},
+        {"hyperContentRemoveItem", t.hyperContentRemoveItem != nullptr},
+        {"deleteStoryHyperlinks", t.deleteStoryHyperlinks != nullptr},
+        {"prepareGroupHyperlinks", t.prepareGroupHyperlinks != nullptr},
+        {"resetHyperlinkMarks", t.resetHyperlinkMarks != nullptr},
+        {"mergeGroupHyperlinks", t.mergeGroupHyperlinks != nullptr},
+        {"copyObjectHyperlink", t.copyObjectHyperlink != nullptr},
+        {"resetHyperlinkPending", t.resetHyperlinkPending != nullptr},
+    };
+}
+
+std::vector<Entry> EntriesOf(const StoryServices& t)
+{
+    static_assert(HoldsEntries<StoryServices>(5));
+    return {
+        {"deleteStory", t.deleteStory != nullptr},
+        {"storyBlockCount", t.storyBlockCount != nullptr},
+        {"removeBlockEntry", t.removeBlockEntry != nullptr},
+        {"removeBlockText", t.removeBlockText != nullptr},
+        {"markBlockForRecompose", t.markBlockForRecompose != nullptr},
+    };
+}
+
+std::vector<Entry> EntriesOf(const ComposeServices& t)
+{
+    static_assert(HoldsEntries<ComposeServices>(3));
+    return {
+        {"recomposeTextBlock", t.recomposeTextBlock != nullptr},
+        {"recomposeStoryFrom", t.recomposeStoryFrom != nullptr},
+        {"removeInlineObjectAt", t.removeInlineObjectAt != nullptr},
+    };
+}
+
+std::vector<Entry> EntriesOf(const LinkServices& t)
+{
+    static_assert(HoldsEntries<LinkServices>(5));
+    return {
+        {"createLink", t.createLink != nullptr},
+        {"deleteLink", t.deleteLink != nullptr},
+        {"releaseImageData", t.releaseImageData != nullptr},
+        {"copyImageSegRecord", t.copyImageSegRecord != nullptr},
+        {"copyImageSettings", t.copyImageSettings != nullptr},
+    };
+}
+
+std::vector<Entry> EntriesOf(const PluginServices& t)
+{
+    static_assert(HoldsEntries<PluginServices>(3));
+    return {
+        {"notifyObjectGone", t.notifyObjectGone != nullptr},
+        {"suspendScriptRecording", t.suspendScriptRecording != nullptr},
+        {"resumeScriptRecording", t.resumeScriptRecording != nullptr},
+    };
 }
 
 std::vector<Entry> EntriesOf(const ConvertServices& t)
@@ -163,6 +237,10 @@ struct Registry {
     Slot<ExchangeServices> exchange{"exchange"};
     Slot<HyperlinkServices> hyperlinks{"hyperlinks"};
     Slot<ConvertServices> convert{"convert"};
+    Slot<StoryServices> stories{"text/stories"};
+    Slot<ComposeServices> compose{"compose"};
+    Slot<LinkServices> links{"exchange/links"};
+    Slot<PluginServices> plugins{"plugins"};
     Slot<FontMapServices> fontMap{"platform/fontmap"};
 
     template <typename Visit>
@@ -180,6 +258,10 @@ struct Registry {
         visit(exchange);
         visit(hyperlinks);
         visit(convert);
+        visit(stories);
+        visit(compose);
+        visit(links);
+        visit(plugins);
         visit(fontMap);
     }
 };
@@ -246,6 +328,16 @@ lc::ErrCode RegisterServices(const ConvertServices& t)
 {
     return Register(TheRegistry().convert, t);
 }
+lc::ErrCode RegisterServices(const StoryServices& t) { return Register(TheRegistry().stories, t); }
+lc::ErrCode RegisterServices(const ComposeServices& t)
+{
+    return Register(TheRegistry().compose, t);
+}
+lc::ErrCode RegisterServices(const LinkServices& t) { return Register(TheRegistry().links, t); }
+lc::ErrCode RegisterServices(const PluginServices& t)
+{
+    return Register(TheRegistry().plugins, t);
+}
 lc::ErrCode RegisterServices(const FontMapServices& t)
 {
     return Register(TheRegistry().fontMap, t);
@@ -263,6 +355,10 @@ lc::ErrCode GetServices(const PostScriptServices** t) { return Get(TheRegistry()
 lc::ErrCode GetServices(const ExchangeServices** t) { return Get(TheRegistry().exchange, t); }
 lc::ErrCode GetServices(const HyperlinkServices** t) { return Get(TheRegistry().hyperlinks, t); }
 lc::ErrCode GetServices(const ConvertServices** t) { return Get(TheRegistry().convert, t); }
+lc::ErrCode GetServices(const StoryServices** t) { return Get(TheRegistry().stories, t); }
+lc::ErrCode GetServices(const ComposeServices** t) { return Get(TheRegistry().compose, t); }
+lc::ErrCode GetServices(const LinkServices** t) { return Get(TheRegistry().links, t); }
+lc::ErrCode GetServices(const PluginServices** t) { return Get(TheRegistry().plugins, t); }
 lc::ErrCode GetServices(const FontMapServices** t) { return Get(TheRegistry().fontMap, t); }
 
 void UnregisterAllServices()

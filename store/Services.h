@@ -39,7 +39,11 @@
 #include <vector>
 
 struct DEFAULTSREC;
+struct SEGPOS;
 struct SEGMENT;
+struct PUBCONTEXT;
+struct SEGREF;
+struct ShortPoint;
 struct ShortRect;
 struct _FILESPEC;
 
@@ -61,6 +65,23 @@ struct TextServices {
 struct ViewServices {
     // The front view's horizontal half-scale word (half of its first scale word).
     std::int16_t (*viewHalfScale)();
+    // Drawing of frames on the current drawing device (the screen, a feedback bitmap or the
+    // print job), in page coordinates. Whether the device prints (empty frames and frame edges
+    // are then not drawn).
+    bool (*isPrinting)();
+    // Draws one page object as the drawing pipeline draws it.
+    void (*drawSegment)(const SEGMENT* seg);
+    // A thin line from `from` to `to` (the diagonals of an empty frame).
+    void (*drawLine)(ShortPoint from, ShortPoint to);
+    // Clips later drawing to `rect` until the matching popClip.
+    void (*pushClipRect)(const ShortRect* rect);
+    void (*popClip)();
+    // The thread marks of a frame in pattern 1 or 2.
+    void (*drawThreadMarks)(const SEGMENT* frame, std::int16_t pattern);
+    // Drawing of a dragged frame's content goes to an off-screen bitmap of `rect`, shown when
+    // it ends.
+    void (*beginOffscreen)(const ShortRect* rect);
+    void (*endOffscreen)();
 };
 
 // ---- app/: the application shell, alerts and the progress indicator -------------------------
@@ -75,6 +96,9 @@ struct ShellServices {
     void (*stepProgressTo)(std::int32_t done);
     void (*setProgressFirstLine)(const char* text);
     void (*closeProgressLevel)();
+    // Runs dialog `id` with a one-word answer preset in *answer; *answer is the button or item
+    // the user ended it with (2 = Cancel).
+    void (*runDialog)(std::int16_t id, std::int16_t* answer);
 };
 
 // ---- tools/: tools and object manipulation ----------------------------------------------------
@@ -102,6 +126,17 @@ struct ToolsServices {
     // Sets the base rectangle of a polygon, scaling its points with it (the object
     // transformation of the tools).
     void (*resizePolygonBase)(SEGMENT* polygon, const ShortRect* rect);
+    // Reduces a move (delta[0] horizontal, delta[1] vertical) so that the object stays within
+    // the pasteboard limits of the publication state.
+    void (*limitMoveToPasteboard)(const SEGMENT* seg, std::int32_t delta[2]);
+    // The one-level undo of an object command: its kind, its menu string, the hook that undoes
+    // it and the finaliser run when the undo record becomes final (either may be null).
+    void (*setUndo)(std::int16_t kind, std::int16_t stringId, void (*undo)(),
+                    void (*finalise)());
+    // The interior outline of a frame's shape, inset by its frame insets, as up to `capacity`
+    // points; *count the number written. kNoErr or the failure's code.
+    lc::ErrCode (*frameInteriorOutline)(const SEGMENT* frame, ShortPoint* points,
+                                        std::int32_t capacity, std::int32_t* count);
 };
 
 // ---- edit/: text editing in the layout view, selection, copy and paste ------------------------
@@ -116,6 +151,9 @@ struct EditServices {
     // when there is none.
     HSTORELIST (*clipboardObjectList)();
     HSTORELIST (*clipboardContentList)();
+    // Deselects every object of the current page; selects one object and draws its handles.
+    void (*deselectAll)();
+    void (*selectSegment)(const SEGREF* ref, PUBCONTEXT* ctx);
 };
 
 // ---- palettes/: the palettes ------------------------------------------------------------------
@@ -124,6 +162,8 @@ struct PaletteServices {
     // The layers palette: a row changed, a row was inserted.
     void (*layerRowChanged)(std::int32_t index);
     void (*layerRowInserted)(std::int32_t index);
+    // The control palette shows the selection's values again, when it is shown.
+    void (*refreshControlPalette)();
 };
 
 // ---- color/: colours, inks, layers and master pages -------------------------------------------
@@ -135,6 +175,9 @@ struct ColorServices {
                       std::uint16_t blue);
     // Releases the colours a placed graphic names, before the object is deleted.
     void (*releaseGraphicColors)(SEGMENT* seg);
+    // Releases one colour-engine handle an image holds (0: nothing), with the publication's
+    // colour profile `profile` made current for the release.
+    void (*releaseEngineHandle)(std::uint32_t handle, std::uint32_t profile);
 };
 
 // ---- dialogs/: dialogs for files, type, paragraphs and settings -------------------------------
@@ -181,9 +224,99 @@ struct ExchangeServices {
 
 // ---- hyperlinks/: hyperlinks ------------------------------------------------------------------
 
+// The hyper-content manager's refusal: the object may not be changed now. Every command that
+// meets it stops before it has changed anything.
+inline constexpr lc::ErrCode kErrHyperContentRefused = 25003;
+
 struct HyperlinkServices {
     // Drops the object's hyperlink, when it has one, before the object is deleted.
     void (*deleteObjectHyperlink)(SEGMENT* seg);
+    // Whether the object has a hyperlink source or anchor.
+    bool (*hasHyperlink)(const SEGMENT* seg);
+    // The link sources of the object are brought up to date before it changes;
+    // kErrHyperContentRefused when it may not change now.
+    lc::ErrCode (*updateObjectHyperlinks)(SEGMENT* seg);
+    // Whether `object` may be put into (moving 0) or taken out of (moving 1) `frame`; nonzero
+    // refuses.
+    lc::ErrCode (*hyperContentConsent)(const SEGMENT* object, const SEGMENT* frame,
+                                       std::int16_t moving, bool quiet);
+    // A frame's content record is about to be removed.
+    lc::ErrCode (*hyperContentRemoveItem)(const SEGMENT* content);
+    // Deletes the hyperlinks of a story's text before the story is deleted.
+    void (*deleteStoryHyperlinks)(HSTORE store, std::int32_t storyId);
+    // Grouping: collects the hyperlinks of the selection into *data (kErrHyperContentRefused
+    // stops the grouping), clears every object's hyperlink mark, attaches the collected data
+    // to the new group `groupKey`.
+    lc::ErrCode (*prepareGroupHyperlinks)(std::uint32_t* data);
+    void (*resetHyperlinkMarks)();
+    lc::ErrCode (*mergeGroupHyperlinks)(std::uint32_t data, std::int32_t groupKey);
+    // Copies the hyperlink of object {kind, key} to {newKind, key}, when the kind changes.
+    lc::ErrCode (*copyObjectHyperlink)(std::uint8_t kind, std::int32_t key,
+                                       std::uint8_t newKind);
+    // The manager's pending state is reset after objects with hyperlinks went away.
+    void (*resetHyperlinkPending)();
+};
+
+// ---- text/: story storage (registered by the story code of text/) -----------------------------
+
+struct StoryServices {
+    // Deletes a story and its storage.
+    lc::ErrCode (*deleteStory)(HSTORE store, std::int32_t storyId);
+    // The number of entries of a story's block list (0 when the story is not there).
+    std::int32_t (*storyBlockCount)(HSTORE store, std::int32_t storyId);
+    // Deletes the block entry `blockId` from the story's block list, and nothing of its text.
+    lc::ErrCode (*removeBlockEntry)(HSTORE store, std::int32_t storyId, std::int32_t blockId);
+    // Deletes the characters and runs of block `blockId` from the story's text, joining the
+    // text around it, and its entry; *wasLast = 1 when the entry was the story's last.
+    lc::ErrCode (*removeBlockText)(HSTORE store, std::int32_t storyId, std::int32_t blockId,
+                                   std::int16_t* wasLast);
+    // Sets the recompose bit (bit 2) of the story's flags byte and of the block's entry.
+    lc::ErrCode (*markBlockForRecompose)(HSTORE store, std::int32_t storyId,
+                                         std::int32_t blockId);
+};
+
+// ---- compose/: text composition ---------------------------------------------------------------
+
+struct ComposeServices {
+    // Recomposes the story text of one text block (page-list index `segIndex`) and the blocks
+    // after it.
+    lc::ErrCode (*recomposeTextBlock)(std::int32_t segIndex, std::int16_t flag,
+                                      std::int16_t flag2);
+    // Recomposes a story from the block holding `position`; while the publication's
+    // compose-into-frames state is set the new text blocks go into the frames of the pending
+    // thread (through StoreNewSegment).
+    lc::ErrCode (*recomposeStoryFrom)(std::int32_t storyId, std::int32_t position,
+                                      PUBCONTEXT* ctx);
+    // Removes the inline object at `pos` from its story: its character and its inline record.
+    lc::ErrCode (*removeInlineObjectAt)(const SEGPOS* pos, PUBCONTEXT* ctx);
+};
+
+// ---- exchange/: links and placed graphics (registered by the links code of exchange/) ---------
+
+struct LinkServices {
+    // Creates a link record of source kind `sourceKind` for a new object of `objectKind`;
+    // *linkId its id.
+    lc::ErrCode (*createLink)(std::int16_t sourceKind, std::int32_t value,
+                              std::uint8_t objectKind, std::int32_t* linkId);
+    // Removes a link record (-1: none).
+    lc::ErrCode (*deleteLink)(PUBCONTEXT* ctx, std::int32_t linkId);
+    // Releases the image data record an image object names (bytes 76-79) and sets it to -1.
+    lc::ErrCode (*releaseImageData)(PUBCONTEXT* ctx, SEGMENT* image);
+    // Copies the image record of image `source` into `target` (target's reference -1 on
+    // failure), and the image settings of a placed image.
+    lc::ErrCode (*copyImageSegRecord)(const SEGMENT* source, SEGMENT* target);
+    void (*copyImageSettings)(const SEGMENT* source, SEGMENT* target);
+};
+
+// ---- plugins/: the plug-in and script command interface ---------------------------------------
+
+struct PluginServices {
+    // Tells the plug-ins' program interface 2000 that the object `key` of the store whose file
+    // `ctx` names goes away.
+    void (*notifyObjectGone)(PUBCONTEXT* ctx, std::int32_t key);
+    // Halve and double the script recorder's state, so that one command is recorded as one.
+    void (*suspendScriptRecording)();
+    void (*resumeScriptRecording)();
 };
 
 // ---- convert/: publication conversion ---------------------------------------------------------
@@ -231,6 +364,10 @@ struct FontMapServices {
 [[nodiscard]] lc::ErrCode RegisterServices(const ExchangeServices& table);
 [[nodiscard]] lc::ErrCode RegisterServices(const HyperlinkServices& table);
 [[nodiscard]] lc::ErrCode RegisterServices(const ConvertServices& table);
+[[nodiscard]] lc::ErrCode RegisterServices(const StoryServices& table);
+[[nodiscard]] lc::ErrCode RegisterServices(const ComposeServices& table);
+[[nodiscard]] lc::ErrCode RegisterServices(const LinkServices& table);
+[[nodiscard]] lc::ErrCode RegisterServices(const PluginServices& table);
 [[nodiscard]] lc::ErrCode RegisterServices(const FontMapServices& table);
 
 // *table the registered copy (valid until the next registration or UnregisterAllServices);
@@ -247,6 +384,10 @@ struct FontMapServices {
 [[nodiscard]] lc::ErrCode GetServices(const ExchangeServices** table);
 [[nodiscard]] lc::ErrCode GetServices(const HyperlinkServices** table);
 [[nodiscard]] lc::ErrCode GetServices(const ConvertServices** table);
+[[nodiscard]] lc::ErrCode GetServices(const StoryServices** table);
+[[nodiscard]] lc::ErrCode GetServices(const ComposeServices** table);
+[[nodiscard]] lc::ErrCode GetServices(const LinkServices** table);
+[[nodiscard]] lc::ErrCode GetServices(const PluginServices** table);
 [[nodiscard]] lc::ErrCode GetServices(const FontMapServices** table);
 
 // Drops every registration: shutdown, and tests between cases.

@@ -22,6 +22,12 @@ void StepProgressTo(std::int32_t) {}
 void SetProgressFirstLine(const char*) {}
 void CloseProgressLevel() {}
 
+// Nor any dialog: every dialog is cancelled.
+void RunDialog(std::int16_t, std::int16_t* answer)
+{
+    *answer = 2;
+}
+
 }  // namespace
 
 lc::ErrCode RegisterServiceProviders()
@@ -39,5 +45,6 @@ lc::ErrCode RegisterServiceProviders()
     shell.stepProgressTo = &StepProgressTo;
     shell.setProgressFirstLine = &SetProgressFirstLine;
     shell.closeProgressLevel = &CloseProgressLevel;
+    shell.runDialog = &RunDialog;
     return RegisterServices(shell);
 }

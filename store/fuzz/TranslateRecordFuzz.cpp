@@ -85,6 +85,7 @@ void RegisterStandIns()
         out[3] = 0;
     };
     color.releaseGraphicColors = [](SEGMENT*) {};
+    color.releaseEngineHandle = [](std::uint32_t, std::uint32_t) {};
     DialogsServices dialogs{};
     dialogs.convertPrintFields = &InvertRecord<kDefaultsRecordSize>;
     dialogs.getTargetDeviceNames = [](DEFAULTSREC*) {};

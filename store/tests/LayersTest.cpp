@@ -54,7 +54,7 @@ void RegisterRecordingServices()
     servicetest::RegisterQuietServices();
     EditServices edit = servicetest::QuietEdit();
     edit.deselectLayerObjects = [](std::int32_t key) { Log().deselected.push_back(key); };
-    PaletteServices palettes{};
+    PaletteServices palettes = servicetest::QuietPalettes();
     palettes.layerRowChanged = [](std::int32_t index) { Log().rowsChanged.push_back(index); };
     palettes.layerRowInserted = [](std::int32_t index) { Log().rowsInserted.push_back(index); };
     ShellServices shell = servicetest::QuietShell();

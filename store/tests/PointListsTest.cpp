@@ -227,7 +227,7 @@ struct InsideCase {
 
 TEST_F(PointListsTest, PointInPolygon)
 {
-    ViewServices view{};
+    ViewServices view = servicetest::QuietView();
     view.viewHalfScale = &HalfScale;
     ASSERT_EQ(RegisterServices(view), lc::kNoErr);
     const HSTORELIST list = MakeList(kSquare);

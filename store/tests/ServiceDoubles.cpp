@@ -1,5 +1,7 @@
 #include "store/tests/ServiceDoubles.h"
 
+#include "foundation/Geometry.h"
+#include "store/Segment.h"
 #include "store/StoreDescription.h"
 #include "store/TextSpecSizes.h"
 
@@ -22,6 +24,14 @@ ViewServices QuietView()
 {
     ViewServices t{};
     t.viewHalfScale = [] { return std::int16_t{0}; };
+    t.isPrinting = [] { return false; };
+    t.drawSegment = [](const SEGMENT*) {};
+    t.drawLine = [](ShortPoint, ShortPoint) {};
+    t.pushClipRect = [](const ShortRect*) {};
+    t.popClip = [] {};
+    t.drawThreadMarks = [](const SEGMENT*, std::int16_t) {};
+    t.beginOffscreen = [](const ShortRect*) {};
+    t.endOffscreen = [] {};
     return t;
 }
 
@@ -33,6 +43,7 @@ ShellServices QuietShell()
     t.stepProgressTo = [](std::int32_t) {};
     t.setProgressFirstLine = [](const char*) {};
     t.closeProgressLevel = [] {};
+    t.runDialog = [](std::int16_t, std::int16_t*) {};
     return t;
 }
 
@@ -49,6 +60,12 @@ ToolsServices QuietTools()
     t.applyMasterWraps = [](std::int32_t, std::int32_t, std::uint16_t, const ShortRect*) {};
     t.getSegBounds = [](const SEGMENT*, ShortRect*) { return false; };
     t.resizePolygonBase = [](SEGMENT*, const ShortRect*) {};
+    t.limitMoveToPasteboard = [](const SEGMENT*, std::int32_t*) {};
+    t.setUndo = [](std::int16_t, std::int16_t, void (*)(), void (*)()) {};
+    t.frameInteriorOutline = [](const SEGMENT*, ShortPoint*, std::int32_t, std::int32_t* count) {
+        *count = 0;
+        return lc::kNoErr;
+    };
     return t;
 }
 
@@ -59,6 +76,8 @@ EditServices QuietEdit()
     t.selectLayerObjects = [](std::int32_t, std::int16_t) {};
     t.clipboardObjectList = [] { return HSTORELIST{0}; };
     t.clipboardContentList = [] { return HSTORELIST{0}; };
+    t.deselectAll = [] {};
+    t.selectSegment = [](const SEGREF*, PUBCONTEXT*) {};
     return t;
 }
 
@@ -67,6 +86,7 @@ PaletteServices QuietPalettes()
     PaletteServices t{};
     t.layerRowChanged = [](std::int32_t) {};
     t.layerRowInserted = [](std::int32_t) {};
+    t.refreshControlPalette = [] {};
     return t;
 }
 
@@ -77,6 +97,7 @@ ColorServices QuietColor()
         std::memset(out, 0, 4);
     };
     t.releaseGraphicColors = [](SEGMENT*) {};
+    t.releaseEngineHandle = [](std::uint32_t, std::uint32_t) {};
     return t;
 }
 
@@ -115,6 +136,70 @@ HyperlinkServices QuietHyperlinks()
 {
     HyperlinkServices t{};
     t.deleteObjectHyperlink = [](SEGMENT*) {};
+    t.hasHyperlink = [](const SEGMENT*) { return false; };
+    t.updateObjectHyperlinks = [](SEGMENT*) { return lc::kNoErr; };
+    t.hyperContentConsent = [](const SEGMENT*, const SEGMENT*, std::int16_t, bool) {
+        return lc::kNoErr;
+    };
+    t.hyperContentRemoveItem = [](const SEGMENT*) { return lc::kNoErr; };
+    t.deleteStoryHyperlinks = [](HSTORE, std::int32_t) {};
+    t.prepareGroupHyperlinks = [](std::uint32_t* data) {
+        *data = 0;
+        return lc::kNoErr;
+    };
+    t.resetHyperlinkMarks = [] {};
+    t.mergeGroupHyperlinks = [](std::uint32_t, std::int32_t) { return lc::kNoErr; };
+    t.copyObjectHyperlink = [](std::uint8_t, std::int32_t, std::uint8_t) { return lc::kNoErr; };
+    t.resetHyperlinkPending = [] {};
+    return t;
+}
+
+StoryServices QuietStories()
+{
+    StoryServices t{};
+    t.deleteStory = [](HSTORE, std::int32_t) { return lc::kNoErr; };
+    t.storyBlockCount = [](HSTORE, std::int32_t) { return std::int32_t{1}; };
+    t.removeBlockEntry = [](HSTORE, std::int32_t, std::int32_t) { return lc::kNoErr; };
+    t.removeBlockText = [](HSTORE, std::int32_t, std::int32_t, std::int16_t* wasLast) {
+        *wasLast = 1;
+        return lc::kNoErr;
+    };
+    t.markBlockForRecompose = [](HSTORE, std::int32_t, std::int32_t) { return lc::kNoErr; };
+    return t;
+}
+
+ComposeServices QuietCompose()
+{
+    ComposeServices t{};
+    t.recomposeTextBlock = [](std::int32_t, std::int16_t, std::int16_t) { return lc::kNoErr; };
+    t.recomposeStoryFrom = [](std::int32_t, std::int32_t, PUBCONTEXT*) { return lc::kNoErr; };
+    t.removeInlineObjectAt = [](const SEGPOS*, PUBCONTEXT*) { return lc::kNoErr; };
+    return t;
+}
+
+LinkServices QuietLinks()
+{
+    LinkServices t{};
+    t.createLink = [](std::int16_t, std::int32_t, std::uint8_t, std::int32_t* linkId) {
+        *linkId = -1;
+        return lc::kNoErr;
+    };
+    t.deleteLink = [](PUBCONTEXT*, std::int32_t) { return lc::kNoErr; };
+    t.releaseImageData = [](PUBCONTEXT*, SEGMENT* image) {
+        image->graphic.imageRef = -1;
+        return lc::kNoErr;
+    };
+    t.copyImageSegRecord = [](const SEGMENT*, SEGMENT*) { return lc::kNoErr; };
+    t.copyImageSettings = [](const SEGMENT*, SEGMENT*) {};
+    return t;
+}
+
+PluginServices QuietPlugins()
+{
+    PluginServices t{};
+    t.notifyObjectGone = [](PUBCONTEXT*, std::int32_t) {};
+    t.suspendScriptRecording = [] {};
+    t.resumeScriptRecording = [] {};
     return t;
 }
 
@@ -152,6 +237,10 @@ void RegisterQuietServices()
     lc::IgnoreCode(RegisterServices(QuietExchange()), "complete");
     lc::IgnoreCode(RegisterServices(QuietHyperlinks()), "complete");
     lc::IgnoreCode(RegisterServices(QuietConvert()), "complete");
+    lc::IgnoreCode(RegisterServices(QuietStories()), "complete");
+    lc::IgnoreCode(RegisterServices(QuietCompose()), "complete");
+    lc::IgnoreCode(RegisterServices(QuietLinks()), "complete");
+    lc::IgnoreCode(RegisterServices(QuietPlugins()), "complete");
     lc::IgnoreCode(RegisterServices(QuietFontMap()), "complete");
 }
 

@@ -34,6 +34,12 @@ ExchangeServices QuietExchange();
 HyperlinkServices QuietHyperlinks();
 // No conversion: kErrCallbackInert.
 ConvertServices QuietConvert();
+// Every story has one block; removing text reports the story's last block gone.
+StoryServices QuietStories();
+ComposeServices QuietCompose();
+// Links are created with id -1; images release their data reference (set to -1).
+LinkServices QuietLinks();
+PluginServices QuietPlugins();
 // A mapping that cannot open its context (kErrRefused): names stay as they are.
 FontMapServices QuietFontMap();
 
