@@ -15,9 +15,21 @@ struct PUBCONTEXT;
 struct SEGMENT;
 struct SEGREF;
 
-// The plug-in event sent for every stored object, and its data block:
-// {list id (16 bits), element index (32 bits), code (16 bits), key (32 bits)}.
+// The plug-in event sent for every stored object (code 1) and for a new group (code 257).
 inline constexpr std::int32_t kEventObjectStored = 87;
+inline constexpr std::uint16_t kObjectStoredCode = 1;
+inline constexpr std::uint16_t kGroupStoredCode = 257;
+
+#pragma pack(push, 1)
+// Its data block, 12 bytes.
+struct ObjectStoredEvent {
+    std::int16_t listId;
+    std::int32_t index;
+    std::uint16_t code;
+    std::int32_t key;
+};
+#pragma pack(pop)
+static_assert(sizeof(ObjectStoredEvent) == 12);
 
 // Releases what the object owns: a frame's content (recursively), a text block's text, its
 // point lists, transform, links and graphic data, as listsToo and full say; the record itself
