@@ -1,5 +1,7 @@
 #include "store/FrameFitting.h"
 
+#include "store/FrameInternal.h"
+#include "store/FrameMaintenance.h"
 #include "store/FrameOptions.h"
 #include "store/SegXformStore.h"
 #include "store/Segment.h"
@@ -7,13 +9,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+using frameinternal::Coord;
 
-// The value `value` narrowed to a 16-bit coordinate, wrapping as all rectangle arithmetic does.
-std::int16_t Coord(std::int32_t value)
-{
-    return static_cast<std::int16_t>(value);
-}
+namespace {
 
 std::int32_t WidthOf(const ShortRect& r)
 {
@@ -68,9 +66,6 @@ lc::ErrCode ContentTargetPos(const SEGMENT* frame, const SEGMENT* content, const
 {
     if (!frame || !content || !out || !IsFrame(frame))
         return lc::Fail(lc::kErrRefused);
-    // A transformed object's base rectangle is not its bounds: not handled yet.
-    if (SegHasXform(*frame) || SegHasXform(*content))
-        return lc::Fail(lc::kErrRefused);
 
     std::uint8_t hAlign = GetFrameHAlign(frame);
     std::uint8_t vAlign = GetFrameVAlign(frame);
@@ -83,8 +78,13 @@ lc::ErrCode ContentTargetPos(const SEGMENT* frame, const SEGMENT* content, const
     if (hAlign > 3 || vAlign > 3)
         return lc::Fail(lc::kErrRefused);
 
-    const ShortRect base = frame->bounds;
-    const ShortRect inner = content->bounds;
+    const SegXformContext xctx = GetCurrentSegXformContext();
+    ShortRect base;
+    if (lc::ErrCode err = GetSegPlacedBaseBounds(xctx, frame, &base); err != lc::kNoErr)
+        return err;
+    ShortRect inner;
+    if (lc::ErrCode err = GetSegBaseBounds(xctx, content, &inner); err != lc::kNoErr)
+        return err;
     const ShortPoint offset = fitting == 0 ? StoredContentOffset(*frame) : ShortPoint{0, 0};
     *out = ShortPoint{AlignOnAxis(hAlign, base.left, base.right, WidthOf(inner), offset.h),
                       AlignOnAxis(vAlign, base.top, base.bottom, HeightOf(inner), offset.v)};
@@ -97,26 +97,26 @@ lc::ErrCode FitContentToFrame(SEGMENT* frame, SEGMENT* content, bool* resized)
         *resized = false;
     if (!frame || !content || !IsFrame(frame))
         return lc::Fail(lc::kErrRefused);
-    // Transformed frames and contents are not handled yet.
-    if (SegHasXform(*frame) || SegHasXform(*content))
-        return lc::Fail(lc::kErrRefused);
 
     switch (GetFrameFit(frame)) {
     case 0:
         return lc::kNoErr;
     case 1: {
-        ShortRect base = frame->bounds;
-        const ShortRect inner = content->bounds;
+        const SegXformContext xctx = GetCurrentSegXformContext();
+        ShortRect base;
+        if (lc::ErrCode err = GetSegBaseBounds(xctx, frame, &base); err != lc::kNoErr)
+            return err;
+        ShortRect inner;
+        if (lc::ErrCode err = GetSegBaseBounds(xctx, content, &inner); err != lc::kNoErr)
+            return err;
         const std::int32_t width = WidthOf(inner);
         const std::int32_t height = HeightOf(inner);
         if (std::abs(WidthOf(base) - width) <= 2 && std::abs(HeightOf(base) - height) <= 2)
             return lc::kNoErr;
-        // A polygon's outline would have to be scaled with it.
-        if (GetSegKind(*frame) == kSegKindPolygon)
-            return lc::Fail(lc::kErrRefused);
         base.right = Coord(base.left + width);
         base.bottom = Coord(base.top + height);
-        frame->bounds = base;
+        if (lc::ErrCode err = ResizeSegBase(frame, &base); err != lc::kNoErr)
+            return err;
         if (resized)
             *resized = true;
         return lc::kNoErr;
@@ -132,13 +132,14 @@ lc::ErrCode ScaleContentToFrame(const SEGMENT* frame, SEGMENT* content, bool pro
 {
     if (!frame || !content)
         return lc::Fail(lc::kErrRefused);
-    // Transformed objects are not handled yet; a polygon's outline would have to follow.
-    if (SegHasXform(*frame) || SegHasXform(*content) ||
-        GetSegKind(*content) == kSegKindPolygon)
-        return lc::Fail(lc::kErrRefused);
+    const SegXformContext xctx = GetCurrentSegXformContext();
+    ShortRect base;
+    if (lc::ErrCode err = GetSegBaseBounds(xctx, frame, &base); err != lc::kNoErr)
+        return err;
+    ShortRect inner;
+    if (lc::ErrCode err = GetSegBaseBounds(xctx, content, &inner); err != lc::kNoErr)
+        return err;
 
-    const ShortRect base = frame->bounds;
-    ShortRect inner = content->bounds;
     std::int64_t width = WidthOf(base);
     std::int64_t height = HeightOf(base);
     const std::int64_t ownWidth = WidthOf(inner);
@@ -153,37 +154,43 @@ lc::ErrCode ScaleContentToFrame(const SEGMENT* frame, SEGMENT* content, bool pro
     }
     inner.right = Coord(static_cast<std::int32_t>(inner.left + width));
     inner.bottom = Coord(static_cast<std::int32_t>(inner.top + height));
-    content->bounds = inner;
+    return ResizeSegBase(content, &inner);
+}
+
+lc::ErrCode GetTextAlignMove(const SEGMENT* text, const SEGMENT* frame, ShortPoint* move)
+{
+    if (!text || !frame || !move || GetSegKind(*text) != kSegKindText || !IsFrame(frame))
+        return lc::Fail(lc::kErrRefused);
+    *move = ShortPoint(0, 0);
+    const std::uint8_t vAlign = GetFrameVAlign(frame);
+    if (!IsSquareBox(frame) || (vAlign != 1 && vAlign != 2))
+        return lc::kNoErr;
+
+    const SegXformContext xctx = GetCurrentSegXformContext();
+    frameinternal::PlacedSpace space;
+    if (lc::ErrCode err = frameinternal::GetPlacedSpace(xctx, *frame, &space); err != lc::kNoErr)
+        return err;
+    ShortPoint corner;
+    if (lc::ErrCode err = frameinternal::GetPlacedTopLeft(xctx, *text, &corner); err != lc::kNoErr)
+        return err;
+
+    const ShortRect interior = frameinternal::FrameInterior(*frame, space.rect, true);
+    const std::int32_t top = interior.top;
+    const std::int32_t bottom = interior.bottom;
+    const std::int32_t depth = text->text.depth;
+    const std::int32_t newTop = vAlign == 1 ? (bottom - top) / 2 + top - depth / 2 : bottom - depth;
+    const ShortPoint target =
+        frameinternal::SpaceToPage(space, ShortPoint(interior.left, Coord(newTop)));
+    *move = frameinternal::Minus(target, corner);
     return lc::kNoErr;
 }
 
 lc::ErrCode AlignTextInFrame(SEGMENT* text, const SEGMENT* frame)
 {
-    if (!text || !frame || GetSegKind(*text) != kSegKindText || !IsFrame(frame))
-        return lc::Fail(lc::kErrRefused);
-    // Transformed frames and text blocks are not handled yet.
-    if (SegHasXform(*frame) || SegHasXform(*text))
-        return lc::Fail(lc::kErrRefused);
-
-    const std::uint8_t vAlign = GetFrameVAlign(frame);
-    if (!IsSquareBox(frame) || (vAlign != 1 && vAlign != 2))
-        return lc::kNoErr;
-
-    const std::uint32_t weight = frame->box.strokeWeight;
-    const std::int32_t edge = weight > 63 ? static_cast<std::int32_t>((weight + 32) >> 6) : 1;
-    std::int16_t insets[4];
-    GetFrameInsets(frame, insets);
-    const ShortRect base = frame->bounds;
-    const std::int32_t left = base.left + edge + insets[0];
-    const std::int32_t top = base.top + edge + insets[1];
-    const std::int32_t bottom = base.bottom - edge - insets[3];
-    const std::int32_t depth = text->text.depth;
-    const std::int32_t newTop = vAlign == 1 ? (bottom - top) / 2 + top - depth / 2 : bottom - depth;
-
-    ShortRect block = text->bounds;
-    OffsetRect16(&block, ShortPoint{Coord(left - block.left), Coord(newTop - block.top)});
-    text->bounds = block;
-    return lc::kNoErr;
+    ShortPoint move;
+    if (lc::ErrCode err = GetTextAlignMove(text, frame, &move); err != lc::kNoErr)
+        return err;
+    return frameinternal::OffsetSegOnPage(GetCurrentSegXformContext(), text, move);
 }
 
 bool IsPlacedGraphic(const SEGMENT* seg)
@@ -212,4 +219,45 @@ bool SetPlacedAttrWords(SEGMENT* seg)
     seg->attr4 = placed ? 0 : 3;
     seg->attr224 = placed ? 61166 : 100;
     return placed;
+}
+
+bool TextFrameTooSmall(const SEGMENT* frame)
+{
+    if (!IsFrame(frame))
+        return false;
+    ShortRect r = frame->bounds;
+    if (SegHasXform(*frame)) {
+        ShortRect base;
+        if (GetSegBaseBounds(GetCurrentSegXformContext(), frame, &base) == lc::kNoErr)
+            r = base;
+    }
+    std::int16_t insets[4];
+    GetFrameInsets(frame, insets);
+    const std::int32_t width = WidthOf(r);
+    const std::int32_t height = HeightOf(r);
+    if (IsSquareBox(frame))
+        return width < insets[0] + insets[2] || height < insets[1] + insets[3];
+    return width < 2 * insets[1] || height < 2 * insets[1];
+}
+
+lc::ErrCode PointArrayBounds(const ShortPoint* points, std::int32_t count, ShortRect* out)
+{
+    if (!points || !out || count < 1)
+        return lc::Fail(lc::kErrRefused);
+    ShortRect r;
+    r.left = r.right = points[0].h;
+    r.top = r.bottom = points[0].v;
+    for (std::int32_t i = 1; i < count; ++i) {
+        const ShortPoint p = points[i];
+        if (p.h < r.left)
+            r.left = p.h;
+        if (p.h > r.right)
+            r.right = p.h;
+        if (p.v < r.top)
+            r.top = p.v;
+        if (p.v > r.bottom)
+            r.bottom = p.v;
+    }
+    *out = r;
+    return lc::kNoErr;
 }

@@ -1,7 +1,9 @@
 #include "store/FrameOptions.h"
 
 #include "store/DefaultsRecord.h"
+#include "store/PageRecords.h"
 #include "store/Segment.h"
+#include "store/Services.h"
 
 #include "platform/base/ByteOrder.h"
 
@@ -370,7 +372,45 @@ std::int16_t CanBeFrameContent(const SEGMENT* seg)
     }
     if (seg->maskKey != 0)
         return kAlertContentMasked;
-    // FIXME: a text block whose story holds more than one block is refused too (alert 7415),
-    // but stories are not built yet.
+    if (GetSegKind(*seg) == kSegKindText && StoryHasManyBlocks(seg))
+        return kAlertContentSharedStory;
     return 0;
+}
+
+bool StoryHasManyBlocks(const SEGMENT* text)
+{
+    if (!text || GetSegKind(*text) != kSegKindText)
+        return false;
+    const StoryServices* stories = nullptr;
+    // Without the story code the block count is unknown; a story that may flow on into other
+    // blocks must not be split into a frame, so the answer is yes (the failure is recorded).
+    if (GetServices(&stories) != lc::kNoErr)
+        return true;
+    return stories->storyBlockCount(CurrentPub().store, text->text.storyId) > 1;
+}
+
+bool ReadFrameOpts(const SEGMENT* seg, FRAMEOPTS* opts)
+{
+    if (!opts || !IsFrame(seg))
+        return false;
+    // Bytes 32-45 lie at the same offsets in boxes and polygons.
+    SegBoxPart part;
+    std::memcpy(&part, seg->kindBytes, sizeof part);
+    opts->stroke32 = part.stroke32;
+    opts->stroke33 = part.stroke33;
+    opts->strokeWeight = part.strokeWeight;
+    opts->fill = part.fill;
+    opts->corner = GetSegKind(*seg) == kSegKindPolygon ? 0 : part.corner;
+    opts->attr40 = part.attr40;
+    opts->attr42 = part.attr42;
+    opts->attr44 = part.attr44;
+    GetFrameInsets(seg, opts->insets);
+    opts->option58 = GetFrameOptByte58(seg);
+    opts->hAlign = GetFrameHAlign(seg);
+    opts->vAlign = GetFrameVAlign(seg);
+    opts->fitting = GetFrameFit(seg);
+    opts->optionWord1 = GetFrameOptWord1(seg);
+    opts->optionWord2 = GetFrameOptWord2(seg);
+    opts->proportional = GetFrameProportional(seg);
+    return true;
 }

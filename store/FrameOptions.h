@@ -110,8 +110,20 @@ inline constexpr std::int16_t kAlertContentNoFraming = 7411;
 inline constexpr std::int16_t kAlertContentGroupMember = 7412;
 inline constexpr std::int16_t kAlertContentIsShape = 7413;
 inline constexpr std::int16_t kAlertContentMasked = 7414;
+inline constexpr std::int16_t kAlertContentSharedStory = 7415;
 inline constexpr std::int16_t kAlertContentMissing = 7482;
 
 // 0 when the object may go into a frame, else the alert that says why not (the first rule
-// that refuses it, in the order of the constants above with a missing object first).
+// that refuses it, in the order of the constants above with a missing object first). A text
+// block is refused last when its story holds more than one block (StoryHasManyBlocks).
 std::int16_t CanBeFrameContent(const SEGMENT* seg);
+// Whether the story of a text block holds more than one block, from the story code
+// (StoryServices::storyBlockCount, on the current publication's store). Without the story
+// table the failure is recorded (lc::Fail, kErrServiceMissing) and the answer is true: a
+// block that may be one of several is not split off into a frame. False for a null record and
+// other kinds.
+bool StoryHasManyBlocks(const SEGMENT* text);
+
+// Fills *opts with the options of one frame (a polygon reads 0 as its corner byte). False,
+// with *opts unchanged, for a null argument or a record that is not a frame.
+bool ReadFrameOpts(const SEGMENT* seg, FRAMEOPTS* opts);

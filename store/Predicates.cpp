@@ -1,5 +1,6 @@
 #include "store/Predicates.h"
 
+#include "store/Groups.h"
 #include "store/Services.h"
 
 #include "platform/base/ByteOrder.h"
@@ -262,6 +263,12 @@ int IsTopSegSelected(SEGMENT* seg)
                    (seg->frameFlags & kFrameIsContent) == 0
                ? 1
                : 0;
+}
+
+int IsGroupSegmentMarked(SEGMENT* seg)
+{
+    constexpr std::uint16_t kMarkedMember = kSeg2GroupMember | kSeg2GroupMark;
+    return seg && (seg->flags2 & kMarkedMember) == kMarkedMember ? 1 : 0;
 }
 
 lc::ErrCode MoveLayerSelection(HSTORELIST source, HSTORELIST target, std::int32_t index)

@@ -48,6 +48,9 @@ LC_EXPORTED int ExpIsLayerSelSegOnPage(SEGMENT* seg);
 // member or is itself a group record, or an unselected member of a selected group lying in
 // no frame and being no proxy.
 LC_EXPORTED int IsTopSegSelected(SEGMENT* seg);
+// A group member carrying the temporary gathering mark (second flag word 0x0040 and 0x0200),
+// the records GatherGroupMembers moves inside their group.
+LC_EXPORTED int IsGroupSegmentMarked(SEGMENT* seg);
 
 #undef LC_EXPORTED
 

@@ -578,12 +578,24 @@ inline constexpr std::uint16_t kSegRecompose = 0x8000;     // wrap or compositio
 
 // ---- Second flag word (bytes 2-3) --------------------------------------------------------------
 
+// An object that ungrouping leaves unselected unless the state record allows otherwise.
+inline constexpr std::uint16_t kSeg2KeptUnselected = 0x0004;
 inline constexpr std::uint16_t kSeg2VerticalText = 0x0008;   // text blocks
 inline constexpr std::uint16_t kSeg2NotContent = 0x0020;     // refused as frame content
 inline constexpr std::uint16_t kSeg2GroupMember = 0x0040;
 inline constexpr std::uint16_t kSeg2GroupSelected = 0x0080;  // member of a selected group
 inline constexpr std::uint16_t kSeg2OnPasteboard = 0x0100;   // stored test result, group member
+// The temporary mark of gathering a group's selected members; no record keeps it once the
+// operation returns.
+inline constexpr std::uint16_t kSeg2GroupMark = 0x0200;
 inline constexpr std::uint16_t kSeg2LeftPage = 0x0400;       // stored test result, group member
+// The selection remembered across a commit or reopen.
+inline constexpr std::uint16_t kSeg2RememberedSelection = 0x0800;
+
+// The word at byte 40 of a group record (kind 14): the header that opens a group's run and
+// the end record that closes it.
+inline constexpr std::uint16_t kGroupHeaderWord = 2;
+inline constexpr std::uint16_t kGroupEndWord = 1;
 
 // ---- Frame flag word (bytes 218-219) -----------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "store/SegmentAccess.h"
 
 #include "store/FrameContent.h"
+#include "store/FrameInternal.h"
 #include "store/Threads.h"
 #include "store/PubContext.h"
 #include "store/SegXformStore.h"
@@ -9,27 +10,10 @@
 #include "foundation/ItemTransform.h"
 #include "foundation/Matrix.h"
 
+using frameinternal::ElementLock;
+using frameinternal::IsFrameShapeKind;
+
 namespace {
-
-bool IsFrameShapeKind(std::uint8_t kind)
-{
-    return kind == kSegKindBox || kind == kSegKindEllipse || kind == kSegKindPolygon;
-}
-
-// A frame held by the internal clipboard keeps its content in the clipboard slot's list, not
-// in the publication's; that list comes from the edit table (kErrServiceMissing without it).
-lc::ErrCode GetContentListOf(const SEGMENT& frame, const PUBCONTEXT& ctx, HSTORELIST* list)
-{
-    if ((frame.frameFlags & kFrameOnClipboard) == 0) {
-        *list = ctx.frameContents;
-        return lc::kNoErr;
-    }
-    const EditServices* edit = nullptr;
-    if (lc::ErrCode err = GetServices(&edit); err != lc::kNoErr)
-        return err;
-    *list = edit->clipboardContentList();
-    return lc::kNoErr;
-}
 
 // The context to work in: the caller's, or the current publication's.
 const PUBCONTEXT& ContextOr(const PUBCONTEXT* ctx, PUBCONTEXT* local)
@@ -40,31 +24,6 @@ const PUBCONTEXT& ContextOr(const PUBCONTEXT* ctx, PUBCONTEXT* local)
     return *local;
 }
 
-// Releases the content element taken in the function that holds it, on every return path.
-class ContentLock {
-public:
-    ContentLock(HSTORELIST list, SEGMENT* seg) : m_list(list), m_seg(seg) {}
-    ~ContentLock() { Release(); }
-    ContentLock(const ContentLock&) = delete;
-    ContentLock& operator=(const ContentLock&) = delete;
-    SEGMENT* Get() const { return m_seg; }
-    void Release()
-    {
-        if (m_seg)
-            lc::IgnoreCode(UnlockListRecord(m_list), "the lock this function took");
-        m_seg = nullptr;
-    }
-
-private:
-    HSTORELIST m_list;
-    SEGMENT* m_seg;
-};
-
-bool HasFrameContent(const SEGMENT& seg)
-{
-    return (seg.frameFlags & kFrameIsFrame) != 0 && seg.contentKey != -1;
-}
-
 }  // namespace
 
 std::uint8_t GetFrameContentKind(const SEGMENT* frame, const PUBCONTEXT* ctx)
@@ -73,9 +32,9 @@ std::uint8_t GetFrameContentKind(const SEGMENT* frame, const PUBCONTEXT* ctx)
         return kSegKindNone;
     PUBCONTEXT local{};
     HSTORELIST list = 0;
-    if (GetContentListOf(*frame, ContextOr(ctx, &local), &list) != lc::kNoErr)
+    if (frameinternal::GetContentListOf(*frame, ContextOr(ctx, &local), &list) != lc::kNoErr)
         return kSegKindNone;
-    const ContentLock content(list, LockFrameContent(frame, list));
+    const ElementLock content(list, LockFrameContent(frame, list));
     return content.Get() ? GetSegKind(*content.Get()) : kSegKindNone;
 }
 
@@ -85,9 +44,9 @@ bool IsFrameTextVertical(const SEGMENT* frame, const PUBCONTEXT* ctx)
         return false;
     PUBCONTEXT local{};
     HSTORELIST list = 0;
-    if (GetContentListOf(*frame, ContextOr(ctx, &local), &list) != lc::kNoErr)
+    if (frameinternal::GetContentListOf(*frame, ContextOr(ctx, &local), &list) != lc::kNoErr)
         return false;
-    const ContentLock content(list, LockFrameContent(frame, list));
+    const ElementLock content(list, LockFrameContent(frame, list));
     return content.Get() && (content.Get()->flags2 & kSeg2VerticalText) != 0;
 }
 
@@ -177,7 +136,7 @@ lc::ErrCode ClampSegSize(SEGMENT* seg, bool refit, PUBCONTEXT* ctx)
     }
     tools->invalSegment(seg);
 
-    if (refit && HasFrameContent(*seg)) {
+    if (refit && (seg->frameFlags & kFrameIsFrame) != 0 && seg->contentKey != -1) {
         seg->frameFlags |= kFrameRefit;
         return RefitFrameContent(&seg, nullptr, ctx, 0);
     }
@@ -206,9 +165,9 @@ lc::ErrCode SetFrameTextVertical(SEGMENT* frame, bool vertical)
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
     HSTORELIST list = 0;
-    if (lc::ErrCode err = GetContentListOf(*frame, ctx, &list); err != lc::kNoErr)
+    if (lc::ErrCode err = frameinternal::GetContentListOf(*frame, ctx, &list); err != lc::kNoErr)
         return err;
-    ContentLock content(list, LockFrameContent(frame, list));
+    ElementLock content(list, LockFrameContent(frame, list));
     if (!content.Get() || GetSegKind(*content.Get()) != kSegKindText)
         return lc::Fail(lc::kErrRefused);
     if (((content.Get()->flags2 & kSeg2VerticalText) != 0) == vertical)

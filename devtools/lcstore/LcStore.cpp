@@ -3,7 +3,9 @@
 //
 //   lcstore lists [--newest] FILE            the lists: id, record type, record size, records
 //   lcstore dump [--newest] FILE LIST INDEX  one record in hex
-//   lcstore check FILE                       structure, checksums and ids of every state
+//   lcstore check FILE                       structure, checksums and ids of every state, and
+//                                            the integrity of its page objects: one line a
+//                                            fault (orphaned records, keys that name nothing)
 //   lcstore sample FILE                      a new sample publication; FILE must not exist
 //
 // --newest reads the file's intermediate commit when it holds one, else its last real save.

@@ -238,6 +238,30 @@ std::string RootName(StoreRoot root)
     return root == StoreRoot::LastSave ? "last real save" : "intermediate commit";
 }
 
+// Writes what the integrity pass found in one state; answers the number of problems.
+int PrintPubFindings(const std::string& rootName, const PubCheckFindings& findings,
+                     std::ostream& out)
+{
+    out << rootName << ": page objects: ";
+    if (!findings.isPublication) {
+        out << "no publication state record, not checked\n";
+        return 0;
+    }
+    out << findings.summary.objects << (findings.summary.objects == 1 ? " object" : " objects")
+        << " in " << findings.summary.objectLists
+        << (findings.summary.objectLists == 1 ? " list, " : " lists, ");
+    if (findings.error != lc::kNoErr)
+        out << "cannot be read to the end: " << DescribeStoreCode(findings.error) << "\n";
+    else if (findings.faults.empty())
+        out << "no faults\n";
+    else
+        out << findings.faults.size() << (findings.faults.size() == 1 ? " fault:" : " faults:")
+            << "\n";
+    for (const IntegrityFault& fault : findings.faults)
+        out << "  " << DescribeIntegrityFault(fault) << "\n";
+    return static_cast<int>(findings.faults.size()) + (findings.error != lc::kNoErr ? 1 : 0);
+}
+
 }  // namespace
 
 std::vector<std::string> FindIdProblems(const ListSummary& list, const std::uint8_t* records)
@@ -436,6 +460,32 @@ CheckFindings CheckInspectedStore(const InspectedStore& store)
     return findings;
 }
 
+PubCheckFindings CheckInspectedPub(const InspectedStore& store)
+{
+    PubCheckFindings findings;
+    PubListIds lists;
+    const lc::ErrCode err = GetStoredPubLists(store.store, &lists);
+    if (err == lc::kErrRefused)
+        return findings;
+    findings.isPublication = true;
+    if (err != lc::kNoErr) {
+        findings.error = err;
+        return findings;
+    }
+    findings.error = CheckPubIntegrity(store.store, lists, &findings.faults, &findings.summary);
+    return findings;
+}
+
+std::string DescribeIntegrityFault(const IntegrityFault& fault)
+{
+    std::string where = Format("list %d", fault.listId);
+    if (fault.index != -1)
+        where += Format(", record %d", fault.index);
+    if (fault.key != -1)
+        where += Format(", key %d", fault.key);
+    return std::string(IntegrityFaultName(fault.kind)) + ": " + where + ": " + fault.text;
+}
+
 int CheckStoreFile(const char* path, std::ostream& out)
 {
     std::vector<std::uint8_t> image;
@@ -466,6 +516,7 @@ int CheckStoreFile(const char* path, std::ostream& out)
         for (const std::string& problem : findings.problems)
             out << "  " << problem << "\n";
         problems += static_cast<int>(findings.problems.size());
+        problems += PrintPubFindings(RootName(root), CheckInspectedPub(store), out);
         CloseInspectedStore(&store);
     }
     out << (problems == 0 ? std::string("no problems found")

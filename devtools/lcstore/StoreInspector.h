@@ -11,6 +11,8 @@
 //   }
 #pragma once
 
+#include "store/Integrity.h"
+
 #include "platform/base/ErrCode.h"
 #include "platform/store/Store.h"
 
@@ -80,10 +82,28 @@ std::vector<std::string> FindIdProblems(const ListSummary& list, const std::uint
 // store does not issue (-15..0).
 CheckFindings CheckInspectedStore(const InspectedStore& store);
 
+// What the integrity pass of the page-object model (store/Integrity.h) found in the
+// publication an open store holds.
+struct PubCheckFindings {
+    bool isPublication = false;    // the root list holds a state record: the pass ran
+    lc::ErrCode error = lc::kNoErr;   // the store could not be read to the end
+    IntegritySummary summary;
+    std::vector<IntegrityFault> faults;
+};
+
+// Runs the integrity pass over the publication of an open store, from the list ids of the
+// state record in its root list. A store whose root list is no list of state records holds no
+// publication: isPublication false, nothing checked.
+PubCheckFindings CheckInspectedPub(const InspectedStore& store);
+
+// One fault as one line: "frame-content-missing: list 3, record 0, key 7: its content key ...".
+std::string DescribeIntegrityFault(const IntegrityFault& fault);
+
 // The whole check of a file, written to `out`: reading the stream, opening each state the
-// file holds (the structure and every checksum are verified there) and CheckInspectedStore
-// on each. Answers the number of problems found (a file that cannot be read or opened counts
-// as one).
+// file holds (the structure and every checksum are verified there), CheckInspectedStore and
+// CheckInspectedPub on each. Answers the number of problems found (a file that cannot be
+// read or opened counts as one, and so does a publication that cannot be read to the end;
+// each fault of the integrity pass is one).
 int CheckStoreFile(const char* path, std::ostream& out);
 
 // A store error's meaning in a few words, for the inspector's messages.

@@ -1,6 +1,8 @@
 #include "store/FrameFitting.h"
 
 #include "store/FrameOptions.h"
+#include "store/PageRecords.h"
+#include "store/Services.h"
 #include "store/Segment.h"
 #include "store/tests/TestRecords.h"
 
@@ -226,33 +228,40 @@ TEST(FrameFittingTest, TextInBoxByVerticalAlignment)
     EXPECT_EQ(5, V(text.bounds.top));
 }
 
-TEST(FrameFittingTest, TransformedAndBadRecordsAreRefused)
+TEST(FrameFittingTest, AnUnreadableTransformPassesItsCodeUpAndChangesNothing)
 {
-    for (std::int32_t ref : {kImplicitTransform, 42}) {
-        SCOPED_TRACE(ref);
-        SEGMENT frame = BoxFrame(1, 1, 1);
-        SEGMENT content = Graphic(500, 500);
-        SEGMENT text = Record(kSegKindText, MakeRect(0, 0, 10, 10));
-        ShortPoint at{3, 4};
-        for (int which = 0; which < 2; ++which) {
-            SEGMENT* moved = which == 0 ? &frame : &content;
-            moved->transformRef = ref;
-            EXPECT_EQ(lc::kErrRefused, ContentTargetPos(&frame, &content, nullptr, &at));
-            bool resized = true;
-            EXPECT_EQ(lc::kErrRefused, FitContentToFrame(&frame, &content, &resized));
-            EXPECT_FALSE(resized);
-            EXPECT_EQ(lc::kErrRefused, ScaleContentToFrame(&frame, &content, true));
-            moved->transformRef = kNoTransform;
-        }
-        text.transformRef = ref;
-        frame.box.vAlign = 2;
-        EXPECT_EQ(lc::kErrRefused, AlignTextInFrame(&text, &frame));
-        EXPECT_EQ(3, at.h);
-        EXPECT_EQ(1200, V(frame.bounds.right));
-        EXPECT_EQ(550, V(content.bounds.right));
-        EXPECT_EQ(0, V(text.bounds.top));
+    // No publication is current: a stored transform cannot be read.
+    UnregisterAllServices();
+    *CurrentPubChange() = CurrentPubGlobals{};
+    SEGMENT frame = BoxFrame(1, 1, 1);
+    SEGMENT content = Graphic(500, 500);
+    SEGMENT text = Record(kSegKindText, MakeRect(0, 0, 10, 10));
+    ShortPoint at{3, 4};
+    for (int which = 0; which < 2; ++which) {
+        SCOPED_TRACE(which);
+        SEGMENT* turned = which == 0 ? &frame : &content;
+        turned->transformRef = 42;
+        EXPECT_NE(lc::kNoErr, ContentTargetPos(&frame, &content, nullptr, &at));
+        bool resized = true;
+        EXPECT_NE(lc::kNoErr, FitContentToFrame(&frame, &content, &resized));
+        EXPECT_FALSE(resized);
+        EXPECT_NE(lc::kNoErr, ScaleContentToFrame(&frame, &content, true));
+        turned->transformRef = kNoTransform;
     }
-    // Not a frame, a bad alignment, a polygon frame to resize, null arguments.
+    text.transformRef = 42;
+    frame.box.vAlign = 2;
+    frame.box.hAlign = 0;
+    EXPECT_NE(lc::kNoErr, AlignTextInFrame(&text, &frame));
+    EXPECT_EQ(3, at.h);
+    EXPECT_EQ(1200, V(frame.bounds.right));
+    EXPECT_EQ(550, V(content.bounds.right));
+    EXPECT_EQ(0, V(text.bounds.top));
+}
+
+TEST(FrameFittingTest, BadRecordsAreRefused)
+{
+    UnregisterAllServices();
+    // Not a frame, a bad alignment, null arguments, a text alignment of what is no text.
     SEGMENT plain = BoxFrame(0, 0, 1);
     plain.frameFlags = 0;
     SEGMENT content = Graphic(10, 10);
@@ -260,14 +269,68 @@ TEST(FrameFittingTest, TransformedAndBadRecordsAreRefused)
     EXPECT_EQ(lc::kErrRefused, ContentTargetPos(&plain, &content, nullptr, &at));
     SEGMENT odd = BoxFrame(4, 0, 0);
     EXPECT_EQ(lc::kErrRefused, ContentTargetPos(&odd, &content, nullptr, &at));
+    EXPECT_EQ(lc::kErrRefused, ContentTargetPos(nullptr, &content, nullptr, &at));
+    EXPECT_EQ(lc::kErrRefused, FitContentToFrame(&plain, nullptr, nullptr));
+    SEGMENT fitting3 = BoxFrame(0, 0, 3);
+    EXPECT_EQ(lc::kErrRefused, FitContentToFrame(&fitting3, &content, nullptr));
+    EXPECT_EQ(lc::kErrRefused, AlignTextInFrame(&content, &odd));
+    EXPECT_EQ(lc::kErrRefused, ScaleContentToFrame(nullptr, &content, false));
+    // A polygon frame is sized through the tools, whose points follow: without them nothing
+    // changes.
     SEGMENT polygon = Record(kSegKindPolygon, MakeRect(0, 0, 100, 100));
     polygon.frameFlags = kFrameIsFrame;
     polygon.polygon.fitting = 1;
-    EXPECT_EQ(lc::kErrRefused, FitContentToFrame(&polygon, &content, nullptr));
+    EXPECT_EQ(kErrServiceMissing, FitContentToFrame(&polygon, &content, nullptr));
     EXPECT_EQ(100, V(polygon.bounds.right));
-    EXPECT_EQ(lc::kErrRefused, ContentTargetPos(nullptr, &content, nullptr, &at));
-    EXPECT_EQ(lc::kErrRefused, FitContentToFrame(&plain, nullptr, nullptr));
-    EXPECT_EQ(lc::kErrRefused, AlignTextInFrame(&content, &odd));
+}
+
+TEST(FrameFittingTest, TextFramesTooSmallForTheirInsets)
+{
+    struct Case {
+        const char* what;
+        std::uint8_t kind;
+        std::uint8_t corner;
+        ShortRect bounds;
+        bool tooSmall;
+    };
+    // Insets left 10, top 20, right 30, bottom 40.
+    const Case cases[] = {
+        {"square box, just wide and high enough", kSegKindBox, 0, MakeRect(0, 0, 40, 60), false},
+        {"square box, one unit too narrow", kSegKindBox, 0, MakeRect(0, 0, 39, 60), true},
+        {"square box, one unit too low", kSegKindBox, 0, MakeRect(0, 0, 40, 59), true},
+        {"rounded box takes twice the top inset", kSegKindBox, 1, MakeRect(0, 0, 40, 60), false},
+        {"rounded box below twice the top inset", kSegKindBox, 1, MakeRect(0, 0, 39, 60), true},
+        {"ellipse", kSegKindEllipse, 0, MakeRect(0, 0, 100, 39), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SEGMENT frame = Record(c.kind, c.bounds);
+        frame.frameFlags = kFrameIsFrame;
+        frame.box.corner = c.corner;
+        const std::int16_t insets[4] = {10, 20, 30, 40};
+        std::memcpy(frame.box.insets, insets, sizeof insets);
+        EXPECT_EQ(c.tooSmall, TextFrameTooSmall(&frame));
+    }
+    SEGMENT plain = Record(kSegKindBox, MakeRect(0, 0, 1, 1));
+    EXPECT_FALSE(TextFrameTooSmall(&plain));
+    EXPECT_FALSE(TextFrameTooSmall(nullptr));
+}
+
+TEST(FrameFittingTest, TheBoundsOfAPointArray)
+{
+    const ShortPoint points[] = {{5, -3}, {-7, 9}, {2, 2}, {11, 0}};
+    ShortRect r = MakeRect(1, 1, 1, 1);
+    ASSERT_EQ(lc::kNoErr, PointArrayBounds(points, 4, &r));
+    EXPECT_EQ(-7, r.left);
+    EXPECT_EQ(-3, r.top);
+    EXPECT_EQ(11, r.right);
+    EXPECT_EQ(9, r.bottom);
+    ASSERT_EQ(lc::kNoErr, PointArrayBounds(points, 1, &r));
+    EXPECT_EQ(5, r.left);
+    EXPECT_EQ(5, r.right);
+    EXPECT_EQ(lc::kErrRefused, PointArrayBounds(points, 0, &r));
+    EXPECT_EQ(lc::kErrRefused, PointArrayBounds(nullptr, 2, &r));
+    EXPECT_EQ(5, r.left);
 }
 
 TEST(FrameFittingTest, PlacedAttributeWords)

@@ -2,6 +2,8 @@
 
 #include "store/DefaultsRecord.h"
 #include "store/Segment.h"
+#include "store/Services.h"
+#include "store/tests/ServiceDoubles.h"
 #include "store/tests/TestRecords.h"
 
 #include <gtest/gtest.h>
@@ -548,9 +550,10 @@ TEST(FrameOptionsContent, CanBeFrameContentAnswersTheFirstRuleThatRefuses)
         {"line", kSegKindLine, 0, 5, 7413},
         {"box", kSegKindBox, 0, 5, 7413},
         {"masked", kSegKindImage, 0, 5, 7414},
-        {"text block", kSegKindText, 0, 0, 0},
+        {"text block of a story of one block", kSegKindText, 0, 0, 0},
         {"image", kSegKindImage | kSegSelected, 0, 0, 0},
     };
+    servicetest::RegisterQuietServices();   // every story has one block
     for (const auto& c : cases) {
         SEGMENT seg = ZeroSegment(0);
         seg.flags = c.flags;
@@ -559,6 +562,82 @@ TEST(FrameOptionsContent, CanBeFrameContentAnswersTheFirstRuleThatRefuses)
         EXPECT_EQ(CanBeFrameContent(&seg), c.alert) << c.what;
     }
     EXPECT_EQ(CanBeFrameContent(nullptr), 7482);
+    UnregisterAllServices();
+}
+
+TEST(FrameOptionsContent, ATextBlockOfAStoryOfSeveralBlocksIsRefusedLast)
+{
+    static std::int32_t blocks = 2;
+    servicetest::RegisterQuietServices();
+    StoryServices stories = servicetest::QuietStories();
+    stories.storyBlockCount = [](HSTORE, std::int32_t) { return blocks; };
+    ASSERT_EQ(RegisterServices(stories), lc::kNoErr);
+    SEGMENT text = ZeroSegment(kSegKindText);
+    EXPECT_EQ(CanBeFrameContent(&text), kAlertContentSharedStory);
+    EXPECT_TRUE(StoryHasManyBlocks(&text));
+    text.maskKey = 3;
+    EXPECT_EQ(CanBeFrameContent(&text), kAlertContentMasked);   // an earlier rule first
+    text.maskKey = 0;
+    blocks = 1;
+    EXPECT_EQ(CanBeFrameContent(&text), 0);
+    // Without the story code a block that may be one of several is refused.
+    UnregisterAllServices();
+    EXPECT_EQ(CanBeFrameContent(&text), kAlertContentSharedStory);
+    SEGMENT image = ZeroSegment(kSegKindImage);
+    EXPECT_EQ(CanBeFrameContent(&image), 0);
+    EXPECT_FALSE(StoryHasManyBlocks(&image));
+}
+
+TEST(FrameOptionsContent, ReadingAFramesOptionsGivesEveryField)
+{
+    SEGMENT box = EmptyFrame(kSegKindBox);
+    box.box.stroke32 = 1;
+    box.box.stroke33 = 2;
+    box.box.strokeWeight = 300;
+    box.box.fill = 4;
+    box.box.corner = 5;
+    box.box.attr40 = 6;
+    box.box.attr42 = 7;
+    box.box.attr44 = 8;
+    const std::int16_t insets[4] = {9, 10, 11, 12};
+    std::memcpy(box.box.insets, insets, sizeof insets);
+    box.box.frameOption58 = 13;
+    box.box.hAlign = 2;
+    box.box.vAlign = 1;
+    box.box.fitting = 2;
+    box.box.frameOption62 = 1;
+    box.box.frameOptionWord64 = 14;
+    box.box.frameOptionWord68 = 15;
+    FRAMEOPTS opts;
+    std::memset(&opts, 0, sizeof opts);
+    ASSERT_TRUE(ReadFrameOpts(&box, &opts));
+    EXPECT_EQ(opts.stroke32, 1);
+    EXPECT_EQ(opts.stroke33, 2);
+    EXPECT_EQ(opts.strokeWeight, 300u);
+    EXPECT_EQ(opts.fill, 4);
+    EXPECT_EQ(opts.corner, 5);
+    EXPECT_EQ(opts.attr42, 7);
+    EXPECT_EQ(opts.insets[3], 12);
+    EXPECT_EQ(opts.option58, 13);
+    EXPECT_EQ(opts.hAlign, 2);
+    EXPECT_EQ(opts.vAlign, 1);
+    EXPECT_EQ(opts.fitting, 2);
+    EXPECT_EQ(opts.optionWord1, 14);
+    EXPECT_EQ(opts.optionWord2, 15);
+    EXPECT_EQ(opts.proportional, 1);
+    // Applying what was read changes nothing.
+    SEGMENT copy = box;
+    ASSERT_EQ(ApplyFrameOpts(&opts, &copy), lc::kNoErr);
+    EXPECT_EQ(std::memcmp(&box, &copy, sizeof box), 0);
+    // A polygon has no corner byte; what is not a frame is not read.
+    SEGMENT polygon = EmptyFrame(kSegKindPolygon);
+    polygon.kindBytes[39 - kSegKindPartOffset] = 99;
+    ASSERT_TRUE(ReadFrameOpts(&polygon, &opts));
+    EXPECT_EQ(opts.corner, 0);
+    SEGMENT plain = ZeroSegment(kSegKindBox);
+    opts.hAlign = 77;
+    EXPECT_FALSE(ReadFrameOpts(&plain, &opts));
+    EXPECT_EQ(opts.hAlign, 77);
 }
 
 }  // namespace

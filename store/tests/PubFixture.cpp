@@ -1,6 +1,9 @@
 #include "store/tests/PubFixture.h"
 
+#include "store/StorageCallbacks.h"
 #include "store/StoreDescription.h"
+
+#include "platform/memory/FileSpecOps.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include <cstring>
@@ -30,6 +33,8 @@ PubFixture::~PubFixture()
         lc::IgnoreCode(FSCloseStore(m_store, 1), "fixture teardown");
     *CurrentPubChange() = CurrentPubGlobals{};
     UnregisterAllServices();
+    if (m_callbacks)
+        lc::IgnoreCode(UnregisterStorageCallbacks(), "registered by BuildOnFile");
 }
 
 HSTORELIST PubFixture::OpenNew(std::uint8_t type, std::int16_t* id, std::int16_t writable)
@@ -44,6 +49,59 @@ HSTORELIST PubFixture::OpenNew(std::uint8_t type, std::int16_t* id, std::int16_t
 
 lc::ErrCode PubFixture::Build()
 {
+    return BuildStore(false);
+}
+
+lc::ErrCode PubFixture::BuildOnFile(const std::string& path)
+{
+    if (lc::ErrCode err = BuildStore(true); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = RegisterStorageCallbacks(); err != lc::kNoErr)
+        return err;
+    m_callbacks = true;
+    const std::vector<std::int32_t> pages = AddPages(1, kNoMasterPageId);
+    if (pages.size() != 1)
+        return lc::Fail(kErrStoreFailed);
+    if (auto* page = reinterpret_cast<PageRecord*>(FSLockElement(m_pages, 0, 0))) {
+        page->objectListId = m_pageObjectsId;
+        CurrentPubChange()->page = *page;
+        lc::IgnoreCode(MarkListDirty(m_pages), "a fixture list");
+        lc::IgnoreCode(FSReleaseElement(m_pages), "a fixture list");
+    }
+    _FILESPEC target{};
+    if (MakeFileSpec(&target, path.c_str(), VMMakeFileType("G65")) != 1)
+        return lc::Fail(lc::kErrRefused);
+    if (lc::ErrCode err = SaveStateRecord(); err != lc::kNoErr)
+        return err;
+    return FSCopyStoreTo(m_store, StoreCopyCallback, &target, path.c_str());
+}
+
+lc::ErrCode PubFixture::SaveStateRecord()
+{
+    HSTORELIST root = 0;
+    if (lc::ErrCode err = FSOpenList(m_store, m_rootId, 1, &root); err != lc::kNoErr)
+        return err;
+    lc::ErrCode err = lc::kNoErr;
+    if (std::uint8_t* record = FSLockElement(root, 0, 0)) {
+        std::memcpy(record, &CurrentPub().settings, sizeof(DEFAULTSREC));
+        err = MarkListDirty(root);
+        lc::IgnoreCode(FSReleaseElement(root), "a fixture list");
+    } else {
+        err = FSIterStatus(root);
+    }
+    const lc::ErrCode closed = FSCloseList(root);
+    return err != lc::kNoErr ? err : closed;
+}
+
+lc::ErrCode PubFixture::SaveToFile()
+{
+    if (lc::ErrCode err = SaveStateRecord(); err != lc::kNoErr)
+        return err;
+    return FSSaveStore(m_store, 1, 0);
+}
+
+lc::ErrCode PubFixture::BuildStore(bool withRoot)
+{
     servicetest::RegisterQuietServices();
     STOREDESC desc;
     if (const lc::ErrCode err = InitStoreDesc(&desc, false, true); err != lc::kNoErr)
@@ -52,6 +110,17 @@ lc::ErrCode PubFixture::Build()
     FreeStoreDesc(&desc);
     if (created != lc::kNoErr)
         return created;
+    if (withRoot) {
+        // The root list is the first one made: the state record's.
+        HSTORELIST root = OpenNew(kDefaultsRecordType, &m_rootId, 1);
+        std::uint8_t* record = nullptr;
+        if (!root || FSInsertElements(root, -2, 1, 1, &record) != lc::kNoErr) {
+            CloseIf(root);
+            return lc::Fail(kErrStoreFailed);
+        }
+        lc::IgnoreCode(FSReleaseElement(root), "a fixture list");
+        CloseIf(root);
+    }
 
     CurrentPubChange change;
     CurrentPubGlobals& g = *change;
@@ -139,6 +208,11 @@ std::pair<std::int32_t, std::int32_t> PubFixture::AddFrame(HSTORELIST list, std:
     if (auto* c = reinterpret_cast<SEGMENT*>(
             FSLockElement(m_frameContents, FSIndexOfId(m_frameContents, content), 0))) {
         c->frameKey = frame;
+        c->frameFlags |= kFrameIsContent;
+        if (contentKind == kSegKindText) {
+            c->text.counterpartListId = -1;
+            c->text.counterpartKey = -1;
+        }
         lc::IgnoreCode(MarkListDirty(m_frameContents), "a fixture list");
     }
     if (auto* f = reinterpret_cast<SEGMENT*>(FSLockElement(list, FSIndexOfId(list, frame), 0))) {

@@ -21,6 +21,7 @@
 #include "store/Segment.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class PubFixture {
@@ -33,6 +34,14 @@ public:
     // Registers the quiet services, creates the store and the lists, opens the page's lists and
     // fills the current publication's state.
     [[nodiscard]] lc::ErrCode Build();
+    // As Build, and the publication is a file's: its state record is the first record of a root
+    // list of its own, one page record names the page's object list, and the store is copied
+    // into a new compound file at `path` (through the program's storage callbacks, registered
+    // here), which becomes its file.
+    [[nodiscard]] lc::ErrCode BuildOnFile(const std::string& path);
+    // Writes the current publication's state record into the root list and saves the store into
+    // its file.
+    [[nodiscard]] lc::ErrCode SaveToFile();
 
     HSTORE Store() const { return m_store; }
     HSTORELIST PageObjects() const { return m_pageObjects; }
@@ -78,6 +87,8 @@ public:
 
 private:
     HSTORELIST OpenNew(std::uint8_t type, std::int16_t* id, std::int16_t writable);
+    [[nodiscard]] lc::ErrCode BuildStore(bool withRoot);
+    [[nodiscard]] lc::ErrCode SaveStateRecord();
 
     HSTORE m_store = 0;
     HSTORELIST m_pageObjects = 0;
@@ -87,4 +98,6 @@ private:
     HSTORELIST m_pages = 0;
     HSTORELIST m_masters = 0;
     std::int16_t m_pageObjectsId = -1;
+    std::int16_t m_rootId = -1;
+    bool m_callbacks = false;
 };

@@ -368,22 +368,32 @@ TEST_F(SegmentAccess, VerticalTextMarksContentAndFrame)
     std::int32_t contentKey = -1;
     SEGMENT* frame = FrameWith(kSegKindText, &contentKey);
     ASSERT_NE(frame, nullptr);
+    const std::int32_t frameKey = frame->key;
 
+    // Turning the text makes its counterpart in the page list: the frame is locked again after
+    // each change.
     ASSERT_EQ(SetFrameTextVertical(frame, true), lc::kNoErr);
     SEGMENT content = ReadContent(contentKey);
     EXPECT_NE(content.flags2 & kSeg2VerticalText, 0);
     EXPECT_NE(content.flags & kSegRecompose, 0);
+    frame = Lock(m_pub.PageObjects(), frameKey);
+    ASSERT_NE(frame, nullptr);
     EXPECT_NE(frame->frameFlags & kFrameVerticalText, 0);
-    EXPECT_NE(frame->frameFlags & kFrameRefit, 0);
+    // The content was refitted at once.
+    EXPECT_EQ(frame->frameFlags & kFrameRefit, 0);
     EXPECT_EQ(Recorded().inval, 1);
 
     // Asking again changes nothing: a second turn would leave the frame upside down.
     ASSERT_EQ(SetFrameTextVertical(frame, true), lc::kNoErr);
     EXPECT_EQ(Recorded().inval, 1);
 
+    frame = Lock(m_pub.PageObjects(), frameKey);
+    ASSERT_NE(frame, nullptr);
     ASSERT_EQ(SetFrameTextVertical(frame, false), lc::kNoErr);
     content = ReadContent(contentKey);
     EXPECT_EQ(content.flags2 & kSeg2VerticalText, 0);
+    frame = Lock(m_pub.PageObjects(), frameKey);
+    ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->frameFlags & kFrameVerticalText, 0);
     EXPECT_EQ(Recorded().inval, 2);
 }

@@ -1,0 +1,789 @@
+#include "store/Threads.h"
+
+#include "store/Integrity.h"
+#include "store/PageRecords.h"
+#include "store/Predicates.h"
+#include "store/PubContext.h"
+#include "store/Segment.h"
+#include "store/Services.h"
+#include "store/tests/PubFixture.h"
+#include "store/tests/ServiceDoubles.h"
+
+#include "platform/plugmgr/EventRecorder.h"
+#include "platform/store/Store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// What the thread code asked of the folders above it.
+struct ServiceLog {
+    std::vector<std::int16_t> alerts;
+    std::vector<std::int32_t> deletedStories;
+    std::vector<std::int32_t> recomposedStories;
+    std::int16_t toolState = 6;
+    lc::ErrCode hyperlinkAnswer = lc::kNoErr;
+    bool composeIntoFramesSeen = false;
+};
+
+ServiceLog& Log()
+{
+    static ServiceLog log;
+    return log;
+}
+
+void RegisterRecordingServices()
+{
+    ShellServices shell = servicetest::QuietShell();
+    shell.errorAlert = [](std::int16_t message) { Log().alerts.push_back(message); };
+    StoryServices stories = servicetest::QuietStories();
+    stories.deleteStory = [](HSTORE, std::int32_t id) {
+        Log().deletedStories.push_back(id);
+        return lc::kNoErr;
+    };
+    ComposeServices compose = servicetest::QuietCompose();
+    compose.recomposeStoryFrom = [](std::int32_t id, std::int32_t, PUBCONTEXT*) {
+        Log().recomposedStories.push_back(id);
+        Log().composeIntoFramesSeen = CurrentPub().flow.composeIntoFrames;
+        return lc::kNoErr;
+    };
+    ToolsServices tools = servicetest::QuietTools();
+    tools.toolState = [] { return Log().toolState; };
+    HyperlinkServices hyperlinks = servicetest::QuietHyperlinks();
+    hyperlinks.updateObjectHyperlinks = [](SEGMENT*) { return Log().hyperlinkAnswer; };
+    ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
+    ASSERT_EQ(RegisterServices(stories), lc::kNoErr);
+    ASSERT_EQ(RegisterServices(compose), lc::kNoErr);
+    ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
+    ASSERT_EQ(RegisterServices(hyperlinks), lc::kNoErr);
+}
+
+// Changes the record with `key` in place and marks its block.
+template <typename Change>
+void Edit(HSTORELIST list, std::int32_t key, Change change)
+{
+    auto* seg = reinterpret_cast<SEGMENT*>(FSLockElement(list, FSIndexOfId(list, key), 0));
+    ASSERT_NE(seg, nullptr);
+    change(seg);
+    ASSERT_EQ(MarkListDirty(list), lc::kNoErr);
+    ASSERT_EQ(FSReleaseElement(list), lc::kNoErr);
+}
+
+// A field of a packed record, copied: the test macros would bind a reference to it.
+template <typename T>
+T Val(T value)
+{
+    return value;
+}
+
+SEGMENT Record(HSTORELIST list, std::int32_t key)
+{
+    SEGMENT seg{};
+    EXPECT_EQ(FSReadBytes(list, FSIndexOfId(list, key), 1, &seg), lc::kNoErr);
+    return seg;
+}
+
+SEGREF RefOf(std::int32_t key)
+{
+    SEGREF ref{};
+    EXPECT_EQ(FindSegByKey(key, &ref), 0);
+    return ref;
+}
+
+std::int32_t LinkKey(HSTORELIST list, std::int32_t key, bool next)
+{
+    SEGREF link = kClearedSegRef;
+    const SEGMENT seg = Record(list, key);
+    return GetFrameLinkRef(&seg, &link, next) && IsSegRefUsable(link) ? link.key : -1;
+}
+
+// Every record of the lists, for "nothing changed".
+std::vector<std::uint8_t> Snapshot(std::initializer_list<HSTORELIST> lists)
+{
+    std::vector<std::uint8_t> bytes;
+    for (const HSTORELIST list : lists) {
+        const auto n = static_cast<std::int32_t>(FSGetListElementCount(list));
+        for (std::int32_t i = 0; i < n; ++i) {
+            SEGMENT seg{};
+            EXPECT_EQ(FSReadBytes(list, i, 1, &seg), lc::kNoErr);
+            const auto* p = reinterpret_cast<const std::uint8_t*>(&seg);
+            bytes.insert(bytes.end(), p, p + sizeof seg);
+        }
+    }
+    return bytes;
+}
+
+// The integrity pass finds no broken link, content or counterpart (the faults thread work could
+// leave; the fixture's shortcuts elsewhere are not this file's business).
+void ExpectLinksIntact()
+{
+    PubListIds lists;
+    GetCurrentPubLists(&lists);
+    std::vector<IntegrityFault> faults;
+    ASSERT_EQ(CheckPubIntegrity(CurrentPub().store, lists, &faults, nullptr), lc::kNoErr);
+    for (const IntegrityFault& f : faults) {
+        switch (f.kind) {
+        case IntegrityFaultKind::ThreadLinkMissing:
+        case IntegrityFaultKind::ThreadLinkNotBack:
+        case IntegrityFaultKind::ThreadCycle:
+        case IntegrityFaultKind::FrameContentMissing:
+        case IntegrityFaultKind::FrameContentNotBack:
+        case IntegrityFaultKind::ContentOrphan:
+        case IntegrityFaultKind::CounterpartMissing:
+        case IntegrityFaultKind::CounterpartNotBack:
+            ADD_FAILURE() << IntegrityFaultName(f.kind) << ": " << f.text;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+class ThreadsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(m_pub.Build(), lc::kNoErr);
+        Log() = ServiceLog{};
+        RegisterRecordingServices();
+        SetCounterpartsSuspended(false);
+    }
+
+    HSTORELIST Page() const { return m_pub.PageObjects(); }
+    HSTORELIST Contents() const { return m_pub.FrameContents(); }
+
+    std::int32_t EmptyFrame(HSTORELIST list)
+    {
+        return m_pub.AddObject(list, kSegKindBox, [](SEGMENT* s) {
+            s->frameFlags = kFrameIsFrame;
+            ClearFrameLinks(s);
+        });
+    }
+    // A frame holding a content of `kind`; a text content gets story `story`, block `block`.
+    std::int32_t FullFrame(std::uint8_t kind, std::int32_t story, std::int32_t block)
+    {
+        const auto [frame, content] = m_pub.AddFrame(Page(), kind);
+        Edit(Page(), frame, [](SEGMENT* s) { ClearFrameLinks(s); });
+        Edit(Contents(), content, [&](SEGMENT* s) {
+            s->frameFlags = kFrameIsContent;
+            if (kind == kSegKindText) {
+                s->text.storyId = story;
+                s->text.blockEntryId = block;
+                s->text.counterpartListId = -1;
+                s->text.counterpartKey = -1;
+            }
+        });
+        return frame;
+    }
+    // Writes the links of a chain directly, first to last.
+    void Chain(std::initializer_list<std::int32_t> keys)
+    {
+        const std::vector<std::int32_t> k(keys);
+        for (std::size_t i = 0; i + 1 < k.size(); ++i) {
+            const SEGREF earlier = RefOf(k[i]);
+            const SEGREF later = RefOf(k[i + 1]);
+            Edit(Page(), k[i], [&](SEGMENT* s) { SetFrameLink(s, &later, nullptr, true); });
+            Edit(Page(), k[i + 1], [&](SEGMENT* s) { SetFrameLink(s, &earlier, nullptr, false); });
+        }
+    }
+    std::int32_t Next(std::int32_t key) { return LinkKey(Page(), key, true); }
+    std::int32_t Prev(std::int32_t key) { return LinkKey(Page(), key, false); }
+
+    // A new object list held by a new page record (masters: a master record); its id.
+    std::int16_t ListOfNewPage(bool master, std::int32_t* recordId)
+    {
+        std::int16_t id = -1;
+        EXPECT_EQ(FSNewList(m_pub.Store(), kSegmentRecordType, &id), lc::kNoErr);
+        const CurrentPubGlobals& g = CurrentPub();
+        HSTORELIST records = 0;
+        const std::int16_t recordsId = master ? g.settings.masterListId : g.settings.pageListId;
+        EXPECT_EQ(FSOpenList(m_pub.Store(), recordsId, 1, &records), lc::kNoErr);
+        if (master)
+            *recordId = m_pub.AddMasters({kMasterKindSingle0}).at(0);
+        else
+            *recordId = m_pub.AddPages(1, kNoMasterPageId).at(0);
+        auto* p = FSLockElement(records, FSIndexOfId(records, *recordId), 0);
+        EXPECT_NE(p, nullptr);
+        if (master)
+            reinterpret_cast<MasterPageRecord*>(p)->page.objectListId = id;
+        else
+            reinterpret_cast<PageRecord*>(p)->objectListId = id;
+        EXPECT_EQ(MarkListDirty(records), lc::kNoErr);
+        EXPECT_EQ(FSCloseList(records), lc::kNoErr);
+        return id;
+    }
+
+    PubFixture m_pub;
+};
+
+// ---- Links and cycles -------------------------------------------------------------------------
+
+TEST_F(ThreadsTest, LinksAThenBAndRefusesRelinkingB)
+{
+    const std::int32_t a = EmptyFrame(Page());
+    const std::int32_t b = EmptyFrame(Page());
+    const std::int32_t c = EmptyFrame(Page());
+    SEGREF refA = RefOf(a);
+    SEGREF refB = RefOf(b);
+    ASSERT_EQ(CanThreadFrames(&refB, &refA, true, false), lc::kNoErr);
+    ASSERT_EQ(ThreadFrames(&refB, &refA), lc::kNoErr);
+    EXPECT_EQ(Next(a), b);
+    EXPECT_EQ(Prev(b), a);
+    EXPECT_EQ(Prev(a), -1);
+    EXPECT_EQ(Next(b), -1);
+    EXPECT_TRUE(Log().alerts.empty());
+    ExpectLinksIntact();
+
+    // B already has a previous link: threading it behind C is refused when checked.
+    const std::vector<std::uint8_t> before = Snapshot({Page(), Contents()});
+    SEGREF refC = RefOf(c);
+    EXPECT_EQ(CanThreadFrames(&refB, &refC, true, false), kThreadReasonLinked);
+    EXPECT_EQ(Log().alerts, std::vector<std::int16_t>{kAlertThreadRefused});
+    EXPECT_EQ(CanThreadFrames(&refB, &refC, true, true), kThreadReasonLinked);
+    EXPECT_EQ(Log().alerts.size(), 1u) << "quiet shows no alert";
+    EXPECT_EQ(Snapshot({Page(), Contents()}), before);
+}
+
+TEST_F(ThreadsTest, LinksClosingACircleAreRefusedWithNothingChanged)
+{
+    const std::int32_t a = EmptyFrame(Page());
+    const std::int32_t b = EmptyFrame(Page());
+    const std::int32_t c = EmptyFrame(Page());
+    Chain({a, b, c});
+    struct Case {
+        std::int32_t later, earlier;
+        const char* what;
+    };
+    const Case cases[] = {
+        {a, c, "last back to first"},
+        {a, a, "a frame behind itself"},
+        {b, c, "the middle behind the last"},
+        {a, b, "the first behind the middle"},
+    };
+    const std::vector<std::uint8_t> before = Snapshot({Page(), Contents()});
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SEGREF later = RefOf(k.later);
+        SEGREF earlier = RefOf(k.earlier);
+        EXPECT_EQ(ThreadFrames(&later, &earlier), kErrThreadCycle);
+        EXPECT_EQ(CanThreadFrames(&later, &earlier, false, true), kThreadReasonSameEnd);
+        EXPECT_EQ(Snapshot({Page(), Contents()}), before);
+    }
+}
+
+TEST_F(ThreadsTest, WalksStopOnADamagedCircleOfLinks)
+{
+    const std::int32_t a = EmptyFrame(Page());
+    const std::int32_t b = EmptyFrame(Page());
+    const std::int32_t c = EmptyFrame(Page());
+    Chain({a, b});
+    const SEGREF refA = RefOf(a);
+    Edit(Page(), b, [&](SEGMENT* s) { SetFrameLink(s, &refA, nullptr, true); });   // b -> a
+    Edit(Page(), a, [&](SEGMENT* s) {
+        const SEGREF refB = RefOf(b);
+        SetFrameLink(s, &refB, nullptr, false);
+    });
+
+    SEGREF ref = refA;
+    SEGITER it;
+    EXPECT_EQ(FindThreadEnd(&ref, &it, false, 0), nullptr);
+    EXPECT_EQ(it.error, kErrThreadDamaged);
+    EndSegIter(&it);
+    EXPECT_EQ(FindThreadStart(&ref, &it), nullptr);
+    EXPECT_EQ(it.error, kErrThreadDamaged);
+    EndSegIter(&it);
+    EXPECT_FALSE(ThreadEndIsEmptyFrame(&ref));
+
+    SEGREF later = RefOf(c);
+    SEGREF earlier = RefOf(b);
+    const std::vector<std::uint8_t> before = Snapshot({Page()});
+    EXPECT_EQ(ThreadFrames(&later, &earlier), kErrThreadDamaged);
+    EXPECT_EQ(CanThreadFrames(&later, &earlier, false, true), kThreadReasonNoEnd);
+    EXPECT_EQ(Snapshot({Page()}), before);
+}
+
+// ---- Finding objects --------------------------------------------------------------------------
+
+TEST_F(ThreadsTest, SegmentAtRefAnswersFramesOnly)
+{
+    const std::int32_t plain = m_pub.AddObject(Page(), kSegKindBox, [](SEGMENT* s) {
+        ClearFrameLinks(s);
+    });
+    SEGREF ref = RefOf(plain);
+    EXPECT_EQ(GetSegKeyAtPos(&ref), plain) << "position and key match";
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    SEGITER it;
+    EXPECT_EQ(SegmentAtRef(&it, &ctx, &ref), nullptr);
+    EndSegIter(&it);
+
+    // A key that names no object: nothing found, the reference left as it was.
+    SEGREF gone = ref;
+    gone.key = 0x7FFF0000;
+    const SEGREF kept = gone;
+    EXPECT_EQ(SegmentAtRef(&it, &ctx, &gone), nullptr);
+    EndSegIter(&it);
+    EXPECT_EQ(std::memcmp(&gone, &kept, sizeof gone), 0);
+    SEGREF out{};
+    out.key = 5;
+    EXPECT_EQ(FindSegByKey(0x7FFF0000, &out), 0xFFFF);
+    const SEGREF zero{SEGPOS{0, 0, 0}, 0};
+    EXPECT_EQ(std::memcmp(&out, &zero, sizeof out), 0);
+}
+
+TEST_F(ThreadsTest, AnObjectMovedToAnotherListIsFoundByKeyAndTheReferenceRewritten)
+{
+    EmptyFrame(Page());
+    const std::int32_t frame = EmptyFrame(Page());
+    SEGREF ref = RefOf(frame);
+    ASSERT_EQ(Val(ref.pos.index), 1);
+
+    m_pub.AddPages(1, kNoMasterPageId);   // the current page, whose spread needs no turn
+    std::int32_t pageId = 0;
+    const std::int16_t other = ListOfNewPage(false, &pageId);
+    HSTORELIST otherList = 0;
+    ASSERT_EQ(FSOpenList(m_pub.Store(), other, 1, &otherList), lc::kNoErr);
+    const std::int32_t at = FSIndexOfId(Page(), frame);
+    ASSERT_EQ(FSChangeElements(Page(), 3, at, 1, otherList, -2), lc::kNoErr);
+    ASSERT_EQ(FSCloseList(otherList), lc::kNoErr);
+
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    SEGITER it;
+    const SEGMENT* found = SegmentAtRef(&it, &ctx, &ref);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(Val(found->key), frame);
+    EndSegIter(&it);
+    EXPECT_EQ(Val(ref.pos.listId), other);
+    EXPECT_EQ(Val(ref.pos.index), 0);
+    EXPECT_EQ(Val(ref.pos.state), kRefStatePageList);
+    EXPECT_EQ(Val(ref.key), frame);
+
+    std::int32_t id = 0;
+    std::int32_t onMaster = -1;
+    EXPECT_EQ(GetSegPageId(&ref, &id, &onMaster), 0);
+    EXPECT_EQ(id, pageId);
+    EXPECT_EQ(onMaster, 0);
+
+    // The object is on a page that is not current: plug-ins hear of the turn, which is refused
+    // while pages cannot be switched; a veto stops it the same way.
+    std::unique_ptr<lc::EventRecorder> events;
+    ASSERT_EQ(lc::EventRecorder::Create(&events), lc::kNoErr);
+    events->SetDataSize(kEventBeforeObjectPage, sizeof(ObjectPageEvent));
+    EXPECT_EQ(GoToObjectPage(&ref), lc::kErrRefused);
+    ASSERT_EQ(events->Count(kEventBeforeObjectPage), 1u);
+    ObjectPageEvent block{};
+    ASSERT_TRUE(events->GetData(0, &block));
+    EXPECT_EQ(Val(block.pageId), pageId);
+    EXPECT_EQ(Val(block.onMaster), 0);
+    EXPECT_EQ(events->Count(kEventAfterObjectPage), 0u);
+    events->AnswerOnce(kEventBeforeObjectPage, 1);
+    EXPECT_EQ(GoToObjectPage(&ref), lc::kErrRefused);
+    events->Clear();
+    SEGREF here = RefOf(EmptyFrame(Page()));
+    EXPECT_EQ(GoToObjectPage(&here), lc::kNoErr);
+    EXPECT_TRUE(events->Events().empty()) << "an object on the current page needs no turn";
+}
+
+TEST_F(ThreadsTest, FindSegByKeyLooksInPageMasterAndInlineLists)
+{
+    std::int32_t pageId = 0;
+    std::int32_t masterId = 0;
+    const std::int16_t pageList = ListOfNewPage(false, &pageId);
+    const std::int16_t masterList = ListOfNewPage(true, &masterId);
+    HSTORELIST list = 0;
+    ASSERT_EQ(FSOpenList(m_pub.Store(), pageList, 1, &list), lc::kNoErr);
+    const std::int32_t onPage = m_pub.AddObject(list, kSegKindLine);
+    const std::int32_t hidden = m_pub.AddObject(list, kSegKindGroup, [](SEGMENT* s) {
+        s->group.hiddenFromKeySearch = 1;
+    });
+    ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    ASSERT_EQ(FSOpenList(m_pub.Store(), masterList, 1, &list), lc::kNoErr);
+    m_pub.AddObject(list, kSegKindLine);
+    const std::int32_t onMaster = m_pub.AddObject(list, kSegKindLine);
+    ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    const PubFixture::Story story =
+        m_pub.AddStory({{3, false, 1, kInlinePlaced}, {2, true, 1, kInlinePlaced}});
+
+    struct Case {
+        std::int32_t key;
+        std::uint16_t answer;
+        SEGPOS pos;
+        const char* what;
+    };
+    const Case cases[] = {
+        {onPage, 0, {pageList, 0, kRefStatePageList}, "a page record's list"},
+        {onMaster, 0, {masterList, 1, kRefStateMasterList}, "a master record's list"},
+        {story.keys.at(0), 0, {story.inlineId, 1, kRefStateInline}, "a story's inline run"},
+        {hidden, 0xFFFF, {0, 0, 0}, "a group hidden from key searches"},
+        {-1, 0xFFFF, {0, 0, 0}, "no key"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SEGREF out{};
+        EXPECT_EQ(FindSegByKey(c.key, &out), c.answer);
+        EXPECT_EQ(Val(out.pos.listId), Val(c.pos.listId));
+        EXPECT_EQ(Val(out.pos.index), Val(c.pos.index));
+        EXPECT_EQ(Val(out.pos.state), Val(c.pos.state));
+        EXPECT_EQ(Val(out.key), c.answer == 0 ? c.key : 0);
+    }
+    SEGREF ref{SEGPOS{masterList, 1, kRefStateMasterList}, onMaster};
+    std::int32_t id = 0;
+    std::int32_t master = 0;
+    EXPECT_EQ(GetSegPageId(&ref, &id, &master), 0);
+    EXPECT_EQ(id, masterId);
+    EXPECT_EQ(master, 1);
+}
+
+// ---- Following and changing threads -----------------------------------------------------------
+
+TEST_F(ThreadsTest, FindThreadEndStopsWhereWhichSays)
+{
+    const std::int32_t empty1 = EmptyFrame(Page());
+    const std::int32_t empty2 = EmptyFrame(Page());
+    const std::int32_t full = FullFrame(kSegKindText, 5, 50);
+    Chain({empty1, empty2, full});
+    struct Case {
+        std::int16_t which;
+        std::int32_t answer;
+    };
+    const Case cases[] = {{0, full}, {1, full}, {2, empty2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.which);
+        SEGREF ref = RefOf(empty1);
+        SEGITER it;
+        const SEGMENT* end = FindThreadEnd(&ref, &it, false, c.which);
+        ASSERT_NE(end, nullptr);
+        EXPECT_EQ(Val(end->key), c.answer);
+        EndSegIter(&it);
+        EXPECT_EQ(Val(ref.key), c.answer) << "the reference names the frame returned";
+    }
+    SEGREF ref = RefOf(full);
+    SEGITER it;
+    const SEGMENT* start = FindThreadStart(&ref, &it);
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(Val(start->key), empty1);
+    EndSegIter(&it);
+    const SEGREF first = RefOf(empty1);
+    EXPECT_FALSE(ThreadEndIsEmptyFrame(&first));
+    SEGREF found{};
+    EXPECT_TRUE(FindThreadFrameOfBlock(50, &first, &found));
+    EXPECT_EQ(Val(found.key), full);
+    EXPECT_FALSE(FindThreadFrameOfBlock(51, &first, &found));
+}
+
+TEST_F(ThreadsTest, RemovingTheMiddleFrameJoinsTheFirstAndTheThird)
+{
+    const std::int32_t a = EmptyFrame(Page());
+    const std::int32_t b = EmptyFrame(Page());
+    const std::int32_t c = EmptyFrame(Page());
+    Chain({a, b, c});
+    SEGREF ref = RefOf(b);
+    ASSERT_EQ(RemoveFromThread(&ref, 0, false, nullptr), lc::kNoErr);
+    EXPECT_EQ(Next(a), c);
+    EXPECT_EQ(Prev(c), a);
+    EXPECT_EQ(Prev(b), -1);
+    EXPECT_EQ(Next(b), -1);
+    const SEGMENT middle = Record(Page(), b);
+    EXPECT_FALSE(IsThreaded(&middle));
+    ExpectLinksIntact();
+}
+
+TEST_F(ThreadsTest, RepairAfterDeleteRelinksTheSurvivors)
+{
+    struct Case {
+        std::vector<int> deleted;   // indexes into {a, b, c}
+        std::vector<int> survivors;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{1}, {0, 2}, "the middle frame"},
+        {{2}, {0, 1}, "the last frame"},
+        {{0}, {1, 2}, "the first frame"},
+        {{0, 1}, {2}, "the first two"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::int32_t keys[] = {EmptyFrame(Page()), EmptyFrame(Page()), EmptyFrame(Page())};
+        Chain({keys[0], keys[1], keys[2]});
+        for (const int d : k.deleted)
+            Edit(Page(), keys[d], [](SEGMENT* s) { s->flags |= kSegDeleted; });
+        ASSERT_EQ(RepairThreadsAfterDelete(nullptr), lc::kNoErr);
+        for (std::size_t i = 0; i < k.survivors.size(); ++i) {
+            const std::int32_t key = keys[k.survivors[i]];
+            EXPECT_EQ(Prev(key), i == 0 ? -1 : keys[k.survivors[i - 1]]);
+            EXPECT_EQ(Next(key), i + 1 == k.survivors.size() ? -1 : keys[k.survivors[i + 1]]);
+        }
+        ExpectLinksIntact();
+        for (const std::int32_t key : keys)
+            ASSERT_EQ(FSChangeElements(Page(), 1, FSIndexOfId(Page(), key), 1, 0, 0), lc::kNoErr);
+    }
+    EXPECT_TRUE(Log().deletedStories.empty()) << "empty frames hold no story";
+}
+
+TEST_F(ThreadsTest, DeletingEveryFrameOfAChainDeletesItsStory)
+{
+    const std::int32_t a = FullFrame(kSegKindText, 9, 90);
+    const std::int32_t b = FullFrame(kSegKindText, 9, 91);
+    Chain({a, b});
+    for (const std::int32_t key : {a, b})
+        Edit(Page(), key, [](SEGMENT* s) { s->flags |= kSegDeleted; });
+    ASSERT_EQ(RepairThreadsAfterDelete(nullptr), lc::kNoErr);
+    EXPECT_EQ(Log().deletedStories, std::vector<std::int32_t>{9});
+    EXPECT_EQ(Val(Record(Page(), a).contentKey), -1);
+    EXPECT_EQ(Val(Record(Page(), b).contentKey), -1);
+    ExpectLinksIntact();
+}
+
+TEST_F(ThreadsTest, LinkingBehindTextFlowsTheStoryOn)
+{
+    const std::int32_t a = FullFrame(kSegKindText, 4, 40);
+    const std::int32_t b = EmptyFrame(Page());
+    SEGREF later = RefOf(b);
+    SEGREF earlier = RefOf(a);
+    ASSERT_EQ(ThreadFrames(&later, &earlier), lc::kNoErr);
+    EXPECT_EQ(Next(a), b);
+    EXPECT_EQ(Log().recomposedStories, std::vector<std::int32_t>{4});
+    EXPECT_TRUE(Log().composeIntoFramesSeen);
+    EXPECT_FALSE(CurrentPub().flow.composeIntoFrames);
+    EXPECT_EQ(Val(CurrentPub().flow.pendingFrame.key), -1) << "the pending frame is restored";
+}
+
+TEST_F(ThreadsTest, AHyperContentRefusalStopsTheLinkBeforeAnyChange)
+{
+    const std::int32_t a = FullFrame(kSegKindText, 1, 10);
+    const std::int32_t b = EmptyFrame(Page());
+    const std::int32_t c = FullFrame(kSegKindText, 2, 20);
+    Chain({b, c});   // the end of b's chain holds the text of another story
+    Log().hyperlinkAnswer = kErrHyperContentRefused;
+    const std::vector<std::uint8_t> before = Snapshot({Page(), Contents()});
+    SEGREF later = RefOf(b);
+    SEGREF earlier = RefOf(a);
+    EXPECT_EQ(ThreadFrames(&later, &earlier), kErrHyperContentRefused);
+    EXPECT_EQ(Snapshot({Page(), Contents()}), before);
+    EXPECT_TRUE(Log().recomposedStories.empty());
+}
+
+// ---- The thread tool --------------------------------------------------------------------------
+
+TEST_F(ThreadsTest, TheThreadToolStartsCompletesAndCutsALink)
+{
+    const std::int32_t a = EmptyFrame(Page());
+    const std::int32_t b = EmptyFrame(Page());
+    std::int16_t state = 0;
+    SEGREF refA = RefOf(a);
+    ASSERT_EQ(ThreadToolClick(&refA, kThreadHandleNext, &state), lc::kNoErr);
+    EXPECT_EQ(state, kToolStateThreadLinking);
+    EXPECT_EQ(Val(CurrentPub().flow.threadLinkSource.key), a);
+    EXPECT_NE(CurrentPub().flow.threadLinkSource.pos.state & kThreadLinkFromNext, 0);
+
+    Log().toolState = kToolStateThreadLinking;
+    SEGREF refB = RefOf(b);
+    ASSERT_EQ(ThreadToolClick(&refB, kThreadHandlePrev, &state), lc::kNoErr);
+    EXPECT_EQ(state, kToolStateThread);
+    EXPECT_EQ(Next(a), b);
+    EXPECT_EQ(Prev(b), a);
+    EXPECT_EQ(Val(CurrentPub().flow.threadLinkSource.key), -1);
+    SEGREF stored = kClearedSegRef;
+    const SEGMENT recordB = Record(Page(), b);
+    GetFrameLinkRef(&recordB, &stored, false);
+    EXPECT_EQ(stored.pos.state & kThreadLinkFromNext, 0) << "the tool's mark is not stored";
+    ExpectLinksIntact();
+
+    Log().toolState = kToolStateThread;
+    ASSERT_EQ(ThreadToolClick(&refA, kThreadHandleNext, &state), lc::kNoErr);
+    EXPECT_EQ(state, kToolStateThread);
+    EXPECT_EQ(Next(a), -1);
+    EXPECT_EQ(Prev(b), -1);
+    ExpectLinksIntact();
+
+    // A frame holding a graphic cannot start a link.
+    SEGREF graphic = RefOf(FullFrame(kSegKindImage, -1, -1));
+    EXPECT_EQ(ThreadToolClick(&graphic, kThreadHandleNext, &state), kThreadReasonNotText);
+    EXPECT_EQ(state, kToolStateThread);
+    EXPECT_EQ(Log().alerts, std::vector<std::int16_t>{kAlertThreadRefused});
+}
+
+TEST_F(ThreadsTest, TheTextCursorFollowsLinksOnTheSamePage)
+{
+    const std::int32_t a = EmptyFrame(Page());
+    const std::int32_t b = EmptyFrame(Page());
+    Chain({a, b});
+    SEGREF ref = RefOf(a);
+    ASSERT_EQ(MoveCursorToLinkedFrame(&ref, true), lc::kNoErr);
+    EXPECT_EQ(Val(ref.key), b);
+    EXPECT_EQ(MoveCursorToLinkedFrame(&ref, true), kErrNoLinkedFrame);
+    EXPECT_EQ(Val(ref.key), b);
+    ASSERT_EQ(MoveCursorToLinkedFrame(&ref, false), lc::kNoErr);
+    EXPECT_EQ(Val(ref.key), a);
+}
+
+// ---- Copies -----------------------------------------------------------------------------------
+
+TEST_F(ThreadsTest, CopiedFramesLinkToTheCopiesAlongTheChain)
+{
+    const std::int32_t a = EmptyFrame(Page());
+    const std::int32_t b = EmptyFrame(Page());
+    const std::int32_t c = EmptyFrame(Page());
+    Chain({a, b, c});
+    for (const std::int32_t key : {a, c})
+        Edit(Page(), key, [](SEGMENT* s) { s->flags |= kSegSelected; });
+    std::int16_t copyId = -1;
+    HSTORELIST copy = 0;
+    ASSERT_EQ(FSNewList(m_pub.Store(), kSegmentRecordType, &copyId), lc::kNoErr);
+    ASSERT_EQ(FSOpenList(m_pub.Store(), copyId, 1, &copy), lc::kNoErr);
+    for (const std::int32_t key : {a, c})
+        ASSERT_EQ(FSChangeElements(Page(), 2, FSIndexOfId(Page(), key), 1, copy, -2), lc::kNoErr);
+    const std::vector<std::int32_t> copies = m_pub.KeysOf(copy);
+    ASSERT_EQ(copies.size(), 2u);
+
+    ASSERT_EQ(RemapCopiedThreadLinks(copy, Page(), &AsStorePredicate<ExpIsSegSelected>),
+              lc::kNoErr);
+    EXPECT_EQ(LinkKey(copy, copies[0], true), copies[1]) << "the link past b reaches c's copy";
+    EXPECT_EQ(LinkKey(copy, copies[1], false), copies[0]);
+    EXPECT_EQ(LinkKey(copy, copies[0], false), -1);
+    EXPECT_EQ(LinkKey(copy, copies[1], true), -1);
+    SEGREF link = kClearedSegRef;
+    const SEGMENT first = Record(copy, copies[0]);
+    GetFrameLinkRef(&first, &link, true);
+    EXPECT_EQ(Val(link.pos.listId), copyId);
+    EXPECT_EQ(Val(link.pos.index), 1);
+
+    Edit(Page(), b, [](SEGMENT* s) { s->flags |= kSegSelected; });
+    const std::vector<std::uint8_t> before = Snapshot({copy});
+    EXPECT_EQ(RemapCopiedThreadLinks(copy, Page(), &AsStorePredicate<ExpIsSegSelected>),
+              lc::kErrRefused)
+        << "three selected frames against two copies";
+    EXPECT_EQ(Snapshot({copy}), before);
+    ASSERT_EQ(FSCloseList(copy), lc::kNoErr);
+}
+
+// ---- Composition ------------------------------------------------------------------------------
+
+TEST_F(ThreadsTest, TrailingBlocksLeaveThePageAndTheStory)
+{
+    // A story whose block list holds three entries; the third one's text lies in a frame.
+    constexpr std::uint8_t kBlockListType = 27;
+    std::int16_t blocksId = -1;
+    HSTORELIST blocks = 0;
+    ASSERT_EQ(FSNewList(m_pub.Store(), kBlockListType, &blocksId), lc::kNoErr);
+    ASSERT_EQ(FSOpenList(m_pub.Store(), blocksId, 1, &blocks), lc::kNoErr);
+    ASSERT_EQ(FSInsertElements(blocks, -2, 3, 0, nullptr), lc::kNoErr);
+    const std::int32_t entries[] = {FSIdAtIndex(blocks, 0), FSIdAtIndex(blocks, 1),
+                                    FSIdAtIndex(blocks, 2)};
+    HSTORELIST stories = 0;
+    ASSERT_EQ(FSOpenList(m_pub.Store(), CurrentPub().settings.storyListId, 1, &stories),
+              lc::kNoErr);
+    std::uint8_t* record = nullptr;
+    ASSERT_EQ(FSInsertElements(stories, -2, 1, 1, &record), lc::kNoErr);
+    std::memcpy(record, &blocksId, 2);
+    std::int32_t story = 0;
+    std::memcpy(&story, record + 36, 4);
+    ASSERT_EQ(MarkListDirty(stories), lc::kNoErr);
+    ASSERT_EQ(FSCloseList(stories), lc::kNoErr);
+
+    const std::int32_t first = m_pub.AddTextBlock(Page(), story, entries[0], -1);
+    const std::int32_t second = m_pub.AddTextBlock(Page(), story, entries[1], -1);
+    const std::int32_t other = m_pub.AddTextBlock(Page(), story + 1, entries[1], -1);
+    const std::int32_t frame = FullFrame(kSegKindText, story, entries[2]);
+    const std::int32_t contentKey = Record(Page(), frame).contentKey;
+    auto* content = reinterpret_cast<SEGMENT*>(
+        FSLockElement(Contents(), FSIndexOfId(Contents(), contentKey), 0));
+    ASSERT_NE(content, nullptr);
+    ASSERT_EQ(CreateSegCounterpart(content, nullptr), lc::kNoErr);
+    const std::int32_t counterpart = content->text.counterpartKey;
+    ASSERT_EQ(MarkListDirty(Contents()), lc::kNoErr);
+    ASSERT_EQ(FSReleaseElement(Contents()), lc::kNoErr);
+
+    ASSERT_EQ(RemoveTrailingBlocks(story, 0, nullptr), lc::kNoErr);
+    EXPECT_EQ(FSGetListElementCount(blocks), 1u);
+    EXPECT_EQ(FSIdAtIndex(blocks, 0), entries[0]);
+    const std::vector<std::int32_t> left = m_pub.KeysOf(Page());
+    EXPECT_EQ(left, (std::vector<std::int32_t>{first, other, frame}))
+        << "the second block and the frame's counterpart went, another story's block stayed";
+    EXPECT_EQ(FSIndexOfId(Page(), second), -1);
+    EXPECT_EQ(FSIndexOfId(Page(), counterpart), -1);
+    EXPECT_EQ(Val(Record(Page(), frame).contentKey), -1)
+        << "no frame keeps a content whose block is gone";
+    ExpectLinksIntact();
+    ASSERT_EQ(FSCloseList(blocks), lc::kNoErr);
+}
+
+// ---- Counterparts -----------------------------------------------------------------------------
+
+TEST_F(ThreadsTest, CounterpartsAreCreatedSyncedAndFound)
+{
+    const std::int32_t frame = FullFrame(kSegKindText, 3, 30);
+    const std::int32_t contentKey = Record(Page(), frame).contentKey;
+    auto lockContent = [&] {
+        return reinterpret_cast<SEGMENT*>(
+            FSLockElement(Contents(), FSIndexOfId(Contents(), contentKey), 0));
+    };
+    SEGMENT* content = lockContent();
+    ASSERT_NE(content, nullptr);
+    ASSERT_EQ(CreateSegCounterpart(content, nullptr), lc::kNoErr);
+    ASSERT_EQ(MarkListDirty(Contents()), lc::kNoErr);
+    EXPECT_EQ(Val(content->text.counterpartListId), m_pub.PageObjectsId());
+    const std::int32_t counterpartKey = content->text.counterpartKey;
+    SEGMENT counterpart = Record(Page(), counterpartKey);
+    EXPECT_NE(counterpart.flags & kSegCounterpart, 0);
+    EXPECT_NE(counterpart.frameFlags & kFrameIsContent, 0);
+    ExpectLinksIntact();
+    EXPECT_EQ(Val(counterpart.text.counterpartListId), CurrentPub().settings.frameContentListId);
+    EXPECT_EQ(Val(counterpart.text.counterpartKey), contentKey);
+    EXPECT_EQ(Val(counterpart.text.storyId), 3);
+
+    const SEGMENT* locked = LockSegCounterpart(content, Page());
+    ASSERT_NE(locked, nullptr);
+    EXPECT_EQ(Val(locked->key), counterpartKey);
+    ASSERT_EQ(FSReleaseElement(Page()), lc::kNoErr);
+
+    // The counterpart keeps its own bytes 32-71 but for 40, 41 and 46-47.
+    Edit(Page(), counterpartKey, [](SEGMENT* s) { s->text.reserved50 = 0x5050; });
+    content = lockContent();
+    content->bounds = ShortRect{100, 200, 300, 400};
+    content->text.option40 = 7;
+    content->text.inlineListId = 77;
+    ASSERT_EQ(SyncSegCounterpart(content, Page(), false), lc::kNoErr);
+    counterpart = Record(Page(), counterpartKey);
+    EXPECT_EQ(Val(counterpart.key), counterpartKey);
+    EXPECT_EQ(Val(counterpart.bounds.right), 300);
+    EXPECT_EQ(Val(counterpart.text.option40), 7);
+    EXPECT_EQ(Val(counterpart.text.inlineListId), 77);
+    EXPECT_EQ(Val(counterpart.text.reserved50), 0x5050);
+    EXPECT_NE(counterpart.flags & kSegCounterpart, 0);
+
+    const SEGMENT* holder = LockTextBlockFrame(&counterpart, Page());
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(Val(holder->key), frame);
+    ASSERT_EQ(FSReleaseElement(Page()), lc::kNoErr);
+
+    content = lockContent();
+    ASSERT_EQ(SetCounterpartTextVertical(content, true), lc::kNoErr);
+    counterpart = Record(Page(), counterpartKey);
+    EXPECT_NE(counterpart.flags2 & kSeg2VerticalText, 0);
+    EXPECT_NE(counterpart.flags & kSegRecompose, 0);
+
+    // Suspended, nothing is found or written.
+    SetCounterpartsSuspended(true);
+    content = lockContent();
+    content->bounds = ShortRect{0, 0, 1, 1};
+    EXPECT_EQ(LockSegCounterpart(content, Page()), nullptr);
+    EXPECT_EQ(SyncSegCounterpart(content, Page(), false), lc::kNoErr);
+    EXPECT_EQ(Val(Record(Page(), counterpartKey).bounds.right), 300);
+    SetCounterpartsSuspended(false);
+
+    // A text block of the page list is no frame content: it gets no counterpart.
+    const std::int32_t plain = m_pub.AddTextBlock(Page(), 3, 31, -1);
+    SEGMENT block = Record(Page(), plain);
+    EXPECT_EQ(CreateSegCounterpart(&block, nullptr), lc::kErrRefused);
+    ASSERT_EQ(FSReleaseElement(Contents()), lc::kNoErr);
+}
+
+}  // namespace
