@@ -3,6 +3,7 @@
 #include "store/FrameInternal.h"
 #include "store/FrameMaintenance.h"
 #include "store/FrameOptions.h"
+#include "store/ObjectRecords.h"
 #include "store/SegXformStore.h"
 #include "store/Segment.h"
 
@@ -144,7 +145,7 @@ lc::ErrCode ScaleContentToFrame(const SEGMENT* frame, SEGMENT* content, bool pro
     std::int64_t height = HeightOf(base);
     const std::int64_t ownWidth = WidthOf(inner);
     const std::int64_t ownHeight = HeightOf(inner);
-    if (proportional && IsPlacedGraphic(content) && ownWidth > 0 && ownHeight > 0) {
+    if (proportional && IsGraphicOrImage(content) && ownWidth > 0 && ownHeight > 0) {
         const std::int64_t frameHeight = height;
         height = width * ownHeight / ownWidth;
         if (height > frameHeight) {
@@ -193,7 +194,7 @@ lc::ErrCode AlignTextInFrame(SEGMENT* text, const SEGMENT* frame)
     return frameinternal::OffsetSegOnPage(GetCurrentSegXformContext(), text, move);
 }
 
-bool IsPlacedGraphic(const SEGMENT* seg)
+bool IsGraphicOrImage(const SEGMENT* seg)
 {
     if (!seg)
         return false;
@@ -215,7 +216,7 @@ bool SetPlacedAttrWords(SEGMENT* seg)
 {
     if (!seg)
         return false;
-    const bool placed = IsPlacedGraphic(seg);
+    const bool placed = IsPlacedGraphicSeg(seg);
     seg->attr4 = placed ? 0 : 3;
     seg->attr224 = placed ? 61166 : 100;
     return placed;

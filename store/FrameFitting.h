@@ -67,12 +67,13 @@ struct SEGMENT;
 [[nodiscard]] lc::ErrCode GetTextAlignMove(const SEGMENT* text, const SEGMENT* frame,
                                            ShortPoint* move);
 
-// A placed graphic or image (kinds 2, 6, 8, 9, 10, 11, 15).
-bool IsPlacedGraphic(const SEGMENT* seg);
+// A graphic or image of any kind that scales by its natural proportions (kinds 2, 6, 8, 9, 10,
+// 11, 15).
+bool IsGraphicOrImage(const SEGMENT* seg);
 
-// Gives a placed graphic or image 0 in its attribute word at byte 4 and 61166 in the word at
-// byte 224, any other object 3 and 100. True when it is a placed graphic or image; false, with
-// nothing written, for a null record.
+// Gives a placed graphic (IsPlacedGraphicSeg) 0 in its attribute word at byte 4 and 61166 in
+// the word at byte 224, any other object 3 and 100. True when it is a placed graphic; false,
+// with nothing written, for a null record.
 bool SetPlacedAttrWords(SEGMENT* seg);
 
 // Whether a frame is too small to hold text: a square-cornered box whose width is below its

@@ -416,9 +416,7 @@ lc::ErrCode ReshapeTextContent(const SEGMENT* frame, PUBCONTEXT* ctx, bool flag)
         return err;
     if (lc::ErrCode err = FitTextToFrameShape(text, &frameCopy, ctx); err != lc::kNoErr) {
         if (err == kAlertTextNotMapped) {
-            // FIXME: the alert's reason (kAlertTextNotMappedReason) cannot be passed: the shell
-            // table's errorAlert takes one message number.
-            shell->errorAlert(kAlertTextNotMapped);
+            shell->errorAlertWithReason(kAlertTextNotMapped, kAlertTextNotMappedReason);
         }
         return err;
     }

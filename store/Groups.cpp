@@ -29,6 +29,7 @@
 #include "store/PointLists.h"
 #include "store/Predicates.h"
 #include "store/PubContext.h"
+#include "store/Scopes.h"
 #include "store/SegXformStore.h"
 #include "store/Segment.h"
 #include "store/Services.h"
@@ -173,18 +174,6 @@ void BuildRuns(PageScan* scan)
         i = run.last + 1;
     }
 }
-
-// The walk ends with the scope, on every return path.
-class WalkScope {
-public:
-    explicit WalkScope(SEGITER* it) : m_it(it) {}
-    ~WalkScope() { EndSegIter(m_it); }
-    WalkScope(const WalkScope&) = delete;
-    WalkScope& operator=(const WalkScope&) = delete;
-
-private:
-    SEGITER* m_it;
-};
 
 // A context's object list must hold SEGMENT records before any walk reads one.
 lc::ErrCode CheckObjectList(const PUBCONTEXT& ctx)
@@ -1033,7 +1022,7 @@ void UndoGroupHook()
     GetPubContext(&ctx);
     SEGITER it;
     InitSegIter(&it, ctx.store);
-    WalkScope scope(&it);
+    SegWalkEnder scope(&it);
     if (CheckObjectList(ctx) != lc::kNoErr)
         return;
     const lc::ErrCode err = u.undone ? RedoGrouping(&ctx, &it, &u) : UndoGrouping(&ctx, &it, s, u);
@@ -1061,7 +1050,7 @@ void UndoUngroupHook()
     GetPubContext(&ctx);
     SEGITER it;
     InitSegIter(&it, ctx.store);
-    WalkScope scope(&it);
+    SegWalkEnder scope(&it);
     if (CheckObjectList(ctx) != lc::kNoErr)
         return;
     SendGroupsChanged();
@@ -1347,7 +1336,7 @@ lc::ErrCode MarkRemembered(Mark mark)
         return err;
     SEGITER it;
     InitSegIter(&it, ctx.store);
-    WalkScope scope(&it);
+    SegWalkEnder scope(&it);
     for (SEGMENT* seg = FirstSegment(&it, &ctx, kGroupWalkWithContents, 0, 1); seg;
          seg = NextSegment(&it, 1)) {
         const bool content = (it.state & kIterContent) != 0;
@@ -1451,7 +1440,7 @@ lc::ErrCode GroupSelection(std::int16_t noAsk)
         return err;
     SEGITER it;
     InitSegIter(&it, ctx.store);
-    WalkScope scope(&it);
+    SegWalkEnder scope(&it);
     PageScan scan;
     GroupNotes notes;
     if (lc::ErrCode err = ScanPage(&ctx, &it, &scan); err != lc::kNoErr)
@@ -1526,7 +1515,7 @@ lc::ErrCode UngroupSelection()
         return err;
     SEGITER it;
     InitSegIter(&it, ctx.store);
-    WalkScope scope(&it);
+    SegWalkEnder scope(&it);
     PageScan scan;
     if (lc::ErrCode err = ScanPage(&ctx, &it, &scan); err != lc::kNoErr)
         return err;
@@ -1584,7 +1573,7 @@ lc::ErrCode SelectGroup(PUBCONTEXT* ctx, SEGITER* it, std::int32_t groupKey)
     if (lc::ErrCode err = CheckObjectList(*ctx); err != lc::kNoErr)
         return err;
     InitSegIter(it, ctx->store);
-    WalkScope scope(it);
+    SegWalkEnder scope(it);
     PageScan scan;
     if (lc::ErrCode err = ScanPage(ctx, it, &scan); err != lc::kNoErr)
         return err;
@@ -1646,7 +1635,7 @@ lc::ErrCode DeselectGroup(PUBCONTEXT* ctx, std::int32_t groupKey)
         return err;
     SEGITER it;
     InitSegIter(&it, ctx->store);
-    WalkScope scope(&it);
+    SegWalkEnder scope(&it);
     PageScan scan;
     if (lc::ErrCode err = ScanPage(ctx, &it, &scan); err != lc::kNoErr)
         return err;
@@ -1697,7 +1686,7 @@ lc::ErrCode FinishGroup(PUBCONTEXT* ctx, SEGITER* it, std::int32_t headerKey, st
     if (lc::ErrCode err = CheckObjectList(*ctx); err != lc::kNoErr)
         return err;
     InitSegIter(it, ctx->store);
-    WalkScope scope(it);
+    SegWalkEnder scope(it);
     GroupRun run;
     if (!LocateRun(ctx, it, headerKey, endKey, &run))
         return it->error != lc::kNoErr ? it->error : lc::Fail(lc::kErrRefused);
@@ -1723,7 +1712,7 @@ lc::ErrCode UpdateGroupBounds(PUBCONTEXT* ctx, std::int16_t redraw, bool* change
         return err;
     SEGITER it;
     InitSegIter(&it, ctx->store);
-    WalkScope scope(&it);
+    SegWalkEnder scope(&it);
     return UpdateBounds(ctx, &it, *tools, redraw != 0, changed);
 }
 
@@ -1740,7 +1729,7 @@ lc::ErrCode RecalcGroupBounds(SEGITER* it, PUBCONTEXT* ctx, std::int32_t headerK
     if (lc::ErrCode err = CheckObjectList(*ctx); err != lc::kNoErr)
         return err;
     InitSegIter(it, ctx->store);
-    WalkScope scope(it);
+    SegWalkEnder scope(it);
     GroupRun run;
     if (!LocateRun(ctx, it, headerKey, endKey, &run))
         return it->error != lc::kNoErr ? it->error : lc::Fail(lc::kErrRefused);
@@ -1808,7 +1797,7 @@ lc::ErrCode RefreshGroups(PUBCONTEXT* ctx, PUBCONTEXT* other, std::int16_t mode)
     const HSTORELIST contents = other ? other->frameContents : ctx->frameContents;
     SEGITER it;
     InitSegIter(&it, ctx->store);
-    WalkScope scope(&it);
+    SegWalkEnder scope(&it);
     PageScan scan;
     if (lc::ErrCode err = ScanPage(ctx, &it, &scan); err != lc::kNoErr)
         return err;
@@ -1854,7 +1843,7 @@ lc::ErrCode GatherGroupMembers(std::int16_t toTop)
         return err;
     SEGITER it;
     InitSegIter(&it, ctx.store);
-    WalkScope scope(&it);
+    SegWalkEnder scope(&it);
     PageScan scan;
     if (lc::ErrCode err = ScanPage(&ctx, &it, &scan); err != lc::kNoErr)
         return err;
@@ -1882,7 +1871,7 @@ lc::ErrCode SetGroupLeftPageBits(HSTORE store, std::int16_t listId)
         return err;
     SEGITER it;
     InitSegIter(&it, ctx.store);
-    WalkScope scope(&it);
+    SegWalkEnder scope(&it);
     PageScan scan;
     if (lc::ErrCode err = ScanPage(&ctx, &it, &scan); err != lc::kNoErr)
         return err;
@@ -1911,7 +1900,7 @@ bool CanGroupOrUngroup(std::int16_t query, std::int16_t command)
         return false;
     SEGITER it;
     InitSegIter(&it, ctx.store);
-    WalkScope scope(&it);
+    SegWalkEnder scope(&it);
     PageScan scan;
     if (ScanPage(&ctx, &it, &scan) != lc::kNoErr)
         return false;
@@ -1941,7 +1930,7 @@ bool AnyTextBlockSelected()
         return false;
     SEGITER it;
     InitSegIter(&it, ctx.store);
-    WalkScope scope(&it);
+    SegWalkEnder scope(&it);
     for (const SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects | kWalkReadOnly, 0, 1); seg;
          seg = NextSegment(&it, 1))
         if (GetSegKind(*seg) == kSegKindText && IsSegmentSelected(*seg))
@@ -1986,7 +1975,7 @@ lc::ErrCode RestoreRememberedSelection()
         return err;
     SEGITER it;
     InitSegIter(&it, ctx.store);
-    WalkScope scope(&it);
+    SegWalkEnder scope(&it);
     std::vector<std::int32_t> headers;
     try {
         for (SEGMENT* seg = FirstSegment(&it, &ctx, kGroupWalkWithContents, 0, 1); seg;

@@ -20,6 +20,7 @@
 #include "store/PointLists.h"
 #include "store/PrivateData.h"
 #include "store/PubContext.h"
+#include "store/Scopes.h"
 #include "store/Segment.h"
 
 #include "foundation/ItemTransform.h"
@@ -76,21 +77,6 @@ std::string Format(const char* pattern, Values... values)
     std::snprintf(text, sizeof text, pattern, values...);
     return text;
 }
-
-class ListCloser {
-public:
-    explicit ListCloser(HSTORELIST list) : m_list(list) {}
-    ~ListCloser()
-    {
-        if (m_list)
-            lc::IgnoreCode(FSCloseList(m_list), "opened read-only: nothing to write back");
-    }
-    ListCloser(const ListCloser&) = delete;
-    ListCloser& operator=(const ListCloser&) = delete;
-
-private:
-    HSTORELIST m_list;
-};
 
 // Calls visit(index, record, size) for every record of the open list, reading a chunk at a
 // time into a buffer of our own. The store's code when a read fails.

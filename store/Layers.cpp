@@ -19,6 +19,7 @@
 #include "store/DefaultsRecord.h"
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
+#include "store/Scopes.h"
 #include "store/Segment.h"
 #include "store/Services.h"
 
@@ -86,21 +87,6 @@ bool OnMasterPage()
 {
     return (CurrentPub().settings.options916 & kDefaultsOnMasterPage) != 0;
 }
-
-class ListCloser {
-public:
-    explicit ListCloser(HSTORELIST list) : m_list(list) {}
-    ~ListCloser()
-    {
-        if (m_list)
-            lc::IgnoreCode(FSCloseList(m_list), "changes were marked before the close");
-    }
-    ListCloser(const ListCloser&) = delete;
-    ListCloser& operator=(const ListCloser&) = delete;
-
-private:
-    HSTORELIST m_list;
-};
 
 // The layer list of the current publication, opened read-only.
 lc::ErrCode OpenCurrentLayerList(HSTORELIST* list)

@@ -20,9 +20,10 @@
 #include "store/PointLists.h"
 #include "store/Predicates.h"
 #include "store/PubContext.h"
+#include "store/Scopes.h"
 #include "store/SegXformStore.h"
-#include "store/SegmentAccess.h"
 #include "store/Segment.h"
+#include "store/SegmentAccess.h"
 #include "store/Services.h"
 #include "store/Threads.h"
 
@@ -49,35 +50,6 @@ constexpr std::uint8_t kTextToolWrap = 2;
 constexpr std::uint16_t kFramePosState = kIterObject | kIterFrame;
 // No link record is made for the kind.
 constexpr std::int16_t kNoLinkSource = -1;
-
-// Closes a list this module opened, on every way out.
-class ListCloser {
-public:
-    ListCloser() = default;
-    ~ListCloser()
-    {
-        if (m_list)
-            lc::IgnoreCode(FSCloseList(m_list), "nothing was written through it that is lost");
-    }
-    ListCloser(const ListCloser&) = delete;
-    ListCloser& operator=(const ListCloser&) = delete;
-    void Own(HSTORELIST list) { m_list = list; }
-
-private:
-    HSTORELIST m_list = 0;
-};
-
-// Ends a walk on every way out.
-class WalkEnder {
-public:
-    explicit WalkEnder(SEGITER* it) : m_it(it) {}
-    ~WalkEnder() { EndSegIter(m_it); }
-    WalkEnder(const WalkEnder&) = delete;
-    WalkEnder& operator=(const WalkEnder&) = delete;
-
-private:
-    SEGITER* m_it;
-};
 
 std::int32_t CountOf(HSTORELIST list)
 {
@@ -648,7 +620,7 @@ void TakeBackPlacedText(const SEGREF& frameRef, std::int32_t contentKey)
     }
     SEGITER it;
     InitSegIter(&it, ctx.store);
-    WalkEnder ender(&it);
+    SegWalkEnder ender(&it);
     SEGMENT* frame = SegmentAtPos(&it, &ctx, &frameRef.pos);
     if (frame && frame->key == frameRef.key && frame->contentKey == contentKey) {
         frame->contentKey = -1;
@@ -961,7 +933,7 @@ lc::ErrCode PlaceNewTextIntoFrame(SEGMENT* text, SEGREF* frameRef)
         return lc::Fail(lc::kErrRefused);
     SEGITER it;
     InitSegIter(&it, ctx.store);
-    WalkEnder ender(&it);
+    SegWalkEnder ender(&it);
     SEGMENT* frame = FindThreadEnd(frameRef, &it, true, 2);
     if (!frame || !IsFrame(frame) || frame->contentKey != -1)
         return lc::Fail(lc::kErrRefused);
@@ -1151,6 +1123,7 @@ lc::ErrCode AskHyperContent(HSTORELIST list, const HyperlinkServices& hyperlinks
 struct DeleteServices {
     const HyperlinkServices* hyperlinks = nullptr;
     const ColorServices* color = nullptr;
+    const PaletteServices* palettes = nullptr;
 };
 
 // One object of a list being deleted.
@@ -1167,13 +1140,13 @@ lc::ErrCode DeleteListObject(PUBCONTEXT* page, std::int32_t index, const DeleteS
         services.hyperlinks->deleteObjectHyperlink(seg);
         *hyperlinkGone = true;
     }
-    // FIXME: a text block's story links are brought up to date for the block that goes away
-    // (UpdateStoryLinksOnBlockDelete); the hyperlinks table has no entry for it yet.
     const std::uint8_t kind = GetSegKind(*seg);
+    if (kind == kSegKindText && seg->text.storyId != -1)
+        services.hyperlinks->updateStoryLinksOnBlockDelete(page->store, seg->text.storyId,
+                                                            seg->text.blockEntryId);
     if (kind == kSegKindBuiltInGraphic || kind == kSegKindEmbedded) {
-        // FIXME: the colours palette is redrawn after the release; the palettes table has no
-        // entry for it yet.
         services.color->releaseGraphicColors(seg);
+        services.palettes->redrawColorsPalette();
     }
     if (IsFrame(seg)) {
         SEGREF ref{{page->pageListId, index, kFramePosState}, seg->key};
@@ -1199,6 +1172,8 @@ lc::ErrCode DeletePageObjectList(PUBCONTEXT* ctx, std::int16_t listId)
     if (lc::ErrCode err = GetServices(&services.hyperlinks); err != lc::kNoErr)
         return err;
     if (lc::ErrCode err = GetServices(&services.color); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = GetServices(&services.palettes); err != lc::kNoErr)
         return err;
 
     PUBCONTEXT page = *ctx;

@@ -6,6 +6,7 @@
 #include "store/PageRecords.h"
 #include "store/Predicates.h"
 #include "store/PubContext.h"
+#include "store/Scopes.h"
 #include "store/SegXformStore.h"
 #include "store/Segment.h"
 #include "store/Services.h"
@@ -26,18 +27,6 @@ namespace {
 constexpr std::uint16_t kSegKeepsPlace = kSegCounterpart;
 // A replaced line or shape is at least this many view words wide and high.
 constexpr std::int32_t kMinSizeViewWords = 8;
-
-// Ends a walk on every way out.
-class WalkEnder {
-public:
-    explicit WalkEnder(SEGITER* it) : m_it(it) {}
-    ~WalkEnder() { EndSegIter(m_it); }
-    WalkEnder(const WalkEnder&) = delete;
-    WalkEnder& operator=(const WalkEnder&) = delete;
-
-private:
-    SEGITER* m_it;
-};
 
 std::int16_t To16(std::int32_t value)
 {
@@ -78,6 +67,7 @@ struct ReplaceServices {
     const HyperlinkServices* hyperlinks = nullptr;
     const PluginServices* plugins = nullptr;
     const ToolsServices* tools = nullptr;
+    const PaletteServices* palettes = nullptr;
 };
 
 // Everything the replacement and the freeing of the target's contents ask for.
@@ -90,6 +80,8 @@ lc::ErrCode GetReplaceServices(ReplaceServices* out)
     if (lc::ErrCode err = GetServices(&out->hyperlinks); err != lc::kNoErr)
         return err;
     if (lc::ErrCode err = GetServices(&out->plugins); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = GetServices(&out->palettes); err != lc::kNoErr)
         return err;
     return GetServices(&out->tools);
 }
@@ -290,7 +282,7 @@ bool IsSelectedAt(PUBCONTEXT* ctx, const SEGPOS& pos)
 {
     SEGITER it;
     InitSegIter(&it, ctx->store);
-    WalkEnder ender(&it);
+    SegWalkEnder ender(&it);
     const SEGMENT* seg = SegmentAtPos(&it, ctx, &pos);
     return seg && (seg->flags & kSegSelected) != 0;
 }
@@ -300,7 +292,7 @@ bool GetFirstSelectedPos(PUBCONTEXT* ctx, SEGPOS* out)
 {
     SEGITER it;
     InitSegIter(&it, ctx->store);
-    WalkEnder ender(&it);
+    SegWalkEnder ender(&it);
     for (SEGMENT* seg = FirstSegment(&it, ctx, kWalkObjects, 0, 1); seg;
          seg = NextSegment(&it, 1)) {
         if ((seg->flags & kSegSelected) != 0) {
@@ -355,9 +347,8 @@ lc::ErrCode ReplaceWithPlaced(const ReplaceRequest& request)
             services.links->copyImageSettings(target, newSeg);
     }
     if (oldKind == kSegKindBuiltInGraphic || oldKind == kSegKindEmbedded) {
-        // FIXME: the palettes are redrawn after the colours go; the palettes table has no
-        // entry for it yet.
         services.color->releaseGraphicColors(target);
+        services.palettes->redrawColorsPalette();
     }
     if (lc::ErrCode err = FreeSegmentContents(ctx, target, false, true); err != lc::kNoErr)
         return err;
@@ -390,7 +381,7 @@ lc::ErrCode ReplaceTargetAtPos(SEGMENT* newSeg, const SEGPOS* pos, PUBCONTEXT* c
     {
         SEGITER it;
         InitSegIter(&it, ctx->store);
-        WalkEnder ender(&it);
+        SegWalkEnder ender(&it);
         SEGMENT* target = SegmentAtPos(&it, ctx, pos);
         if (!target)
             return lc::Fail(lc::kErrRefused);
@@ -415,8 +406,7 @@ lc::ErrCode ReplaceTargetAtPos(SEGMENT* newSeg, const SEGPOS* pos, PUBCONTEXT* c
     if (noRedraw) {
         tools->invalPubView();
     } else {
-        // FIXME: the one-level undo is cleared here (ClearUndo); the tools table has no entry
-        // for it yet.
+        tools->clearUndo();
     }
     return lc::kNoErr;
 }

@@ -6,6 +6,7 @@
 
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
+#include "store/Scopes.h"
 #include "store/Segment.h"
 
 #include "foundation/ItemTransform.h"
@@ -20,22 +21,6 @@
 #include <cstring>
 
 namespace {
-
-// Closes a list handle on every return path.
-class ListCloser {
-public:
-    explicit ListCloser(HSTORELIST list) : m_list(list) {}
-    ~ListCloser()
-    {
-        if (m_list)
-            lc::IgnoreCode(FSCloseList(m_list), "the change was marked before the close");
-    }
-    ListCloser(const ListCloser&) = delete;
-    ListCloser& operator=(const ListCloser&) = delete;
-
-private:
-    HSTORELIST m_list;
-};
 
 bool IsVerticalTextBlock(const SEGMENT& seg)
 {

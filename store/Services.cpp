@@ -44,9 +44,10 @@ std::vector<Entry> EntriesOf(const ViewServices& t)
 
 std::vector<Entry> EntriesOf(const ShellServices& t)
 {
-    static_assert(HoldsEntries<ShellServices>(6));
+    static_assert(HoldsEntries<ShellServices>(7));
     return {
         {"errorAlert", t.errorAlert != nullptr},
+        {"errorAlertWithReason", t.errorAlertWithReason != nullptr},
         {"openProgressLevel", t.openProgressLevel != nullptr},
         {"stepProgressTo", t.stepProgressTo != nullptr},
         {"setProgressFirstLine", t.setProgressFirstLine != nullptr},
@@ -57,7 +58,7 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
 
 std::vector<Entry> EntriesOf(const ToolsServices& t)
 {
-    static_assert(HoldsEntries<ToolsServices>(13));
+    static_assert(HoldsEntries<ToolsServices>(14));
     return {
         {"toolState", t.toolState != nullptr},
         {"invalSegment", t.invalSegment != nullptr},
@@ -71,6 +72,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
         {"resizePolygonBase", t.resizePolygonBase != nullptr},
         {"limitMoveToPasteboard", t.limitMoveToPasteboard != nullptr},
         {"setUndo", t.setUndo != nullptr},
+        {"clearUndo", t.clearUndo != nullptr},
         {"frameInteriorOutline", t.frameInteriorOutline != nullptr},
     };
 }
@@ -90,11 +92,12 @@ std::vector<Entry> EntriesOf(const EditServices& t)
 
 std::vector<Entry> EntriesOf(const PaletteServices& t)
 {
-    static_assert(HoldsEntries<PaletteServices>(3));
+    static_assert(HoldsEntries<PaletteServices>(4));
     return {
         {"layerRowChanged", t.layerRowChanged != nullptr},
         {"layerRowInserted", t.layerRowInserted != nullptr},
         {"refreshControlPalette", t.refreshControlPalette != nullptr},
+        {"redrawColorsPalette", t.redrawColorsPalette != nullptr},
     };
 }
 
@@ -138,7 +141,7 @@ std::vector<Entry> EntriesOf(const ExchangeServices& t)
 
 std::vector<Entry> EntriesOf(const HyperlinkServices& t)
 {
-    static_assert(HoldsEntries<HyperlinkServices>(11));
+    static_assert(HoldsEntries<HyperlinkServices>(12));
     return {
         {"deleteObjectHyperlink", t.deleteObjectHyperlink != nullptr},
         {"hasHyperlink", t.hasHyperlink != nullptr},
@@ -151,6 +154,7 @@ std::vector<Entry> EntriesOf(const HyperlinkServices& t)
         {"mergeGroupHyperlinks", t.mergeGroupHyperlinks != nullptr},
         {"copyObjectHyperlink", t.copyObjectHyperlink != nullptr},
         {"resetHyperlinkPending", t.resetHyperlinkPending != nullptr},
+        {"updateStoryLinksOnBlockDelete", t.updateStoryLinksOnBlockDelete != nullptr},
     };
 }
 

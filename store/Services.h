@@ -87,8 +87,9 @@ struct ViewServices {
 // ---- app/: the application shell, alerts and the progress indicator -------------------------
 
 struct ShellServices {
-    // Shows the alert with that message number.
+    // Shows the alert with that message number; with a second message that gives the reason.
     void (*errorAlert)(std::int16_t message);
+    void (*errorAlertWithReason)(std::int16_t message, std::int16_t reason);
     // One level of the progress indicator: opened with `steps` steps standing for `total`
     // units, moved to `done` units, its first text line set (system code page,
     // NUL-terminated), closed.
@@ -133,6 +134,8 @@ struct ToolsServices {
     // it and the finaliser run when the undo record becomes final (either may be null).
     void (*setUndo)(std::int16_t kind, std::int16_t stringId, void (*undo)(),
                     void (*finalise)());
+    // Drops the one-level undo.
+    void (*clearUndo)();
     // The interior outline of a frame's shape, inset by its frame insets, as up to `capacity`
     // points; *count the number written. kNoErr or the failure's code.
     lc::ErrCode (*frameInteriorOutline)(const SEGMENT* frame, ShortPoint* points,
@@ -164,6 +167,8 @@ struct PaletteServices {
     void (*layerRowInserted)(std::int32_t index);
     // The control palette shows the selection's values again, when it is shown.
     void (*refreshControlPalette)();
+    // The colours palette shows the publication's colours again.
+    void (*redrawColorsPalette)();
 };
 
 // ---- color/: colours, inks, layers and master pages -------------------------------------------
@@ -255,6 +260,10 @@ struct HyperlinkServices {
                                        std::uint8_t newKind);
     // The manager's pending state is reset after objects with hyperlinks went away.
     void (*resetHyperlinkPending)();
+    // The link markers of a story's text are brought up to date for a text block that goes
+    // away.
+    void (*updateStoryLinksOnBlockDelete)(HSTORE store, std::int32_t storyId,
+                                          std::int32_t blockId);
 };
 
 // ---- text/: story storage (registered by the story code of text/) -----------------------------

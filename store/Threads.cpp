@@ -7,6 +7,7 @@
 #include "store/PageRecords.h"
 #include "store/Predicates.h"
 #include "store/PubContext.h"
+#include "store/Scopes.h"
 #include "store/SegXformStore.h"
 #include "store/Segment.h"
 #include "store/SegmentAccess.h"
@@ -46,33 +47,6 @@ constexpr std::size_t kInlineRunKeyAt = kInlineRunSegmentAt + offsetof(SEGMENT, 
 static_assert(kInlineRunKeyAt == 258);
 // Vertical alignment 3 keeps the stored content offset.
 constexpr std::uint8_t kAlignKeepOffset = 3;
-
-class ListCloser {
-public:
-    explicit ListCloser(HSTORELIST list) : m_list(list) {}
-    ~ListCloser()
-    {
-        if (m_list)
-            lc::IgnoreCode(FSCloseList(m_list), "changes were marked before the close");
-    }
-    ListCloser(const ListCloser&) = delete;
-    ListCloser& operator=(const ListCloser&) = delete;
-
-private:
-    HSTORELIST m_list;
-};
-
-// Ends a walk on every path out of a scope.
-class IterEnder {
-public:
-    explicit IterEnder(SEGITER* it) : m_it(it) {}
-    ~IterEnder() { EndSegIter(m_it); }
-    IterEnder(const IterEnder&) = delete;
-    IterEnder& operator=(const IterEnder&) = delete;
-
-private:
-    SEGITER* m_it;
-};
 
 // Notices a walk along links that comes back to a frame it passed, without a table of the
 // frames seen: the key kept is replaced at steps 1, 2, 4, 8 ... (Brent's method), so a walk
@@ -363,7 +337,7 @@ lc::ErrCode WriteLink(PUBCONTEXT* ctx, SEGREF* ref, const SEGREF* value, bool ne
     SEGMENT* seg = SegmentAtRef(&it, ctx, ref);
     if (!seg)
         return lc::Fail(lc::kErrRefused);
-    IterEnder ender(&it);
+    SegWalkEnder ender(&it);
     if (value) {
         const SEGREF stored = StoredLink(*value);
         SetFrameLink(seg, &stored, nullptr, next);
@@ -383,7 +357,7 @@ lc::ErrCode PrepareFrameForText(PUBCONTEXT* ctx, SEGREF* ref)
         SEGMENT* seg = SegmentAtRef(&it, ctx, ref);
         if (!seg)
             return lc::Fail(lc::kErrRefused);
-        IterEnder ender(&it);
+        SegWalkEnder ender(&it);
         const SEGMENT before = *seg;
         if (lc::ErrCode err = ClampSegSize(seg, true, ctx); err != lc::kNoErr)
             return err;
@@ -396,7 +370,7 @@ lc::ErrCode PrepareFrameForText(PUBCONTEXT* ctx, SEGREF* ref)
     SEGMENT* seg = SegmentAtRef(&it, ctx, ref);
     if (!seg)
         return lc::Fail(lc::kErrRefused);
-    IterEnder ender(&it);
+    SegWalkEnder ender(&it);
     if (GetFrameVAlign(seg) != kAlignKeepOffset)
         return lc::kNoErr;
     SetFrameVAlign(seg, 0);
@@ -416,7 +390,7 @@ lc::ErrCode ClearTexts(PUBCONTEXT* ctx, std::vector<FrameInfo>* frames,
         SEGMENT* seg = SegmentAtRef(&it, ctx, &f.ref);
         if (!seg)
             continue;
-        IterEnder ender(&it);
+        SegWalkEnder ender(&it);
         if (lc::ErrCode err = DeleteTextFrameContent(ctx, seg); err != lc::kNoErr)
             return err;
         services.tools->invalSegment(seg);
@@ -909,10 +883,8 @@ namespace {
 // Shows the refusal of a thread link, unless quiet, and answers its reason.
 lc::ErrCode RefuseLink(const ShellServices& shell, lc::ErrCode reason, bool quiet)
 {
-    // FIXME: the reason belongs in the alert beside 7402; the shell table's errorAlert takes
-    // the message number alone.
     if (!quiet)
-        shell.errorAlert(kAlertThreadRefused);
+        shell.errorAlertWithReason(kAlertThreadRefused, static_cast<std::int16_t>(reason));
     return lc::Fail(reason);
 }
 
@@ -1146,7 +1118,7 @@ lc::ErrCode FlowTextIntoThread(SEGREF* frame, PUBCONTEXT* ctx)
         SEGMENT* seg = SegmentAtRef(&it, ctx, &end.ref);
         if (!seg)
             return lc::Fail(lc::kErrRefused);
-        IterEnder ender(&it);
+        SegWalkEnder ender(&it);
         if (lc::ErrCode err = TurnFrameForVertical(seg, kVerticalFrameTurn); err != lc::kNoErr)
             return err;
         if (lc::ErrCode err = MarkListDirty(CurSegList(&it)); err != lc::kNoErr)
@@ -1184,7 +1156,7 @@ lc::ErrCode ReleaseLeavingContent(PUBCONTEXT* ctx, FrameInfo* f, std::uint16_t f
     SEGMENT* seg = SegmentAtRef(&it, ctx, &f->ref);
     if (!seg)
         return lc::Fail(lc::kErrRefused);
-    IterEnder ender(&it);
+    SegWalkEnder ender(&it);
     lc::ErrCode err = lc::kNoErr;
     if (removeText) {
         err = DeleteTextFrameContent(ctx, seg);
@@ -1468,7 +1440,7 @@ lc::ErrCode RemoveDeletedFrameText(PUBCONTEXT* ctx, FrameInfo* f, bool restDelet
     SEGMENT* seg = SegmentAtRef(&it, ctx, &f->ref);
     if (!seg)
         return lc::kNoErr;
-    IterEnder ender(&it);
+    SegWalkEnder ender(&it);
     lc::ErrCode err = lc::kNoErr;
     if (!anySurvivor) {
         err = DeleteFrameContentRec(ctx, seg, true);

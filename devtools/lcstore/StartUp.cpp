@@ -16,6 +16,11 @@ void ShowAlert(std::int16_t message)
     std::fprintf(stderr, "lcstore: alert %d\n", message);
 }
 
+void ShowAlertWithReason(std::int16_t message, std::int16_t reason)
+{
+    std::fprintf(stderr, "lcstore: alert %d (%d)\n", message, reason);
+}
+
 // A command-line tool shows no progress indicator.
 void OpenProgressLevel(std::int16_t, std::int32_t) {}
 void StepProgressTo(std::int32_t) {}
@@ -41,6 +46,7 @@ lc::ErrCode RegisterServiceProviders()
             return err;
     ShellServices shell{};
     shell.errorAlert = &ShowAlert;
+    shell.errorAlertWithReason = &ShowAlertWithReason;
     shell.openProgressLevel = &OpenProgressLevel;
     shell.stepProgressTo = &StepProgressTo;
     shell.setProgressFirstLine = &SetProgressFirstLine;

@@ -605,7 +605,7 @@ TEST_F(FrameThreads, TextThatCannotBeMappedIntoItsTurnedFrameIsAnAlert)
     PUBCONTEXT ctx = Context();
     EXPECT_EQ(RefitFrameContent(&frame, nullptr, &ctx, 0), kAlertTextNotMapped);
     lc::IgnoreCode(FSReleaseElement(Page()), "test");
-    EXPECT_THAT(Calls().alerts, ElementsAre(kAlertTextNotMapped));
+    EXPECT_THAT(Calls().alerts, ElementsAre(kAlertTextNotMapped, kAlertTextNotMappedReason));
 }
 
 }   // namespace

@@ -124,6 +124,10 @@ inline void RegisterFrameDoubles()
     };
     ShellServices shell = servicetest::QuietShell();
     shell.errorAlert = [](std::int16_t message) { Calls().alerts.push_back(message); };
+    shell.errorAlertWithReason = [](std::int16_t message, std::int16_t reason) {
+        Calls().alerts.push_back(message);
+        Calls().alerts.push_back(reason);
+    };
     PaletteServices palettes = servicetest::QuietPalettes();
     palettes.refreshControlPalette = [] { ++Calls().paletteRefreshed; };
     EditServices edit = servicetest::QuietEdit();

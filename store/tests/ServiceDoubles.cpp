@@ -39,6 +39,7 @@ ShellServices QuietShell()
 {
     ShellServices t{};
     t.errorAlert = [](std::int16_t) {};
+    t.errorAlertWithReason = [](std::int16_t, std::int16_t) {};
     t.openProgressLevel = [](std::int16_t, std::int32_t) {};
     t.stepProgressTo = [](std::int32_t) {};
     t.setProgressFirstLine = [](const char*) {};
@@ -62,6 +63,7 @@ ToolsServices QuietTools()
     t.resizePolygonBase = [](SEGMENT*, const ShortRect*) {};
     t.limitMoveToPasteboard = [](const SEGMENT*, std::int32_t*) {};
     t.setUndo = [](std::int16_t, std::int16_t, void (*)(), void (*)()) {};
+    t.clearUndo = [] {};
     t.frameInteriorOutline = [](const SEGMENT*, ShortPoint*, std::int32_t, std::int32_t* count) {
         *count = 0;
         return lc::kNoErr;
@@ -87,6 +89,7 @@ PaletteServices QuietPalettes()
     t.layerRowChanged = [](std::int32_t) {};
     t.layerRowInserted = [](std::int32_t) {};
     t.refreshControlPalette = [] {};
+    t.redrawColorsPalette = [] {};
     return t;
 }
 
@@ -151,6 +154,7 @@ HyperlinkServices QuietHyperlinks()
     t.mergeGroupHyperlinks = [](std::uint32_t, std::int32_t) { return lc::kNoErr; };
     t.copyObjectHyperlink = [](std::uint8_t, std::int32_t, std::uint8_t) { return lc::kNoErr; };
     t.resetHyperlinkPending = [] {};
+    t.updateStoryLinksOnBlockDelete = [](HSTORE, std::int32_t, std::int32_t) {};
     return t;
 }
 

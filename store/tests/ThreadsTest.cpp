@@ -25,6 +25,7 @@ namespace {
 // What the thread code asked of the folders above it.
 struct ServiceLog {
     std::vector<std::int16_t> alerts;
+    std::vector<std::int16_t> reasons;   // beside each alert shown with a reason
     std::vector<std::int32_t> deletedStories;
     std::vector<std::int32_t> recomposedStories;
     std::int16_t toolState = 6;
@@ -42,6 +43,10 @@ void RegisterRecordingServices()
 {
     ShellServices shell = servicetest::QuietShell();
     shell.errorAlert = [](std::int16_t message) { Log().alerts.push_back(message); };
+    shell.errorAlertWithReason = [](std::int16_t message, std::int16_t reason) {
+        Log().alerts.push_back(message);
+        Log().reasons.push_back(reason);
+    };
     StoryServices stories = servicetest::QuietStories();
     stories.deleteStory = [](HSTORE, std::int32_t id) {
         Log().deletedStories.push_back(id);
@@ -245,6 +250,7 @@ TEST_F(ThreadsTest, LinksAThenBAndRefusesRelinkingB)
     SEGREF refC = RefOf(c);
     EXPECT_EQ(CanThreadFrames(&refB, &refC, true, false), kThreadReasonLinked);
     EXPECT_EQ(Log().alerts, std::vector<std::int16_t>{kAlertThreadRefused});
+    EXPECT_EQ(Log().reasons, std::vector<std::int16_t>{kThreadReasonLinked});
     EXPECT_EQ(CanThreadFrames(&refB, &refC, true, true), kThreadReasonLinked);
     EXPECT_EQ(Log().alerts.size(), 1u) << "quiet shows no alert";
     EXPECT_EQ(Snapshot({Page(), Contents()}), before);
@@ -608,6 +614,7 @@ TEST_F(ThreadsTest, TheThreadToolStartsCompletesAndCutsALink)
     EXPECT_EQ(ThreadToolClick(&graphic, kThreadHandleNext, &state), kThreadReasonNotText);
     EXPECT_EQ(state, kToolStateThread);
     EXPECT_EQ(Log().alerts, std::vector<std::int16_t>{kAlertThreadRefused});
+    EXPECT_EQ(Log().reasons, std::vector<std::int16_t>{kThreadReasonNotText});
 }
 
 TEST_F(ThreadsTest, TheTextCursorFollowsLinksOnTheSamePage)
