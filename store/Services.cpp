@@ -58,7 +58,7 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
 
 std::vector<Entry> EntriesOf(const ToolsServices& t)
 {
-    static_assert(HoldsEntries<ToolsServices>(14));
+    static_assert(HoldsEntries<ToolsServices>(15));
     return {
         {"toolState", t.toolState != nullptr},
         {"invalSegment", t.invalSegment != nullptr},
@@ -73,6 +73,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
         {"limitMoveToPasteboard", t.limitMoveToPasteboard != nullptr},
         {"setUndo", t.setUndo != nullptr},
         {"clearUndo", t.clearUndo != nullptr},
+        {"setGuidesUndo", t.setGuidesUndo != nullptr},
         {"frameInteriorOutline", t.frameInteriorOutline != nullptr},
     };
 }
@@ -141,7 +142,7 @@ std::vector<Entry> EntriesOf(const ExchangeServices& t)
 
 std::vector<Entry> EntriesOf(const HyperlinkServices& t)
 {
-    static_assert(HoldsEntries<HyperlinkServices>(12));
+    static_assert(HoldsEntries<HyperlinkServices>(13));
     return {
         {"deleteObjectHyperlink", t.deleteObjectHyperlink != nullptr},
         {"hasHyperlink", t.hasHyperlink != nullptr},
@@ -155,6 +156,7 @@ std::vector<Entry> EntriesOf(const HyperlinkServices& t)
         {"copyObjectHyperlink", t.copyObjectHyperlink != nullptr},
         {"resetHyperlinkPending", t.resetHyperlinkPending != nullptr},
         {"updateStoryLinksOnBlockDelete", t.updateStoryLinksOnBlockDelete != nullptr},
+        {"refreshHyperlinkState", t.refreshHyperlinkState != nullptr},
     };
 }
 

@@ -136,6 +136,8 @@ struct ToolsServices {
                     void (*finalise)());
     // Drops the one-level undo.
     void (*clearUndo)();
+    // Records the one-level undo of the current page's ruler guides under that menu string.
+    void (*setGuidesUndo)(std::int16_t stringId);
     // The interior outline of a frame's shape, inset by its frame insets, as up to `capacity`
     // points; *count the number written. kNoErr or the failure's code.
     lc::ErrCode (*frameInteriorOutline)(const SEGMENT* frame, ShortPoint* points,
@@ -264,6 +266,8 @@ struct HyperlinkServices {
     // away.
     void (*updateStoryLinksOnBlockDelete)(HSTORE store, std::int32_t storyId,
                                           std::int32_t blockId);
+    // The hand tools' hyperlink state is read again from the page on show.
+    lc::ErrCode (*refreshHyperlinkState)();
 };
 
 // ---- text/: story storage (registered by the story code of text/) -----------------------------

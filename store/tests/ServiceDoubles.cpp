@@ -64,6 +64,7 @@ ToolsServices QuietTools()
     t.limitMoveToPasteboard = [](const SEGMENT*, std::int32_t*) {};
     t.setUndo = [](std::int16_t, std::int16_t, void (*)(), void (*)()) {};
     t.clearUndo = [] {};
+    t.setGuidesUndo = [](std::int16_t) {};
     t.frameInteriorOutline = [](const SEGMENT*, ShortPoint*, std::int32_t, std::int32_t* count) {
         *count = 0;
         return lc::kNoErr;
@@ -155,6 +156,7 @@ HyperlinkServices QuietHyperlinks()
     t.copyObjectHyperlink = [](std::uint8_t, std::int32_t, std::uint8_t) { return lc::kNoErr; };
     t.resetHyperlinkPending = [] {};
     t.updateStoryLinksOnBlockDelete = [](HSTORE, std::int32_t, std::int32_t) {};
+    t.refreshHyperlinkState = [] { return lc::kNoErr; };
     return t;
 }
 
