@@ -332,6 +332,20 @@ inline constexpr std::uint16_t kDefaultsFacingPages = 0x0002;        // word 0
 inline constexpr std::uint16_t kDefaultsPasteKeepsLayers = 0x0040;   // word 1422
 inline constexpr std::uint16_t kDefaultsRightToLeftPages = 0x0002;   // word 2452
 
+// The page arrangement the record's option words give.
+inline bool IsDoubleSided(const DEFAULTSREC& s)
+{
+    return (s.options & kDefaultsDoubleSided) != 0;
+}
+inline bool IsFacing(const DEFAULTSREC& s)
+{
+    return (s.options & kDefaultsFacingPages) != 0;
+}
+inline bool IsRightToLeft(const DEFAULTSREC& s)
+{
+    return (s.pageSideBits & kDefaultsRightToLeftPages) != 0;
+}
+
 // ---- Locale switches ---------------------------------------------------------------------------
 
 // Words 1 and 2 of the resource library's locale record (RCDATA 3): metric measures

@@ -125,7 +125,7 @@ std::uint16_t FrameTestBits(const SEGMENT& frame)
     SEGMENT copy;
     std::memcpy(&copy, &frame, sizeof copy);
     std::uint16_t bits = 0;
-    if (ExpIsSegOnPasteBd(&copy) != 0)
+    if (IsSegOnPasteBdInPlace(&copy) != 0)
         bits |= kFrameOnPasteboard;
     if (IsSegOnLeftPage(&copy))
         bits |= kFrameLeftPage;

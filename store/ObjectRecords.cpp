@@ -18,6 +18,7 @@
 #include "store/Layers.h"
 #include "store/PageRecords.h"
 #include "store/PointLists.h"
+#include "store/PrivateData.h"
 #include "store/Predicates.h"
 #include "store/PubContext.h"
 #include "store/Scopes.h"
@@ -35,6 +36,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -1006,6 +1008,39 @@ void SetLineSegBounds(SEGMENT* seg)
     seg->bounds = bounds;
 }
 
+namespace {
+
+// The plug-ins' private data kept for a page object, under every key, goes with it: the keys
+// are gathered first, since deleting ends a walk over them.
+lc::ErrCode ReleaseObjectPData(std::int32_t key)
+{
+    PDataManager* manager = GetPDataManager();
+    if (!manager)
+        return lc::kNoErr;
+    const PDataKey pattern{kPDataAnyCode, kPDataAnyCode, kPDataPageObject, kPDataAnyQualifier};
+    std::vector<PDataKey> keys;
+    PDataEntry entry{};
+    lc::ErrCode err = manager->EnumeratePData(&pattern, key, kPDataEnumFirst, &entry);
+    while (err == lc::kNoErr) {
+        keys.push_back(PDataKey{entry.creator, entry.dataType, entry.recordType, entry.qualifier});
+        err = manager->EnumeratePData(&pattern, key, kPDataEnumNext, &entry);
+    }
+    lc::IgnoreCode(manager->EnumeratePData(&pattern, key, kPDataEnumEnd, &entry),
+                   "ending a walk that has answered");
+    if (err != kErrPDataNotFound)
+        return err;
+    for (const PDataKey& k : keys) {
+        if (lc::ErrCode selected = manager->SelectPData(&k, 1); selected != lc::kNoErr)
+            return selected;
+        if (lc::ErrCode deleted = manager->DeletePDataBlock(key);
+            deleted != lc::kNoErr && deleted != kErrPDataNotFound)
+            return deleted;
+    }
+    return lc::kNoErr;
+}
+
+}  // namespace
+
 lc::ErrCode FreeSegmentContents(PUBCONTEXT* ctx, SEGMENT* seg, bool listsToo, bool full)
 {
     if (!seg)
@@ -1037,6 +1072,10 @@ lc::ErrCode FreeSegmentContents(PUBCONTEXT* ctx, SEGMENT* seg, bool listsToo, bo
     }
     if (lc::ErrCode err = FreeKindData(ctx, seg, services); err != lc::kNoErr)
         return err;
+    if (full && listsToo && ctx->store == CurrentPub().store) {
+        if (lc::ErrCode err = ReleaseObjectPData(seg->key); err != lc::kNoErr)
+            return err;
+    }
     // FIXME: the plug-ins' data set for the object in the file's private storage goes with
     // it (the plug-in interface's DeleteObjectPrivateData); the plug-in table has no entry
     // for it yet, so the data set stays until the plug-in code can be asked.

@@ -160,9 +160,10 @@ void SetLineSegBounds(SEGMENT* seg);
 //     the data list of kinds 2, 9, 10, 11 and 15, an image's data reference, colour-engine
 //     handles (released with ctx's colour profile, then 0) and data list;
 //   - last the plug-ins are told that the object goes away.
-// The object's plug-in private data (PrivateData.h) stays: keys are never given out again in
-// a store, an object that comes back keeps its key and its data, and the orphans are purged
-// when the publication is saved under a new name (PurgeOrphanPData).
+//   - with full and listsToo, in the current publication, the plug-ins' private data kept for
+//     the object (PrivateData.h), under every key: the record goes for good.
+// A free that keeps the record (listsToo clear, as a replacement does) keeps the object's
+// private data too.
 // ctx null: the current publication. `seg` must stay valid across the call: nothing here
 // changes the structure of the list that holds it. kErrRefused for a null seg;
 // kErrServiceMissing, nothing released, without a table it needs; otherwise the first code of

@@ -1,10 +1,10 @@
 // The page record (store record type 5), the master-page record (type 47), and the globals of
 // the current publication that object walks and the page rules read.
 //
-// Only the fields that object walks, predicates and the spread rules read are named; every
-// other byte is carried unchanged by whoever copies a record. The records are stored in
-// publication files and read by byte offset, so the layout is exact: little-endian, packed,
-// every named offset asserted.
+// Only the fields that object walks, predicates, the spread rules and the guide and layout
+// code read are named; every other byte is carried unchanged by whoever copies a record. The
+// records are stored in publication files and read by byte offset, so the layout is exact:
+// little-endian, packed, every named offset asserted.
 //
 // CurrentPubGlobals holds what the current publication keeps while one of its pages is
 // open: the store, its state record (DEFAULTSREC), copies of the current page and master
@@ -14,6 +14,7 @@
 // and clears the handles when it leaves; tests set it up the same way.
 #pragma once
 
+#include "platform/base/ByteOrder.h"
 #include "platform/store/Store.h"
 #include "store/DefaultsRecord.h"
 #include "store/Segment.h"
@@ -29,9 +30,23 @@
 //                 master page (set in the page part of master records), 0x0100 re-sort the
 //                 object list by layer on the next entry
 //   2       2     list id of the page's object list (type 25); -1 none
-//   4       440   layout entries, view words, ruler guides (carried unchanged here)
+//   4       440   view words, layout entries and ruler guides (body4; the accessors below
+//                 read the guides and layout entries by offset):
+//     4     2       view kind of the page
+//     6     2       view percent of the page
+//     16    2       first word of the layout entry of side 0 (left); 18 that of side 1 (right)
+//     20    2       number of vertical ruler guides
+//     22    2       number of horizontal ruler guides
+//     24    2       nonzero: the layout entry of side 0 is the page's own (0: the master's is
+//                   taken on entry); 26 the same for side 1
+//     28    2       second word of the layout entry of side 0; 30 that of side 1
+//     32    84      body of the layout entry of side 0; 116-199 that of side 1
+//     200   240     120 ruler-guide slots in twips: vertical guides (x, from the spine) fill
+//                   them from byte 200 upwards, horizontal guides (y) from byte 438
+//                   downwards; together at most 120
 //   444     4     id of the master page applied to the page; -5 none, -1 keep the current
-//   448     20    values that travel with the layout entries (carried unchanged here)
+//   448     20    values that travel with the layout entries (body448): two 32-bit values of
+//                 side 0 at 448, two of side 1 at 456 (the rest carried unchanged here)
 //   468     4     record id of the page record (written by the store library)
 struct PageRecord {
     std::uint16_t flags;
@@ -74,6 +89,93 @@ inline constexpr std::uint16_t kPageOwnGuides = 0x0004;
 inline constexpr std::uint16_t kPageMasterItemsShown = 0x0008;
 inline constexpr std::uint16_t kPageIsMaster = 0x0080;
 inline constexpr std::uint16_t kPageResortByLayer = 0x0100;
+
+// ---- Ruler guides and layout entries of a page record ----------------------------------------
+// Offsets inside the record (table above). A layout entry is the side's word at 16 + 2 x side,
+// its word at 28 + 2 x side and its 84 bytes at 32 + 84 x side; what it means is carried, not
+// read. Sides are 0 (left) and 1 (right).
+inline constexpr std::size_t kPageLayoutWord1At = 16;
+inline constexpr std::size_t kPageVGuideCountAt = 20;
+inline constexpr std::size_t kPageHGuideCountAt = 22;
+inline constexpr std::size_t kPageOwnLayoutAt = 24;
+inline constexpr std::size_t kPageLayoutWord2At = 28;
+inline constexpr std::size_t kPageLayoutBodyAt = 32;
+inline constexpr std::size_t kPageLayoutBodySize = 84;
+inline constexpr std::size_t kPageGuidesAt = 200;
+inline constexpr std::size_t kPageGuideSlots = 120;
+inline constexpr std::size_t kPageGuideBytes = 2 * kPageGuideSlots;
+inline constexpr std::size_t kPageSideValuesAt = 448;
+inline constexpr std::size_t kPageSideValuesSize = 8;
+static_assert(kPageLayoutBodyAt + 2 * kPageLayoutBodySize == kPageGuidesAt);
+static_assert(kPageGuidesAt + kPageGuideBytes <= offsetof(PageRecord, masterId));
+static_assert(kPageSideValuesAt == offsetof(PageRecord, body448));
+static_assert(kPageSideValuesAt + 2 * kPageSideValuesSize <= offsetof(PageRecord, id));
+
+enum class GuideAxis { Vertical, Horizontal };
+
+// The record's bytes, for reading and writing by offset.
+inline const std::uint8_t* PageBytes(const PageRecord& page)
+{
+    return reinterpret_cast<const std::uint8_t*>(&page);
+}
+inline std::uint8_t* PageBytes(PageRecord* page)
+{
+    return reinterpret_cast<std::uint8_t*>(page);
+}
+// The stored count of vertical (byte 20) or horizontal (byte 22) guides, as it stands: a
+// damaged record may hold a negative count or counts that add up to more than 120.
+inline std::int16_t GetPageGuideCount(const PageRecord& page, GuideAxis axis)
+{
+    const std::size_t at = axis == GuideAxis::Vertical ? kPageVGuideCountAt : kPageHGuideCountAt;
+    return static_cast<std::int16_t>(lc::LoadLE16(PageBytes(page) + at));
+}
+inline void SetPageGuideCount(PageRecord* page, GuideAxis axis, std::int16_t count)
+{
+    const std::size_t at = axis == GuideAxis::Vertical ? kPageVGuideCountAt : kPageHGuideCountAt;
+    lc::StoreLE16(PageBytes(page) + at, static_cast<std::uint16_t>(count));
+}
+// The byte offset of guide `slot` (0 the first guide of the axis); vertical guides count up
+// from byte 200, horizontal ones down from byte 438. Only for slot < 120.
+inline std::size_t PageGuideOffset(GuideAxis axis, std::size_t slot)
+{
+    return axis == GuideAxis::Vertical ? kPageGuidesAt + 2 * slot
+                                       : kPageGuidesAt + kPageGuideBytes - 2 - 2 * slot;
+}
+// Guide `slot` of the axis; 0 for a slot of 120 or more.
+inline std::int16_t GetPageGuide(const PageRecord& page, GuideAxis axis, std::size_t slot)
+{
+    if (slot >= kPageGuideSlots)
+        return 0;
+    return static_cast<std::int16_t>(lc::LoadLE16(PageBytes(page) + PageGuideOffset(axis, slot)));
+}
+// Writes guide `slot` of the axis; nothing for a slot of 120 or more.
+inline void SetPageGuide(PageRecord* page, GuideAxis axis, std::size_t slot, std::int16_t value)
+{
+    if (slot < kPageGuideSlots)
+        lc::StoreLE16(PageBytes(page) + PageGuideOffset(axis, slot),
+                      static_cast<std::uint16_t>(value));
+}
+// Flag bit 2: the page keeps its own ruler guides instead of taking the master's on entry.
+inline bool PageKeepsOwnGuides(const PageRecord& page)
+{
+    return (page.flags & kPageOwnGuides) != 0;
+}
+// Word 24 (side 0) or 26 (side 1): the side's layout entry is the page's own. False for
+// another side.
+inline bool PageKeepsOwnLayout(const PageRecord& page, int side)
+{
+    if (side != 0 && side != 1)
+        return false;
+    const std::size_t at = kPageOwnLayoutAt + 2 * static_cast<std::size_t>(side);
+    return lc::LoadLE16(PageBytes(page) + at) != 0;
+}
+// Writes word 24 or 26; nothing for another side.
+inline void SetPageOwnLayout(PageRecord* page, int side, std::uint16_t value)
+{
+    if (side == 0 || side == 1)
+        lc::StoreLE16(PageBytes(page) + kPageOwnLayoutAt + 2 * static_cast<std::size_t>(side),
+                      value);
+}
 
 inline constexpr std::uint16_t kMasterKindSingle0 = 0;
 inline constexpr std::uint16_t kMasterKindSingle1 = 1;
@@ -133,12 +235,24 @@ struct CurrentPubGlobals {
     std::uint16_t defaultsWord;        // kept beside the defaults store handle
     std::uint32_t cmsProfile;          // the publication's colour-management profile value
     // Spread state, written only by SetCurrentPageNumber: which halves of the two-page
-    // spread are shown for the current page.
+    // spread are shown for the current page. The two words are also the shown-side words
+    // that the pasteboard code reads: leftPageAbsent names the first page rectangle on show
+    // and rightPagePresent the second (0 the left page, 1 the right page of the state
+    // record); equal words mean one page on show.
     std::int16_t leftPageAbsent;
     std::int16_t rightPagePresent;
     // Set while master pages are being applied to pages; the master-page pasteboard rule of
     // GetSegPageOfSpread is suspended then.
     bool applyingMasters;
+    // The pasteboard tolerance in twips, horizontal and vertical: an object of the page that
+    // reaches to within it of both opposite pasteboard limits is too large to be brought back
+    // inside them (KeepObjectsInsidePasteboard). 0 until the view sets them.
+    std::int16_t pasteboardToleranceH;
+    std::int16_t pasteboardToleranceV;
+    // The scratch master list: SEGMENT records in the defaults store holding the composite
+    // master of a spread whose pages use different masters (BuildSpreadMasterList); -1 none.
+    // It lives from the entry of the page that builds it until that page is left.
+    std::int16_t scratchMasterListId = -1;
     ThreadFlowState flow;
 };
 

@@ -135,18 +135,6 @@ constexpr std::size_t kPageMasterIdAt = offsetof(PageRecord, masterId);
 constexpr std::size_t kMasterKindAt = offsetof(MasterPageRecord, kind);
 constexpr std::size_t kMasterIdAt = offsetof(MasterPageRecord, page) + offsetof(PageRecord, id);
 
-bool IsFacing(const DEFAULTSREC& s)
-{
-    return (s.options & kDefaultsFacingPages) != 0;
-}
-bool IsDoubleSided(const DEFAULTSREC& s)
-{
-    return (s.options & kDefaultsDoubleSided) != 0;
-}
-bool IsRightToLeft(const DEFAULTSREC& s)
-{
-    return (s.pageSideBits & kDefaultsRightToLeftPages) != 0;
-}
 bool IsSingleMasterKind(std::uint16_t kind)
 {
     return kind == kMasterKindSingle0 || kind == kMasterKindSingle1;
@@ -226,6 +214,11 @@ int ExpIsSegOnPasteBd(SEGMENT* seg)
     if (!CopyReadable(seg, &copy))
         return 0;
     return OnPasteboardBits(copy) ? 1 : 0;
+}
+
+int IsSegOnPasteBdInPlace(SEGMENT* seg)
+{
+    return seg && OnPasteboardBits(*seg) ? 1 : 0;
 }
 
 int ExpIsSegOnLeftPage(SEGMENT* seg)

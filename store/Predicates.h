@@ -37,6 +37,9 @@ LC_EXPORTED int ExpIsSegNullDeleted(SEGMENT* seg);
 // frame (or a proxy) answer their stored bits, any other object IsSegOnPasteboard. 0 when the
 // pointer does not address 258 readable bytes.
 LC_EXPORTED int ExpIsSegOnPasteBd(SEGMENT* seg);
+// The same answer for a record known to be readable (one the store library hands to a move of
+// ours, or a copy): no probe of the memory, which costs a system call per record.
+int IsSegOnPasteBdInPlace(SEGMENT* seg);
 // IsSegOnLeftPage.
 LC_EXPORTED int ExpIsSegOnLeftPage(SEGMENT* seg);
 // The object belongs to the move of a layer's selection to another page: the caller has

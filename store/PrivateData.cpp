@@ -115,7 +115,11 @@ lc::ErrCode ReadPubLists(HSTORE store, PubLists* lists)
     return lc::kNoErr;
 }
 
-// Writes the index list's id into the store's DEFAULTSREC.
+// Writes the index list's id into the store's DEFAULTSREC, and into the current publication's
+// state record when the store is the current one: that record is what is written back to the
+// store when the publication is committed or saved, so without it the first save would drop
+// the new index list (ObjectModelScript, "give B a transform, a wrap boundary and private
+// data").
 lc::ErrCode WriteIndexListId(HSTORE store, std::int16_t id)
 {
     const std::int16_t rootId = FSRootListId(store);
@@ -135,6 +139,8 @@ lc::ErrCode WriteIndexListId(HSTORE store, std::int16_t id)
     FSSetListChanged(root);
     const lc::ErrCode err = FSMarkModified(FSGetListCurrentBlock(root));
     lc::IgnoreCode(FSReleaseElement(root), "the element was locked just above");
+    if (err == lc::kNoErr && CurrentPub().store == store)
+        CurrentPubChange()->settings.pdataListId = id;
     return err;
 }
 

@@ -44,14 +44,17 @@ std::vector<Entry> EntriesOf(const ViewServices& t)
 
 std::vector<Entry> EntriesOf(const ShellServices& t)
 {
-    static_assert(HoldsEntries<ShellServices>(7));
+    static_assert(HoldsEntries<ShellServices>(10));
     return {
         {"errorAlert", t.errorAlert != nullptr},
         {"errorAlertWithReason", t.errorAlertWithReason != nullptr},
-        {"openProgressLevel", t.openProgressLevel != nullptr},
-        {"stepProgressTo", t.stepProgressTo != nullptr},
-        {"setProgressFirstLine", t.setProgressFirstLine != nullptr},
-        {"closeProgressLevel", t.closeProgressLevel != nullptr},
+        {"beginProgress", t.beginProgress != nullptr},
+        {"stepProgress", t.stepProgress != nullptr},
+        {"setProgressLine1", t.setProgressLine1 != nullptr},
+        {"setProgressLine2", t.setProgressLine2 != nullptr},
+        {"endProgress", t.endProgress != nullptr},
+        {"setProgressChunk", t.setProgressChunk != nullptr},
+        {"pollProgressCancel", t.pollProgressCancel != nullptr},
         {"runDialog", t.runDialog != nullptr},
     };
 }
@@ -162,10 +165,11 @@ std::vector<Entry> EntriesOf(const HyperlinkServices& t)
 
 std::vector<Entry> EntriesOf(const StoryServices& t)
 {
-    static_assert(HoldsEntries<StoryServices>(5));
+    static_assert(HoldsEntries<StoryServices>(6));
     return {
         {"deleteStory", t.deleteStory != nullptr},
         {"storyBlockCount", t.storyBlockCount != nullptr},
+        {"hasBlockEntry", t.hasBlockEntry != nullptr},
         {"removeBlockEntry", t.removeBlockEntry != nullptr},
         {"removeBlockText", t.removeBlockText != nullptr},
         {"markBlockForRecompose", t.markBlockForRecompose != nullptr},

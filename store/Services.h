@@ -90,13 +90,30 @@ struct ShellServices {
     // Shows the alert with that message number; with a second message that gives the reason.
     void (*errorAlert)(std::int16_t message);
     void (*errorAlertWithReason)(std::int16_t message, std::int16_t reason);
-    // One level of the progress indicator: opened with `steps` steps standing for `total`
-    // units, moved to `done` units, its first text line set (system code page,
-    // NUL-terminated), closed.
-    void (*openProgressLevel)(std::int16_t steps, std::int32_t total);
-    void (*stepProgressTo)(std::int32_t done);
-    void (*setProgressFirstLine)(const char* text);
-    void (*closeProgressLevel)();
+    // The nested progress indicator: up to four levels, each standing for a number of units
+    // (counts of units are 0 or more); deeper levels share the innermost one. Once the user
+    // has cancelled, every entry that answers a bool answers false until the last level
+    // closes; true means go on.
+    // - beginProgress opens a level of `total` units, shown after `delaySeconds` (0: at once),
+    //   without a Cancel button when `noCancel` is nonzero. kNoErr, or the failure's code with
+    //   no level opened.
+    // - stepProgress moves the innermost level to `done` units (at most its total; never
+    //   back).
+    // - setProgressLine1 / setProgressLine2 set the first / second line of the innermost
+    //   level to program string `stringId` (group 0) formatted with the two texts (system
+    //   code page, NUL-terminated; null counts as empty).
+    // - endProgress closes the innermost level.
+    // - setProgressChunk: the next level opened inside the innermost one stands for `units`
+    //   of its units.
+    // - pollProgressCancel checks for a cancel now.
+    lc::ErrCode (*beginProgress)(std::int16_t noCancel, std::int16_t delaySeconds,
+                                 std::int32_t total);
+    bool (*stepProgress)(std::int32_t done);
+    bool (*setProgressLine1)(std::uint16_t stringId, const char* text1, const char* text2);
+    bool (*setProgressLine2)(std::uint16_t stringId, const char* text1, const char* text2);
+    bool (*endProgress)();
+    void (*setProgressChunk)(std::int32_t units);
+    bool (*pollProgressCancel)();
     // Runs dialog `id` with a one-word answer preset in *answer; *answer is the button or item
     // the user ended it with (2 = Cancel).
     void (*runDialog)(std::int16_t id, std::int16_t* answer);
@@ -277,6 +294,9 @@ struct StoryServices {
     lc::ErrCode (*deleteStory)(HSTORE store, std::int32_t storyId);
     // The number of entries of a story's block list (0 when the story is not there).
     std::int32_t (*storyBlockCount)(HSTORE store, std::int32_t storyId);
+    // Whether the story's block list holds the entry `blockId` (false when the story is not
+    // there).
+    bool (*hasBlockEntry)(HSTORE store, std::int32_t storyId, std::int32_t blockId);
     // Deletes the block entry `blockId` from the story's block list, and nothing of its text.
     lc::ErrCode (*removeBlockEntry)(HSTORE store, std::int32_t storyId, std::int32_t blockId);
     // Deletes the characters and runs of block `blockId` from the story's text, joining the

@@ -8,7 +8,6 @@
 #include "store/TextSpecSizes.h"
 #include "store/TranslateRecord.h"
 
-#include "foundation/ResourceStrings.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/base/CodePage.h"
 #include "platform/memory/FileSpecOps.h"
@@ -212,11 +211,18 @@ lc::ErrCode InitCommon(STOREDESC* desc, lc::ErrCode (*build)(STOREDESC*, bool), 
     return lc::kNoErr;
 }
 
-// Store-copy progress: the running count of kind 1 messages since the last kind 0.
-std::int32_t& RunningCount()
+// Store-copy progress: the running count of kind 1 messages since the last kind 0, and
+// whether the copy's level of the indicator is open. A level that did not open is neither
+// stepped nor closed: closing it would close a level that another operation opened.
+struct CopyProgressState {
+    std::int32_t count = 0;
+    bool levelOpen = false;
+};
+
+CopyProgressState& CopyProgress()
 {
-    static std::int32_t count = 0;
-    return count;
+    static CopyProgressState state;
+    return state;
 }
 
 std::int32_t AddClamped(std::int32_t a, std::int32_t b)
@@ -227,22 +233,22 @@ std::int32_t AddClamped(std::int32_t a, std::int32_t b)
                                  std::numeric_limits<std::int32_t>::max()));
 }
 
-constexpr std::uint32_t kCopyingFileString = 10763;
-constexpr std::int16_t kCopyProgressSteps = 3;
+// The copy's level of the progress indicator: shown after three seconds, so that a short copy
+// shows nothing, and without a Cancel button, since the store library's copy is not stopped
+// by the user (the copy's progress answers 0).
+constexpr std::uint16_t kCopyingFileString = 10763;
+constexpr std::int16_t kCopyProgressNoCancel = 1;
+constexpr std::int16_t kCopyProgressDelaySeconds = 3;
 
-std::string CopyingLine(const char* fileText)
+// The file's path as the indicator shows it: in the system code page, or as it stands when it
+// is not UTF-8.
+std::string CopyingFileText(const char* fileText)
 {
     std::string file = fileText ? fileText : "";
     std::string converted;
     if (lc::Utf8ToCodePage(file, lc::GetSystemCodePage(), &converted) == lc::kNoErr)
         file = std::move(converted);
-
-    char pattern[256] = {};
-    lc::GetResString(0, kCopyingFileString, pattern, sizeof pattern);
-    std::string line = pattern;
-    if (const std::size_t at = line.find("%s"); at != std::string::npos)
-        line.replace(at, 2, file);
-    return line;
+    return file;
 }
 
 }  // namespace
@@ -346,20 +352,32 @@ lc::ErrCode StoreCopyProgress(const StoreCopyMessage* message)
     const ShellServices* shell = nullptr;
     if (lc::ErrCode err = GetServices(&shell); err != lc::kNoErr)
         return err;
-    std::int32_t& count = RunningCount();
+    CopyProgressState& state = CopyProgress();
+    // The indicator's answers are not passed on: the level has no Cancel button, and a cancel
+    // of an outer level stays with the indicator for that level's owner to meet.
     switch (message->kind) {
-    case 0:
-        count = 0;
-        shell->openProgressLevel(kCopyProgressSteps, message->value);
-        shell->setProgressFirstLine(CopyingLine(message->text).c_str());
+    case 0: {
+        state.count = 0;
+        const lc::ErrCode err = shell->beginProgress(kCopyProgressNoCancel,
+                                                     kCopyProgressDelaySeconds, message->value);
+        lc::IgnoreCode(err, "the copy goes on without its indicator");
+        state.levelOpen = err == lc::kNoErr;
+        if (state.levelOpen)
+            shell->setProgressLine1(kCopyingFileString, CopyingFileText(message->text).c_str(),
+                                    nullptr);
         break;
+    }
     case 1:
-        count = AddClamped(count, message->value);
-        shell->stepProgressTo(count);
+        state.count = AddClamped(state.count, message->value);
+        if (state.levelOpen)
+            shell->stepProgress(state.count);
         break;
     default:
-        shell->stepProgressTo(message->value);
-        shell->closeProgressLevel();
+        if (state.levelOpen) {
+            shell->stepProgress(message->value);
+            shell->endProgress();
+        }
+        state.levelOpen = false;
         break;
     }
     return lc::kNoErr;

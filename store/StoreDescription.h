@@ -98,10 +98,12 @@ inline constexpr lc::ErrCode kErrCallbackInert = 20487;
 // Drives the progress indicator during a store copy; the text names the file being written
 // (a UTF-8 path, shown in the system code page; text that is not UTF-8 is shown as it
 // stands).
-// - kind 0: clears the running count, opens one level of 3 steps sized by `value`, and sets
-//   the first line to string 10763 with the text in place of its "%s";
+// - kind 0: clears the running count, opens one level of `value` units shown after 3 seconds
+//   without Cancel, and sets its first line to string 10763 with the text;
 // - kind 1: adds `value` to the running count (kept within 32 bits) and steps to it;
 // - kind 2: steps to `value` and closes the level.
+// Kinds 1 and 2 reach the indicator only while that level is open; its cancel answers are not
+// passed on.
 // The indicator is the app table's (store/Services.h): kErrServiceMissing, nothing counted,
 // while it is not registered. A null message or another kind shows nothing: kNoErr.
 [[nodiscard]] lc::ErrCode StoreCopyProgress(const StoreCopyMessage* message);

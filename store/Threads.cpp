@@ -221,29 +221,52 @@ void FillFrameInfo(const SEGMENT& seg, const PUBCONTEXT& ctx, FrameInfo* out)
     }
 }
 
-// Locates the frame at *ref (repairing it) and copies it; false when it cannot be found.
-bool ReadFrameAt(PUBCONTEXT* ctx, SEGREF* ref, FrameInfo* out)
+// A copy of the frame at the object-list position of *ref when that position still holds it,
+// read through a read-only handle of its own. The walk SegmentAtRef starts opens the list for
+// writing and hands out a pointer, and closing such a handle makes the store library look for
+// writes through it in every changed block of the list: a chain read frame by frame that way
+// costs the square of its length (store_bench, BM_FindThreadEnd). False, nothing read, when the
+// position is not usable, names another kind of list, or holds another record or no frame.
+bool ReadFrameAtPos(const PUBCONTEXT& ctx, const SEGREF& ref, SEGMENT* out)
 {
-    SEGITER it;
-    SEGMENT* seg = SegmentAtRef(&it, ctx, ref);
-    if (!seg)
+    constexpr std::uint16_t kOtherLists = kIterContent | kIterInline;
+    if (!IsSegRefUsable(ref) || ref.key == -1 || (ref.pos.state & kIterObject) == 0 ||
+        (ref.pos.state & kOtherLists) != 0)
         return false;
-    const SEGMENT copy = *seg;
-    EndSegIter(&it);
-    out->ref = *ref;
-    FillFrameInfo(copy, *ctx, out);
-    return true;
+    const HSTORELIST list = OpenSized(ctx.store, ref.pos.listId, 0, sizeof(SEGMENT));
+    if (!list)
+        return false;
+    ListCloser closer(list);
+    if (ref.pos.index >= static_cast<std::int32_t>(FSGetListElementCount(list)) ||
+        FSReadBytes(list, ref.pos.index, 1, out) != lc::kNoErr)
+        return false;
+    return out->key == ref.key && (out->frameFlags & kFrameIsFrame) != 0 &&
+           IsFrameShapeKind(GetSegKind(*out));
 }
 
-// A copy of the record of the frame at *ref; false when it cannot be found.
+// A copy of the record of the frame at *ref, repairing *ref from its key when its position is
+// stale; false when it cannot be found.
 bool ReadFrameRecord(PUBCONTEXT* ctx, SEGREF* ref, SEGMENT* out)
 {
+    if (ReadFrameAtPos(*ctx, *ref, out))
+        return true;
     SEGITER it;
     SEGMENT* seg = SegmentAtRef(&it, ctx, ref);
     if (!seg)
         return false;
     *out = *seg;
     EndSegIter(&it);
+    return true;
+}
+
+// Locates the frame at *ref (repairing it) and copies it; false when it cannot be found.
+bool ReadFrameAt(PUBCONTEXT* ctx, SEGREF* ref, FrameInfo* out)
+{
+    SEGMENT copy;
+    if (!ReadFrameRecord(ctx, ref, &copy))
+        return false;
+    out->ref = *ref;
+    FillFrameInfo(copy, *ctx, out);
     return true;
 }
 
@@ -1041,6 +1064,11 @@ lc::ErrCode ThreadFrames(SEGREF* later, SEGREF* earlier)
     };
     if (hasKey(after, e.Key()) || hasKey(before, l.Key()))
         return lc::Fail(kErrThreadCycle);
+    // A side that is linked already would be written over while its old partner still names
+    // this frame: the chain would be left half-linked (ObjectModelScript, "refuse thread cycles
+    // and linked sides").
+    if (NamesFrame(l.prev) || NamesFrame(e.next))
+        return lc::Fail(kThreadReasonLinked);
 
     const TextPlan plan = PlanText(l, before, after);
     if (lc::ErrCode err = CheckTextPlan(&ctx, plan, l, services); err != lc::kNoErr)

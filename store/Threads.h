@@ -170,7 +170,8 @@ bool FindThreadFrameOfBlock(std::int32_t blockId, const SEGREF* frame, SEGREF* o
 // behind a chain holding text gets the story flowed on (FlowTextIntoThread); a later frame
 // holding text has it reshaped to the frame. Both references are rewritten to the frames'
 // current places. Refused with nothing changed: kErrThreadCycle for a frame linked to itself
-// or a link that would close a circle; kErrRefused when a frame cannot be found or the text
+// or a link that would close a circle; kThreadReasonLinked (no alert) when later already has a
+// previous link or earlier a next link; kErrRefused when a frame cannot be found or the text
 // work needs a page other than the current one; kErrThreadDamaged for a damaged chain; the
 // hyper-content manager's kErrHyperContentRefused when the text another story holds at the end
 // of later's chain may not go.

@@ -7,6 +7,7 @@
 #include "store/Services.h"
 #include "text/TextServices.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -21,11 +22,28 @@ void ShowAlertWithReason(std::int16_t message, std::int16_t reason)
     std::fprintf(stderr, "lcstore: alert %d (%d)\n", message, reason);
 }
 
-// A command-line tool shows no progress indicator.
-void OpenProgressLevel(std::int16_t, std::int32_t) {}
-void StepProgressTo(std::int32_t) {}
-void SetProgressFirstLine(const char*) {}
-void CloseProgressLevel() {}
+// A command-line tool shows no progress indicator, and nothing in it is ever cancelled.
+lc::ErrCode BeginProgress(std::int16_t, std::int16_t, std::int32_t)
+{
+    return lc::kNoErr;
+}
+bool StepProgress(std::int32_t)
+{
+    return true;
+}
+bool SetProgressLine(std::uint16_t, const char*, const char*)
+{
+    return true;
+}
+bool EndProgress()
+{
+    return true;
+}
+void SetProgressChunk(std::int32_t) {}
+bool PollProgressCancel()
+{
+    return true;
+}
 
 // Nor any dialog: every dialog is cancelled.
 void RunDialog(std::int16_t, std::int16_t* answer)
@@ -47,10 +65,13 @@ lc::ErrCode RegisterServiceProviders()
     ShellServices shell{};
     shell.errorAlert = &ShowAlert;
     shell.errorAlertWithReason = &ShowAlertWithReason;
-    shell.openProgressLevel = &OpenProgressLevel;
-    shell.stepProgressTo = &StepProgressTo;
-    shell.setProgressFirstLine = &SetProgressFirstLine;
-    shell.closeProgressLevel = &CloseProgressLevel;
+    shell.beginProgress = &BeginProgress;
+    shell.stepProgress = &StepProgress;
+    shell.setProgressLine1 = &SetProgressLine;
+    shell.setProgressLine2 = &SetProgressLine;
+    shell.endProgress = &EndProgress;
+    shell.setProgressChunk = &SetProgressChunk;
+    shell.pollProgressCancel = &PollProgressCancel;
     shell.runDialog = &RunDialog;
     return RegisterServices(shell);
 }

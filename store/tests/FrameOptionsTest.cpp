@@ -567,7 +567,8 @@ TEST(FrameOptionsContent, CanBeFrameContentAnswersTheFirstRuleThatRefuses)
 
 TEST(FrameOptionsContent, ATextBlockOfAStoryOfSeveralBlocksIsRefusedLast)
 {
-    static std::int32_t blocks = 2;
+    static std::int32_t blocks;
+    blocks = 2;
     servicetest::RegisterQuietServices();
     StoryServices stories = servicetest::QuietStories();
     stories.storyBlockCount = [](HSTORE, std::int32_t) { return blocks; };

@@ -1,7 +1,10 @@
 #include "store/tests/PubFixture.h"
 
+#include "store/Layers.h"
 #include "store/StorageCallbacks.h"
 #include "store/StoreDescription.h"
+
+#include "foundation/ItemTransform.h"
 
 #include "platform/memory/FileSpecOps.h"
 #include "store/tests/ServiceDoubles.h"
@@ -98,6 +101,33 @@ lc::ErrCode PubFixture::SaveToFile()
     if (lc::ErrCode err = SaveStateRecord(); err != lc::kNoErr)
         return err;
     return FSSaveStore(m_store, 1, 0);
+}
+
+lc::ErrCode PubFixture::AddLayerAndTransformLists()
+{
+    std::int16_t layersId = -1;
+    std::int16_t transformsId = -1;
+    HSTORELIST layers = OpenNew(kLayerRecordType, &layersId, 1);
+    if (!layers)
+        return lc::Fail(kErrStoreFailed);
+    LAYERREC layer;
+    std::memset(&layer, 0, sizeof layer);
+    layer.flags = kLayerShown;
+    layer.key = kDefaultLayerKey;
+    const lc::ErrCode inserted = FSInsertBytes(layers, -2, 1, 0, &layer);
+    const lc::ErrCode closed = FSCloseList(layers);
+    if (inserted != lc::kNoErr || closed != lc::kNoErr)
+        return inserted != lc::kNoErr ? inserted : closed;
+    if (lc::ErrCode err = FSNewList(m_store, kSegXformRecordType, &transformsId); err != lc::kNoErr)
+        return err;
+    {
+        CurrentPubChange change;
+        change->settings.layerListId = layersId;
+        change->settings.transformListId = transformsId;
+        change->settings.currentLayerKey = kDefaultLayerKey;
+    }
+    InvalidateLayerCache();
+    return lc::kNoErr;
 }
 
 lc::ErrCode PubFixture::BuildStore(bool withRoot)

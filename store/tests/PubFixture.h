@@ -42,6 +42,11 @@ public:
     // Writes the current publication's state record into the root list and saves the store into
     // its file.
     [[nodiscard]] lc::ErrCode SaveToFile();
+    // Gives the publication what new objects and stored transforms need: a layer list holding
+    // the default layer, which becomes the current layer, and an empty transform list. Call it
+    // once, after Build or BuildOnFile; a store code when a list cannot be made (the lists made
+    // until then stay).
+    [[nodiscard]] lc::ErrCode AddLayerAndTransformLists();
 
     HSTORE Store() const { return m_store; }
     HSTORELIST PageObjects() const { return m_pageObjects; }

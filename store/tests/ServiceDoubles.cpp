@@ -40,10 +40,13 @@ ShellServices QuietShell()
     ShellServices t{};
     t.errorAlert = [](std::int16_t) {};
     t.errorAlertWithReason = [](std::int16_t, std::int16_t) {};
-    t.openProgressLevel = [](std::int16_t, std::int32_t) {};
-    t.stepProgressTo = [](std::int32_t) {};
-    t.setProgressFirstLine = [](const char*) {};
-    t.closeProgressLevel = [] {};
+    t.beginProgress = [](std::int16_t, std::int16_t, std::int32_t) { return lc::kNoErr; };
+    t.stepProgress = [](std::int32_t) { return true; };
+    t.setProgressLine1 = [](std::uint16_t, const char*, const char*) { return true; };
+    t.setProgressLine2 = [](std::uint16_t, const char*, const char*) { return true; };
+    t.endProgress = [] { return true; };
+    t.setProgressChunk = [](std::int32_t) {};
+    t.pollProgressCancel = [] { return true; };
     t.runDialog = [](std::int16_t, std::int16_t*) {};
     return t;
 }
@@ -165,6 +168,7 @@ StoryServices QuietStories()
     StoryServices t{};
     t.deleteStory = [](HSTORE, std::int32_t) { return lc::kNoErr; };
     t.storyBlockCount = [](HSTORE, std::int32_t) { return std::int32_t{1}; };
+    t.hasBlockEntry = [](HSTORE, std::int32_t, std::int32_t) { return true; };
     t.removeBlockEntry = [](HSTORE, std::int32_t, std::int32_t) { return lc::kNoErr; };
     t.removeBlockText = [](HSTORE, std::int32_t, std::int32_t, std::int16_t* wasLast) {
         *wasLast = 1;

@@ -15,7 +15,7 @@ namespace servicetest {
 TextServices QuietText();
 // A half-scale word of 0.
 ViewServices QuietView();
-// Shows no alert and no progress.
+// Shows no alert and no progress; nothing is ever cancelled.
 ShellServices QuietShell();
 // Tool state 6 (a publication open, the pointer tool), nothing redrawn or wrapped, no
 // transformed bounds (getSegBounds answers false), polygons keep their size.

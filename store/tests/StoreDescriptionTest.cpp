@@ -329,6 +329,8 @@ TEST_F(StoreCallbackTest, ConversionGoesToTheConvertFolderWhenItIsThere)
 struct ProgressLog {
     std::vector<std::string> calls;
     std::string firstLine;
+    lc::ErrCode beginAnswer = lc::kNoErr;
+    bool goOn = true;   // what the steps, lines and close answer
 };
 
 ProgressLog& Log()
@@ -337,31 +339,53 @@ ProgressLog& Log()
     return log;
 }
 
-void LogOpen(std::int16_t steps, std::int32_t total)
+lc::ErrCode LogBegin(std::int16_t noCancel, std::int16_t delaySeconds, std::int32_t total)
 {
-    Log().calls.push_back("open " + std::to_string(steps) + " " + std::to_string(total));
+    Log().calls.push_back("begin " + std::to_string(noCancel) + " " +
+                          std::to_string(delaySeconds) + " " + std::to_string(total));
+    return Log().beginAnswer;
 }
-void LogStep(std::int32_t done)
+bool LogStep(std::int32_t done)
 {
     Log().calls.push_back("step " + std::to_string(done));
+    return Log().goOn;
 }
-void LogLine(const char* text)
+// The line as the indicator shows it: the program string with the first text in place of its
+// "%s" (the copy's string takes one text).
+bool LogLine1(std::uint16_t stringId, const char* text1, const char* text2)
 {
-    Log().calls.push_back("line");
-    Log().firstLine = text;
+    Log().calls.push_back("line1 " + std::to_string(stringId));
+    EXPECT_EQ(text2, nullptr);
+    char pattern[256] = {};
+    lc::GetResString(0, stringId, pattern, sizeof pattern);
+    std::string line = pattern;
+    if (const std::size_t at = line.find("%s"); at != std::string::npos)
+        line.replace(at, 2, text1 ? text1 : "");
+    Log().firstLine = line;
+    return Log().goOn;
 }
-void LogClose()
+bool LogEnd()
 {
-    Log().calls.push_back("close");
+    Log().calls.push_back("end");
+    return Log().goOn;
 }
 
 ShellServices LoggingShell()
 {
     ShellServices shell = servicetest::QuietShell();
-    shell.openProgressLevel = &LogOpen;
-    shell.stepProgressTo = &LogStep;
-    shell.setProgressFirstLine = &LogLine;
-    shell.closeProgressLevel = &LogClose;
+    shell.beginProgress = &LogBegin;
+    shell.stepProgress = &LogStep;
+    shell.setProgressLine1 = &LogLine1;
+    shell.setProgressLine2 = [](std::uint16_t, const char*, const char*) {
+        Log().calls.push_back("line2");
+        return Log().goOn;
+    };
+    shell.endProgress = &LogEnd;
+    shell.setProgressChunk = [](std::int32_t) { Log().calls.push_back("chunk"); };
+    shell.pollProgressCancel = [] {
+        Log().calls.push_back("poll");
+        return Log().goOn;
+    };
     return shell;
 }
 
@@ -398,21 +422,54 @@ protected:
     HMODULE m_library = kNullHandle;
 };
 
-TEST_F(StoreCopyProgressTest, OneLevelOfThreeStepsFromStartToEnd)
+// One level of `value` units, shown after three seconds and without Cancel, its first line
+// naming the file.
+TEST_F(StoreCopyProgressTest, OneLevelFromStartToEnd)
 {
     Send(0, "/home/me/새 문서.g65", 900);
     Send(1, nullptr, 300);
     Send(1, nullptr, 250);
     Send(2, nullptr, 900);
 
-    const std::vector<std::string> want = {"open 3 900", "line", "step 300", "step 550",
-                                           "step 900", "close"};
+    const std::vector<std::string> want = {"begin 1 3 900", "line1 10763", "step 300",
+                                           "step 550", "step 900", "end"};
     EXPECT_EQ(Log().calls, want);
 
     std::string expected;
     ASSERT_EQ(lc::Utf8ToCodePage("파일에 복사하는 중: /home/me/새 문서.g65", 949, &expected),
               lc::kNoErr);
     EXPECT_EQ(Log().firstLine, expected);
+}
+
+// The store library's copy is not stopped by the user: a cancel the indicator reports is not
+// the copy's answer.
+TEST_F(StoreCopyProgressTest, ACancelDoesNotStopTheCopy)
+{
+    Send(0, "a.g65", 100);
+    Log().goOn = false;
+    Send(1, nullptr, 60);
+    Send(2, nullptr, 100);
+    EXPECT_EQ(Log().calls.back(), "end");
+}
+
+// A level that did not open is neither stepped nor closed: its close would close a level of
+// another operation.
+TEST_F(StoreCopyProgressTest, ALevelThatDidNotOpenIsNotClosed)
+{
+    Log().beginAnswer = 6505;   // the indicator could not be made
+    Send(0, "a.g65", 100);
+    Send(1, nullptr, 60);
+    Send(2, nullptr, 100);
+    EXPECT_EQ(Log().calls, std::vector<std::string>{"begin 1 3 100"});
+
+    Log().beginAnswer = lc::kNoErr;
+    Log().calls.clear();
+    Send(0, "a.g65", 100);
+    Send(1, nullptr, 60);
+    Send(2, nullptr, 100);
+    const std::vector<std::string> want = {"begin 1 3 100", "line1 10763", "step 60",
+                                           "step 100", "end"};
+    EXPECT_EQ(Log().calls, want);
 }
 
 TEST_F(StoreCopyProgressTest, StartClearsTheRunningCount)
@@ -662,11 +719,11 @@ TEST_F(StoreCopyProgressTest, CopyToAFileShowsProgressAndCarriesThePool)
 
     const std::vector<std::string>& calls = Log().calls;
     ASSERT_GE(calls.size(), 4u);
-    EXPECT_EQ(calls[0].rfind("open 3 ", 0), 0u) << calls[0];
-    EXPECT_EQ(calls[1], "line");
-    const std::string total = calls[0].substr(std::strlen("open 3 "));
+    EXPECT_EQ(calls[0].rfind("begin 1 3 ", 0), 0u) << calls[0];
+    EXPECT_EQ(calls[1], "line1 10763");
+    const std::string total = calls[0].substr(std::strlen("begin 1 3 "));
     EXPECT_EQ(calls[calls.size() - 2], "step " + total);
-    EXPECT_EQ(calls.back(), "close");
+    EXPECT_EQ(calls.back(), "end");
     EXPECT_NE(Log().firstLine.find(path), std::string::npos) << Log().firstLine;
 
     // The store had no file: its spec counts as open and is handed over as it is.
