@@ -1424,13 +1424,7 @@ lc::ErrCode GroupSelection(std::int16_t noAsk)
     const ShellServices* shell = nullptr;
     const HyperlinkServices* links = nullptr;
     const PluginServices* plugins = nullptr;
-    if (lc::ErrCode err = GetServices(&tools); err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = GetServices(&shell); err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = GetServices(&links); err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = GetServices(&plugins); err != lc::kNoErr)
+    if (lc::ErrCode err = GetServices(&tools, &shell, &links, &plugins); err != lc::kNoErr)
         return err;
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
@@ -1505,9 +1499,7 @@ lc::ErrCode UngroupSelection()
 {
     const ToolsServices* tools = nullptr;
     const HyperlinkServices* links = nullptr;
-    if (lc::ErrCode err = GetServices(&tools); err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = GetServices(&links); err != lc::kNoErr)
+    if (lc::ErrCode err = GetServices(&tools, &links); err != lc::kNoErr)
         return err;
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
@@ -1679,9 +1671,7 @@ lc::ErrCode FinishGroup(PUBCONTEXT* ctx, SEGITER* it, std::int32_t headerKey, st
         return lc::Fail(lc::kErrRefused);
     const ToolsServices* tools = nullptr;
     const HyperlinkServices* links = nullptr;
-    if (lc::ErrCode err = GetServices(&tools); err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = GetServices(&links); err != lc::kNoErr)
+    if (lc::ErrCode err = GetServices(&tools, &links); err != lc::kNoErr)
         return err;
     if (lc::ErrCode err = CheckObjectList(*ctx); err != lc::kNoErr)
         return err;

@@ -381,9 +381,7 @@ lc::ErrCode WriteLayerRecord(HSTORE store, std::int16_t listId, std::int32_t ind
     const EditServices* edit = nullptr;
     bool effects = false;
     if (isCurrent) {
-        if (lc::ErrCode err = GetServices(&tools); err != lc::kNoErr)
-            return err;
-        if (lc::ErrCode err = GetServices(&palettes); err != lc::kNoErr)
+        if (lc::ErrCode err = GetServices(&tools, &palettes); err != lc::kNoErr)
             return err;
         effects = PublicationOpen(*tools);
         if (effects)
@@ -930,9 +928,7 @@ struct DeletionServices {
 
 lc::ErrCode GetDeletionServices(DeletionServices* out)
 {
-    if (lc::ErrCode err = GetServices(&out->tools); err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = GetServices(&out->hyperlinks); err != lc::kNoErr)
+    if (lc::ErrCode err = GetServices(&out->tools, &out->hyperlinks); err != lc::kNoErr)
         return err;
     return GetServices(&out->color);
 }

@@ -73,15 +73,8 @@ struct ReplaceServices {
 // Everything the replacement and the freeing of the target's contents ask for.
 lc::ErrCode GetReplaceServices(ReplaceServices* out)
 {
-    if (lc::ErrCode err = GetServices(&out->links); err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = GetServices(&out->color); err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = GetServices(&out->hyperlinks); err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = GetServices(&out->plugins); err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = GetServices(&out->palettes); err != lc::kNoErr)
+    if (lc::ErrCode err = GetServices(&out->links, &out->color, &out->hyperlinks, &out->plugins,
+                                      &out->palettes); err != lc::kNoErr)
         return err;
     return GetServices(&out->tools);
 }

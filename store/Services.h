@@ -423,6 +423,18 @@ struct FontMapServices {
 [[nodiscard]] lc::ErrCode GetServices(const PluginServices** table);
 [[nodiscard]] lc::ErrCode GetServices(const FontMapServices** table);
 
+// Several tables at once, in the order given: the first one missing answers
+// kErrServiceMissing (the tables before it are set, the rest left as they are).
+//   if (lc::ErrCode err = GetServices(&tools, &shell); err != lc::kNoErr) return err;
+template <typename First, typename Second, typename... Rest>
+[[nodiscard]] lc::ErrCode GetServices(const First** first, const Second** second,
+                                      const Rest**... rest)
+{
+    if (lc::ErrCode err = GetServices(first); err != lc::kNoErr)
+        return err;
+    return GetServices(second, rest...);
+}
+
 // Drops every registration: shutdown, and tests between cases.
 void UnregisterAllServices();
 
