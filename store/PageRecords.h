@@ -254,6 +254,12 @@ struct CurrentPubGlobals {
     // It lives from the entry of the page that builds it until that page is left.
     std::int16_t scratchMasterListId = -1;
     ThreadFlowState flow;
+    // The last ordinary page left through a page turn; next and previous page on a master
+    // page go back to it (GoToPageCmd).
+    std::int16_t returnPage = 1;
+    // The marker of the last commit: CommitPub clears it, CommitPubMarked sets it, reverting
+    // to a checkpoint compares it.
+    std::uint32_t lastCommitMarker = 0;
 };
 
 // The current publication's state, for reading. Empty (store 0, no flow pending) at start-up

@@ -28,7 +28,7 @@ std::vector<Entry> EntriesOf(const TextServices& t)
 
 std::vector<Entry> EntriesOf(const ViewServices& t)
 {
-    static_assert(HoldsEntries<ViewServices>(9));
+    static_assert(HoldsEntries<ViewServices>(14));
     return {
         {"viewHalfScale", t.viewHalfScale != nullptr},
         {"isPrinting", t.isPrinting != nullptr},
@@ -39,12 +39,17 @@ std::vector<Entry> EntriesOf(const ViewServices& t)
         {"drawThreadMarks", t.drawThreadMarks != nullptr},
         {"beginOffscreen", t.beginOffscreen != nullptr},
         {"endOffscreen", t.endOffscreen != nullptr},
+        {"setViewSize", t.setViewSize != nullptr},
+        {"refreshPageIconBar", t.refreshPageIconBar != nullptr},
+        {"pushWindowDC", t.pushWindowDC != nullptr},
+        {"popWindowDC", t.popWindowDC != nullptr},
+        {"updatePubWindow", t.updatePubWindow != nullptr},
     };
 }
 
 std::vector<Entry> EntriesOf(const ShellServices& t)
 {
-    static_assert(HoldsEntries<ShellServices>(10));
+    static_assert(HoldsEntries<ShellServices>(12));
     return {
         {"errorAlert", t.errorAlert != nullptr},
         {"errorAlertWithReason", t.errorAlertWithReason != nullptr},
@@ -56,6 +61,8 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
         {"setProgressChunk", t.setProgressChunk != nullptr},
         {"pollProgressCancel", t.pollProgressCancel != nullptr},
         {"runDialog", t.runDialog != nullptr},
+        {"runGoToPageDialog", t.runGoToPageDialog != nullptr},
+        {"setWaitCursor", t.setWaitCursor != nullptr},
     };
 }
 
@@ -83,7 +90,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
 
 std::vector<Entry> EntriesOf(const EditServices& t)
 {
-    static_assert(HoldsEntries<EditServices>(6));
+    static_assert(HoldsEntries<EditServices>(10));
     return {
         {"deselectLayerObjects", t.deselectLayerObjects != nullptr},
         {"selectLayerObjects", t.selectLayerObjects != nullptr},
@@ -91,17 +98,25 @@ std::vector<Entry> EntriesOf(const EditServices& t)
         {"clipboardContentList", t.clipboardContentList != nullptr},
         {"deselectAll", t.deselectAll != nullptr},
         {"selectSegment", t.selectSegment != nullptr},
+        {"closeSelectionStory", t.closeSelectionStory != nullptr},
+        {"leaveTextEdit", t.leaveTextEdit != nullptr},
+        {"deselectSegments", t.deselectSegments != nullptr},
+        {"returnToPointerTool", t.returnToPointerTool != nullptr},
     };
 }
 
 std::vector<Entry> EntriesOf(const PaletteServices& t)
 {
-    static_assert(HoldsEntries<PaletteServices>(4));
+    static_assert(HoldsEntries<PaletteServices>(8));
     return {
         {"layerRowChanged", t.layerRowChanged != nullptr},
         {"layerRowInserted", t.layerRowInserted != nullptr},
         {"refreshControlPalette", t.refreshControlPalette != nullptr},
         {"redrawColorsPalette", t.redrawColorsPalette != nullptr},
+        {"hidePalettes", t.hidePalettes != nullptr},
+        {"showPalettes", t.showPalettes != nullptr},
+        {"syncMasterPaletteToPage", t.syncMasterPaletteToPage != nullptr},
+        {"updateMasterPartner", t.updateMasterPartner != nullptr},
     };
 }
 
@@ -145,7 +160,7 @@ std::vector<Entry> EntriesOf(const ExchangeServices& t)
 
 std::vector<Entry> EntriesOf(const HyperlinkServices& t)
 {
-    static_assert(HoldsEntries<HyperlinkServices>(13));
+    static_assert(HoldsEntries<HyperlinkServices>(20));
     return {
         {"deleteObjectHyperlink", t.deleteObjectHyperlink != nullptr},
         {"hasHyperlink", t.hasHyperlink != nullptr},
@@ -160,6 +175,13 @@ std::vector<Entry> EntriesOf(const HyperlinkServices& t)
         {"resetHyperlinkPending", t.resetHyperlinkPending != nullptr},
         {"updateStoryLinksOnBlockDelete", t.updateStoryLinksOnBlockDelete != nullptr},
         {"refreshHyperlinkState", t.refreshHyperlinkState != nullptr},
+        {"setLinkIdTracking", t.setLinkIdTracking != nullptr},
+        {"setHyperContentHold", t.setHyperContentHold != nullptr},
+        {"setHyperlinkRefreshSuppressed", t.setHyperlinkRefreshSuppressed != nullptr},
+        {"pushHistoryPosition", t.pushHistoryPosition != nullptr},
+        {"snapshotNavigationHistory", t.snapshotNavigationHistory != nullptr},
+        {"saveHyperContent", t.saveHyperContent != nullptr},
+        {"rebindPublicationHyperlinks", t.rebindPublicationHyperlinks != nullptr},
     };
 }
 
@@ -178,11 +200,12 @@ std::vector<Entry> EntriesOf(const StoryServices& t)
 
 std::vector<Entry> EntriesOf(const ComposeServices& t)
 {
-    static_assert(HoldsEntries<ComposeServices>(3));
+    static_assert(HoldsEntries<ComposeServices>(4));
     return {
         {"recomposeTextBlock", t.recomposeTextBlock != nullptr},
         {"recomposeStoryFrom", t.recomposeStoryFrom != nullptr},
         {"removeInlineObjectAt", t.removeInlineObjectAt != nullptr},
+        {"recomposeStories", t.recomposeStories != nullptr},
     };
 }
 

@@ -46,6 +46,7 @@ struct SEGREF;
 struct ShortPoint;
 struct ShortRect;
 struct _FILESPEC;
+struct GoToPageDialogRecord;
 
 // A table asked for that its folder has not registered.
 inline constexpr lc::ErrCode kErrServiceMissing = -501;
@@ -82,6 +83,15 @@ struct ViewServices {
     // it ends.
     void (*beginOffscreen)(const ShortRect* rect);
     void (*endOffscreen)();
+    // Page switching: the view kind and percent of the page being entered (flag 0; kind 7 the
+    // view that fits the window), the page icon bar showing page `number` (0x7FF0 / 0x7FF1 the
+    // left / right master), the publication window's drawing context kept around a stretch of
+    // work, and the window painted now.
+    void (*setViewSize)(std::int16_t kind, std::int16_t percent, std::int16_t flag);
+    void (*refreshPageIconBar)(std::int16_t number);
+    void (*pushWindowDC)();
+    void (*popWindowDC)();
+    void (*updatePubWindow)();
 };
 
 // ---- app/: the application shell, alerts and the progress indicator -------------------------
@@ -117,6 +127,11 @@ struct ShellServices {
     // Runs dialog `id` with a one-word answer preset in *answer; *answer is the button or item
     // the user ended it with (2 = Cancel).
     void (*runDialog)(std::int16_t id, std::int16_t* answer);
+    // Runs the go-to-page dialog (14) on *record (store/PageSwitching.h); true for OK, with the
+    // record's in-and-out fields set, false for Cancel.
+    bool (*runGoToPageDialog)(GoToPageDialogRecord* record);
+    // Shows the wait cursor (on nonzero) or restores the cursor it replaced.
+    void (*setWaitCursor)(std::int16_t on);
 };
 
 // ---- tools/: tools and object manipulation ----------------------------------------------------
@@ -176,6 +191,13 @@ struct EditServices {
     // Deselects every object of the current page; selects one object and draws its handles.
     void (*deselectAll)();
     void (*selectSegment)(const SEGREF* ref, PUBCONTEXT* ctx);
+    // Before a page is left: the text selection's story is closed, text editing ends, every
+    // object is deselected (the tool state, redraw 1, layer -1 for all); the pointer tool is
+    // taken back from text editing.
+    void (*closeSelectionStory)();
+    void (*leaveTextEdit)();
+    void (*deselectSegments)(std::int16_t toolState, std::int16_t redraw, std::int32_t layer);
+    void (*returnToPointerTool)();
 };
 
 // ---- palettes/: the palettes ------------------------------------------------------------------
@@ -188,6 +210,13 @@ struct PaletteServices {
     void (*refreshControlPalette)();
     // The colours palette shows the publication's colours again.
     void (*redrawColorsPalette)();
+    // Hidden while pages turn by themselves, shown again after.
+    void (*hidePalettes)();
+    void (*showPalettes)();
+    // The master-pages palette, when it is shown, marks the master of the page on show; the
+    // partner of the single master page `masterIndex` left is brought up to date.
+    void (*syncMasterPaletteToPage)();
+    void (*updateMasterPartner)(std::int16_t masterIndex);
 };
 
 // ---- color/: colours, inks, layers and master pages -------------------------------------------
@@ -285,6 +314,18 @@ struct HyperlinkServices {
                                           std::int32_t blockId);
     // The hand tools' hyperlink state is read again from the page on show.
     lc::ErrCode (*refreshHyperlinkState)();
+    // Page switching and committing: link-id tracking switched on (when it is not), the
+    // hyper-content hold and the refresh suppression kept around the time the page lists are
+    // closed (1 on, 0 off), the place left recorded in the navigation history, the history
+    // kept before a commit, the hyper content saved and the publication's hyperlinks bound
+    // again to its window parts.
+    void (*setLinkIdTracking)(std::int16_t on);
+    void (*setHyperContentHold)(std::int16_t on);
+    void (*setHyperlinkRefreshSuppressed)(std::int16_t on);
+    void (*pushHistoryPosition)();
+    void (*snapshotNavigationHistory)();
+    lc::ErrCode (*saveHyperContent)();
+    lc::ErrCode (*rebindPublicationHyperlinks)();
 };
 
 // ---- text/: story storage (registered by the story code of text/) -----------------------------
@@ -322,6 +363,8 @@ struct ComposeServices {
                                       PUBCONTEXT* ctx);
     // Removes the inline object at `pos` from its story: its character and its inline record.
     lc::ErrCode (*removeInlineObjectAt)(const SEGPOS* pos, PUBCONTEXT* ctx);
+    // Recomposes the stories of the page just entered that are marked for it (flag 0).
+    lc::ErrCode (*recomposeStories)(std::int16_t flag);
 };
 
 // ---- exchange/: links and placed graphics (registered by the links code of exchange/) ---------

@@ -73,5 +73,7 @@ lc::ErrCode RegisterServiceProviders()
     shell.setProgressChunk = &SetProgressChunk;
     shell.pollProgressCancel = &PollProgressCancel;
     shell.runDialog = &RunDialog;
+    shell.runGoToPageDialog = [](GoToPageDialogRecord*) { return false; };   // cancelled
+    shell.setWaitCursor = [](std::int16_t) {};
     return RegisterServices(shell);
 }

@@ -32,6 +32,11 @@ ViewServices QuietView()
     t.drawThreadMarks = [](const SEGMENT*, std::int16_t) {};
     t.beginOffscreen = [](const ShortRect*) {};
     t.endOffscreen = [] {};
+    t.setViewSize = [](std::int16_t, std::int16_t, std::int16_t) {};
+    t.refreshPageIconBar = [](std::int16_t) {};
+    t.pushWindowDC = [] {};
+    t.popWindowDC = [] {};
+    t.updatePubWindow = [] {};
     return t;
 }
 
@@ -48,6 +53,8 @@ ShellServices QuietShell()
     t.setProgressChunk = [](std::int32_t) {};
     t.pollProgressCancel = [] { return true; };
     t.runDialog = [](std::int16_t, std::int16_t*) {};
+    t.runGoToPageDialog = [](GoToPageDialogRecord*) { return false; };
+    t.setWaitCursor = [](std::int16_t) {};
     return t;
 }
 
@@ -84,6 +91,10 @@ EditServices QuietEdit()
     t.clipboardContentList = [] { return HSTORELIST{0}; };
     t.deselectAll = [] {};
     t.selectSegment = [](const SEGREF*, PUBCONTEXT*) {};
+    t.closeSelectionStory = [] {};
+    t.leaveTextEdit = [] {};
+    t.deselectSegments = [](std::int16_t, std::int16_t, std::int32_t) {};
+    t.returnToPointerTool = [] {};
     return t;
 }
 
@@ -94,6 +105,10 @@ PaletteServices QuietPalettes()
     t.layerRowInserted = [](std::int32_t) {};
     t.refreshControlPalette = [] {};
     t.redrawColorsPalette = [] {};
+    t.hidePalettes = [] {};
+    t.showPalettes = [] {};
+    t.syncMasterPaletteToPage = [] {};
+    t.updateMasterPartner = [](std::int16_t) {};
     return t;
 }
 
@@ -160,6 +175,13 @@ HyperlinkServices QuietHyperlinks()
     t.resetHyperlinkPending = [] {};
     t.updateStoryLinksOnBlockDelete = [](HSTORE, std::int32_t, std::int32_t) {};
     t.refreshHyperlinkState = [] { return lc::kNoErr; };
+    t.setLinkIdTracking = [](std::int16_t) {};
+    t.setHyperContentHold = [](std::int16_t) {};
+    t.setHyperlinkRefreshSuppressed = [](std::int16_t) {};
+    t.pushHistoryPosition = [] {};
+    t.snapshotNavigationHistory = [] {};
+    t.saveHyperContent = [] { return lc::kNoErr; };
+    t.rebindPublicationHyperlinks = [] { return lc::kNoErr; };
     return t;
 }
 
@@ -184,6 +206,7 @@ ComposeServices QuietCompose()
     t.recomposeTextBlock = [](std::int32_t, std::int16_t, std::int16_t) { return lc::kNoErr; };
     t.recomposeStoryFrom = [](std::int32_t, std::int32_t, PUBCONTEXT*) { return lc::kNoErr; };
     t.removeInlineObjectAt = [](const SEGPOS*, PUBCONTEXT*) { return lc::kNoErr; };
+    t.recomposeStories = [](std::int16_t) { return lc::kNoErr; };
     return t;
 }
 

@@ -1,0 +1,48 @@
+// Automatic page turning: while it runs, the publication turns to its next page every interval
+// (2 seconds unless set), wrapping from the last page to the first; any input that reaches the
+// turner stops it.
+//
+//   idle --StartAutoPageTurn--> running --StopAutoPageTurn--> idle
+//
+// The turner reads time from a tick source (milliseconds, 32 bits, wrapping) that tests set;
+// an interval has passed when now - start, in unsigned 32-bit arithmetic, exceeds it, so the
+// tick count's wrap-around changes nothing. The idle check is guarded against re-entry (the
+// turn it runs may call it again).
+//
+// FIXME: the shell is not built yet; once it is, its idle procedure calls AutoPageTurnIdle
+// while turning is active and the turner's input handlers on the main window call
+// AutoPageTurnInput. Until then whoever drives the program calls them.
+#pragma once
+
+#include <cstdint>
+
+// Milliseconds since some start, wrapping at 2^32.
+using AutoPageTickSource = std::uint32_t (*)();
+// What the idle check runs when an interval has passed: the main window's handling of command
+// 0x401 (by default GoToPageCmd with that command and the tools' tool state).
+using AutoPageCommand = void (*)();
+
+// Sets the tick source (null: the process's monotonic clock) and the command hook (null: the
+// default). For start-up and tests.
+void SetAutoPageTurnClock(AutoPageTickSource ticks);
+void SetAutoPageTurnCommand(AutoPageCommand command);
+// The interval in whole seconds; 0 or more than 120 reads as 2. Answers the interval kept.
+std::int32_t SetAutoPageTurnInterval(std::int32_t seconds);
+
+bool IsAutoPageTurnActive();
+// Starts turning: the turner's page is set one past the last page (so the first turn wraps to
+// the first), the palettes hidden. True when it runs (also when it ran already).
+bool StartAutoPageTurn();
+// Stops turning and shows the palettes again; true.
+bool StopAutoPageTurn();
+void StopAutoPageTurnIfActive();
+// The idle check: runs the command hook once an interval has passed since the last turn.
+void AutoPageTurnIdle();
+// Any input event that reaches the turner: turning stops; 1 (handled).
+std::int32_t AutoPageTurnInput();
+// The next page to turn to (step 2 for facing pages of a double-sided publication, else 1;
+// back to the first page after the last), which becomes the turner's page.
+std::int16_t NextAutoPageNumber();
+// Switches to the next page (committing first with `hold`); a failure shows alert 8012 and
+// answers false; otherwise the window is painted and the interval starts again.
+bool TurnToNextAutoPage(std::int16_t hold, std::int16_t* toolState);
