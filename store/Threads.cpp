@@ -767,7 +767,7 @@ lc::ErrCode GoToObjectPage(const SEGREF* ref)
     if (IsOnCurrentView(pageId, onMaster))
         return lc::kNoErr;
     ObjectPageEvent block{pageId, onMaster};
-    if (LCEventVetoed(LCSetupAndDispatchEvent(kEventBeforeObjectPage, &block)))
+    if (LCEventVetoed(LCSetupAndDispatchEvent(kEventBeforePageTurn, &block)))
         return lc::Fail(lc::kErrRefused);
     // FIXME: turning to another page (SwitchPage, then event 42) is not built yet: the object
     // stays on a page that is not current, and whatever needed it there is refused.

@@ -25,6 +25,7 @@
 #include "foundation/Geometry.h"
 #include "platform/base/ErrCode.h"
 #include "platform/store/Store.h"
+#include "store/PageSwitching.h"
 
 #include <cstdint>
 
@@ -56,9 +57,8 @@ inline constexpr std::uint16_t kRefStatePageList = 0x0401;
 inline constexpr std::uint16_t kRefStateMasterList = 0x0481;
 inline constexpr std::uint16_t kRefStateInline = 0x0402;
 
-// Plug-in events around turning to the page of an object, with an ObjectPageEvent block.
-inline constexpr std::int32_t kEventBeforeObjectPage = 41;
-inline constexpr std::int32_t kEventAfterObjectPage = 42;
+// Turning to the page of an object sends the page-turn events of PageSwitching.h
+// (kEventBeforePageTurn, kEventAfterPageTurn), the first with an ObjectPageEvent block.
 #pragma pack(push, 1)
 struct ObjectPageEvent {
     std::int32_t pageId;

@@ -381,15 +381,15 @@ TEST_F(ThreadsTest, AnObjectMovedToAnotherListIsFoundByKeyAndTheReferenceRewritt
     // while pages cannot be switched; a veto stops it the same way.
     std::unique_ptr<lc::EventRecorder> events;
     ASSERT_EQ(lc::EventRecorder::Create(&events), lc::kNoErr);
-    events->SetDataSize(kEventBeforeObjectPage, sizeof(ObjectPageEvent));
+    events->SetDataSize(kEventBeforePageTurn, sizeof(ObjectPageEvent));
     EXPECT_EQ(GoToObjectPage(&ref), lc::kErrRefused);
-    ASSERT_EQ(events->Count(kEventBeforeObjectPage), 1u);
+    ASSERT_EQ(events->Count(kEventBeforePageTurn), 1u);
     ObjectPageEvent block{};
     ASSERT_TRUE(events->GetData(0, &block));
     EXPECT_EQ(Val(block.pageId), pageId);
     EXPECT_EQ(Val(block.onMaster), 0);
-    EXPECT_EQ(events->Count(kEventAfterObjectPage), 0u);
-    events->AnswerOnce(kEventBeforeObjectPage, 1);
+    EXPECT_EQ(events->Count(kEventAfterPageTurn), 0u);
+    events->AnswerOnce(kEventBeforePageTurn, 1);
     EXPECT_EQ(GoToObjectPage(&ref), lc::kErrRefused);
     events->Clear();
     SEGREF here = RefOf(EmptyFrame(Page()));
