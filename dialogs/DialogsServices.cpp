@@ -1,5 +1,6 @@
 #include "dialogs/DialogsServices.h"
 
+#include "dialogs/PopupLists.h"
 #include "dialogs/PrintFields.h"
 #include "dialogs/TargetDevices.h"
 
@@ -10,5 +11,8 @@ lc::ErrCode RegisterDialogsServices()
     DialogsServices table{};
     table.convertPrintFields = &ConvertPrintFields;
     table.getTargetDeviceNames = &GetTargetDeviceNames;
+    table.insertPopupItem = &InsertPopupItem;
+    table.setPopupSel = &SetPopupSel;
+    table.getPopupSel = &GetPopupSel;
     return RegisterServices(table);
 }

@@ -76,7 +76,7 @@ lc::ErrCode SetContentSelMark(const SEGMENT* frame, HSTORELIST list, bool select
         return err;
     if ((frame->frameFlags & kFrameOnClipboard) != 0)
         return lc::kNoErr;   // a clipboard frame's counterpart is not on the page
-    const CurrentPubGlobals& g = CurrentPub();
+    const DocumentState& g = CurrentPub();
     return SyncCounterpartIn(g.store, g.pageObjects, content, false);
 }
 
@@ -353,7 +353,7 @@ lc::ErrCode SyncContentPageFlags(HSTORE store, std::int16_t pageListId)
 
 lc::ErrCode SyncContentPasteboardFlags(HSTORELIST list)
 {
-    const CurrentPubGlobals& g = CurrentPub();
+    const DocumentState& g = CurrentPub();
     if (list == 0 || g.frameContents == 0)
         return lc::Fail(lc::kErrRefused);
     return SyncContentTestBit(g.store, list, g.frameContents, kFrameOnPasteboard);

@@ -1847,7 +1847,7 @@ lc::ErrCode GatherGroupMembers(std::int16_t toTop)
 
 lc::ErrCode SetGroupLeftPageBits(HSTORE store, std::int16_t listId)
 {
-    const CurrentPubGlobals& g = CurrentPub();
+    const DocumentState& g = CurrentPub();
     PUBCONTEXT ctx{};
     ctx.store = store;
     ctx.pageListId = listId;

@@ -1091,7 +1091,7 @@ void GetCurrentPubLists(PubListIds* out)
 {
     if (!out)
         return;
-    const CurrentPubGlobals& g = CurrentPub();
+    const DocumentState& g = CurrentPub();
     PubListIds lists;
     lists.pageList = g.settings.pageListId;
     lists.masterList = g.settings.masterListId;

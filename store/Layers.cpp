@@ -91,7 +91,7 @@ bool OnMasterPage()
 // The layer list of the current publication, opened read-only.
 lc::ErrCode OpenCurrentLayerList(HSTORELIST* list)
 {
-    const CurrentPubGlobals& g = CurrentPub();
+    const DocumentState& g = CurrentPub();
     return FSOpenList(g.store, g.settings.layerListId, 0, list);
 }
 
@@ -250,7 +250,7 @@ lc::ErrCode ReopenMasterList(HSTORELIST* slot, std::int16_t writable)
 {
     if (!slot)
         return lc::Fail(lc::kErrRefused);
-    const CurrentPubGlobals& g = CurrentPub();
+    const DocumentState& g = CurrentPub();
     if (*slot && *slot != g.pageObjects)
         lc::IgnoreCode(FSCloseList(*slot), "reopened below");
     *slot = 0;
@@ -263,7 +263,7 @@ lc::ErrCode ReopenMasterList(HSTORELIST* slot, std::int16_t writable)
 
 std::int32_t GetCurLayer()
 {
-    const CurrentPubGlobals& g = CurrentPub();
+    const DocumentState& g = CurrentPub();
     return g.store ? g.settings.currentLayerKey : kNoLayerKey;
 }
 
@@ -374,7 +374,7 @@ lc::ErrCode ReadLayerRecord(HSTORE store, std::int16_t listId, std::int32_t inde
 lc::ErrCode WriteLayerRecord(HSTORE store, std::int16_t listId, std::int32_t index,
                              const LAYERREC& record)
 {
-    const CurrentPubGlobals& g = CurrentPub();
+    const DocumentState& g = CurrentPub();
     const bool isCurrent = store == g.store;
     const ToolsServices* tools = nullptr;
     const PaletteServices* palettes = nullptr;
@@ -567,7 +567,7 @@ lc::ErrCode SetLayerFlag(std::int32_t key, std::uint16_t bit, std::int16_t on)
     if (flags == rec.flags)
         return lc::kNoErr;
     rec.flags = flags;
-    const CurrentPubGlobals& g = CurrentPub();
+    const DocumentState& g = CurrentPub();
     return WriteLayerRecord(g.store, g.settings.layerListId, index, rec);
 }
 
@@ -884,7 +884,7 @@ lc::ErrCode ReorderObjectsByLayer(HSTORELIST list)
     const ShellServices* shell = nullptr;
     if (lc::ErrCode err = GetServices(&shell); err != lc::kNoErr)
         return err;
-    const CurrentPubGlobals& g = CurrentPub();
+    const DocumentState& g = CurrentPub();
     HSTORELIST layers = 0;
     if (lc::ErrCode err = FSOpenList(g.store, g.settings.layerListId, 0, &layers);
         err != lc::kNoErr)
@@ -1012,7 +1012,7 @@ lc::ErrCode ApplyToAllPages(std::int32_t key, std::int32_t target)
     if (target == kNoLayerKey)
         if (lc::ErrCode err = GetDeletionServices(&deletion); err != lc::kNoErr)
             return err;
-    const CurrentPubGlobals& g = CurrentPub();
+    const DocumentState& g = CurrentPub();
     // The object list ids of every page record, then of every master record.
     std::vector<std::int16_t> objectLists;
     struct Source {
@@ -1081,7 +1081,7 @@ lc::ErrCode ApplyToAllPages(std::int32_t key, std::int32_t target)
 
 lc::ErrCode MarkPagesForRestack()
 {
-    const CurrentPubGlobals& g = CurrentPub();
+    const DocumentState& g = CurrentPub();
     HSTORELIST pages = 0;
     if (lc::ErrCode err = FSOpenList(g.store, g.settings.pageListId, 1, &pages);
         err != lc::kNoErr)

@@ -1,18 +1,32 @@
 #include "store/PageRecords.h"
 
+#include <cstring>
+
 namespace {
 
-CurrentPubGlobals& State()
+DocumentState& State()
 {
-    static CurrentPubGlobals state{};
+    static DocumentState state{};
     return state;
 }
 
 }  // namespace
 
-const CurrentPubGlobals& CurrentPub()
+const DocumentState& CurrentPub()
 {
     return State();
 }
 
 CurrentPubChange::CurrentPubChange() : m_state(State()) {}
+
+void SaveDocumentState(std::uint8_t* block)
+{
+    if (block)
+        std::memcpy(block, &State(), sizeof(DocumentState));
+}
+
+void LoadDocumentState(const std::uint8_t* block)
+{
+    if (block)
+        std::memcpy(static_cast<void*>(&State()), block, sizeof(DocumentState));
+}

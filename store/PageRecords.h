@@ -6,12 +6,13 @@
 // records are stored in publication files and read by byte offset, so the layout is exact:
 // little-endian, packed, every named offset asserted.
 //
-// CurrentPubGlobals holds what the current publication keeps while one of its pages is
-// open: the store, its state record (DEFAULTSREC), copies of the current page and master
-// records, the list handles the page needs, and the spread state. It is in-process only and
-// has one owner: everyone reads it through CurrentPub(), and every change goes through a
-// CurrentPubChange scope. The page-switching code fills it through one when it enters a page
-// and clears the handles when it leaves; tests set it up the same way.
+// DocumentState holds what the current publication keeps while one of its pages is open:
+// its state record (DEFAULTSREC), copies of the current page and master records, the store
+// and the list handles the page needs, and the spread state. It is in-process only, a fixed
+// block that moves whole between open publications (SaveDocumentState, LoadDocumentState).
+// Everyone reads it through CurrentPub(), and every change goes through a CurrentPubChange
+// scope. The page-switching code fills it through one when it enters a page and clears the
+// handles when it leaves; tests set it up the same way.
 #pragma once
 
 #include "platform/base/ByteOrder.h"
@@ -21,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #pragma pack(push, 1)
 
@@ -217,13 +219,33 @@ struct ThreadFlowState {
     bool verticalText = false;
 };
 
-// The current publication's globals that walks and page rules read (see the file comment).
-// Handles are 0 when closed.
-struct CurrentPubGlobals {
-    HSTORE store;
+// The current publication's state: the globals that walks, page rules and page switching read
+// and write, in one block of kDocumentStateSize bytes. Switching between open publications
+// saves the whole block into the publication left (SaveDocumentState) and loads the block of
+// the one entered (LoadDocumentState); other parts of the program address it by byte offset
+// (the plug-in slice at kPubStateSliceAt, the undo state at kDocumentUndoStateAt, the colour
+// profile at kDocumentCmsProfileAt), so its layout is fixed and asserted below. Handles are 0
+// when closed.
+//
+//   offset  size  meaning
+//   0       2474  the publication state record (DEFAULTSREC)
+//   2474    472   the current page record
+//   2946    508   the record of the master behind it
+//   3454    2     the word kept beside the defaults store handle
+//   3456    36    handles: the store, the page-object, master-object, frame-content, type-19,
+//                 colour, ink and rule-set lists, the defaults store
+//   3492    12    spread and pasteboard words, the scratch master list id, the return page
+//   3504    4     the last-commit marker
+//   3508    4     the applying-masters flag and padding
+//   3512    ...   the thread-flow state
+//   4832    314   the undo state of the current publication (kept here for the tools)
+//   5678    4     the publication's colour-management profile value (little-endian)
+struct DocumentState {
     DEFAULTSREC settings;              // the publication state record
     PageRecord page;                   // the current page record
     MasterPageRecord master;           // the record of the master behind it
+    std::uint16_t defaultsWord;        // kept beside the defaults store handle
+    HSTORE store;
     HSTORELIST pageObjects;            // read-write
     HSTORELIST masterObjects;          // read-only; for a master page its own list again
     HSTORELIST frameContents;
@@ -232,8 +254,6 @@ struct CurrentPubGlobals {
     HSTORELIST inks;
     HSTORELIST ruleSets;               // type 51
     HSTORE defaultsStore;
-    std::uint16_t defaultsWord;        // kept beside the defaults store handle
-    std::uint32_t cmsProfile;          // the publication's colour-management profile value
     // Spread state, written only by SetCurrentPageNumber: which halves of the two-page
     // spread are shown for the current page. The two words are also the shown-side words
     // that the pasteboard code reads: leftPageAbsent names the first page rectangle on show
@@ -241,9 +261,6 @@ struct CurrentPubGlobals {
     // record); equal words mean one page on show.
     std::int16_t leftPageAbsent;
     std::int16_t rightPagePresent;
-    // Set while master pages are being applied to pages; the master-page pasteboard rule of
-    // GetSegPageOfSpread is suspended then.
-    bool applyingMasters;
     // The pasteboard tolerance in twips, horizontal and vertical: an object of the page that
     // reaches to within it of both opposite pasteboard limits is too large to be brought back
     // inside them (KeepObjectsInsidePasteboard). 0 until the view sets them.
@@ -253,18 +270,57 @@ struct CurrentPubGlobals {
     // master of a spread whose pages use different masters (BuildSpreadMasterList); -1 none.
     // It lives from the entry of the page that builds it until that page is left.
     std::int16_t scratchMasterListId = -1;
-    ThreadFlowState flow;
     // The last ordinary page left through a page turn; next and previous page on a master
     // page go back to it (GoToPageCmd).
     std::int16_t returnPage = 1;
     // The marker of the last commit: CommitPub clears it, CommitPubMarked sets it, reverting
     // to a checkpoint compares it.
     std::uint32_t lastCommitMarker = 0;
+    // Set while master pages are being applied to pages; the master-page pasteboard rule of
+    // GetSegPageOfSpread is suspended then.
+    bool applyingMasters;
+    std::uint8_t pad3509[3]{};
+    ThreadFlowState flow;
+    std::uint8_t reserved1[4832 - 3512 - sizeof(ThreadFlowState)]{};
+    std::uint8_t undoState[314]{};
+    std::uint8_t reserved2[5678 - 5146]{};
+    std::uint8_t cmsProfileBytes[4]{};
+    std::uint8_t reserved3[5704 - 5682]{};
 };
+
+inline constexpr std::size_t kDocumentStateSize = 5704;
+inline constexpr std::size_t kPubStateSliceAt = 2404;
+inline constexpr std::size_t kPubStateSliceSize = 1364;
+inline constexpr std::size_t kDocumentUndoStateAt = 4832;
+inline constexpr std::size_t kDocumentCmsProfileAt = 5678;
+static_assert(sizeof(DocumentState) == kDocumentStateSize);
+static_assert(std::is_standard_layout_v<DocumentState>);
+static_assert(std::is_trivially_copyable_v<DocumentState>);
+static_assert(offsetof(DocumentState, settings) == 0);
+static_assert(offsetof(DocumentState, page) == 2474);
+static_assert(offsetof(DocumentState, master) == 2946);
+static_assert(offsetof(DocumentState, store) == 3456);
+static_assert(offsetof(DocumentState, defaultsStore) == 3488);
+static_assert(offsetof(DocumentState, leftPageAbsent) == 3492);
+static_assert(offsetof(DocumentState, lastCommitMarker) == 3504);
+static_assert(offsetof(DocumentState, flow) == 3512);
+static_assert(offsetof(DocumentState, undoState) == kDocumentUndoStateAt);
+static_assert(offsetof(DocumentState, cmsProfileBytes) == kDocumentCmsProfileAt);
+static_assert(kPubStateSliceAt + kPubStateSliceSize <= kDocumentStateSize);
+
+// The colour-management profile value of a state.
+inline std::uint32_t CmsProfileOf(const DocumentState& state)
+{
+    return lc::LoadLE32(state.cmsProfileBytes);
+}
+inline void SetCmsProfile(DocumentState* state, std::uint32_t profile)
+{
+    lc::StoreLE32(state->cmsProfileBytes, profile);
+}
 
 // The current publication's state, for reading. Empty (store 0, no flow pending) at start-up
 // and while no publication is current.
-const CurrentPubGlobals& CurrentPub();
+const DocumentState& CurrentPub();
 
 // The one way to change the current publication's state: a scope that holds it for changing
 // while it lives. Scopes may nest; each reaches the same state. Do not keep the reference it
@@ -273,16 +329,22 @@ const CurrentPubGlobals& CurrentPub();
 //   CurrentPubChange change;
 //   change->settings.currentLayerKey = key;
 //   ...
-//   *CurrentPubChange() = CurrentPubGlobals{};   // no publication is current
+//   *CurrentPubChange() = DocumentState{};   // no publication is current
 class CurrentPubChange {
 public:
     CurrentPubChange();
     CurrentPubChange(const CurrentPubChange&) = delete;
     CurrentPubChange& operator=(const CurrentPubChange&) = delete;
 
-    CurrentPubGlobals& operator*() const { return m_state; }
-    CurrentPubGlobals* operator->() const { return &m_state; }
+    DocumentState& operator*() const { return m_state; }
+    DocumentState* operator->() const { return &m_state; }
 
 private:
-    CurrentPubGlobals& m_state;
+    DocumentState& m_state;
 };
+
+// Copies the whole current state into `block` (kDocumentStateSize bytes), and replaces the
+// current state with the one saved in `block`. The publication left keeps its saved copy; the
+// handles in a loaded block are used as they stand.
+void SaveDocumentState(std::uint8_t* block);
+void LoadDocumentState(const std::uint8_t* block);

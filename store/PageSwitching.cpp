@@ -51,7 +51,7 @@ std::int32_t LastPage(const DEFAULTSREC& s) { return s.firstPageNumber + s.pageC
 void ClosePageHandles()
 {
     CurrentPubChange change;
-    CurrentPubGlobals& g = *change;
+    DocumentState& g = *change;
     for (HSTORELIST* list : {&g.pageObjects, &g.masterObjects, &g.frameContents, &g.fontList,
                              &g.colors, &g.inks, &g.ruleSets})
         lc::IgnoreCode(CloseStoreList(list), "nothing was written through it since its marks");
@@ -67,7 +67,7 @@ void ClosePageHandles()
 void CloseObjectHandles()
 {
     CurrentPubChange change;
-    CurrentPubGlobals& g = *change;
+    DocumentState& g = *change;
     lc::IgnoreCode(CloseStoreList(&g.pageObjects), "its changes were marked");
     lc::IgnoreCode(CloseStoreList(&g.masterObjects), "read only");
     if (g.scratchMasterListId != -1 && g.defaultsStore) {
@@ -103,35 +103,42 @@ lc::ErrCode ReadRecord(HSTORE store, std::int16_t id, std::int32_t index, void* 
     return lc::kNoErr;
 }
 
-std::int32_t CountOfList(HSTORE store, std::int16_t id)
+// The number of records of list `id`; the store's code when the list cannot be opened.
+lc::ErrCode CountOfList(HSTORE store, std::int16_t id, std::int32_t* count)
 {
+    *count = 0;
     HSTORELIST list = 0;
-    if (FSOpenList(store, id, 0, &list) != lc::kNoErr)
-        return 0;
-    const auto count = static_cast<std::int32_t>(FSGetListElementCount(list));
+    if (lc::ErrCode err = FSOpenList(store, id, 0, &list); err != lc::kNoErr)
+        return err;
+    *count = static_cast<std::int32_t>(FSGetListElementCount(list));
     lc::IgnoreCode(FSCloseList(list), "read only");
-    return count;
+    return lc::kNoErr;
 }
 
-// The index of record `id` in the master list; -1 when it is not there.
-std::int32_t MasterIndexOfId(HSTORE store, std::int16_t mastersId, std::int32_t id)
+// *index the index of record `id` in the master list, -1 when it is not there; the store's
+// code when the list cannot be opened.
+lc::ErrCode MasterIndexOfId(HSTORE store, std::int16_t mastersId, std::int32_t id,
+                            std::int32_t* index)
 {
+    *index = -1;
     HSTORELIST list = 0;
-    if (FSOpenList(store, mastersId, 0, &list) != lc::kNoErr)
-        return -1;
-    const std::int32_t index = FSIndexOfId(list, id);
+    if (lc::ErrCode err = FSOpenList(store, mastersId, 0, &list); err != lc::kNoErr)
+        return err;
+    *index = FSIndexOfId(list, id);
     lc::IgnoreCode(FSCloseList(list), "read only");
-    return index;
+    return lc::kNoErr;
 }
 
 // Step 4 of entering: the master page record n (adjusted) becomes current.
 lc::ErrCode EnterMasterRecord(std::int16_t* n)
 {
-    const CurrentPubGlobals& g = CurrentPub();
+    const DocumentState& g = CurrentPub();
     const DEFAULTSREC& s = g.settings;
     const bool twoSided = IsDoubleSided(s);
     const bool rtl = IsRightToLeft(s);
-    const std::int32_t count = CountOfList(g.store, s.masterListId);
+    std::int32_t count = 0;
+    if (lc::ErrCode err = CountOfList(g.store, s.masterListId, &count); err != lc::kNoErr)
+        return err;
     if (count <= 0)
         return lc::Fail(kErrStoreNoElement);
     std::int32_t index = *n;
@@ -169,7 +176,7 @@ lc::ErrCode EnterMasterRecord(std::int16_t* n)
 // master object list the page shows and *scratch whether it is a scratch list.
 lc::ErrCode EnterPageRecord(std::int16_t* n, std::int16_t* listId, bool* scratch)
 {
-    const CurrentPubGlobals& g = CurrentPub();
+    const DocumentState& g = CurrentPub();
     const DEFAULTSREC& s = g.settings;
     const bool twoSided = IsDoubleSided(s);
     const bool facing = IsFacing(s);
@@ -179,7 +186,9 @@ lc::ErrCode EnterPageRecord(std::int16_t* n, std::int16_t* listId, bool* scratch
         page = s.firstPageNumber;
     if (facing && (page & 1) == 0)
         page += 1;
-    const std::int32_t count = CountOfList(g.store, s.pageListId);
+    std::int32_t count = 0;
+    if (lc::ErrCode err = CountOfList(g.store, s.pageListId, &count); err != lc::kNoErr)
+        return err;
     if (page - s.firstPageNumber >= count)
         page = LastPage(s);
     PageRecord record{};
@@ -205,7 +214,10 @@ lc::ErrCode EnterPageRecord(std::int16_t* n, std::int16_t* listId, bool* scratch
             GetSpreadMasterIds(m, true, &l, &r);
             m = r;
         }
-        std::int32_t index = MasterIndexOfId(g.store, s.masterListId, m);
+        std::int32_t index = -1;
+        if (lc::ErrCode err = MasterIndexOfId(g.store, s.masterListId, m, &index);
+            err != lc::kNoErr)
+            return err;
         if (index < 0)
             index = 0;
         MasterPageRecord master{};
@@ -216,7 +228,10 @@ lc::ErrCode EnterPageRecord(std::int16_t* n, std::int16_t* listId, bool* scratch
             std::int32_t l = m;
             std::int32_t r = m;
             GetSpreadMasterIds(m, true, &l, &r);
-            const std::int32_t other = MasterIndexOfId(g.store, s.masterListId, r);
+            std::int32_t other = -1;
+            if (lc::ErrCode err = MasterIndexOfId(g.store, s.masterListId, r, &other);
+                err != lc::kNoErr)
+                return err;
             if (r != m && other >= 0)
                 if (lc::ErrCode err =
                         ReadRecord(g.store, s.masterListId, other, &master, sizeof master);
@@ -266,11 +281,18 @@ lc::ErrCode EnterPageRecord(std::int16_t* n, std::int16_t* listId, bool* scratch
             *listId = id;
             *scratch = true;
         } else if (twoSided && kind == kMasterKindSingle1 && (page & 1) == 0) {
-            const std::int32_t index = MasterIndexOfId(g.store, s.masterListId, m);
-            MasterPageRecord before{};
-            if (index > 0 && ReadRecord(g.store, s.masterListId, index - 1, &before,
-                                        sizeof before) == lc::kNoErr)
+            std::int32_t index = -1;
+            if (lc::ErrCode err = MasterIndexOfId(g.store, s.masterListId, m, &index);
+                err != lc::kNoErr)
+                return err;
+            if (index > 0) {
+                MasterPageRecord before{};
+                if (lc::ErrCode err = ReadRecord(g.store, s.masterListId, index - 1, &before,
+                                                 sizeof before);
+                    err != lc::kNoErr)
+                    return err;
                 *listId = before.page.objectListId;
+            }
         }
     }
     *n = static_cast<std::int16_t>(page);
@@ -300,7 +322,7 @@ lc::ErrCode EnterPage(std::int16_t n, std::int16_t newPlace, std::int16_t refres
 {
     {
         CurrentPubChange change;
-        CurrentPubGlobals& g = *change;
+        DocumentState& g = *change;
         const DEFAULTSREC& s = g.settings;
         if (lc::ErrCode err = OpenIfClosed(g.store, s.colorListId, &g.colors); err != lc::kNoErr)
             return err;
@@ -315,7 +337,7 @@ lc::ErrCode EnterPage(std::int16_t n, std::int16_t newPlace, std::int16_t refres
             err != lc::kNoErr)
             return err;
     }
-    const CurrentPubGlobals& g = CurrentPub();
+    const DocumentState& g = CurrentPub();
     if (g.settings.pageCount == 0 && !master) {
         master = true;
         n = IsRightToLeft(g.settings) ? 0 : 1;
@@ -332,7 +354,7 @@ lc::ErrCode EnterPage(std::int16_t n, std::int16_t newPlace, std::int16_t refres
     }
     {
         CurrentPubChange change;
-        CurrentPubGlobals& c = *change;
+        DocumentState& c = *change;
         if (lc::ErrCode err = OpenStoreList(c.store, c.page.objectListId, 1, &c.pageObjects);
             err != lc::kNoErr)
             return err;
@@ -427,7 +449,7 @@ lc::ErrCode SavePageRecord(std::int16_t* toolState)
         return err;
     if (lc::ErrCode err = EndToolActionForPageSwitch(toolState); err != lc::kNoErr)
         return err;
-    const CurrentPubGlobals& g = CurrentPub();
+    const DocumentState& g = CurrentPub();
     const DEFAULTSREC& s = g.settings;
     const bool onMaster = OnMaster(s);
     {
@@ -486,7 +508,7 @@ lc::ErrCode SwitchPage(std::int16_t* toolState, std::int16_t page, std::int16_t 
         return err;
     if (lc::ErrCode err = GetServices(&palettes); err != lc::kNoErr)
         return err;
-    const CurrentPubGlobals& g = CurrentPub();
+    const DocumentState& g = CurrentPub();
     const std::int16_t old = g.settings.currentPage;
     const bool oldMaster = OnMaster(g.settings);
     links->setHyperlinkRefreshSuppressed(1);
@@ -513,7 +535,7 @@ lc::ErrCode SwitchPage(std::int16_t* toolState, std::int16_t page, std::int16_t 
             palettes->updateMasterPartner(single);
             if (kind != 0) {
                 CurrentPubChange change;
-                CurrentPubGlobals& c = *change;
+                DocumentState& c = *change;
                 c.settings.pendingWrapKind = 3;
                 shownLeft = c.leftPageAbsent;
                 shownRight = c.rightPagePresent;
@@ -550,12 +572,16 @@ lc::ErrCode SwitchPage(std::int16_t* toolState, std::int16_t page, std::int16_t 
             err = ReorderObjectsByLayer(g.pageObjects);
         } else {
             CurrentPubChange change;
-            err = OpenMasterListWritable(&change->masterObjects);
-            if (err == lc::kNoErr)
-                err = ReorderObjectsByLayer(change->masterObjects);
-            const lc::ErrCode reopened = OpenMasterListReadOnly(&change->masterObjects);
-            if (err == lc::kNoErr)
-                err = reopened;
+            // A composite master view lives in the defaults store and is built in order; a
+            // page without a master has no master list to sort.
+            if (change->scratchMasterListId == -1 && change->master.page.objectListId != -1) {
+                err = OpenMasterListWritable(&change->masterObjects);
+                if (err == lc::kNoErr)
+                    err = ReorderObjectsByLayer(change->masterObjects);
+                const lc::ErrCode reopened = OpenMasterListReadOnly(&change->masterObjects);
+                if (err == lc::kNoErr)
+                    err = reopened;
+            }
             if (err == lc::kNoErr && (change->page.flags & kPageResortByLayer) != 0) {
                 err = ReorderObjectsByLayer(change->pageObjects);
                 change->page.flags = static_cast<std::uint16_t>(change->page.flags &
@@ -582,12 +608,43 @@ lc::ErrCode ReloadCurPage()
     return SwitchPage(&state, s.currentPage, 0, 1, 0, OnMaster(s) ? 1 : 0);
 }
 
+namespace {
+
+// The store's root list, whose element 0 is the state record; kErrStoreWrongType (the list
+// closed) when its records are too small to hold one.
+lc::ErrCode OpenStateRecordList(HSTORE store, std::int16_t writable, HSTORELIST* root)
+{
+    if (lc::ErrCode err = FSOpenList(store, FSRootListId(store), writable, root);
+        err != lc::kNoErr)
+        return err;
+    if (FSGetListElementSize(*root) < sizeof(DEFAULTSREC)) {
+        lc::IgnoreCode(CloseStoreList(root), "nothing was read through it");
+        return lc::Fail(kErrStoreWrongType);
+    }
+    return lc::kNoErr;
+}
+
+}  // namespace
+
+lc::ErrCode LoadPubStateRecord()
+{
+    HSTORELIST root = 0;
+    if (lc::ErrCode err = OpenStateRecordList(CurrentPub().store, 0, &root); err != lc::kNoErr)
+        return err;
+    ListCloser closer(root);
+    std::uint8_t* element = nullptr;
+    if (lc::ErrCode err = FSReadElement(root, 0, &element, nullptr); err != lc::kNoErr)
+        return err;
+    std::memcpy(&CurrentPubChange()->settings, element, sizeof(DEFAULTSREC));
+    lc::IgnoreCode(FSReleaseElement(root), "the element read above");
+    return lc::kNoErr;
+}
+
 lc::ErrCode WriteDocumentRecord()
 {
-    const CurrentPubGlobals& g = CurrentPub();
-    const std::int16_t rootId = FSRootListId(g.store);
+    const DocumentState& g = CurrentPub();
     HSTORELIST root = 0;
-    if (lc::ErrCode err = FSOpenList(g.store, rootId, 1, &root); err != lc::kNoErr)
+    if (lc::ErrCode err = OpenStateRecordList(g.store, 1, &root); err != lc::kNoErr)
         return err;
     ListCloser closer(root);
     std::uint8_t* element = nullptr;
@@ -617,7 +674,7 @@ lc::ErrCode CommitPub(std::int16_t* toolState)
     CurrentPubChange()->lastCommitMarker = 0;
     if (lc::ErrCode err = SavePageRecord(toolState); err != lc::kNoErr)
         return err;
-    const CurrentPubGlobals& g = CurrentPub();
+    const DocumentState& g = CurrentPub();
     links->snapshotNavigationHistory();
     lc::ErrCode err = WriteCmsSettingsList(g.store, g.settings.type46ListId,
                                            g.settings.reserved22);
@@ -682,7 +739,7 @@ std::int32_t GoToPageCmd(const PageCommand& command, std::int16_t* toolState,
     if (GetServices(&shell) != lc::kNoErr || GetServices(&view) != lc::kNoErr ||
         GetServices(&plugins) != lc::kNoErr || GetServices(&edit) != lc::kNoErr)
         return 0;
-    const CurrentPubGlobals& g = CurrentPub();
+    const DocumentState& g = CurrentPub();
     const DEFAULTSREC& s = g.settings;
     std::int16_t hold = FSIsReadOnly(g.store);
     const std::int16_t cur = s.currentPage;

@@ -103,3 +103,7 @@ std::int32_t GoToPageCmd(const PageCommand& command, std::int16_t* toolState,
 // Writes the state record into element 0 of the store's root list (created when the list is
 // empty), only when its bytes differ from it.
 [[nodiscard]] lc::ErrCode WriteDocumentRecord();
+
+// Reads the state record, element 0 of the current store's root list, into the current state.
+// kErrStoreWrongType when the root list holds no state records.
+[[nodiscard]] lc::ErrCode LoadPubStateRecord();

@@ -71,7 +71,7 @@ bool IsGroupEnd(const SEGMENT& seg)
 }
 
 // The page rectangle a shown-side word names: 0 the left page, anything else the right.
-ShortRect ShownPage(const CurrentPubGlobals& g, std::int16_t word)
+ShortRect ShownPage(const DocumentState& g, std::int16_t word)
 {
     return word == 0 ? g.settings.leftPage : g.settings.rightPage;
 }
@@ -99,7 +99,7 @@ lc::ErrCode LinkCounterpartsTo(HSTORELIST objects, std::int16_t listId)
     std::vector<SEGMENT> records;
     if (lc::ErrCode err = ReadAll(objects, &records); err != lc::kNoErr)
         return err;
-    const CurrentPubGlobals& g = CurrentPub();
+    const DocumentState& g = CurrentPub();
     HSTORELIST contents = 0;
     ListCloser closer;
     for (const SEGMENT& seg : records) {
@@ -160,7 +160,7 @@ std::int32_t PullInside(std::int32_t low, std::int32_t high, std::int32_t limitL
 }
 
 // FitPasteboardObjects' rule for one pasteboard object.
-Delta FitMoveOf(const ShortRect& b, const CurrentPubGlobals& g)
+Delta FitMoveOf(const ShortRect& b, const DocumentState& g)
 {
     const ShortRect first = ShownPage(g, g.leftPageAbsent);
     const ShortRect second = ShownPage(g, g.rightPagePresent);
@@ -195,7 +195,7 @@ std::int32_t KeepInside(std::int32_t low, std::int32_t high, std::int32_t limitL
 }
 
 // KeepObjectsInsidePasteboard's rule for one page object.
-Delta KeepMoveOf(const ShortRect& b, const CurrentPubGlobals& g)
+Delta KeepMoveOf(const ShortRect& b, const DocumentState& g)
 {
     const ShortRect limit = g.settings.pasteboardLimit;
     Delta d;
@@ -228,12 +228,12 @@ lc::ErrCode MoveObjectByKey(PUBCONTEXT* ctx, HSTORELIST list, std::int32_t key, 
 // header decides for its run (the records after it that carry its key, up to its end record);
 // counterparts follow their contents, deleted records and group records outside a run stay.
 lc::ErrCode MoveObjectsByRule(PUBCONTEXT* ctx, HSTORELIST list,
-                              Delta (*rule)(const ShortRect&, const CurrentPubGlobals&))
+                              Delta (*rule)(const ShortRect&, const DocumentState&))
 {
     std::vector<SEGMENT> records;
     if (lc::ErrCode err = ReadAll(list, &records); err != lc::kNoErr)
         return err;
-    const CurrentPubGlobals& g = CurrentPub();
+    const DocumentState& g = CurrentPub();
     const std::size_t count = records.size();
     for (std::size_t i = 0; i < count; ++i) {
         const SEGMENT& seg = records[i];
@@ -464,7 +464,7 @@ lc::ErrCode RepairFrameContents(PUBCONTEXT* ctx)
 
 std::int16_t ToggleMasterItemsDisplay()
 {
-    const CurrentPubGlobals& g = CurrentPub();
+    const DocumentState& g = CurrentPub();
     if ((g.settings.options916 & kDefaultsOnMasterPage) != 0)
         return 1;
     const ToolsServices* tools = nullptr;

@@ -5,7 +5,7 @@
 // the two page commands of the master's items and guides.
 //
 //   // Leaving a page: what lies on the pasteboard goes back to the shared list.
-//   const CurrentPubGlobals& g = CurrentPub();
+//   const DocumentState& g = CurrentPub();
 //   if (lc::ErrCode err = MovePasteboardObjects(g.settings.pasteboardListId, g.pageObjects,
 //                                               &AsStorePredicate<ExpIsSegOnPasteBd>);
 //       err != lc::kNoErr)
@@ -60,7 +60,7 @@ inline constexpr std::int16_t kCopyMasterGuidesUndoString = 10230;
                                                 HSTORELIST pageObjects);
 
 // Keeps the pasteboard objects off the pages on show (the shown-side words of the current
-// publication, CurrentPubGlobals::leftPageAbsent and rightPagePresent) and inside the
+// publication, DocumentState::leftPageAbsent and rightPagePresent) and inside the
 // pasteboard limit rectangle (state record bytes 72-79), then KeepObjectsInsidePasteboard.
 // - An object whose bounds meet a page on show is pushed off it horizontally: when its right
 //   edge is left of the spine, or its left edge is left of the spine and its right edge nearer
@@ -77,7 +77,7 @@ inline constexpr std::int16_t kCopyMasterGuidesUndoString = 10230;
 
 // Brings back each object of the current page's list that lies outside the pasteboard limit
 // rectangle: an edge beyond a limit goes to 360 twips inside it. An object that reaches to
-// within the pasteboard tolerance (CurrentPubGlobals::pasteboardToleranceH and V) of both
+// within the pasteboard tolerance (DocumentState::pasteboardToleranceH and V) of both
 // opposite limits is too large to fit and does not move along that axis. Groups, counterparts
 // and deleted records as for FitPasteboardObjects. The store's codes; kErrServiceMissing
 // without the tools table.

@@ -15,7 +15,7 @@
 
 namespace {
 
-const CurrentPubGlobals& Globals()
+const DocumentState& Globals()
 {
     return CurrentPub();
 }
@@ -326,7 +326,7 @@ bool IsSegOnPasteboard(const SEGMENT* seg)
 {
     if (!seg)
         return false;
-    const CurrentPubGlobals& g = Globals();
+    const DocumentState& g = Globals();
     const ShortRect leftPage = g.settings.leftPage;
     const ShortRect rightPage = g.settings.rightPage;
     ShortRect spread;
@@ -397,7 +397,7 @@ bool IsRightPageNum(const DEFAULTSREC* settings, std::int32_t n)
 bool SetCurrentPageNumber(std::int16_t n, bool master)
 {
     CurrentPubChange change;
-    CurrentPubGlobals& g = *change;
+    DocumentState& g = *change;
     DEFAULTSREC& s = g.settings;
     s.currentPage = n;
     s.options916 = static_cast<std::uint16_t>(master ? s.options916 | kDefaultsOnMasterPage
@@ -440,7 +440,7 @@ void GetSpreadPageIdsOrCurrent(std::int32_t pageId, bool master, std::int32_t* l
 {
     if (!leftId || !rightId)
         return;
-    const CurrentPubGlobals& g = Globals();
+    const DocumentState& g = Globals();
     if (IsSpecialPageId(pageId)) {
         pageId = CurrentPageId();
         master = CurrentPageIsMaster();
@@ -471,7 +471,7 @@ void GetSpreadMasterIds(std::int32_t pageId, bool master, std::int32_t* leftId,
 {
     if (!leftId || !rightId)
         return;
-    const CurrentPubGlobals& g = Globals();
+    const DocumentState& g = Globals();
     if (master) {
         *leftId = *rightId = pageId;
         if (pageId == kNoMasterPageId)
@@ -512,7 +512,7 @@ std::int32_t GetSegPageOfSpread(const SEGMENT* seg, std::int32_t leftId, std::in
 {
     if (!seg)
         return kPasteboardPageId;
-    const CurrentPubGlobals& g = Globals();
+    const DocumentState& g = Globals();
     const std::int32_t current = CurrentPageId();
     const bool switchSpread = !IsSpecialPageId(rightId) && leftId != current && rightId != current;
     // The spread state of the current page, put back after the test.
@@ -590,7 +590,7 @@ int ReassignSegPage(const SEGMENT* block, const ShortRect* oldBounds)
 {
     if (!block || GetSegKind(*block) != kSegKindText)
         return 0;
-    const CurrentPubGlobals& g = Globals();
+    const DocumentState& g = Globals();
     EditList stories(g.store, g.settings.storyListId);
     if (FSGetListElementSize(stories.Get()) != kStoryRecordSize)
         return 0;

@@ -244,7 +244,7 @@ void GetPubContext(PUBCONTEXT* ctx)
 {
     if (!ctx)
         return;
-    const CurrentPubGlobals& g = CurrentPub();
+    const DocumentState& g = CurrentPub();
     const DEFAULTSREC& s = g.settings;
     ctx->flags = static_cast<std::uint16_t>(ctx->flags & ~0x0007u);
     ctx->store = g.store;
@@ -270,7 +270,7 @@ void GetPubContext(PUBCONTEXT* ctx)
     ctx->type37ListId = s.type37ListId;
     ctx->transformListId = s.transformListId;
     ctx->type7ListId = s.type7ListId;
-    ctx->cmsProfile = g.cmsProfile;
+    ctx->cmsProfile = CmsProfileOf(g);
     ctx->ruleSetListId = s.ruleSetListId;
     ctx->ruleSets = g.ruleSets;
     ctx->contentListId = s.frameContentListId;

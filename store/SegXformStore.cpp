@@ -96,7 +96,7 @@ SegXformContext SegXformContextOf(const PUBCONTEXT& ctx)
 
 SegXformContext GetCurrentSegXformContext()
 {
-    const CurrentPubGlobals& g = CurrentPub();
+    const DocumentState& g = CurrentPub();
     return SegXformContext{g.store, g.settings.transformListId};
 }
 

@@ -22,13 +22,18 @@ constexpr bool HoldsEntries(std::size_t count)
 
 std::vector<Entry> EntriesOf(const TextServices& t)
 {
-    static_assert(HoldsEntries<TextServices>(1));
-    return {{"initDefaultSpecs", t.initDefaultSpecs != nullptr}};
+    static_assert(HoldsEntries<TextServices>(4));
+    return {
+        {"initDefaultSpecs", t.initDefaultSpecs != nullptr},
+        {"findStyleByName", t.findStyleByName != nullptr},
+        {"clearNewStyleFlags", t.clearNewStyleFlags != nullptr},
+        {"addNewStylesToNameList", t.addNewStylesToNameList != nullptr},
+    };
 }
 
 std::vector<Entry> EntriesOf(const ViewServices& t)
 {
-    static_assert(HoldsEntries<ViewServices>(14));
+    static_assert(HoldsEntries<ViewServices>(21));
     return {
         {"viewHalfScale", t.viewHalfScale != nullptr},
         {"isPrinting", t.isPrinting != nullptr},
@@ -44,12 +49,19 @@ std::vector<Entry> EntriesOf(const ViewServices& t)
         {"pushWindowDC", t.pushWindowDC != nullptr},
         {"popWindowDC", t.popWindowDC != nullptr},
         {"updatePubWindow", t.updatePubWindow != nullptr},
+        {"openDisplayDevice", t.openDisplayDevice != nullptr},
+        {"closeTargetDevice", t.closeTargetDevice != nullptr},
+        {"placePageIconBar", t.placePageIconBar != nullptr},
+        {"updateSelectionCenter", t.updateSelectionCenter != nullptr},
+        {"setPaintSuppressed", t.setPaintSuppressed != nullptr},
+        {"relayoutPageRange", t.relayoutPageRange != nullptr},
+        {"newPageViewWords", t.newPageViewWords != nullptr},
     };
 }
 
 std::vector<Entry> EntriesOf(const ShellServices& t)
 {
-    static_assert(HoldsEntries<ShellServices>(12));
+    static_assert(HoldsEntries<ShellServices>(15));
     return {
         {"errorAlert", t.errorAlert != nullptr},
         {"errorAlertWithReason", t.errorAlertWithReason != nullptr},
@@ -63,12 +75,15 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
         {"runDialog", t.runDialog != nullptr},
         {"runGoToPageDialog", t.runGoToPageDialog != nullptr},
         {"setWaitCursor", t.setWaitCursor != nullptr},
+        {"countOpenPubs", t.countOpenPubs != nullptr},
+        {"findPubWindowByFile", t.findPubWindowByFile != nullptr},
+        {"pubStateBlock", t.pubStateBlock != nullptr},
     };
 }
 
 std::vector<Entry> EntriesOf(const ToolsServices& t)
 {
-    static_assert(HoldsEntries<ToolsServices>(15));
+    static_assert(HoldsEntries<ToolsServices>(18));
     return {
         {"toolState", t.toolState != nullptr},
         {"invalSegment", t.invalSegment != nullptr},
@@ -85,6 +100,9 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
         {"clearUndo", t.clearUndo != nullptr},
         {"setGuidesUndo", t.setGuidesUndo != nullptr},
         {"frameInteriorOutline", t.frameInteriorOutline != nullptr},
+        {"setToolState", t.setToolState != nullptr},
+        {"exitToolMode", t.exitToolMode != nullptr},
+        {"computeMaxViewScale", t.computeMaxViewScale != nullptr},
     };
 }
 
@@ -107,7 +125,7 @@ std::vector<Entry> EntriesOf(const EditServices& t)
 
 std::vector<Entry> EntriesOf(const PaletteServices& t)
 {
-    static_assert(HoldsEntries<PaletteServices>(8));
+    static_assert(HoldsEntries<PaletteServices>(9));
     return {
         {"layerRowChanged", t.layerRowChanged != nullptr},
         {"layerRowInserted", t.layerRowInserted != nullptr},
@@ -117,6 +135,7 @@ std::vector<Entry> EntriesOf(const PaletteServices& t)
         {"showPalettes", t.showPalettes != nullptr},
         {"syncMasterPaletteToPage", t.syncMasterPaletteToPage != nullptr},
         {"updateMasterPartner", t.updateMasterPartner != nullptr},
+        {"switchDocumentState", t.switchDocumentState != nullptr},
     };
 }
 
@@ -132,10 +151,13 @@ std::vector<Entry> EntriesOf(const ColorServices& t)
 
 std::vector<Entry> EntriesOf(const DialogsServices& t)
 {
-    static_assert(HoldsEntries<DialogsServices>(2));
+    static_assert(HoldsEntries<DialogsServices>(5));
     return {
         {"convertPrintFields", t.convertPrintFields != nullptr},
         {"getTargetDeviceNames", t.getTargetDeviceNames != nullptr},
+        {"insertPopupItem", t.insertPopupItem != nullptr},
+        {"setPopupSel", t.setPopupSel != nullptr},
+        {"getPopupSel", t.getPopupSel != nullptr},
     };
 }
 
@@ -160,7 +182,7 @@ std::vector<Entry> EntriesOf(const ExchangeServices& t)
 
 std::vector<Entry> EntriesOf(const HyperlinkServices& t)
 {
-    static_assert(HoldsEntries<HyperlinkServices>(20));
+    static_assert(HoldsEntries<HyperlinkServices>(23));
     return {
         {"deleteObjectHyperlink", t.deleteObjectHyperlink != nullptr},
         {"hasHyperlink", t.hasHyperlink != nullptr},
@@ -182,12 +204,15 @@ std::vector<Entry> EntriesOf(const HyperlinkServices& t)
         {"snapshotNavigationHistory", t.snapshotNavigationHistory != nullptr},
         {"saveHyperContent", t.saveHyperContent != nullptr},
         {"rebindPublicationHyperlinks", t.rebindPublicationHyperlinks != nullptr},
+        {"openHyperContentPools", t.openHyperContentPools != nullptr},
+        {"selectHyperContentPub", t.selectHyperContentPub != nullptr},
+        {"closeHyperContentPub", t.closeHyperContentPub != nullptr},
     };
 }
 
 std::vector<Entry> EntriesOf(const StoryServices& t)
 {
-    static_assert(HoldsEntries<StoryServices>(6));
+    static_assert(HoldsEntries<StoryServices>(7));
     return {
         {"deleteStory", t.deleteStory != nullptr},
         {"storyBlockCount", t.storyBlockCount != nullptr},
@@ -195,29 +220,34 @@ std::vector<Entry> EntriesOf(const StoryServices& t)
         {"removeBlockEntry", t.removeBlockEntry != nullptr},
         {"removeBlockText", t.removeBlockText != nullptr},
         {"markBlockForRecompose", t.markBlockForRecompose != nullptr},
+        {"refreshPageNumberMarkers", t.refreshPageNumberMarkers != nullptr},
     };
 }
 
 std::vector<Entry> EntriesOf(const ComposeServices& t)
 {
-    static_assert(HoldsEntries<ComposeServices>(4));
+    static_assert(HoldsEntries<ComposeServices>(6));
     return {
         {"recomposeTextBlock", t.recomposeTextBlock != nullptr},
         {"recomposeStoryFrom", t.recomposeStoryFrom != nullptr},
         {"removeInlineObjectAt", t.removeInlineObjectAt != nullptr},
         {"recomposeStories", t.recomposeStories != nullptr},
+        {"checkFontList", t.checkFontList != nullptr},
+        {"addStyleRecord", t.addStyleRecord != nullptr},
     };
 }
 
 std::vector<Entry> EntriesOf(const LinkServices& t)
 {
-    static_assert(HoldsEntries<LinkServices>(5));
+    static_assert(HoldsEntries<LinkServices>(7));
     return {
         {"createLink", t.createLink != nullptr},
         {"deleteLink", t.deleteLink != nullptr},
         {"releaseImageData", t.releaseImageData != nullptr},
         {"copyImageSegRecord", t.copyImageSegRecord != nullptr},
         {"copyImageSettings", t.copyImageSettings != nullptr},
+        {"refreshLinkRecords", t.refreshLinkRecords != nullptr},
+        {"getSpecFileState", t.getSpecFileState != nullptr},
     };
 }
 
@@ -249,6 +279,15 @@ std::vector<Entry> EntriesOf(const FontMapServices& t)
     };
 }
 
+std::vector<Entry> EntriesOf(const PrintServices& t)
+{
+    static_assert(HoldsEntries<PrintServices>(2));
+    return {
+        {"getPrinterList", t.getPrinterList != nullptr},
+        {"buildPrinterMenuList", t.buildPrinterMenuList != nullptr},
+    };
+}
+
 template <typename Table>
 struct Slot {
     const char* provider;
@@ -274,6 +313,7 @@ struct Registry {
     Slot<ComposeServices> compose{"compose"};
     Slot<LinkServices> links{"exchange/links"};
     Slot<PluginServices> plugins{"plugins"};
+    Slot<PrintServices> print{"print"};
     Slot<FontMapServices> fontMap{"platform/fontmap"};
 
     template <typename Visit>
@@ -295,6 +335,7 @@ struct Registry {
         visit(compose);
         visit(links);
         visit(plugins);
+        visit(print);
         visit(fontMap);
     }
 };
@@ -371,6 +412,7 @@ lc::ErrCode RegisterServices(const PluginServices& t)
 {
     return Register(TheRegistry().plugins, t);
 }
+lc::ErrCode RegisterServices(const PrintServices& t) { return Register(TheRegistry().print, t); }
 lc::ErrCode RegisterServices(const FontMapServices& t)
 {
     return Register(TheRegistry().fontMap, t);
@@ -392,6 +434,7 @@ lc::ErrCode GetServices(const StoryServices** t) { return Get(TheRegistry().stor
 lc::ErrCode GetServices(const ComposeServices** t) { return Get(TheRegistry().compose, t); }
 lc::ErrCode GetServices(const LinkServices** t) { return Get(TheRegistry().links, t); }
 lc::ErrCode GetServices(const PluginServices** t) { return Get(TheRegistry().plugins, t); }
+lc::ErrCode GetServices(const PrintServices** t) { return Get(TheRegistry().print, t); }
 lc::ErrCode GetServices(const FontMapServices** t) { return Get(TheRegistry().fontMap, t); }
 
 void UnregisterAllServices()

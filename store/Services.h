@@ -59,6 +59,15 @@ struct TextServices {
     // is the program's metric-measure switch.
     void (*initDefaultSpecs)(std::uint8_t* typeSpec, std::uint8_t* paraSpec,
                              std::uint8_t* tabSpec, bool metric);
+    // The style records of a publication's style list (type 20): the index of the style whose
+    // name equals `name` (*index -1 when there is none), and the new-style flag (bit 0x08 of
+    // the first byte) cleared on every record. kNoErr or the list's code.
+    lc::ErrCode (*findStyleByName)(HSTORELIST styles, const char* name, std::int32_t* index);
+    lc::ErrCode (*clearNewStyleFlags)(HSTORELIST styles);
+    // Adds the name of every style flagged new to the name list `names` (type 23, 38-byte
+    // entries kept sorted by name after the fixed ones) with the entry flags `flags`.
+    lc::ErrCode (*addNewStylesToNameList)(HSTORELIST styles, HSTORELIST names,
+                                          std::uint16_t flags);
 };
 
 // ---- view/: page display and the publication window -----------------------------------------
@@ -92,6 +101,23 @@ struct ViewServices {
     void (*pushWindowDC)();
     void (*popWindowDC)();
     void (*updatePubWindow)();
+    // Making a publication current and releasing it: the display opened as its target device
+    // and its target device closed, the page icon bar and horizontal scroll bar placed, the
+    // view size of the current page applied again around the selection's centre, and the
+    // paint suppression (1: the publication window does not paint) set.
+    void (*openDisplayDevice)();
+    void (*closeTargetDevice)();
+    void (*placePageIconBar)(std::int16_t flag);
+    void (*updateSelectionCenter)();
+    void (*setPaintSuppressed)(std::int32_t on);
+    // Lays the pages first..last (or the masters 0x7FF0-0x7FF1) out again after their sides
+    // changed from the old double-sided and facing bits to the new ones.
+    lc::ErrCode (*relayoutPageRange)(std::int16_t first, std::int16_t last,
+                                     std::int16_t parityChanged, std::int16_t oldDoubleSided,
+                                     std::int16_t oldFacing, std::int16_t newDoubleSided,
+                                     std::int16_t newFacing, std::int16_t flag);
+    // The two view words (page record bytes 12 and 14) a newly inserted page starts with.
+    void (*newPageViewWords)(std::int16_t* word12, std::int16_t* word14);
 };
 
 // ---- app/: the application shell, alerts and the progress indicator -------------------------
@@ -132,6 +158,12 @@ struct ShellServices {
     bool (*runGoToPageDialog)(GoToPageDialogRecord* record);
     // Shows the wait cursor (on nonzero) or restores the cursor it replaced.
     void (*setWaitCursor)(std::int16_t on);
+    // The open publications: how many there are, the one (a publication id, never 0) whose
+    // store has the file `spec` names (false: none), and the stored copy of the state of an
+    // open publication that is not current (kDocumentStateSize bytes; null for an unknown id).
+    std::int16_t (*countOpenPubs)();
+    bool (*findPubWindowByFile)(const _FILESPEC* spec, std::uint32_t* pub);
+    std::uint8_t* (*pubStateBlock)(std::uint32_t pub);
 };
 
 // ---- tools/: tools and object manipulation ----------------------------------------------------
@@ -174,6 +206,11 @@ struct ToolsServices {
     // points; *count the number written. kNoErr or the failure's code.
     lc::ErrCode (*frameInteriorOutline)(const SEGMENT* frame, ShortPoint* points,
                                         std::int32_t capacity, std::int32_t* count);
+    // Sets the tool state; ends the current tool's editing mode (the pointer tool becomes
+    // current); limits the view scale of the current publication after an open.
+    void (*setToolState)(std::int16_t state);
+    void (*exitToolMode)(std::int16_t toolState);
+    void (*computeMaxViewScale)();
 };
 
 // ---- edit/: text editing in the layout view, selection, copy and paste ------------------------
@@ -217,6 +254,11 @@ struct PaletteServices {
     // partner of the single master page `masterIndex` left is brought up to date.
     void (*syncMasterPaletteToPage)();
     void (*updateMasterPartner)(std::int16_t masterIndex);
+    // Saves the current publication's state into `leave` (kDocumentStateSize bytes; null: not
+    // saved) and loads it from `enter` (null: only saved); with keepPalettes 0 the palettes
+    // are rebuilt for the state entered. `flag` is carried for the palettes.
+    void (*switchDocumentState)(std::int16_t flag, std::uint8_t* leave,
+                                const std::uint8_t* enter, std::int16_t keepPalettes);
 };
 
 // ---- color/: colours, inks, layers and master pages -------------------------------------------
@@ -242,6 +284,14 @@ struct DialogsServices {
     void (*convertPrintFields)(std::uint8_t* record);
     // Fills the three 256-byte target device, driver and port names of the record.
     void (*getTargetDeviceNames)(DEFAULTSREC* record);
+    // Pop-up list controls of a dialog: insert `text` at 1-based `position`, select the
+    // 1-based `index` (force: even when it is selected already), the 1-based index chosen (0:
+    // none).
+    void (*insertPopupItem)(std::uint32_t dialog, std::int16_t item, std::int16_t position,
+                            const char* text);
+    void (*setPopupSel)(std::uint32_t dialog, std::int16_t item, std::int16_t index,
+                        std::int16_t force);
+    std::int16_t (*getPopupSel)(std::uint32_t dialog, std::int16_t item);
 };
 
 // ---- postscript/: PostScript generation -------------------------------------------------------
@@ -326,6 +376,13 @@ struct HyperlinkServices {
     void (*snapshotNavigationHistory)();
     lc::ErrCode (*saveHyperContent)();
     lc::ErrCode (*rebindPublicationHyperlinks)();
+    // A publication made current for a while (push and pop): its hyper-content pools opened
+    // (nonzero: they could not be), the current publication selected (on 1) or deselected (0)
+    // for the hyper-content manager, and its hyper content closed, saved with saveChanges
+    // (nonzero: it could not be).
+    std::int16_t (*openHyperContentPools)();
+    void (*selectHyperContentPub)(std::int16_t on);
+    std::int16_t (*closeHyperContentPub)(std::int16_t saveChanges);
 };
 
 // ---- text/: story storage (registered by the story code of text/) -----------------------------
@@ -347,6 +404,8 @@ struct StoryServices {
     // Sets the recompose bit (bit 2) of the story's flags byte and of the block's entry.
     lc::ErrCode (*markBlockForRecompose)(HSTORE store, std::int32_t storyId,
                                          std::int32_t blockId);
+    // The page-number markers of the publication's stories show the page numbers again.
+    lc::ErrCode (*refreshPageNumberMarkers)();
 };
 
 // ---- compose/: text composition ---------------------------------------------------------------
@@ -365,6 +424,15 @@ struct ComposeServices {
     lc::ErrCode (*removeInlineObjectAt)(const SEGPOS* pos, PUBCONTEXT* ctx);
     // Recomposes the stories of the page just entered that are marked for it (flag 0).
     lc::ErrCode (*recomposeStories)(std::int16_t flag);
+    // The publication's font list brought up to date (kind 0: the used flags checked; 1: the
+    // full rebuild).
+    void (*checkFontList)(std::int16_t kind);
+    // Appends a style named `name` with the three specifications (kTypeSpecSize,
+    // kParaSpecSize, kTabSpecSize bytes) at `index` (-2: at the end); *newId the new record's
+    // id.
+    lc::ErrCode (*addStyleRecord)(HSTORELIST styles, std::int32_t index, const char* name,
+                                  const std::uint8_t* typeSpec, const std::uint8_t* paraSpec,
+                                  const std::uint8_t* tabSpec, std::int32_t* newId);
 };
 
 // ---- exchange/: links and placed graphics (registered by the links code of exchange/) ---------
@@ -382,6 +450,11 @@ struct LinkServices {
     // failure), and the image settings of a placed image.
     lc::ErrCode (*copyImageSegRecord)(const SEGMENT* source, SEGMENT* target);
     void (*copyImageSettings)(const SEGMENT* source, SEGMENT* target);
+    // The publication's link records brought up to date (mode 1 after a push, 2 before a
+    // pop; spec the file made current, or null), and whether a file can be reached: kNoErr
+    // with *state, or the test's code, with critical-error boxes suppressed.
+    lc::ErrCode (*refreshLinkRecords)(std::int16_t mode, const _FILESPEC* spec);
+    lc::ErrCode (*getSpecFileState)(const _FILESPEC* spec, std::int16_t* state);
 };
 
 // ---- plugins/: the plug-in and script command interface ---------------------------------------
@@ -393,6 +466,28 @@ struct PluginServices {
     // Halve and double the script recorder's state, so that one command is recorded as one.
     void (*suspendScriptRecording)();
     void (*resumeScriptRecording)();
+};
+
+// ---- print/: print jobs and printer descriptions ----------------------------------------------
+
+// One installed printer: device, driver and port names, each NUL-terminated in 256 bytes. A
+// list of them ends with an entry whose first byte is 0.
+struct PRINTERDEV {
+    char device[256];
+    char driver[256];
+    char port[256];
+};
+static_assert(sizeof(PRINTERDEV) == 768);
+
+struct PrintServices {
+    // *list a new movable block (platform/memory) of PRINTERDEV entries ended by an empty one:
+    // kNoErr, 16385 when it cannot be allocated, 16386 when it cannot be locked.
+    lc::ErrCode (*getPrinterList)(std::uint32_t* list, std::int32_t value);
+    // *strings a new movable block of NUL-separated display strings, one per entry of `list`,
+    // ended by an empty one; *index the 0-based entry of `current` (its device name), 0 when
+    // it is not in the list.
+    lc::ErrCode (*buildPrinterMenuList)(std::uint32_t list, const PRINTERDEV* current,
+                                        std::uint32_t* strings, std::int16_t* index);
 };
 
 // ---- convert/: publication conversion ---------------------------------------------------------
@@ -444,6 +539,7 @@ struct FontMapServices {
 [[nodiscard]] lc::ErrCode RegisterServices(const ComposeServices& table);
 [[nodiscard]] lc::ErrCode RegisterServices(const LinkServices& table);
 [[nodiscard]] lc::ErrCode RegisterServices(const PluginServices& table);
+[[nodiscard]] lc::ErrCode RegisterServices(const PrintServices& table);
 [[nodiscard]] lc::ErrCode RegisterServices(const FontMapServices& table);
 
 // *table the registered copy (valid until the next registration or UnregisterAllServices);
@@ -464,6 +560,7 @@ struct FontMapServices {
 [[nodiscard]] lc::ErrCode GetServices(const ComposeServices** table);
 [[nodiscard]] lc::ErrCode GetServices(const LinkServices** table);
 [[nodiscard]] lc::ErrCode GetServices(const PluginServices** table);
+[[nodiscard]] lc::ErrCode GetServices(const PrintServices** table);
 [[nodiscard]] lc::ErrCode GetServices(const FontMapServices** table);
 
 // Several tables at once, in the order given: the first one missing answers

@@ -259,7 +259,7 @@ bool ContainsGuide(const std::int16_t* guides, std::int32_t count, std::int16_t 
 
 lc::ErrCode ComposeSpreadMaster(std::int32_t pageId, std::int32_t otherMasterId, bool rightSide)
 {
-    const CurrentPubGlobals& g = CurrentPub();
+    const DocumentState& g = CurrentPub();
     // The other source, read before anything changes.
     PageRecord source;
     if (otherMasterId == kNoMasterPageId) {
@@ -323,7 +323,7 @@ lc::ErrCode BuildSpreadMasterList(HSTORE defaultsStore, std::int32_t* leftId, st
     if (!leftId || !listId)
         return lc::Fail(lc::kErrRefused);
     *listId = -1;
-    const CurrentPubGlobals& g = CurrentPub();
+    const DocumentState& g = CurrentPub();
 
     // Which object lists stand for the two pages, found before anything is made.
     std::int32_t left = *leftId;

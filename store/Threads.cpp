@@ -500,7 +500,7 @@ struct PageListRef {
 std::vector<PageListRef> PageLists(bool masters)
 {
     std::vector<PageListRef> out;
-    const CurrentPubGlobals& g = CurrentPub();
+    const DocumentState& g = CurrentPub();
     const std::int16_t id = masters ? g.settings.masterListId : g.settings.pageListId;
     const std::size_t size = masters ? sizeof(MasterPageRecord) : sizeof(PageRecord);
     const HSTORELIST list = OpenSized(g.store, id, 0, size);
@@ -537,7 +537,7 @@ bool FindInPageLists(std::int32_t key, bool masters, SEGREF* out)
 // The inline-object run of some story whose anchored object has `key`.
 bool FindInStories(std::int32_t key, SEGREF* out)
 {
-    const CurrentPubGlobals& g = CurrentPub();
+    const DocumentState& g = CurrentPub();
     const HSTORELIST stories = OpenSized(g.store, g.settings.storyListId, 0, kStoryRecordSize);
     if (!stories)
         return false;
@@ -571,7 +571,7 @@ bool FindInStories(std::int32_t key, SEGREF* out)
 // left page of its spread, the current master, the pasteboard shown with every spread.
 bool IsOnCurrentView(std::int32_t pageId, std::int32_t onMaster)
 {
-    const CurrentPubGlobals& g = CurrentPub();
+    const DocumentState& g = CurrentPub();
     if (pageId == kPasteboardPageId)
         return true;
     if (onMaster)
@@ -731,7 +731,7 @@ SEGMENT* SegmentAtRef(SEGITER* it, PUBCONTEXT* ctx, SEGREF* ref)
 
 std::uint16_t GetSegPageId(const SEGREF* ref, std::int32_t* pageId, std::int32_t* onMaster)
 {
-    const CurrentPubGlobals& g = CurrentPub();
+    const DocumentState& g = CurrentPub();
     if (!ref || !pageId || !onMaster || ref->key == -1 || g.store == 0)
         return 0xFFFF;
     const std::int32_t key = ref->key;

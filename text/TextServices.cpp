@@ -1,5 +1,6 @@
 #include "text/TextServices.h"
 
+#include "text/StyleList.h"
 #include "text/TextSpecs.h"
 
 #include "store/Services.h"
@@ -41,5 +42,8 @@ lc::ErrCode RegisterTextServices()
 {
     TextServices table{};
     table.initDefaultSpecs = &InitDefaultSpecs;
+    table.findStyleByName = &FindStyleByName;
+    table.clearNewStyleFlags = &ClearNewStyleFlags;
+    table.addNewStylesToNameList = &AddNewStylesToNameList;
     return RegisterServices(table);
 }

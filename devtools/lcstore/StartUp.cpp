@@ -3,7 +3,9 @@
 #include "color/ColorServices.h"
 #include "dialogs/DialogsServices.h"
 #include "exchange/ExchangeServices.h"
+#include "palettes/DocumentSwitch.h"
 #include "postscript/PostScriptServices.h"
+#include "print/PrintServices.h"
 #include "store/Services.h"
 #include "text/TextServices.h"
 
@@ -58,7 +60,7 @@ lc::ErrCode RegisterServiceProviders()
     using Registration = lc::ErrCode (*)();
     const Registration folders[] = {&RegisterTextServices, &RegisterColorServices,
                                     &RegisterDialogsServices, &RegisterPostScriptServices,
-                                    &RegisterExchangeServices};
+                                    &RegisterExchangeServices, &RegisterPrintServices};
     for (const Registration registration : folders)
         if (lc::ErrCode err = registration(); err != lc::kNoErr)
             return err;
@@ -75,5 +77,23 @@ lc::ErrCode RegisterServiceProviders()
     shell.runDialog = &RunDialog;
     shell.runGoToPageDialog = [](GoToPageDialogRecord*) { return false; };   // cancelled
     shell.setWaitCursor = [](std::int16_t) {};
-    return RegisterServices(shell);
+    // One publication at a time, in no window.
+    shell.countOpenPubs = [] { return std::int16_t{0}; };
+    shell.findPubWindowByFile = [](const _FILESPEC*, std::uint32_t*) { return false; };
+    shell.pubStateBlock = [](std::uint32_t) -> std::uint8_t* { return nullptr; };
+    if (lc::ErrCode err = RegisterServices(shell); err != lc::kNoErr)
+        return err;
+    // No palette is shown by a command-line tool; the publication's state still moves between
+    // publications as the palettes folder moves it.
+    PaletteServices palettes{};
+    palettes.layerRowChanged = [](std::int32_t) {};
+    palettes.layerRowInserted = [](std::int32_t) {};
+    palettes.refreshControlPalette = [] {};
+    palettes.redrawColorsPalette = [] {};
+    palettes.hidePalettes = [] {};
+    palettes.showPalettes = [] {};
+    palettes.syncMasterPaletteToPage = [] {};
+    palettes.updateMasterPartner = [](std::int16_t) {};
+    palettes.switchDocumentState = &SwitchDocumentState;
+    return RegisterServices(palettes);
 }

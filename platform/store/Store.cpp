@@ -28,6 +28,9 @@
 // 10. A store that failed its state check (FSIsDamaged) refuses every change and every save.
 // 11. While a predicate runs over a list, that list refuses changes and its store refuses to
 //     close, so the walk never loses its records.
+// 12. Each call of an operation that Store.h lists as asking asks the fault hook (FSFaults)
+//     once, before anything else; an injected failure changes no store, handle or file, except
+//     that the two closes still close (as they do when their own write fails).
 //
 // States of a store, M the state in memory, S and C the file's roots 1 and 2:
 //
@@ -57,6 +60,7 @@
 //   states in memory, but no save writes: mode 0 only counts as written, mode 1 answers 20505.
 #include "platform/store/Store.h"
 
+#include "platform/base/FaultInjector.h"
 #include "platform/memory/Memory.h"
 #include "platform/store/StoreInternal.h"
 
@@ -74,6 +78,19 @@ using namespace lc::store;
 namespace {
 
 constexpr std::int32_t kAppend = -2;
+
+// What an injected fault answers: the code a read or write of the file gives when the file
+// cannot be positioned, an I/O failure that no caller takes for a refusal.
+constexpr ErrCode kInjectedFault = kErrSeekFailed;
+
+// The fault hook's one ask, made first thing by each operation Store.h lists as asking and
+// by no helper, so that a scripted sequence of calls meets the same asks every run. Calls the
+// program makes from inside a callback (a predicate, the convert or copy callback) are
+// operations of their own and ask for themselves.
+bool FaultInjectedHere()
+{
+    return FSFaults().ShouldFail();
+}
 
 Store* FindStore(HSTORE handle)
 {
@@ -175,6 +192,29 @@ ErrCode SetStatus(ListHandle& h, ErrCode code)
 {
     h.status = code;
     h.list->store.status = code;
+    return code;
+}
+
+// Locks element `index` for FSLockElement, FSReadElement and FSFirstElement.
+std::uint8_t* LockAt(ListHandle& h, std::int32_t index)
+{
+    if (index < 0 || static_cast<std::uint32_t>(index) >= h.list->count) {
+        h.ClearCurrent();
+        SetStatus(h, Fail(kErrStoreNoElement));
+        return nullptr;
+    }
+    h.SetCurrent(h.list->Locate(static_cast<std::uint32_t>(index)), true);
+    SetStatus(h, kNoErr);
+    return h.fields.current;
+}
+
+// An injected fault of an element operation: the handle's status tells it, and the handle
+// keeps the element it held.
+ErrCode InjectedElementFault(HSTORELIST list)
+{
+    const ErrCode code = Fail(kInjectedFault);
+    if (ListHandle* h = FindHandle(list))
+        SetStatus(*h, code);
     return code;
 }
 
@@ -286,6 +326,8 @@ ErrCode WalkPredicate(StoreList& list, StorePredicate predicate, std::vector<boo
 ErrCode ByPredicate(HSTORELIST source, StorePredicate predicate, HSTORELIST target,
                     std::int32_t index, bool move)
 {
+    if (FaultInjectedHere())
+        return InjectedElementFault(source);
     ListHandle* hs = FindHandle(source);
     ListHandle* ht = FindHandle(target);
     if (!hs || !ht)
@@ -386,14 +428,21 @@ ErrCode ByPredicate(HSTORELIST source, StorePredicate predicate, HSTORELIST targ
 
 }  // namespace
 
+lc::FaultInjector& FSFaults()
+{
+    static lc::FaultInjector faults;
+    return faults;
+}
+
 // ---- Stores ------------------------------------------------------------------------------
 
 ErrCode FSCreateStore(const STOREDESC* desc, HSTORE* store)
 {
-    if (!store)
-        return Fail(kErrStoreBadArgument);
-    *store = 0;
-    if (!desc)
+    if (store)
+        *store = 0;
+    if (FaultInjectedHere())
+        return Fail(kInjectedFault);
+    if (!store || !desc)
         return Fail(kErrStoreBadArgument);
     auto s = std::unique_ptr<Store>(new (std::nothrow) Store);
     if (!s)
@@ -407,13 +456,14 @@ ErrCode FSCreateStore(const STOREDESC* desc, HSTORE* store)
 ErrCode FSOpenStore(const _FILESPEC* spec, std::int16_t retryMode, std::int16_t asCopy,
                     const STOREDESC* desc, HSTORE* store, std::uint16_t* formatWord)
 {
-    if (!store)
-        return Fail(kErrStoreBadArgument);
-    *store = 0;
+    if (store)
+        *store = 0;
     if (formatWord)
         *formatWord = 0;
-    if (!spec || !desc || retryMode < 0 || retryMode > 2 || (asCopy != 0 && asCopy != 1) ||
-        !IsTerminated(*spec) || spec->path[0] == '\0')
+    if (FaultInjectedHere())
+        return Fail(kInjectedFault);
+    if (!store || !spec || !desc || retryMode < 0 || retryMode > 2 ||
+        (asCopy != 0 && asCopy != 1) || !IsTerminated(*spec) || spec->path[0] == '\0')
         return Fail(kErrStoreBadArgument);
     auto s = std::unique_ptr<Store>(new (std::nothrow) Store);
     if (!s)
@@ -474,11 +524,18 @@ ErrCode FSOpenStore(const _FILESPEC* spec, std::int16_t retryMode, std::int16_t 
 
 ErrCode FSCloseStore(HSTORE store, std::int16_t dropChanges)
 {
+    const bool injected = FaultInjectedHere();
     Store* s = FindStore(store);
     if (!s)
-        return Fail(lc::kErrBadHandle);
+        return injected ? Fail(kInjectedFault) : Fail(lc::kErrBadHandle);
     if (IsWalked(*s))
-        return Fail(kErrStoreBusy);
+        return injected ? Fail(kInjectedFault) : Fail(kErrStoreBusy);
+    if (injected) {
+        // As when its write fails: the store closes all the same, and the file keeps what
+        // it held, so no caller that closes on an error path is left holding a store.
+        DestroyStore(*s);
+        return Fail(kInjectedFault);
+    }
     ErrCode result = kNoErr;
     if (dropChanges == 0 && s->hasFile && s->file.header.roots[1].present && !s->readOnly &&
         !s->file.order.swap && s->failure == kNoErr)
@@ -489,6 +546,8 @@ ErrCode FSCloseStore(HSTORE store, std::int16_t dropChanges)
 
 ErrCode FSSaveStore(HSTORE store, std::int16_t mode, std::int16_t saveAs)
 {
+    if (FaultInjectedHere())
+        return Fail(kInjectedFault);
     Store* s = FindStore(store);
     if (!s)
         return Fail(lc::kErrBadHandle);
@@ -541,6 +600,8 @@ ErrCode FSAfterSave(HSTORE store)
 ErrCode FSCopyStoreTo(HSTORE store, STORECOPYPROC callback, const _FILESPEC* target,
                       const char* text)
 {
+    if (FaultInjectedHere())
+        return Fail(kInjectedFault);
     Store* s = FindStore(store);
     if (!s)
         return Fail(lc::kErrBadHandle);
@@ -553,6 +614,8 @@ ErrCode FSCopyStoreTo(HSTORE store, STORECOPYPROC callback, const _FILESPEC* tar
 
 ErrCode FSCommit(HSTORE store)
 {
+    if (FaultInjectedHere())
+        return Fail(kInjectedFault);
     Store* s = FindStore(store);
     if (!s)
         return Fail(lc::kErrBadHandle);
@@ -650,9 +713,12 @@ std::int32_t FSNewObjectKey(HSTORE store, std::uint8_t recordType)
 
 ErrCode FSNewList(HSTORE store, std::uint8_t recordType, std::int16_t* id)
 {
+    if (id)
+        *id = -1;
+    if (FaultInjectedHere())
+        return Fail(kInjectedFault);
     if (!id)
         return Fail(kErrStoreBadArgument);
-    *id = -1;
     Store* s = FindStore(store);
     if (!s)
         return Fail(lc::kErrBadHandle);
@@ -685,6 +751,8 @@ ErrCode FSNewList(HSTORE store, std::uint8_t recordType, std::int16_t* id)
 
 ErrCode FSDeleteList(HSTORE store, std::int16_t id)
 {
+    if (FaultInjectedHere())
+        return Fail(kInjectedFault);
     Store* s = FindStore(store);
     if (!s)
         return Fail(lc::kErrBadHandle);
@@ -704,9 +772,12 @@ ErrCode FSDeleteList(HSTORE store, std::int16_t id)
 
 ErrCode FSOpenList(HSTORE store, std::int16_t id, std::int16_t writable, HSTORELIST* list)
 {
+    if (list)
+        *list = 0;
+    if (FaultInjectedHere())
+        return Fail(kInjectedFault);
     if (!list)
         return Fail(kErrStoreBadArgument);
-    *list = 0;
     Store* s = FindStore(store);
     if (!s)
         return Fail(lc::kErrBadHandle);
@@ -743,9 +814,17 @@ ErrCode FSOpenList(HSTORE store, std::int16_t id, std::int16_t writable, HSTOREL
 
 ErrCode FSCloseList(HSTORELIST list)
 {
+    const bool injected = FaultInjectedHere();
     ListHandle* h = FindHandle(list);
     if (!h)
-        return Fail(lc::kErrBadHandle);
+        return injected ? Fail(kInjectedFault) : Fail(lc::kErrBadHandle);
+    if (injected) {
+        // The handle goes all the same, as it does when the search for pointer writes
+        // fails, so that the scopes which close on every path never leak a handle. The
+        // list stays marked as shown, and its next flush or save still finds those writes.
+        DestroyHandle(h);
+        return Fail(kInjectedFault);
+    }
     StoreList& l = *h->list;
     ErrCode result = kNoErr;
     if (h->writable && l.exposed) {
@@ -762,6 +841,8 @@ ErrCode FSCloseList(HSTORELIST list)
 
 ErrCode FSFlushList(HSTORELIST list)
 {
+    if (FaultInjectedHere())
+        return Fail(kInjectedFault);
     ListHandle* h = FindHandle(list);
     if (!h)
         return Fail(lc::kErrBadHandle);
@@ -784,17 +865,12 @@ std::int16_t FSListChanged(HSTORELIST list)
 
 std::uint8_t* FSLockElement(HSTORELIST list, std::int32_t index, std::int16_t /*reserved*/)
 {
-    ListHandle* h = FindHandle(list);
-    if (!h)
-        return nullptr;
-    if (index < 0 || static_cast<std::uint32_t>(index) >= h->list->count) {
-        h->ClearCurrent();
-        SetStatus(*h, Fail(kErrStoreNoElement));
+    if (FaultInjectedHere()) {
+        IgnoreCode(InjectedElementFault(list), "the status tells it");
         return nullptr;
     }
-    h->SetCurrent(h->list->Locate(static_cast<std::uint32_t>(index)), true);
-    SetStatus(*h, kNoErr);
-    return h->fields.current;
+    ListHandle* h = FindHandle(list);
+    return h ? LockAt(*h, index) : nullptr;
 }
 
 ErrCode FSReadElement(HSTORELIST list, std::int32_t index, std::uint8_t** element,
@@ -804,10 +880,12 @@ ErrCode FSReadElement(HSTORELIST list, std::int32_t index, std::uint8_t** elemen
         *element = nullptr;
     if (blockEnd)
         *blockEnd = nullptr;
+    if (FaultInjectedHere())
+        return InjectedElementFault(list);
     ListHandle* h = FindHandle(list);
     if (!h)
         return Fail(lc::kErrBadHandle);
-    std::uint8_t* p = FSLockElement(list, index, 0);
+    std::uint8_t* p = LockAt(*h, index);
     if (!p)
         return h->status;
     if (element)
@@ -828,6 +906,10 @@ ErrCode FSReleaseElement(HSTORELIST list)
 
 std::uint8_t* FSFirstElement(HSTORELIST list, std::int32_t where)
 {
+    if (FaultInjectedHere()) {
+        IgnoreCode(InjectedElementFault(list), "the status tells it");
+        return nullptr;
+    }
     ListHandle* h = FindHandle(list);
     if (!h)
         return nullptr;
@@ -840,11 +922,15 @@ std::uint8_t* FSFirstElement(HSTORELIST list, std::int32_t where)
         SetStatus(*h, kNoErr);
         return nullptr;
     }
-    return FSLockElement(list, where == 0 ? 0 : static_cast<std::int32_t>(h->list->count - 1), 0);
+    return LockAt(*h, where == 0 ? 0 : static_cast<std::int32_t>(h->list->count - 1));
 }
 
 std::uint8_t* FSNextElement(HSTORELIST list)
 {
+    if (FaultInjectedHere()) {
+        IgnoreCode(InjectedElementFault(list), "the status tells it");
+        return nullptr;
+    }
     ListHandle* h = FindHandle(list);
     if (!h)
         return nullptr;
@@ -868,6 +954,10 @@ std::uint8_t* FSNextElement(HSTORELIST list)
 
 std::uint8_t* FSPrevElement(HSTORELIST list)
 {
+    if (FaultInjectedHere()) {
+        IgnoreCode(InjectedElementFault(list), "the status tells it");
+        return nullptr;
+    }
     ListHandle* h = FindHandle(list);
     if (!h)
         return nullptr;
@@ -988,6 +1078,8 @@ ErrCode FSInsertElements(HSTORELIST list, std::int32_t index, std::uint32_t coun
 {
     if (first)
         *first = nullptr;
+    if (FaultInjectedHere())
+        return InjectedElementFault(list);
     ListHandle* h = FindHandle(list);
     if (!h)
         return Fail(lc::kErrBadHandle);
@@ -1014,6 +1106,8 @@ ErrCode FSInsertElements(HSTORELIST list, std::int32_t index, std::uint32_t coun
 ErrCode FSInsertBytes(HSTORELIST list, std::int32_t index, std::uint32_t count,
                       std::int16_t /*reserved*/, const void* data)
 {
+    if (FaultInjectedHere())
+        return InjectedElementFault(list);
     ListHandle* h = FindHandle(list);
     if (!h)
         return Fail(lc::kErrBadHandle);
@@ -1039,6 +1133,8 @@ ErrCode FSInsertBytes(HSTORELIST list, std::int32_t index, std::uint32_t count,
 ErrCode FSChangeElements(HSTORELIST list, std::int16_t op, std::int32_t index,
                          std::uint32_t count, HSTORELIST other, std::int32_t otherIndex)
 {
+    if (FaultInjectedHere())
+        return InjectedElementFault(list);
     ListHandle* h = FindHandle(list);
     if (!h)
         return Fail(lc::kErrBadHandle);
@@ -1118,6 +1214,8 @@ ErrCode FSChangeElements(HSTORELIST list, std::int16_t op, std::int32_t index,
 
 ErrCode FSMarkModified(std::uint32_t block)
 {
+    if (FaultInjectedHere())
+        return Fail(kInjectedFault);
     Block* b = FindBlock(block);
     Store* s = b ? nullptr : FindStore(block);
     if (!b && s)
@@ -1143,6 +1241,8 @@ ErrCode FSMarkModified(std::uint32_t block)
 ErrCode FSFilterList(HSTORELIST list, void* /*context*/, StorePredicate predicate,
                      void* /*instance*/)
 {
+    if (FaultInjectedHere())
+        return InjectedElementFault(list);
     ListHandle* h = FindHandle(list);
     if (!h)
         return Fail(lc::kErrBadHandle);

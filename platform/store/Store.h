@@ -22,6 +22,7 @@
 #pragma once
 
 #include "platform/base/ErrCode.h"
+#include "platform/base/FaultInjector.h"
 #include "platform/base/PlatformTypes.h"
 #include "platform/memory/FileSpec.h"
 #include "platform/store/StoreDesc.h"
@@ -60,6 +61,34 @@ inline constexpr lc::ErrCode kErrStoreNoId = 20516;          // no element with 
 inline constexpr lc::ErrCode kErrStoreWrongType = 20517;     // type not in the table, or lists differ
 inline constexpr lc::ErrCode kErrStoreNewerLayout = 20518;   // written by a newer layout of the format
 inline constexpr lc::ErrCode kErrStoreFailed = 20551;        // the store failed its state check
+
+// ---- Fault injection for tests -----------------------------------------------------------
+// Arm(n, ...) makes the nth asking call from now fail as if its file could not be read or
+// written: it answers kErrSeekFailed (16401), an I/O failure, never a refusal.
+//
+//   FSFaults().Arm(3, lc::FaultRepeat::Once);   // the third asking call fails
+//   ... run the operation under test ...
+//   int injected = FSFaults().Disarm();         // 0: it made fewer than three asking calls
+//
+// Each asking operation asks exactly once per call, first thing (after setting its
+// out-parameters to their failure values), and no operation asks on behalf of another, so
+// a fixed sequence of calls meets the same asks every run. Calls made from inside a callback
+// (a predicate, the convert or copy callback) are calls of their own and ask.
+// These ask:
+//   stores    FSCreateStore, FSOpenStore, FSCloseStore, FSSaveStore, FSCopyStoreTo, FSCommit
+//   lists     FSNewList, FSDeleteList, FSOpenList, FSCloseList, FSFlushList
+//   elements  FSLockElement, FSReadElement, FSFirstElement, FSNextElement, FSPrevElement,
+//             FSInsertElements, FSInsertBytes, FSChangeElements, FSMarkModified,
+//             FSFilterList, FSMoveByPredicate, FSCopyByPredicate
+// An injected failure changes nothing in the store or its file. The element operations
+// leave it in the handle's status (FSIterStatus) and the handle keeps the element it held.
+// The two closes close all the same, as they do when their own write fails: FSCloseStore
+// leaves the file as it was, FSCloseList leaves the list's pointer writes for its next
+// flush or save. Nothing else asks: the queries (FSHasChanges, FSRootListId, FSIterStatus,
+// the counts and fields ...), FSAfterSave (it reports the save that ran), FSReleaseElement
+// (it fails only for a stale handle), the reads FSReadBytes and FSReadRangeToHandle, and
+// FSNewObjectKey.
+lc::FaultInjector& FSFaults();
 
 // ---- Stores ------------------------------------------------------------------------------
 

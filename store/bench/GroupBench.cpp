@@ -44,7 +44,7 @@ public:
         if (RegisterServices(tools) != lc::kNoErr)
             return;
         CurrentPubChange g;
-        *g = CurrentPubGlobals{};
+        *g = DocumentState{};
         g->store = m_store;
         g->settings.leftPage = ShortRect{-12240, 0, 0, 15840};
         g->settings.rightPage = ShortRect{0, 0, 12240, 15840};
@@ -63,7 +63,7 @@ public:
     {
         if (m_page)
             lc::IgnoreCode(FSCloseList(m_page), "benchmark teardown");
-        *CurrentPubChange() = CurrentPubGlobals{};
+        *CurrentPubChange() = DocumentState{};
         UnregisterAllServices();
         if (m_store)
             lc::IgnoreCode(FSCloseStore(m_store, 1), "benchmark teardown");

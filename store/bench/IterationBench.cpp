@@ -26,8 +26,8 @@ public:
         if (created != lc::kNoErr)
             return;
         CurrentPubChange change;
-        CurrentPubGlobals& g = *change;
-        g = CurrentPubGlobals{};
+        DocumentState& g = *change;
+        g = DocumentState{};
         g.store = m_store;
         std::int16_t pageId = -1;
         std::int16_t masterId = -1;
@@ -55,7 +55,7 @@ public:
                 lc::IgnoreCode(FSCloseList(list), "bench teardown");
         if (m_store)
             lc::IgnoreCode(FSCloseStore(m_store, 1), "bench teardown");
-        *CurrentPubChange() = CurrentPubGlobals{};
+        *CurrentPubChange() = DocumentState{};
     }
     bool Ready() const { return m_ready; }
 

@@ -40,7 +40,7 @@ public:
         // Adding layers to the current publication tells the layers palette.
         servicetest::RegisterQuietServices();
         CurrentPubChange g;
-        *g = CurrentPubGlobals{};
+        *g = DocumentState{};
         g->store = m_store;
         std::int16_t pageListId = -1;
         if (FSNewList(m_store, kLayerRecordType, &g->settings.layerListId) != lc::kNoErr ||
@@ -64,7 +64,7 @@ public:
     {
         if (m_page)
             lc::IgnoreCode(FSCloseList(m_page), "benchmark teardown");
-        *CurrentPubChange() = CurrentPubGlobals{};
+        *CurrentPubChange() = DocumentState{};
         UnregisterAllServices();
         InvalidateLayerCache();
         if (m_store)

@@ -45,7 +45,7 @@ public:
             return;
         {
             CurrentPubChange g;
-            *g = CurrentPubGlobals{};
+            *g = DocumentState{};
             g->store = m_store;
             DEFAULTSREC& s = g->settings;
             std::memset(&s, 0xFF, 64);   // no lists but those made here
@@ -81,7 +81,7 @@ public:
     {
         if (m_page)
             lc::IgnoreCode(FSCloseList(m_page), "benchmark teardown");
-        *CurrentPubChange() = CurrentPubGlobals{};
+        *CurrentPubChange() = DocumentState{};
         UnregisterAllServices();
         InvalidateLayerCache();
         if (m_store)

@@ -89,6 +89,9 @@ void RegisterStandIns()
     DialogsServices dialogs{};
     dialogs.convertPrintFields = &InvertRecord<kDefaultsRecordSize>;
     dialogs.getTargetDeviceNames = [](DEFAULTSREC*) {};
+    dialogs.insertPopupItem = [](std::uint32_t, std::int16_t, std::int16_t, const char*) {};
+    dialogs.setPopupSel = [](std::uint32_t, std::int16_t, std::int16_t, std::int16_t) {};
+    dialogs.getPopupSel = [](std::uint32_t, std::int16_t) { return std::int16_t{0}; };
     ExchangeServices exchange{};
     exchange.convertImageFields = &InvertRecord<52>;
     exchange.setLinkConvertMode = [](std::uint16_t) {};

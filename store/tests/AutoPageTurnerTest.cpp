@@ -36,7 +36,7 @@ protected:
         SetAutoPageTurnCommand(&CountTurn);
         SetAutoPageTurnInterval(2);
         CurrentPubChange change;
-        *change = CurrentPubGlobals{};
+        *change = DocumentState{};
         change->settings.firstPageNumber = 1;
         change->settings.pageCount = 5;
     }
@@ -45,7 +45,7 @@ protected:
         StopAutoPageTurnIfActive();
         SetAutoPageTurnClock(nullptr);
         SetAutoPageTurnCommand(nullptr);
-        *CurrentPubChange() = CurrentPubGlobals{};
+        *CurrentPubChange() = DocumentState{};
         UnregisterAllServices();
     }
 };

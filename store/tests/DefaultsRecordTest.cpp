@@ -411,7 +411,7 @@ lc::ErrCode FailingInks(std::uint16_t*, std::uint16_t*, std::uint16_t*, std::uin
 
 TEST_F(DefaultsRecordTest, TextSpecsComeFromTheTextModelAndFeedThePreferenceCopies)
 {
-    TextServices text{};
+    TextServices text = servicetest::QuietText();
     text.initDefaultSpecs = &FakeSpecs;
     ASSERT_EQ(RegisterServices(text), lc::kNoErr);
     Built({true, false});

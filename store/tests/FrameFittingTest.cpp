@@ -232,7 +232,7 @@ TEST(FrameFittingTest, AnUnreadableTransformPassesItsCodeUpAndChangesNothing)
 {
     // No publication is current: a stored transform cannot be read.
     UnregisterAllServices();
-    *CurrentPubChange() = CurrentPubGlobals{};
+    *CurrentPubChange() = DocumentState{};
     SEGMENT frame = BoxFrame(1, 1, 1);
     SEGMENT content = Graphic(500, 500);
     SEGMENT text = Record(kSegKindText, MakeRect(0, 0, 10, 10));

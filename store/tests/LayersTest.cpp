@@ -105,7 +105,7 @@ protected:
 
         {
             CurrentPubChange g;
-            *g = CurrentPubGlobals{};
+            *g = DocumentState{};
             g->store = m_store;
             ASSERT_EQ(FSNewList(m_store, kLayerRecordType, &g->settings.layerListId), lc::kNoErr);
             ASSERT_EQ(FSNewList(m_store, kPageRecordType, &g->settings.pageListId), lc::kNoErr);
@@ -141,7 +141,7 @@ protected:
     {
         if (m_page)
             lc::IgnoreCode(FSCloseList(m_page), "teardown");
-        *CurrentPubChange() = CurrentPubGlobals{};
+        *CurrentPubChange() = DocumentState{};
         UnregisterAllServices();
         InvalidateLayerCache();
         DeleteLayerBrush();

@@ -191,7 +191,7 @@ protected:
             s.options1422 = 0x0200;
             s.fillTint = 77;
             s.lineTint = 88;
-            g->cmsProfile = 1234;
+            SetCmsProfile(&*g, 1234);
         }
         InvalidateLayerCache();
         LAYERREC a = MakeLayer("A");

@@ -66,7 +66,7 @@ protected:
         StopAutoPageTurnIfActive();
         {
             CurrentPubChange change;
-            CurrentPubGlobals& g = *change;
+            DocumentState& g = *change;
             for (HSTORELIST* list : {&g.pageObjects, &g.masterObjects, &g.frameContents,
                                      &g.fontList, &g.colors, &g.inks, &g.ruleSets})
                 if (*list)
@@ -105,7 +105,7 @@ protected:
         ASSERT_EQ(FSNewList(m_pub.Store(), kSegmentRecordType, &pasteboard), lc::kNoErr);
         {
             CurrentPubChange change;
-            CurrentPubGlobals& g = *change;
+            DocumentState& g = *change;
             g.defaultsStore = m_defaults;
             g.settings.options = options;
             g.settings.pageSideBits = rtl ? kRightToLeft : 0;
@@ -180,7 +180,7 @@ protected:
     }
     static bool BetweenPages()
     {
-        const CurrentPubGlobals& g = CurrentPub();
+        const DocumentState& g = CurrentPub();
         return !g.pageObjects && !g.masterObjects && !g.frameContents &&
                g.scratchMasterListId == -1;
     }
@@ -197,7 +197,7 @@ protected:
 TEST_F(PageSwitchingTest, EntersThePageWithItsListsOpenAndTheStoreClean)
 {
     Make(kDoubleSided | kFacing);
-    const CurrentPubGlobals& g = CurrentPub();
+    const DocumentState& g = CurrentPub();
     EXPECT_EQ(+g.settings.currentPage, 1);
     EXPECT_FALSE(OnMasterPage());
     EXPECT_NE(g.pageObjects, 0u);
@@ -266,6 +266,41 @@ TEST_F(PageSwitchingTest, LeavingAnUnchangedPageWritesNothing)
     EXPECT_NE(reinterpret_cast<PageRecord*>(element)->flags & kPageMasterItemsShown, 0);
     lc::IgnoreCode(FSReleaseElement(pages), "test");
     lc::IgnoreCode(FSCloseList(pages), "test");
+}
+
+// A page without a master is shown over a composite master view of its own; turning to it
+// leaves the master list alone instead of reopening a list the page does not have.
+TEST_F(PageSwitchingTest, TurningToAPageWithoutAMasterSortsOnlyItsOwnList)
+{
+    Make(kDoubleSided | kFacing, 5, true);
+    std::int16_t state = 6;
+    ASSERT_EQ(SavePageRecord(&state), lc::kNoErr);
+    HSTORELIST pages = 0;
+    ASSERT_EQ(FSOpenList(m_pub.Store(), CurrentPub().settings.pageListId, 1, &pages), lc::kNoErr);
+    std::uint8_t* element = nullptr;
+    ASSERT_EQ(FSReadElement(pages, 0, &element, nullptr), lc::kNoErr);
+    reinterpret_cast<PageRecord*>(element)->masterId = kNoMasterPageId;
+    reinterpret_cast<PageRecord*>(element)->flags |= kPageResortByLayer;
+    ASSERT_EQ(MarkListDirty(pages), lc::kNoErr);
+    lc::IgnoreCode(FSReleaseElement(pages), "test");
+    lc::IgnoreCode(FSCloseList(pages), "test");
+    ASSERT_EQ(OpenPageLists(3, 0, 0, 0, 0), lc::kNoErr);
+
+    ASSERT_EQ(SwitchPage(&state, 1, 0, 1, 0, 0), lc::kNoErr);
+    EXPECT_EQ(CurrentPub().settings.currentPage, 1);
+    EXPECT_NE(CurrentPub().scratchMasterListId, -1) << "the page is shown over a composite";
+    EXPECT_EQ(CurrentPub().page.flags & kPageResortByLayer, 0) << "its own list was sorted";
+    ASSERT_EQ(SwitchPage(&state, 3, 0, 1, 0, 0), lc::kNoErr);
+}
+
+// A store whose root list holds no state records is neither read nor written as one.
+TEST_F(PageSwitchingTest, TheStateRecordNeedsARootListOfStateRecords)
+{
+    Make(kDoubleSided | kFacing);
+    const DEFAULTSREC before = CurrentPub().settings;
+    EXPECT_EQ(WriteDocumentRecord(), kErrStoreWrongType);
+    EXPECT_EQ(LoadPubStateRecord(), kErrStoreWrongType);
+    EXPECT_EQ(std::memcmp(&CurrentPub().settings, &before, sizeof before), 0);
 }
 
 // Next on the last page and previous on the first send event 41 with the current page and

@@ -40,7 +40,7 @@ protected:
 
     void TearDown() override
     {
-        *CurrentPubChange() = CurrentPubGlobals{};
+        *CurrentPubChange() = DocumentState{};
         UnregisterAllServices();
         for (HSTORELIST& list : m_open)
             lc::IgnoreCode(CloseListHandle(&list), "test cleanup");

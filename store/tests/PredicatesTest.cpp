@@ -32,7 +32,7 @@ class PredicateTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(m_pub.Build(), lc::kNoErr); }
     // The tests set the spread up as the page-switching code would.
-    CurrentPubGlobals& G() { return *m_change; }
+    DocumentState& G() { return *m_change; }
     PubFixture m_pub;
     CurrentPubChange m_change;
 };

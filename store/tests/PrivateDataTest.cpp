@@ -72,7 +72,7 @@ protected:
     void TearDown() override
     {
         DeletePDataManager();
-        *CurrentPubChange() = CurrentPubGlobals{};
+        *CurrentPubChange() = DocumentState{};
         UnregisterAllServices();
         lc::IgnoreCode(FSCloseStore(m_store, 1), "test cleanup");
         FreeStoreDesc(&m_desc);

@@ -383,7 +383,7 @@ TEST(PubContext, FillsFromTheCurrentPublicationAndKeepsHighFlags)
         g->settings.transformListId = 42;
         g->settings.ruleSetListId = 43;
         g->ruleSets = 1234;
-        g->cmsProfile = 0xABCD;
+        SetCmsProfile(&*g, 0xABCD);
     }
     PUBCONTEXT ctx{};
     ctx.flags = 0xFFFF;

@@ -34,7 +34,7 @@ PubFixture::~PubFixture()
         CloseIf(list);
     if (m_store)
         lc::IgnoreCode(FSCloseStore(m_store, 1), "fixture teardown");
-    *CurrentPubChange() = CurrentPubGlobals{};
+    *CurrentPubChange() = DocumentState{};
     UnregisterAllServices();
     if (m_callbacks)
         lc::IgnoreCode(UnregisterStorageCallbacks(), "registered by BuildOnFile");
@@ -153,8 +153,8 @@ lc::ErrCode PubFixture::BuildStore(bool withRoot)
     }
 
     CurrentPubChange change;
-    CurrentPubGlobals& g = *change;
-    g = CurrentPubGlobals{};
+    DocumentState& g = *change;
+    g = DocumentState{};
     DEFAULTSREC& s = g.settings;
     std::memset(&s, 0xFF, 64);   // every list id -1 until made
     s.options = 0;
@@ -350,7 +350,7 @@ std::vector<std::int32_t> PubFixture::AddMasters(const std::vector<std::uint16_t
 void PubFixture::MakeCurrent(std::int32_t index, bool master)
 {
     CurrentPubChange change;
-    CurrentPubGlobals& g = *change;
+    DocumentState& g = *change;
     if (master) {
         if (const std::uint8_t* p = FSLockElement(m_masters, index, 0)) {
             std::memcpy(&g.master, p, sizeof g.master);

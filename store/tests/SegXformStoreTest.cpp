@@ -375,7 +375,7 @@ TEST_F(SegXformStore, GeometryOfALineAndItsStandoff)
 TEST_F(SegXformStore, ContextsOfTheCurrentPublication)
 {
     CurrentPubChange g;
-    const CurrentPubGlobals saved = *g;
+    const DocumentState saved = *g;
     g->store = m_store;
     g->settings.transformListId = m_ctx.xformListId;
     const SegXformContext current = GetCurrentSegXformContext();

@@ -1,6 +1,7 @@
 #include "store/tests/ServiceDoubles.h"
 
 #include "foundation/Geometry.h"
+#include "store/PageRecords.h"
 #include "store/Segment.h"
 #include "store/StoreDescription.h"
 #include "store/TextSpecSizes.h"
@@ -17,6 +18,12 @@ TextServices QuietText()
         std::memset(para, 0, kParaSpecSize);
         std::memset(tab, 0, kTabSpecSize);
     };
+    t.findStyleByName = [](HSTORELIST, const char*, std::int32_t* index) {
+        *index = -1;
+        return lc::kNoErr;
+    };
+    t.clearNewStyleFlags = [](HSTORELIST) { return lc::kNoErr; };
+    t.addNewStylesToNameList = [](HSTORELIST, HSTORELIST, std::uint16_t) { return lc::kNoErr; };
     return t;
 }
 
@@ -37,6 +44,17 @@ ViewServices QuietView()
     t.pushWindowDC = [] {};
     t.popWindowDC = [] {};
     t.updatePubWindow = [] {};
+    t.openDisplayDevice = [] {};
+    t.closeTargetDevice = [] {};
+    t.placePageIconBar = [](std::int16_t) {};
+    t.updateSelectionCenter = [] {};
+    t.setPaintSuppressed = [](std::int32_t) {};
+    t.relayoutPageRange = [](std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t,
+                             std::int16_t, std::int16_t, std::int16_t) { return lc::kNoErr; };
+    t.newPageViewWords = [](std::int16_t* word12, std::int16_t* word14) {
+        *word12 = 0;
+        *word14 = 0;
+    };
     return t;
 }
 
@@ -55,6 +73,9 @@ ShellServices QuietShell()
     t.runDialog = [](std::int16_t, std::int16_t*) {};
     t.runGoToPageDialog = [](GoToPageDialogRecord*) { return false; };
     t.setWaitCursor = [](std::int16_t) {};
+    t.countOpenPubs = [] { return std::int16_t{1}; };
+    t.findPubWindowByFile = [](const _FILESPEC*, std::uint32_t*) { return false; };
+    t.pubStateBlock = [](std::uint32_t) -> std::uint8_t* { return nullptr; };
     return t;
 }
 
@@ -79,6 +100,9 @@ ToolsServices QuietTools()
         *count = 0;
         return lc::kNoErr;
     };
+    t.setToolState = [](std::int16_t) {};
+    t.exitToolMode = [](std::int16_t) {};
+    t.computeMaxViewScale = [] {};
     return t;
 }
 
@@ -109,6 +133,13 @@ PaletteServices QuietPalettes()
     t.showPalettes = [] {};
     t.syncMasterPaletteToPage = [] {};
     t.updateMasterPartner = [](std::int16_t) {};
+    t.switchDocumentState = [](std::int16_t, std::uint8_t* leave, const std::uint8_t* enter,
+                               std::int16_t) {
+        if (leave)
+            SaveDocumentState(leave);
+        if (enter)
+            LoadDocumentState(enter);
+    };
     return t;
 }
 
@@ -128,6 +159,9 @@ DialogsServices QuietDialogs()
     DialogsServices t{};
     t.convertPrintFields = [](std::uint8_t*) {};
     t.getTargetDeviceNames = [](DEFAULTSREC*) {};
+    t.insertPopupItem = [](std::uint32_t, std::int16_t, std::int16_t, const char*) {};
+    t.setPopupSel = [](std::uint32_t, std::int16_t, std::int16_t, std::int16_t) {};
+    t.getPopupSel = [](std::uint32_t, std::int16_t) { return std::int16_t{0}; };
     return t;
 }
 
@@ -182,6 +216,9 @@ HyperlinkServices QuietHyperlinks()
     t.snapshotNavigationHistory = [] {};
     t.saveHyperContent = [] { return lc::kNoErr; };
     t.rebindPublicationHyperlinks = [] { return lc::kNoErr; };
+    t.openHyperContentPools = [] { return std::int16_t{0}; };
+    t.selectHyperContentPub = [](std::int16_t) {};
+    t.closeHyperContentPub = [](std::int16_t) { return std::int16_t{0}; };
     return t;
 }
 
@@ -197,6 +234,7 @@ StoryServices QuietStories()
         return lc::kNoErr;
     };
     t.markBlockForRecompose = [](HSTORE, std::int32_t, std::int32_t) { return lc::kNoErr; };
+    t.refreshPageNumberMarkers = [] { return lc::kNoErr; };
     return t;
 }
 
@@ -207,6 +245,10 @@ ComposeServices QuietCompose()
     t.recomposeStoryFrom = [](std::int32_t, std::int32_t, PUBCONTEXT*) { return lc::kNoErr; };
     t.removeInlineObjectAt = [](const SEGPOS*, PUBCONTEXT*) { return lc::kNoErr; };
     t.recomposeStories = [](std::int16_t) { return lc::kNoErr; };
+    t.checkFontList = [](std::int16_t) {};
+    t.addStyleRecord = [](HSTORELIST, std::int32_t, const char*, const std::uint8_t*,
+                          const std::uint8_t*, const std::uint8_t*,
+                          std::int32_t*) { return lc::kErrRefused; };
     return t;
 }
 
@@ -224,6 +266,11 @@ LinkServices QuietLinks()
     };
     t.copyImageSegRecord = [](const SEGMENT*, SEGMENT*) { return lc::kNoErr; };
     t.copyImageSettings = [](const SEGMENT*, SEGMENT*) {};
+    t.refreshLinkRecords = [](std::int16_t, const _FILESPEC*) { return lc::kNoErr; };
+    t.getSpecFileState = [](const _FILESPEC*, std::int16_t* state) {
+        *state = 0;
+        return lc::kNoErr;
+    };
     return t;
 }
 
@@ -233,6 +280,22 @@ PluginServices QuietPlugins()
     t.notifyObjectGone = [](PUBCONTEXT*, std::int32_t) {};
     t.suspendScriptRecording = [] {};
     t.resumeScriptRecording = [] {};
+    return t;
+}
+
+PrintServices QuietPrint()
+{
+    PrintServices t{};
+    t.getPrinterList = [](std::uint32_t* list, std::int32_t) {
+        *list = 0;
+        return lc::kErrNoMemory;
+    };
+    t.buildPrinterMenuList = [](std::uint32_t, const PRINTERDEV*, std::uint32_t* strings,
+                                std::int16_t* index) {
+        *strings = 0;
+        *index = 0;
+        return lc::kErrNoMemory;
+    };
     return t;
 }
 
@@ -274,6 +337,7 @@ void RegisterQuietServices()
     lc::IgnoreCode(RegisterServices(QuietCompose()), "complete");
     lc::IgnoreCode(RegisterServices(QuietLinks()), "complete");
     lc::IgnoreCode(RegisterServices(QuietPlugins()), "complete");
+    lc::IgnoreCode(RegisterServices(QuietPrint()), "complete");
     lc::IgnoreCode(RegisterServices(QuietFontMap()), "complete");
 }
 

@@ -22,6 +22,7 @@ ShellServices QuietShell();
 ToolsServices QuietTools();
 // Nothing selected, no clipboard lists (0).
 EditServices QuietEdit();
+// The document state is saved and loaded as the palettes folder does, without palettes.
 PaletteServices QuietPalettes();
 // rgbTo8Bit writes four zero bytes; no colours to release.
 ColorServices QuietColor();
@@ -40,6 +41,8 @@ ComposeServices QuietCompose();
 // Links are created with id -1; images release their data reference (set to -1).
 LinkServices QuietLinks();
 PluginServices QuietPlugins();
+// No printers: the list cannot be built (16385).
+PrintServices QuietPrint();
 // A mapping that cannot open its context (kErrRefused): names stay as they are.
 FontMapServices QuietFontMap();
 

@@ -270,7 +270,7 @@ TEST(PageGuides, ContainsGuideIsALinearSearchOfTheCount)
 
 TEST(CurrentPubState, NoScratchMasterListUntilOneIsBuilt)
 {
-    const CurrentPubGlobals state{};
+    const DocumentState state{};
     EXPECT_EQ(state.scratchMasterListId, -1);
     EXPECT_EQ(state.pasteboardToleranceH, 0);
     EXPECT_EQ(state.pasteboardToleranceV, 0);

@@ -205,7 +205,7 @@ protected:
     {
         std::int16_t id = -1;
         EXPECT_EQ(FSNewList(m_pub.Store(), kSegmentRecordType, &id), lc::kNoErr);
-        const CurrentPubGlobals& g = CurrentPub();
+        const DocumentState& g = CurrentPub();
         HSTORELIST records = 0;
         const std::int16_t recordsId = master ? g.settings.masterListId : g.settings.pageListId;
         EXPECT_EQ(FSOpenList(m_pub.Store(), recordsId, 1, &records), lc::kNoErr);

@@ -38,7 +38,8 @@ TEST_F(StartUpTest, EveryFolderThatExistsHasRegistered)
     }
     // The check above can fail: these folders are in the tree, and nothing of theirs is
     // missing.
-    for (const char* provider : {"text", "color", "dialogs", "postscript", "exchange"}) {
+    for (const char* provider : {"text", "color", "dialogs", "palettes", "print", "postscript",
+                                 "exchange"}) {
         EXPECT_TRUE(FolderExists(provider)) << provider;
         EXPECT_EQ(stillMissing.count(provider), 0u) << provider;
     }

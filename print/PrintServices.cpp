@@ -1,0 +1,13 @@
+#include "print/PrintServices.h"
+
+#include "print/PrinterList.h"
+
+#include "store/Services.h"
+
+lc::ErrCode RegisterPrintServices()
+{
+    PrintServices table{};
+    table.getPrinterList = &GetPrinterList;
+    table.buildPrinterMenuList = &BuildPrinterMenuList;
+    return RegisterServices(table);
+}
