@@ -8,6 +8,7 @@
 #include "store/PointLists.h"
 #include "store/Predicates.h"
 #include "store/PubContext.h"
+#include "store/Scopes.h"
 #include "store/SegXformStore.h"
 #include "store/Segment.h"
 #include "store/SegmentAccess.h"
@@ -374,9 +375,26 @@ lc::ErrCode SelectDetached(PUBCONTEXT* ctx, const std::vector<std::int32_t>& key
 
 // ---- Deleting ---------------------------------------------------------------------------------
 
+// A handle of its own on the object list that holds the counterpart of a text content: the
+// list its link names, which is the context's page list unless the frame lies on another page
+// of its thread. 0 with kNoErr when the content names no counterpart or no list of that id
+// exists (a damaged link: there is no counterpart to mark); another store error passes up.
+lc::ErrCode OpenCounterpartList(const PUBCONTEXT& ctx, const SEGMENT& content, HSTORELIST* list)
+{
+    *list = 0;
+    const std::int16_t id = content.text.counterpartListId;
+    if (id == -1)
+        return lc::kNoErr;
+    const lc::ErrCode err = FSOpenList(ctx.store, id, 1, list);
+    if (err == lc::kNoErr)
+        return lc::kNoErr;
+    *list = 0;
+    return err == kErrStoreNoList ? lc::kNoErr : err;
+}
+
 // Removes the text of the frame's story from every frame of its thread, from the chain's end
-// back to its start, and deletes the story.
-lc::ErrCode ClearThreadText(PUBCONTEXT* ctx, const SEGMENT& frame, const ToolsServices& tools)
+// back to its start (ClearThreadTextFrom), and deletes the story with its hyperlinks.
+lc::ErrCode ClearThreadText(PUBCONTEXT* ctx, const SEGMENT& frame)
 {
     const HyperlinkServices* hyperlinks = nullptr;
     if (lc::ErrCode err = GetServices(&hyperlinks); err != lc::kNoErr)
@@ -398,35 +416,11 @@ lc::ErrCode ClearThreadText(PUBCONTEXT* ctx, const SEGMENT& frame, const ToolsSe
         if (!found)
             return lc::Fail(lc::kErrRefused);
     }
-    for (int guard = 0; guard < 100000; ++guard) {
-        SEGMENT* link = frameinternal::LockByKey(ctx->pageObjects, at.key);
-        if (!link) {
-            // FIXME: a chain that goes on on another page needs the page switching (not built).
-            return lc::Fail(lc::kErrRefused);
-        }
-        SEGMENT copy;
-        std::memcpy(&copy, link, sizeof copy);
-        if (frameinternal::HasFrameContent(copy) &&
-            GetFrameContentKind(&copy, ctx) == kSegKindText) {
-            const lc::ErrCode err = DeleteTextFrameContent(ctx, link);
-            lc::IgnoreCode(UnlockListRecord(ctx->pageObjects), "the frame is locked again below");
-            if (err != lc::kNoErr)
-                return err;
-            if (SEGMENT* again = frameinternal::LockByKey(ctx->pageObjects, copy.key)) {
-                const lc::ErrCode marked = MarkListDirty(ctx->pageObjects);
-                tools.invalSegment(again);
-                lc::IgnoreCode(UnlockListRecord(ctx->pageObjects), "the lock taken just above");
-                if (marked != lc::kNoErr)
-                    return marked;
-            }
-        } else {
-            lc::IgnoreCode(UnlockListRecord(ctx->pageObjects), "read into a copy");
-        }
-        SEGREF previous = kClearedSegRef;
-        if (!GetFrameLinkRef(&copy, &previous, false))
-            break;
-        at = previous;
-    }
+    // The walk back goes through the frames' own lists, so a thread that goes on on another
+    // page loses its text there too without that page being entered (its counterparts are
+    // marked deleted and go when the page is next entered).
+    if (lc::ErrCode err = ClearThreadTextFrom(&at, false); err != lc::kNoErr)
+        return err;
     hyperlinks->deleteStoryHyperlinks(ctx->store, storyId);
     return stories->deleteStory(ctx->store, storyId);
 }
@@ -578,7 +572,10 @@ lc::ErrCode PlaceNewIntoFrame(SEGMENT* newObject, SEGREF* frame)
     GetPubContext(&ctx);
     SEGMENT frameCopy;
     if (!frameinternal::ReadByKey(ctx.pageObjects, frame->key, &frameCopy)) {
-        // FIXME: a pending frame on another page needs the page switching (not built).
+        // The new object lies in the current page's list and stays there as the counterpart,
+        // so its frame must be on that page: the flow turns to the page of the frame it
+        // composes into before anything is stored (FlowTextIntoThread, for the end of the
+        // chain). A frame of another page is refused with nothing placed.
         return lc::Fail(lc::kErrRefused);
     }
     const std::int32_t key = newObject->key;
@@ -749,7 +746,7 @@ bool DeleteSelFrameContent(bool doIt)
         if (!frameinternal::ReadByKey(ctx.pageObjects, frames[i].key, &frame) ||
             !frameinternal::HasFrameContent(frame))
             continue;   // its content went with a frame of the same thread
-        const lc::ErrCode err = isText[i] ? ClearThreadText(&ctx, frame, *tools)
+        const lc::ErrCode err = isText[i] ? ClearThreadText(&ctx, frame)
                                           : DeleteOtherContent(&ctx, frame.key, *tools);
         if (err != lc::kNoErr)
             return false;
@@ -783,10 +780,12 @@ lc::ErrCode DeleteFrameContentRec(PUBCONTEXT* ctx, SEGMENT* frame, bool counterp
         return lc::Fail(err);
 
     if (counterpartToo && GetSegKind(content) == kSegKindText) {
-        OwnHandle own(ctx->store, ctx->pageObjects);
-        if (own.Error() != lc::kNoErr)
-            return own.Error();
-        ElementLock lock(own.Get(), LockSegCounterpart(&content, own.Get()));
+        HSTORELIST counterparts = 0;
+        if (lc::ErrCode err = OpenCounterpartList(*ctx, content, &counterparts);
+            err != lc::kNoErr)
+            return err;
+        ListCloser closer(counterparts);
+        ElementLock lock(counterparts, LockSegCounterpart(&content, counterparts));
         if (SEGMENT* counterpart = lock.Get()) {
             counterpart->flags |= kSegDeleted;
             if (HasStoredTransform(*counterpart))
@@ -795,7 +794,7 @@ lc::ErrCode DeleteFrameContentRec(PUBCONTEXT* ctx, SEGMENT* frame, bool counterp
                     return err;
             if (counterpart->text.frameShapeListId == content.text.frameShapeListId)
                 counterpart->text.frameShapeListId = -1;
-            if (lc::ErrCode err = MarkListDirty(own.Get()); err != lc::kNoErr)
+            if (lc::ErrCode err = MarkListDirty(counterparts); err != lc::kNoErr)
                 return err;
         }
         std::int16_t shapeId = content.text.frameShapeListId;

@@ -18,8 +18,9 @@
 // DeleteSelFrameContent) work on the current page's selection and answer whether they can (do
 // 0) or did (do 1) their work; a failure they meet is recorded with lc::Fail. Everything else
 // answers a code. The folders above are reached through store/Services.h, asked for before
-// the first change. Turning to another page is not built: where an operation would need
-// another page it answers kErrRefused.
+// the first change. None of them turns pages: a frame of another page is reached through its
+// own list where that is enough (the frames of a thread losing their text), and refused with
+// kErrRefused where the current page is needed (a new object going into a pending frame).
 #pragma once
 
 #include "platform/base/ErrCode.h"
@@ -151,14 +152,16 @@ bool DetachSelFrameContent(bool doIt, bool quiet);
 // contents of all selected frames (doIt true): a non-text content releases what it owns
 // (FreeSegmentContents) and its record; a text content (after the hyper-content manager was
 // asked about every such frame: a refusal stops the whole command with false, nothing
-// changed) is removed from every frame of its thread and its story deleted. Then the page's
-// deleted records are purged and its text wrap recomputed.
+// changed) is removed from every frame of its thread, on whatever page (ClearThreadTextFrom),
+// and its story deleted. Then the page's deleted records are purged and its text wrap
+// recomputed.
 bool DeleteSelFrameContent(bool doIt);
 
 // Removes the frame's content record from the frame-content list and sets the frame's content
 // key to -1, after telling the hyper-content manager (whose refusal is answered, nothing
-// changed). With counterpartToo a text content's counterpart is marked deleted and loses its
-// transform record, and the content's frame-shape list is deleted. Nothing for an empty frame;
+// changed). With counterpartToo a text content's counterpart (in the list its link names: the
+// frame's page's, which need not be current) is marked deleted and loses its transform record,
+// and the content's frame-shape list is deleted. Nothing for an empty frame;
 // a content key that names no record is cleared. kErrRefused for what is not a frame.
 [[nodiscard]] lc::ErrCode DeleteFrameContentRec(PUBCONTEXT* ctx, SEGMENT* frame,
                                                 bool counterpartToo);

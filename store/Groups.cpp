@@ -26,6 +26,7 @@
 #include "store/Layers.h"
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
+#include "store/PageSwitching.h"
 #include "store/PointLists.h"
 #include "store/Predicates.h"
 #include "store/PubContext.h"
@@ -1932,10 +1933,38 @@ bool AnyTextBlockSelected()
 
 lc::ErrCode CommitKeepingSelection()
 {
-    // FIXME: committing the publication and reopening the current page's lists (keeping the
-    // tool state) are not built yet. Once they are: RememberSelection, the commit, the
-    // reopening with the current page number and master bit, RestoreRememberedSelection.
-    return lc::Fail(lc::kErrRefused);
+    // Every table the commit and the entry into the page again reach, asked for before the
+    // selection is marked.
+    const ToolsServices* tools = nullptr;
+    const EditServices* edit = nullptr;
+    const HyperlinkServices* hyperlinks = nullptr;
+    const ViewServices* view = nullptr;
+    const ComposeServices* compose = nullptr;
+    const PaletteServices* palettes = nullptr;
+    const PluginServices* plugins = nullptr;
+    if (lc::ErrCode err =
+            GetServices(&tools, &edit, &hyperlinks, &view, &compose, &palettes, &plugins);
+        err != lc::kNoErr)
+        return err;
+    // Leaving the page deselects everything; the marks bring the selection back afterwards.
+    if (lc::ErrCode err = RememberSelection(); err != lc::kNoErr)
+        return err;
+    const DEFAULTSREC& s = CurrentPub().settings;
+    const std::int16_t page = s.currentPage;
+    const std::int16_t master = (s.options916 & kDefaultsOnMasterPage) != 0 ? 1 : 0;
+    // The commit is handed the tool state as it is, and nothing here changes it.
+    std::int16_t toolState = tools->toolState();
+    lc::ErrCode err = CommitPub(&toolState);
+    if (err == lc::kNoErr)
+        err = OpenPageLists(page, 0, 0, master, 1);
+    // A commit that failed after leaving the page has entered it again: wherever the page is
+    // open, its selection comes back.
+    if (CurrentPub().pageObjects != 0) {
+        const lc::ErrCode restored = RestoreRememberedSelection();
+        if (err == lc::kNoErr)
+            err = restored;
+    }
+    return err;
 }
 
 lc::ErrCode ReopenKeepingSelection()

@@ -227,9 +227,12 @@ static_assert(offsetof(GroupSelectionEvent, pos) == 2 && offsetof(GroupSelection
 
 // ---- Selection kept across a refresh -------------------------------------------------------
 
-// Commits the publication and reopens the current page's lists, keeping the selection:
-// RememberSelection, the commit, the reopening, RestoreRememberedSelection. The commit and the
-// reopening are not built yet: kErrRefused with nothing changed.
+// Commits the publication and enters the current page again, keeping the selection:
+// RememberSelection, CommitPub under the tools' tool state (which leaves the page and so
+// deselects), OpenPageLists with the current page number and master bit, and
+// RestoreRememberedSelection wherever the page is open again (a commit that failed after
+// leaving the page enters it again itself). The first error is answered. kErrServiceMissing,
+// nothing marked, without a table the commit or the entry needs.
 [[nodiscard]] lc::ErrCode CommitKeepingSelection();
 // The same around reopening the publication's store (re-applying a view size of kind 7): not
 // built yet, kErrRefused with nothing changed.

@@ -928,16 +928,17 @@ lc::ErrCode PlaceNewTextIntoFrame(SEGMENT* text, SEGREF* frameRef)
     const ToolsServices* tools = nullptr;
     if (lc::ErrCode err = GetServices(&tools); err != lc::kNoErr)
         return err;
+    SEGITER it;
+    InitSegIter(&it, CurrentPub().store);
+    SegWalkEnder ender(&it);
+    // Finding the end of the thread may turn to its page: the context is taken after it.
+    SEGMENT* frame = FindThreadEnd(frameRef, &it, true, 2);
+    if (!frame || !IsFrame(frame) || frame->contentKey != -1)
+        return lc::Fail(lc::kErrRefused);
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
     const HSTORELIST contents = ctx.frameContents;
     if (!FSGetListFields(contents))
-        return lc::Fail(lc::kErrRefused);
-    SEGITER it;
-    InitSegIter(&it, ctx.store);
-    SegWalkEnder ender(&it);
-    SEGMENT* frame = FindThreadEnd(frameRef, &it, true, 2);
-    if (!frame || !IsFrame(frame) || frame->contentKey != -1)
         return lc::Fail(lc::kErrRefused);
 
     // The content element first: a failure after it takes back only this module's own work.

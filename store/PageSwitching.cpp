@@ -21,6 +21,7 @@
 #include "store/Pasteboard.h"
 #include "store/Predicates.h"
 #include "store/PrivateData.h"
+#include "store/Progress.h"
 #include "store/PubContext.h"
 #include "store/Scopes.h"
 #include "store/Segment.h"
@@ -300,6 +301,7 @@ lc::ErrCode EnterPageRecord(std::int16_t* n, std::int16_t* listId, bool* scratch
 }
 
 struct EntryServices {
+    const ShellServices* shell = nullptr;
     const ViewServices* view = nullptr;
     const ComposeServices* compose = nullptr;
     const PaletteServices* palettes = nullptr;
@@ -308,6 +310,8 @@ struct EntryServices {
 
 lc::ErrCode GetEntryServices(EntryServices* out)
 {
+    if (lc::ErrCode err = GetServices(&out->shell); err != lc::kNoErr)
+        return err;
     if (lc::ErrCode err = GetServices(&out->view); err != lc::kNoErr)
         return err;
     if (lc::ErrCode err = GetServices(&out->compose); err != lc::kNoErr)
@@ -317,9 +321,14 @@ lc::ErrCode GetEntryServices(EntryServices* out)
     return GetServices(&out->plugins);
 }
 
+// The stages of an entry, each one minor step of the progress record when it runs.
+inline constexpr std::int32_t kEntryStages = 15;
+
 lc::ErrCode EnterPage(std::int16_t n, std::int16_t newPlace, std::int16_t refreshIcons,
-                      bool master, const EntryServices& sv, bool clean)
+                      bool master, const EntryServices& sv, bool clean, PROGRESSREC* progress)
 {
+    // A record that was not started steps nothing; a cancel answers 6506.
+    const auto stage = [progress] { return StepProgressRec(progress, 0, 1, 0); };
     {
         CurrentPubChange change;
         DocumentState& g = *change;
@@ -337,6 +346,8 @@ lc::ErrCode EnterPage(std::int16_t n, std::int16_t newPlace, std::int16_t refres
             err != lc::kNoErr)
             return err;
     }
+    if (lc::ErrCode err = stage(); err != lc::kNoErr)
+        return err;
     const DocumentState& g = CurrentPub();
     if (g.settings.pageCount == 0 && !master) {
         master = true;
@@ -352,6 +363,8 @@ lc::ErrCode EnterPage(std::int16_t n, std::int16_t newPlace, std::int16_t refres
                err != lc::kNoErr) {
         return err;
     }
+    if (lc::ErrCode err = stage(); err != lc::kNoErr)
+        return err;
     {
         CurrentPubChange change;
         DocumentState& c = *change;
@@ -370,14 +383,25 @@ lc::ErrCode EnterPage(std::int16_t n, std::int16_t newPlace, std::int16_t refres
                 lc::IgnoreCode(CopyPageInfoEntry(&c.page, side, masterPart, side),
                                "sides 0 and 1 are always copied");
     }
+    if (lc::ErrCode err = stage(); err != lc::kNoErr)
+        return err;
     static_cast<void>(SetCurrentPageNumber(n, master));
     if (lc::ErrCode err = FitPasteboardObjects(g.settings.pasteboardListId); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = stage(); err != lc::kNoErr)
         return err;
     if (lc::ErrCode err = TakePasteboardObjects(g.settings.pasteboardListId, g.pageObjects);
         err != lc::kNoErr)
         return err;
+    if (lc::ErrCode err = stage(); err != lc::kNoErr)
+        return err;
     if (lc::ErrCode err = RepairPageFrames(); err != lc::kNoErr)
         return err;
+    if (lc::ErrCode err = stage(); err != lc::kNoErr)
+        return err;
+    // The recomposition's own progress stands for a part of one step.
+    if (progress->active)
+        lc::IgnoreCode(SetProgressRatio(32, 100), "the shell's table was asked for above");
     sv.view->pushWindowDC();
     lc::ErrCode err = sv.compose->recomposeStories(0);
     if (err == lc::kNoErr) {
@@ -388,6 +412,8 @@ lc::ErrCode EnterPage(std::int16_t n, std::int16_t newPlace, std::int16_t refres
     sv.view->popWindowDC();
     if (err != lc::kNoErr)
         return err;
+    if (lc::ErrCode err = stage(); err != lc::kNoErr)
+        return err;
     if (newPlace) {
         const std::uint8_t* page = PageBytes(g.page);
         sv.plugins->suspendScriptRecording();
@@ -395,6 +421,8 @@ lc::ErrCode EnterPage(std::int16_t n, std::int16_t newPlace, std::int16_t refres
                              static_cast<std::int16_t>(lc::LoadLE16(page + 6)), 0);
         sv.plugins->resumeScriptRecording();
     }
+    if (lc::ErrCode err = stage(); err != lc::kNoErr)
+        return err;
     if (refreshIcons) {
         std::int16_t number = n;
         if (master)
@@ -418,11 +446,19 @@ lc::ErrCode OpenPageLists(std::int16_t n, std::int16_t newPlace, std::int16_t re
     EntryServices sv;
     if (lc::ErrCode err = GetEntryServices(&sv); err != lc::kNoErr)
         return err;
-    // FIXME: the progress record of a long entry (major steps per stage, the user's cancel as
-    // 6506) waits for the shell's open-progress query.
     const bool clean = FSHasChanges(CurrentPub().store) == 0;
-    CloseObjectHandles();
-    const lc::ErrCode err = EnterPage(n, newPlace, refreshIcons, master != 0, sv, clean);
+    // Inside a long operation's indicator a page turned to shows its own steps.
+    PROGRESSREC progress{};
+    lc::ErrCode err = lc::kNoErr;
+    if (newPlace && sv.shell->isProgressShown() && sv.shell->pollProgressCancel())
+        err = StartProgressRec(0, kEntryStages, 0, 0, &progress);
+    if (err == lc::kNoErr) {
+        CloseObjectHandles();
+        err = EnterPage(n, newPlace, refreshIcons, master != 0, sv, clean, &progress);
+    }
+    const lc::ErrCode ended = EndProgressRec(&progress);
+    if (err == lc::kNoErr)
+        err = ended;
     if (err != lc::kNoErr)
         ClosePageHandles();
     return err;

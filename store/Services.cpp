@@ -61,7 +61,7 @@ std::vector<Entry> EntriesOf(const ViewServices& t)
 
 std::vector<Entry> EntriesOf(const ShellServices& t)
 {
-    static_assert(HoldsEntries<ShellServices>(15));
+    static_assert(HoldsEntries<ShellServices>(16));
     return {
         {"errorAlert", t.errorAlert != nullptr},
         {"errorAlertWithReason", t.errorAlertWithReason != nullptr},
@@ -72,6 +72,7 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
         {"endProgress", t.endProgress != nullptr},
         {"setProgressChunk", t.setProgressChunk != nullptr},
         {"pollProgressCancel", t.pollProgressCancel != nullptr},
+        {"isProgressShown", t.isProgressShown != nullptr},
         {"runDialog", t.runDialog != nullptr},
         {"runGoToPageDialog", t.runGoToPageDialog != nullptr},
         {"setWaitCursor", t.setWaitCursor != nullptr},

@@ -150,6 +150,8 @@ struct ShellServices {
     bool (*endProgress)();
     void (*setProgressChunk)(std::int32_t units);
     bool (*pollProgressCancel)();
+    // Whether a progress indicator is open now (a long operation shows one).
+    bool (*isProgressShown)();
     // Runs dialog `id` with a one-word answer preset in *answer; *answer is the button or item
     // the user ended it with (2 = Cancel).
     void (*runDialog)(std::int16_t id, std::int16_t* answer);

@@ -34,6 +34,13 @@
 // Links come from files and may be damaged: every walk along links goes through LinkGuard,
 // which notices when the walk comes back to a frame it passed, and a chain that names one
 // frame twice is refused the same way (kErrThreadDamaged).
+//
+// Work that needs a frame's page current turns to it: GoToObjectPage, with the page-turn
+// events, where the user goes along (following a link, flowing a story to a chain's end), or
+// there and back without events where only the work needs it (reshaping text linked on
+// another page). A turn closes every list handle the publication had, so a context copied
+// before it is filled again after it and references are found again by their keys
+// (TurnToFramePage).
 
 namespace {
 
@@ -593,6 +600,139 @@ bool RefOnCurrentView(const SEGREF& ref)
     return GetSegPageId(&ref, &pageId, &onMaster) == 0 && IsOnCurrentView(pageId, onMaster);
 }
 
+// ---- Turning to an object's page ------------------------------------------------------------
+
+// The number SwitchPage takes for the page whose record id is `pageId`: its index in the page
+// list plus the first page number, or for a master its index in the master list; -1 when no
+// record has that id.
+std::int32_t PageNumberOfId(std::int32_t pageId, bool master)
+{
+    const DocumentState& g = CurrentPub();
+    const HSTORELIST list =
+        OpenSized(g.store, master ? g.settings.masterListId : g.settings.pageListId, 0,
+                  master ? sizeof(MasterPageRecord) : sizeof(PageRecord));
+    if (!list)
+        return -1;
+    ListCloser closer(list);
+    const std::int32_t number = PageIdToIndex(list, pageId, master);
+    return number >= 0 && number < kFirstMasterPageNumber ? number : -1;
+}
+
+// Every table a page turn reaches (SwitchPage, leaving the page and entering the other),
+// asked for before the turn's first step so that a missing one changes nothing.
+lc::ErrCode GetTurnServices(const ToolsServices** tools)
+{
+    const EditServices* edit = nullptr;
+    const HyperlinkServices* hyperlinks = nullptr;
+    const PaletteServices* palettes = nullptr;
+    const ViewServices* view = nullptr;
+    const ComposeServices* compose = nullptr;
+    const PluginServices* plugins = nullptr;
+    return GetServices(tools, &edit, &hyperlinks, &palettes, &view, &compose, &plugins);
+}
+
+// A turn the user sees (the page comes back at its own view size, the page icons show it), or
+// one there and back again for work that needs the other page current for a moment.
+enum class Turn { Shown, Quiet };
+
+// Leaves the current page for page `number` (a master index with `master`) under the tools'
+// tool state; a state the switch changed (the thread tool's linking ends on a master) goes
+// back to the tools.
+lc::ErrCode SwitchWithToolState(const ToolsServices& tools, std::int32_t number, bool master,
+                                Turn turn)
+{
+    const std::int16_t before = tools.toolState();
+    std::int16_t state = before;
+    const std::int16_t shown = turn == Turn::Shown ? 1 : 0;
+    const lc::ErrCode err = SwitchPage(&state, static_cast<std::int16_t>(number), shown, 0, shown,
+                                       master ? 1 : 0);
+    if (state != before)
+        tools.setToolState(state);
+    return err;
+}
+
+// GoToObjectPage; *turned once a switch was tried, after which every list handle the
+// publication had before is closed (a failed switch enters the old page again, with new ones).
+lc::ErrCode GoToPageOf(const SEGREF* ref, bool* turned)
+{
+    *turned = false;
+    std::int32_t pageId = 0;
+    std::int32_t onMaster = 0;
+    if (GetSegPageId(ref, &pageId, &onMaster) != 0)
+        return lc::Fail(lc::kErrRefused);
+    if (IsOnCurrentView(pageId, onMaster))
+        return lc::kNoErr;
+    const ToolsServices* tools = nullptr;
+    if (lc::ErrCode err = GetTurnServices(&tools); err != lc::kNoErr)
+        return err;
+    const std::int32_t number = PageNumberOfId(pageId, onMaster != 0);
+    if (number < 0)
+        return lc::Fail(lc::kErrRefused);
+    ObjectPageEvent block{pageId, onMaster};
+    if (LCEventVetoed(LCSetupAndDispatchEvent(kEventBeforePageTurn, &block)))
+        return lc::Fail(lc::kErrRefused);
+    *turned = true;
+    const lc::ErrCode err = SwitchWithToolState(*tools, number, onMaster != 0, Turn::Shown);
+    // Event 42 closes the 41 that plug-ins heard, whether the switch worked or not, as with
+    // the page-turning command; its answer is no part of ours.
+    static_cast<void>(LCSetupAndDispatchEvent(kEventAfterPageTurn, nullptr));
+    return err;
+}
+
+// Makes the page of the frame at *ref current (GoToObjectPage). A turn closes the lists that a
+// context copied before it names: *ctx (when given) is filled again, and on success *ref is
+// found again by its key on the page now current.
+lc::ErrCode TurnToFramePage(SEGREF* ref, PUBCONTEXT* ctx)
+{
+    bool turned = false;
+    const lc::ErrCode err = GoToPageOf(ref, &turned);
+    if (!turned)
+        return err;
+    if (ctx)
+        GetPubContext(ctx);
+    if (err != lc::kNoErr)
+        return err;
+    SEGREF found{};
+    if (FindSegByKey(ref->key, &found) != 0)
+        return lc::Fail(lc::kErrRefused);
+    *ref = found;
+    return lc::kNoErr;
+}
+
+// Where a quiet turn came from, to go back to.
+struct PageToReturnTo {
+    std::int16_t number = 0;
+    bool master = false;
+};
+
+// Makes the page of the frame `ref` current without the page-turn events, to come back with
+// ReturnFromQuietTurn; *ctx is filled again for the page entered (or for the old one again
+// when the entry failed). kErrRefused, nothing turned, when the frame's page is not found.
+lc::ErrCode TurnQuietlyToFramePage(const SEGREF& ref, PUBCONTEXT* ctx,
+                                   const ToolsServices& tools, PageToReturnTo* back)
+{
+    std::int32_t pageId = 0;
+    std::int32_t onMaster = 0;
+    if (GetSegPageId(&ref, &pageId, &onMaster) != 0)
+        return lc::Fail(lc::kErrRefused);
+    const std::int32_t number = PageNumberOfId(pageId, onMaster != 0);
+    if (number < 0)
+        return lc::Fail(lc::kErrRefused);
+    back->number = CurrentPub().settings.currentPage;
+    back->master = OnMasterView();
+    const lc::ErrCode err = SwitchWithToolState(tools, number, onMaster != 0, Turn::Quiet);
+    GetPubContext(ctx);
+    return err;
+}
+
+lc::ErrCode ReturnFromQuietTurn(const PageToReturnTo& back, PUBCONTEXT* ctx,
+                                const ToolsServices& tools)
+{
+    const lc::ErrCode err = SwitchWithToolState(tools, back.number, back.master, Turn::Quiet);
+    GetPubContext(ctx);
+    return err;
+}
+
 // Leaves the iterator ended with `err` in its error word; the answer of a walk that failed.
 SEGMENT* EndedWith(SEGITER* it, HSTORE store, lc::ErrCode err)
 {
@@ -760,18 +900,8 @@ std::uint16_t GetSegPageId(const SEGREF* ref, std::int32_t* pageId, std::int32_t
 
 lc::ErrCode GoToObjectPage(const SEGREF* ref)
 {
-    std::int32_t pageId = 0;
-    std::int32_t onMaster = 0;
-    if (GetSegPageId(ref, &pageId, &onMaster) != 0)
-        return lc::Fail(lc::kErrRefused);
-    if (IsOnCurrentView(pageId, onMaster))
-        return lc::kNoErr;
-    ObjectPageEvent block{pageId, onMaster};
-    if (LCEventVetoed(LCSetupAndDispatchEvent(kEventBeforePageTurn, &block)))
-        return lc::Fail(lc::kErrRefused);
-    // FIXME: turning to another page (SwitchPage, then event 42) is not built yet: the object
-    // stays on a page that is not current, and whatever needed it there is refused.
-    return lc::Fail(lc::kErrRefused);
+    bool turned = false;
+    return GoToPageOf(ref, &turned);
 }
 
 // ---- Following threads ------------------------------------------------------------------------
@@ -810,8 +940,9 @@ SEGMENT* FindThreadEnd(SEGREF* ref, SEGITER* it, bool turnPage, std::int16_t whi
         }
     }
     *ref = chain[target].ref;
-    if (turnPage && GoToObjectPage(ref) != lc::kNoErr)
-        return EndedWith(it, ctx.store, lc::kErrRefused);
+    if (turnPage)
+        if (lc::ErrCode err = TurnToFramePage(ref, &ctx); err != lc::kNoErr)
+            return EndedWith(it, ctx.store, err);
     return SegmentAtRef(it, &ctx, ref);
 }
 
@@ -949,20 +1080,12 @@ TextPlan PlanText(const FrameInfo& later, const std::vector<FrameInfo>& before,
     return plan;
 }
 
-// The checks of the text work that must pass before the links are written: pages that would
-// have to be turned, and the hyper-content manager's consent for another story that the end
-// of later's chain holds.
-lc::ErrCode CheckTextPlan(PUBCONTEXT* ctx, const TextPlan& plan, const FrameInfo& later,
-                          const ThreadServices& services)
+// The check of the text work that must pass before the links are written: the hyper-content
+// manager's consent for another story that the end of later's chain holds.
+lc::ErrCode CheckTextPlan(PUBCONTEXT* ctx, const TextPlan& plan, const ThreadServices& services)
 {
-    // FIXME: text in a frame of another page is reshaped or flowed after turning to that page
-    // (issue 19); until then such a link is refused before it is written.
-    if (plan.reshape && !RefOnCurrentView(later.ref))
-        return lc::Fail(lc::kErrRefused);
     if (!plan.flow)
         return lc::kNoErr;
-    if (!RefOnCurrentView(plan.end.ref))
-        return lc::Fail(lc::kErrRefused);
     if (plan.end.HasText() && plan.end.storyId != plan.source.storyId) {
         SEGMENT content;
         if (!ReadSegByKey(ctx->store, ctx->contentListId, plan.end.contentKey, &content))
@@ -1004,6 +1127,37 @@ private:
     SEGMENT m_template;
     SEGREF m_frame;
 };
+
+// Writes the links earlier -> later (each frame size-clamped and its offset alignment reset
+// first) and moves the text along as `plan` says. *later and *earlier name the frames' current
+// places once both links are written.
+lc::ErrCode LinkAndMoveText(PUBCONTEXT* ctx, const TextPlan& plan, FrameInfo* l, FrameInfo* e,
+                            SEGREF* later, SEGREF* earlier, const ThreadServices& services)
+{
+    if (lc::ErrCode err = PrepareFrameForText(ctx, &l->ref); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = WriteLink(ctx, &l->ref, &e->ref, false, *services.tools);
+        err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = PrepareFrameForText(ctx, &e->ref); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = WriteLink(ctx, &e->ref, &l->ref, true, *services.tools);
+        err != lc::kNoErr)
+        return err;
+    *later = l->ref;
+    *earlier = e->ref;
+
+    if (plan.flow) {
+        {
+            CurrentPubChange change;
+            change->flow.pendingStoryId = plan.source.storyId;
+            change->flow.pendingBlockIndex =
+                BlockIndexOf(*ctx, plan.source.storyId, plan.source.blockId);
+        }
+        return FlowTextIntoThread(later, ctx);
+    }
+    return plan.reshape ? ReshapeText(ctx, later) : lc::kNoErr;
+}
 
 }  // namespace
 
@@ -1071,32 +1225,35 @@ lc::ErrCode ThreadFrames(SEGREF* later, SEGREF* earlier)
         return lc::Fail(kThreadReasonLinked);
 
     const TextPlan plan = PlanText(l, before, after);
-    if (lc::ErrCode err = CheckTextPlan(&ctx, plan, l, services); err != lc::kNoErr)
+    if (lc::ErrCode err = CheckTextPlan(&ctx, plan, services); err != lc::kNoErr)
         return err;
 
-    if (lc::ErrCode err = PrepareFrameForText(&ctx, &l.ref); err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = WriteLink(&ctx, &l.ref, &e.ref, false, *services.tools);
-        err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = PrepareFrameForText(&ctx, &e.ref); err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = WriteLink(&ctx, &e.ref, &l.ref, true, *services.tools);
-        err != lc::kNoErr)
-        return err;
-    *later = l.ref;
-    *earlier = e.ref;
-
+    // The story flows on where the end of later's chain lies: that page is made current, with
+    // the page-turn events, before anything is written, so that a plug-in's veto leaves every
+    // frame as it was. Text reshaped to later's frame needs that frame's page current only
+    // while it is reshaped: the turn there goes without events and comes back afterwards.
+    bool turnedQuietly = false;
+    PageToReturnTo back;
     if (plan.flow) {
-        {
-            CurrentPubChange change;
-            change->flow.pendingStoryId = plan.source.storyId;
-            change->flow.pendingBlockIndex =
-                BlockIndexOf(ctx, plan.source.storyId, plan.source.blockId);
-        }
-        return FlowTextIntoThread(later, &ctx);
+        SEGREF end = plan.end.ref;
+        if (lc::ErrCode err = TurnToFramePage(&end, &ctx); err != lc::kNoErr)
+            return err;
+    } else if (plan.reshape && !RefOnCurrentView(l.ref)) {
+        const ToolsServices* tools = nullptr;
+        if (lc::ErrCode err = GetTurnServices(&tools); err != lc::kNoErr)
+            return err;
+        if (lc::ErrCode err = TurnQuietlyToFramePage(l.ref, &ctx, *tools, &back);
+            err != lc::kNoErr)
+            return err;
+        turnedQuietly = true;
     }
-    return plan.reshape ? ReshapeText(&ctx, later) : lc::kNoErr;
+    lc::ErrCode err = LinkAndMoveText(&ctx, plan, &l, &e, later, earlier, services);
+    if (turnedQuietly) {
+        const lc::ErrCode returned = ReturnFromQuietTurn(back, &ctx, *services.tools);
+        if (err == lc::kNoErr)
+            err = returned;
+    }
+    return err;
 }
 
 lc::ErrCode FlowTextIntoThread(SEGREF* frame, PUBCONTEXT* ctx)
@@ -1112,11 +1269,10 @@ lc::ErrCode FlowTextIntoThread(SEGREF* frame, PUBCONTEXT* ctx)
     std::vector<FrameInfo> chain;
     if (lc::ErrCode err = ReadLinks(ctx, *frame, true, &chain); err != lc::kNoErr)
         return err;
+    // The story is composed into the frames from the end of the chain's page.
     FrameInfo end = chain.back();
-    // FIXME: the end of the chain is made current first (issue 19); until then a chain that
-    // ends on another page is not flowed.
-    if (!RefOnCurrentView(end.ref))
-        return lc::Fail(lc::kErrRefused);
+    if (lc::ErrCode err = TurnToFramePage(&end.ref, ctx); err != lc::kNoErr)
+        return err;
     const ThreadFlowState& flow = CurrentPub().flow;
     const std::int32_t storyId = flow.pendingStoryId;
     const std::int32_t blockIndex = flow.pendingBlockIndex;
@@ -1975,7 +2131,8 @@ std::int32_t GoToLinkedFrame(bool next, bool doIt, std::int16_t* toolState)
     if (!doIt)
         return target.Key();
     const EditServices* edit = nullptr;
-    if (!toolState || GetServices(&edit) != lc::kNoErr || GoToObjectPage(&target.ref) != lc::kNoErr)
+    if (!toolState || GetServices(&edit) != lc::kNoErr ||
+        TurnToFramePage(&target.ref, &ctx) != lc::kNoErr)
         return -1;
     edit->deselectAll();
     edit->selectSegment(&target.ref, &ctx);
@@ -2004,7 +2161,7 @@ lc::ErrCode MoveCursorToLinkedFrame(SEGREF* ref, bool forward)
         GetSegPageId(&target.ref, &pageB, &masterB) != 0 || masterA != masterB ||
         (masterA != 0 && pageA != pageB))
         return lc::Fail(kErrNoLinkedFrame);
-    if (lc::ErrCode err = GoToObjectPage(&target.ref); err != lc::kNoErr)
+    if (lc::ErrCode err = TurnToFramePage(&target.ref, &ctx); err != lc::kNoErr)
         return err;
     *ref = target.ref;
     return lc::kNoErr;

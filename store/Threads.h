@@ -121,10 +121,16 @@ SEGMENT* SegmentAtRef(SEGITER* it, PUBCONTEXT* ctx, SEGREF* ref);
 // id or a master record's id (*onMaster = 1). 0, or 0xFFFF with both outputs untouched when
 // no list holds the key.
 std::uint16_t GetSegPageId(const SEGREF* ref, std::int32_t* pageId, std::int32_t* onMaster);
-// Makes the object's page current. kNoErr when it is on the current page, on the current
-// spread's left page, on the current master or on the pasteboard. Otherwise event 41 is sent;
-// kErrRefused when a plug-in vetoes it, and kErrRefused (nothing changed) while page switching
-// is not there. kErrRefused when the object cannot be found.
+// Makes the object's page current. kNoErr, nothing sent, when it is on the current page, on the
+// current spread's left page, on the current master or on the pasteboard. Otherwise event 41
+// is sent with the page's record id and the master flag; a veto is kErrRefused with nothing
+// changed. Then SwitchPage turns to the page (a master by its index in the master list) as a
+// page turn the user sees (its own view size, the page icons refreshed), under the tools' tool
+// state (a state the switch changed goes back to the tools), and event 42 follows, the switch
+// having worked or not; its answer is not ours. The switch's error is answered. kErrRefused,
+// nothing sent, when the object or its page cannot be found; kErrServiceMissing, nothing sent,
+// without a table the turn needs. Every list handle of the publication changes with a turn:
+// a context copied before it is stale.
 [[nodiscard]] lc::ErrCode GoToObjectPage(const SEGREF* ref);
 
 // ---- Following threads ------------------------------------------------------------------------
@@ -135,8 +141,8 @@ SEGMENT* FindThreadStart(SEGREF* ref, SEGITER* it);
 // Follows next links from the frame at *ref: which 0 to the last frame, 1 to the first
 // following frame that holds content (else the last), 2 to the last frame before the first
 // following frame that holds content. *ref is updated to the frame returned. With turnPage the
-// frame's page is made current (GoToObjectPage); null when that is refused. Null as
-// FindThreadStart.
+// frame's page is made current (GoToObjectPage) and *ref names the frame's place there; null,
+// with the turn's code in it->error, when that fails. Null as FindThreadStart.
 SEGMENT* FindThreadEnd(SEGREF* ref, SEGITER* it, bool turnPage, std::int16_t which);
 // The frame named by the next (next true) or previous link of `frame` (a copy will do), located
 // on the iterator; null when the link names nothing or the frame is gone.
@@ -169,10 +175,13 @@ bool FindThreadFrameOfBlock(std::int32_t blockId, const SEGREF* frame, SEGREF* o
 // their offset alignment reset, marked and redrawn) and moves text along: an empty later frame
 // behind a chain holding text gets the story flowed on (FlowTextIntoThread); a later frame
 // holding text has it reshaped to the frame. Both references are rewritten to the frames'
-// current places. Refused with nothing changed: kErrThreadCycle for a frame linked to itself
-// or a link that would close a circle; kThreadReasonLinked (no alert) when later already has a
-// previous link or earlier a next link; kErrRefused when a frame cannot be found or the text
-// work needs a page other than the current one; kErrThreadDamaged for a damaged chain; the
+// current places. A flow happens on the page of the end of later's chain: that page is made
+// current first (GoToObjectPage, with its events) and stays current. Text reshaped in a frame
+// of another page is reshaped while that page is current for a moment (turned to and back
+// without page-turn events). Refused with nothing changed: kErrThreadCycle for a frame linked
+// to itself or a link that would close a circle; kThreadReasonLinked (no alert) when later
+// already has a previous link or earlier a next link; kErrRefused when a frame cannot be found
+// or a plug-in vetoes the turn to the chain's end; kErrThreadDamaged for a damaged chain; the
 // hyper-content manager's kErrHyperContentRefused when the text another story holds at the end
 // of later's chain may not go.
 [[nodiscard]] lc::ErrCode ThreadFrames(SEGREF* later, SEGREF* earlier);
@@ -180,9 +189,10 @@ bool FindThreadFrameOfBlock(std::int32_t blockId, const SEGREF* frame, SEGREF* o
 // the chain of `frame`: the last frame is size-clamped and its offset alignment reset, becomes
 // the pending template and frame, every frame of the chain loses its text content, another
 // story the last frame held is deleted, and the story is recomposed into the frames with the
-// compose-into-frames state set (cleared and the template restored afterwards). kErrRefused
-// when the chain's end is on another page; the hyper-content manager's refusal stops it before
-// any change.
+// compose-into-frames state set (cleared and the template restored afterwards). A chain that
+// ends on another page has that page made current first (GoToObjectPage), and *ctx is filled
+// again for it; a veto of the turn is kErrRefused with nothing changed. The hyper-content
+// manager's refusal stops it before any change of the frames.
 [[nodiscard]] lc::ErrCode FlowTextIntoThread(SEGREF* frame, PUBCONTEXT* ctx);
 // Takes one frame out of its chain, joining its neighbours (flags kKeep*). A text content is
 // removed (DeleteTextFrameContent) unless kKeepTextContent, and for an unthreaded frame its

@@ -74,6 +74,7 @@ lc::ErrCode RegisterServiceProviders()
     shell.endProgress = &EndProgress;
     shell.setProgressChunk = &SetProgressChunk;
     shell.pollProgressCancel = &PollProgressCancel;
+    shell.isProgressShown = [] { return false; };
     shell.runDialog = &RunDialog;
     shell.runGoToPageDialog = [](GoToPageDialogRecord*) { return false; };   // cancelled
     shell.setWaitCursor = [](std::int16_t) {};

@@ -5,7 +5,9 @@
 #include "store/Predicates.h"
 #include "store/PubContext.h"
 #include "store/Segment.h"
+#include "store/PageSwitching.h"
 #include "store/Services.h"
+#include "store/StoreDescription.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 #include "store/tests/TestRecords.h"
@@ -19,11 +21,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -1380,14 +1385,169 @@ TEST_F(GroupsTest, TheRememberedSelectionComesBack)
     EXPECT_FALSE(Has(Seg(frame), kSegSelected));
 }
 
-TEST_F(GroupsTest, CommittingOrReopeningKeepingTheSelectionIsNotAvailableYet)
+TEST_F(GroupsTest, ReopeningKeepingTheSelectionIsNotAvailableYet)
 {
     const std::int32_t a = Box(MakeRect(0, 0, 10, 10), true);
     static_cast<void>(a);
     const std::vector<SEGMENT> was = Snapshot(Page());
-    EXPECT_EQ(CommitKeepingSelection(), lc::kErrRefused);
     EXPECT_EQ(ReopenKeepingSelection(), lc::kErrRefused);
     EXPECT_TRUE(SameRecords(Snapshot(Page()), was));
+}
+
+// ---- Committing while keeping the selection ------------------------------------------------
+
+// What the commit asked of the folders above.
+struct CommitLog {
+    int deselected = 0;   // leaving the page deselected every object
+    int saves = 0;        // the commit saved the hyper-content, just before the store
+    lc::ErrCode saveAnswer = lc::kNoErr;
+};
+
+CommitLog& Commits()
+{
+    static CommitLog log;
+    return log;
+}
+
+// A publication on a file with one page and a defaults store, entered on its page as the
+// program enters one, under the pointer tool with a selection (tool state 7). The fixture's
+// own handle on the page's object list reads and changes its objects.
+class CommitKeepingSelectionTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Commits() = CommitLog{};
+        m_path = (std::filesystem::temp_directory_path() /
+                  ("commit_keeping_" + std::to_string(::getpid()) + ".pub"))
+                     .string();
+        std::filesystem::remove(m_path);
+        ASSERT_EQ(m_pub.BuildOnFile(m_path), lc::kNoErr);
+        ASSERT_EQ(m_pub.AddLayerAndTransformLists(), lc::kNoErr);
+        STOREDESC desc;
+        ASSERT_EQ(InitStoreDesc(&desc, false, true), lc::kNoErr);
+        const lc::ErrCode created = FSCreateStore(&desc, &m_defaults);
+        FreeStoreDesc(&desc);
+        ASSERT_EQ(created, lc::kNoErr);
+        std::int16_t pasteboard = -1;
+        ASSERT_EQ(FSNewList(m_pub.Store(), kSegmentRecordType, &pasteboard), lc::kNoErr);
+        {
+            CurrentPubChange change;
+            DocumentState& g = *change;
+            g.defaultsStore = m_defaults;
+            g.settings.pasteboardListId = pasteboard;
+            g.settings.pasteboardLimit = ShortRect{-30000, -20000, 30000, 20000};
+            g.pageObjects = g.masterObjects = g.frameContents = 0;   // the fixture's handles
+        }
+        ToolsServices tools = servicetest::QuietTools();
+        tools.toolState = [] { return std::int16_t{7}; };
+        EditServices edit = servicetest::QuietEdit();
+        edit.deselectSegments = [](std::int16_t, std::int16_t, std::int32_t) {
+            ++Commits().deselected;
+            const HSTORELIST page = CurrentPub().pageObjects;
+            const auto count = static_cast<std::int32_t>(FSGetListElementCount(page));
+            for (std::int32_t i = 0; i < count; ++i) {
+                auto* seg = reinterpret_cast<SEGMENT*>(FSLockElement(page, i, 0));
+                if (!seg)
+                    continue;
+                seg->flags = static_cast<std::uint16_t>(seg->flags &
+                                                        ~(kSegSelected | kSegHandlesShown));
+                lc::IgnoreCode(MarkListDirty(page), "a double's deselection");
+                lc::IgnoreCode(FSReleaseElement(page), "a double's deselection");
+            }
+        };
+        HyperlinkServices links = servicetest::QuietHyperlinks();
+        links.saveHyperContent = [] {
+            ++Commits().saves;
+            return Commits().saveAnswer;
+        };
+        ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
+        ASSERT_EQ(RegisterServices(edit), lc::kNoErr);
+        ASSERT_EQ(RegisterServices(links), lc::kNoErr);
+        ASSERT_EQ(OpenPageLists(1, 0, 0, 0, 0), lc::kNoErr);
+    }
+
+    void TearDown() override
+    {
+        {
+            CurrentPubChange change;
+            DocumentState& g = *change;
+            for (HSTORELIST* list : {&g.pageObjects, &g.masterObjects, &g.frameContents,
+                                     &g.fontList, &g.colors, &g.inks, &g.ruleSets}) {
+                if (*list)
+                    lc::IgnoreCode(FSCloseList(*list), "test teardown");
+                *list = 0;
+            }
+        }
+        if (m_defaults)
+            lc::IgnoreCode(FSCloseStore(m_defaults, 1), "test teardown");
+        if (!m_path.empty())
+            std::filesystem::remove(m_path);
+    }
+
+    HSTORELIST Page() const { return m_pub.PageObjects(); }
+    std::int32_t Box(bool selected)
+    {
+        const std::int32_t key = m_pub.AddObject(Page(), kSegKindBox);
+        if (selected)
+            Edit(Page(), key, [](SEGMENT* s) { Select(s); });
+        return key;
+    }
+    bool Selected(std::int32_t key) const
+    {
+        return Has(Read(Page(), key), kSegSelected | kSegHandlesShown);
+    }
+    bool Remembered(std::int32_t key) const
+    {
+        return Has2(Read(Page(), key), kSeg2RememberedSelection);
+    }
+
+    PubFixture m_pub;
+    HSTORE m_defaults = 0;
+    std::string m_path;
+};
+
+TEST_F(CommitKeepingSelectionTest, TheSelectionComesBackAfterTheCommit)
+{
+    const std::int32_t a = Box(true);
+    const std::int32_t b = Box(false);
+    const std::int32_t c = Box(true);
+    ASSERT_EQ(CommitKeepingSelection(), lc::kNoErr);
+    EXPECT_EQ(Commits().deselected, 1) << "the page was left";
+    EXPECT_EQ(Commits().saves, 1) << "and the publication committed";
+    EXPECT_NE(CurrentPub().pageObjects, 0u) << "the page is entered again";
+    EXPECT_EQ(+CurrentPub().settings.currentPage, 1);
+    EXPECT_TRUE(Selected(a));
+    EXPECT_FALSE(Selected(b));
+    EXPECT_TRUE(Selected(c));
+    for (const std::int32_t key : {a, b, c})
+        EXPECT_FALSE(Remembered(key)) << key;
+}
+
+// The commit's later steps fail: the commit enters the page again itself, and the selection
+// comes back with the commit's error.
+TEST_F(CommitKeepingSelectionTest, AFailedCommitGivesItsErrorWithTheSelectionBack)
+{
+    const std::int32_t a = Box(true);
+    const std::int32_t b = Box(false);
+    Commits().saveAnswer = kErrHyperContentRefused;
+    EXPECT_EQ(CommitKeepingSelection(), kErrHyperContentRefused);
+    EXPECT_EQ(Commits().deselected, 1);
+    EXPECT_NE(CurrentPub().pageObjects, 0u);
+    EXPECT_TRUE(Selected(a));
+    EXPECT_FALSE(Selected(b));
+    EXPECT_FALSE(Remembered(a));
+}
+
+TEST_F(CommitKeepingSelectionTest, AMissingServiceIsAnsweredBeforeAnythingIsMarked)
+{
+    const std::int32_t a = Box(true);
+    const std::vector<SEGMENT> was = Snapshot(Page());
+    const HSTORELIST page = CurrentPub().pageObjects;
+    UnregisterAllServices();
+    EXPECT_EQ(CommitKeepingSelection(), kErrServiceMissing);
+    EXPECT_TRUE(SameRecords(Snapshot(Page()), was));
+    EXPECT_EQ(CurrentPub().pageObjects, page) << "the page was not left";
+    EXPECT_FALSE(Remembered(a));
 }
 
 // ---- Missing services ------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "store/AutoPageTurner.h"
 #include "store/DefaultsRecord.h"
 #include "store/PageRecords.h"
+#include "store/Progress.h"
 #include "store/Services.h"
 #include "store/StoreDescription.h"
 #include "store/tests/PubFixture.h"
@@ -291,6 +292,68 @@ TEST_F(PageSwitchingTest, TurningToAPageWithoutAMasterSortsOnlyItsOwnList)
     EXPECT_NE(CurrentPub().scratchMasterListId, -1) << "the page is shown over a composite";
     EXPECT_EQ(CurrentPub().page.flags & kPageResortByLayer, 0) << "its own list was sorted";
     ASSERT_EQ(SwitchPage(&state, 3, 0, 1, 0, 0), lc::kNoErr);
+}
+
+// Inside a long operation's indicator, a page entered at a new place shows its steps on a
+// level of its own, and a cancel there ends the entry with 6506 and nothing open.
+struct EntryProgress {
+    bool shown = true;
+    int cancelAtStep = 0;      // 0: never
+    int steps = 0;
+    std::int32_t total = 0;
+    int levels = 0;
+};
+EntryProgress& Progress()
+{
+    static EntryProgress progress;
+    return progress;
+}
+
+TEST_F(PageSwitchingTest, AnEntryInsideAnIndicatorStepsItAndACancelLeavesNothingOpen)
+{
+    Make(kDoubleSided | kFacing);
+    ShellServices shell = servicetest::QuietShell();
+    shell.isProgressShown = [] { return Progress().shown; };
+    shell.beginProgress = [](std::int16_t, std::int16_t, std::int32_t total) {
+        Progress().total = total;
+        ++Progress().levels;
+        return lc::kNoErr;
+    };
+    shell.stepProgress = [](std::int32_t) {
+        return ++Progress().steps != Progress().cancelAtStep;
+    };
+    shell.endProgress = [] {
+        --Progress().levels;
+        return true;
+    };
+    ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
+    std::int16_t state = 6;
+
+    Progress() = EntryProgress{};
+    ASSERT_EQ(SavePageRecord(&state), lc::kNoErr);
+    ASSERT_EQ(OpenPageLists(3, 1, 0, 0, 0), lc::kNoErr);
+    EXPECT_EQ(Progress().total, 15 * 32);
+    EXPECT_GE(Progress().steps, 8);
+    EXPECT_EQ(Progress().levels, 0) << "the level is closed again";
+
+    Progress() = EntryProgress{};
+    Progress().shown = false;
+    ASSERT_EQ(SavePageRecord(&state), lc::kNoErr);
+    ASSERT_EQ(OpenPageLists(1, 1, 0, 0, 0), lc::kNoErr);
+    EXPECT_EQ(Progress().steps, 0) << "no indicator, no steps";
+
+    for (int cancel = 1; cancel <= 8; ++cancel) {
+        SCOPED_TRACE("cancelled at step " + std::to_string(cancel));
+        Progress() = EntryProgress{};
+        Progress().cancelAtStep = cancel;
+        ASSERT_EQ(SavePageRecord(&state), lc::kNoErr);
+        EXPECT_EQ(OpenPageLists(3, 1, 0, 0, 0), kErrUserCancelled);
+        EXPECT_TRUE(BetweenPages());
+        EXPECT_EQ(Progress().levels, 0);
+        Progress() = EntryProgress{};
+        Progress().shown = false;
+        ASSERT_EQ(OpenPageLists(1, 1, 0, 0, 0), lc::kNoErr);
+    }
 }
 
 // A store whose root list holds no state records is neither read nor written as one.

@@ -70,6 +70,7 @@ ShellServices QuietShell()
     t.endProgress = [] { return true; };
     t.setProgressChunk = [](std::int32_t) {};
     t.pollProgressCancel = [] { return true; };
+    t.isProgressShown = [] { return false; };
     t.runDialog = [](std::int16_t, std::int16_t*) {};
     t.runGoToPageDialog = [](GoToPageDialogRecord*) { return false; };
     t.setWaitCursor = [](std::int16_t) {};

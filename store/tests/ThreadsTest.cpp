@@ -1,19 +1,25 @@
 #include "store/Threads.h"
 
+#include "store/FrameContent.h"
 #include "store/Integrity.h"
+#include "store/Layers.h"
+#include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
 #include "store/Predicates.h"
 #include "store/PubContext.h"
 #include "store/Segment.h"
 #include "store/Services.h"
+#include "store/StoreDescription.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include "platform/plugmgr/EventRecorder.h"
 #include "platform/store/Store.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -29,8 +35,22 @@ struct ServiceLog {
     std::vector<std::int32_t> deletedStories;
     std::vector<std::int32_t> recomposedStories;
     std::int16_t toolState = 6;
+    std::vector<std::int16_t> toolStatesSet;
     lc::ErrCode hyperlinkAnswer = lc::kNoErr;
     bool composeIntoFramesSeen = false;
+    std::vector<std::int32_t> entriesRemoved;
+    // Composition into frames: the page current and the pending frame when it ran, and what
+    // storing a text block there (storeWhileComposing) answered.
+    std::int16_t pageAtCompose = 0;
+    std::int32_t pendingFrameAtCompose = -1;
+    bool storeWhileComposing = false;
+    lc::ErrCode storedAnswer = lc::kErrRefused;
+    std::int32_t storedKey = -1;
+    std::vector<std::int16_t> pagesAtBlockRecompose;
+    // The edit folder's selectSegment: the key, and whether the context named the lists of
+    // the page current then.
+    std::int32_t selectedKey = -1;
+    bool selectedWithCurrentLists = false;
 };
 
 ServiceLog& Log()
@@ -53,20 +73,60 @@ void RegisterRecordingServices()
         return lc::kNoErr;
     };
     ComposeServices compose = servicetest::QuietCompose();
-    compose.recomposeStoryFrom = [](std::int32_t id, std::int32_t, PUBCONTEXT*) {
+    stories.removeBlockEntry = [](HSTORE, std::int32_t, std::int32_t block) {
+        Log().entriesRemoved.push_back(block);
+        return lc::kNoErr;
+    };
+    stories.hasBlockEntry = [](HSTORE, std::int32_t, std::int32_t block) {
+        const std::vector<std::int32_t>& gone = Log().entriesRemoved;
+        return std::find(gone.begin(), gone.end(), block) == gone.end();
+    };
+    compose.recomposeStoryFrom = [](std::int32_t id, std::int32_t, PUBCONTEXT* ctx) {
         Log().recomposedStories.push_back(id);
         Log().composeIntoFramesSeen = CurrentPub().flow.composeIntoFrames;
+        Log().pageAtCompose = CurrentPub().settings.currentPage;
+        Log().pendingFrameAtCompose = CurrentPub().flow.pendingFrame.key;
+        if (Log().storeWhileComposing && ctx) {
+            // Composition stores the story's first new block in the context's page list, and
+            // the store puts it into the pending frame.
+            SEGMENT block;
+            std::memset(&block, 0, sizeof block);
+            SetSegKind(&block, kSegKindText);
+            block.bounds = ShortRect{0, 0, 50, 20};
+            block.text.storyId = id;
+            block.text.blockEntryId = 1;
+            block.groupKey = -1;
+            block.layerKey = kDefaultLayerKey;
+            SEGMENT* stored = nullptr;
+            Log().storedAnswer = StoreNewSegment(ctx->pageObjects, &block, &stored);
+            if (stored) {
+                Log().storedKey = stored->key;
+                lc::IgnoreCode(UnlockListRecord(ctx->pageObjects), "the test's look");
+            }
+        }
+        return lc::kNoErr;
+    };
+    compose.recomposeTextBlock = [](std::int32_t, std::int16_t, std::int16_t) {
+        Log().pagesAtBlockRecompose.push_back(CurrentPub().settings.currentPage);
         return lc::kNoErr;
     };
     ToolsServices tools = servicetest::QuietTools();
     tools.toolState = [] { return Log().toolState; };
+    tools.setToolState = [](std::int16_t state) { Log().toolStatesSet.push_back(state); };
     HyperlinkServices hyperlinks = servicetest::QuietHyperlinks();
     hyperlinks.updateObjectHyperlinks = [](SEGMENT*) { return Log().hyperlinkAnswer; };
     ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
     ASSERT_EQ(RegisterServices(stories), lc::kNoErr);
     ASSERT_EQ(RegisterServices(compose), lc::kNoErr);
     ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
+    EditServices edit = servicetest::QuietEdit();
+    edit.selectSegment = [](const SEGREF* ref, PUBCONTEXT* ctx) {
+        Log().selectedKey = ref->key;
+        Log().selectedWithCurrentLists =
+            ctx->pageObjects == CurrentPub().pageObjects && ctx->pageObjects != 0;
+    };
     ASSERT_EQ(RegisterServices(hyperlinks), lc::kNoErr);
+    ASSERT_EQ(RegisterServices(edit), lc::kNoErr);
 }
 
 // Changes the record with `key` in place and marks its block.
@@ -376,25 +436,7 @@ TEST_F(ThreadsTest, AnObjectMovedToAnotherListIsFoundByKeyAndTheReferenceRewritt
     EXPECT_EQ(GetSegPageId(&ref, &id, &onMaster), 0);
     EXPECT_EQ(id, pageId);
     EXPECT_EQ(onMaster, 0);
-
-    // The object is on a page that is not current: plug-ins hear of the turn, which is refused
-    // while pages cannot be switched; a veto stops it the same way.
-    std::unique_ptr<lc::EventRecorder> events;
-    ASSERT_EQ(lc::EventRecorder::Create(&events), lc::kNoErr);
-    events->SetDataSize(kEventBeforePageTurn, sizeof(ObjectPageEvent));
-    EXPECT_EQ(GoToObjectPage(&ref), lc::kErrRefused);
-    ASSERT_EQ(events->Count(kEventBeforePageTurn), 1u);
-    ObjectPageEvent block{};
-    ASSERT_TRUE(events->GetData(0, &block));
-    EXPECT_EQ(Val(block.pageId), pageId);
-    EXPECT_EQ(Val(block.onMaster), 0);
-    EXPECT_EQ(events->Count(kEventAfterPageTurn), 0u);
-    events->AnswerOnce(kEventBeforePageTurn, 1);
-    EXPECT_EQ(GoToObjectPage(&ref), lc::kErrRefused);
-    events->Clear();
-    SEGREF here = RefOf(EmptyFrame(Page()));
-    EXPECT_EQ(GoToObjectPage(&here), lc::kNoErr);
-    EXPECT_TRUE(events->Events().empty()) << "an object on the current page needs no turn";
+    // Turning to that page: ThreadsAcrossPages below.
 }
 
 TEST_F(ThreadsTest, FindSegByKeyLooksInPageMasterAndInlineLists)
@@ -791,6 +833,417 @@ TEST_F(ThreadsTest, CounterpartsAreCreatedSyncedAndFound)
     SEGMENT block = Record(Page(), plain);
     EXPECT_EQ(CreateSegCounterpart(&block, nullptr), lc::kErrRefused);
     ASSERT_EQ(FSReleaseElement(Contents()), lc::kNoErr);
+}
+
+// ---- Across pages -----------------------------------------------------------------------------
+
+// A single-sided publication of five pages applying the right one of a pair of masters (and a
+// single master that no page applies), each page and master with an object list of its own,
+// a shared pasteboard list and a defaults store for scratch master lists, entered on page 1 as
+// the program enters a page. The test keeps handles of its own on every page's and master's
+// list: the current page's handles come and go with the turns.
+class ThreadsAcrossPages : public ThreadsTest {
+protected:
+    struct TextFrame {
+        std::int32_t frame = -1;
+        std::int32_t content = -1;
+        std::int32_t counterpart = -1;
+    };
+
+    void SetUp() override
+    {
+        ThreadsTest::SetUp();
+        ASSERT_EQ(m_pub.AddLayerAndTransformLists(), lc::kNoErr);
+        STOREDESC desc;
+        ASSERT_EQ(InitStoreDesc(&desc, false, true), lc::kNoErr);
+        const lc::ErrCode created = FSCreateStore(&desc, &m_defaults);
+        FreeStoreDesc(&desc);
+        ASSERT_EQ(created, lc::kNoErr);
+        m_masterIds = m_pub.AddMasters({kMasterKindLeft, kMasterKindRight, kMasterKindSingle1});
+        m_pageIds = m_pub.AddPages(5, m_masterIds[1]);
+        std::int16_t pasteboard = -1;
+        ASSERT_EQ(FSNewList(m_pub.Store(), kSegmentRecordType, &pasteboard), lc::kNoErr);
+        {
+            CurrentPubChange change;
+            DocumentState& g = *change;
+            g.defaultsStore = m_defaults;
+            g.settings.pasteboardListId = pasteboard;
+            g.settings.pasteboardLimit = ShortRect{-30000, -20000, 30000, 20000};
+            g.pageObjects = g.masterObjects = g.frameContents = 0;   // the fixture's handles
+        }
+        GiveObjectLists(false, &m_pages);
+        GiveObjectLists(true, &m_masters);
+        ASSERT_EQ(FSOpenList(m_pub.Store(), pasteboard, 1, &m_pasteboard), lc::kNoErr);
+        ASSERT_EQ(OpenPageLists(1, 0, 0, 0, 0), lc::kNoErr);
+        ASSERT_EQ(lc::EventRecorder::Create(&m_events), lc::kNoErr);
+        m_events->SetDataSize(kEventBeforePageTurn, sizeof(ObjectPageEvent));
+    }
+
+    void TearDown() override
+    {
+        m_events.reset();
+        {
+            CurrentPubChange change;
+            DocumentState& g = *change;
+            for (HSTORELIST* list : {&g.pageObjects, &g.masterObjects, &g.frameContents,
+                                     &g.fontList, &g.colors, &g.inks, &g.ruleSets}) {
+                if (*list)
+                    lc::IgnoreCode(FSCloseList(*list), "test teardown");
+                *list = 0;
+            }
+        }
+        for (const std::vector<HSTORELIST>* lists : {&m_pages, &m_masters})
+            for (const HSTORELIST list : *lists)
+                lc::IgnoreCode(FSCloseList(list), "test teardown");
+        if (m_pasteboard)
+            lc::IgnoreCode(FSCloseList(m_pasteboard), "test teardown");
+        if (m_defaults)
+            lc::IgnoreCode(FSCloseStore(m_defaults, 1), "test teardown");
+    }
+
+    // Gives every page record (master record) an object list of its own, and the test a
+    // handle on each.
+    void GiveObjectLists(bool master, std::vector<HSTORELIST>* handles)
+    {
+        const DEFAULTSREC& s = CurrentPub().settings;
+        HSTORELIST records = 0;
+        ASSERT_EQ(FSOpenList(m_pub.Store(), master ? s.masterListId : s.pageListId, 1, &records),
+                  lc::kNoErr);
+        const auto count = static_cast<std::int32_t>(FSGetListElementCount(records));
+        for (std::int32_t i = 0; i < count; ++i) {
+            std::int16_t id = -1;
+            ASSERT_EQ(FSNewList(m_pub.Store(), kSegmentRecordType, &id), lc::kNoErr);
+            std::uint8_t* element = nullptr;
+            ASSERT_EQ(FSReadElement(records, i, &element, nullptr), lc::kNoErr);
+            const std::size_t at = master ? offsetof(MasterPageRecord, page) : 0;
+            reinterpret_cast<PageRecord*>(element + at)->objectListId = id;
+            ASSERT_EQ(MarkListDirty(records), lc::kNoErr);
+            lc::IgnoreCode(FSReleaseElement(records), "test");
+            HSTORELIST list = 0;
+            ASSERT_EQ(FSOpenList(m_pub.Store(), id, 1, &list), lc::kNoErr);
+            handles->push_back(list);
+        }
+        lc::IgnoreCode(FSCloseList(records), "test");
+    }
+
+    HSTORELIST OnPage(int number) const { return m_pages.at(static_cast<std::size_t>(number - 1)); }
+    HSTORELIST OnMaster(int index) const { return m_masters.at(static_cast<std::size_t>(index)); }
+
+    // A box frame in `list` holding the text of block entry `block` of story `story`; with
+    // `counterpart` the text's counterpart lies beside the frame in the same list.
+    TextFrame AddTextFrame(HSTORELIST list, std::int32_t story, std::int32_t block,
+                           bool counterpart)
+    {
+        TextFrame f;
+        const std::pair<std::int32_t, std::int32_t> added = m_pub.AddFrame(list, kSegKindText);
+        f.frame = added.first;
+        f.content = added.second;
+        Edit(list, f.frame, [](SEGMENT* s) { ClearFrameLinks(s); });
+        Edit(Contents(), f.content, [&](SEGMENT* s) {
+            s->frameFlags = kFrameIsContent;
+            s->text.storyId = story;
+            s->text.blockEntryId = block;
+            s->text.counterpartListId = -1;
+            s->text.counterpartKey = -1;
+        });
+        if (!counterpart)
+            return f;
+        const SEGMENT content = Record(Contents(), f.content);
+        f.counterpart = m_pub.AddObject(list, kSegKindText);
+        Edit(list, f.counterpart, [&](SEGMENT* s) {
+            std::memcpy(s, &content, offsetof(SEGMENT, key));   // the record keeps its key
+            s->flags |= kSegCounterpart;
+            s->text.counterpartListId = FSGetListId(Contents());
+            s->text.counterpartKey = f.content;
+        });
+        Edit(Contents(), f.content, [&](SEGMENT* s) {
+            s->text.counterpartListId = FSGetListId(list);
+            s->text.counterpartKey = f.counterpart;
+        });
+        return f;
+    }
+
+    // Writes the links earlier -> later directly.
+    void Link(HSTORELIST earlierList, std::int32_t earlier, HSTORELIST laterList,
+              std::int32_t later)
+    {
+        const SEGREF e = RefOf(earlier);
+        const SEGREF l = RefOf(later);
+        Edit(earlierList, earlier, [&](SEGMENT* s) { SetFrameLink(s, &l, nullptr, true); });
+        Edit(laterList, later, [&](SEGMENT* s) { SetFrameLink(s, &e, nullptr, false); });
+    }
+
+    static std::int16_t CurrentPage() { return CurrentPub().settings.currentPage; }
+    static bool OnMasterPage()
+    {
+        return (CurrentPub().settings.options916 & kDefaultsOnMasterPage) != 0;
+    }
+    // The page-turn events heard, in order.
+    std::vector<std::int32_t> Turns() const
+    {
+        std::vector<std::int32_t> turns;
+        for (const std::int32_t event : m_events->EventNumbers())
+            if (event == kEventBeforePageTurn || event == kEventAfterPageTurn)
+                turns.push_back(event);
+        return turns;
+    }
+
+    HSTORE m_defaults = 0;
+    std::vector<std::int32_t> m_pageIds;
+    std::vector<std::int32_t> m_masterIds;
+    std::vector<HSTORELIST> m_pages;
+    std::vector<HSTORELIST> m_masters;
+    HSTORELIST m_pasteboard = 0;
+    std::unique_ptr<lc::EventRecorder> m_events;
+};
+
+using testing::ElementsAre;
+
+TEST_F(ThreadsAcrossPages, TurningToAnObjectsPageSendsBothEventsAroundTheSwitch)
+{
+    struct Case {
+        bool master;
+        int where;   // a page number, or a master's index
+        const char* what;
+    };
+    const Case cases[] = {
+        {false, 3, "an ordinary page"},
+        {true, 2, "a master no page applies, from a page"},
+        {false, 5, "the last page, from a master"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::int32_t frame = EmptyFrame(c.master ? OnMaster(c.where) : OnPage(c.where));
+        const auto at = static_cast<std::size_t>(c.master ? c.where : c.where - 1);
+        const std::int32_t recordId = c.master ? m_masterIds.at(at) : m_pageIds.at(at);
+        SEGREF ref = RefOf(frame);
+        m_events->Clear();
+        ASSERT_EQ(GoToObjectPage(&ref), lc::kNoErr);
+        EXPECT_THAT(Turns(), ElementsAre(kEventBeforePageTurn, kEventAfterPageTurn));
+        ObjectPageEvent block{};
+        ASSERT_TRUE(m_events->GetData(0, &block));
+        EXPECT_EQ(Val(block.pageId), recordId);
+        EXPECT_EQ(Val(block.onMaster), c.master ? 1 : 0);
+        EXPECT_EQ(CurrentPage(), c.where);
+        EXPECT_EQ(OnMasterPage(), c.master);
+        EXPECT_EQ(Val(CurrentPub().page.id), recordId);
+        SEGREF here{};
+        ASSERT_EQ(FindSegByKey(frame, &here), 0);
+        EXPECT_EQ(Val(here.pos.listId), FSGetListId(CurrentPub().pageObjects))
+            << "found among the current page's objects";
+    }
+    EXPECT_TRUE(Log().toolStatesSet.empty()) << "no turn changed the pointer tool's state";
+}
+
+TEST_F(ThreadsAcrossPages, AVetoedTurnLeavesThePageAsItWas)
+{
+    SEGREF ref = RefOf(EmptyFrame(OnPage(3)));
+    const SEGREF kept = ref;
+    const HSTORELIST handle = CurrentPub().pageObjects;
+    m_events->AnswerOnce(kEventBeforePageTurn, 1);
+    EXPECT_EQ(GoToObjectPage(&ref), lc::kErrRefused);
+    EXPECT_THAT(Turns(), ElementsAre(kEventBeforePageTurn)) << "no event 42 after a veto";
+    EXPECT_EQ(CurrentPage(), 1);
+    EXPECT_EQ(CurrentPub().pageObjects, handle) << "the page was not left";
+    EXPECT_EQ(std::memcmp(&ref, &kept, sizeof ref), 0);
+}
+
+TEST_F(ThreadsAcrossPages, ObjectsInViewNeedNoTurn)
+{
+    struct Case {
+        HSTORELIST list;
+        const char* what;
+    };
+    const Case cases[] = {
+        {OnPage(1), "the current page"},
+        {OnMaster(1), "the master behind it"},
+        {m_pasteboard, "the shared pasteboard"},
+    };
+    const HSTORELIST handle = CurrentPub().pageObjects;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The pasteboard's list is no list that FindSegByKey looks in: the reference is made.
+        const std::int32_t key = EmptyFrame(c.list);
+        SEGREF ref{SEGPOS{FSGetListId(c.list), FSIndexOfId(c.list, key), kRefStatePageList}, key};
+        m_events->Clear();
+        EXPECT_EQ(GoToObjectPage(&ref), lc::kNoErr);
+        EXPECT_TRUE(m_events->Events().empty());
+        EXPECT_EQ(CurrentPub().pageObjects, handle);
+    }
+    SEGREF nowhere{SEGPOS{FSGetListId(OnPage(3)), 0, kRefStatePageList}, 0x7FFF0000};
+    EXPECT_EQ(GoToObjectPage(&nowhere), lc::kErrRefused) << "an object no list holds";
+    EXPECT_TRUE(m_events->Events().empty());
+}
+
+TEST_F(ThreadsAcrossPages, ATurnThatEndsTheThreadToolsLinkingHandsTheStateBack)
+{
+    Log().toolState = kToolStateThreadLinking;
+    {
+        CurrentPubChange()->flow.threadLinkSource = RefOf(EmptyFrame(OnPage(1)));
+    }
+    SEGREF ref = RefOf(EmptyFrame(OnMaster(2)));
+    ASSERT_EQ(GoToObjectPage(&ref), lc::kNoErr);
+    EXPECT_TRUE(OnMasterPage());
+    EXPECT_EQ(Log().toolStatesSet, std::vector<std::int16_t>{kToolStateThread});
+    EXPECT_EQ(Val(CurrentPub().flow.threadLinkSource.key), -1);
+}
+
+TEST_F(ThreadsAcrossPages, TheEndOfAChainOnAnotherPageBecomesCurrentWhenAsked)
+{
+    const std::int32_t a = EmptyFrame(OnPage(1));
+    const std::int32_t b = EmptyFrame(OnPage(3));
+    const std::int32_t c = EmptyFrame(OnPage(5));
+    Link(OnPage(1), a, OnPage(3), b);
+    SEGREF ref = RefOf(a);
+    SEGITER it;
+    const SEGMENT* end = FindThreadEnd(&ref, &it, false, 0);
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(Val(end->key), b);
+    EndSegIter(&it);
+    EXPECT_EQ(CurrentPage(), 1) << "no turn unless asked";
+    EXPECT_TRUE(Turns().empty());
+
+    ref = RefOf(a);
+    end = FindThreadEnd(&ref, &it, true, 0);
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(Val(end->key), b);
+    EndSegIter(&it);
+    EXPECT_EQ(CurrentPage(), 3);
+    EXPECT_THAT(Turns(), ElementsAre(kEventBeforePageTurn, kEventAfterPageTurn));
+    EXPECT_EQ(Val(ref.key), b);
+    EXPECT_EQ(Val(ref.pos.listId), FSGetListId(CurrentPub().pageObjects));
+
+    // A vetoed turn: no frame, the refusal in the iterator, the page as it was.
+    Link(OnPage(3), b, OnPage(5), c);
+    m_events->Clear();
+    m_events->AnswerOnce(kEventBeforePageTurn, 1);
+    ref = RefOf(b);
+    EXPECT_EQ(FindThreadEnd(&ref, &it, true, 0), nullptr);
+    EXPECT_EQ(it.error, lc::kErrRefused);
+    EndSegIter(&it);
+    EXPECT_EQ(CurrentPage(), 3);
+}
+
+TEST_F(ThreadsAcrossPages, GoingToALinkedFrameSelectsItOnItsOwnPage)
+{
+    const std::int32_t a = EmptyFrame(OnPage(1));
+    const std::int32_t b = EmptyFrame(OnPage(3));
+    Link(OnPage(1), a, OnPage(3), b);
+    Edit(OnPage(1), a, [](SEGMENT* s) { s->flags |= kSegSelected; });
+    std::int16_t state = 0;
+    EXPECT_EQ(GoToLinkedFrame(true, true, &state), b);
+    EXPECT_EQ(state, kToolStateThread);
+    EXPECT_EQ(CurrentPage(), 3);
+    EXPECT_EQ(Log().selectedKey, b);
+    EXPECT_TRUE(Log().selectedWithCurrentLists) << "selected through the lists of its page";
+
+    // The text cursor goes back the same way.
+    SEGREF ref = RefOf(b);
+    m_events->Clear();
+    ASSERT_EQ(MoveCursorToLinkedFrame(&ref, false), lc::kNoErr);
+    EXPECT_EQ(Val(ref.key), a);
+    EXPECT_EQ(CurrentPage(), 1);
+    EXPECT_THAT(Turns(), ElementsAre(kEventBeforePageTurn, kEventAfterPageTurn));
+}
+
+TEST_F(ThreadsAcrossPages, LinkingBehindTextFlowsTheStoryIntoTheFrameOnItsPage)
+{
+    const TextFrame a = AddTextFrame(OnPage(1), 4, 40, true);
+    const std::int32_t b = EmptyFrame(OnPage(3));
+    Log().storeWhileComposing = true;
+    SEGREF later = RefOf(b);
+    SEGREF earlier = RefOf(a.frame);
+    ASSERT_EQ(ThreadFrames(&later, &earlier), lc::kNoErr);
+    EXPECT_THAT(Turns(), ElementsAre(kEventBeforePageTurn, kEventAfterPageTurn));
+    EXPECT_EQ(CurrentPage(), 3) << "the story is composed on the page of the chain's end";
+    EXPECT_EQ(LinkKey(OnPage(1), a.frame, true), b);
+    EXPECT_EQ(LinkKey(OnPage(3), b, false), a.frame);
+    EXPECT_EQ(Log().recomposedStories, std::vector<std::int32_t>{4});
+    EXPECT_TRUE(Log().composeIntoFramesSeen);
+    EXPECT_EQ(Log().pageAtCompose, 3);
+    EXPECT_EQ(Log().pendingFrameAtCompose, b);
+    ASSERT_EQ(Log().storedAnswer, lc::kNoErr) << "the new block went into the pending frame";
+    const SEGMENT frame = Record(OnPage(3), b);
+    ASSERT_NE(Val(frame.contentKey), -1);
+    const SEGMENT block = Record(OnPage(3), Log().storedKey);
+    EXPECT_NE(block.flags & kSegCounterpart, 0) << "its counterpart stays on the frame's page";
+    EXPECT_EQ(Val(Record(Contents(), frame.contentKey).frameKey), b);
+    EXPECT_EQ(Val(Record(OnPage(1), a.frame).contentKey), -1) << "the old text went to be composed";
+    EXPECT_NE(Record(OnPage(1), a.counterpart).flags & kSegDeleted, 0);
+    EXPECT_FALSE(CurrentPub().flow.composeIntoFrames);
+}
+
+TEST_F(ThreadsAcrossPages, AVetoOfTheTurnToTheChainsEndLeavesEveryFrameAsItWas)
+{
+    const TextFrame a = AddTextFrame(OnPage(1), 4, 40, true);
+    const std::int32_t b = EmptyFrame(OnPage(3));
+    const std::vector<std::uint8_t> before = Snapshot({OnPage(1), OnPage(3), Contents()});
+    m_events->AnswerOnce(kEventBeforePageTurn, 1);
+    SEGREF later = RefOf(b);
+    SEGREF earlier = RefOf(a.frame);
+    EXPECT_EQ(ThreadFrames(&later, &earlier), lc::kErrRefused);
+    EXPECT_EQ(Snapshot({OnPage(1), OnPage(3), Contents()}), before);
+    EXPECT_THAT(Turns(), ElementsAre(kEventBeforePageTurn));
+    EXPECT_EQ(CurrentPage(), 1);
+    EXPECT_TRUE(Log().recomposedStories.empty());
+}
+
+TEST_F(ThreadsAcrossPages, TextLinkedOnAnotherPageIsReshapedThereAndThePageComesBack)
+{
+    const std::int32_t e = EmptyFrame(OnPage(1));
+    const TextFrame l = AddTextFrame(OnPage(3), 7, 70, false);
+    SEGREF later = RefOf(l.frame);
+    SEGREF earlier = RefOf(e);
+    ASSERT_EQ(ThreadFrames(&later, &earlier), lc::kNoErr);
+    EXPECT_TRUE(Turns().empty()) << "a turn there and back is no page turn for plug-ins";
+    EXPECT_EQ(CurrentPage(), 1);
+    EXPECT_EQ(LinkKey(OnPage(1), e, true), l.frame);
+    EXPECT_EQ(LinkKey(OnPage(3), l.frame, false), e);
+    EXPECT_EQ(Log().pagesAtBlockRecompose, std::vector<std::int16_t>{3})
+        << "the text was recomposed while its page was current";
+    const SEGMENT content = Record(Contents(), l.content);
+    EXPECT_EQ(Val(content.text.counterpartListId), FSGetListId(OnPage(3)));
+    EXPECT_GE(FSIndexOfId(OnPage(3), content.text.counterpartKey), 0)
+        << "its counterpart is among the objects of its own page";
+}
+
+TEST_F(ThreadsAcrossPages, DeletingTheTextOfAThreadReachesItsFramesOnOtherPages)
+{
+    const TextFrame a = AddTextFrame(OnPage(1), 5, 50, true);
+    const TextFrame b = AddTextFrame(OnPage(3), 5, 51, true);
+    Link(OnPage(1), a.frame, OnPage(3), b.frame);
+    Edit(OnPage(1), a.frame, [](SEGMENT* s) { s->flags |= kSegSelected; });
+    ASSERT_TRUE(DeleteSelFrameContent(true));
+    EXPECT_TRUE(Turns().empty());
+    EXPECT_EQ(CurrentPage(), 1);
+    EXPECT_EQ(FSIndexOfId(Contents(), a.content), -1);
+    EXPECT_EQ(FSIndexOfId(Contents(), b.content), -1);
+    EXPECT_EQ(Val(Record(OnPage(1), a.frame).contentKey), -1);
+    EXPECT_EQ(Val(Record(OnPage(3), b.frame).contentKey), -1);
+    EXPECT_THAT(Log().entriesRemoved, testing::UnorderedElementsAre(50, 51));
+    EXPECT_EQ(Log().deletedStories, std::vector<std::int32_t>{5});
+    EXPECT_EQ(FSIndexOfId(OnPage(1), a.counterpart), -1);
+    EXPECT_NE(Record(OnPage(3), b.counterpart).flags & kSegDeleted, 0)
+        << "the counterpart on the other page is marked, to go when that page is entered";
+    EXPECT_EQ(LinkKey(OnPage(3), b.frame, false), a.frame) << "the thread itself stays";
+
+    std::int16_t state = 6;
+    ASSERT_EQ(SwitchPage(&state, 3, 0, 0, 0, 0), lc::kNoErr);
+    EXPECT_EQ(FSIndexOfId(OnPage(3), b.counterpart), -1);
+}
+
+TEST_F(ThreadsAcrossPages, ANewBlockGoesOnlyIntoAPendingFrameOfItsOwnPage)
+{
+    SEGREF pending = RefOf(EmptyFrame(OnPage(3)));
+    const std::int32_t block = m_pub.AddTextBlock(OnPage(1), 4, 41, -1);
+    const std::vector<std::uint8_t> before = Snapshot({OnPage(1), OnPage(3), Contents()});
+    HSTORELIST page = CurrentPub().pageObjects;
+    auto* stored = reinterpret_cast<SEGMENT*>(FSLockElement(page, FSIndexOfId(page, block), 0));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(PlaceNewIntoFrame(stored, &pending), lc::kErrRefused);
+    lc::IgnoreCode(FSReleaseElement(page), "test");
+    EXPECT_EQ(Snapshot({OnPage(1), OnPage(3), Contents()}), before);
+    EXPECT_TRUE(Turns().empty());
 }
 
 }  // namespace
