@@ -12,7 +12,6 @@
 #include "store/Layers.h"
 #include "store/PageRecords.h"
 #include "store/Segment.h"
-#include "store/StoreDescription.h"
 #include "store/tests/PubFixture.h"
 
 #include "platform/base/ErrCode.h"
@@ -21,7 +20,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -37,56 +35,14 @@ class TurningPub {
 public:
     explicit TurningPub(std::int64_t objects)
     {
-        if (m_pub.Build() != lc::kNoErr || m_pub.AddLayerAndTransformLists() != lc::kNoErr)
-            return;
-        STOREDESC desc;
-        if (InitStoreDesc(&desc, false, true) != lc::kNoErr)
-            return;
-        const lc::ErrCode created = FSCreateStore(&desc, &m_defaults);
-        FreeStoreDesc(&desc);
-        if (created != lc::kNoErr)
-            return;
-        const std::vector<std::int32_t> masters =
-            m_pub.AddMasters({kMasterKindLeft, kMasterKindRight});
-        if (masters.size() != 2 || m_pub.AddPages(3, masters[1]).size() != 3)
-            return;
-        std::int16_t pasteboard = -1;
-        if (FSNewList(m_pub.Store(), kSegmentRecordType, &pasteboard) != lc::kNoErr)
-            return;
-        {
-            CurrentPubChange change;
-            DocumentState& g = *change;
-            g.defaultsStore = m_defaults;
-            g.settings.options = kDefaultsDoubleSided | kDefaultsFacingPages;
-            g.settings.pasteboardListId = pasteboard;
-            g.settings.pasteboardLimit = ShortRect{-30000, -20000, 30000, 20000};
-            // The fixture keeps its own handles; the publication starts between pages.
-            g.pageObjects = g.masterObjects = g.frameContents = 0;
-        }
-        std::vector<std::int16_t> pageLists;
-        if (!GiveObjectLists(CurrentPub().settings.pageListId, 0, 3, &pageLists) ||
-            !GiveObjectLists(CurrentPub().settings.masterListId, offsetof(MasterPageRecord, page),
-                             2, nullptr) ||
-            !FillPage(pageLists[0], objects))
+        if (m_pub.BuildPaged({.options = kDefaultsDoubleSided | kDefaultsFacingPages,
+                              .pages = 3}) != lc::kNoErr ||
+            !FillPage(m_pub.PageObjectListIds().at(0), objects))
             return;
         if (FSCommit(m_pub.Store()) != lc::kNoErr || OpenPageLists(1, 0, 0, 0, 0) != lc::kNoErr)
             return;
         m_objects = static_cast<std::uint32_t>(objects);
         m_ready = FSHasChanges(m_pub.Store()) == 0 && PageOneHoldsAll();
-    }
-    ~TurningPub()
-    {
-        {
-            CurrentPubChange change;
-            DocumentState& g = *change;
-            for (HSTORELIST* list : {&g.pageObjects, &g.masterObjects, &g.frameContents,
-                                     &g.fontList, &g.colors, &g.inks, &g.ruleSets})
-                if (*list)
-                    lc::IgnoreCode(FSCloseList(*list), "benchmark teardown");
-            g.pageObjects = g.masterObjects = g.frameContents = 0;
-        }
-        if (m_defaults)
-            lc::IgnoreCode(FSCloseStore(m_defaults, 1), "benchmark teardown");
     }
     TurningPub(const TurningPub&) = delete;
     TurningPub& operator=(const TurningPub&) = delete;
@@ -101,30 +57,6 @@ public:
     }
 
 private:
-    // Gives each of the first `count` records of list `listId` an empty object list of its own.
-    bool GiveObjectLists(std::int16_t listId, std::size_t pageAt, int count,
-                         std::vector<std::int16_t>* made)
-    {
-        HSTORELIST list = 0;
-        if (FSOpenList(m_pub.Store(), listId, 1, &list) != lc::kNoErr)
-            return false;
-        bool ok = true;
-        for (int i = 0; i < count && ok; ++i) {
-            std::int16_t objects = -1;
-            std::uint8_t* element = nullptr;
-            ok = FSNewList(m_pub.Store(), kSegmentRecordType, &objects) == lc::kNoErr &&
-                 FSReadElement(list, i, &element, nullptr) == lc::kNoErr;
-            if (!ok)
-                break;
-            reinterpret_cast<PageRecord*>(element + pageAt)->objectListId = objects;
-            ok = MarkListDirty(list) == lc::kNoErr;
-            lc::IgnoreCode(FSReleaseElement(list), "benchmark setup");
-            if (made)
-                made->push_back(objects);
-        }
-        return FSCloseList(list) == lc::kNoErr && ok;
-    }
-
     // Page 1 lies alone on the right (0..12240 across): its boxes stay inside it, the last 50
     // stand beside it to the right, well inside the pasteboard limits.
     bool FillPage(std::int16_t listId, std::int64_t objects)
@@ -155,7 +87,6 @@ private:
     }
 
     PubFixture m_pub;
-    HSTORE m_defaults = 0;
     std::uint32_t m_objects = 0;
     bool m_ready = false;
 };

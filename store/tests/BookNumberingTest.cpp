@@ -9,7 +9,6 @@
 #include "store/PageSwitching.h"
 #include "store/Predicates.h"
 #include "store/Services.h"
-#include "store/StoreDescription.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 
@@ -47,85 +46,38 @@ Seen& Log()
 class BookNumberingTest : public testing::Test {
 protected:
     void SetUp() override { Log() = Seen{}; }
-    void TearDown() override { Close(); }
 
-    // Closes what the test opened, and starts again from an empty fixture.
+    // Drops the publication (its fixture closes what was left open) and starts again from an
+    // empty fixture.
     void Rebuild()
     {
-        Close();
+        m_pub.reset();
         m_pub = std::make_unique<PubFixture>();
         Log() = Seen{};
-    }
-
-    void Close()
-    {
-        {
-            CurrentPubChange change;
-            DocumentState& g = *change;
-            for (HSTORELIST* list : {&g.pageObjects, &g.masterObjects, &g.frameContents,
-                                     &g.fontList, &g.colors, &g.inks, &g.ruleSets})
-                if (*list)
-                    lc::IgnoreCode(FSCloseList(*list), "test teardown");
-            g.pageObjects = g.masterObjects = g.frameContents = 0;
-        }
-        if (m_defaults)
-            lc::IgnoreCode(FSCloseStore(m_defaults, 1), "test teardown");
-        m_defaults = 0;
     }
 
     // `pages` pages numbered from `first`, options word `options`, on its first page with a
     // clean store.
     void Make(std::uint16_t options, int pages, std::int16_t first = 1)
     {
-        ASSERT_EQ(m_pub->Build(), lc::kNoErr);
-        ASSERT_EQ(m_pub->AddLayerAndTransformLists(), lc::kNoErr);
+        ASSERT_EQ(m_pub->BuildPaged({.options = options, .pages = pages}), lc::kNoErr);
         WatchServices();
-        STOREDESC desc;
-        ASSERT_EQ(InitStoreDesc(&desc, false, true), lc::kNoErr);
-        const lc::ErrCode created = FSCreateStore(&desc, &m_defaults);
-        FreeStoreDesc(&desc);
-        ASSERT_EQ(created, lc::kNoErr);
-        m_masters = m_pub->AddMasters({kMasterKindLeft, kMasterKindRight});
-        m_pages = m_pub->AddPages(pages, m_masters[1]);
-        std::int16_t pasteboard = -1;
-        ASSERT_EQ(FSNewList(m_pub->Store(), kSegmentRecordType, &pasteboard), lc::kNoErr);
+        m_masters = m_pub->MasterIds();
+        m_pages = m_pub->PageIds();
         {
             CurrentPubChange change;
             DocumentState& g = *change;
-            g.defaultsStore = m_defaults;
-            g.settings.options = options;
             g.settings.firstPageNumber = first;
             g.settings.currentPage = first;
             g.settings.leftPage = ShortRect{-12240, -7920, 0, 7920};
             g.settings.rightPage = ShortRect{0, -7920, 12240, 7920};
             g.settings.leftMargins = ShortRect{-11160, -6840, -1440, 6840};
             g.settings.rightMargins = ShortRect{1440, -6840, 11160, 6840};
-            g.settings.pasteboardListId = pasteboard;
-            g.settings.pasteboardLimit = ShortRect{-30000, -20000, 30000, 20000};
-            g.pageObjects = g.masterObjects = g.frameContents = 0;
         }
-        GiveObjectLists(CurrentPub().settings.pageListId, 0, pages);
-        GiveObjectLists(CurrentPub().settings.masterListId, offsetof(MasterPageRecord, page), 2);
         ASSERT_EQ(FSCommit(m_pub->Store()), lc::kNoErr);
         ASSERT_EQ(OpenPageLists(first, 0, 0, 0, 0), lc::kNoErr);
         ASSERT_EQ(FSHasChanges(m_pub->Store()), 0);
         Log() = Seen{};
-    }
-
-    void GiveObjectLists(std::int16_t listId, std::size_t pageAt, int count)
-    {
-        HSTORELIST list = 0;
-        ASSERT_EQ(FSOpenList(m_pub->Store(), listId, 1, &list), lc::kNoErr);
-        for (int i = 0; i < count; ++i) {
-            std::int16_t objects = -1;
-            ASSERT_EQ(FSNewList(m_pub->Store(), kSegmentRecordType, &objects), lc::kNoErr);
-            std::uint8_t* element = nullptr;
-            ASSERT_EQ(FSReadElement(list, i, &element, nullptr), lc::kNoErr);
-            reinterpret_cast<PageRecord*>(element + pageAt)->objectListId = objects;
-            ASSERT_EQ(MarkListDirty(list), lc::kNoErr);
-            lc::IgnoreCode(FSReleaseElement(list), "test");
-        }
-        lc::IgnoreCode(FSCloseList(list), "test");
     }
 
     static void WatchServices()
@@ -174,7 +126,6 @@ protected:
     static bool OnAPage() { return CurrentPub().pageObjects != 0; }
 
     std::unique_ptr<PubFixture> m_pub = std::make_unique<PubFixture>();
-    HSTORE m_defaults = 0;
     std::vector<std::int32_t> m_masters;
     std::vector<std::int32_t> m_pages;
 };

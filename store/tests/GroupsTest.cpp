@@ -7,7 +7,6 @@
 #include "store/Segment.h"
 #include "store/PageSwitching.h"
 #include "store/Services.h"
-#include "store/StoreDescription.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 #include "store/tests/TestRecords.h"
@@ -1421,23 +1420,7 @@ protected:
                   ("commit_keeping_" + std::to_string(::getpid()) + ".pub"))
                      .string();
         std::filesystem::remove(m_path);
-        ASSERT_EQ(m_pub.BuildOnFile(m_path), lc::kNoErr);
-        ASSERT_EQ(m_pub.AddLayerAndTransformLists(), lc::kNoErr);
-        STOREDESC desc;
-        ASSERT_EQ(InitStoreDesc(&desc, false, true), lc::kNoErr);
-        const lc::ErrCode created = FSCreateStore(&desc, &m_defaults);
-        FreeStoreDesc(&desc);
-        ASSERT_EQ(created, lc::kNoErr);
-        std::int16_t pasteboard = -1;
-        ASSERT_EQ(FSNewList(m_pub.Store(), kSegmentRecordType, &pasteboard), lc::kNoErr);
-        {
-            CurrentPubChange change;
-            DocumentState& g = *change;
-            g.defaultsStore = m_defaults;
-            g.settings.pasteboardListId = pasteboard;
-            g.settings.pasteboardLimit = ShortRect{-30000, -20000, 30000, 20000};
-            g.pageObjects = g.masterObjects = g.frameContents = 0;   // the fixture's handles
-        }
+        ASSERT_EQ(m_pub.BuildPaged({.pages = 0, .masterKinds = {}, .path = m_path}), lc::kNoErr);
         ToolsServices tools = servicetest::QuietTools();
         tools.toolState = [] { return std::int16_t{7}; };
         EditServices edit = servicetest::QuietEdit();
@@ -1468,18 +1451,6 @@ protected:
 
     void TearDown() override
     {
-        {
-            CurrentPubChange change;
-            DocumentState& g = *change;
-            for (HSTORELIST* list : {&g.pageObjects, &g.masterObjects, &g.frameContents,
-                                     &g.fontList, &g.colors, &g.inks, &g.ruleSets}) {
-                if (*list)
-                    lc::IgnoreCode(FSCloseList(*list), "test teardown");
-                *list = 0;
-            }
-        }
-        if (m_defaults)
-            lc::IgnoreCode(FSCloseStore(m_defaults, 1), "test teardown");
         if (!m_path.empty())
             std::filesystem::remove(m_path);
     }
@@ -1502,7 +1473,6 @@ protected:
     }
 
     PubFixture m_pub;
-    HSTORE m_defaults = 0;
     std::string m_path;
 };
 

@@ -8,7 +8,6 @@
 #include "store/PageRecords.h"
 #include "store/Progress.h"
 #include "store/Services.h"
-#include "store/StoreDescription.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 
@@ -65,17 +64,6 @@ protected:
         if (m_listener42)
             lc::IgnoreCode(LCRemoveEventListener(m_listener42), "test teardown");
         StopAutoPageTurnIfActive();
-        {
-            CurrentPubChange change;
-            DocumentState& g = *change;
-            for (HSTORELIST* list : {&g.pageObjects, &g.masterObjects, &g.frameContents,
-                                     &g.fontList, &g.colors, &g.inks, &g.ruleSets})
-                if (*list)
-                    lc::IgnoreCode(FSCloseList(*list), "test teardown");
-            g.pageObjects = g.masterObjects = g.frameContents = 0;
-        }
-        if (m_defaults)
-            lc::IgnoreCode(FSCloseStore(m_defaults, 1), "test teardown");
         if (!m_path.empty())
             std::filesystem::remove(m_path);
     }
@@ -84,60 +72,23 @@ protected:
     // master, options word `options`, and enters page 1 with a clean store.
     void Make(std::uint16_t options, int pages = 5, bool onFile = false, bool rtl = false)
     {
+        PubFixture::Paged paged{.options = options, .pages = pages};
         if (onFile) {
             m_path = (std::filesystem::temp_directory_path() /
                       ("pageswitch_" + std::to_string(::getpid()) + ".pub"))
                          .string();
             std::filesystem::remove(m_path);
-            ASSERT_EQ(m_pub.BuildOnFile(m_path), lc::kNoErr);
-        } else {
-            ASSERT_EQ(m_pub.Build(), lc::kNoErr);
+            paged.path = m_path;
         }
-        ASSERT_EQ(m_pub.AddLayerAndTransformLists(), lc::kNoErr);
+        ASSERT_EQ(m_pub.BuildPaged(paged), lc::kNoErr);
         WatchServices();
-        STOREDESC desc;
-        ASSERT_EQ(InitStoreDesc(&desc, false, true), lc::kNoErr);
-        const lc::ErrCode created = FSCreateStore(&desc, &m_defaults);
-        FreeStoreDesc(&desc);
-        ASSERT_EQ(created, lc::kNoErr);
-        m_masters = m_pub.AddMasters({kMasterKindLeft, kMasterKindRight});
-        m_pages = m_pub.AddPages(pages, m_masters[1]);
-        std::int16_t pasteboard = -1;
-        ASSERT_EQ(FSNewList(m_pub.Store(), kSegmentRecordType, &pasteboard), lc::kNoErr);
-        {
-            CurrentPubChange change;
-            DocumentState& g = *change;
-            g.defaultsStore = m_defaults;
-            g.settings.options = options;
-            g.settings.pageSideBits = rtl ? kRightToLeft : 0;
-            g.settings.pasteboardListId = pasteboard;
-            g.settings.pasteboardLimit = ShortRect{-30000, -20000, 30000, 20000};
-            // The fixture keeps its own handles; the publication starts between pages.
-            g.pageObjects = g.masterObjects = g.frameContents = 0;
-        }
-        GiveObjectLists(CurrentPub().settings.pageListId, 0, static_cast<int>(m_pages.size()));
-        GiveObjectLists(CurrentPub().settings.masterListId, offsetof(MasterPageRecord, page),
-                        static_cast<int>(m_masters.size()));
+        m_masters = m_pub.MasterIds();
+        m_pages = m_pub.PageIds();
+        CurrentPubChange()->settings.pageSideBits = rtl ? kRightToLeft : 0;
         ASSERT_EQ(FSCommit(m_pub.Store()), lc::kNoErr);
         ASSERT_EQ(OpenPageLists(1, 0, 0, 0, 0), lc::kNoErr);
         ASSERT_EQ(FSHasChanges(m_pub.Store()), 0);
         Log() = Seen{};
-    }
-
-    void GiveObjectLists(std::int16_t listId, std::size_t pageAt, int count)
-    {
-        HSTORELIST list = 0;
-        ASSERT_EQ(FSOpenList(m_pub.Store(), listId, 1, &list), lc::kNoErr);
-        for (int i = 0; i < count; ++i) {
-            std::int16_t objects = -1;
-            ASSERT_EQ(FSNewList(m_pub.Store(), kSegmentRecordType, &objects), lc::kNoErr);
-            std::uint8_t* element = nullptr;
-            ASSERT_EQ(FSReadElement(list, i, &element, nullptr), lc::kNoErr);
-            reinterpret_cast<PageRecord*>(element + pageAt)->objectListId = objects;
-            ASSERT_EQ(MarkListDirty(list), lc::kNoErr);
-            lc::IgnoreCode(FSReleaseElement(list), "test");
-        }
-        lc::IgnoreCode(FSCloseList(list), "test");
     }
 
     void WatchServices()
@@ -187,7 +138,6 @@ protected:
     }
 
     PubFixture m_pub;
-    HSTORE m_defaults = 0;
     std::vector<std::int32_t> m_masters;
     std::vector<std::int32_t> m_pages;
     std::uint32_t m_listener41 = 0;

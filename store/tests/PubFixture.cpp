@@ -9,6 +9,7 @@
 #include "platform/memory/FileSpecOps.h"
 #include "store/tests/ServiceDoubles.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -29,11 +30,24 @@ void CloseIf(HSTORELIST list)
 
 PubFixture::~PubFixture()
 {
+    if (m_paged && CurrentPub().store == m_store) {
+        // BuildPaged cleared the fixture's handles from the state, so whatever it holds now was
+        // opened by entering a page (in the defaults store too), and goes before either store.
+        CurrentPubChange change;
+        DocumentState& g = *change;
+        for (HSTORELIST* list : {&g.pageObjects, &g.masterObjects, &g.frameContents, &g.fontList,
+                                 &g.colors, &g.inks, &g.ruleSets}) {
+            CloseIf(*list);
+            *list = 0;
+        }
+    }
     for (HSTORELIST list :
          {m_pageObjects, m_masterObjects, m_frameContents, m_stories, m_pages, m_masters})
         CloseIf(list);
     if (m_store)
         lc::IgnoreCode(FSCloseStore(m_store, 1), "fixture teardown");
+    if (m_ownsDefaults)
+        lc::IgnoreCode(FSCloseStore(m_defaults, 1), "fixture teardown");
     *CurrentPubChange() = DocumentState{};
     UnregisterAllServices();
     if (m_callbacks)
@@ -77,6 +91,82 @@ lc::ErrCode PubFixture::BuildOnFile(const std::string& path)
     if (lc::ErrCode err = SaveStateRecord(); err != lc::kNoErr)
         return err;
     return FSCopyStoreTo(m_store, StoreCopyCallback, &target, path.c_str());
+}
+
+lc::ErrCode PubFixture::BuildPaged(const Paged& paged)
+{
+    if (lc::ErrCode err = paged.path.empty() ? Build() : BuildOnFile(paged.path);
+        err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = AddLayerAndTransformLists(); err != lc::kNoErr)
+        return err;
+    m_defaults = paged.defaults;
+    if (!m_defaults) {
+        STOREDESC desc;
+        if (lc::ErrCode err = InitStoreDesc(&desc, false, true); err != lc::kNoErr)
+            return err;
+        const lc::ErrCode created = FSCreateStore(&desc, &m_defaults);
+        FreeStoreDesc(&desc);
+        if (created != lc::kNoErr)
+            return created;
+        m_ownsDefaults = true;
+    }
+    const std::vector<std::int32_t> masters = AddMasters(paged.masterKinds);
+    if (masters.size() != paged.masterKinds.size())
+        return lc::Fail(kErrStoreFailed);
+    const std::int32_t pageMaster = masters.size() >= 2 ? masters[1] : kNoMasterPageId;
+    if (AddPages(paged.pages, pageMaster).size() != static_cast<std::size_t>(paged.pages))
+        return lc::Fail(kErrStoreFailed);
+    if (lc::ErrCode err = FSNewList(m_store, kSegmentRecordType, &m_pasteboardId);
+        err != lc::kNoErr)
+        return err;
+    {
+        CurrentPubChange change;
+        DocumentState& g = *change;
+        g.defaultsStore = m_defaults;
+        g.settings.options = paged.options;
+        g.settings.pasteboardListId = m_pasteboardId;
+        g.settings.pasteboardLimit = ShortRect{-30000, -20000, 30000, 20000};
+        g.pageObjects = g.masterObjects = g.frameContents = 0;
+    }
+    m_paged = true;
+    if (lc::ErrCode err = GiveObjectLists(m_pages, 0, &m_pageIds, &m_pageListIds);
+        err != lc::kNoErr)
+        return err;
+    return GiveObjectLists(m_masters, offsetof(MasterPageRecord, page), &m_masterIds,
+                           &m_masterListIds);
+}
+
+lc::ErrCode PubFixture::GiveObjectLists(HSTORELIST records, std::size_t pageAt,
+                                        std::vector<std::int32_t>* ids,
+                                        std::vector<std::int16_t>* listIds)
+{
+    const auto count = static_cast<std::int32_t>(FSGetListElementCount(records));
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::uint8_t* element = nullptr;
+        if (lc::ErrCode err = FSReadElement(records, i, &element, nullptr); err != lc::kNoErr)
+            return err;
+        PageRecord page;
+        std::memcpy(&page, element + pageAt, sizeof page);
+        lc::IgnoreCode(FSReleaseElement(records), "a fixture list");
+        ids->push_back(page.id);
+        std::int16_t objects = page.objectListId;
+        if (objects == -1) {
+            // The list is made with no record locked, and the record locked again after it.
+            if (lc::ErrCode err = FSNewList(m_store, kSegmentRecordType, &objects);
+                err != lc::kNoErr)
+                return err;
+            if (lc::ErrCode err = FSReadElement(records, i, &element, nullptr); err != lc::kNoErr)
+                return err;
+            reinterpret_cast<PageRecord*>(element + pageAt)->objectListId = objects;
+            const lc::ErrCode marked = MarkListDirty(records);
+            lc::IgnoreCode(FSReleaseElement(records), "a fixture list");
+            if (marked != lc::kNoErr)
+                return marked;
+        }
+        listIds->push_back(objects);
+    }
+    return lc::kNoErr;
 }
 
 lc::ErrCode PubFixture::SaveStateRecord()

@@ -13,6 +13,13 @@
 // Objects are told apart by their keys (record ids); inline objects get a key from the
 // store's counter too. The destructor closes everything, clears the current publication's
 // state and drops every registered table.
+//
+// BuildPaged makes instead a publication of pages that is entered and left the way the
+// program turns pages; the test enters its first page once its own setup is in place:
+//
+//   PubFixture pub;
+//   ASSERT_EQ(pub.BuildPaged({.options = kDefaultsFacingPages, .pages = 3}), lc::kNoErr);
+//   ASSERT_EQ(OpenPageLists(1, 0, 0, 0, 0), lc::kNoErr);
 #pragma once
 
 #include "platform/base/ErrCode.h"
@@ -20,6 +27,7 @@
 #include "store/PageRecords.h"
 #include "store/Segment.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,6 +50,25 @@ public:
     // Writes the current publication's state record into the root list and saves the store into
     // its file.
     [[nodiscard]] lc::ErrCode SaveToFile();
+    // What BuildPaged makes.
+    struct Paged {
+        std::uint16_t options = 0;   // the state record's options word
+        int pages = 5;               // pages on the second master; on none with fewer masters
+        std::vector<std::uint16_t> masterKinds = {kMasterKindLeft, kMasterKindRight};
+        std::string path = {};       // not empty: the publication is this file's (BuildOnFile)
+        HSTORE defaults = 0;         // a defaults store to share; 0: the fixture makes its own
+    };
+    // Builds a publication of pages as page switching finds it: Build (BuildOnFile with a
+    // path, whose page without a master stays page 1 before the others) and
+    // AddLayerAndTransformLists, then the masters and pages of `paged`, a pasteboard list with
+    // wide limits, the defaults store for scratch master lists, and an object list of its own
+    // for every page and master record without one (on a file, page 1 keeps PageObjects).
+    // The fixture's handles are cleared from the current state: the publication is between
+    // pages, and nothing is committed. Call it once, instead of Build; a store code when a
+    // step fails (what was made until then stays, for the destructor to close). The
+    // destructor then also closes the lists the current state holds open in its store, and
+    // the defaults store when the fixture made it.
+    [[nodiscard]] lc::ErrCode BuildPaged(const Paged& paged);
     // Gives the publication what new objects and stored transforms need: a layer list holding
     // the default layer, which becomes the current layer, and an empty transform list. Call it
     // once, after Build or BuildOnFile; a store code when a list cannot be made (the lists made
@@ -53,6 +80,14 @@ public:
     HSTORELIST MasterObjects() const { return m_masterObjects; }
     HSTORELIST FrameContents() const { return m_frameContents; }
     std::int16_t PageObjectsId() const { return m_pageObjectsId; }
+    // After BuildPaged: the defaults store, the pasteboard list, the ids of every page and
+    // master record in list order, and the id of each one's object list in the same order.
+    HSTORE Defaults() const { return m_defaults; }
+    std::int16_t PasteboardId() const { return m_pasteboardId; }
+    const std::vector<std::int32_t>& PageIds() const { return m_pageIds; }
+    const std::vector<std::int32_t>& MasterIds() const { return m_masterIds; }
+    const std::vector<std::int16_t>& PageObjectListIds() const { return m_pageListIds; }
+    const std::vector<std::int16_t>& MasterObjectListIds() const { return m_masterListIds; }
 
     // Appends an object of `kind` (bounds {0, 0, 10, 10}, no group, no frame, layer 1) and
     // answers its key; `fill` (may be null) adjusts the record before it is stored.
@@ -94,6 +129,9 @@ private:
     HSTORELIST OpenNew(std::uint8_t type, std::int16_t* id, std::int16_t writable);
     [[nodiscard]] lc::ErrCode BuildStore(bool withRoot);
     [[nodiscard]] lc::ErrCode SaveStateRecord();
+    [[nodiscard]] lc::ErrCode GiveObjectLists(HSTORELIST records, std::size_t pageAt,
+                                              std::vector<std::int32_t>* ids,
+                                              std::vector<std::int16_t>* listIds);
 
     HSTORE m_store = 0;
     HSTORELIST m_pageObjects = 0;
@@ -105,4 +143,12 @@ private:
     std::int16_t m_pageObjectsId = -1;
     std::int16_t m_rootId = -1;
     bool m_callbacks = false;
+    bool m_paged = false;
+    HSTORE m_defaults = 0;
+    bool m_ownsDefaults = false;
+    std::int16_t m_pasteboardId = -1;
+    std::vector<std::int32_t> m_pageIds;
+    std::vector<std::int32_t> m_masterIds;
+    std::vector<std::int16_t> m_pageListIds;
+    std::vector<std::int16_t> m_masterListIds;
 };

@@ -70,36 +70,11 @@ std::vector<std::uint8_t> StateBytes()
 void BuildPublication(PubFixture& pub, const std::string& path, int pages, HSTORE defaults)
 {
     std::filesystem::remove(path);
-    ASSERT_EQ(pub.BuildOnFile(path), lc::kNoErr);
-    ASSERT_EQ(pub.AddLayerAndTransformLists(), lc::kNoErr);
-    const std::vector<std::int32_t> masters = pub.AddMasters({kMasterKindLeft, kMasterKindRight});
-    pub.AddPages(pages - 1, masters[1]);
-    std::int16_t pasteboard = -1;
-    ASSERT_EQ(FSNewList(pub.Store(), kSegmentRecordType, &pasteboard), lc::kNoErr);
-    {
-        CurrentPubChange change;
-        change->defaultsStore = defaults;
-        change->settings.options = kDoubleSided | kFacing;
-        change->settings.pasteboardListId = pasteboard;
-        change->settings.pasteboardLimit = ShortRect{-30000, -20000, 30000, 20000};
-        change->pageObjects = change->masterObjects = change->frameContents = 0;
-    }
-    for (auto [listId, pageAt, count] :
-         {std::tuple{CurrentPub().settings.pageListId, std::size_t{0}, pages},
-          std::tuple{CurrentPub().settings.masterListId, offsetof(MasterPageRecord, page), 2}}) {
-        HSTORELIST list = 0;
-        ASSERT_EQ(FSOpenList(pub.Store(), listId, 1, &list), lc::kNoErr);
-        for (int i = 0; i < count; ++i) {
-            std::int16_t objects = -1;
-            ASSERT_EQ(FSNewList(pub.Store(), kSegmentRecordType, &objects), lc::kNoErr);
-            std::uint8_t* element = nullptr;
-            ASSERT_EQ(FSReadElement(list, i, &element, nullptr), lc::kNoErr);
-            reinterpret_cast<PageRecord*>(element + pageAt)->objectListId = objects;
-            ASSERT_EQ(MarkListDirty(list), lc::kNoErr);
-            lc::IgnoreCode(FSReleaseElement(list), "test");
-        }
-        lc::IgnoreCode(FSCloseList(list), "test");
-    }
+    ASSERT_EQ(pub.BuildPaged({.options = kDoubleSided | kFacing,
+                              .pages = pages - 1,
+                              .path = path,
+                              .defaults = defaults}),
+              lc::kNoErr);
     ASSERT_EQ(OpenPageLists(1, 0, 0, 0, 0), lc::kNoErr);
     ASSERT_EQ(pub.SaveToFile(), lc::kNoErr);
     ASSERT_EQ(FSHasChanges(pub.Store()), 0);

@@ -9,7 +9,6 @@
 #include "store/PubContext.h"
 #include "store/Segment.h"
 #include "store/Services.h"
-#include "store/StoreDescription.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 
@@ -24,6 +23,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -215,6 +215,11 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(m_pub.Build(), lc::kNoErr);
+        StartRecording();
+    }
+    // The recording services, over the quiet ones the fixture registers when it is built.
+    static void StartRecording()
+    {
         Log() = ServiceLog{};
         RegisterRecordingServices();
         SetCounterpartsSuspended(false);
@@ -852,28 +857,21 @@ protected:
 
     void SetUp() override
     {
-        ThreadsTest::SetUp();
-        ASSERT_EQ(m_pub.AddLayerAndTransformLists(), lc::kNoErr);
-        STOREDESC desc;
-        ASSERT_EQ(InitStoreDesc(&desc, false, true), lc::kNoErr);
-        const lc::ErrCode created = FSCreateStore(&desc, &m_defaults);
-        FreeStoreDesc(&desc);
-        ASSERT_EQ(created, lc::kNoErr);
-        m_masterIds = m_pub.AddMasters({kMasterKindLeft, kMasterKindRight, kMasterKindSingle1});
-        m_pageIds = m_pub.AddPages(5, m_masterIds[1]);
-        std::int16_t pasteboard = -1;
-        ASSERT_EQ(FSNewList(m_pub.Store(), kSegmentRecordType, &pasteboard), lc::kNoErr);
-        {
-            CurrentPubChange change;
-            DocumentState& g = *change;
-            g.defaultsStore = m_defaults;
-            g.settings.pasteboardListId = pasteboard;
-            g.settings.pasteboardLimit = ShortRect{-30000, -20000, 30000, 20000};
-            g.pageObjects = g.masterObjects = g.frameContents = 0;   // the fixture's handles
-        }
-        GiveObjectLists(false, &m_pages);
-        GiveObjectLists(true, &m_masters);
-        ASSERT_EQ(FSOpenList(m_pub.Store(), pasteboard, 1, &m_pasteboard), lc::kNoErr);
+        ASSERT_EQ(m_pub.BuildPaged({.masterKinds = {kMasterKindLeft, kMasterKindRight,
+                                                    kMasterKindSingle1}}),
+                  lc::kNoErr);
+        StartRecording();
+        m_masterIds = m_pub.MasterIds();
+        m_pageIds = m_pub.PageIds();
+        // The test's own handle on every page's and master's object list.
+        for (auto [ids, handles] : {std::pair{&m_pub.PageObjectListIds(), &m_pages},
+                                    std::pair{&m_pub.MasterObjectListIds(), &m_masters}})
+            for (const std::int16_t id : *ids) {
+                HSTORELIST list = 0;
+                ASSERT_EQ(FSOpenList(m_pub.Store(), id, 1, &list), lc::kNoErr);
+                handles->push_back(list);
+            }
+        ASSERT_EQ(FSOpenList(m_pub.Store(), m_pub.PasteboardId(), 1, &m_pasteboard), lc::kNoErr);
         ASSERT_EQ(OpenPageLists(1, 0, 0, 0, 0), lc::kNoErr);
         ASSERT_EQ(lc::EventRecorder::Create(&m_events), lc::kNoErr);
         m_events->SetDataSize(kEventBeforePageTurn, sizeof(ObjectPageEvent));
@@ -882,48 +880,11 @@ protected:
     void TearDown() override
     {
         m_events.reset();
-        {
-            CurrentPubChange change;
-            DocumentState& g = *change;
-            for (HSTORELIST* list : {&g.pageObjects, &g.masterObjects, &g.frameContents,
-                                     &g.fontList, &g.colors, &g.inks, &g.ruleSets}) {
-                if (*list)
-                    lc::IgnoreCode(FSCloseList(*list), "test teardown");
-                *list = 0;
-            }
-        }
         for (const std::vector<HSTORELIST>* lists : {&m_pages, &m_masters})
             for (const HSTORELIST list : *lists)
                 lc::IgnoreCode(FSCloseList(list), "test teardown");
         if (m_pasteboard)
             lc::IgnoreCode(FSCloseList(m_pasteboard), "test teardown");
-        if (m_defaults)
-            lc::IgnoreCode(FSCloseStore(m_defaults, 1), "test teardown");
-    }
-
-    // Gives every page record (master record) an object list of its own, and the test a
-    // handle on each.
-    void GiveObjectLists(bool master, std::vector<HSTORELIST>* handles)
-    {
-        const DEFAULTSREC& s = CurrentPub().settings;
-        HSTORELIST records = 0;
-        ASSERT_EQ(FSOpenList(m_pub.Store(), master ? s.masterListId : s.pageListId, 1, &records),
-                  lc::kNoErr);
-        const auto count = static_cast<std::int32_t>(FSGetListElementCount(records));
-        for (std::int32_t i = 0; i < count; ++i) {
-            std::int16_t id = -1;
-            ASSERT_EQ(FSNewList(m_pub.Store(), kSegmentRecordType, &id), lc::kNoErr);
-            std::uint8_t* element = nullptr;
-            ASSERT_EQ(FSReadElement(records, i, &element, nullptr), lc::kNoErr);
-            const std::size_t at = master ? offsetof(MasterPageRecord, page) : 0;
-            reinterpret_cast<PageRecord*>(element + at)->objectListId = id;
-            ASSERT_EQ(MarkListDirty(records), lc::kNoErr);
-            lc::IgnoreCode(FSReleaseElement(records), "test");
-            HSTORELIST list = 0;
-            ASSERT_EQ(FSOpenList(m_pub.Store(), id, 1, &list), lc::kNoErr);
-            handles->push_back(list);
-        }
-        lc::IgnoreCode(FSCloseList(records), "test");
     }
 
     HSTORELIST OnPage(int number) const { return m_pages.at(static_cast<std::size_t>(number - 1)); }
@@ -988,7 +949,6 @@ protected:
         return turns;
     }
 
-    HSTORE m_defaults = 0;
     std::vector<std::int32_t> m_pageIds;
     std::vector<std::int32_t> m_masterIds;
     std::vector<HSTORELIST> m_pages;
