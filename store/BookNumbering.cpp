@@ -7,6 +7,7 @@
 #include "store/DefaultsRecord.h"
 #include "store/DocSetup.h"
 #include "store/PageInsertion.h"
+#include "store/PageNumberMarkers.h"
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
 #include "store/Scopes.h"
@@ -118,7 +119,7 @@ lc::ErrCode Renumber(const NumberingServices& sv, DOCSETUP setup, std::int16_t r
         c.viewWord2346 = static_cast<std::uint16_t>(c.rightPage.left);
         c.viewWord2348 = static_cast<std::uint16_t>(c.rightPage.top);
     }
-    if (lc::ErrCode err = sv.stories->refreshPageNumberMarkers(); err != lc::kNoErr)
+    if (lc::ErrCode err = RefreshPageNumberMarkers(); err != lc::kNoErr)
         return err;
     if (parity && count > 0)
         sv.tools->applyMasterWraps(0, count - 1, kAllSidesWrapKind, nullptr);

@@ -17,6 +17,7 @@
 #include "store/FrameMaintenance.h"
 #include "store/Groups.h"
 #include "store/Layers.h"
+#include "store/OpenPubList.h"
 #include "store/PageRecords.h"
 #include "store/Pasteboard.h"
 #include "store/Predicates.h"
@@ -35,12 +36,6 @@
 #include <cstring>
 
 namespace {
-
-// FIXME: the open-publication list is not built yet (it owns these three); until it is, no
-// publication list is busy, page reloads are never suppressed and no file is pending.
-bool IsOpenPubListBusy() { return false; }
-bool IsPageReloadSuppressed() { return false; }
-lc::ErrCode FlushOpenPubFiles() { return lc::kNoErr; }
 
 // FIXME: the colour-management settings list is written by the save code, not built yet.
 lc::ErrCode WriteCmsSettingsList(HSTORE, std::int16_t, std::uint32_t) { return lc::kNoErr; }

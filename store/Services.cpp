@@ -213,7 +213,7 @@ std::vector<Entry> EntriesOf(const HyperlinkServices& t)
 
 std::vector<Entry> EntriesOf(const StoryServices& t)
 {
-    static_assert(HoldsEntries<StoryServices>(7));
+    static_assert(HoldsEntries<StoryServices>(6));
     return {
         {"deleteStory", t.deleteStory != nullptr},
         {"storyBlockCount", t.storyBlockCount != nullptr},
@@ -221,7 +221,6 @@ std::vector<Entry> EntriesOf(const StoryServices& t)
         {"removeBlockEntry", t.removeBlockEntry != nullptr},
         {"removeBlockText", t.removeBlockText != nullptr},
         {"markBlockForRecompose", t.markBlockForRecompose != nullptr},
-        {"refreshPageNumberMarkers", t.refreshPageNumberMarkers != nullptr},
     };
 }
 

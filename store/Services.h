@@ -406,8 +406,6 @@ struct StoryServices {
     // Sets the recompose bit (bit 2) of the story's flags byte and of the block's entry.
     lc::ErrCode (*markBlockForRecompose)(HSTORE store, std::int32_t storyId,
                                          std::int32_t blockId);
-    // The page-number markers of the publication's stories show the page numbers again.
-    lc::ErrCode (*refreshPageNumberMarkers)();
 };
 
 // ---- compose/: text composition ---------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "store/BookNumbering.h"
 
 #include "store/DefaultsRecord.h"
+#include "store/PageNumberMarkers.h"
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
 #include "store/Predicates.h"
@@ -46,6 +47,10 @@ Seen& Log()
 class BookNumberingTest : public testing::Test {
 protected:
     void SetUp() override { Log() = Seen{}; }
+    void TearDown() override
+    {
+        lc::IgnoreCode(SetPageNumberMarkerHooks(nullptr), "the defaults again");
+    }
 
     // Drops the publication (its fixture closes what was left open) and starts again from an
     // empty fixture.
@@ -93,12 +98,13 @@ protected:
         };
         view.placePageIconBar = [](std::int16_t) { ++Log().iconBarPlaced; };
         ASSERT_EQ(RegisterServices(view), lc::kNoErr);
-        StoryServices stories = servicetest::QuietStories();
-        stories.refreshPageNumberMarkers = [] {
+        // The marker refresh asks first for the story open as the current one.
+        PageNumberMarkerHooks markers = DefaultPageNumberMarkerHooks();
+        markers.currentStoryId = [] {
             ++Log().markersRefreshed;
-            return lc::kNoErr;
+            return std::int32_t{-1};
         };
-        ASSERT_EQ(RegisterServices(stories), lc::kNoErr);
+        ASSERT_EQ(SetPageNumberMarkerHooks(&markers), lc::kNoErr);
         ToolsServices tools = servicetest::QuietTools();
         tools.applyMasterWraps = [](std::int32_t first, std::int32_t last, std::uint16_t kind,
                                     const ShortRect*) {

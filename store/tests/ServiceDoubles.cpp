@@ -235,7 +235,6 @@ StoryServices QuietStories()
         return lc::kNoErr;
     };
     t.markBlockForRecompose = [](HSTORE, std::int32_t, std::int32_t) { return lc::kNoErr; };
-    t.refreshPageNumberMarkers = [] { return lc::kNoErr; };
     return t;
 }
 
