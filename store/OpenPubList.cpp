@@ -16,6 +16,7 @@
 #include "store/PubContext.h"
 #include "store/PubDocument.h"
 #include "store/PubStoreFile.h"
+#include "store/Services.h"
 
 #include "platform/memory/Memory.h"
 
@@ -27,12 +28,6 @@ OpenPubList*& ListSlot()
 {
     static OpenPubList* list = nullptr;
     return list;
-}
-
-OpenPubStoryHooks& StoryHooks()
-{
-    static OpenPubStoryHooks hooks{};
-    return hooks;
 }
 
 PubStoreFile* EntryAt(lc::toolbox::ListLock& lock, std::int16_t index)
@@ -72,16 +67,11 @@ PubStoreFile* FindEntry(Accept accept, std::int16_t* index = nullptr)
     return at < 0 ? nullptr : EntryAt(lock, at);
 }
 
-lc::ErrCode DropStories(HSTORE store)
-{
-    const OpenPubStoryHooks& h = StoryHooks();
-    return h.dropPubStories ? h.dropPubStories(store) : lc::kNoErr;
-}
-
 // Removes and deletes `entry` of `list`, found for `store`: the entry tells its dependents,
-// the story list drops what belongs to it, then the element goes and the entry is deleted.
-// Answers the story list's code.
-lc::ErrCode RemoveEntry(OpenPubList& list, PubStoreFile* entry, HSTORE store)
+// the story list drops what belongs to it (nothing is dropped without a story table), then
+// the element goes and the entry is deleted. Answers the story list's code.
+lc::ErrCode RemoveEntry(OpenPubList& list, PubStoreFile* entry, HSTORE store,
+                        const StoryServices* stories)
 {
     lc::toolbox::List& entries = list.Entries();
     // Held across the callbacks, so that removing the element at the end cannot fail for
@@ -91,7 +81,7 @@ lc::ErrCode RemoveEntry(OpenPubList& list, PubStoreFile* entry, HSTORE store)
         return lock.Error();
     if (entry->Store() != 0 && entry->ErrorWord() == lc::kNoErr)
         entry->ClosePubStoreFile();
-    const lc::ErrCode dropped = DropStories(store);
+    const lc::ErrCode dropped = stories ? stories->dropPubStories(store) : lc::kNoErr;
     // The callbacks may have changed the list: the entry is found again by identity.
     const std::int16_t index = FindIndex(entries, lock, [entry](const PubStoreFile& e) {
         return &e == entry;
@@ -119,11 +109,6 @@ PubStoreFile* EntryOfRef(const PUBREF* ref)
 
 }  // namespace
 
-void SetOpenPubStoryHooks(const OpenPubStoryHooks* hooks)
-{
-    StoryHooks() = hooks ? *hooks : OpenPubStoryHooks{};
-}
-
 OpenPubList::OpenPubList() : m_entries(sizeof(PubStoreFile*))
 {
     if (!m_entries.IsConstructed())
@@ -132,6 +117,9 @@ OpenPubList::OpenPubList() : m_entries(sizeof(PubStoreFile*))
 
 OpenPubList::~OpenPubList()
 {
+    const StoryServices* stories = nullptr;
+    if (m_entries.Count() > 0)
+        lc::IgnoreCode(GetServices(&stories), "the entries go without their stories dropped");
     while (m_entries.Count() > 0) {
         PubStoreFile* entry = nullptr;
         {
@@ -146,7 +134,8 @@ OpenPubList::~OpenPubList()
         }
         const HSTORE store = entry->Store();
         const std::int16_t before = m_entries.Count();
-        lc::IgnoreCode(RemoveEntry(*this, entry, store), "the application is going away");
+        lc::IgnoreCode(RemoveEntry(*this, entry, store, stories),
+                       "the application is going away");
         if (m_entries.Count() >= before)
             break;   // nothing could be removed: stop rather than loop
     }
@@ -221,7 +210,10 @@ lc::ErrCode ClosePubEntry(HSTORE store)
     PubStoreFile* entry = FindOpenPub(store);
     if (!entry)
         return lc::Fail(kErrOpenPubNoCloseEntry);
-    return RemoveEntry(*ListSlot(), entry, store);
+    const StoryServices* stories = nullptr;
+    if (lc::ErrCode err = GetServices(&stories); err != lc::kNoErr)
+        return err;
+    return RemoveEntry(*ListSlot(), entry, store, stories);
 }
 
 lc::ErrCode ReplacePubEntryStore(HSTORE oldStore, HSTORE newStore)
@@ -233,13 +225,14 @@ lc::ErrCode ReplacePubEntryStore(HSTORE oldStore, HSTORE newStore)
         return lc::Fail(lc::kErrRefused);
     if (PubStoreFile* holder = FindOpenPub(newStore); holder && holder != entry)
         return lc::Fail(lc::kErrRefused);
+    const StoryServices* stories = nullptr;
+    if (lc::ErrCode err = GetServices(&stories); err != lc::kNoErr)
+        return err;
     OpenPubList& list = *ListSlot();
     const std::uint32_t busyBefore = list.Busy();
     list.SetBusy(1);
     entry->SetStore(newStore);
-    const OpenPubStoryHooks& h = StoryHooks();
-    const lc::ErrCode err = h.rebindPubStories ? h.rebindPubStories(oldStore, newStore)
-                                               : lc::kNoErr;
+    const lc::ErrCode err = stories->rebindPubStories(oldStore, newStore);
     if (OpenPubList* still = ListSlot())
         still->SetBusy(busyBefore);
     return err;

@@ -12,7 +12,9 @@
 //
 // There is one list per process, made on first use or by CreateOpenPubList at start-up; it
 // owns the entries added to it and deletes each as it is closed. Indexes are 16-bit; a
-// missing answer is null, or 0xffff for an index.
+// missing answer is null, or 0xffff for an index. Closing an entry and replacing its store
+// reach the open story list through the story table (StoryServices::dropPubStories and
+// rebindPubStories).
 #pragma once
 
 #include "platform/base/ErrCode.h"
@@ -35,18 +37,6 @@ inline constexpr lc::ErrCode kErrPubRefNoRoot = 10407;          // no state reco
 
 inline constexpr std::uint16_t kNoOpenPubIndex = 0xffff;
 
-// What the open-publication list asks of the story list, which is not built yet. Either
-// entry may be null: it then does nothing and answers kNoErr.
-struct OpenPubStoryHooks {
-    // The stories, story windows and references that belong to the publication of `store`
-    // are dropped; the entry is deleted right after.
-    lc::ErrCode (*dropPubStories)(HSTORE store);
-    // The stories of the publication are bound to its new store handle.
-    lc::ErrCode (*rebindPubStories)(HSTORE oldStore, HSTORE newStore);
-};
-// Installs the hooks (copied); null puts the defaults back. For start-up and tests.
-void SetOpenPubStoryHooks(const OpenPubStoryHooks* hooks);
-
 // The list itself: an event-chain object, which the application chains in at start-up
 // (TheOpenPubList). Its entries live in one toolbox list of entry pointers, locked while
 // they are read. The operations below work on the application's list.
@@ -54,7 +44,9 @@ class OpenPubList : public lc::toolbox::EventChainObject {
 public:
     // Construction fails with kErrOpenPubListNotMade when the toolbox list cannot be made.
     OpenPubList();
-    // Removes and deletes every entry, always the one at index 0, as ClosePubEntry does.
+    // Removes and deletes every entry, always the one at index 0, as ClosePubEntry does;
+    // while the story table is not registered (shutdown, tests between cases) no stories are
+    // dropped, and the entries go all the same.
     ~OpenPubList() override;
 
     lc::toolbox::List& Entries() { return m_entries; }
@@ -98,14 +90,16 @@ void DestroyOpenPubList();
 // Removes the entry of `store`: it tells its dependents and forgets its store (when it has
 // one and no error), the story list drops what belongs to it, the entry is deleted and its
 // element removed; the current index becomes -1 when it was current and moves down by one
-// when it lay before. kErrOpenPubNoCloseEntry for no entry. The entry is gone whenever an
-// entry was found; a nonzero answer then is the story list's code. The store stays open.
+// when it lay before. kErrOpenPubNoCloseEntry for no entry; kErrServiceMissing, nothing
+// changed, while the story table is not registered. Otherwise the entry is gone; a nonzero
+// answer then is the story list's code. The store stays open.
 [[nodiscard]] lc::ErrCode ClosePubEntry(HSTORE store);
 
 // Puts `newStore` into the entry of `oldStore` and lets the story list rebind its stories,
 // with the busy flag set meanwhile; answers the story list's code.
 // kErrOpenPubNoReplaceEntry for no entry; kErrRefused, nothing changed, for a new store of 0
-// or one another entry holds.
+// or one another entry holds; kErrServiceMissing, nothing changed, while the story table is
+// not registered.
 [[nodiscard]] lc::ErrCode ReplacePubEntryStore(HSTORE oldStore, HSTORE newStore);
 
 // FlushPubStoreFile on every entry (store 0) or on the entries of `store`.

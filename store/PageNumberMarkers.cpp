@@ -27,66 +27,11 @@ constexpr std::uint8_t kStoryRecordType = 26;
 // Characters read from a stream at a time while looking for the page-number character.
 constexpr std::int32_t kCharChunk = 4096;
 
-// ---- Hooks ---------------------------------------------------------------------------------
-
-std::int32_t NoCurrentStory() { return -1; }
-lc::ErrCode CloseStoryMissing() { return lc::Fail(kErrServiceMissing); }
-lc::ErrCode ReopenStoryMissing(std::int32_t) { return lc::Fail(kErrServiceMissing); }
-lc::ErrCode InvalStoryRangeMissing(HSTORE, std::int32_t, std::int32_t, std::int32_t)
+// The style that carries the "+" mark, process-wide.
+std::int32_t& MarkedStyle()
 {
-    return lc::Fail(kErrServiceMissing);
-}
-bool NoStoryEditor() { return false; }
-
-bool NoLayoutView() { return false; }
-lc::ErrCode LayoutSpecMissing(std::int16_t, std::uint8_t*, std::uint8_t*)
-{
-    return lc::Fail(kErrServiceMissing);
-}
-lc::ErrCode SelectionMissing(std::int32_t*, std::int32_t*) { return lc::Fail(kErrServiceMissing); }
-lc::ErrCode StorageMissing(std::uint32_t*) { return lc::Fail(kErrServiceMissing); }
-lc::ErrCode RangeSpecMissing(std::uint32_t, std::int32_t, std::int32_t, std::uint8_t*,
-                             std::uint8_t*)
-{
-    return lc::Fail(kErrServiceMissing);
-}
-std::int32_t NoSelectedStyle() { return kNoMarkedStyle; }
-lc::ErrCode SelectNameMissing(std::int32_t) { return lc::Fail(kErrServiceMissing); }
-lc::ErrCode SelectNoneMissing() { return lc::Fail(kErrServiceMissing); }
-lc::ErrCode FlagsMissing(std::int32_t, std::uint16_t, bool) { return lc::Fail(kErrServiceMissing); }
-bool NeverDiffers(std::int32_t, const std::uint8_t*, const std::uint8_t*, const std::uint8_t*,
-                  const std::uint8_t*, bool)
-{
-    return false;
-}
-void NoSpecPalette() {}
-
-bool IsComplete(const PageNumberMarkerHooks& h)
-{
-    return h.currentStoryId && h.closeCurrentStory && h.reopenCurrentStory && h.invalStoryRange &&
-           h.isStoryEditorActive;
-}
-
-bool IsComplete(const CurrentSpecHooks& h)
-{
-    return h.isLayoutViewFront && h.getLayoutTypeSpec && h.getLayoutParaSpec &&
-           h.getStoryEdSelection && h.getCurrentStoryStorage && h.getRangeTypeSpec &&
-           h.getRangeParaSpec && h.selectedStyleKey && h.selectNameInList &&
-           h.selectNoneInNameList && h.setNameListFlags && h.selectionDiffersFromStyle &&
-           h.refreshSpecPalette;
-}
-
-// The installed tables and the style that carries the "+" mark, process-wide.
-struct RefreshState {
-    PageNumberMarkerHooks markers = DefaultPageNumberMarkerHooks();
-    CurrentSpecHooks specs = DefaultCurrentSpecHooks();
-    std::int32_t markedStyle = kNoMarkedStyle;
-};
-
-RefreshState& State()
-{
-    static RefreshState state;
-    return state;
+    static std::int32_t marked = kNoMarkedStyle;
+    return marked;
 }
 
 // ---- The marker walk -------------------------------------------------------------------------
@@ -171,7 +116,7 @@ lc::ErrCode FindNextMarker(HSTORE store, std::int16_t storyListId, WalkPlace* pl
 }
 
 // Step 2: marks every page-number character; *marked when one was.
-lc::ErrCode MarkPageNumberChars(const PageNumberMarkerHooks& hooks, HSTORE store,
+lc::ErrCode MarkPageNumberChars(const EditServices& edit, HSTORE store,
                                 std::int16_t storyListId, bool* marked)
 {
     WalkPlace place;
@@ -184,7 +129,7 @@ lc::ErrCode MarkPageNumberChars(const PageNumberMarkerHooks& hooks, HSTORE store
         if (at < 0)
             return lc::kNoErr;
         // The lists are closed here: marking opens the story writable.
-        if (lc::ErrCode err = hooks.invalStoryRange(store, storyId, at, 1); err != lc::kNoErr)
+        if (lc::ErrCode err = edit.invalStoryRange(store, storyId, at, 1); err != lc::kNoErr)
             return err;
         *marked = true;
         place.storyId = storyId;
@@ -205,109 +150,47 @@ struct SelectionSpecs {
 };
 
 // Step 1: the selection's specifications from the layout view or the story editor.
-lc::ErrCode GetSelectionSpecs(const CurrentSpecHooks& h, const ToolsServices& tools,
+lc::ErrCode GetSelectionSpecs(const StoryServices& stories, const ToolsServices& tools,
                               bool layout, SelectionSpecs* out)
 {
     if (layout) {
         const std::int16_t toolState = tools.toolState();
-        if (lc::ErrCode err = h.getLayoutTypeSpec(toolState, out->typeSpec.data(),
-                                                  out->typeMask.data());
+        if (lc::ErrCode err = stories.getLayoutTypeSpec(toolState, out->typeSpec.data(),
+                                                        out->typeMask.data());
             err != lc::kNoErr)
             return err;
-        return h.getLayoutParaSpec(toolState, out->paraSpec.data(), out->paraMask.data());
+        return stories.getLayoutParaSpec(toolState, out->paraSpec.data(),
+                                         out->paraMask.data());
     }
     std::int32_t start = 0;
     std::int32_t end = 0;
-    if (lc::ErrCode err = h.getStoryEdSelection(&start, &end); err != lc::kNoErr)
+    if (lc::ErrCode err = stories.getStoryEdSelection(&start, &end); err != lc::kNoErr)
         return err;
     std::uint32_t storage = 0;
-    if (lc::ErrCode err = h.getCurrentStoryStorage(&storage); err != lc::kNoErr)
+    if (lc::ErrCode err = stories.getCurrentStoryStorage(&storage); err != lc::kNoErr)
         return err;
     if (storage == 0)
         return lc::Fail(lc::kErrRefused);
-    if (lc::ErrCode err = h.getRangeTypeSpec(storage, start, end, out->typeSpec.data(),
-                                             out->typeMask.data());
+    if (lc::ErrCode err = stories.getRangeTypeSpec(storage, start, end, out->typeSpec.data(),
+                                                   out->typeMask.data());
         err != lc::kNoErr)
         return err;
-    return h.getRangeParaSpec(storage, start, end, out->paraSpec.data(), out->paraMask.data());
+    return stories.getRangeParaSpec(storage, start, end, out->paraSpec.data(),
+                                    out->paraMask.data());
 }
 
 }  // namespace
 
-// ---- Hook tables -----------------------------------------------------------------------------
-
-PageNumberMarkerHooks DefaultPageNumberMarkerHooks()
-{
-    PageNumberMarkerHooks h{};
-    h.currentStoryId = &NoCurrentStory;
-    h.closeCurrentStory = &CloseStoryMissing;
-    h.reopenCurrentStory = &ReopenStoryMissing;
-    h.invalStoryRange = &InvalStoryRangeMissing;
-    h.isStoryEditorActive = &NoStoryEditor;
-    return h;
-}
-
-const PageNumberMarkerHooks& GetPageNumberMarkerHooks()
-{
-    return State().markers;
-}
-
-lc::ErrCode SetPageNumberMarkerHooks(const PageNumberMarkerHooks* hooks)
-{
-    if (!hooks) {
-        State().markers = DefaultPageNumberMarkerHooks();
-        return lc::kNoErr;
-    }
-    if (!IsComplete(*hooks))
-        return lc::Fail(lc::kErrRefused);
-    State().markers = *hooks;
-    return lc::kNoErr;
-}
-
-CurrentSpecHooks DefaultCurrentSpecHooks()
-{
-    CurrentSpecHooks h{};
-    h.isLayoutViewFront = &NoLayoutView;
-    h.getLayoutTypeSpec = &LayoutSpecMissing;
-    h.getLayoutParaSpec = &LayoutSpecMissing;
-    h.getStoryEdSelection = &SelectionMissing;
-    h.getCurrentStoryStorage = &StorageMissing;
-    h.getRangeTypeSpec = &RangeSpecMissing;
-    h.getRangeParaSpec = &RangeSpecMissing;
-    h.selectedStyleKey = &NoSelectedStyle;
-    h.selectNameInList = &SelectNameMissing;
-    h.selectNoneInNameList = &SelectNoneMissing;
-    h.setNameListFlags = &FlagsMissing;
-    h.selectionDiffersFromStyle = &NeverDiffers;
-    h.refreshSpecPalette = &NoSpecPalette;
-    return h;
-}
-
-const CurrentSpecHooks& GetCurrentSpecHooks()
-{
-    return State().specs;
-}
-
-lc::ErrCode SetCurrentSpecHooks(const CurrentSpecHooks* hooks)
-{
-    if (!hooks) {
-        State().specs = DefaultCurrentSpecHooks();
-        return lc::kNoErr;
-    }
-    if (!IsComplete(*hooks))
-        return lc::Fail(lc::kErrRefused);
-    State().specs = *hooks;
-    return lc::kNoErr;
-}
+// ---- The marked style ------------------------------------------------------------------------
 
 std::int32_t MarkedStyleKey()
 {
-    return State().markedStyle;
+    return MarkedStyle();
 }
 
 void ForgetMarkedStyle()
 {
-    State().markedStyle = kNoMarkedStyle;
+    MarkedStyle() = kNoMarkedStyle;
 }
 
 // ---- The refreshes ---------------------------------------------------------------------------
@@ -315,29 +198,35 @@ void ForgetMarkedStyle()
 lc::ErrCode RefreshPageNumberMarkers()
 {
     const ComposeServices* compose = nullptr;
-    if (lc::ErrCode err = GetServices(&compose); err != lc::kNoErr)
+    const EditServices* edit = nullptr;
+    if (lc::ErrCode err = GetServices(&compose, &edit); err != lc::kNoErr)
         return err;
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
     if (ctx.store == 0)
         return lc::Fail(lc::kErrRefused);
-    const PageNumberMarkerHooks hooks = GetPageNumberMarkerHooks();
+    // Null while not registered: without story storage no story is open, and without the
+    // story editor none is active.
+    const StoryServices* stories = nullptr;
+    lc::IgnoreCode(GetServices(&stories), "no story is open");
+    const StoryEditorServices* storyEditor = nullptr;
+    lc::IgnoreCode(GetServices(&storyEditor), "no story editor is active");
 
-    const std::int32_t openStory = hooks.currentStoryId();
+    const std::int32_t openStory = stories ? stories->currentStoryId() : -1;
     if (openStory != -1)
-        if (lc::ErrCode err = hooks.closeCurrentStory(); err != lc::kNoErr)
+        if (lc::ErrCode err = stories->closeCurrentStory(); err != lc::kNoErr)
             return err;
     lc::ErrCode err = lc::kNoErr;
-    if (hooks.isStoryEditorActive())
+    if (storyEditor && storyEditor->isStoryEditorActive())
         err = FlushOpenPubFiles();
     bool marked = false;
     if (err == lc::kNoErr && ctx.storyListId != -1)
-        err = MarkPageNumberChars(hooks, ctx.store, ctx.storyListId, &marked);
+        err = MarkPageNumberChars(*edit, ctx.store, ctx.storyListId, &marked);
     if (err == lc::kNoErr && marked)
         err = compose->recomposeStories(0);
     // The story closed above is the user's: it is open again whatever happened in between.
     if (openStory != -1)
-        if (lc::ErrCode reopened = hooks.reopenCurrentStory(openStory);
+        if (lc::ErrCode reopened = stories->reopenCurrentStory(openStory);
             reopened != lc::kNoErr && err == lc::kNoErr)
             err = reopened;
     return err;
@@ -346,12 +235,15 @@ lc::ErrCode RefreshPageNumberMarkers()
 lc::ErrCode RefreshCurrentSpecs()
 {
     const ToolsServices* tools = nullptr;
-    if (lc::ErrCode err = GetServices(&tools); err != lc::kNoErr)
+    const ViewServices* view = nullptr;
+    const StoryServices* stories = nullptr;
+    const PaletteServices* palettes = nullptr;
+    if (lc::ErrCode err = GetServices(&tools, &view, &stories, &palettes); err != lc::kNoErr)
         return err;
-    const CurrentSpecHooks h = GetCurrentSpecHooks();
-    const bool layout = h.isLayoutViewFront();
+    const bool layout = view->isLayoutViewFront();
     SelectionSpecs specs;
-    if (lc::ErrCode err = GetSelectionSpecs(h, *tools, layout, &specs); err != lc::kNoErr)
+    if (lc::ErrCode err = GetSelectionSpecs(*stories, *tools, layout, &specs);
+        err != lc::kNoErr)
         return err;
 
     const bool keyUniform =
@@ -365,26 +257,26 @@ lc::ErrCode RefreshCurrentSpecs()
     };
     const auto selectInList = [&](bool unlessSelected) {
         if (!keyUniform)
-            keep(h.selectNoneInNameList());
-        else if (!unlessSelected || h.selectedStyleKey() != key)
-            keep(h.selectNameInList(key));
+            keep(palettes->selectNoneInNameList());
+        else if (!unlessSelected || palettes->selectedStyleKey() != key)
+            keep(palettes->selectNameInList(key));
     };
     selectInList(true);
 
     const bool differs = keyUniform && key != -1 &&
-                         h.selectionDiffersFromStyle(key, specs.typeSpec.data(),
-                                                     specs.typeMask.data(), specs.paraSpec.data(),
-                                                     specs.paraMask.data(), !layout);
-    std::int32_t& marked = State().markedStyle;
+                         stories->selectionDiffersFromStyle(
+                             key, specs.typeSpec.data(), specs.typeMask.data(),
+                             specs.paraSpec.data(), specs.paraMask.data(), !layout);
+    std::int32_t& marked = MarkedStyle();
     bool markChanged = false;
     if (marked != kNoMarkedStyle && (marked != key || !differs)) {
         // Forgotten even when the list refuses: its entry is gone or no longer marked.
-        keep(h.setNameListFlags(marked, kStyleModifiedFlag, false));
+        keep(palettes->setNameListFlags(marked, kStyleModifiedFlag, false));
         marked = kNoMarkedStyle;
         markChanged = true;
     }
     if (marked == kNoMarkedStyle && differs) {
-        const lc::ErrCode err = h.setNameListFlags(key, kStyleModifiedFlag, true);
+        const lc::ErrCode err = palettes->setNameListFlags(key, kStyleModifiedFlag, true);
         keep(err);
         // Remembered only when the list took it, so that no later refresh clears a mark that
         // was never set.
@@ -394,6 +286,6 @@ lc::ErrCode RefreshCurrentSpecs()
     }
     if (markChanged)
         selectInList(false);
-    h.refreshSpecPalette();
+    palettes->refreshSpecPalette();
     return first;
 }

@@ -2,6 +2,7 @@
 #include "store/PubDocument.h"
 
 #include "store/PageRecords.h"
+#include "store/Services.h"
 
 #include "platform/toolbox/Allocator.h"
 
@@ -10,9 +11,9 @@
 
 namespace {
 
-PubDocumentHooks& Hooks()
+PubColorEngineHooks& ColorEngineHooks()
 {
-    static PubDocumentHooks hooks{};
+    static PubColorEngineHooks hooks{};
     return hooks;
 }
 
@@ -22,70 +23,95 @@ PubDocument*& CurrentDocumentSlot()
     return current;
 }
 
+void TellEngineProfile(std::uint32_t profile)
+{
+    if (const PubColorEngineHooks& h = ColorEngineHooks(); h.setCmsProfile)
+        h.setCmsProfile(profile);
+}
+
+// The registered table, or null while it is not: for the destructor, which cannot fail and
+// releases what it can.
+template <typename Table>
+const Table* TableOrNull()
+{
+    const Table* table = nullptr;
+    lc::IgnoreCode(GetServices(&table), "nothing of that folder is released");
+    return table;
+}
+
 }  // namespace
 
-void SetPubDocumentHooks(const PubDocumentHooks* hooks)
+void SetPubColorEngineHooks(const PubColorEngineHooks* hooks)
 {
-    Hooks() = hooks ? *hooks : PubDocumentHooks{};
+    ColorEngineHooks() = hooks ? *hooks : PubColorEngineHooks{};
 }
 
 PubDocument::PubDocument()
 {
-    const PubDocumentHooks& h = Hooks();
+    const ShellServices* shell = nullptr;
+    const HyperlinkServices* hyperlinks = nullptr;
+    const ComposeServices* compose = nullptr;
+    // The compose table is asked for here although only the destructor uses it: a document
+    // is made only where every folder it hands its sub-objects back to is there.
+    if (lc::ErrCode err = GetServices(&shell, &hyperlinks, &compose); err != lc::kNoErr) {
+        FailConstruction(err);
+        return;
+    }
     if (void* block = lc::toolbox::Allocate(sizeof(DocumentState))) {
         m_state = new (block) DocumentState;
         std::memset(static_cast<void*>(m_state), 0, sizeof(DocumentState));
     }
-    if (h.allocWindowMenuId)
-        m_windowMenuId = h.allocWindowMenuId();
-    if (h.createNavigationHistory)
-        m_history = h.createNavigationHistory();
+    m_windowMenuId = shell->allocWindowMenuId();
+    m_history = hyperlinks->createNavigationHistory();
     std::uint16_t first = 1;
     std::uint16_t second = 1;
-    if (h.getPrintTilingWords && !h.getPrintTilingWords(&first, &second)) {
+    if (!shell->getPrintTilingWords(&first, &second)) {
         first = 1;
         second = 1;
     }
-    if (h.createLinkList)
-        m_linkList = h.createLinkList(first, second);
+    m_linkList = hyperlinks->createLinkList(first, second);
 }
 
 PubDocument::~PubDocument()
 {
-    const PubDocumentHooks& h = Hooks();
     if (CurrentDocumentSlot() == this)
         CurrentDocumentSlot() = nullptr;
     if (m_state) {
         const std::uint32_t profile = CmsProfileOf(*m_state);
-        if (profile != CmsProfileOf(CurrentPub()) && h.releaseCmsProfile)
+        if (const PubColorEngineHooks& h = ColorEngineHooks();
+            profile != CmsProfileOf(CurrentPub()) && h.releaseCmsProfile)
             h.releaseCmsProfile(profile);
         m_state->~DocumentState();
         lc::toolbox::Free(m_state);
         m_state = nullptr;
     }
-    if (m_windowMenuId != 0) {
-        if (m_fontMapState != 0 && h.notifyWindowMenuItem)
-            h.notifyWindowMenuItem(m_windowMenuId);
-        const bool held = h.windowMenuRecordHolds && h.windowMenuRecordHolds(m_windowMenuId);
-        if (!held && h.freeWindowMenuId)
-            h.freeWindowMenuId(m_windowMenuId);
-    }
-    for (std::uint32_t font : m_fonts)
-        if (font != 0 && h.releaseFont)
-            h.releaseFont(font);
+    if (m_windowMenuId != 0)
+        if (const ShellServices* shell = TableOrNull<ShellServices>()) {
+            if (m_fontMapState != 0)
+                shell->notifyWindowMenuItem(m_windowMenuId);
+            if (!shell->windowMenuRecordHolds(m_windowMenuId))
+                shell->freeWindowMenuId(m_windowMenuId);
+        }
+    if (m_fonts[0] != 0 || m_fonts[1] != 0)
+        if (const ComposeServices* compose = TableOrNull<ComposeServices>())
+            for (std::uint32_t font : m_fonts)
+                if (font != 0)
+                    compose->releaseFont(font);
     delete m_owned;
-    if (m_history != 0 && h.deleteNavigationHistory)
-        h.deleteNavigationHistory(m_history);
-    if (m_linkList != 0 && h.deleteLinkList)
-        h.deleteLinkList(m_linkList);
+    if (m_history != 0 || m_linkList != 0)
+        if (const HyperlinkServices* hyperlinks = TableOrNull<HyperlinkServices>()) {
+            if (m_history != 0)
+                hyperlinks->deleteNavigationHistory(m_history);
+            if (m_linkList != 0)
+                hyperlinks->deleteLinkList(m_linkList);
+        }
 }
 
 void PubDocument::SetPubCmsProfile(std::uint32_t profile)
 {
     if (m_state)
         SetCmsProfile(m_state, profile);
-    if (const PubDocumentHooks& h = Hooks(); h.setCmsProfile)
-        h.setCmsProfile(profile);
+    TellEngineProfile(profile);
 }
 
 std::uint32_t PubDocument::GetDocCmsProfile() const
@@ -132,8 +158,7 @@ std::uint32_t GetPubCmsProfile()
 void SetCurrentPubCmsProfile(std::uint32_t profile)
 {
     SetCmsProfile(&*CurrentPubChange(), profile);
-    if (const PubDocumentHooks& h = Hooks(); h.setCmsProfile)
-        h.setCmsProfile(profile);
+    TellEngineProfile(profile);
 }
 
 void SetPubFontMapState(std::uint32_t state)

@@ -3,14 +3,19 @@
 // profile and font-mapping state, and the sub-objects other folders keep for it.
 //
 //   auto* doc = new PubDocument;                    // null when memory is short
-//   if (!lc::toolbox::IsObjectConstructed(doc)) { delete doc; return lc::kErrNoMemory; }
+//   if (!lc::toolbox::IsObjectConstructed(doc)) {
+//       const lc::ErrCode err = doc ? doc->ConstructionError() : lc::kErrNoMemory;
+//       delete doc;
+//       return err;
+//   }
 //   SetCurrentPubDocument(doc);                     // the publication of the active window
 //   ...
 //   SetCurrentPubDocument(nullptr);
 //   delete doc;                                     // with its window
 //
-// The sub-objects belong to folders above this one (the document-window manager, the fonts,
-// the hyperlinks, the links, the colour engine); they are reached through the hooks below,
+// The sub-objects belong to folders above this one: the Window-menu id and the print and
+// tiling words to the shell (ShellServices), the fonts to the font code (ComposeServices),
+// the navigation history and the link list to the hyperlinks (HyperlinkServices). They are
 // held as their 32-bit handles, and 0 when they could not be made.
 #pragma once
 
@@ -20,50 +25,35 @@
 
 struct DocumentState;
 
-// What a PubDocument asks of the folders above. Every entry may be null: it then does what
-// its comment calls the default.
-struct PubDocumentHooks {
-    // The document-window manager: a free Window-menu command id (default 0: none), an id
-    // given back (default: nothing), and whether the Window menu's global record is active and
-    // holds `id` (default false), in which case the id is not given back.
-    std::uint16_t (*allocWindowMenuId)();
-    void (*freeWindowMenuId)(std::uint16_t id);
-    bool (*windowMenuRecordHolds)(std::uint16_t id);
-    // The toolbox object found for Window-menu id `id` is told that the publication's font
-    // mapping changed (its slot-2 call). Default: nothing.
-    void (*notifyWindowMenuItem)(std::uint16_t id);
-    // The font code releases a font object (called for nonzero handles). Default: nothing.
-    void (*releaseFont)(std::uint32_t font);
-    // The hyperlinks' navigation history of a publication: made (default 0: none) and
-    // deleted (called for nonzero handles; default: nothing).
-    std::uint32_t (*createNavigationHistory)();
-    void (*deleteNavigationHistory)(std::uint32_t history);
-    // The application's print and tiling settings words the link list is built from: true
-    // with both set, false when there are none (default; the link list then gets 1 and 1).
-    bool (*getPrintTilingWords)(std::uint16_t* first, std::uint16_t* second);
-    // The links' list of a publication: made from the two words (default 0: none) and
-    // deleted (called for nonzero handles; default: nothing).
-    std::uint32_t (*createLinkList)(std::uint16_t first, std::uint16_t second);
-    void (*deleteLinkList)(std::uint32_t links);
-    // The colour engine, with the application's colour context: a profile released, a
-    // profile made the engine's current one. Default: nothing.
+// The colour engine's two profile calls, with the application's colour context: a profile
+// released, a profile made the engine's current one. Either entry may be null and then does
+// nothing, which is also what happens while no hooks are installed.
+// FIXME: these belong in the colour folder's table (ColorServices); they move there once the
+// colour folder's registration fills them, since a table entry it leaves empty would make
+// that registration fail.
+struct PubColorEngineHooks {
     void (*releaseCmsProfile)(std::uint32_t profile);
     void (*setCmsProfile)(std::uint32_t profile);
 };
 
-// Installs the hooks (copied); null puts every default back. For start-up and tests.
-void SetPubDocumentHooks(const PubDocumentHooks* hooks);
+// Installs the hooks (copied); null puts the defaults back. For start-up and tests.
+void SetPubColorEngineHooks(const PubColorEngineHooks* hooks);
 
 class PubDocument : public lc::toolbox::Object {
 public:
     // The state copy allocated and cleared (null when memory is short), a Window-menu id
-    // taken, the navigation history and the link list made, every other member 0.
+    // taken, the navigation history and the link list made (from the shell's print and
+    // tiling words, 1 and 1 when it has none), every other member 0. Construction fails with
+    // kErrServiceMissing, before anything is allocated or taken, while the shell, compose or
+    // hyperlinks table is not registered.
     PubDocument();
     // The state copy's profile released through the colour engine when it differs from the
     // current publication's, the copy freed; with a Window-menu id: its item told when the
     // font-mapping state is set, the id given back unless the Window menu's record holds it;
     // the fonts released, the owned object, the history and the link list deleted. The
-    // current publication object (CurrentPubDocument) is cleared when it is this one.
+    // current publication object (CurrentPubDocument) is cleared when it is this one. A table
+    // that has been unregistered since construction (shutdown, tests between cases) releases
+    // nothing of its own; the object's memory is freed all the same.
     ~PubDocument() override;
 
     // The stored copy of the publication's state (kDocumentStateSize bytes); null when it

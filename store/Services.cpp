@@ -33,7 +33,7 @@ std::vector<Entry> EntriesOf(const TextServices& t)
 
 std::vector<Entry> EntriesOf(const ViewServices& t)
 {
-    static_assert(HoldsEntries<ViewServices>(21));
+    static_assert(HoldsEntries<ViewServices>(23));
     return {
         {"viewHalfScale", t.viewHalfScale != nullptr},
         {"isPrinting", t.isPrinting != nullptr},
@@ -56,12 +56,14 @@ std::vector<Entry> EntriesOf(const ViewServices& t)
         {"setPaintSuppressed", t.setPaintSuppressed != nullptr},
         {"relayoutPageRange", t.relayoutPageRange != nullptr},
         {"newPageViewWords", t.newPageViewWords != nullptr},
+        {"isLayoutViewFront", t.isLayoutViewFront != nullptr},
+        {"applyViewOptions", t.applyViewOptions != nullptr},
     };
 }
 
 std::vector<Entry> EntriesOf(const ShellServices& t)
 {
-    static_assert(HoldsEntries<ShellServices>(16));
+    static_assert(HoldsEntries<ShellServices>(33));
     return {
         {"errorAlert", t.errorAlert != nullptr},
         {"errorAlertWithReason", t.errorAlertWithReason != nullptr},
@@ -79,6 +81,23 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
         {"countOpenPubs", t.countOpenPubs != nullptr},
         {"findPubWindowByFile", t.findPubWindowByFile != nullptr},
         {"pubStateBlock", t.pubStateBlock != nullptr},
+        {"allocWindowMenuId", t.allocWindowMenuId != nullptr},
+        {"freeWindowMenuId", t.freeWindowMenuId != nullptr},
+        {"windowMenuRecordHolds", t.windowMenuRecordHolds != nullptr},
+        {"notifyWindowMenuItem", t.notifyWindowMenuItem != nullptr},
+        {"getPrintTilingWords", t.getPrintTilingWords != nullptr},
+        {"queryAlert", t.queryAlert != nullptr},
+        {"runSaveAsDialog", t.runSaveAsDialog != nullptr},
+        {"noteOpenedFile", t.noteOpenedFile != nullptr},
+        {"closePubWindow", t.closePubWindow != nullptr},
+        {"activatePreviousWindow", t.activatePreviousWindow != nullptr},
+        {"refreshPubWindowTitle", t.refreshPubWindowTitle != nullptr},
+        {"bringMainWindowToTop", t.bringMainWindowToTop != nullptr},
+        {"activatePubWindow", t.activatePubWindow != nullptr},
+        {"runDocSetupDialog", t.runDocSetupDialog != nullptr},
+        {"runOpenDialog", t.runOpenDialog != nullptr},
+        {"askYesNo", t.askYesNo != nullptr},
+        {"openPubWindow", t.openPubWindow != nullptr},
     };
 }
 
@@ -109,7 +128,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
 
 std::vector<Entry> EntriesOf(const EditServices& t)
 {
-    static_assert(HoldsEntries<EditServices>(10));
+    static_assert(HoldsEntries<EditServices>(11));
     return {
         {"deselectLayerObjects", t.deselectLayerObjects != nullptr},
         {"selectLayerObjects", t.selectLayerObjects != nullptr},
@@ -121,12 +140,13 @@ std::vector<Entry> EntriesOf(const EditServices& t)
         {"leaveTextEdit", t.leaveTextEdit != nullptr},
         {"deselectSegments", t.deselectSegments != nullptr},
         {"returnToPointerTool", t.returnToPointerTool != nullptr},
+        {"invalStoryRange", t.invalStoryRange != nullptr},
     };
 }
 
 std::vector<Entry> EntriesOf(const PaletteServices& t)
 {
-    static_assert(HoldsEntries<PaletteServices>(9));
+    static_assert(HoldsEntries<PaletteServices>(15));
     return {
         {"layerRowChanged", t.layerRowChanged != nullptr},
         {"layerRowInserted", t.layerRowInserted != nullptr},
@@ -137,6 +157,12 @@ std::vector<Entry> EntriesOf(const PaletteServices& t)
         {"syncMasterPaletteToPage", t.syncMasterPaletteToPage != nullptr},
         {"updateMasterPartner", t.updateMasterPartner != nullptr},
         {"switchDocumentState", t.switchDocumentState != nullptr},
+        {"selectedStyleKey", t.selectedStyleKey != nullptr},
+        {"selectNameInList", t.selectNameInList != nullptr},
+        {"selectNoneInNameList", t.selectNoneInNameList != nullptr},
+        {"setNameListFlags", t.setNameListFlags != nullptr},
+        {"refreshSpecPalette", t.refreshSpecPalette != nullptr},
+        {"refreshPalettesAfterOpen", t.refreshPalettesAfterOpen != nullptr},
     };
 }
 
@@ -183,7 +209,7 @@ std::vector<Entry> EntriesOf(const ExchangeServices& t)
 
 std::vector<Entry> EntriesOf(const HyperlinkServices& t)
 {
-    static_assert(HoldsEntries<HyperlinkServices>(23));
+    static_assert(HoldsEntries<HyperlinkServices>(27));
     return {
         {"deleteObjectHyperlink", t.deleteObjectHyperlink != nullptr},
         {"hasHyperlink", t.hasHyperlink != nullptr},
@@ -208,12 +234,16 @@ std::vector<Entry> EntriesOf(const HyperlinkServices& t)
         {"openHyperContentPools", t.openHyperContentPools != nullptr},
         {"selectHyperContentPub", t.selectHyperContentPub != nullptr},
         {"closeHyperContentPub", t.closeHyperContentPub != nullptr},
+        {"createNavigationHistory", t.createNavigationHistory != nullptr},
+        {"deleteNavigationHistory", t.deleteNavigationHistory != nullptr},
+        {"createLinkList", t.createLinkList != nullptr},
+        {"deleteLinkList", t.deleteLinkList != nullptr},
     };
 }
 
 std::vector<Entry> EntriesOf(const StoryServices& t)
 {
-    static_assert(HoldsEntries<StoryServices>(6));
+    static_assert(HoldsEntries<StoryServices>(18));
     return {
         {"deleteStory", t.deleteStory != nullptr},
         {"storyBlockCount", t.storyBlockCount != nullptr},
@@ -221,12 +251,30 @@ std::vector<Entry> EntriesOf(const StoryServices& t)
         {"removeBlockEntry", t.removeBlockEntry != nullptr},
         {"removeBlockText", t.removeBlockText != nullptr},
         {"markBlockForRecompose", t.markBlockForRecompose != nullptr},
+        {"currentStoryId", t.currentStoryId != nullptr},
+        {"closeCurrentStory", t.closeCurrentStory != nullptr},
+        {"reopenCurrentStory", t.reopenCurrentStory != nullptr},
+        {"dropPubStories", t.dropPubStories != nullptr},
+        {"rebindPubStories", t.rebindPubStories != nullptr},
+        {"getLayoutTypeSpec", t.getLayoutTypeSpec != nullptr},
+        {"getLayoutParaSpec", t.getLayoutParaSpec != nullptr},
+        {"getStoryEdSelection", t.getStoryEdSelection != nullptr},
+        {"getCurrentStoryStorage", t.getCurrentStoryStorage != nullptr},
+        {"getRangeTypeSpec", t.getRangeTypeSpec != nullptr},
+        {"getRangeParaSpec", t.getRangeParaSpec != nullptr},
+        {"selectionDiffersFromStyle", t.selectionDiffersFromStyle != nullptr},
     };
+}
+
+std::vector<Entry> EntriesOf(const StoryEditorServices& t)
+{
+    static_assert(HoldsEntries<StoryEditorServices>(1));
+    return {{"isStoryEditorActive", t.isStoryEditorActive != nullptr}};
 }
 
 std::vector<Entry> EntriesOf(const ComposeServices& t)
 {
-    static_assert(HoldsEntries<ComposeServices>(6));
+    static_assert(HoldsEntries<ComposeServices>(7));
     return {
         {"recomposeTextBlock", t.recomposeTextBlock != nullptr},
         {"recomposeStoryFrom", t.recomposeStoryFrom != nullptr},
@@ -234,12 +282,13 @@ std::vector<Entry> EntriesOf(const ComposeServices& t)
         {"recomposeStories", t.recomposeStories != nullptr},
         {"checkFontList", t.checkFontList != nullptr},
         {"addStyleRecord", t.addStyleRecord != nullptr},
+        {"releaseFont", t.releaseFont != nullptr},
     };
 }
 
 std::vector<Entry> EntriesOf(const LinkServices& t)
 {
-    static_assert(HoldsEntries<LinkServices>(7));
+    static_assert(HoldsEntries<LinkServices>(9));
     return {
         {"createLink", t.createLink != nullptr},
         {"deleteLink", t.deleteLink != nullptr},
@@ -248,16 +297,19 @@ std::vector<Entry> EntriesOf(const LinkServices& t)
         {"copyImageSettings", t.copyImageSettings != nullptr},
         {"refreshLinkRecords", t.refreshLinkRecords != nullptr},
         {"getSpecFileState", t.getSpecFileState != nullptr},
+        {"notifyLinksManager", t.notifyLinksManager != nullptr},
+        {"checkPubLinks", t.checkPubLinks != nullptr},
     };
 }
 
 std::vector<Entry> EntriesOf(const PluginServices& t)
 {
-    static_assert(HoldsEntries<PluginServices>(3));
+    static_assert(HoldsEntries<PluginServices>(4));
     return {
         {"notifyObjectGone", t.notifyObjectGone != nullptr},
         {"suspendScriptRecording", t.suspendScriptRecording != nullptr},
         {"resumeScriptRecording", t.resumeScriptRecording != nullptr},
+        {"runInstalledReopen", t.runInstalledReopen != nullptr},
     };
 }
 
@@ -310,6 +362,7 @@ struct Registry {
     Slot<HyperlinkServices> hyperlinks{"hyperlinks"};
     Slot<ConvertServices> convert{"convert"};
     Slot<StoryServices> stories{"text/stories"};
+    Slot<StoryEditorServices> storyEditor{"storyeditor"};
     Slot<ComposeServices> compose{"compose"};
     Slot<LinkServices> links{"exchange/links"};
     Slot<PluginServices> plugins{"plugins"};
@@ -332,6 +385,7 @@ struct Registry {
         visit(hyperlinks);
         visit(convert);
         visit(stories);
+        visit(storyEditor);
         visit(compose);
         visit(links);
         visit(plugins);
@@ -403,6 +457,10 @@ lc::ErrCode RegisterServices(const ConvertServices& t)
     return Register(TheRegistry().convert, t);
 }
 lc::ErrCode RegisterServices(const StoryServices& t) { return Register(TheRegistry().stories, t); }
+lc::ErrCode RegisterServices(const StoryEditorServices& t)
+{
+    return Register(TheRegistry().storyEditor, t);
+}
 lc::ErrCode RegisterServices(const ComposeServices& t)
 {
     return Register(TheRegistry().compose, t);
@@ -431,6 +489,10 @@ lc::ErrCode GetServices(const ExchangeServices** t) { return Get(TheRegistry().e
 lc::ErrCode GetServices(const HyperlinkServices** t) { return Get(TheRegistry().hyperlinks, t); }
 lc::ErrCode GetServices(const ConvertServices** t) { return Get(TheRegistry().convert, t); }
 lc::ErrCode GetServices(const StoryServices** t) { return Get(TheRegistry().stories, t); }
+lc::ErrCode GetServices(const StoryEditorServices** t)
+{
+    return Get(TheRegistry().storyEditor, t);
+}
 lc::ErrCode GetServices(const ComposeServices** t) { return Get(TheRegistry().compose, t); }
 lc::ErrCode GetServices(const LinkServices** t) { return Get(TheRegistry().links, t); }
 lc::ErrCode GetServices(const PluginServices** t) { return Get(TheRegistry().plugins, t); }

@@ -47,6 +47,9 @@ struct ShortPoint;
 struct ShortRect;
 struct _FILESPEC;
 struct GoToPageDialogRecord;
+struct SaveAsDialogRecord;
+struct OpenDialogRecord;
+struct DOCSETUP;
 
 // A table asked for that its folder has not registered.
 inline constexpr lc::ErrCode kErrServiceMissing = -501;
@@ -118,6 +121,11 @@ struct ViewServices {
                                      std::int16_t newFacing, std::int16_t flag);
     // The two view words (page record bytes 12 and 14) a newly inserted page starts with.
     void (*newPageViewWords)(std::int16_t* word12, std::int16_t* word14);
+    // Whether the front window is a publication's layout view.
+    bool (*isLayoutViewFront)();
+    // The view tools reset and the two view options of the publication state applied: the
+    // rulers shown (nonzero) or hidden, and the second view option on or off.
+    void (*applyViewOptions)(std::int16_t rulers, std::int16_t secondOption);
 };
 
 // ---- app/: the application shell, alerts and the progress indicator -------------------------
@@ -166,6 +174,44 @@ struct ShellServices {
     std::int16_t (*countOpenPubs)();
     bool (*findPubWindowByFile)(const _FILESPEC* spec, std::uint32_t* pub);
     std::uint8_t* (*pubStateBlock)(std::uint32_t pub);
+    // The document-window manager's Window-menu command ids: a free one (0: none left), one
+    // given back, and whether the Window menu's global record is active and holds `id` (the
+    // id is then not given back).
+    std::uint16_t (*allocWindowMenuId)();
+    void (*freeWindowMenuId)(std::uint16_t id);
+    bool (*windowMenuRecordHolds)(std::uint16_t id);
+    // The object found for Window-menu id `id` is told that its publication's font mapping
+    // changed.
+    void (*notifyWindowMenuItem)(std::uint16_t id);
+    // The two words of the application's print and tiling settings a publication's link list
+    // is built from: true with both set, false when there are none.
+    bool (*getPrintTilingWords)(std::uint16_t* first, std::uint16_t* second);
+    // Saving and closing (store/SaveClose.h): question `question` of the program's question
+    // table asked with `text` (the publication's title; null: none), answered 6 (Yes), 7 (No)
+    // or 2 (Cancel); the save-as dialog run on *record (true for OK, the chosen spec and type
+    // written back); the file recorded in the main window's list of files; the current
+    // publication's window closed; the window that was active before it activated again; the
+    // current window's title and menu state refreshed; the main window brought to the top;
+    // the window of the publication of `store` activated, its state made current (false: it
+    // has none).
+    std::int16_t (*queryAlert)(std::int16_t question, const char* text);
+    bool (*runSaveAsDialog)(SaveAsDialogRecord* record);
+    void (*noteOpenedFile)(const _FILESPEC* spec);
+    void (*closePubWindow)();
+    void (*activatePreviousWindow)();
+    void (*refreshPubWindowTitle)();
+    void (*bringMainWindowToTop)();
+    bool (*activatePubWindow)(HSTORE store);
+    // New and open (store/NewOpen.h): the Document Setup dialog (30) run on *setup (true for
+    // OK, the record written back); the open dialog run on *record (true for OK, the chosen
+    // spec and the open-as-copy answer written back); a Yes/No question with `text` over the
+    // main window (true for Yes); the window of the current publication made and shown, its
+    // entry added to the open-publication list (OpenPubEntryForStore) and made current:
+    // kNoErr or the code of the failed step, with nothing left made.
+    bool (*runDocSetupDialog)(DOCSETUP* setup);
+    bool (*runOpenDialog)(OpenDialogRecord* record);
+    bool (*askYesNo)(const char* text);
+    lc::ErrCode (*openPubWindow)();
 };
 
 // ---- tools/: tools and object manipulation ----------------------------------------------------
@@ -237,6 +283,10 @@ struct EditServices {
     void (*leaveTextEdit)();
     void (*deselectSegments)(std::int16_t toolState, std::int16_t redraw, std::int32_t layer);
     void (*returnToPointerTool)();
+    // Opens story `storyId` of `store` writable, marks the composed lines over `length`
+    // characters from `start` for recomposition and closes the story again.
+    lc::ErrCode (*invalStoryRange)(HSTORE store, std::int32_t storyId, std::int32_t start,
+                                   std::int32_t length);
 };
 
 // ---- palettes/: the palettes ------------------------------------------------------------------
@@ -261,6 +311,17 @@ struct PaletteServices {
     // are rebuilt for the state entered. `flag` is carried for the palettes.
     void (*switchDocumentState)(std::int16_t flag, std::uint8_t* leave,
                                 const std::uint8_t* enter, std::int16_t keepPalettes);
+    // The current publication's style name list as the styles palette shows it: the key the
+    // palette has selected (-6: none), a style selected or none, and entry flag bits of a
+    // style set or cleared (the row shown again with them).
+    std::int32_t (*selectedStyleKey)();
+    lc::ErrCode (*selectNameInList)(std::int32_t key);
+    lc::ErrCode (*selectNoneInNameList)();
+    lc::ErrCode (*setNameListFlags)(std::int32_t key, std::uint16_t bits, bool set);
+    // The specification palette shows the selection again, when it is open.
+    void (*refreshSpecPalette)();
+    // Every palette shows the publication made current by a new or an open.
+    void (*refreshPalettesAfterOpen)();
 };
 
 // ---- color/: colours, inks, layers and master pages -------------------------------------------
@@ -385,6 +446,13 @@ struct HyperlinkServices {
     std::int16_t (*openHyperContentPools)();
     void (*selectHyperContentPub)(std::int16_t on);
     std::int16_t (*closeHyperContentPub)(std::int16_t saveChanges);
+    // A publication's sub-objects: its navigation history and its link list (built from the
+    // two print and tiling words), each made (0: it could not be) and deleted (called for
+    // nonzero handles only).
+    std::uint32_t (*createNavigationHistory)();
+    void (*deleteNavigationHistory)(std::uint32_t history);
+    std::uint32_t (*createLinkList)(std::uint16_t first, std::uint16_t second);
+    void (*deleteLinkList)(std::uint32_t links);
 };
 
 // ---- text/: story storage (registered by the story code of text/) -----------------------------
@@ -406,6 +474,44 @@ struct StoryServices {
     // Sets the recompose bit (bit 2) of the story's flags byte and of the block's entry.
     lc::ErrCode (*markBlockForRecompose)(HSTORE store, std::int32_t storyId,
                                          std::int32_t blockId);
+    // The story open as the current story: its id (-1 when none is: no story id, or no open
+    // storage), its storage closed, and story `storyId` opened again, writable, as the current
+    // story.
+    std::int32_t (*currentStoryId)();
+    lc::ErrCode (*closeCurrentStory)();
+    lc::ErrCode (*reopenCurrentStory)(std::int32_t storyId);
+    // The open story list: the stories, story windows and story references of the publication
+    // of `store` dropped (its open-publication entry is deleted right after), and its stories
+    // bound to the publication's new store handle.
+    lc::ErrCode (*dropPubStories)(HSTORE store);
+    lc::ErrCode (*rebindPubStories)(HSTORE oldStore, HSTORE newStore);
+    // Specifications of the text selection, kTypeSpecSize and kParaSpecSize bytes with their
+    // masks (a mask field is all ones where the field is the same over the whole selection):
+    // the layout selection's for the tool state (the typing attributes in the text tool
+    // states); the front story window's selection and its story's open storage (an id, never
+    // 0 on success); the run at `start` of a storage's text with the masks over [start, end).
+    lc::ErrCode (*getLayoutTypeSpec)(std::int16_t toolState, std::uint8_t* spec,
+                                     std::uint8_t* mask);
+    lc::ErrCode (*getLayoutParaSpec)(std::int16_t toolState, std::uint8_t* spec,
+                                     std::uint8_t* mask);
+    lc::ErrCode (*getStoryEdSelection)(std::int32_t* start, std::int32_t* end);
+    lc::ErrCode (*getCurrentStoryStorage)(std::uint32_t* storage);
+    lc::ErrCode (*getRangeTypeSpec)(std::uint32_t storage, std::int32_t start, std::int32_t end,
+                                    std::uint8_t* spec, std::uint8_t* mask);
+    lc::ErrCode (*getRangeParaSpec)(std::uint32_t storage, std::int32_t start, std::int32_t end,
+                                    std::uint8_t* spec, std::uint8_t* mask);
+    // Whether the selection's formatting differs from style `key` (storyEditor: the story
+    // window's selection, else the layout's), given the specs and masks read above.
+    bool (*selectionDiffersFromStyle)(std::int32_t key, const std::uint8_t* typeSpec,
+                                      const std::uint8_t* typeMask, const std::uint8_t* paraSpec,
+                                      const std::uint8_t* paraMask, bool storyEditor);
+};
+
+// ---- storyeditor/: story editor windows, find/change and spelling -------------------------------
+
+struct StoryEditorServices {
+    // Whether a story editor window is the active window.
+    bool (*isStoryEditorActive)();
 };
 
 // ---- compose/: text composition ---------------------------------------------------------------
@@ -433,6 +539,8 @@ struct ComposeServices {
     lc::ErrCode (*addStyleRecord)(HSTORELIST styles, std::int32_t index, const char* name,
                                   const std::uint8_t* typeSpec, const std::uint8_t* paraSpec,
                                   const std::uint8_t* tabSpec, std::int32_t* newId);
+    // Releases a font object (called for nonzero handles only).
+    void (*releaseFont)(std::uint32_t font);
 };
 
 // ---- exchange/: links and placed graphics (registered by the links code of exchange/) ---------
@@ -455,6 +563,12 @@ struct LinkServices {
     // with *state, or the test's code, with critical-error boxes suppressed.
     lc::ErrCode (*refreshLinkRecords)(std::int16_t mode, const _FILESPEC* spec);
     lc::ErrCode (*getSpecFileState)(const _FILESPEC* spec, std::int16_t* state);
+    // The links manager told of a step of a save, close, revert or reopen of the current
+    // publication (`event`: the manager's event number; `spec`: the file concerned, or null).
+    lc::ErrCode (*notifyLinksManager)(std::int16_t event, const _FILESPEC* spec);
+    // The link check of the current publication after an open (asked with 1, 16811, 1): 0
+    // when the user stopped the open, nonzero to go on.
+    std::int16_t (*checkPubLinks)(std::int16_t mode, std::int16_t stringId, std::int16_t flag);
 };
 
 // ---- plugins/: the plug-in and script command interface ---------------------------------------
@@ -466,6 +580,10 @@ struct PluginServices {
     // Halve and double the script recorder's state, so that one command is recorded as one.
     void (*suspendScriptRecording)();
     void (*resumeScriptRecording)();
+    // A reopen procedure installed by the plug-in manager, run in place of the store's own
+    // reopen of the current publication: false when none is installed, else true with its
+    // code in *result.
+    bool (*runInstalledReopen)(std::int16_t* toolState, lc::ErrCode* result);
 };
 
 // ---- print/: print jobs and printer descriptions ----------------------------------------------
@@ -536,6 +654,7 @@ struct FontMapServices {
 [[nodiscard]] lc::ErrCode RegisterServices(const HyperlinkServices& table);
 [[nodiscard]] lc::ErrCode RegisterServices(const ConvertServices& table);
 [[nodiscard]] lc::ErrCode RegisterServices(const StoryServices& table);
+[[nodiscard]] lc::ErrCode RegisterServices(const StoryEditorServices& table);
 [[nodiscard]] lc::ErrCode RegisterServices(const ComposeServices& table);
 [[nodiscard]] lc::ErrCode RegisterServices(const LinkServices& table);
 [[nodiscard]] lc::ErrCode RegisterServices(const PluginServices& table);
@@ -557,6 +676,7 @@ struct FontMapServices {
 [[nodiscard]] lc::ErrCode GetServices(const HyperlinkServices** table);
 [[nodiscard]] lc::ErrCode GetServices(const ConvertServices** table);
 [[nodiscard]] lc::ErrCode GetServices(const StoryServices** table);
+[[nodiscard]] lc::ErrCode GetServices(const StoryEditorServices** table);
 [[nodiscard]] lc::ErrCode GetServices(const ComposeServices** table);
 [[nodiscard]] lc::ErrCode GetServices(const LinkServices** table);
 [[nodiscard]] lc::ErrCode GetServices(const PluginServices** table);

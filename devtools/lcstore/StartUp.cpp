@@ -82,6 +82,28 @@ lc::ErrCode RegisterServiceProviders()
     shell.countOpenPubs = [] { return std::int16_t{0}; };
     shell.findPubWindowByFile = [](const _FILESPEC*, std::uint32_t*) { return false; };
     shell.pubStateBlock = [](std::uint32_t) -> std::uint8_t* { return nullptr; };
+    // No Window menu: no command id is handed out, so none comes back.
+    shell.allocWindowMenuId = [] { return std::uint16_t{0}; };
+    shell.freeWindowMenuId = [](std::uint16_t) {};
+    shell.windowMenuRecordHolds = [](std::uint16_t) { return false; };
+    shell.notifyWindowMenuItem = [](std::uint16_t) {};
+    // No print and tiling settings: a publication's link list is built from 1 and 1.
+    shell.getPrintTilingWords = [](std::uint16_t*, std::uint16_t*) { return false; };
+    // No question is asked and no dialog shown (both cancelled), and there is no window.
+    shell.queryAlert = [](std::int16_t, const char*) { return std::int16_t{2}; };
+    shell.runSaveAsDialog = [](SaveAsDialogRecord*) { return false; };
+    shell.noteOpenedFile = [](const _FILESPEC*) {};
+    shell.closePubWindow = [] {};
+    shell.activatePreviousWindow = [] {};
+    shell.refreshPubWindowTitle = [] {};
+    shell.bringMainWindowToTop = [] {};
+    shell.activatePubWindow = [](HSTORE) { return false; };
+    // New and open: the setup and open dialogs are cancelled, a question is answered No, and
+    // a publication gets no window.
+    shell.runDocSetupDialog = [](DOCSETUP*) { return false; };
+    shell.runOpenDialog = [](OpenDialogRecord*) { return false; };
+    shell.askYesNo = [](const char*) { return false; };
+    shell.openPubWindow = [] { return lc::kNoErr; };
     if (lc::ErrCode err = RegisterServices(shell); err != lc::kNoErr)
         return err;
     // No palette is shown by a command-line tool; the publication's state still moves between
@@ -96,5 +118,12 @@ lc::ErrCode RegisterServiceProviders()
     palettes.syncMasterPaletteToPage = [] {};
     palettes.updateMasterPartner = [](std::int16_t) {};
     palettes.switchDocumentState = &SwitchDocumentState;
+    // Nor a style list: no style is selected in it, and selecting or marking one shows nothing.
+    palettes.selectedStyleKey = [] { return std::int32_t{-6}; };
+    palettes.selectNameInList = [](std::int32_t) { return lc::kNoErr; };
+    palettes.selectNoneInNameList = [] { return lc::kNoErr; };
+    palettes.setNameListFlags = [](std::int32_t, std::uint16_t, bool) { return lc::kNoErr; };
+    palettes.refreshSpecPalette = [] {};
+    palettes.refreshPalettesAfterOpen = [] {};
     return RegisterServices(palettes);
 }

@@ -47,10 +47,6 @@ Seen& Log()
 class BookNumberingTest : public testing::Test {
 protected:
     void SetUp() override { Log() = Seen{}; }
-    void TearDown() override
-    {
-        lc::IgnoreCode(SetPageNumberMarkerHooks(nullptr), "the defaults again");
-    }
 
     // Drops the publication (its fixture closes what was left open) and starts again from an
     // empty fixture.
@@ -99,12 +95,12 @@ protected:
         view.placePageIconBar = [](std::int16_t) { ++Log().iconBarPlaced; };
         ASSERT_EQ(RegisterServices(view), lc::kNoErr);
         // The marker refresh asks first for the story open as the current one.
-        PageNumberMarkerHooks markers = DefaultPageNumberMarkerHooks();
-        markers.currentStoryId = [] {
+        StoryServices stories = servicetest::QuietStories();
+        stories.currentStoryId = [] {
             ++Log().markersRefreshed;
             return std::int32_t{-1};
         };
-        ASSERT_EQ(SetPageNumberMarkerHooks(&markers), lc::kNoErr);
+        ASSERT_EQ(RegisterServices(stories), lc::kNoErr);
         ToolsServices tools = servicetest::QuietTools();
         tools.applyMasterWraps = [](std::int32_t first, std::int32_t last, std::uint16_t kind,
                                     const ShortRect*) {

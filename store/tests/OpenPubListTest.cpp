@@ -14,6 +14,7 @@
 #include "store/PubStoreFile.h"
 #include "store/Services.h"
 #include "store/StoreDescription.h"
+#include "store/tests/ServiceDoubles.h"
 
 #include "platform/memory/Memory.h"
 
@@ -40,9 +41,11 @@ Seen& Log()
     return seen;
 }
 
-OpenPubStoryHooks RecordingHooks()
+// The story table recording what the list asks of the open story list. It is the one table
+// registered: nothing else of the folders above is reached.
+void RegisterRecordingStories()
 {
-    OpenPubStoryHooks h{};
+    StoryServices h = servicetest::QuietStories();
     h.dropPubStories = [](HSTORE store) {
         Log().dropped.push_back(store);
         Log().storeFoundWhileDropping = FindOpenPub(store) != nullptr;
@@ -55,7 +58,7 @@ OpenPubStoryHooks RecordingHooks()
         Log().reloadWhileBusy = ReloadCurPage();
         return Log().rebindAnswer;
     };
-    return h;
+    ASSERT_EQ(RegisterServices(h), lc::kNoErr);
 }
 
 class OpenPubListTest : public ::testing::Test {
@@ -64,15 +67,14 @@ protected:
     {
         Log() = Seen{};
         DestroyOpenPubList();
-        const OpenPubStoryHooks hooks = RecordingHooks();
-        SetOpenPubStoryHooks(&hooks);
         UnregisterAllServices();
+        RegisterRecordingStories();
         *CurrentPubChange() = DocumentState{};
     }
     void TearDown() override
     {
         DestroyOpenPubList();
-        SetOpenPubStoryHooks(nullptr);
+        UnregisterAllServices();
         *CurrentPubChange() = DocumentState{};
         for (HSTORE store : m_stores)
             lc::IgnoreCode(FSCloseStore(store, 1), "test teardown");
@@ -297,6 +299,32 @@ TEST_F(OpenPubListTest, DestroyingTheListClosesEveryEntryFromTheFront)
     EXPECT_EQ(TheOpenPubList(), nullptr);
     EXPECT_EQ(FirstOpenPub(), nullptr);
     DestroyOpenPubList();   // nothing to destroy
+}
+
+TEST_F(OpenPubListTest, WithoutTheStoryTableNothingIsClosedButTheListStillGoes)
+{
+    const std::vector<PubStoreFile*> e = AddEntries(2);
+    TheOpenPubList()->SetCurrentIndex(1);
+    Listener listener;
+    listener.entry = e[1];
+    ASSERT_EQ(e[1]->AddStoreDependent(&listener, &OnStoreMessage), lc::kNoErr);
+    UnregisterAllServices();
+    EXPECT_EQ(ClosePubEntry(2), kErrServiceMissing);
+    EXPECT_EQ(listener.told, 0) << "asked before anything changed";
+    EXPECT_EQ(e[1]->Store(), 2u);
+    EXPECT_EQ(CountOpenPubs(), 2);
+    EXPECT_EQ(CurrentOpenPub(), e[1]);
+    EXPECT_EQ(ReplacePubEntryStore(2, 20), kErrServiceMissing);
+    EXPECT_EQ(e[1]->Store(), 2u);
+    EXPECT_FALSE(IsOpenPubListBusy());
+    EXPECT_EQ(ClosePubEntry(9), kErrOpenPubNoCloseEntry) << "no entry is told first";
+
+    // The application going away: every entry goes, told but with no stories dropped.
+    DestroyOpenPubList();
+    EXPECT_EQ(listener.told, 1);
+    EXPECT_EQ(TheOpenPubList(), nullptr);
+    EXPECT_TRUE(Log().dropped.empty());
+    EXPECT_TRUE(Log().rebound.empty());
 }
 
 // ---- Replacing a store -------------------------------------------------------------------

@@ -46,27 +46,59 @@ MarkerLog& Log()
     return log;
 }
 
-PageNumberMarkerHooks RecordingMarkerHooks()
+// The story storage, the marking and the story editor as the log records them, over the
+// quiet tables.
+void RegisterRecordingStories()
 {
-    PageNumberMarkerHooks h{};
-    h.currentStoryId = [] { return Log().currentStory; };
-    h.closeCurrentStory = [] {
+    StoryServices stories = servicetest::QuietStories();
+    stories.currentStoryId = [] { return Log().currentStory; };
+    stories.closeCurrentStory = [] {
         Log().events.push_back("close");
         return lc::kNoErr;
     };
-    h.reopenCurrentStory = [](std::int32_t id) {
+    stories.reopenCurrentStory = [](std::int32_t id) {
         Log().events.push_back("reopen " + std::to_string(id));
         return lc::kNoErr;
     };
-    h.invalStoryRange = [](HSTORE store, std::int32_t story, std::int32_t start,
-                           std::int32_t length) {
+    ASSERT_EQ(RegisterServices(stories), lc::kNoErr);
+}
+
+void RegisterRecordingEdit()
+{
+    EditServices edit = servicetest::QuietEdit();
+    edit.invalStoryRange = [](HSTORE store, std::int32_t story, std::int32_t start,
+                              std::int32_t length) {
         const Mark mark{story, start, length};
         Log().events.push_back("mark");
         Log().marks.push_back(mark);
         return Log().onMark ? Log().onMark(store, mark) : lc::kNoErr;
     };
-    h.isStoryEditorActive = [] { return Log().storyEditor; };
-    return h;
+    ASSERT_EQ(RegisterServices(edit), lc::kNoErr);
+}
+
+void RegisterRecordingStoryEditor()
+{
+    StoryEditorServices storyEditor = servicetest::QuietStoryEditor();
+    storyEditor.isStoryEditorActive = [] { return Log().storyEditor; };
+    ASSERT_EQ(RegisterServices(storyEditor), lc::kNoErr);
+}
+
+void RegisterRecordingCompose()
+{
+    ComposeServices compose = servicetest::QuietCompose();
+    compose.recomposeStories = [](std::int16_t flag) {
+        Log().events.push_back("recompose " + std::to_string(flag));
+        return lc::kNoErr;
+    };
+    ASSERT_EQ(RegisterServices(compose), lc::kNoErr);
+}
+
+void RegisterRecordingTables()
+{
+    RegisterRecordingStories();
+    RegisterRecordingEdit();
+    RegisterRecordingStoryEditor();
+    RegisterRecordingCompose();
 }
 
 class PageNumberMarkersTest : public testing::Test {
@@ -75,20 +107,9 @@ protected:
     {
         Log() = MarkerLog{};
         ASSERT_EQ(m_pub.Build(), lc::kNoErr);
-        ComposeServices compose = servicetest::QuietCompose();
-        compose.recomposeStories = [](std::int16_t flag) {
-            Log().events.push_back("recompose " + std::to_string(flag));
-            return lc::kNoErr;
-        };
-        ASSERT_EQ(RegisterServices(compose), lc::kNoErr);
-        const PageNumberMarkerHooks hooks = RecordingMarkerHooks();
-        ASSERT_EQ(SetPageNumberMarkerHooks(&hooks), lc::kNoErr);
+        RegisterRecordingTables();
     }
-    void TearDown() override
-    {
-        EXPECT_EQ(SetPageNumberMarkerHooks(nullptr), lc::kNoErr);
-        Log() = MarkerLog{};
-    }
+    void TearDown() override { Log() = MarkerLog{}; }
 
     static std::int16_t StoryListId() { return CurrentPub().settings.storyListId; }
 
@@ -309,7 +330,7 @@ TEST_F(PageNumberMarkersTest, AStoryEditorFlushesTheOpenFilesFirst)
     EXPECT_EQ(Log().marks, (std::vector<Mark>{{a, 0, 1}}));
 }
 
-TEST_F(PageNumberMarkersTest, NothingIsDoneWithoutThePublicationOrTheComposeTable)
+TEST_F(PageNumberMarkersTest, NothingIsDoneWithoutThePublicationOrTheComposeOrEditTable)
 {
     AddTextStory(kMarker);
     Log().currentStory = 4;
@@ -319,31 +340,53 @@ TEST_F(PageNumberMarkersTest, NothingIsDoneWithoutThePublicationOrTheComposeTabl
     CurrentPubChange()->store = store;
     EXPECT_TRUE(Log().events.empty());
 
-    UnregisterAllServices();
-    EXPECT_EQ(RefreshPageNumberMarkers(), kErrServiceMissing);
-    EXPECT_TRUE(Log().events.empty());
+    struct Case {
+        bool compose;
+        bool edit;
+        const char* what;
+    };
+    constexpr Case kCases[] = {
+        {false, true, "no compose table"},
+        {true, false, "no edit table"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        UnregisterAllServices();
+        RegisterRecordingStories();
+        RegisterRecordingStoryEditor();
+        if (c.compose)
+            RegisterRecordingCompose();
+        if (c.edit)
+            RegisterRecordingEdit();
+        EXPECT_EQ(RefreshPageNumberMarkers(), kErrServiceMissing);
+        EXPECT_TRUE(Log().events.empty()) << "the current story is not even closed";
+    }
     servicetest::RegisterQuietServices();
 }
 
-TEST_F(PageNumberMarkersTest, TheDefaultsNeedStoryStorageOnlyWhereAPageNumberIsShown)
+TEST_F(PageNumberMarkersTest, WithoutStoryStorageOrStoryEditorNoStoryIsOpenOrActive)
 {
-    ASSERT_EQ(SetPageNumberMarkerHooks(nullptr), lc::kNoErr);
+    const std::int32_t a = AddTextStory(kMarker);
+    Log().currentStory = 4;
+    Log().storyEditor = true;
+    UnregisterAllServices();
+    RegisterRecordingEdit();
+    RegisterRecordingCompose();
+    EXPECT_EQ(RefreshPageNumberMarkers(), lc::kNoErr);
+    EXPECT_EQ(Log().events, (std::vector<std::string>{"mark", "recompose 0"}))
+        << "no story closed or opened again";
+    EXPECT_EQ(Log().marks, (std::vector<Mark>{{a, 0, 1}}));
+    servicetest::RegisterQuietServices();
+}
+
+TEST_F(PageNumberMarkersTest, TheQuietTablesMarkNothingWhereAPageNumberIsShown)
+{
+    servicetest::RegisterQuietServices();
     AddTextStory("plain text");
     EXPECT_EQ(RefreshPageNumberMarkers(), lc::kNoErr);
     AddTextStory("page " + kMarker);
     EXPECT_EQ(RefreshPageNumberMarkers(), kErrServiceMissing);
     EXPECT_TRUE(Log().events.empty());   // nothing recomposed
-}
-
-TEST_F(PageNumberMarkersTest, AHookTableWithAGapIsRefused)
-{
-    PageNumberMarkerHooks hooks = RecordingMarkerHooks();
-    hooks.invalStoryRange = nullptr;
-    EXPECT_EQ(SetPageNumberMarkerHooks(&hooks), lc::kErrRefused);
-    EXPECT_NE(GetPageNumberMarkerHooks().invalStoryRange, nullptr);
-    AddTextStory(kMarker);
-    EXPECT_EQ(RefreshPageNumberMarkers(), lc::kNoErr);   // the recording table is still in
-    EXPECT_EQ(Log().marks.size(), 1u);
 }
 
 // ---- The current specs -----------------------------------------------------------------------
@@ -382,10 +425,18 @@ void FillSpecs(std::uint8_t* spec, std::uint8_t* mask, std::size_t size, bool pa
     }
 }
 
-CurrentSpecHooks RecordingSpecHooks()
+// The view, the text selection, the style list and the palettes as the spec log records
+// them, over the quiet tables.
+void RegisterRecordingView()
 {
-    CurrentSpecHooks h{};
-    h.isLayoutViewFront = [] { return Specs().layoutFront; };
+    ViewServices view = servicetest::QuietView();
+    view.isLayoutViewFront = [] { return Specs().layoutFront; };
+    ASSERT_EQ(RegisterServices(view), lc::kNoErr);
+}
+
+void RegisterRecordingSelection()
+{
+    StoryServices h = servicetest::QuietStories();
     h.getLayoutTypeSpec = [](std::int16_t state, std::uint8_t* spec, std::uint8_t* mask) {
         Specs().toolStateSeen = state;
         FillSpecs(spec, mask, kTypeSpecSize, false);
@@ -416,23 +467,6 @@ CurrentSpecHooks RecordingSpecHooks()
         FillSpecs(spec, mask, kParaSpecSize, true);
         return lc::kNoErr;
     };
-    h.selectedStyleKey = [] { return Specs().listSelection; };
-    h.selectNameInList = [](std::int32_t key) {
-        Specs().events.push_back("select " + std::to_string(key));
-        if (Specs().selectAnswer == lc::kNoErr)
-            Specs().listSelection = key;
-        return Specs().selectAnswer;
-    };
-    h.selectNoneInNameList = [] {
-        Specs().events.push_back("select none");
-        Specs().listSelection = kNoMarkedStyle;
-        return lc::kNoErr;
-    };
-    h.setNameListFlags = [](std::int32_t key, std::uint16_t bits, bool set) {
-        Specs().events.push_back("flags " + std::to_string(key) + " " + std::to_string(bits) +
-                                 (set ? " on" : " off"));
-        return Specs().flagsAnswer;
-    };
     h.selectionDiffersFromStyle = [](std::int32_t key, const std::uint8_t* typeSpec,
                                      const std::uint8_t*, const std::uint8_t* paraSpec,
                                      const std::uint8_t*, bool storyEditor) {
@@ -443,8 +477,38 @@ CurrentSpecHooks RecordingSpecHooks()
                                  (storyEditor ? " story" : " layout"));
         return Specs().differs;
     };
-    h.refreshSpecPalette = [] { Specs().events.push_back("palette"); };
-    return h;
+    ASSERT_EQ(RegisterServices(h), lc::kNoErr);
+}
+
+void RegisterRecordingStyleList()
+{
+    PaletteServices p = servicetest::QuietPalettes();
+    p.selectedStyleKey = [] { return Specs().listSelection; };
+    p.selectNameInList = [](std::int32_t key) {
+        Specs().events.push_back("select " + std::to_string(key));
+        if (Specs().selectAnswer == lc::kNoErr)
+            Specs().listSelection = key;
+        return Specs().selectAnswer;
+    };
+    p.selectNoneInNameList = [] {
+        Specs().events.push_back("select none");
+        Specs().listSelection = kNoMarkedStyle;
+        return lc::kNoErr;
+    };
+    p.setNameListFlags = [](std::int32_t key, std::uint16_t bits, bool set) {
+        Specs().events.push_back("flags " + std::to_string(key) + " " + std::to_string(bits) +
+                                 (set ? " on" : " off"));
+        return Specs().flagsAnswer;
+    };
+    p.refreshSpecPalette = [] { Specs().events.push_back("palette"); };
+    ASSERT_EQ(RegisterServices(p), lc::kNoErr);
+}
+
+void RegisterRecordingSpecTables()
+{
+    RegisterRecordingView();
+    RegisterRecordingSelection();
+    RegisterRecordingStyleList();
 }
 
 class CurrentSpecsTest : public testing::Test {
@@ -454,12 +518,10 @@ protected:
         Specs() = SpecLog{};
         ForgetMarkedStyle();
         servicetest::RegisterQuietServices();
-        const CurrentSpecHooks hooks = RecordingSpecHooks();
-        ASSERT_EQ(SetCurrentSpecHooks(&hooks), lc::kNoErr);
+        RegisterRecordingSpecTables();
     }
     void TearDown() override
     {
-        EXPECT_EQ(SetCurrentSpecHooks(nullptr), lc::kNoErr);
         ForgetMarkedStyle();
         UnregisterAllServices();
         Specs() = SpecLog{};
@@ -583,21 +645,45 @@ TEST_F(CurrentSpecsTest, AListThatRefusesIsReportedAndThePaletteRefreshedAllTheS
     EXPECT_EQ(MarkedStyleKey(), 5);
 }
 
-TEST_F(CurrentSpecsTest, WithoutTheFoldersNothingChanges)
+TEST_F(CurrentSpecsTest, TheQuietTablesReadNoSelectionAndChangeNothing)
 {
-    ASSERT_EQ(SetCurrentSpecHooks(nullptr), lc::kNoErr);
+    servicetest::RegisterQuietServices();
     EXPECT_EQ(RefreshCurrentSpecs(), kErrServiceMissing);
     EXPECT_EQ(MarkedStyleKey(), kNoMarkedStyle);
-
-    const CurrentSpecHooks hooks = RecordingSpecHooks();
-    ASSERT_EQ(SetCurrentSpecHooks(&hooks), lc::kNoErr);
-    UnregisterAllServices();
-    EXPECT_EQ(RefreshCurrentSpecs(), kErrServiceMissing);
     EXPECT_TRUE(Specs().events.empty());
+}
 
-    CurrentSpecHooks gap = RecordingSpecHooks();
-    gap.refreshSpecPalette = nullptr;
-    EXPECT_EQ(SetCurrentSpecHooks(&gap), lc::kErrRefused);
+TEST_F(CurrentSpecsTest, WithoutATableOfItsFoldersNothingIsAsked)
+{
+    struct Case {
+        bool tools, view, selection, styleList;
+        const char* what;
+    };
+    constexpr Case kCases[] = {
+        {false, true, true, true, "no tools"},
+        {true, false, true, true, "no view"},
+        {true, true, false, true, "no story table"},
+        {true, true, true, false, "no palettes"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        UnregisterAllServices();
+        if (c.tools) {
+            ASSERT_EQ(RegisterServices(servicetest::QuietTools()), lc::kNoErr);
+        }
+        if (c.view)
+            RegisterRecordingView();
+        if (c.selection)
+            RegisterRecordingSelection();
+        if (c.styleList)
+            RegisterRecordingStyleList();
+        Specs().differs = true;
+        Specs().toolStateSeen = -1;
+        EXPECT_EQ(RefreshCurrentSpecs(), kErrServiceMissing);
+        EXPECT_TRUE(Specs().events.empty());
+        EXPECT_EQ(Specs().toolStateSeen, -1) << "no selection read";
+        EXPECT_EQ(MarkedStyleKey(), kNoMarkedStyle);
+    }
 }
 
 }  // namespace

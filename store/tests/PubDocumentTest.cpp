@@ -5,6 +5,8 @@
 #include "store/PubDocument.h"
 
 #include "store/PageRecords.h"
+#include "store/Services.h"
+#include "store/tests/ServiceDoubles.h"
 
 #include "platform/base/ByteOrder.h"
 #include "platform/memory/Memory.h"
@@ -30,6 +32,7 @@ struct Seen {
     std::vector<std::uint32_t> releasedProfiles;
     std::vector<std::uint32_t> setProfiles;
     std::uint16_t linkWords[2] = {0, 0};
+    int menuIdsTaken = 0;
 };
 Seen& Log()
 {
@@ -40,30 +43,64 @@ Seen& Log()
 constexpr std::uint32_t kHistory = 0x4801;
 constexpr std::uint32_t kLinks = 0x1701;
 
-PubDocumentHooks RecordingHooks()
+// The shell, compose and hyperlinks tables recording what a document takes and gives back,
+// over the quiet ones.
+void RegisterRecordingShell()
 {
-    PubDocumentHooks h{};
-    h.allocWindowMenuId = [] { return Log().nextMenuId; };
-    h.freeWindowMenuId = [](std::uint16_t id) { Log().freedIds.push_back(id); };
-    h.windowMenuRecordHolds = [](std::uint16_t id) {
+    ShellServices shell = servicetest::QuietShell();
+    shell.allocWindowMenuId = [] {
+        ++Log().menuIdsTaken;
+        return Log().nextMenuId;
+    };
+    shell.freeWindowMenuId = [](std::uint16_t id) { Log().freedIds.push_back(id); };
+    shell.windowMenuRecordHolds = [](std::uint16_t id) {
         Log().askedHolds.push_back(id);
         return Log().recordHolds;
     };
-    h.notifyWindowMenuItem = [](std::uint16_t id) { Log().notifiedIds.push_back(id); };
-    h.releaseFont = [](std::uint32_t font) { Log().releasedFonts.push_back(font); };
-    h.createNavigationHistory = [] { return kHistory; };
-    h.deleteNavigationHistory = [](std::uint32_t h) { Log().deletedHistories.push_back(h); };
-    h.getPrintTilingWords = [](std::uint16_t* first, std::uint16_t* second) {
+    shell.notifyWindowMenuItem = [](std::uint16_t id) { Log().notifiedIds.push_back(id); };
+    shell.getPrintTilingWords = [](std::uint16_t* first, std::uint16_t* second) {
         *first = Log().words[0];
         *second = Log().words[1];
         return Log().haveWords;
     };
-    h.createLinkList = [](std::uint16_t first, std::uint16_t second) {
+    ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
+}
+
+void RegisterRecordingCompose()
+{
+    ComposeServices compose = servicetest::QuietCompose();
+    compose.releaseFont = [](std::uint32_t font) { Log().releasedFonts.push_back(font); };
+    ASSERT_EQ(RegisterServices(compose), lc::kNoErr);
+}
+
+void RegisterRecordingHyperlinks()
+{
+    HyperlinkServices hyperlinks = servicetest::QuietHyperlinks();
+    hyperlinks.createNavigationHistory = [] { return kHistory; };
+    hyperlinks.deleteNavigationHistory = [](std::uint32_t h) {
+        Log().deletedHistories.push_back(h);
+    };
+    hyperlinks.createLinkList = [](std::uint16_t first, std::uint16_t second) {
         Log().linkWords[0] = first;
         Log().linkWords[1] = second;
         return kLinks;
     };
-    h.deleteLinkList = [](std::uint32_t links) { Log().deletedLinkLists.push_back(links); };
+    hyperlinks.deleteLinkList = [](std::uint32_t links) {
+        Log().deletedLinkLists.push_back(links);
+    };
+    ASSERT_EQ(RegisterServices(hyperlinks), lc::kNoErr);
+}
+
+void RegisterRecordingTables()
+{
+    RegisterRecordingShell();
+    RegisterRecordingCompose();
+    RegisterRecordingHyperlinks();
+}
+
+PubColorEngineHooks RecordingColorEngine()
+{
+    PubColorEngineHooks h{};
     h.releaseCmsProfile = [](std::uint32_t p) { Log().releasedProfiles.push_back(p); };
     h.setCmsProfile = [](std::uint32_t p) { Log().setProfiles.push_back(p); };
     return h;
@@ -74,14 +111,17 @@ protected:
     void SetUp() override
     {
         Log() = Seen{};
-        const PubDocumentHooks hooks = RecordingHooks();
-        SetPubDocumentHooks(&hooks);
+        servicetest::RegisterQuietServices();
+        RegisterRecordingTables();
+        const PubColorEngineHooks engine = RecordingColorEngine();
+        SetPubColorEngineHooks(&engine);
         *CurrentPubChange() = DocumentState{};
     }
     void TearDown() override
     {
         SetCurrentPubDocument(nullptr);
-        SetPubDocumentHooks(nullptr);
+        SetPubColorEngineHooks(nullptr);
+        UnregisterAllServices();
         *CurrentPubChange() = DocumentState{};
     }
 };
@@ -125,22 +165,79 @@ TEST_F(PubDocumentTest, TheLinkListIsBuiltFromThePrintAndTilingWords)
     EXPECT_EQ(Log().linkWords[1], 0);
 }
 
-TEST_F(PubDocumentTest, WithoutHooksNothingIsTakenOrGivenBack)
+TEST_F(PubDocumentTest, TheQuietTablesGiveNothingAndTakeNothingBack)
 {
-    SetPubDocumentHooks(nullptr);
+    servicetest::RegisterQuietServices();
+    SetPubColorEngineHooks(nullptr);
     {
         PubDocument doc;
+        ASSERT_TRUE(lc::toolbox::IsObjectConstructed(&doc));
         EXPECT_EQ(doc.WindowMenuId(), 0);
         EXPECT_EQ(doc.NavigationHistory(), 0u);
         EXPECT_EQ(doc.LinkList(), 0u);
         doc.SetFonts(11, 12);
         doc.SetFontMapState(1);
         doc.SetPubCmsProfile(77);
-        EXPECT_EQ(doc.GetDocCmsProfile(), 77u);
+        EXPECT_EQ(doc.GetDocCmsProfile(), 77u) << "stored without a colour engine";
     }
+    EXPECT_EQ(Log().menuIdsTaken, 0);
     EXPECT_TRUE(Log().freedIds.empty());
     EXPECT_TRUE(Log().releasedFonts.empty());
     EXPECT_TRUE(Log().setProfiles.empty());
+}
+
+TEST_F(PubDocumentTest, WithoutATableOfItsFoldersNothingIsMadeOrTaken)
+{
+    struct Case {
+        bool shell, compose, hyperlinks;
+        const char* what;
+    };
+    constexpr Case kCases[] = {
+        {false, true, true, "no shell"},
+        {true, false, true, "no compose"},
+        {true, true, false, "no hyperlinks"},
+        {false, false, false, "none of them"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        UnregisterAllServices();
+        if (c.shell)
+            RegisterRecordingShell();
+        if (c.compose)
+            RegisterRecordingCompose();
+        if (c.hyperlinks)
+            RegisterRecordingHyperlinks();
+        auto* doc = new PubDocument;
+        ASSERT_NE(doc, nullptr);
+        EXPECT_FALSE(lc::toolbox::IsObjectConstructed(doc));
+        EXPECT_EQ(doc->ConstructionError(), kErrServiceMissing);
+        EXPECT_EQ(doc->StateCopy(), nullptr) << "nothing allocated";
+        EXPECT_EQ(doc->WindowMenuId(), 0);
+        EXPECT_EQ(doc->NavigationHistory(), 0u);
+        EXPECT_EQ(doc->LinkList(), 0u);
+        delete doc;
+    }
+    EXPECT_EQ(Log().menuIdsTaken, 0) << "no Window-menu id taken";
+    EXPECT_TRUE(Log().freedIds.empty());
+    EXPECT_EQ(Log().linkWords[0], 0) << "no link list made";
+}
+
+TEST_F(PubDocumentTest, TablesGoneBeforeTheEndReleaseNothingOfTheirOwn)
+{
+    auto* doc = new PubDocument;
+    ASSERT_TRUE(lc::toolbox::IsObjectConstructed(doc));
+    doc->SetFonts(31, 32);
+    doc->SetFontMapState(1);
+    int ownedDeleted = 0;
+    doc->TakeOwnedObject(new Owned(&ownedDeleted));
+    UnregisterAllServices();
+    delete doc;
+    EXPECT_EQ(ownedDeleted, 1) << "what the document owns itself goes all the same";
+    EXPECT_TRUE(Log().notifiedIds.empty());
+    EXPECT_TRUE(Log().freedIds.empty());
+    EXPECT_TRUE(Log().releasedFonts.empty());
+    EXPECT_TRUE(Log().deletedHistories.empty());
+    EXPECT_TRUE(Log().deletedLinkLists.empty());
 }
 
 TEST_F(PubDocumentTest, AStateCopyThatCannotBeAllocatedStaysNull)
@@ -273,11 +370,19 @@ TEST_F(PubDocumentTest, DestructionReleasesTheFontsAndDeletesWhatItOwns)
 
 TEST_F(PubDocumentTest, SubObjectsThatCouldNotBeMadeAreNotDeleted)
 {
-    PubDocumentHooks hooks = RecordingHooks();
-    hooks.createNavigationHistory = [] { return std::uint32_t{0}; };
-    hooks.createLinkList = [](std::uint16_t, std::uint16_t) { return std::uint32_t{0}; };
-    SetPubDocumentHooks(&hooks);
-    { PubDocument doc; }
+    HyperlinkServices hyperlinks = servicetest::QuietHyperlinks();
+    hyperlinks.deleteNavigationHistory = [](std::uint32_t h) {
+        Log().deletedHistories.push_back(h);
+    };
+    hyperlinks.deleteLinkList = [](std::uint32_t links) {
+        Log().deletedLinkLists.push_back(links);
+    };
+    ASSERT_EQ(RegisterServices(hyperlinks), lc::kNoErr);
+    {
+        PubDocument doc;
+        EXPECT_EQ(doc.NavigationHistory(), 0u);
+        EXPECT_EQ(doc.LinkList(), 0u);
+    }
     EXPECT_TRUE(Log().deletedHistories.empty());
     EXPECT_TRUE(Log().deletedLinkLists.empty());
 }

@@ -55,6 +55,8 @@ ViewServices QuietView()
         *word12 = 0;
         *word14 = 0;
     };
+    t.isLayoutViewFront = [] { return false; };
+    t.applyViewOptions = [](std::int16_t, std::int16_t) {};
     return t;
 }
 
@@ -77,6 +79,23 @@ ShellServices QuietShell()
     t.countOpenPubs = [] { return std::int16_t{1}; };
     t.findPubWindowByFile = [](const _FILESPEC*, std::uint32_t*) { return false; };
     t.pubStateBlock = [](std::uint32_t) -> std::uint8_t* { return nullptr; };
+    t.allocWindowMenuId = [] { return std::uint16_t{0}; };
+    t.freeWindowMenuId = [](std::uint16_t) {};
+    t.windowMenuRecordHolds = [](std::uint16_t) { return false; };
+    t.notifyWindowMenuItem = [](std::uint16_t) {};
+    t.getPrintTilingWords = [](std::uint16_t*, std::uint16_t*) { return false; };
+    t.queryAlert = [](std::int16_t, const char*) { return std::int16_t{2}; };
+    t.runSaveAsDialog = [](SaveAsDialogRecord*) { return false; };
+    t.noteOpenedFile = [](const _FILESPEC*) {};
+    t.closePubWindow = [] {};
+    t.activatePreviousWindow = [] {};
+    t.refreshPubWindowTitle = [] {};
+    t.bringMainWindowToTop = [] {};
+    t.activatePubWindow = [](HSTORE) { return false; };
+    t.runDocSetupDialog = [](DOCSETUP*) { return false; };
+    t.runOpenDialog = [](OpenDialogRecord*) { return false; };
+    t.askYesNo = [](const char*) { return false; };
+    t.openPubWindow = [] { return lc::kNoErr; };
     return t;
 }
 
@@ -120,6 +139,9 @@ EditServices QuietEdit()
     t.leaveTextEdit = [] {};
     t.deselectSegments = [](std::int16_t, std::int16_t, std::int32_t) {};
     t.returnToPointerTool = [] {};
+    t.invalStoryRange = [](HSTORE, std::int32_t, std::int32_t, std::int32_t) {
+        return lc::Fail(kErrServiceMissing);
+    };
     return t;
 }
 
@@ -141,6 +163,14 @@ PaletteServices QuietPalettes()
         if (enter)
             LoadDocumentState(enter);
     };
+    t.selectedStyleKey = [] { return std::int32_t{-6}; };
+    t.selectNameInList = [](std::int32_t) { return lc::Fail(kErrServiceMissing); };
+    t.selectNoneInNameList = [] { return lc::Fail(kErrServiceMissing); };
+    t.setNameListFlags = [](std::int32_t, std::uint16_t, bool) {
+        return lc::Fail(kErrServiceMissing);
+    };
+    t.refreshSpecPalette = [] {};
+    t.refreshPalettesAfterOpen = [] {};
     return t;
 }
 
@@ -220,6 +250,10 @@ HyperlinkServices QuietHyperlinks()
     t.openHyperContentPools = [] { return std::int16_t{0}; };
     t.selectHyperContentPub = [](std::int16_t) {};
     t.closeHyperContentPub = [](std::int16_t) { return std::int16_t{0}; };
+    t.createNavigationHistory = [] { return std::uint32_t{0}; };
+    t.deleteNavigationHistory = [](std::uint32_t) {};
+    t.createLinkList = [](std::uint16_t, std::uint16_t) { return std::uint32_t{0}; };
+    t.deleteLinkList = [](std::uint32_t) {};
     return t;
 }
 
@@ -235,6 +269,35 @@ StoryServices QuietStories()
         return lc::kNoErr;
     };
     t.markBlockForRecompose = [](HSTORE, std::int32_t, std::int32_t) { return lc::kNoErr; };
+    t.currentStoryId = [] { return std::int32_t{-1}; };
+    t.closeCurrentStory = [] { return lc::Fail(kErrServiceMissing); };
+    t.reopenCurrentStory = [](std::int32_t) { return lc::Fail(kErrServiceMissing); };
+    t.dropPubStories = [](HSTORE) { return lc::kNoErr; };
+    t.rebindPubStories = [](HSTORE, HSTORE) { return lc::kNoErr; };
+    t.getLayoutTypeSpec = [](std::int16_t, std::uint8_t*, std::uint8_t*) {
+        return lc::Fail(kErrServiceMissing);
+    };
+    t.getLayoutParaSpec = [](std::int16_t, std::uint8_t*, std::uint8_t*) {
+        return lc::Fail(kErrServiceMissing);
+    };
+    t.getStoryEdSelection = [](std::int32_t*, std::int32_t*) {
+        return lc::Fail(kErrServiceMissing);
+    };
+    t.getCurrentStoryStorage = [](std::uint32_t*) { return lc::Fail(kErrServiceMissing); };
+    t.getRangeTypeSpec = [](std::uint32_t, std::int32_t, std::int32_t, std::uint8_t*,
+                            std::uint8_t*) { return lc::Fail(kErrServiceMissing); };
+    t.getRangeParaSpec = [](std::uint32_t, std::int32_t, std::int32_t, std::uint8_t*,
+                            std::uint8_t*) { return lc::Fail(kErrServiceMissing); };
+    t.selectionDiffersFromStyle = [](std::int32_t, const std::uint8_t*, const std::uint8_t*,
+                                     const std::uint8_t*, const std::uint8_t*,
+                                     bool) { return false; };
+    return t;
+}
+
+StoryEditorServices QuietStoryEditor()
+{
+    StoryEditorServices t{};
+    t.isStoryEditorActive = [] { return false; };
     return t;
 }
 
@@ -249,6 +312,7 @@ ComposeServices QuietCompose()
     t.addStyleRecord = [](HSTORELIST, std::int32_t, const char*, const std::uint8_t*,
                           const std::uint8_t*, const std::uint8_t*,
                           std::int32_t*) { return lc::kErrRefused; };
+    t.releaseFont = [](std::uint32_t) {};
     return t;
 }
 
@@ -271,6 +335,8 @@ LinkServices QuietLinks()
         *state = 0;
         return lc::kNoErr;
     };
+    t.notifyLinksManager = [](std::int16_t, const _FILESPEC*) { return lc::kNoErr; };
+    t.checkPubLinks = [](std::int16_t, std::int16_t, std::int16_t) { return std::int16_t{1}; };
     return t;
 }
 
@@ -280,6 +346,7 @@ PluginServices QuietPlugins()
     t.notifyObjectGone = [](PUBCONTEXT*, std::int32_t) {};
     t.suspendScriptRecording = [] {};
     t.resumeScriptRecording = [] {};
+    t.runInstalledReopen = [](std::int16_t*, lc::ErrCode*) { return false; };
     return t;
 }
 
@@ -334,6 +401,7 @@ void RegisterQuietServices()
     lc::IgnoreCode(RegisterServices(QuietHyperlinks()), "complete");
     lc::IgnoreCode(RegisterServices(QuietConvert()), "complete");
     lc::IgnoreCode(RegisterServices(QuietStories()), "complete");
+    lc::IgnoreCode(RegisterServices(QuietStoryEditor()), "complete");
     lc::IgnoreCode(RegisterServices(QuietCompose()), "complete");
     lc::IgnoreCode(RegisterServices(QuietLinks()), "complete");
     lc::IgnoreCode(RegisterServices(QuietPlugins()), "complete");

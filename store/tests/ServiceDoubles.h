@@ -13,16 +13,20 @@ namespace servicetest {
 
 // Clears the three spec areas.
 TextServices QuietText();
-// A half-scale word of 0.
+// A half-scale word of 0; no layout view in front.
 ViewServices QuietView();
-// Shows no alert and no progress; nothing is ever cancelled.
+// Shows no alert and no progress; nothing is ever cancelled. No Window-menu id (0) and no
+// print and tiling words.
 ShellServices QuietShell();
 // Tool state 6 (a publication open, the pointer tool), nothing redrawn or wrapped, no
 // transformed bounds (getSegBounds answers false), polygons keep their size.
 ToolsServices QuietTools();
-// Nothing selected, no clipboard lists (0).
+// Nothing selected, no clipboard lists (0). No story range can be marked for recomposition
+// (kErrServiceMissing), as without text editing.
 EditServices QuietEdit();
-// The document state is saved and loaded as the palettes folder does, without palettes.
+// The document state is saved and loaded as the palettes folder does, without palettes. No
+// style is selected in the style list (-6), which takes no selection or flag change
+// (kErrServiceMissing).
 PaletteServices QuietPalettes();
 // rgbTo8Bit writes four zero bytes; no colours to release.
 ColorServices QuietColor();
@@ -32,11 +36,17 @@ DialogsServices QuietDialogs();
 PostScriptServices QuietPostScript();
 // Fields left as read, no link mode, no object pool (every pool step succeeds).
 ExchangeServices QuietExchange();
+// No navigation history and no link list (0).
 HyperlinkServices QuietHyperlinks();
 // No conversion: kErrCallbackInert.
 ConvertServices QuietConvert();
-// Every story has one block; removing text reports the story's last block gone.
+// Every story has one block; removing text reports the story's last block gone. No story is
+// open as the current one (-1), dropping and rebinding a publication's stories succeed, and
+// no selection's specifications can be read (kErrServiceMissing); no selection differs from
+// its style.
 StoryServices QuietStories();
+// No story editor is active.
+StoryEditorServices QuietStoryEditor();
 ComposeServices QuietCompose();
 // Links are created with id -1; images release their data reference (set to -1).
 LinkServices QuietLinks();

@@ -1,0 +1,42 @@
+// Where the application defaults file lives: its path from the program's settings, or the
+// default path beside the settings file. The store's defaults code (store/AppDefaults.h) asks
+// for it through its hooks; InstallDefaultsFileHooks puts these two there.
+//
+// The path is the string value named by resource string 10029 in the key named by string
+// 10028 below the language key of the program's settings key:
+//   HKEY_CURRENT_USER\software\velmo\Leafcraft65\<language>\<10028>   (else HKEY_LOCAL_MACHINE)
+// where <language> is the text of the program key's value named by string 10044
+// ("LC65DBCSLangDir" without that string). A value that is missing, empty, not a string or
+// longer than the caller's room does not count, and the default path stands: the folder of the
+// settings file (platform/win/Settings.h), "/", and the name string 10027 gives ("defaults"
+// without that string). The same default stands, for reading and for writing alike, while the
+// settings have no such key.
+//
+//   InstallDefaultsFileHooks();                     // start-up, before LoadAppDefaults
+//   char path[kDefaultsPathSize];
+//   if (OpenDefaultsFile(path, sizeof path) == lc::kNoErr) ... read the file at path ...
+#pragma once
+
+#include "platform/base/ErrCode.h"
+
+#include <cstddef>
+
+// The path of the defaults file to read, NUL-terminated into path[0..size). kErrRefused, with
+// alert 8020 (reason -1, through the shell's table when it is registered), while string 10028
+// or 10029 is missing or no default path can be made; kErrRefused without an alert for a null
+// or empty buffer. Nothing is opened: the reader opens the file.
+[[nodiscard]] lc::ErrCode OpenDefaultsFile(char* path, std::size_t size);
+
+// The path of the defaults file to write, as OpenDefaultsFile finds it, with alert 8021 for
+// the same failures. When the settings key is there and its value does not count, the default
+// path is written into it (a string with its NUL). The folder of the default path is made when
+// it is missing. Nothing is created: the writer writes the file.
+[[nodiscard]] lc::ErrCode CreateDefaultsFile(char* path, std::size_t size);
+
+// The default path into path[0..size): true, or false when the settings file's folder is not
+// an absolute path or the result does not fit.
+bool BuildDefaultFilePath(char* path, std::size_t size);
+
+// Puts OpenDefaultsFile and CreateDefaultsFile into the store's defaults hooks, keeping the
+// other hooks as they are.
+void InstallDefaultsFileHooks();

@@ -1,0 +1,423 @@
+// The application defaults: the ten default lists of the defaults store, the defaults-lists
+// record that names them, the defaults file that keeps them from one run to the next, and the
+// operations that move them between the file, the store and the current state.
+//
+// While no publication is open the current state (CurrentPub(), PageRecords.h) holds the
+// application defaults: its DEFAULTSREC is the record a new publication starts from, its store
+// is the defaults store, and its colour, ink, font and rule-set handles are open on the
+// defaults store's lists. The defaults store is made once at start-up (CreateDefaultsStore)
+// and also carries the program's scratch lists.
+//
+//   // start-up, after CreateDefaultsStore and CurrentPubChange()->defaultsStore = store
+//   DefaultsLoadReport report;
+//   lc::ErrCode err = LoadAppDefaults(&CurrentPubChange()->settings, &report);
+//   if (err != lc::kNoErr) { DiscardAppDefaults(); ... start-up fails ... }
+//   if (report.source == DefaultsSource::BuiltInFileSetAside) ... tell the user (keptAs) ...
+//   // an orderly exit
+//   if (SetAppDefaults(&CurrentPubChange()->settings) == 0)
+//       lc::IgnoreCode(WriteDefaultsFile(CurrentPub().defaultsStore, ...), "...");
+//
+// What other folders do (palettes, the colour engine, composition's rule sets, the tools'
+// column guides, the settings that name the file) is reached through the hooks below, each
+// with a default that lets the defaults work without that folder.
+#pragma once
+
+#include "platform/base/ErrCode.h"
+#include "platform/base/FaultInjector.h"
+#include "platform/base/PlatformTypes.h"
+#include "platform/store/Store.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+struct DEFAULTSREC;
+struct MasterPageRecord;
+
+static_assert(std::endian::native == std::endian::little,
+              "stored records are little-endian and read in place");
+
+// ---- The ten default lists ---------------------------------------------------------------
+
+inline constexpr std::size_t kDefaultListCount = 10;
+
+// Positions of the lists in DEFAULTSLISTS and in the file. The word of DEFAULTSREC that
+// ReadDefaults installs each list id into is given beside it.
+inline constexpr std::size_t kDefaultsRecordPos = 0;    // the DEFAULTSREC (one record)
+inline constexpr std::size_t kDefaultColorsPos = 1;     // colours, word 16
+inline constexpr std::size_t kDefaultStylesPos = 2;     // styles, word 14
+inline constexpr std::size_t kDefaultFontsPos = 3;      // font records (none built in), word 8
+inline constexpr std::size_t kDefaultMastersPos = 4;    // master pages, word 4
+inline constexpr std::size_t kDefaultInksPos = 5;       // inks, word 18
+inline constexpr std::size_t kDefaultPDataPos = 6;      // private-data index, word 2442
+inline constexpr std::size_t kDefaultLayersPos = 7;     // layers, word 2444
+inline constexpr std::size_t kDefaultFrameOptsPos = 8;  // named frame options, word 2460
+inline constexpr std::size_t kDefaultRuleSetsPos = 9;   // line-breaking rule sets, word 28
+
+// Record type and record size of each position. The file header repeats the sizes, and a
+// file whose sizes differ is refused.
+inline constexpr std::uint8_t kDefaultListTypes[kDefaultListCount] = {24, 21, 20, 19, 47,
+                                                                      48, 6,  49, 42, 51};
+inline constexpr std::uint16_t kDefaultListSizes[kDefaultListCount] = {2474, 210, 354, 94, 508,
+                                                                       64,   22,  46,  162, 72};
+// The colour-management settings block: one byte a record.
+inline constexpr std::uint8_t kDefaultsSettingsType = 46;
+
+#pragma pack(push, 1)
+
+// The defaults-lists record, 118 bytes; one instance in memory (GetAppDefaultsLists), and the
+// same bytes at offset 6 of the defaults file's header:
+//   offset  size    meaning
+//   0       10 x 2  record size of each list (written from kDefaultListSizes)
+//   20      10 x 2  number of records of each list (filled when the file is written or read)
+//   40      10 x 2  list id of each list in the defaults store; -1 none
+//   60      10 x 4  byte sum of each list's records (bytes added as unsigned, modulo 2^32)
+//   100     2       list id of the colour-management settings block (type 46); -1 none
+//   102     4       length of that block in bytes
+//   106     4       cleared whenever the byte sums are computed
+//   110     2       list id of the colour working copy (a type-23 colour array); -1 none
+//   112     2       list id of the styles working copy (type 20); -1 none
+//   114     2       list id of the frame-options working copy (type 42); -1 none
+//   116     2       changed: set while built-in defaults are built and after a failed write;
+//                   the next SetAppDefaults writes the file. Cleared after each read or write.
+struct DEFAULTSLISTS {
+    std::uint16_t recordSizes[kDefaultListCount];
+    std::uint16_t counts[kDefaultListCount];
+    std::int16_t listIds[kDefaultListCount];
+    std::uint32_t sums[kDefaultListCount];
+    std::int16_t settingsListId;
+    std::uint32_t settingsLength;
+    std::uint32_t word106;
+    std::int16_t colorArrayId;
+    std::int16_t stylesCopyId;
+    std::int16_t frameOptsCopyId;
+    std::uint16_t changed;
+};
+
+// A named frame-options record (store record type 42), 162 bytes: the frame options of
+// FrameOptions.h's FRAMEOPTS with a name, little-endian:
+//   offset  size  meaning
+//   0       1     stroke byte (SEGMENT byte 32)
+//   1       1     stroke byte (SEGMENT byte 33)
+//   2       2     0
+//   4       4     stroke weight
+//   8       1     fill byte
+//   9       1     corner byte
+//   10      6     attribute words 40, 42, 44
+//   16      8     insets left, top, right, bottom, twips
+//   24      1     option byte 58
+//   25      1     horizontal alignment
+//   26      1     vertical alignment
+//   27      1     fitting
+//   28      32    name, zero-terminated
+//   60      2     first option word
+//   62      2     second option word
+//   64      1     proportional scaling
+//   65      93    0
+//   158     4     the record id the store gives it
+struct NAMEDFRAMEOPTS {
+    std::uint8_t stroke32;
+    std::uint8_t stroke33;
+    std::uint16_t reserved2;
+    std::uint32_t strokeWeight;
+    std::uint8_t fill;
+    std::uint8_t corner;
+    std::uint16_t attr40;
+    std::uint16_t attr42;
+    std::uint16_t attr44;
+    std::int16_t insets[4];
+    std::uint8_t option58;
+    std::uint8_t hAlign;
+    std::uint8_t vAlign;
+    std::uint8_t fitting;
+    char name[32];
+    std::uint16_t optionWord1;
+    std::uint16_t optionWord2;
+    std::uint8_t proportional;
+    std::uint8_t reserved65[93];
+    std::int32_t recordId;
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(DEFAULTSLISTS) == 118);
+static_assert(offsetof(DEFAULTSLISTS, counts) == 20);
+static_assert(offsetof(DEFAULTSLISTS, listIds) == 40);
+static_assert(offsetof(DEFAULTSLISTS, sums) == 60);
+static_assert(offsetof(DEFAULTSLISTS, settingsListId) == 100);
+static_assert(offsetof(DEFAULTSLISTS, settingsLength) == 102);
+static_assert(offsetof(DEFAULTSLISTS, word106) == 106);
+static_assert(offsetof(DEFAULTSLISTS, colorArrayId) == 110);
+static_assert(offsetof(DEFAULTSLISTS, stylesCopyId) == 112);
+static_assert(offsetof(DEFAULTSLISTS, frameOptsCopyId) == 114);
+static_assert(offsetof(DEFAULTSLISTS, changed) == 116);
+
+static_assert(sizeof(NAMEDFRAMEOPTS) == 162);
+static_assert(offsetof(NAMEDFRAMEOPTS, strokeWeight) == 4);
+static_assert(offsetof(NAMEDFRAMEOPTS, fill) == 8);
+static_assert(offsetof(NAMEDFRAMEOPTS, attr40) == 10);
+static_assert(offsetof(NAMEDFRAMEOPTS, insets) == 16);
+static_assert(offsetof(NAMEDFRAMEOPTS, option58) == 24);
+static_assert(offsetof(NAMEDFRAMEOPTS, fitting) == 27);
+static_assert(offsetof(NAMEDFRAMEOPTS, name) == 28);
+static_assert(offsetof(NAMEDFRAMEOPTS, optionWord1) == 60);
+static_assert(offsetof(NAMEDFRAMEOPTS, proportional) == 64);
+static_assert(offsetof(NAMEDFRAMEOPTS, recordId) == 158);
+
+inline constexpr std::uint8_t kNamedFrameOptsType = 42;
+
+// ---- The defaults file --------------------------------------------------------------------
+// A plain file, little-endian:
+//   1. the 128-byte header:
+//        0    2    0x8632
+//        2    2    128, the header's length
+//        4    2    checksum word: its low byte makes the 8-bit sum of all 128 bytes 0xFF,
+//                  its high byte is 0
+//        6    118  DEFAULTSLISTS (its bytes 116-117, header 122-123, the changed flag)
+//        124  4    the file's length in bytes
+//   2. each list in position order, its records back to back (the header's count of them);
+//   3. for every private-data index record (position 6) whose data-list id (byte 14) is not
+//      -1, in order: a 16-bit byte count and that many bytes of the data list;
+//   4. the colour-management settings block, as many bytes as the header's length field.
+// A list of more than 65,535 records, or a data list of more than 65,535 bytes, cannot be
+// counted in the file: WriteDefaultsFile refuses it (kErrStoreTooLarge) and writes nothing.
+
+inline constexpr std::size_t kDefaultsHeaderSize = 128;
+inline constexpr std::uint16_t kDefaultsFileSignature = 0x8632;
+inline constexpr std::size_t kDefaultsListsAt = 6;
+inline constexpr std::size_t kDefaultsFileLengthAt = 124;
+// The largest defaults file read or written; a larger one counts as damaged. The built-in
+// defaults take about 8 KB.
+inline constexpr std::uint32_t kMaxDefaultsFileSize = 64u << 20;
+// Room for a path of the defaults file with its NUL, as a file spec holds one.
+inline constexpr std::size_t kDefaultsPathSize = 260;
+
+// Codes: a header whose signature or length word is wrong (also a file shorter than the
+// header); a size table, checksum, list sum or layout that does not match.
+inline constexpr lc::ErrCode kErrDefaultsHeader = 6605;
+inline constexpr lc::ErrCode kErrDefaultsDamaged = 6606;
+
+// Alerts: the defaults file cannot be opened, cannot be created; the colour engine cannot be
+// used.
+inline constexpr std::int16_t kAlertDefaultsOpen = 8020;
+inline constexpr std::int16_t kAlertDefaultsCreate = 8021;
+inline constexpr std::int16_t kAlertColorEngine = 9101;
+
+// The suffix of the name a damaged defaults file is kept under, beside the file.
+inline constexpr char kDamagedDefaultsSuffix[] = ".damaged";
+
+// ---- Hooks to the folders above -----------------------------------------------------------
+// Each entry says what it stands for and what its default does. SetAppDefaultsHooks takes a
+// table; a null entry takes its default. Registration is process-wide, for start-up and tests.
+struct AppDefaultsHooks {
+    // dialogs/: the path of the defaults file to read (OpenDefaultsFile) and to write
+    // (CreateDefaultsFile), NUL-terminated into path[0..size). A failure answers its code and
+    // has shown its alert (8020 / 8021). Default: the path SetDefaultsFilePath set;
+    // kErrRefused while it is empty or does not fit.
+    lc::ErrCode (*openDefaultsFile)(char* path, std::size_t size);
+    lc::ErrCode (*createDefaultsFile)(char* path, std::size_t size);
+
+    // The colour engine (color/ over platform/colorengine).
+    // kNoErr when the engine can be used, else its code. Default: usable.
+    lc::ErrCode (*checkColorEngine)();
+    // The engine's own settings become the application's colour settings and the current
+    // publication's. Default: nothing changes.
+    lc::ErrCode (*adoptEngineSettings)();
+    // *block a new movable block (platform/memory) of the application's colour settings,
+    // flattened; the caller disposes of it. Default: a copy of the last block installed
+    // (empty at first).
+    lc::ErrCode (*flattenColorSettings)(HGLOBAL* block);
+    // Builds colour settings from a flattened block (`size` bytes; size 0: empty settings),
+    // makes them the application's and hands them to the current publication. Default: the
+    // block is kept as the application's settings.
+    lc::ErrCode (*installColorSettings)(const std::uint8_t* data, std::uint32_t size);
+    // Fetches the engine's ink table and merges it by name into the open, writable ink list
+    // (type 48). Default: no inks.
+    lc::ErrCode (*mergeEngineInks)(HSTORELIST inks);
+    // Gives one colour record (type 21, 210 bytes) its colour-engine entry for `model` (2
+    // process, 1 RGB) and converted components. Default: nothing.
+    lc::ErrCode (*setColorEngineValue)(std::uint8_t* color, std::int16_t model);
+
+    // color/: the colour lists.
+    // Copies the colour list `colorListId` of `store` into a new type-23 colour array (38-byte
+    // name entries); *arrayId its id (-1 on failure). Default: one entry a colour, in order,
+    // {flags 0, value its index, name its name}.
+    lc::ErrCode (*duplicateColorArray)(HSTORE store, std::int16_t colorListId,
+                                       std::int16_t* arrayId);
+    // The colours palette shows the colour array `colorArray` (0: none). Default: kNoErr.
+    lc::ErrCode (*reloadColorList)(HSTORELIST colorArray);
+    // The layers palette shows the layer list `layerListId` of `store`. Default: nothing.
+    void (*bindLayersPalette)(HSTORE store, std::int16_t layerListId);
+
+    // text/: the styles palette and style menu show the style list `styles` (0: none).
+    // Default: nothing.
+    void (*rebindStyleNameList)(HSTORELIST styles);
+    // compose/: the installed line-breaking rule set `index` (72 bytes into entry); false
+    // past the last. Default: none.
+    bool (*getRuleSetEntry)(std::int32_t index, std::uint8_t* entry);
+
+    // view/ and palettes/: the rulers' and the control palette's measurement units.
+    // Default: nothing.
+    void (*setRulerUnits)(std::uint16_t horizontal, std::uint16_t vertical);
+    void (*setControlPaletteUnits)(std::uint16_t horizontal, std::uint16_t vertical);
+
+    // tools/: fits and spreads the column guides of the left and right default master pages
+    // for `columns` columns `gutter` twips apart inside the margins of `settings` (null when
+    // the defaults record could not be read; columns 1, gutter 0 then). Default: no guides.
+    void (*setColumnGuides)(const DEFAULTSREC* settings, std::uint16_t columns,
+                            std::uint16_t gutter, MasterPageRecord* left,
+                            MasterPageRecord* right);
+};
+
+// The defaults of every entry.
+[[nodiscard]] AppDefaultsHooks DefaultAppDefaultsHooks();
+// Installs `hooks`, each null entry replaced by its default.
+void SetAppDefaultsHooks(const AppDefaultsHooks& hooks);
+// The hooks in effect (the defaults until SetAppDefaultsHooks).
+[[nodiscard]] const AppDefaultsHooks& GetAppDefaultsHooks();
+// The path the default file hooks answer; null or "" clears it. Also drops the default colour
+// settings kept by the default colour hooks.
+void SetDefaultsFilePath(const char* path);
+
+// Asked once before each step of reading the defaults file (open, read) and of writing it
+// (create, write, flush, rename: platform/base/DurableWrite.h); an injected failure fails
+// that step as an I/O error would.
+lc::FaultInjector& DefaultsFileFaults();
+
+// ---- The state ------------------------------------------------------------------------------
+
+// The one DEFAULTSLISTS in memory: every id -1 until the defaults are loaded.
+[[nodiscard]] const DEFAULTSLISTS& GetAppDefaultsLists();
+
+// The handles ReadDefaults opened on the defaults store: those also in the current state
+// (colours, inks, font records, rule sets) and the three working copies. 0 when closed.
+struct DefaultsHandles {
+    HSTORELIST colors;
+    HSTORELIST inks;
+    HSTORELIST fonts;
+    HSTORELIST ruleSets;
+    HSTORELIST colorArray;
+    HSTORELIST stylesCopy;
+    HSTORELIST frameOptsCopy;
+};
+[[nodiscard]] const DefaultsHandles& GetDefaultsHandles();
+
+// ---- Operations -----------------------------------------------------------------------------
+
+// A new, empty defaults store: the extended record-type table, no callbacks. *store 0 on
+// failure (kErrNoMemory, or the store's code).
+[[nodiscard]] lc::ErrCode CreateDefaultsStore(HSTORE* store);
+
+// Copies the application defaults record (position 0) of the current defaults store
+// (CurrentPub().defaultsStore) into *out, or the built-in record when the defaults have no
+// such list or it is empty (BuildDefaultsRecord's code when even that fails); a record the
+// store fails to give answers the store's code (*out untouched: the built-in record must never
+// stand in for the user's because of a passing failure). Copies master page 0 into the current
+// master record (left as it is without one); makes the defaults store the current store;
+// installs the list ids into *out's words; sets the units, the current layer key 1 and byte
+// 929 to the layer count modulo 27. With `open` nonzero, first closes the handles an earlier
+// call opened, then opens the colours, inks, font records, the three working copies and the
+// rule sets (a list that cannot be opened leaves its handle 0) and rebinds the style and layer
+// palettes. Answers reloadColorList's code for the colour working copy. kErrRefused for a null
+// out.
+[[nodiscard]] lc::ErrCode ReadDefaults(DEFAULTSREC* out, std::int16_t open);
+
+// With a publication open (the shell's countOpenPubs above 0), does nothing: kNoErr and
+// *openPubs (may be null) the count. Otherwise *openPubs 0 and ReadDefaults(out, 1).
+// kErrServiceMissing without the shell's table.
+[[nodiscard]] lc::ErrCode ReadAppDefaults(DEFAULTSREC* out, std::int16_t* openPubs = nullptr);
+
+// Where the loaded defaults came from.
+enum class DefaultsSource {
+    File,                  // the defaults file
+    BuiltIn,               // built in: no file could be opened
+    BuiltInFileSetAside,   // built in: the file was damaged or could not be read, and is
+                           // kept under keptAs (empty when even that failed; the file is then
+                           // not written over in this run)
+};
+struct DefaultsLoadReport {
+    DefaultsSource source = DefaultsSource::BuiltIn;
+    lc::ErrCode fileCode = lc::kNoErr;   // why the file was not used; kNoErr from the file
+    char keptAs[kDefaultsPathSize + sizeof kDamagedDefaultsSuffix] = {};
+};
+
+// Fills the defaults store from the defaults file, makes the three working copies and reads
+// the defaults into *out (ReadDefaults with open 1). When no file can be opened, or the file
+// is damaged or cannot be read, the built-in defaults are built instead and *report (may be
+// null) says so; a damaged or unreadable file is first renamed to "<path>.damaged" (replacing
+// an older one), so that no later write destroys it. A failure of the colour engine, of the
+// store or of memory answers its code with nothing kept: the defaults store and
+// GetAppDefaultsLists() are as they were. kErrRefused while defaults are loaded
+// (DiscardAppDefaults first), without a defaults store, or for a null out; kErrServiceMissing
+// without the colour table, or those the built-in record needs. Alerts go through the shell's
+// table when it is registered.
+[[nodiscard]] lc::ErrCode LoadAppDefaults(DEFAULTSREC* out, DefaultsLoadReport* report = nullptr);
+
+// Stores *record as the application defaults and writes the defaults file when anything
+// changed: 1 when it wrote the file, else 0. Answers 0 and changes nothing while a publication
+// is open, while the current store is not the defaults store, while the colours, inks or a
+// working copy is not open, or with two colours or fewer. Otherwise it closes the defaults
+// handles, takes the list ids of words 16, 18, 14, 2460, 8 and 28 into the lists and sets the
+// first five of those words to -1; the caller reads the defaults again (ReadAppDefaults)
+// before using them. A failed store change or write answers 0 with the changed flag set, so
+// that the next call writes.
+[[nodiscard]] std::int16_t SetAppDefaults(DEFAULTSREC* record);
+
+// Closes the defaults handles and deletes every default list, the settings block and the
+// working copies from the defaults store; GetAppDefaultsLists() is all -1 afterwards.
+void DiscardAppDefaults();
+
+// Closes the handles ReadDefaults opened and clears them, in the current state too where it
+// still holds them.
+void CloseDefaultsHandles();
+
+// Reads the defaults file (the openDefaultsFile hook's path) into new lists of `store`:
+// *lists gets the file's DEFAULTSLISTS with the new list ids, counts and sums, and its changed
+// flag clear. The whole file is checked before the store is changed: kErrDefaultsHeader,
+// kErrDefaultsDamaged; kErrSpecNoFile (platform/memory) when the file does not exist,
+// kErrSpecRefused when it may not be read, kErrSeekFailed when reading fails; the hook's code.
+// A colour engine that cannot be used shows alert 9101 and answers its code with
+// *engineFailed (may be null) set. On any failure nothing is left in the store and *lists is
+// as it was but for the changed flag, which is cleared in every case.
+[[nodiscard]] lc::ErrCode LoadDefaultsFile(HSTORE store, DEFAULTSLISTS* lists, bool* engineFailed);
+// The same over a file image already in memory (size bytes at data).
+[[nodiscard]] lc::ErrCode ReadDefaultsImage(HSTORE store, DEFAULTSLISTS* lists,
+                                            const std::uint8_t* data, std::size_t size,
+                                            bool* engineFailed);
+
+// Writes the default lists of `store` into the defaults file (the createDefaultsFile hook's
+// path), durably: a new file beside the old one, flushed, renamed over it. Recomputes the
+// counts and sums into *lists, puts the current colour settings into the settings block, and
+// clears the changed flag once the file is written. A failed write leaves the old file, the
+// changed flag set, shows alert 8021 when the shell's table is there and answers its code
+// (kErrDurableCreate/-Write/-Rename, platform/base). kErrStoreTooLarge, with nothing written,
+// for a list above 65,535 records, a data list above 65,535 bytes or a file above
+// kMaxDefaultsFileSize; kErrRefused while a damaged file could not be set aside in this run.
+[[nodiscard]] lc::ErrCode WriteDefaultsFile(HSTORE store, DEFAULTSLISTS* lists);
+
+// Creates the ten lists and the settings block in `store` and fills them with the built-in
+// defaults; sets the changed flag. On failure every list made is deleted again and the ids are
+// -1. A colour engine that cannot be used shows alert 9101 (when the shell's table is
+// registered) and answers kErrRefused. kErrServiceMissing without the colour table, or those
+// the built-in record needs (text, postscript, dialogs).
+[[nodiscard]] lc::ErrCode BuildBuiltInDefaults(HSTORE store, DEFAULTSLISTS* lists);
+
+// Sets the ten ids and the settings-block id to -1, then makes the ten lists and the settings
+// block. On failure the lists made keep their ids (DeleteDefaultLists removes them).
+[[nodiscard]] lc::ErrCode CreateDefaultLists(HSTORE store, DEFAULTSLISTS* lists);
+// Deletes every list *lists names (for the private-data index first the data list of each
+// record) and the settings block, and sets their ids to -1. The working copies are not
+// touched. A list that cannot be deleted is recorded (lc::Fail) and keeps its id.
+void DeleteDefaultLists(HSTORE store, DEFAULTSLISTS* lists);
+// The counts and byte sums of the ten lists into *lists, word 106 cleared; a list of id -1
+// counts 0. The store's code of the first list that cannot be walked, kErrStoreTooLarge for a
+// list above 65,535 records (*lists as it was on either).
+[[nodiscard]] lc::ErrCode ComputeDefaultListSums(HSTORE store, DEFAULTSLISTS* lists);
+
+// Checks a 128-byte header: kErrDefaultsHeader for a wrong signature or length word,
+// kErrDefaultsDamaged for a size table other than kDefaultListSizes or a checksum that does not
+// make the 8-bit sum 0xFF.
+[[nodiscard]] lc::ErrCode CheckDefaultsHeader(const std::uint8_t* header);
+// Writes the signature, the length word and the size table into a 128-byte header, then the
+// checksum word over the whole header.
+void MakeDefaultsHeader(std::uint8_t* header);

@@ -1,0 +1,511 @@
+// Save, save as and close of the current publication, and the walks over every open one.
+// SaveRevert.cpp reverts and reopens.
+//
+// Promises (the tests check the states, not only the results):
+//  1. A save never destroys the file it writes over: a full save copies the store into the
+//     target through FSCopyStoreTo, whose new file is created transacted and reaches the
+//     target's name by a rename at its one flush, after every block and the object pool are
+//     written. Any failure leaves the old target byte for byte and the store on its old file.
+//  2. A failed save leaves the publication open and current, on the page it was on, with its
+//     changes (FSHasChanges as before). This holds for the store's own failure (20551) too:
+//     it gets its alert and the publication stays open, never discarded with its changes.
+//  3. A cancelled dialog or a vetoed event changes nothing: no page left, no store touched.
+//  4. A close runs only after a successful save (or without one): the window, the entry of
+//     the open-publication list and the store go together, in that order.
+//  5. A store that gets a file of its own by a save as loses the no-own-file flag, so the
+//     next Save writes it without asking.
+//
+//   on a page --SaveAsPub(save)--> between pages (SavePageRecord, records written)
+//        ^                              |
+//        |                              +-- in place: FSSaveStore 1, FSCommit
+//        |                              +-- full:     FSCopyStoreTo the target, FSCommit
+//        +------ OpenPageLists ---------+   (also after every failure of the steps)
+//                                       |
+//                       close, success  v
+//                                    closed: window, entry, store gone; ResetIfNoPubs
+#include "store/SaveClose.h"
+
+#include "store/AppDefaults.h"
+#include "store/OpenPubList.h"
+#include "store/PageRecords.h"
+#include "store/PageSwitching.h"
+#include "store/PrivateData.h"
+#include "store/PubDocument.h"
+#include "store/PubStoreFile.h"
+#include "store/Services.h"
+#include "store/StorageCallbacks.h"
+#include "store/StoreDescription.h"
+
+#include "platform/plugmgr/EventDispatch.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr char kSaveAsTypes[kSaveAsTypeCount][4] = {{'G', '6', '5', 0},
+                                                   {'T', '6', '5', 0},
+                                                   {'L', 'C', '6', 0}};
+
+bool OnMaster(const DEFAULTSREC& s) { return (s.options916 & kDefaultsOnMasterPage) != 0; }
+
+bool HasNoOwnFile(HSTORE store)
+{
+    const _FILESPEC* spec = FSGetFileSpec(store);
+    return spec && (spec->flags & kSpecNoOwnFile) != 0;
+}
+
+// The publication's title for the save question: the last part of its file's path, or
+// nothing for an untitled one.
+const char* TitleOf(HSTORE store)
+{
+    const _FILESPEC* spec = FSGetFileSpec(store);
+    if (!spec || !std::memchr(spec->path, 0, kFileSpecPathSize) || spec->path[0] == '\0')
+        return "";
+    const char* slash = std::strrchr(spec->path, '/');
+    return slash ? slash + 1 : spec->path;
+}
+
+std::int32_t SendSpecEvent(std::int32_t event, _FILESPEC* spec)
+{
+    _FILESPEC* pointer = spec;
+    return LCSetupAndDispatchEvent(event, &pointer);
+}
+
+// Everything SaveAsPub reaches in the folders above, asked for before anything changes.
+struct SaveTables {
+    const ShellServices* shell = nullptr;
+    const ToolsServices* tools = nullptr;
+    const EditServices* edit = nullptr;
+    const HyperlinkServices* hyper = nullptr;
+    const LinkServices* links = nullptr;
+    const ComposeServices* compose = nullptr;
+    const StoryEditorServices* storyEditor = nullptr;
+};
+
+lc::ErrCode GetSaveTables(SaveTables* t)
+{
+    return GetServices(&t->shell, &t->tools, &t->edit, &t->hyper, &t->links, &t->compose,
+                       &t->storyEditor);
+}
+
+// Step 9 and DiscardPub: the window, the entry and the store closed; the window before it
+// current again.
+void CloseCurrentPub(const ShellServices& shell, std::int16_t* toolState)
+{
+    const HSTORE store = CurrentPub().store;
+    ReleaseTempPubLists();
+    shell.closePubWindow();
+    lc::IgnoreCode(ClosePubEntry(store), "the entry is gone whenever one was found");
+    lc::IgnoreCode(FSCloseStore(store, 0), "the store closes even when its file write fails");
+    if (CurrentPub().store == store)
+        CurrentPubChange()->store = 0;
+    shell.activatePreviousWindow();
+    ResetIfNoPubs(toolState);
+}
+
+}  // namespace
+
+PubTempLists& CurrentPubTempLists()
+{
+    static PubTempLists lists;
+    return lists;
+}
+
+void ReleaseTempPubLists()
+{
+    PubTempLists& temp = CurrentPubTempLists();
+    const HSTORE defaults = CurrentPub().defaultsStore;
+    for (int i = 0; i < 3; ++i) {
+        if (temp.handles[i] != 0)
+            lc::IgnoreCode(FSCloseList(temp.handles[i]), "a scratch list: nothing to keep");
+        temp.handles[i] = 0;
+        if (temp.ids[i] != -1 && defaults != 0)
+            lc::IgnoreCode(FSDeleteList(defaults, temp.ids[i]),
+                           "a scratch list of the defaults store, never saved");
+        temp.ids[i] = -1;
+    }
+}
+
+void ResetIfNoPubs(std::int16_t* toolState)
+{
+    if (CountOpenPubs() > 0)
+        return;
+    *toolState = 1;
+    const ToolsServices* tools = nullptr;
+    if (GetServices(&tools) == lc::kNoErr)
+        tools->setToolState(1);
+    lc::IgnoreCode(ReadAppDefaults(&CurrentPubChange()->settings),
+                   "the state keeps the record it had; the next New reads the defaults again");
+}
+
+void RefreshViewOptions()
+{
+    const ViewServices* view = nullptr;
+    if (GetServices(&view) != lc::kNoErr)
+        return;
+    const std::uint16_t options = CurrentPub().settings.options;
+    view->applyViewOptions((options & kDefaultsShowRulers) != 0 ? 1 : 0,
+                           (options & kDefaultsSecondViewOption) != 0 ? 1 : 0);
+}
+
+std::int16_t GetPubStateSlice(std::uint8_t* out)
+{
+    const PubDocument* doc = CurrentPubDocument();
+    if (!out || !doc || !doc->StateCopy())
+        return 0;
+    std::memcpy(out, reinterpret_cast<const std::uint8_t*>(doc->StateCopy()) + kPubStateSliceAt,
+                kPubStateSliceSize);
+    return 1;
+}
+
+std::int16_t SetPubStateSlice(const std::uint8_t* in)
+{
+    PubDocument* doc = CurrentPubDocument();
+    if (!in || !doc || !doc->StateCopy())
+        return 0;
+    std::memcpy(reinterpret_cast<std::uint8_t*>(doc->StateCopy()) + kPubStateSliceAt, in,
+                kPubStateSliceSize);
+    return 1;
+}
+
+lc::ErrCode SaveAsPub(std::int16_t* toolState, std::int16_t close, std::int16_t save,
+                      std::int16_t askName, std::int16_t withDialog, const _FILESPEC* target,
+                      std::int32_t /*value*/, std::int16_t /*kind*/, std::int16_t* cancelled)
+{
+    if (!toolState || !cancelled)
+        return lc::Fail(lc::kErrRefused);
+    *cancelled = 0;
+    SaveTables t;
+    if (lc::ErrCode err = GetSaveTables(&t); err != lc::kNoErr)
+        return err;
+    const HSTORE store = CurrentPub().store;
+    const _FILESPEC* own = FSGetFileSpec(store);
+    if (!own)
+        return lc::Fail(lc::kErrBadHandle);
+
+    // 1. The target starts as a copy of the store's own spec.
+    _FILESPEC spec = *own;
+    ClearSpecStorage(&spec);
+
+    // 2-3. The name, and the plug-ins' say.
+    if (askName) {
+        std::int16_t type = kSaveAsTypePublication;
+        if (withDialog) {
+            SaveAsDialogRecord record{};
+            record.spec = spec;
+            record.typeCount = kSaveAsTypeCount;
+            std::memcpy(record.types, kSaveAsTypes, sizeof record.types);
+            record.chosenType = kSaveAsTypePublication;
+            if (!t.shell->runSaveAsDialog(&record)) {
+                *cancelled = 1;
+                return lc::kNoErr;
+            }
+            spec = record.spec;
+            ClearSpecStorage(&spec);
+            type = record.chosenType;
+            if (LCEventVetoed(SendSpecEvent(kEventBeforeSaveAs, &spec))) {
+                *cancelled = 1;
+                return lc::kNoErr;
+            }
+        } else {
+            if (!target)
+                return lc::Fail(lc::kErrRefused);
+            spec = *target;
+            ClearSpecStorage(&spec);
+            // FIXME: kinds 1 and 2 have the links processed for the new file first; the links
+            // code is not built.
+        }
+        if (type == kSaveAsTypePrevious)
+            return lc::Fail(kErrServiceMissing);   // FIXME: the previous version's writer
+        if (type < kSaveAsTypePublication || type > kSaveAsTypePrevious)
+            return lc::Fail(lc::kErrRefused);
+    } else if (save) {
+        lc::IgnoreCode(static_cast<lc::ErrCode>(SendSpecEvent(kEventBeforeSave, &spec)),
+                       "event 138 only tells the plug-ins");
+    }
+
+    // 4. The wait cursor; a pending place of the place tools is dropped.
+    t.shell->setWaitCursor(1);
+    if (*toolState >= 30 && *toolState <= 35 && !t.storyEditor->isStoryEditorActive()) {
+        t.tools->exitToolMode(*toolState);
+        *toolState = 6;
+        t.tools->setToolState(6);
+    }
+
+    const DEFAULTSREC& settings = CurrentPub().settings;
+    const std::int16_t page = settings.currentPage;
+    const std::int16_t master = OnMaster(settings) ? 1 : 0;
+    const bool full = askName != 0 || (settings.options & kDefaultsFullSaveNeeded) != 0;
+    bool hyperClosed = false;
+    bool pageLeft = false;
+    lc::ErrCode result = lc::kNoErr;
+    bool saved = false;
+
+    // Shows the alert and ends the save with the publication as it was: on its page again,
+    // with its hyper content open again.
+    auto fail = [&](std::int16_t alert, lc::ErrCode err) {
+        t.shell->errorAlertWithReason(alert, err);
+        result = err;
+    };
+
+    if (save) {
+        // 5. Everything pending goes into the store.
+        if (lc::ErrCode err = t.compose->recomposeStories(0); err != lc::kNoErr)
+            fail(kAlertRecordsNotWritten, err);
+        if (result == lc::kNoErr && !full) {
+            if (lc::ErrCode err = t.hyper->saveHyperContent(); err != lc::kNoErr) {
+                t.shell->errorAlert(kErrHyperContentOpen);
+                result = err;
+            } else if (close) {
+                lc::IgnoreCode(static_cast<lc::ErrCode>(t.hyper->closeHyperContentPub(0)),
+                               "its content was committed just now");
+                hyperClosed = true;
+            }
+        }
+        if (result == lc::kNoErr)
+            if (lc::ErrCode err = t.links->notifyLinksManager(kLinksEventSaving, &spec);
+                err != lc::kNoErr)
+                fail(kAlertRecordsNotWritten, err);
+        if (result == lc::kNoErr) {
+            pageLeft = true;
+            if (lc::ErrCode err = SavePageRecord(toolState); err != lc::kNoErr)
+                fail(kAlertRecordsNotWritten, err);
+        }
+        // FIXME: the colour-management settings list is written here (alert 8014 on failure)
+        // once the colour engine's settings can be flattened.
+        if (result == lc::kNoErr && full)
+            t.compose->checkFontList(0);
+        if (result == lc::kNoErr)
+            if (lc::ErrCode err = WriteDocumentRecord(); err != lc::kNoErr)
+                fail(kAlertRecordsNotWritten, err);
+
+        lc::ErrCode pdataErr = lc::kNoErr;
+        if (result == lc::kNoErr) {
+            if (lc::ErrCode err = FlushOpenPubFiles(); err != lc::kNoErr)
+                pdataErr = err;
+            else if (PDataManager* pdata = FindPDataManager())
+                pdataErr = pdata->ReleasePDataLists(store);
+        }
+        if (result == lc::kNoErr && pdataErr != lc::kNoErr)
+            fail(full ? kAlertCopyFailed : kAlertInPlaceSaveFailed, pdataErr);
+
+        if (result == lc::kNoErr && !full) {
+            // 6. In place.
+            if (lc::ErrCode err = FSSaveStore(store, 1, askName ? 1 : 0); err != lc::kNoErr) {
+                fail(kAlertInPlaceSaveFailed, err);
+            } else {
+                if (close)
+                    lc::IgnoreCode(t.links->notifyLinksManager(kLinksEventClosing, &spec),
+                                   "the file is written; the close goes on");
+                lc::IgnoreCode(FSCommit(store), "the save is done; FSCommit writes nothing");
+                saved = true;
+            }
+        } else if (result == lc::kNoErr) {
+            // 7. The whole store into the target file. The copy is made from the store in
+            // memory, so nothing is first committed into the old file: a save as leaves it
+            // as it was.
+            {
+                spec.mark = kFileSpecMark;
+                spec.flags = static_cast<std::uint8_t>(spec.flags & ~kSpecAlreadyOpen);
+                lc::ErrCode err = t.links->notifyLinksManager(kLinksEventCopying, &spec);
+                if (err == lc::kNoErr && close)
+                    err = t.links->notifyLinksManager(kLinksEventClosing, &spec);
+                if (err != lc::kNoErr)
+                    fail(kAlertCopyFailed, err);
+            }
+            if (result == lc::kNoErr) {
+                t.edit->closeSelectionStory();
+                const lc::ErrCode err = FSCopyStoreTo(store, &StoreCopyCallback, &spec, spec.path);
+                if (err == kErrStoreFailed) {
+                    // The store failed its state check: it cannot be written anywhere, but
+                    // the publication stays open with its changes for the user to decide.
+                    fail(kAlertStoreFailedCopy, err);
+                } else if (err != lc::kNoErr) {
+                    fail(kAlertCopyFailed, err);
+                } else {
+                    // FIXME: the target's embedded-object pool is opened here (unless
+                    // closing) and finished after the hyper content; the pool is not built.
+                    if (t.hyper->saveHyperContent() != lc::kNoErr)
+                        t.shell->errorAlert(kErrHyperContentOpen);
+                    if (close) {
+                        lc::IgnoreCode(static_cast<lc::ErrCode>(t.hyper->closeHyperContentPub(0)),
+                                       "its content was committed just now");
+                        hyperClosed = true;
+                    }
+                    if (_FILESPEC* now = FSGetFileSpec(store))
+                        now->flags = static_cast<std::uint8_t>(now->flags & ~kSpecNoOwnFile);
+                    lc::IgnoreCode(FSCommit(store), "the copy is done; FSCommit writes nothing");
+                    t.shell->refreshPubWindowTitle();
+                    if (askName)
+                        t.shell->noteOpenedFile(FSGetFileSpec(store));
+                    saved = true;
+                }
+            }
+        }
+    }
+
+    if (close && (saved || !save)) {
+        // 9. Closing.
+        t.shell->setWaitCursor(0);
+        CloseCurrentPub(*t.shell, toolState);
+        return lc::kNoErr;
+    }
+
+    // 8. Back on the page.
+    if (pageLeft) {
+        if (lc::ErrCode err = OpenPageLists(page, 0, 1, master, 1); err != lc::kNoErr) {
+            t.shell->errorAlertWithReason(kAlertOpenPage, err);
+            if (result == lc::kNoErr)
+                result = err;
+        }
+    }
+    if (hyperClosed && t.hyper->openHyperContentPools() != 0)
+        t.shell->errorAlert(kErrHyperContentOpen);
+    if (saved && full) {
+        t.compose->checkFontList(1);
+        lc::IgnoreCode(FSCommit(store), "the save is done; FSCommit writes nothing");
+    }
+    t.shell->setWaitCursor(0);
+    return result;
+}
+
+lc::ErrCode SavePub(std::int16_t* toolState, std::int16_t* cancelled)
+{
+    std::int16_t none = 0;
+    std::int16_t* out = cancelled ? cancelled : &none;
+    *out = 0;
+    if (!toolState)
+        return lc::Fail(lc::kErrRefused);
+    if (*toolState == 1)
+        return lc::kNoErr;
+    const std::int16_t askName = HasNoOwnFile(CurrentPub().store) ? 1 : 0;
+    const lc::ErrCode err = SaveAsPub(toolState, 0, 1, askName, 1, nullptr, 0, 0, out);
+    if (!*out)
+        lc::IgnoreCode(static_cast<lc::ErrCode>(LCSetupAndDispatchEvent(kEventAfterSave, nullptr)),
+                       "the after event only tells the plug-ins");
+    return err;
+}
+
+lc::ErrCode SaveAsPubCommand(std::int16_t* toolState, std::int16_t* cancelled)
+{
+    std::int16_t none = 0;
+    std::int16_t* out = cancelled ? cancelled : &none;
+    *out = 0;
+    if (!toolState)
+        return lc::Fail(lc::kErrRefused);
+    if (*toolState == 1)
+        return lc::kNoErr;
+    const lc::ErrCode err = SaveAsPub(toolState, 0, 1, 1, 1, nullptr, 0, 0, out);
+    if (!*out)
+        lc::IgnoreCode(static_cast<lc::ErrCode>(LCSetupAndDispatchEvent(kEventAfterSave, nullptr)),
+                       "the after event only tells the plug-ins");
+    return err;
+}
+
+std::int16_t ClosePubWithPrompt(std::int16_t* toolState)
+{
+    if (!toolState || *toolState == 1)
+        return 1;
+    const ShellServices* shell = nullptr;
+    const PaletteServices* palettes = nullptr;
+    if (GetServices(&shell, &palettes) != lc::kNoErr)
+        return 0;
+    const HSTORE store = CurrentPub().store;
+    std::int16_t save = 0;
+    std::int16_t askName = 0;
+    if (FSHasChanges(store)) {
+        const std::int16_t answer = shell->queryAlert(kQuestionSaveChanges, TitleOf(store));
+        if (answer == kAnswerYes) {
+            save = 1;
+            askName = HasNoOwnFile(store) ? 1 : 0;
+        } else if (answer != kAnswerNo) {
+            return 0;
+        }
+    }
+    if (LCEventVetoed(LCSetupAndDispatchEvent(kEventBeforeClose, nullptr)))
+        return 0;
+    std::int16_t cancelled = 0;
+    const lc::ErrCode err = SaveAsPub(toolState, 1, save, askName, 1, nullptr, 0, 0, &cancelled);
+    if (!cancelled)
+        lc::IgnoreCode(static_cast<lc::ErrCode>(LCSetupAndDispatchEvent(kEventAfterClose, nullptr)),
+                       "the after event only tells the plug-ins");
+    palettes->refreshControlPalette();
+    palettes->redrawColorsPalette();
+    return cancelled || err != lc::kNoErr ? 0 : 1;
+}
+
+std::int16_t AskSaveChanges(std::int16_t* toolState)
+{
+    if (!toolState || *toolState == 1)
+        return 0;
+    const ShellServices* shell = nullptr;
+    if (GetServices(&shell) != lc::kNoErr)
+        return 1;
+    const HSTORE store = CurrentPub().store;
+    if (!FSHasChanges(store))
+        return 0;
+    const std::int16_t answer = shell->queryAlert(kQuestionSaveChanges, TitleOf(store));
+    if (answer == kAnswerNo)
+        return 0;
+    if (answer != kAnswerYes)
+        return 1;
+    std::int16_t cancelled = 0;
+    const lc::ErrCode err = SaveAsPub(toolState, 0, 1, HasNoOwnFile(store) ? 1 : 0, 1, nullptr,
+                                      0, 0, &cancelled);
+    return cancelled || err != lc::kNoErr ? 1 : 0;
+}
+
+std::int32_t SaveOrAskAll(std::int16_t mode)
+{
+    const ShellServices* shell = nullptr;
+    const ToolsServices* tools = nullptr;
+    if (lc::ErrCode err = GetServices(&shell, &tools); err != lc::kNoErr)
+        return err;
+    shell->bringMainWindowToTop();
+    const HSTORE current = CurrentPub().store;
+    std::vector<HSTORE> stores;
+    for (PubStoreFile* entry = FirstOpenPub(); entry; entry = NextOpenPub(entry))
+        stores.push_back(entry->Store());
+    std::int32_t answer = 0;
+    for (const HSTORE store : stores) {
+        if (store != CurrentPub().store && !shell->activatePubWindow(store))
+            continue;
+        std::int16_t toolState = tools->toolState();
+        if (toolState == 1)
+            continue;
+        if (mode == 0) {
+            answer = SavePub(&toolState);
+        } else {
+            tools->recomputePageTextWrap();
+            answer = AskSaveChanges(&toolState);
+        }
+        if (answer != 0)
+            break;
+    }
+    if (current != 0 && CurrentPub().store != current)
+        lc::IgnoreCode(shell->activatePubWindow(current) ? lc::kNoErr : lc::kErrRefused,
+                       "a publication closed meanwhile has no window to activate");
+    return answer;
+}
+
+void DiscardPub(std::int16_t* toolState)
+{
+    const ShellServices* shell = nullptr;
+    if (!toolState || GetServices(&shell) != lc::kNoErr)
+        return;
+    CloseCurrentPub(*shell, toolState);
+}
+
+void CloseOrDiscardPub(std::int16_t* toolState)
+{
+    if (!toolState || *toolState == 1)
+        return;
+    if (FSIsDamaged(CurrentPub().store)) {
+        DiscardPub(toolState);
+        return;
+    }
+    std::int16_t cancelled = 0;
+    lc::IgnoreCode(SaveAsPub(toolState, 1, 0, 0, 0, nullptr, 0, 0, &cancelled),
+                   "a close without saving: its alerts are shown by the steps");
+}

@@ -1,0 +1,320 @@
+// Revert and reopen of the current publication: the store is closed and opened again from the
+// same file, keeping the publication's window, entry and stories, which are rebound to the
+// new store handle (ReplacePubEntryStore).
+//
+//   revert:  store closed, its changes and any intermediate commit of them dropped ->
+//            OpenPubStore from the file's last real save -> entry rebound -> prepared ->
+//            on its page again
+//   reopen:  store closed with 1 (its file keeps its intermediate commit; what changed since
+//            is dropped) -> FSOpenStore in retry mode 2 (the newest commit) -> entry
+//            rebound -> prepared -> on its page again
+//
+// Once the old store is closed there is no way back: a failure of the rebuild closes the
+// publication (its entry and the new store) and shows its alert. Before that point a failure
+// leaves the publication as it was.
+#include "store/SaveClose.h"
+
+#include "store/NewOpen.h"
+#include "store/OpenPubList.h"
+#include "store/PageRecords.h"
+#include "store/PageSwitching.h"
+#include "store/PrivateData.h"
+#include "store/PubDocument.h"
+#include "store/Services.h"
+#include "store/StorageCallbacks.h"
+#include "store/StoreDescription.h"
+
+#include "platform/plugmgr/EventDispatch.h"
+
+namespace {
+
+bool OnMaster(const DEFAULTSREC& s) { return (s.options916 & kDefaultsOnMasterPage) != 0; }
+
+struct RevertTables {
+    const ShellServices* shell = nullptr;
+    const ToolsServices* tools = nullptr;
+    const HyperlinkServices* hyper = nullptr;
+    const LinkServices* links = nullptr;
+    const PaletteServices* palettes = nullptr;
+    const PluginServices* plugins = nullptr;
+};
+
+lc::ErrCode GetRevertTables(RevertTables* t)
+{
+    return GetServices(&t->shell, &t->tools, &t->hyper, &t->links, &t->palettes, &t->plugins);
+}
+
+// The palettes that show the publication's lists, shown again for the new store.
+void RefreshPubPalettes(const PaletteServices& palettes)
+{
+    palettes.redrawColorsPalette();
+    palettes.syncMasterPaletteToPage();
+    palettes.refreshControlPalette();
+}
+
+// The end of a rebuild that failed after the old store was closed: the publication goes.
+void AbandonRebuild(const RevertTables& t, HSTORE store, std::int16_t* toolState)
+{
+    lc::IgnoreCode(static_cast<lc::ErrCode>(t.hyper->closeHyperContentPub(0)),
+                   "the publication goes; nothing of it is kept");
+    ReleaseTempPubLists();
+    lc::IgnoreCode(t.links->notifyLinksManager(kLinksEventClosing, nullptr),
+                   "the publication goes");
+    lc::IgnoreCode(ClosePubEntry(store), "the entry is gone whenever one was found");
+    if (store != 0)
+        lc::IgnoreCode(FSCloseStore(store, 0), "the store closes even when its write fails");
+    if (CurrentPub().store == store)
+        CurrentPubChange()->store = 0;
+    t.shell->closePubWindow();
+    t.shell->activatePreviousWindow();
+    ResetIfNoPubs(toolState);
+}
+
+// Marks the store's spec as naming no file of its own again when it did before.
+void KeepNoOwnFile(bool noOwnFile)
+{
+    if (!noOwnFile)
+        return;
+    if (_FILESPEC* spec = FSGetFileSpec(CurrentPub().store))
+        spec->flags = static_cast<std::uint8_t>(spec->flags | kSpecNoOwnFile);
+}
+
+}  // namespace
+
+lc::ErrCode RevertPub(std::int16_t* toolState, std::int16_t ask)
+{
+    if (!toolState)
+        return lc::Fail(lc::kErrRefused);
+    RevertTables t;
+    if (lc::ErrCode err = GetRevertTables(&t); err != lc::kNoErr)
+        return err;
+
+    // 1. What the revert keeps.
+    const HSTORE store = CurrentPub().store;
+    const bool hasFile = FSHasFile(store) != 0;
+    const _FILESPEC* own = FSGetFileSpec(store);
+    const bool noOwnFile = own && (own->flags & kSpecNoOwnFile) != 0;
+    const std::int16_t page = CurrentPub().settings.currentPage;
+    const std::int16_t master = OnMaster(CurrentPub().settings) ? 1 : 0;
+    if (*toolState >= 2 && *toolState <= 5) {
+        *toolState = 6;
+        t.tools->setToolState(6);
+    }
+    if (*toolState == 1 || !own || !FSHasChanges(store))
+        return lc::kNoErr;
+
+    // 2. The user's and the plug-ins' say.
+    if (ask) {
+        if (t.shell->queryAlert(kQuestionRevert, nullptr) != kAnswerYes)
+            return lc::kNoErr;
+        if (LCEventVetoed(LCSetupAndDispatchEvent(kEventBeforeRevert, nullptr)))
+            return lc::kNoErr;
+    }
+
+    // 3. The page left.
+    SetPubFontMapState(0);
+    if (const PubDocument* doc = CurrentPubDocument(); doc && doc->WindowMenuId() != 0)
+        t.shell->notifyWindowMenuItem(doc->WindowMenuId());
+    if (lc::ErrCode err = SavePageRecord(toolState); err != lc::kNoErr) {
+        t.shell->errorAlertWithReason(kAlertRecordsNotWritten, err);
+        lc::IgnoreCode(OpenPageLists(page, 0, 1, master, 1), "the page record's code is answered");
+        return err;
+    }
+
+    // 4. An untitled publication: closed, and a new one made through Document Setup.
+    if (!hasFile || noOwnFile) {
+        DiscardPub(toolState);
+        const lc::ErrCode err = NewPub(toolState, 1, 0);
+        if (ask)
+            lc::IgnoreCode(static_cast<lc::ErrCode>(
+                               LCSetupAndDispatchEvent(kEventAfterRevert, nullptr)),
+                           "the after event only tells the plug-ins");
+        return err;
+    }
+
+    // 5. The store closed, its changes dropped, and opened again.
+    _FILESPEC spec = *own;
+    ReleaseTempPubLists();
+    lc::IgnoreCode(static_cast<lc::ErrCode>(t.hyper->closeHyperContentPub(0)),
+                   "the changes are dropped on purpose");
+    lc::IgnoreCode(t.links->notifyLinksManager(kLinksEventReverting, &spec),
+                   "the revert goes on; the links are read again after it");
+    lc::IgnoreCode(FlushOpenPubFiles(), "the dependents are told; the store is dropped anyway");
+    // Closed with 0: the changes are dropped and so is an intermediate commit of them in the
+    // file, which would otherwise come back at the next open as work to recover.
+    lc::IgnoreCode(FSCloseStore(store, 0), "the changes are dropped on purpose");
+    CurrentPubChange()->store = 0;
+    ClearSpecStorage(&spec);
+    std::int16_t readOnlyUsed = 0;
+    if (lc::ErrCode err = OpenPubStore(*toolState, &spec, 0, &readOnlyUsed, 0, 1);
+        err != lc::kNoErr) {
+        CurrentPubChange()->store = store;
+        t.shell->errorAlertWithReason(kAlertOpenStore, err);
+        AbandonRebuild(t, 0, toolState);
+        lc::IgnoreCode(ClosePubEntry(store), "the old store's entry goes with it");
+        return err;
+    }
+
+    // 6. The publication rebuilt on the new store.
+    const HSTORE fresh = CurrentPub().store;
+    auto rebuildFailed = [&](std::int16_t alert, lc::ErrCode err) {
+        t.shell->errorAlertWithReason(alert, err);
+        AbandonRebuild(t, fresh, toolState);
+        return err;
+    };
+    if (lc::ErrCode err = ReplacePubEntryStore(store, fresh); err != lc::kNoErr)
+        return rebuildFailed(kAlertPubNotReady, err);
+    // FIXME: the publication's colour settings are read here (the new-and-open code's
+    // ReadPubCmsSettings).
+    if (lc::ErrCode err = PreparePubForUse(0); err != lc::kNoErr)
+        return rebuildFailed(kAlertPubNotReady, err);
+    *toolState = 6;
+    t.tools->setToolState(6);
+    RefreshPubPalettes(*t.palettes);
+    KeepNoOwnFile(noOwnFile);
+    if (lc::ErrCode err = t.links->notifyLinksManager(kLinksEventReverted, FSGetFileSpec(fresh));
+        err != lc::kNoErr)
+        return rebuildFailed(kAlertPubNotReady, err);
+    if (lc::ErrCode err = OpenPageLists(page, 0, 1, master, 1); err != lc::kNoErr)
+        return rebuildFailed(kAlertOpenPage, err);
+    if (t.hyper->openHyperContentPools() != 0)
+        t.shell->errorAlert(kErrHyperContentOpen);
+    RefreshViewOptions();
+    lc::IgnoreCode(FSCommit(fresh), "FSCommit writes nothing");
+    if (ask)
+        lc::IgnoreCode(
+            static_cast<lc::ErrCode>(LCSetupAndDispatchEvent(kEventAfterRevert, nullptr)),
+            "the after event only tells the plug-ins");
+    return lc::kNoErr;
+}
+
+lc::ErrCode ReopenPubStore(std::int16_t* toolState)
+{
+    if (!toolState)
+        return lc::Fail(lc::kErrRefused);
+    RevertTables t;
+    if (lc::ErrCode err = GetRevertTables(&t); err != lc::kNoErr)
+        return err;
+    const HSTORE store = CurrentPub().store;
+    const _FILESPEC* own = FSGetFileSpec(store);
+    if (!own)
+        return lc::Fail(lc::kErrBadHandle);
+    const bool noOwnFile = (own->flags & kSpecNoOwnFile) != 0;
+    const std::int16_t page = CurrentPub().settings.currentPage;
+    const std::int16_t master = OnMaster(CurrentPub().settings) ? 1 : 0;
+
+    // 1. The page left.
+    t.tools->clearUndo();
+    if (lc::ErrCode err = SavePageRecord(toolState); err != lc::kNoErr) {
+        t.shell->errorAlertWithReason(kAlertRecordsNotWritten, err);
+        lc::IgnoreCode(OpenPageLists(page, 0, 1, master, 1), "the page record's code is answered");
+        return err;
+    }
+
+    // 2. The store closed; its state stays in the file as the intermediate commit.
+    _FILESPEC spec = *own;
+    ReleaseTempPubLists();
+    lc::IgnoreCode(static_cast<lc::ErrCode>(t.hyper->closeHyperContentPub(0)),
+                   "the store is committed into its file below");
+    lc::IgnoreCode(t.links->notifyLinksManager(kLinksEventReopening, &spec),
+                   "the reopen goes on");
+    lc::IgnoreCode(FlushOpenPubFiles(), "the dependents are told; the store is reopened anyway");
+    if (PDataManager* pdata = FindPDataManager())
+        lc::IgnoreCode(pdata->ReleasePDataLists(store), "its lists are closed either way");
+    lc::IgnoreCode(FSCloseStore(store, 1), "the file keeps its intermediate commit");
+    CurrentPubChange()->store = 0;
+    ClearSpecStorage(&spec);
+
+    // 3. Opened again at the newest commit.
+    spec.flags = static_cast<std::uint8_t>(spec.flags & ~kSpecAlreadyOpen);
+    STOREDESC desc{};
+    if (lc::ErrCode err = InitStoreDesc(&desc, false, true); err != lc::kNoErr) {
+        t.shell->errorAlertWithReason(kAlertOpenStore, err);
+        CurrentPubChange()->store = store;
+        AbandonRebuild(t, 0, toolState);
+        lc::IgnoreCode(ClosePubEntry(store), "the old store's entry goes with it");
+        return err;
+    }
+    HSTORE fresh = 0;
+    const lc::ErrCode opened = FSOpenStore(&spec, 2, 0, &desc, &fresh, nullptr);
+    FreeStoreDesc(&desc);
+    if (opened != lc::kNoErr) {
+        t.shell->errorAlertWithReason(kAlertOpenStore, opened);
+        CurrentPubChange()->store = store;
+        AbandonRebuild(t, 0, toolState);
+        lc::IgnoreCode(ClosePubEntry(store), "the old store's entry goes with it");
+        return opened;
+    }
+    CurrentPubChange()->store = fresh;
+
+    // 4. The publication rebuilt on it.
+    KeepNoOwnFile(noOwnFile);
+    auto rebuildFailed = [&](std::int16_t alert, lc::ErrCode err) {
+        t.shell->errorAlertWithReason(alert, err);
+        lc::IgnoreCode(ClosePubEntry(store), "no entry left to rebind");
+        AbandonRebuild(t, fresh, toolState);
+        return err;
+    };
+    if (lc::ErrCode err = LoadPubStateRecord(); err != lc::kNoErr)
+        return rebuildFailed(kAlertPubNotReady, err);
+    if (lc::ErrCode err = ReplacePubEntryStore(store, fresh); err != lc::kNoErr)
+        return rebuildFailed(kAlertPubNotReady, err);
+    // FIXME: the colour settings are read here (the state's list or the defaults store's).
+    if (lc::ErrCode err = PreparePubForUse(0); err != lc::kNoErr)
+        return rebuildFailed(kAlertPubNotReady, err);
+    if (lc::ErrCode err = t.links->notifyLinksManager(kLinksEventReopened, FSGetFileSpec(fresh));
+        err != lc::kNoErr)
+        return rebuildFailed(kAlertPubNotReady, err);
+    RefreshPubPalettes(*t.palettes);
+    if (lc::ErrCode err = OpenPageLists(page, 0, 1, master, 1); err != lc::kNoErr)
+        return rebuildFailed(kAlertOpenPage, err);
+    if (t.hyper->openHyperContentPools() != 0)
+        t.shell->errorAlert(kErrHyperContentOpen);
+    RefreshViewOptions();
+    if (*toolState == 28 || *toolState == 36 || *toolState == 37)
+        lc::IgnoreCode(t.hyper->refreshHyperlinkState(), "the hand tools read it again later");
+    // The reopened state is the intermediate commit's, not the last real save's: it still
+    // counts as changed.
+    HSTORELIST root = 0;
+    if (FSOpenList(fresh, FSRootListId(fresh), 1, &root) == lc::kNoErr) {
+        if (FSLockElement(root, 0, 0))
+            lc::IgnoreCode(FSMarkModified(FSGetListCurrentBlock(root)),
+                           "FSHasChanges stays as the open left it");
+        lc::IgnoreCode(FSCloseList(root), "nothing was written through it");
+    }
+    return lc::kNoErr;
+}
+
+lc::ErrCode RevertToCheckpoint(std::int16_t* toolState, std::int16_t ask)
+{
+    if (!toolState)
+        return lc::Fail(lc::kErrRefused);
+    RevertTables t;
+    if (lc::ErrCode err = GetRevertTables(&t); err != lc::kNoErr)
+        return err;
+    const HSTORE store = CurrentPub().store;
+    if (*toolState == 1 || !FSHasCheckpoint(store) || !FSHasChanges(store))
+        return lc::kNoErr;
+    if (ask) {
+        if (t.shell->queryAlert(kQuestionRevertToCheckpoint, nullptr) != kAnswerYes)
+            return lc::kNoErr;
+        if (LCEventVetoed(LCSetupAndDispatchEvent(kEventBeforeCheckpointRevert, nullptr)))
+            return lc::kNoErr;
+    }
+    t.shell->setWaitCursor(1);
+    t.plugins->suspendScriptRecording();
+    lc::ErrCode err = lc::kNoErr;
+    if (!t.plugins->runInstalledReopen(toolState, &err))
+        err = ReopenPubStore(toolState);
+    if (CurrentPub().store != 0 && FSHasFile(CurrentPub().store)) {
+        *toolState = 6;
+        t.tools->setToolState(6);
+    }
+    t.plugins->resumeScriptRecording();
+    t.shell->setWaitCursor(0);
+    if (ask)
+        lc::IgnoreCode(static_cast<lc::ErrCode>(
+                           LCSetupAndDispatchEvent(kEventAfterCheckpointRevert, nullptr)),
+                       "the after event only tells the plug-ins");
+    return err;
+}

@@ -1,0 +1,442 @@
+// Save, save as and close of a publication on a file: the save in place and the full save into
+// a target, the old target kept byte for byte when a save fails (and the publication open with
+// its changes), the questions of a close, and the plug-in events in their order.
+#include "store/SaveClose.h"
+
+#include "store/OpenPubList.h"
+#include "store/PageRecords.h"
+#include "store/PubDocument.h"
+#include "store/StoreDescription.h"
+#include "store/tests/SaveCloseFixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using ::testing::ElementsAre;
+using savetest::FileBytes;
+using savetest::Log;
+
+namespace {
+
+using SaveCloseTest = savetest::SaveCloseFixture;
+
+TEST_F(SaveCloseTest, SaveOfAPublicationWithAFileWritesInPlaceWithoutADialog)
+{
+    const std::vector<char> before = FileBytes(m_path);
+    Change();
+    std::int16_t cancelled = 1;
+    ASSERT_EQ(SavePub(&m_toolState, &cancelled), lc::kNoErr);
+    EXPECT_EQ(cancelled, 0);
+    EXPECT_EQ(Log().dialogs, 0);
+    EXPECT_EQ(FSHasChanges(m_pub.Store()), 0);
+    EXPECT_EQ(FSHasCheckpoint(m_pub.Store()), 0);
+    EXPECT_NE(FileBytes(m_path), before);
+    EXPECT_EQ(CurrentPath(), m_path);
+    ExpectOpenOnPage();
+    EXPECT_THAT(m_events->EventNumbers(), ElementsAre(kEventBeforeSave, kEventAfterSave));
+    EXPECT_TRUE(Log().alerts.empty());
+}
+
+TEST_F(SaveCloseTest, SaveWithToolStateOneDoesNothing)
+{
+    Change();
+    m_toolState = 1;
+    ASSERT_EQ(SavePub(&m_toolState), lc::kNoErr);
+    EXPECT_EQ(FSHasChanges(m_pub.Store()), 1);
+    EXPECT_TRUE(m_events->EventNumbers().empty());
+}
+
+TEST_F(SaveCloseTest, SaveOfAnUntitledPublicationAsksForANameAndCancelChangesNothing)
+{
+    MakeUntitled();
+    Change();
+    const std::vector<char> before = FileBytes(m_path);
+    std::int16_t cancelled = 0;
+    ASSERT_EQ(SavePub(&m_toolState, &cancelled), lc::kNoErr);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(Log().dialogs, 1);
+    EXPECT_EQ(FSHasChanges(m_pub.Store()), 1);
+    EXPECT_EQ(FileBytes(m_path), before);
+    ExpectOpenOnPage();
+    EXPECT_TRUE(m_events->EventNumbers().empty());   // no event 10 after a cancel
+}
+
+TEST_F(SaveCloseTest, SaveOfAnUntitledPublicationWritesTheChosenFileAndThenSavesWithoutAsking)
+{
+    MakeUntitled();
+    Change();
+    Log().dialogPath = m_other;
+    ASSERT_EQ(SavePub(&m_toolState), lc::kNoErr);
+    EXPECT_EQ(Log().dialogs, 1);
+    EXPECT_EQ(CurrentPath(), m_other);
+    EXPECT_EQ(FSGetFileSpec(m_pub.Store())->flags & kSpecNoOwnFile, 0);
+    EXPECT_EQ(FSHasChanges(m_pub.Store()), 0);
+    EXPECT_THAT(Log().noted, ElementsAre(m_other));
+    EXPECT_THAT(m_events->EventNumbers(), ElementsAre(kEventBeforeSaveAs, kEventAfterSave));
+    ExpectOpenOnPage();
+
+    Change();
+    ASSERT_EQ(SavePub(&m_toolState), lc::kNoErr);
+    EXPECT_EQ(Log().dialogs, 1);   // the second Save asks nothing
+    EXPECT_EQ(FSHasChanges(m_pub.Store()), 0);
+}
+
+TEST_F(SaveCloseTest, SaveAsWritesTheNewFileAndLeavesTheOldOneUnchanged)
+{
+    Change();
+    const std::vector<char> before = FileBytes(m_path);
+    Log().dialogPath = m_other;
+    ASSERT_EQ(SaveAsPubCommand(&m_toolState), lc::kNoErr);
+    EXPECT_EQ(FileBytes(m_path), before);
+    EXPECT_TRUE(std::filesystem::exists(m_other));
+    EXPECT_EQ(CurrentPath(), m_other);
+    EXPECT_EQ(FSHasChanges(m_pub.Store()), 0);
+    EXPECT_EQ(FSHasFile(m_pub.Store()), 1);
+    ExpectOpenOnPage();
+    EXPECT_THAT(Log().linkEvents, ElementsAre(kLinksEventSaving, kLinksEventCopying));
+
+    // The new file is a publication file of its own: it opens as one.
+    STOREDESC desc{};
+    ASSERT_EQ(InitStoreDesc(&desc, false, true), lc::kNoErr);
+    HSTORE copy = 0;
+    _FILESPEC spec{};
+    ASSERT_EQ(MakeFileSpec(&spec, m_other.c_str(), VMMakeFileType("G65")), 1);
+    ASSERT_EQ(FSCloseStore(m_pub.Store(), 1), lc::kNoErr);
+    EXPECT_EQ(FSOpenStore(&spec, 0, 1, &desc, &copy, nullptr), lc::kNoErr);
+    FreeStoreDesc(&desc);
+    lc::IgnoreCode(FSCloseStore(copy, 1), "read only");
+}
+
+TEST_F(SaveCloseTest, SaveAsToThePreviousVersionIsRefusedWithNothingChanged)
+{
+    Change();
+    Log().dialogPath = m_other;
+    Log().dialogType = kSaveAsTypePrevious;
+    EXPECT_EQ(SaveAsPubCommand(&m_toolState), kErrServiceMissing);
+    EXPECT_FALSE(std::filesystem::exists(m_other));
+    EXPECT_EQ(FSHasChanges(m_pub.Store()), 1);
+    ExpectOpenOnPage();
+}
+
+TEST_F(SaveCloseTest, PlugInVetoOfTheChosenNameCancels)
+{
+    Change();
+    Log().dialogPath = m_other;
+    m_events->AnswerOnce(kEventBeforeSaveAs, 1);
+    std::int16_t cancelled = 0;
+    ASSERT_EQ(SaveAsPubCommand(&m_toolState, &cancelled), lc::kNoErr);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_FALSE(std::filesystem::exists(m_other));
+    EXPECT_EQ(FSHasChanges(m_pub.Store()), 1);
+    EXPECT_THAT(m_events->EventNumbers(), ElementsAre(kEventBeforeSaveAs));
+}
+
+// A full save over an existing file whose copy fails at its last step (the object pool): the
+// old target stays byte for byte, the publication stays on its own file with its changes.
+TEST_F(SaveCloseTest, FailedFullSaveLeavesTheOldTargetAndThePublicationWithItsChanges)
+{
+    std::filesystem::copy_file(m_path, m_other);   // an older publication under that name
+    const std::vector<char> oldTarget = FileBytes(m_other);
+    const std::vector<char> own = FileBytes(m_path);
+    Change();
+    Log().dialogPath = m_other;
+    Log().poolAnswer = 99;   // out of disk space
+    EXPECT_EQ(SaveAsPubCommand(&m_toolState), 99);
+    EXPECT_EQ(FileBytes(m_other), oldTarget);
+    EXPECT_EQ(CurrentPath(), m_path);
+    EXPECT_EQ(FSHasChanges(m_pub.Store()), 1);
+    EXPECT_THAT(Log().alerts, ElementsAre(kAlertCopyFailed));
+    ExpectOpenOnPage();
+    // Nothing was left beside the target.
+    int files = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(m_other).parent_path()))
+        if (entry.path().string().rfind(m_other, 0) == 0)
+            ++files;
+    EXPECT_EQ(files, 1);
+
+    // The same publication saves afterwards, and the change reaches the file.
+    Log().poolAnswer = lc::kNoErr;
+    ASSERT_EQ(SavePub(&m_toolState), lc::kNoErr);
+    EXPECT_NE(FileBytes(m_path), own);
+    EXPECT_EQ(FSHasChanges(m_pub.Store()), 0);
+}
+
+TEST_F(SaveCloseTest, FailedCloseWithSaveKeepsThePublicationOpen)
+{
+    MakeUntitled();
+    Change();
+    Log().answer = kAnswerYes;
+    Log().dialogPath = m_other;
+    Log().poolAnswer = 99;
+    EXPECT_EQ(ClosePubWithPrompt(&m_toolState), 0);
+    EXPECT_EQ(Log().windowsClosed, 0);
+    EXPECT_EQ(FSHasChanges(m_pub.Store()), 1);
+    EXPECT_FALSE(std::filesystem::exists(m_other));
+    ExpectOpenOnPage();
+}
+
+// Every store call of an in-place save failing in turn: the file holds the old save or the new
+// one, never anything between, and the publication stays open with its changes until a save
+// succeeds.
+TEST_F(SaveCloseTest, FaultLoopOverSaveLeavesTheFileOldOrNew)
+{
+    const std::vector<char> before = FileBytes(m_path);
+    Change();
+    bool succeeded = false;
+    int failures = 0;
+    for (int n = 1; n < 200 && !succeeded; ++n) {
+        Log().alerts.clear();
+        FSFaults().Arm(n, lc::FaultRepeat::Once);
+        const lc::ErrCode err = SavePub(&m_toolState);
+        const int injected = FSFaults().Disarm();
+        ASSERT_EQ(CurrentPub().store, m_pub.Store()) << n;
+        ASSERT_NE(FindOpenPub(m_pub.Store()), nullptr) << n;
+        if (err == lc::kNoErr) {
+            EXPECT_EQ(FSHasChanges(m_pub.Store()), 0) << n;
+            EXPECT_NE(FileBytes(m_path), before) << n;
+            succeeded = injected == 0 || FSHasChanges(m_pub.Store()) == 0;
+        } else {
+            ++failures;
+            EXPECT_FALSE(Log().alerts.empty()) << n;
+            EXPECT_EQ(FileBytes(m_path), before) << n;
+            EXPECT_EQ(FSHasChanges(m_pub.Store()), 1) << n;
+            if (CurrentPub().pageObjects == 0) {
+                ASSERT_EQ(OpenPageLists(1, 0, 0, 0, 0), lc::kNoErr) << n;
+            }
+        }
+    }
+    EXPECT_TRUE(succeeded);
+    EXPECT_GT(failures, 2);   // the save makes several store calls, each failed once
+}
+
+// The same over a full save into an existing target.
+TEST_F(SaveCloseTest, FaultLoopOverFullSaveLeavesTheTargetOldOrNew)
+{
+    std::filesystem::copy_file(m_path, m_other);   // an older publication under that name
+    const std::vector<char> oldTarget = FileBytes(m_other);
+    Change();
+    Log().dialogPath = m_other;
+    bool succeeded = false;
+    int failures = 0;
+    for (int n = 1; n < 200 && !succeeded; ++n) {
+        FSFaults().Arm(n, lc::FaultRepeat::Once);
+        const lc::ErrCode err = SaveAsPubCommand(&m_toolState);
+        FSFaults().Disarm();
+        ASSERT_NE(FindOpenPub(m_pub.Store()), nullptr) << n;
+        if (err == lc::kNoErr) {
+            EXPECT_EQ(CurrentPath(), m_other) << n;
+            EXPECT_NE(FileBytes(m_other), oldTarget) << n;
+            succeeded = true;
+        } else {
+            ++failures;
+            EXPECT_EQ(FileBytes(m_other), oldTarget) << n;
+            EXPECT_EQ(CurrentPath(), m_path) << n;
+            EXPECT_EQ(FSHasChanges(m_pub.Store()), 1) << n;
+            if (CurrentPub().pageObjects == 0) {
+                ASSERT_EQ(OpenPageLists(1, 0, 0, 0, 0), lc::kNoErr) << n;
+            }
+        }
+    }
+    EXPECT_TRUE(succeeded);
+    EXPECT_GT(failures, 2);   // the save makes several store calls, each failed once
+}
+
+TEST_F(SaveCloseTest, CloseWithoutChangesAsksNothing)
+{
+    ASSERT_EQ(FSHasChanges(m_pub.Store()), 0);
+    const std::vector<char> before = FileBytes(m_path);
+    EXPECT_EQ(ClosePubWithPrompt(&m_toolState), 1);
+    EXPECT_TRUE(Log().questions.empty());
+    ExpectClosed();
+    EXPECT_EQ(m_toolState, 1);   // no publication open any more
+    EXPECT_EQ(FileBytes(m_path), before);
+    EXPECT_THAT(m_events->EventNumbers(), ElementsAre(kEventBeforeClose, kEventAfterClose));
+}
+
+TEST_F(SaveCloseTest, CancelInTheQuestionKeepsThePublicationOpen)
+{
+    Change();
+    Log().answer = kAnswerCancel;
+    EXPECT_EQ(ClosePubWithPrompt(&m_toolState), 0);
+    EXPECT_THAT(Log().questions, ElementsAre(kQuestionSaveChanges));
+    EXPECT_EQ(Log().windowsClosed, 0);
+    EXPECT_EQ(FSHasChanges(m_pub.Store()), 1);
+    ExpectOpenOnPage();
+    EXPECT_TRUE(m_events->EventNumbers().empty());
+}
+
+TEST_F(SaveCloseTest, NoInTheQuestionClosesWithoutSaving)
+{
+    const std::vector<char> before = FileBytes(m_path);
+    Change();
+    Log().answer = kAnswerNo;
+    EXPECT_EQ(ClosePubWithPrompt(&m_toolState), 1);
+    ExpectClosed();
+    EXPECT_EQ(FileBytes(m_path), before);
+    EXPECT_THAT(m_events->EventNumbers(), ElementsAre(kEventBeforeClose, kEventAfterClose));
+}
+
+TEST_F(SaveCloseTest, YesInTheQuestionSavesThenCloses)
+{
+    const std::vector<char> before = FileBytes(m_path);
+    Change();
+    Log().answer = kAnswerYes;
+    EXPECT_EQ(ClosePubWithPrompt(&m_toolState), 1);
+    ExpectClosed();
+    EXPECT_NE(FileBytes(m_path), before);
+    EXPECT_THAT(m_events->EventNumbers(),
+                ElementsAre(kEventBeforeClose, kEventBeforeSave, kEventAfterClose));
+    EXPECT_THAT(Log().linkEvents, ElementsAre(kLinksEventSaving, kLinksEventClosing));
+}
+
+TEST_F(SaveCloseTest, VetoOfEventSevenKeepsThePublicationOpen)
+{
+    Change();
+    Log().answer = kAnswerNo;
+    m_events->AnswerOnce(kEventBeforeClose, 1);
+    EXPECT_EQ(ClosePubWithPrompt(&m_toolState), 0);
+    EXPECT_EQ(Log().windowsClosed, 0);
+    ExpectOpenOnPage();
+    EXPECT_THAT(m_events->EventNumbers(), ElementsAre(kEventBeforeClose));
+}
+
+TEST_F(SaveCloseTest, AskSaveChangesAnswersByTheQuestion)
+{
+    struct Case {
+        std::int16_t answer;
+        std::int16_t stop;
+        std::int16_t changesAfter;
+    };
+    for (const Case c :
+         {Case{kAnswerNo, 0, 1}, Case{kAnswerCancel, 1, 1}, Case{kAnswerYes, 0, 0}}) {
+        if (!FSHasChanges(m_pub.Store()))
+            Change();
+        Log().answer = c.answer;
+        EXPECT_EQ(AskSaveChanges(&m_toolState), c.stop) << c.answer;
+        EXPECT_EQ(FSHasChanges(m_pub.Store()), c.changesAfter) << c.answer;
+        ExpectOpenOnPage();
+    }
+    Log().questions.clear();
+    EXPECT_EQ(AskSaveChanges(&m_toolState), 0);   // nothing changed: nothing asked
+    EXPECT_TRUE(Log().questions.empty());
+}
+
+TEST_F(SaveCloseTest, SaveOrAskAllSavesEveryPublication)
+{
+    Change();
+    EXPECT_EQ(SaveOrAskAll(0), 0);
+    EXPECT_EQ(FSHasChanges(m_pub.Store()), 0);
+    Change();
+    Log().answer = kAnswerCancel;
+    EXPECT_EQ(SaveOrAskAll(1), 1);
+    EXPECT_EQ(FSHasChanges(m_pub.Store()), 1);
+}
+
+TEST_F(SaveCloseTest, CloseOrDiscardClosesWithoutSaving)
+{
+    const std::vector<char> before = FileBytes(m_path);
+    Change();
+    CloseOrDiscardPub(&m_toolState);
+    ExpectClosed();
+    EXPECT_EQ(FileBytes(m_path), before);
+}
+
+TEST_F(SaveCloseTest, DiscardClosesTheWindowEntryAndStore)
+{
+    Change();
+    DiscardPub(&m_toolState);
+    ExpectClosed();
+    EXPECT_EQ(m_toolState, 1);
+}
+
+TEST_F(SaveCloseTest, TemporaryListsAreReleasedFromTheDefaultsStore)
+{
+    PubTempLists& temp = CurrentPubTempLists();
+    const HSTORE defaults = CurrentPub().defaultsStore;
+    ASSERT_NE(defaults, 0u);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(FSNewList(defaults, 25, &temp.ids[i]), lc::kNoErr);
+        ASSERT_EQ(FSOpenList(defaults, temp.ids[i], 1, &temp.handles[i]), lc::kNoErr);
+    }
+    const std::int16_t first = temp.ids[0];
+    ReleaseTempPubLists();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(temp.ids[i], -1);
+        EXPECT_EQ(temp.handles[i], 0u);
+    }
+    HSTORELIST gone = 0;
+    EXPECT_EQ(FSOpenList(defaults, first, 0, &gone), kErrStoreNoList);
+}
+
+TEST_F(SaveCloseTest, CloseOfAnUntitledPublicationAsksForANameBetweenItsEvents)
+{
+    MakeUntitled();
+    Change();
+    Log().answer = kAnswerYes;
+    Log().dialogPath = m_other;
+    EXPECT_EQ(ClosePubWithPrompt(&m_toolState), 1);
+    ExpectClosed();
+    EXPECT_TRUE(std::filesystem::exists(m_other));
+    EXPECT_THAT(m_events->EventNumbers(),
+                ElementsAre(kEventBeforeClose, kEventBeforeSaveAs, kEventAfterClose));
+    EXPECT_THAT(Log().linkEvents,
+                ElementsAre(kLinksEventSaving, kLinksEventCopying, kLinksEventClosing));
+}
+
+TEST_F(SaveCloseTest, ViewOptionsFollowTheStateRecord)
+{
+    static std::vector<std::pair<std::int16_t, std::int16_t>> applied;
+    applied.clear();
+    ViewServices view = servicetest::QuietView();
+    view.applyViewOptions = [](std::int16_t rulers, std::int16_t second) {
+        applied.emplace_back(rulers, second);
+    };
+    ASSERT_EQ(RegisterServices(view), lc::kNoErr);
+    for (const std::uint16_t bits :
+         {std::uint16_t{0}, kDefaultsShowRulers, kDefaultsSecondViewOption,
+          static_cast<std::uint16_t>(kDefaultsShowRulers | kDefaultsSecondViewOption)}) {
+        CurrentPubChange()->settings.options = static_cast<std::uint16_t>(
+            (CurrentPub().settings.options & ~(kDefaultsShowRulers | kDefaultsSecondViewOption)) |
+            bits);
+        RefreshViewOptions();
+    }
+    EXPECT_THAT(applied, ElementsAre(std::pair<std::int16_t, std::int16_t>{0, 0},
+                                     std::pair<std::int16_t, std::int16_t>{1, 0},
+                                     std::pair<std::int16_t, std::int16_t>{0, 1},
+                                     std::pair<std::int16_t, std::int16_t>{1, 1}));
+}
+
+TEST(PubStateSliceTest, CopiesTheSliceOfTheCurrentPublicationObject)
+{
+    servicetest::RegisterQuietServices();
+    std::vector<std::uint8_t> slice(kPubStateSliceSize, 0);
+    SetCurrentPubDocument(nullptr);
+    EXPECT_EQ(GetPubStateSlice(slice.data()), 0);
+    EXPECT_EQ(SetPubStateSlice(slice.data()), 0);
+
+    auto doc = std::make_unique<PubDocument>();
+    ASSERT_NE(doc->StateCopy(), nullptr);
+    SetCurrentPubDocument(doc.get());
+    for (std::size_t i = 0; i < slice.size(); ++i)
+        slice[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    ASSERT_EQ(SetPubStateSlice(slice.data()), 1);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(doc->StateCopy());
+    EXPECT_EQ(bytes[kPubStateSliceAt - 1], 0);
+    EXPECT_EQ(bytes[kPubStateSliceAt], 1);
+    EXPECT_EQ(bytes[kPubStateSliceAt + kPubStateSliceSize], 0);
+    std::vector<std::uint8_t> back(kPubStateSliceSize, 0);
+    ASSERT_EQ(GetPubStateSlice(back.data()), 1);
+    EXPECT_EQ(back, slice);
+    SetCurrentPubDocument(nullptr);
+    doc.reset();
+    UnregisterAllServices();
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// Revert and revert to the checkpoint of a publication on a file: the saved state read again
+// into the same entry on a new store, an untitled publication closed and made anew through
+// the setup dialog, and the questions and plug-in events around both.
+#include "store/SaveClose.h"
+
+#include "store/DocSetup.h"
+#include "store/OpenPubList.h"
+#include "store/PageRecords.h"
+#include "store/PageSwitching.h"
+#include "store/StoreDescription.h"
+#include "store/tests/SaveCloseFixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+using ::testing::ElementsAre;
+using savetest::Log;
+
+namespace {
+
+class SaveRevertTest : public savetest::SaveCloseFixture {
+protected:
+    void TearDown() override
+    {
+        // A revert leaves the publication on a store of its own, which the fixture does not
+        // know: it goes first, and the fixture finds only stale handles.
+        const HSTORE now = CurrentPub().store;
+        if (now != 0 && now != m_pub.Store() && now != CurrentPub().defaultsStore) {
+            lc::IgnoreCode(ClosePubEntry(now), "teardown");
+            lc::IgnoreCode(FSCloseStore(now, 1), "teardown");
+            CurrentPubChange()->store = m_pub.Store();
+        }
+        savetest::SaveCloseFixture::TearDown();
+    }
+
+    std::uint32_t PageObjectCount() const
+    {
+        return FSGetListElementCount(CurrentPub().pageObjects);
+    }
+};
+
+// The saved state of the page's publication: its state record, page and master records.
+std::vector<std::uint8_t> SavedParts()
+{
+    const DocumentState& g = CurrentPub();
+    std::vector<std::uint8_t> bytes(sizeof g.settings + sizeof g.page + sizeof g.master);
+    std::memcpy(bytes.data(), &g.settings, sizeof g.settings);
+    std::memcpy(bytes.data() + sizeof g.settings, &g.page, sizeof g.page);
+    std::memcpy(bytes.data() + sizeof g.settings + sizeof g.page, &g.master, sizeof g.master);
+    return bytes;
+}
+
+TEST_F(SaveRevertTest, RevertReloadsTheSavedStateIntoTheSameEntry)
+{
+    const std::vector<std::uint8_t> saved = SavedParts();
+    const std::uint32_t objects = PageObjectCount();
+    PubStoreFile* entry = FindOpenPub(m_pub.Store());
+    Change();
+    ASSERT_EQ(PageObjectCount(), objects + 1);
+
+    ASSERT_EQ(RevertPub(&m_toolState, 0), lc::kNoErr);
+    const HSTORE fresh = CurrentPub().store;
+    EXPECT_NE(fresh, m_pub.Store());
+    EXPECT_EQ(FindOpenPub(fresh), entry);   // the same entry, on the new store
+    EXPECT_EQ(FindOpenPub(m_pub.Store()), nullptr);
+    EXPECT_EQ(FSHasChanges(fresh), 0);
+    EXPECT_EQ(FSHasCheckpoint(fresh), 0);
+    ASSERT_NE(CurrentPub().pageObjects, 0u);
+    EXPECT_EQ(PageObjectCount(), objects);
+    EXPECT_EQ(SavedParts(), saved);
+    EXPECT_EQ(m_toolState, 6);
+    EXPECT_TRUE(Log().questions.empty());
+    EXPECT_TRUE(m_events->EventNumbers().empty());   // events 11 and 12 only when asked
+}
+
+// Changes committed into the file as an intermediate commit (as turning pages does) are gone
+// with the revert: the next open finds no work to recover.
+TEST_F(SaveRevertTest, RevertDropsAnIntermediateCommitOfTheChanges)
+{
+    const std::uint32_t objects = PageObjectCount();
+    Change();
+    ASSERT_EQ(CommitPub(&m_toolState), lc::kNoErr);
+    ASSERT_EQ(OpenPageLists(1, 0, 0, 0, 0), lc::kNoErr);
+    ASSERT_EQ(FSHasCheckpoint(m_pub.Store()), 1);
+
+    ASSERT_EQ(RevertPub(&m_toolState, 0), lc::kNoErr);
+    EXPECT_EQ(PageObjectCount(), objects);
+
+    // The session ends without a close: the file must hold nothing newer than its last save.
+    const HSTORE fresh = CurrentPub().store;
+    ASSERT_EQ(ClosePubEntry(fresh), lc::kNoErr);
+    ASSERT_EQ(FSCloseStore(fresh, 1), lc::kNoErr);
+    CurrentPubChange()->store = m_pub.Store();
+    STOREDESC desc{};
+    ASSERT_EQ(InitStoreDesc(&desc, false, true), lc::kNoErr);
+    _FILESPEC spec{};
+    ASSERT_EQ(MakeFileSpec(&spec, m_path.c_str(), VMMakeFileType("G65")), 1);
+    HSTORE reread = 0;
+    EXPECT_EQ(FSOpenStore(&spec, 0, 1, &desc, &reread, nullptr), lc::kNoErr);
+    FreeStoreDesc(&desc);
+    lc::IgnoreCode(FSCloseStore(reread, 1), "read as a copy");
+}
+
+TEST_F(SaveRevertTest, AskedRevertSendsItsEventsAroundIt)
+{
+    Change();
+    Log().answer = kAnswerYes;
+    ASSERT_EQ(RevertPub(&m_toolState, 1), lc::kNoErr);
+    EXPECT_THAT(Log().questions, ElementsAre(kQuestionRevert));
+    EXPECT_THAT(m_events->EventNumbers(), ElementsAre(kEventBeforeRevert, kEventAfterRevert));
+    EXPECT_THAT(Log().linkEvents, ElementsAre(kLinksEventReverting, kLinksEventReverted));
+    EXPECT_EQ(FSHasChanges(CurrentPub().store), 0);
+}
+
+TEST_F(SaveRevertTest, NoToTheQuestionOrAVetoChangesNothing)
+{
+    Change();
+    const std::uint32_t objects = PageObjectCount();
+    Log().answer = kAnswerNo;
+    ASSERT_EQ(RevertPub(&m_toolState, 1), lc::kNoErr);
+    Log().answer = kAnswerYes;
+    m_events->AnswerOnce(kEventBeforeRevert, 1);
+    ASSERT_EQ(RevertPub(&m_toolState, 1), lc::kNoErr);
+    EXPECT_EQ(CurrentPub().store, m_pub.Store());
+    EXPECT_EQ(FSHasChanges(m_pub.Store()), 1);
+    EXPECT_EQ(PageObjectCount(), objects);
+    EXPECT_THAT(m_events->EventNumbers(), ElementsAre(kEventBeforeRevert));
+}
+
+TEST_F(SaveRevertTest, RevertWithoutChangesDoesNothing)
+{
+    ASSERT_EQ(RevertPub(&m_toolState, 1), lc::kNoErr);
+    EXPECT_EQ(CurrentPub().store, m_pub.Store());
+    EXPECT_TRUE(Log().questions.empty());
+}
+
+TEST_F(SaveRevertTest, RevertOfAnUntitledPublicationClosesItAndRunsNewWithTheSetupDialog)
+{
+    MakeUntitled();
+    Change();
+    int setupDialogs = 0;
+    static int* counter = nullptr;
+    counter = &setupDialogs;
+    const ShellServices* watched = nullptr;
+    ASSERT_EQ(GetServices(&watched), lc::kNoErr);
+    ShellServices shell = *watched;
+    shell.runDocSetupDialog = [](DOCSETUP*) {
+        ++*counter;
+        return false;   // the setup dialog is cancelled: no new publication
+    };
+    ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
+    Log().answer = kAnswerYes;
+
+    EXPECT_EQ(RevertPub(&m_toolState, 1), lc::kNoErr);
+    EXPECT_THAT(Log().questions, ElementsAre(kQuestionRevert));
+    EXPECT_EQ(FindOpenPub(m_pub.Store()), nullptr);
+    EXPECT_EQ(FSGetFileSpec(m_pub.Store()), nullptr);
+    EXPECT_EQ(Log().windowsClosed, 1);
+    EXPECT_EQ(setupDialogs, 1);
+}
+
+TEST_F(SaveRevertTest, RevertToCheckpointDoesNothingWithoutAnIntermediateCommit)
+{
+    Change();
+    ASSERT_EQ(FSHasCheckpoint(m_pub.Store()), 0);
+    const std::uint32_t objects = PageObjectCount();
+    Log().answer = kAnswerYes;
+    ASSERT_EQ(RevertToCheckpoint(&m_toolState, 1), lc::kNoErr);
+    EXPECT_EQ(CurrentPub().store, m_pub.Store());
+    EXPECT_EQ(FSHasChanges(m_pub.Store()), 1);
+    EXPECT_EQ(PageObjectCount(), objects);
+    EXPECT_TRUE(Log().questions.empty());
+    EXPECT_TRUE(m_events->EventNumbers().empty());
+}
+
+TEST_F(SaveRevertTest, RevertToCheckpointReturnsToTheIntermediateCommit)
+{
+    Change();
+    ASSERT_EQ(CommitPub(&m_toolState), lc::kNoErr);
+    ASSERT_EQ(OpenPageLists(1, 0, 0, 0, 0), lc::kNoErr);
+    const std::uint32_t committed = PageObjectCount();
+    Change();
+    ASSERT_EQ(PageObjectCount(), committed + 1);
+    Log().answer = kAnswerYes;
+
+    ASSERT_EQ(RevertToCheckpoint(&m_toolState, 1), lc::kNoErr);
+    const HSTORE fresh = CurrentPub().store;
+    EXPECT_NE(fresh, m_pub.Store());
+    EXPECT_NE(FindOpenPub(fresh), nullptr);
+    ASSERT_NE(CurrentPub().pageObjects, 0u);
+    EXPECT_EQ(PageObjectCount(), committed);   // the change after the commit is gone
+    EXPECT_EQ(FSHasChanges(fresh), 1);         // the commit is still no real save
+    EXPECT_EQ(m_toolState, 6);
+    EXPECT_THAT(Log().questions, ElementsAre(kQuestionRevertToCheckpoint));
+    EXPECT_THAT(m_events->EventNumbers(),
+                ElementsAre(kEventBeforeCheckpointRevert, kEventAfterCheckpointRevert));
+}
+
+}  // namespace
