@@ -178,11 +178,3 @@ lc::ErrCode CreateDefaultsFile(char* path, std::size_t size)
 {
     return FindDefaultsPath(path, size, Side::Write);
 }
-
-void InstallDefaultsFileHooks()
-{
-    AppDefaultsHooks hooks = GetAppDefaultsHooks();
-    hooks.openDefaultsFile = &OpenDefaultsFile;
-    hooks.createDefaultsFile = &CreateDefaultsFile;
-    SetAppDefaultsHooks(hooks);
-}

@@ -1,6 +1,6 @@
 // Where the application defaults file lives: its path from the program's settings, or the
 // default path beside the settings file. The store's defaults code (store/AppDefaults.h) asks
-// for it through its hooks; InstallDefaultsFileHooks puts these two there.
+// for it through the dialogs table (RegisterDialogsServices registers these two).
 //
 // The path is the string value named by resource string 10029 in the key named by string
 // 10028 below the language key of the program's settings key:
@@ -12,7 +12,7 @@
 // without that string). The same default stands, for reading and for writing alike, while the
 // settings have no such key.
 //
-//   InstallDefaultsFileHooks();                     // start-up, before LoadAppDefaults
+//   RegisterDialogsServices();                      // start-up, before LoadAppDefaults
 //   char path[kDefaultsPathSize];
 //   if (OpenDefaultsFile(path, sizeof path) == lc::kNoErr) ... read the file at path ...
 #pragma once
@@ -37,6 +37,3 @@
 // an absolute path or the result does not fit.
 bool BuildDefaultFilePath(char* path, std::size_t size);
 
-// Puts OpenDefaultsFile and CreateDefaultsFile into the store's defaults hooks, keeping the
-// other hooks as they are.
-void InstallDefaultsFileHooks();

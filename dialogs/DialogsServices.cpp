@@ -1,5 +1,6 @@
 #include "dialogs/DialogsServices.h"
 
+#include "dialogs/DefaultsFile.h"
 #include "dialogs/PopupLists.h"
 #include "dialogs/PrintFields.h"
 #include "dialogs/TargetDevices.h"
@@ -14,5 +15,7 @@ lc::ErrCode RegisterDialogsServices()
     table.insertPopupItem = &InsertPopupItem;
     table.setPopupSel = &SetPopupSel;
     table.getPopupSel = &GetPopupSel;
+    table.openDefaultsFile = &OpenDefaultsFile;
+    table.createDefaultsFile = &CreateDefaultsFile;
     return RegisterServices(table);
 }

@@ -1,6 +1,6 @@
 // The application defaults on the defaults store's side: the default lists and the built-in
 // defaults, the working copies, reading the defaults into the current state, storing them
-// back, and the hooks to the folders above. The defaults file is AppDefaultsFile.cpp's.
+// back. The defaults file is AppDefaultsFile.cpp's.
 //
 // Who owns what:
 //  - DEFAULTSLISTS (TheState().lists) names every default list; only LoadAppDefaults fills it
@@ -149,181 +149,21 @@ bool AnyListNamed(const DEFAULTSLISTS& lists)
 struct State {
     DEFAULTSLISTS lists;
     DefaultsHandles handles{};
-    AppDefaultsHooks hooks{};
-    char path[kDefaultsPathSize] = {};   // what the default file hooks answer
-    HGLOBAL colorSettings = 0;           // what the default colour hooks keep
 };
 
 State& TheState();
-
-// ---- Default hooks --------------------------------------------------------------------------
-
-lc::ErrCode DefaultFilePath(char* path, std::size_t size)
-{
-    const char* own = TheState().path;
-    const std::size_t length = std::strlen(own);
-    if (!path || length == 0 || length >= size)
-        return lc::Fail(lc::kErrRefused);
-    std::memcpy(path, own, length + 1);
-    return lc::kNoErr;
-}
-
-lc::ErrCode DefaultCheckColorEngine()
-{
-    return lc::kNoErr;
-}
-
-lc::ErrCode DefaultAdoptEngineSettings()
-{
-    return lc::kNoErr;
-}
-
-lc::ErrCode CopyToNewBlock(const void* data, std::uint32_t size, HGLOBAL* block)
-{
-    HGLOBAL copy = 0;
-    if (lc::ErrCode err = VMNewHandle(size, &copy); err != lc::kNoErr)
-        return err;
-    if (size != 0) {
-        void* to = nullptr;
-        if (lc::ErrCode err = VMLockHandle(copy, &to); err != lc::kNoErr) {
-            lc::IgnoreCode(VMDisposeHandle(copy), "never handed out");
-            return err;
-        }
-        std::memcpy(to, data, size);
-        lc::IgnoreCode(VMUnlockHandle(copy), "locked above");
-    }
-    *block = copy;
-    return lc::kNoErr;
-}
-
-lc::ErrCode DefaultFlattenColorSettings(HGLOBAL* block)
-{
-    if (!block)
-        return lc::Fail(lc::kErrRefused);
-    *block = 0;
-    const HGLOBAL kept = TheState().colorSettings;
-    if (!kept)
-        return CopyToNewBlock(nullptr, 0, block);
-    void* data = nullptr;
-    if (lc::ErrCode err = VMLockHandle(kept, &data); err != lc::kNoErr)
-        return err;
-    const lc::ErrCode err = CopyToNewBlock(data, VMGetHandleSize(kept), block);
-    lc::IgnoreCode(VMUnlockHandle(kept), "locked above");
-    return err;
-}
-
-lc::ErrCode DefaultInstallColorSettings(const std::uint8_t* data, std::uint32_t size)
-{
-    if (!data && size != 0)
-        return lc::Fail(lc::kErrRefused);
-    HGLOBAL copy = 0;
-    if (lc::ErrCode err = CopyToNewBlock(data, size, &copy); err != lc::kNoErr)
-        return err;
-    if (TheState().colorSettings)
-        lc::IgnoreCode(VMDisposeHandle(TheState().colorSettings), "replaced, never locked");
-    TheState().colorSettings = copy;
-    return lc::kNoErr;
-}
-
-lc::ErrCode DefaultMergeEngineInks(HSTORELIST)
-{
-    return lc::kNoErr;
-}
-
-lc::ErrCode DefaultSetColorEngineValue(std::uint8_t*, std::int16_t)
-{
-    return lc::kNoErr;
-}
-
-lc::ErrCode DefaultDuplicateColorArray(HSTORE store, std::int16_t colorListId,
-                                       std::int16_t* arrayId)
-{
-    if (!arrayId)
-        return lc::Fail(lc::kErrRefused);
-    *arrayId = -1;
-    HSTORELIST colors = 0;
-    if (lc::ErrCode err = OpenStoreList(store, colorListId, 0, &colors); err != lc::kNoErr)
-        return err;
-    std::int16_t id = -1;
-    lc::ErrCode err = NewStoreList(store, kNameEntryType, &id);
-    HSTORELIST array = 0;
-    if (err == lc::kNoErr)
-        err = OpenStoreList(store, id, 1, &array);
-    const std::uint32_t count = FSGetListElementCount(colors);
-    for (std::uint32_t k = 0; k < count && err == lc::kNoErr; ++k) {
-        std::uint8_t* color = nullptr;
-        if (err = FSReadElement(colors, static_cast<std::int32_t>(k), &color, nullptr);
-            err != lc::kNoErr)
-            break;
-        std::uint8_t entry[kNameEntrySize] = {};
-        lc::StoreLE32(entry + kNameEntryValueAt, k);
-        std::memcpy(entry + kNameEntryNameAt, color, kColorNameSize - 1);
-        err = FSInsertBytes(array, -2, 1, 0, entry);
-    }
-    lc::IgnoreCode(FSReleaseElement(colors), "the lock taken above");
-    lc::IgnoreCode(CloseStoreList(&colors), "read only");
-    const lc::ErrCode closed = CloseStoreList(&array);
-    if (err == lc::kNoErr)
-        err = closed;
-    if (err != lc::kNoErr) {
-        lc::IgnoreCode(DeleteStoreList(store, &id), "the first failure is answered");
-        return err;
-    }
-    *arrayId = id;
-    return lc::kNoErr;
-}
-
-lc::ErrCode DefaultReloadColorList(HSTORELIST)
-{
-    return lc::kNoErr;
-}
-
-void DefaultBindLayersPalette(HSTORE, std::int16_t) {}
-void DefaultRebindStyleNameList(HSTORELIST) {}
-
-bool DefaultGetRuleSetEntry(std::int32_t, std::uint8_t*)
-{
-    return false;
-}
-
-void DefaultSetUnits(std::uint16_t, std::uint16_t) {}
-
-void DefaultSetColumnGuides(const DEFAULTSREC*, std::uint16_t, std::uint16_t, MasterPageRecord*,
-                            MasterPageRecord*)
-{
-}
 
 State& TheState()
 {
     static State state = [] {
         State s;
         ClearLists(&s.lists);
-        s.hooks = DefaultAppDefaultsHooks();
         return s;
     }();
     return state;
 }
 
 // ---- Lists ----------------------------------------------------------------------------------
-
-// The list `id` of `store`, closed on every way out.
-class ScopedList {
-public:
-    ScopedList() = default;
-    ~ScopedList() { lc::IgnoreCode(CloseStoreList(&m_list), "changes were marked before"); }
-    ScopedList(const ScopedList&) = delete;
-    ScopedList& operator=(const ScopedList&) = delete;
-    [[nodiscard]] lc::ErrCode Open(HSTORE store, std::int16_t id, std::int16_t writable)
-    {
-        lc::IgnoreCode(CloseStoreList(&m_list), "changes were marked before");
-        return OpenStoreList(store, id, writable, &m_list);
-    }
-    [[nodiscard]] lc::ErrCode Close() { return CloseStoreList(&m_list); }
-    HSTORELIST Handle() const { return m_list; }
-
-private:
-    HSTORELIST m_list = 0;
-};
 
 // Marks what was written into the handle's current element.
 lc::ErrCode MarkWritten(HSTORELIST list)
@@ -396,13 +236,12 @@ void DeleteWorkingCopies(HSTORE store, DEFAULTSLISTS* lists)
     lists->frameOptsCopyId = DeletedOrKept(store, lists->frameOptsCopyId);
 }
 
-lc::ErrCode MakeWorkingCopies(HSTORE store, DEFAULTSLISTS* lists)
+lc::ErrCode MakeWorkingCopies(HSTORE store, DEFAULTSLISTS* lists, const ColorServices& color)
 {
     std::int16_t colors = -1;
     std::int16_t styles = -1;
     std::int16_t frameOpts = -1;
-    lc::ErrCode err = GetAppDefaultsHooks().duplicateColorArray(
-        store, lists->listIds[kDefaultColorsPos], &colors);
+    lc::ErrCode err = color.duplicateColorArray(store, lists->listIds[kDefaultColorsPos], &colors);
     if (err == lc::kNoErr)
         err = CopyWholeList(store, lists->listIds[kDefaultStylesPos], kStyleRecordType, &styles);
     if (err == lc::kNoErr)
@@ -439,7 +278,7 @@ lc::ErrCode AddColors(HSTORELIST colors, const ColorServices& color)
                 color.rgbTo8Bit(r + kColorComponentsAt, c.components[0], c.components[1],
                                 c.components[2]);
             }
-            return GetAppDefaultsHooks().setColorEngineValue(
+            return color.setColorEngineValue(
                 r, c.process ? kEngineModelProcess : kEngineModelRgb);
         });
         if (err != lc::kNoErr)
@@ -448,10 +287,10 @@ lc::ErrCode AddColors(HSTORELIST colors, const ColorServices& color)
     return lc::kNoErr;
 }
 
-lc::ErrCode AddSettingsBlock(HSTORE store, DEFAULTSLISTS* lists)
+lc::ErrCode AddSettingsBlock(HSTORE store, DEFAULTSLISTS* lists, const ColorServices& color)
 {
     HGLOBAL flat = 0;
-    if (lc::ErrCode err = GetAppDefaultsHooks().flattenColorSettings(&flat); err != lc::kNoErr)
+    if (lc::ErrCode err = color.flattenColorSettings(&flat); err != lc::kNoErr)
         return err;
     const std::uint32_t size = VMGetHandleSize(flat);
     void* data = nullptr;
@@ -469,14 +308,14 @@ lc::ErrCode AddSettingsBlock(HSTORE store, DEFAULTSLISTS* lists)
     return err;
 }
 
-lc::ErrCode AddRuleSets(HSTORELIST ruleSets)
+lc::ErrCode AddRuleSets(HSTORELIST ruleSets, const ComposeServices& compose)
 {
     const std::size_t size = kDefaultListSizes[kDefaultRuleSetsPos];
     std::uint8_t entry[72];
     static_assert(sizeof entry == size);
     for (std::int32_t index = 0; index < kMaxRuleSets; ++index) {
         std::memset(entry, 0, sizeof entry);
-        if (!GetAppDefaultsHooks().getRuleSetEntry(index, entry))
+        if (!compose.getRuleSetEntry(index, entry))
             break;
         if (lc::ErrCode err = FSInsertBytes(ruleSets, -2, 1, 0, entry); err != lc::kNoErr)
             return err;
@@ -560,7 +399,7 @@ lc::ErrCode AddFrameOptions(HSTORELIST frameOpts, const DEFAULTSREC& defaults)
     });
 }
 
-lc::ErrCode AddMasters(HSTORELIST masters, const DEFAULTSREC* defaults)
+lc::ErrCode AddMasters(HSTORELIST masters, const DEFAULTSREC* defaults, const ToolsServices& tools)
 {
     MasterPageRecord pair[2];
     std::memset(pair, 0, sizeof pair);
@@ -575,7 +414,7 @@ lc::ErrCode AddMasters(HSTORELIST masters, const DEFAULTSREC* defaults)
     }
     const std::uint16_t columns = defaults ? defaults->columnCount : 1;
     const std::uint16_t gutter = defaults ? defaults->columnGutter : 0;
-    GetAppDefaultsHooks().setColumnGuides(defaults, columns, gutter, &pair[0], &pair[1]);
+    tools.setColumnGuides(defaults, columns, gutter, &pair[0], &pair[1]);
     pair[0].page.id = pair[1].page.id = 0;
     return FSInsertBytes(masters, -2, 2, 0, pair);
 }
@@ -598,8 +437,21 @@ lc::ErrCode AddDefaultLayer(HSTORELIST layers)
     return FSInsertBytes(layers, -2, 1, 0, &layer);
 }
 
-lc::ErrCode FillBuiltInLists(HSTORE store, DEFAULTSLISTS* lists, const ColorServices& color)
+// The tables the built-in lists are made with.
+struct BuiltInServices {
+    const ColorServices* color = nullptr;
+    const ComposeServices* compose = nullptr;
+    const ToolsServices* tools = nullptr;
+};
+
+lc::ErrCode GetBuiltInServices(BuiltInServices* s)
 {
+    return GetServices(&s->color, &s->compose, &s->tools);
+}
+
+lc::ErrCode FillBuiltInLists(HSTORE store, DEFAULTSLISTS* lists, const BuiltInServices& s)
+{
+    const ColorServices& color = *s.color;
     ScopedList list;
     auto open = [&](std::size_t pos) { return list.Open(store, lists->listIds[pos], 1); };
 
@@ -615,15 +467,15 @@ lc::ErrCode FillBuiltInLists(HSTORE store, DEFAULTSLISTS* lists, const ColorServ
     std::memcpy(&defaults, stored, sizeof defaults);
     lc::IgnoreCode(FSReleaseElement(list.Handle()), "the lock taken above");
 
-    if (lc::ErrCode err = GetAppDefaultsHooks().checkColorEngine(); err != lc::kNoErr) {
+    if (lc::ErrCode err = color.checkColorEngine(); err != lc::kNoErr) {
         ShowDefaultsAlert(kAlertColorEngine, err);
         return lc::Fail(lc::kErrRefused);
     }
-    if (lc::ErrCode err = GetAppDefaultsHooks().adoptEngineSettings(); err != lc::kNoErr)
+    if (lc::ErrCode err = color.adoptEngineSettings(); err != lc::kNoErr)
         return err;
     if (lc::ErrCode err = open(kDefaultInksPos); err != lc::kNoErr)
         return err;
-    if (lc::ErrCode err = GetAppDefaultsHooks().mergeEngineInks(list.Handle()); err != lc::kNoErr)
+    if (lc::ErrCode err = color.mergeEngineInks(list.Handle()); err != lc::kNoErr)
         return err;
 
     if (lc::ErrCode err = open(kDefaultColorsPos); err != lc::kNoErr)
@@ -632,12 +484,12 @@ lc::ErrCode FillBuiltInLists(HSTORE store, DEFAULTSLISTS* lists, const ColorServ
         return err;
     if (lc::ErrCode err = list.Close(); err != lc::kNoErr)
         return err;
-    if (lc::ErrCode err = AddSettingsBlock(store, lists); err != lc::kNoErr)
+    if (lc::ErrCode err = AddSettingsBlock(store, lists, color); err != lc::kNoErr)
         return err;
     // Nothing for the font records.
     if (lc::ErrCode err = open(kDefaultRuleSetsPos); err != lc::kNoErr)
         return err;
-    if (lc::ErrCode err = AddRuleSets(list.Handle()); err != lc::kNoErr)
+    if (lc::ErrCode err = AddRuleSets(list.Handle(), *s.compose); err != lc::kNoErr)
         return err;
     if (lc::ErrCode err = open(kDefaultStylesPos); err != lc::kNoErr)
         return err;
@@ -649,7 +501,7 @@ lc::ErrCode FillBuiltInLists(HSTORE store, DEFAULTSLISTS* lists, const ColorServ
         return err;
     if (lc::ErrCode err = open(kDefaultMastersPos); err != lc::kNoErr)
         return err;
-    if (lc::ErrCode err = AddMasters(list.Handle(), &defaults); err != lc::kNoErr)
+    if (lc::ErrCode err = AddMasters(list.Handle(), &defaults, *s.tools); err != lc::kNoErr)
         return err;
     if (lc::ErrCode err = open(kDefaultLayersPos); err != lc::kNoErr)
         return err;
@@ -679,72 +531,43 @@ std::uint32_t CountRecords(HSTORE store, std::int16_t id)
 
 }  // namespace
 
-// ---- Hooks ----------------------------------------------------------------------------------
+// ---- The colour array of a colour list ----------------------------------------------------
 
-AppDefaultsHooks DefaultAppDefaultsHooks()
+lc::ErrCode BuildColorNameArray(HSTORE store, std::int16_t colorListId, std::int16_t* arrayId)
 {
-    AppDefaultsHooks hooks{};
-    hooks.openDefaultsFile = &DefaultFilePath;
-    hooks.createDefaultsFile = &DefaultFilePath;
-    hooks.checkColorEngine = &DefaultCheckColorEngine;
-    hooks.adoptEngineSettings = &DefaultAdoptEngineSettings;
-    hooks.flattenColorSettings = &DefaultFlattenColorSettings;
-    hooks.installColorSettings = &DefaultInstallColorSettings;
-    hooks.mergeEngineInks = &DefaultMergeEngineInks;
-    hooks.setColorEngineValue = &DefaultSetColorEngineValue;
-    hooks.duplicateColorArray = &DefaultDuplicateColorArray;
-    hooks.reloadColorList = &DefaultReloadColorList;
-    hooks.bindLayersPalette = &DefaultBindLayersPalette;
-    hooks.rebindStyleNameList = &DefaultRebindStyleNameList;
-    hooks.getRuleSetEntry = &DefaultGetRuleSetEntry;
-    hooks.setRulerUnits = &DefaultSetUnits;
-    hooks.setControlPaletteUnits = &DefaultSetUnits;
-    hooks.setColumnGuides = &DefaultSetColumnGuides;
-    return hooks;
-}
-
-void SetAppDefaultsHooks(const AppDefaultsHooks& hooks)
-{
-    const AppDefaultsHooks d = DefaultAppDefaultsHooks();
-    AppDefaultsHooks& h = TheState().hooks;
-    h = hooks;
-    auto orDefault = [](auto& entry, auto fallback) {
-        if (!entry)
-            entry = fallback;
-    };
-    orDefault(h.openDefaultsFile, d.openDefaultsFile);
-    orDefault(h.createDefaultsFile, d.createDefaultsFile);
-    orDefault(h.checkColorEngine, d.checkColorEngine);
-    orDefault(h.adoptEngineSettings, d.adoptEngineSettings);
-    orDefault(h.flattenColorSettings, d.flattenColorSettings);
-    orDefault(h.installColorSettings, d.installColorSettings);
-    orDefault(h.mergeEngineInks, d.mergeEngineInks);
-    orDefault(h.setColorEngineValue, d.setColorEngineValue);
-    orDefault(h.duplicateColorArray, d.duplicateColorArray);
-    orDefault(h.reloadColorList, d.reloadColorList);
-    orDefault(h.bindLayersPalette, d.bindLayersPalette);
-    orDefault(h.rebindStyleNameList, d.rebindStyleNameList);
-    orDefault(h.getRuleSetEntry, d.getRuleSetEntry);
-    orDefault(h.setRulerUnits, d.setRulerUnits);
-    orDefault(h.setControlPaletteUnits, d.setControlPaletteUnits);
-    orDefault(h.setColumnGuides, d.setColumnGuides);
-}
-
-const AppDefaultsHooks& GetAppDefaultsHooks()
-{
-    return TheState().hooks;
-}
-
-void SetDefaultsFilePath(const char* path)
-{
-    State& s = TheState();
-    std::memset(s.path, 0, sizeof s.path);
-    if (path)
-        std::strncpy(s.path, path, sizeof s.path - 1);
-    if (s.colorSettings) {
-        lc::IgnoreCode(VMDisposeHandle(s.colorSettings), "never locked between calls");
-        s.colorSettings = 0;
+    if (!arrayId)
+        return lc::Fail(lc::kErrRefused);
+    *arrayId = -1;
+    HSTORELIST colors = 0;
+    if (lc::ErrCode err = OpenStoreList(store, colorListId, 0, &colors); err != lc::kNoErr)
+        return err;
+    std::int16_t id = -1;
+    lc::ErrCode err = NewStoreList(store, kNameEntryType, &id);
+    HSTORELIST array = 0;
+    if (err == lc::kNoErr)
+        err = OpenStoreList(store, id, 1, &array);
+    const std::uint32_t count = FSGetListElementCount(colors);
+    for (std::uint32_t k = 0; k < count && err == lc::kNoErr; ++k) {
+        std::uint8_t* color = nullptr;
+        if (err = FSReadElement(colors, static_cast<std::int32_t>(k), &color, nullptr);
+            err != lc::kNoErr)
+            break;
+        std::uint8_t entry[kNameEntrySize] = {};
+        lc::StoreLE32(entry + kNameEntryValueAt, k);
+        std::memcpy(entry + kNameEntryNameAt, color, kColorNameSize - 1);
+        err = FSInsertBytes(array, -2, 1, 0, entry);
     }
+    lc::IgnoreCode(FSReleaseElement(colors), "the lock taken above");
+    lc::IgnoreCode(CloseStoreList(&colors), "read only");
+    const lc::ErrCode closed = CloseStoreList(&array);
+    if (err == lc::kNoErr)
+        err = closed;
+    if (err != lc::kNoErr) {
+        lc::IgnoreCode(DeleteStoreList(store, &id), "the first failure is answered");
+        return err;
+    }
+    *arrayId = id;
+    return lc::kNoErr;
 }
 
 // ---- State ----------------------------------------------------------------------------------
@@ -861,13 +684,13 @@ lc::ErrCode BuildBuiltInDefaults(HSTORE store, DEFAULTSLISTS* lists)
 {
     if (!lists)
         return lc::Fail(lc::kErrRefused);
-    const ColorServices* color = nullptr;
-    if (lc::ErrCode err = GetServices(&color); err != lc::kNoErr)
+    BuiltInServices services;
+    if (lc::ErrCode err = GetBuiltInServices(&services); err != lc::kNoErr)
         return err;
     lists->changed = 1;
     lc::ErrCode err = CreateDefaultLists(store, lists);
     if (err == lc::kNoErr)
-        err = FillBuiltInLists(store, lists, *color);
+        err = FillBuiltInLists(store, lists, services);
     if (err != lc::kNoErr)
         DeleteDefaultLists(store, lists);
     return err;
@@ -895,7 +718,12 @@ lc::ErrCode ReadDefaults(DEFAULTSREC* out, std::int16_t open)
 {
     if (!out)
         return lc::Fail(lc::kErrRefused);
-    const AppDefaultsHooks& hooks = GetAppDefaultsHooks();
+    const ViewServices* view = nullptr;
+    const PaletteServices* palettes = nullptr;
+    const TextServices* text = nullptr;
+    const ColorServices* color = nullptr;
+    if (lc::ErrCode err = GetServices(&view, &palettes, &text, &color); err != lc::kNoErr)
+        return err;
     const DEFAULTSLISTS& lists = TheState().lists;
     const HSTORE store = CurrentPub().defaultsStore;
 
@@ -941,8 +769,8 @@ lc::ErrCode ReadDefaults(DEFAULTSREC* out, std::int16_t open)
     out->ruleSetListId = lists.listIds[kDefaultRuleSetsPos];
     out->layerListId = lists.listIds[kDefaultLayersPos];
 
-    hooks.setRulerUnits(out->horizontalUnit, out->verticalUnit);
-    hooks.setControlPaletteUnits(out->horizontalUnit, out->verticalUnit);
+    view->setRulerUnits(out->horizontalUnit, out->verticalUnit);
+    palettes->setControlPaletteUnits(out->horizontalUnit, out->verticalUnit);
     InvalidateLayerCache();
     out->currentLayerKey = kDefaultLayerKey;
     out->nextLayerColor = static_cast<std::uint8_t>(
@@ -961,8 +789,8 @@ lc::ErrCode ReadDefaults(DEFAULTSREC* out, std::int16_t open)
         openInto(lists.colorArrayId, &h.colorArray);
         openInto(lists.stylesCopyId, &h.stylesCopy);
         openInto(lists.frameOptsCopyId, &h.frameOptsCopy);
-        hooks.rebindStyleNameList(h.stylesCopy);
-        hooks.bindLayersPalette(store, out->layerListId);
+        text->rebindStyleNameList(h.stylesCopy);
+        color->bindLayersPalette(store, out->layerListId);
         openInto(out->ruleSetListId, &h.ruleSets);
         CurrentPubChange change;
         change->colors = h.colors;
@@ -970,7 +798,7 @@ lc::ErrCode ReadDefaults(DEFAULTSREC* out, std::int16_t open)
         change->fontList = h.fonts;
         change->ruleSets = h.ruleSets;
     }
-    return hooks.reloadColorList(h.colorArray);
+    return color->reloadColorList(h.colorArray);
 }
 
 lc::ErrCode ReadAppDefaults(DEFAULTSREC* out, std::int16_t* openPubs)
@@ -997,8 +825,15 @@ lc::ErrCode LoadAppDefaults(DEFAULTSREC* out, DefaultsLoadReport* report)
     r = DefaultsLoadReport{};
     if (!out || AnyListNamed(TheState().lists))
         return lc::Fail(lc::kErrRefused);
-    const ColorServices* color = nullptr;
-    if (lc::ErrCode err = GetServices(&color); err != lc::kNoErr)
+    // Every table the steps below use, asked for before anything changes.
+    BuiltInServices services;
+    const DialogsServices* dialogs = nullptr;
+    const ViewServices* view = nullptr;
+    const PaletteServices* palettes = nullptr;
+    const TextServices* text = nullptr;
+    if (lc::ErrCode err = GetBuiltInServices(&services); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = GetServices(&dialogs, &view, &palettes, &text); err != lc::kNoErr)
         return err;
     const HSTORE store = CurrentPub().defaultsStore;
     if (!store)
@@ -1035,7 +870,7 @@ lc::ErrCode LoadAppDefaults(DEFAULTSREC* out, DefaultsLoadReport* report)
         if (lc::ErrCode err = BuildBuiltInDefaults(store, &lists); err != lc::kNoErr)
             return err;
     }
-    if (lc::ErrCode err = MakeWorkingCopies(store, &lists); err != lc::kNoErr) {
+    if (lc::ErrCode err = MakeWorkingCopies(store, &lists, *services.color); err != lc::kNoErr) {
         DeleteDefaultLists(store, &lists);
         return err;
     }

@@ -17,9 +17,12 @@
 //   if (SetAppDefaults(&CurrentPubChange()->settings) == 0)
 //       lc::IgnoreCode(WriteDefaultsFile(CurrentPub().defaultsStore, ...), "...");
 //
-// What other folders do (palettes, the colour engine, composition's rule sets, the tools'
-// column guides, the settings that name the file) is reached through the hooks below, each
-// with a default that lets the defaults work without that folder.
+// What other folders do is reached through their service tables (store/Services.h): the
+// colour engine and the colour and layer lists (ColorServices), the defaults file's path
+// (DialogsServices), the installed rule sets (ComposeServices), the column guides
+// (ToolsServices), the style list (TextServices) and the measurement units of the rulers and
+// the control palette (ViewServices, PaletteServices). Each operation below names the tables
+// it needs; one missing answers kErrServiceMissing before anything changes.
 #pragma once
 
 #include "platform/base/ErrCode.h"
@@ -206,78 +209,15 @@ inline constexpr std::int16_t kAlertColorEngine = 9101;
 // The suffix of the name a damaged defaults file is kept under, beside the file.
 inline constexpr char kDamagedDefaultsSuffix[] = ".damaged";
 
-// ---- Hooks to the folders above -----------------------------------------------------------
-// Each entry says what it stands for and what its default does. SetAppDefaultsHooks takes a
-// table; a null entry takes its default. Registration is process-wide, for start-up and tests.
-struct AppDefaultsHooks {
-    // dialogs/: the path of the defaults file to read (OpenDefaultsFile) and to write
-    // (CreateDefaultsFile), NUL-terminated into path[0..size). A failure answers its code and
-    // has shown its alert (8020 / 8021). Default: the path SetDefaultsFilePath set;
-    // kErrRefused while it is empty or does not fit.
-    lc::ErrCode (*openDefaultsFile)(char* path, std::size_t size);
-    lc::ErrCode (*createDefaultsFile)(char* path, std::size_t size);
+// ---- The colour array of a colour list -------------------------------------------------------
 
-    // The colour engine (color/ over platform/colorengine).
-    // kNoErr when the engine can be used, else its code. Default: usable.
-    lc::ErrCode (*checkColorEngine)();
-    // The engine's own settings become the application's colour settings and the current
-    // publication's. Default: nothing changes.
-    lc::ErrCode (*adoptEngineSettings)();
-    // *block a new movable block (platform/memory) of the application's colour settings,
-    // flattened; the caller disposes of it. Default: a copy of the last block installed
-    // (empty at first).
-    lc::ErrCode (*flattenColorSettings)(HGLOBAL* block);
-    // Builds colour settings from a flattened block (`size` bytes; size 0: empty settings),
-    // makes them the application's and hands them to the current publication. Default: the
-    // block is kept as the application's settings.
-    lc::ErrCode (*installColorSettings)(const std::uint8_t* data, std::uint32_t size);
-    // Fetches the engine's ink table and merges it by name into the open, writable ink list
-    // (type 48). Default: no inks.
-    lc::ErrCode (*mergeEngineInks)(HSTORELIST inks);
-    // Gives one colour record (type 21, 210 bytes) its colour-engine entry for `model` (2
-    // process, 1 RGB) and converted components. Default: nothing.
-    lc::ErrCode (*setColorEngineValue)(std::uint8_t* color, std::int16_t model);
-
-    // color/: the colour lists.
-    // Copies the colour list `colorListId` of `store` into a new type-23 colour array (38-byte
-    // name entries); *arrayId its id (-1 on failure). Default: one entry a colour, in order,
-    // {flags 0, value its index, name its name}.
-    lc::ErrCode (*duplicateColorArray)(HSTORE store, std::int16_t colorListId,
-                                       std::int16_t* arrayId);
-    // The colours palette shows the colour array `colorArray` (0: none). Default: kNoErr.
-    lc::ErrCode (*reloadColorList)(HSTORELIST colorArray);
-    // The layers palette shows the layer list `layerListId` of `store`. Default: nothing.
-    void (*bindLayersPalette)(HSTORE store, std::int16_t layerListId);
-
-    // text/: the styles palette and style menu show the style list `styles` (0: none).
-    // Default: nothing.
-    void (*rebindStyleNameList)(HSTORELIST styles);
-    // compose/: the installed line-breaking rule set `index` (72 bytes into entry); false
-    // past the last. Default: none.
-    bool (*getRuleSetEntry)(std::int32_t index, std::uint8_t* entry);
-
-    // view/ and palettes/: the rulers' and the control palette's measurement units.
-    // Default: nothing.
-    void (*setRulerUnits)(std::uint16_t horizontal, std::uint16_t vertical);
-    void (*setControlPaletteUnits)(std::uint16_t horizontal, std::uint16_t vertical);
-
-    // tools/: fits and spreads the column guides of the left and right default master pages
-    // for `columns` columns `gutter` twips apart inside the margins of `settings` (null when
-    // the defaults record could not be read; columns 1, gutter 0 then). Default: no guides.
-    void (*setColumnGuides)(const DEFAULTSREC* settings, std::uint16_t columns,
-                            std::uint16_t gutter, MasterPageRecord* left,
-                            MasterPageRecord* right);
-};
-
-// The defaults of every entry.
-[[nodiscard]] AppDefaultsHooks DefaultAppDefaultsHooks();
-// Installs `hooks`, each null entry replaced by its default.
-void SetAppDefaultsHooks(const AppDefaultsHooks& hooks);
-// The hooks in effect (the defaults until SetAppDefaultsHooks).
-[[nodiscard]] const AppDefaultsHooks& GetAppDefaultsHooks();
-// The path the default file hooks answer; null or "" clears it. Also drops the default colour
-// settings kept by the default colour hooks.
-void SetDefaultsFilePath(const char* path);
+// Copies the names of the colour list `colorListId` of `store` into a new type-23 colour array
+// (38-byte name entries), one entry a colour in order: {flags 0, value its index, name its
+// name}. *arrayId its id; -1, with nothing left made, on failure (the store's code;
+// kErrRefused for a null arrayId). The colour folder answers duplicateColorArray with it while
+// its colour lists keep nothing more.
+[[nodiscard]] lc::ErrCode BuildColorNameArray(HSTORE store, std::int16_t colorListId,
+                                              std::int16_t* arrayId);
 
 // Asked once before each step of reading the defaults file (open, read) and of writing it
 // (create, write, flush, rename: platform/base/DurableWrite.h); an injected failure fails
@@ -319,7 +259,8 @@ struct DefaultsHandles {
 // call opened, then opens the colours, inks, font records, the three working copies and the
 // rule sets (a list that cannot be opened leaves its handle 0) and rebinds the style and layer
 // palettes. Answers reloadColorList's code for the colour working copy. kErrRefused for a null
-// out.
+// out; kErrServiceMissing, with nothing changed, without the view, palettes, text or colour
+// table.
 [[nodiscard]] lc::ErrCode ReadDefaults(DEFAULTSREC* out, std::int16_t open);
 
 // With a publication open (the shell's countOpenPubs above 0), does nothing: kNoErr and
@@ -349,8 +290,8 @@ struct DefaultsLoadReport {
 // store or of memory answers its code with nothing kept: the defaults store and
 // GetAppDefaultsLists() are as they were. kErrRefused while defaults are loaded
 // (DiscardAppDefaults first), without a defaults store, or for a null out; kErrServiceMissing
-// without the colour table, or those the built-in record needs. Alerts go through the shell's
-// table when it is registered.
+// without the colour, compose, tools, dialogs, view, palettes or text table, or those the
+// built-in record needs. Alerts go through the shell's table when it is registered.
 [[nodiscard]] lc::ErrCode LoadAppDefaults(DEFAULTSREC* out, DefaultsLoadReport* report = nullptr);
 
 // Stores *record as the application defaults and writes the defaults file when anything
@@ -371,11 +312,13 @@ void DiscardAppDefaults();
 // still holds them.
 void CloseDefaultsHandles();
 
-// Reads the defaults file (the openDefaultsFile hook's path) into new lists of `store`:
+// Reads the defaults file (the path the dialogs table's openDefaultsFile answers) into new
+// lists of `store`:
 // *lists gets the file's DEFAULTSLISTS with the new list ids, counts and sums, and its changed
 // flag clear. The whole file is checked before the store is changed: kErrDefaultsHeader,
 // kErrDefaultsDamaged; kErrSpecNoFile (platform/memory) when the file does not exist,
-// kErrSpecRefused when it may not be read, kErrSeekFailed when reading fails; the hook's code.
+// kErrSpecRefused when it may not be read, kErrSeekFailed when reading fails; the path's code;
+// kErrServiceMissing without the dialogs or colour table (ReadDefaultsImage: colour only).
 // A colour engine that cannot be used shows alert 9101 and answers its code with
 // *engineFailed (may be null) set. On any failure nothing is left in the store and *lists is
 // as it was but for the changed flag, which is cleared in every case.
@@ -385,21 +328,22 @@ void CloseDefaultsHandles();
                                             const std::uint8_t* data, std::size_t size,
                                             bool* engineFailed);
 
-// Writes the default lists of `store` into the defaults file (the createDefaultsFile hook's
-// path), durably: a new file beside the old one, flushed, renamed over it. Recomputes the
+// Writes the default lists of `store` into the defaults file (the path the dialogs table's
+// createDefaultsFile answers), durably: a new file beside the old one, flushed, renamed over it. Recomputes the
 // counts and sums into *lists, puts the current colour settings into the settings block, and
 // clears the changed flag once the file is written. A failed write leaves the old file, the
 // changed flag set, shows alert 8021 when the shell's table is there and answers its code
 // (kErrDurableCreate/-Write/-Rename, platform/base). kErrStoreTooLarge, with nothing written,
 // for a list above 65,535 records, a data list above 65,535 bytes or a file above
-// kMaxDefaultsFileSize; kErrRefused while a damaged file could not be set aside in this run.
+// kMaxDefaultsFileSize; kErrRefused while a damaged file could not be set aside in this run;
+// kErrServiceMissing, with nothing changed, without the dialogs or colour table.
 [[nodiscard]] lc::ErrCode WriteDefaultsFile(HSTORE store, DEFAULTSLISTS* lists);
 
 // Creates the ten lists and the settings block in `store` and fills them with the built-in
 // defaults; sets the changed flag. On failure every list made is deleted again and the ids are
 // -1. A colour engine that cannot be used shows alert 9101 (when the shell's table is
-// registered) and answers kErrRefused. kErrServiceMissing without the colour table, or those
-// the built-in record needs (text, postscript, dialogs).
+// registered) and answers kErrRefused. kErrServiceMissing without the colour, compose or tools
+// table, or those the built-in record needs (text, postscript, dialogs).
 [[nodiscard]] lc::ErrCode BuildBuiltInDefaults(HSTORE store, DEFAULTSLISTS* lists);
 
 // Sets the ten ids and the settings-block id to -1, then makes the ten lists and the settings

@@ -19,7 +19,7 @@
 //     fails, writes are refused for the rest of the run.
 //
 // The file under its name, and the calls that move it (each state names what is true of the
-// file at the path the hooks answer):
+// file at the path the dialogs table answers):
 //
 //   absent   --WriteDefaultsFile-------------------------------> good
 //   good     --LoadDefaultsFile (read, unchanged)--------------> good
@@ -253,7 +253,7 @@ lc::ErrCode ReadDataLists(HSTORE store, std::int16_t indexId, const std::uint8_t
 }
 
 lc::ErrCode ReadImage(HSTORE store, DEFAULTSLISTS* lists, const std::uint8_t* data,
-                      std::size_t size, DefaultsReadFailure* failure)
+                      std::size_t size, const ColorServices& color, DefaultsReadFailure* failure)
 {
     ImageLayout layout;
     if (lc::ErrCode err = CheckImage(data, size, &layout); err != lc::kNoErr) {
@@ -277,14 +277,13 @@ lc::ErrCode ReadImage(HSTORE store, DEFAULTSLISTS* lists, const std::uint8_t* da
         err = InsertBytes(store, fresh.settingsListId, layout.settingsLength,
                           data + layout.settingsAt);
     if (err == lc::kNoErr) {
-        if (err = GetAppDefaultsHooks().checkColorEngine(); err != lc::kNoErr) {
+        if (err = color.checkColorEngine(); err != lc::kNoErr) {
             ShowDefaultsAlert(kAlertColorEngine, err);
             *failure = DefaultsReadFailure::Engine;
         }
     }
     if (err == lc::kNoErr)
-        err = GetAppDefaultsHooks().installColorSettings(data + layout.settingsAt,
-                                                         layout.settingsLength);
+        err = color.installColorSettings(data + layout.settingsAt, layout.settingsLength);
     if (err != lc::kNoErr) {
         DeleteDefaultLists(store, &fresh);
         return err;
@@ -341,24 +340,6 @@ lc::ErrCode ReadWholeFile(const char* path, AllocatedBytes* image, DefaultsReadF
 
 // ---- Writing --------------------------------------------------------------------------------
 
-// The open list `id` of `store`, closed on every way out.
-class OpenList {
-public:
-    OpenList() = default;
-    ~OpenList() { lc::IgnoreCode(CloseStoreList(&m_list), "nothing is written through it"); }
-    OpenList(const OpenList&) = delete;
-    OpenList& operator=(const OpenList&) = delete;
-    [[nodiscard]] lc::ErrCode Open(HSTORE store, std::int16_t id)
-    {
-        lc::IgnoreCode(CloseStoreList(&m_list), "nothing is written through it");
-        return OpenStoreList(store, id, 0, &m_list);
-    }
-    HSTORELIST Handle() const { return m_list; }
-
-private:
-    HSTORELIST m_list = 0;
-};
-
 // Appends the records of list `id` to the image at *at; `expected` is the length counted
 // before, which the walk must meet exactly.
 lc::ErrCode CopyList(HSTORE store, std::int16_t id, std::uint8_t* image, std::size_t* at,
@@ -366,8 +347,8 @@ lc::ErrCode CopyList(HSTORE store, std::int16_t id, std::uint8_t* image, std::si
 {
     if (id == -1 || expected == 0)
         return lc::kNoErr;
-    OpenList list;
-    if (lc::ErrCode err = list.Open(store, id); err != lc::kNoErr)
+    ScopedList list;
+    if (lc::ErrCode err = list.Open(store, id, 0); err != lc::kNoErr)
         return err;
     std::size_t copied = 0;
     const lc::ErrCode err =
@@ -392,14 +373,18 @@ struct DataLists {
     std::uint32_t total = 0;
 };
 
-lc::ErrCode MeasureDataLists(HSTORE store, std::int16_t indexId, DataLists* out)
+// Walks the data lists that the records of the private-data index `indexId` name, in record
+// order (a record naming -1 has none; no index, -1, has none at all): visit(dataId, length)
+// for each, its length in bytes at most kMaxCount16, the list open meanwhile. The store's code,
+// kErrStoreTooLarge for a longer list (promise 4), or the first code visit answers ends the
+// walk.
+template <typename Visit>
+lc::ErrCode ForEachDataList(HSTORE store, std::int16_t indexId, Visit visit)
 {
-    out->indexId = indexId;
-    out->total = 0;
     if (indexId == -1)
         return lc::kNoErr;
-    OpenList index;
-    if (lc::ErrCode err = index.Open(store, indexId); err != lc::kNoErr)
+    ScopedList index;
+    if (lc::ErrCode err = index.Open(store, indexId, 0); err != lc::kNoErr)
         return err;
     const std::uint32_t count = FSGetListElementCount(index.Handle());
     for (std::uint32_t k = 0; k < count; ++k) {
@@ -412,46 +397,36 @@ lc::ErrCode MeasureDataLists(HSTORE store, std::int16_t indexId, DataLists* out)
         lc::IgnoreCode(FSReleaseElement(index.Handle()), "the lock taken above");
         if (dataId == -1)
             continue;
-        OpenList dataList;
-        if (lc::ErrCode err = dataList.Open(store, dataId); err != lc::kNoErr)
+        ScopedList dataList;
+        if (lc::ErrCode err = dataList.Open(store, dataId, 0); err != lc::kNoErr)
             return err;
         const std::uint32_t length = FSGetListElementCount(dataList.Handle());
-        if (length > kMaxCount16)   // promise 4
+        if (length > kMaxCount16)
             return lc::Fail(kErrStoreTooLarge);
-        out->total += 2 + length;
+        if (lc::ErrCode err = visit(dataId, length); err != lc::kNoErr)
+            return err;
     }
     return lc::kNoErr;
+}
+
+lc::ErrCode MeasureDataLists(HSTORE store, std::int16_t indexId, DataLists* out)
+{
+    out->indexId = indexId;
+    out->total = 0;
+    return ForEachDataList(store, indexId, [&](std::int16_t, std::uint32_t length) {
+        out->total += 2 + length;
+        return lc::kNoErr;
+    });
 }
 
 lc::ErrCode CopyDataLists(HSTORE store, const DataLists& lists, std::uint8_t* image,
                           std::size_t* at)
 {
-    if (lists.indexId == -1)
-        return lc::kNoErr;
-    OpenList index;
-    if (lc::ErrCode err = index.Open(store, lists.indexId); err != lc::kNoErr)
-        return err;
-    const std::uint32_t count = FSGetListElementCount(index.Handle());
-    for (std::uint32_t k = 0; k < count; ++k) {
-        std::uint8_t* record = nullptr;
-        if (lc::ErrCode err = FSReadElement(index.Handle(), static_cast<std::int32_t>(k), &record,
-                                            nullptr);
-            err != lc::kNoErr)
-            return err;
-        const auto dataId = static_cast<std::int16_t>(lc::LoadLE16(record + kPDataListIdAt));
-        lc::IgnoreCode(FSReleaseElement(index.Handle()), "the lock taken above");
-        if (dataId == -1)
-            continue;
-        OpenList dataList;
-        if (lc::ErrCode err = dataList.Open(store, dataId); err != lc::kNoErr)
-            return err;
-        const std::uint32_t length = FSGetListElementCount(dataList.Handle());
+    return ForEachDataList(store, lists.indexId, [&](std::int16_t dataId, std::uint32_t length) {
         lc::StoreLE16(image + *at, static_cast<std::uint16_t>(length));
         *at += 2;
-        if (lc::ErrCode err = CopyList(store, dataId, image, at, length); err != lc::kNoErr)
-            return err;
-    }
-    return lc::kNoErr;
+        return CopyList(store, dataId, image, at, length);
+    });
 }
 
 // Puts `length` bytes into a new settings-block list and deletes the old one: the old block
@@ -511,8 +486,11 @@ lc::ErrCode ReadDefaultsImage(HSTORE store, DEFAULTSLISTS* lists, const std::uin
         *engineFailed = false;
     if (!lists)
         return lc::Fail(lc::kErrRefused);
+    const ColorServices* color = nullptr;
+    if (lc::ErrCode err = GetServices(&color); err != lc::kNoErr)
+        return err;
     DefaultsReadFailure failure = DefaultsReadFailure::None;
-    const lc::ErrCode err = ReadImage(store, lists, data, size, &failure);
+    const lc::ErrCode err = ReadImage(store, lists, data, size, *color, &failure);
     lists->changed = 0;
     if (engineFailed)
         *engineFailed = failure == DefaultsReadFailure::Engine;
@@ -522,11 +500,18 @@ lc::ErrCode ReadDefaultsImage(HSTORE store, DEFAULTSLISTS* lists, const std::uin
 lc::ErrCode LoadDefaultsFileAt(HSTORE store, DEFAULTSLISTS* lists, char* path, std::size_t size,
                                DefaultsReadFailure* failure)
 {
+    *failure = DefaultsReadFailure::None;
+    const DialogsServices* dialogs = nullptr;
+    const ColorServices* color = nullptr;
+    if (lc::ErrCode err = GetServices(&dialogs, &color); err != lc::kNoErr) {
+        lists->changed = 0;
+        return err;
+    }
     *failure = DefaultsReadFailure::Path;
     if (!path || size == 0)
         return lc::Fail(lc::kErrRefused);
     path[0] = '\0';
-    lc::ErrCode err = GetAppDefaultsHooks().openDefaultsFile(path, size);
+    lc::ErrCode err = dialogs->openDefaultsFile(path, size);
     if (err == lc::kNoErr && std::memchr(path, '\0', size) == nullptr)
         err = lc::Fail(lc::kErrRefused);
     if (err != lc::kNoErr) {
@@ -537,7 +522,7 @@ lc::ErrCode LoadDefaultsFileAt(HSTORE store, DEFAULTSLISTS* lists, char* path, s
     AllocatedBytes image;
     err = ReadWholeFile(path, &image, failure);
     if (err == lc::kNoErr)
-        err = ReadImage(store, lists, image.Data(), image.Size(), failure);
+        err = ReadImage(store, lists, image.Data(), image.Size(), *color, failure);
     lists->changed = 0;
     return err;
 }
@@ -608,20 +593,23 @@ lc::ErrCode WriteDefaultsFile(HSTORE store, DEFAULTSLISTS* lists)
 {
     if (!lists || lists->listIds[kDefaultsRecordPos] == -1 || DefaultsWritesRefused())
         return lc::Fail(lc::kErrRefused);
+    const DialogsServices* dialogs = nullptr;
+    const ColorServices* color = nullptr;
+    if (lc::ErrCode err = GetServices(&dialogs, &color); err != lc::kNoErr)
+        return err;
     // The file keeps the flag as it stood; in memory, whatever fails below, the store still
     // holds what no file holds.
     const std::uint16_t changedOnEntry = lists->changed;
     lists->changed = 1;
     char path[kDefaultsPathSize];
     path[0] = '\0';
-    if (lc::ErrCode err = GetAppDefaultsHooks().createDefaultsFile(path, sizeof path);
-        err != lc::kNoErr)
+    if (lc::ErrCode err = dialogs->createDefaultsFile(path, sizeof path); err != lc::kNoErr)
         return err;
     if (std::memchr(path, '\0', sizeof path) == nullptr || path[0] == '\0')
         return lc::Fail(lc::kErrRefused);
 
     HGLOBAL flat = 0;
-    if (lc::ErrCode err = GetAppDefaultsHooks().flattenColorSettings(&flat); err != lc::kNoErr)
+    if (lc::ErrCode err = color->flattenColorSettings(&flat); err != lc::kNoErr)
         return err;
     LockedBlock settings(flat);
     if (lc::ErrCode err = settings.Lock(); err != lc::kNoErr)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "store/AppDefaults.h"
+#include "store/StoreLists.h"
 
 #include "platform/base/ErrCode.h"
 #include "platform/store/Store.h"
@@ -15,7 +16,7 @@
 // stands in: the file is good and must survive).
 enum class DefaultsReadFailure {
     None,
-    Path,      // the openDefaultsFile hook failed: there is no file to speak of
+    Path,      // no path of the defaults file: there is no file to speak of
     NoFile,    // the file does not exist
     File,      // it exists but cannot be read whole
     Damaged,   // it was read and fails its checks
@@ -24,7 +25,7 @@ enum class DefaultsReadFailure {
 };
 
 // LoadDefaultsFile, telling how it failed and leaving the path it read in path[0..size)
-// (empty when the hook failed).
+// (empty when no path was given).
 [[nodiscard]] lc::ErrCode LoadDefaultsFileAt(HSTORE store, DEFAULTSLISTS* lists, char* path,
                                              std::size_t size, DefaultsReadFailure* failure);
 
@@ -40,6 +41,26 @@ bool& DefaultsWritesRefused();
 // Shows `alert` with `reason` when the shell's table is registered; nothing otherwise (the
 // caller answers the failure either way).
 void ShowDefaultsAlert(std::int16_t alert, lc::ErrCode reason);
+
+// The list `id` of `store`, closed on every way out (a list opened writable has its changes
+// marked before it closes).
+class ScopedList {
+public:
+    ScopedList() = default;
+    ~ScopedList() { lc::IgnoreCode(CloseStoreList(&m_list), "changes were marked before"); }
+    ScopedList(const ScopedList&) = delete;
+    ScopedList& operator=(const ScopedList&) = delete;
+    [[nodiscard]] lc::ErrCode Open(HSTORE store, std::int16_t id, std::int16_t writable)
+    {
+        lc::IgnoreCode(CloseStoreList(&m_list), "changes were marked before");
+        return OpenStoreList(store, id, writable, &m_list);
+    }
+    [[nodiscard]] lc::ErrCode Close() { return CloseStoreList(&m_list); }
+    HSTORELIST Handle() const { return m_list; }
+
+private:
+    HSTORELIST m_list = 0;
+};
 
 // Calls visit(begin, end) for the records of each block of an open list, in order, and leaves
 // nothing locked. The store's code when a step of the walk fails.

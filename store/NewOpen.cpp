@@ -39,11 +39,12 @@ struct NewOpenServices {
     const PaletteServices* palettes = nullptr;
     const HyperlinkServices* hyperlinks = nullptr;
     const LinkServices* links = nullptr;
+    const ColorServices* color = nullptr;
 };
 
 lc::ErrCode GetNewOpenServices(NewOpenServices* s)
 {
-    return GetServices(&s->shell, &s->tools, &s->palettes, &s->hyperlinks, &s->links);
+    return GetServices(&s->shell, &s->tools, &s->palettes, &s->hyperlinks, &s->links, &s->color);
 }
 
 // The state that was current, kept whole in a movable block while a New or an open runs.
@@ -146,6 +147,26 @@ void Teardown(const NewOpenServices& s, HSTORE store, bool windowOpened,
     saved.Restore();
 }
 
+// A failed New or open: what it made taken down (Teardown) and the failure shown, unless the
+// user cancelled. Answers err.
+lc::ErrCode FailNewOpen(const NewOpenServices& s, HSTORE store, bool windowOpened,
+                        const SavedState& saved, std::int16_t alert, lc::ErrCode err)
+{
+    Teardown(s, store, windowOpened, saved);
+    if (err != kErrUserCancelled)
+        s.shell->errorAlertWithReason(alert, err);
+    return err;
+}
+
+// The first step of a New or an open: *left the publication current until now (null when none
+// is open) and, when one is, the current state reset to the application defaults.
+lc::ErrCode LeaveCurrentPub(const NewOpenServices& s, PubDocument** left)
+{
+    const bool pubsOpen = s.shell->countOpenPubs() > 0;
+    *left = pubsOpen ? CurrentPubDocument() : nullptr;
+    return ResetToDefaults(pubsOpen);
+}
+
 bool IsTemplatePath(const char* path)
 {
     const char* dot = std::strrchr(path, '.');
@@ -222,7 +243,7 @@ void RefreshAfterOpen(const NewOpenServices& s)
     // FIXME: the style list and the colour list are rebound to the publication's temporary
     // name lists once PreparePubForUse builds them; the palettes are refreshed here.
     const DEFAULTSREC& settings = CurrentPub().settings;
-    GetAppDefaultsHooks().bindLayersPalette(CurrentPub().store, settings.layerListId);
+    s.color->bindLayersPalette(CurrentPub().store, settings.layerListId);
     s.palettes->refreshPalettesAfterOpen();
 }
 
@@ -426,16 +447,12 @@ lc::ErrCode NewPub(std::int16_t* toolState, std::int16_t fromDialog, std::int16_
     HSTORE store = 0;
     bool window = false;
     auto fail = [&](std::int16_t alert, lc::ErrCode err) {
-        Teardown(s, store, window, saved);
         s.shell->setWaitCursor(0);
-        if (err != kErrUserCancelled)
-            s.shell->errorAlertWithReason(alert, err);
-        return err;
+        return FailNewOpen(s, store, window, saved, alert, err);
     };
 
-    const bool pubsOpen = s.shell->countOpenPubs() > 0;
-    PubDocument* const left = pubsOpen ? CurrentPubDocument() : nullptr;
-    if (lc::ErrCode err = ResetToDefaults(pubsOpen); err != lc::kNoErr)
+    PubDocument* left = nullptr;
+    if (lc::ErrCode err = LeaveCurrentPub(s, &left); err != lc::kNoErr)
         return fail(kAlertPubNotReady, err);
     DOCSETUP setup;
     if (lc::ErrCode err = GetDocSetup(&setup); err != lc::kNoErr)
@@ -535,15 +552,11 @@ lc::ErrCode OpenPub(std::int16_t* toolState, const OpenDialogRecord* record, std
     bool window = false;
     auto fail = [&](std::int16_t alert, lc::ErrCode err) {
         lc::IgnoreCode(EndProgressRec(&progress), "the open failed already");
-        Teardown(s, store, window, saved);
-        if (err != kErrUserCancelled)
-            s.shell->errorAlertWithReason(alert, err);
-        return err;
+        return FailNewOpen(s, store, window, saved, alert, err);
     };
 
-    const bool pubsOpen = s.shell->countOpenPubs() > 0;
-    PubDocument* const left = pubsOpen ? CurrentPubDocument() : nullptr;
-    if (lc::ErrCode err = ResetToDefaults(pubsOpen); err != lc::kNoErr)
+    PubDocument* left = nullptr;
+    if (lc::ErrCode err = LeaveCurrentPub(s, &left); err != lc::kNoErr)
         return fail(kAlertPubNotReady, err);
     ClearPageGlobals();
     if (lc::ErrCode err = StartProgressRec(4, 2, 0, 0, &progress); err != lc::kNoErr)

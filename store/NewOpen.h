@@ -166,7 +166,8 @@ inline constexpr std::size_t kPubRootRecordCopySize = 104;
 // answer the code with the state that was current back: kErrTooManyPubs, 16385 / 16386 for the
 // saved state's block (8026), the new store (8001), the preparation (8026), the window (8026),
 // the first page (8003). Pages that cannot be inserted show 8002 and the publication is made
-// with the pages inserted until then.
+// with the pages inserted until then. kErrServiceMissing, with nothing changed and nothing
+// shown, without the shell, tools, palettes, hyperlinks, links or colour table.
 //
 // The new store takes the defaults' lists at the defaults' page geometry, and the setup is
 // applied to it afterwards (ApplyDocSetup moves the master records of the current store to the
@@ -185,7 +186,8 @@ inline constexpr std::size_t kPubRootRecordCopySize = 104;
 // publication, as a copy with asCopy. See the notes at the top for the order of things; any
 // failure answers its code, shown with its step's alert (8009 the store, 8026 the colour
 // settings, the preparation or the links manager, 8003 the page) unless it is the user's
-// cancel, with nothing left open and the state that was current back.
+// cancel, with nothing left open and the state that was current back. kErrServiceMissing, with
+// nothing changed and nothing shown, without the tables NewPub needs.
 [[nodiscard]] lc::ErrCode OpenPub(std::int16_t* toolState, const OpenDialogRecord* record,
                                   std::int16_t asCopy);
 
@@ -236,13 +238,14 @@ PubStoreOpenProc SetOpenPubStoreProc(PubStoreOpenProc open);
 // `store` installed as the current publication's (nothing for size 0). kErrCmsSettingsMemory
 // and kErrCmsSettingsEngine pass up as they are; any other failure installs the default
 // settings, recomputes the colour values and, when that succeeds, shows alert 8029 with
-// kErrCmsFellBack and answers kNoErr.
+// kErrCmsFellBack and answers kNoErr. kErrServiceMissing, with nothing read, without the shell
+// or colour table.
 [[nodiscard]] lc::ErrCode ReadPubCmsSettings(std::uint32_t owner, HSTORE store,
                                              std::int16_t listId, std::uint32_t size);
 
 // Every colour record of the current publication without flag 0x0004 (word 32) gets its colour
 // engine value again for its model (word 36: 0 gives model code 2, 3 gives 3, 4 gives 4, any
-// other 1).
+// other 1). kErrServiceMissing, with nothing changed, without the colour table.
 [[nodiscard]] lc::ErrCode RefreshColourValues();
 
 // The store of an open publication whose file is the one `spec` names (0: none).

@@ -237,7 +237,9 @@ struct ThreadFlowState {
 //   3492    12    spread and pasteboard words, the scratch master list id, the return page
 //   3504    4     the last-commit marker
 //   3508    4     the applying-masters flag and padding
-//   3512    ...   the thread-flow state
+//   3512    316   the thread-flow state
+//   3828    12    the handles of the three temporary lists (tempListHandles)
+//   3840    6     their list ids in the defaults store (tempListIds), and 2 bytes of padding
 //   4832    314   the undo state of the current publication (kept here for the tools)
 //   5678    4     the publication's colour-management profile value (little-endian)
 struct DocumentState {
@@ -281,7 +283,13 @@ struct DocumentState {
     bool applyingMasters;
     std::uint8_t pad3509[3]{};
     ThreadFlowState flow;
-    std::uint8_t reserved1[4832 - 3512 - sizeof(ThreadFlowState)]{};
+    // The three temporary lists of the publication in the defaults store, made when it is
+    // prepared for use: a copy of its colour array and name lists of its styles and of its
+    // frame-option records. A handle 0 and an id -1 mean none (ReleaseTempPubLists).
+    HSTORELIST tempListHandles[3] = {0, 0, 0};
+    std::int16_t tempListIds[3] = {-1, -1, -1};
+    std::uint8_t pad3846[2]{};
+    std::uint8_t reserved1[4832 - 3848]{};
     std::uint8_t undoState[314]{};
     std::uint8_t reserved2[5678 - 5146]{};
     std::uint8_t cmsProfileBytes[4]{};
@@ -293,6 +301,7 @@ inline constexpr std::size_t kPubStateSliceAt = 2404;
 inline constexpr std::size_t kPubStateSliceSize = 1364;
 inline constexpr std::size_t kDocumentUndoStateAt = 4832;
 inline constexpr std::size_t kDocumentCmsProfileAt = 5678;
+inline constexpr std::size_t kDocumentTempListsAt = 3828;
 static_assert(sizeof(DocumentState) == kDocumentStateSize);
 static_assert(std::is_standard_layout_v<DocumentState>);
 static_assert(std::is_trivially_copyable_v<DocumentState>);
@@ -304,6 +313,10 @@ static_assert(offsetof(DocumentState, defaultsStore) == 3488);
 static_assert(offsetof(DocumentState, leftPageAbsent) == 3492);
 static_assert(offsetof(DocumentState, lastCommitMarker) == 3504);
 static_assert(offsetof(DocumentState, flow) == 3512);
+static_assert(sizeof(ThreadFlowState) == kDocumentTempListsAt - 3512);
+static_assert(offsetof(DocumentState, tempListHandles) == kDocumentTempListsAt);
+static_assert(offsetof(DocumentState, tempListIds) == kDocumentTempListsAt + 12);
+static_assert(offsetof(DocumentState, reserved1) == 3848);
 static_assert(offsetof(DocumentState, undoState) == kDocumentUndoStateAt);
 static_assert(offsetof(DocumentState, cmsProfileBytes) == kDocumentCmsProfileAt);
 static_assert(kPubStateSliceAt + kPubStateSliceSize <= kDocumentStateSize);

@@ -86,10 +86,10 @@ bool HasRuleSet(HSTORELIST ruleSets, const std::uint8_t* entry)
 }
 
 // Whether the installed rule sets hold one named as `record`.
-bool IsRuleSetInstalled(const AppDefaultsHooks& hooks, const std::uint8_t* record)
+bool IsRuleSetInstalled(const ComposeServices& compose, const std::uint8_t* record)
 {
     std::uint8_t entry[kRuleSetSize];
-    for (std::int32_t i = 0; i < kMaxInstalledRuleSets && hooks.getRuleSetEntry(i, entry); ++i)
+    for (std::int32_t i = 0; i < kMaxInstalledRuleSets && compose.getRuleSetEntry(i, entry); ++i)
         if (std::strncmp(reinterpret_cast<const char*>(entry),
                          reinterpret_cast<const char*>(record), kRuleSetNameSize) == 0)
             return true;
@@ -98,9 +98,9 @@ bool IsRuleSetInstalled(const AppDefaultsHooks& hooks, const std::uint8_t* recor
 
 // The rule sets of the publication checked against the installed ones: a rule set that is not
 // installed asks question 51 (Cancel stops), an installed one the publication lacks is added.
-lc::ErrCode CheckRuleSets(const ShellServices& shell, HSTORELIST ruleSets, bool ask)
+lc::ErrCode CheckRuleSets(const ShellServices& shell, const ComposeServices& compose,
+                          HSTORELIST ruleSets, bool ask)
 {
-    const AppDefaultsHooks& hooks = GetAppDefaultsHooks();
     if (ask) {
         std::vector<std::uint8_t> names;
         const std::uint32_t count = FSGetListElementCount(ruleSets);
@@ -114,7 +114,7 @@ lc::ErrCode CheckRuleSets(const ShellServices& shell, HSTORELIST ruleSets, bool 
         }
         lc::IgnoreCode(FSReleaseElement(ruleSets), "read only");
         for (std::size_t at = 0; at < names.size(); at += kRuleSetSize) {
-            if (IsRuleSetInstalled(hooks, &names[at]))
+            if (IsRuleSetInstalled(compose, &names[at]))
                 continue;
             char name[kRuleSetNameSize + 1] = {};
             std::memcpy(name, &names[at], kRuleSetNameSize);
@@ -123,7 +123,7 @@ lc::ErrCode CheckRuleSets(const ShellServices& shell, HSTORELIST ruleSets, bool 
         }
     }
     std::uint8_t entry[kRuleSetSize];
-    for (std::int32_t i = 0; i < kMaxInstalledRuleSets && hooks.getRuleSetEntry(i, entry); ++i) {
+    for (std::int32_t i = 0; i < kMaxInstalledRuleSets && compose.getRuleSetEntry(i, entry); ++i) {
         if (HasRuleSet(ruleSets, entry))
             continue;
         lc::IgnoreCode(FSReleaseElement(ruleSets), "before the insert");
@@ -363,7 +363,7 @@ lc::ErrCode PreparePubForUse(std::int16_t checkRuleSets)
     if (const HSTORELIST ruleSets = CurrentPub().ruleSets; ruleSets != 0) {
         if (FSGetListElementSize(ruleSets) != kRuleSetSize)
             return end(lc::Fail(kErrStoreWrongType));
-        if (lc::ErrCode checked = CheckRuleSets(*shell, ruleSets, checkRuleSets != 0);
+        if (lc::ErrCode checked = CheckRuleSets(*shell, *compose, ruleSets, checkRuleSets != 0);
             checked != lc::kNoErr)
             return end(checked);
     }
@@ -377,6 +377,9 @@ lc::ErrCode PreparePubForUse(std::int16_t checkRuleSets)
 
 lc::ErrCode RefreshColourValues()
 {
+    const ColorServices* engine = nullptr;
+    if (lc::ErrCode err = GetServices(&engine); err != lc::kNoErr)
+        return err;
     const HSTORE store = CurrentPub().store;
     const std::int16_t id = CurrentPub().settings.colorListId;
     if (id <= 0)
@@ -387,7 +390,6 @@ lc::ErrCode RefreshColourValues()
     ListCloser closer(colors);
     if (FSGetListElementSize(colors) != kColorRecordSize)
         return lc::Fail(kErrStoreWrongType);
-    const AppDefaultsHooks& hooks = GetAppDefaultsHooks();
     const std::uint32_t count = FSGetListElementCount(colors);
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint8_t* color = nullptr;
@@ -398,7 +400,7 @@ lc::ErrCode RefreshColourValues()
         if (lc::LoadLE16(color + kColorFlagsAt) & kColorNoMatch)
             continue;
         const std::int16_t model = EngineModelCode(lc::LoadLE16(color + kColorModelAt));
-        if (lc::ErrCode err = hooks.setColorEngineValue(color, model); err != lc::kNoErr)
+        if (lc::ErrCode err = engine->setColorEngineValue(color, model); err != lc::kNoErr)
             return err;
         if (lc::ErrCode err = FSMarkModified(colors); err != lc::kNoErr)
             return err;
@@ -412,12 +414,12 @@ lc::ErrCode ReadPubCmsSettings(std::uint32_t owner, HSTORE store, std::int16_t l
                                std::uint32_t size)
 {
     const ShellServices* shell = nullptr;
-    if (lc::ErrCode err = GetServices(&shell); err != lc::kNoErr)
+    const ColorServices* color = nullptr;
+    if (lc::ErrCode err = GetServices(&shell, &color); err != lc::kNoErr)
         return err;
     (void)owner;   // the alert's owner: the shell shows it over the main window
     if (size == 0)
         return lc::kNoErr;
-    const AppDefaultsHooks& hooks = GetAppDefaultsHooks();
     HGLOBAL block = 0;
     if (VMNewHandle(size, &block) != lc::kNoErr)
         return lc::Fail(kErrCmsSettingsMemory);
@@ -436,14 +438,14 @@ lc::ErrCode ReadPubCmsSettings(std::uint32_t owner, HSTORE store, std::int16_t l
                 err = FSReadBytes(list, 0, size, bytes);
         }
         if (err == lc::kNoErr)
-            err = hooks.installColorSettings(static_cast<const std::uint8_t*>(bytes), size);
+            err = color->installColorSettings(static_cast<const std::uint8_t*>(bytes), size);
         lc::IgnoreCode(VMUnlockHandle(block), "locked above");
     }
     lc::IgnoreCode(VMDisposeHandle(block), "ours");
     if (err == lc::kNoErr || err == kErrCmsSettingsMemory || err == kErrCmsSettingsEngine)
         return err;
     // Settings that cannot be read: the defaults stand in, and the user is told.
-    if (lc::ErrCode fallback = hooks.installColorSettings(nullptr, 0); fallback != lc::kNoErr)
+    if (lc::ErrCode fallback = color->installColorSettings(nullptr, 0); fallback != lc::kNoErr)
         return fallback;
     if (RefreshColourValues() == lc::kNoErr)
         shell->errorAlertWithReason(kAlertCmsFellBack, kErrCmsFellBack);

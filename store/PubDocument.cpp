@@ -11,26 +11,14 @@
 
 namespace {
 
-PubColorEngineHooks& ColorEngineHooks()
-{
-    static PubColorEngineHooks hooks{};
-    return hooks;
-}
-
 PubDocument*& CurrentDocumentSlot()
 {
     static PubDocument* current = nullptr;
     return current;
 }
 
-void TellEngineProfile(std::uint32_t profile)
-{
-    if (const PubColorEngineHooks& h = ColorEngineHooks(); h.setCmsProfile)
-        h.setCmsProfile(profile);
-}
-
 // The registered table, or null while it is not: for the destructor, which cannot fail and
-// releases what it can.
+// releases what it can, and for the profile calls, which tell whoever is there.
 template <typename Table>
 const Table* TableOrNull()
 {
@@ -39,12 +27,14 @@ const Table* TableOrNull()
     return table;
 }
 
-}  // namespace
-
-void SetPubColorEngineHooks(const PubColorEngineHooks* hooks)
+// The colour engine told of the current profile; nobody to tell without the colour table.
+void TellEngineProfile(std::uint32_t profile)
 {
-    ColorEngineHooks() = hooks ? *hooks : PubColorEngineHooks{};
+    if (const ColorServices* color = TableOrNull<ColorServices>())
+        color->setCmsProfile(profile);
 }
+
+}  // namespace
 
 PubDocument::PubDocument()
 {
@@ -60,6 +50,9 @@ PubDocument::PubDocument()
     if (void* block = lc::toolbox::Allocate(sizeof(DocumentState))) {
         m_state = new (block) DocumentState;
         std::memset(static_cast<void*>(m_state), 0, sizeof(DocumentState));
+        // Cleared means no temporary list: list id 0 would name a list of the defaults store.
+        for (std::int16_t& id : m_state->tempListIds)
+            id = -1;
     }
     m_windowMenuId = shell->allocWindowMenuId();
     m_history = hyperlinks->createNavigationHistory();
@@ -78,9 +71,9 @@ PubDocument::~PubDocument()
         CurrentDocumentSlot() = nullptr;
     if (m_state) {
         const std::uint32_t profile = CmsProfileOf(*m_state);
-        if (const PubColorEngineHooks& h = ColorEngineHooks();
-            profile != CmsProfileOf(CurrentPub()) && h.releaseCmsProfile)
-            h.releaseCmsProfile(profile);
+        if (profile != CmsProfileOf(CurrentPub()))
+            if (const ColorServices* color = TableOrNull<ColorServices>())
+                color->releaseCmsProfile(profile);
         m_state->~DocumentState();
         lc::toolbox::Free(m_state);
         m_state = nullptr;

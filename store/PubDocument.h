@@ -25,30 +25,17 @@
 
 struct DocumentState;
 
-// The colour engine's two profile calls, with the application's colour context: a profile
-// released, a profile made the engine's current one. Either entry may be null and then does
-// nothing, which is also what happens while no hooks are installed.
-// FIXME: these belong in the colour folder's table (ColorServices); they move there once the
-// colour folder's registration fills them, since a table entry it leaves empty would make
-// that registration fail.
-struct PubColorEngineHooks {
-    void (*releaseCmsProfile)(std::uint32_t profile);
-    void (*setCmsProfile)(std::uint32_t profile);
-};
-
-// Installs the hooks (copied); null puts the defaults back. For start-up and tests.
-void SetPubColorEngineHooks(const PubColorEngineHooks* hooks);
-
 class PubDocument : public lc::toolbox::Object {
 public:
-    // The state copy allocated and cleared (null when memory is short), a Window-menu id
+    // The state copy allocated and cleared (its temporary list ids -1; null when memory is
+    // short), a Window-menu id
     // taken, the navigation history and the link list made (from the shell's print and
     // tiling words, 1 and 1 when it has none), every other member 0. Construction fails with
     // kErrServiceMissing, before anything is allocated or taken, while the shell, compose or
     // hyperlinks table is not registered.
     PubDocument();
-    // The state copy's profile released through the colour engine when it differs from the
-    // current publication's, the copy freed; with a Window-menu id: its item told when the
+    // The state copy's profile released through the colour engine (ColorServices
+    // releaseCmsProfile) when it differs from the current publication's, the copy freed; with a Window-menu id: its item told when the
     // font-mapping state is set, the id given back unless the Window menu's record holds it;
     // the fonts released, the owned object, the history and the link list deleted. The
     // current publication object (CurrentPubDocument) is cleared when it is this one. A table
@@ -60,8 +47,9 @@ public:
     // could not be allocated.
     [[nodiscard]] DocumentState* StateCopy() const { return m_state; }
 
-    // The profile at byte 5678 of the state copy, and the engine told (SetPubCmsProfile). A
-    // missing copy stores nothing and answers 0; the engine is told all the same.
+    // The profile at byte 5678 of the state copy, and the engine told (SetPubCmsProfile:
+    // ColorServices setCmsProfile; nobody is told while the colour table is not registered).
+    // A missing copy stores nothing and answers 0; the engine is told all the same.
     void SetPubCmsProfile(std::uint32_t profile);
     [[nodiscard]] std::uint32_t GetDocCmsProfile() const;
 
@@ -104,7 +92,7 @@ private:
 void SetCurrentPubDocument(PubDocument* document);
 
 // The current publication's colour profile: the one of the current state (CurrentPub), and
-// a new one stored there and handed to the colour engine.
+// a new one stored there and handed to the colour engine (as SetPubCmsProfile tells it).
 [[nodiscard]] std::uint32_t GetPubCmsProfile();
 void SetCurrentPubCmsProfile(std::uint32_t profile);
 

@@ -106,24 +106,19 @@ void CloseCurrentPub(const ShellServices& shell, std::int16_t* toolState)
 
 }  // namespace
 
-PubTempLists& CurrentPubTempLists()
-{
-    static PubTempLists lists;
-    return lists;
-}
-
 void ReleaseTempPubLists()
 {
-    PubTempLists& temp = CurrentPubTempLists();
-    const HSTORE defaults = CurrentPub().defaultsStore;
+    CurrentPubChange temp;
+    const HSTORE defaults = temp->defaultsStore;
     for (int i = 0; i < 3; ++i) {
-        if (temp.handles[i] != 0)
-            lc::IgnoreCode(FSCloseList(temp.handles[i]), "a scratch list: nothing to keep");
-        temp.handles[i] = 0;
-        if (temp.ids[i] != -1 && defaults != 0)
-            lc::IgnoreCode(FSDeleteList(defaults, temp.ids[i]),
+        if (temp->tempListHandles[i] != 0)
+            lc::IgnoreCode(FSCloseList(temp->tempListHandles[i]),
+                           "a scratch list: nothing to keep");
+        temp->tempListHandles[i] = 0;
+        if (temp->tempListIds[i] != -1 && defaults != 0)
+            lc::IgnoreCode(FSDeleteList(defaults, temp->tempListIds[i]),
                            "a scratch list of the defaults store, never saved");
-        temp.ids[i] = -1;
+        temp->tempListIds[i] = -1;
     }
 }
 
@@ -370,7 +365,13 @@ lc::ErrCode SaveAsPub(std::int16_t* toolState, std::int16_t close, std::int16_t 
     return result;
 }
 
-lc::ErrCode SavePub(std::int16_t* toolState, std::int16_t* cancelled)
+namespace {
+
+enum class AskName { WhenNoOwnFile, Always };
+
+// The Save and Save As commands: the save through the dialog when a name is asked, and the
+// after event unless it was cancelled. *cancelled may be null.
+lc::ErrCode RunSaveCommand(std::int16_t* toolState, AskName ask, std::int16_t* cancelled)
 {
     std::int16_t none = 0;
     std::int16_t* out = cancelled ? cancelled : &none;
@@ -379,7 +380,8 @@ lc::ErrCode SavePub(std::int16_t* toolState, std::int16_t* cancelled)
         return lc::Fail(lc::kErrRefused);
     if (*toolState == 1)
         return lc::kNoErr;
-    const std::int16_t askName = HasNoOwnFile(CurrentPub().store) ? 1 : 0;
+    const std::int16_t askName =
+        ask == AskName::Always || HasNoOwnFile(CurrentPub().store) ? 1 : 0;
     const lc::ErrCode err = SaveAsPub(toolState, 0, 1, askName, 1, nullptr, 0, 0, out);
     if (!*out)
         lc::IgnoreCode(static_cast<lc::ErrCode>(LCSetupAndDispatchEvent(kEventAfterSave, nullptr)),
@@ -387,20 +389,16 @@ lc::ErrCode SavePub(std::int16_t* toolState, std::int16_t* cancelled)
     return err;
 }
 
+}  // namespace
+
+lc::ErrCode SavePub(std::int16_t* toolState, std::int16_t* cancelled)
+{
+    return RunSaveCommand(toolState, AskName::WhenNoOwnFile, cancelled);
+}
+
 lc::ErrCode SaveAsPubCommand(std::int16_t* toolState, std::int16_t* cancelled)
 {
-    std::int16_t none = 0;
-    std::int16_t* out = cancelled ? cancelled : &none;
-    *out = 0;
-    if (!toolState)
-        return lc::Fail(lc::kErrRefused);
-    if (*toolState == 1)
-        return lc::kNoErr;
-    const lc::ErrCode err = SaveAsPub(toolState, 0, 1, 1, 1, nullptr, 0, 0, out);
-    if (!*out)
-        lc::IgnoreCode(static_cast<lc::ErrCode>(LCSetupAndDispatchEvent(kEventAfterSave, nullptr)),
-                       "the after event only tells the plug-ins");
-    return err;
+    return RunSaveCommand(toolState, AskName::Always, cancelled);
 }
 
 std::int16_t ClosePubWithPrompt(std::int16_t* toolState)

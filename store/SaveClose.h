@@ -84,17 +84,6 @@ struct SaveAsDialogRecord {
     std::int16_t chosenType;
 };
 
-// The three temporary lists of the current publication in the defaults store (a copy of its
-// colour array and name lists of its styles and of its frame-option records), made when the
-// publication is prepared for use; a list id -1 and a handle 0 mean none.
-// FIXME: these belong in the current publication's state, which moves with it between
-// publications; until it has room for them they are kept here.
-struct PubTempLists {
-    HSTORELIST handles[3] = {0, 0, 0};
-    std::int16_t ids[3] = {-1, -1, -1};
-};
-[[nodiscard]] PubTempLists& CurrentPubTempLists();
-
 // The common routine of save, save as and close (nine steps, store/SaveClose.cpp):
 //   close      after the save (or without one) the window, the entry and the store are closed
 //   save       write the publication
@@ -145,8 +134,9 @@ void DiscardPub(std::int16_t* toolState);
 // stories. The reopened publication counts as changed.
 [[nodiscard]] lc::ErrCode ReopenPubStore(std::int16_t* toolState);
 
-// Closes the handles of the three temporary lists and deletes the lists from the defaults
-// store; their ids become -1.
+// Closes the handles of the current publication's three temporary lists (DocumentState
+// tempListHandles, PageRecords.h) and deletes the lists from the defaults store; their
+// handles become 0 and their ids -1.
 void ReleaseTempPubLists();
 // When no publication is open any more: the tool state becomes 1 and the state record is read
 // again from the application defaults.

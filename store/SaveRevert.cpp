@@ -9,9 +9,12 @@
 //            is dropped) -> FSOpenStore in retry mode 2 (the newest commit) -> entry
 //            rebound -> prepared -> on its page again
 //
-// Once the old store is closed there is no way back: a failure of the rebuild closes the
-// publication (its entry and the new store) and shows its alert. Before that point a failure
-// leaves the publication as it was.
+// Once the old store is closed there is no way back: a failure of the open or the rebuild
+// shows its alert and closes the publication (AbandonRebuild): its entry, under whichever
+// store it is by then, the new store when one was opened, and its window. The state then names
+// neither store; with no publication left it holds the defaults again and the tools are reset
+// (ResetIfNoPubs). Before that point a failure leaves the publication as it was. SaveRevertFaultTest fails each store
+// call and allocation in turn and finds one of the two.
 #include "store/SaveClose.h"
 
 #include "store/NewOpen.h"
@@ -52,22 +55,103 @@ void RefreshPubPalettes(const PaletteServices& palettes)
     palettes.refreshControlPalette();
 }
 
-// The end of a rebuild that failed after the old store was closed: the publication goes.
-void AbandonRebuild(const RevertTables& t, HSTORE store, std::int16_t* toolState)
+// The page the publication is on, to come back to after the rebuild or a failure.
+struct PageAt {
+    std::int16_t page;
+    std::int16_t master;
+};
+
+PageAt CurrentPageAt()
 {
+    return {CurrentPub().settings.currentPage,
+            static_cast<std::int16_t>(OnMaster(CurrentPub().settings) ? 1 : 0)};
+}
+
+// The current page's record written before the store is let go. A failure is shown and
+// the publication is put back on its page, as it was.
+lc::ErrCode LeavePage(const RevertTables& t, std::int16_t* toolState, PageAt at)
+{
+    const lc::ErrCode err = SavePageRecord(toolState);
+    if (err == lc::kNoErr)
+        return lc::kNoErr;
+    t.shell->errorAlertWithReason(kAlertRecordsNotWritten, err);
+    lc::IgnoreCode(OpenPageLists(at.page, 0, 1, at.master, 1),
+                   "the page record's code is answered");
+    return err;
+}
+
+// The rebuilt publication on its page again, with its hyper content and view options.
+lc::ErrCode ShowRebuiltPage(const RevertTables& t, PageAt at)
+{
+    if (lc::ErrCode err = OpenPageLists(at.page, 0, 1, at.master, 1); err != lc::kNoErr)
+        return err;
+    if (t.hyper->openHyperContentPools() != 0)
+        t.shell->errorAlert(kErrHyperContentOpen);
+    RefreshViewOptions();
+    return lc::kNoErr;
+}
+
+// How a store is let go before its file is opened again.
+struct LetGo {
+    std::int16_t linksEvent;   // what the links manager is told before the store goes
+    bool releasePData;         // the private-data manager's lists closed before the store
+    std::int16_t closeMode;    // FSCloseStore's: 0 drops an intermediate commit, 1 keeps it
+};
+// Revert: the changes are dropped and so is an intermediate commit of them in the file,
+// which would otherwise come back at the next open as work to recover.
+constexpr LetGo kLetGoForRevert{kLinksEventReverting, false, 0};
+// Reopen: the file keeps its intermediate commit, which the reopen reads.
+constexpr LetGo kLetGoForReopen{kLinksEventReopening, true, 1};
+
+// Lets go of `store`, the current one: its scratch lists, hyper content and dependents
+// first, then the store itself. `spec` comes in as a copy of the store's spec and leaves
+// without the old store's storage, ready to open the file again. From here there is no way
+// back to the old store.
+void LetGoOfStore(const RevertTables& t, HSTORE store, const LetGo& how, _FILESPEC* spec)
+{
+    ReleaseTempPubLists();
+    lc::IgnoreCode(static_cast<lc::ErrCode>(t.hyper->closeHyperContentPub(0)),
+                   "what the store holds is dropped or already in its file");
+    lc::IgnoreCode(t.links->notifyLinksManager(how.linksEvent, spec),
+                   "the links are read again once the file is open again");
+    lc::IgnoreCode(FlushOpenPubFiles(), "the dependents are told; the store goes anyway");
+    if (how.releasePData)
+        if (PDataManager* pdata = FindPDataManager())
+            lc::IgnoreCode(pdata->ReleasePDataLists(store), "its lists are closed either way");
+    lc::IgnoreCode(FSCloseStore(store, how.closeMode),
+                   "the store closes even when its write fails");
+    CurrentPubChange()->store = 0;
+    ClearSpecStorage(spec);
+}
+
+// The end of a rebuild that failed after the old store was let go: there is no way back, so
+// the alert is shown and the publication goes, with its entry (under the old store until it
+// was rebound to the new one), the new store when one was opened (fresh 0 when the file
+// could not be opened again) and its window. Answers `err`.
+lc::ErrCode AbandonRebuild(const RevertTables& t, HSTORE old, HSTORE fresh, std::int16_t alert,
+                           lc::ErrCode err, std::int16_t* toolState)
+{
+    t.shell->errorAlertWithReason(alert, err);
+    // Its content, links and window are closed as those of the publication the state names:
+    // while no new store was opened, that is the old one's handle.
+    if (fresh == 0)
+        CurrentPubChange()->store = old;
     lc::IgnoreCode(static_cast<lc::ErrCode>(t.hyper->closeHyperContentPub(0)),
                    "the publication goes; nothing of it is kept");
     ReleaseTempPubLists();
     lc::IgnoreCode(t.links->notifyLinksManager(kLinksEventClosing, nullptr),
                    "the publication goes");
-    lc::IgnoreCode(ClosePubEntry(store), "the entry is gone whenever one was found");
-    if (store != 0)
-        lc::IgnoreCode(FSCloseStore(store, 0), "the store closes even when its write fails");
-    if (CurrentPub().store == store)
+    // The entry goes before the count of open publications decides the tool state below.
+    const HSTORE listed = fresh != 0 && FindOpenPub(fresh) ? fresh : old;
+    lc::IgnoreCode(ClosePubEntry(listed), "the entry is gone whenever one was found");
+    if (fresh != 0)
+        lc::IgnoreCode(FSCloseStore(fresh, 0), "the store closes even when its write fails");
+    if (CurrentPub().store == fresh || CurrentPub().store == old)
         CurrentPubChange()->store = 0;
     t.shell->closePubWindow();
     t.shell->activatePreviousWindow();
     ResetIfNoPubs(toolState);
+    return err;
 }
 
 // Marks the store's spec as naming no file of its own again when it did before.
@@ -94,8 +178,7 @@ lc::ErrCode RevertPub(std::int16_t* toolState, std::int16_t ask)
     const bool hasFile = FSHasFile(store) != 0;
     const _FILESPEC* own = FSGetFileSpec(store);
     const bool noOwnFile = own && (own->flags & kSpecNoOwnFile) != 0;
-    const std::int16_t page = CurrentPub().settings.currentPage;
-    const std::int16_t master = OnMaster(CurrentPub().settings) ? 1 : 0;
+    const PageAt at = CurrentPageAt();
     if (*toolState >= 2 && *toolState <= 5) {
         *toolState = 6;
         t.tools->setToolState(6);
@@ -115,11 +198,8 @@ lc::ErrCode RevertPub(std::int16_t* toolState, std::int16_t ask)
     SetPubFontMapState(0);
     if (const PubDocument* doc = CurrentPubDocument(); doc && doc->WindowMenuId() != 0)
         t.shell->notifyWindowMenuItem(doc->WindowMenuId());
-    if (lc::ErrCode err = SavePageRecord(toolState); err != lc::kNoErr) {
-        t.shell->errorAlertWithReason(kAlertRecordsNotWritten, err);
-        lc::IgnoreCode(OpenPageLists(page, 0, 1, master, 1), "the page record's code is answered");
+    if (lc::ErrCode err = LeavePage(t, toolState, at); err != lc::kNoErr)
         return err;
-    }
 
     // 4. An untitled publication: closed, and a new one made through Document Setup.
     if (!hasFile || noOwnFile) {
@@ -134,33 +214,16 @@ lc::ErrCode RevertPub(std::int16_t* toolState, std::int16_t ask)
 
     // 5. The store closed, its changes dropped, and opened again.
     _FILESPEC spec = *own;
-    ReleaseTempPubLists();
-    lc::IgnoreCode(static_cast<lc::ErrCode>(t.hyper->closeHyperContentPub(0)),
-                   "the changes are dropped on purpose");
-    lc::IgnoreCode(t.links->notifyLinksManager(kLinksEventReverting, &spec),
-                   "the revert goes on; the links are read again after it");
-    lc::IgnoreCode(FlushOpenPubFiles(), "the dependents are told; the store is dropped anyway");
-    // Closed with 0: the changes are dropped and so is an intermediate commit of them in the
-    // file, which would otherwise come back at the next open as work to recover.
-    lc::IgnoreCode(FSCloseStore(store, 0), "the changes are dropped on purpose");
-    CurrentPubChange()->store = 0;
-    ClearSpecStorage(&spec);
+    LetGoOfStore(t, store, kLetGoForRevert, &spec);
     std::int16_t readOnlyUsed = 0;
     if (lc::ErrCode err = OpenPubStore(*toolState, &spec, 0, &readOnlyUsed, 0, 1);
-        err != lc::kNoErr) {
-        CurrentPubChange()->store = store;
-        t.shell->errorAlertWithReason(kAlertOpenStore, err);
-        AbandonRebuild(t, 0, toolState);
-        lc::IgnoreCode(ClosePubEntry(store), "the old store's entry goes with it");
-        return err;
-    }
+        err != lc::kNoErr)
+        return AbandonRebuild(t, store, 0, kAlertOpenStore, err, toolState);
 
     // 6. The publication rebuilt on the new store.
     const HSTORE fresh = CurrentPub().store;
     auto rebuildFailed = [&](std::int16_t alert, lc::ErrCode err) {
-        t.shell->errorAlertWithReason(alert, err);
-        AbandonRebuild(t, fresh, toolState);
-        return err;
+        return AbandonRebuild(t, store, fresh, alert, err, toolState);
     };
     if (lc::ErrCode err = ReplacePubEntryStore(store, fresh); err != lc::kNoErr)
         return rebuildFailed(kAlertPubNotReady, err);
@@ -175,11 +238,8 @@ lc::ErrCode RevertPub(std::int16_t* toolState, std::int16_t ask)
     if (lc::ErrCode err = t.links->notifyLinksManager(kLinksEventReverted, FSGetFileSpec(fresh));
         err != lc::kNoErr)
         return rebuildFailed(kAlertPubNotReady, err);
-    if (lc::ErrCode err = OpenPageLists(page, 0, 1, master, 1); err != lc::kNoErr)
+    if (lc::ErrCode err = ShowRebuiltPage(t, at); err != lc::kNoErr)
         return rebuildFailed(kAlertOpenPage, err);
-    if (t.hyper->openHyperContentPools() != 0)
-        t.shell->errorAlert(kErrHyperContentOpen);
-    RefreshViewOptions();
     lc::IgnoreCode(FSCommit(fresh), "FSCommit writes nothing");
     if (ask)
         lc::IgnoreCode(
@@ -200,60 +260,33 @@ lc::ErrCode ReopenPubStore(std::int16_t* toolState)
     if (!own)
         return lc::Fail(lc::kErrBadHandle);
     const bool noOwnFile = (own->flags & kSpecNoOwnFile) != 0;
-    const std::int16_t page = CurrentPub().settings.currentPage;
-    const std::int16_t master = OnMaster(CurrentPub().settings) ? 1 : 0;
+    const PageAt at = CurrentPageAt();
 
     // 1. The page left.
     t.tools->clearUndo();
-    if (lc::ErrCode err = SavePageRecord(toolState); err != lc::kNoErr) {
-        t.shell->errorAlertWithReason(kAlertRecordsNotWritten, err);
-        lc::IgnoreCode(OpenPageLists(page, 0, 1, master, 1), "the page record's code is answered");
+    if (lc::ErrCode err = LeavePage(t, toolState, at); err != lc::kNoErr)
         return err;
-    }
 
     // 2. The store closed; its state stays in the file as the intermediate commit.
     _FILESPEC spec = *own;
-    ReleaseTempPubLists();
-    lc::IgnoreCode(static_cast<lc::ErrCode>(t.hyper->closeHyperContentPub(0)),
-                   "the store is committed into its file below");
-    lc::IgnoreCode(t.links->notifyLinksManager(kLinksEventReopening, &spec),
-                   "the reopen goes on");
-    lc::IgnoreCode(FlushOpenPubFiles(), "the dependents are told; the store is reopened anyway");
-    if (PDataManager* pdata = FindPDataManager())
-        lc::IgnoreCode(pdata->ReleasePDataLists(store), "its lists are closed either way");
-    lc::IgnoreCode(FSCloseStore(store, 1), "the file keeps its intermediate commit");
-    CurrentPubChange()->store = 0;
-    ClearSpecStorage(&spec);
+    LetGoOfStore(t, store, kLetGoForReopen, &spec);
 
     // 3. Opened again at the newest commit.
     spec.flags = static_cast<std::uint8_t>(spec.flags & ~kSpecAlreadyOpen);
     STOREDESC desc{};
-    if (lc::ErrCode err = InitStoreDesc(&desc, false, true); err != lc::kNoErr) {
-        t.shell->errorAlertWithReason(kAlertOpenStore, err);
-        CurrentPubChange()->store = store;
-        AbandonRebuild(t, 0, toolState);
-        lc::IgnoreCode(ClosePubEntry(store), "the old store's entry goes with it");
-        return err;
-    }
+    if (lc::ErrCode err = InitStoreDesc(&desc, false, true); err != lc::kNoErr)
+        return AbandonRebuild(t, store, 0, kAlertOpenStore, err, toolState);
     HSTORE fresh = 0;
     const lc::ErrCode opened = FSOpenStore(&spec, 2, 0, &desc, &fresh, nullptr);
     FreeStoreDesc(&desc);
-    if (opened != lc::kNoErr) {
-        t.shell->errorAlertWithReason(kAlertOpenStore, opened);
-        CurrentPubChange()->store = store;
-        AbandonRebuild(t, 0, toolState);
-        lc::IgnoreCode(ClosePubEntry(store), "the old store's entry goes with it");
-        return opened;
-    }
+    if (opened != lc::kNoErr)
+        return AbandonRebuild(t, store, 0, kAlertOpenStore, opened, toolState);
     CurrentPubChange()->store = fresh;
 
     // 4. The publication rebuilt on it.
     KeepNoOwnFile(noOwnFile);
     auto rebuildFailed = [&](std::int16_t alert, lc::ErrCode err) {
-        t.shell->errorAlertWithReason(alert, err);
-        lc::IgnoreCode(ClosePubEntry(store), "no entry left to rebind");
-        AbandonRebuild(t, fresh, toolState);
-        return err;
+        return AbandonRebuild(t, store, fresh, alert, err, toolState);
     };
     if (lc::ErrCode err = LoadPubStateRecord(); err != lc::kNoErr)
         return rebuildFailed(kAlertPubNotReady, err);
@@ -266,11 +299,8 @@ lc::ErrCode ReopenPubStore(std::int16_t* toolState)
         err != lc::kNoErr)
         return rebuildFailed(kAlertPubNotReady, err);
     RefreshPubPalettes(*t.palettes);
-    if (lc::ErrCode err = OpenPageLists(page, 0, 1, master, 1); err != lc::kNoErr)
+    if (lc::ErrCode err = ShowRebuiltPage(t, at); err != lc::kNoErr)
         return rebuildFailed(kAlertOpenPage, err);
-    if (t.hyper->openHyperContentPools() != 0)
-        t.shell->errorAlert(kErrHyperContentOpen);
-    RefreshViewOptions();
     if (*toolState == 28 || *toolState == 36 || *toolState == 37)
         lc::IgnoreCode(t.hyper->refreshHyperlinkState(), "the hand tools read it again later");
     // The reopened state is the intermediate commit's, not the last real save's: it still

@@ -22,18 +22,19 @@ constexpr bool HoldsEntries(std::size_t count)
 
 std::vector<Entry> EntriesOf(const TextServices& t)
 {
-    static_assert(HoldsEntries<TextServices>(4));
+    static_assert(HoldsEntries<TextServices>(5));
     return {
         {"initDefaultSpecs", t.initDefaultSpecs != nullptr},
         {"findStyleByName", t.findStyleByName != nullptr},
         {"clearNewStyleFlags", t.clearNewStyleFlags != nullptr},
         {"addNewStylesToNameList", t.addNewStylesToNameList != nullptr},
+        {"rebindStyleNameList", t.rebindStyleNameList != nullptr},
     };
 }
 
 std::vector<Entry> EntriesOf(const ViewServices& t)
 {
-    static_assert(HoldsEntries<ViewServices>(23));
+    static_assert(HoldsEntries<ViewServices>(24));
     return {
         {"viewHalfScale", t.viewHalfScale != nullptr},
         {"isPrinting", t.isPrinting != nullptr},
@@ -58,6 +59,7 @@ std::vector<Entry> EntriesOf(const ViewServices& t)
         {"newPageViewWords", t.newPageViewWords != nullptr},
         {"isLayoutViewFront", t.isLayoutViewFront != nullptr},
         {"applyViewOptions", t.applyViewOptions != nullptr},
+        {"setRulerUnits", t.setRulerUnits != nullptr},
     };
 }
 
@@ -103,7 +105,7 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
 
 std::vector<Entry> EntriesOf(const ToolsServices& t)
 {
-    static_assert(HoldsEntries<ToolsServices>(18));
+    static_assert(HoldsEntries<ToolsServices>(19));
     return {
         {"toolState", t.toolState != nullptr},
         {"invalSegment", t.invalSegment != nullptr},
@@ -123,6 +125,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
         {"setToolState", t.setToolState != nullptr},
         {"exitToolMode", t.exitToolMode != nullptr},
         {"computeMaxViewScale", t.computeMaxViewScale != nullptr},
+        {"setColumnGuides", t.setColumnGuides != nullptr},
     };
 }
 
@@ -146,7 +149,7 @@ std::vector<Entry> EntriesOf(const EditServices& t)
 
 std::vector<Entry> EntriesOf(const PaletteServices& t)
 {
-    static_assert(HoldsEntries<PaletteServices>(15));
+    static_assert(HoldsEntries<PaletteServices>(16));
     return {
         {"layerRowChanged", t.layerRowChanged != nullptr},
         {"layerRowInserted", t.layerRowInserted != nullptr},
@@ -163,28 +166,42 @@ std::vector<Entry> EntriesOf(const PaletteServices& t)
         {"setNameListFlags", t.setNameListFlags != nullptr},
         {"refreshSpecPalette", t.refreshSpecPalette != nullptr},
         {"refreshPalettesAfterOpen", t.refreshPalettesAfterOpen != nullptr},
+        {"setControlPaletteUnits", t.setControlPaletteUnits != nullptr},
     };
 }
 
 std::vector<Entry> EntriesOf(const ColorServices& t)
 {
-    static_assert(HoldsEntries<ColorServices>(3));
+    static_assert(HoldsEntries<ColorServices>(14));
     return {
         {"rgbTo8Bit", t.rgbTo8Bit != nullptr},
         {"releaseGraphicColors", t.releaseGraphicColors != nullptr},
         {"releaseEngineHandle", t.releaseEngineHandle != nullptr},
+        {"checkColorEngine", t.checkColorEngine != nullptr},
+        {"adoptEngineSettings", t.adoptEngineSettings != nullptr},
+        {"flattenColorSettings", t.flattenColorSettings != nullptr},
+        {"installColorSettings", t.installColorSettings != nullptr},
+        {"mergeEngineInks", t.mergeEngineInks != nullptr},
+        {"setColorEngineValue", t.setColorEngineValue != nullptr},
+        {"duplicateColorArray", t.duplicateColorArray != nullptr},
+        {"reloadColorList", t.reloadColorList != nullptr},
+        {"bindLayersPalette", t.bindLayersPalette != nullptr},
+        {"releaseCmsProfile", t.releaseCmsProfile != nullptr},
+        {"setCmsProfile", t.setCmsProfile != nullptr},
     };
 }
 
 std::vector<Entry> EntriesOf(const DialogsServices& t)
 {
-    static_assert(HoldsEntries<DialogsServices>(5));
+    static_assert(HoldsEntries<DialogsServices>(7));
     return {
         {"convertPrintFields", t.convertPrintFields != nullptr},
         {"getTargetDeviceNames", t.getTargetDeviceNames != nullptr},
         {"insertPopupItem", t.insertPopupItem != nullptr},
         {"setPopupSel", t.setPopupSel != nullptr},
         {"getPopupSel", t.getPopupSel != nullptr},
+        {"openDefaultsFile", t.openDefaultsFile != nullptr},
+        {"createDefaultsFile", t.createDefaultsFile != nullptr},
     };
 }
 
@@ -274,7 +291,7 @@ std::vector<Entry> EntriesOf(const StoryEditorServices& t)
 
 std::vector<Entry> EntriesOf(const ComposeServices& t)
 {
-    static_assert(HoldsEntries<ComposeServices>(7));
+    static_assert(HoldsEntries<ComposeServices>(8));
     return {
         {"recomposeTextBlock", t.recomposeTextBlock != nullptr},
         {"recomposeStoryFrom", t.recomposeStoryFrom != nullptr},
@@ -283,6 +300,7 @@ std::vector<Entry> EntriesOf(const ComposeServices& t)
         {"checkFontList", t.checkFontList != nullptr},
         {"addStyleRecord", t.addStyleRecord != nullptr},
         {"releaseFont", t.releaseFont != nullptr},
+        {"getRuleSetEntry", t.getRuleSetEntry != nullptr},
     };
 }
 

@@ -39,6 +39,7 @@
 #include <vector>
 
 struct DEFAULTSREC;
+struct MasterPageRecord;
 struct SEGPOS;
 struct SEGMENT;
 struct PUBCONTEXT;
@@ -71,6 +72,8 @@ struct TextServices {
     // entries kept sorted by name after the fixed ones) with the entry flags `flags`.
     lc::ErrCode (*addNewStylesToNameList)(HSTORELIST styles, HSTORELIST names,
                                           std::uint16_t flags);
+    // The styles palette and the style menu show the style list `styles` (0: none).
+    void (*rebindStyleNameList)(HSTORELIST styles);
 };
 
 // ---- view/: page display and the publication window -----------------------------------------
@@ -126,6 +129,8 @@ struct ViewServices {
     // The view tools reset and the two view options of the publication state applied: the
     // rulers shown (nonzero) or hidden, and the second view option on or off.
     void (*applyViewOptions)(std::int16_t rulers, std::int16_t secondOption);
+    // The rulers measure in these units (DEFAULTSREC's horizontal and vertical unit words).
+    void (*setRulerUnits)(std::uint16_t horizontal, std::uint16_t vertical);
 };
 
 // ---- app/: the application shell, alerts and the progress indicator -------------------------
@@ -259,6 +264,12 @@ struct ToolsServices {
     void (*setToolState)(std::int16_t state);
     void (*exitToolMode)(std::int16_t toolState);
     void (*computeMaxViewScale)();
+    // Fits and spreads the column guides of the left and right default master pages for
+    // `columns` columns `gutter` twips apart inside the margins of `settings` (null when the
+    // defaults record could not be read; columns 1, gutter 0 then).
+    void (*setColumnGuides)(const DEFAULTSREC* settings, std::uint16_t columns,
+                            std::uint16_t gutter, MasterPageRecord* left,
+                            MasterPageRecord* right);
 };
 
 // ---- edit/: text editing in the layout view, selection, copy and paste ------------------------
@@ -322,6 +333,9 @@ struct PaletteServices {
     void (*refreshSpecPalette)();
     // Every palette shows the publication made current by a new or an open.
     void (*refreshPalettesAfterOpen)();
+    // The control palette measures in these units (DEFAULTSREC's horizontal and vertical unit
+    // words).
+    void (*setControlPaletteUnits)(std::uint16_t horizontal, std::uint16_t vertical);
 };
 
 // ---- color/: colours, inks, layers and master pages -------------------------------------------
@@ -336,6 +350,37 @@ struct ColorServices {
     // Releases one colour-engine handle an image holds (0: nothing), with the publication's
     // colour profile `profile` made current for the release.
     void (*releaseEngineHandle)(std::uint32_t handle, std::uint32_t profile);
+    // The colour engine, for the application defaults (store/AppDefaults.h):
+    // - checkColorEngine: kNoErr when the engine can be used, else its code.
+    // - adoptEngineSettings: the engine's own settings become the application's colour
+    //   settings and the current publication's.
+    // - flattenColorSettings: *block a new movable block (platform/memory) of the
+    //   application's colour settings, flattened (0 on failure); the caller disposes of it.
+    // - installColorSettings: colour settings built from a flattened block (`size` bytes at
+    //   data; size 0: empty settings) become the application's and the current
+    //   publication's; kErrRefused for null data with a nonzero size.
+    // - mergeEngineInks: the engine's ink table merged by name into the open, writable ink
+    //   list (type 48).
+    // - setColorEngineValue: one colour record (type 21, 210 bytes) given its colour-engine
+    //   entry for `model` (2 process, 1 RGB) and converted components.
+    lc::ErrCode (*checkColorEngine)();
+    lc::ErrCode (*adoptEngineSettings)();
+    lc::ErrCode (*flattenColorSettings)(HGLOBAL* block);
+    lc::ErrCode (*installColorSettings)(const std::uint8_t* data, std::uint32_t size);
+    lc::ErrCode (*mergeEngineInks)(HSTORELIST inks);
+    lc::ErrCode (*setColorEngineValue)(std::uint8_t* color, std::int16_t model);
+    // The colour lists: the colour list `colorListId` of `store` copied into a new type-23
+    // colour array (38-byte name entries), *arrayId its id (-1 on failure, nothing left made);
+    // the colours palette showing the colour array `colorArray` (0: none); the layers palette
+    // showing the layer list `layerListId` of `store`.
+    lc::ErrCode (*duplicateColorArray)(HSTORE store, std::int16_t colorListId,
+                                       std::int16_t* arrayId);
+    lc::ErrCode (*reloadColorList)(HSTORELIST colorArray);
+    void (*bindLayersPalette)(HSTORE store, std::int16_t layerListId);
+    // The engine's profile calls with the application's colour context: a publication's
+    // profile released (its publication goes away), a profile made the engine's current one.
+    void (*releaseCmsProfile)(std::uint32_t profile);
+    void (*setCmsProfile)(std::uint32_t profile);
 };
 
 // ---- dialogs/: dialogs for files, type, paragraphs and settings -------------------------------
@@ -355,6 +400,11 @@ struct DialogsServices {
     void (*setPopupSel)(std::uint32_t dialog, std::int16_t item, std::int16_t index,
                         std::int16_t force);
     std::int16_t (*getPopupSel)(std::uint32_t dialog, std::int16_t item);
+    // The path of the defaults file to read (openDefaultsFile) and to write
+    // (createDefaultsFile), NUL-terminated into path[0..size). A failure answers its code and
+    // has shown its alert (8020 / 8021).
+    lc::ErrCode (*openDefaultsFile)(char* path, std::size_t size);
+    lc::ErrCode (*createDefaultsFile)(char* path, std::size_t size);
 };
 
 // ---- postscript/: PostScript generation -------------------------------------------------------
@@ -541,6 +591,8 @@ struct ComposeServices {
                                   const std::uint8_t* tabSpec, std::int32_t* newId);
     // Releases a font object (called for nonzero handles only).
     void (*releaseFont)(std::uint32_t font);
+    // The installed line-breaking rule set `index` (72 bytes into entry); false past the last.
+    bool (*getRuleSetEntry)(std::int32_t index, std::uint8_t* entry);
 };
 
 // ---- exchange/: links and placed graphics (registered by the links code of exchange/) ---------

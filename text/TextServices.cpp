@@ -13,6 +13,10 @@ namespace {
 // yet; until it is, the default paragraphs take language 0.
 constexpr std::uint8_t kLanguageSetting = 0;
 
+// FIXME: the styles palette and the style menu bind the style name list, and neither is built
+// yet (the palettes come with palettes/); until they are there is nothing to rebind.
+void RebindStyleNameList(HSTORELIST) {}
+
 }  // namespace
 
 void InitDefaultSpecs(std::uint8_t* typeSpec, std::uint8_t* paraSpec, std::uint8_t* tabSpec,
@@ -45,5 +49,6 @@ lc::ErrCode RegisterTextServices()
     table.findStyleByName = &FindStyleByName;
     table.clearNewStyleFlags = &ClearNewStyleFlags;
     table.addNewStylesToNameList = &AddNewStylesToNameList;
+    table.rebindStyleNameList = &RebindStyleNameList;
     return RegisterServices(table);
 }

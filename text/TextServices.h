@@ -1,5 +1,6 @@
 // The text folder's table of the services the publication store asks of it (the text table
-// of store/Services.h): the program's default formatting for the built-in defaults.
+// of store/Services.h): the program's default formatting for the built-in defaults, and the
+// style name list rebound (nothing yet: the palettes that show it are not built).
 #pragma once
 
 #include "platform/base/ErrCode.h"

@@ -5,6 +5,7 @@
 // failure at any step leaves nothing behind.
 #include "devtools/lcstore/SampleStore.h"
 
+#include "store/AppDefaults.h"
 #include "store/DefaultsRecord.h"
 #include "store/Segment.h"
 #include "store/StorageCallbacks.h"
@@ -220,14 +221,11 @@ lc::ErrCode AppendObjects(HSTORE store, const DEFAULTSREC& defaults, SampleStore
 // the copy's progress shows.
 lc::ErrCode WriteSampleFile(const std::string& file, const char* shownName, SampleStore* made)
 {
-    STOREDESC desc;
-    if (lc::ErrCode err = InitStoreDesc(&desc, false, true); err != lc::kNoErr)
-        return err;
+    // An empty store of the publication description, made as the defaults store is made:
+    // the extended record-type table, no callbacks.
     HSTORE store = 0;
-    const lc::ErrCode created = FSCreateStore(&desc, &store);
-    FreeStoreDesc(&desc);
-    if (created != lc::kNoErr)
-        return created;
+    if (lc::ErrCode err = CreateDefaultsStore(&store); err != lc::kNoErr)
+        return err;
     StoreCloser closer(store);
 
     // The same built-in record AppendDefaultsRecord stores: the objects take their attributes

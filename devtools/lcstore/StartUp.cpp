@@ -125,5 +125,6 @@ lc::ErrCode RegisterServiceProviders()
     palettes.setNameListFlags = [](std::int32_t, std::uint16_t, bool) { return lc::kNoErr; };
     palettes.refreshSpecPalette = [] {};
     palettes.refreshPalettesAfterOpen = [] {};
+    palettes.setControlPaletteUnits = [](std::uint16_t, std::uint16_t) {};
     return RegisterServices(palettes);
 }

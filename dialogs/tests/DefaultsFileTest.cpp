@@ -1,5 +1,7 @@
 #include "dialogs/DefaultsFile.h"
 
+#include "dialogs/DialogsServices.h"
+
 #include "store/AppDefaults.h"
 #include "store/PageRecords.h"
 #include "store/Services.h"
@@ -72,7 +74,6 @@ protected:
             EXPECT_EQ(ResFreeModule(m_module), lc::kNoErr);
         }
         lc::win::SetSettingsPath("");
-        SetAppDefaultsHooks(DefaultAppDefaultsHooks());
         UnregisterAllServices();
         std::error_code ignored;
         fs::remove_all(m_folder, ignored);
@@ -255,9 +256,11 @@ TEST_F(DefaultsFileTest, NoDefaultPathWithoutASettingsFolder)
 // The store writes the defaults where the settings say and reads them back from there.
 TEST_F(DefaultsFileTest, TheStoreKeepsTheDefaultsAtThePathOfTheSettings)
 {
-    InstallDefaultsFileHooks();
-    EXPECT_EQ(GetAppDefaultsHooks().openDefaultsFile, &OpenDefaultsFile);
-    EXPECT_EQ(GetAppDefaultsHooks().createDefaultsFile, &CreateDefaultsFile);
+    ASSERT_EQ(RegisterDialogsServices(), lc::kNoErr);
+    const DialogsServices* dialogs = nullptr;
+    ASSERT_EQ(GetServices(&dialogs), lc::kNoErr);
+    EXPECT_EQ(dialogs->openDefaultsFile, &OpenDefaultsFile);
+    EXPECT_EQ(dialogs->createDefaultsFile, &CreateDefaultsFile);
     HSTORE store = 0;
     ASSERT_EQ(CreateDefaultsStore(&store), lc::kNoErr);
     *CurrentPubChange() = DocumentState{};

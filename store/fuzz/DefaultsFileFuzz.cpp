@@ -8,6 +8,8 @@
 // tests (AppDefaultsTest.WritesTheSeedCorpusWhenAsked, with LC_DEFAULTS_CORPUS set).
 #include "store/AppDefaults.h"
 
+#include "store/fuzz/FuzzColorServices.h"
+
 #include "platform/store/Store.h"
 
 #include <cstddef>
@@ -25,6 +27,8 @@ void Check(bool ok)
 HSTORE TheStore()
 {
     static const HSTORE store = [] {
+        // The reader hands the settings block to the colour engine.
+        Check(RegisterServices(FuzzColorServices()) == lc::kNoErr);
         HSTORE s = 0;
         Check(CreateDefaultsStore(&s) == lc::kNoErr);
         return s;

@@ -16,6 +16,7 @@
 #include "store/TranslateRecord.h"
 
 #include "store/DefaultsRecord.h"
+#include "store/fuzz/FuzzColorServices.h"
 #include "store/Services.h"
 #include "store/StoreDescription.h"
 
@@ -76,22 +77,15 @@ FontMapState& FontMap()
 
 void RegisterStandIns()
 {
-    ColorServices color{};
-    color.rgbTo8Bit = [](std::uint8_t* out, std::uint16_t red, std::uint16_t green,
-                         std::uint16_t blue) {
-        out[0] = static_cast<std::uint8_t>(red >> 8);
-        out[1] = static_cast<std::uint8_t>(green >> 8);
-        out[2] = static_cast<std::uint8_t>(blue >> 8);
-        out[3] = 0;
-    };
-    color.releaseGraphicColors = [](SEGMENT*) {};
-    color.releaseEngineHandle = [](std::uint32_t, std::uint32_t) {};
+    const ColorServices color = FuzzColorServices();
     DialogsServices dialogs{};
     dialogs.convertPrintFields = &InvertRecord<kDefaultsRecordSize>;
     dialogs.getTargetDeviceNames = [](DEFAULTSREC*) {};
     dialogs.insertPopupItem = [](std::uint32_t, std::int16_t, std::int16_t, const char*) {};
     dialogs.setPopupSel = [](std::uint32_t, std::int16_t, std::int16_t, std::int16_t) {};
     dialogs.getPopupSel = [](std::uint32_t, std::int16_t) { return std::int16_t{0}; };
+    dialogs.openDefaultsFile = [](char*, std::size_t) { return lc::kErrRefused; };
+    dialogs.createDefaultsFile = [](char*, std::size_t) { return lc::kErrRefused; };
     ExchangeServices exchange{};
     exchange.convertImageFields = &InvertRecord<52>;
     exchange.setLinkConvertMode = [](std::uint16_t) {};

@@ -50,6 +50,7 @@ struct Seen {
     int reloads = 0;
     int columnGuides = 0;
     std::vector<std::int16_t> engineModels;
+    std::string path;   // what the dialogs table answers for the defaults file
 };
 Seen& Log()
 {
@@ -81,28 +82,145 @@ lc::ErrCode FourInks(HSTORELIST inks)
     return lc::kNoErr;
 }
 
-AppDefaultsHooks TestHooks()
+// The defaults file's path as the dialogs folder answers it: kErrRefused while there is none
+// or it does not fit.
+lc::ErrCode TestFilePath(char* path, std::size_t size)
 {
-    AppDefaultsHooks hooks = DefaultAppDefaultsHooks();
-    hooks.checkColorEngine = [] { return Log().engineError; };
-    hooks.mergeEngineInks = &FourInks;
-    hooks.setColorEngineValue = [](std::uint8_t*, std::int16_t model) {
+    const std::string& own = Log().path;
+    if (!path || own.empty() || own.size() >= size)
+        return lc::Fail(lc::kErrRefused);
+    std::memcpy(path, own.c_str(), own.size() + 1);
+    return lc::kNoErr;
+}
+
+// The tables the defaults reach, each watched where the tests look.
+ShellServices TestShell()
+{
+    ShellServices shell = servicetest::QuietShell();
+    shell.countOpenPubs = [] { return Log().openPubs; };
+    shell.errorAlertWithReason = [](std::int16_t alert, std::int16_t reason) {
+        Log().alerts.emplace_back(alert, reason);
+    };
+    return shell;
+}
+
+ColorServices TestColor()
+{
+    ColorServices color = servicetest::QuietColor();
+    color.rgbTo8Bit = [](std::uint8_t* out, std::uint16_t r, std::uint16_t g, std::uint16_t b) {
+        const std::uint16_t in[3] = {r, g, b};
+        for (int k = 0; k < 3; ++k)
+            out[k] = static_cast<std::uint8_t>((in[k] * 255u + 0x8000u) / 0xFFFFu);
+        out[3] = 0;
+    };
+    color.checkColorEngine = [] { return Log().engineError; };
+    color.mergeEngineInks = &FourInks;
+    color.setColorEngineValue = [](std::uint8_t*, std::int16_t model) {
         Log().engineModels.push_back(model);
         return lc::kNoErr;
     };
-    hooks.getRuleSetEntry = &TwoRuleSets;
-    hooks.setRulerUnits = [](std::uint16_t, std::uint16_t) { ++Log().rulerUnits; };
-    hooks.setControlPaletteUnits = [](std::uint16_t, std::uint16_t) { ++Log().paletteUnits; };
-    hooks.rebindStyleNameList = [](HSTORELIST styles) { Log().rebound = styles; };
-    hooks.bindLayersPalette = [](HSTORE, std::int16_t id) { Log().layersBound = id; };
-    hooks.reloadColorList = [](HSTORELIST array) {
+    color.bindLayersPalette = [](HSTORE, std::int16_t id) { Log().layersBound = id; };
+    color.reloadColorList = [](HSTORELIST array) {
         Log().reloaded = array;
         ++Log().reloads;
         return lc::kNoErr;
     };
-    hooks.setColumnGuides = [](const DEFAULTSREC*, std::uint16_t, std::uint16_t,
+    return color;
+}
+
+DialogsServices TestDialogs()
+{
+    DialogsServices dialogs = servicetest::QuietDialogs();
+    dialogs.openDefaultsFile = &TestFilePath;
+    dialogs.createDefaultsFile = &TestFilePath;
+    return dialogs;
+}
+
+ComposeServices TestCompose()
+{
+    ComposeServices compose = servicetest::QuietCompose();
+    compose.getRuleSetEntry = &TwoRuleSets;
+    return compose;
+}
+
+ViewServices TestView()
+{
+    ViewServices view = servicetest::QuietView();
+    view.setRulerUnits = [](std::uint16_t, std::uint16_t) { ++Log().rulerUnits; };
+    return view;
+}
+
+PaletteServices TestPalettes()
+{
+    PaletteServices palettes = servicetest::QuietPalettes();
+    palettes.setControlPaletteUnits = [](std::uint16_t, std::uint16_t) { ++Log().paletteUnits; };
+    return palettes;
+}
+
+TextServices TestText()
+{
+    TextServices text = servicetest::QuietText();
+    text.rebindStyleNameList = [](HSTORELIST styles) { Log().rebound = styles; };
+    return text;
+}
+
+ToolsServices TestTools()
+{
+    ToolsServices tools = servicetest::QuietTools();
+    tools.setColumnGuides = [](const DEFAULTSREC*, std::uint16_t, std::uint16_t,
                                MasterPageRecord*, MasterPageRecord*) { ++Log().columnGuides; };
-    return hooks;
+    return tools;
+}
+
+// Every table, the watched ones above and quiet ones for the rest, but the one of the folder
+// `missing` names ("" none).
+void RegisterTablesBut(const std::string& missing)
+{
+    UnregisterAllServices();
+    auto add = [&](const char* folder, const auto& table) {
+        if (missing != folder) {
+            EXPECT_EQ(RegisterServices(table), lc::kNoErr) << folder;
+        }
+    };
+    add("text", TestText());
+    add("view", TestView());
+    add("app", TestShell());
+    add("tools", TestTools());
+    add("edit", servicetest::QuietEdit());
+    add("palettes", TestPalettes());
+    add("color", TestColor());
+    add("dialogs", TestDialogs());
+    add("postscript", servicetest::QuietPostScript());
+    add("exchange", servicetest::QuietExchange());
+    add("hyperlinks", servicetest::QuietHyperlinks());
+    add("convert", servicetest::QuietConvert());
+    add("text/stories", servicetest::QuietStories());
+    add("storyeditor", servicetest::QuietStoryEditor());
+    add("compose", TestCompose());
+    add("exchange/links", servicetest::QuietLinks());
+    add("plugins", servicetest::QuietPlugins());
+    add("print", servicetest::QuietPrint());
+    add("platform/fontmap", servicetest::QuietFontMap());
+}
+
+// The colour settings the registered colour table holds now.
+std::uint32_t ColorSettingsSize()
+{
+    const ColorServices* color = nullptr;
+    EXPECT_EQ(GetServices(&color), lc::kNoErr);
+    HGLOBAL flat = 0;
+    EXPECT_EQ(color->flattenColorSettings(&flat), lc::kNoErr);
+    const std::uint32_t size = VMGetHandleSize(flat);
+    EXPECT_EQ(VMDisposeHandle(flat), lc::kNoErr);
+    return size;
+}
+
+lc::ErrCode InstallColorSettings(const std::uint8_t* data, std::uint32_t size)
+{
+    const ColorServices* color = nullptr;
+    if (lc::ErrCode err = GetServices(&color); err != lc::kNoErr)
+        return err;
+    return color->installColorSettings(data, size);
 }
 
 // The strings the built-in records are named by.
@@ -277,22 +395,8 @@ protected:
     void SetUp() override
     {
         Log() = Seen{};
-        servicetest::RegisterQuietServices();
-        ShellServices shell = servicetest::QuietShell();
-        shell.countOpenPubs = [] { return Log().openPubs; };
-        shell.errorAlertWithReason = [](std::int16_t alert, std::int16_t reason) {
-            Log().alerts.emplace_back(alert, reason);
-        };
-        ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
-        ColorServices color = servicetest::QuietColor();
-        color.rgbTo8Bit = [](std::uint8_t* out, std::uint16_t r, std::uint16_t g,
-                             std::uint16_t b) {
-            const std::uint16_t in[3] = {r, g, b};
-            for (int k = 0; k < 3; ++k)
-                out[k] = static_cast<std::uint8_t>((in[k] * 255u + 0x8000u) / 0xFFFFu);
-            out[3] = 0;
-        };
-        ASSERT_EQ(RegisterServices(color), lc::kNoErr);
+        servicetest::RegisterQuietServices();   // the colour settings kept are dropped
+        RegisterTablesBut("");
 
         Bytes image;
         ASSERT_EQ(lc::BuildResImage(TestStrings(), &image), lc::kNoErr);
@@ -306,11 +410,9 @@ protected:
         fs::remove_all(m_folder);
         fs::create_directories(m_folder);
         m_path = (m_folder / "defaults").string();
-        SetDefaultsFilePath(m_path.c_str());
-        SetAppDefaultsHooks(TestHooks());
+        Log().path = m_path;
         const std::uint8_t settings[] = {'c', 'm', 's', 1, 2, 3, 4, 5};
-        ASSERT_EQ(GetAppDefaultsHooks().installColorSettings(settings, sizeof settings),
-                  lc::kNoErr);
+        ASSERT_EQ(InstallColorSettings(settings, sizeof settings), lc::kNoErr);
 
         ASSERT_EQ(CreateDefaultsStore(&m_store), lc::kNoErr);
         *CurrentPubChange() = DocumentState{};
@@ -326,8 +428,6 @@ protected:
         DefaultsWritesRefused() = false;
         EXPECT_EQ(FSCloseStore(m_store, 1), lc::kNoErr);
         *CurrentPubChange() = DocumentState{};
-        SetAppDefaultsHooks(DefaultAppDefaultsHooks());
-        SetDefaultsFilePath(nullptr);
         lc::SetResourceModules(0, 0);
         EXPECT_EQ(ResFreeModule(m_module), lc::kNoErr);
         UnregisterAllServices();
@@ -1182,13 +1282,90 @@ TEST_F(AppDefaultsTest, TheSettingsBlockGoesToTheColourEngineAndBack)
 {
     WriteFullFile();
     const std::uint8_t other[] = {9, 9};
-    ASSERT_EQ(GetAppDefaultsHooks().installColorSettings(other, sizeof other), lc::kNoErr);
+    ASSERT_EQ(InstallColorSettings(other, sizeof other), lc::kNoErr);
     DEFAULTSREC record;
     ASSERT_EQ(LoadAppDefaults(&record), lc::kNoErr);
-    HGLOBAL flat = 0;
-    ASSERT_EQ(GetAppDefaultsHooks().flattenColorSettings(&flat), lc::kNoErr);
-    EXPECT_EQ(VMGetHandleSize(flat), 8u) << "the file's settings were installed";
-    EXPECT_EQ(VMDisposeHandle(flat), lc::kNoErr);
+    EXPECT_EQ(ColorSettingsSize(), 8u) << "the file's settings were installed";
+}
+
+// Without one of the folders the defaults reach, loading answers kErrServiceMissing before it
+// changes anything: no list is made, and a damaged file is neither set aside nor replaced.
+TEST_F(AppDefaultsTest, LoadingWithoutAFolderItReachesChangesNothing)
+{
+    const Bytes damaged(kDefaultsHeaderSize, 0x5A);
+    WriteFile(m_path, damaged);
+    for (const char* folder : {"color", "compose", "tools", "dialogs", "view", "palettes", "text"}) {
+        SCOPED_TRACE(folder);
+        RegisterTablesBut(folder);
+        DEFAULTSREC record;
+        DefaultsLoadReport report;
+        EXPECT_EQ(LoadAppDefaults(&record, &report), kErrServiceMissing);
+        const DEFAULTSLISTS& lists = GetAppDefaultsLists();
+        for (std::size_t pos = 0; pos < kDefaultListCount; ++pos)
+            EXPECT_EQ(+lists.listIds[pos], -1);
+        EXPECT_EQ(+lists.settingsListId, -1);
+        EXPECT_EQ(ReadFile(m_path), damaged);
+        EXPECT_FALSE(fs::exists(Damaged()));
+        EXPECT_EQ(Log().rulerUnits, 0);
+    }
+    RegisterTablesBut("");
+    DEFAULTSREC record;
+    DefaultsLoadReport report;
+    ASSERT_EQ(LoadAppDefaults(&record, &report), lc::kNoErr);
+    EXPECT_EQ(report.source, DefaultsSource::BuiltInFileSetAside);
+    EXPECT_EQ(ReadFile(Damaged()), damaged);
+}
+
+// Reading the defaults into the current state tells the rulers, the control palette, the
+// style list and the colour and layer lists; without one of them it answers kErrServiceMissing
+// with the state as it was.
+TEST_F(AppDefaultsTest, ReadingWithoutAFolderItTellsLeavesTheStateAsItWas)
+{
+    DEFAULTSREC record;
+    ASSERT_EQ(LoadAppDefaults(&record), lc::kNoErr);
+    const Seen before = Log();
+    for (const char* folder : {"view", "palettes", "text", "color"}) {
+        SCOPED_TRACE(folder);
+        RegisterTablesBut(folder);
+        CurrentPubChange()->store = 0;
+        DEFAULTSREC again;
+        std::memset(&again, 0x77, sizeof again);
+        EXPECT_EQ(ReadDefaults(&again, 1), kErrServiceMissing);
+        EXPECT_EQ(CurrentPub().store, 0u);
+        EXPECT_EQ(again.colorListId, 0x7777);
+        EXPECT_EQ(Log().rulerUnits, before.rulerUnits);
+        EXPECT_EQ(Log().paletteUnits, before.paletteUnits);
+        EXPECT_EQ(Log().reloads, before.reloads);
+    }
+    RegisterTablesBut("");
+    DEFAULTSREC again;
+    ASSERT_EQ(ReadDefaults(&again, 1), lc::kNoErr);
+    EXPECT_EQ(CurrentPub().store, m_store);
+    EXPECT_EQ(Log().rulerUnits, before.rulerUnits + 1);
+    EXPECT_EQ(Log().paletteUnits, before.paletteUnits + 1);
+    EXPECT_EQ(Log().reloads, before.reloads + 1);
+    EXPECT_EQ(Log().rebound, GetDefaultsHandles().stylesCopy);
+    EXPECT_EQ(Log().layersBound, again.layerListId);
+}
+
+// Writing without the dialogs folder (the path) or the colour folder (the settings block)
+// answers kErrServiceMissing: no file, and the changed flag as it was.
+TEST_F(AppDefaultsTest, WritingWithoutThePathOrTheColourSettingsWritesNothing)
+{
+    DEFAULTSLISTS lists{};
+    ASSERT_EQ(BuildBuiltInDefaults(m_store, &lists), lc::kNoErr);
+    for (const char* folder : {"dialogs", "color"}) {
+        SCOPED_TRACE(folder);
+        RegisterTablesBut(folder);
+        lists.changed = 0;
+        EXPECT_EQ(WriteDefaultsFile(m_store, &lists), kErrServiceMissing);
+        EXPECT_EQ(lists.changed, 0);
+        EXPECT_FALSE(fs::exists(m_path));
+    }
+    RegisterTablesBut("");
+    EXPECT_EQ(WriteDefaultsFile(m_store, &lists), lc::kNoErr);
+    EXPECT_TRUE(fs::exists(m_path));
+    DeleteDefaultLists(m_store, &lists);
 }
 
 // Writes the fuzz target's seed corpus when LC_DEFAULTS_CORPUS names a folder.

@@ -91,19 +91,20 @@ void RegisterRecordingHyperlinks()
     ASSERT_EQ(RegisterServices(hyperlinks), lc::kNoErr);
 }
 
+void RegisterRecordingColor()
+{
+    ColorServices color = servicetest::QuietColor();
+    color.releaseCmsProfile = [](std::uint32_t p) { Log().releasedProfiles.push_back(p); };
+    color.setCmsProfile = [](std::uint32_t p) { Log().setProfiles.push_back(p); };
+    ASSERT_EQ(RegisterServices(color), lc::kNoErr);
+}
+
 void RegisterRecordingTables()
 {
     RegisterRecordingShell();
     RegisterRecordingCompose();
     RegisterRecordingHyperlinks();
-}
-
-PubColorEngineHooks RecordingColorEngine()
-{
-    PubColorEngineHooks h{};
-    h.releaseCmsProfile = [](std::uint32_t p) { Log().releasedProfiles.push_back(p); };
-    h.setCmsProfile = [](std::uint32_t p) { Log().setProfiles.push_back(p); };
-    return h;
+    RegisterRecordingColor();
 }
 
 class PubDocumentTest : public ::testing::Test {
@@ -113,14 +114,11 @@ protected:
         Log() = Seen{};
         servicetest::RegisterQuietServices();
         RegisterRecordingTables();
-        const PubColorEngineHooks engine = RecordingColorEngine();
-        SetPubColorEngineHooks(&engine);
         *CurrentPubChange() = DocumentState{};
     }
     void TearDown() override
     {
         SetCurrentPubDocument(nullptr);
-        SetPubColorEngineHooks(nullptr);
         UnregisterAllServices();
         *CurrentPubChange() = DocumentState{};
     }
@@ -139,9 +137,13 @@ TEST_F(PubDocumentTest, ConstructionClearsTheStateCopyAndTakesWhatTheOtherFolder
     ASSERT_TRUE(lc::toolbox::IsObjectConstructed(doc));
     ASSERT_NE(doc->StateCopy(), nullptr);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(doc->StateCopy());
-    const std::vector<std::uint8_t> zeros(kDocumentStateSize, 0);
-    EXPECT_EQ(std::memcmp(bytes, zeros.data(), kDocumentStateSize), 0)
-        << "every byte cleared, the scratch master id and return page too";
+    // Every byte cleared, the scratch master id and return page too, but the ids of the
+    // temporary lists: cleared, they would name list 0 of the defaults store.
+    std::vector<std::uint8_t> cleared(kDocumentStateSize, 0);
+    std::memset(cleared.data() + kDocumentTempListsAt + 12, 0xFF, 6);
+    EXPECT_EQ(std::memcmp(bytes, cleared.data(), kDocumentStateSize), 0);
+    for (std::int16_t id : doc->StateCopy()->tempListIds)
+        EXPECT_EQ(id, -1);
     EXPECT_EQ(doc->WindowMenuId(), 160);
     EXPECT_EQ(doc->NavigationHistory(), kHistory);
     EXPECT_EQ(doc->LinkList(), kLinks);
@@ -168,7 +170,6 @@ TEST_F(PubDocumentTest, TheLinkListIsBuiltFromThePrintAndTilingWords)
 TEST_F(PubDocumentTest, TheQuietTablesGiveNothingAndTakeNothingBack)
 {
     servicetest::RegisterQuietServices();
-    SetPubColorEngineHooks(nullptr);
     {
         PubDocument doc;
         ASSERT_TRUE(lc::toolbox::IsObjectConstructed(&doc));
@@ -230,8 +231,13 @@ TEST_F(PubDocumentTest, TablesGoneBeforeTheEndReleaseNothingOfTheirOwn)
     doc->SetFontMapState(1);
     int ownedDeleted = 0;
     doc->TakeOwnedObject(new Owned(&ownedDeleted));
+    SetCmsProfile(doc->StateCopy(), 5);   // differs from the current state's 0
     UnregisterAllServices();
+    doc->SetPubCmsProfile(8);
+    EXPECT_EQ(doc->GetDocCmsProfile(), 8u) << "stored with no colour engine to tell";
+    EXPECT_TRUE(Log().setProfiles.empty());
     delete doc;
+    EXPECT_TRUE(Log().releasedProfiles.empty());
     EXPECT_EQ(ownedDeleted, 1) << "what the document owns itself goes all the same";
     EXPECT_TRUE(Log().notifiedIds.empty());
     EXPECT_TRUE(Log().freedIds.empty());

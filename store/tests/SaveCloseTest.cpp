@@ -358,21 +358,51 @@ TEST_F(SaveCloseTest, DiscardClosesTheWindowEntryAndStore)
 
 TEST_F(SaveCloseTest, TemporaryListsAreReleasedFromTheDefaultsStore)
 {
-    PubTempLists& temp = CurrentPubTempLists();
     const HSTORE defaults = CurrentPub().defaultsStore;
     ASSERT_NE(defaults, 0u);
     for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(FSNewList(defaults, 25, &temp.ids[i]), lc::kNoErr);
-        ASSERT_EQ(FSOpenList(defaults, temp.ids[i], 1, &temp.handles[i]), lc::kNoErr);
+        CurrentPubChange temp;
+        ASSERT_EQ(FSNewList(defaults, 25, &temp->tempListIds[i]), lc::kNoErr);
+        ASSERT_EQ(FSOpenList(defaults, temp->tempListIds[i], 1, &temp->tempListHandles[i]),
+                  lc::kNoErr);
     }
-    const std::int16_t first = temp.ids[0];
+    const std::int16_t first = CurrentPub().tempListIds[0];
     ReleaseTempPubLists();
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(temp.ids[i], -1);
-        EXPECT_EQ(temp.handles[i], 0u);
+        EXPECT_EQ(CurrentPub().tempListIds[i], -1);
+        EXPECT_EQ(CurrentPub().tempListHandles[i], 0u);
     }
     HSTORELIST gone = 0;
     EXPECT_EQ(FSOpenList(defaults, first, 0, &gone), kErrStoreNoList);
+}
+
+// The lists belong to the publication whose state is current: switching to another
+// publication's state puts its lists in their place, and switching back brings these again.
+TEST_F(SaveCloseTest, TemporaryListsMoveWithThePublicationsState)
+{
+    {
+        CurrentPubChange temp;
+        temp->tempListHandles[1] = 0x1234;
+        temp->tempListIds[2] = 77;
+    }
+    std::vector<std::uint8_t> mine(kDocumentStateSize);
+    SaveDocumentState(mine.data());
+    EXPECT_EQ(mine[kDocumentTempListsAt + 4], 0x34);
+    EXPECT_EQ(mine[kDocumentTempListsAt + 5], 0x12);
+    EXPECT_EQ(mine[kDocumentTempListsAt + 12 + 4], 77);
+    EXPECT_EQ(mine[kDocumentTempListsAt + 12 + 5], 0);
+
+    std::vector<std::uint8_t> other = mine;
+    other[kDocumentTempListsAt + 12 + 4] = 0xFF;   // the other publication has none there
+    other[kDocumentTempListsAt + 12 + 5] = 0xFF;
+    LoadDocumentState(other.data());
+    EXPECT_EQ(CurrentPub().tempListIds[2], -1);
+    LoadDocumentState(mine.data());
+    EXPECT_EQ(CurrentPub().tempListIds[2], 77);
+    EXPECT_EQ(CurrentPub().tempListHandles[1], 0x1234u);
+    CurrentPubChange temp;
+    temp->tempListHandles[1] = 0;   // nothing of the store's: nothing to close
+    temp->tempListIds[2] = -1;
 }
 
 TEST_F(SaveCloseTest, CloseOfAnUntitledPublicationAsksForANameBetweenItsEvents)

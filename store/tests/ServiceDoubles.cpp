@@ -1,14 +1,61 @@
 #include "store/tests/ServiceDoubles.h"
 
 #include "foundation/Geometry.h"
+#include "store/AppDefaults.h"
 #include "store/PageRecords.h"
 #include "store/Segment.h"
 #include "store/StoreDescription.h"
 #include "store/TextSpecSizes.h"
 
+#include "platform/memory/Memory.h"
+
 #include <cstring>
+#include <vector>
 
 namespace servicetest {
+
+namespace {
+
+// The application's colour settings as the quiet colour table keeps them: the last flattened
+// block installed.
+std::vector<std::uint8_t>& KeptColorSettings()
+{
+    static std::vector<std::uint8_t> kept;
+    return kept;
+}
+
+lc::ErrCode FlattenKeptColorSettings(HGLOBAL* block)
+{
+    if (!block)
+        return lc::Fail(lc::kErrRefused);
+    *block = 0;
+    const std::vector<std::uint8_t>& kept = KeptColorSettings();
+    HGLOBAL copy = 0;
+    if (lc::ErrCode err = VMNewHandle(static_cast<std::uint32_t>(kept.size()), &copy);
+        err != lc::kNoErr)
+        return err;
+    if (!kept.empty()) {
+        void* to = nullptr;
+        if (lc::ErrCode err = VMLockHandle(copy, &to); err != lc::kNoErr) {
+            lc::IgnoreCode(VMDisposeHandle(copy), "never handed out");
+            return err;
+        }
+        std::memcpy(to, kept.data(), kept.size());
+        lc::IgnoreCode(VMUnlockHandle(copy), "locked above");
+    }
+    *block = copy;
+    return lc::kNoErr;
+}
+
+lc::ErrCode KeepColorSettings(const std::uint8_t* data, std::uint32_t size)
+{
+    if (!data && size != 0)
+        return lc::Fail(lc::kErrRefused);
+    KeptColorSettings().assign(data, data + size);
+    return lc::kNoErr;
+}
+
+}  // namespace
 
 TextServices QuietText()
 {
@@ -23,6 +70,7 @@ TextServices QuietText()
         return lc::kNoErr;
     };
     t.clearNewStyleFlags = [](HSTORELIST) { return lc::kNoErr; };
+    t.rebindStyleNameList = [](HSTORELIST) {};
     t.addNewStylesToNameList = [](HSTORELIST, HSTORELIST, std::uint16_t) { return lc::kNoErr; };
     return t;
 }
@@ -57,6 +105,7 @@ ViewServices QuietView()
     };
     t.isLayoutViewFront = [] { return false; };
     t.applyViewOptions = [](std::int16_t, std::int16_t) {};
+    t.setRulerUnits = [](std::uint16_t, std::uint16_t) {};
     return t;
 }
 
@@ -123,6 +172,8 @@ ToolsServices QuietTools()
     t.setToolState = [](std::int16_t) {};
     t.exitToolMode = [](std::int16_t) {};
     t.computeMaxViewScale = [] {};
+    t.setColumnGuides = [](const DEFAULTSREC*, std::uint16_t, std::uint16_t, MasterPageRecord*,
+                           MasterPageRecord*) {};
     return t;
 }
 
@@ -171,6 +222,7 @@ PaletteServices QuietPalettes()
     };
     t.refreshSpecPalette = [] {};
     t.refreshPalettesAfterOpen = [] {};
+    t.setControlPaletteUnits = [](std::uint16_t, std::uint16_t) {};
     return t;
 }
 
@@ -182,6 +234,17 @@ ColorServices QuietColor()
     };
     t.releaseGraphicColors = [](SEGMENT*) {};
     t.releaseEngineHandle = [](std::uint32_t, std::uint32_t) {};
+    t.checkColorEngine = [] { return lc::kNoErr; };
+    t.adoptEngineSettings = [] { return lc::kNoErr; };
+    t.flattenColorSettings = &FlattenKeptColorSettings;
+    t.installColorSettings = &KeepColorSettings;
+    t.mergeEngineInks = [](HSTORELIST) { return lc::kNoErr; };
+    t.setColorEngineValue = [](std::uint8_t*, std::int16_t) { return lc::kNoErr; };
+    t.duplicateColorArray = &BuildColorNameArray;
+    t.reloadColorList = [](HSTORELIST) { return lc::kNoErr; };
+    t.bindLayersPalette = [](HSTORE, std::int16_t) {};
+    t.releaseCmsProfile = [](std::uint32_t) {};
+    t.setCmsProfile = [](std::uint32_t) {};
     return t;
 }
 
@@ -193,6 +256,8 @@ DialogsServices QuietDialogs()
     t.insertPopupItem = [](std::uint32_t, std::int16_t, std::int16_t, const char*) {};
     t.setPopupSel = [](std::uint32_t, std::int16_t, std::int16_t, std::int16_t) {};
     t.getPopupSel = [](std::uint32_t, std::int16_t) { return std::int16_t{0}; };
+    t.openDefaultsFile = [](char*, std::size_t) { return lc::Fail(lc::kErrRefused); };
+    t.createDefaultsFile = [](char*, std::size_t) { return lc::Fail(lc::kErrRefused); };
     return t;
 }
 
@@ -313,6 +378,7 @@ ComposeServices QuietCompose()
                           const std::uint8_t*, const std::uint8_t*,
                           std::int32_t*) { return lc::kErrRefused; };
     t.releaseFont = [](std::uint32_t) {};
+    t.getRuleSetEntry = [](std::int32_t, std::uint8_t*) { return false; };
     return t;
 }
 
@@ -387,6 +453,7 @@ FontMapServices QuietFontMap()
 void RegisterQuietServices()
 {
     UnregisterAllServices();
+    KeptColorSettings().clear();
     // Every table is complete, so none of these can be refused.
     lc::IgnoreCode(RegisterServices(QuietText()), "complete");
     lc::IgnoreCode(RegisterServices(QuietView()), "complete");

@@ -11,26 +11,30 @@
 
 namespace servicetest {
 
-// Clears the three spec areas.
+// Clears the three spec areas; no style list to rebind.
 TextServices QuietText();
-// A half-scale word of 0; no layout view in front.
+// A half-scale word of 0; no layout view in front; no rulers to set units on.
 ViewServices QuietView();
 // Shows no alert and no progress; nothing is ever cancelled. No Window-menu id (0) and no
 // print and tiling words.
 ShellServices QuietShell();
 // Tool state 6 (a publication open, the pointer tool), nothing redrawn or wrapped, no
-// transformed bounds (getSegBounds answers false), polygons keep their size.
+// transformed bounds (getSegBounds answers false), polygons keep their size, no column guides.
 ToolsServices QuietTools();
 // Nothing selected, no clipboard lists (0). No story range can be marked for recomposition
 // (kErrServiceMissing), as without text editing.
 EditServices QuietEdit();
 // The document state is saved and loaded as the palettes folder does, without palettes. No
 // style is selected in the style list (-6), which takes no selection or flag change
-// (kErrServiceMissing).
+// (kErrServiceMissing). No control palette to set units on.
 PaletteServices QuietPalettes();
-// rgbTo8Bit writes four zero bytes; no colours to release.
+// rgbTo8Bit writes four zero bytes; no colours to release. A colour engine that can be used and
+// changes nothing (no inks, no values, no profiles); the colour settings are the last block
+// installed, kept as it is (empty after RegisterQuietServices); a colour array is the names of
+// the colour list (BuildColorNameArray); no palette shows anything.
 ColorServices QuietColor();
-// Print fields left as read; the target device names left as they are.
+// Print fields left as read; the target device names left as they are. No defaults file: both
+// paths are refused (kErrRefused).
 DialogsServices QuietDialogs();
 // Ink defaults of 0.
 PostScriptServices QuietPostScript();
@@ -47,6 +51,7 @@ ConvertServices QuietConvert();
 StoryServices QuietStories();
 // No story editor is active.
 StoryEditorServices QuietStoryEditor();
+// No rule set is installed.
 ComposeServices QuietCompose();
 // Links are created with id -1; images release their data reference (set to -1).
 LinkServices QuietLinks();
