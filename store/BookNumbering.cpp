@@ -38,7 +38,6 @@ lc::ErrCode GetNumberingServices(NumberingServices* sv)
                        &sv->palettes, &sv->plugins);
 }
 
-bool OnMaster(const DEFAULTSREC& s) { return (s.options916 & kDefaultsOnMasterPage) != 0; }
 
 std::int16_t Bit(bool on) { return on ? 1 : 0; }
 
@@ -46,7 +45,7 @@ std::int16_t Bit(bool on) { return on ? 1 : 0; }
 lc::ErrCode ReenterPage(lc::ErrCode err)
 {
     const DEFAULTSREC& s = CurrentPub().settings;
-    const lc::ErrCode opened = OpenPageLists(s.currentPage, 0, 0, Bit(OnMaster(s)), 1);
+    const lc::ErrCode opened = OpenPageLists(s.currentPage, 0, 0, Bit(IsOnMasterPage(s)), 1);
     return err != lc::kNoErr ? err : opened;
 }
 
@@ -114,7 +113,7 @@ lc::ErrCode Renumber(const NumberingServices& sv, DOCSETUP setup, std::int16_t r
     {
         CurrentPubChange change;
         DEFAULTSREC& c = change->settings;
-        if (!OnMaster(c))
+        if (!IsOnMasterPage(c))
             c.currentPage = static_cast<std::int16_t>(c.currentPage + (n - first));
         c.viewWord2346 = static_cast<std::uint16_t>(c.rightPage.left);
         c.viewWord2348 = static_cast<std::uint16_t>(c.rightPage.top);

@@ -23,6 +23,7 @@
 #include "store/Progress.h"
 #include "store/PubDocument.h"
 #include "store/PubStoreFile.h"
+#include "store/SaveClose.h"
 #include "store/Scopes.h"
 #include "store/Services.h"
 #include "store/StorageCallbacks.h"
@@ -40,11 +41,13 @@ struct NewOpenServices {
     const HyperlinkServices* hyperlinks = nullptr;
     const LinkServices* links = nullptr;
     const ColorServices* color = nullptr;
+    const TextServices* text = nullptr;
 };
 
 lc::ErrCode GetNewOpenServices(NewOpenServices* s)
 {
-    return GetServices(&s->shell, &s->tools, &s->palettes, &s->hyperlinks, &s->links, &s->color);
+    return GetServices(&s->shell, &s->tools, &s->palettes, &s->hyperlinks, &s->links, &s->color,
+                       &s->text);
 }
 
 // The state that was current, kept whole in a movable block while a New or an open runs.
@@ -94,8 +97,8 @@ private:
     std::uint8_t* m_bytes = nullptr;
 };
 
-// The page and master copies and every list handle of the current state cleared, without
-// closing anything: the handles belong to the state saved in the block.
+// The page and master copies, every list handle and the temporary lists of the current state
+// cleared, without closing or deleting anything: they belong to the state saved in the block.
 void ClearPageGlobals()
 {
     CurrentPubChange change;
@@ -110,6 +113,10 @@ void ClearPageGlobals()
     c.inks = 0;
     c.ruleSets = 0;
     c.scratchMasterListId = -1;
+    for (std::size_t i = 0; i < 3; ++i) {
+        c.tempListHandles[i] = 0;
+        c.tempListIds[i] = -1;
+    }
 }
 
 // With publications open, the state is reset to the application defaults (the language
@@ -134,12 +141,18 @@ lc::ErrCode ResetToDefaults(bool pubsOpen)
     return lc::kNoErr;
 }
 
-// What a failed New or open undoes, in the reverse order of making it.
+// What a failed New or open undoes, in the reverse order of making it. The temporary lists
+// and the page's lists in the current state are the new publication's once its store is
+// there (the state's own were cleared before).
 void Teardown(const NewOpenServices& s, HSTORE store, bool windowOpened,
               const SavedState& saved)
 {
     if (windowOpened)
         s.shell->closePubWindow();
+    if (store) {
+        ReleaseTempPubLists();
+        ReleasePageLists();
+    }
     if (store && FindOpenPub(store))
         lc::IgnoreCode(ClosePubEntry(store), "the entry is gone either way");
     if (store)
@@ -200,26 +213,6 @@ bool CodePageDiffers(const DEFAULTSREC& settings)
     return fileCodePage != 0 && fileCodePage != program;
 }
 
-// The colour settings of the publication just opened: its own settings block when the state
-// names one, else the application's.
-lc::ErrCode ReadOpenedCmsSettings(HSTORE store)
-{
-    const std::int16_t own = CurrentPub().settings.type46ListId;
-    if (own > 0) {
-        HSTORELIST list = 0;
-        if (lc::ErrCode err = FSOpenList(store, own, 0, &list); err != lc::kNoErr)
-            return err;
-        const std::uint32_t size = FSGetListElementCount(list);
-        lc::IgnoreCode(FSCloseList(list), "read only");
-        return ReadPubCmsSettings(0, store, own, size);
-    }
-    const DEFAULTSLISTS& lists = GetAppDefaultsLists();
-    if (lists.settingsListId == -1)
-        return lc::kNoErr;
-    return ReadPubCmsSettings(0, CurrentPub().defaultsStore, lists.settingsListId,
-                              lists.settingsLength);
-}
-
 lc::ErrCode DefaultsCmsSettings()
 {
     const DEFAULTSLISTS& lists = GetAppDefaultsLists();
@@ -238,12 +231,15 @@ void OpenHyperContent(const NewOpenServices& s)
         s.shell->errorAlert(kErrHyperContentOpen);
 }
 
+// The style menu and palette, the colours palette and the layers palette show the lists of the
+// publication made current, and every palette is refreshed.
 void RefreshAfterOpen(const NewOpenServices& s)
 {
-    // FIXME: the style list and the colour list are rebound to the publication's temporary
-    // name lists once PreparePubForUse builds them; the palettes are refreshed here.
-    const DEFAULTSREC& settings = CurrentPub().settings;
-    s.color->bindLayersPalette(CurrentPub().store, settings.layerListId);
+    const DocumentState& g = CurrentPub();
+    s.text->rebindStyleNameList(g.tempListHandles[kTempStyleNames]);
+    lc::IgnoreCode(s.color->reloadColorList(g.tempListHandles[kTempColorArray]),
+                   "the colours palette shows the colours again at its next refresh");
+    s.color->bindLayersPalette(g.store, g.settings.layerListId);
     s.palettes->refreshPalettesAfterOpen();
 }
 
@@ -254,6 +250,14 @@ PubStoreOpenProc& OpenStoreProc()
 }
 
 }  // namespace
+
+lc::ErrCode ReadOpenedCmsSettings(HSTORE store)
+{
+    const std::int16_t own = CurrentPub().settings.type46ListId;
+    if (own > 0)
+        return ReadPubCmsSettings(0, store, own, CurrentPub().settings.reserved22);
+    return DefaultsCmsSettings();
+}
 
 PubStoreOpenProc SetOpenPubStoreProc(PubStoreOpenProc open)
 {
@@ -603,7 +607,7 @@ lc::ErrCode OpenPub(std::int16_t* toolState, const OpenDialogRecord* record, std
     s.tools->setToolState(kToolStatePubOpen);
 
     const DEFAULTSREC& settings = CurrentPub().settings;
-    const bool onMaster = (settings.options916 & kDefaultsOnMasterPage) != 0;
+    const bool onMaster = IsOnMasterPage(settings);
     if (lc::ErrCode err = OpenPageLists(settings.currentPage, 1, 1, onMaster ? 1 : 0, 0);
         err != lc::kNoErr)
         return fail(kAlertOpenPage, err);

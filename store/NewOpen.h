@@ -226,12 +226,24 @@ PubStoreOpenProc SetOpenPubStoreProc(PubStoreOpenProc open);
 [[nodiscard]] lc::ErrCode CopyStoreList(HSTORE source, std::int16_t sourceId, HSTORE target,
                                         std::int16_t targetId, std::int16_t flush);
 
-// Gets the lists of the current publication ready after an open, New, revert or reopen: the
-// font list checked, the display opened as its device, the standing list handles opened
-// writable (colours, inks, frame contents, the type-19 list, the rule sets). With
-// checkRuleSets every rule set of the publication that is not installed asks question 51
+// Gets the lists of the current publication ready after an open, New, revert or reopen:
+//  - the standard records renamed in the program's language: the first two master pages
+//    (string 11309), the default layer (11351) and the first four colours (no colour 10385,
+//    registration 10372, paper 10370, black 10371); a name is written only when it differs,
+//    and a missing string leaves the name as it is. A store that had no changes before is
+//    committed, so that the renaming does not count as a change; one that had keeps them;
+//  - the three temporary lists made in the defaults store (any the state held are released
+//    first): a colour array of the colours (the colour table's duplicateColorArray), the name
+//    list of the styles ({flag 0x0001 of the style, its key, its name} of every style not
+//    removed) and that of the named frame options ({0, record id, name}), both type-23 lists
+//    sorted by name (byte order), each open writable in tempListHandles (PageRecords.h); a
+//    publication without the list gets none in that slot;
+//  - the font list checked, the display opened as its device, the standing list handles
+//    opened writable (colours, inks, frame contents, the type-19 list, the rule sets).
+// With checkRuleSets every rule set of the publication that is not installed asks question 51
 // (Cancel: kErrUserCancelled), and every installed rule set the publication lacks is
-// appended. Inside a shown progress indicator it runs as a level of 6 steps.
+// appended. Inside a shown progress indicator it runs as a level of 6 steps. A failure leaves
+// the temporary lists made until then in the state, for the caller's ReleaseTempPubLists.
 [[nodiscard]] lc::ErrCode PreparePubForUse(std::int16_t checkRuleSets);
 
 // The publication's flattened colour-management settings: `size` bytes of list `listId` of
@@ -242,6 +254,12 @@ PubStoreOpenProc SetOpenPubStoreProc(PubStoreOpenProc open);
 // or colour table.
 [[nodiscard]] lc::ErrCode ReadPubCmsSettings(std::uint32_t owner, HSTORE store,
                                              std::int16_t listId, std::uint32_t size);
+
+// The colour settings of the publication whose state record was just loaded (open, revert,
+// reopen): ReadPubCmsSettings of its own settings list (state word 20, its length the 32 bits
+// at word 22) when the state names one, else of the application defaults' settings list in
+// the defaults store. Answers as ReadPubCmsSettings.
+[[nodiscard]] lc::ErrCode ReadOpenedCmsSettings(HSTORE store);
 
 // Every colour record of the current publication without flag 0x0004 (word 32) gets its colour
 // engine value again for its model (word 36: 0 gives model code 2, 3 gives 3, 4 gives 4, any

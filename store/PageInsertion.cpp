@@ -29,7 +29,6 @@ constexpr std::uint16_t kFitWindowViewKind = 7;
 constexpr std::size_t kTemplateBytes = offsetof(PageRecord, id);
 static_assert(kTemplateBytes == 468);
 
-bool OnMaster(const DEFAULTSREC& s) { return (s.options916 & kDefaultsOnMasterPage) != 0; }
 
 // The page part of master `masterId` (-5: the record at `noneIndex`) made into a page template.
 lc::ErrCode BuildTemplate(HSTORELIST masters, std::int32_t masterId, std::int32_t noneIndex,
@@ -138,7 +137,7 @@ lc::ErrCode InsertPages(std::int16_t first, std::int16_t count, std::int32_t lef
     // The current ordinary page keeps naming its record when pages go in before it.
     const std::int32_t currentIndex = std::int32_t{s.currentPage} - s.firstPageNumber;
     const bool currentMoves =
-        !OnMaster(s) && currentIndex >= at && currentIndex < s.pageCount;
+        !IsOnMasterPage(s) && currentIndex >= at && currentIndex < s.pageCount;
     for (std::int16_t k = 0; k < count; ++k) {
         const std::int32_t number = std::int32_t{first} + k;
         const PageRecord& page = IsRightPageNum(&s, number) ? right : left;

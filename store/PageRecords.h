@@ -197,6 +197,10 @@ inline constexpr std::int16_t kFirstMasterPageNumber = 0x7FF0;
 
 // Bit 10 of DEFAULTSREC word 916: the current page is a master page.
 inline constexpr std::uint16_t kDefaultsOnMasterPage = 0x0400;
+inline bool IsOnMasterPage(const DEFAULTSREC& s)
+{
+    return (s.options916 & kDefaultsOnMasterPage) != 0;
+}
 
 // The state of text flowing into the frames of a thread, and of the thread and text tools
 // working with frames, kept with the current publication.
@@ -285,7 +289,8 @@ struct DocumentState {
     ThreadFlowState flow;
     // The three temporary lists of the publication in the defaults store, made when it is
     // prepared for use: a copy of its colour array and name lists of its styles and of its
-    // frame-option records. A handle 0 and an id -1 mean none (ReleaseTempPubLists).
+    // frame-option records, in the slots kTempColorArray, kTempStyleNames and
+    // kTempFrameOptNames. A handle 0 and an id -1 mean none (ReleaseTempPubLists).
     HSTORELIST tempListHandles[3] = {0, 0, 0};
     std::int16_t tempListIds[3] = {-1, -1, -1};
     std::uint8_t pad3846[2]{};
@@ -302,6 +307,9 @@ inline constexpr std::size_t kPubStateSliceSize = 1364;
 inline constexpr std::size_t kDocumentUndoStateAt = 4832;
 inline constexpr std::size_t kDocumentCmsProfileAt = 5678;
 inline constexpr std::size_t kDocumentTempListsAt = 3828;
+inline constexpr std::size_t kTempColorArray = 0;
+inline constexpr std::size_t kTempStyleNames = 1;
+inline constexpr std::size_t kTempFrameOptNames = 2;
 static_assert(sizeof(DocumentState) == kDocumentStateSize);
 static_assert(std::is_standard_layout_v<DocumentState>);
 static_assert(std::is_trivially_copyable_v<DocumentState>);

@@ -24,6 +24,7 @@
 #include "store/PrivateData.h"
 #include "store/Progress.h"
 #include "store/PubContext.h"
+#include "store/SaveClose.h"
 #include "store/Scopes.h"
 #include "store/Segment.h"
 #include "store/Services.h"
@@ -37,10 +38,6 @@
 
 namespace {
 
-// FIXME: the colour-management settings list is written by the save code, not built yet.
-lc::ErrCode WriteCmsSettingsList(HSTORE, std::int16_t, std::uint32_t) { return lc::kNoErr; }
-
-bool OnMaster(const DEFAULTSREC& s) { return (s.options916 & kDefaultsOnMasterPage) != 0; }
 std::int32_t LastPage(const DEFAULTSREC& s) { return s.firstPageNumber + s.pageCount - 1; }
 
 // Closes every list the current page holds and deletes the scratch master list.
@@ -482,7 +479,7 @@ lc::ErrCode SavePageRecord(std::int16_t* toolState)
         return err;
     const DocumentState& g = CurrentPub();
     const DEFAULTSREC& s = g.settings;
-    const bool onMaster = OnMaster(s);
+    const bool onMaster = IsOnMasterPage(s);
     {
         HSTORELIST list = 0;
         const std::int16_t id = onMaster ? s.masterListId : s.pageListId;
@@ -541,7 +538,7 @@ lc::ErrCode SwitchPage(std::int16_t* toolState, std::int16_t page, std::int16_t 
         return err;
     const DocumentState& g = CurrentPub();
     const std::int16_t old = g.settings.currentPage;
-    const bool oldMaster = OnMaster(g.settings);
+    const bool oldMaster = IsOnMasterPage(g.settings);
     links->setHyperlinkRefreshSuppressed(1);
     const bool placeChanged = old != page || oldMaster != (master != 0);
     std::int16_t single = -1;
@@ -561,7 +558,7 @@ lc::ErrCode SwitchPage(std::int16_t* toolState, std::int16_t page, std::int16_t 
         CurrentPubChange()->settings.pendingWrapKind = 0;
         err = SavePageRecord(toolState);
         if (err == lc::kNoErr)
-            err = OpenPageLists(g.settings.currentPage, 0, 0, OnMaster(g.settings), 1);
+            err = OpenPageLists(g.settings.currentPage, 0, 0, IsOnMasterPage(g.settings), 1);
         if (err == lc::kNoErr) {
             palettes->updateMasterPartner(single);
             if (kind != 0) {
@@ -599,7 +596,7 @@ lc::ErrCode SwitchPage(std::int16_t* toolState, std::int16_t page, std::int16_t 
                            "the entry's own error is answered");
     }
     if (err == lc::kNoErr) {
-        if (OnMaster(g.settings)) {
+        if (IsOnMasterPage(g.settings)) {
             err = ReorderObjectsByLayer(g.pageObjects);
         } else {
             CurrentPubChange change;
@@ -636,7 +633,7 @@ lc::ErrCode ReloadCurPage()
         return err;
     std::int16_t state = tools->toolState();
     const DEFAULTSREC& s = CurrentPub().settings;
-    return SwitchPage(&state, s.currentPage, 0, 1, 0, OnMaster(s) ? 1 : 0);
+    return SwitchPage(&state, s.currentPage, 0, 1, 0, IsOnMasterPage(s) ? 1 : 0);
 }
 
 namespace {
@@ -707,10 +704,17 @@ lc::ErrCode CommitPub(std::int16_t* toolState)
         return err;
     const DocumentState& g = CurrentPub();
     links->snapshotNavigationHistory();
-    lc::ErrCode err = WriteCmsSettingsList(g.store, g.settings.type46ListId,
-                                           g.settings.reserved22);
-    if (err == lc::kNoErr)
+    std::int16_t cmsListId = g.settings.type46ListId;
+    std::uint32_t cmsSize = g.settings.reserved22;
+    lc::ErrCode err = WriteCmsSettingsList(g.store, &cmsListId, &cmsSize);
+    if (err == lc::kNoErr) {
+        {
+            CurrentPubChange change;
+            change->settings.type46ListId = cmsListId;
+            change->settings.reserved22 = cmsSize;
+        }
         err = WriteDocumentRecord();
+    }
     if (err == lc::kNoErr)
         err = FlushOpenPubFiles();
     if (err == lc::kNoErr)
@@ -726,7 +730,7 @@ lc::ErrCode CommitPub(std::int16_t* toolState)
         err = FSAfterSave(g.store);
     if (err == lc::kNoErr)
         return lc::kNoErr;
-    lc::IgnoreCode(OpenPageLists(g.settings.currentPage, 0, 1, OnMaster(g.settings), 1),
+    lc::IgnoreCode(OpenPageLists(g.settings.currentPage, 0, 1, IsOnMasterPage(g.settings), 1),
                    "the commit's own error is answered");
     return err;
 }
@@ -774,7 +778,7 @@ std::int32_t GoToPageCmd(const PageCommand& command, std::int16_t* toolState,
     const DEFAULTSREC& s = g.settings;
     std::int16_t hold = FSIsReadOnly(g.store);
     const std::int16_t cur = s.currentPage;
-    const bool onMaster = OnMaster(s);
+    const bool onMaster = IsOnMasterPage(s);
     const bool facing = IsFacing(s);
     const std::int32_t first = s.firstPageNumber;
     const std::int32_t count = s.pageCount;

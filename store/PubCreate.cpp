@@ -1,26 +1,36 @@
 // The store of a new publication and its lists, the master pages, copies of the defaults'
-// lists, and what every publication needs after it is made, opened, reverted or reopened: its
-// standing list handles, its rule sets and its colour settings.
+// lists, and what every publication needs after it is made, opened, reverted or reopened: the
+// names of its standard records, its temporary lists in the defaults store, its standing list
+// handles, its rule sets and its colour settings.
 #include "store/NewOpen.h"
 
 #include "foundation/ResourceStrings.h"
 #include "platform/memory/Memory.h"
 #include "store/AppDefaults.h"
 #include "store/DefaultsRecord.h"
+#include "store/Layers.h"
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
 #include "store/Progress.h"
+#include "store/SaveClose.h"
 #include "store/Scopes.h"
 #include "store/Services.h"
 #include "store/StoreDescription.h"
 #include "store/StoreLists.h"
+#include "store/StyleRecord.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace {
 
+inline constexpr std::uint8_t kColorRecordType = 21;
 inline constexpr std::size_t kColorRecordSize = 210;
+inline constexpr std::size_t kColorNameSize = 32;       // at byte 0
 inline constexpr std::size_t kColorFlagsAt = 32;
 inline constexpr std::size_t kColorModelAt = 36;
 inline constexpr std::uint16_t kColorNoMatch = 0x0004;
@@ -30,6 +40,36 @@ inline constexpr std::size_t kRuleSetNameSize = 32;
 inline constexpr std::int32_t kMaxInstalledRuleSets = 0xFFFF;
 inline constexpr std::size_t kMasterViewKindAt = 40;   // word 20: the page part's view kind
 inline constexpr std::uint16_t kFitWindowView = 7;
+inline constexpr std::size_t kMasterNameSize = 32;     // the first bytes of the header
+inline constexpr std::size_t kNameFieldSize = 32;      // the longest name field renamed
+
+// The program strings the standard records are named by.
+inline constexpr std::uint32_t kMasterNameString = 11309;
+
+// A record of a list renamed by a program string, by its index.
+struct StandardName {
+    std::int32_t index;
+    std::uint32_t stringId;
+};
+// The first two master pages, the document's own pair.
+constexpr StandardName kStandardMasterNames[] = {{0, kMasterNameString}, {1, kMasterNameString}};
+// The first four colours: no colour, registration, paper, black.
+constexpr StandardName kStandardColorNames[] = {
+    {0, 10385}, {1, 10372}, {2, 10370}, {3, 10371}};
+
+// What a name list takes from the records of a list: the name, the value, the bits of the
+// record's first word kept as the entry's flags, and the bits that leave a record out.
+struct NameListSource {
+    std::size_t recordSize;
+    std::size_t nameAt;
+    std::size_t valueAt;
+    std::uint16_t flagsKept;
+    std::uint16_t skipFlags;
+};
+constexpr NameListSource kStyleNameSource{kStyleRecordSize, kStyleNameAt, kStyleKeyAt, 0x0001,
+                                          kStyleRemoved};
+constexpr NameListSource kFrameOptNameSource{sizeof(NAMEDFRAMEOPTS), offsetof(NAMEDFRAMEOPTS, name),
+                                             offsetof(NAMEDFRAMEOPTS, recordId), 0, 0};
 
 // The lists of a new store that stay empty: record type and the state word that keeps the id.
 struct NewList {
@@ -145,6 +185,202 @@ lc::ErrCode OpenStanding(std::int16_t id, HSTORELIST DocumentState::*handle)
     CurrentPubChange change;
     (*change).*handle = list;
     return lc::kNoErr;
+}
+
+// Writes program string `stringId` into the `size`-byte name field at `name` of a record
+// locked through the writable `list`, when the name differs; a missing string leaves it.
+lc::ErrCode RenameField(HSTORELIST list, std::uint8_t* name, std::size_t size,
+                        std::uint32_t stringId)
+{
+    char text[kNameFieldSize + 1] = {};
+    if (lc::GetResString(0, stringId, text, static_cast<std::int32_t>(size)) <= 0)
+        return lc::kNoErr;
+    if (std::strncmp(reinterpret_cast<const char*>(name), text, size) == 0)
+        return lc::kNoErr;
+    std::memset(name, 0, size);
+    std::memcpy(name, text, std::strlen(text));
+    return FSMarkModified(list);
+}
+
+// The records `names` picks of list `listId` of `store` (records of `recordSize` bytes, the
+// name field of `nameSize` bytes at `nameAt`) named by their strings. Indexes beyond the list
+// are left out; a list id of -1 or 0 names no list.
+lc::ErrCode RenameStandardRecords(HSTORE store, std::int16_t listId, std::size_t recordSize,
+                                  std::size_t nameAt, std::size_t nameSize,
+                                  std::span<const StandardName> names)
+{
+    if (listId <= 0)
+        return lc::kNoErr;
+    HSTORELIST list = 0;
+    if (lc::ErrCode err = OpenStoreList(store, listId, 1, &list); err != lc::kNoErr)
+        return err;
+    ListCloser closer(list);
+    if (FSGetListElementSize(list) != recordSize)
+        return lc::Fail(kErrStoreWrongType);
+    const auto count = static_cast<std::int32_t>(FSGetListElementCount(list));
+    for (const StandardName& name : names) {
+        if (name.index < 0 || name.index >= count)
+            continue;
+        std::uint8_t* record = nullptr;
+        if (lc::ErrCode err = FSReadElement(list, name.index, &record, nullptr);
+            err != lc::kNoErr)
+            return err;
+        if (lc::ErrCode err = RenameField(list, record + nameAt, nameSize, name.stringId);
+            err != lc::kNoErr)
+            return err;
+    }
+    lc::IgnoreCode(FSReleaseElement(list), "written and marked");
+    return lc::kNoErr;
+}
+
+// The standard records of the current publication named in the program's language.
+lc::ErrCode NameStandardRecords()
+{
+    const HSTORE store = CurrentPub().store;
+    const DEFAULTSREC& settings = CurrentPub().settings;
+    if (lc::ErrCode err = RenameStandardRecords(store, settings.masterListId,
+                                                sizeof(MasterPageRecord), 0, kMasterNameSize,
+                                                kStandardMasterNames);
+        err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = RenameStandardRecords(store, settings.colorListId, kColorRecordSize, 0,
+                                                kColorNameSize, kStandardColorNames);
+        err != lc::kNoErr)
+        return err;
+    const std::int16_t layers = settings.layerListId;
+    if (layers <= 0)
+        return lc::kNoErr;
+    std::int32_t index = -1;
+    if (lc::ErrCode err = FindLayerIndex(store, layers, kDefaultLayerKey, &index);
+        err != lc::kNoErr)
+        return err == lc::kErrRefused ? lc::kNoErr : err;   // no default layer: nothing to name
+    const StandardName layer[] = {{index, kDefaultLayerNameString}};
+    return RenameStandardRecords(store, layers, sizeof(LAYERREC), offsetof(LAYERREC, name),
+                                 sizeof(LAYERREC::name), layer);
+}
+
+// A new type-23 name list in `target` with an entry {flags, value, name} for each record of
+// list `sourceId` of `store`, sorted by name in byte order (equal names in list order); *id
+// its id. A source id of -1 or 0 makes none (*id -1). Nothing is left made on failure.
+lc::ErrCode BuildNameList(HSTORE store, std::int16_t sourceId, const NameListSource& source,
+                          HSTORE target, std::int16_t* id)
+{
+    *id = -1;
+    if (sourceId <= 0)
+        return lc::kNoErr;
+    using Entry = std::array<std::uint8_t, kNameEntrySize>;
+    std::vector<Entry> entries;
+    {
+        HSTORELIST records = 0;
+        if (lc::ErrCode err = OpenStoreList(store, sourceId, 0, &records); err != lc::kNoErr)
+            return err;
+        ListCloser closer(records);
+        if (FSGetListElementSize(records) != source.recordSize)
+            return lc::Fail(kErrStoreWrongType);
+        const std::uint32_t count = FSGetListElementCount(records);
+        entries.reserve(count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint8_t* record = nullptr;
+            if (lc::ErrCode err = FSReadElement(records, static_cast<std::int32_t>(i), &record,
+                                                nullptr);
+                err != lc::kNoErr)
+                return err;
+            const std::uint16_t flags = lc::LoadLE16(record);
+            if (flags & source.skipFlags)
+                continue;
+            Entry entry{};
+            lc::StoreLE16(entry.data(), static_cast<std::uint16_t>(flags & source.flagsKept));
+            std::memcpy(entry.data() + kNameEntryValueAt, record + source.valueAt, 4);
+            const char* name = reinterpret_cast<const char*>(record + source.nameAt);
+            std::memcpy(entry.data() + kNameEntryNameAt, name,
+                        strnlen(name, kNameEntrySize - kNameEntryNameAt - 1));
+            entries.push_back(entry);
+        }
+        lc::IgnoreCode(FSReleaseElement(records), "read only");
+    }
+    auto nameOf = [](const Entry& entry) {
+        const char* name = reinterpret_cast<const char*>(entry.data() + kNameEntryNameAt);
+        return std::string_view(name, strnlen(name, kNameEntrySize - kNameEntryNameAt));
+    };
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&](const Entry& a, const Entry& b) { return nameOf(a) < nameOf(b); });
+
+    if (lc::ErrCode err = NewStoreList(target, kNameEntryType, id); err != lc::kNoErr)
+        return err;
+    HSTORELIST names = 0;
+    lc::ErrCode err = OpenStoreList(target, *id, 1, &names);
+    if (err == lc::kNoErr && !entries.empty())
+        err = FSInsertBytes(names, -2, static_cast<std::uint32_t>(entries.size()), 0,
+                            entries.data());
+    const lc::ErrCode closed = CloseStoreList(&names);
+    if (err == lc::kNoErr)
+        err = closed;
+    if (err != lc::kNoErr)
+        lc::IgnoreCode(DeleteStoreList(target, id), "the first failure is answered");
+    return err;
+}
+
+// The colour array of colour list `colorListId` of `store`, made in `target` from a copy of
+// the colours there (the colour table builds an array in the store of its colour list); *id
+// its id. A list id of -1 or 0 makes none (*id -1). Nothing is left made on failure.
+lc::ErrCode BuildColorArray(const ColorServices& color, HSTORE store, std::int16_t colorListId,
+                            HSTORE target, std::int16_t* id)
+{
+    *id = -1;
+    if (colorListId <= 0)
+        return lc::kNoErr;
+    std::int16_t copy = -1;
+    if (lc::ErrCode err = NewStoreList(target, kColorRecordType, &copy); err != lc::kNoErr)
+        return err;
+    lc::ErrCode err = CopyStoreList(store, colorListId, target, copy, 0);
+    if (err == lc::kNoErr)
+        err = color.duplicateColorArray(target, copy, id);
+    const lc::ErrCode deleted = DeleteStoreList(target, &copy);
+    if (err == lc::kNoErr && deleted != lc::kNoErr) {
+        lc::IgnoreCode(DeleteStoreList(target, id), "the copy's failure is answered");
+        err = deleted;
+    }
+    if (err != lc::kNoErr) {
+        lc::IgnoreCode(DeleteStoreList(target, &copy), "the first failure is answered");
+        *id = -1;
+    }
+    return err;
+}
+
+// Temporary list `id` of the defaults store kept in the state's `slot`, open writable.
+lc::ErrCode KeepTempList(std::size_t slot, std::int16_t id)
+{
+    if (id == -1)
+        return lc::kNoErr;
+    CurrentPubChange change;
+    change->tempListIds[slot] = id;
+    return OpenStoreList(change->defaultsStore, id, 1, &change->tempListHandles[slot]);
+}
+
+// The three temporary lists of the current publication made in the defaults store, those
+// the state held released first. What was made stays in the state on failure.
+lc::ErrCode MakeTempPubLists(const ColorServices& color)
+{
+    ReleaseTempPubLists();
+    const HSTORE defaults = CurrentPub().defaultsStore;
+    if (!defaults)
+        return lc::Fail(lc::kErrBadHandle);
+    const HSTORE store = CurrentPub().store;
+    const DEFAULTSREC& settings = CurrentPub().settings;
+    std::int16_t id = -1;
+    lc::ErrCode err = BuildColorArray(color, store, settings.colorListId, defaults, &id);
+    if (err == lc::kNoErr)
+        err = KeepTempList(kTempColorArray, id);
+    if (err == lc::kNoErr)
+        err = BuildNameList(store, settings.styleListId, kStyleNameSource, defaults, &id);
+    if (err == lc::kNoErr)
+        err = KeepTempList(kTempStyleNames, id);
+    if (err == lc::kNoErr)
+        err = BuildNameList(store, settings.frameOptionsListId, kFrameOptNameSource, defaults,
+                            &id);
+    if (err == lc::kNoErr)
+        err = KeepTempList(kTempFrameOptNames, id);
+    return err;
 }
 
 }  // namespace
@@ -311,7 +547,9 @@ lc::ErrCode PreparePubForUse(std::int16_t checkRuleSets)
     const ViewServices* view = nullptr;
     const ComposeServices* compose = nullptr;
     const PaletteServices* palettes = nullptr;
-    if (lc::ErrCode err = GetServices(&shell, &view, &compose, &palettes); err != lc::kNoErr)
+    const ColorServices* color = nullptr;
+    if (lc::ErrCode err = GetServices(&shell, &view, &compose, &palettes, &color);
+        err != lc::kNoErr)
         return err;
     PROGRESSREC progress{};
     if (shell->isProgressShown())
@@ -330,11 +568,16 @@ lc::ErrCode PreparePubForUse(std::int16_t checkRuleSets)
         return err;
     };
 
+    // The renaming counts as no change; changes the store had before (a recovered commit, a
+    // publication opened read-only) still wait for a save.
     const HSTORE store = CurrentPub().store;
-    // FIXME: the standard records keep the names they were stored with; their names from the
-    // program's strings (11309, 11351, 10385, 10370-10372) and the three temporary name lists
-    // in the defaults store come with the style and colour lists' palettes.
-    if (lc::ErrCode err = FSCommit(store); err != lc::kNoErr)
+    const bool clean = FSHasChanges(store) == 0;
+    if (lc::ErrCode err = NameStandardRecords(); err != lc::kNoErr)
+        return end(err);
+    if (clean)
+        if (lc::ErrCode err = FSCommit(store); err != lc::kNoErr)
+            return end(err);
+    if (lc::ErrCode err = MakeTempPubLists(*color); err != lc::kNoErr)
         return end(err);
     if (lc::ErrCode err = step(); err != lc::kNoErr)
         return end(err);
@@ -420,28 +663,29 @@ lc::ErrCode ReadPubCmsSettings(std::uint32_t owner, HSTORE store, std::int16_t l
     (void)owner;   // the alert's owner: the shell shows it over the main window
     if (size == 0)
         return lc::kNoErr;
-    HGLOBAL block = 0;
-    if (VMNewHandle(size, &block) != lc::kNoErr)
-        return lc::Fail(kErrCmsSettingsMemory);
-    void* bytes = nullptr;
-    lc::ErrCode err = VMLockHandle(block, &bytes);
-    if (err != lc::kNoErr)
-        err = lc::Fail(kErrCmsSettingsMemory);
+    // The list is measured before the buffer is had: a length the list cannot hold is damage,
+    // not a request for that much memory.
+    HSTORELIST list = 0;
+    lc::ErrCode err = FSOpenList(store, listId, 0, &list);
+    ListCloser closer(list);
+    if (err == lc::kNoErr &&
+        (FSGetListElementSize(list) != 1 || FSGetListElementCount(list) < size))
+        err = lc::Fail(kErrStoreDamaged);
     if (err == lc::kNoErr) {
-        HSTORELIST list = 0;
-        err = FSOpenList(store, listId, 0, &list);
+        HGLOBAL block = 0;
+        if (VMNewHandle(size, &block) != lc::kNoErr)
+            return lc::Fail(kErrCmsSettingsMemory);
+        void* bytes = nullptr;
+        if (VMLockHandle(block, &bytes) != lc::kNoErr)
+            err = lc::Fail(kErrCmsSettingsMemory);
         if (err == lc::kNoErr) {
-            ListCloser closer(list);
-            if (FSGetListElementSize(list) != 1 || FSGetListElementCount(list) < size)
-                err = lc::Fail(kErrStoreDamaged);
-            else
-                err = FSReadBytes(list, 0, size, bytes);
+            err = FSReadBytes(list, 0, size, bytes);
+            if (err == lc::kNoErr)
+                err = color->installColorSettings(static_cast<const std::uint8_t*>(bytes), size);
+            lc::IgnoreCode(VMUnlockHandle(block), "locked above");
         }
-        if (err == lc::kNoErr)
-            err = color->installColorSettings(static_cast<const std::uint8_t*>(bytes), size);
-        lc::IgnoreCode(VMUnlockHandle(block), "locked above");
+        lc::IgnoreCode(VMDisposeHandle(block), "ours");
     }
-    lc::IgnoreCode(VMDisposeHandle(block), "ours");
     if (err == lc::kNoErr || err == kErrCmsSettingsMemory || err == kErrCmsSettingsEngine)
         return err;
     // Settings that cannot be read: the defaults stand in, and the user is told.

@@ -28,11 +28,6 @@ lc::ErrCode GetPushServices(PushServices* s)
                        &s->compose, &s->links);
 }
 
-bool OnMasterPage(const DEFAULTSREC& s)
-{
-    return (s.options916 & kDefaultsOnMasterPage) != 0;
-}
-
 // The store, list handles and scratch master list of the current state let go of: they belong
 // to a state saved aside (or to a store closed under them).
 void ForgetStoreHandles()
@@ -224,7 +219,7 @@ lc::ErrCode MakeStoreCurrent(HSTORE store, std::int16_t refresh)
     if (refresh)
         s.view->placePageIconBar(0);
     const DEFAULTSREC& settings = CurrentPub().settings;
-    return OpenPageLists(settings.currentPage, refresh, refresh, OnMasterPage(settings) ? 1 : 0,
+    return OpenPageLists(settings.currentPage, refresh, refresh, IsOnMasterPage(settings) ? 1 : 0,
                          1);
 }
 
@@ -240,7 +235,7 @@ lc::ErrCode ReleaseCurrentStore()
         return err;
     if (lc::ErrCode err = WriteDocumentRecord(); err != lc::kNoErr) {
         const DEFAULTSREC& settings = CurrentPub().settings;
-        lc::IgnoreCode(OpenPageLists(settings.currentPage, 0, 0, OnMasterPage(settings) ? 1 : 0,
+        lc::IgnoreCode(OpenPageLists(settings.currentPage, 0, 0, IsOnMasterPage(settings) ? 1 : 0,
                                      1),
                        "the write's code is the answer");
         return err;

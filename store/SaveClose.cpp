@@ -35,7 +35,9 @@
 #include "store/Services.h"
 #include "store/StorageCallbacks.h"
 #include "store/StoreDescription.h"
+#include "store/StoreLists.h"
 
+#include "platform/memory/Memory.h"
 #include "platform/plugmgr/EventDispatch.h"
 
 #include <cstring>
@@ -47,7 +49,6 @@ constexpr char kSaveAsTypes[kSaveAsTypeCount][4] = {{'G', '6', '5', 0},
                                                    {'T', '6', '5', 0},
                                                    {'L', 'C', '6', 0}};
 
-bool OnMaster(const DEFAULTSREC& s) { return (s.options916 & kDefaultsOnMasterPage) != 0; }
 
 bool HasNoOwnFile(HSTORE store)
 {
@@ -95,6 +96,7 @@ void CloseCurrentPub(const ShellServices& shell, std::int16_t* toolState)
 {
     const HSTORE store = CurrentPub().store;
     ReleaseTempPubLists();
+    ReleasePageLists();
     shell.closePubWindow();
     lc::IgnoreCode(ClosePubEntry(store), "the entry is gone whenever one was found");
     lc::IgnoreCode(FSCloseStore(store, 0), "the store closes even when its file write fails");
@@ -104,7 +106,89 @@ void CloseCurrentPub(const ShellServices& shell, std::int16_t* toolState)
     ResetIfNoPubs(toolState);
 }
 
+// Whether list `id` of `store` holds exactly the `size` bytes at `data`. kNoErr with *same
+// set, also for a list that is not there (*exists false); the store's code when it cannot
+// be read.
+lc::ErrCode CompareSettingsList(HSTORE store, std::int16_t id, const void* data,
+                                std::uint32_t size, bool* exists, bool* same)
+{
+    *exists = false;
+    *same = false;
+    if (id <= 0)
+        return lc::kNoErr;
+    HSTORELIST list = 0;
+    if (lc::ErrCode err = FSOpenList(store, id, 0, &list); err != lc::kNoErr)
+        return err == kErrStoreNoList ? lc::kNoErr : err;
+    *exists = true;
+    lc::ErrCode err = lc::kNoErr;
+    if (FSGetListElementSize(list) == 1 && FSGetListElementCount(list) == size) {
+        std::vector<std::uint8_t> held(size);
+        if (size != 0)
+            err = FSReadBytes(list, 0, size, held.data());
+        *same = err == lc::kNoErr && (size == 0 || std::memcmp(held.data(), data, size) == 0);
+    }
+    lc::IgnoreCode(FSCloseList(list), "read only");
+    return err;
+}
+
+// A new settings list of `store` holding the `size` bytes at `data`; *id its id. Nothing is
+// left made on failure.
+lc::ErrCode NewSettingsList(HSTORE store, const void* data, std::uint32_t size, std::int16_t* id)
+{
+    if (lc::ErrCode err = NewStoreList(store, kDefaultsSettingsType, id); err != lc::kNoErr)
+        return err;
+    HSTORELIST list = 0;
+    lc::ErrCode err = OpenStoreList(store, *id, 1, &list);
+    if (err == lc::kNoErr && size != 0)
+        err = FSInsertBytes(list, -2, size, 0, data);
+    const lc::ErrCode closed = CloseStoreList(&list);
+    if (err == lc::kNoErr)
+        err = closed;
+    if (err != lc::kNoErr)
+        lc::IgnoreCode(DeleteStoreList(store, id), "the first failure is answered");
+    return err;
+}
+
 }  // namespace
+
+lc::ErrCode WriteCmsSettingsList(HSTORE store, std::int16_t* listId, std::uint32_t* size)
+{
+    if (!listId || !size)
+        return lc::Fail(lc::kErrRefused);
+    const ColorServices* color = nullptr;
+    if (lc::ErrCode err = GetServices(&color); err != lc::kNoErr)
+        return err;
+    HGLOBAL flat = 0;
+    if (lc::ErrCode err = color->flattenColorSettings(&flat); err != lc::kNoErr)
+        return err;
+    const std::uint32_t length = VMGetHandleSize(flat);
+    void* data = nullptr;
+    lc::ErrCode err = length != 0 ? VMLockHandle(flat, &data) : lc::kNoErr;
+    bool exists = false;
+    bool same = false;
+    if (err == lc::kNoErr)
+        err = CompareSettingsList(store, *listId, data, length, &exists, &same);
+    std::int16_t fresh = -1;
+    if (err == lc::kNoErr && !same)
+        err = NewSettingsList(store, data, length, &fresh);
+    if (data)
+        lc::IgnoreCode(VMUnlockHandle(flat), "locked above");
+    lc::IgnoreCode(VMDisposeHandle(flat), "ours");
+    if (err != lc::kNoErr)
+        return err;
+    if (same) {
+        *size = length;
+        return lc::kNoErr;
+    }
+    std::int16_t old = exists ? *listId : -1;
+    if (lc::ErrCode deleted = DeleteStoreList(store, &old); deleted != lc::kNoErr) {
+        lc::IgnoreCode(DeleteStoreList(store, &fresh), "the first failure is answered");
+        return deleted;
+    }
+    *listId = fresh;
+    *size = length;
+    return lc::kNoErr;
+}
 
 void ReleaseTempPubLists()
 {
@@ -120,6 +204,20 @@ void ReleaseTempPubLists()
                            "a scratch list of the defaults store, never saved");
         temp->tempListIds[i] = -1;
     }
+}
+
+void ReleasePageLists()
+{
+    CurrentPubChange change;
+    DocumentState& g = *change;
+    for (HSTORELIST* list : {&g.pageObjects, &g.masterObjects, &g.frameContents, &g.fontList,
+                             &g.colors, &g.inks, &g.ruleSets})
+        lc::IgnoreCode(CloseStoreList(list), "the publication closes; what it holds goes");
+    if (g.scratchMasterListId != -1 && g.defaultsStore) {
+        std::int16_t id = g.scratchMasterListId;
+        lc::IgnoreCode(DeleteStoreList(g.defaultsStore, &id), "a scratch list of the defaults");
+    }
+    g.scratchMasterListId = -1;
 }
 
 void ResetIfNoPubs(std::int16_t* toolState)
@@ -230,7 +328,7 @@ lc::ErrCode SaveAsPub(std::int16_t* toolState, std::int16_t close, std::int16_t 
 
     const DEFAULTSREC& settings = CurrentPub().settings;
     const std::int16_t page = settings.currentPage;
-    const std::int16_t master = OnMaster(settings) ? 1 : 0;
+    const std::int16_t master = IsOnMasterPage(settings) ? 1 : 0;
     const bool full = askName != 0 || (settings.options & kDefaultsFullSaveNeeded) != 0;
     bool hyperClosed = false;
     bool pageLeft = false;
@@ -267,8 +365,17 @@ lc::ErrCode SaveAsPub(std::int16_t* toolState, std::int16_t close, std::int16_t 
             if (lc::ErrCode err = SavePageRecord(toolState); err != lc::kNoErr)
                 fail(kAlertRecordsNotWritten, err);
         }
-        // FIXME: the colour-management settings list is written here (alert 8014 on failure)
-        // once the colour engine's settings can be flattened.
+        if (result == lc::kNoErr) {
+            std::int16_t id = CurrentPub().settings.type46ListId;
+            std::uint32_t size = CurrentPub().settings.reserved22;
+            if (lc::ErrCode err = WriteCmsSettingsList(store, &id, &size); err != lc::kNoErr) {
+                fail(kAlertInPlaceSaveFailed, err);
+            } else {
+                CurrentPubChange change;
+                change->settings.type46ListId = id;
+                change->settings.reserved22 = size;
+            }
+        }
         if (result == lc::kNoErr && full)
             t.compose->checkFontList(0);
         if (result == lc::kNoErr)

@@ -134,10 +134,24 @@ void DiscardPub(std::int16_t* toolState);
 // stories. The reopened publication counts as changed.
 [[nodiscard]] lc::ErrCode ReopenPubStore(std::int16_t* toolState);
 
+// The current publication's colour-management settings (the colour table's
+// flattenColorSettings) written into its settings list (record type 46, a byte a record):
+// *listId names the list (DEFAULTSREC word 20; -1 or 0 none yet) and *size its length in bytes
+// (the 32 bits at word 22). Settings equal to what the list holds write nothing. Otherwise a
+// new list is made and filled, the old one deleted, and *listId and *size name the new one;
+// the old list stays whole until the new one is. On failure both are unchanged and nothing
+// of the attempt is left in the store. kErrRefused for a null pointer.
+[[nodiscard]] lc::ErrCode WriteCmsSettingsList(HSTORE store, std::int16_t* listId,
+                                               std::uint32_t* size);
+
 // Closes the handles of the current publication's three temporary lists (DocumentState
 // tempListHandles, PageRecords.h) and deletes the lists from the defaults store; their
 // handles become 0 and their ids -1.
 void ReleaseTempPubLists();
+// Closes the list handles of the page the current publication is on and deletes its scratch
+// master list from the defaults store, which outlasts the publication, without writing the
+// page record: for a publication that goes without saving. Between pages nothing is done.
+void ReleasePageLists();
 // When no publication is open any more: the tool state becomes 1 and the state record is read
 // again from the application defaults.
 void ResetIfNoPubs(std::int16_t* toolState);

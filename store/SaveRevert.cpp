@@ -31,7 +31,6 @@
 
 namespace {
 
-bool OnMaster(const DEFAULTSREC& s) { return (s.options916 & kDefaultsOnMasterPage) != 0; }
 
 struct RevertTables {
     const ShellServices* shell = nullptr;
@@ -40,19 +39,29 @@ struct RevertTables {
     const LinkServices* links = nullptr;
     const PaletteServices* palettes = nullptr;
     const PluginServices* plugins = nullptr;
+    const TextServices* text = nullptr;
+    const ColorServices* color = nullptr;
 };
 
 lc::ErrCode GetRevertTables(RevertTables* t)
 {
-    return GetServices(&t->shell, &t->tools, &t->hyper, &t->links, &t->palettes, &t->plugins);
+    return GetServices(&t->shell, &t->tools, &t->hyper, &t->links, &t->palettes, &t->plugins,
+                       &t->text, &t->color);
 }
 
-// The palettes that show the publication's lists, shown again for the new store.
-void RefreshPubPalettes(const PaletteServices& palettes)
+// The palettes that show the publication's lists, shown again for the new store: the style
+// menu and palette on the new style name list, the colours palette on the new colour array,
+// the master-pages and layers palettes, and the control palette.
+void RefreshPubPalettes(const RevertTables& t)
 {
-    palettes.redrawColorsPalette();
-    palettes.syncMasterPaletteToPage();
-    palettes.refreshControlPalette();
+    const DocumentState& g = CurrentPub();
+    t.text->rebindStyleNameList(g.tempListHandles[kTempStyleNames]);
+    lc::IgnoreCode(t.color->reloadColorList(g.tempListHandles[kTempColorArray]),
+                   "the colours palette shows the colours again at its next refresh");
+    t.palettes->redrawColorsPalette();
+    t.palettes->syncMasterPaletteToPage();
+    t.color->bindLayersPalette(g.store, g.settings.layerListId);
+    t.palettes->refreshControlPalette();
 }
 
 // The page the publication is on, to come back to after the rebuild or a failure.
@@ -64,7 +73,7 @@ struct PageAt {
 PageAt CurrentPageAt()
 {
     return {CurrentPub().settings.currentPage,
-            static_cast<std::int16_t>(OnMaster(CurrentPub().settings) ? 1 : 0)};
+            static_cast<std::int16_t>(IsOnMasterPage(CurrentPub().settings) ? 1 : 0)};
 }
 
 // The current page's record written before the store is let go. A failure is shown and
@@ -227,13 +236,13 @@ lc::ErrCode RevertPub(std::int16_t* toolState, std::int16_t ask)
     };
     if (lc::ErrCode err = ReplacePubEntryStore(store, fresh); err != lc::kNoErr)
         return rebuildFailed(kAlertPubNotReady, err);
-    // FIXME: the publication's colour settings are read here (the new-and-open code's
-    // ReadPubCmsSettings).
+    if (lc::ErrCode err = ReadOpenedCmsSettings(fresh); err != lc::kNoErr)
+        return rebuildFailed(kAlertPubNotReady, err);
     if (lc::ErrCode err = PreparePubForUse(0); err != lc::kNoErr)
         return rebuildFailed(kAlertPubNotReady, err);
     *toolState = 6;
     t.tools->setToolState(6);
-    RefreshPubPalettes(*t.palettes);
+    RefreshPubPalettes(t);
     KeepNoOwnFile(noOwnFile);
     if (lc::ErrCode err = t.links->notifyLinksManager(kLinksEventReverted, FSGetFileSpec(fresh));
         err != lc::kNoErr)
@@ -292,13 +301,14 @@ lc::ErrCode ReopenPubStore(std::int16_t* toolState)
         return rebuildFailed(kAlertPubNotReady, err);
     if (lc::ErrCode err = ReplacePubEntryStore(store, fresh); err != lc::kNoErr)
         return rebuildFailed(kAlertPubNotReady, err);
-    // FIXME: the colour settings are read here (the state's list or the defaults store's).
+    if (lc::ErrCode err = ReadOpenedCmsSettings(fresh); err != lc::kNoErr)
+        return rebuildFailed(kAlertPubNotReady, err);
     if (lc::ErrCode err = PreparePubForUse(0); err != lc::kNoErr)
         return rebuildFailed(kAlertPubNotReady, err);
     if (lc::ErrCode err = t.links->notifyLinksManager(kLinksEventReopened, FSGetFileSpec(fresh));
         err != lc::kNoErr)
         return rebuildFailed(kAlertPubNotReady, err);
-    RefreshPubPalettes(*t.palettes);
+    RefreshPubPalettes(t);
     if (lc::ErrCode err = ShowRebuiltPage(t, at); err != lc::kNoErr)
         return rebuildFailed(kAlertOpenPage, err);
     if (*toolState == 28 || *toolState == 36 || *toolState == 37)

@@ -58,7 +58,9 @@ public:
     [[nodiscard]] virtual HRESULT Exists(const std::string& path, bool* exists) = 0;
 };
 
-// The POSIX files of this machine; lives as long as the process.
+// The POSIX files of this machine; lives as long as the process. Its Open for writing under an
+// exclusive lock also removes the new files that commits killed before their rename left
+// beside the file, when nobody holds them locked.
 OleFileSystem& PosixFileSystem();
 
 // The file system that later opens and creates use; open files keep the one they were opened

@@ -9,15 +9,22 @@
 // building blocks of platform/base (one implementation for every file we publish whole);
 // the compound file keeps its own sequence around them, because it must hold the new file
 // open and locked from its creation on, write it at offsets, and rename without replacing.
+//
+// A commit killed before its rename leaves its new file beside the target. An open for
+// writing under an exclusive lock removes such files of the same name that nobody holds
+// locked: every writer of a file holds its exclusive lock while open, and a commit locks its
+// new file from the start, so once that lock is ours an unlocked new file is nobody's.
 #include "platform/ole/OleFile.h"
 
 #include "platform/base/DurableWrite.h"
 #include "platform/ole/CompoundFormatInternal.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <new>
 #include <string>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,6 +137,58 @@ private:
     const int m_fd;
 };
 
+// Whether `name` is one CreateBeside gives for a target named `prefix` without its dot: the
+// prefix, eight hex digits, ".new" (see CreateUniqueFileIn).
+bool IsNewFileName(std::string_view name, std::string_view prefix)
+{
+    constexpr std::string_view kEnd = ".new";
+    if (name.size() != prefix.size() + 8 + kEnd.size() || name.substr(0, prefix.size()) != prefix ||
+        name.substr(prefix.size() + 8) != kEnd)
+        return false;
+    for (char c : name.substr(prefix.size(), 8))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+// Removes the new files beside `path` that killed commits left (see the top). Called with the
+// exclusive lock of the file at `path` held. Whatever fails is left as it is: a stray file
+// harms nothing, and the open it follows has succeeded.
+void RemoveStaleNewFiles(const std::string& path) noexcept
+{
+    constexpr std::size_t kStemLimit = 160;   // CreateUniqueFileIn cuts longer names to this
+    try {
+        const std::string name = NameOf(path);
+        if (name.empty() || name.size() > kStemLimit)
+            return;   // a cut name could be another file's
+        const std::string prefix = "." + name + ".";
+        DIR* folder = ::opendir(lc::FolderOfPath(path).c_str());
+        if (!folder)
+            return;
+        const int at = ::dirfd(folder);
+        while (const dirent* entry = ::readdir(folder)) {
+            if (!IsNewFileName(entry->d_name, prefix))
+                continue;
+            const int fd = ::openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            struct stat opened {};
+            struct stat named {};
+            // Nobody's: no lock on it, and the name still names the file locked here.
+            if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+                lc::IgnoreCode(::unlinkat(at, entry->d_name, 0) == 0 ? lc::kNoErr : lc::kErrRefused,
+                               "a stray file harms nothing");
+            ::close(fd);
+        }
+        ::closedir(folder);
+    } catch (const std::bad_alloc&) {
+        // Out of memory for the names: the strays wait for the next open.
+    }
+}
+
 // Hands the descriptor to its owner. Out of memory, the descriptor is closed and *out is null.
 HRESULT Adopt(int fd, std::unique_ptr<PosixFile>* out)
 {
@@ -181,6 +240,8 @@ public:
             struct stat named {};
             if (lock == FileLock::None ||
                 (::stat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)) {
+                if (access == FileAccess::ReadWrite && lock == FileLock::Exclusive)
+                    RemoveStaleNewFiles(path);
                 *out = std::move(file);
                 return S_OK;
             }

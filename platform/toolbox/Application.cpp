@@ -1,23 +1,18 @@
 #include "Application.h"
 
+#include "Window.h"
+
+#include "platform/win/Accelerator.h"
+#include "platform/win/Window.h"
+
 namespace lc::toolbox {
 namespace {
 
-std::int32_t ReturnAtOnce(Application& /*app*/)
-{
-    return 0;
-}
-
-std::int32_t AnswerZero(std::uint32_t /*window*/, std::uint32_t /*message*/,
-                        std::uint32_t /*wParam*/, std::int32_t /*lParam*/)
-{
-    return 0;
-}
-
 struct ApplicationState {
     Application* current = nullptr;
-    MessageLoopProc loop = &ReturnAtOnce;
-    FrameMessageProc defaultFrame = &AnswerZero;
+    MessageLoopProc loop = &RunMessageLoop;
+    FrameMessageProc defaultFrame = &DefWindowProcA;
+    std::int32_t oleStarts = 0;
 };
 
 ApplicationState& State()
@@ -30,12 +25,60 @@ ApplicationState& State()
 
 void SetMessageLoop(MessageLoopProc loop)
 {
-    State().loop = loop ? loop : &ReturnAtOnce;
+    State().loop = loop ? loop : &RunMessageLoop;
 }
 
 void SetDefaultFrameProc(FrameMessageProc proc)
 {
-    State().defaultFrame = proc ? proc : &AnswerZero;
+    State().defaultFrame = proc ? proc : &DefWindowProcA;
+}
+
+LRESULT DefaultFrameMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return State().defaultFrame(window, message, wParam, lParam);
+}
+
+void PreTranslateAndDispatch(Application& app, MSG* message)
+{
+    if (const PreTranslateProc hook = app.PreTranslateHook(); hook && hook(message)) {
+        DispatchMessageA(message);
+        return;
+    }
+    const HWND main = app.MainWindowHandle();
+    if (main && app.Accelerators() && TranslateAcceleratorA(main, app.Accelerators(), message))
+        return;
+    TranslateMessage(message);
+    DispatchMessageA(message);
+}
+
+std::int32_t RunMessageLoop(Application& app)
+{
+    MSG message{};
+    for (;;) {
+        const BOOL got = GetMessageA(&message, 0, 0, 0);
+        if (got == 0)
+            return static_cast<std::int32_t>(message.wParam);
+        if (got < 0)
+            return kExitStartFailed;
+        PreTranslateAndDispatch(app, &message);
+    }
+}
+
+std::int16_t OleStart()
+{
+    ++State().oleStarts;
+    return 0;
+}
+
+void OleEnd()
+{
+    if (State().oleStarts > 0)
+        --State().oleStarts;
+}
+
+bool IsOleStarted()
+{
+    return State().oleStarts > 0;
 }
 
 Application* GetApplication()
@@ -71,10 +114,39 @@ BOOL Application::Initialize()
 
 void Application::Terminate() {}
 
-std::int32_t Application::HandleMessage(std::uint32_t window, std::uint32_t message,
-                                        std::uint32_t wParam, std::int32_t lParam)
+LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return State().defaultFrame(window, message, wParam, lParam);
+}
+
+BOOL Application::OnWindowAdded(Window* /*window*/, std::int32_t /*argument*/)
+{
+    return 1;
+}
+
+BOOL Application::OnWindowRemoved(Window* /*window*/)
+{
+    return 1;
+}
+
+BOOL Application::OnWindowActivated(Window* /*window*/)
+{
+    return 1;
+}
+
+BOOL Application::OnWindowRaised(Window* /*window*/)
+{
+    return 1;
+}
+
+BOOL Application::OnWindowMoved(Window* /*window*/, Window* /*other*/)
+{
+    return 1;
+}
+
+HWND Application::MainWindowHandle() const
+{
+    return m_mainWindow ? m_mainWindow->Handle() : 0;
 }
 
 std::int32_t Application::Run(std::int32_t showState)

@@ -8,7 +8,23 @@
 // touching it again.
 #include "EventChain.h"
 
+#include "platform/win/Input.h"
+
 namespace lc::toolbox {
+
+ChainEvent MakeEvent(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                     std::uint16_t code, std::uint16_t flags)
+{
+    const auto down = [](int key) { return (GetKeyState(key) & 0x8000) != 0; };
+    std::uint16_t modifiers = flags;
+    if (down(VK_SHIFT))
+        modifiers |= kEventShift;
+    if (down(VK_CONTROL))
+        modifiers |= kEventControl;
+    if (down(VK_MENU))
+        modifiers |= kEventAlt;
+    return ChainEvent{code, modifiers, window, message, wParam, lParam};
+}
 
 struct EventChain::OfferFrame {
     OfferFrame* outer;

@@ -15,6 +15,7 @@
 #include "Object.h"
 
 #include "platform/base/ErrCode.h"
+#include "platform/base/PlatformTypes.h"
 
 #include <cstdint>
 
@@ -25,15 +26,36 @@ inline constexpr std::uint16_t kEventCommand = 4100;
 inline constexpr std::uint16_t kEventActivated = 4116;
 inline constexpr std::uint16_t kEventDeactivated = 4120;
 
-// An event as the toolbox offers it: its code and flags, and the window message it came from.
+// Modifier bits of an event's flags: the keys held down when it was made.
+inline constexpr std::uint16_t kEventShift = 0x0001;
+inline constexpr std::uint16_t kEventControl = 0x0002;
+inline constexpr std::uint16_t kEventAlt = 0x0004;
+
+// An event as the toolbox offers it: its code and flags, and the window message it came from
+// (parameters pointer-wide, as the window system's).
 struct ChainEvent {
     std::uint16_t code;
     std::uint16_t flags;
-    std::uint32_t window;
-    std::uint32_t message;
-    std::uint32_t wParam;
-    std::int32_t lParam;
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+
+    [[nodiscard]] bool IsShiftDown() const { return (flags & kEventShift) != 0; }
+    [[nodiscard]] bool IsControlDown() const { return (flags & kEventControl) != 0; }
+    [[nodiscard]] bool IsAltDown() const { return (flags & kEventAlt) != 0; }
+    // The command id of a command event (menu number * 256 + item): the low word of
+    // wParam; 0 for any other event.
+    [[nodiscard]] std::uint16_t CommandId() const
+    {
+        return code == kEventCommand ? static_cast<std::uint16_t>(wParam & 0xFFFFu) : 0;
+    }
 };
+
+// An event of `code` for the message; the modifier bits are `flags` together with the
+// Shift, Control and Alt keys as the window system's key state has them now.
+[[nodiscard]] ChainEvent MakeEvent(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                   std::uint16_t code, std::uint16_t flags);
 
 class EventChain;
 

@@ -78,6 +78,7 @@ constexpr FormatCase kFormatCases[] = {
     {10763, "s", "progress: file being copied into"},
     {10764, "s", "progress: file being opened"},
     {10782, "s", "progress: file being opened as a copy"},
+    {10108, "uu", "low-memory warning: kilobytes needed and available"},
 };
 
 // Resources whose readers index them by a fixed size (exact) or up to a fixed offset (at

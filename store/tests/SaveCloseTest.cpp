@@ -9,6 +9,8 @@
 #include "store/StoreDescription.h"
 #include "store/tests/SaveCloseFixture.h"
 
+#include "platform/memory/Memory.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -441,6 +443,142 @@ TEST_F(SaveCloseTest, ViewOptionsFollowTheStateRecord)
                                      std::pair<std::int16_t, std::int16_t>{1, 0},
                                      std::pair<std::int16_t, std::int16_t>{0, 1},
                                      std::pair<std::int16_t, std::int16_t>{1, 1}));
+}
+
+// ---- The colour-management settings list ---------------------------------------------------
+
+void InstallSettings(const std::vector<std::uint8_t>& settings)
+{
+    const ColorServices* color = nullptr;
+    ASSERT_EQ(GetServices(&color), lc::kNoErr);
+    ASSERT_EQ(color->installColorSettings(settings.data(),
+                                          static_cast<std::uint32_t>(settings.size())),
+              lc::kNoErr);
+}
+
+// The bytes of settings list `id`; empty when it cannot be opened.
+std::vector<std::uint8_t> SettingsListBytes(HSTORE store, std::int16_t id)
+{
+    HSTORELIST list = 0;
+    if (FSOpenList(store, id, 0, &list) != lc::kNoErr)
+        return {};
+    std::vector<std::uint8_t> bytes(FSGetListElementCount(list));
+    if (!bytes.empty()) {
+        EXPECT_EQ(FSReadBytes(list, 0, static_cast<std::uint32_t>(bytes.size()), bytes.data()),
+                  lc::kNoErr);
+    }
+    lc::IgnoreCode(FSCloseList(list), "read only");
+    return bytes;
+}
+
+bool ListExists(HSTORE store, std::int16_t id)
+{
+    HSTORELIST list = 0;
+    if (FSOpenList(store, id, 0, &list) != lc::kNoErr)
+        return false;
+    lc::IgnoreCode(FSCloseList(list), "read only");
+    return true;
+}
+
+TEST_F(SaveCloseTest, TheSettingsListIsRewrittenOnlyWhenTheSettingsChange)
+{
+    const HSTORE store = m_pub.Store();
+    const std::vector<std::uint8_t> first = {'c', 'm', 's', 1};
+    InstallSettings(first);
+    std::int16_t id = -1;   // a publication without a settings list yet
+    std::uint32_t size = 0xFFFFFFFF;
+    ASSERT_EQ(WriteCmsSettingsList(store, &id, &size), lc::kNoErr);
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(size, first.size());
+    EXPECT_EQ(SettingsListBytes(store, id), first);
+
+    // The same settings again: nothing written, nothing counts as changed.
+    ASSERT_EQ(FSCommit(store), lc::kNoErr);
+    const std::int16_t kept = id;
+    ASSERT_EQ(WriteCmsSettingsList(store, &id, &size), lc::kNoErr);
+    EXPECT_EQ(id, kept);
+    EXPECT_EQ(FSHasChanges(store), 0);
+
+    // Other settings: a new list, and the old one gone.
+    const std::vector<std::uint8_t> second = {'c', 'm', 's', 2, 2, 2};
+    InstallSettings(second);
+    ASSERT_EQ(WriteCmsSettingsList(store, &id, &size), lc::kNoErr);
+    EXPECT_NE(id, kept);
+    EXPECT_FALSE(ListExists(store, kept));
+    EXPECT_EQ(size, second.size());
+    EXPECT_EQ(SettingsListBytes(store, id), second);
+}
+
+// Every store call and allocation of the write failing in turn: the list and its length stay
+// as they were, and the attempt leaves no list behind.
+TEST_F(SaveCloseTest, AFailedSettingsWriteKeepsTheOldList)
+{
+    const HSTORE store = m_pub.Store();
+    const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+    const std::vector<std::uint8_t> fresh = {'n', 'e', 'w', '!'};
+    std::int16_t id = -1;
+    std::uint32_t size = 0;
+    for (lc::FaultInjector* faults : {&FSFaults(), &VMAllocationFaults()}) {
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(n);
+            InstallSettings(old);
+            ASSERT_EQ(WriteCmsSettingsList(store, &id, &size), lc::kNoErr);
+            InstallSettings(fresh);
+            std::int16_t probe = -1;
+            ASSERT_EQ(FSNewList(store, 46, &probe), lc::kNoErr);
+            ASSERT_EQ(FSDeleteList(store, probe), lc::kNoErr);
+            std::int16_t tryId = id;
+            std::uint32_t trySize = size;
+            faults->Arm(n, lc::FaultRepeat::Once);
+            const lc::ErrCode err = WriteCmsSettingsList(store, &tryId, &trySize);
+            const int injected = faults->Disarm();
+            if (err == lc::kNoErr) {
+                // Written (a failed close of a list read only is no failure of the write).
+                EXPECT_FALSE(ListExists(store, id));
+                EXPECT_EQ(SettingsListBytes(store, tryId), fresh);
+                EXPECT_EQ(trySize, fresh.size());
+                id = tryId;
+                size = trySize;
+                if (injected == 0)
+                    break;
+                continue;
+            }
+            EXPECT_EQ(tryId, id);
+            EXPECT_EQ(trySize, size);
+            EXPECT_EQ(SettingsListBytes(store, id), old);
+            for (std::int16_t made = probe; made < probe + 3; ++made)
+                EXPECT_FALSE(ListExists(store, made)) << made;
+        }
+    }
+}
+
+TEST_F(SaveCloseTest, SettingsThatCannotBeFlattenedFailTheSave)
+{
+    const std::vector<char> before = FileBytes(m_path);
+    Change();
+    ColorServices color = servicetest::QuietColor();
+    color.flattenColorSettings = [](HGLOBAL* block) {
+        *block = 0;
+        return lc::Fail(lc::kErrNoMemory);
+    };
+    ASSERT_EQ(RegisterServices(color), lc::kNoErr);
+    EXPECT_EQ(SavePub(&m_toolState), lc::kErrNoMemory);
+    EXPECT_THAT(Log().alerts, ElementsAre(kAlertInPlaceSaveFailed));
+    EXPECT_EQ(FileBytes(m_path), before);
+    EXPECT_EQ(FSHasChanges(m_pub.Store()), 1);
+    ExpectOpenOnPage();
+}
+
+// What a save writes is what the state record names: the settings list and its length.
+TEST_F(SaveCloseTest, ASaveWritesTheSettingsIntoThePublication)
+{
+    const std::vector<std::uint8_t> settings = {'p', 'u', 'b', 5};
+    InstallSettings(settings);
+    Change();
+    ASSERT_EQ(SavePub(&m_toolState), lc::kNoErr);
+    const DEFAULTSREC s = CurrentPub().settings;
+    EXPECT_EQ(s.reserved22, settings.size());
+    EXPECT_EQ(SettingsListBytes(m_pub.Store(), s.type46ListId), settings);
 }
 
 TEST(PubStateSliceTest, CopiesTheSliceOfTheCurrentPublicationObject)

@@ -10,6 +10,8 @@
 #include "store/StoreDescription.h"
 #include "store/tests/SaveCloseFixture.h"
 
+#include "platform/memory/Memory.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -197,6 +199,61 @@ TEST_F(SaveRevertTest, RevertToCheckpointReturnsToTheIntermediateCommit)
     EXPECT_THAT(Log().questions, ElementsAre(kQuestionRevertToCheckpoint));
     EXPECT_THAT(m_events->EventNumbers(),
                 ElementsAre(kEventBeforeCheckpointRevert, kEventAfterCheckpointRevert));
+}
+
+std::vector<std::uint8_t> CurrentSettings()
+{
+    const ColorServices* color = nullptr;
+    if (GetServices(&color) != lc::kNoErr)
+        return {};
+    HGLOBAL flat = 0;
+    if (color->flattenColorSettings(&flat) != lc::kNoErr)
+        return {};
+    std::vector<std::uint8_t> bytes(VMGetHandleSize(flat));
+    void* data = nullptr;
+    if (!bytes.empty() && VMLockHandle(flat, &data) == lc::kNoErr) {
+        std::memcpy(bytes.data(), data, bytes.size());
+        lc::IgnoreCode(VMUnlockHandle(flat), "locked above");
+    }
+    lc::IgnoreCode(VMDisposeHandle(flat), "ours");
+    return bytes;
+}
+
+void InstallSettings(const std::vector<std::uint8_t>& settings)
+{
+    const ColorServices* color = nullptr;
+    ASSERT_EQ(GetServices(&color), lc::kNoErr);
+    ASSERT_EQ(color->installColorSettings(settings.data(),
+                                          static_cast<std::uint32_t>(settings.size())),
+              lc::kNoErr);
+}
+
+// The colour settings come back with the state they were saved or committed with: a revert
+// reads those of the last save, a revert to the checkpoint those of the intermediate commit.
+TEST_F(SaveRevertTest, RevertAndReopenReadTheColourSettingsOfTheirState)
+{
+    const std::vector<std::uint8_t> saved = {'s', 'a', 'v', 'e', 'd'};
+    InstallSettings(saved);
+    Change();
+    ASSERT_EQ(SavePub(&m_toolState), lc::kNoErr);
+    InstallSettings({'l', 'a', 't', 'e', 'r'});
+    Change();
+    ASSERT_EQ(RevertPub(&m_toolState, 0), lc::kNoErr);
+    EXPECT_EQ(CurrentSettings(), saved);
+
+    // On the reverted store from here on.
+    auto change = [&] { m_pub.AddObject(CurrentPub().pageObjects, kSegKindBox); };
+    const std::vector<std::uint8_t> committed = {'c', 'o', 'm'};
+    InstallSettings(committed);
+    change();
+    ASSERT_EQ(CommitPub(&m_toolState), lc::kNoErr);
+    ASSERT_EQ(OpenPageLists(1, 0, 0, 0, 0), lc::kNoErr);
+    InstallSettings({'g', 'o', 'n', 'e'});
+    change();
+    Log().answer = kAnswerYes;
+    ASSERT_EQ(RevertToCheckpoint(&m_toolState, 0), lc::kNoErr);
+    EXPECT_EQ(CurrentSettings(), committed);
+    EXPECT_TRUE(Log().alerts.empty());
 }
 
 }  // namespace

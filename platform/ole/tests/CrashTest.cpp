@@ -11,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <random>
 #include <string>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -390,8 +393,61 @@ TEST(KilledSave, LeavesOneWholeVersion)
         newest = std::max(newest, version);
     }
     EXPECT_GT(newest, 0u) << "the children got some saves done";
-    // Each new file left behind is a save the kill interrupted.
+    // Each child's open for writing removed what the kill before it left: one new file at most
+    // is beside the file, the last kill's.
+    EXPECT_LE(dir.Names().size(), 2u);
     testing::Test::RecordProperty("interrupted_saves", static_cast<int>(dir.Names().size()) - 1);
+}
+
+// Which files beside a file an open for writing removes: the new files of its own killed
+// commits that nobody holds locked, nothing else, and a read-only open nothing at all.
+TEST(KilledSave, NewFilesLeftBesideGoAtTheNextOpenForWriting)
+{
+    lc::ole::SetOleFileSystem(nullptr);
+    ScratchDir dir;
+    ASSERT_EQ(MakeFile(dir.File("pub.lc"), OldTree()), S_OK);
+    const std::vector<std::uint8_t> bytes = Pattern(5000, 9);
+    const struct {
+        const char* name;
+        bool locked;   // held by a commit in progress
+        bool goes;
+    } cases[] = {
+        {".pub.lc.0123abcd.new", false, true},
+        {".pub.lc.89abcdef.new", true, false},
+        {".other.lc.0123abcd.new", false, false},   // another file's
+        {".pub.lc.0123ABCD.new", false, false},     // not a name a commit makes
+        {".pub.lc.0123abc.new", false, false},
+        {".pub.lc.0123abcd.new.old", false, false},
+        {"pub.lc.0123abcd.new", false, false},
+    };
+    std::vector<int> held;
+    for (const auto& c : cases) {
+        WriteBytes(dir.File(c.name), bytes);
+        if (c.locked) {
+            const int fd = ::open(dir.File(c.name).c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+            held.push_back(fd);
+        }
+    }
+    const std::vector<std::string> before = dir.Names();
+
+    HSTORAGE root = 0;
+    ASSERT_EQ(StgOpenStorage(dir.File("pub.lc").c_str(), STGM_READ | STGM_SHARE_DENY_WRITE, &root), S_OK);
+    EXPECT_EQ(StorageRelease(root), S_OK);
+    EXPECT_EQ(dir.Names(), before) << "a read-only open removes nothing";
+
+    ASSERT_EQ(StgOpenStorage(dir.File("pub.lc").c_str(), kEdit, &root), S_OK);
+    for (const auto& c : cases) {
+        const std::vector<std::string> names = dir.Names();
+        EXPECT_EQ(std::find(names.begin(), names.end(), c.name) == names.end(), c.goes) << c.name;
+    }
+    EXPECT_EQ(StorageRelease(root), S_OK);
+    for (int fd : held)
+        ::close(fd);
+    Tree tree;
+    EXPECT_EQ(ReadFile(dir.File("pub.lc"), &tree), S_OK);
+    EXPECT_EQ(tree, Sorted(OldTree()));
 }
 
 }  // namespace

@@ -140,12 +140,14 @@ TEST_F(ApplicationTest, ARunningApplicationIsNotStartedAgain)
 TEST_F(ApplicationTest, FrameMessagesGoToTheDefaultHandling)
 {
     TestApp app;
-    EXPECT_EQ(app.HandleMessage(1, 0x0010, 0, 0), 0);
-    SetDefaultFrameProc([](std::uint32_t window, std::uint32_t message, std::uint32_t wParam,
-                           std::int32_t lParam) {
-        return static_cast<std::int32_t>(window + message + wParam) + lParam;
+    EXPECT_EQ(app.HandleMessage(1, 0x0010, 0, 0), 0);   // no such window
+    SetDefaultFrameProc([](HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        return static_cast<LRESULT>(window + message + wParam) + lParam;
     });
     EXPECT_EQ(app.HandleMessage(1, 0x0010, 100, -1000), 1 + 16 + 100 - 1000);
+    // Message parameters are pointer-wide all the way through.
+    const WPARAM wide = static_cast<WPARAM>(1) << 40;
+    EXPECT_EQ(app.HandleMessage(0, 0, wide, 0), static_cast<LRESULT>(wide));
 }
 
 TEST_F(ApplicationTest, AllocationAndConstructionFailures)

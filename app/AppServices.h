@@ -1,0 +1,107 @@
+// The late start-up services and their shutdown. InitAppServices runs inside FinishAppInit
+// (StartupResources.h) while the splash shows its steps; CloseAppServices and
+// ReleaseAppLibraries run when the main window closes.
+//
+// Most services belong to subsystems that plug in later (the image library session, the
+// graphics-engine session, clipboard formats, the track table, the application defaults,
+// palettes, composite fonts, the view services, the filter manager, the linguistic module
+// manager, the rule-set files). Each is an entry of AppServiceHooks that its owner fills at
+// start-up; an empty entry is skipped and counts as success, so the program starts with what
+// is built. The order, the splash steps, the alerts and the clean-up on failure are fixed here.
+//
+//   AppServiceHooks hooks;
+//   hooks.startEngineSession = [] { return StartEngineSession(); };
+//   SetAppServiceHooks(std::move(hooks));
+//   if (InitAppServices() != lc::kNoErr) ...   // the failing step's code; alerts shown
+#pragma once
+
+#include "platform/base/ErrCode.h"
+#include "platform/base/PlatformTypes.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// What the linguistic module manager is started with. Directories end with '/'; an empty
+// one means none.
+struct LinguisticStartup {
+    void (*errorReporter)(const std::uint8_t* message, const std::uint8_t* detail,
+                          std::int16_t code) = nullptr;
+    std::int16_t number = 7;
+    char discretionaryChar = '~';
+    std::string sectionName;         // string 10102
+    std::string programDirectory;    // the language directory up to its last '/'
+    std::string networkDirectory;
+    std::string languageDirectory;
+    std::string networkLanguageDirectory;
+    HMODULE resourceInstance = 0;
+};
+
+struct AppServiceHooks {
+    std::function<lc::ErrCode()> setUpRulers;
+    std::function<void()> releaseRulers;
+    std::function<lc::ErrCode()> openImageLibrary;
+    std::function<void()> closeImageLibrary;
+    std::function<lc::ErrCode()> startEngineSession;
+    std::function<void()> endEngineSession;
+    std::function<lc::ErrCode()> registerClipboardFormats;
+    std::function<void()> releaseClipboardFormats;
+    std::function<void()> renderPromisedClipboard;
+    // The track table (resource type 301 id 114, or the file string 10094 names) is marked
+    // not loaded; it is loaded when composition first asks for it.
+    std::function<void()> markTrackTableUnloaded;
+    std::function<void()> freeTrackTable;
+    // The language directory of the publication state record (260 bytes), kept aside while
+    // the defaults are loaded and put back afterwards.
+    std::function<std::string()> languageDirectory;
+    std::function<void(const std::string&)> setLanguageDirectory;
+    std::function<lc::ErrCode()> loadAppDefaults;
+    std::function<void()> flushDefaults;
+    std::function<void()> writeAppDefaults;
+    std::function<void()> setUpPalettes;
+    std::function<lc::ErrCode()> createDefaultsCmsSettings;
+    std::function<lc::ErrCode()> initCompositeFonts;
+    std::function<lc::ErrCode()> initViewServices;
+    std::function<lc::ErrCode()> initFilterManager;
+    std::function<void()> closeFilterManager;
+    std::function<void()> clearTextSelection;
+    // Answers kNoErr or the manager's own error.
+    std::function<lc::ErrCode(const LinguisticStartup&)> startLinguisticManager;
+    std::function<void()> closeLinguisticModules;
+    std::function<lc::ErrCode()> loadRuleSets;
+    std::function<void()> freeRuleSets;
+    std::function<void()> checkFontList;
+    std::function<void()> saveInternationalSettings;
+    std::function<void()> releaseInternationalSettings;
+    std::function<void()> deleteHyperContentManager;
+    std::function<void()> endOle;
+    std::function<void()> unregisterStorageCallbacks;
+    std::function<void()> freeFontCaches;
+    // The start-up resources' own release (cursors, icon font, classes): StartupResources.h.
+    std::function<void()> releaseStartupResources;
+};
+void SetAppServiceHooks(AppServiceHooks hooks);
+AppServiceHooks& GetAppServiceHooks();
+
+// The start-up error alert: message `context` with `reason`, through the shell's alert
+// service when one is registered (store/Services.h); logged to the start-up log otherwise.
+void ShowStartupAlert(std::int16_t context, std::int16_t reason);
+
+// The services in order, with splash steps 15 to 22 and 25; 0 or the failing step's code.
+[[nodiscard]] lc::ErrCode InitAppServices();
+void CloseAppServices();
+void ReleaseAppLibraries();
+
+// Works out the directories, makes a passing current-user copy of the settings key when the
+// user has none, and starts the linguistic module manager. 0 or an error code.
+[[nodiscard]] lc::ErrCode InitLinguisticServices();
+// The error callback of the linguistic modules: message and detail are length-prefixed (a
+// count byte first); either may be null.
+void LingErrorReporter(const std::uint8_t* message, const std::uint8_t* detail,
+                       std::int16_t code);
+// Copies every value (names and data of up to 300 bytes) of one open key into another.
+// 0 at the end of the values, else the registry error that stopped it.
+LONG CopyRegValues(HKEY from, HKEY to);
+
+// The settings key of the program below HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE.
+inline constexpr const char* kAppSettingsKey = "software\\velmo\\Leafcraft65";

@@ -1,0 +1,419 @@
+#include "app/Application.h"
+
+#include "app/MainWindow.h"
+#include "app/StartupHooks.h"
+
+#include "palettes/DocumentSwitch.h"
+#include "platform/plugmgr/EventDispatch.h"
+#include "platform/resources/Resources.h"
+#include "platform/toolbox/Application.h"
+#include "platform/toolbox/EventChain.h"
+#include "platform/win/Window.h"
+#include "store/OpenPubList.h"
+#include "store/PageRecords.h"
+#include "store/PubDocument.h"
+#include "store/StorageCallbacks.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+// The undo state inside a publication's state block, and the colour-profile word; a new
+// publication starts with neither.
+constexpr std::size_t kUndoStateAt = 4832;
+constexpr std::size_t kUndoStateSize = 314;
+constexpr std::size_t kProfileWordAt = 5678;
+static_assert(kUndoStateAt + kUndoStateSize <= kDocumentStateSize);
+static_assert(kProfileWordAt + 4 <= kDocumentStateSize);
+
+// Show commands of a saved placement that come back as normal.
+constexpr UINT kShowMinimize = 6;
+constexpr UINT kShowMinimized = 2;
+constexpr std::int32_t kShowMinNoActive = 7;
+constexpr std::int32_t kShowMaximized = 3;
+// The setting that opens the main window maximised when no placement is saved.
+constexpr std::uint16_t kMaximizeSetting = 10045;
+
+bool Constructed(const lc::toolbox::ObjectHeader* object)
+{
+    return lc::toolbox::IsObjectConstructed(object);
+}
+
+template <typename T>
+void DeleteAndClear(T*& object)
+{
+    delete object;
+    object = nullptr;
+}
+
+}  // namespace
+
+Application* TheApplication()
+{
+    return dynamic_cast<Application*>(lc::toolbox::GetApplication());
+}
+
+Application::Application() : AppFrame(30, 48, 8192) {}
+
+Application::~Application()
+{
+    if (const HGLOBAL remap = CachedResource()) {
+        FreeResource(remap);
+        SetCachedResource(0);
+    }
+    DeleteAndClear(m_storyList);
+    if (m_openPubs) {
+        m_openPubs = nullptr;
+        DestroyOpenPubList();
+    }
+    DeleteAndClear(m_findChange);
+    DeleteAndClear(m_spelling);
+    DeleteAndClear(m_pluginManager);
+    DeleteAndClear(m_colorSession);
+    if (m_frameWindow) {
+        // A window still open at this point goes without its services (they were closed).
+        DeleteAndClear(m_frameWindow);
+        SetMainWindow(nullptr);
+    }
+    delete[] m_settings;
+    m_settings = nullptr;
+    AppStartupHooks().freeResourceLibrary();
+    g_mainWindowHandle = 0;
+}
+
+bool Application::ChainSubObjects()
+{
+    const StartupHooks& hooks = AppStartupHooks();
+    if (CreateOpenPubList() != lc::kNoErr)
+        return false;
+    m_openPubs = TheOpenPubList();
+    m_storyList = hooks.createStoryList();
+    if (!Constructed(m_storyList))
+        return false;
+    m_colorSession = hooks.createColorSession();
+    if (!Constructed(m_colorSession))
+        return false;
+    m_findChange = hooks.createFindChangeHolder();
+    if (!Constructed(m_findChange))
+        return false;
+    m_spelling = hooks.createSpellingHolder();
+    if (!Constructed(m_spelling))
+        return false;
+    m_pluginManager = hooks.createPluginManager();
+    if (!Constructed(m_pluginManager))
+        return false;
+    lc::toolbox::EventChain& chain = GetEventChain();
+    lc::toolbox::EventChainObject* const order[] = {m_openPubs,   m_storyList, m_colorSession,
+                                                    m_findChange, m_spelling,  m_pluginManager};
+    for (lc::toolbox::EventChainObject* object : order)
+        if (chain.Add(object) != lc::kNoErr)
+            return false;
+    return true;
+}
+
+bool Application::OpenMainWindow()
+{
+    m_frameWindow = new ::MainWindow(1);
+    if (!Constructed(m_frameWindow))
+        return false;
+    SetMainWindow(m_frameWindow);
+    // An empty rectangle: the window system's default place and size.
+    const RECT none{0, 0, 0, 0};
+    return m_frameWindow->Open(&none) != 0;
+}
+
+void Application::ShowMainWindow()
+{
+    const StartupHooks& hooks = AppStartupHooks();
+    const HWND hwnd = m_frameWindow->Handle();
+    if (ShowState() == kShowMinNoActive) {
+        ShowWindow(hwnd, kShowMinNoActive);
+        return;
+    }
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (hooks.restoreWindowPlacement(&placement)) {
+        if (placement.showCmd == kShowMinimize || placement.showCmd == kShowMinimized)
+            placement.showCmd = SW_SHOWNORMAL;
+        if (SetWindowPlacement(hwnd, &placement))
+            return;
+    }
+    std::int32_t show = ShowState();
+    if (hooks.readAppSetting(kMaximizeSetting, 1) != 0)
+        show = kShowMaximized;
+    ShowWindow(hwnd, show);
+}
+
+BOOL Application::Initialize()
+{
+    const StartupHooks& hooks = AppStartupHooks();
+    const auto fail = [](int step) {
+        TraceStartup("start-up ends at step %d", step);
+        return BOOL{0};
+    };
+
+    TraceStartup("step 1: platform and display setting");
+    g_displaySetting = 1;
+
+    TraceStartup("step 2: toolbox");
+    if (!AppFrame::Initialize())
+        return fail(2);
+
+    TraceStartup("step 3: display capabilities");
+    g_programInstance = Instance();
+    hooks.readDisplayCaps();
+
+    TraceStartup("step 4: resource library");
+    if (!hooks.loadResourceLibrary())
+        return fail(4);
+
+    TraceStartup("step 5: start-up checks");
+    if (hooks.checkStartupConditions(Instance(), PreviousInstance()) != 0)
+        return fail(5);
+
+    TraceStartup("step 6: resource instance and key hook");
+    if (const HMODULE library = hooks.resourceLibrary())
+        SetResourceInstance(library);
+    g_splashShown = false;
+    SetPreTranslateHook(hooks.translateAppKey);
+
+    TraceStartup("step 7: code pages, links, storage callbacks and services");
+    if (hooks.initCodePageTables() != 0)
+        return fail(7);
+    if (hooks.linksStartup() == 0)
+        return fail(7);
+    if (RegisterStorageCallbacks() != lc::kNoErr)
+        return fail(7);
+    if (RegisterProgramServices() != lc::kNoErr)
+        return fail(7);
+
+    TraceStartup("step 8: OLE");
+    const std::int16_t oleCode = hooks.startOle();
+    if (oleCode == 0)
+        lc::toolbox::OleStart();
+
+    TraceStartup("step 9-10: sub-objects on the event chain");
+    if (!ChainSubObjects())
+        return fail(9);
+
+    TraceStartup("step 11: palette and icon fonts");
+    hooks.loadPaletteFontName();
+    if (hooks.installIconFont() != 0)
+        return fail(11);
+
+    TraceStartup("step 12: settings record");
+    m_settings = new (std::nothrow) std::uint8_t[kAppSettingsSize]();
+    if (m_settings)
+        hooks.loadAppSettings(m_settings);
+
+    TraceStartup("step 13: hyper-content manager");
+    if (hooks.createHyperContentManager(oleCode) != 0)
+        return fail(13);
+
+    TraceStartup("step 14: window metrics");
+    hooks.readWindowMetrics();
+
+    TraceStartup("step 15: main window");
+    if (!OpenMainWindow())
+        return fail(15);
+
+    TraceStartup("step 16: splash");
+    g_mainWindowHandle = m_frameWindow->Handle();
+    if (IsIconic(g_mainWindowHandle) || ShowState() == kShowMinNoActive)
+        g_iconicStart = true;
+    else {
+        hooks.showSplash();
+        g_splashShown = true;
+    }
+
+    TraceStartup("step 17: plug-in interfaces");
+    if (!hooks.initPluginManagers())
+        return fail(17);
+
+    TraceStartup("step 18: show the main window");
+    ShowMainWindow();
+
+    TraceStartup("step 19: palettes");
+    hooks.showPalettes();
+
+    TraceStartup("step 20: single-instance hand-over");
+    hooks.publishMainWindow(g_mainWindowHandle);
+
+    TraceStartup("step 21: drop target");
+    m_dropTarget = hooks.registerDropTarget(g_mainWindowHandle);
+
+    TraceStartup("step 22: window classes and application services");
+    if (!hooks.registerAppClasses(PreviousInstance(), Instance()))
+        return fail(22);
+    if (!hooks.finishAppInit(Instance(), PreviousInstance()))
+        return fail(22);
+
+    TraceStartup("step 23: mail and accelerators");
+    hooks.loadMailLibrary();
+    SetAccelerators(hooks.layoutAccelerators());
+
+    TraceStartup("step 24: story-editor defaults");
+    if (!hooks.loadStoryEditorDefaults())
+        return fail(24);
+
+    TraceStartup("step 25: OLE result");
+    if (oleCode != 0) {
+        hooks.reportOleStartError(oleCode);
+        return fail(25);
+    }
+
+    TraceStartup("step 26: OLE available");
+    m_oleAvailable = hooks.oleSwitchedOff() ? 0 : 1;
+
+    TraceStartup("step 27: filter self-registration");
+    hooks.selfRegisterFilters();
+
+    TraceStartup("step 28: command-line files");
+    for (const std::string& argument : SplitCommandLine(CommandLine())) {
+        hooks.rebuildAppPalette(g_mainWindowHandle);
+        hooks.openCommandLineFiles(hooks.toolState(), argument.c_str());
+    }
+    hooks.rebuildAppPalette(g_mainWindowHandle);
+
+    TraceStartup("step 29: Additions");
+    hooks.createQuickTimeGlue();
+    m_additionsLoaded = hooks.loadAdditions();
+    hooks.syncColorsPaletteToSelection();
+    hooks.refreshCurrentSpecs();
+
+    TraceStartup("step 30: start-up done");
+    LCSetupAndDispatchEvent(kEventStartupDone, nullptr);
+    LCSetupAndDispatchEvent(kEventStartupFinished, nullptr);
+    return 1;
+}
+
+void Application::Terminate()
+{
+    const StartupHooks& hooks = AppStartupHooks();
+    TraceStartup("terminate");
+    if (m_pluginManager) {
+        LCSetupAndDispatchEvent(kEventShutdownBegins, nullptr);
+        LCSetupAndDispatchEvent(kEventShutdownFinal, nullptr);
+        if (m_additionsLoaded) {
+            hooks.releaseAdditions();
+            m_additionsLoaded = false;
+        }
+    }
+    if (m_dropTarget) {
+        hooks.revokeDropTarget(g_mainWindowHandle);
+        m_dropTarget = false;
+    }
+    hooks.freeMailLibrary();
+    if (m_settings)
+        hooks.storePalettePositions(m_settings);
+    if (lc::toolbox::IsOleStarted()) {
+        hooks.endOle();
+        lc::toolbox::OleEnd();
+    }
+    hooks.endQuickTimeGlue();
+    AppFrame::Terminate();
+}
+
+PubDocument* Application::CreatePublication()
+{
+    PubDocument* current = GetCurrentPub();
+    PubDocument* document = AppFrame::CreatePublication();
+    if (!document)
+        return nullptr;
+    if (current) {
+        // The new record starts from the state in the globals, without the undo state and
+        // the colour profile of the publication it came from.
+        if (auto* block = reinterpret_cast<std::uint8_t*>(document->StateCopy())) {
+            SwitchDocumentState(0, block, nullptr, 1);
+            std::memset(block + kUndoStateAt, 0, kUndoStateSize);
+            std::memset(block + kProfileWordAt, 0, 4);
+            SwitchDocumentState(0, nullptr, block, 1);
+        }
+    }
+    return document;
+}
+
+BOOL Application::OnWindowRemoved(lc::toolbox::Window* window)
+{
+    // The find, change and spelling windows go with the last story window; there are none
+    // until the story editor exists.
+    return AppFrame::OnWindowRemoved(window);
+}
+
+std::vector<std::string> Application::SplitCommandLine(const char* commandLine)
+{
+    std::vector<std::string> arguments;
+    if (!commandLine)
+        return arguments;
+    const char* p = commandLine;
+    while (*p) {
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        if (!*p)
+            break;
+        std::string argument;
+        bool quoted = false;
+        for (; *p && (quoted || (*p != ' ' && *p != '\t')); ++p) {
+            if (*p == '"')
+                quoted = !quoted;
+            else
+                argument += *p;
+        }
+        if (!argument.empty())
+            arguments.push_back(argument);
+    }
+    return arguments;
+}
+
+PubDocument* CallCreatePublication()
+{
+    AppFrame* frame = TheAppFrame();
+    return frame ? frame->CreatePublication() : nullptr;
+}
+
+DocumentState* GetCurrentPubState()
+{
+    const AppFrame* frame = TheAppFrame();
+    PubDocument* current = frame ? frame->GetCurrentPub() : nullptr;
+    return current ? current->StateCopy() : nullptr;
+}
+
+DocumentState* GetAppRecordState()
+{
+    const AppFrame* frame = TheAppFrame();
+    PubDocument* record = frame ? frame->GetAppRecord() : nullptr;
+    return record ? record->StateCopy() : nullptr;
+}
+
+void CloseCurrentPubRecord()
+{
+    if (AppFrame* frame = TheAppFrame())
+        frame->RemovePubRecord(frame->GetCurrentPub());
+}
+
+void SendPluginEvent1(std::int32_t /*ignored*/)
+{
+    LCSetupAndDispatchEvent(1, nullptr);
+}
+
+PubDocument* PubOfWindow(lc::toolbox::Window* window)
+{
+    AppFrame* frame = TheAppFrame();
+    return frame ? frame->FindPubOfWindow(window) : nullptr;
+}
+
+std::int32_t RunProgram(HINSTANCE instance, HINSTANCE previousInstance, const char* commandLine,
+                        std::int32_t showState)
+{
+    auto* app = new Application;
+    if (!lc::toolbox::IsObjectConstructed(app)) {
+        delete app;
+        return kExitNoApplication;
+    }
+    app->SetInstances(instance, previousInstance);
+    app->SetCommandLine(commandLine);
+    const std::int32_t exitCode = app->Run(showState);
+    delete app;
+    return exitCode;
+}

@@ -1,0 +1,43 @@
+// The program entry.
+#include "app/Application.h"
+#include "app/ProgramHooks.h"
+#include "app/StartupHooks.h"
+
+#include "platform/win/ModalResponder.h"
+#include "platform/win/Window.h"
+
+#include <cstdio>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+std::int32_t WinMain(HINSTANCE instance, HINSTANCE previousInstance, const char* commandLine,
+                     std::int32_t showState)
+{
+    return RunProgram(instance, previousInstance, commandLine, showState);
+}
+
+// The arguments after the program's name become the command line, each one quoted so that
+// spaces inside a path stay in it.
+int main(int argc, char** argv)
+{
+    std::string commandLine;
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.emplace_back(argv[i]);
+        if (!commandLine.empty())
+            commandLine += ' ';
+        commandLine += '"';
+        commandLine += argv[i];
+        commandLine += '"';
+    }
+    InstallProgramHooks(std::move(arguments));
+    const std::int32_t exitCode = WinMain(0, 0, commandLine.c_str(), SW_SHOWDEFAULT);
+    // Without a display nobody saw the message boxes: a failed start, or a traced one, says
+    // on the standard error what they asked.
+    if (exitCode != 0 || IsStartupTraceOn())
+        for (const std::string& line : lc::win::ModalLog())
+            std::fprintf(stderr, "lc65k: %s\n", line.c_str());
+    return exitCode;
+}

@@ -1,0 +1,18 @@
+// The start-up hooks as the program runs: the shell's own start-up checks, resource library,
+// single instance, command-line files, start-up resources, services and splash put into the
+// hook table (StartupHooks.h) in place of its defaults. The program entry installs them before
+// the application runs; tests that start an application in-process keep the defaults, or
+// install these to start as the program does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Fills the hook table and the application-service hooks with the shell's functions, and
+// keeps `arguments` (the command line after the program's name) for the single-instance
+// hand-over and the command-line files.
+void InstallProgramHooks(std::vector<std::string> arguments);
+
+// The program's tool state while no tools floor keeps it (1: no publication open).
+[[nodiscard]] std::int16_t& ProgramToolState();

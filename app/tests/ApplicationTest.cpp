@@ -1,0 +1,278 @@
+#include "app/Application.h"
+
+#include "app/MainWindow.h"
+#include "app/StartupHooks.h"
+
+#include "platform/memory/Memory.h"
+#include "platform/plugmgr/EventRecorder.h"
+#include "platform/toolbox/Application.h"
+#include "platform/win/Input.h"
+#include "platform/win/Menu.h"
+#include "platform/win/Window.h"
+#include "store/Services.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing::ElementsAre;
+
+struct Seen {
+    std::vector<std::string> opened;
+    int paletteRebuilds = 0;
+    bool storyDefaultsLoaded = false;
+    int oleAlert = 0;
+};
+
+Seen& Log()
+{
+    static Seen seen;
+    return seen;
+}
+
+// Posts the exit command to the main window, then runs the toolbox's own loop.
+std::int32_t QuitThenLoop(lc::toolbox::Application& app)
+{
+    PostMessageA(app.MainWindowHandle(), WM_COMMAND, kExitCommand, 0);
+    return lc::toolbox::RunMessageLoop(app);
+}
+
+// The hooks every case watches, on top of the defaults.
+void InstallRecordingHooks()
+{
+    ResetStartupHooks();
+    StartupHooks& hooks = AppStartupHooks();
+        hooks.openCommandLineFiles = [](std::int16_t, const char* path) {
+            Log().opened.push_back(path);
+        };
+        hooks.rebuildAppPalette = [](HWND) { ++Log().paletteRebuilds; };
+        hooks.loadStoryEditorDefaults = [] {
+            Log().storyDefaultsLoaded = true;
+            return BOOL{1};
+        };
+        hooks.reportOleStartError = [](std::int16_t code) { Log().oleAlert = code; };
+}
+
+class ApplicationTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        lc::win::ResetWindowManager();
+        UnregisterAllServices();
+        InstallRecordingHooks();
+        Log() = Seen{};
+        lc::toolbox::SetMessageLoop(&QuitThenLoop);
+        ASSERT_EQ(lc::EventRecorder::Create(&recorder), lc::kNoErr);
+    }
+    void TearDown() override
+    {
+        lc::toolbox::SetMessageLoop(nullptr);
+        SetStartupTrace(false);
+        ResetStartupHooks();
+        UnregisterAllServices();
+        EXPECT_EQ(lc::toolbox::GetApplication(), nullptr);
+    }
+
+    std::unique_ptr<lc::EventRecorder> recorder;
+};
+
+TEST_F(ApplicationTest, AHeadlessStartReachesTheLoopAndQuitsInOrder)
+{
+    SetStartupTrace(true);
+    testing::internal::CaptureStderr();
+    const auto begin = std::chrono::steady_clock::now();
+    const std::int32_t code = RunProgram(0, 0, "", SW_SHOWNORMAL);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 0);
+    EXPECT_THAT(recorder->EventNumbers(),
+                ElementsAre(kEventStartupDone, kEventStartupFinished, kEventShutdownBegins,
+                            kEventShutdownFinal));
+    // Every step is logged, in order, then the shutdown.
+    std::size_t at = 0;
+    for (int step = 1; step <= 30; ++step) {
+        if (step == 10)
+            continue;   // logged together with step 9
+        const std::string mark = "lc65k: step " + std::to_string(step) + (step == 9 ? "-" : ":");
+        const std::size_t found = log.find(mark, at);
+        ASSERT_NE(found, std::string::npos) << mark;
+        at = found;
+    }
+    EXPECT_NE(log.find("lc65k: terminate", at), std::string::npos);
+    // No argument: the application palette is built once.
+    EXPECT_EQ(Log().paletteRebuilds, 1);
+    EXPECT_TRUE(Log().opened.empty());
+    std::printf("start-up to a ready main window and quit: %.4f s\n", seconds);
+    RecordProperty("StartQuitSeconds", std::to_string(seconds));
+}
+
+TEST_F(ApplicationTest, StartUpRegistersTheServicesOfEveryFolderBuilt)
+{
+    auto* app = new Application;
+    ASSERT_TRUE(lc::toolbox::IsObjectConstructed(app));
+    lc::toolbox::SetMessageLoop([](lc::toolbox::Application& running) {
+        // Looked at while the loop runs.
+        std::vector<std::string> missing;
+        for (const MissingService& service : ListUnregisteredServices())
+            missing.push_back(service.provider);
+        const char* const built[] = {"text",   "color",      "dialogs",  "postscript", "exchange",
+                                     "print",  "app",        "palettes", "compose",
+                                     "hyperlinks"};
+        for (const char* folder : built)
+            EXPECT_THAT(missing, testing::Not(testing::Contains(std::string(folder)))) << folder;
+        // The main window is up with its menu bar, and there is no open publication.
+        const HWND main = running.MainWindowHandle();
+        EXPECT_TRUE(IsWindowVisible(main));
+        EXPECT_NE(GetMenu(main), 0u);
+        EXPECT_EQ(g_mainWindowHandle, main);
+        EXPECT_EQ(TheAppFrame()->CountOpenPubs(), 0);
+        EXPECT_NE(GetAppRecordState(), nullptr);
+        EXPECT_EQ(GetCurrentPubState(), GetAppRecordState());
+        return QuitThenLoop(running);
+    });
+    EXPECT_EQ(app->Run(SW_SHOWNORMAL), 0);
+    delete app;
+}
+
+TEST_F(ApplicationTest, AFailingStepEndsStartUpWithNothingLeft)
+{
+    struct Case {
+        const char* what;
+        void (*arrange)(StartupHooks& hooks);
+        bool storyDefaults;   // whether start-up got as far as step 24
+    };
+    const Case cases[] = {
+        {"no resource library", [](StartupHooks& h) { h.loadResourceLibrary = [] { return BOOL{0}; }; },
+         false},
+        {"a start-up check", [](StartupHooks& h) {
+             h.checkStartupConditions = [](HINSTANCE, HINSTANCE) { return std::int16_t{1}; };
+         }, false},
+        {"no icon font", [](StartupHooks& h) { h.installIconFont = [] { return std::int16_t{3}; }; },
+         false},
+        {"no sub-object", [](StartupHooks& h) {
+             h.createSpellingHolder = []() -> lc::toolbox::EventChainObject* { return nullptr; };
+         }, false},
+        {"the services", [](StartupHooks& h) { h.finishAppInit = [](HINSTANCE, HINSTANCE) { return BOOL{0}; }; },
+         false},
+        // A failed OLE start goes on through the story-editor defaults, then ends.
+        {"OLE", [](StartupHooks& h) { h.startOle = [] { return std::int16_t{2}; }; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lc::win::ResetWindowManager();
+        UnregisterAllServices();
+        InstallRecordingHooks();
+        Log() = Seen{};
+        recorder->Clear();
+        c.arrange(AppStartupHooks());
+        EXPECT_EQ(RunProgram(0, 0, "a.lc6", SW_SHOWNORMAL), lc::toolbox::kExitStartFailed);
+        EXPECT_TRUE(recorder->EventNumbers().empty());
+        EXPECT_EQ(Log().storyDefaultsLoaded, c.storyDefaults);
+        EXPECT_TRUE(Log().opened.empty());
+        EXPECT_EQ(lc::toolbox::GetApplication(), nullptr);
+        EXPECT_EQ(g_mainWindowHandle, 0u);
+    }
+    EXPECT_EQ(Log().oleAlert, 2);
+}
+
+TEST_F(ApplicationTest, AFailedAllocationOfTheApplicationIsAnErrorExit)
+{
+    VMAllocationFaults().Arm(1, lc::FaultRepeat::Once);
+    const std::int32_t code = RunProgram(0, 0, "", SW_SHOWNORMAL);
+    EXPECT_EQ(VMAllocationFaults().Disarm(), 1);
+    EXPECT_EQ(code, kExitNoApplication);
+    EXPECT_TRUE(recorder->EventNumbers().empty());
+}
+
+TEST_F(ApplicationTest, CommandLineFilesOpenInOrderBetweenPaletteRebuilds)
+{
+    EXPECT_EQ(RunProgram(0, 0, "one.lc6 \"with space.lc6\" three.lt6", SW_SHOWNORMAL), 0);
+    EXPECT_THAT(Log().opened, ElementsAre("one.lc6", "with space.lc6", "three.lt6"));
+    EXPECT_EQ(Log().paletteRebuilds, 4);
+}
+
+TEST_F(ApplicationTest, TheMainWindowOpensAsTheSavedPlacementOrTheShowStateSays)
+{
+    static WINDOWPLACEMENT saved{};
+    static bool hasSaved = false;
+    static int maximize = 1;
+    struct Case {
+        const char* what;
+        bool hasSaved;
+        UINT savedShow;
+        int maximizeSetting;
+        std::int32_t showState;
+        bool iconic;
+        bool zoomed;
+    };
+    const Case cases[] = {
+        {"a minimised placement opens normal", true, SW_SHOWMINIMIZED, 1, SW_SHOWNORMAL, false, false},
+        {"show state 7 skips the placement", true, SW_SHOWNORMAL, 1, SW_SHOWMINNOACTIVE, true, false},
+        {"no placement: maximised by the setting", false, 0, 1, SW_SHOWNORMAL, false, true},
+        {"no placement, setting off: the show state", false, 0, 0, SW_SHOWNORMAL, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lc::win::ResetWindowManager();
+        UnregisterAllServices();
+        hasSaved = c.hasSaved;
+        maximize = c.maximizeSetting;
+        saved = WINDOWPLACEMENT{};
+        saved.length = sizeof saved;
+        saved.showCmd = c.savedShow;
+        saved.rcNormalPosition = RECT{10, 20, 410, 320};
+        StartupHooks& hooks = AppStartupHooks();
+        hooks.restoreWindowPlacement = [](WINDOWPLACEMENT* placement) {
+            if (hasSaved)
+                *placement = saved;
+            return hasSaved;
+        };
+        hooks.readAppSetting = [](std::uint16_t id, std::int32_t fallback) {
+            return id == 10045 ? maximize : fallback;
+        };
+        static bool iconic = false, zoomed = false;
+        lc::toolbox::SetMessageLoop([](lc::toolbox::Application& app) {
+            iconic = IsIconic(app.MainWindowHandle());
+            zoomed = IsZoomed(app.MainWindowHandle());
+            return QuitThenLoop(app);
+        });
+        EXPECT_EQ(RunProgram(0, 0, "", c.showState), 0);
+        EXPECT_EQ(iconic, c.iconic);
+        EXPECT_EQ(zoomed, c.zoomed);
+    }
+}
+
+TEST_F(ApplicationTest, APublicationRecordTakesTheCurrentStateAndGoesBack)
+{
+    auto* app = new Application;
+    ASSERT_TRUE(lc::toolbox::IsObjectConstructed(app));
+    lc::toolbox::SetMessageLoop([](lc::toolbox::Application& running) {
+        AppFrame* frame = TheAppFrame();
+        PubDocument* appRecord = frame->GetAppRecord();
+        PubDocument* pub = CallCreatePublication();
+        EXPECT_NE(pub, nullptr);
+        EXPECT_EQ(frame->CountOpenPubs(), 1);
+        EXPECT_EQ(frame->GetCurrentPub(), pub);
+        int visits = 0;
+        frame->ForEachPubWindow([](void* n) { ++*static_cast<int*>(n); return BOOL{1}; }, false,
+                                &visits);
+        EXPECT_EQ(visits, 0);   // it has no window yet
+        EXPECT_EQ(frame->GetCurrentPub(), pub);
+        CloseCurrentPubRecord();
+        EXPECT_EQ(frame->CountOpenPubs(), 0);
+        EXPECT_EQ(frame->GetCurrentPub(), appRecord);
+        EXPECT_EQ(PubOfWindow(running.MainWindow()), appRecord);
+        return QuitThenLoop(running);
+    });
+    EXPECT_EQ(app->Run(SW_SHOWNORMAL), 0);
+    delete app;
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+// Test support of the start-up tests: a settings file of the test's own that chooses the
+// Korean resource library, and that library loaded the way start-up loads it.
+//
+//   StartupSettings settings;               // a fresh settings file, the language "ko"
+//   ASSERT_TRUE(LoadResourceLibrary());     // the build's lang/ko/LC65K.RSL
+#pragma once
+
+#include "app/ResourceLibrary.h"
+#include "platform/win/ModalResponder.h"
+#include "platform/win/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+class StartupSettings {
+public:
+    explicit StartupSettings(const char* language = "ko")
+    {
+        m_folder = std::filesystem::temp_directory_path() /
+                   ("lc-startup-" + std::to_string(getpid()) + "-" +
+                    testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder);
+        lc::win::SetSettingsPath((m_folder / "settings").string());
+        lc::win::ResetModalResponders();
+        if (language)
+            SetValue(kLanguageValueName, language);
+    }
+    ~StartupSettings()
+    {
+        FreeResourceLibrary();
+        SetProgramFileFolder({});
+        lc::win::SetSettingsPath({});
+        lc::win::ResetModalResponders();
+        std::filesystem::remove_all(m_folder);
+    }
+    StartupSettings(const StartupSettings&) = delete;
+    StartupSettings& operator=(const StartupSettings&) = delete;
+
+    // Sets a string value of the settings key (below `subKey` of it when given).
+    static void SetValue(const char* name, const std::string& text, const char* subKey = nullptr)
+    {
+        std::string path = kSettingsKeyPath;
+        if (subKey)
+            path += std::string("\\") + subKey;
+        HKEY key = 0;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExA(key, name, 0, REG_SZ,
+                                 reinterpret_cast<const BYTE*>(text.c_str()),
+                                 static_cast<DWORD>(text.size() + 1)),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    }
+
+    const std::filesystem::path& Folder() const { return m_folder; }
+
+private:
+    std::filesystem::path m_folder;
+};

@@ -1,0 +1,196 @@
+#include "devtools/lcpub/Script.h"
+
+#include "platform/memory/FileSpec.h"
+
+#include <charconv>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+namespace {
+
+constexpr std::int16_t kMostPages = 999;
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+std::string_view Trim(std::string_view text)
+{
+    while (!text.empty() && IsSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The words of a line; a word in double quotes may hold white space. False for an unterminated
+// quote.
+bool SplitWords(std::string_view line, std::vector<std::string>* words)
+{
+    std::size_t at = 0;
+    while (at < line.size()) {
+        if (IsSpace(line[at])) {
+            ++at;
+            continue;
+        }
+        if (line[at] == '"') {
+            const std::size_t end = line.find('"', at + 1);
+            if (end == std::string_view::npos)
+                return false;
+            words->emplace_back(line.substr(at + 1, end - at - 1));
+            at = end + 1;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < line.size() && !IsSpace(line[end]))
+            ++end;
+        words->emplace_back(line.substr(at, end - at));
+        at = end;
+    }
+    return true;
+}
+
+std::optional<std::int16_t> ParsePages(const std::string& word)
+{
+    int value = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error != std::errc{} || end != word.data() + word.size() || value < 1 ||
+        value > kMostPages)
+        return std::nullopt;
+    return static_cast<std::int16_t>(value);
+}
+
+std::optional<ScriptAnswer> ParseAnswer(const std::string& word, bool cancelToo)
+{
+    if (word == "yes")
+        return ScriptAnswer::Yes;
+    if (word == "no")
+        return ScriptAnswer::No;
+    if (cancelToo && word == "cancel")
+        return ScriptAnswer::Cancel;
+    return std::nullopt;
+}
+
+// The path as a file spec holds it: absolute, and short enough for its 260 bytes with the NUL.
+bool MakePath(const std::string& word, std::string* path, std::string* message)
+{
+    if (word.empty()) {
+        *message = "an empty path";
+        return false;
+    }
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(word, error);
+    if (error) {
+        *message = "cannot make " + word + " an absolute path: " + error.message();
+        return false;
+    }
+    *path = absolute.lexically_normal().string();
+    if (path->size() >= kFileSpecPathSize) {
+        *message = "the path is longer than " + std::to_string(kFileSpecPathSize - 1) +
+                   " bytes: " + *path;
+        return false;
+    }
+    return true;
+}
+
+// One command from its words (at least one); false with *message saying what is wrong.
+bool ParseCommand(const std::vector<std::string>& words, ScriptCommand* command,
+                  std::string* message)
+{
+    const std::string& verb = words[0];
+    const std::size_t operands = words.size() - 1;
+    auto usage = [&](const char* form) {
+        *message = std::string("expected ") + form;
+        return false;
+    };
+    if (verb == "new") {
+        command->verb = ScriptVerb::New;
+        if (operands > 1)
+            return usage("new [PAGES]");
+        if (operands == 1) {
+            const std::optional<std::int16_t> pages = ParsePages(words[1]);
+            if (!pages) {
+                *message = "the page count must be a number from 1 to 999: " + words[1];
+                return false;
+            }
+            command->pages = *pages;
+        }
+        return true;
+    }
+    if (verb == "open") {
+        command->verb = ScriptVerb::Open;
+        if (operands < 1 || operands > 2 || (operands == 2 && words[2] != "copy"))
+            return usage("open PATH [copy]");
+        command->asCopy = operands == 2;
+        return MakePath(words[1], &command->path, message);
+    }
+    if (verb == "save" || verb == "saveas") {
+        const bool saveAs = verb == "saveas";
+        command->verb = saveAs ? ScriptVerb::SaveAs : ScriptVerb::Save;
+        const char* form = saveAs ? "saveas PATH [template]" : "save [PATH [template]]";
+        if ((saveAs && operands < 1) || operands > 2 || (operands == 2 && words[2] != "template"))
+            return usage(form);
+        command->asTemplate = operands == 2;
+        return operands == 0 || MakePath(words[1], &command->path, message);
+    }
+    if (verb == "revert" || verb == "close") {
+        const bool close = verb == "close";
+        command->verb = close ? ScriptVerb::Close : ScriptVerb::Revert;
+        const char* form = close ? "close [yes|no|cancel]" : "revert [yes|no]";
+        if (operands > 1)
+            return usage(form);
+        if (operands == 1) {
+            const std::optional<ScriptAnswer> answer = ParseAnswer(words[1], close);
+            if (!answer)
+                return usage(form);
+            command->answer = *answer;
+        }
+        return true;
+    }
+    if (verb == "box" || verb == "list") {
+        command->verb = verb == "box" ? ScriptVerb::Box : ScriptVerb::List;
+        if (operands != 0)
+            return usage(verb == "box" ? "box" : "list");
+        return true;
+    }
+    *message = "unknown command " + verb +
+               " (new, open, save, saveas, revert, close, box, list)";
+    return false;
+}
+
+}  // namespace
+
+bool ParseScript(std::string_view text, std::vector<ScriptCommand>* commands,
+                 ScriptError* error)
+{
+    commands->clear();
+    int number = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        ++number;
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view line = Trim(text.substr(at, end - at));
+        at = end + 1;
+        if (line.empty() || line.front() == '#')
+            continue;
+        std::vector<std::string> words;
+        ScriptCommand command;
+        std::string message;
+        if (!SplitWords(line, &words)) {
+            message = "a quote is not closed";
+        } else if (ParseCommand(words, &command, &message)) {
+            command.line = number;
+            command.text = std::string(line);
+            commands->push_back(std::move(command));
+            continue;
+        }
+        commands->clear();
+        *error = ScriptError{number, std::move(message)};
+        return false;
+    }
+    return true;
+}

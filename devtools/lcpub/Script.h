@@ -1,0 +1,55 @@
+// The scripts lcpub runs: one File-menu command a line, with the answers the user gives to the
+// dialogs and questions the command brings up.
+//
+//   new [PAGES]                 New: the Document Setup dialog answered with PAGES pages (or
+//                               with the pages it proposes)
+//   open PATH [copy]            Open: the open dialog answered with PATH, as a copy with `copy`
+//   save [PATH [template]]      Save: PATH answers the save-as dialog when a name is asked
+//   saveas PATH [template]      Save as: the dialog answered with PATH, as a publication or a
+//                               template
+//   revert [yes|no]             Revert: the answer to "revert to the last save?"
+//   close [yes|no|cancel]       Close: the answer to "save changes?"
+//   box                         a box drawn on the current page, as the box tool draws one
+//   list                        the open publications
+//
+// Blank lines and lines starting with # are skipped. A PATH with spaces is written in double
+// quotes; relative paths are taken from the current folder.
+//
+//   std::vector<ScriptCommand> commands;
+//   ScriptError error;
+//   if (!ParseScript(text, &commands, &error)) ... error.line, error.message ...
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class ScriptVerb { New, Open, Save, SaveAs, Revert, Close, Box, List };
+
+// The answer a question gets; None: the script gives none, and the command fails when the
+// question is asked.
+enum class ScriptAnswer { None, Yes, No, Cancel };
+
+struct ScriptCommand {
+    ScriptVerb verb = ScriptVerb::List;
+    int line = 0;                 // 1-based line of the script
+    std::string text;             // the line as written, without surrounding white space
+    std::int16_t pages = 0;       // new: 1-999; 0 takes the pages Document Setup proposes
+    std::string path;             // open, save, saveas: absolute; empty for none
+    bool asCopy = false;          // open
+    bool asTemplate = false;      // save, saveas: the template type ("T65")
+    ScriptAnswer answer = ScriptAnswer::None;   // revert, close
+};
+
+struct ScriptError {
+    int line = 0;
+    std::string message;
+};
+
+// Parses the whole script before anything runs. False on the first line that is not a command
+// of the table above (an unknown word, a missing or extra operand, a page count outside
+// 1-999, an unterminated quote, a path that does not fit a file spec's 259 bytes once made
+// absolute), with *error naming it and *commands left empty.
+[[nodiscard]] bool ParseScript(std::string_view text, std::vector<ScriptCommand>* commands,
+                               ScriptError* error);

@@ -1,0 +1,367 @@
+// The lcpub program run as a process on scripts of the File menu's commands: the events and
+// alerts it tells, the files it leaves, and its exit status.
+#include "devtools/lcstore/tests/RunCommand.h"
+
+#include "store/AppDefaults.h"
+#include "store/NewOpen.h"
+
+#include "platform/base/ByteOrder.h"
+
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+using Bytes = std::vector<char>;
+
+Bytes FileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string Quoted(const fs::path& path)
+{
+    return "'" + path.string() + "'";
+}
+
+// The numbers of the events lcpub told, in order.
+std::vector<int> Events(const std::string& output)
+{
+    std::vector<int> events;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("  event "))
+            events.push_back(std::stoi(line.substr(8)));
+    return events;
+}
+
+std::set<std::string> Entries(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+bool HaveOlefile()
+{
+    static const bool have = RunCommand("/usr/bin/python3 -c 'import olefile'").status == 0;
+    return have;
+}
+
+class LcPubLifeCycleTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = fs::temp_directory_path() /
+                   ("lcpub-" + std::to_string(getpid()) + "-" +
+                    testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder / "scripts");
+        m_config = m_folder / "config";
+    }
+
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    fs::path Path(const std::string& name) const { return m_folder / name; }
+
+    // lcpub with its events told and the defaults in the test's folder, on `script`.
+    RunResult Lcpub(const std::string& script, const fs::path& config = {})
+    {
+        // Beside the files, not among them.
+        const fs::path file = Path("scripts") / std::to_string(++m_scripts);
+        WriteFile(file, script);
+        return RunCommand(std::string(LC_LCPUB_PATH) + " --events --defaults " +
+                          Quoted(config.empty() ? m_config : config) + " run " + Quoted(file));
+    }
+
+    // A saved file as two readers see it: lcstore's check, and the compound-file reader
+    // olefile (nobody here wrote it) when it is installed, finding the one store stream.
+    static void ExpectSound(const fs::path& file)
+    {
+        SCOPED_TRACE(file.string());
+        const RunResult check =
+            RunCommand(std::string(LC_LCSTORE_PATH) + " check " + Quoted(file));
+        EXPECT_EQ(check.status, 0) << check.output;
+        EXPECT_THAT(check.output, HasSubstr("no problems found"));
+        if (!HaveOlefile())
+            return;
+        const std::size_t at = check.output.find("store stream: ");
+        ASSERT_NE(at, std::string::npos) << check.output;
+        const std::string bytes =
+            check.output.substr(at + 14, check.output.find(' ', at + 14) - at - 14);
+        const RunResult ole = RunCommand(
+            "/usr/bin/python3 -c 'import olefile, sys\n"
+            "f = olefile.OleFileIO(sys.argv[1])\n"
+            "for s in f.listdir(): print(\"/\".join(s), f.get_size(\"/\".join(s)))' " +
+            Quoted(file));
+        ASSERT_EQ(ole.status, 0) << ole.output;
+        EXPECT_EQ(ole.output, "Leafcraft " + bytes + "\n");
+    }
+
+    fs::path m_folder;
+    fs::path m_config;
+    int m_scripts = 0;
+};
+
+// New, save, close, open, save as a template, a change, revert and close, in one run: each
+// command's events in the order the File menu sends them, and each saved file sound.
+TEST_F(LcPubLifeCycleTest, ScriptedLifeCycleSendsItsEventsInOrderAndWritesSoundFiles)
+{
+    auto script = [](const fs::path& folder, std::size_t lines) {
+        const std::string all[] = {
+            "new 3",
+            "save " + (folder / "pub.G65").string(),
+            "close",
+            "open " + (folder / "pub.G65").string(),
+            "saveas " + (folder / "pub.T65").string() + " template",
+            "box",
+            "revert yes",
+            "close",
+        };
+        std::string text;
+        for (std::size_t i = 0; i < lines; ++i)
+            text += all[i] + "\n";
+        return text;
+    };
+    // Right after each save, in a run that ends there.
+    struct AfterSave {
+        std::size_t lines;
+        const char* file;
+    };
+    for (const AfterSave& after : {AfterSave{2, "pub.G65"}, AfterSave{5, "pub.T65"}}) {
+        const fs::path folder = Path("after-" + std::to_string(after.lines));
+        fs::create_directories(folder);
+        const RunResult run = Lcpub(script(folder, after.lines));
+        ASSERT_EQ(run.status, 0) << run.output;
+        ExpectSound(folder / after.file);
+    }
+
+    const fs::path folder = Path("whole");
+    fs::create_directories(folder);
+    const RunResult run = Lcpub(script(folder, 8));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_THAT(Events(run.output), ElementsAre(4,          // new
+                                                9, 10,      // save, a name asked
+                                                7, 8,       // close
+                                                5, 6,       // open
+                                                9, 10,      // save as a template
+                                                87,         // the box, a new object
+                                                11, 12,     // revert
+                                                7, 8));     // close
+    const std::string pub = (folder / "pub.G65").string();
+    const std::string tpl = (folder / "pub.T65").string();
+    EXPECT_THAT(run.output, HasSubstr("new: untitled, 3 pages, 0 objects on page 1; "
+                                      "1 publication open"));
+    EXPECT_THAT(run.output, HasSubstr("save-as dialog: " + pub + "\n"));
+    EXPECT_THAT(run.output, HasSubstr("save-as dialog: " + tpl + " (template)\n"));
+    EXPECT_THAT(run.output, HasSubstr("box: " + tpl + ", 3 pages, 1 object on page 1, changed"));
+    // The revert brought back the saved template, without the box.
+    EXPECT_THAT(run.output, HasSubstr("question: revert to the last save? yes\n"));
+    EXPECT_THAT(run.output, HasSubstr("revert: " + tpl + ", 3 pages, 0 objects on page 1; "));
+    EXPECT_THAT(run.output, Not(HasSubstr("closed without saving")));
+    EXPECT_THAT(run.output, Not(HasSubstr("alert")));
+    ExpectSound(pub);
+    ExpectSound(tpl);
+}
+
+// With the limit's count of publications open the next New or Open is refused before anything
+// is touched; with one fewer it goes ahead.
+TEST_F(LcPubLifeCycleTest, OpenPublicationLimitRefusesTheNextNewOrOpen)
+{
+    const fs::path pub = Path("pub.G65");
+    ASSERT_EQ(Lcpub("new 1\nsave " + pub.string() + "\nclose\n").status, 0);
+    const Bytes saved = FileBytes(pub);
+    const fs::file_time_type written = fs::last_write_time(pub);
+    const std::set<std::string> entries = Entries(m_folder);
+
+    struct Case {
+        int open;
+        std::string command;
+        bool refused;
+    };
+    const Case cases[] = {
+        {kMaxOpenPubs, "new 1", true},
+        {kMaxOpenPubs, "open " + pub.string(), true},
+        {kMaxOpenPubs - 1, "new 1", false},
+        {kMaxOpenPubs - 1, "open " + pub.string(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.open) + " open, then " + c.command);
+        std::string script;
+        for (int i = 0; i < c.open; ++i)
+            script += "new 1\n";
+        script += c.command + "\nlist\n";
+        const RunResult run = Lcpub(script);
+        if (c.refused) {
+            EXPECT_EQ(run.status, 1) << run.output;
+            EXPECT_THAT(run.output, HasSubstr("alert 8026 (code 6616)"));
+            EXPECT_THAT(run.output,
+                        HasSubstr("lcpub: line " + std::to_string(c.open + 1) + ": " +
+                                  c.command + ": failed with code 6616"));
+            EXPECT_THAT(run.output, HasSubstr("75 publications closed without saving"));
+        } else {
+            EXPECT_EQ(run.status, 0) << run.output;
+            EXPECT_THAT(run.output, HasSubstr("\n  75 publications open\n"));
+        }
+        EXPECT_EQ(FileBytes(pub), saved);
+        EXPECT_EQ(fs::last_write_time(pub), written);
+        EXPECT_EQ(Entries(m_folder), entries);
+    }
+}
+
+// A template opens as an untitled copy: Save asks for a name, and saving the copy under a new
+// one leaves the template as it was.
+TEST_F(LcPubLifeCycleTest, TemplateOpensAsAnUntitledCopy)
+{
+    const fs::path tpl = Path("letter.T65");
+    const fs::path copy = Path("letter.G65");
+    ASSERT_EQ(Lcpub("new 2\nsaveas " + tpl.string() + " template\nclose\n").status, 0);
+    const Bytes saved = FileBytes(tpl);
+
+    RunResult run = Lcpub("open " + tpl.string() + "\nlist\nsave\n");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_THAT(run.output,
+                HasSubstr("  1 * untitled (a copy of " + tpl.string() + "), 2 pages"));
+    EXPECT_THAT(run.output, HasSubstr("lcpub: line 3: save: the script gives no answer to the "
+                                      "save-as dialog"));
+    EXPECT_EQ(FileBytes(tpl), saved);
+
+    run = Lcpub("open " + tpl.string() + "\nbox\nsave " + copy.string() + "\nlist\nclose\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_THAT(Events(run.output), ElementsAre(5, 6, 87, 9, 10, 7, 8));
+    EXPECT_THAT(run.output, HasSubstr("save-as dialog: " + copy.string() + "\n"));
+    EXPECT_THAT(run.output,
+                HasSubstr("  1 * " + copy.string() + ", 2 pages, 1 object on page 1\n"));
+    EXPECT_EQ(FileBytes(tpl), saved);
+    ExpectSound(copy);
+}
+
+// Opening a file that is open already makes its window active: no second entry, and each
+// publication keeps its own state.
+TEST_F(LcPubLifeCycleTest, OpeningAnOpenFileActivatesItsWindow)
+{
+    const fs::path pub = Path("pub.G65");
+    ASSERT_EQ(Lcpub("new 3\nsave " + pub.string() + "\nclose\n").status, 0);
+
+    const RunResult run =
+        Lcpub("open " + pub.string() + "\nnew 1\nopen " + pub.string() + "\nbox\nlist\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_THAT(Events(run.output), ElementsAre(5, 6, 4, 5, 6, 87));
+    EXPECT_THAT(run.output, HasSubstr("open: already open, its window made active: " +
+                                      pub.string() + ", 3 pages"));
+    EXPECT_THAT(run.output, HasSubstr("  1 * " + pub.string() +
+                                      ", 3 pages, 1 object on page 1, changed\n"
+                                      "  2   untitled, 1 page, 0 objects on page 1\n"
+                                      "  2 publications open\n"));
+}
+
+// The defaults file is written at the end with a valid header; a damaged one gives the built-in
+// defaults, is said to be damaged and is kept aside, and a sound one takes its place.
+TEST_F(LcPubLifeCycleTest, DefaultsFileIsWrittenAndADamagedOneKeptAside)
+{
+    const fs::path file = m_config / "defaults";
+    auto expectValid = [](const fs::path& path) {
+        const Bytes bytes = FileBytes(path);
+        ASSERT_GE(bytes.size(), kDefaultsHeaderSize);
+        const auto* header = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        EXPECT_EQ(CheckDefaultsHeader(header), lc::kNoErr);
+        EXPECT_EQ(lc::LoadLE32(header + kDefaultsFileLengthAt), bytes.size());
+    };
+    RunResult run = Lcpub("list\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    expectValid(file);
+    const Bytes sound = FileBytes(file);
+    ASSERT_GT(sound.size(), 300u);
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    std::string flipped(sound.begin(), sound.end());
+    flipped[kDefaultsHeaderSize + 200] = static_cast<char>(flipped[kDefaultsHeaderSize + 200] ^ 1);
+    const Case cases[] = {
+        {"not a defaults file", "not a defaults file"},
+        {"truncated", std::string(sound.begin(), sound.begin() + 100)},
+        {"cut after the header", std::string(sound.begin(), sound.begin() + 300)},
+        {"a list byte changed", flipped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(fs::path(file.string() + kDamagedDefaultsSuffix));
+        WriteFile(file, c.bytes);
+        run = Lcpub("new 1\nclose\n");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_THAT(run.output, HasSubstr("lcpub: the defaults file " + file.string() +
+                                          " is damaged or cannot be read"));
+        EXPECT_THAT(run.output, HasSubstr("the built-in defaults are used; the file is kept as " +
+                                          file.string() + kDamagedDefaultsSuffix + "\n"));
+        const Bytes kept = FileBytes(file.string() + kDamagedDefaultsSuffix);
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), c.bytes);
+        expectValid(file);
+    }
+
+    // Defaults that cannot be written fail the run, and say so.
+    WriteFile(Path("plain"), "a file, not a folder");
+    run = Lcpub("list\n", Path("plain") / "config");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("alert 8021"));
+    EXPECT_THAT(run.output, HasSubstr("lcpub: the defaults file " +
+                                      (Path("plain") / "config" / "defaults").string() +
+                                      " could not be written"));
+}
+
+// A wrong command line or script is refused before anything runs: no file is written, not even
+// the defaults.
+TEST_F(LcPubLifeCycleTest, WrongCommandLineOrScriptExitsTwoAndTouchesNothing)
+{
+    const fs::path script = Path("script");
+    const fs::path pub = Path("pub.G65");
+    WriteFile(script, "new 3\nsave " + pub.string() + "\nbogus\n");
+    const std::string lcpub = std::string(LC_LCPUB_PATH);
+    const std::string defaults = " --defaults " + Quoted(m_config);
+    const std::string cases[] = {
+        "",
+        " run",
+        defaults + " run",
+        defaults + " frobnicate " + Quoted(script),
+        defaults + " --bogus run " + Quoted(script),
+        defaults + " run " + Quoted(script) + " extra",
+        " run " + Quoted(script) + " --defaults",
+        defaults + " run " + Quoted(Path("no-such-script")),
+        defaults + " run " + Quoted(script),
+    };
+    for (const std::string& args : cases) {
+        SCOPED_TRACE(args);
+        const RunResult run = RunCommand(lcpub + args);
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_FALSE(fs::exists(pub));
+        EXPECT_FALSE(fs::exists(m_config));
+    }
+    const RunResult run = RunCommand(lcpub + defaults + " run " + Quoted(script));
+    EXPECT_THAT(run.output, HasSubstr(script.string() + ":3: unknown command bogus"));
+    EXPECT_EQ(RunCommand(lcpub + " --help").status, 0);
+}
+
+}  // namespace

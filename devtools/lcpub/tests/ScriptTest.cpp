@@ -1,0 +1,119 @@
+#include "devtools/lcpub/Script.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Absolute(const std::string& path)
+{
+    return std::filesystem::absolute(path).lexically_normal().string();
+}
+
+TEST(LcPubScriptTest, ReadsEachCommandWithItsAnswers)
+{
+    struct Case {
+        const char* line;
+        ScriptVerb verb;
+        std::int16_t pages;
+        std::string path;
+        bool asCopy;
+        bool asTemplate;
+        ScriptAnswer answer;
+    };
+    const Case cases[] = {
+        {"new", ScriptVerb::New, 0, "", false, false, ScriptAnswer::None},
+        {"new 3", ScriptVerb::New, 3, "", false, false, ScriptAnswer::None},
+        {"new 999", ScriptVerb::New, 999, "", false, false, ScriptAnswer::None},
+        {"open /tmp/a.G65", ScriptVerb::Open, 0, "/tmp/a.G65", false, false, ScriptAnswer::None},
+        {"open /tmp/a.T65 copy", ScriptVerb::Open, 0, "/tmp/a.T65", true, false,
+         ScriptAnswer::None},
+        {"open \"/tmp/with space/a.G65\"", ScriptVerb::Open, 0, "/tmp/with space/a.G65", false,
+         false, ScriptAnswer::None},
+        {"open rel/../b.G65", ScriptVerb::Open, 0, Absolute("b.G65"), false, false,
+         ScriptAnswer::None},
+        {"save", ScriptVerb::Save, 0, "", false, false, ScriptAnswer::None},
+        {"save /tmp/a.G65", ScriptVerb::Save, 0, "/tmp/a.G65", false, false, ScriptAnswer::None},
+        {"save /tmp/a.T65 template", ScriptVerb::Save, 0, "/tmp/a.T65", false, true,
+         ScriptAnswer::None},
+        {"saveas /tmp/a.T65 template", ScriptVerb::SaveAs, 0, "/tmp/a.T65", false, true,
+         ScriptAnswer::None},
+        {"revert", ScriptVerb::Revert, 0, "", false, false, ScriptAnswer::None},
+        {"revert no", ScriptVerb::Revert, 0, "", false, false, ScriptAnswer::No},
+        {"close yes", ScriptVerb::Close, 0, "", false, false, ScriptAnswer::Yes},
+        {"close cancel", ScriptVerb::Close, 0, "", false, false, ScriptAnswer::Cancel},
+        {"  box  ", ScriptVerb::Box, 0, "", false, false, ScriptAnswer::None},
+        {"list", ScriptVerb::List, 0, "", false, false, ScriptAnswer::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<ScriptCommand> commands;
+        ScriptError error;
+        ASSERT_TRUE(ParseScript(c.line, &commands, &error)) << error.message;
+        ASSERT_EQ(commands.size(), 1u);
+        const ScriptCommand& command = commands[0];
+        EXPECT_EQ(command.verb, c.verb);
+        EXPECT_EQ(command.pages, c.pages);
+        EXPECT_EQ(command.path, c.path);
+        EXPECT_EQ(command.asCopy, c.asCopy);
+        EXPECT_EQ(command.asTemplate, c.asTemplate);
+        EXPECT_EQ(command.answer, c.answer);
+        EXPECT_EQ(command.line, 1);
+    }
+}
+
+TEST(LcPubScriptTest, SkipsCommentsAndBlankLinesAndCountsLines)
+{
+    std::vector<ScriptCommand> commands;
+    ScriptError error;
+    ASSERT_TRUE(ParseScript("# a life cycle\n\nnew 2\r\n   \n  # saved\nsave /tmp/x.G65\nclose",
+                            &commands, &error));
+    ASSERT_EQ(commands.size(), 3u);
+    EXPECT_EQ(commands[0].line, 3);
+    EXPECT_EQ(commands[0].text, "new 2");
+    EXPECT_EQ(commands[1].line, 6);
+    EXPECT_EQ(commands[2].line, 7);
+    EXPECT_EQ(commands[2].verb, ScriptVerb::Close);
+    ASSERT_TRUE(ParseScript("", &commands, &error));
+    EXPECT_TRUE(commands.empty());
+}
+
+// A script with one wrong line is refused whole, naming the line: nothing of it runs.
+TEST(LcPubScriptTest, RefusesWrongLinesWhole)
+{
+    const std::string tooLong = "/" + std::string(259, 'p');
+    struct Case {
+        std::string line;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"bogus", "unknown command bogus"},
+        {"new 0", "from 1 to 999"},
+        {"new 1000", "from 1 to 999"},
+        {"new 3x", "from 1 to 999"},
+        {"new 1 2", "new [PAGES]"},
+        {"open", "open PATH [copy]"},
+        {"open /tmp/a.G65 twice", "open PATH [copy]"},
+        {"saveas", "saveas PATH [template]"},
+        {"save /tmp/a.G65 publication", "save [PATH [template]]"},
+        {"revert cancel", "revert [yes|no]"},
+        {"close maybe", "close [yes|no|cancel]"},
+        {"list all", "list"},
+        {"open \"/tmp/a.G65", "a quote is not closed"},
+        {"open " + tooLong, "longer than 259 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<ScriptCommand> commands;
+        ScriptError error;
+        EXPECT_FALSE(ParseScript("new 3\n# then\n" + c.line + "\nclose\n", &commands, &error));
+        EXPECT_TRUE(commands.empty());
+        EXPECT_EQ(error.line, 3);
+        EXPECT_NE(error.message.find(c.says), std::string::npos) << error.message;
+    }
+}
+
+}  // namespace
