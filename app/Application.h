@@ -61,6 +61,9 @@ public:
     // and colour profile cleared), made current; null when it cannot be made.
     PubDocument* CreatePublication() override;
     BOOL OnWindowRemoved(lc::toolbox::Window* window) override;
+    // The frame's handling of the application's window messages (FrameMessages.cpp); what it
+    // does not take goes to the toolbox's default frame handling.
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
 
     // ---- Sub-objects ---------------------------------------------------------------------
     [[nodiscard]] ::MainWindow* GetMainWindow() const { return m_frameWindow; }

@@ -1,12 +1,21 @@
 #include "app/MainWindow.h"
 
+#include "app/ResourceLibrary.h"
 #include "app/StartupHooks.h"
 
+#include "platform/plugmgr/EventDispatch.h"
 #include "platform/resources/Resources.h"
+#include "platform/win/Input.h"
 #include "platform/win/Menu.h"
 #include "platform/win/MenuResources.h"
-#include "platform/win/Window.h"
+#include "platform/win/Messages.h"
+#include "platform/win/Settings.h"
+#include "platform/win/StringResources.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -15,6 +24,58 @@ namespace {
 constexpr const char* kBuiltInTitle = "LC65K";
 // Titles are cut to this many bytes.
 constexpr std::size_t kMaxTitle = 32;
+// Room for the placement value's name.
+constexpr int kValueNameSize = 64;
+
+bool g_appActive = false;
+
+// The language key of the settings, closed when it goes.
+class LanguageKey {
+public:
+    LanguageKey()
+    {
+        HKEY settings = kNullHandle;
+        if (!OpenSettingsKey(&settings))
+            return;
+        if (!OpenLanguageKey(settings, &m_key))
+            m_key = kNullHandle;
+        lc::IgnoreCode(static_cast<lc::ErrCode>(RegCloseKey(settings)), "a key just opened");
+    }
+    ~LanguageKey()
+    {
+        if (m_key != kNullHandle)
+            lc::IgnoreCode(static_cast<lc::ErrCode>(RegCloseKey(m_key)), "a key just opened");
+    }
+    LanguageKey(const LanguageKey&) = delete;
+    LanguageKey& operator=(const LanguageKey&) = delete;
+
+    [[nodiscard]] HKEY Key() const { return m_key; }
+
+private:
+    HKEY m_key = kNullHandle;
+};
+
+// The name of the placement value, from the resource library; false without one.
+bool PlacementValueName(char (&name)[kValueNameSize])
+{
+    const HMODULE library = GetResourceLibraryInstance();
+    return library != kNullHandle &&
+           LoadStringA(library, kStringPlacementValue, name, kValueNameSize) > 0;
+}
+
+// One integer as "%i" reads it, into *value; the text after it in *next. False for no number
+// or one outside 32 bits.
+bool ReadInteger(const char* text, const char** next, long long* value)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long long read = std::strtoll(text, &end, 0);
+    if (end == text || errno == ERANGE || read < INT_MIN || read > static_cast<long long>(UINT_MAX))
+        return false;
+    *value = read;
+    *next = end;
+    return true;
+}
 
 }  // namespace
 
@@ -26,7 +87,7 @@ BOOL MainWindow::Open(const RECT* bounds)
 {
     const HMODULE library = AppStartupHooks().resourceLibrary();
     char title[kMaxTitle + 1] = {};
-    if (!library || ResLoadString(library, 0, 10004, title, sizeof title) <= 0)
+    if (!library || ResLoadString(library, 0, kStringMainWindowTitle, title, sizeof title) <= 0)
         std::strncpy(title, kBuiltInTitle, kMaxTitle);
     HMENU bar = library ? LoadMenuA(library, kLayoutMenuBar) : 0;
     if (!bar)
@@ -43,11 +104,40 @@ BOOL MainWindow::Open(const RECT* bounds)
 
 BOOL MainWindow::Close()
 {
+    if (IsOpen())
+        SaveWindowPlacement(Handle());
     const StartupHooks& hooks = AppStartupHooks();
     hooks.closeAppServices();
     const BOOL closed = Window::Close();
     hooks.releaseAppLibraries();
     return closed;
+}
+
+BOOL MainWindow::OnActivate(const lc::toolbox::ChainEvent& event)
+{
+    Window::OnActivate(event);
+    if (event.code == lc::toolbox::kEventActivated && !g_appActive) {
+        g_appActive = true;
+        PostMessageA(Handle(), kMsgAfterActivate, 0, 0);
+    }
+    LCSetupAndDispatchEvent(kEventMainWindowActivated, nullptr);
+    return 1;
+}
+
+BOOL MainWindow::OnDeactivate(const lc::toolbox::ChainEvent& event)
+{
+    LCSetupAndDispatchEvent(kEventMainWindowDeactivated, nullptr);
+    Window::OnDeactivate(event);
+    if (event.code == lc::toolbox::kEventDeactivated && g_appActive)
+        g_appActive = false;
+    return 1;
+}
+
+BOOL MainWindow::OnMoved(const lc::toolbox::ChainEvent& event)
+{
+    if (!Window::OnMoved(event))
+        LCSetupAndDispatchEvent(kEventMainWindowMoved, nullptr);
+    return 1;
 }
 
 BOOL MainWindow::OnCloseRequest(const lc::toolbox::ChainEvent& event)
@@ -60,10 +150,100 @@ BOOL MainWindow::OnCloseRequest(const lc::toolbox::ChainEvent& event)
 
 BOOL MainWindow::HandleMenuCommand(const lc::toolbox::ChainEvent& event)
 {
+    if (Window::HandleMenuCommand(event))
+        return 1;
     AppStartupHooks().closeSplash();
     if (event.CommandId() == kExitCommand) {
         Close();
         return 1;
     }
-    return Window::HandleMenuCommand(event);
+    return 0;
+}
+
+BOOL MainWindow::AfterActivate()
+{
+    if (IsOpen())
+        SetFocus(Handle());
+    return 1;
+}
+
+bool IsAppActive()
+{
+    return g_appActive;
+}
+
+void FormatWindowPlacement(const WINDOWPLACEMENT& p, char* text, std::size_t size)
+{
+    if (!text || size == 0)
+        return;
+    std::snprintf(text, size, "%d %d %d %d %d %d %d %d %d %d", static_cast<int>(p.flags),
+                  static_cast<int>(p.showCmd), static_cast<int>(p.ptMinPosition.x),
+                  static_cast<int>(p.ptMinPosition.y), static_cast<int>(p.ptMaxPosition.x),
+                  static_cast<int>(p.ptMaxPosition.y), static_cast<int>(p.rcNormalPosition.left),
+                  static_cast<int>(p.rcNormalPosition.top),
+                  static_cast<int>(p.rcNormalPosition.right),
+                  static_cast<int>(p.rcNormalPosition.bottom));
+}
+
+bool ParseWindowPlacement(const char* text, WINDOWPLACEMENT* placement)
+{
+    if (!text || !placement)
+        return false;
+    long long values[10] = {};
+    const char* at = text;
+    for (long long& value : values)
+        if (!ReadInteger(at, &at, &value))
+            return false;
+    // The flags and the show command are unsigned; the points and the rectangle signed.
+    for (int i = 2; i < 10; ++i)
+        if (values[i] > INT_MAX)
+            return false;
+    WINDOWPLACEMENT read{};
+    read.length = sizeof read;
+    read.flags = static_cast<UINT>(values[0]);
+    read.showCmd = static_cast<UINT>(values[1]);
+    read.ptMinPosition = POINT{static_cast<LONG>(values[2]), static_cast<LONG>(values[3])};
+    read.ptMaxPosition = POINT{static_cast<LONG>(values[4]), static_cast<LONG>(values[5])};
+    read.rcNormalPosition = RECT{static_cast<LONG>(values[6]), static_cast<LONG>(values[7]),
+                                 static_cast<LONG>(values[8]), static_cast<LONG>(values[9])};
+    *placement = read;
+    return true;
+}
+
+bool SaveWindowPlacement(HWND window)
+{
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (!window || !GetWindowPlacement(window, &placement))
+        return false;
+    char name[kValueNameSize] = {};
+    if (!PlacementValueName(name))
+        return false;
+    const LanguageKey key;
+    if (key.Key() == kNullHandle)
+        return false;
+    char text[kPlacementTextSize] = {};
+    FormatWindowPlacement(placement, text, sizeof text);
+    return RegSetValueExA(key.Key(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                          static_cast<DWORD>(std::strlen(text) + 1)) == ERROR_SUCCESS;
+}
+
+bool RestoreWindowPlacement(WINDOWPLACEMENT* placement)
+{
+    if (!placement)
+        return false;
+    char name[kValueNameSize] = {};
+    if (!PlacementValueName(name))
+        return false;
+    const LanguageKey key;
+    if (key.Key() == kNullHandle)
+        return false;
+    char text[kPlacementTextSize] = {};
+    DWORD type = 0;
+    DWORD size = sizeof text - 1;   // one byte stays 0: the text ends in the buffer
+    if (RegQueryValueExA(key.Key(), name, nullptr, &type, reinterpret_cast<BYTE*>(text),
+                         &size) != ERROR_SUCCESS ||
+        type != REG_SZ)
+        return false;
+    return ParseWindowPlacement(text, placement);
 }

@@ -3,6 +3,8 @@
 #include "app/AppServices.h"
 #include "app/Application.h"
 #include "app/CommandLineFiles.h"
+#include "app/MainWindow.h"
+#include "app/KeyRouting.h"
 #include "app/ResourceLibrary.h"
 #include "app/SingleInstance.h"
 #include "app/Splash.h"
@@ -10,7 +12,14 @@
 #include "app/StartupHooks.h"
 #include "app/StartupResources.h"
 #include "platform/win/Clock.h"
+#include "platform/win/Messages.h"
+#include "platform/win/Window.h"
+#include "store/AppDefaults.h"
 #include "store/DefaultsRecord.h"
+#include "store/PageRecords.h"
+#include "platform/store/Store.h"
+
+#include <cstdio>
 
 #include <utility>
 
@@ -28,6 +37,50 @@ BOOL LoadLibraryAndLocale()
     globals.localeLanguage = static_cast<std::int16_t>(locale.language);
     lc::IgnoreCode(InitLocaleSwitches(), "letter and inches without the table");
     return TRUE;
+}
+
+HSTORE& ProgramDefaultsStore()
+{
+    static HSTORE store = 0;
+    return store;
+}
+
+// The application defaults: the defaults store made and filled from the defaults file, or
+// from the built-in defaults when the file is missing or cannot be used (a damaged file is set
+// aside, never written over, and the user is told).
+lc::ErrCode LoadProgramDefaults()
+{
+    HSTORE& store = ProgramDefaultsStore();
+    if (store == 0)
+        if (lc::ErrCode err = CreateDefaultsStore(&store); err != lc::kNoErr)
+            return err;
+    CurrentPubChange()->defaultsStore = store;
+    DefaultsLoadReport report;
+    if (lc::ErrCode err = LoadAppDefaults(&CurrentPubChange()->settings, &report);
+        err != lc::kNoErr) {
+        DiscardAppDefaults();
+        return err;
+    }
+    if (report.source == DefaultsSource::BuiltInFileSetAside) {
+        if (report.keptAs[0] != '\0')
+            std::fprintf(stderr,
+                         "lc65k: the defaults file cannot be used (code %d): the built-in "
+                         "defaults are used and the file is kept as %s\n",
+                         report.fileCode, report.keptAs);
+        else
+            std::fprintf(stderr,
+                         "lc65k: the defaults file cannot be used (code %d): the built-in "
+                         "defaults are used and the file is left as it is\n",
+                         report.fileCode);
+    }
+    return lc::kNoErr;
+}
+
+// At the end: the defaults written when they changed (SetAppDefaults writes the file).
+void WriteProgramDefaults()
+{
+    lc::IgnoreCode(static_cast<lc::ErrCode>(SetAppDefaults(&CurrentPubChange()->settings)),
+                   "an unwritable file has had its alert");
 }
 
 void ShowSplashOverMainWindow()
@@ -72,13 +125,34 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     h.closeSplash = &CloseSplash;
     h.closeAppServices = &CloseAppServices;
     h.releaseAppLibraries = &ReleaseAppLibraries;
+    h.restoreWindowPlacement = &RestoreWindowPlacement;
+    h.translateAppKey = &TranslateAppKey;
 
     AppServiceHooks& services = GetAppServiceHooks();
+    services.loadAppDefaults = &LoadProgramDefaults;
+    services.writeAppDefaults = &WriteProgramDefaults;
+    services.flushDefaults = &DiscardAppDefaults;
     services.languageDirectory = [] { return std::string(GetLanguageDir()); };
 
-    // Second starts are served whenever the loop would wait for input.
+    // Second starts are served whenever the loop would wait for input; when nothing more
+    // comes (no display, no driver), the main window is closed as the user would close it.
     lc::win::SetIdleDriver([] {
-        lc::IgnoreCode(PollHandOver(), "a refused hand-over is reported by the channel");
-        return false;
+        ProgramIdleTurn();
+        return CloseMainWindowWhenIdle();
     });
+}
+
+bool CloseMainWindowWhenIdle()
+{
+    static HWND asked = 0;
+    if (g_mainWindowHandle == 0 || !IsWindow(g_mainWindowHandle) || asked == g_mainWindowHandle)
+        return false;
+    asked = g_mainWindowHandle;
+    return PostMessageA(g_mainWindowHandle, WM_CLOSE, 0, 0) != FALSE;
+}
+
+bool ProgramIdleTurn()
+{
+    lc::IgnoreCode(PollHandOver(), "a refused hand-over is reported by the channel");
+    return false;
 }

@@ -14,5 +14,15 @@
 // hand-over and the command-line files.
 void InstallProgramHooks(std::vector<std::string> arguments);
 
+// What the program does whenever its loop would wait for input (InstallProgramHooks installs
+// it as the idle driver): second starts are served. A driver of the program that installs its
+// own idle driver calls this one from it. Answers false: nothing more will come of it.
+bool ProgramIdleTurn();
+
+// When nothing more will come: asks the main window to close, once for each main window, as
+// the user closing it would (the orderly end: placement and defaults written). True when it
+// asked, false when there is nothing (more) to ask.
+bool CloseMainWindowWhenIdle();
+
 // The program's tool state while no tools floor keeps it (1: no publication open).
 [[nodiscard]] std::int16_t& ProgramToolState();

@@ -1,6 +1,7 @@
 #include "app/StartupHooks.h"
 
 #include "app/AppFrame.h"
+#include "app/Application.h"
 
 #include "color/ColorServices.h"
 #include "dialogs/DialogsServices.h"
@@ -8,8 +9,12 @@
 #include "palettes/DocumentSwitch.h"
 #include "platform/base/CodePage.h"
 #include "platform/toolbox/EventChain.h"
+#include "platform/win/Controls.h"
 #include "postscript/PostScriptServices.h"
 #include "print/PrintServices.h"
+#include "store/OpenPubList.h"
+#include "store/PageRecords.h"
+#include "store/PubDocument.h"
 #include "text/TextServices.h"
 
 #include <cstdarg>
@@ -17,6 +22,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -26,6 +33,72 @@ class InertChainObject : public lc::toolbox::EventChainObject {};
 lc::toolbox::EventChainObject* MakeInert()
 {
     return new InertChainObject;   // null when memory is short
+}
+
+// ---- Publication windows until the view floor exists ---------------------------------------
+
+// The plain window of each open publication object.
+std::vector<std::pair<PubDocument*, HWND>>& PlainPubWindows()
+{
+    static std::vector<std::pair<PubDocument*, HWND>> windows;
+    return windows;
+}
+
+// The file name of the current publication, or "Untitled" for one without a file.
+std::string CurrentPubName()
+{
+    const HSTORE store = CurrentPub().store;
+    const _FILESPEC* spec = store ? FSGetFileSpec(store) : nullptr;
+    if (!spec || spec->path[0] == '\0')
+        return "Untitled";
+    const std::string path(spec->path, strnlen(spec->path, sizeof spec->path));
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The current publication gets a record of the frame, its entry in the open-publication list
+// and a plain child window of the main window, each one cascaded below the one before.
+lc::ErrCode OpenPlainPubWindow()
+{
+    if (!g_mainWindowHandle || !lc::win::EnsureControlClasses())
+        return lc::Fail(kErrServiceMissing);
+    PubDocument* document = CallCreatePublication();
+    if (!document)
+        return lc::Fail(lc::kErrNoMemory);
+    if (!OpenPubEntryForStore(CurrentPub().store, true)) {
+        CloseCurrentPubRecord();
+        return lc::Fail(lc::kErrNoMemory);
+    }
+    RECT client{};
+    GetClientRect(g_mainWindowHandle, &client);
+    const int step = 24 * static_cast<int>(PlainPubWindows().size() % 8);
+    const std::string title = CurrentPubName();
+    const HWND window =
+        CreateWindowExA(0, "STATIC", title.c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | SS_CENTER,
+                        16 + step, 16 + step, (client.right - client.left) * 2 / 3,
+                        (client.bottom - client.top) * 2 / 3, g_mainWindowHandle, 0, 0, nullptr);
+    if (!window) {
+        lc::IgnoreCode(ClosePubEntry(CurrentPub().store), "the entry goes with the window");
+        CloseCurrentPubRecord();
+        return lc::Fail(lc::kErrNoMemory);
+    }
+    PlainPubWindows().emplace_back(document, window);
+    TraceStartup("publication window \"%s\"", title.c_str());
+    return lc::kNoErr;
+}
+
+// The current publication's window and record go; the record in front becomes current.
+void ClosePlainPubWindow()
+{
+    PubDocument* document = CurrentPubDocument();
+    auto& windows = PlainPubWindows();
+    for (auto it = windows.begin(); it != windows.end(); ++it)
+        if (it->first == document) {
+            DestroyWindow(it->second);
+            windows.erase(it);
+            CloseCurrentPubRecord();
+            return;
+        }
 }
 
 // The shell's own entries as far as the shell answers them now: alerts go to the start-up
@@ -66,7 +139,7 @@ ShellServices DefaultShell()
     };
     shell.runSaveAsDialog = [](SaveAsDialogRecord*) { return false; };
     shell.noteOpenedFile = [](const _FILESPEC*) {};
-    shell.closePubWindow = [] {};
+    shell.closePubWindow = &ClosePlainPubWindow;
     shell.activatePreviousWindow = [] {};
     shell.refreshPubWindowTitle = [] {};
     shell.bringMainWindowToTop = [] {};
@@ -74,8 +147,101 @@ ShellServices DefaultShell()
     shell.runDocSetupDialog = [](DOCSETUP*) { return false; };
     shell.runOpenDialog = [](OpenDialogRecord*) { return false; };
     shell.askYesNo = [](const char*) { return false; };
-    shell.openPubWindow = [] { return kErrServiceMissing; };
+    shell.openPubWindow = &OpenPlainPubWindow;
     return shell;
+}
+
+// Nothing is drawn: no view, no layout view in front, no rulers.
+ViewServices DefaultView()
+{
+    ViewServices view{};
+    view.viewHalfScale = [] { return std::int16_t{0}; };
+    view.isPrinting = [] { return false; };
+    view.drawSegment = [](const SEGMENT*) {};
+    view.drawLine = [](ShortPoint, ShortPoint) {};
+    view.pushClipRect = [](const ShortRect*) {};
+    view.popClip = [] {};
+    view.drawThreadMarks = [](const SEGMENT*, std::int16_t) {};
+    view.beginOffscreen = [](const ShortRect*) {};
+    view.endOffscreen = [] {};
+    view.setViewSize = [](std::int16_t, std::int16_t, std::int16_t) {};
+    view.refreshPageIconBar = [](std::int16_t) {};
+    view.pushWindowDC = [] {};
+    view.popWindowDC = [] {};
+    view.updatePubWindow = [] {};
+    view.openDisplayDevice = [] {};
+    view.closeTargetDevice = [] {};
+    view.placePageIconBar = [](std::int16_t) {};
+    view.updateSelectionCenter = [] {};
+    view.setPaintSuppressed = [](std::int32_t) {};
+    view.relayoutPageRange = [](std::int16_t, std::int16_t, std::int16_t, std::int16_t,
+                                std::int16_t, std::int16_t, std::int16_t,
+                                std::int16_t) { return lc::kNoErr; };
+    view.newPageViewWords = [](std::int16_t* word12, std::int16_t* word14) {
+        *word12 = 0;
+        *word14 = 0;
+    };
+    view.isLayoutViewFront = [] { return false; };
+    view.applyViewOptions = [](std::int16_t, std::int16_t) {};
+    view.setRulerUnits = [](std::uint16_t, std::uint16_t) {};
+    return view;
+}
+
+// The tool state is the hooks' (toolState); nothing is redrawn, wrapped or undone, objects
+// keep their stored bounds, and no column guides are fitted.
+ToolsServices DefaultTools()
+{
+    ToolsServices tools{};
+    tools.toolState = [] { return AppStartupHooks().toolState(); };
+    tools.invalSegment = [](const SEGMENT*) {};
+    tools.invalLayerSegs = [](HSTORELIST, std::int32_t) {};
+    tools.invalPubView = [] {};
+    tools.drawSegHandles = [](const SEGMENT*, std::int16_t) {};
+    tools.markWrapAffectedBlocks = [](const SEGMENT*) {};
+    tools.recomputePageTextWrap = [] {};
+    tools.applyMasterWraps = [](std::int32_t, std::int32_t, std::uint16_t, const ShortRect*) {};
+    tools.getSegBounds = [](const SEGMENT*, ShortRect*) { return false; };
+    tools.resizePolygonBase = [](SEGMENT*, const ShortRect*) {};
+    tools.limitMoveToPasteboard = [](const SEGMENT*, std::int32_t*) {};
+    tools.setUndo = [](std::int16_t, std::int16_t, void (*)(), void (*)()) {};
+    tools.clearUndo = [] {};
+    tools.setGuidesUndo = [](std::int16_t) {};
+    tools.frameInteriorOutline = [](const SEGMENT*, ShortPoint*, std::int32_t,
+                                    std::int32_t* count) {
+        *count = 0;
+        return lc::kNoErr;
+    };
+    tools.setToolState = [](std::int16_t) {};
+    tools.exitToolMode = [](std::int16_t) {};
+    tools.computeMaxViewScale = [] {};
+    tools.setColumnGuides = [](const DEFAULTSREC*, std::uint16_t, std::uint16_t,
+                               MasterPageRecord*, MasterPageRecord*) {};
+    return tools;
+}
+
+// No links manager: nothing is linked, every file can be reached, every step is let pass.
+LinkServices DefaultLinks()
+{
+    LinkServices links{};
+    links.createLink = [](std::int16_t, std::int32_t, std::uint8_t, std::int32_t* linkId) {
+        *linkId = -1;
+        return lc::kNoErr;
+    };
+    links.deleteLink = [](PUBCONTEXT*, std::int32_t) { return lc::kNoErr; };
+    links.releaseImageData = [](PUBCONTEXT*, SEGMENT* image) {
+        image->graphic.imageRef = -1;
+        return lc::kNoErr;
+    };
+    links.copyImageSegRecord = [](const SEGMENT*, SEGMENT*) { return lc::kNoErr; };
+    links.copyImageSettings = [](const SEGMENT*, SEGMENT*) {};
+    links.refreshLinkRecords = [](std::int16_t, const _FILESPEC*) { return lc::kNoErr; };
+    links.getSpecFileState = [](const _FILESPEC*, std::int16_t* state) {
+        *state = 0;
+        return lc::kNoErr;
+    };
+    links.notifyLinksManager = [](std::int16_t, const _FILESPEC*) { return lc::kNoErr; };
+    links.checkPubLinks = [](std::int16_t, std::int16_t, std::int16_t) { return std::int16_t{1}; };
+    return links;
 }
 
 // No palette shows anything yet; the document state moves between publications as the
@@ -114,7 +280,8 @@ ComposeServices DefaultCompose()
         return kErrServiceMissing;
     };
     compose.removeInlineObjectAt = [](const SEGPOS*, PUBCONTEXT*) { return kErrServiceMissing; };
-    compose.recomposeStories = [](std::int16_t) { return kErrServiceMissing; };
+    // Every story of the open publications is composed: the stand-in story table has none.
+    compose.recomposeStories = [](std::int16_t) { return lc::kNoErr; };
     compose.checkFontList = [](std::int16_t) {};
     compose.addStyleRecord = [](HSTORELIST, std::int32_t, const char*, const std::uint8_t*,
                                 const std::uint8_t*, const std::uint8_t*, std::int32_t* newId) {
@@ -166,6 +333,57 @@ HyperlinkServices DefaultHyperlinks()
     links.createLinkList = [](std::uint16_t, std::uint16_t) { return std::uint32_t{0}; };
     links.deleteLinkList = [](std::uint32_t) {};
     return links;
+}
+
+// Publications without stories: every story has one block, and dropping and rebinding the
+// stories of a publication has nothing to do. No story is open, and no text selection has
+// specifications to read.
+StoryServices DefaultStories()
+{
+    StoryServices t{};
+    t.deleteStory = [](HSTORE, std::int32_t) { return lc::kNoErr; };
+    t.storyBlockCount = [](HSTORE, std::int32_t) { return std::int32_t{1}; };
+    t.hasBlockEntry = [](HSTORE, std::int32_t, std::int32_t) { return true; };
+    t.removeBlockEntry = [](HSTORE, std::int32_t, std::int32_t) { return lc::kNoErr; };
+    t.removeBlockText = [](HSTORE, std::int32_t, std::int32_t, std::int16_t* wasLast) {
+        *wasLast = 1;
+        return lc::kNoErr;
+    };
+    t.markBlockForRecompose = [](HSTORE, std::int32_t, std::int32_t) { return lc::kNoErr; };
+    t.currentStoryId = [] { return std::int32_t{-1}; };
+    t.closeCurrentStory = [] { return lc::Fail(kErrServiceMissing); };
+    t.reopenCurrentStory = [](std::int32_t) { return lc::Fail(kErrServiceMissing); };
+    t.dropPubStories = [](HSTORE) { return lc::kNoErr; };
+    t.rebindPubStories = [](HSTORE, HSTORE) { return lc::kNoErr; };
+    t.getLayoutTypeSpec = [](std::int16_t, std::uint8_t*, std::uint8_t*) {
+        return lc::Fail(kErrServiceMissing);
+    };
+    t.getLayoutParaSpec = [](std::int16_t, std::uint8_t*, std::uint8_t*) {
+        return lc::Fail(kErrServiceMissing);
+    };
+    t.getStoryEdSelection = [](std::int32_t*, std::int32_t*) {
+        return lc::Fail(kErrServiceMissing);
+    };
+    t.getCurrentStoryStorage = [](std::uint32_t*) { return lc::Fail(kErrServiceMissing); };
+    t.getRangeTypeSpec = [](std::uint32_t, std::int32_t, std::int32_t, std::uint8_t*,
+                            std::uint8_t*) { return lc::Fail(kErrServiceMissing); };
+    t.getRangeParaSpec = [](std::uint32_t, std::int32_t, std::int32_t, std::uint8_t*,
+                            std::uint8_t*) { return lc::Fail(kErrServiceMissing); };
+    t.selectionDiffersFromStyle = [](std::int32_t, const std::uint8_t*, const std::uint8_t*,
+                                     const std::uint8_t*, const std::uint8_t*,
+                                     bool) { return false; };
+    return t;
+}
+
+// No plug-in interface and no script recorder; the store's own reopen runs.
+PluginServices DefaultPlugins()
+{
+    PluginServices t{};
+    t.notifyObjectGone = [](PUBCONTEXT*, std::int32_t) {};
+    t.suspendScriptRecording = [] {};
+    t.resumeScriptRecording = [] {};
+    t.runInstalledReopen = [](std::int16_t*, lc::ErrCode*) { return false; };
+    return t;
 }
 
 StartupHooks Defaults()
@@ -236,6 +454,11 @@ StartupHooks Defaults()
     h.palettes = DefaultPalettes();
     h.compose = DefaultCompose();
     h.hyperlinks = DefaultHyperlinks();
+    h.view = DefaultView();
+    h.tools = DefaultTools();
+    h.links = DefaultLinks();
+    h.stories = DefaultStories();
+    h.plugins = DefaultPlugins();
     return h;
 }
 
@@ -278,6 +501,16 @@ lc::ErrCode RegisterProgramServices()
     if (lc::ErrCode err = RegisterServices(hooks.palettes); err != lc::kNoErr)
         return err;
     if (lc::ErrCode err = RegisterServices(hooks.compose); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = RegisterServices(hooks.view); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = RegisterServices(hooks.tools); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = RegisterServices(hooks.links); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = RegisterServices(hooks.stories); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = RegisterServices(hooks.plugins); err != lc::kNoErr)
         return err;
     return RegisterServices(hooks.hyperlinks);
 }

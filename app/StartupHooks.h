@@ -130,6 +130,15 @@ struct StartupHooks {
     PaletteServices palettes;
     ComposeServices compose;
     HyperlinkServices hyperlinks;
+    // Until the view, tools, links, story and plug-in floors exist, an opened publication
+    // shows in a plain child window of the main window titled with its name
+    // (shell.openPubWindow), nothing is drawn, the tool state is toolState's, nothing is
+    // linked, a publication has no stories and no plug-in is told anything.
+    ViewServices view;
+    ToolsServices tools;
+    LinkServices links;
+    StoryServices stories;
+    PluginServices plugins;
 };
 
 // The process's table, filled with the defaults on first use.

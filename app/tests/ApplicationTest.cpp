@@ -59,6 +59,18 @@ void InstallRecordingHooks()
         hooks.reportOleStartError = [](std::int16_t code) { Log().oleAlert = code; };
 }
 
+// The events of the program's start and end, without those its windows send as they move
+// and are activated.
+std::vector<std::int32_t> LifeEvents(const lc::EventRecorder& recorder)
+{
+    std::vector<std::int32_t> events;
+    for (const std::int32_t event : recorder.EventNumbers())
+        if (event == kEventStartupDone || event == kEventStartupFinished ||
+            event == kEventShutdownBegins || event == kEventShutdownFinal)
+            events.push_back(event);
+    return events;
+}
+
 class ApplicationTest : public testing::Test {
 protected:
     void SetUp() override
@@ -92,7 +104,7 @@ TEST_F(ApplicationTest, AHeadlessStartReachesTheLoopAndQuitsInOrder)
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, 0);
-    EXPECT_THAT(recorder->EventNumbers(),
+    EXPECT_THAT(LifeEvents(*recorder),
                 ElementsAre(kEventStartupDone, kEventStartupFinished, kEventShutdownBegins,
                             kEventShutdownFinal));
     // Every step is logged, in order, then the shutdown.
@@ -173,7 +185,7 @@ TEST_F(ApplicationTest, AFailingStepEndsStartUpWithNothingLeft)
         recorder->Clear();
         c.arrange(AppStartupHooks());
         EXPECT_EQ(RunProgram(0, 0, "a.lc6", SW_SHOWNORMAL), lc::toolbox::kExitStartFailed);
-        EXPECT_TRUE(recorder->EventNumbers().empty());
+        EXPECT_TRUE(LifeEvents(*recorder).empty()) << "no start-up or shutdown event";
         EXPECT_EQ(Log().storyDefaultsLoaded, c.storyDefaults);
         EXPECT_TRUE(Log().opened.empty());
         EXPECT_EQ(lc::toolbox::GetApplication(), nullptr);

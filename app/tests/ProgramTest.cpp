@@ -109,4 +109,32 @@ TEST_F(ProgramTest, AMissingResourceLibraryEndsWithItsTextAndWritesNothing)
         << "nothing written beside the settings";
 }
 
+TEST_F(ProgramTest, TheDefaultsAreWrittenAtTheEndAndADamagedFileIsSetAside)
+{
+    const fs::path defaults = m_root / "config" / "lc65k" / "defaults";
+    ProgramRun run = RunProgram(LC_PROGRAM_PATH, Env());
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    ASSERT_TRUE(fs::exists(defaults)) << "written at the end";
+    const auto size = fs::file_size(defaults);
+    EXPECT_GT(size, 0u);
+
+    // Read back at the next start without a word; then a damaged file is kept aside.
+    run = RunProgram(LC_PROGRAM_PATH, Env());
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.errors.find("cannot be used"), std::string::npos) << run.errors;
+    fs::resize_file(defaults, size / 3);
+    const std::string damaged = [&] {
+        std::ifstream in(defaults, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    run = RunProgram(LC_PROGRAM_PATH, Env());
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.errors.find("the defaults file cannot be used"), std::string::npos)
+        << run.errors;
+    std::ifstream kept(defaults.string() + ".damaged", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), damaged)
+        << "the damaged file is kept as it was";
+    EXPECT_EQ(fs::file_size(defaults), size) << "the built-in defaults written anew";
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include "Application.h"
 
 #include "platform/win/Input.h"
+#include "platform/win/ListControls.h"
 #include "platform/win/Menu.h"
 #include "platform/win/Window.h"
 
@@ -17,6 +18,8 @@ bool EnsureFrameClass()
     WNDCLASSA frameClass{};
     frameClass.lpfnWndProc = &FrameWindowProc;
     frameClass.lpszClassName = kFrameClassName;
+    // The frame's client area shows the workspace colour behind the document windows.
+    frameClass.hbrBackground = static_cast<HBRUSH>(COLOR_APPWORKSPACE + 1);
     return RegisterClassA(&frameClass) != 0;
 }
 

@@ -577,7 +577,8 @@ TEST_F(SaveCloseTest, ASaveWritesTheSettingsIntoThePublication)
     Change();
     ASSERT_EQ(SavePub(&m_toolState), lc::kNoErr);
     const DEFAULTSREC s = CurrentPub().settings;
-    EXPECT_EQ(s.reserved22, settings.size());
+    const std::uint32_t length = s.reserved22;   // a packed field: read by value
+    EXPECT_EQ(length, settings.size());
     EXPECT_EQ(SettingsListBytes(m_pub.Store(), s.type46ListId), settings);
 }
 

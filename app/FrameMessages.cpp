@@ -1,0 +1,495 @@
+#include "app/FrameMessages.h"
+
+#include "app/Application.h"
+#include "app/ProgramHooks.h"
+#include "app/ResourceLibrary.h"
+#include "app/SingleInstance.h"
+#include "app/StartupHooks.h"
+#include "app/StartupResources.h"
+
+#include "platform/toolbox/Application.h"
+#include "platform/win/GlobalMemory.h"
+#include "platform/win/Input.h"
+#include "platform/win/Menu.h"
+#include "platform/win/Settings.h"
+#include "platform/win/Window.h"
+#include "store/OpenPubList.h"
+#include "store/SaveClose.h"
+#include "store/Services.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Hit codes of the frame that help mode answers as client area.
+constexpr LRESULT kHitSizeBox = 4;
+constexpr LRESULT kHitHScroll = 6;
+constexpr LRESULT kHitVScroll = 7;
+constexpr LRESULT kHitMinimize = 8;
+constexpr LRESULT kHitMaximize = 9;
+constexpr LRESULT kHitFirstSizingEdge = 10;   // left, right, top and the corners up to 17
+constexpr LRESULT kHitLastSizingEdge = 17;
+
+// The double-byte platform kind, on which Alt+Shift+F6 does not become a toolbox button.
+constexpr std::int32_t kPlatformDoubleByte = 3;
+// The toolbox button of Alt+Shift+F6.
+constexpr WPARAM kAltShiftF6Button = 12;
+constexpr int kVkF6 = 0x75;
+// The application key, posted for Shift with the menu key over the publication window.
+constexpr WPARAM kVkApps = 0x5D;
+// The modifier flag that key routing puts into bit 8 of wParam, and its bit in the event.
+constexpr WPARAM kWParamModifierBit = 0x100;
+constexpr std::uint16_t kEventModifierFlag = 0x20;
+
+// Toolbox buttons that switch to a tool for a while.
+constexpr WPARAM kButtonTempPointer = 17;
+constexpr WPARAM kButtonTempHand = 18;
+
+// Tool states of the temporary tools that Ctrl switches between, and page-view kinds.
+constexpr std::int16_t kToolStateZoomFirst = 20;
+constexpr std::int16_t kToolStateCtrlFirst = 22;
+constexpr std::int16_t kToolStateAltFirst = 24;
+constexpr std::int16_t kViewKindStoryA = 5;
+constexpr std::int16_t kViewKindStoryB = 6;
+constexpr std::int16_t kViewKindSpread = 8;
+
+bool KeyDown(int key)
+{
+    return (GetKeyState(key) & 0x8000) != 0;
+}
+
+FrameHooks DefaultFrameHooks()
+{
+    FrameHooks h{};
+    h.isModalDialogRunning = [] { return false; };
+    h.publicationWindow = [] { return HWND{0}; };
+    h.controlPaletteHasKeyboard = [] { return false; };
+    h.offerToControlPalette = [](UINT, WPARAM, LPARAM) { return LRESULT{0}; };
+    h.dispatchToolKey = [](HWND, const ToolKeyEvent&) { return LRESULT{0}; };
+    h.trackTempZoom = [](std::int32_t) {};
+    h.updateToolCursor = [] {};
+    h.setToolState = [](std::int16_t state) { ProgramToolState() = state; };
+    h.pageViewKind = [] { return std::int16_t{0}; };
+    h.textWrapPending = [] { return false; };
+    h.recomputePageTextWrap = [] {};
+    h.togglePointerTool = [] {};
+    h.toggleHandTool = [] {};
+    h.commitUndo = [] {};
+    h.selectToolboxTool = [](const ToolKeyEvent&) {};
+    h.isStoryEditorWindow = [](HWND) { return false; };
+    h.storyEditorChar = [](WPARAM, LPARAM) { return LRESULT{0}; };
+    h.storyEditorKey = [](WPARAM, LPARAM) { return LRESULT{0}; };
+    h.notifyPalettesOfMode = [](std::int32_t) {};
+    h.realizeAppPalette = [](HWND) { return LRESULT{0}; };
+    h.togglePalettes = [] {};
+    h.refreshPrinters = [] {};
+    h.dropFiles = [](HWND, HANDLE, bool) {};
+    h.renderFormat = [](UINT) {};
+    h.renderAllFormats = [] {};
+    h.destroyClipboard = [] {};
+    h.setMenuShift = [](bool, HMENU, std::int32_t) {};
+    h.updatePublicationWindow = [] {};
+    h.afterActivate = [] {};
+    h.showHelpCursor = [] {};
+    return h;
+}
+
+// The text of a movable block, read no further than the block's size.
+std::string BlockText(HGLOBAL block)
+{
+    if (block == kNullHandle)
+        return {};
+    const auto* bytes = static_cast<const char*>(GlobalLock(block));
+    if (!bytes)
+        return {};
+    const std::size_t size = GlobalSize(block);
+    std::string text(bytes, strnlen(bytes, size));
+    GlobalUnlock(block);
+    return text;
+}
+
+// The browser request: the browser of the settings gets the argument; the program named in
+// the request is not run. Both blocks are the handler's to free.
+void StartBrowserRequest(WPARAM programBlock, LPARAM argumentBlock)
+{
+    const auto program = static_cast<HGLOBAL>(programBlock);
+    const auto argument = static_cast<HGLOBAL>(argumentBlock);
+    const std::string text = BlockText(argument);
+    if (program != kNullHandle)
+        GlobalFree(program);
+    if (argument != kNullHandle && argument != program)
+        GlobalFree(argument);
+    const std::string browser = ConfiguredBrowserPath();
+    if (!browser.empty() && !StartBrowser(browser, text))
+        TraceStartup("the browser could not be started");
+}
+
+ToolKeyEvent MakeToolEvent(std::uint16_t kind, WPARAM wParam, LPARAM lParam, std::uint16_t code)
+{
+    ToolKeyEvent event{};
+    event.kind = kind;
+    event.modifiers = (wParam & kWParamModifierBit) ? kEventModifierFlag : 0;
+    event.lParam = static_cast<std::int32_t>(lParam);
+    event.code = code;
+    return event;
+}
+
+// Ctrl pressed or released: the temporary tools switch between their Ctrl and plain forms.
+void SwitchTemporaryTool(bool ctrlPressed)
+{
+    const FrameHooks& fh = FrameMessageHooks();
+    const std::int16_t state = AppStartupHooks().toolState();
+    const std::int16_t kind = fh.pageViewKind();
+    const std::int16_t odd = static_cast<std::int16_t>(state & 1);
+    const bool storyView = kind == kViewKindStoryA || kind == kViewKindStoryB;
+    const auto inPair = [state](std::int16_t first) {
+        return state == first || state == first + 1;
+    };
+    if (ctrlPressed) {
+        if (inPair(kToolStateZoomFirst) || (inPair(kToolStateAltFirst) && kind == kViewKindSpread))
+            fh.setToolState(static_cast<std::int16_t>(
+                (storyView ? kToolStateAltFirst : kToolStateCtrlFirst) + odd));
+    } else if (inPair(kToolStateCtrlFirst) || (inPair(kToolStateAltFirst) && storyView)) {
+        fh.setToolState(static_cast<std::int16_t>(
+            (kind == kViewKindSpread ? kToolStateAltFirst : kToolStateZoomFirst) + odd));
+    }
+    fh.updateToolCursor();
+}
+
+}  // namespace
+
+FrameHooks& FrameMessageHooks()
+{
+    static FrameHooks hooks = DefaultFrameHooks();
+    return hooks;
+}
+
+void ResetFrameHooks()
+{
+    FrameMessageHooks() = DefaultFrameHooks();
+}
+
+std::string ConfiguredBrowserPath()
+{
+    if (const Application* app = TheApplication()) {
+        if (const std::uint8_t* settings = app->SettingsRecord()) {
+            const auto* path = reinterpret_cast<const char*>(settings + kSettingsBrowserPathAt);
+            const std::size_t length = strnlen(path, kSettingsBrowserPathSize);
+            if (length > 0 && length < kSettingsBrowserPathSize)
+                return std::string(path, length);
+        }
+    }
+    HKEY key = 0;
+    if (!OpenSettingsKey(&key))
+        return {};
+    char path[kSettingsBrowserPathSize] = {};
+    DWORD type = 0;
+    DWORD size = sizeof path;
+    const LONG err = RegQueryValueExA(key, kBrowserPathValueName, nullptr, &type,
+                                      reinterpret_cast<BYTE*>(path), &size);
+    lc::IgnoreCode(static_cast<lc::ErrCode>(RegCloseKey(key)), "opened just above");
+    if (err != ERROR_SUCCESS || type != REG_SZ)
+        return {};
+    return std::string(path, strnlen(path, size));
+}
+
+bool StartBrowser(const std::string& browser, const std::string& argument)
+{
+    struct stat info {};
+    if (browser.empty() || browser[0] != '/' || stat(browser.c_str(), &info) != 0 ||
+        !S_ISREG(info.st_mode) || access(browser.c_str(), X_OK) != 0)
+        return false;
+    // Everything the child needs is made before the fork: after it, only fork, exec and
+    // _exit run there.
+    char* const argv[] = {const_cast<char*>(browser.c_str()), const_cast<char*>(argument.c_str()),
+                          nullptr};
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        // A grandchild runs the browser, so that it is nobody's child here to reap.
+        setsid();
+        const pid_t runner = fork();
+        if (runner == 0) {
+            execv(argv[0], argv);
+            _exit(127);
+        }
+        _exit(runner < 0 ? 1 : 0);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool CloseAllPubsForSessionEnd()
+{
+    const FrameHooks& fh = FrameMessageHooks();
+    while (CountOpenPubs() > 0) {
+        const std::int16_t before = CountOpenPubs();
+        std::int16_t state = AppStartupHooks().toolState();
+        const std::int16_t closed = ClosePubWithPrompt(&state);
+        if (state != AppStartupHooks().toolState())
+            fh.setToolState(state);
+        if (!closed)
+            return false;
+        if (CountOpenPubs() >= before)
+            break;   // the tool state says nothing is open: nothing more the store can close
+    }
+    return true;
+}
+
+LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const FrameHooks& fh = FrameMessageHooks();
+    const StartupHooks& hooks = AppStartupHooks();
+    const auto byDefault = [&] {
+        return lc::toolbox::Application::HandleMessage(window, message, wParam, lParam);
+    };
+    const bool helpMode = hooks.toolState() == kToolStateHelpMode;
+    HWND mainWindow = MainWindowHandle();
+    if (mainWindow == kNullHandle)
+        mainWindow = g_mainWindowHandle;
+    const HWND pubWindow = fh.publicationWindow();
+
+    // ---- Every window -----------------------------------------------------------------------
+    switch (message) {
+    case WM_SYSCOLORCHANGE:
+        fh.notifyPalettesOfMode(64);
+        return byDefault();
+    case WM_PALETTECHANGED:
+        fh.notifyPalettesOfMode(128);
+        [[fallthrough]];
+    case WM_QUERYNEWPALETTE: {
+        const auto other = static_cast<HWND>(wParam);
+        if (mainWindow != kNullHandle &&
+            (other == kNullHandle || (other != window && other != mainWindow && other != pubWindow)))
+            return fh.realizeAppPalette(window);
+        return 0;
+    }
+    case WM_SETCURSOR:
+        if (helpMode && LOWORD(static_cast<std::uintptr_t>(lParam)) == HTMENU) {
+            fh.showHelpCursor();
+            return 1;
+        }
+        return byDefault();
+    case WM_CANCELMODE:
+        if (g_platformKind != kPlatformDoubleByte && KeyDown(VK_MENU) && KeyDown(VK_SHIFT) &&
+            KeyDown(kVkF6)) {
+            // Alt+Shift+F6 becomes a toolbox button for the publication window (the main
+            // window when there is none).
+            return HandleMessage(pubWindow != kNullHandle ? pubWindow : mainWindow,
+                                 kMsgToolButton, kAltShiftF6Button, 0);
+        }
+        return byDefault();
+    case kMsgStartBrowser:
+        StartBrowserRequest(wParam, lParam);
+        return 1;
+    case WM_DROPFILES:
+        fh.dropFiles(window, static_cast<HANDLE>(wParam), KeyDown(VK_SHIFT));
+        return 1;
+    case WM_NCMOUSEMOVE:
+        if (helpMode && wParam == static_cast<WPARAM>(HTMENU))
+            fh.showHelpCursor();
+        return byDefault();
+    case WM_NCHITTEST: {
+        const LRESULT hit = byDefault();
+        if (helpMode &&
+            ((hit >= kHitFirstSizingEdge && hit <= kHitLastSizingEdge) || hit == HTBORDER ||
+             hit == kHitSizeBox || hit == kHitHScroll || hit == kHitVScroll ||
+             hit == kHitMinimize || hit == kHitMaximize))
+            return HTCLIENT;
+        return hit;
+    }
+    default:
+        break;
+    }
+    const UINT postMessage = AppStartupGlobals().postMessage;
+    const bool goesOn =
+        message == WM_QUERYENDSESSION || message == WM_QUERYOPEN || message == WM_ENDSESSION ||
+        message == WM_WININICHANGE || message == WM_FONTCHANGE || message == WM_KEYDOWN ||
+        message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSCOMMAND ||
+        message == WM_INITMENUPOPUP || message == WM_RENDERFORMAT ||
+        message == WM_RENDERALLFORMATS || message == WM_DESTROYCLIPBOARD ||
+        (message >= kMsgToolChar && message <= kMsgOpenHandedOver) ||
+        (message >= kMsgAfterActivate && message <= kMsgTogglePalettes) ||
+        (postMessage != 0 && message == postMessage);
+    if (!goesOn)
+        return byDefault();
+
+    // ---- The main window --------------------------------------------------------------------
+    if (window != kNullHandle && window == mainWindow) {
+        switch (message) {
+        case WM_QUERYENDSESSION:
+            if (GetActiveWindow() != mainWindow)
+                BringWindowToTop(mainWindow);
+            if (fh.isModalDialogRunning()) {
+                const ShellServices* shell = nullptr;
+                if (GetServices(&shell) == lc::kNoErr)
+                    shell->errorAlertWithReason(kAlertSessionEnd, kReasonModalDialogOpen);
+                return 0;
+            }
+            return CloseAllPubsForSessionEnd() ? 1 : 0;
+        case WM_ENDSESSION:
+            if (wParam != 0 && hooks.toolState() == kToolStateIdle)
+                Terminate();
+            return 1;
+        case WM_QUERYOPEN:
+            PostMessageA(mainWindow, kMsgRestoredFromIcon, wParam, lParam);
+            return byDefault();
+        case WM_WININICHANGE: {
+            const auto* section = reinterpret_cast<const char*>(lParam);
+            if (section && std::strcmp(section, "devices") == 0)
+                fh.refreshPrinters();
+            return 1;
+        }
+        case WM_FONTCHANGE:
+            DropFontMenus();
+            return 1;
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_KEYMENU && KeyDown(VK_SHIFT) && pubWindow != kNullHandle &&
+                (GetActiveWindow() == pubWindow || GetFocus() == pubWindow)) {
+                PostMessageA(pubWindow, WM_KEYUP, kVkApps, lParam);
+                return 1;
+            }
+            return byDefault();
+        case WM_INITMENUPOPUP:
+            if (helpMode)
+                fh.showHelpCursor();
+            fh.setMenuShift(KeyDown(VK_SHIFT), static_cast<HMENU>(wParam),
+                            static_cast<std::int32_t>(LOWORD(static_cast<std::uintptr_t>(lParam))));
+            return 1;
+        case WM_RENDERFORMAT:
+            fh.renderFormat(static_cast<UINT>(wParam));
+            return 1;
+        case WM_RENDERALLFORMATS:
+            fh.renderAllFormats();
+            return 1;
+        case WM_DESTROYCLIPBOARD:
+            fh.destroyClipboard();
+            return 1;
+        case kMsgHandOver: {
+            HGLOBAL block = kNullHandle;
+            if (TakeHandOverBlock(wParam, lParam, &block) &&
+                !PostMessageA(mainWindow, kMsgOpenHandedOver, wParam, static_cast<LPARAM>(block)))
+                GlobalFree(block);
+            return 1;
+        }
+        case kMsgOpenHandedOver: {
+            std::int16_t state = hooks.toolState();
+            OpenHandOverPaths(&state, static_cast<HGLOBAL>(lParam), wParam);
+            if (state != hooks.toolState())
+                fh.setToolState(state);
+            return 1;
+        }
+        case kMsgAfterActivate:
+            fh.afterActivate();
+            return 1;
+        case kMsgRestoredFromIcon:
+            if (KeyDown(VK_LBUTTON))
+                fh.updatePublicationWindow();
+            return 1;
+        case kMsgTogglePalettes:
+            fh.togglePalettes();
+            return 1;
+        default:
+            if (postMessage != 0 && message == postMessage)
+                return 1;
+            break;
+        }
+    }
+
+    // ---- The publication window, or any window while the control palette has the keys -------
+    const bool paletteHasKeys = fh.controlPaletteHasKeyboard();
+    if ((pubWindow != kNullHandle && window == pubWindow) || paletteHasKeys) {
+        LRESULT result = 1;
+        switch (message) {
+        case WM_KEYDOWN:
+            if (KeyDown(VK_CONTROL) && KeyDown(VK_SPACE) && KeyDown(VK_MENU))
+                fh.trackTempZoom(2);
+            else if (wParam == static_cast<WPARAM>(VK_CONTROL))
+                SwitchTemporaryTool(true);
+            else if (wParam == static_cast<WPARAM>(VK_SHIFT))
+                fh.updateToolCursor();
+            break;
+        case WM_KEYUP:
+            if (wParam == static_cast<WPARAM>(VK_CONTROL))
+                SwitchTemporaryTool(false);
+            else if (wParam == static_cast<WPARAM>(VK_SHIFT))
+                fh.updateToolCursor();
+            break;
+        case WM_SYSKEYDOWN:
+            if (!(KeyDown(VK_CONTROL) && KeyDown(VK_SPACE)))
+                return byDefault();
+            fh.trackTempZoom(2);
+            break;
+        case kMsgToolChar: {
+            if (fh.textWrapPending())
+                fh.recomputePageTextWrap();
+            const auto c = static_cast<std::uint16_t>(wParam & 0xFFFF & ~kWParamModifierBit);
+            ToolKeyEvent event = MakeToolEvent(kToolEventChar, wParam, lParam, c);
+            if (c >= 21 && c <= 25) {
+                event.kind = kToolEventCharRenumbered;
+                event.code = static_cast<std::uint16_t>(c - 20);
+            } else if (c == 26 || c == 27) {
+                event.kind = kToolEventCharSpecial;
+            }
+            if (event.kind == kToolEventChar && paletteHasKeys)
+                result = fh.offerToControlPalette(kToolboxKeyEvent, c, lParam);
+            else if (c == 19)
+                result = 1;
+            else
+                result = fh.dispatchToolKey(window, event);
+            break;
+        }
+        case kMsgToolButton: {
+            if (helpMode)
+                break;
+            if (wParam == kButtonTempPointer) {
+                fh.togglePointerTool();
+            } else if (wParam == kButtonTempHand) {
+                fh.toggleHandTool();
+            } else {
+                const ToolKeyEvent event = MakeToolEvent(
+                    kToolEventButton, wParam, lParam, static_cast<std::uint16_t>(wParam & 0xFFFF));
+                fh.commitUndo();
+                fh.selectToolboxTool(event);
+            }
+            break;
+        }
+        case kMsgToolKey:
+            if (!KeyDown(VK_SPACE) && fh.textWrapPending())
+                fh.recomputePageTextWrap();
+            if (paletteHasKeys) {
+                if (const LRESULT taken = fh.offerToControlPalette(kToolboxKeyEvent, wParam, lParam))
+                    return taken;
+            }
+            fh.dispatchToolKey(window, MakeToolEvent(kToolEventKey, wParam, lParam,
+                                                     static_cast<std::uint16_t>(wParam & 0xFFFF)));
+            break;
+        case kMsgTempZoom:
+            fh.trackTempZoom(static_cast<std::int32_t>(wParam));
+            break;
+        default:
+            return byDefault();
+        }
+        if (message == kMsgToolChar && result == 0)
+            return fh.offerToControlPalette(kToolboxKeyEvent, wParam & ~kWParamModifierBit, lParam);
+        return result;
+    }
+
+    // ---- Any other window: the story editor, else the control palette ------------------------
+    if ((message == kMsgToolChar || message == kMsgToolKey) && fh.isStoryEditorWindow(window)) {
+        if (message == kMsgToolKey)
+            return fh.storyEditorKey(wParam, lParam);
+        if (const LRESULT taken = fh.storyEditorChar(wParam & ~kWParamModifierBit, lParam))
+            return taken;
+        return fh.offerToControlPalette(kToolboxKeyEvent, wParam & ~kWParamModifierBit, lParam);
+    }
+    return byDefault();
+}

@@ -1,0 +1,157 @@
+// The application's frame-level message handling (Application::HandleMessage): session end,
+// printer and font changes, clipboard rendering, dropped files, the hand-over of files from a
+// second start, the browser request, and the program's private key messages that the key
+// routing (KeyRouting.h) makes of the layout view's keys.
+//
+// The operations of subsystems not built yet (palettes, tools, the control palette, the story
+// editor, the clipboard, printing) are reached through the frame hooks below; every entry has
+// a default that does nothing (or answers the neutral value its comment gives), and the code
+// of a subsystem puts its own function into the entry once it exists:
+//
+//   FrameMessageHooks().trackTempZoom = &TrackTempZoom;
+#pragma once
+
+#include "platform/base/PlatformTypes.h"
+#include "platform/win/Messages.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// ---- Private window messages ---------------------------------------------------------------
+// wParam and lParam: movable blocks with the texts of a program and of its argument. Only the
+// browser of the settings is started (with the argument as its one argument); the program the
+// message names is never run.
+inline constexpr UINT kMsgStartBrowser = 1027;
+// A typed character for the current tool (bit 8 of wParam: a modifier flag).
+inline constexpr UINT kMsgToolChar = 1563;
+// A toolbox button: 17 the temporary pointer tool, 18 the temporary hand tool, else the button.
+inline constexpr UINT kMsgToolButton = 1564;
+// A key for the current tool or the control palette.
+inline constexpr UINT kMsgToolKey = 1565;
+// Temporary zoom; wParam the zoom mode.
+inline constexpr UINT kMsgTempZoom = 1566;
+// 1567 and 1568, the hand-over of a second start: SingleInstance.h.
+inline constexpr UINT kMsgAfterActivate = 1572;
+inline constexpr UINT kMsgRestoredFromIcon = 1573;
+inline constexpr UINT kMsgTogglePalettes = 1574;
+
+// Messages of the window system this handler takes, beyond those of platform/win.
+inline constexpr UINT WM_QUERYENDSESSION = 0x0011;
+inline constexpr UINT WM_QUERYOPEN = 0x0013;
+inline constexpr UINT WM_ENDSESSION = 0x0016;
+inline constexpr UINT WM_WININICHANGE = 0x001A;
+inline constexpr UINT WM_FONTCHANGE = 0x001D;
+inline constexpr UINT WM_CANCELMODE = 0x001F;
+inline constexpr UINT WM_RENDERFORMAT = 0x0305;
+inline constexpr UINT WM_RENDERALLFORMATS = 0x0306;
+inline constexpr UINT WM_DESTROYCLIPBOARD = 0x0307;
+inline constexpr UINT WM_QUERYNEWPALETTE = 0x030F;
+inline constexpr UINT WM_PALETTECHANGED = 0x0311;
+inline constexpr UINT WM_SYSCOLORCHANGE = 0x0015;
+inline constexpr UINT WM_DROPFILES = 0x0233;
+
+// The session end refused while a modal dialog runs: alert 6401 with reason 6402.
+inline constexpr std::int16_t kAlertSessionEnd = 6401;
+inline constexpr std::int16_t kReasonModalDialogOpen = 6402;
+
+// The tool state of help mode and of a running program with nothing special going on.
+inline constexpr std::int16_t kToolStateHelpMode = 38;
+inline constexpr std::int16_t kToolStateIdle = 1;
+
+// The toolbox event of a character or key offered to a control (the control palette, the
+// story editor).
+inline constexpr std::uint16_t kToolboxKeyEvent = 4103;
+
+// The browser path in the application settings record: 260 bytes at this offset, NUL-ended.
+// While the record has none, the settings value kBrowserPathValueName of the settings key.
+inline constexpr std::size_t kSettingsBrowserPathAt = 2994;
+inline constexpr std::size_t kSettingsBrowserPathSize = 260;
+inline constexpr char kBrowserPathValueName[] = "BrowserPath";
+
+// What goes to the tool key dispatcher for a key message.
+struct ToolKeyEvent {
+    std::uint16_t kind;        // 16 toolbox button, 27 key, 29 character, 34 or 35 (below)
+    std::uint16_t modifiers;   // 0x20 when bit 8 of wParam was set
+    std::int32_t lParam;
+    std::uint16_t code;        // the character, key or button
+};
+inline constexpr std::uint16_t kToolEventButton = 16;
+inline constexpr std::uint16_t kToolEventKey = 27;
+inline constexpr std::uint16_t kToolEventChar = 29;
+inline constexpr std::uint16_t kToolEventCharRenumbered = 34;   // characters 21-25 as 1-5
+inline constexpr std::uint16_t kToolEventCharSpecial = 35;      // characters 26 and 27
+
+// The frame's calls into the subsystems it serves.
+struct FrameHooks {
+    // True while a modal dialog runs (the dialog framework or the dialog table).
+    bool (*isModalDialogRunning)();
+    // The publication window of the current publication, 0 for none.
+    HWND (*publicationWindow)();
+    // True while the control palette holds the keyboard; the key offered to it as a toolbox
+    // event (kToolboxKeyEvent), its answer (0: not taken).
+    bool (*controlPaletteHasKeyboard)();
+    LRESULT (*offerToControlPalette)(UINT message, WPARAM wParam, LPARAM lParam);
+    // The tool key dispatcher; its answer (0: not taken).
+    LRESULT (*dispatchToolKey)(HWND window, const ToolKeyEvent& event);
+    // The temporary zoom (mode 2: out); the tool's cursor brought up to date.
+    void (*trackTempZoom)(std::int32_t mode);
+    void (*updateToolCursor)();
+    // The tool state written (the state itself is read through the start-up hooks), and the
+    // kind of the page view.
+    void (*setToolState)(std::int16_t state);
+    std::int16_t (*pageViewKind)();
+    // A text-wrap recomputation of the page that waits, and running it.
+    bool (*textWrapPending)();
+    void (*recomputePageTextWrap)();
+    // The toolbox buttons: the temporary pointer and hand tools, the undo committed, a tool
+    // chosen.
+    void (*togglePointerTool)();
+    void (*toggleHandTool)();
+    void (*commitUndo)();
+    void (*selectToolboxTool)(const ToolKeyEvent& event);
+    // The story editor: whether `window` is its window or one of its two children, and its
+    // character entry and key operation (answers 0: not taken).
+    bool (*isStoryEditorWindow)(HWND window);
+    LRESULT (*storyEditorChar)(WPARAM character, LPARAM lParam);
+    LRESULT (*storyEditorKey)(WPARAM key, LPARAM lParam);
+    // The palettes told of a display change (64 colours, 128 palette); the application
+    // palette realised for a window (its answer); the palettes shown or hidden.
+    void (*notifyPalettesOfMode)(std::int32_t mode);
+    LRESULT (*realizeAppPalette)(HWND window);
+    void (*togglePalettes)();
+    // The target device and the printer lists read again (the printers changed).
+    void (*refreshPrinters)();
+    // Files dropped on a window: placed at the drop point (Shift down as given).
+    void (*dropFiles)(HWND window, HANDLE drop, bool shiftDown);
+    // Clipboard rendering.
+    void (*renderFormat)(UINT format);
+    void (*renderAllFormats)();
+    void (*destroyClipboard)();
+    // The main window's menus: the Shift state of the next command and the commands of the
+    // menu brought up to date; the pending update of the publication window painted; the
+    // main window after its activation.
+    void (*setMenuShift)(bool shiftDown, HMENU menu, std::int32_t position);
+    void (*updatePublicationWindow)();
+    void (*afterActivate)();
+    // Help mode: the help cursor over the menu bar.
+    void (*showHelpCursor)();
+};
+
+// The process's table, filled with the defaults on first use; ResetFrameHooks puts them back.
+[[nodiscard]] FrameHooks& FrameMessageHooks();
+void ResetFrameHooks();
+
+// The browser the settings name: the application settings record's path when it holds one,
+// else the settings value; "" when neither names one.
+[[nodiscard]] std::string ConfiguredBrowserPath();
+
+// Starts `browser` (an absolute path of an executable file) with `argument` as its one
+// argument, without a shell and without waiting for it. False when the path is not absolute
+// or not executable, or the program cannot be started.
+bool StartBrowser(const std::string& browser, const std::string& argument);
+
+// Closes every open publication with its question, one after the other; true when all were
+// closed, false at the first that stays open.
+bool CloseAllPubsForSessionEnd();

@@ -1,0 +1,282 @@
+#include "devtools/lcdrive/Drive.h"
+
+#include "app/AppServices.h"
+#include "app/Application.h"
+#include "app/ProgramHooks.h"
+#include "app/StartupHooks.h"
+#include "platform/win/Clock.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/Input.h"
+#include "platform/win/Messages.h"
+#include "platform/win/ModalResponder.h"
+#include "platform/win/Window.h"
+#include "store/PageRecords.h"
+
+#include <chrono>
+#include <map>
+#include <string_view>
+#include <thread>
+
+namespace lcdrive {
+namespace {
+
+struct Run {
+    const std::vector<Line>* script = nullptr;
+    std::size_t next = 0;
+    std::ostream* out = nullptr;
+    std::ostream* err = nullptr;
+    bool failed = false;
+    bool stopped = false;   // quit sent, or a line failed: nothing more is run
+    // The line under way that takes more than one turn (await), and when it started.
+    bool awaiting = false;
+    std::chrono::steady_clock::time_point awaitStart;
+    // The main window's own procedure, under the driver's, which counts what reaches it (sent
+    // or dispatched) for await.
+    HWND watched = 0;
+    WNDPROC mainProc = nullptr;
+    // Each await takes one arrival of its message, counted from the start of the run, so that
+    // one that came in the same turn as the line before is not missed.
+    std::map<UINT, std::uint64_t> seen;
+    std::map<UINT, std::uint64_t> taken;
+};
+
+Run& TheRun()
+{
+    static Run run;
+    return run;
+}
+
+std::string WindowTitle(HWND window)
+{
+    char title[256] = {};
+    GetWindowTextA(window, title, sizeof title);
+    return title;
+}
+
+std::string SizeText(HWND window)
+{
+    RECT r{};
+    GetWindowRect(window, &r);
+    return std::to_string(r.right - r.left) + " x " + std::to_string(r.bottom - r.top);
+}
+
+// The window titled `title`: the main window or one of its descendants, depth first.
+HWND FindTitled(HWND window, const std::string& title)
+{
+    if (WindowTitle(window) == title)
+        return window;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (HWND found = FindTitled(child, title))
+            return found;
+    return 0;
+}
+
+void ListWindows(std::ostream& out, HWND window, int depth)
+{
+    out << "  " << std::string(static_cast<std::size_t>(depth) * 2, ' ') << '"'
+        << WindowTitle(window) << "\" " << SizeText(window) << '\n';
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        ListWindows(out, child, depth + 1);
+}
+
+lc::win::ModalKind ModalKindOf(AnswerKind kind)
+{
+    switch (kind) {
+    case AnswerKind::Message: return lc::win::ModalKind::MessageBox;
+    case AnswerKind::Menu: return lc::win::ModalKind::PopupMenu;
+    case AnswerKind::Dialog: return lc::win::ModalKind::Dialog;
+    case AnswerKind::File: return lc::win::ModalKind::FileChooser;
+    case AnswerKind::Colour: return lc::win::ModalKind::ColourChooser;
+    case AnswerKind::Print: return lc::win::ModalKind::PrintChooser;
+    }
+    return lc::win::ModalKind::MessageBox;
+}
+
+lc::win::MouseButton MouseButtonOf(Button button)
+{
+    switch (button) {
+    case Button::Right: return lc::win::MouseButton::Right;
+    case Button::Middle: return lc::win::MouseButton::Middle;
+    case Button::Left: break;
+    }
+    return lc::win::MouseButton::Left;
+}
+
+LRESULT WatchMainWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Run& run = TheRun();
+    ++run.seen[message];
+    return CallWindowProcA(run.mainProc, window, message, wParam, lParam);
+}
+
+void Watch(HWND main)
+{
+    Run& run = TheRun();
+    if (run.watched == main)
+        return;
+    run.watched = main;
+    run.mainProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(main, GWLP_WNDPROC));
+    SetWindowLongPtrA(main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchMainWindow));
+}
+
+// A line that cannot be carried out: said with its number, the program asked to close.
+void Fail(const Line& line, const std::string& why)
+{
+    Run& run = TheRun();
+    *run.err << "lcdrive: script line " << line.number << ": " << why << '\n';
+    run.failed = true;
+    run.stopped = true;
+    if (g_mainWindowHandle && IsWindow(g_mainWindowHandle))
+        PostMessageA(g_mainWindowHandle, WM_CLOSE, 0, 0);
+}
+
+// Carries out one line; false while it needs more turns (await).
+bool Carry(const Line& line)
+{
+    Run& run = TheRun();
+    std::ostream& out = *run.out;
+    const HWND main = g_mainWindowHandle;
+    if (!main || !IsWindow(main)) {
+        Fail(line, "the program has no main window");
+        return true;
+    }
+    switch (line.op) {
+    case Op::Command:
+        PostMessageA(main, WM_COMMAND, static_cast<WPARAM>(line.value), 0);
+        out << "  command " << line.value << " posted to the main window\n";
+        break;
+    case Op::Key:
+        lc::win::InjectKey(static_cast<int>(line.value), true, line.modifiers);
+        lc::win::InjectKey(static_cast<int>(line.value), false, line.modifiers);
+        out << "  key " << line.value << " pressed and released\n";
+        break;
+    case Op::Click:
+    case Op::Move: {
+        POINT at{static_cast<LONG>(line.x), static_cast<LONG>(line.y)};
+        ClientToScreen(main, &at);
+        if (line.op == Op::Click)
+            lc::win::InjectClick(at, MouseButtonOf(line.button));
+        else
+            lc::win::InjectMouseMove(at);
+        out << "  mouse " << (line.op == Op::Click ? "clicked" : "moved") << " at " << at.x
+            << ", " << at.y << " on the screen\n";
+        break;
+    }
+    case Op::Wait:
+        lc::win::AdvanceClock(static_cast<DWORD>(line.value));
+        out << "  the clock advanced " << line.value << " ms\n";
+        break;
+    case Op::Answer:
+        lc::win::PushModalAnswer(ModalKindOf(line.answer), static_cast<LRESULT>(line.value));
+        out << "  answer " << line.value << " queued\n";
+        break;
+    case Op::Await: {
+        const auto now = std::chrono::steady_clock::now();
+        const UINT number = static_cast<UINT>(line.value);
+        if (!run.awaiting) {
+            run.awaiting = true;
+            run.awaitStart = now;
+        }
+        MSG message{};
+        const bool arrived = run.seen[number] > run.taken[number];
+        if (arrived || PeekMessageA(&message, main, number, number, PM_NOREMOVE)) {
+            if (arrived)
+                ++run.taken[number];
+            run.awaiting = false;
+            const auto waited =
+                std::chrono::duration_cast<std::chrono::milliseconds>(now - run.awaitStart);
+            out << "  message " << number << " arrived after " << waited.count() << " ms\n";
+            break;
+        }
+        if (now - run.awaitStart > std::chrono::milliseconds(line.x)) {
+            run.awaiting = false;
+            Fail(line, "message " + std::to_string(number) + " did not come within " +
+                           std::to_string(line.x) + " ms");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return false;
+    }
+    case Op::Screenshot: {
+        const HWND window = line.window.empty() ? main : FindTitled(main, line.window);
+        if (!window) {
+            Fail(line, "no window is titled \"" + line.window + "\"");
+            break;
+        }
+        if (lc::ErrCode code = lc::win::SaveWindowPng(window, line.path.c_str());
+            code != lc::kNoErr) {
+            Fail(line, "the screenshot cannot be written to " + line.path + " (code " +
+                           std::to_string(code) + ")");
+            break;
+        }
+        out << "  " << (window == main ? "the main window" : "the window \"" + line.window + "\"")
+            << " (" << SizeText(window) << ") written to " << line.path << '\n';
+        break;
+    }
+    case Op::Windows:
+        ListWindows(out, main, 0);
+        break;
+    case Op::Quit:
+        PostMessageA(main, WM_CLOSE, 0, 0);
+        out << "  the main window asked to close\n";
+        run.stopped = true;
+        break;
+    }
+    return true;
+}
+
+// One turn of the program's idle time: second starts served as the program serves them, then
+// the next line (once the main window exists). False when nothing more will come.
+bool IdleTurn()
+{
+    Run& run = TheRun();
+    if (g_mainWindowHandle && IsWindow(g_mainWindowHandle))
+        Watch(g_mainWindowHandle);
+    ProgramIdleTurn();
+    if (run.stopped || run.next >= run.script->size() || !g_mainWindowHandle)
+        return CloseMainWindowWhenIdle();
+    const Line& line = (*run.script)[run.next];
+    if (!run.awaiting)
+        *run.out << "> " << line.text << '\n' << std::flush;
+    if (Carry(line))
+        ++run.next;
+    run.out->flush();
+    return true;
+}
+
+}  // namespace
+
+int Drive(const std::vector<Line>& script, const std::vector<std::string>& arguments,
+          const DriveOptions& options, std::ostream& out, std::ostream& err)
+{
+    Run& run = TheRun();
+    run = Run{};
+    run.script = &script;
+    run.out = &out;
+    run.err = &err;
+
+    std::string commandLine;
+    for (const std::string& argument : arguments) {
+        if (!commandLine.empty())
+            commandLine += ' ';
+        commandLine += '"' + argument + '"';
+    }
+    InstallProgramHooks(arguments);
+    if (options.trace)
+        SetStartupLogSink([&out](std::string_view line) { out << "lc65k: " << line << '\n'; });
+    lc::win::SetIdleDriver(&IdleTurn);
+
+    const std::int32_t code = RunProgram(0, 0, commandLine.c_str(), SW_SHOWDEFAULT);
+
+    lc::win::SetIdleDriver({});
+    SetStartupLogSink({});
+    for (std::size_t i = run.next; i < script.size() && !run.failed; ++i)
+        out << "> " << script[i].text << ": not run, the program had ended\n";
+    if (code != 0 || options.trace)
+        for (const std::string& line : lc::win::ModalLog())
+            err << "lc65k: " << line << '\n';
+    out << "the program ended with code " << code << '\n';
+    return run.failed ? kExitBadLine : code;
+}
+
+}  // namespace lcdrive

@@ -1,0 +1,57 @@
+// lcdrive's scripts: one command a line, run in order while the program waits for input.
+//
+//   # a comment; blank lines are skipped
+//   command 535              WM_COMMAND with that id to the main window
+//   key ctrl+o               a key pressed and released (ctrl+, shift+, alt+ hold modifiers);
+//                            a letter, a digit, a name (return, escape, tab, space, back,
+//                            delete, insert, home, end, prior, next, left, up, right, down,
+//                            f1..f12) or a virtual-key number (65, 0x41)
+//   click 100 80 [right]     a mouse click at a point of the main window's client area
+//   move 100 80              the mouse moved there
+//   wait 500                 the virtual clock advanced by that many milliseconds
+//   answer message 6         the next modal call of that kind answered so (message, menu,
+//                            dialog, file, colour, print); queue it before the line that asks
+//   await 1567 5000          real time, at most that many milliseconds, until message 1567 is
+//                            posted to the main window; second starts are served meanwhile
+//   screenshot out.png       the main window (or the window whose title follows the path, in
+//                            double quotes) with its children written as PNG
+//   windows                  the main window and its children listed, title and size
+//   quit                     WM_CLOSE to the main window
+//
+// Parsing checks every line before the program starts; a bad line is reported with its number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lcdrive {
+
+enum class Op { Command, Key, Click, Move, Wait, Answer, Await, Screenshot, Windows, Quit };
+
+enum class AnswerKind { Message, Menu, Dialog, File, Colour, Print };
+enum class Button { Left, Right, Middle };
+
+struct Line {
+    int number = 0;          // 1-based, in the script file
+    std::string text;        // as written, without the line end
+    Op op = Op::Quit;
+    std::int64_t value = 0;  // command id, key, milliseconds, answer, message number
+    std::int64_t x = 0, y = 0;  // click and move; await's milliseconds in x
+    unsigned modifiers = 0;  // lc::win::kModShift / kModControl / kModAlt
+    Button button = Button::Left;
+    AnswerKind answer = AnswerKind::Message;
+    std::string path;        // screenshot
+    std::string window;      // screenshot: the window's title, empty for the main window
+};
+
+struct ParseError {
+    int line = 0;            // 0: none
+    std::string message;
+};
+
+// Every line of `text`; *error names the first bad line (and the result is then empty).
+[[nodiscard]] std::vector<Line> ParseScript(std::string_view text, ParseError* error);
+
+}  // namespace lcdrive

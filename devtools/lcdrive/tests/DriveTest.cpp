@@ -1,0 +1,222 @@
+// lcdrive run as a user runs it: a process of its own with a settings file, a runtime folder
+// and a sample publication of the test's.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Quote(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+class LcDriveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = fs::temp_directory_path() / ("lcdrive_test_" + std::to_string(::getpid()));
+        fs::remove_all(m_root);
+        fs::create_directories(m_root / "config" / "lc65k");
+        fs::create_directories(m_root / "run");
+        fs::permissions(m_root / "run", fs::perms::owner_all);
+        std::ofstream(m_root / "config" / "lc65k" / "settings")
+            << "lc65k-settings 1\n"
+               "k \"HKCU\\\\software\\\\velmo\\\\Leafcraft65\"\n"
+               "v \"LC65DBCSLangDir\" sz \"ko\"\n";
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    std::string Env() const
+    {
+        return "env " + Quote("XDG_CONFIG_HOME=" + (m_root / "config").string()) + " " +
+               Quote("XDG_RUNTIME_DIR=" + (m_root / "run").string()) + " LC65K_TRACE=0 ";
+    }
+
+    // The command run with the test's environment, its output captured under `name`.
+    Result Shell(const std::string& command, const std::string& name) const
+    {
+        const fs::path out = m_root / (name + ".out");
+        const fs::path err = m_root / (name + ".err");
+        const int status = std::system((Env() + command + " >" + Quote(out.string()) + " 2>" +
+                                        Quote(err.string()))
+                                           .c_str());
+        return Result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
+    }
+
+    Result Drive(const std::string& script, const std::vector<std::string>& arguments = {},
+                 const std::string& name = "drive") const
+    {
+        const fs::path path = m_root / (name + ".script");
+        std::ofstream(path) << script;
+        std::string command = Quote(LC_LCDRIVE_PATH) + " " + Quote(path.string()) + " --";
+        for (const std::string& argument : arguments)
+            command += " " + Quote(argument);
+        return Shell(command, name);
+    }
+
+    // A one-page publication saved by lcpub.
+    fs::path MakeSample() const
+    {
+        const fs::path sample = m_root / "brochure.G65";
+        const fs::path script = m_root / "lcpub.script";
+        std::ofstream(script) << "new 1\nsave " << sample.string() << "\nclose\n";
+        const Result made = Shell(Quote(LC_LCPUB_PATH) + " --defaults " +
+                                      Quote((m_root / "lcpub").string()) + " run " +
+                                      Quote(script.string()),
+                                  "lcpub");
+        EXPECT_EQ(made.exitCode, 0) << made.out << made.err;
+        return sample;
+    }
+
+    fs::path m_root;
+};
+
+// Width and height from a PNG's header chunk; false for anything else.
+bool PngSize(const fs::path& path, int* width, int* height)
+{
+    const std::string bytes = ReadAll(path);
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+        bytes.compare(12, 4, "IHDR") != 0)
+        return false;
+    auto word = [&](std::size_t at) {
+        int value = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    *width = word(16);
+    *height = word(20);
+    return true;
+}
+
+TEST_F(LcDriveTest, TheFileMenusExitEndsTheProgramWithCodeZero)
+{
+    const Result run = Drive("wait 100\ncommand 535\nwindows\n");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("> command 535\n  command 535 posted"), std::string::npos) << run.out;
+    // The program ended on the command: the line after it never ran.
+    EXPECT_NE(run.out.find("> windows: not run, the program had ended"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("the program ended with code 0"), std::string::npos) << run.out;
+}
+
+TEST_F(LcDriveTest, ABadLineEndsWithTwoAndItsNumber)
+{
+    // One that does not parse: the program is not started.
+    const Result parse = Drive("wait 10\n\nfly 3\nquit\n");
+    EXPECT_EQ(parse.exitCode, 2);
+    EXPECT_NE(parse.err.find("line 3: unknown command \"fly\""), std::string::npos) << parse.err;
+    EXPECT_EQ(parse.out, "");
+
+    // One that cannot be carried out: the program is closed and the rest not run.
+    const Result carried = Drive("wait 10\nscreenshot " + (m_root / "no" / "such.png").string() +
+                                 "\nwindows\n");
+    EXPECT_EQ(carried.exitCode, 2) << carried.out;
+    EXPECT_NE(carried.err.find("script line 2: the screenshot cannot be written"),
+              std::string::npos)
+        << carried.err;
+    EXPECT_EQ(carried.out.find("> windows"), std::string::npos) << carried.out;
+}
+
+TEST_F(LcDriveTest, AScreenshotIsAPngOfTheMainWindowsSize)
+{
+    const fs::path png = m_root / "main.png";
+    const Result run = Drive("screenshot " + png.string() + "\nquit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    std::smatch size;
+    ASSERT_TRUE(std::regex_search(run.out, size,
+                                  std::regex(R"(the main window \((\d+) x (\d+)\) written)")))
+        << run.out;
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(PngSize(png, &width, &height));
+    EXPECT_EQ(width, std::stoi(size[1]));
+    EXPECT_EQ(height, std::stoi(size[2]));
+    EXPECT_GT(width, 100);
+}
+
+TEST_F(LcDriveTest, APublicationNamedOnTheCommandLineOpensInAWindow)
+{
+    const fs::path sample = MakeSample();
+    const fs::path png = m_root / "pub.png";
+    const Result run =
+        Drive("windows\nscreenshot " + png.string() + " brochure.G65\nquit\n", {sample.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    // The main window lists it as a child.
+    EXPECT_NE(run.out.find("    \"brochure.G65\" "), std::string::npos) << run.out;
+    int width = 0;
+    int height = 0;
+    EXPECT_TRUE(PngSize(png, &width, &height));
+}
+
+TEST_F(LcDriveTest, ASecondStartHandsItsPathToTheFirst)
+{
+    const fs::path sample = MakeSample();
+    const fs::path script = m_root / "first.script";
+    std::ofstream(script) << "await 1567 10000\nwait 10\nwindows\nquit\n";
+    const fs::path out = m_root / "first.out";
+    const std::string first = Env() + Quote(LC_LCDRIVE_PATH) + " " + Quote(script.string()) +
+                              " >" + Quote(out.string()) + " 2>&1";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", first.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
+    // The first listens once its channel is in the runtime folder.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto listening = [&] {
+        for (const auto& entry : fs::directory_iterator(m_root / "run"))
+            if (entry.is_socket())
+                return true;
+        return false;
+    };
+    while (!listening() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(listening());
+
+    // The second start ends at its start-up checks once it has handed the path over.
+    const Result second = Shell("LC65K_TRACE=1 " + Quote(LC_PROGRAM_PATH) + " " +
+                                    Quote(sample.string()),
+                                "second");
+    EXPECT_NE(second.err.find("start-up ends at step 5"), std::string::npos) << second.err;
+
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string firstOut = ReadAll(out);
+    EXPECT_NE(firstOut.find("message 1567 arrived"), std::string::npos) << firstOut << second.err;
+    // The frame's handler opened it.
+    EXPECT_NE(firstOut.find("    \"brochure.G65\" "), std::string::npos) << firstOut;
+    EXPECT_NE(firstOut.find("the program ended with code 0"), std::string::npos) << firstOut;
+}
+
+}  // namespace
