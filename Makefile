@@ -50,7 +50,7 @@ fuzz: test-fuzz
 test: test-release test-asan test-fuzz
 
 # What scripts/demo runs, and nothing else: no test programs.
-DEMO_TARGETS = resdump lcstore lcpub lcfilter filter_gurvesta lc_resources_ko lcdrive
+DEMO_TARGETS = resdump lcstore lcpub lcfilter filter_gurvesta lc_resources_ko lcdrive lc65k
 
 demo: setup build/release/build.ninja
 	cmake --build build/release -j $(JOBS) --target $(DEMO_TARGETS)

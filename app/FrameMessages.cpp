@@ -1,7 +1,6 @@
 #include "app/FrameMessages.h"
 
 #include "app/Application.h"
-#include "app/ProgramHooks.h"
 #include "app/ResourceLibrary.h"
 #include "app/SingleInstance.h"
 #include "app/StartupHooks.h"
@@ -63,42 +62,6 @@ bool KeyDown(int key)
     return (GetKeyState(key) & 0x8000) != 0;
 }
 
-FrameHooks DefaultFrameHooks()
-{
-    FrameHooks h{};
-    h.isModalDialogRunning = [] { return false; };
-    h.publicationWindow = [] { return HWND{0}; };
-    h.controlPaletteHasKeyboard = [] { return false; };
-    h.offerToControlPalette = [](UINT, WPARAM, LPARAM) { return LRESULT{0}; };
-    h.dispatchToolKey = [](HWND, const ToolKeyEvent&) { return LRESULT{0}; };
-    h.trackTempZoom = [](std::int32_t) {};
-    h.updateToolCursor = [] {};
-    h.setToolState = [](std::int16_t state) { ProgramToolState() = state; };
-    h.pageViewKind = [] { return std::int16_t{0}; };
-    h.textWrapPending = [] { return false; };
-    h.recomputePageTextWrap = [] {};
-    h.togglePointerTool = [] {};
-    h.toggleHandTool = [] {};
-    h.commitUndo = [] {};
-    h.selectToolboxTool = [](const ToolKeyEvent&) {};
-    h.isStoryEditorWindow = [](HWND) { return false; };
-    h.storyEditorChar = [](WPARAM, LPARAM) { return LRESULT{0}; };
-    h.storyEditorKey = [](WPARAM, LPARAM) { return LRESULT{0}; };
-    h.notifyPalettesOfMode = [](std::int32_t) {};
-    h.realizeAppPalette = [](HWND) { return LRESULT{0}; };
-    h.togglePalettes = [] {};
-    h.refreshPrinters = [] {};
-    h.dropFiles = [](HWND, HANDLE, bool) {};
-    h.renderFormat = [](UINT) {};
-    h.renderAllFormats = [] {};
-    h.destroyClipboard = [] {};
-    h.setMenuShift = [](bool, HMENU, std::int32_t) {};
-    h.updatePublicationWindow = [] {};
-    h.afterActivate = [] {};
-    h.showHelpCursor = [] {};
-    return h;
-}
-
 // The text of a movable block, read no further than the block's size.
 std::string BlockText(HGLOBAL block)
 {
@@ -142,7 +105,7 @@ ToolKeyEvent MakeToolEvent(std::uint16_t kind, WPARAM wParam, LPARAM lParam, std
 // Ctrl pressed or released: the temporary tools switch between their Ctrl and plain forms.
 void SwitchTemporaryTool(bool ctrlPressed)
 {
-    const FrameHooks& fh = FrameMessageHooks();
+    const FrameHooks& fh = AppStartupHooks().frame;
     const std::int16_t state = AppStartupHooks().toolState();
     const std::int16_t kind = fh.pageViewKind();
     const std::int16_t odd = static_cast<std::int16_t>(state & 1);
@@ -165,14 +128,9 @@ void SwitchTemporaryTool(bool ctrlPressed)
 
 FrameHooks& FrameMessageHooks()
 {
-    static FrameHooks hooks = DefaultFrameHooks();
-    return hooks;
+    return AppStartupHooks().frame;
 }
 
-void ResetFrameHooks()
-{
-    FrameMessageHooks() = DefaultFrameHooks();
-}
 
 std::string ConfiguredBrowserPath()
 {
@@ -229,7 +187,7 @@ bool StartBrowser(const std::string& browser, const std::string& argument)
 
 bool CloseAllPubsForSessionEnd()
 {
-    const FrameHooks& fh = FrameMessageHooks();
+    const FrameHooks& fh = AppStartupHooks().frame;
     while (CountOpenPubs() > 0) {
         const std::int16_t before = CountOpenPubs();
         std::int16_t state = AppStartupHooks().toolState();
@@ -246,7 +204,7 @@ bool CloseAllPubsForSessionEnd()
 
 LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const FrameHooks& fh = FrameMessageHooks();
+    const FrameHooks& fh = AppStartupHooks().frame;
     const StartupHooks& hooks = AppStartupHooks();
     const auto byDefault = [&] {
         return lc::toolbox::Application::HandleMessage(window, message, wParam, lParam);

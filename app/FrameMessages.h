@@ -4,13 +4,15 @@
 // routing (KeyRouting.h) makes of the layout view's keys.
 //
 // The operations of subsystems not built yet (palettes, tools, the control palette, the story
-// editor, the clipboard, printing) are reached through the frame hooks below; every entry has
-// a default that does nothing (or answers the neutral value its comment gives), and the code
-// of a subsystem puts its own function into the entry once it exists:
+// editor, the clipboard, printing) are reached through the frame section of the start-up hooks
+// (StartupHooks::frame, app/StartupHooks.h); every entry has a default that does nothing (or
+// answers the neutral value its comment gives), and the code of a subsystem puts its own
+// function into the entry once it exists:
 //
-//   FrameMessageHooks().trackTempZoom = &TrackTempZoom;
+//   AppStartupHooks().frame.trackTempZoom = &TrackTempZoom;
 #pragma once
 
+#include "app/StartupHooks.h"
 #include "platform/base/PlatformTypes.h"
 #include "platform/win/Messages.h"
 
@@ -83,65 +85,8 @@ inline constexpr std::uint16_t kToolEventChar = 29;
 inline constexpr std::uint16_t kToolEventCharRenumbered = 34;   // characters 21-25 as 1-5
 inline constexpr std::uint16_t kToolEventCharSpecial = 35;      // characters 26 and 27
 
-// The frame's calls into the subsystems it serves.
-struct FrameHooks {
-    // True while a modal dialog runs (the dialog framework or the dialog table).
-    bool (*isModalDialogRunning)();
-    // The publication window of the current publication, 0 for none.
-    HWND (*publicationWindow)();
-    // True while the control palette holds the keyboard; the key offered to it as a toolbox
-    // event (kToolboxKeyEvent), its answer (0: not taken).
-    bool (*controlPaletteHasKeyboard)();
-    LRESULT (*offerToControlPalette)(UINT message, WPARAM wParam, LPARAM lParam);
-    // The tool key dispatcher; its answer (0: not taken).
-    LRESULT (*dispatchToolKey)(HWND window, const ToolKeyEvent& event);
-    // The temporary zoom (mode 2: out); the tool's cursor brought up to date.
-    void (*trackTempZoom)(std::int32_t mode);
-    void (*updateToolCursor)();
-    // The tool state written (the state itself is read through the start-up hooks), and the
-    // kind of the page view.
-    void (*setToolState)(std::int16_t state);
-    std::int16_t (*pageViewKind)();
-    // A text-wrap recomputation of the page that waits, and running it.
-    bool (*textWrapPending)();
-    void (*recomputePageTextWrap)();
-    // The toolbox buttons: the temporary pointer and hand tools, the undo committed, a tool
-    // chosen.
-    void (*togglePointerTool)();
-    void (*toggleHandTool)();
-    void (*commitUndo)();
-    void (*selectToolboxTool)(const ToolKeyEvent& event);
-    // The story editor: whether `window` is its window or one of its two children, and its
-    // character entry and key operation (answers 0: not taken).
-    bool (*isStoryEditorWindow)(HWND window);
-    LRESULT (*storyEditorChar)(WPARAM character, LPARAM lParam);
-    LRESULT (*storyEditorKey)(WPARAM key, LPARAM lParam);
-    // The palettes told of a display change (64 colours, 128 palette); the application
-    // palette realised for a window (its answer); the palettes shown or hidden.
-    void (*notifyPalettesOfMode)(std::int32_t mode);
-    LRESULT (*realizeAppPalette)(HWND window);
-    void (*togglePalettes)();
-    // The target device and the printer lists read again (the printers changed).
-    void (*refreshPrinters)();
-    // Files dropped on a window: placed at the drop point (Shift down as given).
-    void (*dropFiles)(HWND window, HANDLE drop, bool shiftDown);
-    // Clipboard rendering.
-    void (*renderFormat)(UINT format);
-    void (*renderAllFormats)();
-    void (*destroyClipboard)();
-    // The main window's menus: the Shift state of the next command and the commands of the
-    // menu brought up to date; the pending update of the publication window painted; the
-    // main window after its activation.
-    void (*setMenuShift)(bool shiftDown, HMENU menu, std::int32_t position);
-    void (*updatePublicationWindow)();
-    void (*afterActivate)();
-    // Help mode: the help cursor over the menu bar.
-    void (*showHelpCursor)();
-};
-
-// The process's table, filled with the defaults on first use; ResetFrameHooks puts them back.
+// The frame section of the start-up hooks: AppStartupHooks().frame.
 [[nodiscard]] FrameHooks& FrameMessageHooks();
-void ResetFrameHooks();
 
 // The browser the settings name: the application settings record's path when it holds one,
 // else the settings value; "" when neither names one.

@@ -4,9 +4,12 @@
 #include "app/StartupHooks.h"
 
 #include "platform/win/ModalResponder.h"
+#include "platform/win/Presenter.h"
 #include "platform/win/Window.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <string>
 #include <utility>
@@ -33,6 +36,10 @@ int main(int argc, char** argv)
         commandLine += '"';
     }
     InstallProgramHooks(std::move(arguments));
+    // On a display when there is one, unless told to stay off screen.
+    const char* headless = std::getenv("LC65K_HEADLESS");
+    if (!headless || std::strcmp(headless, "1") != 0)
+        lc::win::StartPresenter();  // false: no display, and the program runs headless
     const std::int32_t exitCode = WinMain(0, 0, commandLine.c_str(), SW_SHOWDEFAULT);
     // Without a display nobody saw the message boxes: a failed start, or a traced one, says
     // on the standard error what they asked.

@@ -13,6 +13,7 @@
 #include "app/StartupResources.h"
 #include "platform/win/Clock.h"
 #include "platform/win/Messages.h"
+#include "platform/win/Presenter.h"
 #include "platform/win/Window.h"
 #include "store/AppDefaults.h"
 #include "store/DefaultsRecord.h"
@@ -114,6 +115,7 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     h.showStartupError = [](std::int16_t index) { ShowStartupError(index); };
     h.publishMainWindow = &SetSingleInstanceWindow;
     h.toolState = [] { return ProgramToolState(); };
+    h.frame.setToolState = [](std::int16_t state) { ProgramToolState() = state; };
 
     h.readDisplayCaps = &ReadDisplayCaps;
     h.loadPaletteFontName = &LoadPaletteFontName;
@@ -144,6 +146,9 @@ void InstallProgramHooks(std::vector<std::string> arguments)
 
 bool CloseMainWindowWhenIdle()
 {
+    // On a display a user is there: the loop waits for them instead.
+    if (lc::win::IsPresenting())
+        return false;
     static HWND asked = 0;
     if (g_mainWindowHandle == 0 || !IsWindow(g_mainWindowHandle) || asked == g_mainWindowHandle)
         return false;

@@ -4,10 +4,11 @@
 // subsystem, once built, puts its own function into the entry at start-up or in a test.
 //
 //   AppStartupHooks().installIconFont = &InstallIconFont;
+//   AppStartupHooks().frame.trackTempZoom = &TrackTempZoom;
 //
-// The same table carries the service tables that the shell registers with the publication
-// store for itself and for the folders not built yet (RegisterProgramServices), so that those
-// too are filled in one place.
+// The same table carries the shell's own service table, which RegisterProgramServices
+// registers with the publication store beside those of the folders built and the neutral
+// tables (store/NeutralServices.h) of the folders not built yet.
 #pragma once
 
 #include "platform/base/ErrCode.h"
@@ -23,6 +24,65 @@
 namespace lc::toolbox {
 class EventChainObject;
 }
+
+struct ToolKeyEvent;   // app/FrameMessages.h
+
+// The frame's calls into the subsystems it serves (app/FrameMessages.h), a section of the
+// start-up hooks.
+struct FrameHooks {
+    // True while a modal dialog runs (the dialog framework or the dialog table).
+    bool (*isModalDialogRunning)();
+    // The publication window of the current publication, 0 for none.
+    HWND (*publicationWindow)();
+    // True while the control palette holds the keyboard; the key offered to it as a toolbox
+    // event (kToolboxKeyEvent), its answer (0: not taken).
+    bool (*controlPaletteHasKeyboard)();
+    LRESULT (*offerToControlPalette)(UINT message, WPARAM wParam, LPARAM lParam);
+    // The tool key dispatcher; its answer (0: not taken).
+    LRESULT (*dispatchToolKey)(HWND window, const ToolKeyEvent& event);
+    // The temporary zoom (mode 2: out); the tool's cursor brought up to date.
+    void (*trackTempZoom)(std::int32_t mode);
+    void (*updateToolCursor)();
+    // The tool state written (it is read through StartupHooks::toolState), and the kind of the
+    // page view.
+    void (*setToolState)(std::int16_t state);
+    std::int16_t (*pageViewKind)();
+    // A text-wrap recomputation of the page that waits, and running it.
+    bool (*textWrapPending)();
+    void (*recomputePageTextWrap)();
+    // The toolbox buttons: the temporary pointer and hand tools, the undo committed, a tool
+    // chosen.
+    void (*togglePointerTool)();
+    void (*toggleHandTool)();
+    void (*commitUndo)();
+    void (*selectToolboxTool)(const ToolKeyEvent& event);
+    // The story editor: whether `window` is its window or one of its two children, and its
+    // character entry and key operation (answers 0: not taken).
+    bool (*isStoryEditorWindow)(HWND window);
+    LRESULT (*storyEditorChar)(WPARAM character, LPARAM lParam);
+    LRESULT (*storyEditorKey)(WPARAM key, LPARAM lParam);
+    // The palettes told of a display change (64 colours, 128 palette); the application
+    // palette realised for a window (its answer); the palettes shown or hidden.
+    void (*notifyPalettesOfMode)(std::int32_t mode);
+    LRESULT (*realizeAppPalette)(HWND window);
+    void (*togglePalettes)();
+    // The target device and the printer lists read again (the printers changed).
+    void (*refreshPrinters)();
+    // Files dropped on a window: placed at the drop point (Shift down as given).
+    void (*dropFiles)(HWND window, HANDLE drop, bool shiftDown);
+    // Clipboard rendering.
+    void (*renderFormat)(UINT format);
+    void (*renderAllFormats)();
+    void (*destroyClipboard)();
+    // The main window's menus: the Shift state of the next command and the commands of the
+    // menu brought up to date; the pending update of the publication window painted; the
+    // main window after its activation.
+    void (*setMenuShift)(bool shiftDown, HMENU menu, std::int32_t position);
+    void (*updatePublicationWindow)();
+    void (*afterActivate)();
+    // Help mode: the help cursor over the menu bar.
+    void (*showHelpCursor)();
+};
 
 // Bytes of the application settings record (print and tiling settings, palette positions,
 // the browser path and more).
@@ -113,7 +173,7 @@ struct StartupHooks {
     void (*rebuildAppPalette)(HWND mainWindow);
     void (*syncColorsPaletteToSelection)();
     void (*refreshCurrentSpecs)();
-    // The tool state that command-line files are opened in.
+    // The tool state that command-line files are opened in, and the tools table answers.
     std::int16_t (*toolState)();
     // After the current publication changed: the font state and the font-name menu, the
     // hyperlink state (tool states 28, 36 and 37), the application defaults reapplied when
@@ -123,32 +183,31 @@ struct StartupHooks {
     void (*refreshHyperlinkState)();
     void (*reapplyDefaults)();
 
-    // ---- Service tables the shell registers (RegisterProgramServices) --------------------
-    // The shell's own table; the least form of the palettes, compose and hyperlinks tables,
-    // whose folders are not built yet (a publication object needs compose and hyperlinks).
+    // ---- Frame messages (app/FrameMessages.h) --------------------------------------------
+    FrameHooks frame;
+
+    // ---- Service tables (RegisterProgramServices) ----------------------------------------
+    // The tables of the folders this build has: text, colour, dialogs, PostScript, exchange
+    // and print. The first failure's code.
+    lc::ErrCode (*registerFolderServices)();
+    // The shell's own table: the neutral shell whose alerts and questions go to the start-up
+    // log, whose open publications are the application frame's, and where an opened
+    // publication shows in a plain child window of the main window titled with its name.
     ShellServices shell;
-    PaletteServices palettes;
-    ComposeServices compose;
-    HyperlinkServices hyperlinks;
-    // Until the view, tools, links, story and plug-in floors exist, an opened publication
-    // shows in a plain child window of the main window titled with its name
-    // (shell.openPubWindow), nothing is drawn, the tool state is toolState's, nothing is
-    // linked, a publication has no stories and no plug-in is told anything.
-    ViewServices view;
-    ToolsServices tools;
-    LinkServices links;
-    StoryServices stories;
-    PluginServices plugins;
 };
 
 // The process's table, filled with the defaults on first use.
 [[nodiscard]] StartupHooks& AppStartupHooks();
-// Puts every entry back to its default (tests).
+// Puts every entry back to its default (tests); the frame section alone.
 void ResetStartupHooks();
+void ResetFrameHooks();
 
-// Registers every service table the lower folders declare (text, colour, dialogs,
-// PostScript, exchange, print) and the four tables of the hooks above. The first failure's
-// code; the tables before it stay registered.
+// Registers the service tables: the folders' (registerFolderServices), the shell's (shell), the
+// palettes table (the neutral one with palettes/DocumentSwitch.h), the tools table (the neutral
+// one with the tool state of toolState), and the neutral table of every folder not built yet.
+// Then no entry of any table may be missing: the first missing one is named in the start-up
+// log and on stderr, and the answer is kErrServiceMissing. Otherwise the first failure's code;
+// the tables before it stay registered.
 [[nodiscard]] lc::ErrCode RegisterProgramServices();
 
 // The start-up log: when LC65K_TRACE is set to a value other than "0" at the first call (or

@@ -153,6 +153,24 @@ TEST_F(ApplicationTest, StartUpRegistersTheServicesOfEveryFolderBuilt)
     delete app;
 }
 
+TEST_F(ApplicationTest, AServiceLeftUnregisteredEndsStartUpAtStep7AndIsNamed)
+{
+    // The folders built register nothing: their tables have no neutral form to stand in.
+    AppStartupHooks().registerFolderServices = [] { return lc::kNoErr; };
+    std::vector<std::string> log;
+    SetStartupLogSink([&log](std::string_view line) { log.emplace_back(line); });
+    testing::internal::CaptureStderr();
+    const std::int32_t code = RunProgram(0, 0, "", SW_SHOWNORMAL);
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    SetStartupLogSink({});
+    EXPECT_EQ(code, lc::toolbox::kExitStartFailed);
+    const std::string named = "the service text.initDefaultSpecs is not registered";
+    EXPECT_THAT(log, testing::Contains(testing::HasSubstr(named)));
+    EXPECT_THAT(log, testing::Contains(std::string("start-up ends at step 7")));
+    EXPECT_THAT(stderrText, testing::HasSubstr(named));
+    EXPECT_TRUE(LifeEvents(*recorder).empty());
+}
+
 TEST_F(ApplicationTest, AFailingStepEndsStartUpWithNothingLeft)
 {
     struct Case {

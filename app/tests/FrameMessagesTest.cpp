@@ -50,10 +50,9 @@ public:
     FrameApp()
     {
         ResetStartupHooks();
-        ResetFrameHooks();
         TestToolState() = 6;
         AppStartupHooks().toolState = [] { return TestToolState(); };
-        FrameMessageHooks().setToolState = [](std::int16_t state) { TestToolState() = state; };
+        AppStartupHooks().frame.setToolState = [](std::int16_t state) { TestToolState() = state; };
         m_app = std::make_unique<Application>();
         EXPECT_TRUE(lc::toolbox::IsObjectConstructed(m_app.get()));
         m_window.SetClassFlags(lc::toolbox::kWindowNotRegistered);
@@ -64,7 +63,6 @@ public:
     {
         m_window.Close();
         m_app.reset();
-        ResetFrameHooks();
         ResetStartupHooks();
     }
     FrameApp(const FrameApp&) = delete;
@@ -97,7 +95,7 @@ protected:
 
 TEST_F(SessionEndTest, AModalDialogRefusesTheSessionEndAndClosesNothing)
 {
-    FrameMessageHooks().isModalDialogRunning = [] { return true; };
+    AppStartupHooks().frame.isModalDialogRunning = [] { return true; };
     Change();
     EXPECT_EQ(SendMessageA(m_frame->Main(), WM_QUERYENDSESSION, 0, 0), 0);
     EXPECT_THAT(savetest::Log().alerts, ElementsAre(kAlertSessionEnd));
@@ -360,8 +358,8 @@ TEST(FrameKeyMessagesTest, CharactersReachTheToolDispatcherInTheirKinds)
     static HWND pubWindow = 0;
     seen.clear();
     pubWindow = frame.Main();
-    FrameMessageHooks().publicationWindow = [] { return pubWindow; };
-    FrameMessageHooks().dispatchToolKey = [](HWND, const ToolKeyEvent& event) {
+    AppStartupHooks().frame.publicationWindow = [] { return pubWindow; };
+    AppStartupHooks().frame.dispatchToolKey = [](HWND, const ToolKeyEvent& event) {
         seen.push_back(event);
         return LRESULT{1};
     };
@@ -383,8 +381,8 @@ TEST(FrameKeyMessagesTest, CharactersReachTheToolDispatcherInTheirKinds)
     EXPECT_TRUE(seen.empty()) << "character 19 is dropped";
 
     // A character nobody took goes to the control palette, whose answer is the result.
-    FrameMessageHooks().dispatchToolKey = [](HWND, const ToolKeyEvent&) { return LRESULT{0}; };
-    FrameMessageHooks().offerToControlPalette = [](UINT event, WPARAM character, LPARAM) {
+    AppStartupHooks().frame.dispatchToolKey = [](HWND, const ToolKeyEvent&) { return LRESULT{0}; };
+    AppStartupHooks().frame.offerToControlPalette = [](UINT event, WPARAM character, LPARAM) {
         return event == kToolboxKeyEvent && character == 'q' ? LRESULT{5} : LRESULT{0};
     };
     EXPECT_EQ(SendMessageA(frame.Main(), kMsgToolChar, 0x100 | 'q', 0), 5);

@@ -61,7 +61,8 @@ protected:
     std::vector<std::string> Env() const
     {
         return {"XDG_CONFIG_HOME=" + (m_root / "config").string(),
-                "XDG_RUNTIME_DIR=" + (m_root / "run").string(), "LC65K_TRACE=1"};
+                "XDG_RUNTIME_DIR=" + (m_root / "run").string(), "LC65K_TRACE=1",
+                "LC65K_HEADLESS=1"};
     }
     fs::path Settings() const { return m_root / "config" / "lc65k" / "settings"; }
 

@@ -4,7 +4,16 @@
 #include "platform/crt/Rand.h"
 #include "platform/filterhost/FilterHost.h"
 #include "platform/image/ImageFile.h"
+#include "platform/win/Clock.h"
+#include "platform/win/Dialog.h"
+#include "platform/win/Input.h"
+#include "platform/win/MessageBox.h"
+#include "platform/win/Messages.h"
 #include "platform/win/ModalResponder.h"
+#if LC_LCFILTER_HAS_PRESENTER
+#include "platform/win/Presenter.h"
+#endif
+#include "platform/win/Window.h"
 
 #include <cerrno>
 #include <chrono>
@@ -15,6 +24,7 @@
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include <thread>
 
 namespace lc::lcfilter {
 
@@ -190,6 +200,83 @@ bool WriteFile(const std::string& path, const std::string& text)
     return static_cast<bool>(file);
 }
 
+// The parameters dialog on the display, modal for the user: its messages run until OK, Cancel or
+// the window manager's close ends it (EndDialog hides it), or the display goes away (WM_QUIT,
+// which is passed on and cancels). The live preview draws from the shared random generator, so
+// a seed given restarts it once the dialog is done: the effect over the image is the same as a
+// run given the picked values with --set.
+LRESULT LetTheUserAnswer(const lc::win::ModalCall& call, bool hasSeed, unsigned seed)
+{
+    const HWND dialog = call.owner;
+    MSG msg;
+    while (IsWindow(dialog) && IsWindowVisible(dialog)) {
+        const BOOL got = GetMessageA(&msg, 0, 0, 0);
+        if (got <= 0) {
+            if (got == 0)
+                PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        if (CallMsgFilterA(&msg, MSGF_DIALOGBOX))
+            continue;
+        if (!IsDialogMessageA(dialog, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    if (hasSeed)
+        CrtSrand(seed);
+    return IDCANCEL;
+}
+
+// Loops that poll the pointer while a button is held (a slider's drag) run the idle driver
+// between their looks: while a button is down the display's events are handled and the loop
+// goes on; otherwise there is nothing to do and the waiting loop waits on the display itself.
+bool FollowTheDisplayWhileAButtonIsHeld()
+{
+#if LC_LCFILTER_HAS_PRESENTER
+    if (!lc::win::IsPresenting())
+        return false;
+    const bool held = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0 ||
+                      (GetAsyncKeyState(VK_RBUTTON) & 0x8000) != 0;
+    if (!held)
+        return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    lc::win::PresenterFlush();
+    return true;
+#else
+    return false;
+#endif
+}
+
+// While a --dialog run lasts, the display is connected.
+class Presenting {
+public:
+#if LC_LCFILTER_HAS_PRESENTER
+    Presenting() : m_started(lc::win::StartPresenter())
+    {
+        if (m_started)
+            lc::win::SetIdleDriver(FollowTheDisplayWhileAButtonIsHeld);
+    }
+#else
+    Presenting() : m_started(false) {}
+#endif
+    Presenting(const Presenting&) = delete;
+    Presenting& operator=(const Presenting&) = delete;
+    ~Presenting()
+    {
+#if LC_LCFILTER_HAS_PRESENTER
+        if (m_started) {
+            lc::win::SetIdleDriver({});
+            lc::win::StopPresenter();
+        }
+#endif
+    }
+    bool Started() const { return m_started; }
+
+private:
+    bool m_started;
+};
+
 int OpenLibrary(const std::string& path, std::unique_ptr<FilterLibrary>* library, std::ostream& err)
 {
     std::string why;
@@ -209,6 +296,25 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (lc::image::CheckImageFileName(run.out) != lc::kNoErr) {
         err << "lcfilter: " << lc::image::LastImageError() << "\n";
         return kExitUsage;
+    }
+    // --dialog is for a person at a display; without one nobody could answer the dialog.
+    std::unique_ptr<Presenting> presenting;
+    if (run.options.showDialog) {
+        presenting = std::make_unique<Presenting>();
+        if (!presenting->Started()) {
+            const char* display = std::getenv("DISPLAY");
+            err << "lcfilter: --dialog shows the filter's dialog on an X display, and "
+                << (display == nullptr || *display == '\0'
+                        ? std::string("DISPLAY is not set")
+                        : "the display " + std::string(display) + " could not be opened")
+                << "\n";
+            return kExitUsage;
+        }
+        lc::win::PushModalResponder(lc::win::ModalKind::Dialog,
+                                    [hasSeed = run.hasSeed, seed = run.seed](
+                                        const lc::win::ModalCall& call) -> LRESULT {
+                                        return LetTheUserAnswer(call, hasSeed, seed);
+                                    });
     }
     std::unique_ptr<FilterLibrary> library;
     if (int code = OpenLibrary(run.library, &library, err); code != kExitOk)

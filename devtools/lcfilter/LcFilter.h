@@ -6,6 +6,11 @@
 // The output's format follows the extension of its name (any case); a name of no known format
 // is refused before the filter runs. --time adds a line with the seconds of reading, of the
 // effect (the whole run through the host, without the files) and of writing.
+// --dialog shows the filter's parameters dialog on the X display (DISPLAY), modal for the user,
+// with its live preview; OK runs the effect over the whole image with the values picked there
+// (--set and --replay values fill the dialog first; --seed restarts the random generator again
+// once the dialog is done, as its preview draws from it). Without a display it is refused with
+// kExitUsage before the filter is called.
 // Exit codes: kExitOk, kExitFilterFailed (the filter's result was nonzero, or the host had to
 // stop a filter that misbehaved), kExitUsage (usage, input and output errors).
 #pragma once

@@ -1,11 +1,11 @@
 // What lcpub registers at start-up, as the program will: the storage callbacks aside, the
-// tables of services of every folder above the store that this build has, and lcpub's own
-// stand-ins for the folders that do not exist yet. The stand-ins of the shell take the user's
-// part from the script: the Document Setup, open and save-as dialogs and the questions are
-// answered with what ScriptedUser() holds, and what a user would see (alerts, dialogs,
-// questions) is told on the trace stream. The publication windows are lcpub's too
-// (devtools/lcpub/PubWindows.h). The defaults file is the one DefaultsFilePath() names, not
-// the one the program's settings would name.
+// tables of services of every folder above the store that this build has, and the neutral
+// tables (store/NeutralServices.h) for the folders that do not exist yet. lcpub's shell is the
+// neutral one with the user's part taken from the script: the Document Setup, open and
+// save-as dialogs and the questions are answered with what ScriptedUser() holds, and what a
+// user would see (alerts, dialogs, questions) is told on the trace stream. The publication
+// windows are lcpub's too (devtools/lcpub/PubWindows.h). The defaults file is the one
+// DefaultsFilePath() names, not the one the program's settings would name.
 #pragma once
 
 #include "platform/base/ErrCode.h"
@@ -34,7 +34,8 @@ struct ScriptedUser {
 };
 [[nodiscard]] ScriptedUser& TheScriptedUser();
 
-// The program's tool state as the tools' stand-in keeps it: 1 while no publication is open.
+// The program's tool state as the neutral tools table keeps it (NeutralToolState): 1 while no
+// publication is open.
 [[nodiscard]] std::int16_t& TheToolState();
 
 // Where the stand-ins tell what a user would see, and whether the plug-in events are told
@@ -51,6 +52,7 @@ void SetDefaultsFilePath(std::string path);
 [[nodiscard]] const std::string& DefaultsFilePath();
 
 // Registers the tables of text/, color/, dialogs/ (with the defaults file above), palettes/
-// (the document switch), print/, postscript/ and exchange/, and lcpub's stand-ins for every
-// other table; the first refusal is answered. Afterwards no entry of any table is missing.
+// (the document switch), print/, postscript/ and exchange/, lcpub's shell, and the neutral
+// table of every other folder; the first refusal is answered. Afterwards no entry of any table
+// is missing.
 [[nodiscard]] lc::ErrCode RegisterLcPubServices();

@@ -202,4 +202,16 @@ LRESULT FrameWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return FrameHandling(hwnd, message, wParam, lParam);
 }
 
+namespace {
+std::int16_t Pin16(LONG value)
+{
+    return static_cast<std::int16_t>(value < -32768 ? -32768 : value > 32767 ? 32767 : value);
+}
+}  // namespace
+
+Rect ToolboxRect(const RECT& rect)
+{
+    return Rect{Pin16(rect.top), Pin16(rect.left), Pin16(rect.bottom), Pin16(rect.right)};
+}
+
 }  // namespace lc::toolbox

@@ -85,6 +85,10 @@ private:
     bool m_closing = false;
 };
 
+// A window-system rectangle as the toolbox keeps one (top, left, bottom, right); values outside
+// the 16-bit range are pinned to its ends.
+[[nodiscard]] Rect ToolboxRect(const RECT& rect);
+
 // The window procedure of kFrameClassName (exposed for tests that drive it directly).
 LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -10,6 +10,7 @@
 
 #include "platform/win/Fonts.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/PresenterInternal.h"
 #include "platform/win/ProcessStateInternal.h"
 #include "platform/win/Region.h"
 
@@ -250,6 +251,8 @@ struct Canvas {
     {
         if (target.surface)
             cairo_surface_mark_dirty(target.surface);
+        if (target.surface && dc && dc->kind == DcKind::Window)
+            NoteSurfaceDamage(dc->window, target.clip.Raw());
     }
 };
 

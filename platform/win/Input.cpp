@@ -6,6 +6,7 @@
 #include "platform/win/Input.h"
 
 #include "platform/win/Messages.h"
+#include "platform/win/PresenterInternal.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowManagerInternal.h"
 
@@ -87,6 +88,7 @@ WPARAM MouseFlags(const std::array<BYTE, 256>& keys)
 
 void Push(InputEvent event)
 {
+    FollowRealTime();
     event.time = static_cast<DWORD>(Manager().now);
     Manager().rawInput.push_back(event);
 }
@@ -488,4 +490,10 @@ BOOL MessageBeep(UINT type)
 {
     Manager().beeps.push_back(type);
     return TRUE;
+}
+
+std::uintptr_t lc::win::StandardCursorId(HCURSOR cursor)
+{
+    const Cursor* found = cursor ? Cursors().table.Lookup(cursor) : nullptr;
+    return found && !found->module ? found->id : 0;
 }

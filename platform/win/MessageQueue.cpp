@@ -9,6 +9,7 @@
 
 #include "platform/win/Clock.h"
 #include "platform/win/Input.h"
+#include "platform/win/PresenterInternal.h"
 #include "platform/win/WindowManagerInternal.h"
 
 #include "platform/base/ErrCode.h"
@@ -73,6 +74,7 @@ void Record(const MSG& msg)
 
 bool PeekInternal(MSG* out, const Filter& filter, bool remove)
 {
+    FollowRealTime();
     WindowManager& wm = Manager();
     for (auto it = wm.posted.begin(); it != wm.posted.end();) {
         if (it->hwnd && !LookupWindow(it->hwnd)) {
@@ -189,7 +191,10 @@ bool RunIdleDriver()
 {
     // A copy: the driver may replace itself.
     IdleDriver driver = Manager().idleDriver;
-    return driver && driver();
+    if (driver && driver())
+        return true;
+    // On a display more input can always come: wait for it (or the next timer).
+    return g_presenting && PresenterWait();
 }
 
 }  // namespace lc::win
@@ -198,12 +203,16 @@ using namespace lc::win;
 
 DWORD GetTickCount()
 {
+    FollowRealTime();
     return static_cast<DWORD>(Manager().now);
 }
 
 void Sleep(DWORD milliseconds)
 {
-    AdvanceClock(milliseconds);
+    if (g_presenting)
+        PresenterSleep(milliseconds);
+    else
+        AdvanceClock(milliseconds);
 }
 
 LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -247,6 +256,8 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove)
         lc::Fail(lc::kErrBadHandle);
         return FALSE;
     }
+    if (g_presenting)
+        PresenterPoll();
     return PeekInternal(msg, Filter{hwnd, min, max}, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 
@@ -262,8 +273,11 @@ BOOL GetMessageA(MSG* msg, HWND hwnd, UINT min, UINT max)
     for (;;) {
         if (PeekInternal(msg, filter, true))
             return msg->message == WM_QUIT ? FALSE : TRUE;
-        if (spins++ < kMaxIdleSpins && RunIdleDriver())
+        if (spins++ < kMaxIdleSpins && RunIdleDriver()) {
+            if (g_presenting)
+                spins = 0;  // each turn waited on the display
             continue;
+        }
         const Timer* next = nullptr;
         if (filter.MatchesNumber(WM_TIMER))
             for (const Timer& timer : wm.timers)
@@ -398,6 +412,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
         return 0;
     }
     elapse = std::clamp(elapse, kMinimumElapse, kMaximumElapse);
+    FollowRealTime();
     auto existing = std::find_if(wm.timers.begin(), wm.timers.end(), [&](const Timer& t) {
         return t.window == hwnd && t.id == id;
     });

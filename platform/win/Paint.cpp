@@ -5,6 +5,7 @@
 
 #include "platform/win/Messages.h"
 #include "platform/win/Window.h"
+#include "platform/win/PresenterInternal.h"
 #include "platform/win/WindowManagerInternal.h"
 #include "platform/win/WindowSurfaceInternal.h"
 
@@ -146,6 +147,7 @@ void MovePixels(HWND hwnd, const OwnedRegion& moved, int dx, int dy)
         }
     }
     cairo_surface_mark_dirty(surface);
+    NoteSurfaceDamage(hwnd, target.Get());
 }
 
 SCROLLINFO* ScrollInfoOf(HWND hwnd, int bar)

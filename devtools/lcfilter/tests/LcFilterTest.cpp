@@ -95,7 +95,7 @@ TEST_F(LcFilter, RunWritesTheFilteredImage)
 TEST_F(LcFilter, SelectionAndColoursReachTheFilter)
 {
     ASSERT_EQ(Command(RunArgs({"--rect", "1,2,3,5", "--fg", "1,2,3", "--bg", "4,5,6",
-                               "--max-space", "1000000", "--dialog"})),
+                               "--max-space", "1000000"})),
               kExitOk)
         << err;
     EXPECT_EQ(probe->atPrepare.filterRect.left, 2);
@@ -103,7 +103,40 @@ TEST_F(LcFilter, SelectionAndColoursReachTheFilter)
     EXPECT_EQ(probe->atPrepare.foreColor[2], 3);
     EXPECT_EQ(probe->atPrepare.backColor[0], 4);
     EXPECT_EQ(probe->atPrepare.maxSpace, 1000000);
-    EXPECT_EQ(probe->calls.front().selector, lc::filter::kFilterSelectorParameters);
+    EXPECT_EQ(probe->calls.front().selector, lc::filter::kFilterSelectorPrepare);
+}
+
+// The dialog is for a person at a display: without one the run stops before the filter is
+// called and writes nothing.
+TEST_F(LcFilter, TheDialogWithoutADisplayIsRefused)
+{
+    struct Case {
+        const char* display;  // null: DISPLAY unset
+        const char* says;
+    };
+    const Case cases[] = {
+        {nullptr, "DISPLAY is not set"},
+        {":4093", "the display :4093 could not be opened"},
+    };
+    const char* saved = std::getenv("DISPLAY");
+    const std::string before = saved != nullptr ? saved : "";
+    for (const Case& c : cases) {
+        *probe = ProbeState{};
+        if (c.display != nullptr)
+            setenv("DISPLAY", c.display, 1);
+        else
+            unsetenv("DISPLAY");
+        EXPECT_EQ(Command(RunArgs({"--dialog"})), kExitUsage) << c.says;
+        EXPECT_NE(err.find("--dialog shows the filter's dialog on an X display"), std::string::npos)
+            << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_TRUE(probe->calls.empty());
+        EXPECT_FALSE(std::filesystem::exists(outputPath));
+    }
+    if (saved != nullptr)
+        setenv("DISPLAY", before.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
 }
 
 TEST_F(LcFilter, RecordedValuesReplay)

@@ -171,5 +171,18 @@ TEST_F(ToolboxWindowTest, EventsCarryTheModifiersAndTheCommandId)
     EXPECT_EQ(other.CommandId(), 0);
 }
 
+TEST(ToolboxRectTest, KeepsTheToolboxOrderAndPinsToSixteenBits)
+{
+    const Rect r = ToolboxRect(RECT{10, 20, 30, 40});   // left, top, right, bottom
+    EXPECT_EQ(r.top, 20);
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.bottom, 40);
+    EXPECT_EQ(r.right, 30);
+    const Rect pinned = ToolboxRect(RECT{-70000, 0, 70000, 32768});
+    EXPECT_EQ(pinned.left, -32768);
+    EXPECT_EQ(pinned.right, 32767);
+    EXPECT_EQ(pinned.bottom, 32767);
+}
+
 }  // namespace
 }  // namespace lc::toolbox

@@ -1,0 +1,870 @@
+// The X11 presenter: top-level windows as X windows, their surfaces put on the screen, X
+// input turned into injected input, and the waiting of the message loops done on the
+// display's connection.
+//
+// Changes reach the display at each flush, which every waiting loop does before it blocks:
+// the windows are compared with what the display was last told (place, size, shown, title),
+// and the damaged parts of their surfaces are sent, through a shared-memory image when the
+// server takes one and a plain image put otherwise.
+#include "platform/win/Presenter.h"
+
+#include "platform/win/Input.h"
+#include "platform/win/Menu.h"
+#include "platform/win/Messages.h"
+#include "platform/win/PresenterInternal.h"
+#include "platform/win/Window.h"
+#include "platform/win/WindowManagerInternal.h"
+#include "platform/win/WindowSurfaceInternal.h"
+
+#include "platform/base/CodePage.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <string>
+
+#include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+// Xlib last: its macros (None, Bool, Status...) must not reach the headers above.
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/XShm.h>
+#include <X11/keysym.h>
+
+namespace lc::win {
+
+bool g_presenting = false;
+
+namespace {
+
+using XWindow = ::Window;
+
+struct Shown {
+    XWindow id = 0;
+    RECT rect{};        // screen rectangle the display was last told or reported
+    bool mapped = false;
+    bool overrideRedirect = false;
+    std::string title;  // code-page bytes last sent
+    XIC ic = nullptr;
+    OwnedRegion damage;  // surface coordinates
+};
+
+struct Presenter {
+    Display* display = nullptr;
+    int screen = 0;
+    Visual* visual = nullptr;
+    XWindow root = 0;
+    GC gc = nullptr;
+    Atom wmProtocols = 0;
+    Atom wmDeleteWindow = 0;
+    Atom netWmName = 0;
+    Atom utf8String = 0;
+    bool lost = false;
+    std::int64_t clockOffset = 0;  // virtual = monotonic + offset
+
+    bool shmAvailable = false;
+    bool shmAllowed = true;
+    XShmSegmentInfo shm{};
+    XImage* shmImage = nullptr;
+
+    XIM im = nullptr;
+    std::map<HWND, std::unique_ptr<Shown>> windows;
+    std::map<std::uintptr_t, ::Cursor> cursors;
+    HCURSOR definedCursor = 0;
+};
+
+Presenter* g_presenter = nullptr;
+bool g_shmAllowed = true;
+bool g_shmFailed = false;
+
+std::int64_t MonotonicMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Xlib calls this when the connection breaks; returning from it (rather than exiting, as
+// the default does) lets the program's loop end in order.
+void OnConnectionLost(Display*, void*)
+{
+    if (!g_presenter || g_presenter->lost)
+        return;
+    g_presenter->lost = true;
+    g_presenting = false;
+    PostQuitMessage(0);
+}
+
+int QuietIoError(Display*)
+{
+    return 0;
+}
+
+int NoteShmError(Display*, XErrorEvent*)
+{
+    g_shmFailed = true;
+    return 0;
+}
+
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+void ReleaseShm(Presenter& p)
+{
+    if (!p.shmImage)
+        return;
+    if (!p.lost) {
+        XShmDetach(p.display, &p.shm);
+        XSync(p.display, False);
+    }
+    XDestroyImage(p.shmImage);
+    shmdt(p.shm.shmaddr);
+    p.shmImage = nullptr;
+    p.shm = XShmSegmentInfo{};
+}
+
+// A shared image of at least width x height; false (and the plain path used) when the
+// server refuses the segment.
+bool EnsureShm(Presenter& p, int width, int height)
+{
+    if (p.shmImage && p.shmImage->width >= width && p.shmImage->height >= height)
+        return true;
+    if (p.shmImage) {
+        width = std::max(width, p.shmImage->width);
+        height = std::max(height, p.shmImage->height);
+    }
+    ReleaseShm(p);
+    XImage* image = XShmCreateImage(p.display, p.visual, 24, ZPixmap, nullptr, &p.shm,
+                                    static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (!image)
+        return false;
+    const size_t bytes = static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(height);
+    p.shm.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (p.shm.shmid < 0) {
+        XDestroyImage(image);
+        return false;
+    }
+    p.shm.shmaddr = static_cast<char*>(shmat(p.shm.shmid, nullptr, 0));
+    if (p.shm.shmaddr == reinterpret_cast<char*>(-1)) {
+        shmctl(p.shm.shmid, IPC_RMID, nullptr);
+        XDestroyImage(image);
+        return false;
+    }
+    image->data = p.shm.shmaddr;
+    p.shm.readOnly = False;
+    g_shmFailed = false;
+    XErrorHandler previous = XSetErrorHandler(&NoteShmError);
+    XShmAttach(p.display, &p.shm);
+    XSync(p.display, False);
+    XSetErrorHandler(previous);
+    // Marked for removal now: it goes when both sides have detached, even after a crash.
+    shmctl(p.shm.shmid, IPC_RMID, nullptr);
+    if (g_shmFailed) {
+        XDestroyImage(image);
+        shmdt(p.shm.shmaddr);
+        p.shm = XShmSegmentInfo{};
+        p.shmAvailable = false;
+        return false;
+    }
+    p.shmImage = image;
+    return true;
+}
+
+bool IsOverrideRedirect(const Window& window)
+{
+    if (!(window.style & WS_POPUP) || (window.style & WS_CAPTION) == WS_CAPTION ||
+        (window.style & WS_THICKFRAME))
+        return false;
+    if (window.exStyle & WS_EX_DLGMODALFRAME)
+        return false;
+    return !(window.windowClass && window.windowClass->name == "#32770");
+}
+
+void SendTitle(Presenter& p, Shown& shown, const std::string& text)
+{
+    std::string utf8;
+    if (CodePageToUtf8(text, GetSystemCodePage(), &utf8) != kNoErr)
+        utf8.clear();  // an unknown code page: no title rather than a wrong one
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    XChangeProperty(p.display, shown.id, p.netWmName, p.utf8String, 8, PropModeReplace, bytes,
+                    static_cast<int>(utf8.size()));
+    // WM_NAME in the standard encodings (Latin-1 when it can be, compound text otherwise).
+    char* list[] = {utf8.data()};
+    XTextProperty property{};
+    if (Xutf8TextListToTextProperty(p.display, list, 1, XStdICCTextStyle, &property) >= Success) {
+        XSetWMName(p.display, shown.id, &property);
+        XFree(property.value);
+    }
+    shown.title = text;
+}
+
+void CreateShown(Presenter& p, HWND hwnd, const Window& window, Shown& shown)
+{
+    const RECT& r = window.rect;
+    XSetWindowAttributes attributes{};
+    attributes.background_pixmap = 0;  // None: the surface paints everything
+    attributes.bit_gravity = NorthWestGravity;
+    attributes.override_redirect = IsOverrideRedirect(window) ? True : False;
+    attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                            PointerMotionMask | EnterWindowMask | LeaveWindowMask |
+                            FocusChangeMask | ExposureMask | StructureNotifyMask;
+    const unsigned width = static_cast<unsigned>(std::max<LONG>(1, r.right - r.left));
+    const unsigned height = static_cast<unsigned>(std::max<LONG>(1, r.bottom - r.top));
+    shown.id = XCreateWindow(p.display, p.root, r.left, r.top, width, height, 0, 24, InputOutput,
+                             p.visual, CWBackPixmap | CWBitGravity | CWOverrideRedirect | CWEventMask,
+                             &attributes);
+    shown.rect = r;
+    shown.overrideRedirect = attributes.override_redirect == True;
+    XSetWMProtocols(p.display, shown.id, &p.wmDeleteWindow, 1);
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = r.left;
+    hints.y = r.top;
+    hints.width = static_cast<int>(width);
+    hints.height = static_cast<int>(height);
+    XSetWMNormalHints(p.display, shown.id, &hints);
+    XWMHints wmHints{};
+    wmHints.flags = InputHint;
+    wmHints.input = True;
+    XSetWMHints(p.display, shown.id, &wmHints);
+    SendTitle(p, shown, window.text);
+    if (p.im)
+        shown.ic = XCreateIC(p.im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+                             XNClientWindow, shown.id, XNFocusWindow, shown.id, nullptr);
+    (void)hwnd;
+}
+
+void DestroyShown(Presenter& p, Shown& shown)
+{
+    if (shown.ic)
+        XDestroyIC(shown.ic);
+    if (!p.lost && shown.id)
+        XDestroyWindow(p.display, shown.id);
+}
+
+void DamageAll(Shown& shown)
+{
+    shown.damage.SetRect(RECT{0, 0, shown.rect.right - shown.rect.left,
+                              shown.rect.bottom - shown.rect.top});
+}
+
+// Brings the display's windows in line with the window manager's top-level windows.
+void Reconcile(Presenter& p)
+{
+    WindowManager& wm = Manager();
+    for (auto it = p.windows.begin(); it != p.windows.end();) {
+        const bool alive = LookupWindow(it->first) != nullptr &&
+                           std::find(wm.topLevel.begin(), wm.topLevel.end(), it->first) !=
+                               wm.topLevel.end();
+        if (alive) {
+            ++it;
+            continue;
+        }
+        DestroyShown(p, *it->second);
+        it = p.windows.erase(it);
+    }
+    // Bottom of the z-order first, so that maps raise them in the right order.
+    for (auto it = wm.topLevel.rbegin(); it != wm.topLevel.rend(); ++it) {
+        const HWND hwnd = *it;
+        const Window* window = LookupWindow(hwnd);
+        if (!window)
+            continue;
+        const bool visible = (window->style & WS_VISIBLE) && !window->minimized;
+        auto found = p.windows.find(hwnd);
+        if (found == p.windows.end()) {
+            if (!visible)
+                continue;
+            auto shown = std::make_unique<Shown>();
+            CreateShown(p, hwnd, *window, *shown);
+            found = p.windows.emplace(hwnd, std::move(shown)).first;
+        }
+        Shown& shown = *found->second;
+        const RECT& r = window->rect;
+        if (std::memcmp(&r, &shown.rect, sizeof r) != 0) {
+            const bool resized = (r.right - r.left) != (shown.rect.right - shown.rect.left) ||
+                                 (r.bottom - r.top) != (shown.rect.bottom - shown.rect.top);
+            XMoveResizeWindow(p.display, shown.id, r.left, r.top,
+                              static_cast<unsigned>(std::max<LONG>(1, r.right - r.left)),
+                              static_cast<unsigned>(std::max<LONG>(1, r.bottom - r.top)));
+            shown.rect = r;
+            if (resized)
+                DamageAll(shown);
+        }
+        if (window->text != shown.title)
+            SendTitle(p, shown, window->text);
+        if (visible != shown.mapped) {
+            if (visible) {
+                XMapRaised(p.display, shown.id);
+                DamageAll(shown);
+            } else {
+                XUnmapWindow(p.display, shown.id);
+            }
+            shown.mapped = visible;
+        }
+    }
+}
+
+unsigned FontCursorOf(std::uintptr_t id)
+{
+    switch (id) {
+    case IDC_IBEAM: return XC_xterm;
+    case IDC_WAIT: return XC_watch;
+    case IDC_APPSTARTING: return XC_watch;
+    case IDC_CROSS: return XC_crosshair;
+    case IDC_UPARROW: return XC_sb_up_arrow;
+    case IDC_SIZENWSE: return XC_bottom_right_corner;
+    case IDC_SIZENESW: return XC_bottom_left_corner;
+    case IDC_SIZEWE: return XC_sb_h_double_arrow;
+    case IDC_SIZENS: return XC_sb_v_double_arrow;
+    case IDC_SIZEALL: return XC_fleur;
+    case IDC_NO: return XC_X_cursor;
+    case 32649: return XC_hand2;  // the hand
+    default: return XC_left_ptr;
+    }
+}
+
+void FollowCursor(Presenter& p)
+{
+    const HCURSOR cursor = Manager().cursor;
+    if (cursor == p.definedCursor)
+        return;
+    p.definedCursor = cursor;
+    const unsigned shape = FontCursorOf(StandardCursorId(cursor));
+    auto found = p.cursors.find(shape);
+    if (found == p.cursors.end())
+        found = p.cursors.emplace(shape, XCreateFontCursor(p.display, shape)).first;
+    for (auto& [hwnd, shown] : p.windows)
+        XDefineCursor(p.display, shown->id, found->second);
+}
+
+void PutBox(Presenter& p, const Shown& shown, cairo_surface_t* surface, const pixman_box32_t& b)
+{
+    const int width = b.x2 - b.x1;
+    const int height = b.y2 - b.y1;
+    if (width <= 0 || height <= 0)
+        return;
+    auto* data = reinterpret_cast<char*>(cairo_image_surface_get_data(surface));
+    const int stride = cairo_image_surface_get_stride(surface);
+    if (p.shmAvailable && p.shmAllowed && g_shmAllowed && EnsureShm(p, width, height)) {
+        // Packed at the image's origin: one copy of the rows, one request.
+        for (int y = 0; y < height; ++y)
+            std::memcpy(p.shmImage->data + static_cast<size_t>(y) * static_cast<size_t>(p.shmImage->bytes_per_line),
+                        data + static_cast<size_t>(b.y1 + y) * static_cast<size_t>(stride) +
+                            static_cast<size_t>(b.x1) * 4,
+                        static_cast<size_t>(width) * 4);
+        XShmPutImage(p.display, shown.id, p.gc, p.shmImage, 0, 0, b.x1, b.y1,
+                     static_cast<unsigned>(width), static_cast<unsigned>(height), False);
+        // The segment is reused by the next put: the server must have read it.
+        XSync(p.display, False);
+        return;
+    }
+    XImage* image = XCreateImage(p.display, p.visual, 24, ZPixmap, 0, data,
+                                 static_cast<unsigned>(cairo_image_surface_get_width(surface)),
+                                 static_cast<unsigned>(cairo_image_surface_get_height(surface)),
+                                 32, stride);
+    if (!image)
+        return;
+    image->byte_order = LSBFirst;
+    XPutImage(p.display, shown.id, p.gc, image, b.x1, b.y1, b.x1, b.y1,
+              static_cast<unsigned>(width), static_cast<unsigned>(height));
+    image->data = nullptr;  // the surface's pixels, not the image's
+    XDestroyImage(image);
+}
+
+void SendDamage(Presenter& p)
+{
+    for (auto& [hwnd, shownPtr] : p.windows) {
+        Shown& shown = *shownPtr;
+        if (!shown.mapped || shown.damage.IsEmpty())
+            continue;
+        cairo_surface_t* surface = WindowSurface(hwnd);
+        if (!surface) {
+            shown.damage.Clear();
+            continue;
+        }
+        cairo_surface_flush(surface);
+        shown.damage.IntersectRect(RECT{0, 0, cairo_image_surface_get_width(surface),
+                                        cairo_image_surface_get_height(surface)});
+        int count = 0;
+        const pixman_box32_t* boxes = pixman_region32_rectangles(shown.damage.Get(), &count);
+        if (count > 16) {
+            // Many small pieces cost more in requests than the extents cost in pixels.
+            const pixman_box32_t* extents = pixman_region32_extents(shown.damage.Get());
+            PutBox(p, shown, surface, *extents);
+        } else {
+            for (int i = 0; i < count; ++i)
+                PutBox(p, shown, surface, boxes[i]);
+        }
+        shown.damage.Clear();
+        if (p.lost)
+            return;
+    }
+}
+
+void Flush(Presenter& p)
+{
+    if (p.lost)
+        return;
+    Reconcile(p);
+    FollowCursor(p);
+    SendDamage(p);
+    if (!p.lost)
+        XFlush(p.display);
+}
+
+HWND FindByX(Presenter& p, XWindow id, Shown** out = nullptr)
+{
+    for (auto& [hwnd, shown] : p.windows)
+        if (shown->id == id) {
+            if (out)
+                *out = shown.get();
+            return LookupWindow(hwnd) ? hwnd : 0;
+        }
+    return 0;
+}
+
+unsigned Modifiers(unsigned state)
+{
+    unsigned mods = 0;
+    if (state & ShiftMask)
+        mods |= kModShift;
+    if (state & ControlMask)
+        mods |= kModControl;
+    if (state & Mod1Mask)
+        mods |= kModAlt;
+    return mods;
+}
+
+int VirtualKeyOf(KeySym sym)
+{
+    if (sym >= XK_a && sym <= XK_z)
+        return static_cast<int>('A' + (sym - XK_a));
+    if (sym >= XK_A && sym <= XK_Z)
+        return static_cast<int>('A' + (sym - XK_A));
+    if (sym >= XK_0 && sym <= XK_9)
+        return static_cast<int>('0' + (sym - XK_0));
+    if (sym >= XK_F1 && sym <= XK_F24)
+        return static_cast<int>(VK_F1 + (sym - XK_F1));
+    if (sym >= XK_KP_0 && sym <= XK_KP_9)
+        return static_cast<int>(0x60 + (sym - XK_KP_0));
+    switch (sym) {
+    case XK_BackSpace: return VK_BACK;
+    case XK_Tab: case XK_ISO_Left_Tab: return VK_TAB;
+    case XK_Return: case XK_KP_Enter: return VK_RETURN;
+    case XK_Pause: return VK_PAUSE;
+    case XK_Caps_Lock: return VK_CAPITAL;
+    case XK_Escape: return VK_ESCAPE;
+    case XK_space: return VK_SPACE;
+    case XK_Prior: case XK_KP_Prior: return VK_PRIOR;
+    case XK_Next: case XK_KP_Next: return VK_NEXT;
+    case XK_End: case XK_KP_End: return VK_END;
+    case XK_Home: case XK_KP_Home: return VK_HOME;
+    case XK_Left: case XK_KP_Left: return VK_LEFT;
+    case XK_Up: case XK_KP_Up: return VK_UP;
+    case XK_Right: case XK_KP_Right: return VK_RIGHT;
+    case XK_Down: case XK_KP_Down: return VK_DOWN;
+    case XK_Insert: case XK_KP_Insert: return VK_INSERT;
+    case XK_Delete: case XK_KP_Delete: return VK_DELETE;
+    case XK_Shift_L: case XK_Shift_R: return VK_SHIFT;
+    case XK_Control_L: case XK_Control_R: return VK_CONTROL;
+    case XK_Alt_L: case XK_Alt_R: case XK_Meta_L: case XK_Meta_R: return VK_MENU;
+    case XK_Menu: return 0x5D;
+    case XK_KP_Multiply: return 0x6A;
+    case XK_KP_Add: return 0x6B;
+    case XK_KP_Subtract: return 0x6D;
+    case XK_KP_Decimal: return 0x6E;
+    case XK_KP_Divide: return 0x6F;
+    case XK_semicolon: return 0xBA;
+    case XK_equal: return 0xBB;
+    case XK_comma: return 0xBC;
+    case XK_minus: return 0xBD;
+    case XK_period: return 0xBE;
+    case XK_slash: return 0xBF;
+    case XK_grave: return 0xC0;
+    case XK_bracketleft: return 0xDB;
+    case XK_backslash: return 0xDC;
+    case XK_bracketright: return 0xDD;
+    case XK_apostrophe: return 0xDE;
+    default: return 0;
+    }
+}
+
+// The modifier a key is, so that its own press or release does not restate it.
+unsigned OwnModifier(int vk)
+{
+    switch (vk) {
+    case VK_SHIFT: return kModShift;
+    case VK_CONTROL: return kModControl;
+    case VK_MENU: return kModAlt;
+    default: return 0;
+    }
+}
+
+// Committed text of an input method, as WM_IME_CHAR messages to the focus window: one per
+// character of the system code page, a double-byte character as one value, lead byte high.
+void PostImeText(HWND top, const std::string& utf8)
+{
+    std::string bytes;
+    if (Utf8ToCodePage(utf8, GetSystemCodePage(), &bytes) != kNoErr || bytes.empty())
+        return;
+    HWND target = GetFocus();
+    if (!target || TopLevelOf(target) != top)
+        target = top;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        WPARAM code = static_cast<unsigned char>(bytes[i]);
+        if (code >= 0x80 && i + 1 < bytes.size())
+            code = (code << 8) | static_cast<unsigned char>(bytes[++i]);
+        PostMessageA(target, WM_IME_CHAR, code, 1);
+    }
+}
+
+void HandleKey(Presenter& p, XKeyEvent& event, HWND hwnd, Shown* shown)
+{
+    const bool down = event.type == KeyPress;
+    if (down && shown && shown->ic) {
+        char buffer[256];
+        KeySym sym = 0;
+        Status status = 0;
+        const int length = Xutf8LookupString(shown->ic, &event, buffer, sizeof buffer - 1, &sym,
+                                             &status);
+        const bool text = (status == XLookupChars || status == XLookupBoth) && length > 0;
+        bool ascii = true;
+        for (int i = 0; i < length; ++i)
+            ascii = ascii && static_cast<unsigned char>(buffer[i]) < 0x80;
+        // A commit from the input method: no key of its own, or text beyond ASCII.
+        if (text && (event.keycode == 0 || !ascii)) {
+            PostImeText(hwnd, std::string(buffer, static_cast<size_t>(length)));
+            return;
+        }
+    }
+    (void)p;
+    const int vk = VirtualKeyOf(XLookupKeysym(&event, 0));
+    if (vk == 0)
+        return;
+    InjectKey(vk, down, Modifiers(event.state) & ~OwnModifier(vk));
+}
+
+POINT ScreenPoint(const Shown& shown, int x, int y)
+{
+    return POINT{shown.rect.left + x, shown.rect.top + y};
+}
+
+// Handles one event; true when it became input (a key, a button or a move).
+bool HandleEvent(Presenter& p, XEvent& event)
+{
+    if (XFilterEvent(&event, 0))
+        return false;
+    Shown* shown = nullptr;
+    const HWND hwnd = FindByX(p, event.xany.window, &shown);
+    if (!hwnd || !shown)
+        return false;
+    switch (event.type) {
+    case KeyPress:
+    case KeyRelease:
+        HandleKey(p, event.xkey, hwnd, shown);
+        return true;
+    case ButtonPress:
+    case ButtonRelease: {
+        MouseButton button = MouseButton::Left;
+        if (event.xbutton.button == Button2)
+            button = MouseButton::Middle;
+        else if (event.xbutton.button == Button3)
+            button = MouseButton::Right;
+        else if (event.xbutton.button != Button1)
+            break;  // the wheel: no wheel message here
+        InjectMouseButton(button, event.type == ButtonPress,
+                          ScreenPoint(*shown, event.xbutton.x, event.xbutton.y),
+                          Modifiers(event.xbutton.state));
+        return true;
+    }
+    case MotionNotify:
+        InjectMouseMove(ScreenPoint(*shown, event.xmotion.x, event.xmotion.y),
+                        Modifiers(event.xmotion.state));
+        return true;
+    case EnterNotify:
+        p.definedCursor = static_cast<HCURSOR>(-1);  // define it again on this window
+        FollowCursor(p);
+        InjectMouseMove(ScreenPoint(*shown, event.xcrossing.x, event.xcrossing.y),
+                        Modifiers(event.xcrossing.state));
+        break;
+    case LeaveNotify:
+        break;
+    case FocusIn:
+        if (shown->ic)
+            XSetICFocus(shown->ic);
+        if (event.xfocus.detail != NotifyPointer && GetActiveWindow() != hwnd &&
+            IsWindowEnabled(hwnd))
+            SetActiveWindow(hwnd);
+        break;
+    case FocusOut:
+        if (shown->ic)
+            XUnsetICFocus(shown->ic);
+        break;
+    case Expose:
+        shown->damage.UnionRect(RECT{event.xexpose.x, event.xexpose.y,
+                                     event.xexpose.x + event.xexpose.width,
+                                     event.xexpose.y + event.xexpose.height});
+        break;
+    case ConfigureNotify: {
+        if (shown->overrideRedirect)
+            break;
+        int x = event.xconfigure.x;
+        int y = event.xconfigure.y;
+        if (!event.xconfigure.send_event) {
+            XWindow child = 0;
+            XTranslateCoordinates(p.display, shown->id, p.root, 0, 0, &x, &y, &child);
+        }
+        const RECT reported{x, y, x + event.xconfigure.width, y + event.xconfigure.height};
+        if (std::memcmp(&reported, &shown->rect, sizeof reported) == 0)
+            break;
+        const bool resized = event.xconfigure.width != shown->rect.right - shown->rect.left ||
+                             event.xconfigure.height != shown->rect.bottom - shown->rect.top;
+        shown->rect = reported;
+        SetWindowPos(hwnd, 0, x, y, event.xconfigure.width, event.xconfigure.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        if (resized)
+            DamageAll(*shown);
+        break;
+    }
+    case ClientMessage:
+        if (event.xclient.message_type == p.wmProtocols &&
+            static_cast<Atom>(event.xclient.data.l[0]) == p.wmDeleteWindow && IsWindowEnabled(hwnd))
+            PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+// Handles the events that have arrived, up to the first that became input: the program
+// takes each input in its turn, as loops that read the key and mouse state (a drag) expect,
+// and the rest stays queued for the next turn.
+void HandleEvents(Presenter& p)
+{
+    while (!p.lost && XPending(p.display) > 0) {
+        XEvent event{};
+        XNextEvent(p.display, &event);
+        if (p.lost)
+            break;
+        FollowRealTimeInternal();
+        if (HandleEvent(p, event))
+            break;
+    }
+}
+
+// Milliseconds until the next timer is due; -1 when there is none.
+int NextTimerDelay()
+{
+    const WindowManager& wm = Manager();
+    std::int64_t best = -1;
+    for (const Timer& timer : wm.timers) {
+        const std::int64_t delay =
+            timer.due > wm.now ? static_cast<std::int64_t>(timer.due - wm.now) : 0;
+        if (best < 0 || delay < best)
+            best = delay;
+    }
+    return static_cast<int>(std::min<std::int64_t>(best, 0x7FFFFFFF));
+}
+
+}  // namespace
+
+void FollowRealTimeInternal()
+{
+    if (!g_presenter)
+        return;
+    const std::int64_t real = MonotonicMs() + g_presenter->clockOffset;
+    std::uint64_t& now = Manager().now;
+    if (real > 0 && static_cast<std::uint64_t>(real) > now)
+        now = static_cast<std::uint64_t>(real);
+}
+
+void NoteDamageInternal(HWND window, const pixman_region32_t* surfaceRegion)
+{
+    if (!g_presenter)
+        return;
+    const auto found = g_presenter->windows.find(TopLevelOf(window));
+    if (found == g_presenter->windows.end())
+        return;  // not on the display yet: the whole surface goes when it is mapped
+    OwnedRegion& damage = found->second->damage;
+    pixman_region32_union(damage.Get(), damage.Get(), surfaceRegion);
+}
+
+bool PresenterWait()
+{
+    Presenter* p = g_presenter;
+    if (!p || p->lost)
+        return false;
+    Flush(*p);
+    if (p->lost)
+        return true;  // the quit is queued
+    if (XPending(p->display) == 0 && !p->lost) {
+        FollowRealTimeInternal();
+        pollfd fd{ConnectionNumber(p->display), POLLIN, 0};
+        poll(&fd, 1, NextTimerDelay());
+        FollowRealTimeInternal();
+    }
+    HandleEvents(*p);
+    return true;
+}
+
+void PresenterPoll()
+{
+    Presenter* p = g_presenter;
+    if (!p || p->lost)
+        return;
+    FollowRealTimeInternal();
+    Flush(*p);
+    if (!p->lost && XEventsQueued(p->display, QueuedAfterReading) > 0)
+        HandleEvents(*p);
+}
+
+void PresenterSleep(DWORD milliseconds)
+{
+    Presenter* p = g_presenter;
+    if (!p || p->lost)
+        return;
+    Flush(*p);
+    timespec ts{static_cast<time_t>(milliseconds / 1000),
+                static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0) {
+    }
+    FollowRealTimeInternal();
+}
+
+void SetPresenterSharedMemory(bool allowed)
+{
+    g_shmAllowed = allowed;
+}
+
+bool PresenterUsesSharedMemory()
+{
+    return g_presenter && g_presenter->shmAvailable && g_shmAllowed;
+}
+
+void PresenterSync()
+{
+    if (g_presenter && !g_presenter->lost)
+        XSync(g_presenter->display, False);
+}
+
+bool StartPresenter(const char* displayName)
+{
+    if (g_presenter)
+        return !g_presenter->lost;
+    const char* name = displayName ? displayName : std::getenv("DISPLAY");
+    if (!name || !*name)
+        return false;
+    Display* display = XOpenDisplay(name);
+    if (!display)
+        return false;
+    const int screen = DefaultScreen(display);
+    XVisualInfo wanted{};
+    wanted.screen = screen;
+    wanted.depth = 24;
+    wanted.c_class = TrueColor;
+    wanted.red_mask = 0xFF0000;
+    wanted.green_mask = 0x00FF00;
+    wanted.blue_mask = 0x0000FF;
+    int count = 0;
+    XVisualInfo* infos = XGetVisualInfo(
+        display, VisualScreenMask | VisualDepthMask | VisualClassMask | VisualRedMaskMask |
+                     VisualGreenMaskMask | VisualBlueMaskMask,
+        &wanted, &count);
+    if (!infos || count == 0) {
+        if (infos)
+            XFree(infos);
+        XCloseDisplay(display);
+        return false;
+    }
+    auto* p = new Presenter;
+    p->display = display;
+    p->screen = screen;
+    p->visual = infos[0].visual;
+    XFree(infos);
+    p->root = RootWindow(display, screen);
+    p->gc = XCreateGC(display, p->root, 0, nullptr);
+    p->wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    p->wmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    p->netWmName = XInternAtom(display, "_NET_WM_NAME", False);
+    p->utf8String = XInternAtom(display, "UTF8_STRING", False);
+    int major = 0;
+    int minor = 0;
+    Bool pixmaps = False;
+    p->shmAvailable = XShmQueryVersion(display, &major, &minor, &pixmaps) == True;
+    XSetIOErrorHandler(&QuietIoError);
+    XSetIOErrorExitHandler(display, &OnConnectionLost, nullptr);
+    XSetErrorHandler(&IgnoreXError);
+    Bool detectable = False;
+    XkbSetDetectableAutoRepeat(display, True, &detectable);
+    if (XSupportsLocale()) {
+        XSetLocaleModifiers("");
+        p->im = XOpenIM(display, nullptr, nullptr, nullptr);
+    }
+    // The clock goes on from where it is, at the pace of real time.
+    p->clockOffset = static_cast<std::int64_t>(Manager().now) - MonotonicMs();
+    g_presenter = p;
+    g_presenting = true;
+    Flush(*p);
+    return true;
+}
+
+bool IsPresenting()
+{
+    return g_presenting;
+}
+
+void StopPresenter()
+{
+    Presenter* p = g_presenter;
+    if (!p)
+        return;
+    g_presenting = false;
+    for (auto& [hwnd, shown] : p->windows)
+        DestroyShown(*p, *shown);
+    p->windows.clear();
+    if (!p->lost) {
+        ReleaseShm(*p);
+        for (auto& [shape, cursor] : p->cursors)
+            XFreeCursor(p->display, cursor);
+        if (p->im)
+            XCloseIM(p->im);
+        XFreeGC(p->display, p->gc);
+        XCloseDisplay(p->display);
+    } else if (p->shmImage) {
+        // The connection is gone: only our side of the segment is left to drop.
+        XDestroyImage(p->shmImage);
+        shmdt(p->shm.shmaddr);
+    }
+    // A lost display is not closed: Xlib must not be called on it again.
+    g_presenter = nullptr;
+    delete p;
+}
+
+std::uint32_t PresenterWindowId(HWND window)
+{
+    if (!g_presenter)
+        return 0;
+    const auto found = g_presenter->windows.find(window);
+    return found == g_presenter->windows.end() ? 0 : static_cast<std::uint32_t>(found->second->id);
+}
+
+void PresenterFlush()
+{
+    if (g_presenter && !g_presenter->lost) {
+        Flush(*g_presenter);
+        if (!g_presenter->lost)
+            HandleEvents(*g_presenter);
+    }
+}
+
+}  // namespace lc::win

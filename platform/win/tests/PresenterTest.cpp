@@ -1,0 +1,357 @@
+// The presenter on a real X server: each test starts its own Xvfb (skipped when there is
+// none), shows windows on it, and checks what the server has against the window manager.
+#include "platform/win/Presenter.h"
+#include "platform/win/PresenterInternal.h"
+#include "platform/win/WindowSurfaceInternal.h"
+#include "platform/win/tests/WmTestSupport.h"
+
+#include "platform/base/CodePage.h"
+#include "platform/win/Gdi.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace lc::win::testing {
+namespace {
+
+constexpr const char* kXvfb = "/usr/bin/Xvfb";
+constexpr const char* kXdotool = "/usr/bin/xdotool";
+
+// An Xvfb of our own on a free display number, killed at the end.
+class Server {
+public:
+    bool Start()
+    {
+        int fds[2];
+        if (access(kXvfb, X_OK) != 0 || pipe(fds) != 0)
+            return false;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(fds[0]);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            const std::string fd = std::to_string(fds[1]);
+            execl(kXvfb, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                  "-nolisten", "tcp", "-nolisten", "unix", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c = 0;
+        while (poll(&p, 1, 5000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (m_pid <= 0 || number.empty())
+            return false;
+        m_name = ":" + number;
+        return true;
+    }
+    void Kill()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+    }
+    ~Server() { Kill(); }
+    const std::string& Name() const { return m_name; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_name;
+};
+
+// Runs a program to its end; its exit status.
+int RunProgram(const std::vector<std::string>& args)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+LRESULT PaintingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT client;
+        GetClientRect(hwnd, &client);
+        const COLORREF colour =
+            GetParent(hwnd) ? RGB(0x20, 0x90, 0xE0) : static_cast<COLORREF>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+        HBRUSH brush = CreateSolidBrush(colour);
+        FillRect(dc, &client, brush);
+        DeleteObject(brush);
+        MoveToEx(dc, 0, 0, nullptr);
+        LineTo(dc, client.right, client.bottom);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return RecordingProc(hwnd, message, wParam, lParam);
+}
+
+class PresenterTest : public WmTest {
+protected:
+    void SetUp() override
+    {
+        if (access(kXvfb, X_OK) != 0)
+            GTEST_SKIP() << "no Xvfb on this machine (" << kXvfb << ")";
+        WmTest::SetUp();
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = PaintingProc;
+        wc.lpszClassName = "PresenterPainted";
+        ASSERT_NE(RegisterClassA(&wc), 0);
+        ASSERT_TRUE(m_server.Start()) << "Xvfb did not start";
+        m_display = XOpenDisplay(m_server.Name().c_str());
+        ASSERT_NE(m_display, nullptr);
+        ASSERT_TRUE(StartPresenter(m_server.Name().c_str()));
+    }
+    void TearDown() override
+    {
+        StopPresenter();
+        SetPresenterSharedMemory(true);
+        if (m_display)
+            XCloseDisplay(m_display);
+        m_display = nullptr;
+        m_server.Kill();
+        WmTest::TearDown();
+    }
+
+    // A captioned top-level window at (100, 80), 320 x 240, with a child at (20, 30).
+    HWND MakeShown(const char* title)
+    {
+        const HWND top = CreateWindowExA(0, "PresenterPainted", title, WS_OVERLAPPEDWINDOW,
+                                         100, 80, 320, 240, 0, 0, 0, nullptr);
+        SetWindowLongPtrA(top, GWLP_USERDATA, RGB(0xF0, 0xE0, 0x10));
+        CreateWindowExA(0, "PresenterPainted", "child", WS_CHILD | WS_VISIBLE, 20, 30, 100, 60,
+                        top, static_cast<HMENU>(1), 0, nullptr);
+        ShowWindow(top, 5);
+        UpdateWindow(top);
+        Pump();
+        SetActiveWindow(top);
+        SetFocus(top);
+        Pump();
+        PresenterFlush();
+        return top;
+    }
+
+    // Pumps messages (the presenter reads the display as it goes) until `done` or 3 s.
+    template <typename Done>
+    static bool PumpUntil(Done done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < end) {
+            Pump();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    // Pixels of the X window that differ from its surface (after the server caught up).
+    int DifferingPixels(HWND top)
+    {
+        cairo_surface_t* surface = WindowSurface(top);
+        cairo_surface_flush(surface);
+        const int width = cairo_image_surface_get_width(surface);
+        const int height = cairo_image_surface_get_height(surface);
+        const int stride = cairo_image_surface_get_stride(surface) / 4;
+        const auto* pixels = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface));
+        XSync(m_display, False);
+        XImage* image = XGetImage(m_display, PresenterWindowId(top), 0, 0,
+                                  static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                  AllPlanes, ZPixmap);
+        if (!image)
+            return width * height;
+        int differing = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if ((XGetPixel(image, x, y) & 0xFFFFFF) != (pixels[y * stride + x] & 0xFFFFFF))
+                    ++differing;
+        XDestroyImage(image);
+        return differing;
+    }
+
+    Server m_server;
+    Display* m_display = nullptr;
+};
+
+TEST(PresenterHeadless, NoDisplayStaysHeadless)
+{
+    EXPECT_FALSE(StartPresenter(":65000"));
+    EXPECT_FALSE(IsPresenting());
+    EXPECT_EQ(PresenterWindowId(1), 0u);
+    // The headless wait still gives up when nothing more can come.
+    MSG msg;
+    EXPECT_EQ(GetMessageA(&msg, 0, 0, 0), FALSE);
+}
+
+TEST_F(PresenterTest, WindowHasTitleSizeAndTheSurfacePixels)
+{
+    std::string title;
+    ASSERT_EQ(Utf8ToCodePage("Pages \xED\x8E\xB8\xEC\xA7\x91", GetSystemCodePage(), &title), kNoErr);
+    const HWND top = MakeShown(title.c_str());
+    const auto id = PresenterWindowId(top);
+    ASSERT_NE(id, 0u);
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(m_display, id, &attributes));
+    EXPECT_EQ(attributes.width, 320);
+    EXPECT_EQ(attributes.height, 240);
+    EXPECT_EQ(attributes.map_state, IsViewable);
+    EXPECT_FALSE(attributes.override_redirect);
+
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(m_display, id, XInternAtom(m_display, "_NET_WM_NAME", False), 0,
+                                 256, False, AnyPropertyType, &type, &format, &count, &after, &data),
+              Success);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), count), "Pages \xED\x8E\xB8\xEC\xA7\x91");
+    XFree(data);
+
+    EXPECT_EQ(DifferingPixels(top), 0);
+
+    // A later change sends its damage; a move and a title change follow the calls.
+    SetWindowLongPtrA(top, GWLP_USERDATA, RGB(0x10, 0x30, 0x50));
+    InvalidateRect(top, nullptr, TRUE);
+    UpdateWindow(top);
+    MoveWindow(top, 200, 150, 400, 300, TRUE);
+    SetWindowTextA(top, "renamed");
+    Pump();
+    PresenterFlush();
+    EXPECT_EQ(DifferingPixels(top), 0);
+    ASSERT_TRUE(XGetWindowAttributes(m_display, id, &attributes));
+    EXPECT_EQ(attributes.x, 200);
+    EXPECT_EQ(attributes.width, 400);
+    char* name = nullptr;
+    ASSERT_TRUE(XFetchName(m_display, id, &name));
+    EXPECT_STREQ(name, "renamed");
+    XFree(name);
+
+    ShowWindow(top, 0);
+    PresenterFlush();
+    XSync(m_display, False);
+    ASSERT_TRUE(XGetWindowAttributes(m_display, id, &attributes));
+    EXPECT_EQ(attributes.map_state, IsUnmapped);
+}
+
+TEST_F(PresenterTest, PlainImagePutsWhenSharedMemoryIsOff)
+{
+    SetPresenterSharedMemory(false);
+    const HWND top = MakeShown("plain");
+    EXPECT_EQ(DifferingPixels(top), 0);
+}
+
+TEST_F(PresenterTest, PopupsWithoutCaptionAreOverrideRedirect)
+{
+    const HWND popup = CreateWindowExA(0, "PresenterPainted", "list", WS_POPUP | WS_BORDER | WS_VISIBLE,
+                                       10, 10, 80, 120, 0, 0, 0, nullptr);
+    Pump();
+    PresenterFlush();
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(m_display, PresenterWindowId(popup), &attributes));
+    EXPECT_TRUE(attributes.override_redirect);
+}
+
+TEST_F(PresenterTest, KeysAndClicksFromTheDisplayArrive)
+{
+    if (access(kXdotool, X_OK) != 0)
+        GTEST_SKIP() << "no xdotool";
+    const HWND top = MakeShown("input");
+    const std::string id = std::to_string(PresenterWindowId(top));
+    Log().seen.clear();
+    setenv("DISPLAY", m_server.Name().c_str(), 1);
+    ASSERT_EQ(RunProgram({kXdotool, "key", "--window", id, "a"}), 0);
+    const auto saw = [](UINT message, WPARAM wParam) {
+        for (const Seen& s : Log().seen)
+            if (s.message == message && s.wParam == wParam)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return saw(WM_KEYDOWN, 'A') && saw(WM_CHAR, 'a'); }));
+
+    const HWND child = GetDlgItem(top, 1);
+    POINT inChild{7, 9};
+    ClientToScreen(child, &inChild);
+    RECT rect;
+    GetWindowRect(top, &rect);
+    ASSERT_EQ(RunProgram({kXdotool, "mousemove", "--window", id, std::to_string(inChild.x - rect.left),
+                   std::to_string(inChild.y - rect.top), "click", "1"}),
+              0);
+    Seen down{};
+    EXPECT_TRUE(PumpUntil([&] {
+        for (const Seen& s : Log().seen)
+            if (s.message == WM_LBUTTONDOWN) {
+                down = s;
+                return true;
+            }
+        return false;
+    }));
+    EXPECT_EQ(down.hwnd, child);
+    EXPECT_EQ(down.lParam, MAKELPARAM(7, 9));
+}
+
+TEST_F(PresenterTest, TimersFollowRealTime)
+{
+    const HWND top = MakeShown("timer");
+    SetTimer(top, 7, 60, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    MSG msg;
+    do
+        ASSERT_EQ(GetMessageA(&msg, 0, 0, 0), TRUE);
+    while (msg.message != WM_TIMER);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(50));
+    EXPECT_LT(waited, std::chrono::milliseconds(1000));
+}
+
+TEST_F(PresenterTest, LostDisplayEndsTheLoop)
+{
+    MakeShown("lost");
+    XCloseDisplay(m_display);
+    m_display = nullptr;
+    std::thread killer([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        m_server.Kill();
+    });
+    MSG msg;
+    const auto start = std::chrono::steady_clock::now();
+    BOOL got = TRUE;
+    while ((got = GetMessageA(&msg, 0, 0, 0)) == TRUE)
+        DispatchMessageA(&msg);
+    killer.join();
+    EXPECT_EQ(got, FALSE);
+    EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_FALSE(IsPresenting());
+}
+
+}  // namespace
+}  // namespace lc::win::testing

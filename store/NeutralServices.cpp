@@ -1,0 +1,353 @@
+#include "store/NeutralServices.h"
+
+#include "foundation/Geometry.h"
+#include "store/Segment.h"
+#include "store/StoreDescription.h"
+
+#include <set>
+#include <string>
+
+ShellServices NeutralShell()
+{
+    ShellServices t{};
+    t.errorAlert = [](std::int16_t) {};
+    t.errorAlertWithReason = [](std::int16_t, std::int16_t) {};
+    t.beginProgress = [](std::int16_t, std::int16_t, std::int32_t) { return lc::kNoErr; };
+    t.stepProgress = [](std::int32_t) { return true; };
+    t.setProgressLine1 = [](std::uint16_t, const char*, const char*) { return true; };
+    t.setProgressLine2 = [](std::uint16_t, const char*, const char*) { return true; };
+    t.endProgress = [] { return true; };
+    t.setProgressChunk = [](std::int32_t) {};
+    t.pollProgressCancel = [] { return true; };
+    t.isProgressShown = [] { return false; };
+    t.runDialog = [](std::int16_t, std::int16_t* answer) {
+        if (answer)
+            *answer = 2;
+    };
+    t.runGoToPageDialog = [](GoToPageDialogRecord*) { return false; };
+    t.setWaitCursor = [](std::int16_t) {};
+    t.countOpenPubs = [] { return std::int16_t{0}; };
+    t.findPubWindowByFile = [](const _FILESPEC*, std::uint32_t*) { return false; };
+    t.pubStateBlock = [](std::uint32_t) -> std::uint8_t* { return nullptr; };
+    t.allocWindowMenuId = [] { return std::uint16_t{0}; };
+    t.freeWindowMenuId = [](std::uint16_t) {};
+    t.windowMenuRecordHolds = [](std::uint16_t) { return false; };
+    t.notifyWindowMenuItem = [](std::uint16_t) {};
+    t.getPrintTilingWords = [](std::uint16_t*, std::uint16_t*) { return false; };
+    t.queryAlert = [](std::int16_t, const char*) { return std::int16_t{2}; };
+    t.runSaveAsDialog = [](SaveAsDialogRecord*) { return false; };
+    t.noteOpenedFile = [](const _FILESPEC*) {};
+    t.closePubWindow = [] {};
+    t.activatePreviousWindow = [] {};
+    t.refreshPubWindowTitle = [] {};
+    t.bringMainWindowToTop = [] {};
+    t.activatePubWindow = [](HSTORE) { return false; };
+    t.runDocSetupDialog = [](DOCSETUP*) { return false; };
+    t.runOpenDialog = [](OpenDialogRecord*) { return false; };
+    t.askYesNo = [](const char*) { return false; };
+    t.openPubWindow = [] { return lc::kNoErr; };
+    return t;
+}
+
+ViewServices NeutralView()
+{
+    ViewServices t{};
+    t.viewHalfScale = [] { return std::int16_t{0}; };
+    t.isPrinting = [] { return false; };
+    t.drawSegment = [](const SEGMENT*) {};
+    t.drawLine = [](ShortPoint, ShortPoint) {};
+    t.pushClipRect = [](const ShortRect*) {};
+    t.popClip = [] {};
+    t.drawThreadMarks = [](const SEGMENT*, std::int16_t) {};
+    t.beginOffscreen = [](const ShortRect*) {};
+    t.endOffscreen = [] {};
+    t.setViewSize = [](std::int16_t, std::int16_t, std::int16_t) {};
+    t.refreshPageIconBar = [](std::int16_t) {};
+    t.pushWindowDC = [] {};
+    t.popWindowDC = [] {};
+    t.updatePubWindow = [] {};
+    t.openDisplayDevice = [] {};
+    t.closeTargetDevice = [] {};
+    t.placePageIconBar = [](std::int16_t) {};
+    t.updateSelectionCenter = [] {};
+    t.setPaintSuppressed = [](std::int32_t) {};
+    t.relayoutPageRange = [](std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t,
+                             std::int16_t, std::int16_t, std::int16_t) { return lc::kNoErr; };
+    t.newPageViewWords = [](std::int16_t* word12, std::int16_t* word14) {
+        *word12 = 0;
+        *word14 = 0;
+    };
+    t.isLayoutViewFront = [] { return false; };
+    t.applyViewOptions = [](std::int16_t, std::int16_t) {};
+    t.setRulerUnits = [](std::uint16_t, std::uint16_t) {};
+    return t;
+}
+
+std::int16_t& NeutralToolState()
+{
+    static std::int16_t state = 1;
+    return state;
+}
+
+ToolsServices NeutralTools()
+{
+    ToolsServices t{};
+    t.toolState = [] { return NeutralToolState(); };
+    t.invalSegment = [](const SEGMENT*) {};
+    t.invalLayerSegs = [](HSTORELIST, std::int32_t) {};
+    t.invalPubView = [] {};
+    t.drawSegHandles = [](const SEGMENT*, std::int16_t) {};
+    t.markWrapAffectedBlocks = [](const SEGMENT*) {};
+    t.recomputePageTextWrap = [] {};
+    t.applyMasterWraps = [](std::int32_t, std::int32_t, std::uint16_t, const ShortRect*) {};
+    t.getSegBounds = [](const SEGMENT*, ShortRect*) { return false; };
+    t.resizePolygonBase = [](SEGMENT*, const ShortRect*) {};
+    t.limitMoveToPasteboard = [](const SEGMENT*, std::int32_t*) {};
+    t.setUndo = [](std::int16_t, std::int16_t, void (*)(), void (*)()) {};
+    t.clearUndo = [] {};
+    t.setGuidesUndo = [](std::int16_t) {};
+    t.frameInteriorOutline = [](const SEGMENT*, ShortPoint*, std::int32_t, std::int32_t* count) {
+        *count = 0;
+        return lc::kNoErr;
+    };
+    t.setToolState = [](std::int16_t state) { NeutralToolState() = state; };
+    t.exitToolMode = [](std::int16_t) {};
+    t.computeMaxViewScale = [] {};
+    t.setColumnGuides = [](const DEFAULTSREC*, std::uint16_t, std::uint16_t, MasterPageRecord*,
+                           MasterPageRecord*) {};
+    return t;
+}
+
+EditServices NeutralEdit()
+{
+    EditServices t{};
+    t.deselectLayerObjects = [](std::int32_t) {};
+    t.selectLayerObjects = [](std::int32_t, std::int16_t) {};
+    t.clipboardObjectList = [] { return HSTORELIST{0}; };
+    t.clipboardContentList = [] { return HSTORELIST{0}; };
+    t.deselectAll = [] {};
+    t.selectSegment = [](const SEGREF*, PUBCONTEXT*) {};
+    t.closeSelectionStory = [] {};
+    t.leaveTextEdit = [] {};
+    t.deselectSegments = [](std::int16_t, std::int16_t, std::int32_t) {};
+    t.returnToPointerTool = [] {};
+    t.invalStoryRange = [](HSTORE, std::int32_t, std::int32_t, std::int32_t) {
+        return lc::Fail(kErrServiceMissing);
+    };
+    return t;
+}
+
+PaletteServices NeutralPalettes()
+{
+    PaletteServices t{};
+    t.layerRowChanged = [](std::int32_t) {};
+    t.layerRowInserted = [](std::int32_t) {};
+    t.refreshControlPalette = [] {};
+    t.redrawColorsPalette = [] {};
+    t.hidePalettes = [] {};
+    t.showPalettes = [] {};
+    t.syncMasterPaletteToPage = [] {};
+    t.updateMasterPartner = [](std::int16_t) {};
+    t.switchDocumentState = nullptr;   // the caller's: palettes/DocumentSwitch.h
+    t.selectedStyleKey = [] { return std::int32_t{-6}; };
+    t.selectNameInList = [](std::int32_t) { return lc::kNoErr; };
+    t.selectNoneInNameList = [] { return lc::kNoErr; };
+    t.setNameListFlags = [](std::int32_t, std::uint16_t, bool) { return lc::kNoErr; };
+    t.refreshSpecPalette = [] {};
+    t.refreshPalettesAfterOpen = [] {};
+    t.setControlPaletteUnits = [](std::uint16_t, std::uint16_t) {};
+    return t;
+}
+
+HyperlinkServices NeutralHyperlinks()
+{
+    HyperlinkServices t{};
+    t.deleteObjectHyperlink = [](SEGMENT*) {};
+    t.hasHyperlink = [](const SEGMENT*) { return false; };
+    t.updateObjectHyperlinks = [](SEGMENT*) { return lc::kNoErr; };
+    t.hyperContentConsent = [](const SEGMENT*, const SEGMENT*, std::int16_t, bool) {
+        return lc::kNoErr;
+    };
+    t.hyperContentRemoveItem = [](const SEGMENT*) { return lc::kNoErr; };
+    t.deleteStoryHyperlinks = [](HSTORE, std::int32_t) {};
+    t.prepareGroupHyperlinks = [](std::uint32_t* data) {
+        if (data)
+            *data = 0;
+        return lc::kNoErr;
+    };
+    t.resetHyperlinkMarks = [] {};
+    t.mergeGroupHyperlinks = [](std::uint32_t, std::int32_t) { return lc::kNoErr; };
+    t.copyObjectHyperlink = [](std::uint8_t, std::int32_t, std::uint8_t) { return lc::kNoErr; };
+    t.resetHyperlinkPending = [] {};
+    t.updateStoryLinksOnBlockDelete = [](HSTORE, std::int32_t, std::int32_t) {};
+    t.refreshHyperlinkState = [] { return lc::kNoErr; };
+    t.setLinkIdTracking = [](std::int16_t) {};
+    t.setHyperContentHold = [](std::int16_t) {};
+    t.setHyperlinkRefreshSuppressed = [](std::int16_t) {};
+    t.pushHistoryPosition = [] {};
+    t.snapshotNavigationHistory = [] {};
+    t.saveHyperContent = [] { return lc::kNoErr; };
+    t.rebindPublicationHyperlinks = [] { return lc::kNoErr; };
+    t.openHyperContentPools = [] { return std::int16_t{0}; };
+    t.selectHyperContentPub = [](std::int16_t) {};
+    t.closeHyperContentPub = [](std::int16_t) { return std::int16_t{0}; };
+    t.createNavigationHistory = [] { return std::uint32_t{0}; };
+    t.deleteNavigationHistory = [](std::uint32_t) {};
+    t.createLinkList = [](std::uint16_t, std::uint16_t) { return std::uint32_t{0}; };
+    t.deleteLinkList = [](std::uint32_t) {};
+    return t;
+}
+
+ConvertServices NeutralConvert()
+{
+    ConvertServices t{};
+    t.convertFile = [](HSTORE, HSTORE) { return kErrCallbackInert; };
+    return t;
+}
+
+StoryServices NeutralStories()
+{
+    StoryServices t{};
+    t.deleteStory = [](HSTORE, std::int32_t) { return lc::kNoErr; };
+    t.storyBlockCount = [](HSTORE, std::int32_t) { return std::int32_t{1}; };
+    t.hasBlockEntry = [](HSTORE, std::int32_t, std::int32_t) { return true; };
+    t.removeBlockEntry = [](HSTORE, std::int32_t, std::int32_t) { return lc::kNoErr; };
+    t.removeBlockText = [](HSTORE, std::int32_t, std::int32_t, std::int16_t* wasLast) {
+        *wasLast = 1;
+        return lc::kNoErr;
+    };
+    t.markBlockForRecompose = [](HSTORE, std::int32_t, std::int32_t) { return lc::kNoErr; };
+    t.currentStoryId = [] { return std::int32_t{-1}; };
+    t.closeCurrentStory = [] { return lc::Fail(kErrServiceMissing); };
+    t.reopenCurrentStory = [](std::int32_t) { return lc::Fail(kErrServiceMissing); };
+    t.dropPubStories = [](HSTORE) { return lc::kNoErr; };
+    t.rebindPubStories = [](HSTORE, HSTORE) { return lc::kNoErr; };
+    t.getLayoutTypeSpec = [](std::int16_t, std::uint8_t*, std::uint8_t*) {
+        return lc::Fail(kErrServiceMissing);
+    };
+    t.getLayoutParaSpec = [](std::int16_t, std::uint8_t*, std::uint8_t*) {
+        return lc::Fail(kErrServiceMissing);
+    };
+    t.getStoryEdSelection = [](std::int32_t*, std::int32_t*) {
+        return lc::Fail(kErrServiceMissing);
+    };
+    t.getCurrentStoryStorage = [](std::uint32_t*) { return lc::Fail(kErrServiceMissing); };
+    t.getRangeTypeSpec = [](std::uint32_t, std::int32_t, std::int32_t, std::uint8_t*,
+                            std::uint8_t*) { return lc::Fail(kErrServiceMissing); };
+    t.getRangeParaSpec = [](std::uint32_t, std::int32_t, std::int32_t, std::uint8_t*,
+                            std::uint8_t*) { return lc::Fail(kErrServiceMissing); };
+    t.selectionDiffersFromStyle = [](std::int32_t, const std::uint8_t*, const std::uint8_t*,
+                                     const std::uint8_t*, const std::uint8_t*,
+                                     bool) { return false; };
+    return t;
+}
+
+StoryEditorServices NeutralStoryEditor()
+{
+    StoryEditorServices t{};
+    t.isStoryEditorActive = [] { return false; };
+    return t;
+}
+
+ComposeServices NeutralCompose()
+{
+    ComposeServices t{};
+    t.recomposeTextBlock = [](std::int32_t, std::int16_t, std::int16_t) {
+        return lc::Fail(kErrServiceMissing);
+    };
+    t.recomposeStoryFrom = [](std::int32_t, std::int32_t, PUBCONTEXT*) {
+        return lc::Fail(kErrServiceMissing);
+    };
+    t.removeInlineObjectAt = [](const SEGPOS*, PUBCONTEXT*) {
+        return lc::Fail(kErrServiceMissing);
+    };
+    t.recomposeStories = [](std::int16_t) { return lc::kNoErr; };
+    t.checkFontList = [](std::int16_t) {};
+    t.addStyleRecord = [](HSTORELIST, std::int32_t, const char*, const std::uint8_t*,
+                          const std::uint8_t*, const std::uint8_t*, std::int32_t* newId) {
+        if (newId)
+            *newId = -1;
+        return lc::Fail(kErrServiceMissing);
+    };
+    t.releaseFont = [](std::uint32_t) {};
+    t.getRuleSetEntry = [](std::int32_t, std::uint8_t*) { return false; };
+    return t;
+}
+
+LinkServices NeutralLinks()
+{
+    LinkServices t{};
+    t.createLink = [](std::int16_t, std::int32_t, std::uint8_t, std::int32_t* linkId) {
+        *linkId = -1;
+        return lc::kNoErr;
+    };
+    t.deleteLink = [](PUBCONTEXT*, std::int32_t) { return lc::kNoErr; };
+    t.releaseImageData = [](PUBCONTEXT*, SEGMENT* image) {
+        image->graphic.imageRef = -1;
+        return lc::kNoErr;
+    };
+    t.copyImageSegRecord = [](const SEGMENT*, SEGMENT*) { return lc::kNoErr; };
+    t.copyImageSettings = [](const SEGMENT*, SEGMENT*) {};
+    t.refreshLinkRecords = [](std::int16_t, const _FILESPEC*) { return lc::kNoErr; };
+    t.getSpecFileState = [](const _FILESPEC*, std::int16_t* state) {
+        *state = 0;
+        return lc::kNoErr;
+    };
+    t.notifyLinksManager = [](std::int16_t, const _FILESPEC*) { return lc::kNoErr; };
+    t.checkPubLinks = [](std::int16_t, std::int16_t, std::int16_t) { return std::int16_t{1}; };
+    return t;
+}
+
+PluginServices NeutralPlugins()
+{
+    PluginServices t{};
+    t.notifyObjectGone = [](PUBCONTEXT*, std::int32_t) {};
+    t.suspendScriptRecording = [] {};
+    t.resumeScriptRecording = [] {};
+    t.runInstalledReopen = [](std::int16_t*, lc::ErrCode*) { return false; };
+    return t;
+}
+
+FontMapServices NeutralFontMap()
+{
+    FontMapServices t{};
+    t.openContext = [](std::uint32_t*) { return lc::Fail(lc::kErrRefused); };
+    t.addFont = [](std::uint32_t, const char*, const std::uint8_t*) {
+        return lc::Fail(lc::kErrRefused);
+    };
+    t.mapFonts = [](std::uint32_t) { return lc::Fail(lc::kErrRefused); };
+    t.getMappedName = [](std::uint32_t, std::uint16_t, char*) {
+        return lc::Fail(lc::kErrRefused);
+    };
+    t.closeContext = [](std::uint32_t) {};
+    return t;
+}
+
+lc::ErrCode RegisterNeutralServices()
+{
+    // A table not registered lists every one of its entries under its provider's name.
+    std::set<std::string> missing;
+    for (const MissingService& entry : ListUnregisteredServices())
+        missing.insert(entry.provider);
+    const auto fill = [&missing](const char* provider, const auto& table) {
+        return missing.count(provider) != 0 ? RegisterServices(table) : lc::kNoErr;
+    };
+    const lc::ErrCode codes[] = {
+        fill("app", NeutralShell()),
+        fill("view", NeutralView()),
+        fill("tools", NeutralTools()),
+        fill("edit", NeutralEdit()),
+        fill("hyperlinks", NeutralHyperlinks()),
+        fill("convert", NeutralConvert()),
+        fill("text/stories", NeutralStories()),
+        fill("storyeditor", NeutralStoryEditor()),
+        fill("compose", NeutralCompose()),
+        fill("exchange/links", NeutralLinks()),
+        fill("plugins", NeutralPlugins()),
+        fill("platform/fontmap", NeutralFontMap()),
+    };
+    for (const lc::ErrCode code : codes)
+        if (code != lc::kNoErr)
+            return code;
+    return lc::kNoErr;
+}
