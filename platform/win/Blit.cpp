@@ -150,7 +150,8 @@ BOOL Blit(HDC dc, int x, int y, int width, int height, HDC sourceDc, int sourceX
     SignedRect to = SurfaceCorners(context->state, target, x, y, width, height);
     if (!sourceContext) {
         BlitImage(*context, target, to, nullptr, {}, rop3);
-        cairo_surface_mark_dirty(target.surface);
+        const RECT covered = Covered(to);
+        NoteDrawn(*context, target, &covered);
         return TRUE;
     }
     Target sourceTarget;
@@ -185,7 +186,8 @@ BOOL Blit(HDC dc, int x, int y, int width, int height, HDC sourceDc, int sourceX
     image.mono = sourceTarget.mono;
     image.bkPixel = PixelOf(sourceContext->state.bkColor, false);
     BlitImage(*context, target, to, &image, from, rop3);
-    cairo_surface_mark_dirty(target.surface);
+    const RECT covered = Covered(to);
+    NoteDrawn(*context, target, &covered);
     return TRUE;
 }
 

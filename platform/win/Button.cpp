@@ -358,6 +358,11 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     const DWORD kind = KindOf(hwnd);
     switch (message) {
+    case WM_NCHITTEST:
+        // A group box frames the controls inside it: the pointer goes through to them.
+        if (kind == BS_GROUPBOX)
+            return HTTRANSPARENT;
+        return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_GETDLGCODE:
         return DialogCode(kind);
     case WM_SETFONT:

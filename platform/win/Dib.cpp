@@ -251,6 +251,7 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int sourceX, int 
     const SignedRect to = SurfaceCorners(context->state, target, x, y, width, height);
     BlitImage(*context, target, to, &source, {sourceX, top, sourceWidth, sourceHeight},
               static_cast<std::uint8_t>((rop >> 16) & 0xFF));
-    cairo_surface_mark_dirty(target.surface);
+    const RECT covered = Covered(to);
+    NoteDrawn(*context, target, &covered);
     return sourceHeight;
 }

@@ -240,7 +240,26 @@ template <typename T>
 // The drawing target of a DC; false for information contexts and windows that are gone.
 [[nodiscard]] bool GetTarget(const DeviceContext& dc, Target* out);
 
-// A DC ready to draw on; the surface is marked dirty when the drawing is done.
+// Drawing on `target` through `dc` is done: the surface is marked dirty and, for a window,
+// the pixels within the target's clip (and `bounds`, surface coordinates, when given) are
+// noted for the display. Every drawing call ends with it, in or out of a paint.
+inline void NoteDrawn(const DeviceContext& dc, const Target& target, const RECT* bounds = nullptr)
+{
+    if (!target.surface)
+        return;
+    cairo_surface_mark_dirty(target.surface);
+    if (dc.kind != DcKind::Window)
+        return;
+    if (!bounds) {
+        NoteSurfaceDamage(dc.window, target.clip.Raw());
+        return;
+    }
+    PixRegion drawn(*bounds);
+    drawn.Intersect(target.clip);
+    NoteSurfaceDamage(dc.window, drawn.Raw());
+}
+
+// A DC ready to draw on; the drawing is noted (NoteDrawn) when it is done.
 struct Canvas {
     DeviceContext* dc = nullptr;
     Target target;
@@ -249,10 +268,10 @@ struct Canvas {
     Canvas& operator=(const Canvas&) = delete;
     ~Canvas()
     {
-        if (target.surface)
+        if (dc)
+            NoteDrawn(*dc, target);
+        else if (target.surface)
             cairo_surface_mark_dirty(target.surface);
-        if (target.surface && dc && dc->kind == DcKind::Window)
-            NoteSurfaceDamage(dc->window, target.clip.Raw());
     }
 };
 
@@ -333,6 +352,12 @@ struct SignedRect {
 // signs mirror. Destination pixels whose sample falls outside the source are left alone.
 void BlitImage(const DeviceContext& dc, Target& target, SignedRect to, const SourceImage* source,
                SignedRect from, std::uint8_t rop3);
+// The pixels a signed rectangle covers, whichever way its extents run.
+[[nodiscard]] inline RECT Covered(const SignedRect& r)
+{
+    return RECT{r.w < 0 ? r.x + r.w : r.x, r.h < 0 ? r.y + r.h : r.y, r.w < 0 ? r.x : r.x + r.w,
+                r.h < 0 ? r.y : r.y + r.h};
+}
 // The surface corners of a logical rectangle, extents signed as mapped.
 [[nodiscard]] SignedRect SurfaceCorners(const DcState& s, const Target& target, int x, int y,
                                         int w, int h);

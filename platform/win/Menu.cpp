@@ -5,7 +5,9 @@
 // simply ignored).
 #include "platform/win/Menu.h"
 
+#include "platform/win/MenuInternal.h"
 #include "platform/win/ModalResponder.h"
+#include "platform/win/Presenter.h"
 #include "platform/win/ProcessStateInternal.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowManagerInternal.h"
@@ -275,8 +277,11 @@ void InitPopups(HWND owner, HMENU menu, int position, bool system, int depth)
         InitPopups(owner, subs[i], places[i], false, depth + 1);
 }
 
-// Runs one menu modally for `owner`; the command chosen, or 0.
-UINT RunMenu(HMENU hMenu, HWND owner, UINT flags, POINT at, int position, const char* what)
+// Runs one menu modally for `owner`; the command chosen, or 0. Headless (or with a scripted
+// answer queued) the next pop-up-menu responder answers, told of `at`; on a display the menu
+// opens at `shownAt` for the user, the first item highlighted when `keyboard`.
+UINT RunMenu(HMENU hMenu, HWND owner, UINT flags, POINT at, int position, const char* what,
+             POINT shownAt, bool keyboard)
 {
     const std::string name = what;
     if (!FindMenu(hMenu)) {
@@ -288,18 +293,36 @@ UINT RunMenu(HMENU hMenu, HWND owner, UINT flags, POINT at, int position, const 
         return 0;
     }
     const bool system = FindMenu(hMenu)->systemOf != 0;
-    if ((flags & TPM_NONOTIFY) == 0)
-        InitPopups(owner, hMenu, position, system, 0);
-    lc::win::ModalResponder responder;
-    if (!lc::win::TakeModalResponder(lc::win::ModalKind::PopupMenu, &responder)) {
-        AppendModalLog(name + ": no responder and no display; dismissed, answered 0");
-        return 0;
-    }
-    const LRESULT answer = responder(lc::win::ModalCall{lc::win::ModalKind::PopupMenu, owner,
-                                                        nullptr, nullptr, flags, hMenu, at});
-    if (answer == 0) {
-        AppendModalLog(name + ": dismissed by the responder");
-        return 0;
+    const bool shown = lc::win::IsPresenting() &&
+                       lc::win::PendingModalResponders(lc::win::ModalKind::PopupMenu) == 0;
+    LRESULT answer = 0;
+    if (shown) {
+        // Each sub-menu hears WM_INITMENUPOPUP when the user opens it.
+        if ((flags & TPM_NONOTIFY) == 0)
+            SendMessageA(owner, WM_INITMENUPOPUP, hMenu, MAKELPARAM(position, system ? 1 : 0));
+        if (!FindMenu(hMenu) || !IsWindow(owner)) {
+            AppendModalLog(name + ": the menu or its owner went away before it opened");
+            return 0;
+        }
+        answer = lc::win::TrackMenuOnDisplay(hMenu, owner, flags, shownAt, keyboard);
+        if (answer == 0) {
+            AppendModalLog(name + ": dismissed on the display");
+            return 0;
+        }
+    } else {
+        if ((flags & TPM_NONOTIFY) == 0)
+            InitPopups(owner, hMenu, position, system, 0);
+        lc::win::ModalResponder responder;
+        if (!lc::win::TakeModalResponder(lc::win::ModalKind::PopupMenu, &responder)) {
+            AppendModalLog(name + ": no responder and no display; dismissed, answered 0");
+            return 0;
+        }
+        answer = responder(lc::win::ModalCall{lc::win::ModalKind::PopupMenu, owner, nullptr,
+                                              nullptr, flags, hMenu, at});
+        if (answer == 0) {
+            AppendModalLog(name + ": dismissed by the responder");
+            return 0;
+        }
     }
     ItemPlace place;
     if (answer < 0 || answer > 0xFFFF || !FindItem(hMenu, static_cast<UINT>(answer), 0, &place)) {
@@ -523,7 +546,8 @@ HMENU GetSystemMenu(HWND hWnd, BOOL bRevert)
 BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int /*nReserved*/, HWND hWnd,
                     const RECT* /*prcRect*/)
 {
-    const UINT command = RunMenu(hMenu, hWnd, uFlags, POINT{x, y}, 0, "TrackPopupMenu");
+    const UINT command =
+        RunMenu(hMenu, hWnd, uFlags, POINT{x, y}, 0, "TrackPopupMenu", POINT{x, y}, false);
     if (command == 0)
         return 0;
     if (uFlags & TPM_RETURNCMD)
@@ -536,7 +560,7 @@ BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int /*nReserved*/, H
 
 namespace lc::win {
 
-UINT TrackMenuBar(HWND hWnd, int position)
+UINT TrackMenuBar(HWND hWnd, int position, bool keyboard)
 {
     const HMENU bar = GetMenu(hWnd);
     if (bar == 0) {
@@ -552,7 +576,12 @@ UINT TrackMenuBar(HWND hWnd, int position)
     }
     POINT at{0, 0};
     ClientToScreen(hWnd, &at);
-    const UINT command = RunMenu(popup, hWnd, 0, at, position, "menu bar");
+    // Shown, the pop-up hangs below its title.
+    RECT title{};
+    const POINT below = GetMenuItemRect(hWnd, GetMenu(hWnd), static_cast<UINT>(position), &title)
+                            ? POINT{title.left, title.bottom}
+                            : at;
+    const UINT command = RunMenu(popup, hWnd, 0, at, position, "menu bar", below, keyboard);
     if (command != 0)
         PostMessageA(hWnd, WM_COMMAND, MAKEWPARAM(static_cast<int>(command), 0), 0);
     return command;

@@ -123,8 +123,9 @@ BOOL SetMenu(HWND hWnd, HMENU hMenu);
 HMENU GetMenu(HWND hWnd);
 // Nothing is drawn headless; FALSE for a stale window.
 BOOL DrawMenuBar(HWND hWnd);
-// The screen rectangle of the bar title at position uItem of hWnd's menu bar hMenu. FALSE when
-// hMenu is not that window's bar or the position is out of range.
+// The screen rectangle of the bar title at position uItem of hWnd's menu bar hMenu, or of item
+// uItem of hMenu while it is shown as a pop-up on a display. FALSE when hMenu is neither that
+// window's bar nor a shown pop-up, or the position is out of range.
 BOOL GetMenuItemRect(HWND hWnd, HMENU hMenu, UINT uItem, RECT* lprcItem);
 
 // The window's own copy of the system menu, made on first use with SC_RESTORE, SC_MOVE,
@@ -134,7 +135,9 @@ HMENU GetSystemMenu(HWND hWnd, BOOL bRevert);
 
 // Runs the pop-up modally for hWnd: sends WM_INITMENUPOPUP for the menu (lParam low word 0,
 // high word TRUE for a system menu) and then for each sub-menu (its position), unless
-// TPM_NONOTIFY; asks the pop-up-menu responder for a command; then posts WM_COMMAND
+// TPM_NONOTIFY; asks the pop-up-menu responder for a command (on a display with no answer
+// queued, the menu opens at (x, y) for the user instead, each sub-menu hearing
+// WM_INITMENUPOPUP only as it opens: MenuInternal.h); then posts WM_COMMAND
 // (WM_SYSCOMMAND for a system menu) with the command to hWnd, or with TPM_RETURNCMD answers
 // the command instead. A choice that is not an enabled command item of the menu counts as
 // dismissed. Answers TRUE / the command on a choice; 0 when dismissed, with no responder, or
@@ -146,8 +149,9 @@ namespace lc::win {
 
 // The user opening the bar's pop-up at `position`, from the mouse or the keyboard: sends
 // WM_INITMENU with the bar, then runs that pop-up as TrackPopupMenu does (WM_INITMENUPOPUP
-// with its position) and posts WM_COMMAND for the choice. The command chosen, or 0.
-UINT TrackMenuBar(HWND hWnd, int position);
+// with its position) and posts WM_COMMAND for the choice. The command chosen, or 0. On a
+// display the pop-up opens below its title, its first item highlighted when `keyboard`.
+UINT TrackMenuBar(HWND hWnd, int position, bool keyboard = false);
 
 // Called when a window is destroyed: its menu bar and system menu go with it, as customary.
 void DestroyWindowMenus(HWND window);

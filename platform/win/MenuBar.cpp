@@ -6,6 +6,7 @@
 #include "platform/win/Menu.h"
 
 #include "platform/win/Input.h"
+#include "platform/win/MenuInternal.h"
 #include "platform/win/ProcessStateInternal.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowManagerInternal.h"
@@ -133,7 +134,7 @@ LRESULT KeyMenu(HWND hwnd, LPARAM lParam)
             MessageBeep(0);
         return 0;
     }
-    TrackMenuBar(hwnd, position);
+    TrackMenuBar(hwnd, position, true);
     return 0;
 }
 
@@ -213,6 +214,9 @@ bool HandleMenuBarMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRE
 
 BOOL GetMenuItemRect(HWND hWnd, HMENU hMenu, UINT uItem, RECT* lprcItem)
 {
+    if (lprcItem && hMenu != 0 && IsWindow(hWnd) &&
+        lc::win::ShownMenuItemRect(hMenu, static_cast<int>(uItem), lprcItem))
+        return TRUE;
     if (!lprcItem || hMenu == 0 || GetMenu(hWnd) != hMenu)
         return FALSE;
     RECT r{};

@@ -328,7 +328,8 @@ BOOL DrawRegion(HDC dc, const PixRegion& region, HBRUSH brush, std::uint8_t rop3
     PixRegion area = MapRegionToSurface(context->state, region, target);
     area.Intersect(target.clip);
     FillArea(target, area, rop3, pattern);
-    cairo_surface_mark_dirty(target.surface);
+    const RECT covered = area.Box();
+    NoteDrawn(*context, target, &covered);
     return TRUE;
 }
 

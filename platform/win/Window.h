@@ -123,6 +123,7 @@ inline constexpr WPARAM SIZE_MINIMIZED = 1;
 inline constexpr WPARAM SIZE_MAXIMIZED = 2;
 
 // Hit-test codes (WM_NCHITTEST, and wParam of the WM_NC* mouse messages).
+inline constexpr LRESULT HTTRANSPARENT = -1;  // look at the windows beneath
 inline constexpr LRESULT HTNOWHERE = 0;
 inline constexpr LRESULT HTCLIENT = 1;
 inline constexpr LRESULT HTCAPTION = 2;

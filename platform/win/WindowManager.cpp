@@ -1441,12 +1441,19 @@ HWND DeepestAt(HWND hwnd, POINT screen)
     const RECT client = OffsetRect(ClientRectOf(*window), origin.x, origin.y);
     if (!Contains(client, screen))
         return hwnd;
-    for (HWND child : window->children) {
+    // A copy: a hit test may create or destroy windows.
+    const std::vector<HWND> children = window->children;
+    for (HWND child : children) {
         const Window* cw = LookupWindow(child);
         if (!cw || !(cw->style & WS_VISIBLE) || (cw->style & WS_DISABLED))
             continue;
-        if (Contains(ScreenRectOf(child), screen))
-            return DeepestAt(child, screen);
+        if (!Contains(ScreenRectOf(child), screen))
+            continue;
+        // A window that answers "transparent" (a group box) leaves the point to those beneath.
+        const LRESULT hit = SendMessageA(child, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+        if (hit == HTTRANSPARENT || !LookupWindow(child))
+            continue;
+        return DeepestAt(child, screen);
     }
     return hwnd;
 }

@@ -44,6 +44,8 @@ struct Layout {
     RECT preview{};
     RECT slider2{};
     int thumb2 = 0;  // the thumb's centre along slider 2
+    int value2 = 0;  // the value slider 2 starts at
+    RECT edit2{};
     RECT edit1{};
     RECT cancel{};
 };
@@ -74,6 +76,8 @@ Layout HeadlessLayout()
         layout.preview = Relative(dialog, lc::shell::kIdPreview);
         layout.slider2 = Relative(dialog, lc::shell::kIdSlider2);
         layout.edit1 = Relative(dialog, lc::shell::kIdEdit1);
+        layout.edit2 = Relative(dialog, lc::shell::kIdEdit2);
+        layout.value2 = static_cast<int>(GetDlgItemInt(dialog, lc::shell::kIdEdit2, nullptr, TRUE));
         layout.cancel = Relative(dialog, lc::shell::kIdCancel);
         layout.thumb2 = static_cast<int>(SendDlgItemMessageA(dialog, lc::shell::kIdSlider2,
                                                              lc::shell::kSliderGetPosition, 1, 0));
@@ -209,16 +213,16 @@ TEST_F(DialogDisplay, DigitsTypedAndReturnRunWithThePickedValues)
     EXPECT_TRUE(shown.pixels == expected.pixels) << "the dialog's run differs from the --set run";
 }
 
-// A slider dragged with the mouse moves its value, and the live preview follows on the display.
-// Disabled: on the display neither the preview's nor the slider's drawing (both draw through
-// GetDC outside painting) reaches the X window yet, and the drag does not take.
-TEST_F(DialogDisplay, DISABLED_ADraggedSliderChangesThePreview)
+// A slider dragged with the mouse moves its value: the thumb and the number field beside it
+// follow on the display, and OK runs with the dragged value.
+TEST_F(DialogDisplay, ADraggedSliderSetsTheValueOkRunsWith)
 {
     const Layout layout = HeadlessLayout();
     ASSERT_GT(layout.window.cx, 0) << "the dialog did not open headless";
     const std::string log = (folder / "lcfilter.log").string();
+    const fs::path record = folder / "values.json";
     program = x.Spawn({LC_LCFILTER_PROGRAM, "run", LC_GURVESTA_LIBRARY, "--in", input, "--out",
-                       (folder / "out.png").string(), "--dialog"},
+                       (folder / "out.png").string(), "--record", record.string(), "--dialog"},
                       {}, log);
     ASSERT_GT(program, 0);
     const unsigned long window = x.WaitForWindow(kTitle, 10000);
@@ -226,8 +230,9 @@ TEST_F(DialogDisplay, DISABLED_ADraggedSliderChangesThePreview)
     const std::string id = std::to_string(window);
     const std::string before = (folder / "before.png").string();
     ASSERT_TRUE(x.Screenshot(before, window));
-    const std::string previewBefore = AreaBytes(before, layout.preview);
-    ASSERT_FALSE(previewBefore.empty());
+    const std::string sliderBefore = AreaBytes(before, layout.slider2);
+    const std::string fieldBefore = AreaBytes(before, layout.edit2);
+    ASSERT_FALSE(sliderBefore.empty());
 
     // Drag the thumb of the second slider well to the right.
     const int y = (layout.slider2.top + layout.slider2.bottom) / 2;
@@ -239,14 +244,21 @@ TEST_F(DialogDisplay, DISABLED_ADraggedSliderChangesThePreview)
     Do({"mousemove", "--window", id, std::to_string(to), std::to_string(y)});
     Do({"mouseup", "1"});
 
-    // The live preview follows.
+    // The thumb and the number field show the new value on the display.
     const std::string after = (folder / "after.png").string();
-    const bool changed = lc::win::testing::WaitUntil(5000, [&] {
-        return x.Screenshot(after, window) && AreaBytes(after, layout.preview) != previewBefore;
+    const bool shown = lc::win::testing::WaitUntil(5000, [&] {
+        return x.Screenshot(after, window) && AreaBytes(after, layout.slider2) != sliderBefore &&
+               AreaBytes(after, layout.edit2) != fieldBefore;
     });
-    EXPECT_TRUE(changed) << "the preview did not change after the drag";
+    EXPECT_TRUE(shown) << "the slider and its field did not change on the display\n" << ReadText(log);
 
-    Do({"key", "Escape"});
+    Do({"key", "Return"});
+    const int code = lc::win::testing::WaitForExit(program, 20000);
+    program = code == -2 ? program : -1;
+    ASSERT_EQ(code, 0) << ReadText(log);
+    lc::filterhost::Descriptor values;
+    ASSERT_EQ(lc::filterhost::DescriptorFromJson(ReadText(record), &values), lc::kNoErr);
+    EXPECT_GT(Recorded(values, "Grns"), layout.value2) << "the dragged value";
 }
 
 TEST_F(DialogDisplay, EscapeOrCancelWritesNothing)

@@ -7,6 +7,7 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/Region.h"
 
 #include <chrono>
 #include <csignal>
@@ -316,6 +317,96 @@ TEST_F(PresenterTest, KeysAndClicksFromTheDisplayArrive)
     }));
     EXPECT_EQ(down.hwnd, child);
     EXPECT_EQ(down.lParam, MAKELPARAM(7, 9));
+}
+
+// Drawing through GetDC outside any paint (a live preview, a control's feedback) reaches the
+// display on the loop's next turn, whichever drawing call put the pixels there.
+TEST_F(PresenterTest, DrawingOutsidePaintReachesTheDisplay)
+{
+    const HWND top = MakeShown("drawn");
+    const HWND child = GetDlgItem(top, 1);
+    const COLORREF colour = RGB(0xC0, 0x20, 0x60);
+    const RECT area{10, 12, 40, 32};  // client coordinates of the child
+    struct Case {
+        const char* name;
+        void (*draw)(HDC dc, const RECT& area, COLORREF colour);
+    };
+    const Case cases[] = {
+        {"FillRect",
+         [](HDC dc, const RECT& r, COLORREF c) {
+             HBRUSH brush = CreateSolidBrush(c);
+             FillRect(dc, &r, brush);
+             DeleteObject(brush);
+         }},
+        {"BitBlt from a memory bitmap",
+         [](HDC dc, const RECT& r, COLORREF c) {
+             const int w = r.right - r.left;
+             const int h = r.bottom - r.top;
+             HDC memory = CreateCompatibleDC(dc);
+             HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
+             HGDIOBJ old = SelectObject(memory, bitmap);
+             HBRUSH brush = CreateSolidBrush(c);
+             const RECT all{0, 0, w, h};
+             FillRect(memory, &all, brush);
+             DeleteObject(brush);
+             BitBlt(dc, r.left, r.top, w, h, memory, 0, 0, SRCCOPY);
+             SelectObject(memory, old);
+             DeleteObject(bitmap);
+             DeleteDC(memory);
+         }},
+        {"StretchDIBits",
+         [](HDC dc, const RECT& r, COLORREF c) {
+             BITMAPINFO info{};
+             info.bmiHeader.biSize = sizeof info.bmiHeader;
+             info.bmiHeader.biWidth = 1;
+             info.bmiHeader.biHeight = 1;
+             info.bmiHeader.biPlanes = 1;
+             info.bmiHeader.biBitCount = 32;
+             info.bmiHeader.biCompression = BI_RGB;
+             const std::uint32_t pixel = (static_cast<std::uint32_t>(GetRValue(c)) << 16) |
+                                         (static_cast<std::uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
+             StretchDIBits(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, 1, 1, &pixel,
+                           &info, DIB_RGB_COLORS, SRCCOPY);
+         }},
+        {"FillRgn",
+         [](HDC dc, const RECT& r, COLORREF c) {
+             HRGN region = CreateRectRgn(r.left, r.top, r.right, r.bottom);
+             HBRUSH brush = CreateSolidBrush(c);
+             FillRgn(dc, region, brush);
+             DeleteObject(brush);
+             DeleteObject(region);
+         }},
+    };
+    POINT inside{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
+    ClientToScreen(child, &inside);
+    RECT window{};
+    GetWindowRect(top, &window);
+    const int x = inside.x - window.left;
+    const int y = inside.y - window.top;
+    const unsigned long wanted = (static_cast<unsigned long>(GetRValue(colour)) << 16) |
+                                 (static_cast<unsigned long>(GetGValue(colour)) << 8) | GetBValue(colour);
+    const auto shownPixel = [&] {
+        XSync(m_display, False);
+        XImage* image = XGetImage(m_display, PresenterWindowId(top), x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return 0xFFFFFFFFUL;
+        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return pixel;
+    };
+    for (const Case& c : cases) {
+        // Painted over first, so that each case starts from the child's own colour.
+        InvalidateRect(child, nullptr, TRUE);
+        UpdateWindow(child);
+        PresenterFlush();
+        ASSERT_NE(shownPixel(), wanted) << c.name;
+        HDC dc = GetDC(child);
+        ASSERT_NE(dc, 0u) << c.name;
+        c.draw(dc, area, colour);
+        ReleaseDC(child, dc);
+        EXPECT_TRUE(PumpUntil([&] { return shownPixel() == wanted; })) << c.name;
+        EXPECT_EQ(DifferingPixels(top), 0) << c.name;
+    }
 }
 
 TEST_F(PresenterTest, TimersFollowRealTime)
