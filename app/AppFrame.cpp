@@ -284,6 +284,22 @@ lc::ErrCode AppFrame::AttachWindowToCurrent(Window* window)
     return lc::kNoErr;
 }
 
+void AppFrame::DropRecord(PubWindowList* record, bool tellColourEngine)
+{
+    const bool wasCurrent = record == m_current;
+    m_pubs.Remove(record);
+    if (m_pubs.Count() == 1 && m_appRecord) {
+        SwitchDocumentState(0, nullptr, StateBytes(m_appRecord), 0);
+        SetCurrentRecordOnly(m_appRecord);
+    } else if (wasCurrent) {
+        SetCurrentRecordOnly(FrontRecord());
+        SwitchDocumentState(0, nullptr, StateBytes(m_current), 0);
+        if (tellColourEngine)
+            SetCurrentPubCmsProfile(GetPubCmsProfile());
+    }
+    DestroyRecord(record);
+}
+
 void AppFrame::ForgetWindowKey(Window* window)
 {
     WindowKey probe(window);
@@ -341,16 +357,7 @@ BOOL AppFrame::OnWindowRemoved(Window* window)
     if (!record || record->WindowCount() > 0 || m_pubs.Count() < 2 || record == m_appRecord)
         return 1;
     // The last window of an open publication closed: its record goes.
-    const bool wasCurrent = record == m_current;
-    m_pubs.Remove(record);
-    if (m_pubs.Count() == 1 && m_appRecord) {
-        SwitchDocumentState(0, nullptr, StateBytes(m_appRecord), 0);
-        SetCurrentRecordOnly(m_appRecord);
-    } else if (wasCurrent) {
-        SetCurrentRecordOnly(FrontRecord());
-        SwitchDocumentState(0, nullptr, StateBytes(m_current), 0);
-    }
-    DestroyRecord(record);
+    DropRecord(record, false);
     if (m_pubs.Count() == 1) {
         const StartupHooks& hooks = AppStartupHooks();
         hooks.reapplyDefaults();
@@ -398,17 +405,7 @@ void AppFrame::RemovePubRecord(PubDocument* document)
         return;
     for (std::int32_t w = record->WindowCount() - 1; w >= 0; --w)
         ForgetWindowKey(record->WindowAt(w));
-    const bool wasCurrent = record == m_current;
-    m_pubs.Remove(record);
-    if (m_pubs.Count() == 1 && m_appRecord) {
-        SwitchDocumentState(0, nullptr, StateBytes(m_appRecord), 0);
-        SetCurrentRecordOnly(m_appRecord);
-    } else if (wasCurrent) {
-        SetCurrentRecordOnly(FrontRecord());
-        SwitchDocumentState(0, nullptr, StateBytes(m_current), 0);
-        SetCurrentPubCmsProfile(GetPubCmsProfile());
-    }
-    DestroyRecord(record);
+    DropRecord(record, true);
     AppStartupHooks().refreshFonts();
     AppStartupHooks().rebuildFontNameMenu();
 }

@@ -101,6 +101,10 @@ protected:
 
 private:
     void DestroyRecord(PubWindowList* record);
+    // Takes `record` out of the list and destroys it: the application record becomes current
+    // when only it is left, else the front record when `record` was current (with the colour
+    // engine given its profile when `tellColourEngine`).
+    void DropRecord(PubWindowList* record, bool tellColourEngine);
     void ForgetWindowKey(lc::toolbox::Window* window);
 
     lc::toolbox::ObjList m_pubs;          // PubWindowList records, front-most first

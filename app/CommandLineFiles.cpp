@@ -41,20 +41,6 @@ bool StoreReadsFile(const _FILESPEC& spec)
     return true;
 }
 
-// Sends `event`; when the current store had nothing pending before, what a listener changed
-// in it is committed, so that it counts as unchanged.
-// FIXME: the same guard sits in OpenPubCommand; one shared helper in store/NewOpen.h should
-// serve both.
-std::int32_t DispatchGuarded(std::int32_t event, void* data)
-{
-    const HSTORE before = CurrentPub().store;
-    const bool clean = before != 0 && FSQueryState(before) == 0;
-    const std::int32_t answer = LCSetupAndDispatchEvent(event, data);
-    if (clean && CurrentPub().store == before)
-        lc::IgnoreCode(FSCommit(before), "nothing the user changed is at stake");
-    return answer;
-}
-
 }  // namespace
 
 void OpenCommandLineFiles(std::int16_t* toolState, const char* path)
@@ -74,9 +60,9 @@ void OpenCommandLineFiles(std::int16_t* toolState, const char* path)
         StoreReadsFile(record.spec) && HasTemplateExtension(record.spec.path) ? 1 : 0;
     _FILESPEC* spec = &record.spec;
     OpenEventData data{&spec, isTemplate};
-    if (LCEventVetoed(DispatchGuarded(kEventBeforeOpen, &data)))
+    if (LCEventVetoed(DispatchStoreGuarded(kEventBeforeOpen, &data)))
         return;
     if (OpenPub(toolState, &record, isTemplate) != lc::kNoErr)
         return;
-    DispatchGuarded(kEventAfterOpen, nullptr);
+    DispatchStoreGuarded(kEventAfterOpen, nullptr);
 }

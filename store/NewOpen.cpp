@@ -641,22 +641,23 @@ lc::ErrCode OpenPubCommand(std::int16_t* toolState)
             s.tools->recomputePageTextWrap();
         return lc::kNoErr;
     }
-    // What a listener changes in a store that had nothing pending counts as unchanged.
-    auto dispatch = [](std::int32_t event, void* data) {
-        const HSTORE before = CurrentPub().store;
-        const bool clean = before != 0 && FSQueryState(before) == 0;
-        const std::int32_t answer = LCSetupAndDispatchEvent(event, data);
-        if (clean && CurrentPub().store == before)
-            lc::IgnoreCode(FSCommit(before), "nothing the user changed is at stake");
-        return answer;
-    };
     _FILESPEC* chosen = &record.spec;
     OpenEventData data{&chosen, static_cast<std::int16_t>(record.asCopy ? 1 : 0)};
-    if ((dispatch(kEventBeforeOpen, &data) & 0xFFFF) != 0)
+    if ((DispatchStoreGuarded(kEventBeforeOpen, &data) & 0xFFFF) != 0)
         return lc::kNoErr;
     const lc::ErrCode err = OpenPub(toolState, &record, data.asCopy);
-    dispatch(kEventAfterOpen, nullptr);
+    DispatchStoreGuarded(kEventAfterOpen, nullptr);
     return err;
+}
+
+std::int32_t DispatchStoreGuarded(std::int32_t event, void* data)
+{
+    const HSTORE before = CurrentPub().store;
+    const bool clean = before != 0 && FSQueryState(before) == 0;
+    const std::int32_t answer = LCSetupAndDispatchEvent(event, data);
+    if (clean && CurrentPub().store == before)
+        lc::IgnoreCode(FSCommit(before), "nothing the user changed is at stake");
+    return answer;
 }
 
 lc::ErrCode OpenPubOrTemplate(std::uint32_t /*owner*/, HSTORE* store, HSTORELIST* rootList,

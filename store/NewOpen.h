@@ -182,6 +182,11 @@ inline constexpr std::size_t kPubRootRecordCopySize = 104;
 // answers kNoErr.
 [[nodiscard]] lc::ErrCode OpenPubCommand(std::int16_t* toolState);
 
+// Dispatches plug-in `event` with `data` around an open: when the current store had nothing
+// pending before, what a listener changed in it is committed afterwards, so that it still
+// counts as unchanged. Answers the event's answer.
+std::int32_t DispatchStoreGuarded(std::int32_t event, void* data);
+
 // Opens the file record->spec names (a copy of it: the record is not changed) as the current
 // publication, as a copy with asCopy. See the notes at the top for the order of things; any
 // failure answers its code, shown with its step's alert (8009 the store, 8026 the colour

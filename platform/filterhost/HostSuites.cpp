@@ -1,6 +1,7 @@
 #include "platform/filterhost/HostSuites.h"
 
 #include "platform/base/HandleTable.h"
+#include "platform/win/Gdi.h"
 
 #include <algorithm>
 #include <cstring>
@@ -50,6 +51,130 @@ Services& TheServices()
 {
     static Services services;
     return services;
+}
+
+// ---- display pixels ----
+//
+// The pixel map comes from a filter, so nothing in it is trusted: the rectangle must lie in the
+// bounds, the rows must hold a row of pixels, and the planes must either sit inside one pixel's
+// bytes (interleaved) or each hold a whole image (planar). Masks are not composited; the
+// preview shows the colour planes.
+
+// The most pixels a pixel map has each way, as the images filters run over.
+constexpr std::int64_t kMaxDisplaySide = 32767;
+// Rows converted and drawn per band, so that a large rectangle needs little memory.
+constexpr std::int64_t kDisplayBandRows = 64;
+
+struct DisplayLayout {
+    const std::uint8_t* first = nullptr;  // plane 0 of the rectangle's top-left pixel
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::int64_t rowBytes = 0;
+    std::int64_t colBytes = 0;
+    std::int64_t planeBytes = 0;
+    std::int32_t mode = 0;
+};
+
+int PlanesOfDisplayMode(std::int32_t mode)
+{
+    switch (mode) {
+    case kFilterModeGrey: return 1;
+    case kFilterModeRgb: return 3;
+    case kFilterModeCmyk: return 4;
+    default: return 0;
+    }
+}
+
+bool ReadDisplayLayout(const FilterPixelMap& map, const FilterRect32& rect, std::int32_t dstRow,
+                       std::int32_t dstCol, DisplayLayout* out)
+{
+    const int planes = PlanesOfDisplayMode(map.imageMode);
+    const std::int64_t mapWidth = std::int64_t{map.bounds.right} - map.bounds.left;
+    const std::int64_t mapHeight = std::int64_t{map.bounds.bottom} - map.bounds.top;
+    const std::int64_t width = std::int64_t{rect.right} - rect.left;
+    const std::int64_t height = std::int64_t{rect.bottom} - rect.top;
+    if (!map.baseAddr || planes == 0 || mapWidth < 0 || mapHeight < 0 ||
+        mapWidth > kMaxDisplaySide || mapHeight > kMaxDisplaySide || width < 0 || height < 0 ||
+        rect.left < map.bounds.left || rect.top < map.bounds.top ||
+        rect.right > map.bounds.right || rect.bottom > map.bounds.bottom)
+        return false;
+    const std::int64_t rowBytes = map.rowBytes, colBytes = map.colBytes;
+    const std::int64_t planeBytes = planes > 1 ? map.planeBytes : 0;
+    if (colBytes < 1 || rowBytes < 1 || mapWidth * colBytes > rowBytes)
+        return false;
+    if (planes > 1) {
+        const bool interleaved = planeBytes >= 1 && (planes - 1) * planeBytes < colBytes;
+        const bool planar = planeBytes >= rowBytes * mapHeight && planeBytes >= 1;
+        if (!interleaved && !planar)
+            return false;
+    }
+    // The drawn rectangle stays in the device's coordinates.
+    if (dstCol + width > INT32_MAX || dstRow + height > INT32_MAX)
+        return false;
+    out->first = static_cast<const std::uint8_t*>(map.baseAddr) +
+                 (rect.top - std::int64_t{map.bounds.top}) * rowBytes +
+                 (rect.left - std::int64_t{map.bounds.left}) * colBytes;
+    out->width = width;
+    out->height = height;
+    out->rowBytes = rowBytes;
+    out->colBytes = colBytes;
+    out->planeBytes = planeBytes;
+    out->mode = map.imageMode;
+    return true;
+}
+
+// One pixel as the bytes of a 32-bit DIB: blue, green, red, unused. CMYK holds ink values.
+void DisplayPixel(const DisplayLayout& l, const std::uint8_t* pixel, std::uint8_t* bgrx)
+{
+    auto plane = [&](int p) -> int { return pixel[p * l.planeBytes]; };
+    int r = 0, g = 0, b = 0;
+    switch (l.mode) {
+    case kFilterModeGrey: r = g = b = plane(0); break;
+    case kFilterModeRgb:
+        r = plane(0);
+        g = plane(1);
+        b = plane(2);
+        break;
+    default: {
+        const int white = 255 - plane(3);
+        r = ((255 - plane(0)) * white + 127) / 255;
+        g = ((255 - plane(1)) * white + 127) / 255;
+        b = ((255 - plane(2)) * white + 127) / 255;
+        break;
+    }
+    }
+    bgrx[0] = static_cast<std::uint8_t>(b);
+    bgrx[1] = static_cast<std::uint8_t>(g);
+    bgrx[2] = static_cast<std::uint8_t>(r);
+    bgrx[3] = 0;
+}
+
+bool DrawDisplayBands(const DisplayLayout& l, std::int32_t dstRow, std::int32_t dstCol, HDC dc)
+{
+    if (l.width == 0 || l.height == 0)
+        return true;
+    std::vector<std::uint8_t> bits(static_cast<std::size_t>(l.width * 4 * kDisplayBandRows));
+    for (std::int64_t top = 0; top < l.height; top += kDisplayBandRows) {
+        const std::int64_t rows = std::min(kDisplayBandRows, l.height - top);
+        for (std::int64_t y = 0; y < rows; ++y) {
+            const std::uint8_t* row = l.first + (top + y) * l.rowBytes;
+            std::uint8_t* to = bits.data() + y * l.width * 4;
+            for (std::int64_t x = 0; x < l.width; ++x)
+                DisplayPixel(l, row + x * l.colBytes, to + x * 4);
+        }
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = static_cast<LONG>(l.width);
+        info.bmiHeader.biHeight = -static_cast<LONG>(rows);  // top-down
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        const int w = static_cast<int>(l.width), h = static_cast<int>(rows);
+        if (StretchDIBits(dc, dstCol, static_cast<int>(dstRow + top), w, h, 0, 0, w, h,
+                          bits.data(), &info, DIB_RGB_COLORS, SRCCOPY) == 0)
+            return false;  // a stale or unknown DC
+    }
+    return true;
 }
 
 // ---- handle suite ----
@@ -512,11 +637,16 @@ std::int16_t HostColorServices(ColorServicesInfo* info)
     return kFilterResultOk;
 }
 
-std::int16_t HostDisplayPixels(const FilterPixelMap*, const FilterRect32*, std::int32_t,
-                               std::int32_t, HDC)
+std::int16_t HostDisplayPixels(const FilterPixelMap* source, const FilterRect32* srcRect,
+                               std::int32_t dstRow, std::int32_t dstCol, HDC deviceContext)
 {
     ++TheServices().record.displayCalls;
-    return kFilterResultOk;
+    DisplayLayout layout;
+    if (!deviceContext || !source || !srcRect ||
+        !ReadDisplayLayout(*source, *srcRect, dstRow, dstCol, &layout))
+        return Fail(kFilterErrParam);
+    return DrawDisplayBands(layout, dstRow, dstCol, deviceContext) ? kFilterResultOk
+                                                                   : Fail(kFilterErrParam);
 }
 
 FilterHandle NewDescriptorHandle(const Descriptor& descriptor)

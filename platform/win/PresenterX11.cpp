@@ -832,20 +832,16 @@ void StopPresenter()
     for (auto& [hwnd, shown] : p->windows)
         DestroyShown(*p, *shown);
     p->windows.clear();
-    if (!p->lost) {
-        ReleaseShm(*p);
-        for (auto& [shape, cursor] : p->cursors)
-            XFreeCursor(p->display, cursor);
-        if (p->im)
-            XCloseIM(p->im);
-        XFreeGC(p->display, p->gc);
-        XCloseDisplay(p->display);
-    } else if (p->shmImage) {
-        // The connection is gone: only our side of the segment is left to drop.
-        XDestroyImage(p->shmImage);
-        shmdt(p->shm.shmaddr);
-    }
-    // A lost display is not closed: Xlib must not be called on it again.
+    // A lost display is closed too: once its connection has failed Xlib sends nothing more
+    // on it (requests are dropped, replies not waited for), so these calls only free what
+    // Xlib allocated for the cursors, the input method, the GC and the connection.
+    ReleaseShm(*p);
+    for (auto& [shape, cursor] : p->cursors)
+        XFreeCursor(p->display, cursor);
+    if (p->im)
+        XCloseIM(p->im);
+    XFreeGC(p->display, p->gc);
+    XCloseDisplay(p->display);
     g_presenter = nullptr;
     delete p;
 }

@@ -103,6 +103,15 @@ std::string AreaBytes(const std::string& png, const RECT& area)
         .output;
 }
 
+// True when every pixel of raw RGB bytes has the same colour (or there are none).
+bool Plain(const std::string& rgb)
+{
+    for (std::size_t i = 3; i + 2 < rgb.size(); i += 3)
+        if (rgb.compare(i, 3, rgb, 0, 3) != 0)
+            return false;
+    return true;
+}
+
 std::string ReadText(const fs::path& path)
 {
     std::ifstream file(path);
@@ -214,7 +223,7 @@ TEST_F(DialogDisplay, DigitsTypedAndReturnRunWithThePickedValues)
 }
 
 // A slider dragged with the mouse moves its value: the thumb and the number field beside it
-// follow on the display, and OK runs with the dragged value.
+// follow on the display, the preview shows the new value, and OK runs with the dragged value.
 TEST_F(DialogDisplay, ADraggedSliderSetsTheValueOkRunsWith)
 {
     const Layout layout = HeadlessLayout();
@@ -228,11 +237,18 @@ TEST_F(DialogDisplay, ADraggedSliderSetsTheValueOkRunsWith)
     const unsigned long window = x.WaitForWindow(kTitle, 10000);
     ASSERT_NE(window, 0u) << "no dialog on the display:\n" << x.WindowTree() << ReadText(log);
     const std::string id = std::to_string(window);
+    // The preview is drawn once the filter has run over the shown part: wait for a picture in
+    // it, not a plain fill, so that the later comparison sees a change of the picture.
     const std::string before = (folder / "before.png").string();
-    ASSERT_TRUE(x.Screenshot(before, window));
+    const bool drawn = lc::win::testing::WaitUntil(5000, [&] {
+        return x.Screenshot(before, window) && !Plain(AreaBytes(before, layout.preview));
+    });
+    ASSERT_TRUE(drawn) << "no picture in the preview\n" << ReadText(log);
     const std::string sliderBefore = AreaBytes(before, layout.slider2);
     const std::string fieldBefore = AreaBytes(before, layout.edit2);
+    const std::string previewBefore = AreaBytes(before, layout.preview);
     ASSERT_FALSE(sliderBefore.empty());
+    ASSERT_FALSE(previewBefore.empty());
 
     // Drag the thumb of the second slider well to the right.
     const int y = (layout.slider2.top + layout.slider2.bottom) / 2;
@@ -244,13 +260,18 @@ TEST_F(DialogDisplay, ADraggedSliderSetsTheValueOkRunsWith)
     Do({"mousemove", "--window", id, std::to_string(to), std::to_string(y)});
     Do({"mouseup", "1"});
 
-    // The thumb and the number field show the new value on the display.
+    // The thumb and the number field show the new value on the display, and the live preview
+    // is drawn again with it.
     const std::string after = (folder / "after.png").string();
     const bool shown = lc::win::testing::WaitUntil(5000, [&] {
         return x.Screenshot(after, window) && AreaBytes(after, layout.slider2) != sliderBefore &&
                AreaBytes(after, layout.edit2) != fieldBefore;
     });
     EXPECT_TRUE(shown) << "the slider and its field did not change on the display\n" << ReadText(log);
+    const bool previewed = lc::win::testing::WaitUntil(5000, [&] {
+        return x.Screenshot(after, window) && AreaBytes(after, layout.preview) != previewBefore;
+    });
+    EXPECT_TRUE(previewed) << "the preview did not change on the display\n" << ReadText(log);
 
     Do({"key", "Return"});
     const int code = lc::win::testing::WaitForExit(program, 20000);
