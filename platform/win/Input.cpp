@@ -7,6 +7,7 @@
 
 #include "platform/win/Messages.h"
 #include "platform/win/PresenterInternal.h"
+#include "platform/win/Settings.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowManagerInternal.h"
 
@@ -21,9 +22,48 @@ namespace lc::win {
 
 namespace {
 
-constexpr DWORD kDoubleClickTime = 500;
-// Half of SM_CXDOUBLECLK either way.
-constexpr LONG kDoubleClickDistance = 2;
+// The user's mouse settings, kept as the control panel keeps them: decimal texts.
+constexpr const char* kMouseSettings = "Control Panel\\Mouse";
+constexpr DWORD kDefaultDoubleClickTime = 500;
+constexpr DWORD kDefaultDoubleClickBox = 4;
+
+// A positive whole number under the user's mouse settings (a decimal text or a DWORD);
+// `fallback` when it is missing, empty, zero or not a number.
+DWORD MouseSetting(const char* name, DWORD fallback)
+{
+    HKEY key = kNullHandle;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kMouseSettings, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return fallback;
+    BYTE data[32] = {};
+    DWORD type = 0;
+    DWORD size = sizeof data - 1;
+    const LONG err = RegQueryValueExA(key, name, nullptr, &type, data, &size);
+    (void)RegCloseKey(key);
+    if (err != ERROR_SUCCESS)
+        return fallback;
+    DWORD value = 0;
+    if (type == REG_DWORD && size == sizeof value) {
+        std::memcpy(&value, data, sizeof value);
+    } else if (type == REG_SZ || type == REG_EXPAND_SZ) {
+        size_t i = 0;
+        while (i < size && data[i] == ' ')
+            ++i;
+        const size_t first = i;
+        for (; i < size && data[i] >= '0' && data[i] <= '9' && value < 0x10000000; ++i)
+            value = value * 10 + static_cast<DWORD>(data[i] - '0');
+        if (i == first || (i < size && data[i] != 0 && data[i] != ' '))
+            return fallback;
+    } else {
+        return fallback;
+    }
+    return value == 0 ? fallback : value;
+}
+
+// Half of the double-click box either way.
+LONG DoubleClickDistance(const char* name)
+{
+    return static_cast<LONG>(MouseSetting(name, kDefaultDoubleClickBox) / 2);
+}
 
 struct Cursor {
     HINSTANCE module = 0;
@@ -125,9 +165,9 @@ bool ConvertMouse(const InputEvent& event)
         const Window* window = LookupWindow(target);
         const bool wantsDouble = window->windowClass && (window->windowClass->style & CS_DBLCLKS);
         if (wantsDouble && wm.lastClickWindow == target && wm.lastClickButton == event.button &&
-            event.time - wm.lastClickTime <= kDoubleClickTime &&
-            std::abs(event.point.x - wm.lastClickPoint.x) <= kDoubleClickDistance &&
-            std::abs(event.point.y - wm.lastClickPoint.y) <= kDoubleClickDistance) {
+            event.time - wm.lastClickTime <= GetDoubleClickTime() &&
+            std::abs(event.point.x - wm.lastClickPoint.x) <= DoubleClickDistance("DoubleClickWidth") &&
+            std::abs(event.point.y - wm.lastClickPoint.y) <= DoubleClickDistance("DoubleClickHeight")) {
             message += 2;  // the double-click message follows the up message
             wm.lastClickWindow = 0;
         } else {
@@ -181,6 +221,12 @@ bool ConvertKey(const InputEvent& event)
 }
 
 }  // namespace
+
+LONG DoubleClickBoxSetting(bool horizontal)
+{
+    return static_cast<LONG>(
+        MouseSetting(horizontal ? "DoubleClickWidth" : "DoubleClickHeight", kDefaultDoubleClickBox));
+}
 
 bool ConvertNextInput()
 {
@@ -265,6 +311,11 @@ void ClearBeeps()
 }  // namespace lc::win
 
 using namespace lc::win;
+
+UINT GetDoubleClickTime()
+{
+    return MouseSetting("DoubleClickSpeed", kDefaultDoubleClickTime);
+}
 
 // ---- focus and activation ----
 

@@ -113,6 +113,13 @@ HCURSOR LoadCursorA(HINSTANCE hInstance, const char* lpCursorName);
 HCURSOR SetCursor(HCURSOR hCursor);
 HCURSOR GetCursor();
 
+// The longest time in milliseconds between the presses of a double click: the user's
+// HKEY_CURRENT_USER\Control Panel\Mouse "DoubleClickSpeed" (a decimal text), 500 when it is
+// missing or not a positive number. The presses must also lie within "DoubleClickWidth" x
+// "DoubleClickHeight" (4 x 4 by default) of each other. Read at each press, so a change to
+// the settings counts from the next click.
+UINT GetDoubleClickTime();
+
 // Recorded, not played: see lc::win::Beeps.
 BOOL MessageBeep(UINT uType);
 

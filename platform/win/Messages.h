@@ -100,6 +100,13 @@ inline constexpr UINT WM_CAPTURECHANGED = 0x0215;
 // Text from an input method: one character of the system code page, a double-byte one as
 // one value with its lead byte high.
 inline constexpr UINT WM_IME_CHAR = 0x0286;
+// A string committed by an input method, sent before its characters: lParam is a global
+// block (GlobalMemory.h) holding the text in the system code page with a final NUL. The block
+// is the sender's: the receiver locks it to read during the call, unlocks it, and never frees
+// it; it is freed when the call returns. A receiver answering non-zero took the text and the
+// WM_IME_CHAR messages do not follow; one answering 0 (DefWindowProcA) gets them.
+inline constexpr UINT WM_IME_REPORT = 0x0280;
+inline constexpr WPARAM IR_STRING = 0x0140;
 inline constexpr UINT WM_USER = 0x0400;
 inline constexpr UINT WM_APP = 0x8000;
 

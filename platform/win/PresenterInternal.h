@@ -7,6 +7,7 @@
 #include <pixman.h>
 
 #include <cstdint>
+#include <string>
 
 namespace lc::win {
 
@@ -40,6 +41,12 @@ void PresenterSleep(DWORD milliseconds);
 
 // The standard cursor id of a cursor handle (IDC_*), 0 for a module's cursor or a stale one.
 std::uintptr_t StandardCursorId(HCURSOR cursor);
+
+// Text committed by the input method for the top-level window `top`, as UTF-8: to the focus
+// window when it is inside `top`, `top` otherwise. More than one character goes first as
+// WM_IME_REPORT (Messages.h); what the receiver did not take comes as WM_IME_CHAR messages.
+// The presenter calls it for each commit; tests call it as a commit would.
+void DeliverImeText(HWND top, const std::string& utf8);
 
 // For measurements: whether images go through shared memory when the display has it.
 void SetPresenterSharedMemory(bool allowed);

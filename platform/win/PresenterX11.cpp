@@ -8,6 +8,7 @@
 // server takes one and a plain image put otherwise.
 #include "platform/win/Presenter.h"
 
+#include "platform/win/GlobalMemory.h"
 #include "platform/win/Input.h"
 #include "platform/win/Menu.h"
 #include "platform/win/Messages.h"
@@ -24,6 +25,7 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <poll.h>
 #include <sys/ipc.h>
@@ -509,24 +511,6 @@ unsigned OwnModifier(int vk)
     }
 }
 
-// Committed text of an input method, as WM_IME_CHAR messages to the focus window: one per
-// character of the system code page, a double-byte character as one value, lead byte high.
-void PostImeText(HWND top, const std::string& utf8)
-{
-    std::string bytes;
-    if (Utf8ToCodePage(utf8, GetSystemCodePage(), &bytes) != kNoErr || bytes.empty())
-        return;
-    HWND target = GetFocus();
-    if (!target || TopLevelOf(target) != top)
-        target = top;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        WPARAM code = static_cast<unsigned char>(bytes[i]);
-        if (code >= 0x80 && i + 1 < bytes.size())
-            code = (code << 8) | static_cast<unsigned char>(bytes[++i]);
-        PostMessageA(target, WM_IME_CHAR, code, 1);
-    }
-}
-
 void HandleKey(Presenter& p, XKeyEvent& event, HWND hwnd, Shown* shown)
 {
     const bool down = event.type == KeyPress;
@@ -542,7 +526,7 @@ void HandleKey(Presenter& p, XKeyEvent& event, HWND hwnd, Shown* shown)
             ascii = ascii && static_cast<unsigned char>(buffer[i]) < 0x80;
         // A commit from the input method: no key of its own, or text beyond ASCII.
         if (text && (event.keycode == 0 || !ascii)) {
-            PostImeText(hwnd, std::string(buffer, static_cast<size_t>(length)));
+            DeliverImeText(hwnd, std::string(buffer, static_cast<size_t>(length)));
             return;
         }
     }
@@ -677,6 +661,45 @@ int NextTimerDelay()
 }
 
 }  // namespace
+
+// One WM_IME_CHAR per character of the system code page, a double-byte character as one
+// value, lead byte high.
+void DeliverImeText(HWND top, const std::string& utf8)
+{
+    std::string bytes;
+    if (Utf8ToCodePage(utf8, GetSystemCodePage(), &bytes) != kNoErr || bytes.empty())
+        return;
+    HWND target = GetFocus();
+    if (!target || TopLevelOf(target) != top)
+        target = top;
+    std::vector<WPARAM> characters;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        WPARAM code = static_cast<unsigned char>(bytes[i]);
+        if (code >= 0x80 && i + 1 < bytes.size())
+            code = (code << 8) | static_cast<unsigned char>(bytes[++i]);
+        characters.push_back(code);
+    }
+    if (characters.size() > 1) {
+        const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size() + 1);
+        if (void* text = block ? GlobalLock(block) : nullptr) {
+            std::memcpy(text, bytes.c_str(), bytes.size() + 1);
+            GlobalUnlock(block);
+            const LRESULT taken = SendMessageA(target, WM_IME_REPORT, IR_STRING,
+                                               static_cast<LPARAM>(block));
+            // Ours whatever the receiver did: locks it left are dropped, and a handle it
+            // freed against the rule is refused without harm.
+            while (GlobalUnlock(block)) {
+            }
+            GlobalFree(block);
+            if (taken != 0 || !LookupWindow(target))
+                return;
+        } else if (block) {
+            GlobalFree(block);
+        }
+    }
+    for (const WPARAM code : characters)
+        PostMessageA(target, WM_IME_CHAR, code, 1);
+}
 
 void FollowRealTimeInternal()
 {

@@ -46,7 +46,6 @@ constexpr LONG kCaption = 19;
 constexpr LONG kClientEdge = 2;
 constexpr LONG kScrollBar = 16;
 constexpr LONG kMenuBar = 19;
-constexpr LONG kDoubleClickBox = 4;
 
 bool IsAtomName(const char* name)
 {
@@ -1377,7 +1376,8 @@ int GetSystemMetrics(int index)
     case SM_CXDLGFRAME: case SM_CYDLGFRAME: return kDialogFrame;
     case SM_CXFRAME: case SM_CYFRAME: return kThickFrame;
     case SM_CYMENU: return kMenuBar;
-    case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return kDoubleClickBox;
+    case SM_CXDOUBLECLK: return DoubleClickBoxSetting(true);
+    case SM_CYDOUBLECLK: return DoubleClickBoxSetting(false);
     default: return 0;
     }
 }

@@ -215,4 +215,8 @@ bool ConvertNextInput();
 
 inline RECT MakeRect(LONG l, LONG t, LONG r, LONG b) { return RECT{l, t, r, b}; }
 
+// The double-click box of the mouse settings (DoubleClickWidth / DoubleClickHeight under the
+// user's Control Panel\Mouse key; 4 when unset), in pixels (Input.cpp).
+LONG DoubleClickBoxSetting(bool horizontal);
+
 }  // namespace lc::win

@@ -1,7 +1,13 @@
 // Injected input to messages, capture, focus and activation, key state, cursor and beeps.
 #include "platform/win/Input.h"
 
+#include "platform/win/Settings.h"
 #include "platform/win/tests/WmTestSupport.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include <unistd.h>
 
 namespace lc::win::testing {
 namespace {
@@ -241,6 +247,62 @@ TEST_F(InputTest, DoubleClicksNeedTheClassStyleTimeAndPlace)
         InjectMouseButton(MouseButton::Left, false, c.second);
         Drain();
     }
+}
+
+// The interval and the box come from the user's mouse settings, read at each press.
+TEST_F(InputTest, DoubleClickTimeAndBoxFollowTheSettings)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("lc-input-test-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    SetSettingsPath((folder / "settings").string());
+    const auto set = [](const char* name, const char* text) {
+        HKEY key = kNullHandle;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\Mouse", 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                                 static_cast<DWORD>(std::strlen(text) + 1)),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    };
+    EXPECT_EQ(GetDoubleClickTime(), 500u);
+    const HWND hwnd = MakeTop(0, 0, 100, 100);
+    Pump();
+    struct Case {
+        const char* speed;
+        const char* width;
+        DWORD gap;
+        POINT second;
+        UINT expected;
+    };
+    const Case cases[] = {
+        {"200", "4", 300, {10, 10}, WM_LBUTTONDOWN},
+        {"200", "4", 150, {10, 10}, WM_LBUTTONDBLCLK},
+        {"800", "4", 600, {10, 10}, WM_LBUTTONDBLCLK},
+        {"200", "20", 150, {19, 10}, WM_LBUTTONDBLCLK},
+        {"200", "20", 150, {21, 12}, WM_LBUTTONDOWN},  // too far down: the height is still 4
+        {"not a number", "4", 450, {10, 10}, WM_LBUTTONDBLCLK},  // the default 500
+        {"0", "4", 550, {10, 10}, WM_LBUTTONDOWN},
+    };
+    for (const Case& c : cases) {
+        set("DoubleClickSpeed", c.speed);
+        set("DoubleClickWidth", c.width);
+        AdvanceClock(10000);
+        InjectClick(POINT{10, 10});
+        AdvanceClock(c.gap);
+        InjectMouseButton(MouseButton::Left, true, c.second);
+        const std::vector<MSG> got = Drain(WM_LBUTTONDOWN, WM_LBUTTONDBLCLK);
+        ASSERT_EQ(got.size(), 3u) << c.speed << " " << c.gap;
+        EXPECT_EQ(got[2].message, c.expected) << c.speed << " " << c.width << " " << c.gap;
+        EXPECT_EQ(got[2].hwnd, hwnd);
+        InjectMouseButton(MouseButton::Left, false, c.second);
+        Drain();
+    }
+    set("DoubleClickSpeed", "200");
+    EXPECT_EQ(GetDoubleClickTime(), 200u);
+    SetSettingsPath("");
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(InputTest, FrameClicksAreNonClientMessages)

@@ -1,5 +1,7 @@
 // The presenter on a real X server: each test starts its own Xvfb (skipped when there is
 // none), shows windows on it, and checks what the server has against the window manager.
+#include "platform/win/GlobalMemory.h"
+#include "platform/win/Menu.h"
 #include "platform/win/Presenter.h"
 #include "platform/win/PresenterInternal.h"
 #include "platform/win/WindowSurfaceInternal.h"
@@ -211,6 +213,85 @@ TEST(PresenterHeadless, NoDisplayStaysHeadless)
     EXPECT_EQ(GetMessageA(&msg, 0, 0, 0), FALSE);
 }
 
+// An input method's commit, delivered as the presenter does for a window with the focus
+// inside it (no display needed).
+class ImeCommitTest : public WmTest {};
+
+TEST_F(ImeCommitTest, StringsComeAsAReportBlockAndCharactersWhenNotTaken)
+{
+    enum Receiver { Takes, Declines, TakesLeavingItLocked };
+    struct Case {
+        const char* name;
+        const char* utf8;
+        Receiver receiver;
+        bool reported;  // a WM_IME_REPORT came
+        bool characters;  // the WM_IME_CHAR messages came
+    };
+    const Case cases[] = {
+        {"a word the window takes", "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4", Takes, true, false},
+        {"a word the window leaves", "\xED\x95\x9C\xEA\xB5\xAD", Declines, true, true},
+        {"mixed text, block left locked", "a\xED\x95\x9C", TakesLeavingItLocked, true, false},
+        {"one character", "\xED\x95\x9C", Takes, false, true},
+    };
+    const HWND top = MakeTop(0, 0, 200, 100);
+    const HWND child = MakeChild(top, 10, 10, 50, 20);
+    SetActiveWindow(top);
+    SetFocus(child);
+    Pump();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes;
+        if (Utf8ToCodePage(c.utf8, GetSystemCodePage(), &bytes) != kNoErr)
+            GTEST_SKIP() << "the system code page has no Korean";
+        std::string reportedText;
+        Log().hook = [&](HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+            if (message != WM_IME_REPORT || wParam != IR_STRING || c.receiver == Declines)
+                return false;
+            const HGLOBAL block = static_cast<HGLOBAL>(lParam);
+            const char* text = static_cast<const char*>(GlobalLock(block));
+            if (text)
+                reportedText.assign(text, strnlen(text, GlobalSize(block)));
+            if (c.receiver != TakesLeavingItLocked)
+                GlobalUnlock(block);
+            *result = 1;
+            return true;
+        };
+        const std::size_t blocks = GlobalBlockCount();
+        Log().seen.clear();
+        DeliverImeText(top, c.utf8);
+        Pump();
+        Log().hook = {};
+        EXPECT_EQ(GlobalBlockCount(), blocks);  // freed after the call, whatever the receiver did
+        std::vector<WPARAM> characters;
+        bool reported = false;
+        for (const Seen& s : Log().seen) {
+            EXPECT_EQ(s.hwnd, child);
+            if (s.message == WM_IME_REPORT) {
+                reported = true;
+                EXPECT_TRUE(characters.empty());  // the report comes first
+            }
+            if (s.message == WM_IME_CHAR)
+                characters.push_back(s.wParam);
+        }
+        EXPECT_EQ(reported, c.reported);
+        if (c.reported && c.receiver != Declines) {
+            EXPECT_EQ(reportedText, bytes);
+        }
+        if (c.characters) {
+            std::vector<WPARAM> expected;
+            for (size_t i = 0; i < bytes.size(); ++i) {
+                WPARAM code = static_cast<unsigned char>(bytes[i]);
+                if (code >= 0x80)
+                    code = (code << 8) | static_cast<unsigned char>(bytes[++i]);
+                expected.push_back(code);
+            }
+            EXPECT_EQ(characters, expected);
+        } else {
+            EXPECT_TRUE(characters.empty());
+        }
+    }
+}
+
 TEST_F(PresenterTest, WindowHasTitleSizeAndTheSurfacePixels)
 {
     std::string title;
@@ -407,6 +488,43 @@ TEST_F(PresenterTest, DrawingOutsidePaintReachesTheDisplay)
         EXPECT_TRUE(PumpUntil([&] { return shownPixel() == wanted; })) << c.name;
         EXPECT_EQ(DifferingPixels(top), 0) << c.name;
     }
+}
+
+// The window manager's close button, as it arrives from another client: a close command for
+// an enabled window, nothing for a disabled one (the owner of a modal dialog).
+TEST_F(PresenterTest, WindowManagerCloseSendsTheCloseCommand)
+{
+    const HWND top = MakeShown("closing");
+    const ::Window id = PresenterWindowId(top);
+    const auto sendDelete = [&] {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = id;
+        event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        ASSERT_NE(XSendEvent(m_display, id, False, NoEventMask, &event), 0);
+        XSync(m_display, False);
+    };
+    const auto count = [](UINT message, WPARAM wParam) {
+        int n = 0;
+        for (const Seen& s : Log().seen)
+            if (s.message == message && (message != WM_SYSCOMMAND || (s.wParam & 0xFFF0) == wParam))
+                ++n;
+        return n;
+    };
+    EnableWindow(top, FALSE);
+    Log().seen.clear();
+    sendDelete();
+    // Events are handled in order: once the second request (to the enabled window) has
+    // arrived, the first was seen and dropped.
+    EnableWindow(top, TRUE);
+    sendDelete();
+    EXPECT_TRUE(PumpUntil([&] { return count(WM_CLOSE, 0) > 0; }));
+    EXPECT_EQ(count(WM_SYSCOMMAND, SC_CLOSE), 1);
+    EXPECT_EQ(count(WM_CLOSE, 0), 1);
+    EXPECT_FALSE(IsWindow(top));  // the default close destroys it
 }
 
 TEST_F(PresenterTest, TimersFollowRealTime)
