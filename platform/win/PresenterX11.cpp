@@ -20,6 +20,7 @@
 #include "platform/base/CodePage.h"
 
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -829,6 +830,11 @@ bool StartPresenter(const char* displayName)
     XSetErrorHandler(&IgnoreXError);
     Bool detectable = False;
     XkbSetDetectableAutoRepeat(display, True, &detectable);
+    // An input method serves the character type of the user's locale (Korean input needs a
+    // UTF-8 one); only LC_CTYPE is taken, and the program's own text stays code-page bytes.
+    if (const char* current = std::setlocale(LC_CTYPE, nullptr);
+        current && std::strcmp(current, "C") == 0 && !std::setlocale(LC_CTYPE, ""))
+        std::setlocale(LC_CTYPE, "C");
     if (XSupportsLocale()) {
         XSetLocaleModifiers("");
         p->im = XOpenIM(display, nullptr, nullptr, nullptr);
