@@ -622,19 +622,29 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE hInstance, const lc::DialogTemplate* l
     return result;
 }
 
-INT_PTR DialogBoxParamA(HMODULE hInstance, ResName lpTemplateName, HWND hWndParent,
-                        DLGPROC lpDialogFunc, LPARAM dwInitParam)
+namespace {
+
+// The RT_DIALOG resource `name` of `module`, decoded; false when it is missing or damaged.
+bool LoadDialogResource(HMODULE module, ResName name, lc::DialogTemplate* dialog)
 {
-    const HRSRC found = FindResourceA(hInstance, lpTemplateName, RT_DIALOG);
-    const HGLOBAL loaded = found != 0 ? LoadResource(hInstance, found) : 0;
+    const HRSRC found = FindResourceA(module, name, RT_DIALOG);
+    const HGLOBAL loaded = found != 0 ? LoadResource(module, found) : 0;
     const void* bytes = loaded != 0 ? LockResource(loaded) : nullptr;
-    lc::DialogTemplate dialog;
     const bool parsed = bytes != nullptr &&
-                        lc::ParseDialogTemplate(bytes, SizeofResource(hInstance, found), &dialog) ==
+                        lc::ParseDialogTemplate(bytes, SizeofResource(module, found), dialog) ==
                             lc::kNoErr;
     if (loaded != 0)
         FreeResource(loaded);
-    if (!parsed) {
+    return parsed;
+}
+
+}  // namespace
+
+INT_PTR DialogBoxParamA(HMODULE hInstance, ResName lpTemplateName, HWND hWndParent,
+                        DLGPROC lpDialogFunc, LPARAM dwInitParam)
+{
+    lc::DialogTemplate dialog;
+    if (!LoadDialogResource(hInstance, lpTemplateName, &dialog)) {
         lc::win::AppendModalLog("DialogBox: the dialog resource is missing or damaged; answered -1");
         return -1;
     }
@@ -647,6 +657,15 @@ HWND CreateDialogIndirectParamA(HINSTANCE hInstance, const lc::DialogTemplate* l
     if (lpTemplate == nullptr)
         return 0;
     return CreateDialogWindow(hInstance, *lpTemplate, hWndParent, lpDialogFunc, dwInitParam, false);
+}
+
+HWND CreateDialogParamA(HMODULE hInstance, ResName lpTemplateName, HWND hWndParent,
+                        DLGPROC lpDialogFunc, LPARAM dwInitParam)
+{
+    lc::DialogTemplate dialog;
+    if (!LoadDialogResource(hInstance, lpTemplateName, &dialog))
+        return 0;
+    return CreateDialogIndirectParamA(hInstance, &dialog, hWndParent, lpDialogFunc, dwInitParam);
 }
 
 BOOL EndDialog(HWND hDlg, INT_PTR nResult)

@@ -70,6 +70,10 @@ INT_PTR DialogBoxParamA(HMODULE hInstance, ResName lpTemplateName, HWND hWndPare
 // message loop passes its messages through IsDialogMessageA for the keyboard to work.
 HWND CreateDialogIndirectParamA(HINSTANCE hInstance, const lc::DialogTemplate* lpTemplate,
                                 HWND hWndParent, DLGPROC lpDialogFunc, LPARAM dwInitParam);
+// As CreateDialogIndirectParamA with the RT_DIALOG resource `name` of `module`; 0 when it is
+// missing or damaged as well.
+HWND CreateDialogParamA(HMODULE hInstance, ResName lpTemplateName, HWND hWndParent,
+                        DLGPROC lpDialogFunc, LPARAM dwInitParam);
 // Ends a dialog with nResult (a modeless one is hidden). FALSE for a window that is no dialog.
 BOOL EndDialog(HWND hDlg, INT_PTR nResult);
 

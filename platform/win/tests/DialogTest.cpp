@@ -1,5 +1,6 @@
 #include "platform/win/Dialog.h"
 
+#include "platform/resources/ResourceFormat.h"
 #include "platform/win/ModalResponder.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/tests/WmTestSupport.h"
@@ -255,6 +256,41 @@ TEST_F(DialogTest, BadArgumentsAreRefused)
     EXPECT_EQ(CreateDialogIndirectParamA(0, &dialog, stale, TestDialogProc, 0), 0u);
     EXPECT_FALSE(EndDialog(stale, 1));
     EXPECT_FALSE(EndDialog(MakeTop(0, 0, 10, 10), 1));  // not a dialog
+}
+
+TEST_F(DialogTest, ModelessDialogFromAResourceTemplate)
+{
+    // Dialog 129 is sound; dialog 130 is the same bytes cut short.
+    ResDataItem sound{RT_DIALOG, 129, {}, {}};
+    ASSERT_EQ(BuildDialogTemplate(MakeTemplate(false), &sound.bytes), kNoErr);
+    ResDataItem damaged{RT_DIALOG, 130, {}, sound.bytes};
+    damaged.bytes.resize(damaged.bytes.size() / 2);
+    ResContent content;
+    content.data = {sound, damaged};
+    std::vector<std::uint8_t> image;
+    ASSERT_EQ(BuildResImage(content, &image), kNoErr);
+    HMODULE module = 0;
+    ASSERT_EQ(ResLoadModuleMemory(image.data(), image.size(), &module), kNoErr);
+
+    const HWND owner = MakeTop(0, 0, 400, 300);
+    const HWND hDlg = CreateDialogParamA(module, 129, owner, TestDialogProc, 7);
+    ASSERT_NE(hDlg, 0u);
+    // Created at once, with no driver and no modal loop; the owner stays enabled.
+    ASSERT_FALSE(DialogLog().empty());
+    EXPECT_EQ(DialogLog()[0].message, static_cast<UINT>(WM_INITDIALOG));
+    EXPECT_EQ(DialogLog()[0].lParam, 7);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    EXPECT_EQ(GetWindow(hDlg, GW_OWNER), owner);
+    char text[32] = {};
+    EXPECT_EQ(GetDlgItemTextA(hDlg, kEditId, text, sizeof text), 5u);
+    EXPECT_STREQ(text, "start");
+    EXPECT_TRUE(ModalLog().empty());
+    EXPECT_TRUE(DestroyWindow(hDlg));
+
+    EXPECT_EQ(CreateDialogParamA(module, 130, owner, TestDialogProc, 0), 0u);
+    EXPECT_EQ(CreateDialogParamA(module, 131, owner, TestDialogProc, 0), 0u);
+    EXPECT_EQ(CreateDialogParamA(module, 129, owner, nullptr, 0), 0u);
+    EXPECT_EQ(ResFreeModule(module), kNoErr);
 }
 
 TEST_F(DialogTest, ItemCallsOnAModelessDialogAndStaleHandles)
