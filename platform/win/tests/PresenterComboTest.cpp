@@ -4,6 +4,7 @@
 #include "platform/win/ListControls.h"
 #include "platform/win/Presenter.h"
 #include "platform/win/tests/WmTestSupport.h"
+#include "platform/win/tests/XServerProbe.h"
 #include "platform/win/tests/XvfbSession.h"
 
 #include <chrono>
@@ -61,33 +62,9 @@ protected:
     }
 
     // Mapped override-redirect windows on the server.
-    int ShownPopups()
-    {
-        XSync(m_display, False);
-        ::Window root = 0;
-        ::Window parent = 0;
-        ::Window* children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
-            return -1;
-        int popups = 0;
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes a{};
-            if (XGetWindowAttributes(m_display, children[i], &a) && a.override_redirect &&
-                a.map_state == IsViewable)
-                ++popups;
-        }
-        if (children)
-            XFree(children);
-        return popups;
-    }
+    int ShownPopups() { return CountShownPopups(m_display); }
 
-    bool ClickAt(POINT p)
-    {
-        return m_x.Run({kXdotool, "mousemove", std::to_string(p.x), std::to_string(p.y), "click",
-                        "1"})
-                   .exitCode == 0;
-    }
+    bool ClickAt(POINT p) { return ClickAtScreen(m_x, p); }
     bool Key(const char* key)
     {
         return m_x.Run({kXdotool, "key", "--window", std::to_string(PresenterWindowId(m_top)), key})

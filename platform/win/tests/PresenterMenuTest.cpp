@@ -4,6 +4,7 @@
 #include "platform/win/Menu.h"
 #include "platform/win/Presenter.h"
 #include "platform/win/tests/WmTestSupport.h"
+#include "platform/win/tests/XServerProbe.h"
 #include "platform/win/tests/XvfbSession.h"
 
 #include <chrono>
@@ -95,33 +96,9 @@ protected:
     }
 
     // Mapped override-redirect windows on the server.
-    int ShownPopups()
-    {
-        XSync(m_display, False);
-        ::Window root = 0;
-        ::Window parent = 0;
-        ::Window* children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
-            return -1;
-        int popups = 0;
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes a{};
-            if (XGetWindowAttributes(m_display, children[i], &a) && a.override_redirect &&
-                a.map_state == IsViewable)
-                ++popups;
-        }
-        if (children)
-            XFree(children);
-        return popups;
-    }
+    int ShownPopups() { return CountShownPopups(m_display); }
 
-    bool ClickAt(POINT p)
-    {
-        return m_x.Run({kXdotool, "mousemove", std::to_string(p.x), std::to_string(p.y), "click",
-                        "1"})
-                   .exitCode == 0;
-    }
+    bool ClickAt(POINT p) { return ClickAtScreen(m_x, p); }
     static POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
     // Carries out one action from inside the menu's loop; false while it cannot be done yet
