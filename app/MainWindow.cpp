@@ -128,7 +128,10 @@ BOOL MainWindow::OnDeactivate(const lc::toolbox::ChainEvent& event)
 {
     LCSetupAndDispatchEvent(kEventMainWindowDeactivated, nullptr);
     Window::OnDeactivate(event);
-    if (event.code == lc::toolbox::kEventDeactivated && g_appActive)
+    // The application stays active while the activation goes to another window of its own (a
+    // dialog, the progress indicator); it is inactive when no window of ours takes it.
+    const HWND next = static_cast<HWND>(event.lParam);
+    if (event.code == lc::toolbox::kEventDeactivated && g_appActive && !(next != 0 && IsWindow(next)))
         g_appActive = false;
     return 1;
 }

@@ -4,6 +4,8 @@
 #include "app/Application.h"
 #include "app/CommandLineFiles.h"
 #include "app/MainWindow.h"
+#include "app/Progress.h"
+#include "app/Alerts.h"
 #include "app/KeyRouting.h"
 #include "app/ResourceLibrary.h"
 #include "app/SingleInstance.h"
@@ -12,6 +14,7 @@
 #include "app/StartupHooks.h"
 #include "app/StartupResources.h"
 #include "platform/win/Clock.h"
+#include "platform/win/MessageBox.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Presenter.h"
 #include "platform/win/Window.h"
@@ -116,6 +119,35 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     h.publishMainWindow = &SetSingleInstanceWindow;
     h.toolState = [] { return ProgramToolState(); };
     h.frame.setToolState = [](std::int16_t state) { ProgramToolState() = state; };
+
+    // Alerts and questions, and the progress indicator of long operations.
+    ShellServices& shell = h.shell;
+    shell.errorAlert = [](std::int16_t message) { ErrorAlert(0, message, 0); };
+    shell.errorAlertWithReason = [](std::int16_t message, std::int16_t reason) {
+        ErrorAlert(0, message, reason);
+    };
+    shell.queryAlert = [](std::int16_t question, const char* text) {
+        const int answer = text ? QueryAlert(0, question, {text}) : QueryAlert(0, question);
+        return static_cast<std::int16_t>(answer == 0 ? IDCANCEL : answer);
+    };
+    shell.beginProgress = [](std::int16_t noCancel, std::int16_t delaySeconds, std::int32_t total) {
+        return BeginProgress(noCancel, delaySeconds, static_cast<std::uint32_t>(total < 0 ? 0 : total));
+    };
+    shell.stepProgress = [](std::int32_t done) {
+        return StepProgress(static_cast<std::uint32_t>(done < 0 ? 0 : done)) != 0;
+    };
+    shell.setProgressLine1 = [](std::uint16_t id, const char* text1, const char* text2) {
+        return SetProgressLine1(id, text1, text2) != 0;
+    };
+    shell.setProgressLine2 = [](std::uint16_t id, const char* text1, const char* text2) {
+        return SetProgressLine2(id, text1, text2) != 0;
+    };
+    shell.endProgress = [] { return EndProgress() != 0; };
+    shell.setProgressChunk = [](std::int32_t units) {
+        SetProgressChunk(static_cast<std::uint32_t>(units < 0 ? 0 : units));
+    };
+    shell.pollProgressCancel = [] { return PollProgressCancel() != 0; };
+    shell.isProgressShown = &IsProgressShown;
 
     h.readDisplayCaps = &ReadDisplayCaps;
     h.loadPaletteFontName = &LoadPaletteFontName;
