@@ -2,6 +2,7 @@
 #include "app/StartupResources.h"
 
 #include "app/AppServices.h"
+#include "app/CustomControls.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/resources/Resources.h"
 #include "platform/win/Fonts.h"
@@ -45,23 +46,24 @@ std::int16_t Clamp16(std::int32_t value)
 }
 
 // The window classes of the program's own child windows. Their procedures belong to the
-// windows' own code (page icon bar, rulers, tab ruler, custom dialog controls); until those
-// are built the classes answer every message with the default handling, so templates that
-// name them still make their items.
+// windows' own code (page icon bar, rulers, tab ruler); until those are built their classes
+// answer every message with the default handling, so templates that name them still make
+// their items. The custom dialog controls have their own (CustomControls.h).
 struct AppClass {
     const char* name;
     UINT style;
     int windowExtra;
     enum class Background { White, Window, Face } background;
+    WNDPROC procedure = DefWindowProcA;
 };
 constexpr AppClass kAppClasses[] = {
     {"OrrinPTClass", 0, 0, AppClass::Background::White},
     {"OrrinRulerClass", 0x28, 0, AppClass::Background::White},
     {"OrrinTabRulerClass", 0x20, 0, AppClass::Background::White},
-    {"OrrinIconButton", 3, 0, AppClass::Background::Window},
-    {"OrrinRule", 3, 0, AppClass::Background::Window},
-    {"OrrinLeafcraftText", 0x4003, 2, AppClass::Background::Face},
-    {"OrrinMultiColumn", 11, 0, AppClass::Background::Window},
+    {"OrrinIconButton", 3, 0, AppClass::Background::Window, IconButtonControl},
+    {"OrrinRule", 3, 0, AppClass::Background::Window, RuleControl},
+    {"OrrinLeafcraftText", 0x4003, 2, AppClass::Background::Face, TextControl},
+    {"OrrinMultiColumn", 11, 0, AppClass::Background::Window, MultiColumnListProc},
 };
 
 HBRUSH ClassBackground(AppClass::Background background)
@@ -222,7 +224,7 @@ BOOL RegisterAppClasses(HINSTANCE previousInstance, HINSTANCE instance)
             const AppClass& entry = kAppClasses[i];
             WNDCLASSA wc{};
             wc.style = entry.style;
-            wc.lpfnWndProc = DefWindowProcA;
+            wc.lpfnWndProc = entry.procedure;
             wc.cbWndExtra = entry.windowExtra;
             wc.hInstance = instance;
             wc.hCursor = arrow;
