@@ -94,7 +94,7 @@ enum class DialogKind : std::uint8_t {
 enum class DialogOwner : std::uint8_t {
     None,
     Shell,          // this file and the about box: installed here
-    Typography,     // text specifications, preferences, rules, fills, frames, tabs, file hooks
+    Typography,     // type and paragraph formats, preferences, rules, fills, frames, tabs, file hooks
     Colour,         // colours, inks, master pages
     Exchange,       // import and export options, links
     Online,         // online preferences

@@ -1,5 +1,5 @@
 // FileSpecObject: a toolbox object that holds one file spec (_FILESPEC, 292 bytes) made from a
-// path, for code that keeps a file's name as an object and hands copies of the spec to the
+// path, for code that keeps a file's name as an object and hands copies of that record to the
 // store and the storage callbacks.
 //
 //   FileSpecObject* file = new FileSpecObject("/home/me/spring.g65", VMMakeFileType("G65"));
@@ -22,11 +22,12 @@ namespace lc {
 
 class FileSpecObject : public toolbox::Object {
 public:
-    // Makes the spec from `path` and the file-type code `fileType` (VMMakeFileType("G65")) as
-    // the memory library makes every spec (VMMakeFileSpec): the path kept byte for byte, no
-    // mark, no flags, no open storage. An empty path makes the spec of a file not named yet.
+    // Makes the file record from `path` and the file-type code `fileType`
+    // (VMMakeFileType("G65")) as the memory library makes every one (VMMakeFileSpec): the path
+    // kept byte for byte, no mark, no flags, no open storage. An empty path makes the record of
+    // a file not named yet.
     // Construction fails with the memory library's code (kErrSpecBadPath for a null path or
-    // one of 260 bytes or more); the spec is then all zero.
+    // one of 260 bytes or more); the record is then all zero.
     FileSpecObject(const char* path, std::uint32_t fileType);
     ~FileSpecObject() override;
 

@@ -62,7 +62,7 @@
 // text/stories: publications without stories. Every story has one block, removing its text
 // reports its last block gone, dropping and rebinding a publication's stories have nothing to
 // do; no story is open (-1; closing and reopening it kErrServiceMissing), no text selection has
-// specifications to read (kErrServiceMissing) and none differs from its style.
+// formats to read (kErrServiceMissing) and none differs from its style.
 [[nodiscard]] StoryServices NeutralStories();
 
 // storyeditor/: no story editor is active.

@@ -1,4 +1,4 @@
-// The file-spec object: the spec it makes from a path, its copies, how they compare, and a
+// The file-record object: the record it makes from a path, its copies, how they compare, and a
 // construction that fails.
 #include "foundation/FileSpecObject.h"
 
