@@ -149,7 +149,7 @@ struct SelectionSpecs {
     ParaSpecBytes paraMask{};
 };
 
-// Step 1: the selection's specifications from the layout view or the story editor.
+// Step 1: the selection's type and paragraph formats from the layout view or the story editor.
 lc::ErrCode GetSelectionSpecs(const StoryServices& stories, const ToolsServices& tools,
                               bool layout, SelectionSpecs* out)
 {

@@ -1,6 +1,6 @@
 // Two publication-wide refreshes of the current publication: every story character that shows
 // the page number is marked for recomposition after the page numbering changed, and the
-// current type and paragraph specifications, the style list's selection and its "+" mark
+// current type and paragraph formats, the style list's selection and its "+" mark
 // follow the text selection after it or the tool changed.
 //
 //   // after pages were renumbered, inserted or removed:
@@ -51,7 +51,7 @@ inline constexpr std::uint8_t kStoryCharRecordType = 13;
 // stream is passed over. Marks already made stay when a later one fails.
 [[nodiscard]] lc::ErrCode RefreshPageNumberMarkers();
 
-// ---- Current specifications --------------------------------------------------------------
+// ---- Current formats -----------------------------------------------------------------------
 
 // The styles-palette selection cache's and the marked style's "none".
 inline constexpr std::int32_t kNoMarkedStyle = -6;
@@ -65,7 +65,7 @@ inline constexpr std::size_t kParaSpecStyleKeyAt = 6;
 std::int32_t MarkedStyleKey();
 void ForgetMarkedStyle();
 
-// Brings the style list and the specification palette in line with the current selection.
+// Brings the style list and the formats palette in line with the current selection.
 // Specs and masks are kTypeSpecSize and kParaSpecSize bytes (TextSpecSizes.h); a mask field
 // is all ones where the field is the same over the whole selection.
 //   1. The selection's TypeSpec and ParaSpec with their masks: the layout view's for the tool
@@ -81,7 +81,7 @@ void ForgetMarkedStyle();
 //      setNameListFlags, kStyleModifiedFlag); the style marked before loses it when it is
 //      another or no longer differs. When a mark changed, step 2's selection is made again
 //      (the renamed row may have lost it).
-//   4. The specification palette is refreshed (PaletteServices::refreshSpecPalette).
+//   4. The formats palette is refreshed (PaletteServices::refreshSpecPalette).
 // A failure in step 1 ends the refresh with its code, nothing changed; kErrServiceMissing,
 // nothing asked, while the tools, view, story or palettes table is not registered. Steps 2 to
 // 4 run to the end; the first failure among them is answered.

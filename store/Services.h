@@ -329,7 +329,7 @@ struct PaletteServices {
     lc::ErrCode (*selectNameInList)(std::int32_t key);
     lc::ErrCode (*selectNoneInNameList)();
     lc::ErrCode (*setNameListFlags)(std::int32_t key, std::uint16_t bits, bool set);
-    // The specification palette shows the selection again, when it is open.
+    // The formats palette shows the selection again, when it is open.
     void (*refreshSpecPalette)();
     // Every palette shows the publication made current by a new or an open.
     void (*refreshPalettesAfterOpen)();
@@ -535,7 +535,7 @@ struct StoryServices {
     // bound to the publication's new store handle.
     lc::ErrCode (*dropPubStories)(HSTORE store);
     lc::ErrCode (*rebindPubStories)(HSTORE oldStore, HSTORE newStore);
-    // Specifications of the text selection, kTypeSpecSize and kParaSpecSize bytes with their
+    // The type and paragraph formats of the text selection, kTypeSpecSize and kParaSpecSize bytes with their
     // masks (a mask field is all ones where the field is the same over the whole selection):
     // the layout selection's for the tool state (the typing attributes in the text tool
     // states); the front story window's selection and its story's open storage (an id, never

@@ -425,8 +425,8 @@ void FillSpecs(std::uint8_t* spec, std::uint8_t* mask, std::size_t size, bool pa
     }
 }
 
-// The view, the text selection, the style list and the palettes as the spec log records
-// them, over the quiet tables.
+// The view, the text selection, the style list and the palettes as the format log (SpecLog)
+// records them, over the quiet tables.
 void RegisterRecordingView()
 {
     ViewServices view = servicetest::QuietView();
