@@ -2,6 +2,7 @@
 #include "app/Alerts.h"
 
 #include "app/Application.h"
+#include "app/DialogRunner.h"
 #include "app/MainWindow.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/resources/Resources.h"
@@ -302,6 +303,12 @@ void ErrorAlertNum(HWND owner, std::int16_t context, std::int16_t reason, std::i
     ErrorAlert(owner, context, reason, {static_cast<std::int32_t>(number)});
 }
 
+int DlgQueryAlert(DialogContext* context, int number, std::initializer_list<AlertArg> args)
+{
+    ClearRepeatCommand();
+    return QueryAlert(context != nullptr ? context->window : 0, number, args);
+}
+
 void FormatQueryText(int number, AlertArgs args, char* out)
 {
     if (out == nullptr)
@@ -399,8 +406,12 @@ void FlashProc(HWND window, UINT message, UINT_PTR id, DWORD time)
     (void)message;
     (void)id;
     (void)time;
-    if (g_flashWindow != 0 && Hooks().flashWindow)
+    if (g_flashWindow == 0)
+        return;
+    if (Hooks().flashWindow)
         Hooks().flashWindow(g_flashWindow);
+    else
+        FlashWindow(g_flashWindow, TRUE);
 }
 
 void StartAlertFlash(HWND window)

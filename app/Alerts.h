@@ -90,7 +90,7 @@ struct AlertHooks {
     std::function<void(void* pub)> restoreCurrentPub;
     // Whether the application owns the active window (default: IsAppActive).
     std::function<bool()> appActive;
-    // Inverts the window's caption at each flash tick.
+    // Inverts the window's caption at each flash tick (default: FlashWindow).
     std::function<void(HWND window)> flashWindow;
 };
 void SetAlertHooks(AlertHooks hooks);
@@ -124,6 +124,11 @@ int QueryAlert(HWND owner, int number, std::initializer_list<AlertArg> args = {}
 // The composed text of query `number` into `out` (kQueryTextSize bytes); "" for a query
 // without text.
 void FormatQueryText(int number, AlertArgs args, char* out);
+// A question asked from inside a framework dialog: the dialog runner's pending repeat
+// command is dropped and the query is owned by the dialog's window (the usual owner when
+// context is null). Answers as QueryAlert.
+struct DialogContext;
+int DlgQueryAlert(DialogContext* context, int number, std::initializer_list<AlertArg> args = {});
 
 INT_PTR DlgErrorAlert(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void FlashProc(HWND window, UINT message, UINT_PTR id, DWORD time);

@@ -2,6 +2,7 @@
 #include "app/CustomControls.h"
 
 #include "app/Application.h"
+#include "foundation/ResourceStrings.h"
 #include "platform/win/Controls.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Fonts.h"
@@ -71,9 +72,22 @@ void ToggleDown(HWND hwnd)
     UpdateWindow(hwnd);
 }
 
-// The window system here carries no icon images, so the icon's place is the system icon
-// size at the top-left corner; the down and disabled looks are blitted over it from a memory
-// bitmap of the face colour as they would be over the icon.
+// Draws icon `id` of the resource library, else of the program's module, at the system icon
+// size in the top-left corner; nothing when neither module has it.
+void DrawButtonIcon(HDC dc, int id)
+{
+    for (HMODULE module : {lc::GetResourceLibrary(), lc::GetProgramModule()}) {
+        const HICON icon = module != 0 ? LoadIconA(module, static_cast<WORD>(id)) : 0;
+        if (icon != 0) {
+            DrawIcon(dc, 0, 0, icon);
+            DestroyIcon(icon);
+            return;
+        }
+    }
+}
+
+// The icon on the face colour. Down and disabled looks blit over it, from a memory bitmap
+// holding the icon of the id's group (its low three bits cleared) on the button face.
 void PaintIconButton(HWND hwnd)
 {
     PAINTSTRUCT ps{};
@@ -81,21 +95,25 @@ void PaintIconButton(HWND hwnd)
     RECT client{};
     GetClientRect(hwnd, &client);
     FillWithColour(dc, client, FaceColourIndex());
+    const int id = GetIntProp(hwnd, kIconButtonIconId);
+    DrawButtonIcon(dc, id);
     const bool down = GetIntProp(hwnd, kIconButtonDown) != 0;
     const bool enabled = GetIntProp(hwnd, kIconButtonEnabled) != 0;
     if (down || !enabled) {
-        const int size = std::max(1, std::min<int>(32, std::max(client.right, client.bottom)));
+        const int width = GetSystemMetrics(SM_CXICON);
+        const int height = GetSystemMetrics(SM_CYICON);
         const HDC memory = CreateCompatibleDC(dc);
-        const HBITMAP bitmap = CreateCompatibleBitmap(dc, size, size);
+        const HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
         if (memory != 0 && bitmap != 0) {
             const HGDIOBJ old = SelectObject(memory, bitmap);
-            const RECT all{0, 0, size, size};
+            const RECT all{0, 0, width, height};
             FillWithColour(memory, all, COLOR_BTNFACE);
+            DrawButtonIcon(memory, id & 0xFFF8);
             if (down) {
-                BitBlt(dc, 0, 0, size, size, memory, 0, 0, ROP_DSxn);
+                BitBlt(dc, 0, 0, width, height, memory, 0, 0, ROP_DSxn);
             } else {
                 const HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(GRAY_BRUSH));
-                BitBlt(dc, 0, 0, size, size, memory, 0, 0, ROP_0xBA0B09);
+                BitBlt(dc, 0, 0, width, height, memory, 0, 0, ROP_0xBA0B09);
                 SelectObject(dc, oldBrush);
             }
             SelectObject(memory, old);

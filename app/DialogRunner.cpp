@@ -43,9 +43,10 @@ constexpr std::array<DialogTableEntry, kDialogCount> BuildTable()
     for (int id : {10, 12, 19, 32})
         t[id] = Win(Owner::Shell);
     t[15] = t[117] = Win(Owner::Typography);
+    t[71] = t[72] = Frame(Owner::Shell);  // multiple paste
     t[33] = Win(Owner::Book);
     for (int id : {5,  8,  9,  21, 23, 26, 27,  29,  30,  41,  42,  50,  51,  53,  54,  55,
-                   57, 58, 59, 64, 65, 66, 68,  71,  72,  76,  80,  83,  84,  95,  96,  97,
+                   57, 58, 59, 64, 65, 66, 68,  76,  80,  83,  84,  95,  96,  97,
                    98, 106, 109, 115, 116, 118, 119, 120, 121, 122, 123})
         t[id] = Frame(Owner::Typography);
     for (int id : {24, 25, 79, 81, 82, 87, 88, 89, 90, 91, 92, 93})

@@ -3,10 +3,13 @@
 #include "app/AppServices.h"
 #include "app/Application.h"
 #include "app/CommandLineFiles.h"
+#include "app/DialogRunner.h"
 #include "app/MainWindow.h"
 #include "app/Progress.h"
+#include "app/RepeatPaste.h"
 #include "app/Alerts.h"
 #include "app/KeyRouting.h"
+#include "app/LayerDialogs.h"
 #include "app/ResourceLibrary.h"
 #include "app/SingleInstance.h"
 #include "app/Splash.h"
@@ -120,7 +123,24 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     h.toolState = [] { return ProgramToolState(); };
     h.frame.setToolState = [](std::int16_t state) { ProgramToolState() = state; };
 
-    // Alerts and questions, and the progress indicator of long operations.
+    // Alerts and questions, and the progress indicator of long operations. An alert drops
+    // the pending repeat command, shows the pointer and keeps the current publication.
+    AlertHooks alerts;
+    alerts.clearRepeatCommand = &ClearRepeatCommand;
+    alerts.revealCursor = [] {
+        ReleaseCapture();
+        while (ShowCursor(TRUE) < 0) {
+        }
+    };
+    alerts.currentPub = []() -> void* {
+        AppFrame* frame = TheAppFrame();
+        return frame != nullptr ? frame->GetCurrentPub() : nullptr;
+    };
+    alerts.restoreCurrentPub = [](void* pub) {
+        if (AppFrame* frame = TheAppFrame(); frame != nullptr && pub != nullptr)
+            frame->RestoreCurrentPub(static_cast<PubDocument*>(pub));
+    };
+    SetAlertHooks(std::move(alerts));
     ShellServices& shell = h.shell;
     shell.errorAlert = [](std::int16_t message) { ErrorAlert(0, message, 0); };
     shell.errorAlertWithReason = [](std::int16_t message, std::int16_t reason) {
@@ -148,6 +168,9 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     };
     shell.pollProgressCancel = [] { return PollProgressCancel() != 0; };
     shell.isProgressShown = &IsProgressShown;
+    // The layer dialogs.
+    InstallLayerDialogs();
+    shell.runLayerDialog = &RunLayerDialog;
 
     h.readDisplayCaps = &ReadDisplayCaps;
     h.loadPaletteFontName = &LoadPaletteFontName;
@@ -161,6 +184,9 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     h.releaseAppLibraries = &ReleaseAppLibraries;
     h.restoreWindowPlacement = &RestoreWindowPlacement;
     h.translateAppKey = &TranslateAppKey;
+
+    // The shell's own dialog procedures.
+    InstallRepeatPasteDialogs();
 
     AppServiceHooks& services = GetAppServiceHooks();
     services.loadAppDefaults = &LoadProgramDefaults;

@@ -3,6 +3,7 @@
 
 #include "app/AppServices.h"
 #include "app/CustomControls.h"
+#include "app/ToolboxItems.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/resources/Resources.h"
 #include "platform/win/Fonts.h"
@@ -217,6 +218,8 @@ BOOL RegisterAppClasses(HINSTANCE previousInstance, HINSTANCE instance)
     globals.programInstance = instance;
     globals.postMessage = RegisterWindowMessageA(kPostMessageName);
     if (globals.postMessage == 0)
+        return FALSE;
+    if (!lc::ProgramPaneClassesRegistered())
         return FALSE;
     if (previousInstance == 0 && !globals.classesRegistered) {
         const HCURSOR arrow = LoadCursorA(0, MAKEINTRESOURCEA(IDC_ARROW));

@@ -1000,6 +1000,38 @@ lc::ErrCode RemoveLayerObjects(HSTORELIST list, std::int32_t key, std::int32_t t
     return DeleteLayerObjects(services, list, key);
 }
 
+lc::ErrCode CollectObjectListIds(std::vector<std::int16_t>* out)
+{
+    const DocumentState& g = CurrentPub();
+    struct Source {
+        std::int16_t listId;
+        std::size_t listIdOffset;
+    };
+    const Source sources[] = {
+        {g.settings.pageListId, offsetof(PageRecord, objectListId)},
+        {g.settings.masterListId,
+         offsetof(MasterPageRecord, page) + offsetof(PageRecord, objectListId)},
+    };
+    for (const Source& source : sources) {
+        if (source.listId <= 0)
+            continue;
+        HSTORELIST records = 0;
+        if (lc::ErrCode err = FSOpenList(g.store, source.listId, 0, &records); err != lc::kNoErr)
+            return err;
+        ListCloser closer(records);
+        const std::int32_t count = CountOf(records);
+        for (std::int32_t i = 0; i < count; ++i) {
+            std::uint8_t* element = nullptr;
+            if (lc::ErrCode err = FSReadElement(records, i, &element, nullptr); err != lc::kNoErr)
+                return err;
+            const auto id = static_cast<std::int16_t>(lc::LoadLE16(element + source.listIdOffset));
+            if (id > 0)   // list ids start at 1; -1 is "no list"
+                out->push_back(id);
+        }
+    }
+    return lc::kNoErr;
+}
+
 lc::ErrCode ApplyToAllPages(std::int32_t key, std::int32_t target)
 {
     const ToolsServices* tools = nullptr;
@@ -1013,32 +1045,9 @@ lc::ErrCode ApplyToAllPages(std::int32_t key, std::int32_t target)
         if (lc::ErrCode err = GetDeletionServices(&deletion); err != lc::kNoErr)
             return err;
     const DocumentState& g = CurrentPub();
-    // The object list ids of every page record, then of every master record.
     std::vector<std::int16_t> objectLists;
-    struct Source {
-        std::int16_t listId;
-        std::size_t listIdOffset;
-    };
-    const Source sources[] = {
-        {g.settings.pageListId, offsetof(PageRecord, objectListId)},
-        {g.settings.masterListId,
-         offsetof(MasterPageRecord, page) + offsetof(PageRecord, objectListId)},
-    };
-    for (const Source& source : sources) {
-        HSTORELIST records = 0;
-        if (lc::ErrCode err = FSOpenList(g.store, source.listId, 0, &records); err != lc::kNoErr)
-            return err;
-        ListCloser closer(records);
-        const std::int32_t count = CountOf(records);
-        for (std::int32_t i = 0; i < count; ++i) {
-            std::uint8_t* element = nullptr;
-            if (lc::ErrCode err = FSReadElement(records, i, &element, nullptr); err != lc::kNoErr)
-                return err;
-            const auto id = static_cast<std::int16_t>(lc::LoadLE16(element + source.listIdOffset));
-            if (id > 0)   // list ids start at 1; -1 is "no list"
-                objectLists.push_back(id);
-        }
-    }
+    if (lc::ErrCode err = CollectObjectListIds(&objectLists); err != lc::kNoErr)
+        return err;
 
     const HSTORELIST currentPage = g.pageObjects;
     lc::ErrCode first = lc::kNoErr;

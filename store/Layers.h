@@ -33,6 +33,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #pragma pack(push, 1)
 
@@ -219,6 +220,9 @@ int MoveSegmentPredicate(void* record);
 // (MoveObjectsToLayer).
 [[nodiscard]] lc::ErrCode RemoveLayerObjects(HSTORELIST list, std::int32_t key,
                                              std::int32_t target);
+// The object list ids of every page record, then of every master record, of the current
+// publication, appended to *out; kNoErr or the code of the list that could not be read.
+[[nodiscard]] lc::ErrCode CollectObjectListIds(std::vector<std::int16_t>* out);
 // RemoveLayerObjects over the object list of every page and every master page of the current
 // publication (not while nothing is open, tool state 1). The lists are opened writable in
 // turn and stand in as the current page's list while they are worked on; the current page

@@ -24,6 +24,7 @@ ShellServices NeutralShell()
         if (answer)
             *answer = 2;
     };
+    t.runLayerDialog = [](std::int16_t, void*) { return std::int16_t{2}; };
     t.runGoToPageDialog = [](GoToPageDialogRecord*) { return false; };
     t.setWaitCursor = [](std::int16_t) {};
     t.countOpenPubs = [] { return std::int16_t{0}; };
@@ -134,6 +135,9 @@ EditServices NeutralEdit()
     t.invalStoryRange = [](HSTORE, std::int32_t, std::int32_t, std::int32_t) {
         return lc::Fail(kErrServiceMissing);
     };
+    t.copySelectionToClipboard = [] { return lc::Fail(kErrServiceMissing); };
+    t.pasteClipboard = [] { return lc::Fail(kErrServiceMissing); };
+    t.pasteIntoPub = [](std::int32_t, std::int32_t) { return lc::Fail(kErrServiceMissing); };
     return t;
 }
 
@@ -142,6 +146,8 @@ PaletteServices NeutralPalettes()
     PaletteServices t{};
     t.layerRowChanged = [](std::int32_t) {};
     t.layerRowInserted = [](std::int32_t) {};
+    t.layerRowRemoved = [](std::int32_t) {};
+    t.selectLayerRow = [](std::int32_t) {};
     t.refreshControlPalette = [] {};
     t.redrawColorsPalette = [] {};
     t.hidePalettes = [] {};

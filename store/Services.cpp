@@ -65,7 +65,7 @@ std::vector<Entry> EntriesOf(const ViewServices& t)
 
 std::vector<Entry> EntriesOf(const ShellServices& t)
 {
-    static_assert(HoldsEntries<ShellServices>(33));
+    static_assert(HoldsEntries<ShellServices>(34));
     return {
         {"errorAlert", t.errorAlert != nullptr},
         {"errorAlertWithReason", t.errorAlertWithReason != nullptr},
@@ -78,6 +78,7 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
         {"pollProgressCancel", t.pollProgressCancel != nullptr},
         {"isProgressShown", t.isProgressShown != nullptr},
         {"runDialog", t.runDialog != nullptr},
+        {"runLayerDialog", t.runLayerDialog != nullptr},
         {"runGoToPageDialog", t.runGoToPageDialog != nullptr},
         {"setWaitCursor", t.setWaitCursor != nullptr},
         {"countOpenPubs", t.countOpenPubs != nullptr},
@@ -131,7 +132,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
 
 std::vector<Entry> EntriesOf(const EditServices& t)
 {
-    static_assert(HoldsEntries<EditServices>(11));
+    static_assert(HoldsEntries<EditServices>(14));
     return {
         {"deselectLayerObjects", t.deselectLayerObjects != nullptr},
         {"selectLayerObjects", t.selectLayerObjects != nullptr},
@@ -144,15 +145,20 @@ std::vector<Entry> EntriesOf(const EditServices& t)
         {"deselectSegments", t.deselectSegments != nullptr},
         {"returnToPointerTool", t.returnToPointerTool != nullptr},
         {"invalStoryRange", t.invalStoryRange != nullptr},
+        {"copySelectionToClipboard", t.copySelectionToClipboard != nullptr},
+        {"pasteClipboard", t.pasteClipboard != nullptr},
+        {"pasteIntoPub", t.pasteIntoPub != nullptr},
     };
 }
 
 std::vector<Entry> EntriesOf(const PaletteServices& t)
 {
-    static_assert(HoldsEntries<PaletteServices>(16));
+    static_assert(HoldsEntries<PaletteServices>(18));
     return {
         {"layerRowChanged", t.layerRowChanged != nullptr},
         {"layerRowInserted", t.layerRowInserted != nullptr},
+        {"layerRowRemoved", t.layerRowRemoved != nullptr},
+        {"selectLayerRow", t.selectLayerRow != nullptr},
         {"refreshControlPalette", t.refreshControlPalette != nullptr},
         {"redrawColorsPalette", t.redrawColorsPalette != nullptr},
         {"hidePalettes", t.hidePalettes != nullptr},

@@ -168,6 +168,10 @@ struct ShellServices {
     // Runs dialog `id` with a one-word answer preset in *answer; *answer is the button or item
     // the user ended it with (2 = Cancel).
     void (*runDialog)(std::int16_t id, std::int16_t* answer);
+    // Runs layer dialog `id` (102-105) on the record it works on (store/LayerCommands.h),
+    // which it reads and writes back; answers the button it was ended with (1 OK, 2 Cancel;
+    // dialog 105 asking: 2, 3 or 4).
+    std::int16_t (*runLayerDialog)(std::int16_t id, void* record);
     // Runs the go-to-page dialog (14) on *record (store/PageSwitching.h); true for OK, with the
     // record's in-and-out fields set, false for Cancel.
     bool (*runGoToPageDialog)(GoToPageDialogRecord* record);
@@ -298,6 +302,14 @@ struct EditServices {
     // characters from `start` for recomposition and closes the story again.
     lc::ErrCode (*invalStoryRange)(HSTORE store, std::int32_t storyId, std::int32_t start,
                                    std::int32_t length);
+    // Copies the selection into the clipboard; pastes the clipboard onto the current page (the
+    // state record's paste-remembers-layers flag decides whether its objects keep their layers
+    // or go to the current layer).
+    lc::ErrCode (*copySelectionToClipboard)();
+    lc::ErrCode (*pasteClipboard)();
+    // Pastes the clipboard onto the current page as pasteClipboard does, moved by (dx, dy)
+    // twips from where a plain paste puts it (the steps of a multiple paste).
+    lc::ErrCode (*pasteIntoPub)(std::int32_t dx, std::int32_t dy);
 };
 
 // ---- palettes/: the palettes ------------------------------------------------------------------
@@ -306,6 +318,9 @@ struct PaletteServices {
     // The layers palette: a row changed, a row was inserted.
     void (*layerRowChanged)(std::int32_t index);
     void (*layerRowInserted)(std::int32_t index);
+    // The layers palette: a row was removed; a row becomes the selected one.
+    void (*layerRowRemoved)(std::int32_t index);
+    void (*selectLayerRow)(std::int32_t index);
     // The control palette shows the selection's values again, when it is shown.
     void (*refreshControlPalette)();
     // The colours palette shows the publication's colours again.

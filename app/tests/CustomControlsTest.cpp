@@ -1,10 +1,11 @@
-// The custom dialog controls in a dialog: the icon button's flip and its tracking, the text
+// The custom dialog controls in a dialog: the icon button's flip, tracking and icon, the text
 // control's reserved buffer, the multi-column list's items, keys, scrolling, mouse and slots,
 // and a picture of them all.
 #include "app/CustomControls.h"
 
 #include "app/Application.h"
 #include "app/StartupResources.h"
+#include "foundation/ResourceStrings.h"
 #include "platform/resources/Templates.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Gdi.h"
@@ -14,6 +15,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Paint.h"
 #include "platform/win/Window.h"
+#include "platform/win/tests/IconTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +205,91 @@ TEST_F(CustomControlsTest, IconButtonClickedWithTheMouseLooksPressed)
     dc = GetDC(button);
     EXPECT_NE(GetPixel(dc, 5, 5), up);
     ReleaseDC(button, dc);
+}
+
+TEST_F(CustomControlsTest, IconButtonsDrawTheirIconUpDownAndDisabled)
+{
+    // Icon 25 is the program's; its group's icon 24 the library's, over the program's own.
+    using lc::win::testing::FrameIconPng;
+    using lc::win::testing::QuartersIconPng;
+    const HMODULE library = lc::win::testing::MakeIconModule({{24, FrameIconPng()}});
+    const HMODULE program =
+        lc::win::testing::MakeIconModule({{24, QuartersIconPng()}, {25, QuartersIconPng()}});
+    ASSERT_NE(library, 0u);
+    ASSERT_NE(program, 0u);
+    lc::SetResourceModules(library, program);
+    const int icons = lc::win::CountIcons();
+
+    constexpr WORD kUp = 20, kDown = 21, kDisabled = 22, kMissing = 23;
+    const HWND dialog = MakeDialog({
+        Item("OrrinIconButton", kUp, "25", 0, 4, 4, 24, 24),
+        Item("OrrinIconButton", kDown, "25", 0, 32, 4, 24, 24),
+        Item("OrrinIconButton", kDisabled, "25", 0, 60, 4, 24, 24),
+        Item("OrrinIconButton", kMissing, "40", 0, 88, 4, 24, 24),
+    });
+    ASSERT_NE(dialog, 0u);
+    const HWND down = GetDlgItem(dialog, kDown);
+    SendMessageA(down, WM_LBUTTONDOWN, MK_LBUTTON, At(2, 2));
+    SendMessageA(down, WM_LBUTTONUP, 0, At(2, 2));
+    EnableWindow(GetDlgItem(dialog, kDisabled), FALSE);
+    Pump();
+    UpdateWindow(dialog);
+    for (WORD id : {kUp, kDown, kDisabled, kMissing}) {
+        InvalidateRect(GetDlgItem(dialog, id), nullptr, TRUE);
+        UpdateWindow(GetDlgItem(dialog, id));
+    }
+    RECT client{};
+    GetClientRect(down, &client);
+    ASSERT_GE(client.right, 32);
+    ASSERT_GE(client.bottom, 32);
+
+    const char* buildDir = std::getenv("LC_BUILD_DIR");
+    const std::filesystem::path dir =
+        std::filesystem::path(buildDir != nullptr ? buildDir : ".") / "screenshots";
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(lc::win::SaveWindowPng(dialog, (dir / "iconbuttons.png").string().c_str()),
+              lc::kNoErr);
+
+    const auto pixel = [&](WORD id, int x, int y) {
+        const HWND w = GetDlgItem(dialog, id);
+        const HDC dc = GetDC(w);
+        const COLORREF c = GetPixel(dc, x, y);
+        ReleaseDC(w, dc);
+        return c;
+    };
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const auto halfBlueOn = [](COLORREF c) {
+        return RGB((GetRValue(c) * 127 + 127) / 255, (GetGValue(c) * 127 + 127) / 255,
+                   128 + (GetBValue(c) * 127 + 127) / 255);
+    };
+    struct Case {
+        WORD button;
+        int x, y;
+        COLORREF expected;
+        const char* what;
+    };
+    const Case cases[] = {
+        {kUp, 2, 2, RGB(255, 0, 0), "the icon's opaque red"},
+        {kUp, 20, 20, halfBlueOn(face), "its half-clear blue over the face"},
+        {kUp, 20, 2, face, "its clear part"},
+        {kUp, client.right - 1, client.bottom - 1, face, "the face beyond the icon"},
+        // Down: not (source xor destination), the source the library's frame on the face.
+        {kDown, 2, 2, RGB(0, 255, 255), "red under the frame"},
+        {kDown, 20, 10, RGB(255, 255, 255), "face under the face"},
+        {kDown, 20, 20, RGB(255, 255, 255) ^ (halfBlueOn(face) ^ face), "blue under the face"},
+        // Disabled: destination or (gray and not source).
+        {kDisabled, 2, 2, RGB(255, 128, 128), "red under the frame"},
+        {kDisabled, 20, 20, halfBlueOn(face) | (RGB(128, 128, 128) & ~face & 0xFFFFFF),
+         "blue under the face"},
+        {kMissing, 2, 2, face, "no icon, nothing drawn"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pixel(c.button, c.x, c.y), c.expected) << c.button << ": " << c.what;
+    EXPECT_EQ(lc::win::CountIcons(), icons) << "each paint gives its icons back";
+
+    lc::SetResourceModules(0, 0);
+    EXPECT_EQ(ResFreeModule(library), lc::kNoErr);
+    EXPECT_EQ(ResFreeModule(program), lc::kNoErr);
 }
 
 TEST_F(CustomControlsTest, TextControlKeepsTextsInItsReservedBuffer)

@@ -15,8 +15,7 @@ namespace {
 
 DWORD& ExtendedError()
 {
-    thread_local DWORD error = 0;
-    return error;
+    return lc::win::CommonDialogError();
 }
 
 BOOL Fail(DWORD error)
@@ -113,6 +112,12 @@ DWORD CommDlgExtendedError()
 }
 
 namespace lc::win {
+
+DWORD& CommonDialogError()
+{
+    thread_local DWORD error = 0;
+    return error;
+}
 
 void PushChosenFile(std::string path)
 {

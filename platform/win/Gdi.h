@@ -20,6 +20,7 @@
 #include "platform/base/ErrCode.h"
 #include "platform/base/PlatformGeometry.h"
 #include "platform/base/PlatformTypes.h"
+#include "platform/resources/Resources.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -364,6 +365,35 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int sourceX, int 
                   int sourceWidth, int sourceHeight, const void* bits, const BITMAPINFO* info,
                   UINT usage, DWORD rop);
 
+// ---- icons ----
+// An icon is a PNG image kept whole as a resource of type RT_ICON in a resource module (a
+// script's `data 3 <id> { file "x.png" }`), at most 256 pixels a side, drawn blended through
+// its alpha channel. HICON is an id into a table of its own: each LoadIconA or CopyIcon makes
+// a new icon, which its caller gives back with DestroyIcon; a stale handle is refused.
+inline constexpr WORD RT_ICON = 3;
+inline constexpr UINT DI_MASK = 0x0001;
+inline constexpr UINT DI_IMAGE = 0x0002;
+inline constexpr UINT DI_NORMAL = 0x0003;
+inline constexpr UINT DI_DEFAULTSIZE = 0x0008;
+
+// The icon `name` of `module` (a resource module of platform/resources), decoded; 0 for an
+// unknown module, a missing resource, one that is not a PNG, damaged or too large.
+[[nodiscard]] HICON LoadIconA(HMODULE module, ResName name);
+// A new icon with the same image.
+[[nodiscard]] HICON CopyIcon(HICON icon);
+// TRUE when the icon was destroyed; FALSE for a stale or unknown handle.
+BOOL DestroyIcon(HICON icon);
+// Draws the icon with its top-left corner at logical (x, y), its colours blended onto the
+// destination through the icon's alpha, at the system icon size (SM_CXICON x SM_CYICON).
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
+// As DrawIcon, `width` x `height` logical units (nearest pixel sampled when stretched); a
+// zero extent is the icon's own, or the system icon size with DI_DEFAULTSIZE. `flags` must
+// hold DI_IMAGE (DI_NORMAL draws the same: the alpha channel is the mask); the step of
+// animated cursors and the flicker-free brush are not supported (0 only). FALSE for a bad
+// DC or icon or other arguments; an information context draws nothing and answers TRUE.
+BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step,
+                HBRUSH flickerFreeBrush, UINT flags);
+
 namespace lc::win {
 
 // The screen that device capabilities describe. Tests and the presenter may change it.
@@ -386,5 +416,7 @@ struct ScreenConfig {
 // How many drawing objects and DCs are alive, stock objects included: for leak tests.
 [[nodiscard]] int CountGdiObjects();
 [[nodiscard]] int CountDeviceContexts();
+// How many icons are alive.
+[[nodiscard]] int CountIcons();
 
 }  // namespace lc::win

@@ -20,9 +20,18 @@ using ctl::DrawRaisedEdge;
 using ctl::FillSolid;
 using ctl::TextOf;
 
+// Set on a window whose caption FlashWindow has turned to the inactive look.
+constexpr const char* kFlashedProperty = "lc.CaptionFlashed";
+
+bool CaptionFlashed(HWND hwnd)
+{
+    return GetPropA(hwnd, kFlashedProperty) != 0;
+}
+
 void DrawCaption(HWND hwnd, HDC dc, const RECT& band)
 {
-    FillSolid(dc, band, GetSysColor(COLOR_ACTIVECAPTION));
+    const bool flashed = CaptionFlashed(hwnd);
+    FillSolid(dc, band, GetSysColor(flashed ? COLOR_INACTIVECAPTION : COLOR_ACTIVECAPTION));
     const std::string title = TextOf(hwnd);
     if (title.empty())
         return;
@@ -31,7 +40,8 @@ void DrawCaption(HWND hwnd, HDC dc, const RECT& band)
     text.right -= 4;
     const HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     const int oldMode = SetBkMode(dc, TRANSPARENT);
-    const COLORREF oldColor = SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
+    const COLORREF oldColor =
+        SetTextColor(dc, GetSysColor(flashed ? COLOR_INACTIVECAPTIONTEXT : COLOR_CAPTIONTEXT));
     DrawTextA(dc, title.c_str(), static_cast<int>(title.size()), &text,
               DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     SetTextColor(dc, oldColor);
@@ -99,3 +109,18 @@ void PaintNonClient(HWND hwnd)
 }
 
 }  // namespace lc::win
+
+BOOL FlashWindow(HWND hWnd, BOOL bInvert)
+{
+    using namespace lc::win;
+    if (!IsWindow(hWnd))
+        return FALSE;
+    const bool wasFlashed = CaptionFlashed(hWnd);
+    if (bInvert && !wasFlashed)
+        SetPropA(hWnd, kFlashedProperty, 1);
+    else
+        RemovePropA(hWnd, kFlashedProperty);
+    if (CaptionFlashed(hWnd) != wasFlashed)
+        PaintNonClient(hWnd);
+    return wasFlashed ? FALSE : TRUE;
+}

@@ -47,6 +47,7 @@ enum class PartId : std::uint8_t {
     // Kept by the reset: handed out to libraries and callers that hold them across tests.
     Gdi,              // drawing objects and device contexts, the stock objects
     Cursors,          // loaded cursors
+    Icons,            // loaded icons, held by their callers as drawing objects are
     Hooks,            // message-filter hooks belong to the thread, not to the window manager
     // Reset: the window manager's session.
     WindowManager,    // classes, windows, the queue, timers, the clock, input

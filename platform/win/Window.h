@@ -277,6 +277,11 @@ BOOL SetPropA(HWND hWnd, const char* lpString, HANDLE hData);
 HANDLE GetPropA(HWND hWnd, const char* lpString);
 HANDLE RemovePropA(HWND hWnd, const char* lpString);
 
+// With bInvert TRUE, turns the caption of hWnd to the other look (active to inactive and
+// back); with FALSE, gives it back its own look. Answers TRUE when the caption looked active
+// before the call, FALSE then or for a stale window.
+BOOL FlashWindow(HWND hWnd, BOOL bInvert);
+
 // Relations and z-order. GetParent answers the parent of a child and the owner of a popup.
 HWND GetParent(HWND hWnd);
 HWND SetParent(HWND hWndChild, HWND hWndNewParent);
@@ -297,6 +302,8 @@ inline constexpr int SM_CXBORDER = 5;
 inline constexpr int SM_CYBORDER = 6;
 inline constexpr int SM_CXDLGFRAME = 7;
 inline constexpr int SM_CYDLGFRAME = 8;
+inline constexpr int SM_CXICON = 11;  // the size icons are drawn at by default
+inline constexpr int SM_CYICON = 12;
 inline constexpr int SM_CYMENU = 15;
 inline constexpr int SM_CXFULLSCREEN = 16;
 inline constexpr int SM_CYFULLSCREEN = 17;

@@ -1376,6 +1376,7 @@ int GetSystemMetrics(int index)
     case SM_CXDLGFRAME: case SM_CYDLGFRAME: return kDialogFrame;
     case SM_CXFRAME: case SM_CYFRAME: return kThickFrame;
     case SM_CYMENU: return kMenuBar;
+    case SM_CXICON: case SM_CYICON: return 32;  // DrawIcon's size (Icons.cpp)
     case SM_CXDOUBLECLK: return DoubleClickBoxSetting(true);
     case SM_CYDOUBLECLK: return DoubleClickBoxSetting(false);
     default: return 0;

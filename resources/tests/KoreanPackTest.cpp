@@ -79,6 +79,10 @@ constexpr FormatCase kFormatCases[] = {
     {10764, "s", "progress: file being opened"},
     {10782, "s", "progress: file being opened as a copy"},
     {10108, "uu", "low-memory warning: kilobytes needed and available"},
+    {10281, "s", "question: save the changes of a publication, with its title"},
+    {10331, "s", "question: a rule set is not installed, with its name"},
+    {10334, "s", "question: the code page of a file differs, with its path"},
+    {10348, "s", "question: make a hidden or locked layer editable, with its name"},
 };
 
 // Resources whose readers index them by a fixed size (exact) or up to a fixed offset (at
