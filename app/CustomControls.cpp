@@ -794,8 +794,11 @@ LRESULT MultiColumnListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         return found;
     }
     case WM_KEYDOWN:
-    case WM_KEYUP:
         return HandleKey(hwnd, *slot, wParam);
+    case WM_KEYUP:
+        // The press moved the selection; its release moves nothing more, so one press is
+        // one row.
+        return 0;
     case WM_VSCROLL:
         HandleScroll(hwnd, *slot, wParam);
         return 0;

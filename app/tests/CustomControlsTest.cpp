@@ -420,8 +420,14 @@ TEST_F(CustomControlsTest, MultiColumnListKeysMoveTheSelectionAndTellTheParent)
     // The end scrolled the last row into view at the bottom; Page Up takes the top row.
     SendMessageA(list, LB_SETCURSEL, 19, 0);
     EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 20 - rows);
-    SendMessageA(list, WM_KEYUP, VK_PRIOR, 0);
+    SendMessageA(list, WM_KEYDOWN, VK_PRIOR, 0);
     EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 20 - rows);
+
+    // A press and its release move the selection by one row, not two.
+    SendMessageA(list, LB_SETCURSEL, 5, 0);
+    SendMessageA(list, WM_KEYDOWN, VK_DOWN, 0);
+    SendMessageA(list, WM_KEYUP, VK_DOWN, 0);
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 6);
 }
 
 TEST_F(CustomControlsTest, MultiColumnListScrollsWithinItsRange)
