@@ -23,6 +23,8 @@
 #include <cerrno>
 #include <cstring>
 
+using lc::win::IsKeyDown;
+
 namespace {
 
 // Hit codes of the frame that help mode answers as client area.
@@ -56,11 +58,6 @@ constexpr std::int16_t kToolStateAltFirst = 24;
 constexpr std::int16_t kViewKindStoryA = 5;
 constexpr std::int16_t kViewKindStoryB = 6;
 constexpr std::int16_t kViewKindSpread = 8;
-
-bool KeyDown(int key)
-{
-    return (GetKeyState(key) & 0x8000) != 0;
-}
 
 // The text of a movable block, read no further than the block's size.
 std::string BlockText(HGLOBAL block)
@@ -237,8 +234,8 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
         }
         return byDefault();
     case WM_CANCELMODE:
-        if (g_platformKind != kPlatformDoubleByte && KeyDown(VK_MENU) && KeyDown(VK_SHIFT) &&
-            KeyDown(kVkF6)) {
+        if (g_platformKind != kPlatformDoubleByte && IsKeyDown(VK_MENU) && IsKeyDown(VK_SHIFT) &&
+            IsKeyDown(kVkF6)) {
             // Alt+Shift+F6 becomes a toolbox button for the publication window (the main
             // window when there is none).
             return HandleMessage(pubWindow != kNullHandle ? pubWindow : mainWindow,
@@ -249,7 +246,7 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
         StartBrowserRequest(wParam, lParam);
         return 1;
     case WM_DROPFILES:
-        fh.dropFiles(window, static_cast<HANDLE>(wParam), KeyDown(VK_SHIFT));
+        fh.dropFiles(window, static_cast<HANDLE>(wParam), IsKeyDown(VK_SHIFT));
         return 1;
     case WM_NCMOUSEMOVE:
         if (helpMode && wParam == static_cast<WPARAM>(HTMENU))
@@ -310,7 +307,7 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
             DropFontMenus();
             return 1;
         case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == SC_KEYMENU && KeyDown(VK_SHIFT) && pubWindow != kNullHandle &&
+            if ((wParam & 0xFFF0) == SC_KEYMENU && IsKeyDown(VK_SHIFT) && pubWindow != kNullHandle &&
                 (GetActiveWindow() == pubWindow || GetFocus() == pubWindow)) {
                 PostMessageA(pubWindow, WM_KEYUP, kVkApps, lParam);
                 return 1;
@@ -319,7 +316,7 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
         case WM_INITMENUPOPUP:
             if (helpMode)
                 fh.showHelpCursor();
-            fh.setMenuShift(KeyDown(VK_SHIFT), static_cast<HMENU>(wParam),
+            fh.setMenuShift(IsKeyDown(VK_SHIFT), static_cast<HMENU>(wParam),
                             static_cast<std::int32_t>(LOWORD(static_cast<std::uintptr_t>(lParam))));
             return 1;
         case WM_RENDERFORMAT:
@@ -349,7 +346,7 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
             fh.afterActivate();
             return 1;
         case kMsgRestoredFromIcon:
-            if (KeyDown(VK_LBUTTON))
+            if (IsKeyDown(VK_LBUTTON))
                 fh.updatePublicationWindow();
             return 1;
         case kMsgTogglePalettes:
@@ -368,7 +365,7 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
         LRESULT result = 1;
         switch (message) {
         case WM_KEYDOWN:
-            if (KeyDown(VK_CONTROL) && KeyDown(VK_SPACE) && KeyDown(VK_MENU))
+            if (IsKeyDown(VK_CONTROL) && IsKeyDown(VK_SPACE) && IsKeyDown(VK_MENU))
                 fh.trackTempZoom(2);
             else if (wParam == static_cast<WPARAM>(VK_CONTROL))
                 SwitchTemporaryTool(true);
@@ -382,7 +379,7 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
                 fh.updateToolCursor();
             break;
         case WM_SYSKEYDOWN:
-            if (!(KeyDown(VK_CONTROL) && KeyDown(VK_SPACE)))
+            if (!(IsKeyDown(VK_CONTROL) && IsKeyDown(VK_SPACE)))
                 return byDefault();
             fh.trackTempZoom(2);
             break;
@@ -421,7 +418,7 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
             break;
         }
         case kMsgToolKey:
-            if (!KeyDown(VK_SPACE) && fh.textWrapPending())
+            if (!IsKeyDown(VK_SPACE) && fh.textWrapPending())
                 fh.recomputePageTextWrap();
             if (paletteHasKeys) {
                 if (const LRESULT taken = fh.offerToControlPalette(kToolboxKeyEvent, wParam, lParam))

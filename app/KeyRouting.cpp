@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+using lc::win::IsKeyDown;
+
 namespace {
 
 constexpr int kVkF5 = 0x74;
@@ -44,11 +46,6 @@ TypingState& Typing()
 {
     static TypingState state;
     return state;
-}
-
-bool KeyDown(int key)
-{
-    return (GetKeyState(key) & 0x8000) != 0;
 }
 
 // The table of the running application, loaded on first use.
@@ -123,9 +120,9 @@ bool IsAppAccelerator(const MSG* message)
         return false;
     std::vector<ACCEL> entries(static_cast<std::size_t>(count));
     const int copied = CopyAcceleratorTableA(table, entries.data(), count);
-    const BYTE held = static_cast<BYTE>((KeyDown(VK_SHIFT) ? FSHIFT : 0) |
-                                        (KeyDown(VK_CONTROL) ? FCONTROL : 0) |
-                                        (KeyDown(VK_MENU) ? FALT : 0));
+    const BYTE held = static_cast<BYTE>((IsKeyDown(VK_SHIFT) ? FSHIFT : 0) |
+                                        (IsKeyDown(VK_CONTROL) ? FCONTROL : 0) |
+                                        (IsKeyDown(VK_MENU) ? FALT : 0));
     constexpr BYTE kModifiers = FSHIFT | FCONTROL | FALT;
     for (int i = 0; i < copied; ++i) {
         const ACCEL& entry = entries[static_cast<std::size_t>(i)];
@@ -173,7 +170,7 @@ BOOL TranslateAppKey(MSG* message)
         return 0;
 
     if (kind >= WM_KEYFIRST && kind <= 0x108) {
-        Typing().spaceUp = !KeyDown(VK_SPACE);
+        Typing().spaceUp = !IsKeyDown(VK_SPACE);
         const FrameHooks& fh = FrameMessageHooks();
         if (Typing().spaceUp && fh.textWrapPending())
             fh.recomputePageTextWrap();
@@ -194,9 +191,9 @@ BOOL TranslateAppKey(MSG* message)
         return 0;
     }
 
-    const bool ctrl = KeyDown(VK_CONTROL);
-    const bool shift = KeyDown(VK_SHIFT);
-    const bool alt = KeyDown(VK_MENU);
+    const bool ctrl = IsKeyDown(VK_CONTROL);
+    const bool shift = IsKeyDown(VK_SHIFT);
+    const bool alt = IsKeyDown(VK_MENU);
     const bool keyDown = kind == WM_KEYDOWN || kind == WM_SYSKEYDOWN;
     if (keyDown && !RouteKeyToControl(message->hwnd, key)) {
         const std::size_t column =

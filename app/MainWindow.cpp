@@ -1,5 +1,9 @@
 #include "app/MainWindow.h"
 
+#include "app/CommandState.h"
+#include "app/DocWindows.h"
+#include "app/FrameMessages.h"
+#include "app/MenuDispatch.h"
 #include "app/ResourceLibrary.h"
 #include "app/StartupHooks.h"
 
@@ -17,6 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+using lc::win::IsKeyDown;
 
 namespace {
 
@@ -153,14 +159,34 @@ BOOL MainWindow::OnCloseRequest(const lc::toolbox::ChainEvent& event)
 
 BOOL MainWindow::HandleMenuCommand(const lc::toolbox::ChainEvent& event)
 {
-    if (Window::HandleMenuCommand(event))
+    // In help mode every command asks for its help topic: the help mode's sink would swallow
+    // it on the event chain, so it goes straight to the dispatch.
+    const bool helpMode = AppStartupHooks().toolState() == kToolStateHelpMode;
+    if (!helpMode && Window::HandleMenuCommand(event))
         return 1;
     AppStartupHooks().closeSplash();
-    if (event.CommandId() == kExitCommand) {
-        Close();
+    const auto commandId = static_cast<std::uint16_t>(event.CommandId());
+    if (!helpMode && TheDocWindowManager().IsEntryId(commandId)) {
+        TheDocWindowManager().ActivateWindowMenuEntry(commandId);
         return 1;
     }
-    return 0;
+    // The command goes to its menu's handler with the Shift state recorded when the menu
+    // opened (an accelerator has no menu: the key state now) and Ctrl and Alt as they are.
+    std::int16_t state = AppStartupHooks().toolState();
+    std::uint16_t flags = 0;
+    if (IsShiftDown() || IsKeyDown(VK_SHIFT))
+        flags |= kViewEventShift;
+    if (IsKeyDown(VK_CONTROL))
+        flags |= kViewEventCtrl;
+    if (IsKeyDown(VK_MENU))
+        flags |= kViewEventAlt;
+    LayoutViewEvent record = MakeCommandRecord(commandId, flags, helpMode);
+    const std::int16_t before = state;
+    DispatchMenuCommand(&record, &state);
+    if (state != before)
+        AppStartupHooks().frame.setToolState(state);
+    SetMenuShiftState(false);
+    return 1;
 }
 
 BOOL MainWindow::AfterActivate()

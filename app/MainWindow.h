@@ -18,6 +18,7 @@
 // layout view's menus are the ones installed.
 #pragma once
 
+#include "app/FrameMessages.h"
 #include "platform/toolbox/Window.h"
 #include "platform/win/Window.h"
 
@@ -31,8 +32,8 @@ inline constexpr std::uint16_t kLayoutMenuBar = 641;
 // Resource strings: the frame's title, the settings value of the placement.
 inline constexpr std::uint32_t kStringMainWindowTitle = 10004;
 inline constexpr std::uint32_t kStringPlacementValue = 30100;
-// Posted to the main window when the application becomes active (see AfterActivate).
-inline constexpr UINT kMsgAfterActivate = 1572;
+// kMsgAfterActivate (app/FrameMessages.h) is posted to the main window when the
+// application becomes active (see AfterActivate).
 // Plug-in events of the main window, sent without data.
 inline constexpr std::int32_t kEventMainWindowMoved = 93;
 inline constexpr std::int32_t kEventMainWindowActivated = 94;

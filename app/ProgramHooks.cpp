@@ -2,9 +2,14 @@
 
 #include "app/AppServices.h"
 #include "app/Application.h"
+#include "app/CommandHooks.h"
 #include "app/CommandLineFiles.h"
+#include "app/CommandState.h"
+#include "app/DocWindows.h"
+#include "app/Help.h"
 #include "app/DialogRunner.h"
 #include "app/MainWindow.h"
+#include "app/MenuServices.h"
 #include "app/Progress.h"
 #include "app/RepeatPaste.h"
 #include "app/Alerts.h"
@@ -122,6 +127,40 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     h.publishMainWindow = &SetSingleInstanceWindow;
     h.toolState = [] { return ProgramToolState(); };
     h.frame.setToolState = [](std::int16_t state) { ProgramToolState() = state; };
+    // A menu being opened records the Shift state and brings its items up to date; the
+    // Close-all loop brings the Close item up to date before each close.
+    h.frame.setMenuShift = [](bool shiftDown, HMENU menu, std::int32_t position) {
+        SetMenuShiftState(shiftDown);
+        UpdateOpenedMenu(menu, position);
+    };
+    // Help and the Window menu's arrangements.
+    CommandHooks& commands = AppCommandHooks();
+    commands.showHelp = [](HWND main, std::int16_t kind, std::uint16_t command,
+                           std::int16_t* toolState) {
+        const std::uint32_t topic = kind == kHelpContext ? HelpTopicOfCommand(command) : 0;
+        static_cast<void>(ShowHelp(main, kind, topic, toolState));
+    };
+    commands.enterHelpMode = &EnterHelpMode;
+    commands.removeMenuBitmaps = &RemoveMainMenuBitmaps;
+    // The line and fill menus show their samples as pictures while they are open.
+    CommandStateHooks state = GetCommandStateHooks();
+    state.fillMenu = [](HMENU, std::uint16_t rule, std::uint16_t) {
+        if (rule == 170)
+            return InstallLineBitmaps() >= 0;
+        if (rule == 171)
+            return InstallFillBitmaps() >= 0;
+        return false;
+    };
+    SetCommandStateHooks(state);
+    commands.closeHelp = [](HWND main) { static_cast<void>(CloseHelp(main)); };
+    commands.tilePubWindows = [] { TheDocWindowManager().TilePubWindows(); };
+    commands.cascadePubWindows = [] { TheDocWindowManager().CascadePubWindows(); };
+    h.shell.allocWindowMenuId = &ShellAllocWindowMenuId;
+    h.shell.freeWindowMenuId = &ShellFreeWindowMenuId;
+    AppCommandHooks().updateCommandState = [](HMENU menu, std::int16_t menuId,
+                                              std::uint16_t command) {
+        static_cast<void>(UpdateCommandState(menu, nullptr, static_cast<std::uint16_t>(menuId), command));
+    };
 
     // Alerts and questions, and the progress indicator of long operations. An alert drops
     // the pending repeat command, shows the pointer and keeps the current publication.
@@ -183,6 +222,7 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     h.closeAppServices = &CloseAppServices;
     h.releaseAppLibraries = &ReleaseAppLibraries;
     h.restoreWindowPlacement = &RestoreWindowPlacement;
+    h.readWindowMetrics = [] { TheDocWindowManager().FillWindowMetrics(); };
     h.translateAppKey = &TranslateAppKey;
 
     // The shell's own dialog procedures.

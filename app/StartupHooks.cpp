@@ -2,7 +2,7 @@
 
 #include "app/AppFrame.h"
 #include "app/Application.h"
-
+#include "app/DocWindows.h"
 #include "color/ColorServices.h"
 #include "dialogs/DialogsServices.h"
 #include "exchange/ExchangeServices.h"
@@ -84,6 +84,9 @@ lc::ErrCode OpenPlainPubWindow()
         return lc::Fail(lc::kErrNoMemory);
     }
     PlainPubWindows().emplace_back(document, window);
+    // Its title becomes an entry of the Window menu.
+    lc::IgnoreCode(TheDocWindowManager().AddPubWindowMenuItem(window),
+                   "the window is there without its Window-menu entry");
     TraceStartup("publication window \"%s\"", title.c_str());
     return lc::kNoErr;
 }
@@ -95,6 +98,8 @@ void ClosePlainPubWindow()
     auto& windows = PlainPubWindows();
     for (auto it = windows.begin(); it != windows.end(); ++it)
         if (it->first == document) {
+            lc::IgnoreCode(TheDocWindowManager().RemoveWindowMenuItem(it->second),
+                           "the window goes without an entry to take out");
             DestroyWindow(it->second);
             windows.erase(it);
             CloseCurrentPubRecord();

@@ -1,5 +1,6 @@
 #include "foundation/PageNumbers.h"
 
+#include "foundation/DoubleByte.h"
 #include "foundation/ResourceStrings.h"
 #include "foundation/Scripts.h"
 #include "platform/base/CodePage.h"
@@ -11,27 +12,13 @@
 namespace lc {
 namespace {
 
-bool IsLeadByte(std::int16_t script, unsigned char byte)
-{
-    switch (script) {
-    case kScriptJapanese:
-        return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-    case kScriptTraditionalChinese:
-    case kScriptKorean:
-    case kScriptSimplifiedChinese:
-        return byte >= 0x81 && byte <= 0xFE;
-    default:
-        return false;
-    }
-}
-
 // The longest start of `text` that fits in `room` bytes without splitting a double-byte
 // character of `script`.
 std::size_t FittingLength(std::string_view text, std::size_t room, std::int16_t script)
 {
     std::size_t length = 0;
     while (length < text.size()) {
-        const bool isDouble = IsLeadByte(script, static_cast<unsigned char>(text[length])) &&
+        const bool isDouble = IsLeadByteOfScript(script, static_cast<unsigned char>(text[length])) &&
                               length + 1 < text.size();
         const std::size_t next = length + (isDouble ? 2 : 1);
         if (next > room)
@@ -311,7 +298,7 @@ std::int32_t TextWidthFromTable(const char* text, CharWidthTable widths,
     std::int32_t width = 0;
     for (const char* at = text; *at != '\0';) {
         const auto byte = static_cast<unsigned char>(*at);
-        if (IsLeadByte(fontScript, byte) && at[1] != '\0') {
+        if (IsLeadByteOfScript(fontScript, byte) && at[1] != '\0') {
             width += widths[kDoubleByteEntry];
             at += 2;
         } else {

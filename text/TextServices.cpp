@@ -1,6 +1,7 @@
 #include "text/TextServices.h"
 
 #include "text/StyleList.h"
+#include "text/Story.h"
 #include "text/TextSpecs.h"
 
 #include "store/Services.h"
@@ -50,5 +51,8 @@ lc::ErrCode RegisterTextServices()
     table.clearNewStyleFlags = &ClearNewStyleFlags;
     table.addNewStylesToNameList = &AddNewStylesToNameList;
     table.rebindStyleNameList = &RebindStyleNameList;
-    return RegisterServices(table);
+    if (lc::ErrCode err = RegisterServices(table); err != lc::kNoErr)
+        return err;
+    // The story storage's entries, which the store asks of the story code.
+    return RegisterStoryServices();
 }

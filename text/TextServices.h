@@ -13,5 +13,6 @@
 void InitDefaultSpecs(std::uint8_t* typeSpec, std::uint8_t* paraSpec, std::uint8_t* tabSpec,
                       bool metric);
 
-// Registers the table. Called once at start-up; answers the registration's code.
+// Registers the text folder's tables: this one and the story storage's. Called once at
+// start-up; answers the first registration's code that failed.
 [[nodiscard]] lc::ErrCode RegisterTextServices();

@@ -97,7 +97,7 @@ TEST_F(AboutBoxTest, CreditsFollowTheirStrings)
         {11000, 11002, 11000, 11001},  // a ":" heading takes the next string as its line
         {11004, 11005, 0, 11004},      // a plain line
         {11005, 11000, 0, 0},          // "." starts the credits again
-        {12000, 11000, 0, 0},          // a missing string too
+        {11006, 11000, 0, 0},          // a missing string too
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);

@@ -130,6 +130,12 @@ inline const char* MAKEINTRESOURCEA(WORD id)
 
 namespace lc::win {
 
+// Whether the key is down, as GetKeyState sees it.
+inline bool IsKeyDown(int virtualKey)
+{
+    return (GetKeyState(virtualKey) & 0x8000) != 0;
+}
+
 // Modifier keys held during an injected event; the event also sets their key state.
 inline constexpr unsigned kModShift = 1;
 inline constexpr unsigned kModControl = 2;

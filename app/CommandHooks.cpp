@@ -1,0 +1,12 @@
+#include "app/CommandHooks.h"
+
+CommandHooks& AppCommandHooks()
+{
+    static CommandHooks hooks;
+    return hooks;
+}
+
+void ResetCommandHooks()
+{
+    AppCommandHooks() = CommandHooks{};
+}

@@ -1,0 +1,270 @@
+#include "app/Help.h"
+
+#include "app/AppFrame.h"
+#include "app/FrameMessages.h"
+#include "app/ResourceLibrary.h"
+#include "app/StartupResources.h"
+#include "foundation/ResourceStrings.h"
+#include "platform/toolbox/Application.h"
+#include "platform/toolbox/EventChain.h"
+#include "platform/win/Messages.h"
+#include "platform/win/Settings.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint16_t kLastPlainTopic = 5376;
+constexpr std::uint16_t kMenuNotExplained = 11;
+constexpr std::uint16_t kWindowMenu = 8;
+
+bool Exists(const std::string& path)
+{
+    struct stat info {};
+    return !path.empty() && stat(path.c_str(), &info) == 0;
+}
+
+bool IsPlainFile(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// xdg-open from the absolute folders of the search path, the page its one argument.
+bool OpenWithDesktopViewer(const std::string& page)
+{
+    const char* searchPath = std::getenv("PATH");
+    std::string_view rest = searchPath ? searchPath : "/usr/local/bin:/usr/bin:/bin";
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const std::string_view folder = rest.substr(0, colon);
+        rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+        if (folder.empty() || folder.front() != '/')
+            continue;
+        const std::string viewer = std::string(folder) + "/xdg-open";
+        if (access(viewer.c_str(), X_OK) == 0)
+            return StartBrowser(viewer, page);
+    }
+    return false;
+}
+
+HelpHookTable DefaultHelpHooks()
+{
+    HelpHookTable h{};
+    h.clearSelection = [](std::int16_t*) {};
+    h.hidePalette = [](std::int16_t) {};
+    h.showPalette = [](std::int16_t) {};
+    h.setToolboxButton = [](std::int16_t) {};
+    h.setToolCursor = [](std::int16_t) {};
+    h.restoreCursor = [] { return std::int32_t{0}; };
+    h.setAppCursor = [](std::int16_t) {};
+    h.countOpenPubs = [] {
+        const AppFrame* frame = TheAppFrame();
+        return frame ? frame->CountOpenPubs() : std::int32_t{0};
+    };
+    h.openHelpPage = &OpenWithDesktopViewer;
+    h.resourceLibraryDir = [] { return std::string(GetLanguageDir()); };
+    return h;
+}
+
+char g_helpPath[kHelpPathSize] = {};
+
+// Help mode's input: the layout view's clicks, keys and commands are swallowed; a click ends
+// help mode; the cursor is the help cursor.
+class HelpSink : public lc::toolbox::EventChainObject {
+public:
+    explicit HelpSink(std::int16_t* toolState) : m_toolState(toolState) {}
+
+    bool HandleEvent(const lc::toolbox::ChainEvent& event) override
+    {
+        if (event.message == WM_SETCURSOR) {
+            HelpHooks().setToolCursor(kHelpToolCursor);
+            return true;
+        }
+        if (event.message == WM_LBUTTONDOWN) {
+            // Ending help mode destroys this sink: nothing of it is touched afterwards.
+            LeaveHelpMode(m_toolState);
+            return true;
+        }
+        return (event.message >= WM_MOUSEFIRST && event.message <= WM_MOUSELAST) ||
+               (event.message >= WM_KEYFIRST && event.message <= WM_KEYLAST) ||
+               event.message == WM_COMMAND;
+    }
+    bool HandleCommand(std::uint16_t) override { return true; }
+
+private:
+    std::int16_t* m_toolState;
+};
+
+HelpSink*& Sink()
+{
+    static HelpSink* sink = nullptr;
+    return sink;
+}
+
+}  // namespace
+
+HelpHookTable& HelpHooks()
+{
+    static HelpHookTable hooks = DefaultHelpHooks();
+    return hooks;
+}
+
+void ResetHelp()
+{
+    RemoveHelpSink();
+    HelpHooks() = DefaultHelpHooks();
+    g_helpPath[0] = '\0';
+}
+
+// ---- Help mode ----------------------------------------------------------------------------
+
+void SetHelpCursor()
+{
+    const StartupGlobals& globals = AppStartupGlobals();
+    const std::int16_t sizeClass = globals.display.pixelsPerInchY >= 120 ? 3
+                                   : globals.paletteFontInUse          ? 2
+                                                                       : 1;
+    HelpHooks().setAppCursor(static_cast<std::int16_t>(kHelpToolCursor + 100 * sizeClass));
+}
+
+void InstallHelpSink(std::int16_t* toolState)
+{
+    if (Sink())
+        return;
+    auto* sink = new HelpSink(toolState);
+    if (!lc::toolbox::IsObjectConstructed(sink)) {
+        delete sink;
+        return;
+    }
+    Sink() = sink;
+    if (lc::toolbox::Application* app = lc::toolbox::GetApplication())
+        lc::IgnoreCode(app->GetEventChain().Add(sink),
+                       "help mode goes on without swallowing input");
+}
+
+void RemoveHelpSink()
+{
+    HelpSink* sink = Sink();
+    if (!sink)
+        return;
+    Sink() = nullptr;
+    // Leaving the chain is the destructor's.
+    delete sink;
+}
+
+bool HelpSinkInstalled()
+{
+    return Sink() != nullptr;
+}
+
+void EnterHelpMode(std::int16_t* toolState)
+{
+    if (!toolState || *toolState == kToolStateHelp)
+        return;
+    if (*toolState != kToolStateNoPub) {
+        HelpHooks().clearSelection(toolState);
+        HelpHooks().hidePalette(kControlPalette);
+    }
+    *toolState = kToolStateHelp;
+    InstallHelpSink(toolState);
+    SetHelpCursor();
+}
+
+std::int32_t LeaveHelpMode(std::int16_t* toolState)
+{
+    const HelpHookTable& hooks = HelpHooks();
+    if (hooks.countOpenPubs() != 0) {
+        if (toolState)
+            *toolState = kToolStatePointer;
+        hooks.showPalette(kControlPalette);
+        hooks.setToolboxButton(1);
+    } else if (toolState) {
+        *toolState = kToolStateNoPub;
+    }
+    const std::int32_t result = hooks.restoreCursor();
+    RemoveHelpSink();
+    return result;
+}
+
+std::uint16_t HelpTopicOfCommand(std::uint16_t commandId)
+{
+    const std::uint16_t menu = static_cast<std::uint16_t>(commandId >> 8);
+    if (commandId <= kLastPlainTopic && menu != kWindowMenu && menu != kMenuNotExplained)
+        return commandId;
+    return static_cast<std::uint16_t>(menu * 256 + 1);
+}
+
+// ---- The viewer ---------------------------------------------------------------------------
+
+std::uint16_t BuildHelpPath(char* buffer)
+{
+    if (!buffer)
+        return 0xFFFF;
+    buffer[0] = '\0';
+    char name[257] = {};
+    if (lc::GetResString(0, kStringHelpName, name, sizeof name) <= 0)
+        return 0xFFFF;
+    // A name that leaves the folder it is looked up in is no help folder.
+    if (std::strchr(name, '/') || std::string_view(name) == "..")
+        return 0xFFFF;
+    std::string path = HelpHooks().resourceLibraryDir() + "/" + name;
+    if (!Exists(path)) {
+        char section[257] = {};
+        char value[257] = {};
+        char folder[kHelpPathSize] = {};
+        if (lc::GetResString(0, kStringSharedSection, section, sizeof section) <= 0 ||
+            lc::GetResString(0, kStringSharedValue, value, sizeof value) <= 0 ||
+            GetProfileStringA(section, value, "", folder, sizeof folder) == 0)
+            return 0xFFFF;
+        path = std::string(folder) + "/" + name;
+    }
+    if (path.size() >= kHelpPathSize)
+        return 0xFFFF;
+    std::memcpy(buffer, path.c_str(), path.size() + 1);
+    return 0;
+}
+
+const char* HelpPath()
+{
+    return g_helpPath;
+}
+
+std::string HelpPageFor(const std::string& folder, std::int32_t kind, std::uint32_t contextId)
+{
+    const std::string contents = folder + "/" + std::to_string(kHelpContentsTopic) + ".html";
+    if (kind == kHelpFinder)
+        return folder + "/finder.html";
+    if (kind == kHelpContext) {
+        const std::string page = folder + "/" + std::to_string(contextId) + ".html";
+        if (IsPlainFile(page))
+            return page;
+    }
+    return contents;
+}
+
+std::int32_t ShowHelp(HWND, std::int32_t kind, std::uint32_t contextId, std::int16_t* toolState)
+{
+    if (kind != kHelpContext && kind != kHelpFinder && kind != kHelpContents)
+        return 0;
+    if (g_helpPath[0] == '\0')
+        lc::IgnoreCode(BuildHelpPath(g_helpPath) == 0 ? lc::kNoErr : lc::kErrRefused,
+                       "no help folder: nothing is opened");
+    std::int32_t shown = 0;
+    if (g_helpPath[0] != '\0')
+        shown = HelpHooks().openHelpPage(HelpPageFor(g_helpPath, kind, contextId)) ? 1 : 0;
+    if (kind == kHelpContext && toolState && *toolState == kToolStateHelp)
+        return LeaveHelpMode(toolState);
+    return shown;
+}
+
+std::int32_t CloseHelp(HWND)
+{
+    // The desktop's viewer is a program of its own: it stays open; the path is built again.
+    g_helpPath[0] = '\0';
+    return 1;
+}

@@ -1,0 +1,1184 @@
+#include "app/MenuDispatch.h"
+
+#include "app/AboutBox.h"
+#include "app/Alerts.h"
+#include "app/Application.h"
+#include "app/CommandHooks.h"
+#include "app/DialogRunner.h"
+#include "app/MainWindow.h"
+#include "app/RepeatPaste.h"
+#include "app/StartupHooks.h"
+
+#include "foundation/ResourceStrings.h"
+#include "platform/plugmgr/EventDispatch.h"
+#include "platform/win/Input.h"
+#include "store/FrameContent.h"
+#include "store/FrameSelection.h"
+#include "store/Groups.h"
+#include "store/LayerCommands.h"
+#include "store/NewOpen.h"
+#include "store/OpenPubList.h"
+#include "store/PageRecords.h"
+#include "store/SaveClose.h"
+#include "store/Services.h"
+#include "store/Threads.h"
+
+#include <cstring>
+
+namespace {
+
+using Handler = std::int32_t (*)(LayoutViewEvent*, std::int16_t*);
+
+// ---- Conventions of the handlers ----------------------------------------------------------
+
+// The wait cursor for the life of the scope.
+class WaitCursor {
+public:
+    WaitCursor()
+    {
+        if (GetServices(&m_shell) == lc::kNoErr)
+            m_shell->setWaitCursor(1);
+    }
+    ~WaitCursor()
+    {
+        if (m_shell)
+            m_shell->setWaitCursor(0);
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    const ShellServices* m_shell = nullptr;
+};
+
+// Script recording suspended for the life of the scope.
+class RecordingSuspended {
+public:
+    RecordingSuspended()
+    {
+        if (GetServices(&m_plugins) == lc::kNoErr)
+            m_plugins->suspendScriptRecording();
+    }
+    ~RecordingSuspended()
+    {
+        if (m_plugins)
+            m_plugins->resumeScriptRecording();
+    }
+    RecordingSuspended(const RecordingSuspended&) = delete;
+    RecordingSuspended& operator=(const RecordingSuspended&) = delete;
+
+private:
+    const PluginServices* m_plugins = nullptr;
+};
+
+CommandHooks& Hooks()
+{
+    return AppCommandHooks();
+}
+
+// Plug-in event `event` without data, after an operation.
+void SendEvent(std::int32_t event)
+{
+    LCSetupAndDispatchEvent(event, nullptr);
+}
+
+// The store of the current publication marked modified, when one is open.
+void MarkStore(const std::int16_t* toolState)
+{
+    if (*toolState != 1)
+        RunHook(Hooks().markPubModified);
+}
+
+bool Shift(const LayoutViewEvent* record)
+{
+    return (record->flags & kViewEventShift) != 0;
+}
+std::int16_t CtrlFlag(const LayoutViewEvent* record)
+{
+    return (record->flags & kViewEventCtrl) != 0 ? 1 : 0;
+}
+std::int16_t AltFlag(const LayoutViewEvent* record)
+{
+    return (record->flags & kViewEventAlt) != 0 ? 1 : 0;
+}
+
+bool IsTextTool(std::int16_t toolState)
+{
+    return toolState >= 2 && toolState <= 5;
+}
+
+bool StoryEditorActive()
+{
+    const StoryEditorServices* storyEditor = nullptr;
+    return GetServices(&storyEditor) == lc::kNoErr && storyEditor->isStoryEditorActive();
+}
+
+bool LayoutViewActive()
+{
+    if (Hooks().isLayoutViewActive)
+        return Hooks().isLayoutViewActive();
+    return !StoryEditorActive();
+}
+
+void InvalPubView()
+{
+    const ToolsServices* tools = nullptr;
+    if (GetServices(&tools) == lc::kNoErr)
+        tools->invalPubView();
+}
+
+void ClearSelection(std::int16_t* toolState)
+{
+    RunHook(Hooks().clearSelection, toolState, std::int16_t{-1});
+}
+
+HWND MainWindowHandle()
+{
+    return g_mainWindowHandle;
+}
+
+bool CommandReachesLayer(std::int16_t toolState)
+{
+    return toolState < 1 || toolState > 5;
+}
+
+// The open publications closed in turn, each asked about its changes, until one stays open.
+// True when none is left.
+bool CloseEveryPub(std::int16_t* toolState, bool updateCloseItem)
+{
+    while (CountOpenPubs() > 0) {
+        const std::int16_t before = CountOpenPubs();
+        if (updateCloseItem)
+            RunHook(Hooks().updateCommandState, HMENU{0}, std::int16_t{2}, kCmdClose);
+        if (!ClosePubWithPrompt(toolState))
+            return false;
+        if (CountOpenPubs() >= before)
+            break;   // nothing more the store can close (the tool state says none is open)
+    }
+    return CountOpenPubs() == 0;
+}
+
+// The main window closes, which ends the message loop.
+void QuitApplication()
+{
+    if (Hooks().quitApplication) {
+        Hooks().quitApplication();
+        return;
+    }
+    if (Application* app = TheApplication())
+        if (MainWindow* main = app->GetMainWindow())
+            main->Close();
+}
+
+// A bit of the publication state's first word flipped; answers the new state.
+bool FlipOption(std::uint16_t bit)
+{
+    CurrentPubChange change;
+    change->settings.options = static_cast<std::uint16_t>(change->settings.options ^ bit);
+    return (change->settings.options & bit) != 0;
+}
+bool OptionSet(std::uint16_t bit)
+{
+    return (CurrentPub().settings.options & bit) != 0;
+}
+
+// The typographic-quotes preference: bit 0x0800 of the publication's preference word.
+inline constexpr std::uint16_t kPrefTypographicQuotes = 0x0800;
+
+// ---- The group table --------------------------------------------------------------------------
+
+enum class Result : std::uint8_t { One, Handler, TypeMenu };
+
+struct GroupRow {
+    std::uint16_t group;
+    Handler handler;
+    bool commit;
+    Result result;
+    bool housekeeping;
+};
+
+std::int32_t HelpModeCommand(LayoutViewEvent* record, std::int16_t* toolState)
+{
+    RunHook(Hooks().showHelp, MainWindowHandle(), std::int16_t{1}, record->commandId, toolState);
+    return 1;
+}
+
+template <CommandHooks::IdTool CommandHooks::*Entry>
+std::int32_t IdCommand(LayoutViewEvent* record, std::int16_t* toolState)
+{
+    RunHook(Hooks().*Entry, record->commandId, toolState);
+    return 1;
+}
+
+template <CommandHooks::RecordTool CommandHooks::*Entry>
+std::int32_t RecordCommand(LayoutViewEvent* record, std::int16_t* toolState)
+{
+    RunHook(Hooks().*Entry, record, toolState);
+    return 1;
+}
+
+std::int32_t TypeStyleCommand(LayoutViewEvent* record, std::int16_t* toolState)
+{
+    if (record->commandId == kCmdToggleTypeStyleState)
+        RunHook(Hooks().toggleTypeStyleStateCommand, record->commandId, toolState);
+    else
+        RunHook(Hooks().typeStyleMenuCommand, record->commandId, toolState);
+    return 1;
+}
+
+constexpr GroupRow kGroups[] = {
+    {kCommandKindHelp, &HelpModeCommand, true, Result::One, true},
+    {kGroupHelp, &DoHelpMenu, true, Result::One, true},
+    {kGroupFile, &DoFileMenu, true, Result::One, true},
+    {kGroupEdit, &DoEditMenu, true, Result::One, true},   // Undo: no commit (below)
+    {kGroupLayout, &DoLayoutMenu, true, Result::Handler, true},
+    {kGroupType, &DoTypeMenu, true, Result::TypeMenu, true},
+    {kGroupElement, &DoElementMenu, true, Result::One, true},
+    {kGroupUtilities, &DoUtilitiesMenu, true, Result::Handler, true},
+    {kGroupWindow, &DoWindowMenu, false, Result::One, false},
+    {kGroupView, &DoViewMenu, true, Result::Handler, false},
+    {kGroupTypeSize, &IdCommand<&CommandHooks::sizeMenuCommand>, true, Result::One, true},
+    {kGroupLeading, &IdCommand<&CommandHooks::leadingMenuCommand>, true, Result::One, true},
+    {kGroupTypeStyle, &TypeStyleCommand, true, Result::One, true},
+    {kGroupAlignment, &IdCommand<&CommandHooks::alignMenuCommand>, true, Result::One, true},
+    {kGroupStyles, &RecordCommand<&CommandHooks::applyStyleCommand>, true, Result::One, true},
+    {kGroupStylesMore1, &RecordCommand<&CommandHooks::applyStyleCommand>, true, Result::One, true},
+    {kGroupStylesMore2, &RecordCommand<&CommandHooks::applyStyleCommand>, true, Result::One, true},
+    {kGroupStylesMore3, &RecordCommand<&CommandHooks::applyStyleCommand>, true, Result::One, true},
+    {kGroupSetWidth, &IdCommand<&CommandHooks::setWidthMenuCommand>, true, Result::One, true},
+    {kGroupTrack, &DoTrackMenu, false, Result::One, true},   // the handler commits
+    {kGroupLine, &RecordCommand<&CommandHooks::lineMenuCommand>, true, Result::One, true},
+    {kGroupFill, &RecordCommand<&CommandHooks::fillMenuCommand>, true, Result::One, true},
+    {kGroupAdditions, &DoAdditionsMenuItem, true, Result::One, true},
+    {kGroupViewSize, &DoViewSizeMenu, true, Result::One, false},
+    {kGroupLayers, &DoLayerMenu, true, Result::One, true},
+    {kGroupPrinterStyles, &DoPrinterStyleMenu, true, Result::One, true},
+    {kGroupMenu69, &DoMenu69, true, Result::One, true},
+    {kGroupImage, &DoImageMenu, true, Result::One, true},
+    {kGroupContext, &RecordCommand<&CommandHooks::doContextMenuCommand>, true, Result::One, true},
+    {kGroupPluginPalettes, &DoPluginPaletteItem, false, Result::One, true},
+    {kGroupMenu83, &DoMenu83, true, Result::One, true},
+    {kGroupSettings, &DoSettingsMenu, true, Result::One, true},
+    {kGroupFrames, &DoFrameMenu, true, Result::One, true},
+    {kGroupTextFeature, &IdCommand<&CommandHooks::textFeatureCommand>, true, Result::One, true},
+};
+
+const GroupRow* FindGroup(std::uint16_t kind)
+{
+    for (const GroupRow& row : kGroups)
+        if (row.group == kind)
+            return &row;
+    return nullptr;
+}
+
+bool g_additionFromMenu = false;
+
+}  // namespace
+
+// ---- The dispatch -------------------------------------------------------------------------------
+
+LayoutViewEvent MakeCommandRecord(std::uint16_t commandId, std::uint16_t flags, bool helpMode)
+{
+    LayoutViewEvent record{};
+    record.kind = helpMode ? kCommandKindHelp : static_cast<std::uint16_t>(commandId & 0xFF00u);
+    record.flags = flags;
+    record.commandId = commandId;
+    return record;
+}
+
+std::uint16_t& BitmapMenuFlags()
+{
+    static std::uint16_t flags = 0;
+    return flags;
+}
+
+bool AdditionRunningFromMenu()
+{
+    return g_additionFromMenu;
+}
+
+std::int32_t DispatchMenuCommand(LayoutViewEvent* record, std::int16_t* toolState)
+{
+    if (!record || !toolState)
+        return 0;
+    MenuCommandEventData offer{record->commandId,
+                               static_cast<std::uint16_t>(record->commandId & 0xFF00u)};
+    if (LCEventVetoed(LCSetupAndDispatchEvent(kEventMenuCommand, &offer)))
+        return 0;
+
+    const GroupRow* row = FindGroup(record->kind);
+    std::int32_t result = 0;
+    bool housekeeping = true;
+    if (row) {
+        const bool commit = row->commit &&
+                            !(row->group == kGroupEdit && record->commandId == kCmdUndo);
+        if (commit) {
+            if (Hooks().commitUndo)
+                Hooks().commitUndo(record);
+            else
+                AppStartupHooks().frame.commitUndo();
+        }
+        const std::int32_t answer = row->handler(record, toolState);
+        if (row->result == Result::TypeMenu && answer == 0)
+            return 0;
+        result = row->result == Result::One ? 1 : answer;
+        housekeeping = row->housekeeping;
+    }
+    if (BitmapMenuFlags() != 0)
+        RunHook(Hooks().removeMenuBitmaps);
+    if (housekeeping)
+        RunHook(Hooks().afterCommand);
+    return result;
+}
+
+// ---- Additions ----------------------------------------------------------------------------------
+
+std::int16_t RunAdditionByName(std::uint16_t stringId, std::int16_t report)
+{
+    char name[kAdditionNameSize] = {};
+    lc::GetResString(0, stringId, name, sizeof name);
+    if (CallHook(Hooks().invokeAddition, std::int16_t{1}, static_cast<const char*>(name)) == 0)
+        return 0;
+    if (report)
+        ErrorAlert(0, kAlertAdditionFailed, 1);
+    return 1;
+}
+
+void ShowAdditionPalette3(std::int16_t report)
+{
+    if (CountOpenPubs() > 0 && LayoutViewActive()) {
+        if (RunAdditionByName(kStringAdditionPalette3Show, report) != 0)
+            RunHook(Hooks().storePaletteShown, std::int16_t{0}, std::int16_t{3});
+        return;
+    }
+    lc::IgnoreCode(RunAdditionByName(kStringAdditionPalette3Hide, report),
+                   "hiding a palette that is not there changes nothing");
+    RunHook(Hooks().storePaletteShown, std::int16_t{1}, std::int16_t{3});
+}
+
+void HideAdditionPalette3(std::int16_t report)
+{
+    lc::IgnoreCode(RunAdditionByName(kStringAdditionPalette3Hide, report),
+                   "its alert, when asked for, has been shown");
+}
+
+void RunAboutBox(const LayoutViewEvent* record)
+{
+    WaitCursor wait;
+    AboutData data;
+    if (Shift(record)) {
+        data.credits = 1;
+        data.systemInformation = 0;
+    } else {
+        data.credits = 0;
+        data.systemInformation = CtrlFlag(record);
+    }
+    data.alternatePicture = 0;
+    RunWinDialog(&data, 10);
+}
+
+// ---- Help ---------------------------------------------------------------------------------------
+
+std::int32_t DoHelpMenu(LayoutViewEvent* record, std::int16_t* toolState)
+{
+    switch (record->commandId) {
+    case kCmdAbout:
+        RunAboutBox(record);
+        break;
+    case 258:
+    case 264: {
+        WaitCursor wait;
+        const std::int16_t kind = record->commandId == 258 ? 2 : 3;
+        RunHook(Hooks().showHelp, MainWindowHandle(), kind, std::uint16_t{0}, toolState);
+        break;
+    }
+    case 356:
+        RunHook(Hooks().enterHelpMode, toolState);
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+// ---- File ---------------------------------------------------------------------------------------
+
+std::int32_t DoFileMenu(LayoutViewEvent* record, std::int16_t* toolState)
+{
+    const std::uint16_t id = record->commandId;
+    if (id != kCmdPlace && id != kCmdLinks && id != kCmdDocumentSetup) {
+        const bool saving = id == kCmdSave || id == kCmdSaveAs;
+        if (!saving || (LayoutViewActive() && IsTextTool(*toolState)))
+            RunHook(Hooks().stopCaret);
+        if (CallHook(Hooks().isPaletteShown, false, std::int16_t{2}))
+            RunHook(Hooks().updateControlPalette);
+    }
+    const auto afterSave = [&] {
+        if (StoryEditorActive() || IsTextTool(*toolState))
+            RunHook(Hooks().eraseViewRect);
+    };
+    switch (id) {
+    case kCmdNew: {
+        WaitCursor wait;
+        lc::IgnoreCode(NewPub(toolState, 1, 0), "its alert has been shown");
+        AppStartupHooks().rebuildAppPalette(MainWindowHandle());
+        break;
+    }
+    case kCmdOpen: {
+        WaitCursor wait;
+        lc::IgnoreCode(OpenPubCommand(toolState), "its alert has been shown");
+        AppStartupHooks().rebuildAppPalette(MainWindowHandle());
+        break;
+    }
+    case kCmdClose:
+        if (Shift(record) || GetKeyState(VK_SHIFT) < 0)
+            CloseEveryPub(toolState, true);
+        else
+            ClosePubWithPrompt(toolState);
+        break;
+    case kCmdSave: {
+        WaitCursor wait;
+        if (Shift(record) && CountOpenPubs() > 1)
+            SaveOrAskAll(0);
+        else
+            lc::IgnoreCode(SavePub(toolState), "its alert has been shown");
+        afterSave();
+        break;
+    }
+    case kCmdSaveAs: {
+        WaitCursor wait;
+        lc::IgnoreCode(SaveAsPubCommand(toolState), "its alert has been shown");
+        afterSave();
+        break;
+    }
+    case kCmdRevert:
+        ClearSelection(toolState);
+        if (Shift(record) && *toolState != 1 && FSHasCheckpoint(CurrentPub().store))
+            lc::IgnoreCode(RevertToCheckpoint(toolState, 1), "its alert has been shown");
+        else
+            lc::IgnoreCode(RevertPub(toolState, 1), "its alert has been shown");
+        break;
+    case kCmdPlace:
+        RunHook(Hooks().placeCommand, std::int16_t{0}, toolState);
+        break;
+    case kCmdLinks: {
+        WaitCursor wait;
+        RunHook(Hooks().linksCommand);
+        break;
+    }
+    case kCmdDocumentSetup: {
+        WaitCursor wait;
+        RunHook(Hooks().adjustLayoutToSetup, toolState, CtrlFlag(record));
+        break;
+    }
+    case kCmdPrint: {
+        HideAdditionPalette3(0);
+        {
+            WaitCursor wait;
+            RunHook(Hooks().printCommand, record, toolState);
+        }
+        RunHook(Hooks().applyViewScale);
+        RunHook(Hooks().recalcViewGeometry);
+        RunHook(Hooks().scrollToViewCenter);
+        break;
+    }
+    case kCmdExit:
+        if (!CloseEveryPub(toolState, false))
+            break;   // a publication stays open: the program goes on
+        RunHook(Hooks().closeHelp, MainWindowHandle());
+        {
+            RecordingSuspended recording;
+            QuitApplication();
+        }
+        break;
+    case 537: {
+        WaitCursor wait;
+        RunHook(Hooks().mailPubCommand);
+        break;
+    }
+    default:
+        break;
+    }
+    return 1;
+}
+
+// ---- Edit ---------------------------------------------------------------------------------------
+
+std::int32_t DoEditMenu(LayoutViewEvent* record, std::int16_t* toolState)
+{
+    const std::uint16_t id = record->commandId;
+    const std::int16_t state = *toolState;
+    switch (id) {
+    case kCmdUndo: {
+        RecordingSuspended recording;
+        WaitCursor wait;
+        RunHook(Hooks().undoLastOperation, toolState);
+        SendEvent(24);
+        break;
+    }
+    case 771: {
+        RecordingSuspended recording;
+        if (CallHook(Hooks().hyperContentCutCheck, lc::kNoErr) == kErrHyperContentRefused)
+            break;
+        RunHook(Hooks().copySelectionToClipboard, toolState);
+        if (*toolState == 5) {
+            RunHook(Hooks().deleteSelectedText, record, toolState);
+            RunHook(Hooks().setUndoStrings, std::int16_t{10220}, std::int16_t{10221});
+            RunHook(Hooks().refreshUndoItem);
+        } else {
+            RunHook(Hooks().deleteSelectedSegments, toolState);
+        }
+        SendEvent(25);
+        break;
+    }
+    case 772:
+        RunHook(Hooks().copySelectionToClipboard, toolState);
+        SendEvent(26);
+        break;
+    case 773:
+        RunHook(Hooks().pasteIntoPub, toolState, AltFlag(record));
+        NotifyLayersChanged();
+        break;
+    case 774:
+        if (state == 3 || state == 5) {
+            RunHook(Hooks().typeTextKey, record, toolState);
+        } else {
+            switch (state) {
+            case 7: case 9: case 11: case 13: case 15: case 17: case 19: case 27:
+                RunHook(Hooks().deleteSelectedSegments, toolState);
+                break;
+            default:
+                break;
+            }
+        }
+        break;
+    case 776:
+        if (state == 3 || state == 5)
+            RunHook(Hooks().selectAllTextCmd, toolState);
+        else if (state >= 6 && state <= 29)
+            RunHook(Hooks().selectAllSegments, toolState);
+        SendEvent(30);
+        break;
+    case 777:
+        ClearSelection(toolState);
+        break;
+    case 779:
+        lc::IgnoreCode(RepeatPasteCommand(record->flags, nullptr), "its alert has been shown");
+        MarkStore(toolState);
+        break;
+    case 780: {
+        WaitCursor wait;
+        RunHook(Hooks().olePasteSpecialCommand);
+        break;
+    }
+    case 781: {
+        WaitCursor wait;
+        RunHook(Hooks().oleInsertObjectCommand);
+        break;
+    }
+    case 784: {
+        WaitCursor wait;
+        RunHook(Hooks().typeOptionsDialogCommand, toolState);
+        break;
+    }
+    case 785:
+        RunHook(Hooks().editOptionToggleCommand, toolState);
+        break;
+    case 787:
+        RunHook(Hooks().editStoryCommand, record, toolState);
+        break;
+    case 788: {
+        const std::uint16_t kind = CallHook(Hooks().selectionLinkKind, std::uint16_t{0});
+        if (kind == 0x1000 || kind == 0x2000)
+            RunHook(Hooks().doOleVerb, std::int16_t{0});
+        else
+            RunHook(Hooks().editOriginalCommand, record, toolState);
+        break;
+    }
+    case 799:
+        RunHook(Hooks().pasteIntoPub, toolState, std::int16_t{0});
+        NotifyLayersChanged();
+        break;
+    case 800:
+        RunHook(Hooks().pasteIntoPub, toolState, std::int16_t{1});
+        break;
+    case 801:
+    case 802:
+        if (CommandReachesLayer(state))
+            lc::IgnoreCode(SelectLayerObjects(GetCurLayer(), id == 802 ? 1 : 0),
+                           "nothing is selected when the layer has no objects to select");
+        break;
+    default:
+        break;
+    }
+    if (id >= 868 && id <= 968) {
+        const std::uint16_t kind = CallHook(Hooks().selectionLinkKind, std::uint16_t{0});
+        if (kind == 0x1000 || kind == 0x2000)
+            RunHook(Hooks().doOleVerb, static_cast<std::int16_t>(id - 868));
+    }
+    return 1;
+}
+
+// ---- Utilities ----------------------------------------------------------------------------------
+
+std::int32_t DoUtilitiesMenu(LayoutViewEvent* record, std::int16_t* toolState)
+{
+    switch (record->commandId) {
+    case 1800: {
+        WaitCursor wait;
+        RunHook(Hooks().bookListCommand, record, toolState);
+        if (*toolState != 1)
+            InvalPubView();
+        break;
+    }
+    case 1801:
+    case 1802: {
+        WaitCursor wait;
+        RunHook(record->commandId == 1801 ? Hooks().indexEntryCommand : Hooks().showIndexCommand,
+                record, toolState);
+        break;
+    }
+    case 1803: {
+        WaitCursor wait;
+        {
+            RecordingSuspended recording;
+            ClearSelection(toolState);
+        }
+        RunHook(Hooks().createIndexCommand, toolState);
+        break;
+    }
+    case 1804: {
+        WaitCursor wait;
+        ClearSelection(toolState);
+        RunHook(Hooks().generateStoryCommand, toolState);
+        break;
+    }
+    case 1806: {
+        WaitCursor wait;
+        RunHook(Hooks().applyPaletteColorCommand, toolState);
+        MarkStore(toolState);
+        break;
+    }
+    case 1816:
+    case 1817:
+        RunHook(Hooks().indexEntryCommand, record, toolState);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// ---- Layout -------------------------------------------------------------------------------------
+
+std::int32_t DoLayoutMenu(LayoutViewEvent* record, std::int16_t* toolState)
+{
+    switch (record->commandId) {
+    case kCmdGoToPage:
+    case kCmdNextPage:
+    case kCmdPreviousPage: {
+        WaitCursor wait;
+        const PageCommand command{static_cast<std::int16_t>(record->kind), record->flags,
+                                  static_cast<std::int16_t>(record->commandId)};
+        GoToPageCmd(command, toolState, 0);
+        break;
+    }
+    case 1026:
+    case 1027: {
+        WaitCursor wait;
+        ClearSelection(toolState);
+        RunHook(record->commandId == 1026 ? Hooks().doInsertPages : Hooks().doRemovePages,
+                toolState);
+        break;
+    }
+    case 1028:
+        RunAdditionByName(11601, 1);
+        break;
+    case 1030: {
+        WaitCursor wait;
+        RunHook(Hooks().pageHistoryStepFirst);
+        break;
+    }
+    case 1031: {
+        WaitCursor wait;
+        RunHook(Hooks().pageHistoryStepSecond);
+        break;
+    }
+    case 1033: {
+        WaitCursor wait;
+        RunHook(Hooks().columnGuidesCommand, toolState, CtrlFlag(record));
+        break;
+    }
+    case 1034:
+        RunHook(Hooks().copyPageGuidesCommand);
+        MarkStore(toolState);
+        break;
+    case 1036:
+        RunHook(Hooks().toggleAutoflow);
+        if (*toolState == 30 && CallHook(Hooks().placeCursorLoaded, false))
+            *toolState = 31;
+        else if (*toolState == 31)
+            *toolState = 30;
+        SendEvent(49);
+        break;
+    case 1044:
+        RunHook(Hooks().insertOnePageCommand, toolState);
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+// ---- Type ---------------------------------------------------------------------------------------
+
+std::int32_t DoTypeMenu(LayoutViewEvent* record, std::int16_t* toolState)
+{
+    const std::uint16_t id = record->commandId;
+    switch (id) {
+    case 1289:
+    case 1290:
+    case 1291: {
+        WaitCursor wait;
+        const CommandHooks::ToolOnly& hook = id == 1289   ? Hooks().typeSpecsCommand
+                                             : id == 1290 ? Hooks().paragraphSpecsCommand
+                                                          : Hooks().indentsTabsCommand;
+        RunHook(hook, toolState);
+        return 1;
+    }
+    case 1292: {
+        WaitCursor wait;
+        RunHook(Hooks().paraOptionsCommand, record, toolState);
+        return 1;
+    }
+    case 1297: {
+        WaitCursor wait;
+        RecordingSuspended recording;
+        RunHook(Hooks().defineStylesCommand, record, toolState);
+        return 1;
+    }
+    case 1304: case 1305: case 1306: case 1307:
+        RunHook(Hooks().stepTypeSizeCommand, id, toolState);
+        return 1;
+    case 1308: case 1309: case 1310: case 1311: case 1312:
+        if (!IsTextTool(*toolState))
+            return 0;
+        RunHook(Hooks().textRangeCommand, id, toolState);
+        return 1;
+    case 1317:
+    case 1318:
+        if (*toolState >= 3 && *toolState <= 5) {
+            // A straight quote typed as a key, with the typographic conversion off for it.
+            LayoutViewEvent key = *record;
+            key.kind = kViewEventKindKey;
+            key.code = id == 1317 ? 39 : 34;
+            std::int16_t state = *toolState;
+            const std::uint16_t kept = CurrentPub().settings.options1420;
+            {
+                CurrentPubChange change;
+                change->settings.options1420 =
+                    static_cast<std::uint16_t>(kept & ~kPrefTypographicQuotes);
+            }
+            RunHook(Hooks().typeTextKey, &key, &state);
+            CurrentPubChange change;
+            change->settings.options1420 = static_cast<std::uint16_t>(
+                (change->settings.options1420 & ~kPrefTypographicQuotes) |
+                (kept & kPrefTypographicQuotes));
+        }
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// ---- Element ------------------------------------------------------------------------------------
+
+std::int32_t DoElementMenu(LayoutViewEvent* record, std::int16_t* toolState)
+{
+    switch (record->commandId) {
+    case 1539:
+        RunHook(Hooks().fillAndLineCommand, record, toolState);
+        break;
+    case 1544:
+        RunAdditionByName(11607, 1);
+        break;
+    case 1545: {
+        WaitCursor wait;
+        RunHook(Hooks().elementOptionsCommand, toolState);
+        MarkStore(toolState);
+        break;
+    }
+    case 1547:
+        lc::IgnoreCode(GroupSelection(0), "a refusal has shown its alert");
+        NotifyLayersChanged();
+        break;
+    case 1548:
+        lc::IgnoreCode(UngroupSelection(), "a refusal changes nothing");
+        NotifyLayersChanged();
+        break;
+    case 1549:
+    case 1550:
+        RunHook(Hooks().lockPositionCommand, static_cast<std::int16_t>(record->commandId == 1549 ? 1 : 0));
+        break;
+    case 1552:
+    case 1553:
+        RunHook(Hooks().arrangeFrontBackCommand,
+                static_cast<std::int16_t>(record->commandId == 1552 ? 1 : 0),
+                static_cast<std::int16_t>(Shift(record) ? 1 : 0));
+        break;
+    case 1557:
+        RunHook(Hooks().polygonShapeCommand, toolState);
+        break;
+    case 1558: {
+        WaitCursor wait;
+        RunHook(Hooks().boxStyleCommand, toolState);
+        MarkStore(toolState);
+        break;
+    }
+    case 1560: {
+        WaitCursor wait;
+        RunHook(Hooks().linkInfoCommand);
+        break;
+    }
+    case 1561: {
+        WaitCursor wait;
+        RunHook(Hooks().linkOptionsCommand, toolState);
+        break;
+    }
+    case 1563:
+        RunHook(Hooks().nonPrintingCommand);
+        break;
+    case 1564:
+        RunHook(Hooks().applyElementTransform);
+        SendEvent(76);
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+// ---- View ---------------------------------------------------------------------------------------
+
+std::int32_t DoViewMenu(LayoutViewEvent* record, std::int16_t* toolState)
+{
+    const bool open = *toolState != 1;
+    switch (record->commandId) {
+    case 2305:
+        RunHook(Hooks().togglePageDisplayFlag);
+        MarkStore(toolState);
+        SendEvent(47);
+        break;
+    case 2306: {
+        RunHook(Hooks().redisplayPageCommand);
+        if (open) {
+            const std::int16_t page = CurrentPub().settings.currentPage;
+            const bool master = page >= kFirstMasterPageNumber;
+            lc::IgnoreCode(SwitchPage(toolState,
+                                      static_cast<std::int16_t>(
+                                          master ? page - kFirstMasterPageNumber : page),
+                                      1, 0, 0, master ? 1 : 0),
+                           "a failed entry has shown its alert");
+        }
+        RunHook(Hooks().restoreCursor);
+        SendEvent(48);
+        break;
+    }
+    case 2308:
+    case 2309:
+        RunHook(Hooks().zoomStep, static_cast<std::int16_t>(record->commandId == 2308 ? 1 : 2));
+        SendEvent(37);
+        break;
+    case 2310: case 2311: case 2312:
+        RunHook(Hooks().applyViewCommand, record);
+        SendEvent(37);
+        break;
+    case 2316: {
+        const bool shown = FlipOption(kDefaultsShowRulers);
+        if (open) {
+            RunHook(Hooks().showRulers, shown);
+            if (shown) {
+                RunHook(Hooks().layoutRulers);
+                RunHook(Hooks().invalRulers);
+            }
+            MarkStore(toolState);
+        }
+        SendEvent(40);
+        break;
+    }
+    case 2317:
+        FlipOption(0x0040);
+        SendEvent(40);
+        break;
+    case 2318:
+        FlipOption(0x0010);
+        if (OptionSet(kDefaultsShowRulers))
+            RunHook(Hooks().invalZeroPointWindow);
+        MarkStore(toolState);
+        SendEvent(40);
+        break;
+    case 2320:
+        if (Shift(record) && open) {
+            RunHook(Hooks().clearGuidesCommand);
+            MarkStore(toolState);
+            break;
+        }
+        FlipOption(0x0100);
+        if (open) {
+            InvalPubView();
+            MarkStore(toolState);
+        }
+        SendEvent(40);
+        break;
+    case 2321:
+    case 2322:
+        FlipOption(record->commandId == 2321 ? 0x0020 : 0x0080);
+        MarkStore(toolState);
+        SendEvent(40);
+        break;
+    case 2323:
+        if (open) {
+            RunHook(Hooks().clearGuidesCommand);
+            MarkStore(toolState);
+        }
+        SendEvent(40);
+        break;
+    case 2324:
+        RunHook(Hooks().toggleGuideOrder);
+        if (open) {
+            InvalPubView();
+            MarkStore(toolState);
+        }
+        SendEvent(40);
+        break;
+    case 2326: {
+        const bool shown = FlipOption(kDefaultsSecondViewOption);
+        if (open) {
+            RunHook(Hooks().showPubChildWindows, shown);
+            MarkStore(toolState);
+        }
+        SendEvent(40);
+        break;
+    }
+    default:
+        break;
+    }
+    return 1;
+}
+
+std::int32_t DoViewSizeMenu(LayoutViewEvent* record, std::int16_t*)
+{
+    const std::uint16_t id = record->commandId;
+    if (id >= 16129 && id <= 16134) {
+        RunHook(Hooks().applyViewCommand, record);
+        SendEvent(37);
+    } else if (id == 16138) {
+        InvalPubView();
+    }
+    return 1;
+}
+
+// ---- Window -------------------------------------------------------------------------------------
+
+std::int32_t DoWindowMenu(LayoutViewEvent* record, std::int16_t*)
+{
+    switch (record->commandId) {
+    case 2050:
+    case 2051: {
+        WaitCursor wait;
+        RecordingSuspended recording;
+        const bool tile = record->commandId == 2050;
+        if (StoryEditorActive())
+            RunHook(tile ? Hooks().tileStoryWindows : Hooks().cascadeStoryWindows, record);
+        else
+            RunHook(tile ? Hooks().tilePubWindows : Hooks().cascadePubWindows);
+        break;
+    }
+    case 2053:
+    case 2054: {
+        const std::int16_t type = record->commandId == 2053 ? 1 : 2;
+        RunHook(Hooks().setPaletteShown, type, !CallHook(Hooks().isPaletteShown, false, type));
+        break;
+    }
+    case 2056: case 2057: case 2059: case 2060: case 2062:
+        RunHook(Hooks().paletteMenuCommand, record->commandId);
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+// ---- The smaller menus --------------------------------------------------------------------------
+
+std::int32_t DoTrackMenu(LayoutViewEvent* record, std::int16_t* toolState)
+{
+    if (record->commandId == kCmdTrackAddition) {
+        RunAdditionByName(11602, 1);
+        return 1;
+    }
+    if (Hooks().commitUndo)
+        Hooks().commitUndo(record);
+    else
+        AppStartupHooks().frame.commitUndo();
+    RunHook(Hooks().trackMenuCommand, record->commandId, toolState);
+    return 1;
+}
+
+std::int32_t DoAdditionsMenuItem(LayoutViewEvent* record, std::int16_t*)
+{
+    RunHook(Hooks().invokeMenuAddition, static_cast<std::int16_t>(record->commandId % 15360 - 1));
+    return 1;
+}
+
+std::int32_t DoPluginPaletteItem(LayoutViewEvent* record, std::int16_t*)
+{
+    const bool shown = CallHook(Hooks().isPluginPaletteItemShown, false, record->commandId);
+    RunHook(Hooks().setPluginPaletteItemShown, record->commandId, !shown);
+    return 1;
+}
+
+std::int32_t DoLayerMenu(LayoutViewEvent* record, std::int16_t*)
+{
+    const CommandHooks::Plain* op = nullptr;
+    switch (record->commandId) {
+    case 16385: op = &Hooks().layerMenuOpA; break;
+    case 16386: op = &Hooks().layerMenuOpB; break;
+    case 16387: op = &Hooks().layerMenuOpC; break;
+    case 16388: op = &Hooks().layerMenuOpD; break;
+    default: return 1;
+    }
+    RunHook(*op);
+    NotifyLayersChanged();
+    return 1;
+}
+
+std::int32_t DoPrinterStyleMenu(LayoutViewEvent* record, std::int16_t* toolState)
+{
+    HideAdditionPalette3(0);
+    if (record->commandId == 17153)
+        RunHook(Hooks().printerStylesDialog, toolState);
+    else if (*toolState != 1)
+        RunHook(Hooks().printWithStyleCommand, static_cast<std::int16_t>(Shift(record) ? 1 : 0),
+                static_cast<std::int16_t>(record->commandId - 17155));
+    return 1;
+}
+
+std::int32_t DoMenu69(LayoutViewEvent* record, std::int16_t*)
+{
+    if (record->commandId == 17665)
+        RunAdditionByName(11604, 1);
+    else if (record->commandId == 17666)
+        RunAdditionByName(11605, 1);
+    return 1;
+}
+
+std::int32_t DoImageMenu(LayoutViewEvent* record, std::int16_t* toolState)
+{
+    switch (record->commandId) {
+    case 17921:
+        RunHook(Hooks().imageDisplayCommand, toolState);
+        break;
+    case 17922:
+        RunHook(Hooks().imageColorSourceCommand, *toolState);
+        break;
+    case 17923:
+        RunAdditionByName(11606, 1);
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+std::int32_t DoMenu83(LayoutViewEvent* record, std::int16_t* toolState)
+{
+    switch (record->commandId) {
+    case 21249:
+        g_additionFromMenu = true;
+        RunAdditionByName(11600, 1);
+        g_additionFromMenu = false;
+        break;
+    case 21250: {
+        WaitCursor wait;
+        RunAdditionByName(11612, 1);
+        break;
+    }
+    case 21252: {
+        WaitCursor wait;
+        RunHook(Hooks().placedImageCommand, toolState);
+        break;
+    }
+    case 21253: {
+        WaitCursor wait;
+        RunHook(Hooks().exportStoryThroughFilter, toolState);
+        break;
+    }
+    default:
+        break;
+    }
+    return 1;
+}
+
+std::int32_t DoSettingsMenu(LayoutViewEvent* record, std::int16_t* toolState)
+{
+    switch (record->commandId) {
+    case 21505: {
+        WaitCursor wait;
+        RunHook(Hooks().preferencesCommand);
+        break;
+    }
+    case 21507: {
+        WaitCursor wait;
+        RunHook(Hooks().onlinePrefsCommand);
+        break;
+    }
+    case 21508: {
+        WaitCursor wait;
+        RunHook(Hooks().frameOptionsCommand, toolState);
+        break;
+    }
+    case 21509: {
+        WaitCursor wait;
+        RunHook(Hooks().inkSetupCommand, toolState);
+        break;
+    }
+    default:
+        break;
+    }
+    return 1;
+}
+
+std::int32_t DoFrameMenu(LayoutViewEvent* record, std::int16_t* toolState)
+{
+    switch (record->commandId) {
+    case 21761:
+        if (DetachSelFrameContent(false, false))
+            DetachSelFrameContent(true, false);
+        else if (AttachFrameContent(false, false))
+            AttachFrameContent(true, false);
+        break;
+    case 21762:
+        RunHook(Hooks().frameSettingsCommand, std::int16_t{4});
+        break;
+    case 21763:
+        lc::IgnoreCode(ChangeToFrame(), "a refusal changes nothing");
+        break;
+    case 21765:
+    case 21766:
+        GoToLinkedFrame(record->commandId == 21766, true, toolState);
+        break;
+    case 21768: {
+        bool found = false;
+        lc::IgnoreCode(RemoveSelFromThread(true, 0, false, &found),
+                       "a frame that cannot be found stays threaded");
+        break;
+    }
+    case 21770:
+        DeleteSelFrameContent(true);
+        break;
+    default:
+        break;
+    }
+    return 1;
+}

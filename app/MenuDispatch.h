@@ -1,0 +1,179 @@
+// Menu command dispatch: every command of the menu bar, its sub-menus, the context menus and
+// the accelerators reaches the program as one 16-bit command id (the menu number in the high
+// byte, the item from 1 in the low byte), carried in a layout-view event record, and goes
+// through DispatchMenuCommand:
+//
+//   LayoutViewEvent record = MakeCommandRecord(kExitCommand, shiftRecorded ? kViewEventShift : 0,
+//                                              toolState == kToolStateHelpMode);
+//   DispatchMenuCommand(&record, &toolState);
+//
+// In this order: plug-in event 2 with {command id, menu group} (a plug-in that answers takes
+// the command: nothing else happens), the last operation made final for undo (except where the
+// group table says no), the handler of the command's menu, the line and fill sample bitmaps
+// taken out of the menus again, and the common after-command housekeeping (not for the View,
+// view-size and Window menus).
+//
+// The handlers call the operations of the tree where they exist (the File menu's new, open,
+// close, save, save as and revert, the multiple paste, groups, layers, pages, frames and
+// threads); the operations of subsystems not built yet are entries of the command hooks
+// (app/CommandHooks.h).
+#pragma once
+
+#include "platform/base/ErrCode.h"
+#include "store/PageSwitching.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// ---- The layout-view event record ---------------------------------------------------------
+
+// 48 bytes, zero-filled before use: what the view hands to the tools, the key handlers, the
+// scrolling code and, for a command, the menu handlers.
+struct LayoutViewEvent {
+    std::uint16_t kind;          // key 27, scroll 23/24, a command's menu group, 40 in help mode
+    std::uint16_t flags;         // kViewEvent* bits
+    std::int16_t x;              // device point of a mouse event
+    std::int16_t y;
+    std::uint32_t time;          // message time
+    std::uint8_t hit[16];        // story, text block and position under the point
+    std::uint16_t commandId;     // a command's full id (the fifteenth word)
+    std::uint8_t reserved30[16];
+    std::uint16_t code;          // key code, or scroll code
+};
+static_assert(sizeof(LayoutViewEvent) == 48);
+static_assert(offsetof(LayoutViewEvent, time) == 8);
+static_assert(offsetof(LayoutViewEvent, commandId) == 28);
+static_assert(offsetof(LayoutViewEvent, code) == 46);
+
+inline constexpr std::uint16_t kViewEventMouse = 0x04;
+inline constexpr std::uint16_t kViewEventShift = kCommandShiftHeld;   // 0x20
+inline constexpr std::uint16_t kViewEventCtrl = 0x40;
+inline constexpr std::uint16_t kViewEventAlt = 0x80;
+inline constexpr std::uint16_t kViewEventKindKey = 27;
+// The kind of a command chosen while context help is on.
+inline constexpr std::uint16_t kCommandKindHelp = 40;
+
+// A command record: kind the menu group (kCommandKindHelp with helpMode), the flags, the id.
+[[nodiscard]] LayoutViewEvent MakeCommandRecord(std::uint16_t commandId, std::uint16_t flags,
+                                                bool helpMode);
+
+// ---- Menu groups ------------------------------------------------------------------------------
+
+inline constexpr std::uint16_t kGroupHelp = 0x0100;
+inline constexpr std::uint16_t kGroupFile = 0x0200;
+inline constexpr std::uint16_t kGroupEdit = 0x0300;
+inline constexpr std::uint16_t kGroupLayout = 0x0400;
+inline constexpr std::uint16_t kGroupType = 0x0500;
+inline constexpr std::uint16_t kGroupElement = 0x0600;
+inline constexpr std::uint16_t kGroupUtilities = 0x0700;
+inline constexpr std::uint16_t kGroupWindow = 0x0800;
+inline constexpr std::uint16_t kGroupView = 0x0900;
+inline constexpr std::uint16_t kGroupTypeSize = 0x1600;
+inline constexpr std::uint16_t kGroupLeading = 0x1700;
+inline constexpr std::uint16_t kGroupTypeStyle = 0x1800;
+inline constexpr std::uint16_t kGroupAlignment = 0x1B00;
+inline constexpr std::uint16_t kGroupStyles = 0x1C00;
+// Styles past the 255th take the items of three more groups (app/StyleMenu.h).
+inline constexpr std::uint16_t kGroupStylesMore1 = 0x1D00;
+inline constexpr std::uint16_t kGroupStylesMore2 = 0x1900;
+inline constexpr std::uint16_t kGroupStylesMore3 = 0x1A00;
+inline constexpr std::uint16_t kGroupSetWidth = 0x1E00;
+inline constexpr std::uint16_t kGroupTrack = 0x1F00;
+inline constexpr std::uint16_t kGroupLine = 0x2000;
+inline constexpr std::uint16_t kGroupFill = 0x2100;
+inline constexpr std::uint16_t kGroupAdditions = 0x3C00;
+inline constexpr std::uint16_t kGroupViewSize = 0x3F00;
+inline constexpr std::uint16_t kGroupLayers = 0x4000;
+inline constexpr std::uint16_t kGroupPrinterStyles = 0x4300;
+inline constexpr std::uint16_t kGroupMenu69 = 0x4500;
+inline constexpr std::uint16_t kGroupImage = 0x4600;
+inline constexpr std::uint16_t kGroupContext = 0x4700;
+inline constexpr std::uint16_t kGroupPluginPalettes = 0x5200;
+inline constexpr std::uint16_t kGroupMenu83 = 0x5300;
+inline constexpr std::uint16_t kGroupSettings = 0x5400;
+inline constexpr std::uint16_t kGroupFrames = 0x5500;
+inline constexpr std::uint16_t kGroupTextFeature = 0x5B00;
+
+// ---- Commands and events named here -------------------------------------------------------
+
+inline constexpr std::uint16_t kCmdAbout = 257;
+inline constexpr std::uint16_t kCmdNew = 513;
+inline constexpr std::uint16_t kCmdOpen = 514;
+inline constexpr std::uint16_t kCmdClose = 517;
+inline constexpr std::uint16_t kCmdSave = 518;
+inline constexpr std::uint16_t kCmdSaveAs = 519;
+inline constexpr std::uint16_t kCmdRevert = 520;
+inline constexpr std::uint16_t kCmdPlace = 522;
+inline constexpr std::uint16_t kCmdLinks = 527;
+inline constexpr std::uint16_t kCmdDocumentSetup = 529;
+inline constexpr std::uint16_t kCmdPrint = 531;
+inline constexpr std::uint16_t kCmdExit = 535;
+inline constexpr std::uint16_t kCmdUndo = 769;
+inline constexpr std::uint16_t kCmdToggleTypeStyleState = 6152;
+inline constexpr std::uint16_t kCmdTrackAddition = 7937;
+
+// Plug-in event 2: a command is offered ({command id, menu group}; an answer takes it).
+inline constexpr std::int32_t kEventMenuCommand = 2;
+struct MenuCommandEventData {
+    std::uint16_t commandId;
+    std::uint16_t group;
+};
+static_assert(sizeof(MenuCommandEventData) == 4);
+
+// The alert of an Addition that cannot be run.
+inline constexpr std::int16_t kAlertAdditionFailed = 9010;
+// Strings naming the Additions of Addition palette 3 (shown, hidden).
+inline constexpr std::uint16_t kStringAdditionPalette3Show = 11610;
+inline constexpr std::uint16_t kStringAdditionPalette3Hide = 11611;
+inline constexpr int kAdditionNameSize = 64;
+
+// ---- The dispatch -----------------------------------------------------------------------------
+
+// 1 when a handler ran (or the handler's own result for the Layout, Type, Utilities and View
+// menus), 0 when a plug-in took the command, no group matched or the Type menu refused it.
+// Null arguments answer 0 with nothing done.
+std::int32_t DispatchMenuCommand(LayoutViewEvent* record, std::int16_t* toolState);
+
+// Bit 0x01 while the line menu shows sample bitmaps, 0x02 while the fill menu does; the menu
+// services set and clear it.
+inline constexpr std::uint16_t kBitmapMenuLine = 0x01;
+inline constexpr std::uint16_t kBitmapMenuFill = 0x02;
+[[nodiscard]] std::uint16_t& BitmapMenuFlags();
+
+// Set while command 21249 runs its Addition from the menu.
+[[nodiscard]] bool AdditionRunningFromMenu();
+
+// Runs the Addition named by string `stringId` (at most 63 bytes); 0 when it ran, else 1, and
+// with `report` alert 9010 is shown.
+std::int16_t RunAdditionByName(std::uint16_t stringId, std::int16_t report);
+// Addition palette 3 shown (in the layout view of an open publication) or, elsewhere, hidden
+// and recorded as shown, so that it comes back with the next layout view; hidden.
+void ShowAdditionPalette3(std::int16_t report);
+void HideAdditionPalette3(std::int16_t report);
+
+// The about box (dialog 10) under the wait cursor: the credits with Shift, else the system
+// information with Ctrl.
+void RunAboutBox(const LayoutViewEvent* record);
+
+// ---- The handlers of the menus ----------------------------------------------------------------
+
+std::int32_t DoHelpMenu(LayoutViewEvent* record, std::int16_t* toolState);
+std::int32_t DoFileMenu(LayoutViewEvent* record, std::int16_t* toolState);
+std::int32_t DoEditMenu(LayoutViewEvent* record, std::int16_t* toolState);
+std::int32_t DoLayoutMenu(LayoutViewEvent* record, std::int16_t* toolState);
+std::int32_t DoTypeMenu(LayoutViewEvent* record, std::int16_t* toolState);
+std::int32_t DoElementMenu(LayoutViewEvent* record, std::int16_t* toolState);
+std::int32_t DoUtilitiesMenu(LayoutViewEvent* record, std::int16_t* toolState);
+std::int32_t DoWindowMenu(LayoutViewEvent* record, std::int16_t* toolState);
+std::int32_t DoViewMenu(LayoutViewEvent* record, std::int16_t* toolState);
+std::int32_t DoTrackMenu(LayoutViewEvent* record, std::int16_t* toolState);
+std::int32_t DoAdditionsMenuItem(LayoutViewEvent* record, std::int16_t* toolState);
+std::int32_t DoViewSizeMenu(LayoutViewEvent* record, std::int16_t* toolState);
+std::int32_t DoLayerMenu(LayoutViewEvent* record, std::int16_t* toolState);
+std::int32_t DoPrinterStyleMenu(LayoutViewEvent* record, std::int16_t* toolState);
+std::int32_t DoMenu69(LayoutViewEvent* record, std::int16_t* toolState);
+std::int32_t DoImageMenu(LayoutViewEvent* record, std::int16_t* toolState);
+std::int32_t DoPluginPaletteItem(LayoutViewEvent* record, std::int16_t* toolState);
+std::int32_t DoMenu83(LayoutViewEvent* record, std::int16_t* toolState);
+std::int32_t DoSettingsMenu(LayoutViewEvent* record, std::int16_t* toolState);
+std::int32_t DoFrameMenu(LayoutViewEvent* record, std::int16_t* toolState);

@@ -1,0 +1,301 @@
+// The menu command dispatch: which operation a command reaches, whether the last operation is
+// made final first and the housekeeping runs after, the plug-in's veto, and the File menu's
+// close loops on a publication of the store.
+#include "app/MenuDispatch.h"
+
+#include "app/CommandHooks.h"
+#include "app/StartupHooks.h"
+#include "platform/plugmgr/EventRecorder.h"
+#include "store/tests/SaveCloseFixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ::testing::ElementsAre;
+
+std::vector<std::string>& Calls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+bool Called(const std::string& name)
+{
+    return std::find(Calls().begin(), Calls().end(), name) != Calls().end();
+}
+
+// Every hook the table below reaches records its name; the housekeeping records "commit",
+// "after" and "bitmaps".
+void InstallRecorders()
+{
+    ResetCommandHooks();
+    Calls().clear();
+    CommandHooks& h = AppCommandHooks();
+#define LC_RECORD(entry) h.entry = [](auto...) { Calls().emplace_back(#entry); }
+    LC_RECORD(applyViewCommand);
+    LC_RECORD(tilePubWindows);
+    LC_RECORD(typeSpecsCommand);
+    LC_RECORD(textRangeCommand);
+    LC_RECORD(bookListCommand);
+    LC_RECORD(trackMenuCommand);
+    LC_RECORD(setPluginPaletteItemShown);
+    LC_RECORD(toggleTypeStyleStateCommand);
+    LC_RECORD(typeStyleMenuCommand);
+    LC_RECORD(printWithStyleCommand);
+    LC_RECORD(undoLastOperation);
+    LC_RECORD(copySelectionToClipboard);
+    LC_RECORD(deleteSelectedSegments);
+    LC_RECORD(showHelp);
+    LC_RECORD(invokeMenuAddition);
+    LC_RECORD(layerMenuOpA);
+    LC_RECORD(printCommand);
+    LC_RECORD(sizeMenuCommand);
+    LC_RECORD(lineMenuCommand);
+    LC_RECORD(textFeatureCommand);
+    LC_RECORD(doContextMenuCommand);
+    LC_RECORD(paletteMenuCommand);
+    LC_RECORD(frameSettingsCommand);
+    LC_RECORD(typeTextKey);
+    LC_RECORD(updateCommandState);
+    LC_RECORD(closeHelp);
+    LC_RECORD(quitApplication);
+#undef LC_RECORD
+    h.commitUndo = [](const LayoutViewEvent*) { Calls().emplace_back("commit"); };
+    h.afterCommand = [] { Calls().emplace_back("after"); };
+    h.removeMenuBitmaps = [] { Calls().emplace_back("bitmaps"); };
+    h.invokeAddition = [](const char*) {
+        Calls().emplace_back("invokeAddition");
+        return std::int16_t{0};
+    };
+}
+
+class MenuDispatchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InstallRecorders();
+        BitmapMenuFlags() = 0;
+        ASSERT_EQ(lc::EventRecorder::Create(&m_events), lc::kNoErr);
+        m_events->SetDataSize(kEventMenuCommand, sizeof(MenuCommandEventData));
+    }
+    void TearDown() override
+    {
+        m_events.reset();
+        ResetCommandHooks();
+        BitmapMenuFlags() = 0;
+    }
+
+    std::int32_t Dispatch(std::uint16_t id, std::int16_t toolState, std::uint16_t flags = 0,
+                          bool helpMode = false)
+    {
+        LayoutViewEvent record = MakeCommandRecord(id, flags, helpMode);
+        m_toolState = toolState;
+        return DispatchMenuCommand(&record, &m_toolState);
+    }
+
+    std::unique_ptr<lc::EventRecorder> m_events;
+    std::int16_t m_toolState = 6;
+};
+
+struct Row {
+    std::uint16_t id;
+    std::int16_t toolState;
+    std::uint16_t flags;
+    bool helpMode;
+    const char* reached;   // null: no operation
+    bool commit;
+    bool after;
+    std::int32_t result;
+};
+
+constexpr std::uint16_t kShift = kViewEventShift;
+
+const Row kRows[] = {
+    // The Window, View and view-size menus run no housekeeping; Window does not commit.
+    {2050, 6, 0, false, "tilePubWindows", false, false, 1},
+    {2062, 6, 0, false, "paletteMenuCommand", false, false, 1},
+    {2310, 6, 0, false, "applyViewCommand", true, false, 1},
+    {16129, 6, 0, false, "applyViewCommand", true, false, 1},
+    // The Type menu: its handler's result; 0 ends the dispatch before the housekeeping.
+    {1289, 6, 0, false, "typeSpecsCommand", true, true, 1},
+    {1308, 3, 0, false, "textRangeCommand", true, true, 1},
+    {1308, 6, 0, false, nullptr, true, false, 0},
+    {1293, 3, 0, false, nullptr, true, false, 0},
+    {1317, 3, 0, false, "typeTextKey", true, true, 1},
+    // Utilities answer 0 and still run the housekeeping.
+    {1800, 6, 0, false, "bookListCommand", true, true, 0},
+    // The track menu commits in its handler, except for its Addition.
+    {7937, 6, 0, false, "invokeAddition", false, true, 1},
+    {7938, 6, 0, false, "trackMenuCommand", true, true, 1},
+    // Plug-in palettes do not commit.
+    {20993, 6, 0, false, "setPluginPaletteItemShown", false, true, 1},
+    {6152, 6, 0, false, "toggleTypeStyleStateCommand", true, true, 1},
+    {6150, 6, 0, false, "typeStyleMenuCommand", true, true, 1},
+    {5634, 6, 0, false, "sizeMenuCommand", true, true, 1},
+    {8193, 6, 0, false, "lineMenuCommand", true, true, 1},
+    {23297, 6, 0, false, "textFeatureCommand", true, true, 1},
+    {18177, 6, 0, false, "doContextMenuCommand", true, true, 1},
+    // Printer styles: with no publication only Addition palette 3 is hidden.
+    {17160, 1, 0, false, "invokeAddition", true, true, 1},
+    {17160, 6, kShift, false, "printWithStyleCommand", true, true, 1},
+    // Undo is not preceded by a commit; every other Edit command is.
+    {769, 6, 0, false, "undoLastOperation", false, true, 1},
+    {771, 7, 0, false, "deleteSelectedSegments", true, true, 1},
+    {772, 7, 0, false, "copySelectionToClipboard", true, true, 1},
+    // In context help every command shows its topic.
+    {513, 38, 0, true, "showHelp", true, true, 1},
+    {15361, 6, 0, false, "invokeMenuAddition", true, true, 1},
+    {16385, 6, 0, false, "layerMenuOpA", true, true, 1},
+    {531, 6, 0, false, "printCommand", true, true, 1},
+    {21762, 6, 0, false, "frameSettingsCommand", true, true, 1},
+};
+
+TEST_F(MenuDispatchTest, EachCommandReachesItsOperationWithItsCommitAndHousekeeping)
+{
+    for (const Row& row : kRows) {
+        InstallRecorders();
+        SCOPED_TRACE(testing::Message() << "command " << row.id << " in tool state "
+                                        << row.toolState);
+        EXPECT_EQ(Dispatch(row.id, row.toolState, row.flags, row.helpMode), row.result);
+        if (row.reached) {
+            EXPECT_TRUE(Called(row.reached));
+        }
+        EXPECT_EQ(Called("commit"), row.commit);
+        EXPECT_EQ(Called("after"), row.after);
+        if (row.commit) {
+            EXPECT_EQ(Calls().front(), "commit") << "the commit comes before the handler";
+        }
+        if (row.after) {
+            EXPECT_EQ(Calls().back(), "after") << "the housekeeping comes last";
+        }
+    }
+}
+
+TEST_F(MenuDispatchTest, APlugInThatTakesTheCommandStopsEverythingElse)
+{
+    m_events->AnswerOnce(kEventMenuCommand, 1);
+    BitmapMenuFlags() = kBitmapMenuLine;
+    EXPECT_EQ(Dispatch(1289, 6), 0);
+    EXPECT_TRUE(Calls().empty()) << "no commit, no handler, no bitmaps, no housekeeping";
+    MenuCommandEventData offered{};
+    ASSERT_TRUE(m_events->GetData(0, &offered));
+    EXPECT_EQ(offered.commandId, 1289);
+    EXPECT_EQ(offered.group, kGroupType);
+
+    // The next command is no longer taken.
+    EXPECT_EQ(Dispatch(1289, 6), 1);
+    EXPECT_THAT(Calls(), ElementsAre("commit", "typeSpecsCommand", "bitmaps", "after"));
+}
+
+TEST_F(MenuDispatchTest, AnUnknownGroupRunsTheHousekeepingAndAnswersZero)
+{
+    BitmapMenuFlags() = kBitmapMenuFill;
+    EXPECT_EQ(Dispatch(0x7701, 6), 0);
+    EXPECT_THAT(Calls(), ElementsAre("bitmaps", "after"));
+}
+
+TEST_F(MenuDispatchTest, TheTypeMenusRefusalKeepsTheSampleBitmaps)
+{
+    BitmapMenuFlags() = kBitmapMenuLine;
+    EXPECT_EQ(Dispatch(1313, 3), 0);
+    EXPECT_THAT(Calls(), ElementsAre("commit"));
+}
+
+TEST_F(MenuDispatchTest, AStraightQuoteIsTypedWithTheTypographicOptionOffAndKeptAfter)
+{
+    {
+        CurrentPubChange change;
+        change->settings.options1420 = 0x0810;
+    }
+    std::uint16_t seen = 0;
+    std::uint16_t code = 0;
+    AppCommandHooks().typeTextKey = [&](const LayoutViewEvent* key, std::int16_t*) {
+        seen = CurrentPub().settings.options1420;
+        code = key->kind == kViewEventKindKey ? key->code : 0;
+    };
+    EXPECT_EQ(Dispatch(1317, 5), 1);
+    EXPECT_EQ(code, 39);
+    EXPECT_EQ(seen, 0x0010);
+    EXPECT_EQ(CurrentPub().settings.options1420, 0x0810);
+    CurrentPubChange change;
+    change->settings.options1420 = 0;
+}
+
+TEST_F(MenuDispatchTest, CommandOneThousandThirtySixSwapsTheTwoPlacingStates)
+{
+    AppCommandHooks().placeCursorLoaded = [] { return true; };
+    Dispatch(1036, 30);
+    EXPECT_EQ(m_toolState, 31);
+    Dispatch(1036, 31);
+    EXPECT_EQ(m_toolState, 30);
+    EXPECT_EQ(m_events->Count(49), 2u);
+}
+
+// ---- The File menu's close loops on a publication of the store --------------------------------
+
+class FileMenuTest : public savetest::SaveCloseFixture {
+protected:
+    void SetUp() override
+    {
+        savetest::SaveCloseFixture::SetUp();
+        InstallRecorders();
+    }
+    void TearDown() override
+    {
+        ResetCommandHooks();
+        savetest::SaveCloseFixture::TearDown();
+    }
+    std::int32_t Dispatch(std::uint16_t id, std::uint16_t flags = 0)
+    {
+        LayoutViewEvent record = MakeCommandRecord(id, flags, false);
+        return DispatchMenuCommand(&record, &m_toolState);
+    }
+};
+
+TEST_F(FileMenuTest, ExitWithACancelledCloseLeavesTheProgramRunning)
+{
+    Change();
+    savetest::Log().answer = kAnswerCancel;
+    EXPECT_EQ(Dispatch(kCmdExit), 1);
+    EXPECT_THAT(savetest::Log().questions, ElementsAre(kQuestionSaveChanges));
+    ExpectOpenOnPage();
+    EXPECT_FALSE(Called("closeHelp"));
+    EXPECT_FALSE(Called("quitApplication"));
+}
+
+TEST_F(FileMenuTest, ExitClosesThePublicationsThenTheHelpAndQuits)
+{
+    Change();
+    savetest::Log().answer = kAnswerNo;
+    EXPECT_EQ(Dispatch(kCmdExit), 1);
+    ExpectClosed();
+    EXPECT_EQ(m_toolState, 1);
+    EXPECT_TRUE(Called("closeHelp"));
+    EXPECT_TRUE(Called("quitApplication"));
+}
+
+TEST_F(FileMenuTest, CloseWithShiftBringsTheCloseItemUpToDateBeforeEachClose)
+{
+    Change();
+    savetest::Log().answer = kAnswerNo;
+    EXPECT_EQ(Dispatch(kCmdClose, kViewEventShift), 1);
+    ExpectClosed();
+    EXPECT_THAT(Calls(), ElementsAre("commit", "updateCommandState", "after"));
+}
+
+TEST_F(FileMenuTest, SaveWithShiftAndOnePublicationSavesThatOne)
+{
+    Change();
+    EXPECT_EQ(Dispatch(kCmdSave, kViewEventShift), 1);
+    EXPECT_EQ(FSHasChanges(m_pub.Store()), 0);
+    ExpectOpenOnPage();
+}
+
+}  // namespace
