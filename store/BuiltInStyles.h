@@ -1,6 +1,6 @@
 // The named styles that generated stories (the index and the table of contents) put on their
 // paragraphs: found in the publication's style list by the name a program string gives, or
-// made there with built-in specifications, and flagged new until the story is finished
+// made there with built-in formats, and flagged new until the story is finished
 // (AddNewStylesOfList) or abandoned (RemoveNewStyles).
 //
 //   std::uint8_t* style = nullptr;   // a locked record of the open, writable style list

@@ -116,6 +116,12 @@ ToolsServices NeutralTools()
     t.computeMaxViewScale = [] {};
     t.setColumnGuides = [](const DEFAULTSREC*, std::uint16_t, std::uint16_t, MasterPageRecord*,
                            MasterPageRecord*) {};
+    t.getSelectionFeatureWords = [](std::int16_t, std::uint16_t words[4]) {
+        words[0] = 0;
+        words[1] = 0;
+        words[2] = 100;
+        words[3] = 100;
+    };
     return t;
 }
 
@@ -138,6 +144,24 @@ EditServices NeutralEdit()
     t.copySelectionToClipboard = [] { return lc::Fail(kErrServiceMissing); };
     t.pasteClipboard = [] { return lc::Fail(kErrServiceMissing); };
     t.pasteIntoPub = [](std::int32_t, std::int32_t) { return lc::Fail(kErrServiceMissing); };
+    t.getTextSelRange = [](std::int32_t*, std::int32_t*, std::int32_t*) { return false; };
+    t.openSelectionStory = [](StoryStorage** storage) {
+        *storage = nullptr;
+        return lc::Fail(kErrServiceMissing);
+    };
+    t.getTypingSpecs = [](std::uint8_t*, std::uint8_t*, std::uint8_t*) {};
+    t.setTypingSpecs = [](const std::uint8_t*, const std::uint8_t*, const std::uint8_t*) {};
+    t.refreshTypingSpecs = [] {};
+    t.locateTextSelection = [] { return lc::kNoErr; };
+    t.startCaret = [] {};
+    t.prepareCaretGeometry = [] {};
+    t.expandToParagraphs = [](StoryStorage*, std::int32_t*, std::int32_t*) {
+        return lc::Fail(kErrServiceMissing);
+    };
+    t.removeMarkerChars = [](StoryStorage*, std::int32_t, std::int32_t, std::int32_t* removed) {
+        *removed = 0;
+        return lc::Fail(kErrServiceMissing);
+    };
     return t;
 }
 
@@ -162,6 +186,7 @@ PaletteServices NeutralPalettes()
     t.refreshSpecPalette = [] {};
     t.refreshPalettesAfterOpen = [] {};
     t.setControlPaletteUnits = [](std::uint16_t, std::uint16_t) {};
+    t.isPaletteShown = [](std::int16_t) { return false; };
     return t;
 }
 
@@ -277,6 +302,7 @@ ComposeServices NeutralCompose()
     };
     t.releaseFont = [](std::uint32_t) {};
     t.getRuleSetEntry = [](std::int32_t, std::uint8_t*) { return false; };
+    t.charClassFlags = [](std::uint8_t) { return std::uint16_t{0}; };
     return t;
 }
 

@@ -70,7 +70,7 @@
 
 // compose/: nothing can be recomposed and no style record added (kErrServiceMissing; a new
 // style's id -1); the stories of a page entered are all composed, since there are none; no font
-// object is held and no rule set is installed.
+// object is held and no rule set is installed; every byte has character-class flags 0.
 [[nodiscard]] ComposeServices NeutralCompose();
 
 // exchange/links: no links manager. Nothing is linked (links are made with id -1), an image

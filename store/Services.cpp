@@ -106,7 +106,7 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
 
 std::vector<Entry> EntriesOf(const ToolsServices& t)
 {
-    static_assert(HoldsEntries<ToolsServices>(19));
+    static_assert(HoldsEntries<ToolsServices>(20));
     return {
         {"toolState", t.toolState != nullptr},
         {"invalSegment", t.invalSegment != nullptr},
@@ -127,12 +127,13 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
         {"exitToolMode", t.exitToolMode != nullptr},
         {"computeMaxViewScale", t.computeMaxViewScale != nullptr},
         {"setColumnGuides", t.setColumnGuides != nullptr},
+        {"getSelectionFeatureWords", t.getSelectionFeatureWords != nullptr},
     };
 }
 
 std::vector<Entry> EntriesOf(const EditServices& t)
 {
-    static_assert(HoldsEntries<EditServices>(14));
+    static_assert(HoldsEntries<EditServices>(24));
     return {
         {"deselectLayerObjects", t.deselectLayerObjects != nullptr},
         {"selectLayerObjects", t.selectLayerObjects != nullptr},
@@ -148,12 +149,22 @@ std::vector<Entry> EntriesOf(const EditServices& t)
         {"copySelectionToClipboard", t.copySelectionToClipboard != nullptr},
         {"pasteClipboard", t.pasteClipboard != nullptr},
         {"pasteIntoPub", t.pasteIntoPub != nullptr},
+        {"getTextSelRange", t.getTextSelRange != nullptr},
+        {"openSelectionStory", t.openSelectionStory != nullptr},
+        {"getTypingSpecs", t.getTypingSpecs != nullptr},
+        {"setTypingSpecs", t.setTypingSpecs != nullptr},
+        {"refreshTypingSpecs", t.refreshTypingSpecs != nullptr},
+        {"locateTextSelection", t.locateTextSelection != nullptr},
+        {"startCaret", t.startCaret != nullptr},
+        {"prepareCaretGeometry", t.prepareCaretGeometry != nullptr},
+        {"expandToParagraphs", t.expandToParagraphs != nullptr},
+        {"removeMarkerChars", t.removeMarkerChars != nullptr},
     };
 }
 
 std::vector<Entry> EntriesOf(const PaletteServices& t)
 {
-    static_assert(HoldsEntries<PaletteServices>(18));
+    static_assert(HoldsEntries<PaletteServices>(19));
     return {
         {"layerRowChanged", t.layerRowChanged != nullptr},
         {"layerRowInserted", t.layerRowInserted != nullptr},
@@ -173,6 +184,7 @@ std::vector<Entry> EntriesOf(const PaletteServices& t)
         {"refreshSpecPalette", t.refreshSpecPalette != nullptr},
         {"refreshPalettesAfterOpen", t.refreshPalettesAfterOpen != nullptr},
         {"setControlPaletteUnits", t.setControlPaletteUnits != nullptr},
+        {"isPaletteShown", t.isPaletteShown != nullptr},
     };
 }
 
@@ -297,7 +309,7 @@ std::vector<Entry> EntriesOf(const StoryEditorServices& t)
 
 std::vector<Entry> EntriesOf(const ComposeServices& t)
 {
-    static_assert(HoldsEntries<ComposeServices>(8));
+    static_assert(HoldsEntries<ComposeServices>(9));
     return {
         {"recomposeTextBlock", t.recomposeTextBlock != nullptr},
         {"recomposeStoryFrom", t.recomposeStoryFrom != nullptr},
@@ -307,6 +319,7 @@ std::vector<Entry> EntriesOf(const ComposeServices& t)
         {"addStyleRecord", t.addStyleRecord != nullptr},
         {"releaseFont", t.releaseFont != nullptr},
         {"getRuleSetEntry", t.getRuleSetEntry != nullptr},
+        {"charClassFlags", t.charClassFlags != nullptr},
     };
 }
 

@@ -51,6 +51,7 @@ struct GoToPageDialogRecord;
 struct SaveAsDialogRecord;
 struct OpenDialogRecord;
 struct DOCSETUP;
+struct StoryStorage;
 
 // A table asked for that its folder has not registered.
 inline constexpr lc::ErrCode kErrServiceMissing = -501;
@@ -274,6 +275,9 @@ struct ToolsServices {
     void (*setColumnGuides)(const DEFAULTSREC* settings, std::uint16_t columns,
                             std::uint16_t gutter, MasterPageRecord* left,
                             MasterPageRecord* right);
+    // The four character-feature words of the selection summary of the objects selected in
+    // `toolState` (the words a text selection's character features show in 10, 12, 14, 16).
+    void (*getSelectionFeatureWords)(std::int16_t toolState, std::uint16_t words[4]);
 };
 
 // ---- edit/: text editing in the layout view, selection, copy and paste ------------------------
@@ -310,6 +314,34 @@ struct EditServices {
     // Pastes the clipboard onto the current page as pasteClipboard does, moved by (dx, dy)
     // twips from where a plain paste puts it (the steps of a multiple paste).
     lc::ErrCode (*pasteIntoPub)(std::int32_t dx, std::int32_t dy);
+    // The layout view's text selection and its typing attributes (the publication state's
+    // TypeSpec, ParaSpec and TabSpec: kTypeSpecSize, kParaSpecSize, kTabSpecSize bytes):
+    // - getTextSelRange: false when there is no text selection, else its start, length and
+    //   story id.
+    // - openSelectionStory: the storage of the selection's story, opened when it is not
+    //   (which resets the double-byte cache); kNoErr or the failure's code.
+    // - getTypingSpecs / setTypingSpecs copy the typing attributes out / in; a null area is
+    //   left alone. refreshTypingSpecs brings the shown current specs up to date after a set.
+    // - locateTextSelection recomputes where both selection ends stand (kNoErr or a code);
+    //   startCaret shows the caret and starts its blink; prepareCaretGeometry sets the caret
+    //   transform and anchor again after the typing attributes changed.
+    // - expandToParagraphs widens [*start, *start + *length) of a story to whole paragraphs.
+    // - removeMarkerChars removes the marker characters 21-23 from [position, position +
+    //   count) of a story; *removed their number.
+    bool (*getTextSelRange)(std::int32_t* start, std::int32_t* length, std::int32_t* storyId);
+    lc::ErrCode (*openSelectionStory)(StoryStorage** storage);
+    void (*getTypingSpecs)(std::uint8_t* typeSpec, std::uint8_t* paraSpec,
+                           std::uint8_t* tabSpec);
+    void (*setTypingSpecs)(const std::uint8_t* typeSpec, const std::uint8_t* paraSpec,
+                           const std::uint8_t* tabSpec);
+    void (*refreshTypingSpecs)();
+    lc::ErrCode (*locateTextSelection)();
+    void (*startCaret)();
+    void (*prepareCaretGeometry)();
+    lc::ErrCode (*expandToParagraphs)(StoryStorage* storage, std::int32_t* start,
+                                      std::int32_t* length);
+    lc::ErrCode (*removeMarkerChars)(StoryStorage* storage, std::int32_t position,
+                                     std::int32_t count, std::int32_t* removed);
 };
 
 // ---- palettes/: the palettes ------------------------------------------------------------------
@@ -351,6 +383,8 @@ struct PaletteServices {
     // The control palette measures in these units (DEFAULTSREC's horizontal and vertical unit
     // words).
     void (*setControlPaletteUnits)(std::uint16_t horizontal, std::uint16_t vertical);
+    // Whether the palette of that type is shown (2: the control palette).
+    bool (*isPaletteShown)(std::int16_t type);
 };
 
 // ---- color/: colours, inks, layers and master pages -------------------------------------------
@@ -598,7 +632,7 @@ struct ComposeServices {
     // The publication's font list brought up to date (kind 0: the used flags checked; 1: the
     // full rebuild).
     void (*checkFontList)(std::int16_t kind);
-    // Appends a style named `name` with the three specifications (kTypeSpecSize,
+    // Appends a style named `name` with the three format records (kTypeSpecSize,
     // kParaSpecSize, kTabSpecSize bytes) at `index` (-2: at the end); *newId the new record's
     // id.
     lc::ErrCode (*addStyleRecord)(HSTORELIST styles, std::int32_t index, const char* name,
@@ -608,6 +642,9 @@ struct ComposeServices {
     void (*releaseFont)(std::uint32_t font);
     // The installed line-breaking rule set `index` (72 bytes into entry); false past the last.
     bool (*getRuleSetEntry)(std::int32_t index, std::uint8_t* entry);
+    // The flag word of a byte value's entry in the character-class table loaded with the
+    // code-page tables (0x0310 a character of a word, 0x0004 one that always ends a word).
+    std::uint16_t (*charClassFlags)(std::uint8_t byte);
 };
 
 // ---- exchange/: links and placed graphics (registered by the links code of exchange/) ---------

@@ -38,6 +38,7 @@
 #include "platform/base/ByteOrder.h"
 #include "platform/memory/Memory.h"
 #include "platform/memory/SpecNameSwap.h"
+#include "platform/store/Store.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -893,9 +894,14 @@ std::int16_t TranslateRecord(std::uint8_t recordType, void* records, std::uint16
         return 0;
     auto* bytes = static_cast<Byte*>(records);
     if (recordType == kTypeByteStreamWithHeader) {
-        // Only the stream's leading two words have a width; a run shorter than that keeps
-        // the words it cannot hold whole.
-        VMSwapWords(bytes, std::min<std::uint32_t>(count, 4));
+        // Only the stream's leading two words have a width. The store library hands a long
+        // stream over a block at a time: a run converts the words of the header that lie
+        // whole inside it, so a later block converts none.
+        const std::uint32_t start = FSTranslateRunStart();
+        for (std::uint32_t at = 0; at < 4; at += 2) {   // the words' offsets in the stream
+            if (at >= start && at + 2 <= start + std::uint32_t{count})
+                VMSwapWords(bytes + (at - start), 2);
+        }
         return 0;
     }
     if (recordType > kLastConvertedType || !kConverters[recordType].convert)

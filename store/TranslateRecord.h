@@ -17,7 +17,9 @@
 //
 // Types 4 and 8, 10, 13, 14, 15, 22, 23, 29, 34, 35, 36, 38, 39, 42, 43, 46, and every type
 // outside 4-52, are left as they are. Type 41 is a byte stream whose first two words are
-// converted (as many whole words as the run holds, at most two). A null run or a count of 0
+// converted (as many whole words as the run holds, at most two); a run the store library
+// hands over from further into its list (FSTranslateRunStart) converts only the header words
+// that lie whole inside it. A null run or a count of 0
 // does nothing. Fields owned by the folders above store/ are handed to their tables of
 // store/Services.h: image fields of type 7 and link fields of type 16 to exchange, the print
 // settings of type 24 to dialogs, a custom layer colour of type 49 to color. While the table a

@@ -11,9 +11,11 @@
 #include <cstring>
 #include <vector>
 
-// Runs are reached by index (FSLockElement): the store finds an element's block from a
-// table of block starts, so a walk of n runs costs n short lookups and holds one element
-// locked at a time. Every writer marks the list changed and the element's block modified.
+// Single runs are reached by index (FSLockElement: the store finds an element's block from a
+// table of block starts). FindRunAt, which may walk thousands of runs, steps through the
+// records of a block by the element size and asks the store only for the next or previous
+// block. One element is locked at a time. Every writer marks the list changed and the
+// element's block modified.
 
 namespace {
 
@@ -82,6 +84,13 @@ lc::ErrCode CheckList(HSTORELIST list)
     if (CountOf(list) == 0 || FSGetListElementSize(list) < 2)
         return lc::Fail(kErrStoreDamaged);
     return lc::kNoErr;
+}
+
+// A walk that stopped on a failure keeps nothing locked.
+lc::ErrCode WalkFailed(HSTORELIST list, lc::ErrCode err)
+{
+    lc::IgnoreCode(FSReleaseElement(list), "the walk failed");
+    return err;
 }
 
 void ResetCache(RunCache* cache)
@@ -155,11 +164,15 @@ lc::ErrCode FindRunAt(HSTORELIST list, RunCache* cache, std::int32_t position,
     if (lc::ErrCode err = CheckList(list); err != lc::kNoErr)
         return err;
     position = std::max(position, 0);
+    StoreListFields* fields = FSGetListFields(list);
+    const std::size_t size = fields->elementSize;
     const std::int32_t count = CountOf(list);
     RunCache from = cache ? *cache : RunCache{};
     if (from.index < 0 || from.index >= count || from.start < 0)
         from = RunCache{};
 
+    // The walk steps through the records of the current block and asks the store only at a
+    // block's edge; the handle's current element is set to the run found.
     std::int32_t at = 0;
     std::int32_t start = 0;   // the position of run `at`
     Byte* element = nullptr;
@@ -167,39 +180,55 @@ lc::ErrCode FindRunAt(HSTORELIST list, RunCache* cache, std::int32_t position,
     if (position < from.start && position > back) {
         // Backward from the run before the cached one.
         at = from.index - 1;
+        if (at < 0) {
+            lc::IgnoreCode(FSReleaseElement(list), "nothing kept");
+            return lc::Fail(lc::kErrRefused);
+        }
+        if (lc::ErrCode err = FSReadElement(list, at, &element, nullptr); err != lc::kNoErr)
+            return WalkFailed(list, err);
         std::int32_t distance = back;
         for (;;) {
-            if (at < 0) {
-                lc::IgnoreCode(FSReleaseElement(list), "nothing kept");
-                return lc::Fail(lc::kErrRefused);
-            }
-            element = RunAt(list, at);
-            if (!element)
-                return StatusOr(list, kErrStoreNoElement);
             const std::int32_t length = LengthOf(element);
             if (length >= distance) {
                 start = position - (length - distance);
                 break;
             }
             distance -= length;
-            --at;
+            if (--at < 0) {
+                lc::IgnoreCode(FSReleaseElement(list), "nothing kept");
+                return lc::Fail(lc::kErrRefused);
+            }
+            if (element > fields->blockStart) {
+                element -= size;
+                continue;
+            }
+            element = FSPrevElement(list);
+            if (!element || element < fields->blockStart || element + size > fields->blockEnd)
+                return WalkFailed(list, StatusOr(list, kErrStoreDamaged));
         }
     } else {
         if (position >= from.start) {
             at = from.index;
             start = from.start;
         }
+        if (lc::ErrCode err = FSReadElement(list, at, &element, nullptr); err != lc::kNoErr)
+            return WalkFailed(list, err);
         for (;;) {
-            element = RunAt(list, at);
-            if (!element)
-                return StatusOr(list, kErrStoreNoElement);
             const std::int32_t length = LengthOf(element);
             if (position - start < length || at + 1 >= count)
                 break;
             start += length;
             ++at;
+            element += size;
+            // Into the next block that holds a record.
+            while (element + size > fields->blockEnd) {
+                element = FSNextElement(list);
+                if (!element)   // fewer records than counted
+                    return WalkFailed(list, StatusOr(list, kErrStoreDamaged));
+            }
         }
     }
+    fields->current = element;
     if (cache)
         *cache = RunCache{at, start};
     if (index)
@@ -279,7 +308,7 @@ lc::ErrCode SplitRun(HSTORELIST list, std::int32_t index, std::int32_t offset)
 {
     if (lc::ErrCode err = CheckList(list); err != lc::kNoErr)
         return err;
-    const Byte* run = RunAt(list, index);
+    Byte* run = RunAt(list, index);
     if (!run)
         return StatusOr(list, kErrStoreNoElement);
     const std::int32_t length = LengthOf(run);
@@ -287,15 +316,29 @@ lc::ErrCode SplitRun(HSTORELIST list, std::int32_t index, std::int32_t offset)
         lc::IgnoreCode(FSReleaseElement(list), "nothing changed");
         return lc::Fail(kErrStoreBadArgument);
     }
-    std::vector<Byte> copy(FSGetListElementSize(list), 0);
+    const std::size_t size = FSGetListElementSize(list);
+    const bool marker = IsMarkerRunType(FSGetListType(list)) && size > kMarkerPresentAt;
+    std::vector<Byte> kept(run, run + size);
+    std::vector<Byte> copy(size, 0);
     std::memcpy(copy.data(), run, CopyableSize(list));
-    lc::IgnoreCode(FSReleaseElement(list), "copied");
     lc::StoreLE16(copy.data(), static_cast<std::uint16_t>(offset));
-    if (IsMarkerRunType(FSGetListType(list)) && copy.size() > kMarkerPresentAt)
+    if (marker)
         copy[kMarkerPresentAt] = 0;
-    if (lc::ErrCode err = InsertRun(list, index, copy.data()); err != lc::kNoErr)
+    // The run is shortened before the copy goes in, so that the insertion is the one step
+    // that may fail: when it does, the run gets its bytes back through the pointer still held
+    // (a failed insertion moves nothing), and the list is as it was. A write through a
+    // pointer is found at the next flush or save without a mark.
+    lc::StoreLE16(run, static_cast<std::uint16_t>(length - offset));
+    if (marker && length == offset)
+        run[kMarkerPresentAt] = 0;
+    if (lc::ErrCode err = InsertRun(list, index, copy.data()); err != lc::kNoErr) {
+        std::memcpy(run, kept.data(), size);
+        lc::IgnoreCode(FSReleaseElement(list), "restored");
         return err;
-    return SetLength(list, index + 1, static_cast<std::uint32_t>(length - offset));
+    }
+    FSSetListChanged(list);
+    lc::IgnoreCode(FSReleaseElement(list), "split");
+    return lc::kNoErr;
 }
 
 lc::ErrCode SplitRunAtPos(HSTORELIST list, RunCache* cache, std::int32_t position)

@@ -79,7 +79,7 @@ bool IsMarkerRunType(std::uint8_t recordType);
 // Splits run `index` at `offset` (0 <= offset <= its length; kErrStoreBadArgument otherwise):
 // a copy of length `offset` goes before it, the run keeps the rest. In the marker lists the
 // copy has nothing anchored, so an object stays with the second part, and a link marker's key
-// stays with its run (the copy gets a new one).
+// stays with its run (the copy gets a new one). On failure the list is as it was.
 [[nodiscard]] lc::ErrCode SplitRun(HSTORELIST list, std::int32_t index, std::int32_t offset);
 // Splits the run holding `position` there unless the position is at the run's start or end.
 [[nodiscard]] lc::ErrCode SplitRunAtPos(HSTORELIST list, RunCache* cache, std::int32_t position);

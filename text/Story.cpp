@@ -261,11 +261,9 @@ lc::ErrCode CreateStoryOfKind(const PUBCONTEXT* ctx, std::int16_t plain, StorySt
         lc::IgnoreCode(FSCloseList(stories), "undone");
         return err;
     }
-    err = FSCloseList(stories);
-    if (err != lc::kNoErr) {
-        lc::IgnoreCode(CloseStoryStorage(made), "the record could not be closed");
-        return err;
-    }
+    // The close closes even when its write fails, and the record written stays for the next
+    // flush or save: the story is there, so the caller gets it.
+    lc::IgnoreCode(FSCloseList(stories), "the record stays for the next flush");
     *storage = made;
     return lc::kNoErr;
 }

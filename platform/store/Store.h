@@ -115,13 +115,21 @@ lc::FaultInjector& FSFaults();
 //   it from the file's store; the target is the store opened (without a file of its own). With
 //   a null convert callback the file's store is taken as it is, with its own type table.
 // Records of a file of the other byte order go through the description's translate callback
-//   a block at a time before anything reads them (kErrStoreForeignOrder without one).
+//   a block at a time before anything reads them (kErrStoreForeignOrder without one); while
+//   the callback runs, FSTranslateRunStart tells where in its list the block starts.
 // *formatWord (may be null) gets the format word found in the file. A damaged or truncated
 // file answers kErrStoreDamaged (kErrStoreNotStore when no header is there) and nothing is
 // written to it. On failure *store is 0 and the file is closed.
 [[nodiscard]] lc::ErrCode FSOpenStore(const _FILESPEC* spec, std::int16_t retryMode,
                                       std::int16_t asCopy, const STOREDESC* desc, HSTORE* store,
                                       std::uint16_t* formatWord);
+
+// While the translate callback runs at an open: the index, within its list, of the first
+// record of the run it was handed (0 for a list's first block). 0 at any other time, so a
+// callback called on a run of its own sees a whole list. A type whose fields lie only at the
+// start of its list (a byte stream with a leading header) converts just the part of them that
+// falls inside the run. Asks nothing.
+std::uint32_t FSTranslateRunStart();
 
 // Closes the store, its open lists and its file. Unsaved changes are dropped either way.
 // dropChanges 1 leaves the file exactly as it is, intermediate commit included, so that an

@@ -537,6 +537,24 @@ ErrCode OpenForMode(const StorageCallbacks& cb, Store& store, std::int16_t retry
     return Fail(ro == kNoErr ? kErrStoreFileReadOnly : kErrStoreFileInUse);
 }
 
+// The answer of FSTranslateRunStart: set only around a call of the translate callback, and
+// put back after it, so that a callback opening a store of its own leaves it as it found it.
+std::uint32_t g_translateRunStart = 0;
+
+class TranslateRun {
+public:
+    explicit TranslateRun(std::uint32_t start) : m_previous(g_translateRunStart)
+    {
+        g_translateRunStart = start;
+    }
+    ~TranslateRun() { g_translateRunStart = m_previous; }
+    TranslateRun(const TranslateRun&) = delete;
+    TranslateRun& operator=(const TranslateRun&) = delete;
+
+private:
+    std::uint32_t m_previous;
+};
+
 ErrCode BuildLists(Store& store, const std::vector<std::uint8_t>& bytes, const StoreImage& image,
                    int root)
 {
@@ -560,6 +578,7 @@ ErrCode BuildLists(Store& store, const std::vector<std::uint8_t>& bytes, const S
         const TypeInfo info = MakeTypeInfo(dir.types[li.type - kFirstRecordType]);
         auto list = std::make_unique<StoreList>(store, li.id, li.type, info);
         list->blocks.reserve(li.blocks.size());
+        std::uint32_t runStart = 0;   // the list index of the block's first record
         for (const BlockImage& bi : li.blocks) {
             auto block = std::unique_ptr<Block>(new (std::nothrow) Block);
             if (!block)
@@ -581,6 +600,7 @@ ErrCode BuildLists(Store& store, const std::vector<std::uint8_t>& bytes, const S
             if (foreign) {
                 // The records are now in this platform's order and no longer those on disk:
                 // the next real save writes every block again.
+                const TranslateRun run(runStart);
                 if (ErrCode err = store.translate(li.type, block->data,
                                                   static_cast<std::uint16_t>(bi.count));
                     err != kNoErr)
@@ -591,6 +611,7 @@ ErrCode BuildLists(Store& store, const std::vector<std::uint8_t>& bytes, const S
                 block->disk = StoreBlockEntry{bi.offset, bi.count, bi.checksum};
                 block->recordsHash = bi.checksum;
             }
+            runStart += bi.count;
             list->blocks.push_back(std::move(block));
         }
         list->count = li.elementCount;
@@ -1168,3 +1189,8 @@ bool CheckStoreIntegrity(const Store& store)
 }
 
 }  // namespace lc::store
+
+std::uint32_t FSTranslateRunStart()
+{
+    return lc::store::g_translateRunStart;
+}

@@ -137,7 +137,7 @@ static_assert(offsetof(StoreListEntry, blockCount) == 8);
 //   offset  size  meaning
 //   0       4     offset of the block in the stream
 //   4       4     number of records in it, 1..records per block
-//   8       8     checksum of the block's bytes (its header and records)
+//   8       8     checksum of the block's records (the bytes after its header)
 struct StoreBlockEntry {
     std::uint32_t offset;
     std::uint32_t count;

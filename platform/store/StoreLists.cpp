@@ -470,14 +470,16 @@ ErrCode StoreList::Insert(std::uint32_t index, std::uint32_t n, const std::uint8
             if (ErrCode err = NewBlock(tail, &tailBlock); err != kNoErr)
                 return err;
         }
-        if (target) {
-            if (ErrCode err = GrowBlock(*target, at.slot + inTarget); err != kNoErr)
-                return err;
-        }
         if (info.hasIds && !ids.Reserve(n + tail))
             return Fail(kErrNoMemory);
         blocks.reserve(blocks.size() + fresh.size() + 1);
         firsts.reserve(blocks.size() + fresh.size() + 1);
+        // Last, since growing may move the block's records: a failure before it has moved
+        // nothing that a handle points into.
+        if (target) {
+            if (ErrCode err = GrowBlock(*target, at.slot + inTarget); err != kNoErr)
+                return err;
+        }
 
         // Everything is allocated: from here on nothing fails.
         const std::size_t insertAt = target ? at.block + 1 : 0;

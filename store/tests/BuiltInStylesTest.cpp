@@ -287,7 +287,7 @@ protected:
     ScopedLibrary m_strings{StyleStrings()};
 };
 
-// ---- Built-in specifications -------------------------------------------------------------
+// ---- Built-in formats --------------------------------------------------------------------
 
 struct Specs {
     std::array<std::uint8_t, kTypeSpecSize> type{};
@@ -361,7 +361,7 @@ constexpr StyleCase kStyleCases[] = {
      "above the range: defaults"},
 };
 
-TEST_F(BuiltInStylesTest, EachStringIdGetsItsSpecificationsOverTheDefaults)
+TEST_F(BuiltInStylesTest, EachStringIdGetsItsFormatsOverTheDefaults)
 {
     for (const StyleCase& c : kStyleCases) {
         SCOPED_TRACE(c.what);
@@ -453,7 +453,7 @@ TEST_F(BuiltInStylesTest, ASecondRequestFindsTheRecordTheFirstMade)
     EXPECT_EQ(NameOf(first), "Contents title");
     EXPECT_EQ(FlagsOf(first) & kNew, kNew);
     const auto key = static_cast<std::int32_t>(lc::LoadLE32(first + kKeyAt));
-    // The record holds the built-in specifications.
+    // The record holds the built-in formats.
     const Specs expected = BuiltIn(kTocTitleStyleString, GetLocaleSwitches().metric);
     ASSERT_EQ(FindOrAddNamedRecord(m_styles, kGeneratedStyleStrings, kTocTitleStyleString, &first),
               lc::kNoErr);
@@ -482,7 +482,7 @@ TEST_F(BuiltInStylesTest, AStyleThePublicationHasIsTakenAsItIs)
     EXPECT_EQ(static_cast<std::int32_t>(lc::LoadLE32(record + kKeyAt)), own);
     EXPECT_EQ(FlagsOf(record), 0) << "not flagged new";
     EXPECT_EQ(Log().addCalls, 0);
-    EXPECT_EQ(Log().initCalls, 0) << "no specifications made";
+    EXPECT_EQ(Log().initCalls, 0) << "no formats made";
 }
 
 // A name cut to 31 bytes is the name the style gets and the name the next request looks for.

@@ -6,6 +6,9 @@
 
 #include "platform/base/ByteOrder.h"
 #include "platform/memory/FileSpec.h"
+#include "platform/store/Store.h"
+#include "platform/store/StoreFileInternal.h"
+#include "platform/store/tests/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -745,6 +748,81 @@ TEST_F(TranslateRecordTest, ADescriptionWithCallbacksCarriesTheTranslation)
     Bytes point = {0x01, 0x02, 0x03, 0x04};
     EXPECT_EQ(desc.translate(17, point.data(), 1), 0);
     EXPECT_EQ(point, (Bytes{0x04, 0x03, 0x02, 0x01}));
+    FreeStoreDesc(&desc);
+}
+
+// A type-41 stream written by the other platform, as one list in a store file of that byte
+// order whose blocks are laid out as given.
+Bytes ForeignStreamFile(const STOREDESC& desc, const Bytes& stream,
+                        const std::vector<std::uint32_t>& blockCounts)
+{
+    using namespace lc::store;
+    const ByteOrder other{true};
+    Bytes out(kDataStart, 0);
+    DirectoryListOut list{1, 41, static_cast<std::uint32_t>(stream.size()), {}};
+    std::uint32_t from = 0;
+    for (const std::uint32_t count : blockCounts) {
+        const std::uint32_t at = static_cast<std::uint32_t>(out.size());
+        out.resize(out.size() + sizeof(StoreBlockHeader) + count);
+        EncodeBlock(out.data() + at, list.id, list.type, count, stream.data() + from, count, other);
+        list.blocks.push_back({at, count, Checksum64(stream.data() + from, count)});
+        from += count;
+    }
+    const std::vector<STORETYPEENTRY> types(desc.types, desc.types + desc.typeCount);
+    const Bytes directory = EncodeDirectory(desc.formatWord, desc.kind, types, 1, 2, {list}, other);
+    HeaderInfo header;
+    header.formatWord = desc.formatWord;
+    std::memcpy(header.fileType, "G65", 3);
+    header.sequence = 1;
+    header.roots[0] = {true, static_cast<std::uint32_t>(out.size()),
+                       static_cast<std::uint32_t>(directory.size()),
+                       Checksum64(directory.data(), directory.size()), 1};
+    out.insert(out.end(), directory.begin(), directory.end());
+    EncodeHeader(out.data(), header, other);
+    return out;
+}
+
+class ByteStreamStoreTest : public storetest::StoreTest {};
+
+// The store library translates a stream a block at a time; only the stream's own first two
+// words are the other platform's, whichever blocks hold them.
+TEST_F(ByteStreamStoreTest, AStreamOfSeveralBlocksHasOnlyItsLeadingWordsConverted)
+{
+    struct Layout {
+        const char* what;
+        std::vector<std::uint32_t> blockCounts;
+    };
+    const Layout layouts[] = {
+        {"three full-size blocks", {61440, 61440, 5000}},
+        {"the header split between two blocks", {2, 61440, 1000}},
+    };
+    STOREDESC desc{};
+    ASSERT_EQ(InitStoreDesc(&desc, true, true), lc::kNoErr);
+    ASSERT_EQ(desc.types[41 - kFirstRecordType].recordsPerBlock, 61440);
+    const _FILESPEC spec = storetest::MakeSpec("/stream.g65");
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.what);
+        std::uint32_t total = 0;
+        for (const std::uint32_t count : layout.blockCounts)
+            total += count;
+        Bytes native(total);
+        for (std::size_t i = 0; i < native.size(); ++i)
+            native[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        Bytes written = native;
+        std::swap(written[0], written[1]);
+        std::swap(written[2], written[3]);
+        Storage().PutFile("/stream.g65", ForeignStreamFile(desc, written, layout.blockCounts));
+
+        HSTORE store = 0;
+        ASSERT_EQ(FSOpenStore(&spec, 0, 0, &desc, &store, nullptr), lc::kNoErr);
+        HSTORELIST list = 0;
+        ASSERT_EQ(FSOpenList(store, 1, 0, &list), lc::kNoErr);
+        Bytes read(total);
+        ASSERT_EQ(FSReadBytes(list, 0, total, read.data()), lc::kNoErr);
+        EXPECT_EQ(read, native);
+        ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+        ASSERT_EQ(FSCloseStore(store, 1), lc::kNoErr);
+    }
     FreeStoreDesc(&desc);
 }
 

@@ -179,9 +179,209 @@ TEST_F(RunListsTest, FillsANewListInRunsOfTheLongestLength)
     EXPECT_EQ(total, 70000u);
 }
 
-// Random inserts, deletions, splits and merges against a plain model: the spec of every
-// character. After each step the runs must cover the text exactly, give each character its
-// spec and stay within the longest run length.
+// Every record of a list, byte for byte.
+std::vector<std::uint8_t> ListBytes(HSTORELIST list)
+{
+    std::vector<std::uint8_t> bytes(std::size_t{FSGetListElementCount(list)} *
+                                    FSGetListElementSize(list));
+    EXPECT_EQ(FSReadBytes(list, 0, FSGetListElementCount(list), bytes.data()), lc::kNoErr);
+    return bytes;
+}
+
+// A split that fails at any of the store calls it makes, once or from then on, leaves every
+// record as it was; one that succeeds gives the two parts. The lists fill their blocks, so
+// some of the copies go into a full block.
+TEST_F(RunListsTest, AFailedSplitLeavesTheListAsItWas)
+{
+    RunPairs runs;
+    for (std::uint16_t i = 0; i < 420; ++i)
+        runs.emplace_back(static_cast<std::uint16_t>(10 + i % 7), i);
+    std::int16_t markerId = -1;
+    HSTORELIST markers = 0;
+    ASSERT_EQ(FSNewList(m_pub.Store(), kLinkMarkerRunType, &markerId), lc::kNoErr);
+    ASSERT_EQ(FSOpenList(m_pub.Store(), markerId, 1, &markers), lc::kNoErr);
+    std::vector<std::uint8_t> marker(FSGetListElementSize(markers), 0);
+    lc::StoreLE16(marker.data(), 6);
+    marker[kMarkerPresentAt] = 1;
+
+    struct Case {
+        const char* what;
+        bool marker;
+        std::int32_t index, offset;
+    };
+    const Case cases[] = {
+        {"first run", false, 0, 4},         {"last run of a full block", false, 209, 1},
+        {"first run of a block", false, 210, 9}, {"last run", false, 419, 0},
+        {"a marker run, in it", true, 1, 2}, {"a marker run, at its end", true, 0, 6},
+    };
+    for (const lc::FaultRepeat repeat : {lc::FaultRepeat::Once, lc::FaultRepeat::FromThenOn}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const HSTORELIST list = c.marker ? markers : m_list;
+            if (c.marker) {
+                // Two anchored runs of 6, each with a key of its own.
+                if (const std::uint32_t count = FSGetListElementCount(markers); count > 0) {
+                    ASSERT_EQ(FSChangeElements(markers, 1, 0, count, 0, 0), lc::kNoErr);
+                }
+                ASSERT_EQ(FSInsertBytes(markers, -2, 1, 0, marker.data()), lc::kNoErr);
+                ASSERT_EQ(FSInsertBytes(markers, -2, 1, 0, marker.data()), lc::kNoErr);
+            } else {
+                SetRuns(runs);
+            }
+            const std::vector<std::uint8_t> before = ListBytes(list);
+            const std::size_t size = FSGetListElementSize(list);
+            int failures = 0;
+            for (int n = 1;; ++n) {
+                FSFaults().Arm(n, repeat);
+                const lc::ErrCode err = SplitRun(list, c.index, c.offset);
+                const int injected = FSFaults().Disarm();
+                EXPECT_EQ(FSGetListFlags(list) & kListLocked, 0);
+                if (err != lc::kNoErr) {
+                    ++failures;
+                    ASSERT_EQ(ListBytes(list), before) << "failure at call " << n;
+                    continue;
+                }
+                ASSERT_EQ(injected, 0);
+                const std::vector<std::uint8_t> after = ListBytes(list);
+                ASSERT_EQ(after.size(), before.size() + size);
+                const std::uint8_t* old = before.data() + c.index * size;
+                const std::uint8_t* first = after.data() + c.index * size;
+                const std::uint8_t* second = first + size;
+                EXPECT_EQ(lc::LoadLE16(first), c.offset);
+                EXPECT_EQ(lc::LoadLE16(second), lc::LoadLE16(old) - c.offset);
+                if (c.marker) {
+                    // The marker stays with the second part, its key too.
+                    EXPECT_EQ(first[kMarkerPresentAt], 0);
+                    EXPECT_EQ(second[kMarkerPresentAt], lc::LoadLE16(second) > 0 ? 1 : 0);
+                    EXPECT_EQ(lc::LoadLE32(second + size - 4), lc::LoadLE32(old + size - 4));
+                    EXPECT_NE(lc::LoadLE32(first + size - 4), lc::LoadLE32(old + size - 4));
+                } else {
+                    EXPECT_EQ(std::memcmp(first + 2, old + 2, size - 2), 0);
+                    EXPECT_EQ(std::memcmp(second + 2, old + 2, size - 2), 0);
+                }
+                break;
+            }
+            EXPECT_GT(failures, 0);
+        }
+    }
+    EXPECT_EQ(FSCloseList(markers), lc::kNoErr);
+}
+
+// The run walk as a plain loop of one FSLockElement per run, to hold FindRunAt to.
+lc::ErrCode WalkRunByRun(HSTORELIST list, RunCache* cache, std::int32_t position,
+                         std::int32_t* index, std::int32_t* offset)
+{
+    const auto count = static_cast<std::int32_t>(FSGetListElementCount(list));
+    const auto length = [&](std::int32_t i) { return lc::LoadLE16(FSLockElement(list, i, 0)); };
+    RunCache from = *cache;
+    if (from.index < 0 || from.index >= count || from.start < 0)
+        from = RunCache{};
+    std::int32_t at = 0;
+    std::int32_t start = 0;
+    if (position < from.start && position > from.start - position) {
+        std::int32_t distance = from.start - position;
+        for (at = from.index - 1;; --at) {
+            if (at < 0)
+                return lc::kErrRefused;
+            if (length(at) >= distance)
+                break;
+            distance -= length(at);
+        }
+        start = position - (length(at) - distance);
+    } else {
+        if (position >= from.start)
+            at = from.index, start = from.start;
+        for (; position - start >= length(at) && at + 1 < count; ++at)
+            start += length(at);
+    }
+    *cache = RunCache{at, start};
+    *index = at;
+    *offset = position - start;
+    return lc::kNoErr;
+}
+
+// FindRunAt against the run-by-run walk over lists of uneven blocks, empty runs among them,
+// from the cache the last search left, from real run starts and from caches that name no run
+// start at all (some of which send a backward walk past the first run).
+TEST_F(RunListsTest, FindRunAtAnswersAsARunByRunWalk)
+{
+    std::mt19937 random(39);
+    for (int round = 0; round < 3; ++round) {
+        SetRuns({});
+        std::vector<std::int32_t> starts;   // kept only to pick real caches from
+        for (int i = 0; i < 1500; ++i) {
+            std::vector<std::uint8_t> run = Spec(static_cast<std::uint16_t>(i));
+            const std::uint32_t length = random() % 6 == 0 ? 0 : random() % 200;
+            lc::StoreLE16(run.data(), static_cast<std::uint16_t>(length));
+            const auto count = FSGetListElementCount(m_list);
+            const auto at = round == 0 ? -2 : static_cast<std::int32_t>(random() % (count + 1));
+            ASSERT_EQ(FSInsertBytes(m_list, at, 1, 0, run.data()), lc::kNoErr);
+        }
+        std::int32_t total = 0;
+        for (const auto& [length, font] : Runs()) {
+            starts.push_back(total);
+            total += length;
+        }
+        RunCache chained;
+        for (int probe = 0; probe < 3000; ++probe) {
+            const auto position = static_cast<std::int32_t>(random() % (total + 50));
+            RunCache from = chained;
+            const int kind = static_cast<int>(random() % 3);
+            if (kind == 1) {
+                const auto i = static_cast<std::int32_t>(random() % starts.size());
+                from = RunCache{i, starts[static_cast<std::size_t>(i)]};
+            } else if (kind == 2) {
+                from = RunCache{static_cast<std::int32_t>(random() % (starts.size() + 10)),
+                                static_cast<std::int32_t>(random() % (total + 10))};
+            }
+            SCOPED_TRACE(testing::Message() << "round " << round << " position " << position
+                                            << " cache " << from.index << "/" << from.start);
+            RunCache expectedCache = from;
+            std::int32_t expectedIndex = -1, expectedOffset = -1;
+            const lc::ErrCode expected =
+                WalkRunByRun(m_list, &expectedCache, position, &expectedIndex, &expectedOffset);
+            ASSERT_EQ(FSReleaseElement(m_list), lc::kNoErr);
+
+            RunCache cache = from;
+            std::int32_t index = -1, offset = -1;
+            std::uint8_t* run = nullptr;
+            ASSERT_EQ(FindRunAt(m_list, &cache, position, &index, &offset, &run), expected);
+            EXPECT_EQ(cache.index, expectedCache.index);
+            EXPECT_EQ(cache.start, expectedCache.start);
+            if (expected != lc::kNoErr) {
+                EXPECT_EQ(run, nullptr);
+                EXPECT_EQ(FSGetListFlags(m_list) & kListLocked, 0);
+                continue;
+            }
+            EXPECT_EQ(index, expectedIndex);
+            EXPECT_EQ(offset, expectedOffset);
+            // The run comes locked as the handle's current element, in its own block.
+            EXPECT_NE(FSGetListFlags(m_list) & kListLocked, 0);
+            EXPECT_EQ(FSCurrentIndex(m_list), index);
+            const std::uint32_t block = FSGetListCurrentBlock(m_list);
+            EXPECT_EQ(run, FSLockElement(m_list, index, 0));
+            EXPECT_EQ(FSGetListCurrentBlock(m_list), block);
+            ASSERT_EQ(FSReleaseElement(m_list), lc::kNoErr);
+            if (kind == 0)
+                chained = cache;
+        }
+    }
+
+    // A walk whose next block cannot be had fails with the store's code, keeps nothing
+    // locked and leaves the cache alone.
+    RunCache cache;
+    std::int32_t index = -1, offset = -1;
+    FSFaults().Arm(2, lc::FaultRepeat::Once);
+    const lc::ErrCode err = FindRunAt(m_list, &cache, 1 << 30, &index, &offset, nullptr);
+    EXPECT_EQ(FSFaults().Disarm(), 1);
+    EXPECT_NE(err, lc::kNoErr);
+    EXPECT_EQ(cache.index, 0);
+    EXPECT_EQ(FSGetListFlags(m_list) & kListLocked, 0);
+}
+
+// Random inserts, deletions, splits and merges against a plain model: the format record of
+// every character. After each step the runs must cover the text exactly, give each character
+// its format and stay within the longest run length.
 TEST_F(RunListsTest, RandomEditsKeepTheRunsInStepWithAModel)
 {
     std::mt19937 random(2025);

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace storetest;
 using lc::store::BlockImage;
@@ -955,6 +957,8 @@ struct TranslateLog {
     int calls = 0;
     std::uint32_t records = 0;
     std::int16_t answer = 0;
+    // Each call's FSTranslateRunStart and count, in call order.
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> runs;
 };
 TranslateLog g_translate;
 
@@ -962,6 +966,7 @@ std::int16_t SwapIds(std::uint8_t type, void* records, std::uint16_t count)
 {
     ++g_translate.calls;
     g_translate.records += count;
+    g_translate.runs.emplace_back(FSTranslateRunStart(), count);
     if (g_translate.answer != 0)
         return g_translate.answer;
     const std::uint16_t size = TestTypes()[type - 4].recordSize;
@@ -996,6 +1001,21 @@ TEST_F(StoreFileTest, RecordsOfTheOtherByteOrderGoThroughTheTranslateCallback)
     ASSERT_EQ(FSOpenStore(&spec, 0, 0, &desc, &store, nullptr), lc::kNoErr);
     EXPECT_GT(g_translate.calls, 1) << "a call per block";
     EXPECT_EQ(g_translate.records, total);
+    // A list's blocks come in order: each call starts a list or continues the run before it.
+    std::size_t listsStarted = 0;
+    std::uint32_t runEnd = 0;
+    for (const auto& [start, count] : g_translate.runs) {
+        if (start == 0)
+            ++listsStarted;
+        else
+            EXPECT_EQ(start, runEnd);
+        runEnd = start + count;
+    }
+    EXPECT_EQ(listsStarted, static_cast<std::size_t>(std::count_if(
+                                original.begin(), original.end(),
+                                [](const ListContent& l) { return !l.records.empty(); })));
+    EXPECT_LT(listsStarted, g_translate.runs.size()) << "the lists span several blocks";
+    EXPECT_EQ(FSTranslateRunStart(), 0u) << "only while the callback runs";
     EXPECT_EQ(Content(store), original);
     HSTORELIST list = 0;
     ASSERT_EQ(FSOpenList(store, m_ids[2], 0, &list), lc::kNoErr);
