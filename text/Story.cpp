@@ -11,8 +11,10 @@
 #include "store/StoreDescription.h"
 
 #include "platform/base/ByteOrder.h"
+#include "platform/base/HandleTable.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 // A StoryStorage owns the handles of its streams from open (or create) to close; the stories
@@ -101,12 +103,27 @@ bool AnyAnchored(HSTORELIST list)
     return any;
 }
 
+constexpr std::uint32_t kStorageTableSeed = 0x5D3;
+
+// The open storages, which the table owns from open (or create) to close.
+lc::HandleTable<StoryStorage>& Storages()
+{
+    static lc::HandleTable<StoryStorage> storages{kStorageTableSeed};
+    return storages;
+}
+
+// A new storage of the record, with its handle; null when it cannot be made.
 StoryStorage* NewStorage(const PUBCONTEXT* ctx, const StoryRecord& record,
                          std::int32_t writable)
 {
-    auto* storage = new (std::nothrow) StoryStorage{};
-    if (!storage)
+    std::unique_ptr<StoryStorage> made(new (std::nothrow) StoryStorage{});
+    if (!made)
         return nullptr;
+    StoryStorage* storage = made.get();
+    const std::uint32_t handle = Storages().Add(std::move(made));
+    if (handle == 0)
+        return nullptr;   // the table was full and has destroyed it
+    storage->handle = handle;
     storage->context = *ctx;
     storage->storyId = record.id;
     storage->writable = writable ? 1 : 0;
@@ -115,7 +132,20 @@ StoryStorage* NewStorage(const PUBCONTEXT* ctx, const StoryRecord& record,
     return storage;
 }
 
+// Destroys the storage and retires its handle.
+void FreeStorage(StoryStorage* storage)
+{
+    lc::IgnoreCode(Storages().Remove(storage->handle), "every storage is in the table");
+}
+
 }  // namespace
+
+lc::ErrCode FindStoryStorage(std::uint32_t handle, StoryStorage** storage)
+{
+    if (!storage)
+        return lc::Fail(lc::kErrRefused);
+    return Storages().Find(handle, storage);
+}
 
 std::uint32_t StoryCharCount(const StoryStorage* storage)
 {
@@ -186,13 +216,13 @@ lc::ErrCode OpenStoryStorage(const PUBCONTEXT* ctx, std::int32_t storyId, std::i
                                            opened->writable ? 1 : 0, &opened->lists[slot]);
         if (err != lc::kNoErr) {
             CloseStreams(opened);
-            delete opened;
+            FreeStorage(opened);
             return err;
         }
     }
     if (lc::ErrCode err = CheckStoryStreams(opened); err != lc::kNoErr) {
         CloseStreams(opened);
-        delete opened;
+        FreeStorage(opened);
         return err;
     }
     *storage = opened;
@@ -249,7 +279,7 @@ lc::ErrCode CreateStoryOfKind(const PUBCONTEXT* ctx, std::int16_t plain, StorySt
     if (err != lc::kNoErr) {
         if (made) {
             CloseStreams(made);
-            delete made;
+            FreeStorage(made);
         }
         for (std::int16_t id : record.listIds) {
             if (id != -1)
@@ -295,7 +325,9 @@ lc::ErrCode CloseStoryStorage(StoryStorage* storage)
                 }
                 if (!AnyAnchored(list)) {
                     // FIXME: the story's text blocks forget an inline list deleted here
-                    // (UpdateStoryTextBlocks, mode 1) once text editing is built.
+                    // (UpdateStoryTextBlocks, kBlocksForgetInlineList) once text editing
+                    // is built: that may leave the page, which closes the selection's story,
+                    // and so must not run while this storage is the one being closed.
                     lc::IgnoreCode(FSCloseList(list), "nothing anchored: deleted next");
                     storage->lists[slot] = 0;
                     if (lc::ErrCode err = FSDeleteList(storage->context.store, id);
@@ -325,7 +357,7 @@ lc::ErrCode CloseStoryStorage(StoryStorage* storage)
             lc::IgnoreCode(FSCloseList(stories), "the record was marked as it was written");
     }
     CloseStreams(storage);
-    delete storage;
+    FreeStorage(storage);
     return result;
 }
 
@@ -626,13 +658,20 @@ lc::ErrCode MarkBlockForRecompose(HSTORE store, std::int32_t storyId, std::int32
 
 }  // namespace
 
+void SetStoryStorageEntries(StoryServices* table)
+{
+    if (!table)
+        return;
+    table->deleteStory = &DeleteStoryOfStore;
+    table->storyBlockCount = &StoryBlockCount;
+    table->hasBlockEntry = &HasBlockEntry;
+    table->removeBlockEntry = &RemoveBlockEntry;
+    table->markBlockForRecompose = &MarkBlockForRecompose;
+}
+
 lc::ErrCode RegisterStoryServices()
 {
     StoryServices table = NeutralStories();
-    table.deleteStory = &DeleteStoryOfStore;
-    table.storyBlockCount = &StoryBlockCount;
-    table.hasBlockEntry = &HasBlockEntry;
-    table.removeBlockEntry = &RemoveBlockEntry;
-    table.markBlockForRecompose = &MarkBlockForRecompose;
+    SetStoryStorageEntries(&table);
     return RegisterServices(table);
 }

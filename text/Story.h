@@ -121,7 +121,9 @@ inline constexpr std::uint16_t kStorySlotSizes[kStorySlotCount] = {24, 16, 1,  3
 inline constexpr int kRunListCount = 7;
 inline constexpr int kFirstRunSlot = kSlotTypeSpecs;
 
-// One open story. Owns its list handles while it is open.
+// One open story. Owns its list handles while it is open. Every open storage is also named by
+// a 32-bit handle (`handle`, given at open or create and refused once the storage is closed),
+// for the callers that pass a storage through a 32-bit word.
 struct StoryStorage {
     PUBCONTEXT context;                     // a copy of the context it was opened from
     std::int32_t storyId;                   // the record id
@@ -130,6 +132,7 @@ struct StoryStorage {
     HSTORELIST lists[kStorySlotCount];      // 0 when the stream does not exist
     RunCache caches[kRunListCount];         // {0, 0} at open
     std::int16_t flags;                     // the story flags, as edited in memory
+    std::uint32_t handle;                   // its handle while it is open
 };
 
 // The run list and cache of slot `slot` (kFirstRunSlot..kSlotCharFeatures).
@@ -182,6 +185,15 @@ std::uint32_t StoryCharCount(const StoryStorage* storage);
 // 1 when the character counts of the story's block list add up to its character count, else
 // 0 (also for a plain story, which has no block list, or a null storage).
 [[nodiscard]] std::int16_t CheckBlockListTotal(const StoryStorage* storage);
+
+// The open storage of `handle`; kErrBadHandle, *storage null, for 0, a closed storage's handle
+// or one that never named a storage.
+[[nodiscard]] lc::ErrCode FindStoryStorage(std::uint32_t handle, StoryStorage** storage);
+
+struct StoryServices;
+// Sets the story entries the publication store asks of the story storage (those that
+// RegisterStoryServices registers) in `table`, leaving the others as they are.
+void SetStoryStorageEntries(StoryServices* table);
 
 // Registers the story entries the publication store asks of the story code
 // (StoryServices: deleteStory, storyBlockCount, hasBlockEntry, removeBlockEntry,

@@ -3,14 +3,22 @@
 #include "text/RunLists.h"
 #include "text/TextCursor.h"
 
+#include "store/DefaultsRecord.h"
+#include "store/FrameContent.h"
 #include "store/ObjectRecords.h"
+#include "store/PageRecords.h"
+#include "store/PageSwitching.h"
+#include "store/Predicates.h"
+#include "store/Scopes.h"
 #include "store/SegXformStore.h"
 #include "store/Segment.h"
 #include "store/Services.h"
+#include "store/StoreDescription.h"
 
 #include "platform/base/ByteOrder.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -811,5 +819,294 @@ lc::ErrCode ShrinkRunsForDelete(StoryStorage* storage, std::int32_t position, st
         left -= take;
     }
     lc::IgnoreCode(FSReleaseElement(lines), "written");
+    return err;
+}
+
+// ---- The story's text blocks ------------------------------------------------------------------
+
+namespace {
+
+// The lists of a publication that hold its text blocks and the pages they lie on, from its
+// state record (the live copy for the current publication).
+struct PubBlockLists {
+    std::int16_t pages = -1;
+    std::int16_t masters = -1;
+    std::int16_t pasteboard = -1;
+    std::int16_t contents = -1;
+};
+
+lc::ErrCode ReadPubBlockLists(HSTORE store, PubBlockLists* out)
+{
+    const DocumentState& g = CurrentPub();
+    if (store != 0 && store == g.store) {
+        *out = PubBlockLists{g.settings.pageListId, g.settings.masterListId,
+                             g.settings.pasteboardListId, g.settings.frameContentListId};
+        return lc::kNoErr;
+    }
+    HSTORELIST root = 0;
+    if (lc::ErrCode err = FSOpenList(store, FSRootListId(store), 0, &root); err != lc::kNoErr)
+        return err;
+    ListCloser closer(root);
+    if (FSGetListElementSize(root) < sizeof(DEFAULTSREC))
+        return lc::Fail(kErrStoreDamaged);
+    const Byte* state = FSLockElement(root, 0, 0);
+    if (!state) {
+        const lc::ErrCode err = FSIterStatus(root);
+        return err != lc::kNoErr ? err : lc::Fail(kErrStoreDamaged);
+    }
+    const auto word = [state](std::size_t at) {
+        return static_cast<std::int16_t>(lc::LoadLE16(state + at));
+    };
+    *out = PubBlockLists{word(offsetof(DEFAULTSREC, pageListId)),
+                         word(offsetof(DEFAULTSREC, masterListId)),
+                         word(offsetof(DEFAULTSREC, pasteboardListId)),
+                         word(offsetof(DEFAULTSREC, frameContentListId))};
+    lc::IgnoreCode(FSReleaseElement(root), "read");
+    return lc::kNoErr;
+}
+
+// Opens a list of SEGMENT records writable; kErrStoreDamaged for a list of other records.
+lc::ErrCode OpenObjectList(HSTORE store, std::int16_t id, HSTORELIST* list)
+{
+    *list = 0;
+    if (lc::ErrCode err = FSOpenList(store, id, 1, list); err != lc::kNoErr)
+        return err;
+    if (FSGetListElementSize(*list) != sizeof(SEGMENT)) {
+        lc::IgnoreCode(FSCloseList(*list), "not an object list");
+        *list = 0;
+        return lc::Fail(kErrStoreDamaged);
+    }
+    return lc::kNoErr;
+}
+
+// The index in `list` of the first text block of story `storyId` that names block entry
+// `entryId` (*block a copy of it), or -1.
+lc::ErrCode FindStoryTextBlock(HSTORELIST list, std::int32_t storyId, std::int32_t entryId,
+                               std::int32_t* index, SEGMENT* block)
+{
+    *index = -1;
+    const auto count = static_cast<std::int32_t>(FSGetListElementCount(list));
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (lc::ErrCode err = FSReadBytes(list, i, 1, block); err != lc::kNoErr)
+            return err;
+        if (GetSegKind(*block) == kSegKindText && block->text.storyId == storyId &&
+            block->text.blockEntryId == entryId) {
+            *index = i;
+            return lc::kNoErr;
+        }
+    }
+    return lc::kNoErr;
+}
+
+// The object lists that may hold the text block of `entry`: the pasteboard's, or those of
+// the entry's page record and of the records beside it (the two pages of a spread keep their
+// objects in the list of the one the program enters).
+lc::ErrCode CandidateObjectLists(HSTORE store, const PubBlockLists& lists, const BlockEntry& entry,
+                                 std::vector<std::int16_t>* ids)
+{
+    ids->clear();
+    if (entry.pageId == kPasteboardPageId) {
+        ids->push_back(lists.pasteboard);
+        return lc::kNoErr;
+    }
+    const bool master = (entry.flags & kBlockEntryOnMaster) != 0;
+    HSTORELIST records = 0;
+    if (lc::ErrCode err = FSOpenList(store, master ? lists.masters : lists.pages, 0, &records);
+        err != lc::kNoErr)
+        return err;
+    ListCloser closer(records);
+    if (FSGetListElementSize(records) != (master ? sizeof(MasterPageRecord) : sizeof(PageRecord)))
+        return lc::Fail(kErrStoreDamaged);
+    const std::int32_t at = FSIndexOfId(records, entry.pageId);
+    if (at < 0)
+        return lc::kNoErr;
+    const auto count = static_cast<std::int32_t>(FSGetListElementCount(records));
+    for (const std::int32_t i : {at, at - 1, at + 1}) {
+        if (i < 0 || i >= count)
+            continue;
+        MasterPageRecord masterRecord{};
+        PageRecord pageRecord{};
+        if (lc::ErrCode err = master ? FSReadBytes(records, i, 1, &masterRecord)
+                                     : FSReadBytes(records, i, 1, &pageRecord);
+            err != lc::kNoErr)
+            return err;
+        const std::int16_t listId =
+            master ? masterRecord.page.objectListId : pageRecord.objectListId;
+        if (listId != -1)
+            ids->push_back(listId);
+    }
+    return lc::kNoErr;
+}
+
+// Whether the block of `entry` lies where the current page's open lists hold it: on that
+// page, the other page of its spread, or the pasteboard.
+bool OnOpenPage(const BlockEntry& entry)
+{
+    const DocumentState& g = CurrentPub();
+    if (entry.pageId == kPasteboardPageId)
+        return true;
+    const bool onMasterView = IsOnMasterPage(g.settings);
+    if (((entry.flags & kBlockEntryOnMaster) != 0) != onMasterView)
+        return false;
+    std::int32_t left = g.page.id;
+    std::int32_t right = g.page.id;
+    GetSpreadPageIdsOrCurrent(g.page.id, onMasterView, &left, &right);
+    return entry.pageId == g.page.id || entry.pageId == left || entry.pageId == right;
+}
+
+// The frame content that a text block in a page's list stands for, when it is a frame's text
+// (frame flag bit 1, a counterpart whose link names the frame-content list): its index in
+// `contents` (-1 none) and a copy.
+lc::ErrCode FindFrameText(HSTORELIST contents, const SEGMENT& block, std::int32_t* index,
+                          SEGMENT* content)
+{
+    *index = -1;
+    if ((block.frameFlags & kFrameIsContent) == 0 || block.text.counterpartListId == -1 ||
+        block.text.counterpartListId != FSGetListId(contents))
+        return lc::kNoErr;
+    const std::int32_t at = FSIndexOfId(contents, block.text.counterpartKey);
+    if (at < 0)
+        return lc::kNoErr;
+    if (lc::ErrCode err = FSReadBytes(contents, at, 1, content); err != lc::kNoErr)
+        return err;
+    if (GetSegKind(*content) == kSegKindText)
+        *index = at;
+    return lc::kNoErr;
+}
+
+// Sets the inline-object list id of the text block at `index` to -1, marking it written.
+lc::ErrCode ForgetInlineList(HSTORELIST list, std::int32_t index)
+{
+    auto* seg = reinterpret_cast<SEGMENT*>(FSLockElement(list, index, 0));
+    if (!seg) {
+        const lc::ErrCode err = FSIterStatus(list);
+        return err != lc::kNoErr ? err : lc::Fail(kErrStoreDamaged);
+    }
+    lc::ErrCode err = lc::kNoErr;
+    if (seg->text.inlineListId != -1) {
+        seg->text.inlineListId = -1;
+        err = MarkListDirty(list);
+    }
+    lc::IgnoreCode(FSReleaseElement(list), "written");
+    return err;
+}
+
+// Removes the frame's content record of a frame's text (the frame `frameKey` in `page`) and
+// redraws the frame; nothing when the frame is not there.
+lc::ErrCode DropFrameText(const PUBCONTEXT& base, HSTORELIST page, HSTORELIST contents,
+                          std::int32_t frameKey, const ToolsServices& tools)
+{
+    const std::int32_t at = frameKey == -1 ? -1 : FSIndexOfId(page, frameKey);
+    if (at < 0)
+        return lc::kNoErr;
+    auto* frame = reinterpret_cast<SEGMENT*>(FSLockElement(page, at, 0));
+    if (!frame) {
+        const lc::ErrCode err = FSIterStatus(page);
+        return err != lc::kNoErr ? err : lc::Fail(kErrStoreDamaged);
+    }
+    PUBCONTEXT ctx = base;
+    ctx.pageObjects = page;
+    ctx.frameContents = contents;
+    lc::ErrCode err = DeleteFrameContentRec(&ctx, frame, false);
+    if (err == lc::kNoErr)
+        err = MarkListDirty(page);
+    const SEGMENT shown = *frame;
+    lc::IgnoreCode(FSReleaseElement(page), "written");
+    if (err == lc::kNoErr)
+        tools.invalSegment(&shown);
+    return err;
+}
+
+// Brings the text block of one block entry up to date (UpdateStoryTextBlocks).
+lc::ErrCode UpdateEntryBlock(const StoryStorage* storage, const PubBlockLists& lists,
+                             HSTORELIST contents, const BlockEntry& entry, std::int16_t mode,
+                             const ToolsServices& tools)
+{
+    const HSTORE store = storage->context.store;
+    std::vector<std::int16_t> ids;
+    if (lc::ErrCode err = CandidateObjectLists(store, lists, entry, &ids); err != lc::kNoErr)
+        return err;
+    for (const std::int16_t id : ids) {
+        HSTORELIST page = 0;
+        if (lc::ErrCode err = OpenObjectList(store, id, &page); err != lc::kNoErr)
+            return err;
+        ListCloser closer(page);
+        std::int32_t index = -1;
+        SEGMENT block;
+        if (lc::ErrCode err = FindStoryTextBlock(page, storage->storyId, entry.id, &index, &block);
+            err != lc::kNoErr)
+            return err;
+        if (index < 0)
+            continue;
+        std::int32_t contentIndex = -1;
+        SEGMENT content;
+        if (contents)
+            if (lc::ErrCode err = FindFrameText(contents, block, &contentIndex, &content);
+                err != lc::kNoErr)
+                return err;
+        if (mode == kBlocksForgetInlineList) {
+            if (lc::ErrCode err = ForgetInlineList(page, index); err != lc::kNoErr)
+                return err;
+            return contentIndex >= 0 ? ForgetInlineList(contents, contentIndex) : lc::kNoErr;
+        }
+        if (contentIndex >= 0)
+            if (lc::ErrCode err = DropFrameText(storage->context, page, contents,
+                                                content.frameKey, tools);
+                err != lc::kNoErr)
+                return err;
+        // Found again by its key: nothing above moves the page's records, but nothing relies
+        // on it either.
+        index = FSIndexOfId(page, block.key);
+        return index >= 0 ? FSChangeElements(page, 1, index, 1, 0, 0) : lc::kNoErr;
+    }
+    return lc::kNoErr;
+}
+
+}  // namespace
+
+lc::ErrCode UpdateStoryTextBlocks(StoryStorage* storage, std::int16_t mode)
+{
+    if (!storage || (mode != kBlocksForgetInlineList && mode != kBlocksDelete))
+        return lc::Fail(lc::kErrRefused);
+    const HSTORELIST blockList = storage->lists[kSlotBlocks];
+    if (storage->plain || !blockList || FSGetListElementCount(blockList) == 0)
+        return lc::kNoErr;
+    const ToolsServices* tools = nullptr;
+    if (lc::ErrCode err = GetServices(&tools); err != lc::kNoErr)
+        return err;
+    std::vector<BlockEntry> entries(FSGetListElementCount(blockList));
+    if (lc::ErrCode err = FSReadBytes(blockList, 0, static_cast<std::uint32_t>(entries.size()),
+                                      entries.data());
+        err != lc::kNoErr)
+        return err;
+    const HSTORE store = storage->context.store;
+    PubBlockLists lists;
+    if (lc::ErrCode err = ReadPubBlockLists(store, &lists); err != lc::kNoErr)
+        return err;
+
+    // The current page's lists keep the blocks of its spread and of the pasteboard while the
+    // page is open: it is left first, and entered again at the end.
+    const DocumentState& g = CurrentPub();
+    const bool release = store == g.store && g.pageObjects != 0 &&
+                         std::any_of(entries.begin(), entries.end(), &OnOpenPage);
+    const std::int16_t pageNumber = g.settings.currentPage;
+    const std::int16_t onMaster = IsOnMasterPage(g.settings) ? 1 : 0;
+    if (release) {
+        std::int16_t toolState = tools->toolState();
+        if (lc::ErrCode err = SavePageRecord(&toolState); err != lc::kNoErr)
+            return err;
+    }
+    lc::ErrCode err = lc::kNoErr;
+    HSTORELIST contents = 0;
+    if (lists.contents != -1)
+        err = OpenObjectList(store, lists.contents, &contents);
+    for (std::size_t i = 0; i < entries.size() && err == lc::kNoErr; ++i)
+        err = UpdateEntryBlock(storage, lists, contents, entries[i], mode, *tools);
+    if (contents)
+        lc::IgnoreCode(FSCloseList(contents), "changes were marked");
+    if (release)
+        if (lc::ErrCode reopened = OpenPageLists(pageNumber, 0, 0, onMaster, 1);
+            err == lc::kNoErr)
+            err = reopened;
     return err;
 }

@@ -129,6 +129,27 @@ bool HasLinkMarker(const StoryRunRecords& records);
 [[nodiscard]] lc::ErrCode ShrinkRunsForDelete(StoryStorage* storage, std::int32_t position,
                                               std::uint32_t count);
 
+// What UpdateStoryTextBlocks does to each text block of the story.
+inline constexpr std::int16_t kBlocksForgetInlineList = 1;
+inline constexpr std::int16_t kBlocksDelete = 2;
+
+// For every entry of the story's block list, the story's text block that names it (by story
+// id and entry id), found in the object list of the entry's page (a master's with the entry's
+// kBlockEntryOnMaster bit; the pasteboard's for kPasteboardPageId), or of the page beside it
+// in its list, which may keep the objects of their spread:
+//   kBlocksForgetInlineList: the block no longer names an inline-object list (-1 at its byte
+//     46), nor does the frame content it stands for, for the text of a frame;
+//   kBlocksDelete: the block is removed from its page's object list; for the text of a frame
+//     the frame's content record goes too (DeleteFrameContentRec) and the frame is redrawn.
+// The block list itself is not changed, and a block that is not found is passed over. When a
+// block lies on the current publication's page (or its spread, or the pasteboard) while that
+// page is open, the page is left first (SavePageRecord: the tool's action ends, which closes
+// the selection's story; so the storage must not be that one) and entered again at the end,
+// also after a failure. A plain story has no blocks: nothing. kErrRefused for a null storage
+// or another mode; kErrServiceMissing, nothing changed, without the tools table; the first
+// store code otherwise (the blocks before it are done).
+[[nodiscard]] lc::ErrCode UpdateStoryTextBlocks(StoryStorage* storage, std::int16_t mode);
+
 struct TextCursor;
 // Marks for composition the lines that the word before `position` runs over: from the start
 // of that word (FindWordStartBefore) up to the position, every line run is flagged changed and

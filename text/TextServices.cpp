@@ -1,10 +1,13 @@
 #include "text/TextServices.h"
 
+#include "text/AttrRuns.h"
 #include "text/StyleList.h"
 #include "text/Story.h"
 #include "text/TextSpecs.h"
 
+#include "store/NeutralServices.h"
 #include "store/Services.h"
+#include "store/TextSpecSizes.h"
 
 #include <cstring>
 
@@ -17,6 +20,30 @@ constexpr std::uint8_t kLanguageSetting = 0;
 // FIXME: the styles palette and the style menu bind the style name list, and neither is built
 // yet (the palettes come with palettes/); until they are there is nothing to rebind.
 void RebindStyleNameList(HSTORELIST) {}
+
+// The range readers of the store's story table, over a storage named by its handle: the
+// record of the run at `start` and the mask over [start, end), copied out whole.
+template <typename Spec, lc::ErrCode (*Read)(StoryStorage*, std::int32_t, std::int32_t, Spec*,
+                                             Spec*)>
+lc::ErrCode ReadRangeOfHandle(std::uint32_t handle, std::int32_t start, std::int32_t end,
+                              std::uint8_t* spec, std::uint8_t* mask)
+{
+    if (!spec || !mask)
+        return lc::Fail(lc::kErrRefused);
+    StoryStorage* storage = nullptr;
+    if (lc::ErrCode err = FindStoryStorage(handle, &storage); err != lc::kNoErr)
+        return err;
+    Spec readSpec{};
+    Spec readMask{};
+    if (lc::ErrCode err = Read(storage, start, end, &readSpec, &readMask); err != lc::kNoErr)
+        return err;
+    std::memcpy(spec, &readSpec, sizeof readSpec);
+    std::memcpy(mask, &readMask, sizeof readMask);
+    return lc::kNoErr;
+}
+
+static_assert(sizeof(lc::TypeSpec) == kTypeSpecSize && sizeof(lc::ParaSpec) == kParaSpecSize,
+              "the story table passes whole records of these sizes");
 
 }  // namespace
 
@@ -53,6 +80,11 @@ lc::ErrCode RegisterTextServices()
     table.rebindStyleNameList = &RebindStyleNameList;
     if (lc::ErrCode err = RegisterServices(table); err != lc::kNoErr)
         return err;
-    // The story storage's entries, which the store asks of the story code.
-    return RegisterStoryServices();
+    // The story storage's entries, which the store asks of the story code, and the range
+    // readers; the open story list provides the rest once it is built.
+    StoryServices stories = NeutralStories();
+    SetStoryStorageEntries(&stories);
+    stories.getRangeTypeSpec = &ReadRangeOfHandle<lc::TypeSpec, &GetRangeTypeSpec>;
+    stories.getRangeParaSpec = &ReadRangeOfHandle<lc::ParaSpec, &GetRangeParaSpec>;
+    return RegisterServices(stories);
 }

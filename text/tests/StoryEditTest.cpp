@@ -6,12 +6,18 @@
 
 #include "platform/store/Store.h"
 #include "store/NeutralServices.h"
+#include "store/PageRecords.h"
+#include "store/PageSwitching.h"
+#include "store/Segment.h"
 #include "store/Services.h"
+#include "store/tests/PubFixture.h"
+#include "store/tests/ServiceDoubles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -488,6 +494,185 @@ TEST_F(Composed, APlainStoryHasNoComposedRuns)
     EXPECT_EQ(GrowRunsForInsert(plain, 0, 3), kErrPlainStory);
     EXPECT_EQ(ShrinkRunsForDelete(plain, 0, 1), kErrPlainStory);
     ASSERT_EQ(CloseStoryStorage(plain), lc::kNoErr);
+}
+
+// ---- The story's text blocks -------------------------------------------------------------
+
+// A paged publication on its first page, and a story threaded through two text blocks: the
+// first a plain block on the current page, the second the text of a frame on page 2 (its
+// content in the frame-content list, its counterpart beside the frame). Every block names
+// inline-object list kInline. A block of another story names the first entry too.
+class StoryTextBlocks : public testing::Test {
+protected:
+    static constexpr std::int16_t kInline = 77;
+
+    void SetUp() override
+    {
+        ASSERT_EQ(m_pub.BuildPaged({.pages = 3}), lc::kNoErr);
+        ToolsServices tools = servicetest::QuietTools();
+        tools.invalSegment = [](const SEGMENT* seg) { Redrawn().push_back(std::int32_t{seg->key}); };
+        ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
+        Redrawn().clear();
+        ASSERT_EQ(FSCommit(m_pub.Store()), lc::kNoErr);
+        ASSERT_EQ(OpenPageLists(1, 0, 0, 0, 0), lc::kNoErr);
+        GetPubContext(&m_ctx);
+        ASSERT_EQ(CreateStory(&m_ctx, &m_story), lc::kNoErr);
+
+        const HSTORELIST blocks = m_story->lists[kSlotBlocks];
+        ASSERT_EQ(FSInsertElements(blocks, -2, 2, 0, nullptr), lc::kNoErr);
+        m_entries = {FSIdAtIndex(blocks, 0), FSIdAtIndex(blocks, 1)};
+        for (std::int32_t i = 0; i < 2; ++i) {
+            auto* entry = reinterpret_cast<BlockEntry*>(FSLockElement(blocks, i, 0));
+            ASSERT_NE(entry, nullptr);
+            entry->pageId = m_pub.PageIds().at(static_cast<std::size_t>(i));
+            ASSERT_EQ(MarkListDirty(blocks), lc::kNoErr);
+        }
+        ASSERT_EQ(FSReleaseElement(blocks), lc::kNoErr);
+
+        const HSTORELIST current = CurrentPub().pageObjects;
+        m_plain = m_pub.AddTextBlock(current, m_story->storyId, m_entries[0], kInline);
+        m_otherStory = m_pub.AddTextBlock(current, m_story->storyId + 1, m_entries[0], kInline);
+
+        HSTORELIST second = 0;
+        ASSERT_EQ(FSOpenList(m_pub.Store(), PageList(1), 1, &second), lc::kNoErr);
+        std::tie(m_frame, m_content) = m_pub.AddFrame(second, kSegKindText);
+        m_counterpart = m_pub.AddTextBlock(second, m_story->storyId, m_entries[1], kInline);
+        const HSTORELIST contents = m_pub.FrameContents();
+        Edit(second, m_counterpart, [&](SEGMENT* s) {
+            s->flags |= kSegCounterpart;
+            s->frameFlags |= kFrameIsContent;
+            s->text.counterpartListId = FSGetListId(contents);
+            s->text.counterpartKey = m_content;
+        });
+        Edit(contents, m_content, [&](SEGMENT* s) {
+            s->text.storyId = m_story->storyId;
+            s->text.blockEntryId = m_entries[1];
+            s->text.inlineListId = kInline;
+            s->text.counterpartListId = FSGetListId(second);
+            s->text.counterpartKey = m_counterpart;
+        });
+        ASSERT_EQ(FSCloseList(second), lc::kNoErr);
+        m_handleBefore = CurrentPub().pageObjects;
+    }
+    void TearDown() override { EXPECT_EQ(CloseStoryStorage(m_story), lc::kNoErr); }
+
+    static std::vector<std::int32_t>& Redrawn()
+    {
+        static std::vector<std::int32_t> keys;
+        return keys;
+    }
+    std::int16_t PageList(std::size_t index) const { return m_pub.PageObjectListIds().at(index); }
+
+    template <typename Fn>
+    static void Edit(HSTORELIST list, std::int32_t key, Fn fn)
+    {
+        auto* seg = reinterpret_cast<SEGMENT*>(FSLockElement(list, FSIndexOfId(list, key), 0));
+        ASSERT_NE(seg, nullptr);
+        fn(seg);
+        ASSERT_EQ(MarkListDirty(list), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(list), lc::kNoErr);
+    }
+
+    // The record of `key` in list `listId`, read through a handle of its own; false when the
+    // list does not hold it.
+    bool Read(std::int16_t listId, std::int32_t key, SEGMENT* out) const
+    {
+        HSTORELIST list = 0;
+        EXPECT_EQ(FSOpenList(m_pub.Store(), listId, 0, &list), lc::kNoErr);
+        const std::int32_t at = FSIndexOfId(list, key);
+        const bool found = at >= 0 && FSReadBytes(list, at, 1, out) == lc::kNoErr;
+        EXPECT_EQ(FSCloseList(list), lc::kNoErr);
+        return found;
+    }
+    std::int16_t InlineOf(std::int16_t listId, std::int32_t key) const
+    {
+        SEGMENT seg{};
+        EXPECT_TRUE(Read(listId, key, &seg)) << key;
+        return seg.text.inlineListId;
+    }
+    std::int16_t ContentList() const { return CurrentPub().settings.frameContentListId; }
+
+    // The first page is open again, through new handles: it was left and entered again.
+    void ExpectPageReentered() const
+    {
+        EXPECT_EQ(CurrentPub().settings.currentPage, 1);
+        EXPECT_NE(CurrentPub().pageObjects, 0u);
+        EXPECT_NE(CurrentPub().pageObjects, m_handleBefore);
+        EXPECT_EQ(std::int32_t{CurrentPub().page.id}, m_pub.PageIds().at(0));
+    }
+
+    PubFixture m_pub;
+    PUBCONTEXT m_ctx{};
+    StoryStorage* m_story = nullptr;
+    std::vector<std::int32_t> m_entries;
+    std::int32_t m_plain = -1, m_otherStory = -1, m_frame = -1, m_content = -1, m_counterpart = -1;
+    HSTORELIST m_handleBefore = 0;
+};
+
+TEST_F(StoryTextBlocks, ModeOneMakesEveryBlockAndItsFrameContentForgetTheInlineList)
+{
+    ASSERT_EQ(UpdateStoryTextBlocks(m_story, kBlocksForgetInlineList), lc::kNoErr);
+    EXPECT_EQ(InlineOf(PageList(0), m_plain), -1) << "the block on the current page";
+    EXPECT_EQ(InlineOf(PageList(1), m_counterpart), -1) << "the frame's text on page 2";
+    EXPECT_EQ(InlineOf(ContentList(), m_content), -1) << "and the content it stands for";
+    EXPECT_EQ(InlineOf(PageList(0), m_otherStory), kInline) << "another story's block";
+    SEGMENT frame{};
+    ASSERT_TRUE(Read(PageList(1), m_frame, &frame));
+    EXPECT_EQ(std::int32_t{frame.contentKey}, m_content) << "the frame keeps its text";
+    ExpectPageReentered();
+    EXPECT_EQ(CheckBlockListTotal(m_story), 1) << "the block list is left as it was";
+    EXPECT_EQ(FSGetListElementCount(m_story->lists[kSlotBlocks]), 2u);
+}
+
+TEST_F(StoryTextBlocks, ModeTwoDeletesEveryBlockAndTheContentOfItsFrame)
+{
+    ASSERT_EQ(UpdateStoryTextBlocks(m_story, kBlocksDelete), lc::kNoErr);
+    SEGMENT seg{};
+    EXPECT_FALSE(Read(PageList(0), m_plain, &seg));
+    EXPECT_FALSE(Read(PageList(1), m_counterpart, &seg));
+    EXPECT_FALSE(Read(ContentList(), m_content, &seg));
+    EXPECT_TRUE(Read(PageList(0), m_otherStory, &seg));
+    ASSERT_TRUE(Read(PageList(1), m_frame, &seg));
+    EXPECT_EQ(std::int32_t{seg.contentKey}, -1) << "an empty frame";
+    EXPECT_EQ(Redrawn(), std::vector<std::int32_t>{m_frame});
+    ExpectPageReentered();
+    EXPECT_EQ(FSGetListElementCount(m_story->lists[kSlotBlocks]), 2u);
+}
+
+TEST_F(StoryTextBlocks, BlocksOnlyOnOtherPagesLeaveTheCurrentPageOpen)
+{
+    // Without its first entry the story lies on page 2 alone.
+    ASSERT_EQ(FSChangeElements(m_story->lists[kSlotBlocks], 1, 0, 1, 0, 0), lc::kNoErr);
+    ASSERT_EQ(UpdateStoryTextBlocks(m_story, kBlocksForgetInlineList), lc::kNoErr);
+    EXPECT_EQ(CurrentPub().pageObjects, m_handleBefore) << "the page was not left";
+    EXPECT_EQ(InlineOf(PageList(1), m_counterpart), -1);
+    EXPECT_EQ(InlineOf(PageList(0), m_plain), kInline);
+}
+
+TEST_F(StoryTextBlocks, ABlockKeptInTheListOfTheOtherPageOfItsSpreadIsFound)
+{
+    // The second entry names page 3, whose neighbour in the page list keeps the block.
+    const HSTORELIST blocks = m_story->lists[kSlotBlocks];
+    auto* entry = reinterpret_cast<BlockEntry*>(FSLockElement(blocks, 1, 0));
+    ASSERT_NE(entry, nullptr);
+    entry->pageId = m_pub.PageIds().at(2);
+    ASSERT_EQ(MarkListDirty(blocks), lc::kNoErr);
+    ASSERT_EQ(FSReleaseElement(blocks), lc::kNoErr);
+    ASSERT_EQ(UpdateStoryTextBlocks(m_story, kBlocksForgetInlineList), lc::kNoErr);
+    EXPECT_EQ(InlineOf(PageList(1), m_counterpart), -1);
+    EXPECT_EQ(InlineOf(ContentList(), m_content), -1);
+}
+
+TEST_F(StoryTextBlocks, RefusedArgumentsAndStoriesWithoutBlocksChangeNothing)
+{
+    EXPECT_EQ(UpdateStoryTextBlocks(nullptr, kBlocksDelete), lc::kErrRefused);
+    EXPECT_EQ(UpdateStoryTextBlocks(m_story, 3), lc::kErrRefused);
+    StoryStorage* plain = nullptr;
+    ASSERT_EQ(CreateStoryOfKind(&m_ctx, 1, &plain), lc::kNoErr);
+    EXPECT_EQ(UpdateStoryTextBlocks(plain, kBlocksDelete), lc::kNoErr);
+    ASSERT_EQ(CloseStoryStorage(plain), lc::kNoErr);
+    EXPECT_EQ(CurrentPub().pageObjects, m_handleBefore);
+    EXPECT_EQ(InlineOf(PageList(0), m_plain), kInline);
 }
 
 }  // namespace
