@@ -140,7 +140,9 @@ void InstallProgramHooks(std::vector<std::string> arguments)
         const std::uint32_t topic = kind == kHelpContext ? HelpTopicOfCommand(command) : 0;
         static_cast<void>(ShowHelp(main, kind, topic, toolState));
     };
-    commands.enterHelpMode = &EnterHelpMode;
+    // Help mode's sink keeps the tool-state word it was given for its whole life: the
+    // program's own word, never the dispatch's copy of it.
+    commands.enterHelpMode = [](std::int16_t*) { EnterHelpMode(&ProgramToolState()); };
     commands.removeMenuBitmaps = &RemoveMainMenuBitmaps;
     // The line and fill menus show their samples as pictures while they are open.
     CommandStateHooks state = GetCommandStateHooks();

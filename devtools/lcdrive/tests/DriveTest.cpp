@@ -176,6 +176,31 @@ TEST_F(LcDriveTest, APublicationNamedOnTheCommandLineOpensInAWindow)
     EXPECT_TRUE(PngSize(png, &width, &height));
 }
 
+TEST_F(LcDriveTest, MenuCommandsReachTheirHandlers)
+{
+    const fs::path sample = MakeSample();
+    // Tile lays the publication window over the main window's client area; the about box is
+    // answered OK by the driver.
+    const fs::path script = m_root / "menus.script";
+    std::ofstream(script) << "windows\ncommand 2050\nwindows\nanswer dialog 1\ncommand 257\n"
+                             "wait 100\nquit\n";
+    const Result run = Shell(Quote(LC_LCDRIVE_PATH) + " --trace " + Quote(script.string()) +
+                                 " -- " + Quote(sample.string()),
+                             "menus");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::string listed = "    \"brochure.G65\" ";
+    const std::size_t before = run.out.find(listed);
+    const std::size_t after = run.out.find(listed, before + 1);
+    ASSERT_NE(after, std::string::npos) << run.out;
+    const auto sizeAt = [&](std::size_t at) {
+        const std::size_t from = at + listed.size();
+        return run.out.substr(from, run.out.find('\n', from) - from);
+    };
+    EXPECT_NE(sizeAt(before), sizeAt(after)) << "the window was tiled: " << run.out;
+    EXPECT_NE((run.out + run.err).find("the driver answered 1"), std::string::npos)
+        << run.out << run.err;
+}
+
 TEST_F(LcDriveTest, ASecondStartHandsItsPathToTheFirst)
 {
     const fs::path sample = MakeSample();
