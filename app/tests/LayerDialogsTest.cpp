@@ -21,7 +21,7 @@
 #include "platform/win/Paint.h"
 #include "platform/win/Window.h"
 #include "store/LayerCommands.h"
-#include "store/tests/SaveCloseFixture.h"
+#include "store/tests/LayeredPubFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +108,7 @@ LayerRGB TableColor(std::int16_t index)
 
 // A publication of two pages and two masters with the default layer (top), B and C, an object
 // of every layer on page 1, page 2 and the right master; the Korean resources.
-class LayerDialogsTest : public savetest::SaveCloseFixture {
+class LayerDialogsTest : public LayeredPubFixture {
 protected:
     void SetUp() override
     {
@@ -130,31 +130,9 @@ protected:
         InstallLayerDialogs();
         RegisterShell();
 
-        LAYERREC def;
-        ASSERT_EQ(ReadLayerRecord(Store(), Layers(), 0, &def), lc::kNoErr);
-        ASSERT_GT(lc::GetResString(0, kDefaultLayerNameString, def.name, sizeof def.name), 0);
-        ASSERT_EQ(WriteLayerRecord(Store(), Layers(), 0, def), lc::kNoErr);
-        m_b = AddLayer("B");
-        m_c = AddLayer("C");
-        for (const std::int16_t id : Lists()) {
-            HSTORELIST list = 0;
-            const bool current = id == CurrentPub().page.objectListId;
-            if (current) {
-                list = CurrentPub().pageObjects;
-            } else {
-                ASSERT_EQ(FSOpenList(Store(), id, 1, &list), lc::kNoErr);
-            }
-            for (const std::int32_t key : {m_c, m_b, kDefaultLayerKey}) {
-                t_layer = key;
-                m_pub.AddObject(list, kSegKindBox, [](SEGMENT* s) { s->layerKey = t_layer; });
-            }
-            if (!current) {
-                ASSERT_EQ(FSCloseList(list), lc::kNoErr);
-            }
-        }
-        std::int16_t toolState = 6;
-        ASSERT_EQ(CommitPub(&toolState), lc::kNoErr);
-        ASSERT_EQ(OpenPageLists(1, 0, 0, 0, 1), lc::kNoErr);
+        char defaultName[32] = {};
+        ASSERT_GT(lc::GetResString(0, kDefaultLayerNameString, defaultName, sizeof defaultName), 0);
+        MakeLayers(defaultName);
     }
 
     void TearDown() override
@@ -190,24 +168,6 @@ protected:
         ASSERT_EQ(RegisterServices(servicetest::QuietEdit()), lc::kNoErr);
     }
 
-    static HSTORE Store() { return CurrentPub().store; }
-    static std::int16_t Layers() { return CurrentPub().settings.layerListId; }
-
-    std::int32_t AddLayer(const char* name, std::uint16_t flags = kLayerShown)
-    {
-        LAYERREC rec;
-        std::memset(&rec, 0, sizeof rec);
-        std::strcpy(rec.name, name);
-        rec.flags = flags;
-        EXPECT_EQ(AddLayerRecord(Store(), Layers(), -2, &rec, 0), lc::kNoErr);
-        return rec.key;
-    }
-
-    std::vector<std::int16_t> Lists() const
-    {
-        return {m_pub.PageObjectListIds()[0], m_pub.PageObjectListIds()[1],
-                m_pub.MasterObjectListIds()[1]};
-    }
 
     // The objects of layer `key` on the lists with objects.
     int ObjectsOn(std::int32_t key) const
@@ -228,28 +188,6 @@ protected:
         return count;
     }
 
-    // The layer names in order.
-    static std::string Order()
-    {
-        std::string out;
-        const std::int32_t n = CountLayers();
-        for (std::int32_t i = 0; i < n; ++i) {
-            LAYERREC rec;
-            EXPECT_EQ(ReadLayerRecord(Store(), Layers(), i, &rec), lc::kNoErr);
-            out += (out.empty() ? "" : " ") + std::string(rec.name);
-        }
-        return out;
-    }
-
-    static LAYERREC Layer(std::int32_t key)
-    {
-        LAYERREC rec{};
-        std::int32_t index = -1;
-        EXPECT_EQ(FindLayerIndex(Store(), Layers(), key, &index), lc::kNoErr);
-        EXPECT_EQ(ReadLayerRecord(Store(), Layers(), index, &rec), lc::kNoErr);
-        return rec;
-    }
-
     static LAYERREC Top()
     {
         LAYERREC rec{};
@@ -257,10 +195,7 @@ protected:
         return rec;
     }
 
-    static inline std::int32_t t_layer = 0;
     HMODULE m_library = 0;
-    std::int32_t m_b = 0;
-    std::int32_t m_c = 0;
 };
 
 TEST_F(LayerDialogsTest, NewLayerTakesTheTypedNameAndAPickedColour)

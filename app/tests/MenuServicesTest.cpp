@@ -16,6 +16,8 @@
 #include "platform/win/MenuResources.h"
 #include "platform/win/Window.h"
 
+#include "app/tests/MenuBarFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,30 +28,16 @@
 
 namespace {
 
-class MenuServicesTest : public ::testing::Test {
+class MenuServicesTest : public MenuBarFixture {
 protected:
     void SetUp() override
     {
-        lc::win::ResetWindowManager();
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
-        lc::SetResourceModules(m_library, 0);
-        m_bar = LoadMenuA(m_library, 641);
-        ASSERT_NE(m_bar, 0u);
-        m_app = std::make_unique<lc::toolbox::Application>(900, 48, 8192);
-        m_main = std::make_unique<lc::toolbox::Window>();
-        ASSERT_TRUE(m_main->Open("Main", nullptr, WS_OVERLAPPEDWINDOW));
-        ASSERT_TRUE(m_main->SetMenuBar(m_bar));
-        m_app->SetMainWindow(m_main.get());
+        MenuBarFixture::SetUp();
     }
     void TearDown() override
     {
         RemoveMainMenuBitmaps();
-        m_app->SetMainWindow(nullptr);
-        m_main.reset();
-        m_app.reset();
-        lc::win::ResetWindowManager();
-        lc::SetResourceModules(0, 0);
-        lc::IgnoreCode(ResFreeModule(m_library), "loaded in SetUp");
+        MenuBarFixture::TearDown();
     }
 
     static std::string TextAt(HMENU menu, int position)
@@ -67,10 +55,6 @@ protected:
         return items;
     }
 
-    HMODULE m_library = 0;
-    HMENU m_bar = 0;
-    std::unique_ptr<lc::toolbox::Application> m_app;
-    std::unique_ptr<lc::toolbox::Window> m_main;
 };
 
 TEST_F(MenuServicesTest, MenusAreFoundByNumberAndTheEmptyOnesByTheirPlace)

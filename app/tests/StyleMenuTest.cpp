@@ -19,6 +19,8 @@
 #include "store/StyleRecord.h"
 #include "store/tests/PubFixture.h"
 
+#include "app/tests/MenuBarFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -32,31 +34,17 @@
 
 namespace {
 
-class StyleMenuTest : public ::testing::Test {
+class StyleMenuTest : public MenuBarFixture {
 protected:
     void SetUp() override
     {
         ForgetStyleMenu();
-        lc::win::ResetWindowManager();
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
-        lc::SetResourceModules(m_library, 0);
-        m_bar = LoadMenuA(m_library, 641);
-        ASSERT_NE(m_bar, 0u);
-        m_app = std::make_unique<lc::toolbox::Application>(900, 48, 8192);
-        m_main = std::make_unique<lc::toolbox::Window>();
-        ASSERT_TRUE(m_main->Open("Main", nullptr, WS_OVERLAPPEDWINDOW));
-        ASSERT_TRUE(m_main->SetMenuBar(m_bar));
-        m_app->SetMainWindow(m_main.get());
+        MenuBarFixture::SetUp();
     }
     void TearDown() override
     {
         ForgetStyleMenu();
-        m_app->SetMainWindow(nullptr);
-        m_main.reset();
-        m_app.reset();
-        lc::win::ResetWindowManager();
-        lc::SetResourceModules(0, 0);
-        lc::IgnoreCode(ResFreeModule(m_library), "loaded in SetUp");
+        MenuBarFixture::TearDown();
     }
 
     static std::string Name(const char* prefix, int i)
@@ -125,10 +113,6 @@ protected:
                                     });
     }
 
-    HMODULE m_library = 0;
-    HMENU m_bar = 0;
-    std::unique_ptr<lc::toolbox::Application> m_app;
-    std::unique_ptr<lc::toolbox::Window> m_main;
 };
 
 TEST_F(StyleMenuTest, TheLimitFitsTheScreenAndOneMoreItemOverflows)

@@ -4,7 +4,7 @@
 #include "store/PageRecords.h"
 #include "store/Segment.h"
 #include "store/Services.h"
-#include "store/tests/SaveCloseFixture.h"
+#include "store/tests/LayeredPubFixture.h"
 
 #include "foundation/ResourceStrings.h"
 #include "platform/resources/ResourceFormat.h"
@@ -47,7 +47,7 @@ Script& S()
 
 // A publication on a file: two pages and two masters, the default layer (top), B and C
 // (bottom), objects of every layer on page 1, page 2 and the right master, committed.
-class LayerCommands : public savetest::SaveCloseFixture {
+class LayerCommands : public LayeredPubFixture {
 protected:
     void SetUp() override
     {
@@ -66,32 +66,7 @@ protected:
         lc::SetResourceModules(m_module, 0);
         RegisterScriptedServices();
 
-        LAYERREC def;
-        ASSERT_EQ(ReadLayerRecord(Store(), Layers(), 0, &def), lc::kNoErr);
-        std::strcpy(def.name, "Default");
-        ASSERT_EQ(WriteLayerRecord(Store(), Layers(), 0, def), lc::kNoErr);
-        m_b = AddLayer("B");
-        m_c = AddLayer("C");
-        // Bottom layer first in every list.
-        for (const std::int16_t id : Lists()) {
-            HSTORELIST list = 0;
-            const bool current = id == CurrentPage();
-            if (current) {
-                list = CurrentPub().pageObjects;
-            } else {
-                ASSERT_EQ(FSOpenList(Store(), id, 1, &list), lc::kNoErr);
-            }
-            for (const std::int32_t key : {m_c, m_b, kDefaultLayerKey}) {
-                t_layer = key;
-                m_pub.AddObject(list, kSegKindBox, [](SEGMENT* s) { s->layerKey = t_layer; });
-            }
-            if (!current) {
-                ASSERT_EQ(FSCloseList(list), lc::kNoErr);
-            }
-        }
-        std::int16_t toolState = 6;
-        ASSERT_EQ(CommitPub(&toolState), lc::kNoErr);
-        ASSERT_EQ(OpenPageLists(1, 0, 0, 0, 1), lc::kNoErr);
+        MakeLayers("Default");
     }
 
     void TearDown() override
@@ -156,48 +131,6 @@ protected:
         ASSERT_EQ(RegisterServices(edit), lc::kNoErr);
     }
 
-    static HSTORE Store() { return CurrentPub().store; }
-    static std::int16_t Layers() { return CurrentPub().settings.layerListId; }
-    static std::int16_t CurrentPage() { return CurrentPub().page.objectListId; }
-
-    std::int32_t AddLayer(const char* name)
-    {
-        LAYERREC rec;
-        std::memset(&rec, 0, sizeof rec);
-        std::strcpy(rec.name, name);
-        rec.flags = kLayerShown;
-        EXPECT_EQ(AddLayerRecord(Store(), Layers(), -2, &rec, 0), lc::kNoErr);
-        return rec.key;
-    }
-
-    // Page 1, page 2 and the right master hold objects.
-    std::vector<std::int16_t> Lists() const
-    {
-        return {m_pub.PageObjectListIds()[0], m_pub.PageObjectListIds()[1],
-                m_pub.MasterObjectListIds()[1]};
-    }
-
-    // The layer names in order, "Default B C".
-    static std::string Order()
-    {
-        std::string out;
-        const std::int32_t n = CountLayers();
-        for (std::int32_t i = 0; i < n; ++i) {
-            LAYERREC rec;
-            EXPECT_EQ(ReadLayerRecord(Store(), Layers(), i, &rec), lc::kNoErr);
-            out += (out.empty() ? "" : " ") + std::string(rec.name);
-        }
-        return out;
-    }
-
-    static LAYERREC Layer(std::int32_t key)
-    {
-        LAYERREC rec{};
-        std::int32_t index = -1;
-        EXPECT_EQ(FindLayerIndex(Store(), Layers(), key, &index), lc::kNoErr);
-        EXPECT_EQ(ReadLayerRecord(Store(), Layers(), index, &rec), lc::kNoErr);
-        return rec;
-    }
 
     // The objects of each layer on each list with objects, as "key:count" runs per list in
     // list order: "3:1 2:1 1:1|...".
@@ -257,10 +190,7 @@ protected:
         }
     }
 
-    static inline std::int32_t t_layer = 0;
     HMODULE m_module = 0;
-    std::int32_t m_b = 0;
-    std::int32_t m_c = 0;
 };
 
 // ---- Names -----------------------------------------------------------------------------------
