@@ -29,6 +29,7 @@
 #include "store/AppDefaults.h"
 #include "store/DefaultsRecord.h"
 #include "store/PageRecords.h"
+#include "text/EditStory.h"
 #include "platform/store/Store.h"
 
 #include <cstdio>
@@ -159,6 +160,13 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     commands.cascadePubWindows = [] { TheDocWindowManager().CascadePubWindows(); };
     h.shell.allocWindowMenuId = &ShellAllocWindowMenuId;
     h.shell.freeWindowMenuId = &ShellFreeWindowMenuId;
+    h.shell.removeWindowMenuItem = [](HWND window) {
+        lc::IgnoreCode(TheDocWindowManager().RemoveWindowMenuItem(window),
+                       "a window without an item has nothing to remove");
+    };
+    AppCommandHooks().editStoryCommand = [](CommandHooks::Record, std::int16_t* toolState) {
+        EditStoryCommand(*toolState);
+    };
     AppCommandHooks().updateCommandState = [](HMENU menu, std::int16_t menuId,
                                               std::uint16_t command) {
         static_cast<void>(UpdateCommandState(menu, nullptr, static_cast<std::uint16_t>(menuId), command));

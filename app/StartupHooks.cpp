@@ -16,6 +16,8 @@
 #include "store/OpenPubList.h"
 #include "store/PageRecords.h"
 #include "store/PubDocument.h"
+#include "storyeditor/LingModules.h"
+#include "text/OpenStoryList.h"
 #include "text/TextServices.h"
 
 #include <cstdarg>
@@ -34,6 +36,16 @@ class InertChainObject : public lc::toolbox::EventChainObject {};
 lc::toolbox::EventChainObject* MakeInert()
 {
     return new InertChainObject;   // null when memory is short
+}
+
+// The open story list, with the story editor's defaults of the resource library (the built-in
+// ones stay when the library has none).
+lc::toolbox::EventChainObject* MakeOpenStoryList()
+{
+    auto* list = new OpenStoryList;   // null when memory is short
+    if (lc::toolbox::IsObjectConstructed(list))
+        list->LoadStoryEdDefaults();
+    return list;
 }
 
 // ---- Publication windows until the view floor exists ---------------------------------------
@@ -172,7 +184,8 @@ lc::ErrCode RegisterFolderServices()
     using Registration = lc::ErrCode (*)();
     const Registration folders[] = {&RegisterTextServices,       &RegisterColorServices,
                                     &RegisterDialogsServices,    &RegisterPostScriptServices,
-                                    &RegisterExchangeServices,   &RegisterPrintServices};
+                                    &RegisterExchangeServices,   &RegisterPrintServices,
+                                    &RegisterStoryEditorServices};
     for (const Registration registration : folders)
         if (lc::ErrCode err = registration(); err != lc::kNoErr)
             return err;
@@ -213,7 +226,7 @@ StartupHooks Defaults()
     h.endOle = [] {};
     h.oleSwitchedOff = [] { return false; };
     h.reportOleStartError = [](std::int16_t code) { TraceStartup("OLE start failed (%d)", code); };
-    h.createStoryList = &MakeInert;
+    h.createStoryList = &MakeOpenStoryList;
     h.createColorSession = &MakeInert;
     h.createFindChangeHolder = &MakeInert;
     h.createSpellingHolder = &MakeInert;

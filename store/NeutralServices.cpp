@@ -47,6 +47,9 @@ ShellServices NeutralShell()
     t.runOpenDialog = [](OpenDialogRecord*) { return false; };
     t.askYesNo = [](const char*) { return false; };
     t.openPubWindow = [] { return lc::kNoErr; };
+    t.removeWindowMenuItem = [](HWND) {};
+    t.storyWindowMadeCurrent = [](HWND) {};
+    t.placeWindowBehind = [](HWND, HWND) {};
     return t;
 }
 
@@ -162,6 +165,13 @@ EditServices NeutralEdit()
         *removed = 0;
         return lc::Fail(kErrServiceMissing);
     };
+    t.removeTextSelMark = [](std::int16_t) {};
+    t.forgetTextSelStory = [] {};
+    t.findPageOfTextPos = [](std::int32_t, std::int32_t) { return kPageOfTextNotPlaced; };
+    t.setTextSelEnds = [](std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
+        return lc::Fail(kErrServiceMissing);
+    };
+    t.loadTypeSpecsAt = [](std::int32_t, std::int32_t) {};
     return t;
 }
 
@@ -226,6 +236,19 @@ HyperlinkServices NeutralHyperlinks()
     t.deleteNavigationHistory = [](std::uint32_t) {};
     t.createLinkList = [](std::uint16_t, std::uint16_t) { return std::uint32_t{0}; };
     t.deleteLinkList = [](std::uint32_t) {};
+    t.isSourceMarkerAt = [](HSTORE, std::int32_t, std::uint32_t) { return false; };
+    t.isAnchorMarkerAt = [](HSTORE, std::int32_t, std::uint32_t) { return false; };
+    t.deleteRangeHyperlinks = [](HSTORE, std::int32_t, std::uint32_t, std::uint32_t) {};
+    t.rangeHasLinkMarkers = [](HSTORE, std::int32_t, std::uint32_t, std::uint32_t) {
+        return false;
+    };
+    t.deleteTextLinks = [](HSTORE, std::int32_t, std::uint32_t start, std::uint32_t,
+                           std::uint32_t* pieceStart, std::int16_t* open) {
+        *pieceStart = start;
+        *open = 0;
+        return lc::kNoErr;
+    };
+    t.notifyStoryEditorOpened = [] { return lc::kNoErr; };
     return t;
 }
 
@@ -276,7 +299,63 @@ StoryServices NeutralStories()
 StoryEditorServices NeutralStoryEditor()
 {
     StoryEditorServices t{};
+    // No story window can be made, and none is ever shown.
+    t.makeStoryWindow = [](TextSelection*) { return HWND{0}; };
+    t.adoptStoryWindow = [](HWND) { return false; };
+    t.destroyStoryWindow = [](HWND) {};
+    t.bringStoryWindowForward = [](HWND) {};
+    t.setStoryWindowTitle = [](HWND, const char*) {};
+    t.getStoryWindowPlacement = [](HWND, std::int32_t rect[4], std::int32_t* value1,
+                                   std::int32_t* value2) {
+        rect[0] = rect[1] = rect[2] = rect[3] = 0;
+        *value1 = 0;
+        *value2 = 0;
+    };
+    t.setStoryWindowPlacement = [](HWND, const std::int32_t*, std::int32_t, std::int32_t) {};
+    t.storyWindowTypingSpec = [](HWND) { return static_cast<std::uint8_t*>(nullptr); };
+    t.unlockStoryWindowTypingSpec = [](HWND) {};
+    t.dropStoryWindowTypingSpec = [](HWND) {};
+    t.setStoryWindowTypingSpec = [](HWND, const std::uint8_t*, const std::uint8_t*) {
+        return lc::Fail(lc::kErrRefused);
+    };
+    t.storyWindowSelection = [](HWND) { return static_cast<TextSelection*>(nullptr); };
+    t.setStoryWindowSelection = [](HWND, std::int32_t, std::int32_t, std::int16_t) {
+        return lc::Fail(lc::kErrRefused);
+    };
+    t.redrawStoryWindow = [](HWND) {};
+    t.redrawStoryWindowSelection = [](HWND) {};
+    t.runStoryWindowCommand = [](HWND, std::uint16_t) {};
+    t.typeInStoryWindow = [](HWND, std::uint16_t) {};
+    t.clearStoryWindowSelection = [](HWND) { return lc::Fail(lc::kErrRefused); };
+    t.applyStoryWindowColor = [](HWND, std::int16_t) { return lc::Fail(lc::kErrRefused); };
+    t.applyStoryWindowTint = [](HWND, std::int16_t, bool* changed) {
+        *changed = false;
+        return lc::Fail(lc::kErrRefused);
+    };
+    t.copyStoryWindowSelection = [](HWND) {};
+    t.cutStoryWindowSelection = [](HWND) {};
+    t.pasteIntoStoryWindow = [](HWND) {};
+    t.forgetStoryEdUndo = [] {};
     t.isStoryEditorActive = [] { return false; };
+    // No linguistic module is loaded: no language has an engine.
+    t.getLanguageCode = [](std::int16_t) { return std::uint16_t{0}; };
+    t.defaultLingLanguage = [] { return std::int16_t{0}; };
+    t.selectLingLanguage = [](std::int16_t) { return false; };
+    t.lingNotice = [](std::int16_t) {};
+    t.lingWordScan = [](const char*, std::int32_t, std::int32_t* offset, std::int32_t* length) {
+        *offset = 0;
+        *length = 0;
+        return std::int16_t{-1};
+    };
+    t.lingAlternatives = [](const char*, char* buffer, std::int32_t size) {
+        if (size > 0)
+            buffer[0] = '\0';
+        return std::int16_t{-1};
+    };
+    t.lingWordOp = [](std::int16_t, std::int16_t, const char*, std::int32_t, std::int16_t) {
+        return std::int16_t{-1};
+    };
+    t.openHeldStory = [] {};
     return t;
 }
 
@@ -303,6 +382,15 @@ ComposeServices NeutralCompose()
     t.releaseFont = [](std::uint32_t) {};
     t.getRuleSetEntry = [](std::int32_t, std::uint8_t*) { return false; };
     t.charClassFlags = [](std::uint8_t) { return std::uint16_t{0}; };
+    // Without the code-page tables only code page 949's full-width ASCII row (0xA3A1-0xA3FE)
+    // folds: to its ASCII byte, letters to capitals. Everything else is left as it is.
+    t.cjkFoldChar = [](std::int16_t script, std::uint16_t code, std::int16_t foldClass,
+                       std::uint16_t) -> std::uint16_t {
+        if (script != 3 || foldClass != 3 || code < 0xA3A1 || code > 0xA3FE)
+            return code;
+        const auto ascii = static_cast<std::uint16_t>(code - 0xA380);
+        return ascii >= 'a' && ascii <= 'z' ? static_cast<std::uint16_t>(ascii - 32) : ascii;
+    };
     return t;
 }
 

@@ -42,7 +42,8 @@
 [[nodiscard]] ToolsServices NeutralTools();
 
 // edit/: nothing is selected and there is no clipboard (lists 0); no story range can be marked
-// for recomposition (kErrServiceMissing), as without text editing.
+// for recomposition and no text selection set (kErrServiceMissing), and no story text is
+// placed on a page, as without text editing.
 [[nodiscard]] EditServices NeutralEdit();
 
 // palettes/: no palette shows anything; no style is selected in the style list (-6), and
@@ -65,7 +66,8 @@
 // formats to read (kErrServiceMissing) and none differs from its style.
 [[nodiscard]] StoryServices NeutralStories();
 
-// storyeditor/: no story editor is active.
+// storyeditor/: no story editor is active; no linguistic module is loaded (every language code
+// word 0, nothing selected, scans and word operations refused).
 [[nodiscard]] StoryEditorServices NeutralStoryEditor();
 
 // compose/: nothing can be recomposed and no style record added (kErrServiceMissing; a new

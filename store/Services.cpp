@@ -65,7 +65,7 @@ std::vector<Entry> EntriesOf(const ViewServices& t)
 
 std::vector<Entry> EntriesOf(const ShellServices& t)
 {
-    static_assert(HoldsEntries<ShellServices>(34));
+    static_assert(HoldsEntries<ShellServices>(37));
     return {
         {"errorAlert", t.errorAlert != nullptr},
         {"errorAlertWithReason", t.errorAlertWithReason != nullptr},
@@ -101,6 +101,9 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
         {"runOpenDialog", t.runOpenDialog != nullptr},
         {"askYesNo", t.askYesNo != nullptr},
         {"openPubWindow", t.openPubWindow != nullptr},
+        {"removeWindowMenuItem", t.removeWindowMenuItem != nullptr},
+        {"storyWindowMadeCurrent", t.storyWindowMadeCurrent != nullptr},
+        {"placeWindowBehind", t.placeWindowBehind != nullptr},
     };
 }
 
@@ -133,7 +136,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
 
 std::vector<Entry> EntriesOf(const EditServices& t)
 {
-    static_assert(HoldsEntries<EditServices>(24));
+    static_assert(HoldsEntries<EditServices>(29));
     return {
         {"deselectLayerObjects", t.deselectLayerObjects != nullptr},
         {"selectLayerObjects", t.selectLayerObjects != nullptr},
@@ -159,6 +162,11 @@ std::vector<Entry> EntriesOf(const EditServices& t)
         {"prepareCaretGeometry", t.prepareCaretGeometry != nullptr},
         {"expandToParagraphs", t.expandToParagraphs != nullptr},
         {"removeMarkerChars", t.removeMarkerChars != nullptr},
+        {"removeTextSelMark", t.removeTextSelMark != nullptr},
+        {"forgetTextSelStory", t.forgetTextSelStory != nullptr},
+        {"findPageOfTextPos", t.findPageOfTextPos != nullptr},
+        {"setTextSelEnds", t.setTextSelEnds != nullptr},
+        {"loadTypeSpecsAt", t.loadTypeSpecsAt != nullptr},
     };
 }
 
@@ -244,7 +252,7 @@ std::vector<Entry> EntriesOf(const ExchangeServices& t)
 
 std::vector<Entry> EntriesOf(const HyperlinkServices& t)
 {
-    static_assert(HoldsEntries<HyperlinkServices>(27));
+    static_assert(HoldsEntries<HyperlinkServices>(33));
     return {
         {"deleteObjectHyperlink", t.deleteObjectHyperlink != nullptr},
         {"hasHyperlink", t.hasHyperlink != nullptr},
@@ -273,6 +281,12 @@ std::vector<Entry> EntriesOf(const HyperlinkServices& t)
         {"deleteNavigationHistory", t.deleteNavigationHistory != nullptr},
         {"createLinkList", t.createLinkList != nullptr},
         {"deleteLinkList", t.deleteLinkList != nullptr},
+        {"isSourceMarkerAt", t.isSourceMarkerAt != nullptr},
+        {"isAnchorMarkerAt", t.isAnchorMarkerAt != nullptr},
+        {"deleteRangeHyperlinks", t.deleteRangeHyperlinks != nullptr},
+        {"rangeHasLinkMarkers", t.rangeHasLinkMarkers != nullptr},
+        {"deleteTextLinks", t.deleteTextLinks != nullptr},
+        {"notifyStoryEditorOpened", t.notifyStoryEditorOpened != nullptr},
     };
 }
 
@@ -303,13 +317,49 @@ std::vector<Entry> EntriesOf(const StoryServices& t)
 
 std::vector<Entry> EntriesOf(const StoryEditorServices& t)
 {
-    static_assert(HoldsEntries<StoryEditorServices>(1));
-    return {{"isStoryEditorActive", t.isStoryEditorActive != nullptr}};
+    static_assert(HoldsEntries<StoryEditorServices>(24 + 1 + 7 + 1));
+    return {
+        // The story windows.
+        {"makeStoryWindow", t.makeStoryWindow != nullptr},
+        {"adoptStoryWindow", t.adoptStoryWindow != nullptr},
+        {"destroyStoryWindow", t.destroyStoryWindow != nullptr},
+        {"bringStoryWindowForward", t.bringStoryWindowForward != nullptr},
+        {"setStoryWindowTitle", t.setStoryWindowTitle != nullptr},
+        {"getStoryWindowPlacement", t.getStoryWindowPlacement != nullptr},
+        {"setStoryWindowPlacement", t.setStoryWindowPlacement != nullptr},
+        {"storyWindowTypingSpec", t.storyWindowTypingSpec != nullptr},
+        {"unlockStoryWindowTypingSpec", t.unlockStoryWindowTypingSpec != nullptr},
+        {"dropStoryWindowTypingSpec", t.dropStoryWindowTypingSpec != nullptr},
+        {"setStoryWindowTypingSpec", t.setStoryWindowTypingSpec != nullptr},
+        {"storyWindowSelection", t.storyWindowSelection != nullptr},
+        {"setStoryWindowSelection", t.setStoryWindowSelection != nullptr},
+        {"redrawStoryWindow", t.redrawStoryWindow != nullptr},
+        {"redrawStoryWindowSelection", t.redrawStoryWindowSelection != nullptr},
+        {"runStoryWindowCommand", t.runStoryWindowCommand != nullptr},
+        {"typeInStoryWindow", t.typeInStoryWindow != nullptr},
+        {"clearStoryWindowSelection", t.clearStoryWindowSelection != nullptr},
+        {"applyStoryWindowColor", t.applyStoryWindowColor != nullptr},
+        {"applyStoryWindowTint", t.applyStoryWindowTint != nullptr},
+        {"copyStoryWindowSelection", t.copyStoryWindowSelection != nullptr},
+        {"cutStoryWindowSelection", t.cutStoryWindowSelection != nullptr},
+        {"pasteIntoStoryWindow", t.pasteIntoStoryWindow != nullptr},
+        {"forgetStoryEdUndo", t.forgetStoryEdUndo != nullptr},
+        {"isStoryEditorActive", t.isStoryEditorActive != nullptr},
+        // The linguistic modules.
+        {"getLanguageCode", t.getLanguageCode != nullptr},
+        {"defaultLingLanguage", t.defaultLingLanguage != nullptr},
+        {"selectLingLanguage", t.selectLingLanguage != nullptr},
+        {"lingNotice", t.lingNotice != nullptr},
+        {"lingWordScan", t.lingWordScan != nullptr},
+        {"lingAlternatives", t.lingAlternatives != nullptr},
+        {"lingWordOp", t.lingWordOp != nullptr},
+        {"openHeldStory", t.openHeldStory != nullptr},
+    };
 }
 
 std::vector<Entry> EntriesOf(const ComposeServices& t)
 {
-    static_assert(HoldsEntries<ComposeServices>(9));
+    static_assert(HoldsEntries<ComposeServices>(10));
     return {
         {"recomposeTextBlock", t.recomposeTextBlock != nullptr},
         {"recomposeStoryFrom", t.recomposeStoryFrom != nullptr},
@@ -320,6 +370,7 @@ std::vector<Entry> EntriesOf(const ComposeServices& t)
         {"releaseFont", t.releaseFont != nullptr},
         {"getRuleSetEntry", t.getRuleSetEntry != nullptr},
         {"charClassFlags", t.charClassFlags != nullptr},
+        {"cjkFoldChar", t.cjkFoldChar != nullptr},
     };
 }
 

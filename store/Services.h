@@ -52,6 +52,12 @@ struct SaveAsDialogRecord;
 struct OpenDialogRecord;
 struct DOCSETUP;
 struct StoryStorage;
+class TextSelection;
+
+// The page numbers findPageOfTextPos answers besides a page's.
+inline constexpr std::int16_t kPageOfTextShown = 32754;
+inline constexpr std::int16_t kPageOfTextInInline = 32755;
+inline constexpr std::int16_t kPageOfTextNotPlaced = 32756;
 
 // A table asked for that its folder has not registered.
 inline constexpr lc::ErrCode kErrServiceMissing = -501;
@@ -222,6 +228,12 @@ struct ShellServices {
     bool (*runOpenDialog)(OpenDialogRecord* record);
     bool (*askYesNo)(const char* text);
     lc::ErrCode (*openPubWindow)();
+    // Story editor windows as the application keeps them: the window's Window-menu item
+    // removed (nothing when it has none), the application told which story window became
+    // current (0: none), and `window` placed right behind `after` in the window order.
+    void (*removeWindowMenuItem)(HWND window);
+    void (*storyWindowMadeCurrent)(HWND window);
+    void (*placeWindowBehind)(HWND window, HWND after);
 };
 
 // ---- tools/: tools and object manipulation ----------------------------------------------------
@@ -342,6 +354,21 @@ struct EditServices {
                                       std::int32_t* length);
     lc::ErrCode (*removeMarkerChars)(StoryStorage* storage, std::int32_t position,
                                      std::int32_t count, std::int32_t* removed);
+    // Ending the layout text selection when its story moves to a story window: the caret
+    // (tool state 3) or the highlight (tool state 5) taken off the screen, inside the window's
+    // drawing context; the selection's story set to none (-1) once its storage is closed.
+    void (*removeTextSelMark)(std::int16_t toolState);
+    void (*forgetTextSelStory)();
+    // Going from a story window to the layout: the page number showing `position` of the
+    // story, composing the story up to it first (kPageOfTextNotPlaced when the text is not
+    // placed, kPageOfTextInInline when the position lies in an inline graphic,
+    // kPageOfTextShown when no page needs turning); the layout text selection's ends set in
+    // story `storyId`, each with the index of the story's block entry that holds it; the
+    // typing attributes loaded from the text at `position`.
+    std::int16_t (*findPageOfTextPos)(std::int32_t storyId, std::int32_t position);
+    lc::ErrCode (*setTextSelEnds)(std::int32_t storyId, std::int32_t startBlock,
+                                  std::int32_t start, std::int32_t endBlock, std::int32_t end);
+    void (*loadTypeSpecsAt)(std::int32_t storyId, std::int32_t position);
 };
 
 // ---- palettes/: the palettes ------------------------------------------------------------------
@@ -552,6 +579,25 @@ struct HyperlinkServices {
     void (*deleteNavigationHistory)(std::uint32_t history);
     std::uint32_t (*createLinkList)(std::uint16_t first, std::uint16_t second);
     void (*deleteLinkList)(std::uint32_t links);
+    // Whether the marker character at `offset` of the story opens a hyperlink source, and
+    // whether it is an anchor marker (the find matcher's two link caret codes).
+    bool (*isSourceMarkerAt)(HSTORE store, std::int32_t storyId, std::uint32_t offset);
+    bool (*isAnchorMarkerAt)(HSTORE store, std::int32_t storyId, std::uint32_t offset);
+    // Text about to be replaced, [start, end) of the story's text: the hyperlinks whose
+    // sources lie in it are deleted (nothing when the story has no hyperlinks), and whether it
+    // holds link markers. deleteTextLinks drops the links of the last piece of [start, end)
+    // to delete: *pieceStart is the first marker of the last pair of markers it holds (the
+    // piece runs to `end`), or the last marker when its partner lies outside (*open 1: it is
+    // deleted on its own), or `start` when no marker is left.
+    void (*deleteRangeHyperlinks)(HSTORE store, std::int32_t storyId, std::uint32_t start,
+                                  std::uint32_t end);
+    bool (*rangeHasLinkMarkers)(HSTORE store, std::int32_t storyId, std::uint32_t start,
+                                std::uint32_t end);
+    lc::ErrCode (*deleteTextLinks)(HSTORE store, std::int32_t storyId, std::uint32_t start,
+                                   std::uint32_t end, std::uint32_t* pieceStart,
+                                   std::int16_t* open);
+    // The hyper-content manager told that a story editor was opened.
+    lc::ErrCode (*notifyStoryEditorOpened)();
 };
 
 // ---- text/: story storage (registered by the story code of text/) -----------------------------
@@ -609,8 +655,76 @@ struct StoryServices {
 // ---- storyeditor/: story editor windows, find/change and spelling -------------------------------
 
 struct StoryEditorServices {
+    // Story editor windows (0: none). makeStoryWindow makes a story editor window on
+    // `selection` (kept by the window) inside a new
+    // document frame, hidden; adoptStoryWindow hands it to the application (false: refused);
+    // destroyStoryWindow closes one that was not adopted. The window's frame rectangle
+    // (left, top, right, bottom) and its two display values are read and set by the placement
+    // entries.
+    HWND (*makeStoryWindow)(TextSelection* selection);
+    bool (*adoptStoryWindow)(HWND window);
+    void (*destroyStoryWindow)(HWND window);
+    void (*bringStoryWindowForward)(HWND window);
+    void (*setStoryWindowTitle)(HWND window, const char* title);
+    void (*getStoryWindowPlacement)(HWND window, std::int32_t rect[4], std::int32_t* value1,
+                                    std::int32_t* value2);
+    void (*setStoryWindowPlacement)(HWND window, const std::int32_t rect[4],
+                                    std::int32_t value1, std::int32_t value2);
+    // A window's typing attributes (a TypeSpec, kTypeSpecSize bytes; null when it holds none).
+    std::uint8_t* (*storyWindowTypingSpec)(HWND window);
+    void (*unlockStoryWindowTypingSpec)(HWND window);
+    void (*dropStoryWindowTypingSpec)(HWND window);
+    lc::ErrCode (*setStoryWindowTypingSpec)(HWND window, const std::uint8_t* spec,
+                                            const std::uint8_t* mask);
+    // A window's selection, and selecting [start, end).
+    TextSelection* (*storyWindowSelection)(HWND window);
+    lc::ErrCode (*setStoryWindowSelection)(HWND window, std::int32_t start, std::int32_t end,
+                                           std::int16_t flag);
+    // Redrawing a window's text, or its selection only.
+    void (*redrawStoryWindow)(HWND window);
+    void (*redrawStoryWindowSelection)(HWND window);
+    // A menu command, a typed key, and the clear, colour, tint, copy, cut and paste commands
+    // of a window (kErrRefused when the command object cannot be made). *changed: whether the
+    // tint differed or was not uniform.
+    void (*runStoryWindowCommand)(HWND window, std::uint16_t command);
+    void (*typeInStoryWindow)(HWND window, std::uint16_t character);
+    lc::ErrCode (*clearStoryWindowSelection)(HWND window);
+    lc::ErrCode (*applyStoryWindowColor)(HWND window, std::int16_t color);
+    lc::ErrCode (*applyStoryWindowTint)(HWND window, std::int16_t tint, bool* changed);
+    void (*copyStoryWindowSelection)(HWND window);
+    void (*cutStoryWindowSelection)(HWND window);
+    void (*pasteIntoStoryWindow)(HWND window);
+    // Drops the pending undoable command of the story editor.
+    void (*forgetStoryEdUndo)();
     // Whether a story editor window is the active window.
     bool (*isStoryEditorActive)();
+    // The linguistic modules (spelling), by the language numbers of the paragraph language
+    // byte. The code word of the module for `language`: 0 when none is loaded for it, bit
+    // 0x0004 while its engine can check words.
+    std::uint16_t (*getLanguageCode)(std::int16_t language);
+    // The language the program checks text in by default (0: none).
+    std::int16_t (*defaultLingLanguage)();
+    // Selects `language` for the word scans that follow, against the current user dictionary;
+    // false when its module refuses it (no engine).
+    bool (*selectLingLanguage)(std::int16_t language);
+    // Told before a chunk: 1 the chunk does not continue the text scanned before it, 3 the
+    // walk starts afresh (a new language).
+    void (*lingNotice)(std::int16_t notice);
+    // The next word of chunk[0, length) that needs attention in the selected language, with
+    // its *offset and *length in the chunk: 0 none, -1 the scan cannot go on, 1 a misspelled
+    // word, 5 a word repeated, 12 a word that should begin with a capital.
+    std::int16_t (*lingWordScan)(const char* chunk, std::int32_t length, std::int32_t* offset,
+                                 std::int32_t* wordLength);
+    // The selected engine's alternatives for the NUL-terminated `word`, each NUL-terminated,
+    // into buffer[0, size); their count, negative when the engine cannot give any.
+    std::int16_t (*lingAlternatives)(const char* word, char* buffer, std::int32_t size);
+    // Word operation `which` (1 the user dictionary, 2 the words ignored) on word[0, length)
+    // for `language`: mode 1 adds the word, mode 2 removes it. 0 when done.
+    std::int16_t (*lingWordOp)(std::int16_t which, std::int16_t language, const char* word,
+                               std::int32_t length, std::int16_t mode);
+    // In the tool states that keep a story (30, 31): that story opened in a story window, the
+    // tool state then 6; nothing when none is kept.
+    void (*openHeldStory)();
 };
 
 // ---- compose/: text composition ---------------------------------------------------------------
@@ -645,6 +759,12 @@ struct ComposeServices {
     // The flag word of a byte value's entry in the character-class table loaded with the
     // code-page tables (0x0310 a character of a word, 0x0004 one that always ends a word).
     std::uint16_t (*charClassFlags)(std::uint8_t byte);
+    // The double-byte character `code` (lead byte high) of `script` folded to its equivalent
+    // of `foldClass` for find and change (3 with flag 8: width and case of letters and digits;
+    // 7 with 32: katakana; 5 with 128: hiragana); a folded character with a single-byte form
+    // comes back as that byte. A character without an equivalent is itself.
+    std::uint16_t (*cjkFoldChar)(std::int16_t script, std::uint16_t code, std::int16_t foldClass,
+                                 std::uint16_t flags);
 };
 
 // ---- exchange/: links and placed graphics (registered by the links code of exchange/) ---------

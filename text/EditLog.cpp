@@ -5,6 +5,7 @@
 #include "text/Paragraphs.h"
 #include "text/Story.h"
 #include "text/StoryObject.h"
+#include "text/StoryTextBuffer.h"
 
 #include "platform/memory/Memory.h"
 #include "platform/store/Store.h"
@@ -298,6 +299,104 @@ char* CopyTextFromPos(TextPos* pos, std::uint32_t count, HGLOBAL* handle)
     lc::IgnoreCode(VMDisposeHandle(*handle), "unlocked");
     *handle = 0;
     return nullptr;
+}
+
+namespace {
+
+// The buffer of the position's story, with its storage open; null when there is none.
+StoryTextBuffer* BufferOf(TextPos* pos)
+{
+    UpdateTextPos(pos);
+    if (!pos->log)
+        return nullptr;
+    Story* story = pos->log->OwningStory();
+    return story && story->Storage() ? story->TextBuffer() : nullptr;
+}
+
+// Whether a match at `at` stands: not on a trail byte, and not a high search character in
+// text of a single-byte font (there it is no character of its own).
+bool MatchStands(StoryStorage* storage, std::uint32_t at, bool highChar)
+{
+    const std::int16_t kind = GetDbcsByteKind(storage, static_cast<std::int32_t>(at));
+    if (kind == lc::kByteTrail)
+        return false;
+    return !(highChar && kind == lc::kByteSingle && GetDbcsCacheCodePage() == 0);
+}
+
+// Runs `find` (a buffer search from an offset) until a match stands or the span is done.
+template <typename Find>
+bool SearchFrom(TextPos* pos, std::uint32_t end, Find find)
+{
+    StoryTextBuffer* buffer = BufferOf(pos);
+    if (!buffer)
+        return false;
+    std::uint32_t at = pos->offset;
+    while (true) {
+        bool high = false;
+        if (!find(buffer, &at, &high)) {
+            pos->offset = std::min(at, LengthOf(pos));
+            return false;
+        }
+        StoryStorage* storage = pos->log->OwningStory()->Storage();
+        if (!storage || MatchStands(storage, at, high)) {
+            pos->offset = at;
+            return storage != nullptr;
+        }
+        if (at >= end) {
+            pos->offset = std::min(at + 1, LengthOf(pos));
+            return false;
+        }
+        ++at;
+    }
+}
+
+}  // namespace
+
+const char* GetTextBefore(TextPos* pos, std::uint32_t* offsetInBlock, std::uint32_t* blockLength)
+{
+    *offsetInBlock = 0;
+    *blockLength = 0;
+    StoryTextBuffer* buffer = BufferOf(pos);
+    if (!buffer)
+        return nullptr;
+    std::uint32_t start = pos->offset > 0 ? pos->offset - 1 : 0;
+    std::uint32_t length = 0;
+    const char* block = buffer->TextBlockAround(&start, &length);
+    if (!block)
+        return nullptr;
+    *offsetInBlock = pos->offset - start;
+    *blockLength = length;
+    return block;
+}
+
+bool FindCharFrom(TextPos* pos, char a, char b, std::uint32_t end, const char* pattern)
+{
+    return SearchFrom(pos, end, [&](StoryTextBuffer* buffer, std::uint32_t* at, bool* high) {
+        if (!buffer->FindCharInText(a, b, at, end, pattern))
+            return false;
+        const char c = *buffer->CharAt(*at);
+        *high = static_cast<std::uint8_t>(c) >= 0x80;
+        return true;
+    });
+}
+
+bool FindCodeFrom(TextPos* pos, std::uint16_t a, std::uint16_t b, std::uint32_t end)
+{
+    return SearchFrom(pos, end, [&](StoryTextBuffer* buffer, std::uint32_t* at, bool*) {
+        return buffer->FindCodeInText(a, b, at, end);
+    });
+}
+
+bool FindCharOrCodeFrom(TextPos* pos, char a, char b, std::uint16_t c, std::uint16_t d,
+                        std::uint16_t e, std::uint32_t end, std::int16_t* kind)
+{
+    *kind = 0;
+    return SearchFrom(pos, end, [&](StoryTextBuffer* buffer, std::uint32_t* at, bool* high) {
+        if (!buffer->FindCharOrCodeInText(a, b, c, d, e, at, end, kind))
+            return false;
+        *high = *kind == 1 && static_cast<std::uint8_t>(*buffer->CharAt(*at)) >= 0x80;
+        return true;
+    });
 }
 
 bool IsParaStartPos(TextPos* pos)

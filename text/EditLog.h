@@ -138,6 +138,25 @@ char* CopyTextFromPos(TextPos* pos, std::uint32_t count, HGLOBAL* handle);
 // paragraph mark 13.
 [[nodiscard]] bool IsParaStartPos(TextPos* pos);
 
+// A text block of the story holding the character before the position, with up to 200
+// characters of the block before that character where the story has them (TextBlockAround of
+// the buffer): *offsetInBlock the position minus the block's start, *blockLength the block's
+// length. For position 0 the block at the start. Null (outputs 0) for an empty story or when
+// the text cannot be read.
+const char* GetTextBefore(TextPos* pos, std::uint32_t* offsetInBlock,
+                          std::uint32_t* blockLength);
+// The searches of find and change forward from the position up to `end` (inclusive), safe
+// for double-byte text: a match on the trail byte of a double-byte character is passed over,
+// as is a match of a search character of 0x80 or above in text set in a single-byte font.
+// The position moves to the match (true) or past the searched span (false). The rules of
+// `a`, `b` and `pattern` are those of StoryTextBuffer::FindCharInText.
+bool FindCharFrom(TextPos* pos, char a, char b, std::uint32_t end, const char* pattern);
+// A pair (big-endian 16-bit) of the character and the next equal to a or b.
+bool FindCodeFrom(TextPos* pos, std::uint16_t a, std::uint16_t b, std::uint32_t end);
+// A character a or b (*kind 1) or a pair c, d or e (*kind 2).
+bool FindCharOrCodeFrom(TextPos* pos, char a, char b, std::uint16_t c, std::uint16_t d,
+                        std::uint16_t e, std::uint32_t end, std::int16_t* kind);
+
 inline constexpr lc::ErrCode kErrPositionListBuild = 11802;
 inline constexpr lc::ErrCode kErrPositionListSentinel = 11804;
 

@@ -7,7 +7,9 @@
 #include "foundation/DoubleByte.h"
 #include "text/Paragraphs.h"
 #include "text/Story.h"
+#include "text/ScratchStory.h"
 #include "text/StoryEdit.h"
+#include "text/StoryTextBuffer.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -282,24 +284,22 @@ bool StoryRef::CreateNewStory()
 
 // ---- Story ---------------------------------------------------------------------------------
 
-Story::Story(StoryRef* ref) : m_ref(ref)
+Story::Story(StoryRef* ref, bool mayTakeFromLayout) : m_ref(ref)
 {
     if (!lc::toolbox::IsObjectConstructed(ref) || !m_listeners.IsConstructed()) {
         FailConstruction(kErrStoryBuild);
         return;
     }
-    if (ref->IsStoryInBuffer()) {
-        m_error = kErrStoryInUse;
+    m_buffer = new StoryTextBuffer(ref, mayTakeFromLayout);
+    if (!lc::toolbox::IsObjectConstructed(m_buffer)) {
+        m_error = m_buffer ? m_buffer->ErrorState() : kErrStoryBuild;
+        delete m_buffer;
+        m_buffer = nullptr;
         FailConstruction(kErrStoryBuild);
         return;
     }
-    if (ref->SetStoryRecordFlags(false, false, true, true) != lc::kNoErr) {
-        FailConstruction(kErrStoryBuild);
-        return;
-    }
-    m_marked = true;
     m_log = new EditLog(this);
-    if (!lc::toolbox::IsObjectConstructed(m_log) || OpenStorage() != lc::kNoErr) {
+    if (!lc::toolbox::IsObjectConstructed(m_log)) {
         FailConstruction(kErrStoryBuild);
         return;
     }
@@ -308,49 +308,37 @@ Story::Story(StoryRef* ref) : m_ref(ref)
 
 Story::~Story()
 {
-    CloseStorage();
+    delete m_buffer;
     delete m_log;
-    if (m_marked)
-        lc::IgnoreCode(m_ref->SetStoryRecordFlags(false, false, true, false),
-                       "the mark is cleared again when the story is next opened for an editor");
     // FIXME: tell the hyper-content manager that the story went once it has an entry for it.
     delete m_ref;
 }
 
-std::uint32_t Story::Length() const
-{
-    return m_storage ? StoryCharCount(m_storage) : m_lengthWhenClosed;
-}
+std::uint32_t Story::Length() const { return m_buffer ? m_buffer->Length() : 0; }
 
 lc::ErrCode Story::OpenStorage()
 {
-    if (m_storage)
-        return lc::kNoErr;
-    StoryStorage* storage = nullptr;
-    if (lc::ErrCode err = OpenStoryStorage(&m_ref->Publication(), m_ref->StoryId(), 1, &storage);
-        err != lc::kNoErr)
-        return err;
-    m_storage = storage;
-    return lc::kNoErr;
+    if (!m_buffer)
+        return lc::Fail(kErrStoryBuild);
+    return m_buffer->IsStorageOpen() ? lc::kNoErr : m_buffer->OpenBufferStorage(nullptr);
 }
 
 void Story::CloseStorage()
 {
-    if (!m_storage)
+    if (!m_buffer)
         return;
-    m_lengthWhenClosed = StoryCharCount(m_storage);
-    if (lc::ErrCode err = CloseStoryStorage(m_storage); err != lc::kNoErr && m_error == lc::kNoErr)
-        m_error = err;
-    m_storage = nullptr;
+    m_buffer->CloseBufferStorage(false);
+    SetError(m_buffer->ErrorState());
 }
 
 StoryStorage* Story::Storage()
 {
-    if (m_error != lc::kNoErr || m_detached)
+    if (m_error != lc::kNoErr || m_detached || !m_buffer)
         return nullptr;
-    if (!m_storage && SetError(OpenStorage()) != lc::kNoErr)
-        return nullptr;
-    return m_storage;
+    StoryStorage* storage = m_buffer->Storage();
+    if (!storage)
+        SetError(m_buffer->ErrorState() != lc::kNoErr ? m_buffer->ErrorState() : kErrBufferOpen);
+    return storage;
 }
 
 lc::ErrCode Story::SetError(lc::ErrCode err)
@@ -360,15 +348,22 @@ lc::ErrCode Story::SetError(lc::ErrCode err)
     return err;
 }
 
-lc::ErrCode Story::Rebuild(StoryRef* ref)
+lc::ErrCode Story::Rebuild(StoryRef* ref, bool mayTakeFromLayout)
 {
-    CloseStorage();
+    // The old buffer goes first: it holds the story's mark.
+    delete m_buffer;
+    m_buffer = nullptr;
     delete m_ref;
     m_ref = ref;
     m_detached = 0;
     m_error = lc::kNoErr;
-    if (!lc::toolbox::IsObjectConstructed(ref) || OpenStorage() != lc::kNoErr)
+    if (lc::toolbox::IsObjectConstructed(ref))
+        m_buffer = new StoryTextBuffer(ref, mayTakeFromLayout);
+    if (!lc::toolbox::IsObjectConstructed(m_buffer)) {
+        delete m_buffer;
+        m_buffer = nullptr;
         m_error = kErrStoryReload;
+    }
     return m_error;
 }
 
@@ -390,7 +385,8 @@ lc::ErrCode Record(Story* story, std::int32_t kind, std::uint32_t position, std:
 }  // namespace
 
 lc::ErrCode InsertIntoStory(Story* story, std::uint32_t position, const char* text,
-                            std::uint32_t length, std::uint32_t callerFlag)
+                            std::uint32_t length, std::uint32_t callerFlag, bool takeNextFormat,
+                            const std::uint8_t* callerSpec)
 {
     if (story->IsDetached())
         return text ? lc::Fail(kErrStoryDetached) : story->ErrorState();
@@ -401,24 +397,23 @@ lc::ErrCode InsertIntoStory(Story* story, std::uint32_t position, const char* te
     // An edit the log could not record would leave the held positions wrong: refused first.
     if (length > 0 && story->Log()->IsFull())
         return story->SetError(lc::Fail(kErrEditLogFull));
+    if (length == 0)
+        return lc::kNoErr;
     if (text) {
-        StoryStorage* storage = story->Storage();
-        if (!storage)
+        if (!story->Storage())
             return story->ErrorState();
-        if (position > StoryCharCount(storage))
+        if (position > story->Length())
             return lc::Fail(kErrStoreBadArgument);
         // A failed insert leaves the text as it was: nothing to record.
-        if (lc::ErrCode err = InsertStoryText(storage, static_cast<std::int32_t>(position),
-                                              static_cast<std::uint16_t>(length), text, nullptr,
-                                              nullptr, nullptr, nullptr, nullptr, nullptr,
-                                              nullptr);
+        std::uint32_t inserted = length;
+        if (lc::ErrCode err = story->TextBuffer()->InsertBufferText(
+                position, text, &inserted, takeNextFormat, callerSpec);
             err != lc::kNoErr)
             return err;
     } else {
         story->Announce(kStoryChangedInStorage, 0, position);
+        story->TextBuffer()->NoteInserted(position, length);
     }
-    if (length == 0)
-        return lc::kNoErr;
     if (lc::ErrCode err = Record(story, kEditInsert, position, static_cast<std::int32_t>(length));
         err != lc::kNoErr)
         return err;
@@ -439,23 +434,27 @@ lc::ErrCode DeleteStoryRange(Story* story, std::uint32_t start, std::uint32_t co
         return lc::Fail(kErrStoreBadArgument);
     if (story->Log()->IsFull())
         return story->SetError(lc::Fail(kErrEditLogFull));
+    std::uint32_t spread = 0;
     if (fullDelete) {
-        StoryStorage* storage = story->Storage();
-        if (!storage)
+        if (!story->Storage())
             return story->ErrorState();
-        const std::uint32_t length = StoryCharCount(storage);
+        const std::uint32_t length = story->Length();
         if (start > length || count > length - start)
             return lc::Fail(kErrStoreBadArgument);
-        if (lc::ErrCode err = DeleteStoryText(storage, static_cast<std::int32_t>(start), count);
+        if (lc::ErrCode err = story->TextBuffer()->DeleteBufferText(start, start + count, &spread);
             err != lc::kNoErr)
             return story->SetError(err);   // the text may be part-deleted: the story stops
+    } else {
+        story->Announce(kStoryChangedInStorage, 0, start);
+        story->TextBuffer()->NoteDeleted(start, start + count);
     }
     if (lc::ErrCode err = Record(story, kEditDelete, start, static_cast<std::int32_t>(count));
         err != lc::kNoErr)
         return err;
-    story->Announce(kStoryDeleted, count | (callerFlag & kStoryWiden), start);
-    // FIXME: a deletion that spread paragraph formatting also announces kStoryFormatted, once
-    // the text buffer reports it.
+    const std::uint32_t widen = spread > 0 ? kStoryWiden : callerFlag & kStoryWiden;
+    story->Announce(kStoryDeleted, count | widen, start);
+    if (spread > 0)
+        story->Announce(kStoryFormatted, spread | (callerFlag & kStoryWiden), start);
     return lc::kNoErr;
 }
 
@@ -564,9 +563,9 @@ void NotifyStoryRedraw(Story* story, std::uint32_t callerFlag)
     story->Announce(kStoryRedraw, callerFlag & kStoryWiden, kNoTextPos);
 }
 
-lc::ErrCode ReloadStoryText(Story* story, StoryRef* ref)
+lc::ErrCode ReloadStoryText(Story* story, StoryRef* ref, bool mayTakeFromLayout)
 {
-    if (story->Rebuild(ref) != lc::kNoErr)
+    if (story->Rebuild(ref, mayTakeFromLayout) != lc::kNoErr)
         return lc::Fail(kErrStoryReload);
     if (lc::ErrCode err = Record(story, kEditReload, 0, 0); err != lc::kNoErr)
         return err;
@@ -607,4 +606,58 @@ lc::ErrCode RefreshStory(Story* story)
     if (lc::ErrCode err = SetStoryAttachment(story, kStoryReleaseForRefresh); err != lc::kNoErr)
         return err;
     return SetStoryAttachment(story, kStoryReattach);
+}
+
+lc::ErrCode ReadStoryRange(Story* story, std::uint32_t start, std::uint32_t count,
+                           ScratchStory* reader, bool atEnd)
+{
+    if (story->IsDetached())
+        return lc::Fail(kErrStoryDetached);
+    if (!reader)
+        return lc::Fail(lc::kErrRefused);
+    StoryStorage* storage = story->Storage();
+    if (!storage)
+        return story->ErrorState();
+    const std::uint32_t length = story->Length();
+    if (start > length || count > length - start)
+        return lc::Fail(kErrStoreBadArgument);
+    story->TextBuffer()->DropBlockCache();
+    return reader->CopyIn(storage, static_cast<std::int32_t>(start),
+                          static_cast<std::int32_t>(start + count), atEnd);
+}
+
+lc::ErrCode WriteReaderToStory(Story* story, std::uint32_t position, ScratchStory* reader)
+{
+    if (story->IsDetached())
+        return lc::Fail(kErrStoryDetached);
+    if (!reader)
+        return lc::Fail(lc::kErrRefused);
+    if (story->ErrorState() != lc::kNoErr)
+        return story->ErrorState();
+    if (reader->Length() == 0)
+        return reader->Error();
+    if (story->Log()->IsFull())
+        return story->SetError(lc::Fail(kErrEditLogFull));
+    StoryStorage* storage = story->Storage();
+    if (!storage)
+        return story->ErrorState();
+    if (position > story->Length())
+        return lc::Fail(kErrStoreBadArgument);
+    StoryTextBuffer* buffer = story->TextBuffer();
+    buffer->DropBlockCache();
+    std::int32_t end = 0;
+    std::int32_t removed = 0;
+    // A failed copy leaves the story's text as it was.
+    if (lc::ErrCode err = reader->CopyOut(storage, static_cast<std::int32_t>(position), &end,
+                                          &removed, true, buffer->IsPlaced());
+        err != lc::kNoErr)
+        return err;
+    const std::uint32_t inserted = static_cast<std::uint32_t>(end) - position;
+    story->Announce(kStoryChangedInStorage, 0, position);
+    buffer->NoteInserted(position, inserted);
+    if (lc::ErrCode err = Record(story, kEditInsert, position, static_cast<std::int32_t>(inserted));
+        err != lc::kNoErr)
+        return err;
+    story->Announce(kStoryInserted, inserted, position);
+    return lc::kNoErr;
 }

@@ -28,6 +28,7 @@
 #include <cstdint>
 
 struct StoryStorage;
+class StoryTextBuffer;
 
 inline constexpr lc::ErrCode kErrStoryRefBuild = 10802;     // no stories list, no new story
 inline constexpr lc::ErrCode kErrStoryDefaults = 10810;     // a new story lacks its formats
@@ -105,12 +106,14 @@ private:
 
 class Story : public lc::toolbox::Object {
 public:
-    // Takes `ref` (deleted with the Story, also when construction fails). Marks the story
-    // kept for the editor and opens its storage writable; fails with kErrStoryBuild when the
-    // story has a Story already (the mark stays as the first one set it), when its storage
-    // cannot be opened or the log cannot be built.
-    explicit Story(StoryRef* ref);
-    // Closes the storage, clears the mark.
+    // Takes `ref` (deleted with the Story, also when construction fails). Builds the text
+    // buffer (StoryTextBuffer.h: it marks the story kept for the editor and opens its storage
+    // writable; with `mayTakeFromLayout` a story held by the layout text selection is taken
+    // from it) and the log; fails with kErrStoryBuild when the story has a Story already (the
+    // mark stays as the first one set it, the error state is the buffer's kErrStoryInUse),
+    // when its storage cannot be opened or the log cannot be built.
+    explicit Story(StoryRef* ref, bool mayTakeFromLayout = false);
+    // Destroys the buffer (closing the storage, clearing the mark) and the log.
     ~Story() override;
 
     [[nodiscard]] StoryRef* Ref() const { return m_ref; }
@@ -123,6 +126,8 @@ public:
     // The open storage, opened again when it was closed for the layout view; null while
     // detached or after a failure.
     StoryStorage* Storage();
+    // The story's text buffer (owned by the Story; null only after a failed build).
+    StoryTextBuffer* TextBuffer() { return m_buffer; }
 
     lc::toolbox::Dependents& Listeners() { return m_listeners; }
     void Announce(std::uint32_t kind, std::uint32_t count, std::uint32_t position);
@@ -132,17 +137,15 @@ public:
     void SetDetached(std::int32_t detached) { m_detached = detached; }
     void CloseStorage();
     [[nodiscard]] lc::ErrCode OpenStorage();
-    [[nodiscard]] lc::ErrCode Rebuild(StoryRef* ref);
+    [[nodiscard]] lc::ErrCode Rebuild(StoryRef* ref, bool mayTakeFromLayout);
 
 private:
     lc::ErrCode m_error = -1;
     StoryRef* m_ref;
-    StoryStorage* m_storage = nullptr;
+    StoryTextBuffer* m_buffer = nullptr;
     EditLog* m_log = nullptr;
     lc::toolbox::Dependents m_listeners;
     std::int32_t m_detached = 0;
-    std::uint32_t m_lengthWhenClosed = 0;
-    bool m_marked = false;
 };
 
 // The publication context of the story.
@@ -151,9 +154,13 @@ private:
 // Inserts `length` characters of `text` at `position`, recorded and announced (kind 1). A
 // null text announces characters the caller has already put into the storage itself (kind 4
 // first). While detached: kErrStoryDetached for text, nothing (the error state) without.
+// The new characters take their formatting as StoryTextBuffer::InsertBufferText gives it:
+// `takeNextFormat` from the character after them (the index-mark entry commands insert in
+// front of the marker they go with), `callerSpec` (a SpecTriple) from the caller.
 [[nodiscard]] lc::ErrCode InsertIntoStory(Story* story, std::uint32_t position,
                                           const char* text, std::uint32_t length,
-                                          std::uint32_t callerFlag);
+                                          std::uint32_t callerFlag, bool takeNextFormat = false,
+                                          const std::uint8_t* callerSpec = nullptr);
 // Deletes [start, start + count): the characters go when `fullDelete`, else the caller has
 // removed them already and only the bookkeeping is done. Nothing for an empty range. While
 // detached: kErrStoryDetached for a full delete, nothing (the error state) otherwise.
@@ -178,9 +185,20 @@ void NotifyRangeFormat(Story* story, std::uint32_t start, std::uint32_t count,
                        std::uint32_t callerFlag);
 void NotifyStoryFormat(Story* story);
 void NotifyStoryRedraw(Story* story, std::uint32_t callerFlag);
-// Replaces the storage by a new one opened from `ref` (taken; the old ref goes), recorded as a
-// reload; kErrStoryReload when it cannot be opened.
-[[nodiscard]] lc::ErrCode ReloadStoryText(Story* story, StoryRef* ref);
+// Replaces the text buffer by a new one built from `ref` (taken; the old ref goes), recorded as
+// a reload; kErrStoryReload when it cannot be built.
+[[nodiscard]] lc::ErrCode ReloadStoryText(Story* story, StoryRef* ref,
+                                          bool mayTakeFromLayout = false);
+class ScratchStory;
+// Copies the characters and runs of [start, start + count) into `reader` (a scratch story), at
+// its start or, with `atEnd`, its end. kErrStoryDetached while detached.
+[[nodiscard]] lc::ErrCode ReadStoryRange(Story* story, std::uint32_t start, std::uint32_t count,
+                                         ScratchStory* reader, bool atEnd);
+// Writes the text of `reader` with its runs into the story at `position`, announced as an
+// insertion (kind 4, recorded, kind 1). Nothing for an empty reader; kErrStoryDetached while
+// detached.
+[[nodiscard]] lc::ErrCode WriteReaderToStory(Story* story, std::uint32_t position,
+                                             ScratchStory* reader);
 // kStoryDetach or kStoryReleaseForRefresh give up the storage; kStoryReattach takes it up
 // again.
 [[nodiscard]] lc::ErrCode SetStoryAttachment(Story* story, std::uint32_t kind);

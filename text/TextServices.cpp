@@ -1,6 +1,7 @@
 #include "text/TextServices.h"
 
 #include "text/AttrRuns.h"
+#include "text/OpenStoryList.h"
 #include "text/StyleList.h"
 #include "text/Story.h"
 #include "text/TextSpecs.h"
@@ -84,6 +85,7 @@ lc::ErrCode RegisterTextServices()
     // readers; the open story list provides the rest once it is built.
     StoryServices stories = NeutralStories();
     SetStoryStorageEntries(&stories);
+    SetOpenStoryListEntries(&stories);
     stories.getRangeTypeSpec = &ReadRangeOfHandle<lc::TypeSpec, &GetRangeTypeSpec>;
     stories.getRangeParaSpec = &ReadRangeOfHandle<lc::ParaSpec, &GetRangeParaSpec>;
     return RegisterServices(stories);

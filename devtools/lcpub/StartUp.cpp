@@ -16,6 +16,7 @@
 #include "store/Services.h"
 #include "store/StorageCallbacks.h"
 #include "store/StoreDescription.h"
+#include "storyeditor/LingModules.h"
 #include "text/TextServices.h"
 
 #include "platform/memory/FileSpecOps.h"
@@ -295,7 +296,8 @@ lc::ErrCode RegisterLcPubServices()
     using Registration = lc::ErrCode (*)();
     const Registration folders[] = {&RegisterTextServices,       &RegisterColorServices,
                                     &RegisterDialogs,            &RegisterPostScriptServices,
-                                    &RegisterExchangeServices,   &RegisterPrintServices};
+                                    &RegisterExchangeServices,   &RegisterPrintServices,
+                                    &RegisterStoryEditorServices};
     for (const Registration registration : folders)
         if (lc::ErrCode err = registration(); err != lc::kNoErr)
             return err;

@@ -8,6 +8,7 @@
 #include "print/PrintServices.h"
 #include "store/NeutralServices.h"
 #include "store/Services.h"
+#include "storyeditor/LingModules.h"
 #include "text/TextServices.h"
 
 #include <cstdint>
@@ -32,7 +33,8 @@ lc::ErrCode RegisterServiceProviders()
     using Registration = lc::ErrCode (*)();
     const Registration folders[] = {&RegisterTextServices, &RegisterColorServices,
                                     &RegisterDialogsServices, &RegisterPostScriptServices,
-                                    &RegisterExchangeServices, &RegisterPrintServices};
+                                    &RegisterExchangeServices, &RegisterPrintServices,
+                                    &RegisterStoryEditorServices};
     for (const Registration registration : folders)
         if (lc::ErrCode err = registration(); err != lc::kNoErr)
             return err;

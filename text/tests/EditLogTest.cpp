@@ -9,7 +9,7 @@
 #include "store/PubContext.h"
 #include "store/Services.h"
 #include "text/Paragraphs.h"
-#include "store/tests/PubFixture.h"
+#include "text/tests/OpenStoryFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,24 +25,13 @@
 namespace {
 
 // A story of `text` in a publication on file, open as a Story.
-class EditLogTest : public testing::Test {
+class EditLogTest : public OpenStoryTest {
 protected:
     void SetUp() override
     {
-        m_folder = testing::TempDir() + "/edit_log_" + std::to_string(::getpid()) + "_" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::create_directories(m_folder);
-        ASSERT_EQ(m_pub.BuildOnFile(m_folder + "/a.g65"), lc::kNoErr);
-        GetPubContext(&m_ctx);
-        m_story = new Story(new StoryRef(m_ctx, -1));
-        ASSERT_TRUE(lc::toolbox::IsObjectConstructed(m_story));
+        BuildStory(Backing::File, "edit_log_");
         const std::string text(30, 'a');
         ASSERT_EQ(InsertIntoStory(m_story, 0, text.data(), 30, 0), lc::kNoErr);
-    }
-    void TearDown() override
-    {
-        delete m_story;
-        std::filesystem::remove_all(m_folder);
     }
 
     // A position at `offset`, up to date.
@@ -63,10 +52,6 @@ protected:
         ASSERT_EQ(DeleteStoryRange(m_story, at, count, true, 0), lc::kNoErr);
     }
 
-    PubFixture m_pub;
-    PUBCONTEXT m_ctx{};
-    Story* m_story = nullptr;
-    std::string m_folder;
 };
 
 TEST_F(EditLogTest, APositionFollowsTheEditsItMissedByItsBias)

@@ -1,0 +1,269 @@
+#include "LingModules.h"
+
+#include "platform/linguistic/Speller.h"
+#include "store/NeutralServices.h"
+#include "store/Services.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+
+namespace {
+
+constexpr LingLanguageEntry kLanguages[] = {
+    {kLingLanguageEnglish, "en_US", 1252},
+    {kLingLanguageKorean, "ko_KR", 949},
+};
+
+struct Module {
+    std::uint32_t speller = 0;  // 0 until opened
+    std::set<std::string> userWords;
+    std::set<std::string> ignoredWords;
+};
+
+struct Manager {
+    std::map<std::int16_t, Module> modules;
+    std::int16_t selected = 0;
+    std::int16_t defaultLanguage = 0;
+    std::string previousWord;  // lower case; empty after a break
+    bool afterSentenceEnd = false;
+};
+
+Manager& Global()
+{
+    static Manager manager;
+    return manager;
+}
+
+bool IsMarker(unsigned char c)
+{
+    return c == 14 || c == 17 || c == 18 || (c >= 21 && c <= 24) || c == 31;
+}
+
+bool IsAsciiLetter(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool IsLetter(unsigned char c, std::uint32_t codePage)
+{
+    // In the double-byte code pages a byte above 127 belongs to a double-byte character,
+    // which the chunks never hold; only the single-byte pages have letters up there.
+    return IsAsciiLetter(c) || (codePage == 1252 && c >= 192 && c != 215 && c != 247);
+}
+
+bool IsSentenceEnd(unsigned char c)
+{
+    return c == '.' || c == '!' || c == '?';
+}
+
+std::string Lower(std::string_view word)
+{
+    std::string out(word);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool IsWordOf(const Module& module, const std::string& word)
+{
+    return module.userWords.count(word) != 0 || module.ignoredWords.count(word) != 0;
+}
+
+}  // namespace
+
+const LingLanguageEntry* FindLingLanguage(std::int16_t language)
+{
+    for (const LingLanguageEntry& entry : kLanguages)
+        if (entry.language == language)
+            return &entry;
+    return nullptr;
+}
+
+std::uint16_t GetLanguageCode(std::int16_t language)
+{
+    const LingLanguageEntry* entry = FindLingLanguage(language);
+    if (!entry)
+        return 0;
+    return lc::HasDictionary(entry->dictionary) ? kLingCodeModule | kLingCodeHasEngine
+                                                : kLingCodeModule;
+}
+
+std::int16_t DefaultLingLanguage()
+{
+    return Global().defaultLanguage;
+}
+
+void SetDefaultLingLanguage(std::int16_t language)
+{
+    Global().defaultLanguage = language;
+}
+
+bool SelectLingLanguage(std::int16_t language)
+{
+    const LingLanguageEntry* entry = FindLingLanguage(language);
+    if (!entry)
+        return false;
+    Manager& manager = Global();
+    Module& module = manager.modules[language];
+    if (module.speller == 0 &&
+        lc::OpenSpeller(entry->dictionary, entry->codePage, &module.speller) != lc::kNoErr) {
+        module.speller = 0;
+        return false;
+    }
+    if (manager.selected != language) {
+        manager.previousWord.clear();
+        manager.afterSentenceEnd = false;
+    }
+    manager.selected = language;
+    return true;
+}
+
+std::int16_t SelectedLingLanguage()
+{
+    return Global().selected;
+}
+
+void LingNotice(std::int16_t notice)
+{
+    Manager& manager = Global();
+    if (notice == kLingNoticeBreak || notice == kLingNoticeRestart)
+        manager.previousWord.clear();
+    if (notice == kLingNoticeRestart)
+        manager.afterSentenceEnd = false;
+}
+
+std::int16_t LingWordScan(const char* chunk, std::int32_t length, std::int32_t* offset,
+                          std::int32_t* wordLength)
+{
+    *offset = 0;
+    *wordLength = 0;
+    Manager& manager = Global();
+    const LingLanguageEntry* entry = FindLingLanguage(manager.selected);
+    if (!entry || !chunk || length < 0)
+        return kLingScanStop;
+    Module& module = manager.modules[manager.selected];
+    if (module.speller == 0)
+        return kLingScanStop;
+
+    const auto at = [&](std::int32_t i) { return static_cast<unsigned char>(chunk[i]); };
+    std::int32_t i = 0;
+    while (i < length) {
+        const unsigned char c = at(i);
+        if (!IsLetter(c, entry->codePage) && !(c >= '0' && c <= '9')) {
+            if (IsSentenceEnd(c))
+                manager.afterSentenceEnd = true;
+            else if (c != ' ' && c != '\t' && c != 13 && c != '"' && c != ')' && !IsMarker(c))
+                manager.afterSentenceEnd = false;
+            if (c != ' ' && c != '\t' && !IsMarker(c))
+                manager.previousWord.clear();
+            ++i;
+            continue;
+        }
+        // A word: letters and digits, apostrophes between them, markers inside.
+        const std::int32_t start = i;
+        std::int32_t end = i;
+        std::string word;
+        bool digits = false;
+        while (end < length) {
+            const unsigned char d = at(end);
+            if (IsLetter(d, entry->codePage) || (d >= '0' && d <= '9')) {
+                digits = digits || (d >= '0' && d <= '9');
+                word.push_back(static_cast<char>(d));
+                ++end;
+            } else if ((d == '\'' || IsMarker(d)) && end + 1 < length &&
+                       (IsLetter(at(end + 1), entry->codePage) || IsMarker(at(end + 1)))) {
+                if (d == '\'')
+                    word.push_back('\'');
+                ++end;
+            } else {
+                break;
+            }
+        }
+        while (end > start && IsMarker(at(end - 1)))
+            --end;
+        i = end;
+        const bool sentenceStart = manager.afterSentenceEnd;
+        manager.afterSentenceEnd = false;
+        if (digits || word.empty() || word.size() > lc::kMaxWordBytes) {
+            manager.previousWord.clear();
+            continue;
+        }
+        const std::string lower = Lower(word);
+        bool right = IsWordOf(module, word) || IsWordOf(module, lower);
+        if (!right && lc::CheckWord(module.speller, word, &right) != lc::kNoErr)
+            right = false;
+        const std::string before = manager.previousWord;
+        manager.previousWord = lower;
+        if (!right || (!before.empty() && before == lower) ||
+            (sentenceStart && word[0] >= 'a' && word[0] <= 'z')) {
+            *offset = start;
+            *wordLength = end - start;
+            if (!right)
+                return kLingScanMisspelled;
+            return before == lower ? kLingScanRepeated : kLingScanCapital;
+        }
+    }
+    return kLingScanNone;
+}
+
+std::int16_t LingAlternatives(const char* word, char* buffer, std::int32_t size)
+{
+    if (size > 0)
+        buffer[0] = '\0';
+    Manager& manager = Global();
+    const auto found = manager.modules.find(manager.selected);
+    if (!word || size <= 0 || found == manager.modules.end() || found->second.speller == 0)
+        return -1;
+    std::uint16_t count = 0;
+    if (lc::GetAlternatives(found->second.speller, word, buffer, static_cast<std::size_t>(size),
+                            &count) != lc::kNoErr)
+        return -1;
+    return static_cast<std::int16_t>(std::min<std::uint16_t>(count, INT16_MAX));
+}
+
+std::int16_t LingWordOp(std::int16_t which, std::int16_t language, const char* word,
+                        std::int32_t length, std::int16_t mode)
+{
+    if (!FindLingLanguage(language) || !word || length <= 0 ||
+        static_cast<std::size_t>(length) > lc::kMaxWordBytes)
+        return -1;
+    if ((which != kLingOpUserDictionary && which != kLingOpIgnore) ||
+        (mode != kLingModeAdd && mode != kLingModeRemove))
+        return -1;
+    Module& module = Global().modules[language];
+    std::set<std::string>& words = which == kLingOpUserDictionary ? module.userWords
+                                                                  : module.ignoredWords;
+    const std::string text(word, static_cast<std::size_t>(length));
+    if (mode == kLingModeAdd)
+        words.insert(text);
+    else
+        words.erase(text);
+    return 0;
+}
+
+void ResetLingModules()
+{
+    Manager& manager = Global();
+    for (auto& [language, module] : manager.modules)
+        if (module.speller != 0)
+            (void)lc::CloseSpeller(module.speller);
+    manager = Manager{};
+}
+
+lc::ErrCode RegisterStoryEditorServices()
+{
+    const StoryEditorServices* current = nullptr;
+    StoryEditorServices table =
+        GetServices(&current) == lc::kNoErr ? *current : NeutralStoryEditor();
+    table.getLanguageCode = &GetLanguageCode;
+    table.defaultLingLanguage = &DefaultLingLanguage;
+    table.selectLingLanguage = &SelectLingLanguage;
+    table.lingNotice = &LingNotice;
+    table.lingWordScan = &LingWordScan;
+    table.lingAlternatives = &LingAlternatives;
+    table.lingWordOp = &LingWordOp;
+    return RegisterServices(table);
+}

@@ -1,0 +1,105 @@
+// The linguistic module manager: one spelling engine per paragraph language, over the
+// dictionaries of platform/linguistic, with the word scan the word reader (text/WordReader)
+// runs over each chunk of one language, the engine's alternatives, and the two word
+// operations of the spelling window (the user dictionary and the words ignored).
+//
+//   if ((GetLanguageCode(kLingLanguageEnglish) & kLingCodeHasEngine) != 0 &&
+//       SelectLingLanguage(kLingLanguageEnglish)) {
+//       std::int32_t offset = 0, length = 0;
+//       const std::int16_t code = LingWordScan(chunk, chunkLength, &offset, &length);
+//       ...
+//   }
+//
+// Text goes in and out in the code page of the language's dictionary entry (1252 for
+// English, 949 for Korean). RegisterStoryEditorServices hands these to the floors below
+// through StoryEditorServices (store/Services.h).
+#pragma once
+
+#include "platform/base/ErrCode.h"
+
+#include <cstdint>
+#include <string_view>
+
+// Language numbers of the paragraph language byte that have an engine. English is also what
+// the word reader folds 36-39 into.
+inline constexpr std::int16_t kLingLanguageEnglish = 1;
+inline constexpr std::int16_t kLingLanguageKorean = 20;
+
+// The language's dictionary and the code page of its text.
+struct LingLanguageEntry {
+    std::int16_t language;
+    const char* dictionary;
+    std::uint32_t codePage;
+};
+// The languages that have a module: English -> en_US (1252), Korean -> ko_KR (949).
+[[nodiscard]] const LingLanguageEntry* FindLingLanguage(std::int16_t language);
+
+// Bits of the code word of GetLanguageCode.
+inline constexpr std::uint16_t kLingCodeModule = 0x0001;     // a module is registered
+inline constexpr std::uint16_t kLingCodeHasEngine = 0x0004;  // its dictionary is installed
+
+// Codes of LingWordScan.
+inline constexpr std::int16_t kLingScanNone = 0;
+inline constexpr std::int16_t kLingScanStop = -1;
+inline constexpr std::int16_t kLingScanMisspelled = 1;
+inline constexpr std::int16_t kLingScanRepeated = 5;
+inline constexpr std::int16_t kLingScanCapital = 12;
+
+// Notices of LingNotice.
+inline constexpr std::int16_t kLingNoticeBreak = 1;
+inline constexpr std::int16_t kLingNoticeRestart = 3;
+
+// Word operations and their modes.
+inline constexpr std::int16_t kLingOpUserDictionary = 1;
+inline constexpr std::int16_t kLingOpIgnore = 2;
+inline constexpr std::int16_t kLingModeAdd = 1;
+inline constexpr std::int16_t kLingModeRemove = 2;
+
+// 0 for a language without a module; kLingCodeModule, with kLingCodeHasEngine while the
+// dictionary can be found.
+[[nodiscard]] std::uint16_t GetLanguageCode(std::int16_t language);
+
+// The language the program checks in by default; SetDefaultLingLanguage sets it (start-up,
+// from the locale's spelling language). 0 until set.
+[[nodiscard]] std::int16_t DefaultLingLanguage();
+void SetDefaultLingLanguage(std::int16_t language);
+
+// Selects the language for the scans and alternatives that follow, opening its engine on
+// first use; false (and the selection unchanged) when it has no module or no dictionary.
+[[nodiscard]] bool SelectLingLanguage(std::int16_t language);
+// The language selected (0 none).
+[[nodiscard]] std::int16_t SelectedLingLanguage();
+
+// kLingNoticeBreak forgets the word before (no repetition across the break);
+// kLingNoticeRestart also forgets where the sentence stands.
+void LingNotice(std::int16_t notice);
+
+// The first word of chunk[0, length) that needs attention, in the selected language. A word
+// is a run of letters (ASCII letters, bytes above 127 in a single-byte code page), with
+// apostrophes between letters and the marker characters (14, 17, 18, 21-24, 31) inside it;
+// the markers are left out when the word is checked. Words with digits are not checked. A
+// word of the user dictionary or the words ignored is right. kLingScanMisspelled for a word
+// the dictionary does not know; kLingScanRepeated for a right word equal (case aside) to the
+// word before it; kLingScanCapital for a right word in lower case after a full stop, '!' or
+// '?'; kLingScanNone when the chunk has no such word; kLingScanStop with nothing selected.
+[[nodiscard]] std::int16_t LingWordScan(const char* chunk, std::int32_t length,
+                                        std::int32_t* offset, std::int32_t* wordLength);
+
+// The selected engine's alternatives for `word` into buffer[0, size) (see GetAlternatives of
+// platform/linguistic/Speller.h); their count, -1 with nothing selected or a word the engine
+// refuses.
+[[nodiscard]] std::int16_t LingAlternatives(const char* word, char* buffer, std::int32_t size);
+
+// Adds (kLingModeAdd) or removes (kLingModeRemove) word[0, length) in the user dictionary
+// (kLingOpUserDictionary) or the words ignored (kLingOpIgnore) of `language`. 0 when done, -1
+// for a language without a module, an empty or over-long word, or another operation or mode.
+[[nodiscard]] std::int16_t LingWordOp(std::int16_t which, std::int16_t language,
+                                      const char* word, std::int32_t length, std::int16_t mode);
+
+// Closes every engine and forgets the selection, the user dictionary and the words ignored
+// (shutdown, tests).
+void ResetLingModules();
+
+// Registers StoryEditorServices: the entries of this folder, isStoryEditorActive as the
+// story editor's windows leave it (false while none is built).
+[[nodiscard]] lc::ErrCode RegisterStoryEditorServices();
