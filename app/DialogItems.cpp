@@ -199,6 +199,11 @@ bool InRange(std::int32_t value, std::int32_t minimum, std::int32_t maximum)
 
 }  // namespace
 
+void FormatRulerLength(std::int32_t value, bool vertical, char* text, std::size_t size)
+{
+    FormatLength(value, vertical, text, size);
+}
+
 void SetDialogPreferencesWord(std::uint16_t word)
 {
     g_preferencesWord = word;

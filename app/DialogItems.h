@@ -136,6 +136,9 @@ void SetDlgTitle(DialogContext* context, const char* title);
 bool GetDialogFont(LOGFONTA* out);
 
 // ---- field values ----
+// A length in the horizontal or vertical ruler unit of the current publication (inches shown
+// decimal), as the measurement fields write it; empty when it cannot be written.
+void FormatRulerLength(std::int32_t value, bool vertical, char* text, std::size_t size);
 // Lengths in the horizontal (H) and vertical (V) ruler units: 16-bit (-32767..32767) and
 // 32-bit (-65535..65535). *ok false when the text (at most 32 bytes) is no length in range.
 void SetDlgMeasureH(DialogContext* context, int item, std::int32_t value);

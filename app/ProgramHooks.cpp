@@ -8,6 +8,8 @@
 #include "app/DocWindows.h"
 #include "app/Help.h"
 #include "app/DialogRunner.h"
+#include "app/DialogItems.h"
+#include "app/MeasureField.h"
 #include "app/MainWindow.h"
 #include "app/MenuServices.h"
 #include "app/Progress.h"
@@ -15,6 +17,7 @@
 #include "app/Alerts.h"
 #include "app/KeyRouting.h"
 #include "app/LayerDialogs.h"
+#include "app/TypeDialogs.h"
 #include "app/ResourceLibrary.h"
 #include "app/SingleInstance.h"
 #include "app/Splash.h"
@@ -220,6 +223,21 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     // The layer dialogs.
     InstallLayerDialogs();
     shell.runLayerDialog = &RunLayerDialog;
+    // The Type menu's commands.
+    InstallTypeCommandHooks();
+    // Dialog texts for the folders below: the dialog framework's forms.
+    shell.formatTenths = &FormatTenths;
+    shell.formatMeasureText = [](std::int32_t twips, char* text, std::size_t size) {
+        if (text && size > 0)
+            FormatRulerLength(twips, false, text, size);
+    };
+    shell.setDlgText = &SetDlgText;
+    shell.dlgListInsert = &DlgListInsert;
+    shell.dlgListDelete = &DlgListDelete;
+    shell.dlgListReset = &DlgListReset;
+    shell.dlgListGetSel = &DlgListGetSel;
+    shell.dlgListSetSel = &DlgListSetSel;
+    shell.setDlgItemRedraw = &SetDlgItemRedraw;
 
     h.readDisplayCaps = &ReadDisplayCaps;
     h.loadPaletteFontName = &LoadPaletteFontName;

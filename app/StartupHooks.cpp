@@ -5,6 +5,7 @@
 #include "app/DocWindows.h"
 #include "color/ColorServices.h"
 #include "dialogs/DialogsServices.h"
+#include "edit/StyleReformat.h"
 #include "exchange/ExchangeServices.h"
 #include "palettes/DocumentSwitch.h"
 #include "platform/base/CodePage.h"
@@ -185,7 +186,7 @@ lc::ErrCode RegisterFolderServices()
     const Registration folders[] = {&RegisterTextServices,       &RegisterColorServices,
                                     &RegisterDialogsServices,    &RegisterPostScriptServices,
                                     &RegisterExchangeServices,   &RegisterPrintServices,
-                                    &RegisterStoryEditorServices};
+                                    &RegisterStoryEditorServices, &RegisterEditServices};
     for (const Registration registration : folders)
         if (lc::ErrCode err = registration(); err != lc::kNoErr)
             return err;

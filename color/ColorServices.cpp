@@ -99,6 +99,22 @@ lc::ErrCode SetColorEngineValue(std::uint8_t*, std::int16_t)
 void ReleaseCmsProfile(std::uint32_t) {}
 void SetCmsProfile(std::uint32_t) {}
 
+// Without the engine no colour holds colour-management data: every handle has none.
+lc::ErrCode CmsDataSize(std::uint32_t, std::uint32_t* size)
+{
+    if (size)
+        *size = 0;
+    return lc::kNoErr;
+}
+lc::ErrCode ReadCmsData(std::uint32_t, std::uint8_t*, std::uint32_t) { return lc::kNoErr; }
+lc::ErrCode WriteCmsData(const std::uint8_t*, std::uint32_t, std::uint32_t* handle)
+{
+    if (handle)
+        *handle = 0;
+    return lc::kNoErr;
+}
+void ReleaseCmsData(std::uint32_t, std::uint32_t) {}
+
 // FIXME: the colours palette and the layers palette live in palettes/, which does not bind
 // lists yet: there is nothing to show them in.
 lc::ErrCode ReloadColorList(HSTORELIST)
@@ -128,5 +144,9 @@ lc::ErrCode RegisterColorServices()
     table.bindLayersPalette = &BindLayersPalette;
     table.releaseCmsProfile = &ReleaseCmsProfile;
     table.setCmsProfile = &SetCmsProfile;
+    table.cmsDataSize = &CmsDataSize;
+    table.readCmsData = &ReadCmsData;
+    table.writeCmsData = &WriteCmsData;
+    table.releaseCmsData = &ReleaseCmsData;
     return RegisterServices(table);
 }

@@ -16,6 +16,7 @@
 #include "store/DefaultsRecord.h"
 #include "store/FrameOptions.h"
 #include "store/Layers.h"
+#include "store/NewOpen.h"
 #include "store/PageRecords.h"
 #include "store/PrivateData.h"
 #include "store/Services.h"
@@ -710,6 +711,11 @@ void CloseDefaultsHandles()
     CloseHandle(&h.colorArray, nullptr);
     CloseHandle(&h.stylesCopy, nullptr);
     CloseHandle(&h.frameOptsCopy, nullptr);
+    CloseHandle(&h.styleNames, nullptr);
+    if (h.styleNamesId != -1 && g.defaultsStore)
+        lc::IgnoreCode(DeleteStoreList(g.defaultsStore, &h.styleNamesId),
+                       "a names list left over is only a scratch list of the defaults store");
+    h.styleNamesId = -1;
 }
 
 // ---- Reading into the current state ---------------------------------------------------------
@@ -789,7 +795,11 @@ lc::ErrCode ReadDefaults(DEFAULTSREC* out, std::int16_t open)
         openInto(lists.colorArrayId, &h.colorArray);
         openInto(lists.stylesCopyId, &h.stylesCopy);
         openInto(lists.frameOptsCopyId, &h.frameOptsCopy);
-        text->rebindStyleNameList(h.stylesCopy);
+        // The palette and menu list names, not style records: they get the names of the
+        // styles copy.
+        if (BuildStyleNameList(store, lists.stylesCopyId, store, &h.styleNamesId) == lc::kNoErr)
+            openInto(h.styleNamesId, &h.styleNames);
+        text->rebindStyleNameList(h.styleNames);
         color->bindLayersPalette(store, out->layerListId);
         openInto(out->ruleSetListId, &h.ruleSets);
         CurrentPubChange change;

@@ -239,6 +239,10 @@ struct DefaultsHandles {
     HSTORELIST colorArray;
     HSTORELIST stylesCopy;
     HSTORELIST frameOptsCopy;
+    // The names of the styles copy (a name list of the defaults store made for the styles
+    // palette and menu while no publication is open), and its id.
+    HSTORELIST styleNames;
+    std::int16_t styleNamesId = -1;
 };
 [[nodiscard]] const DefaultsHandles& GetDefaultsHandles();
 

@@ -4,6 +4,7 @@
 #include "store/Segment.h"
 #include "store/StoreDescription.h"
 
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -50,6 +51,38 @@ ShellServices NeutralShell()
     t.removeWindowMenuItem = [](HWND) {};
     t.storyWindowMadeCurrent = [](HWND) {};
     t.placeWindowBehind = [](HWND, HWND) {};
+    t.messageBeep = [](std::uint16_t) {};
+    t.dlgListInsert = [](DialogContext*, int, int, const char*) { return false; };
+    t.dlgListDelete = [](DialogContext*, int, int) { return false; };
+    t.dlgListReset = [](DialogContext*, int) {};
+    t.dlgListGetSel = [](DialogContext*, int) { return -1; };
+    t.dlgListSetSel = [](DialogContext*, int, int) { return false; };
+    t.setDlgItemRedraw = [](DialogContext*, int, bool) {};
+    t.insertStyleMenuItem = [](std::int16_t, const char*) {};
+    t.renameStyleMenuItem = [](std::int16_t, const char*) {};
+    t.removeStyleMenuItem = [](std::int16_t) {};
+    t.clearStyleMenu = [] {};
+    t.checkStyleMenuItem = [](std::int16_t) {};
+    t.runStyleDialog = [](std::int16_t, void*) { return std::int16_t{2}; };
+    t.getMenuItemText = [](std::uint16_t, char* text, std::size_t size) {
+        if (text && size > 0)
+            text[0] = '\0';
+        return false;
+    };
+    t.formatTenths = [](char* text, std::uint16_t tenths) {
+        if (!text)
+            return;
+        const unsigned whole = (tenths / 10u) % 10000u;
+        if (tenths % 10u == 0)
+            std::snprintf(text, 8, "%u", whole);
+        else
+            std::snprintf(text, 8, "%u.%u", whole, tenths % 10u);
+    };
+    t.formatMeasureText = [](std::int32_t, char* text, std::size_t size) {
+        if (text && size > 0)
+            text[0] = '\0';
+    };
+    t.setDlgText = [](DialogContext*, int, const char*) {};
     return t;
 }
 
@@ -172,6 +205,25 @@ EditServices NeutralEdit()
         return lc::Fail(kErrServiceMissing);
     };
     t.loadTypeSpecsAt = [](std::int32_t, std::int32_t) {};
+    t.anyStyleChanged = [](HSTORELIST, bool* changed) {
+        if (changed)
+            *changed = false;
+        return lc::Fail(kErrServiceMissing);
+    };
+    t.getStyleChange = [](HSTORELIST, HSTORELIST, std::int32_t, std::uint8_t*, std::uint8_t*,
+                          bool* removed, bool* changed) {
+        if (removed)
+            *removed = false;
+        if (changed)
+            *changed = false;
+        return lc::Fail(kErrServiceMissing);
+    };
+    t.reformatAfterStyleChange = [](PUBCONTEXT*, HSTORELIST, HSTORELIST, std::int16_t) {
+        return lc::Fail(kErrServiceMissing);
+    };
+    t.mapColourInks = [](ListTransfer*, HSTORELIST, std::int16_t) {
+        return lc::Fail(kErrServiceMissing);
+    };
     return t;
 }
 
@@ -184,6 +236,8 @@ PaletteServices NeutralPalettes()
     t.selectLayerRow = [](std::int32_t) {};
     t.refreshControlPalette = [] {};
     t.redrawColorsPalette = [] {};
+    t.hideColorsPalette = [] {};
+    t.showColorsPalette = [] {};
     t.hidePalettes = [] {};
     t.showPalettes = [] {};
     t.syncMasterPaletteToPage = [] {};
@@ -197,6 +251,15 @@ PaletteServices NeutralPalettes()
     t.refreshPalettesAfterOpen = [] {};
     t.setControlPaletteUnits = [](std::uint16_t, std::uint16_t) {};
     t.isPaletteShown = [](std::int16_t) { return false; };
+    t.insertPaletteRow = [](std::int16_t, std::int32_t, const char*) {};
+    t.deletePaletteRow = [](std::int16_t, std::int32_t) {};
+    t.renamePaletteRow = [](std::int16_t, std::int32_t, const char*) {};
+    t.clearPaletteRows = [](std::int16_t) {};
+    t.selectPaletteRow = [](std::int16_t, std::int32_t) {};
+    t.getPaletteSelection = [](std::int16_t) { return std::int32_t{-1}; };
+    t.setPaletteRedraw = [](std::int16_t, bool) {};
+    t.hidePalette = [](std::int16_t) {};
+    t.showPalette = [](std::int16_t) {};
     return t;
 }
 
@@ -425,6 +488,7 @@ PluginServices NeutralPlugins()
     t.suspendScriptRecording = [] {};
     t.resumeScriptRecording = [] {};
     t.runInstalledReopen = [](std::int16_t*, lc::ErrCode*) { return false; };
+    t.recordPendingCommand = [](std::uint16_t) {};
     return t;
 }
 

@@ -26,6 +26,8 @@
 // dialog and question is cancelled (runDialog answers 2, queryAlert 2, askYesNo No); there are
 // no publication windows (countOpenPubs 0, none found, no state block), no Window-menu ids and
 // no print and tiling words; a publication opened gets no window (openPubWindow kNoErr).
+// Tenths are formatted with a '.' separator, lengths as an empty text, and no dialog item is
+// set.
 [[nodiscard]] ShellServices NeutralShell();
 
 // view/: nothing is drawn; no view (half-scale word 0, new pages' view words 0), no layout view

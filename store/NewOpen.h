@@ -226,6 +226,12 @@ PubStoreOpenProc SetOpenPubStoreProc(PubStoreOpenProc open);
 // object list of its own. On failure the lists made are deleted again.
 [[nodiscard]] lc::ErrCode CreateMasterPages();
 
+// A new name list (type 23) in `target` naming the styles of list `styleListId` of `store`
+// that are not removed, in name order; *id its id (-1 for a style list id of -1 or 0).
+// Nothing is left made on failure.
+[[nodiscard]] lc::ErrCode BuildStyleNameList(HSTORE store, std::int16_t styleListId,
+                                             HSTORE target, std::int16_t* id);
+
 // Copies every element of list `sourceId` of `source` to the end of list `targetId` of
 // `target`, flushing the target with `flush`. Both lists are closed again.
 [[nodiscard]] lc::ErrCode CopyStoreList(HSTORE source, std::int16_t sourceId, HSTORE target,

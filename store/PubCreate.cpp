@@ -260,7 +260,8 @@ lc::ErrCode NameStandardRecords()
 }
 
 // A new type-23 name list in `target` with an entry {flags, value, name} for each record of
-// list `sourceId` of `store`, sorted by name in byte order (equal names in list order); *id
+// list `sourceId` of `store`, sorted by name in the name lists' order (CompareNames; equal
+// names in list order); *id
 // its id. A source id of -1 or 0 makes none (*id -1). Nothing is left made on failure.
 lc::ErrCode BuildNameList(HSTORE store, std::int16_t sourceId, const NameListSource& source,
                           HSTORE target, std::int16_t* id)
@@ -298,12 +299,13 @@ lc::ErrCode BuildNameList(HSTORE store, std::int16_t sourceId, const NameListSou
         }
         lc::IgnoreCode(FSReleaseElement(records), "read only");
     }
+    // The names were copied NUL-terminated within the entry.
     auto nameOf = [](const Entry& entry) {
-        const char* name = reinterpret_cast<const char*>(entry.data() + kNameEntryNameAt);
-        return std::string_view(name, strnlen(name, kNameEntrySize - kNameEntryNameAt));
+        return reinterpret_cast<const char*>(entry.data() + kNameEntryNameAt);
     };
-    std::stable_sort(entries.begin(), entries.end(),
-                     [&](const Entry& a, const Entry& b) { return nameOf(a) < nameOf(b); });
+    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        return CompareNames(nameOf(a), nameOf(b)) < 0;
+    });
 
     if (lc::ErrCode err = NewStoreList(target, kNameEntryType, id); err != lc::kNoErr)
         return err;
@@ -384,6 +386,12 @@ lc::ErrCode MakeTempPubLists(const ColorServices& color)
 }
 
 }  // namespace
+
+lc::ErrCode BuildStyleNameList(HSTORE store, std::int16_t styleListId, HSTORE target,
+                               std::int16_t* id)
+{
+    return BuildNameList(store, styleListId, kStyleNameSource, target, id);
+}
 
 lc::ErrCode CopyStoreList(HSTORE source, std::int16_t sourceId, HSTORE target,
                           std::int16_t targetId, std::int16_t flush)

@@ -22,13 +22,14 @@ constexpr bool HoldsEntries(std::size_t count)
 
 std::vector<Entry> EntriesOf(const TextServices& t)
 {
-    static_assert(HoldsEntries<TextServices>(5));
+    static_assert(HoldsEntries<TextServices>(6));
     return {
         {"initDefaultSpecs", t.initDefaultSpecs != nullptr},
         {"findStyleByName", t.findStyleByName != nullptr},
         {"clearNewStyleFlags", t.clearNewStyleFlags != nullptr},
         {"addNewStylesToNameList", t.addNewStylesToNameList != nullptr},
         {"rebindStyleNameList", t.rebindStyleNameList != nullptr},
+        {"restyleTypeRun", t.restyleTypeRun != nullptr},
     };
 }
 
@@ -65,7 +66,7 @@ std::vector<Entry> EntriesOf(const ViewServices& t)
 
 std::vector<Entry> EntriesOf(const ShellServices& t)
 {
-    static_assert(HoldsEntries<ShellServices>(37));
+    static_assert(HoldsEntries<ShellServices>(54));
     return {
         {"errorAlert", t.errorAlert != nullptr},
         {"errorAlertWithReason", t.errorAlertWithReason != nullptr},
@@ -104,6 +105,23 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
         {"removeWindowMenuItem", t.removeWindowMenuItem != nullptr},
         {"storyWindowMadeCurrent", t.storyWindowMadeCurrent != nullptr},
         {"placeWindowBehind", t.placeWindowBehind != nullptr},
+        {"formatTenths", t.formatTenths != nullptr},
+        {"formatMeasureText", t.formatMeasureText != nullptr},
+        {"setDlgText", t.setDlgText != nullptr},
+        {"messageBeep", t.messageBeep != nullptr},
+        {"dlgListInsert", t.dlgListInsert != nullptr},
+        {"dlgListDelete", t.dlgListDelete != nullptr},
+        {"dlgListReset", t.dlgListReset != nullptr},
+        {"dlgListGetSel", t.dlgListGetSel != nullptr},
+        {"dlgListSetSel", t.dlgListSetSel != nullptr},
+        {"setDlgItemRedraw", t.setDlgItemRedraw != nullptr},
+        {"insertStyleMenuItem", t.insertStyleMenuItem != nullptr},
+        {"renameStyleMenuItem", t.renameStyleMenuItem != nullptr},
+        {"removeStyleMenuItem", t.removeStyleMenuItem != nullptr},
+        {"clearStyleMenu", t.clearStyleMenu != nullptr},
+        {"checkStyleMenuItem", t.checkStyleMenuItem != nullptr},
+        {"runStyleDialog", t.runStyleDialog != nullptr},
+        {"getMenuItemText", t.getMenuItemText != nullptr},
     };
 }
 
@@ -136,7 +154,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
 
 std::vector<Entry> EntriesOf(const EditServices& t)
 {
-    static_assert(HoldsEntries<EditServices>(29));
+    static_assert(HoldsEntries<EditServices>(33));
     return {
         {"deselectLayerObjects", t.deselectLayerObjects != nullptr},
         {"selectLayerObjects", t.selectLayerObjects != nullptr},
@@ -167,12 +185,16 @@ std::vector<Entry> EntriesOf(const EditServices& t)
         {"findPageOfTextPos", t.findPageOfTextPos != nullptr},
         {"setTextSelEnds", t.setTextSelEnds != nullptr},
         {"loadTypeSpecsAt", t.loadTypeSpecsAt != nullptr},
+        {"anyStyleChanged", t.anyStyleChanged != nullptr},
+        {"getStyleChange", t.getStyleChange != nullptr},
+        {"reformatAfterStyleChange", t.reformatAfterStyleChange != nullptr},
+        {"mapColourInks", t.mapColourInks != nullptr},
     };
 }
 
 std::vector<Entry> EntriesOf(const PaletteServices& t)
 {
-    static_assert(HoldsEntries<PaletteServices>(19));
+    static_assert(HoldsEntries<PaletteServices>(30));
     return {
         {"layerRowChanged", t.layerRowChanged != nullptr},
         {"layerRowInserted", t.layerRowInserted != nullptr},
@@ -180,6 +202,8 @@ std::vector<Entry> EntriesOf(const PaletteServices& t)
         {"selectLayerRow", t.selectLayerRow != nullptr},
         {"refreshControlPalette", t.refreshControlPalette != nullptr},
         {"redrawColorsPalette", t.redrawColorsPalette != nullptr},
+        {"hideColorsPalette", t.hideColorsPalette != nullptr},
+        {"showColorsPalette", t.showColorsPalette != nullptr},
         {"hidePalettes", t.hidePalettes != nullptr},
         {"showPalettes", t.showPalettes != nullptr},
         {"syncMasterPaletteToPage", t.syncMasterPaletteToPage != nullptr},
@@ -193,12 +217,21 @@ std::vector<Entry> EntriesOf(const PaletteServices& t)
         {"refreshPalettesAfterOpen", t.refreshPalettesAfterOpen != nullptr},
         {"setControlPaletteUnits", t.setControlPaletteUnits != nullptr},
         {"isPaletteShown", t.isPaletteShown != nullptr},
+        {"insertPaletteRow", t.insertPaletteRow != nullptr},
+        {"deletePaletteRow", t.deletePaletteRow != nullptr},
+        {"renamePaletteRow", t.renamePaletteRow != nullptr},
+        {"clearPaletteRows", t.clearPaletteRows != nullptr},
+        {"selectPaletteRow", t.selectPaletteRow != nullptr},
+        {"getPaletteSelection", t.getPaletteSelection != nullptr},
+        {"setPaletteRedraw", t.setPaletteRedraw != nullptr},
+        {"hidePalette", t.hidePalette != nullptr},
+        {"showPalette", t.showPalette != nullptr},
     };
 }
 
 std::vector<Entry> EntriesOf(const ColorServices& t)
 {
-    static_assert(HoldsEntries<ColorServices>(14));
+    static_assert(HoldsEntries<ColorServices>(18));
     return {
         {"rgbTo8Bit", t.rgbTo8Bit != nullptr},
         {"releaseGraphicColors", t.releaseGraphicColors != nullptr},
@@ -214,6 +247,10 @@ std::vector<Entry> EntriesOf(const ColorServices& t)
         {"bindLayersPalette", t.bindLayersPalette != nullptr},
         {"releaseCmsProfile", t.releaseCmsProfile != nullptr},
         {"setCmsProfile", t.setCmsProfile != nullptr},
+        {"cmsDataSize", t.cmsDataSize != nullptr},
+        {"readCmsData", t.readCmsData != nullptr},
+        {"writeCmsData", t.writeCmsData != nullptr},
+        {"releaseCmsData", t.releaseCmsData != nullptr},
     };
 }
 
@@ -392,12 +429,13 @@ std::vector<Entry> EntriesOf(const LinkServices& t)
 
 std::vector<Entry> EntriesOf(const PluginServices& t)
 {
-    static_assert(HoldsEntries<PluginServices>(4));
+    static_assert(HoldsEntries<PluginServices>(5));
     return {
         {"notifyObjectGone", t.notifyObjectGone != nullptr},
         {"suspendScriptRecording", t.suspendScriptRecording != nullptr},
         {"resumeScriptRecording", t.resumeScriptRecording != nullptr},
         {"runInstalledReopen", t.runInstalledReopen != nullptr},
+        {"recordPendingCommand", t.recordPendingCommand != nullptr},
     };
 }
 

@@ -51,7 +51,9 @@ struct GoToPageDialogRecord;
 struct SaveAsDialogRecord;
 struct OpenDialogRecord;
 struct DOCSETUP;
+struct DialogContext;
 struct StoryStorage;
+class ListTransfer;
 class TextSelection;
 
 // The page numbers findPageOfTextPos answers besides a page's.
@@ -81,6 +83,12 @@ struct TextServices {
                                           std::uint16_t flags);
     // The styles palette and the style menu show the style list `styles` (0: none).
     void (*rebindStyleNameList)(HSTORELIST styles);
+    // A TypeSpec (`size` bytes) whose style changes from `oldSpec` to `newSpec`: the fields it
+    // shares with the old style take the new style's values, the fields set by hand stay
+    // (automatic leading with a size of its own stays automatic; style bits toggled against
+    // the old style stay toggled).
+    void (*restyleTypeRun)(std::uint8_t* spec, std::size_t size, const void* oldSpec,
+                           const void* newSpec, const void* unused);
 };
 
 // ---- view/: page display and the publication window -----------------------------------------
@@ -234,6 +242,37 @@ struct ShellServices {
     void (*removeWindowMenuItem)(HWND window);
     void (*storyWindowMadeCurrent)(HWND window);
     void (*placeWindowBehind)(HWND window, HWND after);
+    // Dialog texts as the dialog framework forms them: tenths of a point as "12" or "12.5"
+    // (at most four integer digits, the locale decimal separator; `text` holds at least 8
+    // bytes), a length in twips in the current publication's horizontal ruler unit
+    // (NUL-terminated into text[0..size)), and the text of item `item` of a running dialog.
+    void (*formatTenths)(char* text, std::uint16_t tenths);
+    void (*formatMeasureText)(std::int32_t twips, char* text, std::size_t size);
+    void (*setDlgText)(DialogContext* dialog, int item, const char* text);
+    // The system's alert sound of kind `kind` (0: the default one).
+    void (*messageBeep)(std::uint16_t kind);
+    // The list control `item` of a running dialog: a row inserted at `index` with `text`, a
+    // row deleted, all rows removed, the selected row (-1: none), a row selected (-1: none),
+    // and its drawing switched off or on. The bools answer false when the control refuses.
+    bool (*dlgListInsert)(DialogContext* dialog, int item, int index, const char* text);
+    bool (*dlgListDelete)(DialogContext* dialog, int item, int index);
+    void (*dlgListReset)(DialogContext* dialog, int item);
+    int (*dlgListGetSel)(DialogContext* dialog, int item);
+    bool (*dlgListSetSel)(DialogContext* dialog, int item, int index);
+    void (*setDlgItemRedraw)(DialogContext* dialog, int item, bool on);
+    // The style menu's items, one for each row of the styles palette: a style name inserted
+    // at `position`, renamed, removed; every item removed; the check mark moved to item
+    // `position` (-1: none).
+    void (*insertStyleMenuItem)(std::int16_t position, const char* text);
+    void (*renameStyleMenuItem)(std::int16_t position, const char* text);
+    void (*removeStyleMenuItem)(std::int16_t position);
+    void (*clearStyleMenu)();
+    void (*checkStyleMenuItem)(std::int16_t position);
+    // The style dialogs (text/StyleCommands.h): Define styles (22) on its DefineStylesRecord,
+    // edit style (23) on its StyleEditRecord; 1 for OK, 2 for Cancel. The text of the main
+    // menu's item `commandId` into text[0..size), NUL-terminated (false: no such item).
+    std::int16_t (*runStyleDialog)(std::int16_t id, void* record);
+    bool (*getMenuItemText)(std::uint16_t commandId, char* text, std::size_t size);
 };
 
 // ---- tools/: tools and object manipulation ----------------------------------------------------
@@ -369,6 +408,23 @@ struct EditServices {
     lc::ErrCode (*setTextSelEnds)(std::int32_t storyId, std::int32_t startBlock,
                                   std::int32_t start, std::int32_t endBlock, std::int32_t end);
     void (*loadTypeSpecsAt)(std::int32_t storyId, std::int32_t position);
+    // Bringing text up to date after a definition of styles (edit/StyleReformat.h). A triple
+    // is the kStyleTripleSize bytes of a style body (TabSpec, ParaSpec, TypeSpec).
+    // - anyStyleChanged: whether a style that existed before has a first backup or a style
+    //   was removed; removed styles get their replacement keys.
+    // - getStyleChange: the old and the new triple of style `key` and whether it was removed
+    //   or changed (key -1: both false).
+    // - reformatAfterStyleChange: every story of the publication re-styled.
+    // - mapColourInks: the inks of colour `color` of `sourceColors` (the source list of an
+    //   active list transfer) mapped into the target.
+    lc::ErrCode (*anyStyleChanged)(HSTORELIST styles, bool* changed);
+    lc::ErrCode (*getStyleChange)(HSTORELIST styles, HSTORELIST scratch, std::int32_t key,
+                                  std::uint8_t* oldTriple, std::uint8_t* newTriple,
+                                  bool* removed, bool* changed);
+    lc::ErrCode (*reformatAfterStyleChange)(PUBCONTEXT* ctx, HSTORELIST styles,
+                                            HSTORELIST scratch, std::int16_t storyEditor);
+    lc::ErrCode (*mapColourInks)(ListTransfer* transfer, HSTORELIST sourceColors,
+                                 std::int16_t color);
 };
 
 // ---- palettes/: the palettes ------------------------------------------------------------------
@@ -384,6 +440,10 @@ struct PaletteServices {
     void (*refreshControlPalette)();
     // The colours palette shows the publication's colours again.
     void (*redrawColorsPalette)();
+    // The colours palette hidden while colours are added to a publication's lists, and shown
+    // again after (each call of the first is matched by one of the second).
+    void (*hideColorsPalette)();
+    void (*showColorsPalette)();
     // Hidden while pages turn by themselves, shown again after.
     void (*hidePalettes)();
     void (*showPalettes)();
@@ -412,6 +472,20 @@ struct PaletteServices {
     void (*setControlPaletteUnits)(std::uint16_t horizontal, std::uint16_t vertical);
     // Whether the palette of that type is shown (2: the control palette).
     bool (*isPaletteShown)(std::int16_t type);
+    // The rows of a palette's list (kind 1 the styles palette, 2 the colours palette): a row
+    // inserted with `text`, deleted, renamed; every row removed; a row selected (-1: none);
+    // the selected row (-1: none); drawing off or on. Nothing happens to a palette that is not
+    // there.
+    void (*insertPaletteRow)(std::int16_t kind, std::int32_t row, const char* text);
+    void (*deletePaletteRow)(std::int16_t kind, std::int32_t row);
+    void (*renamePaletteRow)(std::int16_t kind, std::int32_t row, const char* text);
+    void (*clearPaletteRows)(std::int16_t kind);
+    void (*selectPaletteRow)(std::int16_t kind, std::int32_t row);
+    std::int32_t (*getPaletteSelection)(std::int16_t kind);
+    void (*setPaletteRedraw)(std::int16_t kind, bool on);
+    // The palette of that id hidden while its list is rebuilt, and shown again after.
+    void (*hidePalette)(std::int16_t id);
+    void (*showPalette)(std::int16_t id);
 };
 
 // ---- color/: colours, inks, layers and master pages -------------------------------------------
@@ -457,6 +531,16 @@ struct ColorServices {
     // profile released (its publication goes away), a profile made the engine's current one.
     void (*releaseCmsProfile)(std::uint32_t profile);
     void (*setCmsProfile)(std::uint32_t profile);
+    // The colour-management data a colour record holds (its handle at byte 170; 0: none), all
+    // with the publication's profile made current (setCmsProfile) first: *size the size of
+    // the data behind `handle` (0: no data); the data read into `data` (`size` bytes); a new
+    // handle of the current profile made from `size` bytes at `data` (*handle; 0 when there
+    // is nothing to keep); a handle let go, with `profile` made current for the release.
+    lc::ErrCode (*cmsDataSize)(std::uint32_t handle, std::uint32_t* size);
+    lc::ErrCode (*readCmsData)(std::uint32_t handle, std::uint8_t* data, std::uint32_t size);
+    lc::ErrCode (*writeCmsData)(const std::uint8_t* data, std::uint32_t size,
+                                std::uint32_t* handle);
+    void (*releaseCmsData)(std::uint32_t handle, std::uint32_t profile);
 };
 
 // ---- dialogs/: dialogs for files, type, paragraphs and settings -------------------------------
@@ -808,6 +892,9 @@ struct PluginServices {
     // reopen of the current publication: false when none is installed, else true with its
     // code in *result.
     bool (*runInstalledReopen)(std::int16_t* toolState, lc::ErrCode* result);
+    // The script recorder is handed the command `command` before the dialog that completes
+    // it runs.
+    void (*recordPendingCommand)(std::uint16_t command);
 };
 
 // ---- print/: print jobs and printer descriptions ----------------------------------------------

@@ -10,6 +10,7 @@
 #include "text/AttrRuns.h"
 #include "text/EditStory.h"
 #include "text/Paragraphs.h"
+#include "text/Restyle.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
 #include "text/StoryObject.h"
@@ -721,50 +722,19 @@ namespace {
 lc::ErrCode SpreadParaFormat(StoryStorage* storage, std::uint32_t first, std::uint32_t* spread)
 {
     *spread = 0;
-    const std::uint32_t length = StoryCharCount(storage);
-    if (first >= length)
-        return lc::kNoErr;
-    lc::ParaSpec para{};
-    lc::TabSpec tab{};
     const auto at = static_cast<std::int32_t>(first);
-    if (lc::ErrCode err = GetParaSpecsAt(storage, at, &para, &tab); err != lc::kNoErr)
+    std::int32_t end = at;
+    std::int16_t grew = 1;
+    if (lc::ErrCode err = ExtendParaFormatRange(storage, &end, &grew, nullptr, nullptr, at, false);
+        err != lc::kNoErr)
         return err;
-    std::int32_t end = 0;
-    if (lc::ErrCode err = FindParaBoundary(storage, at, 1, &end); err != lc::kNoErr)
-        return err;
-    const Byte* wanted[2] = {reinterpret_cast<const Byte*>(&para),
-                             reinterpret_cast<const Byte*>(&tab)};
-    const int slots[2] = {kSlotParaSpecs, kSlotTabSpecs};
-    bool differs = false;
-    for (int i = 0; i < 2 && !differs; ++i) {
-        const HSTORELIST list = storage->lists[slots[i]];
-        RunSpan span;
-        if (lc::ErrCode err = FindRunSpan(list, CacheOfSlot(storage, slots[i]), at, end - at,
-                                          &span);
-            err != lc::kNoErr)
-            return err;
-        for (std::int32_t r = span.first; r <= span.last && !differs; ++r) {
-            const Byte* run = FSLockElement(list, r, 0);
-            if (!run)
-                return lc::Fail(FSIterStatus(list));
-            std::uint16_t runLength = 0;
-            std::memcpy(&runLength, run, 2);
-            differs = runLength > 0 &&
-                      !SameSpecBody(run, wanted[i], kStorySlotSizes[slots[i]]);
-        }
-        lc::IgnoreCode(FSReleaseElement(list), "read");
-    }
-    if (!differs)
+    if (end <= at)
         return lc::kNoErr;
-    for (int i = 0; i < 2; ++i) {
-        const HSTORELIST list = storage->lists[slots[i]];
-        RunCache* cache = CacheOfSlot(storage, slots[i]);
-        if (lc::ErrCode err = SetRunsInRange(list, cache, at, end - at, wanted[i]);
+    for (const int slot : {kSlotParaSpecs, kSlotTabSpecs})
+        if (lc::ErrCode err = MergeListRunsAround(storage->lists[slot], CacheOfSlot(storage, slot),
+                                                  at, end - at);
             err != lc::kNoErr)
             return err;
-        if (lc::ErrCode err = MergeListRunsAround(list, cache, at, end - at); err != lc::kNoErr)
-            return err;
-    }
     *spread = static_cast<std::uint32_t>(end) - first;
     return lc::kNoErr;
 }

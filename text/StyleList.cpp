@@ -1,5 +1,7 @@
 #include "text/StyleList.h"
 
+#include "text/NameList.h"
+
 #include "platform/base/ByteOrder.h"
 
 #include <algorithm>
@@ -90,38 +92,10 @@ lc::ErrCode AddNewStylesToNameList(HSTORELIST styles, HSTORELIST names, std::uin
         return err;
 
     for (const NewStyle& style : added) {
-        // The insertion point: after the fixed entries, before the first greater name.
-        const std::int32_t count = static_cast<std::int32_t>(FSGetListElementCount(names));
-        std::int32_t at = count;
-        bool present = false;
-        for (std::int32_t i = 0; i < count; ++i) {
-            const std::uint8_t* entry = FSLockElement(names, i, 0);
-            if (!entry) {
-                err = FSIterStatus(names);
-                break;
-            }
-            if (FlagsOf(entry) & kNameEntryFixed)
-                continue;
-            const int order = NameAt(entry, kNameEntryNameAt).compare(style.name);
-            if (order == 0 &&
-                static_cast<std::int32_t>(lc::LoadLE32(entry + kNameEntryValueAt)) == style.key)
-                present = true;
-            if (order > 0) {
-                at = i;
-                break;
-            }
-        }
-        lc::IgnoreCode(FSReleaseElement(names), "nothing or the last entry");
-        if (err != lc::kNoErr)
-            return lc::Fail(err);
-        if (present)
-            continue;
-        std::uint8_t entry[kNameEntrySize]{};
-        lc::StoreLE16(entry, flags);
-        lc::StoreLE32(entry + kNameEntryValueAt, static_cast<std::uint32_t>(style.key));
-        std::memcpy(entry + kNameEntryNameAt, style.name.data(),
-                    std::min(style.name.size(), kStyleNameSize - 1));
-        if ((err = FSInsertBytes(names, at, 1, 0, entry)) != lc::kNoErr)
+        // Kept in the name list's order (after its fixed entries); a name already there with
+        // the same key is not added twice.
+        err = InsertNameEntry(names, style.name.c_str(), style.key, flags, nullptr);
+        if (err != lc::kNoErr && err != kErrNameEntryExists)
             return err;
     }
     return lc::kNoErr;

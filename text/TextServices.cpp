@@ -2,7 +2,9 @@
 
 #include "text/AttrRuns.h"
 #include "text/OpenStoryList.h"
+#include "text/Restyle.h"
 #include "text/StyleList.h"
+#include "text/Styles.h"
 #include "text/Story.h"
 #include "text/TextSpecs.h"
 
@@ -17,10 +19,6 @@ namespace {
 // FIXME: the program's language setting is kept by the application shell, which is not built
 // yet; until it is, the default paragraphs take language 0.
 constexpr std::uint8_t kLanguageSetting = 0;
-
-// FIXME: the styles palette and the style menu bind the style name list, and neither is built
-// yet (the palettes come with palettes/); until they are there is nothing to rebind.
-void RebindStyleNameList(HSTORELIST) {}
 
 // The range readers of the store's story table, over a storage named by its handle: the
 // record of the run at `start` and the mask over [start, end), copied out whole.
@@ -78,7 +76,10 @@ lc::ErrCode RegisterTextServices()
     table.findStyleByName = &FindStyleByName;
     table.clearNewStyleFlags = &ClearNewStyleFlags;
     table.addNewStylesToNameList = &AddNewStylesToNameList;
-    table.rebindStyleNameList = &RebindStyleNameList;
+    table.rebindStyleNameList = [](HSTORELIST names) {
+        lc::IgnoreCode(RebindStyleNameList(names), "the palette shows what it could take");
+    };
+    table.restyleTypeRun = &RestyleTypeRun;
     if (lc::ErrCode err = RegisterServices(table); err != lc::kNoErr)
         return err;
     // The story storage's entries, which the store asks of the story code, and the range
@@ -88,5 +89,6 @@ lc::ErrCode RegisterTextServices()
     SetOpenStoryListEntries(&stories);
     stories.getRangeTypeSpec = &ReadRangeOfHandle<lc::TypeSpec, &GetRangeTypeSpec>;
     stories.getRangeParaSpec = &ReadRangeOfHandle<lc::ParaSpec, &GetRangeParaSpec>;
+    stories.selectionDiffersFromStyle = &SelectionDiffersFromStyle;
     return RegisterServices(stories);
 }

@@ -4,6 +4,7 @@
 
 #include "color/ColorServices.h"
 #include "dialogs/DialogsServices.h"
+#include "edit/StyleReformat.h"
 #include "exchange/ExchangeServices.h"
 #include "palettes/DocumentSwitch.h"
 #include "postscript/PostScriptServices.h"
@@ -297,7 +298,7 @@ lc::ErrCode RegisterLcPubServices()
     const Registration folders[] = {&RegisterTextServices,       &RegisterColorServices,
                                     &RegisterDialogs,            &RegisterPostScriptServices,
                                     &RegisterExchangeServices,   &RegisterPrintServices,
-                                    &RegisterStoryEditorServices};
+                                    &RegisterStoryEditorServices, &RegisterEditServices};
     for (const Registration registration : folders)
         if (lc::ErrCode err = registration(); err != lc::kNoErr)
             return err;

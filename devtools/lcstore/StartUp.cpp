@@ -2,6 +2,7 @@
 
 #include "color/ColorServices.h"
 #include "dialogs/DialogsServices.h"
+#include "edit/StyleReformat.h"
 #include "exchange/ExchangeServices.h"
 #include "palettes/DocumentSwitch.h"
 #include "postscript/PostScriptServices.h"
@@ -34,7 +35,7 @@ lc::ErrCode RegisterServiceProviders()
     const Registration folders[] = {&RegisterTextServices, &RegisterColorServices,
                                     &RegisterDialogsServices, &RegisterPostScriptServices,
                                     &RegisterExchangeServices, &RegisterPrintServices,
-                                    &RegisterStoryEditorServices};
+                                    &RegisterStoryEditorServices, &RegisterEditServices};
     for (const Registration registration : folders)
         if (lc::ErrCode err = registration(); err != lc::kNoErr)
             return err;

@@ -31,5 +31,15 @@ inline ColorServices FuzzColorServices()
     color.bindLayersPalette = [](HSTORE, std::int16_t) {};
     color.releaseCmsProfile = [](std::uint32_t) {};
     color.setCmsProfile = [](std::uint32_t) {};
+    color.cmsDataSize = [](std::uint32_t, std::uint32_t* size) {
+        *size = 0;
+        return lc::kNoErr;
+    };
+    color.readCmsData = [](std::uint32_t, std::uint8_t*, std::uint32_t) { return lc::kNoErr; };
+    color.writeCmsData = [](const std::uint8_t*, std::uint32_t, std::uint32_t* handle) {
+        *handle = 0;
+        return lc::kNoErr;
+    };
+    color.releaseCmsData = [](std::uint32_t, std::uint32_t) {};
     return color;
 }

@@ -1213,7 +1213,12 @@ TEST_F(AppDefaultsTest, ReadDefaultsInstallsTheListsUnitsAndLayerIntoTheState)
     EXPECT_EQ(FSGetListId(h.colorArray), +lists.colorArrayId);
     EXPECT_EQ(FSGetListId(h.stylesCopy), +lists.stylesCopyId);
     EXPECT_EQ(FSGetListId(h.frameOptsCopy), +lists.frameOptsCopyId);
-    EXPECT_EQ(Log().rebound, h.stylesCopy);
+    // The styles palette and menu get a name list of the styles copy, not its records.
+    ASSERT_NE(h.styleNames, 0u);
+    EXPECT_EQ(Log().rebound, h.styleNames);
+    EXPECT_EQ(FSGetListElementSize(h.styleNames), kNameEntrySize);
+    EXPECT_EQ(FSGetListElementCount(h.styleNames), RecordsOf(m_store, lists.stylesCopyId).size() /
+                                                         kStyleRecordSize);
     EXPECT_EQ(Log().layersBound, +lists.listIds[kDefaultLayersPos]);
     EXPECT_EQ(Log().reloaded, h.colorArray);
     EXPECT_EQ(Log().rulerUnits, 1);
@@ -1230,6 +1235,8 @@ TEST_F(AppDefaultsTest, ReadDefaultsInstallsTheListsUnitsAndLayerIntoTheState)
     CloseDefaultsHandles();
     EXPECT_EQ(CurrentPub().colors, 0u);
     EXPECT_EQ(GetDefaultsHandles().stylesCopy, 0u);
+    EXPECT_EQ(GetDefaultsHandles().styleNames, 0u);
+    EXPECT_EQ(GetDefaultsHandles().styleNamesId, -1) << "the names list is deleted again";
 }
 
 TEST_F(AppDefaultsTest, ReadDefaultsWithNothingLoadedGivesTheBuiltInRecord)
@@ -1344,7 +1351,7 @@ TEST_F(AppDefaultsTest, ReadingWithoutAFolderItTellsLeavesTheStateAsItWas)
     EXPECT_EQ(Log().rulerUnits, before.rulerUnits + 1);
     EXPECT_EQ(Log().paletteUnits, before.paletteUnits + 1);
     EXPECT_EQ(Log().reloads, before.reloads + 1);
-    EXPECT_EQ(Log().rebound, GetDefaultsHandles().stylesCopy);
+    EXPECT_EQ(Log().rebound, GetDefaultsHandles().styleNames);
     EXPECT_EQ(Log().layersBound, again.layerListId);
 }
 

@@ -73,6 +73,15 @@ TextServices QuietText()
     t.clearNewStyleFlags = [](HSTORELIST) { return lc::kNoErr; };
     t.rebindStyleNameList = [](HSTORELIST) {};
     t.addNewStylesToNameList = [](HSTORELIST, HSTORELIST, std::uint16_t) { return lc::kNoErr; };
+    // The words the spec shares with the old style take the new style's.
+    t.restyleTypeRun = [](std::uint8_t* spec, std::size_t size, const void* oldSpec,
+                          const void* newSpec, const void*) {
+        const auto* from = static_cast<const std::uint8_t*>(oldSpec);
+        const auto* to = static_cast<const std::uint8_t*>(newSpec);
+        for (std::size_t w = 2; w + 1 < size; w += 2)
+            if (std::memcmp(spec + w, from + w, 2) == 0)
+                std::memcpy(spec + w, to + w, 2);
+    };
     return t;
 }
 
@@ -134,6 +143,16 @@ ColorServices QuietColor()
     t.bindLayersPalette = [](HSTORE, std::int16_t) {};
     t.releaseCmsProfile = [](std::uint32_t) {};
     t.setCmsProfile = [](std::uint32_t) {};
+    t.cmsDataSize = [](std::uint32_t, std::uint32_t* size) {
+        *size = 0;
+        return lc::kNoErr;
+    };
+    t.readCmsData = [](std::uint32_t, std::uint8_t*, std::uint32_t) { return lc::kNoErr; };
+    t.writeCmsData = [](const std::uint8_t*, std::uint32_t, std::uint32_t* handle) {
+        *handle = 0;
+        return lc::kNoErr;
+    };
+    t.releaseCmsData = [](std::uint32_t, std::uint32_t) {};
     return t;
 }
 

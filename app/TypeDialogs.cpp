@@ -1,0 +1,132 @@
+#include "app/TypeDialogs.h"
+
+#include "app/CommandHooks.h"
+#include "app/DialogItems.h"
+#include "app/DialogRunner.h"
+#include "app/SizeMenus.h"
+#include "platform/base/ByteOrder.h"
+#include "platform/win/MessageBox.h"
+#include "text/TypeCommands.h"
+
+#include <cstring>
+
+namespace {
+
+// A command's failure has been shown to the user by the command.
+void Done(lc::ErrCode err)
+{
+    lc::IgnoreCode(err, "the command reported its failure");
+}
+
+// ---- 123: text attributes ----------------------------------------------------------------------
+
+// The fields of the dialog: {item, offset in the record, width, largest value}.
+struct AttrField {
+    int item;
+    std::size_t at;
+    std::size_t width;
+    std::uint32_t maximum;
+};
+constexpr AttrField kAttrFields[] = {
+    {kTextAttrItemValue1, 6, 1, 255},    {kTextAttrItemValue2, 8, 1, 255},
+    {kTextAttrItemColor1, 10, 2, 32767}, {kTextAttrItemColor2, 12, 2, 32767},
+    {kTextAttrItemTint1, 14, 2, 100},    {kTextAttrItemTint2, 16, 2, 100},
+};
+
+std::uint32_t FieldValue(const std::uint8_t* attributes, const AttrField& f)
+{
+    const std::uint8_t* at = attributes + (f.at - kTextAttrAt);
+    return f.width == 1 ? *at : lc::LoadLE16(at);
+}
+
+void SetFieldValue(std::uint8_t* attributes, const AttrField& f, std::uint32_t value)
+{
+    std::uint8_t* at = attributes + (f.at - kTextAttrAt);
+    if (f.width == 1)
+        *at = static_cast<std::uint8_t>(value);
+    else
+        lc::StoreLE16(at, static_cast<std::uint16_t>(value));
+}
+
+std::int16_t TextAttrProc(DialogContext* context, void* data, std::uintptr_t event)
+{
+    auto* attributes = static_cast<std::uint8_t*>(data);
+    if (event == 0) {
+        for (const AttrField& f : kAttrFields)
+            SetDlgInt(context, f.item, static_cast<std::int32_t>(FieldValue(attributes, f)),
+                      false);
+        SelectDlgText(context, kTextAttrItemValue1, 0, 32767);
+        return kDlgFocusSet;
+    }
+    if (LOWORD(event) == IDOK && HIWORD(event) == BN_CLICKED) {
+        // Every field is checked before any is taken, so a bad one changes nothing.
+        std::uint32_t values[std::size(kAttrFields)] = {};
+        for (std::size_t i = 0; i < std::size(kAttrFields); ++i)
+            if (!GetDlgIntRange(context, kAttrFields[i].item, 0, kAttrFields[i].maximum,
+                                &values[i]))
+                return kDlgHandled;
+        for (std::size_t i = 0; i < std::size(kAttrFields); ++i)
+            SetFieldValue(attributes, kAttrFields[i], values[i]);
+        return kDlgEndOk;
+    }
+    if (LOWORD(event) == IDCANCEL && HIWORD(event) == BN_CLICKED)
+        return kDlgEndCancel;
+    return kDlgNotHandled;
+}
+
+}  // namespace
+
+std::int16_t RunTextAttrDialog(std::uint8_t* attributes)
+{
+    if (!attributes)
+        return 0;
+    // The dialog edits a copy; the caller's bytes change only with OK.
+    std::uint8_t copy[kTextAttrSize];
+    std::memcpy(copy, attributes, sizeof copy);
+    if (RunDialog(copy, kTextAttrDialog) != 1)
+        return 0;
+    std::memcpy(attributes, copy, sizeof copy);
+    return 1;
+}
+
+void InstallTypeCommandHooks()
+{
+    CommandHooks& commands = AppCommandHooks();
+    commands.typeSpecsCommand = [](std::int16_t* tool) { Done(TypeSpecsCommand(tool)); };
+    commands.paragraphSpecsCommand = [](std::int16_t* tool) {
+        Done(ParagraphSpecsCommand(tool));
+    };
+    commands.stepTypeSizeCommand = [](std::uint16_t id, std::int16_t* tool) {
+        Done(SizeStepCommand(id, tool));
+    };
+    commands.textRangeCommand = [](std::uint16_t id, std::int16_t* tool) {
+        Done(KernCommand(id, *tool));
+    };
+    commands.sizeMenuCommand = [](std::uint16_t id, std::int16_t* tool) {
+        Done(SizeMenuCommand(id, tool));
+    };
+    commands.leadingMenuCommand = [](std::uint16_t id, std::int16_t* tool) {
+        Done(LeadingMenuCommand(id, tool));
+    };
+    commands.typeStyleMenuCommand = [](std::uint16_t id, std::int16_t* tool) {
+        Done(TypeStyleMenuCommand(id, tool));
+    };
+    commands.toggleTypeStyleStateCommand = [](std::uint16_t, std::int16_t* tool) {
+        Done(ReverseCommand(tool));
+    };
+    commands.alignMenuCommand = [](std::uint16_t id, std::int16_t* tool) {
+        Done(AlignMenuCommand(id, tool));
+    };
+    commands.setWidthMenuCommand = [](std::uint16_t id, std::int16_t* tool) {
+        Done(SetWidthMenuCommand(id, tool));
+    };
+    commands.trackMenuCommand = [](std::uint16_t id, std::int16_t* tool) {
+        Done(TrackMenuCommand(id, tool));
+    };
+
+    SetDialogProc(kTextAttrDialog, TextAttrProc);
+    TypeCommandHooks hooks{};
+    hooks.stepTypeSize = &NextTypeSize;
+    hooks.runTextAttrDialog = &RunTextAttrDialog;
+    lc::IgnoreCode(InstallTypeCommands(hooks), "every entry it sets is given");
+}

@@ -1,0 +1,26 @@
+// The Type menu's commands in the shell: the menu entries of the command table
+// (app/CommandHooks.h) run the type and paragraph commands of text/TypeCommands.h on the tool
+// state, and the commands get the shell's help with the values only it knows (the standard
+// sizes of the size steps) and the text attribute dialog (123).
+//
+//   InstallTypeCommandHooks();   // at start-up
+#pragma once
+
+#include <cstdint>
+
+// Dialog 123 on the editable bytes of a character-feature record (text/TypeCommands.h
+// kTextAttrSize, from its byte kTextAttrAt): two values (record bytes 6 and 8), two colours
+// (words 10 and 12, indexes in the colour list) and their tints (words 14 and 16, percent).
+inline constexpr int kTextAttrDialog = 123;
+inline constexpr int kTextAttrItemValue1 = 4;
+inline constexpr int kTextAttrItemValue2 = 5;
+inline constexpr int kTextAttrItemColor1 = 6;
+inline constexpr int kTextAttrItemColor2 = 7;
+inline constexpr int kTextAttrItemTint1 = 8;
+inline constexpr int kTextAttrItemTint2 = 9;
+
+// Runs dialog 123 on `attributes`: 1 OK (the fields written back), 0 cancelled.
+std::int16_t RunTextAttrDialog(std::uint8_t* attributes);
+
+// Sets the Type menu entries of the command table and installs the type commands' hooks.
+void InstallTypeCommandHooks();

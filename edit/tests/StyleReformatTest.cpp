@@ -1,0 +1,5 @@
+#include "edit/StyleReformat.h"
+
+#include <gtest/gtest.h>
+
+TEST(StyleReformat, Placeholder) { SUCCEED(); }
