@@ -594,6 +594,16 @@ lc::ErrCode ListTransfer::MapColorInks(std::uint8_t* color)
     return lc::kNoErr;
 }
 
+lc::ErrCode ListTransfer::PrepareColorCopy(std::uint8_t* copy, bool namesInks)
+{
+    std::uint32_t cms = lc::LoadLE32(copy + kColorCmsAt);
+    if (lc::ErrCode err = CopyColorCmsData(m_source->cmsProfile, m_target->cmsProfile, &cms);
+        err != lc::kNoErr)
+        return err;
+    lc::StoreLE32(copy + kColorCmsAt, cms);
+    return namesInks ? MapColorInks(copy) : lc::kNoErr;
+}
+
 lc::ErrCode ListTransfer::TransferColor(std::int32_t sourceIndex, std::int32_t* targetIndex)
 {
     const HSTORELIST from = Slot(m_source, kColors);
@@ -625,15 +635,8 @@ lc::ErrCode ListTransfer::TransferColor(std::int32_t sourceIndex, std::int32_t* 
         std::uint8_t old[kColorRecordSize];
         if (lc::ErrCode err = ReadCopy(into, found, old, sizeof old); err != lc::kNoErr)
             return err;
-        std::uint32_t cms = lc::LoadLE32(copy + kColorCmsAt);
-        if (lc::ErrCode err = CopyColorCmsData(m_source->cmsProfile, m_target->cmsProfile, &cms);
-            err != lc::kNoErr)
+        if (lc::ErrCode err = PrepareColorCopy(copy, namesInks); err != lc::kNoErr)
             return err;
-        lc::StoreLE32(copy + kColorCmsAt, cms);
-        if (namesInks) {
-            if (lc::ErrCode err = MapColorInks(copy); err != lc::kNoErr)
-                return err;
-        }
         if (isTint)   // the base index is set below; until then the tint keeps its own
             lc::StoreLE16(copy + kColorBaseAt, lc::LoadLE16(old + kColorBaseAt));
         if (lc::ErrCode err = WriteRecord(into, found, copy, sizeof copy); err != lc::kNoErr)
@@ -647,15 +650,8 @@ lc::ErrCode ListTransfer::TransferColor(std::int32_t sourceIndex, std::int32_t* 
     } else {
         lc::StoreLE16(copy + kColorFlagsAt, static_cast<std::uint16_t>(flags & ~kColorFlag1000));
         lc::StoreLE16(copy + kColorWord180At, 0);
-        std::uint32_t cms = lc::LoadLE32(copy + kColorCmsAt);
-        if (lc::ErrCode err = CopyColorCmsData(m_source->cmsProfile, m_target->cmsProfile, &cms);
-            err != lc::kNoErr)
+        if (lc::ErrCode err = PrepareColorCopy(copy, namesInks); err != lc::kNoErr)
             return err;
-        lc::StoreLE32(copy + kColorCmsAt, cms);
-        if (namesInks) {
-            if (lc::ErrCode err = MapColorInks(copy); err != lc::kNoErr)
-                return err;
-        }
         if (lc::ErrCode err = AppendRecord(into, copy, targetIndex); err != lc::kNoErr)
             return err;
     }
@@ -702,15 +698,10 @@ lc::ErrCode ListTransfer::TransferBaseColor(std::int32_t sourceTint, std::int32_
         const std::uint16_t bflags = lc::LoadLE16(base + kColorFlagsAt);
         lc::StoreLE16(copy + kColorFlagsAt, static_cast<std::uint16_t>(bflags & ~kColorFlag1000));
         lc::StoreLE16(copy + kColorWord180At, 0);
-        std::uint32_t cms = lc::LoadLE32(copy + kColorCmsAt);
-        if (lc::ErrCode err = CopyColorCmsData(m_source->cmsProfile, m_target->cmsProfile, &cms);
+        if (lc::ErrCode err =
+                PrepareColorCopy(copy, ColorKind(bflags) == 2 && (bflags & kColorIsTint) == 0);
             err != lc::kNoErr)
             return err;
-        lc::StoreLE32(copy + kColorCmsAt, cms);
-        if (ColorKind(bflags) == 2 && (bflags & kColorIsTint) == 0) {
-            if (lc::ErrCode err = MapColorInks(copy); err != lc::kNoErr)
-                return err;
-        }
         std::int32_t copyIndex = -1;
         if (lc::ErrCode err = AppendRecord(into, copy, &copyIndex); err != lc::kNoErr)
             return err;

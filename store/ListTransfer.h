@@ -165,6 +165,9 @@ private:
     [[nodiscard]] lc::ErrCode TransferBaseColor(std::int32_t sourceTint,
                                                 std::int32_t targetTint);
     [[nodiscard]] lc::ErrCode MapColorInks(std::uint8_t* color);
+    // A colour record about to go into the target: its colour-management data copied into the
+    // target's profile and, when it names inks, its ink ids mapped.
+    [[nodiscard]] lc::ErrCode PrepareColorCopy(std::uint8_t* copy, bool namesInks);
     // `chain`: the source keys whose transfer is under way, outermost first.
     [[nodiscard]] lc::ErrCode TransferStyleAt(std::int32_t* key, std::uint8_t* sourceBody,
                                               std::uint8_t* targetBody,

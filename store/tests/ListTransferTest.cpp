@@ -202,18 +202,6 @@ protected:
         std::filesystem::remove_all(m_folder);
     }
 
-    static HSTORE OpenStoreFile(const std::string& path)
-    {
-        STOREDESC desc;
-        EXPECT_EQ(InitStoreDesc(&desc, false, true), lc::kNoErr);
-        _FILESPEC spec{};
-        EXPECT_EQ(MakeFileSpec(&spec, path.c_str(), VMMakeFileType("G65")), 1);
-        HSTORE store = 0;
-        EXPECT_EQ(FSOpenStore(&spec, 0, 0, &desc, &store, nullptr), lc::kNoErr);
-        FreeStoreDesc(&desc);
-        return store;
-    }
-
     std::int16_t MakeList(std::uint8_t type, const std::vector<Record>& records,
                           std::vector<std::int32_t>* ids = nullptr)
     {

@@ -461,3 +461,17 @@ std::vector<std::int32_t> PubFixture::KeysOf(HSTORELIST list) const
         keys.push_back(FSIdAtIndex(list, i));
     return keys;
 }
+
+HSTORE OpenStoreFile(const std::string& path)
+{
+    STOREDESC desc;
+    if (InitStoreDesc(&desc, false, true) != lc::kNoErr)
+        return 0;
+    _FILESPEC spec{};
+    HSTORE store = 0;
+    if (MakeFileSpec(&spec, path.c_str(), VMMakeFileType("G65")) != 1 ||
+        FSOpenStore(&spec, 0, 0, &desc, &store, nullptr) != lc::kNoErr)
+        store = 0;
+    FreeStoreDesc(&desc);
+    return store;
+}

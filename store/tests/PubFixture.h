@@ -152,3 +152,7 @@ private:
     std::vector<std::int16_t> m_pageListIds;
     std::vector<std::int16_t> m_masterListIds;
 };
+
+// A publication file written by a test, opened read-write with the program's description;
+// 0 when it cannot be opened.
+[[nodiscard]] HSTORE OpenStoreFile(const std::string& path);

@@ -233,18 +233,6 @@ inline PUBCONTEXT ContextOfOpenedStore(HSTORE store)
     return ctx;
 }
 
-inline HSTORE OpenStoreFile(const std::string& path)
-{
-    STOREDESC desc;
-    EXPECT_EQ(InitStoreDesc(&desc, false, true), lc::kNoErr);
-    _FILESPEC spec{};
-    EXPECT_EQ(MakeFileSpec(&spec, path.c_str(), VMMakeFileType("G65")), 1);
-    HSTORE store = 0;
-    EXPECT_EQ(FSOpenStore(&spec, 0, 0, &desc, &store, nullptr), lc::kNoErr);
-    FreeStoreDesc(&desc);
-    return store;
-}
-
 class TwoPubsTest : public testing::Test {
 protected:
     void SetUp() override
