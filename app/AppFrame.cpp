@@ -374,7 +374,11 @@ BOOL AppFrame::OnWindowActivated(Window* window)
     if (!window || !IsDocumentWindow(window))
         return Application::OnWindowActivated(window);
     PubWindowList* record = RecordOfWindow(window);
-    if (record && record != m_current) {
+    // The application record stands for no open publication: activating one of its windows
+    // (the main window comes back to the front after every dialog, the splash, a switch to
+    // another program) leaves an open publication current, its state in the globals.
+    const bool takesState = record != m_appRecord || CountOpenPubs() == 0;
+    if (record && record != m_current && takesState) {
         if (record != m_appRecord && m_pubs.Remove(record))
             (void)m_pubs.InsertFirst(record);
         SetCurrentPubRecord(record->Document(), false);

@@ -36,6 +36,8 @@ public:
 
     BOOL OnWindowAdded(lc::toolbox::Window* window, std::int32_t argument) override;
     BOOL OnWindowRemoved(lc::toolbox::Window* window) override;
+    // The window's record comes to the front and becomes current; a window of the application
+    // record (the main window) switches nothing while a publication is open.
     BOOL OnWindowActivated(lc::toolbox::Window* window) override;
     BOOL OnWindowRaised(lc::toolbox::Window* window) override;
     BOOL OnWindowMoved(lc::toolbox::Window* window, lc::toolbox::Window* other) override;

@@ -9,6 +9,7 @@
 #include "platform/win/Input.h"
 #include "platform/win/Menu.h"
 #include "platform/win/Window.h"
+#include "store/PageRecords.h"
 #include "store/Services.h"
 
 #include <gmock/gmock.h>
@@ -299,6 +300,37 @@ TEST_F(ApplicationTest, APublicationRecordTakesTheCurrentStateAndGoesBack)
         EXPECT_EQ(frame->CountOpenPubs(), 0);
         EXPECT_EQ(frame->GetCurrentPub(), appRecord);
         EXPECT_EQ(PubOfWindow(running.MainWindow()), appRecord);
+        return QuitThenLoop(running);
+    });
+    EXPECT_EQ(app->Run(SW_SHOWNORMAL), 0);
+    delete app;
+}
+
+// The main window is the application record's. It is activated again whenever it comes back
+// to the front (after the splash, a dialog, another program); an open publication stays
+// current then, its state where the commands read it.
+TEST_F(ApplicationTest, ActivatingTheMainWindowLeavesAnOpenPublicationCurrent)
+{
+    auto* app = new Application;
+    ASSERT_TRUE(lc::toolbox::IsObjectConstructed(app));
+    lc::toolbox::SetMessageLoop([](lc::toolbox::Application& running) {
+        AppFrame* frame = TheAppFrame();
+        PubDocument* appRecord = frame->GetAppRecord();
+        const HWND main = running.MainWindowHandle();
+        constexpr HSTORE kOpenStore = 0x5A17;
+        PubDocument* pub = CallCreatePublication();
+        EXPECT_NE(pub, nullptr);
+        CurrentPubChange()->store = kOpenStore;
+        SendMessageA(main, WM_ACTIVATE, WA_ACTIVE, 0);
+        EXPECT_EQ(frame->GetCurrentPub(), pub);
+        EXPECT_EQ(CurrentPub().store, kOpenStore);
+
+        // With the publication closed the application record is current, and activating
+        // its window keeps it so.
+        CloseCurrentPubRecord();
+        SendMessageA(main, WM_ACTIVATE, WA_ACTIVE, 0);
+        EXPECT_EQ(frame->GetCurrentPub(), appRecord);
+        EXPECT_EQ(CurrentPub().store, HSTORE{0});
         return QuitThenLoop(running);
     });
     EXPECT_EQ(app->Run(SW_SHOWNORMAL), 0);

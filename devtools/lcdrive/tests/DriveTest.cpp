@@ -201,6 +201,24 @@ TEST_F(LcDriveTest, MenuCommandsReachTheirHandlers)
         << run.out << run.err;
 }
 
+TEST_F(LcDriveTest, ACommandCommitsThePublicationOpenedOnTheCommandLine)
+{
+    // Type > Define styles commits the publication before its dialog: the publication named
+    // on the command line is the current one when the command runs, so the dialog comes up
+    // (answered Cancel by the driver) and no error alert does.
+    const fs::path sample = MakeSample();
+    const fs::path script = m_root / "styles.script";
+    std::ofstream(script) << "answer dialog 2\ncommand 1297\nwindows\nquit\n";
+    const Result run = Shell(Quote(LC_LCDRIVE_PATH) + " --trace " + Quote(script.string()) +
+                                 " -- " + Quote(sample.string()),
+                             "styles");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::string both = run.out + run.err;
+    EXPECT_NE(both.find("DialogBox \"스타일 정의\": the driver answered 2"), std::string::npos)
+        << both;
+    EXPECT_EQ(both.find("DialogBox \"오류\""), std::string::npos) << both;
+}
+
 TEST_F(LcDriveTest, ASecondStartHandsItsPathToTheFirst)
 {
     const fs::path sample = MakeSample();
