@@ -440,6 +440,9 @@ bool DlgListSetSel(DialogContext* context, int item, int index)
 {
     const LRESULT r = SendDlgItemMessageA(DialogOf(context), item, LB_SETCURSEL,
                                           static_cast<WPARAM>(index), 0);
+    // Clearing the selection answers LB_ERR by the list's own rule: that is no refusal.
+    if (index < 0)
+        return ItemOf(context, item) != 0;
     return ItemOf(context, item) != 0 && r != LB_ERR && r != LB_ERRSPACE;
 }
 

@@ -2,11 +2,15 @@
 
 #include "app/AppServices.h"
 #include "app/Application.h"
+#include "app/BookDialog.h"
 #include "app/CommandHooks.h"
+#include "app/FontStartup.h"
 #include "app/CommandLineFiles.h"
 #include "app/CommandState.h"
 #include "app/DocWindows.h"
 #include "app/Help.h"
+#include "app/IndexGenDialogs.h"
+#include "app/IndexDialogs.h"
 #include "app/DialogRunner.h"
 #include "app/DialogItems.h"
 #include "app/MeasureField.h"
@@ -18,6 +22,7 @@
 #include "app/KeyRouting.h"
 #include "app/LayerDialogs.h"
 #include "app/TypeDialogs.h"
+#include "app/StyleDialogs.h"
 #include "app/ResourceLibrary.h"
 #include "app/SingleInstance.h"
 #include "app/Splash.h"
@@ -225,6 +230,10 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     shell.runLayerDialog = &RunLayerDialog;
     // The Type menu's commands.
     InstallTypeCommandHooks();
+    InstallStyleCommandHooks(shell);
+    InstallBookDialogs(shell);
+    InstallIndexGenDialogs(shell);
+    InstallIndexDialogs(shell);
     // Dialog texts for the folders below: the dialog framework's forms.
     shell.formatTenths = &FormatTenths;
     shell.formatMeasureText = [](std::int32_t twips, char* text, std::size_t size) {
@@ -261,6 +270,7 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     services.writeAppDefaults = &WriteProgramDefaults;
     services.flushDefaults = &DiscardAppDefaults;
     services.languageDirectory = [] { return std::string(GetLanguageDir()); };
+    InstallFontStartupHooks(h, services);
 
     // Second starts are served whenever the loop would wait for input; when nothing more
     // comes (no display, no driver), the main window is closed as the user would close it.

@@ -4,6 +4,9 @@
 #include "app/Application.h"
 #include "app/DocWindows.h"
 #include "color/ColorServices.h"
+#include "compose/FontMapService.h"
+#include "compose/FontServices.h"
+#include "compose/RuleSets.h"
 #include "dialogs/DialogsServices.h"
 #include "edit/StyleReformat.h"
 #include "exchange/ExchangeServices.h"
@@ -20,6 +23,7 @@
 #include "storyeditor/LingModules.h"
 #include "text/OpenStoryList.h"
 #include "text/TextServices.h"
+#include "view/ViewServices.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -186,7 +190,9 @@ lc::ErrCode RegisterFolderServices()
     const Registration folders[] = {&RegisterTextServices,       &RegisterColorServices,
                                     &RegisterDialogsServices,    &RegisterPostScriptServices,
                                     &RegisterExchangeServices,   &RegisterPrintServices,
-                                    &RegisterStoryEditorServices, &RegisterEditServices};
+                                    &RegisterStoryEditorServices, &RegisterEditServices,
+                                    &RegisterRuleServices,       &RegisterFontServices,
+                                    &RegisterViewServices, &RegisterFontMapServices};
     for (const Registration registration : folders)
         if (lc::ErrCode err = registration(); err != lc::kNoErr)
             return err;

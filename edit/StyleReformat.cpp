@@ -156,7 +156,7 @@ lc::ErrCode ReplaceEndStyle(HSTORE store, std::int32_t storyId, HSTORELIST style
     if (ReadStyleByKey(styles, key, &index, &record) != lc::kNoErr ||
         (record.flags & kStyleRemoved) == 0)
         return lc::kNoErr;
-    return SetStoryEndStyle(store, storyId, static_cast<std::uint16_t>(record.replacement));
+    return SetStoryEndStyle(store, storyId, record.replacement);
 }
 
 }  // namespace

@@ -506,7 +506,10 @@ std::uint16_t HalfToFullWidth(std::int16_t script, std::uint8_t c)
         return 0;
     case kScriptKorean:
     case kScriptSimplifiedChinese:
-        if (c >= 32 && c <= 126) return static_cast<std::uint16_t>(c + 0xA380);
+        // The row of full-width forms starts at 0xA3A1; the space there is the ideographic
+        // space (0xA1A1), 0xA3A0 being no character.
+        if (c == ' ') return 0xA1A1;
+        if (c > 32 && c <= 126) return static_cast<std::uint16_t>(c + 0xA380);
         return 0;
     default:
         return 0;
@@ -535,7 +538,8 @@ std::uint8_t FullToHalfWidth(std::int16_t script, std::uint16_t code)
         return 0;
     case kScriptKorean:
     case kScriptSimplifiedChinese:
-        if (code >= 0xA3A0 && code <= 0xA3FE) return static_cast<std::uint8_t>(code - 0xA380);
+        if (code == 0xA1A1) return ' ';
+        if (code >= 0xA3A1 && code <= 0xA3FE) return static_cast<std::uint8_t>(code - 0xA380);
         return 0;
     default:
         return 0;

@@ -114,7 +114,7 @@ struct DEFAULTSREC {
     std::uint16_t indexOption1330;      // 1330
     std::uint16_t indexOption1332;      // 1332
     std::uint16_t indexOption1334;      // 1334
-    std::uint16_t reserved1336;         // 1336
+    std::uint16_t indexOption1336;      // 1336
     char indexTitle[32];                // 1338: string 10553
     std::uint16_t indexOption1370;      // 1370
     char indexSeparators[6][8];         // 1372: strings 10554-10559
@@ -133,7 +133,9 @@ struct DEFAULTSREC {
     std::int16_t prefFontNumber;        // 2220: copy of the default font number (byte 962)
     std::uint16_t prefTypeSize;         // 2222: copy of the default type size (byte 964)
     std::uint16_t word2224;             // 2224
-    std::uint8_t reserved2226[6];       // 2226
+    std::uint16_t indexOption2226;      // 2226
+    std::uint16_t indexOption2228;      // 2228
+    std::uint8_t reserved2230[2];       // 2230
     std::uint16_t bookIndexOptions;     // 2232
     std::int32_t distance2234;          // 2234
     std::int32_t distance2238;          // 2238
@@ -262,6 +264,7 @@ static_assert(offsetof(DEFAULTSREC, indexOption1330) == 1330);
 static_assert(offsetof(DEFAULTSREC, indexOption1332) == 1332);
 static_assert(offsetof(DEFAULTSREC, indexOption1334) == 1334);
 static_assert(offsetof(DEFAULTSREC, indexTitle) == 1338);
+static_assert(offsetof(DEFAULTSREC, indexOption1336) == 1336);
 static_assert(offsetof(DEFAULTSREC, indexOption1370) == 1370);
 static_assert(offsetof(DEFAULTSREC, indexSeparators) == 1372);
 static_assert(offsetof(DEFAULTSREC, options1420) == 1420);
@@ -276,6 +279,8 @@ static_assert(offsetof(DEFAULTSREC, helpPath) == 1960);
 static_assert(offsetof(DEFAULTSREC, prefFontNumber) == 2220);
 static_assert(offsetof(DEFAULTSREC, prefTypeSize) == 2222);
 static_assert(offsetof(DEFAULTSREC, word2224) == 2224);
+static_assert(offsetof(DEFAULTSREC, indexOption2226) == 2226);
+static_assert(offsetof(DEFAULTSREC, indexOption2228) == 2228);
 static_assert(offsetof(DEFAULTSREC, bookIndexOptions) == 2232);
 static_assert(offsetof(DEFAULTSREC, distance2234) == 2234);
 static_assert(offsetof(DEFAULTSREC, distance2238) == 2238);

@@ -64,6 +64,12 @@ ShellServices NeutralShell()
     t.clearStyleMenu = [] {};
     t.checkStyleMenuItem = [](std::int16_t) {};
     t.runStyleDialog = [](std::int16_t, void*) { return std::int16_t{2}; };
+    t.runBookDialog = [](void*) { return std::int16_t{0}; };
+    t.runBookLocateDialog = [](const _FILESPEC*, _FILESPEC*) { return std::int16_t{1430}; };
+    t.bookFileAlert = [](std::int16_t, const char*) {};
+    t.runIndexOptionsDialog = [](void*) { return std::int16_t{0}; };
+    t.runIndexEntryDialog = [](void*) { return std::int16_t{2}; };
+    t.runIndexReviewDialog = [](void*) { return std::int16_t{2}; };
     t.getMenuItemText = [](std::uint16_t, char* text, std::size_t size) {
         if (text && size > 0)
             text[0] = '\0';
@@ -117,6 +123,14 @@ ViewServices NeutralView()
     t.isLayoutViewFront = [] { return false; };
     t.applyViewOptions = [](std::int16_t, std::int16_t) {};
     t.setRulerUnits = [](std::uint16_t, std::uint16_t) {};
+    t.getDeviceIC = [](const char*, const char*, const char*) { return HDC{0}; };
+    t.releaseDeviceIC = [](HDC) {};
+    t.getViewScale = [](std::int16_t* zoom, std::int16_t* numY, std::int16_t* denY) {
+        *zoom = 256;
+        *numY = 1;
+        *denY = 1;
+    };
+    t.centerViewOnPagePoint = [](std::int16_t, std::int16_t) {};
     return t;
 }
 
@@ -200,6 +214,8 @@ EditServices NeutralEdit()
     };
     t.removeTextSelMark = [](std::int16_t) {};
     t.forgetTextSelStory = [] {};
+    t.advanceCaret = [](StoryStorage*, std::int32_t) {};
+    t.adjustSelectionForEdit = [](StoryStorage*, std::int32_t, std::int32_t) {};
     t.findPageOfTextPos = [](std::int32_t, std::int32_t) { return kPageOfTextNotPlaced; };
     t.setTextSelEnds = [](std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
         return lc::Fail(kErrServiceMissing);
@@ -478,6 +494,7 @@ LinkServices NeutralLinks()
     };
     t.notifyLinksManager = [](std::int16_t, const _FILESPEC*) { return lc::kNoErr; };
     t.checkPubLinks = [](std::int16_t, std::int16_t, std::int16_t) { return std::int16_t{1}; };
+    t.checkBookPubLinks = [] { return std::int16_t{0}; };
     return t;
 }
 

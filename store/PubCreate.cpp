@@ -154,7 +154,9 @@ lc::ErrCode CheckRuleSets(const ShellServices& shell, const ComposeServices& com
         }
         lc::IgnoreCode(FSReleaseElement(ruleSets), "read only");
         for (std::size_t at = 0; at < names.size(); at += kRuleSetSize) {
-            if (IsRuleSetInstalled(compose, &names[at]))
+            // A record without a name (written where the rule-set names were not known)
+            // names nothing that could be installed.
+            if (names[at] == 0 || IsRuleSetInstalled(compose, &names[at]))
                 continue;
             char name[kRuleSetNameSize + 1] = {};
             std::memcpy(name, &names[at], kRuleSetNameSize);

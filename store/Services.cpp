@@ -35,7 +35,7 @@ std::vector<Entry> EntriesOf(const TextServices& t)
 
 std::vector<Entry> EntriesOf(const ViewServices& t)
 {
-    static_assert(HoldsEntries<ViewServices>(24));
+    static_assert(HoldsEntries<ViewServices>(28));
     return {
         {"viewHalfScale", t.viewHalfScale != nullptr},
         {"isPrinting", t.isPrinting != nullptr},
@@ -61,12 +61,16 @@ std::vector<Entry> EntriesOf(const ViewServices& t)
         {"isLayoutViewFront", t.isLayoutViewFront != nullptr},
         {"applyViewOptions", t.applyViewOptions != nullptr},
         {"setRulerUnits", t.setRulerUnits != nullptr},
+        {"getDeviceIC", t.getDeviceIC != nullptr},
+        {"releaseDeviceIC", t.releaseDeviceIC != nullptr},
+        {"getViewScale", t.getViewScale != nullptr},
+        {"centerViewOnPagePoint", t.centerViewOnPagePoint != nullptr},
     };
 }
 
 std::vector<Entry> EntriesOf(const ShellServices& t)
 {
-    static_assert(HoldsEntries<ShellServices>(54));
+    static_assert(HoldsEntries<ShellServices>(60));
     return {
         {"errorAlert", t.errorAlert != nullptr},
         {"errorAlertWithReason", t.errorAlertWithReason != nullptr},
@@ -122,6 +126,12 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
         {"checkStyleMenuItem", t.checkStyleMenuItem != nullptr},
         {"runStyleDialog", t.runStyleDialog != nullptr},
         {"getMenuItemText", t.getMenuItemText != nullptr},
+        {"runBookDialog", t.runBookDialog != nullptr},
+        {"runBookLocateDialog", t.runBookLocateDialog != nullptr},
+        {"bookFileAlert", t.bookFileAlert != nullptr},
+        {"runIndexOptionsDialog", t.runIndexOptionsDialog != nullptr},
+        {"runIndexEntryDialog", t.runIndexEntryDialog != nullptr},
+        {"runIndexReviewDialog", t.runIndexReviewDialog != nullptr},
     };
 }
 
@@ -154,7 +164,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
 
 std::vector<Entry> EntriesOf(const EditServices& t)
 {
-    static_assert(HoldsEntries<EditServices>(33));
+    static_assert(HoldsEntries<EditServices>(35));
     return {
         {"deselectLayerObjects", t.deselectLayerObjects != nullptr},
         {"selectLayerObjects", t.selectLayerObjects != nullptr},
@@ -182,6 +192,8 @@ std::vector<Entry> EntriesOf(const EditServices& t)
         {"removeMarkerChars", t.removeMarkerChars != nullptr},
         {"removeTextSelMark", t.removeTextSelMark != nullptr},
         {"forgetTextSelStory", t.forgetTextSelStory != nullptr},
+        {"advanceCaret", t.advanceCaret != nullptr},
+        {"adjustSelectionForEdit", t.adjustSelectionForEdit != nullptr},
         {"findPageOfTextPos", t.findPageOfTextPos != nullptr},
         {"setTextSelEnds", t.setTextSelEnds != nullptr},
         {"loadTypeSpecsAt", t.loadTypeSpecsAt != nullptr},
@@ -413,7 +425,7 @@ std::vector<Entry> EntriesOf(const ComposeServices& t)
 
 std::vector<Entry> EntriesOf(const LinkServices& t)
 {
-    static_assert(HoldsEntries<LinkServices>(9));
+    static_assert(HoldsEntries<LinkServices>(10));
     return {
         {"createLink", t.createLink != nullptr},
         {"deleteLink", t.deleteLink != nullptr},
@@ -424,6 +436,7 @@ std::vector<Entry> EntriesOf(const LinkServices& t)
         {"getSpecFileState", t.getSpecFileState != nullptr},
         {"notifyLinksManager", t.notifyLinksManager != nullptr},
         {"checkPubLinks", t.checkPubLinks != nullptr},
+        {"checkBookPubLinks", t.checkBookPubLinks != nullptr},
     };
 }
 

@@ -146,6 +146,17 @@ struct ViewServices {
     void (*applyViewOptions)(std::int16_t rulers, std::int16_t secondOption);
     // The rulers measure in these units (DEFAULTSREC's horizontal and vertical unit words).
     void (*setRulerUnits)(std::uint16_t horizontal, std::uint16_t vertical);
+    // The shared information contexts of devices (view/DeviceContexts.h): the one of the
+    // device, driver and port (each NUL-terminated, may be null) with one more use, 0 when it
+    // cannot be made; one use given back.
+    HDC (*getDeviceIC)(const char* device, const char* driver, const char* port);
+    void (*releaseDeviceIC)(HDC ic);
+    // The front view's zoom word (256 = 100 %) and its vertical scale numY / denY (device
+    // units per page unit) that the display fonts are sized by.
+    void (*getViewScale)(std::int16_t* zoom, std::int16_t* numY, std::int16_t* denY);
+    // The front view scrolled so that the page point (x, y), in twips of the current page,
+    // stands at its centre (without drawing).
+    void (*centerViewOnPagePoint)(std::int16_t x, std::int16_t y);
 };
 
 // ---- app/: the application shell, alerts and the progress indicator -------------------------
@@ -273,6 +284,25 @@ struct ShellServices {
     // menu's item `commandId` into text[0..size), NUL-terminated (false: no such item).
     std::int16_t (*runStyleDialog)(std::int16_t id, void* record);
     bool (*getMenuItemText)(std::uint16_t commandId, char* text, std::size_t size);
+    // The book list (text/BookList.h): the Book list dialog (33) on its BookDialogRecord, 1
+    // for OK, 0 for Cancel, -1 when it could not be run; the locate dialog for the book's file
+    // `missing` (publications and templates offered), kLocateChosen with the file in *chosen,
+    // kLocateCancel, kLocateRetry, kLocateSkip or kLocateSkipAll, and 0 or -1 when it could
+    // not be run; the user told about the book's file `path` (NUL-terminated), `what` one of
+    // kBookFileMissing, kBookFileDamaged, kBookFileNoDialog.
+    std::int16_t (*runBookDialog)(void* record);
+    std::int16_t (*runBookLocateDialog)(const _FILESPEC* missing, _FILESPEC* chosen);
+    void (*bookFileAlert)(std::int16_t what, const char* path);
+    // The index options dialog (38, text/IndexGen.h) on its INDEXOPTIONS, with the format
+    // dialog (39) inside it: 1 for OK (the record written back), 0 for Cancel or when it could
+    // not be run.
+    std::int16_t (*runIndexOptionsDialog)(void* options);
+    // The index entry dialog (35, text/IndexEntry.h) on its INDEXENTRYREC, with the topic
+    // dialog (36) inside it, and the index review dialog (37, text/IndexReview.h) on its
+    // SHOWINDEXREC, with the dialogs it opens: 1 for OK (the record written back), 2 for
+    // Cancel or when it could not be run.
+    std::int16_t (*runIndexEntryDialog)(void* record);
+    std::int16_t (*runIndexReviewDialog)(void* record);
 };
 
 // ---- tools/: tools and object manipulation ----------------------------------------------------
@@ -398,6 +428,13 @@ struct EditServices {
     // drawing context; the selection's story set to none (-1) once its storage is closed.
     void (*removeTextSelMark)(std::int16_t toolState);
     void (*forgetTextSelStory)();
+    // After characters went into or out of the story of the layout text selection (an index
+    // marker put in): advanceCaret moves an insertion point in that story on by `count`;
+    // adjustSelectionForEdit moves every selection end of the story that lies beyond
+    // `position` by `delta`. Nothing for another story.
+    void (*advanceCaret)(StoryStorage* storage, std::int32_t count);
+    void (*adjustSelectionForEdit)(StoryStorage* storage, std::int32_t position,
+                                   std::int32_t delta);
     // Going from a story window to the layout: the page number showing `position` of the
     // story, composing the story up to it first (kPageOfTextNotPlaced when the text is not
     // placed, kPageOfTextInInline when the position lies in an inline graphic,
@@ -877,6 +914,9 @@ struct LinkServices {
     // The link check of the current publication after an open (asked with 1, 16811, 1): 0
     // when the user stopped the open, nonzero to go on.
     std::int16_t (*checkPubLinks)(std::int16_t mode, std::int16_t stringId, std::int16_t flag);
+    // The link check of a publication of a book made current by the book-list verification:
+    // 8 when the user stopped, 10 when the publication counts as not found, else it goes on.
+    std::int16_t (*checkBookPubLinks)();
 };
 
 // ---- plugins/: the plug-in and script command interface ---------------------------------------

@@ -121,14 +121,15 @@ static_assert(sizeof(NameEntry) == kNameEntrySize &&
 // The order of the names of a name list: ASCII letters compared without case first, then all
 // bytes as they are, so that names differing only in case are different names in a fixed
 // order. A byte from 0x81 up starts a double-byte character, whose two bytes always compare as
-// they are (a trail byte is never folded). At most kStyleNameSize bytes of each name are read.
+// they are (a trail byte is never folded). At most `maxBytes` bytes of each name are read
+// (kStyleNameSize for CompareNames; index topics are longer).
 // Negative, 0 or positive as a sorts before, with or after b.
-inline int CompareNames(const char* a, const char* b)
+inline int CompareNamesUpTo(const char* a, const char* b, std::size_t maxBytes)
 {
     const auto* x = reinterpret_cast<const unsigned char*>(a ? a : "");
     const auto* y = reinterpret_cast<const unsigned char*>(b ? b : "");
-    const std::size_t lx = strnlen(reinterpret_cast<const char*>(x), kStyleNameSize);
-    const std::size_t ly = strnlen(reinterpret_cast<const char*>(y), kStyleNameSize);
+    const std::size_t lx = strnlen(reinterpret_cast<const char*>(x), maxBytes);
+    const std::size_t ly = strnlen(reinterpret_cast<const char*>(y), maxBytes);
     const auto fold = [](unsigned char c) {
         return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     };
@@ -144,4 +145,8 @@ inline int CompareNames(const char* a, const char* b)
         return lx < ly ? -1 : 1;
     const int bytes = std::memcmp(x, y, lx);
     return bytes < 0 ? -1 : (bytes > 0 ? 1 : 0);
+}
+inline int CompareNames(const char* a, const char* b)
+{
+    return CompareNamesUpTo(a, b, kStyleNameSize);
 }

@@ -382,7 +382,7 @@ void ConvertStateDefaultsBlock(Byte* r)
     // 1268-1283 text
     WordRange(r, 1284, 1288);
     // 1290-1329 texts
-    WordRange(r, 1330, 1334);
+    WordRange(r, 1330, 1336);   // the index options, 1336 included
     // 1338-1369 text
     Word(r, 1370);
     // 1372-1419 six separators
@@ -390,7 +390,7 @@ void ConvertStateDefaultsBlock(Byte* r)
     Flag(r, 1422);
     WordRange(r, 1424, 1432);
     // 1700-2215 two paths
-    WordRange(r, 2220, 2224);
+    WordRange(r, 2220, 2228);   // 2226 and 2228: index options
     Word(r, 2232);
     Long(r, 2234);
     Long(r, 2238);

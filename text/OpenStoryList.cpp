@@ -1086,7 +1086,7 @@ lc::ErrCode SetCurrentEndFormat(const std::uint8_t* typeSpec, const std::uint8_t
     return buffer->SetEndFormat(typeSpec, nullptr, paraSpec, nullptr, tabSpec, nullptr);
 }
 
-lc::ErrCode SetStoryEndStyle(HSTORE store, std::int32_t storyId, std::uint16_t styleKey)
+lc::ErrCode SetStoryEndStyle(HSTORE store, std::int32_t storyId, std::int32_t styleKey)
 {
     StoryTextBuffer* buffer = BufferOf(store, storyId);
     if (!buffer)
@@ -1094,8 +1094,9 @@ lc::ErrCode SetStoryEndStyle(HSTORE store, std::int32_t storyId, std::uint16_t s
     std::uint8_t spec[sizeof(lc::ParaSpec)] = {};
     std::uint8_t mask[sizeof(lc::ParaSpec)] = {};
     constexpr std::size_t kStyleKeyAt = 6;
-    lc::StoreLE16(spec + kStyleKeyAt, styleKey);
-    lc::StoreLE16(mask + kStyleKeyAt, 0xFFFF);
+    // The key is all four bytes: -1 (no style) must not become 0x0000FFFF.
+    lc::StoreLE32(spec + kStyleKeyAt, static_cast<std::uint32_t>(styleKey));
+    lc::StoreLE32(mask + kStyleKeyAt, 0xFFFFFFFFu);
     return buffer->SetEndFormat(nullptr, nullptr, spec, mask, nullptr, nullptr);
 }
 

@@ -244,7 +244,7 @@ void SetStoryPlacedFlag(HSTORE store, std::int32_t storyId, bool placed);
                                               const std::uint8_t* tabSpec);
 // The end format of an open story takes the style `styleKey`; kNoErr when it is not open.
 [[nodiscard]] lc::ErrCode SetStoryEndStyle(HSTORE store, std::int32_t storyId,
-                                           std::uint16_t styleKey);
+                                           std::int32_t styleKey);
 [[nodiscard]] std::uint8_t* GetStoryEndFormat(HSTORE store, std::int32_t storyId);
 void UnlockStoryEndFormat(HSTORE store, std::int32_t storyId);
 // Reloads an open story's buffer from the caller's storage, which stays open.

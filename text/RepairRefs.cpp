@@ -178,10 +178,12 @@ public:
         const std::int32_t index = FSIndexOfId(m_topics, id);
         if (index < 0)
             return false;
-        std::uint8_t first = 0;
-        if (FSReadBytes(m_topics, index, 1, &first) != lc::kNoErr)
+        // One whole element is read: its flags lead it.
+        std::uint8_t record[256] = {};
+        if (FSGetListElementSize(m_topics) > sizeof record ||
+            FSReadBytes(m_topics, index, 1, record) != lc::kNoErr)
             return false;
-        return (first & kTopicValid) != 0;
+        return (record[0] & kTopicValid) != 0;
     }
 
 private:

@@ -437,6 +437,17 @@ lc::ErrCode DeleteStory(const PUBCONTEXT* ctx, std::int32_t storyId)
         }
         if (lc::ErrCode err = FSChangeElements(stories, 1, index, 1, 0, 0); err != lc::kNoErr)
             result = err;
+        // The generated index and table of contents no longer have this story to pour into.
+        if (ctx->store != 0 && ctx->store == CurrentPub().store) {
+            const DEFAULTSREC& settings = CurrentPub().settings;
+            if (settings.indexStoryId == storyId || settings.tocStoryId == storyId) {
+                CurrentPubChange change;
+                if (change->settings.indexStoryId == storyId)
+                    change->settings.indexStoryId = -1;
+                if (change->settings.tocStoryId == storyId)
+                    change->settings.tocStoryId = -1;
+            }
+        }
         // FIXME: the publication's current-story and last-story ids become -1 when they name
         // this story, once the state record carries them.
     } else {

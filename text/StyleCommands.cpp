@@ -26,8 +26,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -56,7 +56,7 @@ void SetAllOnes(lc::SpecTriple* mask)
     std::memset(mask, 0xFF, sizeof *mask);
 }
 
-// The script recorder halved while a dialog or a reopen runs, so that the command is recorded
+// Script recording suspended while a dialog or a reopen runs, so that the command is recorded
 // once.
 class ScriptSuspension {
 public:
@@ -211,6 +211,39 @@ lc::ErrCode RestyleTyping(HSTORELIST styles, std::int32_t key, bool replace, Byt
     return lc::kNoErr;
 }
 
+// The marker characters 21-23 leave [from, *to) when the style gives the range another
+// language or marker setting, as with any paragraph format written over it; *to moves back
+// by their number. Without the layout's marker service the characters stay.
+lc::ErrCode DropMarkersForStyle(StoryStorage* storage, std::int32_t from, std::int32_t* to,
+                                const Byte* body)
+{
+    if (*to <= from)
+        return lc::kNoErr;
+    lc::ParaSpec para{};
+    std::memcpy(&para, body + kStyleBodyParaAt, sizeof para);
+    std::int16_t language = 0;
+    std::int16_t markerBits = 0;
+    if (lc::ErrCode err = CommonParaLanguage(storage, from, *to - from, &language);
+        err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = CommonParaBits30(storage, from, *to - from, &markerBits);
+        err != lc::kNoErr)
+        return err;
+    if (language == para.language && markerBits == (para.flags & lc::kParaFlagsMarkerSetting))
+        return lc::kNoErr;
+    const EditServices* edit = nullptr;
+    if (lc::ErrCode err = GetServices(&edit); err != lc::kNoErr)
+        return err;
+    std::int32_t removed = 0;
+    const lc::ErrCode err = edit->removeMarkerChars(storage, from, *to - from, &removed);
+    if (err == kErrServiceMissing)
+        return lc::kNoErr;
+    if (err != lc::kNoErr)
+        return err;
+    *to = std::max(from, *to - removed);
+    return lc::kNoErr;
+}
+
 // The style over [start, end) of a story (widened to paragraphs); *from and *to the range
 // changed.
 lc::ErrCode ApplyToStory(HSTORELIST styles, StoryStorage* storage, std::int32_t key, bool replace,
@@ -218,13 +251,14 @@ lc::ErrCode ApplyToStory(HSTORELIST styles, StoryStorage* storage, std::int32_t 
 {
     if (lc::ErrCode err = ExpandToParagraphs(storage, from, to); err != lc::kNoErr)
         return err;
-    const std::int32_t length = *to - *from;
     if (key == kNoStyleKey)
-        return SetParaStyleOverRange(storage, *from, length, kNoStyleKey);
+        return SetParaStyleOverRange(storage, *from, *to - *from, kNoStyleKey);
     Byte body[kStyleTripleSize] = {};
     if (lc::ErrCode err = ReadStyleBody(styles, key, body); err != lc::kNoErr)
         return err;
-    return RestyleRange(styles, storage, *from, length, body, replace);
+    if (lc::ErrCode err = DropMarkersForStyle(storage, *from, to, body); err != lc::kNoErr)
+        return err;
+    return RestyleRange(styles, storage, *from, *to - *from, body, replace);
 }
 
 bool NameTaken(HSTORELIST names, const char* name)
@@ -234,7 +268,7 @@ bool NameTaken(HSTORELIST names, const char* name)
     return names && FindNameValue(names, name, &found, &value) == lc::kNoErr && found;
 }
 
-// The name of style `key`, "" when none.
+// Program string `id` (group 0) into out[0 .. size); "" when there is none.
 void ResString(std::uint16_t id, char* out, std::size_t size)
 {
     out[0] = '\0';
@@ -250,8 +284,9 @@ lc::ErrCode FindStyleOfMenuText(HSTORELIST names, const char* text, std::int32_t
     if (!text || !key)
         return lc::Fail(lc::kErrRefused);
     *key = kNoStyleKey;
-    char name[kStyleNameSize] = {};
-    std::strncpy(name, text, kStyleNameSize - 1);
+    // The item's whole text first: a style may carry the marks in its own name.
+    char name[kMenuStyleTextSize] = {};
+    std::strncpy(name, text, kMenuStyleTextSize - 1);
     bool found = false;
     std::int32_t value = kNoStyleKey;
     if (lc::ErrCode err = FindNameValue(names, name, &found, &value); err != lc::kNoErr)
@@ -263,8 +298,9 @@ lc::ErrCode FindStyleOfMenuText(HSTORELIST names, const char* text, std::int32_t
         if (lc::ErrCode err = FindNameValue(names, name, &found, &value); err != lc::kNoErr)
             return err;
     }
-    if (found)
-        *key = value;
+    if (!found)
+        return lc::Fail(kErrStyleNotFound);
+    *key = value;
     return lc::kNoErr;
 }
 
@@ -288,19 +324,22 @@ lc::ErrCode ApplyStyleCommand(const StyleCommandRecord& command, std::int16_t to
                 const NameList& list = CurrentStyleNames();
                 const std::int64_t rows = static_cast<std::int64_t>(list.fixedCount) +
                                           (list.list ? FSGetListElementCount(list.list) : 0);
-                if (command.item >= rows)
+                if (command.item < 0 || command.item >= rows)
                     return lc::kNoErr;
                 err = GetNameListValue(&list, command.item, &key);
                 if (err == lc::kNoErr)
                     CachedStylesPaletteValue() = key;
             } else if (static_cast<std::uint16_t>(command.item) != kCmdNoStyle) {
+                // An item that names no style (the menu out of step with the list) changes
+                // nothing: it must not take the paragraphs' style off.
                 const ShellServices* shell = nullptr;
                 err = GetServices(&shell);
-                char text[kStyleNameSize + 1] = {};
-                if (err == lc::kNoErr &&
-                    shell->getMenuItemText(static_cast<std::uint16_t>(command.item), text,
-                                           sizeof text))
-                    err = FindStyleOfMenuText(names, text, &key);
+                char text[kMenuStyleTextSize] = {};
+                if (err == lc::kNoErr)
+                    err = shell->getMenuItemText(static_cast<std::uint16_t>(command.item), text,
+                                                 sizeof text)
+                              ? FindStyleOfMenuText(names, text, &key)
+                              : lc::Fail(kErrStyleNotFound);
             }
         }
         if (err != lc::kNoErr) {
@@ -597,6 +636,12 @@ bool EditStyleRecordComplete(const StyleEditRecord& edit)
     std::memcpy(name, edit.name, kStyleNameSize - 1);
     if (ValidateStyleName(name) != lc::kNoErr)
         return false;
+    // Two styles of one name could not be told apart by name (menu, plug-ins).
+    bool found = false;
+    std::int32_t owner = kNoStyleKey;
+    if (edit.names && FindNameValue(edit.names, name, &found, &owner) == lc::kNoErr && found &&
+        owner != edit.key)
+        return false;
     for (const std::int32_t key : {edit.basedOn, edit.next}) {
         if (key == kNoStyleKey)
             continue;
@@ -621,10 +666,12 @@ lc::ErrCode UpdateSpecsAfterStyleChange(HSTORELIST styles, HSTORELIST scratch, l
         return err;
     Byte oldBody[kStyleTripleSize] = {}, newBody[kStyleTripleSize] = {};
     bool removed = false, changed = false;
+    // A key that names no style (left by damage or an older file) is the repair's to mend;
+    // it must not stop the definition.
     if (lc::ErrCode err = edit->getStyleChange(styles, scratch, para->styleKey, oldBody, newBody,
                                                &removed, &changed);
         err != lc::kNoErr)
-        return err;
+        return err == kErrStyleNotFound ? lc::kNoErr : err;
     if (changed) {
         RestyleTypeRun(reinterpret_cast<Byte*>(type), sizeof *type, oldBody + kStyleBodyTypeAt,
                        newBody + kStyleBodyTypeAt, nullptr);
@@ -704,8 +751,12 @@ lc::ErrCode FinishStyleDefinition(HSTORELIST styles, HSTORELIST scratch, std::in
     }
     if (err == lc::kNoErr && any) {
         const ComposeServices* compose = nullptr;
-        if (GetServices(&compose) == lc::kNoErr)
+        const ViewServices* view = nullptr;
+        if (GetServices(&compose, &view) == lc::kNoErr) {
+            view->pushWindowDC();
             err = compose->recomposeStories(0);
+            view->popWindowDC();
+        }
         lc::IgnoreCode(RefreshOpenStories(0, -1), "the windows are drawn again later");
         if (err == lc::kNoErr && !storyEditor && (toolState == 3 || toolState == 5))
             err = edit->locateTextSelection();
@@ -916,11 +967,17 @@ lc::ErrCode CommitNamedStyleDefinition(DefineStylesRecord* define, StyleEditReco
             err != lc::kNoErr)
             return err;
         edit->styles = styles.get();
+        edit->names = CurrentStyleNameList();
         const bool complete = EditStyleRecordComplete(*edit);
         edit->styles = 0;
+        edit->names = 0;
         if (!complete)
             return lc::Fail(kErrStyleEditIncomplete);
     }
+    // Deleting a name that no style had when the definition began: nothing to commit first,
+    // and no style is made of it only to be deleted.
+    if (deleteFlag != 0 && edit->key == kNoStyleKey)
+        return lc::Fail(kErrStyleNotFound);
     if (lc::ErrCode err = PrepareForDefinition(&toolState, define->storyEditor); err != lc::kNoErr)
         return err;
     ScratchList scratch;
@@ -1016,14 +1073,7 @@ lc::ErrCode EditStyleFromDefineDialog(DefineStylesRecord* define, std::int16_t m
         return err;
     define->changed = 1;
     define->createdOrEdited = true;
-    if (edit.key == kNoStyleKey) {
-        std::int32_t index = -1;
-        if (lc::ErrCode err = FindStyleByName(define->styles, edit.name, &index); err != lc::kNoErr)
-            return err;
-        if (index >= 0)
-            edit.key = FSIdAtIndex(define->styles, index);
-    }
-    *resultKey = edit.key;
+    *resultKey = edit.key;   // a new style's key since the commit
     return lc::kNoErr;
 }
 
@@ -1180,7 +1230,16 @@ lc::ErrCode CopyStyleFromPub(ListTransfer* transfer, HSTORELIST sourceStyles,
     if (lc::ErrCode err = FindStyleByName(styles, source.name, &found); err != lc::kNoErr)
         return err;
     if (found >= 0) {
-        // A style of that name here keeps its place and is backed up.
+        // A style of that name here moves to the target index, so that the copied styles
+        // stand in the source's order (parents first), and is backed up.
+        const auto count = static_cast<std::int32_t>(FSGetListElementCount(styles));
+        const std::int32_t to = targetIndex < 0 || targetIndex > count ? count : targetIndex;
+        if (to != found && to != found + 1) {
+            if (lc::ErrCode err = FSChangeElements(styles, 3, found, 1, 0, to);
+                err != lc::kNoErr)
+                return err;
+            found = to > found ? to - 1 : to;
+        }
         if (lc::ErrCode err = FSReadBytes(styles, found, 1, &record); err != lc::kNoErr)
             return err;
         if (record.pendingBackup == kNoStyleKey) {
@@ -1220,21 +1279,27 @@ lc::ErrCode CopyStyleFromPub(ListTransfer* transfer, HSTORELIST sourceStyles,
     const EditServices* edit = nullptr;
     if (lc::ErrCode err = GetServices(&edit); err != lc::kNoErr)
         return err;
-    std::vector<std::int16_t*> colors{&triple.type.color};
-    if (triple.para.ruleAbove.flags & lc::kRuleOn)
-        colors.push_back(&triple.para.ruleAbove.color);
-    if (triple.para.ruleBelow.flags & lc::kRuleOn)
-        colors.push_back(&triple.para.ruleBelow.color);
-    for (std::int16_t* color : colors)
-        if (sourceColors && *color >= 0)
-            if (lc::ErrCode err = edit->mapColourInks(transfer, sourceColors, *color);
+    // The inks of the text's colour and of each rule that is on come over first; then the three
+    // colours are mapped once each. The fields are copied out: the specs are packed.
+    std::int16_t colors[3] = {triple.type.color, triple.para.ruleAbove.color,
+                              triple.para.ruleBelow.color};
+    const bool withInks[3] = {true, (triple.para.ruleAbove.flags & lc::kRuleOn) != 0,
+                              (triple.para.ruleBelow.flags & lc::kRuleOn) != 0};
+    for (std::size_t i = 0; i < std::size(colors); ++i)
+        if (withInks[i] && sourceColors && colors[i] >= 0)
+            if (lc::ErrCode err = edit->mapColourInks(transfer, sourceColors, colors[i]);
                 err != lc::kNoErr)
                 return err;
-    for (std::int16_t* color : colors)
-        if (lc::ErrCode err = transfer->MapTransferredColor(color); err != lc::kNoErr)
+    for (std::int16_t& color : colors)
+        if (lc::ErrCode err = transfer->MapTransferredColor(&color); err != lc::kNoErr)
             return err;
-    if (lc::ErrCode err = transfer->MapTransferredFont(&triple.type.font); err != lc::kNoErr)
+    triple.type.color = colors[0];
+    triple.para.ruleAbove.color = colors[1];
+    triple.para.ruleBelow.color = colors[2];
+    std::int16_t font = triple.type.font;
+    if (lc::ErrCode err = transfer->MapTransferredFont(&font); err != lc::kNoErr)
         return err;
+    triple.type.font = font;
     triple.para.styleKey = record.key;
     SetStyleTriple(record, triple);
 
@@ -1332,9 +1397,10 @@ lc::ErrCode CopyStylesFromFile(DefineStylesRecord* define)
     HSTORE store = 0;
     HSTORELIST root = 0;
     std::uint8_t* rootRecord = nullptr;
-    std::uint8_t state[104] = {};
-    if (lc::ErrCode err = OpenPubOrTemplate(kCopyStylesTitleString, &store, &root, &rootRecord,
-                                            state);
+    std::uint8_t state[kPubRootRecordCopySize] = {};
+    // FIXME: the open dialog record has no title yet; kCopyStylesTitleString is its title once
+    // it has. The dialog is owned by the active window (owner 0).
+    if (lc::ErrCode err = OpenPubOrTemplate(0, &store, &root, &rootRecord, state);
         err != lc::kNoErr) {
         if (err != kErrUserCancelled)
             Alert(kAlertCopyStyles, err);

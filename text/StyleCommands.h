@@ -106,12 +106,17 @@ struct DefineStylesRecord {
 
 // ---- Applying a style ----------------------------------------------------------------------
 
-// The style key of a style-menu item's text: the style of that name, or else the style of the
-// name without its trailing "*" and "+" marks; *key -1 when neither exists.
+// A style-menu item's text is read up to this many bytes, its NUL included: a name of
+// kStyleNameMaxLength bytes with both marks is cut, which FindStyleOfMenuText allows for.
+inline constexpr std::size_t kMenuStyleTextSize = kStyleNameSize + 1;
+// The style key of a style-menu item's text (at most kMenuStyleTextSize - 1 bytes are read):
+// the style of that name, or else the style of the name without its trailing "*" and "+"
+// marks. kErrStyleNotFound (*key -1) when neither exists.
 [[nodiscard]] lc::ErrCode FindStyleOfMenuText(HSTORELIST names, const char* text,
                                               std::int32_t* key);
-// The style menu or palette command (see the file comment). Alerts kAlertEditStyle or
-// kAlertApplyStyle with the error and answers it.
+// The style menu or palette command (see the file comment). A menu item whose text names no
+// style changes nothing (kErrStyleNotFound). Alerts kAlertEditStyle or kAlertApplyStyle with
+// the error and answers it.
 lc::ErrCode ApplyStyleCommand(const StyleCommandRecord& command, std::int16_t toolState);
 // The style `key` over the paragraphs of the current selection (the story editor's with
 // `storyEditor`, else the layout's); with `replace` the style's formatting replaces the
@@ -146,7 +151,10 @@ lc::ErrCode DefineStylesCommand(std::int16_t* toolState);
 [[nodiscard]] lc::ErrCode GetCurrentSpecTriple(std::int16_t toolState, lc::SpecTriple* triple,
                                                lc::SpecTriple* mask, bool storyEditor);
 // A style defined by name (at most kStyleNameMaxLength characters, a valid style name):
-// begun on an existing style of the name or on the current formatting, and ended.
+// begun on an existing style of the name or on the current formatting, and ended. The end
+// answers a stored error first, kErrStyleEditIncomplete for an incomplete record, and with
+// deleteFlag kErrStyleNotFound (nothing made or changed) when no style had the name; after a
+// failure once the definition began, the store is read back from its file.
 [[nodiscard]] lc::ErrCode BeginNamedStyleDefinition(const char* name, DefineStylesRecord* define,
                                                     StyleEditRecord* edit);
 [[nodiscard]] lc::ErrCode CommitNamedStyleDefinition(DefineStylesRecord* define,
@@ -164,8 +172,8 @@ void InitStyleEditFromSpecs(const lc::SpecTriple& triple, const lc::SpecTriple& 
 [[nodiscard]] bool MakeUniqueStyleName(HSTORELIST names, const char* base, char* out);
 [[nodiscard]] lc::ErrCode GetStyleEditFromCurrent(StyleEditRecord* edit, std::int16_t toolState,
                                                   bool storyEditor);
-// Whether the edit record names a style: a valid name, and based-on and next keys that are -1
-// or name listed styles.
+// Whether the edit record names a style: a valid name that no other style of its name list
+// has, and based-on and next keys that are -1 or name listed styles.
 [[nodiscard]] bool EditStyleRecordComplete(const StyleEditRecord& edit);
 
 // ---- The Define styles dialog's operations -----------------------------------------------

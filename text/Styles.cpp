@@ -450,10 +450,12 @@ lc::ErrCode CommitStyleEdit(HSTORELIST styles, HSTORELIST scratch, NameList* nam
         if (!SameTriple(old, triple)) {
             // The pending backup holds the formatting before the first of the edits not yet
             // passed on; a later edit keeps it.
-            if (record.pendingBackup == kNoStyleKey)
-                if (lc::ErrCode err = AddStyleBackup(scratch, record, &record.pendingBackup);
-                    err != lc::kNoErr)
+            if (record.pendingBackup == kNoStyleKey) {
+                std::int32_t backup = kNoStyleKey;   // the record is packed: no pointer into it
+                if (lc::ErrCode err = AddStyleBackup(scratch, record, &backup); err != lc::kNoErr)
                     return err;
+                record.pendingBackup = backup;
+            }
             SetStyleTriple(record, triple);
         }
         if (std::strncmp(record.name, edit->name, kStyleNameSize) != 0 ||
@@ -536,10 +538,12 @@ lc::ErrCode PropagateToDependents(HSTORELIST styles, HSTORELIST scratch, std::in
         if (record.basedOn != parentKey || record.key == parentKey ||
             (record.flags & kStyleCopied))
             continue;
-        if (record.pendingBackup == kNoStyleKey)
-            if (lc::ErrCode err = AddStyleBackup(scratch, record, &record.pendingBackup);
-                err != lc::kNoErr)
+        if (record.pendingBackup == kNoStyleKey) {
+            std::int32_t backup = kNoStyleKey;   // the record is packed: no pointer into it
+            if (lc::ErrCode err = AddStyleBackup(scratch, record, &backup); err != lc::kNoErr)
                 return err;
+            record.pendingBackup = backup;
+        }
         lc::SpecTriple triple;
         GetStyleTriple(record, &triple);
         MergeSpecTripleChange(&triple, oldTriple, newTriple);
@@ -567,8 +571,9 @@ lc::ErrCode PropagateStyleChanges(HSTORELIST styles, HSTORELIST scratch)
             if (record.pendingBackup == kNoStyleKey)
                 continue;
             settled = true;
-            if (std::find(passedOn.begin(), passedOn.end(), record.key) == passedOn.end()) {
-                passedOn.push_back(record.key);
+            const std::int32_t key = record.key;   // by value: the record is packed
+            if (std::find(passedOn.begin(), passedOn.end(), key) == passedOn.end()) {
+                passedOn.push_back(key);
                 std::int32_t backupIndex = -1;
                 StyleBackupRecord backup;
                 if (lc::ErrCode err =

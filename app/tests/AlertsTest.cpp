@@ -3,6 +3,7 @@
 // routing to a plug-in, the flash on the virtual clock and a screenshot of the alert.
 #include "app/Alerts.h"
 
+#include "app/tests/DialogFixture.h"
 #include "app/Application.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/base/CodePage.h"
@@ -38,30 +39,19 @@ std::string ItemText(HWND dialog, int id)
     return text;
 }
 
-class AlertsTest : public ::testing::Test {
+class AlertsTest : public DialogFixture {
 protected:
     void SetUp() override
     {
-        lc::win::ResetWindowManager();
-        lc::SetSystemCodePage(949);
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
-        lc::SetResourceModules(m_library, 0);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "AlertsTestWindow";
-        ASSERT_NE(RegisterClassA(&wc), 0);
-        g_mainWindowHandle = CreateWindowExA(0, "AlertsTestWindow", "main",
-                                             WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600,
-                                             0, 0, 0, nullptr);
-        ASSERT_NE(g_mainWindowHandle, 0u);
+        DialogFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         SetAlertHooks(BaseHooks());
     }
     void TearDown() override
     {
         SetAlertHooks(AlertHooks{});
-        g_mainWindowHandle = 0;
-        lc::SetResourceModules(0, 0);
-        lc::IgnoreCode(ResFreeModule(m_library), "loaded in SetUp");
+        DialogFixture::TearDown();
     }
     AlertHooks BaseHooks()
     {
@@ -91,7 +81,6 @@ protected:
         return text;
     }
 
-    HMODULE m_library = 0;
     bool m_active = true;
     std::vector<HWND> m_flashes;
 };
@@ -258,7 +247,7 @@ TEST_F(AlertsTest, InsidePluginCallTheErrorGoesToThePluginWithEachTextOnce)
 TEST_F(AlertsTest, TheOwnerFlashesEvery500msWhileTheAlertWaitsBehindAnotherWindow)
 {
     m_active = false;
-    const HWND cover = CreateWindowExA(0, "AlertsTestWindow", "other",
+    const HWND cover = CreateWindowExA(0, kWindowClass, "other",
                                        WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200, 0,
                                        0, 0, nullptr);
     ASSERT_NE(cover, 0u);

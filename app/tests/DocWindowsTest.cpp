@@ -3,6 +3,7 @@
 // titles ":n", ampersands shown, and activation handing on the maximised state.
 #include "app/DocWindows.h"
 
+#include "app/tests/DialogFixture.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/base/CodePage.h"
 #include "platform/resources/Resources.h"
@@ -33,18 +34,14 @@ std::string MenuText(HMENU menu, int position)
     return text;
 }
 
-class DocWindowsTest : public ::testing::Test {
+// The frame stands in for the main window: no main window is made.
+class DocWindowsTest : public DialogFixture {
 protected:
     void SetUp() override
     {
-        lc::win::ResetWindowManager();
-        lc::SetSystemCodePage(949);
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
-        lc::SetResourceModules(m_library, 0);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "DocWindowsTestWindow";
-        ASSERT_NE(RegisterClassA(&wc), 0);
+        LoadWindowsAndResources();
+        if (HasFatalFailure())
+            return;
         m_windowMenu = CreatePopupMenu();
         AppendMenuA(m_windowMenu, MF_STRING, kCmdTileWindows, "Tile");
         AppendMenuA(m_windowMenu, MF_STRING, kCmdCascadeWindows, "Cascade");
@@ -55,14 +52,13 @@ protected:
     {
         m_manager.Reset();
         DestroyMenu(m_windowMenu);
-        lc::SetResourceModules(0, 0);
-        lc::IgnoreCode(ResFreeModule(m_library), "loaded in SetUp");
+        ReleaseResources();
     }
 
     // A new frame of that client size; the manager works in it.
     void Frame(int width, int height)
     {
-        m_frame = CreateWindowExA(0, "DocWindowsTestWindow", "frame", WS_POPUP | WS_VISIBLE, 0,
+        m_frame = CreateWindowExA(0, kWindowClass, "frame", WS_POPUP | WS_VISIBLE, 0,
                                   0, width, height, 0, 0, 0, nullptr);
         ASSERT_NE(m_frame, 0u);
         m_manager.Reset();
@@ -70,7 +66,7 @@ protected:
     }
     HWND Child(const char* title)
     {
-        return CreateWindowExA(0, "DocWindowsTestWindow", title, WS_CHILD | WS_VISIBLE, 0, 0,
+        return CreateWindowExA(0, kWindowClass, title, WS_CHILD | WS_VISIBLE, 0, 0,
                                200, 200, m_frame, 0, 0, nullptr);
     }
     // `count` publication windows with entries, the first in front.
@@ -95,7 +91,6 @@ protected:
     }
     HMENU EntryMenu(int index) const { return GetSubMenu(m_windowMenu, m_fixedItems + index); }
 
-    HMODULE m_library = 0;
     HWND m_frame = 0;
     HMENU m_windowMenu = 0;
     int m_fixedItems = 0;

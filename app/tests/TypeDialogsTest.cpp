@@ -2,6 +2,7 @@
 // worked as a user would by scripted responders.
 #include "app/TypeDialogs.h"
 
+#include "app/tests/DialogFixture.h"
 #include "app/Alerts.h"
 #include "app/Application.h"
 #include "app/CommandHooks.h"
@@ -80,49 +81,19 @@ TEST_F(TypeDialogsTest, TypeMenuCommandsChangeTheDefaults)
     EXPECT_EQ(type.size, 130);
 }
 
+using dialogtest::Click;
+using dialogtest::Drive;
+using dialogtest::ItemText;
 using lc::win::ModalCall;
 using lc::win::ModalKind;
 
-std::string ItemText(HWND dialog, int item)
-{
-    char text[64] = {};
-    GetDlgItemTextA(dialog, item, text, sizeof text);
-    return text;
-}
-
-void Click(HWND dialog, int item)
-{
-    SendMessageA(GetDlgItem(dialog, item), BM_CLICK, 0, 0);
-    lc::win::PumpDialogMessages();
-}
-
-// Queues the user of the next dialog; a dialog it leaves open is cancelled.
-void Drive(std::function<void(HWND)> act)
-{
-    lc::win::PushModalResponder(ModalKind::Dialog, [act](const ModalCall& call) -> LRESULT {
-        lc::win::PumpDialogMessages();
-        act(call.owner);
-        lc::win::PumpDialogMessages();
-        return IDCANCEL;
-    });
-}
-
-class TextAttrDialogTest : public ::testing::Test {
+class TextAttrDialogTest : public DialogFixture {
 protected:
     void SetUp() override
     {
-        lc::win::ResetWindowManager();
-        lc::SetSystemCodePage(949);
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
-        lc::SetResourceModules(m_library, 0);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "TextAttrDialogTestWindow";
-        RegisterClassA(&wc);
-        g_mainWindowHandle = CreateWindowExA(0, "TextAttrDialogTestWindow", "main",
-                                             WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600,
-                                             0, 0, 0, nullptr);
-        ASSERT_NE(g_mainWindowHandle, 0u);
+        DialogFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         InstallTypeCommandHooks();
         // Bytes 4..33 of a record: the two values 7 and 1, colours 3 and 4, tints 100 and 60.
         for (std::size_t i = 0; i < kTextAttrSize; ++i)
@@ -140,13 +111,9 @@ protected:
         ResetCommandHooks();
         ResetTypeCommands();
         EXPECT_EQ(lc::win::PendingModalResponders(ModalKind::Dialog), 0u);
-        g_mainWindowHandle = 0;
-        lc::SetResourceModules(0, 0);
-        if (m_library)
-            lc::IgnoreCode(ResFreeModule(m_library), "loaded in SetUp");
+        DialogFixture::TearDown();
     }
 
-    HMODULE m_library = 0;
     std::uint8_t m_attrs[kTextAttrSize] = {};
 };
 

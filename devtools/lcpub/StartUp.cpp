@@ -3,6 +3,9 @@
 #include "devtools/lcpub/PubWindows.h"
 
 #include "color/ColorServices.h"
+#include "compose/FontMapService.h"
+#include "compose/FontServices.h"
+#include "compose/RuleSets.h"
 #include "dialogs/DialogsServices.h"
 #include "edit/StyleReformat.h"
 #include "exchange/ExchangeServices.h"
@@ -21,6 +24,7 @@
 #include "text/TextServices.h"
 
 #include "platform/memory/FileSpecOps.h"
+#include "view/ViewServices.h"
 
 #include <cstring>
 #include <filesystem>
@@ -298,7 +302,9 @@ lc::ErrCode RegisterLcPubServices()
     const Registration folders[] = {&RegisterTextServices,       &RegisterColorServices,
                                     &RegisterDialogs,            &RegisterPostScriptServices,
                                     &RegisterExchangeServices,   &RegisterPrintServices,
-                                    &RegisterStoryEditorServices, &RegisterEditServices};
+                                    &RegisterStoryEditorServices, &RegisterEditServices,
+                                    &RegisterRuleServices,       &RegisterFontServices,
+                                    &RegisterViewServices, &RegisterFontMapServices};
     for (const Registration registration : folders)
         if (lc::ErrCode err = registration(); err != lc::kNoErr)
             return err;

@@ -1,6 +1,9 @@
 #include "devtools/lcstore/StartUp.h"
 
 #include "color/ColorServices.h"
+#include "compose/FontMapService.h"
+#include "compose/FontServices.h"
+#include "compose/RuleSets.h"
 #include "dialogs/DialogsServices.h"
 #include "edit/StyleReformat.h"
 #include "exchange/ExchangeServices.h"
@@ -11,6 +14,7 @@
 #include "store/Services.h"
 #include "storyeditor/LingModules.h"
 #include "text/TextServices.h"
+#include "view/ViewServices.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -35,7 +39,9 @@ lc::ErrCode RegisterServiceProviders()
     const Registration folders[] = {&RegisterTextServices, &RegisterColorServices,
                                     &RegisterDialogsServices, &RegisterPostScriptServices,
                                     &RegisterExchangeServices, &RegisterPrintServices,
-                                    &RegisterStoryEditorServices, &RegisterEditServices};
+                                    &RegisterStoryEditorServices, &RegisterEditServices,
+                                    &RegisterRuleServices, &RegisterFontServices,
+                                    &RegisterViewServices, &RegisterFontMapServices};
     for (const Registration registration : folders)
         if (lc::ErrCode err = registration(); err != lc::kNoErr)
             return err;

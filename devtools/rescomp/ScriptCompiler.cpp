@@ -4,6 +4,7 @@
 #include "devtools/rescomp/TemplateNames.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/HexDigit.h"
 #include "platform/resources/Templates.h"
 
 #include <algorithm>
@@ -41,17 +42,6 @@ bool IsWordStart(char c)
 bool IsWordChar(char c)
 {
     return IsWordStart(c) || (c >= '0' && c <= '9');
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 void AppendUtf8(std::uint32_t value, std::string* out)
@@ -228,7 +218,7 @@ private:
         int digits = 0;
         bool tooLarge = false;
         while (m_pos < m_text.size()) {
-            const int digit = HexValue(m_text[m_pos]);
+            const int digit = lc::HexDigitValue(m_text[m_pos]);
             if (digit < 0 || digit >= base)
                 break;
             if (value > (std::numeric_limits<std::uint64_t>::max() >> 8))
@@ -294,8 +284,8 @@ private:
         Advance();
         std::uint32_t value = 0;
         int digits = 0;
-        while (m_pos < m_text.size() && HexValue(m_text[m_pos]) >= 0 && digits < 7) {
-            value = value * 16 + static_cast<std::uint32_t>(HexValue(m_text[m_pos]));
+        while (m_pos < m_text.size() && lc::HexDigitValue(m_text[m_pos]) >= 0 && digits < 7) {
+            value = value * 16 + static_cast<std::uint32_t>(lc::HexDigitValue(m_text[m_pos]));
             ++digits;
             Advance();
         }
@@ -611,7 +601,7 @@ private:
         for (const char c : text) {
             if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
                 continue;
-            const int digit = HexValue(c);
+            const int digit = lc::HexDigitValue(c);
             if (digit < 0)
                 return Error(first, "hex data holds " + Quote(std::string(1, c)) + ", not a hex digit");
             if (pending < 0) {

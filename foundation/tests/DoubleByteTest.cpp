@@ -258,6 +258,12 @@ TEST_F(DoubleByteTest, FullWidthFormsAreTheCodePagesOwn)
     EXPECT_EQ(HalfToFullWidth(kScriptJapanese, 'A'), 0x8260);
     EXPECT_EQ(HalfToFullWidth(kScriptTraditionalChinese, 'A'), 0xA2CF);
     EXPECT_EQ(HalfToFullWidth(kScriptKorean, 'A'), 0xA3C1);
+    // The space is the ideographic space, both ways (0xA3A0 is no character).
+    for (const std::int16_t script : {kScriptKorean, kScriptSimplifiedChinese}) {
+        EXPECT_EQ(HalfToFullWidth(script, ' '), 0xA1A1);
+        EXPECT_EQ(FullToHalfWidth(script, 0xA1A1), ' ');
+        EXPECT_EQ(FullToHalfWidth(script, 0xA3A0), 0);
+    }
     EXPECT_EQ(HalfToFullWidth(kScriptTraditionalChinese, '^'), 0);
     EXPECT_EQ(HalfToFullWidth(kScriptTraditionalChinese, 200), 0);
     EXPECT_EQ(HalfToFullWidth(kScriptRoman, 'A'), 0);

@@ -195,6 +195,14 @@ std::uint16_t FSQueryState(HSTORE store);
 _FILESPEC* FSGetFileSpec(HSTORE store);
 // The id of the root list (the first list made in the store), -1 when none or a bad handle.
 std::int16_t FSRootListId(HSTORE store);
+// The file-type code kept in the header of the store file `spec` names (VMMakeFileType
+// letters), read without opening the store: the header slot that wins at an open decides.
+// The file is opened read-only through the storage callbacks and closed again; the caller's
+// spec is not changed. The callbacks' code for a file that cannot be opened (16404 missing,
+// 16406 no compound file); kErrStoreNotStore when its stream holds no store header,
+// kErrStoreDamaged when no header slot passes its checks, kErrStoreNewerLayout for a newer
+// layout; kErrRefused for null arguments. *fileType is 0 on failure. Asks nothing.
+[[nodiscard]] lc::ErrCode FSReadFileType(const _FILESPEC* spec, std::uint32_t* fileType);
 // The store's format word (major in the high byte with bit 15 the extended-layout flag, minor
 // in the low byte); 0 for a bad handle.
 std::uint16_t FSFileVersion(HSTORE store);

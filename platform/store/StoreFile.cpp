@@ -1194,3 +1194,54 @@ std::uint32_t FSTranslateRunStart()
 {
     return lc::store::g_translateRunStart;
 }
+
+lc::ErrCode FSReadFileType(const _FILESPEC* spec, std::uint32_t* fileType)
+{
+    using namespace lc;
+    using namespace lc::store;
+    if (!fileType)
+        return Fail(lc::kErrRefused);
+    *fileType = 0;
+    if (!spec)
+        return Fail(lc::kErrRefused);
+    const StorageCallbacks* cb = Callbacks();
+    if (!cb)
+        return Fail(kErrStoreNoCallbacks);
+    // A copy of its own, so that the caller's spec keeps its fields whatever the open does.
+    _FILESPEC probe = *spec;
+    probe.storage = 0;
+    probe.stream = 0;
+    if (ErrCode err = cb->open(&probe, 0); err != kNoErr)
+        return err;
+    std::uint8_t bytes[2 * kHeaderSlotSize] = {};
+    std::uint32_t length = 0;
+    ErrCode err = cb->getEOF(&probe, &length);
+    const std::uint32_t n = std::min<std::uint32_t>(length, sizeof bytes);
+    if (err == kNoErr && n > 0)
+        err = cb->read(&probe, 0, n, bytes);
+    IgnoreCode(cb->close(&probe), "read-only: nothing was written");
+    if (err != kNoErr)
+        return err;
+    bool sawSignature = false;
+    bool sawNewer = false;
+    bool found = false;
+    HeaderInfo newest;
+    for (int slot = 0; slot < 2; ++slot) {
+        HeaderInfo header;
+        ByteOrder order;
+        const SlotResult r = ReadHeaderSlot(bytes, n, slot, &header, &order, &sawSignature);
+        sawNewer |= r == SlotResult::Newer;
+        if (r != SlotResult::Valid)
+            continue;
+        if (!found || static_cast<std::int32_t>(header.sequence - newest.sequence) > 0)
+            newest = header;
+        found = true;
+    }
+    if (!found) {
+        if (!sawSignature)
+            return Fail(kErrStoreNotStore);
+        return Fail(sawNewer ? kErrStoreNewerLayout : kErrStoreDamaged);
+    }
+    *fileType = LoadLE32(newest.fileType);
+    return kNoErr;
+}

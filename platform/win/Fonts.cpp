@@ -13,13 +13,15 @@
 // character from the code page costs an iconv descriptor.
 #include "platform/win/Fonts.h"
 
-#include "platform/win/GdiInternal.h"
+#include "platform/win/CharCase.h"
+#include "platform/win/FontsInternal.h"
+#include "platform/win/GposKerning.h"
 
+#include "platform/base/AsciiCase.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/base/CodePage.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -29,6 +31,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 
 namespace lc::win {
 
@@ -80,11 +83,6 @@ struct FontState : StatePart {
     const FontconfigSession session;   // first: it goes after the faces
     FaceCache cache;
 };
-
-bool InitFontconfig()
-{
-    return State().Part<FontState>().session.ok();
-}
 
 FaceCache& Faces()
 {
@@ -164,19 +162,6 @@ constexpr Substitute kSubstitutes[] = {
     {"MS Sans Serif", ""},
 };
 
-bool SameFaceName(const char* a, const std::string& b)
-{
-    if (std::strlen(a) != b.size())
-        return false;
-    for (std::size_t i = 0; i < b.size(); ++i) {
-        const auto x = static_cast<unsigned char>(a[i]);
-        const auto y = static_cast<unsigned char>(b[i]);
-        if (x >= 0x80 || y >= 0x80 ? x != y : std::tolower(x) != std::tolower(y))
-            return false;
-    }
-    return true;
-}
-
 // The default family of a language and pitch.
 const char* DefaultFamily(const char* lang, BYTE pitchAndFamily)
 {
@@ -231,7 +216,7 @@ std::string ChooseFamily(const LOGFONTA& lf, const char* lang)
 {
     std::string family = WithoutVerticalMark(FaceNameUtf8(lf));
     for (const Substitute& s : kSubstitutes) {
-        if (SameFaceName(s.face, family)) {
+        if (SameIgnoringAsciiCase(s.face, family)) {
             family = s.family;
             break;
         }
@@ -546,6 +531,17 @@ ErrCode MakeFace(const LOGFONTA& lf, const std::string& family, const char* lang
         face->fixedPitch = value >= FC_DUAL;
     if (FcPatternGetInteger(match, FC_WEIGHT, 0, &value) == FcResultMatch)
         face->weight = FcWeightToOpenType(value);
+    // A face without the bold or italic style asked for is emboldened or slanted when drawn
+    // (cairo follows fontconfig's word); the metrics then describe the style asked for.
+    FcBool embolden = FcFalse;
+    if (FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden) == FcResultMatch && embolden) {
+        face->syntheticBold = true;
+        face->weight = std::max<int>(face->weight, lf.lfWeight);
+    }
+    FcMatrix* slant = nullptr;
+    face->syntheticItalic = lf.lfItalic &&
+                            FcPatternGetMatrix(match, FC_MATRIX, 0, &slant) == FcResultMatch &&
+                            slant && slant->xy != 0;
     cairo_font_face_t* cairoFace = cairo_ft_font_face_create_for_pattern(match);
     FcPatternDestroy(match);
     if (cairo_font_face_status(cairoFace) != CAIRO_STATUS_SUCCESS) {
@@ -625,9 +621,19 @@ std::string ReportedFace(const Font& font, const FontFace& face)
     const std::string asked = FaceNameUtf8(font.logFont);
     const std::string plain = WithoutVerticalMark(asked);
     for (const Substitute& s : kSubstitutes)
-        if (*s.family && SameFaceName(s.face, plain))
+        if (*s.family && SameIgnoringAsciiCase(s.face, plain))
             return asked;
     return asked.size() > plain.size() ? "@" + face.family : face.family;
+}
+
+void FillTextMetrics(const FontFace& face, const LOGFONTA& lf, const DcState& s,
+                     TEXTMETRICA* out);
+
+}  // namespace
+
+bool InitFontconfig()
+{
+    return State().Part<FontState>().session.ok();
 }
 
 DeviceContext* DcOrNull(HDC dc)
@@ -637,10 +643,6 @@ DeviceContext* DcOrNull(HDC dc)
     return context;
 }
 
-void FillTextMetrics(const FontFace& face, const LOGFONTA& lf, const DcState& s,
-                     TEXTMETRICA* out);
-
-// The DC's face, or null (the failure is recorded).
 std::shared_ptr<FontFace> DcFace(const DeviceContext& dc)
 {
     Font* font = nullptr;
@@ -651,7 +653,11 @@ std::shared_ptr<FontFace> DcFace(const DeviceContext& dc)
     return face;
 }
 
-}  // namespace
+std::shared_ptr<FontFace> DcFace(HDC dc, DeviceContext** context)
+{
+    *context = DcOrNull(dc);
+    return *context ? DcFace(**context) : nullptr;
+}
 
 int DeviceLengthX(const DcState& s, int logical)
 {
@@ -672,13 +678,7 @@ int LogicalLengthY(const DcState& s, int device)
 
 bool IsLeadByteOfSystemCodePage(unsigned char byte)
 {
-    switch (GetSystemCodePage()) {
-    case 932: return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-    case 936:
-    case 949:
-    case 950: return byte >= 0x81 && byte <= 0xFE;
-    default: return false;
-    }
+    return IsDBCSLeadByteEx(0, byte) != FALSE;
 }
 
 ErrCode FindDcFont(const DeviceContext& dc, Font** out)
@@ -737,6 +737,15 @@ void LayoutText(FontFace& face, std::string_view text, std::vector<TextChar>* ou
                                 glyph.font, glyph.advance});
         i += length;
     }
+}
+
+void LayoutCode(FontFace& face, UINT code, std::vector<TextChar>* out)
+{
+    char bytes[2];
+    StoreBE16(bytes, static_cast<std::uint16_t>(code));
+    const std::string_view text = code > 0xFF ? std::string_view(bytes, 2)
+                                              : std::string_view(bytes + 1, 1);
+    LayoutText(face, text, out);
 }
 
 ErrCode GetFontBaseUnits(HFONT handle, SIZE* out)
@@ -954,13 +963,8 @@ BOOL GetCharWidthA(HDC dc, UINT first, UINT last, int* widths)
     if (!face)
         return FALSE;
     for (UINT code = first; code <= last; ++code) {
-        // Codes above 255 are double-byte characters, lead byte high.
-        char bytes[2];
-        StoreBE16(bytes, static_cast<std::uint16_t>(code));
-        const std::string_view text = code > 0xFF ? std::string_view(bytes, 2)
-                                                  : std::string_view(bytes + 1, 1);
         std::vector<TextChar> chars;
-        LayoutText(*face, text, &chars);
+        LayoutCode(*face, code, &chars);
         int advance = 0;
         for (const TextChar& c : chars)
             advance += c.advance;
@@ -972,15 +976,41 @@ BOOL GetCharWidthA(HDC dc, UINT first, UINT last, int* widths)
 namespace lc::win {
 namespace {
 
-// Reads the face's kerning table for the single-byte codes of the system code page.
+// The pair adjustments of the face's glyph-positioning table between the codes' glyphs, in
+// device pixels, ordered by first then second code.
+void ReadLayoutKerning(FT_Face ft, const std::vector<std::pair<WORD, unsigned long>>& codes,
+                       std::vector<FontFace::Kerning>* out)
+{
+    FT_ULong length = 0;
+    if (FT_Load_Sfnt_Table(ft, TTAG_GPOS, 0, nullptr, &length) != 0 || length == 0)
+        return;
+    std::vector<std::uint8_t> table(length);
+    if (FT_Load_Sfnt_Table(ft, TTAG_GPOS, 0, table.data(), &length) != 0)
+        return;
+    std::vector<std::uint16_t> glyphs;
+    for (const auto& [code, glyph] : codes)
+        if (glyph <= 0xFFFF)
+            glyphs.push_back(static_cast<std::uint16_t>(glyph));
+    const std::vector<GlyphPairKerning> pairs = ReadGposPairKerning(table.data(), length, glyphs);
+    if (pairs.empty() || !ft->size)
+        return;
+    std::map<std::pair<unsigned long, unsigned long>, int> amounts;
+    for (const GlyphPairKerning& p : pairs)
+        amounts.emplace(std::make_pair(p.first, p.second),
+                        static_cast<int>(std::lround(
+                            FT_MulFix(p.amount, ft->size->metrics.x_scale) / 64.0)));
+    for (const auto& [first, a] : codes)
+        for (const auto& [second, b] : codes)
+            if (const auto it = amounts.find({a, b}); it != amounts.end() && it->second != 0)
+                out->push_back(FontFace::Kerning{first, second, it->second});
+}
+
+// Reads the face's kerning for the single-byte codes of the system code page: its kerning
+// table, or for a face without one the pair adjustments of its glyph-positioning table.
 void ReadKerning(FontFace& face)
 {
     face.kerningRead = true;
-    struct Code {
-        WORD code;
-        unsigned long glyph;
-    };
-    std::vector<Code> codes;
+    std::vector<std::pair<WORD, unsigned long>> codes;
     for (unsigned code = 0x20; code <= 0xFF; ++code) {
         if (code == 0x7F || IsLeadByteOfSystemCodePage(static_cast<unsigned char>(code)))
             continue;
@@ -988,24 +1018,25 @@ void ReadKerning(FontFace& face)
         std::vector<TextChar> chars;
         LayoutText(face, std::string_view(&byte, 1), &chars);
         if (chars.size() == 1 && chars[0].font == 0 && chars[0].glyph != 0)
-            codes.push_back(Code{static_cast<WORD>(code), chars[0].glyph});
+            codes.emplace_back(static_cast<WORD>(code), chars[0].glyph);
     }
     // No cairo call on this font while its face is locked.
     FT_Face ft = cairo_ft_scaled_font_lock_face(face.scaled);
     if (!ft)
         return;
     if (FT_HAS_KERNING(ft)) {
-        for (const Code& a : codes)
-            for (const Code& b : codes) {
+        for (const auto& [first, a] : codes)
+            for (const auto& [second, b] : codes) {
                 FT_Vector delta{};
-                if (FT_Get_Kerning(ft, static_cast<FT_UInt>(a.glyph),
-                                   static_cast<FT_UInt>(b.glyph), FT_KERNING_DEFAULT,
-                                   &delta) != 0)
+                if (FT_Get_Kerning(ft, static_cast<FT_UInt>(a), static_cast<FT_UInt>(b),
+                                   FT_KERNING_DEFAULT, &delta) != 0)
                     continue;
                 const int amount = static_cast<int>(std::lround(delta.x / 64.0));
                 if (amount != 0)
-                    face.kerning.push_back(FontFace::Kerning{a.code, b.code, amount});
+                    face.kerning.push_back(FontFace::Kerning{first, second, amount});
             }
+    } else if (FT_IS_SFNT(ft)) {
+        ReadLayoutKerning(ft, codes, &face.kerning);
     }
     cairo_ft_scaled_font_unlock_face(face.scaled);
 }
@@ -1015,10 +1046,8 @@ void ReadKerning(FontFace& face)
 
 DWORD GetKerningPairsA(HDC dc, DWORD count, KERNINGPAIR* pairs)
 {
-    DeviceContext* context = DcOrNull(dc);
-    if (!context)
-        return 0;
-    const std::shared_ptr<FontFace> face = DcFace(*context);
+    DeviceContext* context = nullptr;
+    const std::shared_ptr<FontFace> face = DcFace(dc, &context);
     if (!face)
         return 0;
     if (!face->kerningRead)
@@ -1199,11 +1228,23 @@ std::map<std::string, InstalledFamily> ListInstalledFamilies()
     return out;
 }
 
-// Listed once, when first asked: fonts installed while the program runs are not seen. The
-// reset keeps the list.
+// Listed once, when first asked, and again when the program adds or removes its own font
+// files (ForgetMatchedFaces): fonts installed on the machine while the program runs are not
+// seen. The reset keeps the list.
+// What one enumeration callback of a face is handed (its face opened and measured once: the
+// enumeration is asked for every rebuild of a font list); `usable` false for a face fontconfig
+// listed but that cannot be opened.
+struct EnumeratedFace {
+    ENUMLOGFONTA elf{};
+    NEWTEXTMETRICA ntm{};
+    bool usable = false;
+};
+
 struct FontFamilies : StatePart {
     static constexpr PartId kPart = PartId::FontFamilies;
-    const std::map<std::string, InstalledFamily> families = ListInstalledFamilies();
+    std::map<std::string, InstalledFamily> families = ListInstalledFamilies();
+    // By the name bytes, the family, the style's full name and style, and the character set.
+    std::map<std::string, EnumeratedFace> enumerated;
 };
 
 const std::map<std::string, InstalledFamily>& InstalledFamilies()
@@ -1243,11 +1284,12 @@ void CopyName(BYTE* to, std::size_t size, const std::string& utf8)
 }
 
 // One callback. Answers false when the enumeration is to stop; *answer is the callback's.
-bool EnumerateOne(const std::string& nameBytes, const std::string& family,
-                  const InstalledFamily& installed, const InstalledStyle& style, BYTE charSet,
-                  FONTENUMPROCA proc, LPARAM data, int* answer)
+EnumeratedFace MeasureEnumeratedFace(const std::string& nameBytes, const std::string& family,
+                                     const InstalledFamily& installed,
+                                     const InstalledStyle& style, BYTE charSet)
 {
-    ENUMLOGFONTA elf{};
+    EnumeratedFace out;
+    ENUMLOGFONTA& elf = out.elf;
     elf.lfHeight = 16;
     elf.lfWeight = style.weight;
     elf.lfItalic = style.italic ? 1 : 0;
@@ -1260,9 +1302,9 @@ bool EnumerateOne(const std::string& nameBytes, const std::string& family,
 
     std::shared_ptr<FontFace> face;
     DesignMetrics design;
-    NEWTEXTMETRICA ntm{};
+    NEWTEXTMETRICA& ntm = out.ntm;
     if (MakeFace(elf, family, LanguageOf(charSet), DeviceSize{16, 0}, &face, &design) != kNoErr)
-        return true;  // a face fontconfig listed but cannot open is left out
+        return out;
     FillTextMetrics(*face, elf, DcState{}, &ntm);
     elf.lfWidth = ntm.tmAveCharWidth;
     ntm.ntmFlags = (style.italic ? NTM_ITALIC : 0) | (style.weight >= FW_BOLD ? NTM_BOLD : 0);
@@ -1271,8 +1313,49 @@ bool EnumerateOne(const std::string& nameBytes, const std::string& family,
     ntm.ntmSizeEM = static_cast<UINT>(design.unitsPerEm);
     ntm.ntmCellHeight = static_cast<UINT>(design.winAscent + design.winDescent);
     ntm.ntmAvgWidth = static_cast<UINT>(std::max(0, design.avgCharWidth));
+    out.usable = true;
+    return out;
+}
+
+bool EnumerateOne(const std::string& nameBytes, const std::string& family,
+                  const InstalledFamily& installed, const InstalledStyle& style, BYTE charSet,
+                  FONTENUMPROCA proc, LPARAM data, int* answer)
+{
+    std::string key = nameBytes;
+    for (const std::string* part : {&family, &style.fullName, &style.style})
+        key.append(1, '\0').append(*part);
+    key.append(1, '\0').append(1, static_cast<char>(charSet));
+    std::map<std::string, EnumeratedFace>& cache = State().Part<FontFamilies>().enumerated;
+    auto it = cache.find(key);
+    if (it == cache.end())
+        it = cache.emplace(key, MeasureEnumeratedFace(nameBytes, family, installed, style, charSet))
+                 .first;
+    if (!it->second.usable)
+        return true;  // a face fontconfig listed but cannot open is left out
+    // The callback gets copies: what it does to them stays out of the next enumeration.
+    ENUMLOGFONTA elf = it->second.elf;
+    NEWTEXTMETRICA ntm = it->second.ntm;
     *answer = proc(&elf, &ntm, TRUETYPE_FONTTYPE, data);
     return *answer != 0;
+}
+
+bool IsDoubleByteCharSet(BYTE charSet)
+{
+    return charSet == HANGUL_CHARSET || charSet == GB2312_CHARSET ||
+           charSet == CHINESEBIG5_CHARSET || charSet == SHIFTJIS_CHARSET;
+}
+
+// One callback, and for a double-byte character set a second one for the face's vertical
+// variant ("@" and the name) when the name leaves room for the sign.
+bool EnumerateWithVertical(const std::string& nameBytes, const std::string& family,
+                           const InstalledFamily& installed, const InstalledStyle& style,
+                           BYTE charSet, FONTENUMPROCA proc, LPARAM data, int* answer)
+{
+    if (!EnumerateOne(nameBytes, family, installed, style, charSet, proc, data, answer))
+        return false;
+    if (!IsDoubleByteCharSet(charSet) || nameBytes.size() + 1 >= LF_FACESIZE)
+        return true;
+    return EnumerateOne("@" + nameBytes, family, installed, style, charSet, proc, data, answer);
 }
 
 int EnumerateFaces(HDC dc, const char* familyBytes, FONTENUMPROCA proc, LPARAM data)
@@ -1291,8 +1374,8 @@ int EnumerateFaces(HDC dc, const char* familyBytes, FONTENUMPROCA proc, LPARAM d
             if (!SpellInCodePage(family, &bytes))
                 continue;
             for (BYTE charSet : installed.charSets)
-                if (!EnumerateOne(bytes, family, installed, installed.styles.front(), charSet,
-                                  proc, data, &answer))
+                if (!EnumerateWithVertical(bytes, family, installed, installed.styles.front(),
+                                           charSet, proc, data, &answer))
                     return answer;
         }
         for (const ListedStandIn& s : kListedStandIns) {
@@ -1306,21 +1389,23 @@ int EnumerateFaces(HDC dc, const char* familyBytes, FONTENUMPROCA proc, LPARAM d
             std::string bytes;
             if (!SpellInCodePage(s.native, &bytes) && !SpellInCodePage(s.latin, &bytes))
                 continue;
-            if (!EnumerateOne(bytes, it->first, it->second, it->second.styles.front(),
-                              s.charSet, proc, data, &answer))
+            if (!EnumerateWithVertical(bytes, it->first, it->second, it->second.styles.front(),
+                                       s.charSet, proc, data, &answer))
                 return answer;
         }
         return answer;
     }
 
-    // One family: its styles, under the name asked for.
+    // One family: its styles, under the name asked for; a vertical variant's only under the
+    // double-byte character sets.
     LOGFONTA asked{};
     const std::size_t length = strnlen(familyBytes, LF_FACESIZE - 1);
     std::memcpy(asked.lfFaceName, familyBytes, length);
-    const std::string askedUtf8 = FaceNameUtf8(asked);
+    const bool vertical = familyBytes[0] == '@';
+    const std::string askedUtf8 = WithoutVerticalMark(FaceNameUtf8(asked));
     std::string family = askedUtf8;
     for (const Substitute& sub : kSubstitutes)
-        if (*sub.family && SameFaceName(sub.face, askedUtf8))
+        if (*sub.family && SameIgnoringAsciiCase(sub.face, askedUtf8))
             family = sub.family;
     const auto it = families.find(family);
     if (it == families.end())
@@ -1328,12 +1413,24 @@ int EnumerateFaces(HDC dc, const char* familyBytes, FONTENUMPROCA proc, LPARAM d
     const std::string bytes(familyBytes, length);
     for (const InstalledStyle& style : it->second.styles)
         for (BYTE charSet : it->second.charSets)
-            if (!EnumerateOne(bytes, it->first, it->second, style, charSet, proc, data, &answer))
+            if ((!vertical || IsDoubleByteCharSet(charSet)) &&
+                !EnumerateOne(bytes, it->first, it->second, style, charSet, proc, data, &answer))
                 return answer;
     return answer;
 }
 
 }  // namespace
+}  // namespace lc::win
+
+namespace lc::win {
+
+void ForgetMatchedFaces()
+{
+    Faces().faces.clear();
+    State().Part<FontFamilies>().families = ListInstalledFamilies();
+    State().Part<FontFamilies>().enumerated.clear();
+}
+
 }  // namespace lc::win
 
 int EnumFontFamiliesA(HDC dc, const char* family, FONTENUMPROCA proc, LPARAM data)

@@ -23,6 +23,9 @@
 // line running down (lfEscapement 2700) they stand upright as vertical writing needs, while
 // single-byte characters lie along the line. GetTextFaceA answers the name with the '@'.
 //
+// A face without the bold or italic style asked for is drawn emboldened or slanted (as
+// fontconfig decides); tmWeight then answers the weight asked for.
+//
 // Characters the matched face lacks are drawn and measured with the glyphs of another face
 // that has them (fontconfig's choice for the character, the language, weight and slant).
 //
@@ -32,6 +35,9 @@
 // Handles. HFONT is an id into the table of drawing objects (Gdi.h). Stale or wrong-kind
 // handles are refused with each call's failure value and change nothing; lc::LastFailure()
 // holds the code. All calls are made from the window-manager thread.
+//
+// Outline metrics, glyph bitmaps, the printer escapes and the program's own font files are in
+// FontMetrics.h; lead bytes and case by code page in CharCase.h.
 #pragma once
 
 #include "platform/base/ErrCode.h"
@@ -229,8 +235,10 @@ inline constexpr UINT DT_END_ELLIPSIS = 0x00008000;
 // system code page (the Latin name when the code page cannot spell the native one). With a
 // family: one call per style of it (a stand-in's styles under the name asked for). Every
 // face is an outline (TRUETYPE_FONTTYPE); the description's lfHeight is a 16-pixel cell and
-// the metrics are at that size. Families whose names the code page cannot spell, and the
-// vertical ('@') variants, are left out.
+// the metrics are at that size. Each double-byte character set (HANGUL, GB2312, CHINESEBIG5,
+// SHIFTJIS) a face is listed under is followed by the same for its vertical variant, "@" and
+// the name; a family asked for as "@name" lists only those. Families whose names the code
+// page cannot spell are left out.
 // Answers the callback's last answer (it stops at 0), 1 when it was never called, 0 for a bad
 // DC or a null callback.
 int EnumFontFamiliesA(HDC dc, const char* family, FONTENUMPROCA proc, LPARAM data);
@@ -260,8 +268,9 @@ struct tagKERNINGPAIR {
 };
 using KERNINGPAIR = tagKERNINGPAIR;
 static_assert(sizeof(KERNINGPAIR) == 8);
-// The kerning pairs of the DC's font among the single-byte codes of the system code page
-// (from the face's kerning table; faces that kern only through layout tables have none).
+// The kerning pairs of the DC's font among the single-byte codes of the system code page:
+// from the face's kerning table, or for a face without one from the pair adjustments of its
+// glyph-positioning table (GposKerning.h).
 // With null pairs answers how many there are; otherwise copies at most `count`, ordered by
 // first then second code, and answers how many it copied. 0 for a bad DC or no pairs.
 DWORD GetKerningPairsA(HDC dc, DWORD count, KERNINGPAIR* pairs);

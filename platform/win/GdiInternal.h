@@ -123,6 +123,9 @@ struct FontFace {
     std::string lang;
     LONG requestWeight = FW_NORMAL;
     bool requestItalic = false;
+    // Styles the face lacks, made by emboldening and slanting its glyphs (fontconfig's choice).
+    bool syntheticBold = false;
+    bool syntheticItalic = false;
     double xScale = 1.0;
     // Glyph, lending face and advance of each character met so far, by (code page << 16 |
     // character code).

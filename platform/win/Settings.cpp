@@ -1,5 +1,6 @@
 #include "platform/win/Settings.h"
 
+#include "platform/base/HexDigit.h"
 #include "platform/win/ProcessStateInternal.h"
 #include "platform/win/SettingsInternal.h"
 
@@ -368,17 +369,6 @@ std::string Serialize(const SettingsState& state)
     return out;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Reads one quoted text at the start of *line and moves past it and the blanks after it.
 bool TakeQuoted(std::string_view* line, std::string* out)
 {
@@ -399,10 +389,10 @@ bool TakeQuoted(std::string_view* line, std::string* out)
             if (e == '"' || e == '\\') {
                 out->push_back(e);
                 i += 2;
-            } else if (e == 'x' && i + 3 < line->size() && HexDigit((*line)[i + 2]) >= 0 &&
-                       HexDigit((*line)[i + 3]) >= 0) {
-                out->push_back(
-                    static_cast<char>(HexDigit((*line)[i + 2]) * 16 + HexDigit((*line)[i + 3])));
+            } else if (const int hi = i + 3 < line->size() ? lc::HexDigitValue((*line)[i + 2]) : -1,
+                       lo = i + 3 < line->size() ? lc::HexDigitValue((*line)[i + 3]) : -1;
+                       e == 'x' && hi >= 0 && lo >= 0) {
+                out->push_back(static_cast<char>(hi * 16 + lo));
                 i += 4;
             } else {
                 return false;
@@ -437,8 +427,8 @@ bool ParseData(DWORD type, std::string_view rest, std::vector<BYTE>* data)
         if (rest.size() % 2 != 0)
             return false;
         for (std::size_t i = 0; i < rest.size(); i += 2) {
-            const int hi = HexDigit(rest[i]);
-            const int lo = HexDigit(rest[i + 1]);
+            const int hi = lc::HexDigitValue(rest[i]);
+            const int lo = lc::HexDigitValue(rest[i + 1]);
             if (hi < 0 || lo < 0)
                 return false;
             data->push_back(static_cast<BYTE>(hi * 16 + lo));

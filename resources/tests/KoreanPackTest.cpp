@@ -81,6 +81,10 @@ constexpr FormatCase kFormatCases[] = {
     {10108, "uu", "low-memory warning: kilobytes needed and available"},
     {10281, "s", "question: save the changes of a publication, with its title"},
     {10331, "s", "question: a rule set is not installed, with its name"},
+    {12590, "s", "book: a publication of the book is missing, with its name"},
+    {12591, "s", "book: a publication of the book cannot be read, with its name"},
+    {12592, "s", "book: the locate dialog for a publication cannot open, with its name"},
+    {12594, "s", "book: a file cannot be found, with its name"},
     {10334, "s", "question: the code page of a file differs, with its path"},
     {10348, "s", "question: make a hidden or locked layer editable, with its name"},
 };

@@ -201,7 +201,8 @@ TEST_F(NameListTest, EntriesStaySortedAfterTheFixedOnesAndNamesDifferingInCaseDi
         EXPECT_EQ(found, c.found) << c.name;
         EXPECT_EQ(index, c.index) << c.name;
         if (found) {
-            EXPECT_EQ(entry.value, c.value) << c.name;
+            const std::int32_t value = entry.value;
+            EXPECT_EQ(value, c.value) << c.name;
         }
     }
     std::int32_t index = -1;

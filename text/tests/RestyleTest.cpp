@@ -3,6 +3,7 @@
 #include "text/RunLists.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
+#include "text/tests/StylePubFixture.h"
 
 #include "platform/base/ByteOrder.h"
 #include "platform/store/Store.h"
@@ -93,23 +94,9 @@ protected:
     }
     // The text of a list as {length, the value `field` reads} for every stretch of one value.
     template <typename Spec, typename Field>
-    std::vector<std::pair<int, long>> RunValues(int slot, Field field)
+    styletest::Stretches RunValues(int slot, Field field)
     {
-        std::vector<std::pair<int, long>> out;
-        const HSTORELIST list = m_story->lists[slot];
-        for (std::uint32_t i = 0; i < FSGetListElementCount(list); ++i) {
-            Spec run{};
-            std::memcpy(&run, FSLockElement(list, static_cast<std::int32_t>(i), 0), sizeof run);
-            const auto value = static_cast<long>(field(run));
-            if (run.runLength == 0)
-                continue;
-            if (!out.empty() && out.back().second == value)
-                out.back().first += run.runLength;   // how the runs are split is not asked
-            else
-                out.emplace_back(run.runLength, value);
-        }
-        EXPECT_EQ(FSReleaseElement(list), lc::kNoErr);
-        return out;
+        return styletest::RunStretches<Spec>(m_story, slot, field);
     }
     std::vector<std::pair<int, long>> StyleBits()
     {

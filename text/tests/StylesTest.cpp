@@ -222,8 +222,9 @@ TEST_F(StylesTest, OrderingPutsAncestorsFirstAndCutsTheLinkThatClosesACycle)
     ASSERT_EQ(OrderStyleChain(m_styles, 3, &cut), lc::kNoErr);
     EXPECT_TRUE(cut);
     EXPECT_EQ(Order(), (Strings{"A", "B", "C", "P", "X"}));
-    EXPECT_EQ(Style(xr.key).basedOn, -1) << "the edited style's own link is cut";
-    EXPECT_EQ(Style(p).basedOn, xr.key);
+    EXPECT_EQ(+Style(xr.key).basedOn, -1) << "the edited style's own link is cut";
+    const std::int32_t xrKey = xr.key;
+    EXPECT_EQ(+Style(p).basedOn, xrKey);
 }
 
 TEST_F(StylesTest, ACycleLeftInTheStoredRecordsHoldsNoWalk)
@@ -247,7 +248,7 @@ TEST_F(StylesTest, ACycleLeftInTheStoredRecordsHoldsNoWalk)
     ASSERT_EQ(SetReplacementKeys(m_styles, &removed), lc::kNoErr);
     EXPECT_TRUE(removed);
     for (std::int32_t key : {a, b, c})
-        EXPECT_EQ(Style(key).replacement, -1) << key;
+        EXPECT_EQ(+Style(key).replacement, -1) << key;
     for (std::int32_t key : {a, b, c})
         Rewrite(key, [](StyleRecord& r) { r.flags &= ~kStyleRemoved; });
 
@@ -259,11 +260,11 @@ TEST_F(StylesTest, ACycleLeftInTheStoredRecordsHoldsNoWalk)
     for (std::int32_t key : {a, b, c}) {
         const StyleRecord r = Style(key);
         ringLinks += r.basedOn != kNoStyleKey;
-        EXPECT_EQ(r.pendingBackup, -1);
+        EXPECT_EQ(+r.pendingBackup, -1);
     }
     EXPECT_EQ(ringLinks, 2) << "the ring is cut once";
-    EXPECT_EQ(Triple(b).type.size, 200);
-    EXPECT_EQ(Triple(d).type.size, 200);
+    EXPECT_EQ(+Triple(b).type.size, 200);
+    EXPECT_EQ(+Triple(d).type.size, 200);
 }
 
 TEST_F(StylesTest, ARemovedStyleIsReplacedByItsNearestSurvivingAncestor)
@@ -274,11 +275,11 @@ TEST_F(StylesTest, ARemovedStyleIsReplacedByItsNearestSurvivingAncestor)
     const std::int32_t lone = AddStyle("Lone", kNoStyleKey, {}, kStyleRemoved);
     const std::int32_t child = AddStyle("Child", lone, {}, kStyleRemoved);
     ASSERT_EQ(SetReplacementKeys(m_styles, nullptr), lc::kNoErr);
-    EXPECT_EQ(Style(c).replacement, g);
-    EXPECT_EQ(Style(p).replacement, g);
-    EXPECT_EQ(Style(child).replacement, -1);
-    EXPECT_EQ(Style(lone).replacement, -1);
-    EXPECT_EQ(Style(g).replacement, -1) << "a style kept has none";
+    EXPECT_EQ(+Style(c).replacement, g);
+    EXPECT_EQ(+Style(p).replacement, g);
+    EXPECT_EQ(+Style(child).replacement, -1);
+    EXPECT_EQ(+Style(lone).replacement, -1);
+    EXPECT_EQ(+Style(g).replacement, -1) << "a style kept has none";
 }
 
 TEST_F(StylesTest, DeletingRebasesChildrenAndClearsNextLinks)
@@ -295,11 +296,11 @@ TEST_F(StylesTest, DeletingRebasesChildrenAndClearsNextLinks)
     block.styleKey = p;
     ASSERT_EQ(DeleteStyle(m_styles, &m_names, p, reinterpret_cast<std::uint8_t*>(&block)),
               lc::kNoErr);
-    EXPECT_NE(Style(p).flags & kStyleRemoved, 0);
-    EXPECT_EQ(Style(c).basedOn, g);
-    EXPECT_EQ(Style(other).next, -1);
-    EXPECT_EQ(Style(other).flags & kStyleNextNone, 0) << "the next paragraph keeps its style";
-    EXPECT_EQ(block.styleKey, g);
+    EXPECT_NE(+Style(p).flags & kStyleRemoved, 0);
+    EXPECT_EQ(+Style(c).basedOn, g);
+    EXPECT_EQ(+Style(other).next, -1);
+    EXPECT_EQ(+Style(other).flags & kStyleNextNone, 0) << "the next paragraph keeps its style";
+    EXPECT_EQ(+block.styleKey, g);
     bool found = true;
     std::int32_t value = 0;
     ASSERT_EQ(FindNameValue(m_names.list, "P", &found, &value), lc::kNoErr);
@@ -347,14 +348,14 @@ TEST_F(StylesTest, EditingAParentReachesItsDependentsExceptTheirOwnFields)
     };
     for (const auto& w : want) {
         const lc::SpecTriple t = Triple(w.key);
-        EXPECT_EQ(t.type.size, w.size) << w.key;
-        EXPECT_EQ(t.type.leading, w.leading) << w.key;
-        EXPECT_EQ(t.type.font, w.font) << w.key;
-        EXPECT_EQ(t.para.leftIndent, w.leftIndent) << w.key;
-        EXPECT_EQ(t.para.styleKey, w.key) << "a style's paragraphs carry its own key";
+        EXPECT_EQ(+t.type.size, w.size) << w.key;
+        EXPECT_EQ(+t.type.leading, w.leading) << w.key;
+        EXPECT_EQ(+t.type.font, w.font) << w.key;
+        EXPECT_EQ(+t.para.leftIndent, w.leftIndent) << w.key;
+        EXPECT_EQ(+t.para.styleKey, w.key) << "a style's paragraphs carry its own key";
         const StyleRecord r = Style(w.key);
-        EXPECT_NE(r.firstBackup, -1) << w.key;
-        EXPECT_EQ(r.pendingBackup, -1) << w.key;
+        EXPECT_NE(+r.firstBackup, -1) << w.key;
+        EXPECT_EQ(+r.pendingBackup, -1) << w.key;
     }
     EXPECT_EQ(FSGetListElementCount(m_scratch), 3u);
 
@@ -362,10 +363,10 @@ TEST_F(StylesTest, EditingAParentReachesItsDependentsExceptTheirOwnFields)
     edit = EditOf(a);
     edit.triple.type.size = 240;
     ASSERT_EQ(CommitStyleEdit(m_styles, m_scratch, &m_names, &edit, nullptr), lc::kNoErr);
-    EXPECT_EQ(Triple(c).type.size, 240);
+    EXPECT_EQ(+Triple(c).type.size, 240);
     EXPECT_EQ(FSGetListElementCount(m_scratch), 3u);
     StyleBackupRecord first{};
-    ASSERT_EQ(FSReadBytes(m_scratch, FSIndexOfId(m_scratch, Style(b).firstBackup), 1, &first),
+    ASSERT_EQ(+FSReadBytes(m_scratch, FSIndexOfId(m_scratch, Style(b).firstBackup), 1, &first),
               lc::kNoErr);
     lc::SpecTriple before;
     std::memcpy(&before, first.triple, sizeof before);
@@ -384,10 +385,10 @@ TEST_F(StylesTest, ANewStyleIsAppendedAndNamedAndCaseMakesADifferentName)
     ASSERT_NE(edit.key, -1);
     const StyleRecord made = Style(edit.key);
     EXPECT_STREQ(made.name, "body");
-    EXPECT_EQ(made.basedOn, body);
-    EXPECT_EQ(made.flags, kStyleNew | kStyleNextNone);
-    EXPECT_EQ(made.word336, -1);
-    EXPECT_EQ(Triple(edit.key).para.styleKey, edit.key);
+    EXPECT_EQ(+made.basedOn, body);
+    EXPECT_EQ(+made.flags, kStyleNew | kStyleNextNone);
+    EXPECT_EQ(+made.word336, -1);
+    EXPECT_EQ(+Triple(edit.key).para.styleKey, edit.key);
     std::int32_t index = -1;
     ASSERT_EQ(FindStyleByName(m_styles, "body", &index), lc::kNoErr);
     EXPECT_EQ(index, 1);
@@ -403,7 +404,7 @@ TEST_F(StylesTest, ANewStyleIsAppendedAndNamedAndCaseMakesADifferentName)
     std::strcpy(rename.name, "Text");
     ASSERT_EQ(CommitStyleEdit(m_styles, m_scratch, &m_names, &rename, nullptr), lc::kNoErr);
     EXPECT_STREQ(Style(body).name, "Text");
-    EXPECT_EQ(Style(body).flags & kStyleImported, 0);
+    EXPECT_EQ(+Style(body).flags & kStyleImported, 0);
     ASSERT_EQ(FindNameValue(m_names.list, "Text", &found, &value), lc::kNoErr);
     EXPECT_TRUE(found);
     ASSERT_EQ(FindNameValue(m_names.list, "Body", &found, &value), lc::kNoErr);
@@ -418,8 +419,8 @@ TEST_F(StylesTest, AMergeTargetHandsItsDependentsToTheEditedStyle)
     StyleEditRecord edit = EditOf(kept);
     edit.mergeTarget = merged;
     ASSERT_EQ(CommitStyleEdit(m_styles, m_scratch, &m_names, &edit, nullptr), lc::kNoErr);
-    EXPECT_NE(Style(merged).flags & kStyleRemoved, 0);
-    EXPECT_EQ(Style(child).basedOn, kept);
+    EXPECT_NE(+Style(merged).flags & kStyleRemoved, 0);
+    EXPECT_EQ(+Style(child).basedOn, kept);
 }
 
 TEST_F(StylesTest, AFailedStoreCallEndsTheEditWithItsCodeAndNothingLocked)

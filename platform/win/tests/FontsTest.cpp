@@ -3,6 +3,7 @@
 #include "platform/win/Fonts.h"
 
 #include "platform/win/Gdi.h"
+#include "platform/win/tests/FontTestSupport.h"
 #include "platform/win/tests/GdiTestSupport.h"
 
 #include "platform/base/ByteOrder.h"
@@ -16,43 +17,7 @@
 
 namespace {
 
-using lc::win::testing::CodePageScope;
-using lc::win::testing::InCodePage;
-using lc::win::testing::MemoryDc;
-
-LOGFONTA Describe(const char* faceUtf8, LONG height, BYTE charSet, LONG weight = FW_NORMAL)
-{
-    LOGFONTA lf{};
-    lf.lfHeight = height;
-    lf.lfWeight = weight;
-    lf.lfCharSet = charSet;
-    const std::string face = InCodePage(faceUtf8);
-    EXPECT_LT(face.size(), sizeof lf.lfFaceName);
-    std::memcpy(lf.lfFaceName, face.data(), std::min(face.size(), sizeof lf.lfFaceName - 1));
-    return lf;
-}
-
-// A font selected into a DC for the length of a scope.
-class SelectedFont {
-public:
-    SelectedFont(HDC dc, const LOGFONTA& lf) : m_dc(dc), m_font(CreateFontIndirectA(&lf))
-    {
-        m_old = SelectObject(m_dc, m_font);
-    }
-    ~SelectedFont()
-    {
-        SelectObject(m_dc, m_old);
-        DeleteObject(m_font);
-    }
-    SelectedFont(const SelectedFont&) = delete;
-    SelectedFont& operator=(const SelectedFont&) = delete;
-    HFONT font() const { return m_font; }
-
-private:
-    HDC m_dc;
-    HFONT m_font;
-    HGDIOBJ m_old = 0;
-};
+using namespace lc::win::testing;
 
 std::string FamilyOf(HFONT font)
 {
@@ -322,8 +287,8 @@ TEST(Fonts, KerningPairsComeFromTheFacesKerningTable)
         EXPECT_EQ(GetKerningPairsA(target.dc(), 2, two), 2u) << "at most as many as asked";
         EXPECT_EQ(two[0].wFirst, pairs[0].wFirst);
     }
-    SelectedFont cjk(target.dc(), Describe("SimSun", -20, GB2312_CHARSET));
-    EXPECT_EQ(GetKerningPairsA(target.dc(), 0, nullptr), 0u) << "a face without a table";
+    SelectedFont coding(target.dc(), Describe("NanumGothicCoding", -20, HANGUL_CHARSET));
+    EXPECT_EQ(GetKerningPairsA(target.dc(), 0, nullptr), 0u) << "a face that does not kern";
     EXPECT_EQ(GetKerningPairsA(0, 0, nullptr), 0u);
 }
 
