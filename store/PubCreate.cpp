@@ -591,10 +591,16 @@ lc::ErrCode PreparePubForUse(std::int16_t checkRuleSets)
         return end(err);
     if (lc::ErrCode err = step(); err != lc::kNoErr)
         return end(err);
+    // Tidying the font list of its unused records and bringing it up to date with the fonts
+    // of this machine for the target device are no change either.
+    const bool fontsClean = FSHasChanges(store) == 0;
     compose->checkFontList(0);
     if (lc::ErrCode err = step(); err != lc::kNoErr)
         return end(err);
     view->openDisplayDevice();
+    if (fontsClean && FSHasChanges(store) != 0)
+        if (lc::ErrCode err = FSCommit(store); err != lc::kNoErr)
+            return end(err);
     if (lc::ErrCode err = step(); err != lc::kNoErr)
         return end(err);
 
