@@ -92,7 +92,7 @@ void ResetCompositeFonts();
 std::int16_t GetCompositeNumber(std::int16_t font, std::int16_t* mainComponent);
 // The roman component's font, or the font itself.
 [[nodiscard]] std::int16_t GetRomanComponent(std::int16_t font);
-// The spec's size times the roman percentage / 100 (nearest), or the size.
+// The type spec's size times the roman percentage / 100 (nearest), or the size.
 [[nodiscard]] std::uint16_t GetRomanSize(const lc::TypeSpec& spec);
 // 2 x value x the roman baseline percentage / 100 (nearest), or 0.
 [[nodiscard]] std::int32_t GetRomanBaseline(std::int16_t font, std::int32_t value);
@@ -119,7 +119,7 @@ void ShowCompositeError();
 //   50      1     flags: 0x01 font, 0x02 word 4, 0x04 size, 0x08 set width, 0x10 style given;
 //                 0x80 its text is spread over the base text (kind 1)
 //   52      2     font (word 26)
-//   54      2     the spec's word 4 (word 27)
+//   54      2     the type spec's word 4 (word 27)
 //   56      2     size (word 28)
 //   58      2     set width (word 29)
 //   60      2     style (word 30)

@@ -8,7 +8,7 @@
 //   font->Widths()->Unlock();
 //   font->ReleaseUse();
 //
-// The spec cache turns {TypeSpec, scale, device, reference device} into a descriptor (point
+// The type-spec cache turns {TypeSpec, scale, device, reference device} into a descriptor (point
 // size, set width, superior and inferior sizes, the caps variants); the font-object cache turns
 // a descriptor into a FontObject, making it on a miss. Both keep the most recently used entry
 // first and, when a new entry takes them over their budget, evict from the back every entry
@@ -78,7 +78,7 @@ protected:
     [[nodiscard]] FontCacheEntry* Create(const void* key) override;
 };
 
-// The key of the spec cache.
+// The key of the type-spec cache.
 struct SpecFontKey {
     const lc::TypeSpec* spec;
     Fixed scale;
@@ -115,7 +115,7 @@ protected:
 };
 
 // The descriptor a spec asks for on the two devices at `scale` (16.16): the caps classes
-// included. Null when the font list has no face for the spec's font or memory fails.
+// included. Null when the font list has no face for the type spec's font or memory fails.
 [[nodiscard]] FontDescriptor* MakeSpecDescriptor(const lc::TypeSpec& spec, Fixed scale,
                                                  OutputDevice* device,
                                                  OutputDevice* referenceDevice);
@@ -131,7 +131,7 @@ protected:
 // At the display scale on the view device matched to the target; its pairs become the
 // display kerns.
 [[nodiscard]] FontObject* GetDisplayFont(const lc::TypeSpec& spec);
-// The spec entries (one use) of the display and of measuring.
+// The type-spec entries (one use) of the display and of measuring.
 [[nodiscard]] SpecFontEntry* GetDisplaySpecEntry(const lc::TypeSpec& spec);
 [[nodiscard]] SpecFontEntry* GetMeasuringSpecEntry(const lc::TypeSpec& spec);
 // The display scale: 256 / zoom of the view on the screen; while printing the view device's
@@ -159,7 +159,7 @@ void DestroyFontCaches();
 // publication's spec cache is emptied, since its entries name the old devices. kErrNoMemory
 // when the publication's record cannot be made.
 [[nodiscard]] lc::ErrCode SetPubDevices(OutputDevice* view, OutputDevice* target);
-// The spec cache of the current publication (made on first use; null when memory fails).
+// The type-spec cache of the current publication (made on first use; null when memory fails).
 [[nodiscard]] SpecFontCache* GetPubSpecCache();
 // The current publication's font-mapping words kept here: set once substitution ran.
 [[nodiscard]] std::uint32_t GetPubFontsMapped();
@@ -199,7 +199,7 @@ struct RunFontContext {
     std::int32_t kernAmount = 0;
     // Reads the TypeSpec of the run at `position` into *spec; false when there is none.
     bool (*readRunSpec)(void* data, std::int32_t position, lc::TypeSpec* spec) = nullptr;
-    // The composition's track routine: from the spec's track fields and the horizontal size.
+    // The composition's track routine: from the type spec's track fields and the horizontal size.
     void (*computeTrack)(void* data, const lc::TypeSpec& spec, std::int32_t horizontalSize,
                          std::int32_t* track, std::int32_t* kern) = nullptr;
     // The line set-up of composition (full when the run changed, else the update).

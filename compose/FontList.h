@@ -154,7 +154,7 @@ std::int32_t RefreshFontList();
 // The missing faces of the list mapped to installed ones (interactive: the user may be asked).
 lc::ErrCode SubstituteFonts(HSTORELIST list, int interactive);
 
-// The face of the spec's font (following a substitute or a composite's main component once),
+// The face of the type spec's font (following a substitute or a composite's main component once),
 // with a leading '@' for vertical text in a double-byte face that has a vertical variant.
 // False when the list has no record for the font (the outs are then the defaults: empty name,
 // set 0, pitch 0).

@@ -352,7 +352,7 @@ void ClearKernSlots();
 
 // The width of text[0, length) in the font the caches give for `spec` (measuring: on the
 // target device; display: on the view device): each byte's width, a double-byte character
-// (lead byte in the script of the spec's font) entry 20 once. 0 when there is no font.
+// (lead byte in the script of the type spec's font) entry 20 once. 0 when there is no font.
 enum class FontUse { Measuring, Display };
 [[nodiscard]] std::int32_t TextWidth(const char* text, std::int32_t length,
                                      const lc::TypeSpec& spec, FontUse use);

@@ -815,7 +815,7 @@ lc::ErrCode ListTransfer::RemapTransferredTypeSpec(std::uint8_t* spec,
         return lc::Fail(lc::kErrRefused);
     const bool pair = sourceBasedOn && targetBasedOn;
     // The fields taken from the style it is based on follow the target's based-on style; the
-    // three numbers below are judged on the spec as it came.
+    // three numbers below are judged on the type spec as it came.
     std::uint8_t original[kTypeSpecSize];
     std::memcpy(original, spec, sizeof original);
     if (pair) {

@@ -83,9 +83,9 @@ lc::ErrCode RunHasBody(HSTORELIST list, RunCache* cache, std::int32_t position, 
     return FSReleaseElement(list);
 }
 
-// Gives [p, next paragraph start) of one list the spec, walking the end back over runs that
-// carry it already: *end the end of the change (p when nothing changed). For the paragraph
-// list the style of the range is set first when the spec names another one.
+// Gives [p, next paragraph start) of one list the record `spec`, walking the end back over runs
+// that carry it already: *end the end of the change (p when nothing changed). For the paragraph
+// list the style of the range is set first when the record names another one.
 lc::ErrCode SpreadSpec(StoryStorage* storage, int slot, std::int32_t p, const Byte* spec,
                        std::int32_t* end)
 {
@@ -118,7 +118,7 @@ lc::ErrCode SpreadSpec(StoryStorage* storage, int slot, std::int32_t p, const By
         return lc::kNoErr;
     if (isPara) {
         const std::int32_t key = StyleKeyOf(spec);
-        // A key naming no style still goes with the spec below.
+        // A key naming no style still goes with the record below.
         if (key != lastKey)
             if (lc::ErrCode err = SetParaStyleOverRange(storage, p, e - p, key);
                 err != lc::kNoErr && err != kErrStoreNoId)

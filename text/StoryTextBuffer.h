@@ -109,7 +109,7 @@ public:
                                            std::uint32_t to, RunSpan* span);
 
     // Sets the end-format block: each part given without a mask is copied whole, with a mask
-    // merged into the spec in force at the story end; parts not given come from there.
+    // merged into the one in force at the story end; parts not given come from there.
     // kErrBufferEndFormat when a spec cannot be found (the block is freed).
     [[nodiscard]] lc::ErrCode SetEndFormat(const std::uint8_t* typeSpec,
                                            const std::uint8_t* typeMask,

@@ -1,6 +1,6 @@
 // The Type menu commands that change the type and paragraph formats of the current selection:
 // font, size, leading, set width, track, type style, reverse, alignment, size steps, kerning,
-// and the type and paragraph specification dialogs.
+// and the type and paragraph settings dialogs.
 //
 //   std::int16_t kind = toolState;             // the source kind (text/AttrRuns.h)
 //   lc::ErrCode err = AlignMenuCommand(kCmdAlignCenter, &kind);
@@ -77,7 +77,7 @@ struct TypeCommandHooks {
     lc::ErrCode (*translateSetWidthOther)(lc::TypeSpec* spec, lc::TypeSpec* mask);
     // The next standard size (byList) or whole point up or down from `size`.
     std::uint16_t (*stepTypeSize)(std::uint16_t size, bool up, bool byList);
-    // The specification dialogs on a copy: 1 OK, 0 cancelled. leadingTrackOnly: the dialog
+    // The type and paragraph dialogs on a copy: 1 OK, 0 cancelled. leadingTrackOnly: the dialog
     // that edits only leading and track; editingDefaults: the paragraph dialog edits the
     // publication defaults.
     std::int16_t (*runTypeSpecsDialog)(std::int16_t leadingTrackOnly, lc::TypeSpec* spec,
@@ -124,7 +124,7 @@ std::int16_t AdjustKern(std::uint16_t commandId, std::int16_t kerning);
 [[nodiscard]] lc::ErrCode AlignMenuCommand(std::uint16_t commandId, std::int16_t* kind);
 // Commands 1304 .. 1307; no plug-in event.
 [[nodiscard]] lc::ErrCode SizeStepCommand(std::uint16_t commandId, std::int16_t* kind);
-// The type specifications dialog (the leading and track dialog for a range of uniformly
+// The type settings dialog (the leading and track dialog for a range of uniformly
 // frozen runs); the write composes at once when the baseline shift is not 0.
 [[nodiscard]] lc::ErrCode TypeSpecsCommand(std::int16_t* kind);
 [[nodiscard]] lc::ErrCode ParagraphSpecsCommand(std::int16_t* kind);

@@ -73,7 +73,7 @@ TextServices QuietText()
     t.clearNewStyleFlags = [](HSTORELIST) { return lc::kNoErr; };
     t.rebindStyleNameList = [](HSTORELIST) {};
     t.addNewStylesToNameList = [](HSTORELIST, HSTORELIST, std::uint16_t) { return lc::kNoErr; };
-    // The words the spec shares with the old style take the new style's.
+    // The words the type spec shares with the old style take the new style's.
     t.restyleTypeRun = [](std::uint8_t* spec, std::size_t size, const void* oldSpec,
                           const void* newSpec, const void*) {
         const auto* from = static_cast<const std::uint8_t*>(oldSpec);
