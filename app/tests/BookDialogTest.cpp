@@ -123,16 +123,7 @@ protected:
         std::ofstream(m_root / "pubs" / "notes.txt") << "a text file";
         std::ofstream(m_root / "pubs" / ".hidden.g65") << "hidden";
         ASSERT_EQ(m_pub.BuildOnFile((m_root / "own" / "a.g65").string()), lc::kNoErr);
-        const ShellServices* registered = nullptr;
-        ASSERT_EQ(GetServices(&registered), lc::kNoErr);
-        ShellServices shell = *registered;
-        InstallBookDialogs(shell);
-        shell.errorAlertWithReason = [](std::int16_t message, std::int16_t reason) {
-            ErrorAlert(0, message, reason);
-        };
-        ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
-        AppCommandHooks().commitUndo = [](const LayoutViewEvent*) {};
-        AppCommandHooks().afterCommand = [] {};
+        ASSERT_EQ(dialogtest::RegisterShellWith(&InstallBookDialogs), lc::kNoErr);
         // The dialog opens on the current folder.
         m_cwd = fs::current_path();
         fs::current_path(m_root / "pubs");

@@ -22,6 +22,7 @@
 
 #include "app/Alerts.h"
 #include "app/Application.h"
+#include "app/CommandHooks.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/base/CodePage.h"
 #include "platform/resources/Resources.h"
@@ -30,6 +31,7 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/ModalResponder.h"
 #include "platform/win/Window.h"
+#include "store/Services.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +80,26 @@ inline void NoteAlert(std::vector<std::string>* numbers)
                                     numbers->push_back(ItemText(call.owner, kErrorAlertNumbersItem));
                                     return IDOK;
                                 });
+}
+
+// The registered shell table with the entries `install` sets and the program's own error
+// alert, registered again; the command table's undo and after-command steps quiet, so that
+// dialogs run through the menu commands stand alone.
+inline lc::ErrCode RegisterShellWith(void (*install)(ShellServices&))
+{
+    const ShellServices* registered = nullptr;
+    if (lc::ErrCode err = GetServices(&registered); err != lc::kNoErr)
+        return err;
+    ShellServices shell = *registered;
+    install(shell);
+    shell.errorAlertWithReason = [](std::int16_t message, std::int16_t reason) {
+        ErrorAlert(0, message, reason);
+    };
+    if (lc::ErrCode err = RegisterServices(shell); err != lc::kNoErr)
+        return err;
+    AppCommandHooks().commitUndo = [](const LayoutViewEvent*) {};
+    AppCommandHooks().afterCommand = [] {};
+    return lc::kNoErr;
 }
 
 }  // namespace dialogtest

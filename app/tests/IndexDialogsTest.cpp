@@ -103,16 +103,7 @@ protected:
         ASSERT_NE(RegisterClassA(&wc), 0);
         Seen() = indextest::Script{};
         indextest::Session::Register();
-        const ShellServices* registered = nullptr;
-        ASSERT_EQ(GetServices(&registered), lc::kNoErr);
-        ShellServices shell = *registered;
-        InstallIndexDialogs(shell);
-        shell.errorAlertWithReason = [](std::int16_t message, std::int16_t reason) {
-            ErrorAlert(0, message, reason);
-        };
-        ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
-        AppCommandHooks().commitUndo = [](const LayoutViewEvent*) {};
-        AppCommandHooks().afterCommand = [] {};
+        ASSERT_EQ(dialogtest::RegisterShellWith(&InstallIndexDialogs), lc::kNoErr);
         m_story = indextest::MakeStory("Chairs and tables", m_pub);
     }
     void TearDown() override
