@@ -23,6 +23,7 @@
 #include "storyeditor/LingModules.h"
 #include "text/OpenStoryList.h"
 #include "text/TextServices.h"
+#include "tools/ToolServices.h"
 #include "view/ViewServices.h"
 
 #include <cstdarg>
@@ -192,7 +193,8 @@ lc::ErrCode RegisterFolderServices()
                                     &RegisterExchangeServices,   &RegisterPrintServices,
                                     &RegisterStoryEditorServices, &RegisterEditServices,
                                     &RegisterRuleServices,       &RegisterFontServices,
-                                    &RegisterViewServices, &RegisterFontMapServices};
+                                    &RegisterViewServices, &RegisterFontMapServices,
+                                    &RegisterToolsServices};
     for (const Registration registration : folders)
         if (lc::ErrCode err = registration(); err != lc::kNoErr)
             return err;
@@ -314,6 +316,7 @@ lc::ErrCode RegisterProgramServices()
     if (lc::ErrCode err = RegisterServices(palettes); err != lc::kNoErr)
         return err;
     ToolsServices tools = NeutralTools();
+    SetToolsEntries(&tools);
     tools.toolState = [] { return AppStartupHooks().toolState(); };
     if (lc::ErrCode err = RegisterServices(tools); err != lc::kNoErr)
         return err;

@@ -172,6 +172,16 @@ ToolsServices NeutralTools()
         words[2] = 100;
         words[3] = 100;
     };
+    // No autoflow and no threads: text left over stays unplaced; nothing pushes text.
+    t.autoflowNextBlock = [](ComposeState*) { return std::int16_t{0}; };
+    t.flowIntoNextFrame = [](ComposeState*, const SEGMENT*, std::int16_t) {
+        return lc::Fail(kErrServiceMissing);
+    };
+    t.nextAutoflowColumn = [](ShortRect*, std::int16_t, std::int16_t, std::int32_t,
+                              std::int32_t) { return std::int16_t{-1}; };
+    t.wrapTextAroundSeg = [](std::int32_t, SEGMENT*, HSTORELIST, std::int16_t) {
+        return lc::kNoErr;
+    };
     return t;
 }
 
@@ -189,6 +199,12 @@ EditServices NeutralEdit()
     t.deselectSegments = [](std::int16_t, std::int16_t, std::int32_t) {};
     t.returnToPointerTool = [] {};
     t.invalStoryRange = [](HSTORE, std::int32_t, std::int32_t, std::int32_t) {
+        return lc::Fail(kErrServiceMissing);
+    };
+    t.invalOpenStoryRange = [](StoryStorage*, std::int32_t, std::int32_t) {
+        return lc::Fail(kErrServiceMissing);
+    };
+    t.insertMarkerChar = [](StoryStorage*, std::int32_t, std::uint8_t) {
         return lc::Fail(kErrServiceMissing);
     };
     t.copySelectionToClipboard = [] { return lc::Fail(kErrServiceMissing); };
@@ -435,6 +451,16 @@ StoryEditorServices NeutralStoryEditor()
         return std::int16_t{-1};
     };
     t.openHeldStory = [] {};
+    t.lingManagerRunning = [] { return false; };
+    t.loadHyphenator = [](std::int16_t) { return lc::Fail(kErrServiceMissing); };
+    t.releaseHyphenator = [](std::int16_t) {};
+    t.hyphenationPoints = [](std::int16_t, std::uint16_t, const char*, std::int32_t,
+                             std::uint8_t*) { return false; };
+    t.languageName = [](std::int16_t, char* name, std::int32_t size) {
+        if (size > 0)
+            name[0] = '\0';
+        return false;
+    };
     return t;
 }
 

@@ -137,7 +137,7 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
 
 std::vector<Entry> EntriesOf(const ToolsServices& t)
 {
-    static_assert(HoldsEntries<ToolsServices>(20));
+    static_assert(HoldsEntries<ToolsServices>(24));
     return {
         {"toolState", t.toolState != nullptr},
         {"invalSegment", t.invalSegment != nullptr},
@@ -159,12 +159,16 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
         {"computeMaxViewScale", t.computeMaxViewScale != nullptr},
         {"setColumnGuides", t.setColumnGuides != nullptr},
         {"getSelectionFeatureWords", t.getSelectionFeatureWords != nullptr},
+        {"autoflowNextBlock", t.autoflowNextBlock != nullptr},
+        {"flowIntoNextFrame", t.flowIntoNextFrame != nullptr},
+        {"nextAutoflowColumn", t.nextAutoflowColumn != nullptr},
+        {"wrapTextAroundSeg", t.wrapTextAroundSeg != nullptr},
     };
 }
 
 std::vector<Entry> EntriesOf(const EditServices& t)
 {
-    static_assert(HoldsEntries<EditServices>(35));
+    static_assert(HoldsEntries<EditServices>(37));
     return {
         {"deselectLayerObjects", t.deselectLayerObjects != nullptr},
         {"selectLayerObjects", t.selectLayerObjects != nullptr},
@@ -177,6 +181,8 @@ std::vector<Entry> EntriesOf(const EditServices& t)
         {"deselectSegments", t.deselectSegments != nullptr},
         {"returnToPointerTool", t.returnToPointerTool != nullptr},
         {"invalStoryRange", t.invalStoryRange != nullptr},
+        {"invalOpenStoryRange", t.invalOpenStoryRange != nullptr},
+        {"insertMarkerChar", t.insertMarkerChar != nullptr},
         {"copySelectionToClipboard", t.copySelectionToClipboard != nullptr},
         {"pasteClipboard", t.pasteClipboard != nullptr},
         {"pasteIntoPub", t.pasteIntoPub != nullptr},
@@ -366,7 +372,7 @@ std::vector<Entry> EntriesOf(const StoryServices& t)
 
 std::vector<Entry> EntriesOf(const StoryEditorServices& t)
 {
-    static_assert(HoldsEntries<StoryEditorServices>(24 + 1 + 7 + 1));
+    static_assert(HoldsEntries<StoryEditorServices>(24 + 1 + 7 + 1 + 5));
     return {
         // The story windows.
         {"makeStoryWindow", t.makeStoryWindow != nullptr},
@@ -403,6 +409,11 @@ std::vector<Entry> EntriesOf(const StoryEditorServices& t)
         {"lingAlternatives", t.lingAlternatives != nullptr},
         {"lingWordOp", t.lingWordOp != nullptr},
         {"openHeldStory", t.openHeldStory != nullptr},
+        {"lingManagerRunning", t.lingManagerRunning != nullptr},
+        {"loadHyphenator", t.loadHyphenator != nullptr},
+        {"releaseHyphenator", t.releaseHyphenator != nullptr},
+        {"hyphenationPoints", t.hyphenationPoints != nullptr},
+        {"languageName", t.languageName != nullptr},
     };
 }
 

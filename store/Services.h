@@ -55,6 +55,7 @@ struct DialogContext;
 struct StoryStorage;
 class ListTransfer;
 class TextSelection;
+struct ComposeState;
 
 // The page numbers findPageOfTextPos answers besides a page's.
 inline constexpr std::int16_t kPageOfTextShown = 32754;
@@ -359,6 +360,23 @@ struct ToolsServices {
     // The four character-feature words of the selection summary of the objects selected in
     // `toolState` (the words a text selection's character features show in 10, 12, 14, 16).
     void (*getSelectionFeatureWords)(std::int16_t toolState, std::uint16_t words[4]);
+    // Composition's autoflow and threads (compose/ComposeState.h names the state):
+    // - autoflowNextBlock makes the next text block of an autoflowing story (next column or
+    //   page) and appends its block record; nonzero when a block was made.
+    // - flowIntoNextFrame puts the story's remaining text into the empty next frame of the
+    //   thread that `frame` (the frame holding the state's current block) continues in.
+    // - nextAutoflowColumn moves an autoflow to the next column area and gives its rectangle
+    //   (page coordinates): 0 go on, -1 nothing left (not an error), another value an error.
+    std::int16_t (*autoflowNextBlock)(ComposeState* state);
+    lc::ErrCode (*flowIntoNextFrame)(ComposeState* state, const SEGMENT* frame,
+                                     std::int16_t flag);
+    std::int16_t (*nextAutoflowColumn)(ShortRect* rect, std::int16_t one, std::int16_t firstPass,
+                                       std::int32_t leftPage, std::int32_t rightPage);
+    // Computes the wrap area of the text block `block` (a copy of the record at `index` of
+    // `list`) against the objects that push its text, and stores it (the block's wrap list);
+    // `includeMaster` lets the master items push the text too.
+    lc::ErrCode (*wrapTextAroundSeg)(std::int32_t index, SEGMENT* block, HSTORELIST list,
+                                     std::int16_t includeMaster);
 };
 
 // ---- edit/: text editing in the layout view, selection, copy and paste ------------------------
@@ -387,6 +405,13 @@ struct EditServices {
     // characters from `start` for recomposition and closes the story again.
     lc::ErrCode (*invalStoryRange)(HSTORE store, std::int32_t storyId, std::int32_t start,
                                    std::int32_t length);
+    // The same on a story the caller holds open.
+    lc::ErrCode (*invalOpenStoryRange)(StoryStorage* storage, std::int32_t position,
+                                       std::int32_t length);
+    // Puts the hyphenation marker character `code` (21, 22 or 23) into the story at
+    // `position`, widening the runs that hold it; the selection ends beyond it move on.
+    lc::ErrCode (*insertMarkerChar)(StoryStorage* storage, std::int32_t position,
+                                    std::uint8_t code);
     // Copies the selection into the clipboard; pastes the clipboard onto the current page (the
     // state record's paste-remembers-layers flag decides whether its objects keep their layers
     // or go to the current layer).
@@ -846,6 +871,21 @@ struct StoryEditorServices {
     // In the tool states that keep a story (30, 31): that story opened in a story window, the
     // tool state then 6; nothing when none is kept.
     void (*openHeldStory)();
+    // Hyphenation through the linguistic modules (getLanguageCode bit 0x0002: the language's
+    // module can hyphenate):
+    // - lingManagerRunning: whether the linguistic module manager runs.
+    // - loadHyphenator makes sure the module of `language` is loaded for hyphenation (kNoErr,
+    //   or the failure's code); releaseHyphenator lets it go again.
+    // - hyphenationPoints fills points[0, length) with one code per character of word[0,
+    //   length) (0 none; the low three bits the kind); false when the module gives none.
+    // - languageName copies the language's name (NUL-terminated, at most size bytes); false
+    //   when it has none.
+    bool (*lingManagerRunning)();
+    lc::ErrCode (*loadHyphenator)(std::int16_t language);
+    void (*releaseHyphenator)(std::int16_t language);
+    bool (*hyphenationPoints)(std::int16_t language, std::uint16_t options, const char* word,
+                              std::int32_t length, std::uint8_t* points);
+    bool (*languageName)(std::int16_t language, char* name, std::int32_t size);
 };
 
 // ---- compose/: text composition ---------------------------------------------------------------

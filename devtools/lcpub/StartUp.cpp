@@ -22,6 +22,7 @@
 #include "store/StoreDescription.h"
 #include "storyeditor/LingModules.h"
 #include "text/TextServices.h"
+#include "tools/ToolServices.h"
 
 #include "platform/memory/FileSpecOps.h"
 #include "view/ViewServices.h"
@@ -304,7 +305,8 @@ lc::ErrCode RegisterLcPubServices()
                                     &RegisterExchangeServices,   &RegisterPrintServices,
                                     &RegisterStoryEditorServices, &RegisterEditServices,
                                     &RegisterRuleServices,       &RegisterFontServices,
-                                    &RegisterViewServices, &RegisterFontMapServices};
+                                    &RegisterViewServices, &RegisterFontMapServices,
+                                    &RegisterToolsServices};
     for (const Registration registration : folders)
         if (lc::ErrCode err = registration(); err != lc::kNoErr)
             return err;

@@ -14,6 +14,7 @@
 #include "store/Services.h"
 #include "storyeditor/LingModules.h"
 #include "text/TextServices.h"
+#include "tools/ToolServices.h"
 #include "view/ViewServices.h"
 
 #include <cstdint>
@@ -41,7 +42,8 @@ lc::ErrCode RegisterServiceProviders()
                                     &RegisterExchangeServices, &RegisterPrintServices,
                                     &RegisterStoryEditorServices, &RegisterEditServices,
                                     &RegisterRuleServices, &RegisterFontServices,
-                                    &RegisterViewServices, &RegisterFontMapServices};
+                                    &RegisterViewServices, &RegisterFontMapServices,
+                                    &RegisterToolsServices};
     for (const Registration registration : folders)
         if (lc::ErrCode err = registration(); err != lc::kNoErr)
             return err;

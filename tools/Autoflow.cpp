@@ -1,0 +1,5 @@
+#include "tools/Autoflow.h"
+
+#include "store/Services.h"
+
+void SetAutoflowEntries(ToolsServices*) {}

@@ -1,0 +1,5 @@
+#include "tools/TextWrap.h"
+
+#include "store/Services.h"
+
+void SetTextWrapEntries(ToolsServices*) {}
