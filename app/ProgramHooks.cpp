@@ -203,6 +203,9 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     shell.errorAlertWithReason = [](std::int16_t message, std::int16_t reason) {
         ErrorAlert(0, message, reason);
     };
+    shell.errorAlertText = [](std::int16_t message, const char* text) {
+        ErrorAlert(0, message, 0, {text ? text : ""});
+    };
     shell.queryAlert = [](std::int16_t question, const char* text) {
         const int answer = text ? QueryAlert(0, question, {text}) : QueryAlert(0, question);
         return static_cast<std::int16_t>(answer == 0 ? IDCANCEL : answer);

@@ -103,6 +103,14 @@ std::uint16_t CharClassWord(std::uint8_t c)
     return lc::LoadLE16(State().table.data() + c * kCharClassEntrySize + 2);
 }
 
+void SetCharClassBits(std::uint8_t c, std::uint16_t mask, bool on)
+{
+    std::uint8_t* entry = State().table.data() + c * kCharClassEntrySize + 2;
+    const std::uint16_t word = lc::LoadLE16(entry);
+    const auto changed = static_cast<std::uint16_t>(on ? word | mask : word & ~mask);
+    lc::StoreLE16(entry, changed);
+}
+
 void ResetCodePageTables()
 {
     State() = CodePageState{};

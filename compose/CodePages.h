@@ -70,5 +70,9 @@ std::uint8_t GetCodePageKind();
 // The class word of byte value `c` (0 before the tables are selected).
 std::uint16_t CharClassWord(std::uint8_t c);
 
+// Sets (`on`) or clears the bits `mask` of byte value `c`'s class word. Composition moves the
+// break-after bit of the hyphenation marks and dashes with each paragraph.
+void SetCharClassBits(std::uint8_t c, std::uint16_t mask, bool on);
+
 // Empties the table and the kind (tests).
 void ResetCodePageTables();

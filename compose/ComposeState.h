@@ -67,6 +67,29 @@ struct ComposeCounters {
     std::int32_t blocksComposed = 0;
 };
 [[nodiscard]] const ComposeCounters& LastComposeCounters();
+// The same, for the pass that writes them.
+[[nodiscard]] ComposeCounters& PassComposeCounters();
+
+// Where composition stands at the start of a row: enough to undo the row, or the rows of a
+// paragraph that must stay together, and make them again elsewhere.
+struct ComposeRowState {
+    std::int32_t position = 0;
+    std::int32_t lineIndex = 0;
+    std::int32_t blockChars = 0;
+    std::int32_t blockLines = 0;
+    std::int16_t blockDepth = 0;
+    std::int16_t paraRows = 0;
+    bool paraStart = false;
+    bool formatStale = false;
+    std::int16_t lineMode = 1;
+    std::uint16_t paraOptions = 0;
+    std::int16_t paraSpaceAfter = 0;
+    std::uint8_t paraPrevKeep = 0;
+    bool afterSpacePending = false;
+    std::int32_t blockTextRows = 0;
+    ComposeFormat format{};
+    LineFillState fill{};
+};
 
 struct ComposeState {
     // The publication context and what the pass copies of it.
@@ -131,6 +154,42 @@ struct ComposeState {
     std::int32_t limit = -1;
     std::int32_t stopPosition = -1;
     std::int32_t composedBefore = 0;
+
+    // Rows of the block being composed.
+    std::int32_t blockFirstLine = 0;   // index of the block's first line record
+    std::int32_t blockRows = 0;        // rows made in this block (text and space)
+    std::int32_t blockTextRows = 0;    // text rows in this block
+    std::int32_t blockNetLines = 0;    // ComposeInsertedLines() when the block was opened
+    std::int32_t blockMovedChars = 0;  // ComposeMovedChars() when the block was opened
+    std::int16_t oldDepth = 0;         // the block's used depth before the pass
+    bool blockFull = false;
+    bool blockChanged = false;         // a line record of the block was written
+    bool forceRow = false;             // make the next row anew (first row of a block)
+    bool pageHasChars = false;         // an earlier block of the story on this page has text
+
+    // The paragraph in force: a row start that begins a paragraph, the paragraph's rows in
+    // this block, its options word and space after; the format stands for another position
+    // after rows were taken as stored (reloaded before it is read).
+    bool paraStart = true;
+    std::int16_t paraRows = 0;
+    std::uint16_t paraOptions = 0;
+    std::int16_t paraSpaceAfter = 0;
+    std::uint8_t paraPrevKeep = 0;     // the previous paragraph's keep-with-next rows
+    bool afterSpacePending = false;    // the paragraph that just ended has its space after due
+    bool formatStale = false;
+
+    // Keeping lines together: the start of the rows after which no break is allowed.
+    bool keepChainOpen = false;
+    ComposeRowState keepChainStart{};
+    std::int16_t lastKeepStatus = 0;
+
+    // The page-object lists the pass opened (closed at its end).
+    HSTORELIST openedLists[8] = {};
+    std::int16_t openedListIds[8] = {};
+    std::int32_t openedCount = 0;
+
+    // The selection's far end when the pass must bring the selection up to date, else -1.
+    std::int32_t selectionEnd = -1;
 
     bool suspended = false;     // stopped for waiting input
     bool interrupted = false;   // cancelled through the progress indicator

@@ -183,6 +183,14 @@ inline constexpr std::uint8_t kThreadOverset = 4;
 [[nodiscard]] lc::ErrCode ShiftBlockCounts(StoryStorage* storage, std::int32_t firstBlock,
                                            std::int32_t difference, bool lines);
 
+// Inserts `record` before line record `index` (-1 or the count: at the end) and counts it in
+// the pass's inserted-lines counter (ComposeInsertedLines).
+[[nodiscard]] lc::ErrCode InsertLineRecord(StoryStorage* storage, std::int32_t index,
+                                           const LineRecord& record);
+// Removes `count` line records from `index` and takes them off the inserted-lines counter.
+[[nodiscard]] lc::ErrCode RemoveLineRecords(StoryStorage* storage, std::int32_t index,
+                                            std::int32_t count);
+
 // The first page object of kind 1 in `list` whose story id and block key match: its index in
 // the list in *index (and a copy in *out when not null); kErrStoreNoId when none does.
 [[nodiscard]] lc::ErrCode FindStoryTextBlock(std::int32_t storyId, std::int32_t key,

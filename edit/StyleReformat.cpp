@@ -1,5 +1,7 @@
 #include "edit/StyleReformat.h"
 
+#include "edit/TextChanges.h"
+
 #include "platform/base/ByteOrder.h"
 #include "store/ListTransfer.h"
 #include "store/NeutralServices.h"
@@ -302,5 +304,6 @@ lc::ErrCode RegisterEditServices()
     table.getStyleChange = &GetStyleChange;
     table.reformatAfterStyleChange = &ReformatAfterStyleChange;
     table.mapColourInks = &MapColourInks;
+    SetTextChangeEntries(&table);
     return RegisterServices(table);
 }

@@ -70,10 +70,11 @@ std::vector<Entry> EntriesOf(const ViewServices& t)
 
 std::vector<Entry> EntriesOf(const ShellServices& t)
 {
-    static_assert(HoldsEntries<ShellServices>(60));
+    static_assert(HoldsEntries<ShellServices>(61));
     return {
         {"errorAlert", t.errorAlert != nullptr},
         {"errorAlertWithReason", t.errorAlertWithReason != nullptr},
+        {"errorAlertText", t.errorAlertText != nullptr},
         {"beginProgress", t.beginProgress != nullptr},
         {"stepProgress", t.stepProgress != nullptr},
         {"setProgressLine1", t.setProgressLine1 != nullptr},

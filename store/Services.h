@@ -166,6 +166,8 @@ struct ShellServices {
     // Shows the alert with that message number; with a second message that gives the reason.
     void (*errorAlert)(std::int16_t message);
     void (*errorAlertWithReason)(std::int16_t message, std::int16_t reason);
+    // The error alert of `message` with `text` as the argument of its message text.
+    void (*errorAlertText)(std::int16_t message, const char* text);
     // The nested progress indicator: up to four levels, each standing for a number of units
     // (counts of units are 0 or more); deeper levels share the innermost one. Once the user
     // has cancelled, every entry that answers a bool answers false until the last level

@@ -1,10 +1,12 @@
 #include "LingModules.h"
 
+#include "platform/linguistic/Hyphenator.h"
 #include "platform/linguistic/Speller.h"
 #include "store/NeutralServices.h"
 #include "store/Services.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -12,12 +14,16 @@
 namespace {
 
 constexpr LingLanguageEntry kLanguages[] = {
-    {kLingLanguageEnglish, "en_US", 1252},
-    {kLingLanguageKorean, "ko_KR", 949},
+    {kLingLanguageEnglish, "en_US", 1252, "en_US", "English"},
+    {kLingLanguageGerman, "de_DE", 1252, "de_DE", "German"},
+    {kLingLanguageSwissGerman, "de_CH", 1252, "de_CH", "Swiss German"},
+    {kLingLanguageKorean, "ko_KR", 949, nullptr, "Korean"},
 };
 
 struct Module {
     std::uint32_t speller = 0;  // 0 until opened
+    std::uint32_t hyphenator = 0;  // 0 until opened
+    std::int32_t hyphenatorUses = 0;
     std::set<std::string> userWords;
     std::set<std::string> ignoredWords;
 };
@@ -87,8 +93,12 @@ std::uint16_t GetLanguageCode(std::int16_t language)
     const LingLanguageEntry* entry = FindLingLanguage(language);
     if (!entry)
         return 0;
-    return lc::HasDictionary(entry->dictionary) ? kLingCodeModule | kLingCodeHasEngine
-                                                : kLingCodeModule;
+    std::uint16_t code = kLingCodeModule;
+    if (lc::HasDictionary(entry->dictionary))
+        code |= kLingCodeHasEngine;
+    if (entry->patterns && lc::HasHyphenationPatterns(entry->patterns))
+        code |= kLingCodeHyphenation;
+    return code;
 }
 
 std::int16_t DefaultLingLanguage()
@@ -244,12 +254,80 @@ std::int16_t LingWordOp(std::int16_t which, std::int16_t language, const char* w
     return 0;
 }
 
+bool LingManagerRunning()
+{
+    return true;
+}
+
+lc::ErrCode LoadHyphenator(std::int16_t language)
+{
+    const LingLanguageEntry* entry = FindLingLanguage(language);
+    if (!entry || !entry->patterns)
+        return lc::kErrLingNoPatterns;
+    Module& module = Global().modules[language];
+    if (module.hyphenator == 0) {
+        if (lc::ErrCode err = lc::OpenHyphenator(entry->patterns, entry->codePage,
+                                                 &module.hyphenator);
+            err != lc::kNoErr) {
+            module.hyphenator = 0;
+            return err;
+        }
+    }
+    ++module.hyphenatorUses;
+    return lc::kNoErr;
+}
+
+void ReleaseHyphenator(std::int16_t language)
+{
+    Manager& manager = Global();
+    const auto found = manager.modules.find(language);
+    if (found != manager.modules.end() && found->second.hyphenatorUses > 0)
+        --found->second.hyphenatorUses;
+}
+
+bool LingHyphenationPoints(std::int16_t language, std::uint16_t /*options*/, const char* word,
+                           std::int32_t length, std::uint8_t* points)
+{
+    if (!points || length <= 0)
+        return false;
+    std::fill(points, points + std::min<std::int32_t>(
+                                   length, static_cast<std::int32_t>(lc::kMaxHyphenationWord)),
+              std::uint8_t{0});
+    Manager& manager = Global();
+    const auto found = manager.modules.find(language);
+    if (found == manager.modules.end() || found->second.hyphenator == 0 ||
+        found->second.hyphenatorUses == 0)
+        return false;
+    return lc::HyphenationPoints(found->second.hyphenator, word,
+                                 static_cast<std::size_t>(length), points,
+                                 nullptr) == lc::kNoErr;
+}
+
+bool LingLanguageName(std::int16_t language, char* name, std::int32_t size)
+{
+    if (!name || size <= 0)
+        return false;
+    name[0] = '\0';
+    const LingLanguageEntry* entry = FindLingLanguage(language);
+    if (!entry)
+        return false;
+    const std::size_t room = static_cast<std::size_t>(
+        std::min<std::int32_t>(size - 1, kLingLanguageNameMax));
+    const std::size_t n = std::min(std::strlen(entry->name), room);
+    std::memcpy(name, entry->name, n);
+    name[n] = '\0';
+    return true;
+}
+
 void ResetLingModules()
 {
     Manager& manager = Global();
-    for (auto& [language, module] : manager.modules)
+    for (auto& [language, module] : manager.modules) {
         if (module.speller != 0)
             (void)lc::CloseSpeller(module.speller);
+        if (module.hyphenator != 0)
+            (void)lc::CloseHyphenator(module.hyphenator);
+    }
     manager = Manager{};
 }
 
@@ -265,5 +343,10 @@ lc::ErrCode RegisterStoryEditorServices()
     table.lingWordScan = &LingWordScan;
     table.lingAlternatives = &LingAlternatives;
     table.lingWordOp = &LingWordOp;
+    table.lingManagerRunning = &LingManagerRunning;
+    table.loadHyphenator = &LoadHyphenator;
+    table.releaseHyphenator = &ReleaseHyphenator;
+    table.hyphenationPoints = &LingHyphenationPoints;
+    table.languageName = &LingLanguageName;
     return RegisterServices(table);
 }

@@ -10,9 +10,13 @@
 //       ...
 //   }
 //
+// The same modules hyphenate, over the pattern files of platform/linguistic: composition asks
+// for the points of a word through LoadHyphenator, LingHyphenationPoints and
+// ReleaseHyphenator.
+//
 // Text goes in and out in the code page of the language's dictionary entry (1252 for
-// English, 949 for Korean). RegisterStoryEditorServices hands these to the floors below
-// through StoryEditorServices (store/Services.h).
+// English and German, 949 for Korean). RegisterStoryEditorServices hands these to the floors
+// below through StoryEditorServices (store/Services.h).
 #pragma once
 
 #include "platform/base/ErrCode.h"
@@ -23,20 +27,31 @@
 // Language numbers of the paragraph language byte that have an engine. English is also what
 // the word reader folds 36-39 into.
 inline constexpr std::int16_t kLingLanguageEnglish = 1;
+inline constexpr std::int16_t kLingLanguageGerman = 4;
+inline constexpr std::int16_t kLingLanguageSwissGerman = 5;
 inline constexpr std::int16_t kLingLanguageKorean = 20;
 
-// The language's dictionary and the code page of its text.
+// The language's spelling dictionary, the code page of its text, its hyphenation patterns
+// (null: the module does not hyphenate) and its name.
 struct LingLanguageEntry {
     std::int16_t language;
     const char* dictionary;
     std::uint32_t codePage;
+    const char* patterns;
+    const char* name;
 };
-// The languages that have a module: English -> en_US (1252), Korean -> ko_KR (949).
+// The languages that have a module: English -> en_US (1252, hyphenated with en_US), German
+// -> de_DE and Swiss German -> de_CH (1252, hyphenated with the same language code), Korean
+// -> ko_KR (949, not hyphenated).
 [[nodiscard]] const LingLanguageEntry* FindLingLanguage(std::int16_t language);
 
 // Bits of the code word of GetLanguageCode.
-inline constexpr std::uint16_t kLingCodeModule = 0x0001;     // a module is registered
-inline constexpr std::uint16_t kLingCodeHasEngine = 0x0004;  // its dictionary is installed
+inline constexpr std::uint16_t kLingCodeModule = 0x0001;       // a module is registered
+inline constexpr std::uint16_t kLingCodeHyphenation = 0x0002;  // its patterns are installed
+inline constexpr std::uint16_t kLingCodeHasEngine = 0x0004;    // its dictionary is installed
+
+// The longest language name, without its NUL.
+inline constexpr std::int32_t kLingLanguageNameMax = 25;
 
 // Codes of LingWordScan.
 inline constexpr std::int16_t kLingScanNone = 0;
@@ -56,7 +71,7 @@ inline constexpr std::int16_t kLingModeAdd = 1;
 inline constexpr std::int16_t kLingModeRemove = 2;
 
 // 0 for a language without a module; kLingCodeModule, with kLingCodeHasEngine while the
-// dictionary can be found.
+// dictionary can be found and kLingCodeHyphenation while the hyphenation patterns can.
 [[nodiscard]] std::uint16_t GetLanguageCode(std::int16_t language);
 
 // The language the program checks in by default; SetDefaultLingLanguage sets it (start-up,
@@ -95,6 +110,27 @@ void LingNotice(std::int16_t notice);
 // for a language without a module, an empty or over-long word, or another operation or mode.
 [[nodiscard]] std::int16_t LingWordOp(std::int16_t which, std::int16_t language,
                                       const char* word, std::int32_t length, std::int16_t mode);
+
+// Hyphenation. The manager runs for as long as the program does (LingManagerRunning).
+// LoadHyphenator makes sure the language's hyphenator is open (kNoErr; kErrLingNoPatterns
+// for a language that does not hyphenate, or the opening's code) and counts a use;
+// ReleaseHyphenator ends one. The hyphenator stays open after its last use, since opening
+// the larger pattern files takes a second or more; ResetLingModules closes it.
+[[nodiscard]] bool LingManagerRunning();
+[[nodiscard]] lc::ErrCode LoadHyphenator(std::int16_t language);
+void ReleaseHyphenator(std::int16_t language);
+// Fills points[0, length) for word[0, length) (text of the language's code page): nonzero
+// after a character where the word may be broken (the kind, lc::kHyphenPointPlain), else 0.
+// The options word of the request does not change what the patterns give. False, with
+// every point 0, when the language's hyphenator is not loaded or the word is refused
+// (empty, longer than lc::kMaxHyphenationWord, not text of the code page).
+[[nodiscard]] bool LingHyphenationPoints(std::int16_t language, std::uint16_t options,
+                                         const char* word, std::int32_t length,
+                                         std::uint8_t* points);
+// The language's name into name[0, size), NUL-terminated and cut to fit (at most
+// kLingLanguageNameMax characters); false, with an empty name, for a language without a
+// module.
+[[nodiscard]] bool LingLanguageName(std::int16_t language, char* name, std::int32_t size);
 
 // Closes every engine and forgets the selection, the user dictionary and the words ignored
 // (shutdown, tests).

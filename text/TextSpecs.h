@@ -22,6 +22,7 @@
 // Lengths are in twips (1/1440 inch) unless a field says otherwise.
 #pragma once
 
+#include "foundation/ScaledMath.h"
 #include "platform/base/ErrCode.h"
 #include "store/TextSpecSizes.h"
 
@@ -151,12 +152,8 @@ struct ParaRule {
     std::int16_t distance16;   // 16  kRuleDistanceAuto
 };
 
-// Three spacing percentages.
-struct SpacingTriple {
-    std::int16_t minimum;
-    std::int16_t maximum;
-    std::int16_t desired;   // between minimum and maximum
-};
+// Three spacing percentages: lc::SpacingTriple (foundation/ScaledMath.h), whose layout the
+// paragraph record relies on (checked below).
 
 // The formatting of a paragraph: 92 bytes, 80 in stores of the plain record set (which lack
 // bytes 80-91).
@@ -198,8 +195,8 @@ static_assert(offsetof(ParaRule, lineKind) == 2 && offsetof(ParaRule, byte3) == 
               offsetof(ParaRule, lineCode) == 4 && offsetof(ParaRule, color) == 8 &&
               offsetof(ParaRule, tint) == 10 && offsetof(ParaRule, distance12) == 12 &&
               offsetof(ParaRule, distance14) == 14 && offsetof(ParaRule, distance16) == 16);
-static_assert(sizeof(SpacingTriple) == 6 && offsetof(SpacingTriple, maximum) == 2 &&
-              offsetof(SpacingTriple, desired) == 4);
+static_assert(sizeof(SpacingTriple) == 6 && alignof(SpacingTriple) == 2 &&
+              offsetof(SpacingTriple, maximum) == 2 && offsetof(SpacingTriple, desired) == 4);
 static_assert(sizeof(ParaSpec) == kParaSpecSize && alignof(ParaSpec) == 2);
 static_assert(offsetof(ParaSpec, flags) == 2 && offsetof(ParaSpec, alignment) == 3 &&
               offsetof(ParaSpec, byte4) == 4 && offsetof(ParaSpec, language) == 5 &&

@@ -74,6 +74,7 @@ struct FormatCase {
 constexpr FormatCase kFormatCases[] = {
     {11364, "d", "new layer name, with a number"},
     {11356, "s", "delete-layer title, with a layer name"},
+    {8218, "s", "hyphenation module not loaded, with the language's name"},
     {10760, "s", "progress: publication being collected"},
     {10763, "s", "progress: file being copied into"},
     {10764, "s", "progress: file being opened"},

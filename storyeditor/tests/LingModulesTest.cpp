@@ -30,7 +30,8 @@ protected:
 
 TEST_F(LingModulesTest, LanguageCodeTellsWhetherTheEngineIsThere)
 {
-    EXPECT_EQ(GetLanguageCode(kLingLanguageEnglish), kLingCodeModule | kLingCodeHasEngine);
+    EXPECT_EQ(GetLanguageCode(kLingLanguageEnglish) & ~kLingCodeHyphenation,
+              kLingCodeModule | kLingCodeHasEngine);
     EXPECT_EQ(GetLanguageCode(0), 0);
     EXPECT_EQ(GetLanguageCode(7), 0) << "a language without a module";
 

@@ -1,0 +1,180 @@
+#include "TextChanges.h"
+
+#include "store/DefaultsRecord.h"
+#include "store/PubContext.h"
+#include "store/Services.h"
+#include "text/Story.h"
+#include "text/StoryEdit.h"
+#include "text/TextCursor.h"
+
+#include "platform/base/ByteOrder.h"
+
+#include <cstddef>
+
+namespace {
+
+bool IsMarkerCode(std::uint8_t code)
+{
+    return code == kMarkerHyphen || code == kMarkerHyphenKind4 || code == kMarkerHyphenKind5;
+}
+
+bool HasComposedText(const StoryStorage* storage)
+{
+    return storage->plain == 0 && storage->lists[kSlotBlocks] != 0 &&
+           storage->lists[kSlotLineRuns] != 0;
+}
+
+// Marks the element `list` has locked as written.
+lc::ErrCode MarkLocked(HSTORELIST list)
+{
+    FSSetListChanged(list);
+    return FSMarkModified(FSGetListCurrentBlock(list));
+}
+
+// Line runs from the cursor's run (`run`, locked) on until one reaches `end`.
+lc::ErrCode MarkRunsUpTo(TextCursor* cursor, LineRun* run, std::int64_t end)
+{
+    const HSTORELIST lines = cursor->storage->lists[kSlotLineRuns];
+    lc::ErrCode err = lc::kNoErr;
+    while (run) {
+        run->flags = static_cast<std::uint16_t>(run->flags | kLineRunChanged);
+        if (err = MarkLocked(lines); err != lc::kNoErr)
+            break;
+        if (cursor->runStart + static_cast<std::int64_t>(cursor->runLength) >= end)
+            break;
+        if (err = NextCursorRun(cursor, &run, 0); err != lc::kNoErr)
+            break;
+    }
+    lc::IgnoreCode(FSReleaseElement(lines), "written");
+    return err;
+}
+
+// Block entries from `block` (which starts at character `blockStart`) on until one reaches
+// `end`.
+lc::ErrCode MarkBlocksUpTo(HSTORELIST blocks, std::int32_t block, std::int64_t blockStart,
+                           std::int64_t end)
+{
+    const auto count = static_cast<std::int32_t>(FSGetListElementCount(blocks));
+    lc::ErrCode err = lc::kNoErr;
+    for (std::int32_t b = block; b >= 0 && b < count && err == lc::kNoErr; ++b) {
+        std::uint8_t* element = FSLockElement(blocks, b, 0);
+        if (!element) {
+            err = FSIterStatus(blocks);
+            if (err == lc::kNoErr)
+                err = lc::Fail(kErrStoreDamaged);
+            break;
+        }
+        const std::uint16_t flags = lc::LoadLE16(element + offsetof(BlockEntry, flags));
+        lc::StoreLE16(element + offsetof(BlockEntry, flags),
+                      static_cast<std::uint16_t>(flags | kBlockEntryRecompose));
+        err = MarkLocked(blocks);
+        blockStart += lc::LoadLE16(element + offsetof(BlockEntry, charCount));
+        if (blockStart >= end)
+            break;
+    }
+    lc::IgnoreCode(FSReleaseElement(blocks), "written");
+    return err;
+}
+
+// The stories list of `store`: the current publication's, or the one its state record names.
+lc::ErrCode ContextOfStore(HSTORE store, PUBCONTEXT* ctx)
+{
+    GetPubContext(ctx);
+    if (ctx->store == store && store != 0)
+        return lc::kNoErr;
+    *ctx = PUBCONTEXT{};
+    ctx->store = store;
+    HSTORELIST root = 0;
+    if (lc::ErrCode err = FSOpenList(store, FSRootListId(store), 0, &root); err != lc::kNoErr)
+        return err;
+    lc::ErrCode err = lc::kNoErr;
+    if (FSGetListElementCount(root) == 0 || FSGetListElementSize(root) < sizeof(DEFAULTSREC)) {
+        err = lc::Fail(kErrStoreDamaged);
+    } else if (const std::uint8_t* state = FSLockElement(root, 0, 0)) {
+        ctx->storyListId = static_cast<std::int16_t>(
+            lc::LoadLE16(state + offsetof(DEFAULTSREC, storyListId)));
+        lc::IgnoreCode(FSReleaseElement(root), "read");
+    } else {
+        err = FSIterStatus(root) != lc::kNoErr ? FSIterStatus(root) : lc::Fail(kErrStoreDamaged);
+    }
+    lc::IgnoreCode(FSCloseList(root), "opened read-only");
+    return err;
+}
+
+}  // namespace
+
+lc::ErrCode InsertMarkerChar(StoryStorage* storage, std::int32_t position, std::uint8_t code)
+{
+    if (!storage || position < 0 ||
+        static_cast<std::uint32_t>(position) > StoryCharCount(storage) || storage->plain != 0 ||
+        !IsMarkerCode(code))
+        return lc::Fail(kErrMarkerRefused);
+    const char text = static_cast<char>(code);
+    if (lc::ErrCode err = InsertStoryText(storage, position, 1, &text, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr, nullptr);
+        err != lc::kNoErr)
+        return err;
+    // The layout view's selection keeps its place in the text; without the editing table
+    // registered there is no selection to keep.
+    const EditServices* edit = nullptr;
+    if (GetServices(&edit) == lc::kNoErr)
+        edit->adjustSelectionForEdit(storage, position, 1);
+    return lc::kNoErr;
+}
+
+lc::ErrCode InvalStoryRange(StoryStorage* storage, std::int32_t position, std::int32_t length)
+{
+    if (!storage || position < 0 || length < 0)
+        return lc::Fail(lc::kErrRefused);
+    if (!HasComposedText(storage) || FSGetListElementCount(storage->lists[kSlotBlocks]) == 0)
+        return lc::kNoErr;
+    std::int32_t start = position;
+    if (lc::ErrCode err = FindWordStartBefore(storage->lists[kSlotChars], position, &start);
+        err != lc::kNoErr)
+        return err;
+    const std::int64_t end = static_cast<std::int64_t>(position) + length;
+
+    TextCursor cursor{};
+    if (lc::ErrCode err = InitTextCursor(storage, &cursor, 0); err != lc::kNoErr)
+        return err;
+    LineRun* run = nullptr;
+    if (SeekTextCursor(&cursor, start, 1, &run) != lc::kNoErr) {
+        lc::IgnoreCode(FSReleaseElement(storage->lists[kSlotLineRuns]), "nothing marked");
+        lc::IgnoreCode(FSReleaseElement(storage->lists[kSlotBlocks]), "nothing marked");
+        return lc::kNoErr;
+    }
+    lc::IgnoreCode(FSReleaseElement(storage->lists[kSlotBlocks]), "read by the seek");
+    const std::int32_t block = cursor.block;
+    const std::int64_t blockStart = cursor.blockStart;
+    if (lc::ErrCode err = MarkRunsUpTo(&cursor, run, end); err != lc::kNoErr)
+        return err;
+    if (block != kPastLastBlock) {
+        if (lc::ErrCode err = MarkBlocksUpTo(storage->lists[kSlotBlocks], block, blockStart, end);
+            err != lc::kNoErr)
+            return err;
+    }
+    storage->flags = static_cast<std::int16_t>(static_cast<std::uint16_t>(storage->flags) |
+                                               kStoryNeedsCompose);
+    return lc::kNoErr;
+}
+
+lc::ErrCode InvalStoryRangeOf(HSTORE store, std::int32_t storyId, std::int32_t start,
+                              std::int32_t length)
+{
+    PUBCONTEXT ctx{};
+    if (lc::ErrCode err = ContextOfStore(store, &ctx); err != lc::kNoErr)
+        return err;
+    StoryStorage* storage = nullptr;
+    if (lc::ErrCode err = OpenStoryStorage(&ctx, storyId, 1, &storage); err != lc::kNoErr)
+        return err;
+    const lc::ErrCode marked = InvalStoryRange(storage, start, length);
+    const lc::ErrCode closed = CloseStoryStorage(storage);
+    return marked != lc::kNoErr ? marked : closed;
+}
+
+void SetTextChangeEntries(EditServices* table)
+{
+    table->insertMarkerChar = &InsertMarkerChar;
+    table->invalOpenStoryRange = &InvalStoryRange;
+    table->invalStoryRange = &InvalStoryRangeOf;
+}

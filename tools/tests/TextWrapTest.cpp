@@ -1,0 +1,342 @@
+#include "tools/TextWrap.h"
+
+#include "compose/ComposedRecords.h"
+#include "compose/FreeIntervals.h"
+#include "compose/WrapContours.h"
+#include "store/PageRecords.h"
+#include "store/PointLists.h"
+#include "store/PubContext.h"
+#include "store/Services.h"
+#include "store/tests/PubFixture.h"
+#include "store/tests/ServiceDoubles.h"
+#include "text/Story.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Spans = std::vector<std::pair<int, int>>;
+
+int& RecomposeCalls()
+{
+    static int calls = 0;
+    return calls;
+}
+
+// A page with one text block of a story, 4000 x 3000 twips at (1000, 1000), and the objects
+// a test adds around it.
+class TextWrapTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(m_pub.Build(), lc::kNoErr);
+        ComposeServices compose = servicetest::QuietCompose();
+        compose.recomposeStories = [](std::int16_t flag) -> lc::ErrCode {
+            EXPECT_EQ(flag, 0);
+            ++RecomposeCalls();
+            return lc::kNoErr;
+        };
+        ASSERT_EQ(RegisterServices(compose), lc::kNoErr);
+        RecomposeCalls() = 0;
+        ClearWrapMarks();
+
+        PUBCONTEXT ctx{};
+        GetPubContext(&ctx);
+        StoryStorage* story = nullptr;
+        ASSERT_EQ(CreateStory(&ctx, &story), lc::kNoErr);
+        m_storyId = story->storyId;
+        StoryBlockRecord record{};
+        record.width = 4000;
+        record.height = 3000;
+        record.blockListId = -1;
+        ASSERT_EQ(FSInsertBytes(story->lists[kSlotBlocks], -2, 1, 0, &record), lc::kNoErr);
+        m_blockEntryId = FSIdAtIndex(story->lists[kSlotBlocks], 0);
+        ASSERT_EQ(CloseStoryStorage(story), lc::kNoErr);
+
+        s_story = m_storyId;
+        s_entry = m_blockEntryId;
+        m_block = m_pub.AddObject(Page(), kSegKindText, [](SEGMENT* s) {
+            s->bounds = ShortRect{1000, 1000, 5000, 4000};
+            s->wrapMode = kWrapModeNone;
+            s->text.storyId = s_story;
+            s->text.blockEntryId = s_entry;
+            s->text.frameShapeListId = -1;
+            s->text.depth = 3000;
+        });
+        ClearStoryMarks();
+    }
+
+    HSTORELIST Page() const { return m_pub.PageObjects(); }
+    std::int32_t IndexOf(std::int32_t key) const { return FSIndexOfId(Page(), key); }
+    SEGMENT Read(std::int32_t key) const
+    {
+        SEGMENT s;
+        EXPECT_EQ(FSReadBytes(Page(), IndexOf(key), 1, &s), lc::kNoErr);
+        return s;
+    }
+    template <typename F>
+    void Change(std::int32_t key, F f)
+    {
+        auto* s = reinterpret_cast<SEGMENT*>(FSLockElement(Page(), IndexOf(key), 0));
+        ASSERT_NE(s, nullptr);
+        f(s);
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(Page())), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(Page()), lc::kNoErr);
+    }
+
+    // A box at `r` whose standoff rectangle (no standoffs) pushes text with `flow`.
+    std::int32_t AddBox(ShortRect r, std::uint8_t flow, std::uint8_t mode = kWrapModeRect)
+    {
+        const std::int32_t key = m_pub.AddObject(Page(), kSegKindBox);
+        Change(key, [&](SEGMENT* s) {
+            s->bounds = r;
+            s->wrapMode = mode;
+            s->wrapOption = flow;
+            s->wrapListId = -1;
+        });
+        return key;
+    }
+    // A polygon boundary: points relative to the object's (left, top).
+    std::int32_t AddPolygon(ShortRect r, const std::vector<ShortPoint>& points)
+    {
+        std::int16_t id = -1;
+        HSTORELIST list = 0;
+        EXPECT_EQ(NewPointList(m_pub.Store(), 1, &id, &list), lc::kNoErr);
+        EXPECT_EQ(FSInsertBytes(list, -2, static_cast<std::uint32_t>(points.size()), 0,
+                                points.data()),
+                  lc::kNoErr);
+        EXPECT_EQ(CloseListHandle(&list), lc::kNoErr);
+        const std::int32_t key = AddBox(r, 4, kWrapModePolygon);
+        Change(key, [&](SEGMENT* s) { s->wrapListId = id; });
+        return key;
+    }
+
+    lc::ErrCode Wrap()
+    {
+        SEGMENT copy = Read(m_block);
+        return WrapTextAroundSeg(IndexOf(m_block), &copy, Page(), 0);
+    }
+
+    StoryBlockRecord BlockRecord()
+    {
+        PUBCONTEXT ctx{};
+        GetPubContext(&ctx);
+        StoryStorage* story = nullptr;
+        StoryBlockRecord r{};
+        EXPECT_EQ(OpenStoryStorage(&ctx, m_storyId, 0, &story), lc::kNoErr);
+        if (story) {
+            EXPECT_EQ(FSReadBytes(story->lists[kSlotBlocks], 0, 1, &r), lc::kNoErr);
+            m_storyFlags = story->flags;
+            EXPECT_EQ(CloseStoryStorage(story), lc::kNoErr);
+        }
+        return r;
+    }
+    bool StoryMarked()
+    {
+        BlockRecord();
+        return (m_storyFlags & kStoryNeedsCompose) != 0;
+    }
+    void ClearStoryMarks()
+    {
+        PUBCONTEXT ctx{};
+        GetPubContext(&ctx);
+        StoryStorage* story = nullptr;
+        ASSERT_EQ(OpenStoryStorage(&ctx, m_storyId, 1, &story), lc::kNoErr);
+        const HSTORELIST blocks = story->lists[kSlotBlocks];
+        auto* r = reinterpret_cast<StoryBlockRecord*>(FSLockElement(blocks, 0, 0));
+        ASSERT_NE(r, nullptr);
+        r->flags = static_cast<std::uint16_t>(r->flags & ~kBlockRecompose);
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(blocks)), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(blocks), lc::kNoErr);
+        story->flags = static_cast<std::int16_t>(story->flags & ~kStoryNeedsCompose);
+        ASSERT_EQ(CloseStoryStorage(story), lc::kNoErr);
+    }
+
+    // The free intervals composition finds for a band of the block.
+    Spans Band(std::int16_t top, std::int16_t bottom)
+    {
+        PUBCONTEXT ctx{};
+        GetPubContext(&ctx);
+        FreeIntervals set{};
+        EXPECT_EQ(GetBandIntervals(&ctx, top, bottom, 0, BlockRecord(), 0, &set), lc::kNoErr);
+        Spans out;
+        for (int i = 0; i < set.count; ++i)
+            out.push_back({set.starts[i], set.ends[i]});
+        return out;
+    }
+
+    static inline std::int32_t s_story = -1;
+    static inline std::int32_t s_entry = -1;
+    PubFixture m_pub;
+    std::int32_t m_storyId = -1;
+    std::int32_t m_blockEntryId = -1;
+    std::int32_t m_block = -1;
+    std::int16_t m_storyFlags = 0;
+};
+
+}  // namespace
+
+TEST_F(TextWrapTest, TextRunsAroundABoxAndTheRecordNamesTheArea)
+{
+    AddBox({2500, 2000, 3500, 3000}, 4);   // block space: 1500..2500 x 1000..2000
+    ASSERT_EQ(Wrap(), lc::kNoErr);
+    const SEGMENT block = Read(m_block);
+    const std::int16_t id = block.text.frameShapeListId;
+    ASSERT_NE(id, -1);
+    const StoryBlockRecord record = BlockRecord();
+    EXPECT_EQ(+record.blockListId, id);
+    EXPECT_NE(record.flags & kBlockRecompose, 0);
+    EXPECT_TRUE(StoryMarked());
+    EXPECT_FALSE(block.flags & kSegRecompose);
+    EXPECT_EQ(Band(500, 800), (Spans{{0, 4000}}));
+    EXPECT_EQ(Band(900, 1200), (Spans{{0, 1500}, {2500, 4000}}));
+    EXPECT_EQ(Band(2000, 2300), (Spans{{0, 4000}}));
+    EXPECT_EQ(WrapTopOffset(block), 0);
+    EXPECT_EQ(WrapDepthLimit(block), 0);
+}
+
+TEST_F(TextWrapTest, RewrapWithTheSameGeometryKeepsTheListAndMarksNoStory)
+{
+    const std::int32_t box = AddPolygon({2500, 2000, 3500, 3000}, {{0, 0}, {1000, 500}, {0, 1000}});
+    ASSERT_EQ(Wrap(), lc::kNoErr);
+    const std::int16_t first = Read(m_block).text.frameShapeListId;
+    ASSERT_NE(first, -1);
+    ClearStoryMarks();
+    ASSERT_EQ(Wrap(), lc::kNoErr);
+    EXPECT_EQ(+Read(m_block).text.frameShapeListId, first);
+    EXPECT_FALSE(StoryMarked());
+    EXPECT_EQ(BlockRecord().flags & kBlockRecompose, 0);
+
+    // Moved away: the old area is dropped and the story composed again.
+    Change(box, [](SEGMENT* s) { s->bounds = ShortRect{9000, 9000, 9500, 9500}; });
+    ASSERT_EQ(Wrap(), lc::kNoErr);
+    EXPECT_EQ(+Read(m_block).text.frameShapeListId, -1);
+    EXPECT_EQ(+BlockRecord().blockListId, -1);
+    EXPECT_TRUE(StoryMarked());
+    HSTORELIST gone = 0;
+    EXPECT_NE(FSOpenList(m_pub.Store(), first, 0, &gone), lc::kNoErr) << "the old list deleted";
+}
+
+TEST_F(TextWrapTest, FlowModesThatClipNothing)
+{
+    const std::int32_t box = AddBox({2500, 2000, 3500, 3000}, 3);
+    for (std::uint8_t flow : {3, 5, 6, 7, 0, 16}) {
+        SCOPED_TRACE(static_cast<int>(flow));
+        Change(box, [&](SEGMENT* s) { s->wrapOption = flow; });
+        ASSERT_EQ(Wrap(), lc::kNoErr);
+        EXPECT_EQ(+Read(m_block).text.frameShapeListId, -1);
+        EXPECT_FALSE(StoryMarked());
+    }
+    // A box that pushes no text at all, whatever its flow mode.
+    Change(box, [](SEGMENT* s) {
+        s->wrapMode = kWrapModeNone;
+        s->wrapOption = 4;
+    });
+    ASSERT_EQ(Wrap(), lc::kNoErr);
+    EXPECT_EQ(+Read(m_block).text.frameShapeListId, -1);
+}
+
+TEST_F(TextWrapTest, StopAndJumpModes)
+{
+    // Across the block's width, text stops at the object's top.
+    const std::int32_t bar = AddBox({500, 2500, 5500, 2800}, 2);
+    ASSERT_EQ(Wrap(), lc::kNoErr);
+    EXPECT_EQ(WrapDepthLimit(Read(m_block)), 1500);
+    EXPECT_TRUE(Band(1600, 1900).empty());
+    // Jumping over it instead: the rows under it are free again.
+    Change(bar, [](SEGMENT* s) { s->wrapOption = 1; });
+    ASSERT_EQ(Wrap(), lc::kNoErr);
+    EXPECT_EQ(WrapDepthLimit(Read(m_block)), 0);
+    EXPECT_TRUE(Band(1600, 1700).empty());
+    EXPECT_EQ(Band(1800, 2100), (Spans{{0, 4000}}));
+}
+
+TEST_F(TextWrapTest, LayerRuleAndBlocksWithoutHeight)
+{
+    const std::int32_t box = AddBox({2500, 2000, 3500, 3000}, 4);
+    Change(box, [](SEGMENT* s) {
+        s->frameFlags |= kFrameWrapOwnLayer;
+        s->layerKey = 7;
+    });
+    ASSERT_EQ(Wrap(), lc::kNoErr);
+    EXPECT_EQ(+Read(m_block).text.frameShapeListId, -1) << "another layer";
+    Change(box, [](SEGMENT* s) { s->layerKey = 1; });
+    ASSERT_EQ(Wrap(), lc::kNoErr);
+    ASSERT_NE(+Read(m_block).text.frameShapeListId, -1) << "the block's layer";
+    // The block loses its height: its area goes.
+    Change(m_block, [](SEGMENT* s) { s->bounds.bottom = s->bounds.top; });
+    ASSERT_EQ(Wrap(), lc::kNoErr);
+    EXPECT_EQ(+Read(m_block).text.frameShapeListId, -1);
+}
+
+TEST_F(TextWrapTest, MarkingAndRecomputation)
+{
+    // A box without a wrap marks nothing.
+    const std::int32_t plain = AddBox({2500, 2000, 3500, 3000}, 4, kWrapModeNone);
+    const SEGMENT unwrapped = Read(plain);
+    MarkWrapAffectedBlocks(&unwrapped, true, true);
+    EXPECT_FALSE(Read(m_block).flags & kSegRecompose);
+    EXPECT_FALSE(TextWrapPending());
+
+    // A wrapping box away from the block marks nothing either; over it, the block.
+    const std::int32_t box = AddBox({9000, 9000, 9500, 9500}, 4);
+    SEGMENT moved = Read(box);
+    MarkWrapAffectedBlocks(&moved, true, true);
+    EXPECT_FALSE(TextWrapPending());
+    Change(box, [](SEGMENT* s) { s->bounds = ShortRect{2500, 2000, 3500, 3000}; });
+    moved = Read(box);
+    MarkWrapAffectedBlocks(&moved, true, true);
+    EXPECT_TRUE(Read(m_block).flags & kSegRecompose);
+    EXPECT_TRUE(TextWrapPending());
+
+    ASSERT_EQ(RecomputePageTextWrap(), lc::kNoErr);
+    EXPECT_FALSE(TextWrapPending());
+    EXPECT_FALSE(Read(m_block).flags & kSegRecompose);
+    EXPECT_NE(+Read(m_block).text.frameShapeListId, -1);
+    EXPECT_EQ(RecomposeCalls(), 1);
+
+    // The text block's own change: the first object pushing its text marks it; the same
+    // recomputation again changes no area and recomposes nothing.
+    SEGMENT block = Read(m_block);
+    MarkWrapAffectedBlocks(&block, true, true);
+    EXPECT_TRUE(Read(m_block).flags & kSegRecompose);
+    ClearStoryMarks();
+    ASSERT_EQ(RecomputePageTextWrap(), lc::kNoErr);
+    EXPECT_EQ(RecomposeCalls(), 1);
+    EXPECT_FALSE(StoryMarked());
+
+    // ClearWrapMarks drops marks and the pending flag.
+    MarkWrapAffectedBlocks(&block, true, true);
+    ClearWrapMarks();
+    EXPECT_FALSE(Read(m_block).flags & kSegRecompose);
+    EXPECT_FALSE(TextWrapPending());
+}
+
+TEST_F(TextWrapTest, BoundsOfWrapBoundaries)
+{
+    const std::int32_t box = AddBox({2500, 2000, 3500, 3000}, 4);
+    Change(box, [](SEGMENT* s) {
+        s->wrapStandoffs[0] = 100;   // left
+        s->wrapStandoffs[1] = 200;   // right
+        s->wrapStandoffs[2] = 300;   // top
+        s->wrapStandoffs[3] = 400;   // bottom
+    });
+    ShortRect r{};
+    SEGMENT seg = Read(box);
+    ASSERT_EQ(GetWrapBoundaryBounds(&seg, true, 0, &r), lc::kNoErr);
+    EXPECT_EQ(r, (ShortRect{2400, 1700, 3700, 3400}));
+    const std::int32_t poly = AddPolygon({100, 100, 200, 200}, {{-50, 0}, {60, 10}, {0, 70}});
+    seg = Read(poly);
+    ASSERT_EQ(GetWrapBoundaryBounds(&seg, true, 0, &r), lc::kNoErr);
+    EXPECT_EQ(r, (ShortRect{50, 100, 160, 170}));
+    seg.wrapListId = -1;
+    EXPECT_EQ(GetWrapBoundaryBounds(&seg, true, 0, &r), lc::kErrRefused);
+
+    EXPECT_TRUE(RectsOverlapStrict({0, 0, 10, 10}, {5, 5, 20, 20}));
+    EXPECT_FALSE(RectsOverlapStrict({0, 0, 10, 10}, {10, 0, 20, 10})) << "touching";
+}
