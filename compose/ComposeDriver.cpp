@@ -5,9 +5,13 @@
 
 #include "compose/ComposeRows.h"
 #include "compose/FontCache.h"
+#include "compose/Recompose.h"
 
 #include "store/PageRecords.h"
+#include "store/PubContext.h"
 #include "store/Services.h"
+#include "store/Threads.h"
+#include "text/OpenStoryList.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,11 +36,11 @@ bool Past(std::int32_t index, std::int32_t bound)
 
 // The object list holding the text blocks of page `pageId` (a master's with `onMaster`).
 lc::ErrCode BlockObjectList(ComposeState* state, std::int32_t pageId, bool onMaster,
-                            HSTORELIST* out)
+                            int beside, HSTORELIST* out)
 {
     *out = 0;
     const DocumentState& g = CurrentPub();
-    if (!onMaster && pageId == g.page.id && state->ctx.pageObjects != 0 &&
+    if (beside == 0 && !onMaster && pageId == g.page.id && state->ctx.pageObjects != 0 &&
         state->ctx.store == g.store) {
         *out = state->ctx.pageObjects;
         return lc::kNoErr;
@@ -50,8 +54,10 @@ lc::ErrCode BlockObjectList(ComposeState* state, std::int32_t pageId, bool onMas
         if (lc::ErrCode err = FSOpenList(state->ctx.store, recordsId, 0, &records);
             err != lc::kNoErr)
             return err;
-        const std::int32_t at = FSIndexOfId(records, pageId);
-        if (at >= 0) {
+        std::int32_t at = FSIndexOfId(records, pageId);
+        if (at >= 0)
+            at += beside;
+        if (at >= 0 && at < static_cast<std::int32_t>(FSGetListElementCount(records))) {
             if (onMaster) {
                 MasterPageRecord m{};
                 if (FSReadBytes(records, at, 1, &m) == lc::kNoErr)
@@ -121,6 +127,138 @@ void InvalBlock(ComposeState* state)
         tools->invalSegment(&seg);
 }
 
+// The frame holding the current block (its text block object is the counterpart of a frame's
+// text content) and the frame its next thread link names.
+struct BlockFrame {
+    bool framed = false;
+    bool nextLink = false;    // the frame has a next-frame link
+    bool nextEmpty = false;   // ... to a frame that holds nothing yet
+    SEGMENT frame{};
+    SEGMENT object{};         // the text block object
+};
+
+lc::ErrCode ReadBlockFrame(ComposeState* state, BlockFrame* out)
+{
+    *out = BlockFrame{};
+    if (lc::ErrCode err = ReadBlockObject(state, &out->object); err != lc::kNoErr)
+        return err;
+    if ((out->object.flags & kSegCounterpart) == 0 ||
+        (out->object.frameFlags & kFrameIsContent) == 0)
+        return lc::kNoErr;
+    SEGMENT* frame = LockTextBlockFrame(&out->object, state->blockObjects);
+    if (!frame)
+        return lc::kNoErr;
+    out->frame = *frame;
+    lc::IgnoreCode(FSReleaseElement(state->blockObjects), "copied");
+    out->framed = true;
+    out->nextLink = HasNextLink(&out->frame);
+    if (out->nextLink) {
+        SEGITER it{};
+        if (const SEGMENT* next = NextThreadFrame(&out->frame, &it, true))
+            out->nextEmpty = (next->frameFlags & kFrameIsFrame) != 0 && next->contentKey == -1;
+        EndSegIter(&it);
+    }
+    return lc::kNoErr;
+}
+
+// Writes the thread state into the frame content that the text block object stands for.
+lc::ErrCode WriteCounterpartThreadState(ComposeState* state, const SEGMENT& object,
+                                        std::uint8_t threadState)
+{
+    if (object.text.counterpartListId == -1 || object.text.counterpartKey == -1)
+        return lc::kNoErr;
+    HSTORELIST list = 0;
+    if (lc::ErrCode err = FSOpenList(state->ctx.store, object.text.counterpartListId, 1, &list);
+        err != lc::kNoErr)
+        return err;
+    lc::ErrCode err = lc::kNoErr;
+    const std::int32_t at = FSIndexOfId(list, object.text.counterpartKey);
+    if (at >= 0) {
+        if (auto* content = reinterpret_cast<SEGMENT*>(FSLockElement(list, at, 0))) {
+            if (content->text.option41 != threadState) {
+                content->text.option41 = threadState;
+                err = MarkListDirty(list);
+            }
+            lc::IgnoreCode(FSReleaseElement(list), "written");
+        } else {
+            err = FSIterStatus(list);
+        }
+    }
+    const lc::ErrCode closed = FSCloseList(list);
+    return err != lc::kNoErr ? err : closed;
+}
+
+// Deletes the blocks after the current one (their text block objects on the current block's
+// page, their block records and their line records): they are not part of the thread.
+lc::ErrCode DeleteFollowingBlocks(ComposeState* state)
+{
+    StoryStorage* storage = state->storage;
+    if (state->blockIndex + 1 >= BlockRecordCount(storage))
+        return lc::kNoErr;
+    const std::int32_t extra = LineRecordCount(storage) - state->lineIndex;
+    if (extra > 0)
+        if (lc::ErrCode err = RemoveLineRecords(storage, state->lineIndex, extra); err != lc::kNoErr)
+            return err;
+    PUBCONTEXT ctx = state->ctx;
+    ctx.pageListId = FSGetListId(state->blockObjects);
+    return RemoveTrailingBlocks(state->storyId, state->blockIndex, &ctx);
+}
+
+// Steps the progress indicator after a block (mode bit 4: blocks, or with bit 6 characters)
+// and, in autoflow, polls it for a cancel, which ends the pass after this block.
+void StepComposeProgress(ComposeState* state)
+{
+    ++state->blocksDone;
+    const bool step = (state->mode & kComposeStepPerBlock) != 0;
+    if (!step && !state->autoflow)
+        return;
+    const ShellServices* shell = nullptr;
+    if (GetServices(&shell) != lc::kNoErr || !shell)
+        return;
+    bool goOn = true;
+    if (step) {
+        const std::int32_t at = state->position < 0 ? state->storyLength : state->position;
+        const std::int32_t done = (state->mode & kComposeProgressChars) != 0
+                                      ? std::max(at - state->composedBefore, 0)
+                                      : state->blocksDone;
+        goOn = shell->stepProgress(done);
+    }
+    if (state->autoflow && (!goOn || !shell->pollProgressCancel()))
+        state->interrupted = true;
+}
+
+// Opens the pass's own progress level (mode bit 7): blocks from the start block to the limit
+// (characters with bit 6), shown after 3 seconds. True when a level was opened.
+bool BeginComposeProgress(ComposeState* state)
+{
+    if ((state->mode & kComposeOwnProgress) == 0)
+        return false;
+    const ShellServices* shell = nullptr;
+    if (GetServices(&shell) != lc::kNoErr || !shell)
+        return false;
+    const std::int32_t blocks = BlockRecordCount(state->storage);
+    const std::int32_t last =
+        state->limit < 0 || state->limit >= blocks ? blocks - 1 : state->limit;
+    const std::int32_t total = (state->mode & kComposeProgressChars) != 0
+                                   ? std::max(state->storyLength - state->composedBefore, 0)
+                                   : std::max(last - state->startBlock + 1, 0);
+    const std::int16_t noCancel = (state->mode & kComposeProgressFlagClear) != 0 ? 0 : 1;
+    if (shell->beginProgress(noCancel, 3, total) != lc::kNoErr)
+        return false;
+    if ((state->mode & kComposeKeepProgressTexts) == 0) {
+        shell->setProgressLine1(kRecomposeOneStoryString, nullptr, nullptr);
+        shell->setProgressLine2(kComposeProgressLine2, nullptr, nullptr);
+    }
+    return true;
+}
+
+void EndComposeProgress()
+{
+    const ShellServices* shell = nullptr;
+    if (GetServices(&shell) == lc::kNoErr && shell)
+        shell->endProgress();
+}
+
 }  // namespace
 
 std::uint16_t& ComposeFlags()
@@ -159,13 +297,26 @@ lc::ErrCode OpenComposeBlock(ComposeState* state, std::int32_t index)
     if (lc::ErrCode err = ReadBlockRecord(state->storage, index, &record); err != lc::kNoErr)
         return err;
     const bool onMaster = (record.flags & kBlockOnMaster) != 0;
+    // The text block lies in its page's object list, or, since the two pages of a spread keep
+    // their objects in the list of the one the program enters, in that of the page beside it.
     HSTORELIST list = 0;
-    if (lc::ErrCode err = BlockObjectList(state, record.pageId, onMaster, &list);
-        err != lc::kNoErr)
-        return err;
     std::int32_t at = -1;
     SEGMENT seg{};
-    if (FindStoryTextBlock(state->storyId, record.key, list, &at, &seg) != lc::kNoErr || at < 0)
+    for (const int beside : {0, -1, 1}) {
+        HSTORELIST candidate = 0;
+        if (lc::ErrCode err = BlockObjectList(state, record.pageId, onMaster, beside, &candidate);
+            err != lc::kNoErr) {
+            if (beside == 0 && err != kErrBlockObjectMissing)
+                return err;
+            continue;
+        }
+        if (FindStoryTextBlock(state->storyId, record.key, candidate, &at, &seg) == lc::kNoErr &&
+            at >= 0) {
+            list = candidate;
+            break;
+        }
+    }
+    if (list == 0 || at < 0)
         return lc::Fail(kErrBlockObjectMissing);
     const bool samePage = state->blockPageId == record.pageId;
     state->pageHasChars = samePage && (state->pageHasChars || state->blockChars > 0);
@@ -232,7 +383,8 @@ lc::ErrCode UpdateTextBlockObject(ComposeState* state, std::uint8_t threadState)
 }
 
 // Finishes the current block: its record and object brought up to date, the count changes
-// passed on, and the next block opened (or new text placed into a new block).
+// passed on, the thread followed (frames) or extended (autoflow) when text is left after the
+// story's last block, and the next block opened.
 lc::ErrCode FinishTextBlock(ComposeState* state)
 {
     StoryStorage* storage = state->storage;
@@ -245,6 +397,14 @@ lc::ErrCode FinishTextBlock(ComposeState* state)
     record.lineCount = static_cast<std::uint16_t>(std::clamp(state->blockLines, 0, 0xFFFF));
     record.height = state->allowedDepth;
     record.usedDepth = std::min<std::int16_t>(state->blockDepth, 32767);
+    if (state->blockLines > 0 && state->lineIndex > 0) {
+        // The gap left at the bottom because the next row did not fit is no depth of the text.
+        LineRecord last{};
+        if (FSReadBytes(storage->lists[kSlotLineRuns], state->lineIndex - 1, 1, &last) ==
+                lc::kNoErr &&
+            last.charCount == 0 && LineRecordKind(last) == kRecordBottomSpace)
+            record.usedDepth = Clamp16(std::max(record.usedDepth - last.height, 0));
+    }
     if (record.usedDepth == 0 && record.charCount > 0) {
         LineRecord line{};
         record.usedDepth = ReadLineRecord(storage, state->lineIndex, &line) == lc::kNoErr
@@ -257,7 +417,6 @@ lc::ErrCode FinishTextBlock(ComposeState* state)
     if (lc::ErrCode err = WriteBlockRecord(storage, state->blockIndex, record); err != lc::kNoErr)
         return err;
     const std::int32_t next = state->blockIndex + 1;
-    const std::int32_t blocks = BlockRecordCount(storage);
     if (lc::ErrCode err = ShiftBlockCounts(storage, next, state->blockChars - oldChars - movedChars,
                                            false);
         err != lc::kNoErr)
@@ -266,30 +425,75 @@ lc::ErrCode FinishTextBlock(ComposeState* state)
                                            true);
         err != lc::kNoErr)
         return err;
+    if (lc::ErrCode err = UpdateBlockMarkers(state); err != lc::kNoErr)
+        return err;
+    StepComposeProgress(state);
 
+    // A block in a frame: the thread decides what follows it. Blocks after it that the thread
+    // does not lead to are deleted; while the next frame is still empty the text goes there.
     const bool textLeft = state->position >= 0 && state->position < state->storyLength;
+    BlockFrame frame;
+    if (lc::ErrCode err = ReadBlockFrame(state, &frame); err != lc::kNoErr)
+        return err;
+    bool lastHere = next >= BlockRecordCount(storage);
+    bool followersLeft = false;
+    if (frame.framed && !lastHere) {
+        if (frame.nextLink && frame.nextEmpty) {
+            lastHere = true;
+            followersLeft = true;
+            if (!textLeft) {
+                if (lc::ErrCode err = DeleteFollowingBlocks(state); err != lc::kNoErr)
+                    return err;
+                followersLeft = false;
+            }
+        } else if (!frame.nextLink) {
+            if (lc::ErrCode err = DeleteFollowingBlocks(state); err != lc::kNoErr)
+                return err;
+            lastHere = true;
+        }
+    }
+
     std::uint8_t thread = kThreadEndsHere;
     if (textLeft)
-        thread = next < blocks ? kThreadContinues : kThreadOverset;
-    // A new block for the text left over, in autoflow.
-    bool madeBlock = false;
-    if (textLeft && next >= blocks && state->autoflow && !state->interrupted) {
-        const ToolsServices* tools = nullptr;
-        if (lc::ErrCode err = GetServices(&tools); err != lc::kNoErr)
-            return err;
-        madeBlock = tools->autoflowNextBlock(state) != 0 && BlockRecordCount(storage) > next;
-        if (madeBlock)
-            thread = kThreadContinues;
-    }
+        thread = lastHere ? kThreadOverset : kThreadContinues;
+    const bool flowOn = textLeft && lastHere && !state->interrupted;
+    const bool intoFrame = flowOn && frame.framed && frame.nextLink && frame.nextEmpty;
+    if (intoFrame)
+        thread = kThreadContinues;
     if (lc::ErrCode err = UpdateTextBlockObject(state, thread); err != lc::kNoErr)
         return err;
     if (state->blockChanged)
         InvalBlock(state);
 
+    // Text left after the story's last block: into the thread's next frame, or (autoflow) into
+    // a new text block the tools place.
+    const std::int32_t blocksBefore = BlockRecordCount(storage);
+    if (intoFrame) {
+        if (lc::ErrCode err = WriteCounterpartThreadState(state, frame.object, kThreadContinues);
+            err != lc::kNoErr)
+            return err;
+        const ToolsServices* tools = nullptr;
+        if (lc::ErrCode err = GetServices(&tools); err != lc::kNoErr)
+            return err;
+        if (lc::ErrCode err = tools->flowIntoNextFrame(state, &frame.frame, 0); err != lc::kNoErr)
+            return err;
+    } else if (flowOn && state->autoflow && !followersLeft) {
+        const ToolsServices* tools = nullptr;
+        if (lc::ErrCode err = GetServices(&tools); err != lc::kNoErr)
+            return err;
+        if (tools->autoflowNextBlock(state) != 0 && BlockRecordCount(storage) > blocksBefore) {
+            // The block continues in the new one.
+            if (lc::ErrCode err = UpdateTextBlockObject(state, kThreadContinues); err != lc::kNoErr)
+                return err;
+        }
+    }
+    if (state->error != lc::kNoErr)
+        return state->error;
+
     state->pageHasChars = state->pageHasChars || state->blockChars > 0;
-    if (next < BlockRecordCount(storage)) {
-        const std::int32_t chars = state->blockChars;
-        state->blockChars = chars;
+    const bool openNext = !followersLeft && next < BlockRecordCount(storage) &&
+                          (!lastHere || BlockRecordCount(storage) > blocksBefore);
+    if (openNext) {
         if (lc::ErrCode err = OpenComposeBlock(state, next); err != lc::kNoErr)
             return err;
         state->block.flags |= kBlockRecompose;
@@ -297,14 +501,77 @@ lc::ErrCode FinishTextBlock(ComposeState* state)
         state->forceRow = true;
         return lc::kNoErr;
     }
-    // Past the last block: the stored lines after the composed ones belong to no block.
-    const std::int32_t extra = LineRecordCount(storage) - state->lineIndex;
-    if (extra > 0) {
-        if (lc::ErrCode err = RemoveLineRecords(storage, state->lineIndex, extra); err != lc::kNoErr)
-            return err;
+    if (!followersLeft) {
+        // Past the last block: the stored lines after the composed ones belong to no block.
+        const std::int32_t extra = LineRecordCount(storage) - state->lineIndex;
+        if (extra > 0) {
+            if (lc::ErrCode err = RemoveLineRecords(storage, state->lineIndex, extra);
+                err != lc::kNoErr)
+                return err;
+        }
     }
     state->blockIndex = -1;
     return lc::kNoErr;
+}
+
+// All text is placed and the current block is the first after it: the stored lines from
+// here on belong to no text, and the blocks from here on hold nothing.
+lc::ErrCode EmptyBlocksAfterText(ComposeState* state)
+{
+    StoryStorage* storage = state->storage;
+    const std::int32_t extra = LineRecordCount(storage) - state->lineIndex;
+    if (extra > 0)
+        if (lc::ErrCode err = RemoveLineRecords(storage, state->lineIndex, extra); err != lc::kNoErr)
+            return err;
+    for (std::int32_t b = state->blockIndex; b < BlockRecordCount(storage); ++b) {
+        StoryBlockRecord record{};
+        if (lc::ErrCode err = ReadBlockRecord(storage, b, &record); err != lc::kNoErr)
+            return err;
+        if (record.charCount == 0 && record.lineCount == 0)
+            continue;
+        record.charCount = 0;
+        record.lineCount = 0;
+        if (lc::ErrCode err = WriteBlockRecord(storage, b, record); err != lc::kNoErr)
+            return err;
+    }
+    return lc::kNoErr;
+}
+
+// The pass stops for waiting input after the current row: the line record where it stopped
+// is marked (line-making mode 1) so that the next pass starts there, and the block record keeps
+// the block flagged with counts that take in what the pass composed into it.
+lc::ErrCode SuspendComposeBlock(ComposeState* state)
+{
+    StoryStorage* storage = state->storage;
+    if (state->lineMode == 1 && state->lineIndex < LineRecordCount(storage)) {
+        LineRecord line{};
+        if (lc::ErrCode err = ReadLineRecord(storage, state->lineIndex, &line); err != lc::kNoErr)
+            return err;
+        if (state->lineIndex < LineRecordCount(storage)) {
+            line.flagsB |= kLineBRecompose;
+            if (lc::ErrCode err = WriteLineRecord(storage, state->lineIndex, line);
+                err != lc::kNoErr)
+                return err;
+        }
+    }
+    StoryBlockRecord& record = state->block;
+    const std::int32_t ownChars =
+        record.charCount + ComposeMovedChars() - state->blockMovedChars;
+    const std::int32_t ownLines =
+        record.lineCount + ComposeInsertedLines() - state->blockNetLines;
+    // When the counts fell behind, the block took characters or lines of the blocks after it.
+    const std::int32_t chars = std::max(state->blockChars, ownChars);
+    const std::int32_t lines = std::max(state->blockLines, ownLines);
+    record.charCount = static_cast<std::uint16_t>(std::clamp(chars, 0, 0xFFFF));
+    record.lineCount = static_cast<std::uint16_t>(std::clamp(lines, 0, 0xFFFF));
+    record.flags |= kBlockRecompose;
+    if (lc::ErrCode err = WriteBlockRecord(storage, state->blockIndex, record); err != lc::kNoErr)
+        return err;
+    const std::int32_t next = state->blockIndex + 1;
+    if (lc::ErrCode err = ShiftBlockCounts(storage, next, chars - ownChars, false);
+        err != lc::kNoErr)
+        return err;
+    return ShiftBlockCounts(storage, next, lines - ownLines, true);
 }
 
 // Finds where the pass starts: the line after the last paragraph end before the start (or
@@ -550,6 +817,15 @@ lc::ErrCode CreateAutoflowBlock(ComposeState* state, std::int32_t index, const S
     SEGMENT seg{};
     SetSegKind(&seg, kSegKindText);
     seg.bounds = rect;
+    // A new text block: no wrap of its own, the thread and option bytes of a block that starts
+    // its story's text, on the current layer.
+    seg.wrapMode = 2;
+    seg.wrapOption = 2;
+    seg.text.option40 = 1;
+    seg.text.option41 = 2;
+    seg.text.option42 = 1;
+    seg.text.option43 = 1;
+    seg.layerKey = CurrentPub().settings.currentLayerKey;
     seg.wrapListId = -1;
     seg.transformRef = -1;
     seg.text.storyId = state->storyId;
@@ -598,9 +874,14 @@ void SyncSelectionAfterCompose(ComposeState* state)
         lc::IgnoreCode(WriteBlockRecord(state->storage, state->blockIndex, saved), "restored");
 }
 
-// Closes what the pass opened.
+// Closes what the pass opened; a story-editor window that shows the story from a text buffer
+// of its own (not this storage) reads the composed text again.
 void CloseComposeState(ComposeState* state)
 {
+    const HSTORE store = state->storage->context.store;
+    if (IsStoryInStoryEditor(store, state->storyId) && !IsStoryStorageOpen(store, state->storyId))
+        lc::IgnoreCode(RefreshStoryEdText(store, state->storyId, state->storage),
+                       "the window shows what it had");
     ReleaseStoryLocks(state->storage);
     for (std::int32_t i = 0; i < state->openedCount; ++i)
         lc::IgnoreCode(FSCloseList(state->openedLists[i]), "opened by the pass, read back");
@@ -697,6 +978,8 @@ lc::ErrCode ComposeStory(StoryStorage* storage, std::uint16_t mode, std::int32_t
         }
     }
 
+    state.startBlock = state.blockIndex;
+    const bool ownProgress = err == lc::kNoErr && BeginComposeProgress(&state);
     while (err == lc::kNoErr) {
         if (state.interrupted || state.blockIndex < 0 || state.position < 0 ||
             Past(state.blockIndex, state.limit))
@@ -715,7 +998,7 @@ lc::ErrCode ComposeStory(StoryStorage* storage, std::uint16_t mode, std::int32_t
             (state.position < 0 || state.position > state.stopPosition))
             state.limit = state.blockIndex;
         if (state.suspended) {
-            ComposeFlags() = static_cast<std::uint16_t>(ComposeFlags() | kComposeFlagSuspended);
+            err = SuspendComposeBlock(&state);
             break;
         }
         err = FinishTextBlock(&state);
@@ -725,9 +1008,9 @@ lc::ErrCode ComposeStory(StoryStorage* storage, std::uint16_t mode, std::int32_t
             StoryBlockRecord stored{};
             if (ReadBlockRecord(storage, state.blockIndex, &stored) == lc::kNoErr &&
                 (stored.flags & kBlockRecompose) == 0) {
-            state.forceRow = false;
-            state.block.flags = stored.flags;
-        }
+                state.forceRow = false;
+                state.block.flags = stored.flags;
+            }
         }
     }
     if (err == lc::kNoErr && state.error != lc::kNoErr)
@@ -736,15 +1019,31 @@ lc::ErrCode ComposeStory(StoryStorage* storage, std::uint16_t mode, std::int32_t
     if (!state.suspended) {
         ComposeFlags() = static_cast<std::uint16_t>(ComposeFlags() & ~(kComposeFlagSuspended |
                                                                      kComposeFlagBlocksLeft));
-        if (err == lc::kNoErr && (state.position < 0 || state.blockIndex < 0 ||
-                                  BlockRecordCount(storage) == 0))
-            if (state.position < 0)
-                storage->flags = static_cast<std::int16_t>(storage->flags & ~kStoryNeedsCompose);
+        // Blocks the text no longer reaches go; the story is composed once all its text is
+        // placed or no block is left to take it.
+        if (err == lc::kNoErr && state.blockIndex >= 0 && state.position < 0 &&
+            !state.interrupted)
+            err = EmptyBlocksAfterText(&state);
+        if (err == lc::kNoErr && state.blockIndex >= 0 && !state.interrupted) {
+            err = RemoveEmptyTextBlocks(storage, state.ctx.pageObjects, state.blockIndex,
+                                        state.position < 0 ? -1 : state.limit);
+            if (err == lc::kNoErr) {
+                if (state.blockIndex < BlockRecordCount(storage))
+                    err = ReadBlockRecord(storage, state.blockIndex, &state.block);
+                else
+                    state.blockIndex = -1;
+            }
+        }
+        if (err == lc::kNoErr && (state.position < 0 || state.blockIndex < 0))
+            storage->flags = static_cast<std::int16_t>(storage->flags & ~kStoryNeedsCompose);
         if (err == lc::kNoErr && (ComposeFlags() & kComposeFlagNoSelectionSync) == 0)
             SyncSelectionAfterCompose(&state);
     } else {
-        ComposeFlags() = static_cast<std::uint16_t>(ComposeFlags() | kComposeFlagBlocksLeft);
+        ComposeFlags() = static_cast<std::uint16_t>(ComposeFlags() | kComposeFlagSuspended |
+                                                    kComposeFlagBlocksLeft);
     }
+    if (ownProgress)
+        EndComposeProgress();
     if (stopOut) {
         if (state.interrupted)
             *stopOut = state.storyLength;

@@ -9,12 +9,82 @@
 #include "compose/FreeIntervals.h"
 #include "compose/LineFill.h"
 
+#include "platform/base/ByteOrder.h"
+#include "platform/win/Messages.h"
 #include "store/Services.h"
+#include "text/RunLists.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace {
+
+// The anchored-marker runs of the inline-object list: byte 2 the kind (1: an object anchored at
+// the run's last character), a flags word at 4 (0x10: passed over unless asked for; 0x0400 and
+// 0x0800 cleared when the marker's block moves to another page), the key of the block the
+// marker's character lies in at 262 and its state word at 266.
+constexpr std::uint8_t kMarkerAnchored = 1;
+constexpr std::size_t kMarkerFlagsAt = 4;
+constexpr std::uint16_t kMarkerPassedOver = 0x0010;
+constexpr std::uint16_t kMarkerPageBits = 0x0C00;
+constexpr std::size_t kMarkerBlockKeyAt = 262;
+constexpr std::size_t kMarkerStateAt = 266;
+constexpr std::uint16_t kMarkerRowState = 1;
+
+// What a visit of a marker did: changed the run (the list is then marked changed), and
+// whether the walk stops there.
+struct MarkerVisit {
+    bool changed = false;
+    bool stop = false;
+};
+
+// Calls fn(run, run index, character position) for every anchored marker whose character lies
+// in [from, to), runs flagged kMarkerPassedOver only `withPassedOver`.
+template <typename Fn>
+lc::ErrCode ForEachAnchoredMarker(StoryStorage* storage, std::int32_t from, std::int32_t to,
+                                  bool withPassedOver, Fn&& fn)
+{
+    const HSTORELIST list = storage->lists[kSlotInlineObjects];
+    from = std::max(from, 0);
+    if (list == 0 || from >= to)
+        return lc::kNoErr;
+    const auto count = static_cast<std::int32_t>(FSGetListElementCount(list));
+    if (count == 0 || FSGetListElementSize(list) < kMarkerStateAt + 2)
+        return lc::kNoErr;
+    std::int32_t index = 0, offset = 0;
+    if (lc::ErrCode err = FindRunAt(list, CacheOfSlot(storage, kSlotInlineObjects), from, &index,
+                                    &offset, nullptr);
+        err != lc::kNoErr)
+        return err;
+    std::int32_t start = from - offset;
+    for (; index < count && start < to; ++index) {
+        auto* run = static_cast<std::uint8_t*>(FSLockElement(list, index, 0));
+        if (!run) {
+            const lc::ErrCode err = FSIterStatus(list);
+            return err != lc::kNoErr ? err : lc::Fail(kErrStoreDamaged);
+        }
+        const std::int32_t length = lc::LoadLE16(run);
+        const std::int32_t last = start + length - 1;
+        MarkerVisit visit;
+        if (length > 0 && run[kMarkerPresentAt] == kMarkerAnchored && last >= from && last < to &&
+            (withPassedOver || (lc::LoadLE16(run + kMarkerFlagsAt) & kMarkerPassedOver) == 0))
+            visit = fn(run, index, last);
+        const lc::ErrCode err = visit.changed ? MarkListDirty(list) : lc::kNoErr;
+        lc::IgnoreCode(FSReleaseElement(list), "read or written");
+        if (err != lc::kNoErr || visit.stop)
+            return err;
+        start += length;
+    }
+    return lc::kNoErr;
+}
+
+// Input waiting in the queue: a key or a mouse message, left there.
+bool InputWaiting()
+{
+    MSG msg{};
+    return PeekMessageA(&msg, 0, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) != FALSE ||
+           PeekMessageA(&msg, 0, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE) != FALSE;
+}
 
 constexpr std::int16_t kMaxDepth = 32767;
 constexpr std::size_t kMaxRowPieces = 256;
@@ -47,10 +117,13 @@ lc::ErrCode StoredAt(ComposeState* state, std::int32_t index, LineRecord* out, b
     *has = false;
     if (index >= LineRecordCount(state->storage))
         return lc::kNoErr;
-    if (lc::ErrCode err = ReadLineRecord(state->storage, index, out); err != lc::kNoErr)
+    const lc::ErrCode err = ReadLineRecord(state->storage, index, out);
+    // The sweep of obsolete records may have removed the records from here to the end.
+    if (index >= LineRecordCount(state->storage))
+        return lc::kNoErr;
+    if (err != lc::kNoErr)
         return err;
-    // The sweep may have removed the records from here to the end.
-    *has = index < LineRecordCount(state->storage);
+    *has = true;
     return lc::kNoErr;
 }
 
@@ -628,8 +701,24 @@ lc::ErrCode ComposeBlockLines(ComposeState* state)
         } else {
             state->keepChainOpen = false;
         }
-        if (!row.reused && !row.same)
+        if (!row.reused && !row.same) {
             DrawComposedRow(state, top, row.height);
+            // The anchored objects of a changed row take the row's state.
+            if (row.inlineGraphic && !state->drawNothing) {
+                if (lc::ErrCode err = ForEachAnchoredMarker(
+                        state->storage, start.position, start.position + row.chars, false,
+                        [state](std::uint8_t* run, std::int32_t index, std::int32_t) {
+                            state->lastMarkerRun = index;
+                            MarkerVisit visit;
+                            visit.changed = lc::LoadLE16(run + kMarkerStateAt) != kMarkerRowState;
+                            if (visit.changed)
+                                lc::StoreLE16(run + kMarkerStateAt, kMarkerRowState);
+                            return visit;
+                        });
+                    err != lc::kNoErr)
+                    return Failed(state, err);
+            }
+        }
         if (row.paraEnd) {
             state->paraStart = true;
             state->paraRows = 0;
@@ -648,6 +737,60 @@ lc::ErrCode ComposeBlockLines(ComposeState* state)
                     return Failed(state, err);
             }
         }
+        // Type-ahead: once past the selection, waiting input stops the pass after this row.
+        if (state->typeAhead && state->position >= 0 && state->position < state->storyLength &&
+            state->position > state->selectionEnd && InputWaiting()) {
+            state->suspended = true;
+            break;
+        }
     }
     return state->error;
+}
+
+lc::ErrCode FindMarkerRunAt(StoryStorage* storage, std::int32_t position, bool withPassedOver,
+                            std::int32_t* at, std::int32_t* index)
+{
+    *at = -1;
+    *index = -1;
+    if (!storage)
+        return lc::Fail(lc::kErrRefused);
+    const auto length = static_cast<std::int32_t>(StoryCharCount(storage));
+    return ForEachAnchoredMarker(storage, position, length, withPassedOver,
+                                 [&](std::uint8_t*, std::int32_t i, std::int32_t character) {
+                                     *index = i;
+                                     *at = character;
+                                     MarkerVisit visit;
+                                     visit.stop = true;
+                                     return visit;
+                                 });
+}
+
+lc::ErrCode UpdateBlockMarkers(ComposeState* state)
+{
+    StoryStorage* storage = state->storage;
+    if (storage->lists[kSlotInlineObjects] == 0)
+        return lc::kNoErr;
+    const std::int32_t end = state->position < 0 ? state->storyLength : state->position;
+    const std::int32_t key = state->block.key;
+    const std::int32_t pageId = state->block.pageId;
+    const HSTORELIST blocks = storage->lists[kSlotBlocks];
+    return ForEachAnchoredMarker(
+        storage, end - state->blockChars, end, true,
+        [&](std::uint8_t* run, std::int32_t, std::int32_t) {
+            MarkerVisit visit;
+            const auto old = static_cast<std::int32_t>(lc::LoadLE32(run + kMarkerBlockKeyAt));
+            if (old == key)
+                return visit;
+            // The marker comes from another block: from another page its placement is stale.
+            StoryBlockRecord from{};
+            const std::int32_t at = old == -1 ? -1 : FSIndexOfId(blocks, old);
+            if (at < 0 || FSReadBytes(blocks, at, 1, &from) != lc::kNoErr || from.pageId != pageId) {
+                const std::uint16_t flags = lc::LoadLE16(run + kMarkerFlagsAt);
+                lc::StoreLE16(run + kMarkerFlagsAt,
+                              static_cast<std::uint16_t>(flags & ~kMarkerPageBits));
+            }
+            lc::StoreLE32(run + kMarkerBlockKeyAt, static_cast<std::uint32_t>(key));
+            visit.changed = true;
+            return visit;
+        });
 }

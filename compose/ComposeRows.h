@@ -73,6 +73,18 @@ void RestoreRowState(ComposeState* state, const ComposeRowState& saved);
 // reaches it.
 bool GrowBlockDepth(ComposeState* state, std::int32_t needed);
 
+// The first anchored marker (an inline-object run of kind 1) whose character lies at or after
+// `position`: *at that character, *index the run's index; -1 both when there is none. Runs
+// flagged as passed over count only `withPassedOver`.
+[[nodiscard]] lc::ErrCode FindMarkerRunAt(StoryStorage* storage, std::int32_t position,
+                                          bool withPassedOver, std::int32_t* at,
+                                          std::int32_t* index);
+
+// Gives every anchored marker in the characters of the block just composed (the state's
+// block, its blockChars characters ending at the position) the block's key; a marker that
+// comes from a block on another page loses its placement bits.
+[[nodiscard]] lc::ErrCode UpdateBlockMarkers(ComposeState* state);
+
 // Shows a row that changed in an interactive pass: its area of the text block is invalidated
 // through the tools' invalidation (the row is drawn by the next paint).
 void DrawComposedRow(ComposeState* state, std::int16_t top, std::int16_t height);

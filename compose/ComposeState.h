@@ -38,6 +38,10 @@ inline constexpr std::uint16_t kComposeStartExactly = 0x0400;
 inline constexpr std::uint16_t kComposeDrawNothing = 0x0800;
 inline constexpr std::uint16_t kComposeHandKeyToEdit = 0x1000;
 
+// The second progress line of a pass with a progress level of its own (the first is
+// kRecomposeOneStoryString).
+inline constexpr std::uint16_t kComposeProgressLine2 = 10752;
+
 // Reasons (sixth argument).
 inline constexpr std::int16_t kReasonCompose = 1;
 inline constexpr std::int16_t kReasonRecomposeBlock = 2;
@@ -190,6 +194,13 @@ struct ComposeState {
 
     // The selection's far end when the pass must bring the selection up to date, else -1.
     std::int32_t selectionEnd = -1;
+
+    // Progress: the block the pass started in and the blocks finished since.
+    std::int32_t startBlock = 0;
+    std::int32_t blocksDone = 0;
+
+    // The run index of the last anchored marker a row was found to hold (-1 none).
+    std::int32_t lastMarkerRun = -1;
 
     bool suspended = false;     // stopped for waiting input
     bool interrupted = false;   // cancelled through the progress indicator

@@ -179,6 +179,11 @@ lc::ErrCode ShiftBlockCounts(StoryStorage* storage, std::int32_t firstBlock,
         const std::int32_t have = lines ? record.lineCount : record.charCount;
         const std::int32_t now = std::clamp(have - left, 0, 0xFFFF);
         left -= have - now;
+        // A block with nothing to give or take that is already flagged stays as it is: its
+        // record need not be written again (composing from scratch passes the whole story's
+        // difference over every empty block after the current one).
+        if (now == have && (record.flags & kBlockRecompose) != 0)
+            continue;
         if (lines)
             record.lineCount = static_cast<std::uint16_t>(now);
         else

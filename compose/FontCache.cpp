@@ -429,16 +429,28 @@ void DestroyFontCaches()
 
 // ---- the publication's record --------------------------------------------------------------
 
-OutputDevice* GetViewDevice()
+namespace {
+
+// The devices of the current publication; one whose record holds none yet (its devices were
+// set while it was being made, before it became current) uses the application's.
+const PubFonts* DevicesRecord()
 {
     const PubFonts* fonts = CurrentPubFonts(false);
-    return fonts ? fonts->view : nullptr;
+    if (!fonts || (!fonts->view && !fonts->target))
+        return &ThePubFonts().app;
+    return fonts;
+}
+
+}  // namespace
+
+OutputDevice* GetViewDevice()
+{
+    return DevicesRecord()->view;
 }
 
 OutputDevice* GetTargetDevice()
 {
-    const PubFonts* fonts = CurrentPubFonts(false);
-    return fonts ? fonts->target : nullptr;
+    return DevicesRecord()->target;
 }
 
 lc::ErrCode SetPubDevices(OutputDevice* view, OutputDevice* target)

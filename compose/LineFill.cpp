@@ -255,6 +255,10 @@ std::int16_t FillLinePiece(ComposeState* state, LineRecord* out, bool retryAllow
         L = LineLayout{};
         L.pageNumber = pageNumber;
         L.pieceStart = pieceStart;
+        // A line start that counts as a break opportunity also starts the line's first word,
+        // so that a word too long for the line can be offered to the hyphenator.
+        if (startIsBreak)
+            L.wordStart = pieceStart;
 
         const auto alignment = IntervalAlignment(format.para.alignment, index, count);
         const bool justified = alignment == 3 || alignment == 4;
@@ -349,6 +353,12 @@ std::int16_t FillLinePiece(ComposeState* state, LineRecord* out, bool retryAllow
                 break;
             }
             if (used == 0) {
+                // Without a font for the run nothing can be measured: the pass ends with an
+                // error rather than filling block after block with empty lines.
+                if (!format.font.widths) {
+                    state->error = lc::Fail(kErrNoRunFont);
+                    return -1;
+                }
                 reason = kMeasureFull;   // cannot happen with whole characters; never spin
                 break;
             }
@@ -401,10 +411,14 @@ std::int16_t FillLinePiece(ComposeState* state, LineRecord* out, bool retryAllow
                     }
             }
             // A word too wide for the interval, with no break in the piece, moves on to the
-            // next interval when the block already holds text or the interval ends before
-            // the row does; otherwise it is cut where it stops fitting.
+            // next interval when the interval ends before the row does, or, in a block that
+            // already holds text, when a wrap narrows the interval from the left (a band
+            // further down may be wider). An interval as wide as the row can never take it:
+            // the word is cut where it stops fitting, rather than leaving row after row
+            // empty down to the block's bottom.
             if (!keep && chosen < 0 && startIsBreak &&
-                (state->blockChars > 0 || intervalRight < state->rowRight)) {
+                ((state->blockChars > 0 && intervalLeft > state->rowLeft) ||
+                 intervalRight < state->rowRight)) {
                 state->position = pieceStart;
                 if (lc::ErrCode err = LoadComposeFormat(state, pieceStart); err != lc::kNoErr) {
                     state->error = err;

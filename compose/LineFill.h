@@ -10,11 +10,16 @@
 
 #include "compose/ComposedRecords.h"
 #include "compose/MeasureChars.h"
+#include "platform/base/ErrCode.h"
 #include "text/TextSpecs.h"
 
 #include <cstdint>
 
 struct ComposeState;
+
+// No font can be had for a run of the text (its face is missing and has no substitute, or the
+// publication has no target device): the run cannot be measured.
+inline constexpr lc::ErrCode kErrNoRunFont = 5514;
 struct FreeIntervals;
 
 // The tab state of the row.

@@ -168,8 +168,10 @@ lc::ErrCode AddBlankLastPage(std::int16_t refreshIcons)
     const auto before = static_cast<std::int16_t>(a - 1);
     const bool twoSided = IsDoubleSided(s);
     const bool facing = IsFacing(s);
-    // The last page stands alone on the left of its spread until the new page joins it.
-    const bool lone = facing && (s.pageCount & 1) != 0 && (a & 1) != 0;
+    // The last page stands alone on the left of its spread until the new page joins it: the
+    // new page is odd, whatever the first page number and the count (pages 1-4 leave page 4
+    // alone as much as pages 2-4 do).
+    const bool lone = facing && (a & 1) != 0;
     if (lone)
         if (lc::ErrCode err = sv.view->relayoutPageRange(before, before, 0, Bit(twoSided),
                                                          Bit(facing), 0, 0, 1);

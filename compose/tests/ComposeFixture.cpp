@@ -5,6 +5,8 @@
 
 #include "store/PageRecords.h"
 #include "store/Segment.h"
+#include "store/Services.h"
+#include "store/tests/ServiceDoubles.h"
 #include "text/StoryEdit.h"
 
 #include <cstring>
@@ -30,6 +32,13 @@ lc::ErrCode ComposeFixture::Build(int pages, const char* face)
         return err;
     m_codePages = true;
     m_fonts.UseTwipsTarget();
+    // The tables a pass reaches: redraws, the removal of empty text blocks, the selection.
+    if (lc::ErrCode err = RegisterServices(servicetest::QuietTools()); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = RegisterServices(servicetest::QuietHyperlinks()); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = RegisterServices(servicetest::QuietEdit()); err != lc::kNoErr)
+        return err;
     m_font = m_fonts.AddFont(face);
     if (m_font < 0)
         return lc::Fail(kErrStoreFailed);

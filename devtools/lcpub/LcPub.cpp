@@ -35,6 +35,8 @@ constexpr char kHelp[] =
     "  revert [yes|no]             Revert, answering \"revert to the last save?\"\n"
     "  close [yes|no|cancel]       Close, answering \"save changes?\"\n"
     "  box                         draw a box on the current page (a change)\n"
+    "  place PATH                  place the text file PATH with autoflow (composed into\n"
+    "                              columns and pages; pages are added as the text needs)\n"
     "  list                        the open publications (* the current one)\n"
     "\n"
     "Blank lines and lines starting with # are skipped; a PATH with spaces goes in double\n"

@@ -149,6 +149,12 @@ bool ParseCommand(const std::vector<std::string>& words, ScriptCommand* command,
         }
         return true;
     }
+    if (verb == "place") {
+        command->verb = ScriptVerb::Place;
+        if (operands != 1)
+            return usage("place PATH");
+        return MakePath(words[1], &command->path, message);
+    }
     if (verb == "box" || verb == "list") {
         command->verb = verb == "box" ? ScriptVerb::Box : ScriptVerb::List;
         if (operands != 0)
@@ -156,7 +162,7 @@ bool ParseCommand(const std::vector<std::string>& words, ScriptCommand* command,
         return true;
     }
     *message = "unknown command " + verb +
-               " (new, open, save, saveas, revert, close, box, list)";
+               " (new, open, save, saveas, revert, close, box, place, list)";
     return false;
 }
 

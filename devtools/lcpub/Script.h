@@ -10,6 +10,8 @@
 //   revert [yes|no]             Revert: the answer to "revert to the last save?"
 //   close [yes|no|cancel]       Close: the answer to "save changes?"
 //   box                         a box drawn on the current page, as the box tool draws one
+//   place PATH                  the text file PATH placed with autoflow from the current page's
+//                               first column: composed column after column, page after page
 //   list                        the open publications
 //
 // Blank lines and lines starting with # are skipped. A PATH with spaces is written in double
@@ -25,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-enum class ScriptVerb { New, Open, Save, SaveAs, Revert, Close, Box, List };
+enum class ScriptVerb { New, Open, Save, SaveAs, Revert, Close, Box, Place, List };
 
 // The answer a question gets; None: the script gives none, and the command fails when the
 // question is asked.
@@ -36,7 +38,7 @@ struct ScriptCommand {
     int line = 0;                 // 1-based line of the script
     std::string text;             // the line as written, without surrounding white space
     std::int16_t pages = 0;       // new: 1-999; 0 takes the pages Document Setup proposes
-    std::string path;             // open, save, saveas: absolute; empty for none
+    std::string path;             // open, save, saveas, place: absolute; empty for none
     bool asCopy = false;          // open
     bool asTemplate = false;      // save, saveas: the template type ("T65")
     ScriptAnswer answer = ScriptAnswer::None;   // revert, close

@@ -16,9 +16,19 @@
 #include "store/Services.h"
 #include "store/StorageCallbacks.h"
 
+#include "compose/ComposedRecords.h"
+#include "compose/Recompose.h"
+#include "text/Story.h"
+#include "text/StoryEdit.h"
+#include "tools/Autoflow.h"
+
 #include "platform/plugmgr/EventDispatch.h"
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <ostream>
+#include <string>
 
 namespace {
 
@@ -201,6 +211,7 @@ bool Session::Run(const ScriptCommand& command)
     case ScriptVerb::Revert: return RunRevert(command);
     case ScriptVerb::Close: return RunClose(command);
     case ScriptVerb::Box: return RunBox(command);
+    case ScriptVerb::Place: return RunPlace(command);
     case ScriptVerb::List: RunList(); return true;
     }
     return Failed(command, "not a command");
@@ -327,6 +338,85 @@ bool Session::RunBox(const ScriptCommand& command)
         return false;
     lc::IgnoreCode(UnlockListRecord(ctx.pageObjects), "the new record was left locked");
     TellCurrent("box");
+    return true;
+}
+
+namespace {
+
+// The text of a file as story text: each line ends a paragraph (character 13), a line end of
+// CR LF or LF alike; other bytes stay as they are (the publication's code page).
+std::string StoryTextOfFile(const std::string& bytes)
+{
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            continue;
+        text.push_back(bytes[i] == '\n' ? '\r' : bytes[i]);
+    }
+    return text;
+}
+
+}  // namespace
+
+bool Session::RunPlace(const ScriptCommand& command)
+{
+    if (!PubOpen())
+        return Failed(command, "no publication is open");
+    std::ifstream file(command.path, std::ios::binary);
+    if (!file)
+        return Failed(command, "cannot read " + command.path);
+    const std::string text = StoryTextOfFile(
+        std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
+    if (text.empty())
+        return Failed(command, command.path + " holds no text");
+
+    // The story, in the publication's default type, paragraph and tab specs.
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    StoryStorage* storage = nullptr;
+    if (!Checked(command, CreateStory(&ctx, &storage)))
+        return false;
+    const DEFAULTSREC& settings = CurrentPub().settings;
+    lc::ErrCode err = lc::kNoErr;
+    constexpr std::size_t kChunk = 16000;
+    for (std::size_t at = 0; at < text.size() && err == lc::kNoErr; at += kChunk) {
+        const auto count = static_cast<std::uint16_t>(std::min(kChunk, text.size() - at));
+        err = InsertStoryText(storage, -2, count, text.data() + at, settings.typeSpec,
+                              settings.paraSpec, settings.tabSpec, nullptr, nullptr, nullptr,
+                              nullptr);
+    }
+    const std::int32_t storyId = storage->storyId;
+    const lc::ErrCode closed = CloseStoryStorage(storage);
+    if (!Checked(command, err != lc::kNoErr ? err : closed))
+        return false;
+
+    // The first free column of the current spread, then autoflow.
+    ShortRect column{};
+    if (FindNextFlowColumn(&column, true, false) != 0)
+        return Failed(command, "the current page has no free column");
+    if (!Checked(command, FlowPlacedStory(storyId, 0, &column, nullptr)))
+        return false;
+
+    // What composition made of it.
+    GetPubContext(&ctx);
+    if (!Checked(command, OpenStoryStorage(&ctx, storyId, 0, &storage)))
+        return false;
+    std::int64_t placed = 0;
+    const std::int32_t blocks = BlockRecordCount(storage);
+    for (std::int32_t i = 0; i < blocks; ++i) {
+        StoryBlockRecord block{};
+        if (ReadBlockRecord(storage, i, &block) != lc::kNoErr)
+            break;
+        placed += block.charCount;
+    }
+    const std::int32_t lines = LineRecordCount(storage);
+    lc::IgnoreCode(CloseStoryStorage(storage), "read only");
+    m_out << "  place: " << text.size() << " characters into " << blocks << " text blocks, "
+          << lines << " lines"
+          << (placed < static_cast<std::int64_t>(text.size()) ? " (text left over)" : "")
+          << '\n';
+    TellCurrent("place");
     return true;
 }
 

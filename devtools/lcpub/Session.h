@@ -55,6 +55,7 @@ private:
     bool RunRevert(const ScriptCommand& command);
     bool RunClose(const ScriptCommand& command);
     bool RunBox(const ScriptCommand& command);
+    bool RunPlace(const ScriptCommand& command);
     void RunList();
     // Says what the current publication is now: its file (or untitled) and pages.
     void TellCurrent(const char* verb);

@@ -5,6 +5,7 @@
 #include "color/ColorServices.h"
 #include "compose/FontMapService.h"
 #include "compose/FontServices.h"
+#include "compose/Recompose.h"
 #include "compose/RuleSets.h"
 #include "dialogs/DialogsServices.h"
 #include "edit/StyleReformat.h"
@@ -305,6 +306,7 @@ lc::ErrCode RegisterLcPubServices()
                                     &RegisterExchangeServices,   &RegisterPrintServices,
                                     &RegisterStoryEditorServices, &RegisterEditServices,
                                     &RegisterRuleServices,       &RegisterFontServices,
+                                    &RegisterRecomposeServices,
                                     &RegisterViewServices, &RegisterFontMapServices,
                                     &RegisterToolsServices};
     for (const Registration registration : folders)

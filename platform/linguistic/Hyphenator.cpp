@@ -2,6 +2,7 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/base/HandleTable.h"
+#include "platform/linguistic/LingFiles.h"
 
 #include <hyphen.h>
 
@@ -17,7 +18,6 @@ namespace lc {
 namespace {
 
 constexpr std::uint32_t kHyphenatorTableSeed = 0x6B3;
-constexpr std::size_t kMaxLanguageCodeBytes = 15;
 // Neither part of a broken word is shorter than this many characters.
 constexpr int kMinPartChars = 2;
 
@@ -50,30 +50,12 @@ State& Global()
     return state;
 }
 
-// A language code names a file in the pattern folder, so it may not reach outside it.
-bool IsLanguageCode(std::string_view code)
-{
-    if (code.empty() || code.size() > kMaxLanguageCodeBytes)
-        return false;
-    for (const char c : code) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (c >= '0' && c <= '9') || c == '_' || c == '-';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
 
 std::string PatternPath(std::string_view languageCode)
 {
     return HyphenationFolder() + "/hyph_" + std::string(languageCode) + ".dic";
 }
 
-bool IsReadableFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return file.good();
-}
 
 // Decodes well-formed UTF-8 (as CodePageToUtf8 writes it) into code points.
 std::vector<char32_t> DecodeUtf8(const std::string& text)
@@ -198,17 +180,12 @@ std::string HyphenationFolder()
 {
     State& state = Global();
     std::lock_guard guard(state.lock);
-    if (!state.folder.empty())
-        return state.folder;
-    const char* env = std::getenv("LC_HYPHENATION_DIR");
-    if (env && *env)
-        return env;
-    return "/usr/share/hyphen";
+    return ling::EngineFolder(state.folder, "LC_HYPHENATION_DIR", "/usr/share/hyphen");
 }
 
 bool HasHyphenationPatterns(std::string_view languageCode)
 {
-    return IsLanguageCode(languageCode) && IsReadableFile(PatternPath(languageCode));
+    return ling::IsLanguageCode(languageCode) && ling::IsReadableFile(PatternPath(languageCode));
 }
 
 ErrCode OpenHyphenator(std::string_view languageCode, std::uint32_t codePage,

@@ -1,6 +1,7 @@
 #include "Speller.h"
 
 #include "platform/base/HandleTable.h"
+#include "platform/linguistic/LingFiles.h"
 
 #include <hunspell/hunspell.hxx>
 
@@ -17,7 +18,6 @@ namespace lc {
 namespace {
 
 constexpr std::uint32_t kSpellerTableSeed = 0x5A1;
-constexpr std::size_t kMaxLanguageCodeBytes = 15;
 
 std::string IconvName(std::uint32_t codePage)
 {
@@ -90,33 +90,10 @@ State& Global()
 
 std::string FolderLocked(State& state)
 {
-    if (!state.folder.empty())
-        return state.folder;
-    const char* env = std::getenv("LC_DICTIONARY_DIR");
-    if (env && *env)
-        return env;
-    return "/usr/share/hunspell";
+    return ling::EngineFolder(state.folder, "LC_DICTIONARY_DIR", "/usr/share/hunspell");
 }
 
-// A language code names files in the dictionary folder, so it may not reach outside it.
-bool IsLanguageCode(std::string_view code)
-{
-    if (code.empty() || code.size() > kMaxLanguageCodeBytes)
-        return false;
-    for (const char c : code) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (c >= '0' && c <= '9') || c == '_' || c == '-';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
 
-bool IsReadableFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return file.good();
-}
 
 // The engine takes any file without complaint and then knows no words, so the two things it
 // depends on are checked first: the word list begins with its word count, and the affix file
@@ -137,7 +114,7 @@ bool LooksUsable(const std::string& aff, const std::string& dic)
     for (const char c : first)
         if (c < '0' || c > '9')
             return false;
-    return IsReadableFile(aff);
+    return ling::IsReadableFile(aff);
 }
 
 ErrCode ToDictionary(Speller& speller, std::string_view word, std::string* out)
@@ -169,10 +146,10 @@ std::string DictionaryFolder()
 
 bool HasDictionary(std::string_view languageCode)
 {
-    if (!IsLanguageCode(languageCode))
+    if (!ling::IsLanguageCode(languageCode))
         return false;
     const std::string base = DictionaryFolder() + "/" + std::string(languageCode);
-    return IsReadableFile(base + ".aff") && IsReadableFile(base + ".dic");
+    return ling::IsReadableFile(base + ".aff") && ling::IsReadableFile(base + ".dic");
 }
 
 ErrCode OpenSpeller(std::string_view languageCode, std::uint32_t codePage, std::uint32_t* outId)

@@ -276,6 +276,18 @@ TEST_F(BookNumberingTest, ALonePageIsLaidOutAroundTheBlankPage)
     EXPECT_EQ(+Pages().back().masterId, m_masters[1]);
 }
 
+// Pages 1-4 leave page 4 alone on the left just as pages 2-4 do: the even count does not
+// spare it the layout around the new page 5.
+TEST_F(BookNumberingTest, ALonePageAfterAnEvenCountIsLaidOutToo)
+{
+    Make(kDoubleSided | kFacing, 4);
+    ASSERT_EQ(AddBlankLastPage(0), lc::kNoErr);
+    EXPECT_EQ(Log().relayouts, (std::vector<Relayout>{{4, 4, 0, 1, 1, 0, 0, 1},
+                                                      {4, 5, 0, 0, 0, 1, 1, 1}}));
+    EXPECT_EQ(Pages().size(), 5u);
+    EXPECT_EQ(+Pages().back().masterId, m_masters[1]);   // page 5 is a right page
+}
+
 // Pages 1, 2, 3: the new page 4 starts a spread of its own, nothing to lay out.
 TEST_F(BookNumberingTest, APageStartingASpreadNeedsNoLayout)
 {

@@ -365,3 +365,34 @@ TEST_F(LcPubLifeCycleTest, WrongCommandLineOrScriptExitsTwoAndTouchesNothing)
 }
 
 }  // namespace
+
+// A text file placed into a new publication is composed with autoflow: column after column, page
+// after page, pages added at the end while text is left; the saved file opens again with it.
+TEST_F(LcPubLifeCycleTest, PlacedTextFlowsOverPagesAddedAtTheEnd)
+{
+    const fs::path text = Path("story.txt");
+    {
+        std::ofstream out(text, std::ios::binary);
+        for (int p = 0; p < 60; ++p) {
+            for (int w = 0; w < 120; ++w)
+                out << (w ? " " : "") << "word" << (p * 7 + w) % 13;
+            out << ".\n";
+        }
+    }
+    const fs::path pub = Path("placed.G65");
+    const RunResult run = Lcpub("new 2\nplace " + text.string() + "\nsaveas " + pub.string() +
+                                "\nclose\nopen " + pub.string() + "\nlist\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::size_t at = run.output.find("  place: ");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    const std::string said = run.output.substr(at, run.output.find('\n', at) - at);
+    EXPECT_THAT(said, Not(HasSubstr("left over"))) << said;
+    // More pages than the two it began with.
+    const std::size_t current = run.output.find("  place: untitled, ");
+    ASSERT_NE(current, std::string::npos) << run.output;
+    int pages = 0;
+    ASSERT_EQ(std::sscanf(run.output.c_str() + current + 19, "%d pages", &pages), 1)
+        << run.output;
+    EXPECT_GT(pages, 2) << run.output;
+    ExpectSound(pub);
+}

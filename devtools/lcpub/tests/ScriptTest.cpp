@@ -46,6 +46,8 @@ TEST(LcPubScriptTest, ReadsEachCommandWithItsAnswers)
         {"close yes", ScriptVerb::Close, 0, "", false, false, ScriptAnswer::Yes},
         {"close cancel", ScriptVerb::Close, 0, "", false, false, ScriptAnswer::Cancel},
         {"  box  ", ScriptVerb::Box, 0, "", false, false, ScriptAnswer::None},
+        {"place /tmp/story.txt", ScriptVerb::Place, 0, "/tmp/story.txt", false, false,
+         ScriptAnswer::None},
         {"list", ScriptVerb::List, 0, "", false, false, ScriptAnswer::None},
     };
     for (const Case& c : cases) {
@@ -98,6 +100,8 @@ TEST(LcPubScriptTest, RefusesWrongLinesWhole)
         {"open", "open PATH [copy]"},
         {"open /tmp/a.G65 twice", "open PATH [copy]"},
         {"saveas", "saveas PATH [template]"},
+        {"place", "place PATH"},
+        {"place /tmp/a.txt /tmp/b.txt", "place PATH"},
         {"save /tmp/a.G65 publication", "save [PATH [template]]"},
         {"revert cancel", "revert [yes|no]"},
         {"close maybe", "close [yes|no|cancel]"},
