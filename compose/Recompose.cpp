@@ -803,16 +803,30 @@ lc::ErrCode GetTextBlockEndPos(const TextBlockRef& ref, const PUBCONTEXT* ctx,
     return closer.Close();
 }
 
+namespace {
+
+// The story and the position of the last character of a text block, with the context the
+// caller gave or, without one, the current publication's.
+lc::ErrCode BlockEndOf(const TextBlockRef& ref, PUBCONTEXT** ctx, PUBCONTEXT* local,
+                       std::int32_t* position, std::int32_t* storyId)
+{
+    if (!*ctx) {
+        GetPubContext(local);
+        *ctx = local;
+    }
+    *position = -1;
+    *storyId = -1;
+    return GetTextBlockEndPos(ref, *ctx, position, storyId);
+}
+
+}  // namespace
+
 lc::ErrCode RecomposeAfterResize(const TextBlockRef& ref, PUBCONTEXT* ctx)
 {
     PUBCONTEXT local{};
-    if (!ctx) {
-        GetPubContext(&local);
-        ctx = &local;
-    }
     std::int32_t position = -1;
     std::int32_t storyId = -1;
-    if (lc::ErrCode err = GetTextBlockEndPos(ref, ctx, &position, &storyId); err != lc::kNoErr)
+    if (lc::ErrCode err = BlockEndOf(ref, &ctx, &local, &position, &storyId); err != lc::kNoErr)
         return err;
     const EditServices* edit = nullptr;
     if (lc::ErrCode err = GetServices(&edit); err != lc::kNoErr)
@@ -830,13 +844,9 @@ lc::ErrCode RecomposeAfterResize(const TextBlockRef& ref, PUBCONTEXT* ctx)
 lc::ErrCode RemoveTextBlockEnd(const TextBlockRef& ref, PUBCONTEXT* ctx)
 {
     PUBCONTEXT local{};
-    if (!ctx) {
-        GetPubContext(&local);
-        ctx = &local;
-    }
     std::int32_t position = -1;
     std::int32_t storyId = -1;
-    if (lc::ErrCode err = GetTextBlockEndPos(ref, ctx, &position, &storyId); err != lc::kNoErr)
+    if (lc::ErrCode err = BlockEndOf(ref, &ctx, &local, &position, &storyId); err != lc::kNoErr)
         return err;
     StoryStorage* storage = nullptr;
     if (lc::ErrCode err = OpenStoryStorage(ctx, storyId, 1, &storage); err != lc::kNoErr)

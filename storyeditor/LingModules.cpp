@@ -298,9 +298,17 @@ bool LingHyphenationPoints(std::int16_t language, std::uint16_t /*options*/, con
     if (found == manager.modules.end() || found->second.hyphenator == 0 ||
         found->second.hyphenatorUses == 0)
         return false;
-    return lc::HyphenationPoints(found->second.hyphenator, word,
-                                 static_cast<std::size_t>(length), points,
-                                 nullptr) == lc::kNoErr;
+    if (lc::HyphenationPoints(found->second.hyphenator, word, static_cast<std::size_t>(length),
+                              points, nullptr) != lc::kNoErr)
+        return false;
+    // The patterns are the module's dictionary: their points are of the dictionary's kind,
+    // which a paragraph's default hyphenation setting breaks at (the plain kind is kept for
+    // points found by rule alone, which only the most liberal setting uses).
+    for (std::int32_t i = 0; i < length && i < static_cast<std::int32_t>(lc::kMaxHyphenationWord);
+         ++i)
+        if (points[i] == lc::kHyphenPointPlain)
+            points[i] = kHyphenPointDictionary;
+    return true;
 }
 
 bool LingLanguageName(std::int16_t language, char* name, std::int32_t size)

@@ -31,6 +31,10 @@ inline constexpr std::int16_t kLingLanguageGerman = 4;
 inline constexpr std::int16_t kLingLanguageSwissGerman = 5;
 inline constexpr std::int16_t kLingLanguageKorean = 20;
 
+// The kind of the hyphenation points the modules give (the low three bits of a point code):
+// points of the language's dictionary, which a hyphenation mark of kind 4 records.
+inline constexpr std::uint8_t kHyphenPointDictionary = 4;
+
 // The language's spelling dictionary, the code page of its text, its hyphenation patterns
 // (null: the module does not hyphenate) and its name.
 struct LingLanguageEntry {

@@ -135,7 +135,8 @@ void RegisterFlowDoubles()
     Flow() = FlowLog{};
     ToolsServices tools = servicetest::QuietTools();
     tools.flowIntoNextFrame = [](ComposeState*, const SEGMENT* frame, std::int16_t) {
-        Flow().framesFlowed.push_back(frame->key);
+        const std::int32_t key = frame->key;
+        Flow().framesFlowed.push_back(key);
         return lc::kNoErr;
     };
     tools.autoflowNextBlock = [](ComposeState* state) -> std::int16_t {

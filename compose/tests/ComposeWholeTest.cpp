@@ -371,7 +371,7 @@ protected:
 };
 
 // Long German words in a narrow justified column: the patterns' points go into the story as
-// marks 21 and lines end at them; taking the marks out again gives the text as typed.
+// marks 22 (the dictionary's kind) and lines end at them; taking the marks out again gives the text as typed.
 TEST_F(ComposeHyphenationTest, GermanWordsHyphenateWithTheirMarksInserted)
 {
     const std::string typed =
@@ -384,7 +384,7 @@ TEST_F(ComposeHyphenationTest, GermanWordsHyphenateWithTheirMarksInserted)
     para.alignment = lc::kAlignJustify;
     para.language = kLingLanguageGerman;
     para.flags = static_cast<std::uint8_t>(para.flags | 0x08);   // hyphenate
-    para.byte4 = 1;   // hyphenation level 1: lines may break at every mark, 21 among them
+    // The default hyphenation setting (byte 4 = 2): lines break at the dictionary's marks.
     ASSERT_EQ(f.Append(typed, f.Type(120), para), lc::kNoErr);
     f.AddBlock(0, {1440, 1440, 4320, 30000});   // 2,880 wide: about twelve letters
     ASSERT_EQ(f.ComposeAll(), lc::kNoErr);
@@ -400,7 +400,7 @@ TEST_F(ComposeHyphenationTest, GermanWordsHyphenateWithTheirMarksInserted)
             without += c;
     }
     EXPECT_EQ(without, typed);
-    EXPECT_GE(std::count(text.begin(), text.end(), static_cast<char>(kHyphenMark)), 3);
+    EXPECT_GE(std::count(text.begin(), text.end(), static_cast<char>(kHyphenMarkKind4)), 3);
 
     // Some lines end at a mark, with the hyphen flag; every flagged line ends at one.
     std::int32_t position = 0;

@@ -49,8 +49,10 @@ protected:
         std::string out;
         for (std::size_t i = 0; i < word.size(); ++i) {
             out.push_back(word[i]);
-            if (points[i] != 0)
+            if (points[i] != 0) {
+                EXPECT_EQ(points[i], kHyphenPointDictionary) << word;
                 out.push_back('-');
+            }
         }
         return out;
     }
