@@ -3,6 +3,7 @@
 #include "compose/CodePages.h"
 #include "compose/FontCache.h"
 
+#include "store/FrameInternal.h"
 #include "store/PageRecords.h"
 #include "store/Segment.h"
 #include "store/Services.h"
@@ -175,6 +176,90 @@ SEGMENT ComposeFixture::BlockObject(std::int32_t index) const
                        "an empty record when not found");
     }
     return seg;
+}
+
+namespace {
+
+SEGMENT* LockByKey(HSTORELIST list, std::int32_t key)
+{
+    return reinterpret_cast<SEGMENT*>(FSLockElement(list, FSIndexOfId(list, key), 0));
+}
+
+void ReleaseChanged(HSTORELIST list)
+{
+    EXPECT_EQ(MarkListDirty(list), lc::kNoErr);
+    EXPECT_EQ(FSReleaseElement(list), lc::kNoErr);
+}
+
+}  // namespace
+
+std::int32_t ComposeFixture::AddEmptyFrame(int page, const ShortRect& bounds)
+{
+    const HSTORELIST list = PageList(page);
+    std::uint8_t* element = nullptr;
+    EXPECT_EQ(FSInsertElements(list, -2, 1, 1, &element), lc::kNoErr);
+    if (!element)
+        return -1;
+    auto* seg = reinterpret_cast<SEGMENT*>(element);
+    const std::int32_t key = seg->key;
+    SEGMENT frame{};
+    SetSegKind(&frame, kSegKindBox);
+    frame.bounds = bounds;
+    frame.transformRef = kNoTransform;
+    frame.wrapListId = -1;
+    frame.groupKey = -1;
+    frame.contentKey = -1;
+    frame.frameKey = -1;
+    frame.frameFlags = kFrameIsFrame;
+    frame.box.prevLink = kClearedSegRef;
+    frame.box.nextLink = kClearedSegRef;
+    std::memcpy(seg, &frame, offsetof(SEGMENT, key));
+    ReleaseChanged(list);
+    return key;
+}
+
+std::int32_t ComposeFixture::FrameBlock(std::int32_t index, const ShortRect& bounds)
+{
+    const HSTORELIST page = PageList(0);
+    const HSTORELIST contents = m_fonts.Pub().FrameContents();
+    const std::int32_t frame = AddEmptyFrame(0, bounds);
+    const SEGMENT object = BlockObject(index);
+    std::uint8_t* element = nullptr;
+    EXPECT_EQ(FSInsertElements(contents, -2, 1, 1, &element), lc::kNoErr);
+    if (!element)
+        return -1;
+    auto* content = reinterpret_cast<SEGMENT*>(element);
+    const std::int32_t contentKey = content->key;
+    SEGMENT copy = object;
+    copy.frameFlags = kFrameIsContent;
+    copy.frameKey = frame;
+    copy.text.counterpartListId = FSGetListId(page);
+    copy.text.counterpartKey = object.key;
+    std::memcpy(content, &copy, offsetof(SEGMENT, key));
+    ReleaseChanged(contents);
+    SEGMENT* seg = LockByKey(page, object.key);
+    seg->flags |= kSegCounterpart;
+    seg->frameFlags |= kFrameIsContent;
+    seg->frameKey = frame;
+    seg->text.counterpartListId = FSGetListId(contents);
+    seg->text.counterpartKey = contentKey;
+    ReleaseChanged(page);
+    LockByKey(page, frame)->contentKey = contentKey;
+    ReleaseChanged(page);
+    return frame;
+}
+
+void ComposeFixture::LinkFrames(std::int32_t from, std::int32_t to)
+{
+    const HSTORELIST page = PageList(0);
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    const SEGREF next = frameinternal::RefOnPage(ctx, to);
+    const SEGREF prev = frameinternal::RefOnPage(ctx, from);
+    LockByKey(page, from)->box.nextLink = next;
+    ReleaseChanged(page);
+    LockByKey(page, to)->box.prevLink = prev;
+    ReleaseChanged(page);
 }
 
 lc::ErrCode ComposeFixture::ComposeAll(std::uint16_t mode, std::int32_t* stop)

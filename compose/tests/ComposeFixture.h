@@ -67,6 +67,15 @@ public:
     HSTORELIST PageList(int page) const;
     SEGMENT BlockObject(std::int32_t index) const;
 
+    // Frames on the page lists, as the frame code keeps them: an empty box frame on `page`
+    // with `bounds` (its key); the text block object of block `index` (on page 0) made the
+    // text content of a new frame at `bounds`, its counterpart in the frame-content list (the
+    // frame's key); the next-frame link of frame `from` to frame `to` and the link back (both
+    // on page 0).
+    std::int32_t AddEmptyFrame(int page, const ShortRect& bounds);
+    std::int32_t FrameBlock(std::int32_t index, const ShortRect& bounds);
+    void LinkFrames(std::int32_t from, std::int32_t to);
+
     // Clears the composed lines and counts and composes from block 0 (the text from
     // scratch); *stop the stop position ComposeStory answers.
     [[nodiscard]] lc::ErrCode ComposeAll(std::uint16_t mode = 0, std::int32_t* stop = nullptr);

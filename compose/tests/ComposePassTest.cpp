@@ -164,87 +164,17 @@ protected:
     HSTORELIST Page() { return fx->PageList(0); }
     HSTORELIST Contents() { return fx->Fonts().Pub().FrameContents(); }
 
-    SEGMENT* Lock(HSTORELIST list, std::int32_t key)
-    {
-        return reinterpret_cast<SEGMENT*>(FSLockElement(list, FSIndexOfId(list, key), 0));
-    }
-    void Release(HSTORELIST list)
-    {
-        ASSERT_EQ(MarkListDirty(list), lc::kNoErr);
-        ASSERT_EQ(FSReleaseElement(list), lc::kNoErr);
-    }
-
-    // An empty box frame on page 0; its key.
-    std::int32_t EmptyFrame()
-    {
-        std::uint8_t* element = nullptr;
-        EXPECT_EQ(FSInsertElements(Page(), -2, 1, 1, &element), lc::kNoErr);
-        auto* seg = reinterpret_cast<SEGMENT*>(element);
-        const std::int32_t key = seg->key;
-        SEGMENT frame{};
-        SetSegKind(&frame, kSegKindBox);
-        frame.bounds = kSmallBlock;
-        frame.transformRef = kNoTransform;
-        frame.wrapListId = -1;
-        frame.groupKey = -1;
-        frame.contentKey = -1;
-        frame.frameKey = -1;
-        frame.frameFlags = kFrameIsFrame;
-        frame.box.prevLink = kClearedSegRef;
-        frame.box.nextLink = kClearedSegRef;
-        std::memcpy(seg, &frame, offsetof(SEGMENT, key));
-        Release(Page());
-        return key;
-    }
-
-    // Puts block `index` (on page 0) into a new frame: its text block object becomes the
+    std::int32_t EmptyFrame() { return fx->AddEmptyFrame(0, kSmallBlock); }
+    // Block `index` (on page 0) put into a new frame: its text block object becomes the
     // counterpart of a text content of the frame. The frame's key.
-    std::int32_t Frame(std::int32_t index)
-    {
-        const std::int32_t frame = EmptyFrame();
-        const std::int32_t at = ObjectIndex(0, index);
-        SEGMENT object{};
-        EXPECT_EQ(FSReadBytes(Page(), at, 1, &object), lc::kNoErr);
-        std::uint8_t* element = nullptr;
-        EXPECT_EQ(FSInsertElements(Contents(), -2, 1, 1, &element), lc::kNoErr);
-        auto* content = reinterpret_cast<SEGMENT*>(element);
-        const std::int32_t contentKey = content->key;
-        SEGMENT copy = object;
-        copy.frameFlags = kFrameIsContent;
-        copy.frameKey = frame;
-        copy.text.counterpartListId = FSGetListId(Page());
-        copy.text.counterpartKey = object.key;
-        std::memcpy(content, &copy, offsetof(SEGMENT, key));
-        Release(Contents());
-        auto* seg = reinterpret_cast<SEGMENT*>(FSLockElement(Page(), at, 0));
-        seg->flags |= kSegCounterpart;
-        seg->frameFlags |= kFrameIsContent;
-        seg->frameKey = frame;
-        seg->text.counterpartListId = FSGetListId(Contents());
-        seg->text.counterpartKey = contentKey;
-        Release(Page());
-        SEGMENT* holder = Lock(Page(), frame);
-        holder->contentKey = contentKey;
-        Release(Page());
-        return frame;
-    }
-
-    void Link(std::int32_t from, std::int32_t to)
-    {
-        PUBCONTEXT ctx{};
-        GetPubContext(&ctx);
-        const SEGREF next = frameinternal::RefOnPage(ctx, to);
-        const SEGREF prev = frameinternal::RefOnPage(ctx, from);
-        Lock(Page(), from)->box.nextLink = next;
-        Release(Page());
-        Lock(Page(), to)->box.prevLink = prev;
-        Release(Page());
-    }
+    std::int32_t Frame(std::int32_t index) { return fx->FrameBlock(index, kSmallBlock); }
+    void Link(std::int32_t from, std::int32_t to) { fx->LinkFrames(from, to); }
 
     std::uint8_t ContentThreadState(std::int32_t frame)
     {
-        const std::int32_t contentKey = Lock(Page(), frame)->contentKey;
-        lc::IgnoreCode(FSReleaseElement(Page()), "read");
+        SEGMENT holder{};
+        EXPECT_EQ(FSReadBytes(Page(), FSIndexOfId(Page(), frame), 1, &holder), lc::kNoErr);
+        const std::int32_t contentKey = holder.contentKey;
         SEGMENT content{};
         EXPECT_EQ(FSReadBytes(Contents(), FSIndexOfId(Contents(), contentKey), 1, &content),
                   lc::kNoErr);

@@ -64,68 +64,13 @@ protected:
         ASSERT_EQ(FSReleaseElement(list), lc::kNoErr);
     }
 
-    // An empty box frame on `page`; its key.
     std::int32_t EmptyFrame(const ShortRect& bounds, int page = 0)
     {
-        std::uint8_t* element = nullptr;
-        EXPECT_EQ(FSInsertElements(Page(page), -2, 1, 1, &element), lc::kNoErr);
-        auto* seg = reinterpret_cast<SEGMENT*>(element);
-        const std::int32_t key = seg->key;
-        SEGMENT frame{};
-        SetSegKind(&frame, kSegKindBox);
-        frame.bounds = bounds;
-        frame.transformRef = kNoTransform;
-        frame.wrapListId = -1;
-        frame.groupKey = -1;
-        frame.contentKey = -1;
-        frame.frameKey = -1;
-        frame.frameFlags = kFrameIsFrame;
-        frame.box.prevLink = kClearedSegRef;
-        frame.box.nextLink = kClearedSegRef;
-        std::memcpy(seg, &frame, offsetof(SEGMENT, key));
-        Release(Page(page));
-        return key;
+        return f.AddEmptyFrame(page, bounds);
     }
-
     // Block 0 (on page 0) put into a new frame at its bounds; the frame's key.
-    std::int32_t FrameBlockZero()
-    {
-        const std::int32_t frame = EmptyFrame(kFirstFrame);
-        const SEGMENT object = f.BlockObject(0);
-        std::uint8_t* element = nullptr;
-        EXPECT_EQ(FSInsertElements(Contents(), -2, 1, 1, &element), lc::kNoErr);
-        auto* content = reinterpret_cast<SEGMENT*>(element);
-        const std::int32_t contentKey = content->key;
-        SEGMENT copy = object;
-        copy.frameFlags = kFrameIsContent;
-        copy.frameKey = frame;
-        copy.text.counterpartListId = FSGetListId(Page());
-        copy.text.counterpartKey = object.key;
-        std::memcpy(content, &copy, offsetof(SEGMENT, key));
-        Release(Contents());
-        SEGMENT* seg = Lock(Page(), object.key);
-        seg->flags |= kSegCounterpart;
-        seg->frameFlags |= kFrameIsContent;
-        seg->frameKey = frame;
-        seg->text.counterpartListId = FSGetListId(Contents());
-        seg->text.counterpartKey = contentKey;
-        Release(Page());
-        Lock(Page(), frame)->contentKey = contentKey;
-        Release(Page());
-        return frame;
-    }
-
-    void Link(std::int32_t from, std::int32_t to)
-    {
-        PUBCONTEXT ctx{};
-        GetPubContext(&ctx);
-        const SEGREF next = frameinternal::RefOnPage(ctx, to);
-        const SEGREF prev = frameinternal::RefOnPage(ctx, from);
-        Lock(Page(), from)->box.nextLink = next;
-        Release(Page());
-        Lock(Page(), to)->box.prevLink = prev;
-        Release(Page());
-    }
+    std::int32_t FrameBlockZero() { return f.FrameBlock(0, kFirstFrame); }
+    void Link(std::int32_t from, std::int32_t to) { f.LinkFrames(from, to); }
 
     ComposeFixture f;
 };
