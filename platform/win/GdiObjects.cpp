@@ -4,6 +4,7 @@
 #include "platform/win/Gdi.h"
 
 #include "platform/win/GdiInternal.h"
+#include "platform/win/PaletteInternal.h"
 
 #include <cstring>
 
@@ -313,6 +314,8 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ handle)
 
 BOOL DeleteObject(HGDIOBJ handle)
 {
+    if (DeletePaletteObject(handle))
+        return TRUE;
     GdiObject* object = nullptr;
     if (Gdi().objects.Find(handle, &object) != kNoErr)
         return FALSE;
