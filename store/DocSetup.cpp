@@ -38,6 +38,10 @@ std::uint16_t NonNegative16(std::int32_t v)
     return static_cast<std::uint16_t>(std::clamp<std::int32_t>(v, 0, 0xFFFF));
 }
 
+// How far from the spine and the page centre objects may lie: the pasteboard limit every
+// document setup gives the publication, one short of the 16-bit range on each side.
+constexpr std::int16_t kPasteboardExtent = 32766;
+
 // The page and margin rectangles of both pages, as a setup gives them or a state record holds
 // them.
 struct PageGeometry {
@@ -348,6 +352,8 @@ lc::ErrCode ApplyDocSetup(const DOCSETUP* setup)
         s.rightPage = to.right;
         s.leftMargins = to.leftMargins;
         s.rightMargins = to.rightMargins;
+        s.pasteboardLimit = ShortRect(-kPasteboardExtent, -kPasteboardExtent, kPasteboardExtent,
+                                      kPasteboardExtent);
         CopyName(s.targetDevice, setup->targetDevice);
         CopyName(s.targetDriver, setup->targetDriver);
         CopyName(s.targetPort, setup->targetPort);

@@ -67,6 +67,7 @@ protected:
         s.rightPage = ShortRect{0, -7920, 12240, 7920};
         s.leftMargins = ShortRect{-11160, -6840, -1440, 6840};
         s.rightMargins = ShortRect{1440, -6840, 11160, 6840};
+        s.pasteboardLimit = ShortRect{-32766, -32766, 32766, 32766};
         std::strcpy(s.targetDevice, "Office printer");
         std::strcpy(s.targetDriver, "PSCRIPT");
         std::strcpy(s.targetPort, "LPT1:");
@@ -199,6 +200,7 @@ TEST_F(DocSetupTest, PageRectanglesAndOptionBits)
         setup.insideMargin = setup.outsideMargin = setup.topMargin = setup.bottomMargin = 100;
         setup.doubleSided = c.doubleSided;
         setup.facingPages = c.facing;
+        CurrentPubChange()->settings.pasteboardLimit = ShortRect{0, 0, 0, 0};
         ASSERT_EQ(ApplyDocSetup(&setup), lc::kNoErr);
         const DEFAULTSREC& s = CurrentPub().settings;
         EXPECT_TRUE(SameShortRect(s.rightPage, c.right));
@@ -211,6 +213,9 @@ TEST_F(DocSetupTest, PageRectanglesAndOptionBits)
         EXPECT_EQ(+s.rightMargins.bottom, c.right.bottom - 100);
         EXPECT_EQ(+s.leftMargins.left, c.left.left + 100);
         EXPECT_EQ(+s.leftMargins.right, -100);
+        // A state made from the defaults holds no limit; after the setup objects may lie
+        // anywhere in the 16-bit plane short of its last unit.
+        EXPECT_TRUE(SameShortRect(s.pasteboardLimit, ShortRect{-32766, -32766, 32766, 32766}));
         DOCSETUP back;
         ASSERT_EQ(GetDocSetup(&back), lc::kNoErr);
         EXPECT_EQ(+back.width, +c.width);

@@ -367,7 +367,9 @@ TEST_F(LcPubLifeCycleTest, WrongCommandLineOrScriptExitsTwoAndTouchesNothing)
 }  // namespace
 
 // A text file placed into a new publication is composed with autoflow: column after column, page
-// after page, pages added at the end while text is left; the saved file opens again with it.
+// after page, pages added at the end while text is left; the saved file opens again with it. A
+// publication of one page re-enters its lone first page each time a page goes in behind it,
+// and the block placed there has to stay on it through those entries.
 TEST_F(LcPubLifeCycleTest, PlacedTextFlowsOverPagesAddedAtTheEnd)
 {
     const fs::path text = Path("story.txt");
@@ -379,20 +381,24 @@ TEST_F(LcPubLifeCycleTest, PlacedTextFlowsOverPagesAddedAtTheEnd)
             out << ".\n";
         }
     }
-    const fs::path pub = Path("placed.G65");
-    const RunResult run = Lcpub("new 2\nplace " + text.string() + "\nsaveas " + pub.string() +
-                                "\nclose\nopen " + pub.string() + "\nlist\n");
-    ASSERT_EQ(run.status, 0) << run.output;
-    const std::size_t at = run.output.find("  place: ");
-    ASSERT_NE(at, std::string::npos) << run.output;
-    const std::string said = run.output.substr(at, run.output.find('\n', at) - at);
-    EXPECT_THAT(said, Not(HasSubstr("left over"))) << said;
-    // More pages than the two it began with.
-    const std::size_t current = run.output.find("  place: untitled, ");
-    ASSERT_NE(current, std::string::npos) << run.output;
-    int pages = 0;
-    ASSERT_EQ(std::sscanf(run.output.c_str() + current + 19, "%d pages", &pages), 1)
-        << run.output;
-    EXPECT_GT(pages, 2) << run.output;
-    ExpectSound(pub);
+    for (const int startPages : {1, 2}) {
+        SCOPED_TRACE(startPages);
+        const fs::path pub = Path("placed" + std::to_string(startPages) + ".G65");
+        const RunResult run =
+            Lcpub("new " + std::to_string(startPages) + "\nplace " + text.string() +
+                  "\nsaveas " + pub.string() + "\nclose\nopen " + pub.string() + "\nlist\n");
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::size_t at = run.output.find("  place: ");
+        ASSERT_NE(at, std::string::npos) << run.output;
+        const std::string said = run.output.substr(at, run.output.find('\n', at) - at);
+        EXPECT_THAT(said, Not(HasSubstr("left over"))) << said;
+        // More pages than it began with.
+        const std::size_t current = run.output.find("  place: untitled, ");
+        ASSERT_NE(current, std::string::npos) << run.output;
+        int pages = 0;
+        ASSERT_EQ(std::sscanf(run.output.c_str() + current + 19, "%d pages", &pages), 1)
+            << run.output;
+        EXPECT_GT(pages, startPages) << run.output;
+        ExpectSound(pub);
+    }
 }
