@@ -191,6 +191,11 @@ public:
         return kNoErr;
     }
 
+    ErrCode NewDrawContext(GDrawContext** context) override
+    {
+        return gengine::NewDrawContext(context);
+    }
+
 private:
     std::uint32_t m_errorCount = 0;
     GErrorReport m_firstError{};

@@ -11,7 +11,11 @@ namespace lc::gengine {
 // A new session, or null with kErrNoMemory in *error (error may be null).
 [[nodiscard]] GSession* NewSession(ErrCode* error);
 
-// Every allocation of the engine (sessions, paths, iterators, a path's growth) asks it.
+// A new drawing context in *context; kErrRefused for a null context, kErrNoMemory.
+[[nodiscard]] ErrCode NewDrawContext(GDrawContext** context);
+
+// Every allocation of the engine (sessions, paths, iterators, a path's growth, drawing
+// contexts, ports, saved port states) asks it.
 [[nodiscard]] FaultInjector& AllocationFaults();
 
 }  // namespace lc::gengine

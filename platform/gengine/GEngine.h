@@ -18,8 +18,9 @@
 // width, and the order of the operations in each class is part of the interface (new
 // operations go at the end). Objects are made and destroyed inside the engine: a caller
 // ends each one it was given with Release, never with delete, and releases all of them
-// before the engine's library is unloaded, since their code lives there. The drawing port,
-// shapes, pens and paints are not offered yet.
+// before the engine's library is unloaded, since their code lives there. The drawing port
+// (GPort, below) draws lines, rectangles, ellipses and rounded rectangles with a solid paint
+// and a plain pen; shape, path, pen and paint objects for it are not offered yet.
 #pragma once
 
 #include "platform/base/ErrCode.h"
@@ -137,6 +138,8 @@ inline constexpr std::int32_t kGStateAbortPending = 5;
 // Asked by the session whether the user wants the work in progress stopped: nonzero for yes.
 using GInterruptProc = std::int32_t (*)(void* context);
 
+class GDrawContext;
+
 // One client's session with the engine.
 class GSession {
 public:
@@ -162,8 +165,161 @@ public:
     // *path is null.
     [[nodiscard]] virtual lc::ErrCode NewPath(GPath** path) = 0;
 
+    // The session's drawing context in *context, which makes the drawing port; on failure
+    // (kErrRefused for a null context, kErrNoMemory) *context is null.
+    [[nodiscard]] virtual lc::ErrCode NewDrawContext(GDrawContext** context) = 0;
+
 protected:
     ~GSession() = default;
+};
+
+// ---- drawing ----------------------------------------------------------------------------
+
+// A matrix as the port takes it, 25 packed bytes:
+//   offset  size  meaning
+//   0       1     kind: 0 not yet determined, 1 general, 2 scale and translation,
+//                 3 translation only, 4 identity (the port treats them all as general)
+//   1       4     a   \   20 fraction bits (1.0 = 0x100000)
+//   5       4     b    |
+//   9       4     c    |
+//   13      4     d   /
+//   17      4     tx  \   in device pixels x 4096
+//   21      4     ty  /
+// A point maps as x' = a x + c y + tx, y' = b x + d y + ty. Engine coordinates (page units
+// x 4096) map through it to device pixels x 4096. The fields are unaligned: copy them out.
+struct [[gnu::packed]] GMatrix {
+    std::uint8_t kind;
+    std::int32_t a;
+    std::int32_t b;
+    std::int32_t c;
+    std::int32_t d;
+    std::int32_t tx;
+    std::int32_t ty;
+};
+static_assert(sizeof(GMatrix) == 25);
+static_assert(offsetof(GMatrix, a) == 1 && offsetof(GMatrix, d) == 13 &&
+              offsetof(GMatrix, tx) == 17 && offsetof(GMatrix, ty) == 21);
+
+inline constexpr std::int32_t kGMatrixOne = 0x100000;
+
+// A rectangle of 32-bit values: engine coordinates for shapes, 16.16 device pixels for clips,
+// whole surface pixels for a device's clip rectangles. Normalised by the port when drawn.
+struct GRect {
+    std::int32_t left;
+    std::int32_t top;
+    std::int32_t right;
+    std::int32_t bottom;
+};
+static_assert(sizeof(GRect) == 16);
+
+// A solid paint: colour 0x00BBGGRR (the order of a COLORREF).
+struct GPaint {
+    std::uint32_t color;
+};
+
+// A plain pen: its width in engine coordinates (drawn through the matrix; 0 draws one
+// device pixel wide) and its colour 0x00BBGGRR.
+struct GPen {
+    std::int32_t width;
+    std::uint32_t color;
+};
+
+// Where a bound DC's pixels are for one drawing, filled by the program's GDeviceAccess.
+//   surface     a cairo image surface (cairo_surface_t*), RGB24 or ARGB32
+//   originX/Y   where device (0, 0) lies in the surface
+//   clipRects   where drawing may go, surface pixels (left/top inside, right/bottom outside);
+//               clipCount 0 means nothing may be drawn
+struct GDeviceView {
+    void* surface;
+    std::int32_t originX;
+    std::int32_t originY;
+    const GRect* clipRects;
+    std::int32_t clipCount;
+};
+
+// The program's side of a binding: how the port reaches the pixels of a DC it is bound to.
+// The port asks for them afresh for every drawing, so the DC's clip and a resized window are
+// followed.
+class GDeviceAccess {
+public:
+    // Fills *view for drawing on dc: 1, or 0 when there is nothing to draw on (the drawing is
+    // then skipped and counts as done). The view stays valid until EndDrawing.
+    [[nodiscard]] virtual std::int32_t BeginDrawing(std::uint32_t dc, GDeviceView* view) = 0;
+    // The drawing is done; `drawn` is the surface area it may have changed.
+    virtual void EndDrawing(std::uint32_t dc, const GDeviceView& view, const GRect& drawn) = 0;
+
+protected:
+    ~GDeviceAccess() = default;
+};
+
+// Binding modes of GPort::BindDC.
+inline constexpr std::int32_t kGBindScreen = 256;
+inline constexpr std::int32_t kGBindOutput = 512;
+inline constexpr std::int32_t kGBindPostScriptOutput = 513;
+
+// The interface id of the drawing port (GDrawContext::NewPort).
+inline constexpr std::int32_t kGPortInterface = 131329;
+
+// Draws into the DC it is bound to, through its matrix and clip. A new port has the identity
+// matrix, no clip of its own and no DC. Drawing while unbound does nothing and answers 0.
+// Drawings answer kErrRefused for a null shape argument; a shape with neither paint nor pen
+// draws nothing. Shapes are filled by the paint (when not null) and then stroked along their
+// outline by the pen (when not null), centred on it.
+class GPort {
+public:
+    virtual void Release() = 0;
+
+    virtual void SetMatrix(const GMatrix& matrix) = 0;
+    virtual void GetMatrix(GMatrix* matrix) = 0;
+    // The matrix becomes `matrix` followed by the current one (an object's own transform,
+    // then the view's).
+    virtual void ConcatMatrix(const GMatrix& matrix) = 0;
+
+    // Binds the port to dc in a mode above (kErrRefused for another mode, a null access or
+    // dc 0); dc 0 with mode 0 unbinds. The access must outlive the binding.
+    [[nodiscard]] virtual lc::ErrCode BindDC(std::uint32_t dc, std::int32_t mode,
+                                             GDeviceAccess* access) = 0;
+    // The bound DC, 0 when none.
+    [[nodiscard]] virtual std::uint32_t BoundDC() = 0;
+
+    // Drawing is kept inside this rectangle, 16.16 device pixels (besides the DC's own clip).
+    virtual void SetClipRect(const GRect& clip) = 0;
+
+    // Saves the matrix and clip on a stack; RestoreState brings back the last saved ones
+    // (kErrRefused with nothing saved).
+    [[nodiscard]] virtual lc::ErrCode SaveState() = 0;
+    [[nodiscard]] virtual lc::ErrCode RestoreState() = 0;
+
+    // A straight line from `from` to `to` (engine coordinates) with butt ends; a null pen
+    // draws nothing.
+    [[nodiscard]] virtual lc::ErrCode DrawLine(const GPoint& from, const GPoint& to,
+                                               const GPen* pen) = 0;
+    [[nodiscard]] virtual lc::ErrCode DrawRect(const GRect* rect, const GPaint* paint,
+                                               const GPen* pen) = 0;
+    // The ellipse inscribed in rect.
+    [[nodiscard]] virtual lc::ErrCode DrawEllipse(const GRect* rect, const GPaint* paint,
+                                                  const GPen* pen) = 0;
+    // A rectangle whose corners are quarter ellipses of radii rx, ry (engine coordinates;
+    // each at most half the rectangle's side; 0 gives square corners).
+    [[nodiscard]] virtual lc::ErrCode DrawRoundRect(const GRect* rect, std::int32_t rx,
+                                                    std::int32_t ry, const GPaint* paint,
+                                                    const GPen* pen) = 0;
+
+protected:
+    ~GPort() = default;
+};
+
+// The session's drawing context: the maker of drawing objects.
+class GDrawContext {
+public:
+    virtual void Release() = 0;
+    // A new port in *port for kGPortInterface; kErrRefused for another id or a null port,
+    // kErrNoMemory; *port is null on failure. A port stays usable after its context is
+    // released.
+    [[nodiscard]] virtual lc::ErrCode NewPort(std::int32_t interfaceId, GPort** port) = 0;
+
+protected:
+    ~GDrawContext() = default;
 };
 
 // The entries of the engine's library, found by these names with C linkage.
