@@ -199,6 +199,10 @@ Delta KeepMoveOf(const ShortRect& b, const DocumentState& g)
 {
     const ShortRect limit = g.settings.pasteboardLimit;
     Delta d;
+    // A publication whose setup left its limit empty (files of earlier builds) has no limit to
+    // keep objects in: pulling them inside nothing would move every object of the page.
+    if (limit.right <= limit.left || limit.bottom <= limit.top)
+        return d;
     d.h = KeepInside(b.left, b.right, limit.left, limit.right, g.pasteboardToleranceH);
     d.v = KeepInside(b.top, b.bottom, limit.top, limit.bottom, g.pasteboardToleranceV);
     return d;

@@ -455,6 +455,20 @@ TEST_F(PasteboardTest, KeepBringsPageObjectsBackInsideTheLimit)
     }
 }
 
+// A publication saved before its setup gave it a limit holds an empty one: nothing moves.
+TEST_F(PasteboardTest, AnEmptyLimitKeepsEveryObjectWhereItIs)
+{
+    {
+        CurrentPubChange change;
+        change->settings.pasteboardLimit = ShortRect{0, 0, 0, 0};
+    }
+    const std::int32_t key = AddBox(Page(), ShortRect{1440, -6840, 11160, 6860});
+    ASSERT_EQ(KeepObjectsInsidePasteboard(), lc::kNoErr);
+    const ShortRect b = BoundsOf(Page(), key);
+    EXPECT_TRUE(SameShortRect(b, ShortRect{1440, -6840, 11160, 6860}))
+        << b.left << "," << b.top << "," << b.right << "," << b.bottom;
+}
+
 TEST_F(PasteboardTest, WithoutTheToolsNothingMoves)
 {
     const std::int32_t key = AddBox(m_board, ShortRect{1000, 100, 2000, 200});
