@@ -104,28 +104,14 @@ lc::ErrCode LeadingAt(StoryStorage* storage, std::int32_t position, std::int16_t
     *twips = 0;
     const std::int32_t length = static_cast<std::int32_t>(StoryCharCount(storage));
     const std::int32_t at = std::clamp(position, 0, std::max(length - 1, 0));
-    std::int32_t index = 0;
-    std::int32_t offset = 0;
-    std::uint8_t* run = nullptr;
-    if (lc::ErrCode err = FindRunAt(storage->lists[kSlotTypeSpecs],
-                                    CacheOfSlot(storage, kSlotTypeSpecs), at, &index, &offset,
-                                    &run);
-        err != lc::kNoErr)
+    StoryRunRecords records{};
+    std::uint32_t piece = 0;
+    if (lc::ErrCode err = GetRunSpecsAt(storage, at, 1, &records, &piece); err != lc::kNoErr)
         return err;
     lc::TypeSpec type{};
-    if (run)
-        std::memcpy(&type, run, sizeof type);
-    lc::IgnoreCode(FSReleaseElement(storage->lists[kSlotTypeSpecs]), "read");
-    run = nullptr;
-    if (lc::ErrCode err = FindRunAt(storage->lists[kSlotParaSpecs],
-                                    CacheOfSlot(storage, kSlotParaSpecs), at, &index, &offset,
-                                    &run);
-        err != lc::kNoErr)
-        return err;
     lc::ParaSpec para{};
-    if (run)
-        std::memcpy(&para, run, sizeof para);
-    lc::IgnoreCode(FSReleaseElement(storage->lists[kSlotParaSpecs]), "read");
+    std::memcpy(&type, records.typeSpec, sizeof type);
+    std::memcpy(&para, records.paraSpec, sizeof para);
     const std::int32_t leading = type.leading == lc::kLeadingAuto ? -1 : type.leading;
     *twips = LeadingTwips(leading, type.size, para.spacingPercent);
     return lc::kNoErr;
