@@ -148,5 +148,11 @@ lc::ErrCode RegisterColorServices()
     table.readCmsData = &ReadCmsData;
     table.writeCmsData = &WriteCmsData;
     table.releaseCmsData = &ReleaseCmsData;
+    table.getColorRGB = [](std::int16_t, std::int16_t, std::uint32_t* out) {
+        *out = 0;
+        return lc::kNoErr;
+    };
+    table.isColorOnOutput = [](const SEGMENT*, std::int16_t) { return std::int16_t{1}; };
+    table.inkSetupTrapLimit = [] { return std::int32_t{0}; };
     return RegisterServices(table);
 }

@@ -35,5 +35,8 @@ lc::ErrCode RegisterExchangeServices()
     table.copyObjectPool = &CopyObjectPool;
     table.closeObjectPool = &CloseObjectPool;
     table.finishPoolCopy = &FinishPoolCopy;
+    table.initSegDrawProcs = [](SegDrawProcTable* table, std::int16_t) { *table = {}; };
+    table.setDrawArea = [](const ShortRect*) {};
+    table.redrawSelectionFeedback = [](std::int16_t) {};
     return RegisterServices(table);
 }

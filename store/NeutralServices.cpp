@@ -132,6 +132,7 @@ ViewServices NeutralView()
         *denY = 1;
     };
     t.centerViewOnPagePoint = [](std::int16_t, std::int16_t) {};
+    t.segDrawProc = [](std::int16_t, std::int16_t) { return SegDrawProc{nullptr}; };
     return t;
 }
 

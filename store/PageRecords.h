@@ -16,6 +16,7 @@
 #pragma once
 
 #include "platform/base/ByteOrder.h"
+#include "platform/base/PlatformTypes.h"
 #include "platform/store/Store.h"
 #include "store/DefaultsRecord.h"
 #include "store/Segment.h"
@@ -223,6 +224,27 @@ struct ThreadFlowState {
     bool verticalText = false;
 };
 
+// The view transform of the publication's layout view: page coordinates (twips) to the
+// window's device pixels and back, one rational scale per axis with a device origin. Set and
+// read through view/ViewTransform.h. 22 bytes:
+//   0 numX  2 numY  4 denX  6 denY  8 halfNumX  10 halfNumY  12 halfDenX  14 halfDenY
+//   16 originX  18 originY  20 zoom (1/256: 256 = 100 %, 512 = 50 %, 64 = 400 %)
+struct ViewTransform {
+    std::int16_t numX = 1;
+    std::int16_t numY = 1;
+    std::uint16_t denX = 1;
+    std::uint16_t denY = 1;
+    std::int16_t halfNumX = 0;
+    std::int16_t halfNumY = 0;
+    std::uint16_t halfDenX = 0;
+    std::uint16_t halfDenY = 0;
+    std::int16_t originX = 0;
+    std::int16_t originY = 0;
+    std::int16_t zoom = 256;
+};
+static_assert(sizeof(ViewTransform) == 22);
+static_assert(offsetof(ViewTransform, originX) == 16 && offsetof(ViewTransform, zoom) == 20);
+
 // The current publication's state: the globals that walks, page rules and page switching read
 // and write, in one block of kDocumentStateSize bytes. Switching between open publications
 // saves the whole block into the publication left (SaveDocumentState) and loads the block of
@@ -244,6 +266,9 @@ struct ThreadFlowState {
 //   3512    316   the thread-flow state
 //   3828    12    the handles of the three temporary lists (tempListHandles)
 //   3840    6     their list ids in the defaults store (tempListIds), and 2 bytes of padding
+//   3848    22    the view transform of the layout view
+//   3870    2     the zoom stamp: the zoom / 32 (8 at 100 %), kept by image caches
+//   3872    4     the region of the window whose drawing was put off (0: none)
 //   4832    314   the undo state of the current publication (kept here for the tools)
 //   5678    4     the publication's colour-management profile value (little-endian)
 struct DocumentState {
@@ -294,7 +319,10 @@ struct DocumentState {
     HSTORELIST tempListHandles[3] = {0, 0, 0};
     std::int16_t tempListIds[3] = {-1, -1, -1};
     std::uint8_t pad3846[2]{};
-    std::uint8_t reserved1[4832 - 3848]{};
+    ViewTransform view;
+    std::int16_t zoomStamp = 8;
+    HRGN deferredRedrawRegion = 0;
+    std::uint8_t reserved1[4832 - 3876]{};
     std::uint8_t undoState[314]{};
     std::uint8_t reserved2[5678 - 5146]{};
     std::uint8_t cmsProfileBytes[4]{};
@@ -324,7 +352,10 @@ static_assert(offsetof(DocumentState, flow) == 3512);
 static_assert(sizeof(ThreadFlowState) == kDocumentTempListsAt - 3512);
 static_assert(offsetof(DocumentState, tempListHandles) == kDocumentTempListsAt);
 static_assert(offsetof(DocumentState, tempListIds) == kDocumentTempListsAt + 12);
-static_assert(offsetof(DocumentState, reserved1) == 3848);
+static_assert(offsetof(DocumentState, view) == 3848);
+static_assert(offsetof(DocumentState, zoomStamp) == 3870);
+static_assert(offsetof(DocumentState, deferredRedrawRegion) == 3872);
+static_assert(offsetof(DocumentState, reserved1) == 3876);
 static_assert(offsetof(DocumentState, undoState) == kDocumentUndoStateAt);
 static_assert(offsetof(DocumentState, cmsProfileBytes) == kDocumentCmsProfileAt);
 static_assert(kPubStateSliceAt + kPubStateSliceSize <= kDocumentStateSize);

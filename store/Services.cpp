@@ -35,7 +35,7 @@ std::vector<Entry> EntriesOf(const TextServices& t)
 
 std::vector<Entry> EntriesOf(const ViewServices& t)
 {
-    static_assert(HoldsEntries<ViewServices>(28));
+    static_assert(HoldsEntries<ViewServices>(29));
     return {
         {"viewHalfScale", t.viewHalfScale != nullptr},
         {"isPrinting", t.isPrinting != nullptr},
@@ -65,6 +65,7 @@ std::vector<Entry> EntriesOf(const ViewServices& t)
         {"releaseDeviceIC", t.releaseDeviceIC != nullptr},
         {"getViewScale", t.getViewScale != nullptr},
         {"centerViewOnPagePoint", t.centerViewOnPagePoint != nullptr},
+        {"segDrawProc", t.segDrawProc != nullptr},
     };
 }
 
@@ -250,7 +251,7 @@ std::vector<Entry> EntriesOf(const PaletteServices& t)
 
 std::vector<Entry> EntriesOf(const ColorServices& t)
 {
-    static_assert(HoldsEntries<ColorServices>(18));
+    static_assert(HoldsEntries<ColorServices>(21));
     return {
         {"rgbTo8Bit", t.rgbTo8Bit != nullptr},
         {"releaseGraphicColors", t.releaseGraphicColors != nullptr},
@@ -270,6 +271,9 @@ std::vector<Entry> EntriesOf(const ColorServices& t)
         {"readCmsData", t.readCmsData != nullptr},
         {"writeCmsData", t.writeCmsData != nullptr},
         {"releaseCmsData", t.releaseCmsData != nullptr},
+        {"getColorRGB", t.getColorRGB != nullptr},
+        {"isColorOnOutput", t.isColorOnOutput != nullptr},
+        {"inkSetupTrapLimit", t.inkSetupTrapLimit != nullptr},
     };
 }
 
@@ -295,7 +299,7 @@ std::vector<Entry> EntriesOf(const PostScriptServices& t)
 
 std::vector<Entry> EntriesOf(const ExchangeServices& t)
 {
-    static_assert(HoldsEntries<ExchangeServices>(6));
+    static_assert(HoldsEntries<ExchangeServices>(9));
     return {
         {"convertImageFields", t.convertImageFields != nullptr},
         {"setLinkConvertMode", t.setLinkConvertMode != nullptr},
@@ -303,6 +307,9 @@ std::vector<Entry> EntriesOf(const ExchangeServices& t)
         {"copyObjectPool", t.copyObjectPool != nullptr},
         {"closeObjectPool", t.closeObjectPool != nullptr},
         {"finishPoolCopy", t.finishPoolCopy != nullptr},
+        {"initSegDrawProcs", t.initSegDrawProcs != nullptr},
+        {"setDrawArea", t.setDrawArea != nullptr},
+        {"redrawSelectionFeedback", t.redrawSelectionFeedback != nullptr},
     };
 }
 

@@ -94,6 +94,20 @@ struct TextServices {
 
 // ---- view/: page display and the publication window -----------------------------------------
 
+// The drawing-procedure table of an output: one procedure per slot, each drawing one object
+// (its page-space area given) and answering 0 when it drew it. The drawing pipeline sends each
+// object kind to its slot; slot kSegDrawFallback draws the placeholder of an object whose own
+// procedure failed. A null slot draws nothing and answers 0xFFFF.
+using SegDrawProc = std::uint16_t (*)(SEGMENT* seg, const ShortRect* area);
+inline constexpr int kSegDrawSlots = 18;
+inline constexpr int kSegDrawFallback = 15;
+struct SegDrawProcTable {
+    SegDrawProc slot[kSegDrawSlots];
+};
+// Output kinds of the tables.
+inline constexpr std::int16_t kSegDrawScreen = 1;
+inline constexpr std::int16_t kSegDrawPostScript = 3;
+
 struct ViewServices {
     // The front view's horizontal half-scale word (half of its first scale word).
     std::int16_t (*viewHalfScale)();
@@ -158,6 +172,9 @@ struct ViewServices {
     // The front view scrolled so that the page point (x, y), in twips of the current page,
     // stands at its centre (without drawing).
     void (*centerViewOnPagePoint)(std::int16_t x, std::int16_t y);
+    // The page display's own procedure for a slot of the drawing-procedure table of an output
+    // kind (kSegDrawScreen, kSegDrawPostScript, other), or null when the display has none.
+    SegDrawProc (*segDrawProc)(std::int16_t slot, std::int16_t outputKind);
 };
 
 // ---- app/: the application shell, alerts and the progress indicator -------------------------
@@ -605,6 +622,14 @@ struct ColorServices {
     lc::ErrCode (*writeCmsData)(const std::uint8_t* data, std::uint32_t size,
                                 std::uint32_t* handle);
     void (*releaseCmsData)(std::uint32_t handle, std::uint32_t profile);
+    // Drawing: *out the COLORREF to draw the colour `colorIndex` at `tint` percent with (above
+    // 99: full strength; the screen colour while nothing prints); 0 on success. Whether the
+    // object's colour has a share in the current output (flag 1: its stroke colour, 0: its fill
+    // colour); always on the screen. The third field of the ink-setup settings, the limit frame
+    // drawing reduces a frame's stroke by.
+    lc::ErrCode (*getColorRGB)(std::int16_t colorIndex, std::int16_t tint, std::uint32_t* out);
+    std::int16_t (*isColorOnOutput)(const SEGMENT* seg, std::int16_t flag);
+    std::int32_t (*inkSetupTrapLimit)();
 };
 
 // ---- dialogs/: dialogs for files, type, paragraphs and settings -------------------------------
@@ -660,6 +685,12 @@ struct ExchangeServices {
     lc::ErrCode (*copyObjectPool)(_FILESPEC* source, _FILESPEC* target);
     lc::ErrCode (*closeObjectPool)(_FILESPEC* target);
     lc::ErrCode (*finishPoolCopy)(_FILESPEC* source, _FILESPEC* target);
+    // Drawing: fills the drawing-procedure table of an output kind (kSegDrawScreen,
+    // kSegDrawPostScript, other); records the device rectangle being drawn for the placed-object
+    // code; after a paint, redraws the selection feedback when its state word is 1.
+    void (*initSegDrawProcs)(SegDrawProcTable* table, std::int16_t outputKind);
+    void (*setDrawArea)(const ShortRect* deviceRect);
+    void (*redrawSelectionFeedback)(std::int16_t flag);
 };
 
 // ---- hyperlinks/: hyperlinks ------------------------------------------------------------------

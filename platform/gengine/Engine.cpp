@@ -191,6 +191,8 @@ public:
         return kNoErr;
     }
 
+    void SetErrorProc(GErrorProc, void*) override {}
+
     ErrCode NewDrawContext(GDrawContext** context) override
     {
         return gengine::NewDrawContext(context);

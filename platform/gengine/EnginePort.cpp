@@ -127,6 +127,12 @@ public:
         return kNoErr;
     }
 
+    // Not offered yet.
+    ErrCode DrawShape(GShape*, GPaintObject*, GPenObject*) override { return Fail(kErrRefused); }
+    ErrCode ClipToShape(GShape*, GPenObject*) override { return Fail(kErrRefused); }
+    void ResetClip() override {}
+    void SetClipComplexityLimit(std::int32_t) override {}
+
     ErrCode DrawLine(const GPoint& from, const GPoint& to, const GPen* pen) override
     {
         if (!pen)
@@ -309,6 +315,40 @@ private:
 class EngineDrawContext final : public GDrawContext {
 public:
     void Release() override { delete this; }
+
+    // Not offered yet.
+    ErrCode NewRectShape(const GRect&, GShape** shape) override { return Refuse(shape); }
+    ErrCode NewRoundRectShape(const GRect&, std::int32_t, std::int32_t, GShape** shape) override
+    {
+        return Refuse(shape);
+    }
+    ErrCode NewEllipseShape(const GRect&, GShape** shape) override { return Refuse(shape); }
+    ErrCode NewLineShape(const GPoint&, const GPoint&, GShape** shape) override
+    {
+        return Refuse(shape);
+    }
+    ErrCode NewPathShape(GPathSource*, std::int32_t, GShape** shape) override
+    {
+        return Refuse(shape);
+    }
+    ErrCode NewStrokedShape(GShape*, GPenObject*, std::int32_t, GShape** outline) override
+    {
+        return Refuse(outline);
+    }
+    ErrCode NewPen(GPenObject** pen) override { return Refuse(pen); }
+    ErrCode NewSolidPaint(std::uint32_t, GPaintObject** paint) override { return Refuse(paint); }
+    ErrCode NewPatternPaint(const std::uint8_t*, std::uint32_t, std::uint32_t,
+                            GPaintObject** paint) override
+    {
+        return Refuse(paint);
+    }
+    template <typename T>
+    static ErrCode Refuse(T** out)
+    {
+        if (out)
+            *out = nullptr;
+        return Fail(kErrRefused);
+    }
 
     ErrCode NewPort(std::int32_t interfaceId, GPort** port) override
     {

@@ -20,7 +20,8 @@
 // ends each one it was given with Release, never with delete, and releases all of them
 // before the engine's library is unloaded, since their code lives there. The drawing port
 // (GPort, below) draws lines, rectangles, ellipses and rounded rectangles with a solid paint
-// and a plain pen; shape, path, pen and paint objects for it are not offered yet.
+// and a plain pen, and shapes with paint and pen objects (dashed and compound strokes,
+// pattern paints); it clips to rectangles and shapes.
 #pragma once
 
 #include "platform/base/ErrCode.h"
@@ -138,6 +139,9 @@ inline constexpr std::int32_t kGStateAbortPending = 5;
 // Asked by the session whether the user wants the work in progress stopped: nonzero for yes.
 using GInterruptProc = std::int32_t (*)(void* context);
 
+// Told of every drawing error (1-512) of the session's ports as it happens.
+using GErrorProc = void (*)(std::int32_t code, void* context);
+
 class GDrawContext;
 
 // One client's session with the engine.
@@ -168,6 +172,10 @@ public:
     // The session's drawing context in *context, which makes the drawing port; on failure
     // (kErrRefused for a null context, kErrNoMemory) *context is null.
     [[nodiscard]] virtual lc::ErrCode NewDrawContext(GDrawContext** context) = 0;
+
+    // Installs the procedure told of the drawing errors of the ports made through this
+    // session's contexts (null removes it).
+    virtual void SetErrorProc(GErrorProc proc, void* context) = 0;
 
 protected:
     ~GSession() = default;
@@ -252,6 +260,100 @@ protected:
     ~GDeviceAccess() = default;
 };
 
+// ---- shapes, pens and paints ---------------------------------------------------------------
+
+// A paint: what fills a shape or colours a stroke. Solid, or an 8 x 8 pattern of two colours
+// repeated from the device origin (one row per byte, bit 7 the leftmost pixel; a set bit takes
+// the foreground colour). Colours are 0x00BBGGRR.
+class GPaintObject {
+public:
+    virtual void Release() = 0;
+
+protected:
+    ~GPaintObject() = default;
+};
+
+// End styles and joins of a stroke.
+inline constexpr std::int32_t kGCapButt = 0;
+inline constexpr std::int32_t kGCapRound = 1;
+inline constexpr std::int32_t kGCapSquare = 2;
+inline constexpr std::int32_t kGJoinMiter = 0;
+inline constexpr std::int32_t kGJoinRound = 1;
+inline constexpr std::int32_t kGJoinBevel = 2;
+
+// One of the parallel strokes of a compound stroke, as fractions of the pen's width (16.16):
+// its centre's offset from the outline (negative: to the left of the outline's direction, for
+// a closed contour drawn clockwise on the page that is outwards) and its own width.
+struct GStrokePart {
+    GReal offset;
+    GReal width;
+};
+static_assert(sizeof(GStrokePart) == 8);
+
+inline constexpr std::int32_t kGMaxStrokeParts = 8;
+inline constexpr std::int32_t kGMaxDashes = 16;
+
+// A pen: how an outline is stroked. A new pen is plain, of width 0 (one device pixel), butt
+// ends, miter joins with a limit of 10.0, no paint (it then strokes nothing) and no gap paint.
+class GPenObject {
+public:
+    virtual void Release() = 0;
+    // The width in engine coordinates (0: one device pixel, whatever the matrix).
+    virtual void SetWidth(std::int32_t width) = 0;
+    [[nodiscard]] virtual std::int32_t Width() = 0;
+    virtual void SetCapsAndJoin(std::int32_t cap, std::int32_t join) = 0;
+    // The miter limit, 16.16 (as a multiple of the half width; below 1.0 counts as 1.0).
+    virtual void SetMiterLimit(GReal limit) = 0;
+    // The paint of the strokes (null: none; the pen keeps its own reference, so the caller
+    // may release its paint at once).
+    virtual void SetPaint(GPaintObject* paint) = 0;
+    // The paint laid under a dashed stroke's gaps (null: the gaps stay clear).
+    virtual void SetGapPaint(GPaintObject* paint) = 0;
+    // A dashed stroke: `count` (even, 2-kGMaxDashes) alternate dash and gap lengths, each a
+    // multiple of the pen's width (16.16, above 0), starting `phase` (the same unit) into the
+    // pattern. count 0 makes the stroke solid again. kErrRefused for another count or a
+    // length not above 0 (the pen is then unchanged).
+    [[nodiscard]] virtual lc::ErrCode SetDash(const GReal* lengths, std::int32_t count,
+                                              GReal phase) = 0;
+    // A compound stroke of `count` (2-kGMaxStrokeParts) parallel strokes; count 0 or 1 makes
+    // it single again. kErrRefused for another count or a part of width not above 0.
+    [[nodiscard]] virtual lc::ErrCode SetCompound(const GStrokePart* parts,
+                                                  std::int32_t count) = 0;
+
+protected:
+    ~GPenObject() = default;
+};
+
+// Shape kinds.
+inline constexpr std::int32_t kGShapeRect = 1;
+inline constexpr std::int32_t kGShapeRoundRect = 2;
+inline constexpr std::int32_t kGShapeEllipse = 3;
+inline constexpr std::int32_t kGShapePath = 4;     // contours of a path, closed or open
+inline constexpr std::int32_t kGShapeLine = 5;
+inline constexpr std::int32_t kGShapeOutline = 6;  // an area made by the engine (stroked shapes)
+
+// A shape in engine coordinates. Filling uses the non-zero winding rule.
+class GShape : public GPathSource {
+public:
+    virtual void Release() = 0;
+    [[nodiscard]] virtual std::int32_t Kind() = 0;
+    // The bounds of the shape's outline (not of any stroke), engine coordinates.
+    virtual void GetBounds(GRect* bounds) = 0;
+    // The outline as flattened contours of line segments (GPathSource::NewIterator); curves
+    // are cut so that no point strays more than `tolerance` engine coordinates from the true
+    // outline (0: 1/4 of a page unit).
+    virtual void SetFlatness(std::int32_t tolerance) = 0;
+
+protected:
+    ~GShape() = default;
+};
+
+// The engine's drawing errors, as they reach the session's error procedure.
+inline constexpr std::int32_t kGErrNoWorkspace = 262;      // out of working memory
+inline constexpr std::int32_t kGErrBadGeometry = 263;      // a shape could not be processed
+inline constexpr std::int32_t kGErrClipTooComplex = 264;   // a clip shape is too complex for the
+                                                           // clip area: clip a smaller area
+
 // Binding modes of GPort::BindDC.
 inline constexpr std::int32_t kGBindScreen = 256;
 inline constexpr std::int32_t kGBindOutput = 512;
@@ -305,6 +407,25 @@ public:
                                                     std::int32_t ry, const GPaint* paint,
                                                     const GPen* pen) = 0;
 
+    // Fills the shape with the paint (when not null; open contours are not filled) and strokes
+    // its outline with the pen (when not null): a plain, dashed or compound stroke, with the
+    // dashes' gaps in the gap paint. Before drawing, the port asks the session's interrupt
+    // procedure; when an abort is pending nothing is drawn (kNoErr). A failure also goes to
+    // the session's error procedure (kGErrNoWorkspace, kGErrBadGeometry).
+    [[nodiscard]] virtual lc::ErrCode DrawShape(GShape* shape, GPaintObject* paint,
+                                                GPenObject* pen) = 0;
+    // Drawing is kept inside the shape as well (through the current matrix), until the clip is
+    // reset or a saved state restored. With a pen, the area its stroke covers is added to the
+    // shape's. kGErrClipTooComplex (also told to the error procedure) when more edges of the
+    // clip shape cross the current clip rectangle than the port's complexity limit; the clip
+    // is then unchanged.
+    [[nodiscard]] virtual lc::ErrCode ClipToShape(GShape* shape, GPenObject* widen) = 0;
+    // Removes the shape clips and the clip rectangle (drawing limited by the DC only).
+    virtual void ResetClip() = 0;
+    // The clip complexity limit: edges of a clip shape (after flattening) that may cross the
+    // clip rectangle; 0 (the default) means no limit.
+    virtual void SetClipComplexityLimit(std::int32_t edges) = 0;
+
 protected:
     ~GPort() = default;
 };
@@ -317,6 +438,34 @@ public:
     // kErrNoMemory; *port is null on failure. A port stays usable after its context is
     // released.
     [[nodiscard]] virtual lc::ErrCode NewPort(std::int32_t interfaceId, GPort** port) = 0;
+
+    // Makers of shapes, pens and paints: kErrRefused for a null out pointer (or the argument
+    // named), kErrNoMemory; the out pointer is null on failure. The objects stay usable after
+    // the context is released.
+    [[nodiscard]] virtual lc::ErrCode NewRectShape(const GRect& rect, GShape** shape) = 0;
+    // rx, ry as for GPort::DrawRoundRect.
+    [[nodiscard]] virtual lc::ErrCode NewRoundRectShape(const GRect& rect, std::int32_t rx,
+                                                        std::int32_t ry, GShape** shape) = 0;
+    [[nodiscard]] virtual lc::ErrCode NewEllipseShape(const GRect& rect, GShape** shape) = 0;
+    [[nodiscard]] virtual lc::ErrCode NewLineShape(const GPoint& from, const GPoint& to,
+                                                   GShape** shape) = 0;
+    // A shape of the path's contours as they are now (later changes to the path do not reach
+    // it); closed nonzero joins each contour's end to its start. kErrRefused for a null path.
+    [[nodiscard]] virtual lc::ErrCode NewPathShape(GPathSource* path, std::int32_t closed,
+                                                   GShape** shape) = 0;
+    // The area the pen's stroke of `shape` covers (its outline, dashes and compound parts
+    // included, through no matrix), as a shape of kind kGShapeOutline; with fill nonzero the
+    // shape's own area is added. kErrRefused for a null shape or pen; kGErrBadGeometry.
+    [[nodiscard]] virtual lc::ErrCode NewStrokedShape(GShape* shape, GPenObject* pen,
+                                                      std::int32_t fill, GShape** outline) = 0;
+    [[nodiscard]] virtual lc::ErrCode NewPen(GPenObject** pen) = 0;
+    [[nodiscard]] virtual lc::ErrCode NewSolidPaint(std::uint32_t color,
+                                                    GPaintObject** paint) = 0;
+    // rows: 8 bytes, the top row first. kErrRefused for null rows.
+    [[nodiscard]] virtual lc::ErrCode NewPatternPaint(const std::uint8_t* rows,
+                                                      std::uint32_t foreground,
+                                                      std::uint32_t background,
+                                                      GPaintObject** paint) = 0;
 
 protected:
     ~GDrawContext() = default;

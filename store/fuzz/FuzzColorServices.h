@@ -41,5 +41,11 @@ inline ColorServices FuzzColorServices()
         return lc::kNoErr;
     };
     color.releaseCmsData = [](std::uint32_t, std::uint32_t) {};
+    color.getColorRGB = [](std::int16_t, std::int16_t, std::uint32_t* out) {
+        *out = 0;
+        return lc::kNoErr;
+    };
+    color.isColorOnOutput = [](const SEGMENT*, std::int16_t) { return std::int16_t{1}; };
+    color.inkSetupTrapLimit = [] { return std::int32_t{0}; };
     return color;
 }

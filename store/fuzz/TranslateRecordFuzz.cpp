@@ -93,6 +93,9 @@ void RegisterStandIns()
     exchange.copyObjectPool = [](_FILESPEC*, _FILESPEC*) { return lc::kNoErr; };
     exchange.closeObjectPool = [](_FILESPEC*) { return lc::kNoErr; };
     exchange.finishPoolCopy = [](_FILESPEC*, _FILESPEC*) { return lc::kNoErr; };
+    exchange.initSegDrawProcs = [](SegDrawProcTable* table, std::int16_t) { *table = {}; };
+    exchange.setDrawArea = [](const ShortRect*) {};
+    exchange.redrawSelectionFeedback = [](std::int16_t) {};
     FontMapServices fontMap{};
     fontMap.openContext = [](std::uint32_t* context) {
         FontMap().added = 0;

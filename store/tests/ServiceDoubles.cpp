@@ -153,6 +153,12 @@ ColorServices QuietColor()
         return lc::kNoErr;
     };
     t.releaseCmsData = [](std::uint32_t, std::uint32_t) {};
+    t.getColorRGB = [](std::int16_t, std::int16_t, std::uint32_t* out) {
+        *out = 0;
+        return lc::kNoErr;
+    };
+    t.isColorOnOutput = [](const SEGMENT*, std::int16_t) { return std::int16_t{1}; };
+    t.inkSetupTrapLimit = [] { return std::int32_t{0}; };
     return t;
 }
 
@@ -189,6 +195,9 @@ ExchangeServices QuietExchange()
     t.copyObjectPool = [](_FILESPEC*, _FILESPEC*) { return lc::kNoErr; };
     t.closeObjectPool = [](_FILESPEC*) { return lc::kNoErr; };
     t.finishPoolCopy = [](_FILESPEC*, _FILESPEC*) { return lc::kNoErr; };
+    t.initSegDrawProcs = [](SegDrawProcTable* table, std::int16_t) { *table = {}; };
+    t.setDrawArea = [](const ShortRect*) {};
+    t.redrawSelectionFeedback = [](std::int16_t) {};
     return t;
 }
 
