@@ -1,6 +1,7 @@
 #include "color/ColorServices.h"
 
 #include "color/ColorComponents.h"
+#include "color/ColorRecords.h"
 
 #include "store/AppDefaults.h"
 #include "store/Services.h"
@@ -148,9 +149,9 @@ lc::ErrCode RegisterColorServices()
     table.readCmsData = &ReadCmsData;
     table.writeCmsData = &WriteCmsData;
     table.releaseCmsData = &ReleaseCmsData;
-    table.getColorRGB = [](std::int16_t, std::int16_t, std::uint32_t* out) {
-        *out = 0;
-        return lc::kNoErr;
+    // The tint is a percentage; the values above 99 (61166 among them) mean full strength.
+    table.getColorRGB = [](std::int16_t colorIndex, std::int16_t tint, std::uint32_t* out) {
+        return GetColorRGB(colorIndex, static_cast<std::uint16_t>(tint), out);
     };
     table.isColorOnOutput = [](const SEGMENT*, std::int16_t) { return std::int16_t{1}; };
     table.inkSetupTrapLimit = [] { return std::int32_t{0}; };

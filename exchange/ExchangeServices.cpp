@@ -1,6 +1,7 @@
 #include "exchange/ExchangeServices.h"
 
 #include "exchange/ByteOrderFields.h"
+#include "exchange/SegDrawProcs.h"
 
 #include "store/Services.h"
 
@@ -35,7 +36,7 @@ lc::ErrCode RegisterExchangeServices()
     table.copyObjectPool = &CopyObjectPool;
     table.closeObjectPool = &CloseObjectPool;
     table.finishPoolCopy = &FinishPoolCopy;
-    table.initSegDrawProcs = [](SegDrawProcTable* table, std::int16_t) { *table = {}; };
+    table.initSegDrawProcs = &InitSegDrawProcs;
     table.setDrawArea = [](const ShortRect*) {};
     table.redrawSelectionFeedback = [](std::int16_t) {};
     return RegisterServices(table);

@@ -276,6 +276,7 @@ void FillKindPart(SEGMENT* rec, const DEFAULTSREC& d)
         rec->polygon.stroke33 = s33;
         rec->polygon.strokeWeight = weight;
         rec->polygon.fill = d.fillMode;
+        rec->polygon.attr40 = d.lineColor;   // the stroke colour, as for boxes
         rec->polygon.attr42 = (d.options1420 & kDefaultsPolygonBit) != 0 ? 1 : 0;
         rec->polygon.attr44 = d.lineTint;
         rec->polygon.pointListId = -1;

@@ -8,6 +8,8 @@
 
 #include "view/AppPalette.h"
 
+#include "store/Services.h"
+
 #include "platform/win/Gdi.h"
 
 #include <algorithm>
@@ -17,8 +19,11 @@ namespace {
 
 struct DrawState {
     HDC current = 0;
+    HWND window = 0;   // the window of the current DC
     std::int16_t depth = 0;
     std::array<HDC, 2> saved{};   // the DCs kept by the pushes from depths 1 and 2
+    std::array<HWND, 2> savedWindows{};
+    bool monochrome = false;
 
     std::uint16_t vertexMode = kShowVertexMarkers | kShowVertexEdges;
     HBITMAP markerBitmap = 0;
@@ -123,6 +128,18 @@ HDC SetCurrentDrawDC(HDC dc)
     return previous;
 }
 
+HWND CurrentDrawWindow()
+{
+    return State().window;
+}
+
+HWND SetCurrentDrawWindow(HWND window)
+{
+    const HWND previous = State().window;
+    State().window = window;
+    return previous;
+}
+
 HDC PushWindowDC(HWND window)
 {
     DrawState& s = State();
@@ -131,9 +148,12 @@ HDC PushWindowDC(HWND window)
     const HDC dc = GetDC(window);
     if (dc == 0)
         return 0;
-    if (s.depth >= 1)
+    if (s.depth >= 1) {
         s.saved[static_cast<std::size_t>(s.depth - 1)] = s.current;
+        s.savedWindows[static_cast<std::size_t>(s.depth - 1)] = s.window;
+    }
     s.current = dc;
+    s.window = window;
     ++s.depth;
     return dc;
 }
@@ -147,10 +167,14 @@ void PopWindowDC(HWND window)
     --s.depth;
     if (s.depth >= 1) {
         HDC& kept = s.saved[static_cast<std::size_t>(s.depth - 1)];
+        HWND& keptWindow = s.savedWindows[static_cast<std::size_t>(s.depth - 1)];
         s.current = kept;
+        s.window = keptWindow;
         kept = 0;
+        keptWindow = 0;
     } else {
         s.current = 0;
+        s.window = 0;
     }
 }
 
@@ -289,6 +313,44 @@ void RestoreColorBrush(ColorBrushSelection* selection)
     // Fails (and keeps the brush) only when the DC changed under the selection.
     DeleteObject(selection->brush);
     *selection = ColorBrushSelection{};
+}
+
+void SetMonochromeDisplay(bool monochrome)
+{
+    State().monochrome = monochrome;
+}
+
+bool IsMonochromeDisplay()
+{
+    return State().monochrome;
+}
+
+lc::ErrCode GetDrawColors(std::int16_t colorId, std::int16_t tint, COLORREF* foreground,
+                          COLORREF* background)
+{
+    constexpr COLORREF kBlack = RGB(0, 0, 0);
+    constexpr COLORREF kWhite = RGB(255, 255, 255);
+    constexpr std::int16_t kPaperColorId = 2;
+    if (foreground == nullptr || background == nullptr)
+        return lc::Fail(lc::kErrRefused);
+    *foreground = kBlack;
+    *background = kWhite;
+    const ColorServices* color = nullptr;
+    if (lc::ErrCode err = GetServices(&color); err != lc::kNoErr)
+        return err;
+    std::uint32_t fg = kBlack;
+    std::uint32_t bg = kWhite;
+    if (lc::ErrCode err = color->getColorRGB(colorId, tint, &fg); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = color->getColorRGB(kPaperColorId, kFullTint, &bg); err != lc::kNoErr)
+        return err;
+    if (State().monochrome) {
+        *foreground = (fg & 0x00FFFFFFu) == kWhite ? kWhite : kBlack;
+        return lc::kNoErr;
+    }
+    *foreground = fg;
+    *background = bg;
+    return lc::kNoErr;
 }
 
 bool InitMarchingPattern()

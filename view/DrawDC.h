@@ -14,6 +14,7 @@
 // DC nothing is drawn.
 #pragma once
 
+#include "platform/base/ErrCode.h"
 #include "platform/base/PlatformGeometry.h"
 #include "platform/base/PlatformTypes.h"
 
@@ -26,6 +27,13 @@
 // Makes `dc` the current drawing DC (a paint, an off-screen render); answers the previous one
 // so that the caller can put it back. The window-DC stack is not touched.
 HDC SetCurrentDrawDC(HDC dc);
+
+// The window the current drawing DC belongs to (0: an off-screen DC, or unknown): what
+// drawing that must be repainted later invalidates. PushWindowDC and PopWindowDC keep it with
+// the DC; a paint or an off-screen render sets it beside SetCurrentDrawDC and answers the
+// previous one.
+[[nodiscard]] HWND CurrentDrawWindow();
+HWND SetCurrentDrawWindow(HWND window);
 
 inline constexpr std::int16_t kMaxWindowDCDepth = 3;
 
@@ -95,6 +103,23 @@ struct ColorBrushSelection {
 bool SelectColorBrush(COLORREF colour, ColorBrushSelection* out);
 // Puts the previous brush and pen back and deletes the brush; the selection is cleared.
 void RestoreColorBrush(ColorBrushSelection* selection);
+
+// ---- colours to draw with ----
+
+// Set on a monochrome display: GetDrawColors answers black on white.
+void SetMonochromeDisplay(bool monochrome);
+[[nodiscard]] bool IsMonochromeDisplay();
+
+// The tint argument that asks for a colour at full strength.
+inline constexpr std::int16_t kFullTint = static_cast<std::int16_t>(61166);
+
+// The colours to draw colour `colorId` at `tint` with, through the colour table
+// (store/Services.h): *foreground its display colour, *background that of the paper colour
+// (colour 2) at full strength. On a monochrome display the foreground is black unless it is
+// white, and the background white. On failure (no colour table, a colour that cannot be read)
+// black on white and the code; null outputs are refused (kErrRefused).
+[[nodiscard]] lc::ErrCode GetDrawColors(std::int16_t colorId, std::int16_t tint,
+                                        COLORREF* foreground, COLORREF* background);
 
 // ---- marching and dotted frames ----
 

@@ -145,6 +145,11 @@ GPort* EnginePort()
     return State().port;
 }
 
+GDrawContext* EngineContext()
+{
+    return State().context;
+}
+
 bool MakeEngineViewMatrix(const EngineBinding& binding, GMatrix* m)
 {
     std::int32_t a = 0;
@@ -260,7 +265,11 @@ bool EngineRedrawAborted()
 
 void ClearEngineRedrawAborted()
 {
-    State().aborted = false;
+    EngineState& s = State();
+    s.aborted = false;
+    // The session keeps an abort pending (and draws nothing) until told otherwise.
+    if (s.session)
+        s.session->ClearAbort();
 }
 
 std::int32_t EngineError()

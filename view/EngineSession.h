@@ -35,6 +35,8 @@ void EndEngineSession();
 
 // The port of the session, null without one.
 [[nodiscard]] GPort* EnginePort();
+// The session's drawing context, the maker of shapes, pens and paints; null without a session.
+[[nodiscard]] GDrawContext* EngineContext();
 
 // How the port is bound: the view's scale on each axis as numerator and denominator, the
 // device position of the page origin (pixels), whether the drawing goes to a printer, and

@@ -3,6 +3,13 @@
 #include "view/OffscreenImages.h"
 
 #include "view/DrawDC.h"
+#include "view/DrawPipeline.h"
+#include "view/EngineSession.h"
+#include "view/ViewTransform.h"
+
+#include "store/PageRecords.h"
+#include "store/PubContext.h"
+#include "store/Services.h"
 
 #include "platform/memory/Memory.h"
 #include "platform/win/GlobalMemory.h"
@@ -397,4 +404,63 @@ void FreeSegmentImage(OffscreenImage* image)
     if (image->bitmap != 0)
         DeleteObject(image->bitmap);
     *image = OffscreenImage{};
+}
+
+lc::ErrCode DrawSelectedSegments(const RECT& deviceRect, const SegDrawProcTable* table,
+                                 bool /*redrawBoxes*/, bool includeLocked)
+{
+    constexpr std::uint16_t kSegLockedFromDrawing = 0x2000;
+    const HDC dc = CurrentDrawDC();
+    const HSTORELIST list = CurrentPub().pageObjects;
+    if (!dc || !list)
+        return lc::kNoErr;
+    SetBrushOrgEx(dc, PageToDeviceX(0), PageToDeviceY(0), nullptr);
+    const SegDrawProcTable* previous = SetSegDrawProcs(table);
+    ShortRect device;
+    device.left = static_cast<std::int16_t>(std::clamp<long>(deviceRect.left, -32767, 32767));
+    device.top = static_cast<std::int16_t>(std::clamp<long>(deviceRect.top, -32767, 32767));
+    device.right = static_cast<std::int16_t>(std::clamp<long>(deviceRect.right, -32767, 32767));
+    device.bottom =
+        static_cast<std::int16_t>(std::clamp<long>(deviceRect.bottom, -32767, 32767));
+    ShortRect pageRect{};
+    DeviceAreaToPageArea(&device, &pageRect);
+    const bool bound =
+        IsEngineUnbound() && BindEngineToDC(ViewEngineBinding(CurrentDrawWindow())) == lc::kNoErr;
+
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    SEGITER it;
+    InitSegIter(&it, ctx.store);
+    for (SEGMENT* current = FirstSegment(&it, &ctx, kWalkObjects | kWalkGroups, 0, 1); current;
+         current = NextSegment(&it, 1)) {
+        SEGMENT seg;
+        std::memcpy(&seg, current, sizeof seg);
+        const std::uint16_t flags = seg.flags;
+        if ((flags & kSegDeleted) != 0 || !IsSegmentSelected(seg))
+            continue;
+        if ((flags & kSegLockedFromDrawing) != 0 && !includeLocked)
+            continue;
+        const ShortRect bounds = seg.bounds;
+        ShortRect area{};
+        if (!IntersectShortRects(&area, &bounds, &pageRect))
+            continue;
+        lc::IgnoreCode(static_cast<lc::ErrCode>(EngineDrawSegment(&seg, &area)),
+                       "a failed object shows its placeholder");
+    }
+    if (bound)
+        UnbindEngineDC();
+    SetSegDrawProcs(previous);
+    return it.error;
+}
+
+lc::ErrCode DrawSelectionProc(const OffscreenTarget& target, void* data)
+{
+    SelectionDrawRequest request;
+    if (data)
+        request = *static_cast<const SelectionDrawRequest*>(data);
+    RaiseRedrawNoInterrupt();
+    const lc::ErrCode err =
+        DrawSelectedSegments(target.deviceRect, request.table, false, request.includeLocked);
+    LowerRedrawNoInterrupt();
+    return err;
 }

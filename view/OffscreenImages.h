@@ -24,6 +24,8 @@
 
 #include <cstdint>
 
+struct SegDrawProcTable;
+
 // What a drawing procedure draws into. `dc` is the memory DC, filled white; logical
 // coordinates are the window's device coordinates, so `deviceRect` covers the bitmap.
 // `reduction` is 1, or 4 when the bitmap is a quarter of the rectangle's size a side (the
@@ -130,6 +132,28 @@ void SetOffscreenMemoryBudget(std::int32_t budget);
 // below) and the bottom-up rows. The caller frees *dib with GlobalFree. On failure *dib is
 // 0: kErrRefused (bad bitmap, a depth the display cannot give), kErrNoMemory (no block).
 [[nodiscard]] lc::ErrCode GetBitmapDIB(HBITMAP bitmap, HGLOBAL* dib);
+
+// ---- drawing the selection ----
+
+// Draws, into CurrentDrawDC() through the view transform, every selected object of the
+// current page (flag kSegSelected, or both group-selection bits of the second flag word) that
+// meets `deviceRect`, each through EngineDrawSegment with `table` in use (null: the screen
+// table); objects with flag 0x2000 (locked against this drawing) only with `includeLocked`.
+// `redrawBoxes` asks for the tab handles of text blocks, which are not drawn here yet. The
+// walk's store code stops it (and is answered); kNoErr otherwise, also with no current DC or
+// publication (nothing drawn).
+[[nodiscard]] lc::ErrCode DrawSelectedSegments(const RECT& deviceRect,
+                                               const SegDrawProcTable* table,
+                                               bool redrawBoxes, bool includeLocked);
+
+// What DrawSelectionProc draws with (null data: the screen table, locked objects left out).
+struct SelectionDrawRequest {
+    const SegDrawProcTable* table = nullptr;
+    bool includeLocked = false;
+};
+// An OffscreenDrawProc: the selection meeting the target's rectangle (DrawSelectedSegments),
+// with the redraw uninterruptible meanwhile.
+lc::ErrCode DrawSelectionProc(const OffscreenTarget& target, void* data);
 
 // Deletes the image's DC and bitmap and empties it. An empty image is left as it is.
 void FreeSegmentImage(OffscreenImage* image);

@@ -2,10 +2,129 @@
 #include "view/ViewServices.h"
 
 #include "view/DeviceContexts.h"
+#include "view/DrawDC.h"
+#include "view/DrawPipeline.h"
+#include "view/EngineSession.h"
+#include "view/EngineShapes.h"
+#include "view/PlacedGraphics.h"
 #include "view/TargetDevice.h"
+#include "view/ViewTransform.h"
 
 #include "store/NeutralServices.h"
 #include "store/Services.h"
+
+#include "platform/win/Gdi.h"
+
+#include <vector>
+
+namespace {
+
+// The screen's procedure of each slot of the drawing-procedure table. Text blocks (slot 9)
+// are imaged line by line elsewhere: nothing is drawn for them here, and no placeholder
+// either. Slots 4 and 7 have none.
+std::uint16_t DrawNothing(SEGMENT*, const ShortRect*)
+{
+    return 0;
+}
+
+SegDrawProc ScreenProc(std::int16_t slot)
+{
+    switch (slot) {
+    case 0:
+        return &DrawLineSegment;
+    case 1:
+    case 2:
+        return &DrawBoxOrEllipse;
+    case 3:
+    case 5:
+    case 6:
+    case 8:
+    case kSegDrawFallback:
+        return &DrawFallbackPlaceholder;
+    case 9:
+        return &DrawNothing;
+    case 11:
+    case 14:
+        return &DrawPlaceholderBox;
+    case 12:
+        return &DrawPlacedGraphic;
+    default:
+        return nullptr;
+    }
+}
+
+// Clips pushed by the frame code, each with the DC and the SaveDC level that undoes it.
+struct PushedClip {
+    HDC dc;
+    int saved;
+};
+std::vector<PushedClip>& ClipStack()
+{
+    static std::vector<PushedClip> stack;
+    return stack;
+}
+
+// Whether each pushWindowDC gave a DC (only those are popped).
+std::vector<bool>& WindowDCStack()
+{
+    static std::vector<bool> stack;
+    return stack;
+}
+
+void PushClip(const ShortRect* rect)
+{
+    const HDC dc = CurrentDrawDC();
+    if (!rect || !dc) {
+        ClipStack().push_back({0, 0});
+        return;
+    }
+    const int saved = SaveDC(dc);
+    ShortRect device{};
+    PageRectToDevice(rect, &device);
+    IntersectClipRect(dc, device.left, device.top, device.right, device.bottom);
+    ClipStack().push_back({dc, saved});
+}
+
+void PopClip()
+{
+    std::vector<PushedClip>& stack = ClipStack();
+    if (stack.empty())
+        return;
+    const PushedClip top = stack.back();
+    stack.pop_back();
+    if (top.dc && top.saved > 0)
+        RestoreDC(top.dc, top.saved);
+}
+
+void DrawPageLine(ShortPoint from, ShortPoint to)
+{
+    if (!CurrentDrawDC())
+        return;
+    ShortPoint a{};
+    ShortPoint b{};
+    PagePointToDevice(&from, &a);
+    PagePointToDevice(&to, &b);
+    DrawSegmentLine(POINT{a.h, a.v}, POINT{b.h, b.v});
+}
+
+void PushPubWindowDC()
+{
+    const HWND window = PubWindow();
+    WindowDCStack().push_back(window != 0 && PushWindowDC(window) != 0);
+}
+
+void PopPubWindowDC()
+{
+    std::vector<bool>& stack = WindowDCStack();
+    if (stack.empty())
+        return;
+    const bool pushed = stack.back();
+    stack.pop_back();
+    if (pushed)
+        PopWindowDC(PubWindow());
+}
+
+}  // namespace
 
 lc::ErrCode RegisterViewServices()
 {
@@ -21,5 +140,35 @@ lc::ErrCode RegisterViewServices()
     table.releaseDeviceIC = [](HDC ic) { ReleaseDeviceIC(ic); };
     table.openDisplayDevice = [] { OpenDisplayDevice(); };
     table.closeTargetDevice = [] { CloseTargetIC(); };
+    // No output context exists yet: the drawing device is always the screen.
+    table.isPrinting = [] { return false; };
+    table.drawSegment = &DrawSegmentForFrameCode;
+    table.drawLine = &DrawPageLine;
+    table.pushClipRect = &PushClip;
+    table.popClip = &PopClip;
+    table.pushWindowDC = &PushPubWindowDC;
+    table.popWindowDC = &PopPubWindowDC;
+    table.updatePubWindow = [] { UpdatePubWindow(); };
+    table.segDrawProc = [](std::int16_t slot, std::int16_t outputKind) {
+        if (slot < 0 || slot >= kSegDrawSlots)
+            return SegDrawProc{nullptr};
+        if (outputKind == kSegDrawScreen)
+            return ScreenProc(slot);
+        // Other outputs: the engine's shapes, metafiles and the fallback; the placeholders of
+        // placed graphics are the screen's alone.
+        switch (slot) {
+        case 0:
+        case 1:
+        case 2:
+        case 9:
+        case 12:
+        case kSegDrawFallback:
+            return ScreenProc(slot);
+        default:
+            return SegDrawProc{nullptr};
+        }
+    };
+    SetRedrawInterruptCheck(&CheckRedrawInterrupt);
+    SetPlacedRedrawCheck(&CheckRedrawInterrupt);
     return RegisterServices(table);
 }

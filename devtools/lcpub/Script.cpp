@@ -2,7 +2,9 @@
 
 #include "platform/memory/FileSpec.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -60,6 +62,60 @@ std::optional<std::int16_t> ParsePages(const std::string& word)
         value > kMostPages)
         return std::nullopt;
     return static_cast<std::int16_t>(value);
+}
+
+std::optional<double> ParseNumber(const std::string& word)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error != std::errc{} || end != word.data() + word.size())
+        return std::nullopt;
+    return value;
+}
+
+// The operands of a shape command: KIND X Y W H [OPTION...].
+bool ParseShape(const std::vector<std::string>& words, ScriptCommand* command,
+                std::string* message)
+{
+    static const char* const kKinds[] = {"box", "rbox", "ellipse", "polygon", "line"};
+    static const char* const kOptions[] = {"weight", "style", "fill", "colour", "tint",
+                                           "corner", "sides", "inset"};
+    if (words.size() < 6) {
+        *message = "expected shape KIND X Y W H [OPTION...]";
+        return false;
+    }
+    command->shapeKind = words[1];
+    if (std::find(std::begin(kKinds), std::end(kKinds), words[1]) == std::end(kKinds)) {
+        *message = "the kind must be box, rbox, ellipse, polygon or line: " + words[1];
+        return false;
+    }
+    for (int i = 0; i < 4; ++i) {
+        const std::optional<double> v = ParseNumber(words[2 + i]);
+        if (!v || *v < -1000 || *v > 1600) {
+            *message = "a bound must be a number of points from -1000 to 1600: " + words[2 + i];
+            return false;
+        }
+        command->shapeBounds[i] = *v;
+    }
+    for (std::size_t i = 6; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word == "mask") {
+            command->shapeOptions.emplace_back("mask", 1);
+            continue;
+        }
+        const std::size_t eq = word.find('=');
+        const std::string name = word.substr(0, eq);
+        const std::optional<double> v =
+            eq == std::string::npos ? std::nullopt : ParseNumber(word.substr(eq + 1));
+        if (std::find(std::begin(kOptions), std::end(kOptions), name) == std::end(kOptions) ||
+            !v || *v < 0 || *v > 1000) {
+            *message = "an option is mask or NAME=VALUE (weight, style, fill, colour, tint, "
+                       "corner, sides, inset; a value from 0 to 1000): " + word;
+            return false;
+        }
+        command->shapeOptions.emplace_back(name, *v);
+    }
+    return true;
 }
 
 std::optional<ScriptAnswer> ParseAnswer(const std::string& word, bool cancelToo)
@@ -155,6 +211,24 @@ bool ParseCommand(const std::vector<std::string>& words, ScriptCommand* command,
             return usage("place PATH");
         return MakePath(words[1], &command->path, message);
     }
+    if (verb == "shape") {
+        command->verb = ScriptVerb::Shape;
+        return ParseShape(words, command, message);
+    }
+    if (verb == "render") {
+        command->verb = ScriptVerb::Render;
+        if (operands < 1 || operands > 2)
+            return usage("render PATH [PERCENT]");
+        if (operands == 2) {
+            const std::optional<double> v = ParseNumber(words[2]);
+            if (!v || *v < 25 || *v > 800 || *v != static_cast<int>(*v)) {
+                *message = "the percent must be a whole number from 25 to 800: " + words[2];
+                return false;
+            }
+            command->percent = static_cast<std::int16_t>(*v);
+        }
+        return MakePath(words[1], &command->path, message);
+    }
     if (verb == "box" || verb == "list") {
         command->verb = verb == "box" ? ScriptVerb::Box : ScriptVerb::List;
         if (operands != 0)
@@ -162,7 +236,7 @@ bool ParseCommand(const std::vector<std::string>& words, ScriptCommand* command,
         return true;
     }
     *message = "unknown command " + verb +
-               " (new, open, save, saveas, revert, close, box, place, list)";
+               " (new, open, save, saveas, revert, close, box, place, list, shape, render)";
     return false;
 }
 

@@ -13,6 +13,15 @@
 //   place PATH                  the text file PATH placed with autoflow from the current page's
 //                               first column: composed column after column, page after page
 //   list                        the open publications
+//   shape KIND X Y W H [OPTION...]
+//                               a drawn object on the current page: KIND box, rbox (rounded),
+//                               ellipse, polygon or line, its bounds in points from the page's
+//                               top left corner (a line runs from X Y to X+W Y+H); options
+//                               weight=PT, style=N (line style), fill=N, colour=N, tint=PERCENT,
+//                               corner=N (1-5), sides=N and inset=PERCENT (polygons: a star with
+//                               an inset), mask (the object clips the object drawn just before it)
+//   render PATH [PERCENT]       the current page drawn as the publication window shows it, at
+//                               PERCENT (25-800, default 100), written to PATH as a PNG image
 //
 // Blank lines and lines starting with # are skipped. A PATH with spaces is written in double
 // quotes; relative paths are taken from the current folder.
@@ -25,9 +34,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-enum class ScriptVerb { New, Open, Save, SaveAs, Revert, Close, Box, Place, List };
+enum class ScriptVerb { New, Open, Save, SaveAs, Revert, Close, Box, Place, List, Shape, Render };
 
 // The answer a question gets; None: the script gives none, and the command fails when the
 // question is asked.
@@ -42,6 +52,11 @@ struct ScriptCommand {
     bool asCopy = false;          // open
     bool asTemplate = false;      // save, saveas: the template type ("T65")
     ScriptAnswer answer = ScriptAnswer::None;   // revert, close
+    // shape: the kind word, the bounds in points and the options; render: the percent.
+    std::string shapeKind;
+    double shapeBounds[4] = {0, 0, 0, 0};
+    std::vector<std::pair<std::string, double>> shapeOptions;   // "mask" has the value 1
+    std::int16_t percent = 100;
 };
 
 struct ScriptError {

@@ -16,15 +16,23 @@
 #include "store/Services.h"
 #include "store/StorageCallbacks.h"
 
+#include "color/ColorRecords.h"
 #include "compose/ComposedRecords.h"
 #include "compose/Recompose.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
 #include "tools/Autoflow.h"
+#include "view/DrawPipeline.h"
+#include "view/EngineSession.h"
+#include "view/ViewTransform.h"
 
 #include "platform/plugmgr/EventDispatch.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/Paint.h"
+#include "platform/win/Window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -212,6 +220,8 @@ bool Session::Run(const ScriptCommand& command)
     case ScriptVerb::Close: return RunClose(command);
     case ScriptVerb::Box: return RunBox(command);
     case ScriptVerb::Place: return RunPlace(command);
+    case ScriptVerb::Shape: return RunShape(command);
+    case ScriptVerb::Render: return RunRender(command);
     case ScriptVerb::List: RunList(); return true;
     }
     return Failed(command, "not a command");
@@ -422,11 +432,231 @@ bool Session::RunPlace(const ScriptCommand& command)
 
 void Session::RunList()
 {
-    for (const PubWindow& window : ThePubWindows()) {
+    for (const struct PubWindow& window : ThePubWindows()) {
         const DocumentState* state = PubWindowState(window);
         const bool current = state == &CurrentPub();
         m_out << "  " << window.id << (current ? " * " : "   ")
               << (state ? Describe(*state) : std::string("(no state)")) << '\n';
     }
     m_out << "  " << OpenCount() << '\n';
+}
+
+namespace {
+
+constexpr double kTwipsPerPoint = 20.0;
+// Stroke weights are kept in 1/64 of a page unit.
+constexpr double kWeightPerPoint = kTwipsPerPoint * 64.0;
+
+std::int16_t Twips(double points)
+{
+    return static_cast<std::int16_t>(points * kTwipsPerPoint + (points < 0 ? -0.5 : 0.5));
+}
+
+// The value of a shape option, or `otherwise` when the command does not give it.
+double OptionOf(const ScriptCommand& command, const char* name, double otherwise)
+{
+    for (const auto& [option, value] : command.shapeOptions)
+        if (option == name)
+            return value;
+    return otherwise;
+}
+
+bool HasOption(const ScriptCommand& command, const char* name)
+{
+    return OptionOf(command, name, -1) >= 0;
+}
+
+std::uint8_t KindOfShape(const std::string& word)
+{
+    if (word == "line")
+        return kSegKindLine;
+    if (word == "ellipse")
+        return kSegKindEllipse;
+    if (word == "polygon")
+        return kSegKindPolygon;
+    return kSegKindBox;
+}
+
+// Sets the stroke, fill, colour and outline options of a new object.
+void ApplyShapeOptions(const ScriptCommand& command, SEGMENT* seg)
+{
+    const std::uint8_t kind = GetSegKind(*seg);
+    auto byteOption = [&](const char* name, std::uint8_t otherwise) {
+        return static_cast<std::uint8_t>(std::min(255.0, OptionOf(command, name, otherwise)));
+    };
+    if (HasOption(command, "colour"))
+        seg->attr4 = static_cast<std::uint16_t>(OptionOf(command, "colour", 0));
+    if (HasOption(command, "tint"))
+        seg->attr224 = static_cast<std::uint16_t>(std::min(100.0, OptionOf(command, "tint", 100)));
+    const bool weighted = HasOption(command, "weight");
+    const auto weight =
+        static_cast<std::uint32_t>(OptionOf(command, "weight", 0) * kWeightPerPoint + 0.5);
+    switch (kind) {
+    case kSegKindLine:
+        seg->line.stroke32 = byteOption("style", seg->line.stroke32);
+        if (weighted)
+            seg->line.strokeWeight = weight;
+        break;
+    case kSegKindBox:
+    case kSegKindEllipse:
+        seg->box.stroke32 = byteOption("style", seg->box.stroke32);
+        seg->box.fill = byteOption("fill", seg->box.fill);
+        if (weighted)
+            seg->box.strokeWeight = weight;
+        if (command.shapeKind == "rbox")
+            seg->box.corner = byteOption("corner", 3);
+        if (HasOption(command, "colour"))
+            seg->box.attr40 = seg->attr4;
+        break;
+    case kSegKindPolygon:
+        seg->polygon.stroke32 = byteOption("style", seg->polygon.stroke32);
+        seg->polygon.fill = byteOption("fill", seg->polygon.fill);
+        if (weighted)
+            seg->polygon.strokeWeight = weight;
+        seg->polygon.outlineSelector = 0;
+        seg->polygon.outline64 = byteOption("sides", 5);
+        seg->polygon.outline65 = byteOption("inset", 0);
+        if (HasOption(command, "colour"))
+            seg->polygon.attr40 = seg->attr4;
+        break;
+    default:
+        break;
+    }
+}
+
+// The object just before `maskIndex` in the page's list is clipped by the object `maskKey`.
+lc::ErrCode MaskPreviousObject(HSTORELIST list, std::int32_t maskIndex, std::int32_t maskKey)
+{
+    if (maskIndex < 1)
+        return lc::Fail(lc::kErrRefused);
+    auto* seg = reinterpret_cast<SEGMENT*>(FSLockElement(list, maskIndex - 1, 0));
+    if (!seg)
+        return lc::Fail(lc::kErrRefused);
+    seg->maskKey = maskKey;
+    FSSetListChanged(list);
+    lc::ErrCode err = FSMarkModified(FSGetListCurrentBlock(list));
+    if (lc::ErrCode released = FSReleaseElement(list); err == lc::kNoErr)
+        err = released;
+    return err;
+}
+
+}  // namespace
+
+bool Session::RunShape(const ScriptCommand& command)
+{
+    if (!PubOpen())
+        return Failed(command, "no publication is open");
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    // From the top left corner of the first page on show.
+    const DocumentState& state = CurrentPub();
+    const ShortRect page = state.leftPageAbsent == 0 ? state.settings.leftPage
+                                                     : state.settings.rightPage;
+    const double* b = command.shapeBounds;
+    const auto at = [](std::int16_t origin, double points) {
+        return static_cast<std::int16_t>(origin + Twips(points));
+    };
+    const ShortRect bounds(at(page.left, b[0]), at(page.top, b[1]), at(page.left, b[0] + b[2]),
+                           at(page.top, b[1] + b[3]));
+    const std::uint8_t kind = KindOfShape(command.shapeKind);
+    const bool mask = HasOption(command, "mask");
+    if (mask && kind == kSegKindLine)
+        return Failed(command, "a line cannot be a mask");
+    SEGMENT* seg = nullptr;
+    if (!Checked(command, NewSegmentRecord(&ctx, 0, kind, &bounds, &seg)))
+        return false;
+    ApplyShapeOptions(command, seg);
+    const std::int32_t key = seg->key;
+    const std::int32_t index = FSCurrentIndex(ctx.pageObjects);
+    lc::ErrCode err = MarkListDirty(ctx.pageObjects);
+    if (lc::ErrCode unlock = UnlockListRecord(ctx.pageObjects); err == lc::kNoErr)
+        err = unlock;
+    if (err == lc::kNoErr && mask)
+        err = MaskPreviousObject(ctx.pageObjects, index, key);
+    if (!Checked(command, err))
+        return false;
+    TellCurrent("shape");
+    return true;
+}
+
+namespace {
+
+constexpr char kRenderWindowClass[] = "LcPubRenderWindow";
+constexpr int kScreenDpi = 96;
+constexpr int kRenderMargin = 24;   // pixels of pasteboard around the spread
+
+LRESULT RenderWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PAINT) {
+        lc::IgnoreCode(PaintPubWindow(), "what fails to draw is drawn as a placeholder");
+        return 0;
+    }
+    if (message == WM_ERASEBKGND)
+        return 1;   // the paint fills the whole area itself
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// Device pixels of a length in twips at `percent` on the screen.
+int ToPixels(int twips, int percent)
+{
+    return static_cast<int>(std::lround(twips * static_cast<double>(kScreenDpi) * percent /
+                                        (1440.0 * 100.0)));
+}
+
+}  // namespace
+
+bool Session::RunRender(const ScriptCommand& command)
+{
+    if (!PubOpen())
+        return Failed(command, "no publication is open");
+    if (!Checked(command, StartEngineSession()))
+        return false;
+    // The pages on show: the first and last of the spread.
+    const DocumentState& state = CurrentPub();
+    const ShortRect first =
+        state.leftPageAbsent == 0 ? state.settings.leftPage : state.settings.rightPage;
+    const ShortRect last =
+        state.rightPagePresent == 0 ? state.settings.leftPage : state.settings.rightPage;
+    const int left = std::min(first.left, last.left);
+    const int top = std::min(first.top, last.top);
+    const int width = ToPixels(std::max(first.right, last.right) - left, command.percent);
+    const int height = ToPixels(std::max(first.bottom, last.bottom) - top, command.percent);
+
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = RenderWindowProc;
+    wc.lpszClassName = kRenderWindowClass;
+    RegisterClassA(&wc);   // once a process; later calls find it registered
+    const HWND window = CreateWindowExA(0, kRenderWindowClass, "render", WS_POPUP | WS_VISIBLE, 0,
+                                        0, width + 2 * kRenderMargin, height + 2 * kRenderMargin,
+                                        0, 0, 0, nullptr);
+    if (window == 0)
+        return Failed(command, "no window to draw into");
+
+    const ViewTransform previous = state.view;
+    const ViewRecord view{kScreenDpi,
+                          kScreenDpi,
+                          1440,
+                          1440,
+                          static_cast<std::int16_t>((25600 + command.percent / 2) / command.percent),
+                          static_cast<std::int16_t>(kRenderMargin - ToPixels(left, command.percent)),
+                          static_cast<std::int16_t>(kRenderMargin - ToPixels(top, command.percent))};
+    lc::ErrCode err = SetViewTransform(view) ? lc::kNoErr : lc::Fail(lc::kErrRefused);
+    const bool colorsOpen = err == lc::kNoErr && (err = OpenColorArrays(true, false)) == lc::kNoErr;
+    const HWND previousWindow = PubWindow();
+    if (err == lc::kNoErr) {
+        SetPubWindow(window);
+        InvalidateRect(window, nullptr, TRUE);
+        UpdateWindow(window);
+        err = lc::win::SaveWindowPng(window, command.path.c_str());
+        SetPubWindow(previousWindow);
+    }
+    if (colorsOpen)
+        CloseColorArrays(true, false);
+    DestroyWindow(window);
+    CurrentPubChange()->view = previous;
+    if (!Checked(command, err))
+        return false;
+    m_out << "  render: " << command.path << ", " << width + 2 * kRenderMargin << " x "
+          << height + 2 * kRenderMargin << " pixels at " << command.percent << " %\n";
+    return true;
 }

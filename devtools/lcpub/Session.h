@@ -56,6 +56,8 @@ private:
     bool RunClose(const ScriptCommand& command);
     bool RunBox(const ScriptCommand& command);
     bool RunPlace(const ScriptCommand& command);
+    bool RunShape(const ScriptCommand& command);
+    bool RunRender(const ScriptCommand& command);
     void RunList();
     // Says what the current publication is now: its file (or untitled) and pages.
     void TellCurrent(const char* verb);

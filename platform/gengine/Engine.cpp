@@ -9,7 +9,8 @@
 // each iterator over it hold a reference, so an iterator outlives the path that made it and
 // a path can grow while it is being walked (the iterator checks every index it uses).
 // Nothing here throws across the library's edge: allocations are guarded and a failed one
-// becomes kErrNoMemory with the object unchanged.
+// becomes kErrNoMemory with the object unchanged. A session reaches its drawing objects'
+// ports through a SessionLink (EngineInternal.h), which it detaches when it is released.
 namespace lc::gengine {
 namespace {
 
@@ -136,6 +137,17 @@ private:
 
 class EngineSession final : public GSession {
 public:
+    EngineSession() = default;
+    EngineSession(const EngineSession&) = delete;
+    EngineSession& operator=(const EngineSession&) = delete;
+    ~EngineSession()
+    {
+        if (m_link) {
+            m_link->Detach();
+            m_link->Unref();
+        }
+    }
+
     void Release() override { delete this; }
 
     void ReportError(std::uint32_t errClass, std::uint32_t code) override
@@ -191,11 +203,27 @@ public:
         return kNoErr;
     }
 
-    void SetErrorProc(GErrorProc, void*) override {}
+    void SetErrorProc(GErrorProc proc, void* context) override
+    {
+        m_errorProc = proc;
+        m_errorContext = proc ? context : nullptr;
+        if (m_link)
+            m_link->SetErrorProc(m_errorProc, m_errorContext);
+    }
 
     ErrCode NewDrawContext(GDrawContext** context) override
     {
-        return gengine::NewDrawContext(context);
+        if (!context)
+            return Fail(kErrRefused);
+        *context = nullptr;
+        // The link is made with the first context, so a session that never draws needs none.
+        if (!m_link) {
+            m_link = SessionLink::New(this);
+            if (!m_link)
+                return Fail(kErrNoMemory);
+            m_link->SetErrorProc(m_errorProc, m_errorContext);
+        }
+        return gengine::NewDrawContext(m_link, context);
     }
 
 private:
@@ -204,9 +232,83 @@ private:
     GInterruptProc m_interrupt = nullptr;
     void* m_interruptContext = nullptr;
     bool m_abortPending = false;
+    GErrorProc m_errorProc = nullptr;
+    void* m_errorContext = nullptr;
+    SessionLink* m_link = nullptr;
 };
 
 }  // namespace
+
+SessionLink* SessionLink::New(GSession* session)
+{
+    if (AllocationFaults().ShouldFail())
+        return nullptr;
+    return new (std::nothrow) SessionLink(session);
+}
+
+void SessionLink::Unref()
+{
+    if (--m_refs == 0)
+        delete this;
+}
+
+void SessionLink::Detach()
+{
+    m_session = nullptr;
+    m_errorProc = nullptr;
+    m_errorContext = nullptr;
+}
+
+void SessionLink::SetErrorProc(GErrorProc proc, void* context)
+{
+    m_errorProc = proc;
+    m_errorContext = context;
+}
+
+bool SessionLink::AbortPending()
+{
+    return m_session && m_session->GetState() == kGStateAbortPending;
+}
+
+void SessionLink::TellError(std::int32_t code)
+{
+    if (m_errorProc)
+        m_errorProc(code, m_errorContext);
+}
+
+ErrCode NewPointIterator(const std::vector<PointContour>& contours, GContourIterator** iterator)
+{
+    if (!iterator)
+        return Fail(kErrRefused);
+    *iterator = nullptr;
+    std::shared_ptr<Outline> outline;
+    const ErrCode err = Grow([&] {
+        outline.reset(new Outline);
+        for (const PointContour& contour : contours) {
+            const std::vector<GPoint>& p = contour.points;
+            if (p.size() < 2)
+                continue;
+            const std::size_t ends = p.size() - 1 + (contour.closed ? 1 : 0);
+            for (std::size_t i = 0; i < ends; ++i) {
+                const GPoint a = p[i];
+                const GPoint b = p[(i + 1) % p.size()];
+                const GPoint mid{static_cast<GReal>((static_cast<std::int64_t>(a.x) + b.x) / 2),
+                                 static_cast<GReal>((static_cast<std::int64_t>(a.y) + b.y) / 2)};
+                outline->segments.push_back(GSegment{kGSegLine, a, mid, b, 0, 0});
+            }
+            outline->contourEnds.push_back(outline->segments.size());
+        }
+    });
+    if (err != kNoErr)
+        return err;
+    if (AllocationFaults().ShouldFail())
+        return Fail(kErrNoMemory);
+    auto* made = new (std::nothrow) EngineIterator(std::move(outline));
+    if (!made)
+        return Fail(kErrNoMemory);
+    *iterator = made;
+    return kNoErr;
+}
 
 GSession* NewSession(ErrCode* error)
 {

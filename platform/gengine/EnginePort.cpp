@@ -1,17 +1,29 @@
 #include "EngineInternal.h"
+#include "EngineObjects.h"
+#include "EngineRaster.h"
 
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
-// The drawing context and the port. The port keeps a matrix, a clip rectangle and a stack of
-// saved states; each drawing asks the program for the bound DC's pixels (GDeviceAccess),
-// makes a cairo context on them clipped to the DC's clip and the port's, draws the shape in
-// engine coordinates through the matrix, and gives the pixels back. Drawing is aliased, as
-// every other drawing into the program's DCs is.
+// The drawing context and the port. The port keeps a matrix, a clip (a rectangle and a chain
+// of shape clips) and a stack of saved states; each drawing asks the program for the bound
+// DC's pixels (GDeviceAccess), makes a cairo context on them clipped to the DC's clip and the
+// port's, draws the shape in engine coordinates through the matrix, and gives the pixels back.
+// Drawing is aliased, as every other drawing into the program's DCs is.
+//
+// Shapes (DrawShape) are painted by the engine's own scan converter straight into the
+// surface's pixels (EngineRaster.h); the plain drawings go through cairo.
+//
+// A shape clip keeps the shape's outline as polygons in device pixels, mapped through the
+// matrix in force when it was made; the clips form a chain shared by the saved states, so
+// saving a state copies no geometry and a clip lives until the last state that holds it is
+// gone.
 namespace lc::gengine {
 namespace {
 
@@ -36,11 +48,65 @@ std::int32_t ClampToInt32(double v)
                                                 static_cast<long long>(INT32_MAX)));
 }
 
+// One shape clip: drawing is kept inside its polygons (device pixels, non-zero), and inside
+// every clip before it.
+struct ClipNode {
+    std::shared_ptr<const ClipNode> parent;
+    std::vector<std::vector<DPoint>> polygons;
+    bool empty = false;  // nothing is inside (a matrix that flattened the shape, a line)
+};
+
 struct PortState {
     GMatrix matrix = IdentityMatrix();
     bool hasClip = false;
     GRect clip{};  // 16.16 device
+    std::shared_ptr<const ClipNode> shapeClips;
 };
+
+// Engine coordinates to device pixels through a port matrix; false when the matrix maps
+// everything onto a line or a point.
+bool DeviceMatrix(const GMatrix& m, cairo_matrix_t* out)
+{
+    const double scale = kMatrixOne * kEngineUnit;
+    const double a = m.a, b = m.b, c = m.c, d = m.d, tx = m.tx, ty = m.ty;
+    cairo_matrix_init(out, a / scale, b / scale, c / scale, d / scale, tx / kEngineUnit,
+                      ty / kEngineUnit);
+    cairo_matrix_t inverse = *out;
+    return cairo_matrix_invert(&inverse) == CAIRO_STATUS_SUCCESS;
+}
+
+// Whether the segment a-b meets the rectangle (Liang-Barsky).
+bool SegmentMeetsRect(double ax, double ay, double bx, double by, double l, double t, double r,
+                      double b)
+{
+    double lo = 0, hi = 1;
+    const double dx = bx - ax, dy = by - ay;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {ax - l, r - ax, ay - t, b - ay};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double k = q[i] / p[i];
+        if (p[i] < 0)
+            lo = std::max(lo, k);
+        else
+            hi = std::min(hi, k);
+        if (lo > hi)
+            return false;
+    }
+    return true;
+}
+
+// The drawing error the session's error procedure hears of for a failure.
+std::int32_t DrawingError(ErrCode err)
+{
+    if (err == kErrNoMemory)
+        return kGErrNoWorkspace;
+    return err;
+}
 
 GRect Normalised(const GRect& r)
 {
@@ -56,6 +122,19 @@ void SetSourceColor(cairo_t* cr, std::uint32_t color)
 
 class EnginePort final : public GPort {
 public:
+    explicit EnginePort(SessionLink* link) : m_link(link)
+    {
+        if (m_link)
+            m_link->AddRef();
+    }
+    EnginePort(const EnginePort&) = delete;
+    EnginePort& operator=(const EnginePort&) = delete;
+    ~EnginePort()
+    {
+        if (m_link)
+            m_link->Unref();
+    }
+
     void Release() override { delete this; }
 
     void SetMatrix(const GMatrix& matrix) override { m_state.matrix = matrix; }
@@ -122,16 +201,98 @@ public:
     {
         if (m_saved.empty())
             return Fail(kErrRefused);
-        m_state = m_saved.back();
+        m_state = std::move(m_saved.back());
         m_saved.pop_back();
         return kNoErr;
     }
 
-    // Not offered yet.
-    ErrCode DrawShape(GShape*, GPaintObject*, GPenObject*) override { return Fail(kErrRefused); }
-    ErrCode ClipToShape(GShape*, GPenObject*) override { return Fail(kErrRefused); }
-    void ResetClip() override {}
-    void SetClipComplexityLimit(std::int32_t) override {}
+    ErrCode DrawShape(GShape* shape, GPaintObject* paint, GPenObject* pen) override
+    {
+        if (!shape)
+            return Fail(kErrRefused);
+        EngineShape* s = AsEngineShape(shape);
+        const ShapeGeometry& geometry = *s->Geometry();
+        const EnginePaint* fill = paint && IsFillable(geometry) ? AsEnginePaint(paint) : nullptr;
+        const PenSpec* stroke = pen ? &AsEnginePen(pen)->Spec() : nullptr;
+        if (stroke && !stroke->paint)
+            stroke = nullptr;
+        if ((!fill && !stroke) || m_dc == 0 || !m_access)
+            return kNoErr;
+        // A long paint is stopped between shapes: the user's input wins.
+        if (m_link && m_link->AbortPending())
+            return kNoErr;
+        const ErrCode err = PaintFrame(geometry, fill, stroke);
+        if (err != kNoErr)
+            Tell(err);
+        return err;
+    }
+
+    ErrCode ClipToShape(GShape* shape, GPenObject* widen) override
+    {
+        if (!shape)
+            return Fail(kErrRefused);
+        EngineShape* s = AsEngineShape(shape);
+        std::shared_ptr<const ShapeGeometry> geometry = s->Geometry();
+        if (widen) {
+            // The shape with the area its stroke covers, as one outline.
+            std::shared_ptr<ShapeGeometry> widened;
+            ErrCode err = EngineShape::NewGeometry(&widened);
+            if (err == kNoErr) {
+                widened->kind = kGShapeOutline;
+                err = MakeStrokedOutline(*geometry, s->Tolerance(), AsEnginePen(widen)->Spec(),
+                                         true, &widened->outline);
+            }
+            if (err != kNoErr) {
+                Tell(err);
+                return err;
+            }
+            geometry = std::move(widened);
+        }
+        cairo_matrix_t toDevice;
+        const bool invertible = DeviceMatrix(m_state.matrix, &toDevice);
+        std::shared_ptr<ClipNode> node;
+        std::vector<FlatContour> flat;
+        ErrCode err = invertible && IsFillable(*geometry)
+                          ? FlattenToDevice(*geometry, s->Tolerance(), toDevice, &flat)
+                          : kNoErr;
+        if (err == kNoErr && m_complexityLimit > 0 &&
+            CountCrossingEdges(flat) > m_complexityLimit) {
+            Tell(kGErrClipTooComplex);
+            return Fail(kGErrClipTooComplex);
+        }
+        if (err == kNoErr && AllocationFaults().ShouldFail())
+            err = Fail(kErrNoMemory);
+        if (err == kNoErr) {
+            try {
+                node.reset(new ClipNode);
+                for (FlatContour& c : flat)
+                    if (c.points.size() > 2)
+                        node->polygons.push_back(std::move(c.points));
+            } catch (const std::bad_alloc&) {
+                err = Fail(kErrNoMemory);
+            }
+        }
+        if (err != kNoErr) {
+            Tell(err);
+            return err;
+        }
+        node->parent = m_state.shapeClips;
+        node->empty = node->polygons.empty();
+        m_state.shapeClips = std::move(node);
+        return kNoErr;
+    }
+
+    void ResetClip() override
+    {
+        m_state.hasClip = false;
+        m_state.clip = GRect{};
+        m_state.shapeClips.reset();
+    }
+
+    void SetClipComplexityLimit(std::int32_t edges) override
+    {
+        m_complexityLimit = edges > 0 ? edges : 0;
+    }
 
     ErrCode DrawLine(const GPoint& from, const GPoint& to, const GPen* pen) override
     {
@@ -206,51 +367,150 @@ private:
         cairo_restore(cr);
     }
 
-    // The cairo matrix from engine coordinates to surface pixels; false when it maps
-    // everything onto a line or a point (nothing can be drawn then).
-    bool SurfaceMatrix(const GDeviceView& view, cairo_matrix_t* out) const
+    void Tell(ErrCode err)
     {
-        const GMatrix& m = m_state.matrix;
-        const double scale = kMatrixOne * kEngineUnit;
-        cairo_matrix_init(out, m.a / scale, m.b / scale, m.c / scale, m.d / scale,
-                          m.tx / kEngineUnit + view.originX, m.ty / kEngineUnit + view.originY);
-        cairo_matrix_t inverse = *out;
-        return cairo_matrix_invert(&inverse) == CAIRO_STATUS_SUCCESS;
+        if (m_link)
+            m_link->TellError(DrawingError(err));
     }
 
-    template <typename BuildPath>
-    ErrCode Draw(const GPaint* paint, const GPen* pen, BuildPath&& build)
+    // How many edges of the flattened clip contours (device pixels) meet the port's clip
+    // rectangle (all of them without one).
+    std::int64_t CountCrossingEdges(const std::vector<FlatContour>& flat) const
     {
-        if (!paint && !pen)
-            return kNoErr;
-        if (m_dc == 0 || !m_access)
-            return kNoErr;
+        const GRect& c = m_state.clip;
+        const double l = c.left / kFix, t = c.top / kFix, r = c.right / kFix, b = c.bottom / kFix;
+        std::int64_t count = 0;
+        for (const FlatContour& contour : flat) {
+            const std::size_t n = contour.points.size();
+            if (n < 3)
+                continue;
+            for (std::size_t i = 0; i < n; ++i) {
+                const DPoint p = contour.points[i], q = contour.points[(i + 1) % n];
+                if (!m_state.hasClip || SegmentMeetsRect(p.x, p.y, q.x, q.y, l, t, r, b))
+                    ++count;
+            }
+        }
+        return count;
+    }
+
+    // One drawing of a shape by the engine's scan converter: the DC's pixels, the drawing's
+    // clip, the fill and the stroke. A surface other than an RGB24 or ARGB32 image is skipped.
+    ErrCode PaintFrame(const ShapeGeometry& geometry, const EnginePaint* fill,
+                       const PenSpec* stroke)
+    {
         GDeviceView view{};
         if (m_access->BeginDrawing(m_dc, &view) == 0)
             return kNoErr;
         ErrCode err = kNoErr;
         GRect drawn{0, 0, 0, 0};
-        cairo_surface_t* surface = static_cast<cairo_surface_t*>(view.surface);
+        auto* surface = static_cast<cairo_surface_t*>(view.surface);
         cairo_matrix_t matrix;
-        if (surface && view.clipCount > 0 && view.clipRects && SurfaceMatrix(view, &matrix)) {
-            cairo_t* cr = cairo_create(surface);
-            if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
-                err = Fail(kErrNoMemory);
-            } else {
-                err = DrawOn(cr, view, matrix, paint, pen, build, &drawn);
-            }
-            cairo_destroy(cr);
+        if (surface && view.clipCount > 0 && view.clipRects &&
+            cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE &&
+            (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24 ||
+             cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32) &&
+            SurfaceMatrix(view, &matrix)) {
             cairo_surface_flush(surface);
+            RasterTarget target;
+            target.pixels = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface));
+            target.stride = cairo_image_surface_get_stride(surface) / 4;
+            target.originX = view.originX;
+            target.originY = view.originY;
+            RasterClip& clip = m_clip;
+            try {
+                BuildClip(view, cairo_image_surface_get_width(surface),
+                          cairo_image_surface_get_height(surface),
+                          ReachInSurface(geometry, stroke, matrix), &clip);
+            } catch (const std::bad_alloc&) {
+                err = Fail(kErrNoMemory);
+            }
+            if (err == kNoErr && target.pixels && !clip.Empty())
+                err = PaintShape(target, clip, geometry, matrix, fill, stroke, m_edges, &drawn);
+            if (drawn.right > drawn.left)
+                cairo_surface_mark_dirty_rectangle(surface, drawn.left, drawn.top,
+                                                   drawn.right - drawn.left,
+                                                   drawn.bottom - drawn.top);
         }
         m_access->EndDrawing(m_dc, view, drawn);
         return err;
     }
 
-    template <typename BuildPath>
-    ErrCode DrawOn(cairo_t* cr, const GDeviceView& view, const cairo_matrix_t& matrix,
-                   const GPaint* paint, const GPen* pen, BuildPath& build, GRect* drawn)
+    // How far the drawing of the shape may reach, surface pixels: its bounds through the
+    // matrix, grown by what the stroke adds (the farthest compound part, mitres and ends).
+    static GRect ReachInSurface(const ShapeGeometry& geometry, const PenSpec* stroke,
+                                const cairo_matrix_t& toSurface)
     {
-        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        const GRect b = GetGeometryBounds(geometry);
+        double xs[4] = {static_cast<double>(b.left), static_cast<double>(b.right),
+                        static_cast<double>(b.left), static_cast<double>(b.right)};
+        double ys[4] = {static_cast<double>(b.top), static_cast<double>(b.top),
+                        static_cast<double>(b.bottom), static_cast<double>(b.bottom)};
+        double l = HUGE_VAL, t = HUGE_VAL, r = -HUGE_VAL, bottom = -HUGE_VAL;
+        for (int i = 0; i < 4; ++i) {
+            cairo_matrix_transform_point(&toSurface, &xs[i], &ys[i]);
+            l = std::min(l, xs[i]);
+            r = std::max(r, xs[i]);
+            t = std::min(t, ys[i]);
+            bottom = std::max(bottom, ys[i]);
+        }
+        double margin = 2;
+        if (stroke && stroke->width > 0) {
+            double reach = 0.5;
+            if (stroke->partCount > 1) {
+                for (std::int32_t i = 0; i < stroke->partCount; ++i)
+                    reach = std::max(reach, std::fabs(stroke->parts[i].offset / kFix) +
+                                                stroke->parts[i].width / kFix / 2);
+            }
+            margin += reach * stroke->width * GetStretch(toSurface) *
+                      std::max(stroke->miterLimit, 1.5);
+        }
+        auto clamp = [](double v) {
+            return static_cast<std::int32_t>(std::clamp(v, -1e9, 1e9));
+        };
+        return GRect{clamp(std::floor(l - margin)), clamp(std::floor(t - margin)),
+                     clamp(std::ceil(r + margin)), clamp(std::ceil(bottom + margin))};
+    }
+
+    // The clip of one drawing that reaches no farther than `reach`: the DC's rectangles, the
+    // port's clip rectangle, the shape clips. Throws bad_alloc.
+    void BuildClip(const GDeviceView& view, std::int32_t width, std::int32_t height,
+                   const GRect& reach, RasterClip* clip)
+    {
+        clip->SetRects(view.clipRects, view.clipCount, width, height, reach);
+        if (m_state.hasClip) {
+            const GRect& c = m_state.clip;
+            clip->IntersectRect(c.left / kFix + view.originX, c.top / kFix + view.originY,
+                                c.right / kFix + view.originX, c.bottom / kFix + view.originY);
+        }
+        EdgeList& edges = m_edges;
+        for (const ClipNode* node = m_state.shapeClips.get(); node && !clip->Empty();
+             node = node->parent.get()) {
+            if (node->empty) {
+                clip->IntersectRect(0, 0, 0, 0);
+                break;
+            }
+            edges.Clear();
+            for (const std::vector<DPoint>& polygon : node->polygons)
+                edges.AddDevicePolygon(polygon, view.originX, view.originY);
+            clip->IntersectPolygons(edges);
+        }
+    }
+
+    // The cairo matrix from engine coordinates to surface pixels; false when it maps
+    // everything onto a line or a point (nothing can be drawn then).
+    bool SurfaceMatrix(const GDeviceView& view, cairo_matrix_t* out) const
+    {
+        if (!DeviceMatrix(m_state.matrix, out))
+            return false;
+        out->x0 += view.originX;
+        out->y0 += view.originY;
+        return true;
+    }
+
+    // Clips cr to the DC's clip rectangles, the port's clip rectangle and its shape clips;
+    // false when nothing is left to draw in. *drawn: the clip's extents, surface pixels.
+    bool ClipTo(cairo_t* cr, const GDeviceView& view, GRect* drawn) const
+    {
         for (std::int32_t i = 0; i < view.clipCount; ++i) {
             const GRect& c = view.clipRects[i];
             if (c.right > c.left && c.bottom > c.top)
@@ -264,45 +524,101 @@ private:
                             (static_cast<double>(c.bottom) - c.top) / kFix);
             cairo_clip(cr);
         }
+        for (const ClipNode* node = m_state.shapeClips.get(); node; node = node->parent.get()) {
+            if (node->empty)
+                return false;
+            for (const std::vector<DPoint>& polygon : node->polygons) {
+                cairo_move_to(cr, polygon[0].x + view.originX, polygon[0].y + view.originY);
+                for (std::size_t i = 1; i < polygon.size(); ++i)
+                    cairo_line_to(cr, polygon[i].x + view.originX, polygon[i].y + view.originY);
+                cairo_close_path(cr);
+            }
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+            cairo_clip(cr);
+        }
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
         if (x2 <= x1 || y2 <= y1)
-            return kNoErr;
+            return false;
         *drawn = GRect{static_cast<std::int32_t>(std::floor(x1)),
                        static_cast<std::int32_t>(std::floor(y1)),
                        static_cast<std::int32_t>(std::ceil(x2)),
                        static_cast<std::int32_t>(std::ceil(y2))};
+        return true;
+    }
 
-        if (paint) {
-            cairo_set_matrix(cr, &matrix);
-            build(cr);
-            SetSourceColor(cr, paint->color);
-            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-            cairo_fill(cr);
-        }
-        if (pen) {
-            cairo_matrix_t strokeMatrix = matrix;
-            if (pen->width <= 0) {
-                // One device pixel whatever the matrix, on the pixels right of and below the
-                // outline, as a one-pixel pen of the DC draws.
-                strokeMatrix.x0 += 0.5;
-                strokeMatrix.y0 += 0.5;
+    // One drawing: asks for the DC's pixels, makes a clipped cairo context on them, runs
+    // paint(cr, view, engine-to-surface matrix) and gives the pixels back. kErrNoMemory or
+    // kGErrBadGeometry when cairo failed, else paint's answer.
+    template <typename Paint>
+    ErrCode Frame(Paint&& paint)
+    {
+        if (m_dc == 0 || !m_access)
+            return kNoErr;
+        GDeviceView view{};
+        if (m_access->BeginDrawing(m_dc, &view) == 0)
+            return kNoErr;
+        ErrCode err = kNoErr;
+        GRect drawn{0, 0, 0, 0};
+        cairo_surface_t* surface = static_cast<cairo_surface_t*>(view.surface);
+        cairo_matrix_t matrix;
+        if (surface && view.clipCount > 0 && view.clipRects && SurfaceMatrix(view, &matrix)) {
+            cairo_t* cr = cairo_create(surface);
+            if (cairo_status(cr) == CAIRO_STATUS_SUCCESS) {
+                cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+                if (ClipTo(cr, view, &drawn)) {
+                    err = paint(cr, view, matrix);
+                    cairo_new_path(cr);
+                } else {
+                    drawn = GRect{0, 0, 0, 0};
+                }
             }
-            cairo_set_matrix(cr, &strokeMatrix);
-            build(cr);
-            SetSourceColor(cr, pen->color);
-            cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-            cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-            if (pen->width > 0) {
-                cairo_set_line_width(cr, pen->width);
-            } else {
-                cairo_identity_matrix(cr);
-                cairo_set_line_width(cr, 1.0);
-            }
-            cairo_stroke(cr);
+            const cairo_status_t status = cairo_status(cr);
+            if (err == kNoErr && status != CAIRO_STATUS_SUCCESS)
+                err = Fail(status == CAIRO_STATUS_NO_MEMORY ? kErrNoMemory : kGErrBadGeometry);
+            cairo_destroy(cr);
+            cairo_surface_flush(surface);
         }
-        cairo_new_path(cr);
-        return cairo_status(cr) == CAIRO_STATUS_SUCCESS ? kNoErr : Fail(kErrNoMemory);
+        m_access->EndDrawing(m_dc, view, drawn);
+        return err;
+    }
+
+    template <typename BuildPath>
+    ErrCode Draw(const GPaint* paint, const GPen* pen, BuildPath&& build)
+    {
+        if (!paint && !pen)
+            return kNoErr;
+        return Frame([&](cairo_t* cr, const GDeviceView&, const cairo_matrix_t& matrix) {
+            if (paint) {
+                cairo_set_matrix(cr, &matrix);
+                build(cr);
+                SetSourceColor(cr, paint->color);
+                cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+                cairo_fill(cr);
+            }
+            if (pen) {
+                cairo_matrix_t strokeMatrix = matrix;
+                if (pen->width <= 0) {
+                    // One device pixel whatever the matrix, on the pixels right of and below
+                    // the outline, as a one-pixel pen of the DC draws.
+                    strokeMatrix.x0 += 0.5;
+                    strokeMatrix.y0 += 0.5;
+                }
+                cairo_set_matrix(cr, &strokeMatrix);
+                build(cr);
+                SetSourceColor(cr, pen->color);
+                cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+                cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+                if (pen->width > 0) {
+                    cairo_set_line_width(cr, pen->width);
+                } else {
+                    cairo_identity_matrix(cr);
+                    cairo_set_line_width(cr, 1.0);
+                }
+                cairo_stroke(cr);
+            }
+            return kNoErr;
+        });
     }
 
     PortState m_state;
@@ -310,44 +626,158 @@ private:
     std::uint32_t m_dc = 0;
     std::int32_t m_mode = 0;
     GDeviceAccess* m_access = nullptr;
+    std::int32_t m_complexityLimit = 0;
+    SessionLink* m_link;
+    // Working space of the shape drawings, kept from one to the next.
+    EdgeList m_edges;
+    RasterClip m_clip;
 };
+
+// Runs `fill` (which may throw std::bad_alloc) unless the fault injector fails it first.
+template <typename Fn>
+ErrCode Guard(Fn&& fill)
+{
+    if (AllocationFaults().ShouldFail())
+        return Fail(kErrNoMemory);
+    try {
+        fill();
+    } catch (const std::bad_alloc&) {
+        return Fail(kErrNoMemory);
+    }
+    return kNoErr;
+}
 
 class EngineDrawContext final : public GDrawContext {
 public:
+    explicit EngineDrawContext(SessionLink* link) : m_link(link)
+    {
+        if (m_link)
+            m_link->AddRef();
+    }
+    EngineDrawContext(const EngineDrawContext&) = delete;
+    EngineDrawContext& operator=(const EngineDrawContext&) = delete;
+    ~EngineDrawContext()
+    {
+        if (m_link)
+            m_link->Unref();
+    }
+
     void Release() override { delete this; }
 
-    // Not offered yet.
-    ErrCode NewRectShape(const GRect&, GShape** shape) override { return Refuse(shape); }
-    ErrCode NewRoundRectShape(const GRect&, std::int32_t, std::int32_t, GShape** shape) override
+    ErrCode NewRectShape(const GRect& rect, GShape** shape) override
     {
-        return Refuse(shape);
+        return MakeShape(shape, [&](ShapeGeometry& g) {
+            g.kind = kGShapeRect;
+            g.rect = Normalised(rect);
+        });
     }
-    ErrCode NewEllipseShape(const GRect&, GShape** shape) override { return Refuse(shape); }
-    ErrCode NewLineShape(const GPoint&, const GPoint&, GShape** shape) override
+
+    ErrCode NewRoundRectShape(const GRect& rect, std::int32_t rx, std::int32_t ry,
+                              GShape** shape) override
     {
-        return Refuse(shape);
+        return MakeShape(shape, [&](ShapeGeometry& g) {
+            g.kind = kGShapeRoundRect;
+            g.rect = Normalised(rect);
+            const double w = static_cast<double>(g.rect.right) - g.rect.left;
+            const double h = static_cast<double>(g.rect.bottom) - g.rect.top;
+            g.rx = std::clamp(static_cast<double>(rx), 0.0, w / 2);
+            g.ry = std::clamp(static_cast<double>(ry), 0.0, h / 2);
+        });
     }
-    ErrCode NewPathShape(GPathSource*, std::int32_t, GShape** shape) override
+
+    ErrCode NewEllipseShape(const GRect& rect, GShape** shape) override
     {
-        return Refuse(shape);
+        return MakeShape(shape, [&](ShapeGeometry& g) {
+            g.kind = kGShapeEllipse;
+            g.rect = Normalised(rect);
+        });
     }
-    ErrCode NewStrokedShape(GShape*, GPenObject*, std::int32_t, GShape** outline) override
+
+    ErrCode NewLineShape(const GPoint& from, const GPoint& to, GShape** shape) override
     {
-        return Refuse(outline);
+        return MakeShape(shape, [&](ShapeGeometry& g) {
+            g.kind = kGShapeLine;
+            g.from = from;
+            g.to = to;
+        });
     }
-    ErrCode NewPen(GPenObject** pen) override { return Refuse(pen); }
-    ErrCode NewSolidPaint(std::uint32_t, GPaintObject** paint) override { return Refuse(paint); }
-    ErrCode NewPatternPaint(const std::uint8_t*, std::uint32_t, std::uint32_t,
-                            GPaintObject** paint) override
+
+    ErrCode NewPathShape(GPathSource* path, std::int32_t closed, GShape** shape) override
     {
-        return Refuse(paint);
+        if (!shape)
+            return Fail(kErrRefused);
+        *shape = nullptr;
+        if (!path)
+            return Fail(kErrRefused);
+        std::shared_ptr<ShapeGeometry> g;
+        if (ErrCode err = EngineShape::NewGeometry(&g); err != kNoErr)
+            return err;
+        g->kind = kGShapePath;
+        g->closed = closed != 0;
+        GContourIterator* it = nullptr;
+        if (ErrCode err = path->NewIterator(&it); err != kNoErr)
+            return err;
+        if (!it)
+            return Fail(kErrNoMemory);
+        const ErrCode err = Guard([&] {
+            while (it->NextContour()) {
+                std::vector<GSegment> contour;
+                GSegment segment{};
+                while (it->NextSegment(&segment))
+                    contour.push_back(segment);
+                if (!contour.empty())
+                    g->path.push_back(std::move(contour));
+            }
+        });
+        it->Release();
+        if (err != kNoErr)
+            return err;
+        return EngineShape::New(std::move(g), shape);
     }
-    template <typename T>
-    static ErrCode Refuse(T** out)
+
+    ErrCode NewStrokedShape(GShape* shape, GPenObject* pen, std::int32_t fill,
+                            GShape** outline) override
     {
-        if (out)
-            *out = nullptr;
-        return Fail(kErrRefused);
+        if (!outline)
+            return Fail(kErrRefused);
+        *outline = nullptr;
+        if (!shape || !pen)
+            return Fail(kErrRefused);
+        EngineShape* s = AsEngineShape(shape);
+        std::shared_ptr<ShapeGeometry> g;
+        if (ErrCode err = EngineShape::NewGeometry(&g); err != kNoErr)
+            return err;
+        g->kind = kGShapeOutline;
+        if (ErrCode err = MakeStrokedOutline(*s->Geometry(), s->Tolerance(),
+                                             AsEnginePen(pen)->Spec(), fill != 0, &g->outline);
+            err != kNoErr)
+            return err;
+        return EngineShape::New(std::move(g), outline);
+    }
+
+    ErrCode NewPen(GPenObject** pen) override
+    {
+        if (!pen)
+            return Fail(kErrRefused);
+        return EnginePen::New(pen);
+    }
+
+    ErrCode NewSolidPaint(std::uint32_t color, GPaintObject** paint) override
+    {
+        if (!paint)
+            return Fail(kErrRefused);
+        return EnginePaint::New(color, nullptr, 0, paint);
+    }
+
+    ErrCode NewPatternPaint(const std::uint8_t* rows, std::uint32_t foreground,
+                            std::uint32_t background, GPaintObject** paint) override
+    {
+        if (!paint)
+            return Fail(kErrRefused);
+        *paint = nullptr;
+        if (!rows)
+            return Fail(kErrRefused);
+        return EnginePaint::New(foreground, rows, background, paint);
     }
 
     ErrCode NewPort(std::int32_t interfaceId, GPort** port) override
@@ -357,23 +787,42 @@ public:
         *port = nullptr;
         if (interfaceId != kGPortInterface)
             return Fail(kErrRefused);
-        GPort* made = AllocationFaults().ShouldFail() ? nullptr : new (std::nothrow) EnginePort;
+        GPort* made =
+            AllocationFaults().ShouldFail() ? nullptr : new (std::nothrow) EnginePort(m_link);
         if (!made)
             return Fail(kErrNoMemory);
         *port = made;
         return kNoErr;
     }
+
+private:
+    template <typename Describe>
+    static ErrCode MakeShape(GShape** shape, Describe&& describe)
+    {
+        if (!shape)
+            return Fail(kErrRefused);
+        *shape = nullptr;
+        std::shared_ptr<ShapeGeometry> g;
+        if (ErrCode err = EngineShape::NewGeometry(&g); err != kNoErr)
+            return err;
+        describe(*g);
+        return EngineShape::New(std::move(g), shape);
+    }
+
+    SessionLink* m_link;
 };
 
 }  // namespace
 
-ErrCode NewDrawContext(GDrawContext** context)
+ErrCode NewDrawContext(GDrawContext** context) { return NewDrawContext(nullptr, context); }
+
+ErrCode NewDrawContext(SessionLink* link, GDrawContext** context)
 {
     if (!context)
         return Fail(kErrRefused);
     *context = nullptr;
     GDrawContext* made =
-        AllocationFaults().ShouldFail() ? nullptr : new (std::nothrow) EngineDrawContext;
+        AllocationFaults().ShouldFail() ? nullptr : new (std::nothrow) EngineDrawContext(link);
     if (!made)
         return Fail(kErrNoMemory);
     *context = made;

@@ -339,9 +339,10 @@ public:
     [[nodiscard]] virtual std::int32_t Kind() = 0;
     // The bounds of the shape's outline (not of any stroke), engine coordinates.
     virtual void GetBounds(GRect* bounds) = 0;
-    // The outline as flattened contours of line segments (GPathSource::NewIterator); curves
-    // are cut so that no point strays more than `tolerance` engine coordinates from the true
-    // outline (0: 1/4 of a page unit).
+    // The outline as flattened contours of line segments (GPathSource::NewIterator; a closed
+    // contour's last segment returns to its start); curves are cut so that no point strays
+    // more than `tolerance` engine coordinates from the true outline (0: 1/4 of a page unit).
+    // Drawing flattens on its own, within a quarter of a device pixel.
     virtual void SetFlatness(std::int32_t tolerance) = 0;
 
 protected:
@@ -416,8 +417,9 @@ public:
                                                 GPenObject* pen) = 0;
     // Drawing is kept inside the shape as well (through the current matrix), until the clip is
     // reset or a saved state restored. With a pen, the area its stroke covers is added to the
-    // shape's. kGErrClipTooComplex (also told to the error procedure) when more edges of the
-    // clip shape cross the current clip rectangle than the port's complexity limit; the clip
+    // shape's. A line or an open path encloses nothing: everything is clipped away.
+    // kGErrClipTooComplex (also told to the error procedure) when more edges of the flattened
+    // clip shape meet the current clip rectangle than the port's complexity limit; the clip
     // is then unchanged.
     [[nodiscard]] virtual lc::ErrCode ClipToShape(GShape* shape, GPenObject* widen) = 0;
     // Removes the shape clips and the clip rectangle (drawing limited by the DC only).
@@ -454,8 +456,11 @@ public:
     [[nodiscard]] virtual lc::ErrCode NewPathShape(GPathSource* path, std::int32_t closed,
                                                    GShape** shape) = 0;
     // The area the pen's stroke of `shape` covers (its outline, dashes and compound parts
-    // included, through no matrix), as a shape of kind kGShapeOutline; with fill nonzero the
-    // shape's own area is added. kErrRefused for a null shape or pen; kGErrBadGeometry.
+    // included, through no matrix), as a shape of kind kGShapeOutline: closed contours, the
+    // outer ones clockwise on the page, holes the other way. With fill nonzero the shape's own
+    // area is added. A pen of width 0 (one device pixel at any scale) covers no area.
+    // kErrRefused for a null shape or pen; kGErrBadGeometry (coordinates too large, more
+    // dashes than can be cut).
     [[nodiscard]] virtual lc::ErrCode NewStrokedShape(GShape* shape, GPenObject* pen,
                                                       std::int32_t fill, GShape** outline) = 0;
     [[nodiscard]] virtual lc::ErrCode NewPen(GPenObject** pen) = 0;

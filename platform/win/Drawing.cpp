@@ -363,8 +363,13 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom)
         return TRUE;
     const PenInfo pen = PenOf(c);
     const int w = pen.visible ? pen.width : 0;
-    const double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
-    const double rx = (r.right - r.left) / 2.0, ry = (r.bottom - r.top) / 2.0;
+    // A pen of width w is centred on the outline, as Rectangle centres it: the figure grows by
+    // (w - 1) / 2 on the left and top and by w / 2 on the right and bottom.
+    const RECT outer = w > 1 ? RECT{r.left - (w - 1) / 2, r.top - (w - 1) / 2, r.right + w / 2,
+                                    r.bottom + w / 2}
+                             : r;
+    const double cx = (outer.left + outer.right) / 2.0, cy = (outer.top + outer.bottom) / 2.0;
+    const double rx = (outer.right - outer.left) / 2.0, ry = (outer.bottom - outer.top) / 2.0;
     auto ellipse = [&](cairo_t* cr, double shrink) {
         const double ex = rx - shrink, ey = ry - shrink;
         if (ex <= 0 || ey <= 0)
@@ -379,12 +384,12 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom)
     // never overlap, so an XOR mode changes each pixel once.
     PatternSource fill;
     if (BrushPattern(c, &fill))
-        DrawCoverage(c, r, Rop3OfRop2(c.dc->state.rop2), fill, [&](cairo_t* cr) {
+        DrawCoverage(c, outer, Rop3OfRop2(c.dc->state.rop2), fill, [&](cairo_t* cr) {
             ellipse(cr, w);
             cairo_fill(cr);
         });
     if (pen.visible)
-        DrawCoverage(c, r, pen.rop3, pen.ink, [&](cairo_t* cr) {
+        DrawCoverage(c, outer, pen.rop3, pen.ink, [&](cairo_t* cr) {
             ellipse(cr, 0);
             ellipse(cr, w);
             cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);

@@ -420,3 +420,30 @@ struct ScreenConfig {
 [[nodiscard]] int CountIcons();
 
 }  // namespace lc::win
+
+// ---- more shapes and brushes (GdiShapes.cpp) ----
+// Curved figures are drawn as polygons of their outline, flattened at device resolution, so
+// they fill and outline like Polygon. Arcs run counterclockwise (as seen with y downwards)
+// from the ray through (startX, startY) to the ray through (endX, endY), both from the centre
+// of the bounding rectangle; equal rays give the whole ellipse.
+BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int cornerWidth,
+               int cornerHeight);
+BOOL Arc(HDC dc, int left, int top, int right, int bottom, int startX, int startY, int endX,
+         int endY);
+BOOL Pie(HDC dc, int left, int top, int right, int bottom, int startX, int startY, int endX,
+         int endY);
+BOOL Chord(HDC dc, int left, int top, int right, int bottom, int startX, int startY, int endX,
+           int endY);
+// `polygonCount` polygons of counts[i] points each, one after another in `points`, filled
+// together by the DC's fill mode (ALTERNATE: a pixel inside an odd number of them; WINDING: a
+// pixel inside any of them) and each outlined closed. FALSE for a count below 2.
+BOOL PolyPolygon(HDC dc, const POINT* points, const int* counts, int polygonCount);
+
+inline constexpr int HS_HORIZONTAL = 0;
+inline constexpr int HS_VERTICAL = 1;
+inline constexpr int HS_FDIAGONAL = 2;
+inline constexpr int HS_BDIAGONAL = 3;
+inline constexpr int HS_CROSS = 4;
+inline constexpr int HS_DIAGCROSS = 5;
+// An 8x8 hatch of one-pixel lines in `color` on white; 0 for a style outside 0-5.
+[[nodiscard]] HBRUSH CreateHatchBrush(int style, COLORREF color);

@@ -1,12 +1,21 @@
 #include "view/DrawDC.h"
 
+#include "view/ButtonFace.h"
+
+#include "store/Services.h"
+#include "store/tests/ServiceDoubles.h"
+
+#include "platform/win/Fonts.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/ListControls.h"
 #include "platform/win/tests/GdiTestSupport.h"
 #include "platform/win/tests/WmTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -207,6 +216,7 @@ TEST_F(WindowDCStackTest, NestedPushesRestoreInReverseOrderAndReleaseEveryDC)
     EXPECT_NE(b, c);
     EXPECT_EQ(CurrentDrawDC(), c);
     EXPECT_EQ(WindowDCDepth(), 3);
+    EXPECT_EQ(CurrentDrawWindow(), m_window);
 
     // A fourth push is refused and changes nothing.
     EXPECT_EQ(PushWindowDC(m_window), HDC{0});
@@ -223,6 +233,7 @@ TEST_F(WindowDCStackTest, NestedPushesRestoreInReverseOrderAndReleaseEveryDC)
     EXPECT_EQ(CurrentDrawDC(), HDC{0});
     EXPECT_EQ(GetROP2(a), 0);
     EXPECT_EQ(WindowDCDepth(), 0);
+    EXPECT_EQ(CurrentDrawWindow(), HWND{0}) << "the last pop leaves no window either";
 
     // A pop at depth 0 does nothing.
     SetCurrentDrawDC(paint);
@@ -400,6 +411,138 @@ TEST_F(DrawDCTest, DottedFrameInvertsEveryOtherPixelOfTheGrownFrame)
         EXPECT_EQ(GetPixel(mem.dc(), x, 4) == kBlack, x % 2 == 1) << x;
     DrawDottedFrame(RECT{4, 4, 12, 10}, POINT{0, 0});
     EXPECT_EQ(mem.CountOf(kWhite), 400);
+}
+
+
+// ---- colours to draw with ----
+
+class DrawColorsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        servicetest::RegisterQuietServices();
+        ColorServices color = servicetest::QuietColor();
+        // Colour 2 the paper, 5 red, 7 white at full strength, half-tints lightened; 9 unreadable.
+        color.getColorRGB = [](std::int16_t index, std::int16_t tint, std::uint32_t* out) {
+            *out = 0;
+            if (index == 9)
+                return lc::kErrRefused;
+            const std::uint16_t t = static_cast<std::uint16_t>(tint);
+            if (index == 2)
+                *out = t > 99 ? RGB(250, 240, 200) : RGB(1, 1, 1);
+            else if (index == 5)
+                *out = t > 99 ? RGB(255, 0, 0) : RGB(255, 128, 128);
+            else if (index == 7)
+                *out = RGB(255, 255, 255);
+            return lc::kNoErr;
+        };
+        ASSERT_EQ(RegisterServices(color), lc::kNoErr);
+    }
+    void TearDown() override
+    {
+        SetMonochromeDisplay(false);
+        UnregisterAllServices();
+    }
+};
+
+TEST_F(DrawColorsTest, ColoursAndTheirMonochromeForms)
+{
+    const COLORREF paper = RGB(250, 240, 200);
+    const struct {
+        bool mono;
+        std::int16_t color;
+        std::int16_t tint;
+        COLORREF fg;
+        COLORREF bg;
+    } cases[] = {
+        {false, 5, 100, RGB(255, 0, 0), paper},
+        {false, 5, 50, RGB(255, 128, 128), paper},   // the paper stays at full strength
+        {false, 7, 100, kWhite, paper},
+        {true, 5, 100, kBlack, kWhite},
+        {true, 5, 50, kBlack, kWhite},
+        {true, 7, 100, kWhite, kWhite},
+        {true, 2, 100, kBlack, kWhite},
+    };
+    for (const auto& c : cases) {
+        SetMonochromeDisplay(c.mono);
+        COLORREF fg = 1;
+        COLORREF bg = 1;
+        ASSERT_EQ(GetDrawColors(c.color, c.tint, &fg, &bg), lc::kNoErr);
+        EXPECT_EQ(fg, c.fg) << c.mono << " " << c.color << " " << c.tint;
+        EXPECT_EQ(bg, c.bg) << c.mono << " " << c.color << " " << c.tint;
+    }
+
+    COLORREF fg = 1;
+    COLORREF bg = 1;
+    EXPECT_EQ(GetDrawColors(9, 100, &fg, &bg), lc::kErrRefused);
+    EXPECT_EQ(fg, kBlack) << "black on white when the colour cannot be read";
+    EXPECT_EQ(bg, kWhite);
+    EXPECT_EQ(GetDrawColors(5, 100, nullptr, &bg), lc::kErrRefused);
+    UnregisterAllServices();
+    EXPECT_NE(GetDrawColors(5, 100, &fg, &bg), lc::kNoErr) << "no colour table";
+    EXPECT_EQ(fg, kBlack);
+    EXPECT_EQ(bg, kWhite);
+}
+
+// ---- button faces ----
+
+TEST(ButtonFaceTest, BevelWidthIsATenthOfTheSmallerSide)
+{
+    const struct {
+        RECT rect;
+        int bevel;
+    } cases[] = {
+        {{0, 0, 100, 40}, 4}, {{0, 0, 15, 60}, 2}, {{0, 0, 9, 9}, 0}, {{0, 0, 30, 25}, 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ButtonBevelWidth(c.rect), c.bevel) << c.rect.right << " x " << c.rect.bottom;
+}
+
+TEST(ButtonFaceTest, FaceBevelBorderAndCentredLabel)
+{
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+    ASSERT_NE(face, shadow);
+    MemoryDc mem(100, 40);
+    const RECT button{0, 0, 100, 40};   // bevel 4
+    const HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+
+    mem.Fill(RGB(1, 2, 3));
+    DrawButtonFace(mem.dc(), 0, button, "OK", font);
+    EXPECT_EQ(GetPixel(mem.dc(), 0, 20), kBlack) << "border";
+    EXPECT_EQ(GetPixel(mem.dc(), 99, 39), kBlack);
+    EXPECT_EQ(GetPixel(mem.dc(), 2, 20), face) << "bevel, lit side";
+    EXPECT_EQ(GetPixel(mem.dc(), 97, 20), shadow) << "bevel, shadow side";
+    EXPECT_EQ(GetPixel(mem.dc(), 50, 37), shadow);
+    EXPECT_EQ(GetPixel(mem.dc(), 6, 6), face) << "face";
+    const RECT label = mem.BoundsOf(kBlack);   // border included: look inside it
+    EXPECT_EQ(label.left, 0);
+    int inkLeft = 100;
+    int inkRight = 0;
+    for (int y = 5; y < 35; ++y)
+        for (int x = 5; x < 95; ++x)
+            if (GetPixel(mem.dc(), x, y) == kBlack) {
+                inkLeft = std::min(inkLeft, x);
+                inkRight = std::max(inkRight, x);
+            }
+    ASSERT_LT(inkLeft, inkRight) << "the label is drawn";
+    EXPECT_LE(std::abs((inkLeft + inkRight) / 2 - 50), 3) << "centred";
+
+    // Pressed: the shadow moves to the top and left; white face; no bevel; flat style.
+    mem.Fill(RGB(1, 2, 3));
+    DrawButtonFace(mem.dc(), kButtonFacePressed | kButtonFaceWhite, button, nullptr, 0);
+    EXPECT_EQ(GetPixel(mem.dc(), 2, 20), shadow);
+    EXPECT_EQ(GetPixel(mem.dc(), 97, 20), face);
+    EXPECT_EQ(GetPixel(mem.dc(), 50, 20), kWhite);
+    for (const bool flat : {false, true}) {
+        mem.Fill(RGB(1, 2, 3));
+        SetFlatButtonStyle(flat ? 1 : 0);
+        DrawButtonFace(mem.dc(), flat ? 0 : kButtonFaceNoBevel, button, nullptr, 0);
+        EXPECT_EQ(GetPixel(mem.dc(), 1, 20), face) << flat;
+        EXPECT_EQ(GetPixel(mem.dc(), 98, 38), face) << flat;
+        EXPECT_EQ(GetPixel(mem.dc(), 0, 0), kBlack) << flat;
+    }
+    SetFlatButtonStyle(0);
 }
 
 }  // namespace

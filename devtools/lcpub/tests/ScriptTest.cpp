@@ -67,6 +67,29 @@ TEST(LcPubScriptTest, ReadsEachCommandWithItsAnswers)
     }
 }
 
+TEST(LcPubScriptTest, ReadsShapesWithTheirOptionsAndRenders)
+{
+    std::vector<ScriptCommand> commands;
+    ScriptError error;
+    ASSERT_TRUE(ParseScript("shape polygon 10 20.5 100 80 sides=7 inset=40 weight=1.5 mask\n"
+                            "render /tmp/page.png 400\nrender /tmp/page.png\n",
+                            &commands, &error))
+        << error.message;
+    ASSERT_EQ(commands.size(), 3u);
+    const ScriptCommand& shape = commands[0];
+    EXPECT_EQ(shape.verb, ScriptVerb::Shape);
+    EXPECT_EQ(shape.shapeKind, "polygon");
+    EXPECT_EQ(shape.shapeBounds[1], 20.5);
+    EXPECT_EQ(shape.shapeBounds[3], 80);
+    const std::vector<std::pair<std::string, double>> options{
+        {"sides", 7}, {"inset", 40}, {"weight", 1.5}, {"mask", 1}};
+    EXPECT_EQ(shape.shapeOptions, options);
+    EXPECT_EQ(commands[1].verb, ScriptVerb::Render);
+    EXPECT_EQ(commands[1].path, "/tmp/page.png");
+    EXPECT_EQ(commands[1].percent, 400);
+    EXPECT_EQ(commands[2].percent, 100);
+}
+
 TEST(LcPubScriptTest, SkipsCommentsAndBlankLinesAndCountsLines)
 {
     std::vector<ScriptCommand> commands;
@@ -108,6 +131,16 @@ TEST(LcPubScriptTest, RefusesWrongLinesWhole)
         {"list all", "list"},
         {"open \"/tmp/a.G65", "a quote is not closed"},
         {"open " + tooLong, "longer than 259 bytes"},
+        {"shape box 1 2 3", "shape KIND X Y W H"},
+        {"shape star 0 0 10 10", "box, rbox, ellipse, polygon or line"},
+        {"shape box 0 0 10 wide", "a bound must be"},
+        {"shape box 0 0 10 5000", "a bound must be"},
+        {"shape ellipse 0 0 10 10 colour", "NAME=VALUE"},
+        {"shape ellipse 0 0 10 10 shade=3", "NAME=VALUE"},
+        {"shape ellipse 0 0 10 10 tint=-4", "NAME=VALUE"},
+        {"render", "render PATH [PERCENT]"},
+        {"render /tmp/a.png 10", "from 25 to 800"},
+        {"render /tmp/a.png 99.5", "from 25 to 800"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

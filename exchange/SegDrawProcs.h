@@ -1,0 +1,26 @@
+// The drawing-procedure table of an output: which procedure draws each object kind on the
+// screen, on a printer, or for no output.
+//
+//   SegDrawProcTable table{};
+//   InitSegDrawProcs(&table, kSegDrawScreen);
+//   std::uint16_t result = table.slot[0] ? table.slot[0](seg, &area) : 0xFFFF;
+//
+// The page display owns the procedures of lines, shapes, placeholders and metafiles and
+// answers them through the view table's segDrawProc (store/Services.h); this folder owns the
+// placed-graphic entries (slots 3, 5, 6, 8 and 16). No placed graphic is drawn from its
+// linked file yet, so an entry the display does not answer for gets the fallback placeholder
+// (slot 15).
+#pragma once
+
+#include "store/Services.h"
+
+#include <cstdint>
+
+// The placed-graphic entries of the table: objects of kinds 6, 9, 10 and 15, 11, and 2.
+inline constexpr int kPlacedGraphicSlots[] = {3, 5, 6, 8, 16};
+
+// Fills all 18 slots for `outputKind` (kSegDrawScreen, kSegDrawPostScript, or another kind
+// for no output): each slot the display's procedure for it, a placed-graphic entry without
+// one the display's fallback procedure, every other slot null. Without a registered view
+// table every slot is null. Null table: nothing.
+void InitSegDrawProcs(SegDrawProcTable* table, std::int16_t outputKind);

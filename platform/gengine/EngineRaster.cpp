@@ -1,0 +1,353 @@
+#include "EngineRaster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+// Pixel (x, y) is inside a polygon when its centre (x + 0.5, y + 0.5) is: each row is
+// sampled at its centre, and a span of crossings [a, b) covers the pixels
+// ceil(a - 0.5) .. ceil(b - 0.5) - 1. Every loop is bounded by the clip's rectangle, which
+// lies within the surface, whatever the coordinates of the polygons.
+namespace lc::gengine {
+namespace {
+
+using Crossing = ScanCrossing;
+
+// ceil(edge - 0.5) held to [lo, hi]. (Not std::ceil: without SSE4.1 it is a library call,
+// and this runs twice for every span.)
+std::int32_t PixelAt(double edge, std::int32_t lo, std::int32_t hi)
+{
+    const double v = edge - 0.5;
+    if (!(v > lo))
+        return lo;
+    if (!(v < hi))
+        return hi;
+    const auto whole = static_cast<std::int32_t>(v);  // v > lo: truncation is floor for v >= 0
+    const std::int32_t up = whole + (static_cast<double>(whole) < v ? 1 : 0);
+    return v < 0 ? static_cast<std::int32_t>(std::ceil(v)) : up;
+}
+
+// Calls emit(y, x0, x1) for the enclosed spans of rows [top, bottom) within [left, right).
+template <typename Emit>
+void Scan(EdgeList& list, std::int32_t left, std::int32_t top, std::int32_t right,
+          std::int32_t bottom, Emit&& emit)
+{
+    std::vector<Edge>& edges = list.Edges();
+    if (edges.empty() || left >= right)
+        return;
+    const std::int32_t first = std::max(top, PixelAt(list.minY, top, bottom));
+    const std::int32_t last = std::min(bottom, PixelAt(list.maxY, top, bottom));
+    if (first >= last)
+        return;
+    std::sort(edges.begin(), edges.end(),
+              [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+    std::vector<const Edge*>& active = list.active;
+    std::vector<Crossing>& crossings = list.crossings;
+    active.clear();
+    std::size_t next = 0;
+    for (std::int32_t y = first; y < last; ++y) {
+        const double centre = y + 0.5;
+        while (next < edges.size() && edges[next].y0 <= centre) {
+            if (edges[next].y1 > centre)
+                active.push_back(&edges[next]);
+            ++next;
+        }
+        if (crossings.size() < active.size())
+            crossings.resize(active.size());
+        std::size_t kept = 0;
+        for (const Edge* e : active) {
+            if (e->y1 <= centre)
+                continue;
+            // Insertion sort by x: the active edges are kept in the order of the last row's
+            // crossings, which this row's mostly keep.
+            const Crossing c{e->x0 + (centre - e->y0) * e->slope, e};
+            std::size_t at = kept;
+            while (at > 0 && crossings[at - 1].x > c.x) {
+                crossings[at] = crossings[at - 1];
+                --at;
+            }
+            crossings[at] = c;
+            ++kept;
+        }
+        active.resize(kept);
+        for (std::size_t i = 0; i < kept; ++i)
+            active[i] = crossings[i].edge;
+        if (kept == 0) {
+            if (next >= edges.size())
+                break;
+            continue;
+        }
+        std::int32_t winding = 0;
+        double start = 0;
+        for (std::size_t i = 0; i < kept; ++i) {
+            const Crossing& c = crossings[i];
+            const std::int32_t before = winding;
+            winding += c.edge->dir;
+            if (before == 0 && winding != 0) {
+                start = c.x;
+            } else if (before != 0 && winding == 0) {
+                const std::int32_t x0 = PixelAt(start, left, right);
+                const std::int32_t x1 = PixelAt(c.x, left, right);
+                if (x0 < x1)
+                    emit(y, x0, x1);
+            }
+        }
+    }
+}
+
+// a ∩ b, both sorted and disjoint, into out.
+void IntersectSpans(const std::vector<Span>& a, const std::vector<Span>& b,
+                    std::vector<Span>* out)
+{
+    out->clear();
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const std::int32_t x0 = std::max(a[i].x0, b[j].x0);
+        const std::int32_t x1 = std::min(a[i].x1, b[j].x1);
+        if (x0 < x1)
+            out->push_back({x0, x1});
+        if (a[i].x1 < b[j].x1)
+            ++i;
+        else
+            ++j;
+    }
+}
+
+void PaintSpan(const RasterTarget& target, const RasterSource& source, std::int32_t y,
+               std::int32_t x0, std::int32_t x1)
+{
+    std::uint32_t* row = target.pixels + static_cast<std::ptrdiff_t>(y) * target.stride;
+    if (source.solid) {
+        std::fill(row + x0, row + x1, source.pixel);
+        return;
+    }
+    const std::uint32_t* tileRow = source.tile + ((y - target.originY) & 7) * 8;
+    for (std::int32_t x = x0; x < x1; ++x)
+        row[x] = tileRow[(x - target.originX) & 7];
+}
+
+}  // namespace
+
+void EdgeList::AddEdge(double ax, double ay, double bx, double by, std::int32_t dir)
+{
+    if (ay == by || !std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) ||
+        !std::isfinite(by))
+        return;
+    if (ay > by) {
+        std::swap(ax, bx);
+        std::swap(ay, by);
+        dir = -dir;
+    }
+    if (m_edges.empty()) {
+        minX = std::min(ax, bx);
+        maxX = std::max(ax, bx);
+        minY = ay;
+        maxY = by;
+    } else {
+        minX = std::min(minX, std::min(ax, bx));
+        maxX = std::max(maxX, std::max(ax, bx));
+        minY = std::min(minY, ay);
+        maxY = std::max(maxY, by);
+    }
+    m_edges.push_back({ax, ay, by, (bx - ax) / (by - ay), dir});
+}
+
+void EdgeList::AddPolygon(const std::vector<DPoint>& points, const cairo_matrix_t& m,
+                          bool reversed)
+{
+    const std::int32_t dir = reversed ? -1 : 1;
+    const std::size_t n = points.size();
+    if (n < 2)
+        return;
+    auto map = [&](const DPoint& p) {
+        return DPoint{m.xx * p.x + m.xy * p.y + m.x0, m.yx * p.x + m.yy * p.y + m.y0};
+    };
+    DPoint previous = map(points[n - 1]);
+    for (std::size_t i = 0; i < n; ++i) {
+        const DPoint current = map(points[i]);
+        AddEdge(previous.x, previous.y, current.x, current.y, dir);
+        previous = current;
+    }
+}
+
+void EdgeList::AddDevicePolygon(const std::vector<DPoint>& points, double dx, double dy)
+{
+    const std::size_t n = points.size();
+    if (n < 2)
+        return;
+    for (std::size_t i = 0; i < n; ++i) {
+        const DPoint a = points[(i + n - 1) % n], b = points[i];
+        AddEdge(a.x + dx, a.y + dy, b.x + dx, b.y + dy, 1);
+    }
+}
+
+void EdgeList::Clear()
+{
+    m_edges.clear();
+    minX = minY = maxX = maxY = 0;
+}
+
+void RasterClip::SetRects(const GRect* rects, std::int32_t count, std::int32_t width,
+                          std::int32_t height, const GRect& within)
+{
+    m_byRow = false;
+    m_rows.clear();
+    m_left = m_top = m_right = m_bottom = 0;
+    std::vector<GRect> kept;
+    for (std::int32_t i = 0; i < count; ++i) {
+        GRect r = rects[i];
+        r.left = std::max({r.left, within.left, 0});
+        r.top = std::max({r.top, within.top, 0});
+        r.right = std::min({r.right, within.right, width});
+        r.bottom = std::min({r.bottom, within.bottom, height});
+        if (r.left < r.right && r.top < r.bottom)
+            kept.push_back(r);
+    }
+    if (kept.empty())
+        return;
+    m_left = kept[0].left;
+    m_top = kept[0].top;
+    m_right = kept[0].right;
+    m_bottom = kept[0].bottom;
+    for (const GRect& r : kept) {
+        m_left = std::min(m_left, r.left);
+        m_top = std::min(m_top, r.top);
+        m_right = std::max(m_right, r.right);
+        m_bottom = std::max(m_bottom, r.bottom);
+    }
+    if (kept.size() == 1)
+        return;
+    m_byRow = true;
+    m_rows.assign(static_cast<std::size_t>(m_bottom - m_top), {});
+    for (std::int32_t y = m_top; y < m_bottom; ++y) {
+        std::vector<Span>& row = m_rows[static_cast<std::size_t>(y - m_top)];
+        for (const GRect& r : kept)
+            if (y >= r.top && y < r.bottom)
+                row.push_back({r.left, r.right});
+        std::sort(row.begin(), row.end(), [](const Span& a, const Span& b) { return a.x0 < b.x0; });
+        std::size_t out = 0;
+        for (const Span& s : row) {
+            if (out > 0 && s.x0 <= row[out - 1].x1)
+                row[out - 1].x1 = std::max(row[out - 1].x1, s.x1);
+            else
+                row[out++] = s;
+        }
+        row.resize(out);
+    }
+}
+
+void RasterClip::IntersectRect(double l, double t, double r, double b)
+{
+    const std::int32_t left = PixelAt(l, m_left, m_right);
+    const std::int32_t right = PixelAt(r, m_left, m_right);
+    const std::int32_t top = PixelAt(t, m_top, m_bottom);
+    const std::int32_t bottom = PixelAt(b, m_top, m_bottom);
+    if (m_byRow) {
+        std::vector<std::vector<Span>> rows;
+        for (std::int32_t y = std::max(top, m_top); y < std::min(bottom, m_bottom); ++y) {
+            std::vector<Span> row;
+            for (const Span& s : m_rows[static_cast<std::size_t>(y - m_top)]) {
+                const Span cut{std::max(s.x0, left), std::min(s.x1, right)};
+                if (cut.x0 < cut.x1)
+                    row.push_back(cut);
+            }
+            rows.push_back(std::move(row));
+        }
+        m_rows = std::move(rows);
+    }
+    m_left = std::max(m_left, left);
+    m_right = std::min(m_right, right);
+    m_top = std::max(m_top, top);
+    m_bottom = std::min(m_bottom, bottom);
+    if (Empty()) {
+        m_left = m_top = m_right = m_bottom = 0;
+        m_rows.clear();
+    }
+}
+
+void RasterClip::ToRows()
+{
+    if (m_byRow)
+        return;
+    m_rows.assign(static_cast<std::size_t>(m_bottom - m_top),
+                  std::vector<Span>{Span{m_left, m_right}});
+    m_byRow = true;
+}
+
+void RasterClip::IntersectPolygons(EdgeList& polygons)
+{
+    if (Empty())
+        return;
+    std::vector<std::vector<Span>> inside(static_cast<std::size_t>(m_bottom - m_top));
+    Scan(polygons, m_left, m_top, m_right, m_bottom, [&](std::int32_t y, std::int32_t x0,
+                                                         std::int32_t x1) {
+        inside[static_cast<std::size_t>(y - m_top)].push_back({x0, x1});
+    });
+    ToRows();
+    std::vector<Span> cut;
+    std::int32_t top = m_bottom, bottom = m_top, left = m_right, right = m_left;
+    for (std::size_t i = 0; i < inside.size(); ++i) {
+        IntersectSpans(m_rows[i], inside[i], &cut);
+        m_rows[i].swap(cut);
+        if (!m_rows[i].empty()) {
+            const std::int32_t y = m_top + static_cast<std::int32_t>(i);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y + 1);
+            left = std::min(left, m_rows[i].front().x0);
+            right = std::max(right, m_rows[i].back().x1);
+        }
+    }
+    if (top >= bottom) {
+        m_left = m_top = m_right = m_bottom = 0;
+        m_rows.clear();
+        return;
+    }
+    m_rows.erase(m_rows.begin() + (bottom - m_top), m_rows.end());
+    m_rows.erase(m_rows.begin(), m_rows.begin() + (top - m_top));
+    m_left = left;
+    m_right = right;
+    m_top = top;
+    m_bottom = bottom;
+}
+
+void PaintEdges(const RasterTarget& target, const RasterClip& clip, EdgeList& polygons,
+                const RasterSource& source, GRect* drawn)
+{
+    if (clip.Empty() || polygons.Empty())
+        return;
+    std::int32_t top = std::numeric_limits<std::int32_t>::max(), bottom = 0;
+    std::int32_t left = std::numeric_limits<std::int32_t>::max(), right = 0;
+    auto note = [&](std::int32_t y, std::int32_t x0, std::int32_t x1) {
+        PaintSpan(target, source, y, x0, x1);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y + 1);
+        left = std::min(left, x0);
+        right = std::max(right, x1);
+    };
+    if (!clip.m_byRow) {
+        Scan(polygons, clip.m_left, clip.m_top, clip.m_right, clip.m_bottom, note);
+    } else {
+        Scan(polygons, clip.m_left, clip.m_top, clip.m_right, clip.m_bottom,
+             [&](std::int32_t y, std::int32_t x0, std::int32_t x1) {
+                 for (const Span& s : clip.m_rows[static_cast<std::size_t>(y - clip.m_top)]) {
+                     if (s.x0 >= x1)
+                         break;
+                     const std::int32_t a = std::max(s.x0, x0), b = std::min(s.x1, x1);
+                     if (a < b)
+                         note(y, a, b);
+                 }
+             });
+    }
+    if (top >= bottom)
+        return;
+    if (drawn->right <= drawn->left || drawn->bottom <= drawn->top) {
+        *drawn = GRect{left, top, right, bottom};
+    } else {
+        drawn->left = std::min(drawn->left, left);
+        drawn->top = std::min(drawn->top, top);
+        drawn->right = std::max(drawn->right, right);
+        drawn->bottom = std::max(drawn->bottom, bottom);
+    }
+}
+
+}  // namespace lc::gengine

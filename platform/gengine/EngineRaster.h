@@ -1,0 +1,100 @@
+// Used only inside platform/gengine: the aliased scan converter that fills the port's shapes
+// and strokes straight into the pixels of the bound DC, through the drawing's clip.
+//
+// A drawing turns its fill and each stroke pass into polygons in surface pixels (EdgeList),
+// builds the clip of the drawing once (RasterClip: the DC's rectangles, the port's clip
+// rectangle and its shape clips, as spans per row) and paints the pixels whose centres the
+// polygons enclose under the non-zero rule (PaintEdges). It is cairo's aliased rule, without
+// cairo's cost per call, which dominates a page of many small shapes.
+#pragma once
+
+#include "EngineObjects.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace lc::gengine {
+
+struct Edge {
+    double x0, y0;  // the upper end (y0 < y1)
+    double y1;
+    double slope;   // dx / dy
+    std::int32_t dir;
+};
+
+struct ScanCrossing {
+    double x;
+    const Edge* edge;
+};
+
+// Polygons in surface pixels, as edges. Clear keeps the memory, so one list serves every
+// drawing of a port without allocating.
+class EdgeList {
+public:
+    // Adds the closed polygon, each point mapped by m (user to surface), turned the other way
+    // with `reversed`. Throws bad_alloc.
+    void AddPolygon(const std::vector<DPoint>& points, const cairo_matrix_t& m,
+                    bool reversed = false);
+    // Adds a polygon already in device pixels, moved by (dx, dy).
+    void AddDevicePolygon(const std::vector<DPoint>& points, double dx, double dy);
+    [[nodiscard]] bool Empty() const { return m_edges.empty(); }
+    void Clear();
+
+    std::vector<Edge>& Edges() { return m_edges; }
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    // Working space of the scan.
+    std::vector<const Edge*> active;
+    std::vector<ScanCrossing> crossings;
+
+private:
+    void AddEdge(double ax, double ay, double bx, double by, std::int32_t dir);
+    std::vector<Edge> m_edges;
+};
+
+struct Span {
+    std::int32_t x0;  // first pixel
+    std::int32_t x1;  // past the last
+};
+
+// Where one drawing may paint, surface pixels: a rectangle, or spans per row within it.
+class RasterClip {
+public:
+    // The union of the rectangles (left/top inside, right/bottom outside), within `within`
+    // and the surface. Throws bad_alloc.
+    void SetRects(const GRect* rects, std::int32_t count, std::int32_t width,
+                  std::int32_t height, const GRect& within);
+    // Keeps only the pixels whose centres lie inside [l, r) x [t, b).
+    void IntersectRect(double l, double t, double r, double b);
+    // Keeps only the pixels the polygons enclose (non-zero). Throws bad_alloc.
+    void IntersectPolygons(EdgeList& polygons);
+    [[nodiscard]] bool Empty() const { return m_left >= m_right || m_top >= m_bottom; }
+
+    std::int32_t m_left = 0, m_top = 0, m_right = 0, m_bottom = 0;
+    bool m_byRow = false;  // else the rectangle itself
+    std::vector<std::vector<Span>> m_rows;  // rows m_top .. m_bottom - 1
+
+private:
+    void ToRows();
+};
+
+// The pixels of a cairo image surface (RGB24 or ARGB32), flushed for direct access.
+struct RasterTarget {
+    std::uint32_t* pixels = nullptr;
+    std::int32_t stride = 0;  // in pixels
+    std::int32_t originX = 0;
+    std::int32_t originY = 0;
+};
+
+// What the pixels become: one value, or an 8 x 8 tile repeated from device (0, 0).
+struct RasterSource {
+    bool solid = true;
+    std::uint32_t pixel = 0;
+    std::uint32_t tile[64] = {};
+};
+
+// Paints the pixels the polygons enclose (non-zero) inside the clip; grows *drawn (surface
+// pixels, empty when right <= left) by what was painted. Throws bad_alloc.
+void PaintEdges(const RasterTarget& target, const RasterClip& clip, EdgeList& polygons,
+                const RasterSource& source, GRect* drawn);
+
+}  // namespace lc::gengine

@@ -1,0 +1,307 @@
+// The pasteboard, the pages and the guides (PageGuides.h).
+#include "view/PageGuides.h"
+
+#include "view/AppPalette.h"
+#include "view/DrawDC.h"
+#include "view/ViewTransform.h"
+
+#include "store/PageRecords.h"
+
+#include "platform/base/ByteOrder.h"
+#include "platform/win/Gdi.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr COLORREF kGuideColor = RGB(0, 191, 255);
+constexpr COLORREF kMarginColor = RGB(255, 0, 255);
+constexpr COLORREF kColumnColor = RGB(128, 0, 255);
+constexpr std::array<COLORREF, 2> kPasteboardColors{RGB(192, 192, 192), RGB(255, 255, 255)};
+
+// Column words and edges of the page record (the column layout of each side).
+constexpr std::size_t kColumnWordAt = 16;      // + 2 x side
+constexpr std::size_t kColumnEdgesAt = 32;     // + 84 x side: 21 pairs {first, second}
+constexpr std::size_t kColumnSideBytes = 84;
+constexpr int kMaxColumns = 21;
+constexpr std::uint16_t kColumnsHorizontal = 0x8000;
+// The margin rectangle of each side in the master record's page part: the side's values.
+constexpr std::size_t kMarginRectAt = 448;     // + 8 x side
+constexpr std::uint16_t kLeftSlot = 0;
+constexpr std::uint16_t kRightSlot = 1;
+
+struct Brushes {
+    PageDrawBrushes given;
+    PageDrawBrushes made;   // the defaults made here, deleted by FreePageDrawBrushes
+    std::uint16_t style = 0;
+};
+
+Brushes& TheBrushes()
+{
+    static Brushes brushes;
+    return brushes;
+}
+
+HBRUSH BrushOf(HBRUSH given, HBRUSH* made, COLORREF colour)
+{
+    if (given != 0)
+        return given;
+    if (*made == 0)
+        *made = CreateSolidBrush(colour);
+    return *made;
+}
+
+HBRUSH GuideBrush()
+{
+    Brushes& b = TheBrushes();
+    return BrushOf(b.given.guide, &b.made.guide, kGuideColor);
+}
+HBRUSH MarginBrush()
+{
+    Brushes& b = TheBrushes();
+    return BrushOf(b.given.margin, &b.made.margin, kMarginColor);
+}
+HBRUSH ColumnBrush()
+{
+    Brushes& b = TheBrushes();
+    return BrushOf(b.given.column, &b.made.column, kColumnColor);
+}
+HBRUSH PasteboardBrush()
+{
+    Brushes& b = TheBrushes();
+    const std::size_t i = b.style == 0 ? 0 : 1;
+    return BrushOf(b.given.pasteboard[i], &b.made.pasteboard[i], kPasteboardColors[i]);
+}
+
+RECT DeviceRectOf(const ShortRect& page)
+{
+    ShortRect device{};
+    PageRectToDevice(&page, &device);
+    return RECT{device.left, device.top, device.right, device.bottom};
+}
+
+ShortRect LoadRect(const std::uint8_t* at)
+{
+    ShortRect r{};
+    r.left = static_cast<std::int16_t>(lc::LoadLE16(at));
+    r.top = static_cast<std::int16_t>(lc::LoadLE16(at + 2));
+    r.right = static_cast<std::int16_t>(lc::LoadLE16(at + 4));
+    r.bottom = static_cast<std::int16_t>(lc::LoadLE16(at + 6));
+    return r;
+}
+
+void FillPart(HDC dc, long left, long top, long right, long bottom, HBRUSH brush)
+{
+    if (right <= left || bottom <= top)
+        return;
+    const RECT part{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
+                    static_cast<LONG>(bottom)};
+    FillRect(dc, &part, brush);
+}
+
+// The page slots on show: the first and the last page rectangle of the spread.
+bool SlotShown(std::uint16_t slot)
+{
+    const DocumentState& g = CurrentPub();
+    return slot == kLeftSlot ? g.leftPageAbsent == 0 : g.rightPagePresent == 1;
+}
+
+ShortRect PageRectOf(std::uint16_t slot)
+{
+    const DEFAULTSREC& s = CurrentPub().settings;
+    if (slot == kLeftSlot) {
+        const ShortRect left = s.leftPage;
+        return left;
+    }
+    const ShortRect right = s.rightPage;
+    return right;
+}
+
+void DrawPage(HDC dc, std::uint16_t slot, COLORREF paper, int shadowHeight)
+{
+    const RECT d = DeviceRectOf(PageRectOf(slot));
+    const HBRUSH brush = CreateSolidBrush(ToPaletteColor(paper, dc));
+    if (brush != 0) {
+        FillRect(dc, &d, brush);
+        DeleteObject(brush);
+    }
+    const RECT frame{d.left, d.top, d.right + 1, d.bottom + 1};
+    PatFrameRect(frame, R2_BLACK);
+    // The shadow: 2 pixels along the outer side, shadowHeight below, offset by 2 outward.
+    const int side = slot == kRightSlot ? frame.right : frame.left - 2;
+    const int shift = slot == kRightSlot ? 2 : -2;
+    PatBlt(dc, side, frame.top + 2, 2, frame.bottom - frame.top - 2 + shadowHeight, BLACKNESS);
+    PatBlt(dc, frame.left + shift, frame.bottom, frame.right - frame.left, shadowHeight,
+           BLACKNESS);
+}
+
+// Draws with `brush` selected into the current DC; the previous brush is put back.
+template <typename Draw>
+void WithBrush(HBRUSH brush, Draw&& draw)
+{
+    const HDC dc = CurrentDrawDC();
+    if (dc == 0 || brush == 0)
+        return;
+    const HGDIOBJ old = SelectObject(dc, brush);
+    if (old == 0)
+        return;
+    draw();
+    SelectObject(dc, old);
+}
+
+// The device rectangle covering the pages on show; false when none is.
+bool ShownPagesRect(RECT* out)
+{
+    bool any = false;
+    RECT all{};
+    for (std::uint16_t slot : {kLeftSlot, kRightSlot}) {
+        if (!SlotShown(slot))
+            continue;
+        const RECT d = DeviceRectOf(PageRectOf(slot));
+        all = any ? RECT{std::min(all.left, d.left), std::min(all.top, d.top),
+                         std::max(all.right, d.right), std::max(all.bottom, d.bottom)}
+                  : d;
+        any = true;
+    }
+    *out = all;
+    return any;
+}
+
+void DrawRulerGuides(const PageRecord& page)
+{
+    RECT across{};
+    if (!ShownPagesRect(&across))
+        return;
+    const int slots = static_cast<int>(kPageGuideSlots);
+    const int vertical = std::clamp<int>(GetPageGuideCount(page, GuideAxis::Vertical), 0, slots);
+    const int horizontal =
+        std::clamp<int>(GetPageGuideCount(page, GuideAxis::Horizontal), 0, slots - vertical);
+    WithBrush(GuideBrush(), [&] {
+        for (int i = 0; i < vertical; ++i) {
+            const int x = PageToDeviceX(GetPageGuide(page, GuideAxis::Vertical,
+                                                     static_cast<std::size_t>(i)));
+            DrawVLine(x, across.top, across.bottom - across.top, R2_COPYPEN);
+        }
+        for (int i = 0; i < horizontal; ++i) {
+            const int y = PageToDeviceY(GetPageGuide(page, GuideAxis::Horizontal,
+                                                     static_cast<std::size_t>(i)));
+            DrawHLine(across.left, y, across.right - across.left, R2_COPYPEN);
+        }
+    });
+}
+
+ShortRect MarginRectOf(std::uint16_t slot)
+{
+    return LoadRect(PageBytes(CurrentPub().master.page) + kMarginRectAt + 8 * slot);
+}
+
+void DrawMargins()
+{
+    WithBrush(MarginBrush(), [] {
+        for (std::uint16_t slot : {kLeftSlot, kRightSlot})
+            if (SlotShown(slot))
+                PatFrameRect(DeviceRectOf(MarginRectOf(slot)), R2_COPYPEN);
+    });
+}
+
+void DrawColumns(const PageRecord& page)
+{
+    const std::uint8_t* bytes = PageBytes(page);
+    WithBrush(ColumnBrush(), [&] {
+        for (std::uint16_t slot : {kLeftSlot, kRightSlot}) {
+            if (!SlotShown(slot))
+                continue;
+            const std::uint16_t word = lc::LoadLE16(bytes + kColumnWordAt + 2 * slot);
+            const int count = std::min<int>(word & 0x7FFF, kMaxColumns);
+            const bool horizontal = (word & kColumnsHorizontal) != 0;
+            const RECT area = DeviceRectOf(MarginRectOf(slot));
+            const std::uint8_t* edges = bytes + kColumnEdgesAt + kColumnSideBytes * slot;
+            const auto edge = [edges](int column, int which) {
+                return static_cast<std::int16_t>(lc::LoadLE16(edges + 4 * column + 2 * which));
+            };
+            for (int c = 0; c + 1 < count; ++c) {
+                for (const std::int16_t at : {edge(c, 1), edge(c + 1, 0)}) {
+                    if (horizontal)
+                        DrawHLine(area.left, PageToDeviceY(at), area.right - area.left,
+                                  R2_COPYPEN);
+                    else
+                        DrawVLine(PageToDeviceX(at), area.top, area.bottom - area.top,
+                                  R2_COPYPEN);
+                }
+            }
+        }
+    });
+}
+
+}  // namespace
+
+void SetPageDrawBrushes(const PageDrawBrushes& brushes)
+{
+    TheBrushes().given = brushes;
+}
+
+void FreePageDrawBrushes()
+{
+    Brushes& b = TheBrushes();
+    for (HBRUSH* brush :
+         {&b.made.guide, &b.made.margin, &b.made.column, &b.made.pasteboard[0],
+          &b.made.pasteboard[1]}) {
+        if (*brush != 0)
+            DeleteObject(*brush);
+        *brush = 0;
+    }
+    b.given = PageDrawBrushes{};
+}
+
+void SetPasteboardStyle(std::uint16_t style)
+{
+    TheBrushes().style = style;
+}
+
+std::uint16_t PasteboardStyle()
+{
+    return TheBrushes().style;
+}
+
+void DrawPasteboard(const RECT& viewRect)
+{
+    const HDC dc = CurrentDrawDC();
+    if (dc == 0)
+        return;
+    if (IsPaletteDisplay())
+        RealizeAppPalette(dc);
+    const RECT device = DeviceRectOf(CurrentPub().settings.pasteboardLimit);
+    const RECT board{device.left, device.top, device.right + 1, device.bottom + 1};
+    PatFrameRect(board, R2_BLACK);
+    const HBRUSH brush = PasteboardBrush();
+    if (brush != 0) {
+        const RECT& v = viewRect;
+        FillPart(dc, v.left, v.top, v.right, std::min(v.bottom, board.top), brush);
+        FillPart(dc, v.left, std::max(v.top, board.bottom), v.right, v.bottom, brush);
+        const long top = std::max(v.top, board.top);
+        const long bottom = std::min(v.bottom, board.bottom);
+        FillPart(dc, v.left, top, std::min(v.right, board.left), bottom, brush);
+        FillPart(dc, std::max(v.left, board.right), top, v.right, bottom, brush);
+    }
+    COLORREF ink = RGB(0, 0, 0);
+    COLORREF paper = RGB(255, 255, 255);
+    constexpr std::int16_t kPaperColorId = 2;
+    if (GetDrawColors(kPaperColorId, kFullTint, &ink, &paper) != lc::kNoErr)
+        paper = RGB(255, 255, 255);
+    const int shadowHeight = TheBrushes().style == 0 ? 2 : 1;
+    if (SlotShown(kRightSlot))
+        DrawPage(dc, kRightSlot, paper, shadowHeight);
+    if (SlotShown(kLeftSlot))
+        DrawPage(dc, kLeftSlot, paper, shadowHeight);
+}
+
+void DrawGuides()
+{
+    if (CurrentDrawDC() == 0)
+        return;
+    const PageRecord page = CurrentPub().page;
+    DrawRulerGuides(page);
+    DrawMargins();
+    DrawColumns(page);
+}

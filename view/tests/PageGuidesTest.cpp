@@ -1,0 +1,188 @@
+#include "view/PageGuides.h"
+
+#include "view/DrawDC.h"
+#include "view/ViewTransform.h"
+
+#include "store/PageRecords.h"
+#include "store/Services.h"
+#include "store/tests/ServiceDoubles.h"
+
+#include "platform/base/ByteOrder.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/tests/GdiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using lc::win::testing::MemoryDc;
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kPaper = RGB(250, 240, 200);
+constexpr COLORREF kBoard = RGB(100, 110, 120);
+constexpr COLORREF kGuide = RGB(0, 0, 255);
+constexpr COLORREF kMargin = RGB(255, 0, 255);
+constexpr COLORREF kColumn = RGB(0, 200, 0);
+
+ShortRect Rect(std::int16_t l, std::int16_t t, std::int16_t r, std::int16_t b)
+{
+    ShortRect out;
+    out.left = l;
+    out.top = t;
+    out.right = r;
+    out.bottom = b;
+    return out;
+}
+
+void StoreRect(std::uint8_t* at, const ShortRect& r)
+{
+    lc::StoreLE16(at, static_cast<std::uint16_t>(r.left));
+    lc::StoreLE16(at + 2, static_cast<std::uint16_t>(r.top));
+    lc::StoreLE16(at + 4, static_cast<std::uint16_t>(r.right));
+    lc::StoreLE16(at + 6, static_cast<std::uint16_t>(r.bottom));
+}
+
+// A facing spread at 20 twips a pixel with the spine at device x = 100 and page y = 0 at
+// device y = 60: the left page from (40, 20) to (100, 100), the right one from (100, 20) to
+// (160, 100), the pasteboard from (10, 5) to (190, 115), in a 200 x 120 view.
+class PageGuidesTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        servicetest::RegisterQuietServices();
+        ColorServices color = servicetest::QuietColor();
+        color.getColorRGB = [](std::int16_t index, std::int16_t, std::uint32_t* out) {
+            *out = index == 2 ? kPaper : kBlack;
+            return lc::kNoErr;
+        };
+        ASSERT_EQ(RegisterServices(color), lc::kNoErr);
+        m_brushes.guide = CreateSolidBrush(kGuide);
+        m_brushes.margin = CreateSolidBrush(kMargin);
+        m_brushes.column = CreateSolidBrush(kColumn);
+        m_brushes.pasteboard[0] = CreateSolidBrush(kBoard);
+        SetPageDrawBrushes(m_brushes);
+
+        {
+            CurrentPubChange change;
+            DocumentState& g = *change;
+            g.settings.leftPage = Rect(-1200, -800, 0, 800);
+            g.settings.rightPage = Rect(0, -800, 1200, 800);
+            g.settings.pasteboardLimit = Rect(-1800, -1100, 1800, 1100);
+            g.leftPageAbsent = 0;
+            g.rightPagePresent = 1;
+        }
+        SetPlainViewTransform(1, 20, 100, 60);
+        m_old = SetCurrentDrawDC(m_mem.dc());
+        m_mem.Fill(kWhite);
+    }
+    void TearDown() override
+    {
+        SetCurrentDrawDC(m_old);
+        FreePageDrawBrushes();
+        SetPasteboardStyle(0);
+        for (HBRUSH brush : {m_brushes.guide, m_brushes.margin, m_brushes.column,
+                             m_brushes.pasteboard[0]})
+            DeleteObject(brush);
+        *CurrentPubChange() = DocumentState{};
+        UnregisterAllServices();
+    }
+    COLORREF At(int x, int y) const { return GetPixel(m_mem.dc(), x, y); }
+
+    MemoryDc m_mem{200, 120};
+    HDC m_old = 0;
+    PageDrawBrushes m_brushes;
+};
+
+TEST_F(PageGuidesTest, PasteboardWithPagesInPaperColourAndTheirShadows)
+{
+    DrawPasteboard(RECT{0, 0, 200, 120});
+    EXPECT_EQ(At(2, 2), kBoard) << "outside the pasteboard";
+    EXPECT_EQ(At(195, 118), kBoard);
+    EXPECT_EQ(At(10, 5), kBlack) << "the pasteboard's frame";
+    EXPECT_EQ(At(190, 115), kBlack) << "grown by one pixel right and bottom";
+    EXPECT_EQ(At(20, 50), kWhite) << "inside the pasteboard, off the pages: left as it was";
+
+    EXPECT_EQ(At(70, 60), kPaper) << "left page";
+    EXPECT_EQ(At(130, 60), kPaper) << "right page";
+    EXPECT_EQ(At(40, 20), kBlack) << "page frame";
+    EXPECT_EQ(At(160, 100), kBlack);
+    // Shadows: right of the right page, left of the left page, and below both.
+    EXPECT_EQ(At(161, 60), kBlack);
+    EXPECT_EQ(At(162, 60), kBlack);
+    EXPECT_EQ(At(163, 60), kWhite);
+    EXPECT_EQ(At(161, 21), kWhite) << "the side shadow starts 2 pixels down";
+    EXPECT_EQ(At(38, 60), kBlack);
+    EXPECT_EQ(At(39, 60), kBlack);
+    EXPECT_EQ(At(37, 60), kWhite);
+    EXPECT_EQ(At(130, 101), kBlack);
+    EXPECT_EQ(At(130, 102), kBlack);
+    EXPECT_EQ(At(130, 103), kWhite);
+    EXPECT_EQ(At(70, 102), kBlack);
+
+    // One page on show: only the right page; the second style has 1-pixel shadows.
+    m_mem.Fill(kWhite);
+    CurrentPubChange()->leftPageAbsent = 1;
+    SetPasteboardStyle(1);
+    DrawPasteboard(RECT{0, 0, 200, 120});
+    EXPECT_EQ(At(70, 60), kWhite);
+    EXPECT_EQ(At(130, 60), kPaper);
+    EXPECT_EQ(At(130, 101), kBlack);
+    EXPECT_EQ(At(130, 102), kWhite);
+    EXPECT_EQ(At(2, 2), kWhite) << "the default second pasteboard brush is white";
+}
+
+TEST_F(PageGuidesTest, GuidesAtTheTransformsPositions)
+{
+    {
+        CurrentPubChange change;
+        PageRecord& page = change->page;
+        SetPageGuideCount(&page, GuideAxis::Vertical, 2);
+        SetPageGuide(&page, GuideAxis::Vertical, 0, -600);   // x = 70
+        SetPageGuide(&page, GuideAxis::Vertical, 1, 400);    // x = 120
+        SetPageGuideCount(&page, GuideAxis::Horizontal, 1);
+        SetPageGuide(&page, GuideAxis::Horizontal, 0, 200);  // y = 70
+        // Two columns on the right page, boundary edges at x = 125 and 135.
+        std::uint8_t* bytes = PageBytes(&page);
+        lc::StoreLE16(bytes + 18, 2);
+        std::uint8_t* edges = bytes + 32 + 84;
+        for (const std::int16_t v : {200, 500, 700, 1000}) {
+            lc::StoreLE16(edges, static_cast<std::uint16_t>(v));
+            edges += 2;
+        }
+        // Margins: left page (50, 30) - (90, 90), right page (110, 30) - (150, 90).
+        std::uint8_t* master = PageBytes(&change->master.page);
+        StoreRect(master + 448, Rect(-1000, -600, -200, 600));
+        StoreRect(master + 456, Rect(200, -600, 1000, 600));
+    }
+    DrawGuides();
+    EXPECT_EQ(At(70, 25), kGuide) << "vertical guide across the pages";
+    EXPECT_EQ(At(70, 99), kGuide);
+    EXPECT_EQ(At(70, 19), kWhite) << "not above the pages";
+    EXPECT_EQ(At(120, 25), kGuide);
+    EXPECT_EQ(At(45, 70), kGuide) << "horizontal guide";
+    EXPECT_EQ(At(155, 70), kGuide);
+    EXPECT_EQ(At(39, 70), kWhite);
+
+    EXPECT_EQ(At(50, 40), kMargin) << "left margin frame";
+    EXPECT_EQ(At(89, 40), kMargin);
+    EXPECT_EQ(At(60, 30), kMargin);
+    EXPECT_EQ(At(60, 89), kMargin);
+    EXPECT_EQ(At(110, 40), kMargin) << "right margin frame";
+    EXPECT_EQ(At(149, 80), kMargin);
+    EXPECT_EQ(At(125, 50), kColumn) << "both lines of the column boundary";
+    EXPECT_EQ(At(135, 50), kColumn);
+    EXPECT_EQ(At(130, 50), kWhite);
+    EXPECT_EQ(At(125, 29), kWhite) << "columns run inside the margins";
+    EXPECT_EQ(At(70, 50), kGuide) << "the left page has no columns";
+
+    // Damaged counts draw only what the 120 slots hold.
+    {
+        CurrentPubChange change;
+        SetPageGuideCount(&change->page, GuideAxis::Vertical, 32000);
+        SetPageGuideCount(&change->page, GuideAxis::Horizontal, -5);
+    }
+    DrawGuides();
+}
+
+}  // namespace
