@@ -149,6 +149,15 @@ lc::ErrCode RegisterViewServices()
     table.pushWindowDC = &PushPubWindowDC;
     table.popWindowDC = &PopPubWindowDC;
     table.updatePubWindow = [] { UpdatePubWindow(); };
+    // The view transform of the current publication.
+    table.viewHalfScale = [] { return CurrentViewTransform().halfNumX; };
+    table.getViewScale = [](std::int16_t* zoom, std::int16_t* numY, std::int16_t* denY) {
+        const ViewTransform& view = CurrentViewTransform();
+        *zoom = view.zoom > 0 ? view.zoom : std::int16_t{256};
+        *numY = view.numY != 0 ? view.numY : std::int16_t{1};
+        *denY = view.denY != 0 && view.denY <= 32767 ? static_cast<std::int16_t>(view.denY)
+                                                    : std::int16_t{1};
+    };
     table.segDrawProc = [](std::int16_t slot, std::int16_t outputKind) {
         if (slot < 0 || slot >= kSegDrawSlots)
             return SegDrawProc{nullptr};

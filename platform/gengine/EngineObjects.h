@@ -205,6 +205,10 @@ class EdgeList;
                                  const EnginePaint* fill, const PenSpec* pen, EdgeList& edges,
                                  GRect* drawn);
 
+// How far a flattened curve may stray from the true one, in device pixels: well inside a
+// pixel, so aliased edges land where the exact curve would put them.
+inline constexpr double kDeviceFlatness = 0.25;
+
 // How far the matrix stretches a unit length at most (the longer of its columns).
 [[nodiscard]] double GetStretch(const cairo_matrix_t& m);
 

@@ -233,14 +233,21 @@ public:
             return Fail(kErrRefused);
         EngineShape* s = AsEngineShape(shape);
         std::shared_ptr<const ShapeGeometry> geometry = s->Geometry();
+        cairo_matrix_t toDevice;
+        const bool invertible = DeviceMatrix(m_state.matrix, &toDevice);
         if (widen) {
-            // The shape with the area its stroke covers, as one outline.
+            // The shape with the area its stroke covers, as one outline. A clip is only ever
+            // met in device pixels, so the outline need be no finer than drawing flattens.
+            const double stretch = invertible ? GetStretch(toDevice) : 0;
+            const double tolerance = stretch > 0 ? std::max<double>(s->Tolerance(),
+                                                                    kDeviceFlatness / stretch)
+                                                 : s->Tolerance();
             std::shared_ptr<ShapeGeometry> widened;
             ErrCode err = EngineShape::NewGeometry(&widened);
             if (err == kNoErr) {
                 widened->kind = kGShapeOutline;
-                err = MakeStrokedOutline(*geometry, s->Tolerance(), AsEnginePen(widen)->Spec(),
-                                         true, &widened->outline);
+                err = MakeStrokedOutline(*geometry, tolerance, AsEnginePen(widen)->Spec(), true,
+                                         &widened->outline);
             }
             if (err != kNoErr) {
                 Tell(err);
@@ -248,8 +255,6 @@ public:
             }
             geometry = std::move(widened);
         }
-        cairo_matrix_t toDevice;
-        const bool invertible = DeviceMatrix(m_state.matrix, &toDevice);
         std::shared_ptr<ClipNode> node;
         std::vector<FlatContour> flat;
         ErrCode err = invertible && IsFillable(*geometry)

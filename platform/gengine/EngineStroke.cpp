@@ -16,9 +16,6 @@ namespace lc::gengine {
 namespace {
 
 constexpr double kFix = 65536.0;
-// How far a flattened curve may stray from the true one, in device pixels: well inside a
-// pixel, so aliased edges land where the exact curve would put them.
-constexpr double kDeviceFlatness = 0.25;
 
 // 0x00BBGGRR as an opaque pixel of a cairo RGB24 or ARGB32 surface.
 std::uint32_t Pixel(std::uint32_t color)
