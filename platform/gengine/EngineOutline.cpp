@@ -109,6 +109,24 @@ void StrokeArea(const std::vector<FlatContour>& flat, const PenSpec& pen, double
     }
 }
 
+// The area the pen's stroke covers (and the contours' own with fill), united. Throws
+// bad_alloc, TooManyDashes, or Clipper's range error.
+void StrokedArea(const ShapeGeometry& g, const std::vector<FlatContour>& flat, const PenSpec& pen,
+                 double tolerance, bool fill, Paths* united)
+{
+    Paths area;
+    // A pen of width 0 draws one device pixel at any scale: it covers no area of its own.
+    if (pen.width > 0)
+        StrokeArea(flat, pen, tolerance, &area);
+    if (fill && IsFillable(g))
+        for (const FlatContour& c : flat)
+            if (c.closed && c.points.size() > 2)
+                area.push_back(ToPath(c.points));
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(area, ClipperLib::ptSubject, true);
+    clipper.Execute(ClipperLib::ctUnion, *united, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+}
+
 }  // namespace
 
 ErrCode MakeStrokedOutline(const ShapeGeometry& g, double tolerance, const PenSpec& pen,
@@ -121,19 +139,21 @@ ErrCode MakeStrokedOutline(const ShapeGeometry& g, double tolerance, const PenSp
     if (AllocationFaults().ShouldFail())
         return Fail(kErrNoMemory);
     try {
-        Paths area;
-        // A pen of width 0 draws one device pixel at any scale: it covers no area of its own.
-        if (pen.width > 0)
-            StrokeArea(flat, pen, tolerance, &area);
-        if (fill && IsFillable(g))
-            for (const FlatContour& c : flat)
-                if (c.closed && c.points.size() > 2)
-                    area.push_back(ToPath(c.points));
-        ClipperLib::Clipper clipper;
-        clipper.AddPaths(area, ClipperLib::ptSubject, true);
         Paths united;
-        clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero,
-                        ClipperLib::pftNonZero);
+        if (fill && IsFillable(g) && pen.width > 0 && pen.partCount <= 1 && pen.dashCount == 0 &&
+            std::all_of(flat.begin(), flat.end(), [](const FlatContour& c) { return c.closed; })) {
+            // A plain pen around closed contours, with their area: the contours grown by half
+            // the pen's width, in one pass (the offsetter unites what it makes).
+            ClipperLib::ClipperOffset grower(std::max(pen.miterLimit, 2.0),
+                                             std::max(tolerance, 1.0));
+            for (const FlatContour& c : flat)
+                if (c.points.size() > 2)
+                    grower.AddPath(ToPath(c.points), ClipperJoin(pen.join),
+                                   ClipperLib::etClosedPolygon);
+            grower.Execute(united, pen.width / 2);
+        } else {
+            StrokedArea(g, flat, pen, tolerance, fill, &united);
+        }
         out->reserve(united.size());
         for (const Path& path : united) {
             std::vector<GPoint> points;
