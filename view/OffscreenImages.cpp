@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -459,8 +460,116 @@ lc::ErrCode DrawSelectionProc(const OffscreenTarget& target, void* data)
     if (data)
         request = *static_cast<const SelectionDrawRequest*>(data);
     RaiseRedrawNoInterrupt();
-    const lc::ErrCode err =
-        DrawSelectedSegments(target.deviceRect, request.table, false, request.includeLocked);
+    // The engine draws in the DC's device pixels, not through its mapping: the view's origin
+    // moves instead, so that the rectangle starts at the bitmap's (0, 0) for every drawing.
+    RECT rect = target.deviceRect;
+    std::uint32_t savedOrigin = 0;
+    POINT savedWindowOrigin{0, 0};
+    const bool moved = target.reduction == 1;
+    if (moved) {
+        const ViewTransform& view = CurrentViewTransform();
+        savedOrigin = SetViewOrigin(static_cast<std::int16_t>(view.originX - rect.left),
+                                    static_cast<std::int16_t>(view.originY - rect.top));
+        SetWindowOrgEx(target.dc, 0, 0, &savedWindowOrigin);
+        rect = RECT{0, 0, rect.right - rect.left, rect.bottom - rect.top};
+    }
+    const lc::ErrCode err = DrawSelectedSegments(rect, request.table, false, request.includeLocked);
+    if (moved) {
+        SetWindowOrgEx(target.dc, savedWindowOrigin.x, savedWindowOrigin.y, nullptr);
+        SetViewOrigin(static_cast<std::int16_t>(savedOrigin & 0xFFFF),
+                      static_cast<std::int16_t>(savedOrigin >> 16));
+    }
     LowerRedrawNoInterrupt();
     return err;
+}
+
+namespace {
+
+// One drawing that goes through a bitmap: the DC it goes back onto, the bitmap's DC, the
+// device area, and whether the engine was bound when it began.
+struct OffscreenDrawing {
+    HDC target = 0;
+    HDC dc = 0;
+    HBITMAP bitmap = 0;
+    HGDIOBJ original = 0;
+    HDC previousRegistered = 0;
+    RECT device{};
+    std::uint32_t savedOrigin = 0;
+    bool engineWasBound = false;
+};
+
+constexpr int kMostOffscreenSide = 8192;
+
+std::vector<OffscreenDrawing>& OffscreenDrawings()
+{
+    static std::vector<OffscreenDrawing> drawings;
+    return drawings;
+}
+
+}  // namespace
+
+void BeginOffscreenDrawing(const ShortRect* pageRect)
+{
+    OffscreenDrawing d;
+    const HDC target = CurrentDrawDC();
+    ShortRect device{};
+    if (pageRect)
+        PageRectToDevice(pageRect, &device);
+    d.device = RECT{std::min(device.left, device.right), std::min(device.top, device.bottom),
+                    std::max(device.left, device.right), std::max(device.top, device.bottom)};
+    const int width = d.device.right - d.device.left;
+    const int height = d.device.bottom - d.device.top;
+    if (target != 0 && pageRect && width > 0 && height > 0 && width <= kMostOffscreenSide &&
+        height <= kMostOffscreenSide) {
+        d.dc = CreateCompatibleDC(target);
+        d.bitmap = d.dc != 0 ? CreateCompatibleBitmap(target, width, height) : 0;
+        d.original = d.bitmap != 0 ? SelectObject(d.dc, d.bitmap) : 0;
+        if (d.original == 0) {
+            if (d.bitmap != 0)
+                DeleteObject(d.bitmap);
+            if (d.dc != 0)
+                DeleteDC(d.dc);
+            d = OffscreenDrawing{};
+        } else {
+            d.target = target;
+            BitBlt(d.dc, 0, 0, width, height, target, d.device.left, d.device.top, SRCCOPY);
+            // The view's origin moves so that the area starts at the bitmap's (0, 0): the
+            // engine draws in device pixels, whatever the DC's mapping.
+            const ViewTransform& view = CurrentViewTransform();
+            d.savedOrigin = SetViewOrigin(static_cast<std::int16_t>(view.originX - d.device.left),
+                                          static_cast<std::int16_t>(view.originY - d.device.top));
+            d.engineWasBound = !IsEngineUnbound();
+            if (d.engineWasBound)
+                UnbindEngineDC();
+            d.previousRegistered = State().registeredDC;
+            State().registeredDC = d.dc;
+            SetCurrentDrawDC(d.dc);
+        }
+    }
+    OffscreenDrawings().push_back(d);
+}
+
+void EndOffscreenDrawing()
+{
+    std::vector<OffscreenDrawing>& drawings = OffscreenDrawings();
+    if (drawings.empty())
+        return;
+    const OffscreenDrawing d = drawings.back();
+    drawings.pop_back();
+    if (d.dc == 0)
+        return;
+    if (!IsEngineUnbound())
+        UnbindEngineDC();
+    State().registeredDC = d.previousRegistered;
+    SetCurrentDrawDC(d.target);
+    SetViewOrigin(static_cast<std::int16_t>(d.savedOrigin & 0xFFFF),
+                  static_cast<std::int16_t>(d.savedOrigin >> 16));
+    BitBlt(d.target, d.device.left, d.device.top, d.device.right - d.device.left,
+           d.device.bottom - d.device.top, d.dc, 0, 0, SRCCOPY);
+    SelectObject(d.dc, d.original);
+    DeleteObject(d.bitmap);
+    DeleteDC(d.dc);
+    if (d.engineWasBound)
+        lc::IgnoreCode(BindEngineToDC(ViewEngineBinding(CurrentDrawWindow())),
+                       "as it was bound before: the same DC and view");
 }

@@ -25,6 +25,7 @@
 #include <cstdint>
 
 struct SegDrawProcTable;
+struct ShortRect;
 
 // What a drawing procedure draws into. `dc` is the memory DC, filled white; logical
 // coordinates are the window's device coordinates, so `deviceRect` covers the bitmap.
@@ -157,3 +158,12 @@ lc::ErrCode DrawSelectionProc(const OffscreenTarget& target, void* data);
 
 // Deletes the image's DC and bitmap and empties it. An empty image is left as it is.
 void FreeSegmentImage(OffscreenImage* image);
+
+// Drawing that goes through a memory bitmap and is shown at once when it ends (a dragged
+// frame's content): BeginOffscreenDrawing makes a bitmap of the page rectangle's device area
+// holding what the current drawing DC shows there, and makes it the current drawing DC (with
+// the window's device coordinates); EndOffscreenDrawing copies it back onto the DC that was
+// current and frees it. Pairs nest. Without a current drawing DC, or for an empty rectangle or
+// one wider or taller than 8192 pixels, the drawing goes straight to the current DC.
+void BeginOffscreenDrawing(const ShortRect* pageRect);
+void EndOffscreenDrawing();

@@ -6,6 +6,7 @@
 #include "view/DrawPipeline.h"
 #include "view/EngineSession.h"
 #include "view/EngineShapes.h"
+#include "view/OffscreenImages.h"
 #include "view/PlacedGraphics.h"
 #include "view/TargetDevice.h"
 #include "view/ViewTransform.h"
@@ -149,6 +150,8 @@ lc::ErrCode RegisterViewServices()
     table.pushWindowDC = &PushPubWindowDC;
     table.popWindowDC = &PopPubWindowDC;
     table.updatePubWindow = [] { UpdatePubWindow(); };
+    table.beginOffscreen = &BeginOffscreenDrawing;
+    table.endOffscreen = &EndOffscreenDrawing;
     // The view transform of the current publication.
     table.viewHalfScale = [] { return CurrentViewTransform().halfNumX; };
     table.getViewScale = [](std::int16_t* zoom, std::int16_t* numY, std::int16_t* denY) {

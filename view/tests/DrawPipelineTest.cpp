@@ -395,6 +395,38 @@ TEST_F(DrawPipelineTest, EveryKindIsDrawnWithItsFillStrokeAndMask)
                    "a picture for the reader");
 }
 
+TEST_F(DrawPipelineTest, OffscreenDrawingShowsOnlyItsAreaWhenItEnds)
+{
+    InvalidateAll();
+    Paint();
+    const ViewServices* view = nullptr;
+    ASSERT_EQ(GetServices(&view), lc::kNoErr);
+    const HDC windowDC = PushWindowDC(m_window);
+    ASSERT_NE(windowDC, 0u);
+    SEGMENT seg{};
+    seg.flags = static_cast<std::uint16_t>(kSegKindBox | kDrawable);
+    seg.bounds = Rect(200, 200, 3800, 2800);   // most of the page
+    seg.attr4 = kRedColor;
+    seg.attr224 = 100;
+    seg.box.fill = kFillSolid;
+    const ShortRect area = Rect(1000, 1000, 2000, 1600);   // device (100, 80) - (150, 110)
+    view->beginOffscreen(&area);
+    EXPECT_NE(CurrentDrawDC(), windowDC) << "the drawing goes to the bitmap";
+    view->drawSegment(&seg);
+    EXPECT_EQ(At(120, 90), kWhite) << "nothing shows before the end";
+    view->endOffscreen();
+    EXPECT_EQ(CurrentDrawDC(), windowDC);
+    EXPECT_EQ(At(101, 81), kRed);
+    EXPECT_EQ(At(149, 109), kRed);
+    EXPECT_EQ(At(98, 81), kWhite) << "the bitmap's area only";
+    EXPECT_EQ(At(120, 112), kWhite);
+    // Without a drawing DC the drawing goes nowhere else and the pair still balances.
+    PopWindowDC(m_window);
+    view->beginOffscreen(&area);
+    view->endOffscreen();
+    EXPECT_EQ(CurrentDrawDC(), 0u);
+}
+
 TEST_F(DrawPipelineTest, HiddenLayersKindZeroAndVetoedObjectsAreNotDrawn)
 {
     LAYERREC hidden;
@@ -498,6 +530,19 @@ TEST_F(DrawPipelineTest, DrawSelectedSegmentsDrawsTheSelectionOffScreen)
         EXPECT_EQ(pixel(locked), includeLocked ? kRed : kWhite);
         FreeSegmentImage(&image);
     }
+    // A rectangle away from the window's corner lands at the bitmap's (0, 0), the engine's
+    // shapes as well as the rest.
+    SelectionDrawRequest request;
+    OffscreenImage image;
+    ASSERT_EQ(RenderToBitmap(m_window, RECT{60, 40, 160, 140}, &DrawSelectionProc, &request,
+                             true, false, false, &image),
+              lc::kNoErr);
+    ShortRect d{};
+    PageRectToDevice(&selected, &d);
+    EXPECT_EQ(GetPixel(image.dc, (d.left + d.right) / 2 - 60, (d.top + d.bottom) / 2 - 40), kRed);
+    EXPECT_EQ(GetPixel(image.dc, d.right - 60 + 2, (d.top + d.bottom) / 2 - 40), kWhite);
+    EXPECT_EQ(CurrentViewTransform().originX, kOriginX) << "the view's origin comes back";
+    FreeSegmentImage(&image);
     EXPECT_EQ(RedrawNoInterruptDepth(), 0);
 }
 
