@@ -25,6 +25,9 @@
 #include "text/OpenStoryList.h"
 #include "text/TextServices.h"
 #include "tools/ToolServices.h"
+#include "view/DrawPipeline.h"
+#include "view/PubView.h"
+#include "view/PubWindow.h"
 #include "view/ViewServices.h"
 
 #include <cstdarg>
@@ -55,29 +58,37 @@ lc::toolbox::EventChainObject* MakeOpenStoryList()
     return list;
 }
 
-// ---- Publication windows until the view floor exists ---------------------------------------
+// ---- Publication windows ---------------------------------------------------------------------
 
-// The plain window of each open publication object.
+// The publication window of each open publication object.
 std::vector<std::pair<PubDocument*, HWND>>& PlainPubWindows()
 {
     static std::vector<std::pair<PubDocument*, HWND>> windows;
     return windows;
 }
 
-// The file name of the current publication, or "Untitled" for one without a file.
-std::string CurrentPubName()
+// A publication window's handlers make its publication current through the frame, without
+// redraw, and the one before current again.
+void ConnectPubViews()
 {
-    const HSTORE store = CurrentPub().store;
-    const _FILESPEC* spec = store ? FSGetFileSpec(store) : nullptr;
-    if (!spec || spec->path[0] == '\0')
-        return "Untitled";
-    const std::string path(spec->path, strnlen(spec->path, sizeof spec->path));
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    PubViewHooks& hooks = ThePubViewHooks();
+    hooks.makeCurrent = [](PubDocument* document) {
+        AppFrame* frame = TheAppFrame();
+        PubDocument* previous = frame ? frame->GetCurrentPub() : CurrentPubDocument();
+        if (frame && document)
+            frame->SetCurrentPubOf(document, true);
+        return previous;
+    };
+    hooks.restoreCurrent = [](PubDocument* previous) {
+        if (AppFrame* frame = TheAppFrame(); frame && previous)
+            frame->RestoreCurrentPub(previous);
+    };
+    hooks.toolState = [] { return AppStartupHooks().toolState(); };
 }
 
 // The current publication gets a record of the frame, its entry in the open-publication list
-// and a plain child window of the main window, each one cascaded below the one before.
+// and its publication window, a child of the main window, each one cascaded below the one
+// before.
 lc::ErrCode OpenPlainPubWindow()
 {
     if (!g_mainWindowHandle || !lc::win::EnsureControlClasses())
@@ -89,24 +100,24 @@ lc::ErrCode OpenPlainPubWindow()
         CloseCurrentPubRecord();
         return lc::Fail(lc::kErrNoMemory);
     }
+    ConnectPubViews();
+    SetMainWindow(g_mainWindowHandle);
     RECT client{};
     GetClientRect(g_mainWindowHandle, &client);
     const int step = 24 * static_cast<int>(PlainPubWindows().size() % 8);
-    const std::string title = CurrentPubName();
-    const HWND window =
-        CreateWindowExA(0, "STATIC", title.c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | SS_CENTER,
-                        16 + step, 16 + step, (client.right - client.left) * 2 / 3,
-                        (client.bottom - client.top) * 2 / 3, g_mainWindowHandle, 0, 0, nullptr);
-    if (!window) {
+    const RECT frame{16 + step, 16 + step, 16 + step + (client.right - client.left) * 2 / 3,
+                     16 + step + (client.bottom - client.top) * 2 / 3};
+    if (CreatePubWindow(g_mainWindowHandle, frame) != 0) {
         lc::IgnoreCode(ClosePubEntry(CurrentPub().store), "the entry goes with the window");
         CloseCurrentPubRecord();
         return lc::Fail(lc::kErrNoMemory);
     }
+    const HWND window = CurrentPub().windowParts.window;
     PlainPubWindows().emplace_back(document, window);
     // Its title becomes an entry of the Window menu.
     lc::IgnoreCode(TheDocWindowManager().AddPubWindowMenuItem(window),
                    "the window is there without its Window-menu entry");
-    TraceStartup("publication window \"%s\"", title.c_str());
+    TraceStartup("publication window \"%s\"", PubWindowTitle().c_str());
     return lc::kNoErr;
 }
 
@@ -119,7 +130,7 @@ void ClosePlainPubWindow()
         if (it->first == document) {
             lc::IgnoreCode(TheDocWindowManager().RemoveWindowMenuItem(it->second),
                            "the window goes without an entry to take out");
-            DestroyWindow(it->second);
+            ClosePubWindow();
             windows.erase(it);
             CloseCurrentPubRecord();
             return;

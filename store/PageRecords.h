@@ -245,6 +245,32 @@ struct ViewTransform {
 static_assert(sizeof(ViewTransform) == 22);
 static_assert(offsetof(ViewTransform, originX) == 16 && offsetof(ViewTransform, zoom) == 20);
 
+// The window-system handles of the publication window and its children, in this order; 0
+// means the child does not exist.
+struct PubWindowParts {
+    HWND window = 0;    // the publication window itself
+    HWND iconBar = 0;   // page icon bar
+    HWND hScroll = 0;
+    HWND vScroll = 0;
+    HWND sizeBox = 0;   // in the bottom-right corner
+    HWND hRuler = 0;
+    HWND vRuler = 0;
+    HWND zeroBox = 0;   // at the crossing of the rulers
+};
+static_assert(sizeof(PubWindowParts) == 32);
+static_assert(offsetof(PubWindowParts, iconBar) == 4 && offsetof(PubWindowParts, sizeBox) == 16 &&
+              offsetof(PubWindowParts, zeroBox) == 28);
+
+// The page-view area of the publication window's client rectangle (device units), and the
+// scroll limits: the range of the scroll position on each axis (left/top the minimum x and y,
+// right/bottom the maximum x and y).
+struct PubViewGeometry {
+    ShortRect viewRect{};
+    ShortRect scrollLimits{};
+};
+static_assert(sizeof(PubViewGeometry) == 16);
+static_assert(offsetof(PubViewGeometry, scrollLimits) == 8);
+
 // The current publication's state: the globals that walks, page rules and page switching read
 // and write, in one block of kDocumentStateSize bytes. Switching between open publications
 // saves the whole block into the publication left (SaveDocumentState) and loads the block of
@@ -322,7 +348,9 @@ struct DocumentState {
     ViewTransform view;
     std::int16_t zoomStamp = 8;
     HRGN deferredRedrawRegion = 0;
-    std::uint8_t reserved1[4832 - 3876]{};
+    PubWindowParts windowParts;
+    PubViewGeometry viewGeometry;
+    std::uint8_t reserved1[4832 - 3924]{};
     std::uint8_t undoState[314]{};
     std::uint8_t reserved2[5678 - 5146]{};
     std::uint8_t cmsProfileBytes[4]{};
@@ -355,7 +383,9 @@ static_assert(offsetof(DocumentState, tempListIds) == kDocumentTempListsAt + 12)
 static_assert(offsetof(DocumentState, view) == 3848);
 static_assert(offsetof(DocumentState, zoomStamp) == 3870);
 static_assert(offsetof(DocumentState, deferredRedrawRegion) == 3872);
-static_assert(offsetof(DocumentState, reserved1) == 3876);
+static_assert(offsetof(DocumentState, windowParts) == 3876);
+static_assert(offsetof(DocumentState, viewGeometry) == 3908);
+static_assert(offsetof(DocumentState, reserved1) == 3924);
 static_assert(offsetof(DocumentState, undoState) == kDocumentUndoStateAt);
 static_assert(offsetof(DocumentState, cmsProfileBytes) == kDocumentCmsProfileAt);
 static_assert(kPubStateSliceAt + kPubStateSliceSize <= kDocumentStateSize);

@@ -7,9 +7,12 @@
 #include "view/EngineSession.h"
 #include "view/EngineShapes.h"
 #include "view/OffscreenImages.h"
+#include "view/PageIconBar.h"
 #include "view/PlacedGraphics.h"
+#include "view/Rulers.h"
 #include "view/TargetDevice.h"
 #include "view/ViewTransform.h"
+#include "view/WindowChildren.h"
 
 #include "store/NeutralServices.h"
 #include "store/Services.h"
@@ -150,6 +153,10 @@ lc::ErrCode RegisterViewServices()
     table.pushWindowDC = &PushPubWindowDC;
     table.popWindowDC = &PopPubWindowDC;
     table.updatePubWindow = [] { UpdatePubWindow(); };
+    // The rulers and the page icon bar of the publication window.
+    table.setRulerUnits = &SetRulerUnits;
+    table.refreshPageIconBar = &RefreshPageIconBar;
+    table.placePageIconBar = &PlacePageIconBarService;
     table.beginOffscreen = &BeginOffscreenDrawing;
     table.endOffscreen = &EndOffscreenDrawing;
     // The view transform of the current publication.

@@ -1,0 +1,398 @@
+// Writes the program's icon font, "Orrin Icon Font", as a TrueType file: the page-icon glyphs
+// 33-42 (masters, pages, their highlighted forms, the scroll arrows) and the digits the rulers
+// and page icons are labelled with. Every outline is made of straight edges.
+//
+//   lc_iconfont OUT.ttf
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void Put16(Bytes& b, std::uint32_t v)
+{
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+    b.push_back(static_cast<std::uint8_t>(v));
+}
+void Put32(Bytes& b, std::uint32_t v)
+{
+    Put16(b, v >> 16);
+    Put16(b, v & 0xFFFF);
+}
+
+struct Pt {
+    int x;
+    int y;
+};
+using Contour = std::vector<Pt>;
+struct Glyph {
+    int advance = 0;
+    std::vector<Contour> contours;
+};
+
+constexpr int kEm = 1000;
+constexpr int kAscent = 800;
+constexpr int kDescent = 200;
+
+// A rectangle: clockwise (y up) as an outer contour, anticlockwise as a hole.
+Contour Rect(int x0, int y0, int x1, int y1, bool hole = false)
+{
+    if (hole)
+        return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    return {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
+}
+
+// A sheet with a turned corner on the left (leftHand) or the right, outlined or solid; a
+// master has a second sheet offset behind it.
+Glyph Sheet(bool leftHand, bool solid, bool master)
+{
+    Glyph g;
+    g.advance = kEm;
+    const int l = 150;
+    const int r = 850;
+    const int b = -100;
+    const int t = 700;
+    const int c = 200;
+    const int w = 60;
+    auto sheet = [&](int dx, int dy, bool hole, int inset) {
+        const int L = l + dx + inset, R = r + dx - inset, B = b + dy + inset, T = t + dy - inset;
+        const int C = c - inset / 2;
+        Contour k = leftHand ? Contour{{L, B}, {L, T - C}, {L + C, T}, {R, T}, {R, B}}
+                             : Contour{{L, B}, {L, T}, {R - C, T}, {R, T - C}, {R, B}};
+        if (hole)
+            k = Contour(k.rbegin(), k.rend());
+        return k;
+    };
+    if (master) {
+        // The sheet behind shows as a strip below and beside the front one.
+        const int d = 80;
+        if (leftHand) {
+            g.contours.push_back(Rect(l - d, b - d, r - d, b));
+            g.contours.push_back(Rect(l - d, b, l, t - c - d));
+        } else {
+            g.contours.push_back(Rect(l + d, b - d, r + d, b));
+            g.contours.push_back(Rect(r, b, r + d, t - c - d));
+        }
+    }
+    g.contours.push_back(sheet(0, 0, false, 0));
+    if (!solid)
+        g.contours.push_back(sheet(0, 0, true, w));
+    return g;
+}
+
+Glyph Arrow(bool towardsStart)
+{
+    Glyph g;
+    g.advance = kEm * 3 / 4;
+    if (towardsStart)
+        g.contours.push_back({{150, 300}, {600, 650}, {600, -50}});
+    else
+        g.contours.push_back({{150, -50}, {150, 650}, {600, 300}});
+    return g;
+}
+
+// Seven-segment digits.
+Glyph Digit(int d)
+{
+    static const char* kSegments[10] = {"abcdef", "bc",    "abged", "abgcd", "fgbc",
+                                        "afgcd",  "afgedc", "abc",  "abcdefg", "abcdfg"};
+    Glyph g;
+    // Small digits standing on the baseline, narrow enough for three over a page icon.
+    g.advance = 260;
+    const int l = 30, r = 230, b = 0, m = 200, t = 400, s = 45;
+    for (const char* p = kSegments[d]; *p != '\0'; ++p) {
+        switch (*p) {
+        case 'a': g.contours.push_back(Rect(l, t - s, r, t)); break;
+        case 'b': g.contours.push_back(Rect(r - s, m, r, t)); break;
+        case 'c': g.contours.push_back(Rect(r - s, b, r, m)); break;
+        case 'd': g.contours.push_back(Rect(l, b, r, b + s)); break;
+        case 'e': g.contours.push_back(Rect(l, b, l + s, m)); break;
+        case 'f': g.contours.push_back(Rect(l, m, l + s, t)); break;
+        case 'g': g.contours.push_back(Rect(l, m - s / 2, r, m + s / 2)); break;
+        default: break;
+        }
+    }
+    return g;
+}
+
+Bytes GlyphData(const Glyph& g, int* xMin, int* yMin, int* xMax, int* yMax)
+{
+    Bytes out;
+    if (g.contours.empty())
+        return out;
+    int x0 = 1 << 20, y0 = 1 << 20, x1 = -(1 << 20), y1 = -(1 << 20);
+    for (const Contour& c : g.contours)
+        for (const Pt& p : c) {
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+            x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
+    *xMin = x0, *yMin = y0, *xMax = x1, *yMax = y1;
+    Put16(out, static_cast<std::uint32_t>(g.contours.size()));
+    for (int v : {x0, y0, x1, y1})
+        Put16(out, static_cast<std::uint16_t>(v));
+    int end = -1;
+    for (const Contour& c : g.contours) {
+        end += static_cast<int>(c.size());
+        Put16(out, static_cast<std::uint32_t>(end));
+    }
+    Put16(out, 0);   // no instructions
+    for (const Contour& c : g.contours)
+        for (std::size_t i = 0; i < c.size(); ++i)
+            out.push_back(0x01);   // on the curve, 16-bit deltas
+    int last = 0;
+    for (const Contour& c : g.contours)
+        for (const Pt& p : c) {
+            Put16(out, static_cast<std::uint16_t>(p.x - last));
+            last = p.x;
+        }
+    last = 0;
+    for (const Contour& c : g.contours)
+        for (const Pt& p : c) {
+            Put16(out, static_cast<std::uint16_t>(p.y - last));
+            last = p.y;
+        }
+    while (out.size() % 4 != 0)
+        out.push_back(0);
+    return out;
+}
+
+Bytes NameTable()
+{
+    const std::vector<std::pair<int, std::string>> names = {
+        {1, "Orrin Icon Font"}, {2, "Regular"}, {4, "Orrin Icon Font"}, {6, "OrrinIconFont"}};
+    Bytes records;
+    Bytes strings;
+    int count = 0;
+    for (int platform : {1, 3}) {
+        for (const auto& [id, text] : names) {
+            Bytes s;
+            for (char ch : text) {
+                if (platform == 3)
+                    s.push_back(0);
+                s.push_back(static_cast<std::uint8_t>(ch));
+            }
+            Put16(records, platform);
+            Put16(records, platform == 3 ? 1 : 0);
+            Put16(records, platform == 3 ? 0x409 : 0);
+            Put16(records, id);
+            Put16(records, static_cast<std::uint32_t>(s.size()));
+            Put16(records, static_cast<std::uint32_t>(strings.size()));
+            strings.insert(strings.end(), s.begin(), s.end());
+            ++count;
+        }
+    }
+    Bytes out;
+    Put16(out, 0);
+    Put16(out, count);
+    Put16(out, 6 + 12 * count);
+    out.insert(out.end(), records.begin(), records.end());
+    out.insert(out.end(), strings.begin(), strings.end());
+    return out;
+}
+
+// Format 4: one segment per run of consecutive codes (their glyphs are consecutive too).
+Bytes CmapTable(const std::map<int, int>& codes)
+{
+    std::vector<std::pair<int, int>> runs;   // first, last code
+    for (const auto& [code, glyph] : codes) {
+        (void)glyph;
+        if (!runs.empty() && runs.back().second + 1 == code)
+            runs.back().second = code;
+        else
+            runs.emplace_back(code, code);
+    }
+    runs.emplace_back(0xFFFF, 0xFFFF);
+    const int segs = static_cast<int>(runs.size());
+    int pow2 = 1, log2 = 0;
+    while (pow2 * 2 <= segs)
+        pow2 *= 2, ++log2;
+    Bytes sub;
+    Put16(sub, 4);
+    Put16(sub, 16 + 8 * segs);
+    Put16(sub, 0);
+    Put16(sub, 2 * segs);
+    Put16(sub, 2 * pow2);
+    Put16(sub, log2);
+    Put16(sub, 2 * segs - 2 * pow2);
+    for (const auto& r : runs)
+        Put16(sub, r.second);
+    Put16(sub, 0);
+    for (const auto& r : runs)
+        Put16(sub, r.first);
+    for (const auto& r : runs) {
+        const int delta = r.first == 0xFFFF ? 1 : codes.at(r.first) - r.first;
+        Put16(sub, static_cast<std::uint16_t>(delta));
+    }
+    for (int i = 0; i < segs; ++i)
+        Put16(sub, 0);
+    Bytes out;
+    Put16(out, 0);
+    Put16(out, 1);
+    Put16(out, 3);
+    Put16(out, 1);
+    Put32(out, 12);
+    out.insert(out.end(), sub.begin(), sub.end());
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUT.ttf\n", argv[0]);
+        return 2;
+    }
+    // Glyph 0 .notdef, then the codes in order.
+    std::map<int, Glyph> byCode;
+    byCode[32] = Glyph{kEm / 2, {}};
+    byCode[33] = Sheet(true, false, true);
+    byCode[34] = Sheet(false, false, true);
+    byCode[35] = Sheet(true, true, true);
+    byCode[36] = Sheet(false, true, true);
+    byCode[37] = Sheet(true, false, false);
+    byCode[38] = Sheet(false, false, false);
+    byCode[39] = Sheet(true, true, false);
+    byCode[40] = Sheet(false, true, false);
+    byCode[41] = Arrow(true);
+    byCode[42] = Arrow(false);
+    for (int d = 0; d < 10; ++d)
+        byCode['0' + d] = Digit(d);
+
+    // .notdef: an empty box.
+    std::vector<Glyph> glyphs{
+        Glyph{kEm / 2, {Rect(50, 0, 450, 700), Rect(100, 50, 400, 650, true)}}};
+    std::map<int, int> codes;
+    for (const auto& [code, g] : byCode) {
+        codes[code] = static_cast<int>(glyphs.size());
+        glyphs.push_back(g);
+    }
+
+    Bytes glyf, loca, hmtx;
+    int xMin = 0, yMin = -kDescent, xMax = kEm, yMax = kAscent;
+    int maxPoints = 0, maxContours = 0, maxAdvance = 0;
+    for (const Glyph& g : glyphs) {
+        Put32(loca, static_cast<std::uint32_t>(glyf.size()));
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        const Bytes data = GlyphData(g, &x0, &y0, &x1, &y1);
+        glyf.insert(glyf.end(), data.begin(), data.end());
+        int points = 0;
+        for (const Contour& c : g.contours)
+            points += static_cast<int>(c.size());
+        maxPoints = std::max(maxPoints, points);
+        maxContours = std::max(maxContours, static_cast<int>(g.contours.size()));
+        maxAdvance = std::max(maxAdvance, g.advance);
+        xMin = std::min(xMin, x0), yMin = std::min(yMin, y0);
+        xMax = std::max(xMax, x1), yMax = std::max(yMax, y1);
+        Put16(hmtx, static_cast<std::uint32_t>(g.advance));
+        Put16(hmtx, static_cast<std::uint16_t>(data.empty() ? 0 : x0));
+    }
+    Put32(loca, static_cast<std::uint32_t>(glyf.size()));
+    const auto numGlyphs = static_cast<std::uint32_t>(glyphs.size());
+
+    Bytes head;
+    Put32(head, 0x00010000);
+    Put32(head, 0x00010000);
+    Put32(head, 0);
+    Put32(head, 0x5F0F3CF5);
+    Put16(head, 0x000B);
+    Put16(head, kEm);
+    for (int i = 0; i < 4; ++i)
+        Put32(head, 0);   // created, modified
+    for (int v : {xMin, yMin, xMax, yMax})
+        Put16(head, static_cast<std::uint16_t>(v));
+    Put16(head, 0);
+    Put16(head, 8);
+    Put16(head, 2);
+    Put16(head, 1);   // long offsets
+    Put16(head, 0);
+
+    Bytes hhea;
+    Put32(hhea, 0x00010000);
+    Put16(hhea, kAscent);
+    Put16(hhea, static_cast<std::uint16_t>(-kDescent));
+    Put16(hhea, 0);
+    Put16(hhea, static_cast<std::uint32_t>(maxAdvance));
+    Put16(hhea, 0);
+    Put16(hhea, 0);
+    Put16(hhea, static_cast<std::uint32_t>(xMax));
+    Put16(hhea, 1);
+    Put16(hhea, 0);
+    Put16(hhea, 0);
+    for (int i = 0; i < 5; ++i)
+        Put16(hhea, 0);
+    Put16(hhea, numGlyphs);
+
+    Bytes maxp;
+    Put32(maxp, 0x00010000);
+    Put16(maxp, numGlyphs);
+    Put16(maxp, static_cast<std::uint32_t>(maxPoints));
+    Put16(maxp, static_cast<std::uint32_t>(maxContours));
+    Put16(maxp, 0);
+    Put16(maxp, 0);
+    Put16(maxp, 2);
+    for (int i = 0; i < 8; ++i)
+        Put16(maxp, 0);
+
+    Bytes post;
+    Put32(post, 0x00030000);
+    Put32(post, 0);
+    Put16(post, static_cast<std::uint16_t>(-100));
+    Put16(post, 50);
+    for (int i = 0; i < 5; ++i)
+        Put32(post, 0);
+
+    // Tables in tag order, each at a 4-byte boundary.
+    const std::vector<std::pair<std::string, Bytes>> tables = {
+        {"cmap", CmapTable(codes)}, {"glyf", glyf}, {"head", head}, {"hhea", hhea},
+        {"hmtx", hmtx},             {"loca", loca}, {"maxp", maxp}, {"name", NameTable()},
+        {"post", post}};
+    Bytes file;
+    const auto n = static_cast<std::uint32_t>(tables.size());
+    std::uint32_t pow2 = 1, log2 = 0;
+    while (pow2 * 2 <= n)
+        pow2 *= 2, ++log2;
+    Put32(file, 0x00010000);
+    Put16(file, n);
+    Put16(file, pow2 * 16);
+    Put16(file, log2);
+    Put16(file, n * 16 - pow2 * 16);
+    std::uint32_t offset = 12 + 16 * n;
+    for (const auto& [tag, data] : tables) {
+        for (char ch : tag)
+            file.push_back(static_cast<std::uint8_t>(ch));
+        std::uint32_t sum = 0;
+        for (std::size_t i = 0; i < data.size(); i += 4) {
+            std::uint32_t word = 0;
+            for (std::size_t k = 0; k < 4; ++k)
+                word = (word << 8) | (i + k < data.size() ? data[i + k] : 0);
+            sum += word;
+        }
+        Put32(file, sum);
+        Put32(file, offset);
+        Put32(file, static_cast<std::uint32_t>(data.size()));
+        offset += static_cast<std::uint32_t>((data.size() + 3) & ~std::size_t{3});
+    }
+    for (const auto& [tag, data] : tables) {
+        file.insert(file.end(), data.begin(), data.end());
+        while (file.size() % 4 != 0)
+            file.push_back(0);
+    }
+
+    std::FILE* out = std::fopen(argv[1], "wb");
+    if (out == nullptr) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    const bool ok = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    if (std::fclose(out) != 0 || !ok) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,143 @@
+// The publication window: one per open publication, a child window of the main window, whose
+// object (PubView) turns the window's messages into the program's actions. It paints through
+// the drawing pipeline, hands mouse-downs and keys to the tools, scroll-bar requests to the
+// scrolling code (WindowChildren.h), and owns the child windows.
+//
+//   auto* view = new PubView(document);
+//   if (!view->Open(mainWindow, frame)) { delete view; ... }   // OnCreate: window, children
+//   ...
+//   view->Close();                                             // children, then the window
+//   delete view;
+//
+// Every handler that can run for a window whose publication is not current makes that
+// publication current first (PubViewHooks::makeCurrent, without redraw) and switches back
+// before returning.
+#pragma once
+
+#include "view/LayoutEvent.h"
+
+#include "platform/base/PlatformGeometry.h"
+#include "platform/base/PlatformTypes.h"
+
+#include <cstdint>
+
+class PubDocument;
+
+inline constexpr const char* kPubViewClassName = "LCPubView";
+
+// Menu command File > Close, sent to the main window when the window is asked to close.
+inline constexpr std::uint16_t kCommandFileClose = 517;
+// Tool states the view tells apart.
+inline constexpr std::int16_t kToolStateContextHelp = 38;
+
+// What the view asks of the folders above it. Every entry has a default that does nothing
+// and takes nothing (makeCurrent answers the publication current now and switches nothing).
+struct PubViewHooks {
+    // Makes `document` current without redraw; answers the publication that was current,
+    // which restoreCurrent makes current again.
+    PubDocument* (*makeCurrent)(PubDocument* document);
+    void (*restoreCurrent)(PubDocument* previous);
+    // True while a temporary switch of the current publication is in force (its paints are
+    // then only validated).
+    bool (*pubPushed)();
+    // The current tool state; the tool's mouse-down (answers nonzero when taken); the hit test
+    // of a layout point, which fills the event's kind and hit fields; the tools' key dispatch.
+    std::int16_t (*toolState)();
+    std::int16_t (*dispatchMouseDown)(LayoutEvent* event, std::int16_t toolState);
+    void (*hitTest)(LayoutEvent* event);
+    std::int16_t (*dispatchKey)(LayoutEvent* event);
+    // Context help: leaves help mode.
+    void (*leaveHelpMode)();
+    // The layout view's activation and deactivation work (palettes, undo item, menus).
+    void (*activateLayoutView)(HWND window);
+    void (*deactivateLayoutView)(HWND window);
+    // The right button: the view size toggled about the point, or the context menu.
+    void (*toggleViewSize)(const LayoutEvent* event);
+    void (*showContextMenu)(const LayoutEvent* event);
+    // Nonzero: the right button toggles the view size unless Shift is held.
+    std::int16_t (*rightButtonZooms)();
+};
+[[nodiscard]] PubViewHooks& ThePubViewHooks();
+void ResetPubViewHooks();
+
+class PubView {
+public:
+    explicit PubView(PubDocument* document);
+    PubView(const PubView&) = delete;
+    PubView& operator=(const PubView&) = delete;
+    // Closes a window still open.
+    virtual ~PubView();
+
+    // Creates the window at `frame` (parent coordinates) as a hidden child of `parent`
+    // (0: a top-level window) and runs OnCreate. 0 when it cannot be created.
+    BOOL Open(HWND parent, const RECT& frame);
+    // The view's publication made current, the children destroyed, the window destroyed, the
+    // publication that was current made current again. 0 when it was not open.
+    virtual BOOL Close();
+
+    // The window's messages. Nonzero when taken.
+    // WM_CREATE (through Open): the handle kept as the publication's window and registered
+    // with the drawing pipeline, the children created (LayoutRulers), whose result is the
+    // result.
+    virtual BOOL OnCreate(HWND window);
+    virtual BOOL OnPaint();
+    virtual BOOL OnActivate();
+    virtual BOOL OnDeactivate();
+    // WM_SIZE: the size box styled, the children placed again, the scale applied again.
+    virtual BOOL OnSize(UINT type, int width, int height);
+    // WM_CLOSE: the deferred repaint discarded and File > Close sent to the main window.
+    virtual BOOL OnCloseRequest();
+    // A left-button press at `point` (client coordinates), with `forcedFlags` added to the
+    // event's flags: to the current tool, unless on the size box or in context-help mode.
+    virtual BOOL OnMouseDown(POINT point, std::uint16_t forcedFlags);
+    // The right button (of `window`, which must be the publication window): the view size
+    // toggled (Ctrl; Shift unless the preference is set; no Shift when it is), else the
+    // context menu.
+    virtual BOOL OnRightMouseDown(HWND window, POINT point);
+    virtual BOOL OnHScroll(std::uint16_t code, std::int16_t position);
+    virtual BOOL OnVScroll(std::uint16_t code, std::int16_t position);
+    virtual BOOL OnKey(UINT message, WPARAM key, LPARAM lParam);
+
+    [[nodiscard]] HWND Handle() const { return m_window; }
+    // Lets go of the window and the publication without touching either (the program ends
+    // while the window is still open: the window system goes with it).
+    void Abandon()
+    {
+        m_window = 0;
+        m_document = nullptr;
+    }
+    [[nodiscard]] PubDocument* Document() const { return m_document; }
+    [[nodiscard]] static PubView* FromHandle(HWND window);
+
+protected:
+    // Makes the view's publication current for the life of the scope.
+    class CurrentScope {
+    public:
+        explicit CurrentScope(const PubView& view);
+        ~CurrentScope();
+        CurrentScope(const CurrentScope&) = delete;
+        CurrentScope& operator=(const CurrentScope&) = delete;
+
+    private:
+        PubDocument* m_previous;
+        bool m_switched;
+    };
+
+private:
+    friend LRESULT PubViewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    PubDocument* m_document;
+    HWND m_window = 0;
+    std::uint16_t m_words[2] = {0, 0};
+};
+
+// The window procedure of kPubViewClassName (registered by EnsurePubViewClass).
+LRESULT PubViewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+[[nodiscard]] bool EnsurePubViewClass();
+
+// The layout event of a mouse-down at `point` (client coordinates): the modifier flags and
+// kLayoutFlagMouse, the point, the message time; kind and hit fields from the hit test for
+// the tool states that hit-test (above 5: below 28 and 39), kind kLayoutEventView otherwise.
+[[nodiscard]] LayoutEvent MakeMouseEvent(POINT point);
+// The layout event of a key: kind kLayoutEventKey, the modifier flags, the key code, the time.
+[[nodiscard]] LayoutEvent MakeKeyEvent(std::uint16_t key);

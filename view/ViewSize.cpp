@@ -1,0 +1,457 @@
+#include "view/ViewSize.h"
+
+#include "view/DrawPipeline.h"
+#include "view/Handles.h"
+#include "view/Rulers.h"
+#include "view/WindowChildren.h"
+#include "view/ViewTransform.h"
+
+#include "store/PageRecords.h"
+#include "store/Services.h"
+
+#include "platform/base/ByteOrder.h"
+#include "platform/store/Store.h"
+#include "platform/win/Window.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::int16_t kPageUnitsPerInch = 1440;
+constexpr std::int16_t kDefaultDpi = 96;
+// The client area a fit fills is inset by this much on each side (less at the bottom).
+constexpr std::int32_t kFitInsetSide = 4;
+constexpr std::int32_t kFitInsetBottom = 2;
+constexpr std::int16_t kMaxFitMagnification = 128;   // a fit shows at most 200 %
+constexpr std::int16_t kEmptyFit = 32767;
+// The zoom tool's zooming states and the distance back to its resting states.
+constexpr std::int16_t kZoomToolZooming = 24;
+constexpr std::int16_t kZoomToolZoomingOut = 25;
+constexpr std::int16_t kZoomToolRestOffset = 4;
+// A custom reduction at or below this is not yet computed: the tools recompute it first.
+constexpr std::int16_t kUncomputedMinReduction = 31;
+
+struct ViewSizeGlobals {
+    ViewWindowHooks hooks;
+    ViewGeometry geometry;
+    std::int16_t minReduction = 0;
+};
+
+ViewSizeGlobals& G()
+{
+    static ViewSizeGlobals globals;
+    return globals;
+}
+
+const ToolsServices* Tools()
+{
+    const ToolsServices* tools = nullptr;
+    if (GetServices(&tools) != lc::kNoErr)
+        return nullptr;
+    return tools;
+}
+
+bool PubIsOpen()
+{
+    if (const ToolsServices* tools = Tools())
+        return tools->toolState() != kToolStateNoPub;
+    return CurrentPub().store != 0;
+}
+
+std::int16_t PageWord(std::size_t at)
+{
+    return static_cast<std::int16_t>(lc::LoadLE16(PageBytes(CurrentPub().page) + at));
+}
+
+void SetPageWord(std::size_t at, std::int16_t value)
+{
+    CurrentPubChange change;
+    lc::StoreLE16(PageBytes(&change->page) + at, static_cast<std::uint16_t>(value));
+}
+
+ViewWindowParts Parts()
+{
+    ViewWindowParts parts;
+    if (G().hooks.getParts)
+        G().hooks.getParts(&parts);
+    else
+        GetPubViewWindowParts(&parts);
+    return parts;
+}
+
+void DisplayDpi(std::int16_t* x, std::int16_t* y)
+{
+    *x = kDefaultDpi;
+    *y = kDefaultDpi;
+    if (G().hooks.getDisplayDpi)
+        G().hooks.getDisplayDpi(x, y);
+    if (*x <= 0)
+        *x = kDefaultDpi;
+    if (*y <= 0)
+        *y = kDefaultDpi;
+}
+
+std::int16_t Clamp16(std::int32_t v)
+{
+    return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, -32767, 32767));
+}
+
+// The device offset of the stored centre at the present scale.
+void UpdateDeviceOffset()
+{
+    const std::int16_t cx = PageWord(kPageViewCenterAt);
+    const std::int16_t cy = PageWord(kPageViewCenterAt + 2);
+    SetPageWord(kPageViewDeviceOffsetAt, Clamp16(PageToDeviceDistX(cx)));
+    SetPageWord(kPageViewDeviceOffsetAt + 2, Clamp16(PageToDeviceDistY(cy)));
+}
+
+void SetCenter(std::int32_t x, std::int32_t y)
+{
+    SetPageWord(kPageViewCenterAt, Clamp16(x));
+    SetPageWord(kPageViewCenterAt + 2, Clamp16(y));
+    UpdateDeviceOffset();
+}
+
+void RestZoomTool()
+{
+    const ToolsServices* tools = Tools();
+    if (!tools)
+        return;
+    const std::int16_t state = tools->toolState();
+    if (state == kZoomToolZooming || state == kZoomToolZoomingOut) {
+        tools->setToolState(static_cast<std::int16_t>(state - kZoomToolRestOffset));
+        if (G().hooks.updateToolCursor)
+            G().hooks.updateToolCursor();
+    }
+}
+
+// Writes the kind into every page record of the publication (the current page's copy too).
+lc::ErrCode WriteKindToAllPages(std::int16_t kind)
+{
+    const DocumentState& state = CurrentPub();
+    if (state.store == 0)
+        return lc::kNoErr;
+    HSTORELIST pages = 0;
+    if (lc::ErrCode err = FSOpenList(state.store, state.settings.pageListId, 1, &pages);
+        err != lc::kNoErr)
+        return err;
+    lc::ErrCode result = lc::kNoErr;
+    for (std::int32_t i = 0;; ++i) {
+        std::uint8_t* record = FSLockElement(pages, i, 0);
+        if (!record)
+            break;
+        lc::StoreLE16(record + kPageViewKindAt, static_cast<std::uint16_t>(kind));
+        if (lc::ErrCode err = FSMarkModified(FSGetListCurrentBlock(pages)); err != lc::kNoErr) {
+            result = err;
+            break;
+        }
+    }
+    if (lc::ErrCode err = FSFlushList(pages); err != lc::kNoErr && result == lc::kNoErr)
+        result = err;
+    if (lc::ErrCode err = FSCloseList(pages); err != lc::kNoErr && result == lc::kNoErr)
+        result = err;
+    SetPageWord(kPageViewKindAt, kind);
+    return result;
+}
+
+}  // namespace
+
+void SetViewWindowHooks(const ViewWindowHooks& hooks)
+{
+    G().hooks = hooks;
+}
+
+const ViewGeometry& CurrentViewGeometry()
+{
+    return G().geometry;
+}
+
+void SetMinViewReduction(std::int16_t reduction)
+{
+    G().minReduction = reduction;
+}
+
+std::int16_t MinViewReduction()
+{
+    return G().minReduction;
+}
+
+ShortRect PasteboardRect()
+{
+    return CurrentPub().settings.pasteboardLimit;
+}
+
+ShortRect SpreadRect()
+{
+    const DEFAULTSREC& s = CurrentPub().settings;
+    ShortRect spread = s.rightPage;
+    if (IsFacing(s)) {
+        spread.left = std::min<std::int16_t>(s.rightPage.left, Clamp16(-s.rightPage.right));
+        spread.right = std::max<std::int16_t>(s.rightPage.right, Clamp16(-s.rightPage.left));
+    }
+    return spread;
+}
+
+std::int16_t FitViewScale(std::int32_t extentX, std::int32_t extentY)
+{
+    const ViewWindowParts parts = Parts();
+    std::int16_t dpiX = 0, dpiY = 0;
+    DisplayDpi(&dpiX, &dpiY);
+    const std::int32_t width = (parts.client.right - parts.client.left) - parts.rulerWidth -
+                               parts.scrollBarWidth - 2 * kFitInsetSide;
+    const std::int32_t height = (parts.client.bottom - parts.client.top) - parts.rulerHeight -
+                                parts.scrollBarHeight - kFitInsetSide - kFitInsetBottom;
+    const std::int64_t pageW = static_cast<std::int64_t>(width) * kPageUnitsPerInch / dpiX;
+    const std::int64_t pageH = static_cast<std::int64_t>(height) * kPageUnitsPerInch / dpiY;
+    if (pageW <= 0 || pageH <= 0)
+        return kEmptyFit;
+    const std::int64_t fitX = static_cast<std::int64_t>(std::max(extentX, 0)) * 256 / pageW;
+    const std::int64_t fitY = static_cast<std::int64_t>(std::max(extentY, 0)) * 256 / pageH;
+    const std::int64_t fit = std::max(fitX, fitY);
+    if (fit < kMaxFitMagnification)
+        return kMaxFitMagnification;
+    return static_cast<std::int16_t>(std::min<std::int64_t>(fit, kEmptyFit));
+}
+
+std::int16_t GetViewScale(std::int16_t kind, std::int16_t percent)
+{
+    switch (kind) {
+    case kView400: return 64;
+    case kView200: return 128;
+    case kViewActual: return 256;
+    case kView75: return 341;
+    case kView50: return 512;
+    case kView25: return 1024;
+    case kViewFitPasteboard: {
+        const ShortRect r = PasteboardRect();
+        return FitViewScale(r.right - r.left, r.bottom - r.top);
+    }
+    case kViewFitSpread: {
+        const ShortRect r = SpreadRect();
+        return FitViewScale(r.right - r.left, r.bottom - r.top);
+    }
+    case kViewCustom:
+    case kViewCustomKeepOrigin: {
+        if (G().minReduction <= kUncomputedMinReduction) {
+            if (const ToolsServices* tools = Tools())
+                tools->computeMaxViewScale();
+        }
+        const std::int16_t reduction = std::max(percent, G().minReduction);
+        // A zero or negative reduction is no size at all: show the page at actual size.
+        return reduction > 0 ? reduction : 256;
+    }
+    default:
+        return 256;
+    }
+}
+
+void RecalcViewGeometry()
+{
+    const ViewWindowParts parts = Parts();
+    ViewGeometry& g = G().geometry;
+    const RECT& c = parts.client;
+    g.viewRect = c;
+    g.viewRect.left += parts.rulerWidth;
+    g.viewRect.top += parts.rulerHeight;
+    g.viewRect.right -= parts.scrollBarWidth;
+    g.viewRect.bottom -= parts.scrollBarHeight;
+    g.center.h = Clamp16((parts.rulerWidth + c.left + c.right - parts.scrollBarWidth + 1) / 2);
+    g.center.v = Clamp16((parts.rulerHeight + c.top + c.bottom - parts.scrollBarHeight + 1) / 2);
+
+    // The centre's offset may go as far as keeps the pasteboard's edge at the view's edge.
+    const ShortRect board = PasteboardRect();
+    g.scrollMinX = PageToDeviceDistX(board.left) + (g.center.h - g.viewRect.left);
+    g.scrollMaxX = PageToDeviceDistX(board.right) - (g.viewRect.right - g.center.h);
+    g.scrollMinY = PageToDeviceDistY(board.top) + (g.center.v - g.viewRect.top);
+    g.scrollMaxY = PageToDeviceDistY(board.bottom) - (g.viewRect.bottom - g.center.v);
+    if (g.scrollMinX > g.scrollMaxX)
+        g.scrollMinX = g.scrollMaxX = (g.scrollMinX + g.scrollMaxX) / 2;
+    if (g.scrollMinY > g.scrollMaxY)
+        g.scrollMinY = g.scrollMaxY = (g.scrollMinY + g.scrollMaxY) / 2;
+
+    // Everything else that draws in the view reads the rectangle and limits from the state.
+    {
+        CurrentPubChange change;
+        change->viewGeometry.viewRect = ShortRect(g.viewRect);
+        change->viewGeometry.scrollLimits.left = Clamp16(g.scrollMinX);
+        change->viewGeometry.scrollLimits.right = Clamp16(g.scrollMaxX);
+        change->viewGeometry.scrollLimits.top = Clamp16(g.scrollMinY);
+        change->viewGeometry.scrollLimits.bottom = Clamp16(g.scrollMaxY);
+    }
+
+    const std::int16_t half = static_cast<std::int16_t>(HandleSize() / 2);
+    g.handleMarginX = Clamp16(DeviceToPageDistX(half) + 1);
+    g.handleMarginY = Clamp16(DeviceToPageDistY(half) + 1);
+}
+
+void ScrollToViewCenter()
+{
+    const ViewGeometry& g = G().geometry;
+    const std::int32_t x = g.center.h - PageWord(kPageViewDeviceOffsetAt);
+    const std::int32_t y = g.center.v - PageWord(kPageViewDeviceOffsetAt + 2);
+    SetViewOrigin(Clamp16(x), Clamp16(y));
+}
+
+void ApplyViewScale(std::int16_t kind, std::int16_t percent)
+{
+    std::int16_t dpiX = 0, dpiY = 0;
+    DisplayDpi(&dpiX, &dpiY);
+    const ViewTransform& now = CurrentViewTransform();
+    const ViewRecord record{dpiX,     dpiY, kPageUnitsPerInch, kPageUnitsPerInch,
+                            GetViewScale(kind, percent), now.originX, now.originY};
+    if (!SetViewTransform(record))
+        return;
+    if (kind == kViewCustomKeepOrigin)
+        return;
+    // The offset of the centre changes with the scale: take it at the new one.
+    UpdateDeviceOffset();
+    ScrollToViewCenter();
+}
+
+void SetViewSize(std::int16_t kind, std::int16_t percent, std::int16_t keepCenter)
+{
+    if (!PubIsOpen())
+        return;
+    SetPageWord(kPageViewKindAt, kind);
+    SetPageWord(kPageViewPercentAt, percent);
+    RecalcViewGeometry();
+    if (kind == kViewFitSpread && !keepCenter) {
+        const ShortRect spread = SpreadRect();
+        SetPageWord(kPageViewCenterAt, Clamp16((spread.left + spread.right) / 2));
+        SetPageWord(kPageViewCenterAt + 2, Clamp16((spread.top + spread.bottom) / 2));
+    }
+    ApplyViewScale(kind, percent);
+    // The scroll limits follow the new scale.
+    RecalcViewGeometry();
+    const ViewWindowHooks& hooks = G().hooks;
+    if (hooks.updateScrollPosition)
+        hooks.updateScrollPosition();
+    else
+        SetPubScrollBars();
+    if (const ToolsServices* tools = Tools())
+        tools->invalPubView();
+    if (hooks.invalidateRulers)
+        hooks.invalidateRulers();
+    else
+        InvalRulers();
+    const EditServices* edit = nullptr;
+    if (GetServices(&edit) == lc::kNoErr) {
+        std::int32_t start = 0, length = 0, story = 0;
+        if (edit->getTextSelRange(&start, &length, &story))
+            lc::IgnoreCode(edit->locateTextSelection(), "the selection is drawn where it was");
+    }
+}
+
+std::int16_t ViewKindOfCommand(std::uint16_t commandId, std::uint16_t flags)
+{
+    const bool option = (flags & kViewCmdOption) != 0;
+    switch (commandId) {
+    case kCmdViewActualSize: return kViewActual;
+    case kCmdViewFitWindow: return option ? kViewFitPasteboard : kViewFitSpread;
+    case kCmdViewPasteboard: return kViewFitPasteboard;
+    case kCmdView25: return kView25;
+    case kCmdView50: return kView50;
+    case kCmdView75: return kView75;
+    case kCmdViewActual: return kViewActual;
+    case kCmdView200: return option ? kView400 : kView200;
+    case kCmdView400: return kView400;
+    default: return -1;
+    }
+}
+
+lc::ErrCode ApplyViewCommand(std::uint16_t commandId, std::uint16_t flags)
+{
+    const std::int16_t kind = ViewKindOfCommand(commandId, flags);
+    if (kind < 0)
+        return lc::Fail(lc::kErrRefused);
+    if (!PubIsOpen())
+        return lc::kNoErr;
+    const bool changes = kind != PageWord(kPageViewKindAt);
+    const ViewWindowHooks& hooks = G().hooks;
+    lc::ErrCode result = lc::kNoErr;
+    const bool allPages = (flags & kViewCmdAllPages) != 0;
+    if (allPages) {
+        result = WriteKindToAllPages(kind);
+        if (hooks.suspendScriptRecording)
+            hooks.suspendScriptRecording(1);
+    }
+    if (changes)
+        UpdateSelectionCenter();
+    SetViewSize(kind, 0, 0);
+    if (allPages && hooks.suspendScriptRecording)
+        hooks.suspendScriptRecording(0);
+    RestZoomTool();
+    return result;
+}
+
+void ToggleViewSize(ShortPoint devicePoint, std::uint16_t flags)
+{
+    if (!PubIsOpen())
+        return;
+    ShortPoint page(0, 0);
+    DevicePointToPage(&devicePoint, &page);
+    SetCenter(page.h, page.v);
+    const std::int16_t kind = PageWord(kPageViewKindAt);
+    std::int16_t next = 0;
+    if (flags & kViewCmdOption)
+        next = kind == kView200 ? kViewActual : kView200;
+    else
+        next = kind == kViewActual ? kViewFitSpread : kViewActual;
+    SetViewSize(next, 0, 1);
+    RestZoomTool();
+}
+
+void SetViewCenterFromRect(const ShortRect& rect)
+{
+    SetCenter((static_cast<std::int32_t>(rect.left) + rect.right) / 2,
+              (static_cast<std::int32_t>(rect.top) + rect.bottom) / 2);
+}
+
+void CenterViewOnPagePoint(std::int16_t x, std::int16_t y)
+{
+    SetCenter(x, y);
+    RecalcViewGeometry();
+    ScrollToViewCenter();
+}
+
+void UpdateSelectionCenter()
+{
+    const ViewWindowHooks& hooks = G().hooks;
+    ShortRect rect{};
+    if (hooks.selectedObjectsBounds && hooks.selectedObjectsBounds(&rect)) {
+        SetViewCenterFromRect(rect);
+        return;
+    }
+    if (hooks.textSelectionRect && hooks.textSelectionRect(&rect)) {
+        SetViewCenterFromRect(rect);
+        return;
+    }
+    const ToolsServices* tools = Tools();
+    ShortPoint caret(0, 0);
+    bool vertical = false;
+    if (tools && tools->toolState() == kToolStateTextCaret && hooks.insertionPoint &&
+        hooks.insertionPoint(&caret, &vertical)) {
+        // A box at the insertion point: one unit wide and an inch high, or an inch wide
+        // ending at the point for vertical text.
+        if (vertical)
+            rect = ShortRect(Clamp16(caret.h - kPageUnitsPerInch), caret.v, caret.h,
+                             Clamp16(caret.v + 1));
+        else
+            rect = ShortRect(caret.h, caret.v, Clamp16(caret.h + 1),
+                             Clamp16(caret.v + kPageUnitsPerInch));
+        SetViewCenterFromRect(rect);
+        return;
+    }
+    SetViewCenterFromRect(SpreadRect());
+}
+
+void BringPubWindowToFront()
+{
+    const ViewWindowHooks& hooks = G().hooks;
+    const HWND window = PubWindow();
+    if (window != 0 && hooks.frameActiveChild && hooks.placeFirstInFrame &&
+        hooks.frameActiveChild() != window)
+        hooks.placeFirstInFrame(window);
+    if (hooks.refreshPalettes)
+        hooks.refreshPalettes();
+}

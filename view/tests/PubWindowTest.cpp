@@ -1,0 +1,404 @@
+#include "view/tests/PubWindowFixture.h"
+
+#include "foundation/ResourceStrings.h"
+#include "platform/win/Input.h"
+#include "platform/win/ListControls.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace pubwindowtest;
+
+class PubWindowTest : public PubWindowFixture {};
+
+struct Expected {
+    const char* name;
+    HWND PubWindowParts::*member;
+    RECT rect;   // left, top, width, height
+};
+
+TEST_F(PubWindowTest, ChildrenFrameTheViewArea)
+{
+    constexpr int W = 640;
+    constexpr int H = 480;
+    ASSERT_NO_FATAL_FAILURE(Build(W, H));
+    const int sw = GetSystemMetrics(SM_CXVSCROLL);
+    const int sh = GetSystemMetrics(SM_CYHSCROLL);
+    const int t = 16;
+    const int w = 18;
+    const int ih = sh - 1;
+    // One page: three icons (the page and the two arrows) of 24 pixels.
+    const int bar = 3 * 24;
+    const Expected table[] = {
+        {"zero", &PubWindowParts::zeroBox, {0, 0, w, t}},
+        {"horizontal ruler", &PubWindowParts::hRuler, {w - 1, 0, W - w + 1 + 2 - sw, t}},
+        {"vertical ruler", &PubWindowParts::vRuler, {0, t - 1, w, H - t + 2 - ih}},
+        {"icon bar", &PubWindowParts::iconBar, {0, H - ih, bar, ih}},
+        {"horizontal bar", &PubWindowParts::hScroll, {bar, H - sh + 1, W - sw - bar + 2, sh}},
+        {"vertical bar", &PubWindowParts::vScroll, {W - sw + 1, -1, sw, H - sh + 3}},
+        {"size box", &PubWindowParts::sizeBox, {W - sw, H - sh, sw, sh}},
+    };
+    for (const Expected& e : table) {
+        SCOPED_TRACE(e.name);
+        const HWND child = CurrentPub().windowParts.*(e.member);
+        ASSERT_NE(child, 0u);
+        EXPECT_TRUE(IsWindowVisible(child));
+        const RECT r = ChildRect(child);
+        EXPECT_EQ(r.left, e.rect.left);
+        EXPECT_EQ(r.top, e.rect.top);
+        EXPECT_EQ(r.right, e.rect.right);    // width
+        EXPECT_EQ(r.bottom, e.rect.bottom);  // height
+    }
+    // The view area lies inside the frame of children.
+    const ShortRect view = CurrentPub().viewGeometry.viewRect;
+    EXPECT_EQ(view.left, w);
+    EXPECT_EQ(view.top, t);
+    EXPECT_EQ(view.right, W - sw + 1);
+    EXPECT_EQ(view.bottom, H - sh + 1);
+    // The view-size code is told the same frame.
+    ViewWindowParts told{};
+    GetPubViewWindowParts(&told);
+    EXPECT_EQ(told.client.right, W);
+    EXPECT_EQ(told.client.bottom, H);
+    EXPECT_EQ(told.client.left + told.rulerWidth, view.left);
+    EXPECT_EQ(told.client.top + told.rulerHeight, view.top);
+    EXPECT_EQ(told.client.right - told.scrollBarWidth, view.right);
+    EXPECT_EQ(told.client.bottom - told.scrollBarHeight, view.bottom);
+
+    // A new size moves them all.
+    MoveWindow(m_window, 10, 10, 500, 400, TRUE);
+    EXPECT_EQ(ChildRect(CurrentPub().windowParts.sizeBox).left, 500 - sw);
+    EXPECT_EQ(ChildRect(CurrentPub().windowParts.vRuler).bottom, 400 - t + 2 - ih);
+    EXPECT_EQ(CurrentPub().viewGeometry.viewRect.right, 500 - sw + 1);
+}
+
+TEST_F(PubWindowTest, HiddenGroupsAreMadeButNotShown)
+{
+    ASSERT_NO_FATAL_FAILURE(Build(400, 300, 0));
+    const PubWindowParts parts = CurrentPub().windowParts;
+    for (HWND child : {parts.zeroBox, parts.hRuler, parts.vRuler, parts.iconBar, parts.hScroll,
+                       parts.vScroll, parts.sizeBox}) {
+        ASSERT_NE(child, 0u);
+        EXPECT_FALSE(IsWindowVisible(child));
+    }
+    // Without rulers and bars the view is the whole client area.
+    const ShortRect view = CurrentPub().viewGeometry.viewRect;
+    EXPECT_EQ(view.left, 0);
+    EXPECT_EQ(view.top, 0);
+    EXPECT_EQ(view.right, 400);
+    EXPECT_EQ(view.bottom, 300);
+    // Showing the bars shows that group only.
+    {
+        CurrentPubChange change;
+        change->settings.options = kViewOptionScrollBars;
+    }
+    ShowPubChildWindows(1);
+    EXPECT_TRUE(IsWindowVisible(parts.hScroll));
+    EXPECT_TRUE(IsWindowVisible(parts.sizeBox));
+    EXPECT_FALSE(IsWindowVisible(parts.hRuler));
+    EXPECT_EQ(CurrentPub().viewGeometry.viewRect.right, 400 - GetSystemMetrics(SM_CXVSCROLL) + 1);
+}
+
+struct IconBarCase {
+    int width;
+    std::int16_t pages;
+    std::uint16_t options;
+    int iconBar;   // expected width
+};
+
+TEST_F(PubWindowTest, PageIconBarTakesAtMostFourSevenths)
+{
+    const int sw = GetSystemMetrics(SM_CXVSCROLL);
+    const IconBarCase cases[] = {
+        {640, 1, 0, 3 * 24},          // as many icons as pages and arrows
+        {640, 40, 0, 15 * 24},        // 640 x 4/7 = 365: 15 icons
+        {160, 3, 0, 0},               // 3 icons fit, fewer than 4: hidden
+        {160, 2, 0, 3 * 24},          // two pages keep theirs
+        {200, 5, kViewOptionDoubleSided, 0},   // 4 fit, double-sided needs 5
+        {200, 5, 0, 4 * 24},
+    };
+    ASSERT_NO_FATAL_FAILURE(Build(640, 200));
+    for (const IconBarCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " pixels, " << c.pages << " pages");
+        {
+            CurrentPubChange change;
+            change->settings.options =
+                static_cast<std::uint16_t>(c.options | kViewOptionScrollBars);
+            change->settings.pageCount = c.pages;
+        }
+        MoveWindow(m_window, 10, 10, c.width, 200, TRUE);
+        ASSERT_EQ(LayoutRulers(), 1);
+        const RECT bar = ChildRect(CurrentPub().windowParts.iconBar);
+        const RECT scroll = ChildRect(CurrentPub().windowParts.hScroll);
+        EXPECT_EQ(bar.right, c.iconBar);
+        EXPECT_EQ(scroll.left, c.iconBar);
+        EXPECT_EQ(scroll.right, c.width - sw - c.iconBar + 2);
+    }
+}
+
+TEST_F(PubWindowTest, PaintShowsThePageAtTheViewScale)
+{
+    ASSERT_NO_FATAL_FAILURE(Build(640, 480));
+    // 96 pixels to the inch: 15 twips a pixel.
+    EXPECT_EQ(PageToDeviceDistX(1440), 96);
+    EXPECT_EQ(PageToDeviceDistY(1440), 96);
+    AddRedBox(SRect(300, 300, 1500, 900));
+    InvalidateRect(m_window, nullptr, FALSE);
+    UpdateWindow(m_window);
+    EXPECT_FALSE(GetUpdateRect(m_window, nullptr, FALSE));
+    ShortRect device{};
+    const ShortRect box = SRect(300, 300, 1500, 900);
+    PageRectToDevice(&box, &device);
+    EXPECT_EQ(device.right - device.left, 80);
+    EXPECT_EQ(At((device.left + device.right) / 2, (device.top + device.bottom) / 2), kRed);
+    EXPECT_EQ(At(device.left - 3, device.top + 5), kWhite);
+    // A fresh page record centres page point (0, 0), as far as the pasteboard allows: the
+    // pasteboard's 9000 twips (600 pixels) are too few for the view to have the page's top
+    // edge at its middle (449 pixels of view: the scroll position is kept at 24).
+    const ShortRect view = CurrentPub().viewGeometry.viewRect;
+    EXPECT_EQ(view.bottom - view.top, 480 - 16 - GetSystemMetrics(SM_CYHSCROLL) + 1);
+    const ShortPoint scroll = PageScrollPos();
+    EXPECT_EQ(scroll.h, 0);
+    EXPECT_EQ(scroll.v, -200 + (view.bottom - view.top) / 2);
+    ShortPoint corner(0, 0);
+    PagePointToDevice(&corner, &corner);
+    EXPECT_EQ(corner.h, (view.left + view.right) / 2);
+    EXPECT_EQ(corner.v, (view.top + view.bottom) / 2 - scroll.v);
+}
+
+TEST_F(PubWindowTest, UntitledTitlesCountOnAndAreNotReused)
+{
+    ASSERT_NO_FATAL_FAILURE(Build(300, 200));
+    char base[256] = {};
+    if (lc::GetResString(0, kStringUntitledTitle, base, sizeof base) == 0)
+        std::snprintf(base, sizeof base, "Untitled");
+    EXPECT_EQ(PubWindowTitle(), std::string(base) + "-1");
+    SetPubWindowTitle();
+    EXPECT_EQ(PubWindowTitle(), std::string(base) + "-2");
+    RetitlePubWindow();
+    EXPECT_EQ(PubWindowTitle(), std::string(base) + "-3");
+    EXPECT_EQ(UntitledCounter(), 3);
+}
+
+struct MouseLog {
+    std::vector<LayoutEvent> mouse;
+    std::vector<LayoutEvent> toggles;
+    std::vector<LayoutEvent> menus;
+};
+MouseLog& Log()
+{
+    static MouseLog log;
+    return log;
+}
+
+void RecordHooks()
+{
+    Log() = MouseLog{};
+    PubViewHooks& h = ThePubViewHooks();
+    h.dispatchMouseDown = [](LayoutEvent* event, std::int16_t) {
+        Log().mouse.push_back(*event);
+        return std::int16_t{1};
+    };
+    h.toggleViewSize = [](const LayoutEvent* event) { Log().toggles.push_back(*event); };
+    h.showContextMenu = [](const LayoutEvent* event) { Log().menus.push_back(*event); };
+}
+
+LPARAM PointParam(int x, int y)
+{
+    return static_cast<LPARAM>((y << 16) | (x & 0xFFFF));
+}
+
+TEST_F(PubWindowTest, MouseDownsGoToTheToolButNotFromTheSizeBox)
+{
+    ASSERT_NO_FATAL_FAILURE(Build(400, 300));
+    RecordHooks();
+    SendMessageA(m_window, WM_LBUTTONDOWN, 0, PointParam(120, 90));
+    ASSERT_EQ(Log().mouse.size(), 1u);
+    const LayoutEvent event = Log().mouse[0];
+    const std::int16_t x = event.x;
+    const std::int16_t y = event.y;
+    const std::int16_t kind = event.kind;
+    EXPECT_EQ(x, 120);
+    EXPECT_EQ(y, 90);
+    EXPECT_EQ(event.flags & kLayoutFlagMouse, kLayoutFlagMouse);
+    EXPECT_EQ(kind, kLayoutEventView);
+    // A press that lands on the size box is not the tool's.
+    const RECT box = ChildRect(CurrentPub().windowParts.sizeBox);
+    SendMessageA(m_window, WM_LBUTTONDOWN, 0, PointParam(box.left + 2, box.top + 2));
+    EXPECT_EQ(Log().mouse.size(), 1u);
+    // In context-help mode the press only leaves help mode.
+    static int left = 0;
+    left = 0;
+    ThePubViewHooks().toolState = [] { return kToolStateContextHelp; };
+    ThePubViewHooks().leaveHelpMode = [] { ++left; };
+    SendMessageA(m_window, WM_LBUTTONDOWN, 0, PointParam(120, 90));
+    EXPECT_EQ(Log().mouse.size(), 1u);
+    EXPECT_EQ(left, 1);
+}
+
+// The Ctrl and Shift keys held (or released) as the next message sees them.
+void SetKeys(bool ctrl, bool shift)
+{
+    lc::win::InjectKey(VK_CONTROL, ctrl);
+    lc::win::InjectKey(VK_SHIFT, shift);
+    MSG msg;
+    while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) {
+    }
+}
+
+TEST_F(PubWindowTest, EventsOfTheToolStates)
+{
+    ASSERT_NO_FATAL_FAILURE(Build(400, 300));
+    // The hit test runs for the text tools, the states below 28 and state 39.
+    static std::int16_t state = 0;
+    ThePubViewHooks().toolState = [] { return state; };
+    ThePubViewHooks().hitTest = [](LayoutEvent* event) { event->kind = 7; };
+    const std::pair<std::int16_t, std::int16_t> kinds[] = {
+        {3, 7}, {6, 7}, {27, 7}, {28, kLayoutEventView}, {39, 7}, {40, kLayoutEventView}};
+    for (const auto& [toolState, kind] : kinds) {
+        state = toolState;
+        const LayoutEvent event = MakeMouseEvent(POINT{5, 6});
+        const std::int16_t got = event.kind;
+        EXPECT_EQ(got, kind) << "tool state " << toolState;
+    }
+    // Keys become key events for the tools' key dispatch; Alt+key characters are not taken.
+    static std::vector<LayoutEvent> keys;
+    keys.clear();
+    ThePubViewHooks().dispatchKey = [](LayoutEvent* event) {
+        keys.push_back(*event);
+        return std::int16_t{1};
+    };
+    SendMessageA(m_window, WM_KEYDOWN, 0x25, 0);
+    SendMessageA(m_window, WM_SYSCHAR, 'a', 0);
+    ASSERT_EQ(keys.size(), 1u);
+    const std::int16_t kind = keys[0].kind;
+    const std::uint16_t code = keys[0].code;
+    EXPECT_EQ(kind, kLayoutEventKey);
+    EXPECT_EQ(code, 0x25);
+    EXPECT_EQ(keys[0].flags & kLayoutFlagMouse, 0);
+}
+
+struct RightCase {
+    const char* name;
+    bool ctrl;
+    bool shift;
+    std::int16_t preference;
+    bool toggles;
+    bool shiftInEvent;
+};
+
+TEST_F(PubWindowTest, RightButtonTogglesTheViewSizeOrShowsTheMenu)
+{
+    ASSERT_NO_FATAL_FAILURE(Build(400, 300));
+    const RightCase cases[] = {
+        {"plain", false, false, 0, false, false},
+        {"Ctrl, preference off", true, false, 0, true, false},
+        {"Shift, preference off", false, true, 0, true, false},   // Shift cleared
+        {"plain, preference on", false, false, 1, true, false},
+        {"Shift, preference on", false, true, 1, false, true},
+        {"Ctrl+Shift, preference on", true, true, 1, true, true},
+    };
+    static std::int16_t preference = 0;
+    for (const RightCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordHooks();
+        preference = c.preference;
+        ThePubViewHooks().rightButtonZooms = [] { return preference; };
+        SetKeys(c.ctrl, c.shift);
+        SendMessageA(m_window, WM_RBUTTONDOWN, 0, PointParam(100, 100));
+        const auto& got = c.toggles ? Log().toggles : Log().menus;
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ((c.toggles ? Log().menus : Log().toggles).size(), 0u);
+        EXPECT_EQ((got[0].flags & kLayoutFlagShift) != 0, c.shiftInEvent);
+        SetKeys(false, false);
+    }
+}
+
+TEST_F(PubWindowTest, PaintWhilePushedOnlyValidates)
+{
+    ASSERT_NO_FATAL_FAILURE(Build(400, 300));
+    AddRedBox(SRect(300, 300, 1500, 900));
+    static bool pushed = false;
+    pushed = true;
+    ThePubViewHooks().pubPushed = [] { return pushed; };
+    // The window's publication has a stored window handle.
+    ASSERT_NE(GetCurrentPubView()->Document(), nullptr);
+    ASSERT_EQ(GetCurrentPubView()->Document()->Window(), m_window);
+    InvalidateRect(m_window, nullptr, FALSE);
+    UpdateWindow(m_window);
+    EXPECT_FALSE(GetUpdateRect(m_window, nullptr, FALSE));
+    ShortRect device{};
+    const ShortRect box = SRect(300, 300, 1500, 900);
+    PageRectToDevice(&box, &device);
+    EXPECT_NE(At((device.left + device.right) / 2, (device.top + device.bottom) / 2), kRed);
+    pushed = false;
+}
+
+TEST_F(PubWindowTest, CloseRequestSendsFileCloseAndCloseDestroysEverything)
+{
+    ASSERT_NO_FATAL_FAILURE(Build(400, 300));
+    static std::vector<WPARAM> commands;
+    commands.clear();
+    SetWindowLongPtrA(m_main, GWLP_WNDPROC,
+                      reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM wp, LPARAM lp) {
+                          if (m == WM_COMMAND)
+                              commands.push_back(wp);
+                          return DefWindowProcA(w, m, wp, lp);
+                      }));
+    SendMessageA(m_window, WM_CLOSE, 0, 0);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0], kCommandFileClose);
+    EXPECT_TRUE(IsWindow(m_window));   // the command closes it
+
+    const PubWindowParts parts = CurrentPub().windowParts;
+    ClosePubWindow();
+    EXPECT_EQ(GetCurrentPubView(), nullptr);
+    EXPECT_FALSE(IsWindow(m_window));
+    for (HWND child : {parts.zeroBox, parts.hRuler, parts.vRuler, parts.iconBar, parts.hScroll,
+                       parts.vScroll, parts.sizeBox})
+        EXPECT_FALSE(IsWindow(child));
+    const PubWindowParts after = CurrentPub().windowParts;
+    EXPECT_EQ(after.window, 0u);
+    EXPECT_EQ(after.hScroll, 0u);
+    EXPECT_EQ(after.zeroBox, 0u);
+    EXPECT_EQ(PubWindow(), 0u);
+}
+
+// A view whose creation fails after its children were made.
+class FailingView : public PubView {
+public:
+    using PubView::PubView;
+    BOOL OnCreate(HWND window) override
+    {
+        made = window;
+        PubView::OnCreate(window);
+        hScroll = CurrentPub().windowParts.hScroll;
+        return FALSE;
+    }
+    HWND made = 0;
+    HWND hScroll = 0;
+};
+
+TEST_F(PubWindowTest, AFailedCreationLeavesNoWindowBehind)
+{
+    ASSERT_NO_FATAL_FAILURE(Build(400, 300));
+    ClosePubWindow();
+    FailingView view(m_document);
+    EXPECT_FALSE(view.Open(m_main, RECT{0, 0, 300, 200}));
+    ASSERT_NE(view.made, 0u);
+    ASSERT_NE(view.hScroll, 0u);
+    EXPECT_FALSE(IsWindow(view.made));
+    EXPECT_FALSE(IsWindow(view.hScroll));
+    EXPECT_EQ(view.Handle(), 0u);
+    const PubWindowParts parts = CurrentPub().windowParts;
+    EXPECT_EQ(parts.window, 0u);
+    EXPECT_EQ(parts.hScroll, 0u);
+    EXPECT_EQ(parts.hRuler, 0u);
+    EXPECT_EQ(PubWindow(), 0u);
+    EXPECT_EQ(m_document->Window(), 0u);
+}
+
+}  // namespace
