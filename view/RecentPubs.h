@@ -54,7 +54,7 @@ struct RecentPubHooks {
 };
 void SetRecentPubHooks(const RecentPubHooks& hooks);
 
-// Whether a file specification may stand in the list: a NUL-terminated, absolute path of
+// Whether a file record may stand in the list: a NUL-terminated, absolute path of
 // printable characters; with mustExist, naming a file that is there (not a folder).
 [[nodiscard]] bool IsUsableRecentSpec(const _FILESPEC& spec, bool mustExist);
 
@@ -85,7 +85,7 @@ public:
     bool OpenRecentPub(std::uint16_t commandId, bool shiftHeld);
 
     [[nodiscard]] std::size_t Count() const { return m_entries.size(); }
-    // Entry `index` (0 the newest): its file specification (false for a bad index) and its
+    // Entry `index` (0 the newest): its file record (false for a bad index) and its
     // menu label ("&1 name", ampersands of the name doubled).
     [[nodiscard]] bool GetEntrySpec(std::size_t index, _FILESPEC* out) const;
     [[nodiscard]] std::string EntryLabel(std::size_t index) const;
