@@ -1,11 +1,16 @@
 #include "app/MainWindow.h"
 
+#include "app/Application.h"
+#include "app/CommandHooks.h"
 #include "app/CommandState.h"
 #include "app/DocWindows.h"
 #include "app/FrameMessages.h"
 #include "app/MenuDispatch.h"
+#include "app/MenuServices.h"
 #include "app/ResourceLibrary.h"
 #include "app/StartupHooks.h"
+#include "store/NewOpen.h"
+#include "view/RecentPubs.h"
 
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/resources/Resources.h"
@@ -83,11 +88,74 @@ bool ReadInteger(const char* text, const char** next, long long* value)
     return true;
 }
 
+// The File menu and the recent publications' pop-up in it.
+constexpr std::uint16_t kFileMenuNumber = 2;
+constexpr std::uint16_t kRecentPubMenuNumber = kRecentPubMenuId >> 8;
+
+// A recent publication opens as the Open command opens one: with the program's tool state.
+lc::ErrCode OpenRecentThroughProgram(const _FILESPEC* spec, std::int16_t asCopy)
+{
+    std::int16_t state = AppStartupHooks().toolState();
+    OpenDialogRecord record;
+    InitOpenDialogRecord(&record);
+    record.spec = *spec;
+    const lc::ErrCode err = OpenPub(&state, &record, asCopy);
+    AppStartupHooks().frame.setToolState(state);
+    return err;
+}
+
+// The recent publications list takes the pop-up of `bar` as its menu, the pop-up's item in
+// the File menu as its parent item, and the saved entries. False when the bar has no such
+// pop-up (nothing is taken then).
+bool AttachRecentPubs(HMENU bar)
+{
+    const HMENU recent = FindMenuHandle(bar, kRecentPubMenuNumber);
+    const HMENU file = FindMenuHandle(bar, kFileMenuNumber);
+    if (!recent || !file)
+        return false;
+    RecentPubHooks hooks;
+    hooks.beforeOpen = [] { AppStartupHooks().frame.commitUndo(); };
+    hooks.openPub = &OpenRecentThroughProgram;
+    hooks.afterCommand = [] {
+        if (AppCommandHooks().afterCommand)
+            AppCommandHooks().afterCommand();
+        AppStartupHooks().rebuildAppPalette(g_mainWindowHandle);
+    };
+    SetRecentPubHooks(hooks);
+    RecentPubList& list = MainRecentPubList();
+    list.FreeRecentPubs();
+    for (int i = 0; i < GetMenuItemCount(file); ++i)
+        if (GetSubMenu(file, i) == recent) {
+            list.SetParentItem(file, static_cast<UINT>(i));
+            break;
+        }
+    lc::IgnoreCode(list.LoadRecentPubs(recent), "an empty list is fine");
+    return true;
+}
+
+// The list lets go of the main window's menus before they go: its entries are freed (saved
+// first when `save`), and it holds no menu, so that a file noted later adds nothing.
+void DetachRecentPubs(bool save)
+{
+    RecentPubList& list = MainRecentPubList();
+    if (save)
+        lc::IgnoreCode(list.SaveRecentPubs(), "the list is only a convenience");
+    list.FreeRecentPubs();
+    list.SetParentItem(0, 0);
+    lc::IgnoreCode(list.LoadRecentPubs(0), "no menu: the list is detached");
+    SetRecentPubHooks(RecentPubHooks{});
+}
+
 }  // namespace
 
 MainWindow::MainWindow(std::int32_t argument) : m_argument(argument) {}
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // A window destroyed without Close still takes the list's entries from its menus.
+    if (m_recentAttached)
+        DetachRecentPubs(false);
+}
 
 BOOL MainWindow::Open(const RECT* bounds)
 {
@@ -105,6 +173,7 @@ BOOL MainWindow::Open(const RECT* bounds)
         return 0;
     }
     SetMenuBar(bar);   // the window owns it from now on
+    m_recentAttached = AttachRecentPubs(bar);
     return 1;
 }
 
@@ -112,6 +181,10 @@ BOOL MainWindow::Close()
 {
     if (IsOpen())
         SaveWindowPlacement(Handle());
+    if (m_recentAttached) {
+        DetachRecentPubs(true);
+        m_recentAttached = false;
+    }
     const StartupHooks& hooks = AppStartupHooks();
     hooks.closeAppServices();
     const BOOL closed = Window::Close();
@@ -168,6 +241,10 @@ BOOL MainWindow::HandleMenuCommand(const lc::toolbox::ChainEvent& event)
     const auto commandId = static_cast<std::uint16_t>(event.CommandId());
     if (!helpMode && TheDocWindowManager().IsEntryId(commandId)) {
         TheDocWindowManager().ActivateWindowMenuEntry(commandId);
+        return 1;
+    }
+    if (!helpMode && OpenRecentPubCommand(commandId, IsShiftDown() || IsKeyDown(VK_SHIFT))) {
+        SetMenuShiftState(false);
         return 1;
     }
     // The command goes to its menu's handler with the Shift state recorded when the menu

@@ -10,6 +10,10 @@
 //   ...
 //   main->Close();          // saves the placement, closes the services and the frame
 //
+// The recent publications (view/RecentPubs.h) are the pop-up of menu 0x44 in the File menu:
+// Open fills it from the settings, its commands open the entries (Shift held: a copy), and
+// Close writes it back and frees it while the menus are still there.
+//
 // The placement is one string value (its name is string 30100) of the language key of the
 // settings (OpenLanguageKey): ten integers, "flags showCmd minX minY maxX maxY left top right
 // bottom" as GetWindowPlacement gives them. Without a language key nothing is saved.
@@ -79,6 +83,8 @@ private:
     std::int32_t m_argument;
     std::int32_t m_layoutView = 1;
     std::int32_t m_storyEditor = 0;
+    // Whether the recent publications list holds this window's menus.
+    bool m_recentAttached = false;
 };
 
 // The application-active flag that the main window's activation keeps (false until the

@@ -28,6 +28,7 @@
 #include "view/DrawPipeline.h"
 #include "view/PubView.h"
 #include "view/PubWindow.h"
+#include "view/RecentPubs.h"
 #include "view/ViewServices.h"
 
 #include <cstdarg>
@@ -156,6 +157,8 @@ ShellServices DefaultShell()
     };
     shell.closePubWindow = &ClosePlainPubWindow;
     shell.openPubWindow = &OpenPlainPubWindow;
+    // Every file opened or saved under a new name goes to the top of the recent list.
+    shell.noteOpenedFile = &NoteRecentPub;
     return shell;
 }
 

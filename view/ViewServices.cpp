@@ -11,6 +11,7 @@
 #include "view/PlacedGraphics.h"
 #include "view/Rulers.h"
 #include "view/TargetDevice.h"
+#include "view/ViewSize.h"
 #include "view/ViewTransform.h"
 #include "view/WindowChildren.h"
 
@@ -157,6 +158,10 @@ lc::ErrCode RegisterViewServices()
     table.setRulerUnits = &SetRulerUnits;
     table.refreshPageIconBar = &RefreshPageIconBar;
     table.placePageIconBar = &PlacePageIconBarService;
+    // The view sizes and the view centre of the current page.
+    table.setViewSize = &SetViewSize;
+    table.updateSelectionCenter = &UpdateSelectionCenter;
+    table.centerViewOnPagePoint = &CenterViewOnPagePoint;
     table.beginOffscreen = &BeginOffscreenDrawing;
     table.endOffscreen = &EndOffscreenDrawing;
     // The view transform of the current publication.

@@ -255,6 +255,9 @@ void RecalcViewGeometry()
     g.viewRect.top += parts.rulerHeight;
     g.viewRect.right -= parts.scrollBarWidth;
     g.viewRect.bottom -= parts.scrollBarHeight;
+    // A window smaller than its frame of children has an empty view, not an inverted one.
+    g.viewRect.right = std::max(g.viewRect.right, g.viewRect.left);
+    g.viewRect.bottom = std::max(g.viewRect.bottom, g.viewRect.top);
     g.center.h = Clamp16((parts.rulerWidth + c.left + c.right - parts.scrollBarWidth + 1) / 2);
     g.center.v = Clamp16((parts.rulerHeight + c.top + c.bottom - parts.scrollBarHeight + 1) / 2);
 
@@ -286,9 +289,13 @@ void RecalcViewGeometry()
 
 void ScrollToViewCenter()
 {
-    const ViewGeometry& g = G().geometry;
-    const std::int32_t x = g.center.h - PageWord(kPageViewDeviceOffsetAt);
-    const std::int32_t y = g.center.v - PageWord(kPageViewDeviceOffsetAt + 2);
+    // The centre of the current publication's own view rectangle (the one RecalcViewGeometry
+    // left in its state), so that every open publication keeps its own.
+    const ShortRect& view = CurrentPub().viewGeometry.viewRect;
+    const std::int32_t centerX = (static_cast<std::int32_t>(view.left) + view.right + 1) / 2;
+    const std::int32_t centerY = (static_cast<std::int32_t>(view.top) + view.bottom + 1) / 2;
+    const std::int32_t x = centerX - PageWord(kPageViewDeviceOffsetAt);
+    const std::int32_t y = centerY - PageWord(kPageViewDeviceOffsetAt + 2);
     SetViewOrigin(Clamp16(x), Clamp16(y));
 }
 
@@ -296,15 +303,19 @@ void ApplyViewScale(std::int16_t kind, std::int16_t percent)
 {
     std::int16_t dpiX = 0, dpiY = 0;
     DisplayDpi(&dpiX, &dpiY);
-    const ViewTransform& now = CurrentViewTransform();
+    const ViewTransform before = CurrentViewTransform();
     const ViewRecord record{dpiX,     dpiY, kPageUnitsPerInch, kPageUnitsPerInch,
-                            GetViewScale(kind, percent), now.originX, now.originY};
+                            GetViewScale(kind, percent), before.originX, before.originY};
     if (!SetViewTransform(record))
         return;
     if (kind == kViewCustomKeepOrigin)
         return;
-    // The offset of the centre changes with the scale: take it at the new one.
-    UpdateDeviceOffset();
+    // The offset of the centre changes with the scale: take it at the new one. At the same
+    // scale the stored offset stands (it may have been brought inside the scroll limits).
+    const ViewTransform& now = CurrentViewTransform();
+    if (now.zoom != before.zoom || now.numX != before.numX || now.numY != before.numY ||
+        now.denX != before.denX || now.denY != before.denY)
+        UpdateDeviceOffset();
     ScrollToViewCenter();
 }
 
@@ -321,13 +332,20 @@ void SetViewSize(std::int16_t kind, std::int16_t percent, std::int16_t keepCente
         SetPageWord(kPageViewCenterAt + 2, Clamp16((spread.top + spread.bottom) / 2));
     }
     ApplyViewScale(kind, percent);
-    // The scroll limits follow the new scale.
+    // The scroll limits follow the new scale; the view stands on the stored centre.
     RecalcViewGeometry();
+    if (kind != kViewCustomKeepOrigin) {
+        UpdateDeviceOffset();
+        ScrollToViewCenter();
+    }
     const ViewWindowHooks& hooks = G().hooks;
     if (hooks.updateScrollPosition)
         hooks.updateScrollPosition();
     else
         SetPubScrollBars();
+    // The position may have been brought inside the limits: the origin follows it.
+    if (kind != kViewCustomKeepOrigin)
+        ScrollToViewCenter();
     if (const ToolsServices* tools = Tools())
         tools->invalPubView();
     if (hooks.invalidateRulers)

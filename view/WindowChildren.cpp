@@ -22,17 +22,6 @@
 
 namespace {
 
-// The display's pixels per inch and the page units per inch.
-constexpr std::int16_t kDisplayDpi = 96;
-constexpr std::int16_t kPageUnitsPerInch = 1440;
-constexpr std::int16_t kZoom100 = 256;
-
-// Page record offsets of the view words.
-constexpr std::size_t kViewKindAt = 4;
-constexpr std::size_t kViewPercentAt = 6;
-constexpr std::size_t kViewCenterAt = 8;
-constexpr std::size_t kScrollPosAt = 12;
-
 constexpr const char* kScrollBarClass = "scrollbar";
 
 struct ChildrenState {
@@ -231,93 +220,53 @@ PubWindowMetrics GetPubWindowMetrics()
 
 std::int16_t PageViewKind()
 {
-    return static_cast<std::int16_t>(lc::LoadLE16(PageBytes(CurrentPub().page) + kViewKindAt));
+    return static_cast<std::int16_t>(
+        lc::LoadLE16(PageBytes(CurrentPub().page) + kPageViewKindAt));
 }
 
 std::int16_t PageViewPercent()
 {
-    return static_cast<std::int16_t>(lc::LoadLE16(PageBytes(CurrentPub().page) + kViewPercentAt));
+    return static_cast<std::int16_t>(
+        lc::LoadLE16(PageBytes(CurrentPub().page) + kPageViewPercentAt));
 }
 
 ShortPoint PageViewCenter()
 {
-    return LoadPoint(kViewCenterAt);
+    return LoadPoint(kPageViewCenterAt);
 }
 
 ShortPoint PageScrollPos()
 {
-    return LoadPoint(kScrollPosAt);
+    return LoadPoint(kPageViewDeviceOffsetAt);
 }
 
 void SetPageViewCenter(ShortPoint centre)
 {
-    StorePoint(kViewCenterAt, centre);
+    StorePoint(kPageViewCenterAt, centre);
 }
 
 void SetPageScrollPos(ShortPoint position)
 {
-    StorePoint(kScrollPosAt, position);
+    StorePoint(kPageViewDeviceOffsetAt, position);
 }
 
 // ---- geometry ----
 
 void ApplyPubViewScale()
 {
-    if (CurrentViewTransform().zoom == kZoom100 &&
-        PageToDeviceDistX(kPageUnitsPerInch) == kDisplayDpi &&
-        PageToDeviceDistY(kPageUnitsPerInch) == kDisplayDpi)
-        return;
-    const ViewTransform& now = CurrentViewTransform();
-    const ViewRecord record{kDisplayDpi,       kDisplayDpi, kPageUnitsPerInch, kPageUnitsPerInch,
-                            kZoom100,          now.originX, now.originY};
-    if (SetViewTransform(record) == 0)
-        return;   // the record is constant and valid: not reached
+    ApplyViewScale(PageViewKind(), PageViewPercent());
 }
 
 void RecalcPubViewGeometry()
 {
-    const HWND window = Parts().window;
-    if (!window)
+    if (!Parts().window)
         return;
-    RECT client{};
-    GetClientRect(window, &client);
-    const PubWindowMetrics& m = State().metrics;
-    ShortRect view{};
-    view.left = Clamp16(client.left + (RulersShown() ? m.rulerWidth : 0));
-    view.top = Clamp16(client.top + (RulersShown() ? m.rulerThickness : 0));
-    view.right = Clamp16(client.right - (ScrollBarsShown() ? ScrollBarWidth() - 1 : 0));
-    view.bottom = Clamp16(client.bottom - (ScrollBarsShown() ? ScrollBarHeight() - 1 : 0));
-    view.right = std::max(view.right, view.left);
-    view.bottom = std::max(view.bottom, view.top);
-
-    // The scroll position is the view's centre: it may go as far as keeps the view on the
-    // pasteboard; a view larger than the pasteboard stays at its middle.
-    const ShortRect& pasteboard = CurrentPub().settings.pasteboardLimit;
-    const auto axis = [](std::int32_t low, std::int32_t high, std::int32_t half,
-                         std::int16_t* min, std::int16_t* max) {
-        std::int32_t lo = low + half;
-        std::int32_t hi = high - half;
-        if (lo > hi)
-            lo = hi = (low + high) / 2;
-        *min = Clamp16(lo);
-        *max = Clamp16(hi);
-    };
-    ShortRect limits{};
-    axis(PageToDeviceDistX(pasteboard.left), PageToDeviceDistX(pasteboard.right),
-         (view.right - view.left) / 2, &limits.left, &limits.right);
-    axis(PageToDeviceDistY(pasteboard.top), PageToDeviceDistY(pasteboard.bottom),
-         (view.bottom - view.top) / 2, &limits.top, &limits.bottom);
-    CurrentPubChange change;
-    change->viewGeometry.viewRect = view;
-    change->viewGeometry.scrollLimits = limits;
+    RecalcViewGeometry();
 }
 
 void ScrollToPubViewCenter()
 {
-    const ShortRect& view = CurrentPub().viewGeometry.viewRect;
-    const ShortPoint scroll = PageScrollPos();
-    SetViewOrigin(Clamp16((view.left + view.right) / 2 - scroll.h),
-                  Clamp16((view.top + view.bottom) / 2 - scroll.v));
+    ScrollToViewCenter();
 }
 
 void ScrollPosFromViewCenter()

@@ -51,13 +51,14 @@ void SetPageViewCenter(ShortPoint centre);
 void SetPageScrollPos(ShortPoint position);
 
 // ---- geometry ----
-// The display's scale for the page's view (96 pixels to the inch at 100 %), set when it is not
-// the one in force.
+// The view-size code (view/ViewSize.h) owns the scale and the geometry; these apply it to the
+// publication window.
+// The display's scale for the page's view kind and percent (ApplyViewScale).
 void ApplyPubViewScale();
 // The view rectangle from the window's client size and the ruler and scroll-bar options, and
-// the scroll limits from the pasteboard limits.
+// the scroll limits from the pasteboard limits (RecalcViewGeometry); nothing without a window.
 void RecalcPubViewGeometry();
-// The view origin from the scroll position.
+// The view origin from the scroll position (ScrollToViewCenter).
 void ScrollToPubViewCenter();
 // The scroll position from the view centre, kept inside the limits, then the origin.
 void ScrollPosFromViewCenter();

@@ -157,7 +157,7 @@ TEST_F(MainWindowTest, TheMenuBarHoldsTheLayoutViewsMenusByTheirNumbers)
         for (int i = 0; i < GetMenuItemCount(file); ++i)
             ids.push_back(GetSubMenu(file, i) ? -1 : static_cast<int>(GetMenuItemID(file, i)));
         EXPECT_THAT(ids, ElementsAre(513, 514, 517, 518, 519, 520, 0, 522, 527, -1, -1, 0, 529,
-                                     531, -1, 537, -1, 0, 535));
+                                     531, -1, 537, -1, -1, 0, 535));
         EXPECT_EQ(ItemText(bar, 513, MF_BYCOMMAND), "새로 만들기(&N)...\tCtrl+N");
         EXPECT_EQ(ItemText(bar, 519, MF_BYCOMMAND), "다른 이름으로 저장(&A)...");
         EXPECT_EQ(ItemText(bar, 535, MF_BYCOMMAND), "끝내기(&X)\tCtrl+Q");
@@ -188,7 +188,8 @@ TEST_F(MainWindowTest, TheMenuBarHoldsTheLayoutViewsMenusByTheirNumbers)
         for (std::uint16_t sub : {9, 22, 23, 24, 27, 30, 31, 32, 33, 63, 64, 67, 69, 70, 83, 84,
                                   85, 91})
             EXPECT_TRUE(popups.count(sub)) << "pop-up " << sub;
-        EXPECT_EQ(empty, 4) << "fonts, styles, Additions and plug-in palettes";
+        EXPECT_EQ(empty, 5) << "fonts, styles, Additions, plug-in palettes and the recent "
+                               "publications (none saved)";
         EXPECT_GT(seen.size(), 200u);
     });
 }

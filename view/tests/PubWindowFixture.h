@@ -19,6 +19,8 @@
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 
+#include "platform/base/ByteOrder.h"
+
 #include "platform/toolbox/Object.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Input.h"
@@ -117,6 +119,9 @@ protected:
             change->settings.pasteboardLimit = SRect(-8000, -3000, 12000, 6000);
             change->leftPageAbsent = 1;
             change->rightPagePresent = 1;
+            // Actual size: the tests' pixel positions are at 96 pixels to the inch.
+            lc::StoreLE16(PageBytes(&change->page) + kPageViewKindAt,
+                          static_cast<std::uint16_t>(kViewActual));
         }
         m_document = new PubDocument;
         ASSERT_TRUE(lc::toolbox::IsObjectConstructed(m_document));

@@ -4,6 +4,7 @@
 #include "platform/win/Input.h"
 #include "platform/win/ListControls.h"
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -157,16 +158,66 @@ TEST_F(PubWindowTest, PaintShowsThePageAtTheViewScale)
     EXPECT_EQ(At(device.left - 3, device.top + 5), kWhite);
     // A fresh page record centres page point (0, 0), as far as the pasteboard allows: the
     // pasteboard's 9000 twips (600 pixels) are too few for the view to have the page's top
-    // edge at its middle (449 pixels of view: the scroll position is kept at 24).
+    // edge at its middle (449 pixels of view, centred at 225 below its top: the scroll
+    // position is kept at 25).
     const ShortRect view = CurrentPub().viewGeometry.viewRect;
     EXPECT_EQ(view.bottom - view.top, 480 - 16 - GetSystemMetrics(SM_CYHSCROLL) + 1);
+    const int centerX = (view.left + view.right + 1) / 2;
+    const int centerY = (view.top + view.bottom + 1) / 2;
     const ShortPoint scroll = PageScrollPos();
     EXPECT_EQ(scroll.h, 0);
-    EXPECT_EQ(scroll.v, -200 + (view.bottom - view.top) / 2);
+    EXPECT_EQ(scroll.v, -200 + (centerY - view.top));
     ShortPoint corner(0, 0);
     PagePointToDevice(&corner, &corner);
-    EXPECT_EQ(corner.h, (view.left + view.right) / 2);
-    EXPECT_EQ(corner.v, (view.top + view.bottom) / 2 - scroll.v);
+    EXPECT_EQ(corner.h, centerX);
+    EXPECT_EQ(corner.v, centerY - scroll.v);
+}
+
+// The window shows the page at the page's own view size, and a fitted page is fitted again to
+// the new size of the window, still centred on the same page point.
+TEST_F(PubWindowTest, WindowShowsThePagesViewSizeAndRefitsWhenSized)
+{
+    ASSERT_NO_FATAL_FAILURE(Build(640, 480));
+    const auto setKind = [](std::int16_t kind, ShortPoint centre) {
+        SetPageViewCenter(centre);
+        CurrentPubChange change;
+        lc::StoreLE16(PageBytes(&change->page) + kPageViewKindAt,
+                      static_cast<std::uint16_t>(kind));
+    };
+    const auto centredOn = [](ShortPoint page) {
+        const ShortRect view = CurrentPub().viewGeometry.viewRect;
+        ShortPoint device = page;
+        PagePointToDevice(&device, &device);
+        EXPECT_LE(std::abs(device.h - (view.left + view.right + 1) / 2), 1);
+        EXPECT_LE(std::abs(device.v - (view.top + view.bottom + 1) / 2), 1);
+    };
+    setKind(kView50, ShortPoint(2000, 1500));
+    ASSERT_EQ(LayoutRulers(), 1);
+    EXPECT_EQ(PageToDeviceDistX(1440), 48);
+    centredOn(ShortPoint(2000, 1500));
+
+    const ShortRect spread = SpreadRect();
+    const ShortPoint middle(static_cast<std::int16_t>((spread.left + spread.right) / 2),
+                           static_cast<std::int16_t>((spread.top + spread.bottom) / 2));
+    setKind(kViewFitSpread, middle);
+    ASSERT_EQ(LayoutRulers(), 1);
+    const std::int16_t large = CurrentViewTransform().zoom;
+    EXPECT_EQ(large, GetViewScale(kViewFitSpread, 0));
+    // The small page would fit at more than 200 %: it is held there.
+    EXPECT_EQ(large, 128);
+    centredOn(middle);
+
+    MoveWindow(m_window, 10, 10, 320, 240, TRUE);
+    const std::int16_t small = CurrentViewTransform().zoom;
+    EXPECT_GT(small, large);
+    EXPECT_EQ(small, GetViewScale(kViewFitSpread, 0));
+    // The page fills the view's height less the inset (the tighter axis here).
+    const ShortRect view = CurrentPub().viewGeometry.viewRect;
+    EXPECT_LE(std::abs(PageToDeviceDistY(spread.bottom - spread.top) -
+                       (view.bottom - view.top - 6)),
+              2);
+    EXPECT_LT(PageToDeviceDistX(spread.right - spread.left), view.right - view.left - 8);
+    centredOn(middle);
 }
 
 TEST_F(PubWindowTest, UntitledTitlesCountOnAndAreNotReused)
