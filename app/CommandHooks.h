@@ -154,7 +154,6 @@ struct CommandHooks {
     Plain redisplayPageCommand;
     Plain restoreCursor;
     std::function<void(std::int16_t direction)> zoomStep;
-    std::function<void(Record)> applyViewCommand;
     std::function<void(bool shown)> showRulers;
     Plain layoutRulers;
     Plain invalRulers;

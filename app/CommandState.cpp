@@ -4,6 +4,7 @@
 #include "app/ProgramHooks.h"
 #include "app/ResourceLibrary.h"
 
+#include "platform/base/ByteOrder.h"
 #include "platform/memory/FileSpec.h"
 #include "platform/store/Store.h"
 #include "platform/toolbox/Menus.h"
@@ -17,6 +18,7 @@
 #include "store/Scopes.h"
 #include "store/Segment.h"
 #include "store/Services.h"
+#include "view/ViewSize.h"
 
 #include <array>
 #include <cstring>
@@ -990,6 +992,18 @@ std::int16_t DefaultToolState()
     return ProgramToolState();
 }
 
+// The page words the View menu's marks read, from the current page record while a
+// publication is open; the publication's option and state words are not read here.
+bool DefaultPubViewState(PubViewState* out)
+{
+    if (DefaultToolState() == 1)
+        return false;
+    const std::uint8_t* page = PageBytes(CurrentPub().page);
+    out->pageWord0 = lc::LoadLE16(page);
+    out->viewKind = static_cast<std::int16_t>(lc::LoadLE16(page + kPageViewKindAt));
+    return true;
+}
+
 bool DefaultLoadString(std::uint32_t id, char* text, std::size_t size)
 {
     const HMODULE library = GetResourceLibraryInstance();
@@ -1344,7 +1358,7 @@ CommandStateHooks DefaultCommandStateHooks()
     h.pageHistoryStep = [](bool) { return false; };
     h.placeMode = [] { return std::int16_t{0}; };
     h.textLoaded = [] { return false; };
-    h.pubViewState = [](PubViewState*) { return false; };
+    h.pubViewState = &DefaultPubViewState;
     h.selectionSummary = [](std::int16_t, SelectionSummary* out) { GetSelectionSummary(out); };
     h.findLink = [](std::uint8_t*, std::uint16_t*) { return false; };
     h.frameQuery = [](FrameQuery, std::uint16_t) { return false; };

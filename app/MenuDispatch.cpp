@@ -22,6 +22,7 @@
 #include "store/SaveClose.h"
 #include "store/Services.h"
 #include "store/Threads.h"
+#include "view/ViewSize.h"
 
 #include <cstring>
 
@@ -87,6 +88,16 @@ void MarkStore(const std::int16_t* toolState)
 {
     if (*toolState != 1)
         RunHook(Hooks().markPubModified);
+}
+
+// A size of the View menu or its pop-up: the record's Shift bit picks the alternative size,
+// its Alt bit applies the size to every page.
+void ApplyViewMenuCommand(const LayoutViewEvent* record)
+{
+    static_assert(kViewEventShift == kViewCmdOption && kViewEventAlt == kViewCmdAllPages,
+                  "the view commands read the record's own modifier bits");
+    lc::IgnoreCode(ApplyViewCommand(record->commandId, record->flags),
+                   "every id routed here is a view command; a failed page write keeps the view");
 }
 
 bool Shift(const LayoutViewEvent* record)
@@ -890,7 +901,7 @@ std::int32_t DoViewMenu(LayoutViewEvent* record, std::int16_t* toolState)
         SendEvent(37);
         break;
     case 2310: case 2311: case 2312:
-        RunHook(Hooks().applyViewCommand, record);
+        ApplyViewMenuCommand(record);
         SendEvent(37);
         break;
     case 2316: {
@@ -970,7 +981,7 @@ std::int32_t DoViewSizeMenu(LayoutViewEvent* record, std::int16_t*)
 {
     const std::uint16_t id = record->commandId;
     if (id >= 16129 && id <= 16134) {
-        RunHook(Hooks().applyViewCommand, record);
+        ApplyViewMenuCommand(record);
         SendEvent(37);
     } else if (id == 16138) {
         InvalPubView();

@@ -39,7 +39,6 @@ void InstallRecorders()
     Calls().clear();
     CommandHooks& h = AppCommandHooks();
 #define LC_RECORD(entry) h.entry = [](auto...) { Calls().emplace_back(#entry); }
-    LC_RECORD(applyViewCommand);
     LC_RECORD(tilePubWindows);
     LC_RECORD(typeSpecsCommand);
     LC_RECORD(textRangeCommand);
@@ -121,8 +120,8 @@ const Row kRows[] = {
     // The Window, View and view-size menus run no housekeeping; Window does not commit.
     {2050, 6, 0, false, "tilePubWindows", false, false, 1},
     {2062, 6, 0, false, "paletteMenuCommand", false, false, 1},
-    {2310, 6, 0, false, "applyViewCommand", true, false, 1},
-    {16129, 6, 0, false, "applyViewCommand", true, false, 1},
+    {2310, 6, 0, false, nullptr, true, false, 1},
+    {16129, 6, 0, false, nullptr, true, false, 1},
     // The Type menu: its handler's result; 0 ends the dispatch before the housekeeping.
     {1289, 6, 0, false, "typeSpecsCommand", true, true, 1},
     {1308, 3, 0, false, "textRangeCommand", true, true, 1},

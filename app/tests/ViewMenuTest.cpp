@@ -1,0 +1,191 @@
+// The View menu's sizes as the program runs them: with a publication open, a size chosen
+// from the menu (or its accelerator) sets the current publication's view transform and the
+// page's view kind; Shift picks a command's alternative size; with nothing open nothing moves.
+#include "app/Application.h"
+#include "app/CommandLineFiles.h"
+#include "app/CommandState.h"
+#include "app/MainWindow.h"
+#include "app/MenuServices.h"
+#include "app/ResourceLibrary.h"
+#include "app/StartupHooks.h"
+#include "app/tests/StartupTestSupport.h"
+
+#include "platform/base/ByteOrder.h"
+#include "platform/store/Store.h"
+#include "platform/toolbox/Application.h"
+#include "platform/win/Input.h"
+#include "platform/win/Menu.h"
+#include "platform/win/Messages.h"
+#include "platform/win/Settings.h"
+#include "platform/win/Window.h"
+#include "store/AppDefaults.h"
+#include "store/OpenPubList.h"
+#include "store/PageRecords.h"
+#include "store/PubStoreFile.h"
+#include "store/Services.h"
+#include "store/tests/PubFixture.h"
+#include "view/ViewSize.h"
+#include "view/ViewTransform.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::function<void(HWND)>& InLoop()
+{
+    static std::function<void(HWND)> inLoop;
+    return inLoop;
+}
+
+HSTORE& DefaultsStore()
+{
+    static HSTORE store = 0;
+    return store;
+}
+
+std::int32_t StepThenQuit(lc::toolbox::Application& app)
+{
+    if (InLoop())
+        InLoop()(app.MainWindowHandle());
+    PostMessageA(app.MainWindowHandle(), WM_COMMAND, kExitCommand, 0);
+    return lc::toolbox::RunMessageLoop(app);
+}
+
+std::int16_t PageViewKindNow()
+{
+    const std::uint8_t* page = PageBytes(CurrentPub().page);
+    return static_cast<std::int16_t>(lc::LoadLE16(page + kPageViewKindAt));
+}
+
+class ViewMenuTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        lc::win::ResetWindowManager();
+        UnregisterAllServices();
+        ResetStartupHooks();
+        StartupHooks& hooks = AppStartupHooks();
+        hooks.loadResourceLibrary = &LoadResourceLibrary;
+        hooks.resourceLibrary = &GetResourceLibraryInstance;
+        hooks.freeResourceLibrary = &FreeResourceLibrary;
+        hooks.loadAppSettings = [](std::uint8_t*) {
+            if (DefaultsStore() == 0) {
+                ASSERT_EQ(CreateDefaultsStore(&DefaultsStore()), lc::kNoErr);
+            }
+            CurrentPubChange()->defaultsStore = DefaultsStore();
+            DiscardAppDefaults();
+            DefaultsLoadReport report;
+            ASSERT_EQ(LoadAppDefaults(&CurrentPubChange()->settings, &report), lc::kNoErr);
+        };
+        hooks.openCommandLineFiles = [](std::int16_t toolState, const char* path) {
+            OpenCommandLineFiles(&toolState, path);
+        };
+        // As the program keeps it: 1 while no publication is open.
+        hooks.toolState = [] {
+            return CountOpenPubs() > 0 ? std::int16_t{6} : kToolStateNoPub;
+        };
+        lc::toolbox::SetMessageLoop(&StepThenQuit);
+
+        m_path = (fs::canonical(m_settings.Folder()) / "zoom.G65").string();
+        PubFixture pub;
+        ASSERT_EQ(pub.BuildOnFile(m_path), lc::kNoErr);
+        ASSERT_EQ(pub.SaveToFile(), lc::kNoErr);
+    }
+    void TearDown() override
+    {
+        InLoop() = nullptr;
+        lc::toolbox::SetMessageLoop(nullptr);
+        while (PubStoreFile* entry = FirstOpenPub()) {
+            const HSTORE store = entry->Store();
+            lc::IgnoreCode(ClosePubEntry(store), "test teardown");
+            lc::IgnoreCode(FSCloseStore(store, 1), "test teardown");
+        }
+        DiscardAppDefaults();
+        if (DefaultsStore())
+            lc::IgnoreCode(FSCloseStore(DefaultsStore(), 1), "test teardown");
+        DefaultsStore() = 0;
+        *CurrentPubChange() = DocumentState{};
+        ResetStartupHooks();
+        UnregisterAllServices();
+    }
+
+    static void RunWith(const std::string& commandLine, std::function<void(HWND)> step)
+    {
+        InLoop() = std::move(step);
+        EXPECT_EQ(RunProgram(0, 0, commandLine.c_str(), SW_SHOWNORMAL), 0);
+        InLoop() = nullptr;
+        lc::win::DropSettingsCache();
+    }
+
+    StartupSettings m_settings;
+    std::string m_path;
+};
+
+TEST_F(ViewMenuTest, AFixedSizeChosenFromTheMenuSetsTheViewOfTheOpenPublicationAndIsMarked)
+{
+    struct Case {
+        std::uint16_t command;
+        bool shift;
+        std::int16_t kind;
+        std::int16_t zoom;
+    };
+    // Each size differs from the one before, so every step shows a change.
+    const Case cases[] = {
+        {kCmdView50, false, kView50, 512},
+        {kCmdViewActualSize, false, kViewActual, 256},
+        {kCmdView25, false, kView25, 1024},
+        {kCmdView75, false, kView75, 341},
+        {kCmdView200, false, kView200, 128},
+        {kCmdView200, true, kView400, 64},   // Shift: the alternative size
+        {kCmdViewActual, false, kViewActual, 256},
+        {kCmdView400, false, kView400, 64},
+    };
+    // The items that carry a mark, and the kind each marks.
+    const std::pair<std::uint16_t, std::int16_t> kMarks[] = {
+        {kCmdViewActualSize, kViewActual}, {kCmdViewFitWindow, kViewFitSpread},
+        {kCmdViewPasteboard, kViewFitPasteboard}, {kCmdView25, kView25}, {kCmdView50, kView50},
+        {kCmdView75, kView75}, {kCmdViewActual, kViewActual}, {kCmdView200, kView200},
+        {kCmdView400, kView400},
+    };
+    RunWith(m_path, [&](HWND main) {
+        ASSERT_EQ(CountOpenPubs(), 1);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "command " << c.command
+                                            << (c.shift ? " with Shift" : ""));
+            SetMenuShiftState(c.shift);
+            SendMessageA(main, WM_COMMAND, c.command, 0);
+            EXPECT_EQ(PageViewKindNow(), c.kind);
+            EXPECT_EQ(CurrentViewTransform().zoom, c.zoom);
+            // The View menu and its size pop-up, brought up to date, mark the current size.
+            EXPECT_EQ(UpdateCommandState(GetMenu(main), StateTableOfMenu(9), 9, 0), 1u);
+            EXPECT_EQ(UpdateCommandState(GetMenu(main), StateTableOfMenu(63), 63, 0), 1u);
+            for (const auto& [item, kind] : kMarks) {
+                const UINT state = GetMenuState(GetMenu(main), item, MF_BYCOMMAND);
+                const bool checked = (state & MF_CHECKED) != 0;
+                EXPECT_EQ(checked, kind == c.kind) << "item " << item;
+            }
+        }
+        SetMenuShiftState(false);
+    });
+}
+
+TEST_F(ViewMenuTest, WithNoPublicationOpenASizeChangesNothing)
+{
+    RunWith("", [](HWND main) {
+        ASSERT_EQ(CountOpenPubs(), 0);
+        const std::int16_t zoom = CurrentViewTransform().zoom;
+        SendMessageA(main, WM_COMMAND, kCmdView50, 0);
+        SendMessageA(main, WM_COMMAND, kCmdViewFitWindow, 0);
+        EXPECT_EQ(CurrentViewTransform().zoom, zoom);
+        EXPECT_EQ(PageViewKindNow(), 0) << "no page record was written";
+    });
+}
+
+}  // namespace
