@@ -8,6 +8,7 @@
 #include "app/MenuServices.h"
 #include "app/ResourceLibrary.h"
 #include "app/StartupHooks.h"
+#include "app/tests/ProgramRunFixture.h"
 #include "app/tests/StartupTestSupport.h"
 
 #include "platform/memory/FileSpecOps.h"
@@ -35,26 +36,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::function<void(HWND)>& InLoop()
-{
-    static std::function<void(HWND)> inLoop;
-    return inLoop;
-}
-
-HSTORE& DefaultsStore()
-{
-    static HSTORE store = 0;
-    return store;
-}
-
-std::int32_t StepThenQuit(lc::toolbox::Application& app)
-{
-    if (InLoop())
-        InLoop()(app.MainWindowHandle());
-    PostMessageA(app.MainWindowHandle(), WM_COMMAND, kExitCommand, 0);
-    return lc::toolbox::RunMessageLoop(app);
-}
 
 // What the File menu shows of the list: the parent item's state and the entries' labels.
 struct FileMenuView {
@@ -84,65 +65,9 @@ FileMenuView ViewFileMenu(HWND main)
     return view;
 }
 
-class RecentPubsMenuTest : public testing::Test {
+class RecentPubsMenuTest : public ProgramRunTest {
 protected:
-    void SetUp() override
-    {
-        lc::win::ResetWindowManager();
-        UnregisterAllServices();
-        ResetStartupHooks();
-        StartupHooks& hooks = AppStartupHooks();
-        hooks.loadResourceLibrary = &LoadResourceLibrary;
-        hooks.resourceLibrary = &GetResourceLibraryInstance;
-        hooks.freeResourceLibrary = &FreeResourceLibrary;
-        // The defaults a publication opens with, as the program loads them at step 12.
-        hooks.loadAppSettings = [](std::uint8_t*) {
-            if (DefaultsStore() == 0) {
-                ASSERT_EQ(CreateDefaultsStore(&DefaultsStore()), lc::kNoErr);
-            }
-            CurrentPubChange()->defaultsStore = DefaultsStore();
-            DiscardAppDefaults();   // loaded by the run before
-            DefaultsLoadReport report;
-            ASSERT_EQ(LoadAppDefaults(&CurrentPubChange()->settings, &report), lc::kNoErr);
-        };
-        hooks.openCommandLineFiles = [](std::int16_t toolState, const char* path) {
-            OpenCommandLineFiles(&toolState, path);
-        };
-        lc::toolbox::SetMessageLoop(&StepThenQuit);
-
-        m_folder = fs::canonical(m_settings.Folder());
-        m_path = (m_folder / "brochure.G65").string();
-        PubFixture pub;
-        ASSERT_EQ(pub.BuildOnFile(m_path), lc::kNoErr);
-        ASSERT_EQ(pub.SaveToFile(), lc::kNoErr);
-    }
-    void TearDown() override
-    {
-        InLoop() = nullptr;
-        lc::toolbox::SetMessageLoop(nullptr);
-        while (PubStoreFile* entry = FirstOpenPub()) {
-            const HSTORE store = entry->Store();
-            lc::IgnoreCode(ClosePubEntry(store), "test teardown");
-            lc::IgnoreCode(FSCloseStore(store, 1), "test teardown");
-        }
-        DiscardAppDefaults();
-        if (DefaultsStore())
-            lc::IgnoreCode(FSCloseStore(DefaultsStore(), 1), "test teardown");
-        DefaultsStore() = 0;
-        *CurrentPubChange() = DocumentState{};
-        ResetStartupHooks();
-        UnregisterAllServices();
-    }
-
-    // Starts the program with `commandLine`, runs `step` on its main window, quits; then
-    // forgets the settings read, as the next process would.
-    static void RunWith(const std::string& commandLine, std::function<void(HWND)> step)
-    {
-        InLoop() = std::move(step);
-        EXPECT_EQ(RunProgram(0, 0, commandLine.c_str(), SW_SHOWNORMAL), 0);
-        InLoop() = nullptr;
-        lc::win::DropSettingsCache();
-    }
+    void SetUp() override { SetUpWithFile("brochure.G65"); }
 
     std::string OpenPath() const
     {
@@ -151,9 +76,6 @@ protected:
         return spec ? std::string(spec->path) : std::string();
     }
 
-    StartupSettings m_settings;
-    fs::path m_folder;
-    std::string m_path;
 };
 
 TEST_F(RecentPubsMenuTest, AnOpenedPublicationIsListedKeptOverARestartAndOpensFromTheMenu)
@@ -167,13 +89,13 @@ TEST_F(RecentPubsMenuTest, AnOpenedPublicationIsListedKeptOverARestartAndOpensFr
     });
 
     // Opened through the program's open path: listed at the top with digit 1.
-    RunWith(m_path, [&](HWND main) {
+    RunWith(PubPath(), [&](HWND main) {
         ASSERT_EQ(CountOpenPubs(), 1);
-        EXPECT_EQ(OpenPath(), m_path);
+        EXPECT_EQ(OpenPath(), PubPath());
         ASSERT_EQ(MainRecentPubList().Count(), 1u);
         _FILESPEC spec{};
         ASSERT_TRUE(MainRecentPubList().GetEntrySpec(0, &spec));
-        EXPECT_EQ(std::string(spec.path), m_path);
+        EXPECT_EQ(std::string(spec.path), PubPath());
         const FileMenuView view = ViewFileMenu(main);
         EXPECT_FALSE(view.parentGrayed);
         EXPECT_EQ(view.labels, std::vector<std::string>{"&1 brochure.G65"});
@@ -197,13 +119,13 @@ TEST_F(RecentPubsMenuTest, AnOpenedPublicationIsListedKeptOverARestartAndOpensFr
         EXPECT_EQ(FSHasFile(CurrentPub().store), 0) << "a copy has no file of its own";
         SendMessageA(main, WM_COMMAND, kRecentPubMenuId, 0);
         ASSERT_EQ(CountOpenPubs(), 2);
-        EXPECT_EQ(OpenPath(), m_path);
+        EXPECT_EQ(OpenPath(), PubPath());
         EXPECT_EQ(FSHasFile(CurrentPub().store), 1) << "the file itself, not a copy";
         EXPECT_EQ(MainRecentPubList().Count(), 1u) << "listed once";
     });
 
     // A file gone by the next start is not listed, and the item is greyed again.
-    fs::remove(m_path);
+    fs::remove(PubPath());
     RunWith("", [](HWND main) {
         EXPECT_EQ(MainRecentPubList().Count(), 0u);
         EXPECT_TRUE(ViewFileMenu(main).parentGrayed);

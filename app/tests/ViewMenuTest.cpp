@@ -8,6 +8,7 @@
 #include "app/MenuServices.h"
 #include "app/ResourceLibrary.h"
 #include "app/StartupHooks.h"
+#include "app/tests/ProgramRunFixture.h"
 #include "app/tests/StartupTestSupport.h"
 
 #include "platform/base/ByteOrder.h"
@@ -36,96 +37,22 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::function<void(HWND)>& InLoop()
-{
-    static std::function<void(HWND)> inLoop;
-    return inLoop;
-}
-
-HSTORE& DefaultsStore()
-{
-    static HSTORE store = 0;
-    return store;
-}
-
-std::int32_t StepThenQuit(lc::toolbox::Application& app)
-{
-    if (InLoop())
-        InLoop()(app.MainWindowHandle());
-    PostMessageA(app.MainWindowHandle(), WM_COMMAND, kExitCommand, 0);
-    return lc::toolbox::RunMessageLoop(app);
-}
-
 std::int16_t PageViewKindNow()
 {
     const std::uint8_t* page = PageBytes(CurrentPub().page);
     return static_cast<std::int16_t>(lc::LoadLE16(page + kPageViewKindAt));
 }
 
-class ViewMenuTest : public testing::Test {
+class ViewMenuTest : public ProgramRunTest {
 protected:
     void SetUp() override
     {
-        lc::win::ResetWindowManager();
-        UnregisterAllServices();
-        ResetStartupHooks();
-        StartupHooks& hooks = AppStartupHooks();
-        hooks.loadResourceLibrary = &LoadResourceLibrary;
-        hooks.resourceLibrary = &GetResourceLibraryInstance;
-        hooks.freeResourceLibrary = &FreeResourceLibrary;
-        hooks.loadAppSettings = [](std::uint8_t*) {
-            if (DefaultsStore() == 0) {
-                ASSERT_EQ(CreateDefaultsStore(&DefaultsStore()), lc::kNoErr);
-            }
-            CurrentPubChange()->defaultsStore = DefaultsStore();
-            DiscardAppDefaults();
-            DefaultsLoadReport report;
-            ASSERT_EQ(LoadAppDefaults(&CurrentPubChange()->settings, &report), lc::kNoErr);
-        };
-        hooks.openCommandLineFiles = [](std::int16_t toolState, const char* path) {
-            OpenCommandLineFiles(&toolState, path);
-        };
+        SetUpWithFile("zoom.G65");
         // As the program keeps it: 1 while no publication is open.
-        hooks.toolState = [] {
+        AppStartupHooks().toolState = [] {
             return CountOpenPubs() > 0 ? std::int16_t{6} : kToolStateNoPub;
         };
-        lc::toolbox::SetMessageLoop(&StepThenQuit);
-
-        m_path = (fs::canonical(m_settings.Folder()) / "zoom.G65").string();
-        PubFixture pub;
-        ASSERT_EQ(pub.BuildOnFile(m_path), lc::kNoErr);
-        ASSERT_EQ(pub.SaveToFile(), lc::kNoErr);
     }
-    void TearDown() override
-    {
-        InLoop() = nullptr;
-        lc::toolbox::SetMessageLoop(nullptr);
-        while (PubStoreFile* entry = FirstOpenPub()) {
-            const HSTORE store = entry->Store();
-            lc::IgnoreCode(ClosePubEntry(store), "test teardown");
-            lc::IgnoreCode(FSCloseStore(store, 1), "test teardown");
-        }
-        DiscardAppDefaults();
-        if (DefaultsStore())
-            lc::IgnoreCode(FSCloseStore(DefaultsStore(), 1), "test teardown");
-        DefaultsStore() = 0;
-        *CurrentPubChange() = DocumentState{};
-        ResetStartupHooks();
-        UnregisterAllServices();
-    }
-
-    static void RunWith(const std::string& commandLine, std::function<void(HWND)> step)
-    {
-        InLoop() = std::move(step);
-        EXPECT_EQ(RunProgram(0, 0, commandLine.c_str(), SW_SHOWNORMAL), 0);
-        InLoop() = nullptr;
-        lc::win::DropSettingsCache();
-    }
-
-    StartupSettings m_settings;
-    std::string m_path;
 };
 
 TEST_F(ViewMenuTest, AFixedSizeChosenFromTheMenuSetsTheViewOfTheOpenPublicationAndIsMarked)
@@ -154,7 +81,7 @@ TEST_F(ViewMenuTest, AFixedSizeChosenFromTheMenuSetsTheViewOfTheOpenPublicationA
         {kCmdView75, kView75}, {kCmdViewActual, kViewActual}, {kCmdView200, kView200},
         {kCmdView400, kView400},
     };
-    RunWith(m_path, [&](HWND main) {
+    RunWith(PubPath(), [&](HWND main) {
         ASSERT_EQ(CountOpenPubs(), 1);
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "command " << c.command

@@ -5,6 +5,7 @@
 // Also the XOR outlines of 500 selected objects drawn and taken away again, as a drag of a
 // large selection shows them at every mouse move.
 #include "view/DrawPipeline.h"
+#include "view/tests/SegDrawTestSupport.h"
 
 #include "view/EngineSession.h"
 #include "view/ViewServices.h"
@@ -33,18 +34,6 @@
 #include <vector>
 
 namespace {
-
-// The exchange folder's filling of the table, as far as these tests need it: every slot the
-// display's procedure.
-void FillFromView(SegDrawProcTable* table, std::int16_t outputKind)
-{
-    *table = {};
-    const ViewServices* view = nullptr;
-    if (GetServices(&view) != lc::kNoErr)
-        return;
-    for (int slot = 0; slot < kSegDrawSlots; ++slot)
-        table->slot[slot] = view->segDrawProc(static_cast<std::int16_t>(slot), outputKind);
-}
 
 constexpr int kShapes = 2000;
 constexpr int kColumns = 40;

@@ -1,4 +1,5 @@
 #include "view/DrawPipeline.h"
+#include "view/tests/SegDrawTestSupport.h"
 
 #include "view/DrawDC.h"
 #include "view/EngineSession.h"
@@ -32,18 +33,6 @@
 #include <vector>
 
 namespace {
-
-// The exchange folder's filling of the table, as far as these tests need it: every slot the
-// display's procedure.
-void FillFromView(SegDrawProcTable* table, std::int16_t outputKind)
-{
-    *table = {};
-    const ViewServices* view = nullptr;
-    if (GetServices(&view) != lc::kNoErr)
-        return;
-    for (int slot = 0; slot < kSegDrawSlots; ++slot)
-        table->slot[slot] = view->segDrawProc(static_cast<std::int16_t>(slot), outputKind);
-}
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kRed = RGB(255, 0, 0);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "view/DrawPipeline.h"
+#include "view/tests/SegDrawTestSupport.h"
 #include "view/EngineSession.h"
 #include "view/PubView.h"
 #include "view/PubWindow.h"
@@ -45,16 +46,6 @@ inline ShortRect SRect(std::int16_t l, std::int16_t t, std::int16_t r, std::int1
     out.right = r;
     out.bottom = b;
     return out;
-}
-
-inline void FillFromView(SegDrawProcTable* table, std::int16_t outputKind)
-{
-    *table = {};
-    const ViewServices* view = nullptr;
-    if (GetServices(&view) != lc::kNoErr)
-        return;
-    for (int slot = 0; slot < kSegDrawSlots; ++slot)
-        table->slot[slot] = view->segDrawProc(static_cast<std::int16_t>(slot), outputKind);
 }
 
 inline ShortRect t_bounds;

@@ -1,0 +1,126 @@
+// A fixture that runs the whole program in the test's process: the Korean resource library,
+// the application defaults in a defaults store of the test, a publication file written by the
+// fixture, and a message loop that runs one step on the main window and then quits.
+//
+//   class MyTest : public ProgramRunTest {
+//   protected:
+//       void SetUp() override { ProgramRunTest::SetUpWithFile("mine.G65"); }
+//   };
+//   TEST_F(MyTest, ...) { RunWith(PubPath(), [](HWND main) { ... }); }
+#pragma once
+
+#include "app/Application.h"
+#include "app/CommandLineFiles.h"
+#include "app/MenuServices.h"
+#include "app/ResourceLibrary.h"
+#include "app/StartupHooks.h"
+#include "app/tests/StartupTestSupport.h"
+
+#include "platform/store/Store.h"
+#include "platform/toolbox/Application.h"
+#include "platform/win/Input.h"
+#include "platform/win/Messages.h"
+#include "platform/win/Settings.h"
+#include "platform/win/Window.h"
+#include "store/AppDefaults.h"
+#include "store/OpenPubList.h"
+#include "store/PageRecords.h"
+#include "store/PubStoreFile.h"
+#include "store/Services.h"
+#include "store/tests/PubFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+
+class ProgramRunTest : public testing::Test {
+protected:
+    // Hooks the start-up to the resources and the test's defaults, and writes a publication
+    // named `fileName` in the settings folder.
+    void SetUpWithFile(const char* fileName)
+    {
+        lc::win::ResetWindowManager();
+        UnregisterAllServices();
+        ResetStartupHooks();
+        StartupHooks& hooks = AppStartupHooks();
+        hooks.loadResourceLibrary = &LoadResourceLibrary;
+        hooks.resourceLibrary = &GetResourceLibraryInstance;
+        hooks.freeResourceLibrary = &FreeResourceLibrary;
+        // The defaults a publication opens with, as the program loads them at step 12.
+        hooks.loadAppSettings = [](std::uint8_t*) {
+            if (DefaultsStore() == 0) {
+                ASSERT_EQ(CreateDefaultsStore(&DefaultsStore()), lc::kNoErr);
+            }
+            CurrentPubChange()->defaultsStore = DefaultsStore();
+            DiscardAppDefaults();   // loaded by the run before
+            DefaultsLoadReport report;
+            ASSERT_EQ(LoadAppDefaults(&CurrentPubChange()->settings, &report), lc::kNoErr);
+        };
+        hooks.openCommandLineFiles = [](std::int16_t toolState, const char* path) {
+            OpenCommandLineFiles(&toolState, path);
+        };
+        lc::toolbox::SetMessageLoop(&StepThenQuit);
+
+        m_folder = std::filesystem::canonical(m_settings.Folder());
+        m_path = (m_folder / fileName).string();
+        PubFixture pub;
+        ASSERT_EQ(pub.BuildOnFile(m_path), lc::kNoErr);
+        ASSERT_EQ(pub.SaveToFile(), lc::kNoErr);
+    }
+    void TearDown() override
+    {
+        InLoop() = nullptr;
+        lc::toolbox::SetMessageLoop(nullptr);
+        while (PubStoreFile* entry = FirstOpenPub()) {
+            const HSTORE store = entry->Store();
+            lc::IgnoreCode(ClosePubEntry(store), "test teardown");
+            lc::IgnoreCode(FSCloseStore(store, 1), "test teardown");
+        }
+        DiscardAppDefaults();
+        if (DefaultsStore())
+            lc::IgnoreCode(FSCloseStore(DefaultsStore(), 1), "test teardown");
+        DefaultsStore() = 0;
+        *CurrentPubChange() = DocumentState{};
+        ResetStartupHooks();
+        UnregisterAllServices();
+    }
+
+    // Starts the program with `commandLine`, runs `step` on its main window, quits; then
+    // forgets the settings read, as the next process would.
+    static void RunWith(const std::string& commandLine, std::function<void(HWND)> step)
+    {
+        InLoop() = std::move(step);
+        EXPECT_EQ(RunProgram(0, 0, commandLine.c_str(), SW_SHOWNORMAL), 0);
+        InLoop() = nullptr;
+        lc::win::DropSettingsCache();
+    }
+
+    [[nodiscard]] const std::string& PubPath() const { return m_path; }
+    [[nodiscard]] const std::filesystem::path& Folder() const { return m_folder; }
+
+private:
+    static std::function<void(HWND)>& InLoop()
+    {
+        static std::function<void(HWND)> inLoop;
+        return inLoop;
+    }
+    static HSTORE& DefaultsStore()
+    {
+        static HSTORE store = 0;
+        return store;
+    }
+    static std::int32_t StepThenQuit(lc::toolbox::Application& app)
+    {
+        if (InLoop())
+            InLoop()(app.MainWindowHandle());
+        PostMessageA(app.MainWindowHandle(), WM_COMMAND, kExitCommand, 0);
+        return lc::toolbox::RunMessageLoop(app);
+    }
+
+    StartupSettings m_settings;
+    std::filesystem::path m_folder;
+    std::string m_path;
+};
