@@ -200,6 +200,20 @@ std::size_t LastBackslash(const char* path)
     return slash ? static_cast<std::size_t>(slash - path) : 0;
 }
 
+std::string ProgramDataFile(const char* relative)
+{
+    std::string folder = ProgramFileFolder();
+    if (folder.empty() || !relative)
+        return {};
+    if (!IsProgramDir(folder.c_str())) {
+        const std::string parent = Parent(folder);
+        if (!parent.empty() && IsProgramDir(parent.c_str()))
+            folder = parent;
+    }
+    std::string path = folder + "/" + relative;
+    return IsFile(path) ? path : std::string();
+}
+
 int FindResourceLibDir(const char* valueName, char* directory, std::size_t size)
 {
     if (!directory || size == 0)

@@ -88,6 +88,11 @@ BOOL LoadResourceLibrary();
 // folder holds no LC65K.RSL. `valueName` is the settings value naming the language.
 int FindResourceLibDir(const char* valueName, char* directory, std::size_t size);
 
+// The path of a file that ships with the program, `relative` to the program folder (the folder
+// of the program file, or its parent when that one holds lang/); empty when there is no
+// program folder or no such file.
+[[nodiscard]] std::string ProgramDataFile(const char* relative);
+
 // True when `directory` holds the resource folder lang/ and the joined path is at most 259
 // bytes; false for null.
 bool IsProgramDir(const char* directory);

@@ -3,9 +3,11 @@
 
 #include "app/AppServices.h"
 #include "app/CustomControls.h"
+#include "app/ResourceLibrary.h"
 #include "app/ToolboxItems.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/resources/Resources.h"
+#include "platform/win/FontMetrics.h"
 #include "platform/win/Fonts.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Input.h"
@@ -14,6 +16,8 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Version.h"
 #include "platform/win/Window.h"
+#include "view/PageIconBar.h"
+#include "view/Rulers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,6 +25,7 @@
 namespace {
 
 constexpr const char* kIconFontFace = "Orrin Icon Font";
+constexpr const char* kIconFontFile = "fonts/OrrinIcon.ttf";
 constexpr const char* kPostMessageName = "LC_POST_MSG";
 constexpr const char* kAcceleratorName = "LCAccel";
 constexpr std::uint16_t kStringPaletteFontHighRes = 10101;
@@ -47,9 +52,10 @@ std::int16_t Clamp16(std::int32_t value)
 }
 
 // The window classes of the program's own child windows. Their procedures belong to the
-// windows' own code (page icon bar, rulers, tab ruler); until those are built their classes
-// answer every message with the default handling, so templates that name them still make
-// their items. The custom dialog controls have their own (CustomControls.h).
+// windows' own code: the page icon bar's and the rulers' are the publication window's; the tab
+// ruler's class answers every message with the default handling until its window is built, so
+// templates that name it still make their items. The custom dialog controls have their own
+// (CustomControls.h).
 struct AppClass {
     const char* name;
     UINT style;
@@ -58,8 +64,8 @@ struct AppClass {
     WNDPROC procedure = DefWindowProcA;
 };
 constexpr AppClass kAppClasses[] = {
-    {"OrrinPTClass", 0, 0, AppClass::Background::White},
-    {"OrrinRulerClass", 0x28, 0, AppClass::Background::White},
+    {kPageIconBarClassName, 0, 0, AppClass::Background::White, PTWndProc},
+    {kRulerClassName, 0x28, 0, AppClass::Background::White, RulerWndProc},
     {"OrrinTabRulerClass", 0x20, 0, AppClass::Background::White},
     {"OrrinIconButton", 3, 0, AppClass::Background::Window, IconButtonControl},
     {"OrrinRule", 3, 0, AppClass::Background::Window, RuleControl},
@@ -146,6 +152,12 @@ lc::ErrCode InstallIconFont()
     // soon as its name is known.
     globals.paletteFontInUse = globals.paletteFontName[0] != '\0';
 
+    // The icon font's file ships with the program; without it the face is drawn with the
+    // nearest installed one.
+    const std::string file = ProgramDataFile(kIconFontFile);
+    if (!file.empty() && AddFontResourceA(file.c_str()) > 0)
+        globals.iconFontFile = file;
+
     const std::int32_t ppi = globals.display.pixelsPerInchY;
     globals.iconFont = CreateFontA(ScaleRounded(30, ppi, 96), 0, 0, 0, FW_NORMAL, 0, 0, 0, 32, 3,
                                    CLIP_DEFAULT_PRECIS, 2, VARIABLE_PITCH, kIconFontFace);
@@ -186,6 +198,10 @@ void ReleaseIconFont()
     if (globals.iconFont != 0) {
         DeleteObject(globals.iconFont);
         globals.iconFont = 0;
+    }
+    if (!globals.iconFontFile.empty()) {
+        RemoveFontResourceA(globals.iconFontFile.c_str());
+        globals.iconFontFile.clear();
     }
 }
 

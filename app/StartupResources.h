@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 // Screen capabilities, read once by ReadDisplayCaps.
 struct DisplayCaps {
@@ -59,6 +60,8 @@ struct StartupGlobals {
     // metrics are then measured from the icon font.
     bool paletteFontInUse = false;
     HFONT iconFont = 0;
+    // The icon font file added to the fonts of the process (empty: none was).
+    std::string iconFontFile;
     PaletteCellMetrics cells;
     UINT postMessage = 0;            // the number of "LC_POST_MSG"
     HACCEL accelerators = 0;         // "LCAccel"; 0 when neither module has it
@@ -97,12 +100,13 @@ void ReadDisplayCaps();
 // The palette font name: string 10101 when the vertical resolution exceeds 119, else 10055
 // (empty when the string is missing).
 void LoadPaletteFontName();
-// Creates the icon font "Orrin Icon Font" (height 30 at 96 to the inch, scaled by the
-// vertical resolution) and sets the palette cell metrics. No icon font file ships yet, so the
-// font layer draws that face with the nearest installed one. Answers kNoErr, or an error
-// after alert 8027/6623 when the font cannot be made.
+// Adds the icon font file that ships with the program (fonts/OrrinIcon.ttf of the program
+// folder), creates the icon font "Orrin Icon Font" (height 30 at 96 to the inch, scaled by the
+// vertical resolution) and sets the palette cell metrics. Without the file the font layer
+// draws the face with the nearest installed one. Answers kNoErr, or an error after alert
+// 8027/6623 when the font cannot be made.
 [[nodiscard]] lc::ErrCode InstallIconFont();
-// Deletes the icon font.
+// Deletes the icon font and takes its file out of the process's fonts.
 void ReleaseIconFont();
 // The palette cell metrics as five pairs: (mark height, mark width), (ruler thickness, ruler
 // width), (font height, font ascent), (tick spacing, 0), (0, 0). Any pointer may be null.

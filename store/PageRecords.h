@@ -350,7 +350,11 @@ struct DocumentState {
     HRGN deferredRedrawRegion = 0;
     PubWindowParts windowParts;
     PubViewGeometry viewGeometry;
-    std::uint8_t reserved1[4832 - 3924]{};
+    std::uint8_t reserved1[4496 - 3924]{};
+    // The page icon bar's state words and the rulers' state (units, tick tables, zero point,
+    // markers), kept whole by the page display.
+    std::uint8_t pageIconBarState[16]{};
+    std::uint8_t rulerState[320]{};
     std::uint8_t undoState[314]{};
     std::uint8_t reserved2[5678 - 5146]{};
     std::uint8_t cmsProfileBytes[4]{};
@@ -386,6 +390,8 @@ static_assert(offsetof(DocumentState, deferredRedrawRegion) == 3872);
 static_assert(offsetof(DocumentState, windowParts) == 3876);
 static_assert(offsetof(DocumentState, viewGeometry) == 3908);
 static_assert(offsetof(DocumentState, reserved1) == 3924);
+static_assert(offsetof(DocumentState, pageIconBarState) == 4496);
+static_assert(offsetof(DocumentState, rulerState) == 4512);
 static_assert(offsetof(DocumentState, undoState) == kDocumentUndoStateAt);
 static_assert(offsetof(DocumentState, cmsProfileBytes) == kDocumentCmsProfileAt);
 static_assert(kPubStateSliceAt + kPubStateSliceSize <= kDocumentStateSize);

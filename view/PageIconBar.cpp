@@ -261,16 +261,14 @@ std::uint16_t PollButtons(HWND window, ShortPoint* at)
 PageIconBarState GetPageIconBarState()
 {
     PageIconBarState state;
-    std::memcpy(&state, reinterpret_cast<const std::uint8_t*>(&CurrentPub()) + kPageIconBarStateAt,
-                sizeof state);
+    std::memcpy(&state, CurrentPub().pageIconBarState, sizeof state);
     return state;
 }
 
 void PutPageIconBarState(const PageIconBarState& state)
 {
     CurrentPubChange change;
-    std::memcpy(reinterpret_cast<std::uint8_t*>(&*change) + kPageIconBarStateAt, &state,
-                sizeof state);
+    std::memcpy(change->pageIconBarState, &state, sizeof state);
 }
 
 void SetAlternateIconSet(std::int16_t on)

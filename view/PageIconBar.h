@@ -57,9 +57,7 @@ struct PageIconBarState {
     std::int16_t arrowsShown = 0;   // the icons do not all fit
 };
 static_assert(sizeof(PageIconBarState) == 16);
-// Where the state sits inside DocumentState: just before the ruler state.
-inline constexpr std::size_t kPageIconBarStateAt = kRulerStateAt - sizeof(PageIconBarState);
-static_assert(kPageIconBarStateAt >= offsetof(DocumentState, reserved1));
+static_assert(sizeof(PageIconBarState) == sizeof(DocumentState::pageIconBarState));
 
 [[nodiscard]] PageIconBarState GetPageIconBarState();
 void PutPageIconBarState(const PageIconBarState& state);

@@ -262,8 +262,7 @@ const RulerUnitRow& RulerUnit(std::uint16_t index)
 RulerState GetRulerState()
 {
     RulerState state;
-    std::memcpy(&state, reinterpret_cast<const std::uint8_t*>(&CurrentPub()) + kRulerStateAt,
-                sizeof state);
+    std::memcpy(&state, CurrentPub().rulerState, sizeof state);
     // A state never set (all zero): inches at level 0 with no heights.
     if (!AxisUsable(state.h))
         state.h = AxisFromRow(1);
@@ -279,7 +278,7 @@ RulerState GetRulerState()
 void PutRulerState(const RulerState& state)
 {
     CurrentPubChange change;
-    std::memcpy(reinterpret_cast<std::uint8_t*>(&*change) + kRulerStateAt, &state, sizeof state);
+    std::memcpy(change->rulerState, &state, sizeof state);
 }
 
 std::int16_t ChooseTickLevel(const RulerUnitRow& row, std::int32_t unitLength,
@@ -446,6 +445,7 @@ void PaintRuler(HWND window)
         ValidateRect(window, nullptr);
         return;
     }
+    PlaceZeroPoint();
     HideRulerMarkers();
     PAINTSTRUCT ps;
     const HDC dc = BeginPaint(window, &ps);
@@ -839,6 +839,7 @@ void TrackZeroPointDrag()
     } else {
         state.zeroY = oldY;
     }
+    state.zeroPlaced = 1;
     PutRulerState(state);
     if (g_hooks.zeroPointMoved != nullptr)
         g_hooks.zeroPointMoved();
@@ -850,10 +851,22 @@ ShortPoint ZeroPointHome()
 {
     const DocumentState& pub = CurrentPub();
     const ShortRect pages[2] = {pub.settings.leftPage, pub.settings.rightPage};
-    const ShortRect first = pages[pub.leftPageAbsent == 1 ? 1 : 0];
-    const ShortRect last = pages[pub.rightPagePresent == 1 ? 1 : 0];
+    const ShortRect first = pages[pub.leftPageAbsent != 0 ? 1 : 0];
+    const ShortRect last = pages[pub.rightPagePresent != 0 ? 1 : 0];
     const bool rightToLeft = (pub.settings.pageSideBits & kPageSideRightToLeft) != 0;
     return ShortPoint{rightToLeft ? last.right : first.left, first.top};
+}
+
+void PlaceZeroPoint()
+{
+    RulerState state = GetRulerState();
+    if (state.zeroPlaced != 0)
+        return;
+    const ShortPoint home = ZeroPointHome();
+    state.zeroX = home.h;
+    state.zeroY = home.v;
+    state.zeroPlaced = 1;
+    PutRulerState(state);
 }
 
 void ResetZeroPoint()
@@ -864,6 +877,7 @@ void ResetZeroPoint()
     RulerState state = GetRulerState();
     state.zeroX = home.h;
     state.zeroY = home.v;
+    state.zeroPlaced = 1;
     PutRulerState(state);
     InvalRulers();
     if (g_hooks.zeroPointMoved != nullptr)

@@ -66,6 +66,7 @@ struct RulerState {
     std::uint16_t vUnit = 1;
     std::int32_t zeroX = 0;            // page units
     std::int32_t zeroY = 0;
+    std::int16_t zeroPlaced = 0;       // nonzero once the zero point has been placed
     // The last drawn markers: the mouse position (publication-window device coordinates;
     // markerShown 0: none) and the object extent (extentShown 0: none).
     std::int16_t markerShown = 0;
@@ -75,13 +76,10 @@ struct RulerState {
     ShortRect extent{};
 };
 
-// Where the state sits inside DocumentState: the last bytes of its reserved run before the
-// undo state, read and written whole.
-inline constexpr std::size_t kRulerStateSize = 320;
-inline constexpr std::size_t kRulerStateAt = kDocumentUndoStateAt - kRulerStateSize;
-static_assert(sizeof(RulerState) <= kRulerStateSize);
-static_assert(kRulerStateAt >= offsetof(DocumentState, reserved1));
+// The state is kept whole in DocumentState::rulerState.
+static_assert(sizeof(RulerState) <= sizeof(DocumentState::rulerState));
 
+// A state never set (a new or just opened publication) has inch units.
 [[nodiscard]] RulerState GetRulerState();
 void PutRulerState(const RulerState& state);
 
@@ -169,6 +167,9 @@ void SetRulerDragPoll(RulerDragPoll poll);
 void TrackZeroPointDrag();
 // The zero point to the page corner (right edge for right-to-left page order), unless locked.
 void ResetZeroPoint();
+// The zero point of a publication goes to the page corner the first time its rulers paint
+// (its first spread is on show by then), unless it has been placed before.
+void PlaceZeroPoint();
 // What the zero point is reset to.
 [[nodiscard]] ShortPoint ZeroPointHome();
 

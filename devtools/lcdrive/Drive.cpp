@@ -74,7 +74,8 @@ HWND FindTitled(HWND window, const std::string& title)
 void ListWindows(std::ostream& out, HWND window, int depth)
 {
     out << "  " << std::string(static_cast<std::size_t>(depth) * 2, ' ') << '"'
-        << WindowTitle(window) << "\" " << SizeText(window) << '\n';
+        << WindowTitle(window) << "\" " << SizeText(window)
+        << (IsWindowVisible(window) ? "" : " (hidden)") << '\n';
     for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         ListWindows(out, child, depth + 1);
 }

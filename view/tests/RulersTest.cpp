@@ -44,6 +44,7 @@ void SetZero(std::int32_t x, std::int32_t y)
     RulerState s = GetRulerState();
     s.zeroX = x;
     s.zeroY = y;
+    s.zeroPlaced = 1;
     PutRulerState(s);
 }
 
@@ -340,6 +341,31 @@ TEST_F(RulersTest, ResetZeroPoint)
     SetOptions(kViewOptionZeroLocked);
     ResetZeroPoint();
     EXPECT_EQ(GetRulerState().zeroX, 500) << "locked";
+}
+
+// A publication whose zero point was never placed gets it at the corner of the page on show
+// when its rulers first paint (the first page of facing pages stands alone on the right), and
+// keeps it from then on.
+TEST_F(RulersTest, FirstPaintPlacesTheZeroPointAtThePageCorner)
+{
+    MakeWindows();
+    {
+        CurrentPubChange change;
+        change->settings.leftPage = ShortRect{-12240, -7920, 0, 7920};
+        change->settings.rightPage = ShortRect{0, -7920, 12240, 7920};
+        change->leftPageAbsent = 1;
+        change->rightPagePresent = 1;
+    }
+    EXPECT_EQ(GetRulerState().zeroPlaced, 0);
+    const HWND ruler = CurrentPub().windowParts.hRuler;
+    InvalidateRect(ruler, nullptr, TRUE);
+    UpdateWindow(ruler);
+    EXPECT_EQ(GetRulerState().zeroX, 0);
+    EXPECT_EQ(GetRulerState().zeroY, -7920);
+    SetZero(700, 700);
+    InvalidateRect(ruler, nullptr, TRUE);
+    UpdateWindow(ruler);
+    EXPECT_EQ(GetRulerState().zeroX, 700) << "placed once";
 }
 
 TEST_F(RulersTest, PointSnapping)
