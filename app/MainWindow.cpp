@@ -353,3 +353,28 @@ bool RestoreWindowPlacement(WINDOWPLACEMENT* placement)
         return false;
     return ParseWindowPlacement(text, placement);
 }
+
+std::int16_t ReadRightButtonPreference()
+{
+    char name[kValueNameSize] = {};
+    const HMODULE library = GetResourceLibraryInstance();
+    if (library == kNullHandle ||
+        LoadStringA(library, kStringRightButtonValue, name, kValueNameSize) <= 0)
+        return 0;
+    const LanguageKey key;
+    if (key.Key() == kNullHandle)
+        return 0;
+    BYTE value[16] = {};
+    DWORD type = 0;
+    DWORD size = sizeof value - 1;   // one byte stays 0: a text ends in the buffer
+    if (RegQueryValueExA(key.Key(), name, nullptr, &type, value, &size) != ERROR_SUCCESS)
+        return 0;
+    if (type == REG_DWORD && size == 4) {
+        std::uint32_t number = 0;
+        std::memcpy(&number, value, sizeof number);
+        return number != 0 ? 1 : 0;
+    }
+    if (type == REG_SZ)
+        return std::strtol(reinterpret_cast<const char*>(value), nullptr, 10) != 0 ? 1 : 0;
+    return 0;
+}

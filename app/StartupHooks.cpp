@@ -3,6 +3,9 @@
 #include "app/AppFrame.h"
 #include "app/Application.h"
 #include "app/DocWindows.h"
+#include "app/FrameMessages.h"
+#include "app/MainWindow.h"
+#include "app/StartupResources.h"
 #include "color/ColorServices.h"
 #include "compose/FontMapService.h"
 #include "compose/FontServices.h"
@@ -15,6 +18,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/toolbox/EventChain.h"
 #include "platform/win/Controls.h"
+#include "platform/win/Input.h"
 #include "postscript/PostScriptServices.h"
 #include "print/PrintServices.h"
 #include "store/NeutralServices.h"
@@ -30,6 +34,7 @@
 #include "view/PubWindow.h"
 #include "view/RecentPubs.h"
 #include "view/ViewServices.h"
+#include "view/ViewSize.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -85,6 +90,25 @@ void ConnectPubViews()
             frame->RestoreCurrentPub(previous);
     };
     hooks.toolState = [] { return AppStartupHooks().toolState(); };
+    // The right button zooms about the clicked point (the option bit is the event's Shift).
+    hooks.toggleViewSize = [](const LayoutEvent* event) {
+        ToggleViewSize(ShortPoint(event->x, event->y), event->flags);
+    };
+    static const std::int16_t rightButtonZooms = ReadRightButtonPreference();
+    hooks.rightButtonZooms = [] { return rightButtonZooms; };
+    // The pointer is the view's while the program is active with a layout view in front; a
+    // cursor of the program's set by number.
+    hooks.cursorOwned = [] {
+        const Application* app = TheApplication();
+        const ::MainWindow* main = app ? app->GetMainWindow() : nullptr;
+        return IsAppActive() && main != nullptr && main->LayoutMenusInstalled();
+    };
+    hooks.setAppCursor = [](std::int16_t cursor) {
+        const StartupGlobals& globals = AppStartupGlobals();
+        if (cursor >= 0 && cursor < kAppCursorCount && globals.cursors[cursor] != 0)
+            SetCursor(globals.cursors[cursor]);
+    };
+    hooks.setToolCursor = [] { FrameMessageHooks().updateToolCursor(); };
 }
 
 // The current publication gets a record of the frame, its entry in the open-publication list

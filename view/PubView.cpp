@@ -1,6 +1,8 @@
 #include "view/PubView.h"
 
 #include "view/DrawPipeline.h"
+#include "view/MouseTracking.h"
+#include "view/Rulers.h"
 #include "view/WindowChildren.h"
 
 #include "platform/plugmgr/EventDispatch.h"
@@ -33,6 +35,11 @@ PubViewHooks DefaultHooks()
     h.toggleViewSize = [](const LayoutEvent*) {};
     h.showContextMenu = [](const LayoutEvent*) {};
     h.rightButtonZooms = [] { return std::int16_t{0}; };
+    h.cursorOwned = [] { return false; };
+    h.setAppCursor = [](std::int16_t) {};
+    h.setToolCursor = [] {};
+    h.revealCursor = [] {};
+    h.showPointInControlPalette = [](ShortPoint) {};
     return h;
 }
 
@@ -291,6 +298,30 @@ BOOL PubView::OnCloseRequest()
     return TRUE;
 }
 
+BOOL PubView::OnSetCursor(POINT point)
+{
+    PubViewHooks& hooks = ThePubViewHooks();
+    if (!hooks.cursorOwned())
+        return FALSE;
+    if (hooks.toolState() == kToolStateContextHelp) {
+        hooks.setAppCursor(kCursorContextHelp);
+        return TRUE;
+    }
+    if (!m_document)
+        return FALSE;
+    CurrentScope scope(*this);
+    hooks.revealCursor();
+    ShortPoint at(static_cast<std::int16_t>(point.x), static_cast<std::int16_t>(point.y));
+    if (hooks.toolState() > kToolStateSnapsAbove)
+        lc::IgnoreCode(static_cast<lc::ErrCode>(FollowScrollWithCursor(0, &at, kSnapModeAll)),
+                       "an unsnapped point still shows");
+    hooks.setToolCursor();
+    if ((CurrentPub().settings.options & kViewOptionRulers) != 0)
+        MoveRulerMarkers(at);
+    hooks.showPointInControlPalette(at);
+    return TRUE;
+}
+
 BOOL PubView::OnMouseDown(POINT point, std::uint16_t forcedFlags)
 {
     PubViewHooks& hooks = ThePubViewHooks();
@@ -397,6 +428,17 @@ LRESULT PubViewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         else
             view->OnActivate();
         return 0;
+    case WM_SETCURSOR: {
+        // Over the client area only; the frame and the children keep their own cursors.
+        if (static_cast<HWND>(wParam) != window || LOWORD(lParam) != HTCLIENT)
+            break;
+        POINT at{};
+        GetCursorPos(&at);
+        ScreenToClient(window, &at);
+        if (view->OnSetCursor(at))
+            return TRUE;
+        break;
+    }
     case WM_LBUTTONDOWN:
         view->OnMouseDown(point, 0);
         return 0;

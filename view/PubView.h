@@ -16,6 +16,7 @@
 
 #include "view/LayoutEvent.h"
 
+#include "foundation/Geometry.h"
 #include "platform/base/PlatformGeometry.h"
 #include "platform/base/PlatformTypes.h"
 
@@ -29,6 +30,10 @@ inline constexpr const char* kPubViewClassName = "LCPubView";
 inline constexpr std::uint16_t kCommandFileClose = 517;
 // Tool states the view tells apart.
 inline constexpr std::int16_t kToolStateContextHelp = 38;
+// Above this tool state the pointer's position is snapped to the guides while it moves.
+inline constexpr std::int16_t kToolStateSnapsAbove = 7;
+// The program's cursor of context help.
+inline constexpr std::int16_t kCursorContextHelp = 19;
 
 // What the view asks of the folders above it. Every entry has a default that does nothing
 // and takes nothing (makeCurrent answers the publication current now and switches nothing).
@@ -56,6 +61,15 @@ struct PubViewHooks {
     void (*showContextMenu)(const LayoutEvent* event);
     // Nonzero: the right button toggles the view size unless Shift is held.
     std::int16_t (*rightButtonZooms)();
+    // The pointer over the window: it is the view's only while the program is active and a
+    // layout view is in front (cursorOwned); a cursor of the program by number (19 in context
+    // help), the current tool's cursor, the pointer shown again after typing hid it, and the
+    // point shown in the control palette.
+    bool (*cursorOwned)();
+    void (*setAppCursor)(std::int16_t cursor);
+    void (*setToolCursor)();
+    void (*revealCursor)();
+    void (*showPointInControlPalette)(ShortPoint point);
 };
 [[nodiscard]] PubViewHooks& ThePubViewHooks();
 void ResetPubViewHooks();
@@ -87,6 +101,10 @@ public:
     virtual BOOL OnSize(UINT type, int width, int height);
     // WM_CLOSE: the deferred repaint discarded and File > Close sent to the main window.
     virtual BOOL OnCloseRequest();
+    // WM_SETCURSOR over the client area at `point` (client coordinates): the tool's cursor,
+    // the rulers' markers and the control palette follow the pointer (snapped to the guides in
+    // the object tool states); FALSE leaves the cursor to the default handling.
+    virtual BOOL OnSetCursor(POINT point);
     // A left-button press at `point` (client coordinates), with `forcedFlags` added to the
     // event's flags: to the current tool, unless on the size box or in context-help mode.
     virtual BOOL OnMouseDown(POINT point, std::uint16_t forcedFlags);

@@ -1,5 +1,7 @@
 #include "view/tests/PubWindowFixture.h"
 
+#include "view/Rulers.h"
+
 #include "foundation/ResourceStrings.h"
 #include "platform/win/Input.h"
 #include "platform/win/ListControls.h"
@@ -366,6 +368,66 @@ TEST_F(PubWindowTest, RightButtonTogglesTheViewSizeOrShowsTheMenu)
         EXPECT_EQ((got[0].flags & kLayoutFlagShift) != 0, c.shiftInEvent);
         SetKeys(false, false);
     }
+}
+
+// The pointer over the page: nothing of the view's while the program is inactive or another
+// view is in front; the help cursor in context help; otherwise the tool's cursor, the rulers'
+// markers at the point and the control palette's position.
+TEST_F(PubWindowTest, PointerOverTheViewSetsTheToolCursorAndMovesTheMarkers)
+{
+    ASSERT_NO_FATAL_FAILURE(Build(400, 300));
+    struct Seen {
+        bool owned = false;
+        std::int16_t state = 20;
+        std::vector<std::int16_t> cursors;
+        int toolCursors = 0;
+        int reveals = 0;
+        std::vector<ShortPoint> palette;
+    };
+    static Seen seen;
+    seen = Seen{};
+    PubViewHooks& h = ThePubViewHooks();
+    h.cursorOwned = [] { return seen.owned; };
+    h.toolState = [] { return seen.state; };
+    h.setAppCursor = [](std::int16_t cursor) { seen.cursors.push_back(cursor); };
+    h.setToolCursor = [] { ++seen.toolCursors; };
+    h.revealCursor = [] { ++seen.reveals; };
+    h.showPointInControlPalette = [](ShortPoint p) { seen.palette.push_back(p); };
+    POINT screen{150, 120};
+    ClientToScreen(m_window, &screen);
+    lc::win::InjectMouseMove(screen);
+    const auto setCursor = [&] {
+        return SendMessageA(m_window, WM_SETCURSOR, static_cast<WPARAM>(m_window),
+                            MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    };
+
+    setCursor();
+    EXPECT_EQ(seen.toolCursors + seen.reveals, 0) << "not the view's while the program is inactive";
+
+    seen.owned = true;
+    seen.state = kToolStateContextHelp;
+    EXPECT_EQ(setCursor(), TRUE);
+    EXPECT_EQ(seen.cursors, std::vector<std::int16_t>{kCursorContextHelp});
+    EXPECT_EQ(seen.toolCursors, 0);
+
+    seen.state = 20;
+    EXPECT_EQ(setCursor(), TRUE);
+    EXPECT_EQ(seen.toolCursors, 1);
+    EXPECT_EQ(seen.reveals, 1);
+    ASSERT_EQ(seen.palette.size(), 1u);
+    const std::int16_t px = seen.palette[0].h;
+    const std::int16_t py = seen.palette[0].v;
+    EXPECT_NEAR(px, 150, 4) << "snapped to the guides at most the snap distance";
+    EXPECT_NEAR(py, 120, 4);
+    const RulerState rulers = GetRulerState();
+    EXPECT_NE(rulers.markerShown, 0);
+    const std::int16_t mx = rulers.markerX;
+    EXPECT_EQ(mx, px);
+
+    // Over a child (a scroll bar) the cursor is the child's own.
+    SendMessageA(m_window, WM_SETCURSOR, static_cast<WPARAM>(CurrentPub().windowParts.vScroll),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(seen.toolCursors, 1);
 }
 
 TEST_F(PubWindowTest, PaintWhilePushedOnlyValidates)

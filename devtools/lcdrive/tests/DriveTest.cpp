@@ -176,6 +176,29 @@ TEST_F(LcDriveTest, APublicationNamedOnTheCommandLineOpensInAWindow)
     EXPECT_TRUE(PngSize(png, &width, &height));
 }
 
+// With the right-button preference in the settings a plain right click on the page zooms the
+// publication window (fit to actual size), so the window looks different afterwards (without
+// it the click asks for the context menu and the picture stays the same).
+TEST_F(LcDriveTest, TheRightButtonPreferenceZoomsWithARightClick)
+{
+    std::ofstream(m_root / "config" / "lc65k" / "settings", std::ios::app)
+        << "k \"HKCU\\\\software\\\\velmo\\\\Leafcraft65\\\\ko\\\\Preferences\"\n"
+           "v \"RightButtonZoom\" dword 1\n";
+    const fs::path sample = MakeSample();
+    const fs::path before = m_root / "before.png";
+    const fs::path after = m_root / "after.png";
+    // The pointer comes first, so that the rulers' markers stand in both pictures.
+    const Result run = Drive("move 400 300\nwait 100\nscreenshot " + before.string() +
+                                 "\nclick 400 300 right\nwait 100\nscreenshot " + after.string() +
+                                 "\nquit\n",
+                             {sample.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::string a = ReadAll(before);
+    const std::string b = ReadAll(after);
+    ASSERT_FALSE(a.empty());
+    EXPECT_NE(a, b) << "the view size changed";
+}
+
 TEST_F(LcDriveTest, MenuCommandsReachTheirHandlers)
 {
     const fs::path sample = MakeSample();
