@@ -1,5 +1,6 @@
 #include "app/AppFrame.h"
 
+#include "app/FontMenu.h"
 #include "app/StartupHooks.h"
 
 #include "palettes/DocumentSwitch.h"
@@ -433,6 +434,8 @@ void AppFrame::ForEachPubWindow(PubVisitor visit, bool reverse, void* userData)
 
 void AppFrame::DropFontMenus()
 {
-    // No record caches a font-menu state yet; the shared menu is built again.
+    // The shared font menu lists the fonts that were installed: it goes, and the Type menu
+    // gets one built again.
+    FreeSharedFontMenu();
     AppStartupHooks().rebuildFontNameMenu();
 }

@@ -21,6 +21,7 @@
 #include "store/PageRecords.h"
 #include "store/SaveClose.h"
 #include "store/Services.h"
+#include "store/WaitCursor.h"
 #include "store/Threads.h"
 #include "view/ViewSize.h"
 
@@ -31,26 +32,6 @@ namespace {
 using Handler = std::int32_t (*)(LayoutViewEvent*, std::int16_t*);
 
 // ---- Conventions of the handlers ----------------------------------------------------------
-
-// The wait cursor for the life of the scope.
-class WaitCursor {
-public:
-    WaitCursor()
-    {
-        if (GetServices(&m_shell) == lc::kNoErr)
-            m_shell->setWaitCursor(1);
-    }
-    ~WaitCursor()
-    {
-        if (m_shell)
-            m_shell->setWaitCursor(0);
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    const ShellServices* m_shell = nullptr;
-};
 
 // Script recording suspended for the life of the scope.
 class RecordingSuspended {
@@ -375,7 +356,7 @@ void HideAdditionPalette3(std::int16_t report)
 
 void RunAboutBox(const LayoutViewEvent* record)
 {
-    WaitCursor wait;
+    ScopedWaitCursor wait;
     AboutData data;
     if (Shift(record)) {
         data.credits = 1;
@@ -398,7 +379,7 @@ std::int32_t DoHelpMenu(LayoutViewEvent* record, std::int16_t* toolState)
         break;
     case 258:
     case 264: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         const std::int16_t kind = record->commandId == 258 ? 2 : 3;
         RunHook(Hooks().showHelp, MainWindowHandle(), kind, std::uint16_t{0}, toolState);
         break;
@@ -430,13 +411,13 @@ std::int32_t DoFileMenu(LayoutViewEvent* record, std::int16_t* toolState)
     };
     switch (id) {
     case kCmdNew: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         lc::IgnoreCode(NewPub(toolState, 1, 0), "its alert has been shown");
         AppStartupHooks().rebuildAppPalette(MainWindowHandle());
         break;
     }
     case kCmdOpen: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         lc::IgnoreCode(OpenPubCommand(toolState), "its alert has been shown");
         AppStartupHooks().rebuildAppPalette(MainWindowHandle());
         break;
@@ -448,7 +429,7 @@ std::int32_t DoFileMenu(LayoutViewEvent* record, std::int16_t* toolState)
             ClosePubWithPrompt(toolState);
         break;
     case kCmdSave: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         if (Shift(record) && CountOpenPubs() > 1)
             SaveOrAskAll(0);
         else
@@ -457,7 +438,7 @@ std::int32_t DoFileMenu(LayoutViewEvent* record, std::int16_t* toolState)
         break;
     }
     case kCmdSaveAs: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         lc::IgnoreCode(SaveAsPubCommand(toolState), "its alert has been shown");
         afterSave();
         break;
@@ -473,19 +454,19 @@ std::int32_t DoFileMenu(LayoutViewEvent* record, std::int16_t* toolState)
         RunHook(Hooks().placeCommand, std::int16_t{0}, toolState);
         break;
     case kCmdLinks: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         RunHook(Hooks().linksCommand);
         break;
     }
     case kCmdDocumentSetup: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         RunHook(Hooks().adjustLayoutToSetup, toolState, CtrlFlag(record));
         break;
     }
     case kCmdPrint: {
         HideAdditionPalette3(0);
         {
-            WaitCursor wait;
+            ScopedWaitCursor wait;
             RunHook(Hooks().printCommand, record, toolState);
         }
         RunHook(Hooks().applyViewScale);
@@ -503,7 +484,7 @@ std::int32_t DoFileMenu(LayoutViewEvent* record, std::int16_t* toolState)
         }
         break;
     case 537: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         RunHook(Hooks().mailPubCommand);
         break;
     }
@@ -522,7 +503,7 @@ std::int32_t DoEditMenu(LayoutViewEvent* record, std::int16_t* toolState)
     switch (id) {
     case kCmdUndo: {
         RecordingSuspended recording;
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         RunHook(Hooks().undoLastOperation, toolState);
         SendEvent(24);
         break;
@@ -578,17 +559,17 @@ std::int32_t DoEditMenu(LayoutViewEvent* record, std::int16_t* toolState)
         MarkStore(toolState);
         break;
     case 780: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         RunHook(Hooks().olePasteSpecialCommand);
         break;
     }
     case 781: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         RunHook(Hooks().oleInsertObjectCommand);
         break;
     }
     case 784: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         RunHook(Hooks().typeOptionsDialogCommand, toolState);
         break;
     }
@@ -636,7 +617,7 @@ std::int32_t DoUtilitiesMenu(LayoutViewEvent* record, std::int16_t* toolState)
 {
     switch (record->commandId) {
     case 1800: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         RunHook(Hooks().bookListCommand, record, toolState);
         if (*toolState != 1)
             InvalPubView();
@@ -644,13 +625,13 @@ std::int32_t DoUtilitiesMenu(LayoutViewEvent* record, std::int16_t* toolState)
     }
     case 1801:
     case 1802: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         RunHook(record->commandId == 1801 ? Hooks().indexEntryCommand : Hooks().showIndexCommand,
                 record, toolState);
         break;
     }
     case 1803: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         {
             RecordingSuspended recording;
             ClearSelection(toolState);
@@ -659,13 +640,13 @@ std::int32_t DoUtilitiesMenu(LayoutViewEvent* record, std::int16_t* toolState)
         break;
     }
     case 1804: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         ClearSelection(toolState);
         RunHook(Hooks().generateStoryCommand, toolState);
         break;
     }
     case 1806: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         RunHook(Hooks().applyPaletteColorCommand, toolState);
         MarkStore(toolState);
         break;
@@ -688,7 +669,7 @@ std::int32_t DoLayoutMenu(LayoutViewEvent* record, std::int16_t* toolState)
     case kCmdGoToPage:
     case kCmdNextPage:
     case kCmdPreviousPage: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         const PageCommand command{static_cast<std::int16_t>(record->kind), record->flags,
                                   static_cast<std::int16_t>(record->commandId)};
         GoToPageCmd(command, toolState, 0);
@@ -696,7 +677,7 @@ std::int32_t DoLayoutMenu(LayoutViewEvent* record, std::int16_t* toolState)
     }
     case 1026:
     case 1027: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         ClearSelection(toolState);
         RunHook(record->commandId == 1026 ? Hooks().doInsertPages : Hooks().doRemovePages,
                 toolState);
@@ -706,17 +687,17 @@ std::int32_t DoLayoutMenu(LayoutViewEvent* record, std::int16_t* toolState)
         RunAdditionByName(11601, 1);
         break;
     case 1030: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         RunHook(Hooks().pageHistoryStepFirst);
         break;
     }
     case 1031: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         RunHook(Hooks().pageHistoryStepSecond);
         break;
     }
     case 1033: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         RunHook(Hooks().columnGuidesCommand, toolState, CtrlFlag(record));
         break;
     }
@@ -750,7 +731,7 @@ std::int32_t DoTypeMenu(LayoutViewEvent* record, std::int16_t* toolState)
     case 1289:
     case 1290:
     case 1291: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         const CommandHooks::ToolOnly& hook = id == 1289   ? Hooks().typeSpecsCommand
                                              : id == 1290 ? Hooks().paragraphSpecsCommand
                                                           : Hooks().indentsTabsCommand;
@@ -758,12 +739,12 @@ std::int32_t DoTypeMenu(LayoutViewEvent* record, std::int16_t* toolState)
         return 1;
     }
     case 1292: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         RunHook(Hooks().paraOptionsCommand, record, toolState);
         return 1;
     }
     case 1297: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         RecordingSuspended recording;
         RunHook(Hooks().defineStylesCommand, record, toolState);
         return 1;
@@ -814,7 +795,7 @@ std::int32_t DoElementMenu(LayoutViewEvent* record, std::int16_t* toolState)
         RunAdditionByName(11607, 1);
         break;
     case 1545: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         RunHook(Hooks().elementOptionsCommand, toolState);
         MarkStore(toolState);
         break;
@@ -841,18 +822,18 @@ std::int32_t DoElementMenu(LayoutViewEvent* record, std::int16_t* toolState)
         RunHook(Hooks().polygonShapeCommand, toolState);
         break;
     case 1558: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         RunHook(Hooks().boxStyleCommand, toolState);
         MarkStore(toolState);
         break;
     }
     case 1560: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         RunHook(Hooks().linkInfoCommand);
         break;
     }
     case 1561: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         RunHook(Hooks().linkOptionsCommand, toolState);
         break;
     }
@@ -996,7 +977,7 @@ std::int32_t DoWindowMenu(LayoutViewEvent* record, std::int16_t*)
     switch (record->commandId) {
     case 2050:
     case 2051: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         RecordingSuspended recording;
         const bool tile = record->commandId == 2050;
         if (StoryEditorActive())
@@ -1111,17 +1092,17 @@ std::int32_t DoMenu83(LayoutViewEvent* record, std::int16_t* toolState)
         g_additionFromMenu = false;
         break;
     case 21250: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         RunAdditionByName(11612, 1);
         break;
     }
     case 21252: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         RunHook(Hooks().placedImageCommand, toolState);
         break;
     }
     case 21253: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         RunHook(Hooks().exportStoryThroughFilter, toolState);
         break;
     }
@@ -1135,22 +1116,22 @@ std::int32_t DoSettingsMenu(LayoutViewEvent* record, std::int16_t* toolState)
 {
     switch (record->commandId) {
     case 21505: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         RunHook(Hooks().preferencesCommand);
         break;
     }
     case 21507: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         RunHook(Hooks().onlinePrefsCommand);
         break;
     }
     case 21508: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         RunHook(Hooks().frameOptionsCommand, toolState);
         break;
     }
     case 21509: {
-        WaitCursor wait;
+        ScopedWaitCursor wait;
         RunHook(Hooks().inkSetupCommand, toolState);
         break;
     }

@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "app/Application.h"
 #include "app/BookDialog.h"
+#include "app/ContextMenus.h"
 #include "app/CommandHooks.h"
 #include "app/FontStartup.h"
 #include "app/CommandLineFiles.h"
@@ -13,6 +14,7 @@
 #include "app/IndexDialogs.h"
 #include "app/DialogRunner.h"
 #include "app/DialogItems.h"
+#include "app/FontMenu.h"
 #include "app/MeasureField.h"
 #include "app/MainWindow.h"
 #include "app/MenuServices.h"
@@ -135,6 +137,7 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     h.showStartupError = [](std::int16_t index) { ShowStartupError(index); };
     h.publishMainWindow = &SetSingleInstanceWindow;
     h.toolState = [] { return ProgramToolState(); };
+    h.rebuildFontNameMenu = &RefreshFontMenu;
     h.frame.setToolState = [](std::int16_t state) { ProgramToolState() = state; };
     // A menu being opened records the Shift state and brings its items up to date; the
     // Close-all loop brings the Close item up to date before each close.
@@ -153,9 +156,12 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     // program's own word, never the dispatch's copy of it.
     commands.enterHelpMode = [](std::int16_t*) { EnterHelpMode(&ProgramToolState()); };
     commands.removeMenuBitmaps = &RemoveMainMenuBitmaps;
-    // The line and fill menus show their samples as pictures while they are open.
+    // The font menu checks the selection's font; the line and fill menus show their samples
+    // as pictures while they are open.
     CommandStateHooks state = GetCommandStateHooks();
     state.fillMenu = [](HMENU, std::uint16_t rule, std::uint16_t) {
+        if (rule == 91)
+            return CheckSelectionFontEntry(ProgramToolState());
         if (rule == 170)
             return InstallLineBitmaps() >= 0;
         if (rule == 171)
@@ -235,6 +241,8 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     InstallTypeCommandHooks();
     InstallStyleCommandHooks(shell);
     InstallBookDialogs(shell);
+    // The right-click menus of the layout view, the rulers and the page icon bar.
+    RegisterContextMenus();
     InstallIndexGenDialogs(shell);
     InstallIndexDialogs(shell);
     // Dialog texts for the folders below: the dialog framework's forms.

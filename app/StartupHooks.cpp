@@ -2,6 +2,7 @@
 
 #include "app/AppFrame.h"
 #include "app/Application.h"
+#include "app/ContextMenus.h"
 #include "app/DocWindows.h"
 #include "app/FrameMessages.h"
 #include "app/MainWindow.h"
@@ -30,9 +31,11 @@
 #include "text/TextServices.h"
 #include "tools/ToolServices.h"
 #include "view/DrawPipeline.h"
+#include "view/PageIconBar.h"
 #include "view/PubView.h"
 #include "view/PubWindow.h"
 #include "view/RecentPubs.h"
+#include "view/Rulers.h"
 #include "view/ViewServices.h"
 #include "view/ViewSize.h"
 
@@ -109,6 +112,19 @@ void ConnectPubViews()
             SetCursor(globals.cursors[cursor]);
     };
     hooks.setToolCursor = [] { FrameMessageHooks().updateToolCursor(); };
+
+    // The rulers' and the page icon bar's right-click menus.
+    RulerHooks rulers{};
+    rulers.rulerMenu = &ShowRulerUnitsMenu;
+    rulers.isLayoutViewFront = [] {
+        const Application* app = TheApplication();
+        const ::MainWindow* main = app ? app->GetMainWindow() : nullptr;
+        return main == nullptr || main->LayoutMenusInstalled();
+    };
+    SetRulerHooks(rulers);
+    PageIconBarHooks bar{};
+    bar.pageMenu = &ShowPageIconMenu;
+    SetPageIconBarHooks(bar);
 }
 
 // The current publication gets a record of the frame, its entry in the open-publication list

@@ -6,6 +6,7 @@
 #include "platform/base/ByteOrder.h"
 #include "store/PageRecords.h"
 #include "store/Services.h"
+#include "store/WaitCursor.h"
 
 #include <algorithm>
 #include <cstring>
@@ -110,18 +111,6 @@ lc::ErrCode OpenSelStory(const EditServices& edit, StoryStorage** storage)
         return err;
     return *storage != nullptr ? lc::kNoErr : lc::Fail(lc::kErrRefused);
 }
-
-// Shows the wait cursor while it lives; the cursor is put back on every way out.
-class WaitCursor {
-public:
-    explicit WaitCursor(const ShellServices& shell) : m_shell(shell) { m_shell.setWaitCursor(1); }
-    ~WaitCursor() { m_shell.setWaitCursor(0); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    const ShellServices& m_shell;
-};
 
 // The typing attributes.
 struct Typing {
@@ -766,7 +755,7 @@ lc::ErrCode SetLayoutTypeSpec(std::int16_t kind, const lc::TypeSpec& spec,
         if (lc::ErrCode err = GetTextSel(*t.edit, &sel); err != lc::kNoErr)
             return err;
         if (sel.length != 0) {
-            WaitCursor wait(*t.shell);
+            ScopedWaitCursor wait(*t.shell);
             StoryStorage* storage = nullptr;
             if (lc::ErrCode err = OpenSelStory(*t.edit, &storage); err != lc::kNoErr)
                 return err;
@@ -822,7 +811,7 @@ lc::ErrCode SetLayoutParaSpec(std::int16_t kind, const lc::ParaSpec& spec,
             t.edit->startCaret();
             return lc::kNoErr;
         }
-        WaitCursor wait(*t.shell);
+        ScopedWaitCursor wait(*t.shell);
         if (lc::ErrCode err = MaskRunsInRange(storage->lists[kSlotParaSpecs],
                                               CacheOfSlot(storage, kSlotParaSpecs), sel.start,
                                               sel.length, bytes,
@@ -982,7 +971,7 @@ lc::ErrCode SetSelCharFeatures(std::int16_t kind, const std::uint8_t* record,
             t.edit->startCaret();
             return lc::kNoErr;
         }
-        WaitCursor wait(*t.shell);
+        ScopedWaitCursor wait(*t.shell);
         StoryStorage* storage = nullptr;
         if (lc::ErrCode err = OpenSelStory(*t.edit, &storage); err != lc::kNoErr)
             return err;

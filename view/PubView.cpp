@@ -364,6 +364,20 @@ BOOL PubView::OnRightMouseDown(HWND window, POINT point)
     return TRUE;
 }
 
+BOOL PubView::OnContextMenuKey()
+{
+    PubViewHooks& hooks = ThePubViewHooks();
+    CurrentScope scope(*this);
+    LayoutEvent event{};
+    event.kind = kLayoutEventView;
+    event.flags = ModifierFlags();
+    event.x = -1;
+    event.y = -1;
+    event.time = static_cast<std::uint32_t>(GetMessageTime());
+    hooks.showContextMenu(&event);
+    return TRUE;
+}
+
 BOOL PubView::OnHScroll(std::uint16_t code, std::int16_t position)
 {
     CurrentScope scope(*this);
@@ -439,6 +453,14 @@ LRESULT PubViewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             return TRUE;
         break;
     }
+    case WM_CONTEXTMENU:
+        // The keyboard's request (Shift+F10, the menu key) comes without a point; a right click
+        // has been answered by WM_RBUTTONDOWN already.
+        if (lParam == static_cast<LPARAM>(-1)) {
+            view->OnContextMenuKey();
+            return 0;
+        }
+        break;
     case WM_LBUTTONDOWN:
         view->OnMouseDown(point, 0);
         return 0;

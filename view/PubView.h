@@ -112,6 +112,8 @@ public:
     // toggled (Ctrl; Shift unless the preference is set; no Shift when it is), else the
     // context menu.
     virtual BOOL OnRightMouseDown(HWND window, POINT point);
+    // The keyboard's context-menu request: the context menu with the point (-1, -1).
+    virtual BOOL OnContextMenuKey();
     virtual BOOL OnHScroll(std::uint16_t code, std::int16_t position);
     virtual BOOL OnVScroll(std::uint16_t code, std::int16_t position);
     virtual BOOL OnKey(UINT message, WPARAM key, LPARAM lParam);

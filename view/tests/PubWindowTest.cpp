@@ -368,6 +368,16 @@ TEST_F(PubWindowTest, RightButtonTogglesTheViewSizeOrShowsTheMenu)
         EXPECT_EQ((got[0].flags & kLayoutFlagShift) != 0, c.shiftInEvent);
         SetKeys(false, false);
     }
+    // The keyboard's request opens the menu at no point; a click's own WM_CONTEXTMENU (it has
+    // a screen point) opens no second one.
+    RecordHooks();
+    SendMessageA(m_window, WM_CONTEXTMENU, static_cast<WPARAM>(m_window), -1);
+    SendMessageA(m_window, WM_CONTEXTMENU, static_cast<WPARAM>(m_window), PointParam(300, 200));
+    ASSERT_EQ(Log().menus.size(), 1u);
+    const std::int16_t x = Log().menus[0].x;
+    const std::int16_t y = Log().menus[0].y;
+    EXPECT_EQ(x, -1);
+    EXPECT_EQ(y, -1);
 }
 
 // The pointer over the page: nothing of the view's while the program is inactive or another

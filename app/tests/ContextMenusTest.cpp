@@ -1,0 +1,923 @@
+// The context menus over the Korean resource library: the menu a request opens by tool state
+// and hit kind, a right-click on an object selecting it first, the keyboard request at the
+// selection's corner, the items of the object menus as the selection in the store decides,
+// the enabling of Cut, Copy, Clear and Paste, the page icon menu with 998 facing pages, the
+// ruler units, and every command of the menus reaching its operation.
+#include "app/ContextMenus.h"
+
+#include "app/Application.h"
+#include "app/CommandHooks.h"
+#include "app/CommandState.h"
+#include "app/MenuDispatch.h"
+#include "app/MenuServices.h"
+#include "app/StyleMenu.h"
+
+#include "foundation/ResourceStrings.h"
+#include "platform/base/CodePage.h"
+#include "platform/resources/Resources.h"
+#include "platform/toolbox/Application.h"
+#include "platform/toolbox/Window.h"
+#include "platform/win/Input.h"
+#include "platform/win/Menu.h"
+#include "platform/win/MenuResources.h"
+#include "platform/win/Messages.h"
+#include "platform/win/ModalResponder.h"
+#include "platform/win/Window.h"
+#include "store/PageRecords.h"
+#include "store/Services.h"
+#include "store/tests/PubFixture.h"
+#include "store/tests/ServiceDoubles.h"
+#include "view/PageIconBar.h"
+#include "view/Rulers.h"
+#include "view/ViewSize.h"
+#include "view/ViewTransform.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string>& Log()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+std::int16_t& TestToolState()
+{
+    static std::int16_t state = 6;
+    return state;
+}
+
+bool& ClipboardFull()
+{
+    static bool full = false;
+    return full;
+}
+
+// One item of a menu as the user would see it.
+struct Item {
+    UINT id;          // 0 for a separator, kNoMenuItem for a pop-up
+    bool enabled;
+    bool checked;
+    std::string text;
+};
+
+std::vector<Item> Snapshot(HMENU menu)
+{
+    std::vector<Item> items;
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+        char text[128] = {};
+        const int length = GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text,
+                                          MF_BYPOSITION);
+        std::string utf8;
+        lc::IgnoreCode(lc::CodePageToUtf8(std::string_view(text, length > 0 ? length : 0), 949,
+                                          &utf8),
+                       "the labels are code page 949");
+        const UINT id = (state & MF_SEPARATOR) ? 0 : GetMenuItemID(menu, i);
+        items.push_back({id, (state & MF_GRAYED) == 0, (state & MF_CHECKED) != 0, utf8});
+    }
+    return items;
+}
+
+std::vector<UINT> Ids(const std::vector<Item>& items)
+{
+    std::vector<UINT> ids;
+    for (const Item& item : items)
+        ids.push_back(item.id);
+    return ids;
+}
+
+const Item* Find(const std::vector<Item>& items, UINT id)
+{
+    for (const Item& item : items)
+        if (item.id == id)
+            return &item;
+    return nullptr;
+}
+
+class ContextMenusTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        lc::win::ResetWindowManager();
+        lc::SetSystemCodePage(949);
+        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
+        lc::SetResourceModules(m_library, 0);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "ContextMenusTestWindow";
+        ASSERT_NE(RegisterClassA(&wc), 0);
+        g_mainWindowHandle = CreateWindowExA(0, wc.lpszClassName, "main",
+                                             WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600, 0,
+                                             0, 0, nullptr);
+        ASSERT_NE(g_mainWindowHandle, 0u);
+        m_pubWindow = CreateWindowExA(0, wc.lpszClassName, "pub", WS_CHILD | WS_VISIBLE, 10, 20,
+                                      600, 400, g_mainWindowHandle, 0, 0, nullptr);
+        ASSERT_NE(m_pubWindow, 0u);
+        ASSERT_EQ(m_pub.Build(), lc::kNoErr);
+        {
+            CurrentPubChange change;
+            change->windowParts.window = m_pubWindow;
+            change->settings.pasteboardLimit = ShortRect(-2000, -2000, 2000, 2000);
+            change->settings.horizontalUnit = 0;
+            change->settings.verticalUnit = 1;
+            change->settings.verticalRulerStep = 240;
+        }
+        SetPlainViewTransform(1, 1, 0, 0);
+        ResetContextMenus();
+        ResetCommandHooks();
+        Log().clear();
+        TestToolState() = 6;
+        ClipboardFull() = false;
+        CommandStateHooks hooks = DefaultCommandStateHooks();
+        hooks.toolState = [] { return TestToolState(); };
+        hooks.canPaste = [] { return ClipboardFull(); };
+        SetCommandStateHooks(hooks);
+        InstallRecorders();
+    }
+    void TearDown() override
+    {
+        ResetContextMenus();
+        ResetCommandHooks();
+        SetCommandStateHooks(DefaultCommandStateHooks());
+        lc::win::ResetModalResponders();
+        g_mainWindowHandle = 0;
+        lc::win::ResetWindowManager();
+        lc::SetResourceModules(0, 0);
+        lc::IgnoreCode(ResFreeModule(m_library), "loaded in SetUp");
+    }
+
+    static void InstallRecorders()
+    {
+        CommandHooks& c = AppCommandHooks();
+        const auto note = [](const char* what) {
+            return [what](auto&&...) { Log().push_back(what); };
+        };
+        c.copySelectionToClipboard = note("copy");
+        c.deleteSelectedText = note("deleteText");
+        c.setUndoStrings = [](std::int16_t a, std::int16_t b) {
+            Log().push_back("undo " + std::to_string(a) + " " + std::to_string(b));
+        };
+        c.refreshUndoItem = note("refreshUndo");
+        c.deleteSelectedSegments = note("deleteSegments");
+        c.pasteIntoPub = note("paste");
+        c.typeTextKey = note("typeKey");
+        c.elementOptionsCommand = note("elementOptions");
+        c.fillAndLineCommand = note("fillAndLine");
+        c.polygonShapeCommand = note("polygon");
+        c.boxStyleCommand = note("box");
+        c.typeSpecsCommand = note("typeSpecs");
+        c.paragraphSpecsCommand = note("paraSpecs");
+        c.linkInfoCommand = note("linkInfo");
+        c.linkOptionsCommand = note("linkOptions");
+        c.doInsertPages = note("insertPages");
+        c.doRemovePages = note("removePages");
+        c.insertOnePageCommand = note("insertOnePage");
+        c.clearSelection = note("clearSelection");
+        c.editStoryCommand = note("editStory");
+        c.imageColorSourceCommand = [](std::int16_t state) {
+            Log().push_back("colorSource " + std::to_string(state));
+        };
+        c.placedImageCommand = note("placedImage");
+        c.invokeAddition = [](const char*) {
+            Log().push_back("addition");
+            return std::int16_t{0};
+        };
+        c.commitUndo = note("commit");
+        c.afterCommand = note("after");
+        c.markPubModified = note("marked");
+        ContextMenuHooks& h = TheContextMenuHooks();
+        h.pasteAtPoint = [](std::int16_t*, ShortPoint p) {
+            Log().push_back("pasteAt " + std::to_string(p.h) + " " + std::to_string(p.v));
+        };
+        h.columnGuidePositionCommand = note("columnGuide");
+        h.rulerGuidePositionCommand = note("rulerGuide");
+        h.openStoryTool = [](StoryTool tool) {
+            Log().push_back(tool == StoryTool::Find     ? "find"
+                            : tool == StoryTool::Change ? "change"
+                                                        : "spelling");
+        };
+        h.deselectAll = note("deselectAll");
+        h.deselectSegments = note("deselectSegments");
+    }
+
+    // The next pop-up menu answered with `choice`; what it showed and where, when it ran.
+    struct Shown {
+        bool ran = false;
+        std::vector<Item> items;
+        POINT at{};
+    };
+    std::shared_ptr<Shown> ExpectMenu(UINT choice = 0)
+    {
+        auto shown = std::make_shared<Shown>();
+        lc::win::PushModalResponder(lc::win::ModalKind::PopupMenu,
+                                    [shown, choice](const lc::win::ModalCall& call) {
+                                        shown->ran = true;
+                                        shown->items = Snapshot(call.menu);
+                                        shown->at = call.at;
+                                        return static_cast<LRESULT>(choice);
+                                    });
+        return shown;
+    }
+    // The command posted to the main window by the last menu (0: none).
+    static UINT PostedCommand()
+    {
+        MSG msg{};
+        if (PeekMessageA(&msg, g_mainWindowHandle, WM_COMMAND, WM_COMMAND, PM_REMOVE))
+            return LOWORD(msg.wParam);
+        return 0;
+    }
+    static LayoutEvent Click(std::int16_t x, std::int16_t y, std::int16_t hit,
+                             std::uint16_t flags = 0)
+    {
+        LayoutEvent event{};
+        event.kind = hit;
+        event.flags = static_cast<std::uint16_t>(flags | kLayoutFlagMouse);
+        event.x = x;
+        event.y = y;
+        return event;
+    }
+    static LayoutEvent KeyboardRequest()
+    {
+        LayoutEvent event{};
+        event.kind = kLayoutEventKey;
+        event.x = -1;
+        event.y = -1;
+        return event;
+    }
+    void Select(std::uint8_t kind) { AddSelected(m_pub, kind, 0); }
+    static void AddSelected(PubFixture& pub, std::uint8_t kind, std::uint16_t extraFlags)
+    {
+        static std::uint16_t extra = 0;
+        extra = extraFlags;
+        pub.AddObject(pub.PageObjects(), kind, [](SEGMENT* s) {
+            s->flags = static_cast<std::uint16_t>(s->flags | kSegSelected | extra);
+        });
+    }
+
+    HMODULE m_library = 0;
+    HWND m_pubWindow = 0;
+    PubFixture m_pub;
+};
+
+// ---- The choice of menu --------------------------------------------------------------------
+
+TEST(ContextMenuPlan, ChosenByToolStateAndHitKind)
+{
+    using K = ContextMenuKind;
+    using D = ContextDeselect;
+    struct Case {
+        std::int16_t state, hit;
+        bool shift;
+        K menu;
+        bool commit;
+        D deselect;
+        bool select;
+        bool clear;
+        const char* what;
+    };
+    const Case cases[] = {
+        // text tools
+        {2, 0, false, K::Text, true, D::None, false, false, "text tool, nothing"},
+        {5, 4, false, K::Text, true, D::None, false, false, "text selected"},
+        // the pointer tool without a selection
+        {6, 2, false, K::Objects, true, D::None, true, false, "an object"},
+        {6, 13, false, K::Objects, true, D::None, true, false, "an object, kind 13"},
+        {6, kHitRulerGuide, false, K::Guide, false, D::None, false, false, "a ruler guide"},
+        {6, kHitColumnGuide, false, K::ColumnGuide, false, D::None, false, false, "a column guide"},
+        {6, 0, false, K::View, true, D::None, false, false, "the page"},
+        // the pointer tool with a selection
+        {7, 2, false, K::Objects, true, D::Segments, true, false, "another object replaces"},
+        {7, 12, true, K::Objects, true, D::None, true, false, "with Shift it is added"},
+        {7, 4, false, K::Objects, true, D::None, false, false, "the selection"},
+        {7, 11, false, K::Objects, true, D::None, false, false, "a handle"},
+        {7, 9, false, K::Objects, true, D::All, true, false, "an object of kind 9"},
+        {7, kHitColumnGuide, false, K::ColumnGuide, false, D::None, false, false, "a guide"},
+        {7, 0, false, K::View, false, D::None, false, true, "the page ends the selection"},
+        {7, 0, true, K::View, false, D::None, false, false, "with Shift it stays"},
+        // drawing tools with an object
+        {9, 15, false, K::Objects, true, D::None, false, false, "drawing, the selection"},
+        {19, 2, false, K::View, true, D::None, false, false, "drawing, another object"},
+        // rotating and cropping
+        {12, 0, false, K::Objects, false, D::None, false, false, "rotating, anywhere"},
+        {13, 12, false, K::View, false, D::None, false, false, "rotating, an object"},
+        {27, 5, false, K::View, false, D::None, false, false, "cropping, a guide"},
+        {27, 4, false, K::Objects, false, D::None, false, false, "cropping, the selection"},
+        // no menu while text is placed or in the story editor; the view menu elsewhere
+        {30, 4, false, K::None, false, D::None, false, false, "placing text"},
+        {35, 0, false, K::None, false, D::None, false, false, "story editor state"},
+        {20, 4, false, K::View, false, D::None, false, false, "zoom tool"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ContextMenuPlan plan = PlanContextMenu(c.state, c.hit, c.shift);
+        EXPECT_EQ(plan.menu, c.menu);
+        EXPECT_EQ(plan.commitUndo, c.commit);
+        EXPECT_EQ(plan.deselect, c.deselect);
+        EXPECT_EQ(plan.selectUnderPointer, c.select);
+        EXPECT_EQ(plan.clearSelection, c.clear);
+    }
+}
+
+// ---- Showing ---------------------------------------------------------------------------------
+
+TEST_F(ContextMenusTest, ARightClickOnAnUnselectedObjectSelectsItAndShowsTheObjectMenu)
+{
+    TheContextMenuHooks().selectByClick = [this](const LayoutEvent* event, std::int16_t* state) {
+        Log().push_back("select " + std::to_string(event->x));
+        Select(kSegKindBox);
+        *state = 7;
+        return true;
+    };
+    std::int16_t state = 6;
+    const LayoutEvent click = Click(120, 80, 2);
+    auto shown = ExpectMenu(kCtxCmdFillAndLine);
+    EXPECT_EQ(ShowContextMenu(&click, &state), 1);
+    ASSERT_TRUE(shown->ran);
+    EXPECT_EQ(state, 7);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"commit", "select 120", "after"}));
+    // The objects menu for one box: no text items, and every edit command enabled.
+    EXPECT_EQ(Ids(shown->items),
+              (std::vector<UINT>{kCtxCmdCut, kCtxCmdCopy, kCtxCmdPaste, kCtxCmdClear, 0,
+                                 kCtxCmdElementOptions, 0, kCtxCmdFillAndLine, kCtxCmdPolygon,
+                                 kCtxCmdBoxStyle, 0, kCtxCmdTypeSpecs, kCtxCmdParagraphSpecs}));
+    EXPECT_TRUE(Find(shown->items, kCtxCmdCut)->enabled);
+    EXPECT_TRUE(Find(shown->items, kCtxCmdClear)->enabled);
+    // The menu stands at the click, on the screen; the choice comes back as a menu command
+    // with the event kept.
+    POINT screen{120, 80};
+    ClientToScreen(m_pubWindow, &screen);
+    EXPECT_EQ(shown->at.x, screen.x);
+    EXPECT_EQ(shown->at.y, screen.y);
+    EXPECT_EQ(PostedCommand(), kCtxCmdFillAndLine);
+    EXPECT_EQ(GetContextMenuEvent().x, 120);
+    EXPECT_EQ(GetContextMenuEvent().kind, 2);
+}
+
+TEST_F(ContextMenusTest, AClickThatSelectsNothingShowsNoMenu)
+{
+    TheContextMenuHooks().selectByClick = [](const LayoutEvent*, std::int16_t*) { return false; };
+    std::int16_t state = 6;
+    const LayoutEvent click = Click(120, 80, 9);
+    auto shown = ExpectMenu();
+    ShowContextMenu(&click, &state);
+    EXPECT_FALSE(shown->ran);
+    EXPECT_EQ(PostedCommand(), 0u);
+}
+
+TEST_F(ContextMenusTest, ReplacingOrAddingToTheSelection)
+{
+    TheContextMenuHooks().selectByClick = [](const LayoutEvent*, std::int16_t*) {
+        Log().push_back("select");
+        return true;
+    };
+    struct Case {
+        std::uint16_t flags;
+        std::int16_t hit;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {0, 2, {"commit", "deselectSegments", "select", "after"}},
+        {kLayoutFlagShift, 2, {"commit", "select", "after"}},
+        {0, 13, {"commit", "deselectAll", "select", "after"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hit);
+        Log().clear();
+        std::int16_t state = 7;
+        const LayoutEvent click = Click(50, 50, c.hit, c.flags);
+        auto shown = ExpectMenu();
+        ShowContextMenu(&click, &state);
+        EXPECT_TRUE(shown->ran);
+        EXPECT_EQ(Log(), c.log);
+    }
+}
+
+TEST_F(ContextMenusTest, ShiftF10OpensTheObjectMenuAtTheSelectionsCornerAndChangesNothing)
+{
+    Select(kSegKindBox);
+    TheContextMenuHooks().selectionBounds = [](ShortRect* bounds, bool* onHandle) {
+        *bounds = ShortRect(300, 150, 400, 250);
+        *onHandle = true;
+        return true;
+    };
+    TheContextMenuHooks().selectByClick = [](const LayoutEvent*, std::int16_t*) {
+        Log().push_back("select");
+        return true;
+    };
+    std::int16_t state = 7;
+    const LayoutEvent request = KeyboardRequest();
+    auto shown = ExpectMenu();
+    ShowContextMenu(&request, &state);
+    ASSERT_TRUE(shown->ran);
+    EXPECT_NE(Find(shown->items, kCtxCmdBoxStyle), nullptr);
+    POINT corner{300, 150};
+    ClientToScreen(m_pubWindow, &corner);
+    EXPECT_EQ(shown->at.x, corner.x);
+    EXPECT_EQ(shown->at.y, corner.y);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"commit", "after"}));
+    EXPECT_EQ(state, 7);
+    EXPECT_TRUE(ContextMenuFromKeyboard());
+    EXPECT_EQ(GetContextMenuEvent().kind, kHitSelectionHandle);
+
+    // Without bounds to go by, the keyboard request still ends no selection.
+    TheContextMenuHooks().selectionBounds = nullptr;
+    Log().clear();
+    auto view = ExpectMenu();
+    ShowContextMenu(&request, &state);
+    EXPECT_TRUE(view->ran);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"after"}));
+}
+
+TEST_F(ContextMenusTest, GuideViewAndNoMenus)
+{
+    struct Case {
+        std::int16_t state, hit;
+        bool shown;
+        std::vector<UINT> ids;   // empty: not compared
+        const char* what;
+    };
+    const Case cases[] = {
+        {6, kHitRulerGuide, true, {kCtxCmdGuidePosition, kCtxCmdRemoveGuide}, "a ruler guide"},
+        {6, kHitColumnGuide, true, {kCtxCmdGuidePosition}, "a column guide: no removal"},
+        {6, 0, true, {18196, 18197, 18198, 18199, 18200, 18201, 18202, 18203, 18204}, "the page"},
+        {31, 0, false, {}, "placing text"},
+        // Without a style menu (no menu bar here) the text menu is not shown.
+        {3, 0, false, {}, "editing text without a style menu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lc::win::ResetModalResponders();
+        std::int16_t state = c.state;
+        const LayoutEvent click = Click(10, 10, c.hit);
+        auto shown = ExpectMenu();
+        ShowContextMenu(&click, &state);
+        EXPECT_EQ(shown->ran, c.shown);
+        if (!c.ids.empty()) {
+            EXPECT_EQ(Ids(shown->items), c.ids);
+        }
+    }
+}
+
+TEST_F(ContextMenusTest, TheViewMenuChecksTheCurrentViewSize)
+{
+    const std::pair<std::int16_t, UINT> cases[] = {
+        {0, 18203}, {2, 18201}, {5, 18198}, {7, 18196}, {8, 18204}};
+    for (const auto& [kind, item] : cases) {
+        SCOPED_TRACE(kind);
+        lc::StoreLE16(PageBytes(&CurrentPubChange()->page) + 4, static_cast<std::uint16_t>(kind));
+        std::int16_t state = 6;
+        const LayoutEvent click = Click(10, 10, 0);
+        auto shown = ExpectMenu();
+        ShowContextMenu(&click, &state);
+        ASSERT_TRUE(shown->ran);
+        for (const Item& i : shown->items)
+            EXPECT_EQ(i.checked, i.id == item) << i.id;
+    }
+}
+
+TEST_F(ContextMenusTest, TheTextMenuLendsTheStyleMenuAndTheMenuBarGetsItBack)
+{
+    // The program's menu bar on a toolbox main window, with its style menu.
+    ForgetStyleMenu();
+    const HMENU bar = LoadMenuA(m_library, 641);
+    ASSERT_NE(bar, 0u);
+    auto app = std::make_unique<lc::toolbox::Application>(900, 48, 8192);
+    auto main = std::make_unique<lc::toolbox::Window>();
+    ASSERT_TRUE(main->Open("Main", nullptr, WS_OVERLAPPEDWINDOW));
+    ASSERT_TRUE(main->SetMenuBar(bar));
+    app->SetMainWindow(main.get());
+    HMENU styleMenu = 0;
+    ASSERT_EQ(GetStyleMenu(&styleMenu), 0);
+    ASSERT_EQ(InsertStyleMenuItem(0, "Body"), 0);
+    HMENU typeMenu = 0;
+    int place = -1;
+    for (int i = 0; i < GetMenuItemCount(bar) && place < 0; ++i)
+        for (int j = 0; j < GetMenuItemCount(GetSubMenu(bar, i)); ++j)
+            if (GetSubMenu(GetSubMenu(bar, i), j) == styleMenu) {
+                typeMenu = GetSubMenu(bar, i);
+                place = j;
+            }
+    ASSERT_GE(place, 0);
+    const std::vector<Item> before = Snapshot(typeMenu);
+
+    for (const std::int16_t state : {3, 5}) {
+        SCOPED_TRACE(state);
+        static HMENU held = 0;
+        held = 0;
+        lc::win::PushModalResponder(lc::win::ModalKind::PopupMenu,
+                                    [](const lc::win::ModalCall& call) {
+                                        held = GetSubMenu(call.menu, 7);
+                                        return LRESULT{0};
+                                    });
+        TheContextMenuHooks().placeTextAtClick = [](const LayoutEvent*, std::int16_t*) {
+            Log().push_back("placeText");
+        };
+        Log().clear();
+        std::int16_t toolState = state;
+        const LayoutEvent click = Click(60, 60, 0);
+        ShowContextMenu(&click, &toolState);
+        EXPECT_EQ(held, styleMenu);
+        EXPECT_EQ(Log(), (std::vector<std::string>{"commit", "placeText", "after"}));
+        // Back in its place, with its items, and still the style menu of the program.
+        EXPECT_EQ(GetSubMenu(typeMenu, place), styleMenu);
+        const std::vector<Item> after = Snapshot(typeMenu);
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_EQ(after[static_cast<std::size_t>(place)].text,
+                  before[static_cast<std::size_t>(place)].text);
+        EXPECT_EQ(GetMenuItemCount(styleMenu), 1);
+        EXPECT_EQ(GetMenuHandle(kStyleMenu), styleMenu);
+    }
+    app->SetMainWindow(nullptr);
+    ForgetStyleMenu();
+}
+
+// ---- The object menus ------------------------------------------------------------------------
+
+TEST_F(ContextMenusTest, TheObjectMenuFollowsTheSelection)
+{
+    struct Case {
+        std::vector<std::pair<std::uint8_t, std::uint16_t>> objects;   // kind, extra flags
+        SelectedImageInfo image;
+        std::vector<UINT> ids;
+        bool cutEnabled;
+        const char* what;
+    };
+    const SelectedImageInfo tiff{true, true, "TIFF"};
+    const SelectedImageInfo png{true, false, "PNG"};
+    const std::vector<UINT> editItems = {kCtxCmdCut, kCtxCmdCopy, kCtxCmdPaste, kCtxCmdClear};
+    const auto with = [&](std::vector<UINT> rest) {
+        std::vector<UINT> ids = editItems;
+        ids.insert(ids.end(), rest.begin(), rest.end());
+        return ids;
+    };
+    const Case cases[] = {
+        {{{kSegKindImage, 0}}, tiff,
+         with({0, kCtxCmdElementOptions, 0, kCtxCmdImageColorSource, kCtxCmdPlacedImage,
+               kCtxCmdImageAddition}),
+         true, "one TIFF image whose colour source can be set"},
+        {{{kSegKindImage, 0}}, png, with({0, kCtxCmdElementOptions, 0, kCtxCmdPlacedImage}), true,
+         "one PNG image"},
+        {{{kSegKindText, 0}}, {},
+         with({0, kCtxCmdTypeSpecs, kCtxCmdParagraphSpecs, 0, kCtxCmdStoryFind,
+               kCtxCmdStoryChange, kCtxCmdStorySpelling}),
+         true, "a text block alone"},
+        {{{kSegKindText, 0}, {kSegKindBox, 0}}, {},
+         with({0, kCtxCmdFillAndLine, kCtxCmdPolygon, kCtxCmdBoxStyle, 0, kCtxCmdStoryFind,
+               kCtxCmdStoryChange, kCtxCmdStorySpelling, 0, kCtxCmdTypeSpecs,
+               kCtxCmdParagraphSpecs}),
+         true, "a text block and a box: no element options"},
+        {{{kSegKindImage, 0}, {kSegKindImage, 0}}, {},
+         with({0, kCtxCmdElementOptions, 0, kCtxCmdTypeSpecs, kCtxCmdParagraphSpecs}), true,
+         "two images: no fill, shape or text items"},
+        {{{kSegKindBox, kSegLockedBit}}, {},
+         with({0, kCtxCmdElementOptions, 0, kCtxCmdFillAndLine, kCtxCmdPolygon, kCtxCmdBoxStyle,
+               0, kCtxCmdTypeSpecs, kCtxCmdParagraphSpecs}),
+         false, "a locked box"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PubFixture pub;
+        ASSERT_EQ(pub.Build(), lc::kNoErr);
+        for (const auto& [kind, flags] : c.objects)
+            AddSelected(pub, kind, flags);
+        const SelectedImageInfo image = c.image;
+        TheContextMenuHooks().selectedImage = [image](SelectedImageInfo* out) {
+            *out = image;
+            return true;
+        };
+        const HMENU menu = LoadMenuA(m_library, kContextMenuResource);
+        ASSERT_NE(menu, 0u);
+        HMENU sub = 0;
+        BuildObjectContextMenu(&sub, menu);
+        ASSERT_NE(sub, 0u);
+        const std::vector<Item> items = Snapshot(sub);
+        EXPECT_EQ(Ids(items), c.ids);
+        EXPECT_EQ(Find(items, kCtxCmdCut)->enabled, c.cutEnabled);
+        EXPECT_EQ(Find(items, kCtxCmdClear)->enabled, c.cutEnabled);
+        EXPECT_TRUE(Find(items, kCtxCmdCopy)->enabled);
+        DestroyMenu(menu);
+    }
+}
+
+TEST_F(ContextMenusTest, EnablingByToolStateClipboardAndPasteboard)
+{
+    struct Case {
+        std::int16_t state;
+        bool clipboard;
+        ShortPoint point;
+        bool cut, copy, paste, clear;
+        const char* what;
+    };
+    const Case cases[] = {
+        {7, true, ShortPoint(10, 10), true, true, true, true, "a selection, on the page"},
+        {6, true, ShortPoint(10, 10), false, false, true, false, "nothing selected"},
+        {3, false, ShortPoint(10, 10), false, false, false, true, "an insertion point"},
+        {4, true, ShortPoint(10, 10), false, false, true, false, "text tool without a story"},
+        {5, true, ShortPoint(10, 10), true, true, true, true, "text selected"},
+        {7, false, ShortPoint(10, 10), true, true, false, true, "nothing to paste"},
+        {7, true, ShortPoint(2500, 10), true, true, false, true, "outside the pasteboard"},
+        {7, true, ShortPoint(2000, 10), true, true, false, true, "on its edge"},
+        {7, true, ShortPoint(1999, -1999), true, true, true, true, "just inside"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClipboardFull() = c.clipboard;
+        const HMENU menu = LoadMenuA(m_library, kContextMenuResource);
+        const HMENU sub = GetSubMenu(menu, kContextSubObjects);
+        ASSERT_NE(sub, 0u);
+        EnableContextMenuItems(sub, c.state, c.point);
+        const std::vector<Item> items = Snapshot(sub);
+        EXPECT_EQ(Find(items, kCtxCmdCut)->enabled, c.cut);
+        EXPECT_EQ(Find(items, kCtxCmdCopy)->enabled, c.copy);
+        EXPECT_EQ(Find(items, kCtxCmdPaste)->enabled, c.paste);
+        EXPECT_EQ(Find(items, kCtxCmdClear)->enabled, c.clear);
+        DestroyMenu(menu);
+    }
+}
+
+// ---- The page icon menu and the ruler units ---------------------------------------------------
+
+TEST_F(ContextMenusTest, With998FacingPagesThePageMenuKeepsOnlyTheSinglePageInsert)
+{
+    char twoPages[64] = {};
+    ASSERT_GT(lc::GetResString(0, kStrInsertTwoPages, twoPages, sizeof twoPages), 0);
+    struct Case {
+        std::int16_t pages;
+        bool facing;
+        std::vector<UINT> ids;
+        bool twoPageText;
+        const char* what;
+    };
+    const std::vector<UINT> all = {kCtxCmdInsertPagesHere, kCtxCmdRemovePages,
+                                   kCtxCmdInsertPages};
+    const Case cases[] = {
+        {998, true, all, false, "998 facing pages: one page"},
+        {20, true, all, true, "20 facing pages: a spread"},
+        {20, false, all, false, "single pages"},
+        {999, false, {kCtxCmdRemovePages}, false, "999 pages: no insert"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::int16_t add = 0;
+        const bool keep = PageMenuInsertAllowed(c.pages, 1, c.facing, &add);
+        auto shown = ExpectMenu(c.ids.front());
+        ShowPageIconMenu(POINT{40, 500}, keep, add);
+        ASSERT_TRUE(shown->ran);
+        EXPECT_EQ(Ids(shown->items), c.ids);
+        std::string expected = c.twoPageText ? "페이지 2개 추가(&A)" : "페이지 추가(&A)";
+        if (const Item* insert = Find(shown->items, kCtxCmdInsertPagesHere)) {
+            EXPECT_EQ(insert->text, expected);
+        }
+        EXPECT_EQ(PostedCommand(), c.ids.front());
+        EXPECT_EQ(GetContextMenuEvent().block, add);
+    }
+}
+
+TEST_F(ContextMenusTest, RulerUnitsMenuChecksTheUnitAndTheCommandSetsIt)
+{
+    static std::vector<std::pair<std::uint16_t, std::uint16_t>> palette;
+    palette.clear();
+    TheContextMenuHooks().setControlPaletteUnits = [](std::uint16_t h, std::uint16_t v) {
+        palette.emplace_back(h, v);
+    };
+    // The horizontal ruler in picas: no custom unit offered.
+    LayoutEvent ruler{};
+    ruler.kind = kRulerKindH;
+    ruler.x = 300;
+    ruler.y = 30;
+    auto shown = ExpectMenu(kCtxCmdUnitMillimetres);
+    ShowRulerUnitsMenu(ruler);
+    ASSERT_TRUE(shown->ran);
+    EXPECT_EQ(Ids(shown->items),
+              (std::vector<UINT>{kCtxCmdUnitInches, kCtxCmdUnitDecimalInches,
+                                 kCtxCmdUnitMillimetres, kCtxCmdUnitPicas, kCtxCmdUnitCiceros}));
+    EXPECT_TRUE(Find(shown->items, kCtxCmdUnitPicas)->checked);
+    EXPECT_EQ(shown->at.x, 300);
+    ASSERT_EQ(PostedCommand(), kCtxCmdUnitMillimetres);
+    std::int16_t state = 6;
+    LayoutViewEvent record = MakeCommandRecord(kCtxCmdUnitMillimetres, 0, false);
+    EXPECT_EQ(DoContextMenuCommand(&record, &state), 1);
+    EXPECT_EQ(CurrentPub().settings.horizontalUnit, 3);
+    EXPECT_EQ(CurrentPub().settings.verticalUnit, 1);
+    EXPECT_EQ(palette, (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{3, 1}}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"marked"}));
+    // The same unit again changes nothing.
+    Log().clear();
+    EXPECT_EQ(DoContextMenuCommand(&record, &state), 1);
+    EXPECT_TRUE(Log().empty());
+
+    // The vertical ruler in inches offers its custom step; a confirmed dialog sets it.
+    ruler.kind = kRulerKindV;
+    shown = ExpectMenu();
+    ShowRulerUnitsMenu(ruler);
+    ASSERT_TRUE(shown->ran);
+    EXPECT_EQ(shown->items.back().id, kCtxCmdUnitCustom);
+    EXPECT_TRUE(Find(shown->items, kCtxCmdUnitInches)->checked);
+    TheContextMenuHooks().customUnitDialog = [](std::int16_t* step) {
+        *step = 360;
+        return true;
+    };
+    record = MakeCommandRecord(kCtxCmdUnitCustom, 0, false);
+    DoContextMenuCommand(&record, &state);
+    EXPECT_EQ(CurrentPub().settings.verticalUnit, kRulerCustomUnit);
+    EXPECT_EQ(CurrentPub().settings.verticalRulerStep, 360);
+    EXPECT_EQ(CurrentPub().settings.horizontalUnit, 3);
+
+    // A unit the menu does not list (H units) shows no menu.
+    CurrentPubChange()->settings.horizontalUnit = 5;
+    ruler.kind = kRulerKindH;
+    shown = ExpectMenu();
+    ShowRulerUnitsMenu(ruler);
+    EXPECT_FALSE(shown->ran);
+}
+
+// ---- The commands ----------------------------------------------------------------------------
+
+TEST_F(ContextMenusTest, EachCommandReachesItsOperation)
+{
+    enum class From { Mouse, Keyboard };
+    struct Case {
+        std::uint16_t id;
+        std::int16_t state;
+        From from;
+        std::int16_t hit;
+        std::vector<std::string> log;
+        std::int32_t answer;
+    };
+    const Case cases[] = {
+        {kCtxCmdCut, 5, From::Mouse, 4,
+         {"copy", "deleteText", "undo 10220 10221", "refreshUndo"}, 1},
+        {kCtxCmdCut, 7, From::Mouse, 4, {"copy", "deleteSegments"}, 1},
+        {kCtxCmdCopy, 7, From::Mouse, 4, {"copy"}, 1},
+        {kCtxCmdPaste, 6, From::Mouse, 0, {"pasteAt 140 90"}, 1},
+        {kCtxCmdPaste, 6, From::Keyboard, 0, {"paste"}, 1},
+        {kCtxCmdClear, 3, From::Mouse, 0, {"typeKey"}, 1},
+        {kCtxCmdClear, 7, From::Mouse, 4, {"deleteSegments"}, 1},
+        {kCtxCmdClear, 11, From::Mouse, 4, {"deleteSegments"}, 1},
+        {kCtxCmdClear, 6, From::Mouse, 0, {}, 0},
+        {kCtxCmdElementOptions, 7, From::Mouse, 4, {"elementOptions"}, 1},
+        {kCtxCmdFillAndLine, 7, From::Mouse, 4, {"fillAndLine"}, 1},
+        {kCtxCmdPolygon, 7, From::Mouse, 4, {"polygon"}, 1},
+        {kCtxCmdBoxStyle, 7, From::Mouse, 4, {"box"}, 1},
+        {kCtxCmdTypeSpecs, 5, From::Mouse, 0, {"typeSpecs"}, 1},
+        {kCtxCmdParagraphSpecs, 5, From::Mouse, 0, {"paraSpecs"}, 1},
+        {kCtxCmdLinkInfo, 5, From::Mouse, 0, {"linkInfo"}, 1},
+        {kCtxCmdLinkOptions, 5, From::Mouse, 0, {"linkOptions"}, 1},
+        {kCtxCmdInsertPagesHere, 6, From::Mouse, 0, {"insertOnePage"}, 1},
+        {kCtxCmdRemovePages, 6, From::Mouse, 0, {"clearSelection", "removePages"}, 1},
+        {kCtxCmdInsertPages, 6, From::Mouse, 0, {"clearSelection", "insertPages"}, 1},
+        {kCtxCmdGuidePosition, 6, From::Mouse, kHitColumnGuide, {"columnGuide"}, 1},
+        {kCtxCmdGuidePosition, 6, From::Mouse, kHitRulerGuide, {"rulerGuide"}, 1},
+        {kCtxCmdStoryFind, 7, From::Mouse, 4, {"editStory", "find"}, 1},
+        {kCtxCmdStoryChange, 7, From::Mouse, 4, {"editStory", "change"}, 1},
+        {kCtxCmdStorySpelling, 7, From::Mouse, 4, {"editStory", "spelling"}, 1},
+        {kCtxCmdImageColorSource, 7, From::Mouse, 4, {"colorSource 7"}, 1},
+        {kCtxCmdPlacedImage, 7, From::Mouse, 4, {"placedImage"}, 1},
+        {kCtxCmdImageAddition, 7, From::Mouse, 4, {"addition"}, 1},
+        {18209, 7, From::Mouse, 4, {}, 0},
+        {18214, 7, From::Mouse, 4, {}, 0},
+        {18218, 7, From::Mouse, 4, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        SCOPED_TRACE(c.state);
+        // The event the menu was opened with, kept as the view menu keeps it.
+        std::int16_t state = c.state;
+        const LayoutEvent event = c.from == From::Mouse ? Click(140, 90, c.hit) : KeyboardRequest();
+        auto shown = ExpectMenu();
+        const std::int16_t viewState = 20;   // any state that shows the view menu
+        std::int16_t opening = viewState;
+        ShowContextMenu(&event, &opening);
+        ASSERT_TRUE(shown->ran);
+        Log().clear();
+        LayoutViewEvent record = MakeCommandRecord(c.id, 0, false);
+        EXPECT_EQ(DoContextMenuCommand(&record, &state), c.answer);
+        EXPECT_EQ(Log(), c.log);
+    }
+}
+
+TEST_F(ContextMenusTest, AViewSizeKeepsTheClickedPointUnderThePointer)
+{
+    ViewWindowHooks view{};
+    view.getParts = [](ViewWindowParts* parts) { parts->client = RECT{0, 0, 600, 400}; };
+    view.getDisplayDpi = [](std::int16_t* x, std::int16_t* y) { *x = *y = 96; };
+    SetViewWindowHooks(view);
+    // A pasteboard large enough for the view to move anywhere the tests click.
+    CurrentPubChange()->settings.pasteboardLimit = ShortRect(-30000, -30000, 30000, 30000);
+    SetViewSize(kViewActual, 0, 0);
+    struct Case {
+        std::uint16_t id;
+        std::int16_t kind;
+        std::int16_t x, y;
+    };
+    const Case cases[] = {
+        {18202, kView200, 150, 100}, {18199, kView50, 420, 300}, {18203, kView400, 300, 200},
+        {18201, kViewActual, 80, 350},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const ShortPoint clicked(c.x, c.y);
+        ShortPoint page(0, 0);
+        DevicePointToPage(&clicked, &page);
+        auto shown = ExpectMenu();
+        std::int16_t state = 6;
+        const LayoutEvent click = Click(c.x, c.y, 0);
+        ShowContextMenu(&click, &state);
+        ASSERT_TRUE(shown->ran);
+        LayoutViewEvent record = MakeCommandRecord(c.id, 0, false);
+        EXPECT_EQ(DoContextMenuCommand(&record, &state), 1);
+        EXPECT_EQ(lc::LoadLE16(PageBytes(CurrentPub().page) + kPageViewKindAt), c.kind);
+        ShortPoint now(0, 0);
+        PagePointToDevice(&page, &now);
+        // Within the rounding of one page unit at the new scale.
+        EXPECT_NEAR(now.h, c.x, 2);
+        EXPECT_NEAR(now.v, c.y, 2);
+    }
+    SetViewWindowHooks(ViewWindowHooks{});
+}
+
+TEST_F(ContextMenusTest, ThroughTheDispatchAsAMenuCommandOfItsGroup)
+{
+    RegisterContextMenus();
+    std::int16_t state = 7;
+    LayoutViewEvent record = MakeCommandRecord(kCtxCmdCopy, 0, false);
+    EXPECT_EQ(record.kind, kGroupContext);
+    EXPECT_EQ(DispatchMenuCommand(&record, &state), 1);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"commit", "copy", "after"}));
+}
+
+TEST_F(ContextMenusTest, TheIconMenusInsertGoesToThePageClickedWhenPageManagementTakesIt)
+{
+    static std::vector<std::int16_t> inserted;
+    inserted.clear();
+    TheContextMenuHooks().insertPagesFromIcon = [](std::int16_t*, std::int16_t after,
+                                                   std::int16_t count) {
+        inserted = {after, count};
+    };
+    auto shown = ExpectMenu(kCtxCmdInsertPagesHere);
+    ShowPageIconMenu(POINT{40, 500}, true, 2);
+    ASSERT_EQ(PostedCommand(), kCtxCmdInsertPagesHere);
+    std::int16_t state = 6;
+    LayoutViewEvent record = MakeCommandRecord(kCtxCmdInsertPagesHere, 0, false);
+    EXPECT_EQ(DoContextMenuCommand(&record, &state), 1);
+    // No icon bar here: no page found under the point.
+    EXPECT_EQ(inserted, (std::vector<std::int16_t>{0, 2}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"clearSelection"}));
+}
+
+TEST_F(ContextMenusTest, RemovingTheGuideClicked)
+{
+    static std::vector<std::int16_t> undo;
+    undo.clear();
+    ToolsServices tools = servicetest::QuietTools();
+    tools.setGuidesUndo = [](std::int16_t id) { undo.push_back(id); };
+    ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
+    {
+        CurrentPubChange change;
+        PageRecord* page = &change->page;
+        const std::int16_t vertical[] = {100, 200, 300};
+        for (std::size_t i = 0; i < 3; ++i)
+            SetPageGuide(page, GuideAxis::Vertical, i, vertical[i]);
+        SetPageGuideCount(page, GuideAxis::Vertical, 3);
+        SetPageGuide(page, GuideAxis::Horizontal, 0, 50);
+        SetPageGuide(page, GuideAxis::Horizontal, 1, 60);
+        SetPageGuideCount(page, GuideAxis::Horizontal, 2);
+    }
+    const auto guides = [](GuideAxis axis) {
+        std::vector<std::int16_t> values;
+        const PageRecord& page = CurrentPub().page;
+        for (int i = 0; i < GetPageGuideCount(page, axis); ++i)
+            values.push_back(GetPageGuide(page, axis, static_cast<std::size_t>(i)));
+        return values;
+    };
+    const auto removeAt = [this](std::int32_t slot) {
+        LayoutEvent click = Click(20, 20, kHitRulerGuide);
+        click.position = slot;
+        auto shown = ExpectMenu();
+        std::int16_t state = 6;
+        ShowContextMenu(&click, &state);
+        EXPECT_TRUE(shown->ran);
+        LayoutViewEvent record = MakeCommandRecord(kCtxCmdRemoveGuide, 0, false);
+        return DoContextMenuCommand(&record, &state);
+    };
+    EXPECT_EQ(removeAt(1), 1);   // the second vertical guide
+    EXPECT_EQ(guides(GuideAxis::Vertical), (std::vector<std::int16_t>{100, 300}));
+    EXPECT_EQ(GetPageGuide(CurrentPub().page, GuideAxis::Vertical, 2), 0);
+    EXPECT_EQ(removeAt(119), 1);   // the first horizontal guide
+    EXPECT_EQ(guides(GuideAxis::Horizontal), (std::vector<std::int16_t>{60}));
+    EXPECT_EQ(undo, (std::vector<std::int16_t>{kStrRemoveGuideUndo, kStrRemoveGuideUndo}));
+    // A slot between the two ends names no guide: nothing changes.
+    EXPECT_EQ(removeAt(50), 0);
+    EXPECT_EQ(guides(GuideAxis::Vertical), (std::vector<std::int16_t>{100, 300}));
+    EXPECT_EQ(undo.size(), 2u);
+}
+
+}  // namespace
