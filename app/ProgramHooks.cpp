@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/BookDialog.h"
 #include "app/ContextMenus.h"
+#include "app/PageDialogs.h"
 #include "app/CommandHooks.h"
 #include "app/FontStartup.h"
 #include "app/CommandLineFiles.h"
@@ -245,6 +246,7 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     RegisterContextMenus();
     InstallIndexGenDialogs(shell);
     InstallIndexDialogs(shell);
+    InstallPageDialogs(shell);
     // Dialog texts for the folders below: the dialog framework's forms.
     shell.formatTenths = &FormatTenths;
     shell.formatMeasureText = [](std::int32_t twips, char* text, std::size_t size) {

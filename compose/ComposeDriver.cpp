@@ -816,6 +816,9 @@ lc::ErrCode CreateAutoflowBlock(ComposeState* state, std::int32_t index, const S
     const std::int32_t key = FSIdAtIndex(blocks, index);
     SEGMENT seg{};
     SetSegKind(&seg, kSegKindText);
+    // Marked as a stored object, as every object added to a page is: the page is drawn with
+    // it from then on.
+    seg.flags = static_cast<std::uint16_t>(seg.flags | kSegStoredMark1 | kSegStoredMark2);
     seg.bounds = rect;
     // A new text block: no wrap of its own, the thread and option bytes of a block that starts
     // its story's text, on the current layer.

@@ -49,6 +49,7 @@ inline constexpr std::uint16_t kRunAnnotationText = 0x0002;   // runs of annotat
 inline constexpr std::uint16_t kRunFixedSpace = 0x0004;       // drawn blank
 inline constexpr std::uint16_t kRunBracketRule = 0x0010;
 inline constexpr std::uint16_t kRunFontDoubleByte = 0x0020;
+inline constexpr std::uint16_t kRunInlineGraphic = 0x0040;    // one inline graphic (byte 17)
 
 // The paragraph's values that drawing and justification read, copied by GetParaDrawInfo.
 struct LineParaDrawInfo {
@@ -110,6 +111,10 @@ struct LineImageRun {
     std::int16_t lastCjkClass;       // of the last double-byte character, -1 before any
     std::int16_t cjkExtra;
     std::uint16_t flags;             // kRun... masks
+    // An inline-graphic run (kRunInlineGraphic): the key of its anchored object, -1 when none
+    // was found; its fontHeight and fontAscent hold the object's device height and that less
+    // a third.
+    std::int32_t anchorKey;
 };
 
 // One CJK annotation span.

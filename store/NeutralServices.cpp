@@ -133,6 +133,20 @@ ViewServices NeutralView()
     };
     t.centerViewOnPagePoint = [](std::int16_t, std::int16_t) {};
     t.segDrawProc = [](std::int16_t, std::int16_t) { return SegDrawProc{nullptr}; };
+    // Text block drawing: nothing interrupts, nothing is shown, page and device units are
+    // the same.
+    t.checkRedrawInterrupt = [] { return std::int16_t{0}; };
+    t.invalidateDeviceRect = [](const ShortRect*) {};
+    t.pageToDevicePoint = [](const ShortPoint* page, ShortPoint* device) { *device = *page; };
+    t.deviceToPagePoint = [](const ShortPoint* device, ShortPoint* page) { *page = *device; };
+    t.pageToDeviceLengthY = [](std::int32_t length) { return length; };
+    t.deviceToPageLengthX = [](std::int32_t length) { return length; };
+    t.deviceToPageLengthY = [](std::int32_t length) { return length; };
+    t.drawGreekBar = [](const ShortRect*, std::int16_t) {};
+    t.highlightDeviceRect = [](const ShortRect*) {};
+    t.drawTextPlaceholder = [](const SEGMENT*) {};
+    t.prepareTextOutput = [] { return HDC{0}; };
+    t.resetTextDrawState = [] {};
     return t;
 }
 

@@ -35,7 +35,7 @@ std::vector<Entry> EntriesOf(const TextServices& t)
 
 std::vector<Entry> EntriesOf(const ViewServices& t)
 {
-    static_assert(HoldsEntries<ViewServices>(29));
+    static_assert(HoldsEntries<ViewServices>(41));
     return {
         {"viewHalfScale", t.viewHalfScale != nullptr},
         {"isPrinting", t.isPrinting != nullptr},
@@ -66,6 +66,18 @@ std::vector<Entry> EntriesOf(const ViewServices& t)
         {"getViewScale", t.getViewScale != nullptr},
         {"centerViewOnPagePoint", t.centerViewOnPagePoint != nullptr},
         {"segDrawProc", t.segDrawProc != nullptr},
+        {"checkRedrawInterrupt", t.checkRedrawInterrupt != nullptr},
+        {"invalidateDeviceRect", t.invalidateDeviceRect != nullptr},
+        {"pageToDevicePoint", t.pageToDevicePoint != nullptr},
+        {"deviceToPagePoint", t.deviceToPagePoint != nullptr},
+        {"pageToDeviceLengthY", t.pageToDeviceLengthY != nullptr},
+        {"deviceToPageLengthX", t.deviceToPageLengthX != nullptr},
+        {"deviceToPageLengthY", t.deviceToPageLengthY != nullptr},
+        {"drawGreekBar", t.drawGreekBar != nullptr},
+        {"highlightDeviceRect", t.highlightDeviceRect != nullptr},
+        {"drawTextPlaceholder", t.drawTextPlaceholder != nullptr},
+        {"prepareTextOutput", t.prepareTextOutput != nullptr},
+        {"resetTextDrawState", t.resetTextDrawState != nullptr},
     };
 }
 

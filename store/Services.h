@@ -175,6 +175,33 @@ struct ViewServices {
     // The page display's own procedure for a slot of the drawing-procedure table of an output
     // kind (kSegDrawScreen, kSegDrawPostScript, other), or null when the display has none.
     SegDrawProc (*segDrawProc)(std::int16_t slot, std::int16_t outputKind);
+    // Text block drawing (compose/TextBlockDraw.h):
+    // - checkRedrawInterrupt: 1 when the redraw in progress should stop for user input
+    //   waiting in the queue, 0 to go on.
+    // - invalidateDeviceRect: the device rectangle of the publication window is painted again
+    //   later (no erase); nothing without a window.
+    // - pageToDevicePoint / deviceToPagePoint: a point through the current view transform;
+    //   pageToDeviceLengthY, deviceToPageLengthX / Y: lengths (no origin).
+    // - drawGreekBar: the grey bar of a greeked line over its device rectangle, at the device
+    //   baseline y; highlightDeviceRect: the highlight over a device rectangle.
+    // - drawTextPlaceholder: what a text block shows while its story is open in a story
+    //   editor window, over the block's bounds.
+    // - prepareTextOutput: the current output device context (0: none) made ready for text
+    //   (transparent background, baseline alignment).
+    // - resetTextDrawState: the screen run drawer forgets its last colour and font, and the
+    //   text colour is black at 100 % until a run sets its own.
+    std::int16_t (*checkRedrawInterrupt)();
+    void (*invalidateDeviceRect)(const ShortRect* deviceRect);
+    void (*pageToDevicePoint)(const ShortPoint* page, ShortPoint* device);
+    void (*deviceToPagePoint)(const ShortPoint* device, ShortPoint* page);
+    std::int32_t (*pageToDeviceLengthY)(std::int32_t length);
+    std::int32_t (*deviceToPageLengthX)(std::int32_t length);
+    std::int32_t (*deviceToPageLengthY)(std::int32_t length);
+    void (*drawGreekBar)(const ShortRect* deviceRect, std::int16_t baseline);
+    void (*highlightDeviceRect)(const ShortRect* deviceRect);
+    void (*drawTextPlaceholder)(const SEGMENT* textBlock);
+    HDC (*prepareTextOutput)();
+    void (*resetTextDrawState)();
 };
 
 // ---- app/: the application shell, alerts and the progress indicator -------------------------

@@ -8,9 +8,13 @@
 #include "view/EngineShapes.h"
 #include "view/OffscreenImages.h"
 #include "view/PageIconBar.h"
+#include "view/PageManagement.h"
 #include "view/PlacedGraphics.h"
 #include "view/Rulers.h"
+#include "view/ScreenServices.h"
+#include "view/ScreenText.h"
 #include "view/TargetDevice.h"
+#include "view/TextBlockServices.h"
 #include "view/ViewSize.h"
 #include "view/ViewTransform.h"
 #include "view/WindowChildren.h"
@@ -24,14 +28,8 @@
 
 namespace {
 
-// The screen's procedure of each slot of the drawing-procedure table. Text blocks (slot 9)
-// are imaged line by line elsewhere: nothing is drawn for them here, and no placeholder
-// either. Slots 4 and 7 have none.
-std::uint16_t DrawNothing(SEGMENT*, const ShortRect*)
-{
-    return 0;
-}
-
+// The screen's procedure of each slot of the drawing-procedure table; text blocks (slot 9) are
+// imaged line by line. Slots 4 and 7 have none.
 SegDrawProc ScreenProc(std::int16_t slot)
 {
     switch (slot) {
@@ -47,7 +45,7 @@ SegDrawProc ScreenProc(std::int16_t slot)
     case kSegDrawFallback:
         return &DrawFallbackPlaceholder;
     case 9:
-        return &DrawNothing;
+        return &DrawTextBlockSlot;
     case 11:
     case 14:
         return &DrawPlaceholderBox;
@@ -156,6 +154,7 @@ lc::ErrCode RegisterViewServices()
     table.updatePubWindow = [] { UpdatePubWindow(); };
     // The rulers and the page icon bar of the publication window.
     table.setRulerUnits = &SetRulerUnits;
+    table.relayoutPageRange = &RelayoutSpreads;
     table.refreshPageIconBar = &RefreshPageIconBar;
     table.placePageIconBar = &PlacePageIconBarService;
     // The view sizes and the view centre of the current page.
@@ -178,6 +177,8 @@ lc::ErrCode RegisterViewServices()
             return SegDrawProc{nullptr};
         if (outputKind == kSegDrawScreen)
             return ScreenProc(slot);
+        if (slot == 9 && outputKind == kSegDrawPostScript)
+            return SegDrawProc{&DrawTextBlockPSSlot};
         // Other outputs: the engine's shapes, metafiles and the fallback; the placeholders of
         // placed graphics are the screen's alone.
         switch (slot) {
@@ -192,7 +193,11 @@ lc::ErrCode RegisterViewServices()
             return SegDrawProc{nullptr};
         }
     };
+    FillTextBlockViewServices(table);
     SetRedrawInterruptCheck(&CheckRedrawInterrupt);
     SetPlacedRedrawCheck(&CheckRedrawInterrupt);
+    // Text blocks draw their runs and inline graphics on the screen.
+    InstallScreenTextDrawers();
+    InitSystemScript();
     return RegisterServices(table);
 }

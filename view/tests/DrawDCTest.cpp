@@ -3,6 +3,7 @@
 #include "view/ButtonFace.h"
 
 #include "store/Services.h"
+#include "view/tests/CurrentDcScope.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include "platform/win/Fonts.h"
@@ -31,18 +32,6 @@ std::array<LONG, 4> Box(const RECT& r)
 {
     return {r.left, r.top, r.right, r.bottom};
 }
-
-// Makes `dc` the current drawing DC for one scope.
-class CurrentDcScope {
-public:
-    explicit CurrentDcScope(HDC dc) : m_old(SetCurrentDrawDC(dc)) {}
-    ~CurrentDcScope() { SetCurrentDrawDC(m_old); }
-    CurrentDcScope(const CurrentDcScope&) = delete;
-    CurrentDcScope& operator=(const CurrentDcScope&) = delete;
-
-private:
-    HDC m_old;
-};
 
 class DrawDCTest : public testing::Test {
 protected:
