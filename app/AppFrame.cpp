@@ -2,6 +2,7 @@
 
 #include "app/FontMenu.h"
 #include "app/StartupHooks.h"
+#include "compose/FontCache.h"
 
 #include "palettes/DocumentSwitch.h"
 #include "platform/toolbox/Window.h"
@@ -109,7 +110,12 @@ PubDocument* AppFrame::CreatePublication()
         return nullptr;
     }
     ++m_serial;
+    // A publication is made ready (its devices and font caches) while the application's record
+    // is current; its own object takes them over.
+    PubDocument* preparedIn = CurrentPubDocument();
     SetCurrentRecordOnly(record);
+    if (preparedIn != nullptr && preparedIn == GetAppRecord())
+        HandPubFontsTo(preparedIn, document);
     return document;
 }
 

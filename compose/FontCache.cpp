@@ -33,6 +33,7 @@
 #include "store/PubDocument.h"
 #include "store/Services.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -507,6 +508,27 @@ void ReleasePubFonts(std::uint32_t handle)
             pubs.erase(it);
             return;
         }
+}
+
+void HandPubFontsTo(PubDocument* from, PubDocument* to)
+{
+    if (!from || !to || from == to)
+        return;
+    std::vector<std::unique_ptr<PubFonts>>& pubs = ThePubFonts().pubs;
+    const auto of = [&](const PubDocument* doc) {
+        return std::find_if(pubs.begin(), pubs.end(),
+                            [doc](const std::unique_ptr<PubFonts>& p) { return p->document == doc; });
+    };
+    if (of(from) == pubs.end())
+        return;
+    if (auto own = of(to); own != pubs.end()) {
+        (*own)->Release();
+        pubs.erase(own);
+    }
+    PubFonts& record = **of(from);
+    record.document = to;
+    to->SetFonts(record.handle, 0);
+    from->SetFonts(0, 0);
 }
 
 void ReleaseAppFonts()

@@ -28,6 +28,8 @@
 
 #include <cstdint>
 
+class PubDocument;
+
 class FontCache : public lc::toolbox::Object {
 public:
     explicit FontCache(std::int32_t budget);
@@ -169,6 +171,11 @@ void SetPubFontsMapped(std::uint32_t mapped);
 void ReleasePubFonts(std::uint32_t handle);
 // Releases the application's record (shutdown, tests).
 void ReleaseAppFonts();
+// A publication prepared while `from` was the current publication object (its devices set, its
+// caches filled) and then given an object of its own, `to`: the font record goes with it, so
+// that `to` has its devices; `to`'s own record, if it had one, is released. Nothing when `from`
+// has no record or the two are the same.
+void HandPubFontsTo(PubDocument* from, PubDocument* to);
 
 // ---- the composition's run font ----
 

@@ -4,6 +4,7 @@
 
 #include "platform/win/Fonts.h"
 #include "platform/win/Gdi.h"
+#include "store/PubDocument.h"
 #include "store/Services.h"
 
 #include <gtest/gtest.h>
@@ -201,6 +202,32 @@ TEST_F(FontCacheTest, DevicesAreSharedByName)
     ReleaseShared(a);
     ReleaseShared(b);
     ReleaseShared(other);
+}
+
+// A publication made ready while one object was current and then given an object of its own
+// keeps its devices; the object it was made ready in has none of them any more.
+TEST_F(FontCacheTest, APreparedPublicationsDevicesGoWithItsOwnObject)
+{
+    PubDocument* const before = CurrentPubDocument();
+    PubDocument preparing;
+    PubDocument own;
+    OutputDevice* display = FindOrAddDevice("DISPLAY", "Second Screen", nullptr);
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(display, f.Display());
+    SetCurrentPubDocument(&preparing);
+    ASSERT_EQ(SetPubDevices(display, display), lc::kNoErr);
+    SetCurrentPubDocument(&own);
+    EXPECT_EQ(GetViewDevice(), f.Display()) << "without a record of its own: the application's";
+    HandPubFontsTo(&preparing, &own);
+    EXPECT_EQ(GetViewDevice(), display);
+    EXPECT_EQ(GetTargetDevice(), display);
+    SetCurrentPubDocument(&preparing);
+    EXPECT_EQ(GetViewDevice(), f.Display()) << "the record moved";
+    HandPubFontsTo(&preparing, &own);   // nothing left to hand over
+    SetCurrentPubDocument(&own);
+    EXPECT_EQ(GetViewDevice(), display);
+    SetCurrentPubDocument(before);
+    ReleaseShared(display);
 }
 
 TEST_F(FontCacheTest, TheRunFontIsKeptWhileTheSpecStaysTheSame)
