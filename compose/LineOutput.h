@@ -185,7 +185,7 @@ struct PSTextRun {
     char faceName[66];              // "@" before a vertical double-byte face
     std::int16_t color;
     std::int16_t tint;
-    std::uint16_t styleFlags;       // the low 9 bits of the spec's style word
+    std::uint16_t styleFlags;       // the low 9 bits of the run type's style word
     bool vertical;                  // a vertical double-byte run (size and width swapped)
     bool doubleByte;
     bool plainEncoding;             // "Symbol", or no extra to add
@@ -207,7 +207,7 @@ struct PSTextOutput {
 [[nodiscard]] PSTextOutput& CurrentPSTextOutput();
 void ResetPSTextOutput();
 
-// The PostScript run callback: a double-byte run in a Shift-JIS font (unless the spec's byte
+// The PostScript run callback: a double-byte run in a Shift-JIS font (unless the run type's byte
 // 37 has bit 0x20) is split between its NEC extension pairs and the others; each part, and any
 // other run whole, goes to WriteRunPS.
 std::int32_t WriteRunPSSplit(LineImageHeader* image, std::int32_t run, std::int32_t firstSlot,

@@ -380,22 +380,20 @@ BOOL PubView::OnContextMenuKey()
 
 BOOL PubView::OnHScroll(std::uint16_t code, std::int16_t position)
 {
-    CurrentScope scope(*this);
-    LayoutEvent event{};
-    event.kind = kLayoutEventHScroll;
-    event.x = position;
-    event.y = position;
-    event.code = code;
-    TrackPubScrollBar(event);
-    return TRUE;
+    return OnScroll(kLayoutEventHScroll, code, position);
 }
 
 BOOL PubView::OnVScroll(std::uint16_t code, std::int16_t position)
 {
+    return OnScroll(kLayoutEventVScroll, code, position);
+}
+
+BOOL PubView::OnScroll(std::int16_t kind, std::uint16_t code, std::int16_t position)
+{
     CurrentScope scope(*this);
     LayoutEvent event{};
-    event.kind = kLayoutEventVScroll;
-    event.x = position;
+    event.kind = kind;
+    event.x = position;   // a thumb event carries the position in both words
     event.y = position;
     event.code = code;
     TrackPubScrollBar(event);

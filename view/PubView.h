@@ -144,6 +144,9 @@ protected:
     };
 
 private:
+    // A scroll event of `kind` (kLayoutEventHScroll / kLayoutEventVScroll) to the scrolling code.
+    BOOL OnScroll(std::int16_t kind, std::uint16_t code, std::int16_t position);
+
     friend LRESULT PubViewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     PubDocument* m_document;

@@ -30,12 +30,12 @@ class FontObject;
 // ---- the screen text context ----
 
 // What drawing text into one DC keeps between runs: the DC's state saved by BeginScreenText,
-// and the run font in use (one use of its font object held) with the spec it was made for.
+// and the run font in use (one use of its font object held) with the type it was made for.
 struct ScreenTextDrawer {
     HDC dc = 0;
     int savedState = 0;          // SaveDC depth (0: nothing saved)
     FontObject* font = nullptr;  // the display font of `spec`, one use held
-    lc::TypeSpec spec{};         // the spec the font was made for (colour fields ignored)
+    lc::TypeSpec spec{};         // the type the font was made for (colour fields ignored)
     bool hasSpec = false;
 };
 
@@ -51,7 +51,7 @@ void EndScreenText();
 [[nodiscard]] ScreenTextDrawer* GetScreenTextDrawer();
 // Makes the run's display font (GetDisplayFont) current in the drawer's DC when its spec
 // differs from the last one, and sets the text colour when the run's colour or tint differs
-// from the last one. kErrNoMemory (nothing selected) when no font can be had for the spec.
+// from the last one. kErrNoMemory (nothing selected) when no font can be had for the type.
 [[nodiscard]] lc::ErrCode SelectScreenRunFont(ScreenTextDrawer* drawer, const LineImageRun& run);
 
 // ---- drawing methods ----

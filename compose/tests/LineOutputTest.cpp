@@ -433,7 +433,7 @@ TEST_F(LineOutputTest, NecExtensionPairsOfAShiftJisRunAreWrittenAsRunsOfTheirOwn
     const Case cases[] = {
         {"split at every change of lead byte 135", 7, 0,
          {{0x88, 0x9F}, {0x87, 0x40, 0x87, 0x41}, {0x88, 0xA0}}},
-        {"the spec's option 0x20 keeps the run whole", 7, 0x20,
+        {"the type's option 0x20 keeps the run whole", 7, 0x20,
          {{0x88, 0x9F, 0x87, 0x40, 0x87, 0x41, 0x88, 0xA0}}},
         {"a font of another code page is not split", 8, 0,
          {{0x88, 0x9F, 0x87, 0x40, 0x87, 0x41, 0x88, 0xA0}}},
