@@ -358,7 +358,7 @@ std::int16_t MeasureChars(ComposeState* state, const std::uint8_t* text, std::in
         }
 
         // Step 8: the character kerning pairs with next.
-        if ((cw & (kCharClassHyphen | kCharClassNoLetterSpace)) == 0 && !space)
+        if ((cw & (kCharClassHyphen | kCharClassNoLetterSpace)) == 0)
             L.prevChar = dbcs ? -1 : c;
         if (!space || cjkFont) {
             L.prevClass = classified;
