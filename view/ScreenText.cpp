@@ -812,7 +812,6 @@ std::int32_t DrawScreenRunWith(LineImageHeader* image, std::int32_t run, std::in
     RunContext rc;
     rc.dc = dc;
     rc.font = drawer->font->Font();
-    GetTextMetricsA(dc, &rc.metrics);
     rc.x = x;
     rc.y = y;
     rc.vertical = (image->flags & kLineImageVertical) != 0;
@@ -829,6 +828,10 @@ std::int32_t DrawScreenRunWith(LineImageHeader* image, std::int32_t run, std::in
 
     const std::uint16_t style = r.spec.styleBits;
     const bool rules = (style & (kFontStyleUnderline | kFontStyleStrikeout)) != 0;
+    // The metrics of the run's font, where they are read: a plain run of single-byte text
+    // needs none.
+    if (m != nullptr || rules || layout.highBytes)
+        GetTextMetricsA(dc, &rc.metrics);
     // The glyphs go out without the font's own rules: the rules are drawn across the run.
     const HFONT plain = rules ? DerivedRunFont(rc.font, 0, false, true) : rc.font;
     if (plain == 0) {
@@ -901,6 +904,9 @@ lc::ErrCode DrawScreenAnchoredObject(SEGMENT* object)
         return lc::Fail(lc::kErrRefused);
     const ShortRect area = object->bounds;
     const std::uint16_t result = DrawSegmentWithoutFallback(object, &area);
+    // The object may have left another font selected: the next run selects its own again.
+    if (ScreenTextDrawer* drawer = GetScreenTextDrawer())
+        drawer->hasSpec = false;
     return result == 0 ? lc::kNoErr : lc::Fail(lc::kErrRefused);
 }
 

@@ -5,6 +5,7 @@
 #include "view/DrawDC.h"
 #include "view/DrawPipeline.h"
 #include "view/ScreenServices.h"
+#include "view/ScreenText.h"
 #include "view/ViewTransform.h"
 
 #include "platform/win/Fonts.h"
@@ -76,6 +77,19 @@ void DrawPlaceholder(const SEGMENT* textBlock)
     FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
 }
 
+// What a block's drawing set in the DC besides its runs: it stays set once the block's screen
+// text context is ended (DrawTextBlockSlot), as it does when each run sets up the DC alone.
+struct BlockDcSettings {
+    bool prepared = false;   // transparent background, baseline alignment
+    bool blackText = false;  // the text colour reset to black
+};
+
+BlockDcSettings& BlockSettings()
+{
+    static BlockDcSettings settings;
+    return settings;
+}
+
 HDC PrepareTextOutput()
 {
     const HDC dc = CurrentDrawDC();
@@ -83,15 +97,22 @@ HDC PrepareTextOutput()
         return 0;
     SetBkMode(dc, TRANSPARENT);
     SetTextAlign(dc, TA_BASELINE);
+    BlockSettings().prepared = true;
     return dc;
 }
 
-// The screen run drawer sets the next run's colour afresh; until then text is black.
+// The screen run drawer sets the next run's colour afresh; until then text is black. What is
+// drawn between runs (rules, boxes, anchored objects) may leave another font selected: the
+// next run selects its own again.
 void ResetTextDrawState()
 {
     ForgetScreenTextColor();
-    if (const HDC dc = CurrentDrawDC())
+    if (ScreenTextDrawer* drawer = GetScreenTextDrawer())
+        drawer->hasSpec = false;
+    if (const HDC dc = CurrentDrawDC()) {
         SetTextColor(dc, RGB(0, 0, 0));
+        BlockSettings().blackText = true;
+    }
 }
 
 }  // namespace
@@ -130,7 +151,24 @@ void FillTextBlockViewServices(ViewServices& table)
 
 std::uint16_t DrawTextBlockSlot(SEGMENT* seg, const ShortRect* area)
 {
-    return static_cast<std::uint16_t>(DrawTextBlock(seg, area));
+    // One screen text context for all the runs of the block: the DC is set up once, and a
+    // run's font is selected only when it differs from the one before. A block drawn inside
+    // another (an anchored object) uses the context already there.
+    const HDC dc = CurrentDrawDC();
+    if (dc == 0 || GetScreenTextDrawer() != nullptr)
+        return static_cast<std::uint16_t>(DrawTextBlock(seg, area));
+    BlockSettings() = BlockDcSettings{};
+    BeginScreenText(dc);
+    const lc::ErrCode err = DrawTextBlock(seg, area);
+    EndScreenText();
+    const BlockDcSettings settings = BlockSettings();
+    if (settings.prepared) {
+        SetBkMode(dc, TRANSPARENT);
+        SetTextAlign(dc, TA_BASELINE);
+    }
+    if (settings.blackText)
+        SetTextColor(dc, RGB(0, 0, 0));
+    return static_cast<std::uint16_t>(err);
 }
 
 std::uint16_t DrawTextBlockPSSlot(SEGMENT* seg, const ShortRect* area)

@@ -3,6 +3,7 @@
 #include "devtools/lcpub/PubWindows.h"
 
 #include "color/ColorServices.h"
+#include "compose/CodePages.h"
 #include "compose/FontMapService.h"
 #include "compose/FontServices.h"
 #include "compose/Recompose.h"
@@ -25,7 +26,9 @@
 #include "text/TextServices.h"
 #include "tools/ToolServices.h"
 
+#include "foundation/ResourceStrings.h"
 #include "platform/memory/FileSpecOps.h"
+#include "platform/resources/Resources.h"
 #include "view/ViewServices.h"
 
 #include <cstring>
@@ -242,6 +245,28 @@ lc::ErrCode RegisterDialogs()
     return RegisterServices(dialogs);
 }
 
+// The character-class table of composition, from the code-page tables of the Korean resource
+// library the build makes beside bin/ (lang/ko/LC65K.RSL), as the program fills it at start-up
+// from its own library. Without it no space is a break and no character 13 ends a paragraph.
+lc::ErrCode LoadCodePageTables()
+{
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return lc::Fail(lc::kErrRefused);
+    const std::string path =
+        (program.parent_path().parent_path() / "lang" / "ko" / "LC65K.RSL").string();
+    HMODULE library = 0;
+    if (lc::ErrCode err = ResLoadModuleFile(path.c_str(), &library); err != lc::kNoErr)
+        return err;
+    const HMODULE previous = lc::GetResourceLibrary();
+    lc::SetResourceModules(library, lc::GetProgramModule());
+    const lc::ErrCode err = InitCodePageTables();
+    lc::SetResourceModules(previous, lc::GetProgramModule());
+    lc::IgnoreCode(ResFreeModule(library), "the tables were copied out of it");
+    return err;
+}
+
 }  // namespace
 
 ScriptedUser& TheScriptedUser()
@@ -300,6 +325,8 @@ const std::string& DefaultsFilePath()
 
 lc::ErrCode RegisterLcPubServices()
 {
+    if (lc::ErrCode err = LoadCodePageTables(); err != lc::kNoErr)
+        return err;
     using Registration = lc::ErrCode (*)();
     const Registration folders[] = {&RegisterTextServices,       &RegisterColorServices,
                                     &RegisterDialogs,            &RegisterPostScriptServices,

@@ -75,6 +75,9 @@ private:
 
 struct FaceCache {
     std::map<std::string, std::shared_ptr<FontFace>> faces;
+    // Moves on whenever the installed faces change, so that what a font was realized as
+    // before is found again.
+    std::uint64_t generation = 1;
 };
 
 // Kept by the reset: fontconfig is costly to start again, and the faces are a cache.
@@ -590,6 +593,9 @@ ErrCode MakeFace(const LOGFONTA& lf, const std::string& family, const char* lang
         face->fallbacks.clear();
         face->fallbackFiles.clear();
         face->glyphs.clear();
+        face->byteGlyphKnown.fill(false);
+        face->glyphImages.clear();
+        face->ownGlyphImages.clear();
         face->scaled = MakeScaled(cairoFace, face->em, xScale);
         face->xScale = xScale;
         if (!face->scaled) {
@@ -706,20 +712,28 @@ ErrCode RealizeFont(const Font& font, const DcState* state, std::shared_ptr<Font
     if (height == 0)
         height = -1;
     const DeviceSize size{height, std::min(width, kMaxDevicePixels)};
+    FaceCache& cache = Faces();
+    const std::uint32_t codePage = GetSystemCodePage();
+    Font::Realized& last = font.realized;
+    if (last.face && last.generation == cache.generation && last.height == size.height &&
+        last.width == size.width && last.codePage == codePage) {
+        *out = last.face;
+        return kNoErr;
+    }
     const char* lang = LanguageOf(lf.lfCharSet);
     const std::string family = ChooseFamily(lf, lang);
     const std::string key = FaceKey(lf, family, lang, size);
-    FaceCache& cache = Faces();
-    if (auto it = cache.faces.find(key); it != cache.faces.end()) {
-        *out = it->second;
-        return kNoErr;
-    }
     std::shared_ptr<FontFace> face;
-    if (ErrCode err = MakeFace(lf, family, lang, size, &face); err != kNoErr)
-        return err;
-    if (cache.faces.size() >= kMaxCachedFaces)
-        cache.faces.clear();
-    cache.faces.emplace(key, face);
+    if (auto it = cache.faces.find(key); it != cache.faces.end()) {
+        face = it->second;
+    } else {
+        if (ErrCode err = MakeFace(lf, family, lang, size, &face); err != kNoErr)
+            return err;
+        if (cache.faces.size() >= kMaxCachedFaces)
+            cache.faces.clear();
+        cache.faces.emplace(key, face);
+    }
+    last = Font::Realized{cache.generation, size.height, size.width, codePage, face};
     *out = std::move(face);
     return kNoErr;
 }
@@ -727,12 +741,38 @@ ErrCode RealizeFont(const Font& font, const DcState* state, std::shared_ptr<Font
 void LayoutText(FontFace& face, std::string_view text, std::vector<TextChar>* out)
 {
     const std::uint32_t codePage = GetSystemCodePage();
+    // The lead bytes of the system code page, worked out once for it.
+    static std::uint32_t leadCodePage = 0;
+    static bool leadKnown = false;
+    static std::array<bool, 256> lead{};
+    if (!leadKnown || leadCodePage != codePage) {
+        for (int b = 0; b < 256; ++b)
+            lead[static_cast<std::size_t>(b)] =
+                IsLeadByteOfSystemCodePage(static_cast<unsigned char>(b));
+        leadCodePage = codePage;
+        leadKnown = true;
+    }
+    out->reserve(out->size() + text.size());
     std::size_t i = 0;
     while (i < text.size()) {
         std::size_t length = 1;
-        if (IsLeadByteOfSystemCodePage(static_cast<unsigned char>(text[i])) && i + 1 < text.size())
+        if (lead[static_cast<unsigned char>(text[i])] && i + 1 < text.size())
             length = 2;
-        const FontFace::Glyph glyph = FindGlyph(face, text.substr(i, length), codePage);
+        FontFace::Glyph glyph;
+        if (length == 1) {
+            if (face.byteGlyphCodePage != codePage) {
+                face.byteGlyphKnown.fill(false);
+                face.byteGlyphCodePage = codePage;
+            }
+            const auto byte = static_cast<unsigned char>(text[i]);
+            if (!face.byteGlyphKnown[byte]) {
+                face.byteGlyphs[byte] = FindGlyph(face, text.substr(i, 1), codePage);
+                face.byteGlyphKnown[byte] = true;
+            }
+            glyph = face.byteGlyphs[byte];
+        } else {
+            glyph = FindGlyph(face, text.substr(i, length), codePage);
+        }
         out->push_back(TextChar{static_cast<int>(i), static_cast<int>(length), glyph.index,
                                 glyph.font, glyph.advance});
         i += length;
@@ -1427,6 +1467,7 @@ namespace lc::win {
 void ForgetMatchedFaces()
 {
     Faces().faces.clear();
+    ++Faces().generation;
     State().Part<FontFamilies>().families = ListInstalledFamilies();
     State().Part<FontFamilies>().enumerated.clear();
 }

@@ -135,6 +135,10 @@ struct FontFace {
         int advance = 0;
     };
     std::unordered_map<std::uint64_t, Glyph> glyphs;
+    // The single-byte characters of `glyphs` again, for the code page they were found in.
+    std::array<Glyph, 256> byteGlyphs{};
+    std::array<bool, 256> byteGlyphKnown{};
+    std::uint32_t byteGlyphCodePage = 0;
     // The face's kerning of single-byte codes (device pixels), read on first request.
     struct Kerning {
         WORD first = 0;
@@ -143,6 +147,23 @@ struct FontFace {
     };
     std::vector<Kerning> kerning;
     bool kerningRead = false;
+    // The images of the glyphs drawn so far (TextDrawing.cpp), by (lending face << 32 | glyph
+    // index): the glyph's ink as a line of text puts it down without antialiasing, placed from
+    // its origin. A glyph whose image is not kept (too large, or not taken) has kept false and
+    // is drawn by cairo each time.
+    struct GlyphImage {
+        bool kept = false;
+        bool binary = false;  // every coverage value 0 or 255
+        int left = 0;  // of the ink from the glyph's origin, device pixels
+        int top = 0;
+        int width = 0;
+        int height = 0;
+        std::vector<std::uint8_t> coverage;  // width x height, row after row
+    };
+    std::unordered_map<std::uint64_t, GlyphImage> glyphImages;
+    // The entries of glyphImages for the face's own glyphs of low index, by index (null: not
+    // looked for yet).
+    std::vector<const GlyphImage*> ownGlyphImages;
     [[nodiscard]] int Height() const { return ascent + descent; }
     [[nodiscard]] cairo_scaled_font_t* ScaledFont(int font) const
     {
@@ -155,6 +176,17 @@ struct FontFace {
 struct Font : GdiObject {
     Font() : GdiObject(ObjectKind::Font) {}
     LOGFONTA logFont{};
+    // The face the font was last realized as (Fonts.cpp RealizeFont), for the device size and
+    // system code page it was realized at while the face cache's generation stays the same:
+    // text drawn run after run in one font realizes it once.
+    struct Realized {
+        std::uint64_t generation = 0;
+        LONG height = 0;
+        LONG width = 0;
+        std::uint32_t codePage = 0;
+        std::shared_ptr<FontFace> face;
+    };
+    mutable Realized realized;
 };
 
 enum class DcKind { Memory, Window, Information };

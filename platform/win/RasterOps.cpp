@@ -78,10 +78,34 @@ void RowKernel(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t
         dst[i] = Op<R>(pat[i & 7], kSource ? src[i] : 0u, dst[i]);
 }
 
+// Only the pixels whose mask byte is not 0. Eight at a time: an empty group of the mask is
+// stepped over; in the others every pixel is worked out and the mask chooses, lane by lane,
+// between the result and the pixel as it was.
 template <std::uint8_t R>
 void MaskedKernel(std::uint32_t* dst, const std::uint32_t* pat, const std::uint8_t* mask, int n)
 {
-    for (int i = 0; i < n; ++i)
+    Vec4 p0, p1;
+    std::memcpy(&p0, pat, sizeof p0);
+    std::memcpy(&p1, pat + 4, sizeof p1);
+    const Vec4 none{};
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t group = 0;
+        std::memcpy(&group, mask + i, sizeof group);
+        if (group == 0)
+            continue;
+        const std::uint8_t* m = mask + i;
+        const Vec4 c0 = Vec4{m[0], m[1], m[2], m[3]} != none;
+        const Vec4 c1 = Vec4{m[4], m[5], m[6], m[7]} != none;
+        Vec4 d0, d1;
+        std::memcpy(&d0, dst + i, sizeof d0);
+        std::memcpy(&d1, dst + i + 4, sizeof d1);
+        d0 = (Op<R>(p0, none, d0) & c0) | (d0 & ~c0);
+        d1 = (Op<R>(p1, none, d1) & c1) | (d1 & ~c1);
+        std::memcpy(dst + i, &d0, sizeof d0);
+        std::memcpy(dst + i + 4, &d1, sizeof d1);
+    }
+    for (; i < n; ++i)
         if (mask[i] != 0)
             dst[i] = Op<R>(pat[i & 7], 0u, dst[i]);
 }

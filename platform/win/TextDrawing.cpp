@@ -71,15 +71,13 @@ bool IsInvisibleBreak(const std::string_view text, const TextChar& c)
     return c.byteCount == 1 && (byte == '\r' || byte == '\n');
 }
 
-// Puts the mask's covered pixels down in `color`, within `area` (whose box the mask covers).
-void ApplyMask(Canvas& c, const PixRegion& area, const RECT& box, cairo_surface_t* mask,
-               COLORREF color)
+// Puts the covered pixels of a coverage mask (one byte a pixel, `stride` bytes a row, its
+// first byte at the box's top left) down in `color`, within `area` (whose box the mask covers).
+void ApplyMaskBits(Canvas& c, const PixRegion& area, const RECT& box, const std::uint8_t* bits,
+                   int maskStride, COLORREF color)
 {
-    cairo_surface_flush(mask);
     PatternSource solid;
     solid.color = PixelOf(color, c.target.mono);
-    const std::uint8_t* bits = cairo_image_surface_get_data(mask);
-    const int maskStride = cairo_image_surface_get_stride(mask);
     int count = 0;
     const pixman_box32_t* boxes = pixman_region32_rectangles(area.Raw(), &count);
     for (int b = 0; b < count; ++b)
@@ -93,10 +91,169 @@ void ApplyMask(Canvas& c, const PixRegion& area, const RECT& box, cairo_surface_
         }
 }
 
+// The same for a cairo A8 mask surface.
+void ApplyMask(Canvas& c, const PixRegion& area, const RECT& box, cairo_surface_t* mask,
+               COLORREF color)
+{
+    cairo_surface_flush(mask);
+    ApplyMaskBits(c, area, box, cairo_image_surface_get_data(mask),
+                  cairo_image_surface_get_stride(mask), color);
+}
+
+// ---- glyph images ----
+
+// Glyph images are kept up to this many pixels (padding included) and this many a face;
+// larger glyphs, and those of a face that has met more, are drawn by cairo each time.
+constexpr int kMaxGlyphImagePixels = 96 * 96;
+constexpr std::size_t kMaxGlyphImages = 8192;
+// Empty pixels around the ink extents that cairo reports: a hinted bitmap may reach a pixel
+// beyond them. An image whose ink touches the padding's edge is not kept.
+constexpr int kGlyphImagePad = 2;
+
+// Takes the image of glyph `index` of `scaled`: the glyph drawn alone, as DrawLine draws the
+// glyphs of a line (no antialiasing, an integer origin), into a cleared A8 surface, then cut
+// to its ink. Without antialiasing a glyph's pixels do not depend on where its integer origin
+// lies, so the image put down at any origin gives the pixels cairo would give.
+void TakeGlyphImage(cairo_scaled_font_t* scaled, unsigned long index, FontFace::GlyphImage* out)
+{
+    cairo_glyph_t glyph{index, 0, 0};
+    cairo_text_extents_t ink{};
+    cairo_scaled_font_glyph_extents(scaled, &glyph, 1, &ink);
+    if (cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS)
+        return;
+    const double left = std::floor(ink.x_bearing);
+    const double top = std::floor(ink.y_bearing);
+    const double right = std::ceil(ink.x_bearing + ink.width);
+    const double bottom = std::ceil(ink.y_bearing + ink.height);
+    constexpr double kFar = 4096;
+    if (!(left > -kFar && top > -kFar && right < kFar && bottom < kFar && right >= left &&
+          bottom >= top))
+        return;
+    const int x0 = static_cast<int>(left) - kGlyphImagePad;
+    const int y0 = static_cast<int>(top) - kGlyphImagePad;
+    const int w = static_cast<int>(right - left) + 2 * kGlyphImagePad;
+    const int h = static_cast<int>(bottom - top) + 2 * kGlyphImagePad;
+    if (w * h > kMaxGlyphImagePixels)
+        return;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return;
+    }
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_scaled_font(cr, scaled);
+    glyph.x = -x0;
+    glyph.y = -y0;
+    cairo_show_glyphs(cr, &glyph, 1);
+    const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const std::uint8_t* bits = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    int inkLeft = w, inkTop = h, inkRight = 0, inkBottom = 0;
+    for (int y = 0; drawn && y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (bits[static_cast<std::ptrdiff_t>(y) * stride + x] != 0) {
+                inkLeft = std::min(inkLeft, x);
+                inkRight = std::max(inkRight, x + 1);
+                inkTop = std::min(inkTop, y);
+                inkBottom = std::max(inkBottom, y + 1);
+            }
+    const bool empty = inkRight <= inkLeft;
+    const bool cut = !empty && (inkLeft == 0 || inkTop == 0 || inkRight == w || inkBottom == h);
+    if (drawn && !cut) {
+        out->kept = true;
+        out->binary = true;
+        if (!empty) {
+            out->left = x0 + inkLeft;
+            out->top = y0 + inkTop;
+            out->width = inkRight - inkLeft;
+            out->height = inkBottom - inkTop;
+            out->coverage.resize(static_cast<std::size_t>(out->width) *
+                                 static_cast<std::size_t>(out->height));
+            for (int y = 0; y < out->height; ++y)
+                std::memcpy(out->coverage.data() + static_cast<std::size_t>(y) * out->width,
+                            bits + static_cast<std::ptrdiff_t>(inkTop + y) * stride + inkLeft,
+                            static_cast<std::size_t>(out->width));
+            out->binary = std::all_of(out->coverage.begin(), out->coverage.end(),
+                                      [](std::uint8_t v) { return v == 0 || v == 255; });
+        }
+    }
+    cairo_surface_destroy(surface);
+}
+
+// The kept image of glyph `index` of the face's lending face `font` (taken on first use), or
+// null when the glyph is drawn by cairo.
+const FontFace::GlyphImage* GlyphImageOf(FontFace& face, int font, unsigned long index)
+{
+    if (index > 0xFFFFFFFFul || font < 0)
+        return nullptr;
+    // The face's own glyphs of low index are found without hashing.
+    constexpr unsigned long kDirect = 4096;
+    const bool direct = font == 0 && index < kDirect;
+    if (direct && index < face.ownGlyphImages.size() && face.ownGlyphImages[index]) {
+        const FontFace::GlyphImage* image = face.ownGlyphImages[index];
+        return image->kept ? image : nullptr;
+    }
+    const std::uint64_t key = (std::uint64_t{static_cast<std::uint32_t>(font)} << 32) | index;
+    auto found = face.glyphImages.find(key);
+    if (found == face.glyphImages.end()) {
+        if (face.glyphImages.size() >= kMaxGlyphImages)
+            return nullptr;
+        found = face.glyphImages.emplace(key, FontFace::GlyphImage{}).first;
+        TakeGlyphImage(face.ScaledFont(font), index, &found->second);
+    }
+    // Entries of an unordered map stay where they are as it grows.
+    if (direct) {
+        if (face.ownGlyphImages.size() <= index)
+            face.ownGlyphImages.resize(index + 1, nullptr);
+        face.ownGlyphImages[index] = &found->second;
+    }
+    return found->second.kept ? &found->second : nullptr;
+}
+
+// Puts a glyph image into a coverage mask as cairo composites a glyph over it: coverage m over
+// d gives m + d x (255 - m) / 255, which for the 0 and 255 of an unantialiased glyph is d | m.
+// Widens *ink (mask coordinates) by the pixels the image reaches.
+void PutGlyphImage(const FontFace::GlyphImage& image, int x, int y, std::uint8_t* mask, int w,
+                   int h, RECT* ink)
+{
+    const int x0 = std::max(x + image.left, 0);
+    const int y0 = std::max(y + image.top, 0);
+    const int x1 = std::min(x + image.left + image.width, w);
+    const int y1 = std::min(y + image.top + image.height, h);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    ink->left = std::min<LONG>(ink->left, x0);
+    ink->top = std::min<LONG>(ink->top, y0);
+    ink->right = std::max<LONG>(ink->right, x1);
+    ink->bottom = std::max<LONG>(ink->bottom, y1);
+    for (int my = y0; my < y1; ++my) {
+        const std::uint8_t* from = image.coverage.data() +
+                                   static_cast<std::size_t>(my - y - image.top) * image.width +
+                                   (x0 - x - image.left);
+        std::uint8_t* to = mask + static_cast<std::ptrdiff_t>(my) * w + x0;
+        const int n = x1 - x0;
+        if (image.binary) {
+            for (int i = 0; i < n; ++i)
+                to[i] = static_cast<std::uint8_t>(to[i] | from[i]);
+            continue;
+        }
+        for (int i = 0; i < n; ++i) {
+            const unsigned m = from[i];
+            const unsigned t = to[i] * (255u - m) + 0x80u;
+            to[i] = static_cast<std::uint8_t>(std::min(255u, m + (((t >> 8) + t) >> 8)));
+        }
+    }
+}
+
 // Puts the glyphs of `line` down with their left end at surface x `startX` and their baseline
 // at `baseline`, in the text colour, with the font's underline and strike-out and the prefix
-// marks. The opaque background, when asked, fills the text cell first.
-void DrawLine(Canvas& c, const FontFace& face, const LOGFONTA& lf, const Line& line, int startX,
+// marks. The opaque background, when asked, fills the text cell first. Glyphs whose images
+// the face keeps are put into the line's mask from there; a line with any other glyph is
+// drawn by cairo.
+void DrawLine(Canvas& c, FontFace& face, const LOGFONTA& lf, const Line& line, int startX,
               int baseline, const PixRegion& clip, bool opaque)
 {
     const DcState& s = c.dc->state;
@@ -105,25 +262,63 @@ void DrawLine(Canvas& c, const FontFace& face, const LOGFONTA& lf, const Line& l
     if (opaque)
         FillClipped(c, RECT{startX, top, startX + line.width, bottom}, clip, s.bkColor);
 
-    // Glyphs by the face that lends them: the font's own first, then its fallbacks.
-    std::vector<std::vector<cairo_glyph_t>> glyphs(face.fallbacks.size() + 1);
-    bool anyGlyph = false;
-    for (std::size_t i = 0; i < line.chars.size(); ++i) {
-        const int font = line.chars[i].font;
-        if (font < 0 || static_cast<std::size_t>(font) >= glyphs.size())
-            continue;
-        glyphs[static_cast<std::size_t>(font)].push_back(
-            cairo_glyph_t{line.chars[i].glyph, static_cast<double>(startX + line.x[i]),
-                          static_cast<double>(baseline)});
-        anyGlyph = true;
-    }
-
     // Glyphs may reach beyond their cell (italics, accents, wide bearings): the mask gets a
     // margin of an em on every side.
     PixRegion area(RECT{startX - face.em, top - face.em, startX + line.width + face.em,
                         bottom + face.em});
     area.Intersect(clip);
-    if (anyGlyph && !area.IsEmpty()) {
+
+    // The kept images of the glyphs, by the face that lends them (the font's own first, then
+    // its fallbacks), each face's glyphs in line order.
+    struct Placed {
+        const FontFace::GlyphImage* image;
+        int x;
+    };
+    static std::vector<Placed> placed;
+    placed.clear();
+    bool anyGlyph = false;
+    bool allKept = true;
+    const std::size_t faces = face.fallbacks.size() + 1;
+    for (std::size_t font = 0; font < faces && allKept; ++font)
+        for (std::size_t i = 0; i < line.chars.size(); ++i) {
+            if (line.chars[i].font != static_cast<int>(font))
+                continue;
+            anyGlyph = true;
+            const FontFace::GlyphImage* image =
+                GlyphImageOf(face, static_cast<int>(font), line.chars[i].glyph);
+            if (!image) {
+                allKept = false;
+                break;
+            }
+            placed.push_back(Placed{image, startX + line.x[i]});
+        }
+
+    if (anyGlyph && !area.IsEmpty() && allKept) {
+        const RECT box = area.Box();
+        const int w = box.right - box.left;
+        const int h = box.bottom - box.top;
+        static std::vector<std::uint8_t> mask;
+        mask.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+        RECT ink{w, h, 0, 0};
+        for (const Placed& p : placed)
+            PutGlyphImage(*p.image, p.x - box.left, baseline - box.top, mask.data(), w, h, &ink);
+        // Only the part of the area that the glyphs reach goes out.
+        if (ink.left < ink.right) {
+            PixRegion inked(RECT{box.left + ink.left, box.top + ink.top, box.left + ink.right,
+                                 box.top + ink.bottom});
+            inked.Intersect(area);
+            ApplyMaskBits(c, inked, box, mask.data(), w, s.textColor);
+        }
+    } else if (anyGlyph && !area.IsEmpty()) {
+        std::vector<std::vector<cairo_glyph_t>> glyphs(faces);
+        for (std::size_t i = 0; i < line.chars.size(); ++i) {
+            const int font = line.chars[i].font;
+            if (font < 0 || static_cast<std::size_t>(font) >= glyphs.size())
+                continue;
+            glyphs[static_cast<std::size_t>(font)].push_back(
+                cairo_glyph_t{line.chars[i].glyph, static_cast<double>(startX + line.x[i]),
+                              static_cast<double>(baseline)});
+        }
         const RECT box = area.Box();
         const int w = box.right - box.left;
         const int h = box.bottom - box.top;
@@ -346,7 +541,12 @@ BOOL OutputText(HDC dc, int x, int y, UINT options, const RECT* rect, const char
     DcState& s = c.dc->state;
     const std::string_view bytes(text ? text : "", static_cast<std::size_t>(count));
 
-    Line line;
+    // The line is laid out in storage kept from call to call: text goes out run after run.
+    static Line line;
+    line.chars.clear();
+    line.x.clear();
+    line.prefixed.clear();
+    line.width = 0;
     LayoutText(*face, bytes, &line.chars);
     const bool updateCp = (s.textAlign & TA_UPDATECP) != 0;
     const POINT logicalRef = updateCp ? s.position : POINT{x, y};
@@ -354,10 +554,17 @@ BOOL OutputText(HDC dc, int x, int y, UINT options, const RECT* rect, const char
     // character's position mapped from its logical offset, so rounding never accumulates).
     std::int64_t logicalWidth = 0;
     const POINT deviceRef = DeviceOf(s, logicalRef.x, logicalRef.y);
+    // Where x has the same extents on both sides the mapping is only the two origins.
+    const bool unscaledX = s.viewportExt.cx == s.windowExt.cx;
+    auto deviceX = [&](std::int64_t logicalX) {
+        if (!unscaledX)
+            return DeviceOf(s, logicalX, logicalRef.y).x;
+        return Bounded(static_cast<LONG>(Bounded(logicalX) - std::int64_t{s.windowOrg.x}) +
+                       s.viewportOrg.x);
+    };
     for (const TextChar& ch : line.chars) {
         if (dx) {
-            line.x.push_back(DeviceOf(s, logicalRef.x + logicalWidth, logicalRef.y).x -
-                             deviceRef.x);
+            line.x.push_back(deviceX(logicalRef.x + logicalWidth) - deviceRef.x);
             for (int b = 0; b < ch.byteCount; ++b)
                 logicalWidth = Bounded(logicalWidth + dx[ch.firstByte + b]);
         } else {

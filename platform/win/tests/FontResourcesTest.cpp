@@ -144,6 +144,32 @@ TEST_F(FontResources, AnAddedFaceIsFoundUntilItIsRemoved)
     EXPECT_NE(FamilyOf("Lcsecd Sans Mono"), "Lcsecd Sans Mono");
 }
 
+// A font object realizes its face once and keeps it while the installed faces stay as they
+// are: one made before its face is added takes the face once it is added, and gives it up
+// once it is removed.
+TEST_F(FontResources, AFontMadeBeforeItsFaceFollowsTheFaceBeingAddedAndRemoved)
+{
+    LOGFONTA lf{};
+    lf.lfHeight = -16;
+    std::strcpy(lf.lfFaceName, "Lcfirs Sans Mono");
+    const HFONT font = CreateFontIndirectA(&lf);
+    auto familyOf = [font] {
+        std::string family;
+        EXPECT_EQ(lc::win::GetFontMatch(font, &family, nullptr), lc::kNoErr);
+        return family;
+    };
+    const std::string before = familyOf();
+    ASSERT_NE(before, "Lcfirs Sans Mono");
+    EXPECT_EQ(familyOf(), before) << "asked again, the same face";
+
+    const std::string first = Path("first.ttf");
+    ASSERT_EQ(AddFontResourceA(first.c_str()), 1);
+    EXPECT_EQ(familyOf(), "Lcfirs Sans Mono");
+    EXPECT_TRUE(RemoveFontResourceA(first.c_str()));
+    EXPECT_EQ(familyOf(), before);
+    DeleteObject(font);
+}
+
 TEST_F(FontResources, AScalableFontResourceAddsTheFileItNames)
 {
     const std::string resource = Path("face.for");

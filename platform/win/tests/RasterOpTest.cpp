@@ -1,12 +1,16 @@
 // Raster operations: the sixteen pattern operations, the blit operations the program uses,
-// XOR drawing that undoes itself, brush origins, depth conversion and overlapping blits.
+// XOR drawing that undoes itself, brush origins, depth conversion and overlapping blits, and
+// the masked row operation.
 #include "platform/win/Gdi.h"
+#include "platform/win/GdiInternal.h"
 
 #include "platform/win/tests/GdiTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -296,6 +300,63 @@ TEST(RasterOps, StaleHandlesAreRefused)
     EXPECT_FALSE(BitBlt(gone, 0, 0, 4, 4, target.dc(), 0, 0, SRCCOPY));
     EXPECT_FALSE(PatBlt(gone, 0, 0, 4, 4, PATCOPY));
     EXPECT_FALSE(StretchBlt(gone, 0, 0, 4, 4, target.dc(), 0, 0, 2, 2, SRCCOPY));
+}
+
+// ---- the masked row operation ----
+// Text and masked shapes go through it: it changes exactly the pixels whose mask byte is not
+// 0, each as the operation's truth table says, with the pattern aligned to the surface column,
+// whatever the mix of empty, full and partly covered groups of eight and however the row ends.
+
+// The pixel the truth table `rop` gives (the source reads as 0); every operation but the one
+// that keeps the destination leaves the pixel opaque.
+std::uint32_t Expected(std::uint8_t rop, std::uint32_t p, std::uint32_t d)
+{
+    if (rop == 0xAA)
+        return d;
+    std::uint32_t out = 0;
+    for (int bit = 0; bit < 32; ++bit) {
+        const int index = static_cast<int>(((p >> bit) & 1) << 2 | ((d >> bit) & 1));
+        if ((rop >> index) & 1)
+            out |= std::uint32_t{1} << bit;
+    }
+    return out | 0xFF000000u;
+}
+
+TEST(MaskedRop, ChangesExactlyTheCoveredPixelsAsTheTableSays)
+{
+    lc::win::PatternSource pattern;
+    pattern.tiled = true;
+    pattern.originX = 3;
+    pattern.originY = 1;
+    for (std::size_t i = 0; i < pattern.tile.size(); ++i)
+        pattern.tile[i] = 0x00102030u * static_cast<std::uint32_t>(i + 1) ^ 0x005A5A5Au;
+    // Groups of eight: empty, full, one pixel, all but one, alternate, then a ragged end.
+    std::vector<std::uint8_t> mask = {0, 0, 0, 0, 0, 0, 0, 0,  255, 1, 255, 7, 255, 255, 9, 255,
+                                      0, 0, 0, 0, 128, 0, 0, 0, 5, 5, 5, 0, 5, 5, 5, 5,
+                                      1, 0, 1, 0, 1, 0, 1, 0,   0, 200, 0, 0, 3};
+    const std::uint8_t rops[] = {0xF0, 0x5A, 0xA0, 0xFA, 0x0F, 0x00, 0xFF, 0xAA};
+    constexpr int kX = 13;
+    constexpr int kY = 6;
+    for (const std::uint8_t rop : rops)
+        for (int n = 1; n <= static_cast<int>(mask.size()); ++n) {
+            std::vector<std::uint32_t> row(mask.size() + 2);
+            for (std::size_t i = 0; i < row.size(); ++i)
+                row[i] = 0x00C0FFEEu * static_cast<std::uint32_t>(i + 7);
+            const std::vector<std::uint32_t> before = row;
+            lc::win::ApplyRopRowMasked(rop, row.data() + 1, pattern, mask.data(), kX, kY, n);
+            EXPECT_EQ(row.front(), before.front());
+            EXPECT_EQ(row.back(), before.back());
+            for (int i = 0; i < static_cast<int>(mask.size()); ++i) {
+                const std::uint32_t d = before[static_cast<std::size_t>(i + 1)];
+                const int column = (kX + i - pattern.originX) & 7;
+                const int line = (kY - pattern.originY) & 7;
+                const std::uint32_t p = pattern.tile[static_cast<std::size_t>(line * 8 + column)];
+                const std::uint32_t want =
+                    i < n && mask[static_cast<std::size_t>(i)] != 0 ? Expected(rop, p, d) : d;
+                ASSERT_EQ(row[static_cast<std::size_t>(i + 1)], want)
+                    << "rop " << int{rop} << ", " << n << " pixels, pixel " << i;
+            }
+        }
 }
 
 }  // namespace
