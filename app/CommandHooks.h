@@ -126,6 +126,7 @@ struct CommandHooks {
     IdTool stepTypeSizeCommand;
     IdTool textRangeCommand;
     IdTool sizeMenuCommand;
+    IdTool fontMenuCommand;
     IdTool leadingMenuCommand;
     IdTool typeStyleMenuCommand;
     IdTool toggleTypeStyleStateCommand;

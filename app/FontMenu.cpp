@@ -495,3 +495,34 @@ void ForgetFontMenus()
     for (std::uint16_t id : ids)
         ReturnId(id);
 }
+
+lc::ErrCode TranslateFontMenuCommand(std::uint16_t commandId, lc::TypeSpec* spec,
+                                     lc::TypeSpec* mask)
+{
+    if (!spec || !mask || commandId < kFirstFontCommand || commandId > kLastFontCommand)
+        return lc::Fail(lc::kErrRefused);
+    struct Find {
+        std::int32_t left;
+        std::string text;
+    } find{commandId - kFirstFontCommand, {}};
+    const std::int32_t found = ForEachFontMenuEntry(
+        [](const char* text, std::int32_t, void* data) -> std::int32_t {
+            auto* f = static_cast<Find*>(data);
+            if (f->left-- != 0)
+                return 0;
+            f->text = text ? text : "";
+            return 1;
+        },
+        0, &find);
+    if (found != 1)
+        return lc::Fail(lc::kErrRefused);
+    std::string name = find.text.substr(0, find.text.find(" ["));
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    const std::int16_t font = FindFontByName(name.c_str(), 1);
+    if (font < 0)
+        return lc::Fail(lc::kErrRefused);
+    spec->font = font;
+    mask->font = -1;
+    return lc::kNoErr;
+}

@@ -23,7 +23,9 @@
 
 #include "app/LongPopupMenu.h"
 
+#include "platform/base/ErrCode.h"
 #include "platform/base/PlatformTypes.h"
+#include "text/TextSpecs.h"
 
 #include <cstdint>
 
@@ -104,6 +106,12 @@ void UncheckFontMenu(LongPopupMenu* menu);
 // Calls callback(entry text, argument, userData) for every entry of the current font menu
 // (never an overflow item) in order until it answers nonzero; that answer, 0 when all answered
 // 0, -1 (all bits set) when there is no font menu.
+// The font of font-menu command `commandId` (its entry's text, the other name after " ["
+// left out) written into `spec` with its mask field set. kErrRefused for a command of no
+// entry or a face the font list does not have.
+[[nodiscard]] lc::ErrCode TranslateFontMenuCommand(std::uint16_t commandId, lc::TypeSpec* spec,
+                                                   lc::TypeSpec* mask);
+
 using FontMenuEntryProc = std::int32_t (*)(const char* text, std::int32_t argument,
                                            void* userData);
 std::int32_t ForEachFontMenuEntry(FontMenuEntryProc callback, std::int32_t argument,

@@ -230,6 +230,7 @@ constexpr GroupRow kGroups[] = {
     {kGroupWindow, &DoWindowMenu, false, Result::One, false},
     {kGroupView, &DoViewMenu, true, Result::Handler, false},
     {kGroupTypeSize, &IdCommand<&CommandHooks::sizeMenuCommand>, true, Result::One, true},
+    {kGroupFontMenu, &IdCommand<&CommandHooks::fontMenuCommand>, true, Result::One, true},
     {kGroupLeading, &IdCommand<&CommandHooks::leadingMenuCommand>, true, Result::One, true},
     {kGroupTypeStyle, &TypeStyleCommand, true, Result::One, true},
     {kGroupAlignment, &IdCommand<&CommandHooks::alignMenuCommand>, true, Result::One, true},

@@ -69,6 +69,8 @@ inline constexpr std::uint16_t kGroupUtilities = 0x0700;
 inline constexpr std::uint16_t kGroupWindow = 0x0800;
 inline constexpr std::uint16_t kGroupView = 0x0900;
 inline constexpr std::uint16_t kGroupTypeSize = 0x1600;
+// The font-name menu's entries (app/FontMenu.h kFirstFontCommand ..).
+inline constexpr std::uint16_t kGroupFontMenu = 0xEC00;
 inline constexpr std::uint16_t kGroupLeading = 0x1700;
 inline constexpr std::uint16_t kGroupTypeStyle = 0x1800;
 inline constexpr std::uint16_t kGroupAlignment = 0x1B00;

@@ -3,6 +3,7 @@
 #include "app/CommandHooks.h"
 #include "app/DialogItems.h"
 #include "app/DialogRunner.h"
+#include "app/FontMenu.h"
 #include "app/SizeMenus.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/win/MessageBox.h"
@@ -105,6 +106,9 @@ void InstallTypeCommandHooks()
     commands.sizeMenuCommand = [](std::uint16_t id, std::int16_t* tool) {
         Done(SizeMenuCommand(id, tool));
     };
+    commands.fontMenuCommand = [](std::uint16_t id, std::int16_t* tool) {
+        Done(FontMenuCommand(id, tool));
+    };
     commands.leadingMenuCommand = [](std::uint16_t id, std::int16_t* tool) {
         Done(LeadingMenuCommand(id, tool));
     };
@@ -127,6 +131,7 @@ void InstallTypeCommandHooks()
     SetDialogProc(kTextAttrDialog, TextAttrProc);
     TypeCommandHooks hooks{};
     hooks.stepTypeSize = &NextTypeSize;
+    hooks.translateFontCommand = &TranslateFontMenuCommand;
     hooks.runTextAttrDialog = &RunTextAttrDialog;
     lc::IgnoreCode(InstallTypeCommands(hooks), "every entry it sets is given");
 }

@@ -202,6 +202,30 @@ TEST_F(FontMenuTest, EntriesFollowTheRecordsInMenuOrder)
     lc::StoreLE16(CurrentPubChange()->settings.typeSpec + 2, 1);   // Beta: no entry
     EXPECT_TRUE(CheckSelectionFontEntry(0));
     EXPECT_TRUE(Checked().empty());
+
+    // A chosen entry's command sets its face, the other name left out.
+    const struct {
+        std::uint16_t command;
+        std::int16_t font;   // -1: refused
+    } chosen[] = {{kFirstFontCommand + 1, 0},   // Alpha
+                  {kFirstFontCommand + 4, 2},   // Gamma [Alpha]
+                  {kFirstFontCommand + 5, 10},  // Zeta
+                  {kFirstFontCommand + 6, -1},  // past the last entry
+                  {kFirstFontCommand - 1, -1}};
+    for (const auto& c : chosen) {
+        lc::TypeSpec spec{};
+        lc::TypeSpec mask{};
+        const lc::ErrCode err = TranslateFontMenuCommand(c.command, &spec, &mask);
+        if (c.font < 0) {
+            EXPECT_EQ(err, lc::kErrRefused) << c.command;
+            continue;
+        }
+        ASSERT_EQ(err, lc::kNoErr) << c.command;
+        const std::int16_t font = spec.font;
+        const std::int16_t masked = mask.font;
+        EXPECT_EQ(font, c.font) << c.command;
+        EXPECT_EQ(masked, -1);
+    }
 }
 
 TEST_F(FontMenuTest, WhichListsMayShareTheMenu)
