@@ -741,10 +741,11 @@ ErrCode RealizeFont(const Font& font, const DcState* state, std::shared_ptr<Font
 void LayoutText(FontFace& face, std::string_view text, std::vector<TextChar>* out)
 {
     const std::uint32_t codePage = GetSystemCodePage();
-    // The lead bytes of the system code page, worked out once for it.
-    static std::uint32_t leadCodePage = 0;
-    static bool leadKnown = false;
-    static std::array<bool, 256> lead{};
+    // The lead bytes of the system code page, worked out once for it (on each thread that lays
+    // text out).
+    thread_local std::uint32_t leadCodePage = 0;
+    thread_local bool leadKnown = false;
+    thread_local std::array<bool, 256> lead{};
     if (!leadKnown || leadCodePage != codePage) {
         for (int b = 0; b < 256; ++b)
             lead[static_cast<std::size_t>(b)] =
