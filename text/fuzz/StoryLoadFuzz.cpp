@@ -71,7 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (take > 0)
                 std::memcpy(element.data(), in.data + in.at, take);
             in.at += take;
-            Check(FSInsertBytes(list, -2, 1, 0, element.data()) == lc::kNoErr);
+            // An element whose id reaches the top of the id range leaves no id for the next
+            // one: the store refuses it, and the stream ends there.
+            if (FSInsertBytes(list, -2, 1, 0, element.data()) != lc::kNoErr)
+                break;
         }
         Check(FSCloseList(list) == lc::kNoErr);
         record.listIds[slot] = id;
@@ -82,7 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     HSTORELIST stories = 0;
     Check(FSOpenList(store, storiesId, 1, &stories) == lc::kNoErr);
     std::uint8_t* element = nullptr;
-    Check(FSInsertElements(stories, -2, 1, 1, &element) == lc::kNoErr);
+    if (FSInsertElements(stories, -2, 1, 1, &element) != lc::kNoErr) {
+        // No id is left for the story record (an element took the last one).
+        Check(FSCloseList(stories) == lc::kNoErr);
+        Check(FSCloseStore(store, 1) == lc::kNoErr);
+        return 0;
+    }
     record.id = static_cast<std::int32_t>(lc::LoadLE32(element + offsetof(StoryRecord, id)));
     std::memcpy(element, &record, sizeof record);
     FSSetListChanged(stories);
