@@ -89,7 +89,10 @@ HGLOBAL AllocLineImage(HGLOBAL reuse, std::int32_t slots, std::int32_t runs,
     const auto size = static_cast<std::uint32_t>(l.size);
     HGLOBAL block = 0;
     if (reuse != 0) {
-        if (VMGetLockCount(reuse) != 0 || VMSetHandleSize(reuse, size) != lc::kNoErr)
+        // A block already of the size wanted is taken as it is: resizing it would only move
+        // it for nothing.
+        if (VMGetLockCount(reuse) != 0 ||
+            (VMGetHandleSize(reuse) != size && VMSetHandleSize(reuse, size) != lc::kNoErr))
             return 0;
         block = reuse;
     } else if (VMNewHandle(size, &block) != lc::kNoErr) {

@@ -5,16 +5,20 @@
 // through the header's array places, which the lock after a growth sets again.
 //
 // Units: page units are twips; device units are those of the current output, converted with
-// the current publication's view transform. Widths and kerning amounts come from the display
-// fonts of the font caches, which are made for that same device.
+// the current publication's view transform. Advances follow composition's measure (the
+// measuring fonts at the target, see LineImageBuild.h); glyphs and metrics come from the display
+// fonts of the font caches, which are made for the output device.
 #include "compose/LineImageBuild.h"
 
 #include "compose/CodePages.h"
 #include "compose/CompositeFonts.h"
 #include "compose/ComposeRows.h"
+#include "compose/ComposeState.h"
 #include "compose/FontCache.h"
 #include "compose/FontObjects.h"
 #include "compose/Justify.h"
+#include "compose/MeasureChars.h"
+#include "compose/ParaSettings.h"
 #include "compose/RuleSets.h"
 #include "compose/TrackTable.h"
 
@@ -122,6 +126,20 @@ bool SameRunSpecForKerning(const lc::TypeSpec& a, const lc::TypeSpec& b)
     return std::memcmp(&x, &y, sizeof x) == 0;
 }
 
+// The target's units per inch, as composition measures in them.
+std::int32_t TargetUnitsPerInch()
+{
+    const std::uint16_t word = CurrentPub().settings.targetDeviceWord914;
+    if (word != 0)
+        return word;
+    const OutputDevice* target = GetTargetDevice();
+    const std::int32_t dpi = target ? target->DpiY() : 1440;
+    return dpi > 0 ? dpi : 1440;
+}
+
+constexpr std::int32_t kSpecialClassBase = 0x00200000;   // classified single-byte codes
+constexpr std::int32_t kCjkClassFloor = 0x00210000;      // classes 33 and up
+
 HGLOBAL& SharedSlot()
 {
     static HGLOBAL shared = 0;
@@ -183,6 +201,35 @@ struct LineImageBuilder {
     std::int16_t textScript = 0;     // of the type run's font: which bytes lead pairs
     bool pairFont = false;           // the type run's font is a composite pair
     std::int16_t pairCurrent = -1;   // the component the current character asks for
+
+    // The composer's measure of the piece, which the device advances follow: the measuring
+    // font of the run at the target, the running x in target units from the piece's left, and
+    // the device x the slots add up to so far. Slots whose width composition does not measure
+    // as the image shows it (page numbers, inline graphics) keep their display advance, which
+    // `bias` carries on.
+    struct Measure {
+        bool on = false;                 // a measuring font is at hand for the run
+        FontObject* font = nullptr;
+        const std::int32_t* widths = nullptr;
+        const KernEntry* kerns = nullptr;
+        std::int32_t kernCount = 0;
+        bool kerning = false;
+        std::int32_t resolution = 1440;
+        std::int32_t wordDesired = 0;
+        SpacingCarry letter, wordExtra, cjk;
+        std::int64_t x = 0;              // target units
+        std::int32_t bias = 0;           // device
+        std::int32_t placed = 0;         // device x the slots' advances add up to
+        std::int32_t prevChar = -1;      // the byte the next one kerns with
+        std::int32_t prevClass = 0;      // classified code, 0 none
+        std::uint16_t prevClassWord = 0;
+        bool pending = false;            // a measured character waits for its first slot
+        bool follow = false;             // ... and its slot takes the measured advance
+        std::int32_t width = 0;          // its width, target units
+        std::int64_t end = 0;            // the composed width of the characters measured
+    } m;
+    lc::ParaSpec para{};
+    std::int32_t pageLeft = 0;           // the piece's left, page units
 };
 
 namespace {
@@ -215,6 +262,22 @@ lc::ErrCode EnsureSlots(B* b, std::int32_t slots)
     return lc::kNoErr;
 }
 
+void ReleaseMeasuringFont(B* b)
+{
+    B::Measure& m = b->m;
+    if (m.font) {
+        if (m.kerns)
+            m.font->GetKernTable()->Unlock();
+        m.font->Widths()->Unlock();
+        m.font->ReleaseUse();
+    }
+    m.font = nullptr;
+    m.widths = nullptr;
+    m.kerns = nullptr;
+    m.kernCount = 0;
+    m.on = false;
+}
+
 void ReleaseFont(B* b)
 {
     if (b->font) {
@@ -223,6 +286,187 @@ void ReleaseFont(B* b)
     }
     b->font = nullptr;
     b->widths = nullptr;
+    ReleaseMeasuringFont(b);
+}
+
+// The measuring font of the run's spec at the target, as composition measures the run: its
+// widths, its pairs, the paragraph's word spacing and the run's letter spacing and tracking.
+// The slot tables of the kerning pairs are left alone (the font's own table is searched), so
+// composition's current pairs are not disturbed. Without a measuring font the run keeps its
+// display advances.
+void SelectMeasuringFont(B* b, const lc::TypeSpec& spec)
+{
+    B::Measure& m = b->m;
+    OutputDevice* target = GetTargetDevice();
+    FontObject* font = target ? GetSpecFont(spec, kFixedOne, target, target) : nullptr;
+    if (!font)
+        return;
+    const std::int32_t* widths = font->Widths()->Lock();
+    if (!widths) {
+        font->ReleaseUse();
+        return;
+    }
+    m.font = font;
+    m.widths = widths;
+    m.on = true;
+    m.resolution = TargetUnitsPerInch();
+    if (KernTable* table = font->GetKernTable(); table && table->Count() > 0) {
+        m.kerns = table->Lock();
+        m.kernCount = m.kerns ? table->Count() : 0;
+    }
+    // Pairs are kerned where composition kerned: in a line it marked kerned (its paragraph
+    // kerns), in runs above the paragraph's size threshold; on the screen only in lines high
+    // enough for it.
+    m.kerning = m.kernCount > 0 && b->kerning &&
+                static_cast<std::int32_t>(spec.size) > b->para.sizeThreshold;
+    ComposeState state{};
+    state.format.font.widths = widths;
+    state.format.para = b->para;
+    SetSpacingFractions(&state);
+    m.wordDesired = state.format.wordDesired;
+    PerMilleSplit tracking{};
+    const std::int32_t em = MulDivRound(spec.size, m.resolution, 720);
+    if (!ApplyTracking(spec.kerning, spec.track, spec.styleBits, spec.font,
+                       static_cast<std::int16_t>(spec.size / 10), em, &tracking))
+        tracking = PerMilleSplit{};
+    m.letter.Start(state.format.letterDesired, tracking);
+    m.wordExtra.Start(tracking, PerMilleSplit{});
+    m.cjk.Start(state.format.cjkDesired, tracking);
+}
+
+// The device x of the composer's running position, from the line's left.
+std::int32_t MeasuredX(const B* b)
+{
+    const B::Measure& m = b->m;
+    const auto units = static_cast<std::int32_t>(m.x);
+    const std::int32_t twips = DeviceToTwips(units, m.resolution);
+    return DeviceX(b->pageLeft + twips) - b->h->leftX + m.bias;
+}
+
+// Brings the slots' end to the composer's running position: the difference goes on the last
+// slot (a kerned pair or the spacing between two characters moves the second one).
+void MoveLastSlotToMeasure(B* b)
+{
+    B::Measure& m = b->m;
+    const std::int32_t d = MeasuredX(b) - m.placed;
+    if (d == 0)
+        return;
+    LineImageHeader* h = b->h;
+    if (h->slotCount > 0) {
+        const std::int32_t last = h->slotCount - 1;
+        h->advances[last] += d;
+        std::int32_t owner = b->run;
+        while (owner > 0 && last < RunFirstSlot(h, owner))
+            --owner;
+        (owner == b->run ? Run(b) : h->runs[owner]).width += d;
+    } else {
+        Run(b).xShift += d;
+    }
+    m.placed += d;
+}
+
+// Measures the next story character as composition does, before its first slot is stored:
+// the spacing between its class and the one before, its pair kerning, and its width, which
+// its slot then takes. `display` false: the image shows it otherwise than composition measures
+// it (a page number, an inline graphic, a hyphenation mark), and its slots keep their display
+// advances.
+void MeasureStoryChar(B* b, std::uint16_t code, bool dbcs, bool place = true)
+{
+    B::Measure& m = b->m;
+    if (!m.on)
+        return;
+    const std::int32_t* w = m.widths;
+    const std::int32_t em = w[kDbcsWidthEntry];
+    const auto c = static_cast<std::uint8_t>(code & 0xFF);
+    const std::uint16_t cw = dbcs ? 0 : CharClassWord(c);
+    const bool cjkFont = b->script != 0;
+    const bool space = !dbcs && (cw & (kCharClassWordSpace | kCharClassSpaceNoWidth)) != 0;
+    const bool plainLetter = !cjkFont && !dbcs && (cw & (kCharClassLetter | kCharClassDigit)) != 0 &&
+                             (cw & kCharClassBreakAfter) == 0;
+    std::int32_t classified = kSpecialClassBase | code;
+    if (cjkFont && (dbcs || code >= 32))
+        classified = ClassifyWithRules(b->runFontUsed, code, 0);
+    if (!plainLetter && m.prevClass != 0 &&
+        (m.prevClass >= kCjkClassFloor || classified >= kCjkClassFloor) &&
+        (m.prevClassWord & kCharClassNoLetterSpace) == 0) {
+        const std::int32_t pair = MulDivRound(em, PairSpacing(m.prevClass, classified, 0), 1000);
+        m.x += pair;
+        if (pair != 0)
+            m.end = m.x;   // the spaces before the spacing are part of the width
+    }
+
+    std::int32_t width = 0;
+    bool follow = true;
+    bool ownHyphen = false;
+    if (dbcs) {
+        width = em + MulDivRound(em, CharSpacing(classified, 0, 0), 1000) +
+                MulDivRound(em, CharSpacing(classified, 1, 0), 1000) + m.cjk.Step();
+    } else if (cw & kCharClassWordSpace) {
+        width = m.wordDesired + m.wordExtra.Step();
+    } else if (cw & kCharClassSpaceNoWidth) {
+        width = 0;
+    } else if (c == 24 || c == 17 || c == 16) {
+        // A page number, an inline graphic, a discretionary hyphen: shown as the image has them.
+        follow = false;
+    } else if ((cw & kCharClassHyphen) && (cw & kCharClassSpecial)) {
+        follow = false;
+        ownHyphen = true;
+    } else if ((cw & kCharClassNoWidthLookup) ||
+               ((cw & kCharClassSpecial) && (c == 9 || c == 18 || c == 16))) {
+        width = 0;
+    } else {
+        width = w[c] + ((cw & kCharClassNoLetterSpace) ? 0 : m.letter.Step());
+    }
+    if (!space && !dbcs && !ownHyphen && follow && width != 0 && m.kerning && m.prevChar >= 0) {
+        std::int32_t amount = 0;
+        const auto second = static_cast<std::uint8_t>((cw & kCharClassHyphen) ? kHyphen : c);
+        if (FindKern(m.kerns, m.kernCount, static_cast<std::uint8_t>(m.prevChar), second,
+                     &amount))
+            m.x += amount;
+    }
+    if (place) {
+        MoveLastSlotToMeasure(b);
+        m.pending = true;
+        m.follow = follow;
+        m.width = width;
+    } else {
+        m.x += width;
+        if (!space)
+            m.end = m.x;
+    }
+    if ((cw & (kCharClassHyphen | kCharClassNoLetterSpace)) == 0)
+        m.prevChar = dbcs ? -1 : c;
+    if (!space || cjkFont) {
+        m.prevClass = classified;
+        m.prevClassWord = cw;
+    }
+}
+
+// The advance of the slot being stored: the measured character's, the display one otherwise.
+std::int32_t TakeAdvance(B* b, std::int32_t display)
+{
+    B::Measure& m = b->m;
+    if (!m.on) {
+        m.pending = false;
+        return display;
+    }
+    std::int32_t advance = display;
+    if (m.pending && m.follow) {
+        m.x += m.width;
+        advance = MeasuredX(b) - m.placed;
+    } else {
+        m.bias += display;
+    }
+    m.pending = false;
+    m.placed += advance;
+    return advance;
+}
+
+// A change of a stored advance outside the measure (the display's own adjustments).
+void NoteDisplayChange(B* b, std::int32_t d)
+{
+    b->m.bias += d;
+    b->m.placed += d;
 }
 
 // The font id that sets `bytes` in the type run's font: a component of a composite pair, else the
@@ -288,6 +532,7 @@ lc::ErrCode SelectRunFont(B* b)
     }
     r.trackAdvance = b->track;
     SelectRuleSet(&r.spec, font->ProportionalDbcs() != 0);
+    SelectMeasuringFont(b, spec);
     return lc::kNoErr;
 }
 
@@ -343,8 +588,9 @@ lc::TypeSpec PartSpec(const B* b, bool lower)
 }
 
 // Stores one single-byte slot.
-void PutSlot(B* b, std::uint8_t byte, std::int32_t advance)
+void PutSlot(B* b, std::uint8_t byte, std::int32_t display)
 {
+    const std::int32_t advance = TakeAdvance(b, display);
     LineImageHeader* h = b->h;
     h->bytes[h->slotCount] = byte;
     h->advances[h->slotCount] = advance;
@@ -373,7 +619,7 @@ lc::ErrCode AppendChar(B* b, std::uint8_t byte, std::uint8_t widthCode, bool ker
         advance += b->track;
         Run(b).trackWidth += b->track;
     }
-    if (kern && b->kerning && b->prevKern >= 0 && b->h->slotCount > 0) {
+    if (kern && !b->m.on && b->kerning && b->prevKern >= 0 && b->h->slotCount > 0) {
         std::int32_t amount = 0;
         if (FindDisplayKern(static_cast<std::uint8_t>(b->prevKern), widthCode, &amount) &&
             amount != 0) {
@@ -589,8 +835,10 @@ lc::ErrCode ImageSingleByte(B* b, std::uint8_t c)
     if (IsFixedSpaceCode(c))
         return ImageSpecialChar(b, c);
     // The sharp s of capitals is "SS", whatever class the code page gives it.
-    if (c == 223 && (b->typeSpec.styleBits & (kFontStyleAllCaps | kFontStyleSmallCaps)))
+    if (c == 223 && (b->typeSpec.styleBits & (kFontStyleAllCaps | kFontStyleSmallCaps))) {
+        MeasureStoryChar(b, c, false);
         return ImageSpecialChar(b, c);
+    }
     // A space may stay in a double-byte run; anything else leaves it, and a fixed-space or
     // inline run.
     const std::uint16_t kinds = Run(b).flags & (kRunDoubleByte | kRunFixedSpace | kRunInlineGraphic);
@@ -607,9 +855,12 @@ lc::ErrCode ImageSingleByte(B* b, std::uint8_t c)
                 return err;
         }
     }
-    if (cw & kCharClassSpecial)
+    if (cw & kCharClassSpecial) {
+        MeasureStoryChar(b, c, false);
         return ImageSpecialChar(b, c);
+    }
     if (cw & kCharClassNoWidthLookup) {
+        MeasureStoryChar(b, c, false);
         if (lc::ErrCode err = AppendPlain(b, c, 0); err != lc::kNoErr)
             return err;
         CountChar(b, 1);
@@ -617,6 +868,7 @@ lc::ErrCode ImageSingleByte(B* b, std::uint8_t c)
     }
     if (lc::ErrCode err = SwitchCaseRun(b, c); err != lc::kNoErr)
         return err;
+    MeasureStoryChar(b, c, false);
     if (lc::ErrCode err = AppendChar(b, c, c, true); err != lc::kNoErr)
         return err;
     CountChar(b, 1);
@@ -638,6 +890,7 @@ lc::ErrCode AppendLineHyphen(B* b)
             const std::uint8_t k = b->h->bytes[last] == 'c' ? 'k' : 'K';
             const std::int32_t now = b->widths[k] + b->track;
             Run(b).width += now - b->h->advances[last];
+            NoteDisplayChange(b, now - b->h->advances[last]);
             b->h->advances[last] = now;
             b->h->bytes[last] = k;
         }
@@ -684,13 +937,20 @@ lc::ErrCode BuildInto(B* b, const ShortRect& rect, std::int32_t firstPos, std::i
         if (lc::ErrCode err = FSReadBytes(paras, paraIndex, 1, &para); err != lc::kNoErr)
             return err;
         GetParaDrawInfo(para, &h->para);
+        b->para = para;
     }
+    b->pageLeft = rect.left;
 
     // The characters.
     std::uint8_t text[kMaxPieceChars + 2];
     count = std::min<std::int32_t>(count, kMaxPieceChars);
-    if (count > 0)
-        if (lc::ErrCode err = FSReadBytes(chars, firstPos, static_cast<std::uint32_t>(count), text);
+    // The trailing characters are not imaged, but composition may have measured spacing
+    // before them into the piece's width.
+    const std::int32_t measured =
+        std::clamp<std::int32_t>(b->line.charCount, count, kMaxPieceChars);
+    if (measured > 0)
+        if (lc::ErrCode err =
+                FSReadBytes(chars, firstPos, static_cast<std::uint32_t>(measured), text);
             err != lc::kNoErr)
             return err;
 
@@ -746,6 +1006,24 @@ lc::ErrCode BuildInto(B* b, const ShortRect& rect, std::int32_t firstPos, std::i
     }
     if (lc::ErrCode err = AppendLineHyphen(b); err != lc::kNoErr)
         return err;
+    // What composition measured after the imaged characters: the line's leftover less that.
+    std::int32_t trailingWidth = 0;
+    if (b->m.on && measured > count) {
+        const std::int32_t before = MeasuredX(b);
+        b->m.end = b->m.x;
+        for (std::int32_t i = count; i < measured; ++i) {
+            if (b->textScript != 0 && i + 1 < measured &&
+                lc::IsLeadByteOfScript(b->textScript, text[i])) {
+                MeasureStoryChar(b, static_cast<std::uint16_t>(text[i] << 8 | text[i + 1]), true,
+                                 false);
+                ++i;
+            } else {
+                MeasureStoryChar(b, text[i], false, false);
+            }
+        }
+        b->m.x = b->m.end;
+        trailingWidth = MeasuredX(b) - before;
+    }
 
     // Close the last run.
     if (b->charIndex > 0)
@@ -764,7 +1042,7 @@ lc::ErrCode BuildInto(B* b, const ShortRect& rect, std::int32_t firstPos, std::i
     std::int32_t widths = 0;
     for (std::int32_t r = 0; r < h->runCount; ++r)
         widths += h->runs[r].width + h->runs[r].xShift;
-    std::int32_t extra = b->available - widths;
+    std::int32_t extra = b->available - widths - trailingWidth;
     // Page numbers: the composed width knew no real number, so what is left over moves a
     // right-aligned or centred piece instead of being spread over its letters.
     const std::uint16_t align = LineAlignment(b->line);
@@ -1159,8 +1437,11 @@ lc::ErrCode ImageDoubleByteChars(LineImageBuilder* b, const std::uint8_t* text,
         if (cls == kBracketClass && (Run(b).spec.optionFlags & kSpecBracketRule))
             Run(b).flags |= kRunBracketRule;
         const std::int32_t em = b->fullWidth;
-        // The space between this character and the one before goes on that one's last slot.
-        if (b->lastDbSlot >= 0 && b->lastDbSlot == b->h->slotCount - 1 && b->lastClass >= 0) {
+        // The space between this character and the one before goes on that one's last slot
+        // (where composition measures the line, its measure places the character).
+        MeasureStoryChar(b, code, true);
+        if (!b->m.on && b->lastDbSlot >= 0 && b->lastDbSlot == b->h->slotCount - 1 &&
+            b->lastClass >= 0) {
             const std::int32_t pair =
                 MulDivRound(em, PairSpacing(b->lastCjkClassified, classified, 0), 1000);
             if (pair != 0) {
@@ -1194,6 +1475,11 @@ lc::ErrCode AppendCharPair(LineImageBuilder* b, std::uint8_t lead, std::uint8_t 
         return err;
     if (lc::ErrCode err = EnsureSlots(b, 2); err != lc::kNoErr)
         return err;
+    // The pair's advance is the em (the run's space width) and its two slot values; a
+    // measured character's goes to the second.
+    const std::int32_t display = b->fullWidth + before + after;
+    const std::int32_t advance = TakeAdvance(b, display);
+    after += advance - display;
     LineImageHeader* h = b->h;
     h->bytes[h->slotCount] = lead;
     h->bytes[h->slotCount + 1] = trail;
@@ -1201,7 +1487,7 @@ lc::ErrCode AppendCharPair(LineImageBuilder* b, std::uint8_t lead, std::uint8_t 
     h->advances[h->slotCount + 1] = after;
     h->slotCount += 2;
     b->lastDbSlot = h->slotCount - 1;
-    Run(b).width += b->fullWidth + before + after;
+    Run(b).width += advance;
     Run(b).spaceWidth = b->fullWidth;
     CountChar(b, 2);
     b->prevKern = -1;

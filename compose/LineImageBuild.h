@@ -12,11 +12,17 @@
 //   // the shared image stays with the builder; a private one (storage flag
 //   // kStoryPrivateLineImages) is the caller's: FreeLineImage(image).
 //
-// The image is measured with the display fonts of the font caches, which are made for the
-// current output (the screen at the view's zoom, the printer while printing), so its units are
-// that device's pixels; page units are converted with the current publication's view
-// transform. The line's leftover (its rectangle's device width less the run widths) goes to
-// line justification, so a line comes out as wide as its piece whatever the display widths.
+// The image is in the current output's units (the screen at the view's zoom, the printer while
+// printing); page units are converted with the current publication's view transform. Each
+// character stands where composition measured it: the builder keeps the line's running x in
+// the measuring font's widths at the target (word spaces at the paragraph's desired width,
+// letter spacing and track, pair kerning, the rule set's double-byte spacing), converts it to
+// device x and rounds it there, and a slot's advance is the rounded x after its character less
+// the one before, so the rounding never builds up along a line. The display fonts give the
+// glyphs, the metrics and what composition does not measure as shown (page numbers, inline
+// graphics, fixed spaces, the hyphen of a break). The line's leftover (its rectangle's device
+// width less the run widths and less what composition measured after the imaged characters)
+// goes to line justification, so a line comes out as wide as its piece.
 #pragma once
 
 #include "compose/ComposedRecords.h"

@@ -38,36 +38,6 @@ bool BreakAllowedBetween(std::int32_t previous, std::int32_t current)
     return IsBreakProhibited(current, 0) == 0;
 }
 
-// A fraction carried from character to character: each step adds `milli` thousandths of a
-// unit and answers the whole units it brings. The accumulator starts at -500, so the carried
-// part rounds to nearest.
-struct Carry {
-    std::int32_t whole = 0;
-    std::int32_t fraction = 0;     // thousandths, signed
-    std::int32_t acc = -500;
-
-    void Set(const PerMilleSplit& a, const PerMilleSplit& b)
-    {
-        const std::int64_t milli = std::int64_t{a.whole} * 1000 + a.sign * a.remainder +
-                                   std::int64_t{b.whole} * 1000 + b.sign * b.remainder;
-        whole = static_cast<std::int32_t>(milli / 1000);
-        fraction = static_cast<std::int32_t>(milli % 1000);
-    }
-    std::int32_t Step()
-    {
-        std::int32_t units = whole;
-        acc += fraction;
-        if (acc >= 0) {
-            ++units;
-            acc -= 1000;
-        } else if (acc < -1000) {
-            --units;
-            acc += 1000;
-        }
-        return units;
-    }
-};
-
 }  // namespace
 
 std::int32_t DeviceToTwips(std::int32_t value, std::int32_t resolution)
@@ -116,11 +86,11 @@ std::int16_t MeasureChars(ComposeState* state, const std::uint8_t* text, std::in
     const std::int32_t avail = TwipsToDevice(L.available - L.width, res);
     const std::int32_t limit = TwipsToDevice(L.overflowLimit - L.width, res);
 
-    Carry letter;
+    SpacingCarry letter;
     letter.Set(F.letterDesired, F.tracking);
-    Carry wordExtra;
+    SpacingCarry wordExtra;
     wordExtra.Set(F.tracking, PerMilleSplit{});
-    Carry cjkLetter;
+    SpacingCarry cjkLetter;
     cjkLetter.Set(F.cjkDesired, F.tracking);
 
     const bool kerning = font.kerns && (F.para.flags & kParaFlagKerning) != 0 &&

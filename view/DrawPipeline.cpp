@@ -679,8 +679,7 @@ void DrawPubArea(const RECT* paintRect, BOOL)
     if (!dc)
         return;
     SetPageBrushOrigin(dc);
-    FillRect(dc, paintRect, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    DrawPasteboard(*paintRect);
+    DrawPasteboardOverWhite(*paintRect);
     const DEFAULTSREC& settings = CurrentPub().settings;
     const bool guidesShown = (settings.options & kGuidesShown) != 0;
     const bool guidesBehind = settings.prefWord1430 != 0;

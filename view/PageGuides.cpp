@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 namespace {
 
@@ -118,14 +119,19 @@ ShortRect PageRectOf(std::uint16_t slot)
     return right;
 }
 
-void DrawPage(HDC dc, std::uint16_t slot, COLORREF paper, int shadowHeight)
+// The page's paper brush (0 when it cannot be made).
+HBRUSH PaperBrush(HDC dc, COLORREF paper)
+{
+    return CreateSolidBrush(ToPaletteColor(paper, dc));
+}
+
+// Fills, frames and shadows the page of `slot`; `brush` (the paper, may be 0: no fill) is the
+// caller's.
+void DrawPage(HDC dc, std::uint16_t slot, HBRUSH brush, int shadowHeight)
 {
     const RECT d = DeviceRectOf(PageRectOf(slot));
-    const HBRUSH brush = CreateSolidBrush(ToPaletteColor(paper, dc));
-    if (brush != 0) {
+    if (brush != 0)
         FillRect(dc, &d, brush);
-        DeleteObject(brush);
-    }
     const RECT frame{d.left, d.top, d.right + 1, d.bottom + 1};
     PatFrameRect(frame, R2_BLACK);
     // The shadow: 2 pixels along the outer side, shadowHeight below, offset by 2 outward.
@@ -134,6 +140,35 @@ void DrawPage(HDC dc, std::uint16_t slot, COLORREF paper, int shadowHeight)
     PatBlt(dc, side, frame.top + 2, 2, frame.bottom - frame.top - 2 + shadowHeight, BLACKNESS);
     PatBlt(dc, frame.left + shift, frame.bottom, frame.right - frame.left, shadowHeight,
            BLACKNESS);
+}
+
+// Fills `area` with `brush` except where the rectangles `holes` lie: the rest of the area cut
+// into bands above, below, left and right of each hole in turn.
+void FillAround(HDC dc, const RECT& area, std::span<const RECT> holes, HBRUSH brush)
+{
+    if (holes.empty()) {
+        FillPart(dc, area.left, area.top, area.right, area.bottom, brush);
+        return;
+    }
+    const RECT& h = holes.front();
+    const auto rest = holes.subspan(1);
+    const long top = std::max(area.top, h.top);
+    const long bottom = std::min(area.bottom, h.bottom);
+    const long left = std::max(area.left, h.left);
+    const long right = std::min(area.right, h.right);
+    if (top >= bottom || left >= right) {
+        FillAround(dc, area, rest, brush);
+        return;
+    }
+    const RECT bands[] = {
+        {area.left, area.top, area.right, static_cast<LONG>(top)},
+        {area.left, static_cast<LONG>(bottom), area.right, area.bottom},
+        {area.left, static_cast<LONG>(top), static_cast<LONG>(left), static_cast<LONG>(bottom)},
+        {static_cast<LONG>(right), static_cast<LONG>(top), area.right, static_cast<LONG>(bottom)},
+    };
+    for (const RECT& band : bands)
+        if (band.left < band.right && band.top < band.bottom)
+            FillAround(dc, band, rest, brush);
 }
 
 // Draws with `brush` selected into the current DC; the previous brush is put back.
@@ -264,13 +299,40 @@ std::uint16_t PasteboardStyle()
     return TheBrushes().style;
 }
 
-void DrawPasteboard(const RECT& viewRect)
+namespace {
+
+void DrawPasteboardOn(const RECT& viewRect, bool white)
 {
     const HDC dc = CurrentDrawDC();
     if (dc == 0)
         return;
     if (IsPaletteDisplay())
         RealizeAppPalette(dc);
+    COLORREF ink = RGB(0, 0, 0);
+    COLORREF paper = RGB(255, 255, 255);
+    constexpr std::int16_t kPaperColorId = 2;
+    if (GetDrawColors(kPaperColorId, kFullTint, &ink, &paper) != lc::kNoErr)
+        paper = RGB(255, 255, 255);
+    // The slots drawn, the right page first, with their paper brushes.
+    struct Shown {
+        std::uint16_t slot;
+        HBRUSH brush;
+    };
+    std::array<Shown, 2> shown{};
+    std::size_t count = 0;
+    for (std::uint16_t slot : {kRightSlot, kLeftSlot})
+        if (SlotShown(slot))
+            shown[count++] = Shown{slot, PaperBrush(dc, paper)};
+    if (white) {
+        // The white goes only where the paper does not cover it.
+        std::array<RECT, 2> papers{};
+        std::size_t holes = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            if (shown[i].brush != 0)
+                papers[holes++] = DeviceRectOf(PageRectOf(shown[i].slot));
+        FillAround(dc, viewRect, std::span<const RECT>(papers.data(), holes),
+                   static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
     const RECT device = DeviceRectOf(CurrentPub().settings.pasteboardLimit);
     const RECT board{device.left, device.top, device.right + 1, device.bottom + 1};
     PatFrameRect(board, R2_BLACK);
@@ -284,16 +346,24 @@ void DrawPasteboard(const RECT& viewRect)
         FillPart(dc, v.left, top, std::min(v.right, board.left), bottom, brush);
         FillPart(dc, std::max(v.left, board.right), top, v.right, bottom, brush);
     }
-    COLORREF ink = RGB(0, 0, 0);
-    COLORREF paper = RGB(255, 255, 255);
-    constexpr std::int16_t kPaperColorId = 2;
-    if (GetDrawColors(kPaperColorId, kFullTint, &ink, &paper) != lc::kNoErr)
-        paper = RGB(255, 255, 255);
     const int shadowHeight = TheBrushes().style == 0 ? 2 : 1;
-    if (SlotShown(kRightSlot))
-        DrawPage(dc, kRightSlot, paper, shadowHeight);
-    if (SlotShown(kLeftSlot))
-        DrawPage(dc, kLeftSlot, paper, shadowHeight);
+    for (std::size_t i = 0; i < count; ++i) {
+        DrawPage(dc, shown[i].slot, shown[i].brush, shadowHeight);
+        if (shown[i].brush != 0)
+            DeleteObject(shown[i].brush);
+    }
+}
+
+}  // namespace
+
+void DrawPasteboard(const RECT& viewRect)
+{
+    DrawPasteboardOn(viewRect, false);
+}
+
+void DrawPasteboardOverWhite(const RECT& viewRect)
+{
+    DrawPasteboardOn(viewRect, true);
 }
 
 void DrawGuides()

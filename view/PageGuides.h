@@ -1,8 +1,7 @@
 // What the layout view draws under (or over) the objects of a spread: the pasteboard with the
 // pages on it, and the guides -- ruler guides, margin frames and column guides.
 //
-//   FillRect(dc, &paint, white);
-//   DrawPasteboard(paint);
+//   DrawPasteboardOverWhite(paint);   // FillRect(dc, &paint, white); DrawPasteboard(paint);
 //   if (guides shown and drawn behind) DrawGuides();
 //   ... the objects ...
 //
@@ -49,6 +48,9 @@ void SetPasteboardStyle(std::uint16_t style);
 // and bottom) and given a black drop shadow 2 pixels wide along its outer side (right of the
 // right page, left of the left page) and below it.
 void DrawPasteboard(const RECT& viewRect);
+// The same over `viewRect` filled white first, as the layout view draws its area: the white
+// goes only where the pages' paper does not go over it.
+void DrawPasteboardOverWhite(const RECT& viewRect);
 
 // Ruler guides, margin frames and column guides, in this order, each drawn through ROP2 code
 // 13 (the brush copied):

@@ -410,10 +410,7 @@ struct Zoom {
 };
 constexpr Zoom kZooms[] = {{256, "100 %"}, {128, "200 %"}};
 
-// Off for now: the screen still advances each glyph by the display font's whole pixels and
-// composition kerns and spaces some pairs across a word space and before a paragraph end that
-// the image does not, which puts characters 2 to 6 pixels from the composed x inside lines.
-TEST_F(GlyphPositionsTest, DISABLED_ScreenXOfEveryCharacterOfAPageIsTheComposersWithinOnePixel)
+TEST_F(GlyphPositionsTest, ScreenXOfEveryCharacterOfAPageIsTheComposersWithinOnePixel)
 {
     // A page: Latin prose in the Latin face, Korean with Latin words in the Korean face, and
     // runs of both faces taking turns within the lines; left, right and centred.
@@ -444,7 +441,7 @@ TEST_F(GlyphPositionsTest, DISABLED_ScreenXOfEveryCharacterOfAPageIsTheComposers
 
 // One line each, the smallest text that shows each way of measuring: a case and the runs of
 // its paragraph.
-TEST_F(GlyphPositionsTest, DISABLED_EachKindOfSpacingLandsWhereComposed)
+TEST_F(GlyphPositionsTest, EachKindOfSpacingLandsWhereComposed)
 {
     const std::int16_t latin = f.Font();
     struct Case {

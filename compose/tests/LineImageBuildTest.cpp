@@ -5,7 +5,9 @@
 
 #include "compose/ComposedRecords.h"
 #include "compose/CompositeFonts.h"
+#include "compose/FontCache.h"
 #include "compose/FontObjects.h"
+#include "compose/TrackTable.h"
 #include "compose/tests/ComposeFixture.h"
 
 #include "foundation/DoubleByte.h"
@@ -41,6 +43,17 @@ std::int32_t Scaled(std::int64_t v, std::int64_t num, std::int64_t den)
 {
     const std::int64_t n = v * num + den / 2;
     return static_cast<std::int32_t>(n >= 0 ? n / den : -((-n + den - 1) / den));
+}
+// The device x of a composed twips x from a line at the page's left.
+std::int32_t DeviceOfTwips(std::int32_t x)
+{
+    const ViewTransform& t = CurrentPub().view;
+    return Scaled(x, t.numX, t.denX);
+}
+// The advances of the first `n` slots.
+std::int32_t AdvancesBefore(const LineImageHeader* h, std::int32_t n)
+{
+    return std::accumulate(h->advances, h->advances + n, std::int32_t{0});
 }
 void TestPageToDevice(const ShortPoint* page, ShortPoint* device)
 {
@@ -221,14 +234,36 @@ TEST_F(LineImageBuildTest, PairKerningNeedsTwelvePixelsOnTheScreenButNotWhenPrin
         Piece p = Line(0, 6, kLineAKerned, 0, 7200, c.height);
         LineImageHeader* h = Image(p);
         ASSERT_NE(h, nullptr);
-        FontObject* font = GetDisplayFont(h->runs[0].spec);
+        // The characters stand where composition measured them, kerned or not: the measuring
+        // font's widths and pairs at the twips target.
+        lc::TypeSpec spec = h->runs[0].spec;
+        spec.runLength = 0;
+        FontObject* font = GetMeasuringFont(spec);
         ASSERT_NE(font, nullptr);
         const std::int32_t* w = font->Widths()->Lock();
         std::int32_t amount = 0;
-        ASSERT_EQ(FindDisplayKern('A', 'V', &amount), 1) << "the face kerns AV";
+        ASSERT_EQ(FindMeasuringKern('A', 'V', &amount), 1) << "the face kerns AV";
         ASSERT_NE(amount, 0);
-        EXPECT_EQ(h->advances[0], w['A'] + (c.kerned ? amount : 0))
-            << "height " << c.height << " printing " << c.printing;
+        const std::string text = "AVAVAV";
+        std::int32_t x = 0, plain = 0;
+        for (std::int32_t k = 0; k <= 6; ++k) {
+            if (k > 0 && k < 6 && c.kerned) {
+                std::int32_t pair = 0;
+                ASSERT_EQ(FindMeasuringKern(static_cast<std::uint8_t>(text[k - 1]),
+                                            static_cast<std::uint8_t>(text[k]), &pair),
+                          1);
+                x += pair;
+            }
+            EXPECT_EQ(AdvancesBefore(h, k), DeviceOfTwips(x))
+                << "char " << k << " height " << c.height << " printing " << c.printing;
+            if (k < 6) {
+                x += w[static_cast<std::uint8_t>(text[k])];
+                plain += w[static_cast<std::uint8_t>(text[k])];
+            }
+        }
+        if (c.kerned) {
+            EXPECT_LT(AdvancesBefore(h, 6), DeviceOfTwips(plain)) << "the pairs close up";
+        }
         // Without the kerned mark of composition nothing is kerned.
         p.line.flagsA = 0;
         font->Widths()->Unlock();
@@ -306,10 +341,20 @@ TEST_F(LineImageBuildTest, SpecialCodesAreReplacedAndAnInlineGraphicTakesARunOfI
     ASSERT_NE(h, nullptr);
     const std::string expected = std::string("a\x95\x96\x97/-") + char(9) + "b" + char(17) + "c";
     EXPECT_EQ(Bytes(h), expected);
+    // The bullet and the slash take what composition measured for their codes; the
+    // discretionary hyphen, which composition gives no width, is shown with the hyphen's.
+    lc::TypeSpec spec = h->runs[0].spec;
+    spec.runLength = 0;
+    FontObject* measuring = GetMeasuringFont(spec);
+    ASSERT_NE(measuring, nullptr);
+    const std::int32_t* m = measuring->Widths()->Lock();
+    EXPECT_EQ(h->advances[1], DeviceOfTwips(m['a'] + m[4]) - DeviceOfTwips(m['a']));
+    const std::int32_t before = m['a'] + m[4] + m[5] + m[6];
+    EXPECT_EQ(h->advances[4], DeviceOfTwips(before + m[15]) - DeviceOfTwips(before));
+    measuring->Widths()->Unlock();
+    measuring->ReleaseUse();
     FontObject* font = GetDisplayFont(h->runs[0].spec);
     const std::int32_t* w = font->Widths()->Lock();
-    EXPECT_EQ(h->advances[1], w[149]);
-    EXPECT_EQ(h->advances[4], w['/']);
     EXPECT_EQ(h->advances[5], w['-']);
     EXPECT_EQ(h->advances[6], 0) << "a tab takes no room in its piece";
     font->Widths()->Unlock();
@@ -649,9 +694,26 @@ TEST_F(LineImageBuildTest, TrackingAddsItsAdvanceToEveryCharacter)
     const std::int32_t track = w[25] * 250 / 1000;
     EXPECT_EQ(h->runs[0].trackAdvance, track);
     EXPECT_EQ(h->runs[0].trackRemainder, w[25] * 250 % 1000);
-    for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(h->advances[k], w[static_cast<std::uint8_t>("wide"[k])] + track) << k;
     EXPECT_EQ(h->runs[0].trackWidth, 4 * track);
+    // The characters stand where composition measured them: the measuring font's widths and
+    // the track of its em (a quarter of 240 twips, no fraction to carry).
+    lc::TypeSpec measured = h->runs[0].spec;
+    measured.runLength = 0;
+    FontObject* measuring = GetMeasuringFont(measured);
+    ASSERT_NE(measuring, nullptr);
+    const std::int32_t* m = measuring->Widths()->Lock();
+    PerMilleSplit split{};
+    ASSERT_TRUE(ApplyTracking(spec.kerning, spec.track, spec.styleBits, spec.font,
+                              static_cast<std::int16_t>(spec.size / 10), 240, &split));
+    ASSERT_EQ(split.remainder, 0);
+    std::int32_t x = 0;
+    for (int k = 0; k < 4; ++k) {
+        const std::int32_t next = x + m[static_cast<std::uint8_t>("wide"[k])] + split.whole;
+        EXPECT_EQ(h->advances[k], DeviceOfTwips(next) - DeviceOfTwips(x)) << k;
+        x = next;
+    }
+    measuring->Widths()->Unlock();
+    measuring->ReleaseUse();
     font->Widths()->Unlock();
     font->ReleaseUse();
     Unlock();

@@ -15,7 +15,16 @@ namespace {
 
 // 16-byte vectors: the baseline x86-64 registers, no ABI change across calls.
 using Vec4 = std::uint32_t __attribute__((vector_size(16)));
+using Byte4 = std::uint8_t __attribute__((vector_size(4)));
 constexpr std::uint32_t kOpaque = 0xFF000000u;
+
+// Whether any of the eight bytes of `v` is 0.
+constexpr bool HasZeroByte(std::uint64_t v)
+{
+    constexpr std::uint64_t kLow = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    return ((v - kLow) & ~v & kHigh) != 0;
+}
 
 template <std::uint8_t R, typename T>
 inline T Op(T p, T s, T d)
@@ -94,14 +103,22 @@ void MaskedKernel(std::uint32_t* dst, const std::uint32_t* pat, const std::uint8
         std::memcpy(&group, mask + i, sizeof group);
         if (group == 0)
             continue;
-        const std::uint8_t* m = mask + i;
-        const Vec4 c0 = Vec4{m[0], m[1], m[2], m[3]} != none;
-        const Vec4 c1 = Vec4{m[4], m[5], m[6], m[7]} != none;
         Vec4 d0, d1;
         std::memcpy(&d0, dst + i, sizeof d0);
         std::memcpy(&d1, dst + i + 4, sizeof d1);
-        d0 = (Op<R>(p0, none, d0) & c0) | (d0 & ~c0);
-        d1 = (Op<R>(p1, none, d1) & c1) | (d1 & ~c1);
+        if (!HasZeroByte(group)) {
+            // A full group (the inside of a glyph): every pixel takes the result.
+            d0 = Op<R>(p0, none, d0);
+            d1 = Op<R>(p1, none, d1);
+        } else {
+            Byte4 m0, m1;
+            std::memcpy(&m0, mask + i, sizeof m0);
+            std::memcpy(&m1, mask + i + 4, sizeof m1);
+            const Vec4 c0 = __builtin_convertvector(m0, Vec4) != none;
+            const Vec4 c1 = __builtin_convertvector(m1, Vec4) != none;
+            d0 = (Op<R>(p0, none, d0) & c0) | (d0 & ~c0);
+            d1 = (Op<R>(p1, none, d1) & c1) | (d1 & ~c1);
+        }
         std::memcpy(dst + i, &d0, sizeof d0);
         std::memcpy(dst + i + 4, &d1, sizeof d1);
     }

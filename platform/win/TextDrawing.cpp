@@ -297,8 +297,12 @@ void DrawLine(Canvas& c, FontFace& face, const LOGFONTA& lf, const Line& line, i
         const RECT box = area.Box();
         const int w = box.right - box.left;
         const int h = box.bottom - box.top;
+        // The mask is kept all 0 between lines: each line clears what its glyphs put in, so
+        // that a line pays for its ink and not for its whole area with the margins.
         static std::vector<std::uint8_t> mask;
-        mask.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+        const std::size_t size = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+        if (mask.size() < size)
+            mask.resize(size, 0);
         RECT ink{w, h, 0, 0};
         for (const Placed& p : placed)
             PutGlyphImage(*p.image, p.x - box.left, baseline - box.top, mask.data(), w, h, &ink);
@@ -308,6 +312,9 @@ void DrawLine(Canvas& c, FontFace& face, const LOGFONTA& lf, const Line& line, i
                                  box.top + ink.bottom});
             inked.Intersect(area);
             ApplyMaskBits(c, inked, box, mask.data(), w, s.textColor);
+            for (LONG y = ink.top; y < ink.bottom; ++y)
+                std::memset(mask.data() + static_cast<std::size_t>(y) * w + ink.left, 0,
+                            static_cast<std::size_t>(ink.right - ink.left));
         }
     } else if (anyGlyph && !area.IsEmpty()) {
         std::vector<std::vector<cairo_glyph_t>> glyphs(faces);

@@ -185,4 +185,45 @@ TEST_F(PageGuidesTest, GuidesAtTheTransformsPositions)
     DrawGuides();
 }
 
+// The layout view's white goes only where the paper does not cover it: the picture must be the
+// one of the whole area filled white first, for any area and any pages on show.
+TEST_F(PageGuidesTest, OverWhiteDrawsWhatAWhiteFillAndThePasteboardDraw)
+{
+    constexpr COLORREF kStale = RGB(9, 99, 199);   // what the area held before
+    struct Case {
+        const char* what;
+        RECT paint;
+        std::uint16_t leftPageAbsent;
+        std::uint16_t rightPagePresent;
+    };
+    const Case cases[] = {
+        {"the whole view", {0, 0, 200, 120}, 0, 1},
+        {"inside the left page", {50, 30, 90, 90}, 0, 1},
+        {"across the spine and the page tops", {60, 0, 140, 50}, 0, 1},
+        {"off the pages, inside the pasteboard", {12, 8, 38, 110}, 0, 1},
+        {"across the pasteboard's edge", {0, 40, 60, 120}, 0, 1},
+        {"the right page alone on show", {0, 0, 200, 120}, 1, 1},
+        {"the left page alone on show", {30, 10, 170, 110}, 0, 0},
+    };
+    MemoryDc expected{200, 120};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CurrentPubChange()->leftPageAbsent = c.leftPageAbsent;
+        CurrentPubChange()->rightPagePresent = c.rightPagePresent;
+        expected.Fill(kStale);
+        SetCurrentDrawDC(expected.dc());
+        FillRect(expected.dc(), &c.paint, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        DrawPasteboard(c.paint);
+        m_mem.Fill(kStale);
+        SetCurrentDrawDC(m_mem.dc());
+        DrawPasteboardOverWhite(c.paint);
+        int differing = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (GetPixel(expected.dc(), x, y) != At(x, y) && differing++ == 0)
+                    ADD_FAILURE() << "first difference at " << x << ", " << y;
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 }  // namespace
