@@ -15,6 +15,7 @@
 #include "compose/ParaSettings.h"
 #include "compose/RuleSets.h"
 #include "compose/tests/ComposeFixture.h"
+#include "compose/tests/WordSamples.h"
 
 #include "foundation/DoubleByte.h"
 #include "platform/base/CodePage.h"
@@ -62,35 +63,13 @@ std::string LatinWords(int count, unsigned seed)
         "AVA",  "Wolf",  "Today", "Type",   "yacht", "Vowel",  "LAYER", "quick", "brown",
         "fox",  "jumps", "over",  "lazy",   "dog",   "every",  "column", "of",   "page",
         "takes", "its",  "lines", "Water",  "Pay.",  "Tokyo,", "AWAY"};
-    std::string out;
-    for (int k = 0; k < count; ++k) {
-        seed = seed * 1103515245u + 12345u;
-        if (k)
-            out += ' ';
-        out += kWords[(seed >> 16) % std::size(kWords)];
-    }
-    return out + '.';
+    return PickWords(kWords, count, seed);
 }
 
-// Korean words of two to four syllables (KS X 1001) with Latin words among them.
+// Korean words with Latin words among them, some of them kerned.
 std::string MixedWords(int count, unsigned seed)
 {
-    std::string out;
-    for (int k = 0; k < count; ++k) {
-        seed = seed * 1103515245u + 12345u;
-        if (k)
-            out += ' ';
-        if ((seed >> 16) % 3 == 0) {
-            out += (seed >> 20) % 2 ? "Layout" : "AVAWA";
-            continue;
-        }
-        for (unsigned n = 0; n < 2 + (seed >> 18) % 3; ++n) {
-            seed = seed * 1103515245u + 12345u;
-            out += static_cast<char>(0xB0 + (seed >> 16) % 0x18);
-            out += static_cast<char>(0xA1 + (seed >> 8) % 0x5E);
-        }
-    }
-    return out + '.';
+    return MixedKoreanWords(count, seed, "Layout", "AVAWA");
 }
 
 class GlyphPositionsTest : public testing::Test {

@@ -6,6 +6,7 @@
 // no character 13 ends a paragraph, and these tests fail.
 #include "compose/ComposedRecords.h"
 #include "compose/tests/ComposeFixture.h"
+#include "compose/tests/WordSamples.h"
 
 #include "text/TextSpecs.h"
 
@@ -27,35 +28,13 @@ std::string Words(int count, unsigned seed)
         "the",   "quick", "brown",  "fox",  "jumps", "over", "a",    "lazy",      "dog",
         "while", "every", "column", "of",   "page",  "takes", "its", "lines",     "in",
         "turn",  "and",   "justified", "text", "spreads", "to", "margins"};
-    std::string out;
-    for (int k = 0; k < count; ++k) {
-        seed = seed * 1103515245u + 12345u;
-        if (k)
-            out += ' ';
-        out += kWords[(seed >> 16) % std::size(kWords)];
-    }
-    return out + '.';
+    return PickWords(kWords, count, seed);
 }
 
 // Korean words of two to four syllables (KS X 1001) with Latin words among them.
 std::string MixedWords(int count, unsigned seed)
 {
-    std::string out;
-    for (int k = 0; k < count; ++k) {
-        seed = seed * 1103515245u + 12345u;
-        if (k)
-            out += ' ';
-        if ((seed >> 16) % 3 == 0) {
-            out += (seed >> 20) % 2 ? "justified" : "column";
-            continue;
-        }
-        for (unsigned n = 0; n < 2 + (seed >> 18) % 3; ++n) {
-            seed = seed * 1103515245u + 12345u;
-            out += static_cast<char>(0xB0 + (seed >> 16) % 0x18);
-            out += static_cast<char>(0xA1 + (seed >> 8) % 0x5E);
-        }
-    }
-    return out + '.';
+    return MixedKoreanWords(count, seed, "justified", "column");
 }
 
 class LatinBreaksTest : public testing::Test {
