@@ -247,15 +247,7 @@ ErrCode EmfPlayer::PolyPoly(std::uint32_t type, const Params& p, bool small)
         return err;
     std::vector<POINT> kept;
     std::vector<int> keptCounts;
-    std::size_t at = 0;
-    for (int c : counts) {
-        if (c >= 2) {
-            kept.insert(kept.end(), points.begin() + static_cast<std::ptrdiff_t>(at),
-                        points.begin() + static_cast<std::ptrdiff_t>(at + c));
-            keptCounts.push_back(c);
-        }
-        at += static_cast<std::size_t>(c);
-    }
+    KeepDrawablePolygons(points, counts, &kept, &keptCounts);
     if (keptCounts.empty())
         return kNoErr;
     if (type == kPolyPolygon || type == kPolyPolygon16) {

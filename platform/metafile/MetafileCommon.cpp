@@ -8,6 +8,22 @@
 
 namespace lc::metafile {
 
+void KeepDrawablePolygons(const std::vector<POINT>& points, const std::vector<int>& counts,
+                          std::vector<POINT>* kept, std::vector<int>* keptCounts)
+{
+    kept->clear();
+    keptCounts->clear();
+    std::size_t at = 0;
+    for (int c : counts) {
+        if (c >= 2) {
+            kept->insert(kept->end(), points.begin() + static_cast<std::ptrdiff_t>(at),
+                         points.begin() + static_cast<std::ptrdiff_t>(at + c));
+            keptCounts->push_back(c);
+        }
+        at += static_cast<std::size_t>(c);
+    }
+}
+
 bool ObjectTable::Add(HGDIOBJ object)
 {
     for (std::size_t i = 0; i < m_slots.size(); ++i)

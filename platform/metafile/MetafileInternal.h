@@ -51,6 +51,11 @@ private:
     std::size_t m_size;
 };
 
+// The polygons of `points` (consecutive runs of `counts` points) that have two points or
+// more, into `kept` and `keptCounts`: shorter ones add nothing to a figure.
+void KeepDrawablePolygons(const std::vector<POINT>& points, const std::vector<int>& counts,
+                          std::vector<POINT>* kept, std::vector<int>* keptCounts);
+
 // The objects a picture made, by slot. A slot may hold a handle the platform could not make
 // (0): selecting it changes nothing. Deleted objects still selected are deleted at the end.
 class ObjectTable {

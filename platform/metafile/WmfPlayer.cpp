@@ -317,15 +317,7 @@ ErrCode WmfPlayer::Record(std::uint16_t function, const Params& p)
         // Polygons of fewer than two points add nothing.
         std::vector<POINT> kept;
         std::vector<int> keptCounts;
-        std::size_t at = 0;
-        for (int c : counts) {
-            if (c >= 2) {
-                kept.insert(kept.end(), points.begin() + static_cast<std::ptrdiff_t>(at),
-                            points.begin() + static_cast<std::ptrdiff_t>(at + c));
-                keptCounts.push_back(c);
-            }
-            at += static_cast<std::size_t>(c);
-        }
+        KeepDrawablePolygons(points, counts, &kept, &keptCounts);
         if (!keptCounts.empty())
             PolyPolygon(m_dc, kept.data(), keptCounts.data(), static_cast<int>(keptCounts.size()));
         return kNoErr;
