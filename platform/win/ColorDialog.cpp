@@ -1,13 +1,16 @@
-// The colour dialog: a template built here, run on its own modal loop so that a ColourChooser
-// responder (not a Dialog one) drives it.
+// The colour dialog: a template built here. A ColourChooser responder (not a Dialog one)
+// drives it on a loop of its own; without one, on a display, it is the user's and runs on the
+// dialog manager's modal loop.
 #include "platform/win/CommonDialogs.h"
 
 #include "platform/win/Dialog.h"
+#include "platform/win/DialogInternal.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/ListControls.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/Messages.h"
 #include "platform/win/ModalResponder.h"
+#include "platform/win/Presenter.h"
 #include "platform/win/Window.h"
 
 #include <algorithm>
@@ -126,7 +129,7 @@ void Finish(HWND dialog, bool chosen)
         run->cc->rgbResult = FieldColour(dialog);
     run->chosen = chosen;
     run->done = true;
-    ShowWindow(dialog, SW_HIDE);
+    EndDialog(dialog, chosen ? IDOK : IDCANCEL);
 }
 
 INT_PTR ColourProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
@@ -134,6 +137,7 @@ INT_PTR ColourProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_INITDIALOG: {
         SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+        CentreOverOwner(dialog, GetWindow(dialog, GW_OWNER));
         const ColourRun* run = reinterpret_cast<const ColourRun*>(lParam);
         for (const int field : {kColourRed, kColourGreen, kColourBlue})
             SendDlgItemMessageA(dialog, field, EM_LIMITTEXT, 3, 0);
@@ -214,15 +218,28 @@ BOOL ChooseColorA(CHOOSECOLORA* cc)
     if (!cc->lpCustColors || (cc->hwndOwner != 0 && !IsWindow(cc->hwndOwner)))
         return Fail(CDERR_INITIALIZATION);
 
-    ModalResponder responder;
-    if (!TakeModalResponder(ModalKind::ColourChooser, &responder)) {
-        AppendModalLog(Describe(*cc) + ": no responder and no display; cancelled");
-        return FALSE;
-    }
     const std::string described = Describe(*cc);
     const lc::DialogTemplate dialogTemplate = ColourTemplate();
     ColourRun run;
     run.cc = cc;
+    ModalResponder responder;
+    if (!TakeModalResponder(ModalKind::ColourChooser, &responder)) {
+        if (!IsPresenting()) {
+            AppendModalLog(described + ": no responder and no display; cancelled");
+            return FALSE;
+        }
+        const ModalOutcome outcome = RunModalDialog(0, dialogTemplate, cc->hwndOwner, ColourProc,
+                                                    reinterpret_cast<LPARAM>(&run), nullptr);
+        if (outcome.how == ModalEnd::NotCreated) {
+            AppendModalLog(described + ": could not be created; cancelled");
+            return Fail(CDERR_INITIALIZATION);
+        }
+        const bool chosen = run.done && run.chosen;
+        AppendModalLog(described + " on the display" +
+                       (chosen ? ": chose " + ColourText(cc->rgbResult)
+                               : std::string(": cancelled")));
+        return chosen ? TRUE : FALSE;
+    }
     const HWND owner = cc->hwndOwner;
     const bool disabledOwner = owner != 0 && !EnableWindow(owner, FALSE);
     const HWND dialog = CreateDialogIndirectParamA(0, &dialogTemplate, owner, ColourProc,

@@ -71,7 +71,8 @@ DWORD CommDlgExtendedError();
 // ModalCall::owner the dialog window (style: the record's Flags) and answers the colour
 // (0x00BBGGRR) to enter before OK, or kColourCancelled for Cancel. It may instead work the
 // dialog itself (Input.h, or the items below by id) and end it there; its answer is then
-// ignored. Without a responder the call fails at once like a cancel and says so in the log.
+// ignored. Without a responder, on a display, the user works it (Dialog.h); headless the call
+// fails at once like a cancel and says so in the log. It opens over its owner.
 struct CHOOSECOLORA {
     DWORD lStructSize;
     HWND hwndOwner;

@@ -96,6 +96,8 @@ inline constexpr DWORD SS_LEFT = 0x0000;
 inline constexpr DWORD SS_CENTER = 0x0001;
 inline constexpr DWORD SS_RIGHT = 0x0002;
 inline constexpr DWORD SS_TYPEMASK = 0x001F;
+// Every '&' of the text is shown as it is, and the text marks no mnemonic.
+inline constexpr DWORD SS_NOPREFIX = 0x0080;
 
 // ---- edit (single line) ----
 inline constexpr DWORD ES_LEFT = 0x0000;

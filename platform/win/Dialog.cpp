@@ -1,5 +1,7 @@
 #include "platform/win/Dialog.h"
 
+#include "platform/win/DialogInternal.h"
+
 #include "platform/base/HandleTable.h"
 #include "platform/win/Clock.h"
 #include "platform/win/ControlsInternal.h"
@@ -11,6 +13,7 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/ModalResponder.h"
 #include "platform/win/Paint.h"
+#include "platform/win/Presenter.h"
 #include "platform/win/ProcessStateInternal.h"
 #include "platform/win/Window.h"
 
@@ -31,8 +34,8 @@ using lc::win::ctl::IsClass;
 constexpr const char* kDialogClass = "#32770";
 constexpr int kDialogExtraBytes = 32;
 constexpr int kStateOffset = 24;  // the id of the dialog's state record
-// A modal loop handles at most this many messages: a window that never validates its paint
-// must not keep a headless run waiting for ever.
+// A driven modal loop handles at most this many messages: a window that never validates its
+// paint must not keep a headless run waiting for ever.
 constexpr int kMaxLoopMessages = 200000;
 
 struct DialogState {
@@ -45,6 +48,7 @@ struct DialogState {
     SIZE baseUnits{8, 16};
     HWND focusMemory = 0;  // the item to give the focus back to on activation
     HWND lastFocus = 0;    // the focus the default button's look was last set for
+    HWND disabledOwner = 0;  // the owner a modal loop disabled, enabled again by EndDialog
 };
 
 // The dialogs' records, and the modal dialogs running now, innermost last. The reset drops
@@ -279,7 +283,8 @@ bool RunMnemonic(HWND dialog, WPARAM ch)
     for (std::size_t n = 0; n < items.size(); ++n) {
         const std::size_t at = (start + n) % items.size();
         const HWND item = items[at];
-        if (!IsUsable(item) || MnemonicOf(lc::win::ctl::TextOf(item)) != wanted)
+        if (!IsUsable(item) || (IsClass(item, "STATIC") && (StyleOf(item) & SS_NOPREFIX)) ||
+            MnemonicOf(lc::win::ctl::TextOf(item)) != wanted)
             continue;
         const LRESULT code = DialogCodeOf(item, nullptr);
         if (code & DLGC_STATIC) {
@@ -564,6 +569,83 @@ bool IsRunning(HWND dialog)
 
 }  // namespace
 
+namespace lc::win {
+
+ModalOutcome RunModalDialog(HINSTANCE instance, const lc::DialogTemplate& dialogTemplate,
+                            HWND owner, DLGPROC proc, LPARAM param, const ModalResponder* driver)
+{
+    const bool disabledOwner = owner != 0 && !EnableWindow(owner, FALSE);
+    const HWND dialog = CreateDialogWindow(instance, dialogTemplate, owner, proc, param, true);
+    if (dialog == 0) {
+        if (disabledOwner && IsWindow(owner))
+            EnableWindow(owner, TRUE);
+        return ModalOutcome{ModalEnd::NotCreated, -1};
+    }
+    if (DialogState* state = FindDialog(dialog); state != nullptr && disabledOwner)
+        state->disabledOwner = owner;
+    ModalStack().push_back(dialog);
+    ModalOutcome outcome{ModalEnd::GaveUp, IDCANCEL};
+    if (driver != nullptr) {
+        outcome = ModalOutcome{ModalEnd::DriverAnswered, 0};
+        if (IsRunning(dialog))
+            outcome.result = (*driver)(ModalCall{ModalKind::Dialog, dialog, nullptr,
+                                                 dialogTemplate.caption.c_str(),
+                                                 dialogTemplate.style, 0, POINT{0, 0}});
+    }
+    MSG msg;
+    for (long long handled = 0; IsRunning(dialog); ++handled) {
+        // A driven loop is bounded; the user's is not, as a person takes the time they take.
+        if (driver != nullptr && handled >= kMaxLoopMessages)
+            break;
+        if (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                if (driver == nullptr)
+                    outcome = ModalOutcome{ModalEnd::Quit, IDCANCEL};
+                break;
+            }
+            RunLoopMessage(dialog, &msg);
+        } else if (!RunIdleDriver()) {
+            break;  // nothing more will come: the driver is done, or the display went away
+        }
+    }
+    ModalStack().erase(std::remove(ModalStack().begin(), ModalStack().end(), dialog),
+                       ModalStack().end());
+    // EndDialog gave the owner back already, unless the dialog went another way.
+    bool enableOwner = disabledOwner;
+    if (DialogState* state = FindDialog(dialog); state != nullptr) {
+        if (state->ended)
+            outcome = ModalOutcome{ModalEnd::Ended, state->result};
+        enableOwner = state->disabledOwner != 0;
+    }
+    if (IsWindow(dialog))
+        DestroyWindow(dialog);
+    if (enableOwner && IsWindow(owner))
+        EnableWindow(owner, TRUE);
+    return outcome;
+}
+
+void CentreOverOwner(HWND window, HWND owner)
+{
+    RECT frame{};
+    if (!GetWindowRect(window, &frame))
+        return;
+    const LONG width = frame.right - frame.left;
+    const LONG height = frame.bottom - frame.top;
+    const LONG screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const LONG screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    RECT over{0, 0, screenWidth, screenHeight};
+    if (owner != 0 && IsWindowVisible(owner) && !IsIconic(owner))
+        GetWindowRect(owner, &over);
+    LONG x = over.left + (over.right - over.left - width) / 2;
+    LONG y = over.top + (over.bottom - over.top - height) / 2;
+    x = std::max<LONG>(0, std::min<LONG>(x, screenWidth - width));
+    y = std::max<LONG>(0, std::min<LONG>(y, screenHeight - height));
+    SetWindowPos(window, 0, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace lc::win
+
 INT_PTR DialogBoxIndirectParamA(HINSTANCE hInstance, const lc::DialogTemplate* lpTemplate,
                                 HWND hWndParent, DLGPROC lpDialogFunc, LPARAM dwInitParam)
 {
@@ -573,53 +655,28 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE hInstance, const lc::DialogTemplate* l
         AppendModalLog("DialogBox: refused, no template, no procedure or a stale owner; answered -1");
         return -1;
     }
+    // Scripted drivers first; without one the dialog is the user's when a display is there.
     ModalResponder driver;
-    if (!TakeModalResponder(ModalKind::Dialog, &driver)) {
+    const bool driven = TakeModalResponder(ModalKind::Dialog, &driver);
+    if (!driven && !IsPresenting()) {
         AppendModalLog(Describe(*lpTemplate) + ": no responder and no display; answered IDCANCEL");
         return IDCANCEL;
     }
-    const bool disabledOwner = hWndParent != 0 && !EnableWindow(hWndParent, FALSE);
-    const HWND dialog =
-        CreateDialogWindow(hInstance, *lpTemplate, hWndParent, lpDialogFunc, dwInitParam, true);
-    if (dialog == 0) {
-        if (disabledOwner && IsWindow(hWndParent))
-            EnableWindow(hWndParent, TRUE);
+    const ModalOutcome outcome = RunModalDialog(hInstance, *lpTemplate, hWndParent, lpDialogFunc,
+                                                dwInitParam, driven ? &driver : nullptr);
+    std::string how;
+    switch (outcome.how) {
+    case ModalEnd::Ended: how = ": ended with "; break;
+    case ModalEnd::DriverAnswered: how = ": the driver answered "; break;
+    case ModalEnd::Quit: how = ": the program was told to quit; answered "; break;
+    case ModalEnd::GaveUp: how = ": the display went away; answered "; break;
+    case ModalEnd::NotCreated:
         AppendModalLog(Describe(*lpTemplate) + ": could not be created; answered -1");
         return -1;
     }
-    ModalStack().push_back(dialog);
-    LRESULT answer = 0;
-    if (IsRunning(dialog)) {
-        answer = driver(ModalCall{ModalKind::Dialog, dialog, nullptr, lpTemplate->caption.c_str(),
-                                  lpTemplate->style, 0, POINT{0, 0}});
-    }
-    MSG msg;
-    for (int handled = 0; handled < kMaxLoopMessages && IsRunning(dialog); ++handled) {
-        if (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) {
-                PostQuitMessage(static_cast<int>(msg.wParam));
-                break;
-            }
-            RunLoopMessage(dialog, &msg);
-        } else if (!RunIdleDriver()) {
-            break;
-        }
-    }
-    ModalStack().erase(std::remove(ModalStack().begin(), ModalStack().end(), dialog),
-                       ModalStack().end());
-    INT_PTR result = answer;
-    bool ended = false;
-    if (DialogState* state = FindDialog(dialog); state != nullptr && state->ended) {
-        result = state->result;
-        ended = true;
-    }
-    if (IsWindow(dialog))
-        DestroyWindow(dialog);
-    if (disabledOwner && IsWindow(hWndParent))
-        EnableWindow(hWndParent, TRUE);
-    AppendModalLog(Describe(*lpTemplate) + (ended ? ": ended with " : ": the driver answered ") +
-                   std::to_string(result));
-    return result;
+    AppendModalLog(Describe(*lpTemplate) + (driven ? "" : " on the display") + how +
+                   std::to_string(outcome.result));
+    return outcome.result;
 }
 
 namespace {
@@ -675,7 +732,14 @@ BOOL EndDialog(HWND hDlg, INT_PTR nResult)
         return FALSE;
     state->ended = true;
     state->result = nResult;
-    ShowWindow(hDlg, SW_HIDE);
+    // The owner first, so that the activation goes back to it when the dialog hides.
+    if (const HWND owner = state->disabledOwner; owner != 0) {
+        state->disabledOwner = 0;
+        if (IsWindow(owner))
+            EnableWindow(owner, TRUE);
+    }
+    if (FindDialog(hDlg) != nullptr)
+        ShowWindow(hDlg, SW_HIDE);
     return TRUE;
 }
 

@@ -21,15 +21,22 @@
 // scroll bar that answers nothing keeps the arrows and characters). While the focus is on a
 // push button that button is drawn as the default; elsewhere the default button is.
 //
-// Headless, nobody can work a modal dialog, so the modal call takes the next
-// lc::win::ModalKind::Dialog responder as a driver. The modal loop starts by calling it, with
-// ModalCall::owner set to the DIALOG window (not its owner), caption and style from the
-// template; then it runs each message through the WH_MSGFILTER hooks (code MSGF_DIALOGBOX) and
-// IsDialogMessageA before dispatching it, until the dialog ends or nothing more comes. So input
-// the driver injects (Input.h) reaches the dialog as a user's would; a driver that wants to look
-// between steps calls lc::win::PumpDialogMessages. When the loop runs dry without EndDialog,
-// the driver's answer is the result. Without a responder the call answers IDCANCEL at once,
-// shows nothing and logs why.
+// Modal loop. The modal call first takes the next lc::win::ModalKind::Dialog responder, if one
+// is queued, as a driver. The modal loop starts by calling it, with ModalCall::owner set to
+// the DIALOG window (not its owner), caption and style from the template; then it runs each
+// message through the WH_MSGFILTER hooks (code MSGF_DIALOGBOX) and IsDialogMessageA before
+// dispatching it, until the dialog ends or nothing more comes. So input the driver injects
+// (Input.h) reaches the dialog as a user's would; a driver that wants to look between steps
+// calls lc::win::PumpDialogMessages. When the loop runs dry without EndDialog, the driver's
+// answer is the result.
+// Without a responder, on a display (Presenter.h), the dialog is the user's: it shows and the
+// same loop runs, waiting on the display whenever the queue is empty, until EndDialog. A
+// modal call made from inside it (a dialog procedure's message box or dialog) runs a loop of
+// its own and returns to this one. When the display goes away (or a WM_QUIT comes) the loop
+// ends, the quit is posted again for the program's loop, and the call answers IDCANCEL.
+// Headless without a responder the call answers IDCANCEL at once, shows nothing and logs why.
+// EndDialog enables the owner again before it hides the dialog, so the owner is active again
+// when the dialog is gone.
 #pragma once
 
 #include "platform/base/PlatformGeometry.h"
@@ -59,7 +66,8 @@ inline constexpr DWORD DS_MODALFRAME = 0x00000080;
 
 // Modal: creates the dialog owned by hWndParent (0: none), disables the owner until it ends,
 // and answers the value given to EndDialog. -1 for a null template or procedure, a stale owner,
-// or a dialog that could not be created; IDCANCEL when no responder drives it.
+// or a dialog that could not be created; IDCANCEL headless when no responder drives it, and
+// on a display that went away before the dialog ended.
 INT_PTR DialogBoxIndirectParamA(HINSTANCE hInstance, const lc::DialogTemplate* lpTemplate,
                                 HWND hWndParent, DLGPROC lpDialogFunc, LPARAM dwInitParam);
 // As DialogBoxIndirectParamA with the RT_DIALOG resource `name` of `module`; -1 when it is

@@ -6,6 +6,9 @@
 #include "platform/base/PlatformGeometry.h"
 #include "platform/base/PlatformTypes.h"
 
+#include <string>
+#include <vector>
+
 namespace lc::win {
 
 // Shows `menu` for `owner` as a pop-up window with its top-left corner at `at` (the TPM_
@@ -18,5 +21,9 @@ UINT TrackMenuOnDisplay(HMENU menu, HWND owner, UINT flags, POINT at, bool keybo
 
 // The screen rectangle of item `position` of `menu` while it is shown; false otherwise.
 bool ShownMenuItemRect(HMENU menu, int position, RECT* out);
+
+// The item texts (code-page bytes, as the menu holds them: a shortcut after a tab) of the
+// level shown in `window`, separators left out; false for a window that shows no level.
+bool ShownMenuTexts(HWND window, std::vector<std::string>* out);
 
 }  // namespace lc::win

@@ -560,6 +560,18 @@ UINT TrackMenuOnDisplay(HMENU menu, HWND owner, UINT flags, POINT at, bool keybo
     return command;
 }
 
+bool ShownMenuTexts(HWND window, std::vector<std::string>* out)
+{
+    const Level* level = LevelOf(window);
+    if (!level || !out)
+        return false;
+    out->clear();
+    for (const ShownItem& item : level->items)
+        if (!IsSeparator(item))
+            out->push_back(item.shortcut.empty() ? item.text : item.text + "\t" + item.shortcut);
+    return true;
+}
+
 bool ShownMenuItemRect(HMENU menu, int position, RECT* out)
 {
     if (!g_tracking || !out)

@@ -1,5 +1,15 @@
-// Stands in for the window system's message box. Headless, the box is answered by the next
-// message-box responder (ModalResponder.h); the owner is disabled while it is up.
+// Stands in for the window system's message box. The next message-box responder
+// (ModalResponder.h) answers it when one is queued; otherwise, on a display (Presenter.h), the
+// user does: the box shows as a dialog of its own over its owner (the screen's middle without
+// one), with the icon of MB_ICON*, the text wrapped to the box's width (a word wider than a
+// line broken between characters; a text taller than the screen allows cut, its last line
+// "...", so that the box stays on the screen; every "&" shown), and the buttons of the type:
+// "OK", "Cancel", "&Yes", "&No", "&Abort", "&Retry", "&Ignore". The button of MB_DEFBUTTONn
+// (the first when there is no n-th) is the default and has the focus. It is worked as any
+// dialog (Dialog.h): Tab and the arrows move between the buttons, Enter chooses the focused
+// one, Alt+letter (or the letter) the button it marks; Esc and the window manager's close
+// answer IDCANCEL when the box has Cancel and IDOK for MB_OK, and do nothing otherwise. The
+// owner is disabled while the box is up, whoever answers.
 #pragma once
 
 #include "platform/base/PlatformTypes.h"
@@ -40,7 +50,9 @@ inline constexpr int IDNO = 7;
 
 // Shows lpText under lpCaption (null: the default caption "Error") with the buttons of uType and
 // answers the button chosen. The responder's answer must be one of those buttons.
-// Answers IDCANCEL, whatever the buttons, when there is no responder or it answers a button
-// the box does not have (logged: see lc::win::ModalLog). Answers 0 (and shows nothing) for an
-// unknown button type or a stale owner; hWnd 0 is no owner.
+// Answers IDCANCEL, whatever the buttons, when nobody can answer: headless without a responder,
+// a responder that answers a button the box does not have, or a display that goes away (or a
+// WM_QUIT that comes, posted again for the program's loop) while the box is up; each call is
+// logged (lc::win::ModalLog). Answers 0 (and shows nothing) for an unknown button type or a
+// stale owner; hWnd 0 is no owner.
 int MessageBoxA(HWND hWnd, const char* lpText, const char* lpCaption, UINT uType);

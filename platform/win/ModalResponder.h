@@ -1,8 +1,11 @@
 // Scripted answers for modal calls. Headless, nobody is there to click a message box or pick
 // from a pop-up menu, so a test (or a scripted session) queues responders before the code
-// under test runs; each modal call takes the next responder of its kind, in order. A modal
-// call that finds none fails at once with its cancel answer and a line in the modal log,
-// instead of waiting for input that will never come.
+// under test runs; each modal call takes the next responder of its kind, in order, on a
+// display as well: a queued responder always comes first. A modal call that finds none is the
+// user's on a display (Presenter.h): the message box, the dialog, the pop-up menu and the
+// colour chooser show and wait for the person (the file and print choosers have no window
+// yet and cancel). Headless, a call that finds none fails at once with its cancel answer and a
+// line in the modal log, instead of waiting for input that will never come.
 #pragma once
 
 #include "platform/base/PlatformGeometry.h"

@@ -3,11 +3,25 @@
 // loop gives up when its idle driver has nothing more (Clock.h).
 //
 // While presenting, every top-level window is an X window of its size and place (pop-up
-// menus, lists and other caption-less pop-ups as override-redirect windows), its title
-// follows the window text, and what is drawn into its surface reaches the screen. X input
-// becomes injected input (Input.h), the clock follows real time, and a loop with nothing to
-// do waits on the display for the next event or the next due timer. A lost display ends the
-// program's loop through WM_QUIT.
+// menus, lists and other caption-less pop-ups as override-redirect windows; an owned window
+// with a caption is transient for its owner's), its title follows the window text, and what
+// is drawn into its surface reaches the screen. X input becomes injected input (Input.h), the
+// clock follows real time, and a loop with nothing to do waits on the display for the next
+// event or the next due timer. A lost display ends the program's loop through WM_QUIT, and
+// every modal loop running then ends with its cancel answer and posts the quit again.
+//
+// Modal calls are the user's while presenting, unless a scripted responder waits for them
+// (ModalResponder.h): message boxes and dialogs show and wait (MessageBox.h, Dialog.h), as
+// pop-up menus do.
+//
+// What a window says can be read from the display without looking at its pixels: each X
+// window of a top-level window has the property _LC_TEXT (type UTF8_STRING), the window's
+// text on the first line, then the texts of a tracked menu's items (separators left out, a
+// shortcut after a tab), then the non-empty texts of its visible descendants (depth first, in
+// the order of the children lists), one a line, converted from the system code page; a text
+// that holds a line break spans lines, and "&" marks stay as the window holds them. It is
+// rewritten at the flush after a text changes or a child shows, hides or goes
+// (`xprop -id <window> _LC_TEXT` reads it).
 #pragma once
 
 #include "platform/base/PlatformTypes.h"

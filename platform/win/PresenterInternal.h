@@ -23,6 +23,15 @@ inline void NoteSurfaceDamage(HWND window, const pixman_region32_t* surfaceRegio
         NoteDamageInternal(window, surfaceRegion);
 }
 
+// The texts that `window`'s top-level window shows (its own, its visible children's) may have
+// changed: they are published again at the next flush (_LC_TEXT, Presenter.h).
+void NoteTextsChangedInternal(HWND window);
+inline void NoteTextsChanged(HWND window)
+{
+    if (g_presenting)
+        NoteTextsChangedInternal(window);
+}
+
 // Moves the clock to real time (it never goes back).
 void FollowRealTimeInternal();
 inline void FollowRealTime()

@@ -4,13 +4,15 @@
 //
 // Changes reach the display at each flush, which every waiting loop does before it blocks:
 // the windows are compared with what the display was last told (place, size, shown, title),
-// and the damaged parts of their surfaces are sent, through a shared-memory image when the
-// server takes one and a plain image put otherwise.
+// the texts of those whose texts changed are published again (_LC_TEXT), and the damaged
+// parts of their surfaces are sent, through a shared-memory image when the server takes one
+// and a plain image put otherwise.
 #include "platform/win/Presenter.h"
 
 #include "platform/win/GlobalMemory.h"
 #include "platform/win/Input.h"
 #include "platform/win/Menu.h"
+#include "platform/win/MenuInternal.h"
 #include "platform/win/Messages.h"
 #include "platform/win/PresenterInternal.h"
 #include "platform/win/Window.h"
@@ -55,6 +57,9 @@ struct Shown {
     bool mapped = false;
     bool overrideRedirect = false;
     std::string title;  // code-page bytes last sent
+    std::string texts;  // the UTF-8 _LC_TEXT last sent
+    bool textsSent = false;
+    bool textsChanged = true;
     XIC ic = nullptr;
     OwnedRegion damage;  // surface coordinates
 };
@@ -69,6 +74,7 @@ struct Presenter {
     Atom wmDeleteWindow = 0;
     Atom netWmName = 0;
     Atom utf8String = 0;
+    Atom lcText = 0;
     bool lost = false;
     std::int64_t clockOffset = 0;  // virtual = monotonic + offset
 
@@ -210,6 +216,58 @@ void SendTitle(Presenter& p, Shown& shown, const std::string& text)
     shown.title = text;
 }
 
+// Readers get at most this much of a window's texts.
+constexpr std::size_t kMaxPublishedTexts = 200000;
+
+// The texts of the visible window `hwnd` and of its visible descendants, in the order of the
+// children lists; empty texts are left out.
+void AddChildTexts(HWND hwnd, std::vector<std::string>* lines)
+{
+    const Window* window = LookupWindow(hwnd);
+    if (!window || !(window->style & WS_VISIBLE))
+        return;
+    if (!window->text.empty())
+        lines->push_back(window->text);
+    for (const HWND child : window->children)
+        AddChildTexts(child, lines);
+}
+
+// _LC_TEXT: what the window says, so that tests and assistive tools read it without OCR. The
+// window's own text first, then a tracked menu's items or the texts of the visible child
+// controls, one a line, in UTF-8.
+void PublishTexts(Presenter& p, HWND hwnd, const Window& window, Shown& shown)
+{
+    shown.textsChanged = false;
+    std::vector<std::string> lines{window.text};
+    std::vector<std::string> items;
+    if (ShownMenuTexts(hwnd, &items))
+        lines.insert(lines.end(), items.begin(), items.end());
+    for (const HWND child : window.children)
+        AddChildTexts(child, &lines);
+    std::string utf8;
+    for (std::size_t i = 0; i < lines.size() && utf8.size() < kMaxPublishedTexts; ++i) {
+        std::string line;
+        if (CodePageToUtf8(lines[i], GetSystemCodePage(), &line) != kNoErr)
+            line.clear();  // bytes the code page does not have: an empty line, not a wrong one
+        if (i > 0)
+            utf8 += '\n';
+        utf8 += line;
+    }
+    if (utf8.size() > kMaxPublishedTexts) {
+        std::size_t end = kMaxPublishedTexts;
+        while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+            --end;  // not inside a character
+        utf8.resize(end);
+    }
+    if (shown.textsSent && utf8 == shown.texts)
+        return;
+    XChangeProperty(p.display, shown.id, p.lcText, p.utf8String, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(utf8.data()),
+                    static_cast<int>(utf8.size()));
+    shown.texts = std::move(utf8);
+    shown.textsSent = true;
+}
+
 void CreateShown(Presenter& p, HWND hwnd, const Window& window, Shown& shown)
 {
     const RECT& r = window.rect;
@@ -240,6 +298,10 @@ void CreateShown(Presenter& p, HWND hwnd, const Window& window, Shown& shown)
     wmHints.input = True;
     XSetWMHints(p.display, shown.id, &wmHints);
     SendTitle(p, shown, window.text);
+    // A dialog or message box stays above its owner under a window manager.
+    if (const auto owner = p.windows.find(window.owner);
+        window.owner && owner != p.windows.end() && !attributes.override_redirect)
+        XSetTransientForHint(p.display, shown.id, owner->second->id);
     if (p.im)
         shown.ic = XCreateIC(p.im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
                              XNClientWindow, shown.id, XNFocusWindow, shown.id, nullptr);
@@ -304,6 +366,8 @@ void Reconcile(Presenter& p)
         }
         if (window->text != shown.title)
             SendTitle(p, shown, window->text);
+        if (shown.textsChanged)
+            PublishTexts(p, hwnd, *window, shown);
         if (visible != shown.mapped) {
             if (visible) {
                 XMapRaised(p.display, shown.id);
@@ -712,6 +776,15 @@ void FollowRealTimeInternal()
         now = static_cast<std::uint64_t>(real);
 }
 
+void NoteTextsChangedInternal(HWND window)
+{
+    if (!g_presenter)
+        return;
+    const auto found = g_presenter->windows.find(TopLevelOf(window));
+    if (found != g_presenter->windows.end())
+        found->second->textsChanged = true;
+}
+
 void NoteDamageInternal(HWND window, const pixman_region32_t* surfaceRegion)
 {
     if (!g_presenter)
@@ -821,6 +894,7 @@ bool StartPresenter(const char* displayName)
     p->wmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     p->netWmName = XInternAtom(display, "_NET_WM_NAME", False);
     p->utf8String = XInternAtom(display, "UTF8_STRING", False);
+    p->lcText = XInternAtom(display, "_LC_TEXT", False);
     int major = 0;
     int minor = 0;
     Bool pixmaps = False;

@@ -28,6 +28,8 @@ void PaintStatic(HWND hwnd, HDC dc)
     if (text.empty())
         return;
     UINT format = DT_EXPANDTABS | DT_WORDBREAK;
+    if (style & SS_NOPREFIX)
+        format |= DT_NOPREFIX;
     if (kind == SS_CENTER)
         format |= DT_CENTER;
     else if (kind == SS_RIGHT)

@@ -20,6 +20,7 @@
 #include "platform/win/Input.h"
 #include "platform/win/WindowManagerInternal.h"
 #include "platform/win/Menu.h"
+#include "platform/win/PresenterInternal.h"
 #include "platform/win/WindowSurfaceInternal.h"
 
 #include "platform/base/ByteOrder.h"
@@ -87,6 +88,8 @@ void Unlink(HWND hwnd, const Window& window)
 {
     if (std::vector<HWND>* list = SiblingList(window))
         list->erase(std::remove(list->begin(), list->end(), hwnd), list->end());
+    if (window.style & WS_CHILD)
+        NoteTextsChanged(window.parent);
 }
 
 RECT OffsetRect(RECT r, LONG dx, LONG dy)
@@ -242,6 +245,7 @@ void ShowInternal(HWND hwnd, bool show)
     window = LookupWindow(hwnd);
     if (!window)
         return;
+    NoteTextsChanged(hwnd);
     if (show) {
         window->style |= WS_VISIBLE;
         ExposeWhole(hwnd);
@@ -1505,6 +1509,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SETTEXT: {
         const char* text = reinterpret_cast<const char*>(lParam);
         window->text = (text && !IsAtomName(text)) ? text : "";
+        NoteTextsChanged(hwnd);
         InvalidateFrame(hwnd);
         return TRUE;
     }

@@ -19,22 +19,15 @@
 namespace lc::win::testing {
 namespace {
 
-constexpr const char* kXdotool = "/usr/bin/xdotool";
 constexpr int kComboId = 5;
 
-class PresenterComboTest : public WmTest {
+class PresenterComboTest : public OnXServerTest {
 protected:
     void SetUp() override
     {
-        LC_SKIP_WITHOUT_XVFB();
-        if (access(kXdotool, X_OK) != 0)
-            GTEST_SKIP() << "no xdotool";
-        WmTest::SetUp();
-        std::string why;
-        ASSERT_TRUE(m_x.Start(&why)) << why;
-        m_display = XOpenDisplay(m_x.Display().c_str());
-        ASSERT_NE(m_display, nullptr);
-        ASSERT_TRUE(StartPresenter(m_x.Display().c_str()));
+        OnXServerTest::SetUp();
+        if (!Ready())
+            return;
         ASSERT_TRUE(EnsureListControlClasses());
         m_top = CreateWindowExA(0, kClass, "combo", WS_OVERLAPPEDWINDOW, 100, 80, 400, 300, 0, 0,
                                 0, nullptr);
@@ -51,15 +44,6 @@ protected:
         Pump();
         PresenterFlush();
     }
-    void TearDown() override
-    {
-        StopPresenter();
-        if (m_display)
-            XCloseDisplay(m_display);
-        m_display = nullptr;
-        m_x.Stop();
-        WmTest::TearDown();
-    }
 
     // Mapped override-redirect windows on the server.
     int ShownPopups() { return CountShownPopups(m_display); }
@@ -67,7 +51,8 @@ protected:
     bool ClickAt(POINT p) { return ClickAtScreen(m_x, p); }
     bool Key(const char* key)
     {
-        return m_x.Run({kXdotool, "key", "--window", std::to_string(PresenterWindowId(m_top)), key})
+        return m_x.Run({kXdotoolPath, "key", "--window",
+                        std::to_string(PresenterWindowId(m_top)), key})
                    .exitCode == 0;
     }
 
@@ -99,8 +84,6 @@ protected:
         return p;
     }
 
-    XvfbSession m_x;
-    Display* m_display = nullptr;
     HWND m_top = 0;
     HWND m_combo = 0;
 };

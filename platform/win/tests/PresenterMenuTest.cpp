@@ -19,8 +19,6 @@
 namespace lc::win::testing {
 namespace {
 
-constexpr const char* kXdotool = "/usr/bin/xdotool";
-
 constexpr UINT kNew = 101;
 constexpr UINT kOpen = 102;
 constexpr UINT kClose = 103;
@@ -43,20 +41,13 @@ struct Case {
     UINT command;  // the WM_COMMAND expected, 0 for none
 };
 
-class PresenterMenuTest : public WmTest {
+class PresenterMenuTest : public OnXServerTest {
 protected:
     void SetUp() override
     {
-        LC_SKIP_WITHOUT_XVFB();
-        if (access(kXdotool, X_OK) != 0)
-            GTEST_SKIP() << "no xdotool";
-        WmTest::SetUp();
-        std::string why;
-        ASSERT_TRUE(m_x.Start(&why)) << why;
-        m_display = XOpenDisplay(m_x.Display().c_str());
-        ASSERT_NE(m_display, nullptr);
-        ASSERT_TRUE(StartPresenter(m_x.Display().c_str()));
-
+        OnXServerTest::SetUp();
+        if (!Ready())
+            return;
         m_menus[0] = CreatePopupMenu();
         m_menus[1] = CreatePopupMenu();
         m_menus[2] = CreatePopupMenu();
@@ -84,16 +75,6 @@ protected:
         // display has nothing to say.
         SetTimer(m_top, 1, 20, nullptr);
     }
-    void TearDown() override
-    {
-        SetIdleDriver({});
-        StopPresenter();
-        if (m_display)
-            XCloseDisplay(m_display);
-        m_display = nullptr;
-        m_x.Stop();
-        WmTest::TearDown();
-    }
 
     // Mapped override-redirect windows on the server.
     int ShownPopups() { return CountShownPopups(m_display); }
@@ -113,11 +94,11 @@ protected:
                 return false;
             if (a.kind == Action::Click)
                 return ClickAt(Centre(item));
-            return m_x.Run({kXdotool, "mousemove", std::to_string(Centre(item).x),
+            return m_x.Run({kXdotoolPath, "mousemove", std::to_string(Centre(item).x),
                             std::to_string(Centre(item).y)})
                        .exitCode == 0;
         case Action::Key:
-            return m_x.Run({kXdotool, "key", "--window", std::to_string(PresenterWindowId(m_top)),
+            return m_x.Run({kXdotoolPath, "key", "--window", std::to_string(PresenterWindowId(m_top)),
                             a.key})
                        .exitCode == 0;
         case Action::ClickOutside: {
@@ -133,8 +114,6 @@ protected:
         return true;
     }
 
-    XvfbSession m_x;
-    Display* m_display = nullptr;
     HWND m_top = 0;
     HMENU m_bar = 0;
     HMENU m_menus[3] = {};

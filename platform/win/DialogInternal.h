@@ -1,0 +1,42 @@
+// The modal loop of the dialog manager, shared by the modal calls that show a dialog of their
+// own (the message box, the colour chooser). Internal to platform/win.
+#pragma once
+
+#include "platform/base/PlatformTypes.h"
+#include "platform/resources/Templates.h"
+#include "platform/win/Dialog.h"
+#include "platform/win/ModalResponder.h"
+
+namespace lc::win {
+
+// How a modal dialog's loop ended.
+enum class ModalEnd {
+    Ended,           // EndDialog: the result is its value
+    DriverAnswered,  // the driver's loop ran dry first: the result is the driver's answer
+    Quit,            // a WM_QUIT came (a lost display); posted again; the result is IDCANCEL
+    GaveUp,          // nobody can answer any more (the display went away); IDCANCEL
+    NotCreated,      // the dialog could not be made; -1
+};
+
+struct ModalOutcome {
+    ModalEnd how = ModalEnd::NotCreated;
+    INT_PTR result = -1;
+};
+
+// Disables `owner` (0: none), creates the dialog and shows it, and runs its loop: each message
+// goes through the WH_MSGFILTER hooks (MSGF_DIALOGBOX) and IsDialogMessageA before it is
+// dispatched, until EndDialog. EndDialog enables the owner again before it hides the dialog,
+// so that the activation goes back to the owner.
+//
+// With a driver (a ModalKind::Dialog responder) the loop first calls it (ModalCall::owner is
+// the dialog window) and gives up when the queue and the idle driver run dry. Without one the
+// dialog is the user's on the display: an empty queue waits on the display (RunIdleDriver),
+// and only EndDialog, a WM_QUIT or the display going away end the loop.
+ModalOutcome RunModalDialog(HINSTANCE instance, const lc::DialogTemplate& dialog, HWND owner,
+                            DLGPROC proc, LPARAM param, const ModalResponder* driver);
+
+// Moves the top-level `window` (already sized) to the middle of `owner` (the screen when 0,
+// hidden or minimised), kept inside the screen.
+void CentreOverOwner(HWND window, HWND owner);
+
+}  // namespace lc::win
