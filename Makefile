@@ -1,7 +1,7 @@
 # The two commands of the README, plus the pieces they are made of.
-#   make demo   set up, build what the demo runs (the developer tools, the Korean resource
-#               library and one filter library), and run it: it generates its samples and
-#               says where the results are
+#   make demo   set up, build what the demo runs (the developer tools, the program, what they
+#               load at run time and one filter library), and run it: it generates its samples,
+#               says where the results are, and fails when a step of it fails
 #   make test   set up, build and test the normal and the sanitizer configuration, and run
 #               each fuzz target for a bounded time
 
@@ -49,8 +49,9 @@ fuzz: test-fuzz
 
 test: test-release test-asan test-fuzz
 
-# What scripts/demo runs, and nothing else: no test programs.
-DEMO_TARGETS = resdump lcstore lcpub lcfilter filter_gurvesta lc_resources_ko lcdrive lc65k
+# What scripts/demo runs, and nothing else: no test programs. lc_runtime (the top
+# CMakeLists.txt) is every library and data file the program and the tools load at run time.
+DEMO_TARGETS = resdump lcstore lcpub lcfilter filter_gurvesta lcdrive lc65k lc_runtime
 
 demo: setup build/release/build.ninja
 	cmake --build build/release -j $(JOBS) --target $(DEMO_TARGETS)

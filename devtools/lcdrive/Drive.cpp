@@ -1,5 +1,7 @@
 #include "devtools/lcdrive/Drive.h"
 
+#include "devtools/common/CodeMeanings.h"
+
 #include "app/AppServices.h"
 #include "app/Application.h"
 #include "app/ProgramHooks.h"
@@ -206,8 +208,8 @@ bool Carry(const Line& line)
         }
         if (lc::ErrCode code = lc::win::SaveWindowPng(window, line.path.c_str());
             code != lc::kNoErr) {
-            Fail(line, "the screenshot cannot be written to " + line.path + " (code " +
-                           std::to_string(code) + ")");
+            Fail(line, "the screenshot cannot be written to " + line.path + ": " +
+                           lc::devtools::DescribeCode(code));
             break;
         }
         out << "  " << (window == main ? "the main window" : "the window \"" + line.window + "\"")

@@ -3,6 +3,8 @@
 #include "devtools/lcpub/PubWindows.h"
 #include "devtools/lcpub/StartUp.h"
 
+#include "devtools/common/CodeMeanings.h"
+
 #include "foundation/Geometry.h"
 #include "store/AppDefaults.h"
 #include "store/DefaultsRecord.h"
@@ -27,6 +29,7 @@
 #include "view/ViewTransform.h"
 
 #include "platform/plugmgr/EventDispatch.h"
+#include "platform/resources/Resources.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Paint.h"
 #include "platform/win/Window.h"
@@ -87,14 +90,16 @@ std::string Describe(const DocumentState& state)
     return name;
 }
 
-std::string Alerts(const ScriptedUser& user)
+// The alerts shown, with the meaning of each one's reason unless it is `told` (the failure
+// already described).
+std::string Alerts(const ScriptedUser& user, lc::ErrCode told = lc::kNoErr)
 {
     std::string text;
     for (const auto& [message, reason] : user.alerts) {
-        text += text.empty() ? " (alert " : ", alert ";
+        text += text.empty() ? " (alert " : "; alert ";
         text += std::to_string(message);
-        if (reason != 0)
-            text += " with code " + std::to_string(reason);
+        if (reason != 0 && reason != told)
+            text += ": " + lc::devtools::DescribeCode(reason);
     }
     return text.empty() ? text : text + ")";
 }
@@ -120,8 +125,8 @@ bool Session::Start(const Options& options)
     SetDefaultsFilePath(options.defaultsFile);
     TheToolState() = 1;
     TheScriptedUser() = ScriptedUser{};
-    auto fail = [&](const std::string& why, lc::ErrCode err) {
-        m_err << "lcpub: " << why << " (code " << err << ")\n";
+    auto fail = [&](const std::string& why, lc::ErrCode err, const std::string& detail = {}) {
+        m_err << "lcpub: " << why << ": " << lc::devtools::DescribeCode(err, detail) << "\n";
         if (m_listener != 0)
             lc::IgnoreCode(LCRemoveEventListener(m_listener), "start-up failed");
         m_listener = 0;
@@ -136,8 +141,14 @@ bool Session::Start(const Options& options)
         return false;
     };
 
-    if (lc::ErrCode err = RegisterLcPubServices(); err != lc::kNoErr)
-        return fail("the services cannot be registered", err);
+    if (lc::ErrCode err = RegisterLcPubServices(); err != lc::kNoErr) {
+        // A resource file's code there is the Korean resource library's, read first.
+        const bool library = err == lc::kErrResNoFile || err == lc::kErrResDamaged ||
+                             err == lc::kErrResVersion;
+        return fail(library ? "the code-page tables of the Korean resource library cannot be read"
+                            : "the services cannot be registered",
+                    err, library ? CodePageLibraryPath() : std::string());
+    }
     if (const std::vector<MissingService> missing = ListUnregisteredServices(); !missing.empty())
         return fail(std::string("the service ") + missing.front().provider + "." +
                         missing.front().entry + " is not registered",
@@ -156,8 +167,8 @@ bool Session::Start(const Options& options)
         return fail("the application defaults cannot be loaded", err);
     if (report.source == DefaultsSource::BuiltInFileSetAside) {
         m_err << "lcpub: the defaults file " << options.defaultsFile
-              << " is damaged or cannot be read (code " << report.fileCode
-              << "): the built-in defaults are used; ";
+              << " is damaged or cannot be read: " << lc::devtools::DescribeCode(report.fileCode)
+              << "; the built-in defaults are used; ";
         if (report.keptAs[0] != '\0')
             m_err << "the file is kept as " << report.keptAs << "\n";
         else
@@ -244,7 +255,7 @@ bool Session::Checked(const ScriptCommand& command, lc::ErrCode err)
         return Failed(command, "the script gives no answer to " + asked);
     }
     if (err != lc::kNoErr)
-        return Failed(command, "failed with code " + std::to_string(err) + Alerts(user));
+        return Failed(command, "failed: " + lc::devtools::DescribeCode(err) + Alerts(user, err));
     return true;
 }
 
@@ -609,8 +620,9 @@ bool Session::RunRender(const ScriptCommand& command)
 {
     if (!PubOpen())
         return Failed(command, "no publication is open");
-    if (!Checked(command, StartEngineSession()))
-        return false;
+    // The engine is loaded here, the first time: a failure names the library looked for.
+    if (lc::ErrCode err = StartEngineSession(); err != lc::kNoErr)
+        return Failed(command, "failed: " + lc::devtools::DescribeEngineFailure(err));
     // The pages on show: the first and last of the spread.
     const DocumentState& state = CurrentPub();
     const ShortRect first =

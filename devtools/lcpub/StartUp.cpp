@@ -2,6 +2,8 @@
 
 #include "devtools/lcpub/PubWindows.h"
 
+#include "devtools/common/CodeMeanings.h"
+
 #include "color/ColorServices.h"
 #include "compose/CodePages.h"
 #include "compose/FontMapService.h"
@@ -108,7 +110,7 @@ void ShowAlert(std::int16_t message)
 void ShowAlertWithReason(std::int16_t message, std::int16_t reason)
 {
     TheScriptedUser().alerts.emplace_back(message, reason);
-    Tell("alert " + std::to_string(message) + " (code " + std::to_string(reason) + ")");
+    Tell("alert " + std::to_string(message) + ": " + lc::devtools::DescribeCode(reason));
 }
 
 std::int16_t QueryAlert(std::int16_t question, const char* text)
@@ -246,16 +248,13 @@ lc::ErrCode RegisterDialogs()
 }
 
 // The character-class table of composition, from the code-page tables of the Korean resource
-// library the build makes beside bin/ (lang/ko/LC65K.RSL), as the program fills it at start-up
-// from its own library. Without it no space is a break and no character 13 ends a paragraph.
+// library (CodePageLibraryPath), as the program fills it at start-up from its own library.
+// Without it no space is a break and no character 13 ends a paragraph.
 lc::ErrCode LoadCodePageTables()
 {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
+    const std::string path = CodePageLibraryPath();
+    if (path.empty())
         return lc::Fail(lc::kErrRefused);
-    const std::string path =
-        (program.parent_path().parent_path() / "lang" / "ko" / "LC65K.RSL").string();
     HMODULE library = 0;
     if (lc::ErrCode err = ResLoadModuleFile(path.c_str(), &library); err != lc::kNoErr)
         return err;
@@ -268,6 +267,15 @@ lc::ErrCode LoadCodePageTables()
 }
 
 }  // namespace
+
+std::string CodePageLibraryPath()
+{
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return {};
+    return (program.parent_path().parent_path() / "lang" / "ko" / "LC65K.RSL").string();
+}
 
 ScriptedUser& TheScriptedUser()
 {

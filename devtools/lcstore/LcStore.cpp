@@ -15,6 +15,8 @@
 #include "devtools/lcstore/StartUp.h"
 #include "devtools/lcstore/StoreInspector.h"
 
+#include "devtools/common/CodeMeanings.h"
+
 #include "store/Segment.h"
 
 #include <charconv>
@@ -55,11 +57,11 @@ bool OpenFile(const char* path, StoreRoot root, InspectedStore* store)
     std::vector<std::uint8_t> image;
     if (lc::ErrCode err = ReadStoreStream(path, &image); err != lc::kNoErr) {
         std::cerr << "lcstore: " << path << ": cannot read the store stream: "
-                  << DescribeStoreCode(err) << "\n";
+                  << lc::devtools::DescribeCode(err) << "\n";
         return false;
     }
     if (lc::ErrCode err = OpenInspectedStore(image, path, root, store); err != lc::kNoErr) {
-        std::cerr << "lcstore: " << path << ": " << DescribeStoreCode(err) << "\n";
+        std::cerr << "lcstore: " << path << ": " << lc::devtools::DescribeCode(err) << "\n";
         return false;
     }
     return true;
@@ -86,7 +88,7 @@ int WriteSample(const char* path)
     }
     if (err != lc::kNoErr) {
         std::cerr << "lcstore: " << path << ": cannot write the sample: "
-                  << DescribeStoreCode(err) << "\n";
+                  << lc::devtools::DescribeCode(err) << "\n";
         return kExitProblems;
     }
     std::cout << "wrote " << path << ": root list " << made.rootListId
@@ -105,7 +107,8 @@ int main(int argc, char** argv)
     if (args.empty())
         return Usage();
     if (lc::ErrCode err = RegisterServiceProviders(); err != lc::kNoErr) {
-        std::cerr << "lcstore: the services of the store cannot be registered (" << err << ")\n";
+        std::cerr << "lcstore: the services of the store cannot be registered: "
+                  << lc::devtools::DescribeCode(err) << "\n";
         return kExitProblems;
     }
     const std::string_view command = args.front();
@@ -156,7 +159,8 @@ int main(int argc, char** argv)
         const lc::ErrCode err = PrintRecord(store, listId, index, std::cout);
         CloseInspectedStore(&store);
         if (err != lc::kNoErr) {
-            std::cerr << "lcstore: " << operands[0] << ": " << DescribeStoreCode(err) << "\n";
+            std::cerr << "lcstore: " << operands[0] << ": " << lc::devtools::DescribeCode(err)
+                      << "\n";
             return kExitProblems;
         }
         return 0;

@@ -1,5 +1,7 @@
 #include "devtools/lcstore/StartUp.h"
 
+#include "devtools/common/CodeMeanings.h"
+
 #include "color/ColorServices.h"
 #include "compose/FontMapService.h"
 #include "compose/FontServices.h"
@@ -30,7 +32,8 @@ void ShowAlert(std::int16_t message)
 
 void ShowAlertWithReason(std::int16_t message, std::int16_t reason)
 {
-    std::fprintf(stderr, "lcstore: alert %d (%d)\n", message, reason);
+    std::fprintf(stderr, "lcstore: alert %d: %s\n", message,
+                 lc::devtools::DescribeCode(reason).c_str());
 }
 
 }  // namespace

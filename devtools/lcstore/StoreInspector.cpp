@@ -4,6 +4,8 @@
 // store is opened and replaced by the previous registration afterwards.
 #include "devtools/lcstore/StoreInspector.h"
 
+#include "devtools/common/CodeMeanings.h"
+
 #include "store/StorageCallbacks.h"
 #include "store/StoreDescription.h"
 
@@ -224,8 +226,8 @@ void CheckIds(HSTORELIST list, const ListSummary& summary, std::vector<std::stri
     if (!records.empty()) {
         if (lc::ErrCode err = FSReadBytes(list, 0, summary.count, records.data());
             err != lc::kNoErr) {
-            problems->push_back(Format("list %d: its records cannot be read (%d)", summary.id,
-                                       err));
+            problems->push_back(Format("list %d: its records cannot be read: %s", summary.id,
+                                       lc::devtools::DescribeCode(err).c_str()));
             return;
         }
     }
@@ -251,7 +253,7 @@ int PrintPubFindings(const std::string& rootName, const PubCheckFindings& findin
         << " in " << findings.summary.objectLists
         << (findings.summary.objectLists == 1 ? " list, " : " lists, ");
     if (findings.error != lc::kNoErr)
-        out << "cannot be read to the end: " << DescribeStoreCode(findings.error) << "\n";
+        out << "cannot be read to the end: " << lc::devtools::DescribeCode(findings.error) << "\n";
     else if (findings.faults.empty())
         out << "no faults\n";
     else
@@ -451,7 +453,8 @@ CheckFindings CheckInspectedStore(const InspectedStore& store)
             continue;
         HSTORELIST list = 0;
         if (lc::ErrCode err = FSOpenList(store.store, summary.id, 0, &list); err != lc::kNoErr) {
-            findings.problems.push_back(Format("list %d cannot be opened (%d)", summary.id, err));
+            findings.problems.push_back(Format("list %d cannot be opened: %s", summary.id,
+                                               lc::devtools::DescribeCode(err).c_str()));
             continue;
         }
         CheckIds(list, summary, &findings.problems);
@@ -490,7 +493,7 @@ int CheckStoreFile(const char* path, std::ostream& out)
 {
     std::vector<std::uint8_t> image;
     if (lc::ErrCode err = ReadStoreStream(path, &image); err != lc::kNoErr) {
-        out << "cannot read the store stream: " << DescribeStoreCode(err) << "\n";
+        out << "cannot read the store stream: " << lc::devtools::DescribeCode(err) << "\n";
         return 1;
     }
     out << "store stream: " << image.size() << " bytes\n";
@@ -504,7 +507,7 @@ int CheckStoreFile(const char* path, std::ostream& out)
         }
         InspectedStore store;
         if (lc::ErrCode err = OpenInspectedStore(image, path, root, &store); err != lc::kNoErr) {
-            out << RootName(root) << ": " << DescribeStoreCode(err) << "\n";
+            out << RootName(root) << ": " << lc::devtools::DescribeCode(err) << "\n";
             ++problems;
             break;
         }
@@ -523,32 +526,4 @@ int CheckStoreFile(const char* path, std::ostream& out)
                           : Format("%d problem%s found", problems, problems == 1 ? "" : "s"))
         << "\n";
     return problems;
-}
-
-std::string DescribeStoreCode(lc::ErrCode code)
-{
-    struct Meaning {
-        lc::ErrCode code;
-        const char* text;
-    };
-    static constexpr Meaning kMeanings[] = {
-        {kErrNotCompoundFile, "not a compound file, or no store stream in it"},
-        {kErrFileInUse, "the file is in use"},
-        {kErrNotOpened, "the file could not be opened, or its folder cannot be written"},
-        {kErrCreateFailed, "the file could not be created"},
-        {kErrDiskFull, "out of disk space"},
-        {kErrStoreNotStore, "the stream holds no store"},
-        {kErrStoreDamaged, "damaged: the structure or a checksum fails"},
-        {kErrStoreNewerLayout, "written by a newer layout of the format"},
-        {kErrStoreForeignOrder, "written in the other byte order"},
-        {kErrStoreBadDescription, "the file's record-type table is unusable"},
-        {kErrStoreTooLarge, "a count or size is beyond what the library takes"},
-        {kErrStoreNoList, "no list of that id"},
-        {kErrStoreNoElement, "no record at that index"},
-    };
-    for (const Meaning& meaning : kMeanings) {
-        if (meaning.code == code)
-            return Format("%s (%d)", meaning.text, code);
-    }
-    return Format("error %d", code);
 }

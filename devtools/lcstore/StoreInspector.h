@@ -105,6 +105,3 @@ std::string DescribeIntegrityFault(const IntegrityFault& fault);
 // read or opened counts as one, and so does a publication that cannot be read to the end;
 // each fault of the integrity pass is one).
 int CheckStoreFile(const char* path, std::ostream& out);
-
-// A store error's meaning in a few words, for the inspector's messages.
-std::string DescribeStoreCode(lc::ErrCode code);

@@ -216,10 +216,12 @@ TEST_F(LcPubLifeCycleTest, OpenPublicationLimitRefusesTheNextNewOrOpen)
         const RunResult run = Lcpub(script);
         if (c.refused) {
             EXPECT_EQ(run.status, 1) << run.output;
-            EXPECT_THAT(run.output, HasSubstr("alert 8026 (code 6616)"));
+            EXPECT_THAT(run.output, HasSubstr("alert 8026: 75 publications are open, the most "
+                                              "the program takes (code 6616)"));
             EXPECT_THAT(run.output,
                         HasSubstr("lcpub: line " + std::to_string(c.open + 1) + ": " +
-                                  c.command + ": failed with code 6616"));
+                                  c.command + ": failed: 75 publications are open, the most "
+                                              "the program takes (code 6616) (alert 8026)\n"));
             EXPECT_THAT(run.output, HasSubstr("75 publications closed without saving"));
         } else {
             EXPECT_EQ(run.status, 0) << run.output;
