@@ -392,7 +392,8 @@ INT_PTR DlgErrorAlert(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             ShowWindow(dialog, SW_SHOW);
         return TRUE;
     case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK)
+        // The alert has one button: Esc (IDCANCEL) closes it as OK does.
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)
             EndDialog(dialog, 1);
         return TRUE;
     default:

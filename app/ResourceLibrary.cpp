@@ -182,6 +182,30 @@ bool AskGoOnWithoutSettings()
                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
+// A settings file that does not exist at all is a new installation, not lost settings: the
+// program writes what an installer writes (the settings key, naming the language folder of
+// the library just loaded) and goes on. False, and nothing more is tried, when the file is
+// there (damaged or without the key: the user is asked) or the key cannot be written.
+bool SetUpNewInstallation(const std::string& languageDir)
+{
+    const std::string settingsFile = lc::win::GetSettingsPath();
+    if (settingsFile.empty() || GetFileAttributesA(settingsFile.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return false;
+    const std::string language = languageDir.substr(LastBackslash(languageDir.c_str()) + 1);
+    if (!IsPlainFolderName(language))
+        return false;
+    HKEY key = kNullHandle;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        kSettingsKeyAccess, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    const LONG written =
+        RegSetValueExA(key, kLanguageValueName, 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(language.c_str()),
+                       static_cast<DWORD>(language.size() + 1));
+    lc::IgnoreCode(static_cast<lc::ErrCode>(RegCloseKey(key)), "the value is written through");
+    return written == ERROR_SUCCESS;
+}
+
 }  // namespace
 
 bool IsProgramDir(const char* directory)
@@ -285,7 +309,7 @@ BOOL LoadResourceLibrary()
     HKEY key = kNullHandle;
     if (OpenSettingsKey(&key))
         lc::IgnoreCode(static_cast<lc::ErrCode>(RegCloseKey(key)), "only its presence counts");
-    else if (!AskGoOnWithoutSettings())
+    else if (!SetUpNewInstallation(dir) && !AskGoOnWithoutSettings())
         return 0;
     if (state.readSettings)
         state.readSettings();

@@ -74,7 +74,9 @@ static_assert(sizeof(LocaleRecord) == 10);
 inline constexpr std::uint16_t kLocaleRecordId = 3;
 
 // Finds the program folder and the language folder, loads the library, checks that the
-// settings exist (asking whether to go on when they do not), reads the application settings
+// settings exist (with no settings file at all this is a new installation: the settings key is
+// written, naming the language folder found; a file without the key asks whether to go on),
+// reads the application settings
 // and copies the locale record. 1 on success; 0 when start-up must end, after the message
 // that says why (built-in texts before the library is loaded: ShowStartupError). A library
 // loaded before a later step failed stays loaded for FreeResourceLibrary. On success the

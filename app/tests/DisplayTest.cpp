@@ -1,6 +1,9 @@
 // The program on a private X server (Xvfb): its main window shows with its title and size and
 // the pixels of its headless picture, a menu opened and chosen with the mouse works, and a
 // display that goes away under it ends it cleanly without touching the publication it has open.
+// And the program as a person meets it, with keys and the mouse only: a first start without
+// settings, the about box, the alert of a damaged publication, Define styles and the File
+// menu's Exit; what a box says is read back from the text each window publishes.
 #include "platform/win/Window.h"
 #include "platform/win/tests/XvfbSession.h"
 
@@ -10,6 +13,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -197,6 +201,136 @@ protected:
                    .exitCode == 0;
     }
 
+    // Keys typed on the display (xdotool key: the X server's own input, to the window under
+    // the pointer), each given a moment to be taken.
+    bool Keys(const std::vector<std::string>& keys) const
+    {
+        for (const std::string& key : keys) {
+            if (x.Run({"xdotool", "key", key}).exitCode != 0)
+                return false;
+            usleep(150 * 1000);
+        }
+        return true;
+    }
+    bool Type(const std::string& text) const
+    {
+        return x.Run({"xdotool", "type", "--delay", "40", text}).exitCode == 0;
+    }
+    // Moves the pointer over `window` without clicking: the server gives the keys to the
+    // window under the pointer, and the program hands them to its focus.
+    bool PointAt(::Window window)
+    {
+        const ServerWindow w = Geometry(window);
+        return x.Run({"xdotool", "mousemove", std::to_string(w.x + w.width / 2),
+                      std::to_string(w.y + w.height / 2)})
+                   .exitCode == 0;
+    }
+    std::set<::Window> MappedIds()
+    {
+        std::set<::Window> ids;
+        for (const ServerWindow& w : Mapped())
+            ids.insert(w.id);
+        return ids;
+    }
+    // The first window mapped that is not in `before`, at least `minWidth` x `minHeight`.
+    ::Window WaitForNewWindow(const std::set<::Window>& before, int minWidth, int minHeight,
+                              int timeoutMs)
+    {
+        ::Window found = 0;
+        WaitUntil(timeoutMs, [&] {
+            for (const ServerWindow& w : Mapped())
+                if (!before.count(w.id) && w.width >= minWidth && w.height >= minHeight) {
+                    found = w.id;
+                    return true;
+                }
+            return false;
+        });
+        return found;
+    }
+
+    // What a window of the program says, as it publishes it to the window system: its text
+    // and its items' texts, one a line ("" when it publishes nothing).
+    std::string TextOf(::Window window) const
+    {
+        const std::string shown =
+            x.Run({"xprop", "-notype", "-id", std::to_string(window), "_LC_TEXT"}).output;
+        const std::size_t open = shown.find('"');
+        const std::size_t close = shown.rfind('"');
+        if (open == std::string::npos || close <= open)
+            return {};
+        std::string text;
+        for (std::size_t i = open + 1; i < close; ++i) {
+            if (shown[i] == '\\' && i + 1 < close) {
+                ++i;
+                text += shown[i] == 'n' ? '\n' : shown[i];
+            } else {
+                text += shown[i];
+            }
+        }
+        return text;
+    }
+
+    // The first viewable top-level window other than `except` whose published text holds
+    // `needle`, once it shows; 0 when none came within `timeoutMs`.
+    ::Window WaitForText(const std::string& needle, int timeoutMs,
+                         const std::set<::Window>& except = {})
+    {
+        ::Window found = 0;
+        WaitUntil(timeoutMs, [&] {
+            for (const ServerWindow& w : Mapped())
+                if (!except.count(w.id) && TextOf(w.id).find(needle) != std::string::npos) {
+                    found = w.id;
+                    return true;
+                }
+            return false;
+        });
+        return found;
+    }
+    bool WaitGone(::Window window, int timeoutMs)
+    {
+        return WaitUntil(timeoutMs, [&] { return Geometry(window).id == 0; });
+    }
+
+    // Keeps a picture of `window` where a person can look at it: <build>/test-screens/<name>.
+    void KeepScreenshot(::Window window, const std::string& name)
+    {
+        const char* build = std::getenv("LC_BUILD_DIR");
+        const fs::path folder = fs::path(build ? build : root.string()) / "test-screens";
+        fs::create_directories(folder);
+        EXPECT_TRUE(x.Screenshot((folder / name).string(), window)) << name;
+    }
+
+    // The File menu's Exit from the keyboard: F10 opens the menu bar's first menu, Up wraps to
+    // its last item. The program ends with its exit code (-2: still running).
+    // A publication with changes asks whether to save them: `answer` is the key pressed then
+    // (empty: no question is expected).
+    int ExitFromTheKeyboard(const std::string& answer = {})
+    {
+        const std::set<::Window> before = MappedIds();
+        if (!Keys({"F10", "Up", "Return"}))
+            return -3;
+        if (!answer.empty()) {
+            const ::Window question = WaitForText("저장하시겠습니까", 10000, before);
+            if (question == 0 || !PointAt(question) || !Keys({answer}))
+                return -4;
+        }
+        const int code = lc::win::testing::WaitForExit(program, 10000);
+        if (code != -2)
+            program = -1;
+        return code;
+    }
+
+    // A publication of one page saved by lcpub at `pub`.
+    void MakePublication(const fs::path& pub)
+    {
+        const fs::path script = root / "lcpub.script";
+        std::ofstream(script) << "new 1\nsave " << pub.string() << "\nclose\n";
+        const CommandResult made = RunCommand(
+            {LC_LCPUB_PATH, "--defaults", (root / "lcpub").string(), "run", script.string()}, {},
+            20000);
+        ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
+    }
+
     XvfbSession x;
     Display* server = nullptr;
     fs::path root;
@@ -229,12 +363,8 @@ TEST_F(DisplayTest, TheMainWindowShowsTheHeadlessPicture)
 TEST_F(DisplayTest, ALostDisplayEndsTheProgramAndLeavesItsOpenPublicationAsItWas)
 {
     const fs::path pub = root / "files" / "brochure.G65";
-    const fs::path script = root / "lcpub.script";
-    std::ofstream(script) << "new 1\nsave " << pub.string() << "\nclose\n";
-    const CommandResult made = RunCommand(
-        {LC_LCPUB_PATH, "--defaults", (root / "lcpub").string(), "run", script.string()}, {},
-        20000);
-    ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
+    MakePublication(pub);
+    ASSERT_FALSE(HasFatalFailure());
     const std::string saved = ReadAll(pub);
     ASSERT_FALSE(saved.empty());
     const std::set<std::string> entries = Entries(root / "files");
@@ -304,6 +434,109 @@ TEST_F(DisplayTest, TheFileMenusExitChosenWithTheMouseEndsTheProgram)
         program = -1;
     EXPECT_EQ(code, 0) << "command " << kExitCommand << " did not end the program\n"
                        << x.WindowTree() << Log();
+}
+
+// A person's first start: no settings file at all. The program sets up its installation,
+// opens its main window, and the File menu's Exit from the keyboard ends it with code 0.
+TEST_F(DisplayTest, AFirstStartWithoutSettingsOpensTheMainWindowAndExitEndsIt)
+{
+    const fs::path settings = root / "display" / "config" / "lc65k" / "settings";
+    fs::remove(settings);
+    const ::Window window = StartOnDisplay();
+    ASSERT_NE(window, 0u) << "no main window on a first start:\n" << x.WindowTree() << Log();
+    EXPECT_NE(ReadAll(settings).find("\"LC65DBCSLangDir\" sz \"ko\""), std::string::npos)
+        << ReadAll(settings);
+    ASSERT_TRUE(PointAt(window));
+    EXPECT_EQ(ExitFromTheKeyboard(), 0) << x.WindowTree() << Log();
+}
+
+// Help > About from the keyboard (Alt+H, A) shows the about box on the display; Enter closes it.
+TEST_F(DisplayTest, TheAboutBoxShowsAndEnterClosesIt)
+{
+    const ::Window window = StartOnDisplay();
+    ASSERT_NE(window, 0u) << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(window));
+    const std::set<::Window> before = MappedIds();
+    ASSERT_TRUE(Keys({"alt+h", "a"}));
+    const ::Window about = WaitForNewWindow(before, 200, 100, 10000);
+    ASSERT_NE(about, 0u) << "no about box\n" << x.WindowTree() << Log();
+    const ServerWindow box = Geometry(about);
+    EXPECT_GT(box.width, 200);
+    EXPECT_GT(box.height, 100);
+    KeepScreenshot(about, "about-box.png");
+    ASSERT_TRUE(Keys({"Return"}));
+    EXPECT_TRUE(WaitGone(about, 5000)) << x.WindowTree();
+    EXPECT_EQ(ExitFromTheKeyboard(), 0) << Log();
+}
+
+// A damaged publication named on the command line brings up its alert, which says why; Esc
+// closes it, the program goes on, and the file is left as it was.
+TEST_F(DisplayTest, ADamagedPublicationsAlertShowsItsTextAndEscClosesIt)
+{
+    const fs::path damaged = root / "files" / "damaged.G65";
+    std::ofstream(damaged, std::ios::binary) << std::string(4096, '\x5a');
+    const std::string bytes = ReadAll(damaged);
+    const ::Window window = StartOnDisplay({damaged.string()});
+    ASSERT_NE(window, 0u) << x.WindowTree() << Log();
+    const ::Window alert = x.WaitForWindow("^오류$", 10000);
+    ASSERT_NE(alert, 0u) << "no alert\n" << x.WindowTree() << Log();
+    const std::string said = TextOf(alert);
+    std::printf("the alert says:\n%s\n", said.c_str());
+    EXPECT_NE(said.find("오류"), std::string::npos) << said;
+    EXPECT_GE(std::count(said.begin(), said.end(), '\n'), 2) << "its caption and reasons: " << said;
+    KeepScreenshot(alert, "damaged-publication-alert.png");
+    ASSERT_TRUE(PointAt(alert));
+    ASSERT_TRUE(Keys({"Escape"}));
+    EXPECT_TRUE(WaitGone(alert, 5000)) << x.WindowTree();
+    EXPECT_NE(Geometry(window).id, 0u) << "the program goes on";
+    ASSERT_TRUE(PointAt(window));
+    EXPECT_EQ(ExitFromTheKeyboard(), 0) << Log();
+    EXPECT_TRUE(ReadAll(damaged) == bytes) << "the damaged file was changed";
+}
+
+// Type > Define styles from the keyboard: Tab moves the focus through its items, New names a
+// style, and after OK the style is an item of the Type menu's style sub-menu.
+TEST_F(DisplayTest, DefineStylesNamesANewStyleThatTheStyleMenuThenLists)
+{
+    const fs::path pub = root / "files" / "styles.G65";
+    MakePublication(pub);
+    ASSERT_FALSE(HasFatalFailure());
+    const ::Window window = StartOnDisplay({pub.string()});
+    ASSERT_NE(window, 0u) << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(window));
+    ASSERT_TRUE(Keys({"alt+t", "d"}));
+    const ::Window define = x.WaitForWindow("^스타일 정의$", 10000);
+    ASSERT_NE(define, 0u) << "Define styles did not show\n" << x.WindowTree() << Log();
+    const fs::path before = root / "define-before.png";
+    const fs::path after = root / "define-after.png";
+    usleep(300 * 1000);
+    ASSERT_TRUE(x.Screenshot(before.string(), define));
+    ASSERT_TRUE(PointAt(define));
+    ASSERT_TRUE(Keys({"Tab"}));
+    ASSERT_TRUE(WaitUntil(3000, [&] {
+        fs::remove(after);
+        return x.Screenshot(after.string(), define) && DifferentPixels(before, after) > 0;
+    })) << "Tab moved the focus nowhere that shows";
+    KeepScreenshot(define, "define-styles.png");
+
+    ASSERT_TRUE(Keys({"alt+n"}));
+    const ::Window edit = x.WaitForWindow("^스타일 편집$", 10000);
+    ASSERT_NE(edit, 0u) << "New did not open the edit-style dialog\n" << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(edit));
+    ASSERT_TRUE(Type("Headline"));
+    ASSERT_TRUE(Keys({"Return"}));
+    ASSERT_TRUE(WaitGone(edit, 5000)) << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(define));
+    ASSERT_TRUE(Keys({"Return"}));
+    ASSERT_TRUE(WaitGone(define, 5000)) << x.WindowTree() << Log();
+
+    // The style sub-menu of the Type menu lists it.
+    ASSERT_TRUE(PointAt(window));
+    ASSERT_TRUE(Keys({"alt+t", "e"}));
+    const ::Window menu = WaitForText("Headline", 5000, {window});
+    EXPECT_NE(menu, 0u) << "the style menu does not list the new style\n" << x.WindowTree();
+    ASSERT_TRUE(Keys({"Escape", "Escape"}));
+    EXPECT_EQ(ExitFromTheKeyboard("n"), 0) << x.WindowTree() << Log();
 }
 
 }  // namespace

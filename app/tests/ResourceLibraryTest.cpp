@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,45 @@ TEST_F(ResourceLibraryTest, MissingSettingsAskWhetherToGoOn)
     EXPECT_TRUE(LoadResourceLibrary());
     EXPECT_EQ(yes.texts.size(), 1u);
     EXPECT_EQ(g_settingsRead, 1);
+}
+
+TEST_F(ResourceLibraryTest, AFirstStartWithoutASettingsFileSetsUpTheInstallation)
+{
+    const fs::path root = Install("fresh", kDefaultLanguage);
+    SetProgramFileFolder((root / "bin").string());
+    const fs::path settings = m_settings.Folder() / "new" / "lc65k" / "settings";
+    lc::win::SetSettingsPath(settings.string());
+    SetAppSettingsReader(&CountSettingsRead);
+    Boxes none(IDNO, 1);
+    ASSERT_TRUE(LoadResourceLibrary());
+    EXPECT_TRUE(none.texts.empty()) << "nothing asked on a first start";
+    EXPECT_EQ(g_settingsRead, 1);
+    HKEY key = 0;
+    ASSERT_TRUE(OpenSettingsKey(&key));
+    char language[16] = {};
+    DWORD size = sizeof language;
+    DWORD type = 0;
+    EXPECT_EQ(RegQueryValueExA(key, kLanguageValueName, nullptr, &type,
+                               reinterpret_cast<BYTE*>(language), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_STREQ(language, kDefaultLanguage);
+    // Written through: a new process finds the installation and asks nothing.
+    FreeResourceLibrary();
+    lc::win::DropSettingsCache();
+    ASSERT_TRUE(fs::exists(settings));
+    EXPECT_TRUE(LoadResourceLibrary());
+    EXPECT_TRUE(none.texts.empty());
+
+    // A settings file that is there but cannot be read is no first start: it is kept, and
+    // the user is asked.
+    FreeResourceLibrary();
+    std::ofstream(settings, std::ios::trunc) << "not settings\n";
+    lc::win::DropSettingsCache();
+    EXPECT_FALSE(LoadResourceLibrary());
+    EXPECT_EQ(none.texts.size(), 1u);
+    std::ifstream in(settings);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not settings\n");
 }
 
 TEST_F(ResourceLibraryTest, TheLanguageKeyJoinsTheLanguageValueAndTheSettingsName)

@@ -30,6 +30,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -189,6 +192,31 @@ TEST_F(StyleDialogsTest, NewMakesAStyleThatIsListedSelectedAndDescribed)
     EXPECT_THAT(styletest::StyleNames(), ElementsAre("Body", "Head", "Fresh"));
     EXPECT_EQ(styletest::Style("Fresh").basedOn, m_keys.at("Body"));
     EXPECT_THAT(styletest::ListedNames(), ElementsAre("Body", "Fresh", "Head"));
+}
+
+// From the menu command until the dialog is drawn: the dialog made, its list and description
+// filled, shown and painted, the median of a few runs. A person would feel 50 ms.
+TEST_F(StyleDialogsTest, DefineStylesIsDrawnWithinFiftyMilliseconds)
+{
+    std::vector<double> ms;
+    for (int run = 0; run < 7; ++run) {
+        std::chrono::steady_clock::time_point start;
+        Drive([&](HWND dialog) {
+            UpdateWindow(dialog);
+            ms.push_back(std::chrono::duration<double, std::milli>(
+                             std::chrono::steady_clock::now() - start)
+                             .count());
+            Click(dialog, IDCANCEL);
+        });
+        start = std::chrono::steady_clock::now();
+        DefineStyles();
+    }
+    ASSERT_EQ(ms.size(), 7u);
+    std::sort(ms.begin(), ms.end());
+    std::printf("Define styles drawn: median %.2f ms, worst %.2f ms\n", ms[3], ms.back());
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(ms[3], 50.0);
+#endif
 }
 
 // Removing the last row selects the one before it, removing the only style leaves nothing
