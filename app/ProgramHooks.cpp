@@ -41,6 +41,7 @@
 #include "store/DefaultsRecord.h"
 #include "store/PageRecords.h"
 #include "text/EditStory.h"
+#include "view/EngineSession.h"
 #include "platform/store/Store.h"
 
 #include <cstdio>
@@ -283,6 +284,11 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     services.writeAppDefaults = &WriteProgramDefaults;
     services.flushDefaults = &DiscardAppDefaults;
     services.languageDirectory = [] { return std::string(GetLanguageDir()); };
+    // The graphics engine session: the page's lines, boxes, ellipses and polygons are drawn
+    // through its port (without one every shape shows its placeholder). The program does not
+    // start without the engine.
+    services.startEngineSession = &StartEngineSession;
+    services.endEngineSession = &EndEngineSession;
     InstallFontStartupHooks(h, services);
 
     // Second starts are served whenever the loop would wait for input; when nothing more
