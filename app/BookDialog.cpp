@@ -1,9 +1,9 @@
 #include "app/BookDialog.h"
 
-#include "app/Alerts.h"
+#include "app/framework/Alerts.h"
 #include "app/AppFrame.h"
 #include "app/CommandHooks.h"
-#include "app/DialogRunner.h"
+#include "app/framework/DialogRunner.h"
 #include "app/MenuDispatch.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/memory/FileSpec.h"

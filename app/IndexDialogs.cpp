@@ -1,9 +1,9 @@
 #include "app/IndexDialogs.h"
 
-#include "app/Alerts.h"
+#include "app/framework/Alerts.h"
 #include "app/CommandHooks.h"
-#include "app/DialogItems.h"
-#include "app/DialogRunner.h"
+#include "app/framework/DialogItems.h"
+#include "app/framework/DialogRunner.h"
 #include "app/MenuDispatch.h"
 #include "app/StyleDialogs.h"
 #include "foundation/CaretCodes.h"

@@ -1,8 +1,8 @@
 #include "app/IndexGenDialogs.h"
 
 #include "app/CommandHooks.h"
-#include "app/DialogItems.h"
-#include "app/DialogRunner.h"
+#include "app/framework/DialogItems.h"
+#include "app/framework/DialogRunner.h"
 #include "platform/win/Controls.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/MessageBox.h"

@@ -1,6 +1,6 @@
 #include "app/MenuServices.h"
 
-#include "app/MeasureField.h"
+#include "app/framework/MeasureField.h"
 #include "app/MenuDispatch.h"
 
 #include "foundation/ResourceStrings.h"

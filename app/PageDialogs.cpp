@@ -2,7 +2,7 @@
 
 #include "app/CommandHooks.h"
 #include "app/ContextMenus.h"
-#include "app/DialogItems.h"
+#include "app/framework/DialogItems.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/MessageBox.h"

@@ -9,7 +9,7 @@
 // items 1026 and 1027) and the two dialogs into the page commands' runners.
 #pragma once
 
-#include "app/DialogRunner.h"
+#include "app/framework/DialogRunner.h"
 #include "store/PageSwitching.h"
 #include "view/PageManagement.h"
 

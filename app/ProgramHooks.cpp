@@ -1,5 +1,6 @@
 #include "app/ProgramHooks.h"
 
+#include "app/AboutBox.h"
 #include "app/AppServices.h"
 #include "app/Application.h"
 #include "app/BookDialog.h"
@@ -13,15 +14,15 @@
 #include "app/Help.h"
 #include "app/IndexGenDialogs.h"
 #include "app/IndexDialogs.h"
-#include "app/DialogRunner.h"
-#include "app/DialogItems.h"
+#include "app/framework/DialogRunner.h"
+#include "app/framework/DialogItems.h"
 #include "app/FontMenu.h"
-#include "app/MeasureField.h"
+#include "app/framework/MeasureField.h"
 #include "app/MainWindow.h"
 #include "app/MenuServices.h"
-#include "app/Progress.h"
+#include "app/framework/Progress.h"
 #include "app/RepeatPaste.h"
-#include "app/Alerts.h"
+#include "app/framework/Alerts.h"
 #include "app/KeyRouting.h"
 #include "app/LayerDialogs.h"
 #include "app/TypeDialogs.h"
@@ -236,7 +237,8 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     };
     shell.pollProgressCancel = [] { return PollProgressCancel() != 0; };
     shell.isProgressShown = &IsProgressShown;
-    // The layer dialogs.
+    // The about box, and the layer dialogs.
+    SetWinDialogProc(10, DlgAboutLC);
     InstallLayerDialogs();
     shell.runLayerDialog = &RunLayerDialog;
     // The Type menu's commands.

@@ -2,9 +2,9 @@
 #include "app/StartupResources.h"
 
 #include "app/AppServices.h"
-#include "app/CustomControls.h"
+#include "app/framework/CustomControls.h"
 #include "app/ResourceLibrary.h"
-#include "app/ToolboxItems.h"
+#include "app/framework/ToolboxItems.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/resources/Resources.h"
 #include "platform/win/FontMetrics.h"

@@ -1,8 +1,8 @@
 #include "app/StyleDialogs.h"
 
 #include "app/CommandHooks.h"
-#include "app/DialogItems.h"
-#include "app/DialogRunner.h"
+#include "app/framework/DialogItems.h"
+#include "app/framework/DialogRunner.h"
 #include "app/MenuDispatch.h"
 #include "app/StyleMenu.h"
 #include "foundation/ResourceStrings.h"

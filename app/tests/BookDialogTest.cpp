@@ -4,10 +4,10 @@
 // it. The locate dialog's buttons, and the alert that names a file of the book.
 #include "app/BookDialog.h"
 
-#include "app/Alerts.h"
+#include "app/framework/Alerts.h"
 #include "app/CommandHooks.h"
-#include "app/DialogRunner.h"
-#include "app/tests/DialogFixture.h"
+#include "app/framework/DialogRunner.h"
+#include "app/framework/tests/DialogFixture.h"
 #include "app/MenuDispatch.h"
 #include "platform/memory/FileSpecOps.h"
 #include "platform/win/CommonDialogs.h"
@@ -124,6 +124,9 @@ protected:
         std::ofstream(m_root / "pubs" / ".hidden.g65") << "hidden";
         ASSERT_EQ(m_pub.BuildOnFile((m_root / "own" / "a.g65").string()), lc::kNoErr);
         ASSERT_EQ(dialogtest::RegisterShellWith(&InstallBookDialogs), lc::kNoErr);
+        // Dialogs run through the menu commands stand alone: no undo, no after-command step.
+        AppCommandHooks().commitUndo = [](const LayoutViewEvent*) {};
+        AppCommandHooks().afterCommand = [] {};
         // The dialog opens on the current folder.
         m_cwd = fs::current_path();
         fs::current_path(m_root / "pubs");

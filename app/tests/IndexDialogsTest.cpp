@@ -5,10 +5,10 @@
 // entry and capitalising a topic through dialog 70.
 #include "app/IndexDialogs.h"
 
-#include "app/Alerts.h"
+#include "app/framework/Alerts.h"
 #include "app/CommandHooks.h"
-#include "app/CustomControls.h"
-#include "app/DialogRunner.h"
+#include "app/framework/CustomControls.h"
+#include "app/framework/DialogRunner.h"
 #include "app/MenuDispatch.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/ListControls.h"
@@ -19,7 +19,7 @@
 #include "text/IndexReview.h"
 #include "text/tests/IndexEntryFixture.h"
 
-#include "app/tests/DialogFixture.h"
+#include "app/framework/tests/DialogFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -104,6 +104,9 @@ protected:
         Seen() = indextest::Script{};
         indextest::Session::Register();
         ASSERT_EQ(dialogtest::RegisterShellWith(&InstallIndexDialogs), lc::kNoErr);
+        // Dialogs run through the menu commands stand alone: no undo, no after-command step.
+        AppCommandHooks().commitUndo = [](const LayoutViewEvent*) {};
+        AppCommandHooks().afterCommand = [] {};
         m_story = indextest::MakeStory("Chairs and tables", m_pub);
     }
     void TearDown() override

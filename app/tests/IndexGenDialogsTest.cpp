@@ -6,7 +6,7 @@
 #include "app/IndexGenDialogs.h"
 
 #include "app/CommandHooks.h"
-#include "app/DialogRunner.h"
+#include "app/framework/DialogRunner.h"
 #include "app/MenuDispatch.h"
 #include "platform/win/Controls.h"
 #include "platform/win/Dialog.h"
@@ -17,7 +17,7 @@
 #include "store/tests/PubFixture.h"
 #include "text/IndexGen.h"
 
-#include "app/tests/DialogFixture.h"
+#include "app/framework/tests/DialogFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 // before a hidden layer is made editable. A screenshot of the options dialog.
 #include "app/LayerDialogs.h"
 
-#include "app/Alerts.h"
+#include "app/framework/Alerts.h"
 #include "app/Application.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/base/CodePage.h"

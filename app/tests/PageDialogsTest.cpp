@@ -4,7 +4,7 @@
 #include "app/PageDialogs.h"
 
 #include "app/CommandHooks.h"
-#include "app/tests/DialogFixture.h"
+#include "app/framework/tests/DialogFixture.h"
 #include "platform/win/ListControls.h"
 #include "store/Integrity.h"
 #include "store/PageRecords.h"
@@ -92,6 +92,9 @@ protected:
         }
         ASSERT_EQ(OpenPageLists(pub.current, 0, 0, 0, 0), lc::kNoErr);
         ASSERT_EQ(dialogtest::RegisterShellWith(&InstallWithQuestions), lc::kNoErr);
+        // Dialogs run through the menu commands stand alone: no undo, no after-command step.
+        AppCommandHooks().commitUndo = [](const LayoutViewEvent*) {};
+        AppCommandHooks().afterCommand = [] {};
     }
 
     const DEFAULTSREC& S() const { return CurrentPub().settings; }

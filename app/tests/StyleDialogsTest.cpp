@@ -5,10 +5,10 @@
 // publication back. And the texts of the style menu's items, past its first sub-menu.
 #include "app/StyleDialogs.h"
 
-#include "app/Alerts.h"
+#include "app/framework/Alerts.h"
 #include "app/CommandHooks.h"
-#include "app/DialogItems.h"
-#include "app/DialogRunner.h"
+#include "app/framework/DialogItems.h"
+#include "app/framework/DialogRunner.h"
 #include "app/MenuDispatch.h"
 #include "app/MenuServices.h"
 #include "app/StyleMenu.h"
@@ -24,7 +24,7 @@
 #include "text/TextServices.h"
 #include "text/tests/StylePubFixture.h"
 
-#include "app/tests/DialogFixture.h"
+#include "app/framework/tests/DialogFixture.h"
 #include "app/tests/MenuBarFixture.h"
 
 #include <gmock/gmock.h>

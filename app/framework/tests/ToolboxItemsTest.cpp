@@ -1,8 +1,8 @@
 // The program's pane classes and toolbox dialog items: classes by name, the panes each item
 // type makes, commit, nudge, display states, type-ahead and the embossed disabled text.
-#include "app/ToolboxItems.h"
+#include "app/framework/ToolboxItems.h"
 
-#include "app/Application.h"
+#include "app/framework/DialogRunner.h"
 #include "platform/toolbox/ClassRegistry.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Input.h"

@@ -93,7 +93,7 @@ enum class DialogKind : std::uint8_t {
 };
 enum class DialogOwner : std::uint8_t {
     None,
-    Shell,          // this file and the about box: installed here
+    Shell,          // this file's, installed here, and the about box, installed by the shell
     Typography,     // type and paragraph formats, preferences, rules, fills, frames, tabs, file hooks
     Colour,         // colours, inks, master pages
     Exchange,       // import and export options, links
@@ -171,3 +171,15 @@ void RefocusDlgField(DialogContext* context, int item);
 bool IsRefocusPending();
 void DlgFieldAlert(DialogContext* context, int item, std::int16_t contextMessage,
                    std::int16_t reasonMessage);
+
+// ---- What the shell tells the framework ----------------------------------------------------
+// The main window that dialogs, alerts and the progress indicator are owned by and placed
+// over (0: none, until the shell's main window opens and again once it is gone).
+void SetDialogOwnerWindow(HWND window);
+[[nodiscard]] HWND DialogMainWindow();
+// Whether the application owns the active window, as the main window's activation keeps it
+// (false until the first activation).
+void SetAppActive(bool active);
+[[nodiscard]] bool IsAppActive();
+// The memory library's platform kind: 1, the 32-bit platform with a registry (settings).
+extern std::int32_t g_platformKind;

@@ -1,6 +1,6 @@
 // The set-up the shell's dialog and window tests share: a fresh window manager (no windows,
 // no queued responders), the system code page 949, the Korean resource library loaded and
-// current, a class of plain windows, and a visible main window (g_mainWindowHandle) that
+// current, a class of plain windows, and a visible main window (SetDialogOwnerWindow) that
 // dialogs and alerts are owned by.
 //
 //   class AlertsTest : public DialogFixture {};          // SetUp makes all of it
@@ -20,9 +20,8 @@
 //   });
 #pragma once
 
-#include "app/Alerts.h"
-#include "app/Application.h"
-#include "app/CommandHooks.h"
+#include "app/framework/Alerts.h"
+#include "app/framework/DialogRunner.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/base/CodePage.h"
 #include "platform/resources/Resources.h"
@@ -83,8 +82,7 @@ inline void NoteAlert(std::vector<std::string>* numbers)
 }
 
 // The registered shell table with the entries `install` sets and the program's own error
-// alert, registered again; the command table's undo and after-command steps quiet, so that
-// dialogs run through the menu commands stand alone.
+// alert, registered again.
 inline lc::ErrCode RegisterShellWith(void (*install)(ShellServices&))
 {
     const ShellServices* registered = nullptr;
@@ -97,8 +95,6 @@ inline lc::ErrCode RegisterShellWith(void (*install)(ShellServices&))
     };
     if (lc::ErrCode err = RegisterServices(shell); err != lc::kNoErr)
         return err;
-    AppCommandHooks().commitUndo = [](const LayoutViewEvent*) {};
-    AppCommandHooks().afterCommand = [] {};
     return lc::kNoErr;
 }
 
@@ -121,7 +117,7 @@ protected:
     }
     void TearDown() override
     {
-        g_mainWindowHandle = 0;
+        SetDialogOwnerWindow(0);
         Base::TearDown();
         ReleaseResources();
     }
@@ -141,10 +137,10 @@ protected:
     }
     void MakeMainWindow()
     {
-        g_mainWindowHandle = CreateWindowExA(0, kWindowClass, "main",
+        SetDialogOwnerWindow(CreateWindowExA(0, kWindowClass, "main",
                                              WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600,
-                                             0, 0, 0, nullptr);
-        ASSERT_NE(g_mainWindowHandle, 0u);
+                                             0, 0, 0, nullptr));
+        ASSERT_NE(DialogMainWindow(), 0u);
     }
     void ReleaseResources()
     {

@@ -1,9 +1,8 @@
 // The progress indicator.
-#include "app/Progress.h"
+#include "app/framework/Progress.h"
 
-#include "app/AppFrame.h"
-#include "app/Application.h"
-#include "app/MainWindow.h"
+#include "app/framework/Alerts.h"
+#include "app/framework/DialogRunner.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/win/Clock.h"
 #include "platform/win/Gdi.h"
@@ -76,8 +75,8 @@ void ShowLines(ProgressState* s)
 void PlaceDialog(HWND dialog)
 {
     RECT over{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    if (IsWindow(g_mainWindowHandle))
-        GetWindowRect(g_mainWindowHandle, &over);
+    if (IsWindow(DialogMainWindow()))
+        GetWindowRect(DialogMainWindow(), &over);
     RECT box{};
     GetWindowRect(dialog, &box);
     const int width = box.right - box.left;
@@ -158,8 +157,7 @@ bool PollCancel(ProgressState* s, bool now)
         return false;
     if (s->cancelled)
         return true;
-    AppFrame* frame = TheAppFrame();
-    PubDocument* current = frame != nullptr ? frame->GetCurrentPub() : nullptr;
+    void* current = HookedCurrentPub();
     if (!s->levels[0].noCancel)
         SetFocus(GetDlgItem(s->dialog, kProgressCancelItem));
     MSG msg{};
@@ -171,8 +169,8 @@ bool PollCancel(ProgressState* s, bool now)
             DispatchMessageA(&msg);
         }
     }
-    if (frame != nullptr && current != nullptr)
-        frame->RestoreCurrentPub(current);
+    if (current != nullptr)
+        RestoreHookedPub(current);
     if (!s->cancelled)
         return false;
     SetCancelledLine(s);
@@ -185,18 +183,18 @@ void CloseIndicator(ProgressState* s)
 {
     SetCursor(s->savedCursor);
     ReleaseCapture();
-    if (IsWindow(g_mainWindowHandle)) {
-        SetFocus(g_mainWindowHandle);
+    if (IsWindow(DialogMainWindow())) {
+        SetFocus(DialogMainWindow());
         if (s->subclassed &&
-            GetWindowLongPtrA(g_mainWindowHandle, GWL_WNDPROC) ==
+            GetWindowLongPtrA(DialogMainWindow(), GWL_WNDPROC) ==
                 reinterpret_cast<LONG_PTR>(&PIWndProc))
-            SetWindowLongPtrA(g_mainWindowHandle, GWL_WNDPROC,
+            SetWindowLongPtrA(DialogMainWindow(), GWL_WNDPROC,
                               reinterpret_cast<LONG_PTR>(s->savedMainProc));
     }
     if (IsWindow(s->previousActive))
         SetActiveWindow(s->previousActive);
-    else if (IsWindow(g_mainWindowHandle) && !IsWindowEnabled(g_mainWindowHandle))
-        SetActiveWindow(g_mainWindowHandle);
+    else if (IsWindow(DialogMainWindow()) && !IsWindowEnabled(DialogMainWindow()))
+        SetActiveWindow(DialogMainWindow());
     DestroyWindow(s->dialog);
 }
 
@@ -207,7 +205,7 @@ HWND CreateIndicatorDialog()
         if (module == 0)
             continue;
         const HWND dialog =
-            CreateDialogParamA(module, kProgressDialogId, g_mainWindowHandle, PIDlgProc, 0);
+            CreateDialogParamA(module, kProgressDialogId, DialogMainWindow(), PIDlgProc, 0);
         if (dialog != 0)
             return dialog;
     }
@@ -230,15 +228,15 @@ lc::ErrCode OpenFirstLevel(std::int16_t noCancel, std::int16_t delaySeconds, std
     s->depth = 1;
     s->dialogProc = PIDlgProc;
     s->previousActive = GetActiveWindow();
-    if (IsWindow(g_mainWindowHandle)) {
-        s->savedMainProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(g_mainWindowHandle, GWL_WNDPROC));
-        s->subclassed = SetWindowLongPtrA(g_mainWindowHandle, GWL_WNDPROC,
+    if (IsWindow(DialogMainWindow())) {
+        s->savedMainProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(DialogMainWindow(), GWL_WNDPROC));
+        s->subclassed = SetWindowLongPtrA(DialogMainWindow(), GWL_WNDPROC,
                                           reinterpret_cast<LONG_PTR>(&PIWndProc)) != 0;
     }
     s->dialog = CreateIndicatorDialog();
     if (s->dialog == 0) {
         if (s->subclassed)
-            SetWindowLongPtrA(g_mainWindowHandle, GWL_WNDPROC,
+            SetWindowLongPtrA(DialogMainWindow(), GWL_WNDPROC,
                               reinterpret_cast<LONG_PTR>(s->savedMainProc));
         const HGLOBAL block = g_state;
         g_state = 0;

@@ -1,7 +1,7 @@
 // The program's own dialog controls: icon button, rule, text and multi-column list.
-#include "app/CustomControls.h"
+#include "app/framework/CustomControls.h"
 
-#include "app/Application.h"
+#include "app/framework/DialogRunner.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/win/Controls.h"
 #include "platform/win/Dialog.h"

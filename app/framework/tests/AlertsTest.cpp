@@ -1,10 +1,10 @@
 // Alerts: the error alert's texts and numbers read back from the dialog, the cancelled
 // operation that shows nothing, query answers, texts from outside shown as written, the
 // routing to a plug-in, the flash on the virtual clock and a screenshot of the alert.
-#include "app/Alerts.h"
+#include "app/framework/Alerts.h"
 
-#include "app/tests/DialogFixture.h"
-#include "app/Application.h"
+#include "app/framework/tests/DialogFixture.h"
+#include "app/framework/DialogRunner.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/base/CodePage.h"
 #include "platform/resources/Resources.h"
@@ -264,8 +264,8 @@ TEST_F(AlertsTest, TheOwnerFlashesEvery500msWhileTheAlertWaitsBehindAnotherWindo
         return 1;
     });
     ErrorAlert(0, 8027, 1);
-    EXPECT_EQ(flashingDuring, g_mainWindowHandle);
-    EXPECT_EQ(m_flashes, std::vector<HWND>(3, g_mainWindowHandle));
+    EXPECT_EQ(flashingDuring, DialogMainWindow());
+    EXPECT_EQ(m_flashes, std::vector<HWND>(3, DialogMainWindow()));
     EXPECT_EQ(AlertFlashWindow(), 0u);
     EXPECT_FALSE(StopAlertFlash());
 

@@ -94,6 +94,11 @@ struct AlertHooks {
     std::function<void(HWND window)> flashWindow;
 };
 void SetAlertHooks(AlertHooks hooks);
+// The current publication as AlertHooks::currentPub answers it (null without the hook), and
+// a publication it answered made current again (AlertHooks::restoreCurrentPub). The progress
+// indicator keeps the current publication across its cancel check through them as well.
+[[nodiscard]] void* HookedCurrentPub();
+void RestoreHookedPub(void* pub);
 
 // Formats `format` (one of the program's own texts) with `args` into `out` of `size` bytes,
 // cut to fit; answers the length written. Conversions: %d %i %u %x %X %c %s with the flags

@@ -1,8 +1,8 @@
-#include "app/DialogItems.h"
+#include "app/framework/DialogItems.h"
 
-#include "app/CustomControls.h"
-#include "app/MeasureField.h"
-#include "dialogs/PopupLists.h"
+#include "app/framework/CustomControls.h"
+#include "app/framework/MeasureField.h"
+#include "app/framework/PopupLists.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/win/Controls.h"
 #include "platform/win/Dialog.h"

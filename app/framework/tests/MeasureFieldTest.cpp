@@ -1,5 +1,5 @@
 // Measurement fields: texts shown for stored values and values read from typed texts.
-#include "app/MeasureField.h"
+#include "app/framework/MeasureField.h"
 
 #include "foundation/ResourceStrings.h"
 #include "platform/resources/Resources.h"

@@ -1,10 +1,10 @@
 // The item calls of framework dialogs on live dialogs: texts cut at a whole character, the
 // focus leaving an item that is disabled, field values checked with their alerts, program text
 // told from typing, and the list calls.
-#include "app/DialogItems.h"
+#include "app/framework/DialogItems.h"
 
-#include "app/Alerts.h"
-#include "app/Application.h"
+#include "app/framework/Alerts.h"
+#include "app/framework/DialogRunner.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/base/CodePage.h"
 #include "platform/resources/ResourceFormat.h"
@@ -82,21 +82,21 @@ protected:
         wc.lpfnWndProc = DefWindowProcA;
         wc.lpszClassName = "DialogItemsTestWindow";
         ASSERT_NE(RegisterClassA(&wc), 0);
-        g_mainWindowHandle = CreateWindowExA(0, "DialogItemsTestWindow", "main",
+        SetDialogOwnerWindow(CreateWindowExA(0, "DialogItemsTestWindow", "main",
                                              WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600,
-                                             0, 0, 0, nullptr);
-        ASSERT_NE(g_mainWindowHandle, 0u);
+                                             0, 0, 0, nullptr));
+        ASSERT_NE(DialogMainWindow(), 0u);
         CurrentPubChange()->settings.horizontalUnit = 0;   // picas
         CurrentPubChange()->settings.verticalUnit = 0;
         m_context.window =
-            CreateDialogIndirectParamA(0, &m_template, g_mainWindowHandle, QuietProc, 0);
+            CreateDialogIndirectParamA(0, &m_template, DialogMainWindow(), QuietProc, 0);
         ASSERT_NE(m_context.window, 0u);
     }
     void TearDown() override
     {
         SetDialogProc(kFrameworkDialog, nullptr);
         *CurrentPubChange() = DocumentState{};
-        g_mainWindowHandle = 0;
+        SetDialogOwnerWindow(0);
         lc::SetResourceModules(0, 0);
         lc::IgnoreCode(ResFreeModule(m_library), "loaded in SetUp");
         lc::IgnoreCode(ResFreeModule(m_program), "loaded in SetUp");

@@ -1,8 +1,8 @@
 // The progress indicator: the bar over nested levels, the 500 ms spacing of cancel polls, a
 // cancelled operation, the delay before it shows and its lines.
-#include "app/Progress.h"
+#include "app/framework/Progress.h"
 
-#include "app/Application.h"
+#include "app/framework/DialogRunner.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/resources/Resources.h"
 #include "platform/win/Clock.h"
@@ -44,17 +44,17 @@ protected:
         wc.lpfnWndProc = DefWindowProcA;
         wc.lpszClassName = "ProgressTestMain";
         ASSERT_NE(RegisterClassA(&wc), 0);
-        g_mainWindowHandle = CreateWindowExA(0, "ProgressTestMain", "main",
+        SetDialogOwnerWindow(CreateWindowExA(0, "ProgressTestMain", "main",
                                              WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600,
-                                             0, 0, 0, nullptr);
-        ASSERT_NE(g_mainWindowHandle, 0u);
+                                             0, 0, 0, nullptr));
+        ASSERT_NE(DialogMainWindow(), 0u);
     }
     void TearDown() override
     {
         for (int i = 0; i < 8 && ProgressStateHandle() != 0; ++i)
             EndProgress();
         EXPECT_EQ(ProgressStateHandle(), 0u);
-        g_mainWindowHandle = 0;
+        SetDialogOwnerWindow(0);
         SetProgressActiveQuery(nullptr);
         lc::SetResourceModules(0, 0);
         lc::IgnoreCode(ResFreeModule(m_library), "loaded in SetUp");
@@ -297,10 +297,10 @@ TEST_F(ProgressTest, NothingWhileTheApplicationIsInactiveOrSuppressed)
     SetProgressActiveQuery([] { return true; });
     // The main window ignores activation changes while the indicator is up.
     ASSERT_EQ(BeginProgress(0, 0, 10), lc::kNoErr);
-    EXPECT_EQ(GetWindowLongPtrA(g_mainWindowHandle, GWL_WNDPROC),
+    EXPECT_EQ(GetWindowLongPtrA(DialogMainWindow(), GWL_WNDPROC),
               reinterpret_cast<LONG_PTR>(&PIWndProc));
     EXPECT_EQ(EndProgress(), 1);
-    EXPECT_EQ(GetWindowLongPtrA(g_mainWindowHandle, GWL_WNDPROC),
+    EXPECT_EQ(GetWindowLongPtrA(DialogMainWindow(), GWL_WNDPROC),
               reinterpret_cast<LONG_PTR>(&DefWindowProcA));
 }
 

@@ -1,4 +1,4 @@
-#include "dialogs/PopupLists.h"
+#include "app/framework/PopupLists.h"
 
 #include "platform/win/Dialog.h"
 #include "platform/win/ListControls.h"

@@ -1,7 +1,7 @@
 // Parses fuzzed texts in measurement fields of every unit and value type. No text may make
 // the parser read outside it or loop; each either gives a value or one of the field errors,
 // and a value read back from the text it shows is the same value.
-#include "app/MeasureField.h"
+#include "app/framework/MeasureField.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,6 @@
-#include "app/DialogRunner.h"
+#include "app/framework/DialogRunner.h"
 
-#include "app/AboutBox.h"
-#include "app/Alerts.h"
-#include "app/Application.h"
+#include "app/framework/Alerts.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/resources/Resources.h"
 #include "platform/resources/Templates.h"
@@ -74,7 +72,6 @@ std::array<AnyProc, kDialogCount> g_procs = [] {
     std::array<AnyProc, kDialogCount> procs{};
     for (auto& p : procs)
         p.framework = nullptr;
-    procs[10].windows = DlgAboutLC;
     procs[12].windows = procs[19].windows = procs[32].windows = DlgGeneric;
     return procs;
 }();
@@ -85,6 +82,8 @@ int g_stackCount = 0;
 int g_lastEditedField = -1;
 std::uint16_t g_repeatCommand = 0;
 HWND g_helpOwner = 0;
+HWND g_ownerWindow = 0;
+bool g_appActive = false;
 
 bool g_winDialogActive = false;
 void* g_winDialogData = nullptr;
@@ -530,7 +529,7 @@ void ResetDialogStack()
 HWND GetDialogOwnerWindow()
 {
     const DialogContext* top = TopDialogContext();
-    return top != nullptr && top->window != 0 ? top->window : g_mainWindowHandle;
+    return top != nullptr && top->window != 0 ? top->window : g_ownerWindow;
 }
 
 HWND GetNewDialogOwner()
@@ -540,7 +539,7 @@ HWND GetNewDialogOwner()
         if (below->window != 0)
             return below->window;
     }
-    return g_mainWindowHandle;
+    return g_ownerWindow;
 }
 
 bool ShowNestedDialogs(int count, bool show)
@@ -598,4 +597,23 @@ void DlgFieldAlert(DialogContext* context, int item, std::int16_t contextMessage
     g_repeatCommand = 0;
     ErrorAlert(context != nullptr ? context->window : 0, contextMessage, reasonMessage);
     RefocusDlgField(context, item);
+}
+
+std::int32_t g_platformKind = 1;
+
+void SetDialogOwnerWindow(HWND window)
+{
+    g_ownerWindow = window;
+}
+HWND DialogMainWindow()
+{
+    return g_ownerWindow;
+}
+void SetAppActive(bool active)
+{
+    g_appActive = active;
+}
+bool IsAppActive()
+{
+    return g_appActive;
 }

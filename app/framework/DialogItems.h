@@ -19,7 +19,7 @@
 // their own instead of a DialogContext; they never move the focus.
 #pragma once
 
-#include "app/DialogRunner.h"
+#include "app/framework/DialogRunner.h"
 #include "platform/base/PlatformTypes.h"
 #include "platform/win/Fonts.h"
 

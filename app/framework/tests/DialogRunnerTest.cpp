@@ -1,9 +1,8 @@
 // The dialog runner driven by scripted dialogs: the left-the-field event before OK, the
 // Shift+OK chain through nested dialogs, templates from the program's own resources when the
 // resource library lacks them, the limit on nesting, and the entries without a dialog.
-#include "app/DialogRunner.h"
+#include "app/framework/DialogRunner.h"
 
-#include "app/Application.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/resources/ResourceFormat.h"
 #include "platform/resources/Resources.h"
@@ -128,10 +127,10 @@ protected:
         wc.lpfnWndProc = DefWindowProcA;
         wc.lpszClassName = "DialogRunnerTestWindow";
         ASSERT_NE(RegisterClassA(&wc), 0);
-        g_mainWindowHandle = CreateWindowExA(0, "DialogRunnerTestWindow", "main",
+        SetDialogOwnerWindow(CreateWindowExA(0, "DialogRunnerTestWindow", "main",
                                              WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600,
-                                             0, 0, 0, nullptr);
-        ASSERT_NE(g_mainWindowHandle, 0u);
+                                             0, 0, 0, nullptr));
+        ASSERT_NE(DialogMainWindow(), 0u);
         for (int id : {kFieldDialog, kOuterDialog, kInnerDialog, kProgramOnlyDialog,
                        kDamagedDialog})
             ASSERT_TRUE(SetDialogProc(id, RecordingProc));
@@ -143,7 +142,7 @@ protected:
                        kDamagedDialog, kNestingDialog})
             SetDialogProc(id, nullptr);
         EXPECT_EQ(TopDialogContext(), nullptr);
-        g_mainWindowHandle = 0;
+        SetDialogOwnerWindow(0);
         lc::SetResourceModules(0, 0);
         lc::IgnoreCode(ResFreeModule(m_library), "loaded in SetUp");
         lc::IgnoreCode(ResFreeModule(m_program), "loaded in SetUp");

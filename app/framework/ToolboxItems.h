@@ -21,7 +21,7 @@
 // 16-bit); 17 tenths (kept as signed 16-bit); 18 signed 16-bit thousandths.
 #pragma once
 
-#include "app/MeasureField.h"
+#include "app/framework/MeasureField.h"
 #include "platform/base/ErrCode.h"
 #include "platform/toolbox/Panes.h"
 #include "platform/toolbox/ToolboxDialog.h"

@@ -1,4 +1,4 @@
-#include "app/MeasureField.h"
+#include "app/framework/MeasureField.h"
 
 #include "foundation/ResourceStrings.h"
 #include "platform/win/Settings.h"

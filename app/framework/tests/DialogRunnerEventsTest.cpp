@@ -1,9 +1,8 @@
 // What a framework procedure hears from the runner for each kind of item: the sub-event code,
 // the key flags and the edit state it sees, from one fixture dialog that holds every kind of
 // control; and Shift + right-click asking for the dialog's help topic.
-#include "app/DialogRunner.h"
+#include "app/framework/DialogRunner.h"
 
-#include "app/Application.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/resources/ResourceFormat.h"
 #include "platform/resources/Resources.h"

@@ -1,9 +1,7 @@
 // Error and query alerts, the alert flash and window centring.
-#include "app/Alerts.h"
+#include "app/framework/Alerts.h"
 
-#include "app/Application.h"
-#include "app/DialogRunner.h"
-#include "app/MainWindow.h"
+#include "app/framework/DialogRunner.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/resources/Resources.h"
 #include "platform/win/Input.h"
@@ -141,6 +139,16 @@ void SetAlertHooks(AlertHooks hooks)
     Hooks() = std::move(hooks);
 }
 
+void* HookedCurrentPub()
+{
+    return CurrentPub();
+}
+
+void RestoreHookedPub(void* pub)
+{
+    RestorePub(pub);
+}
+
 std::size_t FormatAlertText(const char* format, AlertArgs args, char* out, std::size_t size)
 {
     if (out == nullptr || size == 0)
@@ -269,11 +277,11 @@ void ErrorAlert(HWND owner, std::int16_t context, std::int16_t reason,
     const HWND active = GetActiveWindow();
     if (!IsMainWindowUncovered()) {
         const bool mainOwner = owner == 0 || programOnly;
-        StartAlertFlash(mainOwner ? g_mainWindowHandle : owner);
+        StartAlertFlash(mainOwner ? DialogMainWindow() : owner);
     }
     HWND dialogOwner = programOnly ? 0 : owner;
     if (dialogOwner == 0)
-        dialogOwner = active != 0 ? active : g_mainWindowHandle;
+        dialogOwner = active != 0 ? active : DialogMainWindow();
 
     RECT pending{};
     bool hasPending = false;
@@ -344,7 +352,7 @@ int QueryAlert(HWND owner, int number, std::initializer_list<AlertArg> args)
     } else {
         boxOwner = GetActiveWindow();
         if (boxOwner == 0)
-            boxOwner = g_mainWindowHandle;
+            boxOwner = DialogMainWindow();
     }
     const int answer = MessageBoxA(boxOwner, text, caption, style);
     int result = answer;
@@ -441,7 +449,7 @@ bool IsMainWindowUncovered()
 {
     if (AppActive())
         return true;
-    const HWND main = g_mainWindowHandle;
+    const HWND main = DialogMainWindow();
     RECT mainRect{};
     if (main == 0 || !GetWindowRect(main, &mainRect))
         return true;
@@ -468,7 +476,7 @@ void CenterWindowAt(HWND window, int xNum, int xDen, int yNum, int yDen, bool on
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
     const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
     RECT reference{0, 0, screenWidth, screenHeight};
-    const HWND main = g_mainWindowHandle;
+    const HWND main = DialogMainWindow();
     const bool overMain = !onDesktop && main != 0 && GetClientRect(main, &reference);
     if (!overMain)
         reference = RECT{0, 0, screenWidth, screenHeight};

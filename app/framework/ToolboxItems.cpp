@@ -1,6 +1,6 @@
-#include "app/ToolboxItems.h"
+#include "app/framework/ToolboxItems.h"
 
-#include "app/Application.h"
+#include "app/framework/DialogRunner.h"
 #include "platform/toolbox/ClassRegistry.h"
 #include "platform/win/Controls.h"
 #include "platform/win/Fonts.h"
