@@ -12,7 +12,7 @@
 #include "app/CommandState.h"
 #include "app/DocWindows.h"
 #include "app/Help.h"
-#include "app/IndexGenDialogs.h"
+#include "text/IndexGenDialogs.h"
 #include "app/IndexDialogs.h"
 #include "app/framework/DialogRunner.h"
 #include "app/framework/DialogItems.h"
@@ -42,6 +42,7 @@
 #include "store/DefaultsRecord.h"
 #include "store/PageRecords.h"
 #include "text/EditStory.h"
+#include "text/IndexGen.h"
 #include "view/EngineSession.h"
 #include "platform/store/Store.h"
 
@@ -248,6 +249,11 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     // The right-click menus of the layout view, the rulers and the page icon bar.
     RegisterContextMenus();
     InstallIndexGenDialogs(shell);
+    AppCommandHooks().createIndexCommand = [](std::int16_t* toolState) {
+        if (toolState != nullptr)
+            lc::IgnoreCode(CreateIndexCommand(toolState, nullptr),
+                           "the command alerts its failure");
+    };
     InstallIndexDialogs(shell);
     InstallPageDialogs(shell);
     // Dialog texts for the folders below: the dialog framework's forms.

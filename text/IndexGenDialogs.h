@@ -1,6 +1,5 @@
-// The Create index command in the shell: the index options dialog (38) and, inside it, the
-// index format dialog (39) on the records of text/IndexGen.h, and the Create index command of
-// the Utilities menu.
+// The dialogs of the Create index command: the index options dialog (38) and, inside it, the
+// index format dialog (39) on the records of text/IndexGen.h.
 //
 //   InstallIndexGenDialogs(shell);   // at start-up, while the shell's table is filled
 //
@@ -17,6 +16,6 @@ struct ShellServices;
 // record as it was.
 std::int16_t RunIndexOptionsDialog(void* options);
 
-// Installs the procedures of dialogs 38 and 39, the shell's entry for dialog 38 into `shell`,
-// and the Create index command of the command table.
+// Installs the procedures of dialogs 38 and 39 and the shell's entry for dialog 38 into
+// `shell`.
 void InstallIndexGenDialogs(ShellServices& shell);

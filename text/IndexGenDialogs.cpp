@@ -1,6 +1,5 @@
-#include "app/IndexGenDialogs.h"
+#include "text/IndexGenDialogs.h"
 
-#include "app/CommandHooks.h"
 #include "app/framework/DialogItems.h"
 #include "app/framework/DialogRunner.h"
 #include "platform/win/Controls.h"
@@ -151,9 +150,4 @@ void InstallIndexGenDialogs(ShellServices& shell)
     SetDialogProc(kIndexOptionsDialog, IndexOptionsProc);
     SetDialogProc(kIndexFormatDialog, IndexFormatProc);
     shell.runIndexOptionsDialog = &RunIndexOptionsDialog;
-    AppCommandHooks().createIndexCommand = [](std::int16_t* toolState) {
-        if (toolState != nullptr)
-            lc::IgnoreCode(CreateIndexCommand(toolState, nullptr),
-                           "the command alerts its failure");
-    };
 }

@@ -1,13 +1,11 @@
 // The index options dialog (38) and the index format dialog (39) worked as a user would by
 // scripted responders: what they show of the record, the preview following the separators and
 // the layout, the format taken back only with its OK, Ctrl+OK asking for the topic list to be
-// rebuilt, and the Create index command of the Utilities menu opening dialog 38 on the current
-// publication's options.
-#include "app/IndexGenDialogs.h"
+// rebuilt, and the Create index command opening dialog 38 on the current publication's
+// options.
+#include "text/IndexGenDialogs.h"
 
-#include "app/CommandHooks.h"
 #include "app/framework/DialogRunner.h"
-#include "app/MenuDispatch.h"
 #include "platform/win/Controls.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Input.h"
@@ -75,11 +73,6 @@ protected:
         ShellServices shell{};
         InstallIndexGenDialogs(shell);
         EXPECT_EQ(shell.runIndexOptionsDialog, &RunIndexOptionsDialog);
-    }
-    void TearDown() override
-    {
-        ResetCommandHooks();
-        DialogFixture::TearDown();
     }
 };
 
@@ -169,7 +162,7 @@ TEST_F(IndexGenDialogsTest, CancelKeepsTheRecordAndCtrlOkAsksForARebuild)
     EXPECT_EQ(RunIndexOptionsDialog(nullptr), 0);
 }
 
-// The Create index command of the Utilities menu opens dialog 38 on the options of the
+// The Create index command (the Utilities menu's) opens dialog 38 on the options of the
 // current publication; its Cancel ends the command with nothing made.
 TEST_F(IndexGenDialogsTest, TheMenuCommandAsksForTheOptionsOfThePublication)
 {
@@ -200,9 +193,8 @@ TEST_F(IndexGenDialogsTest, TheMenuCommandAsksForTheOptionsOfThePublication)
         Click(dialog, kIndexOptItemFormat);
         Click(dialog, IDCANCEL);
     });
-    LayoutViewEvent record = MakeCommandRecord(1803, 0, false);
     std::int16_t toolState = 6;
-    DoUtilitiesMenu(&record, &toolState);
+    lc::IgnoreCode(CreateIndexCommand(&toolState, nullptr), "its Cancel ends the command");
     EXPECT_TRUE(shown);
     EXPECT_EQ(CurrentPub().settings.indexStoryId, -1);
     EXPECT_STREQ(CurrentPub().settings.indexTitle, "Stored");
