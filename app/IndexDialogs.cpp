@@ -5,7 +5,7 @@
 #include "app/framework/DialogItems.h"
 #include "app/framework/DialogRunner.h"
 #include "app/MenuDispatch.h"
-#include "app/StyleDialogs.h"
+#include "text/StyleDialogs.h"
 #include "foundation/CaretCodes.h"
 #include "foundation/DoubleByte.h"
 #include "foundation/ResourceStrings.h"

@@ -26,13 +26,14 @@
 #include "app/KeyRouting.h"
 #include "app/LayerDialogs.h"
 #include "app/TypeDialogs.h"
-#include "app/StyleDialogs.h"
+#include "text/StyleDialogs.h"
 #include "app/ResourceLibrary.h"
 #include "app/SingleInstance.h"
 #include "app/Splash.h"
 #include "app/StartupChecks.h"
 #include "app/StartupHooks.h"
 #include "app/StartupResources.h"
+#include "app/StyleMenu.h"
 #include "platform/win/Clock.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/Messages.h"
@@ -244,6 +245,7 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     shell.runLayerDialog = &RunLayerDialog;
     // The Type menu's commands.
     InstallTypeCommandHooks();
+    InstallStyleDialogs(shell);
     InstallStyleCommandHooks(shell);
     InstallBookDialogs(shell);
     // The right-click menus of the layout view, the rulers and the page icon bar.

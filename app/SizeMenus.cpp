@@ -2,6 +2,7 @@
 
 #include "app/MenuServices.h"
 
+#include "app/framework/DialogItems.h"
 #include "app/framework/PopupLists.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/base/ByteOrder.h"

@@ -215,6 +215,18 @@ std::uint16_t DialogPreferencesWord()
 
 // ---- texts ----
 
+void FormatTenths(char* text, std::uint16_t tenths)
+{
+    if (!text)
+        return;
+    const unsigned whole = (tenths / 10u) % 10000u;
+    const unsigned digit = tenths % 10u;
+    if (digit == 0)
+        std::snprintf(text, kTenthsTextSize, "%u", whole);
+    else
+        std::snprintf(text, kTenthsTextSize, "%u%c%u", whole, lc::LocaleDecimalSeparator(), digit);
+}
+
 void SetDlgText(DialogContext* context, int item, const char* text)
 {
     const HWND dialog = DialogOf(context);

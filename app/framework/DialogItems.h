@@ -65,6 +65,10 @@ void SetDialogPreferencesWord(std::uint16_t word);
 [[nodiscard]] std::uint16_t DialogPreferencesWord();
 
 // ---- texts ----
+// The value / 10 (at most four digits) and, when the tenths digit is not 0, the program's
+// decimal separator and that digit: 125 -> "12.5", 120 -> "12". `size` at least 8.
+inline constexpr std::size_t kTenthsTextSize = 8;
+void FormatTenths(char* text, std::uint16_t tenths);
 void SetDlgText(DialogContext* context, int item, const char* text);
 // SetDlgText, then SelectDlgText when start or end is not 0.
 void SetDlgTextSel(DialogContext* context, int item, const char* text, int start, int end);

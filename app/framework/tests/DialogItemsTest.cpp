@@ -286,4 +286,18 @@ TEST_F(DialogItemsTest, LengthsAndSizesShowInTheRulerUnits)
     EXPECT_EQ(GetDlgPlainNumber(&m_context, kFirstEdit), 1500);
 }
 
+TEST_F(DialogItemsTest, TenthsShowTheirDigitOnlyWhenItIsNotZero)
+{
+    const struct {
+        std::uint16_t tenths;
+        const char* text;
+    } cases[] = {{125, "12.5"}, {120, "12"}, {5, "0.5"}, {0, "0"}, {13000, "1300"},
+                 {65535, "6553.5"}};
+    for (const auto& c : cases) {
+        char text[kTenthsTextSize] = {};
+        FormatTenths(text, c.tenths);
+        EXPECT_STREQ(text, c.text) << c.tenths;
+    }
+}
+
 }  // namespace

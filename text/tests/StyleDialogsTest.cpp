@@ -1,17 +1,13 @@
 // The Define styles dialog (22) and the edit-style dialog (23) worked as a user would by
-// scripted responders, under the Define styles menu command on a publication in a file: New
-// with a name already taken refused and then a free one, the new style listed, selected and
+// scripted responders, under the Define styles command on a publication in a file: New with a
+// name already taken refused and then a free one, the new style listed, selected and
 // described; Remove handing the selection to the neighbour and Cancel reading the
-// publication back. And the texts of the style menu's items, past its first sub-menu.
-#include "app/StyleDialogs.h"
+// publication back.
+#include "text/StyleDialogs.h"
 
 #include "app/framework/Alerts.h"
-#include "app/CommandHooks.h"
 #include "app/framework/DialogItems.h"
 #include "app/framework/DialogRunner.h"
-#include "app/MenuDispatch.h"
-#include "app/MenuServices.h"
-#include "app/StyleMenu.h"
 #include "edit/StyleReformat.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Input.h"
@@ -25,7 +21,6 @@
 #include "text/tests/StylePubFixture.h"
 
 #include "app/framework/tests/DialogFixture.h"
-#include "app/tests/MenuBarFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -104,7 +99,7 @@ protected:
         const ShellServices* registered = nullptr;
         ASSERT_EQ(GetServices(&registered), lc::kNoErr);
         ShellServices shell = *registered;
-        InstallStyleCommandHooks(shell);
+        InstallStyleDialogs(shell);
         shell.errorAlert = [](std::int16_t message) { ErrorAlert(0, message, 0); };
         shell.errorAlertWithReason = [](std::int16_t message, std::int16_t reason) {
             ErrorAlert(0, message, reason);
@@ -118,8 +113,6 @@ protected:
         shell.dlgListSetSel = &DlgListSetSel;
         shell.setDlgItemRedraw = &SetDlgItemRedraw;
         ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
-        AppCommandHooks().commitUndo = [](const LayoutViewEvent*) {};
-        AppCommandHooks().afterCommand = [] {};
 
         styletest::MakeStyles({{"Body"}, {.name = "Head", .size = 240}}, &m_keys);
         if (HasFatalFailure())
@@ -131,17 +124,15 @@ protected:
     {
         SetDialogProc(kDefineStylesDialog, nullptr);
         SetDialogProc(kEditStyleDialog, nullptr);
-        ResetCommandHooks();
         EXPECT_EQ(lc::win::PendingModalResponders(ModalKind::Dialog), 0u);
         styletest::CloseReopenedStore(m_pub.Store());
         DialogFixtureOn::TearDown();
     }
 
-    // Type > Define styles, as the menu dispatch runs it.
+    // Type > Define styles, as the menu's command runs it.
     void DefineStyles()
     {
-        LayoutViewEvent record = MakeCommandRecord(1297, 0, false);
-        DispatchMenuCommand(&record, &m_toolState);
+        lc::IgnoreCode(DefineStylesCommand(&m_toolState), "the command alerts its failure");
     }
 
     styletest::StyleKeys m_keys;
@@ -244,38 +235,6 @@ TEST_F(StyleDialogsTest, RemoveHandsOnTheSelectionAndCancelBringsTheStylesBack)
     EXPECT_NE(CurrentPub().store, m_pub.Store());   // read back from the file
     EXPECT_THAT(styletest::StyleNames(), ElementsAre("Body", "Head"));
     EXPECT_THAT(styletest::ListedNames(), ElementsAre("Body", "Head"));
-}
-
-// The style menu's item texts are found by command on the menu and the sub-menus its long
-// list goes on in; a command of no item has none.
-class StyleMenuTextTest : public MenuBarFixture {
-protected:
-    void SetUp() override
-    {
-        ForgetStyleMenu();
-        MenuBarFixture::SetUp();
-    }
-    void TearDown() override
-    {
-        ForgetStyleMenu();
-        MenuBarFixture::TearDown();
-    }
-};
-
-TEST_F(StyleMenuTextTest, ItemTextsAreFoundByCommandInEverySubMenu)
-{
-    constexpr int kCount = 400;
-    for (int i = 0; i < kCount; ++i)
-        ASSERT_EQ(InsertStyleMenuItem(i, ("Style " + std::to_string(i)).c_str()), 0);
-    for (const int n : {0, 1, kCount - 1}) {
-        SCOPED_TRACE(n);
-        char text[kMenuStyleTextSize] = {};
-        ASSERT_TRUE(GetStyleMenuItemText(StyleCommandId(n), text, sizeof text));
-        EXPECT_EQ(std::string(text), "Style " + std::to_string(n));
-    }
-    char text[kMenuStyleTextSize] = "x";
-    EXPECT_FALSE(GetStyleMenuItemText(StyleCommandId(kCount), text, sizeof text));
-    EXPECT_STREQ(text, "");
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
-// The style dialogs in the shell and the style commands of the menus: Define styles (22) on
-// its DefineStylesRecord and the edit-style dialog (23) on its StyleEditRecord, which the
-// style commands of text/StyleCommands.h run through ShellServices::runStyleDialog; the
-// style menu's items and the Define styles command in the command table.
+// The style dialogs: Define styles (22) on its DefineStylesRecord and the edit-style dialog
+// (23) on its StyleEditRecord, which the style commands of text/StyleCommands.h run through
+// ShellServices::runStyleDialog.
 //
-//   InstallStyleCommandHooks(shell);   // at start-up, while the shell table is filled
+//   InstallStyleDialogs(shell);   // at start-up, while the shell table is filled
 //
 // The procedures only move the user's choices between the items and the records; every
 // change to the styles is made by the operations of text/StyleCommands.h.
@@ -11,7 +10,6 @@
 
 #include "platform/store/Store.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,11 +35,6 @@ inline constexpr std::int16_t kReasonStyleNameTaken = 5510;
 // writes the name, the based-on and the next style into the record only on OK.
 std::int16_t RunStyleDialog(std::int16_t id, void* record);
 
-// The text of the style menu's item `commandId` into text[0 .. size), NUL-terminated; false
-// when the style menu has no such item (text is then "").
-bool GetStyleMenuItemText(std::uint16_t commandId, char* text, std::size_t size);
-
-// Installs the procedures of dialogs 22 and 23, the command-table entries of the style menu
-// and of Define styles, and the shell's entries for the style dialogs, the style menu's items
-// and their texts into `shell`.
-void InstallStyleCommandHooks(ShellServices& shell);
+// Installs the procedures of dialogs 22 and 23 and the shell's entry for the style dialogs
+// into `shell`.
+void InstallStyleDialogs(ShellServices& shell);
