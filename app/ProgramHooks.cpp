@@ -13,12 +13,13 @@
 #include "app/DocWindows.h"
 #include "app/Help.h"
 #include "text/IndexGenDialogs.h"
-#include "app/IndexDialogs.h"
+#include "text/IndexDialogs.h"
 #include "app/framework/DialogRunner.h"
 #include "app/framework/DialogItems.h"
 #include "app/FontMenu.h"
 #include "app/framework/MeasureField.h"
 #include "app/MainWindow.h"
+#include "app/MenuDispatch.h"
 #include "app/MenuServices.h"
 #include "app/framework/Progress.h"
 #include "app/RepeatPaste.h"
@@ -43,7 +44,9 @@
 #include "store/DefaultsRecord.h"
 #include "store/PageRecords.h"
 #include "text/EditStory.h"
+#include "text/IndexEntry.h"
 #include "text/IndexGen.h"
+#include "text/IndexReview.h"
 #include "view/EngineSession.h"
 #include "platform/store/Store.h"
 
@@ -257,6 +260,19 @@ void InstallProgramHooks(std::vector<std::string> arguments)
                            "the command alerts its failure");
     };
     InstallIndexDialogs(shell);
+    CommandHooks& indexCommands = AppCommandHooks();
+    indexCommands.indexEntryCommand = [](CommandHooks::Record record, std::int16_t* toolState) {
+        if (record == nullptr || toolState == nullptr)
+            return;
+        lc::IgnoreCode(IndexEntryCommand(record->commandId, *toolState),
+                       "the command alerts its failure");
+    };
+    indexCommands.showIndexCommand = [](CommandHooks::Record record, std::int16_t* toolState) {
+        if (record == nullptr || toolState == nullptr)
+            return;
+        lc::IgnoreCode(ShowIndexCommand(record->flags, *toolState),
+                       "the command alerts its failure");
+    };
     InstallPageDialogs(shell);
     // Dialog texts for the folders below: the dialog framework's forms.
     shell.formatTenths = &FormatTenths;

@@ -1,15 +1,13 @@
-// The index dialogs worked as a user would by scripted responders, under the Utilities menu's
-// index commands on a layout-view text selection: the entry dialog (35) storing a paragraph
+// The index dialogs worked as a user would by scripted responders, under the index commands
+// (the Utilities menu's) on a layout-view text selection: the entry dialog (35) storing a paragraph
 // range after refusing a bad count, rotating the levels, picking a topic and a cross-reference
 // target in the topic dialog (36); the proper-name command; the review dialog (37) removing an
 // entry and capitalising a topic through dialog 70.
-#include "app/IndexDialogs.h"
+#include "text/IndexDialogs.h"
 
 #include "app/framework/Alerts.h"
-#include "app/CommandHooks.h"
 #include "app/framework/CustomControls.h"
 #include "app/framework/DialogRunner.h"
-#include "app/MenuDispatch.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/ListControls.h"
 #include "platform/win/MessageBox.h"
@@ -104,9 +102,6 @@ protected:
         Seen() = indextest::Script{};
         indextest::Session::Register();
         ASSERT_EQ(dialogtest::RegisterShellWith(&InstallIndexDialogs), lc::kNoErr);
-        // Dialogs run through the menu commands stand alone: no undo, no after-command step.
-        AppCommandHooks().commitUndo = [](const LayoutViewEvent*) {};
-        AppCommandHooks().afterCommand = [] {};
         m_story = indextest::MakeStory("Chairs and tables", m_pub);
     }
     void TearDown() override
@@ -114,7 +109,6 @@ protected:
         Deselect();
         for (const int id : {kIndexEntryDialog, kTopicDialog, kIndexReviewDialog, kCapitaliseDialog})
             SetDialogProc(id, nullptr);
-        ResetCommandHooks();
         EXPECT_EQ(lc::win::PendingModalResponders(ModalKind::Dialog), 0u);
         DialogFixtureOn::TearDown();
     }
@@ -124,11 +118,12 @@ protected:
         indextest::Session::Select(m_story, start, length);
     }
     static void Deselect() { indextest::Session::Deselect(); }
-    // The Utilities menu's command, as the menu dispatch runs it, on the selection.
+    // The Utilities menu's command, as the menu runs it, on the selection.
     void Command(std::uint16_t id, std::int16_t toolState = kEntrySelRange)
     {
-        LayoutViewEvent record = MakeCommandRecord(id, 0, false);
-        DispatchMenuCommand(&record, &toolState);
+        lc::IgnoreCode(id == kCmdShowIndex ? ShowIndexCommand(0, toolState)
+                                           : IndexEntryCommand(id, toolState),
+                       "the command alerts its failure");
         Deselect();
     }
     std::vector<std::string> Topics()

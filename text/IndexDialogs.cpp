@@ -1,11 +1,8 @@
-#include "app/IndexDialogs.h"
+#include "text/IndexDialogs.h"
 
 #include "app/framework/Alerts.h"
-#include "app/CommandHooks.h"
 #include "app/framework/DialogItems.h"
 #include "app/framework/DialogRunner.h"
-#include "app/MenuDispatch.h"
-#include "text/StyleDialogs.h"
 #include "foundation/CaretCodes.h"
 #include "foundation/DoubleByte.h"
 #include "foundation/ResourceStrings.h"
@@ -18,6 +15,7 @@
 #include "text/IndexReview.h"
 #include "text/IndexTopics.h"
 #include "text/NameList.h"
+#include "text/StyleDialogs.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -665,18 +663,4 @@ void InstallIndexDialogs(ShellServices& shell)
     SetDialogProc(kCapitaliseDialog, CapitaliseProc);
     shell.runIndexEntryDialog = &RunIndexEntryDialog;
     shell.runIndexReviewDialog = &RunIndexReviewDialog;
-
-    CommandHooks& commands = AppCommandHooks();
-    commands.indexEntryCommand = [](CommandHooks::Record record, std::int16_t* toolState) {
-        if (record == nullptr || toolState == nullptr)
-            return;
-        lc::IgnoreCode(IndexEntryCommand(record->commandId, *toolState),
-                       "the command alerts its failure");
-    };
-    commands.showIndexCommand = [](CommandHooks::Record record, std::int16_t* toolState) {
-        if (record == nullptr || toolState == nullptr)
-            return;
-        lc::IgnoreCode(ShowIndexCommand(record->flags, *toolState),
-                       "the command alerts its failure");
-    };
 }

@@ -1,8 +1,6 @@
-// The index dialogs in the shell and the index commands of the Utilities menu: the index entry
-// dialog (35) on its INDEXENTRYREC with the topic dialog (36) inside it, and the index review
-// dialog (37) on its SHOWINDEXREC with the capitalise dialog (70) and the entry dialog it
-// opens (text/IndexEntry.h, text/IndexReview.h); the command table's entries of the index
-// entry command, the two shortcut entries and the index review.
+// The index dialogs: the index entry dialog (35) on its INDEXENTRYREC with the topic dialog
+// (36) inside it, and the index review dialog (37) on its SHOWINDEXREC with the capitalise
+// dialog (70) and the entry dialog it opens (text/IndexEntry.h, text/IndexReview.h).
 //
 //   InstallIndexDialogs(shell);   // at start-up, while the shell table is filled
 //
@@ -66,6 +64,6 @@ inline constexpr int kCapitaliseItemAllLevels = 5;
 std::int16_t RunIndexEntryDialog(void* record);
 std::int16_t RunIndexReviewDialog(void* record);
 
-// Installs the procedures of dialogs 35, 36, 37 and 70, the command-table entries of the index
-// entry commands and the index review, and the shell's entries for the two dialogs.
+// Installs the procedures of dialogs 35, 36, 37 and 70 and the shell's entries for the two
+// dialogs.
 void InstallIndexDialogs(ShellServices& shell);
