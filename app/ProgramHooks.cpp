@@ -3,7 +3,7 @@
 #include "app/AboutBox.h"
 #include "app/AppServices.h"
 #include "app/Application.h"
-#include "app/BookDialog.h"
+#include "text/BookDialog.h"
 #include "app/ContextMenus.h"
 #include "app/PageDialogs.h"
 #include "app/CommandHooks.h"
@@ -251,6 +251,9 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     InstallStyleDialogs(shell);
     InstallStyleCommandHooks(shell);
     InstallBookDialogs(shell);
+    AppCommandHooks().bookListCommand = [](CommandHooks::Record record, std::int16_t* toolState) {
+        BookMenuCommand(record ? record->flags : 0, toolState ? *toolState : 0);
+    };
     // The right-click menus of the layout view, the rulers and the page icon bar.
     RegisterContextMenus();
     InstallIndexGenDialogs(shell);

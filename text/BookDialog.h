@@ -1,7 +1,7 @@
-// The book list in the shell: the Book list dialog (33, DlgBook) on the record of the Book
+// The book list's dialogs: the Book list dialog (33, DlgBook) on the record of the Book
 // command (text/BookList.h), the locate dialog (131) for a publication of the book that is
-// not where the list says, the alerts that name a file of the book, and the Book command of
-// the Utilities menu.
+// not where the list says, the alerts that name a file of the book, and the Book command as
+// the Utilities menu runs it.
 //
 //   InstallBookDialogs(shell);   // at start-up, before the shell's table is registered
 #pragma once
@@ -50,6 +50,10 @@ std::int16_t RunBookDialog(void* record);
 std::int16_t RunBookLocateDialog(const _FILESPEC* missing, _FILESPEC* chosen);
 void ShowBookFileAlert(std::int16_t what, const char* path);
 
-// Installs DlgBook, sets the three entries of `shell` and the Book command of the command
-// table (app/CommandHooks.h).
+// The Book command of the Utilities menu with the command record's flags: BookCommand
+// (text/BookList.h) on the current publication, a failure other than a cancel or a
+// publication already listed shown in an alert.
+void BookMenuCommand(std::uint16_t flags, std::int16_t toolState);
+
+// Installs DlgBook and sets the three entries of `shell`.
 void InstallBookDialogs(ShellServices& shell);

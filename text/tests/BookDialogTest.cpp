@@ -1,14 +1,12 @@
-// The Book list dialog (33) reached from the Utilities menu's Book command and worked as a
+// The Book list dialog (33) reached from the Book command (the Utilities menu's) and worked as a
 // user would by scripted responders: the folder list shows folders and publications only, a
 // double-click enters a folder, Insert, Move and the numbering choice edit the book, OK installs
 // it. The locate dialog's buttons, and the alert that names a file of the book.
-#include "app/BookDialog.h"
+#include "text/BookDialog.h"
 
 #include "app/framework/Alerts.h"
-#include "app/CommandHooks.h"
 #include "app/framework/DialogRunner.h"
 #include "app/framework/tests/DialogFixture.h"
-#include "app/MenuDispatch.h"
 #include "platform/memory/FileSpecOps.h"
 #include "platform/win/CommonDialogs.h"
 #include "platform/win/Controls.h"
@@ -124,9 +122,6 @@ protected:
         std::ofstream(m_root / "pubs" / ".hidden.g65") << "hidden";
         ASSERT_EQ(m_pub.BuildOnFile((m_root / "own" / "a.g65").string()), lc::kNoErr);
         ASSERT_EQ(dialogtest::RegisterShellWith(&InstallBookDialogs), lc::kNoErr);
-        // Dialogs run through the menu commands stand alone: no undo, no after-command step.
-        AppCommandHooks().commitUndo = [](const LayoutViewEvent*) {};
-        AppCommandHooks().afterCommand = [] {};
         // The dialog opens on the current folder.
         m_cwd = fs::current_path();
         fs::current_path(m_root / "pubs");
@@ -137,7 +132,6 @@ protected:
             fs::current_path(m_cwd);
         EXPECT_EQ(lc::win::PendingModalResponders(ModalKind::Dialog), 0u);
         SetWinDialogProc(kBookDialog, nullptr);
-        ResetCommandHooks();
         fs::remove_all(m_root);
         DialogFixture::TearDown();
     }
@@ -191,9 +185,7 @@ TEST_F(BookDialogTest, TheBookCommandEditsTheBookInTheDialog)
         EXPECT_TRUE(Enabled(dialog, kBookItemOk));
         Click(dialog, kBookItemOk);
     });
-    LayoutViewEvent record = MakeCommandRecord(1800, 0, false);
-    std::int16_t toolState = 6;
-    DispatchMenuCommand(&record, &toolState);
+    BookMenuCommand(0, 6);
 
     EXPECT_EQ(folderRows, (std::vector<std::string>{"[..]", "[part]", "b.g65"}))
         << "folders, then publications; no text file, no hidden file";
@@ -213,9 +205,7 @@ TEST_F(BookDialogTest, CancelLeavesThePublicationWithoutABook)
         Click(dialog, kBookItemInsert);
         Click(dialog, kBookItemCancel);
     });
-    LayoutViewEvent record = MakeCommandRecord(1800, 0, false);
-    std::int16_t toolState = 6;
-    DispatchMenuCommand(&record, &toolState);
+    BookMenuCommand(0, 6);
     EXPECT_EQ(CurrentPub().settings.bookListId, -1);
 }
 

@@ -1,10 +1,7 @@
-#include "app/BookDialog.h"
+#include "text/BookDialog.h"
 
 #include "app/framework/Alerts.h"
-#include "app/AppFrame.h"
-#include "app/CommandHooks.h"
 #include "app/framework/DialogRunner.h"
-#include "app/MenuDispatch.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/memory/FileSpec.h"
 #include "platform/win/CommonDialogs.h"
@@ -95,9 +92,8 @@ std::uint16_t AddMatchingFiles(HWND dialog, const std::string& folder, int listI
 std::string UntitledName()
 {
     char title[256] = {};
-    if (AppFrame* frame = TheAppFrame(); frame != nullptr)
-        if (PubDocument* pub = frame->GetCurrentPub(); pub != nullptr && pub->Window() != 0)
-            GetWindowTextA(pub->Window(), title, sizeof title);
+    if (PubDocument* pub = CurrentPubDocument(); pub != nullptr && pub->Window() != 0)
+        GetWindowTextA(pub->Window(), title, sizeof title);
     return title;
 }
 
@@ -182,14 +178,6 @@ void EndBookDialog(HWND dialog, INT_PTR result)
     ListMessage(dialog, kBookItemFiles, LB_RESETCONTENT);
     ListMessage(dialog, kBookItemBook, LB_RESETCONTENT);
     EndDialog(dialog, result);
-}
-
-void BookCommandOfMenu(const LayoutViewEvent* record, std::int16_t* toolState)
-{
-    const lc::ErrCode err =
-        BookCommand(record ? record->flags : 0, 1, 0, 0, nullptr, toolState ? *toolState : 0);
-    if (err != lc::kNoErr && err != kErrBookCancelled && err != kErrBookAlreadyListed)
-        ErrorAlert(0, kBookCommandText, err);
 }
 
 // ---- The locate dialog ------------------------------------------------------------------------
@@ -404,6 +392,13 @@ std::int16_t RunBookLocateDialog(const _FILESPEC* missing, _FILESPEC* chosen)
     return -1;
 }
 
+void BookMenuCommand(std::uint16_t flags, std::int16_t toolState)
+{
+    const lc::ErrCode err = BookCommand(flags, 1, 0, 0, nullptr, toolState);
+    if (err != lc::kNoErr && err != kErrBookCancelled && err != kErrBookAlreadyListed)
+        ErrorAlert(0, kBookCommandText, err);
+}
+
 void ShowBookFileAlert(std::int16_t what, const char* path)
 {
     BookEntry entry{};
@@ -429,5 +424,4 @@ void InstallBookDialogs(ShellServices& shell)
     shell.runBookDialog = &RunBookDialog;
     shell.runBookLocateDialog = &RunBookLocateDialog;
     shell.bookFileAlert = &ShowBookFileAlert;
-    AppCommandHooks().bookListCommand = &BookCommandOfMenu;
 }
