@@ -209,7 +209,8 @@ BOOL MainWindow::OnDeactivate(const lc::toolbox::ChainEvent& event)
     // The application stays active while the activation goes to another window of its own (a
     // dialog, the progress indicator); it is inactive when no window of ours takes it.
     const HWND next = static_cast<HWND>(event.lParam);
-    if (event.code == lc::toolbox::kEventDeactivated && IsAppActive() && !(next != 0 && IsWindow(next)))
+    if (event.code == lc::toolbox::kEventDeactivated && IsAppActive() &&
+        !(next != 0 && IsWindow(next)))
         SetAppActive(false);
     return 1;
 }

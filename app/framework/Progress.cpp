@@ -229,7 +229,8 @@ lc::ErrCode OpenFirstLevel(std::int16_t noCancel, std::int16_t delaySeconds, std
     s->dialogProc = PIDlgProc;
     s->previousActive = GetActiveWindow();
     if (IsWindow(DialogMainWindow())) {
-        s->savedMainProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(DialogMainWindow(), GWL_WNDPROC));
+        s->savedMainProc =
+            reinterpret_cast<WNDPROC>(GetWindowLongPtrA(DialogMainWindow(), GWL_WNDPROC));
         s->subclassed = SetWindowLongPtrA(DialogMainWindow(), GWL_WNDPROC,
                                           reinterpret_cast<LONG_PTR>(&PIWndProc)) != 0;
     }
