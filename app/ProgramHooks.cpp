@@ -5,7 +5,7 @@
 #include "app/Application.h"
 #include "text/BookDialog.h"
 #include "app/ContextMenus.h"
-#include "app/PageDialogs.h"
+#include "view/PageDialogs.h"
 #include "app/CommandHooks.h"
 #include "app/FontStartup.h"
 #include "app/CommandLineFiles.h"
@@ -277,6 +277,22 @@ void InstallProgramHooks(std::vector<std::string> arguments)
                        "the command alerts its failure");
     };
     InstallPageDialogs(shell);
+    AppCommandHooks().doInsertPages = [](std::int16_t*) {
+        lc::IgnoreCode(DoInsertPages(nullptr, 0), "a failure has shown its alert");
+    };
+    AppCommandHooks().doRemovePages = [](std::int16_t*) {
+        lc::IgnoreCode(DoRemovePages(nullptr, 0), "a failure has shown its alert");
+    };
+    // The page icon's menu inserts after the clicked page, with the current page's masters.
+    TheContextMenuHooks().insertPagesFromIcon = [](std::int16_t*, std::int16_t after,
+                                                   std::int16_t count) {
+        InsertPagesRecord defaults{};
+        DefaultInsertPagesRecord(&defaults);
+        const InsertPagesCommand command{static_cast<std::int16_t>(after + 1), count,
+                                         defaults.leftMasterId, defaults.rightMasterId};
+        lc::IgnoreCode(DoInsertPages(&command, kCommandInsertPages),
+                       "a failure has shown its alert");
+    };
     // Dialog texts for the folders below: the dialog framework's forms.
     shell.formatTenths = &FormatTenths;
     shell.formatMeasureText = [](std::int32_t twips, char* text, std::size_t size) {

@@ -1,7 +1,5 @@
-#include "app/PageDialogs.h"
+#include "view/PageDialogs.h"
 
-#include "app/CommandHooks.h"
-#include "app/ContextMenus.h"
 #include "app/framework/DialogItems.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/win/Dialog.h"
@@ -334,20 +332,4 @@ void InstallPageDialogs(ShellServices& shell)
     runners.removePages = &RunRemovePagesDialog;
     SetPageDialogRunners(runners);
     shell.runGoToPageDialog = &RunGoToPageDialog;
-    AppCommandHooks().doInsertPages = [](std::int16_t*) {
-        lc::IgnoreCode(DoInsertPages(nullptr, 0), "a failure has shown its alert");
-    };
-    AppCommandHooks().doRemovePages = [](std::int16_t*) {
-        lc::IgnoreCode(DoRemovePages(nullptr, 0), "a failure has shown its alert");
-    };
-    // The page icon's menu inserts after the clicked page, with the current page's masters.
-    TheContextMenuHooks().insertPagesFromIcon = [](std::int16_t*, std::int16_t after,
-                                                   std::int16_t count) {
-        InsertPagesRecord defaults{};
-        DefaultInsertPagesRecord(&defaults);
-        const InsertPagesCommand command{static_cast<std::int16_t>(after + 1), count,
-                                         defaults.leftMasterId, defaults.rightMasterId};
-        lc::IgnoreCode(DoInsertPages(&command, kCommandInsertPages),
-                       "a failure has shown its alert");
-    };
 }

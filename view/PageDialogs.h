@@ -5,8 +5,7 @@
 //
 //   InstallPageDialogs(shell);   // at start-up, before the shell's table is registered
 //
-// Installing also puts the insert and remove commands into the command hooks (Layout menu
-// items 1026 and 1027) and the two dialogs into the page commands' runners.
+// Installing also puts the two dialogs into the page commands' runners.
 #pragma once
 
 #include "app/framework/DialogRunner.h"
@@ -50,6 +49,6 @@ bool RunInsertPagesDialog(InsertPagesRecord* record);
 bool RunRemovePagesDialog(RemovePagesRecord* record);
 bool RunGoToPageDialog(GoToPageDialogRecord* record);
 
-// Installs the three procedures, the page commands' dialog runners, the command hooks of the
-// insert and remove commands, and the shell's runGoToPageDialog.
+// Installs the three procedures, the page commands' dialog runners and the shell's
+// runGoToPageDialog.
 void InstallPageDialogs(ShellServices& shell);

@@ -1,9 +1,8 @@
-// The page dialogs worked as a user would, through the Layout menu's commands on publications
+// The page dialogs worked as a user would, through the Layout menu's page commands on publications
 // built through the store: pages inserted and removed through dialogs 6 and 7, the limits
 // shown on the offending item with the dialog kept open, and go to page through dialog 14.
-#include "app/PageDialogs.h"
+#include "view/PageDialogs.h"
 
-#include "app/CommandHooks.h"
 #include "app/framework/tests/DialogFixture.h"
 #include "platform/win/ListControls.h"
 #include "store/Integrity.h"
@@ -78,7 +77,6 @@ protected:
         for (int id : {kInsertPagesDialog, kRemovePagesDialog, kGoToPageDialog})
             SetDialogProc(id, nullptr);
         SetPageDialogRunners({});
-        ResetCommandHooks();
         DialogFixture::TearDown();
     }
 
@@ -92,24 +90,17 @@ protected:
         }
         ASSERT_EQ(OpenPageLists(pub.current, 0, 0, 0, 0), lc::kNoErr);
         ASSERT_EQ(dialogtest::RegisterShellWith(&InstallWithQuestions), lc::kNoErr);
-        // Dialogs run through the menu commands stand alone: no undo, no after-command step.
-        AppCommandHooks().commitUndo = [](const LayoutViewEvent*) {};
-        AppCommandHooks().afterCommand = [] {};
     }
 
     const DEFAULTSREC& S() const { return CurrentPub().settings; }
 
     void InsertCommand()
     {
-        std::int16_t toolState = 0;
-        ASSERT_TRUE(AppCommandHooks().doInsertPages);
-        AppCommandHooks().doInsertPages(&toolState);
+        lc::IgnoreCode(DoInsertPages(nullptr, 0), "a failure has shown its alert");
     }
     void RemoveCommand()
     {
-        std::int16_t toolState = 0;
-        ASSERT_TRUE(AppCommandHooks().doRemovePages);
-        AppCommandHooks().doRemovePages(&toolState);
+        lc::IgnoreCode(DoRemovePages(nullptr, 0), "a failure has shown its alert");
     }
     // OK on the question before pages go.
     static void AnswerQuestion()
