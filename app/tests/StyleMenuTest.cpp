@@ -377,21 +377,7 @@ TEST_F(StyleMenuTest, AFullStyleMenuDropsItsLastItemAndRefusesPositionsPastIt)
 
 // The style menu's item texts are found by command on the menu and the sub-menus its long
 // list goes on in; a command of no item has none.
-class StyleMenuTextTest : public MenuBarFixture {
-protected:
-    void SetUp() override
-    {
-        ForgetStyleMenu();
-        MenuBarFixture::SetUp();
-    }
-    void TearDown() override
-    {
-        ForgetStyleMenu();
-        MenuBarFixture::TearDown();
-    }
-};
-
-TEST_F(StyleMenuTextTest, ItemTextsAreFoundByCommandInEverySubMenu)
+TEST_F(StyleMenuTest, ItemTextsAreFoundByCommandInEverySubMenu)
 {
     constexpr int kCount = 400;
     for (int i = 0; i < kCount; ++i)
