@@ -3,8 +3,6 @@
 
 HINSTANCE g_programInstance = 0;
 HWND g_mainWindowHandle = 0;
-// The memory library's platform kind: 1, the 32-bit platform with a registry (settings).
-std::int32_t g_platformKind = 1;
 std::int32_t g_displaySetting = 1;
 bool g_splashShown = false;
 bool g_iconicStart = false;

@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "app/StartupHooks.h"
+#include "app/framework/DialogRunner.h"
 
 #include "palettes/DocumentSwitch.h"
 #include "platform/plugmgr/EventDispatch.h"
@@ -80,6 +81,7 @@ Application::~Application()
     m_settings = nullptr;
     AppStartupHooks().freeResourceLibrary();
     g_mainWindowHandle = 0;
+    SetDialogOwnerWindow(0);
 }
 
 bool Application::ChainSubObjects()
@@ -220,6 +222,7 @@ BOOL Application::Initialize()
 
     TraceStartup("step 16: splash");
     g_mainWindowHandle = m_frameWindow->Handle();
+    SetDialogOwnerWindow(g_mainWindowHandle);
     if (IsIconic(g_mainWindowHandle) || ShowState() == kShowMinNoActive)
         g_iconicStart = true;
     else {

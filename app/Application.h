@@ -38,7 +38,6 @@ inline constexpr std::int32_t kExitNoApplication = 2;
 // ---- The application's globals (AppGlobals.cpp) --------------------------------------------
 extern HINSTANCE g_programInstance;
 extern HWND g_mainWindowHandle;    // 0 until the main window exists
-extern std::int32_t g_platformKind;
 extern std::int32_t g_displaySetting;
 extern bool g_splashShown;
 extern bool g_iconicStart;

@@ -5,6 +5,7 @@
 #include "app/SingleInstance.h"
 #include "app/StartupHooks.h"
 #include "app/StartupResources.h"
+#include "app/framework/DialogRunner.h"
 
 #include "platform/toolbox/Application.h"
 #include "platform/win/GlobalMemory.h"

@@ -1,7 +1,7 @@
 #include "app/LayerDialogs.h"
 
-#include "app/Alerts.h"
-#include "app/DialogItems.h"
+#include "app/framework/Alerts.h"
+#include "app/framework/DialogItems.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/win/CommonDialogs.h"
 #include "platform/win/Dialog.h"

@@ -10,7 +10,7 @@
 //   std::int16_t button = RunLayerDialog(kLayerOptionsDialog, &layer);   // 1 OK, 2 Cancel
 #pragma once
 
-#include "app/DialogRunner.h"
+#include "app/framework/DialogRunner.h"
 #include "store/Layers.h"
 
 #include <cstdint>

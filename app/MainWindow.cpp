@@ -9,6 +9,7 @@
 #include "app/MenuServices.h"
 #include "app/ResourceLibrary.h"
 #include "app/StartupHooks.h"
+#include "app/framework/DialogRunner.h"
 #include "store/NewOpen.h"
 #include "view/RecentPubs.h"
 
@@ -37,8 +38,6 @@ constexpr const char* kBuiltInTitle = "LC65K";
 constexpr std::size_t kMaxTitle = 32;
 // Room for the placement value's name.
 constexpr int kValueNameSize = 64;
-
-bool g_appActive = false;
 
 // The language key of the settings, closed when it goes.
 class LanguageKey {
@@ -195,8 +194,8 @@ BOOL MainWindow::Close()
 BOOL MainWindow::OnActivate(const lc::toolbox::ChainEvent& event)
 {
     Window::OnActivate(event);
-    if (event.code == lc::toolbox::kEventActivated && !g_appActive) {
-        g_appActive = true;
+    if (event.code == lc::toolbox::kEventActivated && !IsAppActive()) {
+        SetAppActive(true);
         PostMessageA(Handle(), kMsgAfterActivate, 0, 0);
     }
     LCSetupAndDispatchEvent(kEventMainWindowActivated, nullptr);
@@ -210,8 +209,9 @@ BOOL MainWindow::OnDeactivate(const lc::toolbox::ChainEvent& event)
     // The application stays active while the activation goes to another window of its own (a
     // dialog, the progress indicator); it is inactive when no window of ours takes it.
     const HWND next = static_cast<HWND>(event.lParam);
-    if (event.code == lc::toolbox::kEventDeactivated && g_appActive && !(next != 0 && IsWindow(next)))
-        g_appActive = false;
+    if (event.code == lc::toolbox::kEventDeactivated && IsAppActive() &&
+        !(next != 0 && IsWindow(next)))
+        SetAppActive(false);
     return 1;
 }
 
@@ -271,11 +271,6 @@ BOOL MainWindow::AfterActivate()
     if (IsOpen())
         SetFocus(Handle());
     return 1;
-}
-
-bool IsAppActive()
-{
-    return g_appActive;
 }
 
 void FormatWindowPlacement(const WINDOWPLACEMENT& p, char* text, std::size_t size)

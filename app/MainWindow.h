@@ -89,10 +89,6 @@ private:
     bool m_recentAttached = false;
 };
 
-// The application-active flag that the main window's activation keeps (false until the
-// first activation).
-[[nodiscard]] bool IsAppActive();
-
 // Writes the placement of `window` into the language key of the settings; false when the
 // window, the key or the value name is missing or the value cannot be written.
 bool SaveWindowPlacement(HWND window);

@@ -1,10 +1,10 @@
 #include "app/MenuDispatch.h"
 
 #include "app/AboutBox.h"
-#include "app/Alerts.h"
+#include "app/framework/Alerts.h"
 #include "app/Application.h"
 #include "app/CommandHooks.h"
-#include "app/DialogRunner.h"
+#include "app/framework/DialogRunner.h"
 #include "app/MainWindow.h"
 #include "app/RepeatPaste.h"
 #include "app/StartupHooks.h"

@@ -1,6 +1,6 @@
 #include "app/MenuServices.h"
 
-#include "app/MeasureField.h"
+#include "app/framework/MeasureField.h"
 #include "app/MenuDispatch.h"
 
 #include "foundation/ResourceStrings.h"
@@ -227,20 +227,6 @@ int FindByteInDbcsText(const char* text, std::uint8_t byte)
             ++i;  // its trail byte is never a match
     }
     return -1;
-}
-
-// ---- tenths --------------------------------------------------------------------------------------
-
-void FormatTenths(char* text, std::uint16_t tenths)
-{
-    if (!text)
-        return;
-    const unsigned whole = (tenths / 10u) % 10000u;
-    const unsigned digit = tenths % 10u;
-    if (digit == 0)
-        std::snprintf(text, kTenthsTextSize, "%u", whole);
-    else
-        std::snprintf(text, kTenthsTextSize, "%u%c%u", whole, lc::LocaleDecimalSeparator(), digit);
 }
 
 // ---- sample pictures -----------------------------------------------------------------------------

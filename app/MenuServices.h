@@ -53,13 +53,6 @@ void FindMenuItemByText(HMENU menu, const char* text, bool* found, int* position
 // character of the system code page; -1 when there is none.
 int FindByteInDbcsText(const char* text, std::uint8_t byte);
 
-// ---- tenths ----------------------------------------------------------------------------------
-
-// The value / 10 (at most four digits) and, when the tenths digit is not 0, the program's
-// decimal separator and that digit: 125 -> "12.5", 120 -> "12". `size` at least 8.
-inline constexpr std::size_t kTenthsTextSize = 8;
-void FormatTenths(char* text, std::uint16_t tenths);
-
 // ---- sample pictures of the line and fill menus ------------------------------------------------
 
 // Which picture sets are in the menus is the bitmap-menu flag word of the command dispatch

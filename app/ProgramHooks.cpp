@@ -1,37 +1,40 @@
 #include "app/ProgramHooks.h"
 
+#include "app/AboutBox.h"
 #include "app/AppServices.h"
 #include "app/Application.h"
-#include "app/BookDialog.h"
+#include "text/BookDialog.h"
 #include "app/ContextMenus.h"
-#include "app/PageDialogs.h"
+#include "view/PageDialogs.h"
 #include "app/CommandHooks.h"
 #include "app/FontStartup.h"
 #include "app/CommandLineFiles.h"
 #include "app/CommandState.h"
 #include "app/DocWindows.h"
 #include "app/Help.h"
-#include "app/IndexGenDialogs.h"
-#include "app/IndexDialogs.h"
-#include "app/DialogRunner.h"
-#include "app/DialogItems.h"
+#include "text/IndexGenDialogs.h"
+#include "text/IndexDialogs.h"
+#include "app/framework/DialogRunner.h"
+#include "app/framework/DialogItems.h"
 #include "app/FontMenu.h"
-#include "app/MeasureField.h"
+#include "app/framework/MeasureField.h"
 #include "app/MainWindow.h"
+#include "app/MenuDispatch.h"
 #include "app/MenuServices.h"
-#include "app/Progress.h"
+#include "app/framework/Progress.h"
 #include "app/RepeatPaste.h"
-#include "app/Alerts.h"
+#include "app/framework/Alerts.h"
 #include "app/KeyRouting.h"
 #include "app/LayerDialogs.h"
 #include "app/TypeDialogs.h"
-#include "app/StyleDialogs.h"
+#include "text/StyleDialogs.h"
 #include "app/ResourceLibrary.h"
 #include "app/SingleInstance.h"
 #include "app/Splash.h"
 #include "app/StartupChecks.h"
 #include "app/StartupHooks.h"
 #include "app/StartupResources.h"
+#include "app/StyleMenu.h"
 #include "platform/win/Clock.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/Messages.h"
@@ -41,6 +44,9 @@
 #include "store/DefaultsRecord.h"
 #include "store/PageRecords.h"
 #include "text/EditStory.h"
+#include "text/IndexEntry.h"
+#include "text/IndexGen.h"
+#include "text/IndexReview.h"
 #include "view/EngineSession.h"
 #include "platform/store/Store.h"
 
@@ -236,18 +242,57 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     };
     shell.pollProgressCancel = [] { return PollProgressCancel() != 0; };
     shell.isProgressShown = &IsProgressShown;
-    // The layer dialogs.
+    // The about box, and the layer dialogs.
+    SetWinDialogProc(10, DlgAboutLC);
     InstallLayerDialogs();
     shell.runLayerDialog = &RunLayerDialog;
     // The Type menu's commands.
     InstallTypeCommandHooks();
+    InstallStyleDialogs(shell);
     InstallStyleCommandHooks(shell);
     InstallBookDialogs(shell);
+    AppCommandHooks().bookListCommand = [](CommandHooks::Record record, std::int16_t* toolState) {
+        BookMenuCommand(record ? record->flags : 0, toolState ? *toolState : 0);
+    };
     // The right-click menus of the layout view, the rulers and the page icon bar.
     RegisterContextMenus();
     InstallIndexGenDialogs(shell);
+    AppCommandHooks().createIndexCommand = [](std::int16_t* toolState) {
+        if (toolState != nullptr)
+            lc::IgnoreCode(CreateIndexCommand(toolState, nullptr),
+                           "the command alerts its failure");
+    };
     InstallIndexDialogs(shell);
+    CommandHooks& indexCommands = AppCommandHooks();
+    indexCommands.indexEntryCommand = [](CommandHooks::Record record, std::int16_t* toolState) {
+        if (record == nullptr || toolState == nullptr)
+            return;
+        lc::IgnoreCode(IndexEntryCommand(record->commandId, *toolState),
+                       "the command alerts its failure");
+    };
+    indexCommands.showIndexCommand = [](CommandHooks::Record record, std::int16_t* toolState) {
+        if (record == nullptr || toolState == nullptr)
+            return;
+        lc::IgnoreCode(ShowIndexCommand(record->flags, *toolState),
+                       "the command alerts its failure");
+    };
     InstallPageDialogs(shell);
+    AppCommandHooks().doInsertPages = [](std::int16_t*) {
+        lc::IgnoreCode(DoInsertPages(nullptr, 0), "a failure has shown its alert");
+    };
+    AppCommandHooks().doRemovePages = [](std::int16_t*) {
+        lc::IgnoreCode(DoRemovePages(nullptr, 0), "a failure has shown its alert");
+    };
+    // The page icon's menu inserts after the clicked page, with the current page's masters.
+    TheContextMenuHooks().insertPagesFromIcon = [](std::int16_t*, std::int16_t after,
+                                                   std::int16_t count) {
+        InsertPagesRecord defaults{};
+        DefaultInsertPagesRecord(&defaults);
+        const InsertPagesCommand command{static_cast<std::int16_t>(after + 1), count,
+                                         defaults.leftMasterId, defaults.rightMasterId};
+        lc::IgnoreCode(DoInsertPages(&command, kCommandInsertPages),
+                       "a failure has shown its alert");
+    };
     // Dialog texts for the folders below: the dialog framework's forms.
     shell.formatTenths = &FormatTenths;
     shell.formatMeasureText = [](std::int32_t twips, char* text, std::size_t size) {

@@ -1,6 +1,6 @@
 #include "app/RepeatPaste.h"
 
-#include "app/DialogItems.h"
+#include "app/framework/DialogItems.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/win/Input.h"
 #include "platform/win/MessageBox.h"

@@ -9,7 +9,7 @@
 // a paste that ran.
 #pragma once
 
-#include "app/DialogRunner.h"
+#include "app/framework/DialogRunner.h"
 #include "platform/base/ErrCode.h"
 
 #include <cstdint>

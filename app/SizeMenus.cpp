@@ -2,7 +2,8 @@
 
 #include "app/MenuServices.h"
 
-#include "dialogs/PopupLists.h"
+#include "app/framework/DialogItems.h"
+#include "app/framework/PopupLists.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/win/Dialog.h"

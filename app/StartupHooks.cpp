@@ -7,6 +7,7 @@
 #include "app/FrameMessages.h"
 #include "app/MainWindow.h"
 #include "app/StartupResources.h"
+#include "app/framework/DialogRunner.h"
 #include "color/ColorServices.h"
 #include "compose/FontMapService.h"
 #include "compose/FontServices.h"

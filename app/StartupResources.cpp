@@ -2,9 +2,9 @@
 #include "app/StartupResources.h"
 
 #include "app/AppServices.h"
-#include "app/CustomControls.h"
+#include "app/framework/CustomControls.h"
 #include "app/ResourceLibrary.h"
-#include "app/ToolboxItems.h"
+#include "app/framework/ToolboxItems.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/resources/Resources.h"
 #include "platform/win/FontMetrics.h"
@@ -55,7 +55,7 @@ std::int16_t Clamp16(std::int32_t value)
 // windows' own code: the page icon bar's and the rulers' are the publication window's; the tab
 // ruler's class answers every message with the default handling until its window is built, so
 // templates that name it still make their items. The custom dialog controls have their own
-// (CustomControls.h).
+// (app/framework/CustomControls.h).
 struct AppClass {
     const char* name;
     UINT style;

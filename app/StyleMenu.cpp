@@ -1,14 +1,20 @@
 #include "app/StyleMenu.h"
 
+#include "app/CommandHooks.h"
 #include "app/LongPopupMenu.h"
+#include "app/MenuDispatch.h"
 #include "app/MenuServices.h"
 
 #include "store/PageRecords.h"
+#include "store/Services.h"
 #include "store/StyleRecord.h"
+#include "text/StyleCommands.h"
 
 #include "platform/win/Menu.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -248,4 +254,49 @@ void ForgetStyleMenu()
     state.items.reset();
     state.handle = 0;
     state.checked = kNoStyleChecked;
+}
+
+bool GetStyleMenuItemText(std::uint16_t commandId, char* text, std::size_t size)
+{
+    if (text == nullptr || size == 0)
+        return false;
+    text[0] = '\0';
+    HMENU menu = 0;
+    if (GetStyleMenu(&menu) != 0 || menu == 0)
+        return false;
+    const int room = static_cast<int>(std::min<std::size_t>(size, INT_MAX));
+    return GetMenuStringA(menu, commandId, text, room, MF_BYCOMMAND) > 0;
+}
+
+void InstallStyleCommandHooks(ShellServices& shell)
+{
+    CommandHooks& commands = AppCommandHooks();
+    commands.applyStyleCommand = [](CommandHooks::Record record, std::int16_t* toolState) {
+        if (record == nullptr || toolState == nullptr)
+            return;
+        const StyleCommandRecord command{static_cast<std::int16_t>(record->kind), record->flags,
+                                         static_cast<std::int16_t>(record->commandId)};
+        lc::IgnoreCode(ApplyStyleCommand(command, *toolState), "the command alerts its failure");
+    };
+    commands.defineStylesCommand = [](CommandHooks::Record, std::int16_t* toolState) {
+        if (toolState != nullptr)
+            lc::IgnoreCode(DefineStylesCommand(toolState), "the command alerts its failure");
+    };
+
+    shell.getMenuItemText = &GetStyleMenuItemText;
+    // The style menu shows the rows of the styles palette; a menu call that fails leaves the
+    // menu as far as it got, and the next rebinding builds it again.
+    shell.insertStyleMenuItem = [](std::int16_t position, const char* text) {
+        static_cast<void>(InsertStyleMenuItem(position, text));
+    };
+    shell.renameStyleMenuItem = [](std::int16_t position, const char* text) {
+        static_cast<void>(RenameStyleMenuItem(position, text));
+    };
+    shell.removeStyleMenuItem = [](std::int16_t position) {
+        static_cast<void>(RemoveStyleMenuItem(position));
+    };
+    shell.clearStyleMenu = [] { static_cast<void>(ClearStyleMenu()); };
+    shell.checkStyleMenuItem = [](std::int16_t position) {
+        static_cast<void>(CheckStyleMenuItem(position));
+    };
 }

@@ -19,7 +19,10 @@
 #include "platform/base/PlatformTypes.h"
 #include "platform/store/Store.h"
 
+#include <cstddef>
 #include <cstdint>
+
+struct ShellServices;
 
 inline constexpr std::uint16_t kStyleMenu = 28;
 inline constexpr std::uint16_t kFirstStyleCommand = 7169;
@@ -57,3 +60,11 @@ std::uint16_t RebuildStyleMenuOfCurrentPub();
 
 // Forgets the menu without touching it, for when the menu bar it hung on is gone.
 void ForgetStyleMenu();
+
+// The text of the style menu's item `commandId` into text[0 .. size), NUL-terminated; false
+// when the style menu has no such item (text is then "").
+bool GetStyleMenuItemText(std::uint16_t commandId, char* text, std::size_t size);
+
+// Installs the command-table entries of the style menu and of Define styles, and the shell's
+// entries for the style menu's items and their texts into `shell`.
+void InstallStyleCommandHooks(ShellServices& shell);

@@ -1,8 +1,8 @@
 #include "app/TypeDialogs.h"
 
 #include "app/CommandHooks.h"
-#include "app/DialogItems.h"
-#include "app/DialogRunner.h"
+#include "app/framework/DialogItems.h"
+#include "app/framework/DialogRunner.h"
 #include "app/FontMenu.h"
 #include "app/SizeMenus.h"
 #include "platform/base/ByteOrder.h"

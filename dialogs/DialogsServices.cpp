@@ -1,7 +1,7 @@
 #include "dialogs/DialogsServices.h"
 
 #include "dialogs/DefaultsFile.h"
-#include "dialogs/PopupLists.h"
+#include "app/framework/PopupLists.h"
 #include "dialogs/PrintFields.h"
 #include "dialogs/TargetDevices.h"
 

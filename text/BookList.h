@@ -254,7 +254,7 @@ struct BookDialogRecord {
                                       std::uint16_t options, std::int16_t count,
                                       const _FILESPEC* specs, std::int16_t toolState);
 
-// Dialog 33's commands on its record, for the dialog window (app/BookDialog.*): each answers
+// Dialog 33's commands on its record, for the dialog window (text/BookDialog.*): each answers
 // kNoErr or the code of the refusal (kErrBookAlreadyListed after its alert, the store's
 // code), and sets record->changed when it changes something. *selected is in and out: the
 // entry selected before (-1 none), then the one selected afterwards (-1: the list is empty).

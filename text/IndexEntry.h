@@ -1,7 +1,7 @@
 // Adding index entries: the index entry command (the Utilities menu's index entry, and the
 // two shortcut commands that make entries without a dialog), the entry record that the index
 // entry dialog (35) edits, the topic dialog (36) that picks a stored topic, and the
-// operations both dialogs call. The dialog windows are the shell's (app/IndexDialogs.*); the
+// operations both dialogs call. The dialog windows are text/IndexDialogs.*; the
 // command reaches them through ShellServices::runIndexEntryDialog.
 //
 //   // In the layout view, with "Chairs" selected:

@@ -1,7 +1,7 @@
 // The index review: the command that lists every index entry of the publication, or of all
 // publications of its book, section by section in the index review dialog (37), the dialog's
 // record and the operations of its buttons, and the writing of the changes into the
-// publications. The dialog window is the shell's (app/IndexDialogs.*), reached through
+// publications. The dialog window (text/IndexDialogs.*) is reached through
 // ShellServices::runIndexReviewDialog; the entry dialog (35) it opens for adding and editing
 // works on an INDEXENTRYREC (text/IndexEntry.h) that the Begin... operations fill and the
 // Finish... operations take back.

@@ -260,7 +260,7 @@ void KeepGuidesOfSide(PageRecord* page, bool rightSide);
 // ---- Commands ----------------------------------------------------------------------------------
 
 // What the commands run through the shell: the insert and remove dialogs (true for OK, the
-// record written back). Installed by the application (app/PageDialogs.h); without them kind 0
+// record written back). Installed by the page dialogs (view/PageDialogs.h); without them kind 0
 // does nothing.
 struct PageDialogRunners {
     bool (*insertPages)(InsertPagesRecord* record) = nullptr;

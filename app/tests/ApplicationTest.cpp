@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "app/StartupHooks.h"
+#include "app/framework/DialogRunner.h"
 
 #include "platform/memory/Memory.h"
 #include "platform/plugmgr/EventRecorder.h"
@@ -145,6 +146,7 @@ TEST_F(ApplicationTest, StartUpRegistersTheServicesOfEveryFolderBuilt)
         EXPECT_TRUE(IsWindowVisible(main));
         EXPECT_NE(GetMenu(main), 0u);
         EXPECT_EQ(g_mainWindowHandle, main);
+        EXPECT_EQ(DialogMainWindow(), main) << "the dialogs are owned by the main window";
         EXPECT_EQ(TheAppFrame()->CountOpenPubs(), 0);
         EXPECT_NE(GetAppRecordState(), nullptr);
         EXPECT_EQ(GetCurrentPubState(), GetAppRecordState());
@@ -209,6 +211,7 @@ TEST_F(ApplicationTest, AFailingStepEndsStartUpWithNothingLeft)
         EXPECT_TRUE(Log().opened.empty());
         EXPECT_EQ(lc::toolbox::GetApplication(), nullptr);
         EXPECT_EQ(g_mainWindowHandle, 0u);
+        EXPECT_EQ(DialogMainWindow(), 0u);
     }
     EXPECT_EQ(Log().oleAlert, 2);
 }

@@ -1,9 +1,9 @@
 // The custom dialog controls in a dialog: the icon button's flip, tracking and icon, the text
 // control's reserved buffer, the multi-column list's items, keys, scrolling, mouse and slots,
 // and a picture of them all.
-#include "app/CustomControls.h"
+#include "app/framework/CustomControls.h"
 
-#include "app/Application.h"
+#include "app/framework/DialogRunner.h"
 #include "app/StartupResources.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/resources/Templates.h"

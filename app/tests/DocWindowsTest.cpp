@@ -3,7 +3,7 @@
 // titles ":n", ampersands shown, and activation handing on the maximised state.
 #include "app/DocWindows.h"
 
-#include "app/tests/DialogFixture.h"
+#include "app/framework/tests/DialogFixture.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/base/CodePage.h"
 #include "platform/resources/Resources.h"

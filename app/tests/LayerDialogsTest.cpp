@@ -6,8 +6,9 @@
 // before a hidden layer is made editable. A screenshot of the options dialog.
 #include "app/LayerDialogs.h"
 
-#include "app/Alerts.h"
+#include "app/framework/Alerts.h"
 #include "app/Application.h"
+#include "app/framework/DialogRunner.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/base/CodePage.h"
 #include "platform/resources/Resources.h"
@@ -127,6 +128,7 @@ protected:
                                              WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600,
                                              0, 0, 0, nullptr);
         ASSERT_NE(g_mainWindowHandle, 0u);
+        SetDialogOwnerWindow(g_mainWindowHandle);
         InstallLayerDialogs();
         RegisterShell();
 
@@ -141,6 +143,7 @@ protected:
             SetDialogProc(id, nullptr);
         EXPECT_EQ(lc::win::PendingModalResponders(ModalKind::Dialog), 0u);
         g_mainWindowHandle = 0;
+        SetDialogOwnerWindow(0);
         lc::SetResourceModules(0, 0);
         if (m_library)
             lc::IgnoreCode(ResFreeModule(m_library), "loaded in SetUp");

@@ -7,6 +7,7 @@
 #include "app/ResourceLibrary.h"
 #include "app/StartupHooks.h"
 #include "app/tests/StartupTestSupport.h"
+#include "app/framework/DialogRunner.h"
 
 #include "platform/base/CodePage.h"
 #include "platform/plugmgr/EventRecorder.h"

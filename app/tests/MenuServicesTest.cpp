@@ -133,20 +133,6 @@ TEST_F(MenuServicesTest, ItemOperationsTakePositionsFromOneAndCommandsPlusOne)
     EXPECT_EQ(SetMenuItemText(GetMenuHandle(23), 1, "x"), -1);
 }
 
-TEST_F(MenuServicesTest, TenthsShowTheirDigitOnlyWhenItIsNotZero)
-{
-    const struct {
-        std::uint16_t tenths;
-        const char* text;
-    } cases[] = {{125, "12.5"}, {120, "12"}, {5, "0.5"}, {0, "0"}, {13000, "1300"},
-                 {65535, "6553.5"}};
-    for (const auto& c : cases) {
-        char text[kTenthsTextSize] = {};
-        FormatTenths(text, c.tenths);
-        EXPECT_STREQ(text, c.text) << c.tenths;
-    }
-}
-
 TEST_F(MenuServicesTest, ABytePassesOverTheTrailBytesOfDoubleByteCharacters)
 {
     // 0x81 0x41 is one character of code page 949 whose second byte is 'A'.

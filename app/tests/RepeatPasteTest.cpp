@@ -4,6 +4,7 @@
 #include "app/RepeatPaste.h"
 
 #include "app/Application.h"
+#include "app/framework/DialogRunner.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/base/CodePage.h"
 #include "platform/plugmgr/EventDispatch.h"
@@ -81,6 +82,7 @@ protected:
                                              WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600,
                                              0, 0, 0, nullptr);
         ASSERT_NE(g_mainWindowHandle, 0u);
+        SetDialogOwnerWindow(g_mainWindowHandle);
 
         m_path = (std::filesystem::temp_directory_path() /
                   ("repeatpaste_" + std::to_string(::getpid()) + ".pub"))
@@ -118,6 +120,7 @@ protected:
         SetDialogProc(kRepeatPasteTextDialog, nullptr);
         lc::IgnoreCode(LCRemoveEventListener(m_listener), "added in SetUp");
         g_mainWindowHandle = 0;
+        SetDialogOwnerWindow(0);
         lc::SetResourceModules(0, 0);
         lc::IgnoreCode(ResFreeModule(m_library), "loaded in SetUp");
     }

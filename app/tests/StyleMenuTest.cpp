@@ -18,6 +18,7 @@
 #include "platform/win/Window.h"
 #include "store/StyleRecord.h"
 #include "store/tests/PubFixture.h"
+#include "text/StyleCommands.h"
 
 #include "app/tests/MenuBarFixture.h"
 
@@ -372,6 +373,24 @@ TEST_F(StyleMenuTest, AFullStyleMenuDropsItsLastItemAndRefusesPositionsPastIt)
     EXPECT_EQ(StyleCommandId(kStyleMenuCapacity), 0);
     EXPECT_EQ(StyleIndexOfCommand(0x1E01), -1);  // the set-width menu's
     EXPECT_EQ(StyleIndexOfCommand(0x1C00), -1);
+}
+
+// The style menu's item texts are found by command on the menu and the sub-menus its long
+// list goes on in; a command of no item has none.
+TEST_F(StyleMenuTest, ItemTextsAreFoundByCommandInEverySubMenu)
+{
+    constexpr int kCount = 400;
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_EQ(InsertStyleMenuItem(i, ("Style " + std::to_string(i)).c_str()), 0);
+    for (const int n : {0, 1, kCount - 1}) {
+        SCOPED_TRACE(n);
+        char text[kMenuStyleTextSize] = {};
+        ASSERT_TRUE(GetStyleMenuItemText(StyleCommandId(n), text, sizeof text));
+        EXPECT_EQ(std::string(text), "Style " + std::to_string(n));
+    }
+    char text[kMenuStyleTextSize] = "x";
+    EXPECT_FALSE(GetStyleMenuItemText(StyleCommandId(kCount), text, sizeof text));
+    EXPECT_STREQ(text, "");
 }
 
 }  // namespace

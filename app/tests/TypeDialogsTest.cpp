@@ -2,11 +2,11 @@
 // worked as a user would by scripted responders.
 #include "app/TypeDialogs.h"
 
-#include "app/tests/DialogFixture.h"
-#include "app/Alerts.h"
+#include "app/framework/tests/DialogFixture.h"
+#include "app/framework/Alerts.h"
 #include "app/Application.h"
 #include "app/CommandHooks.h"
-#include "app/DialogRunner.h"
+#include "app/framework/DialogRunner.h"
 #include "app/MenuDispatch.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/base/ByteOrder.h"

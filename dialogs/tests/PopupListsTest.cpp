@@ -1,4 +1,4 @@
-#include "dialogs/PopupLists.h"
+#include "app/framework/PopupLists.h"
 
 #include "dialogs/DialogsServices.h"
 
