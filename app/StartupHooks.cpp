@@ -30,6 +30,7 @@
 #include "text/OpenStoryList.h"
 #include "text/TextServices.h"
 #include "tools/ToolServices.h"
+#include "tools/ToolState.h"
 #include "view/DrawPipeline.h"
 #include "view/PageIconBar.h"
 #include "view/PubView.h"
@@ -92,7 +93,7 @@ void ConnectPubViews()
         if (AppFrame* frame = TheAppFrame(); frame && previous)
             frame->RestoreCurrentPub(previous);
     };
-    hooks.toolState = [] { return AppStartupHooks().toolState(); };
+    hooks.toolState = [] { return CurrentToolState(); };
     // The right button zooms about the clicked point (the option bit is the event's Shift).
     hooks.toggleViewSize = [](const LayoutEvent* event) {
         ToggleViewSize(ShortPoint(event->x, event->y), event->flags);
@@ -207,14 +208,11 @@ ShellServices DefaultShell()
 FrameHooks DefaultFrameHooks()
 {
     FrameHooks h{};
-    h.isModalDialogRunning = [] { return false; };
-    h.publicationWindow = [] { return HWND{0}; };
     h.controlPaletteHasKeyboard = [] { return false; };
     h.offerToControlPalette = [](UINT, WPARAM, LPARAM) { return LRESULT{0}; };
     h.dispatchToolKey = [](HWND, const ToolKeyEvent&) { return LRESULT{0}; };
     h.trackTempZoom = [](std::int32_t) {};
     h.updateToolCursor = [] {};
-    h.setToolState = [](std::int16_t) {};
     h.pageViewKind = [] { return std::int16_t{0}; };
     h.textWrapPending = [] { return false; };
     h.recomputePageTextWrap = [] {};
@@ -315,7 +313,6 @@ StartupHooks Defaults()
     h.rebuildAppPalette = [](HWND) {};
     h.syncColorsPaletteToSelection = [] {};
     h.refreshCurrentSpecs = [] {};
-    h.toolState = [] { return std::int16_t{0}; };
     h.refreshFonts = [] {};
     h.rebuildFontNameMenu = [] {};
     h.refreshHyperlinkState = [] {};
@@ -373,7 +370,6 @@ lc::ErrCode RegisterProgramServices()
         return err;
     ToolsServices tools = NeutralTools();
     SetToolsEntries(&tools);
-    tools.toolState = [] { return AppStartupHooks().toolState(); };
     if (lc::ErrCode err = RegisterServices(tools); err != lc::kNoErr)
         return err;
     if (lc::ErrCode err = RegisterNeutralServices(); err != lc::kNoErr)

@@ -30,10 +30,6 @@ struct ToolKeyEvent;   // app/FrameMessages.h
 // The frame's calls into the subsystems it serves (app/FrameMessages.h), a section of the
 // start-up hooks.
 struct FrameHooks {
-    // True while a modal dialog runs (the dialog framework or the dialog table).
-    bool (*isModalDialogRunning)();
-    // The publication window of the current publication, 0 for none.
-    HWND (*publicationWindow)();
     // True while the control palette holds the keyboard; the key offered to it as a toolbox
     // event (kToolboxKeyEvent), its answer (0: not taken).
     bool (*controlPaletteHasKeyboard)();
@@ -43,9 +39,7 @@ struct FrameHooks {
     // The temporary zoom (mode 2: out); the tool's cursor brought up to date.
     void (*trackTempZoom)(std::int32_t mode);
     void (*updateToolCursor)();
-    // The tool state written (it is read through StartupHooks::toolState), and the kind of the
-    // page view.
-    void (*setToolState)(std::int16_t state);
+    // The kind of the page view.
     std::int16_t (*pageViewKind)();
     // A text-wrap recomputation of the page that waits, and running it.
     bool (*textWrapPending)();
@@ -173,8 +167,6 @@ struct StartupHooks {
     void (*rebuildAppPalette)(HWND mainWindow);
     void (*syncColorsPaletteToSelection)();
     void (*refreshCurrentSpecs)();
-    // The tool state that command-line files are opened in, and the tools table answers.
-    std::int16_t (*toolState)();
     // After the current publication changed: the font state and the font-name menu, the
     // hyperlink state (tool states 28, 36 and 37), the application defaults reapplied when
     // only the application record is left.

@@ -34,8 +34,9 @@
 // in front, no rulers; relaying pages out has nothing to do.
 [[nodiscard]] ViewServices NeutralView();
 
-// The tool state the neutral tools table keeps: 1 (no publication open) until setToolState
-// sets another.
+// The tool state the neutral tools table keeps for the folders below the tools, tested without
+// them: 1 (no publication open) until setToolState sets another. Once the tools register, the
+// tool state is theirs (tools/ToolState.h) and this word is not used.
 [[nodiscard]] std::int16_t& NeutralToolState();
 
 // tools/: the tool state is NeutralToolState(); nothing is redrawn, wrapped or undone, objects

@@ -11,6 +11,7 @@
 #include "platform/win/Window.h"
 #include "store/PageRecords.h"
 #include "store/Services.h"
+#include "tools/ToolState.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -148,6 +149,31 @@ TEST_F(ApplicationTest, StartUpRegistersTheServicesOfEveryFolderBuilt)
         EXPECT_EQ(TheAppFrame()->CountOpenPubs(), 0);
         EXPECT_NE(GetAppRecordState(), nullptr);
         EXPECT_EQ(GetCurrentPubState(), GetAppRecordState());
+        return QuitThenLoop(running);
+    });
+    EXPECT_EQ(app->Run(SW_SHOWNORMAL), 0);
+    delete app;
+}
+
+// The tool state that the folders below write through the tools table (a story opened, the
+// last publication closed) is the one the program reads, and the other way round.
+TEST_F(ApplicationTest, TheToolStateIsOneWordForTheProgramAndTheFoldersBelow)
+{
+    auto* app = new Application;
+    ASSERT_TRUE(lc::toolbox::IsObjectConstructed(app));
+    lc::toolbox::SetMessageLoop([](lc::toolbox::Application& running) {
+        const ToolsServices* tools = nullptr;
+        EXPECT_EQ(GetServices(&tools), lc::kNoErr);
+        if (tools) {
+            for (const std::int16_t state : {std::int16_t{7}, std::int16_t{1}}) {
+                tools->setToolState(state);
+                EXPECT_EQ(tools->toolState(), state);
+                EXPECT_EQ(CurrentToolState(), state);
+            }
+            CurrentToolState() = 6;
+            EXPECT_EQ(tools->toolState(), 6);
+            CurrentToolState() = 1;
+        }
         return QuitThenLoop(running);
     });
     EXPECT_EQ(app->Run(SW_SHOWNORMAL), 0);

@@ -283,11 +283,6 @@ ScriptedUser& TheScriptedUser()
     return user;
 }
 
-std::int16_t& TheToolState()
-{
-    return NeutralToolState();
-}
-
 void SetTraceStream(std::ostream* out, bool events)
 {
     TheTrace() = Trace{out, events};
