@@ -200,6 +200,7 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     };
     SetAlertHooks(std::move(alerts));
     ShellServices& shell = h.shell;
+    h.checkShellEntries = true;
     shell.errorAlert = [](std::int16_t message) { ErrorAlert(0, message, 0); };
     shell.errorAlertWithReason = [](std::int16_t message, std::int16_t reason) {
         ErrorAlert(0, message, reason);

@@ -3,6 +3,7 @@
 #include "app/AppFrame.h"
 #include "app/Application.h"
 #include "app/ContextMenus.h"
+#include "app/DialogRunner.h"
 #include "app/DocWindows.h"
 #include "app/FrameMessages.h"
 #include "app/MainWindow.h"
@@ -20,6 +21,7 @@
 #include "platform/toolbox/EventChain.h"
 #include "platform/win/Controls.h"
 #include "platform/win/Input.h"
+#include "platform/win/MessageBox.h"
 #include "postscript/PostScriptServices.h"
 #include "print/PrintServices.h"
 #include "store/NeutralServices.h"
@@ -179,6 +181,49 @@ void ClosePlainPubWindow()
         }
 }
 
+// The open publication `store` made current (with its fonts and palettes brought up to date)
+// and its window brought to the front; false when no publication window shows it.
+bool ActivatePlainPubWindow(HSTORE store)
+{
+    AppFrame* frame = TheAppFrame();
+    if (store == 0 || !frame)
+        return false;
+    for (const auto& [document, window] : PlainPubWindows()) {
+        const bool current = document == frame->GetCurrentPub();
+        const DocumentState* state = current ? &CurrentPub() : document->StateCopy();
+        if (!state || state->store != store)
+            continue;
+        if (!current && !frame->SetCurrentPubRecord(document, false))
+            return false;
+        BringWindowToTop(window);
+        return true;
+    }
+    return false;
+}
+
+// A Yes/No question over the main window, titled as the main window is; true for Yes.
+bool AskYesNoInBox(const char* text)
+{
+    char caption[128] = {};
+    if (g_mainWindowHandle != 0)
+        GetWindowTextA(g_mainWindowHandle, caption, sizeof caption);
+    return MessageBoxA(g_mainWindowHandle, text ? text : "", caption,
+                       MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+// The wait cursor over the cursor it replaced, put back when the last of nested calls ends.
+void SetProgramWaitCursor(std::int16_t on)
+{
+    static int depth = 0;
+    static HCURSOR replaced = 0;
+    if (on != 0) {
+        if (depth++ == 0)
+            replaced = SetCursor(LoadCursorA(0, MAKEINTRESOURCEA(IDC_WAIT)));
+    } else if (depth > 0 && --depth == 0) {
+        SetCursor(replaced);
+    }
+}
+
 // The neutral shell with the program's own entries: alerts and questions go to the start-up
 // log, and the open publications and their windows are the application frame's.
 ShellServices DefaultShell()
@@ -198,6 +243,15 @@ ShellServices DefaultShell()
     };
     shell.closePubWindow = &ClosePlainPubWindow;
     shell.openPubWindow = &OpenPlainPubWindow;
+    shell.activatePubWindow = &ActivatePlainPubWindow;
+    // A dialog of the dialog runner's table: Cancel (2) unless it ended with OK.
+    shell.runDialog = [](std::int16_t id, std::int16_t* answer) {
+        if (RunDialog(answer, id) == 0 && answer)
+            *answer = 2;
+    };
+    shell.askYesNo = &AskYesNoInBox;
+    shell.setWaitCursor = &SetProgramWaitCursor;
+    shell.messageBeep = [](std::uint16_t kind) { MessageBeep(kind); };
     // Every file opened or saved under a new name goes to the top of the recent list.
     shell.noteOpenedFile = &NoteRecentPub;
     return shell;
@@ -321,6 +375,7 @@ StartupHooks Defaults()
     h.frame = DefaultFrameHooks();
     h.registerFolderServices = &RegisterFolderServices;
     h.shell = DefaultShell();
+    h.checkShellEntries = false;
     return h;
 }
 
@@ -368,18 +423,31 @@ lc::ErrCode RegisterProgramServices()
     palettes.switchDocumentState = &SwitchDocumentState;
     if (lc::ErrCode err = RegisterServices(palettes); err != lc::kNoErr)
         return err;
-    ToolsServices tools = NeutralTools();
-    SetToolsEntries(&tools);
-    if (lc::ErrCode err = RegisterServices(tools); err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = RegisterNeutralServices(); err != lc::kNoErr)
-        return err;
-    const std::vector<MissingService> missing = ListUnregisteredServices();
+    // Before any neutral table stands in: every entry of a folder built is its folder's own,
+    // but for those whose subsystem is not built yet.
+    std::vector<MissingService> missing = ListServicesNotProvided();
+    if (!hooks.checkShellEntries)
+        std::erase_if(missing, [](const MissingService& service) {
+            return std::strcmp(service.provider, "app") == 0;
+        });
     if (missing.empty())
-        return lc::kNoErr;
+        return RegisterNeutralServices();
+    const std::vector<MissingService> unregistered = ListUnregisteredServices();
+    const auto isUnregistered = [&unregistered](const MissingService& service) {
+        for (const MissingService& other : unregistered)
+            if (std::strcmp(other.provider, service.provider) == 0 &&
+                std::strcmp(other.entry, service.entry) == 0)
+                return true;
+        return false;
+    };
     char line[256];
-    std::snprintf(line, sizeof line, "the service %s.%s is not registered (%zu entries missing)",
-                  missing.front().provider, missing.front().entry, missing.size());
+    for (const MissingService& service : missing) {
+        std::snprintf(line, sizeof line, "the service %s.%s is %s", service.provider,
+                      service.entry, isUnregistered(service) ? "not registered" : "still neutral");
+        ReportStartupFault(line);
+    }
+    std::snprintf(line, sizeof line, "%zu entries of the folders built are not provided",
+                  missing.size());
     ReportStartupFault(line);
     return lc::Fail(kErrServiceMissing);
 }

@@ -186,6 +186,10 @@ struct StartupHooks {
     // log, whose open publications are the application frame's, and where an opened
     // publication shows in a plain child window of the main window titled with its name.
     ShellServices shell;
+    // Whether the start-up check holds the shell's table to it too (InstallProgramHooks: the
+    // program's shell provides every entry but those of subsystems not built). The defaults
+    // leave it off: their shell is the neutral one, which tests start the program with.
+    bool checkShellEntries;
 };
 
 // The process's table, filled with the defaults on first use.
@@ -194,12 +198,14 @@ struct StartupHooks {
 void ResetStartupHooks();
 void ResetFrameHooks();
 
-// Registers the service tables: the folders' (registerFolderServices), the shell's (shell), the
-// palettes table (the neutral one with palettes/DocumentSwitch.h), the tools table (the neutral
-// one with the tool state of toolState), and the neutral table of every folder not built yet.
-// Then no entry of any table may be missing: the first missing one is named in the start-up
-// log and on stderr, and the answer is kErrServiceMissing. Otherwise the first failure's code;
-// the tables before it stay registered.
+// Registers the service tables: the folders' (registerFolderServices), the shell's (shell) and
+// the palettes table (the neutral one with palettes/DocumentSwitch.h). Then, before any neutral
+// table stands in, the start-up check (ListServicesNotProvided, store/NeutralServices.h): every
+// entry of a folder built that is not registered or still neutral, but for those of subsystems
+// not built yet (and the shell's while checkShellEntries is off), is named in the start-up log
+// and on stderr, and the answer is kErrServiceMissing. Otherwise the neutral table of every
+// folder not built yet is registered. The first failure's code; the tables before it stay
+// registered.
 [[nodiscard]] lc::ErrCode RegisterProgramServices();
 
 // The start-up log: when LC65K_TRACE is set to a value other than "0" at the first call (or

@@ -21,6 +21,7 @@
 #include "store/Services.h"
 
 #include <cstdint>
+#include <vector>
 
 // app/: no alert and no progress indicator is shown, and nothing is ever cancelled; every
 // dialog and question is cancelled (runDialog answers 2, queryAlert 2, askYesNo No); there are
@@ -95,3 +96,23 @@
 // not registered (its switchDocumentState is the caller's): it then stays listed by
 // ListUnregisteredServices. Answers the first refusal (none while the tables are complete).
 [[nodiscard]] lc::ErrCode RegisterNeutralServices();
+
+// Every entry of a registered table that is still the entry of its neutral table above, table
+// by table in the order of store/Services.h.
+[[nodiscard]] std::vector<MissingService> ListNeutralEntries();
+
+// An entry that stays neutral because the subsystem that provides it is not built yet (entry
+// null: every entry of the provider's table). Each is marked FIXME(<subsystem>) where it is
+// listed.
+struct AwaitedService {
+    const char* provider;
+    const char* entry;
+    const char* subsystem;
+};
+[[nodiscard]] const std::vector<AwaitedService>& AwaitedServices();
+[[nodiscard]] bool IsAwaitedService(const char* provider, const char* entry);
+
+// The program's start-up check, made before any neutral table is registered: every entry of a
+// table not registered, and every entry still neutral (ListNeutralEntries), that
+// AwaitedServices does not name. Empty when every folder built provides all of its entries.
+[[nodiscard]] std::vector<MissingService> ListServicesNotProvided();

@@ -1157,3 +1157,17 @@ struct MissingService {
 };
 // Every entry of every table not registered, table by table in the order of this header.
 [[nodiscard]] std::vector<MissingService> ListUnregisteredServices();
+
+// One entry of a table: the folder that provides it, the entry's name, and its function as a
+// plain pointer, to compare with the same entry of another table (null when missing).
+struct ServiceEntry {
+    const char* provider;
+    const char* entry;
+    void (*function)();
+};
+// Every entry of every registered table, table by table in the order of this header.
+[[nodiscard]] std::vector<ServiceEntry> ListRegisteredServices();
+// The entries of `table` (any table of this header) in the order of its struct; the provider
+// is the folder that registers that table.
+template <typename Table>
+[[nodiscard]] std::vector<ServiceEntry> ServiceEntriesOf(const Table& table);

@@ -10,6 +10,7 @@
 #include "platform/win/Menu.h"
 #include "platform/win/Window.h"
 #include "store/PageRecords.h"
+#include "store/NeutralServices.h"
 #include "store/Services.h"
 #include "tools/ToolState.h"
 
@@ -196,6 +197,57 @@ TEST_F(ApplicationTest, AServiceLeftUnregisteredEndsStartUpAtStep7AndIsNamed)
     EXPECT_THAT(log, testing::Contains(std::string("start-up ends at step 7")));
     EXPECT_THAT(stderrText, testing::HasSubstr(named));
     EXPECT_TRUE(LifeEvents(*recorder).empty());
+}
+
+// The start-up check runs before any neutral table stands in: an entry of a folder built that
+// is still its neutral stand-in ends start-up and is named, and nothing is left neutral for it.
+TEST_F(ApplicationTest, AnEntryOfAFolderBuiltLeftNeutralEndsStartUpAndIsNamed)
+{
+    struct Case {
+        const char* what;
+        void (*arrange)(StartupHooks& hooks);
+        const char* named;
+    };
+    static lc::ErrCode (*folders)() = nullptr;
+    folders = AppStartupHooks().registerFolderServices;
+    const Case cases[] = {
+        {"a view entry", [](StartupHooks& h) {
+             h.registerFolderServices = [] {
+                 if (lc::ErrCode err = folders(); err != lc::kNoErr)
+                     return err;
+                 const ViewServices* view = nullptr;
+                 if (lc::ErrCode err = GetServices(&view); err != lc::kNoErr)
+                     return err;
+                 ViewServices table = *view;
+                 table.drawSegment = NeutralView().drawSegment;
+                 return RegisterServices(table);
+             };
+         }, "the service view.drawSegment is still neutral"},
+        {"the program's shell", [](StartupHooks& h) {
+             h.checkShellEntries = true;
+             h.shell.askYesNo = NeutralShell().askYesNo;
+         }, "the service app.askYesNo is still neutral"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lc::win::ResetWindowManager();
+        UnregisterAllServices();
+        InstallRecordingHooks();
+        c.arrange(AppStartupHooks());
+        std::vector<std::string> log;
+        SetStartupLogSink([&log](std::string_view line) { log.emplace_back(line); });
+        testing::internal::CaptureStderr();
+        const std::int32_t code = RunProgram(0, 0, "", SW_SHOWNORMAL);
+        const std::string stderrText = testing::internal::GetCapturedStderr();
+        SetStartupLogSink({});
+        EXPECT_EQ(code, lc::toolbox::kExitStartFailed);
+        EXPECT_THAT(log, testing::Contains(std::string(c.named)));
+        EXPECT_THAT(log, testing::Contains(std::string("start-up ends at step 7")));
+        EXPECT_THAT(stderrText, testing::HasSubstr(c.named));
+        // No neutral table was registered after the check.
+        const HyperlinkServices* hyperlinks = nullptr;
+        EXPECT_EQ(GetServices(&hyperlinks), kErrServiceMissing);
+    }
 }
 
 TEST_F(ApplicationTest, AFailingStepEndsStartUpWithNothingLeft)
