@@ -8,30 +8,18 @@
 #include "app/FrameMessages.h"
 #include "app/MainWindow.h"
 #include "app/StartupResources.h"
-#include "color/ColorServices.h"
-#include "compose/FontMapService.h"
-#include "compose/FontServices.h"
-#include "compose/Recompose.h"
-#include "compose/RuleSets.h"
-#include "dialogs/DialogsServices.h"
-#include "edit/StyleReformat.h"
-#include "exchange/ExchangeServices.h"
 #include "palettes/DocumentSwitch.h"
 #include "platform/base/CodePage.h"
 #include "platform/toolbox/EventChain.h"
 #include "platform/win/Controls.h"
 #include "platform/win/Input.h"
 #include "platform/win/MessageBox.h"
-#include "postscript/PostScriptServices.h"
-#include "print/PrintServices.h"
+#include "services/BuiltFolders.h"
 #include "store/NeutralServices.h"
 #include "store/OpenPubList.h"
 #include "store/PageRecords.h"
 #include "store/PubDocument.h"
-#include "storyeditor/LingModules.h"
 #include "text/OpenStoryList.h"
-#include "text/TextServices.h"
-#include "tools/ToolServices.h"
 #include "tools/ToolState.h"
 #include "view/DrawPipeline.h"
 #include "view/PageIconBar.h"
@@ -39,7 +27,6 @@
 #include "view/PubWindow.h"
 #include "view/RecentPubs.h"
 #include "view/Rulers.h"
-#include "view/ViewServices.h"
 #include "view/ViewSize.h"
 
 #include <cstdarg>
@@ -292,23 +279,6 @@ FrameHooks DefaultFrameHooks()
     return h;
 }
 
-lc::ErrCode RegisterFolderServices()
-{
-    using Registration = lc::ErrCode (*)();
-    const Registration folders[] = {&RegisterTextServices,       &RegisterColorServices,
-                                    &RegisterDialogsServices,    &RegisterPostScriptServices,
-                                    &RegisterExchangeServices,   &RegisterPrintServices,
-                                    &RegisterStoryEditorServices, &RegisterEditServices,
-                                    &RegisterRuleServices,       &RegisterFontServices,
-                                    &RegisterRecomposeServices,
-                                    &RegisterViewServices, &RegisterFontMapServices,
-                                    &RegisterToolsServices};
-    for (const Registration registration : folders)
-        if (lc::ErrCode err = registration(); err != lc::kNoErr)
-            return err;
-    return lc::kNoErr;
-}
-
 StartupHooks Defaults()
 {
     StartupHooks h{};
@@ -373,7 +343,7 @@ StartupHooks Defaults()
     h.reapplyDefaults = [] {};
 
     h.frame = DefaultFrameHooks();
-    h.registerFolderServices = &RegisterFolderServices;
+    h.registerFolderServices = &RegisterBuiltFolderServices;
     h.shell = DefaultShell();
     h.checkShellEntries = false;
     return h;

@@ -179,8 +179,8 @@ struct StartupHooks {
     FrameHooks frame;
 
     // ---- Service tables (RegisterProgramServices) ----------------------------------------
-    // The tables of the folders this build has: text, colour, dialogs, PostScript, exchange
-    // and print. The first failure's code.
+    // The tables of the folders this build has (RegisterBuiltFolderServices,
+    // services/BuiltFolders.h). The first failure's code.
     lc::ErrCode (*registerFolderServices)();
     // The shell's own table: the neutral shell whose alerts and questions go to the start-up
     // log, whose open publications are the application frame's, and where an opened
