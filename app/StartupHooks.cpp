@@ -117,9 +117,8 @@ void ConnectPubViews()
     SetPageIconBarHooks(bar);
 }
 
-// The current publication gets a record of the frame, its entry in the open-publication list
-// and its publication window, a child of the main window, each one cascaded below the one
-// before.
+// The current publication gets a record of the frame and its publication window, a child of
+// the main window, each one cascaded below the one before.
 lc::ErrCode OpenPlainPubWindow()
 {
     if (!g_mainWindowHandle || !lc::win::EnsureControlClasses())
@@ -127,10 +126,6 @@ lc::ErrCode OpenPlainPubWindow()
     PubDocument* document = CallCreatePublication();
     if (!document)
         return lc::Fail(lc::kErrNoMemory);
-    if (!OpenPubEntryForStore(CurrentPub().store, true)) {
-        CloseCurrentPubRecord();
-        return lc::Fail(lc::kErrNoMemory);
-    }
     ConnectPubViews();
     SetMainWindow(g_mainWindowHandle);
     RECT client{};
@@ -139,7 +134,6 @@ lc::ErrCode OpenPlainPubWindow()
     const RECT frame{16 + step, 16 + step, 16 + step + (client.right - client.left) * 2 / 3,
                      16 + step + (client.bottom - client.top) * 2 / 3};
     if (CreatePubWindow(g_mainWindowHandle, frame) != 0) {
-        lc::IgnoreCode(ClosePubEntry(CurrentPub().store), "the entry goes with the window");
         CloseCurrentPubRecord();
         return lc::Fail(lc::kErrNoMemory);
     }

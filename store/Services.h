@@ -287,8 +287,8 @@ struct ShellServices {
     // New and open (store/NewOpen.h): the Document Setup dialog (30) run on *setup (true for
     // OK, the record written back); the open dialog run on *record (true for OK, the chosen
     // spec and the open-as-copy answer written back); a Yes/No question with `text` over the
-    // main window (true for Yes); the window of the current publication made and shown, its
-    // entry added to the open-publication list (OpenPubEntryForStore) and made current:
+    // main window (true for Yes); the window of the current publication made and shown (its
+    // entry in the open-publication list is there already, made current by New or open):
     // kNoErr or the code of the failed step, with nothing left made.
     bool (*runDocSetupDialog)(DOCSETUP* setup);
     bool (*runOpenDialog)(OpenDialogRecord* record);
