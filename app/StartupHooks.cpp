@@ -8,7 +8,6 @@
 #include "app/FrameMessages.h"
 #include "app/MainWindow.h"
 #include "app/StartupResources.h"
-#include "palettes/DocumentSwitch.h"
 #include "platform/base/CodePage.h"
 #include "platform/toolbox/EventChain.h"
 #include "platform/win/Controls.h"
@@ -382,10 +381,6 @@ lc::ErrCode RegisterProgramServices()
     if (lc::ErrCode err = hooks.registerFolderServices(); err != lc::kNoErr)
         return err;
     if (lc::ErrCode err = RegisterServices(hooks.shell); err != lc::kNoErr)
-        return err;
-    PaletteServices palettes = NeutralPalettes();
-    palettes.switchDocumentState = &SwitchDocumentState;
-    if (lc::ErrCode err = RegisterServices(palettes); err != lc::kNoErr)
         return err;
     // Before any neutral table stands in: every entry of a folder built is its folder's own,
     // but for those whose subsystem is not built yet.

@@ -198,14 +198,13 @@ struct StartupHooks {
 void ResetStartupHooks();
 void ResetFrameHooks();
 
-// Registers the service tables: the folders' (registerFolderServices), the shell's (shell) and
-// the palettes table (the neutral one with palettes/DocumentSwitch.h). Then, before any neutral
-// table stands in, the start-up check (ListServicesNotProvided, store/NeutralServices.h): every
-// entry of a folder built that is not registered or still neutral, but for those of subsystems
-// not built yet (and the shell's while checkShellEntries is off), is named in the start-up log
-// and on stderr, and the answer is kErrServiceMissing. Otherwise the neutral table of every
-// folder not built yet is registered. The first failure's code; the tables before it stay
-// registered.
+// Registers the service tables: the folders' (registerFolderServices) and the shell's (shell).
+// Then, before any neutral table stands in, the start-up check (ListServicesNotProvided,
+// store/NeutralServices.h): every entry of a folder built that is not registered or still
+// neutral, but for those of subsystems not built yet (and the shell's while checkShellEntries
+// is off), is named in the start-up log and on stderr, and the answer is kErrServiceMissing.
+// Otherwise the neutral table of every folder not built yet is registered. The first failure's
+// code; the tables before it stay registered.
 [[nodiscard]] lc::ErrCode RegisterProgramServices();
 
 // The start-up log: when LC65K_TRACE is set to a value other than "0" at the first call (or

@@ -8,6 +8,7 @@
 #include "dialogs/DialogsServices.h"
 #include "edit/StyleReformat.h"
 #include "exchange/ExchangeServices.h"
+#include "palettes/DocumentSwitch.h"
 #include "postscript/PostScriptServices.h"
 #include "print/PrintServices.h"
 #include "storyeditor/LingModules.h"
@@ -25,7 +26,7 @@ lc::ErrCode RegisterBuiltFolderServices()
                                     &RegisterRuleServices,       &RegisterFontServices,
                                     &RegisterRecomposeServices,
                                     &RegisterViewServices, &RegisterFontMapServices,
-                                    &RegisterToolsServices};
+                                    &RegisterToolsServices,      &RegisterPaletteServices};
     for (const Registration registration : folders)
         if (lc::ErrCode err = registration(); err != lc::kNoErr)
             return err;

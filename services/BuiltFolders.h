@@ -1,7 +1,7 @@
 // The service tables of every folder this build has, registered in one call: the text model
 // and its stories, colour, the dialogs, PostScript, exchange, print, the story editor's
 // linguistic modules, text editing, composition (rule sets, fonts, recomposition, the font
-// mapping), the page view and the tools. The program and the developer tools all register
+// mapping), the page view, the tools and the palettes. The program and the developer tools all register
 // the same list, so that a folder added to the build is registered everywhere at once.
 //
 //   if (lc::ErrCode err = RegisterBuiltFolderServices(); err != lc::kNoErr) ... start-up ends ...

@@ -1,6 +1,7 @@
 #include "store/NeutralServices.h"
 
 #include "foundation/Geometry.h"
+#include "store/PageRecords.h"
 #include "store/Segment.h"
 #include "store/StoreDescription.h"
 
@@ -291,7 +292,8 @@ PaletteServices NeutralPalettes()
     t.showPalettes = [] {};
     t.syncMasterPaletteToPage = [] {};
     t.updateMasterPartner = [](std::int16_t) {};
-    t.switchDocumentState = nullptr;   // the caller's: palettes/DocumentSwitch.h
+    t.switchDocumentState = [](std::int16_t, std::uint8_t* leave, const std::uint8_t* enter,
+                               std::int16_t) { MoveDocumentState(leave, enter); };
     t.selectedStyleKey = [] { return std::int32_t{-6}; };
     t.selectNameInList = [](std::int32_t) { return lc::kNoErr; };
     t.selectNoneInNameList = [] { return lc::kNoErr; };
@@ -581,6 +583,7 @@ lc::ErrCode RegisterNeutralServices()
         fill("view", NeutralView()),
         fill("tools", NeutralTools()),
         fill("edit", NeutralEdit()),
+        fill("palettes", NeutralPalettes()),
         fill("hyperlinks", NeutralHyperlinks()),
         fill("convert", NeutralConvert()),
         fill("text/stories", NeutralStories()),

@@ -51,9 +51,8 @@
 [[nodiscard]] EditServices NeutralEdit();
 
 // palettes/: no palette shows anything; no style is selected in the style list (-6), and
-// selecting or marking one shows nothing (kNoErr). switchDocumentState is left null: the
-// document state moves between publications by palettes/DocumentSwitch.h, above the store, so
-// the caller sets that entry before it registers the table.
+// selecting or marking one shows nothing (kNoErr). The document state moves between
+// publications as MoveDocumentState (store/PageRecords.h) moves it.
 [[nodiscard]] PaletteServices NeutralPalettes();
 
 // hyperlinks/: objects have none, every consent is given, there is no hyper content to keep,
@@ -92,9 +91,8 @@
 [[nodiscard]] FontMapServices NeutralFontMap();
 
 // Registers the neutral table of every table above that nobody has registered yet; tables
-// registered before keep their registration. The palettes table is left as it is when it is
-// not registered (its switchDocumentState is the caller's): it then stays listed by
-// ListUnregisteredServices. Answers the first refusal (none while the tables are complete).
+// registered before keep their registration. Answers the first refusal (none while the tables
+// are complete).
 [[nodiscard]] lc::ErrCode RegisterNeutralServices();
 
 // Every entry of a registered table that is still the entry of its neutral table above, table

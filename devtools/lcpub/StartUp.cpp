@@ -5,7 +5,6 @@
 #include "devtools/common/CodeMeanings.h"
 
 #include "compose/CodePages.h"
-#include "palettes/DocumentSwitch.h"
 #include "services/BuiltFolders.h"
 #include "store/DocSetup.h"
 #include "store/NeutralServices.h"
@@ -321,10 +320,6 @@ lc::ErrCode RegisterLcPubServices()
     if (lc::ErrCode err = RegisterDialogs(); err != lc::kNoErr)
         return err;
     if (lc::ErrCode err = RegisterServices(Shell()); err != lc::kNoErr)
-        return err;
-    PaletteServices palettes = NeutralPalettes();
-    palettes.switchDocumentState = &SwitchDocumentState;
-    if (lc::ErrCode err = RegisterServices(palettes); err != lc::kNoErr)
         return err;
     // Every other folder that does not exist yet: its neutral table.
     return RegisterNeutralServices();

@@ -2,7 +2,6 @@
 
 #include "devtools/common/CodeMeanings.h"
 
-#include "palettes/DocumentSwitch.h"
 #include "services/BuiltFolders.h"
 #include "store/NeutralServices.h"
 #include "store/Services.h"
@@ -34,11 +33,5 @@ lc::ErrCode RegisterServiceProviders()
     ShellServices shell = NeutralShell();
     shell.errorAlert = &ShowAlert;
     shell.errorAlertWithReason = &ShowAlertWithReason;
-    if (lc::ErrCode err = RegisterServices(shell); err != lc::kNoErr)
-        return err;
-    // No palette is shown by a command-line tool; the publication's state still moves between
-    // publications as the palettes folder moves it.
-    PaletteServices palettes = NeutralPalettes();
-    palettes.switchDocumentState = &SwitchDocumentState;
-    return RegisterServices(palettes);
+    return RegisterServices(shell);
 }

@@ -11,7 +11,7 @@
 namespace {
 
 // Every folder of the build registers its table; what is left is the tables of the folders
-// not built yet and those the shell and the palettes register.
+// not built yet and the shell's.
 TEST(BuiltFoldersTest, EveryBuiltFolderRegistersItsTable)
 {
     UnregisterAllServices();
@@ -20,7 +20,7 @@ TEST(BuiltFoldersTest, EveryBuiltFolderRegistersItsTable)
     for (const MissingService& service : ListUnregisteredServices())
         unregistered.insert(service.provider);
     EXPECT_THAT(unregistered, testing::ElementsAre("app", "convert", "exchange/links",
-                                                   "hyperlinks", "palettes", "plugins"));
+                                                   "hyperlinks", "plugins"));
     UnregisterAllServices();
 }
 
