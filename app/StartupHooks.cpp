@@ -18,6 +18,7 @@
 #include "store/OpenPubList.h"
 #include "store/PageRecords.h"
 #include "store/PubDocument.h"
+#include "store/StorageCallbacks.h"
 #include "text/OpenStoryList.h"
 #include "tools/ToolState.h"
 #include "view/DrawPipeline.h"
@@ -161,6 +162,44 @@ void ClosePlainPubWindow()
         }
 }
 
+// The state of a publication window's publication: the current state for the current one,
+// else the copy its publication object keeps.
+const DocumentState* PlainPubState(const PubDocument* document)
+{
+    const AppFrame* frame = TheAppFrame();
+    if (frame && document == frame->GetCurrentPub())
+        return &CurrentPub();
+    return document ? document->StateCopy() : nullptr;
+}
+
+// The publication window of the file `spec` names (*pub its window, the id pubStateBlock
+// takes); false when no open publication has that file.
+bool FindPlainPubWindowByFile(const _FILESPEC* spec, std::uint32_t* pub)
+{
+    if (!spec || !pub)
+        return false;
+    for (const auto& [document, window] : PlainPubWindows()) {
+        const DocumentState* state = PlainPubState(document);
+        if (!state || state->store == 0 || !FSHasFile(state->store))
+            continue;
+        if (smCDSameFile(FSGetFileSpec(state->store), spec)) {
+            *pub = static_cast<std::uint32_t>(window);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The state block that the publication of window `pub` keeps (kDocumentStateSize bytes), null
+// for a window that shows no publication.
+std::uint8_t* PlainPubStateBlock(std::uint32_t pub)
+{
+    for (const auto& [document, window] : PlainPubWindows())
+        if (static_cast<std::uint32_t>(window) == pub)
+            return reinterpret_cast<std::uint8_t*>(document->StateCopy());
+    return nullptr;
+}
+
 // The open publication `store` made current (with its fonts and palettes brought up to date)
 // and its window brought to the front; false when no publication window shows it.
 bool ActivatePlainPubWindow(HSTORE store)
@@ -170,7 +209,7 @@ bool ActivatePlainPubWindow(HSTORE store)
         return false;
     for (const auto& [document, window] : PlainPubWindows()) {
         const bool current = document == frame->GetCurrentPub();
-        const DocumentState* state = current ? &CurrentPub() : document->StateCopy();
+        const DocumentState* state = PlainPubState(document);
         if (!state || state->store != store)
             continue;
         if (!current && !frame->SetCurrentPubRecord(document, false))
@@ -224,6 +263,8 @@ ShellServices DefaultShell()
     shell.closePubWindow = &ClosePlainPubWindow;
     shell.openPubWindow = &OpenPlainPubWindow;
     shell.activatePubWindow = &ActivatePlainPubWindow;
+    shell.findPubWindowByFile = &FindPlainPubWindowByFile;
+    shell.pubStateBlock = &PlainPubStateBlock;
     // A dialog of the dialog runner's table: Cancel (2) unless it ended with OK.
     shell.runDialog = [](std::int16_t id, std::int16_t* answer) {
         if (RunDialog(answer, id) == 0 && answer)

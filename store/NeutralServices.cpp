@@ -636,10 +636,8 @@ const std::vector<AwaitedService>& AwaitedServices()
         {"app", "runOpenDialog", "dialogs for files"},
         {"app", "runSaveAsDialog", "dialogs for files"},
         {"app", "runDocSetupDialog", "dialogs for files"},
-        // FIXME(publication window list): the program's list of publication windows, searched
-        // by file and kept in Window-menu order.
-        {"app", "findPubWindowByFile", "publication window list"},
-        {"app", "pubStateBlock", "publication window list"},
+        // FIXME(publication window list): the program's list of publication windows in
+        // Window-menu order.
         {"app", "activatePreviousWindow", "publication window list"},
         {"app", "refreshPubWindowTitle", "publication window list"},
         {"app", "bringMainWindowToTop", "publication window list"},
