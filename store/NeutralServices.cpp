@@ -569,56 +569,52 @@ FontMapServices NeutralFontMap()
     return t;
 }
 
+namespace {
+
+// Visits every neutral table, in the order of store/Services.h.
+template <typename Visit>
+void ForEachNeutralTable(Visit&& visit)
+{
+    visit(NeutralShell());
+    visit(NeutralView());
+    visit(NeutralTools());
+    visit(NeutralEdit());
+    visit(NeutralPalettes());
+    visit(NeutralHyperlinks());
+    visit(NeutralConvert());
+    visit(NeutralStories());
+    visit(NeutralStoryEditor());
+    visit(NeutralCompose());
+    visit(NeutralLinks());
+    visit(NeutralPlugins());
+    visit(NeutralFontMap());
+}
+
+}  // namespace
+
 lc::ErrCode RegisterNeutralServices()
 {
     // A table not registered lists every one of its entries under its provider's name.
     std::set<std::string> missing;
     for (const MissingService& entry : ListUnregisteredServices())
         missing.insert(entry.provider);
-    const auto fill = [&missing](const char* provider, const auto& table) {
-        return missing.count(provider) != 0 ? RegisterServices(table) : lc::kNoErr;
-    };
-    const lc::ErrCode codes[] = {
-        fill("app", NeutralShell()),
-        fill("view", NeutralView()),
-        fill("tools", NeutralTools()),
-        fill("edit", NeutralEdit()),
-        fill("palettes", NeutralPalettes()),
-        fill("hyperlinks", NeutralHyperlinks()),
-        fill("convert", NeutralConvert()),
-        fill("text/stories", NeutralStories()),
-        fill("storyeditor", NeutralStoryEditor()),
-        fill("compose", NeutralCompose()),
-        fill("exchange/links", NeutralLinks()),
-        fill("plugins", NeutralPlugins()),
-        fill("platform/fontmap", NeutralFontMap()),
-    };
-    for (const lc::ErrCode code : codes)
-        if (code != lc::kNoErr)
-            return code;
-    return lc::kNoErr;
+    lc::ErrCode first = lc::kNoErr;
+    ForEachNeutralTable([&missing, &first](const auto& table) {
+        if (missing.count(ServiceEntriesOf(table).front().provider) == 0)
+            return;
+        if (const lc::ErrCode err = RegisterServices(table); first == lc::kNoErr)
+            first = err;
+    });
+    return first;
 }
 
 std::vector<MissingService> ListNeutralEntries()
 {
     std::vector<ServiceEntry> neutral;
-    const auto add = [&neutral](const auto& table) {
+    ForEachNeutralTable([&neutral](const auto& table) {
         for (const ServiceEntry& entry : ServiceEntriesOf(table))
             neutral.push_back(entry);
-    };
-    add(NeutralShell());
-    add(NeutralView());
-    add(NeutralTools());
-    add(NeutralEdit());
-    add(NeutralPalettes());
-    add(NeutralHyperlinks());
-    add(NeutralConvert());
-    add(NeutralStories());
-    add(NeutralStoryEditor());
-    add(NeutralCompose());
-    add(NeutralLinks());
-    add(NeutralPlugins());
-    add(NeutralFontMap());
+    });
     std::vector<MissingService> still;
     for (const ServiceEntry& entry : ListRegisteredServices())
         for (const ServiceEntry& standIn : neutral)

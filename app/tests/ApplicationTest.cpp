@@ -181,27 +181,10 @@ TEST_F(ApplicationTest, TheToolStateIsOneWordForTheProgramAndTheFoldersBelow)
     delete app;
 }
 
-TEST_F(ApplicationTest, AServiceLeftUnregisteredEndsStartUpAtStep7AndIsNamed)
-{
-    // The folders built register nothing: their tables have no neutral form to stand in.
-    AppStartupHooks().registerFolderServices = [] { return lc::kNoErr; };
-    std::vector<std::string> log;
-    SetStartupLogSink([&log](std::string_view line) { log.emplace_back(line); });
-    testing::internal::CaptureStderr();
-    const std::int32_t code = RunProgram(0, 0, "", SW_SHOWNORMAL);
-    const std::string stderrText = testing::internal::GetCapturedStderr();
-    SetStartupLogSink({});
-    EXPECT_EQ(code, lc::toolbox::kExitStartFailed);
-    const std::string named = "the service text.initDefaultSpecs is not registered";
-    EXPECT_THAT(log, testing::Contains(testing::HasSubstr(named)));
-    EXPECT_THAT(log, testing::Contains(std::string("start-up ends at step 7")));
-    EXPECT_THAT(stderrText, testing::HasSubstr(named));
-    EXPECT_TRUE(LifeEvents(*recorder).empty());
-}
-
 // The start-up check runs before any neutral table stands in: an entry of a folder built that
-// is still its neutral stand-in ends start-up and is named, and nothing is left neutral for it.
-TEST_F(ApplicationTest, AnEntryOfAFolderBuiltLeftNeutralEndsStartUpAndIsNamed)
+// is not registered or is still its neutral stand-in ends start-up at step 7 and is named in
+// the log and on stderr, and no neutral table is registered after it.
+TEST_F(ApplicationTest, AServiceOfAFolderBuiltMissingOrNeutralEndsStartUpAtStep7AndIsNamed)
 {
     struct Case {
         const char* what;
@@ -211,7 +194,11 @@ TEST_F(ApplicationTest, AnEntryOfAFolderBuiltLeftNeutralEndsStartUpAndIsNamed)
     static lc::ErrCode (*folders)() = nullptr;
     folders = AppStartupHooks().registerFolderServices;
     const Case cases[] = {
-        {"a view entry", [](StartupHooks& h) {
+        // The folders built register nothing: their tables have no neutral form to stand in.
+        {"nothing registered", [](StartupHooks& h) {
+             h.registerFolderServices = [] { return lc::kNoErr; };
+         }, "the service text.initDefaultSpecs is not registered"},
+        {"a view entry left neutral", [](StartupHooks& h) {
              h.registerFolderServices = [] {
                  if (lc::ErrCode err = folders(); err != lc::kNoErr)
                      return err;
@@ -223,7 +210,7 @@ TEST_F(ApplicationTest, AnEntryOfAFolderBuiltLeftNeutralEndsStartUpAndIsNamed)
                  return RegisterServices(table);
              };
          }, "the service view.drawSegment is still neutral"},
-        {"the program's shell", [](StartupHooks& h) {
+        {"the program's shell with an entry left neutral", [](StartupHooks& h) {
              h.checkShellEntries = true;
              h.shell.askYesNo = NeutralShell().askYesNo;
          }, "the service app.askYesNo is still neutral"},
@@ -244,7 +231,7 @@ TEST_F(ApplicationTest, AnEntryOfAFolderBuiltLeftNeutralEndsStartUpAndIsNamed)
         EXPECT_THAT(log, testing::Contains(std::string(c.named)));
         EXPECT_THAT(log, testing::Contains(std::string("start-up ends at step 7")));
         EXPECT_THAT(stderrText, testing::HasSubstr(c.named));
-        // No neutral table was registered after the check.
+        EXPECT_TRUE(LifeEvents(*recorder).empty());
         const HyperlinkServices* hyperlinks = nullptr;
         EXPECT_EQ(GetServices(&hyperlinks), kErrServiceMissing);
     }
