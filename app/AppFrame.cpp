@@ -9,6 +9,7 @@
 #include "platform/win/Window.h"
 #include "store/PageRecords.h"
 #include "store/PubDocument.h"
+#include "tools/ToolState.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ BOOL AppFrame::SetCurrentPubRecord(PubDocument* document, bool noRedraw)
     const StartupHooks& hooks = AppStartupHooks();
     hooks.refreshFonts();
     hooks.rebuildFontNameMenu();
-    const std::int16_t tool = hooks.toolState();
+    const std::int16_t tool = CurrentToolState();
     if (tool == 28 || tool == 36 || tool == 37)
         hooks.refreshHyperlinkState();
     return 1;
@@ -376,7 +377,7 @@ BOOL AppFrame::OnWindowRemoved(Window* window)
 
 BOOL AppFrame::OnWindowActivated(Window* window)
 {
-    if (AppStartupHooks().toolState() == 38)
+    if (CurrentToolState() == 38)
         return 1;   // help mode only ends (the help code watches activation)
     if (!window || !IsDocumentWindow(window))
         return Application::OnWindowActivated(window);

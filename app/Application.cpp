@@ -14,6 +14,7 @@
 #include "store/PageRecords.h"
 #include "store/PubDocument.h"
 #include "store/StorageCallbacks.h"
+#include "tools/ToolState.h"
 
 #include <cstring>
 #include <new>
@@ -275,7 +276,7 @@ BOOL Application::Initialize()
     TraceStartup("step 28: command-line files");
     for (const std::string& argument : SplitCommandLine(CommandLine())) {
         hooks.rebuildAppPalette(g_mainWindowHandle);
-        hooks.openCommandLineFiles(hooks.toolState(), argument.c_str());
+        hooks.openCommandLineFiles(CurrentToolState(), argument.c_str());
     }
     hooks.rebuildAppPalette(g_mainWindowHandle);
 

@@ -18,6 +18,7 @@
 #include "store/Scopes.h"
 #include "store/Segment.h"
 #include "store/Services.h"
+#include "tools/ToolState.h"
 #include "view/ViewSize.h"
 
 #include <array>
@@ -458,7 +459,7 @@ void AddObject(const SEGMENT& seg, SelectionFlags* f, SelectionSummary* s, std::
         ++s->images;
 }
 
-std::int16_t CurrentToolState()
+std::int16_t CommandToolState()
 {
     return Hooks().toolState();
 }
@@ -986,10 +987,7 @@ bool ReadsSelection(std::uint16_t menuId)
 
 std::int16_t DefaultToolState()
 {
-    const ToolsServices* tools = nullptr;
-    if (GetServices(&tools) == lc::kNoErr && tools && tools->toolState)
-        return tools->toolState();
-    return ProgramToolState();
+    return ::CurrentToolState();
 }
 
 // The page words the View menu's marks read, from the current page record while a
@@ -1047,7 +1045,7 @@ void ComputeSelection(SelectionFlags* flags, SelectionSummary* summary)
     SelectionFlags f;
     EmptyFlags(&f);
     SelectionSummary s;
-    const std::int16_t tool = CurrentToolState();
+    const std::int16_t tool = CommandToolState();
     TextSelectionState text;
     const bool haveText = Hooks().textSelection(&text);
     if (haveText) {
@@ -1181,7 +1179,7 @@ std::uint16_t GetCommandContextFlags(CommandContext* context)
 {
     SelectionFlags flags;
     GetSelectionFlags(&flags);
-    return ContextBits(GetSelectionContext(CurrentToolState()), flags, context);
+    return ContextBits(GetSelectionContext(CommandToolState()), flags, context);
 }
 
 std::uint32_t TestCommandContext(std::int16_t code, std::uint16_t required,
@@ -1200,7 +1198,7 @@ std::uint32_t UpdateCommandState(HMENU menu, const CommandStateEntry* table, std
     const CommandStateHooks& h = Hooks();
     Evaluation e;
     e.menuId = menuId;
-    e.tool = CurrentToolState();
+    e.tool = CommandToolState();
     const std::int16_t editor = h.storyEditorState();
     if (editor != 0) {
         if (editor < 0)

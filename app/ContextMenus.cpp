@@ -19,6 +19,7 @@
 #include "store/WaitCursor.h"
 #include "text/NameList.h"
 #include "text/Styles.h"
+#include "tools/ToolState.h"
 #include "view/PageIconBar.h"
 #include "view/PubView.h"
 #include "view/Rulers.h"
@@ -453,11 +454,7 @@ void RegisterContextMenus()
         DoContextMenuCommand(record, toolState);
     };
     ThePubViewHooks().showContextMenu = [](const LayoutEvent* event) {
-        std::int16_t state = AppStartupHooks().toolState();
-        const std::int16_t before = state;
-        ShowContextMenu(event, &state);
-        if (state != before && AppStartupHooks().frame.setToolState)
-            AppStartupHooks().frame.setToolState(state);
+        ShowContextMenu(event, &CurrentToolState());
     };
 }
 

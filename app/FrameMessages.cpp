@@ -8,14 +8,17 @@
 #include "app/framework/DialogRunner.h"
 
 #include "platform/toolbox/Application.h"
+#include "platform/win/Dialog.h"
 #include "platform/win/GlobalMemory.h"
 #include "platform/win/Input.h"
 #include "platform/win/Menu.h"
 #include "platform/win/Settings.h"
 #include "platform/win/Window.h"
 #include "store/OpenPubList.h"
+#include "store/PageRecords.h"
 #include "store/SaveClose.h"
 #include "store/Services.h"
+#include "tools/ToolState.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -104,7 +107,7 @@ ToolKeyEvent MakeToolEvent(std::uint16_t kind, WPARAM wParam, LPARAM lParam, std
 void SwitchTemporaryTool(bool ctrlPressed)
 {
     const FrameHooks& fh = AppStartupHooks().frame;
-    const std::int16_t state = AppStartupHooks().toolState();
+    const std::int16_t state = CurrentToolState();
     const std::int16_t kind = fh.pageViewKind();
     const std::int16_t odd = static_cast<std::int16_t>(state & 1);
     const bool storyView = kind == kViewKindStoryA || kind == kViewKindStoryB;
@@ -113,11 +116,11 @@ void SwitchTemporaryTool(bool ctrlPressed)
     };
     if (ctrlPressed) {
         if (inPair(kToolStateZoomFirst) || (inPair(kToolStateAltFirst) && kind == kViewKindSpread))
-            fh.setToolState(static_cast<std::int16_t>(
-                (storyView ? kToolStateAltFirst : kToolStateCtrlFirst) + odd));
+            CurrentToolState() = static_cast<std::int16_t>(
+                (storyView ? kToolStateAltFirst : kToolStateCtrlFirst) + odd);
     } else if (inPair(kToolStateCtrlFirst) || (inPair(kToolStateAltFirst) && storyView)) {
-        fh.setToolState(static_cast<std::int16_t>(
-            (kind == kViewKindSpread ? kToolStateAltFirst : kToolStateZoomFirst) + odd));
+        CurrentToolState() = static_cast<std::int16_t>(
+            (kind == kViewKindSpread ? kToolStateAltFirst : kToolStateZoomFirst) + odd);
     }
     fh.updateToolCursor();
 }
@@ -185,13 +188,9 @@ bool StartBrowser(const std::string& browser, const std::string& argument)
 
 bool CloseAllPubsForSessionEnd()
 {
-    const FrameHooks& fh = AppStartupHooks().frame;
     while (CountOpenPubs() > 0) {
         const std::int16_t before = CountOpenPubs();
-        std::int16_t state = AppStartupHooks().toolState();
-        const std::int16_t closed = ClosePubWithPrompt(&state);
-        if (state != AppStartupHooks().toolState())
-            fh.setToolState(state);
+        const std::int16_t closed = ClosePubWithPrompt(&CurrentToolState());
         if (!closed)
             return false;
         if (CountOpenPubs() >= before)
@@ -203,15 +202,14 @@ bool CloseAllPubsForSessionEnd()
 LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     const FrameHooks& fh = AppStartupHooks().frame;
-    const StartupHooks& hooks = AppStartupHooks();
     const auto byDefault = [&] {
         return lc::toolbox::Application::HandleMessage(window, message, wParam, lParam);
     };
-    const bool helpMode = hooks.toolState() == kToolStateHelpMode;
+    const bool helpMode = CurrentToolState() == kToolStateHelpMode;
     HWND mainWindow = MainWindowHandle();
     if (mainWindow == kNullHandle)
         mainWindow = g_mainWindowHandle;
-    const HWND pubWindow = fh.publicationWindow();
+    const HWND pubWindow = CurrentPub().windowParts.window;
 
     // ---- Every window -----------------------------------------------------------------------
     switch (message) {
@@ -284,7 +282,7 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
         case WM_QUERYENDSESSION:
             if (GetActiveWindow() != mainWindow)
                 BringWindowToTop(mainWindow);
-            if (fh.isModalDialogRunning()) {
+            if (lc::win::IsModalLoopRunning()) {
                 const ShellServices* shell = nullptr;
                 if (GetServices(&shell) == lc::kNoErr)
                     shell->errorAlertWithReason(kAlertSessionEnd, kReasonModalDialogOpen);
@@ -292,7 +290,7 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
             }
             return CloseAllPubsForSessionEnd() ? 1 : 0;
         case WM_ENDSESSION:
-            if (wParam != 0 && hooks.toolState() == kToolStateIdle)
+            if (wParam != 0 && CurrentToolState() == kToolStateIdle)
                 Terminate();
             return 1;
         case WM_QUERYOPEN:
@@ -337,10 +335,7 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
             return 1;
         }
         case kMsgOpenHandedOver: {
-            std::int16_t state = hooks.toolState();
-            OpenHandOverPaths(&state, static_cast<HGLOBAL>(lParam), wParam);
-            if (state != hooks.toolState())
-                fh.setToolState(state);
+            OpenHandOverPaths(&CurrentToolState(), static_cast<HGLOBAL>(lParam), wParam);
             return 1;
         }
         case kMsgAfterActivate:

@@ -10,6 +10,9 @@
 // function into the entry once it exists:
 //
 //   AppStartupHooks().frame.trackTempZoom = &TrackTempZoom;
+//
+// Whether a modal loop runs (lc::win::IsModalLoopRunning) and the current publication's window
+// (its document state) are asked directly.
 #pragma once
 
 #include "app/StartupHooks.h"

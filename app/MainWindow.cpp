@@ -11,6 +11,7 @@
 #include "app/StartupHooks.h"
 #include "app/framework/DialogRunner.h"
 #include "store/NewOpen.h"
+#include "tools/ToolState.h"
 #include "view/RecentPubs.h"
 
 #include "platform/plugmgr/EventDispatch.h"
@@ -94,13 +95,10 @@ constexpr std::uint16_t kRecentPubMenuNumber = kRecentPubMenuId >> 8;
 // A recent publication opens as the Open command opens one: with the program's tool state.
 lc::ErrCode OpenRecentThroughProgram(const _FILESPEC* spec, std::int16_t asCopy)
 {
-    std::int16_t state = AppStartupHooks().toolState();
     OpenDialogRecord record;
     InitOpenDialogRecord(&record);
     record.spec = *spec;
-    const lc::ErrCode err = OpenPub(&state, &record, asCopy);
-    AppStartupHooks().frame.setToolState(state);
-    return err;
+    return OpenPub(&CurrentToolState(), &record, asCopy);
 }
 
 // The recent publications list takes the pop-up of `bar` as its menu, the pop-up's item in
@@ -234,7 +232,7 @@ BOOL MainWindow::HandleMenuCommand(const lc::toolbox::ChainEvent& event)
 {
     // In help mode every command asks for its help topic: the help mode's sink would swallow
     // it on the event chain, so it goes straight to the dispatch.
-    const bool helpMode = AppStartupHooks().toolState() == kToolStateHelpMode;
+    const bool helpMode = CurrentToolState() == kToolStateHelpMode;
     if (!helpMode && Window::HandleMenuCommand(event))
         return 1;
     AppStartupHooks().closeSplash();
@@ -249,7 +247,7 @@ BOOL MainWindow::HandleMenuCommand(const lc::toolbox::ChainEvent& event)
     }
     // The command goes to its menu's handler with the Shift state recorded when the menu
     // opened (an accelerator has no menu: the key state now) and Ctrl and Alt as they are.
-    std::int16_t state = AppStartupHooks().toolState();
+    std::int16_t state = CurrentToolState();
     std::uint16_t flags = 0;
     if (IsShiftDown() || IsKeyDown(VK_SHIFT))
         flags |= kViewEventShift;
@@ -261,7 +259,7 @@ BOOL MainWindow::HandleMenuCommand(const lc::toolbox::ChainEvent& event)
     const std::int16_t before = state;
     DispatchMenuCommand(&record, &state);
     if (state != before)
-        AppStartupHooks().frame.setToolState(state);
+        CurrentToolState() = state;
     SetMenuShiftState(false);
     return 1;
 }

@@ -47,6 +47,7 @@
 #include "text/IndexEntry.h"
 #include "text/IndexGen.h"
 #include "text/IndexReview.h"
+#include "tools/ToolState.h"
 #include "view/EngineSession.h"
 #include "platform/store/Store.h"
 
@@ -121,12 +122,6 @@ void ShowSplashOverMainWindow()
 
 }  // namespace
 
-std::int16_t& ProgramToolState()
-{
-    static std::int16_t state = 1;
-    return state;
-}
-
 void InstallProgramHooks(std::vector<std::string> arguments)
 {
     SetStartupArguments(std::move(arguments));
@@ -140,13 +135,11 @@ void InstallProgramHooks(std::vector<std::string> arguments)
         FreeResourceLibrary();
     };
     h.openCommandLineFiles = [](std::int16_t, const char* path) {
-        OpenCommandLineFiles(&ProgramToolState(), path);
+        OpenCommandLineFiles(&CurrentToolState(), path);
     };
     h.showStartupError = [](std::int16_t index) { ShowStartupError(index); };
     h.publishMainWindow = &SetSingleInstanceWindow;
-    h.toolState = [] { return ProgramToolState(); };
     h.rebuildFontNameMenu = &RefreshFontMenu;
-    h.frame.setToolState = [](std::int16_t state) { ProgramToolState() = state; };
     // A menu being opened records the Shift state and brings its items up to date; the
     // Close-all loop brings the Close item up to date before each close.
     h.frame.setMenuShift = [](bool shiftDown, HMENU menu, std::int32_t position) {
@@ -162,14 +155,14 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     };
     // Help mode's sink keeps the tool-state word it was given for its whole life: the
     // program's own word, never the dispatch's copy of it.
-    commands.enterHelpMode = [](std::int16_t*) { EnterHelpMode(&ProgramToolState()); };
+    commands.enterHelpMode = [](std::int16_t*) { EnterHelpMode(&CurrentToolState()); };
     commands.removeMenuBitmaps = &RemoveMainMenuBitmaps;
     // The font menu checks the selection's font; the line and fill menus show their samples
     // as pictures while they are open.
     CommandStateHooks state = GetCommandStateHooks();
     state.fillMenu = [](HMENU, std::uint16_t rule, std::uint16_t) {
         if (rule == 91)
-            return CheckSelectionFontEntry(ProgramToolState());
+            return CheckSelectionFontEntry(CurrentToolState());
         if (rule == 170)
             return InstallLineBitmaps() >= 0;
         if (rule == 171)
@@ -213,6 +206,7 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     };
     SetAlertHooks(std::move(alerts));
     ShellServices& shell = h.shell;
+    h.checkShellEntries = true;
     shell.errorAlert = [](std::int16_t message) { ErrorAlert(0, message, 0); };
     shell.errorAlertWithReason = [](std::int16_t message, std::int16_t reason) {
         ErrorAlert(0, message, reason);

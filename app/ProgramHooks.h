@@ -23,6 +23,3 @@ bool ProgramIdleTurn();
 // the user closing it would (the orderly end: placement and defaults written). True when it
 // asked, false when there is nothing (more) to ask.
 bool CloseMainWindowWhenIdle();
-
-// The program's tool state while no tools floor keeps it (1: no publication open).
-[[nodiscard]] std::int16_t& ProgramToolState();

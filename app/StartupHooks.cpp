@@ -3,41 +3,30 @@
 #include "app/AppFrame.h"
 #include "app/Application.h"
 #include "app/ContextMenus.h"
+#include "app/framework/DialogRunner.h"
 #include "app/DocWindows.h"
 #include "app/FrameMessages.h"
 #include "app/MainWindow.h"
 #include "app/StartupResources.h"
-#include "app/framework/DialogRunner.h"
-#include "color/ColorServices.h"
-#include "compose/FontMapService.h"
-#include "compose/FontServices.h"
-#include "compose/Recompose.h"
-#include "compose/RuleSets.h"
-#include "dialogs/DialogsServices.h"
-#include "edit/StyleReformat.h"
-#include "exchange/ExchangeServices.h"
-#include "palettes/DocumentSwitch.h"
 #include "platform/base/CodePage.h"
 #include "platform/toolbox/EventChain.h"
 #include "platform/win/Controls.h"
 #include "platform/win/Input.h"
-#include "postscript/PostScriptServices.h"
-#include "print/PrintServices.h"
+#include "platform/win/MessageBox.h"
+#include "services/BuiltFolders.h"
 #include "store/NeutralServices.h"
 #include "store/OpenPubList.h"
 #include "store/PageRecords.h"
 #include "store/PubDocument.h"
-#include "storyeditor/LingModules.h"
+#include "store/StorageCallbacks.h"
 #include "text/OpenStoryList.h"
-#include "text/TextServices.h"
-#include "tools/ToolServices.h"
+#include "tools/ToolState.h"
 #include "view/DrawPipeline.h"
 #include "view/PageIconBar.h"
 #include "view/PubView.h"
 #include "view/PubWindow.h"
 #include "view/RecentPubs.h"
 #include "view/Rulers.h"
-#include "view/ViewServices.h"
 #include "view/ViewSize.h"
 
 #include <cstdarg>
@@ -93,7 +82,7 @@ void ConnectPubViews()
         if (AppFrame* frame = TheAppFrame(); frame && previous)
             frame->RestoreCurrentPub(previous);
     };
-    hooks.toolState = [] { return AppStartupHooks().toolState(); };
+    hooks.toolState = [] { return CurrentToolState(); };
     // The right button zooms about the clicked point (the option bit is the event's Shift).
     hooks.toggleViewSize = [](const LayoutEvent* event) {
         ToggleViewSize(ShortPoint(event->x, event->y), event->flags);
@@ -128,9 +117,8 @@ void ConnectPubViews()
     SetPageIconBarHooks(bar);
 }
 
-// The current publication gets a record of the frame, its entry in the open-publication list
-// and its publication window, a child of the main window, each one cascaded below the one
-// before.
+// The current publication gets a record of the frame and its publication window, a child of
+// the main window, each one cascaded below the one before.
 lc::ErrCode OpenPlainPubWindow()
 {
     if (!g_mainWindowHandle || !lc::win::EnsureControlClasses())
@@ -138,10 +126,6 @@ lc::ErrCode OpenPlainPubWindow()
     PubDocument* document = CallCreatePublication();
     if (!document)
         return lc::Fail(lc::kErrNoMemory);
-    if (!OpenPubEntryForStore(CurrentPub().store, true)) {
-        CloseCurrentPubRecord();
-        return lc::Fail(lc::kErrNoMemory);
-    }
     ConnectPubViews();
     SetMainWindow(g_mainWindowHandle);
     RECT client{};
@@ -150,7 +134,6 @@ lc::ErrCode OpenPlainPubWindow()
     const RECT frame{16 + step, 16 + step, 16 + step + (client.right - client.left) * 2 / 3,
                      16 + step + (client.bottom - client.top) * 2 / 3};
     if (CreatePubWindow(g_mainWindowHandle, frame) != 0) {
-        lc::IgnoreCode(ClosePubEntry(CurrentPub().store), "the entry goes with the window");
         CloseCurrentPubRecord();
         return lc::Fail(lc::kErrNoMemory);
     }
@@ -179,6 +162,87 @@ void ClosePlainPubWindow()
         }
 }
 
+// The state of a publication window's publication: the current state for the current one,
+// else the copy its publication object keeps.
+const DocumentState* PlainPubState(const PubDocument* document)
+{
+    const AppFrame* frame = TheAppFrame();
+    if (frame && document == frame->GetCurrentPub())
+        return &CurrentPub();
+    return document ? document->StateCopy() : nullptr;
+}
+
+// The publication window of the file `spec` names (*pub its window, the id pubStateBlock
+// takes); false when no open publication has that file.
+bool FindPlainPubWindowByFile(const _FILESPEC* spec, std::uint32_t* pub)
+{
+    if (!spec || !pub)
+        return false;
+    for (const auto& [document, window] : PlainPubWindows()) {
+        const DocumentState* state = PlainPubState(document);
+        if (!state || state->store == 0 || !FSHasFile(state->store))
+            continue;
+        if (smCDSameFile(FSGetFileSpec(state->store), spec)) {
+            *pub = static_cast<std::uint32_t>(window);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The state block that the publication of window `pub` keeps (kDocumentStateSize bytes), null
+// for a window that shows no publication.
+std::uint8_t* PlainPubStateBlock(std::uint32_t pub)
+{
+    for (const auto& [document, window] : PlainPubWindows())
+        if (static_cast<std::uint32_t>(window) == pub)
+            return reinterpret_cast<std::uint8_t*>(document->StateCopy());
+    return nullptr;
+}
+
+// The open publication `store` made current (with its fonts and palettes brought up to date)
+// and its window brought to the front; false when no publication window shows it.
+bool ActivatePlainPubWindow(HSTORE store)
+{
+    AppFrame* frame = TheAppFrame();
+    if (store == 0 || !frame)
+        return false;
+    for (const auto& [document, window] : PlainPubWindows()) {
+        const bool current = document == frame->GetCurrentPub();
+        const DocumentState* state = PlainPubState(document);
+        if (!state || state->store != store)
+            continue;
+        if (!current && !frame->SetCurrentPubRecord(document, false))
+            return false;
+        BringWindowToTop(window);
+        return true;
+    }
+    return false;
+}
+
+// A Yes/No question over the main window, titled as the main window is; true for Yes.
+bool AskYesNoInBox(const char* text)
+{
+    char caption[128] = {};
+    if (g_mainWindowHandle != 0)
+        GetWindowTextA(g_mainWindowHandle, caption, sizeof caption);
+    return MessageBoxA(g_mainWindowHandle, text ? text : "", caption,
+                       MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+// The wait cursor over the cursor it replaced, put back when the last of nested calls ends.
+void SetProgramWaitCursor(std::int16_t on)
+{
+    static int depth = 0;
+    static HCURSOR replaced = 0;
+    if (on != 0) {
+        if (depth++ == 0)
+            replaced = SetCursor(LoadCursorA(0, MAKEINTRESOURCEA(IDC_WAIT)));
+    } else if (depth > 0 && --depth == 0) {
+        SetCursor(replaced);
+    }
+}
+
 // The neutral shell with the program's own entries: alerts and questions go to the start-up
 // log, and the open publications and their windows are the application frame's.
 ShellServices DefaultShell()
@@ -198,6 +262,17 @@ ShellServices DefaultShell()
     };
     shell.closePubWindow = &ClosePlainPubWindow;
     shell.openPubWindow = &OpenPlainPubWindow;
+    shell.activatePubWindow = &ActivatePlainPubWindow;
+    shell.findPubWindowByFile = &FindPlainPubWindowByFile;
+    shell.pubStateBlock = &PlainPubStateBlock;
+    // A dialog of the dialog runner's table: Cancel (2) unless it ended with OK.
+    shell.runDialog = [](std::int16_t id, std::int16_t* answer) {
+        if (RunDialog(answer, id) == 0 && answer)
+            *answer = 2;
+    };
+    shell.askYesNo = &AskYesNoInBox;
+    shell.setWaitCursor = &SetProgramWaitCursor;
+    shell.messageBeep = [](std::uint16_t kind) { MessageBeep(kind); };
     // Every file opened or saved under a new name goes to the top of the recent list.
     shell.noteOpenedFile = &NoteRecentPub;
     return shell;
@@ -208,14 +283,11 @@ ShellServices DefaultShell()
 FrameHooks DefaultFrameHooks()
 {
     FrameHooks h{};
-    h.isModalDialogRunning = [] { return false; };
-    h.publicationWindow = [] { return HWND{0}; };
     h.controlPaletteHasKeyboard = [] { return false; };
     h.offerToControlPalette = [](UINT, WPARAM, LPARAM) { return LRESULT{0}; };
     h.dispatchToolKey = [](HWND, const ToolKeyEvent&) { return LRESULT{0}; };
     h.trackTempZoom = [](std::int32_t) {};
     h.updateToolCursor = [] {};
-    h.setToolState = [](std::int16_t) {};
     h.pageViewKind = [] { return std::int16_t{0}; };
     h.textWrapPending = [] { return false; };
     h.recomputePageTextWrap = [] {};
@@ -239,23 +311,6 @@ FrameHooks DefaultFrameHooks()
     h.afterActivate = [] {};
     h.showHelpCursor = [] {};
     return h;
-}
-
-lc::ErrCode RegisterFolderServices()
-{
-    using Registration = lc::ErrCode (*)();
-    const Registration folders[] = {&RegisterTextServices,       &RegisterColorServices,
-                                    &RegisterDialogsServices,    &RegisterPostScriptServices,
-                                    &RegisterExchangeServices,   &RegisterPrintServices,
-                                    &RegisterStoryEditorServices, &RegisterEditServices,
-                                    &RegisterRuleServices,       &RegisterFontServices,
-                                    &RegisterRecomposeServices,
-                                    &RegisterViewServices, &RegisterFontMapServices,
-                                    &RegisterToolsServices};
-    for (const Registration registration : folders)
-        if (lc::ErrCode err = registration(); err != lc::kNoErr)
-            return err;
-    return lc::kNoErr;
 }
 
 StartupHooks Defaults()
@@ -316,15 +371,15 @@ StartupHooks Defaults()
     h.rebuildAppPalette = [](HWND) {};
     h.syncColorsPaletteToSelection = [] {};
     h.refreshCurrentSpecs = [] {};
-    h.toolState = [] { return std::int16_t{0}; };
     h.refreshFonts = [] {};
     h.rebuildFontNameMenu = [] {};
     h.refreshHyperlinkState = [] {};
     h.reapplyDefaults = [] {};
 
     h.frame = DefaultFrameHooks();
-    h.registerFolderServices = &RegisterFolderServices;
+    h.registerFolderServices = &RegisterBuiltFolderServices;
     h.shell = DefaultShell();
+    h.checkShellEntries = false;
     return h;
 }
 
@@ -368,23 +423,31 @@ lc::ErrCode RegisterProgramServices()
         return err;
     if (lc::ErrCode err = RegisterServices(hooks.shell); err != lc::kNoErr)
         return err;
-    PaletteServices palettes = NeutralPalettes();
-    palettes.switchDocumentState = &SwitchDocumentState;
-    if (lc::ErrCode err = RegisterServices(palettes); err != lc::kNoErr)
-        return err;
-    ToolsServices tools = NeutralTools();
-    SetToolsEntries(&tools);
-    tools.toolState = [] { return AppStartupHooks().toolState(); };
-    if (lc::ErrCode err = RegisterServices(tools); err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = RegisterNeutralServices(); err != lc::kNoErr)
-        return err;
-    const std::vector<MissingService> missing = ListUnregisteredServices();
+    // Before any neutral table stands in: every entry of a folder built is its folder's own,
+    // but for those whose subsystem is not built yet.
+    std::vector<MissingService> missing = ListServicesNotProvided();
+    if (!hooks.checkShellEntries)
+        std::erase_if(missing, [](const MissingService& service) {
+            return std::strcmp(service.provider, "app") == 0;
+        });
     if (missing.empty())
-        return lc::kNoErr;
+        return RegisterNeutralServices();
+    const std::vector<MissingService> unregistered = ListUnregisteredServices();
+    const auto isUnregistered = [&unregistered](const MissingService& service) {
+        for (const MissingService& other : unregistered)
+            if (std::strcmp(other.provider, service.provider) == 0 &&
+                std::strcmp(other.entry, service.entry) == 0)
+                return true;
+        return false;
+    };
     char line[256];
-    std::snprintf(line, sizeof line, "the service %s.%s is not registered (%zu entries missing)",
-                  missing.front().provider, missing.front().entry, missing.size());
+    for (const MissingService& service : missing) {
+        std::snprintf(line, sizeof line, "the service %s.%s is %s", service.provider,
+                      service.entry, isUnregistered(service) ? "not registered" : "still neutral");
+        ReportStartupFault(line);
+    }
+    std::snprintf(line, sizeof line, "%zu entries of the folders built are not provided",
+                  missing.size());
     ReportStartupFault(line);
     return lc::Fail(kErrServiceMissing);
 }

@@ -30,10 +30,6 @@ struct ToolKeyEvent;   // app/FrameMessages.h
 // The frame's calls into the subsystems it serves (app/FrameMessages.h), a section of the
 // start-up hooks.
 struct FrameHooks {
-    // True while a modal dialog runs (the dialog framework or the dialog table).
-    bool (*isModalDialogRunning)();
-    // The publication window of the current publication, 0 for none.
-    HWND (*publicationWindow)();
     // True while the control palette holds the keyboard; the key offered to it as a toolbox
     // event (kToolboxKeyEvent), its answer (0: not taken).
     bool (*controlPaletteHasKeyboard)();
@@ -43,9 +39,7 @@ struct FrameHooks {
     // The temporary zoom (mode 2: out); the tool's cursor brought up to date.
     void (*trackTempZoom)(std::int32_t mode);
     void (*updateToolCursor)();
-    // The tool state written (it is read through StartupHooks::toolState), and the kind of the
-    // page view.
-    void (*setToolState)(std::int16_t state);
+    // The kind of the page view.
     std::int16_t (*pageViewKind)();
     // A text-wrap recomputation of the page that waits, and running it.
     bool (*textWrapPending)();
@@ -173,8 +167,6 @@ struct StartupHooks {
     void (*rebuildAppPalette)(HWND mainWindow);
     void (*syncColorsPaletteToSelection)();
     void (*refreshCurrentSpecs)();
-    // The tool state that command-line files are opened in, and the tools table answers.
-    std::int16_t (*toolState)();
     // After the current publication changed: the font state and the font-name menu, the
     // hyperlink state (tool states 28, 36 and 37), the application defaults reapplied when
     // only the application record is left.
@@ -187,13 +179,17 @@ struct StartupHooks {
     FrameHooks frame;
 
     // ---- Service tables (RegisterProgramServices) ----------------------------------------
-    // The tables of the folders this build has: text, colour, dialogs, PostScript, exchange
-    // and print. The first failure's code.
+    // The tables of the folders this build has (RegisterBuiltFolderServices,
+    // services/BuiltFolders.h). The first failure's code.
     lc::ErrCode (*registerFolderServices)();
     // The shell's own table: the neutral shell whose alerts and questions go to the start-up
     // log, whose open publications are the application frame's, and where an opened
     // publication shows in a plain child window of the main window titled with its name.
     ShellServices shell;
+    // Whether the start-up check holds the shell's table to it too (InstallProgramHooks: the
+    // program's shell provides every entry but those of subsystems not built). The defaults
+    // leave it off: their shell is the neutral one, which tests start the program with.
+    bool checkShellEntries;
 };
 
 // The process's table, filled with the defaults on first use.
@@ -202,12 +198,13 @@ struct StartupHooks {
 void ResetStartupHooks();
 void ResetFrameHooks();
 
-// Registers the service tables: the folders' (registerFolderServices), the shell's (shell), the
-// palettes table (the neutral one with palettes/DocumentSwitch.h), the tools table (the neutral
-// one with the tool state of toolState), and the neutral table of every folder not built yet.
-// Then no entry of any table may be missing: the first missing one is named in the start-up
-// log and on stderr, and the answer is kErrServiceMissing. Otherwise the first failure's code;
-// the tables before it stay registered.
+// Registers the service tables: the folders' (registerFolderServices) and the shell's (shell).
+// Then, before any neutral table stands in, the start-up check (ListServicesNotProvided,
+// store/NeutralServices.h): every entry of a folder built that is not registered or still
+// neutral, but for those of subsystems not built yet (and the shell's while checkShellEntries
+// is off), is named in the start-up log and on stderr, and the answer is kErrServiceMissing.
+// Otherwise the neutral table of every folder not built yet is registered. The first failure's
+// code; the tables before it stay registered.
 [[nodiscard]] lc::ErrCode RegisterProgramServices();
 
 // The start-up log: when LC65K_TRACE is set to a value other than "0" at the first call (or

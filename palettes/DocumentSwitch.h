@@ -2,6 +2,8 @@
 // while another one is current.
 #pragma once
 
+#include "platform/base/ErrCode.h"
+
 #include <cstdint>
 
 // Saves the current state into `leave` (kDocumentStateSize bytes; null: nothing saved), then
@@ -10,3 +12,7 @@
 // are (a publication made current only for a while). `flag` is carried for the palettes.
 void SwitchDocumentState(std::int16_t flag, std::uint8_t* leave, const std::uint8_t* enter,
                          std::int16_t keepPalettes);
+
+// Copies the registered palettes table (or the neutral one when none is registered), sets the
+// entries the palettes provide (switchDocumentState) and registers it; the other entries stay.
+[[nodiscard]] lc::ErrCode RegisterPaletteServices();

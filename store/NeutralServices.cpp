@@ -1,10 +1,12 @@
 #include "store/NeutralServices.h"
 
 #include "foundation/Geometry.h"
+#include "store/PageRecords.h"
 #include "store/Segment.h"
 #include "store/StoreDescription.h"
 
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -290,7 +292,8 @@ PaletteServices NeutralPalettes()
     t.showPalettes = [] {};
     t.syncMasterPaletteToPage = [] {};
     t.updateMasterPartner = [](std::int16_t) {};
-    t.switchDocumentState = nullptr;   // the caller's: palettes/DocumentSwitch.h
+    t.switchDocumentState = [](std::int16_t, std::uint8_t* leave, const std::uint8_t* enter,
+                               std::int16_t) { MoveDocumentState(leave, enter); };
     t.selectedStyleKey = [] { return std::int32_t{-6}; };
     t.selectNameInList = [](std::int32_t) { return lc::kNoErr; };
     t.selectNoneInNameList = [] { return lc::kNoErr; };
@@ -566,31 +569,209 @@ FontMapServices NeutralFontMap()
     return t;
 }
 
+namespace {
+
+// Visits every neutral table, in the order of store/Services.h.
+template <typename Visit>
+void ForEachNeutralTable(Visit&& visit)
+{
+    visit(NeutralShell());
+    visit(NeutralView());
+    visit(NeutralTools());
+    visit(NeutralEdit());
+    visit(NeutralPalettes());
+    visit(NeutralHyperlinks());
+    visit(NeutralConvert());
+    visit(NeutralStories());
+    visit(NeutralStoryEditor());
+    visit(NeutralCompose());
+    visit(NeutralLinks());
+    visit(NeutralPlugins());
+    visit(NeutralFontMap());
+}
+
+}  // namespace
+
 lc::ErrCode RegisterNeutralServices()
 {
     // A table not registered lists every one of its entries under its provider's name.
     std::set<std::string> missing;
     for (const MissingService& entry : ListUnregisteredServices())
         missing.insert(entry.provider);
-    const auto fill = [&missing](const char* provider, const auto& table) {
-        return missing.count(provider) != 0 ? RegisterServices(table) : lc::kNoErr;
+    lc::ErrCode first = lc::kNoErr;
+    ForEachNeutralTable([&missing, &first](const auto& table) {
+        if (missing.count(ServiceEntriesOf(table).front().provider) == 0)
+            return;
+        if (const lc::ErrCode err = RegisterServices(table); first == lc::kNoErr)
+            first = err;
+    });
+    return first;
+}
+
+std::vector<MissingService> ListNeutralEntries()
+{
+    std::vector<ServiceEntry> neutral;
+    ForEachNeutralTable([&neutral](const auto& table) {
+        for (const ServiceEntry& entry : ServiceEntriesOf(table))
+            neutral.push_back(entry);
+    });
+    std::vector<MissingService> still;
+    for (const ServiceEntry& entry : ListRegisteredServices())
+        for (const ServiceEntry& standIn : neutral)
+            if (entry.function != nullptr && entry.function == standIn.function &&
+                std::strcmp(entry.provider, standIn.provider) == 0 &&
+                std::strcmp(entry.entry, standIn.entry) == 0)
+                still.push_back(MissingService{entry.provider, entry.entry});
+    return still;
+}
+
+const std::vector<AwaitedService>& AwaitedServices()
+{
+    static const std::vector<AwaitedService> awaited = {
+        // FIXME(dialogs for files): the Open, Save as and Document setup dialogs.
+        {"app", "runOpenDialog", "dialogs for files"},
+        {"app", "runSaveAsDialog", "dialogs for files"},
+        {"app", "runDocSetupDialog", "dialogs for files"},
+        // FIXME(publication window list): the program's list of publication windows in
+        // Window-menu order.
+        {"app", "activatePreviousWindow", "publication window list"},
+        {"app", "refreshPubWindowTitle", "publication window list"},
+        {"app", "bringMainWindowToTop", "publication window list"},
+        {"app", "placeWindowBehind", "publication window list"},
+        {"app", "windowMenuRecordHolds", "publication window list"},
+        {"app", "notifyWindowMenuItem", "publication window list"},
+        // FIXME(print settings): the print and tiling words of the print dialog's record.
+        {"app", "getPrintTilingWords", "print settings"},
+        // FIXME(story windows): the story editor's windows.
+        {"app", "storyWindowMadeCurrent", "story windows"},
+        {"storyeditor", "makeStoryWindow", "story windows"},
+        {"storyeditor", "adoptStoryWindow", "story windows"},
+        {"storyeditor", "destroyStoryWindow", "story windows"},
+        {"storyeditor", "bringStoryWindowForward", "story windows"},
+        {"storyeditor", "setStoryWindowTitle", "story windows"},
+        {"storyeditor", "getStoryWindowPlacement", "story windows"},
+        {"storyeditor", "setStoryWindowPlacement", "story windows"},
+        {"storyeditor", "storyWindowTypingSpec", "story windows"},
+        {"storyeditor", "unlockStoryWindowTypingSpec", "story windows"},
+        {"storyeditor", "dropStoryWindowTypingSpec", "story windows"},
+        {"storyeditor", "setStoryWindowTypingSpec", "story windows"},
+        {"storyeditor", "storyWindowSelection", "story windows"},
+        {"storyeditor", "setStoryWindowSelection", "story windows"},
+        {"storyeditor", "redrawStoryWindow", "story windows"},
+        {"storyeditor", "redrawStoryWindowSelection", "story windows"},
+        {"storyeditor", "runStoryWindowCommand", "story windows"},
+        {"storyeditor", "typeInStoryWindow", "story windows"},
+        {"storyeditor", "clearStoryWindowSelection", "story windows"},
+        {"storyeditor", "applyStoryWindowColor", "story windows"},
+        {"storyeditor", "applyStoryWindowTint", "story windows"},
+        {"storyeditor", "copyStoryWindowSelection", "story windows"},
+        {"storyeditor", "cutStoryWindowSelection", "story windows"},
+        {"storyeditor", "pasteIntoStoryWindow", "story windows"},
+        {"storyeditor", "forgetStoryEdUndo", "story windows"},
+        {"storyeditor", "isStoryEditorActive", "story windows"},
+        {"storyeditor", "openHeldStory", "story windows"},
+        // FIXME(open story list): the stories open for editing.
+        {"text/stories", "removeBlockText", "open story list"},
+        {"text/stories", "currentStoryId", "open story list"},
+        {"text/stories", "closeCurrentStory", "open story list"},
+        {"text/stories", "reopenCurrentStory", "open story list"},
+        {"text/stories", "dropPubStories", "open story list"},
+        {"text/stories", "rebindPubStories", "open story list"},
+        {"text/stories", "getLayoutTypeSpec", "open story list"},
+        {"text/stories", "getLayoutParaSpec", "open story list"},
+        // FIXME(selection): the selection of objects and text, the caret, the typing specs and
+        // the clipboard of the layout view.
+        {"edit", "deselectLayerObjects", "selection"},
+        {"edit", "selectLayerObjects", "selection"},
+        {"edit", "clipboardObjectList", "selection"},
+        {"edit", "clipboardContentList", "selection"},
+        {"edit", "deselectAll", "selection"},
+        {"edit", "selectSegment", "selection"},
+        {"edit", "closeSelectionStory", "selection"},
+        {"edit", "leaveTextEdit", "selection"},
+        {"edit", "deselectSegments", "selection"},
+        {"edit", "returnToPointerTool", "selection"},
+        {"edit", "copySelectionToClipboard", "selection"},
+        {"edit", "pasteClipboard", "selection"},
+        {"edit", "pasteIntoPub", "selection"},
+        {"edit", "getTextSelRange", "selection"},
+        {"edit", "openSelectionStory", "selection"},
+        {"edit", "getTypingSpecs", "selection"},
+        {"edit", "setTypingSpecs", "selection"},
+        {"edit", "refreshTypingSpecs", "selection"},
+        {"edit", "locateTextSelection", "selection"},
+        {"edit", "startCaret", "selection"},
+        {"edit", "prepareCaretGeometry", "selection"},
+        {"edit", "expandToParagraphs", "selection"},
+        {"edit", "removeMarkerChars", "selection"},
+        {"edit", "removeTextSelMark", "selection"},
+        {"edit", "forgetTextSelStory", "selection"},
+        {"edit", "advanceCaret", "selection"},
+        {"edit", "adjustSelectionForEdit", "selection"},
+        {"edit", "findPageOfTextPos", "selection"},
+        {"edit", "setTextSelEnds", "selection"},
+        {"edit", "loadTypeSpecsAt", "selection"},
+        // FIXME(layout tools): the pointer and drawing tools: handles, redraw of what they
+        // change, undo, guides and the limits of a move.
+        {"tools", "invalSegment", "layout tools"},
+        {"tools", "invalLayerSegs", "layout tools"},
+        {"tools", "invalPubView", "layout tools"},
+        {"tools", "drawSegHandles", "layout tools"},
+        {"tools", "applyMasterWraps", "layout tools"},
+        {"tools", "getSegBounds", "layout tools"},
+        {"tools", "resizePolygonBase", "layout tools"},
+        {"tools", "limitMoveToPasteboard", "layout tools"},
+        {"tools", "setUndo", "layout tools"},
+        {"tools", "clearUndo", "layout tools"},
+        {"tools", "setGuidesUndo", "layout tools"},
+        {"tools", "frameInteriorOutline", "layout tools"},
+        {"tools", "exitToolMode", "layout tools"},
+        {"tools", "computeMaxViewScale", "layout tools"},
+        {"tools", "setColumnGuides", "layout tools"},
+        {"tools", "getSelectionFeatureWords", "layout tools"},
+        // FIXME(inline graphics): objects placed in a story's text.
+        {"compose", "removeInlineObjectAt", "inline graphics"},
+        // FIXME(code-page folding): the folding of double-byte characters by the code-page tables.
+        {"compose", "cjkFoldChar", "code-page folding"},
+        // FIXME(text threads): the marks of a text block's threads.
+        {"view", "drawThreadMarks", "text threads"},
+        // FIXME(layout view): the layout view's options, paint suppression and its words on a
+        // new page.
+        {"view", "setPaintSuppressed", "layout view"},
+        {"view", "newPageViewWords", "layout view"},
+        {"view", "isLayoutViewFront", "layout view"},
+        {"view", "applyViewOptions", "layout view"},
+        // FIXME(palette windows): every palette but the document switch.
+        {"palettes", nullptr, "palette windows"},
+        // FIXME(hyperlinks)
+        {"hyperlinks", nullptr, "hyperlinks"},
+        // FIXME(convert)
+        {"convert", nullptr, "convert"},
+        // FIXME(links): the links manager of exchange/.
+        {"exchange/links", nullptr, "links"},
+        // FIXME(plugins)
+        {"plugins", nullptr, "plugins"},
     };
-    const lc::ErrCode codes[] = {
-        fill("app", NeutralShell()),
-        fill("view", NeutralView()),
-        fill("tools", NeutralTools()),
-        fill("edit", NeutralEdit()),
-        fill("hyperlinks", NeutralHyperlinks()),
-        fill("convert", NeutralConvert()),
-        fill("text/stories", NeutralStories()),
-        fill("storyeditor", NeutralStoryEditor()),
-        fill("compose", NeutralCompose()),
-        fill("exchange/links", NeutralLinks()),
-        fill("plugins", NeutralPlugins()),
-        fill("platform/fontmap", NeutralFontMap()),
-    };
-    for (const lc::ErrCode code : codes)
-        if (code != lc::kNoErr)
-            return code;
-    return lc::kNoErr;
+    return awaited;
+}
+
+bool IsAwaitedService(const char* provider, const char* entry)
+{
+    for (const AwaitedService& awaited : AwaitedServices())
+        if (std::strcmp(awaited.provider, provider) == 0 &&
+            (awaited.entry == nullptr || std::strcmp(awaited.entry, entry) == 0))
+            return true;
+    return false;
+}
+
+std::vector<MissingService> ListServicesNotProvided()
+{
+    std::vector<MissingService> missing;
+    for (const MissingService& entry : ListUnregisteredServices())
+        if (!IsAwaitedService(entry.provider, entry.entry))
+            missing.push_back(entry);
+    for (const MissingService& entry : ListNeutralEntries())
+        if (!IsAwaitedService(entry.provider, entry.entry))
+            missing.push_back(entry);
+    return missing;
 }

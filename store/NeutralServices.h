@@ -21,6 +21,7 @@
 #include "store/Services.h"
 
 #include <cstdint>
+#include <vector>
 
 // app/: no alert and no progress indicator is shown, and nothing is ever cancelled; every
 // dialog and question is cancelled (runDialog answers 2, queryAlert 2, askYesNo No); there are
@@ -34,8 +35,9 @@
 // in front, no rulers; relaying pages out has nothing to do.
 [[nodiscard]] ViewServices NeutralView();
 
-// The tool state the neutral tools table keeps: 1 (no publication open) until setToolState
-// sets another.
+// The tool state the neutral tools table keeps for the folders below the tools, tested without
+// them: 1 (no publication open) until setToolState sets another. Once the tools register, the
+// tool state is theirs (tools/ToolState.h) and this word is not used.
 [[nodiscard]] std::int16_t& NeutralToolState();
 
 // tools/: the tool state is NeutralToolState(); nothing is redrawn, wrapped or undone, objects
@@ -49,9 +51,8 @@
 [[nodiscard]] EditServices NeutralEdit();
 
 // palettes/: no palette shows anything; no style is selected in the style list (-6), and
-// selecting or marking one shows nothing (kNoErr). switchDocumentState is left null: the
-// document state moves between publications by palettes/DocumentSwitch.h, above the store, so
-// the caller sets that entry before it registers the table.
+// selecting or marking one shows nothing (kNoErr). The document state moves between
+// publications as MoveDocumentState (store/PageRecords.h) moves it.
 [[nodiscard]] PaletteServices NeutralPalettes();
 
 // hyperlinks/: objects have none, every consent is given, there is no hyper content to keep,
@@ -90,7 +91,26 @@
 [[nodiscard]] FontMapServices NeutralFontMap();
 
 // Registers the neutral table of every table above that nobody has registered yet; tables
-// registered before keep their registration. The palettes table is left as it is when it is
-// not registered (its switchDocumentState is the caller's): it then stays listed by
-// ListUnregisteredServices. Answers the first refusal (none while the tables are complete).
+// registered before keep their registration. Answers the first refusal (none while the tables
+// are complete).
 [[nodiscard]] lc::ErrCode RegisterNeutralServices();
+
+// Every entry of a registered table that is still the entry of its neutral table above, table
+// by table in the order of store/Services.h.
+[[nodiscard]] std::vector<MissingService> ListNeutralEntries();
+
+// An entry that stays neutral because the subsystem that provides it is not built yet (entry
+// null: every entry of the provider's table). Each is marked FIXME(<subsystem>) where it is
+// listed.
+struct AwaitedService {
+    const char* provider;
+    const char* entry;
+    const char* subsystem;
+};
+[[nodiscard]] const std::vector<AwaitedService>& AwaitedServices();
+[[nodiscard]] bool IsAwaitedService(const char* provider, const char* entry);
+
+// The program's start-up check, made before any neutral table is registered: every entry of a
+// table not registered, and every entry still neutral (ListNeutralEntries), that
+// AwaitedServices does not name. Empty when every folder built provides all of its entries.
+[[nodiscard]] std::vector<MissingService> ListServicesNotProvided();

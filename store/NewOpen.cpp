@@ -141,6 +141,13 @@ lc::ErrCode ResetToDefaults(bool pubsOpen)
     return lc::kNoErr;
 }
 
+// The new or opened publication's entry in the open-publication list, made current before
+// its window is made. The entry goes again with a failed New or open (Teardown).
+lc::ErrCode AddOpenPubEntry(HSTORE store)
+{
+    return OpenPubEntryForStore(store, true) ? lc::kNoErr : lc::Fail(lc::kErrNoMemory);
+}
+
 // What a failed New or open undoes, in the reverse order of making it. The temporary lists
 // and the page's lists in the current state are the new publication's once its store is
 // there (the state's own were cleared before).
@@ -495,6 +502,8 @@ lc::ErrCode NewPub(std::int16_t* toolState, std::int16_t fromDialog, std::int16_
     }
     if (lc::ErrCode err = PreparePubForUse(0); err != lc::kNoErr)
         return fail(kAlertPubNotReady, err);
+    if (lc::ErrCode err = AddOpenPubEntry(store); err != lc::kNoErr)
+        return fail(kAlertPubNotReady, err);
     if (lc::ErrCode err = s.shell->openPubWindow(); err != lc::kNoErr)
         return fail(kAlertPubNotReady, err);
     window = true;
@@ -600,6 +609,8 @@ lc::ErrCode OpenPub(std::int16_t* toolState, const OpenDialogRecord* record, std
     if (lc::ErrCode err = StepProgressRec(&progress, 1, 0, 0); err != lc::kNoErr)
         return fail(kAlertPubNotReady, err);
 
+    if (lc::ErrCode err = AddOpenPubEntry(store); err != lc::kNoErr)
+        return fail(kAlertPubNotReady, err);
     if (lc::ErrCode err = s.shell->openPubWindow(); err != lc::kNoErr)
         return fail(kAlertPubNotReady, err);
     window = true;

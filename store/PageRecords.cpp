@@ -30,3 +30,10 @@ void LoadDocumentState(const std::uint8_t* block)
     if (block)
         std::memcpy(static_cast<void*>(&State()), block, sizeof(DocumentState));
 }
+
+void MoveDocumentState(std::uint8_t* leave, const std::uint8_t* enter)
+{
+    SaveDocumentState(leave);
+    if (enter != leave)
+        LoadDocumentState(enter);
+}

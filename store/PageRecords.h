@@ -436,3 +436,6 @@ private:
 // handles in a loaded block are used as they stand.
 void SaveDocumentState(std::uint8_t* block);
 void LoadDocumentState(const std::uint8_t* block);
+// Moves the current state between open publications: saves it into `leave` (null: nothing
+// saved), then loads the state kept in `enter` (null, or `leave` itself: the state stays).
+void MoveDocumentState(std::uint8_t* leave, const std::uint8_t* enter);

@@ -2,15 +2,24 @@
 // and every caller reads the copy, so a folder's table may be a temporary.
 #include "store/Services.h"
 
+#include <type_traits>
 #include <utility>
 
 namespace {
 
-// One entry of a table by name, and whether the table holds it.
+// One entry of a table by name, and its function (null when the table does not hold it).
 struct Entry {
     const char* name;
-    bool present;
+    void (*function)();
+    [[nodiscard]] bool Present() const { return function != nullptr; }
 };
+
+// An entry's function as a plain pointer, to compare with the same entry of another table.
+template <typename Function>
+void (*Raw(Function* function))()
+{
+    return reinterpret_cast<void (*)()>(function);
+}
 
 // The entries of each table, in the order of its struct. Each size check fails to compile when
 // an entry is added to a struct and not to its list.
@@ -24,12 +33,12 @@ std::vector<Entry> EntriesOf(const TextServices& t)
 {
     static_assert(HoldsEntries<TextServices>(6));
     return {
-        {"initDefaultSpecs", t.initDefaultSpecs != nullptr},
-        {"findStyleByName", t.findStyleByName != nullptr},
-        {"clearNewStyleFlags", t.clearNewStyleFlags != nullptr},
-        {"addNewStylesToNameList", t.addNewStylesToNameList != nullptr},
-        {"rebindStyleNameList", t.rebindStyleNameList != nullptr},
-        {"restyleTypeRun", t.restyleTypeRun != nullptr},
+        {"initDefaultSpecs", Raw(t.initDefaultSpecs)},
+        {"findStyleByName", Raw(t.findStyleByName)},
+        {"clearNewStyleFlags", Raw(t.clearNewStyleFlags)},
+        {"addNewStylesToNameList", Raw(t.addNewStylesToNameList)},
+        {"rebindStyleNameList", Raw(t.rebindStyleNameList)},
+        {"restyleTypeRun", Raw(t.restyleTypeRun)},
     };
 }
 
@@ -37,47 +46,47 @@ std::vector<Entry> EntriesOf(const ViewServices& t)
 {
     static_assert(HoldsEntries<ViewServices>(41));
     return {
-        {"viewHalfScale", t.viewHalfScale != nullptr},
-        {"isPrinting", t.isPrinting != nullptr},
-        {"drawSegment", t.drawSegment != nullptr},
-        {"drawLine", t.drawLine != nullptr},
-        {"pushClipRect", t.pushClipRect != nullptr},
-        {"popClip", t.popClip != nullptr},
-        {"drawThreadMarks", t.drawThreadMarks != nullptr},
-        {"beginOffscreen", t.beginOffscreen != nullptr},
-        {"endOffscreen", t.endOffscreen != nullptr},
-        {"setViewSize", t.setViewSize != nullptr},
-        {"refreshPageIconBar", t.refreshPageIconBar != nullptr},
-        {"pushWindowDC", t.pushWindowDC != nullptr},
-        {"popWindowDC", t.popWindowDC != nullptr},
-        {"updatePubWindow", t.updatePubWindow != nullptr},
-        {"openDisplayDevice", t.openDisplayDevice != nullptr},
-        {"closeTargetDevice", t.closeTargetDevice != nullptr},
-        {"placePageIconBar", t.placePageIconBar != nullptr},
-        {"updateSelectionCenter", t.updateSelectionCenter != nullptr},
-        {"setPaintSuppressed", t.setPaintSuppressed != nullptr},
-        {"relayoutPageRange", t.relayoutPageRange != nullptr},
-        {"newPageViewWords", t.newPageViewWords != nullptr},
-        {"isLayoutViewFront", t.isLayoutViewFront != nullptr},
-        {"applyViewOptions", t.applyViewOptions != nullptr},
-        {"setRulerUnits", t.setRulerUnits != nullptr},
-        {"getDeviceIC", t.getDeviceIC != nullptr},
-        {"releaseDeviceIC", t.releaseDeviceIC != nullptr},
-        {"getViewScale", t.getViewScale != nullptr},
-        {"centerViewOnPagePoint", t.centerViewOnPagePoint != nullptr},
-        {"segDrawProc", t.segDrawProc != nullptr},
-        {"checkRedrawInterrupt", t.checkRedrawInterrupt != nullptr},
-        {"invalidateDeviceRect", t.invalidateDeviceRect != nullptr},
-        {"pageToDevicePoint", t.pageToDevicePoint != nullptr},
-        {"deviceToPagePoint", t.deviceToPagePoint != nullptr},
-        {"pageToDeviceLengthY", t.pageToDeviceLengthY != nullptr},
-        {"deviceToPageLengthX", t.deviceToPageLengthX != nullptr},
-        {"deviceToPageLengthY", t.deviceToPageLengthY != nullptr},
-        {"drawGreekBar", t.drawGreekBar != nullptr},
-        {"highlightDeviceRect", t.highlightDeviceRect != nullptr},
-        {"drawTextPlaceholder", t.drawTextPlaceholder != nullptr},
-        {"prepareTextOutput", t.prepareTextOutput != nullptr},
-        {"resetTextDrawState", t.resetTextDrawState != nullptr},
+        {"viewHalfScale", Raw(t.viewHalfScale)},
+        {"isPrinting", Raw(t.isPrinting)},
+        {"drawSegment", Raw(t.drawSegment)},
+        {"drawLine", Raw(t.drawLine)},
+        {"pushClipRect", Raw(t.pushClipRect)},
+        {"popClip", Raw(t.popClip)},
+        {"drawThreadMarks", Raw(t.drawThreadMarks)},
+        {"beginOffscreen", Raw(t.beginOffscreen)},
+        {"endOffscreen", Raw(t.endOffscreen)},
+        {"setViewSize", Raw(t.setViewSize)},
+        {"refreshPageIconBar", Raw(t.refreshPageIconBar)},
+        {"pushWindowDC", Raw(t.pushWindowDC)},
+        {"popWindowDC", Raw(t.popWindowDC)},
+        {"updatePubWindow", Raw(t.updatePubWindow)},
+        {"openDisplayDevice", Raw(t.openDisplayDevice)},
+        {"closeTargetDevice", Raw(t.closeTargetDevice)},
+        {"placePageIconBar", Raw(t.placePageIconBar)},
+        {"updateSelectionCenter", Raw(t.updateSelectionCenter)},
+        {"setPaintSuppressed", Raw(t.setPaintSuppressed)},
+        {"relayoutPageRange", Raw(t.relayoutPageRange)},
+        {"newPageViewWords", Raw(t.newPageViewWords)},
+        {"isLayoutViewFront", Raw(t.isLayoutViewFront)},
+        {"applyViewOptions", Raw(t.applyViewOptions)},
+        {"setRulerUnits", Raw(t.setRulerUnits)},
+        {"getDeviceIC", Raw(t.getDeviceIC)},
+        {"releaseDeviceIC", Raw(t.releaseDeviceIC)},
+        {"getViewScale", Raw(t.getViewScale)},
+        {"centerViewOnPagePoint", Raw(t.centerViewOnPagePoint)},
+        {"segDrawProc", Raw(t.segDrawProc)},
+        {"checkRedrawInterrupt", Raw(t.checkRedrawInterrupt)},
+        {"invalidateDeviceRect", Raw(t.invalidateDeviceRect)},
+        {"pageToDevicePoint", Raw(t.pageToDevicePoint)},
+        {"deviceToPagePoint", Raw(t.deviceToPagePoint)},
+        {"pageToDeviceLengthY", Raw(t.pageToDeviceLengthY)},
+        {"deviceToPageLengthX", Raw(t.deviceToPageLengthX)},
+        {"deviceToPageLengthY", Raw(t.deviceToPageLengthY)},
+        {"drawGreekBar", Raw(t.drawGreekBar)},
+        {"highlightDeviceRect", Raw(t.highlightDeviceRect)},
+        {"drawTextPlaceholder", Raw(t.drawTextPlaceholder)},
+        {"prepareTextOutput", Raw(t.prepareTextOutput)},
+        {"resetTextDrawState", Raw(t.resetTextDrawState)},
     };
 }
 
@@ -85,67 +94,67 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
 {
     static_assert(HoldsEntries<ShellServices>(61));
     return {
-        {"errorAlert", t.errorAlert != nullptr},
-        {"errorAlertWithReason", t.errorAlertWithReason != nullptr},
-        {"errorAlertText", t.errorAlertText != nullptr},
-        {"beginProgress", t.beginProgress != nullptr},
-        {"stepProgress", t.stepProgress != nullptr},
-        {"setProgressLine1", t.setProgressLine1 != nullptr},
-        {"setProgressLine2", t.setProgressLine2 != nullptr},
-        {"endProgress", t.endProgress != nullptr},
-        {"setProgressChunk", t.setProgressChunk != nullptr},
-        {"pollProgressCancel", t.pollProgressCancel != nullptr},
-        {"isProgressShown", t.isProgressShown != nullptr},
-        {"runDialog", t.runDialog != nullptr},
-        {"runLayerDialog", t.runLayerDialog != nullptr},
-        {"runGoToPageDialog", t.runGoToPageDialog != nullptr},
-        {"setWaitCursor", t.setWaitCursor != nullptr},
-        {"countOpenPubs", t.countOpenPubs != nullptr},
-        {"findPubWindowByFile", t.findPubWindowByFile != nullptr},
-        {"pubStateBlock", t.pubStateBlock != nullptr},
-        {"allocWindowMenuId", t.allocWindowMenuId != nullptr},
-        {"freeWindowMenuId", t.freeWindowMenuId != nullptr},
-        {"windowMenuRecordHolds", t.windowMenuRecordHolds != nullptr},
-        {"notifyWindowMenuItem", t.notifyWindowMenuItem != nullptr},
-        {"getPrintTilingWords", t.getPrintTilingWords != nullptr},
-        {"queryAlert", t.queryAlert != nullptr},
-        {"runSaveAsDialog", t.runSaveAsDialog != nullptr},
-        {"noteOpenedFile", t.noteOpenedFile != nullptr},
-        {"closePubWindow", t.closePubWindow != nullptr},
-        {"activatePreviousWindow", t.activatePreviousWindow != nullptr},
-        {"refreshPubWindowTitle", t.refreshPubWindowTitle != nullptr},
-        {"bringMainWindowToTop", t.bringMainWindowToTop != nullptr},
-        {"activatePubWindow", t.activatePubWindow != nullptr},
-        {"runDocSetupDialog", t.runDocSetupDialog != nullptr},
-        {"runOpenDialog", t.runOpenDialog != nullptr},
-        {"askYesNo", t.askYesNo != nullptr},
-        {"openPubWindow", t.openPubWindow != nullptr},
-        {"removeWindowMenuItem", t.removeWindowMenuItem != nullptr},
-        {"storyWindowMadeCurrent", t.storyWindowMadeCurrent != nullptr},
-        {"placeWindowBehind", t.placeWindowBehind != nullptr},
-        {"formatTenths", t.formatTenths != nullptr},
-        {"formatMeasureText", t.formatMeasureText != nullptr},
-        {"setDlgText", t.setDlgText != nullptr},
-        {"messageBeep", t.messageBeep != nullptr},
-        {"dlgListInsert", t.dlgListInsert != nullptr},
-        {"dlgListDelete", t.dlgListDelete != nullptr},
-        {"dlgListReset", t.dlgListReset != nullptr},
-        {"dlgListGetSel", t.dlgListGetSel != nullptr},
-        {"dlgListSetSel", t.dlgListSetSel != nullptr},
-        {"setDlgItemRedraw", t.setDlgItemRedraw != nullptr},
-        {"insertStyleMenuItem", t.insertStyleMenuItem != nullptr},
-        {"renameStyleMenuItem", t.renameStyleMenuItem != nullptr},
-        {"removeStyleMenuItem", t.removeStyleMenuItem != nullptr},
-        {"clearStyleMenu", t.clearStyleMenu != nullptr},
-        {"checkStyleMenuItem", t.checkStyleMenuItem != nullptr},
-        {"runStyleDialog", t.runStyleDialog != nullptr},
-        {"getMenuItemText", t.getMenuItemText != nullptr},
-        {"runBookDialog", t.runBookDialog != nullptr},
-        {"runBookLocateDialog", t.runBookLocateDialog != nullptr},
-        {"bookFileAlert", t.bookFileAlert != nullptr},
-        {"runIndexOptionsDialog", t.runIndexOptionsDialog != nullptr},
-        {"runIndexEntryDialog", t.runIndexEntryDialog != nullptr},
-        {"runIndexReviewDialog", t.runIndexReviewDialog != nullptr},
+        {"errorAlert", Raw(t.errorAlert)},
+        {"errorAlertWithReason", Raw(t.errorAlertWithReason)},
+        {"errorAlertText", Raw(t.errorAlertText)},
+        {"beginProgress", Raw(t.beginProgress)},
+        {"stepProgress", Raw(t.stepProgress)},
+        {"setProgressLine1", Raw(t.setProgressLine1)},
+        {"setProgressLine2", Raw(t.setProgressLine2)},
+        {"endProgress", Raw(t.endProgress)},
+        {"setProgressChunk", Raw(t.setProgressChunk)},
+        {"pollProgressCancel", Raw(t.pollProgressCancel)},
+        {"isProgressShown", Raw(t.isProgressShown)},
+        {"runDialog", Raw(t.runDialog)},
+        {"runLayerDialog", Raw(t.runLayerDialog)},
+        {"runGoToPageDialog", Raw(t.runGoToPageDialog)},
+        {"setWaitCursor", Raw(t.setWaitCursor)},
+        {"countOpenPubs", Raw(t.countOpenPubs)},
+        {"findPubWindowByFile", Raw(t.findPubWindowByFile)},
+        {"pubStateBlock", Raw(t.pubStateBlock)},
+        {"allocWindowMenuId", Raw(t.allocWindowMenuId)},
+        {"freeWindowMenuId", Raw(t.freeWindowMenuId)},
+        {"windowMenuRecordHolds", Raw(t.windowMenuRecordHolds)},
+        {"notifyWindowMenuItem", Raw(t.notifyWindowMenuItem)},
+        {"getPrintTilingWords", Raw(t.getPrintTilingWords)},
+        {"queryAlert", Raw(t.queryAlert)},
+        {"runSaveAsDialog", Raw(t.runSaveAsDialog)},
+        {"noteOpenedFile", Raw(t.noteOpenedFile)},
+        {"closePubWindow", Raw(t.closePubWindow)},
+        {"activatePreviousWindow", Raw(t.activatePreviousWindow)},
+        {"refreshPubWindowTitle", Raw(t.refreshPubWindowTitle)},
+        {"bringMainWindowToTop", Raw(t.bringMainWindowToTop)},
+        {"activatePubWindow", Raw(t.activatePubWindow)},
+        {"runDocSetupDialog", Raw(t.runDocSetupDialog)},
+        {"runOpenDialog", Raw(t.runOpenDialog)},
+        {"askYesNo", Raw(t.askYesNo)},
+        {"openPubWindow", Raw(t.openPubWindow)},
+        {"removeWindowMenuItem", Raw(t.removeWindowMenuItem)},
+        {"storyWindowMadeCurrent", Raw(t.storyWindowMadeCurrent)},
+        {"placeWindowBehind", Raw(t.placeWindowBehind)},
+        {"formatTenths", Raw(t.formatTenths)},
+        {"formatMeasureText", Raw(t.formatMeasureText)},
+        {"setDlgText", Raw(t.setDlgText)},
+        {"messageBeep", Raw(t.messageBeep)},
+        {"dlgListInsert", Raw(t.dlgListInsert)},
+        {"dlgListDelete", Raw(t.dlgListDelete)},
+        {"dlgListReset", Raw(t.dlgListReset)},
+        {"dlgListGetSel", Raw(t.dlgListGetSel)},
+        {"dlgListSetSel", Raw(t.dlgListSetSel)},
+        {"setDlgItemRedraw", Raw(t.setDlgItemRedraw)},
+        {"insertStyleMenuItem", Raw(t.insertStyleMenuItem)},
+        {"renameStyleMenuItem", Raw(t.renameStyleMenuItem)},
+        {"removeStyleMenuItem", Raw(t.removeStyleMenuItem)},
+        {"clearStyleMenu", Raw(t.clearStyleMenu)},
+        {"checkStyleMenuItem", Raw(t.checkStyleMenuItem)},
+        {"runStyleDialog", Raw(t.runStyleDialog)},
+        {"getMenuItemText", Raw(t.getMenuItemText)},
+        {"runBookDialog", Raw(t.runBookDialog)},
+        {"runBookLocateDialog", Raw(t.runBookLocateDialog)},
+        {"bookFileAlert", Raw(t.bookFileAlert)},
+        {"runIndexOptionsDialog", Raw(t.runIndexOptionsDialog)},
+        {"runIndexEntryDialog", Raw(t.runIndexEntryDialog)},
+        {"runIndexReviewDialog", Raw(t.runIndexReviewDialog)},
     };
 }
 
@@ -153,30 +162,30 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
 {
     static_assert(HoldsEntries<ToolsServices>(24));
     return {
-        {"toolState", t.toolState != nullptr},
-        {"invalSegment", t.invalSegment != nullptr},
-        {"invalLayerSegs", t.invalLayerSegs != nullptr},
-        {"invalPubView", t.invalPubView != nullptr},
-        {"drawSegHandles", t.drawSegHandles != nullptr},
-        {"markWrapAffectedBlocks", t.markWrapAffectedBlocks != nullptr},
-        {"recomputePageTextWrap", t.recomputePageTextWrap != nullptr},
-        {"applyMasterWraps", t.applyMasterWraps != nullptr},
-        {"getSegBounds", t.getSegBounds != nullptr},
-        {"resizePolygonBase", t.resizePolygonBase != nullptr},
-        {"limitMoveToPasteboard", t.limitMoveToPasteboard != nullptr},
-        {"setUndo", t.setUndo != nullptr},
-        {"clearUndo", t.clearUndo != nullptr},
-        {"setGuidesUndo", t.setGuidesUndo != nullptr},
-        {"frameInteriorOutline", t.frameInteriorOutline != nullptr},
-        {"setToolState", t.setToolState != nullptr},
-        {"exitToolMode", t.exitToolMode != nullptr},
-        {"computeMaxViewScale", t.computeMaxViewScale != nullptr},
-        {"setColumnGuides", t.setColumnGuides != nullptr},
-        {"getSelectionFeatureWords", t.getSelectionFeatureWords != nullptr},
-        {"autoflowNextBlock", t.autoflowNextBlock != nullptr},
-        {"flowIntoNextFrame", t.flowIntoNextFrame != nullptr},
-        {"nextAutoflowColumn", t.nextAutoflowColumn != nullptr},
-        {"wrapTextAroundSeg", t.wrapTextAroundSeg != nullptr},
+        {"toolState", Raw(t.toolState)},
+        {"invalSegment", Raw(t.invalSegment)},
+        {"invalLayerSegs", Raw(t.invalLayerSegs)},
+        {"invalPubView", Raw(t.invalPubView)},
+        {"drawSegHandles", Raw(t.drawSegHandles)},
+        {"markWrapAffectedBlocks", Raw(t.markWrapAffectedBlocks)},
+        {"recomputePageTextWrap", Raw(t.recomputePageTextWrap)},
+        {"applyMasterWraps", Raw(t.applyMasterWraps)},
+        {"getSegBounds", Raw(t.getSegBounds)},
+        {"resizePolygonBase", Raw(t.resizePolygonBase)},
+        {"limitMoveToPasteboard", Raw(t.limitMoveToPasteboard)},
+        {"setUndo", Raw(t.setUndo)},
+        {"clearUndo", Raw(t.clearUndo)},
+        {"setGuidesUndo", Raw(t.setGuidesUndo)},
+        {"frameInteriorOutline", Raw(t.frameInteriorOutline)},
+        {"setToolState", Raw(t.setToolState)},
+        {"exitToolMode", Raw(t.exitToolMode)},
+        {"computeMaxViewScale", Raw(t.computeMaxViewScale)},
+        {"setColumnGuides", Raw(t.setColumnGuides)},
+        {"getSelectionFeatureWords", Raw(t.getSelectionFeatureWords)},
+        {"autoflowNextBlock", Raw(t.autoflowNextBlock)},
+        {"flowIntoNextFrame", Raw(t.flowIntoNextFrame)},
+        {"nextAutoflowColumn", Raw(t.nextAutoflowColumn)},
+        {"wrapTextAroundSeg", Raw(t.wrapTextAroundSeg)},
     };
 }
 
@@ -184,43 +193,43 @@ std::vector<Entry> EntriesOf(const EditServices& t)
 {
     static_assert(HoldsEntries<EditServices>(37));
     return {
-        {"deselectLayerObjects", t.deselectLayerObjects != nullptr},
-        {"selectLayerObjects", t.selectLayerObjects != nullptr},
-        {"clipboardObjectList", t.clipboardObjectList != nullptr},
-        {"clipboardContentList", t.clipboardContentList != nullptr},
-        {"deselectAll", t.deselectAll != nullptr},
-        {"selectSegment", t.selectSegment != nullptr},
-        {"closeSelectionStory", t.closeSelectionStory != nullptr},
-        {"leaveTextEdit", t.leaveTextEdit != nullptr},
-        {"deselectSegments", t.deselectSegments != nullptr},
-        {"returnToPointerTool", t.returnToPointerTool != nullptr},
-        {"invalStoryRange", t.invalStoryRange != nullptr},
-        {"invalOpenStoryRange", t.invalOpenStoryRange != nullptr},
-        {"insertMarkerChar", t.insertMarkerChar != nullptr},
-        {"copySelectionToClipboard", t.copySelectionToClipboard != nullptr},
-        {"pasteClipboard", t.pasteClipboard != nullptr},
-        {"pasteIntoPub", t.pasteIntoPub != nullptr},
-        {"getTextSelRange", t.getTextSelRange != nullptr},
-        {"openSelectionStory", t.openSelectionStory != nullptr},
-        {"getTypingSpecs", t.getTypingSpecs != nullptr},
-        {"setTypingSpecs", t.setTypingSpecs != nullptr},
-        {"refreshTypingSpecs", t.refreshTypingSpecs != nullptr},
-        {"locateTextSelection", t.locateTextSelection != nullptr},
-        {"startCaret", t.startCaret != nullptr},
-        {"prepareCaretGeometry", t.prepareCaretGeometry != nullptr},
-        {"expandToParagraphs", t.expandToParagraphs != nullptr},
-        {"removeMarkerChars", t.removeMarkerChars != nullptr},
-        {"removeTextSelMark", t.removeTextSelMark != nullptr},
-        {"forgetTextSelStory", t.forgetTextSelStory != nullptr},
-        {"advanceCaret", t.advanceCaret != nullptr},
-        {"adjustSelectionForEdit", t.adjustSelectionForEdit != nullptr},
-        {"findPageOfTextPos", t.findPageOfTextPos != nullptr},
-        {"setTextSelEnds", t.setTextSelEnds != nullptr},
-        {"loadTypeSpecsAt", t.loadTypeSpecsAt != nullptr},
-        {"anyStyleChanged", t.anyStyleChanged != nullptr},
-        {"getStyleChange", t.getStyleChange != nullptr},
-        {"reformatAfterStyleChange", t.reformatAfterStyleChange != nullptr},
-        {"mapColourInks", t.mapColourInks != nullptr},
+        {"deselectLayerObjects", Raw(t.deselectLayerObjects)},
+        {"selectLayerObjects", Raw(t.selectLayerObjects)},
+        {"clipboardObjectList", Raw(t.clipboardObjectList)},
+        {"clipboardContentList", Raw(t.clipboardContentList)},
+        {"deselectAll", Raw(t.deselectAll)},
+        {"selectSegment", Raw(t.selectSegment)},
+        {"closeSelectionStory", Raw(t.closeSelectionStory)},
+        {"leaveTextEdit", Raw(t.leaveTextEdit)},
+        {"deselectSegments", Raw(t.deselectSegments)},
+        {"returnToPointerTool", Raw(t.returnToPointerTool)},
+        {"invalStoryRange", Raw(t.invalStoryRange)},
+        {"invalOpenStoryRange", Raw(t.invalOpenStoryRange)},
+        {"insertMarkerChar", Raw(t.insertMarkerChar)},
+        {"copySelectionToClipboard", Raw(t.copySelectionToClipboard)},
+        {"pasteClipboard", Raw(t.pasteClipboard)},
+        {"pasteIntoPub", Raw(t.pasteIntoPub)},
+        {"getTextSelRange", Raw(t.getTextSelRange)},
+        {"openSelectionStory", Raw(t.openSelectionStory)},
+        {"getTypingSpecs", Raw(t.getTypingSpecs)},
+        {"setTypingSpecs", Raw(t.setTypingSpecs)},
+        {"refreshTypingSpecs", Raw(t.refreshTypingSpecs)},
+        {"locateTextSelection", Raw(t.locateTextSelection)},
+        {"startCaret", Raw(t.startCaret)},
+        {"prepareCaretGeometry", Raw(t.prepareCaretGeometry)},
+        {"expandToParagraphs", Raw(t.expandToParagraphs)},
+        {"removeMarkerChars", Raw(t.removeMarkerChars)},
+        {"removeTextSelMark", Raw(t.removeTextSelMark)},
+        {"forgetTextSelStory", Raw(t.forgetTextSelStory)},
+        {"advanceCaret", Raw(t.advanceCaret)},
+        {"adjustSelectionForEdit", Raw(t.adjustSelectionForEdit)},
+        {"findPageOfTextPos", Raw(t.findPageOfTextPos)},
+        {"setTextSelEnds", Raw(t.setTextSelEnds)},
+        {"loadTypeSpecsAt", Raw(t.loadTypeSpecsAt)},
+        {"anyStyleChanged", Raw(t.anyStyleChanged)},
+        {"getStyleChange", Raw(t.getStyleChange)},
+        {"reformatAfterStyleChange", Raw(t.reformatAfterStyleChange)},
+        {"mapColourInks", Raw(t.mapColourInks)},
     };
 }
 
@@ -228,36 +237,36 @@ std::vector<Entry> EntriesOf(const PaletteServices& t)
 {
     static_assert(HoldsEntries<PaletteServices>(30));
     return {
-        {"layerRowChanged", t.layerRowChanged != nullptr},
-        {"layerRowInserted", t.layerRowInserted != nullptr},
-        {"layerRowRemoved", t.layerRowRemoved != nullptr},
-        {"selectLayerRow", t.selectLayerRow != nullptr},
-        {"refreshControlPalette", t.refreshControlPalette != nullptr},
-        {"redrawColorsPalette", t.redrawColorsPalette != nullptr},
-        {"hideColorsPalette", t.hideColorsPalette != nullptr},
-        {"showColorsPalette", t.showColorsPalette != nullptr},
-        {"hidePalettes", t.hidePalettes != nullptr},
-        {"showPalettes", t.showPalettes != nullptr},
-        {"syncMasterPaletteToPage", t.syncMasterPaletteToPage != nullptr},
-        {"updateMasterPartner", t.updateMasterPartner != nullptr},
-        {"switchDocumentState", t.switchDocumentState != nullptr},
-        {"selectedStyleKey", t.selectedStyleKey != nullptr},
-        {"selectNameInList", t.selectNameInList != nullptr},
-        {"selectNoneInNameList", t.selectNoneInNameList != nullptr},
-        {"setNameListFlags", t.setNameListFlags != nullptr},
-        {"refreshSpecPalette", t.refreshSpecPalette != nullptr},
-        {"refreshPalettesAfterOpen", t.refreshPalettesAfterOpen != nullptr},
-        {"setControlPaletteUnits", t.setControlPaletteUnits != nullptr},
-        {"isPaletteShown", t.isPaletteShown != nullptr},
-        {"insertPaletteRow", t.insertPaletteRow != nullptr},
-        {"deletePaletteRow", t.deletePaletteRow != nullptr},
-        {"renamePaletteRow", t.renamePaletteRow != nullptr},
-        {"clearPaletteRows", t.clearPaletteRows != nullptr},
-        {"selectPaletteRow", t.selectPaletteRow != nullptr},
-        {"getPaletteSelection", t.getPaletteSelection != nullptr},
-        {"setPaletteRedraw", t.setPaletteRedraw != nullptr},
-        {"hidePalette", t.hidePalette != nullptr},
-        {"showPalette", t.showPalette != nullptr},
+        {"layerRowChanged", Raw(t.layerRowChanged)},
+        {"layerRowInserted", Raw(t.layerRowInserted)},
+        {"layerRowRemoved", Raw(t.layerRowRemoved)},
+        {"selectLayerRow", Raw(t.selectLayerRow)},
+        {"refreshControlPalette", Raw(t.refreshControlPalette)},
+        {"redrawColorsPalette", Raw(t.redrawColorsPalette)},
+        {"hideColorsPalette", Raw(t.hideColorsPalette)},
+        {"showColorsPalette", Raw(t.showColorsPalette)},
+        {"hidePalettes", Raw(t.hidePalettes)},
+        {"showPalettes", Raw(t.showPalettes)},
+        {"syncMasterPaletteToPage", Raw(t.syncMasterPaletteToPage)},
+        {"updateMasterPartner", Raw(t.updateMasterPartner)},
+        {"switchDocumentState", Raw(t.switchDocumentState)},
+        {"selectedStyleKey", Raw(t.selectedStyleKey)},
+        {"selectNameInList", Raw(t.selectNameInList)},
+        {"selectNoneInNameList", Raw(t.selectNoneInNameList)},
+        {"setNameListFlags", Raw(t.setNameListFlags)},
+        {"refreshSpecPalette", Raw(t.refreshSpecPalette)},
+        {"refreshPalettesAfterOpen", Raw(t.refreshPalettesAfterOpen)},
+        {"setControlPaletteUnits", Raw(t.setControlPaletteUnits)},
+        {"isPaletteShown", Raw(t.isPaletteShown)},
+        {"insertPaletteRow", Raw(t.insertPaletteRow)},
+        {"deletePaletteRow", Raw(t.deletePaletteRow)},
+        {"renamePaletteRow", Raw(t.renamePaletteRow)},
+        {"clearPaletteRows", Raw(t.clearPaletteRows)},
+        {"selectPaletteRow", Raw(t.selectPaletteRow)},
+        {"getPaletteSelection", Raw(t.getPaletteSelection)},
+        {"setPaletteRedraw", Raw(t.setPaletteRedraw)},
+        {"hidePalette", Raw(t.hidePalette)},
+        {"showPalette", Raw(t.showPalette)},
     };
 }
 
@@ -265,27 +274,27 @@ std::vector<Entry> EntriesOf(const ColorServices& t)
 {
     static_assert(HoldsEntries<ColorServices>(21));
     return {
-        {"rgbTo8Bit", t.rgbTo8Bit != nullptr},
-        {"releaseGraphicColors", t.releaseGraphicColors != nullptr},
-        {"releaseEngineHandle", t.releaseEngineHandle != nullptr},
-        {"checkColorEngine", t.checkColorEngine != nullptr},
-        {"adoptEngineSettings", t.adoptEngineSettings != nullptr},
-        {"flattenColorSettings", t.flattenColorSettings != nullptr},
-        {"installColorSettings", t.installColorSettings != nullptr},
-        {"mergeEngineInks", t.mergeEngineInks != nullptr},
-        {"setColorEngineValue", t.setColorEngineValue != nullptr},
-        {"duplicateColorArray", t.duplicateColorArray != nullptr},
-        {"reloadColorList", t.reloadColorList != nullptr},
-        {"bindLayersPalette", t.bindLayersPalette != nullptr},
-        {"releaseCmsProfile", t.releaseCmsProfile != nullptr},
-        {"setCmsProfile", t.setCmsProfile != nullptr},
-        {"cmsDataSize", t.cmsDataSize != nullptr},
-        {"readCmsData", t.readCmsData != nullptr},
-        {"writeCmsData", t.writeCmsData != nullptr},
-        {"releaseCmsData", t.releaseCmsData != nullptr},
-        {"getColorRGB", t.getColorRGB != nullptr},
-        {"isColorOnOutput", t.isColorOnOutput != nullptr},
-        {"inkSetupTrapLimit", t.inkSetupTrapLimit != nullptr},
+        {"rgbTo8Bit", Raw(t.rgbTo8Bit)},
+        {"releaseGraphicColors", Raw(t.releaseGraphicColors)},
+        {"releaseEngineHandle", Raw(t.releaseEngineHandle)},
+        {"checkColorEngine", Raw(t.checkColorEngine)},
+        {"adoptEngineSettings", Raw(t.adoptEngineSettings)},
+        {"flattenColorSettings", Raw(t.flattenColorSettings)},
+        {"installColorSettings", Raw(t.installColorSettings)},
+        {"mergeEngineInks", Raw(t.mergeEngineInks)},
+        {"setColorEngineValue", Raw(t.setColorEngineValue)},
+        {"duplicateColorArray", Raw(t.duplicateColorArray)},
+        {"reloadColorList", Raw(t.reloadColorList)},
+        {"bindLayersPalette", Raw(t.bindLayersPalette)},
+        {"releaseCmsProfile", Raw(t.releaseCmsProfile)},
+        {"setCmsProfile", Raw(t.setCmsProfile)},
+        {"cmsDataSize", Raw(t.cmsDataSize)},
+        {"readCmsData", Raw(t.readCmsData)},
+        {"writeCmsData", Raw(t.writeCmsData)},
+        {"releaseCmsData", Raw(t.releaseCmsData)},
+        {"getColorRGB", Raw(t.getColorRGB)},
+        {"isColorOnOutput", Raw(t.isColorOnOutput)},
+        {"inkSetupTrapLimit", Raw(t.inkSetupTrapLimit)},
     };
 }
 
@@ -293,35 +302,35 @@ std::vector<Entry> EntriesOf(const DialogsServices& t)
 {
     static_assert(HoldsEntries<DialogsServices>(7));
     return {
-        {"convertPrintFields", t.convertPrintFields != nullptr},
-        {"getTargetDeviceNames", t.getTargetDeviceNames != nullptr},
-        {"insertPopupItem", t.insertPopupItem != nullptr},
-        {"setPopupSel", t.setPopupSel != nullptr},
-        {"getPopupSel", t.getPopupSel != nullptr},
-        {"openDefaultsFile", t.openDefaultsFile != nullptr},
-        {"createDefaultsFile", t.createDefaultsFile != nullptr},
+        {"convertPrintFields", Raw(t.convertPrintFields)},
+        {"getTargetDeviceNames", Raw(t.getTargetDeviceNames)},
+        {"insertPopupItem", Raw(t.insertPopupItem)},
+        {"setPopupSel", Raw(t.setPopupSel)},
+        {"getPopupSel", Raw(t.getPopupSel)},
+        {"openDefaultsFile", Raw(t.openDefaultsFile)},
+        {"createDefaultsFile", Raw(t.createDefaultsFile)},
     };
 }
 
 std::vector<Entry> EntriesOf(const PostScriptServices& t)
 {
     static_assert(HoldsEntries<PostScriptServices>(1));
-    return {{"getProcessInkDefaults", t.getProcessInkDefaults != nullptr}};
+    return {{"getProcessInkDefaults", Raw(t.getProcessInkDefaults)}};
 }
 
 std::vector<Entry> EntriesOf(const ExchangeServices& t)
 {
     static_assert(HoldsEntries<ExchangeServices>(9));
     return {
-        {"convertImageFields", t.convertImageFields != nullptr},
-        {"setLinkConvertMode", t.setLinkConvertMode != nullptr},
-        {"convertLinkFields", t.convertLinkFields != nullptr},
-        {"copyObjectPool", t.copyObjectPool != nullptr},
-        {"closeObjectPool", t.closeObjectPool != nullptr},
-        {"finishPoolCopy", t.finishPoolCopy != nullptr},
-        {"initSegDrawProcs", t.initSegDrawProcs != nullptr},
-        {"setDrawArea", t.setDrawArea != nullptr},
-        {"redrawSelectionFeedback", t.redrawSelectionFeedback != nullptr},
+        {"convertImageFields", Raw(t.convertImageFields)},
+        {"setLinkConvertMode", Raw(t.setLinkConvertMode)},
+        {"convertLinkFields", Raw(t.convertLinkFields)},
+        {"copyObjectPool", Raw(t.copyObjectPool)},
+        {"closeObjectPool", Raw(t.closeObjectPool)},
+        {"finishPoolCopy", Raw(t.finishPoolCopy)},
+        {"initSegDrawProcs", Raw(t.initSegDrawProcs)},
+        {"setDrawArea", Raw(t.setDrawArea)},
+        {"redrawSelectionFeedback", Raw(t.redrawSelectionFeedback)},
     };
 }
 
@@ -329,39 +338,39 @@ std::vector<Entry> EntriesOf(const HyperlinkServices& t)
 {
     static_assert(HoldsEntries<HyperlinkServices>(33));
     return {
-        {"deleteObjectHyperlink", t.deleteObjectHyperlink != nullptr},
-        {"hasHyperlink", t.hasHyperlink != nullptr},
-        {"updateObjectHyperlinks", t.updateObjectHyperlinks != nullptr},
-        {"hyperContentConsent", t.hyperContentConsent != nullptr},
-        {"hyperContentRemoveItem", t.hyperContentRemoveItem != nullptr},
-        {"deleteStoryHyperlinks", t.deleteStoryHyperlinks != nullptr},
-        {"prepareGroupHyperlinks", t.prepareGroupHyperlinks != nullptr},
-        {"resetHyperlinkMarks", t.resetHyperlinkMarks != nullptr},
-        {"mergeGroupHyperlinks", t.mergeGroupHyperlinks != nullptr},
-        {"copyObjectHyperlink", t.copyObjectHyperlink != nullptr},
-        {"resetHyperlinkPending", t.resetHyperlinkPending != nullptr},
-        {"updateStoryLinksOnBlockDelete", t.updateStoryLinksOnBlockDelete != nullptr},
-        {"refreshHyperlinkState", t.refreshHyperlinkState != nullptr},
-        {"setLinkIdTracking", t.setLinkIdTracking != nullptr},
-        {"setHyperContentHold", t.setHyperContentHold != nullptr},
-        {"setHyperlinkRefreshSuppressed", t.setHyperlinkRefreshSuppressed != nullptr},
-        {"pushHistoryPosition", t.pushHistoryPosition != nullptr},
-        {"snapshotNavigationHistory", t.snapshotNavigationHistory != nullptr},
-        {"saveHyperContent", t.saveHyperContent != nullptr},
-        {"rebindPublicationHyperlinks", t.rebindPublicationHyperlinks != nullptr},
-        {"openHyperContentPools", t.openHyperContentPools != nullptr},
-        {"selectHyperContentPub", t.selectHyperContentPub != nullptr},
-        {"closeHyperContentPub", t.closeHyperContentPub != nullptr},
-        {"createNavigationHistory", t.createNavigationHistory != nullptr},
-        {"deleteNavigationHistory", t.deleteNavigationHistory != nullptr},
-        {"createLinkList", t.createLinkList != nullptr},
-        {"deleteLinkList", t.deleteLinkList != nullptr},
-        {"isSourceMarkerAt", t.isSourceMarkerAt != nullptr},
-        {"isAnchorMarkerAt", t.isAnchorMarkerAt != nullptr},
-        {"deleteRangeHyperlinks", t.deleteRangeHyperlinks != nullptr},
-        {"rangeHasLinkMarkers", t.rangeHasLinkMarkers != nullptr},
-        {"deleteTextLinks", t.deleteTextLinks != nullptr},
-        {"notifyStoryEditorOpened", t.notifyStoryEditorOpened != nullptr},
+        {"deleteObjectHyperlink", Raw(t.deleteObjectHyperlink)},
+        {"hasHyperlink", Raw(t.hasHyperlink)},
+        {"updateObjectHyperlinks", Raw(t.updateObjectHyperlinks)},
+        {"hyperContentConsent", Raw(t.hyperContentConsent)},
+        {"hyperContentRemoveItem", Raw(t.hyperContentRemoveItem)},
+        {"deleteStoryHyperlinks", Raw(t.deleteStoryHyperlinks)},
+        {"prepareGroupHyperlinks", Raw(t.prepareGroupHyperlinks)},
+        {"resetHyperlinkMarks", Raw(t.resetHyperlinkMarks)},
+        {"mergeGroupHyperlinks", Raw(t.mergeGroupHyperlinks)},
+        {"copyObjectHyperlink", Raw(t.copyObjectHyperlink)},
+        {"resetHyperlinkPending", Raw(t.resetHyperlinkPending)},
+        {"updateStoryLinksOnBlockDelete", Raw(t.updateStoryLinksOnBlockDelete)},
+        {"refreshHyperlinkState", Raw(t.refreshHyperlinkState)},
+        {"setLinkIdTracking", Raw(t.setLinkIdTracking)},
+        {"setHyperContentHold", Raw(t.setHyperContentHold)},
+        {"setHyperlinkRefreshSuppressed", Raw(t.setHyperlinkRefreshSuppressed)},
+        {"pushHistoryPosition", Raw(t.pushHistoryPosition)},
+        {"snapshotNavigationHistory", Raw(t.snapshotNavigationHistory)},
+        {"saveHyperContent", Raw(t.saveHyperContent)},
+        {"rebindPublicationHyperlinks", Raw(t.rebindPublicationHyperlinks)},
+        {"openHyperContentPools", Raw(t.openHyperContentPools)},
+        {"selectHyperContentPub", Raw(t.selectHyperContentPub)},
+        {"closeHyperContentPub", Raw(t.closeHyperContentPub)},
+        {"createNavigationHistory", Raw(t.createNavigationHistory)},
+        {"deleteNavigationHistory", Raw(t.deleteNavigationHistory)},
+        {"createLinkList", Raw(t.createLinkList)},
+        {"deleteLinkList", Raw(t.deleteLinkList)},
+        {"isSourceMarkerAt", Raw(t.isSourceMarkerAt)},
+        {"isAnchorMarkerAt", Raw(t.isAnchorMarkerAt)},
+        {"deleteRangeHyperlinks", Raw(t.deleteRangeHyperlinks)},
+        {"rangeHasLinkMarkers", Raw(t.rangeHasLinkMarkers)},
+        {"deleteTextLinks", Raw(t.deleteTextLinks)},
+        {"notifyStoryEditorOpened", Raw(t.notifyStoryEditorOpened)},
     };
 }
 
@@ -369,24 +378,24 @@ std::vector<Entry> EntriesOf(const StoryServices& t)
 {
     static_assert(HoldsEntries<StoryServices>(18));
     return {
-        {"deleteStory", t.deleteStory != nullptr},
-        {"storyBlockCount", t.storyBlockCount != nullptr},
-        {"hasBlockEntry", t.hasBlockEntry != nullptr},
-        {"removeBlockEntry", t.removeBlockEntry != nullptr},
-        {"removeBlockText", t.removeBlockText != nullptr},
-        {"markBlockForRecompose", t.markBlockForRecompose != nullptr},
-        {"currentStoryId", t.currentStoryId != nullptr},
-        {"closeCurrentStory", t.closeCurrentStory != nullptr},
-        {"reopenCurrentStory", t.reopenCurrentStory != nullptr},
-        {"dropPubStories", t.dropPubStories != nullptr},
-        {"rebindPubStories", t.rebindPubStories != nullptr},
-        {"getLayoutTypeSpec", t.getLayoutTypeSpec != nullptr},
-        {"getLayoutParaSpec", t.getLayoutParaSpec != nullptr},
-        {"getStoryEdSelection", t.getStoryEdSelection != nullptr},
-        {"getCurrentStoryStorage", t.getCurrentStoryStorage != nullptr},
-        {"getRangeTypeSpec", t.getRangeTypeSpec != nullptr},
-        {"getRangeParaSpec", t.getRangeParaSpec != nullptr},
-        {"selectionDiffersFromStyle", t.selectionDiffersFromStyle != nullptr},
+        {"deleteStory", Raw(t.deleteStory)},
+        {"storyBlockCount", Raw(t.storyBlockCount)},
+        {"hasBlockEntry", Raw(t.hasBlockEntry)},
+        {"removeBlockEntry", Raw(t.removeBlockEntry)},
+        {"removeBlockText", Raw(t.removeBlockText)},
+        {"markBlockForRecompose", Raw(t.markBlockForRecompose)},
+        {"currentStoryId", Raw(t.currentStoryId)},
+        {"closeCurrentStory", Raw(t.closeCurrentStory)},
+        {"reopenCurrentStory", Raw(t.reopenCurrentStory)},
+        {"dropPubStories", Raw(t.dropPubStories)},
+        {"rebindPubStories", Raw(t.rebindPubStories)},
+        {"getLayoutTypeSpec", Raw(t.getLayoutTypeSpec)},
+        {"getLayoutParaSpec", Raw(t.getLayoutParaSpec)},
+        {"getStoryEdSelection", Raw(t.getStoryEdSelection)},
+        {"getCurrentStoryStorage", Raw(t.getCurrentStoryStorage)},
+        {"getRangeTypeSpec", Raw(t.getRangeTypeSpec)},
+        {"getRangeParaSpec", Raw(t.getRangeParaSpec)},
+        {"selectionDiffersFromStyle", Raw(t.selectionDiffersFromStyle)},
     };
 }
 
@@ -395,45 +404,45 @@ std::vector<Entry> EntriesOf(const StoryEditorServices& t)
     static_assert(HoldsEntries<StoryEditorServices>(24 + 1 + 7 + 1 + 5));
     return {
         // The story windows.
-        {"makeStoryWindow", t.makeStoryWindow != nullptr},
-        {"adoptStoryWindow", t.adoptStoryWindow != nullptr},
-        {"destroyStoryWindow", t.destroyStoryWindow != nullptr},
-        {"bringStoryWindowForward", t.bringStoryWindowForward != nullptr},
-        {"setStoryWindowTitle", t.setStoryWindowTitle != nullptr},
-        {"getStoryWindowPlacement", t.getStoryWindowPlacement != nullptr},
-        {"setStoryWindowPlacement", t.setStoryWindowPlacement != nullptr},
-        {"storyWindowTypingSpec", t.storyWindowTypingSpec != nullptr},
-        {"unlockStoryWindowTypingSpec", t.unlockStoryWindowTypingSpec != nullptr},
-        {"dropStoryWindowTypingSpec", t.dropStoryWindowTypingSpec != nullptr},
-        {"setStoryWindowTypingSpec", t.setStoryWindowTypingSpec != nullptr},
-        {"storyWindowSelection", t.storyWindowSelection != nullptr},
-        {"setStoryWindowSelection", t.setStoryWindowSelection != nullptr},
-        {"redrawStoryWindow", t.redrawStoryWindow != nullptr},
-        {"redrawStoryWindowSelection", t.redrawStoryWindowSelection != nullptr},
-        {"runStoryWindowCommand", t.runStoryWindowCommand != nullptr},
-        {"typeInStoryWindow", t.typeInStoryWindow != nullptr},
-        {"clearStoryWindowSelection", t.clearStoryWindowSelection != nullptr},
-        {"applyStoryWindowColor", t.applyStoryWindowColor != nullptr},
-        {"applyStoryWindowTint", t.applyStoryWindowTint != nullptr},
-        {"copyStoryWindowSelection", t.copyStoryWindowSelection != nullptr},
-        {"cutStoryWindowSelection", t.cutStoryWindowSelection != nullptr},
-        {"pasteIntoStoryWindow", t.pasteIntoStoryWindow != nullptr},
-        {"forgetStoryEdUndo", t.forgetStoryEdUndo != nullptr},
-        {"isStoryEditorActive", t.isStoryEditorActive != nullptr},
+        {"makeStoryWindow", Raw(t.makeStoryWindow)},
+        {"adoptStoryWindow", Raw(t.adoptStoryWindow)},
+        {"destroyStoryWindow", Raw(t.destroyStoryWindow)},
+        {"bringStoryWindowForward", Raw(t.bringStoryWindowForward)},
+        {"setStoryWindowTitle", Raw(t.setStoryWindowTitle)},
+        {"getStoryWindowPlacement", Raw(t.getStoryWindowPlacement)},
+        {"setStoryWindowPlacement", Raw(t.setStoryWindowPlacement)},
+        {"storyWindowTypingSpec", Raw(t.storyWindowTypingSpec)},
+        {"unlockStoryWindowTypingSpec", Raw(t.unlockStoryWindowTypingSpec)},
+        {"dropStoryWindowTypingSpec", Raw(t.dropStoryWindowTypingSpec)},
+        {"setStoryWindowTypingSpec", Raw(t.setStoryWindowTypingSpec)},
+        {"storyWindowSelection", Raw(t.storyWindowSelection)},
+        {"setStoryWindowSelection", Raw(t.setStoryWindowSelection)},
+        {"redrawStoryWindow", Raw(t.redrawStoryWindow)},
+        {"redrawStoryWindowSelection", Raw(t.redrawStoryWindowSelection)},
+        {"runStoryWindowCommand", Raw(t.runStoryWindowCommand)},
+        {"typeInStoryWindow", Raw(t.typeInStoryWindow)},
+        {"clearStoryWindowSelection", Raw(t.clearStoryWindowSelection)},
+        {"applyStoryWindowColor", Raw(t.applyStoryWindowColor)},
+        {"applyStoryWindowTint", Raw(t.applyStoryWindowTint)},
+        {"copyStoryWindowSelection", Raw(t.copyStoryWindowSelection)},
+        {"cutStoryWindowSelection", Raw(t.cutStoryWindowSelection)},
+        {"pasteIntoStoryWindow", Raw(t.pasteIntoStoryWindow)},
+        {"forgetStoryEdUndo", Raw(t.forgetStoryEdUndo)},
+        {"isStoryEditorActive", Raw(t.isStoryEditorActive)},
         // The linguistic modules.
-        {"getLanguageCode", t.getLanguageCode != nullptr},
-        {"defaultLingLanguage", t.defaultLingLanguage != nullptr},
-        {"selectLingLanguage", t.selectLingLanguage != nullptr},
-        {"lingNotice", t.lingNotice != nullptr},
-        {"lingWordScan", t.lingWordScan != nullptr},
-        {"lingAlternatives", t.lingAlternatives != nullptr},
-        {"lingWordOp", t.lingWordOp != nullptr},
-        {"openHeldStory", t.openHeldStory != nullptr},
-        {"lingManagerRunning", t.lingManagerRunning != nullptr},
-        {"loadHyphenator", t.loadHyphenator != nullptr},
-        {"releaseHyphenator", t.releaseHyphenator != nullptr},
-        {"hyphenationPoints", t.hyphenationPoints != nullptr},
-        {"languageName", t.languageName != nullptr},
+        {"getLanguageCode", Raw(t.getLanguageCode)},
+        {"defaultLingLanguage", Raw(t.defaultLingLanguage)},
+        {"selectLingLanguage", Raw(t.selectLingLanguage)},
+        {"lingNotice", Raw(t.lingNotice)},
+        {"lingWordScan", Raw(t.lingWordScan)},
+        {"lingAlternatives", Raw(t.lingAlternatives)},
+        {"lingWordOp", Raw(t.lingWordOp)},
+        {"openHeldStory", Raw(t.openHeldStory)},
+        {"lingManagerRunning", Raw(t.lingManagerRunning)},
+        {"loadHyphenator", Raw(t.loadHyphenator)},
+        {"releaseHyphenator", Raw(t.releaseHyphenator)},
+        {"hyphenationPoints", Raw(t.hyphenationPoints)},
+        {"languageName", Raw(t.languageName)},
     };
 }
 
@@ -441,16 +450,16 @@ std::vector<Entry> EntriesOf(const ComposeServices& t)
 {
     static_assert(HoldsEntries<ComposeServices>(10));
     return {
-        {"recomposeTextBlock", t.recomposeTextBlock != nullptr},
-        {"recomposeStoryFrom", t.recomposeStoryFrom != nullptr},
-        {"removeInlineObjectAt", t.removeInlineObjectAt != nullptr},
-        {"recomposeStories", t.recomposeStories != nullptr},
-        {"checkFontList", t.checkFontList != nullptr},
-        {"addStyleRecord", t.addStyleRecord != nullptr},
-        {"releaseFont", t.releaseFont != nullptr},
-        {"getRuleSetEntry", t.getRuleSetEntry != nullptr},
-        {"charClassFlags", t.charClassFlags != nullptr},
-        {"cjkFoldChar", t.cjkFoldChar != nullptr},
+        {"recomposeTextBlock", Raw(t.recomposeTextBlock)},
+        {"recomposeStoryFrom", Raw(t.recomposeStoryFrom)},
+        {"removeInlineObjectAt", Raw(t.removeInlineObjectAt)},
+        {"recomposeStories", Raw(t.recomposeStories)},
+        {"checkFontList", Raw(t.checkFontList)},
+        {"addStyleRecord", Raw(t.addStyleRecord)},
+        {"releaseFont", Raw(t.releaseFont)},
+        {"getRuleSetEntry", Raw(t.getRuleSetEntry)},
+        {"charClassFlags", Raw(t.charClassFlags)},
+        {"cjkFoldChar", Raw(t.cjkFoldChar)},
     };
 }
 
@@ -458,16 +467,16 @@ std::vector<Entry> EntriesOf(const LinkServices& t)
 {
     static_assert(HoldsEntries<LinkServices>(10));
     return {
-        {"createLink", t.createLink != nullptr},
-        {"deleteLink", t.deleteLink != nullptr},
-        {"releaseImageData", t.releaseImageData != nullptr},
-        {"copyImageSegRecord", t.copyImageSegRecord != nullptr},
-        {"copyImageSettings", t.copyImageSettings != nullptr},
-        {"refreshLinkRecords", t.refreshLinkRecords != nullptr},
-        {"getSpecFileState", t.getSpecFileState != nullptr},
-        {"notifyLinksManager", t.notifyLinksManager != nullptr},
-        {"checkPubLinks", t.checkPubLinks != nullptr},
-        {"checkBookPubLinks", t.checkBookPubLinks != nullptr},
+        {"createLink", Raw(t.createLink)},
+        {"deleteLink", Raw(t.deleteLink)},
+        {"releaseImageData", Raw(t.releaseImageData)},
+        {"copyImageSegRecord", Raw(t.copyImageSegRecord)},
+        {"copyImageSettings", Raw(t.copyImageSettings)},
+        {"refreshLinkRecords", Raw(t.refreshLinkRecords)},
+        {"getSpecFileState", Raw(t.getSpecFileState)},
+        {"notifyLinksManager", Raw(t.notifyLinksManager)},
+        {"checkPubLinks", Raw(t.checkPubLinks)},
+        {"checkBookPubLinks", Raw(t.checkBookPubLinks)},
     };
 }
 
@@ -475,29 +484,29 @@ std::vector<Entry> EntriesOf(const PluginServices& t)
 {
     static_assert(HoldsEntries<PluginServices>(5));
     return {
-        {"notifyObjectGone", t.notifyObjectGone != nullptr},
-        {"suspendScriptRecording", t.suspendScriptRecording != nullptr},
-        {"resumeScriptRecording", t.resumeScriptRecording != nullptr},
-        {"runInstalledReopen", t.runInstalledReopen != nullptr},
-        {"recordPendingCommand", t.recordPendingCommand != nullptr},
+        {"notifyObjectGone", Raw(t.notifyObjectGone)},
+        {"suspendScriptRecording", Raw(t.suspendScriptRecording)},
+        {"resumeScriptRecording", Raw(t.resumeScriptRecording)},
+        {"runInstalledReopen", Raw(t.runInstalledReopen)},
+        {"recordPendingCommand", Raw(t.recordPendingCommand)},
     };
 }
 
 std::vector<Entry> EntriesOf(const ConvertServices& t)
 {
     static_assert(HoldsEntries<ConvertServices>(1));
-    return {{"convertFile", t.convertFile != nullptr}};
+    return {{"convertFile", Raw(t.convertFile)}};
 }
 
 std::vector<Entry> EntriesOf(const FontMapServices& t)
 {
     static_assert(HoldsEntries<FontMapServices>(5));
     return {
-        {"openContext", t.openContext != nullptr},
-        {"addFont", t.addFont != nullptr},
-        {"mapFonts", t.mapFonts != nullptr},
-        {"getMappedName", t.getMappedName != nullptr},
-        {"closeContext", t.closeContext != nullptr},
+        {"openContext", Raw(t.openContext)},
+        {"addFont", Raw(t.addFont)},
+        {"mapFonts", Raw(t.mapFonts)},
+        {"getMappedName", Raw(t.getMappedName)},
+        {"closeContext", Raw(t.closeContext)},
     };
 }
 
@@ -505,8 +514,8 @@ std::vector<Entry> EntriesOf(const PrintServices& t)
 {
     static_assert(HoldsEntries<PrintServices>(2));
     return {
-        {"getPrinterList", t.getPrinterList != nullptr},
-        {"buildPrinterMenuList", t.buildPrinterMenuList != nullptr},
+        {"getPrinterList", Raw(t.getPrinterList)},
+        {"buildPrinterMenuList", Raw(t.buildPrinterMenuList)},
     };
 }
 
@@ -574,7 +583,7 @@ template <typename Table>
 lc::ErrCode Register(Slot<Table>& slot, const Table& table)
 {
     for (const Entry& entry : EntriesOf(table))
-        if (!entry.present)
+        if (!entry.Present())
             return lc::Fail(lc::kErrRefused);
     slot.table = table;
     slot.registered = true;
@@ -676,6 +685,52 @@ void UnregisterAllServices()
         slot.table = {};
     });
 }
+
+std::vector<ServiceEntry> ListRegisteredServices()
+{
+    std::vector<ServiceEntry> entries;
+    TheRegistry().ForEach([&entries](const auto& slot) {
+        if (!slot.registered)
+            return;
+        for (const Entry& entry : EntriesOf(slot.table))
+            entries.push_back(ServiceEntry{slot.provider, entry.name, entry.function});
+    });
+    return entries;
+}
+
+template <typename Table>
+std::vector<ServiceEntry> ServiceEntriesOf(const Table& table)
+{
+    const char* provider = nullptr;
+    TheRegistry().ForEach([&provider](const auto& slot) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(slot.table)>, Table>)
+            provider = slot.provider;
+    });
+    std::vector<ServiceEntry> entries;
+    for (const Entry& entry : EntriesOf(table))
+        entries.push_back(ServiceEntry{provider, entry.name, entry.function});
+    return entries;
+}
+
+template std::vector<ServiceEntry> ServiceEntriesOf(const TextServices&);
+template std::vector<ServiceEntry> ServiceEntriesOf(const ViewServices&);
+template std::vector<ServiceEntry> ServiceEntriesOf(const ShellServices&);
+template std::vector<ServiceEntry> ServiceEntriesOf(const ToolsServices&);
+template std::vector<ServiceEntry> ServiceEntriesOf(const EditServices&);
+template std::vector<ServiceEntry> ServiceEntriesOf(const PaletteServices&);
+template std::vector<ServiceEntry> ServiceEntriesOf(const ColorServices&);
+template std::vector<ServiceEntry> ServiceEntriesOf(const DialogsServices&);
+template std::vector<ServiceEntry> ServiceEntriesOf(const PostScriptServices&);
+template std::vector<ServiceEntry> ServiceEntriesOf(const ExchangeServices&);
+template std::vector<ServiceEntry> ServiceEntriesOf(const HyperlinkServices&);
+template std::vector<ServiceEntry> ServiceEntriesOf(const ConvertServices&);
+template std::vector<ServiceEntry> ServiceEntriesOf(const StoryServices&);
+template std::vector<ServiceEntry> ServiceEntriesOf(const StoryEditorServices&);
+template std::vector<ServiceEntry> ServiceEntriesOf(const ComposeServices&);
+template std::vector<ServiceEntry> ServiceEntriesOf(const LinkServices&);
+template std::vector<ServiceEntry> ServiceEntriesOf(const PluginServices&);
+template std::vector<ServiceEntry> ServiceEntriesOf(const PrintServices&);
+template std::vector<ServiceEntry> ServiceEntriesOf(const FontMapServices&);
 
 std::vector<MissingService> ListUnregisteredServices()
 {

@@ -287,8 +287,8 @@ struct ShellServices {
     // New and open (store/NewOpen.h): the Document Setup dialog (30) run on *setup (true for
     // OK, the record written back); the open dialog run on *record (true for OK, the chosen
     // spec and the open-as-copy answer written back); a Yes/No question with `text` over the
-    // main window (true for Yes); the window of the current publication made and shown, its
-    // entry added to the open-publication list (OpenPubEntryForStore) and made current:
+    // main window (true for Yes); the window of the current publication made and shown (its
+    // entry in the open-publication list is there already, made current by New or open):
     // kNoErr or the code of the failed step, with nothing left made.
     bool (*runDocSetupDialog)(DOCSETUP* setup);
     bool (*runOpenDialog)(OpenDialogRecord* record);
@@ -1157,3 +1157,17 @@ struct MissingService {
 };
 // Every entry of every table not registered, table by table in the order of this header.
 [[nodiscard]] std::vector<MissingService> ListUnregisteredServices();
+
+// One entry of a table: the folder that provides it, the entry's name, and its function as a
+// plain pointer, to compare with the same entry of another table (null when missing).
+struct ServiceEntry {
+    const char* provider;
+    const char* entry;
+    void (*function)();
+};
+// Every entry of every registered table, table by table in the order of this header.
+[[nodiscard]] std::vector<ServiceEntry> ListRegisteredServices();
+// The entries of `table` (any table of this header) in the order of its struct; the provider
+// is the folder that registers that table.
+template <typename Table>
+[[nodiscard]] std::vector<ServiceEntry> ServiceEntriesOf(const Table& table);

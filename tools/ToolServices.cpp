@@ -4,9 +4,12 @@
 #include "store/Services.h"
 #include "tools/Autoflow.h"
 #include "tools/TextWrap.h"
+#include "tools/ToolState.h"
 
 void SetToolsEntries(ToolsServices* table)
 {
+    table->toolState = [] { return CurrentToolState(); };
+    table->setToolState = [](std::int16_t state) { CurrentToolState() = state; };
     SetTextWrapEntries(table);
     SetAutoflowEntries(table);
 }

@@ -11,7 +11,9 @@
 #include "platform/win/Menu.h"
 #include "platform/win/Window.h"
 #include "store/PageRecords.h"
+#include "store/NeutralServices.h"
 #include "store/Services.h"
+#include "tools/ToolState.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -156,22 +158,85 @@ TEST_F(ApplicationTest, StartUpRegistersTheServicesOfEveryFolderBuilt)
     delete app;
 }
 
-TEST_F(ApplicationTest, AServiceLeftUnregisteredEndsStartUpAtStep7AndIsNamed)
+// The tool state that the folders below write through the tools table (a story opened, the
+// last publication closed) is the one the program reads, and the other way round.
+TEST_F(ApplicationTest, TheToolStateIsOneWordForTheProgramAndTheFoldersBelow)
 {
-    // The folders built register nothing: their tables have no neutral form to stand in.
-    AppStartupHooks().registerFolderServices = [] { return lc::kNoErr; };
-    std::vector<std::string> log;
-    SetStartupLogSink([&log](std::string_view line) { log.emplace_back(line); });
-    testing::internal::CaptureStderr();
-    const std::int32_t code = RunProgram(0, 0, "", SW_SHOWNORMAL);
-    const std::string stderrText = testing::internal::GetCapturedStderr();
-    SetStartupLogSink({});
-    EXPECT_EQ(code, lc::toolbox::kExitStartFailed);
-    const std::string named = "the service text.initDefaultSpecs is not registered";
-    EXPECT_THAT(log, testing::Contains(testing::HasSubstr(named)));
-    EXPECT_THAT(log, testing::Contains(std::string("start-up ends at step 7")));
-    EXPECT_THAT(stderrText, testing::HasSubstr(named));
-    EXPECT_TRUE(LifeEvents(*recorder).empty());
+    auto* app = new Application;
+    ASSERT_TRUE(lc::toolbox::IsObjectConstructed(app));
+    lc::toolbox::SetMessageLoop([](lc::toolbox::Application& running) {
+        const ToolsServices* tools = nullptr;
+        EXPECT_EQ(GetServices(&tools), lc::kNoErr);
+        if (tools) {
+            for (const std::int16_t state : {std::int16_t{7}, std::int16_t{1}}) {
+                tools->setToolState(state);
+                EXPECT_EQ(tools->toolState(), state);
+                EXPECT_EQ(CurrentToolState(), state);
+            }
+            CurrentToolState() = 6;
+            EXPECT_EQ(tools->toolState(), 6);
+            CurrentToolState() = 1;
+        }
+        return QuitThenLoop(running);
+    });
+    EXPECT_EQ(app->Run(SW_SHOWNORMAL), 0);
+    delete app;
+}
+
+// The start-up check runs before any neutral table stands in: an entry of a folder built that
+// is not registered or is still its neutral stand-in ends start-up at step 7 and is named in
+// the log and on stderr, and no neutral table is registered after it.
+TEST_F(ApplicationTest, AServiceOfAFolderBuiltMissingOrNeutralEndsStartUpAtStep7AndIsNamed)
+{
+    struct Case {
+        const char* what;
+        void (*arrange)(StartupHooks& hooks);
+        const char* named;
+    };
+    static lc::ErrCode (*folders)() = nullptr;
+    folders = AppStartupHooks().registerFolderServices;
+    const Case cases[] = {
+        // The folders built register nothing: their tables have no neutral form to stand in.
+        {"nothing registered", [](StartupHooks& h) {
+             h.registerFolderServices = [] { return lc::kNoErr; };
+         }, "the service text.initDefaultSpecs is not registered"},
+        {"a view entry left neutral", [](StartupHooks& h) {
+             h.registerFolderServices = [] {
+                 if (lc::ErrCode err = folders(); err != lc::kNoErr)
+                     return err;
+                 const ViewServices* view = nullptr;
+                 if (lc::ErrCode err = GetServices(&view); err != lc::kNoErr)
+                     return err;
+                 ViewServices table = *view;
+                 table.drawSegment = NeutralView().drawSegment;
+                 return RegisterServices(table);
+             };
+         }, "the service view.drawSegment is still neutral"},
+        {"the program's shell with an entry left neutral", [](StartupHooks& h) {
+             h.checkShellEntries = true;
+             h.shell.askYesNo = NeutralShell().askYesNo;
+         }, "the service app.askYesNo is still neutral"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lc::win::ResetWindowManager();
+        UnregisterAllServices();
+        InstallRecordingHooks();
+        c.arrange(AppStartupHooks());
+        std::vector<std::string> log;
+        SetStartupLogSink([&log](std::string_view line) { log.emplace_back(line); });
+        testing::internal::CaptureStderr();
+        const std::int32_t code = RunProgram(0, 0, "", SW_SHOWNORMAL);
+        const std::string stderrText = testing::internal::GetCapturedStderr();
+        SetStartupLogSink({});
+        EXPECT_EQ(code, lc::toolbox::kExitStartFailed);
+        EXPECT_THAT(log, testing::Contains(std::string(c.named)));
+        EXPECT_THAT(log, testing::Contains(std::string("start-up ends at step 7")));
+        EXPECT_THAT(stderrText, testing::HasSubstr(c.named));
+        EXPECT_TRUE(LifeEvents(*recorder).empty());
+        const HyperlinkServices* hyperlinks = nullptr;
+        EXPECT_EQ(GetServices(&hyperlinks), kErrServiceMissing);
+    }
 }
 
 TEST_F(ApplicationTest, AFailingStepEndsStartUpWithNothingLeft)

@@ -71,10 +71,7 @@ protected:
         servicetest::RegisterQuietServices();
         ShellServices shell = servicetest::QuietShell();
         shell.countOpenPubs = [] { return CountOpenPubs(); };
-        shell.openPubWindow = [] {
-            return OpenPubEntryForStore(CurrentPub().store, true) ? lc::kNoErr
-                                                                  : lc::Fail(lc::kErrNoMemory);
-        };
+        shell.openPubWindow = [] { return lc::kNoErr; };
         ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
         ASSERT_EQ(RegisterStorageCallbacks(), lc::kNoErr);
         ASSERT_EQ(CreateDefaultsStore(&m_defaults), lc::kNoErr);

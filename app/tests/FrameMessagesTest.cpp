@@ -11,10 +11,14 @@
 #include "platform/toolbox/Window.h"
 #include "platform/win/GlobalMemory.h"
 #include "platform/win/Input.h"
+#include "platform/win/MessageBox.h"
+#include "platform/win/ModalResponder.h"
 #include "platform/win/Settings.h"
 #include "platform/win/Window.h"
 #include "store/NewOpen.h"
+#include "store/PageRecords.h"
 #include "store/tests/SaveCloseFixture.h"
+#include "tools/ToolState.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -37,12 +41,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ElementsAre;
 
-std::int16_t& TestToolState()
-{
-    static std::int16_t state = 6;
-    return state;
-}
-
 // The application object (never run) with a plain frame as its main window, so that the
 // window's messages reach Application::HandleMessage.
 class FrameApp {
@@ -50,9 +48,7 @@ public:
     FrameApp()
     {
         ResetStartupHooks();
-        TestToolState() = 6;
-        AppStartupHooks().toolState = [] { return TestToolState(); };
-        AppStartupHooks().frame.setToolState = [](std::int16_t state) { TestToolState() = state; };
+        CurrentToolState() = 6;
         m_app = std::make_unique<Application>();
         EXPECT_TRUE(lc::toolbox::IsObjectConstructed(m_app.get()));
         m_window.SetClassFlags(lc::toolbox::kWindowNotRegistered);
@@ -95,9 +91,15 @@ protected:
 
 TEST_F(SessionEndTest, AModalDialogRefusesTheSessionEndAndClosesNothing)
 {
-    AppStartupHooks().frame.isModalDialogRunning = [] { return true; };
+    // The session ends while a message box of the program waits for its answer.
     Change();
-    EXPECT_EQ(SendMessageA(m_frame->Main(), WM_QUERYENDSESSION, 0, 0), 0);
+    LRESULT ended = -1;
+    lc::win::PushModalResponder(lc::win::ModalKind::MessageBox, [&](const lc::win::ModalCall&) {
+        ended = SendMessageA(m_frame->Main(), WM_QUERYENDSESSION, 0, 0);
+        return LRESULT{IDOK};
+    });
+    EXPECT_EQ(MessageBoxA(m_frame->Main(), "waiting", "lc65k", MB_OK), IDOK);
+    EXPECT_EQ(ended, 0);
     EXPECT_THAT(savetest::Log().alerts, ElementsAre(kAlertSessionEnd));
     EXPECT_TRUE(savetest::Log().questions.empty()) << "nobody is asked";
     ExpectOpenOnPage();
@@ -118,7 +120,7 @@ TEST_F(SessionEndTest, EachOpenPublicationIsAskedAndACancelKeepsTheSession)
     EXPECT_THAT(savetest::Log().questions, ElementsAre(kQuestionSaveChanges));
     ExpectClosed();
     EXPECT_EQ(CountOpenPubs(), 0);
-    EXPECT_EQ(TestToolState(), 1) << "the tool state follows the last close";
+    EXPECT_EQ(CurrentToolState(), 1) << "the tool state follows the last close";
     EXPECT_TRUE(savetest::Log().alerts.empty());
 }
 
@@ -358,7 +360,8 @@ TEST(FrameKeyMessagesTest, CharactersReachTheToolDispatcherInTheirKinds)
     static HWND pubWindow = 0;
     seen.clear();
     pubWindow = frame.Main();
-    AppStartupHooks().frame.publicationWindow = [] { return pubWindow; };
+    // The window of the current publication is the one whose characters go to the tools.
+    CurrentPubChange()->windowParts.window = pubWindow;
     AppStartupHooks().frame.dispatchToolKey = [](HWND, const ToolKeyEvent& event) {
         seen.push_back(event);
         return LRESULT{1};
@@ -386,6 +389,7 @@ TEST(FrameKeyMessagesTest, CharactersReachTheToolDispatcherInTheirKinds)
         return event == kToolboxKeyEvent && character == 'q' ? LRESULT{5} : LRESULT{0};
     };
     EXPECT_EQ(SendMessageA(frame.Main(), kMsgToolChar, 0x100 | 'q', 0), 5);
+    CurrentPubChange()->windowParts.window = 0;
 }
 
 }  // namespace

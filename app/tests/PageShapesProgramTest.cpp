@@ -19,6 +19,7 @@
 #include "store/PubContext.h"
 #include "store/Services.h"
 #include "store/Segment.h"
+#include "tools/ToolState.h"
 #include "view/ViewTransform.h"
 
 #include <gtest/gtest.h>
@@ -125,7 +126,7 @@ RECT InMainWindow(HWND pubWindow, const ShortRect& device)
             std::ofstream out(rects);
             ShortRect box{};
             ShortRect ellipse{};
-            if (lc::ErrCode err = NewPub(&ProgramToolState(), 0, 1); err != lc::kNoErr) {
+            if (lc::ErrCode err = NewPub(&CurrentToolState(), 0, 1); err != lc::kNoErr) {
                 std::fprintf(stderr, "the new publication failed: %d\n", err);
                 _exit(2);
             }

@@ -48,10 +48,6 @@ protected:
     void SetUp() override
     {
         SetUpWithFile("zoom.G65");
-        // As the program keeps it: 1 while no publication is open.
-        AppStartupHooks().toolState = [] {
-            return CountOpenPubs() > 0 ? std::int16_t{6} : kToolStateNoPub;
-        };
     }
 };
 

@@ -60,10 +60,6 @@ lc::ErrCode OpenPubWindow()
         delete document;
         return lc::Fail(err);
     }
-    if (!OpenPubEntryForStore(CurrentPub().store, true)) {
-        delete document;
-        return lc::Fail(lc::kErrNoMemory);
-    }
     Windows& windows = TheWindows();
     const std::uint32_t id = ++windows.lastId;
     windows.open.push_back(PubWindow{id, document});

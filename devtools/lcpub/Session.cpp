@@ -24,6 +24,7 @@
 #include "text/Story.h"
 #include "text/StoryEdit.h"
 #include "tools/Autoflow.h"
+#include "tools/ToolState.h"
 #include "view/DrawPipeline.h"
 #include "view/EngineSession.h"
 #include "view/ViewTransform.h"
@@ -106,7 +107,7 @@ std::string Alerts(const ScriptedUser& user, lc::ErrCode told = lc::kNoErr)
 
 bool PubOpen()
 {
-    return TheToolState() != 1 && CurrentPub().store != 0 && CountPubWindows() > 0;
+    return CurrentToolState() != 1 && CurrentPub().store != 0 && CountPubWindows() > 0;
 }
 
 }  // namespace
@@ -123,7 +124,7 @@ bool Session::Start(const Options& options)
 {
     SetTraceStream(&m_out, options.events);
     SetDefaultsFilePath(options.defaultsFile);
-    TheToolState() = 1;
+    CurrentToolState() = 1;
     TheScriptedUser() = ScriptedUser{};
     auto fail = [&](const std::string& why, lc::ErrCode err, const std::string& detail = {}) {
         m_err << "lcpub: " << why << ": " << lc::devtools::DescribeCode(err, detail) << "\n";
@@ -185,7 +186,7 @@ bool Session::Finish()
     if (!m_started)
         return true;
     m_started = false;
-    std::int16_t& toolState = TheToolState();
+    std::int16_t& toolState = CurrentToolState();
     // What the shutdown shows is told under a line of its own.
     m_out << "> end of the script";
     if (const std::int16_t open = CountPubWindows(); open > 0) {
@@ -267,7 +268,7 @@ void Session::TellCurrent(const char* verb)
 bool Session::RunNew(const ScriptCommand& command)
 {
     TheScriptedUser().setupPages = command.pages;
-    if (!Checked(command, NewPub(&TheToolState(), 1, 0)))
+    if (!Checked(command, NewPub(&CurrentToolState(), 1, 0)))
         return false;
     TellCurrent("new");
     return true;
@@ -279,7 +280,7 @@ bool Session::RunOpen(const ScriptCommand& command)
     user.openPath = command.path;
     user.openAsCopy = command.asCopy ? 1 : 0;
     const std::int16_t before = CountPubWindows();
-    if (!Checked(command, OpenPubCommand(&TheToolState())))
+    if (!Checked(command, OpenPubCommand(&CurrentToolState())))
         return false;
     if (CountPubWindows() == before && PubOpen()) {
         m_out << "  open: already open, its window made active: " << Describe(CurrentPub())
@@ -299,8 +300,8 @@ bool Session::RunSave(const ScriptCommand& command)
     user.saveAsType = command.asTemplate ? kSaveAsTypeTemplate : kSaveAsTypePublication;
     std::int16_t cancelled = 0;
     const lc::ErrCode err = command.verb == ScriptVerb::SaveAs
-                                ? SaveAsPubCommand(&TheToolState(), &cancelled)
-                                : SavePub(&TheToolState(), &cancelled);
+                                ? SaveAsPubCommand(&CurrentToolState(), &cancelled)
+                                : SavePub(&CurrentToolState(), &cancelled);
     if (!Checked(command, err))
         return false;
     if (cancelled)
@@ -317,7 +318,7 @@ bool Session::RunRevert(const ScriptCommand& command)
     if (!PubOpen())
         return Failed(command, "no publication is open");
     const bool changed = FSHasChanges(CurrentPub().store) != 0;
-    if (!Checked(command, RevertPub(&TheToolState(), 1)))
+    if (!Checked(command, RevertPub(&CurrentToolState(), 1)))
         return false;
     if (!changed)
         m_out << "  revert: nothing changed since the last save; nothing done\n";
@@ -332,7 +333,7 @@ bool Session::RunClose(const ScriptCommand& command)
 {
     if (!PubOpen())
         return Failed(command, "no publication is open");
-    const std::int16_t closed = ClosePubWithPrompt(&TheToolState());
+    const std::int16_t closed = ClosePubWithPrompt(&CurrentToolState());
     if (!Checked(command, lc::kNoErr))
         return false;
     const ScriptedUser& user = TheScriptedUser();

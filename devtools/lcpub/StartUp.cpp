@@ -4,18 +4,8 @@
 
 #include "devtools/common/CodeMeanings.h"
 
-#include "color/ColorServices.h"
 #include "compose/CodePages.h"
-#include "compose/FontMapService.h"
-#include "compose/FontServices.h"
-#include "compose/Recompose.h"
-#include "compose/RuleSets.h"
-#include "dialogs/DialogsServices.h"
-#include "edit/StyleReformat.h"
-#include "exchange/ExchangeServices.h"
-#include "palettes/DocumentSwitch.h"
-#include "postscript/PostScriptServices.h"
-#include "print/PrintServices.h"
+#include "services/BuiltFolders.h"
 #include "store/DocSetup.h"
 #include "store/NeutralServices.h"
 #include "store/NewOpen.h"
@@ -24,14 +14,10 @@
 #include "store/Services.h"
 #include "store/StorageCallbacks.h"
 #include "store/StoreDescription.h"
-#include "storyeditor/LingModules.h"
-#include "text/TextServices.h"
-#include "tools/ToolServices.h"
 
 #include "foundation/ResourceStrings.h"
 #include "platform/memory/FileSpecOps.h"
 #include "platform/resources/Resources.h"
-#include "view/ViewServices.h"
 
 #include <cstring>
 #include <filesystem>
@@ -234,10 +220,9 @@ lc::ErrCode CreateDefaultsPath(char* path, std::size_t size)
     return lc::kNoErr;
 }
 
+// The dialogs' table as the folder registered it, with the defaults file of the tool's own.
 lc::ErrCode RegisterDialogs()
 {
-    if (lc::ErrCode err = RegisterDialogsServices(); err != lc::kNoErr)
-        return err;
     const DialogsServices* registered = nullptr;
     if (lc::ErrCode err = GetServices(&registered); err != lc::kNoErr)
         return err;
@@ -281,11 +266,6 @@ ScriptedUser& TheScriptedUser()
 {
     static ScriptedUser user;
     return user;
-}
-
-std::int16_t& TheToolState()
-{
-    return NeutralToolState();
 }
 
 void SetTraceStream(std::ostream* out, bool events)
@@ -335,23 +315,11 @@ lc::ErrCode RegisterLcPubServices()
 {
     if (lc::ErrCode err = LoadCodePageTables(); err != lc::kNoErr)
         return err;
-    using Registration = lc::ErrCode (*)();
-    const Registration folders[] = {&RegisterTextServices,       &RegisterColorServices,
-                                    &RegisterDialogs,            &RegisterPostScriptServices,
-                                    &RegisterExchangeServices,   &RegisterPrintServices,
-                                    &RegisterStoryEditorServices, &RegisterEditServices,
-                                    &RegisterRuleServices,       &RegisterFontServices,
-                                    &RegisterRecomposeServices,
-                                    &RegisterViewServices, &RegisterFontMapServices,
-                                    &RegisterToolsServices};
-    for (const Registration registration : folders)
-        if (lc::ErrCode err = registration(); err != lc::kNoErr)
-            return err;
-    if (lc::ErrCode err = RegisterServices(Shell()); err != lc::kNoErr)
+    if (lc::ErrCode err = RegisterBuiltFolderServices(); err != lc::kNoErr)
         return err;
-    PaletteServices palettes = NeutralPalettes();
-    palettes.switchDocumentState = &SwitchDocumentState;
-    if (lc::ErrCode err = RegisterServices(palettes); err != lc::kNoErr)
+    if (lc::ErrCode err = RegisterDialogs(); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = RegisterServices(Shell()); err != lc::kNoErr)
         return err;
     // Every other folder that does not exist yet: its neutral table.
     return RegisterNeutralServices();

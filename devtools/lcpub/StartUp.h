@@ -34,10 +34,6 @@ struct ScriptedUser {
 };
 [[nodiscard]] ScriptedUser& TheScriptedUser();
 
-// The program's tool state as the neutral tools table keeps it (NeutralToolState): 1 while no
-// publication is open.
-[[nodiscard]] std::int16_t& TheToolState();
-
 // Where the stand-ins tell what a user would see, and whether the plug-in events are told
 // there too (TraceEvent). Null: nowhere.
 void SetTraceStream(std::ostream* out, bool events);

@@ -2,23 +2,9 @@
 
 #include "devtools/common/CodeMeanings.h"
 
-#include "color/ColorServices.h"
-#include "compose/FontMapService.h"
-#include "compose/FontServices.h"
-#include "compose/Recompose.h"
-#include "compose/RuleSets.h"
-#include "dialogs/DialogsServices.h"
-#include "edit/StyleReformat.h"
-#include "exchange/ExchangeServices.h"
-#include "palettes/DocumentSwitch.h"
-#include "postscript/PostScriptServices.h"
-#include "print/PrintServices.h"
+#include "services/BuiltFolders.h"
 #include "store/NeutralServices.h"
 #include "store/Services.h"
-#include "storyeditor/LingModules.h"
-#include "text/TextServices.h"
-#include "tools/ToolServices.h"
-#include "view/ViewServices.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -40,28 +26,12 @@ void ShowAlertWithReason(std::int16_t message, std::int16_t reason)
 
 lc::ErrCode RegisterServiceProviders()
 {
-    using Registration = lc::ErrCode (*)();
-    const Registration folders[] = {&RegisterTextServices, &RegisterColorServices,
-                                    &RegisterDialogsServices, &RegisterPostScriptServices,
-                                    &RegisterExchangeServices, &RegisterPrintServices,
-                                    &RegisterStoryEditorServices, &RegisterEditServices,
-                                    &RegisterRuleServices, &RegisterFontServices,
-                                    &RegisterRecomposeServices,
-                                    &RegisterViewServices, &RegisterFontMapServices,
-                                    &RegisterToolsServices};
-    for (const Registration registration : folders)
-        if (lc::ErrCode err = registration(); err != lc::kNoErr)
-            return err;
+    if (lc::ErrCode err = RegisterBuiltFolderServices(); err != lc::kNoErr)
+        return err;
     // The neutral shell: no progress indicator, every dialog and question cancelled, no window;
     // the alerts go to the standard error stream.
     ShellServices shell = NeutralShell();
     shell.errorAlert = &ShowAlert;
     shell.errorAlertWithReason = &ShowAlertWithReason;
-    if (lc::ErrCode err = RegisterServices(shell); err != lc::kNoErr)
-        return err;
-    // No palette is shown by a command-line tool; the publication's state still moves between
-    // publications as the palettes folder moves it.
-    PaletteServices palettes = NeutralPalettes();
-    palettes.switchDocumentState = &SwitchDocumentState;
-    return RegisterServices(palettes);
+    return RegisterServices(shell);
 }

@@ -6,6 +6,6 @@
 
 #include "platform/base/ErrCode.h"
 
-// Registers the tables of text/, color/, dialogs/, postscript/ and exchange/ and the shell
+// Registers the tables of every built folder (RegisterBuiltFolderServices) and the shell
 // stand-in; the first refusal is answered. Calling it again registers them again.
 [[nodiscard]] lc::ErrCode RegisterServiceProviders();

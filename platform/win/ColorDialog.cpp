@@ -251,6 +251,7 @@ BOOL ChooseColorA(CHOOSECOLORA* cc)
         return Fail(CDERR_INITIALIZATION);
     }
     ShowWindow(dialog, SW_SHOW);
+    const ModalScope modal;
     const LRESULT answer =
         responder(ModalCall{ModalKind::ColourChooser, dialog, nullptr,
                             dialogTemplate.caption.c_str(), cc->Flags, 0, POINT{0, 0}});

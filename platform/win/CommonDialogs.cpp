@@ -1,5 +1,6 @@
 #include "platform/win/CommonDialogs.h"
 
+#include "platform/win/DialogInternal.h"
 #include "platform/win/ModalResponder.h"
 
 #include "platform/base/ByteOrder.h"
@@ -63,7 +64,11 @@ BOOL GetOpenFileNameA(OPENFILENAMEA* ofn)
     }
     const ModalCall call{ModalKind::FileChooser, ofn->hwndOwner, ofn->lpstrFilter,
                          ofn->lpstrTitle, ofn->Flags, 0, POINT{}};
-    const LRESULT answer = responder(call);
+    LRESULT answer = 0;
+    {
+        const ModalScope modal;
+        answer = responder(call);
+    }
     if (answer == 0) {
         AppendModalLog(Describe(*ofn) + ": cancelled");
         return FALSE;

@@ -57,10 +57,12 @@ struct DialogRecords : lc::win::StatePart {
     static constexpr lc::win::PartId kPart = lc::win::PartId::Dialogs;
     lc::HandleTable<DialogState> dialogs{0x0D1};
     std::vector<HWND> modalStack;
+    int answeredCalls = 0;   // modal calls a responder is answering now (ModalScope)
     void Reset() override
     {
         dialogs.RemoveAll();
         modalStack.clear();
+        answeredCalls = 0;
     }
 };
 
@@ -1008,6 +1010,24 @@ BOOL CallMsgFilterA(MSG* lpMsg, int nCode)
 }
 
 namespace lc::win {
+
+bool IsModalLoopRunning()
+{
+    const DialogRecords& records = State().Part<DialogRecords>();
+    return !records.modalStack.empty() || records.answeredCalls > 0;
+}
+
+ModalScope::ModalScope()
+{
+    ++State().Part<DialogRecords>().answeredCalls;
+}
+
+ModalScope::~ModalScope()
+{
+    int& calls = State().Part<DialogRecords>().answeredCalls;
+    if (calls > 0)
+        --calls;
+}
 
 int PumpDialogMessages()
 {

@@ -148,6 +148,11 @@ namespace lc::win {
 // 0 outside a modal dialog.
 int PumpDialogMessages();
 
+// True while a modal loop of ours runs: a modal dialog, a message box or the colour chooser
+// (on the display or answered by a responder), or a file chooser answered by a responder.
+// Menus are not dialogs: a pop-up menu's tracking does not count.
+[[nodiscard]] bool IsModalLoopRunning();
+
 // The base units of a dialog (see above); kErrBadHandle for a window that is no dialog.
 [[nodiscard]] ErrCode GetDialogBaseUnitsOf(HWND dialog, SIZE* out);
 

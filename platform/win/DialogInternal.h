@@ -35,6 +35,16 @@ struct ModalOutcome {
 ModalOutcome RunModalDialog(HINSTANCE instance, const lc::DialogTemplate& dialog, HWND owner,
                             DLGPROC proc, LPARAM param, const ModalResponder* driver);
 
+// A modal call that a responder answers without a loop of RunModalDialog counts, while this
+// lives, as a running modal loop (IsModalLoopRunning).
+class ModalScope {
+public:
+    ModalScope();
+    ~ModalScope();
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+};
+
 // Moves the top-level `window` (already sized) to the middle of `owner` (the screen when 0,
 // hidden or minimised), kept inside the screen.
 void CentreOverOwner(HWND window, HWND owner);

@@ -461,8 +461,12 @@ int MessageBoxA(HWND hWnd, const char* lpText, const char* lpCaption, UINT uType
     }
     // The owner takes no input while the box is up, as with any modal window.
     const bool disabledOwner = hWnd != 0 && !EnableWindow(hWnd, FALSE);
-    const LRESULT answer =
-        responder(ModalCall{ModalKind::MessageBox, hWnd, lpText, caption, uType, 0, POINT{0, 0}});
+    LRESULT answer = 0;
+    {
+        const ModalScope modal;
+        answer = responder(
+            ModalCall{ModalKind::MessageBox, hWnd, lpText, caption, uType, 0, POINT{0, 0}});
+    }
     if (disabledOwner && IsWindow(hWnd))
         EnableWindow(hWnd, TRUE);
     if (!HasButton(buttons, answer)) {

@@ -120,10 +120,7 @@ void RegisterOpenAndSaveServices()
     servicetest::RegisterQuietServices();
     ShellServices shell = servicetest::QuietShell();
     shell.countOpenPubs = [] { return CountOpenPubs(); };
-    shell.openPubWindow = [] {
-        return OpenPubEntryForStore(CurrentPub().store, true) ? lc::kNoErr
-                                                               : lc::Fail(lc::kErrNoMemory);
-    };
+    shell.openPubWindow = [] { return lc::kNoErr; };
     shell.runSaveAsDialog = [](SaveAsDialogRecord* record) {
         if (MakeFileSpec(&record->spec, DialogTarget().c_str(), VMMakeFileType("G65")) != 1)
             return false;

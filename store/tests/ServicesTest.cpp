@@ -1,9 +1,13 @@
 #include "store/Services.h"
 
+#include "store/NeutralServices.h"
+#include "store/PageRecords.h"
+
 #include "store/tests/ServiceDoubles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -94,6 +98,57 @@ TEST_F(ServicesTest, TheUnregisteredListNamesEveryEntryOfEveryMissingTable)
 
     UnregisterAllServices();
     EXPECT_EQ(Names(ListUnregisteredServices()), all);
+}
+
+// The neutral tables stand in for every table, and what is still neutral is told apart from
+// what a folder provides; start-up asks of the folders built only what is not awaited.
+TEST_F(ServicesTest, NeutralEntriesAreToldApartFromTheProvidedOnes)
+{
+    ASSERT_EQ(RegisterNeutralServices(), lc::kNoErr);
+    // Only the tables of folders built without a neutral form stay unregistered.
+    for (const MissingService& missing : ListUnregisteredServices())
+        EXPECT_FALSE(IsAwaitedService(missing.provider, missing.entry)) << missing.provider;
+    std::vector<std::string> neutral = Names(ListNeutralEntries());
+    for (const char* name : {"palettes.switchDocumentState", "view.drawSegment",
+                             "view.drawThreadMarks", "app.askYesNo", "tools.toolState"})
+        EXPECT_NE(std::find(neutral.begin(), neutral.end(), name), neutral.end()) << name;
+
+    ViewServices view = NeutralView();
+    view.drawSegment = [](const SEGMENT*) {};
+    ASSERT_EQ(RegisterServices(view), lc::kNoErr);
+    neutral = Names(ListNeutralEntries());
+    EXPECT_EQ(std::find(neutral.begin(), neutral.end(), "view.drawSegment"), neutral.end());
+    const std::vector<std::string> notProvided = Names(ListServicesNotProvided());
+    const auto named = [&notProvided](const char* name) {
+        return std::find(notProvided.begin(), notProvided.end(), name) != notProvided.end();
+    };
+    EXPECT_TRUE(named("view.viewHalfScale")) << "a neutral entry of a folder built";
+    EXPECT_FALSE(named("view.drawSegment")) << "provided";
+    EXPECT_FALSE(named("view.drawThreadMarks")) << "awaited: FIXME(text threads)";
+    EXPECT_FALSE(named("hyperlinks.hasHyperlink")) << "awaited: the folder is not built";
+    EXPECT_TRUE(IsAwaitedService("app", "runOpenDialog"));
+    EXPECT_FALSE(IsAwaitedService("app", "askYesNo"));
+}
+
+// The neutral palettes table moves the document state between publications.
+TEST_F(ServicesTest, TheNeutralDocumentSwitchMovesTheState)
+{
+    ASSERT_EQ(RegisterNeutralServices(), lc::kNoErr);
+    const PaletteServices* palettes = nullptr;
+    ASSERT_EQ(GetServices(&palettes), lc::kNoErr);
+    std::vector<std::uint8_t> first(kDocumentStateSize);
+    std::vector<std::uint8_t> second(kDocumentStateSize);
+    CurrentPubChange()->store = 11;
+    palettes->switchDocumentState(0, first.data(), nullptr, 1);
+    EXPECT_EQ(CurrentPub().store, 11u) << "saving alone leaves the state";
+    CurrentPubChange()->store = 22;
+    palettes->switchDocumentState(0, second.data(), first.data(), 0);
+    EXPECT_EQ(CurrentPub().store, 11u);
+    palettes->switchDocumentState(0, first.data(), first.data(), 0);
+    EXPECT_EQ(CurrentPub().store, 11u) << "entering the block just saved keeps the state";
+    palettes->switchDocumentState(0, nullptr, second.data(), 0);
+    EXPECT_EQ(CurrentPub().store, 22u);
+    *CurrentPubChange() = DocumentState{};
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "text/Story.h"
 #include "text/TextSpecs.h"
 #include "tools/Autoflow.h"
+#include "tools/ToolState.h"
 #include "view/DrawPipeline.h"
 #include "view/EngineSession.h"
 #include "view/ViewTransform.h"
@@ -179,13 +180,13 @@ public:
         const std::string story = (m_folder / "story.txt").string();
         std::ofstream(story, std::ios::binary) << StoryText();
         Run("new 3");
-        if (SwitchPage(&TheToolState(), 2, 0, 0, 0, 0) != lc::kNoErr)
+        if (SwitchPage(&CurrentToolState(), 2, 0, 0, 0, 0) != lc::kNoErr)
             Die("the spread of pages 2 and 3 cannot be entered");
         SetSpreadColumns();
         SetStoryTypeSize();
         Run("place " + story);
         // The flow went on to later pages: back to the spread it filled.
-        if (SwitchPage(&TheToolState(), 2, 0, 0, 0, 0) != lc::kNoErr)
+        if (SwitchPage(&CurrentToolState(), 2, 0, 0, 0, 0) != lc::kNoErr)
             Die("the spread of pages 2 and 3 cannot be entered again");
 
         // The window of the spread at 100 %, its pasteboard margin around it.

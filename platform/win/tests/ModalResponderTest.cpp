@@ -1,5 +1,7 @@
 #include "platform/win/ModalResponder.h"
 
+#include "platform/win/CommonDialogs.h"
+#include "platform/win/Dialog.h"
 #include "platform/win/Menu.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/tests/WmTestSupport.h"
@@ -8,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <string>
 
 namespace lc::win::testing {
@@ -139,6 +143,75 @@ TEST_F(ModalResponderTest, TheLogShowsCodePageTextAsUtf8)
     EXPECT_EQ(MessageBoxA(0, korean.c_str(), "LC", MB_YESNO), IDCANCEL);
     SetSystemCodePage(saved);
     EXPECT_TRUE(LogHas(0, "\"저장할까요?\""));
+}
+
+INT_PTR EndsOnOkProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
+        EndDialog(dialog, IDOK);
+        return TRUE;
+    }
+    return message == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+// Each modal call counts as a running modal loop while it is answered, and not after; a
+// tracked pop-up menu is no modal loop.
+TEST_F(ModalResponderTest, AModalLoopRunsWhileADialogBoxOrChooserIsAnswered)
+{
+    const HWND top = MakeTop(0, 0, 200, 100);
+    DialogTemplate dialog;
+    dialog.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+    dialog.cx = 100;
+    dialog.cy = 40;
+    dialog.caption = "Modal";
+    dialog.items = {{WS_VISIBLE | BS_PUSHBUTTON, IDOK, "BUTTON", 5, 5, 40, 14, "OK"}};
+    const HMENU menu = CreatePopupMenu();
+    ASSERT_TRUE(AppendMenuA(menu, MF_STRING, 7, "Item"));
+    char file[64] = {};
+    std::array<COLORREF, 16> custom{};
+    static const std::string path = "/tmp/chosen.lmf";
+    struct Case {
+        const char* what;
+        ModalKind kind;
+        LRESULT answer;
+        bool modal;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"message box", ModalKind::MessageBox, IDOK, true,
+         [&] { EXPECT_EQ(MessageBoxA(top, "t", "c", MB_OK), IDOK); }},
+        {"dialog", ModalKind::Dialog, IDOK, true,
+         [&] { EXPECT_EQ(DialogBoxIndirectParamA(0, &dialog, top, EndsOnOkProc, 0), IDOK); }},
+        {"colour chooser", ModalKind::ColourChooser, RGB(1, 2, 3), true,
+         [&] {
+             CHOOSECOLORA cc{};
+             cc.lStructSize = sizeof cc;
+             cc.hwndOwner = top;
+             cc.lpCustColors = custom.data();
+             EXPECT_EQ(ChooseColorA(&cc), TRUE);
+         }},
+        {"file chooser", ModalKind::FileChooser, reinterpret_cast<LRESULT>(path.c_str()), true,
+         [&] {
+             OPENFILENAMEA ofn{};
+             ofn.lStructSize = sizeof ofn;
+             ofn.lpstrFile = file;
+             ofn.nMaxFile = sizeof file;
+             GetOpenFileNameA(&ofn);
+         }},
+        {"pop-up menu", ModalKind::PopupMenu, 7, false,
+         [&] { EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 0, 0, 0, top, nullptr), 7); }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(IsModalLoopRunning()) << c.what;
+        bool during = !c.modal;
+        PushModalResponder(c.kind, [&](const ModalCall&) {
+            during = IsModalLoopRunning();
+            return c.answer;
+        });
+        c.call();
+        EXPECT_EQ(during, c.modal) << c.what;
+        EXPECT_FALSE(IsModalLoopRunning()) << c.what;
+    }
 }
 
 }  // namespace

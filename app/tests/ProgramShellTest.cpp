@@ -1,0 +1,94 @@
+// The program's own entries of the shell's table, with publications opened as the program
+// opens them: the publication windows found by file and made current by store, the Yes/No
+// question in a message box, and the dialogs of the dialog runner's table.
+#include "app/MainWindow.h"
+#include "app/tests/ProgramRunFixture.h"
+
+#include "platform/win/MessageBox.h"
+#include "platform/win/ModalResponder.h"
+#include "store/StorageCallbacks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+class ProgramShellTest : public ProgramRunTest {
+protected:
+    void SetUp() override
+    {
+        SetUpWithFile("first.G65");
+        m_second = (Folder() / "second.G65").string();
+        PubFixture pub;
+        ASSERT_EQ(pub.BuildOnFile(m_second), lc::kNoErr);
+        ASSERT_EQ(pub.SaveToFile(), lc::kNoErr);
+    }
+    std::string m_second;
+};
+
+TEST_F(ProgramShellTest, PublicationWindowsAreFoundByFileAndMadeCurrentByStore)
+{
+    RunWith("\"" + PubPath() + "\" \"" + m_second + "\"", [](HWND) {
+        ASSERT_EQ(CountOpenPubs(), 2);
+        const ShellServices* shell = nullptr;
+        ASSERT_EQ(GetServices(&shell), lc::kNoErr);
+        // The publication opened last is current; the first is found by its file.
+        const HSTORE second = CurrentPub().store;
+        std::uint32_t secondPub = 0;
+        ASSERT_TRUE(shell->findPubWindowByFile(FSGetFileSpec(second), &secondPub));
+        EXPECT_EQ(secondPub, static_cast<std::uint32_t>(CurrentPub().windowParts.window));
+        HSTORE first = 0;
+        for (PubStoreFile* entry = FirstOpenPub(); entry; entry = NextOpenPub(entry))
+            if (entry->Store() != second)
+                first = entry->Store();
+        ASSERT_NE(first, 0u);
+        std::uint32_t firstPub = 0;
+        ASSERT_TRUE(shell->findPubWindowByFile(FSGetFileSpec(first), &firstPub));
+        EXPECT_NE(firstPub, secondPub);
+        const auto* kept = reinterpret_cast<const DocumentState*>(shell->pubStateBlock(firstPub));
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->store, first) << "the state the first publication keeps";
+        EXPECT_EQ(shell->pubStateBlock(0), nullptr);
+
+        ASSERT_TRUE(shell->activatePubWindow(first));
+        EXPECT_EQ(CurrentPub().store, first);
+        EXPECT_EQ(CurrentPub().windowParts.window, static_cast<HWND>(firstPub));
+        ASSERT_TRUE(shell->activatePubWindow(second));
+        EXPECT_EQ(CurrentPub().store, second);
+        EXPECT_FALSE(shell->activatePubWindow(0));
+        EXPECT_FALSE(shell->activatePubWindow(first + second + 1000)) << "no window shows it";
+        EXPECT_EQ(CurrentPub().store, second);
+    });
+}
+
+TEST_F(ProgramShellTest, TheQuestionIsAMessageBoxAndADialogWithoutProcedureIsCancelled)
+{
+    RunWith("", [](HWND main) {
+        const ShellServices* shell = nullptr;
+        ASSERT_EQ(GetServices(&shell), lc::kNoErr);
+        for (const LRESULT answer : {LRESULT{IDYES}, LRESULT{IDNO}}) {
+            std::string asked;
+            UINT type = 0;
+            HWND owner = 0;
+            lc::win::PushModalResponder(lc::win::ModalKind::MessageBox,
+                                        [&](const lc::win::ModalCall& call) {
+                                            asked = call.text ? call.text : "";
+                                            type = call.style;
+                                            owner = call.owner;
+                                            return answer;
+                                        });
+            EXPECT_EQ(shell->askYesNo("Open it read-only?"), answer == IDYES);
+            EXPECT_EQ(asked, "Open it read-only?");
+            EXPECT_EQ(type & MB_TYPEMASK, static_cast<UINT>(MB_YESNO));
+            EXPECT_EQ(owner, main);
+        }
+        // Dialog 124 has no procedure in the table: it ends as cancelled.
+        std::int16_t answer = 1;
+        shell->runDialog(124, &answer);
+        EXPECT_EQ(answer, 2);
+    });
+}
+
+}  // namespace
