@@ -36,6 +36,24 @@ target_precompile_headers(lc_test_pch PRIVATE
   "$<$<COMPILE_LANGUAGE:CXX>:<gmock/gmock.h$<ANGLE-R>>")
 _lc_test_pch_options(lc_test_pch)
 
+# The variables every test program finds its paths in (platform/base/tests/TestPaths.h): the
+# build tree, the source tree and the calling folder's tests/data. They are set when the test
+# runs, never compiled in, so a test program built in another clone is the same program.
+function(_lc_test_environment out)
+  set(${out}
+    "LC_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+    "LC_BUILD_DIR=${CMAKE_BINARY_DIR}"
+    "LC_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    PARENT_SCOPE)
+endfunction()
+
+# lc_add_test_program(<name> <target>)
+# A CTest test that runs the program `target` once, with the test programs' environment.
+function(lc_add_test_program name target)
+  _lc_test_environment(environment)
+  add_test(NAME ${name} COMMAND "${CMAKE_COMMAND}" -E env ${environment} $<TARGET_FILE:${target}>)
+endfunction()
+
 # lc_add_tests(<target> SOURCES <files...> LIBS <libraries...> [LABELS <labels...>])
 # One GoogleTest program per folder; each test case becomes a CTest test so that
 # `ctest -j` runs them side by side. Tests are discovered when CTest runs, not at
@@ -53,10 +71,9 @@ function(lc_add_tests target)
   _lc_test_pch_options(${target})
   # The test environment goes through a launcher: a list-valued ENVIRONMENT property loses
   # all but its first entry when tests are discovered at test time.
+  _lc_test_environment(environment)
   set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
-    "${CMAKE_COMMAND}" -E env
-    "LC_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
-    "LC_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    "${CMAKE_COMMAND}" -E env ${environment})
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"

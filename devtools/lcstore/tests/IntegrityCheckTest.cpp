@@ -9,6 +9,7 @@
 #include "store/StorageCallbacks.h"
 #include "store/StoreDescription.h"
 
+#include "platform/base/tests/TestPaths.h"
 #include "platform/memory/FileSpecOps.h"
 
 #include <gtest/gtest.h>
@@ -198,7 +199,7 @@ TEST_F(IntegrityCheckTest, ProgramReportsEachFaultOnItsOwnLine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = WritePublication(c.name, c.damage);
-        const RunResult run = RunCommand(std::string(LC_LCSTORE_PATH) + " check " + path);
+        const RunResult run = RunCommand(lc::testpaths::Program("lcstore") + " check " + path);
         EXPECT_EQ(run.status, c.status) << run.output;
         for (const std::string& line : c.lines)
             EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
@@ -207,7 +208,7 @@ TEST_F(IntegrityCheckTest, ProgramReportsEachFaultOnItsOwnLine)
 
 TEST_F(IntegrityCheckTest, UnreadableFileIsAProblem)
 {
-    const RunResult run = RunCommand(std::string(LC_LCSTORE_PATH) + " check " +
+    const RunResult run = RunCommand(lc::testpaths::Program("lcstore") + " check " +
                                      (m_folder / "missing.g65").string());
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("cannot read the store stream"), std::string::npos) << run.output;
