@@ -101,17 +101,11 @@ protected:
 
     static SEGMENT Object(std::uint8_t kind)
     {
-        SEGMENT seg{};
-        SetSegKind(&seg, kind);
+        SEGMENT seg = NewSegment(kind);
         seg.flags |= kSegStoredMark1 | kSegStoredMark2;
         seg.bounds = ShortRect{100, 100, 1000, 1000};
         seg.wrapMode = 1;
-        seg.wrapListId = -1;
-        seg.transformRef = kNoTransform;
-        seg.groupKey = -1;
         seg.layerKey = -1;
-        seg.contentKey = -1;
-        seg.frameKey = -1;
         if (kind == kSegKindBox || kind == kSegKindEllipse) {
             seg.box.prevLink = kClearedSegRef;
             seg.box.nextLink = kClearedSegRef;
