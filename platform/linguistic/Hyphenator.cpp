@@ -1,4 +1,4 @@
-#include "Hyphenator.h"
+#include "platform/linguistic/Hyphenator.h"
 
 #include "platform/base/CodePage.h"
 #include "platform/base/HandleTable.h"

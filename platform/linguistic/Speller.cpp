@@ -1,4 +1,4 @@
-#include "Speller.h"
+#include "platform/linguistic/Speller.h"
 
 #include "platform/base/HandleTable.h"
 #include "platform/linguistic/LingFiles.h"

@@ -14,7 +14,7 @@
 //   unlocked: VMSetHandleSize moves; VMDisposeHandle frees.
 //   locked:   VMLockHandle n+1; VMUnlockHandle n-1, back to unlocked at 0;
 //             VMSetHandleSize and VMDisposeHandle are refused (16386).
-#include "Memory.h"
+#include "platform/memory/Memory.h"
 
 #include "platform/base/HandleTable.h"
 

@@ -1,6 +1,6 @@
-#include "Resources.h"
+#include "platform/resources/Resources.h"
 
-#include "ResourceFormat.h"
+#include "platform/resources/ResourceFormat.h"
 
 #include "platform/base/ByteOrder.h"
 #include "platform/base/CodePage.h"

@@ -1,4 +1,4 @@
-#include "Module.h"
+#include "platform/win/Module.h"
 
 #include "platform/win/ProcessStateInternal.h"
 
