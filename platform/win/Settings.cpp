@@ -6,6 +6,7 @@
 
 #include "platform/base/ByteOrder.h"
 #include "platform/base/DurableWrite.h"
+#include "platform/base/HandleSeeds.h"
 #include "platform/base/HandleTable.h"
 
 #include <algorithm>
@@ -86,7 +87,7 @@ struct SettingsState : StatePart {
     std::unique_ptr<Key> roots[kRootCount];
     std::unordered_map<std::uint64_t, Key*> bySerial;
     std::uint64_t nextSerial = 1;
-    HandleTable<OpenKey> handles{0x5E7};
+    HandleTable<OpenKey> handles{lc::kSettingsKeySeed};
     FaultInjector writeFaults;
 };
 
