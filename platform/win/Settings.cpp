@@ -599,10 +599,8 @@ bool MakeFolders(const std::string& path)
 // link keeps the settings name in place until the new file is renamed over it.
 bool KeepDamagedFile(const std::string& path)
 {
-    const std::string bad = path + ".bad";
-    unlink(bad.c_str());
-    return link(path.c_str(), bad.c_str()) == 0 || errno == ENOENT ||
-           rename(path.c_str(), bad.c_str()) == 0 || errno == ENOENT;
+    const ErrCode err = SetDamagedFileAside(path, path + ".bad", AsideMode::KeepName);
+    return err == kNoErr || err == kErrAsideNoFile;
 }
 
 // Writes the whole file beside the old one under a name of its own and renames it over: a
