@@ -1,6 +1,6 @@
-#include "CommandLineFiles.h"
+#include "app/CommandLineFiles.h"
 
-#include "StartupChecks.h"
+#include "app/StartupChecks.h"
 
 #include "platform/memory/FileSpecOps.h"
 #include "platform/plugmgr/EventDispatch.h"

@@ -1,7 +1,7 @@
-#include "ResourceLibrary.h"
+#include "app/ResourceLibrary.h"
 
-#include "AppServices.h"
-#include "StartupChecks.h"
+#include "app/AppServices.h"
+#include "app/StartupChecks.h"
 
 #include "foundation/ResourceStrings.h"
 #include "platform/resources/Resources.h"

@@ -1,8 +1,8 @@
-#include "SingleInstance.h"
+#include "app/SingleInstance.h"
 
-#include "CommandLineFiles.h"
-#include "AppServices.h"
-#include "StartupChecks.h"
+#include "app/CommandLineFiles.h"
+#include "app/AppServices.h"
+#include "app/StartupChecks.h"
 
 #include "platform/win/GlobalMemory.h"
 #include "platform/win/Messages.h"

@@ -1,7 +1,7 @@
-#include "StartupChecks.h"
+#include "app/StartupChecks.h"
 
-#include "ResourceLibrary.h"
-#include "SingleInstance.h"
+#include "app/ResourceLibrary.h"
+#include "app/SingleInstance.h"
 
 #include "platform/win/Files.h"
 #include "platform/win/GlobalMemory.h"

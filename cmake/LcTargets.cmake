@@ -36,6 +36,45 @@ target_precompile_headers(lc_test_pch PRIVATE
   "$<$<COMPILE_LANGUAGE:CXX>:<gmock/gmock.h$<ANGLE-R>>")
 _lc_test_pch_options(lc_test_pch)
 
+# GCC writes another precompiled header each time it compiles the same one, and the compiler
+# cache hashes the header a test source is compiled with; so the cache hashes a checksum of
+# what the header is made of instead (pch_external_checksum in the top CMakeLists.txt), and a
+# test source compiled in another clone, against its own copy of the header, is a hit. The
+# checksum is written before any test program compiles.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(_lc_test_pch_object "CMakeFiles/lc_test_pch.dir/cmake_pch.hxx.gch")
+  add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/${_lc_test_pch_object}.sum"
+    COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/cmake/PchChecksum.py"
+            --compile-commands "${CMAKE_BINARY_DIR}/compile_commands.json"
+            --object "${_lc_test_pch_object}"
+            --output "${CMAKE_BINARY_DIR}/${_lc_test_pch_object}.sum"
+            --source-dir "${PROJECT_SOURCE_DIR}" --build-dir "${CMAKE_BINARY_DIR}"
+    DEPENDS "${CMAKE_BINARY_DIR}/${_lc_test_pch_object}" "${PROJECT_SOURCE_DIR}/cmake/PchChecksum.py"
+    COMMENT "Checksumming the test programs' precompiled header"
+    VERBATIM)
+  add_custom_target(lc_test_pch_sum DEPENDS "${CMAKE_BINARY_DIR}/${_lc_test_pch_object}.sum")
+else()
+  add_custom_target(lc_test_pch_sum)
+endif()
+
+# The variables every test program finds its paths in (platform/base/tests/TestPaths.h): the
+# build tree, the source tree and the calling folder's tests/data. They are set when the test
+# runs, never compiled in, so a test program built in another clone is the same program.
+function(_lc_test_environment out)
+  set(${out}
+    "LC_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+    "LC_BUILD_DIR=${CMAKE_BINARY_DIR}"
+    "LC_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    PARENT_SCOPE)
+endfunction()
+
+# lc_add_test_program(<name> <target>)
+# A CTest test that runs the program `target` once, with the test programs' environment.
+function(lc_add_test_program name target)
+  _lc_test_environment(environment)
+  add_test(NAME ${name} COMMAND "${CMAKE_COMMAND}" -E env ${environment} $<TARGET_FILE:${target}>)
+endfunction()
+
 # lc_add_tests(<target> SOURCES <files...> LIBS <libraries...> [LABELS <labels...>])
 # One GoogleTest program per folder; each test case becomes a CTest test so that
 # `ctest -j` runs them side by side. Tests are discovered when CTest runs, not at
@@ -50,13 +89,13 @@ function(lc_add_tests target)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_precompile_headers(${target} REUSE_FROM lc_test_pch)
+  add_dependencies(${target} lc_test_pch_sum)
   _lc_test_pch_options(${target})
   # The test environment goes through a launcher: a list-valued ENVIRONMENT property loses
   # all but its first entry when tests are discovered at test time.
+  _lc_test_environment(environment)
   set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
-    "${CMAKE_COMMAND}" -E env
-    "LC_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
-    "LC_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    "${CMAKE_COMMAND}" -E env ${environment})
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"

@@ -814,8 +814,7 @@ lc::ErrCode CreateAutoflowBlock(ComposeState* state, std::int32_t index, const S
         err != lc::kNoErr)
         return err;
     const std::int32_t key = FSIdAtIndex(blocks, index);
-    SEGMENT seg{};
-    SetSegKind(&seg, kSegKindText);
+    SEGMENT seg = NewSegment(kSegKindText);
     // Marked as a stored object, as every object added to a page is: the page is drawn with
     // it from then on.
     seg.flags = static_cast<std::uint16_t>(seg.flags | kSegStoredMark1 | kSegStoredMark2);
@@ -829,18 +828,13 @@ lc::ErrCode CreateAutoflowBlock(ComposeState* state, std::int32_t index, const S
     seg.text.option42 = 1;
     seg.text.option43 = 1;
     seg.layerKey = CurrentPub().settings.currentLayerKey;
-    seg.wrapListId = -1;
-    seg.transformRef = -1;
     seg.text.storyId = state->storyId;
     seg.text.blockEntryId = key;
     seg.text.frameShapeListId = -1;
     seg.text.inlineListId = -1;
     seg.text.counterpartListId = -1;
     seg.text.counterpartKey = -1;
-    seg.groupKey = -1;
     seg.maskKey = -1;
-    seg.contentKey = -1;
-    seg.frameKey = -1;
     lc::ErrCode err = FSInsertBytes(state->ctx.pageObjects, -2, 1, 0, &seg);
     if (err != lc::kNoErr) {
         lc::IgnoreCode(FSChangeElements(blocks, 1, index, 1, 0, 0), "the block has no object");

@@ -1,4 +1,4 @@
-#include "Hyphenation.h"
+#include "compose/Hyphenation.h"
 
 #include "compose/CodePages.h"
 #include "foundation/DoubleByte.h"

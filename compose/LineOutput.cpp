@@ -146,13 +146,10 @@ void DrawTemporaryObject(SEGMENT* object)
 
 SEGMENT TemporaryObject(std::uint8_t kind, const SEGMENT* textBlock)
 {
-    SEGMENT seg{};
+    SEGMENT seg = NewSegment(kind);
     seg.flags = kind;
-    seg.transformRef = textBlock ? textBlock->transformRef : kNoTransform;
-    seg.wrapListId = -1;
-    seg.groupKey = -1;
-    seg.contentKey = -1;
-    seg.frameKey = -1;
+    if (textBlock)
+        seg.transformRef = textBlock->transformRef;
     seg.key = -1;
     seg.layerKey = textBlock ? textBlock->layerKey : -1;
     return seg;

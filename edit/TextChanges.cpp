@@ -1,4 +1,4 @@
-#include "TextChanges.h"
+#include "edit/TextChanges.h"
 
 #include "store/DefaultsRecord.h"
 #include "store/PubContext.h"

@@ -1,4 +1,4 @@
-#include "ResourceStrings.h"
+#include "foundation/ResourceStrings.h"
 
 #include "platform/memory/Memory.h"
 #include "platform/resources/Resources.h"

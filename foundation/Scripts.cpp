@@ -1,4 +1,4 @@
-#include "Scripts.h"
+#include "foundation/Scripts.h"
 
 #include "platform/base/CodePage.h"
 

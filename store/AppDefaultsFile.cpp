@@ -558,12 +558,8 @@ lc::ErrCode SetDefaultsFileAside(const char* path, char* keptAs, std::size_t siz
     std::memcpy(target + length, kDamagedDefaultsSuffix, sizeof kDamagedDefaultsSuffix);
     if (DefaultsFileFaults().ShouldFail())
         return lc::Fail(kErrSpecRefused);
-    if (std::rename(path, target) != 0)
-        return lc::Fail(errno == ENOENT ? kErrSpecNoFile : kErrSpecRefused);
-    // The rename is done; a folder that cannot be flushed only makes it less certain to
-    // survive a crash, and the file is no worse off than before.
-    if (!lc::SyncFolder(lc::FolderOfPath(path)))
-        lc::IgnoreCode(lc::Fail(kErrSpecRefused), "the file is set aside all the same");
+    if (const lc::ErrCode err = lc::SetDamagedFileAside(path, target); err != lc::kNoErr)
+        return lc::Fail(err == lc::kErrAsideNoFile ? kErrSpecNoFile : kErrSpecRefused);
     std::memcpy(keptAs, target, length + sizeof kDamagedDefaultsSuffix);
     return lc::kNoErr;
 }

@@ -586,9 +586,7 @@ std::int32_t InsertIndexOutsideRuns(const PageScan& scan, std::int32_t at)
 // A group record as it is made (the class comment of Groups.h).
 SEGMENT NewGroupRecord(std::uint16_t word40, const GroupNotes& notes, bool shared)
 {
-    SEGMENT seg;
-    std::memset(&seg, 0, sizeof seg);
-    SetSegKind(&seg, kSegKindGroup);
+    SEGMENT seg = NewSegment(kSegKindGroup);
     seg.flags |= kSegStoredMark1 | kSegStoredMark2;
     if (shared)
         seg.flags |= kSegCounterpart;
@@ -602,15 +600,10 @@ SEGMENT NewGroupRecord(std::uint16_t word40, const GroupNotes& notes, bool share
     seg.bounds = notes.bounds;
     seg.wrapMode = kNoWrap;
     seg.wrapOption = kGroupWrapOption;
-    seg.wrapListId = -1;
-    seg.transformRef = kNoTransform;
     seg.group.hiddenFromKeySearch = word40;
     seg.group.reserved32 = -1;
     seg.group.transformRef = kNoTransform;
-    seg.groupKey = -1;
     seg.layerKey = notes.layer;
-    seg.contentKey = -1;
-    seg.frameKey = -1;
     return seg;
 }
 

@@ -292,7 +292,7 @@ void FillKindPart(SEGMENT* rec, const DEFAULTSREC& d)
 
 void FillNewRecord(SEGMENT* rec, std::uint8_t kind, const ShortRect& bounds, const DEFAULTSREC& d)
 {
-    std::memset(rec, 0, sizeof *rec);
+    *rec = NewSegment(kind);
     rec->flags = static_cast<std::uint16_t>(kind | kNewObjectFlags | kSelectedFlags);
     rec->attr4 = d.fillColor;
     rec->attr224 = d.fillTint;
@@ -303,16 +303,10 @@ void FillNewRecord(SEGMENT* rec, std::uint8_t kind, const ShortRect& bounds, con
         rec->wrapStandoffs[i] = d.wrapStandoffs[i];
     if ((d.options1422 & kDefaultsNewFrameBit) != 0)
         rec->frameFlags = kFrameCreationDefault;
-    rec->wrapListId = -1;
-    rec->transformRef = kNoTransform;
-    rec->maskKey = 0;
-    rec->groupKey = -1;
     FillKindPart(rec, d);
     if (IsPlacedGraphicSeg(rec))
         rec->attr4 = kPlacedAttr4;
     rec->layerKey = GetCurLayer();
-    rec->contentKey = -1;
-    rec->frameKey = -1;
 }
 
 // What StoreNewSegment changes in the copy it stores.
@@ -880,15 +874,12 @@ lc::ErrCode NewTextBlockSegment(std::int32_t storyId, std::int32_t blockId,
     const ToolsServices* tools = nullptr;
     if (lc::ErrCode err = GetServices(&tools); err != lc::kNoErr)
         return err;
-    SEGMENT rec;
-    std::memset(&rec, 0, sizeof rec);
+    SEGMENT rec = NewSegment(kSegKindText);
     rec.flags = static_cast<std::uint16_t>(kSegKindText | (select ? kSelectedFlags : 0));
     rec.attr4 = word4;
     rec.bounds = *bounds;
     rec.wrapMode = kTextToolWrap;
     rec.wrapOption = kTextToolWrap;
-    rec.wrapListId = -1;
-    rec.transformRef = kNoTransform;
     rec.text.storyId = storyId;
     rec.text.blockEntryId = blockId;
     rec.text.option40 = option40;
@@ -900,9 +891,6 @@ lc::ErrCode NewTextBlockSegment(std::int32_t storyId, std::int32_t blockId,
     rec.text.reserved52 = 0;
     rec.text.counterpartListId = -1;
     rec.text.counterpartKey = -1;
-    rec.groupKey = -1;
-    rec.contentKey = -1;
-    rec.frameKey = -1;
 
     const ThreadFlowState& flow = CurrentPub().flow;
     if (flow.textToolFrame.key != -1)

@@ -1,5 +1,7 @@
 #include "store/Segment.h"
 
+#include <cstring>
+
 namespace {
 
 // Boxes, ellipses and polygons: the kinds that can be frames, and so carry thread links and a
@@ -26,6 +28,19 @@ SEGMENT* LockSegmentByKey(HSTORELIST list, std::int32_t key)
 }
 
 }  // namespace
+
+SEGMENT NewSegment(std::uint8_t kind)
+{
+    SEGMENT seg;
+    std::memset(&seg, 0, sizeof seg);
+    SetSegKind(&seg, kind);
+    seg.wrapListId = -1;
+    seg.transformRef = kNoTransform;
+    seg.groupKey = -1;
+    seg.contentKey = -1;
+    seg.frameKey = -1;
+    return seg;
+}
 
 SEGMENT* LockFrameContent(const SEGMENT* frame, HSTORELIST contentList)
 {

@@ -629,6 +629,10 @@ inline void SetSegKind(SEGMENT* seg, std::uint8_t kind)
 {
     seg->flags = static_cast<std::uint16_t>((seg->flags & ~kSegKindMask) | kind);
 }
+// A blank object of `kind`, as every new object starts: all bytes 0 but the kind and the
+// references that name nothing (-1): no wrap boundary list, no transform, no group, no frame
+// content and no frame. The caller fills in the rest.
+SEGMENT NewSegment(std::uint8_t kind);
 // Kinds 1-15; 0 and anything above 15 are refused where objects are stored.
 inline bool IsValidSegKind(std::uint8_t kind)
 {

@@ -1,4 +1,4 @@
-#include "LingModules.h"
+#include "storyeditor/LingModules.h"
 
 #include "platform/linguistic/Hyphenator.h"
 #include "platform/linguistic/Speller.h"

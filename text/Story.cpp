@@ -11,6 +11,7 @@
 #include "store/StoreDescription.h"
 
 #include "platform/base/ByteOrder.h"
+#include "platform/base/HandleSeeds.h"
 #include "platform/base/HandleTable.h"
 
 #include <cstring>
@@ -103,12 +104,10 @@ bool AnyAnchored(HSTORELIST list)
     return any;
 }
 
-constexpr std::uint32_t kStorageTableSeed = 0x5D3;
-
 // The open storages, which the table owns from open (or create) to close.
 lc::HandleTable<StoryStorage>& Storages()
 {
-    static lc::HandleTable<StoryStorage> storages{kStorageTableSeed};
+    static lc::HandleTable<StoryStorage> storages{lc::kStoryStorageSeed};
     return storages;
 }
 

@@ -4,6 +4,8 @@
 
 #include "app/Splash.h"
 #include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
 #include "platform/resources/Templates.h"
 #include "platform/win/Clock.h"
@@ -23,8 +25,8 @@ protected:
     void SetUp() override
     {
         lc::win::ResetWindowManager();
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
-        lc::SetResourceModules(m_library, 0);
+        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+        m_library = m_resources.Module();
         const HRSRC found = FindResourceA(m_library, 10, RT_DIALOG);
         ASSERT_NE(found, 0u);
         const HGLOBAL loaded = LoadResource(m_library, found);
@@ -43,8 +45,7 @@ protected:
         if (m_dialog && IsWindow(m_dialog))
             DestroyWindow(m_dialog);
         SetAboutBoxHooks(AboutBoxHooks{});
-        lc::SetResourceModules(0, 0);
-        lc::IgnoreCode(ResFreeModule(m_library), "loaded in SetUp");
+        lc::IgnoreCode(m_resources.Release(), "loaded in SetUp");
     }
     HWND Open(AboutData* data)
     {
@@ -76,6 +77,7 @@ protected:
                 static_cast<LONG>(WS_VISIBLE)) != 0;
     }
 
+    lc::testres::ScopedResourceModule m_resources;
     HMODULE m_library = 0;
     lc::DialogTemplate m_template;
     HWND m_dialog = 0;

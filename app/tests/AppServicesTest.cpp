@@ -5,6 +5,8 @@
 #include "app/Splash.h"
 #include "app/StartupResources.h"
 #include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
 #include "platform/win/Input.h"
 #include "platform/win/Settings.h"
@@ -24,8 +26,8 @@ protected:
     void SetUp() override
     {
         lc::win::ResetWindowManager();
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
-        lc::SetResourceModules(m_library, 0);
+        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+        m_library = m_resources.Module();
         m_settings = std::filesystem::temp_directory_path() /
                      ("lc_appservices_" + std::to_string(::testing::UnitTest::GetInstance()
                                                              ->random_seed()) +
@@ -40,8 +42,7 @@ protected:
         SetAppServiceHooks(AppServiceHooks{});
         lc::win::SetSettingsPath("");
         std::filesystem::remove(m_settings);
-        lc::SetResourceModules(0, 0);
-        lc::IgnoreCode(ResFreeModule(m_library), "loaded in SetUp");
+        lc::IgnoreCode(m_resources.Release(), "loaded in SetUp");
     }
     // Hooks that record their names into m_calls.
     AppServiceHooks Recording()
@@ -98,6 +99,7 @@ protected:
         return true;
     }
 
+    lc::testres::ScopedResourceModule m_resources;
     HMODULE m_library = 0;
     std::filesystem::path m_settings;
     std::vector<std::string> m_log;

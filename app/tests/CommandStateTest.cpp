@@ -16,6 +16,7 @@
 #include "store/OpenPubList.h"
 #include "store/StoreDescription.h"
 #include "store/tests/PubFixture.h"
+#include "platform/base/tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,8 @@ protected:
     {
         lc::win::ResetWindowManager();
         lc::SetSystemCodePage(949);
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &TestLibrary()), lc::kNoErr);
+        ASSERT_EQ(ResLoadModuleFile(lc::testpaths::KoResourceLibrary().c_str(), &TestLibrary()),
+                  lc::kNoErr);
         m_bar = LoadMenuA(TestLibrary(), kLayoutMenuBar);
         ASSERT_NE(m_bar, 0u);
         CommandStateHooks hooks = DefaultCommandStateHooks();

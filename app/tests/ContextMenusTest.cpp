@@ -13,7 +13,9 @@
 #include "app/StyleMenu.h"
 
 #include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/Application.h"
 #include "platform/toolbox/Window.h"
@@ -108,8 +110,8 @@ protected:
     {
         lc::win::ResetWindowManager();
         lc::SetSystemCodePage(949);
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
-        lc::SetResourceModules(m_library, 0);
+        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+        m_library = m_resources.Module();
         WNDCLASSA wc{};
         wc.lpfnWndProc = DefWindowProcA;
         wc.lpszClassName = "ContextMenusTestWindow";
@@ -150,8 +152,7 @@ protected:
         lc::win::ResetModalResponders();
         g_mainWindowHandle = 0;
         lc::win::ResetWindowManager();
-        lc::SetResourceModules(0, 0);
-        lc::IgnoreCode(ResFreeModule(m_library), "loaded in SetUp");
+        lc::IgnoreCode(m_resources.Release(), "loaded in SetUp");
     }
 
     static void InstallRecorders()
@@ -262,6 +263,7 @@ protected:
         });
     }
 
+    lc::testres::ScopedResourceModule m_resources;
     HMODULE m_library = 0;
     HWND m_pubWindow = 0;
     PubFixture m_pub;

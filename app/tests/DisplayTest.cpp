@@ -4,6 +4,7 @@
 // And the program as a person meets it, with keys and the mouse only: a first start without
 // settings, the about box, the alert of a damaged publication, Define styles and the File
 // menu's Exit; what a box says is read back from the text each window publishes.
+#include "platform/base/tests/TestPaths.h"
 #include "platform/win/Window.h"
 #include "platform/win/tests/XvfbSession.h"
 
@@ -104,7 +105,7 @@ protected:
     // lc65k on the display with `arguments`; its main window once it is viewable (0 if not).
     ::Window StartOnDisplay(const std::vector<std::string>& arguments = {})
     {
-        std::vector<std::string> argv = {LC_PROGRAM_PATH};
+        std::vector<std::string> argv = {lc::testpaths::Program("lc65k")};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         std::vector<std::string> env = SideEnv("display");
         env.emplace_back("LC65K_HEADLESS=");
@@ -120,7 +121,7 @@ protected:
     {
         const fs::path script = root / "headless.script";
         std::ofstream(script) << "screenshot " << png.string() << "\nquit\n";
-        std::vector<std::string> argv = {LC_LCDRIVE_PATH, script.string(), "--"};
+        std::vector<std::string> argv = {lc::testpaths::Program("lcdrive"), script.string(), "--"};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         std::vector<std::string> env = SideEnv("headless");
         env.emplace_back("DISPLAY=");
@@ -325,9 +326,9 @@ protected:
     {
         const fs::path script = root / "lcpub.script";
         std::ofstream(script) << "new 1\nsave " << pub.string() << "\nclose\n";
-        const CommandResult made = RunCommand(
-            {LC_LCPUB_PATH, "--defaults", (root / "lcpub").string(), "run", script.string()}, {},
-            20000);
+        const CommandResult made = RunCommand({lc::testpaths::Program("lcpub"), "--defaults",
+                                               (root / "lcpub").string(), "run", script.string()},
+                                              {}, 20000);
         ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
     }
 
@@ -392,7 +393,8 @@ TEST_F(DisplayTest, ALostDisplayEndsTheProgramAndLeavesItsOpenPublicationAsItWas
         program = -1;
     EXPECT_EQ(code, 0) << "the program did not end cleanly when the display went away\n" << Log();
 
-    const CommandResult check = RunCommand({LC_LCSTORE_PATH, "check", pub.string()}, {}, 20000);
+    const CommandResult check =
+        RunCommand({lc::testpaths::Program("lcstore"), "check", pub.string()}, {}, 20000);
     EXPECT_EQ(check.exitCode, 0) << check.output << check.errors;
     EXPECT_NE(check.output.find("no problems found"), std::string::npos) << check.output;
     EXPECT_TRUE(ReadAll(pub) == saved) << "the publication's bytes changed";

@@ -4,7 +4,9 @@
 #include "app/Help.h"
 
 #include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/Application.h"
 #include "platform/toolbox/EventChain.h"
@@ -42,8 +44,8 @@ protected:
         L() = Log{};
         ResetHelp();
         lc::SetSystemCodePage(949);
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
-        lc::SetResourceModules(m_library, 0);
+        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+        m_library = m_resources.Module();
         m_root = fs::temp_directory_path() / ("helptest_" + std::to_string(::getpid()));
         for (const char* library : {"one", "two"}) {
             fs::create_directories(m_root / library / "help");
@@ -75,14 +77,14 @@ protected:
     {
         ResetHelp();
         fs::remove_all(m_root);
-        lc::SetResourceModules(0, 0);
-        lc::IgnoreCode(ResFreeModule(m_library), "loaded in SetUp");
+        lc::IgnoreCode(m_resources.Release(), "loaded in SetUp");
     }
     std::string Page(const char* library, const char* page) const
     {
         return (m_root / library / "help" / page).string();
     }
 
+    lc::testres::ScopedResourceModule m_resources;
     HMODULE m_library = 0;
     fs::path m_root;
 };
@@ -199,7 +201,7 @@ TEST_F(HelpTest, CloseHelpForgetsThePathAndAMissingFolderOpensNothing)
 TEST_F(HelpTest, TheHelpFolderBesideTheLibraryHoldsThePagesTheMenusAskFor)
 {
     HelpHooks().resourceLibraryDir = [] {
-        return fs::path(LC_KO_RESOURCE_LIBRARY).parent_path().string();
+        return fs::path(lc::testpaths::KoResourceLibrary()).parent_path().string();
     };
     char path[kHelpPathSize];
     ASSERT_EQ(BuildHelpPath(path), 0);

@@ -10,7 +10,9 @@
 #include "app/Application.h"
 #include "app/framework/DialogRunner.h"
 #include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
 #include "platform/win/CommonDialogs.h"
 #include "platform/win/Dialog.h"
@@ -118,8 +120,7 @@ protected:
         savetest::SaveCloseFixture::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
-        lc::SetResourceModules(m_library, 0);
+        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
         WNDCLASSA wc{};
         wc.lpfnWndProc = DefWindowProcA;
         wc.lpszClassName = "LayerDialogsTestWindow";
@@ -144,9 +145,7 @@ protected:
         EXPECT_EQ(lc::win::PendingModalResponders(ModalKind::Dialog), 0u);
         g_mainWindowHandle = 0;
         SetDialogOwnerWindow(0);
-        lc::SetResourceModules(0, 0);
-        if (m_library)
-            lc::IgnoreCode(ResFreeModule(m_library), "loaded in SetUp");
+        lc::IgnoreCode(m_resources.Release(), "loaded in SetUp");
         savetest::SaveCloseFixture::TearDown();
     }
 
@@ -198,7 +197,7 @@ protected:
         return rec;
     }
 
-    HMODULE m_library = 0;
+    lc::testres::ScopedResourceModule m_resources;
 };
 
 TEST_F(LayerDialogsTest, NewLayerTakesTheTypedNameAndAPickedColour)

@@ -2,7 +2,9 @@
 // toolbox main window of a toolbox application, as the program has them.
 #pragma once
 
+#include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/ErrCode.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/Application.h"
 #include "platform/toolbox/Window.h"
@@ -20,8 +22,8 @@ protected:
     void SetUp() override
     {
         lc::win::ResetWindowManager();
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
-        lc::SetResourceModules(m_library, 0);
+        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+        m_library = m_resources.Module();
         m_bar = LoadMenuA(m_library, 641);
         ASSERT_NE(m_bar, 0u);
         m_app = std::make_unique<lc::toolbox::Application>(900, 48, 8192);
@@ -36,10 +38,10 @@ protected:
         m_main.reset();
         m_app.reset();
         lc::win::ResetWindowManager();
-        lc::SetResourceModules(0, 0);
-        lc::IgnoreCode(ResFreeModule(m_library), "loaded in SetUp");
+        lc::IgnoreCode(m_resources.Release(), "loaded in SetUp");
     }
 
+    lc::testres::ScopedResourceModule m_resources;
     HMODULE m_library = 0;
     HMENU m_bar = 0;
     std::unique_ptr<lc::toolbox::Application> m_app;

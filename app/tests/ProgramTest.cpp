@@ -1,5 +1,6 @@
 // The program as a user starts it: the lc65k binary run headless in a process of its own, with
 // a settings file of the test's, its start-up traced.
+#include "platform/base/tests/TestPaths.h"
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -71,7 +72,7 @@ protected:
 
 TEST_F(ProgramTest, StartsHeadlessThroughEveryStepAndQuits)
 {
-    const ProgramRun run = RunProgram(LC_PROGRAM_PATH, Env());
+    const ProgramRun run = RunProgram(lc::testpaths::Program("lc65k"), Env());
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     // The steps in order, the splash's own steps inside step 22, then the end.
     const std::vector<std::string> marks = {
@@ -94,7 +95,7 @@ TEST_F(ProgramTest, AMissingResourceLibraryEndsWithItsTextAndWritesNothing)
     // The program alone in a folder whose language folder is empty.
     const fs::path lone = m_root / "lone";
     fs::create_directories(lone / "lang" / "ko");
-    fs::copy_file(LC_PROGRAM_PATH, lone / "lc65k");
+    fs::copy_file(lc::testpaths::Program("lc65k"), lone / "lc65k");
     fs::permissions(lone / "lc65k", fs::perms::owner_all);
     const auto stamp = fs::last_write_time(Settings());
     const ProgramRun run = RunProgram(lone / "lc65k", Env());
@@ -113,14 +114,14 @@ TEST_F(ProgramTest, AMissingResourceLibraryEndsWithItsTextAndWritesNothing)
 TEST_F(ProgramTest, TheDefaultsAreWrittenAtTheEndAndADamagedFileIsSetAside)
 {
     const fs::path defaults = m_root / "config" / "lc65k" / "defaults";
-    ProgramRun run = RunProgram(LC_PROGRAM_PATH, Env());
+    ProgramRun run = RunProgram(lc::testpaths::Program("lc65k"), Env());
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     ASSERT_TRUE(fs::exists(defaults)) << "written at the end";
     const auto size = fs::file_size(defaults);
     EXPECT_GT(size, 0u);
 
     // Read back at the next start without a word; then a damaged file is kept aside.
-    run = RunProgram(LC_PROGRAM_PATH, Env());
+    run = RunProgram(lc::testpaths::Program("lc65k"), Env());
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run.errors.find("cannot be used"), std::string::npos) << run.errors;
     fs::resize_file(defaults, size / 3);
@@ -128,7 +129,7 @@ TEST_F(ProgramTest, TheDefaultsAreWrittenAtTheEndAndADamagedFileIsSetAside)
         std::ifstream in(defaults, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }();
-    run = RunProgram(LC_PROGRAM_PATH, Env());
+    run = RunProgram(lc::testpaths::Program("lc65k"), Env());
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_NE(run.errors.find("the defaults file cannot be used"), std::string::npos)
         << run.errors;

@@ -6,7 +6,9 @@
 #include "app/Application.h"
 #include "app/framework/DialogRunner.h"
 #include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/resources/Resources.h"
 #include "platform/win/Input.h"
@@ -72,8 +74,8 @@ protected:
         lc::win::ResetWindowManager();
         ResetDialogStack();
         lc::SetSystemCodePage(949);
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
-        lc::SetResourceModules(m_library, 0);
+        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+        m_library = m_resources.Module();
         WNDCLASSA wc{};
         wc.lpfnWndProc = DefWindowProcA;
         wc.lpszClassName = "RepeatPasteTestWindow";
@@ -121,8 +123,7 @@ protected:
         lc::IgnoreCode(LCRemoveEventListener(m_listener), "added in SetUp");
         g_mainWindowHandle = 0;
         SetDialogOwnerWindow(0);
-        lc::SetResourceModules(0, 0);
-        lc::IgnoreCode(ResFreeModule(m_library), "loaded in SetUp");
+        lc::IgnoreCode(m_resources.Release(), "loaded in SetUp");
     }
     ~RepeatPasteTest() override { std::filesystem::remove(m_path); }
 
@@ -142,6 +143,7 @@ protected:
 
     PubFixture m_pub;
     std::string m_path;
+    lc::testres::ScopedResourceModule m_resources;
     HMODULE m_library = 0;
     std::uint32_t m_listener = 0;
     int m_dialogShown = 0;

@@ -2,6 +2,7 @@
 
 #include "app/tests/StartupTestSupport.h"
 #include "foundation/ResourceStrings.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/ModalResponder.h"
 #include "platform/win/Settings.h"
@@ -57,7 +58,7 @@ protected:
         if (bytes)
             std::ofstream(dir / kResourceLibraryName) << bytes;
         else
-            fs::copy_file(LC_KO_RESOURCE_LIBRARY, dir / kResourceLibraryName);
+            fs::copy_file(lc::testpaths::KoResourceLibrary(), dir / kResourceLibraryName);
         return base;
     }
 
@@ -71,7 +72,7 @@ TEST_F(ResourceLibraryTest, TheBuildsKoreanLibraryLoadsBesideTheProgram)
     const HMODULE library = GetResourceLibraryInstance();
     ASSERT_NE(library, 0u);
     EXPECT_EQ(lc::GetResourceLibrary(), library) << "every lookup asks it first";
-    const fs::path expected = fs::path(LC_KO_RESOURCE_LIBRARY).parent_path();
+    const fs::path expected = fs::path(lc::testpaths::KoResourceLibrary()).parent_path();
     EXPECT_TRUE(fs::equivalent(GetLanguageDir(), expected)) << GetLanguageDir();
     EXPECT_EQ(GetLocaleRecord().metric, 1) << "Korea measures in millimetres";
     EXPECT_EQ(g_settingsRead, 1);

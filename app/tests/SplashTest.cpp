@@ -7,6 +7,8 @@
 #include "app/AboutBox.h"
 #include "app/StartupResources.h"
 #include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
 #include "platform/win/Clock.h"
 #include "platform/win/Input.h"
@@ -28,8 +30,8 @@ protected:
     void SetUp() override
     {
         lc::win::ResetWindowManager();
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
-        lc::SetResourceModules(m_library, 0);
+        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+        m_library = m_resources.Module();
         SetStartupLogSink([this](std::string_view line) { m_log.emplace_back(line); });
         WNDCLASSA wc{};
         wc.lpfnWndProc = DefWindowProcA;
@@ -43,8 +45,7 @@ protected:
     {
         CloseSplash();
         SetStartupLogSink({});
-        lc::SetResourceModules(0, 0);
-        lc::IgnoreCode(ResFreeModule(m_library), "loaded in SetUp");
+        lc::IgnoreCode(m_resources.Release(), "loaded in SetUp");
     }
     static void Pump()
     {
@@ -70,6 +71,7 @@ protected:
                 static_cast<LONG>(WS_VISIBLE)) != 0;
     }
 
+    lc::testres::ScopedResourceModule m_resources;
     HMODULE m_library = 0;
     HWND m_main = 0;
     std::vector<std::string> m_log;

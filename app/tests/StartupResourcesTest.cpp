@@ -3,6 +3,8 @@
 #include "app/StartupResources.h"
 
 #include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
 #include "platform/win/Fonts.h"
 #include "platform/win/Gdi.h"
@@ -22,16 +24,15 @@ protected:
     void SetUp() override
     {
         lc::win::ResetWindowManager();
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
-        lc::SetResourceModules(m_library, 0);
+        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+        m_library = m_resources.Module();
         AppStartupGlobals() = StartupGlobals{};
     }
     void TearDown() override
     {
         ReleaseStartupResources();
         AppStartupGlobals() = StartupGlobals{};
-        lc::SetResourceModules(0, 0);
-        lc::IgnoreCode(ResFreeModule(m_library), "loaded in SetUp");
+        lc::IgnoreCode(m_resources.Release(), "loaded in SetUp");
         lc::IgnoreCode(lc::win::SetScreenConfig(lc::win::ScreenConfig{}), "the default screen");
     }
     static void UseDpi(int dpi)
@@ -46,6 +47,7 @@ protected:
         lc::GetResString(0, id, text, sizeof text);
         return text;
     }
+    lc::testres::ScopedResourceModule m_resources;
     HMODULE m_library = 0;
 };
 

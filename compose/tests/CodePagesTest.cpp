@@ -3,8 +3,10 @@
 #include "compose/tests/CodePageOracle.h"
 
 #include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
 
 #include <gtest/gtest.h>
@@ -91,9 +93,8 @@ TEST_F(CodePagesTest, MissingResourceEndsStartUp)
 // them; the lower half's special codes and ASCII.
 TEST_F(CodePagesTest, ResourceTablesMatchTheCodePages)
 {
-    HMODULE library = 0;
-    ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &library), lc::kNoErr);
-    lc::SetResourceModules(library, 0);
+    lc::testres::ScopedResourceModule library;
+    ASSERT_EQ(library.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
     ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
     for (const std::uint32_t codePage : {1252u, 1251u, 1250u, 1254u, 1253u}) {
         lc::SetSystemCodePage(codePage);
@@ -127,8 +128,7 @@ TEST_F(CodePagesTest, ResourceTablesMatchTheCodePages)
     EXPECT_NE(CharClassWord('-') & kCharClassHyphen, 0);
     EXPECT_NE(CharClassWord('e') & kCharClassVowel, 0);
     EXPECT_EQ(CharClassWord('k') & kCharClassVowel, 0);
-    lc::SetResourceModules(0, 0);
-    ASSERT_EQ(ResFreeModule(library), lc::kNoErr);
+    ASSERT_EQ(library.Release(), lc::kNoErr);
 }
 
 }  // namespace

@@ -202,14 +202,8 @@ std::int32_t ComposeFixture::AddEmptyFrame(int page, const ShortRect& bounds)
         return -1;
     auto* seg = reinterpret_cast<SEGMENT*>(element);
     const std::int32_t key = seg->key;
-    SEGMENT frame{};
-    SetSegKind(&frame, kSegKindBox);
+    SEGMENT frame = NewSegment(kSegKindBox);
     frame.bounds = bounds;
-    frame.transformRef = kNoTransform;
-    frame.wrapListId = -1;
-    frame.groupKey = -1;
-    frame.contentKey = -1;
-    frame.frameKey = -1;
     frame.frameFlags = kFrameIsFrame;
     frame.box.prevLink = kClearedSegRef;
     frame.box.nextLink = kClearedSegRef;

@@ -4,6 +4,7 @@
 #include "compose/FontServices.h"
 
 #include "foundation/ResourceStrings.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
 #include "platform/win/Gdi.h"
 #include "store/PageRecords.h"
@@ -32,10 +33,8 @@ lc::ErrCode FontFixture::Build()
 {
     if (lc::ErrCode err = m_pub.Build(); err != lc::kNoErr)
         return err;
-    if (lc::ErrCode err = ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library);
-        err != lc::kNoErr)
+    if (lc::ErrCode err = m_resources.Load(lc::testpaths::KoResourceLibrary()); err != lc::kNoErr)
         return err;
-    lc::SetResourceModules(m_library, 0);
     Alerts().clear();
     ViewServices view = servicetest::QuietView();
     view.getDeviceIC = &TestDeviceIC;
@@ -91,10 +90,7 @@ FontFixture::~FontFixture()
     ResetCompositeFonts();
     if (m_twipsDc != 0)
         DeleteDC(m_twipsDc);
-    if (m_library != 0) {
-        lc::SetResourceModules(0, 0);
-        lc::IgnoreCode(ResFreeModule(m_library), "loaded by Build");
-    }
+    lc::IgnoreCode(m_resources.Release(), "loaded by Build");
 }
 
 HSTORELIST FontFixture::FontList() const

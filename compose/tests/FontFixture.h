@@ -15,6 +15,7 @@
 #include "compose/FontCache.h"
 #include "compose/FontList.h"
 
+#include "foundation/tests/ScopedResourceModule.h"
 #include "store/tests/PubFixture.h"
 #include "text/TextSpecs.h"
 
@@ -57,7 +58,7 @@ public:
 private:
     PubFixture m_pub;
     std::int16_t m_styleListId = -1;
-    HMODULE m_library = 0;
+    lc::testres::ScopedResourceModule m_resources;
     HDC m_twipsDc = 0;
     OutputDevice* m_display = nullptr;
     OutputDevice* m_twips = nullptr;

@@ -15,6 +15,8 @@
 
 #include "foundation/DoubleByte.h"
 #include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
 #include "text/tests/OpenStoryFixture.h"
 
@@ -26,16 +28,16 @@ protected:
     {
         OpenStoryTest::SetUp();
         RegisterQuietLayout();
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
-        lc::SetResourceModules(m_library, 0);
+        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+        m_library = m_resources.Module();
         lc::SetFontCharsetLookup(&JapaneseTestFontCharset);
     }
     void TearDown() override
     {
-        lc::SetResourceModules(0, 0);
-        EXPECT_EQ(ResFreeModule(m_library), lc::kNoErr);
+        EXPECT_EQ(m_resources.Release(), lc::kNoErr);
         OpenStoryTest::TearDown();
     }
 
+    lc::testres::ScopedResourceModule m_resources;
     HMODULE m_library = 0;
 };

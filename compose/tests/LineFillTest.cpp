@@ -9,6 +9,8 @@
 #include "compose/FreeIntervals.h"
 
 #include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
 #include "store/tests/PubFixture.h"
 #include "text/Story.h"
@@ -118,8 +120,8 @@ class LineFillTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
-        lc::SetResourceModules(m_library, 0);
+        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+        m_library = m_resources.Module();
         ASSERT_EQ(InitCodePageTables(), lc::kNoErr);
         ASSERT_EQ(m_pub.Build(), lc::kNoErr);
         GetPubContext(&m_ctx);
@@ -140,8 +142,7 @@ protected:
     {
         EXPECT_EQ(CloseStoryStorage(m_storage), lc::kNoErr);
         ResetCodePageTables();
-        lc::SetResourceModules(0, 0);
-        EXPECT_EQ(ResFreeModule(m_library), lc::kNoErr);
+        EXPECT_EQ(m_resources.Release(), lc::kNoErr);
     }
 
     void Write(const std::string& text)
@@ -182,6 +183,7 @@ protected:
         return end;
     }
 
+    lc::testres::ScopedResourceModule m_resources;
     HMODULE m_library = 0;
     PubFixture m_pub;
     PUBCONTEXT m_ctx{};

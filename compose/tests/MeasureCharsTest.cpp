@@ -12,6 +12,8 @@
 #include "foundation/Scripts.h"
 
 #include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +27,8 @@ class MeasureCharsTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
-        lc::SetResourceModules(m_library, 0);
+        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+        m_library = m_resources.Module();
         ASSERT_EQ(InitCodePageTables(), lc::kNoErr);
         m_widths.fill(100);
         m_widths[' '] = 50;
@@ -43,8 +45,7 @@ protected:
     void TearDown() override
     {
         ResetCodePageTables();
-        lc::SetResourceModules(0, 0);
-        EXPECT_EQ(ResFreeModule(m_library), lc::kNoErr);
+        EXPECT_EQ(m_resources.Release(), lc::kNoErr);
     }
 
     // A fresh line of `available` twips at position 0.
@@ -69,6 +70,7 @@ protected:
     }
     LineLayout& Layout() { return m_state.fill.layout; }
 
+    lc::testres::ScopedResourceModule m_resources;
     HMODULE m_library = 0;
     std::array<std::int32_t, 256> m_widths{};
     ComposeState m_state{};

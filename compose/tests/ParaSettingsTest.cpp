@@ -6,6 +6,8 @@
 #include "compose/ComposeState.h"
 
 #include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
 #include "store/tests/PubFixture.h"
 
@@ -132,18 +134,18 @@ class BreakClassesTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
-        lc::SetResourceModules(m_library, 0);
+        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+        m_library = m_resources.Module();
         ASSERT_EQ(InitCodePageTables(), lc::kNoErr);
     }
     void TearDown() override
     {
         ResetCodePageTables();
-        lc::SetResourceModules(0, 0);
-        EXPECT_EQ(ResFreeModule(m_library), lc::kNoErr);
+        EXPECT_EQ(m_resources.Release(), lc::kNoErr);
     }
     static bool Breaks(std::uint8_t c) { return CharClassWord(c) & kCharClassBreakAfter; }
 
+    lc::testres::ScopedResourceModule m_resources;
     HMODULE m_library = 0;
 };
 

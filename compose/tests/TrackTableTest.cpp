@@ -1,7 +1,9 @@
 #include "compose/TrackTable.h"
 
 #include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/ByteOrder.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
 
 #include <gtest/gtest.h>
@@ -103,10 +105,7 @@ protected:
     void TearDown() override
     {
         SetTrackTableSources({});
-        lc::SetResourceModules(0, 0);
-        if (m_library != 0) {
-            EXPECT_EQ(ResFreeModule(m_library), lc::kNoErr);
-        }
+        EXPECT_EQ(m_resources.Release(), lc::kNoErr);
         if (!s_folder.empty())
             std::filesystem::remove_all(s_folder);
         s_folder.clear();
@@ -114,8 +113,7 @@ protected:
 
     void UseKoreanLibrary()
     {
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
-        lc::SetResourceModules(m_library, 0);
+        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
     }
     // A folder with the table file (string 10094 of the library) holding `bytes`, which the
     // file search then looks in.
@@ -134,7 +132,7 @@ protected:
         SetTrackTableSources(sources);
     }
 
-    HMODULE m_library = 0;
+    lc::testres::ScopedResourceModule m_resources;
     static inline std::string s_folder;
 };
 

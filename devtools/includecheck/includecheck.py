@@ -5,7 +5,9 @@ Reads the table of allowed folder dependencies (allowed.txt beside this script, 
 finds every C and C++ source under the source tree, resolves each quoted include to a file of
 ours (beside the including file first, then from the top of the tree, as the compiler does with
 the project's one include folder) and reports each include whose folder the including folder may
-not reach. An #include <...> that names a file of ours counts the same; the other angle-bracket
+not reach. A quoted include of ours names its file from the top of the tree
+("store/Segment.h", not "Segment.h" beside it), so that every include reads the same wherever it
+is written. An #include <...> that names a file of ours counts the same; the other angle-bracket
 includes are system and library headers. The table itself is checked first: it must follow the
 floors and hold no cycle, so a line cannot wave an upward include through.
 
@@ -215,6 +217,10 @@ def check(root, table):
                 name = m.group(1) if quoted else m.group(2)
                 spelled = f'"{name}"' if quoted else f"<{name}>"
                 target = resolve(root, path, name) if quoted else resolve_from_top(root, name)
+                if quoted and target is not None and target != resolve_from_top(root, name):
+                    problems.append(f"{path}:{number}: #include {spelled} names its file from "
+                                    f"beside it; write it from the top of the tree: "
+                                    f'#include "{target}"')
                 generated = [p for p in table.generated if name.startswith(p)]
                 if target is None and not quoted and not generated:
                     continue   # a system or library header
@@ -275,7 +281,8 @@ def main(argv):
     for p in problems:
         print(p)
     if problems:
-        print(f"includecheck: {len(problems)} include(s) break the floors of the table "
+        print(f"includecheck: {len(problems)} include(s) break the floors of the table or are "
+              "not written from the top of the tree "
               f"{os.path.relpath(args.table, root) if args.table.startswith(root) else args.table}")
         return 1
     print(f"includecheck: every include of {len(source_files(root))} sources keeps to the floors")

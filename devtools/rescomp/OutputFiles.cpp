@@ -1,4 +1,4 @@
-#include "OutputFiles.h"
+#include "devtools/rescomp/OutputFiles.h"
 
 #include "platform/base/DurableWrite.h"
 

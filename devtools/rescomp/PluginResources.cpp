@@ -1,4 +1,4 @@
-#include "PluginResources.h"
+#include "devtools/rescomp/PluginResources.h"
 
 #include "platform/base/ByteOrder.h"
 

@@ -6,8 +6,8 @@
 //
 // Exit status: 0 done, 1 an error in a script or in writing, 2 a wrong command line.
 // Outputs are replaced whole or not at all; after an error the old ones stay as they were.
-#include "OutputFiles.h"
-#include "ScriptCompiler.h"
+#include "devtools/rescomp/OutputFiles.h"
+#include "devtools/rescomp/ScriptCompiler.h"
 
 #include <cstdio>
 #include <string>

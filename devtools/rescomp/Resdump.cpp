@@ -4,7 +4,7 @@
 //
 // Without --all, shows the first 10 of each kind. Exit status: 0 listed, 1 the file cannot
 // be read or is not a sound resource file, 2 a wrong command line.
-#include "ResourceDump.h"
+#include "devtools/rescomp/ResourceDump.h"
 
 #include <cstdio>
 #include <fstream>

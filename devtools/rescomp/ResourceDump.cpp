@@ -1,4 +1,4 @@
-#include "ResourceDump.h"
+#include "devtools/rescomp/ResourceDump.h"
 
 #include "platform/resources/ResourceFormat.h"
 #include "platform/resources/Resources.h"

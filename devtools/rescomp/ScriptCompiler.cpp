@@ -1,4 +1,4 @@
-#include "ScriptCompiler.h"
+#include "devtools/rescomp/ScriptCompiler.h"
 
 #include "devtools/rescomp/PluginResources.h"
 #include "devtools/rescomp/TemplateNames.h"

@@ -1,7 +1,9 @@
 #include "foundation/CaretCodes.h"
 
 #include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +21,12 @@ protected:
     {
         m_codePageBefore = GetSystemCodePage();
         SetSystemCodePage(949);
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), kNoErr);
-        SetResourceModules(m_library, kNullHandle);
+        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+        m_library = m_resources.Module();
     }
     void TearDown() override
     {
-        SetResourceModules(kNullHandle, kNullHandle);
-        EXPECT_EQ(ResFreeModule(m_library), kNoErr);
+        EXPECT_EQ(m_resources.Release(), lc::kNoErr);
         SetSystemCodePage(m_codePageBefore);
     }
 
@@ -40,6 +41,7 @@ protected:
 
 private:
     std::uint32_t m_codePageBefore = 0;
+    lc::testres::ScopedResourceModule m_resources;
     HMODULE m_library = kNullHandle;
 };
 

@@ -1,7 +1,9 @@
 #include "foundation/PageNumbers.h"
 
 #include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
 #include "resblob/FoundationTestProgram.h"
 
@@ -22,16 +24,17 @@ protected:
     {
         m_codePageBefore = GetSystemCodePage();
         SetSystemCodePage(949);
-        ASSERT_EQ(ResLoadModuleFile(LC_FOUNDATION_TEST_LIBRARY, &m_library), kNoErr);
         const ResBlob blob = FoundationTestProgram();
         ASSERT_EQ(ResLoadModuleMemory(blob.bytes, blob.size, &m_program), kNoErr);
-        SetResourceModules(m_library, m_program);
+        ASSERT_EQ(m_resources.Load(lc::testpaths::BuildPath("fixtures/foundation/library.rsl"),
+                                   m_program),
+                  kNoErr);
+        m_library = m_resources.Module();
     }
 
     void TearDown() override
     {
-        SetResourceModules(kNullHandle, kNullHandle);
-        EXPECT_EQ(ResFreeModule(m_library), kNoErr);
+        EXPECT_EQ(m_resources.Release(), kNoErr);
         EXPECT_EQ(ResFreeModule(m_program), kNoErr);
         SetSystemCodePage(m_codePageBefore);
     }
@@ -48,6 +51,7 @@ protected:
         return text;
     }
 
+    lc::testres::ScopedResourceModule m_resources;
     HMODULE m_library = kNullHandle;
     HMODULE m_program = kNullHandle;
     std::uint32_t m_codePageBefore = 0;

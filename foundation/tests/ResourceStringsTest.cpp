@@ -1,6 +1,8 @@
 #include "foundation/ResourceStrings.h"
 
+#include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
 #include "resblob/FoundationTestProgram.h"
 
@@ -19,10 +21,12 @@ protected:
     void SetUp() override
     {
         SetSystemCodePage(949);
-        ASSERT_EQ(ResLoadModuleFile(LC_FOUNDATION_TEST_LIBRARY, &m_library), kNoErr);
         const ResBlob blob = FoundationTestProgram();
         ASSERT_EQ(ResLoadModuleMemory(blob.bytes, blob.size, &m_program), kNoErr);
-        SetResourceModules(m_library, m_program);
+        ASSERT_EQ(m_resources.Load(lc::testpaths::BuildPath("fixtures/foundation/library.rsl"),
+                                   m_program),
+                  kNoErr);
+        m_library = m_resources.Module();
         m_loadedBefore = ResGetLoadedResourceCount();
     }
 
@@ -31,8 +35,7 @@ protected:
         ResLoadFaults().Disarm();
         ResLockFaults().Disarm();
         EXPECT_EQ(ResGetLoadedResourceCount(), m_loadedBefore) << "a resource handle leaked";
-        SetResourceModules(kNullHandle, kNullHandle);
-        EXPECT_EQ(ResFreeModule(m_library), kNoErr);
+        EXPECT_EQ(m_resources.Release(), kNoErr);
         EXPECT_EQ(ResFreeModule(m_program), kNoErr);
     }
 
@@ -49,6 +52,7 @@ protected:
         return {static_cast<const char*>(data), size};
     }
 
+    lc::testres::ScopedResourceModule m_resources;
     HMODULE m_library = kNullHandle;
     HMODULE m_program = kNullHandle;
     std::size_t m_loadedBefore = 0;

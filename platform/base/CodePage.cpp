@@ -1,4 +1,4 @@
-#include "CodePage.h"
+#include "platform/base/CodePage.h"
 
 #include <cerrno>
 #include <cstdlib>

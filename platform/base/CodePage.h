@@ -2,7 +2,7 @@
 // The system code page is a program setting (default 949), never the Linux locale.
 #pragma once
 
-#include "ErrCode.h"
+#include "platform/base/ErrCode.h"
 
 #include <cstdint>
 #include <string>

@@ -54,6 +54,23 @@ bool SyncFolder(const std::string& folder)
     return synced;
 }
 
+ErrCode SetDamagedFileAside(const std::string& path, const std::string& keptAs, AsideMode mode)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return Fail(errno == ENOENT ? kErrAsideNoFile : kErrAsideRename);
+    bool kept = false;
+    if (mode == AsideMode::KeepName) {
+        ::unlink(keptAs.c_str());
+        kept = ::link(path.c_str(), keptAs.c_str()) == 0;
+    }
+    if (!kept && ::rename(path.c_str(), keptAs.c_str()) != 0)
+        return Fail(kErrAsideRename);
+    IgnoreCode(SyncFolder(FolderOfPath(keptAs)) ? kNoErr : kErrAsideRename,
+               "the file is set aside all the same");
+    return kNoErr;
+}
+
 ErrCode DurableFile::Failed(ErrCode code, int error)
 {
     m_errno = error;

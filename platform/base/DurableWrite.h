@@ -82,4 +82,23 @@ std::string FolderOfPath(const std::string& path);
 // Flushes a folder's entries after a rename; answers false with errno set when it cannot.
 bool SyncFolder(const std::string& folder);
 
+// ---- Damaged files --------------------------------------------------------------------------
+
+inline constexpr ErrCode kErrAsideNoFile = -43;   // no file under the name to set aside
+inline constexpr ErrCode kErrAsideRename = -44;   // the file could not be renamed or linked
+
+// What becomes of the damaged file's own name.
+enum class AsideMode {
+    Move,       // the file is renamed: nothing is left under its name
+    KeepName,   // a hard link keeps it under its name too, until a new file is renamed over
+                // it; where links are refused the file is renamed instead
+};
+
+// Sets the damaged file at `path` aside for the user under the name `keptAs`, replacing an
+// older file of that name, and flushes the folder (a folder that cannot be flushed leaves the
+// file set aside all the same). Answers kErrAsideNoFile when nothing is at `path` and
+// kErrAsideRename when it cannot be kept; the file is then where it was.
+[[nodiscard]] ErrCode SetDamagedFileAside(const std::string& path, const std::string& keptAs,
+                                          AsideMode mode = AsideMode::Move);
+
 }  // namespace lc

@@ -1,4 +1,4 @@
-#include "ErrCode.h"
+#include "platform/base/ErrCode.h"
 
 namespace lc {
 namespace {

@@ -1,4 +1,4 @@
-#include "FaultInjector.h"
+#include "platform/base/FaultInjector.h"
 
 namespace lc {
 

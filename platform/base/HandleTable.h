@@ -12,7 +12,7 @@
 // unlikely to name a live object of another. Id 0 is never issued.
 #pragma once
 
-#include "ErrCode.h"
+#include "platform/base/ErrCode.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,6 @@
 #include "platform/filterhost/HostSuites.h"
 
+#include "platform/base/HandleSeeds.h"
 #include "platform/base/HandleTable.h"
 #include "platform/win/Gdi.h"
 
@@ -36,9 +37,9 @@ struct WriteState {
 constexpr std::int32_t kMaxHandleSize = 1 << 30;
 
 struct Services {
-    HandleTable<HostHandle> handles{0x3A1};
-    HandleTable<ReadState> reads{0x5B2};
-    HandleTable<WriteState> writes{0x7C3};
+    HandleTable<HostHandle> handles{lc::kFilterHostHandleSeed};
+    HandleTable<ReadState> reads{lc::kFilterHostReadSeed};
+    HandleTable<WriteState> writes{lc::kFilterHostWriteSeed};
     FaultInjector handleFaults;
     FaultInjector putFaults;
     HostScript script;

@@ -1,4 +1,4 @@
-#include "EngineInternal.h"
+#include "platform/gengine/EngineInternal.h"
 
 #include <memory>
 #include <new>

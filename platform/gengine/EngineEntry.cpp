@@ -6,7 +6,7 @@
 //   LC_GENGINE_VERSION_ANSWER                a nonzero answer of the version entry
 //   LC_GENGINE_WITHOUT_VERSION_ENTRY         leaves out GGetEngineVersion
 //   LC_GENGINE_WITHOUT_SESSION_ENTRY         leaves out GNewSession
-#include "EngineInternal.h"
+#include "platform/gengine/EngineInternal.h"
 
 #ifndef LC_GENGINE_VERSION
 #define LC_GENGINE_VERSION 0x1001A00u

@@ -3,7 +3,7 @@
 // injector of its allocations.
 #pragma once
 
-#include "GEngine.h"
+#include "platform/gengine/GEngine.h"
 
 #include "platform/base/FaultInjector.h"
 

@@ -7,7 +7,7 @@
 // flatness.
 #pragma once
 
-#include "EngineInternal.h"
+#include "platform/gengine/EngineInternal.h"
 
 #include <cairo.h>
 

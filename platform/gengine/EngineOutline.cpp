@@ -1,4 +1,4 @@
-#include "EngineObjects.h"
+#include "platform/gengine/EngineObjects.h"
 
 #include <polyclipping/clipper.hpp>
 

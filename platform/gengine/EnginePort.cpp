@@ -1,6 +1,6 @@
-#include "EngineInternal.h"
-#include "EngineObjects.h"
-#include "EngineRaster.h"
+#include "platform/gengine/EngineInternal.h"
+#include "platform/gengine/EngineObjects.h"
+#include "platform/gengine/EngineRaster.h"
 
 #include <cairo.h>
 

@@ -1,4 +1,4 @@
-#include "EngineRaster.h"
+#include "platform/gengine/EngineRaster.h"
 
 #include <algorithm>
 #include <cmath>

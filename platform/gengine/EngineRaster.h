@@ -8,7 +8,7 @@
 // cairo's cost per call, which dominates a page of many small shapes.
 #pragma once
 
-#include "EngineObjects.h"
+#include "platform/gengine/EngineObjects.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,5 +1,5 @@
-#include "EngineObjects.h"
-#include "EngineRaster.h"
+#include "platform/gengine/EngineObjects.h"
+#include "platform/gengine/EngineRaster.h"
 
 #include <algorithm>
 #include <cmath>

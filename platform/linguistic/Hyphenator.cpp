@@ -1,6 +1,7 @@
-#include "Hyphenator.h"
+#include "platform/linguistic/Hyphenator.h"
 
 #include "platform/base/CodePage.h"
+#include "platform/base/HandleSeeds.h"
 #include "platform/base/HandleTable.h"
 #include "platform/linguistic/LingFiles.h"
 
@@ -17,7 +18,6 @@
 namespace lc {
 namespace {
 
-constexpr std::uint32_t kHyphenatorTableSeed = 0x6B3;
 // Neither part of a broken word is shorter than this many characters.
 constexpr int kMinPartChars = 2;
 
@@ -41,7 +41,7 @@ struct Hyphenator {
 struct State {
     std::mutex lock;
     std::string folder;
-    HandleTable<Hyphenator> hyphenators{kHyphenatorTableSeed};
+    HandleTable<Hyphenator> hyphenators{lc::kHyphenatorSeed};
 };
 
 State& Global()

@@ -1,5 +1,6 @@
-#include "Speller.h"
+#include "platform/linguistic/Speller.h"
 
+#include "platform/base/HandleSeeds.h"
 #include "platform/base/HandleTable.h"
 #include "platform/linguistic/LingFiles.h"
 
@@ -16,8 +17,6 @@
 
 namespace lc {
 namespace {
-
-constexpr std::uint32_t kSpellerTableSeed = 0x5A1;
 
 std::string IconvName(std::uint32_t codePage)
 {
@@ -79,7 +78,7 @@ struct Speller {
 struct State {
     std::mutex lock;
     std::string folder;
-    HandleTable<Speller> spellers{kSpellerTableSeed};
+    HandleTable<Speller> spellers{lc::kSpellerSeed};
 };
 
 State& Global()

@@ -1,6 +1,6 @@
 // Byte swapping for records written on a platform of the other byte order. The records
 // are byte arrays with fields at odd offsets, so every unit goes through memcpy.
-#include "Memory.h"
+#include "platform/memory/Memory.h"
 
 #include "platform/base/ByteOrder.h"
 

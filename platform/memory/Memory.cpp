@@ -3,7 +3,7 @@
 // Plain blocks are raw pointers (callers hand them to C-style code), so the only way to
 // refuse a foreign or doubly freed pointer instead of corrupting the heap is to remember
 // every live block. The set also gives the leak count the tests check.
-#include "Memory.h"
+#include "platform/memory/Memory.h"
 
 #include "platform/resources/Resources.h"
 

@@ -14,8 +14,9 @@
 //   unlocked: VMSetHandleSize moves; VMDisposeHandle frees.
 //   locked:   VMLockHandle n+1; VMUnlockHandle n-1, back to unlocked at 0;
 //             VMSetHandleSize and VMDisposeHandle are refused (16386).
-#include "Memory.h"
+#include "platform/memory/Memory.h"
 
+#include "platform/base/HandleSeeds.h"
 #include "platform/base/HandleTable.h"
 
 #include <algorithm>
@@ -27,9 +28,6 @@
 #include <new>
 
 namespace {
-
-// Distinguishes our ids from those of other tables (see HandleTable).
-constexpr std::uint32_t kBlockTableSeed = 0x5A7;
 
 #ifdef NDEBUG
 constexpr bool kMoveOnLockByDefault = false;
@@ -50,7 +48,7 @@ struct Block {
 
 struct MovableState {
     std::mutex mutex;
-    lc::HandleTable<Block> blocks{kBlockTableSeed};
+    lc::HandleTable<Block> blocks{lc::kMovableBlockSeed};
     bool moveOnLock = kMoveOnLockByDefault;
 };
 

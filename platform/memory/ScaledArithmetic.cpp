@@ -1,6 +1,6 @@
 // The scaled multiply-divides. Each forms its product in a type twice as wide as its
 // operands, so no input overflows before the final saturation.
-#include "Memory.h"
+#include "platform/memory/Memory.h"
 
 #include <cstdint>
 #include <limits>

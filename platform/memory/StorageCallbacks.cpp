@@ -1,4 +1,4 @@
-#include "FileSpec.h"
+#include "platform/memory/FileSpec.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 //      fail for want of memory.
 #include "platform/ole/Storage.h"
 
+#include "platform/base/HandleSeeds.h"
 #include "platform/base/HandleTable.h"
 #include "platform/ole/CompoundFile.h"
 #include "platform/ole/CompoundFormatInternal.h"
@@ -30,10 +31,6 @@
 
 namespace lc::ole {
 namespace {
-
-// Distinguish our ids from those of other tables (see HandleTable).
-constexpr std::uint32_t kStorageTableSeed = 0x0E1;
-constexpr std::uint32_t kStreamTableSeed = 0x0E5;
 
 constexpr std::uint32_t kAccessMask = 0x3;
 constexpr std::uint32_t kShareMask = 0x70;
@@ -58,8 +55,8 @@ struct StreamObject {
 
 struct OleState {
     std::mutex mutex;
-    HandleTable<StorageObject> storages{kStorageTableSeed};
-    HandleTable<StreamObject> streams{kStreamTableSeed};
+    HandleTable<StorageObject> storages{lc::kOleStorageSeed};
+    HandleTable<StreamObject> streams{lc::kOleStreamSeed};
     OleFileSystem* fileSystem = nullptr;
 };
 

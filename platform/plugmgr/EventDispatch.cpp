@@ -1,5 +1,6 @@
 #include "platform/plugmgr/EventDispatch.h"
 
+#include "platform/base/HandleSeeds.h"
 #include "platform/base/HandleTable.h"
 
 #include <algorithm>
@@ -32,7 +33,6 @@
 // listener may call back in.
 namespace {
 
-constexpr std::uint32_t kListenerTableSeed = 0x3A7;
 // Far beyond any legitimate chain of events that send events; past it a listener is
 // re-sending the event that called it without end.
 constexpr int kMaxNesting = 256;
@@ -131,7 +131,7 @@ public:
 
 private:
     std::mutex m_mutex;
-    lc::HandleTable<Registration> m_listeners{kListenerTableSeed};
+    lc::HandleTable<Registration> m_listeners{lc::kEventListenerSeed};
     std::vector<OrderEntry> m_order;
     std::uint64_t m_nextSerial = 1;
     int m_depth = 0;

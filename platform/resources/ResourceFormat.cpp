@@ -1,4 +1,4 @@
-#include "ResourceFormat.h"
+#include "platform/resources/ResourceFormat.h"
 
 #include "platform/base/ByteOrder.h"
 #include "platform/base/CodePage.h"

@@ -1,9 +1,10 @@
-#include "Resources.h"
+#include "platform/resources/Resources.h"
 
-#include "ResourceFormat.h"
+#include "platform/resources/ResourceFormat.h"
 
 #include "platform/base/ByteOrder.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/HandleSeeds.h"
 #include "platform/base/HandleTable.h"
 
 #include <algorithm>
@@ -40,15 +41,11 @@ struct ResourceRef {
 
 // Seeds keep the ids of the three tables apart, so one kind of id handed to a call that
 // takes another is refused rather than taken for a live object.
-constexpr std::uint32_t kModuleSeed = 0x3A1;
-constexpr std::uint32_t kFoundSeed = 0x5C3;
-constexpr std::uint32_t kLoadedSeed = 0x7E5;
-
 struct ResourceState {
     std::mutex mutex;
-    lc::HandleTable<Module> modules{kModuleSeed};
-    lc::HandleTable<ResourceRef> found{kFoundSeed};
-    lc::HandleTable<ResourceRef> loaded{kLoadedSeed};
+    lc::HandleTable<Module> modules{lc::kResModuleSeed};
+    lc::HandleTable<ResourceRef> found{lc::kResFoundSeed};
+    lc::HandleTable<ResourceRef> loaded{lc::kResLoadedSeed};
     lc::FaultInjector loadFaults;
     lc::FaultInjector lockFaults;
 };

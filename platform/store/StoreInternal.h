@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/base/ErrCode.h"
+#include "platform/base/HandleSeeds.h"
 #include "platform/base/HandleTable.h"
 #include "platform/memory/FileSpec.h"
 #include "platform/store/Store.h"
@@ -248,9 +249,9 @@ struct BlockRef {
 };
 
 struct Registry {
-    HandleTable<Store> stores{0x5A1};
-    HandleTable<ListHandle> lists{0x6B2};
-    HandleTable<BlockRef> blocks{0x7C3};
+    HandleTable<Store> stores{lc::kStoreSeed};
+    HandleTable<ListHandle> lists{lc::kStoreListSeed};
+    HandleTable<BlockRef> blocks{lc::kStoreBlockSeed};
 };
 Registry& TheRegistry();
 

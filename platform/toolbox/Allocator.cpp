@@ -1,4 +1,4 @@
-#include "Allocator.h"
+#include "platform/toolbox/Allocator.h"
 
 #include "platform/memory/Memory.h"
 

@@ -1,6 +1,6 @@
-#include "Application.h"
+#include "platform/toolbox/Application.h"
 
-#include "Window.h"
+#include "platform/toolbox/Window.h"
 
 #include "platform/win/Accelerator.h"
 #include "platform/win/Window.h"

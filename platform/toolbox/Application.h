@@ -17,8 +17,8 @@
 // test or a driver may install its own steps in place of both.
 #pragma once
 
-#include "EventChain.h"
-#include "Object.h"
+#include "platform/toolbox/EventChain.h"
+#include "platform/toolbox/Object.h"
 
 #include "platform/base/PlatformTypes.h"
 #include "platform/win/Messages.h"

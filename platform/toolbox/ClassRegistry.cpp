@@ -1,4 +1,4 @@
-#include "ClassRegistry.h"
+#include "platform/toolbox/ClassRegistry.h"
 
 #include <cstring>
 

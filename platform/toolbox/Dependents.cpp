@@ -9,9 +9,9 @@
 // when it began, so that entries added meanwhile wait for the next broadcast.
 // Every broadcast keeps a frame on its stack; the list's destructor marks the frames, and a
 // broadcast whose frame is marked returns without touching the list again.
-#include "Dependents.h"
+#include "platform/toolbox/Dependents.h"
 
-#include "Allocator.h"
+#include "platform/toolbox/Allocator.h"
 
 #include <new>
 

@@ -18,7 +18,7 @@
 // - when the list is destroyed, the broadcast in progress ends at once.
 #pragma once
 
-#include "Object.h"
+#include "platform/toolbox/Object.h"
 
 #include "platform/base/ErrCode.h"
 

@@ -6,7 +6,7 @@
 // when the offer began gets exactly one turn, and objects added meanwhile get none. The
 // chain's destructor marks the frames, and an offer whose chain is gone returns without
 // touching it again.
-#include "EventChain.h"
+#include "platform/toolbox/EventChain.h"
 
 #include "platform/win/Input.h"
 

@@ -11,8 +11,8 @@
 // offer, and when the chain itself is destroyed the offer ends.
 #pragma once
 
-#include "ObjList.h"
-#include "Object.h"
+#include "platform/toolbox/ObjList.h"
+#include "platform/toolbox/Object.h"
 
 #include "platform/base/ErrCode.h"
 #include "platform/base/PlatformTypes.h"

@@ -11,7 +11,7 @@
 // Growth while locked cannot resize in place (the memory library refuses to resize a
 // locked block), so it builds the larger block beside the old one, copies, and frees the
 // old one only once the new one is locked.
-#include "List.h"
+#include "platform/toolbox/List.h"
 
 #include "platform/memory/Memory.h"
 

@@ -14,7 +14,7 @@
 // block is never handed out.
 #pragma once
 
-#include "Object.h"
+#include "platform/toolbox/Object.h"
 
 #include "platform/base/ErrCode.h"
 #include "platform/base/PlatformTypes.h"

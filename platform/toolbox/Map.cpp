@@ -1,6 +1,6 @@
-#include "Map.h"
+#include "platform/toolbox/Map.h"
 
-#include "Allocator.h"
+#include "platform/toolbox/Allocator.h"
 
 #include <algorithm>
 #include <cstring>

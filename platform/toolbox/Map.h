@@ -7,7 +7,7 @@
 //   if (MapEntry* entry = windows.Lookup(probe)) record = entry->value;
 #pragma once
 
-#include "Object.h"
+#include "platform/toolbox/Object.h"
 
 #include "platform/base/ErrCode.h"
 

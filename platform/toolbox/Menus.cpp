@@ -1,7 +1,7 @@
-#include "Menus.h"
+#include "platform/toolbox/Menus.h"
 
-#include "Application.h"
-#include "Window.h"
+#include "platform/toolbox/Application.h"
+#include "platform/toolbox/Window.h"
 
 #include "platform/win/Menu.h"
 

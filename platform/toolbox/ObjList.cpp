@@ -1,6 +1,6 @@
-#include "ObjList.h"
+#include "platform/toolbox/ObjList.h"
 
-#include "Allocator.h"
+#include "platform/toolbox/Allocator.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,7 +8,7 @@
 //   for (std::int32_t i = 0; i < records.Count(); ++i) Visit(records.At(i));
 #pragma once
 
-#include "Object.h"
+#include "platform/toolbox/Object.h"
 
 #include "platform/base/ErrCode.h"
 

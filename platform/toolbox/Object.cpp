@@ -1,6 +1,6 @@
-#include "Object.h"
+#include "platform/toolbox/Object.h"
 
-#include "Allocator.h"
+#include "platform/toolbox/Allocator.h"
 
 #include <limits>
 

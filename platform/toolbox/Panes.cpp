@@ -1,6 +1,6 @@
-#include "Panes.h"
+#include "platform/toolbox/Panes.h"
 
-#include "ClassRegistry.h"
+#include "platform/toolbox/ClassRegistry.h"
 
 #include "platform/win/Controls.h"
 #include "platform/win/Gdi.h"

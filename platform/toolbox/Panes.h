@@ -13,8 +13,8 @@
 // "BUTTON" and kListBoxClass over "LISTBOX" (EnsureToolboxClasses).
 #pragma once
 
-#include "EventChain.h"
-#include "Object.h"
+#include "platform/toolbox/EventChain.h"
+#include "platform/toolbox/Object.h"
 
 #include "platform/base/ErrCode.h"
 #include "platform/base/PlatformGeometry.h"

@@ -1,4 +1,4 @@
-#include "ResourceModules.h"
+#include "platform/toolbox/ResourceModules.h"
 
 namespace lc::toolbox {
 namespace {

@@ -1,7 +1,7 @@
-#include "String.h"
+#include "platform/toolbox/String.h"
 
-#include "Allocator.h"
-#include "ResourceModules.h"
+#include "platform/toolbox/Allocator.h"
+#include "platform/toolbox/ResourceModules.h"
 
 #include "platform/resources/Resources.h"
 

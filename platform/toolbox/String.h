@@ -6,7 +6,7 @@
 //   if (ErrCode err = title.Assign("System"); err != kNoErr) return err;
 #pragma once
 
-#include "Object.h"
+#include "platform/toolbox/Object.h"
 
 #include "platform/base/ErrCode.h"
 

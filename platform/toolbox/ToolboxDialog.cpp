@@ -1,6 +1,6 @@
-#include "ToolboxDialog.h"
+#include "platform/toolbox/ToolboxDialog.h"
 
-#include "ClassRegistry.h"
+#include "platform/toolbox/ClassRegistry.h"
 
 #include "platform/win/Dialog.h"
 #include "platform/win/ListControls.h"

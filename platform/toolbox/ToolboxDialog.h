@@ -13,8 +13,8 @@
 // kMaxTemplateWords of them.
 #pragma once
 
-#include "Object.h"
-#include "Panes.h"
+#include "platform/toolbox/Object.h"
+#include "platform/toolbox/Panes.h"
 
 #include "platform/base/ErrCode.h"
 #include "platform/base/PlatformTypes.h"

@@ -1,6 +1,6 @@
-#include "Window.h"
+#include "platform/toolbox/Window.h"
 
-#include "Application.h"
+#include "platform/toolbox/Application.h"
 
 #include "platform/win/Input.h"
 #include "platform/win/ListControls.h"

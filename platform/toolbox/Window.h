@@ -14,8 +14,8 @@
 // window ends the message loop (WM_QUIT with exit code 0).
 #pragma once
 
-#include "EventChain.h"
-#include "Object.h"
+#include "platform/toolbox/EventChain.h"
+#include "platform/toolbox/Object.h"
 
 #include "platform/base/PlatformGeometry.h"
 #include "platform/base/PlatformTypes.h"

@@ -6,6 +6,7 @@
 #include "platform/win/Window.h"
 
 #include "platform/base/ErrCode.h"
+#include "platform/base/HandleSeeds.h"
 #include "platform/base/HandleTable.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ struct AcceleratorTable {
 // Every accelerator table; the reset destroys them.
 struct Accelerators : lc::win::StatePart {
     static constexpr lc::win::PartId kPart = lc::win::PartId::Accelerators;
-    lc::HandleTable<AcceleratorTable> tables{0xACC};
+    lc::HandleTable<AcceleratorTable> tables{lc::kAcceleratorSeed};
     void Reset() override { tables.RemoveAll(); }
 };
 

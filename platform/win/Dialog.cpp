@@ -2,6 +2,7 @@
 
 #include "platform/win/DialogInternal.h"
 
+#include "platform/base/HandleSeeds.h"
 #include "platform/base/HandleTable.h"
 #include "platform/win/Clock.h"
 #include "platform/win/ControlsInternal.h"
@@ -55,7 +56,7 @@ struct DialogState {
 // them with the windows.
 struct DialogRecords : lc::win::StatePart {
     static constexpr lc::win::PartId kPart = lc::win::PartId::Dialogs;
-    lc::HandleTable<DialogState> dialogs{0x0D1};
+    lc::HandleTable<DialogState> dialogs{lc::kDialogSeed};
     std::vector<HWND> modalStack;
     int answeredCalls = 0;   // modal calls a responder is answering now (ModalScope)
     void Reset() override
@@ -528,7 +529,7 @@ struct Hook {
 // window manager: the reset keeps them.
 struct HookTable : lc::win::StatePart {
     static constexpr lc::win::PartId kPart = lc::win::PartId::Hooks;
-    lc::HandleTable<Hook> hooks{0x400};
+    lc::HandleTable<Hook> hooks{lc::kDialogHookSeed};
     std::vector<HHOOK> chain;
 };
 

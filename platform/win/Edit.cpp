@@ -3,6 +3,7 @@
 // bytes, so that a window the manager forgot cannot reach a record of another.
 #include "platform/win/Controls.h"
 
+#include "platform/base/HandleSeeds.h"
 #include "platform/base/HandleTable.h"
 #include "platform/win/ControlsInternal.h"
 #include "platform/win/Fonts.h"
@@ -44,7 +45,7 @@ struct EditState {
 // edits refused a record share the spare.
 struct EditRecords : lc::win::StatePart {
     static constexpr lc::win::PartId kPart = lc::win::PartId::Edits;
-    lc::HandleTable<EditState> states{0x3ED};
+    lc::HandleTable<EditState> states{lc::kEditStateSeed};
     EditState spare;
     void Reset() override
     {

@@ -2,6 +2,7 @@
 
 #include "platform/win/ProcessStateInternal.h"
 
+#include "platform/base/HandleSeeds.h"
 #include "platform/base/HandleTable.h"
 
 #include <algorithm>
@@ -189,7 +190,7 @@ struct FindState {
 struct FilesState : lc::win::StatePart {
     static constexpr lc::win::PartId kPart = lc::win::PartId::Files;
     std::mutex mutex;
-    lc::HandleTable<FindState> finds{0x3F1};
+    lc::HandleTable<FindState> finds{lc::kFileFindSeed};
     std::atomic<std::uint32_t> tempCounter{0};
     std::atomic<UINT> errorMode{0};
 };

@@ -14,6 +14,7 @@
 #include "platform/win/ProcessStateInternal.h"
 #include "platform/win/Region.h"
 
+#include "platform/base/HandleSeeds.h"
 #include "platform/base/HandleTable.h"
 
 #include <cairo.h>
@@ -241,8 +242,8 @@ struct Target {
 // a stock object, a font made at load).
 struct GdiState : StatePart {
     static constexpr PartId kPart = PartId::Gdi;
-    HandleTable<GdiObject> objects{0x6D1};
-    HandleTable<DeviceContext> dcs{0xDC1};
+    HandleTable<GdiObject> objects{lc::kGdiObjectSeed};
+    HandleTable<DeviceContext> dcs{lc::kDeviceContextSeed};
     std::array<HGDIOBJ, DEFAULT_GUI_FONT + 1> stock{};
     // The 1x1 monochrome bitmap of every new memory DC; shared, as it is never drawn on in
     // earnest, so it is exempt from the one-DC rule.

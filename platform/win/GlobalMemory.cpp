@@ -2,6 +2,7 @@
 
 #include "platform/win/ProcessStateInternal.h"
 
+#include "platform/base/HandleSeeds.h"
 #include "platform/base/HandleTable.h"
 
 #include <cstdint>
@@ -14,7 +15,6 @@ namespace {
 
 constexpr std::size_t kMaxBlockBytes = 0x7FFFFFFF;
 constexpr std::uint32_t kMaxLocks = 0xFF;  // the lock count the kernel keeps in one byte
-constexpr std::uint32_t kGlobalTableSeed = 0x6B3;
 
 struct GlobalBlock {
     std::unique_ptr<std::uint8_t[]> bytes;
@@ -26,7 +26,7 @@ struct GlobalBlock {
 struct GlobalState : lc::win::StatePart {
     static constexpr lc::win::PartId kPart = lc::win::PartId::GlobalMemory;
     std::mutex lock;
-    lc::HandleTable<GlobalBlock> blocks{kGlobalTableSeed};
+    lc::HandleTable<GlobalBlock> blocks{lc::kGlobalBlockSeed};
     lc::FaultInjector allocFaults;
     lc::FaultInjector lockFaults;
 };

@@ -3,6 +3,7 @@
 // surfaces are RGB24; monochrome ones keep only black and white).
 #include "platform/win/Gdi.h"
 
+#include "platform/base/HandleSeeds.h"
 #include "platform/win/GdiInternal.h"
 #include "platform/win/Window.h"
 
@@ -30,7 +31,7 @@ struct Icon {
 
 struct IconState : StatePart {
     static constexpr PartId kPart = PartId::Icons;
-    HandleTable<Icon> icons{0x1C0};
+    HandleTable<Icon> icons{lc::kIconSeed};
 };
 
 IconState& Icons()

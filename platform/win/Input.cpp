@@ -12,6 +12,7 @@
 #include "platform/win/WindowManagerInternal.h"
 
 #include "platform/base/ErrCode.h"
+#include "platform/base/HandleSeeds.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -74,7 +75,7 @@ struct Cursor {
 // Loaded once and kept, as the system keeps its cursors: the reset leaves them.
 struct CursorTable : StatePart {
     static constexpr PartId kPart = PartId::Cursors;
-    HandleTable<Cursor> table{0x3C1};
+    HandleTable<Cursor> table{lc::kCursorSeed};
 };
 
 CursorTable& Cursors()

@@ -13,6 +13,7 @@
 #include "platform/win/WindowManagerInternal.h"
 
 #include "platform/base/ErrCode.h"
+#include "platform/base/HandleSeeds.h"
 #include "platform/base/HandleTable.h"
 
 #include <algorithm>
@@ -49,7 +50,7 @@ struct Menu {
 // Every menu, and the bars and system menus of windows. The reset destroys them all.
 struct MenuState : lc::win::StatePart {
     static constexpr lc::win::PartId kPart = lc::win::PartId::Menus;
-    lc::HandleTable<Menu> menus{0x4E1};
+    lc::HandleTable<Menu> menus{lc::kMenuSeed};
     std::map<HWND, HMENU> bars;
     std::map<HWND, HMENU> systemMenus;
     void Reset() override

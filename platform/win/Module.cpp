@@ -1,7 +1,8 @@
-#include "Module.h"
+#include "platform/win/Module.h"
 
 #include "platform/win/ProcessStateInternal.h"
 
+#include "platform/base/HandleSeeds.h"
 #include "platform/base/HandleTable.h"
 
 #include <cstdint>
@@ -25,14 +26,11 @@ struct LoadedModule {
     std::uint32_t uses = 0;
 };
 
-// Keeps module ids apart from the ids of the other tables of the platform floor.
-constexpr std::uint32_t kModuleSeed = 0x6D1;
-
 // Kept by the reset: unloading a module under its users would crash them.
 struct ModuleState : lc::win::StatePart {
     static constexpr lc::win::PartId kPart = lc::win::PartId::Modules;
     std::mutex mutex;
-    lc::HandleTable<LoadedModule> modules{kModuleSeed};
+    lc::HandleTable<LoadedModule> modules{lc::kLoadedModuleSeed};
     std::vector<std::string> folders;   // set by SetModuleFolders; empty: the default
 };
 

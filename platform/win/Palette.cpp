@@ -5,6 +5,7 @@
 #include "platform/win/PaletteInternal.h"
 
 #include "platform/base/ErrCode.h"
+#include "platform/base/HandleSeeds.h"
 #include "platform/base/HandleTable.h"
 
 #include <array>
@@ -15,7 +16,6 @@
 namespace lc::win {
 namespace {
 
-constexpr std::uint32_t kPaletteTableSeed = 0x5A1;
 constexpr UINT kMaxPaletteEntries = 1024;
 constexpr UINT kSystemPaletteSize = 256;
 
@@ -24,7 +24,7 @@ struct LogicalPalette {
 };
 
 struct PaletteState {
-    HandleTable<LogicalPalette> palettes{kPaletteTableSeed};
+    HandleTable<LogicalPalette> palettes{lc::kPaletteSeed};
     // The palette selected into each DC that has one. An entry goes when the DC selects
     // palette 0 again or its palette is deleted; DC ids are never reused, so an entry left by
     // a deleted DC names nothing live.

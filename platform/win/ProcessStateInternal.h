@@ -14,13 +14,14 @@
 //
 //   struct MenuState : StatePart {
 //       static constexpr PartId kPart = PartId::Menus;
-//       HandleTable<Menu> menus{0x4E1};
+//       HandleTable<Menu> menus{lc::kMenuSeed};
 //       void Reset() override { menus.RemoveAll(); }
 //   };
 //   MenuState& Menus() { return State().Part<MenuState>(); }
 #pragma once
 
 #include "platform/base/ErrCode.h"
+#include "platform/base/HandleSeeds.h"
 #include "platform/base/HandleTable.h"
 
 #include <array>

@@ -6,6 +6,7 @@
 
 #include "platform/base/ByteOrder.h"
 #include "platform/base/DurableWrite.h"
+#include "platform/base/HandleSeeds.h"
 #include "platform/base/HandleTable.h"
 
 #include <algorithm>
@@ -86,7 +87,7 @@ struct SettingsState : StatePart {
     std::unique_ptr<Key> roots[kRootCount];
     std::unordered_map<std::uint64_t, Key*> bySerial;
     std::uint64_t nextSerial = 1;
-    HandleTable<OpenKey> handles{0x5E7};
+    HandleTable<OpenKey> handles{lc::kSettingsKeySeed};
     FaultInjector writeFaults;
 };
 
@@ -598,10 +599,8 @@ bool MakeFolders(const std::string& path)
 // link keeps the settings name in place until the new file is renamed over it.
 bool KeepDamagedFile(const std::string& path)
 {
-    const std::string bad = path + ".bad";
-    unlink(bad.c_str());
-    return link(path.c_str(), bad.c_str()) == 0 || errno == ENOENT ||
-           rename(path.c_str(), bad.c_str()) == 0 || errno == ENOENT;
+    const ErrCode err = SetDamagedFileAside(path, path + ".bad", AsideMode::KeepName);
+    return err == kNoErr || err == kErrAsideNoFile;
 }
 
 // Writes the whole file beside the old one under a name of its own and renames it over: a

@@ -3,6 +3,7 @@
 // of the process state (ProcessStateInternal.h).
 #pragma once
 
+#include "platform/base/HandleSeeds.h"
 #include "platform/base/HandleTable.h"
 #include "platform/base/PlatformGeometry.h"
 #include "platform/base/PlatformTypes.h"
@@ -131,7 +132,7 @@ struct WindowManager : StatePart {
     // and key state afresh.
     void Reset() override;
 
-    HandleTable<Window> windows{0x2A7};
+    HandleTable<Window> windows{lc::kWindowSeed};
     std::vector<std::unique_ptr<WindowClass>> classes;
     std::vector<HWND> topLevel;  // top of the z-order first
     ATOM nextClassAtom = 0xC000;

@@ -7,6 +7,8 @@
 #include "store/tests/ServiceDoubles.h"
 
 #include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/ResourceFormat.h"
 #include "platform/resources/Resources.h"
 
@@ -30,34 +32,6 @@ std::vector<std::uint8_t> U16Bytes(std::initializer_list<std::uint16_t> words)
     return bytes;
 }
 
-// The resource library for the lifetime of the object: a built image or a file.
-class ScopedLibrary {
-public:
-    explicit ScopedLibrary(const lc::ResContent& content)
-    {
-        std::vector<std::uint8_t> image;
-        EXPECT_EQ(lc::BuildResImage(content, &image), lc::kNoErr);
-        EXPECT_EQ(ResLoadModuleMemory(image.data(), image.size(), &m_module), lc::kNoErr);
-        lc::SetResourceModules(m_module, 0);
-    }
-    explicit ScopedLibrary(const char* path)
-    {
-        EXPECT_EQ(ResLoadModuleFile(path, &m_module), lc::kNoErr) << path;
-        lc::SetResourceModules(m_module, 0);
-    }
-    ~ScopedLibrary()
-    {
-        lc::SetResourceModules(0, 0);
-        if (m_module)
-            lc::IgnoreCode(ResFreeModule(m_module), "test teardown");
-    }
-    ScopedLibrary(const ScopedLibrary&) = delete;
-    ScopedLibrary& operator=(const ScopedLibrary&) = delete;
-
-private:
-    HMODULE m_module = 0;
-};
-
 TEST(ProcessInks, ReadsTheFirstFourWordsOfTheTable)
 {
     struct Case {
@@ -80,7 +54,8 @@ TEST(ProcessInks, ReadsTheFirstFourWordsOfTheTable)
         if (c.table)
             content.data.push_back({kProcessInkTableType, kProcessInkTableId, "", *c.table});
         content.data.push_back({kProcessInkTableType, 121, "", U16Bytes({7, 7, 7, 7})});
-        ScopedLibrary library(content);
+        lc::testres::ScopedResourceModule library;
+        EXPECT_EQ(library.LoadContent(content), lc::kNoErr);
         std::uint16_t cyan = 9, magenta = 9, yellow = 9, black = 9;
         EXPECT_EQ(GetProcessInkDefaults(&cyan, &magenta, &yellow, &black), c.err);
         EXPECT_EQ(cyan, c.c);
@@ -92,7 +67,10 @@ TEST(ProcessInks, ReadsTheFirstFourWordsOfTheTable)
 
 TEST(ProcessInks, NullOutputIsRefused)
 {
-    ScopedLibrary library(lc::ResContent{949, {}, {{301, 122, "", U16Bytes({1, 2, 3, 4})}}});
+    lc::testres::ScopedResourceModule library;
+    ASSERT_EQ(library.LoadContent(
+                  lc::ResContent{949, {}, {{301, 122, "", U16Bytes({1, 2, 3, 4})}}}),
+              lc::kNoErr);
     std::uint16_t v = 9;
     EXPECT_EQ(GetProcessInkDefaults(nullptr, &v, &v, &v), lc::kErrRefused);
     EXPECT_EQ(GetProcessInkDefaults(&v, &v, &v, nullptr), lc::kErrRefused);
@@ -104,7 +82,8 @@ TEST(ProcessInks, NullOutputIsRefused)
 // from under the Korean interface.
 TEST(ProcessInks, KoreanDefaultsRecord)
 {
-    ScopedLibrary library(LC_KO_RESOURCE_LIBRARY);
+    lc::testres::ScopedResourceModule library;
+    ASSERT_EQ(library.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
     std::uint16_t c = 0, m = 0, y = 0, k = 0;
     ASSERT_EQ(GetProcessInkDefaults(&c, &m, &y, &k), lc::kNoErr);
     // Each ink has a density, and black is the densest.

@@ -4,6 +4,7 @@
 // tables must have the sizes and the values without which their features break.
 #include "platform/base/ByteOrder.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/ResourceFormat.h"
 #include "platform/resources/Resources.h"
 
@@ -167,11 +168,12 @@ protected:
     void SetUp() override
     {
         lc::SetSystemCodePage(949);
-        std::ifstream file(LC_KO_RESOURCE_LIBRARY, std::ios::binary);
-        ASSERT_TRUE(file) << LC_KO_RESOURCE_LIBRARY;
+        std::ifstream file(lc::testpaths::KoResourceLibrary(), std::ios::binary);
+        ASSERT_TRUE(file) << lc::testpaths::KoResourceLibrary();
         m_bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         ASSERT_EQ(lc::ParseResImage(m_bytes, &m_image), lc::kNoErr);
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_module), lc::kNoErr);
+        ASSERT_EQ(ResLoadModuleFile(lc::testpaths::KoResourceLibrary().c_str(), &m_module),
+                  lc::kNoErr);
     }
 
     void TearDown() override

@@ -238,16 +238,9 @@ protected:
     std::int32_t Append(HSTORELIST list, std::uint8_t kind, ShortRect bounds,
                         const std::function<void(SEGMENT&)>& fill = nullptr)
     {
-        SEGMENT seg;
-        std::memset(&seg, 0, sizeof seg);
-        SetSegKind(&seg, kind);
+        SEGMENT seg = NewSegment(kind);
         seg.bounds = bounds;
-        seg.transformRef = kNoTransform;
-        seg.wrapListId = -1;
-        seg.groupKey = -1;
         seg.layerKey = kDefaultLayerKey;
-        seg.contentKey = -1;
-        seg.frameKey = -1;
         if (kind == kSegKindText) {
             seg.text.storyId = 5;
             seg.text.blockEntryId = 50;

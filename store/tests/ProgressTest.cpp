@@ -4,7 +4,9 @@
 #include "store/tests/ServiceDoubles.h"
 
 #include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
 
 #include <gtest/gtest.h>
@@ -417,23 +419,16 @@ protected:
     void TearDown() override
     {
         ProgressTest::TearDown();
-        lc::SetResourceModules(kNullHandle, kNullHandle);
-        if (m_library != kNullHandle) {
-            EXPECT_EQ(ResFreeModule(m_library), lc::kNoErr);
-        }
+        EXPECT_EQ(m_resources.Release(), lc::kNoErr);
     }
 
-    HMODULE m_library = kNullHandle;
+    lc::testres::ScopedResourceModule m_resources;
 };
 
 TEST_F(ProgressTitleTest, TheTitleIsTheProgressTitleString)
 {
     lc::SetSystemCodePage(949);
-    const char* buildDir = std::getenv("LC_BUILD_DIR");
-    ASSERT_NE(buildDir, nullptr);
-    const std::string pack = std::string(buildDir) + "/lang/ko/LC65K.RSL";
-    ASSERT_EQ(ResLoadModuleFile(pack.c_str(), &m_library), lc::kNoErr) << pack;
-    lc::SetResourceModules(m_library, kNullHandle);
+    ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
 
     PROGRESSREC rec;
     ASSERT_EQ(StartProgressRec(0, 1, 0, 0, &rec), lc::kNoErr);

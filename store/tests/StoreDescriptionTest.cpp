@@ -6,7 +6,9 @@
 #include "store/tests/ServiceDoubles.h"
 
 #include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/memory/FileSpecOps.h"
 #include "platform/memory/Memory.h"
 #include "platform/resources/Resources.h"
@@ -395,11 +397,7 @@ protected:
     {
         Log() = {};
         lc::SetSystemCodePage(949);
-        const char* buildDir = std::getenv("LC_BUILD_DIR");
-        ASSERT_NE(buildDir, nullptr);
-        const std::string pack = std::string(buildDir) + "/lang/ko/LC65K.RSL";
-        ASSERT_EQ(ResLoadModuleFile(pack.c_str(), &m_library), lc::kNoErr) << pack;
-        lc::SetResourceModules(m_library, kNullHandle);
+        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
         UnregisterAllServices();
         ASSERT_EQ(RegisterServices(LoggingShell()), lc::kNoErr);
     }
@@ -407,10 +405,7 @@ protected:
     void TearDown() override
     {
         UnregisterAllServices();
-        lc::SetResourceModules(kNullHandle, kNullHandle);
-        if (m_library != kNullHandle) {
-            EXPECT_EQ(ResFreeModule(m_library), lc::kNoErr);
-        }
+        EXPECT_EQ(m_resources.Release(), lc::kNoErr);
     }
 
     static void Send(std::int16_t kind, const char* text, std::int32_t value)
@@ -419,7 +414,7 @@ protected:
         EXPECT_EQ(StoreCopyCallback(nullptr, const_cast<StoreCopyMessage*>(&message)), 0);
     }
 
-    HMODULE m_library = kNullHandle;
+    lc::testres::ScopedResourceModule m_resources;
 };
 
 // One level of `value` units, shown after three seconds and without Cancel, its first line

@@ -13,7 +13,9 @@
 #include "text/tests/BookFixture.h"
 
 #include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
 #include "store/BookNumbering.h"
 #include "store/NeutralServices.h"
@@ -190,10 +192,9 @@ int Fails(const char* what)
 
 int main()
 {
-    HMODULE library = kNullHandle;
-    if (ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &library) != lc::kNoErr)
+    lc::testres::ScopedResourceModule library;
+    if (library.Load(lc::testpaths::KoResourceLibrary()) != lc::kNoErr)
         return Fails("loading the resource library");
-    lc::SetResourceModules(library, kNullHandle);
     booktest::BookFolder folder;
     if (folder.Open("index_collect_bench") != lc::kNoErr)
         return Fails("the folder and its defaults store");
@@ -259,7 +260,6 @@ int main()
 
     booktest::ClosePub(first);
     folder.Close();
-    lc::SetResourceModules(kNullHandle, kNullHandle);
-    lc::IgnoreCode(ResFreeModule(library), "bench");
+    lc::IgnoreCode(library.Release(), "bench");
     return right && madeRight ? 0 : 1;
 }

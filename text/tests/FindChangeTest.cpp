@@ -2,6 +2,8 @@
 
 #include "foundation/DoubleByte.h"
 #include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
 #include "store/NeutralServices.h"
 #include "store/PubContext.h"
@@ -189,9 +191,8 @@ TEST_F(FindChangeTest, PatternStringsFindTheExpectedSpans)
 TEST_F(FindChangeTest, ALinkCodeStandsForTheMarkerOfALinkSourceOrAnchor)
 {
     // The link letters of the caret table in the Korean library: ";" a source, ":" an anchor.
-    HMODULE library = kNullHandle;
-    ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &library), lc::kNoErr);
-    lc::SetResourceModules(library, kNullHandle);
+    lc::testres::ScopedResourceModule library;
+    ASSERT_EQ(library.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
     HyperlinkServices links = NeutralHyperlinks();
     links.isSourceMarkerAt = [](HSTORE, std::int32_t, std::uint32_t offset) {
         return offset == kText.find('\x12');
@@ -212,8 +213,7 @@ TEST_F(FindChangeTest, ALinkCodeStandsForTheMarkerOfALinkSourceOrAnchor)
         EXPECT_EQ(All(request), c.want) << c.pattern;
     }
     ASSERT_EQ(RegisterServices(NeutralHyperlinks()), lc::kNoErr);
-    lc::SetResourceModules(kNullHandle, kNullHandle);
-    EXPECT_EQ(ResFreeModule(library), lc::kNoErr);
+    EXPECT_EQ(library.Release(), lc::kNoErr);
 }
 
 TEST_F(FindChangeTest, AttributePatternsNarrowTheSearch)

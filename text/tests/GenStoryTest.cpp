@@ -12,7 +12,9 @@
 #include "text/tests/GenStoryDoubles.h"
 
 #include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/ByteOrder.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/memory/Memory.h"
 #include "platform/resources/Resources.h"
 #include "platform/store/Store.h"
@@ -242,8 +244,8 @@ protected:
                                     .pages = 2,
                                     .path = m_folder + "/a.g65"}),
                   lc::kNoErr);
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
-        lc::SetResourceModules(m_library, kNullHandle);
+        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+        m_library = m_resources.Module();
         CurrentPubChange()->settings.firstPageNumber = 1;
         std::int16_t styles = -1;
         ASSERT_EQ(NewStoreList(m_pub.Store(), kStyleRecordType, &styles), lc::kNoErr);
@@ -272,8 +274,7 @@ protected:
         }
         DestroyOpenPubList();
         ReleaseTempPubLists();
-        lc::SetResourceModules(kNullHandle, kNullHandle);
-        EXPECT_EQ(ResFreeModule(m_library), lc::kNoErr);
+        EXPECT_EQ(m_resources.Release(), lc::kNoErr);
         g_watch = nullptr;
         std::filesystem::remove_all(m_folder);
     }
@@ -415,6 +416,7 @@ protected:
     }
 
     PubFixture m_pub;
+    lc::testres::ScopedResourceModule m_resources;
     HMODULE m_library = kNullHandle;
     Watch m_watch;
     std::string m_folder;

@@ -33,6 +33,8 @@
 #include "store/StoreDescription.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
+#include "platform/base/tests/TestPaths.h"
+#include "foundation/tests/ScopedResourceModule.h"
 
 #include <gtest/gtest.h>
 
@@ -255,15 +257,14 @@ public:
     {
         Seen() = Script{};
         lc::SetSystemCodePage(949);
-        EXPECT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
-        lc::SetResourceModules(m_library, kNullHandle);
+        EXPECT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+        m_library = m_resources.Module();
         Register();
     }
     ~Session()
     {
         Deselect();
-        lc::SetResourceModules(kNullHandle, kNullHandle);
-        EXPECT_EQ(ResFreeModule(m_library), lc::kNoErr);
+        EXPECT_EQ(m_resources.Release(), lc::kNoErr);
     }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -344,6 +345,7 @@ public:
     }
 
 private:
+    lc::testres::ScopedResourceModule m_resources;
     HMODULE m_library = kNullHandle;
 };
 

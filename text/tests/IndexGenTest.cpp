@@ -21,8 +21,10 @@
 #include "foundation/PageNumbers.h"
 #include "foundation/ResourceStrings.h"
 #include "foundation/Scripts.h"
+#include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/memory/FileSpecOps.h"
 #include "platform/memory/Memory.h"
 #include "platform/resources/Resources.h"
@@ -386,7 +388,8 @@ protected:
         ASSERT_EQ(m_folder.Open(std::string("index_gen_") +
                                 testing::UnitTest::GetInstance()->current_test_info()->name()),
                   lc::kNoErr);
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
+        ASSERT_EQ(ResLoadModuleFile(lc::testpaths::KoResourceLibrary().c_str(), &m_library),
+                  lc::kNoErr);
         g_alerts = &m_alerts;
     }
 
@@ -1060,9 +1063,8 @@ TEST(IndexXrefWords, EachKindHasItsWordAndPlaceByScript)
 // The three preview lines of the format dialog, with separators typed in caret notation.
 TEST(IndexPreview, LinesFollowTheLayoutAndTheSeparators)
 {
-    HMODULE library = kNullHandle;
-    ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &library), lc::kNoErr);
-    lc::SetResourceModules(library, kNullHandle);
+    lc::testres::ScopedResourceModule library;
+    ASSERT_EQ(library.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
     INDEXFORMAT f{};
     const char* separators[6] = {"^t", "/", ";", "~", ">", "$"};
     for (int n = 0; n < 6; ++n)
@@ -1089,8 +1091,7 @@ TEST(IndexPreview, LinesFollowTheLayoutAndTheSeparators)
         for (int i = 0; i < 3; ++i)
             EXPECT_STREQ(lines[i], c.lines[i]);
     }
-    lc::SetResourceModules(kNullHandle, kNullHandle);
-    EXPECT_EQ(ResFreeModule(library), lc::kNoErr);
+    EXPECT_EQ(library.Release(), lc::kNoErr);
 }
 
 }   // namespace

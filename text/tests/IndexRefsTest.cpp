@@ -12,7 +12,9 @@
 #include "text/tests/CharClassFixture.h"
 
 #include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/memory/FileSpecOps.h"
 #include "platform/resources/Resources.h"
 #include "store/BookNumbering.h"
@@ -255,8 +257,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(m_pub.BuildPaged({.options = 0, .pages = 3}), lc::kNoErr);
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
-        lc::SetResourceModules(m_library, kNullHandle);
+        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
         ASSERT_NO_FATAL_FAILURE(RegisterCharClasses());
         {
             CurrentPubChange change;
@@ -269,8 +270,7 @@ protected:
     void TearDown() override
     {
         EXPECT_EQ(CloseStoreList(&m_topics), lc::kNoErr);
-        lc::SetResourceModules(kNullHandle, kNullHandle);
-        EXPECT_EQ(ResFreeModule(m_library), lc::kNoErr);
+        EXPECT_EQ(m_resources.Release(), lc::kNoErr);
     }
 
     std::int32_t Story(const StorySpec& spec)
@@ -301,7 +301,7 @@ protected:
     }
 
     PubFixture m_pub;
-    HMODULE m_library = kNullHandle;
+    lc::testres::ScopedResourceModule m_resources;
     HSTORELIST m_topics = 0;
 };
 
@@ -842,7 +842,8 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(m_folder.Open("indexbook"), lc::kNoErr);
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
+        ASSERT_EQ(ResLoadModuleFile(lc::testpaths::KoResourceLibrary().c_str(), &m_library),
+                  lc::kNoErr);
     }
     void TearDown() override
     {

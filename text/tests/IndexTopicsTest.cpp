@@ -4,6 +4,8 @@
 #include "text/tests/CharClassFixture.h"
 
 #include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
 #include "store/NeutralServices.h"
 #include "store/PageRecords.h"
@@ -69,8 +71,8 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(m_pub.Build(), lc::kNoErr);
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
-        lc::SetResourceModules(m_library, kNullHandle);
+        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+        m_library = m_resources.Module();
         ComposeServices compose = NeutralCompose();
         compose.charClassFlags = &CharClassFixture::Flags;
         ASSERT_EQ(RegisterServices(compose), lc::kNoErr);
@@ -79,8 +81,7 @@ protected:
     void TearDown() override
     {
         EXPECT_EQ(CloseStoreList(&m_topics), lc::kNoErr);
-        lc::SetResourceModules(kNullHandle, kNullHandle);
-        EXPECT_EQ(ResFreeModule(m_library), lc::kNoErr);
+        EXPECT_EQ(m_resources.Release(), lc::kNoErr);
     }
 
     static lc::ErrCode Add(HSTORELIST list, Topic t, std::int32_t* id = nullptr,
@@ -153,6 +154,7 @@ protected:
     }
 
     PubFixture m_pub;
+    lc::testres::ScopedResourceModule m_resources;
     HMODULE m_library = kNullHandle;
     std::int16_t m_listId = -1;
     HSTORELIST m_topics = 0;

@@ -1,6 +1,8 @@
 #include "text/OpenStoryList.h"
 
 #include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
 #include "store/NeutralServices.h"
 #include "store/OpenPubList.h"
@@ -135,9 +137,8 @@ TEST_F(OpenStoryListTest, DefaultsComeFromTheResourceRecordWhenThereIsOne)
     EXPECT_STREQ(m_list->DisplayFontName(), "Helv");
 
     const std::uint32_t loadedBefore = ResGetLoadedResourceCount();
-    HMODULE library = kNullHandle;
-    ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &library), lc::kNoErr);
-    lc::SetResourceModules(library, kNullHandle);
+    lc::testres::ScopedResourceModule library;
+    ASSERT_EQ(library.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
     EXPECT_TRUE(m_list->LoadStoryEdDefaults());
     const StoryEdDefaults& d = m_list->Defaults();
     EXPECT_EQ(d.option, 5);
@@ -147,8 +148,7 @@ TEST_F(OpenStoryListTest, DefaultsComeFromTheResourceRecordWhenThereIsOne)
     EXPECT_EQ(d.displayValue, 1);
     EXPECT_STREQ(m_list->DisplayFontName(), "System");
     EXPECT_EQ(ResGetLoadedResourceCount(), loadedBefore);
-    lc::SetResourceModules(kNullHandle, kNullHandle);
-    EXPECT_EQ(ResFreeModule(library), lc::kNoErr);
+    EXPECT_EQ(library.Release(), lc::kNoErr);
 }
 
 TEST_F(OpenStoryListTest, ASecondWindowKeepsTheStoryAndTheLastOneDestroysIt)

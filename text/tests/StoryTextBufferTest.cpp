@@ -21,6 +21,8 @@
 #include "store/Services.h"
 #include "text/Paragraphs.h"
 #include "text/TextSpecs.h"
+#include "platform/base/tests/TestPaths.h"
+#include "foundation/tests/ScopedResourceModule.h"
 
 #include <gtest/gtest.h>
 
@@ -307,9 +309,8 @@ TEST_F(StoryTextBufferTest, CharacterSearchesFollowThePatternRules)
     }
 
     // With the caret letters of the Korean library and a link source marker at 2.
-    HMODULE library = kNullHandle;
-    ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &library), lc::kNoErr);
-    lc::SetResourceModules(library, kNullHandle);
+    lc::testres::ScopedResourceModule library;
+    ASSERT_EQ(library.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
     HyperlinkServices links = NeutralHyperlinks();
     links.isSourceMarkerAt = [](HSTORE, std::int32_t, std::uint32_t offset) {
         return offset == 2;
@@ -323,8 +324,7 @@ TEST_F(StoryTextBufferTest, CharacterSearchesFollowThePatternRules)
     at = 0;
     EXPECT_FALSE(m_buffer->FindCharInText(18, 18, &at, 100, "^:"));   // no anchor anywhere
     ASSERT_EQ(RegisterServices(NeutralHyperlinks()), lc::kNoErr);
-    lc::SetResourceModules(kNullHandle, kNullHandle);
-    EXPECT_EQ(ResFreeModule(library), lc::kNoErr);
+    EXPECT_EQ(library.Release(), lc::kNoErr);
 
     // Codes and the two together.
     at = 0;

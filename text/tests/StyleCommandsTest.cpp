@@ -17,7 +17,9 @@
 #include "text/tests/StylePubFixture.h"
 
 #include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/ByteOrder.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/memory/FileSpecOps.h"
 #include "platform/resources/Resources.h"
 #include "store/NewOpen.h"
@@ -185,8 +187,8 @@ protected:
         if (HasFatalFailure())
             return;
         Seen() = Script{};
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
-        lc::SetResourceModules(m_library, kNullHandle);
+        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+        m_library = m_resources.Module();
         ASSERT_EQ(RegisterTextServices(), lc::kNoErr);
         RegisterScriptedServices();
     }
@@ -199,8 +201,7 @@ protected:
         EXPECT_TRUE(Seen().dialogs.empty()) << Seen().dialogs.size() << " dialogs not run";
         styletest::CloseReopenedStore(m_pub.Store());
         SaveCloseFixture::TearDown();
-        lc::SetResourceModules(kNullHandle, kNullHandle);
-        EXPECT_EQ(ResFreeModule(m_library), lc::kNoErr);
+        EXPECT_EQ(m_resources.Release(), lc::kNoErr);
     }
 
     // The publication's style list holds `shapes`, its style name list is built and bound,
@@ -276,6 +277,7 @@ protected:
     std::int32_t Key(const std::string& name) const { return m_keys.at(name); }
     void DefineNewStyle(std::int16_t button);
 
+    lc::testres::ScopedResourceModule m_resources;
     HMODULE m_library = kNullHandle;
     styletest::StyleKeys m_keys;
 };

@@ -3,8 +3,10 @@
 #include "foundation/DoubleByte.h"
 #include "foundation/ResourceStrings.h"
 #include "foundation/Scripts.h"
+#include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/memory/Memory.h"
 #include "platform/resources/Resources.h"
 #include "platform/store/Store.h"
@@ -56,8 +58,7 @@ protected:
     {
         lc::SetSystemCodePage(949);
         ASSERT_EQ(m_pub.Build(), lc::kNoErr);
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
-        lc::SetResourceModules(m_library, kNullHandle);
+        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
 
         m_fonts = NamedList(19, {"굴림", "바탕", "돋움"});
         m_colors = NamedList(21, {"없음", "맞춰찍기", "종이", "검정", "빨강"});
@@ -101,9 +102,7 @@ protected:
         for (HSTORELIST list : {m_fonts, m_colors, m_ruleSets})
             if (list)
                 lc::IgnoreCode(FSCloseList(list), "test list");
-        lc::SetResourceModules(kNullHandle, kNullHandle);
-        if (m_library)
-            lc::IgnoreCode(ResFreeModule(m_library), "loaded in SetUp");
+        lc::IgnoreCode(m_resources.Release(), "loaded in SetUp");
     }
 
     HSTORELIST NamedList(std::uint8_t type, const std::vector<const char*>& names)
@@ -159,7 +158,7 @@ protected:
     }
 
     PubFixture m_pub;
-    HMODULE m_library = kNullHandle;
+    lc::testres::ScopedResourceModule m_resources;
     HSTORELIST m_fonts = 0;
     HSTORELIST m_colors = 0;
     HSTORELIST m_ruleSets = 0;

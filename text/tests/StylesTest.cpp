@@ -3,7 +3,9 @@
 #include "text/StyleList.h"
 
 #include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/ByteOrder.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
 #include "store/tests/PubFixture.h"
 
@@ -28,8 +30,8 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(m_pub.Build(), lc::kNoErr);
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
-        lc::SetResourceModules(m_library, kNullHandle);
+        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+        m_library = m_resources.Module();
         m_styles = NewList(kStyleRecordType);
         m_scratch = NewList(kStyleBackupType);
         m_names.view = kNameViewNone;
@@ -42,8 +44,7 @@ protected:
     {
         for (HSTORELIST list : m_lists)
             lc::IgnoreCode(FSCloseList(list), "test");
-        lc::SetResourceModules(kNullHandle, kNullHandle);
-        EXPECT_EQ(ResFreeModule(m_library), lc::kNoErr);
+        EXPECT_EQ(m_resources.Release(), lc::kNoErr);
     }
 
     HSTORELIST NewList(std::uint8_t type)
@@ -136,6 +137,7 @@ protected:
     }
 
     PubFixture m_pub;
+    lc::testres::ScopedResourceModule m_resources;
     HMODULE m_library = kNullHandle;
     std::vector<HSTORELIST> m_lists;
     HSTORELIST m_styles = 0;

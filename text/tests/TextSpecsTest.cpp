@@ -1,8 +1,10 @@
 #include "text/TextSpecs.h"
 
 #include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/FaultInjector.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
 
 #include <gtest/gtest.h>
@@ -646,21 +648,17 @@ protected:
         ResLoadFaults().Disarm();
         ResLockFaults().Disarm();
         EXPECT_EQ(ResGetLoadedResourceCount(), m_loadedBefore) << "a resource handle leaked";
-        SetResourceModules(kNullHandle, kNullHandle);
-        if (m_library != kNullHandle) {
-            EXPECT_EQ(ResFreeModule(m_library), kNoErr);
-        }
+        EXPECT_EQ(m_resources.Release(), kNoErr);
     }
 
     void UseLibrary(const std::string& path)
     {
-        ASSERT_EQ(ResLoadModuleFile(path.c_str(), &m_library), kNoErr) << path;
-        SetResourceModules(m_library, kNullHandle);
+        ASSERT_EQ(m_resources.Load(path), kNoErr) << path;
     }
 
     static std::string Fixture(const char* name)
     {
-        return std::string(LC_TEXT_FIXTURES) + "/" + name + ".rsl";
+        return lc::testpaths::BuildPath("fixtures/text") + "/" + name + ".rsl";
     }
 
     static void ExpectDefault(const std::int16_t (&spacing)[9], MeasureSystem measures,
@@ -676,13 +674,13 @@ protected:
             EXPECT_EQ(actual[at], expected[at]) << "byte " << at;
     }
 
-    HMODULE m_library = kNullHandle;
+    lc::testres::ScopedResourceModule m_resources;
     std::size_t m_loadedBefore = 0;
 };
 
 TEST_F(DefaultParaSpecTest, KoreanLibraryGivesTheShippedSpacing)
 {
-    UseLibrary(LC_KO_RESOURCE_LIBRARY);
+    UseLibrary(lc::testpaths::KoResourceLibrary());
     ASSERT_EQ(GetResDataSize(301, 121), 18u) << "the Korean library holds nine spacing words";
     ExpectDefault(kBuiltInSpacing, MeasureSystem::Inch, 720);
     ExpectDefault(kBuiltInSpacing, MeasureSystem::Metric, 680);

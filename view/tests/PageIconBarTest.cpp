@@ -5,6 +5,7 @@
 
 #include "store/PageRecords.h"
 
+#include "platform/base/tests/TestPaths.h"
 #include "platform/win/Clock.h"
 #include "platform/win/FontMetrics.h"
 #include "platform/win/Fonts.h"
@@ -284,7 +285,7 @@ TEST_F(PageIconBarTest, HeldArrowScrollsEvery350MsByGrowingSteps)
 // set says (a highlighted icon solid, a plain one an outline; digits).
 TEST_F(PageIconBarTest, IconFontFileDrawsTheIconGlyphs)
 {
-    ASSERT_GT(AddFontResourceA(LC_ICON_FONT_FILE), 0);
+    ASSERT_GT(AddFontResourceA(lc::testpaths::IconFontFile().c_str()), 0);
     const HFONT font = CreateFontA(-30, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, VARIABLE_PITCH,
                                    "Orrin Icon Font");
     ASSERT_NE(font, 0u);
@@ -321,7 +322,7 @@ TEST_F(PageIconBarTest, IconFontFileDrawsTheIconGlyphs)
     EXPECT_GT(BlackIn(s.iconsX + kIcon), plain * 2) << "page 2 highlighted";
     SetPageIconFont(0);
     DeleteObject(font);
-    RemoveFontResourceA(LC_ICON_FONT_FILE);
+    RemoveFontResourceA(lc::testpaths::IconFontFile().c_str());
 }
 
 }  // namespace

@@ -23,7 +23,9 @@
 #include "app/framework/Alerts.h"
 #include "app/framework/DialogRunner.h"
 #include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Input.h"
@@ -128,8 +130,8 @@ protected:
     {
         lc::win::ResetWindowManager();
         lc::SetSystemCodePage(949);
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
-        lc::SetResourceModules(m_library, 0);
+        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+        m_library = m_resources.Module();
         WNDCLASSA wc{};
         wc.lpfnWndProc = DefWindowProcA;
         wc.lpszClassName = kWindowClass;
@@ -144,12 +146,11 @@ protected:
     }
     void ReleaseResources()
     {
-        lc::SetResourceModules(0, 0);
-        if (m_library)
-            lc::IgnoreCode(ResFreeModule(m_library), "loaded in SetUp");
+        lc::IgnoreCode(m_resources.Release(), "loaded in SetUp");
         m_library = 0;
     }
 
+    lc::testres::ScopedResourceModule m_resources;
     HMODULE m_library = 0;
 };
 

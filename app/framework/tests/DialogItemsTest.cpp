@@ -6,7 +6,9 @@
 #include "app/framework/Alerts.h"
 #include "app/framework/DialogRunner.h"
 #include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/ResourceFormat.h"
 #include "platform/resources/Resources.h"
 #include "platform/win/Input.h"
@@ -69,7 +71,6 @@ protected:
         lc::win::ResetWindowManager();
         ResetDialogStack();
         lc::SetSystemCodePage(949);
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
         lc::ResContent content;
         lc::ResDataItem item{RT_DIALOG, static_cast<std::uint16_t>(kFrameworkDialog), {}, {}};
         ASSERT_EQ(lc::BuildDialogTemplate(m_template, &item.bytes), lc::kNoErr);
@@ -77,7 +78,7 @@ protected:
         std::vector<std::uint8_t> image;
         ASSERT_EQ(lc::BuildResImage(content, &image), lc::kNoErr);
         ASSERT_EQ(ResLoadModuleMemory(image.data(), image.size(), &m_program), lc::kNoErr);
-        lc::SetResourceModules(m_library, m_program);
+        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary(), m_program), lc::kNoErr);
         WNDCLASSA wc{};
         wc.lpfnWndProc = DefWindowProcA;
         wc.lpszClassName = "DialogItemsTestWindow";
@@ -97,13 +98,12 @@ protected:
         SetDialogProc(kFrameworkDialog, nullptr);
         *CurrentPubChange() = DocumentState{};
         SetDialogOwnerWindow(0);
-        lc::SetResourceModules(0, 0);
-        lc::IgnoreCode(ResFreeModule(m_library), "loaded in SetUp");
+        lc::IgnoreCode(m_resources.Release(), "loaded in SetUp");
         lc::IgnoreCode(ResFreeModule(m_program), "loaded in SetUp");
     }
 
     lc::DialogTemplate m_template = MakeTemplate();
-    HMODULE m_library = 0;
+    lc::testres::ScopedResourceModule m_resources;
     HMODULE m_program = 0;
     DialogContext m_context;
 };

@@ -4,6 +4,8 @@
 
 #include "app/framework/DialogRunner.h"
 #include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
 #include "platform/win/Clock.h"
 #include "platform/win/GlobalMemory.h"
@@ -37,8 +39,8 @@ protected:
     void SetUp() override
     {
         lc::win::ResetWindowManager();
-        ASSERT_EQ(ResLoadModuleFile(LC_KO_RESOURCE_LIBRARY, &m_library), lc::kNoErr);
-        lc::SetResourceModules(m_library, 0);
+        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+        m_library = m_resources.Module();
         SetProgressActiveQuery([] { return true; });
         WNDCLASSA wc{};
         wc.lpfnWndProc = DefWindowProcA;
@@ -56,8 +58,7 @@ protected:
         EXPECT_EQ(ProgressStateHandle(), 0u);
         SetDialogOwnerWindow(0);
         SetProgressActiveQuery(nullptr);
-        lc::SetResourceModules(0, 0);
-        lc::IgnoreCode(ResFreeModule(m_library), "loaded in SetUp");
+        lc::IgnoreCode(m_resources.Release(), "loaded in SetUp");
     }
     // A copy of the state as it is now.
     static ProgressState State()
@@ -82,6 +83,7 @@ protected:
                      static_cast<LPARAM>(GetDlgItem(dialog, kProgressCancelItem)));
     }
 
+    lc::testres::ScopedResourceModule m_resources;
     HMODULE m_library = 0;
 };
 

@@ -27,7 +27,7 @@ generated resblob/:    platform/base
 CLEAN = {
     "platform/base/ErrCode.h": "#pragma once\n",
     "platform/win/Window.h": '#include "platform/base/ErrCode.h"\n',
-    "platform/win/Window.cpp": '#include "Window.h"\n#include <cstdio>\n',
+    "platform/win/Window.cpp": '#include "platform/win/Window.h"\n#include <cstdio>\n',
     "platform/ole/Storage.h": '#include "platform/base/ErrCode.h"\n',
     "platform/ole/tests/OleSupport.h": '#include "platform/ole/Storage.h"\n',
     "foundation/Geometry.h": '#include "platform/win/Window.h"\n',
@@ -80,6 +80,15 @@ CASES = [
     Case("an include that names no file of ours",
          {"store/Load.cpp": '#include "store/Missing.h"\n'},
          1, ['store/Load.cpp:1: #include "store/Missing.h" names no file of ours']),
+    Case("includes written from beside the including file",
+         {"platform/win/Paint.cpp": '#include "Window.h"\n',
+          "platform/ole/tests/Copy.cpp": '#include "OleSupport.h"\n#include "../Storage.h"\n'},
+         1, ['platform/win/Paint.cpp:1: #include "Window.h" names its file from beside it; '
+             'write it from the top of the tree: #include "platform/win/Window.h"',
+             'platform/ole/tests/Copy.cpp:1: #include "OleSupport.h" names its file from beside it; '
+             'write it from the top of the tree: #include "platform/ole/tests/OleSupport.h"',
+             'platform/ole/tests/Copy.cpp:2: #include "../Storage.h" names its file from beside it; '
+             'write it from the top of the tree: #include "platform/ole/Storage.h"']),
     Case("a source in no folder of the table",
          {"compose/Line.cpp": "\n"},
          1, ["compose/Line.cpp: is in no folder of the include table"]),

@@ -1,5 +1,6 @@
 // lcdrive run as a user runs it: a process of its own with a settings file, a runtime folder
 // and a sample publication of the test's.
+#include "platform/base/tests/TestPaths.h"
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -75,7 +76,8 @@ protected:
     {
         const fs::path path = m_root / (name + ".script");
         std::ofstream(path) << script;
-        std::string command = Quote(LC_LCDRIVE_PATH) + " " + Quote(path.string()) + " --";
+        std::string command =
+            Quote(lc::testpaths::Program("lcdrive")) + " " + Quote(path.string()) + " --";
         for (const std::string& argument : arguments)
             command += " " + Quote(argument);
         return Shell(command, name);
@@ -87,7 +89,7 @@ protected:
         const fs::path sample = m_root / "brochure.G65";
         const fs::path script = m_root / "lcpub.script";
         std::ofstream(script) << "new 1\nsave " << sample.string() << "\nclose\n";
-        const Result made = Shell(Quote(LC_LCPUB_PATH) + " --defaults " +
+        const Result made = Shell(Quote(lc::testpaths::Program("lcpub")) + " --defaults " +
                                       Quote((m_root / "lcpub").string()) + " run " +
                                       Quote(script.string()),
                                   "lcpub");
@@ -207,8 +209,8 @@ TEST_F(LcDriveTest, MenuCommandsReachTheirHandlers)
     const fs::path script = m_root / "menus.script";
     std::ofstream(script) << "windows\ncommand 2050\nwindows\nanswer dialog 1\ncommand 257\n"
                              "wait 100\nquit\n";
-    const Result run = Shell(Quote(LC_LCDRIVE_PATH) + " --trace " + Quote(script.string()) +
-                                 " -- " + Quote(sample.string()),
+    const Result run = Shell(Quote(lc::testpaths::Program("lcdrive")) + " --trace " +
+                                 Quote(script.string()) + " -- " + Quote(sample.string()),
                              "menus");
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     const std::string listed = "    \"brochure.G65\" ";
@@ -232,8 +234,8 @@ TEST_F(LcDriveTest, ACommandCommitsThePublicationOpenedOnTheCommandLine)
     const fs::path sample = MakeSample();
     const fs::path script = m_root / "styles.script";
     std::ofstream(script) << "answer dialog 2\ncommand 1297\nwindows\nquit\n";
-    const Result run = Shell(Quote(LC_LCDRIVE_PATH) + " --trace " + Quote(script.string()) +
-                                 " -- " + Quote(sample.string()),
+    const Result run = Shell(Quote(lc::testpaths::Program("lcdrive")) + " --trace " +
+                                 Quote(script.string()) + " -- " + Quote(sample.string()),
                              "styles");
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     const std::string both = run.out + run.err;
@@ -248,8 +250,8 @@ TEST_F(LcDriveTest, ASecondStartHandsItsPathToTheFirst)
     const fs::path script = m_root / "first.script";
     std::ofstream(script) << "await 1567 10000\nwait 10\nwindows\nquit\n";
     const fs::path out = m_root / "first.out";
-    const std::string first = Env() + Quote(LC_LCDRIVE_PATH) + " " + Quote(script.string()) +
-                              " >" + Quote(out.string()) + " 2>&1";
+    const std::string first = Env() + Quote(lc::testpaths::Program("lcdrive")) + " " +
+                              Quote(script.string()) + " >" + Quote(out.string()) + " 2>&1";
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -270,7 +272,7 @@ TEST_F(LcDriveTest, ASecondStartHandsItsPathToTheFirst)
     EXPECT_TRUE(listening());
 
     // The second start ends at its start-up checks once it has handed the path over.
-    const Result second = Shell("LC65K_TRACE=1 " + Quote(LC_PROGRAM_PATH) + " " +
+    const Result second = Shell("LC65K_TRACE=1 " + Quote(lc::testpaths::Program("lc65k")) + " " +
                                     Quote(sample.string()),
                                 "second");
     EXPECT_NE(second.err.find("start-up ends at step 5"), std::string::npos) << second.err;

@@ -6,6 +6,7 @@
 
 #include "filters/shell/ParametersDialog.h"
 #include "filters/shell/Slider.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/filterhost/Descriptor.h"
 #include "platform/filterhost/HostTestSupport.h"
 #include "platform/image/ImageFile.h"
@@ -169,9 +170,10 @@ TEST_F(DialogDisplay, DigitsTypedAndReturnRunWithThePickedValues)
     const std::string output = (folder / "out.png").string();
     const fs::path record = folder / "values.json";
     const std::string log = (folder / "lcfilter.log").string();
-    program = x.Spawn({LC_LCFILTER_PROGRAM, "run", LC_GURVESTA_LIBRARY, "--in", input, "--out",
-                       output, "--record", record.string(), "--seed", "1", "--dialog"},
-                      {}, log);
+    program = x.Spawn(
+        {lc::testpaths::Program("lcfilter"), "run", lc::testpaths::FilterLibrary("gurvesta"),
+         "--in", input, "--out", output, "--record", record.string(), "--seed", "1", "--dialog"},
+        {}, log);
     ASSERT_GT(program, 0);
     const unsigned long window = x.WaitForWindow(kTitle, 10000);
     ASSERT_NE(window, 0u) << "no dialog on the display:\n" << x.WindowTree() << ReadText(log);
@@ -207,11 +209,11 @@ TEST_F(DialogDisplay, DigitsTypedAndReturnRunWithThePickedValues)
     // The same values without the dialog give the same image.
     const std::string headless = (folder / "headless.png").string();
     std::ostringstream out, err;
-    ASSERT_EQ(lc::lcfilter::RunCommand({"run", LC_GURVESTA_LIBRARY, "--in", input, "--out", headless, "--seed", "1",
-                                        "--set", "ImgB=" + std::to_string(relief), "--set",
-                                        "Grns=" + std::to_string(grain), "--set",
-                                        "Rlf=" + std::to_string(light)},
-                                       out, err),
+    ASSERT_EQ(lc::lcfilter::RunCommand(
+                  {"run", lc::testpaths::FilterLibrary("gurvesta"), "--in", input, "--out",
+                   headless, "--seed", "1", "--set", "ImgB=" + std::to_string(relief), "--set",
+                   "Grns=" + std::to_string(grain), "--set", "Rlf=" + std::to_string(light)},
+                  out, err),
               lc::lcfilter::kExitOk)
         << err.str();
     lc::image::Image shown, expected;
@@ -230,7 +232,8 @@ TEST_F(DialogDisplay, ADraggedSliderSetsTheValueOkRunsWith)
     ASSERT_GT(layout.window.cx, 0) << "the dialog did not open headless";
     const std::string log = (folder / "lcfilter.log").string();
     const fs::path record = folder / "values.json";
-    program = x.Spawn({LC_LCFILTER_PROGRAM, "run", LC_GURVESTA_LIBRARY, "--in", input, "--out",
+    program = x.Spawn({lc::testpaths::Program("lcfilter"), "run",
+                       lc::testpaths::FilterLibrary("gurvesta"), "--in", input, "--out",
                        (folder / "out.png").string(), "--record", record.string(), "--dialog"},
                       {}, log);
     ASSERT_GT(program, 0);
@@ -300,9 +303,10 @@ TEST_F(DialogDisplay, EscapeOrCancelWritesNothing)
     for (const Case& c : cases) {
         const std::string output = (folder / (std::string("out-") + c.name + ".png")).string();
         const std::string log = (folder / (std::string(c.name) + ".log")).string();
-        program = x.Spawn({LC_LCFILTER_PROGRAM, "run", LC_GURVESTA_LIBRARY, "--in", input, "--out",
-                           output, "--dialog"},
-                          {}, log);
+        program = x.Spawn(
+            {lc::testpaths::Program("lcfilter"), "run", lc::testpaths::FilterLibrary("gurvesta"),
+             "--in", input, "--out", output, "--dialog"},
+            {}, log);
         ASSERT_GT(program, 0);
         const unsigned long window = x.WaitForWindow(kTitle, 10000);
         ASSERT_NE(window, 0u) << c.name << ": no dialog\n" << ReadText(log);

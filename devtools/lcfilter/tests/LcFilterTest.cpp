@@ -1,9 +1,11 @@
 #include "devtools/lcfilter/LcFilter.h"
 
+#include "platform/base/tests/TestPaths.h"
 #include "platform/crt/Rand.h"
 #include "platform/filterhost/Descriptor.h"
 #include "platform/filterhost/HostTestSupport.h"
 #include "platform/filterhost/tests/ProbeFilter.h"
+#include "platform/filterhost/tests/ProbeLibrary.h"
 #include "platform/image/ImageFile.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +24,8 @@
 
 namespace {
 
+using lc::testpaths::ProbeLibrary;
+
 using namespace lc::lcfilter;
 using lc::filterhost::probe::ProbeMode;
 using lc::filterhost::probe::ProbeState;
@@ -32,7 +36,7 @@ protected:
     void SetUp() override
     {
         // Holding the probe open keeps its state across the command's own load and unload.
-        m_probe = dlopen(LC_FILTERHOST_PROBE, RTLD_NOW | RTLD_LOCAL);
+        m_probe = dlopen(ProbeLibrary().c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(m_probe, nullptr) << dlerror();
         auto stateOf = reinterpret_cast<ProbeState* (*)()>(dlsym(m_probe, "ProbeStateOf"));
         ASSERT_NE(stateOf, nullptr);
@@ -65,7 +69,7 @@ protected:
     }
     std::vector<std::string> RunArgs(std::vector<std::string> extra = {})
     {
-        std::vector<std::string> args = {"run", LC_FILTERHOST_PROBE, "--in", input, "--out",
+        std::vector<std::string> args = {"run", ProbeLibrary(), "--in", input, "--out",
                                          outputPath};
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
@@ -187,7 +191,7 @@ TEST_F(LcFilter, ExitCodesSayWhoFailed)
         {"no command", {}, kExitUsage, "no command"},
         {"unknown command", {"frobnicate"}, kExitUsage, "unknown command"},
         {"unknown option", RunArgs({"--fast"}), kExitUsage, "unknown option"},
-        {"no output", {"run", LC_FILTERHOST_PROBE, "--in", input}, kExitUsage, "--out"},
+        {"no output", {"run", ProbeLibrary(), "--in", input}, kExitUsage, "--out"},
         {"record and replay", RunArgs({"--record", record, "--replay", record}), kExitUsage,
          "do not go together"},
         {"bad colour", RunArgs({"--fg", "1,2,256"}), kExitUsage, "--fg"},
@@ -195,17 +199,17 @@ TEST_F(LcFilter, ExitCodesSayWhoFailed)
         {"rectangle outside", RunArgs({"--rect", "0,0,9,9"}), kExitUsage, "selection"},
         {"missing library", {"run", "/nonexistent/lib.so", "--in", input, "--out", outputPath},
          kExitUsage, "cannot load"},
-        {"missing input", {"run", LC_FILTERHOST_PROBE, "--in", "/nonexistent.png", "--out",
+        {"missing input", {"run", ProbeLibrary(), "--in", "/nonexistent.png", "--out",
                            outputPath},
          kExitUsage, "nonexistent.png"},
         {"unknown key", RunArgs({"--set", "Nope=1"}), kExitUsage, "unknown key"},
         {"bad replay", RunArgs({"--replay", badJson}), kExitUsage, "bad.json"},
         {"missing replay", RunArgs({"--replay", "/nonexistent.json"}), kExitUsage, "cannot read"},
         {"output of no known format",
-         {"run", LC_FILTERHOST_PROBE, "--in", input, "--out", (folder / "out.bmp").string()},
+         {"run", ProbeLibrary(), "--in", input, "--out", (folder / "out.bmp").string()},
          kExitUsage, "ends in none of .png, .tif, .tiff, .jpg and .jpeg"},
         {"output without an extension",
-         {"run", LC_FILTERHOST_PROBE, "--in", input, "--out", (folder / "out").string()},
+         {"run", ProbeLibrary(), "--in", input, "--out", (folder / "out").string()},
          kExitUsage, "ends in none of"},
     };
     for (const Case& c : cases) {
@@ -219,7 +223,7 @@ TEST_F(LcFilter, ExitCodesSayWhoFailed)
 TEST_F(LcFilter, AnOutputOfNoKnownFormatIsRefusedBeforeTheFilterRuns)
 {
     const std::string bmp = (folder / "out.bmp").string();
-    EXPECT_EQ(Command({"run", LC_FILTERHOST_PROBE, "--in", input, "--out", bmp}), kExitUsage);
+    EXPECT_EQ(Command({"run", ProbeLibrary(), "--in", input, "--out", bmp}), kExitUsage);
     EXPECT_TRUE(probe->calls.empty()) << probe->calls.size() << " calls";
     EXPECT_FALSE(std::filesystem::exists(bmp));
 }
@@ -241,7 +245,7 @@ TEST_F(LcFilter, TheOutputsFormatFollowsItsExtensionInAnyCase)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = (folder / c.name).string();
-        ASSERT_EQ(Command({"run", LC_FILTERHOST_PROBE, "--in", input, "--out", path}), kExitOk)
+        ASSERT_EQ(Command({"run", ProbeLibrary(), "--in", input, "--out", path}), kExitOk)
             << err;
         std::ifstream file(path, std::ios::binary);
         std::string head(c.signature.size(), '\0');
@@ -259,7 +263,7 @@ TEST_F(LcFilter, AJpegPhotoIsTakenAsInput)
 {
     const std::string photo = (folder / "photo.jpg").string();
     ASSERT_EQ(lc::image::WriteImageFile(photo, source), lc::kNoErr) << lc::image::LastImageError();
-    ASSERT_EQ(Command({"run", LC_FILTERHOST_PROBE, "--in", photo, "--out", outputPath}), kExitOk)
+    ASSERT_EQ(Command({"run", ProbeLibrary(), "--in", photo, "--out", outputPath}), kExitOk)
         << err;
     lc::image::Image result;
     ASSERT_EQ(lc::image::ReadImageFile(outputPath, {}, &result), lc::kNoErr);
@@ -281,16 +285,16 @@ TEST_F(LcFilter, MessagesNameTheFileOnce)
         std::string file;
     };
     const std::vector<Case> cases = {
-        {"missing input", {"run", LC_FILTERHOST_PROBE, "--in", "/nonexistent.png", "--out",
+        {"missing input", {"run", ProbeLibrary(), "--in", "/nonexistent.png", "--out",
                            outputPath},
          "/nonexistent.png"},
-        {"input of no known format", {"run", LC_FILTERHOST_PROBE, "--in", damaged, "--out",
+        {"input of no known format", {"run", ProbeLibrary(), "--in", damaged, "--out",
                                       outputPath},
          damaged},
-        {"output in a missing folder", {"run", LC_FILTERHOST_PROBE, "--in", input, "--out",
+        {"output in a missing folder", {"run", ProbeLibrary(), "--in", input, "--out",
                                         unwritable},
          unwritable},
-        {"output of no known format", {"run", LC_FILTERHOST_PROBE, "--in", input, "--out",
+        {"output of no known format", {"run", ProbeLibrary(), "--in", input, "--out",
                                        (folder / "out.bmp").string()},
          (folder / "out.bmp").string()},
         {"missing library", {"run", missingLibrary, "--in", input, "--out", outputPath},
@@ -332,7 +336,9 @@ TEST_F(LcFilter, TheCutPaperEffectFinishesAtItsDefaultsOnATallImage)
 {
     const lc::image::Image tall = lc::filterhost::testing::MakeImage(240, 180, PixelMode::Rgb);
     ASSERT_EQ(lc::image::WriteImageFile(input, tall), lc::kNoErr);
-    ASSERT_EQ(Command({"run", LC_PELIDRA_LIBRARY, "--in", input, "--out", outputPath}), kExitOk)
+    ASSERT_EQ(Command({"run", lc::testpaths::FilterLibrary("pelidra"), "--in", input, "--out",
+                       outputPath}),
+              kExitOk)
         << err;
     unsigned width = 0, height = 0, calls = 0;
     const std::size_t at = out.find(" written (");
@@ -364,7 +370,7 @@ TEST_F(LcFilter, FilterFailuresExitWithOne)
 
 TEST_F(LcFilter, InfoShowsPropertyListAndTerminology)
 {
-    ASSERT_EQ(Command({"info", LC_FILTERHOST_PROBE}), kExitOk) << err;
+    ASSERT_EQ(Command({"info", ProbeLibrary()}), kExitOk) << err;
     for (const char* expected :
          {"name: Probe...", "category: \xe6\xb5\x8b\xe8\xaf\x95", "kind: 8BFM, interface 3.0",
           "entry: ENTRYPOINT1", "modes: grey RGB", "event: Fltr Prob, terminology 128",
@@ -375,9 +381,9 @@ TEST_F(LcFilter, InfoShowsPropertyListAndTerminology)
 
 TEST_F(LcFilter, ProgramAnswersItsExitCodes)
 {
-    const std::string program = LC_LCFILTER_PROGRAM;
+    const std::string program = lc::testpaths::Program("lcfilter");
     const std::string quiet = " >/dev/null 2>&1";
-    int status = std::system((program + " info '" LC_FILTERHOST_PROBE "'" + quiet).c_str());
+    int status = std::system((program + " info '" + ProbeLibrary() + "'" + quiet).c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), kExitOk);
     status = std::system((program + " run" + quiet).c_str());

@@ -6,6 +6,7 @@
 #include "store/NewOpen.h"
 
 #include "platform/base/ByteOrder.h"
+#include "platform/base/tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
@@ -92,7 +93,7 @@ protected:
         // Beside the files, not among them.
         const fs::path file = Path("scripts") / std::to_string(++m_scripts);
         WriteFile(file, script);
-        return RunCommand(std::string(LC_LCPUB_PATH) + " --events --defaults " +
+        return RunCommand(lc::testpaths::Program("lcpub") + " --events --defaults " +
                           Quoted(config.empty() ? m_config : config) + " run " + Quoted(file));
     }
 
@@ -102,7 +103,7 @@ protected:
     {
         SCOPED_TRACE(file.string());
         const RunResult check =
-            RunCommand(std::string(LC_LCSTORE_PATH) + " check " + Quoted(file));
+            RunCommand(lc::testpaths::Program("lcstore") + " check " + Quoted(file));
         EXPECT_EQ(check.status, 0) << check.output;
         EXPECT_THAT(check.output, HasSubstr("no problems found"));
         if (!HaveOlefile())
@@ -341,7 +342,7 @@ TEST_F(LcPubLifeCycleTest, WrongCommandLineOrScriptExitsTwoAndTouchesNothing)
     const fs::path script = Path("script");
     const fs::path pub = Path("pub.G65");
     WriteFile(script, "new 3\nsave " + pub.string() + "\nbogus\n");
-    const std::string lcpub = std::string(LC_LCPUB_PATH);
+    const std::string lcpub = lc::testpaths::Program("lcpub");
     const std::string defaults = " --defaults " + Quoted(m_config);
     const std::string cases[] = {
         "",

@@ -2,6 +2,7 @@
 // files it loads as it runs: it fails with a message that names the missing file and where it
 // was looked for, and exits 1. The whole copy renders, so each failure is the missing file's.
 #include "devtools/lcstore/tests/RunCommand.h"
+#include "platform/base/tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
@@ -30,7 +31,7 @@ void Place(const fs::path& from, const fs::path& to)
 
 TEST(LcPubMissingRuntimeTest, NamesTheFileItCouldNotLoad)
 {
-    const fs::path build = fs::path(LC_LCPUB_PATH).parent_path().parent_path();
+    const fs::path build = fs::path(lc::testpaths::Program("lcpub")).parent_path().parent_path();
     const fs::path engine = build / "lib" / "libTresvik32.so";
     const fs::path library = build / "lang" / "ko" / "LC65K.RSL";
     ASSERT_TRUE(fs::exists(engine)) << engine;
@@ -58,7 +59,7 @@ TEST(LcPubMissingRuntimeTest, NamesTheFileItCouldNotLoad)
                               ("lcpub-runtime-" + std::to_string(getpid()) + "-" +
                                std::to_string(&c - cases));
         fs::remove_all(copy);
-        Place(LC_LCPUB_PATH, copy / "bin" / "lcpub");
+        Place(lc::testpaths::Program("lcpub"), copy / "bin" / "lcpub");
         fs::create_directories(copy / "lib");
         if (c.withEngine)
             Place(engine, copy / "lib" / engine.filename());

@@ -9,6 +9,7 @@
 #include "store/StorageCallbacks.h"
 #include "store/StoreDescription.h"
 
+#include "platform/base/tests/TestPaths.h"
 #include "platform/memory/FileSpecOps.h"
 
 #include <gtest/gtest.h>
@@ -100,17 +101,11 @@ protected:
 
     static SEGMENT Object(std::uint8_t kind)
     {
-        SEGMENT seg{};
-        SetSegKind(&seg, kind);
+        SEGMENT seg = NewSegment(kind);
         seg.flags |= kSegStoredMark1 | kSegStoredMark2;
         seg.bounds = ShortRect{100, 100, 1000, 1000};
         seg.wrapMode = 1;
-        seg.wrapListId = -1;
-        seg.transformRef = kNoTransform;
-        seg.groupKey = -1;
         seg.layerKey = -1;
-        seg.contentKey = -1;
-        seg.frameKey = -1;
         if (kind == kSegKindBox || kind == kSegKindEllipse) {
             seg.box.prevLink = kClearedSegRef;
             seg.box.nextLink = kClearedSegRef;
@@ -198,7 +193,7 @@ TEST_F(IntegrityCheckTest, ProgramReportsEachFaultOnItsOwnLine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = WritePublication(c.name, c.damage);
-        const RunResult run = RunCommand(std::string(LC_LCSTORE_PATH) + " check " + path);
+        const RunResult run = RunCommand(lc::testpaths::Program("lcstore") + " check " + path);
         EXPECT_EQ(run.status, c.status) << run.output;
         for (const std::string& line : c.lines)
             EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
@@ -207,7 +202,7 @@ TEST_F(IntegrityCheckTest, ProgramReportsEachFaultOnItsOwnLine)
 
 TEST_F(IntegrityCheckTest, UnreadableFileIsAProblem)
 {
-    const RunResult run = RunCommand(std::string(LC_LCSTORE_PATH) + " check " +
+    const RunResult run = RunCommand(lc::testpaths::Program("lcstore") + " check " +
                                      (m_folder / "missing.g65").string());
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("cannot read the store stream"), std::string::npos) << run.output;

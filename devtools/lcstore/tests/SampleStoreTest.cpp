@@ -4,6 +4,7 @@
 #include "devtools/lcstore/StoreInspector.h"
 #include "devtools/lcstore/tests/RunCommand.h"
 
+#include "platform/base/tests/TestPaths.h"
 #include "store/DefaultsRecord.h"
 #include "store/Segment.h"
 #include "store/StorageCallbacks.h"
@@ -193,7 +194,7 @@ TEST_F(SampleStoreTest, FailureLeavesNothingBehind)
 
 TEST_F(SampleStoreTest, ProgramWritesOnlyNewFiles)
 {
-    const std::string lcstore = LC_LCSTORE_PATH;
+    const std::string lcstore = lc::testpaths::Program("lcstore");
     RunResult run = RunCommand(lcstore + " sample " + m_path);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("object list 2 (box, ellipse, line)"), std::string::npos)

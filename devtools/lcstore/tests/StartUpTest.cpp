@@ -1,5 +1,6 @@
 #include "devtools/lcstore/StartUp.h"
 
+#include "platform/base/tests/TestPaths.h"
 #include "store/DefaultsRecord.h"
 #include "store/Services.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 bool FolderExists(const std::string& provider)
 {
-    return std::filesystem::exists(std::filesystem::path(LC_SOURCE_DIR) / provider /
+    return std::filesystem::exists(std::filesystem::path(lc::testpaths::SourceDir()) / provider /
                                    "CMakeLists.txt");
 }
 

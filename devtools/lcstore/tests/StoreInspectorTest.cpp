@@ -5,6 +5,7 @@
 #include "store/StorageCallbacks.h"
 #include "store/StoreDescription.h"
 
+#include "platform/base/tests/TestPaths.h"
 #include "platform/memory/FileSpecOps.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ std::vector<char> FileBytes(const fs::path& path)
 
 RunResult RunLcStore(const std::string& arguments)
 {
-    return RunCommand(std::string(LC_LCSTORE_PATH) + " " + arguments);
+    return RunCommand(lc::testpaths::Program("lcstore") + " " + arguments);
 }
 
 // A publication-like store written to a real compound file: the root list (one type-24

@@ -4,6 +4,7 @@
 #include "devtools/rescomp/ScriptCompiler.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -395,7 +396,7 @@ TEST(PluginResources, RefusesMalformedStatementsWithTheirPlace)
 
 std::filesystem::path FilterResources()
 {
-    return LC_FILTER_RESOURCES;
+    return lc::testpaths::SourcePath("filters/shell/resources");
 }
 
 std::vector<std::string> FilterScripts()

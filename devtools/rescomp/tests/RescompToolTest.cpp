@@ -5,6 +5,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/DurableWrite.h"
 #include "platform/base/FaultInjector.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
 
 #include <gtest/gtest.h>
@@ -77,8 +78,9 @@ TEST_F(RescompTool, CompilesALibraryThatLoads)
 {
     const std::filesystem::path output = m_temp / "LC65K.RSL";
     const std::filesystem::path depfile = m_temp / "LC65K.RSL.d";
-    const RunResult run = RunCommand(std::string(LC_RESCOMP_PATH) + " --library " + Quoted(output) +
-                              " --depfile " + Quoted(depfile) + " " + Quoted(DataFolder() / "sample.lcr"));
+    const RunResult run =
+        RunCommand(lc::testpaths::Program("rescomp") + " --library " + Quoted(output) +
+                   " --depfile " + Quoted(depfile) + " " + Quoted(DataFolder() / "sample.lcr"));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "") << "quiet when all is well";
 
@@ -118,8 +120,9 @@ TEST_F(RescompTool, AnErrorLeavesTheOldOutputInPlace)
 {
     const std::filesystem::path output = m_temp / "out.rsl";
     std::ofstream(output) << "the previous build";
-    const RunResult run = RunCommand(std::string(LC_RESCOMP_PATH) + " --library " + Quoted(output) + " " +
-                              Quoted(DataFolder() / "sample.lcr") + " " + Quoted(DataFolder() / "bad.lcr"));
+    const RunResult run =
+        RunCommand(lc::testpaths::Program("rescomp") + " --library " + Quoted(output) + " " +
+                   Quoted(DataFolder() / "sample.lcr") + " " + Quoted(DataFolder() / "bad.lcr"));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("bad.lcr:3:10: string not closed on its line"), std::string::npos)
         << run.output;
@@ -146,7 +149,7 @@ TEST_F(RescompTool, RefusesWrongCommandLines)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
-        const RunResult run = RunCommand(std::string(LC_RESCOMP_PATH) + " " + c.arguments);
+        const RunResult run = RunCommand(lc::testpaths::Program("rescomp") + " " + c.arguments);
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
     }
@@ -159,9 +162,13 @@ TEST_F(RescompTool, CppOutputHoldsTheSameBytesAsTheLibrary)
     const std::filesystem::path source = m_temp / "SampleBlob.cpp";
     const std::filesystem::path header = m_temp / "SampleBlob.h";
     const std::string script = Quoted(DataFolder() / "sample.lcr");
-    ASSERT_EQ(RunCommand(std::string(LC_RESCOMP_PATH) + " --library " + Quoted(library) + " " + script).status, 0);
-    const RunResult run = RunCommand(std::string(LC_RESCOMP_PATH) + " --cpp " + Quoted(source) + " --header " +
-                              Quoted(header) + " --symbol SampleBlob " + script);
+    ASSERT_EQ(RunCommand(lc::testpaths::Program("rescomp") + " --library " + Quoted(library) + " " +
+                         script)
+                  .status,
+              0);
+    const RunResult run =
+        RunCommand(lc::testpaths::Program("rescomp") + " --cpp " + Quoted(source) + " --header " +
+                   Quoted(header) + " --symbol SampleBlob " + script);
     ASSERT_EQ(run.status, 0) << run.output;
 
     const std::string cpp = ReadFile(source);
@@ -184,11 +191,11 @@ TEST_F(RescompTool, CppOutputHoldsTheSameBytesAsTheLibrary)
 TEST_F(RescompTool, ResdumpListsAndRefuses)
 {
     const std::filesystem::path library = m_temp / "sample.rsl";
-    ASSERT_EQ(RunCommand(std::string(LC_RESCOMP_PATH) + " --library " + Quoted(library) + " " +
+    ASSERT_EQ(RunCommand(lc::testpaths::Program("rescomp") + " --library " + Quoted(library) + " " +
                   Quoted(DataFolder() / "sample.lcr"))
                   .status,
               0);
-    const RunResult dump = RunCommand(std::string(LC_RESDUMP_PATH) + " " + Quoted(library));
+    const RunResult dump = RunCommand(lc::testpaths::Program("resdump") + " " + Quoted(library));
     ASSERT_EQ(dump.status, 0) << dump.output;
     const char* const lines[] = {
         "code page 949",
@@ -213,11 +220,12 @@ TEST_F(RescompTool, ResdumpListsAndRefuses)
 
     const std::filesystem::path damaged = m_temp / "damaged.rsl";
     std::ofstream(damaged, std::ios::binary) << bytes.substr(0, bytes.size() - 1);
-    const RunResult refused = RunCommand(std::string(LC_RESDUMP_PATH) + " " + Quoted(damaged));
+    const RunResult refused = RunCommand(lc::testpaths::Program("resdump") + " " + Quoted(damaged));
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.output.find("not a resource file, or damaged"), std::string::npos) << refused.output;
-    EXPECT_EQ(RunCommand(std::string(LC_RESDUMP_PATH)).status, 2);
-    EXPECT_EQ(RunCommand(std::string(LC_RESDUMP_PATH) + " " + Quoted(m_temp / "missing")).status, 1);
+    EXPECT_EQ(RunCommand(lc::testpaths::Program("resdump")).status, 2);
+    EXPECT_EQ(
+        RunCommand(lc::testpaths::Program("resdump") + " " + Quoted(m_temp / "missing")).status, 1);
 }
 
 TEST_F(RescompTool, OutputsReplaceTheOldFileWholeOrNotAtAll)

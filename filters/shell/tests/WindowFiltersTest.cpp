@@ -6,6 +6,7 @@
 #include "filters/shell/WindowFilters.h"
 
 #include "filters/shell/RowCache.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/filterhost/FilterInterface.h"
 
 #include <gtest/gtest.h>
@@ -719,12 +720,7 @@ TEST(WindowFilters, RunOverTheRowCacheWindows) {
 // ---- SciPy as the independent judge ------------------------------------------------------------
 
 std::filesystem::path ScriptPath() {
-    if (const char* data = std::getenv("LC_TEST_DATA")) {
-        const auto candidate = std::filesystem::path(data).parent_path() / "scipy_rank.py";
-        if (std::filesystem::exists(candidate))
-            return candidate;
-    }
-    return std::filesystem::path(__FILE__).parent_path() / "scipy_rank.py";
+    return std::filesystem::path(lc::testpaths::TestData()).parent_path() / "scipy_rank.py";
 }
 
 struct ScratchDir {

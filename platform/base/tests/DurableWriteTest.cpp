@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
@@ -167,6 +168,58 @@ TEST(DurableWrite, TwoProcessesSavingAtOnceEachPublishAWholeFile)
     }
     EXPECT_GT(reads, 0);
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"shared"});
+}
+
+// A damaged file set aside under its new name, replacing an older one; with KeepName its
+// own name still holds it. Nothing at the name, or a name it cannot take, leaves every file
+// as it was.
+TEST(DamagedFileAside, KeepsTheFileUnderItsNewName)
+{
+    struct Case {
+        const char* what;
+        AsideMode mode;
+        bool damagedThere;
+        const char* keptAs;
+        ErrCode code;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"moved", AsideMode::Move, true, "file.bad", kNoErr, {"file.bad"}},
+        {"kept under both names", AsideMode::KeepName, true, "file.bad", kNoErr,
+         {"file", "file.bad"}},
+        {"moved: nothing there", AsideMode::Move, false, "file.bad", kErrAsideNoFile,
+         {"file.bad"}},
+        {"kept: nothing there", AsideMode::KeepName, false, "file.bad", kErrAsideNoFile,
+         {"file.bad"}},
+        {"moved into a missing folder", AsideMode::Move, true, "missing/file.bad",
+         kErrAsideRename, {"file", "file.bad"}},
+        {"kept into a missing folder", AsideMode::KeepName, true, "missing/file.bad",
+         kErrAsideRename, {"file", "file.bad"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder folder;
+        const std::string path = folder.File("file");
+        if (c.damagedThere) {
+            ASSERT_EQ(WriteFileDurably(path, "damaged", 7), kNoErr);
+        }
+        ASSERT_EQ(WriteFileDurably(folder.File("file.bad"), "older", 5), kNoErr);
+        EXPECT_EQ(SetDamagedFileAside(path, folder.File(c.keptAs), c.mode), c.code);
+        std::vector<std::string> names = folder.Names();
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.names);
+        if (c.code == kNoErr) {
+            EXPECT_EQ(Contents(folder.File(c.keptAs)), "damaged");
+            if (c.mode == AsideMode::KeepName) {
+                EXPECT_EQ(Contents(path), "damaged");
+            }
+        } else {
+            EXPECT_EQ(Contents(folder.File("file.bad")), "older");
+            if (c.damagedThere) {
+                EXPECT_EQ(Contents(path), "damaged");
+            }
+        }
+    }
 }
 
 }  // namespace

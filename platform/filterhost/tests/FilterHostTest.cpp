@@ -3,6 +3,7 @@
 #include "platform/filterhost/HostSuites.h"
 #include "platform/filterhost/HostTestSupport.h"
 #include "platform/filterhost/tests/ProbeFilter.h"
+#include "platform/filterhost/tests/ProbeLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <vector>
 
 namespace {
+
+using lc::testpaths::ProbeLibrary;
 
 using namespace lc::filter;
 using namespace lc::filterhost;
@@ -32,7 +35,7 @@ protected:
     void SetUp() override
     {
         std::string why;
-        ASSERT_EQ(FilterLibrary::Open(LC_FILTERHOST_PROBE, &library, &why), lc::kNoErr) << why;
+        ASSERT_EQ(FilterLibrary::Open(ProbeLibrary(), &library, &why), lc::kNoErr) << why;
         auto stateOf = reinterpret_cast<ProbeState* (*)()>(library->FindSymbol("ProbeStateOf"));
         ASSERT_NE(stateOf, nullptr);
         probe = stateOf();

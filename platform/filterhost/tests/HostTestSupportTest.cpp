@@ -1,6 +1,7 @@
 #include "platform/filterhost/HostTestSupport.h"
 
 #include "platform/filterhost/tests/ProbeFilter.h"
+#include "platform/filterhost/tests/ProbeLibrary.h"
 #include "platform/win/ModalResponder.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <dlfcn.h>
 
 namespace {
+
+using lc::testpaths::ProbeLibrary;
 
 using namespace lc::filterhost;
 using namespace lc::filterhost::testing;
@@ -19,7 +22,7 @@ protected:
     void SetUp() override
     {
         // Held open so that the probe's state survives the helper's own load and unload.
-        m_probe = dlopen(LC_FILTERHOST_PROBE, RTLD_NOW | RTLD_LOCAL);
+        m_probe = dlopen(ProbeLibrary().c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(m_probe, nullptr) << dlerror();
         probe = reinterpret_cast<ProbeState* (*)()>(dlsym(m_probe, "ProbeStateOf"))();
         *probe = ProbeState{};
@@ -42,7 +45,7 @@ TEST_F(Support, RunsALibraryOverAnImageWithSettings)
 {
     probe->useScripting = true;
     const lc::image::Image input = MakeImage(5, 4, PixelMode::Rgb);
-    const EffectRun run = RunEffect(LC_FILTERHOST_PROBE, input, {"Levl=9"});
+    const EffectRun run = RunEffect(ProbeLibrary(), input, {"Levl=9"});
     ASSERT_EQ(run.hostError, lc::kNoErr) << run.error;
     EXPECT_EQ(run.result, 0);
     EXPECT_TRUE(run.messages.empty());
@@ -55,7 +58,7 @@ TEST_F(Support, RunsALibraryOverAnImageWithSettings)
 TEST_F(Support, CapturesTheMessageBoxesOfTheRun)
 {
     probe->showMessage = true;
-    const EffectRun run = RunEffect(LC_FILTERHOST_PROBE, SolidImage(3, 3, PixelMode::Grey, 9));
+    const EffectRun run = RunEffect(ProbeLibrary(), SolidImage(3, 3, PixelMode::Grey, 9));
     ASSERT_EQ(run.hostError, lc::kNoErr) << run.error;
     EXPECT_EQ(run.result, lc::filter::kFilterResultReported);
     ASSERT_EQ(run.messages.size(), 1u);
@@ -68,7 +71,7 @@ TEST_F(Support, LoadAndSettingErrorsComeBackAsHostErrors)
     EffectRun run = RunEffect("/nonexistent/libx.so", input);
     EXPECT_EQ(run.hostError, kErrFilterLoad);
     EXPECT_FALSE(run.error.empty());
-    run = RunEffect(LC_FILTERHOST_PROBE, input, {"Levl=high"});
+    run = RunEffect(ProbeLibrary(), input, {"Levl=high"});
     EXPECT_EQ(run.hostError, kErrFilterBadOption);
     EXPECT_TRUE(probe->calls.empty());
 }

@@ -1,4 +1,4 @@
-#include "AllocationFaults.h"
+#include "platform/ole/tests/AllocationFaults.h"
 
 #include <cstdlib>
 #include <new>

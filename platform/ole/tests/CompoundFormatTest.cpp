@@ -2,7 +2,7 @@
 // damaged, truncated and hostile files get.
 #include "platform/ole/CompoundFormatInternal.h"
 
-#include "OleTestSupport.h"
+#include "platform/ole/tests/OleTestSupport.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/ole/CompoundFileExercise.h"
 #include "platform/ole/MemoryFileSystem.h"

@@ -3,8 +3,8 @@
 // in the middle of its saves.
 #include "platform/ole/MemoryFileSystem.h"
 
-#include "AllocationFaults.h"
-#include "OleTestSupport.h"
+#include "platform/ole/tests/AllocationFaults.h"
+#include "platform/ole/tests/OleTestSupport.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/ole/OleFile.h"
 #include "platform/ole/Storage.h"

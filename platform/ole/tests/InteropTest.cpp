@@ -2,7 +2,7 @@
 // files gsf writes, element for element and byte for byte.
 #include "platform/ole/Storage.h"
 
-#include "OleTestSupport.h"
+#include "platform/ole/tests/OleTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "OleTestSupport.h"
+#include "platform/ole/tests/OleTestSupport.h"
 
 #include "platform/ole/CompoundFormatInternal.h"
 #include "platform/ole/MemoryFileSystem.h"

@@ -3,8 +3,8 @@
 // keep, hands out no handle, and leaves the handles it was given usable.
 #include "platform/ole/Storage.h"
 
-#include "AllocationFaults.h"
-#include "OleTestSupport.h"
+#include "platform/ole/tests/AllocationFaults.h"
+#include "platform/ole/tests/OleTestSupport.h"
 #include "platform/ole/OleFile.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // stream positions and sizes, enumeration and copies.
 #include "platform/ole/Storage.h"
 
-#include "OleTestSupport.h"
+#include "platform/ole/tests/OleTestSupport.h"
 #include "platform/ole/CompoundFormatInternal.h"
 
 #include <gtest/gtest.h>

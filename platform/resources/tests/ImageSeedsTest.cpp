@@ -1,5 +1,6 @@
 // The checked-in compiled modules (the image fuzzer's seeds): files that earlier builds of the
 // compiler wrote must keep loading, and each damaged one must be refused with its code.
+#include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
 #include "platform/resources/Templates.h"
 
@@ -12,7 +13,10 @@
 
 namespace {
 
-const std::filesystem::path kSeeds = LC_RESOURCE_IMAGE_SEEDS;
+std::filesystem::path Seeds()
+{
+    return lc::testpaths::SourcePath("platform/resources/fuzz/images");
+}
 
 struct Seed {
     const char* file;
@@ -43,7 +47,7 @@ TEST(ImageSeeds, LoadOrAreRefusedWithTheirCode)
         SCOPED_TRACE(seed.file);
         SCOPED_TRACE(seed.what);
         HMODULE module = 123;
-        EXPECT_EQ(ResLoadModuleFile((kSeeds / seed.file).c_str(), &module), seed.code);
+        EXPECT_EQ(ResLoadModuleFile((Seeds() / seed.file).c_str(), &module), seed.code);
         if (seed.code == lc::kNoErr)
             EXPECT_EQ(ResFreeModule(module), lc::kNoErr);
         else
@@ -58,7 +62,7 @@ TEST(ImageSeeds, EveryFileHasItsCase)
     for (const Seed& seed : kSeedCases)
         listed.insert(seed.file);
     std::set<std::string> present;
-    for (const auto& entry : std::filesystem::directory_iterator(kSeeds))
+    for (const auto& entry : std::filesystem::directory_iterator(Seeds()))
         present.insert(entry.path().filename().string());
     EXPECT_EQ(present, listed) << "a seed (or a kept finding) needs its expected answer here";
 }
@@ -87,7 +91,7 @@ TEST(ImageSeeds, TemplatesInsideAModuleParse)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         HMODULE module = kNullHandle;
-        ASSERT_EQ(ResLoadModuleFile((kSeeds / c.file).c_str(), &module), lc::kNoErr);
+        ASSERT_EQ(ResLoadModuleFile((Seeds() / c.file).c_str(), &module), lc::kNoErr);
         EXPECT_EQ(ParseFromModule<lc::MenuTemplate>(module, RT_MENU, 100, lc::ParseMenuTemplate),
                   lc::kNoErr);
         EXPECT_EQ(ParseFromModule<lc::AcceleratorTemplate>(module, RT_ACCELERATOR, 100,
