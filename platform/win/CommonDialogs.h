@@ -23,7 +23,7 @@
 // folder unless OFN_NOCHANGEDIR.
 //
 // A FileChooser responder (ModalResponder.h) comes first: it is called with ModalCall::owner
-// the frame (text: the filter's first description, caption: the title) and may work the
+// the frame (text: lpstrFilter, caption: lpstrTitle) and may work the
 // dialog itself (PushTypedFile: the field and OK); its answer is then 0, or the address of a
 // path (the caller's code-page bytes NUL-terminated; PushChosenFile) that is put in the field
 // and OKed once the must-exist flags passed, as before the dialog had a window. A dialog not

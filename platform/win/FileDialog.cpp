@@ -761,7 +761,7 @@ BOOL RunFileDialog(OPENFILENAMEA* ofn, bool save)
         driver = [&](const ModalCall& call) -> LRESULT {
             const HWND frame = call.owner;
             const LRESULT answer =
-                responder(ModalCall{ModalKind::FileChooser, frame, run.filters[0].description.c_str(),
+                responder(ModalCall{ModalKind::FileChooser, frame, ofn->lpstrFilter,
                                     ofn->lpstrTitle, ofn->Flags, 0, POINT{}});
             if (answer == 0 || run.done || !IsWindow(frame))
                 return 0;
