@@ -58,6 +58,7 @@ struct HookLog {
     HWND frameAtInit = 0;
     bool refuseFileOk = false;
     int fileOks = 0;
+    int listsFound = 0;
     std::string specAtFileOk;
     std::string pathAtFileOk;
     std::string fileAtFileOk;
@@ -73,6 +74,20 @@ INT_PTR TestHook(HWND dialog, UINT message, WPARAM, LPARAM lParam)
         g_hook->hook = dialog;
         g_hook->frameAtInit = GetParent(dialog);
         return TRUE;
+    }
+    if (message == WM_PAINT) {
+        // As the program's hooks do: the list found by its class name shows its selection always.
+        for (HWND child = GetWindow(GetParent(dialog), GW_CHILD); child != 0;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            char name[33] = {};
+            GetClassNameA(child, name, sizeof name);
+            if (std::string(name) == "SysListView32") {
+                SetWindowLongA(child, GWL_STYLE, GetWindowLongA(child, GWL_STYLE) | 0x8);
+                ++g_hook->listsFound;
+                break;
+            }
+        }
+        return FALSE;
     }
     if (message != WM_NOTIFY)
         return FALSE;
@@ -188,7 +203,7 @@ TEST_F(FileDialogTest, TheTypeBoxRefiltersTheListAndTellsTheHook)
         images = ListRows(frame);
         SendDlgItemMessageA(frame, kFileTypeBox, CB_SETCURSEL, 2, 0);
         PostMessageA(frame, WM_COMMAND, MAKEWPARAM(kFileTypeBox, CBN_SELENDOK), 0);
-        PumpDialogMessages();
+        PumpDialogMessages();  // the hook paints too
         all = ListRows(frame);
         SendMessageA(frame, WM_COMMAND, IDCANCEL, 0);
     });
@@ -200,6 +215,7 @@ TEST_F(FileDialogTest, TheTypeBoxRefiltersTheListAndTellsTheHook)
     EXPECT_EQ(all, (std::vector<std::string>{"..", "art/", "sub/", "a.g65", "b.g65", "c.tif",
                                              "d.TIF", "notes.txt"}));
     EXPECT_EQ(ofn.nFilterIndex, 3u);
+    EXPECT_GT(m_hook.listsFound, 0);
     EXPECT_EQ(m_hook.codes, (std::vector<UINT>{CDN_INITDONE, CDN_FOLDERCHANGE, CDN_TYPECHANGE,
                                                CDN_TYPECHANGE}));
 }
@@ -363,7 +379,6 @@ TEST_F(FileDialogTest, TheChildTemplateGrowsTheFrameAroundItsPlaceholder)
         GetWindowRect(GetDlgItem(hook, kFilePlaceholder), &placeholder);
         placeholderHidden = !IsWindowVisible(GetDlgItem(hook, kFilePlaceholder));
         GetClientRect(frame, &frameClient);
-        // Without a template of its own the standard look is kept: the frame is as wide as it.
         SendMessageA(frame, WM_COMMAND, IDCANCEL, 0);
     });
     OPENFILENAMEA ofn = Record(OFN_ENABLEHOOK | OFN_ENABLETEMPLATE);
