@@ -676,9 +676,9 @@ INT_PTR FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam)
 // last dialog, the current one.
 void StartPlace(FileRun& run)
 {
-    std::string given = run.ofn->lpstrFile ? run.ofn->lpstrFile : "";
-    if (given.size() >= run.ofn->nMaxFile)
-        given.clear();
+    // The initial name, read no further than the buffer: one without its NUL is none.
+    const std::size_t length = strnlen(run.ofn->lpstrFile, run.ofn->nMaxFile);
+    std::string given = length < run.ofn->nMaxFile ? std::string(run.ofn->lpstrFile, length) : "";
     std::string folder;
     if (given.find('/') != std::string::npos) {
         const std::string parent = FullPath(ParentOf(given));

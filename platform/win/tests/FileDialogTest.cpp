@@ -450,6 +450,30 @@ TEST_F(FileDialogTest, TypedFileResponderAndTheRememberedFolder)
     ofn.lpstrInitialDir = nullptr;
     EXPECT_EQ(GetOpenFileNameA(&ofn), FALSE);
     EXPECT_EQ(started, m_folder + "/sub");
+    // An initial name with a folder starts there; one that fills the buffer without its NUL
+    // is no name at all.
+    std::string field;
+    Drive([&](HWND frame) {
+        started = Text(frame, kFileFolderText);
+        field = Text(frame, kFileNameField);
+        SendMessageA(frame, WM_COMMAND, IDCANCEL, 0);
+    });
+    std::snprintf(m_buffer, sizeof m_buffer, "%s/art/cover.tif", m_folder.c_str());
+    ofn = Record(0);
+    ofn.lpstrInitialDir = nullptr;
+    EXPECT_EQ(GetOpenFileNameA(&ofn), FALSE);
+    EXPECT_EQ(started, m_folder + "/art");
+    EXPECT_EQ(field, "cover.tif");
+    Drive([&](HWND frame) {
+        field = Text(frame, kFileNameField);
+        SendMessageA(frame, WM_COMMAND, IDCANCEL, 0);
+    });
+    char unterminated[4] = {'a', 'b', 'c', 'd'};
+    ofn = Record(0);
+    ofn.lpstrFile = unterminated;
+    ofn.nMaxFile = sizeof unterminated;
+    EXPECT_EQ(GetOpenFileNameA(&ofn), FALSE);
+    EXPECT_EQ(field, "");
     // A refused typed name leaves the dialog to be cancelled.
     PushTypedFile("missing.g65");
     ofn = Record(OFN_FILEMUSTEXIST);
