@@ -113,6 +113,40 @@ INT_PTR TestHook(HWND dialog, UINT message, WPARAM, LPARAM lParam)
     return TRUE;
 }
 
+// A hook that subclasses the frame, as the program's do: the frame's Cancel reaches the hook
+// first, its name field's changes are posted to it.
+WNDPROC g_framePrevious = nullptr;
+HWND g_subclassHook = 0;
+std::vector<std::string> g_subclassSeen;
+
+LRESULT SubclassedFrame(HWND frame, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL)
+        SendMessageA(g_subclassHook, message, wParam, lParam);
+    if (message == WM_COMMAND && LOWORD(wParam) == kFileNameField && HIWORD(wParam) == EN_CHANGE)
+        PostMessageA(g_subclassHook, message, wParam, lParam);
+    return CallWindowProcA(g_framePrevious, frame, message, wParam, lParam);
+}
+
+INT_PTR SubclassingHook(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == WM_INITDIALOG) {
+        g_subclassHook = dialog;
+        const HWND frame = GetParent(dialog);
+        g_framePrevious = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassedFrame)));
+        return TRUE;
+    }
+    if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL)
+        g_subclassSeen.push_back("cancel");
+    if (message == WM_COMMAND && LOWORD(wParam) == kFileNameField && HIWORD(wParam) == EN_CHANGE) {
+        char spec[64] = {};
+        SendMessageA(GetParent(dialog), CDM_GETSPEC, sizeof spec, reinterpret_cast<LPARAM>(spec));
+        g_subclassSeen.push_back(std::string("typed ") + spec);
+    }
+    return FALSE;
+}
+
 class FileDialogTest : public lc::win::testing::WmTest {
 protected:
     void SetUp() override
@@ -321,6 +355,23 @@ TEST_F(FileDialogTest, TheHookSeesTheRecordAndMayRefuseTheName)
     EXPECT_EQ(m_hook.specAtFileOk, "a.g65");
     EXPECT_EQ(m_hook.pathAtFileOk, m_folder + "/a.g65");
     EXPECT_EQ(m_hook.fileAtFileOk, m_folder + "/a.g65");  // filled before the hook is asked
+}
+
+TEST_F(FileDialogTest, AHookMaySubclassTheFrame)
+{
+    g_subclassSeen.clear();
+    Drive([&](HWND frame) {
+        SetDlgItemTextA(frame, kFileNameField, "draft");
+        PumpDialogMessages();
+        char spec[64] = {};
+        EXPECT_EQ(SendMessageA(frame, CDM_GETSPEC, sizeof spec, reinterpret_cast<LPARAM>(spec)), 6)
+            << "the answers come through the subclass";
+        SendMessageA(frame, WM_COMMAND, IDCANCEL, 0);
+    });
+    OPENFILENAMEA ofn = Record(OFN_ENABLEHOOK);
+    ofn.lpfnHook = reinterpret_cast<void*>(&SubclassingHook);
+    EXPECT_EQ(GetOpenFileNameA(&ofn), FALSE);
+    EXPECT_EQ(g_subclassSeen, (std::vector<std::string>{"typed draft", "cancel"}));
 }
 
 TEST_F(FileDialogTest, TheFrameAnswersTheHooksQuestions)
