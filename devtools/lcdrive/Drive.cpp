@@ -7,6 +7,7 @@
 #include "app/ProgramHooks.h"
 #include "app/StartupHooks.h"
 #include "platform/win/Clock.h"
+#include "platform/win/CommonDialogs.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
@@ -170,6 +171,11 @@ bool Carry(const Line& line)
         out << "  the clock advanced " << line.value << " ms\n";
         break;
     case Op::Answer:
+        if (line.answer == AnswerKind::File && !line.path.empty()) {
+            lc::win::PushTypedFile(line.path);
+            out << "  file \"" << line.path << "\" queued\n";
+            break;
+        }
         lc::win::PushModalAnswer(ModalKindOf(line.answer), static_cast<LRESULT>(line.value));
         out << "  answer " << line.value << " queued\n";
         break;

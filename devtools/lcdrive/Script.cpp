@@ -187,6 +187,14 @@ bool ParseLine(const std::vector<std::string>& w, Line* line, std::string* why)
     }
     if (verb == "answer") {
         line->op = Op::Answer;
+        if (w.size() >= 3 && w[1] == "file" && w[2].find_first_not_of("-0123456789") != std::string::npos) {
+            // A path, spaces and all: the rest of the line.
+            line->answer = AnswerKind::File;
+            const std::size_t at = line->text.find(w[2]);
+            line->path = line->text.substr(at);
+            line->path.erase(line->path.find_last_not_of(" \t\r") + 1);
+            return true;
+        }
         if (!arity(2, 2))
             return false;
         if (!ParseAnswerKind(w[1], &line->answer)) {

@@ -11,6 +11,8 @@
 //   wait 500                 the virtual clock advanced by that many milliseconds
 //   answer message 6         the next modal call of that kind answered so (message, menu,
 //                            dialog, file, colour, print); queue it before the line that asks
+//   answer file /a/b c.g65   the next file dialog gets that path typed into its name field
+//                            and OK pressed (the rest of the line is the path)
 //   await 1567 5000          real time, at most that many milliseconds, until message 1567 is
 //                            posted to the main window; second starts are served meanwhile
 //   screenshot out.png       the main window (or the window whose title follows the path, in
@@ -42,7 +44,7 @@ struct Line {
     unsigned modifiers = 0;  // lc::win::kModShift / kModControl / kModAlt
     Button button = Button::Left;
     AnswerKind answer = AnswerKind::Message;
-    std::string path;        // screenshot
+    std::string path;        // screenshot; a file answer's path (empty: the number)
     std::string window;      // screenshot: the window's title, empty for the main window
 };
 

@@ -135,7 +135,7 @@ LRESULT DialogCodeOf(HWND item, const MSG* msg)
     LRESULT code = SendMessageA(item, WM_GETDLGCODE, key, reinterpret_cast<LPARAM>(msg));
     if (code != 0)
         return code;
-    if (IsClass(item, "LISTBOX") || IsClass(item, "ComboLBox"))
+    if (IsClass(item, "LISTBOX") || IsClass(item, "ComboLBox") || IsClass(item, "SysListView32"))
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
     if (IsClass(item, "COMBOBOX")) {
         code = DLGC_WANTARROWS | DLGC_WANTCHARS;
@@ -445,8 +445,11 @@ HWND CreateDialogWindow(HINSTANCE instance, const lc::DialogTemplate& dialog, HW
         units = SIZE{8, 16};
     auto toX = [&](int v) { return MulDivRound(v, units.cx, 4); };
     auto toY = [&](int v) { return MulDivRound(v, units.cy, 8); };
-    // A modal dialog is shown only once it is ready; modeless ones as their template says.
-    const DWORD style = (dialog.style & ~WS_CHILD & ~WS_VISIBLE) | WS_POPUP;
+    // A modal dialog is shown only once it is ready; modeless ones as their template says. A
+    // modeless WS_CHILD template with an owner is a child dialog inside that window.
+    const bool child = !modal && owner != 0 && (dialog.style & WS_CHILD) != 0;
+    const DWORD style = child ? (dialog.style & ~WS_POPUP & ~WS_VISIBLE)
+                              : (dialog.style & ~WS_CHILD & ~WS_VISIBLE) | WS_POPUP;
     RECT frame{0, 0, toX(dialog.cx), toY(dialog.cy)};
     AdjustWindowRect(&frame, style, FALSE);
     const HWND hwnd = CreateWindowExA(0, kDialogClass, dialog.caption.c_str(), style,
@@ -682,9 +685,8 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE hInstance, const lc::DialogTemplate* l
     return outcome.result;
 }
 
-namespace {
+namespace lc::win {
 
-// The RT_DIALOG resource `name` of `module`, decoded; false when it is missing or damaged.
 bool LoadDialogResource(HMODULE module, ResName name, lc::DialogTemplate* dialog)
 {
     const HRSRC found = FindResourceA(module, name, RT_DIALOG);
@@ -698,7 +700,9 @@ bool LoadDialogResource(HMODULE module, ResName name, lc::DialogTemplate* dialog
     return parsed;
 }
 
-}  // namespace
+}  // namespace lc::win
+
+using lc::win::LoadDialogResource;
 
 INT_PTR DialogBoxParamA(HMODULE hInstance, ResName lpTemplateName, HWND hWndParent,
                         DLGPROC lpDialogFunc, LPARAM dwInitParam)

@@ -61,6 +61,10 @@ inline constexpr UINT DM_GETDEFID = WM_USER + 0;
 inline constexpr UINT DM_SETDEFID = WM_USER + 1;
 inline constexpr WORD DC_HASDEFID = 0x534B;
 
+// The dialog's extra bytes a procedure answers through where its TRUE alone says too little
+// (SetWindowLongA(dialog, DWL_MSGRESULT, value)); the caller that asks reads it back.
+inline constexpr int DWL_MSGRESULT = 0;
+
 inline constexpr DWORD DS_SETFONT = 0x00000040;
 inline constexpr DWORD DS_MODALFRAME = 0x00000080;
 
@@ -74,7 +78,8 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE hInstance, const lc::DialogTemplate* l
 // missing or damaged.
 INT_PTR DialogBoxParamA(HMODULE hInstance, ResName lpTemplateName, HWND hWndParent,
                         DLGPROC lpDialogFunc, LPARAM dwInitParam);
-// Modeless: the dialog stays until DestroyWindow; 0 on the failures above. The caller's
+// Modeless: the dialog stays until DestroyWindow; 0 on the failures above. A template with
+// WS_CHILD makes a child dialog inside hWndParent (the file chooser's hook dialogs). The caller's
 // message loop passes its messages through IsDialogMessageA for the keyboard to work.
 HWND CreateDialogIndirectParamA(HINSTANCE hInstance, const lc::DialogTemplate* lpTemplate,
                                 HWND hWndParent, DLGPROC lpDialogFunc, LPARAM dwInitParam);

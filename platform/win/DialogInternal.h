@@ -45,6 +45,9 @@ public:
     ModalScope& operator=(const ModalScope&) = delete;
 };
 
+// The RT_DIALOG resource `name` of `module`, decoded; false when it is missing or damaged.
+bool LoadDialogResource(HMODULE module, ResName name, lc::DialogTemplate* dialog);
+
 // Moves the top-level `window` (already sized) to the middle of `owner` (the screen when 0,
 // hidden or minimised), kept inside the screen.
 void CentreOverOwner(HWND window, HWND owner);

@@ -567,3 +567,12 @@ HFILE OpenFile(const char* path, OFSTRUCT* info, UINT style)
     }
     return fail(ERROR_INVALID_PARAMETER);
 }
+
+namespace lc::win {
+
+bool NameMatchesPattern(std::string_view pattern, std::string_view name)
+{
+    return MatchesPattern(pattern, name);
+}
+
+}  // namespace lc::win

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 inline constexpr DWORD MAX_PATH = 260;
 inline constexpr HANDLE INVALID_HANDLE_VALUE = 0xFFFFFFFFu;
@@ -170,3 +171,11 @@ HFILE OpenFile(const char* path, OFSTRUCT* info, UINT style);
 // the length with the NUL on return; too small: 0, ERROR_INSUFFICIENT_BUFFER and *size the
 // size needed.
 BOOL GetUserNameA(char* buffer, DWORD* size);
+
+namespace lc::win {
+
+// The matching of FindFirstFileA: "*" any run of bytes, "?" any one byte, "*.*" every name;
+// names compare with their case.
+bool NameMatchesPattern(std::string_view pattern, std::string_view name);
+
+}  // namespace lc::win

@@ -897,7 +897,9 @@ int MoveIndexForKey(int key, int current, int count, int page)
 
 BOOL EnsureListBoxClasses()
 {
+    // The file chooser's list is a list box under the name its hooks look it up by.
     const bool ok = EnsureOneClass("LISTBOX", ListBoxProc, CS_DBLCLKS) &&
+                    EnsureOneClass(kFileListClass, ListBoxProc, CS_DBLCLKS) &&
                     EnsureOneClass(kDroppedListClass, ListBoxProc, CS_SAVEBITS);
     return ok ? TRUE : FALSE;
 }

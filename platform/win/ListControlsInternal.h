@@ -81,6 +81,7 @@ HBRUSH AskParentBrush(HWND control, UINT message, HDC dc);
 
 // ---- the list box a combo box drops ----
 inline constexpr const char* kDroppedListClass = "ComboLBox";
+inline constexpr const char* kFileListClass = "SysListView32";
 // The list is created with lpParam = the combo box's handle.
 // From the list to its combo box: the user picked item wParam (mouse up on it).
 inline constexpr UINT kMsgListPicked = WM_USER + 0x7E1;

@@ -33,6 +33,14 @@ struct tagMSG {
 };
 using MSG = tagMSG;
 
+// What every WM_NOTIFY record starts with: the sender, its id and the notification code.
+struct tagNMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+};
+using NMHDR = tagNMHDR;
+
 // Window messages.
 inline constexpr UINT WM_NULL = 0x0000;
 inline constexpr UINT WM_CREATE = 0x0001;
@@ -79,6 +87,8 @@ inline constexpr UINT WM_SYSKEYUP = 0x0105;
 inline constexpr UINT WM_SYSCHAR = 0x0106;
 inline constexpr UINT WM_KEYLAST = 0x0109;
 inline constexpr UINT WM_COMMAND = 0x0111;
+// lParam: an NMHDR (or a larger record that starts with one), wParam: the sender's id.
+inline constexpr UINT WM_NOTIFY = 0x004E;
 inline constexpr UINT WM_SYSCOMMAND = 0x0112;
 inline constexpr UINT WM_TIMER = 0x0113;
 inline constexpr UINT WM_HSCROLL = 0x0114;

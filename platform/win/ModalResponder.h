@@ -3,8 +3,8 @@
 // under test runs; each modal call takes the next responder of its kind, in order, on a
 // display as well: a queued responder always comes first. A modal call that finds none is the
 // user's on a display (Presenter.h): the message box, the dialog, the pop-up menu and the
-// colour chooser show and wait for the person (the file and print choosers have no window
-// yet and cancel). Headless, a call that finds none fails at once with its cancel answer and a
+// file and colour choosers show and wait for the person (the print chooser has no window yet
+// and cancels). Headless, a call that finds none fails at once with its cancel answer and a
 // line in the modal log, instead of waiting for input that will never come.
 #pragma once
 

@@ -48,6 +48,15 @@ TEST(LcDriveScriptTest, ReadsEveryCommandWithItsLineNumber)
     EXPECT_EQ(lines[8].op, Op::Windows);
     EXPECT_EQ(lines[9].op, Op::Quit);
     EXPECT_EQ(lines[9].number, 12);
+
+    // A file answer is a number (0: cancel) or the rest of the line as the path to type.
+    const auto files = ParseScript("answer file 0\nanswer file /tmp/My Pubs/a.g65  \n", &error);
+    ASSERT_EQ(error.line, 0) << error.message;
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].answer, lcdrive::AnswerKind::File);
+    EXPECT_TRUE(files[0].path.empty());
+    EXPECT_EQ(files[1].answer, lcdrive::AnswerKind::File);
+    EXPECT_EQ(files[1].path, "/tmp/My Pubs/a.g65");
 }
 
 TEST(LcDriveScriptTest, RefusesABadLineByItsNumber)

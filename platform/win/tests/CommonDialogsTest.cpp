@@ -18,6 +18,7 @@ protected:
     void SetUp() override
     {
         lc::win::ResetModalResponders();
+        ASSERT_NE(getcwd(m_cwd, sizeof m_cwd), nullptr);
         char folder[] = "/tmp/lc-opendlg-XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         m_folder = folder;
@@ -28,6 +29,8 @@ protected:
     }
     void TearDown() override
     {
+        // A chosen file makes its folder the current one.
+        EXPECT_EQ(chdir(m_cwd), 0);
         std::remove(m_file.c_str());
         rmdir(m_folder.c_str());
         lc::win::ResetModalResponders();
@@ -43,6 +46,7 @@ protected:
         ofn.Flags = flags;
         return ofn;
     }
+    char m_cwd[4096] = {};
     std::string m_folder;
     std::string m_file;
 };
@@ -120,7 +124,7 @@ TEST_F(CommonDialogsTest, BadRecordsFailWithoutAsking)
     EXPECT_EQ(CommDlgExtendedError(), CDERR_STRUCTSIZE);
     char buffer[16];
     OPENFILENAMEA ofn = Record(buffer, sizeof buffer, 0);
-    ofn.lStructSize = 76;
+    ofn.lStructSize = 88;  // the sizes taken are sizeof and the short one
     EXPECT_EQ(GetOpenFileNameA(&ofn), FALSE);
     EXPECT_EQ(CommDlgExtendedError(), CDERR_STRUCTSIZE);
     ofn = Record(nullptr, 16, 0);

@@ -17,7 +17,9 @@
 
 #include "platform/base/CodePage.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -715,6 +717,59 @@ TEST_F(PresenterModalTest, F10UpReturnReachesExitAndItsQuestionShows)
         EXPECT_EQ(items, (std::vector<std::string>{"", "&New", "E&xit\tCtrl+Q"}));
         ExpectOwnerBack();
     }
+}
+
+}  // namespace
+}  // namespace lc::win::testing
+
+namespace lc::win::testing {
+namespace {
+
+// Looked at by a person as well: the screenshot is kept in test-artifacts.
+TEST_F(PresenterModalTest, APersonTypesANameIntoTheFileDialogAndEscCancelsIt)
+{
+    char folder[] = "/tmp/lc-filedlg-x-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string root = folder;
+    for (const char* name : {"brochure.g65", "annual report.g65", "logo.tif"})
+        std::fclose(std::fopen((root + "/" + name).c_str(), "wb"));
+    std::filesystem::create_directory(root + "/pictures");
+    char buffer[260] = {};
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = kOpenFileNameShortSize;
+    ofn.hwndOwner = m_owner;
+    ofn.lpstrFilter = "Publications (*.g65)\0*.g65\0All files\0*\0";
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = buffer;
+    ofn.nMaxFile = sizeof buffer;
+    ofn.lpstrInitialDir = folder;
+    ofn.lpstrDefExt = "g65";
+    ofn.Flags = OFN_NOCHANGEDIR | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+    std::vector<std::string> said;
+    const std::string shot = ArtifactPath("file-dialog.png");
+    const BOOL saved = WhileDoing([&] { return GetSaveFileNameA(&ofn); },
+                                  {Shown("Save As"), Read(&said), FocusIs(kFileNameField),
+                                   Do([&] { EXPECT_TRUE(m_x.Screenshot(shot, PresenterWindowId(ShownDialog()))); }),
+                                   Type("new issue"), Press("Return")});
+    EXPECT_EQ(saved, TRUE);
+    EXPECT_EQ(std::string(buffer), root + "/new issue.g65");
+    // The window texts; the rows of the list are drawn, not published.
+    const std::vector<std::string> expected{"Save As", "Look &in:", root, "File &name:",
+                                            "Save as &type:", "&Save", "Cancel"};
+    for (const std::string& text : expected)
+        EXPECT_NE(std::find(said.begin(), said.end(), text), said.end()) << text;
+    ExpectOwnerBack();
+
+    buffer[0] = '\0';
+    const BOOL opened = WhileDoing([&] { return GetOpenFileNameA(&ofn); },
+                                   {Shown("Open"), Type("brochure"), Press("Escape")});
+    EXPECT_EQ(opened, FALSE);
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+    EXPECT_STREQ(buffer, "");
+    ExpectOwnerBack();
+    EXPECT_NE(ModalLog().back().find("on the display: cancelled"), std::string::npos)
+        << ModalLog().back();
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -1,0 +1,811 @@
+// The file dialogs: a frame built here (CommonDialogs.h tells what it holds and does), with
+// the hook's child dialog inside it. One loop for everybody: a FileChooser responder drives
+// the dialog manager's modal loop (RunModalDialog), and without one the person on the display
+// works it on the same loop.
+#include "platform/win/CommonDialogs.h"
+
+#include "platform/base/ByteOrder.h"
+#include "platform/base/CodePage.h"
+#include "platform/win/Dialog.h"
+#include "platform/win/DialogInternal.h"
+#include "platform/win/Files.h"
+#include "platform/win/ListControls.h"
+#include "platform/win/MessageBox.h"
+#include "platform/win/Messages.h"
+#include "platform/win/ModalResponder.h"
+#include "platform/win/Presenter.h"
+#include "platform/win/Window.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace lc::win;
+
+constexpr int kLookInLabel = 1091;
+constexpr int kNameLabel = 1090;
+constexpr int kTypeLabel = 1089;
+// The list rows' item data.
+constexpr LPARAM kRowFile = 0;
+constexpr LPARAM kRowFolder = 1;
+constexpr LPARAM kRowUp = 2;
+
+struct FileFilter {
+    std::string description;
+    std::vector<std::string> patterns;
+};
+
+struct FileRun {
+    OPENFILENAMEA* ofn = nullptr;
+    bool save = false;
+    HWND frame = 0;
+    HWND hook = 0;  // the child dialog, 0 without a hook or template
+    WNDPROC frameProc = nullptr;  // the dialog manager's procedure under our CDM_ handling
+    const lc::DialogTemplate* hookTemplate = nullptr;
+    std::string folder;
+    std::string initialName;
+    std::vector<FileFilter> filters;
+    int filter = 0;                     // 0-based, the type applied to the list
+    std::vector<std::string> patterns;  // the list's patterns: the type's, or a typed one
+    std::string defExt;
+    bool done = false;
+    bool chosen = false;
+    std::string chosenPath;
+    std::string refusal;  // why an OK was refused, for the log
+};
+
+// The runs on the screen now, innermost last (a hook may open another file dialog).
+std::vector<FileRun*>& Runs()
+{
+    thread_local std::vector<FileRun*> runs;
+    return runs;
+}
+
+FileRun* RunOf(HWND frame)
+{
+    for (FileRun* run : Runs())
+        if (run->frame == frame)
+            return run;
+    return nullptr;
+}
+
+// The folder the last dialog ended in.
+std::string& RememberedFolder()
+{
+    thread_local std::string folder;
+    return folder;
+}
+
+BOOL Fail(DWORD error)
+{
+    CommonDialogError() = error;
+    return FALSE;
+}
+
+std::string Join(const std::string& folder, const std::string& name)
+{
+    if (!name.empty() && name.front() == '/')
+        return name;
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+std::string FullPath(const std::string& path)
+{
+    char full[4096];
+    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    return length == 0 || length >= sizeof full ? path : std::string(full, length);
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsFile(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string ParentOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool HasExtension(const std::string& name)
+{
+    const std::size_t dot = name.rfind('.');
+    return dot != std::string::npos && dot > 0 && dot + 1 < name.size();
+}
+
+bool HasWildcard(const std::string& name)
+{
+    return name.find_first_of("*?") != std::string::npos;
+}
+
+// A name the list can show and give back as it is.
+bool IsListable(const std::string& name)
+{
+    if (name.empty() || name.front() == '.' || !lc::IsValidUtf8(name))
+        return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
+std::vector<std::string> SplitPatterns(const std::string& text)
+{
+    std::vector<std::string> patterns;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(';', start), text.size());
+        std::string pattern = text.substr(start, end - start);
+        pattern.erase(0, pattern.find_first_not_of(' '));
+        pattern.erase(pattern.find_last_not_of(' ') + 1);
+        if (!pattern.empty())
+            patterns.push_back(pattern);
+        start = end + 1;
+    }
+    return patterns;
+}
+
+std::vector<FileFilter> ParseFilters(const char* pairs)
+{
+    std::vector<FileFilter> filters;
+    while (pairs && *pairs) {
+        FileFilter filter;
+        filter.description = pairs;
+        pairs += filter.description.size() + 1;
+        filter.patterns = SplitPatterns(pairs);
+        pairs += std::strlen(pairs) + 1;
+        if (filter.patterns.empty())
+            filter.patterns.push_back("*");
+        filters.push_back(std::move(filter));
+    }
+    return filters;
+}
+
+std::string Describe(const OPENFILENAMEA& ofn, bool save)
+{
+    return std::string(save ? "GetSaveFileName" : "GetOpenFileName") + " \"" +
+           LogText(ofn.lpstrTitle) + "\" filter \"" + LogText(ofn.lpstrFilter) + "\"";
+}
+
+std::string ItemText(HWND window, int id)
+{
+    const HWND item = GetDlgItem(window, id);
+    const int length = item != 0 ? GetWindowTextLengthA(item) : 0;
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    if (length > 0)
+        GetWindowTextA(item, text.data(), length + 1);
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+std::string Trimmed(std::string text)
+{
+    text.erase(0, text.find_first_not_of(' '));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+LRESULT AnswerText(const std::string& text, WPARAM size, LPARAM buffer)
+{
+    auto* out = reinterpret_cast<char*>(buffer);
+    if (out != nullptr && size > 0) {
+        const std::size_t n = std::min<std::size_t>(text.size(), size - 1);
+        std::memcpy(out, text.data(), n);
+        out[n] = '\0';
+    }
+    return static_cast<LRESULT>(text.size() + 1);
+}
+
+// Sends the hook a notification; its DWL_MSGRESULT answer.
+LONG Notify(FileRun& run, UINT code, char* file = nullptr)
+{
+    if (run.hook == 0 || !IsWindow(run.hook))
+        return 0;
+    OFNOTIFYA notify{NMHDR{run.frame, 0, code}, run.ofn, file};
+    SetWindowLongA(run.hook, DWL_MSGRESULT, 0);
+    SendMessageA(run.hook, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notify));
+    return IsWindow(run.hook) ? GetWindowLongA(run.hook, DWL_MSGRESULT) : 0;
+}
+
+void Tell(FileRun& run, const std::string& text, UINT type)
+{
+    const char* caption = run.ofn->lpstrTitle ? run.ofn->lpstrTitle : (run.save ? "Save As" : "Open");
+    MessageBoxA(run.frame, text.c_str(), caption, type);
+}
+
+// Fills the list with the folder's entries: "..", the folders, the files of the patterns.
+void ListFolder(FileRun& run)
+{
+    const HWND list = GetDlgItem(run.frame, kFileList);
+    SetDlgItemTextA(run.frame, kFileFolderText, run.folder.c_str());
+    if (list == 0)
+        return;
+    std::vector<std::string> folders;
+    std::vector<std::string> files;
+    WIN32_FIND_DATAA found{};
+    const HANDLE find = FindFirstFileA(Join(run.folder, "*").c_str(), &found);
+    bool unreadable = false;
+    if (find == INVALID_HANDLE_VALUE) {
+        unreadable = GetLastError() != ERROR_FILE_NOT_FOUND;
+    } else {
+        do {
+            const std::string name = found.cFileName;
+            if (!IsListable(name))
+                continue;
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                folders.push_back(name);
+            } else if (std::any_of(run.patterns.begin(), run.patterns.end(),
+                                   [&](const std::string& pattern) {
+                                       return NameMatchesPattern(pattern, name);
+                                   })) {
+                files.push_back(name);
+            }
+        } while (FindNextFileA(find, &found));
+        FindClose(find);
+    }
+    // The search answers names in byte order already.
+    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    auto add = [&](const std::string& text, LPARAM kind) {
+        const LRESULT row = SendMessageA(list, LB_INSERTSTRING, static_cast<WPARAM>(-1),
+                                         reinterpret_cast<LPARAM>(text.c_str()));
+        if (row >= 0)
+            SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(row), kind);
+    };
+    if (run.folder != "/")
+        add("..", kRowUp);
+    for (const std::string& name : folders)
+        add(name + "/", kRowFolder);
+    for (const std::string& name : files)
+        add(name, kRowFile);
+    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
+    if (unreadable)
+        Tell(run, run.folder + "\nThis folder cannot be read.", MB_OK | MB_ICONEXCLAMATION);
+}
+
+void EnterFolder(FileRun& run, const std::string& folder)
+{
+    run.folder = FullPath(folder);
+    while (run.folder.size() > 1 && run.folder.back() == '/')
+        run.folder.pop_back();
+    ListFolder(run);
+    Notify(run, CDN_FOLDERCHANGE);
+}
+
+// The selected row's text without a folder's "/", and its kind; false without a selection.
+bool SelectedRow(HWND frame, std::string* name, LPARAM* kind)
+{
+    const HWND list = GetDlgItem(frame, kFileList);
+    const LRESULT row = SendMessageA(list, LB_GETCURSEL, 0, 0);
+    if (row < 0)
+        return false;
+    const LRESULT length = SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0);
+    std::string text(static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1, '\0');
+    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(std::strlen(text.c_str()));
+    *kind = SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(row), 0);
+    if (*kind == kRowFolder && !text.empty())
+        text.pop_back();
+    *name = text;
+    return true;
+}
+
+void ApplyType(FileRun& run, bool notify)
+{
+    const LRESULT index = SendDlgItemMessageA(run.frame, kFileTypeBox, CB_GETCURSEL, 0, 0);
+    if (index < 0 || index >= static_cast<LRESULT>(run.filters.size()))
+        return;
+    const bool changed = static_cast<int>(index) != run.filter;
+    run.filter = static_cast<int>(index);
+    run.ofn->nFilterIndex = static_cast<DWORD>(index + 1);
+    run.patterns = run.filters[run.filter].patterns;
+    ListFolder(run);
+    if (notify && changed)
+        Notify(run, CDN_TYPECHANGE);
+}
+
+// Copies the chosen path into the caller's record; false (with the error set) when it does
+// not fit.
+bool FillRecord(OPENFILENAMEA& ofn, const std::string& chosen)
+{
+    if (chosen.size() + 1 > ofn.nMaxFile) {
+        if (ofn.nMaxFile >= 2) {
+            const auto needed = static_cast<WORD>(std::min<std::size_t>(chosen.size() + 1, 0xFFFF));
+            lc::StoreLE16(ofn.lpstrFile, needed);
+        }
+        CommonDialogError() = FNERR_BUFFERTOOSMALL;
+        return false;
+    }
+    std::memcpy(ofn.lpstrFile, chosen.c_str(), chosen.size() + 1);
+    const std::size_t slash = chosen.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = chosen.rfind('.');
+    ofn.nFileOffset = static_cast<WORD>(std::min<std::size_t>(nameStart, 0xFFFF));
+    ofn.nFileExtension = static_cast<WORD>(
+        dot != std::string::npos && dot > nameStart ? std::min<std::size_t>(dot + 1, 0xFFFF) : 0);
+    if (ofn.lpstrFileTitle && ofn.nMaxFileTitle > 0) {
+        const std::size_t length =
+            std::min<std::size_t>(chosen.size() - nameStart, ofn.nMaxFileTitle - 1);
+        std::memcpy(ofn.lpstrFileTitle, chosen.c_str() + nameStart, length);
+        ofn.lpstrFileTitle[length] = '\0';
+    }
+    return true;
+}
+
+void Finish(FileRun& run, bool chosen)
+{
+    if (run.done)
+        return;
+    run.done = true;
+    run.chosen = chosen;
+    EndDialog(run.frame, chosen ? IDOK : IDCANCEL);
+}
+
+// OK: a folder is entered, a pattern lists by it, a name is checked and chosen.
+void PressOk(FileRun& run)
+{
+    std::string name;
+    LPARAM kind = kRowFile;
+    const HWND list = GetDlgItem(run.frame, kFileList);
+    if (GetFocus() == list && SelectedRow(run.frame, &name, &kind) && kind != kRowFile) {
+        EnterFolder(run, kind == kRowUp ? ParentOf(run.folder) : Join(run.folder, name));
+        return;
+    }
+    std::string typed = Trimmed(ItemText(run.frame, kFileNameField));
+    if (typed.empty()) {
+        if (!SelectedRow(run.frame, &name, &kind))
+            return;
+        if (kind != kRowFile) {
+            EnterFolder(run, kind == kRowUp ? ParentOf(run.folder) : Join(run.folder, name));
+            return;
+        }
+        typed = name;
+    }
+    if (HasWildcard(NameOf(typed))) {
+        const std::string where = ParentOf(typed);
+        run.patterns = SplitPatterns(NameOf(typed));
+        if (typed.find('/') != std::string::npos)
+            EnterFolder(run, Join(run.folder, where));
+        else
+            ListFolder(run);
+        SetDlgItemTextA(run.frame, kFileNameField, "");
+        return;
+    }
+    std::string path = FullPath(Join(run.folder, typed));
+    if (IsFolder(path)) {
+        SetDlgItemTextA(run.frame, kFileNameField, "");
+        EnterFolder(run, path);
+        return;
+    }
+    if (!HasExtension(NameOf(path)) && !run.defExt.empty() && !IsFile(path))
+        path += "." + run.defExt;
+    const DWORD flags = run.ofn->Flags;
+    const std::string shown = NameOf(path);
+    if ((flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && !IsFolder(ParentOf(path))) {
+        run.refusal = "the folder of \"" + LogText(path.c_str()) + "\" does not exist";
+        Tell(run, ParentOf(path) + "\nThe folder does not exist.\nCheck the path and try again.",
+             MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (!run.save && (flags & OFN_FILEMUSTEXIST) && !IsFile(path)) {
+        run.refusal = "\"" + LogText(path.c_str()) + "\" does not exist";
+        Tell(run, shown + "\nFile not found.\nCheck the file name and try again.",
+             MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (run.save && (flags & OFN_OVERWRITEPROMPT) && IsFile(path) &&
+        MessageBoxA(run.frame, (shown + " already exists.\nDo you want to replace it?").c_str(),
+                    run.ofn->lpstrTitle ? run.ofn->lpstrTitle : "Save As",
+                    MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
+        run.refusal = "\"" + LogText(path.c_str()) + "\" exists and was not to be replaced";
+        return;
+    }
+    if (!IsWindow(run.frame) || run.done)
+        return;
+    if (!FillRecord(*run.ofn, path)) {
+        run.refusal = "\"" + LogText(path.c_str()) + "\" does not fit the buffer";
+        Finish(run, false);
+        return;
+    }
+    if (!run.save && !(flags & OFN_HIDEREADONLY)) {
+        if (IsDlgButtonChecked(run.frame, kFileReadOnly) == BST_CHECKED)
+            run.ofn->Flags |= OFN_READONLY;
+        else
+            run.ofn->Flags &= ~OFN_READONLY;
+    }
+    if (Notify(run, CDN_FILEOK) != 0) {
+        run.refusal = "the hook refused \"" + LogText(path.c_str()) + "\"";
+        return;
+    }
+    run.refusal.clear();
+    run.chosenPath = path;
+    Finish(run, true);
+}
+
+void OnCommand(FileRun& run, int id, WORD code)
+{
+    switch (id) {
+    case IDOK:
+        PressOk(run);
+        break;
+    case IDCANCEL:
+        Finish(run, false);
+        break;
+    case kFileTypeBox:
+        if (code == CBN_SELENDOK || code == CBN_SELCHANGE)
+            ApplyType(run, true);
+        break;
+    case kFileList: {
+        std::string name;
+        LPARAM kind = kRowFile;
+        if (!SelectedRow(run.frame, &name, &kind))
+            break;
+        if (code == LBN_SELCHANGE) {
+            if (kind == kRowFile)
+                SetDlgItemTextA(run.frame, kFileNameField, name.c_str());
+            Notify(run, CDN_SELCHANGE);
+        } else if (code == LBN_DBLCLK) {
+            if (kind == kRowFile)
+                PressOk(run);
+            else
+                EnterFolder(run, kind == kRowUp ? ParentOf(run.folder) : Join(run.folder, name));
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+lc::DialogTemplate FrameTemplate(const FileRun& run)
+{
+    lc::DialogTemplate dialog;
+    dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+    dialog.pointSize = 9;
+    const bool readOnlyBox = !run.save && !(run.ofn->Flags & OFN_HIDEREADONLY);
+    dialog.cx = 280;
+    dialog.cy = readOnlyBox ? 188 : 174;
+    dialog.caption = run.ofn->lpstrTitle ? run.ofn->lpstrTitle : (run.save ? "Save As" : "Open");
+    auto add = [&](DWORD style, int id, const char* cls, int x, int y, int cx, int cy,
+                   const char* text) {
+        dialog.items.push_back({WS_VISIBLE | style, static_cast<std::uint16_t>(id), cls,
+                                static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                                static_cast<std::int16_t>(cx), static_cast<std::int16_t>(cy),
+                                text});
+    };
+    add(SS_LEFT, kLookInLabel, "STATIC", 6, 8, 40, 10, "Look &in:");
+    add(SS_LEFT | SS_NOPREFIX, kFileFolderText, "STATIC", 48, 8, 226, 10, "");
+    add(WS_BORDER | WS_VSCROLL | WS_TABSTOP | WS_GROUP | LBS_NOTIFY, kFileList, "SysListView32",
+        6, 22, 268, 110, "");
+    add(SS_LEFT, kNameLabel, "STATIC", 6, 140, 52, 10, "File &name:");
+    add(WS_BORDER | WS_TABSTOP | WS_GROUP | ES_AUTOHSCROLL, kFileNameField, "EDIT", 60, 138,
+        156, 12, "");
+    add(SS_LEFT, kTypeLabel, "STATIC", 6, 157, 52, 10, run.save ? "Save as &type:" : "Files of &type:");
+    add(WS_TABSTOP | WS_GROUP | WS_VSCROLL | CBS_DROPDOWNLIST, kFileTypeBox, "COMBOBOX", 60,
+        155, 156, 90, "");
+    if (readOnlyBox)
+        add(WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, kFileReadOnly, "BUTTON", 60, 172, 120, 10,
+            "Open as &read-only");
+    add(WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, IDOK, "BUTTON", 224, 137, 50, 14,
+        run.save ? "&Save" : "&Open");
+    add(WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, "BUTTON", 224, 155, 50, 14, "Cancel");
+    return dialog;
+}
+
+INT_PTR DefaultHookProc(HWND, UINT, WPARAM, LPARAM)
+{
+    return FALSE;
+}
+
+RECT ChildRect(HWND window)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    MapWindowPoints(0, GetParent(window), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+// Makes the hook's child dialog and lays the frame out around it.
+bool MakeHookDialog(FileRun& run)
+{
+    const DWORD flags = run.ofn->Flags;
+    lc::DialogTemplate child = *run.hookTemplate;
+    child.style = (child.style & ~(WS_POPUP | WS_CAPTION | DS_MODALFRAME | WS_VISIBLE)) | WS_CHILD;
+    const auto proc = (flags & OFN_ENABLEHOOK) && run.ofn->lpfnHook
+                          ? reinterpret_cast<DLGPROC>(run.ofn->lpfnHook)
+                          : &DefaultHookProc;
+    RECT standard{};
+    GetClientRect(run.frame, &standard);
+    // The hook's WM_INITDIALOG may already ask the frame: it knows its hook dialog from here.
+    const HWND hook = CreateDialogIndirectParamA(run.ofn->hInstance, &child, run.frame, proc,
+                                                 reinterpret_cast<LPARAM>(run.ofn));
+    if (hook == 0 || !IsWindow(run.frame))
+        return false;
+    run.hook = hook;
+    RECT client{};
+    GetClientRect(hook, &client);
+    const HWND placeholder = GetDlgItem(hook, kFilePlaceholder);
+    RECT place{0, 0, 0, 0};
+    if (placeholder != 0)
+        place = ChildRect(placeholder);
+    const LONG width = standard.right;
+    const LONG height = standard.bottom;
+    const LONG dx = placeholder != 0 ? std::max<LONG>(0, width - (place.right - place.left)) : 0;
+    const LONG dy = placeholder != 0 ? std::max<LONG>(0, height - (place.bottom - place.top))
+                                     : height;
+    for (HWND item = GetWindow(hook, GW_CHILD); item != 0; item = GetWindow(item, GW_HWNDNEXT)) {
+        if (item == placeholder)
+            continue;
+        RECT r = ChildRect(item);
+        const LONG moveX = placeholder != 0 && r.left >= place.right ? dx : 0;
+        const LONG moveY = placeholder == 0 || r.top >= place.bottom ? dy : 0;
+        if (moveX != 0 || moveY != 0)
+            SetWindowPos(item, 0, r.left + moveX, r.top + moveY, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (placeholder != 0) {
+        SetWindowPos(placeholder, 0, place.left, place.top, width, height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        ShowWindow(placeholder, SW_HIDE);
+    }
+    // The standard items move to the placeholder's place.
+    for (HWND item = GetWindow(run.frame, GW_CHILD); item != 0; item = GetWindow(item, GW_HWNDNEXT)) {
+        if (item == hook || (place.left == 0 && place.top == 0))
+            continue;
+        const RECT r = ChildRect(item);
+        SetWindowPos(item, 0, r.left + place.left, r.top + place.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    const LONG newWidth = std::max<LONG>(client.right + dx, place.left + width);
+    const LONG newHeight = std::max<LONG>(client.bottom + dy, place.top + height);
+    SetWindowPos(hook, HWND_BOTTOM, 0, 0, newWidth, newHeight, SWP_NOACTIVATE);
+    RECT outer{0, 0, newWidth, newHeight};
+    AdjustWindowRect(&outer, static_cast<DWORD>(GetWindowLongA(run.frame, GWL_STYLE)), FALSE);
+    SetWindowPos(run.frame, 0, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(hook, SW_SHOW);
+    return true;
+}
+
+// The frame's own procedure, under the dialog manager's: the CDM_ questions answer values.
+LRESULT FrameWndProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    FileRun* run = RunOf(frame);
+    if (run == nullptr || run->frameProc == nullptr)
+        return DefWindowProcA(frame, message, wParam, lParam);
+    switch (message) {
+    case CDM_GETSPEC: {
+        const std::string spec = Trimmed(ItemText(frame, kFileNameField));
+        return spec.empty() ? 0 : AnswerText(spec, wParam, lParam);
+    }
+    case CDM_GETFILEPATH: {
+        const std::string spec = Trimmed(ItemText(frame, kFileNameField));
+        const std::string path = spec.empty() ? (run->folder == "/" ? "/" : run->folder + "/")
+                                              : FullPath(Join(run->folder, spec));
+        return AnswerText(path, wParam, lParam);
+    }
+    case CDM_GETFOLDERPATH:
+        return AnswerText(run->folder, wParam, lParam);
+    case CDM_SETCONTROLTEXT:
+        return SetDlgItemTextA(frame, static_cast<int>(wParam), reinterpret_cast<const char*>(lParam));
+    case CDM_HIDECONTROL: {
+        const HWND item = GetDlgItem(frame, static_cast<int>(wParam));
+        if (item == 0)
+            return FALSE;
+        ShowWindow(item, SW_HIDE);
+        return TRUE;
+    }
+    case CDM_SETDEFEXT: {
+        const char* ext = reinterpret_cast<const char*>(lParam);
+        run->defExt = ext ? ext : "";
+        if (!run->defExt.empty() && run->defExt.front() == '.')
+            run->defExt.erase(0, 1);
+        return TRUE;
+    }
+    default:
+        if (message >= CDM_GETSPEC && message <= WM_USER + 199)
+            return -1;
+        return CallWindowProcA(run->frameProc, frame, message, wParam, lParam);
+    }
+}
+
+INT_PTR FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG: {
+        auto* run = reinterpret_cast<FileRun*>(lParam);
+        run->frame = frame;
+        run->frameProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(frame, GWLP_WNDPROC));
+        SetWindowLongPtrA(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FrameWndProc));
+        for (const FileFilter& filter : run->filters)
+            SendDlgItemMessageA(frame, kFileTypeBox, CB_ADDSTRING, 0,
+                                reinterpret_cast<LPARAM>(filter.description.c_str()));
+        SendDlgItemMessageA(frame, kFileTypeBox, CB_SETCURSEL, static_cast<WPARAM>(run->filter), 0);
+        if (run->ofn->Flags & OFN_READONLY)
+            CheckDlgButton(frame, kFileReadOnly, BST_CHECKED);
+        SetDlgItemTextA(frame, kFileNameField, run->initialName.c_str());
+        ListFolder(*run);
+        if (run->hookTemplate != nullptr && !MakeHookDialog(*run))
+            return FALSE;
+        CentreOverOwner(frame, GetWindow(frame, GW_OWNER));
+        Notify(*run, CDN_INITDONE);
+        Notify(*run, CDN_FOLDERCHANGE);
+        if (const HWND field = GetDlgItem(frame, kFileNameField)) {
+            SetFocus(field);
+            SendMessageA(field, EM_SETSEL, 0, -1);
+        }
+        return FALSE;
+    }
+    case WM_COMMAND:
+        if (FileRun* run = RunOf(frame))
+            OnCommand(*run, LOWORD(wParam), HIWORD(wParam));
+        return TRUE;
+    case WM_CLOSE:
+        if (FileRun* run = RunOf(frame))
+            Finish(*run, false);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+// Where the dialog starts: the folder of the given name, the initial folder, the one of the
+// last dialog, the current one.
+void StartPlace(FileRun& run)
+{
+    // The initial name, read no further than the buffer: one without its NUL is none.
+    const std::size_t length = strnlen(run.ofn->lpstrFile, run.ofn->nMaxFile);
+    std::string given = length < run.ofn->nMaxFile ? std::string(run.ofn->lpstrFile, length) : "";
+    std::string folder;
+    if (given.find('/') != std::string::npos) {
+        const std::string parent = FullPath(ParentOf(given));
+        if (IsFolder(parent)) {
+            folder = parent;
+            given = NameOf(given);
+        }
+    }
+    if (folder.empty() && run.ofn->lpstrInitialDir && IsFolder(run.ofn->lpstrInitialDir))
+        folder = FullPath(run.ofn->lpstrInitialDir);
+    if (folder.empty() && IsFolder(RememberedFolder()))
+        folder = RememberedFolder();
+    if (folder.empty())
+        folder = FullPath(".");
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    run.folder = folder;
+    run.initialName = given;
+}
+
+// A responder's answered path, checked as before the dialog had a window; empty when fine.
+std::string CheckAnswer(const std::string& chosen, DWORD flags)
+{
+    if (chosen.empty())
+        return "the responder chose an empty path";
+    const std::string parent = ParentOf(chosen);
+    if (((flags & OFN_FILEMUSTEXIST) && !IsFile(chosen)) ||
+        ((flags & OFN_PATHMUSTEXIST) && chosen.find('/') != std::string::npos && !IsFolder(parent)))
+        return "\"" + LogText(chosen.c_str()) + "\" does not exist";
+    return "";
+}
+
+BOOL RunFileDialog(OPENFILENAMEA* ofn, bool save)
+{
+    CommonDialogError() = 0;
+    if (!ofn || (ofn->lStructSize != sizeof(OPENFILENAMEA) &&
+                 ofn->lStructSize != kOpenFileNameShortSize))
+        return Fail(CDERR_STRUCTSIZE);
+    if (!ofn->lpstrFile || ofn->nMaxFile == 0 ||
+        (ofn->hwndOwner != 0 && !IsWindow(ofn->hwndOwner)))
+        return Fail(CDERR_INITIALIZATION);
+    const std::string described = Describe(*ofn, save);
+
+    FileRun run;
+    run.ofn = ofn;
+    run.save = save;
+    run.filters = ParseFilters(ofn->lpstrFilter);
+    if (run.filters.empty())
+        run.filters.push_back(FileFilter{"All files", {"*"}});
+    run.filter = ofn->nFilterIndex >= 1 && ofn->nFilterIndex <= run.filters.size()
+                     ? static_cast<int>(ofn->nFilterIndex - 1)
+                     : 0;
+    run.patterns = run.filters[run.filter].patterns;
+    run.defExt = ofn->lpstrDefExt ? ofn->lpstrDefExt : "";
+    lc::DialogTemplate hookTemplate;
+    if (ofn->Flags & OFN_ENABLETEMPLATE) {
+        const auto name = reinterpret_cast<std::uintptr_t>(ofn->lpTemplateName);
+        const bool loaded = name <= 0xFFFF ? LoadDialogResource(ofn->hInstance, static_cast<WORD>(name), &hookTemplate)
+                                           : LoadDialogResource(ofn->hInstance, ofn->lpTemplateName, &hookTemplate);
+        if (!loaded) {
+            AppendModalLog(described + ": the template cannot be loaded");
+            return Fail(CDERR_FINDRESFAILURE);
+        }
+        run.hookTemplate = &hookTemplate;
+    } else if (ofn->Flags & OFN_ENABLEHOOK) {
+        hookTemplate.style = WS_CHILD;
+        run.hookTemplate = &hookTemplate;
+    }
+    StartPlace(run);
+
+    ModalResponder responder;
+    const bool driven = TakeModalResponder(ModalKind::FileChooser, &responder);
+    if (!driven && !IsPresenting()) {
+        AppendModalLog(described + ": no responder and no display; cancelled");
+        return FALSE;
+    }
+    std::string answerNote;
+    ModalResponder driver;
+    if (driven) {
+        driver = [&](const ModalCall& call) -> LRESULT {
+            const HWND frame = call.owner;
+            const LRESULT answer =
+                responder(ModalCall{ModalKind::FileChooser, frame, ofn->lpstrFilter,
+                                    ofn->lpstrTitle, ofn->Flags, 0, POINT{}});
+            if (answer == 0 || run.done || !IsWindow(frame))
+                return 0;
+            const std::string chosen(reinterpret_cast<const char*>(answer));
+            answerNote = CheckAnswer(chosen, ofn->Flags);
+            if (!answerNote.empty())
+                return 0;
+            SetDlgItemTextA(frame, kFileNameField, chosen.c_str());
+            SendMessageA(frame, WM_COMMAND, IDOK, 0);
+            return 0;
+        };
+    }
+    Runs().push_back(&run);
+    const lc::DialogTemplate frame = FrameTemplate(run);
+    const ModalOutcome outcome = RunModalDialog(0, frame, ofn->hwndOwner, FrameProc,
+                                                reinterpret_cast<LPARAM>(&run),
+                                                driven ? &driver : nullptr);
+    Runs().erase(std::remove(Runs().begin(), Runs().end(), &run), Runs().end());
+    if (outcome.how == ModalEnd::NotCreated) {
+        AppendModalLog(described + ": could not be created; cancelled");
+        return Fail(CDERR_INITIALIZATION);
+    }
+    const std::string where = driven ? "" : " on the display";
+    if (!run.chosen) {
+        std::string why = !answerNote.empty() ? answerNote : run.refusal;
+        AppendModalLog(described + where + (why.empty() ? "" : ": " + why) + ": cancelled");
+        return FALSE;
+    }
+    RememberedFolder() = ParentOf(run.chosenPath);
+    if (!(ofn->Flags & OFN_NOCHANGEDIR) && chdir(RememberedFolder().c_str()) != 0)
+        AppendModalLog(described + ": the current folder stays, " + RememberedFolder() +
+                       " cannot be entered");
+    AppendModalLog(described + where + ": chose \"" + LogText(run.chosenPath.c_str()) + "\"");
+    return TRUE;
+}
+
+}  // namespace
+
+BOOL GetOpenFileNameA(OPENFILENAMEA* ofn)
+{
+    return RunFileDialog(ofn, false);
+}
+
+BOOL GetSaveFileNameA(OPENFILENAMEA* ofn)
+{
+    return RunFileDialog(ofn, true);
+}
