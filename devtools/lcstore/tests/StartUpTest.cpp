@@ -1,7 +1,7 @@
 #include "devtools/lcstore/StartUp.h"
 
 #include "store/DefaultsRecord.h"
-#include "store/Services.h"
+#include "store/services/ServiceRegistry.h"
 
 #include <gtest/gtest.h>
 
