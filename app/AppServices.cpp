@@ -6,7 +6,7 @@
 #include "foundation/ResourceStrings.h"
 #include "platform/memory/FileSpecOps.h"
 #include "platform/win/Settings.h"
-#include "store/Services.h"
+#include "store/services/ShellServices.h"
 
 #include <algorithm>
 #include <cstring>

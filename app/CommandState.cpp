@@ -17,7 +17,7 @@
 #include "store/PubStoreFile.h"
 #include "store/Scopes.h"
 #include "store/Segment.h"
-#include "store/Services.h"
+#include "store/services/ServiceRegistry.h"
 #include "tools/ToolState.h"
 #include "view/ViewSize.h"
 

@@ -7,7 +7,7 @@
 #include "foundation/ResourceStrings.h"
 #include "platform/memory/Memory.h"
 #include "platform/win/Menu.h"
-#include "store/Services.h"
+#include "store/services/PaletteServices.h"
 #include "text/AttrRuns.h"
 #include "text/TextSpecs.h"
 #include "view/ViewSize.h"

@@ -17,7 +17,7 @@
 #include "store/OpenPubList.h"
 #include "store/PageRecords.h"
 #include "store/SaveClose.h"
-#include "store/Services.h"
+#include "store/services/ShellServices.h"
 #include "tools/ToolState.h"
 
 #include <sys/stat.h>

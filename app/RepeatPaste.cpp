@@ -7,7 +7,9 @@
 #include "platform/win/Messages.h"
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
-#include "store/Services.h"
+#include "store/services/EditServices.h"
+#include "store/services/PluginServices.h"
+#include "store/services/ToolsServices.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/base/PlatformTypes.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Window.h"
-#include "store/Services.h"
+#include "store/services/ShellServices.h"
 
 #include <cstdint>
 #include <functional>

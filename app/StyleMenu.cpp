@@ -6,8 +6,8 @@
 #include "app/MenuServices.h"
 
 #include "store/PageRecords.h"
-#include "store/Services.h"
 #include "store/StyleRecord.h"
+#include "store/services/ShellServices.h"
 #include "text/StyleCommands.h"
 
 #include "platform/win/Menu.h"

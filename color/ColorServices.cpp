@@ -4,7 +4,7 @@
 #include "color/ColorRecords.h"
 
 #include "store/AppDefaults.h"
-#include "store/Services.h"
+#include "store/services/ColorServices.h"
 
 #include "platform/memory/Memory.h"
 

@@ -9,8 +9,10 @@
 
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
-#include "store/Services.h"
 #include "store/Threads.h"
+#include "store/services/EditServices.h"
+#include "store/services/ShellServices.h"
+#include "store/services/ToolsServices.h"
 #include "text/OpenStoryList.h"
 
 #include <algorithm>

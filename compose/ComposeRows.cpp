@@ -11,7 +11,7 @@
 
 #include "platform/base/ByteOrder.h"
 #include "platform/win/Messages.h"
-#include "store/Services.h"
+#include "store/services/ToolsServices.h"
 #include "text/RunLists.h"
 
 #include <algorithm>

@@ -18,7 +18,7 @@
 #include "platform/win/Fonts.h"
 #include "platform/win/Gdi.h"
 #include "store/PubDocument.h"
-#include "store/Services.h"
+#include "store/services/ShellServices.h"
 #include "text/TextSpecs.h"
 
 #include <algorithm>

@@ -31,7 +31,7 @@
 #include "platform/image/ImageLib.h"
 #include "store/PageRecords.h"
 #include "store/PubDocument.h"
-#include "store/Services.h"
+#include "store/services/ViewServices.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include "platform/toolbox/ObjList.h"
 #include "platform/win/Fonts.h"
 #include "platform/win/Gdi.h"
-#include "store/Services.h"
+#include "store/services/ViewServices.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 #include "platform/fontmap/FontMap.h"
 #include "platform/win/Fonts.h"
 #include "platform/win/Gdi.h"
-#include "store/Services.h"
+#include "store/services/FontMapServices.h"
 
 #include <cstring>
 #include <map>

@@ -20,7 +20,7 @@
 #include "platform/win/FontMetrics.h"
 #include "platform/win/Fonts.h"
 #include "platform/win/Gdi.h"
-#include "store/Services.h"
+#include "store/services/ShellServices.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -6,9 +6,9 @@
 
 #include "foundation/DoubleByte.h"
 #include "store/NeutralServices.h"
-#include "store/Services.h"
 #include "store/StyleRecord.h"
 #include "store/TextSpecSizes.h"
+#include "store/services/ComposeServices.h"
 
 #include <cstring>
 

@@ -4,7 +4,9 @@
 #include "foundation/DoubleByte.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/store/Store.h"
-#include "store/Services.h"
+#include "store/services/EditServices.h"
+#include "store/services/ShellServices.h"
+#include "store/services/StoryEditorServices.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -31,8 +31,8 @@
 #include "store/PageRecords.h"
 #include "store/Predicates.h"
 #include "store/PubContext.h"
-#include "store/Services.h"
 #include "store/StoreLists.h"
+#include "store/services/ViewServices.h"
 #include "text/RunLists.h"
 #include "text/Story.h"
 

@@ -15,7 +15,7 @@
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
 #include "store/Segment.h"
-#include "store/Services.h"
+#include "store/services/ViewServices.h"
 #include "text/RunLists.h"
 #include "text/Story.h"
 

@@ -23,7 +23,7 @@
 #include "platform/win/Gdi.h"
 #include "store/NeutralServices.h"
 #include "store/PageRecords.h"
-#include "store/Services.h"
+#include "store/services/ComposeServices.h"
 #include "text/Story.h"
 #include "text/TextSpecs.h"
 

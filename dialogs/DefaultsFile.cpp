@@ -1,7 +1,7 @@
 #include "dialogs/DefaultsFile.h"
 
 #include "store/AppDefaults.h"
-#include "store/Services.h"
+#include "store/services/ShellServices.h"
 
 #include "foundation/ResourceStrings.h"
 #include "platform/base/DurableWrite.h"

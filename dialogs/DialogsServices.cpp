@@ -5,7 +5,7 @@
 #include "dialogs/PrintFields.h"
 #include "dialogs/TargetDevices.h"
 
-#include "store/Services.h"
+#include "store/services/DialogsServices.h"
 
 lc::ErrCode RegisterDialogsServices()
 {

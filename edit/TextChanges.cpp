@@ -2,7 +2,7 @@
 
 #include "store/DefaultsRecord.h"
 #include "store/PubContext.h"
-#include "store/Services.h"
+#include "store/services/EditServices.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
 #include "text/TextCursor.h"

@@ -3,7 +3,7 @@
 // platform of the other byte order.
 #pragma once
 
-#include "store/Services.h"
+#include "store/services/ExchangeServices.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #include "exchange/ByteOrderFields.h"
 #include "exchange/SegDrawProcs.h"
 
-#include "store/Services.h"
+#include "store/services/ExchangeServices.h"
 
 namespace {
 

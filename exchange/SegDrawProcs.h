@@ -12,7 +12,7 @@
 // (slot 15).
 #pragma once
 
-#include "store/Services.h"
+#include "store/services/ViewServices.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include "store/NeutralServices.h"
 #include "store/PageRecords.h"
-#include "store/Services.h"
+#include "store/services/PaletteServices.h"
 
 void SwitchDocumentState(std::int16_t /*flag*/, std::uint8_t* leave, const std::uint8_t* enter,
                          std::int16_t /*keepPalettes*/)

@@ -2,7 +2,7 @@
 
 #include "postscript/ProcessInks.h"
 
-#include "store/Services.h"
+#include "store/services/PostScriptServices.h"
 
 lc::ErrCode RegisterPostScriptServices()
 {

@@ -2,7 +2,7 @@
 
 #include "print/PrinterList.h"
 
-#include "store/Services.h"
+#include "store/services/PrintServices.h"
 
 lc::ErrCode RegisterPrintServices()
 {

@@ -14,7 +14,7 @@
 // program can name and is left out, as is a second entry of the same device and port.
 #pragma once
 
-#include "store/Services.h"
+#include "store/services/PrintServices.h"
 
 #include "platform/base/ErrCode.h"
 

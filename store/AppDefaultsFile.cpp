@@ -37,8 +37,10 @@
 
 #include "store/AppDefaultsInternal.h"
 #include "store/PrivateData.h"
-#include "store/Services.h"
 #include "store/StoreLists.h"
+#include "store/services/ColorServices.h"
+#include "store/services/DialogsServices.h"
+#include "store/services/ShellServices.h"
 
 #include "platform/base/ByteOrder.h"
 #include "platform/base/DurableWrite.h"

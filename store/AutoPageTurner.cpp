@@ -4,7 +4,11 @@
 #include "store/DefaultsRecord.h"
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
-#include "store/Services.h"
+#include "store/services/PaletteServices.h"
+#include "store/services/PluginServices.h"
+#include "store/services/ShellServices.h"
+#include "store/services/ToolsServices.h"
+#include "store/services/ViewServices.h"
 
 #include <chrono>
 

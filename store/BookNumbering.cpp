@@ -11,7 +11,13 @@
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
 #include "store/Scopes.h"
-#include "store/Services.h"
+#include "store/services/ComposeServices.h"
+#include "store/services/EditServices.h"
+#include "store/services/PaletteServices.h"
+#include "store/services/PluginServices.h"
+#include "store/services/StoryServices.h"
+#include "store/services/ToolsServices.h"
+#include "store/services/ViewServices.h"
 
 namespace {
 

@@ -2,10 +2,11 @@
 
 #include "store/PageRecords.h"
 #include "store/Scopes.h"
-#include "store/Services.h"
 #include "store/StoreLists.h"
 #include "store/StyleRecord.h"
 #include "store/TextSpecSizes.h"
+#include "store/services/ComposeServices.h"
+#include "store/services/TextServices.h"
 
 #include "foundation/ResourceStrings.h"
 #include "platform/base/ByteOrder.h"

@@ -1,6 +1,8 @@
 #include "store/DefaultsRecord.h"
 
-#include "store/Services.h"
+#include "store/services/DialogsServices.h"
+#include "store/services/PostScriptServices.h"
+#include "store/services/TextServices.h"
 
 #include "foundation/ResourceStrings.h"
 #include "platform/base/ByteOrder.h"

@@ -11,7 +11,7 @@
 #include "store/Predicates.h"
 #include "store/Scopes.h"
 #include "store/Segment.h"
-#include "store/Services.h"
+#include "store/services/ToolsServices.h"
 
 #include <algorithm>
 #include <cstring>

@@ -12,8 +12,14 @@
 #include "store/SegXformStore.h"
 #include "store/Segment.h"
 #include "store/SegmentAccess.h"
-#include "store/Services.h"
 #include "store/Threads.h"
+#include "store/services/ComposeServices.h"
+#include "store/services/EditServices.h"
+#include "store/services/HyperlinkServices.h"
+#include "store/services/PaletteServices.h"
+#include "store/services/ShellServices.h"
+#include "store/services/StoryServices.h"
+#include "store/services/ToolsServices.h"
 
 #include <algorithm>
 #include <cstddef>

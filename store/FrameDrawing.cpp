@@ -6,7 +6,7 @@
 #include "store/PubContext.h"
 #include "store/SegXformStore.h"
 #include "store/Segment.h"
-#include "store/Services.h"
+#include "store/services/ViewServices.h"
 
 #include <cstring>
 

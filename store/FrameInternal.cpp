@@ -5,7 +5,7 @@
 #include "store/PointLists.h"
 #include "store/Predicates.h"
 #include "store/PubContext.h"
-#include "store/Services.h"
+#include "store/services/EditServices.h"
 
 #include "foundation/FixedPoint.h"
 #include "foundation/ItemTransform.h"

@@ -11,7 +11,7 @@
 #include "store/SegXformStore.h"
 #include "store/SegmentAccess.h"
 #include "store/Segment.h"
-#include "store/Services.h"
+#include "store/services/ToolsServices.h"
 #include "store/Threads.h"
 
 #include "foundation/FixedPoint.h"

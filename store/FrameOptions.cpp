@@ -3,7 +3,7 @@
 #include "store/DefaultsRecord.h"
 #include "store/PageRecords.h"
 #include "store/Segment.h"
-#include "store/Services.h"
+#include "store/services/StoryServices.h"
 
 #include "platform/base/ByteOrder.h"
 

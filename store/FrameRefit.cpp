@@ -9,8 +9,11 @@
 #include "store/SegXformStore.h"
 #include "store/Segment.h"
 #include "store/SegmentAccess.h"
-#include "store/Services.h"
 #include "store/Threads.h"
+#include "store/services/ComposeServices.h"
+#include "store/services/PaletteServices.h"
+#include "store/services/ShellServices.h"
+#include "store/services/ToolsServices.h"
 
 #include "foundation/ItemTransform.h"
 #include "foundation/Matrix.h"

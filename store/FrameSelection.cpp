@@ -9,8 +9,8 @@
 #include "store/SegXformStore.h"
 #include "store/Segment.h"
 #include "store/SegmentAccess.h"
-#include "store/Services.h"
 #include "store/Threads.h"
+#include "store/services/ToolsServices.h"
 
 #include <cstring>
 #include <vector>

@@ -21,7 +21,12 @@
 #include "store/PageRecords.h"
 #include "store/Scopes.h"
 #include "store/Segment.h"
-#include "store/Services.h"
+#include "store/services/ColorServices.h"
+#include "store/services/EditServices.h"
+#include "store/services/HyperlinkServices.h"
+#include "store/services/PaletteServices.h"
+#include "store/services/ShellServices.h"
+#include "store/services/ToolsServices.h"
 
 #include "platform/base/ByteOrder.h"
 #include "platform/base/ErrCode.h"

@@ -4,9 +4,12 @@
 #include "platform/memory/Memory.h"
 #include "store/PubContext.h"
 #include "store/PubDocument.h"
-#include "store/Services.h"
 #include "store/StyleRecord.h"
 #include "store/TextSpecSizes.h"
+#include "store/services/ColorServices.h"
+#include "store/services/ComposeServices.h"
+#include "store/services/PaletteServices.h"
+#include "store/services/TextServices.h"
 
 #include <algorithm>
 #include <cstring>

@@ -18,7 +18,19 @@
 #pragma once
 
 #include "platform/base/ErrCode.h"
-#include "store/Services.h"
+#include "store/services/ComposeServices.h"
+#include "store/services/ConvertServices.h"
+#include "store/services/EditServices.h"
+#include "store/services/FontMapServices.h"
+#include "store/services/HyperlinkServices.h"
+#include "store/services/LinkServices.h"
+#include "store/services/PaletteServices.h"
+#include "store/services/PluginServices.h"
+#include "store/services/ShellServices.h"
+#include "store/services/StoryEditorServices.h"
+#include "store/services/StoryServices.h"
+#include "store/services/ToolsServices.h"
+#include "store/services/ViewServices.h"
 
 #include <cstdint>
 #include <vector>

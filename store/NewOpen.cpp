@@ -25,9 +25,15 @@
 #include "store/PubStoreFile.h"
 #include "store/SaveClose.h"
 #include "store/Scopes.h"
-#include "store/Services.h"
 #include "store/StorageCallbacks.h"
 #include "store/StoreDescription.h"
+#include "store/services/ColorServices.h"
+#include "store/services/HyperlinkServices.h"
+#include "store/services/LinkServices.h"
+#include "store/services/PaletteServices.h"
+#include "store/services/ShellServices.h"
+#include "store/services/TextServices.h"
+#include "store/services/ToolsServices.h"
 
 #include <cstring>
 #include <strings.h>

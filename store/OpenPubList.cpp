@@ -16,7 +16,7 @@
 #include "store/PubContext.h"
 #include "store/PubDocument.h"
 #include "store/PubStoreFile.h"
-#include "store/Services.h"
+#include "store/services/StoryServices.h"
 
 #include "platform/memory/Memory.h"
 

@@ -11,8 +11,8 @@
 #include "store/Predicates.h"
 #include "store/Scopes.h"
 #include "store/Segment.h"
-#include "store/Services.h"
 #include "store/StoreLists.h"
+#include "store/services/ViewServices.h"
 
 #include <cstring>
 

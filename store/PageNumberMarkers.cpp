@@ -11,8 +11,14 @@
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
 #include "store/Scopes.h"
-#include "store/Services.h"
 #include "store/TextSpecSizes.h"
+#include "store/services/ComposeServices.h"
+#include "store/services/EditServices.h"
+#include "store/services/PaletteServices.h"
+#include "store/services/StoryEditorServices.h"
+#include "store/services/StoryServices.h"
+#include "store/services/ToolsServices.h"
+#include "store/services/ViewServices.h"
 
 #include "platform/base/ByteOrder.h"
 

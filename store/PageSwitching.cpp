@@ -27,9 +27,16 @@
 #include "store/SaveClose.h"
 #include "store/Scopes.h"
 #include "store/Segment.h"
-#include "store/Services.h"
 #include "store/SpreadMasters.h"
 #include "store/StoreLists.h"
+#include "store/services/ComposeServices.h"
+#include "store/services/EditServices.h"
+#include "store/services/HyperlinkServices.h"
+#include "store/services/PaletteServices.h"
+#include "store/services/PluginServices.h"
+#include "store/services/ShellServices.h"
+#include "store/services/ToolsServices.h"
+#include "store/services/ViewServices.h"
 
 #include "platform/plugmgr/EventDispatch.h"
 

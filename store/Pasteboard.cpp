@@ -9,8 +9,10 @@
 #include "store/PubContext.h"
 #include "store/Scopes.h"
 #include "store/Segment.h"
-#include "store/Services.h"
 #include "store/SpreadMasters.h"
+#include "store/services/HyperlinkServices.h"
+#include "store/services/StoryServices.h"
+#include "store/services/ToolsServices.h"
 
 #include "platform/base/ErrCode.h"
 #include "platform/store/Store.h"

@@ -6,7 +6,7 @@
 #include "store/PointLists.h"
 
 #include "store/PageRecords.h"
-#include "store/Services.h"
+#include "store/services/ViewServices.h"
 
 #include "platform/memory/Memory.h"
 

@@ -1,7 +1,7 @@
 #include "store/Predicates.h"
 
 #include "store/Groups.h"
-#include "store/Services.h"
+#include "store/services/ToolsServices.h"
 
 #include "platform/base/ByteOrder.h"
 

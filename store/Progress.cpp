@@ -2,7 +2,7 @@
 // caller passes can overflow the record's 32-bit words.
 #include "store/Progress.h"
 
-#include "store/Services.h"
+#include "store/services/ShellServices.h"
 
 #include "foundation/ResourceStrings.h"
 

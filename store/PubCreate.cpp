@@ -14,10 +14,14 @@
 #include "store/Progress.h"
 #include "store/SaveClose.h"
 #include "store/Scopes.h"
-#include "store/Services.h"
 #include "store/StoreDescription.h"
 #include "store/StoreLists.h"
 #include "store/StyleRecord.h"
+#include "store/services/ColorServices.h"
+#include "store/services/ComposeServices.h"
+#include "store/services/PaletteServices.h"
+#include "store/services/ShellServices.h"
+#include "store/services/ViewServices.h"
 
 #include <algorithm>
 #include <array>

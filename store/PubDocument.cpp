@@ -2,7 +2,10 @@
 #include "store/PubDocument.h"
 
 #include "store/PageRecords.h"
-#include "store/Services.h"
+#include "store/services/ColorServices.h"
+#include "store/services/ComposeServices.h"
+#include "store/services/HyperlinkServices.h"
+#include "store/services/ShellServices.h"
 
 #include "platform/toolbox/Allocator.h"
 

@@ -2,9 +2,15 @@
 
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
-#include "store/Services.h"
 #include "store/StorageCallbacks.h"
 #include "store/StoreDescription.h"
+#include "store/services/ComposeServices.h"
+#include "store/services/HyperlinkServices.h"
+#include "store/services/LinkServices.h"
+#include "store/services/PaletteServices.h"
+#include "store/services/ShellServices.h"
+#include "store/services/ToolsServices.h"
+#include "store/services/ViewServices.h"
 
 #include "platform/memory/Memory.h"
 

@@ -23,9 +23,16 @@
 #include "store/PageSwitching.h"
 #include "store/PrivateData.h"
 #include "store/PubDocument.h"
-#include "store/Services.h"
 #include "store/StorageCallbacks.h"
 #include "store/StoreDescription.h"
+#include "store/services/ColorServices.h"
+#include "store/services/HyperlinkServices.h"
+#include "store/services/LinkServices.h"
+#include "store/services/PaletteServices.h"
+#include "store/services/PluginServices.h"
+#include "store/services/ShellServices.h"
+#include "store/services/TextServices.h"
+#include "store/services/ToolsServices.h"
 
 #include "platform/plugmgr/EventDispatch.h"
 

@@ -5,7 +5,7 @@
 #include "store/Threads.h"
 #include "store/PubContext.h"
 #include "store/SegXformStore.h"
-#include "store/Services.h"
+#include "store/services/ToolsServices.h"
 
 #include "foundation/ItemTransform.h"
 #include "foundation/Matrix.h"

@@ -526,7 +526,7 @@ struct Slot {
     Table table{};
 };
 
-// In the order of the header.
+// In the order store/Services.h includes the tables.
 struct Registry {
     Slot<TextServices> text{"text"};
     Slot<ViewServices> view{"view"};

@@ -5,7 +5,7 @@
 #include "store/Predicates.h"
 #include "store/Scopes.h"
 #include "store/Segment.h"
-#include "store/Services.h"
+#include "store/services/ToolsServices.h"
 
 #include "platform/base/ErrCode.h"
 #include "platform/store/Store.h"

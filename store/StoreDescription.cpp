@@ -4,9 +4,11 @@
 #include "store/StoreDescription.h"
 
 #include "store/DefaultsRecord.h"
-#include "store/Services.h"
 #include "store/TextSpecSizes.h"
 #include "store/TranslateRecord.h"
+#include "store/services/ConvertServices.h"
+#include "store/services/ExchangeServices.h"
+#include "store/services/ShellServices.h"
 
 #include "platform/base/ByteOrder.h"
 #include "platform/base/CodePage.h"

@@ -16,7 +16,8 @@
 #pragma once
 
 #include "store/DocSetup.h"
-#include "store/Services.h"
+#include "store/services/DialogsServices.h"
+#include "store/services/PrintServices.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -30,8 +30,11 @@
 #include "store/DefaultsRecord.h"
 #include "store/PageRecords.h"
 #include "store/Segment.h"
-#include "store/Services.h"
 #include "store/TextSpecSizes.h"
+#include "store/services/ColorServices.h"
+#include "store/services/DialogsServices.h"
+#include "store/services/ExchangeServices.h"
+#include "store/services/FontMapServices.h"
 
 #include "foundation/ItemTransform.h"
 

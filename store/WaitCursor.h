@@ -7,7 +7,7 @@
 //   }
 #pragma once
 
-#include "store/Services.h"
+#include "store/services/ShellServices.h"
 
 class ScopedWaitCursor {
 public:

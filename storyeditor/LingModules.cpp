@@ -3,7 +3,7 @@
 #include "platform/linguistic/Hyphenator.h"
 #include "platform/linguistic/Speller.h"
 #include "store/NeutralServices.h"
-#include "store/Services.h"
+#include "store/services/StoryEditorServices.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,8 +5,12 @@
 
 #include "platform/base/ByteOrder.h"
 #include "store/PageRecords.h"
-#include "store/Services.h"
 #include "store/WaitCursor.h"
+#include "store/services/EditServices.h"
+#include "store/services/PaletteServices.h"
+#include "store/services/ShellServices.h"
+#include "store/services/StoryEditorServices.h"
+#include "store/services/ToolsServices.h"
 
 #include <algorithm>
 #include <cstring>

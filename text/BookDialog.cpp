@@ -15,7 +15,7 @@
 #include "platform/win/Window.h"
 #include "store/PubDocument.h"
 #include "store/PushPop.h"
-#include "store/Services.h"
+#include "store/services/ShellServices.h"
 #include "text/BookList.h"
 
 #include <cstring>

@@ -22,8 +22,10 @@
 #include "store/DefaultsRecord.h"
 #include "store/PageRecords.h"
 #include "store/PushPop.h"
-#include "store/Services.h"
 #include "store/StoreLists.h"
+#include "store/services/LinkServices.h"
+#include "store/services/ShellServices.h"
+#include "store/services/ToolsServices.h"
 
 #include <algorithm>
 #include <cstring>

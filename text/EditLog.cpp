@@ -1,7 +1,7 @@
 #include "text/EditLog.h"
 
 #include "foundation/DoubleByte.h"
-#include "store/Services.h"
+#include "store/services/ComposeServices.h"
 #include "text/Paragraphs.h"
 #include "text/Story.h"
 #include "text/StoryObject.h"

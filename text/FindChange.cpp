@@ -1,7 +1,7 @@
 #include "text/FindChange.h"
 
 #include "foundation/DoubleByte.h"
-#include "store/Services.h"
+#include "store/services/ComposeServices.h"
 #include "text/RunIterators.h"
 #include "text/StoryObject.h"
 #include "text/StoryTextBuffer.h"

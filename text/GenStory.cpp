@@ -33,10 +33,15 @@
 #include "store/SaveClose.h"
 #include "store/Scopes.h"
 #include "store/Segment.h"
-#include "store/Services.h"
 #include "store/StoreLists.h"
 #include "store/StyleRecord.h"
 #include "store/TextSpecSizes.h"
+#include "store/services/LinkServices.h"
+#include "store/services/ShellServices.h"
+#include "store/services/StoryEditorServices.h"
+#include "store/services/TextServices.h"
+#include "store/services/ToolsServices.h"
+#include "store/services/ViewServices.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,7 +10,7 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/Window.h"
 #include "store/Progress.h"
-#include "store/Services.h"
+#include "store/services/ShellServices.h"
 #include "text/IndexEntry.h"
 #include "text/IndexReview.h"
 #include "text/IndexTopics.h"

@@ -24,9 +24,12 @@
 #include "store/PageRecords.h"
 #include "store/Progress.h"
 #include "store/PubContext.h"
-#include "store/Services.h"
 #include "store/StoreDescription.h"
 #include "store/StoreLists.h"
+#include "store/services/ComposeServices.h"
+#include "store/services/EditServices.h"
+#include "store/services/ShellServices.h"
+#include "store/services/StoryEditorServices.h"
 
 #include <algorithm>
 #include <cstring>

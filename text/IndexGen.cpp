@@ -48,10 +48,13 @@
 #include "store/PubContext.h"
 #include "store/SaveClose.h"
 #include "store/Scopes.h"
-#include "store/Services.h"
 #include "store/StoreLists.h"
 #include "store/StyleRecord.h"
 #include "store/TextSpecSizes.h"
+#include "store/services/PluginServices.h"
+#include "store/services/ShellServices.h"
+#include "store/services/StoryEditorServices.h"
+#include "store/services/ToolsServices.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "platform/win/Controls.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/MessageBox.h"
-#include "store/Services.h"
+#include "store/services/ShellServices.h"
 #include "text/IndexGen.h"
 
 #include <cstring>

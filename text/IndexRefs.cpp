@@ -27,8 +27,8 @@
 #include "store/PageRecords.h"
 #include "store/Predicates.h"
 #include "store/Progress.h"
-#include "store/Services.h"
 #include "store/StoreLists.h"
+#include "store/services/ComposeServices.h"
 
 #include <algorithm>
 #include <array>

@@ -21,8 +21,10 @@
 #include "store/Progress.h"
 #include "store/PubContext.h"
 #include "store/PushPop.h"
-#include "store/Services.h"
 #include "store/StoreLists.h"
+#include "store/services/ComposeServices.h"
+#include "store/services/ShellServices.h"
+#include "store/services/ToolsServices.h"
 
 #include <algorithm>
 #include <cstring>

@@ -15,9 +15,9 @@
 #include "platform/base/ByteOrder.h"
 #include "platform/base/CodePage.h"
 #include "store/PageRecords.h"
-#include "store/Services.h"
 #include "store/StoreLists.h"
 #include "store/StyleRecord.h"
+#include "store/services/ComposeServices.h"
 
 #include <algorithm>
 #include <cstring>

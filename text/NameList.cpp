@@ -1,6 +1,7 @@
 #include "text/NameList.h"
 
-#include "store/Services.h"
+#include "store/services/PaletteServices.h"
+#include "store/services/ShellServices.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include "platform/base/ByteOrder.h"
 #include "platform/memory/Memory.h"
 #include "platform/store/Store.h"
-#include "store/Services.h"
+#include "store/services/ComposeServices.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,8 +6,9 @@
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
 #include "store/Segment.h"
-#include "store/Services.h"
 #include "store/StyleRecord.h"
+#include "store/services/LinkServices.h"
+#include "store/services/ShellServices.h"
 #include "text/Story.h"
 
 #include <algorithm>

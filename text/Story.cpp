@@ -7,8 +7,10 @@
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
 #include "store/Segment.h"
-#include "store/Services.h"
 #include "store/StoreDescription.h"
+#include "store/services/HyperlinkServices.h"
+#include "store/services/LinkServices.h"
+#include "store/services/StoryServices.h"
 
 #include "platform/base/ByteOrder.h"
 #include "platform/base/HandleSeeds.h"

@@ -12,8 +12,10 @@
 #include "store/Scopes.h"
 #include "store/SegXformStore.h"
 #include "store/Segment.h"
-#include "store/Services.h"
 #include "store/StoreDescription.h"
+#include "store/services/ComposeServices.h"
+#include "store/services/LinkServices.h"
+#include "store/services/ToolsServices.h"
 
 #include "platform/base/ByteOrder.h"
 

@@ -6,7 +6,7 @@
 #include "platform/store/Store.h"
 #include "store/OpenPubList.h"
 #include "store/PubStoreFile.h"
-#include "store/Services.h"
+#include "store/services/HyperlinkServices.h"
 #include "text/AttrRuns.h"
 #include "text/EditStory.h"
 #include "text/Paragraphs.h"

@@ -20,8 +20,13 @@
 #include "store/Progress.h"
 #include "store/PubContext.h"
 #include "store/SaveClose.h"
-#include "store/Services.h"
 #include "store/StoreLists.h"
+#include "store/services/ComposeServices.h"
+#include "store/services/EditServices.h"
+#include "store/services/PluginServices.h"
+#include "store/services/ShellServices.h"
+#include "store/services/StoryEditorServices.h"
+#include "store/services/ViewServices.h"
 
 #include <algorithm>
 #include <cstdio>

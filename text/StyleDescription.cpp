@@ -5,8 +5,8 @@
 #include "platform/base/ByteOrder.h"
 #include "platform/memory/Memory.h"
 #include "store/PageRecords.h"
-#include "store/Services.h"
 #include "store/StyleRecord.h"
+#include "store/services/ShellServices.h"
 
 #include <array>
 #include <cstdio>

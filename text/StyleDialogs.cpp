@@ -7,7 +7,7 @@
 #include "platform/win/ListControls.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/Window.h"
-#include "store/Services.h"
+#include "store/services/ShellServices.h"
 #include "text/NameList.h"
 #include "text/StyleCommands.h"
 #include "text/StyleDescription.h"

@@ -6,7 +6,7 @@
 #include "foundation/ResourceStrings.h"
 #include "platform/base/ByteOrder.h"
 #include "store/PageRecords.h"
-#include "store/Services.h"
+#include "store/services/PaletteServices.h"
 
 #include <algorithm>
 #include <cstring>

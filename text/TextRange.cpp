@@ -1,7 +1,7 @@
 #include "text/TextRange.h"
 
 #include "foundation/DoubleByte.h"
-#include "store/Services.h"
+#include "store/services/HyperlinkServices.h"
 #include "text/Paragraphs.h"
 #include "text/ScratchStory.h"
 #include "text/StoryObject.h"

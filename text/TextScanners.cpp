@@ -2,8 +2,8 @@
 
 #include "foundation/DoubleByte.h"
 #include "store/PubContext.h"
-#include "store/Services.h"
 #include "store/StyleRecord.h"
+#include "store/services/ComposeServices.h"
 #include "text/StoryObject.h"
 #include "text/StoryTextBuffer.h"
 #include "text/TextSpecs.h"

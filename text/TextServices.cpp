@@ -9,8 +9,9 @@
 #include "text/TextSpecs.h"
 
 #include "store/NeutralServices.h"
-#include "store/Services.h"
 #include "store/TextSpecSizes.h"
+#include "store/services/StoryServices.h"
+#include "store/services/TextServices.h"
 
 #include <cstring>
 

@@ -6,7 +6,9 @@
 
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/store/Store.h"
-#include "store/Services.h"
+#include "store/services/ComposeServices.h"
+#include "store/services/EditServices.h"
+#include "store/services/ShellServices.h"
 
 #include <algorithm>
 #include <cstring>

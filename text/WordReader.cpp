@@ -1,7 +1,8 @@
 #include "text/WordReader.h"
 
 #include "foundation/DoubleByte.h"
-#include "store/Services.h"
+#include "store/services/ComposeServices.h"
+#include "store/services/StoryEditorServices.h"
 #include "text/EditLog.h"
 #include "text/StoryTextBuffer.h"
 #include "text/TextRange.h"

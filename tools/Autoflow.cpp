@@ -13,8 +13,9 @@
 #include "store/Predicates.h"
 #include "store/PubContext.h"
 #include "store/SegXformStore.h"
-#include "store/Services.h"
 #include "store/Threads.h"
+#include "store/services/ToolsServices.h"
+#include "store/services/ViewServices.h"
 
 #include <algorithm>
 #include <cstddef>

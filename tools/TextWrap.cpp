@@ -11,7 +11,8 @@
 #include "store/Predicates.h"
 #include "store/PubContext.h"
 #include "store/SegXformStore.h"
-#include "store/Services.h"
+#include "store/services/ComposeServices.h"
+#include "store/services/ToolsServices.h"
 #include "text/Story.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "tools/ToolServices.h"
 
 #include "store/NeutralServices.h"
-#include "store/Services.h"
+#include "store/services/ToolsServices.h"
 #include "tools/Autoflow.h"
 #include "tools/TextWrap.h"
 #include "tools/ToolState.h"

@@ -3,7 +3,7 @@
 
 #include "platform/memory/Memory.h"
 #include "platform/win/Gdi.h"
-#include "store/Services.h"
+#include "store/services/PrintServices.h"
 
 #include <cstring>
 #include <string>

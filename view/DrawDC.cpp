@@ -8,7 +8,7 @@
 
 #include "view/AppPalette.h"
 
-#include "store/Services.h"
+#include "store/services/ColorServices.h"
 
 #include "platform/win/Gdi.h"
 

@@ -33,7 +33,10 @@
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
 #include "store/Segment.h"
-#include "store/Services.h"
+#include "store/services/ColorServices.h"
+#include "store/services/ExchangeServices.h"
+#include "store/services/ToolsServices.h"
+#include "store/services/ViewServices.h"
 
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/win/Gdi.h"

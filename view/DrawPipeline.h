@@ -25,7 +25,7 @@
 #include "platform/base/PlatformGeometry.h"
 #include "platform/base/PlatformTypes.h"
 #include "store/Segment.h"
-#include "store/Services.h"
+#include "store/services/ViewServices.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -14,7 +14,7 @@
 
 #include "store/PageRecords.h"
 #include "store/Segment.h"
-#include "store/Services.h"
+#include "store/services/ShellServices.h"
 
 #include "platform/win/Gdi.h"
 #include "platform/win/Region.h"

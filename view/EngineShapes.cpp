@@ -8,7 +8,7 @@
 #include "platform/store/Store.h"
 #include "store/PageRecords.h"
 #include "store/SegXformStore.h"
-#include "store/Services.h"
+#include "store/services/ColorServices.h"
 
 #include <algorithm>
 #include <cmath>

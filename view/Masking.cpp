@@ -11,7 +11,7 @@
 #include "store/Groups.h"
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
-#include "store/Services.h"
+#include "store/services/ToolsServices.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
-#include "store/Services.h"
+#include "store/services/ViewServices.h"
 
 #include "platform/memory/Memory.h"
 #include "platform/win/GlobalMemory.h"

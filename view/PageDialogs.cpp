@@ -6,7 +6,7 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/Window.h"
 #include "store/PageRecords.h"
-#include "store/Services.h"
+#include "store/services/ShellServices.h"
 
 #include <algorithm>
 #include <vector>

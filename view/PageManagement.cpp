@@ -16,9 +16,12 @@
 #include "store/Scopes.h"
 #include "store/SegXformStore.h"
 #include "store/Segment.h"
-#include "store/Services.h"
 #include "store/SpreadMasters.h"
 #include "store/StoreLists.h"
+#include "store/services/PluginServices.h"
+#include "store/services/ShellServices.h"
+#include "store/services/ToolsServices.h"
+#include "store/services/ViewServices.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,8 @@
 
 #include "store/NewOpen.h"
 #include "store/PageRecords.h"
-#include "store/Services.h"
+#include "store/services/ShellServices.h"
+#include "store/services/ToolsServices.h"
 
 #include "platform/base/CodePage.h"
 #include "platform/win/Files.h"

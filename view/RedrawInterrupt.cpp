@@ -11,7 +11,7 @@
 #include "view/DrawDC.h"
 
 #include "store/PageRecords.h"
-#include "store/Services.h"
+#include "store/services/ToolsServices.h"
 
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"

@@ -16,7 +16,7 @@
 
 #include "foundation/Scripts.h"
 #include "store/PageRecords.h"
-#include "store/Services.h"
+#include "store/services/ViewServices.h"
 
 #include "platform/win/Fonts.h"
 #include "platform/win/Gdi.h"

@@ -10,7 +10,7 @@
 #include "store/DocSetup.h"
 #include "store/PageRecords.h"
 #include "store/PubDocument.h"
-#include "store/Services.h"
+#include "store/services/ShellServices.h"
 
 #include <cstring>
 #include <vector>

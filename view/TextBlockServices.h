@@ -11,7 +11,7 @@
 #pragma once
 
 #include "foundation/Geometry.h"
-#include "store/Services.h"
+#include "store/services/ViewServices.h"
 
 #include <cstdint>
 

@@ -20,7 +20,7 @@
 #include "view/WindowChildren.h"
 
 #include "store/NeutralServices.h"
-#include "store/Services.h"
+#include "store/services/ViewServices.h"
 
 #include "platform/win/Gdi.h"
 

@@ -7,7 +7,8 @@
 #include "view/ViewTransform.h"
 
 #include "store/PageRecords.h"
-#include "store/Services.h"
+#include "store/services/EditServices.h"
+#include "store/services/ToolsServices.h"
 
 #include "platform/base/ByteOrder.h"
 #include "platform/store/Store.h"

@@ -15,7 +15,7 @@
 #include "platform/win/Region.h"
 #include "platform/win/Window.h"
 #include "store/PageRecords.h"
-#include "store/Services.h"
+#include "store/services/ShellServices.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -13,7 +13,7 @@
 #include "platform/win/Paint.h"
 #include "platform/win/Window.h"
 #include "store/PageRecords.h"
-#include "store/Services.h"
+#include "store/services/ComposeServices.h"
 
 #include <algorithm>
 #include <cmath>

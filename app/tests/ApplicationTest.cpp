@@ -12,7 +12,9 @@
 #include "platform/win/Window.h"
 #include "store/PageRecords.h"
 #include "store/NeutralServices.h"
-#include "store/Services.h"
+#include "store/services/HyperlinkServices.h"
+#include "store/services/ToolsServices.h"
+#include "store/services/ViewServices.h"
 #include "tools/ToolState.h"
 
 #include <gmock/gmock.h>

@@ -10,8 +10,8 @@
 #include "store/OpenPubList.h"
 #include "store/PageRecords.h"
 #include "store/PubStoreFile.h"
-#include "store/Services.h"
 #include "store/StorageCallbacks.h"
+#include "store/services/ShellServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 

@@ -26,7 +26,7 @@
 #include "platform/win/ModalResponder.h"
 #include "platform/win/Window.h"
 #include "store/PageRecords.h"
-#include "store/Services.h"
+#include "store/services/ToolsServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 #include "view/PageIconBar.h"

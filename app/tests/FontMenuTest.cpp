@@ -12,7 +12,7 @@
 #include "platform/store/Store.h"
 #include "platform/win/Menu.h"
 #include "store/PageRecords.h"
-#include "store/Services.h"
+#include "store/services/PaletteServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 

@@ -17,7 +17,7 @@
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
-#include "store/Services.h"
+#include "store/services/ServiceRegistry.h"
 #include "store/Segment.h"
 #include "tools/ToolState.h"
 #include "view/ViewTransform.h"

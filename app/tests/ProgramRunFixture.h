@@ -26,7 +26,7 @@
 #include "store/OpenPubList.h"
 #include "store/PageRecords.h"
 #include "store/PubStoreFile.h"
-#include "store/Services.h"
+#include "store/services/ServiceRegistry.h"
 #include "store/tests/PubFixture.h"
 
 #include <gtest/gtest.h>

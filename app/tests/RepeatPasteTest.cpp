@@ -18,7 +18,9 @@
 #include "platform/win/Window.h"
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
-#include "store/Services.h"
+#include "store/services/EditServices.h"
+#include "store/services/PluginServices.h"
+#include "store/services/ToolsServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 

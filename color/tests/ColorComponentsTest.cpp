@@ -2,8 +2,8 @@
 
 #include "color/ColorServices.h"
 
-#include "store/Services.h"
 #include "store/TranslateRecord.h"
+#include "store/services/ColorServices.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "color/ColorServices.h"
 
 #include "store/PageRecords.h"
-#include "store/Services.h"
+#include "store/services/ColorServices.h"
 #include "store/tests/PubFixture.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "store/FrameInternal.h"
 #include "store/PageRecords.h"
 #include "store/Segment.h"
-#include "store/Services.h"
+#include "store/services/ServiceRegistry.h"
 #include "store/tests/ServiceDoubles.h"
 #include "text/StoryEdit.h"
 

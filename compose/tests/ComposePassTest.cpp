@@ -9,7 +9,9 @@
 #include "platform/win/Messages.h"
 #include "store/FrameInternal.h"
 #include "store/PageRecords.h"
-#include "store/Services.h"
+#include "store/services/EditServices.h"
+#include "store/services/ShellServices.h"
+#include "store/services/ToolsServices.h"
 #include "store/tests/ServiceDoubles.h"
 #include "text/StoryEdit.h"
 

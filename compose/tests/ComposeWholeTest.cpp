@@ -14,7 +14,7 @@
 #include "store/NeutralServices.h"
 #include "store/PubContext.h"
 #include "store/Segment.h"
-#include "store/Services.h"
+#include "store/services/StoryEditorServices.h"
 #include "storyeditor/LingModules.h"
 
 #include <gtest/gtest.h>

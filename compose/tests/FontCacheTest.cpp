@@ -5,7 +5,7 @@
 #include "platform/win/Fonts.h"
 #include "platform/win/Gdi.h"
 #include "store/PubDocument.h"
-#include "store/Services.h"
+#include "store/services/ViewServices.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,9 @@
 #include "platform/resources/Resources.h"
 #include "platform/win/Gdi.h"
 #include "store/PageRecords.h"
-#include "store/Services.h"
 #include "store/StyleRecord.h"
+#include "store/services/ShellServices.h"
+#include "store/services/ViewServices.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include <cstring>

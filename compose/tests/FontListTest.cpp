@@ -7,8 +7,8 @@
 #include "platform/memory/Memory.h"
 #include "platform/win/Gdi.h"
 #include "store/PageRecords.h"
-#include "store/Services.h"
 #include "store/StyleRecord.h"
+#include "store/services/ComposeServices.h"
 #include "text/Story.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "compose/FontMapService.h"
 
-#include "store/Services.h"
+#include "store/services/FontMapServices.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 #include "foundation/DoubleByte.h"
 #include "platform/base/CodePage.h"
 #include "store/PubContext.h"
-#include "store/Services.h"
+#include "store/services/ViewServices.h"
 #include "text/TextSpecs.h"
 
 #include <gtest/gtest.h>

@@ -16,8 +16,8 @@
 #include "platform/base/CodePage.h"
 #include "platform/memory/Memory.h"
 #include "store/PageRecords.h"
-#include "store/Services.h"
 #include "store/StoreLists.h"
+#include "store/services/ViewServices.h"
 #include "text/RunLists.h"
 
 #include <gtest/gtest.h>

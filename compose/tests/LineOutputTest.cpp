@@ -10,7 +10,7 @@
 #include "foundation/DoubleByte.h"
 #include "platform/base/ByteOrder.h"
 #include "store/PageRecords.h"
-#include "store/Services.h"
+#include "store/services/ViewServices.h"
 #include "store/tests/ServiceDoubles.h"
 #include "text/RunLists.h"
 

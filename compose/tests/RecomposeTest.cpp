@@ -6,7 +6,7 @@
 #include "compose/ComposedRecords.h"
 #include "compose/tests/ComposeFixture.h"
 #include "store/PageRecords.h"
-#include "store/Services.h"
+#include "store/services/ShellServices.h"
 
 #include <gtest/gtest.h>
 

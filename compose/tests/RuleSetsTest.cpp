@@ -11,7 +11,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/resources/Resources.h"
 #include "store/PageRecords.h"
-#include "store/Services.h"
+#include "store/services/ComposeServices.h"
 #include "text/tests/OpenStoryFixture.h"
 
 #include <gtest/gtest.h>

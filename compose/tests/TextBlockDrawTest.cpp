@@ -7,7 +7,9 @@
 
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
-#include "store/Services.h"
+#include "store/services/StoryEditorServices.h"
+#include "store/services/ToolsServices.h"
+#include "store/services/ViewServices.h"
 #include "store/tests/ServiceDoubles.h"
 #include "platform/base/ByteOrder.h"
 #include "store/PubContext.h"

@@ -16,7 +16,7 @@
 #include "store/Progress.h"
 #include "store/PubStoreFile.h"
 #include "store/PushPop.h"
-#include "store/Services.h"
+#include "store/services/ServiceRegistry.h"
 #include "tools/Autoflow.h"
 #include "view/EngineSession.h"
 

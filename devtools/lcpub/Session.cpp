@@ -15,8 +15,8 @@
 #include "store/PubContext.h"
 #include "store/SaveClose.h"
 #include "store/Segment.h"
-#include "store/Services.h"
 #include "store/StorageCallbacks.h"
+#include "store/services/ServiceRegistry.h"
 
 #include "color/ColorRecords.h"
 #include "compose/ComposedRecords.h"

@@ -11,9 +11,10 @@
 #include "store/NewOpen.h"
 #include "store/ObjectRecords.h"
 #include "store/SaveClose.h"
-#include "store/Services.h"
 #include "store/StorageCallbacks.h"
 #include "store/StoreDescription.h"
+#include "store/services/DialogsServices.h"
+#include "store/services/ShellServices.h"
 
 #include "foundation/ResourceStrings.h"
 #include "platform/memory/FileSpecOps.h"

@@ -4,7 +4,7 @@
 
 #include "services/BuiltFolders.h"
 #include "store/NeutralServices.h"
-#include "store/Services.h"
+#include "store/services/ShellServices.h"
 
 #include <cstdint>
 #include <cstdio>

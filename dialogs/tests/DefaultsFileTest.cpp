@@ -4,7 +4,8 @@
 
 #include "store/AppDefaults.h"
 #include "store/PageRecords.h"
-#include "store/Services.h"
+#include "store/services/DialogsServices.h"
+#include "store/services/ShellServices.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include "foundation/ResourceStrings.h"

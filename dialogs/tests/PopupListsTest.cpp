@@ -3,8 +3,9 @@
 #include "dialogs/DialogsServices.h"
 
 #include "store/DocSetup.h"
-#include "store/Services.h"
 #include "store/TargetPrinter.h"
+#include "store/services/DialogsServices.h"
+#include "store/services/PrintServices.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include "platform/memory/Memory.h"

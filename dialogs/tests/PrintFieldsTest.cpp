@@ -2,8 +2,8 @@
 
 #include "dialogs/DialogsServices.h"
 
-#include "store/Services.h"
 #include "store/TranslateRecord.h"
+#include "store/services/ServiceRegistry.h"
 
 #include <gtest/gtest.h>
 

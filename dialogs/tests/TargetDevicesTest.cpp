@@ -4,7 +4,7 @@
 #include "dialogs/PrintFields.h"
 
 #include "store/DefaultsRecord.h"
-#include "store/Services.h"
+#include "store/services/DialogsServices.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include <gtest/gtest.h>

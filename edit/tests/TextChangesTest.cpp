@@ -2,7 +2,8 @@
 #include "edit/TextChanges.h"
 
 #include "store/NeutralServices.h"
-#include "store/Services.h"
+#include "store/services/ComposeServices.h"
+#include "store/services/EditServices.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
 #include "text/TextCursor.h"

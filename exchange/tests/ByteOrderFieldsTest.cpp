@@ -2,8 +2,8 @@
 
 #include "exchange/ExchangeServices.h"
 
-#include "store/Services.h"
 #include "store/TranslateRecord.h"
+#include "store/services/ExchangeServices.h"
 
 #include "platform/base/ByteOrder.h"
 

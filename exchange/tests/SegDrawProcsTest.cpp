@@ -1,6 +1,6 @@
 #include "exchange/SegDrawProcs.h"
 
-#include "store/Services.h"
+#include "store/services/ViewServices.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "print/PrintServices.h"
 
-#include "store/Services.h"
+#include "store/services/PrintServices.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include "foundation/ResourceStrings.h"

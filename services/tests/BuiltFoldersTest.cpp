@@ -1,6 +1,6 @@
 #include "services/BuiltFolders.h"
 
-#include "store/Services.h"
+#include "store/services/ServiceRegistry.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 
 #include "store/PageRecords.h"
 #include "store/Segment.h"
-#include "store/Services.h"
 #include "store/StoreDescription.h"
+#include "store/services/ToolsServices.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include "platform/base/ErrCode.h"

@@ -9,8 +9,8 @@
 #include "store/PageRecords.h"
 #include "store/Predicates.h"
 #include "store/Segment.h"
-#include "store/Services.h"
 #include "store/StoreDescription.h"
+#include "store/services/ServiceRegistry.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include "platform/base/ErrCode.h"

@@ -19,8 +19,8 @@
 #include "store/PageRecords.h"
 #include "store/SaveClose.h"
 #include "store/Segment.h"
-#include "store/Services.h"
 #include "store/StorageCallbacks.h"
+#include "store/services/ShellServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "store/AppDefaults.h"
-#include "store/Services.h"
+#include "store/services/ColorServices.h"
 
 #include <cstdint>
 

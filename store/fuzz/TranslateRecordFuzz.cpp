@@ -17,7 +17,11 @@
 
 #include "store/DefaultsRecord.h"
 #include "store/fuzz/FuzzColorServices.h"
-#include "store/Services.h"
+#include "store/services/ColorServices.h"
+#include "store/services/DialogsServices.h"
+#include "store/services/ExchangeServices.h"
+#include "store/services/FontMapServices.h"
+#include "store/services/ViewServices.h"
 #include "store/StoreDescription.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 
 #include "store/DefaultsRecord.h"
 #include "store/PageRecords.h"
-#include "store/Services.h"
+#include "store/services/PaletteServices.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,9 @@
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
 #include "store/Predicates.h"
-#include "store/Services.h"
+#include "store/services/StoryServices.h"
+#include "store/services/ToolsServices.h"
+#include "store/services/ViewServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 

@@ -1,10 +1,11 @@
 #include "store/BuiltInStyles.h"
 
 #include "store/PageRecords.h"
-#include "store/Services.h"
 #include "store/StoreDescription.h"
 #include "store/StoreLists.h"
 #include "store/TextSpecSizes.h"
+#include "store/services/ComposeServices.h"
+#include "store/services/TextServices.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include "foundation/ResourceStrings.h"

@@ -1,7 +1,9 @@
 #include "store/DefaultsRecord.h"
 
-#include "store/Services.h"
 #include "store/StoreDescription.h"
+#include "store/services/DialogsServices.h"
+#include "store/services/PostScriptServices.h"
+#include "store/services/TextServices.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include "foundation/ResourceStrings.h"

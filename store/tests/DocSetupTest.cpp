@@ -7,7 +7,7 @@
 #include "store/PageRecords.h"
 #include "store/Predicates.h"
 #include "store/Segment.h"
-#include "store/Services.h"
+#include "store/services/ToolsServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 

@@ -2,7 +2,7 @@
 
 #include "store/FrameOptions.h"
 #include "store/PageRecords.h"
-#include "store/Services.h"
+#include "store/services/ServiceRegistry.h"
 #include "store/Segment.h"
 #include "store/tests/TestRecords.h"
 

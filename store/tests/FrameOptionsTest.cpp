@@ -2,7 +2,7 @@
 
 #include "store/DefaultsRecord.h"
 #include "store/Segment.h"
-#include "store/Services.h"
+#include "store/services/StoryServices.h"
 #include "store/tests/ServiceDoubles.h"
 #include "store/tests/TestRecords.h"
 

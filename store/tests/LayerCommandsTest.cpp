@@ -3,7 +3,10 @@
 #include "store/Layers.h"
 #include "store/PageRecords.h"
 #include "store/Segment.h"
-#include "store/Services.h"
+#include "store/services/EditServices.h"
+#include "store/services/PaletteServices.h"
+#include "store/services/ShellServices.h"
+#include "store/services/ToolsServices.h"
 #include "store/tests/LayeredPubFixture.h"
 
 #include "foundation/ResourceStrings.h"

@@ -2,8 +2,11 @@
 
 #include "store/PageRecords.h"
 #include "store/Segment.h"
-#include "store/Services.h"
 #include "store/StoreDescription.h"
+#include "store/services/EditServices.h"
+#include "store/services/PaletteServices.h"
+#include "store/services/ShellServices.h"
+#include "store/services/ToolsServices.h"
 #include "store/tests/ServiceDoubles.h"
 #include "store/tests/TestRecords.h"
 

@@ -12,8 +12,8 @@
 #include "store/PubContext.h"
 #include "store/PubDocument.h"
 #include "store/PubStoreFile.h"
-#include "store/Services.h"
 #include "store/StoreDescription.h"
+#include "store/services/StoryServices.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include "platform/memory/Memory.h"

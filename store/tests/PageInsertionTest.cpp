@@ -6,7 +6,7 @@
 #include "store/DefaultsRecord.h"
 #include "store/PageRecords.h"
 #include "store/Segment.h"
-#include "store/Services.h"
+#include "store/services/ViewServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 

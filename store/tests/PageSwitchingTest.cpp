@@ -7,7 +7,11 @@
 #include "store/DefaultsRecord.h"
 #include "store/PageRecords.h"
 #include "store/Progress.h"
-#include "store/Services.h"
+#include "store/services/ComposeServices.h"
+#include "store/services/EditServices.h"
+#include "store/services/HyperlinkServices.h"
+#include "store/services/ShellServices.h"
+#include "store/services/ViewServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 

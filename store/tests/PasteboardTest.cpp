@@ -6,8 +6,10 @@
 #include "store/Predicates.h"
 #include "store/PubContext.h"
 #include "store/Segment.h"
-#include "store/Services.h"
 #include "store/SpreadMasters.h"
+#include "store/services/HyperlinkServices.h"
+#include "store/services/StoryServices.h"
+#include "store/services/ToolsServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 

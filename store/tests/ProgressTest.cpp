@@ -1,6 +1,6 @@
 #include "store/Progress.h"
 
-#include "store/Services.h"
+#include "store/services/ShellServices.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include "foundation/ResourceStrings.h"

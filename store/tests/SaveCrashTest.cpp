@@ -22,9 +22,9 @@
 #include "store/PageRecords.h"
 #include "store/SaveClose.h"
 #include "store/Segment.h"
-#include "store/Services.h"
 #include "store/StorageCallbacks.h"
 #include "store/StoreDescription.h"
+#include "store/services/ShellServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 

@@ -2,7 +2,8 @@
 
 #include "store/PubContext.h"
 #include "store/SegXformStore.h"
-#include "store/Services.h"
+#include "store/services/EditServices.h"
+#include "store/services/ToolsServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 #include "store/tests/TestRecords.h"

@@ -1,4 +1,9 @@
-#include "store/Services.h"
+#include "store/services/ExchangeServices.h"
+#include "store/services/FontMapServices.h"
+#include "store/services/PaletteServices.h"
+#include "store/services/TextServices.h"
+#include "store/services/ToolsServices.h"
+#include "store/services/ViewServices.h"
 
 #include "store/NeutralServices.h"
 #include "store/PageRecords.h"

@@ -4,8 +4,8 @@
 #include "store/PageRecords.h"
 #include "store/Predicates.h"
 #include "store/Segment.h"
-#include "store/Services.h"
 #include "store/StoreDescription.h"
+#include "store/services/ToolsServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 

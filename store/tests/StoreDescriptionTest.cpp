@@ -1,8 +1,10 @@
 #include "store/StoreDescription.h"
 
-#include "store/Services.h"
 #include "store/StorageCallbacks.h"
 #include "store/TranslateRecord.h"
+#include "store/services/ConvertServices.h"
+#include "store/services/ExchangeServices.h"
+#include "store/services/ShellServices.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include "foundation/ResourceStrings.h"

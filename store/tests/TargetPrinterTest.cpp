@@ -1,6 +1,7 @@
 #include "store/TargetPrinter.h"
 
-#include "store/Services.h"
+#include "store/services/DialogsServices.h"
+#include "store/services/PrintServices.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include "platform/base/ByteOrder.h"

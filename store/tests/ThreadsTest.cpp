@@ -8,7 +8,12 @@
 #include "store/Predicates.h"
 #include "store/PubContext.h"
 #include "store/Segment.h"
-#include "store/Services.h"
+#include "store/services/ComposeServices.h"
+#include "store/services/EditServices.h"
+#include "store/services/HyperlinkServices.h"
+#include "store/services/ShellServices.h"
+#include "store/services/StoryServices.h"
+#include "store/services/ToolsServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 

@@ -1,7 +1,10 @@
 #include "store/TranslateRecord.h"
 
-#include "store/Services.h"
 #include "store/StoreDescription.h"
+#include "store/services/ColorServices.h"
+#include "store/services/DialogsServices.h"
+#include "store/services/ExchangeServices.h"
+#include "store/services/FontMapServices.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include "platform/base/ByteOrder.h"

@@ -2,7 +2,7 @@
 
 #include "platform/linguistic/Hyphenator.h"
 #include "store/NeutralServices.h"
-#include "store/Services.h"
+#include "store/services/StoryEditorServices.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "platform/linguistic/Speller.h"
 #include "store/NeutralServices.h"
 #include "store/PubContext.h"
-#include "store/Services.h"
+#include "store/services/ServiceRegistry.h"
 #include "text/AttrRuns.h"
 #include "text/StoryObject.h"
 #include "text/StoryTextBuffer.h"

@@ -6,7 +6,8 @@
 
 #include "store/NeutralServices.h"
 #include "store/PubContext.h"
-#include "store/Services.h"
+#include "store/services/ComposeServices.h"
+#include "store/services/EditServices.h"
 #include "store/tests/PubFixture.h"
 #include "text/AttrRuns.h"
 #include "text/StoryObject.h"

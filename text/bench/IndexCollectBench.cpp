@@ -22,8 +22,8 @@
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
 #include "store/PubContext.h"
-#include "store/Services.h"
 #include "store/StoreLists.h"
+#include "store/services/ComposeServices.h"
 #include "store/tests/PubFixture.h"
 
 #include <chrono>

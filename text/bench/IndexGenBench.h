@@ -21,9 +21,9 @@
 #include "store/PageSwitching.h"
 #include "store/PubContext.h"
 #include "store/SaveClose.h"
-#include "store/Services.h"
 #include "store/StoreLists.h"
 #include "store/StyleRecord.h"
+#include "store/services/ServiceRegistry.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include <chrono>

@@ -10,8 +10,8 @@
 
 #include "platform/store/Store.h"
 #include "store/NeutralServices.h"
-#include "store/Services.h"
 #include "store/StoreDescription.h"
+#include "store/services/ServiceRegistry.h"
 
 #include <algorithm>
 #include <cstddef>

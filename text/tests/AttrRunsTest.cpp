@@ -8,7 +8,8 @@
 #include "store/NeutralServices.h"
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
-#include "store/Services.h"
+#include "store/services/EditServices.h"
+#include "store/services/ShellServices.h"
 #include "store/tests/PubFixture.h"
 
 #include <gtest/gtest.h>

@@ -17,7 +17,7 @@
 #include "platform/win/Window.h"
 #include "store/BookNumbering.h"
 #include "store/PageRecords.h"
-#include "store/Services.h"
+#include "store/services/ServiceRegistry.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 #include "text/BookList.h"

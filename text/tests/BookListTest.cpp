@@ -9,9 +9,11 @@
 #include "store/BookNumbering.h"
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
-#include "store/Services.h"
 #include "store/StorageCallbacks.h"
 #include "store/StoreLists.h"
+#include "store/services/LinkServices.h"
+#include "store/services/ShellServices.h"
+#include "store/services/ToolsServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 

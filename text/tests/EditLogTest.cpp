@@ -7,7 +7,7 @@
 #include "platform/memory/Memory.h"
 #include "store/NeutralServices.h"
 #include "store/PubContext.h"
-#include "store/Services.h"
+#include "store/services/ComposeServices.h"
 #include "text/Paragraphs.h"
 #include "text/tests/OpenStoryFixture.h"
 

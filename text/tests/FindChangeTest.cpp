@@ -7,7 +7,7 @@
 #include "platform/resources/Resources.h"
 #include "store/NeutralServices.h"
 #include "store/PubContext.h"
-#include "store/Services.h"
+#include "store/services/HyperlinkServices.h"
 #include "text/AttrRuns.h"
 #include "text/Story.h"
 #include "text/StoryObject.h"

@@ -17,9 +17,9 @@
 #include "platform/store/Store.h"
 #include "store/DefaultsRecord.h"
 #include "store/PageRecords.h"
-#include "store/Services.h"
 #include "store/StyleRecord.h"
 #include "store/TextSpecSizes.h"
+#include "store/services/ComposeServices.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include <cstddef>

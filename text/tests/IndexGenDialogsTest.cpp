@@ -11,7 +11,7 @@
 #include "platform/win/Input.h"
 #include "platform/win/Window.h"
 #include "store/PageRecords.h"
-#include "store/Services.h"
+#include "store/services/ShellServices.h"
 #include "store/tests/PubFixture.h"
 #include "text/IndexGen.h"
 

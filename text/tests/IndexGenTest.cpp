@@ -41,9 +41,9 @@
 #include "store/Progress.h"
 #include "store/PubContext.h"
 #include "store/SaveClose.h"
-#include "store/Services.h"
 #include "store/StoreLists.h"
 #include "store/StyleRecord.h"
+#include "store/services/ShellServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 

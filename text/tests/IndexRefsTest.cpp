@@ -23,8 +23,9 @@
 #include "store/PageSwitching.h"
 #include "store/Progress.h"
 #include "store/PubContext.h"
-#include "store/Services.h"
 #include "store/StoreLists.h"
+#include "store/services/ComposeServices.h"
+#include "store/services/ShellServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 

@@ -9,9 +9,9 @@
 #include "platform/resources/Resources.h"
 #include "store/NeutralServices.h"
 #include "store/PageRecords.h"
-#include "store/Services.h"
 #include "store/StoreLists.h"
 #include "store/StyleRecord.h"
+#include "store/services/ComposeServices.h"
 #include "store/tests/PubFixture.h"
 
 #include <gtest/gtest.h>

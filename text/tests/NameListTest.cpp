@@ -3,7 +3,8 @@
 #include "text/Styles.h"
 
 #include "store/NeutralServices.h"
-#include "store/Services.h"
+#include "store/services/PaletteServices.h"
+#include "store/services/ShellServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 

@@ -21,7 +21,8 @@
 #include "platform/toolbox/Object.h"
 #include "store/NeutralServices.h"
 #include "store/PubContext.h"
-#include "store/Services.h"
+#include "store/services/ComposeServices.h"
+#include "store/services/EditServices.h"
 #include "store/tests/PubFixture.h"
 
 #include <gtest/gtest.h>

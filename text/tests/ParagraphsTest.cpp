@@ -8,7 +8,7 @@
 #include "platform/store/Store.h"
 #include "store/NeutralServices.h"
 #include "store/PubContext.h"
-#include "store/Services.h"
+#include "store/services/ComposeServices.h"
 #include "store/tests/PubFixture.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "text/tests/StoryEditFixture.h"
 
 #include "store/NeutralServices.h"
-#include "store/Services.h"
+#include "store/services/ComposeServices.h"
 
 #include <gtest/gtest.h>
 

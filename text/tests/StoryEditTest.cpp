@@ -9,7 +9,8 @@
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
 #include "store/Segment.h"
-#include "store/Services.h"
+#include "store/services/ComposeServices.h"
+#include "store/services/ToolsServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 

@@ -6,8 +6,8 @@
 
 #include "platform/base/ErrCode.h"
 #include "store/PubContext.h"
-#include "store/Services.h"
 #include "store/TextSpecSizes.h"
+#include "store/services/StoryServices.h"
 #include "store/tests/PubFixture.h"
 
 #include <gtest/gtest.h>

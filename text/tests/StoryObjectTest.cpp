@@ -8,7 +8,7 @@
 #include "platform/toolbox/Dependents.h"
 #include "store/NeutralServices.h"
 #include "store/PageRecords.h"
-#include "store/Services.h"
+#include "store/services/ComposeServices.h"
 #include "text/Paragraphs.h"
 #include "text/StoryEdit.h"
 #include "store/PubContext.h"

@@ -7,9 +7,9 @@
 #include "platform/store/Store.h"
 #include "store/DefaultsRecord.h"
 #include "store/PubContext.h"
-#include "store/Services.h"
 #include "store/StorageCallbacks.h"
 #include "store/StoreDescription.h"
+#include "store/services/StoryServices.h"
 #include "store/tests/PubFixture.h"
 
 #include <gtest/gtest.h>

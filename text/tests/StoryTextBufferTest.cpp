@@ -18,7 +18,7 @@
 #include "store/OpenPubList.h"
 #include "store/PubStoreFile.h"
 #include "store/PubContext.h"
-#include "store/Services.h"
+#include "store/services/HyperlinkServices.h"
 #include "text/Paragraphs.h"
 #include "text/TextSpecs.h"
 #include "platform/base/tests/TestPaths.h"

@@ -12,8 +12,8 @@
 #include "platform/store/Store.h"
 #include "store/NeutralServices.h"
 #include "store/PageRecords.h"
-#include "store/Services.h"
 #include "store/StyleRecord.h"
+#include "store/services/ShellServices.h"
 #include "store/tests/PubFixture.h"
 
 #include <gtest/gtest.h>

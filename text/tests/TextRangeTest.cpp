@@ -3,7 +3,7 @@
 #include "platform/base/ByteOrder.h"
 #include "store/NeutralServices.h"
 #include "store/PubContext.h"
-#include "store/Services.h"
+#include "store/services/HyperlinkServices.h"
 #include "text/EditLog.h"
 #include "text/Paragraphs.h"
 #include "text/RunLists.h"

@@ -3,7 +3,7 @@
 #include "text/TextSpecs.h"
 
 #include "store/DefaultsRecord.h"
-#include "store/Services.h"
+#include "store/services/ServiceRegistry.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include "foundation/ResourceStrings.h"

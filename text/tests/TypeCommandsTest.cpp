@@ -10,7 +10,7 @@
 #include "store/NeutralServices.h"
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
-#include "store/Services.h"
+#include "store/services/ShellServices.h"
 #include "store/tests/PubFixture.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "foundation/DoubleByte.h"
 #include "store/NeutralServices.h"
 #include "store/PubContext.h"
-#include "store/Services.h"
+#include "store/services/StoryEditorServices.h"
 #include "text/AttrRuns.h"
 #include "text/StoryObject.h"
 #include "text/StoryTextBuffer.h"

@@ -6,7 +6,7 @@
 #include "store/PageSwitching.h"
 #include "store/Predicates.h"
 #include "store/PubContext.h"
-#include "store/Services.h"
+#include "store/services/ToolsServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 

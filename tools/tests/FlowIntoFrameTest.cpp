@@ -6,8 +6,8 @@
 #include "compose/ComposedRecords.h"
 #include "compose/tests/ComposeFixture.h"
 #include "store/FrameInternal.h"
-#include "store/Services.h"
 #include "store/Threads.h"
+#include "store/services/ToolsServices.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include <gtest/gtest.h>

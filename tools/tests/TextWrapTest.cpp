@@ -6,7 +6,7 @@
 #include "store/PageRecords.h"
 #include "store/PointLists.h"
 #include "store/PubContext.h"
-#include "store/Services.h"
+#include "store/services/ComposeServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 #include "text/Story.h"

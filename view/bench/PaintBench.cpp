@@ -16,7 +16,8 @@
 
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
-#include "store/Services.h"
+#include "store/services/ColorServices.h"
+#include "store/services/ExchangeServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 

@@ -2,7 +2,7 @@
 
 #include "view/ButtonFace.h"
 
-#include "store/Services.h"
+#include "store/services/ColorServices.h"
 #include "view/tests/CurrentDcScope.h"
 #include "store/tests/ServiceDoubles.h"
 

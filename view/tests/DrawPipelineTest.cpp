@@ -11,7 +11,10 @@
 #include "store/Layers.h"
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
-#include "store/Services.h"
+#include "store/services/ColorServices.h"
+#include "store/services/ExchangeServices.h"
+#include "store/services/ToolsServices.h"
+#include "store/services/ViewServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 

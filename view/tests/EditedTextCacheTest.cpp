@@ -9,7 +9,7 @@
 #include "view/ViewTransform.h"
 
 #include "store/PageRecords.h"
-#include "store/Services.h"
+#include "store/services/ColorServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 

@@ -11,8 +11,8 @@
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
 #include "store/Segment.h"
-#include "store/Services.h"
 #include "store/Threads.h"
+#include "store/services/ShellServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 

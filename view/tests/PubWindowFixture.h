@@ -16,7 +16,9 @@
 #include "store/Layers.h"
 #include "store/PageRecords.h"
 #include "store/PubDocument.h"
-#include "store/Services.h"
+#include "store/services/ColorServices.h"
+#include "store/services/ExchangeServices.h"
+#include "store/services/ToolsServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 

@@ -7,7 +7,8 @@
 #include "view/ViewTransform.h"
 
 #include "store/PageRecords.h"
-#include "store/Services.h"
+#include "store/services/ColorServices.h"
+#include "store/services/ViewServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 

@@ -2,7 +2,7 @@
 // tests need it (they may not include exchange/): every slot the display's own procedure.
 #pragma once
 
-#include "store/Services.h"
+#include "store/services/ViewServices.h"
 
 inline void FillFromView(SegDrawProcTable* table, std::int16_t outputKind)
 {

@@ -11,7 +11,8 @@
 #include "platform/win/Gdi.h"
 #include "platform/win/tests/GdiTestSupport.h"
 #include "platform/win/tests/WmTestSupport.h"
-#include "store/Services.h"
+#include "store/services/ColorServices.h"
+#include "store/services/ToolsServices.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include <gtest/gtest.h>

@@ -10,8 +10,8 @@
 #include "platform/win/Settings.h"
 #include "store/DocSetup.h"
 #include "store/PageRecords.h"
-#include "store/Services.h"
 #include "store/StyleRecord.h"
+#include "store/services/ShellServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 

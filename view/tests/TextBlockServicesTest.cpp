@@ -6,7 +6,7 @@
 #include "view/ViewTransform.h"
 
 #include "store/Segment.h"
-#include "store/Services.h"
+#include "store/services/ViewServices.h"
 #include "view/tests/CurrentDcScope.h"
 
 #include "platform/win/Gdi.h"

@@ -32,7 +32,7 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/ModalResponder.h"
 #include "platform/win/Window.h"
-#include "store/Services.h"
+#include "store/services/ShellServices.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
 #include "store/PubContext.h"
-#include "store/Services.h"
+#include "store/services/ShellServices.h"
 #include "text/Story.h"
 #include "text/TextSpecs.h"
 #include "tools/Autoflow.h"

@@ -1,6 +1,6 @@
 #include "devtools/lcpub/StartUp.h"
 
-#include "store/Services.h"
+#include "store/services/ServiceRegistry.h"
 
 #include <gtest/gtest.h>
 

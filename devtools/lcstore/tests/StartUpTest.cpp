@@ -2,7 +2,7 @@
 
 #include "platform/base/tests/TestPaths.h"
 #include "store/DefaultsRecord.h"
-#include "store/Services.h"
+#include "store/services/ServiceRegistry.h"
 
 #include <gtest/gtest.h>
 

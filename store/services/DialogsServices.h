@@ -1,0 +1,35 @@
+// The service table of dialogs/: dialogs for files, type, paragraphs and settings. How a table is
+// registered and asked for is the convention of store/Services.h.
+#pragma once
+
+#include "store/services/ServiceRegistry.h"
+
+#include <cstddef>
+#include <cstdint>
+
+struct DEFAULTSREC;
+
+struct DialogsServices {
+    // Converts, in place, the print and page settings inside one publication state record
+    // (record type 24) read from the other byte order; it receives the record's first byte
+    // after store/ has converted the fields it owns.
+    void (*convertPrintFields)(std::uint8_t* record);
+    // Fills the three 256-byte target device, driver and port names of the record.
+    void (*getTargetDeviceNames)(DEFAULTSREC* record);
+    // Pop-up list controls of a dialog: insert `text` at 1-based `position`, select the
+    // 1-based `index` (force: even when it is selected already), the 1-based index chosen (0:
+    // none).
+    void (*insertPopupItem)(std::uint32_t dialog, std::int16_t item, std::int16_t position,
+                            const char* text);
+    void (*setPopupSel)(std::uint32_t dialog, std::int16_t item, std::int16_t index,
+                        std::int16_t force);
+    std::int16_t (*getPopupSel)(std::uint32_t dialog, std::int16_t item);
+    // The path of the defaults file to read (openDefaultsFile) and to write
+    // (createDefaultsFile), NUL-terminated into path[0..size). A failure answers its code and
+    // has shown its alert (8020 / 8021).
+    lc::ErrCode (*openDefaultsFile)(char* path, std::size_t size);
+    lc::ErrCode (*createDefaultsFile)(char* path, std::size_t size);
+};
+
+[[nodiscard]] lc::ErrCode RegisterServices(const DialogsServices& table);
+[[nodiscard]] lc::ErrCode GetServices(const DialogsServices** table);

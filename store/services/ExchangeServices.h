@@ -1,0 +1,40 @@
+// The service table of exchange/: placed graphics, links, OLE and the clipboard. How a table is
+// registered and asked for is the convention of store/Services.h.
+#pragma once
+
+#include "store/services/ServiceRegistry.h"
+
+#include <cstdint>
+
+struct ShortRect;
+struct _FILESPEC;
+struct SegDrawProcTable;
+
+// The link code's conversion mode the byte-order translation asks for.
+inline constexpr std::uint16_t kLinkConvertByteOrder = 4096;
+
+struct ExchangeServices {
+    // Converts the image fields of one type-7 record read from the other byte order (it
+    // receives the record's first byte).
+    void (*convertImageFields)(std::uint8_t* record);
+    // Puts the link code into a conversion mode before a run of link records is converted.
+    void (*setLinkConvertMode)(std::uint16_t mode);
+    // Converts the link code's own fields of one link record (type 16, 332 bytes).
+    void (*convertLinkFields)(std::uint8_t* record);
+    // The publication file's embedded-object pool while a store is copied into another file;
+    // both specs are open. Copies the pool of `source`'s file into `target`'s; closes the pool
+    // the copy opened in the target; the finishing step of a copy that succeeded. Each answers
+    // 0 or the failure's code.
+    lc::ErrCode (*copyObjectPool)(_FILESPEC* source, _FILESPEC* target);
+    lc::ErrCode (*closeObjectPool)(_FILESPEC* target);
+    lc::ErrCode (*finishPoolCopy)(_FILESPEC* source, _FILESPEC* target);
+    // Drawing: fills the drawing-procedure table of an output kind (kSegDrawScreen,
+    // kSegDrawPostScript, other); records the device rectangle being drawn for the placed-object
+    // code; after a paint, redraws the selection feedback when its state word is 1.
+    void (*initSegDrawProcs)(SegDrawProcTable* table, std::int16_t outputKind);
+    void (*setDrawArea)(const ShortRect* deviceRect);
+    void (*redrawSelectionFeedback)(std::int16_t flag);
+};
+
+[[nodiscard]] lc::ErrCode RegisterServices(const ExchangeServices& table);
+[[nodiscard]] lc::ErrCode GetServices(const ExchangeServices** table);

@@ -1,0 +1,43 @@
+// The service table of exchange/: links and placed graphics (registered by the links code of
+// exchange/). How a table is registered and asked for is the convention of store/Services.h.
+#pragma once
+
+#include "store/services/ServiceRegistry.h"
+
+#include <cstdint>
+
+struct SEGMENT;
+struct PUBCONTEXT;
+struct _FILESPEC;
+
+struct LinkServices {
+    // Creates a link record of source kind `sourceKind` for a new object of `objectKind`;
+    // *linkId its id.
+    lc::ErrCode (*createLink)(std::int16_t sourceKind, std::int32_t value,
+                              std::uint8_t objectKind, std::int32_t* linkId);
+    // Removes a link record (-1: none).
+    lc::ErrCode (*deleteLink)(PUBCONTEXT* ctx, std::int32_t linkId);
+    // Releases the image data record an image object names (bytes 76-79) and sets it to -1.
+    lc::ErrCode (*releaseImageData)(PUBCONTEXT* ctx, SEGMENT* image);
+    // Copies the image record of image `source` into `target` (target's reference -1 on
+    // failure), and the image settings of a placed image.
+    lc::ErrCode (*copyImageSegRecord)(const SEGMENT* source, SEGMENT* target);
+    void (*copyImageSettings)(const SEGMENT* source, SEGMENT* target);
+    // The publication's link records brought up to date (mode 1 after a push, 2 before a
+    // pop; spec the file made current, or null), and whether a file can be reached: kNoErr
+    // with *state, or the test's code, with critical-error boxes suppressed.
+    lc::ErrCode (*refreshLinkRecords)(std::int16_t mode, const _FILESPEC* spec);
+    lc::ErrCode (*getSpecFileState)(const _FILESPEC* spec, std::int16_t* state);
+    // The links manager told of a step of a save, close, revert or reopen of the current
+    // publication (`event`: the manager's event number; `spec`: the file concerned, or null).
+    lc::ErrCode (*notifyLinksManager)(std::int16_t event, const _FILESPEC* spec);
+    // The link check of the current publication after an open (asked with 1, 16811, 1): 0
+    // when the user stopped the open, nonzero to go on.
+    std::int16_t (*checkPubLinks)(std::int16_t mode, std::int16_t stringId, std::int16_t flag);
+    // The link check of a publication of a book made current by the book-list verification:
+    // 8 when the user stopped, 10 when the publication counts as not found, else it goes on.
+    std::int16_t (*checkBookPubLinks)();
+};
+
+[[nodiscard]] lc::ErrCode RegisterServices(const LinkServices& table);
+[[nodiscard]] lc::ErrCode GetServices(const LinkServices** table);

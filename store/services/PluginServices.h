@@ -1,0 +1,28 @@
+// The service table of plugins/: the plug-in and script command interface. How a table is
+// registered and asked for is the convention of store/Services.h.
+#pragma once
+
+#include "store/services/ServiceRegistry.h"
+
+#include <cstdint>
+
+struct PUBCONTEXT;
+
+struct PluginServices {
+    // Tells the plug-ins' program interface 2000 that the object `key` of the store whose file
+    // `ctx` names goes away.
+    void (*notifyObjectGone)(PUBCONTEXT* ctx, std::int32_t key);
+    // Halve and double the script recorder's state, so that one command is recorded as one.
+    void (*suspendScriptRecording)();
+    void (*resumeScriptRecording)();
+    // A reopen procedure installed by the plug-in manager, run in place of the store's own
+    // reopen of the current publication: false when none is installed, else true with its
+    // code in *result.
+    bool (*runInstalledReopen)(std::int16_t* toolState, lc::ErrCode* result);
+    // The script recorder is handed the command `command` before the dialog that completes
+    // it runs.
+    void (*recordPendingCommand)(std::uint16_t command);
+};
+
+[[nodiscard]] lc::ErrCode RegisterServices(const PluginServices& table);
+[[nodiscard]] lc::ErrCode GetServices(const PluginServices** table);

@@ -1,0 +1,165 @@
+// The service table of app/: the application shell, alerts and the progress indicator. How a table
+// is registered and asked for is the convention of store/Services.h.
+#pragma once
+
+#include "platform/store/Store.h"
+#include "store/services/ServiceRegistry.h"
+
+#include <cstddef>
+#include <cstdint>
+
+struct _FILESPEC;
+struct GoToPageDialogRecord;
+struct SaveAsDialogRecord;
+struct OpenDialogRecord;
+struct DOCSETUP;
+struct DialogContext;
+
+struct ShellServices {
+    // Shows the alert with that message number; with a second message that gives the reason.
+    void (*errorAlert)(std::int16_t message);
+    void (*errorAlertWithReason)(std::int16_t message, std::int16_t reason);
+    // The error alert of `message` with `text` as the argument of its message text.
+    void (*errorAlertText)(std::int16_t message, const char* text);
+    // The nested progress indicator: up to four levels, each standing for a number of units
+    // (counts of units are 0 or more); deeper levels share the innermost one. Once the user
+    // has cancelled, every entry that answers a bool answers false until the last level
+    // closes; true means go on.
+    // - beginProgress opens a level of `total` units, shown after `delaySeconds` (0: at once),
+    //   without a Cancel button when `noCancel` is nonzero. kNoErr, or the failure's code with
+    //   no level opened.
+    // - stepProgress moves the innermost level to `done` units (at most its total; never
+    //   back).
+    // - setProgressLine1 / setProgressLine2 set the first / second line of the innermost
+    //   level to program string `stringId` (group 0) formatted with the two texts (system
+    //   code page, NUL-terminated; null counts as empty).
+    // - endProgress closes the innermost level.
+    // - setProgressChunk: the next level opened inside the innermost one stands for `units`
+    //   of its units.
+    // - pollProgressCancel checks for a cancel now.
+    lc::ErrCode (*beginProgress)(std::int16_t noCancel, std::int16_t delaySeconds,
+                                 std::int32_t total);
+    bool (*stepProgress)(std::int32_t done);
+    bool (*setProgressLine1)(std::uint16_t stringId, const char* text1, const char* text2);
+    bool (*setProgressLine2)(std::uint16_t stringId, const char* text1, const char* text2);
+    bool (*endProgress)();
+    void (*setProgressChunk)(std::int32_t units);
+    bool (*pollProgressCancel)();
+    // Whether a progress indicator is open now (a long operation shows one).
+    bool (*isProgressShown)();
+    // Runs dialog `id` with a one-word answer preset in *answer; *answer is the button or item
+    // the user ended it with (2 = Cancel).
+    void (*runDialog)(std::int16_t id, std::int16_t* answer);
+    // Runs layer dialog `id` (102-105) on the record it works on (store/LayerCommands.h),
+    // which it reads and writes back; answers the button it was ended with (1 OK, 2 Cancel;
+    // dialog 105 asking: 2, 3 or 4).
+    std::int16_t (*runLayerDialog)(std::int16_t id, void* record);
+    // Runs the go-to-page dialog (14) on *record (store/PageSwitching.h); true for OK, with the
+    // record's in-and-out fields set, false for Cancel.
+    bool (*runGoToPageDialog)(GoToPageDialogRecord* record);
+    // Shows the wait cursor (on nonzero) or restores the cursor it replaced.
+    void (*setWaitCursor)(std::int16_t on);
+    // The open publications: how many there are, the one (a publication id, never 0) whose
+    // store has the file `spec` names (false: none), and the stored copy of the state of an
+    // open publication that is not current (kDocumentStateSize bytes; null for an unknown id).
+    std::int16_t (*countOpenPubs)();
+    bool (*findPubWindowByFile)(const _FILESPEC* spec, std::uint32_t* pub);
+    std::uint8_t* (*pubStateBlock)(std::uint32_t pub);
+    // The document-window manager's Window-menu command ids: a free one (0: none left), one
+    // given back, and whether the Window menu's global record is active and holds `id` (the
+    // id is then not given back).
+    std::uint16_t (*allocWindowMenuId)();
+    void (*freeWindowMenuId)(std::uint16_t id);
+    bool (*windowMenuRecordHolds)(std::uint16_t id);
+    // The object found for Window-menu id `id` is told that its publication's font mapping
+    // changed.
+    void (*notifyWindowMenuItem)(std::uint16_t id);
+    // The two words of the application's print and tiling settings a publication's link list
+    // is built from: true with both set, false when there are none.
+    bool (*getPrintTilingWords)(std::uint16_t* first, std::uint16_t* second);
+    // Saving and closing (store/SaveClose.h): question `question` of the program's question
+    // table asked with `text` (the publication's title; null: none), answered 6 (Yes), 7 (No)
+    // or 2 (Cancel); the save-as dialog run on *record (true for OK, the chosen spec and type
+    // written back); the file recorded in the main window's list of files; the current
+    // publication's window closed; the window that was active before it activated again; the
+    // current window's title and menu state refreshed; the main window brought to the top;
+    // the window of the publication of `store` activated, its state made current (false: it
+    // has none).
+    std::int16_t (*queryAlert)(std::int16_t question, const char* text);
+    bool (*runSaveAsDialog)(SaveAsDialogRecord* record);
+    void (*noteOpenedFile)(const _FILESPEC* spec);
+    void (*closePubWindow)();
+    void (*activatePreviousWindow)();
+    void (*refreshPubWindowTitle)();
+    void (*bringMainWindowToTop)();
+    bool (*activatePubWindow)(HSTORE store);
+    // New and open (store/NewOpen.h): the Document Setup dialog (30) run on *setup (true for
+    // OK, the record written back); the open dialog run on *record (true for OK, the chosen
+    // spec and the open-as-copy answer written back); a Yes/No question with `text` over the
+    // main window (true for Yes); the window of the current publication made and shown (its
+    // entry in the open-publication list is there already, made current by New or open):
+    // kNoErr or the code of the failed step, with nothing left made.
+    bool (*runDocSetupDialog)(DOCSETUP* setup);
+    bool (*runOpenDialog)(OpenDialogRecord* record);
+    bool (*askYesNo)(const char* text);
+    lc::ErrCode (*openPubWindow)();
+    // Story editor windows as the application keeps them: the window's Window-menu item
+    // removed (nothing when it has none), the application told which story window became
+    // current (0: none), and `window` placed right behind `after` in the window order.
+    void (*removeWindowMenuItem)(HWND window);
+    void (*storyWindowMadeCurrent)(HWND window);
+    void (*placeWindowBehind)(HWND window, HWND after);
+    // Dialog texts as the dialog framework forms them: tenths of a point as "12" or "12.5"
+    // (at most four integer digits, the locale decimal separator; `text` holds at least 8
+    // bytes), a length in twips in the current publication's horizontal ruler unit
+    // (NUL-terminated into text[0..size)), and the text of item `item` of a running dialog.
+    void (*formatTenths)(char* text, std::uint16_t tenths);
+    void (*formatMeasureText)(std::int32_t twips, char* text, std::size_t size);
+    void (*setDlgText)(DialogContext* dialog, int item, const char* text);
+    // The system's alert sound of kind `kind` (0: the default one).
+    void (*messageBeep)(std::uint16_t kind);
+    // The list control `item` of a running dialog: a row inserted at `index` with `text`, a
+    // row deleted, all rows removed, the selected row (-1: none), a row selected (-1: none),
+    // and its drawing switched off or on. The bools answer false when the control refuses.
+    bool (*dlgListInsert)(DialogContext* dialog, int item, int index, const char* text);
+    bool (*dlgListDelete)(DialogContext* dialog, int item, int index);
+    void (*dlgListReset)(DialogContext* dialog, int item);
+    int (*dlgListGetSel)(DialogContext* dialog, int item);
+    bool (*dlgListSetSel)(DialogContext* dialog, int item, int index);
+    void (*setDlgItemRedraw)(DialogContext* dialog, int item, bool on);
+    // The style menu's items, one for each row of the styles palette: a style name inserted
+    // at `position`, renamed, removed; every item removed; the check mark moved to item
+    // `position` (-1: none).
+    void (*insertStyleMenuItem)(std::int16_t position, const char* text);
+    void (*renameStyleMenuItem)(std::int16_t position, const char* text);
+    void (*removeStyleMenuItem)(std::int16_t position);
+    void (*clearStyleMenu)();
+    void (*checkStyleMenuItem)(std::int16_t position);
+    // The style dialogs (text/StyleCommands.h): Define styles (22) on its DefineStylesRecord,
+    // edit style (23) on its StyleEditRecord; 1 for OK, 2 for Cancel. The text of the main
+    // menu's item `commandId` into text[0..size), NUL-terminated (false: no such item).
+    std::int16_t (*runStyleDialog)(std::int16_t id, void* record);
+    bool (*getMenuItemText)(std::uint16_t commandId, char* text, std::size_t size);
+    // The book list (text/BookList.h): the Book list dialog (33) on its BookDialogRecord, 1
+    // for OK, 0 for Cancel, -1 when it could not be run; the locate dialog for the book's file
+    // `missing` (publications and templates offered), kLocateChosen with the file in *chosen,
+    // kLocateCancel, kLocateRetry, kLocateSkip or kLocateSkipAll, and 0 or -1 when it could
+    // not be run; the user told about the book's file `path` (NUL-terminated), `what` one of
+    // kBookFileMissing, kBookFileDamaged, kBookFileNoDialog.
+    std::int16_t (*runBookDialog)(void* record);
+    std::int16_t (*runBookLocateDialog)(const _FILESPEC* missing, _FILESPEC* chosen);
+    void (*bookFileAlert)(std::int16_t what, const char* path);
+    // The index options dialog (38, text/IndexGen.h) on its INDEXOPTIONS, with the format
+    // dialog (39) inside it: 1 for OK (the record written back), 0 for Cancel or when it could
+    // not be run.
+    std::int16_t (*runIndexOptionsDialog)(void* options);
+    // The index entry dialog (35, text/IndexEntry.h) on its INDEXENTRYREC, with the topic
+    // dialog (36) inside it, and the index review dialog (37, text/IndexReview.h) on its
+    // SHOWINDEXREC, with the dialogs it opens: 1 for OK (the record written back), 2 for
+    // Cancel or when it could not be run.
+    std::int16_t (*runIndexEntryDialog)(void* record);
+    std::int16_t (*runIndexReviewDialog)(void* record);
+};
+
+[[nodiscard]] lc::ErrCode RegisterServices(const ShellServices& table);
+[[nodiscard]] lc::ErrCode GetServices(const ShellServices** table);
