@@ -166,15 +166,9 @@ void InstallProgramHooks(std::vector<std::string> arguments)
                        "a window without an item has nothing to remove");
     };
 
-    // Alerts and questions, and the progress indicator of long operations. An alert drops
-    // the pending repeat command, shows the pointer and keeps the current publication.
+    // Alerts and questions, and the progress indicator of long operations. An alert keeps
+    // the current publication.
     AlertHooks alerts;
-    alerts.clearRepeatCommand = &ClearRepeatCommand;
-    alerts.revealCursor = [] {
-        ReleaseCapture();
-        while (ShowCursor(TRUE) < 0) {
-        }
-    };
     alerts.currentPub = []() -> void* {
         AppFrame* frame = TheAppFrame();
         return frame != nullptr ? frame->GetCurrentPub() : nullptr;
