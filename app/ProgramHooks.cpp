@@ -178,6 +178,14 @@ void InstallProgramHooks(std::vector<std::string> arguments)
             frame->RestoreCurrentPub(static_cast<PubDocument*>(pub));
     };
     SetAlertHooks(std::move(alerts));
+    // The dialogs' context help (Shift and the right button) is the shell's help.
+    DialogHooks dialogs;
+    dialogs.showHelp = [](int topic) {
+        static_cast<void>(ShowHelp(g_mainWindowHandle, kHelpContext,
+                                   static_cast<std::uint32_t>(topic), &CurrentToolState()));
+    };
+    dialogs.closeHelp = [] { static_cast<void>(CloseHelp(g_mainWindowHandle)); };
+    SetDialogHooks(std::move(dialogs));
     ShellServices& shell = h.shell;
     h.checkShellEntries = true;
     shell.errorAlert = [](std::int16_t message) { ErrorAlert(0, message, 0); };
