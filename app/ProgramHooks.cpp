@@ -146,19 +146,6 @@ void InstallProgramHooks(std::vector<std::string> arguments)
         SetMenuShiftState(shiftDown);
         UpdateOpenedMenu(menu, position);
     };
-    // The font menu checks the selection's font; the line and fill menus show their samples
-    // as pictures while they are open.
-    CommandStateHooks state = GetCommandStateHooks();
-    state.fillMenu = [](HMENU, std::uint16_t rule, std::uint16_t) {
-        if (rule == 91)
-            return CheckSelectionFontEntry(CurrentToolState());
-        if (rule == 170)
-            return InstallLineBitmaps() >= 0;
-        if (rule == 171)
-            return InstallFillBitmaps() >= 0;
-        return false;
-    };
-    SetCommandStateHooks(state);
     h.shell.allocWindowMenuId = &ShellAllocWindowMenuId;
     h.shell.freeWindowMenuId = &ShellFreeWindowMenuId;
     h.shell.removeWindowMenuItem = [](HWND window) {

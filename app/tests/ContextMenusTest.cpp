@@ -29,6 +29,7 @@
 #include "store/Services.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
+#include "tools/ToolState.h"
 #include "view/PageIconBar.h"
 #include "view/Rulers.h"
 #include "view/ViewSize.h"
@@ -49,10 +50,10 @@ std::vector<std::string>& Log()
     return log;
 }
 
+// The program's tool state, which the menus read.
 std::int16_t& TestToolState()
 {
-    static std::int16_t state = 6;
-    return state;
+    return CurrentToolState();
 }
 
 bool& ClipboardFull()
@@ -139,7 +140,6 @@ protected:
         TestToolState() = 6;
         ClipboardFull() = false;
         CommandStateHooks hooks = DefaultCommandStateHooks();
-        hooks.toolState = [] { return TestToolState(); };
         hooks.canPaste = [] { return ClipboardFull(); };
         SetCommandStateHooks(hooks);
         InstallRecorders();
@@ -150,6 +150,7 @@ protected:
         ResetCommandHooks();
         ResetFrameHooks();
         SetCommandStateHooks(DefaultCommandStateHooks());
+        TestToolState() = 1;
         lc::win::ResetModalResponders();
         g_mainWindowHandle = 0;
         lc::win::ResetWindowManager();
