@@ -1,7 +1,10 @@
 // The about box, the splash and the system-information view: one dialog procedure.
 #include "app/AboutBox.h"
 
+#include "app/Application.h"
+#include "app/FrameMessages.h"
 #include "app/Splash.h"
+#include "app/StartupHooks.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/win/Controls.h"
 #include "platform/win/Fonts.h"
@@ -9,6 +12,7 @@
 #include "platform/win/Input.h"
 #include "platform/win/ListControls.h"
 #include "platform/win/Window.h"
+#include "view/AppPalette.h"
 
 #include <cstring>
 
@@ -28,12 +32,6 @@ constexpr WPARAM kCommandWeb = 28;
 constexpr std::uint16_t kStringWebAddress = 13034;
 // The small square of the about box that opens the web address.
 constexpr RECT kWebSquare = {10, 4, 53, 47};
-
-AboutBoxHooks& Hooks()
-{
-    static AboutBoxHooks hooks;
-    return hooks;
-}
 
 AboutData* DataOf(HWND window)
 {
@@ -126,8 +124,8 @@ void InitDialog(HWND window, AboutData* data)
         }
     }
     if (!credits) {
-        if (Hooks().versionText)
-            SetDlgItemTextA(window, kItemVersion, Hooks().versionText().c_str());
+        if (const std::string version = TheAboutBoxHooks().versionText(); !version.empty())
+            SetDlgItemTextA(window, kItemVersion, version.c_str());
         const SIZE version = ItemSize(window, kItemVersion);
         const SIZE other = ItemSize(window, kItem26);
         MoveItem(window, kItemVersion, width - version.cx - 8, 4);
@@ -137,8 +135,7 @@ void InitDialog(HWND window, AboutData* data)
 
     if (systemInfo) {
         ShowItem(window, kItem14, false);
-        if (Hooks().fillSystemInfo)
-            Hooks().fillSystemInfo(GetDlgItem(window, kItemInfoList));
+        TheAboutBoxHooks().fillSystemInfo(GetDlgItem(window, kItemInfoList));
     } else if (credits) {
         const SIZE heading = ItemSize(window, kItemCreditHeading);
         const SIZE line = ItemSize(window, kItemCreditLine);
@@ -169,8 +166,7 @@ void EndAbout(HWND window, INT_PTR result)
     } else {
         EndDialog(window, result);
     }
-    if (Hooks().restorePalette)
-        Hooks().restorePalette();
+    RebuildAppPalette(g_mainWindowHandle);
 }
 
 void OnCommand(HWND window, WPARAM command)
@@ -180,10 +176,12 @@ void OnCommand(HWND window, WPARAM command)
     case 1:
     case 6: {
         EndAbout(window, 1);
-        if (command == kCommandWeb && Hooks().openWebAddress) {
+        if (command == kCommandWeb) {
             char address[257] = {};
-            if (lc::GetResString(0, kStringWebAddress, address, sizeof address) > 0)
-                Hooks().openWebAddress(address);
+            const std::string browser = ConfiguredBrowserPath();
+            if (lc::GetResString(0, kStringWebAddress, address, sizeof address) > 0 &&
+                !browser.empty() && !StartBrowser(browser, address))
+                TraceStartup("the browser could not be started");
         }
         break;
     }
@@ -244,9 +242,19 @@ void OnMouseDown(HWND window, LPARAM where)
 
 }  // namespace
 
-void SetAboutBoxHooks(AboutBoxHooks hooks)
+std::string NoAboutVersionText()
 {
-    Hooks() = std::move(hooks);
+    return {};
+}
+
+void NoAboutSystemInfo(HWND)
+{
+}
+
+AboutBoxHooks& TheAboutBoxHooks()
+{
+    static AboutBoxHooks hooks;
+    return hooks;
 }
 
 std::int16_t ShowNextCredit(HWND window, std::int16_t number)

@@ -12,7 +12,6 @@
 #include "platform/win/Dialog.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 // The data record of the about box as the dialog table keeps it.
@@ -31,18 +30,22 @@ inline constexpr UINT kPictureDelay = 4000;
 inline constexpr std::int16_t kFirstCredit = 11000;
 inline constexpr std::int16_t kCreditsRunning = 9999;
 
-// What the about box asks of later subsystems; an empty entry does nothing.
+// The neutral entries of AboutBoxHooks.
+std::string NoAboutVersionText();
+void NoAboutSystemInfo(HWND list);
+
+// What the about box asks of the plug-in interface, which is not built yet. Each entry
+// defaults to its neutral function; the program and the tests put their own in.
 struct AboutBoxHooks {
-    // Opens `address` (string 13034) in the browser of the settings.
-    std::function<void(const char* address)> openWebAddress;
-    // Realises the application palette again for the main window and refreshes the palettes.
-    std::function<void()> restorePalette;
-    // The version text of item 17 (the plug-in interface's version).
-    std::function<std::string()> versionText;
-    // Fills the information list (item 1151) of the system-information view.
-    std::function<void(HWND list)> fillSystemInfo;
+    // FIXME(plugins): the version text of item 17 (the plug-in interface's version); neutral:
+    // none, the item keeps its template text.
+    std::string (*versionText)() = &NoAboutVersionText;
+    // FIXME(plugins): the information list (item 1151) of the system-information view: the
+    // Additions, the filter manager's lines and the libraries' and plug-ins' versions;
+    // neutral: the list stays empty.
+    void (*fillSystemInfo)(HWND list) = &NoAboutSystemInfo;
 };
-void SetAboutBoxHooks(AboutBoxHooks hooks);
+[[nodiscard]] AboutBoxHooks& TheAboutBoxHooks();
 
 INT_PTR DlgAboutLC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

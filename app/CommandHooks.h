@@ -1,11 +1,13 @@
-// The command hooks: the operations the menu handlers (app/MenuDispatch.h) call in subsystems
-// that are not built yet, in one table. An empty entry is the neutral default: it does
-// nothing, and one that answers answers 0 (not done, not shown, nothing found). The code of a
-// subsystem, once built, puts its own function into the entry at start-up; tests put recorders
-// there.
+// The command hooks: the operations the menu handlers (app/MenuDispatch.h) and the context
+// menus call in subsystems that are not built yet, in one table. Whatever is built is called
+// directly; an entry stands here only until its subsystem is built, marked with the FIXME of
+// that subsystem, and then gives way to a direct call.
 //
-//   AppCommandHooks().afterCommand = &AfterCommand;
-//   AppCommandHooks().printCommand = [](const LayoutViewEvent* r, std::int16_t* t) { ... };
+// Every entry starts as NeutralCommand, which does nothing and answers 0 (not done, not shown,
+// nothing found). Tests put their own functions in and ResetCommandHooks puts the neutral
+// ones back:
+//
+//   AppCommandHooks().printCommand = &RecordPrint;
 //
 // Every entry is named after the operation it stands for.
 #pragma once
@@ -14,202 +16,160 @@
 #include "platform/base/PlatformTypes.h"
 
 #include <cstdint>
-#include <functional>
+#include <type_traits>
 
 struct LayoutViewEvent;
+
+// The neutral entry of every signature: nothing done, 0 answered.
+template <typename Result, typename... Args>
+Result NeutralCommand(Args...)
+{
+    if constexpr (!std::is_void_v<Result>)
+        return Result{};
+}
+
+// The neutral invokeAddition: no Addition runs (1).
+inline std::int16_t NoAddition(const char*)
+{
+    return 1;
+}
 
 struct CommandHooks {
     using Record = const LayoutViewEvent*;
     using Tool = std::int16_t*;
-    using RecordTool = std::function<void(Record, Tool)>;
-    using ToolOnly = std::function<void(Tool)>;
-    using IdTool = std::function<void(std::uint16_t, Tool)>;
-    using Plain = std::function<void()>;
+    using RecordTool = void (*)(Record, Tool);
+    using ToolOnly = void (*)(Tool);
+    using IdTool = void (*)(std::uint16_t, Tool);
+    using Plain = void (*)();
 
-    // ---- Housekeeping of every command -------------------------------------------------
-    // The last operation made final for undo (empty: the frame's commitUndo); the
-    // after-command housekeeping (cursor, palettes, store checks); the sample bitmaps taken
-    // out of the main window's menus.
-    std::function<void(Record)> commitUndo;
-    Plain afterCommand;
-    Plain removeMenuBitmaps;
-    // The state of `commandId`'s item (menu 0: no menu open) brought up to date.
-    std::function<void(HMENU menu, std::int16_t mode, std::uint16_t commandId)>
-        updateCommandState;
-    // The current publication's store marked modified.
-    Plain markPubModified;
-    // The text caret stopped; whether palette `type` is shown (1 toolbox, 2 control palette),
-    // a palette shown or hidden, recorded as shown or not for the next layout view; the
-    // control palette rebuilt; the palette manager's item `commandId`.
-    Plain stopCaret;
-    std::function<bool(std::int16_t type)> isPaletteShown;
-    std::function<void(std::int16_t type, bool shown)> setPaletteShown;
-    std::function<void(std::int16_t shown, std::int16_t type)> storePaletteShown;
-    Plain updateControlPalette;
-    std::function<void(std::uint16_t commandId)> paletteMenuCommand;
-    // Whether the layout view (not the story editor) is the active view.
-    std::function<bool()> isLayoutViewActive;
-    // The selection ended (the tool state, -1 for all).
-    std::function<void(Tool, std::int16_t)> clearSelection;
-    // The publication window's view rectangle invalidated with erase (after a save).
-    Plain eraseViewRect;
+    // ---- FIXME(layout tools): the pointer and drawing tools, undo and guides ---------------
+    // The after-command housekeeping (cursor, palettes, store checks); the tool's cursor put
+    // back; the selection ended (the tool state, -1 for all).
+    Plain afterCommand = &NeutralCommand;
+    Plain restoreCursor = &NeutralCommand;
+    void (*clearSelection)(Tool, std::int16_t) = &NeutralCommand;
+    // The layout fitted to a changed document setup (Ctrl down as given).
+    void (*adjustLayoutToSetup)(Tool, std::int16_t ctrl) = &NeutralCommand;
+    // Undo: the last operation undone, the strings of the Undo item, the item shown again.
+    ToolOnly undoLastOperation = &NeutralCommand;
+    void (*setUndoStrings)(std::int16_t undoString, std::int16_t redoString) = &NeutralCommand;
+    Plain refreshUndoItem = &NeutralCommand;
+    // Guides.
+    void (*columnGuidesCommand)(Tool, std::int16_t ctrl) = &NeutralCommand;
+    Plain copyPageGuidesCommand = &NeutralCommand;
+    Plain clearGuidesCommand = &NeutralCommand;
+    Plain toggleGuideOrder = &NeutralCommand;
+    // The view redrawn, zoomed one step (1 in, 2 out).
+    Plain redisplayPageCommand = &NeutralCommand;
+    void (*zoomStep)(std::int16_t direction) = &NeutralCommand;
+    // What the Element, Utilities, Line, Fill, Layer and Image menus do to the selection.
+    ToolOnly applyPaletteColorCommand = &NeutralCommand;
+    RecordTool lineMenuCommand = &NeutralCommand;
+    RecordTool fillMenuCommand = &NeutralCommand;
+    void (*lockPositionCommand)(std::int16_t lock) = &NeutralCommand;
+    void (*arrangeFrontBackCommand)(std::int16_t front, std::int16_t shift) = &NeutralCommand;
+    ToolOnly polygonShapeCommand = &NeutralCommand;
+    ToolOnly boxStyleCommand = &NeutralCommand;
+    Plain nonPrintingCommand = &NeutralCommand;
+    Plain applyElementTransform = &NeutralCommand;
+    Plain layerMenuOpA = &NeutralCommand;
+    Plain layerMenuOpB = &NeutralCommand;
+    Plain layerMenuOpC = &NeutralCommand;
+    Plain layerMenuOpD = &NeutralCommand;
+    void (*imageColorSourceCommand)(std::int16_t toolState) = &NeutralCommand;
 
-    // ---- Help -------------------------------------------------------------------------
-    // Help of `kind` (1 the command's topic, 2 the finder, 3 the contents).
-    std::function<void(HWND main, std::int16_t kind, std::uint16_t commandId, Tool)> showHelp;
-    ToolOnly enterHelpMode;
-    std::function<void(HWND main)> closeHelp;
+    // ---- FIXME(selection): the selection of objects and text, the caret, the clipboard ----
+    Plain stopCaret = &NeutralCommand;
+    ToolOnly copySelectionToClipboard = &NeutralCommand;
+    RecordTool deleteSelectedText = &NeutralCommand;
+    ToolOnly deleteSelectedSegments = &NeutralCommand;
+    void (*pasteIntoPub)(Tool, std::int16_t alt) = &NeutralCommand;
+    RecordTool typeTextKey = &NeutralCommand;
+    ToolOnly selectAllTextCmd = &NeutralCommand;
+    ToolOnly selectAllSegments = &NeutralCommand;
 
-    // ---- File ---------------------------------------------------------------------------
-    std::function<void(std::int16_t flag, Tool)> placeCommand;
-    Plain linksCommand;
-    std::function<void(Tool, std::int16_t ctrl)> adjustLayoutToSetup;
-    RecordTool printCommand;
-    // The view after printing: the view kind and percentage kept in the page record applied
-    // again, the view's geometry, the view centred.
-    Plain applyViewScale;
-    Plain recalcViewGeometry;
-    Plain scrollToViewCenter;
-    // The application asked to quit (the main window closed).
-    Plain quitApplication;
-    Plain mailPubCommand;
+    // ---- FIXME(palette windows): the toolbox, the control palette and the palette manager --
+    // Whether palette `type` is shown (1 toolbox, 2 control palette), a palette shown or
+    // hidden, recorded as shown or not for the next layout view; the control palette
+    // rebuilt; the palette manager's item `commandId`.
+    bool (*isPaletteShown)(std::int16_t type) = &NeutralCommand;
+    void (*setPaletteShown)(std::int16_t type, bool shown) = &NeutralCommand;
+    void (*storePaletteShown)(std::int16_t shown, std::int16_t type) = &NeutralCommand;
+    Plain updateControlPalette = &NeutralCommand;
+    void (*paletteMenuCommand)(std::uint16_t commandId) = &NeutralCommand;
 
-    // ---- Edit -----------------------------------------------------------------------------
-    ToolOnly undoLastOperation;
-    std::function<lc::ErrCode()> hyperContentCutCheck;
-    ToolOnly copySelectionToClipboard;
-    RecordTool deleteSelectedText;
-    std::function<void(std::int16_t undoString, std::int16_t redoString)> setUndoStrings;
-    Plain refreshUndoItem;
-    ToolOnly deleteSelectedSegments;
-    std::function<void(Tool, std::int16_t alt)> pasteIntoPub;
-    RecordTool typeTextKey;
-    ToolOnly selectAllTextCmd;
-    ToolOnly selectAllSegments;
-    Plain olePasteSpecialCommand;
-    Plain oleInsertObjectCommand;
-    ToolOnly typeOptionsDialogCommand;
-    ToolOnly editOptionToggleCommand;
-    RecordTool editStoryCommand;
-    // The selection's link kind (0x1000 and 0x2000: an OLE object), its verb run.
-    std::function<std::uint16_t()> selectionLinkKind;
-    std::function<void(std::int16_t verb)> doOleVerb;
-    RecordTool editOriginalCommand;
+    // ---- FIXME(type and settings dialogs): the dialogs of subsystem 12 not built yet --------
+    ToolOnly typeOptionsDialogCommand = &NeutralCommand;
+    ToolOnly editOptionToggleCommand = &NeutralCommand;
+    ToolOnly indentsTabsCommand = &NeutralCommand;
+    RecordTool paraOptionsCommand = &NeutralCommand;
+    IdTool textFeatureCommand = &NeutralCommand;
+    RecordTool fillAndLineCommand = &NeutralCommand;
+    ToolOnly elementOptionsCommand = &NeutralCommand;
+    Plain preferencesCommand = &NeutralCommand;
+    ToolOnly frameOptionsCommand = &NeutralCommand;
+    void (*frameSettingsCommand)(std::int16_t page) = &NeutralCommand;
 
-    // ---- Utilities --------------------------------------------------------------------------
-    RecordTool bookListCommand;
-    RecordTool indexEntryCommand;
-    RecordTool showIndexCommand;
-    ToolOnly createIndexCommand;
-    ToolOnly generateStoryCommand;
-    ToolOnly applyPaletteColorCommand;
+    // ---- FIXME(layout view): the page display flag of the page record flipped, redrawn --------
+    Plain togglePageDisplayFlag = &NeutralCommand;
 
-    // ---- Layout --------------------------------------------------------------------------
-    ToolOnly doInsertPages;
-    ToolOnly doRemovePages;
-    Plain pageHistoryStepFirst;
-    Plain pageHistoryStepSecond;
-    std::function<void(Tool, std::int16_t ctrl)> columnGuidesCommand;
-    Plain copyPageGuidesCommand;
+    // ---- FIXME(master pages): one page inserted with the current master's settings -------
+    ToolOnly insertOnePageCommand = &NeutralCommand;
+
+    // ---- FIXME(ink setup) -------------------------------------------------------------------
+    ToolOnly inkSetupCommand = &NeutralCommand;
+
+    // ---- FIXME(print dialogs): printing and the printer styles ----------------------------
+    RecordTool printCommand = &NeutralCommand;
+    ToolOnly printerStylesDialog = &NeutralCommand;
+    void (*printWithStyleCommand)(std::int16_t shift, std::int16_t style) = &NeutralCommand;
+
+    // ---- FIXME(placing): placing files and placed images -----------------------------------
+    void (*placeCommand)(std::int16_t flag, Tool) = &NeutralCommand;
     // Command 1036: the publication's place-mode word flipped; whether the place-text cursor
     // is loaded.
-    Plain toggleAutoflow;
-    std::function<bool()> placeCursorLoaded;
-    ToolOnly insertOnePageCommand;
+    Plain toggleAutoflow = &NeutralCommand;
+    bool (*placeCursorLoaded)() = &NeutralCommand;
+    ToolOnly imageDisplayCommand = &NeutralCommand;
+    ToolOnly placedImageCommand = &NeutralCommand;
 
-    // ---- Type and its sub-menus -------------------------------------------------------------
-    ToolOnly typeSpecsCommand;
-    ToolOnly paragraphSpecsCommand;
-    ToolOnly indentsTabsCommand;
-    RecordTool paraOptionsCommand;
-    RecordTool defineStylesCommand;
-    IdTool stepTypeSizeCommand;
-    IdTool textRangeCommand;
-    IdTool sizeMenuCommand;
-    IdTool fontMenuCommand;
-    IdTool leadingMenuCommand;
-    IdTool typeStyleMenuCommand;
-    IdTool toggleTypeStyleStateCommand;
-    IdTool alignMenuCommand;
-    RecordTool applyStyleCommand;
-    IdTool setWidthMenuCommand;
-    IdTool trackMenuCommand;
-    IdTool textFeatureCommand;
+    // ---- FIXME(export filters): a story written out or generated through a filter ---------
+    ToolOnly exportStoryThroughFilter = &NeutralCommand;
+    ToolOnly generateStoryCommand = &NeutralCommand;
 
-    // ---- Element, lines and fills -----------------------------------------------------------
-    RecordTool fillAndLineCommand;
-    ToolOnly elementOptionsCommand;
-    std::function<void(std::int16_t lock)> lockPositionCommand;
-    std::function<void(std::int16_t front, std::int16_t shift)> arrangeFrontBackCommand;
-    ToolOnly polygonShapeCommand;
-    ToolOnly boxStyleCommand;
-    Plain linkInfoCommand;
-    ToolOnly linkOptionsCommand;
-    Plain nonPrintingCommand;
-    Plain applyElementTransform;
-    RecordTool lineMenuCommand;
-    RecordTool fillMenuCommand;
+    // ---- FIXME(links): the links manager of exchange/ ---------------------------------------
+    Plain linksCommand = &NeutralCommand;
+    Plain linkInfoCommand = &NeutralCommand;
+    ToolOnly linkOptionsCommand = &NeutralCommand;
+    RecordTool editOriginalCommand = &NeutralCommand;
 
-    // ---- View and view size -------------------------------------------------------------------
-    Plain togglePageDisplayFlag;
-    Plain redisplayPageCommand;
-    Plain restoreCursor;
-    std::function<void(std::int16_t direction)> zoomStep;
-    std::function<void(bool shown)> showRulers;
-    Plain layoutRulers;
-    Plain invalRulers;
-    Plain invalZeroPointWindow;
-    Plain clearGuidesCommand;
-    Plain toggleGuideOrder;
-    std::function<void(bool shown)> showPubChildWindows;
+    // ---- FIXME(OLE objects) -----------------------------------------------------------------
+    // The selection's link kind (0x1000 and 0x2000: an OLE object), its verb run.
+    Plain olePasteSpecialCommand = &NeutralCommand;
+    Plain oleInsertObjectCommand = &NeutralCommand;
+    std::uint16_t (*selectionLinkKind)() = &NeutralCommand;
+    void (*doOleVerb)(std::int16_t verb) = &NeutralCommand;
 
-    // ---- Window ---------------------------------------------------------------------------
-    std::function<void(Record)> tileStoryWindows;
-    Plain tilePubWindows;
-    std::function<void(Record)> cascadeStoryWindows;
-    Plain cascadePubWindows;
+    // ---- FIXME(hyperlinks): hyperlinks and online access ----------------------------------
+    lc::ErrCode (*hyperContentCutCheck)() = &NeutralCommand;
+    Plain mailPubCommand = &NeutralCommand;
+    Plain pageHistoryStepFirst = &NeutralCommand;
+    Plain pageHistoryStepSecond = &NeutralCommand;
+    Plain onlinePrefsCommand = &NeutralCommand;
 
-    // ---- Plug-ins ------------------------------------------------------------------------------
+    // ---- FIXME(story windows) -----------------------------------------------------------------
+    void (*tileStoryWindows)(Record) = &NeutralCommand;
+    void (*cascadeStoryWindows)(Record) = &NeutralCommand;
+
+    // ---- FIXME(plugins) -----------------------------------------------------------------------
     // The Addition of that name run (0: it ran); the Addition registered at `index` run.
-    std::function<std::int16_t(const char* name)> invokeAddition;
-    std::function<void(std::int16_t index)> invokeMenuAddition;
-    std::function<bool(std::uint16_t commandId)> isPluginPaletteItemShown;
-    std::function<void(std::uint16_t commandId, bool shown)> setPluginPaletteItemShown;
-    RecordTool doContextMenuCommand;
-
-    // ---- Layers, printer styles, images, exports, settings, frames ------------------------------
-    Plain layerMenuOpA;
-    Plain layerMenuOpB;
-    Plain layerMenuOpC;
-    Plain layerMenuOpD;
-    ToolOnly printerStylesDialog;
-    std::function<void(std::int16_t shift, std::int16_t style)> printWithStyleCommand;
-    ToolOnly imageDisplayCommand;
-    std::function<void(std::int16_t toolState)> imageColorSourceCommand;
-    ToolOnly placedImageCommand;
-    ToolOnly exportStoryThroughFilter;
-    Plain preferencesCommand;
-    Plain onlinePrefsCommand;
-    ToolOnly frameOptionsCommand;
-    ToolOnly inkSetupCommand;
-    std::function<void(std::int16_t page)> frameSettingsCommand;
+    std::int16_t (*invokeAddition)(const char* name) = &NoAddition;
+    void (*invokeMenuAddition)(std::int16_t index) = &NeutralCommand;
+    bool (*isPluginPaletteItemShown)(std::uint16_t commandId) = &NeutralCommand;
+    void (*setPluginPaletteItemShown)(std::uint16_t commandId, bool shown) = &NeutralCommand;
 };
 
-// The process's table (every entry empty at first).
+// The process's table (every entry neutral at first).
 [[nodiscard]] CommandHooks& AppCommandHooks();
-// Empties every entry again (tests).
+// Every entry neutral again (tests).
 void ResetCommandHooks();
-
-// Calls `hook` when it is set; an empty one answers `neutral`.
-template <typename Result, typename Hook, typename... Args>
-Result CallHook(const Hook& hook, Result neutral, Args&&... args)
-{
-    return hook ? static_cast<Result>(hook(std::forward<Args>(args)...)) : neutral;
-}
-// The same for an entry that answers nothing.
-template <typename Hook, typename... Args>
-void RunHook(const Hook& hook, Args&&... args)
-{
-    if (hook)
-        hook(std::forward<Args>(args)...);
-}

@@ -2,6 +2,8 @@
 #include "app/CommandState.h"
 
 #include "app/ProgramHooks.h"
+#include "app/FontMenu.h"
+#include "app/MenuServices.h"
 #include "app/ResourceLibrary.h"
 
 #include "platform/base/ByteOrder.h"
@@ -461,7 +463,7 @@ void AddObject(const SEGMENT& seg, SelectionFlags* f, SelectionSummary* s, std::
 
 std::int16_t CommandToolState()
 {
-    return Hooks().toolState();
+    return ::CurrentToolState();
 }
 
 // ---- Strings and items -----------------------------------------------------------------------
@@ -574,14 +576,35 @@ Outcome WholePopup(const Evaluation& e, std::uint16_t command)
 // A question about one command fills no menu.
 bool FillMenu(const Evaluation& e, std::uint16_t rule, std::uint16_t command)
 {
-    return e.menu && Hooks().fillMenu(e.menu, rule, command);
+    if (!e.menu)
+        return false;
+    // The font menu checks the selection's font; the line and fill menus show their samples
+    // as pictures while they are open.
+    switch (rule) {
+    case 91: return CheckSelectionFontEntry(CommandToolState());
+    case 170: return InstallLineBitmaps() >= 0;
+    case 171: return InstallFillBitmaps() >= 0;
+    default: return Hooks().fillMenu(e.menu, rule, command);
+    }
+}
+
+// The page words the View menu's marks read, from the current page record while a
+// publication is open; the publication's option and state words are not read here.
+bool PubViewWords(PubViewState* out)
+{
+    if (::CurrentToolState() == 1)
+        return false;
+    const std::uint8_t* page = PageBytes(CurrentPub().page);
+    out->pageWord0 = lc::LoadLE16(page);
+    out->viewKind = static_cast<std::int16_t>(lc::LoadLE16(page + kPageViewKindAt));
+    return true;
 }
 
 bool ViewState(Evaluation& e)
 {
     if (!e.havePub) {
         e.pub = PubViewState{};
-        if (!Hooks().pubViewState(&e.pub))
+        if (!PubViewWords(&e.pub))
             e.pub = PubViewState{};
         e.havePub = true;
     }
@@ -985,23 +1008,6 @@ bool ReadsSelection(std::uint16_t menuId)
 
 // ---- Neutral hooks -----------------------------------------------------------------------------
 
-std::int16_t DefaultToolState()
-{
-    return ::CurrentToolState();
-}
-
-// The page words the View menu's marks read, from the current page record while a
-// publication is open; the publication's option and state words are not read here.
-bool DefaultPubViewState(PubViewState* out)
-{
-    if (DefaultToolState() == 1)
-        return false;
-    const std::uint8_t* page = PageBytes(CurrentPub().page);
-    out->pageWord0 = lc::LoadLE16(page);
-    out->viewKind = static_cast<std::int16_t>(lc::LoadLE16(page + kPageViewKindAt));
-    return true;
-}
-
 bool DefaultLoadString(std::uint32_t id, char* text, std::size_t size)
 {
     const HMODULE library = GetResourceLibraryInstance();
@@ -1221,7 +1227,7 @@ std::uint32_t UpdateCommandState(HMENU menu, const CommandStateEntry* table, std
         e.haveType = h.typeSelection(e.tool, e.editor, &e.type);
     EmptyFlags(&e.flags);
     if (ReadsSelection(menuId)) {
-        h.selectionSummary(e.tool, &e.summary);
+        GetSelectionSummary(&e.summary);
         if (e.code == kContextLayout || e.code == kContextTextSelected ||
             e.code == kContextObjects)
             GetSelectionFlags(&e.flags);
@@ -1340,7 +1346,6 @@ void SetCommandStateHooks(const CommandStateHooks& hooks)
 CommandStateHooks DefaultCommandStateHooks()
 {
     CommandStateHooks h{};
-    h.toolState = &DefaultToolState;
     h.storyEditorState = [] { return std::int16_t{0}; };
     h.textSelection = [](TextSelectionState*) { return false; };
     h.typeSelection = [](std::int16_t, bool, TypeSelection*) { return false; };
@@ -1356,8 +1361,6 @@ CommandStateHooks DefaultCommandStateHooks()
     h.pageHistoryStep = [](bool) { return false; };
     h.placeMode = [] { return std::int16_t{0}; };
     h.textLoaded = [] { return false; };
-    h.pubViewState = &DefaultPubViewState;
-    h.selectionSummary = [](std::int16_t, SelectionSummary* out) { GetSelectionSummary(out); };
     h.findLink = [](std::uint8_t*, std::uint16_t*) { return false; };
     h.frameQuery = [](FrameQuery, std::uint16_t) { return false; };
     h.fillMenu = [](HMENU, std::uint16_t, std::uint16_t) { return false; };

@@ -294,43 +294,46 @@ enum class FrameQuery : std::int16_t {
     Thread = 85,           // 85, 86, 88, 89 by the command
 };
 
+// What the menu states ask of the subsystems not built yet; the tool state, the page's view
+// words, the selection counts and the menus of the shell's own (fonts, line and fill samples)
+// are read directly. DefaultCommandStateHooks is the neutral set: nothing selected, nothing
+// to undo or paste, no palette shown.
 struct CommandStateHooks {
-    // The tool state (default: the tools table's, else the program's).
-    std::int16_t (*toolState)();
-    // The story editor: 0 not active, 12 insertion point, 14 selection, -1 its story cannot
-    // be read.
+    // FIXME(story windows): the story editor: 0 not active, 12 insertion point, 14 selection,
+    // -1 its story cannot be read.
     std::int16_t (*storyEditorState)();
-    // The layout view's text selection; false for none.
+    // FIXME(selection): the layout view's text selection (false for none); the character and
+    // paragraph state for the type and style menus (false: none read); the clipboard (rules
+    // 11, 15, 16).
     bool (*textSelection)(TextSelectionState* out);
-    // The character and paragraph state for the type and style menus; false: none read.
     bool (*typeSelection)(std::int16_t toolState, bool storyEditor, TypeSelection* out);
-    // The undo record: whether something can be undone and the string id of its text.
+    bool (*canPaste)();
+    // FIXME(layout tools): the undo record: whether something can be undone and the string id
+    // of its text.
     bool (*canUndo)();
     std::uint32_t (*undoStringId)();
-    // The clipboard (rules 11, 15, 16) and an OLE operation running (18).
-    bool (*canPaste)();
+    // FIXME(OLE objects): an OLE operation running (rule 18).
     bool (*oleBusy)();
-    // Whether the edit option can be changed now, with *on whether it is on (rule 201).
+    // FIXME(type and settings dialogs): whether the edit option can be changed now, with *on
+    // whether it is on (rule 201).
     bool (*editOption)(bool* on);
-    // Whether the palette of a command (rules 142-148) is shown.
+    // FIXME(palette windows): whether the palette of a command (rules 142-148) is shown.
     bool (*paletteShown)(std::uint16_t command);
-    // The page history has a step forwards (true) or back.
+    // FIXME(hyperlinks): the page history has a step forwards (true) or back.
     bool (*pageHistoryStep)(bool forward);
-    // The place-mode word and whether text is loaded for placing (rule 42).
+    // FIXME(placing): the place-mode word and whether text is loaded for placing (rule 42).
     std::int16_t (*placeMode)();
     bool (*textLoaded)();
-    // The publication and page state of the Layout and View menus.
-    bool (*pubViewState)(PubViewState* out);
-    // The selection counts (default: GetSelectionSummary's walk).
-    void (*selectionSummary)(std::int16_t toolState, SelectionSummary* out);
-    // The link record of the selected element; false when the link list has none.
+    // FIXME(links): the link record of the selected element; false when the link list has
+    // none.
     bool (*findLink)(std::uint8_t* record, std::uint16_t* kindWord);
-    // Frame questions; false by default.
+    // FIXME(frames): frame questions; false by default.
     bool (*frameQuery)(FrameQuery query, std::uint16_t command);
-    // A rule that fills or rebuilds a menu of its own (7 printer styles, 17 OLE verbs, 30
-    // Utilities, 91-94 font, size, leading and style menus, 149 plug-in palettes, 170 and 171
-    // line and fill samples) with the item's command; answers true when it handled the item
-    // itself (its state is then left as it is). Not called for a question about one command.
+    // A rule that fills or rebuilds a menu of its own that the shell does not fill itself (7
+    // printer styles, FIXME(print dialogs); 17 OLE verbs, FIXME(OLE objects); 30 Utilities,
+    // 92-94 size, leading and style menus, 149 plug-in palettes, FIXME(plugins)) with the
+    // item's command; answers true when it handled the item itself (its state is then left as
+    // it is). Not called for a question about one command.
     bool (*fillMenu)(HMENU menu, std::uint16_t rule, std::uint16_t command);
     // A resource string into text (size bytes, NUL-terminated); false when there is none
     // (default: the resource library's).

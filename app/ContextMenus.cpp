@@ -17,8 +17,10 @@
 #include "store/PageRecords.h"
 #include "store/WaitCursor.h"
 #include "store/services/ToolsServices.h"
+#include "text/EditStory.h"
 #include "text/NameList.h"
 #include "text/Styles.h"
+#include "text/TypeCommands.h"
 #include "tools/ToolState.h"
 #include "view/PageIconBar.h"
 #include "view/PubView.h"
@@ -57,6 +59,14 @@ State& S()
     return state;
 }
 
+// Calls `hook` when it is set.
+template <typename Hook, typename... Args>
+void RunHook(const Hook& hook, Args&&... args)
+{
+    if (hook)
+        hook(std::forward<Args>(args)...);
+}
+
 CommandHooks& Commands()
 {
     return AppCommandHooks();
@@ -64,21 +74,12 @@ CommandHooks& Commands()
 
 void CommitUndo()
 {
-    if (Commands().commitUndo)
-        Commands().commitUndo(nullptr);
-    else if (AppStartupHooks().frame.commitUndo)
-        AppStartupHooks().frame.commitUndo();
-}
-
-void MarkStore(const std::int16_t* toolState)
-{
-    if (*toolState != kToolStateNoPub)
-        RunHook(Commands().markPubModified);
+    AppStartupHooks().frame.commitUndo();
 }
 
 void ClearSelection(std::int16_t* toolState)
 {
-    RunHook(Commands().clearSelection, toolState, std::int16_t{-1});
+    Commands().clearSelection(toolState, -1);
 }
 
 HWND PubWindowHandle()
@@ -249,7 +250,7 @@ std::int32_t RulerUnitsCommand(std::uint16_t commandId, std::int16_t* toolState)
     if (S().hooks.setControlPaletteUnits)
         S().hooks.setControlPaletteUnits(horizontal, verticalUnit);
     InvalRulers();
-    MarkStore(toolState);
+    MarkPubStore(toolState);
     return 1;
 }
 
@@ -289,8 +290,8 @@ std::int32_t ViewSizeCommand(std::uint16_t commandId, std::int16_t* toolState)
         CenterViewOnPagePoint(newCentre.h, newCentre.v);
         SetViewSize(kind, percent, 1);
     }
-    RunHook(Commands().restoreCursor);
-    MarkStore(toolState);
+    Commands().restoreCursor();
+    MarkPubStore(toolState);
     return 1;
 }
 
@@ -329,7 +330,7 @@ bool RemoveGuideAtClick(std::int16_t* toolState)
         SetPageGuide(&change->page, axis, static_cast<std::size_t>(count - 1), 0);
         SetPageGuideCount(&change->page, axis, static_cast<std::int16_t>(count - 1));
     }
-    MarkStore(toolState);
+    MarkPubStore(toolState);
     // The strip the guide was drawn in, across the view.
     const RECT& view = CurrentViewGeometry().viewRect;
     RECT strip = view;
@@ -449,10 +450,6 @@ void ResetContextMenus()
 
 void RegisterContextMenus()
 {
-    AppCommandHooks().doContextMenuCommand = [](const LayoutViewEvent* record,
-                                                std::int16_t* toolState) {
-        DoContextMenuCommand(record, toolState);
-    };
     ThePubViewHooks().showContextMenu = [](const LayoutEvent* event) {
         ShowContextMenu(event, &CurrentToolState());
     };
@@ -701,7 +698,7 @@ std::int32_t ShowContextMenu(const LayoutEvent* event, std::int16_t* toolState)
     }
 
     if (sub != 0) {
-        RunHook(Commands().afterCommand);
+        Commands().afterCommand();
         S().event = request;
         ShortPoint page(0, 0);
         const ShortPoint device(static_cast<std::int16_t>(at.x), static_cast<std::int16_t>(at.y));
@@ -795,17 +792,17 @@ std::int32_t DoContextMenuCommand(const LayoutViewEvent* record, std::int16_t* t
     const std::int16_t state = *toolState;
     switch (id) {
     case kCtxCmdCut:
-        RunHook(c.copySelectionToClipboard, toolState);
+        c.copySelectionToClipboard(toolState);
         if (state == 5) {
-            RunHook(c.deleteSelectedText, record, toolState);
-            RunHook(c.setUndoStrings, std::int16_t{10220}, std::int16_t{10221});
-            RunHook(c.refreshUndoItem);
+            c.deleteSelectedText(record, toolState);
+            c.setUndoStrings(std::int16_t{10220}, std::int16_t{10221});
+            c.refreshUndoItem();
         } else {
-            RunHook(c.deleteSelectedSegments, toolState);
+            c.deleteSelectedSegments(toolState);
         }
         return 1;
     case kCtxCmdCopy:
-        RunHook(c.copySelectionToClipboard, toolState);
+        c.copySelectionToClipboard(toolState);
         return 1;
     case kCtxCmdPaste:
         if (!IsKeyboardPoint(event) && hooks.pasteAtPoint) {
@@ -814,49 +811,49 @@ std::int32_t DoContextMenuCommand(const LayoutViewEvent* record, std::int16_t* t
             DevicePointToPage(&device, &page);
             hooks.pasteAtPoint(toolState, page);
         } else {
-            RunHook(c.pasteIntoPub, toolState, std::int16_t{0});
+            c.pasteIntoPub(toolState, std::int16_t{0});
         }
         return 1;
     case kCtxCmdClear:
         // As the Edit menu's Clear, also in tool state 11, where the item is enabled too.
         switch (state) {
         case 3: case 5:
-            RunHook(c.typeTextKey, record, toolState);
+            c.typeTextKey(record, toolState);
             return 1;
         case 7: case 9: case 11: case 13: case 15: case 17: case 19: case 27:
-            RunHook(c.deleteSelectedSegments, toolState);
+            c.deleteSelectedSegments(toolState);
             return 1;
         default:
             return 0;
         }
     case kCtxCmdElementOptions: {
         ScopedWaitCursor wait;
-        RunHook(c.elementOptionsCommand, toolState);
+        c.elementOptionsCommand(toolState);
         return 1;
     }
     case kCtxCmdFillAndLine: {
         ScopedWaitCursor wait;
-        RunHook(c.fillAndLineCommand, record, toolState);
+        c.fillAndLineCommand(record, toolState);
         return 1;
     }
     case kCtxCmdPolygon: {
         ScopedWaitCursor wait;
-        RunHook(c.polygonShapeCommand, toolState);
+        c.polygonShapeCommand(toolState);
         return 1;
     }
     case kCtxCmdBoxStyle: {
         ScopedWaitCursor wait;
-        RunHook(c.boxStyleCommand, toolState);
+        c.boxStyleCommand(toolState);
         return 1;
     }
     case kCtxCmdTypeSpecs: {
         ScopedWaitCursor wait;
-        RunHook(c.typeSpecsCommand, toolState);
+        lc::IgnoreCode(TypeSpecsCommand(toolState), "the command alerts its failure");
         return 1;
     }
     case kCtxCmdParagraphSpecs: {
         ScopedWaitCursor wait;
-        RunHook(c.paragraphSpecsCommand, toolState);
+        lc::IgnoreCode(ParagraphSpecsCommand(toolState), "the command alerts its failure");
         return 1;
     }
     case kCtxCmdUnitInches: case kCtxCmdUnitDecimalInches: case kCtxCmdUnitMillimetres:
@@ -864,12 +861,12 @@ std::int32_t DoContextMenuCommand(const LayoutViewEvent* record, std::int16_t* t
         return RulerUnitsCommand(id, toolState);
     case kCtxCmdLinkInfo: {
         ScopedWaitCursor wait;
-        RunHook(c.linkInfoCommand);
+        c.linkInfoCommand();
         return 1;
     }
     case kCtxCmdLinkOptions: {
         ScopedWaitCursor wait;
-        RunHook(c.linkOptionsCommand, toolState);
+        c.linkOptionsCommand(toolState);
         return 1;
     }
     case kCtxCmdInsertPagesHere: {
@@ -896,17 +893,17 @@ std::int32_t DoContextMenuCommand(const LayoutViewEvent* record, std::int16_t* t
     case kCtxCmdRemoveGuide:
         return RemoveGuideAtClick(toolState) ? 1 : 0;
     case kCtxCmdStoryFind: case kCtxCmdStoryChange: case kCtxCmdStorySpelling:
-        RunHook(c.editStoryCommand, record, toolState);
+        EditStoryCommand(*toolState);
         RunHook(hooks.openStoryTool, id == kCtxCmdStoryFind     ? StoryTool::Find
                                      : id == kCtxCmdStoryChange ? StoryTool::Change
                                                                 : StoryTool::Spelling);
         return 1;
     case kCtxCmdImageColorSource:
-        RunHook(c.imageColorSourceCommand, state);
+        c.imageColorSourceCommand(state);
         return 1;
     case kCtxCmdPlacedImage: {
         ScopedWaitCursor wait;
-        RunHook(c.placedImageCommand, toolState);
+        c.placedImageCommand(toolState);
         return 1;
     }
     case kCtxCmdImageAddition:

@@ -18,6 +18,7 @@
 #include "app/StartupHooks.h"
 #include "platform/base/PlatformTypes.h"
 #include "platform/win/Messages.h"
+#include "platform/win/Palette.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -52,8 +53,6 @@ inline constexpr UINT WM_CANCELMODE = 0x001F;
 inline constexpr UINT WM_RENDERFORMAT = 0x0305;
 inline constexpr UINT WM_RENDERALLFORMATS = 0x0306;
 inline constexpr UINT WM_DESTROYCLIPBOARD = 0x0307;
-inline constexpr UINT WM_QUERYNEWPALETTE = 0x030F;
-inline constexpr UINT WM_PALETTECHANGED = 0x0311;
 inline constexpr UINT WM_SYSCOLORCHANGE = 0x0015;
 inline constexpr UINT WM_DROPFILES = 0x0233;
 

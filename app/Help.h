@@ -14,12 +14,12 @@
 #pragma once
 
 #include "platform/base/PlatformTypes.h"
+#include "view/ViewSize.h"   // kToolStateNoPub
 
 #include <cstdint>
 #include <string>
 
 inline constexpr std::int16_t kToolStateHelp = 38;
-inline constexpr std::int16_t kToolStateNoPub = 1;
 inline constexpr std::int16_t kToolStatePointer = 6;
 
 // ShowHelp kinds.

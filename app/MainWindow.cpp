@@ -114,8 +114,7 @@ bool AttachRecentPubs(HMENU bar)
     hooks.beforeOpen = [] { AppStartupHooks().frame.commitUndo(); };
     hooks.openPub = &OpenRecentThroughProgram;
     hooks.afterCommand = [] {
-        if (AppCommandHooks().afterCommand)
-            AppCommandHooks().afterCommand();
+        AppCommandHooks().afterCommand();
         AppStartupHooks().rebuildAppPalette(g_mainWindowHandle);
     };
     SetRecentPubHooks(hooks);

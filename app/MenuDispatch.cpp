@@ -4,6 +4,11 @@
 #include "app/framework/Alerts.h"
 #include "app/Application.h"
 #include "app/CommandHooks.h"
+#include "app/CommandState.h"
+#include "app/ContextMenus.h"
+#include "app/DocWindows.h"
+#include "app/Help.h"
+#include "app/MenuServices.h"
 #include "app/framework/DialogRunner.h"
 #include "app/MainWindow.h"
 #include "app/RepeatPaste.h"
@@ -26,7 +31,20 @@
 #include "store/services/ToolsServices.h"
 #include "store/WaitCursor.h"
 #include "store/Threads.h"
+#include "platform/base/ByteOrder.h"
+#include "platform/store/Store.h"
+#include "text/BookDialog.h"
+#include "text/EditStory.h"
+#include "text/IndexEntry.h"
+#include "text/IndexGen.h"
+#include "text/IndexReview.h"
+#include "text/StyleCommands.h"
+#include "text/TypeCommands.h"
+#include "tools/ToolState.h"
+#include "view/PageManagement.h"
+#include "view/Rulers.h"
 #include "view/ViewSize.h"
+#include "view/WindowChildren.h"
 
 #include <cstring>
 
@@ -67,11 +85,10 @@ void SendEvent(std::int32_t event)
     LCSetupAndDispatchEvent(event, nullptr);
 }
 
-// The store of the current publication marked modified, when one is open.
-void MarkStore(const std::int16_t* toolState)
+// A command that has shown its own alert when it failed.
+void Reported(lc::ErrCode err)
 {
-    if (*toolState != 1)
-        RunHook(Hooks().markPubModified);
+    lc::IgnoreCode(err, "the command alerts its failure");
 }
 
 // A size of the View menu or its pop-up: the record's Shift bit picks the alternative size,
@@ -110,8 +127,6 @@ bool StoryEditorActive()
 
 bool LayoutViewActive()
 {
-    if (Hooks().isLayoutViewActive)
-        return Hooks().isLayoutViewActive();
     return !StoryEditorActive();
 }
 
@@ -124,7 +139,14 @@ void InvalPubView()
 
 void ClearSelection(std::int16_t* toolState)
 {
-    RunHook(Hooks().clearSelection, toolState, std::int16_t{-1});
+    Hooks().clearSelection(toolState, -1);
+}
+
+// The publication window's view rectangle invalidated with erase.
+void EraseViewRect()
+{
+    if (const HWND window = CurrentPub().windowParts.window; window != 0)
+        InvalidateRect(window, &CurrentViewGeometry().viewRect, TRUE);
 }
 
 HWND MainWindowHandle()
@@ -144,7 +166,7 @@ bool CloseEveryPub(std::int16_t* toolState, bool updateCloseItem)
     while (CountOpenPubs() > 0) {
         const std::int16_t before = CountOpenPubs();
         if (updateCloseItem)
-            RunHook(Hooks().updateCommandState, HMENU{0}, std::int16_t{2}, kCmdClose);
+            static_cast<void>(UpdateCommandState(0, nullptr, 2, kCmdClose));
         if (!ClosePubWithPrompt(toolState))
             return false;
         if (CountOpenPubs() >= before)
@@ -156,10 +178,6 @@ bool CloseEveryPub(std::int16_t* toolState, bool updateCloseItem)
 // The main window closes, which ends the message loop.
 void QuitApplication()
 {
-    if (Hooks().quitApplication) {
-        Hooks().quitApplication();
-        return;
-    }
     if (Application* app = TheApplication())
         if (MainWindow* main = app->GetMainWindow())
             main->Close();
@@ -194,30 +212,53 @@ struct GroupRow {
 
 std::int32_t HelpModeCommand(LayoutViewEvent* record, std::int16_t* toolState)
 {
-    RunHook(Hooks().showHelp, MainWindowHandle(), std::int16_t{1}, record->commandId, toolState);
+    static_cast<void>(
+        ShowHelp(MainWindowHandle(), kHelpContext, HelpTopicOfCommand(record->commandId), toolState));
     return 1;
 }
 
 template <CommandHooks::IdTool CommandHooks::*Entry>
 std::int32_t IdCommand(LayoutViewEvent* record, std::int16_t* toolState)
 {
-    RunHook(Hooks().*Entry, record->commandId, toolState);
+    (Hooks().*Entry)(record->commandId, toolState);
     return 1;
 }
 
 template <CommandHooks::RecordTool CommandHooks::*Entry>
 std::int32_t RecordCommand(LayoutViewEvent* record, std::int16_t* toolState)
 {
-    RunHook(Hooks().*Entry, record, toolState);
+    (Hooks().*Entry)(record, toolState);
+    return 1;
+}
+
+// A command of a Type sub-menu, by its id.
+template <lc::ErrCode (*Command)(std::uint16_t, std::int16_t*)>
+std::int32_t TypeMenuCommand(LayoutViewEvent* record, std::int16_t* toolState)
+{
+    Reported(Command(record->commandId, toolState));
     return 1;
 }
 
 std::int32_t TypeStyleCommand(LayoutViewEvent* record, std::int16_t* toolState)
 {
     if (record->commandId == kCmdToggleTypeStyleState)
-        RunHook(Hooks().toggleTypeStyleStateCommand, record->commandId, toolState);
+        Reported(ReverseCommand(toolState));
     else
-        RunHook(Hooks().typeStyleMenuCommand, record->commandId, toolState);
+        Reported(TypeStyleMenuCommand(record->commandId, toolState));
+    return 1;
+}
+
+std::int32_t StyleCommand(LayoutViewEvent* record, std::int16_t* toolState)
+{
+    const StyleCommandRecord command{static_cast<std::int16_t>(record->kind), record->flags,
+                                     static_cast<std::int16_t>(record->commandId)};
+    Reported(ApplyStyleCommand(command, *toolState));
+    return 1;
+}
+
+std::int32_t ContextMenuCommand(LayoutViewEvent* record, std::int16_t* toolState)
+{
+    DoContextMenuCommand(record, toolState);
     return 1;
 }
 
@@ -232,16 +273,16 @@ constexpr GroupRow kGroups[] = {
     {kGroupUtilities, &DoUtilitiesMenu, true, Result::Handler, true},
     {kGroupWindow, &DoWindowMenu, false, Result::One, false},
     {kGroupView, &DoViewMenu, true, Result::Handler, false},
-    {kGroupTypeSize, &IdCommand<&CommandHooks::sizeMenuCommand>, true, Result::One, true},
-    {kGroupFontMenu, &IdCommand<&CommandHooks::fontMenuCommand>, true, Result::One, true},
-    {kGroupLeading, &IdCommand<&CommandHooks::leadingMenuCommand>, true, Result::One, true},
+    {kGroupTypeSize, &TypeMenuCommand<&SizeMenuCommand>, true, Result::One, true},
+    {kGroupFontMenu, &TypeMenuCommand<&FontMenuCommand>, true, Result::One, true},
+    {kGroupLeading, &TypeMenuCommand<&LeadingMenuCommand>, true, Result::One, true},
     {kGroupTypeStyle, &TypeStyleCommand, true, Result::One, true},
-    {kGroupAlignment, &IdCommand<&CommandHooks::alignMenuCommand>, true, Result::One, true},
-    {kGroupStyles, &RecordCommand<&CommandHooks::applyStyleCommand>, true, Result::One, true},
-    {kGroupStylesMore1, &RecordCommand<&CommandHooks::applyStyleCommand>, true, Result::One, true},
-    {kGroupStylesMore2, &RecordCommand<&CommandHooks::applyStyleCommand>, true, Result::One, true},
-    {kGroupStylesMore3, &RecordCommand<&CommandHooks::applyStyleCommand>, true, Result::One, true},
-    {kGroupSetWidth, &IdCommand<&CommandHooks::setWidthMenuCommand>, true, Result::One, true},
+    {kGroupAlignment, &TypeMenuCommand<&AlignMenuCommand>, true, Result::One, true},
+    {kGroupStyles, &StyleCommand, true, Result::One, true},
+    {kGroupStylesMore1, &StyleCommand, true, Result::One, true},
+    {kGroupStylesMore2, &StyleCommand, true, Result::One, true},
+    {kGroupStylesMore3, &StyleCommand, true, Result::One, true},
+    {kGroupSetWidth, &TypeMenuCommand<&SetWidthMenuCommand>, true, Result::One, true},
     {kGroupTrack, &DoTrackMenu, false, Result::One, true},   // the handler commits
     {kGroupLine, &RecordCommand<&CommandHooks::lineMenuCommand>, true, Result::One, true},
     {kGroupFill, &RecordCommand<&CommandHooks::fillMenuCommand>, true, Result::One, true},
@@ -251,7 +292,7 @@ constexpr GroupRow kGroups[] = {
     {kGroupPrinterStyles, &DoPrinterStyleMenu, true, Result::One, true},
     {kGroupMenu69, &DoMenu69, true, Result::One, true},
     {kGroupImage, &DoImageMenu, true, Result::One, true},
-    {kGroupContext, &RecordCommand<&CommandHooks::doContextMenuCommand>, true, Result::One, true},
+    {kGroupContext, &ContextMenuCommand, true, Result::One, true},
     {kGroupPluginPalettes, &DoPluginPaletteItem, false, Result::One, true},
     {kGroupMenu83, &DoMenu83, true, Result::One, true},
     {kGroupSettings, &DoSettingsMenu, true, Result::One, true},
@@ -272,6 +313,13 @@ bool g_additionFromMenu = false;
 }  // namespace
 
 // ---- The dispatch -------------------------------------------------------------------------------
+
+void MarkPubStore(const std::int16_t* toolState)
+{
+    if (*toolState != kToolStateNoPub)
+        lc::IgnoreCode(FSMarkModified(CurrentPub().store),
+                       "a store that cannot be marked has no publication to lose");
+}
 
 LayoutViewEvent MakeCommandRecord(std::uint16_t commandId, std::uint16_t flags, bool helpMode)
 {
@@ -308,12 +356,8 @@ std::int32_t DispatchMenuCommand(LayoutViewEvent* record, std::int16_t* toolStat
     if (row) {
         const bool commit = row->commit &&
                             !(row->group == kGroupEdit && record->commandId == kCmdUndo);
-        if (commit) {
-            if (Hooks().commitUndo)
-                Hooks().commitUndo(record);
-            else
-                AppStartupHooks().frame.commitUndo();
-        }
+        if (commit)
+            AppStartupHooks().frame.commitUndo();
         const std::int32_t answer = row->handler(record, toolState);
         if (row->result == Result::TypeMenu && answer == 0)
             return 0;
@@ -321,9 +365,9 @@ std::int32_t DispatchMenuCommand(LayoutViewEvent* record, std::int16_t* toolStat
         housekeeping = row->housekeeping;
     }
     if (BitmapMenuFlags() != 0)
-        RunHook(Hooks().removeMenuBitmaps);
+        RemoveMainMenuBitmaps();
     if (housekeeping)
-        RunHook(Hooks().afterCommand);
+        Hooks().afterCommand();
     return result;
 }
 
@@ -333,7 +377,7 @@ std::int16_t RunAdditionByName(std::uint16_t stringId, std::int16_t report)
 {
     char name[kAdditionNameSize] = {};
     lc::GetResString(0, stringId, name, sizeof name);
-    if (CallHook(Hooks().invokeAddition, std::int16_t{1}, static_cast<const char*>(name)) == 0)
+    if (Hooks().invokeAddition(name) == 0)
         return 0;
     if (report)
         ErrorAlert(0, kAlertAdditionFailed, 1);
@@ -344,12 +388,12 @@ void ShowAdditionPalette3(std::int16_t report)
 {
     if (CountOpenPubs() > 0 && LayoutViewActive()) {
         if (RunAdditionByName(kStringAdditionPalette3Show, report) != 0)
-            RunHook(Hooks().storePaletteShown, std::int16_t{0}, std::int16_t{3});
+            Hooks().storePaletteShown(std::int16_t{0}, std::int16_t{3});
         return;
     }
     lc::IgnoreCode(RunAdditionByName(kStringAdditionPalette3Hide, report),
                    "hiding a palette that is not there changes nothing");
-    RunHook(Hooks().storePaletteShown, std::int16_t{1}, std::int16_t{3});
+    Hooks().storePaletteShown(std::int16_t{1}, std::int16_t{3});
 }
 
 void HideAdditionPalette3(std::int16_t report)
@@ -385,11 +429,13 @@ std::int32_t DoHelpMenu(LayoutViewEvent* record, std::int16_t* toolState)
     case 264: {
         ScopedWaitCursor wait;
         const std::int16_t kind = record->commandId == 258 ? 2 : 3;
-        RunHook(Hooks().showHelp, MainWindowHandle(), kind, std::uint16_t{0}, toolState);
+        static_cast<void>(ShowHelp(MainWindowHandle(), kind, 0, toolState));
         break;
     }
     case 356:
-        RunHook(Hooks().enterHelpMode, toolState);
+        // Help mode's sink keeps the tool-state word it is given for its whole life: the
+        // program's own word, never the dispatch's copy of it.
+        EnterHelpMode(&CurrentToolState());
         break;
     default:
         break;
@@ -405,13 +451,13 @@ std::int32_t DoFileMenu(LayoutViewEvent* record, std::int16_t* toolState)
     if (id != kCmdPlace && id != kCmdLinks && id != kCmdDocumentSetup) {
         const bool saving = id == kCmdSave || id == kCmdSaveAs;
         if (!saving || (LayoutViewActive() && IsTextTool(*toolState)))
-            RunHook(Hooks().stopCaret);
-        if (CallHook(Hooks().isPaletteShown, false, std::int16_t{2}))
-            RunHook(Hooks().updateControlPalette);
+            Hooks().stopCaret();
+        if (Hooks().isPaletteShown(std::int16_t{2}))
+            Hooks().updateControlPalette();
     }
     const auto afterSave = [&] {
         if (StoryEditorActive() || IsTextTool(*toolState))
-            RunHook(Hooks().eraseViewRect);
+            EraseViewRect();
     };
     switch (id) {
     case kCmdNew: {
@@ -455,33 +501,36 @@ std::int32_t DoFileMenu(LayoutViewEvent* record, std::int16_t* toolState)
             lc::IgnoreCode(RevertPub(toolState, 1), "its alert has been shown");
         break;
     case kCmdPlace:
-        RunHook(Hooks().placeCommand, std::int16_t{0}, toolState);
+        Hooks().placeCommand(std::int16_t{0}, toolState);
         break;
     case kCmdLinks: {
         ScopedWaitCursor wait;
-        RunHook(Hooks().linksCommand);
+        Hooks().linksCommand();
         break;
     }
     case kCmdDocumentSetup: {
         ScopedWaitCursor wait;
-        RunHook(Hooks().adjustLayoutToSetup, toolState, CtrlFlag(record));
+        Hooks().adjustLayoutToSetup(toolState, CtrlFlag(record));
         break;
     }
     case kCmdPrint: {
         HideAdditionPalette3(0);
         {
             ScopedWaitCursor wait;
-            RunHook(Hooks().printCommand, record, toolState);
+            Hooks().printCommand(record, toolState);
         }
-        RunHook(Hooks().applyViewScale);
-        RunHook(Hooks().recalcViewGeometry);
-        RunHook(Hooks().scrollToViewCenter);
+        // The view the page record keeps, as printing may have changed the transform.
+        const std::uint8_t* page = PageBytes(CurrentPub().page);
+        ApplyViewScale(static_cast<std::int16_t>(lc::LoadLE16(page + kPageViewKindAt)),
+                       static_cast<std::int16_t>(lc::LoadLE16(page + kPageViewPercentAt)));
+        RecalcViewGeometry();
+        ScrollToViewCenter();
         break;
     }
     case kCmdExit:
         if (!CloseEveryPub(toolState, false))
             break;   // a publication stays open: the program goes on
-        RunHook(Hooks().closeHelp, MainWindowHandle());
+        static_cast<void>(CloseHelp(MainWindowHandle()));
         {
             RecordingSuspended recording;
             QuitApplication();
@@ -489,7 +538,7 @@ std::int32_t DoFileMenu(LayoutViewEvent* record, std::int16_t* toolState)
         break;
     case 537: {
         ScopedWaitCursor wait;
-        RunHook(Hooks().mailPubCommand);
+        Hooks().mailPubCommand();
         break;
     }
     default:
@@ -508,40 +557,40 @@ std::int32_t DoEditMenu(LayoutViewEvent* record, std::int16_t* toolState)
     case kCmdUndo: {
         RecordingSuspended recording;
         ScopedWaitCursor wait;
-        RunHook(Hooks().undoLastOperation, toolState);
+        Hooks().undoLastOperation(toolState);
         SendEvent(24);
         break;
     }
     case 771: {
         RecordingSuspended recording;
-        if (CallHook(Hooks().hyperContentCutCheck, lc::kNoErr) == kErrHyperContentRefused)
+        if (Hooks().hyperContentCutCheck() == kErrHyperContentRefused)
             break;
-        RunHook(Hooks().copySelectionToClipboard, toolState);
+        Hooks().copySelectionToClipboard(toolState);
         if (*toolState == 5) {
-            RunHook(Hooks().deleteSelectedText, record, toolState);
-            RunHook(Hooks().setUndoStrings, std::int16_t{10220}, std::int16_t{10221});
-            RunHook(Hooks().refreshUndoItem);
+            Hooks().deleteSelectedText(record, toolState);
+            Hooks().setUndoStrings(std::int16_t{10220}, std::int16_t{10221});
+            Hooks().refreshUndoItem();
         } else {
-            RunHook(Hooks().deleteSelectedSegments, toolState);
+            Hooks().deleteSelectedSegments(toolState);
         }
         SendEvent(25);
         break;
     }
     case 772:
-        RunHook(Hooks().copySelectionToClipboard, toolState);
+        Hooks().copySelectionToClipboard(toolState);
         SendEvent(26);
         break;
     case 773:
-        RunHook(Hooks().pasteIntoPub, toolState, AltFlag(record));
+        Hooks().pasteIntoPub(toolState, AltFlag(record));
         NotifyLayersChanged();
         break;
     case 774:
         if (state == 3 || state == 5) {
-            RunHook(Hooks().typeTextKey, record, toolState);
+            Hooks().typeTextKey(record, toolState);
         } else {
             switch (state) {
             case 7: case 9: case 11: case 13: case 15: case 17: case 19: case 27:
-                RunHook(Hooks().deleteSelectedSegments, toolState);
+                Hooks().deleteSelectedSegments(toolState);
                 break;
             default:
                 break;
@@ -550,9 +599,9 @@ std::int32_t DoEditMenu(LayoutViewEvent* record, std::int16_t* toolState)
         break;
     case 776:
         if (state == 3 || state == 5)
-            RunHook(Hooks().selectAllTextCmd, toolState);
+            Hooks().selectAllTextCmd(toolState);
         else if (state >= 6 && state <= 29)
-            RunHook(Hooks().selectAllSegments, toolState);
+            Hooks().selectAllSegments(toolState);
         SendEvent(30);
         break;
     case 777:
@@ -560,43 +609,43 @@ std::int32_t DoEditMenu(LayoutViewEvent* record, std::int16_t* toolState)
         break;
     case 779:
         lc::IgnoreCode(RepeatPasteCommand(record->flags, nullptr), "its alert has been shown");
-        MarkStore(toolState);
+        MarkPubStore(toolState);
         break;
     case 780: {
         ScopedWaitCursor wait;
-        RunHook(Hooks().olePasteSpecialCommand);
+        Hooks().olePasteSpecialCommand();
         break;
     }
     case 781: {
         ScopedWaitCursor wait;
-        RunHook(Hooks().oleInsertObjectCommand);
+        Hooks().oleInsertObjectCommand();
         break;
     }
     case 784: {
         ScopedWaitCursor wait;
-        RunHook(Hooks().typeOptionsDialogCommand, toolState);
+        Hooks().typeOptionsDialogCommand(toolState);
         break;
     }
     case 785:
-        RunHook(Hooks().editOptionToggleCommand, toolState);
+        Hooks().editOptionToggleCommand(toolState);
         break;
     case 787:
-        RunHook(Hooks().editStoryCommand, record, toolState);
+        EditStoryCommand(*toolState);
         break;
     case 788: {
-        const std::uint16_t kind = CallHook(Hooks().selectionLinkKind, std::uint16_t{0});
+        const std::uint16_t kind = Hooks().selectionLinkKind();
         if (kind == 0x1000 || kind == 0x2000)
-            RunHook(Hooks().doOleVerb, std::int16_t{0});
+            Hooks().doOleVerb(std::int16_t{0});
         else
-            RunHook(Hooks().editOriginalCommand, record, toolState);
+            Hooks().editOriginalCommand(record, toolState);
         break;
     }
     case 799:
-        RunHook(Hooks().pasteIntoPub, toolState, std::int16_t{0});
+        Hooks().pasteIntoPub(toolState, std::int16_t{0});
         NotifyLayersChanged();
         break;
     case 800:
-        RunHook(Hooks().pasteIntoPub, toolState, std::int16_t{1});
+        Hooks().pasteIntoPub(toolState, std::int16_t{1});
         break;
     case 801:
     case 802:
@@ -608,9 +657,9 @@ std::int32_t DoEditMenu(LayoutViewEvent* record, std::int16_t* toolState)
         break;
     }
     if (id >= 868 && id <= 968) {
-        const std::uint16_t kind = CallHook(Hooks().selectionLinkKind, std::uint16_t{0});
+        const std::uint16_t kind = Hooks().selectionLinkKind();
         if (kind == 0x1000 || kind == 0x2000)
-            RunHook(Hooks().doOleVerb, static_cast<std::int16_t>(id - 868));
+            Hooks().doOleVerb(static_cast<std::int16_t>(id - 868));
     }
     return 1;
 }
@@ -622,7 +671,7 @@ std::int32_t DoUtilitiesMenu(LayoutViewEvent* record, std::int16_t* toolState)
     switch (record->commandId) {
     case 1800: {
         ScopedWaitCursor wait;
-        RunHook(Hooks().bookListCommand, record, toolState);
+        BookMenuCommand(record->flags, *toolState);
         if (*toolState != 1)
             InvalPubView();
         break;
@@ -630,8 +679,8 @@ std::int32_t DoUtilitiesMenu(LayoutViewEvent* record, std::int16_t* toolState)
     case 1801:
     case 1802: {
         ScopedWaitCursor wait;
-        RunHook(record->commandId == 1801 ? Hooks().indexEntryCommand : Hooks().showIndexCommand,
-                record, toolState);
+        Reported(record->commandId == 1801 ? IndexEntryCommand(record->commandId, *toolState)
+                                           : ShowIndexCommand(record->flags, *toolState));
         break;
     }
     case 1803: {
@@ -640,24 +689,24 @@ std::int32_t DoUtilitiesMenu(LayoutViewEvent* record, std::int16_t* toolState)
             RecordingSuspended recording;
             ClearSelection(toolState);
         }
-        RunHook(Hooks().createIndexCommand, toolState);
+        Reported(CreateIndexCommand(toolState, nullptr));
         break;
     }
     case 1804: {
         ScopedWaitCursor wait;
         ClearSelection(toolState);
-        RunHook(Hooks().generateStoryCommand, toolState);
+        Hooks().generateStoryCommand(toolState);
         break;
     }
     case 1806: {
         ScopedWaitCursor wait;
-        RunHook(Hooks().applyPaletteColorCommand, toolState);
-        MarkStore(toolState);
+        Hooks().applyPaletteColorCommand(toolState);
+        MarkPubStore(toolState);
         break;
     }
     case 1816:
     case 1817:
-        RunHook(Hooks().indexEntryCommand, record, toolState);
+        Reported(IndexEntryCommand(record->commandId, *toolState));
         break;
     default:
         break;
@@ -683,8 +732,7 @@ std::int32_t DoLayoutMenu(LayoutViewEvent* record, std::int16_t* toolState)
     case 1027: {
         ScopedWaitCursor wait;
         ClearSelection(toolState);
-        RunHook(record->commandId == 1026 ? Hooks().doInsertPages : Hooks().doRemovePages,
-                toolState);
+        Reported(record->commandId == 1026 ? DoInsertPages(nullptr, 0) : DoRemovePages(nullptr, 0));
         break;
     }
     case 1028:
@@ -692,33 +740,33 @@ std::int32_t DoLayoutMenu(LayoutViewEvent* record, std::int16_t* toolState)
         break;
     case 1030: {
         ScopedWaitCursor wait;
-        RunHook(Hooks().pageHistoryStepFirst);
+        Hooks().pageHistoryStepFirst();
         break;
     }
     case 1031: {
         ScopedWaitCursor wait;
-        RunHook(Hooks().pageHistoryStepSecond);
+        Hooks().pageHistoryStepSecond();
         break;
     }
     case 1033: {
         ScopedWaitCursor wait;
-        RunHook(Hooks().columnGuidesCommand, toolState, CtrlFlag(record));
+        Hooks().columnGuidesCommand(toolState, CtrlFlag(record));
         break;
     }
     case 1034:
-        RunHook(Hooks().copyPageGuidesCommand);
-        MarkStore(toolState);
+        Hooks().copyPageGuidesCommand();
+        MarkPubStore(toolState);
         break;
     case 1036:
-        RunHook(Hooks().toggleAutoflow);
-        if (*toolState == 30 && CallHook(Hooks().placeCursorLoaded, false))
+        Hooks().toggleAutoflow();
+        if (*toolState == 30 && Hooks().placeCursorLoaded())
             *toolState = 31;
         else if (*toolState == 31)
             *toolState = 30;
         SendEvent(49);
         break;
     case 1044:
-        RunHook(Hooks().insertOnePageCommand, toolState);
+        Hooks().insertOnePageCommand(toolState);
         break;
     default:
         break;
@@ -736,30 +784,32 @@ std::int32_t DoTypeMenu(LayoutViewEvent* record, std::int16_t* toolState)
     case 1290:
     case 1291: {
         ScopedWaitCursor wait;
-        const CommandHooks::ToolOnly& hook = id == 1289   ? Hooks().typeSpecsCommand
-                                             : id == 1290 ? Hooks().paragraphSpecsCommand
-                                                          : Hooks().indentsTabsCommand;
-        RunHook(hook, toolState);
+        if (id == 1289)
+            Reported(TypeSpecsCommand(toolState));
+        else if (id == 1290)
+            Reported(ParagraphSpecsCommand(toolState));
+        else
+            Hooks().indentsTabsCommand(toolState);
         return 1;
     }
     case 1292: {
         ScopedWaitCursor wait;
-        RunHook(Hooks().paraOptionsCommand, record, toolState);
+        Hooks().paraOptionsCommand(record, toolState);
         return 1;
     }
     case 1297: {
         ScopedWaitCursor wait;
         RecordingSuspended recording;
-        RunHook(Hooks().defineStylesCommand, record, toolState);
+        Reported(DefineStylesCommand(toolState));
         return 1;
     }
     case 1304: case 1305: case 1306: case 1307:
-        RunHook(Hooks().stepTypeSizeCommand, id, toolState);
+        Reported(SizeStepCommand(id, toolState));
         return 1;
     case 1308: case 1309: case 1310: case 1311: case 1312:
         if (!IsTextTool(*toolState))
             return 0;
-        RunHook(Hooks().textRangeCommand, id, toolState);
+        Reported(KernCommand(id, *toolState));
         return 1;
     case 1317:
     case 1318:
@@ -775,7 +825,7 @@ std::int32_t DoTypeMenu(LayoutViewEvent* record, std::int16_t* toolState)
                 change->settings.options1420 =
                     static_cast<std::uint16_t>(kept & ~kPrefTypographicQuotes);
             }
-            RunHook(Hooks().typeTextKey, &key, &state);
+            Hooks().typeTextKey(&key, &state);
             CurrentPubChange change;
             change->settings.options1420 = static_cast<std::uint16_t>(
                 (change->settings.options1420 & ~kPrefTypographicQuotes) |
@@ -793,15 +843,15 @@ std::int32_t DoElementMenu(LayoutViewEvent* record, std::int16_t* toolState)
 {
     switch (record->commandId) {
     case 1539:
-        RunHook(Hooks().fillAndLineCommand, record, toolState);
+        Hooks().fillAndLineCommand(record, toolState);
         break;
     case 1544:
         RunAdditionByName(11607, 1);
         break;
     case 1545: {
         ScopedWaitCursor wait;
-        RunHook(Hooks().elementOptionsCommand, toolState);
-        MarkStore(toolState);
+        Hooks().elementOptionsCommand(toolState);
+        MarkPubStore(toolState);
         break;
     }
     case 1547:
@@ -814,38 +864,37 @@ std::int32_t DoElementMenu(LayoutViewEvent* record, std::int16_t* toolState)
         break;
     case 1549:
     case 1550:
-        RunHook(Hooks().lockPositionCommand, static_cast<std::int16_t>(record->commandId == 1549 ? 1 : 0));
+        Hooks().lockPositionCommand(static_cast<std::int16_t>(record->commandId == 1549 ? 1 : 0));
         break;
     case 1552:
     case 1553:
-        RunHook(Hooks().arrangeFrontBackCommand,
-                static_cast<std::int16_t>(record->commandId == 1552 ? 1 : 0),
-                static_cast<std::int16_t>(Shift(record) ? 1 : 0));
+        Hooks().arrangeFrontBackCommand(static_cast<std::int16_t>(record->commandId == 1552 ? 1 : 0),
+                                        static_cast<std::int16_t>(Shift(record) ? 1 : 0));
         break;
     case 1557:
-        RunHook(Hooks().polygonShapeCommand, toolState);
+        Hooks().polygonShapeCommand(toolState);
         break;
     case 1558: {
         ScopedWaitCursor wait;
-        RunHook(Hooks().boxStyleCommand, toolState);
-        MarkStore(toolState);
+        Hooks().boxStyleCommand(toolState);
+        MarkPubStore(toolState);
         break;
     }
     case 1560: {
         ScopedWaitCursor wait;
-        RunHook(Hooks().linkInfoCommand);
+        Hooks().linkInfoCommand();
         break;
     }
     case 1561: {
         ScopedWaitCursor wait;
-        RunHook(Hooks().linkOptionsCommand, toolState);
+        Hooks().linkOptionsCommand(toolState);
         break;
     }
     case 1563:
-        RunHook(Hooks().nonPrintingCommand);
+        Hooks().nonPrintingCommand();
         break;
     case 1564:
-        RunHook(Hooks().applyElementTransform);
+        Hooks().applyElementTransform();
         SendEvent(76);
         break;
     default:
@@ -861,12 +910,12 @@ std::int32_t DoViewMenu(LayoutViewEvent* record, std::int16_t* toolState)
     const bool open = *toolState != 1;
     switch (record->commandId) {
     case 2305:
-        RunHook(Hooks().togglePageDisplayFlag);
-        MarkStore(toolState);
+        Hooks().togglePageDisplayFlag();
+        MarkPubStore(toolState);
         SendEvent(47);
         break;
     case 2306: {
-        RunHook(Hooks().redisplayPageCommand);
+        Hooks().redisplayPageCommand();
         if (open) {
             const std::int16_t page = CurrentPub().settings.currentPage;
             const bool master = page >= kFirstMasterPageNumber;
@@ -876,13 +925,13 @@ std::int32_t DoViewMenu(LayoutViewEvent* record, std::int16_t* toolState)
                                       1, 0, 0, master ? 1 : 0),
                            "a failed entry has shown its alert");
         }
-        RunHook(Hooks().restoreCursor);
+        Hooks().restoreCursor();
         SendEvent(48);
         break;
     }
     case 2308:
     case 2309:
-        RunHook(Hooks().zoomStep, static_cast<std::int16_t>(record->commandId == 2308 ? 1 : 2));
+        Hooks().zoomStep(static_cast<std::int16_t>(record->commandId == 2308 ? 1 : 2));
         SendEvent(37);
         break;
     case 2310: case 2311: case 2312:
@@ -892,12 +941,12 @@ std::int32_t DoViewMenu(LayoutViewEvent* record, std::int16_t* toolState)
     case 2316: {
         const bool shown = FlipOption(kDefaultsShowRulers);
         if (open) {
-            RunHook(Hooks().showRulers, shown);
+            ShowRulers(shown);
             if (shown) {
-                RunHook(Hooks().layoutRulers);
-                RunHook(Hooks().invalRulers);
+                static_cast<void>(LayoutRulers());
+                InvalRulers();
             }
-            MarkStore(toolState);
+            MarkPubStore(toolState);
         }
         SendEvent(40);
         break;
@@ -909,49 +958,50 @@ std::int32_t DoViewMenu(LayoutViewEvent* record, std::int16_t* toolState)
     case 2318:
         FlipOption(0x0010);
         if (OptionSet(kDefaultsShowRulers))
-            RunHook(Hooks().invalZeroPointWindow);
-        MarkStore(toolState);
+            if (const HWND zeroBox = CurrentPub().windowParts.zeroBox; zeroBox != 0)
+                InvalidateRect(zeroBox, nullptr, TRUE);
+        MarkPubStore(toolState);
         SendEvent(40);
         break;
     case 2320:
         if (Shift(record) && open) {
-            RunHook(Hooks().clearGuidesCommand);
-            MarkStore(toolState);
+            Hooks().clearGuidesCommand();
+            MarkPubStore(toolState);
             break;
         }
         FlipOption(0x0100);
         if (open) {
             InvalPubView();
-            MarkStore(toolState);
+            MarkPubStore(toolState);
         }
         SendEvent(40);
         break;
     case 2321:
     case 2322:
         FlipOption(record->commandId == 2321 ? 0x0020 : 0x0080);
-        MarkStore(toolState);
+        MarkPubStore(toolState);
         SendEvent(40);
         break;
     case 2323:
         if (open) {
-            RunHook(Hooks().clearGuidesCommand);
-            MarkStore(toolState);
+            Hooks().clearGuidesCommand();
+            MarkPubStore(toolState);
         }
         SendEvent(40);
         break;
     case 2324:
-        RunHook(Hooks().toggleGuideOrder);
+        Hooks().toggleGuideOrder();
         if (open) {
             InvalPubView();
-            MarkStore(toolState);
+            MarkPubStore(toolState);
         }
         SendEvent(40);
         break;
     case 2326: {
         const bool shown = FlipOption(kDefaultsSecondViewOption);
         if (open) {
-            RunHook(Hooks().showPubChildWindows, shown);
-            MarkStore(toolState);
+            ShowPubChildWindows(shown ? 1 : 0);
+            MarkPubStore(toolState);
         }
         SendEvent(40);
         break;
@@ -985,19 +1035,21 @@ std::int32_t DoWindowMenu(LayoutViewEvent* record, std::int16_t*)
         RecordingSuspended recording;
         const bool tile = record->commandId == 2050;
         if (StoryEditorActive())
-            RunHook(tile ? Hooks().tileStoryWindows : Hooks().cascadeStoryWindows, record);
+            (tile ? Hooks().tileStoryWindows : Hooks().cascadeStoryWindows)(record);
+        else if (tile)
+            TheDocWindowManager().TilePubWindows();
         else
-            RunHook(tile ? Hooks().tilePubWindows : Hooks().cascadePubWindows);
+            TheDocWindowManager().CascadePubWindows();
         break;
     }
     case 2053:
     case 2054: {
         const std::int16_t type = record->commandId == 2053 ? 1 : 2;
-        RunHook(Hooks().setPaletteShown, type, !CallHook(Hooks().isPaletteShown, false, type));
+        Hooks().setPaletteShown(type, !Hooks().isPaletteShown(type));
         break;
     }
     case 2056: case 2057: case 2059: case 2060: case 2062:
-        RunHook(Hooks().paletteMenuCommand, record->commandId);
+        Hooks().paletteMenuCommand(record->commandId);
         break;
     default:
         break;
@@ -1013,38 +1065,35 @@ std::int32_t DoTrackMenu(LayoutViewEvent* record, std::int16_t* toolState)
         RunAdditionByName(11602, 1);
         return 1;
     }
-    if (Hooks().commitUndo)
-        Hooks().commitUndo(record);
-    else
-        AppStartupHooks().frame.commitUndo();
-    RunHook(Hooks().trackMenuCommand, record->commandId, toolState);
+    AppStartupHooks().frame.commitUndo();
+    Reported(TrackMenuCommand(record->commandId, toolState));
     return 1;
 }
 
 std::int32_t DoAdditionsMenuItem(LayoutViewEvent* record, std::int16_t*)
 {
-    RunHook(Hooks().invokeMenuAddition, static_cast<std::int16_t>(record->commandId % 15360 - 1));
+    Hooks().invokeMenuAddition(static_cast<std::int16_t>(record->commandId % 15360 - 1));
     return 1;
 }
 
 std::int32_t DoPluginPaletteItem(LayoutViewEvent* record, std::int16_t*)
 {
-    const bool shown = CallHook(Hooks().isPluginPaletteItemShown, false, record->commandId);
-    RunHook(Hooks().setPluginPaletteItemShown, record->commandId, !shown);
+    const bool shown = Hooks().isPluginPaletteItemShown(record->commandId);
+    Hooks().setPluginPaletteItemShown(record->commandId, !shown);
     return 1;
 }
 
 std::int32_t DoLayerMenu(LayoutViewEvent* record, std::int16_t*)
 {
-    const CommandHooks::Plain* op = nullptr;
+    CommandHooks::Plain op = nullptr;
     switch (record->commandId) {
-    case 16385: op = &Hooks().layerMenuOpA; break;
-    case 16386: op = &Hooks().layerMenuOpB; break;
-    case 16387: op = &Hooks().layerMenuOpC; break;
-    case 16388: op = &Hooks().layerMenuOpD; break;
+    case 16385: op = Hooks().layerMenuOpA; break;
+    case 16386: op = Hooks().layerMenuOpB; break;
+    case 16387: op = Hooks().layerMenuOpC; break;
+    case 16388: op = Hooks().layerMenuOpD; break;
     default: return 1;
     }
-    RunHook(*op);
+    op();
     NotifyLayersChanged();
     return 1;
 }
@@ -1053,9 +1102,9 @@ std::int32_t DoPrinterStyleMenu(LayoutViewEvent* record, std::int16_t* toolState
 {
     HideAdditionPalette3(0);
     if (record->commandId == 17153)
-        RunHook(Hooks().printerStylesDialog, toolState);
+        Hooks().printerStylesDialog(toolState);
     else if (*toolState != 1)
-        RunHook(Hooks().printWithStyleCommand, static_cast<std::int16_t>(Shift(record) ? 1 : 0),
+        Hooks().printWithStyleCommand(static_cast<std::int16_t>(Shift(record) ? 1 : 0),
                 static_cast<std::int16_t>(record->commandId - 17155));
     return 1;
 }
@@ -1073,10 +1122,10 @@ std::int32_t DoImageMenu(LayoutViewEvent* record, std::int16_t* toolState)
 {
     switch (record->commandId) {
     case 17921:
-        RunHook(Hooks().imageDisplayCommand, toolState);
+        Hooks().imageDisplayCommand(toolState);
         break;
     case 17922:
-        RunHook(Hooks().imageColorSourceCommand, *toolState);
+        Hooks().imageColorSourceCommand(*toolState);
         break;
     case 17923:
         RunAdditionByName(11606, 1);
@@ -1102,12 +1151,12 @@ std::int32_t DoMenu83(LayoutViewEvent* record, std::int16_t* toolState)
     }
     case 21252: {
         ScopedWaitCursor wait;
-        RunHook(Hooks().placedImageCommand, toolState);
+        Hooks().placedImageCommand(toolState);
         break;
     }
     case 21253: {
         ScopedWaitCursor wait;
-        RunHook(Hooks().exportStoryThroughFilter, toolState);
+        Hooks().exportStoryThroughFilter(toolState);
         break;
     }
     default:
@@ -1121,22 +1170,22 @@ std::int32_t DoSettingsMenu(LayoutViewEvent* record, std::int16_t* toolState)
     switch (record->commandId) {
     case 21505: {
         ScopedWaitCursor wait;
-        RunHook(Hooks().preferencesCommand);
+        Hooks().preferencesCommand();
         break;
     }
     case 21507: {
         ScopedWaitCursor wait;
-        RunHook(Hooks().onlinePrefsCommand);
+        Hooks().onlinePrefsCommand();
         break;
     }
     case 21508: {
         ScopedWaitCursor wait;
-        RunHook(Hooks().frameOptionsCommand, toolState);
+        Hooks().frameOptionsCommand(toolState);
         break;
     }
     case 21509: {
         ScopedWaitCursor wait;
-        RunHook(Hooks().inkSetupCommand, toolState);
+        Hooks().inkSetupCommand(toolState);
         break;
     }
     default:
@@ -1155,7 +1204,7 @@ std::int32_t DoFrameMenu(LayoutViewEvent* record, std::int16_t* toolState)
             AttachFrameContent(true, false);
         break;
     case 21762:
-        RunHook(Hooks().frameSettingsCommand, std::int16_t{4});
+        Hooks().frameSettingsCommand(std::int16_t{4});
         break;
     case 21763:
         lc::IgnoreCode(ChangeToFrame(), "a refusal changes nothing");

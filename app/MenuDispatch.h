@@ -136,6 +136,10 @@ inline constexpr int kAdditionNameSize = 64;
 // Null arguments answer 0 with nothing done.
 std::int32_t DispatchMenuCommand(LayoutViewEvent* record, std::int16_t* toolState);
 
+// The current publication's store marked modified, when one is open (tool state not 1): what
+// a command that changes the publication's state does after the change.
+void MarkPubStore(const std::int16_t* toolState);
+
 // Bit 0x01 while the line menu shows sample bitmaps, 0x02 while the fill menu does; the menu
 // services set and clear it.
 inline constexpr std::uint16_t kBitmapMenuLine = 0x01;

@@ -6,7 +6,6 @@
 #include "text/BookDialog.h"
 #include "app/ContextMenus.h"
 #include "view/PageDialogs.h"
-#include "app/CommandHooks.h"
 #include "app/FontStartup.h"
 #include "app/CommandLineFiles.h"
 #include "app/CommandState.h"
@@ -20,7 +19,6 @@
 #include "app/framework/MeasureField.h"
 #include "app/MainWindow.h"
 #include "app/MenuDispatch.h"
-#include "app/MenuServices.h"
 #include "app/framework/Progress.h"
 #include "app/RepeatPaste.h"
 #include "app/framework/Alerts.h"
@@ -43,10 +41,6 @@
 #include "store/AppDefaults.h"
 #include "store/DefaultsRecord.h"
 #include "store/PageRecords.h"
-#include "text/EditStory.h"
-#include "text/IndexEntry.h"
-#include "text/IndexGen.h"
-#include "text/IndexReview.h"
 #include "tools/ToolState.h"
 #include "view/EngineSession.h"
 #include "platform/store/Store.h"
@@ -146,56 +140,16 @@ void InstallProgramHooks(std::vector<std::string> arguments)
         SetMenuShiftState(shiftDown);
         UpdateOpenedMenu(menu, position);
     };
-    // Help and the Window menu's arrangements.
-    CommandHooks& commands = AppCommandHooks();
-    commands.showHelp = [](HWND main, std::int16_t kind, std::uint16_t command,
-                           std::int16_t* toolState) {
-        const std::uint32_t topic = kind == kHelpContext ? HelpTopicOfCommand(command) : 0;
-        static_cast<void>(ShowHelp(main, kind, topic, toolState));
-    };
-    // Help mode's sink keeps the tool-state word it was given for its whole life: the
-    // program's own word, never the dispatch's copy of it.
-    commands.enterHelpMode = [](std::int16_t*) { EnterHelpMode(&CurrentToolState()); };
-    commands.removeMenuBitmaps = &RemoveMainMenuBitmaps;
-    // The font menu checks the selection's font; the line and fill menus show their samples
-    // as pictures while they are open.
-    CommandStateHooks state = GetCommandStateHooks();
-    state.fillMenu = [](HMENU, std::uint16_t rule, std::uint16_t) {
-        if (rule == 91)
-            return CheckSelectionFontEntry(CurrentToolState());
-        if (rule == 170)
-            return InstallLineBitmaps() >= 0;
-        if (rule == 171)
-            return InstallFillBitmaps() >= 0;
-        return false;
-    };
-    SetCommandStateHooks(state);
-    commands.closeHelp = [](HWND main) { static_cast<void>(CloseHelp(main)); };
-    commands.tilePubWindows = [] { TheDocWindowManager().TilePubWindows(); };
-    commands.cascadePubWindows = [] { TheDocWindowManager().CascadePubWindows(); };
     h.shell.allocWindowMenuId = &ShellAllocWindowMenuId;
     h.shell.freeWindowMenuId = &ShellFreeWindowMenuId;
     h.shell.removeWindowMenuItem = [](HWND window) {
         lc::IgnoreCode(TheDocWindowManager().RemoveWindowMenuItem(window),
                        "a window without an item has nothing to remove");
     };
-    AppCommandHooks().editStoryCommand = [](CommandHooks::Record, std::int16_t* toolState) {
-        EditStoryCommand(*toolState);
-    };
-    AppCommandHooks().updateCommandState = [](HMENU menu, std::int16_t menuId,
-                                              std::uint16_t command) {
-        static_cast<void>(UpdateCommandState(menu, nullptr, static_cast<std::uint16_t>(menuId), command));
-    };
 
-    // Alerts and questions, and the progress indicator of long operations. An alert drops
-    // the pending repeat command, shows the pointer and keeps the current publication.
+    // Alerts and questions, and the progress indicator of long operations. An alert keeps
+    // the current publication.
     AlertHooks alerts;
-    alerts.clearRepeatCommand = &ClearRepeatCommand;
-    alerts.revealCursor = [] {
-        ReleaseCapture();
-        while (ShowCursor(TRUE) < 0) {
-        }
-    };
     alerts.currentPub = []() -> void* {
         AppFrame* frame = TheAppFrame();
         return frame != nullptr ? frame->GetCurrentPub() : nullptr;
@@ -205,6 +159,14 @@ void InstallProgramHooks(std::vector<std::string> arguments)
             frame->RestoreCurrentPub(static_cast<PubDocument*>(pub));
     };
     SetAlertHooks(std::move(alerts));
+    // The dialogs' context help (Shift and the right button) is the shell's help.
+    DialogHooks dialogs;
+    dialogs.showHelp = [](int topic) {
+        static_cast<void>(ShowHelp(g_mainWindowHandle, kHelpContext,
+                                   static_cast<std::uint32_t>(topic), &CurrentToolState()));
+    };
+    dialogs.closeHelp = [] { static_cast<void>(CloseHelp(g_mainWindowHandle)); };
+    SetDialogHooks(std::move(dialogs));
     ShellServices& shell = h.shell;
     h.checkShellEntries = true;
     shell.errorAlert = [](std::int16_t message) { ErrorAlert(0, message, 0); };
@@ -243,40 +205,13 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     // The Type menu's commands.
     InstallTypeCommandHooks();
     InstallStyleDialogs(shell);
-    InstallStyleCommandHooks(shell);
+    InstallStyleMenuEntries(shell);
     InstallBookDialogs(shell);
-    AppCommandHooks().bookListCommand = [](CommandHooks::Record record, std::int16_t* toolState) {
-        BookMenuCommand(record ? record->flags : 0, toolState ? *toolState : 0);
-    };
     // The right-click menus of the layout view, the rulers and the page icon bar.
     RegisterContextMenus();
     InstallIndexGenDialogs(shell);
-    AppCommandHooks().createIndexCommand = [](std::int16_t* toolState) {
-        if (toolState != nullptr)
-            lc::IgnoreCode(CreateIndexCommand(toolState, nullptr),
-                           "the command alerts its failure");
-    };
     InstallIndexDialogs(shell);
-    CommandHooks& indexCommands = AppCommandHooks();
-    indexCommands.indexEntryCommand = [](CommandHooks::Record record, std::int16_t* toolState) {
-        if (record == nullptr || toolState == nullptr)
-            return;
-        lc::IgnoreCode(IndexEntryCommand(record->commandId, *toolState),
-                       "the command alerts its failure");
-    };
-    indexCommands.showIndexCommand = [](CommandHooks::Record record, std::int16_t* toolState) {
-        if (record == nullptr || toolState == nullptr)
-            return;
-        lc::IgnoreCode(ShowIndexCommand(record->flags, *toolState),
-                       "the command alerts its failure");
-    };
     InstallPageDialogs(shell);
-    AppCommandHooks().doInsertPages = [](std::int16_t*) {
-        lc::IgnoreCode(DoInsertPages(nullptr, 0), "a failure has shown its alert");
-    };
-    AppCommandHooks().doRemovePages = [](std::int16_t*) {
-        lc::IgnoreCode(DoRemovePages(nullptr, 0), "a failure has shown its alert");
-    };
     // The page icon's menu inserts after the clicked page, with the current page's masters.
     TheContextMenuHooks().insertPagesFromIcon = [](std::int16_t*, std::int16_t after,
                                                    std::int16_t count) {

@@ -1,6 +1,5 @@
 #include "app/StyleMenu.h"
 
-#include "app/CommandHooks.h"
 #include "app/LongPopupMenu.h"
 #include "app/MenuDispatch.h"
 #include "app/MenuServices.h"
@@ -268,21 +267,8 @@ bool GetStyleMenuItemText(std::uint16_t commandId, char* text, std::size_t size)
     return GetMenuStringA(menu, commandId, text, room, MF_BYCOMMAND) > 0;
 }
 
-void InstallStyleCommandHooks(ShellServices& shell)
+void InstallStyleMenuEntries(ShellServices& shell)
 {
-    CommandHooks& commands = AppCommandHooks();
-    commands.applyStyleCommand = [](CommandHooks::Record record, std::int16_t* toolState) {
-        if (record == nullptr || toolState == nullptr)
-            return;
-        const StyleCommandRecord command{static_cast<std::int16_t>(record->kind), record->flags,
-                                         static_cast<std::int16_t>(record->commandId)};
-        lc::IgnoreCode(ApplyStyleCommand(command, *toolState), "the command alerts its failure");
-    };
-    commands.defineStylesCommand = [](CommandHooks::Record, std::int16_t* toolState) {
-        if (toolState != nullptr)
-            lc::IgnoreCode(DefineStylesCommand(toolState), "the command alerts its failure");
-    };
-
     shell.getMenuItemText = &GetStyleMenuItemText;
     // The style menu shows the rows of the styles palette; a menu call that fails leaves the
     // menu as far as it got, and the next rebinding builds it again.

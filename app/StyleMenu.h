@@ -65,6 +65,5 @@ void ForgetStyleMenu();
 // when the style menu has no such item (text is then "").
 bool GetStyleMenuItemText(std::uint16_t commandId, char* text, std::size_t size);
 
-// Installs the command-table entries of the style menu and of Define styles, and the shell's
-// entries for the style menu's items and their texts into `shell`.
-void InstallStyleCommandHooks(ShellServices& shell);
+// Installs the shell's entries for the style menu's items and their texts into `shell`.
+void InstallStyleMenuEntries(ShellServices& shell);

@@ -1,6 +1,5 @@
 #include "app/TypeDialogs.h"
 
-#include "app/CommandHooks.h"
 #include "app/framework/DialogItems.h"
 #include "app/framework/DialogRunner.h"
 #include "app/FontMenu.h"
@@ -12,12 +11,6 @@
 #include <cstring>
 
 namespace {
-
-// A command's failure has been shown to the user by the command.
-void Done(lc::ErrCode err)
-{
-    lc::IgnoreCode(err, "the command reported its failure");
-}
 
 // ---- 123: text attributes ----------------------------------------------------------------------
 
@@ -92,42 +85,6 @@ std::int16_t RunTextAttrDialog(std::uint8_t* attributes)
 
 void InstallTypeCommandHooks()
 {
-    CommandHooks& commands = AppCommandHooks();
-    commands.typeSpecsCommand = [](std::int16_t* tool) { Done(TypeSpecsCommand(tool)); };
-    commands.paragraphSpecsCommand = [](std::int16_t* tool) {
-        Done(ParagraphSpecsCommand(tool));
-    };
-    commands.stepTypeSizeCommand = [](std::uint16_t id, std::int16_t* tool) {
-        Done(SizeStepCommand(id, tool));
-    };
-    commands.textRangeCommand = [](std::uint16_t id, std::int16_t* tool) {
-        Done(KernCommand(id, *tool));
-    };
-    commands.sizeMenuCommand = [](std::uint16_t id, std::int16_t* tool) {
-        Done(SizeMenuCommand(id, tool));
-    };
-    commands.fontMenuCommand = [](std::uint16_t id, std::int16_t* tool) {
-        Done(FontMenuCommand(id, tool));
-    };
-    commands.leadingMenuCommand = [](std::uint16_t id, std::int16_t* tool) {
-        Done(LeadingMenuCommand(id, tool));
-    };
-    commands.typeStyleMenuCommand = [](std::uint16_t id, std::int16_t* tool) {
-        Done(TypeStyleMenuCommand(id, tool));
-    };
-    commands.toggleTypeStyleStateCommand = [](std::uint16_t, std::int16_t* tool) {
-        Done(ReverseCommand(tool));
-    };
-    commands.alignMenuCommand = [](std::uint16_t id, std::int16_t* tool) {
-        Done(AlignMenuCommand(id, tool));
-    };
-    commands.setWidthMenuCommand = [](std::uint16_t id, std::int16_t* tool) {
-        Done(SetWidthMenuCommand(id, tool));
-    };
-    commands.trackMenuCommand = [](std::uint16_t id, std::int16_t* tool) {
-        Done(TrackMenuCommand(id, tool));
-    };
-
     SetDialogProc(kTextAttrDialog, TextAttrProc);
     TypeCommandHooks hooks{};
     hooks.stepTypeSize = &NextTypeSize;

@@ -1,7 +1,7 @@
-// The Type menu's commands in the shell: the menu entries of the command table
-// (app/CommandHooks.h) run the type and paragraph commands of text/TypeCommands.h on the tool
-// state, and the commands get the shell's help with the values only it knows (the standard
-// sizes of the size steps) and the text attribute dialog (123).
+// The Type menu's commands in the shell: the menu dispatch (app/MenuDispatch.h) runs the type
+// and paragraph commands of text/TypeCommands.h on the tool state, and the commands get the
+// shell's help with the values only it knows (the standard sizes of the size steps) and the
+// text attribute dialog (123).
 //
 //   InstallTypeCommandHooks();   // at start-up
 #pragma once
@@ -22,5 +22,5 @@ inline constexpr int kTextAttrItemTint2 = 9;
 // Runs dialog 123 on `attributes`: 1 OK (the fields written back), 0 cancelled.
 std::int16_t RunTextAttrDialog(std::uint8_t* attributes);
 
-// Sets the Type menu entries of the command table and installs the type commands' hooks.
+// Installs the type commands' hooks (text/TypeCommands.h) and the text attribute dialog.
 void InstallTypeCommandHooks();

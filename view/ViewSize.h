@@ -56,10 +56,11 @@ inline constexpr std::size_t kPageViewPercentAt = 6;
 inline constexpr std::size_t kPageViewCenterAt = 8;         // x, then y at 10
 inline constexpr std::size_t kPageViewDeviceOffsetAt = 12;  // x, then y at 14
 
-// Tool states the view-size code reads: no publication open, the text tool with a caret, and
-// the zoom tool's states (24/25 while it zooms, back to 20/21 after).
+// Tool states the view-size code reads: no publication open, the text tool with a caret (the
+// state the view centres on the caret in), and the zoom tool's states (24/25 while it zooms,
+// back to 20/21 after).
 inline constexpr std::int16_t kToolStateNoPub = 1;
-inline constexpr std::int16_t kToolStateTextCaret = 4;
+inline constexpr std::int16_t kToolStateViewCaret = 4;
 
 // The publication window's parts as they are now: its client rectangle, the rulers' width and
 // height (0 when hidden) and the scroll bars' width and height (0 when hidden).

@@ -6,6 +6,7 @@
 
 #include "platform/win/Menu.h"
 #include "store/tests/PubFixture.h"
+#include "tools/ToolState.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,10 +19,8 @@ constexpr int kObjects = 2000;
 constexpr int kRuns = 50;
 constexpr double kGoalMs = 5.0;
 
-std::int16_t ObjectsSelected()
-{
-    return 7;
-}
+// The tool state of objects selected with the pointer.
+constexpr std::int16_t kObjectsSelected = 7;
 
 // The Element menu's items, enough for every managed command to be found.
 HMENU MakeElementMenu()
@@ -75,9 +74,8 @@ int main()
     for (int i = 0; i < kObjects; ++i)
         pub.AddObject(pub.PageObjects(), i % 3 == 0 ? kSegKindBox : kSegKindLine,
                       [](SEGMENT* s) { s->flags |= kSegSelected; });
-    CommandStateHooks hooks = DefaultCommandStateHooks();
-    hooks.toolState = &ObjectsSelected;
-    SetCommandStateHooks(hooks);
+    SetCommandStateHooks(DefaultCommandStateHooks());
+    CurrentToolState() = kObjectsSelected;
     SelectionFlags flags{};
     GetSelectionFlags(&flags);
     if (flags.unlockedCount != kObjects) {

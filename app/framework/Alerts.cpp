@@ -9,6 +9,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Paint.h"
 #include "platform/win/Window.h"
+#include "store/PageRecords.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -75,7 +76,7 @@ bool AppActive()
     return Hooks().appActive ? Hooks().appActive() : IsAppActive();
 }
 
-void* CurrentPub()
+void* SavedPub()
 {
     return Hooks().currentPub ? Hooks().currentPub() : nullptr;
 }
@@ -86,12 +87,14 @@ void RestorePub(void* pub)
         Hooks().restoreCurrentPub(pub);
 }
 
+// Before an alert: the pending repeat command dropped, the capture released and the mouse
+// pointer shown.
 void Prepare()
 {
-    if (Hooks().clearRepeatCommand)
-        Hooks().clearRepeatCommand();
-    if (Hooks().revealCursor)
-        Hooks().revealCursor();
+    ClearRepeatCommand();
+    ReleaseCapture();
+    while (ShowCursor(TRUE) < 0) {
+    }
 }
 
 // Puts one converted field: the conversion rebuilt from its checked parts, with the
@@ -141,7 +144,7 @@ void SetAlertHooks(AlertHooks hooks)
 
 void* HookedCurrentPub()
 {
-    return CurrentPub();
+    return SavedPub();
 }
 
 void RestoreHookedPub(void* pub)
@@ -285,12 +288,13 @@ void ErrorAlert(HWND owner, std::int16_t context, std::int16_t reason,
 
     RECT pending{};
     bool hasPending = false;
-    const HWND pubWindow = Hooks().publicationWindow ? Hooks().publicationWindow() : 0;
+    // A repaint of the publication window that waits is held back until the alert is gone.
+    const HWND pubWindow = CurrentPub().windowParts.window;
     if (pubWindow != 0 && GetUpdateRect(pubWindow, &pending, FALSE)) {
         hasPending = true;
         ValidateRect(pubWindow, &pending);
     }
-    void* pub = CurrentPub();
+    void* pub = SavedPub();
 
     const HMODULE library = lc::GetResourceLibrary();
     if (library != 0 && FindResourceA(library, kErrorAlertDialog, RT_DIALOG) != 0) {
@@ -337,7 +341,7 @@ void FormatQueryText(int number, AlertArgs args, char* out)
 
 int QueryAlert(HWND owner, int number, std::initializer_list<AlertArg> args)
 {
-    void* pub = CurrentPub();
+    void* pub = SavedPub();
     Prepare();
     char caption[kCaptionChars + 1] = {};
     lc::GetResString(0, kQueryCaptionString, caption, sizeof caption);

@@ -62,10 +62,11 @@ struct QueryAlertEntry {
 inline constexpr std::size_t kQueryAlertCount = 71;
 extern const std::array<QueryAlertEntry, kQueryAlertCount> QueryAlertTable;
 
-// What the alerts ask of the rest of the program; an empty entry does nothing (or answers
-// false / 0).
+// What the alerts ask of the folders above the dialog framework and of the subsystems not
+// built yet; an empty entry does nothing (or answers false / 0). The repeat command, the
+// pointer and the publication window's pending repaint the alerts see to themselves.
 struct AlertHooks {
-    // The plug-in manager's error routing while a plug-in call runs.
+    // FIXME(plugins): the plug-in manager's error routing while a plug-in call runs.
     struct PluginRouting {
         std::function<bool()> inCall;
         // Starts the plug-in's error with the context text and the reason number.
@@ -79,13 +80,8 @@ struct AlertHooks {
     // linguistic modules, filter manager); each answers true with the text in `text`
     // (kAlertTextSize bytes) when it knows the number.
     std::vector<std::function<bool(std::uint16_t id, char* text)>> libraryTexts;
-    // Shows the mouse pointer and releases the capture.
-    std::function<void()> revealCursor;
-    // Clears the pending repeat command of the dialog runner.
-    std::function<void()> clearRepeatCommand;
-    // The publication window (0: none) and the current publication, saved and made current
+    // The current publication as the shell's frame holds it (app/), saved and made current
     // again around the alert.
-    std::function<HWND()> publicationWindow;
     std::function<void*()> currentPub;
     std::function<void(void* pub)> restoreCurrentPub;
     // Whether the application owns the active window (default: IsAppActive).

@@ -102,13 +102,11 @@ bool ClassIs(HWND window, const char* name)
 
 void RestorePub()
 {
-    if (g_hooks.restoreRememberedPubWindow)
-        g_hooks.restoreRememberedPubWindow();
+    g_hooks.restoreRememberedPubWindow();
 }
 void PopPub()
 {
-    if (g_hooks.popCurrentPubWindow)
-        g_hooks.popCurrentPubWindow();
+    g_hooks.popCurrentPubWindow();
 }
 
 std::int16_t CallProc(DialogContext* context, std::uintptr_t event)
@@ -234,14 +232,14 @@ bool DlgKeyNavigate(DialogContext* context, HWND window, WPARAM wParam, LPARAM l
         default: return false;
         }
     }
-    if (strcasecmp(cls, "ComboBox") == 0 && g_hooks.popupListCommand)
+    if (strcasecmp(cls, "ComboBox") == 0)
         return g_hooks.popupListCommand(window, WM_COMMAND, wParam, control, context) == 1;
     return false;
 }
 
 INT_PTR OnInitDialog(DialogContext* context, HWND window)
 {
-    if (g_hooks.pushCurrentPubWindow && !g_hooks.pushCurrentPubWindow())
+    if (!g_hooks.pushCurrentPubWindow())
         return -1;
     g_lastEditedField = -1;
     context->state = static_cast<std::uint16_t>((context->state | kDlgStateInitialising) &
@@ -306,6 +304,30 @@ const std::array<DialogTableEntry, kDialogCount> DialogTable = BuildTable();
 void SetDialogHooks(DialogHooks hooks)
 {
     g_hooks = std::move(hooks);
+}
+
+bool KeepPubWindow()
+{
+    return true;
+}
+void NoPubWindowChange() {}
+void NoDialogHelp(int) {}
+void NoDialogHelpToClose() {}
+int NoPopupListCommand(HWND, UINT, WPARAM, HWND, DialogContext*)
+{
+    return 0;
+}
+INT_PTR NoPopupListDrawing(const DRAWITEMSTRUCT*)
+{
+    return TRUE;
+}
+INT_PTR NoPopupListMeasure(MEASUREITEMSTRUCT*)
+{
+    return TRUE;
+}
+INT_PTR NoCommonFileDialog(HMODULE, HWND, CommonDialogHook, int, void*)
+{
+    return 0;
 }
 
 bool SetDialogProc(int id, DialogProc procedure)
@@ -380,9 +402,8 @@ std::int16_t RunWinDialog(void* data, int id)
     g_winDialogId = id;
     INT_PTR ended = 0;
     if (entry.kind == Kind::CommonFile) {
-        if (g_hooks.commonFileDialog)
-            ended = g_hooks.commonFileDialog(lc::GetResourceLibrary(), GetDialogOwnerWindow(),
-                                             g_procs[id].hook, id, data);
+        ended = g_hooks.commonFileDialog(lc::GetResourceLibrary(), GetDialogOwnerWindow(),
+                                         g_procs[id].hook, id, data);
     } else {
         const HWND focus = GetFocus();
         ended = CreateFromTemplate(id, GetDialogOwnerWindow(), g_procs[id].windows,
@@ -428,7 +449,7 @@ INT_PTR dlgDispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         if (item == nullptr)
             return TRUE;
         if (item->CtlType == ODT_COMBOBOX)
-            return g_hooks.drawPopupListItem ? g_hooks.drawPopupListItem(item) : TRUE;
+            return g_hooks.drawPopupListItem(item);
         if (item->CtlType == ODT_BUTTON) {
             context->subEvent = kSubButtonPaint;
             CallProc(context, item->CtlID);
@@ -437,23 +458,21 @@ INT_PTR dlgDispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_MEASUREITEM: {
         auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-        if (item != nullptr && item->CtlType == ODT_COMBOBOX && g_hooks.measurePopupListItem)
+        if (item != nullptr && item->CtlType == ODT_COMBOBOX)
             return g_hooks.measurePopupListItem(item);
         return TRUE;
     }
     case WM_RBUTTONUP:
         if (wParam == MK_SHIFT) {
-            if (g_helpOwner != 0 && g_hooks.closeHelp)
+            if (g_helpOwner != 0)
                 g_hooks.closeHelp();
             g_helpOwner = window;
-            if (g_hooks.showHelp)
-                g_hooks.showHelp(context->dialogId);
+            g_hooks.showHelp(context->dialogId);
         }
         return TRUE;
     case WM_DESTROY:
         if (window == g_helpOwner) {
-            if (g_hooks.closeHelp)
-                g_hooks.closeHelp();
+            g_hooks.closeHelp();
             g_helpOwner = 0;
         }
         return TRUE;

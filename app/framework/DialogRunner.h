@@ -109,23 +109,39 @@ struct DialogTableEntry {
 };
 extern const std::array<DialogTableEntry, kDialogCount> DialogTable;
 
-// What the runner asks of the rest of the program; an empty entry does nothing (the
-// publication window calls then succeed, the file dialog answers 0, a pop-up list command is
-// delivered and its drawing answers TRUE).
+// The neutral entries of DialogHooks: the publication window calls succeed, the help is not
+// there, a pop-up list command is delivered and its drawing answers TRUE, the file dialog
+// answers 0.
+bool KeepPubWindow();
+void NoPubWindowChange();
+void NoDialogHelp(int topic);
+void NoDialogHelpToClose();
+int NoPopupListCommand(HWND dialog, UINT message, WPARAM wParam, HWND combo, DialogContext*);
+INT_PTR NoPopupListDrawing(const DRAWITEMSTRUCT*);
+INT_PTR NoPopupListMeasure(MEASUREITEMSTRUCT*);
+INT_PTR NoCommonFileDialog(HMODULE library, HWND owner, CommonDialogHook hook, int id,
+                           void* data);
+
+// What the runner asks of the shell above it and of the subsystems not built yet. Each entry
+// starts as its neutral function above.
 struct DialogHooks {
-    std::function<bool()> pushCurrentPubWindow;
-    std::function<void()> restoreRememberedPubWindow;
-    std::function<void()> popCurrentPubWindow;
-    std::function<void(int topic)> showHelp;  // context help on the topic
-    std::function<void()> closeHelp;
-    // Answers 1 when the pop-up list handling swallows the command.
+    // FIXME(publication window list): the current publication window kept across a dialog.
+    std::function<bool()> pushCurrentPubWindow = &KeepPubWindow;
+    std::function<void()> restoreRememberedPubWindow = &NoPubWindowChange;
+    std::function<void()> popCurrentPubWindow = &NoPubWindowChange;
+    // The shell's context help on the topic, and its closing (app/Help.h).
+    std::function<void(int topic)> showHelp = &NoDialogHelp;
+    std::function<void()> closeHelp = &NoDialogHelpToClose;
+    // FIXME(pop-up lists): the pop-up list controls of the dialogs. Answers 1 when the
+    // pop-up list handling swallows the command.
     std::function<int(HWND dialog, UINT message, WPARAM wParam, HWND combo, DialogContext*)>
-        popupListCommand;
-    std::function<INT_PTR(const DRAWITEMSTRUCT*)> drawPopupListItem;
-    std::function<INT_PTR(MEASUREITEMSTRUCT*)> measurePopupListItem;
+        popupListCommand = &NoPopupListCommand;
+    std::function<INT_PTR(const DRAWITEMSTRUCT*)> drawPopupListItem = &NoPopupListDrawing;
+    std::function<INT_PTR(MEASUREITEMSTRUCT*)> measurePopupListItem = &NoPopupListMeasure;
+    // FIXME(dialogs for files): the Open, Save as and Place file dialogs.
     std::function<INT_PTR(HMODULE library, HWND owner, CommonDialogHook hook, int id,
                           void* data)>
-        commonFileDialog;
+        commonFileDialog = &NoCommonFileDialog;
 };
 void SetDialogHooks(DialogHooks hooks);
 

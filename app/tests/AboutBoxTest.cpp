@@ -13,12 +13,20 @@
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Window.h"
+#include "view/AppPalette.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
+
+// The list the system-information view asked to have filled.
+HWND& InfoList()
+{
+    static HWND list = 0;
+    return list;
+}
 
 class AboutBoxTest : public ::testing::Test {
 protected:
@@ -34,17 +42,16 @@ protected:
                                           &m_template),
                   lc::kNoErr);
         FreeResource(loaded);
-        AboutBoxHooks hooks;
-        hooks.restorePalette = [this] { ++m_paletteRestores; };
-        hooks.openWebAddress = [this](const char*) { ++m_webOpens; };
-        hooks.fillSystemInfo = [this](HWND list) { m_infoList = list; };
-        SetAboutBoxHooks(std::move(hooks));
+        ResetAppPalette();
+        TheAboutBoxHooks().fillSystemInfo = [](HWND list) { InfoList() = list; };
     }
     void TearDown() override
     {
         if (m_dialog && IsWindow(m_dialog))
             DestroyWindow(m_dialog);
-        SetAboutBoxHooks(AboutBoxHooks{});
+        TheAboutBoxHooks() = AboutBoxHooks{};
+        InfoList() = 0;
+        ResetAppPalette();
         lc::IgnoreCode(m_resources.Release(), "loaded in SetUp");
     }
     HWND Open(AboutData* data)
@@ -81,9 +88,6 @@ protected:
     HMODULE m_library = 0;
     lc::DialogTemplate m_template;
     HWND m_dialog = 0;
-    int m_paletteRestores = 0;
-    int m_webOpens = 0;
-    HWND m_infoList = 0;
 };
 
 TEST_F(AboutBoxTest, CreditsFollowTheirStrings)
@@ -144,17 +148,16 @@ TEST_F(AboutBoxTest, CreditsRunEveryOneAndAHalfSeconds)
     lc::win::AdvanceClock(3000);
     Pump();
     EXPECT_EQ(data.nextCredit, 11002);
-    EXPECT_EQ(m_paletteRestores, 1);
+    EXPECT_NE(GetAppPalette(), 0u) << "ending the box restores the application palette";
 }
 
 TEST_F(AboutBoxTest, AClickAnywhereButTheSquareEndsWithOk)
 {
     struct Case {
         int x, y;
-        int webOpens;
     };
     // The web address string is not in the library, so the square ends the box without it.
-    const Case cases[] = {{100, 100, 0}, {9, 4, 0}, {53, 20, 0}, {10, 4, 0}, {52, 46, 0}};
+    const Case cases[] = {{100, 100}, {9, 4}, {53, 20}, {10, 4}, {52, 46}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x * 1000 + c.y);
         AboutData data;
@@ -167,7 +170,6 @@ TEST_F(AboutBoxTest, AClickAnywhereButTheSquareEndsWithOk)
         EXPECT_EQ(msg.wParam, inSquare ? 28u : 1u);
         Pump();
         EXPECT_FALSE(IsWindowVisible(m_dialog));
-        EXPECT_EQ(m_webOpens, c.webOpens);
         DestroyWindow(m_dialog);
     }
 }
@@ -178,7 +180,7 @@ TEST_F(AboutBoxTest, SystemInformationFillsTheListAndIgnoresClicks)
     data.systemInformation = 1;
     ASSERT_NE(Open(&data), 0u);
     ShowWindow(m_dialog, SW_SHOWNORMAL);
-    EXPECT_EQ(m_infoList, GetDlgItem(m_dialog, 1151));
+    EXPECT_EQ(InfoList(), GetDlgItem(m_dialog, 1151));
     EXPECT_FALSE(Shown(14));
     SendMessageA(m_dialog, WM_LBUTTONDOWN, 0, MAKELPARAM(100, 100));
     MSG msg{};

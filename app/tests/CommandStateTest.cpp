@@ -17,6 +17,7 @@
 #include "store/StoreDescription.h"
 #include "store/tests/PubFixture.h"
 #include "platform/base/tests/TestPaths.h"
+#include "tools/ToolState.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +29,10 @@ namespace {
 
 constexpr std::uint16_t kLayoutMenuBar = 641;
 
+// The program's tool state, which the menus read.
 std::int16_t& TestToolState()
 {
-    static std::int16_t state = 6;
-    return state;
+    return CurrentToolState();
 }
 
 HMODULE& TestLibrary()
@@ -76,7 +77,6 @@ protected:
         m_bar = LoadMenuA(TestLibrary(), kLayoutMenuBar);
         ASSERT_NE(m_bar, 0u);
         CommandStateHooks hooks = DefaultCommandStateHooks();
-        hooks.toolState = [] { return TestToolState(); };
         hooks.loadString = [](std::uint32_t id, char* text, std::size_t size) {
             return LoadStringA(TestLibrary(), id, text, static_cast<int>(size)) > 0;
         };
@@ -99,6 +99,7 @@ protected:
             m_other = 0;
         }
         SetCommandStateHooks(DefaultCommandStateHooks());
+        TestToolState() = 1;
         SetMenuShiftState(false);
         DestroyMenu(m_bar);
         lc::IgnoreCode(ResFreeModule(TestLibrary()), "loaded in SetUp");

@@ -10,6 +10,7 @@
 #include "app/CommandState.h"
 #include "app/MenuDispatch.h"
 #include "app/MenuServices.h"
+#include "app/StartupHooks.h"
 #include "app/StyleMenu.h"
 
 #include "foundation/ResourceStrings.h"
@@ -17,6 +18,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
+#include "platform/store/Store.h"
 #include "platform/toolbox/Application.h"
 #include "platform/toolbox/Window.h"
 #include "platform/win/Input.h"
@@ -29,6 +31,7 @@
 #include "store/services/ToolsServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
+#include "tools/ToolState.h"
 #include "view/PageIconBar.h"
 #include "view/Rulers.h"
 #include "view/ViewSize.h"
@@ -49,10 +52,10 @@ std::vector<std::string>& Log()
     return log;
 }
 
+// The program's tool state, which the menus read.
 std::int16_t& TestToolState()
 {
-    static std::int16_t state = 6;
-    return state;
+    return CurrentToolState();
 }
 
 bool& ClipboardFull()
@@ -139,7 +142,6 @@ protected:
         TestToolState() = 6;
         ClipboardFull() = false;
         CommandStateHooks hooks = DefaultCommandStateHooks();
-        hooks.toolState = [] { return TestToolState(); };
         hooks.canPaste = [] { return ClipboardFull(); };
         SetCommandStateHooks(hooks);
         InstallRecorders();
@@ -148,7 +150,9 @@ protected:
     {
         ResetContextMenus();
         ResetCommandHooks();
+        ResetFrameHooks();
         SetCommandStateHooks(DefaultCommandStateHooks());
+        TestToolState() = 1;
         lc::win::ResetModalResponders();
         g_mainWindowHandle = 0;
         lc::win::ResetWindowManager();
@@ -158,55 +162,49 @@ protected:
     static void InstallRecorders()
     {
         CommandHooks& c = AppCommandHooks();
-        const auto note = [](const char* what) {
-            return [what](auto&&...) { Log().push_back(what); };
-        };
-        c.copySelectionToClipboard = note("copy");
-        c.deleteSelectedText = note("deleteText");
+#define LC_NOTE(table, entry, what) table.entry = [](auto...) { Log().push_back(what); }
+        LC_NOTE(c, copySelectionToClipboard, "copy");
+        LC_NOTE(c, deleteSelectedText, "deleteText");
         c.setUndoStrings = [](std::int16_t a, std::int16_t b) {
             Log().push_back("undo " + std::to_string(a) + " " + std::to_string(b));
         };
-        c.refreshUndoItem = note("refreshUndo");
-        c.deleteSelectedSegments = note("deleteSegments");
-        c.pasteIntoPub = note("paste");
-        c.typeTextKey = note("typeKey");
-        c.elementOptionsCommand = note("elementOptions");
-        c.fillAndLineCommand = note("fillAndLine");
-        c.polygonShapeCommand = note("polygon");
-        c.boxStyleCommand = note("box");
-        c.typeSpecsCommand = note("typeSpecs");
-        c.paragraphSpecsCommand = note("paraSpecs");
-        c.linkInfoCommand = note("linkInfo");
-        c.linkOptionsCommand = note("linkOptions");
-        c.doInsertPages = note("insertPages");
-        c.doRemovePages = note("removePages");
-        c.insertOnePageCommand = note("insertOnePage");
-        c.clearSelection = note("clearSelection");
-        c.editStoryCommand = note("editStory");
+        LC_NOTE(c, refreshUndoItem, "refreshUndo");
+        LC_NOTE(c, deleteSelectedSegments, "deleteSegments");
+        LC_NOTE(c, pasteIntoPub, "paste");
+        LC_NOTE(c, typeTextKey, "typeKey");
+        LC_NOTE(c, elementOptionsCommand, "elementOptions");
+        LC_NOTE(c, fillAndLineCommand, "fillAndLine");
+        LC_NOTE(c, polygonShapeCommand, "polygon");
+        LC_NOTE(c, boxStyleCommand, "box");
+        LC_NOTE(c, linkInfoCommand, "linkInfo");
+        LC_NOTE(c, linkOptionsCommand, "linkOptions");
+        LC_NOTE(c, insertOnePageCommand, "insertOnePage");
+        LC_NOTE(c, clearSelection, "clearSelection");
         c.imageColorSourceCommand = [](std::int16_t state) {
             Log().push_back("colorSource " + std::to_string(state));
         };
-        c.placedImageCommand = note("placedImage");
+        LC_NOTE(c, placedImageCommand, "placedImage");
         c.invokeAddition = [](const char*) {
             Log().push_back("addition");
             return std::int16_t{0};
         };
-        c.commitUndo = note("commit");
-        c.afterCommand = note("after");
-        c.markPubModified = note("marked");
+        LC_NOTE(c, afterCommand, "after");
+        // The undo the tools make final before a command.
+        LC_NOTE(AppStartupHooks().frame, commitUndo, "commit");
         ContextMenuHooks& h = TheContextMenuHooks();
         h.pasteAtPoint = [](std::int16_t*, ShortPoint p) {
             Log().push_back("pasteAt " + std::to_string(p.h) + " " + std::to_string(p.v));
         };
-        h.columnGuidePositionCommand = note("columnGuide");
-        h.rulerGuidePositionCommand = note("rulerGuide");
+        LC_NOTE(h, columnGuidePositionCommand, "columnGuide");
+        LC_NOTE(h, rulerGuidePositionCommand, "rulerGuide");
         h.openStoryTool = [](StoryTool tool) {
             Log().push_back(tool == StoryTool::Find     ? "find"
                             : tool == StoryTool::Change ? "change"
                                                         : "spelling");
         };
-        h.deselectAll = note("deselectAll");
-        h.deselectSegments = note("deselectSegments");
+        LC_NOTE(h, deselectAll, "deselectAll");
+        LC_NOTE(h, deselectSegments, "deselectSegments");
+#undef LC_NOTE
     }
 
     // The next pop-up menu answered with `choice`; what it showed and where, when it ran.
@@ -705,15 +703,18 @@ TEST_F(ContextMenusTest, RulerUnitsMenuChecksTheUnitAndTheCommandSetsIt)
     EXPECT_EQ(shown->at.x, 300);
     ASSERT_EQ(PostedCommand(), kCtxCmdUnitMillimetres);
     std::int16_t state = 6;
+    ASSERT_EQ(FSCommit(CurrentPub().store), lc::kNoErr);
     LayoutViewEvent record = MakeCommandRecord(kCtxCmdUnitMillimetres, 0, false);
     EXPECT_EQ(DoContextMenuCommand(&record, &state), 1);
     EXPECT_EQ(CurrentPub().settings.horizontalUnit, 3);
     EXPECT_EQ(CurrentPub().settings.verticalUnit, 1);
     EXPECT_EQ(palette, (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{3, 1}}));
-    EXPECT_EQ(Log(), (std::vector<std::string>{"marked"}));
+    EXPECT_EQ(FSHasChanges(CurrentPub().store), 1) << "the publication's store is marked";
+    EXPECT_TRUE(Log().empty());
     // The same unit again changes nothing.
-    Log().clear();
+    ASSERT_EQ(FSCommit(CurrentPub().store), lc::kNoErr);
     EXPECT_EQ(DoContextMenuCommand(&record, &state), 1);
+    EXPECT_EQ(FSHasChanges(CurrentPub().store), 0);
     EXPECT_TRUE(Log().empty());
 
     // The vertical ruler in inches offers its custom step; a confirmed dialog sets it.
@@ -743,6 +744,8 @@ TEST_F(ContextMenusTest, RulerUnitsMenuChecksTheUnitAndTheCommandSetsIt)
 
 // ---- The commands ----------------------------------------------------------------------------
 
+// The operations of subsystems not built yet, recorded; the type specs, the page dialogs and
+// the story editing of the folders built run themselves.
 TEST_F(ContextMenusTest, EachCommandReachesItsOperation)
 {
     enum class From { Mouse, Keyboard };
@@ -769,18 +772,18 @@ TEST_F(ContextMenusTest, EachCommandReachesItsOperation)
         {kCtxCmdFillAndLine, 7, From::Mouse, 4, {"fillAndLine"}, 1},
         {kCtxCmdPolygon, 7, From::Mouse, 4, {"polygon"}, 1},
         {kCtxCmdBoxStyle, 7, From::Mouse, 4, {"box"}, 1},
-        {kCtxCmdTypeSpecs, 5, From::Mouse, 0, {"typeSpecs"}, 1},
-        {kCtxCmdParagraphSpecs, 5, From::Mouse, 0, {"paraSpecs"}, 1},
+        {kCtxCmdTypeSpecs, 5, From::Mouse, 0, {}, 1},
+        {kCtxCmdParagraphSpecs, 5, From::Mouse, 0, {}, 1},
         {kCtxCmdLinkInfo, 5, From::Mouse, 0, {"linkInfo"}, 1},
         {kCtxCmdLinkOptions, 5, From::Mouse, 0, {"linkOptions"}, 1},
         {kCtxCmdInsertPagesHere, 6, From::Mouse, 0, {"insertOnePage"}, 1},
-        {kCtxCmdRemovePages, 6, From::Mouse, 0, {"clearSelection", "removePages"}, 1},
-        {kCtxCmdInsertPages, 6, From::Mouse, 0, {"clearSelection", "insertPages"}, 1},
+        {kCtxCmdRemovePages, 6, From::Mouse, 0, {"clearSelection"}, 1},
+        {kCtxCmdInsertPages, 6, From::Mouse, 0, {"clearSelection"}, 1},
         {kCtxCmdGuidePosition, 6, From::Mouse, kHitColumnGuide, {"columnGuide"}, 1},
         {kCtxCmdGuidePosition, 6, From::Mouse, kHitRulerGuide, {"rulerGuide"}, 1},
-        {kCtxCmdStoryFind, 7, From::Mouse, 4, {"editStory", "find"}, 1},
-        {kCtxCmdStoryChange, 7, From::Mouse, 4, {"editStory", "change"}, 1},
-        {kCtxCmdStorySpelling, 7, From::Mouse, 4, {"editStory", "spelling"}, 1},
+        {kCtxCmdStoryFind, 7, From::Mouse, 4, {"find"}, 1},
+        {kCtxCmdStoryChange, 7, From::Mouse, 4, {"change"}, 1},
+        {kCtxCmdStorySpelling, 7, From::Mouse, 4, {"spelling"}, 1},
         {kCtxCmdImageColorSource, 7, From::Mouse, 4, {"colorSource 7"}, 1},
         {kCtxCmdPlacedImage, 7, From::Mouse, 4, {"placedImage"}, 1},
         {kCtxCmdImageAddition, 7, From::Mouse, 4, {"addition"}, 1},

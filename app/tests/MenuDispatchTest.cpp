@@ -31,44 +31,31 @@ bool Called(const std::string& name)
     return std::find(Calls().begin(), Calls().end(), name) != Calls().end();
 }
 
-// Every hook the table below reaches records its name; the housekeeping records "commit",
-// "after" and "bitmaps".
+// Every hook the table below reaches records its name; the housekeeping records "commit" and
+// "after". The sample bitmaps of the menus are taken out when BitmapMenuFlags is cleared.
 void InstallRecorders()
 {
     ResetCommandHooks();
     Calls().clear();
     CommandHooks& h = AppCommandHooks();
 #define LC_RECORD(entry) h.entry = [](auto...) { Calls().emplace_back(#entry); }
-    LC_RECORD(tilePubWindows);
-    LC_RECORD(typeSpecsCommand);
-    LC_RECORD(textRangeCommand);
-    LC_RECORD(bookListCommand);
-    LC_RECORD(trackMenuCommand);
     LC_RECORD(setPluginPaletteItemShown);
-    LC_RECORD(toggleTypeStyleStateCommand);
-    LC_RECORD(typeStyleMenuCommand);
     LC_RECORD(printWithStyleCommand);
     LC_RECORD(undoLastOperation);
     LC_RECORD(copySelectionToClipboard);
     LC_RECORD(deleteSelectedSegments);
-    LC_RECORD(showHelp);
     LC_RECORD(invokeMenuAddition);
     LC_RECORD(layerMenuOpA);
     LC_RECORD(printCommand);
-    LC_RECORD(sizeMenuCommand);
     LC_RECORD(lineMenuCommand);
     LC_RECORD(textFeatureCommand);
-    LC_RECORD(doContextMenuCommand);
     LC_RECORD(paletteMenuCommand);
     LC_RECORD(frameSettingsCommand);
     LC_RECORD(typeTextKey);
-    LC_RECORD(updateCommandState);
-    LC_RECORD(closeHelp);
-    LC_RECORD(quitApplication);
 #undef LC_RECORD
-    h.commitUndo = [](const LayoutViewEvent*) { Calls().emplace_back("commit"); };
+    // The undo the tools make final before a command.
+    AppStartupHooks().frame.commitUndo = [] { Calls().emplace_back("commit"); };
     h.afterCommand = [] { Calls().emplace_back("after"); };
-    h.removeMenuBitmaps = [] { Calls().emplace_back("bitmaps"); };
     h.invokeAddition = [](const char*) {
         Calls().emplace_back("invokeAddition");
         return std::int16_t{0};
@@ -88,6 +75,7 @@ protected:
     {
         m_events.reset();
         ResetCommandHooks();
+        ResetFrameHooks();
         BitmapMenuFlags() = 0;
     }
 
@@ -108,7 +96,7 @@ struct Row {
     std::int16_t toolState;
     std::uint16_t flags;
     bool helpMode;
-    const char* reached;   // null: no operation
+    const char* reached;   // null: no operation of the table (the folders built are called directly)
     bool commit;
     bool after;
     std::int32_t result;
@@ -118,29 +106,29 @@ constexpr std::uint16_t kShift = kViewEventShift;
 
 const Row kRows[] = {
     // The Window, View and view-size menus run no housekeeping; Window does not commit.
-    {2050, 6, 0, false, "tilePubWindows", false, false, 1},
+    {2050, 6, 0, false, nullptr, false, false, 1},
     {2062, 6, 0, false, "paletteMenuCommand", false, false, 1},
     {2310, 6, 0, false, nullptr, true, false, 1},
     {16129, 6, 0, false, nullptr, true, false, 1},
     // The Type menu: its handler's result; 0 ends the dispatch before the housekeeping.
-    {1289, 6, 0, false, "typeSpecsCommand", true, true, 1},
-    {1308, 3, 0, false, "textRangeCommand", true, true, 1},
+    {1289, 6, 0, false, nullptr, true, true, 1},
+    {1308, 3, 0, false, nullptr, true, true, 1},
     {1308, 6, 0, false, nullptr, true, false, 0},
     {1293, 3, 0, false, nullptr, true, false, 0},
     {1317, 3, 0, false, "typeTextKey", true, true, 1},
     // Utilities answer 0 and still run the housekeeping.
-    {1800, 6, 0, false, "bookListCommand", true, true, 0},
+    {1800, 6, 0, false, nullptr, true, true, 0},
     // The track menu commits in its handler, except for its Addition.
     {7937, 6, 0, false, "invokeAddition", false, true, 1},
-    {7938, 6, 0, false, "trackMenuCommand", true, true, 1},
+    {7938, 6, 0, false, nullptr, true, true, 1},
     // Plug-in palettes do not commit.
     {20993, 6, 0, false, "setPluginPaletteItemShown", false, true, 1},
-    {6152, 6, 0, false, "toggleTypeStyleStateCommand", true, true, 1},
-    {6150, 6, 0, false, "typeStyleMenuCommand", true, true, 1},
-    {5634, 6, 0, false, "sizeMenuCommand", true, true, 1},
+    {6152, 6, 0, false, nullptr, true, true, 1},
+    {6150, 6, 0, false, nullptr, true, true, 1},
+    {5634, 6, 0, false, nullptr, true, true, 1},
     {8193, 6, 0, false, "lineMenuCommand", true, true, 1},
     {23297, 6, 0, false, "textFeatureCommand", true, true, 1},
-    {18177, 6, 0, false, "doContextMenuCommand", true, true, 1},
+    {18177, 6, 0, false, nullptr, true, true, 1},
     // Printer styles: with no publication only Addition palette 3 is hidden.
     {17160, 1, 0, false, "invokeAddition", true, true, 1},
     {17160, 6, kShift, false, "printWithStyleCommand", true, true, 1},
@@ -149,7 +137,7 @@ const Row kRows[] = {
     {771, 7, 0, false, "deleteSelectedSegments", true, true, 1},
     {772, 7, 0, false, "copySelectionToClipboard", true, true, 1},
     // In context help every command shows its topic.
-    {513, 38, 0, true, "showHelp", true, true, 1},
+    {513, 38, 0, true, nullptr, true, true, 1},
     {15361, 6, 0, false, "invokeMenuAddition", true, true, 1},
     {16385, 6, 0, false, "layerMenuOpA", true, true, 1},
     {531, 6, 0, false, "printCommand", true, true, 1},
@@ -182,7 +170,8 @@ TEST_F(MenuDispatchTest, APlugInThatTakesTheCommandStopsEverythingElse)
     m_events->AnswerOnce(kEventMenuCommand, 1);
     BitmapMenuFlags() = kBitmapMenuLine;
     EXPECT_EQ(Dispatch(1289, 6), 0);
-    EXPECT_TRUE(Calls().empty()) << "no commit, no handler, no bitmaps, no housekeeping";
+    EXPECT_TRUE(Calls().empty()) << "no commit, no handler, no housekeeping";
+    EXPECT_EQ(BitmapMenuFlags(), kBitmapMenuLine) << "the sample bitmaps stay";
     MenuCommandEventData offered{};
     ASSERT_TRUE(m_events->GetData(0, &offered));
     EXPECT_EQ(offered.commandId, 1289);
@@ -190,14 +179,16 @@ TEST_F(MenuDispatchTest, APlugInThatTakesTheCommandStopsEverythingElse)
 
     // The next command is no longer taken.
     EXPECT_EQ(Dispatch(1289, 6), 1);
-    EXPECT_THAT(Calls(), ElementsAre("commit", "typeSpecsCommand", "bitmaps", "after"));
+    EXPECT_THAT(Calls(), ElementsAre("commit", "after"));
+    EXPECT_EQ(BitmapMenuFlags(), 0) << "the sample bitmaps are taken out";
 }
 
 TEST_F(MenuDispatchTest, AnUnknownGroupRunsTheHousekeepingAndAnswersZero)
 {
     BitmapMenuFlags() = kBitmapMenuFill;
     EXPECT_EQ(Dispatch(0x7701, 6), 0);
-    EXPECT_THAT(Calls(), ElementsAre("bitmaps", "after"));
+    EXPECT_THAT(Calls(), ElementsAre("after"));
+    EXPECT_EQ(BitmapMenuFlags(), 0);
 }
 
 TEST_F(MenuDispatchTest, TheTypeMenusRefusalKeepsTheSampleBitmaps)
@@ -205,6 +196,7 @@ TEST_F(MenuDispatchTest, TheTypeMenusRefusalKeepsTheSampleBitmaps)
     BitmapMenuFlags() = kBitmapMenuLine;
     EXPECT_EQ(Dispatch(1313, 3), 0);
     EXPECT_THAT(Calls(), ElementsAre("commit"));
+    EXPECT_EQ(BitmapMenuFlags(), kBitmapMenuLine);
 }
 
 TEST_F(MenuDispatchTest, AStraightQuoteIsTypedWithTheTypographicOptionOffAndKeptAfter)
@@ -213,9 +205,11 @@ TEST_F(MenuDispatchTest, AStraightQuoteIsTypedWithTheTypographicOptionOffAndKept
         CurrentPubChange change;
         change->settings.options1420 = 0x0810;
     }
-    std::uint16_t seen = 0;
-    std::uint16_t code = 0;
-    AppCommandHooks().typeTextKey = [&](const LayoutViewEvent* key, std::int16_t*) {
+    static std::uint16_t seen;
+    static std::uint16_t code;
+    seen = 0;
+    code = 0;
+    AppCommandHooks().typeTextKey = [](const LayoutViewEvent* key, std::int16_t*) {
         seen = CurrentPub().settings.options1420;
         code = key->kind == kViewEventKindKey ? key->code : 0;
     };
@@ -249,6 +243,7 @@ protected:
     void TearDown() override
     {
         ResetCommandHooks();
+        ResetFrameHooks();
         savetest::SaveCloseFixture::TearDown();
     }
     std::int32_t Dispatch(std::uint16_t id, std::uint16_t flags = 0)
@@ -265,8 +260,6 @@ TEST_F(FileMenuTest, ExitWithACancelledCloseLeavesTheProgramRunning)
     EXPECT_EQ(Dispatch(kCmdExit), 1);
     EXPECT_THAT(savetest::Log().questions, ElementsAre(kQuestionSaveChanges));
     ExpectOpenOnPage();
-    EXPECT_FALSE(Called("closeHelp"));
-    EXPECT_FALSE(Called("quitApplication"));
 }
 
 TEST_F(FileMenuTest, ExitClosesThePublicationsThenTheHelpAndQuits)
@@ -276,17 +269,15 @@ TEST_F(FileMenuTest, ExitClosesThePublicationsThenTheHelpAndQuits)
     EXPECT_EQ(Dispatch(kCmdExit), 1);
     ExpectClosed();
     EXPECT_EQ(m_toolState, 1);
-    EXPECT_TRUE(Called("closeHelp"));
-    EXPECT_TRUE(Called("quitApplication"));
 }
 
-TEST_F(FileMenuTest, CloseWithShiftBringsTheCloseItemUpToDateBeforeEachClose)
+TEST_F(FileMenuTest, CloseWithShiftClosesEveryPublication)
 {
     Change();
     savetest::Log().answer = kAnswerNo;
     EXPECT_EQ(Dispatch(kCmdClose, kViewEventShift), 1);
     ExpectClosed();
-    EXPECT_THAT(Calls(), ElementsAre("commit", "updateCommandState", "after"));
+    EXPECT_THAT(Calls(), ElementsAre("commit", "after"));
 }
 
 TEST_F(FileMenuTest, SaveWithShiftAndOnePublicationSavesThatOne)

@@ -38,8 +38,6 @@ protected:
     {
         ASSERT_EQ(m_pub.Build(), lc::kNoErr);
         InstallTypeCommandHooks();
-        AppCommandHooks().commitUndo = [](const LayoutViewEvent*) {};
-        AppCommandHooks().afterCommand = [] {};
     }
     void TearDown() override
     {

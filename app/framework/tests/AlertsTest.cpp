@@ -15,6 +15,7 @@
 #include "platform/win/Paint.h"
 #include "platform/win/ModalResponder.h"
 #include "platform/win/Window.h"
+#include "store/PageRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,33 @@ TEST_F(AlertsTest, AReasonWithoutTextShowsTheItemsOwnTextWithTheNumber)
     // Owner -1: the libraries are not asked, so the store's text is not used either.
     ErrorAlert(kAlertOwnerProgramOnly, 8027, static_cast<std::int16_t>(kOutsideReason));
     EXPECT_EQ(reason, ProgramText(kOutsideReason, "원인 %d"));
+}
+
+TEST_F(AlertsTest, APendingRepaintOfThePublicationWindowWaitsUntilTheAlertIsGone)
+{
+    const HWND pubWindow = CreateWindowExA(0, kWindowClass, "pub", WS_CHILD | WS_VISIBLE, 10, 10,
+                                           300, 200, DialogMainWindow(), 0, 0, nullptr);
+    ASSERT_NE(pubWindow, 0u);
+    CurrentPubChange()->windowParts.window = pubWindow;
+    ValidateRect(pubWindow, nullptr);
+    const RECT damaged{20, 30, 120, 80};
+    InvalidateRect(pubWindow, &damaged, FALSE);
+    bool pendingDuring = true;
+    lc::win::PushModalResponder(ModalKind::Dialog, [&](const ModalCall&) -> LRESULT {
+        RECT rect{};
+        pendingDuring = GetUpdateRect(pubWindow, &rect, FALSE) != FALSE;
+        return 1;
+    });
+    ErrorAlert(0, 8027, 0);
+    EXPECT_FALSE(pendingDuring) << "the publication window does not paint under the alert";
+    RECT after{};
+    ASSERT_TRUE(GetUpdateRect(pubWindow, &after, FALSE));
+    EXPECT_EQ(after.left, damaged.left);
+    EXPECT_EQ(after.top, damaged.top);
+    EXPECT_EQ(after.right, damaged.right);
+    EXPECT_EQ(after.bottom, damaged.bottom);
+    CurrentPubChange()->windowParts.window = 0;
+    DestroyWindow(pubWindow);
 }
 
 TEST_F(AlertsTest, ACancelledOperationShowsNothingAndReachesNoPlugin)
