@@ -169,12 +169,12 @@ bool BuildDefaultFilePath(char* path, std::size_t size)
     return CopyPath(folder + name, path, size);
 }
 
-lc::ErrCode OpenDefaultsFile(char* path, std::size_t size)
+lc::ErrCode OpenDefaultsFileForRead(char* path, std::size_t size)
 {
     return FindDefaultsPath(path, size, Side::Read);
 }
 
-lc::ErrCode CreateDefaultsFile(char* path, std::size_t size)
+lc::ErrCode CreateDefaultsFileForWrite(char* path, std::size_t size)
 {
     return FindDefaultsPath(path, size, Side::Write);
 }

@@ -15,7 +15,7 @@ lc::ErrCode RegisterDialogsServices()
     table.insertPopupItem = &InsertPopupItem;
     table.setPopupSel = &SetPopupSel;
     table.getPopupSel = &GetPopupSel;
-    table.openDefaultsFile = &OpenDefaultsFile;
-    table.createDefaultsFile = &CreateDefaultsFile;
+    table.openDefaultsFile = &OpenDefaultsFileForRead;
+    table.createDefaultsFile = &CreateDefaultsFileForWrite;
     return RegisterServices(table);
 }

@@ -145,13 +145,13 @@ protected:
     static std::string Open()
     {
         char path[kDefaultsPathSize];
-        EXPECT_EQ(OpenDefaultsFile(path, sizeof path), lc::kNoErr);
+        EXPECT_EQ(OpenDefaultsFileForRead(path, sizeof path), lc::kNoErr);
         return path;
     }
     static std::string Create()
     {
         char path[kDefaultsPathSize];
-        EXPECT_EQ(CreateDefaultsFile(path, sizeof path), lc::kNoErr);
+        EXPECT_EQ(CreateDefaultsFileForWrite(path, sizeof path), lc::kNoErr);
         return path;
     }
 
@@ -234,9 +234,9 @@ TEST_F(DefaultsFileTest, MissingSettingsNamesAlertWithTheirSide)
         LoadStrings(c.settingsName, c.valueName);
         Alerts().clear();
         char path[kDefaultsPathSize] = "old";
-        EXPECT_EQ(OpenDefaultsFile(path, sizeof path), lc::kErrRefused);
+        EXPECT_EQ(OpenDefaultsFileForRead(path, sizeof path), lc::kErrRefused);
         EXPECT_STREQ(path, "");
-        EXPECT_EQ(CreateDefaultsFile(path, sizeof path), lc::kErrRefused);
+        EXPECT_EQ(CreateDefaultsFileForWrite(path, sizeof path), lc::kErrRefused);
         EXPECT_EQ(Alerts(), (std::vector<std::pair<std::int16_t, std::int16_t>>{{8020, -1},
                                                                                {8021, -1}}));
     }
@@ -247,7 +247,7 @@ TEST_F(DefaultsFileTest, NoDefaultPathWithoutASettingsFolder)
     lc::win::SetSettingsPath("relative/settings");
     char path[kDefaultsPathSize];
     EXPECT_FALSE(BuildDefaultFilePath(path, sizeof path));
-    EXPECT_EQ(OpenDefaultsFile(path, sizeof path), lc::kErrRefused);
+    EXPECT_EQ(OpenDefaultsFileForRead(path, sizeof path), lc::kErrRefused);
     EXPECT_EQ(Alerts(), (std::vector<std::pair<std::int16_t, std::int16_t>>{{8020, -1}}));
     char small[8];
     lc::win::SetSettingsPath((m_folder / "settings").string());
@@ -260,8 +260,8 @@ TEST_F(DefaultsFileTest, TheStoreKeepsTheDefaultsAtThePathOfTheSettings)
     ASSERT_EQ(RegisterDialogsServices(), lc::kNoErr);
     const DialogsServices* dialogs = nullptr;
     ASSERT_EQ(GetServices(&dialogs), lc::kNoErr);
-    EXPECT_EQ(dialogs->openDefaultsFile, &OpenDefaultsFile);
-    EXPECT_EQ(dialogs->createDefaultsFile, &CreateDefaultsFile);
+    EXPECT_EQ(dialogs->openDefaultsFile, &OpenDefaultsFileForRead);
+    EXPECT_EQ(dialogs->createDefaultsFile, &CreateDefaultsFileForWrite);
     HSTORE store = 0;
     ASSERT_EQ(CreateDefaultsStore(&store), lc::kNoErr);
     *CurrentPubChange() = DocumentState{};
