@@ -19,6 +19,7 @@
 #pragma once
 
 #include "platform/base/ErrCode.h"
+#include "platform/base/PlatformTypes.h"
 
 #include <cstddef>
 
@@ -38,3 +39,12 @@
 // an absolute path or the result does not fit.
 bool BuildDefaultFilePath(char* path, std::size_t size);
 
+
+// Opens the key the program's settings values live in, the one holding the path value above,
+// below HKEY_CURRENT_USER, else HKEY_LOCAL_MACHINE: true and *key open (the caller closes it),
+// or false and *key the null handle (also when string 10028 is missing).
+bool OpenSettingsValuesKey(HKEY* key);
+
+// A string value of `key` that counts: a REG_SZ, not empty, that fits in buffer[0..size) with
+// its NUL (a value kept without its NUL gets one). False leaves the buffer's text undefined.
+bool ReadSettingsString(HKEY key, const char* name, char* buffer, std::size_t size);

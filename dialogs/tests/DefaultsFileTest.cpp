@@ -1,6 +1,7 @@
 #include "dialogs/DefaultsFile.h"
 
 #include "dialogs/DialogsServices.h"
+#include "dialogs/tests/SettingsKeys.h"
 
 #include "store/AppDefaults.h"
 #include "store/PageRecords.h"
@@ -27,8 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kProgramKey[] = "software\\velmo\\Leafcraft65";
-constexpr char kLanguageKey[] = "software\\velmo\\Leafcraft65\\usenglsh\\Preferences";
+using settingstest::MakeKeys;
+constexpr const char* kLanguageKey = settingstest::kValuesKey;
 
 std::vector<std::pair<std::int16_t, std::int16_t>>& Alerts()
 {
@@ -91,25 +92,6 @@ protected:
         ASSERT_EQ(lc::BuildResImage(Strings(settingsName, valueName), &image), lc::kNoErr);
         ASSERT_EQ(ResLoadModuleMemory(image.data(), image.size(), &m_module), lc::kNoErr);
         lc::SetResourceModules(m_module, 0);
-    }
-
-    // The program key with its language value, and the language key below it.
-    static void MakeKeys(HKEY root)
-    {
-        HKEY program = 0;
-        ASSERT_EQ(RegCreateKeyExA(root, kProgramKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                  KEY_ALL_ACCESS, nullptr, &program, nullptr),
-                  ERROR_SUCCESS);
-        const char language[] = "usenglsh";
-        ASSERT_EQ(RegSetValueExA(program, "LC65DBCSLangDir", 0, REG_SZ,
-                                 reinterpret_cast<const BYTE*>(language), sizeof language),
-                  ERROR_SUCCESS);
-        ASSERT_EQ(RegCloseKey(program), ERROR_SUCCESS);
-        HKEY key = 0;
-        ASSERT_EQ(RegCreateKeyExA(root, kLanguageKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
     }
 
     static void SetValue(HKEY root, DWORD type, const std::string& text, bool withNul = true)
@@ -273,6 +255,8 @@ TEST_F(DefaultsFileTest, TheStoreKeepsTheDefaultsAtThePathOfTheSettings)
     EXPECT_EQ(report.source, DefaultsSource::BuiltIn);
     EXPECT_EQ(SetAppDefaults(&record), 1);
     EXPECT_TRUE(fs::is_regular_file(DefaultPath()));
+    lc::win::DropSettingsCache();   // as the next run would read the settings
+    EXPECT_EQ(Value(HKEY_CURRENT_USER), "(no key)") << "no settings key: no value written";
     DiscardAppDefaults();
     ASSERT_EQ(LoadAppDefaults(&record, &report), lc::kNoErr);
     EXPECT_EQ(report.source, DefaultsSource::File);
