@@ -11,7 +11,7 @@ lc::ErrCode RegisterDialogsServices()
 {
     DialogsServices table{};
     table.convertPrintFields = &ConvertPrintFields;
-    table.getTargetDeviceNames = &GetTargetDeviceNames;
+    table.getTargetDeviceNames = &InitPrinterTriple;
     table.insertPopupItem = &InsertPopupItem;
     table.setPopupSel = &SetPopupSel;
     table.getPopupSel = &GetPopupSel;
