@@ -4,10 +4,15 @@
 
 #include "app/framework/MeasureField.h"
 #include "foundation/ResourceStrings.h"
+#include "platform/win/Files.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Settings.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -28,6 +33,15 @@ constexpr std::uint32_t kModeString = 10159;
 constexpr std::uint32_t kPrintOptionString = 10198;
 constexpr std::uint32_t kFontMismatchString = 11203;
 constexpr std::uint32_t kIniOptionStrings[4] = {11718, 11719, 11720, 11721};
+
+constexpr std::uint32_t kSharedKeyString = 10044;
+constexpr std::uint32_t kSharedSubfolderString = 10105;
+constexpr std::uint32_t kFilterFolderString = 10103;
+constexpr std::uint32_t kNetworkFolderString = 10107;
+constexpr std::uint32_t kRegistrationFileString = 10121;
+constexpr std::uint32_t kFilterListFileString = 10124;
+constexpr lc::ErrCode kErrNoFileName = -1;
+constexpr std::size_t kPathSize = 260;
 
 // Room for a setting's name, as the settings keep them.
 constexpr std::size_t kNameSize = 80;
@@ -60,6 +74,29 @@ void ReadIniOptions(AppSettings* settings)
         if (LoadName(kIniOptionStrings[i], key))
             settings->iniOptions[i] = GetPrivateProfileIntA(section, key, 0, file);
     }
+}
+
+FilterManagerPaths& Recorded()
+{
+    static FilterManagerPaths paths;
+    return paths;
+}
+
+bool Exists(const std::string& path, bool folder)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == folder;
+}
+
+// `folder`, "/" and the name string `stringId` gives; false when the string is missing.
+bool InFolder(const std::string& folder, std::uint32_t stringId, std::string* path)
+{
+    char name[kNameSize] = {};
+    if (!LoadName(stringId, name))
+        return false;
+    *path = folder + "/" + name;
+    return true;
 }
 
 }  // namespace
@@ -138,4 +175,88 @@ void ReadAppSettings()
     ReadAppSettingsFromRegistry(&settings);
     ReadIniOptions(&settings);
     Settings() = settings;
+}
+
+const FilterManagerPaths& RecordedFilterManagerPaths()
+{
+    return Recorded();
+}
+
+lc::ErrCode GetSharedFolderPath(std::uint32_t stringId, char* path, std::size_t size)
+{
+    if (!path || size == 0)
+        return lc::Fail(lc::kErrRefused);
+    path[0] = '\0';
+    char section[kNameSize] = {};
+    char key[kNameSize] = {};
+    if (!LoadName(stringId, section) || !LoadName(kSharedKeyString, key))
+        return lc::Fail(kErrNoSharedFolderName);
+    static_cast<void>(GetProfileStringA(section, key, "", path,
+                                        static_cast<DWORD>(std::min(size, kPathSize))));
+    return lc::kNoErr;
+}
+
+lc::ErrCode GetSharedSubfolderPath(std::uint32_t stringId, char* path, std::size_t size)
+{
+    if (lc::ErrCode err = GetSharedFolderPath(stringId, path, size); err != lc::kNoErr)
+        return err;
+    char name[kNameSize] = {};
+    if (!LoadName(kSharedSubfolderString, name)) {
+        path[0] = '\0';
+        return lc::Fail(kErrNoSharedFolderName);
+    }
+    const std::size_t length = std::strlen(path);
+    if (length + 1 + std::strlen(name) >= size) {
+        path[0] = '\0';
+        return lc::Fail(lc::kErrRefused);
+    }
+    path[length] = '/';
+    std::memcpy(path + length + 1, name, std::strlen(name) + 1);
+    return lc::kNoErr;
+}
+
+lc::ErrCode SetFilterManagerPaths(const char* programFolder)
+{
+    if (!programFolder)
+        return lc::Fail(lc::kErrRefused);
+    const std::string program = programFolder;
+    FilterManagerPaths paths;
+    char network[kPathSize] = {};
+    if (lc::ErrCode err = GetSharedSubfolderPath(kNetworkFolderString, network, sizeof network);
+        err != lc::kNoErr)
+        return err;
+    const bool haveNetwork = network[0] != '\0' && Exists(network, true);
+
+    std::string registration;
+    if (!InFolder(program, kRegistrationFileString, &registration))
+        return lc::Fail(kErrNoFileName);
+    if (!Exists(registration, false)) {
+        char shared[kPathSize] = {};
+        if (lc::ErrCode err = GetSharedFolderPath(kNetworkFolderString, shared, sizeof shared);
+            err != lc::kNoErr)
+            return err;
+        std::string inShared;
+        if (shared[0] != '\0' && InFolder(shared, kRegistrationFileString, &inShared) &&
+            Exists(inShared, false))
+            registration = inShared;
+    }
+    paths.registrationFile = registration;
+    paths.openFlags = kFilterRegistrationFlags;
+
+    std::string settingsFile;
+    std::string listFile;
+    if (!InFolder(program, kIniFileString, &settingsFile) ||
+        !InFolder(program, kFilterListFileString, &listFile))
+        return lc::Fail(kErrNoFileName);
+    paths.files = {{kFilterSettingsFileId, settingsFile}, {kFilterListFileId, listFile}};
+
+    char filters[kPathSize] = {};
+    if (lc::ErrCode err = GetSharedSubfolderPath(kFilterFolderString, filters, sizeof filters);
+        err != lc::kNoErr)
+        return err;
+    paths.folders.emplace_back(filters);
+    if (haveNetwork)
+        paths.folders.emplace_back(network);
+    Recorded() = std::move(paths);
+    return lc::kNoErr;
 }

@@ -21,6 +21,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 inline constexpr std::size_t kDisplayColourCount = 9;
 inline constexpr std::size_t kSettingsListSize = 1301;   // 1300 bytes and a NUL
@@ -63,3 +66,38 @@ void ReadAppSettingsFromRegistry(AppSettings* settings);
 // blue, as a COLORREF (red in the low byte); `fallback` as for ReadRegDword, and when the text
 // does not hold exactly three numbers of 0-255.
 [[nodiscard]] COLORREF ReadRegColour(HKEY key, std::uint32_t stringId, COLORREF fallback);
+
+// The folders and files handed to the filter manager. There is no filter manager yet: what
+// SetFilterManagerPaths hands it is recorded here instead, for it to take over.
+struct FilterManagerPaths {
+    std::string registrationFile;     // opened with openFlags
+    std::uint32_t openFlags = 0;
+    std::vector<std::pair<std::uint32_t, std::string>> files;   // identifier, path
+    std::vector<std::string> folders;                            // filter folders, in order
+};
+inline constexpr std::uint32_t kFilterRegistrationFlags = 0x02020004;
+inline constexpr std::uint32_t kFilterSettingsFileId = 4132;
+inline constexpr std::uint32_t kFilterListFileId = 4133;
+inline constexpr lc::ErrCode kErrNoSharedFolderName = 5347;
+
+// What the last SetFilterManagerPaths handed over (empty before).
+[[nodiscard]] const FilterManagerPaths& RecordedFilterManagerPaths();
+
+// The shared folder kept in WIN.INI, section named by string `stringId`, key by string 10044,
+// into path[0..size) ("" when none is kept): kNoErr, kErrNoSharedFolderName when a string is
+// missing, kErrRefused for a null or empty buffer.
+[[nodiscard]] lc::ErrCode GetSharedFolderPath(std::uint32_t stringId, char* path,
+                                              std::size_t size);
+// GetSharedFolderPath, "/" and string 10105 (kErrNoSharedFolderName when it is missing);
+// kErrRefused when the result does not fit.
+[[nodiscard]] lc::ErrCode GetSharedSubfolderPath(std::uint32_t stringId, char* path,
+                                                 std::size_t size);
+
+// Hands the filter manager its files and folders, `programFolder` the program's folder: the
+// registration file (string 10121) from the program folder when it is there, else from the
+// shared folder of string 10107 when it is there, else the program folder's all the same; the
+// files of strings 10106 and 10124 in the program folder; the filter folder (the shared
+// subfolder of string 10103) and, when it is an existing folder, the network folder (that of
+// string 10107). Nothing is handed over on failure: the code of the shared-folder lookup, or
+// -1 when a file name string is missing.
+[[nodiscard]] lc::ErrCode SetFilterManagerPaths(const char* programFolder);

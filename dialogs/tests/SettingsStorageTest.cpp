@@ -30,6 +30,8 @@ constexpr Name kNames[] = {
     {10046, "ColorDisplay"}, {10058, "Color1"},      {10189, "Color9"},
     {10159, "Mode"},         {10198, "PrintOption"}, {11203, "FontMismatchAlert"},
     {10106, "lc65k.ini"},    {11718, "IniOption1"},
+    {10044, "LC65DBCSLangDir"}, {10103, "SharedFilters"}, {10105, "Filters"},
+    {10107, "NetworkShared"}, {10121, "filters.reg"}, {10124, "filters.lst"},
 };
 
 class SettingsStorageTest : public testing::Test {
@@ -218,6 +220,70 @@ TEST_F(SettingsStorageTest, ADamagedSettingsFileGivesTheDefaults)
     EXPECT_EQ(TheAppSettings().decimalSeparator, '.');
     EXPECT_EQ(TheAppSettings().colours[0], defaults.colours[0]);
     EXPECT_TRUE(fs::exists(m_folder / "settings")) << "the damaged file is kept";
+}
+
+// The registration file is the program folder's when it is there, else the shared folder's
+// when it is there, else the program folder's all the same.
+TEST_F(SettingsStorageTest, FilterManagerPathsFindTheRegistrationFile)
+{
+    const fs::path program = m_folder / "program";
+    const fs::path shared = m_folder / "shared";
+    fs::create_directories(program);
+    fs::create_directories(shared / "Filters");
+    ASSERT_TRUE(WriteProfileStringA("NetworkShared", "LC65DBCSLangDir", shared.c_str()));
+    ASSERT_TRUE(WriteProfileStringA("SharedFilters", "LC65DBCSLangDir", "/opt/filters"));
+    struct Case {
+        bool inProgram, inShared;
+        fs::path expected;
+    };
+    const Case cases[] = {{true, true, program / "filters.reg"},
+                          {false, true, shared / "filters.reg"},
+                          {false, false, program / "filters.reg"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected.string());
+        fs::remove(program / "filters.reg");
+        fs::remove(shared / "filters.reg");
+        if (c.inProgram)
+            std::ofstream(program / "filters.reg") << "x";
+        if (c.inShared)
+            std::ofstream(shared / "filters.reg") << "x";
+        ASSERT_EQ(SetFilterManagerPaths(program.c_str()), lc::kNoErr);
+        const FilterManagerPaths& paths = RecordedFilterManagerPaths();
+        EXPECT_EQ(paths.registrationFile, c.expected.string());
+        EXPECT_EQ(paths.openFlags, kFilterRegistrationFlags);
+        EXPECT_EQ(paths.files, (std::vector<std::pair<std::uint32_t, std::string>>{
+                                   {kFilterSettingsFileId, (program / "lc65k.ini").string()},
+                                   {kFilterListFileId, (program / "filters.lst").string()}}));
+        EXPECT_EQ(paths.folders, (std::vector<std::string>{"/opt/filters/Filters",
+                                                           (shared / "Filters").string()}))
+            << "the network folder counts: it exists";
+    }
+    fs::remove_all(shared / "Filters");
+    ASSERT_EQ(SetFilterManagerPaths(program.c_str()), lc::kNoErr);
+    EXPECT_EQ(RecordedFilterManagerPaths().folders,
+              (std::vector<std::string>{"/opt/filters/Filters"}));
+}
+
+TEST_F(SettingsStorageTest, AMissingFilterNameHandsNothingOver)
+{
+    const fs::path program = m_folder / "program";
+    fs::create_directories(program);
+    ASSERT_EQ(SetFilterManagerPaths(program.c_str()), lc::kNoErr);
+    const std::string before = RecordedFilterManagerPaths().registrationFile;
+    const std::pair<std::uint16_t, lc::ErrCode> cases[] = {
+        {10105, kErrNoSharedFolderName}, {10044, kErrNoSharedFolderName},
+        {10103, kErrNoSharedFolderName}, {10121, -1}, {10124, -1}};
+    for (const auto& [without, code] : cases) {
+        SCOPED_TRACE(without);
+        LoadStrings(without);
+        EXPECT_EQ(SetFilterManagerPaths(program.c_str()), code);
+        EXPECT_EQ(RecordedFilterManagerPaths().registrationFile, before);
+    }
+    char path[8];
+    LoadStrings(0);
+    ASSERT_TRUE(WriteProfileStringA("SharedFilters", "LC65DBCSLangDir", "/a/long/folder"));
+    EXPECT_EQ(GetSharedSubfolderPath(10103, path, sizeof path), lc::kErrRefused);
+    EXPECT_STREQ(path, "") << "does not fit";
 }
 
 }  // namespace
