@@ -33,6 +33,7 @@
 #include "app/StartupHooks.h"
 #include "app/StartupResources.h"
 #include "app/StyleMenu.h"
+#include "dialogs/SettingsStorage.h"
 #include "platform/win/Clock.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/Messages.h"
@@ -123,6 +124,7 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     StartupHooks& h = AppStartupHooks();
     h.checkStartupConditions = &CheckStartupConditions;
     h.loadResourceLibrary = &LoadLibraryAndLocale;
+    SetAppSettingsReader(&ReadAppSettings);
     h.resourceLibrary = &GetResourceLibraryInstance;
     h.freeResourceLibrary = [] {
         EndSingleInstance();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -57,26 +58,6 @@ private:
     HKEY m_key = 0;
 };
 
-// A string value of `key` that counts: a string, not empty, that fits in buffer[0..size) with
-// its NUL.
-bool ReadStringValue(HKEY key, const char* name, char* buffer, std::size_t size)
-{
-    DWORD type = REG_NONE;
-    DWORD length = static_cast<DWORD>(size);
-    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &length) !=
-            ERROR_SUCCESS ||
-        type != REG_SZ || length == 0)
-        return false;
-    // The value is kept as set: it need not end in a NUL, and one that fills the room does
-    // not fit with one.
-    if (buffer[length - 1] != '\0') {
-        if (length >= size)
-            return false;
-        buffer[length] = '\0';
-    }
-    return buffer[0] != '\0';
-}
-
 // Opens the key the path value lives in below `root`: the program key's language key and, in
 // it, the key named `settingsName`.
 bool OpenSettingsKey(HKEY root, const char* settingsName, KeyCloser* out)
@@ -88,7 +69,7 @@ bool OpenSettingsKey(HKEY root, const char* settingsName, KeyCloser* out)
     if (lc::GetResString(0, kLanguageValueString, valueName, sizeof valueName) == 0)
         std::memcpy(valueName, kLanguageValueName, sizeof kLanguageValueName);
     char language[kLanguageSize] = {};
-    if (!ReadStringValue(program.Key(), valueName, language, sizeof language))
+    if (!ReadSettingsString(program.Key(), valueName, language, sizeof language))
         return false;
     const std::string subKey = std::string(language) + "\\" + settingsName;
     return RegOpenKeyExA(program.Key(), subKey.c_str(), 0, KEY_ALL_ACCESS, out->Out()) ==
@@ -133,7 +114,7 @@ lc::ErrCode FindDefaultsPath(char* path, std::size_t size, Side side)
     KeyCloser key;
     const bool haveKey = OpenSettingsKey(HKEY_CURRENT_USER, settingsName, &key) ||
                          OpenSettingsKey(HKEY_LOCAL_MACHINE, settingsName, &key);
-    if (haveKey && ReadStringValue(key.Key(), valueName, path, size))
+    if (haveKey && ReadSettingsString(key.Key(), valueName, path, size))
         return lc::kNoErr;
     if (!BuildDefaultFilePath(path, size)) {
         path[0] = '\0';
@@ -153,6 +134,40 @@ lc::ErrCode FindDefaultsPath(char* path, std::size_t size, Side side)
 
 }  // namespace
 
+bool ReadSettingsString(HKEY key, const char* name, char* buffer, std::size_t size)
+{
+    DWORD type = REG_NONE;
+    DWORD length = static_cast<DWORD>(size);
+    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &length) !=
+            ERROR_SUCCESS ||
+        type != REG_SZ || length == 0)
+        return false;
+    // The value is kept as set: it need not end in a NUL, and one that fills the room does
+    // not fit with one.
+    if (buffer[length - 1] != '\0') {
+        if (length >= size)
+            return false;
+        buffer[length] = '\0';
+    }
+    return buffer[0] != '\0';
+}
+
+bool OpenSettingsValuesKey(HKEY* key)
+{
+    if (!key)
+        return false;
+    *key = 0;
+    char settingsName[kSettingsNameSize] = {};
+    if (lc::GetResString(0, kSettingsNameString, settingsName, sizeof settingsName) == 0)
+        return false;
+    KeyCloser opened;
+    if (!OpenSettingsKey(HKEY_CURRENT_USER, settingsName, &opened) &&
+        !OpenSettingsKey(HKEY_LOCAL_MACHINE, settingsName, &opened))
+        return false;
+    std::swap(*key, *opened.Out());
+    return true;
+}
+
 bool BuildDefaultFilePath(char* path, std::size_t size)
 {
     if (!path || size == 0)
@@ -169,12 +184,12 @@ bool BuildDefaultFilePath(char* path, std::size_t size)
     return CopyPath(folder + name, path, size);
 }
 
-lc::ErrCode OpenDefaultsFile(char* path, std::size_t size)
+lc::ErrCode OpenDefaultsFileForRead(char* path, std::size_t size)
 {
     return FindDefaultsPath(path, size, Side::Read);
 }
 
-lc::ErrCode CreateDefaultsFile(char* path, std::size_t size)
+lc::ErrCode CreateDefaultsFileForWrite(char* path, std::size_t size)
 {
     return FindDefaultsPath(path, size, Side::Write);
 }

@@ -11,11 +11,11 @@ lc::ErrCode RegisterDialogsServices()
 {
     DialogsServices table{};
     table.convertPrintFields = &ConvertPrintFields;
-    table.getTargetDeviceNames = &GetTargetDeviceNames;
+    table.getTargetDeviceNames = &InitPrinterTriple;
     table.insertPopupItem = &InsertPopupItem;
     table.setPopupSel = &SetPopupSel;
     table.getPopupSel = &GetPopupSel;
-    table.openDefaultsFile = &OpenDefaultsFile;
-    table.createDefaultsFile = &CreateDefaultsFile;
+    table.openDefaultsFile = &OpenDefaultsFileForRead;
+    table.createDefaultsFile = &CreateDefaultsFileForWrite;
     return RegisterServices(table);
 }

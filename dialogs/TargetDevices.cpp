@@ -2,6 +2,8 @@
 
 #include "store/DefaultsRecord.h"
 
+#include "platform/win/Settings.h"
+
 #include <cstring>
 
 namespace {
@@ -17,13 +19,15 @@ void SetName(char* field, std::size_t size, const char* name)
 
 }  // namespace
 
-void GetTargetDeviceNames(DEFAULTSREC* record)
+void InitPrinterTriple(DEFAULTSREC* record)
 {
     if (!record)
         return;
-    // FIXME: ask the printer list for the default printer once printing exists; until then
-    // every set of defaults targets the display.
+    // FIXME: ask the printer list for the default printer once printing names one; until then
+    // every set of defaults targets the display, on the port WIN.INI names for no printer.
     SetName(record->targetDevice, sizeof record->targetDevice, kDisplayName);
     SetName(record->targetDriver, sizeof record->targetDriver, kDisplayName);
-    SetName(record->targetPort, sizeof record->targetPort, kNullPortDefault);
+    std::memset(record->targetPort, 0, sizeof record->targetPort);
+    static_cast<void>(GetProfileStringA("windows", "NullPort", kNullPortDefault,
+                                        record->targetPort, sizeof record->targetPort));
 }

@@ -1,6 +1,7 @@
 #include "dialogs/DefaultsFile.h"
 
 #include "dialogs/DialogsServices.h"
+#include "dialogs/tests/SettingsKeys.h"
 
 #include "store/AppDefaults.h"
 #include "store/PageRecords.h"
@@ -27,8 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kProgramKey[] = "software\\velmo\\Leafcraft65";
-constexpr char kLanguageKey[] = "software\\velmo\\Leafcraft65\\usenglsh\\Preferences";
+using settingstest::MakeKeys;
+constexpr const char* kLanguageKey = settingstest::kValuesKey;
 
 std::vector<std::pair<std::int16_t, std::int16_t>>& Alerts()
 {
@@ -93,25 +94,6 @@ protected:
         lc::SetResourceModules(m_module, 0);
     }
 
-    // The program key with its language value, and the language key below it.
-    static void MakeKeys(HKEY root)
-    {
-        HKEY program = 0;
-        ASSERT_EQ(RegCreateKeyExA(root, kProgramKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                  KEY_ALL_ACCESS, nullptr, &program, nullptr),
-                  ERROR_SUCCESS);
-        const char language[] = "usenglsh";
-        ASSERT_EQ(RegSetValueExA(program, "LC65DBCSLangDir", 0, REG_SZ,
-                                 reinterpret_cast<const BYTE*>(language), sizeof language),
-                  ERROR_SUCCESS);
-        ASSERT_EQ(RegCloseKey(program), ERROR_SUCCESS);
-        HKEY key = 0;
-        ASSERT_EQ(RegCreateKeyExA(root, kLanguageKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
-    }
-
     static void SetValue(HKEY root, DWORD type, const std::string& text, bool withNul = true)
     {
         HKEY key = 0;
@@ -145,13 +127,13 @@ protected:
     static std::string Open()
     {
         char path[kDefaultsPathSize];
-        EXPECT_EQ(OpenDefaultsFile(path, sizeof path), lc::kNoErr);
+        EXPECT_EQ(OpenDefaultsFileForRead(path, sizeof path), lc::kNoErr);
         return path;
     }
     static std::string Create()
     {
         char path[kDefaultsPathSize];
-        EXPECT_EQ(CreateDefaultsFile(path, sizeof path), lc::kNoErr);
+        EXPECT_EQ(CreateDefaultsFileForWrite(path, sizeof path), lc::kNoErr);
         return path;
     }
 
@@ -234,9 +216,9 @@ TEST_F(DefaultsFileTest, MissingSettingsNamesAlertWithTheirSide)
         LoadStrings(c.settingsName, c.valueName);
         Alerts().clear();
         char path[kDefaultsPathSize] = "old";
-        EXPECT_EQ(OpenDefaultsFile(path, sizeof path), lc::kErrRefused);
+        EXPECT_EQ(OpenDefaultsFileForRead(path, sizeof path), lc::kErrRefused);
         EXPECT_STREQ(path, "");
-        EXPECT_EQ(CreateDefaultsFile(path, sizeof path), lc::kErrRefused);
+        EXPECT_EQ(CreateDefaultsFileForWrite(path, sizeof path), lc::kErrRefused);
         EXPECT_EQ(Alerts(), (std::vector<std::pair<std::int16_t, std::int16_t>>{{8020, -1},
                                                                                {8021, -1}}));
     }
@@ -247,7 +229,7 @@ TEST_F(DefaultsFileTest, NoDefaultPathWithoutASettingsFolder)
     lc::win::SetSettingsPath("relative/settings");
     char path[kDefaultsPathSize];
     EXPECT_FALSE(BuildDefaultFilePath(path, sizeof path));
-    EXPECT_EQ(OpenDefaultsFile(path, sizeof path), lc::kErrRefused);
+    EXPECT_EQ(OpenDefaultsFileForRead(path, sizeof path), lc::kErrRefused);
     EXPECT_EQ(Alerts(), (std::vector<std::pair<std::int16_t, std::int16_t>>{{8020, -1}}));
     char small[8];
     lc::win::SetSettingsPath((m_folder / "settings").string());
@@ -260,8 +242,8 @@ TEST_F(DefaultsFileTest, TheStoreKeepsTheDefaultsAtThePathOfTheSettings)
     ASSERT_EQ(RegisterDialogsServices(), lc::kNoErr);
     const DialogsServices* dialogs = nullptr;
     ASSERT_EQ(GetServices(&dialogs), lc::kNoErr);
-    EXPECT_EQ(dialogs->openDefaultsFile, &OpenDefaultsFile);
-    EXPECT_EQ(dialogs->createDefaultsFile, &CreateDefaultsFile);
+    EXPECT_EQ(dialogs->openDefaultsFile, &OpenDefaultsFileForRead);
+    EXPECT_EQ(dialogs->createDefaultsFile, &CreateDefaultsFileForWrite);
     HSTORE store = 0;
     ASSERT_EQ(CreateDefaultsStore(&store), lc::kNoErr);
     *CurrentPubChange() = DocumentState{};
@@ -273,6 +255,8 @@ TEST_F(DefaultsFileTest, TheStoreKeepsTheDefaultsAtThePathOfTheSettings)
     EXPECT_EQ(report.source, DefaultsSource::BuiltIn);
     EXPECT_EQ(SetAppDefaults(&record), 1);
     EXPECT_TRUE(fs::is_regular_file(DefaultPath()));
+    lc::win::DropSettingsCache();   // as the next run would read the settings
+    EXPECT_EQ(Value(HKEY_CURRENT_USER), "(no key)") << "no settings key: no value written";
     DiscardAppDefaults();
     ASSERT_EQ(LoadAppDefaults(&record, &report), lc::kNoErr);
     EXPECT_EQ(report.source, DefaultsSource::File);

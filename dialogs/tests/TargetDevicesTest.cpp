@@ -7,9 +7,12 @@
 #include "store/services/DialogsServices.h"
 #include "store/tests/ServiceDoubles.h"
 
+#include "platform/win/Settings.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -22,19 +25,35 @@ void ExpectName(const char* field, std::size_t size, const std::string& name)
         ASSERT_EQ(field[i], '\0') << "byte " << i << " after " << name;
 }
 
-TEST(TargetDevices, NoPrinterMeansTheDisplay)
+TEST(TargetDevices, NoPrinterMeansTheDisplayOnTheNullPort)
 {
-    DEFAULTSREC record;
-    std::memset(&record, 'x', sizeof record);   // names of an earlier printer, unterminated
-    GetTargetDeviceNames(&record);
-    ExpectName(record.targetDevice, sizeof record.targetDevice, "DISPLAY");
-    ExpectName(record.targetDriver, sizeof record.targetDriver, "DISPLAY");
-    ExpectName(record.targetPort, sizeof record.targetPort, "None");
-    // Only the three names change.
-    const std::uint8_t after = record.reserved848[0];
-    EXPECT_EQ(after, 'x');
-    EXPECT_EQ(record.options916 & 0xFF, 'x');
-    GetTargetDeviceNames(nullptr);
+    const std::filesystem::path settings =
+        std::filesystem::temp_directory_path() / "lc-targetdevices-settings";
+    std::filesystem::remove(settings);
+    lc::win::SetSettingsPath(settings.string());
+    struct Case {
+        const char* nullPort;   // null: WIN.INI names none
+        const char* port;
+    };
+    for (const Case& c : {Case{nullptr, "None"}, Case{"Nul:", "Nul:"}}) {
+        SCOPED_TRACE(c.port);
+        if (c.nullPort) {
+            ASSERT_TRUE(WriteProfileStringA("windows", "NullPort", c.nullPort));
+        }
+        DEFAULTSREC record;
+        std::memset(&record, 'x', sizeof record);   // names of an earlier printer, unterminated
+        InitPrinterTriple(&record);
+        ExpectName(record.targetDevice, sizeof record.targetDevice, "DISPLAY");
+        ExpectName(record.targetDriver, sizeof record.targetDriver, "DISPLAY");
+        ExpectName(record.targetPort, sizeof record.targetPort, c.port);
+        // Only the three names change.
+        const std::uint8_t after = record.reserved848[0];
+        EXPECT_EQ(after, 'x');
+        EXPECT_EQ(record.options916 & 0xFF, 'x');
+    }
+    InitPrinterTriple(nullptr);
+    lc::win::SetSettingsPath("");
+    std::filesystem::remove(settings);
 }
 
 // The dialogs' table hands the built-in defaults this folder's names.
@@ -44,7 +63,7 @@ TEST(TargetDevices, TheDialogsTableHoldsTheTargetDeviceNames)
     ASSERT_EQ(RegisterDialogsServices(), lc::kNoErr);
     const DialogsServices* dialogs = nullptr;
     ASSERT_EQ(GetServices(&dialogs), lc::kNoErr);
-    EXPECT_EQ(dialogs->getTargetDeviceNames, &GetTargetDeviceNames);
+    EXPECT_EQ(dialogs->getTargetDeviceNames, &InitPrinterTriple);
     EXPECT_EQ(dialogs->convertPrintFields, &ConvertPrintFields);
     UnregisterAllServices();
 }
