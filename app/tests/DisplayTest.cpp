@@ -14,7 +14,6 @@
 
 #include <X11/Xlib.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -484,8 +483,10 @@ TEST_F(DisplayTest, ADamagedPublicationsAlertShowsItsTextAndEscClosesIt)
     ASSERT_NE(alert, 0u) << "no alert\n" << x.WindowTree() << Log();
     const std::string said = TextOf(alert);
     std::printf("the alert says:\n%s\n", said.c_str());
-    EXPECT_NE(said.find("오류"), std::string::npos) << said;
-    EXPECT_GE(std::count(said.begin(), said.end(), '\n'), 2) << "its caption and reasons: " << said;
+    // The caption, what was being done and the message numbers, each a line.
+    EXPECT_EQ(said.rfind("오류\n", 0), 0u) << said;
+    EXPECT_NE(said.find("출판물을 열 수 없습니다."), std::string::npos) << said;
+    EXPECT_NE(said.find("8009:"), std::string::npos) << said;
     KeepScreenshot(alert, "damaged-publication-alert.png");
     ASSERT_TRUE(PointAt(alert));
     ASSERT_TRUE(Keys({"Escape"}));

@@ -100,6 +100,8 @@ struct OFNOTIFYA {
     OPENFILENAMEA* lpOFN;
     char* pszFile;  // null, except for a share violation
 };
+static_assert(sizeof(OFNOTIFYA) == 40);
+static_assert(offsetof(OFNOTIFYA, lpOFN) == 24);
 
 // What the hook asks the frame. The text answers (wParam = the buffer's size, lParam = the
 // buffer) copy as much as fits with a NUL and answer the bytes the whole text needs with its

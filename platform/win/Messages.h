@@ -15,6 +15,7 @@
 #include "platform/base/PlatformGeometry.h"
 #include "platform/base/PlatformTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 
 using ATOM = WORD;
@@ -40,6 +41,9 @@ struct tagNMHDR {
     UINT code;
 };
 using NMHDR = tagNMHDR;
+static_assert(sizeof(NMHDR) == 24);
+static_assert(offsetof(NMHDR, idFrom) == 8);
+static_assert(offsetof(NMHDR, code) == 16);
 
 // Window messages.
 inline constexpr UINT WM_NULL = 0x0000;
