@@ -470,6 +470,37 @@ TEST_F(DisplayTest, TheAboutBoxShowsAndEnterClosesIt)
     EXPECT_EQ(ExitFromTheKeyboard(), 0) << Log();
 }
 
+// File > New from the keyboard (Alt+F, N) shows the Document setup dialog with its texts;
+// Return takes its answer and a publication window opens in the main window.
+TEST_F(DisplayTest, NewShowsDocumentSetupAndReturnOpensAPublication)
+{
+    const ::Window window = StartOnDisplay();
+    ASSERT_NE(window, 0u) << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(window));
+    const auto hasPubWindow = [&] {
+        std::istringstream lines(TextOf(window));
+        for (std::string line; std::getline(lines, line);)
+            if (line.size() > 2 && line.compare(line.size() - 2, 2, "-1") == 0)
+                return true;
+        return false;
+    };
+    ASSERT_FALSE(hasPubWindow()) << TextOf(window);
+    ASSERT_TRUE(Keys({"alt+f", "n"}));
+    const ::Window setup = x.WaitForWindow("^문서 설정$", 10000);
+    ASSERT_NE(setup, 0u) << "New did not show Document setup\n" << x.WindowTree() << Log();
+    const std::string said = TextOf(setup);
+    for (const char* text : {"페이지 크기:", "마주보는 페이지", "시작 페이지 번호:", "여백"})
+        EXPECT_NE(said.find(text), std::string::npos) << text << " in\n" << said;
+    KeepScreenshot(setup, "document-setup.png");
+    ASSERT_TRUE(PointAt(setup));
+    ASSERT_TRUE(Keys({"Return"}));
+    EXPECT_TRUE(WaitGone(setup, 5000)) << x.WindowTree() << Log();
+    EXPECT_TRUE(WaitUntil(10000, hasPubWindow)) << "no publication window\n" << TextOf(window);
+    ASSERT_TRUE(PointAt(window));
+    EXPECT_EQ(ExitFromTheKeyboard(), 0) << "a new publication without changes closes unasked\n"
+                                        << x.WindowTree() << Log();
+}
+
 // A damaged publication named on the command line brings up its alert, which says why; Esc
 // closes it, the program goes on, and the file is left as it was.
 TEST_F(DisplayTest, ADamagedPublicationsAlertShowsItsTextAndEscClosesIt)
