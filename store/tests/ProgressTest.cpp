@@ -433,7 +433,7 @@ TEST_F(ProgressTitleTest, TheTitleIsTheProgressTitleString)
     PROGRESSREC rec;
     ASSERT_EQ(StartProgressRec(0, 1, 0, 0, &rec), lc::kNoErr);
     std::string expected;
-    ASSERT_EQ(lc::Utf8ToCodePage("진행 상황", 949, &expected), lc::kNoErr);
+    ASSERT_EQ(lc::Utf8ToCodePage("제목 없음", 949, &expected), lc::kNoErr);
     EXPECT_EQ(std::string(rec.title), expected);
     EXPECT_LT(std::strlen(rec.title), sizeof rec.title);
 }
