@@ -926,6 +926,10 @@ private:
         const char* className;
         std::uint32_t style;
         bool hasText;
+        // Bits that name the control's type: a type given in the script replaces the
+        // default's (CBS_DROPDOWN, 2, on the combo box's default CBS_SIMPLE, 1, is a drop-down
+        // combo box, not 3, a drop-down list).
+        std::uint32_t typeMask = 0;
     };
 
     static std::span<const ControlKind> ControlKinds()
@@ -946,7 +950,7 @@ private:
             {"rtext", "STATIC", 0x2 | kGroup, true},
             {"ctext", "STATIC", 0x1 | kGroup, true},
             {"listbox", "LISTBOX", 0x1 | kBorder, false},
-            {"combobox", "COMBOBOX", 0x1 | kTabStop, false},
+            {"combobox", "COMBOBOX", 0x1 | kTabStop, false, 0x3},
             {"scrollbar", "SCROLLBAR", 0x0, false},
         };
         return kKinds;
@@ -1017,7 +1021,9 @@ private:
                 return false;
             item.id = static_cast<std::uint16_t>(id);
             item.className = kind->className;
-            item.style = kind->style | more | kChildVisible;
+            const std::uint32_t base =
+                (more & kind->typeMask) != 0 ? kind->style & ~kind->typeMask : kind->style;
+            item.style = base | more | kChildVisible;
             dialog->items.push_back(std::move(item));
         }
         return ExpectKind(TokenKind::Semicolon, "';'");

@@ -103,6 +103,8 @@ dialog 200 10 20 180 120 {
   listbox 20 0 0 10 10 LBS_SORT | WS_VSCROLL;
   combobox 21 0 0 10 10 CBS_DROPDOWNLIST;
   scrollbar 22 0 0 10 10 SBS_VERT;
+  combobox 23 0 0 10 10 CBS_DROPDOWN;
+  combobox 24 0 0 10 10;
 }
 )", RT_DIALOG, 200, ParseDialogTemplate, &dialog));
     EXPECT_EQ(dialog.x, 10);
@@ -130,6 +132,8 @@ dialog 200 10 20 180 120 {
         {20, "LISTBOX", kCv | 0x1 | 0x00800000 | 0x2 | 0x00200000, ""},
         {21, "COMBOBOX", kCv | 0x1 | 0x10000 | 0x3, ""},
         {22, "SCROLLBAR", kCv | 0x1, ""},
+        {23, "COMBOBOX", kCv | 0x10000 | 0x2, ""},   // a given type replaces the default's
+        {24, "COMBOBOX", kCv | 0x10000 | 0x1, ""},
     };
     ASSERT_EQ(dialog.items.size(), std::size(cases));
     for (std::size_t k = 0; k < std::size(cases); ++k) {
