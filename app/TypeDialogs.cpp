@@ -2,9 +2,13 @@
 
 #include "app/framework/DialogItems.h"
 #include "app/framework/DialogRunner.h"
+#include "app/framework/PopupLists.h"
 #include "app/FontMenu.h"
 #include "app/SizeMenus.h"
+#include "dialogs/ParaDialogs.h"
+#include "dialogs/TypeSpecsDialog.h"
 #include "platform/base/ByteOrder.h"
+#include "platform/win/ListControls.h"
 #include "platform/win/MessageBox.h"
 #include "text/TypeCommands.h"
 
@@ -68,6 +72,25 @@ std::int16_t TextAttrProc(DialogContext* context, void* data, std::uintptr_t eve
     return kDlgNotHandled;
 }
 
+// The font pop-up of a dialog: the entries of the Type menu's font menu, in its order.
+std::uint16_t FillFontPopup(HWND dialog, int item)
+{
+    struct Popup {
+        HWND dialog;
+        std::int16_t item;
+        std::int16_t count;
+    } popup{dialog, static_cast<std::int16_t>(item), 0};
+    SendDlgItemMessageA(dialog, item, CB_RESETCONTENT, 0, 0);
+    const std::int32_t answer = ForEachFontMenuEntry(
+        [](const char* text, std::int32_t, void* data) -> std::int32_t {
+            auto* p = static_cast<Popup*>(data);
+            InsertPopupItem(static_cast<std::uint32_t>(p->dialog), p->item, ++p->count, text);
+            return 0;
+        },
+        0, &popup);
+    return answer == -1 ? 0xFFFF : 0;
+}
+
 }  // namespace
 
 std::int16_t RunTextAttrDialog(std::uint8_t* attributes)
@@ -90,5 +113,14 @@ void InstallTypeCommandHooks()
     hooks.stepTypeSize = &NextTypeSize;
     hooks.translateFontCommand = &TranslateFontMenuCommand;
     hooks.runTextAttrDialog = &RunTextAttrDialog;
+    TypeDialogFillers fillers;
+    fillers.fillSizePopup = &FillSizeMenu;
+    fillers.fillLeadingPopup = &FillLeadingMenu;
+    fillers.fillFontPopup = &FillFontPopup;
+    InstallTypeSpecsDialogs(fillers);
+    InstallParaDialogs();
+    hooks.runTypeSpecsDialog = &RunTypeSpecsDialog;
+    hooks.runParaSpecsDialog = &RunParaSpecsDialog;
+    hooks.runParaRulesDialog = &RunParaRulesDialog;
     lc::IgnoreCode(InstallTypeCommands(hooks), "every entry it sets is given");
 }

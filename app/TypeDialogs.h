@@ -1,7 +1,8 @@
 // The Type menu's commands in the shell: the menu dispatch (app/MenuDispatch.h) runs the type
 // and paragraph commands of text/TypeCommands.h on the tool state, and the commands get the
-// shell's help with the values only it knows (the standard sizes of the size steps) and the
-// text attribute dialog (123).
+// shell's help with the values only it knows (the standard sizes of the size steps), the
+// text attribute dialog (123), and the type and paragraph dialogs of dialogs/ with the size,
+// leading and font lists the shell fills.
 //
 //   InstallTypeCommandHooks();   // at start-up
 #pragma once
@@ -22,5 +23,6 @@ inline constexpr int kTextAttrItemTint2 = 9;
 // Runs dialog 123 on `attributes`: 1 OK (the fields written back), 0 cancelled.
 std::int16_t RunTextAttrDialog(std::uint8_t* attributes);
 
-// Installs the type commands' hooks (text/TypeCommands.h) and the text attribute dialog.
+// Installs the type commands' hooks (text/TypeCommands.h), the text attribute dialog and the
+// type and paragraph dialogs (dialogs/TypeSpecsDialog.h, dialogs/ParaDialogs.h).
 void InstallTypeCommandHooks();

@@ -2,8 +2,8 @@
 // the pixels of its headless picture, a menu opened and chosen with the mouse works, and a
 // display that goes away under it ends it cleanly without touching the publication it has open.
 // And the program as a person meets it, with keys and the mouse only: a first start without
-// settings, the about box, the alert of a damaged publication, Define styles and the File
-// menu's Exit; what a box says is read back from the text each window publishes.
+// settings, the about box, the alert of a damaged publication, Define styles, Type specs and
+// the File menu's Exit; what a box says is read back from the text each window publishes.
 #include "platform/base/tests/TestPaths.h"
 #include "platform/win/Window.h"
 #include "platform/win/tests/XvfbSession.h"
@@ -571,6 +571,31 @@ TEST_F(DisplayTest, DefineStylesNamesANewStyleThatTheStyleMenuThenLists)
     EXPECT_NE(menu, 0u) << "the style menu does not list the new style\n" << x.WindowTree();
     ASSERT_TRUE(Keys({"Escape", "Escape"}));
     EXPECT_EQ(ExitFromTheKeyboard("n"), 0) << x.WindowTree() << Log();
+}
+
+// Type > Type specs from the keyboard opens the type specifications dialog on the typing
+// defaults: it shows its items and the known size; Esc cancels it and the program goes on.
+TEST_F(DisplayTest, TypeSpecsOpensFromTheTypeMenuAndShowsTheDefaults)
+{
+    const fs::path pub = root / "files" / "type.G65";
+    MakePublication(pub);
+    ASSERT_FALSE(HasFatalFailure());
+    const ::Window window = StartOnDisplay({pub.string()});
+    ASSERT_NE(window, 0u) << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(window));
+    ASSERT_TRUE(Keys({"alt+t", "t"}));
+    const ::Window dialog = x.WaitForWindow("^글자 모양$", 10000);
+    ASSERT_NE(dialog, 0u) << "Type specs did not show\n" << x.WindowTree() << Log();
+    const std::string said = TextOf(dialog);
+    std::printf("the type specifications dialog says:\n%s\n", said.c_str());
+    for (const char* text : {"글꼴:", "크기:", "행간:", "옵션(&P)...", "굵게(&B)", "12"})
+        EXPECT_NE(said.find(text), std::string::npos) << text << " in\n" << said;
+    KeepScreenshot(dialog, "type-specs.png");
+    ASSERT_TRUE(PointAt(dialog));
+    ASSERT_TRUE(Keys({"Escape"}));
+    EXPECT_TRUE(WaitGone(dialog, 5000)) << x.WindowTree();
+    ASSERT_TRUE(PointAt(window));
+    EXPECT_EQ(ExitFromTheKeyboard(), 0) << x.WindowTree() << Log();
 }
 
 }  // namespace

@@ -1,0 +1,267 @@
+// The type specifications dialog and the paragraph specifications dialog worked as a user
+// would, through scripted responders: what they show of known and mixed values, what the mask
+// records of the user's changes, what OK refuses and what it stores, and that a sub-dialog
+// edits a copy.
+#include "dialogs/ParaDialogs.h"
+#include "dialogs/TypeSpecsDialog.h"
+
+#include "app/framework/tests/DialogFixture.h"
+#include "app/framework/DialogItems.h"
+#include "platform/win/Controls.h"
+#include "platform/win/ListControls.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using dialogtest::Click;
+using dialogtest::Drive;
+using dialogtest::ItemText;
+using dialogtest::NoteAlert;
+using dialogtest::Pump;
+
+// The user types `text` into the field of pop-up or edit item `item`.
+void TypeInto(HWND dialog, int item, const char* text)
+{
+    const HWND control = GetDlgItem(dialog, item);
+    SetDlgItemTextA(dialog, item, text);
+    char cls[16] = {};
+    GetClassNameA(control, cls, sizeof cls);
+    const WORD code = std::strcmp(cls, "COMBOBOX") == 0 || std::strcmp(cls, "ComboBox") == 0
+                          ? CBN_EDITCHANGE
+                          : EN_CHANGE;
+    if (code == EN_CHANGE)
+        return;   // the edit announces its own change
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(item, code), static_cast<LPARAM>(control));
+    Pump();
+}
+
+// A 12 pt selection of known values but for its mixed leading, with mixed bold and italic.
+struct TypeCase {
+    lc::TypeSpec value{};
+    lc::TypeSpec mask{};
+};
+TypeCase KnownSelection()
+{
+    TypeCase c;
+    c.value.font = lc::kFontNone;
+    c.value.size = 120;
+    c.value.leading = 150;
+    c.value.color = lc::kColorBlack;
+    c.value.setWidth = 800;
+    c.value.track = lc::kTrackNone;
+    c.value.tint = 100;
+    c.value.styleBits = lc::kStyleBold;
+    c.value.smallCapsSize = 700;
+    c.value.scriptSize = 583;
+    c.value.subscriptPosition = 333;
+    c.value.superscriptPosition = 333;
+    std::memset(&c.mask, 0xFF, sizeof c.mask);
+    c.mask.runLength = 0;
+    c.mask.leading = 0;
+    c.mask.styleBits = static_cast<std::uint16_t>(~(lc::kStyleBold | lc::kStyleItalic));
+    return c;
+}
+
+class TypeSpecsDialogTest : public DialogFixture {
+protected:
+    void SetUp() override
+    {
+        DialogFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        InstallTypeSpecsDialogs({});
+        InstallParaDialogs();
+    }
+    void TearDown() override
+    {
+        for (int id : {kTypeSpecsDialog, kTypeOptionsDialog, kLeadingTrackDialog, kParaSpecsDialog,
+                       kParaSpacingDialog, kParaRulesDialog, kParaRuleOptionsDialog,
+                       kParaDoubleByteDialog})
+            SetDialogProc(id, nullptr);
+        EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::Dialog), 0u);
+        DialogFixture::TearDown();
+    }
+};
+
+// What OK does with a typed field: refuses it with the field's reason (the dialog stays), or
+// stores it.
+TEST_F(TypeSpecsDialogTest, OkChecksTheTypedFieldsAgainstTheirRanges)
+{
+    struct Case {
+        int item;
+        const char* typed;
+        const char* alert;             // "" when OK takes it
+        std::uint16_t lc::TypeSpec::*field;
+        std::uint16_t stored;
+    };
+    const Case cases[] = {
+        {kTypeItemSize, "3.9", "8507:5207", &lc::TypeSpec::size, 0},
+        {kTypeItemSize, "650.1", "8507:5207", &lc::TypeSpec::size, 0},
+        {kTypeItemSize, "4", "", &lc::TypeSpec::size, 40},
+        {kTypeItemSize, "650", "", &lc::TypeSpec::size, 6500},
+        {kTypeItemLeading, "1300.1", "8507:5209", &lc::TypeSpec::leading, 0},
+        {kTypeItemLeading, "14.5", "", &lc::TypeSpec::leading, 145},
+        {kTypeItemSetWidth, "4.9", "8507:5241", &lc::TypeSpec::setWidth, 0},
+        {kTypeItemSetWidth, "100", "", &lc::TypeSpec::setWidth, lc::kSetWidthNormal},
+        {kTypeItemSetWidth, "99.9", "", &lc::TypeSpec::setWidth, 999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " in item " + std::to_string(c.item));
+        TypeCase sel = KnownSelection();
+        const TypeCase before = sel;
+        std::vector<std::string> alerts;
+        bool stayed = false;
+        const bool refused = c.alert[0] != '\0';
+        Drive([&](HWND dialog) {
+            TypeInto(dialog, c.item, c.typed);
+            if (refused)
+                NoteAlert(&alerts);
+            Click(dialog, IDOK);
+            stayed = IsWindow(dialog) && IsWindowVisible(dialog);
+            if (stayed)
+                Click(dialog, IDCANCEL);
+        });
+        const std::int16_t answer = RunTypeSpecsDialog(0, &sel.value, &sel.mask);
+        if (refused) {
+            EXPECT_EQ(answer, 0);
+            EXPECT_TRUE(stayed);
+            EXPECT_EQ(alerts, std::vector<std::string>{c.alert});
+            EXPECT_EQ(std::memcmp(&sel, &before, sizeof sel), 0) << "a refused OK changed the record";
+        } else {
+            EXPECT_EQ(answer, 1);
+            EXPECT_EQ(sel.value.*c.field, c.stored);
+            EXPECT_EQ(sel.mask.*c.field, 0xFFFF);
+        }
+    }
+    // The tint's range.
+    TypeCase sel = KnownSelection();
+    std::vector<std::string> alerts;
+    Drive([&](HWND dialog) {
+        TypeInto(dialog, kTypeItemTint, "101");
+        NoteAlert(&alerts);
+        Click(dialog, IDOK);
+        Click(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(RunTypeSpecsDialog(0, &sel.value, &sel.mask), 0);
+    EXPECT_EQ(alerts, std::vector<std::string>{"8507:5283"});
+}
+
+// Known values show, mixed ones are blank, and OK leaves what the user did not touch as it was:
+// a mixed size stays mixed and keeps its value.
+TEST_F(TypeSpecsDialogTest, MixedValuesShowBlankAndOkLeavesThemUntouched)
+{
+    TypeCase sel = KnownSelection();
+    sel.mask.size = 0;
+    sel.value.size = 123;
+    const TypeCase before = sel;
+    std::vector<std::string> shown;
+    int bold = -1, italic = -1, underline = -1;
+    Drive([&](HWND dialog) {
+        for (int item : {kTypeItemSize, kTypeItemLeading, kTypeItemSetWidth, kTypeItemTint})
+            shown.push_back(ItemText(dialog, item));
+        bold = static_cast<int>(SendDlgItemMessageA(dialog, kTypeItemFirstStyle, BM_GETCHECK, 0, 0));
+        italic = static_cast<int>(SendDlgItemMessageA(dialog, kTypeItemFirstStyle + 1, BM_GETCHECK, 0, 0));
+        underline = static_cast<int>(SendDlgItemMessageA(dialog, kTypeItemFirstStyle + 3, BM_GETCHECK, 0, 0));
+        Click(dialog, IDOK);
+    });
+    ASSERT_EQ(RunTypeSpecsDialog(0, &sel.value, &sel.mask), 1);
+    EXPECT_EQ(shown, (std::vector<std::string>{"", "", "80", "100"}));
+    EXPECT_EQ(bold, 2) << "a mixed style shows its third state";
+    EXPECT_EQ(italic, 2);
+    EXPECT_EQ(underline, 0);
+    EXPECT_EQ(std::memcmp(&sel, &before, sizeof sel), 0);
+}
+
+// The mask records what the user touches: a typed size, and a style box toggled over mixed
+// styles, which makes that style known and drops the other mixed style bits.
+TEST_F(TypeSpecsDialogTest, TheMaskRecordsTheFieldsTheUserChanges)
+{
+    TypeCase sel = KnownSelection();
+    sel.mask.size = 0;
+    sel.value.styleBits = lc::kStyleBold | lc::kStyleItalic | lc::kStyleUnderline;
+    Drive([&](HWND dialog) {
+        TypeInto(dialog, kTypeItemSize, "18");
+        Click(dialog, kTypeItemFirstStyle);   // bold: mixed, now set
+        Click(dialog, IDOK);
+    });
+    ASSERT_EQ(RunTypeSpecsDialog(0, &sel.value, &sel.mask), 1);
+    EXPECT_EQ(sel.value.size, 180);
+    EXPECT_EQ(sel.mask.size, 0xFFFF);
+    EXPECT_EQ(sel.mask.styleBits & (lc::kStyleBold | lc::kStyleItalic), lc::kStyleBold);
+    EXPECT_EQ(sel.value.styleBits & (lc::kStyleBold | lc::kStyleItalic | lc::kStyleUnderline),
+              lc::kStyleBold | lc::kStyleUnderline)
+        << "bold set, the mixed italic dropped, the known underline kept";
+    EXPECT_EQ(sel.mask.leading, 0) << "a field not touched stays mixed";
+}
+
+// Options opens dialog 41 on a copy: its Cancel changes nothing, its OK reaches the record only
+// through dialog 8's OK.
+TEST_F(TypeSpecsDialogTest, OptionsEditsACopyThatOnlyItsOkTakesBack)
+{
+    struct Case {
+        int optionsButton;   // how dialog 41 ends
+        int typeButton;      // how dialog 8 ends
+        std::int16_t answer;
+        std::int16_t kerning;
+    };
+    const Case cases[] = {{IDCANCEL, IDOK, 1, 5}, {IDOK, IDCANCEL, 0, 5}, {IDOK, IDOK, 1, -40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.optionsButton) + "/" + std::to_string(c.typeButton));
+        TypeCase sel = KnownSelection();
+        sel.value.kerning = 5;
+        std::string smallCaps;
+        Drive([&](HWND dialog) {
+            Drive([&](HWND options) {
+                smallCaps = ItemText(options, kOptionsItemSmallCaps);
+                SetDlgItemTextA(options, kOptionsItemKerning, "-40");
+                Click(options, c.optionsButton);
+            });
+            Click(dialog, kTypeItemOptions);
+            Click(dialog, c.typeButton);
+        });
+        EXPECT_EQ(RunTypeSpecsDialog(0, &sel.value, &sel.mask), c.answer);
+        EXPECT_EQ(smallCaps, "70");
+        EXPECT_EQ(sel.value.kerning, c.kerning);
+    }
+}
+
+// Paragraph specifications: the known indents show; a changed first indent and alignment are
+// stored with their masks, the rest of the record is as it was.
+TEST_F(TypeSpecsDialogTest, ParagraphSpecsRoundTrip)
+{
+    lc::ParaSpec value{};
+    lc::ParaSpec mask{};
+    value.leftIndent = 720;
+    value.firstIndent = 0;
+    value.spaceBefore = 144;
+    mask.leftIndent = -1;
+    mask.firstIndent = -1;
+    mask.spaceAfter = 0;
+    const lc::ParaSpec before = value;
+    std::string left, after;
+    Drive([&](HWND dialog) {
+        left = ItemText(dialog, kParaItemLeftIndent);
+        after = ItemText(dialog, kParaItemSpaceAfter);
+        HWND field = GetDlgItem(dialog, kParaItemFirstIndent);
+        SetFocus(field);
+        Pump();
+        SendMessageA(field, WM_CHAR, '1', 0);
+        Pump();
+        Click(dialog, IDOK);
+    });
+    ASSERT_EQ(RunParaSpecsDialog(0, &value, &mask), 1);
+    EXPECT_FALSE(left.empty());
+    EXPECT_EQ(after, "");
+    EXPECT_NE(value.firstIndent, 0) << "the typed first indent is stored";
+    EXPECT_EQ(mask.firstIndent, -1);
+    EXPECT_EQ(value.leftIndent, before.leftIndent);
+    EXPECT_EQ(value.spaceBefore, before.spaceBefore) << "a mixed field is not read";
+    EXPECT_EQ(mask.spaceBefore, 0);
+}
+
+}  // namespace
