@@ -214,16 +214,6 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     InstallIndexGenDialogs(shell);
     InstallIndexDialogs(shell);
     InstallPageDialogs(shell);
-    // The page icon's menu inserts after the clicked page, with the current page's masters.
-    TheContextMenuHooks().insertPagesFromIcon = [](std::int16_t*, std::int16_t after,
-                                                   std::int16_t count) {
-        InsertPagesRecord defaults{};
-        DefaultInsertPagesRecord(&defaults);
-        const InsertPagesCommand command{static_cast<std::int16_t>(after + 1), count,
-                                         defaults.leftMasterId, defaults.rightMasterId};
-        lc::IgnoreCode(DoInsertPages(&command, kCommandInsertPages),
-                       "a failure has shown its alert");
-    };
     // Dialog texts for the folders below: the dialog framework's forms.
     shell.formatTenths = &FormatTenths;
     shell.formatMeasureText = [](std::int32_t twips, char* text, std::size_t size) {
