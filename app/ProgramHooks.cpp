@@ -136,12 +136,6 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     h.showStartupError = [](std::int16_t index) { ShowStartupError(index); };
     h.publishMainWindow = &SetSingleInstanceWindow;
     h.rebuildFontNameMenu = &RefreshFontMenu;
-    // A menu being opened records the Shift state and brings its items up to date; the
-    // Close-all loop brings the Close item up to date before each close.
-    h.frame.setMenuShift = [](bool shiftDown, HMENU menu, std::int32_t position) {
-        SetMenuShiftState(shiftDown);
-        UpdateOpenedMenu(menu, position);
-    };
     h.shell.allocWindowMenuId = &ShellAllocWindowMenuId;
     h.shell.freeWindowMenuId = &ShellFreeWindowMenuId;
     h.shell.removeWindowMenuItem = [](HWND window) {

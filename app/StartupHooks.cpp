@@ -288,9 +288,6 @@ FrameHooks DefaultFrameHooks()
     h.dispatchToolKey = [](HWND, const ToolKeyEvent&) { return LRESULT{0}; };
     h.trackTempZoom = [](std::int32_t) {};
     h.updateToolCursor = [] {};
-    h.pageViewKind = [] { return std::int16_t{0}; };
-    h.textWrapPending = [] { return false; };
-    h.recomputePageTextWrap = [] {};
     h.togglePointerTool = [] {};
     h.toggleHandTool = [] {};
     h.commitUndo = [] {};
@@ -299,16 +296,13 @@ FrameHooks DefaultFrameHooks()
     h.storyEditorChar = [](WPARAM, LPARAM) { return LRESULT{0}; };
     h.storyEditorKey = [](WPARAM, LPARAM) { return LRESULT{0}; };
     h.notifyPalettesOfMode = [](std::int32_t) {};
-    h.realizeAppPalette = [](HWND) { return LRESULT{0}; };
     h.togglePalettes = [] {};
     h.refreshPrinters = [] {};
     h.dropFiles = [](HWND, HANDLE, bool) {};
     h.renderFormat = [](UINT) {};
     h.renderAllFormats = [] {};
     h.destroyClipboard = [] {};
-    h.setMenuShift = [](bool, HMENU, std::int32_t) {};
     h.updatePublicationWindow = [] {};
-    h.afterActivate = [] {};
     h.showHelpCursor = [] {};
     return h;
 }

@@ -39,11 +39,6 @@ struct FrameHooks {
     // The temporary zoom (mode 2: out); the tool's cursor brought up to date.
     void (*trackTempZoom)(std::int32_t mode);
     void (*updateToolCursor)();
-    // The kind of the page view.
-    std::int16_t (*pageViewKind)();
-    // A text-wrap recomputation of the page that waits, and running it.
-    bool (*textWrapPending)();
-    void (*recomputePageTextWrap)();
     // The toolbox buttons: the temporary pointer and hand tools, the undo committed, a tool
     // chosen.
     void (*togglePointerTool)();
@@ -55,10 +50,9 @@ struct FrameHooks {
     bool (*isStoryEditorWindow)(HWND window);
     LRESULT (*storyEditorChar)(WPARAM character, LPARAM lParam);
     LRESULT (*storyEditorKey)(WPARAM key, LPARAM lParam);
-    // The palettes told of a display change (64 colours, 128 palette); the application
-    // palette realised for a window (its answer); the palettes shown or hidden.
+    // The palettes told of a display change (64 colours, 128 palette); the palettes shown or
+    // hidden.
     void (*notifyPalettesOfMode)(std::int32_t mode);
-    LRESULT (*realizeAppPalette)(HWND window);
     void (*togglePalettes)();
     // The target device and the printer lists read again (the printers changed).
     void (*refreshPrinters)();
@@ -68,12 +62,8 @@ struct FrameHooks {
     void (*renderFormat)(UINT format);
     void (*renderAllFormats)();
     void (*destroyClipboard)();
-    // The main window's menus: the Shift state of the next command and the commands of the
-    // menu brought up to date; the pending update of the publication window painted; the
-    // main window after its activation.
-    void (*setMenuShift)(bool shiftDown, HMENU menu, std::int32_t position);
+    // The pending update of the publication window painted.
     void (*updatePublicationWindow)();
-    void (*afterActivate)();
     // Help mode: the help cursor over the menu bar.
     void (*showHelpCursor)();
 };
