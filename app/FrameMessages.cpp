@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/CommandState.h"
+#include "app/Help.h"
 #include "app/MainWindow.h"
 #include "app/ResourceLibrary.h"
 #include "app/SingleInstance.h"
@@ -233,7 +234,7 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
     }
     case WM_SETCURSOR:
         if (helpMode && LOWORD(static_cast<std::uintptr_t>(lParam)) == HTMENU) {
-            fh.showHelpCursor();
+            SetHelpCursor();
             return 1;
         }
         return byDefault();
@@ -254,7 +255,7 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
         return 1;
     case WM_NCMOUSEMOVE:
         if (helpMode && wParam == static_cast<WPARAM>(HTMENU))
-            fh.showHelpCursor();
+            SetHelpCursor();
         return byDefault();
     case WM_NCHITTEST: {
         const LRESULT hit = byDefault();
@@ -319,7 +320,7 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
             return byDefault();
         case WM_INITMENUPOPUP:
             if (helpMode)
-                fh.showHelpCursor();
+                SetHelpCursor();
             // The Shift state of the next command, and the menu's items brought up to date.
             SetMenuShiftState(IsKeyDown(VK_SHIFT));
             UpdateOpenedMenu(static_cast<HMENU>(wParam),

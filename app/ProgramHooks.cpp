@@ -222,18 +222,14 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     shell.dlgListSetSel = &DlgListSetSel;
     shell.setDlgItemRedraw = &SetDlgItemRedraw;
 
-    h.readDisplayCaps = &ReadDisplayCaps;
-    h.loadPaletteFontName = &LoadPaletteFontName;
     h.installIconFont = [] { return InstallIconFont() == lc::kNoErr ? std::int16_t{0} : std::int16_t{1}; };
     h.registerAppClasses = &RegisterAppClasses;
     h.finishAppInit = &FinishAppInit;
-    h.layoutAccelerators = [] { return AppStartupGlobals().accelerators; };
     h.showSplash = &ShowSplashOverMainWindow;
     h.closeSplash = &CloseSplash;
     h.closeAppServices = &CloseAppServices;
     h.releaseAppLibraries = &ReleaseAppLibraries;
     h.restoreWindowPlacement = &RestoreWindowPlacement;
-    h.readWindowMetrics = [] { TheDocWindowManager().FillWindowMetrics(); };
     h.translateAppKey = &TranslateAppKey;
 
     // The shell's own dialog procedures.

@@ -19,7 +19,6 @@
 #include "store/PageRecords.h"
 #include "store/PubDocument.h"
 #include "store/StorageCallbacks.h"
-#include "text/OpenStoryList.h"
 #include "tools/ToolState.h"
 #include "view/DrawPipeline.h"
 #include "view/PageIconBar.h"
@@ -45,16 +44,6 @@ class InertChainObject : public lc::toolbox::EventChainObject {};
 lc::toolbox::EventChainObject* MakeInert()
 {
     return new InertChainObject;   // null when memory is short
-}
-
-// The open story list, with the story editor's defaults of the resource library (the built-in
-// ones stay when the library has none).
-lc::toolbox::EventChainObject* MakeOpenStoryList()
-{
-    auto* list = new OpenStoryList;   // null when memory is short
-    if (lc::toolbox::IsObjectConstructed(list))
-        list->LoadStoryEdDefaults();
-    return list;
 }
 
 // ---- Publication windows ---------------------------------------------------------------------
@@ -303,7 +292,6 @@ FrameHooks DefaultFrameHooks()
     h.renderAllFormats = [] {};
     h.destroyClipboard = [] {};
     h.updatePublicationWindow = [] {};
-    h.showHelpCursor = [] {};
     return h;
 }
 
@@ -321,12 +309,9 @@ StartupHooks Defaults()
     h.publishMainWindow = [](HWND) {};
     h.readAppSetting = [](std::uint16_t, std::int32_t fallback) { return fallback; };
 
-    h.readDisplayCaps = [] {};
-    h.loadPaletteFontName = [] {};
     h.installIconFont = [] { return std::int16_t{0}; };
     h.registerAppClasses = [](HINSTANCE, HINSTANCE) { return BOOL{1}; };
     h.finishAppInit = [](HINSTANCE, HINSTANCE) { return BOOL{1}; };
-    h.layoutAccelerators = [] { return HACCEL{0}; };
     h.showSplash = [] {};
     h.closeSplash = [] {};
     h.closeAppServices = [] {};
@@ -341,7 +326,6 @@ StartupHooks Defaults()
     h.endOle = [] {};
     h.oleSwitchedOff = [] { return false; };
     h.reportOleStartError = [](std::int16_t code) { TraceStartup("OLE start failed (%d)", code); };
-    h.createStoryList = &MakeOpenStoryList;
     h.createColorSession = &MakeInert;
     h.createFindChangeHolder = &MakeInert;
     h.createSpellingHolder = &MakeInert;
@@ -349,7 +333,6 @@ StartupHooks Defaults()
     h.loadAppSettings = [](std::uint8_t*) {};
     h.storePalettePositions = [](std::uint8_t*) {};
     h.createHyperContentManager = [](std::int16_t) { return std::int16_t{0}; };
-    h.readWindowMetrics = [] {};
     h.initPluginManagers = [] { return BOOL{1}; };
     h.loadAdditions = [] { return false; };
     h.releaseAdditions = [] {};
