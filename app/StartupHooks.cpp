@@ -71,7 +71,6 @@ void ConnectPubViews()
         if (AppFrame* frame = TheAppFrame(); frame && previous)
             frame->RestoreCurrentPub(previous);
     };
-    hooks.toolState = [] { return CurrentToolState(); };
     // The right button zooms about the clicked point (the option bit is the event's Shift).
     hooks.toggleViewSize = [](const LayoutEvent* event) {
         ToggleViewSize(ShortPoint(event->x, event->y), event->flags);
