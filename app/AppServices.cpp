@@ -6,6 +6,7 @@
 #include "foundation/ResourceStrings.h"
 #include "platform/memory/FileSpecOps.h"
 #include "platform/win/Settings.h"
+#include "store/StorageCallbacks.h"
 #include "store/services/ShellServices.h"
 
 #include <algorithm>
@@ -206,10 +207,7 @@ void CloseAppServices()
     Run(hooks.renderPromisedClipboard);
     Run(hooks.writeAppDefaults);
     Run(hooks.saveInternationalSettings);
-    if (hooks.releaseStartupResources)
-        hooks.releaseStartupResources();
-    else
-        ReleaseStartupResources();
+    ReleaseStartupResources();
     Run(hooks.closeFilterManager);
     Run(hooks.endEngineSession);
 }
@@ -221,7 +219,7 @@ void ReleaseAppLibraries()
     Run(hooks.releaseClipboardFormats);
     Run(hooks.deleteHyperContentManager);
     Run(hooks.endOle);
-    Run(hooks.unregisterStorageCallbacks);
+    lc::IgnoreCode(UnregisterStorageCallbacks(), "the end of the program");
     Run(hooks.freeFontCaches);
     Run(hooks.closeImageLibrary);
 }

@@ -38,12 +38,15 @@ struct LinguisticStartup {
 };
 
 struct AppServiceHooks {
+    // FIXME(ruler resources)
     std::function<lc::ErrCode()> setUpRulers;
     std::function<void()> releaseRulers;
+    // FIXME(image library session)
     std::function<lc::ErrCode()> openImageLibrary;
     std::function<void()> closeImageLibrary;
     std::function<lc::ErrCode()> startEngineSession;
     std::function<void()> endEngineSession;
+    // FIXME(clipboard)
     std::function<lc::ErrCode()> registerClipboardFormats;
     std::function<void()> releaseClipboardFormats;
     std::function<void()> renderPromisedClipboard;
@@ -58,12 +61,16 @@ struct AppServiceHooks {
     std::function<lc::ErrCode()> loadAppDefaults;
     std::function<void()> flushDefaults;
     std::function<void()> writeAppDefaults;
+    // FIXME(palette windows)
     std::function<void()> setUpPalettes;
+    // FIXME(colour engine)
     std::function<lc::ErrCode()> createDefaultsCmsSettings;
     std::function<lc::ErrCode()> initCompositeFonts;
     std::function<lc::ErrCode()> initViewServices;
+    // FIXME(filter manager)
     std::function<lc::ErrCode()> initFilterManager;
     std::function<void()> closeFilterManager;
+    // FIXME(selection)
     std::function<void()> clearTextSelection;
     // Answers kNoErr or the manager's own error.
     std::function<lc::ErrCode(const LinguisticStartup&)> startLinguisticManager;
@@ -71,14 +78,14 @@ struct AppServiceHooks {
     std::function<lc::ErrCode()> loadRuleSets;
     std::function<void()> freeRuleSets;
     std::function<void()> checkFontList;
+    // FIXME(international settings)
     std::function<void()> saveInternationalSettings;
     std::function<void()> releaseInternationalSettings;
+    // FIXME(hyperlinks)
     std::function<void()> deleteHyperContentManager;
+    // FIXME(OLE objects)
     std::function<void()> endOle;
-    std::function<void()> unregisterStorageCallbacks;
     std::function<void()> freeFontCaches;
-    // The start-up resources' own release (cursors, icon font, classes): StartupResources.h.
-    std::function<void()> releaseStartupResources;
 };
 void SetAppServiceHooks(AppServiceHooks hooks);
 AppServiceHooks& GetAppServiceHooks();

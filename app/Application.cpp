@@ -1,7 +1,9 @@
 #include "app/Application.h"
 
+#include "app/DocWindows.h"
 #include "app/MainWindow.h"
 #include "app/StartupHooks.h"
+#include "app/StartupResources.h"
 #include "app/framework/DialogRunner.h"
 
 #include "palettes/DocumentSwitch.h"
@@ -14,6 +16,7 @@
 #include "store/PageRecords.h"
 #include "store/PubDocument.h"
 #include "store/StorageCallbacks.h"
+#include "text/OpenStoryList.h"
 #include "tools/ToolState.h"
 
 #include <cstring>
@@ -85,13 +88,27 @@ Application::~Application()
     SetDialogOwnerWindow(0);
 }
 
+namespace {
+
+// The open story list, with the story editor's defaults of the resource library (the built-in
+// ones stay when the library has none).
+lc::toolbox::EventChainObject* MakeOpenStoryList()
+{
+    auto* list = new OpenStoryList;   // null when memory is short
+    if (lc::toolbox::IsObjectConstructed(list))
+        list->LoadStoryEdDefaults();
+    return list;
+}
+
+}  // namespace
+
 bool Application::ChainSubObjects()
 {
     const StartupHooks& hooks = AppStartupHooks();
     if (CreateOpenPubList() != lc::kNoErr)
         return false;
     m_openPubs = TheOpenPubList();
-    m_storyList = hooks.createStoryList();
+    m_storyList = MakeOpenStoryList();
     if (!Constructed(m_storyList))
         return false;
     m_colorSession = hooks.createColorSession();
@@ -165,7 +182,7 @@ BOOL Application::Initialize()
 
     TraceStartup("step 3: display capabilities");
     g_programInstance = Instance();
-    hooks.readDisplayCaps();
+    ReadDisplayCaps();
 
     TraceStartup("step 4: resource library");
     if (!hooks.loadResourceLibrary())
@@ -201,7 +218,7 @@ BOOL Application::Initialize()
         return fail(9);
 
     TraceStartup("step 11: palette and icon fonts");
-    hooks.loadPaletteFontName();
+    LoadPaletteFontName();
     if (hooks.installIconFont() != 0)
         return fail(11);
 
@@ -215,7 +232,7 @@ BOOL Application::Initialize()
         return fail(13);
 
     TraceStartup("step 14: window metrics");
-    hooks.readWindowMetrics();
+    TheDocWindowManager().FillWindowMetrics();
 
     TraceStartup("step 15: main window");
     if (!OpenMainWindow())
@@ -255,7 +272,7 @@ BOOL Application::Initialize()
 
     TraceStartup("step 23: mail and accelerators");
     hooks.loadMailLibrary();
-    SetAccelerators(hooks.layoutAccelerators());
+    SetAccelerators(AppStartupGlobals().accelerators);
 
     TraceStartup("step 24: story-editor defaults");
     if (!hooks.loadStoryEditorDefaults())

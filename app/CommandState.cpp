@@ -4,7 +4,7 @@
 #include "app/ProgramHooks.h"
 #include "app/FontMenu.h"
 #include "app/MenuServices.h"
-#include "app/ResourceLibrary.h"
+#include "foundation/ResourceStrings.h"
 
 #include "platform/base/ByteOrder.h"
 #include "platform/memory/FileSpec.h"
@@ -471,7 +471,8 @@ std::int16_t CommandToolState()
 bool LoadText(std::uint32_t id, char* text, std::size_t size)
 {
     text[0] = '\0';
-    return Hooks().loadString(id, text, size) && text[0] != '\0';
+    return lc::GetResString(0, id, text, static_cast<std::int32_t>(size)) > 0 &&
+           text[0] != '\0';
 }
 
 void EnableItem(HMENU menu, std::uint16_t command, bool enable)
@@ -1008,13 +1009,6 @@ bool ReadsSelection(std::uint16_t menuId)
 
 // ---- Neutral hooks -----------------------------------------------------------------------------
 
-bool DefaultLoadString(std::uint32_t id, char* text, std::size_t size)
-{
-    const HMODULE library = GetResourceLibraryInstance();
-    return library != kNullHandle &&
-           LoadStringA(library, id, text, static_cast<int>(size)) > 0;
-}
-
 }  // namespace
 
 // ---- Tables ----------------------------------------------------------------------------------
@@ -1364,6 +1358,5 @@ CommandStateHooks DefaultCommandStateHooks()
     h.findLink = [](std::uint8_t*, std::uint16_t*) { return false; };
     h.frameQuery = [](FrameQuery, std::uint16_t) { return false; };
     h.fillMenu = [](HMENU, std::uint16_t, std::uint16_t) { return false; };
-    h.loadString = &DefaultLoadString;
     return h;
 }

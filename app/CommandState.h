@@ -335,9 +335,6 @@ struct CommandStateHooks {
     // item's command; answers true when it handled the item itself (its state is then left as
     // it is). Not called for a question about one command.
     bool (*fillMenu)(HMENU menu, std::uint16_t rule, std::uint16_t command);
-    // A resource string into text (size bytes, NUL-terminated); false when there is none
-    // (default: the resource library's).
-    bool (*loadString)(std::uint32_t id, char* text, std::size_t size);
 };
 
 // The hooks in force, and the neutral set.

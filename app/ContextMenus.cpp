@@ -23,6 +23,7 @@
 #include "text/TypeCommands.h"
 #include "tools/ToolState.h"
 #include "view/PageIconBar.h"
+#include "view/PageManagement.h"
 #include "view/PubView.h"
 #include "view/Rulers.h"
 #include "view/ViewSize.h"
@@ -205,7 +206,6 @@ constexpr UnitItem kUnitItems[] = {
 // The Layout menu's page commands the page icon menu sends.
 constexpr std::uint16_t kCmdInsertPagesDialog = 1026;
 constexpr std::uint16_t kCmdRemovePagesDialog = 1027;
-constexpr std::uint16_t kCmdInsertOnePage = 1044;
 
 // The page icon menu keeps the page clicked in the event's position field and the pages the
 // first insert adds in its block field.
@@ -870,12 +870,16 @@ std::int32_t DoContextMenuCommand(const LayoutViewEvent* record, std::int16_t* t
         return 1;
     }
     case kCtxCmdInsertPagesHere: {
-        if (!hooks.insertPagesFromIcon)
-            return LayoutCommand(kCmdInsertOnePage, toolState);
         ScopedWaitCursor wait;
         ClearSelection(toolState);
+        // After the page clicked, with the current page's masters.
         const auto count = static_cast<std::int16_t>(std::max<std::int32_t>(1, event.block));
-        hooks.insertPagesFromIcon(toolState, static_cast<std::int16_t>(event.position), count);
+        InsertPagesRecord defaults{};
+        DefaultInsertPagesRecord(&defaults);
+        const InsertPagesCommand command{static_cast<std::int16_t>(event.position + 1), count,
+                                         defaults.leftMasterId, defaults.rightMasterId};
+        lc::IgnoreCode(DoInsertPages(&command, kCommandInsertPages),
+                       "a failure has shown its alert");
         return 1;
     }
     case kCtxCmdRemovePages:

@@ -129,41 +129,47 @@ struct SelectedImageInfo {
 
 enum class StoryTool : std::uint8_t { Find, Change, Spelling };
 
+// What the menus ask of the subsystems not built yet. An empty entry falls back as its
+// comment says; each is tried only when it is set.
 struct ContextMenuHooks {
-    // The object under the event's point selected as a click selects it (true when one was);
-    // every object of the page deselected; the selected objects of the page deselected.
+    // FIXME(selection): the object under the event's point selected as a click selects it
+    // (true when one was; empty: nothing is selected); every object of the page deselected;
+    // the selected objects of the page deselected (empty: nothing happens).
     std::function<bool(const LayoutEvent* event, std::int16_t* toolState)> selectByClick;
     std::function<void()> deselectAll;
     std::function<void(std::int16_t* toolState)> deselectSegments;
-    // The selection's bounds in page units, and whether its handle lies at their corner
-    // (false: nothing selected).
+    // FIXME(selection): the selection's bounds in page units, and whether its handle lies at
+    // their corner (false or empty: nothing selected, the menu opens at the pointer).
     std::function<bool(ShortRect* bounds, bool* onHandle)> selectionBounds;
-    // The text caret's point in device units (false: the caret is hidden).
+    // FIXME(selection): the text caret's point in device units (false or empty: the caret is
+    // hidden).
     std::function<bool(POINT* device)> caretPoint;
-    // The text position placed at a click (in the block clicked, or the insertion point moved).
+    // FIXME(selection): the text position placed at a click (in the block clicked, or the
+    // insertion point moved; empty: the text selection stays).
     std::function<void(const LayoutEvent* event, std::int16_t* toolState)> placeTextAtClick;
-    // The paragraph style of the selection (the story editor's, or the layout's): true with
-    // *key when the selection has a single style.
+    // FIXME(selection): the paragraph style of the selection (the story editor's, or the
+    // layout's): true with *key when the selection has a single style (empty: no check
+    // mark); the placed element under the selection (empty: no image items).
     std::function<bool(bool storyEditor, std::int32_t* key)> selectionStyle;
     std::function<bool(SelectedImageInfo* out)> selectedImage;
-    // The clipboard pasted with its top left at a page point.
+    // FIXME(selection): the clipboard pasted with its top left at a page point (empty: the
+    // Edit menu's paste).
     std::function<void(std::int16_t* toolState, ShortPoint pagePoint)> pasteAtPoint;
-    // Dialog 97: the custom ruler step (page units; true when confirmed). Dialog 98: a view
-    // percentage (true when confirmed).
+    // FIXME(ruler and guide dialogs): dialog 97, the custom ruler step (page units; true when
+    // confirmed); dialog 98, a view percentage (true when confirmed). Empty: nothing changes.
     std::function<bool(std::int16_t* step)> customUnitDialog;
     std::function<bool(std::int16_t* percent)> viewPercentDialog;
-    // The control palette shows lengths in the new units.
+    // FIXME(palette windows): the control palette shows lengths in the new units (empty:
+    // there is none).
     std::function<void(std::uint16_t horizontal, std::uint16_t vertical)> setControlPaletteUnits;
-    // Dialog 96 (a column guide) and 95 (a ruler guide) for the guide of the event.
+    // FIXME(ruler and guide dialogs): dialog 96 (a column guide) and 95 (a ruler guide) for
+    // the guide of the event (empty: nothing happens).
     std::function<void(const LayoutEvent* event, std::int16_t* toolState)>
         columnGuidePositionCommand;
     std::function<void(const LayoutEvent* event, std::int16_t* toolState)>
         rulerGuidePositionCommand;
-    // Page records inserted after page `after` with the current master's settings (alert 8010
-    // on failure). Unset: the Layout menu's one-page insert.
-    std::function<void(std::int16_t* toolState, std::int16_t after, std::int16_t count)>
-        insertPagesFromIcon;
-    // The story editor's find, change or spelling window opened.
+    // FIXME(story windows): the story editor's find, change or spelling window opened (empty:
+    // only the story editor is entered).
     std::function<void(StoryTool tool)> openStoryTool;
 };
 

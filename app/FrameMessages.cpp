@@ -1,6 +1,9 @@
 #include "app/FrameMessages.h"
 
 #include "app/Application.h"
+#include "app/CommandState.h"
+#include "app/Help.h"
+#include "app/MainWindow.h"
 #include "app/ResourceLibrary.h"
 #include "app/SingleInstance.h"
 #include "app/StartupHooks.h"
@@ -18,7 +21,10 @@
 #include "store/PageRecords.h"
 #include "store/SaveClose.h"
 #include "store/services/ShellServices.h"
+#include "tools/TextWrap.h"
 #include "tools/ToolState.h"
+#include "view/AppPalette.h"
+#include "view/WindowChildren.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -108,7 +114,7 @@ void SwitchTemporaryTool(bool ctrlPressed)
 {
     const FrameHooks& fh = AppStartupHooks().frame;
     const std::int16_t state = CurrentToolState();
-    const std::int16_t kind = fh.pageViewKind();
+    const std::int16_t kind = PageViewKind();
     const std::int16_t odd = static_cast<std::int16_t>(state & 1);
     const bool storyView = kind == kViewKindStoryA || kind == kViewKindStoryB;
     const auto inPair = [state](std::int16_t first) {
@@ -223,12 +229,12 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
         const auto other = static_cast<HWND>(wParam);
         if (mainWindow != kNullHandle &&
             (other == kNullHandle || (other != window && other != mainWindow && other != pubWindow)))
-            return fh.realizeAppPalette(window);
+            return OnPaletteMessage(window, message, wParam);
         return 0;
     }
     case WM_SETCURSOR:
         if (helpMode && LOWORD(static_cast<std::uintptr_t>(lParam)) == HTMENU) {
-            fh.showHelpCursor();
+            SetHelpCursor();
             return 1;
         }
         return byDefault();
@@ -249,7 +255,7 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
         return 1;
     case WM_NCMOUSEMOVE:
         if (helpMode && wParam == static_cast<WPARAM>(HTMENU))
-            fh.showHelpCursor();
+            SetHelpCursor();
         return byDefault();
     case WM_NCHITTEST: {
         const LRESULT hit = byDefault();
@@ -314,9 +320,11 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
             return byDefault();
         case WM_INITMENUPOPUP:
             if (helpMode)
-                fh.showHelpCursor();
-            fh.setMenuShift(IsKeyDown(VK_SHIFT), static_cast<HMENU>(wParam),
-                            static_cast<std::int32_t>(LOWORD(static_cast<std::uintptr_t>(lParam))));
+                SetHelpCursor();
+            // The Shift state of the next command, and the menu's items brought up to date.
+            SetMenuShiftState(IsKeyDown(VK_SHIFT));
+            UpdateOpenedMenu(static_cast<HMENU>(wParam),
+                             static_cast<std::int32_t>(LOWORD(static_cast<std::uintptr_t>(lParam))));
             return 1;
         case WM_RENDERFORMAT:
             fh.renderFormat(static_cast<UINT>(wParam));
@@ -339,7 +347,8 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
             return 1;
         }
         case kMsgAfterActivate:
-            fh.afterActivate();
+            if (auto* main = dynamic_cast<::MainWindow*>(lc::toolbox::Window::FromHandle(window)))
+                main->AfterActivate();
             return 1;
         case kMsgRestoredFromIcon:
             if (IsKeyDown(VK_LBUTTON))
@@ -380,8 +389,7 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
             fh.trackTempZoom(2);
             break;
         case kMsgToolChar: {
-            if (fh.textWrapPending())
-                fh.recomputePageTextWrap();
+            RecomputePendingTextWrap();
             const auto c = static_cast<std::uint16_t>(wParam & 0xFFFF & ~kWParamModifierBit);
             ToolKeyEvent event = MakeToolEvent(kToolEventChar, wParam, lParam, c);
             if (c >= 21 && c <= 25) {
@@ -414,8 +422,8 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
             break;
         }
         case kMsgToolKey:
-            if (!IsKeyDown(VK_SPACE) && fh.textWrapPending())
-                fh.recomputePageTextWrap();
+            if (!IsKeyDown(VK_SPACE))
+                RecomputePendingTextWrap();
             if (paletteHasKeys) {
                 if (const LRESULT taken = fh.offerToControlPalette(kToolboxKeyEvent, wParam, lParam))
                     return taken;

@@ -8,6 +8,7 @@
 #include "platform/win/Accelerator.h"
 #include "platform/win/Input.h"
 #include "platform/win/Window.h"
+#include "tools/TextWrap.h"
 
 #include <array>
 #include <cstring>
@@ -171,9 +172,8 @@ BOOL TranslateAppKey(MSG* message)
 
     if (kind >= WM_KEYFIRST && kind <= 0x108) {
         Typing().spaceUp = !IsKeyDown(VK_SPACE);
-        const FrameHooks& fh = FrameMessageHooks();
-        if (Typing().spaceUp && fh.textWrapPending())
-            fh.recomputePageTextWrap();
+        if (Typing().spaceUp)
+            RecomputePendingTextWrap();
     }
     if (!IsKeyMessage(kind)) {
         // Other messages: the pointer hidden by typing shows at a move elsewhere or when the

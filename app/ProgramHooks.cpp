@@ -137,12 +137,6 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     h.showStartupError = [](std::int16_t index) { ShowStartupError(index); };
     h.publishMainWindow = &SetSingleInstanceWindow;
     h.rebuildFontNameMenu = &RefreshFontMenu;
-    // A menu being opened records the Shift state and brings its items up to date; the
-    // Close-all loop brings the Close item up to date before each close.
-    h.frame.setMenuShift = [](bool shiftDown, HMENU menu, std::int32_t position) {
-        SetMenuShiftState(shiftDown);
-        UpdateOpenedMenu(menu, position);
-    };
     h.shell.allocWindowMenuId = &ShellAllocWindowMenuId;
     h.shell.freeWindowMenuId = &ShellFreeWindowMenuId;
     h.shell.removeWindowMenuItem = [](HWND window) {
@@ -216,16 +210,6 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     InstallIndexDialogs(shell);
     InstallPageDialogs(shell);
     InstallDocSetupDialogs(shell);
-    // The page icon's menu inserts after the clicked page, with the current page's masters.
-    TheContextMenuHooks().insertPagesFromIcon = [](std::int16_t*, std::int16_t after,
-                                                   std::int16_t count) {
-        InsertPagesRecord defaults{};
-        DefaultInsertPagesRecord(&defaults);
-        const InsertPagesCommand command{static_cast<std::int16_t>(after + 1), count,
-                                         defaults.leftMasterId, defaults.rightMasterId};
-        lc::IgnoreCode(DoInsertPages(&command, kCommandInsertPages),
-                       "a failure has shown its alert");
-    };
     // Dialog texts for the folders below: the dialog framework's forms.
     shell.formatTenths = &FormatTenths;
     shell.formatMeasureText = [](std::int32_t twips, char* text, std::size_t size) {
@@ -240,18 +224,14 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     shell.dlgListSetSel = &DlgListSetSel;
     shell.setDlgItemRedraw = &SetDlgItemRedraw;
 
-    h.readDisplayCaps = &ReadDisplayCaps;
-    h.loadPaletteFontName = &LoadPaletteFontName;
     h.installIconFont = [] { return InstallIconFont() == lc::kNoErr ? std::int16_t{0} : std::int16_t{1}; };
     h.registerAppClasses = &RegisterAppClasses;
     h.finishAppInit = &FinishAppInit;
-    h.layoutAccelerators = [] { return AppStartupGlobals().accelerators; };
     h.showSplash = &ShowSplashOverMainWindow;
     h.closeSplash = &CloseSplash;
     h.closeAppServices = &CloseAppServices;
     h.releaseAppLibraries = &ReleaseAppLibraries;
     h.restoreWindowPlacement = &RestoreWindowPlacement;
-    h.readWindowMetrics = [] { TheDocWindowManager().FillWindowMetrics(); };
     h.translateAppKey = &TranslateAppKey;
 
     // The shell's own dialog procedures.

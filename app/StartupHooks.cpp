@@ -19,7 +19,6 @@
 #include "store/PageRecords.h"
 #include "store/PubDocument.h"
 #include "store/StorageCallbacks.h"
-#include "text/OpenStoryList.h"
 #include "tools/ToolState.h"
 #include "view/DrawPipeline.h"
 #include "view/PageIconBar.h"
@@ -47,16 +46,6 @@ lc::toolbox::EventChainObject* MakeInert()
     return new InertChainObject;   // null when memory is short
 }
 
-// The open story list, with the story editor's defaults of the resource library (the built-in
-// ones stay when the library has none).
-lc::toolbox::EventChainObject* MakeOpenStoryList()
-{
-    auto* list = new OpenStoryList;   // null when memory is short
-    if (lc::toolbox::IsObjectConstructed(list))
-        list->LoadStoryEdDefaults();
-    return list;
-}
-
 // ---- Publication windows ---------------------------------------------------------------------
 
 // The publication window of each open publication object.
@@ -82,7 +71,6 @@ void ConnectPubViews()
         if (AppFrame* frame = TheAppFrame(); frame && previous)
             frame->RestoreCurrentPub(previous);
     };
-    hooks.toolState = [] { return CurrentToolState(); };
     // The right button zooms about the clicked point (the option bit is the event's Shift).
     hooks.toggleViewSize = [](const LayoutEvent* event) {
         ToggleViewSize(ShortPoint(event->x, event->y), event->flags);
@@ -288,9 +276,6 @@ FrameHooks DefaultFrameHooks()
     h.dispatchToolKey = [](HWND, const ToolKeyEvent&) { return LRESULT{0}; };
     h.trackTempZoom = [](std::int32_t) {};
     h.updateToolCursor = [] {};
-    h.pageViewKind = [] { return std::int16_t{0}; };
-    h.textWrapPending = [] { return false; };
-    h.recomputePageTextWrap = [] {};
     h.togglePointerTool = [] {};
     h.toggleHandTool = [] {};
     h.commitUndo = [] {};
@@ -299,17 +284,13 @@ FrameHooks DefaultFrameHooks()
     h.storyEditorChar = [](WPARAM, LPARAM) { return LRESULT{0}; };
     h.storyEditorKey = [](WPARAM, LPARAM) { return LRESULT{0}; };
     h.notifyPalettesOfMode = [](std::int32_t) {};
-    h.realizeAppPalette = [](HWND) { return LRESULT{0}; };
     h.togglePalettes = [] {};
     h.refreshPrinters = [] {};
     h.dropFiles = [](HWND, HANDLE, bool) {};
     h.renderFormat = [](UINT) {};
     h.renderAllFormats = [] {};
     h.destroyClipboard = [] {};
-    h.setMenuShift = [](bool, HMENU, std::int32_t) {};
     h.updatePublicationWindow = [] {};
-    h.afterActivate = [] {};
-    h.showHelpCursor = [] {};
     return h;
 }
 
@@ -327,12 +308,9 @@ StartupHooks Defaults()
     h.publishMainWindow = [](HWND) {};
     h.readAppSetting = [](std::uint16_t, std::int32_t fallback) { return fallback; };
 
-    h.readDisplayCaps = [] {};
-    h.loadPaletteFontName = [] {};
     h.installIconFont = [] { return std::int16_t{0}; };
     h.registerAppClasses = [](HINSTANCE, HINSTANCE) { return BOOL{1}; };
     h.finishAppInit = [](HINSTANCE, HINSTANCE) { return BOOL{1}; };
-    h.layoutAccelerators = [] { return HACCEL{0}; };
     h.showSplash = [] {};
     h.closeSplash = [] {};
     h.closeAppServices = [] {};
@@ -347,7 +325,6 @@ StartupHooks Defaults()
     h.endOle = [] {};
     h.oleSwitchedOff = [] { return false; };
     h.reportOleStartError = [](std::int16_t code) { TraceStartup("OLE start failed (%d)", code); };
-    h.createStoryList = &MakeOpenStoryList;
     h.createColorSession = &MakeInert;
     h.createFindChangeHolder = &MakeInert;
     h.createSpellingHolder = &MakeInert;
@@ -355,7 +332,6 @@ StartupHooks Defaults()
     h.loadAppSettings = [](std::uint8_t*) {};
     h.storePalettePositions = [](std::uint8_t*) {};
     h.createHyperContentManager = [](std::int16_t) { return std::int16_t{0}; };
-    h.readWindowMetrics = [] {};
     h.initPluginManagers = [] { return BOOL{1}; };
     h.loadAdditions = [] { return false; };
     h.releaseAdditions = [] {};

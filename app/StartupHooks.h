@@ -27,55 +27,45 @@ class EventChainObject;
 
 struct ToolKeyEvent;   // app/FrameMessages.h
 
-// The frame's calls into the subsystems it serves (app/FrameMessages.h), a section of the
-// start-up hooks.
+// The frame's calls into the subsystems it serves that are not built yet (app/FrameMessages.h),
+// a section of the start-up hooks. Each default does nothing and takes nothing.
 struct FrameHooks {
-    // True while the control palette holds the keyboard; the key offered to it as a toolbox
-    // event (kToolboxKeyEvent), its answer (0: not taken).
+    // FIXME(palette windows): true while the control palette holds the keyboard; the key
+    // offered to it as a toolbox event (kToolboxKeyEvent), its answer (0: not taken).
     bool (*controlPaletteHasKeyboard)();
     LRESULT (*offerToControlPalette)(UINT message, WPARAM wParam, LPARAM lParam);
-    // The tool key dispatcher; its answer (0: not taken).
+    // FIXME(layout tools): the tool key dispatcher, its answer (0: not taken); the temporary
+    // zoom (mode 2: out); the tool's cursor brought up to date.
     LRESULT (*dispatchToolKey)(HWND window, const ToolKeyEvent& event);
-    // The temporary zoom (mode 2: out); the tool's cursor brought up to date.
     void (*trackTempZoom)(std::int32_t mode);
     void (*updateToolCursor)();
-    // The kind of the page view.
-    std::int16_t (*pageViewKind)();
-    // A text-wrap recomputation of the page that waits, and running it.
-    bool (*textWrapPending)();
-    void (*recomputePageTextWrap)();
-    // The toolbox buttons: the temporary pointer and hand tools, the undo committed, a tool
-    // chosen.
+    // FIXME(layout tools): the toolbox buttons: the temporary pointer and hand tools, the
+    // undo committed, a tool chosen.
     void (*togglePointerTool)();
     void (*toggleHandTool)();
     void (*commitUndo)();
     void (*selectToolboxTool)(const ToolKeyEvent& event);
-    // The story editor: whether `window` is its window or one of its two children, and its
-    // character entry and key operation (answers 0: not taken).
+    // FIXME(story windows): whether `window` is the story editor's window or one of its two
+    // children, and its character entry and key operation (answers 0: not taken).
     bool (*isStoryEditorWindow)(HWND window);
     LRESULT (*storyEditorChar)(WPARAM character, LPARAM lParam);
     LRESULT (*storyEditorKey)(WPARAM key, LPARAM lParam);
-    // The palettes told of a display change (64 colours, 128 palette); the application
-    // palette realised for a window (its answer); the palettes shown or hidden.
+    // FIXME(palette windows): the palettes told of a display change (64 colours, 128
+    // palette); the palettes shown or hidden.
     void (*notifyPalettesOfMode)(std::int32_t mode);
-    LRESULT (*realizeAppPalette)(HWND window);
     void (*togglePalettes)();
-    // The target device and the printer lists read again (the printers changed).
+    // FIXME(print dialogs): the target device and the printer lists read again (the printers
+    // changed).
     void (*refreshPrinters)();
-    // Files dropped on a window: placed at the drop point (Shift down as given).
+    // FIXME(placing): files dropped on a window, placed at the drop point (Shift down as
+    // given).
     void (*dropFiles)(HWND window, HANDLE drop, bool shiftDown);
-    // Clipboard rendering.
+    // FIXME(clipboard): clipboard rendering.
     void (*renderFormat)(UINT format);
     void (*renderAllFormats)();
     void (*destroyClipboard)();
-    // The main window's menus: the Shift state of the next command and the commands of the
-    // menu brought up to date; the pending update of the publication window painted; the
-    // main window after its activation.
-    void (*setMenuShift)(bool shiftDown, HMENU menu, std::int32_t position);
+    // FIXME(layout view): the pending update of the publication window painted.
     void (*updatePublicationWindow)();
-    void (*afterActivate)();
-    // Help mode: the help cursor over the menu bar.
-    void (*showHelpCursor)();
 };
 
 // Bytes of the application settings record (print and tiling settings, palette positions,
@@ -101,15 +91,11 @@ struct StartupHooks {
     std::int32_t (*readAppSetting)(std::uint16_t stringId, std::int32_t fallback);
 
     // ---- Start-up resources, services, splash -------------------------------------------
-    void (*readDisplayCaps)();
-    void (*loadPaletteFontName)();
     // 0, or nonzero after its alert when the icon font cannot be installed.
     std::int16_t (*installIconFont)();
     // 1, or 0 when start-up must end.
     BOOL (*registerAppClasses)(HINSTANCE previousInstance, HINSTANCE instance);
     BOOL (*finishAppInit)(HINSTANCE instance, HINSTANCE previousInstance);
-    // The layout view's accelerator table that finishAppInit loaded (0: none).
-    HACCEL (*layoutAccelerators)();
     void (*showSplash)();
     void (*closeSplash)();
     // The main window closing: the application services closed and libraries released.
@@ -127,42 +113,48 @@ struct StartupHooks {
     // ---- Other subsystems ---------------------------------------------------------------
     // Code-page tables: 0, or nonzero to end start-up.
     std::int16_t (*initCodePageTables)();
-    // The links manager's start-up check: 1 to go on.
+    // FIXME(links): the links manager's start-up check: 1 to go on.
     std::int16_t (*linksStartup)();
-    // OLE: the start's code (0: started), the end, whether OLE is switched off in the
-    // settings, and the alert of a failed start.
+    // FIXME(OLE objects): the start's code (0: started), the end, whether OLE is switched off
+    // in the settings, and the alert of a failed start.
     std::int16_t (*startOle)();
     void (*endOle)();
     bool (*oleSwitchedOff)();
     void (*reportOleStartError)(std::int16_t code);
-    // The sub-objects chained into the toolbox's event chain: each made through the toolbox
-    // allocator (null, or one whose construction failed, ends start-up).
-    lc::toolbox::EventChainObject* (*createStoryList)();
+    // The sub-objects chained into the toolbox's event chain after the open story list: each
+    // made through the toolbox allocator (null, or one whose construction failed, ends
+    // start-up). FIXME(colour session), FIXME(find and change windows), FIXME(spelling
+    // windows), FIXME(plugins).
     lc::toolbox::EventChainObject* (*createColorSession)();
     lc::toolbox::EventChainObject* (*createFindChangeHolder)();
     lc::toolbox::EventChainObject* (*createSpellingHolder)();
     lc::toolbox::EventChainObject* (*createPluginManager)();
-    // The settings record: loaded after it is made, and given the palette positions at the end.
+    // FIXME(palette windows): the settings record loaded after it is made, and given the
+    // palette positions at the end.
     void (*loadAppSettings)(std::uint8_t* settings);
     void (*storePalettePositions)(std::uint8_t* settings);
-    // 0, or nonzero to end start-up.
+    // FIXME(hyperlinks): 0, or nonzero to end start-up.
     std::int16_t (*createHyperContentManager)(std::int16_t oleCode);
-    void (*readWindowMetrics)();
-    // The plug-in library's interface set-up: 0 ends start-up.
+    // FIXME(plugins): the plug-in library's interface set-up (0 ends start-up); the Additions
+    // loaded (true when any were), and released again.
     BOOL (*initPluginManagers)();
-    // The Additions loaded (true when any were), and released again.
     bool (*loadAdditions)();
     void (*releaseAdditions)();
+    // FIXME(movies): the movie library's glue.
     void (*createQuickTimeGlue)();
     void (*endQuickTimeGlue)();
+    // FIXME(palette windows)
     void (*showPalettes)();
-    // The drop target on the main window: true when registered; revoked at the end.
+    // FIXME(placing): the drop target on the main window: true when registered; revoked at
+    // the end.
     bool (*registerDropTarget)(HWND mainWindow);
     void (*revokeDropTarget)(HWND mainWindow);
+    // FIXME(mail)
     void (*loadMailLibrary)();
     void (*freeMailLibrary)();
     // The story list's story-editor defaults: 0 ends start-up.
     BOOL (*loadStoryEditorDefaults)();
+    // FIXME(filter manager)
     void (*selfRegisterFilters)();
     void (*rebuildAppPalette)(HWND mainWindow);
     void (*syncColorsPaletteToSelection)();

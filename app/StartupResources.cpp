@@ -16,6 +16,9 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Version.h"
 #include "platform/win/Window.h"
+#include "store/PageRecords.h"
+#include "tools/ToolState.h"
+#include "view/DrawPipeline.h"
 #include "view/PageIconBar.h"
 #include "view/Rulers.h"
 
@@ -34,10 +37,22 @@ constexpr std::int16_t kAlertContextStartup = 8027;
 constexpr std::int16_t kAlertReasonPaletteFont = 6623;
 constexpr WORD kCursorResourceType = 1;
 
-AppGlobalsHooks& GlobalsHooks()
+// The globals of the current publication as they are before any publication is open; the
+// language directory start-up has found stays.
+void ResetPublicationGlobals()
 {
-    static AppGlobalsHooks hooks;
-    return hooks;
+    {
+        CurrentPubChange change;
+        char directory[sizeof(DEFAULTSREC::languageDirectory)];
+        std::memcpy(directory, change->settings.languageDirectory, sizeof directory);
+        change->settings = DEFAULTSREC{};
+        std::memcpy(change->settings.languageDirectory, directory, sizeof directory);
+        change->page = PageRecord{};
+        change->master = MasterPageRecord{};
+        change->windowParts = PubWindowParts{};
+    }
+    SetSegDrawProcs(nullptr);
+    CurrentToolState() = 1;
 }
 
 // Rounded a * b / c for the small positive values of screen metrics.
@@ -106,11 +121,6 @@ StartupGlobals& AppStartupGlobals()
 {
     static StartupGlobals globals;
     return globals;
-}
-
-void SetAppGlobalsHooks(AppGlobalsHooks hooks)
-{
-    GlobalsHooks() = std::move(hooks);
 }
 
 void ReadDisplayCaps()
@@ -304,8 +314,7 @@ void InitAppGlobals()
     }
     SetCursor(globals.cursors[0]);
 
-    if (GlobalsHooks().resetPublicationGlobals)
-        GlobalsHooks().resetPublicationGlobals();
+    ResetPublicationGlobals();
 }
 
 void DestroyGdiObjects()

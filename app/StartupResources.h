@@ -20,7 +20,6 @@
 #include "platform/base/PlatformTypes.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 // Screen capabilities, read once by ReadDisplayCaps.
@@ -87,14 +86,6 @@ struct StartupGlobals {
 };
 StartupGlobals& AppStartupGlobals();
 
-// What InitAppGlobals asks of the subsystems that own the per-publication globals (the
-// publication state, page and master records, the window parts, the drawing-procedure table,
-// the tool state, the output context and the application palette). An empty entry is skipped.
-struct AppGlobalsHooks {
-    std::function<void()> resetPublicationGlobals;
-};
-void SetAppGlobalsHooks(AppGlobalsHooks hooks);
-
 // Reads the screen's capabilities into AppStartupGlobals().display.
 void ReadDisplayCaps();
 // The palette font name: string 10101 when the vertical resolution exceeds 119, else 10055
@@ -125,7 +116,9 @@ void UnregisterAppClasses();
 // InitAppGlobals, then InitAppServices (AppServices.h): 0 when the services fail, else 1.
 BOOL FinishAppInit(HINSTANCE instance, HINSTANCE previousInstance);
 // The system metrics, the unit and spacing constants, the cursor set and the reset of the
-// per-publication globals.
+// per-publication globals: the publication state record (its language directory kept), the
+// page and master records and the window parts cleared, the drawing-procedure table the
+// screen's, the tool state 1 (no publication).
 void InitAppGlobals();
 // Forgets the cursor set (the cursors are the window system's shared handles).
 void DestroyGdiObjects();

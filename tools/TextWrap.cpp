@@ -423,6 +423,12 @@ bool TextWrapPending()
     return PendingFlag();
 }
 
+void RecomputePendingTextWrap()
+{
+    if (PendingFlag())
+        lc::IgnoreCode(RecomputePageTextWrap(), "the blocks stay marked for the next pass");
+}
+
 lc::ErrCode StoreTextBlockWrap(std::int32_t index, SEGMENT* block, HSTORELIST list,
                                std::int16_t oldId, std::int16_t newId, std::int16_t top,
                                std::int16_t depth, bool* storyMarked)

@@ -85,6 +85,9 @@ void ClearWrapMarks();
 // wrap ends the walk and is answered; else the recomposition's code. The pending flag is
 // cleared.
 [[nodiscard]] lc::ErrCode RecomputePageTextWrap();
+// RecomputePageTextWrap when a mark waits (the frame's keys): a failure leaves the blocks
+// marked for the next pass.
+void RecomputePendingTextWrap();
 
 // Computes the wrap area of the text block `block` (a copy of element `index` of `list`)
 // against the objects of `list` (and of the master list with includeMaster, unless the block

@@ -98,14 +98,6 @@ PipelineState& State()
     return state;
 }
 
-std::int16_t ToolState()
-{
-    const ToolsServices* tools = nullptr;
-    if (GetServices(&tools) != lc::kNoErr)
-        return 0;
-    return tools->toolState();
-}
-
 HRGN DeferredRegion()
 {
     return CurrentPub().deferredRedrawRegion;
@@ -445,6 +437,14 @@ ShortRect CullRect(const SEGMENT& seg, const MaskCache& cache, bool masked)
 
 }  // namespace
 
+std::int16_t ToolsToolState()
+{
+    const ToolsServices* tools = nullptr;
+    if (GetServices(&tools) != lc::kNoErr)
+        return 0;
+    return tools->toolState();
+}
+
 // ---- registration and state ----
 
 void SetPubWindow(HWND window)
@@ -570,7 +570,7 @@ std::int16_t PaintPubWindow()
         return 0;
     PAINTSTRUCT ps{};
     // Nothing of a publication to draw: the area is only validated.
-    if (CurrentPub().colors == 0 || ToolState() == 1) {
+    if (CurrentPub().colors == 0 || ToolsToolState() == 1) {
         BeginPaint(window, &ps);
         EndPaint(window, &ps);
         return 0;
@@ -692,7 +692,7 @@ void DrawPubArea(const RECT* paintRect, BOOL)
     DrawPageRect(&area, nullptr, nullptr, 0);
     if (guidesShown && !guidesBehind)
         DrawGuides();
-    if (ToolState() > 2) {
+    if (ToolsToolState() > 2) {
         const ExchangeServices* exchange = nullptr;
         if (GetServices(&exchange) == lc::kNoErr)
             exchange->redrawSelectionFeedback(1);

@@ -62,6 +62,9 @@ void SetRedrawFlags(std::uint16_t mask, bool on);
 void RaiseRedrawNoInterrupt();
 void LowerRedrawNoInterrupt();
 
+// The tool state as the tools' table answers it; 0 while the table is not registered.
+[[nodiscard]] std::int16_t ToolsToolState();
+
 // The drawing-procedure table in use: the one DrawPageRect was given, else the screen table.
 [[nodiscard]] const SegDrawProcTable& CurrentSegDrawProcs();
 // Makes `table` the one in use (null: the screen table); answers the previous one, for the

@@ -25,7 +25,6 @@ PubViewHooks DefaultHooks()
     h.makeCurrent = [](PubDocument*) { return CurrentPubDocument(); };
     h.restoreCurrent = [](PubDocument*) {};
     h.pubPushed = [] { return false; };
-    h.toolState = [] { return std::int16_t{6}; };
     h.dispatchMouseDown = [](LayoutEvent*, std::int16_t) { return std::int16_t{0}; };
     h.hitTest = [](LayoutEvent* event) { event->kind = kLayoutEventView; };
     h.dispatchKey = [](LayoutEvent*) { return std::int16_t{0}; };
@@ -85,7 +84,7 @@ LayoutEvent MakeMouseEvent(POINT point)
     event.x = static_cast<std::int16_t>(point.x);
     event.y = static_cast<std::int16_t>(point.y);
     event.time = static_cast<std::uint32_t>(GetMessageTime());
-    const std::int16_t toolState = ThePubViewHooks().toolState();
+    const std::int16_t toolState = ToolsToolState();
     // The text tools (states up to 5) resolve their text position in the hit test too.
     if (toolState < 28 || toolState == 39)
         ThePubViewHooks().hitTest(&event);
@@ -303,7 +302,7 @@ BOOL PubView::OnSetCursor(POINT point)
     PubViewHooks& hooks = ThePubViewHooks();
     if (!hooks.cursorOwned())
         return FALSE;
-    if (hooks.toolState() == kToolStateContextHelp) {
+    if (ToolsToolState() == kToolStateContextHelp) {
         hooks.setAppCursor(kCursorContextHelp);
         return TRUE;
     }
@@ -312,7 +311,7 @@ BOOL PubView::OnSetCursor(POINT point)
     CurrentScope scope(*this);
     hooks.revealCursor();
     ShortPoint at(static_cast<std::int16_t>(point.x), static_cast<std::int16_t>(point.y));
-    if (hooks.toolState() > kToolStateSnapsAbove)
+    if (ToolsToolState() > kToolStateSnapsAbove)
         lc::IgnoreCode(static_cast<lc::ErrCode>(FollowScrollWithCursor(0, &at, kSnapModeAll)),
                        "an unsnapped point still shows");
     hooks.setToolCursor();
@@ -326,7 +325,7 @@ BOOL PubView::OnMouseDown(POINT point, std::uint16_t forcedFlags)
 {
     PubViewHooks& hooks = ThePubViewHooks();
     CurrentScope scope(*this);
-    const std::int16_t toolState = hooks.toolState();
+    const std::int16_t toolState = ToolsToolState();
     if (toolState == kToolStateContextHelp) {
         hooks.leaveHelpMode();
         return TRUE;
@@ -344,7 +343,7 @@ BOOL PubView::OnRightMouseDown(HWND window, POINT point)
 {
     PubViewHooks& hooks = ThePubViewHooks();
     CurrentScope scope(*this);
-    if (hooks.toolState() == kToolStateContextHelp) {
+    if (ToolsToolState() == kToolStateContextHelp) {
         hooks.leaveHelpMode();
         return FALSE;
     }

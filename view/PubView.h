@@ -45,9 +45,9 @@ struct PubViewHooks {
     // True while a temporary switch of the current publication is in force (its paints are
     // then only validated).
     bool (*pubPushed)();
-    // The current tool state; the tool's mouse-down (answers nonzero when taken); the hit test
-    // of a layout point, which fills the event's kind and hit fields; the tools' key dispatch.
-    std::int16_t (*toolState)();
+    // The tool's mouse-down (answers nonzero when taken); the hit test of a layout point,
+    // which fills the event's kind and hit fields; the tools' key dispatch. The tool state is
+    // the tools' table's (ToolsToolState).
     std::int16_t (*dispatchMouseDown)(LayoutEvent* event, std::int16_t toolState);
     void (*hitTest)(LayoutEvent* event);
     std::int16_t (*dispatchKey)(LayoutEvent* event);

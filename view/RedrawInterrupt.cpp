@@ -11,7 +11,6 @@
 #include "view/DrawDC.h"
 
 #include "store/PageRecords.h"
-#include "store/services/ToolsServices.h"
 
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
@@ -32,14 +31,6 @@ constexpr UINT kNcMouseFirst = 161;
 constexpr UINT kNcMouseLast = 169;
 constexpr LPARAM kKeyWasDown = 1 << 30;
 constexpr LPARAM kKeyContextAlt = 1 << 29;
-
-std::int16_t ToolState()
-{
-    const ToolsServices* tools = nullptr;
-    if (GetServices(&tools) != lc::kNoErr)
-        return 0;
-    return tools->toolState();
-}
 
 bool PointerEditingState(std::int16_t state)
 {
@@ -152,7 +143,7 @@ std::int16_t CheckRedrawInterrupt()
                 RemoveAndDispatch();
                 continue;
             }
-            if (PointerEditingState(ToolState()) || (message.lParam & kKeyWasDown) == 0)
+            if (PointerEditingState(ToolsToolState()) || (message.lParam & kKeyWasDown) == 0)
                 return 1;
             RemoveNext(&message);   // an auto-repeat: dropped
             continue;
@@ -171,7 +162,7 @@ std::int16_t CheckRedrawInterrupt()
             return 1;
         case WM_MOUSEMOVE:
             if ((message.wParam & MK_LBUTTON) != 0) {
-                if (target != 0 && target == pubWindow && PointerEditingState(ToolState()))
+                if (target != 0 && target == pubWindow && PointerEditingState(ToolsToolState()))
                     return 0;
                 return 1;
             }

@@ -71,11 +71,6 @@ constexpr std::array<QueryAlertEntry, kQueryAlertCount> BuildQueryTable()
     return table;
 }
 
-bool AppActive()
-{
-    return Hooks().appActive ? Hooks().appActive() : IsAppActive();
-}
-
 void* SavedPub()
 {
     return Hooks().currentPub ? Hooks().currentPub() : nullptr;
@@ -421,10 +416,7 @@ void FlashProc(HWND window, UINT message, UINT_PTR id, DWORD time)
     (void)time;
     if (g_flashWindow == 0)
         return;
-    if (Hooks().flashWindow)
-        Hooks().flashWindow(g_flashWindow);
-    else
-        FlashWindow(g_flashWindow, TRUE);
+    FlashWindow(g_flashWindow, TRUE);
 }
 
 void StartAlertFlash(HWND window)
@@ -451,7 +443,7 @@ HWND AlertFlashWindow()
 
 bool IsMainWindowUncovered()
 {
-    if (AppActive())
+    if (IsAppActive())
         return true;
     const HWND main = DialogMainWindow();
     RECT mainRect{};

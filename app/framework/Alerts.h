@@ -64,7 +64,8 @@ extern const std::array<QueryAlertEntry, kQueryAlertCount> QueryAlertTable;
 
 // What the alerts ask of the folders above the dialog framework and of the subsystems not
 // built yet; an empty entry does nothing (or answers false / 0). The repeat command, the
-// pointer and the publication window's pending repaint the alerts see to themselves.
+// pointer, the publication window's pending repaint, whether the application is active
+// (IsAppActive) and the caption flash (FlashWindow) the alerts see to themselves.
 struct AlertHooks {
     // FIXME(plugins): the plug-in manager's error routing while a plug-in call runs.
     struct PluginRouting {
@@ -76,18 +77,15 @@ struct AlertHooks {
         // False: the plug-in handles the error and no dialog is shown.
         std::function<bool()> showErrorAlert;
     } plugin;
-    // The libraries asked in turn for a reason's text (store, image library, colour engine,
-    // linguistic modules, filter manager); each answers true with the text in `text`
-    // (kAlertTextSize bytes) when it knows the number.
+    // FIXME(library error texts): the libraries asked in turn for a reason's text (store,
+    // image library, colour engine, linguistic modules, filter manager); each answers true
+    // with the text in `text` (kAlertTextSize bytes) when it knows the number. None of them
+    // has a table of its own texts yet.
     std::vector<std::function<bool(std::uint16_t id, char* text)>> libraryTexts;
     // The current publication as the shell's frame holds it (app/), saved and made current
     // again around the alert.
     std::function<void*()> currentPub;
     std::function<void(void* pub)> restoreCurrentPub;
-    // Whether the application owns the active window (default: IsAppActive).
-    std::function<bool()> appActive;
-    // Inverts the window's caption at each flash tick (default: FlashWindow).
-    std::function<void(HWND window)> flashWindow;
 };
 void SetAlertHooks(AlertHooks hooks);
 // The current publication as AlertHooks::currentPub answers it (null without the hook), and

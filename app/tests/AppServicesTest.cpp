@@ -7,9 +7,11 @@
 #include "foundation/ResourceStrings.h"
 #include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/tests/TestPaths.h"
+#include "platform/memory/FileSpec.h"
 #include "platform/resources/Resources.h"
 #include "platform/win/Input.h"
 #include "platform/win/Settings.h"
+#include "store/StorageCallbacks.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +165,16 @@ TEST_F(AppServicesTest, AFailingStepEndsWithItsCodeAndItsCleanUp)
         }
         EXPECT_FALSE(Logged("splash step 25: " + String(144)));
     }
+}
+
+TEST_F(AppServicesTest, TheEndGivesBackTheStorageCallbacksStartUpRegistered)
+{
+    ASSERT_EQ(RegisterStorageCallbacks(), lc::kNoErr);
+    ASSERT_NE(VMGetStorageCallbacks(), nullptr);
+    SetAppServiceHooks(Recording());
+    ReleaseAppLibraries();
+    EXPECT_EQ(VMGetStorageCallbacks(), nullptr);
+    EXPECT_EQ(m_calls, (std::vector<std::string>{"release clipboard"}));
 }
 
 TEST_F(AppServicesTest, MachineSettingsOnlyGiveAPassingUserCopy)

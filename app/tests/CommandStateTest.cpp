@@ -4,6 +4,7 @@
 // one command, the context codes and the selection flags with their cache.
 #include "app/CommandState.h"
 
+#include "foundation/ResourceStrings.h"
 #include "platform/base/CodePage.h"
 #include "platform/memory/FileSpec.h"
 #include "platform/resources/Resources.h"
@@ -76,11 +77,8 @@ protected:
                   lc::kNoErr);
         m_bar = LoadMenuA(TestLibrary(), kLayoutMenuBar);
         ASSERT_NE(m_bar, 0u);
-        CommandStateHooks hooks = DefaultCommandStateHooks();
-        hooks.loadString = [](std::uint32_t id, char* text, std::size_t size) {
-            return LoadStringA(TestLibrary(), id, text, static_cast<int>(size)) > 0;
-        };
-        SetCommandStateHooks(hooks);
+        lc::SetResourceModules(TestLibrary(), 0);
+        SetCommandStateHooks(DefaultCommandStateHooks());
         SetMenuShiftState(false);
         TestToolState() = 6;
         m_pub.emplace();
@@ -102,6 +100,7 @@ protected:
         TestToolState() = 1;
         SetMenuShiftState(false);
         DestroyMenu(m_bar);
+        lc::SetResourceModules(0, 0);
         lc::IgnoreCode(ResFreeModule(TestLibrary()), "loaded in SetUp");
         TestLibrary() = 0;
     }

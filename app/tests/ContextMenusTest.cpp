@@ -28,11 +28,13 @@
 #include "platform/win/ModalResponder.h"
 #include "platform/win/Window.h"
 #include "store/PageRecords.h"
+#include "store/PageSwitching.h"
 #include "store/services/ToolsServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 #include "tools/ToolState.h"
 #include "view/PageIconBar.h"
+#include "view/PageManagement.h"
 #include "view/Rulers.h"
 #include "view/ViewSize.h"
 #include "view/ViewTransform.h"
@@ -776,7 +778,7 @@ TEST_F(ContextMenusTest, EachCommandReachesItsOperation)
         {kCtxCmdParagraphSpecs, 5, From::Mouse, 0, {}, 1},
         {kCtxCmdLinkInfo, 5, From::Mouse, 0, {"linkInfo"}, 1},
         {kCtxCmdLinkOptions, 5, From::Mouse, 0, {"linkOptions"}, 1},
-        {kCtxCmdInsertPagesHere, 6, From::Mouse, 0, {"insertOnePage"}, 1},
+        {kCtxCmdInsertPagesHere, 6, From::Mouse, 0, {"clearSelection"}, 1},
         {kCtxCmdRemovePages, 6, From::Mouse, 0, {"clearSelection"}, 1},
         {kCtxCmdInsertPages, 6, From::Mouse, 0, {"clearSelection"}, 1},
         {kCtxCmdGuidePosition, 6, From::Mouse, kHitColumnGuide, {"columnGuide"}, 1},
@@ -859,23 +861,40 @@ TEST_F(ContextMenusTest, ThroughTheDispatchAsAMenuCommandOfItsGroup)
     EXPECT_EQ(Log(), (std::vector<std::string>{"commit", "copy", "after"}));
 }
 
-TEST_F(ContextMenusTest, TheIconMenusInsertGoesToThePageClickedWhenPageManagementTakesIt)
+TEST_F(ContextMenusTest, TheIconMenusInsertAddsPagesAfterThePageClicked)
 {
-    static std::vector<std::int16_t> inserted;
-    inserted.clear();
-    TheContextMenuHooks().insertPagesFromIcon = [](std::int16_t*, std::int16_t after,
-                                                   std::int16_t count) {
-        inserted = {after, count};
-    };
     auto shown = ExpectMenu(kCtxCmdInsertPagesHere);
     ShowPageIconMenu(POINT{40, 500}, true, 2);
     ASSERT_EQ(PostedCommand(), kCtxCmdInsertPagesHere);
+    // The command carried out on a publication of three pages.
+    PubFixture paged;
+    ASSERT_EQ(paged.BuildPaged({.pages = 3}), lc::kNoErr);
+    ASSERT_EQ(OpenPageLists(1, 0, 0, 0, 0), lc::kNoErr);
+    const auto pageIds = [&paged] {
+        std::vector<std::int32_t> ids;
+        HSTORELIST list = 0;
+        EXPECT_EQ(FSOpenList(paged.Store(), CurrentPub().settings.pageListId, 0, &list),
+                  lc::kNoErr);
+        for (std::int32_t i = 0; i < static_cast<std::int32_t>(FSGetListElementCount(list)); ++i) {
+            PageRecord page{};
+            EXPECT_EQ(FSReadBytes(list, i, 1, &page), lc::kNoErr);
+            ids.push_back(page.id);
+        }
+        lc::IgnoreCode(FSCloseList(list), "test");
+        return ids;
+    };
+    const std::vector<std::int32_t> before = pageIds();
+    ASSERT_EQ(before.size(), 3u);
     std::int16_t state = 6;
     LayoutViewEvent record = MakeCommandRecord(kCtxCmdInsertPagesHere, 0, false);
     EXPECT_EQ(DoContextMenuCommand(&record, &state), 1);
-    // No icon bar here: no page found under the point.
-    EXPECT_EQ(inserted, (std::vector<std::int16_t>{0, 2}));
     EXPECT_EQ(Log(), (std::vector<std::string>{"clearSelection"}));
+    // No icon bar here: no page found under the point, so the two pages go after page 0, in
+    // front of the first.
+    const std::vector<std::int32_t> after = pageIds();
+    ASSERT_EQ(after.size(), 5u);
+    EXPECT_EQ(CurrentPub().settings.pageCount, 5);
+    EXPECT_EQ(std::vector<std::int32_t>(after.begin() + 2, after.end()), before);
 }
 
 TEST_F(ContextMenusTest, RemovingTheGuideClicked)

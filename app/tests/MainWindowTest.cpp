@@ -325,10 +325,9 @@ TEST_F(MainWindowTest, ActivationKeepsTheActiveFlagAndTellsThePlugins)
         SendMessageA(main, WM_MOVE, 0, MAKELPARAM(5, 5));
         const std::vector<std::int32_t> all = recorder->EventNumbers();
         events.assign(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        // The message posted after the activation gives the main window the focus.
         SetFocus(0);
-        ASSERT_TRUE(lc::toolbox::Window::FromHandle(main));
-        EXPECT_EQ(static_cast<MainWindow*>(lc::toolbox::Window::FromHandle(main))->AfterActivate(),
-                  1);
+        EXPECT_EQ(SendMessageA(main, kMsgAfterActivate, 0, 0), 1);
         EXPECT_EQ(GetFocus(), main);
     });
     EXPECT_FALSE(activeAfterDeactivate);

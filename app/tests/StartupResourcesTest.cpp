@@ -11,6 +11,9 @@
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Window.h"
+#include "store/PageRecords.h"
+#include "tools/ToolState.h"
+#include "view/DrawPipeline.h"
 
 #include <gtest/gtest.h>
 
@@ -194,13 +197,34 @@ TEST_F(StartupResourcesTest, GlobalsFollowTheLocale)
     EXPECT_EQ(globals.scrollArrowWidth, GetSystemMetrics(SM_CXVSCROLL));
 }
 
-TEST_F(StartupResourcesTest, ThePublicationGlobalsAreResetThroughTheirHook)
+TEST_F(StartupResourcesTest, ThePublicationGlobalsStartAsWithNoPublicationOpen)
 {
-    int resets = 0;
-    SetAppGlobalsHooks(AppGlobalsHooks{[&resets] { ++resets; }});
+    // What a publication left behind: its settings, page, master and window, another drawing
+    // table and a tool of the layout.
+    {
+        CurrentPubChange change;
+        *change = DocumentState{};
+        std::strcpy(change->settings.languageDirectory, "/opt/lang/ko/");
+        change->settings.horizontalUnit = 3;
+        change->page.id = 4;
+        change->master.kind = 7;
+        change->windowParts.window = 0x1234;
+    }
+    static const SegDrawProcTable printing{};
+    SetSegDrawProcs(&printing);
+    CurrentToolState() = 6;
+
     InitAppGlobals();
-    SetAppGlobalsHooks(AppGlobalsHooks{});
-    EXPECT_EQ(resets, 1);
+
+    const DocumentState& state = CurrentPub();
+    EXPECT_STREQ(state.settings.languageDirectory, "/opt/lang/ko/");
+    EXPECT_EQ(state.settings.horizontalUnit, 0);
+    EXPECT_EQ(state.page.id, 0);
+    EXPECT_EQ(state.master.kind, 0);
+    EXPECT_EQ(state.windowParts.window, 0u);
+    EXPECT_EQ(SetSegDrawProcs(nullptr), nullptr);   // the screen's table
+    EXPECT_EQ(CurrentToolState(), 1);
+    *CurrentPubChange() = DocumentState{};
 }
 
 }  // namespace

@@ -110,6 +110,11 @@ void PaintNonClient(HWND hwnd)
 
 }  // namespace lc::win
 
+bool lc::win::IsCaptionFlashed(HWND hWnd)
+{
+    return IsWindow(hWnd) && CaptionFlashed(hWnd);
+}
+
 BOOL FlashWindow(HWND hWnd, BOOL bInvert)
 {
     using namespace lc::win;

@@ -281,6 +281,10 @@ HANDLE RemovePropA(HWND hWnd, const char* lpString);
 // back); with FALSE, gives it back its own look. Answers TRUE when the caption looked active
 // before the call, FALSE then or for a stale window.
 BOOL FlashWindow(HWND hWnd, BOOL bInvert);
+namespace lc::win {
+// Whether FlashWindow has turned hWnd's caption to the other look (false for a stale window).
+[[nodiscard]] bool IsCaptionFlashed(HWND hWnd);
+}  // namespace lc::win
 
 // Relations and z-order. GetParent answers the parent of a child and the owner of a popup.
 HWND GetParent(HWND hWnd);

@@ -13,6 +13,14 @@
 
 namespace {
 
+// The tools' table answering the tool state through `state`.
+void UseToolState(std::int16_t (*state)())
+{
+    ToolsServices tools = servicetest::QuietTools();
+    tools.toolState = state;
+    ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
+}
+
 using namespace pubwindowtest;
 
 class PubWindowTest : public PubWindowFixture {};
@@ -285,7 +293,7 @@ TEST_F(PubWindowTest, MouseDownsGoToTheToolButNotFromTheSizeBox)
     // In context-help mode the press only leaves help mode.
     static int left = 0;
     left = 0;
-    ThePubViewHooks().toolState = [] { return kToolStateContextHelp; };
+    UseToolState([] { return kToolStateContextHelp; });
     ThePubViewHooks().leaveHelpMode = [] { ++left; };
     SendMessageA(m_window, WM_LBUTTONDOWN, 0, PointParam(120, 90));
     EXPECT_EQ(Log().mouse.size(), 1u);
@@ -307,7 +315,7 @@ TEST_F(PubWindowTest, EventsOfTheToolStates)
     ASSERT_NO_FATAL_FAILURE(Build(400, 300));
     // The hit test runs for the text tools, the states below 28 and state 39.
     static std::int16_t state = 0;
-    ThePubViewHooks().toolState = [] { return state; };
+    UseToolState([] { return state; });
     ThePubViewHooks().hitTest = [](LayoutEvent* event) { event->kind = 7; };
     const std::pair<std::int16_t, std::int16_t> kinds[] = {
         {3, 7}, {6, 7}, {27, 7}, {28, kLayoutEventView}, {39, 7}, {40, kLayoutEventView}};
@@ -398,7 +406,7 @@ TEST_F(PubWindowTest, PointerOverTheViewSetsTheToolCursorAndMovesTheMarkers)
     seen = Seen{};
     PubViewHooks& h = ThePubViewHooks();
     h.cursorOwned = [] { return seen.owned; };
-    h.toolState = [] { return seen.state; };
+    UseToolState([] { return seen.state; });
     h.setAppCursor = [](std::int16_t cursor) { seen.cursors.push_back(cursor); };
     h.setToolCursor = [] { ++seen.toolCursors; };
     h.revealCursor = [] { ++seen.reveals; };

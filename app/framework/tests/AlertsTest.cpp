@@ -48,17 +48,18 @@ protected:
         if (HasFatalFailure())
             return;
         SetAlertHooks(BaseHooks());
+        // The program in front, as when the user works in it.
+        SetAppActive(true);
     }
     void TearDown() override
     {
+        SetAppActive(false);
         SetAlertHooks(AlertHooks{});
         DialogFixture::TearDown();
     }
     AlertHooks BaseHooks()
     {
         AlertHooks hooks;
-        hooks.appActive = [this] { return m_active; };
-        hooks.flashWindow = [this](HWND window) { m_flashes.push_back(window); };
         // The store knows the reason and words it with conversions of its own.
         hooks.libraryTexts.push_back([](std::uint16_t id, char* text) {
             if (id != kOutsideReason)
@@ -82,8 +83,6 @@ protected:
         return text;
     }
 
-    bool m_active = true;
-    std::vector<HWND> m_flashes;
 };
 
 TEST(AlertFormatTest, OwnFormatsTakeTypedArgumentsAndStayInBounds)
@@ -274,7 +273,7 @@ TEST_F(AlertsTest, InsidePluginCallTheErrorGoesToThePluginWithEachTextOnce)
 
 TEST_F(AlertsTest, TheOwnerFlashesEvery500msWhileTheAlertWaitsBehindAnotherWindow)
 {
-    m_active = false;
+    SetAppActive(false);
     const HWND cover = CreateWindowExA(0, kWindowClass, "other",
                                        WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200, 0,
                                        0, 0, nullptr);
@@ -282,33 +281,38 @@ TEST_F(AlertsTest, TheOwnerFlashesEvery500msWhileTheAlertWaitsBehindAnotherWindo
     BringWindowToTop(cover);
     ASSERT_FALSE(IsMainWindowUncovered());
     HWND flashingDuring = 0;
+    std::vector<bool> looks;
     lc::win::PushModalResponder(ModalKind::Dialog, [&](const ModalCall& call) -> LRESULT {
         flashingDuring = AlertFlashWindow();
+        // Each tick turns the owner's caption to the other look.
         for (int i = 0; i < 3; ++i) {
             lc::win::AdvanceClock(kAlertFlashInterval);
             lc::win::PumpDialogMessages();
+            looks.push_back(lc::win::IsCaptionFlashed(DialogMainWindow()));
         }
         EndDialog(call.owner, 1);
         return 1;
     });
     ErrorAlert(0, 8027, 1);
     EXPECT_EQ(flashingDuring, DialogMainWindow());
-    EXPECT_EQ(m_flashes, std::vector<HWND>(3, DialogMainWindow()));
+    EXPECT_EQ(looks, (std::vector<bool>{true, false, true}));
     EXPECT_EQ(AlertFlashWindow(), 0u);
     EXPECT_FALSE(StopAlertFlash());
 
     // The application in front: no flash.
-    m_active = true;
-    m_flashes.clear();
+    SetAppActive(true);
+    FlashWindow(DialogMainWindow(), FALSE);
+    bool flashed = false;
     lc::win::PushModalResponder(ModalKind::Dialog, [&](const ModalCall&) -> LRESULT {
         flashingDuring = AlertFlashWindow();
         lc::win::AdvanceClock(2000);
         lc::win::PumpDialogMessages();
+        flashed = lc::win::IsCaptionFlashed(DialogMainWindow());
         return 1;
     });
     ErrorAlert(0, 8027, 1);
     EXPECT_EQ(flashingDuring, 0u);
-    EXPECT_TRUE(m_flashes.empty());
+    EXPECT_FALSE(flashed);
 }
 
 TEST_F(AlertsTest, QueryAlertAsksWithTheTablesStyleAndMapsTheAnswer)
