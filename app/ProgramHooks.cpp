@@ -8,6 +8,7 @@
 #include "view/PageDialogs.h"
 #include "app/FontStartup.h"
 #include "app/CommandLineFiles.h"
+#include "app/CommandHooks.h"
 #include "app/CommandState.h"
 #include "app/DocWindows.h"
 #include "app/Help.h"
@@ -33,6 +34,7 @@
 #include "app/StartupHooks.h"
 #include "app/StartupResources.h"
 #include "app/StyleMenu.h"
+#include "dialogs/Preferences.h"
 #include "dialogs/SettingsStorage.h"
 #include "platform/win/Clock.h"
 #include "platform/win/MessageBox.h"
@@ -254,6 +256,9 @@ void InstallProgramHooks(std::vector<std::string> arguments)
 
     // The shell's own dialog procedures.
     InstallRepeatPasteDialogs();
+    // The preferences.
+    InstallPreferencesDialogs();
+    AppCommandHooks().preferencesCommand = &PreferencesCommand;
 
     AppServiceHooks& services = GetAppServiceHooks();
     services.loadAppDefaults = &LoadProgramDefaults;

@@ -1,0 +1,458 @@
+#include "dialogs/Preferences.h"
+
+#include "app/framework/DialogItems.h"
+#include "foundation/ResourceStrings.h"
+#include "platform/plugmgr/EventDispatch.h"
+#include "platform/store/Store.h"
+#include "platform/win/MessageBox.h"
+#include "platform/win/Paint.h"
+#include "store/DefaultsRecord.h"
+#include "store/PageRecords.h"
+#include "view/DrawPipeline.h"
+#include "view/Rulers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+// Dialog 26.
+constexpr int kMoreItem = 3;
+constexpr int kFontMapItem = 4;
+constexpr int kMeasureItem = 7;
+constexpr int kRulerItem = 9;
+constexpr int kStepItem = 10;
+constexpr int kOptionAItem = 12;
+constexpr int kOptionBItem = 13;
+constexpr int kGraphicsFirst = 14;   // 14, 15, 16: graphics display 1, 2, 3
+constexpr int kGraphicsLast = 16;
+constexpr int kChoice17Item = 17;
+constexpr int kChoice18Item = 18;
+constexpr int kChoice19Item = 19;
+constexpr int kChoice20Item = 20;
+constexpr int kFirstNudgeItem = 22;
+constexpr int kFirstUnitItem = 23;
+constexpr int kSecondNudgeItem = 25;
+constexpr int kSecondUnitItem = 26;
+constexpr int kFlag4Item = 27;
+
+constexpr std::int16_t kPrefsContext = 8517;
+constexpr std::int16_t kReasonStep = 5237;
+constexpr std::int16_t kReasonNudge = 5280;
+constexpr std::int32_t kMinStep = 40;      // tenths of a point; stored doubled (twips)
+constexpr std::int32_t kMaxStep = 2560;
+constexpr std::int32_t kMaxNudge = 32767;
+
+// The entries of the unit pop-ups, in order, and those of the vertical ruler pop-up. The text
+// of unit code u is string kUnitEntryString + u.
+constexpr std::uint16_t kUnitEntries[] = {1, 2, 3, 0, 4, 5};
+constexpr std::uint16_t kRulerEntries[] = {1, 2, 3, 0, 4, kCustomRulerUnit, 5};
+constexpr std::uint16_t kUnitEntryString = 11740;
+
+// Bits of DEFAULTSREC that the record mirrors.
+constexpr std::uint16_t kChoice19Bit = 0x8000;   // word 0
+constexpr std::uint16_t kOptionABit = 1u << 4;   // word 1420
+constexpr std::uint16_t kOptionBBit = 1u << 5;
+struct BitPair {
+    std::uint16_t flag;
+    std::uint16_t bit;
+};
+constexpr BitPair k1420Flags[] = {{kPrefFlag1, 1u << 7},  {kPrefFlag2, 1u << 8},
+                                  {kPrefFlag3, 1u << 9},  {kPrefFlag4, 1u << 10},
+                                  {kPrefFlag5, 1u << 11}, {kPrefFlag6, 1u << 12},
+                                  {kPrefFlag7, 1u << 13}};
+constexpr BitPair k1422Flags[] = {{kPrefFlagEps, 1u << 5}, {kPrefFlag10, 1u << 4}};
+constexpr BitPair k2452Flags[] = {{kPrefFlag11, 1u << 3}};
+
+std::uint16_t FlagsFrom(std::uint16_t word, const BitPair* pairs, std::size_t count)
+{
+    std::uint16_t flags = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        if ((word & pairs[i].bit) != 0)
+            flags |= pairs[i].flag;
+    return flags;
+}
+
+std::uint16_t WordWith(std::uint16_t word, std::uint16_t flags, const BitPair* pairs,
+                       std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        word = static_cast<std::uint16_t>(word & ~pairs[i].bit);
+        if ((flags & pairs[i].flag) != 0)
+            word |= pairs[i].bit;
+    }
+    return word;
+}
+
+std::uint16_t WithBit(std::uint16_t word, std::uint16_t bit, bool on)
+{
+    return static_cast<std::uint16_t>(on ? (word | bit) : (word & ~bit));
+}
+
+// The publication's measurement system switched to `unit` while the scope lives.
+class UnitSwitch {
+public:
+    explicit UnitSwitch(std::uint16_t unit) : m_saved(CurrentPub().settings.horizontalUnit)
+    {
+        CurrentPubChange()->settings.horizontalUnit = unit;
+    }
+    ~UnitSwitch() { CurrentPubChange()->settings.horizontalUnit = m_saved; }
+    UnitSwitch(const UnitSwitch&) = delete;
+    UnitSwitch& operator=(const UnitSwitch&) = delete;
+
+private:
+    std::uint16_t m_saved;
+};
+
+bool IsCommand(std::uintptr_t event, int item, WORD code)
+{
+    return LOWORD(event) == item && HIWORD(event) == code;
+}
+
+void FillUnitPopup(DialogContext* context, int item, const std::uint16_t* entries,
+                   std::size_t count, std::uint16_t selected)
+{
+    DlgPopupReset(context, item);
+    int index = -1;
+    for (std::size_t i = 0; i < count; ++i) {
+        char text[64] = {};
+        if (lc::GetResString(0, static_cast<std::uint16_t>(kUnitEntryString + entries[i]), text,
+                             sizeof text) == 0)
+            std::strcpy(text, "?");
+        DlgPopupAdd(context, item, text);
+        if (entries[i] == selected)
+            index = static_cast<int>(i);
+    }
+    DlgPopupSetSel(context, item, index);
+}
+
+// The unit code of the entry selected; `fallback` when none is.
+std::uint16_t PopupUnit(DialogContext* context, int item, const std::uint16_t* entries,
+                        std::size_t count, std::uint16_t fallback)
+{
+    const int index = DlgPopupGetSel(context, item);
+    return index >= 0 && static_cast<std::size_t>(index) < count ? entries[index] : fallback;
+}
+
+// The nudge field's value: the record's own while the field shows it unchanged (the field's
+// rounding would lose it), else what the field reads; the record's when it reads nothing.
+std::int32_t NudgeShown(DialogContext* context, int item, std::uint16_t unit,
+                        std::uint16_t recorded)
+{
+    char shown[64] = {};
+    char typed[64] = {};
+    {
+        UnitSwitch in(unit);
+        FormatRulerLength(recorded, false, shown, sizeof shown);
+    }
+    GetDlgText(context, item, typed, sizeof typed);
+    std::int32_t value = recorded;
+    if (std::strcmp(shown, typed) != 0 && !ParseMeasureInUnit(context, item, unit, &value))
+        value = recorded;
+    return value;
+}
+
+// A nudge unit pop-up changed: the field shown again in the new unit, the old unit's default
+// nudge becoming the new unit's.
+void ChangeNudgeUnit(DialogContext* context, int field, std::uint16_t newUnit,
+                     std::uint16_t* unit, std::uint16_t* nudge)
+{
+    std::int32_t value = NudgeShown(context, field, *unit, *nudge);
+    if (value == DefaultNudgeForUnit(*unit))
+        value = DefaultNudgeForUnit(newUnit);
+    *unit = newUnit;
+    *nudge = static_cast<std::uint16_t>(value);
+    ShowMeasureInUnit(context, field, newUnit, value);
+}
+
+void ShowStepState(DialogContext* context, std::uint16_t ruler)
+{
+    SetDlgItemState(context, kStepItem, ruler == kCustomRulerUnit ? kItemEnable : kItemDisable);
+}
+
+std::int16_t PreferencesInit(DialogContext* context, PrefsRecord* prefs)
+{
+    FillUnitPopup(context, kMeasureItem, kUnitEntries, std::size(kUnitEntries),
+                  prefs->measureUnit);
+    FillUnitPopup(context, kRulerItem, kRulerEntries, std::size(kRulerEntries),
+                  prefs->verticalRuler);
+    SetDlgPointSize(context, kStepItem, prefs->verticalStep / 2);
+    ShowStepState(context, prefs->verticalRuler);
+    FillUnitPopup(context, kFirstUnitItem, kUnitEntries, std::size(kUnitEntries),
+                  prefs->firstNudgeUnit);
+    FillUnitPopup(context, kSecondUnitItem, kUnitEntries, std::size(kUnitEntries),
+                  prefs->secondNudgeUnit);
+    ShowMeasureInUnit(context, kFirstNudgeItem, prefs->firstNudgeUnit, prefs->firstNudge);
+    ShowMeasureInUnit(context, kSecondNudgeItem, prefs->secondNudgeUnit, prefs->secondNudge);
+    CheckDlgBox(context, kOptionAItem, prefs->optionA != 0 ? 1 : 0);
+    CheckDlgBox(context, kOptionBItem, prefs->optionB != 0 ? 1 : 0);
+    CheckDlgBox(context, kFlag4Item, (prefs->flags & kPrefFlag4) != 0 ? 1 : 0);
+    const int graphics = prefs->graphicsDisplay >= 1 && prefs->graphicsDisplay <= 3
+                             ? kGraphicsFirst + prefs->graphicsDisplay - 1
+                             : kGraphicsFirst;
+    CheckDlgRadio(context, kGraphicsFirst, kGraphicsLast, graphics);
+    CheckDlgRadio(context, kChoice17Item, kChoice18Item,
+                  prefs->choice17 != 0 ? kChoice18Item : kChoice17Item);
+    CheckDlgRadio(context, kChoice19Item, kChoice20Item,
+                  prefs->choice19 != 0 ? kChoice20Item : kChoice19Item);
+    return kDlgNotHandled;
+}
+
+std::int16_t PreferencesOk(DialogContext* context, PrefsRecord* prefs)
+{
+    const std::uint16_t ruler = PopupUnit(context, kRulerItem, kRulerEntries,
+                                          std::size(kRulerEntries), prefs->verticalRuler);
+    std::int32_t step = prefs->verticalStep / 2;
+    if (ruler == kCustomRulerUnit &&
+        GetDlgValueChecked(context, kStepItem, &step, kDlgValueTenths, kMinStep, kMaxStep,
+                           kPrefsContext, kReasonStep) != 0)
+        return kDlgHandled;
+    std::int32_t first = 0;
+    std::int32_t second = 0;
+    if (!ParseMeasureFieldInUnit(context, kFirstNudgeItem, prefs->firstNudgeUnit, &first) ||
+        !ParseMeasureFieldInUnit(context, kSecondNudgeItem, prefs->secondNudgeUnit, &second))
+        return kDlgHandled;
+    // Shown unchanged, a field keeps the record's exact value.
+    first = NudgeShown(context, kFirstNudgeItem, prefs->firstNudgeUnit, prefs->firstNudge);
+    second = NudgeShown(context, kSecondNudgeItem, prefs->secondNudgeUnit, prefs->secondNudge);
+
+    prefs->measureUnit = PopupUnit(context, kMeasureItem, kUnitEntries, std::size(kUnitEntries),
+                                   prefs->measureUnit);
+    prefs->verticalRuler = ruler;
+    if (ruler == kCustomRulerUnit)
+        prefs->verticalStep = static_cast<std::uint16_t>(step * 2);
+    prefs->firstNudge = static_cast<std::uint16_t>(first);
+    prefs->secondNudge = static_cast<std::uint16_t>(second);
+    prefs->optionA = IsDlgBoxChecked(context, kOptionAItem) ? 1 : 0;
+    prefs->optionB = IsDlgBoxChecked(context, kOptionBItem) ? 1 : 0;
+    prefs->flags = WithBit(prefs->flags, kPrefFlag4, IsDlgBoxChecked(context, kFlag4Item));
+    for (int item = kGraphicsFirst; item <= kGraphicsLast; ++item)
+        if (IsDlgBoxChecked(context, item))
+            prefs->graphicsDisplay = static_cast<std::uint8_t>(item - kGraphicsFirst + 1);
+    prefs->choice17 = IsDlgBoxChecked(context, kChoice18Item) ? 1 : 0;
+    prefs->choice19 = IsDlgBoxChecked(context, kChoice20Item) ? 1 : 0;
+    return kDlgEndOk;
+}
+
+}  // namespace
+
+void PrefsRecordFromSettings(const DEFAULTSREC& s, PrefsRecord* prefs)
+{
+    if (!prefs)
+        return;
+    PrefsRecord p{};
+    p.measureUnit = s.horizontalUnit;
+    p.verticalRuler = s.verticalUnit;
+    p.verticalStep = s.verticalRulerStep;
+    p.setting2352 = s.prefWord2352;
+    p.setting2354 = s.prefWord2354;
+    p.textThreshold = s.prefWord1426;
+    const std::uint16_t options = s.options1420;
+    p.optionA = (options & kOptionABit) != 0 ? 1 : 0;
+    p.optionB = (options & kOptionBBit) != 0 ? 1 : 0;
+    p.choice17 = s.prefWord1430;
+    p.graphicsDisplay = s.prefByte928;
+    p.storyFont = s.prefFontNumber;
+    p.storySize = s.prefTypeSize;
+    p.choice19 = (s.options & kChoice19Bit) != 0 ? 1 : 0;
+    p.flags = static_cast<std::uint16_t>(
+        FlagsFrom(options, k1420Flags, std::size(k1420Flags)) |
+        FlagsFrom(s.options1422, k1422Flags, std::size(k1422Flags)) |
+        FlagsFrom(s.pageSideBits, k2452Flags, std::size(k2452Flags)));
+    p.secondNudge = s.prefDistance2242;
+    p.firstNudge = s.prefDistance2244;
+    p.secondNudgeUnit = s.unit2246;
+    p.firstNudgeUnit = s.unit2248;
+    p.value924 = s.prefWord924;
+    p.value926 = s.prefWord926;
+    p.imageResolution = s.prefWord922;
+    *prefs = p;
+}
+
+void StorePrefsRecord(const PrefsRecord& p, DEFAULTSREC* s)
+{
+    if (!s)
+        return;
+    s->horizontalUnit = p.measureUnit;
+    s->verticalUnit = p.verticalRuler;
+    s->verticalRulerStep = p.verticalStep;
+    s->prefWord2352 = p.setting2352;
+    s->prefWord2354 = p.setting2354;
+    s->prefWord1426 = p.textThreshold;
+    std::uint16_t options = s->options1420;
+    options = WithBit(options, kOptionABit, p.optionA != 0);
+    options = WithBit(options, kOptionBBit, p.optionB != 0);
+    s->options1420 = WordWith(options, p.flags, k1420Flags, std::size(k1420Flags));
+    s->options1422 = WordWith(s->options1422, p.flags, k1422Flags, std::size(k1422Flags));
+    s->pageSideBits = WordWith(s->pageSideBits, p.flags, k2452Flags, std::size(k2452Flags));
+    s->prefWord1430 = p.choice17;
+    s->prefByte928 = p.graphicsDisplay;
+    s->prefFontNumber = p.storyFont;
+    s->prefTypeSize = p.storySize;
+    s->options = WithBit(s->options, kChoice19Bit, p.choice19 != 0);
+    s->prefDistance2242 = p.secondNudge;
+    s->prefDistance2244 = p.firstNudge;
+    s->unit2246 = p.secondNudgeUnit;
+    s->unit2248 = p.firstNudgeUnit;
+    s->prefWord924 = p.value924;
+    s->prefWord920 = p.value924;
+    s->prefWord926 = p.value926;
+    s->prefWord922 = p.imageResolution;
+}
+
+void GetPrefsRecord(PrefsRecord* prefs)
+{
+    PrefsRecordFromSettings(CurrentPub().settings, prefs);
+}
+
+void ApplyPrefsRecord(const PrefsRecord* prefs)
+{
+    if (!prefs)
+        return;
+    PrefsRecord before{};
+    GetPrefsRecord(&before);
+    const DEFAULTSREC old = CurrentPub().settings;
+    {
+        CurrentPubChange change;
+        StorePrefsRecord(*prefs, &change->settings);
+    }
+    const PrefsRecord& p = *prefs;
+    const bool units = p.measureUnit != before.measureUnit ||
+                       p.verticalRuler != before.verticalRuler ||
+                       p.verticalStep != before.verticalStep;
+    if (units)
+        SetRulerUnits(p.measureUnit, p.verticalRuler);
+    if (units || (p.flags & kPrefFlag11) != (before.flags & kPrefFlag11))
+        InvalRulers();
+    // The nudges are read where they are used, from the state record just written.
+    bool redraw = (p.flags & kPrefFlagRefresh) != 0;
+    if (p.graphicsDisplay != before.graphicsDisplay || p.value924 != before.value924 ||
+        p.value926 != before.value926) {
+        RefreshScreenSegDrawProcs();
+        redraw = true;
+    }
+    // FIXME(story windows): the story editor windows shown again with a changed story font,
+    // size or flags 2, 3 and 10 once the story windows can be refreshed from outside.
+    if (redraw && PubWindow() != 0)
+        InvalidateRect(PubWindow(), nullptr, FALSE);
+    const DocumentState& state = CurrentPub();
+    if (std::memcmp(&old, &state.settings, sizeof old) != 0 && state.store != 0 &&
+        state.store != state.defaultsStore)
+        lc::IgnoreCode(FSMarkModified(state.store),
+                       "a store that cannot be marked has no publication to lose");
+}
+
+void PreferencesCommand()
+{
+    PrefsRecord prefs{};
+    GetPrefsRecord(&prefs);
+    if (RunDialog(&prefs, kPreferencesDialog) != 1)
+        return;
+    ApplyPrefsRecord(&prefs);
+    LCSetupAndDispatchEvent(kEventPreferencesChanged, nullptr);
+}
+
+std::uint16_t DefaultNudgeForUnit(std::uint16_t unit)
+{
+    switch (unit) {
+    case 0: return 20;
+    case 1:
+    case 2:
+    case 5: return 14;
+    case 3: return 57;
+    case 4: return 21;
+    default: return 1;
+    }
+}
+
+void ShowMeasureInUnit(DialogContext* context, int item, std::uint16_t unit, std::int32_t value)
+{
+    UnitSwitch in(unit);
+    SetDlgMeasureH(context, item, value);
+}
+
+bool ParseMeasureInUnit(DialogContext* context, int item, std::uint16_t unit,
+                        std::int32_t* value)
+{
+    UnitSwitch in(unit);
+    bool ok = false;
+    const std::int32_t read = GetDlgMeasureLong(context, item, &ok);
+    if (!ok || read < 0 || read > kMaxNudge)
+        return false;
+    *value = read;
+    return true;
+}
+
+bool ParseMeasureFieldInUnit(DialogContext* context, int item, std::uint16_t unit,
+                             std::int32_t* value)
+{
+    UnitSwitch in(unit);
+    return GetDlgValueChecked(context, item, value, kDlgValueULength, 0, kMaxNudge,
+                              kPrefsContext, kReasonNudge) == 0;
+}
+
+std::int16_t PreferencesDialogProc(DialogContext* context, void* data, std::uintptr_t event)
+{
+    auto* prefs = static_cast<PrefsRecord*>(data);
+    if (!prefs)
+        return kDlgNotHandled;
+    if (event == 0)
+        return PreferencesInit(context, prefs);
+    if (IsCommand(event, kMeasureItem, CBN_SELCHANGE)) {
+        const std::uint16_t unit = PopupUnit(context, kMeasureItem, kUnitEntries,
+                                             std::size(kUnitEntries), prefs->measureUnit);
+        if (prefs->measureUnit == prefs->firstNudgeUnit && unit != prefs->firstNudgeUnit) {
+            ChangeNudgeUnit(context, kFirstNudgeItem, unit, &prefs->firstNudgeUnit,
+                            &prefs->firstNudge);
+            FillUnitPopup(context, kFirstUnitItem, kUnitEntries, std::size(kUnitEntries), unit);
+        }
+        prefs->measureUnit = unit;
+        return kDlgHandled;
+    }
+    if (IsCommand(event, kFirstUnitItem, CBN_SELCHANGE)) {
+        ChangeNudgeUnit(context, kFirstNudgeItem,
+                        PopupUnit(context, kFirstUnitItem, kUnitEntries, std::size(kUnitEntries),
+                                  prefs->firstNudgeUnit),
+                        &prefs->firstNudgeUnit, &prefs->firstNudge);
+        return kDlgHandled;
+    }
+    if (IsCommand(event, kSecondUnitItem, CBN_SELCHANGE)) {
+        ChangeNudgeUnit(context, kSecondNudgeItem,
+                        PopupUnit(context, kSecondUnitItem, kUnitEntries,
+                                  std::size(kUnitEntries), prefs->secondNudgeUnit),
+                        &prefs->secondNudgeUnit, &prefs->secondNudge);
+        return kDlgHandled;
+    }
+    if (IsCommand(event, kRulerItem, CBN_SELCHANGE)) {
+        ShowStepState(context, PopupUnit(context, kRulerItem, kRulerEntries,
+                                         std::size(kRulerEntries), prefs->verticalRuler));
+        return kDlgHandled;
+    }
+    if (IsCommand(event, kStepItem, EN_CHANGE) && context->editState == kEditChanged) {
+        const auto custom = std::find(std::begin(kRulerEntries), std::end(kRulerEntries),
+                                      kCustomRulerUnit) -
+                            std::begin(kRulerEntries);
+        DlgPopupSetSel(context, kRulerItem, static_cast<int>(custom));
+        ShowStepState(context, kCustomRulerUnit);
+        return kDlgHandled;
+    }
+    switch (LOWORD(event)) {
+    case IDOK: return PreferencesOk(context, prefs);
+    case IDCANCEL: return kDlgEndCancel;
+    case kMoreItem:
+        if (HIWORD(event) == BN_CLICKED)
+            static_cast<void>(RunDialog(prefs, kMorePreferencesDialog));
+        return kDlgHandled;
+    case kFontMapItem:
+        // FIXME(font mapping): the font-mapping library's substitution dialog for the display
+        // once platform/fontmap has one.
+        return kDlgHandled;
+    default: return kDlgNotHandled;
+    }
+}
+
+bool InstallPreferencesDialogs()
+{
+    return SetDialogProc(kPreferencesDialog, &PreferencesDialogProc);
+}
