@@ -34,7 +34,9 @@
 #include "app/StartupHooks.h"
 #include "app/StartupResources.h"
 #include "app/StyleMenu.h"
+#include "dialogs/FrameOptions.h"
 #include "dialogs/Preferences.h"
+#include "dialogs/SmallSettings.h"
 #include "dialogs/SettingsStorage.h"
 #include "platform/win/Clock.h"
 #include "platform/win/MessageBox.h"
@@ -256,9 +258,12 @@ void InstallProgramHooks(std::vector<std::string> arguments)
 
     // The shell's own dialog procedures.
     InstallRepeatPasteDialogs();
-    // The preferences.
+    // The preferences, the frame options and the small settings dialogs.
     InstallPreferencesDialogs();
+    InstallFrameOptionsDialogs();
+    InstallSmallSettingsDialogs();
     AppCommandHooks().preferencesCommand = &PreferencesCommand;
+    AppCommandHooks().frameOptionsCommand = [](std::int16_t*) { DefaultFrameOptionsCommand(); };
 
     AppServiceHooks& services = GetAppServiceHooks();
     services.loadAppDefaults = &LoadProgramDefaults;

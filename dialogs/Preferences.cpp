@@ -336,9 +336,14 @@ void ApplyPrefsRecord(const PrefsRecord* prefs)
     // size or flags 2, 3 and 10 once the story windows can be refreshed from outside.
     if (redraw && PubWindow() != 0)
         InvalidateRect(PubWindow(), nullptr, FALSE);
+    if (std::memcmp(&old, &CurrentPub().settings, sizeof old) != 0)
+        MarkPublicationStateChanged();
+}
+
+void MarkPublicationStateChanged()
+{
     const DocumentState& state = CurrentPub();
-    if (std::memcmp(&old, &state.settings, sizeof old) != 0 && state.store != 0 &&
-        state.store != state.defaultsStore)
+    if (state.store != 0 && state.store != state.defaultsStore)
         lc::IgnoreCode(FSMarkModified(state.store),
                        "a store that cannot be marked has no publication to lose");
 }

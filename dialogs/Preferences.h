@@ -83,6 +83,9 @@ void GetPrefsRecord(PrefsRecord* prefs);
 // what changed: the ruler units, the rulers, the screen drawing procedures and the page view;
 // a publication whose preferences changed is marked modified. Null: nothing.
 void ApplyPrefsRecord(const PrefsRecord* prefs);
+// The current publication's store marked changed after its state record was (nothing while
+// the state holds the application defaults: they are written when the program ends).
+void MarkPublicationStateChanged();
 // The Preferences command: dialog 26 on the current preferences, applied on OK and then
 // plug-in event 23.
 void PreferencesCommand();
