@@ -1,4 +1,5 @@
 #include "app/framework/PopupLists.h"
+#include "app/framework/tests/PopupEntries.h"
 
 #include "dialogs/DialogsServices.h"
 
@@ -78,18 +79,7 @@ protected:
         UnregisterAllServices();
     }
 
-    std::vector<std::string> Entries() const
-    {
-        std::vector<std::string> entries;
-        const LRESULT count = SendMessageA(m_popup, CB_GETCOUNT, 0, 0);
-        for (LRESULT i = 0; i < count; ++i) {
-            char text[300] = {};
-            SendMessageA(m_popup, CB_GETLBTEXT, static_cast<WPARAM>(i),
-                         reinterpret_cast<LPARAM>(text));
-            entries.emplace_back(text);
-        }
-        return entries;
-    }
+    std::vector<std::string> Entries() const { return popuptest::Entries(m_popup); }
 
     void Fill(const std::vector<const char*>& texts)
     {
@@ -210,9 +200,10 @@ TEST_F(PopupListsTest, TheDialogsTableHoldsThePopUpOperations)
     ASSERT_EQ(RegisterDialogsServices(), lc::kNoErr);
     const DialogsServices* dialogs = nullptr;
     ASSERT_EQ(GetServices(&dialogs), lc::kNoErr);
-    EXPECT_EQ(dialogs->insertPopupItem, &InsertPopupItem);
-    EXPECT_EQ(dialogs->setPopupSel, &SetPopupSel);
-    EXPECT_EQ(dialogs->getPopupSel, &GetPopupSel);
+    EXPECT_EQ(dialogs->insertPopupItem,
+              static_cast<decltype(dialogs->insertPopupItem)>(&InsertPopupItem));
+    EXPECT_EQ(dialogs->setPopupSel, static_cast<decltype(dialogs->setPopupSel)>(&SetPopupSel));
+    EXPECT_EQ(dialogs->getPopupSel, static_cast<decltype(dialogs->getPopupSel)>(&GetPopupSel));
 }
 
 // Two printers, the second current: the pop-up shows both with the second selected, and the

@@ -1,0 +1,247 @@
+// Pop-ups bound to the program's POPUP_INFO records of the Korean resource library, and the
+// item calls on a dialog's context: the binding's window properties, selections by force and
+// by kPopupLastItem, and texts read into buffers too small for them.
+#include "app/framework/PopupLists.h"
+
+#include "app/framework/tests/DialogFixture.h"
+#include "app/framework/tests/PopupEntries.h"
+#include "platform/resources/Templates.h"
+#include "platform/win/ListControls.h"
+#include "platform/win/Menu.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kPopup = 11;
+constexpr int kOther = 12;
+constexpr int kButton = 13;
+constexpr int kMissing = 14;
+
+INT_PTR QuietProc(HWND, UINT message, WPARAM, LPARAM)
+{
+    return message == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+std::uint32_t Prop(HWND window, WORD atom)
+{
+    return static_cast<std::uint32_t>(GetPropA(window, MAKEINTATOM(atom)));
+}
+
+// A modeless dialog with two pop-ups (11, 12), a button (13) and no item 14, on a context.
+class PopupBindingTest : public DialogFixture {
+protected:
+    void SetUp() override
+    {
+        DialogFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        lc::DialogTemplate dialog;
+        dialog.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+        dialog.cx = 200;
+        dialog.cy = 100;
+        dialog.caption = "Popups";
+        dialog.items = {
+            {WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, kPopup, "COMBOBOX", 5, 5, 120, 60, ""},
+            {WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN, kOther, "COMBOBOX", 5, 25, 120, 60, ""},
+            {WS_VISIBLE | WS_TABSTOP, kButton, "BUTTON", 5, 70, 50, 14, "OK"},
+        };
+        m_context.window = CreateDialogIndirectParamA(0, &dialog, DialogMainWindow(), QuietProc, 0);
+        ASSERT_NE(m_context.window, 0u);
+        m_popup = GetDlgItem(m_context.window, kPopup);
+    }
+
+    std::vector<std::string> Entries() const { return popuptest::Entries(m_popup); }
+    void Fill(const std::vector<const char*>& texts)
+    {
+        for (const char* text : texts)
+            ASSERT_EQ(InsertPopupItem(&m_context, kPopup, kPopupLastItem, text), kPopupOk);
+    }
+
+    DialogContext m_context{};
+    HWND m_popup = 0;
+};
+
+// ---- binding -------------------------------------------------------------------------------
+
+struct BindingCase {
+    const char* name;
+    std::uint32_t value, typed, count, samples, kind;
+    int entries;
+};
+// kind 0: property 11 is not set.
+constexpr BindingCase kBindings[] = {
+    {"linepop", 0, 0, 12, 1, kPopupSampleLines, 19},
+    {"topline", 0, 0, 12, 1, kPopupSampleLines, 19},     // flags 0x4 bind as LINEPOP's 0x5
+    {"BottomLine", 0, 0, 12, 1, kPopupSampleLines, 19},  // names match in any case
+    {"shadepop", 0, 0, 12, 1, kPopupSampleShades, 12},
+    {"lstylpop", 0, 0, 12, 1, kPopupSampleLineStyles, 9},
+    {"layercolor", 0, 0, 28, 1, kPopupSampleColours, 28},
+    {"size", 0, 1, 13, 0, 0, 13},
+    {"gifcolor", 6, 0, 7, 0, 0, 7},
+    {"pagesize", 0, 0, 7, 0, 0, 21},   // the 20 sizes of the page-size table and custom
+    {"resolut", 0, 0, 12, 0, 0, 12},
+};
+
+TEST_F(PopupBindingTest, ARecordSetsTheTabledPropertiesAndFillsTheList)
+{
+    for (const BindingCase& c : kBindings) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ClearPopupItems(&m_context, kPopup), kPopupOk);
+        ASSERT_EQ(LoadPopupInfo(&m_context, kPopup, c.name), kPopupOk);
+        EXPECT_EQ(Prop(m_popup, kPopupPropValue), c.value);
+        EXPECT_EQ(Prop(m_popup, kPopupPropTyped), c.typed);
+        EXPECT_EQ(Prop(m_popup, kPopupPropCount), c.count);
+        EXPECT_EQ(Prop(m_popup, kPopupPropSamples), c.samples);
+        EXPECT_EQ(Prop(m_popup, kPopupPropSampleKind), c.kind);
+        EXPECT_EQ(Prop(m_popup, kPopupPropDropCountdown), 0u);
+        EXPECT_EQ(Prop(m_popup, kPopupPropPending), 0u);
+        EXPECT_GT(GetMenuItemCount(Prop(m_popup, kPopupPropMenu)), 0);
+        EXPECT_EQ(static_cast<int>(Entries().size()), c.entries);
+        EXPECT_EQ(GetPopupSel(&m_context, kPopup), 0) << "the initial value selects nothing";
+        FreePopupInfo(&m_context, kPopup);
+    }
+}
+
+TEST_F(PopupBindingTest, ThePageSizesAndResolutionsAreInTheirDialogsOrder)
+{
+    ASSERT_EQ(LoadPopupInfo(&m_context, kPopup, "pagesize"), kPopupOk);
+    EXPECT_EQ(Entries()[4], "A4") << "entry 5, 11906 x 16838";
+    EXPECT_EQ(Entries()[6], "A6") << "entry 7, 5953 x 8391";
+    ASSERT_EQ(LoadPopupInfo(&m_context, kOther, "resolut"), kPopupOk);
+    m_popup = GetDlgItem(m_context.window, kOther);
+    EXPECT_EQ(Entries().front(), "72");
+    EXPECT_EQ(Entries().back(), "2540");
+}
+
+TEST_F(PopupBindingTest, FreeingLetsTheMenuAndEveryPropertyGo)
+{
+    ASSERT_EQ(LoadPopupInfo(&m_context, kPopup, "linepop"), kPopupOk);
+    const HMENU menu = Prop(m_popup, kPopupPropMenu);
+    FreePopupInfo(&m_context, kPopup);
+    EXPECT_EQ(GetMenuItemCount(menu), -1) << "destroyed";
+    for (const WORD atom : {kPopupPropValue, kPopupPropTyped, kPopupPropMenu, kPopupPropCount,
+                            kPopupPropSamples, kPopupPropSampleKind, kPopupPropDropCountdown,
+                            kPopupPropPending})
+        EXPECT_EQ(GetPropA(m_popup, MAKEINTATOM(atom)), 0u) << atom;
+    EXPECT_EQ(Entries().size(), 19u) << "the entries stay";
+    FreePopupInfo(&m_context, kMissing);
+}
+
+TEST_F(PopupBindingTest, BindingFailsForWhatIsMissing)
+{
+    EXPECT_EQ(LoadPopupInfo(&m_context, kPopup, "nextcolor"), kPopupFailed) << "no such record";
+    EXPECT_EQ(LoadPopupInfo(&m_context, kButton, "size"), kPopupFailed);
+    EXPECT_EQ(LoadPopupInfo(&m_context, kMissing, "size"), kPopupFailed);
+    EXPECT_EQ(LoadPopupInfo(&m_context, kPopup, nullptr), kPopupFailed);
+    EXPECT_EQ(LoadPopupInfo(nullptr, kPopup, "size"), kPopupFailed);
+    EXPECT_TRUE(Entries().empty());
+}
+
+// ---- entries and the selection -------------------------------------------------------------
+
+TEST_F(PopupBindingTest, TheLastItemIndexInsertsAtTheEndAndDeletesTheLast)
+{
+    Fill({"a", "b"});
+    EXPECT_EQ(InsertPopupItem(&m_context, kPopup, 1, "first"), kPopupOk);
+    EXPECT_EQ(InsertPopupItem(&m_context, kPopup, 4, "end"), kPopupOk);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"first", "a", "b", "end"}));
+    EXPECT_EQ(DeletePopupItem(&m_context, kPopup, kPopupLastItem), kPopupOk);
+    EXPECT_EQ(DeletePopupItem(&m_context, kPopup, 1), kPopupOk);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"a", "b"}));
+
+    for (const int position : {0, -1, 4})
+        EXPECT_EQ(InsertPopupItem(&m_context, kPopup, position, "x"), kPopupFailed) << position;
+    EXPECT_EQ(InsertPopupItem(&m_context, kPopup, 1, nullptr), kPopupFailed);
+    for (const int index : {0, 3})
+        EXPECT_EQ(DeletePopupItem(&m_context, kPopup, index), kPopupFailed) << index;
+    EXPECT_EQ(InsertPopupItem(&m_context, kButton, 1, "x"), kPopupFailed);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"a", "b"}));
+}
+
+struct SelCase {
+    int before;   // selected first (0 none)
+    int index;
+    int force;
+    int after;
+    const char* what;
+};
+constexpr SelCase kSelections[] = {
+    {1, kPopupLastItem, 1, 3, "the last item"},
+    {2, 0, 1, 0, "index 0 with force selects nothing"},
+    {2, 2, 0, 0, "without force the selected item is cleared"},
+    {2, 3, 0, 2, "without force another item changes nothing"},
+    {0, 1, 0, 0, "without force nothing is selected either"},
+    {3, kPopupLastItem, 0, 0, "without force the last item, selected, is cleared"},
+    {2, 4, 1, 2, "an index past the entries changes nothing"},
+};
+
+TEST_F(PopupBindingTest, SetPopupSelForcesOrClearsTheSelectedItem)
+{
+    Fill({"a", "b", "c"});
+    for (const SelCase& c : kSelections) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(SetPopupSel(&m_context, kPopup, c.before, 1), kPopupOk);
+        EXPECT_EQ(SetPopupSel(&m_context, kPopup, c.index, c.force), kPopupOk);
+        EXPECT_EQ(GetPopupSel(&m_context, kPopup), c.after);
+        EXPECT_EQ(Prop(m_popup, kPopupPropValue), static_cast<std::uint32_t>(c.after));
+    }
+    ASSERT_EQ(ClearPopupSel(&m_context, kPopup), kPopupOk);
+    EXPECT_EQ(GetPopupSel(&m_context, kPopup), 0);
+    EXPECT_EQ(ClearPopupItems(&m_context, kPopup), kPopupOk);
+    EXPECT_TRUE(Entries().empty());
+    EXPECT_EQ(SetPopupSel(&m_context, kMissing, 1, 1), kPopupFailed);
+    EXPECT_EQ(GetPopupSel(&m_context, kButton), 0);
+}
+
+TEST_F(PopupBindingTest, TheWindowCallsSeeTheSameValue)
+{
+    Fill({"a", "b"});
+    SetPopupSel(static_cast<std::uint32_t>(m_context.window), kPopup, 2, 0);
+    EXPECT_EQ(GetPopupSel(&m_context, kPopup), 2);
+    EXPECT_EQ(Prop(m_popup, kPopupPropValue), 2u);
+}
+
+// ---- texts ---------------------------------------------------------------------------------
+
+TEST_F(PopupBindingTest, ATextLongerThanItsBufferIsCutOnACharacter)
+{
+    // "ab" and the two double-byte characters of code page 949 for "가나".
+    Fill({"abcdef", "ab\xB0\xA1\xB3\xAA"});
+    char buffer[32];
+    std::memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(GetPopupText(&m_context, kPopup, buffer, 4), 0) << "nothing selected";
+    EXPECT_EQ(buffer[0], '#') << "the buffer untouched";
+
+    struct Case {
+        int entry, size, length;
+        const char* text;
+    };
+    for (const Case& c : {Case{1, 4, 3, "abc"}, Case{1, 16, 6, "abcdef"}, Case{1, 1, 0, ""},
+                          Case{2, 4, 2, "ab"}, Case{2, 5, 4, "ab\xB0\xA1"}}) {
+        SCOPED_TRACE(testing::Message() << c.entry << " into " << c.size);
+        ASSERT_EQ(SetPopupSel(&m_context, kPopup, c.entry, 1), kPopupOk);
+        std::memset(buffer, '#', sizeof buffer);
+        EXPECT_EQ(GetPopupText(&m_context, kPopup, buffer, c.size), c.length);
+        EXPECT_STREQ(buffer, c.text);
+        EXPECT_EQ(buffer[c.size], '#') << "nothing written past the buffer";
+    }
+    EXPECT_EQ(GetPopupText(&m_context, kPopup, buffer, 0), 0);
+}
+
+TEST_F(PopupBindingTest, FindPopupItemComparesWholeTextsWithCase)
+{
+    Fill({"Auto", "auto", "autos"});
+    EXPECT_EQ(FindPopupItem(&m_context, kPopup, "auto"), 2);
+    EXPECT_EQ(FindPopupItem(&m_context, kPopup, "Auto"), 1);
+    EXPECT_EQ(FindPopupItem(&m_context, kPopup, "aut"), 0);
+    EXPECT_EQ(FindPopupItem(&m_context, kPopup, nullptr), 0);
+    EXPECT_EQ(FindPopupItem(&m_context, kButton, "OK"), 0);
+}
+
+}  // namespace
