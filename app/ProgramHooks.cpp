@@ -264,6 +264,9 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     InstallSmallSettingsDialogs();
     AppCommandHooks().preferencesCommand = &PreferencesCommand;
     AppCommandHooks().frameOptionsCommand = [](std::int16_t*) { DefaultFrameOptionsCommand(); };
+    AppCommandHooks().frameSettingsCommand = [](std::int16_t flag) {
+        lc::IgnoreCode(FrameOptionsCommand(flag), "a failure has shown its alert");
+    };
 
     AppServiceHooks& services = GetAppServiceHooks();
     services.loadAppDefaults = &LoadProgramDefaults;

@@ -1,6 +1,8 @@
 #include "dialogs/Preferences.h"
 
 #include "app/framework/DialogItems.h"
+#include "app/framework/PopupLists.h"
+#include "compose/FontList.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/store/Store.h"
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 namespace {
 
@@ -36,6 +39,43 @@ constexpr int kFirstUnitItem = 23;
 constexpr int kSecondNudgeItem = 25;
 constexpr int kSecondUnitItem = 26;
 constexpr int kFlag4Item = 27;
+
+// Dialog 68.
+constexpr int kThresholdItem = 3;
+constexpr int kThresholdOnItem = 4;
+constexpr int kStorySizeItem = 5;
+constexpr int kValue924Item = 6;
+constexpr int kResolutionItem = 7;
+constexpr int kValue926Item = 9;
+constexpr int kNoResolutionItem = 14;   // stores resolution 0
+constexpr int kResolutionShownItem = 15;
+constexpr int kFlag1SetItem = 16;
+constexpr int kFlag1ClearItem = 17;
+constexpr int kStoryFontItem = 18;
+constexpr int kEpsItem = 19;
+constexpr int kFlag11ClearItem = 21;
+constexpr int kFlag11SetItem = 22;
+struct CheckFlag {
+    int item;
+    std::uint16_t flag;
+};
+constexpr CheckFlag kMoreChecks[] = {{8, kPrefFlag7},  {10, kPrefFlag6}, {11, kPrefFlag5},
+                                     {12, kPrefFlag3}, {13, kPrefFlag2}, {20, kPrefFlag10}};
+struct NamedPopup {
+    int item;
+    const char* name;
+};
+constexpr NamedPopup kMorePopups[] = {{kStoryFontItem, "font"},
+                                      {kStorySizeItem, "size"},
+                                      {kEpsItem, "popeps"},
+                                      {kResolutionItem, "bitmapres"}};
+constexpr std::uint16_t kFullResolutionString = 10539;   // 0 or 100
+constexpr std::uint16_t kHalfResolutionString = 10540;   // 50
+constexpr std::uint16_t kThresholdOff = 32767;
+constexpr std::int16_t kReasonThreshold = 5244;
+constexpr std::int16_t kReasonStorySize = 5206;
+constexpr std::int16_t kReasonValue924 = 5265;
+constexpr std::int16_t kReasonValue926 = 5266;
 
 constexpr std::int16_t kPrefsContext = 8517;
 constexpr std::int16_t kReasonStep = 5237;
@@ -232,6 +272,128 @@ std::int16_t PreferencesOk(DialogContext* context, PrefsRecord* prefs)
             prefs->graphicsDisplay = static_cast<std::uint8_t>(item - kGraphicsFirst + 1);
     prefs->choice17 = IsDlgBoxChecked(context, kChoice18Item) ? 1 : 0;
     prefs->choice19 = IsDlgBoxChecked(context, kChoice20Item) ? 1 : 0;
+    return kDlgEndOk;
+}
+
+std::string ResText(std::uint16_t id)
+{
+    char text[64] = {};
+    static_cast<void>(lc::GetResString(0, id, text, sizeof text));
+    return text;
+}
+
+void ShowThresholdState(DialogContext* context, bool on)
+{
+    SetDlgItemState(context, kThresholdItem, on ? kItemEnable : kItemDisable);
+}
+
+std::int16_t MoreInit(DialogContext* context, const PrefsRecord* prefs)
+{
+    // A pop-up without its record stays empty; its field still shows the value.
+    for (const NamedPopup& popup : kMorePopups)
+        static_cast<void>(LoadPopupInfo(context, popup.item, popup.name));
+    char font[kFontNameSize] = {};
+    if (GetFontName(prefs->storyFont, font) && font[0] != '\0') {
+        int entry = FindPopupItem(context, kStoryFontItem, font);
+        if (entry == 0 &&
+            InsertPopupItem(context, kStoryFontItem, kPopupLastItem, font) == kPopupOk)
+            entry = FindPopupItem(context, kStoryFontItem, font);
+        static_cast<void>(SetPopupSel(context, kStoryFontItem, entry, 1));
+    }
+    SetDlgPointSize(context, kStorySizeItem, prefs->storySize);
+    static_cast<void>(SetPopupSel(context, kEpsItem, (prefs->flags & kPrefFlagEps) != 0 ? 2 : 1, 1));
+    const std::uint16_t resolution = prefs->imageResolution;
+    if (resolution == 0 || resolution == 100)
+        SetDlgTextRes(context, kResolutionItem, kFullResolutionString);
+    else if (resolution == 50)
+        SetDlgTextRes(context, kResolutionItem, kHalfResolutionString);
+    else
+        SetDlgInt(context, kResolutionItem, resolution, false);
+    CheckDlgRadio(context, kNoResolutionItem, kResolutionShownItem,
+                  resolution == 0 ? kNoResolutionItem : kResolutionShownItem);
+    const bool threshold = prefs->textThreshold != kThresholdOff;
+    CheckDlgBox(context, kThresholdOnItem, threshold ? 1 : 0);
+    SetDlgInt(context, kThresholdItem, threshold ? prefs->textThreshold : 0, false);
+    ShowThresholdState(context, threshold);
+    SetDlgInt(context, kValue924Item, prefs->value924, false);
+    SetDlgInt(context, kValue926Item, prefs->value926, false);
+    for (const CheckFlag& check : kMoreChecks)
+        CheckDlgBox(context, check.item, (prefs->flags & check.flag) != 0 ? 1 : 0);
+    CheckDlgRadio(context, kFlag1SetItem, kFlag1ClearItem,
+                  (prefs->flags & kPrefFlag1) != 0 ? kFlag1SetItem : kFlag1ClearItem);
+    CheckDlgRadio(context, kFlag11ClearItem, kFlag11SetItem,
+                  (prefs->flags & kPrefFlag11) != 0 ? kFlag11SetItem : kFlag11ClearItem);
+    return kDlgNotHandled;
+}
+
+void FreeMorePopups(DialogContext* context)
+{
+    for (const NamedPopup& popup : kMorePopups)
+        FreePopupInfo(context, popup.item);
+}
+
+// The resolution typed or chosen: string 10539's text is 100, string 10540's 50, else a number.
+bool ReadResolution(DialogContext* context, std::int32_t* resolution)
+{
+    char text[64] = {};
+    GetDlgText(context, kResolutionItem, text, sizeof text);
+    if (ResText(kFullResolutionString) == text) {
+        *resolution = 100;
+        return true;
+    }
+    if (ResText(kHalfResolutionString) == text) {
+        *resolution = 50;
+        return true;
+    }
+    return GetDlgValueChecked(context, kResolutionItem, resolution, kDlgValueInteger, 1,
+                              kMaxNudge, kPrefsContext, kReasonOutOfRange) == 0;
+}
+
+std::int16_t MoreOk(DialogContext* context, PrefsRecord* prefs)
+{
+    std::int32_t value924 = 0;
+    std::int32_t resolution = 0;
+    std::int32_t value926 = 0;
+    std::int32_t size = 0;
+    std::int32_t threshold = kThresholdOff;
+    const bool thresholdOn = IsDlgBoxChecked(context, kThresholdOnItem);
+    if (GetDlgValueChecked(context, kValue924Item, &value924, kDlgValueInteger, 8, 1024,
+                           kPrefsContext, kReasonValue924) != 0 ||
+        !ReadResolution(context, &resolution) ||
+        GetDlgValueChecked(context, kValue926Item, &value926, kDlgValueInteger, 64, kMaxNudge,
+                           kPrefsContext, kReasonValue926) != 0 ||
+        GetDlgValueChecked(context, kStorySizeItem, &size, kDlgValueTenths, 40, 720,
+                           kPrefsContext, kReasonStorySize) != 0 ||
+        (thresholdOn &&
+         GetDlgValueChecked(context, kThresholdItem, &threshold, kDlgValueInteger, 0,
+                            kMaxNudge, kPrefsContext, kReasonThreshold) != 0))
+        return kDlgHandled;
+    prefs->value924 = static_cast<std::uint16_t>(value924);
+    prefs->value926 = static_cast<std::uint16_t>(value926);
+    prefs->imageResolution = IsDlgBoxChecked(context, kNoResolutionItem)
+                                 ? 0
+                                 : static_cast<std::uint16_t>(resolution);
+    prefs->storySize = static_cast<std::uint16_t>(size);
+    prefs->textThreshold = static_cast<std::uint16_t>(threshold);
+    char font[kFontNameSize] = {};
+    if (GetPopupText(context, kStoryFontItem, font, sizeof font) > 0) {
+        const std::int16_t number = FindFontByName(font, 1);
+        if (number >= 0)
+            prefs->storyFont = number;
+    }
+    std::uint16_t flags = prefs->flags;
+    const int eps = GetPopupSel(context, kEpsItem);
+    if (eps == 1 || eps == 2)
+        flags = WithBit(flags, kPrefFlagEps, eps == 2);
+    for (const CheckFlag& check : kMoreChecks)
+        flags = WithBit(flags, check.flag, IsDlgBoxChecked(context, check.item));
+    flags = WithBit(flags, kPrefFlag1, IsDlgBoxChecked(context, kFlag1SetItem));
+    flags = WithBit(flags, kPrefFlag11, IsDlgBoxChecked(context, kFlag11SetItem));
+    // A changed display feature asks for the display palette and the page drawn afresh.
+    if ((flags & kPrefFlag1) != (prefs->flags & kPrefFlag1))
+        flags |= kPrefFlagRefresh;
+    prefs->flags = flags;
+    FreeMorePopups(context);
     return kDlgEndOk;
 }
 
@@ -457,7 +619,26 @@ std::int16_t PreferencesDialogProc(DialogContext* context, void* data, std::uint
     }
 }
 
+std::int16_t MorePreferencesDialogProc(DialogContext* context, void* data, std::uintptr_t event)
+{
+    auto* prefs = static_cast<PrefsRecord*>(data);
+    if (!prefs)
+        return kDlgNotHandled;
+    if (event == 0)
+        return MoreInit(context, prefs);
+    switch (LOWORD(event)) {
+    case kThresholdOnItem:
+        ShowThresholdState(context, IsDlgBoxChecked(context, kThresholdOnItem));
+        return kDlgHandled;
+    case IDOK: return MoreOk(context, prefs);
+    case IDCANCEL: FreeMorePopups(context); return kDlgEndCancel;
+    default: return kDlgNotHandled;
+    }
+}
+
 bool InstallPreferencesDialogs()
 {
-    return SetDialogProc(kPreferencesDialog, &PreferencesDialogProc);
+    const bool main = SetDialogProc(kPreferencesDialog, &PreferencesDialogProc);
+    const bool more = SetDialogProc(kMorePreferencesDialog, &MorePreferencesDialogProc);
+    return main && more;
 }

@@ -304,3 +304,109 @@ TEST_F(PreferencesDialogTest, CancelStoresNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// Dialog 68's items the tests work.
+constexpr int kThresholdItem = 3;
+constexpr int kThresholdOnItem = 4;
+constexpr int kStorySizeItem = 5;
+constexpr int kValue924Item = 6;
+constexpr int kResolutionItem = 7;
+constexpr int kValue926Item = 9;
+constexpr int kNoResolutionItem = 14;
+constexpr int kEpsItem = 19;
+
+class MorePreferencesTest : public DialogFixture {
+protected:
+    void SetUp() override
+    {
+        DialogFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(InstallPreferencesDialogs());
+        m_prefs.textThreshold = 9;
+        m_prefs.storySize = 120;
+        m_prefs.value924 = 64;
+        m_prefs.value926 = 256;
+        m_prefs.imageResolution = 100;
+    }
+    void TearDown() override
+    {
+        SetDialogProc(kMorePreferencesDialog, nullptr);
+        EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::Dialog), 0u);
+        DialogFixture::TearDown();
+    }
+
+    PrefsRecord m_prefs{};
+};
+
+// Each field's range: the value refused with its own reason and the dialog kept open, the
+// then good values stored, string 10540's text reading as 50.
+TEST_F(MorePreferencesTest, OutOfRangeValuesAreRefusedWithTheirReasons)
+{
+    struct Case {
+        int item;
+        const char* text;
+        const char* alert;
+    };
+    const Case cases[] = {
+        {kValue924Item, "7", "8517:5265"},    {kValue924Item, "1025", "8517:5265"},
+        {kValue926Item, "63", "8517:5266"},   {kStorySizeItem, "3.9", "8517:5206"},
+        {kStorySizeItem, "72.1", "8517:5206"}, {kThresholdItem, "32768", "8517:5244"},
+    };
+    std::vector<std::string> alerts;
+    std::vector<bool> stayed;
+    std::string resolutionShown;
+    Drive([&](HWND dialog) {
+        resolutionShown = ItemText(dialog, kResolutionItem);
+        for (const Case& c : cases) {
+            const std::string kept = ItemText(dialog, c.item);
+            SetDlgItemTextA(dialog, c.item, c.text);
+            NoteAlert(&alerts);
+            Click(dialog, IDOK);
+            stayed.push_back(Open(dialog));
+            SetDlgItemTextA(dialog, c.item, kept.c_str());
+        }
+        SetDlgItemTextA(dialog, kValue924Item, "1024");
+        SetDlgItemTextA(dialog, kValue926Item, "64");
+        SetDlgItemTextA(dialog, kStorySizeItem, "4");
+        SetDlgItemTextA(dialog, kResolutionItem, Res(10540).c_str());
+        Click(dialog, kThresholdOnItem);   // off
+        Pick(dialog, kEpsItem, 1);         // the second entry
+        Click(dialog, IDOK);
+    });
+    EXPECT_EQ(RunDialog(&m_prefs, kMorePreferencesDialog), 1);
+
+    EXPECT_EQ(resolutionShown, Res(10539));
+    EXPECT_THAT(alerts, ElementsAre("8517:5265", "8517:5265", "8517:5266", "8517:5206",
+                                    "8517:5206", "8517:5244"));
+    EXPECT_THAT(stayed, ElementsAre(true, true, true, true, true, true));
+    EXPECT_EQ(m_prefs.value924, 1024);
+    EXPECT_EQ(m_prefs.value926, 64);
+    EXPECT_EQ(m_prefs.storySize, 40);
+    EXPECT_EQ(m_prefs.imageResolution, 50);
+    EXPECT_EQ(m_prefs.textThreshold, 32767);
+    EXPECT_EQ(m_prefs.flags & kPrefFlagEps, kPrefFlagEps);
+}
+
+// The radio of item 14 stores resolution 0 whatever the pop-up shows; Cancel leaves the record.
+TEST_F(MorePreferencesTest, NoResolutionStoresZeroAndCancelKeepsTheRecord)
+{
+    Drive([&](HWND dialog) {
+        SetDlgItemTextA(dialog, kValue924Item, "100");
+        Click(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(RunDialog(&m_prefs, kMorePreferencesDialog), 0);
+    EXPECT_EQ(m_prefs.value924, 64);
+
+    Drive([&](HWND dialog) {
+        Click(dialog, kNoResolutionItem);
+        Click(dialog, IDOK);
+    });
+    EXPECT_EQ(RunDialog(&m_prefs, kMorePreferencesDialog), 1);
+    EXPECT_EQ(m_prefs.imageResolution, 0);
+    EXPECT_EQ(m_prefs.textThreshold, 9);
+}
+
+}  // namespace

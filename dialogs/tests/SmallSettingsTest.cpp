@@ -211,3 +211,113 @@ TEST_F(SmallSettingsTest, ChoiceWaitsForARadioWhenMixed)
 }
 
 }  // namespace
+
+namespace {
+
+int Entries(HWND dialog, int item)
+{
+    return static_cast<int>(SendDlgItemMessageA(dialog, item, CB_GETCOUNT, 0, 0));
+}
+int Chosen(HWND dialog, int item)
+{
+    return static_cast<int>(SendDlgItemMessageA(dialog, item, CB_GETCURSEL, 0, 0));
+}
+
+class FrameOptionsDialogTest : public DialogFixture {
+protected:
+    void SetUp() override
+    {
+        DialogFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(InstallFrameOptionsDialogs());
+        *CurrentPubChange() = DocumentState{};
+        CurrentPubChange()->settings.horizontalUnit = 0;   // picas
+        m_record.opts.vAlign = kFrameOptMixed;
+        m_record.opts.hAlign = 2;
+        m_record.opts.insets[0] = 240;
+        m_record.contentKind = 2;
+        m_record.maxWidth = 1440;
+        m_record.maxHeight = 720;
+    }
+    void TearDown() override
+    {
+        SetDialogProc(kFrameOptionsDialog, nullptr);
+        EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::Dialog), 0u);
+        *CurrentPubChange() = DocumentState{};
+        DialogFixture::TearDown();
+    }
+
+    FrameOptionsRecord m_record{};
+};
+
+// A vertical alignment that differs keeps the fourth entry and selects it, a horizontal one
+// that does not loses it; insets beyond the frame's width or height are refused with 8544 /
+// 5206; OK with a differing alignment aligns both to the start.
+TEST_F(FrameOptionsDialogTest, InsetsAreBoundByTheFrameAndADifferingAlignmentIsReset)
+{
+    struct Case {
+        int item;
+        const char* text;
+    };
+    const Case cases[] = {{kFrameInsetItems[0], "6p1"},   // 1460 twips: wider than the frame
+                          {kFrameInsetItems[1], "3p1"},   // 740: taller than the frame
+                          {kFrameInsetItems[3], "-0p1"}};
+    std::vector<std::string> alerts;
+    std::vector<bool> stayed;
+    int verticalEntries = 0, verticalChosen = -1, horizontalEntries = 0, horizontalChosen = -1;
+    std::string left;
+    Drive([&](HWND dialog) {
+        verticalEntries = Entries(dialog, kFrameVAlignItem);
+        verticalChosen = Chosen(dialog, kFrameVAlignItem);
+        horizontalEntries = Entries(dialog, kFrameHAlignItem);
+        horizontalChosen = Chosen(dialog, kFrameHAlignItem);
+        left = ItemText(dialog, kFrameInsetItems[0]);
+        for (const Case& c : cases) {
+            const std::string kept = ItemText(dialog, c.item);
+            SetDlgItemTextA(dialog, c.item, c.text);
+            NoteAlert(&alerts);
+            Click(dialog, IDOK);
+            stayed.push_back(Open(dialog));
+            SetDlgItemTextA(dialog, c.item, kept.c_str());
+        }
+        SetDlgItemTextA(dialog, kFrameInsetItems[0], "6p");
+        SetDlgItemTextA(dialog, kFrameInsetItems[1], "3p");
+        CheckDlgButton(dialog, kFrameKeepItem, BST_CHECKED);
+        Click(dialog, IDOK);
+    });
+    EXPECT_EQ(RunDialog(&m_record, kFrameOptionsDialog), 1);
+
+    EXPECT_EQ(verticalEntries, 4);
+    EXPECT_EQ(verticalChosen, 3);
+    EXPECT_EQ(horizontalEntries, 3);
+    EXPECT_EQ(horizontalChosen, 2);
+    EXPECT_EQ(left, "1p");
+    EXPECT_THAT(alerts, ElementsAre("8544:5206", "8544:5206", "8544:5206"));
+    EXPECT_THAT(stayed, ElementsAre(true, true, true));
+    EXPECT_EQ(m_record.opts.insets[0], 1440);
+    EXPECT_EQ(m_record.opts.insets[1], 720);
+    EXPECT_EQ(m_record.opts.vAlign, 0);
+    EXPECT_EQ(m_record.opts.hAlign, 0);
+    EXPECT_EQ(m_record.opts.proportional, 1);
+}
+
+// Text content takes no alignment: both pop-ups disabled and the alignments left as they
+// were; the keep box is only for graphics.
+TEST_F(FrameOptionsDialogTest, TextContentLeavesTheAlignmentsAlone)
+{
+    m_record.contentKind = 1;
+    bool alignmentsOff = false, keepOff = false;
+    Drive([&](HWND dialog) {
+        alignmentsOff = !Enabled(dialog, kFrameVAlignItem) && !Enabled(dialog, kFrameHAlignItem);
+        keepOff = !Enabled(dialog, kFrameKeepItem);
+        Click(dialog, IDOK);
+    });
+    EXPECT_EQ(RunDialog(&m_record, kFrameOptionsDialog), 1);
+    EXPECT_TRUE(alignmentsOff);
+    EXPECT_TRUE(keepOff);
+    EXPECT_EQ(m_record.opts.vAlign, kFrameOptMixed);
+    EXPECT_EQ(m_record.opts.hAlign, 2);
+}
+
+}  // namespace
