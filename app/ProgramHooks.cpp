@@ -21,6 +21,7 @@
 #include "app/MainWindow.h"
 #include "app/MenuDispatch.h"
 #include "app/framework/Progress.h"
+#include "compose/FontList.h"
 #include "app/RepeatPaste.h"
 #include "app/framework/Alerts.h"
 #include "app/KeyRouting.h"
@@ -67,6 +68,8 @@ BOOL LoadLibraryAndLocale()
     globals.localeMetric = locale.metric != 0;
     globals.localeLanguage = static_cast<std::int16_t>(locale.language);
     lc::IgnoreCode(InitLocaleSwitches(), "letter and inches without the table");
+    // The settings the library's loading read: the font list's OEM faces.
+    SetOemFacesAllowed(TheAppSettings().oemFonts != 0);
     return TRUE;
 }
 
@@ -139,6 +142,11 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     };
     h.showStartupError = [](std::int16_t index) { ShowStartupError(index); };
     h.publishMainWindow = &SetSingleInstanceWindow;
+    h.readAppSetting = [](std::uint16_t stringId, std::int32_t fallback) {
+        return stringId == kStartupOptionSetting
+                   ? static_cast<std::int32_t>(TheAppSettings().startupOption)
+                   : fallback;
+    };
     h.rebuildFontNameMenu = &RefreshFontMenu;
     // A menu being opened records the Shift state and brings its items up to date; the
     // Close-all loop brings the Close item up to date before each close.
@@ -272,6 +280,8 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     services.loadAppDefaults = &LoadProgramDefaults;
     services.writeAppDefaults = &WriteProgramDefaults;
     services.flushDefaults = &DiscardAppDefaults;
+    services.releaseStartupResources = [] { ReleaseDisplayServices(&ReleaseStartupResources); };
+    services.releaseInternationalSettings = &ReleaseSettingsMemory;
     services.languageDirectory = [] { return std::string(GetLanguageDir()); };
     // The graphics engine session: the page's lines, boxes, ellipses and polygons are drawn
     // through its port (without one every shape shows its placeholder). The program does not
