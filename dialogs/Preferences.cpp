@@ -20,41 +20,6 @@
 
 namespace {
 
-// Dialog 26.
-constexpr int kMoreItem = 3;
-constexpr int kFontMapItem = 4;
-constexpr int kMeasureItem = 7;
-constexpr int kRulerItem = 9;
-constexpr int kStepItem = 10;
-constexpr int kOptionAItem = 12;
-constexpr int kOptionBItem = 13;
-constexpr int kGraphicsFirst = 14;   // 14, 15, 16: graphics display 1, 2, 3
-constexpr int kGraphicsLast = 16;
-constexpr int kChoice17Item = 17;
-constexpr int kChoice18Item = 18;
-constexpr int kChoice19Item = 19;
-constexpr int kChoice20Item = 20;
-constexpr int kFirstNudgeItem = 22;
-constexpr int kFirstUnitItem = 23;
-constexpr int kSecondNudgeItem = 25;
-constexpr int kSecondUnitItem = 26;
-constexpr int kFlag4Item = 27;
-
-// Dialog 68.
-constexpr int kThresholdItem = 3;
-constexpr int kThresholdOnItem = 4;
-constexpr int kStorySizeItem = 5;
-constexpr int kValue924Item = 6;
-constexpr int kResolutionItem = 7;
-constexpr int kValue926Item = 9;
-constexpr int kNoResolutionItem = 14;   // stores resolution 0
-constexpr int kResolutionShownItem = 15;
-constexpr int kFlag1SetItem = 16;
-constexpr int kFlag1ClearItem = 17;
-constexpr int kStoryFontItem = 18;
-constexpr int kEpsItem = 19;
-constexpr int kFlag11ClearItem = 21;
-constexpr int kFlag11SetItem = 22;
 struct CheckFlag {
     int item;
     std::uint16_t flag;
@@ -65,10 +30,10 @@ struct NamedPopup {
     int item;
     const char* name;
 };
-constexpr NamedPopup kMorePopups[] = {{kStoryFontItem, "font"},
-                                      {kStorySizeItem, "size"},
-                                      {kEpsItem, "popeps"},
-                                      {kResolutionItem, "bitmapres"}};
+constexpr NamedPopup kMorePopups[] = {{kMoreItemStoryFont, "font"},
+                                      {kMoreItemStorySize, "size"},
+                                      {kMoreItemEps, "popeps"},
+                                      {kMoreItemResolution, "bitmapres"}};
 constexpr std::uint16_t kFullResolutionString = 10539;   // 0 or 100
 constexpr std::uint16_t kHalfResolutionString = 10540;   // 50
 constexpr std::uint16_t kThresholdOff = 32767;
@@ -208,70 +173,70 @@ void ChangeNudgeUnit(DialogContext* context, int field, std::uint16_t newUnit,
 
 void ShowStepState(DialogContext* context, std::uint16_t ruler)
 {
-    SetDlgItemState(context, kStepItem, ruler == kCustomRulerUnit ? kItemEnable : kItemDisable);
+    SetDlgItemState(context, kPrefsItemStep, ruler == kCustomRulerUnit ? kItemEnable : kItemDisable);
 }
 
 std::int16_t PreferencesInit(DialogContext* context, PrefsRecord* prefs)
 {
-    FillUnitPopup(context, kMeasureItem, kUnitEntries, std::size(kUnitEntries),
+    FillUnitPopup(context, kPrefsItemMeasure, kUnitEntries, std::size(kUnitEntries),
                   prefs->measureUnit);
-    FillUnitPopup(context, kRulerItem, kRulerEntries, std::size(kRulerEntries),
+    FillUnitPopup(context, kPrefsItemRuler, kRulerEntries, std::size(kRulerEntries),
                   prefs->verticalRuler);
-    SetDlgPointSize(context, kStepItem, prefs->verticalStep / 2);
+    SetDlgPointSize(context, kPrefsItemStep, prefs->verticalStep / 2);
     ShowStepState(context, prefs->verticalRuler);
-    FillUnitPopup(context, kFirstUnitItem, kUnitEntries, std::size(kUnitEntries),
+    FillUnitPopup(context, kPrefsItemFirstUnit, kUnitEntries, std::size(kUnitEntries),
                   prefs->firstNudgeUnit);
-    FillUnitPopup(context, kSecondUnitItem, kUnitEntries, std::size(kUnitEntries),
+    FillUnitPopup(context, kPrefsItemSecondUnit, kUnitEntries, std::size(kUnitEntries),
                   prefs->secondNudgeUnit);
-    ShowMeasureInUnit(context, kFirstNudgeItem, prefs->firstNudgeUnit, prefs->firstNudge);
-    ShowMeasureInUnit(context, kSecondNudgeItem, prefs->secondNudgeUnit, prefs->secondNudge);
-    CheckDlgBox(context, kOptionAItem, prefs->optionA != 0 ? 1 : 0);
-    CheckDlgBox(context, kOptionBItem, prefs->optionB != 0 ? 1 : 0);
-    CheckDlgBox(context, kFlag4Item, (prefs->flags & kPrefFlag4) != 0 ? 1 : 0);
+    ShowMeasureInUnit(context, kPrefsItemFirstNudge, prefs->firstNudgeUnit, prefs->firstNudge);
+    ShowMeasureInUnit(context, kPrefsItemSecondNudge, prefs->secondNudgeUnit, prefs->secondNudge);
+    CheckDlgBox(context, kPrefsItemOptionA, prefs->optionA != 0 ? 1 : 0);
+    CheckDlgBox(context, kPrefsItemOptionB, prefs->optionB != 0 ? 1 : 0);
+    CheckDlgBox(context, kPrefsItemFlag4, (prefs->flags & kPrefFlag4) != 0 ? 1 : 0);
     const int graphics = prefs->graphicsDisplay >= 1 && prefs->graphicsDisplay <= 3
-                             ? kGraphicsFirst + prefs->graphicsDisplay - 1
-                             : kGraphicsFirst;
-    CheckDlgRadio(context, kGraphicsFirst, kGraphicsLast, graphics);
-    CheckDlgRadio(context, kChoice17Item, kChoice18Item,
-                  prefs->choice17 != 0 ? kChoice18Item : kChoice17Item);
-    CheckDlgRadio(context, kChoice19Item, kChoice20Item,
-                  prefs->choice19 != 0 ? kChoice20Item : kChoice19Item);
+                             ? kPrefsItemGraphicsFirst + prefs->graphicsDisplay - 1
+                             : kPrefsItemGraphicsFirst;
+    CheckDlgRadio(context, kPrefsItemGraphicsFirst, kPrefsItemGraphicsLast, graphics);
+    CheckDlgRadio(context, kPrefsItemChoice17, kPrefsItemChoice18,
+                  prefs->choice17 != 0 ? kPrefsItemChoice18 : kPrefsItemChoice17);
+    CheckDlgRadio(context, kPrefsItemChoice19, kPrefsItemChoice20,
+                  prefs->choice19 != 0 ? kPrefsItemChoice20 : kPrefsItemChoice19);
     return kDlgNotHandled;
 }
 
 std::int16_t PreferencesOk(DialogContext* context, PrefsRecord* prefs)
 {
-    const std::uint16_t ruler = PopupUnit(context, kRulerItem, kRulerEntries,
+    const std::uint16_t ruler = PopupUnit(context, kPrefsItemRuler, kRulerEntries,
                                           std::size(kRulerEntries), prefs->verticalRuler);
     std::int32_t step = prefs->verticalStep / 2;
     if (ruler == kCustomRulerUnit &&
-        GetDlgValueChecked(context, kStepItem, &step, kDlgValueTenths, kMinStep, kMaxStep,
+        GetDlgValueChecked(context, kPrefsItemStep, &step, kDlgValueTenths, kMinStep, kMaxStep,
                            kPrefsContext, kReasonStep) != 0)
         return kDlgHandled;
     std::int32_t first = 0;
     std::int32_t second = 0;
-    if (!ParseMeasureFieldInUnit(context, kFirstNudgeItem, prefs->firstNudgeUnit, &first) ||
-        !ParseMeasureFieldInUnit(context, kSecondNudgeItem, prefs->secondNudgeUnit, &second))
+    if (!ParseMeasureFieldInUnit(context, kPrefsItemFirstNudge, prefs->firstNudgeUnit, &first) ||
+        !ParseMeasureFieldInUnit(context, kPrefsItemSecondNudge, prefs->secondNudgeUnit, &second))
         return kDlgHandled;
     // Shown unchanged, a field keeps the record's exact value.
-    first = NudgeShown(context, kFirstNudgeItem, prefs->firstNudgeUnit, prefs->firstNudge);
-    second = NudgeShown(context, kSecondNudgeItem, prefs->secondNudgeUnit, prefs->secondNudge);
+    first = NudgeShown(context, kPrefsItemFirstNudge, prefs->firstNudgeUnit, prefs->firstNudge);
+    second = NudgeShown(context, kPrefsItemSecondNudge, prefs->secondNudgeUnit, prefs->secondNudge);
 
-    prefs->measureUnit = PopupUnit(context, kMeasureItem, kUnitEntries, std::size(kUnitEntries),
+    prefs->measureUnit = PopupUnit(context, kPrefsItemMeasure, kUnitEntries, std::size(kUnitEntries),
                                    prefs->measureUnit);
     prefs->verticalRuler = ruler;
     if (ruler == kCustomRulerUnit)
         prefs->verticalStep = static_cast<std::uint16_t>(step * 2);
     prefs->firstNudge = static_cast<std::uint16_t>(first);
     prefs->secondNudge = static_cast<std::uint16_t>(second);
-    prefs->optionA = IsDlgBoxChecked(context, kOptionAItem) ? 1 : 0;
-    prefs->optionB = IsDlgBoxChecked(context, kOptionBItem) ? 1 : 0;
-    prefs->flags = WithBit(prefs->flags, kPrefFlag4, IsDlgBoxChecked(context, kFlag4Item));
-    for (int item = kGraphicsFirst; item <= kGraphicsLast; ++item)
+    prefs->optionA = IsDlgBoxChecked(context, kPrefsItemOptionA) ? 1 : 0;
+    prefs->optionB = IsDlgBoxChecked(context, kPrefsItemOptionB) ? 1 : 0;
+    prefs->flags = WithBit(prefs->flags, kPrefFlag4, IsDlgBoxChecked(context, kPrefsItemFlag4));
+    for (int item = kPrefsItemGraphicsFirst; item <= kPrefsItemGraphicsLast; ++item)
         if (IsDlgBoxChecked(context, item))
-            prefs->graphicsDisplay = static_cast<std::uint8_t>(item - kGraphicsFirst + 1);
-    prefs->choice17 = IsDlgBoxChecked(context, kChoice18Item) ? 1 : 0;
-    prefs->choice19 = IsDlgBoxChecked(context, kChoice20Item) ? 1 : 0;
+            prefs->graphicsDisplay = static_cast<std::uint8_t>(item - kPrefsItemGraphicsFirst + 1);
+    prefs->choice17 = IsDlgBoxChecked(context, kPrefsItemChoice18) ? 1 : 0;
+    prefs->choice19 = IsDlgBoxChecked(context, kPrefsItemChoice20) ? 1 : 0;
     return kDlgEndOk;
 }
 
@@ -284,7 +249,7 @@ std::string ResText(std::uint16_t id)
 
 void ShowThresholdState(DialogContext* context, bool on)
 {
-    SetDlgItemState(context, kThresholdItem, on ? kItemEnable : kItemDisable);
+    SetDlgItemState(context, kMoreItemThreshold, on ? kItemEnable : kItemDisable);
 }
 
 std::int16_t MoreInit(DialogContext* context, const PrefsRecord* prefs)
@@ -294,35 +259,35 @@ std::int16_t MoreInit(DialogContext* context, const PrefsRecord* prefs)
         static_cast<void>(LoadPopupInfo(context, popup.item, popup.name));
     char font[kFontNameSize] = {};
     if (GetFontName(prefs->storyFont, font) && font[0] != '\0') {
-        int entry = FindPopupItem(context, kStoryFontItem, font);
+        int entry = FindPopupItem(context, kMoreItemStoryFont, font);
         if (entry == 0 &&
-            InsertPopupItem(context, kStoryFontItem, kPopupLastItem, font) == kPopupOk)
-            entry = FindPopupItem(context, kStoryFontItem, font);
-        static_cast<void>(SetPopupSel(context, kStoryFontItem, entry, 1));
+            InsertPopupItem(context, kMoreItemStoryFont, kPopupLastItem, font) == kPopupOk)
+            entry = FindPopupItem(context, kMoreItemStoryFont, font);
+        static_cast<void>(SetPopupSel(context, kMoreItemStoryFont, entry, 1));
     }
-    SetDlgPointSize(context, kStorySizeItem, prefs->storySize);
-    static_cast<void>(SetPopupSel(context, kEpsItem, (prefs->flags & kPrefFlagEps) != 0 ? 2 : 1, 1));
+    SetDlgPointSize(context, kMoreItemStorySize, prefs->storySize);
+    static_cast<void>(SetPopupSel(context, kMoreItemEps, (prefs->flags & kPrefFlagEps) != 0 ? 2 : 1, 1));
     const std::uint16_t resolution = prefs->imageResolution;
     if (resolution == 0 || resolution == 100)
-        SetDlgTextRes(context, kResolutionItem, kFullResolutionString);
+        SetDlgTextRes(context, kMoreItemResolution, kFullResolutionString);
     else if (resolution == 50)
-        SetDlgTextRes(context, kResolutionItem, kHalfResolutionString);
+        SetDlgTextRes(context, kMoreItemResolution, kHalfResolutionString);
     else
-        SetDlgInt(context, kResolutionItem, resolution, false);
-    CheckDlgRadio(context, kNoResolutionItem, kResolutionShownItem,
-                  resolution == 0 ? kNoResolutionItem : kResolutionShownItem);
+        SetDlgInt(context, kMoreItemResolution, resolution, false);
+    CheckDlgRadio(context, kMoreItemNoResolution, kMoreItemResolutionShown,
+                  resolution == 0 ? kMoreItemNoResolution : kMoreItemResolutionShown);
     const bool threshold = prefs->textThreshold != kThresholdOff;
-    CheckDlgBox(context, kThresholdOnItem, threshold ? 1 : 0);
-    SetDlgInt(context, kThresholdItem, threshold ? prefs->textThreshold : 0, false);
+    CheckDlgBox(context, kMoreItemThresholdOn, threshold ? 1 : 0);
+    SetDlgInt(context, kMoreItemThreshold, threshold ? prefs->textThreshold : 0, false);
     ShowThresholdState(context, threshold);
-    SetDlgInt(context, kValue924Item, prefs->value924, false);
-    SetDlgInt(context, kValue926Item, prefs->value926, false);
+    SetDlgInt(context, kMoreItemValue924, prefs->value924, false);
+    SetDlgInt(context, kMoreItemValue926, prefs->value926, false);
     for (const CheckFlag& check : kMoreChecks)
         CheckDlgBox(context, check.item, (prefs->flags & check.flag) != 0 ? 1 : 0);
-    CheckDlgRadio(context, kFlag1SetItem, kFlag1ClearItem,
-                  (prefs->flags & kPrefFlag1) != 0 ? kFlag1SetItem : kFlag1ClearItem);
-    CheckDlgRadio(context, kFlag11ClearItem, kFlag11SetItem,
-                  (prefs->flags & kPrefFlag11) != 0 ? kFlag11SetItem : kFlag11ClearItem);
+    CheckDlgRadio(context, kMoreItemFlag1Set, kMoreItemFlag1Clear,
+                  (prefs->flags & kPrefFlag1) != 0 ? kMoreItemFlag1Set : kMoreItemFlag1Clear);
+    CheckDlgRadio(context, kMoreItemFlag11Clear, kMoreItemFlag11Set,
+                  (prefs->flags & kPrefFlag11) != 0 ? kMoreItemFlag11Set : kMoreItemFlag11Clear);
     return kDlgNotHandled;
 }
 
@@ -336,7 +301,7 @@ void FreeMorePopups(DialogContext* context)
 bool ReadResolution(DialogContext* context, std::int32_t* resolution)
 {
     char text[64] = {};
-    GetDlgText(context, kResolutionItem, text, sizeof text);
+    GetDlgText(context, kMoreItemResolution, text, sizeof text);
     if (ResText(kFullResolutionString) == text) {
         *resolution = 100;
         return true;
@@ -345,7 +310,7 @@ bool ReadResolution(DialogContext* context, std::int32_t* resolution)
         *resolution = 50;
         return true;
     }
-    return GetDlgValueChecked(context, kResolutionItem, resolution, kDlgValueInteger, 1,
+    return GetDlgValueChecked(context, kMoreItemResolution, resolution, kDlgValueInteger, 1,
                               kMaxNudge, kPrefsContext, kReasonOutOfRange) == 0;
 }
 
@@ -356,39 +321,39 @@ std::int16_t MoreOk(DialogContext* context, PrefsRecord* prefs)
     std::int32_t value926 = 0;
     std::int32_t size = 0;
     std::int32_t threshold = kThresholdOff;
-    const bool thresholdOn = IsDlgBoxChecked(context, kThresholdOnItem);
-    if (GetDlgValueChecked(context, kValue924Item, &value924, kDlgValueInteger, 8, 1024,
+    const bool thresholdOn = IsDlgBoxChecked(context, kMoreItemThresholdOn);
+    if (GetDlgValueChecked(context, kMoreItemValue924, &value924, kDlgValueInteger, 8, 1024,
                            kPrefsContext, kReasonValue924) != 0 ||
         !ReadResolution(context, &resolution) ||
-        GetDlgValueChecked(context, kValue926Item, &value926, kDlgValueInteger, 64, kMaxNudge,
+        GetDlgValueChecked(context, kMoreItemValue926, &value926, kDlgValueInteger, 64, kMaxNudge,
                            kPrefsContext, kReasonValue926) != 0 ||
-        GetDlgValueChecked(context, kStorySizeItem, &size, kDlgValueTenths, 40, 720,
+        GetDlgValueChecked(context, kMoreItemStorySize, &size, kDlgValueTenths, 40, 720,
                            kPrefsContext, kReasonStorySize) != 0 ||
         (thresholdOn &&
-         GetDlgValueChecked(context, kThresholdItem, &threshold, kDlgValueInteger, 0,
+         GetDlgValueChecked(context, kMoreItemThreshold, &threshold, kDlgValueInteger, 0,
                             kMaxNudge, kPrefsContext, kReasonThreshold) != 0))
         return kDlgHandled;
     prefs->value924 = static_cast<std::uint16_t>(value924);
     prefs->value926 = static_cast<std::uint16_t>(value926);
-    prefs->imageResolution = IsDlgBoxChecked(context, kNoResolutionItem)
+    prefs->imageResolution = IsDlgBoxChecked(context, kMoreItemNoResolution)
                                  ? 0
                                  : static_cast<std::uint16_t>(resolution);
     prefs->storySize = static_cast<std::uint16_t>(size);
     prefs->textThreshold = static_cast<std::uint16_t>(threshold);
     char font[kFontNameSize] = {};
-    if (GetPopupText(context, kStoryFontItem, font, sizeof font) > 0) {
+    if (GetPopupText(context, kMoreItemStoryFont, font, sizeof font) > 0) {
         const std::int16_t number = FindFontByName(font, 1);
         if (number >= 0)
             prefs->storyFont = number;
     }
     std::uint16_t flags = prefs->flags;
-    const int eps = GetPopupSel(context, kEpsItem);
+    const int eps = GetPopupSel(context, kMoreItemEps);
     if (eps == 1 || eps == 2)
         flags = WithBit(flags, kPrefFlagEps, eps == 2);
     for (const CheckFlag& check : kMoreChecks)
         flags = WithBit(flags, check.flag, IsDlgBoxChecked(context, check.item));
-    flags = WithBit(flags, kPrefFlag1, IsDlgBoxChecked(context, kFlag1SetItem));
-    flags = WithBit(flags, kPrefFlag11, IsDlgBoxChecked(context, kFlag11SetItem));
+    flags = WithBit(flags, kPrefFlag1, IsDlgBoxChecked(context, kMoreItemFlag1Set));
+    flags = WithBit(flags, kPrefFlag11, IsDlgBoxChecked(context, kMoreItemFlag11Set));
     // A changed display feature asks for the display palette and the page drawn afresh.
     if ((flags & kPrefFlag1) != (prefs->flags & kPrefFlag1))
         flags |= kPrefFlagRefresh;
@@ -566,52 +531,52 @@ std::int16_t PreferencesDialogProc(DialogContext* context, void* data, std::uint
         return kDlgNotHandled;
     if (event == 0)
         return PreferencesInit(context, prefs);
-    if (IsCommand(event, kMeasureItem, CBN_SELCHANGE)) {
-        const std::uint16_t unit = PopupUnit(context, kMeasureItem, kUnitEntries,
+    if (IsCommand(event, kPrefsItemMeasure, CBN_SELCHANGE)) {
+        const std::uint16_t unit = PopupUnit(context, kPrefsItemMeasure, kUnitEntries,
                                              std::size(kUnitEntries), prefs->measureUnit);
         if (prefs->measureUnit == prefs->firstNudgeUnit && unit != prefs->firstNudgeUnit) {
-            ChangeNudgeUnit(context, kFirstNudgeItem, unit, &prefs->firstNudgeUnit,
+            ChangeNudgeUnit(context, kPrefsItemFirstNudge, unit, &prefs->firstNudgeUnit,
                             &prefs->firstNudge);
-            FillUnitPopup(context, kFirstUnitItem, kUnitEntries, std::size(kUnitEntries), unit);
+            FillUnitPopup(context, kPrefsItemFirstUnit, kUnitEntries, std::size(kUnitEntries), unit);
         }
         prefs->measureUnit = unit;
         return kDlgHandled;
     }
-    if (IsCommand(event, kFirstUnitItem, CBN_SELCHANGE)) {
-        ChangeNudgeUnit(context, kFirstNudgeItem,
-                        PopupUnit(context, kFirstUnitItem, kUnitEntries, std::size(kUnitEntries),
+    if (IsCommand(event, kPrefsItemFirstUnit, CBN_SELCHANGE)) {
+        ChangeNudgeUnit(context, kPrefsItemFirstNudge,
+                        PopupUnit(context, kPrefsItemFirstUnit, kUnitEntries, std::size(kUnitEntries),
                                   prefs->firstNudgeUnit),
                         &prefs->firstNudgeUnit, &prefs->firstNudge);
         return kDlgHandled;
     }
-    if (IsCommand(event, kSecondUnitItem, CBN_SELCHANGE)) {
-        ChangeNudgeUnit(context, kSecondNudgeItem,
-                        PopupUnit(context, kSecondUnitItem, kUnitEntries,
+    if (IsCommand(event, kPrefsItemSecondUnit, CBN_SELCHANGE)) {
+        ChangeNudgeUnit(context, kPrefsItemSecondNudge,
+                        PopupUnit(context, kPrefsItemSecondUnit, kUnitEntries,
                                   std::size(kUnitEntries), prefs->secondNudgeUnit),
                         &prefs->secondNudgeUnit, &prefs->secondNudge);
         return kDlgHandled;
     }
-    if (IsCommand(event, kRulerItem, CBN_SELCHANGE)) {
-        ShowStepState(context, PopupUnit(context, kRulerItem, kRulerEntries,
+    if (IsCommand(event, kPrefsItemRuler, CBN_SELCHANGE)) {
+        ShowStepState(context, PopupUnit(context, kPrefsItemRuler, kRulerEntries,
                                          std::size(kRulerEntries), prefs->verticalRuler));
         return kDlgHandled;
     }
-    if (IsCommand(event, kStepItem, EN_CHANGE) && context->editState == kEditChanged) {
+    if (IsCommand(event, kPrefsItemStep, EN_CHANGE) && context->editState == kEditChanged) {
         const auto custom = std::find(std::begin(kRulerEntries), std::end(kRulerEntries),
                                       kCustomRulerUnit) -
                             std::begin(kRulerEntries);
-        DlgPopupSetSel(context, kRulerItem, static_cast<int>(custom));
+        DlgPopupSetSel(context, kPrefsItemRuler, static_cast<int>(custom));
         ShowStepState(context, kCustomRulerUnit);
         return kDlgHandled;
     }
     switch (LOWORD(event)) {
     case IDOK: return PreferencesOk(context, prefs);
     case IDCANCEL: return kDlgEndCancel;
-    case kMoreItem:
+    case kPrefsItemMore:
         if (HIWORD(event) == BN_CLICKED)
             static_cast<void>(RunDialog(prefs, kMorePreferencesDialog));
         return kDlgHandled;
-    case kFontMapItem:
+    case kPrefsItemFontMap:
         // FIXME(font mapping): the font-mapping library's substitution dialog for the display
         // once platform/fontmap has one.
         return kDlgHandled;
@@ -627,8 +592,8 @@ std::int16_t MorePreferencesDialogProc(DialogContext* context, void* data, std::
     if (event == 0)
         return MoreInit(context, prefs);
     switch (LOWORD(event)) {
-    case kThresholdOnItem:
-        ShowThresholdState(context, IsDlgBoxChecked(context, kThresholdOnItem));
+    case kMoreItemThresholdOn:
+        ShowThresholdState(context, IsDlgBoxChecked(context, kMoreItemThresholdOn));
         return kDlgHandled;
     case IDOK: return MoreOk(context, prefs);
     case IDCANCEL: FreeMorePopups(context); return kDlgEndCancel;

@@ -22,6 +22,42 @@ inline constexpr int kPreferencesDialog = 26;
 inline constexpr int kMorePreferencesDialog = 68;
 inline constexpr std::int32_t kEventPreferencesChanged = 23;
 
+// The items of dialog 26.
+inline constexpr int kPrefsItemMore = 3;
+inline constexpr int kPrefsItemFontMap = 4;
+inline constexpr int kPrefsItemMeasure = 7;
+inline constexpr int kPrefsItemRuler = 9;
+inline constexpr int kPrefsItemStep = 10;
+inline constexpr int kPrefsItemOptionA = 12;
+inline constexpr int kPrefsItemOptionB = 13;
+inline constexpr int kPrefsItemGraphicsFirst = 14;   // 14, 15, 16: graphics display 1, 2, 3
+inline constexpr int kPrefsItemGraphicsLast = 16;
+inline constexpr int kPrefsItemChoice17 = 17;
+inline constexpr int kPrefsItemChoice18 = 18;
+inline constexpr int kPrefsItemChoice19 = 19;
+inline constexpr int kPrefsItemChoice20 = 20;
+inline constexpr int kPrefsItemFirstNudge = 22;
+inline constexpr int kPrefsItemFirstUnit = 23;
+inline constexpr int kPrefsItemSecondNudge = 25;
+inline constexpr int kPrefsItemSecondUnit = 26;
+inline constexpr int kPrefsItemFlag4 = 27;
+
+// The items of dialog 68.
+inline constexpr int kMoreItemThreshold = 3;
+inline constexpr int kMoreItemThresholdOn = 4;
+inline constexpr int kMoreItemStorySize = 5;
+inline constexpr int kMoreItemValue924 = 6;
+inline constexpr int kMoreItemResolution = 7;
+inline constexpr int kMoreItemValue926 = 9;
+inline constexpr int kMoreItemNoResolution = 14;   // stores resolution 0
+inline constexpr int kMoreItemResolutionShown = 15;
+inline constexpr int kMoreItemFlag1Set = 16;
+inline constexpr int kMoreItemFlag1Clear = 17;
+inline constexpr int kMoreItemStoryFont = 18;
+inline constexpr int kMoreItemEps = 19;
+inline constexpr int kMoreItemFlag11Clear = 21;
+inline constexpr int kMoreItemFlag11Set = 22;
+
 // The vertical ruler's "custom step" unit.
 inline constexpr std::uint16_t kCustomRulerUnit = 6;
 

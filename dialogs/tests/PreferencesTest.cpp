@@ -4,12 +4,8 @@
 // field alerts, and the command storing only on OK.
 #include "dialogs/Preferences.h"
 
-#include "app/framework/DialogItems.h"
-#include "platform/plugmgr/EventRecorder.h"
+#include "dialogs/tests/SettingsDialogFixture.h"
 #include "store/DefaultsRecord.h"
-#include "store/PageRecords.h"
-
-#include "app/framework/tests/DialogFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -26,7 +22,11 @@ using dialogtest::Click;
 using dialogtest::Drive;
 using dialogtest::ItemText;
 using dialogtest::NoteAlert;
-using dialogtest::Pump;
+using settingsdialogs::Open;
+using settingsdialogs::Pick;
+using settingsdialogs::Res;
+using settingsdialogs::Shown;
+using settingsdialogs::TryRefused;
 using testing::ElementsAre;
 
 std::uint16_t WordAt(const DEFAULTSREC& record, std::size_t offset)
@@ -121,59 +121,16 @@ TEST(PrefsRecordTest, DefaultNudgeOfEachUnit)
         EXPECT_EQ(DefaultNudgeForUnit(unit), expected[unit]) << unit;
 }
 
-// Dialog 26 items the tests work.
-constexpr int kMeasureItem = 7;
-constexpr int kRulerItem = 9;
-constexpr int kStepItem = 10;
-constexpr int kFirstNudgeItem = 22;
-constexpr int kFirstUnitItem = 23;
-constexpr int kSecondNudgeItem = 25;
-constexpr int kOptionAItem = 12;
-
-// The user picks entry `index` of pop-up `item`.
-void Pick(HWND dialog, int item, int index)
-{
-    const HWND combo = GetDlgItem(dialog, item);
-    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(item, CBN_SELCHANGE),
-                 static_cast<LPARAM>(combo));
-    Pump();
-}
-std::string Shown(HWND dialog, int item)
-{
-    const HWND combo = GetDlgItem(dialog, item);
-    const auto at = static_cast<int>(SendMessageA(combo, CB_GETCURSEL, 0, 0));
-    char text[64] = {};
-    if (at >= 0)
-        SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(at),
-                     reinterpret_cast<LPARAM>(text));
-    return text;
-}
-// The text of string `id`, as the dialogs show it (code page 949).
-std::string Res(std::uint16_t id)
-{
-    char text[64] = {};
-    static_cast<void>(lc::GetResString(0, id, text, sizeof text));
-    return text;
-}
-bool Open(HWND dialog)
-{
-    return IsWindow(dialog) && IsWindowVisible(dialog);
-}
-
 // No publication open: the state holds the application defaults, inches with the default
 // inch nudge of 14 twips for both nudges.
-class PreferencesDialogTest : public DialogFixture {
+class PreferencesDialogTest : public SettingsDialogFixture {
 protected:
     void SetUp() override
     {
-        DialogFixture::SetUp();
+        SettingsDialogFixture::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(InstallPreferencesDialogs());
-        ASSERT_EQ(lc::EventRecorder::Create(&m_events), lc::kNoErr);
         CurrentPubChange change;
-        *change = DocumentState{};
         DEFAULTSREC& s = change->settings;
         s.horizontalUnit = 1;
         s.verticalUnit = 1;
@@ -184,16 +141,6 @@ protected:
         s.prefDistance2244 = 14;
         s.prefByte928 = 2;
     }
-    void TearDown() override
-    {
-        SetDialogProc(kPreferencesDialog, nullptr);
-        EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::Dialog), 0u);
-        *CurrentPubChange() = DocumentState{};
-        m_events.reset();
-        DialogFixture::TearDown();
-    }
-
-    std::unique_ptr<lc::EventRecorder> m_events;
 };
 
 // Inches to millimetres with the default inch nudge in the field: the field takes the
@@ -202,10 +149,10 @@ TEST_F(PreferencesDialogTest, ANudgeUnitChangeCarriesTheDefaultNudgeAlong)
 {
     std::string unitShown, before, after;
     Drive([&](HWND dialog) {
-        unitShown = Shown(dialog, kFirstUnitItem);
-        before = ItemText(dialog, kFirstNudgeItem);
-        Pick(dialog, kFirstUnitItem, 2);   // millimetres
-        after = ItemText(dialog, kFirstNudgeItem);
+        unitShown = Shown(dialog, kPrefsItemFirstUnit);
+        before = ItemText(dialog, kPrefsItemFirstNudge);
+        Pick(dialog, kPrefsItemFirstUnit, 2);   // millimetres
+        after = ItemText(dialog, kPrefsItemFirstNudge);
         Click(dialog, IDOK);
     });
     PreferencesCommand();
@@ -225,9 +172,9 @@ TEST_F(PreferencesDialogTest, TheMeasurementSystemTakesTheEqualNudgeUnitAlong)
 {
     std::string unitAfter;
     Drive([&](HWND dialog) {
-        SetDlgItemTextA(dialog, kFirstNudgeItem, "0.5");   // inches: 720 twips
-        Pick(dialog, kMeasureItem, 2);                     // millimetres
-        unitAfter = Shown(dialog, kFirstUnitItem);
+        SetDlgItemTextA(dialog, kPrefsItemFirstNudge, "0.5");   // inches: 720 twips
+        Pick(dialog, kPrefsItemMeasure, 2);                     // millimetres
+        unitAfter = Shown(dialog, kPrefsItemFirstUnit);
         Click(dialog, IDOK);
     });
     PreferencesCommand();
@@ -249,10 +196,10 @@ TEST_F(PreferencesDialogTest, OutOfRangeValuesAreRefusedWithTheirFieldAlerts)
         const char* alert;
     };
     const Case cases[] = {
-        {kStepItem, "3.9", "8517:5237"},
-        {kStepItem, "256.1", "8517:5237"},
-        {kFirstNudgeItem, "abc", "8517:5205"},
-        {kSecondNudgeItem, "30", "8517:5280"},   // 30 inches: beyond 32767 twips
+        {kPrefsItemStep, "3.9", "8517:5237"},
+        {kPrefsItemStep, "256.1", "8517:5237"},
+        {kPrefsItemFirstNudge, "abc", "8517:5205"},
+        {kPrefsItemSecondNudge, "30", "8517:5280"},   // 30 inches: beyond 32767 twips
     };
     std::vector<std::string> alerts;
     std::vector<bool> stayed;
@@ -260,20 +207,20 @@ TEST_F(PreferencesDialogTest, OutOfRangeValuesAreRefusedWithTheirFieldAlerts)
     std::string stepEnabledAfterTyping;
     Drive([&](HWND dialog) {
         for (const Case& c : cases) {
-            if (c.item == kStepItem)
-                SetDlgItemTextA(dialog, kStepItem, c.text);   // typing selects custom
+            if (c.item == kPrefsItemStep)
+                SetDlgItemTextA(dialog, kPrefsItemStep, c.text);   // typing selects custom
             else
                 SetDlgItemTextA(dialog, c.item, c.text);
             NoteAlert(&alerts);
             Click(dialog, IDOK);
             stayed.push_back(Open(dialog));
             units.push_back(CurrentPub().settings.horizontalUnit);
-            SetDlgItemTextA(dialog, kStepItem, "12");
-            SetDlgItemTextA(dialog, kFirstNudgeItem, "0.01");
-            SetDlgItemTextA(dialog, kSecondNudgeItem, "0.01");
+            SetDlgItemTextA(dialog, kPrefsItemStep, "12");
+            SetDlgItemTextA(dialog, kPrefsItemFirstNudge, "0.01");
+            SetDlgItemTextA(dialog, kPrefsItemSecondNudge, "0.01");
         }
-        SetDlgItemTextA(dialog, kStepItem, "4");
-        CheckDlgButton(dialog, kOptionAItem, BST_CHECKED);
+        SetDlgItemTextA(dialog, kPrefsItemStep, "4");
+        CheckDlgButton(dialog, kPrefsItemOptionA, BST_CHECKED);
         Click(dialog, IDOK);
     });
     PreferencesCommand();
@@ -292,9 +239,9 @@ TEST_F(PreferencesDialogTest, CancelStoresNothing)
 {
     const DEFAULTSREC before = CurrentPub().settings;
     Drive([&](HWND dialog) {
-        Pick(dialog, kRulerItem, 5);
-        SetDlgItemTextA(dialog, kStepItem, "20");
-        Pick(dialog, kFirstUnitItem, 3);
+        Pick(dialog, kPrefsItemRuler, 5);
+        SetDlgItemTextA(dialog, kPrefsItemStep, "20");
+        Pick(dialog, kPrefsItemFirstUnit, 3);
         Click(dialog, IDCANCEL);
     });
     PreferencesCommand();
@@ -303,77 +250,44 @@ TEST_F(PreferencesDialogTest, CancelStoresNothing)
     EXPECT_TRUE(m_events->EventNumbers().empty());
 }
 
-}  // namespace
-
-namespace {
-
-// Dialog 68's items the tests work.
-constexpr int kThresholdItem = 3;
-constexpr int kThresholdOnItem = 4;
-constexpr int kStorySizeItem = 5;
-constexpr int kValue924Item = 6;
-constexpr int kResolutionItem = 7;
-constexpr int kValue926Item = 9;
-constexpr int kNoResolutionItem = 14;
-constexpr int kEpsItem = 19;
-
-class MorePreferencesTest : public DialogFixture {
+class MorePreferencesTest : public SettingsDialogFixture {
 protected:
     void SetUp() override
     {
-        DialogFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(InstallPreferencesDialogs());
+        SettingsDialogFixture::SetUp();
         m_prefs.textThreshold = 9;
         m_prefs.storySize = 120;
         m_prefs.value924 = 64;
         m_prefs.value926 = 256;
         m_prefs.imageResolution = 100;
     }
-    void TearDown() override
-    {
-        SetDialogProc(kMorePreferencesDialog, nullptr);
-        EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::Dialog), 0u);
-        DialogFixture::TearDown();
-    }
 
     PrefsRecord m_prefs{};
 };
 
-// Each field's range: the value refused with its own reason and the dialog kept open, the
-// then good values stored, string 10540's text reading as 50.
+// Each field's range: the value refused with its own reason and the dialog kept open; then
+// good values stored, string 10540's text reading as 50.
 TEST_F(MorePreferencesTest, OutOfRangeValuesAreRefusedWithTheirReasons)
 {
-    struct Case {
-        int item;
-        const char* text;
-        const char* alert;
-    };
-    const Case cases[] = {
-        {kValue924Item, "7", "8517:5265"},    {kValue924Item, "1025", "8517:5265"},
-        {kValue926Item, "63", "8517:5266"},   {kStorySizeItem, "3.9", "8517:5206"},
-        {kStorySizeItem, "72.1", "8517:5206"}, {kThresholdItem, "32768", "8517:5244"},
-    };
     std::vector<std::string> alerts;
     std::vector<bool> stayed;
     std::string resolutionShown;
     Drive([&](HWND dialog) {
-        resolutionShown = ItemText(dialog, kResolutionItem);
-        for (const Case& c : cases) {
-            const std::string kept = ItemText(dialog, c.item);
-            SetDlgItemTextA(dialog, c.item, c.text);
-            NoteAlert(&alerts);
-            Click(dialog, IDOK);
-            stayed.push_back(Open(dialog));
-            SetDlgItemTextA(dialog, c.item, kept.c_str());
-        }
-        SetDlgItemTextA(dialog, kValue924Item, "1024");
-        SetDlgItemTextA(dialog, kValue926Item, "64");
-        SetDlgItemTextA(dialog, kStorySizeItem, "4");
-        SetDlgItemTextA(dialog, kResolutionItem, Res(10540).c_str());
-        Click(dialog, kThresholdOnItem);   // off
-        Pick(dialog, kEpsItem, 1);         // the second entry
+        resolutionShown = ItemText(dialog, kMoreItemResolution);
+        TryRefused(dialog,
+                   {{kMoreItemValue924, "7"},
+                    {kMoreItemValue924, "1025"},
+                    {kMoreItemValue926, "63"},
+                    {kMoreItemStorySize, "3.9"},
+                    {kMoreItemStorySize, "72.1"},
+                    {kMoreItemThreshold, "32768"}},
+                   &alerts, &stayed);
+        SetDlgItemTextA(dialog, kMoreItemValue924, "1024");
+        SetDlgItemTextA(dialog, kMoreItemValue926, "64");
+        SetDlgItemTextA(dialog, kMoreItemStorySize, "4");
+        SetDlgItemTextA(dialog, kMoreItemResolution, Res(10540).c_str());
+        Click(dialog, kMoreItemThresholdOn);   // off
+        Pick(dialog, kMoreItemEps, 1);         // the second entry
         Click(dialog, IDOK);
     });
     EXPECT_EQ(RunDialog(&m_prefs, kMorePreferencesDialog), 1);
@@ -394,14 +308,14 @@ TEST_F(MorePreferencesTest, OutOfRangeValuesAreRefusedWithTheirReasons)
 TEST_F(MorePreferencesTest, NoResolutionStoresZeroAndCancelKeepsTheRecord)
 {
     Drive([&](HWND dialog) {
-        SetDlgItemTextA(dialog, kValue924Item, "100");
+        SetDlgItemTextA(dialog, kMoreItemValue924, "100");
         Click(dialog, IDCANCEL);
     });
     EXPECT_EQ(RunDialog(&m_prefs, kMorePreferencesDialog), 0);
     EXPECT_EQ(m_prefs.value924, 64);
 
     Drive([&](HWND dialog) {
-        Click(dialog, kNoResolutionItem);
+        Click(dialog, kMoreItemNoResolution);
         Click(dialog, IDOK);
     });
     EXPECT_EQ(RunDialog(&m_prefs, kMorePreferencesDialog), 1);

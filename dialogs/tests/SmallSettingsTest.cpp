@@ -4,11 +4,7 @@
 #include "dialogs/FrameOptions.h"
 #include "dialogs/SmallSettings.h"
 
-#include "foundation/ResourceStrings.h"
-#include "platform/plugmgr/EventRecorder.h"
-#include "store/PageRecords.h"
-
-#include "app/framework/tests/DialogFixture.h"
+#include "dialogs/tests/SettingsDialogFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -23,41 +19,12 @@ using dialogtest::Click;
 using dialogtest::Drive;
 using dialogtest::ItemText;
 using dialogtest::NoteAlert;
+using settingsdialogs::Enabled;
+using settingsdialogs::Open;
+using settingsdialogs::TryRefused;
 using testing::ElementsAre;
 
-bool Open(HWND dialog)
-{
-    return IsWindow(dialog) && IsWindowVisible(dialog);
-}
-bool Enabled(HWND dialog, int item)
-{
-    return IsWindowEnabled(GetDlgItem(dialog, item)) != FALSE;
-}
-
-class SmallSettingsTest : public DialogFixture {
-protected:
-    void SetUp() override
-    {
-        DialogFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(InstallFrameOptionsDialogs());
-        ASSERT_TRUE(InstallSmallSettingsDialogs());
-        ASSERT_EQ(lc::EventRecorder::Create(&m_events), lc::kNoErr);
-        *CurrentPubChange() = DocumentState{};
-    }
-    void TearDown() override
-    {
-        for (int id : {kDefaultFrameOptionsDialog, kHyphenationDialog, kChoiceDialog})
-            SetDialogProc(id, nullptr);
-        EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::Dialog), 0u);
-        *CurrentPubChange() = DocumentState{};
-        m_events.reset();
-        DialogFixture::TearDown();
-    }
-
-    std::unique_ptr<lc::EventRecorder> m_events;
-};
+using SmallSettingsTest = SettingsDialogFixture;
 
 // Bits 0-4 of word 2338 show in their five boxes and come back from them; the other bits of
 // the word stay; a value beyond 32767 is refused; event 50 follows OK.
@@ -210,10 +177,6 @@ TEST_F(SmallSettingsTest, ChoiceWaitsForARadioWhenMixed)
     EXPECT_EQ(shown, 2);
 }
 
-}  // namespace
-
-namespace {
-
 int Entries(HWND dialog, int item)
 {
     return static_cast<int>(SendDlgItemMessageA(dialog, item, CB_GETCOUNT, 0, 0));
@@ -223,15 +186,13 @@ int Chosen(HWND dialog, int item)
     return static_cast<int>(SendDlgItemMessageA(dialog, item, CB_GETCURSEL, 0, 0));
 }
 
-class FrameOptionsDialogTest : public DialogFixture {
+class FrameOptionsDialogTest : public SettingsDialogFixture {
 protected:
     void SetUp() override
     {
-        DialogFixture::SetUp();
+        SettingsDialogFixture::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(InstallFrameOptionsDialogs());
-        *CurrentPubChange() = DocumentState{};
         CurrentPubChange()->settings.horizontalUnit = 0;   // picas
         m_record.opts.vAlign = kFrameOptMixed;
         m_record.opts.hAlign = 2;
@@ -239,13 +200,6 @@ protected:
         m_record.contentKind = 2;
         m_record.maxWidth = 1440;
         m_record.maxHeight = 720;
-    }
-    void TearDown() override
-    {
-        SetDialogProc(kFrameOptionsDialog, nullptr);
-        EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::Dialog), 0u);
-        *CurrentPubChange() = DocumentState{};
-        DialogFixture::TearDown();
     }
 
     FrameOptionsRecord m_record{};
@@ -256,13 +210,6 @@ protected:
 // 5206; OK with a differing alignment aligns both to the start.
 TEST_F(FrameOptionsDialogTest, InsetsAreBoundByTheFrameAndADifferingAlignmentIsReset)
 {
-    struct Case {
-        int item;
-        const char* text;
-    };
-    const Case cases[] = {{kFrameInsetItems[0], "6p1"},   // 1460 twips: wider than the frame
-                          {kFrameInsetItems[1], "3p1"},   // 740: taller than the frame
-                          {kFrameInsetItems[3], "-0p1"}};
     std::vector<std::string> alerts;
     std::vector<bool> stayed;
     int verticalEntries = 0, verticalChosen = -1, horizontalEntries = 0, horizontalChosen = -1;
@@ -273,14 +220,11 @@ TEST_F(FrameOptionsDialogTest, InsetsAreBoundByTheFrameAndADifferingAlignmentIsR
         horizontalEntries = Entries(dialog, kFrameHAlignItem);
         horizontalChosen = Chosen(dialog, kFrameHAlignItem);
         left = ItemText(dialog, kFrameInsetItems[0]);
-        for (const Case& c : cases) {
-            const std::string kept = ItemText(dialog, c.item);
-            SetDlgItemTextA(dialog, c.item, c.text);
-            NoteAlert(&alerts);
-            Click(dialog, IDOK);
-            stayed.push_back(Open(dialog));
-            SetDlgItemTextA(dialog, c.item, kept.c_str());
-        }
+        TryRefused(dialog,
+                   {{kFrameInsetItems[0], "6p1"},    // 1460 twips: wider than the frame
+                    {kFrameInsetItems[1], "3p1"},    // 740: taller than the frame
+                    {kFrameInsetItems[3], "-0p1"}},
+                   &alerts, &stayed);
         SetDlgItemTextA(dialog, kFrameInsetItems[0], "6p");
         SetDlgItemTextA(dialog, kFrameInsetItems[1], "3p");
         CheckDlgButton(dialog, kFrameKeepItem, BST_CHECKED);
