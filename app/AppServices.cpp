@@ -3,6 +3,7 @@
 
 #include "app/Splash.h"
 #include "app/StartupResources.h"
+#include "dialogs/SettingsStorage.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/memory/FileSpecOps.h"
 #include "platform/win/Settings.h"
@@ -207,7 +208,8 @@ void CloseAppServices()
     Run(hooks.renderPromisedClipboard);
     Run(hooks.writeAppDefaults);
     Run(hooks.saveInternationalSettings);
-    ReleaseStartupResources();
+    // The shell's display resources, then the settings' display record.
+    ReleaseDisplayServices(&ReleaseStartupResources);
     Run(hooks.closeFilterManager);
     Run(hooks.endEngineSession);
 }

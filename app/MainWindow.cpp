@@ -10,6 +10,7 @@
 #include "app/ResourceLibrary.h"
 #include "app/StartupHooks.h"
 #include "app/framework/DialogRunner.h"
+#include "dialogs/SettingsStorage.h"
 #include "store/NewOpen.h"
 #include "tools/ToolState.h"
 #include "view/RecentPubs.h"
@@ -348,25 +349,5 @@ bool RestoreWindowPlacement(WINDOWPLACEMENT* placement)
 
 std::int16_t ReadRightButtonPreference()
 {
-    char name[kValueNameSize] = {};
-    const HMODULE library = GetResourceLibraryInstance();
-    if (library == kNullHandle ||
-        LoadStringA(library, kStringRightButtonValue, name, kValueNameSize) <= 0)
-        return 0;
-    const LanguageKey key;
-    if (key.Key() == kNullHandle)
-        return 0;
-    BYTE value[16] = {};
-    DWORD type = 0;
-    DWORD size = sizeof value - 1;   // one byte stays 0: a text ends in the buffer
-    if (RegQueryValueExA(key.Key(), name, nullptr, &type, value, &size) != ERROR_SUCCESS)
-        return 0;
-    if (type == REG_DWORD && size == 4) {
-        std::uint32_t number = 0;
-        std::memcpy(&number, value, sizeof number);
-        return number != 0 ? 1 : 0;
-    }
-    if (type == REG_SZ)
-        return std::strtol(reinterpret_cast<const char*>(value), nullptr, 10) != 0 ? 1 : 0;
-    return 0;
+    return TheAppSettings().rightButtonZoom != 0 ? 1 : 0;
 }

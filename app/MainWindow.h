@@ -36,8 +36,6 @@ inline constexpr std::uint16_t kLayoutMenuBar = 641;
 // Resource strings: the frame's title, the settings value of the placement.
 inline constexpr std::uint32_t kStringMainWindowTitle = 10004;
 inline constexpr std::uint32_t kStringPlacementValue = 30100;
-// Program string: the settings value of the right-button preference.
-inline constexpr std::uint32_t kStringRightButtonValue = 10202;
 // kMsgAfterActivate (app/FrameMessages.h) is posted to the main window when the
 // application becomes active (see AfterActivate).
 // Plug-in events of the main window, sent without data.
@@ -97,9 +95,8 @@ bool SaveWindowPlacement(HWND window);
 // *placement is untouched otherwise.
 bool RestoreWindowPlacement(WINDOWPLACEMENT* placement);
 
-// The right-button preference: the settings value named by string 10202 of the resource
-// library (a number, or a string holding one) is nonzero when the right button zooms instead
-// of showing the context menu. 0 when the value or its name is missing.
+// The right-button preference: 1 when the right button zooms instead of showing the context
+// menu, as the program's settings (TheAppSettings, setting 10202) read it at start-up.
 [[nodiscard]] std::int16_t ReadRightButtonPreference();
 // The text and its reading, as above (exposed for tests): the text of `placement` into
 // `text` (at least kPlacementTextSize bytes), and the ten integers of `text`.

@@ -8,6 +8,7 @@
 #include "view/PageDialogs.h"
 #include "app/FontStartup.h"
 #include "app/CommandLineFiles.h"
+#include "app/CommandHooks.h"
 #include "app/CommandState.h"
 #include "app/DocWindows.h"
 #include "app/Help.h"
@@ -20,6 +21,7 @@
 #include "app/MainWindow.h"
 #include "app/MenuDispatch.h"
 #include "app/framework/Progress.h"
+#include "compose/FontList.h"
 #include "app/RepeatPaste.h"
 #include "app/framework/Alerts.h"
 #include "app/KeyRouting.h"
@@ -34,6 +36,9 @@
 #include "app/StartupResources.h"
 #include "app/StyleMenu.h"
 #include "dialogs/DocSetupDialog.h"
+#include "dialogs/FrameOptions.h"
+#include "dialogs/Preferences.h"
+#include "dialogs/SmallSettings.h"
 #include "dialogs/SettingsStorage.h"
 #include "platform/win/Clock.h"
 #include "platform/win/MessageBox.h"
@@ -64,6 +69,8 @@ BOOL LoadLibraryAndLocale()
     globals.localeMetric = locale.metric != 0;
     globals.localeLanguage = static_cast<std::int16_t>(locale.language);
     lc::IgnoreCode(InitLocaleSwitches(), "letter and inches without the table");
+    // The settings the library's loading read: the font list's OEM faces.
+    SetOemFacesAllowed(TheAppSettings().oemFonts != 0);
     return TRUE;
 }
 
@@ -136,6 +143,11 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     };
     h.showStartupError = [](std::int16_t index) { ShowStartupError(index); };
     h.publishMainWindow = &SetSingleInstanceWindow;
+    h.readAppSetting = [](std::uint16_t stringId, std::int32_t fallback) {
+        return stringId == kStartupOptionSetting
+                   ? static_cast<std::int32_t>(TheAppSettings().startupOption)
+                   : fallback;
+    };
     h.rebuildFontNameMenu = &RefreshFontMenu;
     h.shell.allocWindowMenuId = &ShellAllocWindowMenuId;
     h.shell.freeWindowMenuId = &ShellFreeWindowMenuId;
@@ -236,11 +248,21 @@ void InstallProgramHooks(std::vector<std::string> arguments)
 
     // The shell's own dialog procedures.
     InstallRepeatPasteDialogs();
+    // The preferences, the frame options and the small settings dialogs.
+    InstallPreferencesDialogs();
+    InstallFrameOptionsDialogs();
+    InstallSmallSettingsDialogs();
+    AppCommandHooks().preferencesCommand = &PreferencesCommand;
+    AppCommandHooks().frameOptionsCommand = [](std::int16_t*) { DefaultFrameOptionsCommand(); };
+    AppCommandHooks().frameSettingsCommand = [](std::int16_t flag) {
+        lc::IgnoreCode(FrameOptionsCommand(flag), "a failure has shown its alert");
+    };
 
     AppServiceHooks& services = GetAppServiceHooks();
     services.loadAppDefaults = &LoadProgramDefaults;
     services.writeAppDefaults = &WriteProgramDefaults;
     services.flushDefaults = &DiscardAppDefaults;
+    services.releaseInternationalSettings = &ReleaseSettingsMemory;
     services.languageDirectory = [] { return std::string(GetLanguageDir()); };
     // The graphics engine session: the page's lines, boxes, ellipses and polygons are drawn
     // through its port (without one every shape shows its placeholder). The program does not

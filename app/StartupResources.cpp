@@ -5,6 +5,7 @@
 #include "app/framework/CustomControls.h"
 #include "app/ResourceLibrary.h"
 #include "app/framework/ToolboxItems.h"
+#include "dialogs/SettingsStorage.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/resources/Resources.h"
 #include "platform/win/FontMetrics.h"
@@ -126,11 +127,11 @@ StartupGlobals& AppStartupGlobals()
 void ReadDisplayCaps()
 {
     DisplayCaps& caps = AppStartupGlobals().display;
+    const SettingsDisplay display = ScreenForSettings();
+    caps.colour = display.colour;
+    caps.planes = display.planes;
+    caps.bitsPerPixel = display.bitsPerPixel;
     const HDC screen = GetDC(0);
-    const int colours = GetDeviceCaps(screen, NUMCOLORS);
-    caps.colour = colours > 3 || colours < 0;
-    caps.planes = GetDeviceCaps(screen, PLANES);
-    caps.bitsPerPixel = GetDeviceCaps(screen, BITSPIXEL);
     caps.pixelsPerInchX = GetDeviceCaps(screen, LOGPIXELSX);
     caps.pixelsPerInchY = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(0, screen);

@@ -7,6 +7,7 @@
 #include "platform/win/Files.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Settings.h"
+#include "view/AppPalette.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,7 +23,7 @@ constexpr std::uint32_t kIniFileString = 10106;
 constexpr std::uint32_t kOemFontsString = 10090;
 constexpr std::uint32_t kListString = 10043;
 constexpr std::uint32_t kDisplayCountString = 10030;
-constexpr std::uint32_t kStartupOptionString = 10045;
+constexpr std::uint32_t kStartupOptionString = kStartupOptionSetting;
 constexpr std::uint32_t kRightButtonZoomString = 10202;
 constexpr std::uint32_t kColourDisplayString = 10046;
 constexpr std::uint32_t kColourStrings[kDisplayColourCount] = {10058, 10059, 10060, 10061, 10062,
@@ -168,13 +169,49 @@ void ReadAppSettingsFromRegistry(AppSettings* settings)
     static_cast<void>(RegCloseKey(key));
 }
 
-void ReadAppSettings()
+SettingsDisplay ScreenForSettings()
+{
+    SettingsDisplay display;
+    const HDC screen = GetDC(0);
+    const int colours = GetDeviceCaps(screen, NUMCOLORS);
+    display.colour = colours > 3 || colours < 0;
+    display.planes = GetDeviceCaps(screen, PLANES);
+    display.bitsPerPixel = GetDeviceCaps(screen, BITSPIXEL);
+    display.width = GetDeviceCaps(screen, HORZRES);
+    display.height = GetDeviceCaps(screen, VERTRES);
+    ReleaseDC(0, screen);
+    return display;
+}
+
+void ReadAppSettingsFor(const SettingsDisplay& display)
 {
     AppSettings settings;
     settings.decimalSeparator = lc::LocaleDecimalSeparator();
+    settings.colourDisplay = display.colour;
     ReadAppSettingsFromRegistry(&settings);
+    if (display.planes == 1 && display.bitsPerPixel == 1 && display.width == 720 &&
+        display.height == 348)
+        for (std::uint32_t& size : settings.bufferSizes)
+            size = kSmallDisplayBufferSize;
     ReadIniOptions(&settings);
     Settings() = settings;
+}
+
+void ReadAppSettings()
+{
+    ReadAppSettingsFor(ScreenForSettings());
+}
+
+void ReleaseDisplayServices(void (*releaseShellDisplay)())
+{
+    if (releaseShellDisplay)
+        releaseShellDisplay();
+    FreeAppPalette();
+}
+
+void ReleaseSettingsMemory()
+{
+    Settings() = AppSettings{};
 }
 
 const FilterManagerPaths& RecordedFilterManagerPaths()

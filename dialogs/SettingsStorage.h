@@ -28,6 +28,9 @@
 inline constexpr std::size_t kDisplayColourCount = 9;
 inline constexpr std::size_t kSettingsListSize = 1301;   // 1300 bytes and a NUL
 inline constexpr std::int32_t kMaxDisplayCount = 120;
+inline constexpr std::uint32_t kSettingsBufferSize = 524288;
+inline constexpr std::uint32_t kSmallDisplayBufferSize = 262144;   // on a 720 x 348 one-bit display
+inline constexpr std::uint16_t kStartupOptionSetting = 10045;
 
 struct AppSettings {
     // The first character of WIN.INI [intl] sDecimal ('.' when unset).
@@ -47,15 +50,41 @@ struct AppSettings {
     bool printOption = true;              // 10198: nonzero is on
     bool fontMismatchAlert = true;        // 11203
     std::uint32_t iniOptions[4] = {};     // 11718-11721, from the private INI file
+    // Fixed at start-up, not stored.
+    std::uint16_t startupWord = 0xEC00;
+    std::uint32_t bufferSizes[2] = {kSettingsBufferSize, kSettingsBufferSize};
+    std::uint32_t firstCount = 1000;
+    std::uint32_t secondCount = 4;
 };
+
+// What the settings ask of the screen: whether it shows colour (more than three colours, or a
+// true-colour device), its planes, bits per pixel and size in pixels.
+struct SettingsDisplay {
+    bool colour = true;
+    int planes = 1;
+    int bitsPerPixel = 24;
+    int width = 0;
+    int height = 0;
+};
+[[nodiscard]] SettingsDisplay ScreenForSettings();
 
 // The settings read by the last ReadAppSettings (the defaults before).
 [[nodiscard]] const AppSettings& TheAppSettings();
 
-// Reads every setting into the record, each from its default: the decimal separator, then the
-// values of the settings key (ReadAppSettingsFromRegistry), then the four of the private INI
-// file. The program's settings reader (app/ResourceLibrary.h).
+// Reads every setting into the record, each from its default: the decimal separator, the
+// fixed values (colour display as `display` shows it), then the values of the settings key
+// (ReadAppSettingsFromRegistry), then the four of the private INI file. A 720 x 348 display
+// of one plane and one bit per pixel has both buffers capped at kSmallDisplayBufferSize.
+void ReadAppSettingsFor(const SettingsDisplay& display);
+// ReadAppSettingsFor the screen: the program's settings reader (app/ResourceLibrary.h).
 void ReadAppSettings();
+
+// Shutdown steps. The display's: `releaseShellDisplay` (the shell's start-up GDI objects,
+// cursors, icon font and window classes; may be null), then the application palette. The
+// settings': the record goes back to its defaults, its list block emptied (the memory library
+// keeps no caches to release).
+void ReleaseDisplayServices(void (*releaseShellDisplay)());
+void ReleaseSettingsMemory();
 // The values of the settings key into `settings`; with no key every setting keeps its value.
 void ReadAppSettingsFromRegistry(AppSettings* settings);
 

@@ -181,6 +181,11 @@ HPALETTE GetAppPalette()
     return State().palette;
 }
 
+void FreeAppPalette()
+{
+    FreePalette(State());
+}
+
 int SetPaletteSuspended(int mode)
 {
     PaletteState& state = State();

@@ -49,6 +49,8 @@ void SetAppPaletteHooks(const AppPaletteHooks& hooks);
 
 // The application palette, 0 while there is none.
 [[nodiscard]] HPALETTE GetAppPalette();
+// Deletes the palette and its block (at shutdown); the next rebuild makes them again.
+void FreeAppPalette();
 
 // mode 1 sets the suspend flag, 2 clears it, 4 toggles it, any other value only reads it;
 // answers the previous value (0 or 1). While suspended a rebuild does not realize the palette.

@@ -31,8 +31,6 @@ constexpr std::size_t kRuleSetNameSize = 32;
 constexpr std::int32_t kMaxRuleSets = 0x7FFF;
 constexpr double kPointsPerH = 0.7086669973779322;
 
-std::uint16_t g_preferencesWord = 0;
-
 HWND DialogOf(const DialogContext* context)
 {
     return context != nullptr ? context->window : 0;
@@ -204,15 +202,6 @@ void FormatRulerLength(std::int32_t value, bool vertical, char* text, std::size_
     FormatLength(value, vertical, text, size);
 }
 
-void SetDialogPreferencesWord(std::uint16_t word)
-{
-    g_preferencesWord = word;
-}
-std::uint16_t DialogPreferencesWord()
-{
-    return g_preferencesWord;
-}
-
 // ---- texts ----
 
 void FormatTenths(char* text, std::uint16_t tenths)
@@ -275,7 +264,7 @@ void SetDlgUnitNameParen(DialogContext* context, int item)
 
 void SetDlgDecimalSample(DialogContext* context, int item)
 {
-    const bool alternate = (g_preferencesWord & kPrefDecimalSampleBit) != 0;
+    const bool alternate = (CurrentPub().settings.options1420 & kPrefDecimalSampleBit) != 0;
     SetDlgTextRes(context, item, static_cast<std::uint16_t>(kDecimalSampleString + (alternate ? 1 : 0)));
 }
 

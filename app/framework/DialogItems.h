@@ -57,12 +57,9 @@ inline constexpr std::int16_t kIntRangeAlert = 8505;
 // Strings.
 inline constexpr std::uint16_t kDecimalSampleString = 11716;  // 11717 with preference bit 3
 inline constexpr std::uint16_t kRuleSetNoneString = 10510;
+// The bit of the preferences word (word 1420 of the current publication's state record) that
+// chooses the decimal sample.
 inline constexpr std::uint16_t kPrefDecimalSampleBit = 0x0008;
-
-// The preferences word the decimal sample is chosen by. No preferences record is kept by the
-// program yet: its owner sets the word here.
-void SetDialogPreferencesWord(std::uint16_t word);
-[[nodiscard]] std::uint16_t DialogPreferencesWord();
 
 // ---- texts ----
 // The value / 10 (at most four digits) and, when the tenths digit is not 0, the program's

@@ -2,8 +2,8 @@
 // the pixels of its headless picture, a menu opened and chosen with the mouse works, and a
 // display that goes away under it ends it cleanly without touching the publication it has open.
 // And the program as a person meets it, with keys and the mouse only: a first start without
-// settings, the about box, the alert of a damaged publication, Define styles, Type specs and
-// the File menu's Exit; what a box says is read back from the text each window publishes.
+// settings, the about box, the alert of a damaged publication, Define styles, Type specs,
+// Preferences and the File menu's Exit; what a box says is read back from the text each window publishes.
 #include "platform/base/tests/TestPaths.h"
 #include "platform/win/Window.h"
 #include "platform/win/tests/XvfbSession.h"
@@ -596,6 +596,57 @@ TEST_F(DisplayTest, TypeSpecsOpensFromTheTypeMenuAndShowsTheDefaults)
     EXPECT_TRUE(WaitGone(dialog, 5000)) << x.WindowTree();
     ASSERT_TRUE(PointAt(window));
     EXPECT_EQ(ExitFromTheKeyboard(), 0) << x.WindowTree() << Log();
+}
+
+// File > Preferences > General from the keyboard: the preferences dialog shows its texts; a
+// new text-block nudge typed and OK pressed is kept, and the next start shows it again.
+TEST_F(DisplayTest, PreferencesKeepANudgeTypedAcrossARestart)
+{
+    const auto openPreferences = [&](::Window window) -> ::Window {
+        if (!PointAt(window) || !Keys({"alt+f", "f", "g"}))
+            return 0;
+        return x.WaitForWindow("^환경 설정$", 10000);
+    };
+    // The line after the text-block nudge's label: the nudge as its field shows it.
+    const auto nudgeShown = [](const std::string& said) {
+        const std::string label = "텍스트 블록(&T):\n";
+        const std::size_t at = said.find(label);
+        if (at == std::string::npos)
+            return std::string();
+        const std::size_t from = at + label.size();
+        return said.substr(from, said.find('\n', from) - from);
+    };
+    ::Window window = StartOnDisplay();
+    ASSERT_NE(window, 0u) << x.WindowTree() << Log();
+    ::Window prefs = openPreferences(window);
+    ASSERT_NE(prefs, 0u) << "Preferences did not show\n" << x.WindowTree() << Log();
+    const std::string said = TextOf(prefs);
+    std::printf("the preferences say:\n%s\n", said.c_str());
+    for (const char* text : {"측정 단위(&M):", "세로 눈금자(&V):", "이동 간격", "개체(&O):",
+                             "확인", "취소", "기타(&R)..."})
+        EXPECT_NE(said.find(text), std::string::npos) << text << " not in:\n" << said;
+    // The built-in defaults of a metric locale: millimetres, a nudge of 57 twips.
+    EXPECT_EQ(nudgeShown(said), "1 mm") << said;
+    KeepScreenshot(prefs, "preferences.png");
+    // The text-block nudge: its label's mnemonic gives the field the focus.
+    ASSERT_TRUE(PointAt(prefs));
+    ASSERT_TRUE(Keys({"alt+t", "End", "shift+Home", "BackSpace"}));
+    ASSERT_TRUE(Type("3"));
+    ASSERT_TRUE(Keys({"Return"}));
+    ASSERT_TRUE(WaitGone(prefs, 5000)) << "OK did not close it\n" << TextOf(prefs) << Log();
+    ASSERT_TRUE(PointAt(window));
+    ASSERT_EQ(ExitFromTheKeyboard(), 0) << x.WindowTree() << Log();
+
+    window = StartOnDisplay();
+    ASSERT_NE(window, 0u) << x.WindowTree() << Log();
+    prefs = openPreferences(window);
+    ASSERT_NE(prefs, 0u) << "Preferences did not show again\n" << x.WindowTree() << Log();
+    EXPECT_EQ(nudgeShown(TextOf(prefs)), "3 mm") << TextOf(prefs);
+    ASSERT_TRUE(PointAt(prefs));
+    ASSERT_TRUE(Keys({"Escape"}));
+    EXPECT_TRUE(WaitGone(prefs, 5000)) << x.WindowTree();
+    ASSERT_TRUE(PointAt(window));
+    EXPECT_EQ(ExitFromTheKeyboard(), 0) << Log();
 }
 
 }  // namespace

@@ -222,6 +222,71 @@ TEST_F(SettingsStorageTest, ADamagedSettingsFileGivesTheDefaults)
     EXPECT_TRUE(fs::exists(m_folder / "settings")) << "the damaged file is kept";
 }
 
+// The fixed start-up values, colour display as the screen gives it, and the two buffers capped
+// only on a 720 x 348 display of one plane and one bit per pixel.
+TEST_F(SettingsStorageTest, FixedValuesAndTheSmallDisplayCap)
+{
+    struct Case {
+        SettingsDisplay display;
+        std::uint32_t buffer;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{false, 1, 1, 720, 348}, kSmallDisplayBufferSize, "720 x 348, one bit"},
+        {{false, 1, 1, 720, 350}, kSettingsBufferSize, "another height"},
+        {{false, 1, 1, 640, 348}, kSettingsBufferSize, "another width"},
+        {{false, 4, 1, 720, 348}, kSettingsBufferSize, "four planes"},
+        {{true, 1, 8, 720, 348}, kSettingsBufferSize, "eight bits"},
+        {{true, 1, 24, 1920, 1080}, kSettingsBufferSize, "true colour"},
+    };
+    MakeKeys();
+    SetText("Color1", "1 2 3");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReadAppSettingsFor(c.display);
+        const AppSettings& s = TheAppSettings();
+        EXPECT_EQ(s.bufferSizes[0], c.buffer);
+        EXPECT_EQ(s.bufferSizes[1], c.buffer);
+        EXPECT_EQ(s.startupWord, 0xEC00);
+        EXPECT_EQ(s.firstCount, 1000u);
+        EXPECT_EQ(s.secondCount, 4u);
+        EXPECT_EQ(s.displayCount, 2u);
+        // A display without colour keeps the default colours whatever is stored.
+        EXPECT_EQ(s.colourDisplay, c.display.colour);
+        EXPECT_EQ(s.colours[0], c.display.colour ? 0x030201u : AppSettings{}.colours[0]);
+    }
+}
+
+// A stored text longer than its room is refused whole, never cut into something else: the
+// list (1300 bytes) and a colour keep their defaults; a list that fits is read as it is.
+TEST_F(SettingsStorageTest, AnOverLongValueIsRefused)
+{
+    MakeKeys();
+    const std::string fits(kSettingsListSize - 1, 'a');
+    SetText("ParserList", fits);
+    SetText("Color1", std::string(100, ' ') + "1 2 3");
+    ReadAppSettings();
+    EXPECT_EQ(std::string(TheAppSettings().list), fits);
+    EXPECT_EQ(TheAppSettings().colours[0], AppSettings{}.colours[0]);
+
+    SetText("ParserList", fits + "b");
+    ReadAppSettings();
+    EXPECT_STREQ(TheAppSettings().list, "");
+}
+
+// At shutdown the settings go back to their defaults.
+TEST_F(SettingsStorageTest, ReleasingTheSettingsGivesTheDefaults)
+{
+    MakeKeys();
+    SetDword("DisplayCount", 50);
+    SetText("ParserList", "a,b");
+    ReadAppSettings();
+    ASSERT_EQ(TheAppSettings().displayCount, 50u);
+    ReleaseSettingsMemory();
+    EXPECT_EQ(TheAppSettings().displayCount, 2u);
+    EXPECT_STREQ(TheAppSettings().list, "");
+}
+
 // The registration file is the program folder's when it is there, else the shared folder's
 // when it is there, else the program folder's all the same.
 TEST_F(SettingsStorageTest, FilterManagerPathsFindTheRegistrationFile)

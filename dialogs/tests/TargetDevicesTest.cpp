@@ -7,13 +7,19 @@
 #include "store/services/DialogsServices.h"
 #include "store/tests/ServiceDoubles.h"
 
+#include "foundation/ResourceStrings.h"
+#include "platform/memory/Memory.h"
+#include "platform/resources/ResourceFormat.h"
+#include "platform/resources/Resources.h"
 #include "platform/win/Settings.h"
+#include "store/services/PrintServices.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -86,6 +92,123 @@ TEST(TargetDevices, BuiltInDefaultsUseTheRegisteredNames)
     ExpectName(record.targetDevice, sizeof record.targetDevice, "Proof Printer");
     ExpectName(record.targetDriver, sizeof record.targetDriver, "PSCRIPT5");
     ExpectName(record.targetPort, sizeof record.targetPort, "LPT2:");
+}
+
+// The printer list the print services hand out, and whether they fail.
+std::vector<PRINTERDEV>& Installed()
+{
+    static std::vector<PRINTERDEV> printers;
+    return printers;
+}
+PRINTERDEV Printer(const char* device, const char* driver, const char* port)
+{
+    PRINTERDEV p{};
+    std::strcpy(p.device, device);
+    std::strcpy(p.driver, driver);
+    std::strcpy(p.port, port);
+    return p;
+}
+
+class MatchPrinterTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        lc::ResContent content;
+        content.strings = {{0, 10022, "Nowhere:"}, {0, 10066, "PSX"}, {0, 10067, "Fallback"}};
+        std::vector<std::uint8_t> image;
+        ASSERT_EQ(lc::BuildResImage(content, &image), lc::kNoErr);
+        ASSERT_EQ(ResLoadModuleMemory(image.data(), image.size(), &m_module), lc::kNoErr);
+        lc::SetResourceModules(m_module, 0);
+        servicetest::RegisterQuietServices();
+        PrintServices print = servicetest::QuietPrint();
+        print.getPrinterList = [](std::uint32_t* list, std::int32_t) {
+            std::vector<PRINTERDEV> entries = Installed();
+            entries.push_back(PRINTERDEV{});   // the end entry
+            const auto size = static_cast<std::uint32_t>(entries.size() * sizeof(PRINTERDEV));
+            if (lc::ErrCode err = VMNewHandle(size, list); err != lc::kNoErr)
+                return err;
+            void* data = nullptr;
+            if (lc::ErrCode err = VMLockHandle(*list, &data); err != lc::kNoErr)
+                return err;
+            std::memcpy(data, entries.data(), size);
+            return VMUnlockHandle(*list);
+        };
+        ASSERT_EQ(RegisterServices(print), lc::kNoErr);
+    }
+    void TearDown() override
+    {
+        UnregisterAllServices();
+        lc::SetResourceModules(0, 0);
+        EXPECT_EQ(ResFreeModule(m_module), lc::kNoErr);
+        Installed().clear();
+    }
+
+    HMODULE m_module = 0;
+};
+
+// Each stored printer against one list: an exact entry (the driver compared without case)
+// leaves it, the device's first port, the driver's first printer, and without either the
+// fallback printer of the resource strings, found by its driver.
+TEST_F(MatchPrinterTest, AStoredPrinterBecomesAnInstalledOne)
+{
+    Installed() = {Printer("Proof", "PS", "LPT1:"), Printer("Proof", "PS", "FILE:"),
+                   Printer("Plot", "HPGL", "COM1:"), Printer("Laser", "PSX", "LPT2:")};
+    struct Case {
+        PRINTERDEV stored;
+        PRINTERDEV expected;
+        const char* what;
+    };
+    const Case cases[] = {
+        {Printer("Proof", "ps", "FILE:"), Printer("Proof", "ps", "FILE:"), "installed"},
+        {Printer("Proof", "PS", "LPT9:"), Printer("Proof", "PS", "LPT1:"), "another port"},
+        {Printer("Old", "HPGL", "X:"), Printer("Plot", "HPGL", "COM1:"),
+         "the driver under another name"},
+        {Printer("Proof", "NONE", "LPT1:"), Printer("Laser", "PSX", "LPT2:"),
+         "a driver not installed"},
+        {Printer("Proof", "", ""), Printer("Laser", "PSX", "LPT2:"), "no driver"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DEFAULTSREC record;
+        std::memset(&record, 'x', sizeof record);
+        std::memcpy(record.targetDevice, c.stored.device, 256);
+        std::memcpy(record.targetDriver, c.stored.driver, 256);
+        std::memcpy(record.targetPort, c.stored.port, 256);
+        MatchPrinterToList(&record);
+        ExpectName(record.targetDevice, sizeof record.targetDevice, c.expected.device);
+        ExpectName(record.targetDriver, sizeof record.targetDriver, c.expected.driver);
+        ExpectName(record.targetPort, sizeof record.targetPort, c.expected.port);
+        EXPECT_EQ(record.reserved848[0], 'x');
+    }
+}
+
+// Without the fallback driver in the list the first entry is taken whole; an empty list, or
+// one that cannot be had, changes nothing.
+TEST_F(MatchPrinterTest, TheFirstEntryOrNothing)
+{
+    Installed() = {Printer("Plot", "HPGL", "COM1:"), Printer("Proof", "PS", "LPT1:")};
+    DEFAULTSREC record{};
+    std::strcpy(record.targetDevice, "Gone");
+    std::strcpy(record.targetDriver, "GONE");
+    MatchPrinterToList(&record);
+    ExpectName(record.targetDevice, sizeof record.targetDevice, "Plot");
+    ExpectName(record.targetDriver, sizeof record.targetDriver, "HPGL");
+    ExpectName(record.targetPort, sizeof record.targetPort, "COM1:");
+
+    Installed().clear();
+    MatchPrinterToList(&record);
+    ExpectName(record.targetDevice, sizeof record.targetDevice, "Plot");
+
+    PrintServices failing = servicetest::QuietPrint();
+    failing.getPrinterList = [](std::uint32_t* list, std::int32_t) {
+        *list = 0;
+        return lc::ErrCode{16385};
+    };
+    ASSERT_EQ(RegisterServices(failing), lc::kNoErr);
+    Installed() = {Printer("Proof", "PS", "LPT1:")};
+    MatchPrinterToList(&record);
+    ExpectName(record.targetDevice, sizeof record.targetDevice, "Plot");
+    MatchPrinterToList(nullptr);
 }
 
 }  // namespace
