@@ -33,6 +33,7 @@
 #include "app/StartupHooks.h"
 #include "app/StartupResources.h"
 #include "app/StyleMenu.h"
+#include "dialogs/AddWordDialog.h"
 #include "dialogs/SettingsStorage.h"
 #include "platform/win/Clock.h"
 #include "platform/win/MessageBox.h"
@@ -214,6 +215,7 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     InstallIndexGenDialogs(shell);
     InstallIndexDialogs(shell);
     InstallPageDialogs(shell);
+    InstallAddWordDialog();
     // The page icon's menu inserts after the clicked page, with the current page's masters.
     TheContextMenuHooks().insertPagesFromIcon = [](std::int16_t*, std::int16_t after,
                                                    std::int16_t count) {

@@ -4,6 +4,7 @@
 #include "foundation/ResourceStrings.h"
 #include "platform/base/ByteOrder.h"
 #include "store/Layers.h"
+#include "store/services/StoryEditorServices.h"
 #include "platform/win/Controls.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Fonts.h"
@@ -489,6 +490,107 @@ int FindPopupItem(DialogContext* context, int item, const char* text)
             return i + 1;
     }
     return 0;
+}
+
+// ---- language pop-ups ----------------------------------------------------------------------
+
+namespace {
+
+const StoryEditorServices* Linguistic()
+{
+    const StoryEditorServices* table = nullptr;
+    return GetServices(&table) == lc::kNoErr ? table : nullptr;
+}
+
+// String kNoLanguageString cut to `size`; false when it cannot be loaded.
+bool NoLanguageText(char* buffer, int size)
+{
+    return lc::GetResString(0, kNoLanguageString, buffer, size) > 0;
+}
+
+}  // namespace
+
+std::uint16_t FillLanguagePopup(DialogContext* context, int item)
+{
+    const StoryEditorServices* ling = Linguistic();
+    if (ling == nullptr || PopupOf(context, item) == 0)
+        return kPopupFailed;
+    const std::int32_t count = ling->languageList(nullptr, 0);
+    if (count < 0)
+        return kPopupFailed;
+    std::vector<LingLanguageListEntry> list(static_cast<std::size_t>(count));
+    const std::int32_t got = ling->languageList(list.data(), count);
+    if (got < 0)
+        return kPopupFailed;
+    list.resize(static_cast<std::size_t>(std::min(got, count)));
+    for (const LingLanguageListEntry& entry : list) {
+        // Language numbers are one byte.
+        if (entry.services == 0 || entry.language < 1 || entry.language > 255)
+            continue;
+        char name[kLingListNameSize + 1] = {};
+        std::memcpy(name, entry.name, sizeof entry.name);
+        InsertPopupItem(context, item, kPopupLastItem, name);
+    }
+    return kPopupOk;
+}
+
+int InsertLanguageItem(DialogContext* context, int item, int position, std::int16_t language,
+                       int available)
+{
+    char name[28] = {};   // string kNoLanguageString: at most 27 bytes
+    if (language == 0)
+        NoLanguageText(name, sizeof name);
+    else
+        LanguageNameOf(language, name, sizeof name);
+    const std::string text = available != 0 ? std::string(name) : "{" + std::string(name) + "}";
+    InsertPopupItem(context, item, position, text.c_str());
+    return FindPopupItem(context, item, text.c_str());
+}
+
+bool LanguageNameOf(std::int16_t language, char* buffer, int size)
+{
+    if (buffer == nullptr || size <= 0)
+        return false;
+    buffer[0] = '\0';
+    const StoryEditorServices* ling = Linguistic();
+    return ling != nullptr &&
+           ling->languageName(language, buffer, std::min(size, kLanguageNameSize));
+}
+
+bool ParseLanguageName(const char* text, std::int16_t* language)
+{
+    if (language == nullptr)
+        return false;
+    *language = 0;
+    if (text == nullptr)
+        return false;
+    const StoryEditorServices* ling = Linguistic();
+    if (ling != nullptr && ling->findLanguageByName(text, language))
+        return true;
+    *language = 0;
+    char none[kLanguageNameSize] = {};
+    return NoLanguageText(none, sizeof none) && std::strcmp(text, none) == 0;
+}
+
+int GetLanguagePopupCode(DialogContext* context, int item)
+{
+    const HWND popup = PopupOf(context, item);
+    const int selected = popup != 0 ? SelectedEntry(popup) : 0;
+    std::string text;
+    if (selected == 0 || !EntryText(popup, selected - 1, &text))
+        return kNotALanguage;
+    std::int16_t language = 0;
+    if (!ParseLanguageName(text.c_str(), &language) || language < 0 || language > 255)
+        return kNotALanguage;
+    return language;
+}
+
+int FindLanguagePopupItem(DialogContext* context, int item, std::int16_t language)
+{
+    char name[kLanguageNameSize] = {};
+    if (language == 0 || !LanguageNameOf(language, name, sizeof name))
+        NoLanguageText(name, sizeof name);
+    return FindPopupItem(context, item, name);
 }
 
 // ---- the dialog dispatcher's pop-up handling ----------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "app/framework/tests/DialogFixture.h"
 #include "app/framework/tests/PopupEntries.h"
+#include "app/framework/tests/TestLanguages.h"
 #include "platform/resources/Templates.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/ListControls.h"
@@ -501,6 +502,80 @@ TEST_F(PopupNotifyTest, ListItemsAreMeasuredTwoPixelsTallerThanTheField)
     EXPECT_EQ(SendMessageA(m_dialog, WM_MEASUREITEM, kPopup, reinterpret_cast<LPARAM>(&item)), TRUE);
     EXPECT_GT(field.itemHeight, 0u);
     EXPECT_EQ(item.itemHeight, field.itemHeight + 2);
+}
+
+// ---- language pop-ups ----------------------------------------------------------------------
+
+class LanguagePopupTest : public PopupBindingTest {
+protected:
+    void SetUp() override
+    {
+        PopupBindingTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(RegisterServices(popuptest::TestLanguages()), lc::kNoErr);
+        ASSERT_GT(lc::GetResString(0, kNoLanguageString, m_none, sizeof m_none), 0);
+    }
+    void TearDown() override
+    {
+        UnregisterAllServices();
+        PopupBindingTest::TearDown();
+    }
+    int Code(int entry)
+    {
+        SetPopupSel(&m_context, kPopup, entry, 1);
+        return GetLanguagePopupCode(&m_context, kPopup);
+    }
+    char m_none[kLanguageNameSize] = {};
+};
+
+TEST_F(LanguagePopupTest, TheUsableLanguagesFollowTheNoLanguageEntry)
+{
+    ASSERT_EQ(LoadPopupInfo(&m_context, kPopup, "languag"), kPopupOk);
+    ASSERT_EQ(FillLanguagePopup(&m_context, kPopup), kPopupOk);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{m_none, "English", "German"}));
+    EXPECT_EQ(FindLanguagePopupItem(&m_context, kPopup, 4), 3);
+    EXPECT_EQ(FindLanguagePopupItem(&m_context, kPopup, 0), 1);
+    EXPECT_EQ(FindLanguagePopupItem(&m_context, kPopup, 9), 1) << "a number without a name";
+    EXPECT_EQ(FindLanguagePopupItem(&m_context, kPopup, 7), 0) << "not usable, not listed";
+    FreePopupInfo(&m_context, kPopup);
+}
+
+TEST_F(LanguagePopupTest, ABracedNameOrNoSelectionGives255)
+{
+    EXPECT_EQ(GetLanguagePopupCode(&m_context, kPopup), kNotALanguage) << "an empty pop-up";
+    EXPECT_EQ(InsertLanguageItem(&m_context, kPopup, kPopupLastItem, 4, 1), 1);
+    EXPECT_EQ(InsertLanguageItem(&m_context, kPopup, kPopupLastItem, 7, 0), 2);
+    EXPECT_EQ(InsertLanguageItem(&m_context, kPopup, 1, 0, 1), 1);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{m_none, "German", "{Latin}"}));
+    EXPECT_EQ(GetLanguagePopupCode(&m_context, kPopup), kNotALanguage) << "nothing selected";
+    EXPECT_EQ(Code(1), 0);
+    EXPECT_EQ(Code(2), 4);
+    EXPECT_EQ(Code(3), kNotALanguage) << "a language that is not installed";
+}
+
+TEST_F(LanguagePopupTest, NamesAndNumbers)
+{
+    std::int16_t language = -1;
+    EXPECT_TRUE(ParseLanguageName("German", &language));
+    EXPECT_EQ(language, 4);
+    EXPECT_TRUE(ParseLanguageName(m_none, &language));
+    EXPECT_EQ(language, 0);
+    EXPECT_FALSE(ParseLanguageName("german", &language));
+    EXPECT_EQ(language, 0);
+    EXPECT_FALSE(ParseLanguageName(nullptr, &language));
+    char name[4];
+    EXPECT_TRUE(LanguageNameOf(1, name, sizeof name));
+    EXPECT_STREQ(name, "Eng") << "cut to the buffer";
+    EXPECT_FALSE(LanguageNameOf(9, name, sizeof name));
+    EXPECT_STREQ(name, "");
+}
+
+TEST_F(LanguagePopupTest, WithoutTheListNothingIsFilled)
+{
+    ASSERT_EQ(RegisterServices(NeutralStoryEditor()), lc::kNoErr);
+    EXPECT_EQ(FillLanguagePopup(&m_context, kPopup), kPopupFailed);
+    EXPECT_TRUE(Entries().empty());
 }
 
 }  // namespace
