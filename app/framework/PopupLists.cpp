@@ -3,8 +3,6 @@
 #include "foundation/DoubleByte.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/base/ByteOrder.h"
-#include "store/Layers.h"
-#include "store/services/StoryEditorServices.h"
 #include "platform/win/Controls.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Fonts.h"
@@ -13,6 +11,8 @@
 #include "platform/win/Menu.h"
 #include "platform/win/MenuResources.h"
 #include "platform/win/Window.h"
+#include "store/Layers.h"
+#include "store/services/StoryEditorServices.h"
 
 #include <algorithm>
 #include <array>
@@ -385,6 +385,8 @@ std::uint16_t LoadPopupInfo(DialogContext* context, int item, const char* name)
     SetProp(popup, kPopupPropPending, 0);
     if (samples)
         SetProp(popup, kPopupPropSampleKind, SampleKindOf(menuId));
+    else
+        RemovePropA(popup, MAKEINTATOM(kPopupPropSampleKind));
     const int items = GetMenuItemCount(menu);
     for (int position = 0; position < items; ++position) {
         char text[kMenuTextSize] = {};

@@ -6,6 +6,7 @@
 #include "app/framework/tests/DialogFixture.h"
 #include "app/framework/tests/PopupEntries.h"
 #include "app/framework/tests/TestLanguages.h"
+#include "platform/resources/ResourceFormat.h"
 #include "platform/resources/Templates.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/ListControls.h"
@@ -502,6 +503,85 @@ TEST_F(PopupNotifyTest, ListItemsAreMeasuredTwoPixelsTallerThanTheField)
     EXPECT_EQ(SendMessageA(m_dialog, WM_MEASUREITEM, kPopup, reinterpret_cast<LPARAM>(&item)), TRUE);
     EXPECT_GT(field.itemHeight, 0u);
     EXPECT_EQ(item.itemHeight, field.itemHeight + 2);
+}
+
+// The same dialog run modally by RunDialog from a template of its own module (entry 5 has no
+// procedure in this test binary), worked through the real control: a pick from the open line
+// list reaches the procedure once the list and the field have drawn the focus.
+constexpr int kModalDialog = 5;
+
+std::int16_t BindingProc(DialogContext* context, void*, std::uintptr_t event)
+{
+    if (event == 0) {
+        LoadPopupInfo(context, kPopup, "linepop");
+        SetPopupSel(context, kPopup, 5, 1);
+        return kDlgHandled;
+    }
+    g_events.push_back({event, context->subEvent});
+    if (event == IDCANCEL) {
+        FreePopupInfo(context, kPopup);
+        return kDlgEndCancel;
+    }
+    return kDlgHandled;
+}
+
+class ModalPopupTest : public DialogFixture {
+protected:
+    void SetUp() override
+    {
+        DialogFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        g_events.clear();
+        lc::ResContent content;
+        lc::ResDataItem item{RT_DIALOG, static_cast<std::uint16_t>(kModalDialog), {}, {}};
+        ASSERT_EQ(lc::BuildDialogTemplate(PopupsDialog(CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED |
+                                                       CBS_HASSTRINGS | WS_VSCROLL),
+                                          &item.bytes),
+                  lc::kNoErr);
+        content.data.push_back(std::move(item));
+        std::vector<std::uint8_t> image;
+        ASSERT_EQ(lc::BuildResImage(content, &image), lc::kNoErr);
+        ASSERT_EQ(ResLoadModuleMemory(image.data(), image.size(), &m_program), lc::kNoErr);
+        lc::SetResourceModules(m_library, m_program);
+        ASSERT_TRUE(SetDialogProc(kModalDialog, BindingProc));
+    }
+    void TearDown() override
+    {
+        SetDialogProc(kModalDialog, nullptr);
+        lc::SetResourceModules(m_library, 0);
+        lc::IgnoreCode(ResFreeModule(m_program), "loaded in SetUp");
+        DialogFixture::TearDown();
+    }
+    HMODULE m_program = 0;
+};
+
+TEST_F(ModalPopupTest, APickFromTheOpenLineListReachesTheDialogOnce)
+{
+    int selected = -1;
+    std::size_t heardWhileOpen = 99;
+    dialogtest::Drive([&](HWND dialog) {
+        const HWND popup = GetDlgItem(dialog, kPopup);
+        SetFocus(popup);
+        dialogtest::Pump();
+        g_events.clear();
+        SendMessageA(popup, CB_SHOWDROPDOWN, TRUE, 0);
+        dialogtest::Pump();
+        SendMessageA(popup, WM_KEYDOWN, VK_DOWN, 0);
+        dialogtest::Pump();
+        SendMessageA(popup, WM_KEYDOWN, VK_RETURN, 0);
+        heardWhileOpen = g_events.size();
+        dialogtest::Pump();
+        selected = static_cast<int>(SendMessageA(popup, CB_GETCURSEL, 0, 0));
+    });
+    EXPECT_EQ(RunDialog(nullptr, kModalDialog), 0);
+    EXPECT_EQ(selected, 5);
+    EXPECT_EQ(heardWhileOpen, 0u) << "the pick waits for the drawing";
+    std::vector<std::int16_t> changes;
+    for (const HeardEvent& e : g_events)
+        if (e.event == MAKEWPARAM(kPopup, CBN_SELCHANGE))
+            changes.push_back(e.subEvent);
+    EXPECT_EQ(changes, std::vector<std::int16_t>{kSubPopupSelection});
 }
 
 // ---- language pop-ups ----------------------------------------------------------------------
