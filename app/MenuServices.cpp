@@ -1,6 +1,7 @@
 #include "app/MenuServices.h"
 
 #include "app/framework/MeasureField.h"
+#include "app/framework/PopupLists.h"
 #include "app/MenuDispatch.h"
 
 #include "foundation/ResourceStrings.h"
@@ -254,19 +255,6 @@ constexpr std::array<LineSampleRecord, kLineSampleCount> kLineSamples{{
 // The rule drawn as diamonds.
 constexpr std::uint16_t kDiamondSample = 8211;
 
-// The fill patterns, eight rows of an 8x8 one-bit picture each (a set bit is white), by the
-// fill item 8452 + i: 10 %, 20 %, 30 %, 40 %, 60 %, 80 %, horizontal and vertical lines.
-constexpr std::array<std::array<std::uint8_t, 8>, 8> kFillPatterns{{
-    {0x7F, 0xFF, 0xFF, 0xFF, 0xF7, 0xFF, 0xFF, 0xFF},
-    {0x77, 0xFF, 0xDD, 0xFF, 0x77, 0xFF, 0xDD, 0xFF},
-    {0x55, 0xFF, 0xBB, 0xFF, 0x55, 0xFF, 0xEE, 0xFF},
-    {0x55, 0xBB, 0x55, 0xEE, 0x55, 0xBB, 0x55, 0xEE},
-    {0xAA, 0x44, 0xAA, 0x11, 0xAA, 0x44, 0xAA, 0x11},
-    {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00},
-    {0x00, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF},
-    {0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77},
-}};
-
 struct InstalledSample {
     std::uint16_t command;
     HBITMAP bitmap;
@@ -509,18 +497,13 @@ int InstallFillBitmaps()
             }
             const LONG left = canvas.Label(label.c_str());
             const RECT sample{left, 1, canvas.width - 1, canvas.height - 1};
-            const auto& rows = kFillPatterns[command - kFirstFillSample - 2];
-            std::uint8_t bits[16] = {};  // rows of 16 bits
-            for (std::size_t row = 0; row < 8; ++row)
-                bits[2 * row] = rows[row];
-            const HBITMAP pattern = CreateBitmap(8, 8, 1, 1, bits);
-            const HBRUSH brush = pattern ? CreatePatternBrush(pattern) : 0;
+            // Fill items 8452 + i: 10 %, 20 %, 30 %, 40 %, 60 %, 80 %, horizontal and vertical
+            // lines.
+            const HBRUSH brush = CreateShadeBrush(command - kFirstFillSample - 2);
             if (brush) {
                 canvas.Fill(sample, brush);
                 DeleteObject(brush);
             }
-            if (pattern)
-                DeleteObject(pattern);
             canvas.Frame(sample);
         });
 }

@@ -35,6 +35,7 @@
 #include "app/StartupHooks.h"
 #include "app/StartupResources.h"
 #include "app/StyleMenu.h"
+#include "dialogs/AddWordDialog.h"
 #include "dialogs/DocSetupDialog.h"
 #include "dialogs/FrameOptions.h"
 #include "dialogs/Preferences.h"
@@ -222,6 +223,7 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     InstallIndexDialogs(shell);
     InstallPageDialogs(shell);
     InstallDocSetupDialogs(shell);
+    InstallAddWordDialog();
     // Dialog texts for the folders below: the dialog framework's forms.
     shell.formatTenths = &FormatTenths;
     shell.formatMeasureText = [](std::int32_t twips, char* text, std::size_t size) {

@@ -480,6 +480,12 @@ StoryEditorServices NeutralStoryEditor()
             name[0] = '\0';
         return false;
     };
+    t.languageList = [](LingLanguageListEntry*, std::int32_t) { return std::int32_t{-1}; };
+    t.findLanguageByName = [](const char*, std::int16_t* language) {
+        if (language)
+            *language = 0;
+        return false;
+    };
     return t;
 }
 

@@ -401,7 +401,7 @@ std::vector<Entry> EntriesOf(const StoryServices& t)
 
 std::vector<Entry> EntriesOf(const StoryEditorServices& t)
 {
-    static_assert(HoldsEntries<StoryEditorServices>(24 + 1 + 7 + 1 + 5));
+    static_assert(HoldsEntries<StoryEditorServices>(24 + 1 + 7 + 1 + 5 + 2));
     return {
         // The story windows.
         {"makeStoryWindow", Raw(t.makeStoryWindow)},
@@ -443,6 +443,8 @@ std::vector<Entry> EntriesOf(const StoryEditorServices& t)
         {"releaseHyphenator", Raw(t.releaseHyphenator)},
         {"hyphenationPoints", Raw(t.hyphenationPoints)},
         {"languageName", Raw(t.languageName)},
+        {"languageList", Raw(t.languageList)},
+        {"findLanguageByName", Raw(t.findLanguageByName)},
     };
 }
 

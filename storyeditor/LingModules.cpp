@@ -327,6 +327,38 @@ bool LingLanguageName(std::int16_t language, char* name, std::int32_t size)
     return true;
 }
 
+std::int32_t LingLanguageList(LingLanguageListEntry* out, std::int32_t capacity)
+{
+    std::int32_t count = 0;
+    for (const LingLanguageEntry& entry : kLanguages) {
+        if (out && count < capacity) {
+            LingLanguageListEntry& row = out[count];
+            row = LingLanguageListEntry{};
+            row.language = entry.language;
+            row.services = GetLanguageCode(entry.language);
+            (void)LingLanguageName(entry.language, row.name, sizeof row.name);
+        }
+        ++count;
+    }
+    return count;
+}
+
+bool FindLingLanguageByName(const char* name, std::int16_t* language)
+{
+    if (language)
+        *language = 0;
+    if (!name || !language)
+        return false;
+    for (const LingLanguageEntry& entry : kLanguages) {
+        char known[kLingListNameSize] = {};
+        if (LingLanguageName(entry.language, known, sizeof known) && std::strcmp(known, name) == 0) {
+            *language = entry.language;
+            return true;
+        }
+    }
+    return false;
+}
+
 void ResetLingModules()
 {
     Manager& manager = Global();
@@ -356,5 +388,7 @@ lc::ErrCode RegisterStoryEditorServices()
     table.releaseHyphenator = &ReleaseHyphenator;
     table.hyphenationPoints = &LingHyphenationPoints;
     table.languageName = &LingLanguageName;
+    table.languageList = &LingLanguageList;
+    table.findLanguageByName = &FindLingLanguageByName;
     return RegisterServices(table);
 }

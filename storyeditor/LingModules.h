@@ -20,6 +20,7 @@
 #pragma once
 
 #include "platform/base/ErrCode.h"
+#include "store/services/StoryEditorServices.h"
 
 #include <cstdint>
 #include <string_view>
@@ -135,6 +136,14 @@ void ReleaseHyphenator(std::int16_t language);
 // kLingLanguageNameMax characters); false, with an empty name, for a language without a
 // module.
 [[nodiscard]] bool LingLanguageName(std::int16_t language, char* name, std::int32_t size);
+
+// The languages with a module, in the order above, for the language list of StoryEditorServices
+// (their names cut to kLingListNameSize - 1 bytes); up to `capacity` into `out`, answers their
+// number.
+[[nodiscard]] std::int32_t LingLanguageList(LingLanguageListEntry* out, std::int32_t capacity);
+// The first language with a module whose name is `name` exactly; false, with *language 0,
+// when none is.
+[[nodiscard]] bool FindLingLanguageByName(const char* name, std::int16_t* language);
 
 // Closes every engine and forgets the selection, the user dictionary and the words ignored
 // (shutdown, tests).

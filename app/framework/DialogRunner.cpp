@@ -1,6 +1,7 @@
 #include "app/framework/DialogRunner.h"
 
 #include "app/framework/Alerts.h"
+#include "app/framework/PopupLists.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/resources/Resources.h"
 #include "platform/resources/Templates.h"
@@ -233,7 +234,7 @@ bool DlgKeyNavigate(DialogContext* context, HWND window, WPARAM wParam, LPARAM l
         }
     }
     if (strcasecmp(cls, "ComboBox") == 0)
-        return g_hooks.popupListCommand(window, WM_COMMAND, wParam, control, context) == 1;
+        return PopupNotify(window, WM_COMMAND, wParam, control, context) == 1;
     return false;
 }
 
@@ -313,18 +314,6 @@ bool KeepPubWindow()
 void NoPubWindowChange() {}
 void NoDialogHelp(int) {}
 void NoDialogHelpToClose() {}
-int NoPopupListCommand(HWND, UINT, WPARAM, HWND, DialogContext*)
-{
-    return 0;
-}
-INT_PTR NoPopupListDrawing(const DRAWITEMSTRUCT*)
-{
-    return TRUE;
-}
-INT_PTR NoPopupListMeasure(MEASUREITEMSTRUCT*)
-{
-    return TRUE;
-}
 INT_PTR NoCommonFileDialog(HMODULE, HWND, CommonDialogHook, int, void*)
 {
     return 0;
@@ -449,7 +438,7 @@ INT_PTR dlgDispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         if (item == nullptr)
             return TRUE;
         if (item->CtlType == ODT_COMBOBOX)
-            return g_hooks.drawPopupListItem(item);
+            return PopupDrawItem(window, message, wParam, item, context);
         if (item->CtlType == ODT_BUTTON) {
             context->subEvent = kSubButtonPaint;
             CallProc(context, item->CtlID);
@@ -459,7 +448,7 @@ INT_PTR dlgDispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MEASUREITEM: {
         auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
         if (item != nullptr && item->CtlType == ODT_COMBOBOX)
-            return g_hooks.measurePopupListItem(item);
+            return PopupMeasureItem(window, message, wParam, item, context);
         return TRUE;
     }
     case WM_RBUTTONUP:

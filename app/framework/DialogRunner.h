@@ -110,15 +110,11 @@ struct DialogTableEntry {
 extern const std::array<DialogTableEntry, kDialogCount> DialogTable;
 
 // The neutral entries of DialogHooks: the publication window calls succeed, the help is not
-// there, a pop-up list command is delivered and its drawing answers TRUE, the file dialog
-// answers 0.
+// there, the file dialog answers 0.
 bool KeepPubWindow();
 void NoPubWindowChange();
 void NoDialogHelp(int topic);
 void NoDialogHelpToClose();
-int NoPopupListCommand(HWND dialog, UINT message, WPARAM wParam, HWND combo, DialogContext*);
-INT_PTR NoPopupListDrawing(const DRAWITEMSTRUCT*);
-INT_PTR NoPopupListMeasure(MEASUREITEMSTRUCT*);
 INT_PTR NoCommonFileDialog(HMODULE library, HWND owner, CommonDialogHook hook, int id,
                            void* data);
 
@@ -132,12 +128,6 @@ struct DialogHooks {
     // The shell's context help on the topic, and its closing (app/Help.h).
     std::function<void(int topic)> showHelp = &NoDialogHelp;
     std::function<void()> closeHelp = &NoDialogHelpToClose;
-    // FIXME(pop-up lists): the pop-up list controls of the dialogs. Answers 1 when the
-    // pop-up list handling swallows the command.
-    std::function<int(HWND dialog, UINT message, WPARAM wParam, HWND combo, DialogContext*)>
-        popupListCommand = &NoPopupListCommand;
-    std::function<INT_PTR(const DRAWITEMSTRUCT*)> drawPopupListItem = &NoPopupListDrawing;
-    std::function<INT_PTR(MEASUREITEMSTRUCT*)> measurePopupListItem = &NoPopupListMeasure;
     // FIXME(dialogs for files): the Open, Save as and Place file dialogs.
     std::function<INT_PTR(HMODULE library, HWND owner, CommonDialogHook hook, int id,
                           void* data)>

@@ -3,12 +3,19 @@
 #include "foundation/DoubleByte.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/base/ByteOrder.h"
+#include "platform/win/Controls.h"
 #include "platform/win/Dialog.h"
+#include "platform/win/Fonts.h"
+#include "platform/win/Gdi.h"
 #include "platform/win/ListControls.h"
 #include "platform/win/Menu.h"
 #include "platform/win/MenuResources.h"
 #include "platform/win/Window.h"
+#include "store/Layers.h"
+#include "store/services/StoryEditorServices.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -122,6 +129,222 @@ std::uint32_t SampleKindOf(std::uint16_t menu)
     }
 }
 
+// ---- samples ----
+
+// A sample's band: its thickness in pixels, the heights of its stripes and gaps from the top
+// (a stripe first) until they sum to the thickness, and its dash and gap (both 0: solid).
+struct SampleEntry {
+    std::uint8_t thickness;
+    std::uint8_t stripes[5];
+    std::uint8_t dash;
+    std::uint8_t gap;
+};
+static_assert(sizeof(SampleEntry) == 8);
+
+// By the line pop-up's item position; 0 to 2 have no sample.
+constexpr std::array<SampleEntry, 19> kLineSamples{{
+    {0, {}, 0, 0},          {0, {}, 0, 0},           {0, {}, 0, 0},
+    {1, {1}, 0, 0},         {1, {1}, 0, 0},          {2, {2}, 0, 0},
+    {4, {4}, 0, 0},         {6, {6}, 0, 0},          {8, {8}, 0, 0},
+    {12, {12}, 0, 0},       {4, {1, 2, 1}, 0, 0},    {5, {3, 1, 1}, 0, 0},
+    {5, {1, 1, 3}, 0, 0},   {6, {1, 1, 2, 1, 1}, 0, 0},
+    {1, {1}, 12, 4},        {3, {3}, 12, 4},         {6, {6}, 12, 4},
+    {4, {4}, 4, 4},         {4, {4}, 4, 4},
+}};
+// Line items after this one draw their dashes as round dots.
+constexpr int kLastSquareLine = 17;
+
+// By the line-style pop-up's item position; 8 has no sample.
+constexpr std::array<SampleEntry, 9> kLineStyleSamples{{
+    {6, {6}, 0, 0},         {4, {1, 2, 1}, 0, 0},    {5, {3, 1, 1}, 0, 0},
+    {5, {1, 1, 3}, 0, 0},   {6, {1, 1, 2, 1, 1}, 0, 0},
+    {3, {3}, 12, 4},        {4, {4}, 4, 4},          {4, {4}, 4, 4},
+    {0, {}, 0, 0},
+}};
+constexpr int kLastSquareLineStyle = 6;
+
+// The shade patterns, eight rows of an 8x8 one-bit picture each, a set bit white; the shade
+// pop-up's items 3 to 10 show them.
+constexpr int kFirstShadeItem = 3;
+constexpr std::array<std::array<std::uint8_t, 8>, kShadePatternCount> kShadePatterns{{
+    {0x7F, 0xFF, 0xFF, 0xFF, 0xF7, 0xFF, 0xFF, 0xFF},
+    {0x77, 0xFF, 0xDD, 0xFF, 0x77, 0xFF, 0xDD, 0xFF},
+    {0x55, 0xFF, 0xBB, 0xFF, 0x55, 0xFF, 0xEE, 0xFF},
+    {0x55, 0xBB, 0x55, 0xEE, 0x55, 0xBB, 0x55, 0xEE},
+    {0xAA, 0x44, 0xAA, 0x11, 0xAA, 0x44, 0xAA, 0x11},
+    {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00},
+    {0x00, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF},
+    {0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77},
+}};
+// Shade items that frame, or invert, their sample rectangle instead.
+constexpr int kShadeFramedItem = 1;
+constexpr int kShadeInvertedItem = 2;
+
+// Where DrawPopupSample draws: the bitmap's size, the sample rectangle inside it, the brush
+// the bitmap is filled with and the brush samples are framed with.
+struct SampleLayout {
+    int width;
+    int height;
+    RECT sample;
+    HBRUSH fill;
+    HBRUSH frame;
+};
+
+int TextWidth(HDC dc, const char* text)
+{
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
+    return static_cast<int>(size.cx);
+}
+
+void DrawBand(HDC dc, const SampleEntry& entry, int height, int left, int right, bool round)
+{
+    if (entry.thickness == 0)
+        return;
+    const int top = (height - entry.thickness) / 2;
+    int sum = 0;
+    for (std::size_t i = 0; i < std::size(entry.stripes) && sum < entry.thickness; ++i) {
+        const int size = entry.stripes[i];
+        if (i % 2 == 0)
+            DrawDashedBand(dc, left, top + sum, right, top + sum + size, entry.dash, entry.gap,
+                           round);
+        sum += size;
+    }
+}
+
+// The sample of item `position` into a new bitmap selected into `dc`; 0 when none can be
+// made. The caller selects the DC's first bitmap back and deletes this one.
+HBITMAP DrawPopupSample(HDC dc, std::uint32_t kind, int position, HMENU menu,
+                        const SampleLayout& layout, HGDIOBJ* previous)
+{
+    char text[kMenuTextSize] = {};
+    GetMenuStringA(menu, static_cast<UINT>(position), text, sizeof text, MF_BYPOSITION);
+    HBITMAP bitmap = 0;
+    if (kind == kPopupSampleColours) {
+        const HDC display = CreateICA("DISPLAY", nullptr, nullptr, nullptr);
+        if (display != 0) {
+            bitmap = CreateCompatibleBitmap(display, layout.width, layout.height);
+            DeleteDC(display);
+        }
+    } else {
+        bitmap = CreateBitmap(layout.width, layout.height, 1, 1, nullptr);
+    }
+    if (bitmap == 0)
+        return 0;
+    *previous = SelectObject(dc, bitmap);
+    if (*previous == 0) {
+        DeleteObject(bitmap);
+        return 0;
+    }
+    const RECT all{0, 0, layout.width, layout.height};
+    FillRect(dc, &all, layout.fill);
+    SetBkMode(dc, TRANSPARENT);
+    const int length = static_cast<int>(std::strlen(text));
+    const RECT& sample = layout.sample;
+    switch (kind) {
+    case kPopupSampleColours: {
+        TextOutA(dc, layout.width / 3, sample.top, text, length);
+        const HBRUSH swatch = CreateSolidBrush(GetLayerColorRef(static_cast<std::int16_t>(position)));
+        if (swatch != 0) {
+            const RECT quarter{0, sample.top, sample.right / 4, sample.bottom};
+            FillRect(dc, &quarter, swatch);
+            DeleteObject(swatch);
+        }
+        break;
+    }
+    case kPopupSampleShades: {
+        const int pattern = position - kFirstShadeItem;
+        if (pattern >= 0 && pattern < kShadePatternCount) {
+            TextOutA(dc, 0, sample.top, text, length);
+            const RECT swatch{TextWidth(dc, text), sample.top, sample.right, sample.bottom};
+            if (const HBRUSH brush = CreateShadeBrush(pattern); brush != 0) {
+                FillRect(dc, &swatch, brush);
+                DeleteObject(brush);
+            }
+            FrameRect(dc, &swatch, layout.frame);
+            break;
+        }
+        TextOutA(dc, (layout.width - TextWidth(dc, text)) / 2, sample.top, text, length);
+        if (position == kShadeFramedItem)
+            FrameRect(dc, &sample, layout.frame);
+        else if (position == kShadeInvertedItem)
+            InvertRect(dc, &sample);
+        break;
+    }
+    case kPopupSampleLineStyles:
+        if (position >= 0 && position < static_cast<int>(kLineStyleSamples.size()))
+            DrawBand(dc, kLineStyleSamples[static_cast<std::size_t>(position)], layout.height,
+                     sample.left, sample.right, position > kLastSquareLineStyle);
+        break;
+    default:
+        TextOutA(dc, 0, sample.top, text, length);
+        if (position >= 0 && position < static_cast<int>(kLineSamples.size()))
+            DrawBand(dc, kLineSamples[static_cast<std::size_t>(position)], layout.height,
+                     TextWidth(dc, text), sample.right, position > kLastSquareLine);
+        break;
+    }
+    return bitmap;
+}
+
+void DrawPopupItem(const DRAWITEMSTRUCT& item)
+{
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    const COLORREF background = GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
+    const COLORREF ink = GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+    const HBRUSH backgroundBrush = CreateSolidBrush(background);
+    if (backgroundBrush == 0)
+        return;
+    FillRect(item.hDC, &item.rcItem, backgroundBrush);
+    const HWND popup = item.hwndItem;
+    if (Prop(popup, kPopupPropSamples) != 0) {
+        const HDC dc = CreateCompatibleDC(item.hDC);
+        if (dc != 0) {
+            const auto font = static_cast<HGDIOBJ>(SendMessageA(popup, WM_GETFONT, 0, 0));
+            const HGDIOBJ oldFont = font != 0 ? SelectObject(dc, font) : 0;
+            TEXTMETRICA metrics{};
+            if (GetTextMetricsA(dc, &metrics)) {
+                const std::uint32_t kind = Prop(popup, kPopupPropSampleKind);
+                const int width = (item.rcItem.right - item.rcItem.left) / 16 * 16;
+                SampleLayout layout{};
+                layout.width = width - 4;
+                layout.height = metrics.tmHeight + metrics.tmExternalLeading;
+                layout.sample.top = (metrics.tmExternalLeading + 1) / 2;
+                layout.sample.right = width - 5;
+                layout.sample.bottom = layout.sample.top + metrics.tmHeight;
+                layout.fill = kind == kPopupSampleColours
+                                  ? backgroundBrush
+                                  : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+                layout.frame = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+                if (kind == kPopupSampleColours) {
+                    SetBkColor(dc, background);
+                    SetTextColor(dc, ink);
+                }
+                HGDIOBJ previous = 0;
+                const HBITMAP bitmap =
+                    layout.width > 0 && layout.height > 0
+                        ? DrawPopupSample(dc, kind, static_cast<int>(item.itemID),
+                                          Prop(popup, kPopupPropMenu), layout, &previous)
+                        : 0;
+                if (bitmap != 0) {
+                    const COLORREF oldBackground = SetBkColor(item.hDC, background);
+                    const COLORREF oldInk = SetTextColor(item.hDC, ink);
+                    BitBlt(item.hDC, (item.rcItem.left + item.rcItem.right - layout.width) / 2,
+                           (item.rcItem.top + item.rcItem.bottom - layout.height) / 2,
+                           layout.width, layout.height, dc, 0, 0, SRCCOPY);
+                    SetBkColor(item.hDC, oldBackground);
+                    SetTextColor(item.hDC, oldInk);
+                    SelectObject(dc, previous);
+                    DeleteObject(bitmap);
+                }
+            }
+            if (oldFont != 0)
+                SelectObject(dc, oldFont);
+            DeleteDC(dc);
+        }
+    }
+    DeleteObject(backgroundBrush);
+}
+
 }  // namespace
 
 std::uint16_t LoadPopupInfo(DialogContext* context, int item, const char* name)
@@ -162,6 +385,8 @@ std::uint16_t LoadPopupInfo(DialogContext* context, int item, const char* name)
     SetProp(popup, kPopupPropPending, 0);
     if (samples)
         SetProp(popup, kPopupPropSampleKind, SampleKindOf(menuId));
+    else
+        RemovePropA(popup, MAKEINTATOM(kPopupPropSampleKind));
     const int items = GetMenuItemCount(menu);
     for (int position = 0; position < items; ++position) {
         char text[kMenuTextSize] = {};
@@ -267,6 +492,220 @@ int FindPopupItem(DialogContext* context, int item, const char* text)
             return i + 1;
     }
     return 0;
+}
+
+// ---- language pop-ups ----------------------------------------------------------------------
+
+namespace {
+
+const StoryEditorServices* Linguistic()
+{
+    const StoryEditorServices* table = nullptr;
+    return GetServices(&table) == lc::kNoErr ? table : nullptr;
+}
+
+// String kNoLanguageString cut to `size`; false when it cannot be loaded.
+bool NoLanguageText(char* buffer, int size)
+{
+    return lc::GetResString(0, kNoLanguageString, buffer, size) > 0;
+}
+
+}  // namespace
+
+std::uint16_t FillLanguagePopup(DialogContext* context, int item)
+{
+    const StoryEditorServices* ling = Linguistic();
+    if (ling == nullptr || PopupOf(context, item) == 0)
+        return kPopupFailed;
+    const std::int32_t count = ling->languageList(nullptr, 0);
+    if (count < 0)
+        return kPopupFailed;
+    std::vector<LingLanguageListEntry> list(static_cast<std::size_t>(count));
+    const std::int32_t got = ling->languageList(list.data(), count);
+    if (got < 0)
+        return kPopupFailed;
+    list.resize(static_cast<std::size_t>(std::min(got, count)));
+    for (const LingLanguageListEntry& entry : list) {
+        // Language numbers are one byte.
+        if (entry.services == 0 || entry.language < 1 || entry.language > 255)
+            continue;
+        char name[kLingListNameSize + 1] = {};
+        std::memcpy(name, entry.name, sizeof entry.name);
+        InsertPopupItem(context, item, kPopupLastItem, name);
+    }
+    return kPopupOk;
+}
+
+int InsertLanguageItem(DialogContext* context, int item, int position, std::int16_t language,
+                       int available)
+{
+    char name[28] = {};   // string kNoLanguageString: at most 27 bytes
+    if (language == 0)
+        NoLanguageText(name, sizeof name);
+    else
+        LanguageNameOf(language, name, sizeof name);
+    const std::string text = available != 0 ? std::string(name) : "{" + std::string(name) + "}";
+    InsertPopupItem(context, item, position, text.c_str());
+    return FindPopupItem(context, item, text.c_str());
+}
+
+bool LanguageNameOf(std::int16_t language, char* buffer, int size)
+{
+    if (buffer == nullptr || size <= 0)
+        return false;
+    buffer[0] = '\0';
+    const StoryEditorServices* ling = Linguistic();
+    return ling != nullptr &&
+           ling->languageName(language, buffer, std::min(size, kLanguageNameSize));
+}
+
+bool ParseLanguageName(const char* text, std::int16_t* language)
+{
+    if (language == nullptr)
+        return false;
+    *language = 0;
+    if (text == nullptr)
+        return false;
+    const StoryEditorServices* ling = Linguistic();
+    if (ling != nullptr && ling->findLanguageByName(text, language))
+        return true;
+    *language = 0;
+    char none[kLanguageNameSize] = {};
+    return NoLanguageText(none, sizeof none) && std::strcmp(text, none) == 0;
+}
+
+int GetLanguagePopupCode(DialogContext* context, int item)
+{
+    const HWND popup = PopupOf(context, item);
+    const int selected = popup != 0 ? SelectedEntry(popup) : 0;
+    std::string text;
+    if (selected == 0 || !EntryText(popup, selected - 1, &text))
+        return kNotALanguage;
+    std::int16_t language = 0;
+    if (!ParseLanguageName(text.c_str(), &language) || language < 0 || language > 255)
+        return kNotALanguage;
+    return language;
+}
+
+int FindLanguagePopupItem(DialogContext* context, int item, std::int16_t language)
+{
+    char name[kLanguageNameSize] = {};
+    if (language == 0 || !LanguageNameOf(language, name, sizeof name))
+        NoLanguageText(name, sizeof name);
+    return FindPopupItem(context, item, name);
+}
+
+// ---- the dialog dispatcher's pop-up handling ----------------------------------------------
+
+int PopupNotify(HWND, UINT, WPARAM wParam, HWND control, DialogContext* context)
+{
+    switch (HIWORD(wParam)) {
+    case CBN_DROPDOWN:
+        if (Prop(control, kPopupPropSamples) != 0) {
+            SetProp(control, kPopupPropDropCountdown, 2);
+            SetProp(control, kPopupPropPending, 0);
+        } else {
+            SetProp(control, kPopupPropDropCountdown, 0);
+        }
+        return 1;
+    case CBN_SELCHANGE:
+        if (Prop(control, kPopupPropDropCountdown) != 0) {
+            SetProp(control, kPopupPropPending, 1);
+            return 1;
+        }
+        SetProp(control, kPopupPropPending, 0);
+        SetProp(control, kPopupPropValue, static_cast<std::uint32_t>(SelectedEntry(control)));
+        if (context != nullptr)
+            context->subEvent = kSubPopupSelection;
+        return 0;
+    case CBN_EDITCHANGE:
+        if (context != nullptr)
+            context->editState = kEditChanged;
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+INT_PTR PopupDrawItem(HWND dialog, UINT, WPARAM, const DRAWITEMSTRUCT* item, DialogContext*)
+{
+    if (item == nullptr || item->itemID == static_cast<UINT>(-1))
+        return FALSE;
+    const UINT action = item->itemAction;
+    const bool focused = (item->itemState & ODS_FOCUS) != 0;
+    if ((action & (ODA_DRAWENTIRE | ODA_SELECT)) == 0 && !(action == ODA_FOCUS && focused))
+        return TRUE;
+    DrawPopupItem(*item);
+    const HWND popup = item->hwndItem;
+    if (focused && (action & ODA_SELECT) == 0) {
+        const std::uint32_t countdown = Prop(popup, kPopupPropDropCountdown);
+        if (countdown != 0) {
+            SetProp(popup, kPopupPropDropCountdown, countdown - 1);
+            // The change made while the list was down reaches the dialog now.
+            if (countdown == 1 && Prop(popup, kPopupPropPending) != 0)
+                SendMessageA(dialog, WM_COMMAND,
+                             MAKEWPARAM(static_cast<WORD>(item->CtlID), CBN_SELCHANGE),
+                             static_cast<LPARAM>(popup));
+        }
+    }
+    return TRUE;
+}
+
+INT_PTR PopupMeasureItem(HWND dialog, UINT, WPARAM, MEASUREITEMSTRUCT* item, DialogContext*)
+{
+    if (item == nullptr)
+        return TRUE;
+    int height = 16;
+    if (const HDC dc = GetDC(dialog); dc != 0) {
+        SIZE size{};
+        if (GetTextExtentPoint32A(dc, "M", 1, &size))
+            height = static_cast<int>(size.cy);
+        ReleaseDC(dialog, dc);
+    }
+    item->itemHeight = static_cast<UINT>(item->itemID == static_cast<UINT>(-1) ? height : height + 2);
+    return TRUE;
+}
+
+HBRUSH CreateShadeBrush(int index)
+{
+    if (index < 0 || index >= kShadePatternCount)
+        return 0;
+    std::uint8_t bits[16] = {};   // rows of 16 bits
+    for (std::size_t row = 0; row < 8; ++row)
+        bits[2 * row] = kShadePatterns[static_cast<std::size_t>(index)][row];
+    const HBITMAP picture = CreateBitmap(8, 8, 1, 1, bits);
+    if (picture == 0)
+        return 0;
+    // The brush keeps a copy of the picture.
+    const HBRUSH brush = CreatePatternBrush(picture);
+    DeleteObject(picture);
+    return brush;
+}
+
+void DrawDashedBand(HDC dc, int left, int top, int right, int bottom, int dash, int gap,
+                    bool round)
+{
+    const HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    const HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    if (dash + gap < 1) {
+        Rectangle(dc, left, top, right, bottom);
+    } else {
+        for (int x = left; x < right; x += dash + gap) {
+            const int end = x + dash;
+            if (!round) {
+                Rectangle(dc, x, top, end, bottom);
+                continue;
+            }
+            const int dx = dash / 3;
+            const int dy = (bottom - top) / 3;
+            const POINT octagon[8]{{x, top + dy},       {x + dx, top},      {end - dx, top},
+                                   {end, top + dy},     {end, bottom - dy}, {end - dx, bottom},
+                                   {x + dx, bottom},    {x, bottom - dy}};
+            Polygon(dc, octagon, 8);
+        }
+    }
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
 }
 
 // ---- by the dialog's window ----------------------------------------------------------------

@@ -86,6 +86,64 @@ int GetPopupSel(DialogContext* context, int item);
 // The first entry whose text equals `text` exactly (case-sensitive); 0 when none.
 int FindPopupItem(DialogContext* context, int item, const char* text);
 
+// ---- language pop-ups ----------------------------------------------------------------------
+// Languages by their number (1-255; 0 = no language) in the numbering of the linguistic
+// modules, shown by their names; string kNoLanguageString names no language, and a language
+// that is not installed shows its name in braces ("{name}").
+inline constexpr std::uint16_t kNoLanguageString = 10022;
+inline constexpr int kLanguageNameSize = 25;    // a language's name and its NUL
+inline constexpr int kNotALanguage = 255;       // GetLanguagePopupCode: no known language
+
+// Appends the name of every usable language of the language list, in list order. 0xFFFF when
+// the list cannot be had.
+std::uint16_t FillLanguagePopup(DialogContext* context, int item);
+// Inserts the name of `language` (string kNoLanguageString for 0), in braces when `available`
+// is 0, before entry `position`; the entry that now holds that text (0 when none).
+int InsertLanguageItem(DialogContext* context, int item, int position, std::int16_t language,
+                       int available);
+// The language's name into buffer[0, size) (at most kLanguageNameSize - 1 bytes); false, with
+// an empty buffer, when it has none.
+bool LanguageNameOf(std::int16_t language, char* buffer, int size);
+// The language named `text`; for the text of string kNoLanguageString, true with 0. False with
+// 0 for any other text.
+bool ParseLanguageName(const char* text, std::int16_t* language);
+// The language of the selected entry; kNotALanguage when nothing is selected or its text
+// names no known language (a braced name included).
+int GetLanguagePopupCode(DialogContext* context, int item);
+// The entry showing `language`'s name (string kNoLanguageString for 0 or a language without
+// a name); 0 when none.
+int FindLanguagePopupItem(DialogContext* context, int item, std::int16_t language);
+
+// ---- the dialog dispatcher's pop-up handling (dlgDispatch calls these) ------------------
+// The notifications of a combo box of a framework dialog, through WM_COMMAND: 1 when the
+// event is swallowed, 0 when the dialog procedure hears it as an item event. A drop-down of a
+// sample pop-up makes the selection change that follows wait for two focus drawings of the
+// list (PopupDrawItem), so that the procedure does not redraw the dialog under the open list.
+int PopupNotify(HWND dialog, UINT message, WPARAM wParam, HWND control, DialogContext* context);
+// WM_DRAWITEM of an owner-drawn combo box: the item's background and, for a sample pop-up,
+// its sample. The dialog's answer to the message.
+INT_PTR PopupDrawItem(HWND dialog, UINT message, WPARAM wParam, const DRAWITEMSTRUCT* item,
+                      DialogContext* context);
+// WM_MEASUREITEM of an owner-drawn combo box: the height of "M" in the dialog's DC (16
+// without one), plus 2 for the list's items. Answers 1.
+INT_PTR PopupMeasureItem(HWND dialog, UINT message, WPARAM wParam, MEASUREITEMSTRUCT* item,
+                         DialogContext* context);
+
+// The shade patterns of the sample pop-ups and of the fill menu's samples, lightest first:
+// 10 %, 20 %, 30 %, 40 %, 60 %, 80 %, horizontal and vertical lines. A new pattern brush of
+// pattern `index` (painting its black pixels in the DC's text colour, its white pixels in the
+// background colour), for DeleteObject; 0 for an index outside 0..kShadePatternCount - 1 or
+// when none can be made.
+inline constexpr int kShadePatternCount = 8;
+[[nodiscard]] HBRUSH CreateShadeBrush(int index);
+
+// One band of dashes from `left` to `right` in the stock black brush and pen: pieces `dash`
+// wide every dash + gap pixels (one piece over the whole band when dash + gap is below 1),
+// rectangles, or with `round` octagons whose corners are cut by a third of the piece's width
+// and height.
+void DrawDashedBand(HDC dc, int left, int top, int right, int bottom, int dash, int gap,
+                    bool round);
+
 // ---- by the dialog's window ----------------------------------------------------------------
 // Dialog handles are the window manager's 32-bit ids. A stale dialog, an item the dialog does
 // not have, or an item that is no list control changes nothing and reads as no selection.

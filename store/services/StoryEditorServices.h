@@ -5,9 +5,18 @@
 #include "platform/store/Store.h"
 #include "store/services/ServiceRegistry.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class TextSelection;
+
+// An entry of the linguistic modules' language list.
+inline constexpr std::size_t kLingListNameSize = 25;   // 24 characters and the NUL
+struct LingLanguageListEntry {
+    std::int16_t language;              // 1-255
+    std::uint16_t services;             // getLanguageCode's word; 0: the language is not usable
+    char name[kLingListNameSize];       // NUL-terminated
+};
 
 struct StoryEditorServices {
     // Story editor windows (0: none). makeStoryWindow makes a story editor window on
@@ -95,6 +104,12 @@ struct StoryEditorServices {
     bool (*hyphenationPoints)(std::int16_t language, std::uint16_t options, const char* word,
                               std::int32_t length, std::uint8_t* points);
     bool (*languageName)(std::int16_t language, char* name, std::int32_t size);
+    // The language list in its order: up to `capacity` entries into `out`; the number of
+    // languages (which may be more), -1 when the list cannot be had.
+    std::int32_t (*languageList)(LingLanguageListEntry* out, std::int32_t capacity);
+    // The first language of the list whose name equals `name` exactly (case-sensitive);
+    // false, with *language 0, when none does.
+    bool (*findLanguageByName)(const char* name, std::int16_t* language);
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const StoryEditorServices& table);

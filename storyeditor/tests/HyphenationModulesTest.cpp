@@ -127,4 +127,20 @@ TEST_F(HyphenationModulesTest, NamesTheLanguagesOfTheModules)
     EXPECT_STREQ(name, "");
 }
 
+TEST_F(HyphenationModulesTest, ListsTheLanguagesAndFindsThemByName)
+{
+    EXPECT_EQ(m_ling->languageList(nullptr, 0), 4) << "the count alone";
+    LingLanguageListEntry list[8]{};
+    ASSERT_EQ(m_ling->languageList(list, 2), 4);
+    EXPECT_EQ(list[1].language, kLingLanguageGerman);
+    EXPECT_STREQ(list[1].name, "German");
+    EXPECT_NE(list[1].services, 0u);
+    EXPECT_EQ(list[2].language, 0) << "past the room given";
+    std::int16_t language = -1;
+    EXPECT_TRUE(m_ling->findLanguageByName("Swiss German", &language));
+    EXPECT_EQ(language, kLingLanguageSwissGerman);
+    EXPECT_FALSE(m_ling->findLanguageByName("german", &language)) << "case counts";
+    EXPECT_EQ(language, 0);
+}
+
 }  // namespace

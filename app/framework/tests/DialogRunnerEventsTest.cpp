@@ -256,33 +256,29 @@ TEST_F(DialogRunnerEventsTest, AFieldIsEnteredThenLeft)
     EXPECT_EQ(seen, expected);
 }
 
+// A combo box that is bound to no pop-up record: a selection change reaches the procedure at
+// once as a pop-up selection, typing in its field as a changed field, and the other
+// notifications not at all.
 TEST_F(DialogRunnerEventsTest, PopupListCommandsGoThroughTheirHandling)
 {
     struct Case {
-        int answer;          // of the pop-up list handling
+        WORD code;
         std::size_t heard;   // calls of the procedure
+        std::int16_t subEvent;
+        std::int16_t editState;
     };
-    for (const Case c : {Case{0, 1}, Case{1, 0}}) {
-        SCOPED_TRACE(c.answer);
-        DialogHooks hooks;
-        HWND comboSeen = 0;
-        hooks.popupListCommand = [&](HWND, UINT, WPARAM, HWND combo, DialogContext* context) {
-            comboSeen = combo;
-            context->subEvent = kSubPopupSelection;
-            return c.answer;
-        };
-        SetDialogHooks(std::move(hooks));
-        HWND combo = 0;
+    for (const Case c : {Case{CBN_SELCHANGE, 1, kSubPopupSelection, kEditNone},
+                         Case{CBN_EDITCHANGE, 1, 0, kEditChanged}, Case{CBN_DROPDOWN, 0, 0, 0},
+                         Case{CBN_CLOSEUP, 0, 0, 0}}) {
+        SCOPED_TRACE(c.code);
         const std::vector<Heard> heard = Run([&](HWND dialog) {
-            combo = GetDlgItem(dialog, kCombo);
-            SendMessageA(dialog, WM_COMMAND, Command(kCombo, CBN_SELCHANGE),
-                         static_cast<LPARAM>(combo));
+            SendMessageA(dialog, WM_COMMAND, Command(kCombo, c.code), ItemOf(dialog, kCombo));
         });
-        EXPECT_EQ(comboSeen, combo);
         ASSERT_EQ(heard.size(), c.heard);
         if (!heard.empty()) {
-            EXPECT_EQ(heard[0].event, Command(kCombo, CBN_SELCHANGE));
-            EXPECT_EQ(heard[0].subEvent, kSubPopupSelection);
+            EXPECT_EQ(heard[0].event, Command(kCombo, c.code));
+            EXPECT_EQ(heard[0].subEvent, c.subEvent);
+            EXPECT_EQ(heard[0].editState, c.editState);
         }
     }
 }
