@@ -33,6 +33,8 @@
 #include "app/StartupHooks.h"
 #include "app/StartupResources.h"
 #include "app/StyleMenu.h"
+#include "dialogs/FileDialogFamily.h"
+#include "dialogs/FileDialogBase.h"
 #include "dialogs/SettingsStorage.h"
 #include "platform/win/Clock.h"
 #include "platform/win/MessageBox.h"
@@ -44,6 +46,7 @@
 #include "store/PageRecords.h"
 #include "tools/ToolState.h"
 #include "view/EngineSession.h"
+#include "view/PubWindow.h"
 #include "platform/store/Store.h"
 
 #include <cstdio>
@@ -200,6 +203,10 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     };
     shell.pollProgressCancel = [] { return PollProgressCancel() != 0; };
     shell.isProgressShown = &IsProgressShown;
+    // File > Open and Save as: the explorer file dialogs, which title by the window's title.
+    SetCurrentPubTitleSource(&PubWindowTitle);
+    shell.runOpenDialog = [](OpenDialogRecord* record) { return RunOpenPubFileDialog(record) != 0; };
+    shell.runSaveAsDialog = [](SaveAsDialogRecord* record) { return RunSaveAsFileDialog(record) != 0; };
     // The about box, and the layer dialogs.
     SetWinDialogProc(10, DlgAboutLC);
     InstallLayerDialogs();

@@ -628,9 +628,7 @@ std::vector<MissingService> ListNeutralEntries()
 const std::vector<AwaitedService>& AwaitedServices()
 {
     static const std::vector<AwaitedService> awaited = {
-        // FIXME(dialogs for files): the Open, Save as and Document setup dialogs.
-        {"app", "runOpenDialog", "dialogs for files"},
-        {"app", "runSaveAsDialog", "dialogs for files"},
+        // FIXME(dialogs for files): the Document setup dialog.
         {"app", "runDocSetupDialog", "dialogs for files"},
         // FIXME(publication window list): the program's list of publication windows in
         // Window-menu order.
