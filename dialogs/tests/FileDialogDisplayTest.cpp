@@ -85,19 +85,6 @@ protected:
     }
 
     // ---- On the display ----
-    bool Keys(const std::vector<std::string>& keys) const
-    {
-        for (const std::string& key : keys) {
-            if (x.Run({"xdotool", "key", key}).exitCode != 0)
-                return false;
-            usleep(150 * 1000);
-        }
-        return true;
-    }
-    bool Type(const std::string& text) const
-    {
-        return x.Run({"xdotool", "type", "--delay", "40", text}).exitCode == 0;
-    }
     // The pointer over `window`: the server gives the keys to the window under it.
     bool PointAt(::Window window) const
     {
@@ -111,26 +98,9 @@ protected:
                       std::to_string(value("Y") + value("HEIGHT") / 2)})
                    .exitCode == 0;
     }
-    // What a window of the program publishes: its text and its items' texts, one a line.
-    std::string TextOf(::Window window) const
-    {
-        const std::string shown =
-            x.Run({"xprop", "-notype", "-id", std::to_string(window), "_LC_TEXT"}).output;
-        const std::size_t open = shown.find('"');
-        const std::size_t close = shown.rfind('"');
-        if (open == std::string::npos || close <= open)
-            return {};
-        std::string text;
-        for (std::size_t i = open + 1; i < close; ++i) {
-            if (shown[i] == '\\' && i + 1 < close)
-                ++i;
-            text += shown[i];
-        }
-        return text;
-    }
     bool WaitForText(::Window window, const std::string& needle, int timeoutMs) const
     {
-        return WaitUntil(timeoutMs, [&] { return TextOf(window).find(needle) != std::string::npos; });
+        return WaitUntil(timeoutMs, [&] { return x.PublishedText(window).find(needle) != std::string::npos; });
     }
     bool WaitGone(const std::string& title, int timeoutMs) const
     {
@@ -157,17 +127,17 @@ TEST_F(FileDialogDisplayTest, SaveAsWritesTheTypedNameAndOpenListsTheFolderAndOp
     program = x.Spawn({lc::testpaths::Program("lc65k"), (files / "start.G65").string()}, env, log);
     const ::Window main = x.WaitForWindow("^Leafcraft 6\\.5$", 10000);
     ASSERT_NE(main, 0u) << x.WindowTree() << Log();
-    ASSERT_TRUE(WaitForText(main, "start.G65", 10000)) << TextOf(main) << Log();
+    ASSERT_TRUE(WaitForText(main, "start.G65", 10000)) << x.PublishedText(main) << Log();
 
     // File > Save as: the dialog is titled with the publication's name; its field holds the
     // file's path, selected, so typing replaces it.
     ASSERT_TRUE(PointAt(main));
-    ASSERT_TRUE(Keys({"F10", "a"}));
+    ASSERT_TRUE(x.Keys({"F10", "a"}));
     const ::Window save = x.WaitForWindow("start\\.G65.*다른 이름으로 저장", 10000);
     ASSERT_NE(save, 0u) << "Save as did not show\n" << x.WindowTree() << Log();
     ASSERT_TRUE(PointAt(save));
-    ASSERT_TRUE(Type("brochure"));
-    ASSERT_TRUE(Keys({"Return"}));
+    ASSERT_TRUE(x.Type("brochure"));
+    ASSERT_TRUE(x.Keys({"Return"}));
     ASSERT_TRUE(WaitUntil(10000, [&] { return fs::exists(files / "brochure.G65"); }))
         << x.WindowTree() << Log();
 
@@ -175,17 +145,17 @@ TEST_F(FileDialogDisplayTest, SaveAsWritesTheTypedNameAndOpenListsTheFolderAndOp
     // "..", brochure.G65 and start.G65; the third row chosen with Down fills the field, and
     // Return opens it beside the publication now saved as brochure.G65.
     ASSERT_TRUE(PointAt(main));
-    ASSERT_TRUE(Keys({"F10", "o"}));
+    ASSERT_TRUE(x.Keys({"F10", "o"}));
     const ::Window open = x.WaitForWindow("^출판물 열기$", 10000);
     ASSERT_NE(open, 0u) << "Open did not show\n" << x.WindowTree() << Log();
-    ASSERT_TRUE(WaitForText(open, files.string(), 5000)) << TextOf(open);
+    ASSERT_TRUE(WaitForText(open, files.string(), 5000)) << x.PublishedText(open);
     ASSERT_TRUE(PointAt(open));
-    ASSERT_TRUE(Keys({"shift+Tab", "Down", "Down", "Down"}));
-    ASSERT_TRUE(WaitForText(open, "start.G65", 5000)) << TextOf(open);
-    ASSERT_TRUE(Keys({"Return"}));
+    ASSERT_TRUE(x.Keys({"shift+Tab", "Down", "Down", "Down"}));
+    ASSERT_TRUE(WaitForText(open, "start.G65", 5000)) << x.PublishedText(open);
+    ASSERT_TRUE(x.Keys({"Return"}));
     ASSERT_TRUE(WaitGone("^출판물 열기$", 10000)) << x.WindowTree() << Log();
-    EXPECT_TRUE(WaitUntil(10000, [&] { return Count(TextOf(main), "start.G65") == 2; }))
-        << TextOf(main) << Log();
+    EXPECT_TRUE(WaitUntil(10000, [&] { return Count(x.PublishedText(main), "start.G65") == 2; }))
+        << x.PublishedText(main) << Log();
 }
 
 TEST_F(FileDialogDisplayTest, LcdrivesFileAnswersWorkSaveAsAndOpen)

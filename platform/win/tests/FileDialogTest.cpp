@@ -155,6 +155,22 @@ INT_PTR SubclassingHook(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     return FALSE;
 }
 
+// A resource module holding `child` as dialog template 1701 (0 when it cannot be made).
+HMODULE TemplateModule(const lc::DialogTemplate& child)
+{
+    lc::ResDataItem item{RT_DIALOG, 1701, {}, {}};
+    lc::ResContent content;
+    std::vector<std::uint8_t> image;
+    HMODULE module = 0;
+    if (lc::BuildDialogTemplate(child, &item.bytes) != lc::kNoErr)
+        return 0;
+    content.data = {item};
+    if (lc::BuildResImage(content, &image) != lc::kNoErr ||
+        ResLoadModuleMemory(image.data(), image.size(), &module) != lc::kNoErr)
+        return 0;
+    return module;
+}
+
 // A module holding child template 1701: the placeholder and two radio buttons in a group.
 HMODULE RadioTemplateModule()
 {
@@ -167,17 +183,7 @@ HMODULE RadioTemplateModule()
     child.items.push_back({WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, 107, "BUTTON",
                            10, 20, 60, 10, "&Alpha"});
     child.items.push_back({WS_VISIBLE | BS_AUTORADIOBUTTON, 108, "BUTTON", 10, 32, 60, 10, "&Beta"});
-    lc::ResDataItem item{RT_DIALOG, 1701, {}, {}};
-    lc::ResContent content;
-    std::vector<std::uint8_t> image;
-    HMODULE module = 0;
-    if (lc::BuildDialogTemplate(child, &item.bytes) != lc::kNoErr)
-        return 0;
-    content.data = {item};
-    if (lc::BuildResImage(content, &image) != lc::kNoErr ||
-        ResLoadModuleMemory(image.data(), image.size(), &module) != lc::kNoErr)
-        return 0;
-    return module;
+    return TemplateModule(child);
 }
 
 // Presses a key as the dialog's loop hands it on: the message filters, then the frame.
@@ -230,6 +236,15 @@ protected:
         ofn.nMaxFile = sizeof m_buffer;
         ofn.lpstrInitialDir = m_folder.c_str();
         ofn.Flags = flags | OFN_NOCHANGEDIR | OFN_EXPLORER;
+        return ofn;
+    }
+    // The record of an open dialog with the test hook and template 1701 of `module`.
+    OPENFILENAMEA TemplateRecord(HMODULE module)
+    {
+        OPENFILENAMEA ofn = Record(OFN_ENABLEHOOK | OFN_ENABLETEMPLATE);
+        ofn.hInstance = module;
+        ofn.lpTemplateName = MAKEINTRESOURCEA(1701);
+        ofn.lpfnHook = reinterpret_cast<void*>(&TestHook);
         return ofn;
     }
     // Queues a responder that runs `work` on the frame, then answers 0.
@@ -458,14 +473,8 @@ TEST_F(FileDialogTest, TheChildTemplateGrowsTheFrameAroundItsPlaceholder)
     child.items.push_back({WS_VISIBLE, static_cast<std::uint16_t>(kFilePlaceholder), "STATIC", 0,
                            0, 100, 30, ""});
     child.items.push_back({WS_VISIBLE | BS_PUSHBUTTON, 107, "BUTTON", 10, 40, 60, 14, "Extra"});
-    lc::ResDataItem item{RT_DIALOG, 1701, {}, {}};
-    ASSERT_EQ(lc::BuildDialogTemplate(child, &item.bytes), lc::kNoErr);
-    lc::ResContent content;
-    content.data = {item};
-    std::vector<std::uint8_t> image;
-    ASSERT_EQ(lc::BuildResImage(content, &image), lc::kNoErr);
-    HMODULE module = 0;
-    ASSERT_EQ(ResLoadModuleMemory(image.data(), image.size(), &module), lc::kNoErr);
+    const HMODULE module = TemplateModule(child);
+    ASSERT_NE(module, 0);
 
     RECT standardList{}, extra{}, placeholder{}, frameClient{};
     bool placeholderHidden = false;
@@ -478,10 +487,7 @@ TEST_F(FileDialogTest, TheChildTemplateGrowsTheFrameAroundItsPlaceholder)
         GetClientRect(frame, &frameClient);
         SendMessageA(frame, WM_COMMAND, IDCANCEL, 0);
     });
-    OPENFILENAMEA ofn = Record(OFN_ENABLEHOOK | OFN_ENABLETEMPLATE);
-    ofn.hInstance = module;
-    ofn.lpTemplateName = MAKEINTRESOURCEA(1701);
-    ofn.lpfnHook = reinterpret_cast<void*>(&TestHook);
+    OPENFILENAMEA ofn = TemplateRecord(module);
     EXPECT_EQ(GetOpenFileNameA(&ofn), FALSE);
     EXPECT_TRUE(placeholderHidden);
     // The placeholder covers the standard items; the extra button sits below them.
@@ -529,10 +535,7 @@ TEST_F(FileDialogTest, KeysReachTheHookDialogsItemsAsTheFramesOwn)
         }
         SendMessageA(frame, WM_COMMAND, IDCANCEL, 0);
     });
-    OPENFILENAMEA ofn = Record(OFN_ENABLEHOOK | OFN_ENABLETEMPLATE);
-    ofn.hInstance = module;
-    ofn.lpTemplateName = MAKEINTRESOURCEA(1701);
-    ofn.lpfnHook = reinterpret_cast<void*>(&TestHook);
+    OPENFILENAMEA ofn = TemplateRecord(module);
     EXPECT_EQ(GetOpenFileNameA(&ofn), FALSE);
     ASSERT_EQ(seen.size(), std::size(steps));
     for (std::size_t i = 0; i < seen.size(); ++i) {
