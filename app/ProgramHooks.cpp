@@ -37,6 +37,8 @@
 #include "app/StyleMenu.h"
 #include "dialogs/AddWordDialog.h"
 #include "dialogs/DocSetupDialog.h"
+#include "dialogs/FileDialogBase.h"
+#include "dialogs/FileDialogFamily.h"
 #include "dialogs/FrameOptions.h"
 #include "dialogs/Preferences.h"
 #include "dialogs/SmallSettings.h"
@@ -51,6 +53,7 @@
 #include "store/PageRecords.h"
 #include "tools/ToolState.h"
 #include "view/EngineSession.h"
+#include "view/PubWindow.h"
 #include "platform/store/Store.h"
 
 #include <cstdio>
@@ -208,6 +211,10 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     };
     shell.pollProgressCancel = [] { return PollProgressCancel() != 0; };
     shell.isProgressShown = &IsProgressShown;
+    // File > Open and Save as: the explorer file dialogs, which title by the window's title.
+    SetCurrentPubTitleSource(&PubWindowTitle);
+    shell.runOpenDialog = [](OpenDialogRecord* record) { return RunOpenPubFileDialog(record) != 0; };
+    shell.runSaveAsDialog = [](SaveAsDialogRecord* record) { return RunSaveAsFileDialog(record) != 0; };
     // The about box, and the layer dialogs.
     SetWinDialogProc(10, DlgAboutLC);
     InstallLayerDialogs();

@@ -634,9 +634,6 @@ std::vector<MissingService> ListNeutralEntries()
 const std::vector<AwaitedService>& AwaitedServices()
 {
     static const std::vector<AwaitedService> awaited = {
-        // FIXME(dialogs for files): the Open and Save as dialogs.
-        {"app", "runOpenDialog", "dialogs for files"},
-        {"app", "runSaveAsDialog", "dialogs for files"},
         // FIXME(publication window list): the program's list of publication windows in
         // Window-menu order.
         {"app", "activatePreviousWindow", "publication window list"},

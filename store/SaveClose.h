@@ -82,6 +82,10 @@ struct SaveAsDialogRecord {
     std::int16_t typeCount;
     char types[kSaveAsTypeCount][4];
     std::int16_t chosenType;
+    // The dialog's further answers: the link-copy mode (0 none, 2 for remote printing, 1 all
+    // linked files) and the option word's type bits (dialogs/FileDialogFamily.h).
+    std::int32_t copyMode;
+    std::uint16_t option;
 };
 
 // The common routine of save, save as and close (nine steps, store/SaveClose.cpp):

@@ -203,19 +203,8 @@ protected:
 
     // Keys typed on the display (xdotool key: the X server's own input, to the window under
     // the pointer), each given a moment to be taken.
-    bool Keys(const std::vector<std::string>& keys) const
-    {
-        for (const std::string& key : keys) {
-            if (x.Run({"xdotool", "key", key}).exitCode != 0)
-                return false;
-            usleep(150 * 1000);
-        }
-        return true;
-    }
-    bool Type(const std::string& text) const
-    {
-        return x.Run({"xdotool", "type", "--delay", "40", text}).exitCode == 0;
-    }
+    bool Keys(const std::vector<std::string>& keys) const { return x.Keys(keys); }
+    bool Type(const std::string& text) const { return x.Type(text); }
     // Moves the pointer over `window` without clicking: the server gives the keys to the
     // window under the pointer, and the program hands them to its focus.
     bool PointAt(::Window window)
@@ -250,25 +239,7 @@ protected:
 
     // What a window of the program says, as it publishes it to the window system: its text
     // and its items' texts, one a line ("" when it publishes nothing).
-    std::string TextOf(::Window window) const
-    {
-        const std::string shown =
-            x.Run({"xprop", "-notype", "-id", std::to_string(window), "_LC_TEXT"}).output;
-        const std::size_t open = shown.find('"');
-        const std::size_t close = shown.rfind('"');
-        if (open == std::string::npos || close <= open)
-            return {};
-        std::string text;
-        for (std::size_t i = open + 1; i < close; ++i) {
-            if (shown[i] == '\\' && i + 1 < close) {
-                ++i;
-                text += shown[i] == 'n' ? '\n' : shown[i];
-            } else {
-                text += shown[i];
-            }
-        }
-        return text;
-    }
+    std::string TextOf(::Window window) const { return x.PublishedText(window); }
 
     // The first viewable top-level window other than `except` whose published text holds
     // `needle`, once it shows; 0 when none came within `timeoutMs`.

@@ -19,6 +19,12 @@
 // standard items go above the template's. The hook gets the CDN_ notifications as WM_NOTIFY
 // with an OFNOTIFYA (hdr.hwndFrom the frame), and refuses CDN_FILEOK by setting
 // DWL_MSGRESULT of its dialog nonzero. It asks the frame with the CDM_ messages.
+// Tab, the arrows and the mnemonics go through the frame's items and the hook dialog's as one
+// dialog: Tab in the frame's order with the hook dialog's items in its place, the arrows
+// within a group of the hook dialog, a mnemonic the frame's items first.
+// lpstrCustomFilter (nMaxCustFilter at least 40 bytes: a description and a pattern, each
+// NUL-ended): with nFilterIndex 0 and a pattern there, the list starts by that pattern, and
+// a pattern the user types is written back into it.
 // The chosen folder is remembered for the next call, and becomes the process's current
 // folder unless OFN_NOCHANGEDIR.
 //
@@ -82,7 +88,8 @@ inline constexpr DWORD OFN_ENABLEHOOK = 0x00000020;
 inline constexpr DWORD OFN_ENABLETEMPLATE = 0x00000040;
 inline constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
 inline constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
-inline constexpr DWORD OFN_SHAREAWARE = 0x00004000;
+inline constexpr DWORD OFN_SHOWHELP = 0x00000010;      // a Help button (kFileHelp): CDN_HELP
+inline constexpr DWORD OFN_SHAREAWARE = 0x00004000;    // a file in use is chosen as any other
 inline constexpr DWORD OFN_EXPLORER = 0x00080000;   // always so here
 inline constexpr DWORD OFN_LONGNAMES = 0x00200000;  // always so here
 
@@ -94,6 +101,14 @@ inline constexpr UINT CDN_SHAREVIOLATION = static_cast<UINT>(-604);
 inline constexpr UINT CDN_HELP = static_cast<UINT>(-605);
 inline constexpr UINT CDN_FILEOK = static_cast<UINT>(-606);
 inline constexpr UINT CDN_TYPECHANGE = static_cast<UINT>(-607);
+
+// A file is in use when a writer holds it open (its exclusive lock). Without OFN_SHAREAWARE
+// choosing one sends CDN_SHAREVIOLATION (pszFile the path) and the hook's DWL_MSGRESULT says:
+// OFN_SHAREWARN the user is told and the name refused, OFN_SHARENOWARN refused without a
+// word, OFN_SHAREFALLTHROUGH chosen after all.
+inline constexpr LONG OFN_SHAREWARN = 0;
+inline constexpr LONG OFN_SHARENOWARN = 1;
+inline constexpr LONG OFN_SHAREFALLTHROUGH = 2;
 
 struct OFNOTIFYA {
     NMHDR hdr;
@@ -107,12 +122,15 @@ static_assert(offsetof(OFNOTIFYA, lpOFN) == 24);
 // buffer) copy as much as fits with a NUL and answer the bytes the whole text needs with its
 // NUL; CDM_GETSPEC (the file-name field) answers 0 while the field is empty, CDM_GETFILEPATH
 // the field's text as a full path (the folder with a final "/" while empty), and
-// CDM_GETFOLDERPATH the folder. CDM_SETCONTROLTEXT (wParam = the item id, lParam = the text),
+// CDM_GETFOLDERPATH the folder, CDM_GETFOLDERIDLIST the folder's item id list (here the
+// folder's path with its NUL: the bytes it needs answered, copied when they fit, else
+// nothing). CDM_SETCONTROLTEXT (wParam = the item id, lParam = the text),
 // CDM_HIDECONTROL (wParam = the item id) and CDM_SETDEFEXT (lParam = the extension without
 // its dot) answer TRUE, or FALSE for an unknown item. Anything else answers -1.
 inline constexpr UINT CDM_GETSPEC = WM_USER + 100;
 inline constexpr UINT CDM_GETFILEPATH = WM_USER + 101;
 inline constexpr UINT CDM_GETFOLDERPATH = WM_USER + 102;
+inline constexpr UINT CDM_GETFOLDERIDLIST = WM_USER + 103;
 inline constexpr UINT CDM_SETCONTROLTEXT = WM_USER + 104;
 inline constexpr UINT CDM_HIDECONTROL = WM_USER + 105;
 inline constexpr UINT CDM_SETDEFEXT = WM_USER + 106;
@@ -179,6 +197,7 @@ inline constexpr int kFileList = 1120;
 inline constexpr int kFileTypeBox = 1136;     // a drop-down list combo box
 inline constexpr int kFileNameField = 1152;
 inline constexpr int kFilePlaceholder = 1119; // the hook template's place of the standard items
+inline constexpr int kFileHelp = 1038;        // the Help button of OFN_SHOWHELP
 
 // Queues a FileChooser responder that answers `path` (the checks before the dialog had a
 // window: a path that must exist and does not is a cancel).

@@ -577,6 +577,11 @@ bool IsRunning(HWND dialog)
 
 namespace lc::win {
 
+bool RunDialogMnemonic(HWND dialog, WPARAM ch)
+{
+    return FindDialog(dialog) != nullptr && RunMnemonic(dialog, ch);
+}
+
 ModalOutcome RunModalDialog(HINSTANCE instance, const lc::DialogTemplate& dialogTemplate,
                             HWND owner, DLGPROC proc, LPARAM param, const ModalResponder* driver)
 {

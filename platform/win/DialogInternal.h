@@ -45,6 +45,10 @@ public:
     ModalScope& operator=(const ModalScope&) = delete;
 };
 
+// Carries out mnemonic character `ch` among the items of `dialog` as IsDialogMessageA does;
+// false when no item has it.
+bool RunDialogMnemonic(HWND dialog, WPARAM ch);
+
 // The RT_DIALOG resource `name` of `module`, decoded; false when it is missing or damaged.
 bool LoadDialogResource(HMODULE module, ResName name, lc::DialogTemplate* dialog);
 

@@ -6,9 +6,11 @@
 
 #include "platform/base/ByteOrder.h"
 #include "platform/base/CodePage.h"
+#include "platform/win/Controls.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/DialogInternal.h"
 #include "platform/win/Files.h"
+#include "platform/win/Input.h"
 #include "platform/win/ListControls.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/Messages.h"
@@ -16,10 +18,13 @@
 #include "platform/win/Presenter.h"
 #include "platform/win/Window.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -59,7 +64,12 @@ struct FileRun {
     bool chosen = false;
     std::string chosenPath;
     std::string refusal;  // why an OK was refused, for the log
+    bool customFilter = false;  // lpstrCustomFilter is there to be read and written
+    HHOOK navigation = 0;       // the message filter of the keys across frame and hook dialog
 };
+
+// The smallest custom-filter buffer the dialog uses.
+constexpr DWORD kMinCustomFilter = 40;
 
 // The runs on the screen now, innermost last (a hook may open another file dialog).
 std::vector<FileRun*>& Runs()
@@ -355,6 +365,153 @@ bool FillRecord(OPENFILENAMEA& ofn, const std::string& chosen)
     return true;
 }
 
+// The pattern part of the caller's custom filter (after its description), read within the
+// buffer; empty when it has none or it is not NUL-ended.
+std::string CustomPattern(const OPENFILENAMEA& ofn)
+{
+    const char* buffer = ofn.lpstrCustomFilter;
+    const std::size_t size = ofn.nMaxCustFilter;
+    const std::size_t description = strnlen(buffer, size);
+    if (description + 1 >= size)
+        return {};
+    const std::size_t length = strnlen(buffer + description + 1, size - description - 1);
+    if (description + 1 + length >= size)
+        return {};
+    return std::string(buffer + description + 1, length);
+}
+
+// A typed pattern goes into the custom filter after its description, when it fits.
+void KeepCustomPattern(FileRun& run, const std::string& pattern)
+{
+    if (!run.customFilter)
+        return;
+    char* buffer = run.ofn->lpstrCustomFilter;
+    const std::size_t size = run.ofn->nMaxCustFilter;
+    std::size_t description = strnlen(buffer, size);
+    if (description >= size)
+        description = 0;  // not NUL-ended: the description is dropped, not read past
+    if (description + 1 + pattern.size() + 2 > size)
+        return;
+    buffer[description] = '\0';
+    std::memcpy(buffer + description + 1, pattern.c_str(), pattern.size() + 1);
+    buffer[description + 1 + pattern.size() + 1] = '\0';
+}
+
+// A writer holds the file open: its exclusive lock is there.
+bool IsInUse(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool busy = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return busy;
+}
+
+// ---- Keys across the frame and the hook dialog ----
+
+// The frame's items in order, the hook dialog's own in its place.
+std::vector<HWND> NavigationItems(const FileRun& run)
+{
+    std::vector<HWND> items;
+    for (HWND child = GetWindow(run.frame, GW_CHILD); child != 0; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (child != run.hook) {
+            items.push_back(child);
+            continue;
+        }
+        if (!IsWindowVisible(child))
+            continue;
+        for (HWND item = GetWindow(child, GW_CHILD); item != 0; item = GetWindow(item, GW_HWNDNEXT))
+            items.push_back(item);
+    }
+    return items;
+}
+
+bool Usable(HWND item)
+{
+    const auto style = static_cast<DWORD>(GetWindowLongA(item, GWL_STYLE));
+    return (style & WS_VISIBLE) != 0 && (style & WS_DISABLED) == 0;
+}
+
+// The navigation item holding `window`.
+HWND NavigationItemOf(const std::vector<HWND>& items, HWND window)
+{
+    for (HWND at = window; at != 0; at = GetParent(at))
+        if (std::find(items.begin(), items.end(), at) != items.end())
+            return at;
+    return 0;
+}
+
+void FocusNavigationItem(const FileRun& run, HWND item)
+{
+    SendMessageA(run.frame, WM_NEXTDLGCTL, static_cast<WPARAM>(item), TRUE);
+}
+
+// Handles a key of the frame's loop that the hook dialog's items take part in; true when done.
+bool Navigate(const FileRun& run, const MSG& msg)
+{
+    const HWND focus = GetFocus();
+    const LRESULT code = focus != 0 ? SendMessageA(focus, WM_GETDLGCODE, msg.wParam,
+                                                   reinterpret_cast<LPARAM>(&msg))
+                                    : 0;
+    if (code & DLGC_WANTALLKEYS)
+        return false;
+    const bool inHook = focus != 0 && IsChild(run.hook, focus);
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB) {
+        if (code & DLGC_WANTTAB)
+            return false;
+        std::vector<HWND> items = NavigationItems(run);
+        if (GetKeyState(VK_SHIFT) < 0)
+            std::reverse(items.begin(), items.end());
+        const HWND current = NavigationItemOf(items, focus);
+        const auto at = std::find(items.begin(), items.end(), current);
+        const std::size_t start = at == items.end() ? 0 : static_cast<std::size_t>(at - items.begin()) + 1;
+        for (std::size_t n = 0; n < items.size(); ++n) {
+            const HWND item = items[(start + n) % items.size()];
+            if (Usable(item) && (GetWindowLongA(item, GWL_STYLE) & WS_TABSTOP)) {
+                FocusNavigationItem(run, item);
+                return true;
+            }
+        }
+        return true;
+    }
+    if (msg.message == WM_KEYDOWN && inHook &&
+        (msg.wParam == VK_LEFT || msg.wParam == VK_RIGHT || msg.wParam == VK_UP || msg.wParam == VK_DOWN)) {
+        if (code & DLGC_WANTARROWS)
+            return false;
+        HWND item = focus;
+        while (item != 0 && GetParent(item) != run.hook)
+            item = GetParent(item);
+        const HWND next = GetNextDlgGroupItem(run.hook, item, msg.wParam == VK_LEFT || msg.wParam == VK_UP);
+        if (next != 0 && next != item) {
+            FocusNavigationItem(run, next);
+            if (IsWindow(next) && (SendMessageA(next, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON))
+                SendMessageA(next, BM_CLICK, 0, 0);
+        }
+        return true;
+    }
+    const bool mnemonic = msg.message == WM_SYSCHAR ||
+                          (msg.message == WM_CHAR && inHook && (code & DLGC_WANTCHARS) == 0);
+    if (mnemonic && run.hook != 0 && IsWindowVisible(run.hook))
+        return RunDialogMnemonic(run.frame, msg.wParam) || RunDialogMnemonic(run.hook, msg.wParam);
+    return false;
+}
+
+// The innermost run's filter; the runs around it have theirs further down the chain.
+LRESULT NavigationFilter(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (Runs().empty())
+        return 0;
+    const FileRun& run = *Runs().back();
+    const auto* msg = reinterpret_cast<const MSG*>(lParam);
+    if (code == MSGF_DIALOGBOX && msg != nullptr && run.frame != 0 && run.hook != 0 &&
+        IsChild(run.frame, msg->hwnd) &&
+        (msg->message == WM_KEYDOWN || msg->message == WM_CHAR || msg->message == WM_SYSCHAR) &&
+        Navigate(run, *msg))
+        return 1;
+    return CallNextHookEx(run.navigation, code, wParam, lParam);
+}
+
 void Finish(FileRun& run, bool chosen)
 {
     if (run.done)
@@ -387,6 +544,7 @@ void PressOk(FileRun& run)
     if (HasWildcard(NameOf(typed))) {
         const std::string where = ParentOf(typed);
         run.patterns = SplitPatterns(NameOf(typed));
+        KeepCustomPattern(run, NameOf(typed));
         if (typed.find('/') != std::string::npos)
             EnterFolder(run, Join(run.folder, where));
         else
@@ -425,6 +583,18 @@ void PressOk(FileRun& run)
     }
     if (!IsWindow(run.frame) || run.done)
         return;
+    if (!run.save && !(flags & OFN_SHAREAWARE) && IsInUse(path)) {
+        std::string file = path;
+        const LONG answer = Notify(run, CDN_SHAREVIOLATION, file.data());
+        if (!IsWindow(run.frame) || run.done)
+            return;
+        if (answer != OFN_SHAREFALLTHROUGH) {
+            run.refusal = "\"" + LogText(path.c_str()) + "\" is in use";
+            if (answer == OFN_SHAREWARN)
+                Tell(run, shown + "\nThis file is in use by another program.", MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+    }
     if (!FillRecord(*run.ofn, path)) {
         run.refusal = "\"" + LogText(path.c_str()) + "\" does not fit the buffer";
         Finish(run, false);
@@ -453,6 +623,10 @@ void OnCommand(FileRun& run, int id, WORD code)
         break;
     case IDCANCEL:
         Finish(run, false);
+        break;
+    case kFileHelp:
+        if (code == BN_CLICKED)
+            Notify(run, CDN_HELP);
         break;
     case kFileTypeBox:
         if (code == CBN_SELENDOK || code == CBN_SELCHANGE)
@@ -512,6 +686,10 @@ lc::DialogTemplate FrameTemplate(const FileRun& run)
     add(WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, IDOK, "BUTTON", 224, 137, 50, 14,
         run.save ? "&Save" : "&Open");
     add(WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, "BUTTON", 224, 155, 50, 14, "Cancel");
+    if (run.ofn->Flags & OFN_SHOWHELP) {
+        dialog.cy = static_cast<std::int16_t>(dialog.cy + 18);
+        add(WS_TABSTOP | BS_PUSHBUTTON, kFileHelp, "BUTTON", 224, 173, 50, 14, "&Help");
+    }
     return dialog;
 }
 
@@ -609,6 +787,13 @@ LRESULT FrameWndProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case CDM_GETFOLDERPATH:
         return AnswerText(run->folder, wParam, lParam);
+    case CDM_GETFOLDERIDLIST: {
+        // The list is whole or not at all: a cut path would name another folder.
+        const std::size_t needed = run->folder.size() + 1;
+        if (lParam != 0 && wParam >= needed)
+            std::memcpy(reinterpret_cast<char*>(lParam), run->folder.c_str(), needed);
+        return static_cast<LRESULT>(needed);
+    }
     case CDM_SETCONTROLTEXT:
         return SetDlgItemTextA(frame, static_cast<int>(wParam), reinterpret_cast<const char*>(lParam));
     case CDM_HIDECONTROL: {
@@ -732,6 +917,12 @@ BOOL RunFileDialog(OPENFILENAMEA* ofn, bool save)
                      ? static_cast<int>(ofn->nFilterIndex - 1)
                      : 0;
     run.patterns = run.filters[run.filter].patterns;
+    run.customFilter = ofn->lpstrCustomFilter != nullptr && ofn->nMaxCustFilter >= kMinCustomFilter;
+    if (run.customFilter && ofn->nFilterIndex == 0) {
+        const std::string pattern = CustomPattern(*ofn);
+        if (!pattern.empty())
+            run.patterns = SplitPatterns(pattern);
+    }
     run.defExt = ofn->lpstrDefExt ? ofn->lpstrDefExt : "";
     lc::DialogTemplate hookTemplate;
     if (ofn->Flags & OFN_ENABLETEMPLATE) {
@@ -775,10 +966,14 @@ BOOL RunFileDialog(OPENFILENAMEA* ofn, bool save)
         };
     }
     Runs().push_back(&run);
+    if (run.hookTemplate != nullptr)
+        run.navigation = SetWindowsHookExA(WH_MSGFILTER, &NavigationFilter, 0, GetCurrentThreadId());
     const lc::DialogTemplate frame = FrameTemplate(run);
     const ModalOutcome outcome = RunModalDialog(0, frame, ofn->hwndOwner, FrameProc,
                                                 reinterpret_cast<LPARAM>(&run),
                                                 driven ? &driver : nullptr);
+    if (run.navigation != 0)
+        UnhookWindowsHookEx(run.navigation);
     Runs().erase(std::remove(Runs().begin(), Runs().end(), &run), Runs().end());
     if (outcome.how == ModalEnd::NotCreated) {
         AppendModalLog(described + ": could not be created; cancelled");

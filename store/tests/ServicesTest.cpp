@@ -131,7 +131,7 @@ TEST_F(ServicesTest, NeutralEntriesAreToldApartFromTheProvidedOnes)
     EXPECT_FALSE(named("view.drawSegment")) << "provided";
     EXPECT_FALSE(named("view.drawThreadMarks")) << "awaited: FIXME(text threads)";
     EXPECT_FALSE(named("hyperlinks.hasHyperlink")) << "awaited: the folder is not built";
-    EXPECT_TRUE(IsAwaitedService("app", "runOpenDialog"));
+    EXPECT_TRUE(IsAwaitedService("app", "activatePreviousWindow"));
     EXPECT_FALSE(IsAwaitedService("app", "askYesNo"));
 }
 

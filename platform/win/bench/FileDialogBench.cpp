@@ -8,39 +8,19 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/ModalResponder.h"
 #include "platform/win/Window.h"
+#include "platform/win/tests/BigFolder.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
 
 constexpr int kFiles = 10000;
 
-struct BigFolder {
-    std::string path;
-    BigFolder()
-    {
-        char folder[] = "/tmp/lc-filedlg-bench-XXXXXX";
-        if (mkdtemp(folder) == nullptr)
-            std::abort();
-        path = folder;
-        for (int i = 0; i < kFiles; ++i) {
-            char name[64];
-            std::snprintf(name, sizeof name, "/file%05d.g65", i);
-            if (std::FILE* file = std::fopen((path + name).c_str(), "wb"))
-                std::fclose(file);
-        }
-    }
-    ~BigFolder() { std::filesystem::remove_all(path); }
-};
-
 void BM_ListTenThousandFiles(benchmark::State& state)
 {
-    static const BigFolder folder;
+    static const lc::win::testing::BigFolder folder(kFiles);
     char buffer[260] = {};
     OPENFILENAMEA ofn{};
     ofn.lStructSize = sizeof ofn;

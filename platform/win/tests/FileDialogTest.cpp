@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +64,8 @@ struct HookLog {
     std::string specAtFileOk;
     std::string pathAtFileOk;
     std::string fileAtFileOk;
+    LONG shareAnswer = OFN_SHAREWARN;  // what the hook answers a share violation
+    std::string sharedFile;            // the file of the last share violation
 };
 HookLog* g_hook = nullptr;
 
@@ -93,6 +97,10 @@ INT_PTR TestHook(HWND dialog, UINT message, WPARAM, LPARAM lParam)
         return FALSE;
     const auto* notify = reinterpret_cast<const OFNOTIFYA*>(lParam);
     g_hook->codes.push_back(notify->hdr.code);
+    if (notify->hdr.code == CDN_SHAREVIOLATION) {
+        g_hook->sharedFile = notify->pszFile != nullptr ? notify->pszFile : "";
+        SetWindowLongA(dialog, DWL_MSGRESULT, g_hook->shareAnswer);
+    }
     if (notify->hdr.code == CDN_FILEOK) {
         ++g_hook->fileOks;
         const HWND frame = notify->hdr.hwndFrom;
@@ -147,6 +155,50 @@ INT_PTR SubclassingHook(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     return FALSE;
 }
 
+// A resource module holding `child` as dialog template 1701 (0 when it cannot be made).
+HMODULE TemplateModule(const lc::DialogTemplate& child)
+{
+    lc::ResDataItem item{RT_DIALOG, 1701, {}, {}};
+    lc::ResContent content;
+    std::vector<std::uint8_t> image;
+    HMODULE module = 0;
+    if (lc::BuildDialogTemplate(child, &item.bytes) != lc::kNoErr)
+        return 0;
+    content.data = {item};
+    if (lc::BuildResImage(content, &image) != lc::kNoErr ||
+        ResLoadModuleMemory(image.data(), image.size(), &module) != lc::kNoErr)
+        return 0;
+    return module;
+}
+
+// A module holding child template 1701: the placeholder and two radio buttons in a group.
+HMODULE RadioTemplateModule()
+{
+    lc::DialogTemplate child;
+    child.style = WS_CHILD | WS_VISIBLE;
+    child.cx = 100;
+    child.cy = 60;
+    child.items.push_back({WS_VISIBLE, static_cast<std::uint16_t>(kFilePlaceholder), "STATIC", 0,
+                           0, 100, 10, ""});
+    child.items.push_back({WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, 107, "BUTTON",
+                           10, 20, 60, 10, "&Alpha"});
+    child.items.push_back({WS_VISIBLE | BS_AUTORADIOBUTTON, 108, "BUTTON", 10, 32, 60, 10, "&Beta"});
+    return TemplateModule(child);
+}
+
+// Presses a key as the dialog's loop hands it on: the message filters, then the frame.
+void PressKey(HWND frame, int key, unsigned modifiers = 0)
+{
+    InjectKey(key, true, modifiers);
+    InjectKey(key, false, modifiers);
+    MSG msg;
+    for (int n = 0; n < 100 && PeekMessageA(&msg, 0, 0, 0, PM_REMOVE); ++n)
+        if (!CallMsgFilterA(&msg, MSGF_DIALOGBOX) && !IsDialogMessageA(frame, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+}
+
 class FileDialogTest : public lc::win::testing::WmTest {
 protected:
     void SetUp() override
@@ -184,6 +236,15 @@ protected:
         ofn.nMaxFile = sizeof m_buffer;
         ofn.lpstrInitialDir = m_folder.c_str();
         ofn.Flags = flags | OFN_NOCHANGEDIR | OFN_EXPLORER;
+        return ofn;
+    }
+    // The record of an open dialog with the test hook and template 1701 of `module`.
+    OPENFILENAMEA TemplateRecord(HMODULE module)
+    {
+        OPENFILENAMEA ofn = Record(OFN_ENABLEHOOK | OFN_ENABLETEMPLATE);
+        ofn.hInstance = module;
+        ofn.lpTemplateName = MAKEINTRESOURCEA(1701);
+        ofn.lpfnHook = reinterpret_cast<void*>(&TestHook);
         return ofn;
     }
     // Queues a responder that runs `work` on the frame, then answers 0.
@@ -412,14 +473,8 @@ TEST_F(FileDialogTest, TheChildTemplateGrowsTheFrameAroundItsPlaceholder)
     child.items.push_back({WS_VISIBLE, static_cast<std::uint16_t>(kFilePlaceholder), "STATIC", 0,
                            0, 100, 30, ""});
     child.items.push_back({WS_VISIBLE | BS_PUSHBUTTON, 107, "BUTTON", 10, 40, 60, 14, "Extra"});
-    lc::ResDataItem item{RT_DIALOG, 1701, {}, {}};
-    ASSERT_EQ(lc::BuildDialogTemplate(child, &item.bytes), lc::kNoErr);
-    lc::ResContent content;
-    content.data = {item};
-    std::vector<std::uint8_t> image;
-    ASSERT_EQ(lc::BuildResImage(content, &image), lc::kNoErr);
-    HMODULE module = 0;
-    ASSERT_EQ(ResLoadModuleMemory(image.data(), image.size(), &module), lc::kNoErr);
+    const HMODULE module = TemplateModule(child);
+    ASSERT_NE(module, 0);
 
     RECT standardList{}, extra{}, placeholder{}, frameClient{};
     bool placeholderHidden = false;
@@ -432,10 +487,7 @@ TEST_F(FileDialogTest, TheChildTemplateGrowsTheFrameAroundItsPlaceholder)
         GetClientRect(frame, &frameClient);
         SendMessageA(frame, WM_COMMAND, IDCANCEL, 0);
     });
-    OPENFILENAMEA ofn = Record(OFN_ENABLEHOOK | OFN_ENABLETEMPLATE);
-    ofn.hInstance = module;
-    ofn.lpTemplateName = MAKEINTRESOURCEA(1701);
-    ofn.lpfnHook = reinterpret_cast<void*>(&TestHook);
+    OPENFILENAMEA ofn = TemplateRecord(module);
     EXPECT_EQ(GetOpenFileNameA(&ofn), FALSE);
     EXPECT_TRUE(placeholderHidden);
     // The placeholder covers the standard items; the extra button sits below them.
@@ -449,6 +501,131 @@ TEST_F(FileDialogTest, TheChildTemplateGrowsTheFrameAroundItsPlaceholder)
     EXPECT_EQ(GetOpenFileNameA(&ofn), FALSE);
     EXPECT_EQ(CommDlgExtendedError(), CDERR_FINDRESFAILURE);
     EXPECT_EQ(ResFreeModule(module), lc::kNoErr);
+}
+
+// Tab, the arrows and the mnemonics go through the frame's items and the hook dialog's alike.
+TEST_F(FileDialogTest, KeysReachTheHookDialogsItemsAsTheFramesOwn)
+{
+    const HMODULE module = RadioTemplateModule();
+    ASSERT_NE(module, 0);
+    struct Step {
+        int key;
+        unsigned modifiers;
+        int focused;   // the id of the focused item after the key
+        int checked;   // 107 or 108 checked (0: neither)
+    };
+    const Step steps[] = {
+        {VK_TAB, 0, 107, 0},            // from Cancel into the hook dialog's group
+        {VK_DOWN, 0, 108, 108},         // the arrows move and check within the group
+        {VK_UP, 0, 107, 107},
+        {VK_TAB, kModShift, IDCANCEL, 107},  // and back out
+        {'B', kModAlt, 108, 108},       // a mnemonic of the hook dialog
+        {'N', kModAlt, kFileNameField, 108},  // the frame's own first
+    };
+    std::vector<std::pair<int, int>> seen;
+    Drive([&](HWND frame) {
+        const HWND hook = m_hook.hook;
+        SetFocus(GetDlgItem(frame, IDCANCEL));
+        for (const Step& step : steps) {
+            PressKey(frame, step.key, step.modifiers);
+            const int checked = IsDlgButtonChecked(hook, 107) == BST_CHECKED   ? 107
+                                : IsDlgButtonChecked(hook, 108) == BST_CHECKED ? 108
+                                                                               : 0;
+            seen.emplace_back(GetDlgCtrlID(GetFocus()), checked);
+        }
+        SendMessageA(frame, WM_COMMAND, IDCANCEL, 0);
+    });
+    OPENFILENAMEA ofn = TemplateRecord(module);
+    EXPECT_EQ(GetOpenFileNameA(&ofn), FALSE);
+    ASSERT_EQ(seen.size(), std::size(steps));
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].first, steps[i].focused) << "step " << i;
+        EXPECT_EQ(seen[i].second, steps[i].checked) << "step " << i;
+    }
+    EXPECT_EQ(ResFreeModule(module), lc::kNoErr);
+}
+
+// A file a writer holds open is a share violation unless the caller is share-aware; the hook
+// decides.
+TEST_F(FileDialogTest, AFileInUseAsksTheHookUnlessTheCallerIsShareAware)
+{
+    const std::string busy = m_folder + "/a.g65";
+    const int fd = ::open(busy.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    struct Case {
+        DWORD flags;
+        LONG answer;
+        BOOL chosen;
+        bool asked;
+        int boxes;
+    } const cases[] = {
+        {0, OFN_SHAREWARN, FALSE, true, 1},
+        {0, OFN_SHARENOWARN, FALSE, true, 0},
+        {0, OFN_SHAREFALLTHROUGH, TRUE, true, 0},
+        {OFN_SHAREAWARE, OFN_SHARENOWARN, TRUE, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        m_hook = HookLog{};
+        m_hook.shareAnswer = c.answer;
+        int boxes = 0;
+        PushModalResponder(ModalKind::MessageBox, [&](const ModalCall&) {
+            ++boxes;
+            return LRESULT{IDOK};
+        });
+        Drive([](HWND frame) {
+            SetDlgItemTextA(frame, kFileNameField, "a.g65");
+            SendMessageA(frame, WM_COMMAND, IDOK, 0);
+        });
+        OPENFILENAMEA ofn = Record(OFN_ENABLEHOOK | OFN_FILEMUSTEXIST | c.flags);
+        ofn.lpfnHook = reinterpret_cast<void*>(&TestHook);
+        EXPECT_EQ(GetOpenFileNameA(&ofn), c.chosen);
+        const bool asked = std::count(m_hook.codes.begin(), m_hook.codes.end(), CDN_SHAREVIOLATION) == 1;
+        EXPECT_EQ(asked, c.asked);
+        if (c.asked) {
+            EXPECT_EQ(m_hook.sharedFile, busy);
+        }
+        EXPECT_EQ(boxes, c.boxes);
+        ResetModalResponders();
+    }
+    ::close(fd);
+}
+
+TEST_F(FileDialogTest, HelpTheFoldersIdListAndTheCustomFilter)
+{
+    char custom[40] = "Mine\0*.txt\0";
+    LRESULT needed = 0;
+    std::string idList;
+    LRESULT tooSmall = 0;
+    std::vector<std::string> rows;
+    Drive([&](HWND frame) {
+        char list[260] = {};
+        char small[4] = "xyz";
+        needed = SendMessageA(frame, CDM_GETFOLDERIDLIST, sizeof list, reinterpret_cast<LPARAM>(list));
+        idList = list;
+        tooSmall = SendMessageA(frame, CDM_GETFOLDERIDLIST, sizeof small, reinterpret_cast<LPARAM>(small));
+        EXPECT_STREQ(small, "xyz") << "a list that does not fit is not cut";
+        rows = ListRows(frame);
+        SendDlgItemMessageA(frame, kFileHelp, BM_CLICK, 0, 0);
+        SetDlgItemTextA(frame, kFileNameField, "*.tif");
+        SendMessageA(frame, WM_COMMAND, IDOK, 0);
+        SendMessageA(frame, WM_COMMAND, IDCANCEL, 0);
+    });
+    OPENFILENAMEA ofn = Record(OFN_ENABLEHOOK | OFN_SHOWHELP);
+    ofn.lpfnHook = reinterpret_cast<void*>(&TestHook);
+    ofn.lpstrCustomFilter = custom;
+    ofn.nMaxCustFilter = sizeof custom;
+    ofn.nFilterIndex = 0;
+    EXPECT_EQ(GetOpenFileNameA(&ofn), FALSE);
+    EXPECT_EQ(needed, static_cast<LRESULT>(m_folder.size() + 1));
+    EXPECT_EQ(idList, m_folder);
+    EXPECT_EQ(tooSmall, needed);
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "notes.txt"), rows.end()) << "the custom pattern lists";
+    EXPECT_EQ(std::find(rows.begin(), rows.end(), "a.g65"), rows.end());
+    EXPECT_EQ(std::count(m_hook.codes.begin(), m_hook.codes.end(), CDN_HELP), 1);
+    EXPECT_STREQ(custom, "Mine");
+    EXPECT_STREQ(custom + 5, "*.tif") << "the typed pattern is kept";
 }
 
 TEST_F(FileDialogTest, OddNamesAndUnreadableFoldersAreListedSafely)

@@ -301,4 +301,38 @@ bool XvfbSession::Screenshot(const std::string& path, unsigned long window) cons
     return Run({"import", "-window", target, path}, 20000).exitCode == 0;
 }
 
+bool XvfbSession::Keys(const std::vector<std::string>& keys) const
+{
+    for (const std::string& key : keys) {
+        if (Run({"xdotool", "key", key}).exitCode != 0)
+            return false;
+        usleep(150 * 1000);
+    }
+    return true;
+}
+
+bool XvfbSession::Type(const std::string& text) const
+{
+    return Run({"xdotool", "type", "--delay", "40", text}).exitCode == 0;
+}
+
+std::string XvfbSession::PublishedText(unsigned long window) const
+{
+    const std::string shown = Run({"xprop", "-notype", "-id", std::to_string(window), "_LC_TEXT"}).output;
+    const std::size_t open = shown.find('"');
+    const std::size_t close = shown.rfind('"');
+    if (open == std::string::npos || close <= open)
+        return {};
+    std::string text;
+    for (std::size_t i = open + 1; i < close; ++i) {
+        if (shown[i] == '\\' && i + 1 < close) {
+            ++i;
+            text += shown[i] == 'n' ? '\n' : shown[i];
+        } else {
+            text += shown[i];
+        }
+    }
+    return text;
+}
+
 }  // namespace lc::win::testing

@@ -76,6 +76,13 @@ public:
     std::string WindowTree() const;
     // Saves the whole screen, or one window, as a PNG (ImageMagick's import); false on failure.
     bool Screenshot(const std::string& path, unsigned long window = 0) const;
+    // Keys typed on the server (xdotool key: to the window under the pointer), each given a
+    // moment to be taken; text typed (xdotool type). False when xdotool fails.
+    bool Keys(const std::vector<std::string>& keys) const;
+    bool Type(const std::string& text) const;
+    // What a window of our programs publishes in _LC_TEXT: its text and its items' texts, one
+    // a line ("" when it publishes nothing).
+    std::string PublishedText(unsigned long window) const;
 
 private:
     pid_t m_pid = -1;

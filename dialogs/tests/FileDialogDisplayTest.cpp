@@ -1,0 +1,186 @@
+// File > Save as and File > Open of lc65k as a person works them on a private X server
+// (Xvfb), with keys only: Save as "brochure" writes brochure.G65 beside the publication, and
+// the open dialog lists the folder, a row of it chosen with the arrows, and opens it. And the
+// same two dialogs answered by lcdrive's "answer file", headless. (The saved publication's
+// window keeps its old title until the publication window list retitles it.)
+#include "platform/base/tests/TestPaths.h"
+#include "platform/win/tests/XvfbSession.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using lc::win::testing::CommandResult;
+using lc::win::testing::RunCommand;
+using lc::win::testing::WaitUntil;
+using lc::win::testing::XvfbSession;
+
+int Count(const std::string& text, const std::string& needle)
+{
+    int count = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        ++count;
+    return count;
+}
+
+class FileDialogDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() / ("lc65k_filedlg_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "config" / "lc65k");
+        fs::create_directories(root / "run");
+        fs::permissions(root / "run", fs::perms::owner_all);
+        std::ofstream(root / "config" / "lc65k" / "settings")
+            << "lc65k-settings 1\n"
+               "k \"HKCU\\\\software\\\\velmo\\\\Leafcraft65\"\n"
+               "v \"LC65DBCSLangDir\" sz \"ko\"\n";
+        fs::create_directories(root / "files");
+        log = (root / "lc65k.log").string();
+    }
+    void TearDown() override
+    {
+        if (program > 0) {
+            kill(program, SIGKILL);
+            lc::win::testing::WaitForExit(program, 3000);
+        }
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    std::vector<std::string> Env() const
+    {
+        return {"XDG_CONFIG_HOME=" + (root / "config").string(),
+                "XDG_RUNTIME_DIR=" + (root / "run").string()};
+    }
+    std::string Log() const
+    {
+        std::ifstream in(log);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // A publication of one page saved by lcpub.
+    void MakePublication(const fs::path& pub)
+    {
+        const fs::path script = root / "lcpub.script";
+        std::ofstream(script) << "new 1\nsave " << pub.string() << "\nclose\n";
+        const CommandResult made = RunCommand({lc::testpaths::Program("lcpub"), "--defaults",
+                                               (root / "lcpub").string(), "run", script.string()},
+                                              {}, 20000);
+        ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
+    }
+
+    // ---- On the display ----
+    // The pointer over `window`: the server gives the keys to the window under it.
+    bool PointAt(::Window window) const
+    {
+        const std::string geometry =
+            x.Run({"xdotool", "getwindowgeometry", "--shell", std::to_string(window)}).output;
+        auto value = [&](const char* name) {
+            const std::size_t at = geometry.find(std::string(name) + "=");
+            return at == std::string::npos ? 0 : std::atoi(geometry.c_str() + at + std::strlen(name) + 1);
+        };
+        return x.Run({"xdotool", "mousemove", std::to_string(value("X") + value("WIDTH") / 2),
+                      std::to_string(value("Y") + value("HEIGHT") / 2)})
+                   .exitCode == 0;
+    }
+    bool WaitForText(::Window window, const std::string& needle, int timeoutMs) const
+    {
+        return WaitUntil(timeoutMs, [&] { return x.PublishedText(window).find(needle) != std::string::npos; });
+    }
+    bool WaitGone(const std::string& title, int timeoutMs) const
+    {
+        return WaitUntil(timeoutMs, [&] { return x.WaitForWindow(title, 100) == 0; });
+    }
+
+    XvfbSession x;
+    fs::path root;
+    std::string log;
+    pid_t program = -1;
+};
+
+TEST_F(FileDialogDisplayTest, SaveAsWritesTheTypedNameAndOpenListsTheFolderAndOpensIt)
+{
+    LC_SKIP_WITHOUT_XVFB();
+    std::string why;
+    ASSERT_TRUE(x.Start(&why)) << why;
+    const fs::path files = root / "files";
+    MakePublication(files / "start.G65");
+    ASSERT_FALSE(HasFatalFailure());
+
+    std::vector<std::string> env = Env();
+    env.emplace_back("LC65K_HEADLESS=");
+    program = x.Spawn({lc::testpaths::Program("lc65k"), (files / "start.G65").string()}, env, log);
+    const ::Window main = x.WaitForWindow("^Leafcraft 6\\.5$", 10000);
+    ASSERT_NE(main, 0u) << x.WindowTree() << Log();
+    ASSERT_TRUE(WaitForText(main, "start.G65", 10000)) << x.PublishedText(main) << Log();
+
+    // File > Save as: the dialog is titled with the publication's name; its field holds the
+    // file's path, selected, so typing replaces it.
+    ASSERT_TRUE(PointAt(main));
+    ASSERT_TRUE(x.Keys({"F10", "a"}));
+    const ::Window save = x.WaitForWindow("start\\.G65.*다른 이름으로 저장", 10000);
+    ASSERT_NE(save, 0u) << "Save as did not show\n" << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(save));
+    ASSERT_TRUE(x.Type("brochure"));
+    ASSERT_TRUE(x.Keys({"Return"}));
+    ASSERT_TRUE(WaitUntil(10000, [&] { return fs::exists(files / "brochure.G65"); }))
+        << x.WindowTree() << Log();
+
+    // File > Open: Shift+Tab from the name field reaches the folder's list, whose rows are
+    // "..", brochure.G65 and start.G65; the third row chosen with Down fills the field, and
+    // Return opens it beside the publication now saved as brochure.G65.
+    ASSERT_TRUE(PointAt(main));
+    ASSERT_TRUE(x.Keys({"F10", "o"}));
+    const ::Window open = x.WaitForWindow("^출판물 열기$", 10000);
+    ASSERT_NE(open, 0u) << "Open did not show\n" << x.WindowTree() << Log();
+    ASSERT_TRUE(WaitForText(open, files.string(), 5000)) << x.PublishedText(open);
+    ASSERT_TRUE(PointAt(open));
+    ASSERT_TRUE(x.Keys({"shift+Tab", "Down", "Down", "Down"}));
+    ASSERT_TRUE(WaitForText(open, "start.G65", 5000)) << x.PublishedText(open);
+    ASSERT_TRUE(x.Keys({"Return"}));
+    ASSERT_TRUE(WaitGone("^출판물 열기$", 10000)) << x.WindowTree() << Log();
+    EXPECT_TRUE(WaitUntil(10000, [&] { return Count(x.PublishedText(main), "start.G65") == 2; }))
+        << x.PublishedText(main) << Log();
+}
+
+TEST_F(FileDialogDisplayTest, LcdrivesFileAnswersWorkSaveAsAndOpen)
+{
+    const fs::path files = root / "files";
+    MakePublication(files / "start.G65");
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path script = root / "drive.script";
+    std::ofstream(script) << "answer file " << (files / "brochure").string() << "\n"
+                          << "command 519\n"
+                          << "answer file " << (files / "start.G65").string() << "\n"
+                          << "command 514\n"
+                          << "windows\n"
+                          << "quit\n";
+    std::vector<std::string> env = Env();
+    env.emplace_back("DISPLAY=");
+    const CommandResult run = RunCommand({lc::testpaths::Program("lcdrive"), script.string(), "--",
+                                          (files / "start.G65").string()},
+                                         env, 30000);
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+    EXPECT_TRUE(fs::exists(files / "brochure.G65")) << run.output << run.errors;
+    // Two publication windows then: the one saved as brochure.G65 and start.G65 opened again.
+    const std::size_t listed = run.output.rfind("> windows");
+    ASSERT_NE(listed, std::string::npos) << run.output;
+    EXPECT_EQ(Count(run.output.substr(listed), "\"start.G65\""), 2) << run.output << run.errors;
+}
+
+}  // namespace
