@@ -33,6 +33,7 @@
 #include "app/StartupHooks.h"
 #include "app/StartupResources.h"
 #include "app/StyleMenu.h"
+#include "dialogs/OldFileDialogs.h"
 #include "dialogs/SettingsStorage.h"
 #include "platform/win/Clock.h"
 #include "platform/win/MessageBox.h"
@@ -168,6 +169,9 @@ void InstallProgramHooks(std::vector<std::string> arguments)
                                    static_cast<std::uint32_t>(topic), &CurrentToolState()));
     };
     dialogs.closeHelp = [] { static_cast<void>(CloseHelp(g_mainWindowHandle)); };
+    // The dialog table's file entries, as old-style file dialogs with their hooks.
+    dialogs.commonFileDialog = &RunCommonFileDialog;
+    InstallOldFileDialogHooks();
     SetDialogHooks(std::move(dialogs));
     ShellServices& shell = h.shell;
     h.checkShellEntries = true;
