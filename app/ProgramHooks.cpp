@@ -40,6 +40,7 @@
 #include "dialogs/FileDialogBase.h"
 #include "dialogs/FileDialogFamily.h"
 #include "dialogs/FrameOptions.h"
+#include "dialogs/OldFileDialogs.h"
 #include "dialogs/Preferences.h"
 #include "dialogs/SmallSettings.h"
 #include "dialogs/SettingsStorage.h"
@@ -179,6 +180,9 @@ void InstallProgramHooks(std::vector<std::string> arguments)
                                    static_cast<std::uint32_t>(topic), &CurrentToolState()));
     };
     dialogs.closeHelp = [] { static_cast<void>(CloseHelp(g_mainWindowHandle)); };
+    // The dialog table's file entries, as old-style file dialogs with their hooks.
+    dialogs.commonFileDialog = &RunCommonFileDialog;
+    InstallOldFileDialogHooks();
     SetDialogHooks(std::move(dialogs));
     ShellServices& shell = h.shell;
     h.checkShellEntries = true;

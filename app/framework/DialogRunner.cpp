@@ -307,6 +307,16 @@ void SetDialogHooks(DialogHooks hooks)
     g_hooks = std::move(hooks);
 }
 
+void ShowDialogHelp(int topic)
+{
+    g_hooks.showHelp(topic);
+}
+
+void CloseDialogHelp()
+{
+    g_hooks.closeHelp();
+}
+
 bool KeepPubWindow()
 {
     return true;

@@ -134,6 +134,9 @@ struct DialogHooks {
         commonFileDialog = &NoCommonFileDialog;
 };
 void SetDialogHooks(DialogHooks hooks);
+// The shell's help on `topic` and its closing, through DialogHooks (for the file dialogs' hooks).
+void ShowDialogHelp(int topic);
+void CloseDialogHelp();
 
 // Installs (or with null removes) the procedure of entry `id`; false for an id outside the
 // table or of another kind.

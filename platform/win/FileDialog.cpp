@@ -9,6 +9,7 @@
 #include "platform/win/Controls.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/DialogInternal.h"
+#include "platform/win/FileDialogInternal.h"
 #include "platform/win/Files.h"
 #include "platform/win/Input.h"
 #include "platform/win/ListControls.h"
@@ -41,11 +42,6 @@ constexpr int kTypeLabel = 1089;
 constexpr LPARAM kRowFile = 0;
 constexpr LPARAM kRowFolder = 1;
 constexpr LPARAM kRowUp = 2;
-
-struct FileFilter {
-    std::string description;
-    std::vector<std::string> patterns;
-};
 
 struct FileRun {
     OPENFILENAMEA* ofn = nullptr;
@@ -99,122 +95,10 @@ BOOL Fail(DWORD error)
     return FALSE;
 }
 
-std::string Join(const std::string& folder, const std::string& name)
-{
-    if (!name.empty() && name.front() == '/')
-        return name;
-    return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
-std::string FullPath(const std::string& path)
-{
-    char full[4096];
-    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-    return length == 0 || length >= sizeof full ? path : std::string(full, length);
-}
-
-bool IsFolder(const std::string& path)
-{
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool IsFile(const std::string& path)
-{
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-std::string ParentOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool HasExtension(const std::string& name)
-{
-    const std::size_t dot = name.rfind('.');
-    return dot != std::string::npos && dot > 0 && dot + 1 < name.size();
-}
-
-bool HasWildcard(const std::string& name)
-{
-    return name.find_first_of("*?") != std::string::npos;
-}
-
-// A name the list can show and give back as it is.
-bool IsListable(const std::string& name)
-{
-    if (name.empty() || name.front() == '.' || !lc::IsValidUtf8(name))
-        return false;
-    return std::none_of(name.begin(), name.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7F;
-    });
-}
-
-std::vector<std::string> SplitPatterns(const std::string& text)
-{
-    std::vector<std::string> patterns;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find(';', start), text.size());
-        std::string pattern = text.substr(start, end - start);
-        pattern.erase(0, pattern.find_first_not_of(' '));
-        pattern.erase(pattern.find_last_not_of(' ') + 1);
-        if (!pattern.empty())
-            patterns.push_back(pattern);
-        start = end + 1;
-    }
-    return patterns;
-}
-
-std::vector<FileFilter> ParseFilters(const char* pairs)
-{
-    std::vector<FileFilter> filters;
-    while (pairs && *pairs) {
-        FileFilter filter;
-        filter.description = pairs;
-        pairs += filter.description.size() + 1;
-        filter.patterns = SplitPatterns(pairs);
-        pairs += std::strlen(pairs) + 1;
-        if (filter.patterns.empty())
-            filter.patterns.push_back("*");
-        filters.push_back(std::move(filter));
-    }
-    return filters;
-}
-
 std::string Describe(const OPENFILENAMEA& ofn, bool save)
 {
     return std::string(save ? "GetSaveFileName" : "GetOpenFileName") + " \"" +
            LogText(ofn.lpstrTitle) + "\" filter \"" + LogText(ofn.lpstrFilter) + "\"";
-}
-
-std::string ItemText(HWND window, int id)
-{
-    const HWND item = GetDlgItem(window, id);
-    const int length = item != 0 ? GetWindowTextLengthA(item) : 0;
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    if (length > 0)
-        GetWindowTextA(item, text.data(), length + 1);
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
-
-std::string Trimmed(std::string text)
-{
-    text.erase(0, text.find_first_not_of(' '));
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
 }
 
 LRESULT AnswerText(const std::string& text, WPARAM size, LPARAM buffer)
@@ -254,28 +138,7 @@ void ListFolder(FileRun& run)
         return;
     std::vector<std::string> folders;
     std::vector<std::string> files;
-    WIN32_FIND_DATAA found{};
-    const HANDLE find = FindFirstFileA(Join(run.folder, "*").c_str(), &found);
-    bool unreadable = false;
-    if (find == INVALID_HANDLE_VALUE) {
-        unreadable = GetLastError() != ERROR_FILE_NOT_FOUND;
-    } else {
-        do {
-            const std::string name = found.cFileName;
-            if (!IsListable(name))
-                continue;
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-                folders.push_back(name);
-            } else if (std::any_of(run.patterns.begin(), run.patterns.end(),
-                                   [&](const std::string& pattern) {
-                                       return NameMatchesPattern(pattern, name);
-                                   })) {
-                files.push_back(name);
-            }
-        } while (FindNextFileA(find, &found));
-        FindClose(find);
-    }
-    // The search answers names in byte order already.
+    const bool unreadable = !ReadFolderEntries(run.folder, run.patterns, &folders, &files);
     SendMessageA(list, WM_SETREDRAW, FALSE, 0);
     SendMessageA(list, LB_RESETCONTENT, 0, 0);
     auto add = [&](const std::string& text, LPARAM kind) {
@@ -335,34 +198,6 @@ void ApplyType(FileRun& run, bool notify)
     ListFolder(run);
     if (notify && changed)
         Notify(run, CDN_TYPECHANGE);
-}
-
-// Copies the chosen path into the caller's record; false (with the error set) when it does
-// not fit.
-bool FillRecord(OPENFILENAMEA& ofn, const std::string& chosen)
-{
-    if (chosen.size() + 1 > ofn.nMaxFile) {
-        if (ofn.nMaxFile >= 2) {
-            const auto needed = static_cast<WORD>(std::min<std::size_t>(chosen.size() + 1, 0xFFFF));
-            lc::StoreLE16(ofn.lpstrFile, needed);
-        }
-        CommonDialogError() = FNERR_BUFFERTOOSMALL;
-        return false;
-    }
-    std::memcpy(ofn.lpstrFile, chosen.c_str(), chosen.size() + 1);
-    const std::size_t slash = chosen.rfind('/');
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = chosen.rfind('.');
-    ofn.nFileOffset = static_cast<WORD>(std::min<std::size_t>(nameStart, 0xFFFF));
-    ofn.nFileExtension = static_cast<WORD>(
-        dot != std::string::npos && dot > nameStart ? std::min<std::size_t>(dot + 1, 0xFFFF) : 0);
-    if (ofn.lpstrFileTitle && ofn.nMaxFileTitle > 0) {
-        const std::size_t length =
-            std::min<std::size_t>(chosen.size() - nameStart, ofn.nMaxFileTitle - 1);
-        std::memcpy(ofn.lpstrFileTitle, chosen.c_str() + nameStart, length);
-        ofn.lpstrFileTitle[length] = '\0';
-    }
-    return true;
 }
 
 // The pattern part of the caller's custom filter (after its description), read within the
@@ -541,48 +376,29 @@ void PressOk(FileRun& run)
         }
         typed = name;
     }
-    if (HasWildcard(NameOf(typed))) {
-        const std::string where = ParentOf(typed);
+    std::string path;
+    const TypedName typedKind = ResolveTypedName(run.folder, typed, run.defExt, &path);
+    if (typedKind == TypedName::Pattern) {
         run.patterns = SplitPatterns(NameOf(typed));
         KeepCustomPattern(run, NameOf(typed));
-        if (typed.find('/') != std::string::npos)
-            EnterFolder(run, Join(run.folder, where));
+        if (!path.empty())
+            EnterFolder(run, path);
         else
             ListFolder(run);
         SetDlgItemTextA(run.frame, kFileNameField, "");
         return;
     }
-    std::string path = FullPath(Join(run.folder, typed));
-    if (IsFolder(path)) {
+    if (typedKind == TypedName::Folder) {
         SetDlgItemTextA(run.frame, kFileNameField, "");
         EnterFolder(run, path);
         return;
     }
-    if (!HasExtension(NameOf(path)) && !run.defExt.empty() && !IsFile(path))
-        path += "." + run.defExt;
     const DWORD flags = run.ofn->Flags;
-    const std::string shown = NameOf(path);
-    if ((flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && !IsFolder(ParentOf(path))) {
-        run.refusal = "the folder of \"" + LogText(path.c_str()) + "\" does not exist";
-        Tell(run, ParentOf(path) + "\nThe folder does not exist.\nCheck the path and try again.",
-             MB_OK | MB_ICONEXCLAMATION);
+    if (!ConfirmChosenPath(run.frame, *run.ofn, run.save, path, &run.refusal))
         return;
-    }
-    if (!run.save && (flags & OFN_FILEMUSTEXIST) && !IsFile(path)) {
-        run.refusal = "\"" + LogText(path.c_str()) + "\" does not exist";
-        Tell(run, shown + "\nFile not found.\nCheck the file name and try again.",
-             MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
-    if (run.save && (flags & OFN_OVERWRITEPROMPT) && IsFile(path) &&
-        MessageBoxA(run.frame, (shown + " already exists.\nDo you want to replace it?").c_str(),
-                    run.ofn->lpstrTitle ? run.ofn->lpstrTitle : "Save As",
-                    MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
-        run.refusal = "\"" + LogText(path.c_str()) + "\" exists and was not to be replaced";
-        return;
-    }
     if (!IsWindow(run.frame) || run.done)
         return;
+    const std::string shown = NameOf(path);
     if (!run.save && !(flags & OFN_SHAREAWARE) && IsInUse(path)) {
         std::string file = path;
         const LONG answer = Notify(run, CDN_SHAREVIOLATION, file.data());
@@ -857,33 +673,6 @@ INT_PTR FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-// Where the dialog starts: the folder of the given name, the initial folder, the one of the
-// last dialog, the current one.
-void StartPlace(FileRun& run)
-{
-    // The initial name, read no further than the buffer: one without its NUL is none.
-    const std::size_t length = strnlen(run.ofn->lpstrFile, run.ofn->nMaxFile);
-    std::string given = length < run.ofn->nMaxFile ? std::string(run.ofn->lpstrFile, length) : "";
-    std::string folder;
-    if (given.find('/') != std::string::npos) {
-        const std::string parent = FullPath(ParentOf(given));
-        if (IsFolder(parent)) {
-            folder = parent;
-            given = NameOf(given);
-        }
-    }
-    if (folder.empty() && run.ofn->lpstrInitialDir && IsFolder(run.ofn->lpstrInitialDir))
-        folder = FullPath(run.ofn->lpstrInitialDir);
-    if (folder.empty() && IsFolder(RememberedFolder()))
-        folder = RememberedFolder();
-    if (folder.empty())
-        folder = FullPath(".");
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    run.folder = folder;
-    run.initialName = given;
-}
-
 // A responder's answered path, checked as before the dialog had a window; empty when fine.
 std::string CheckAnswer(const std::string& chosen, DWORD flags)
 {
@@ -899,23 +688,14 @@ std::string CheckAnswer(const std::string& chosen, DWORD flags)
 BOOL RunFileDialog(OPENFILENAMEA* ofn, bool save)
 {
     CommonDialogError() = 0;
-    if (!ofn || (ofn->lStructSize != sizeof(OPENFILENAMEA) &&
-                 ofn->lStructSize != kOpenFileNameShortSize))
-        return Fail(CDERR_STRUCTSIZE);
-    if (!ofn->lpstrFile || ofn->nMaxFile == 0 ||
-        (ofn->hwndOwner != 0 && !IsWindow(ofn->hwndOwner)))
-        return Fail(CDERR_INITIALIZATION);
+    if (const DWORD error = CheckFileRecord(ofn))
+        return Fail(error);
     const std::string described = Describe(*ofn, save);
 
     FileRun run;
     run.ofn = ofn;
     run.save = save;
-    run.filters = ParseFilters(ofn->lpstrFilter);
-    if (run.filters.empty())
-        run.filters.push_back(FileFilter{"All files", {"*"}});
-    run.filter = ofn->nFilterIndex >= 1 && ofn->nFilterIndex <= run.filters.size()
-                     ? static_cast<int>(ofn->nFilterIndex - 1)
-                     : 0;
+    run.filters = RecordFilters(*ofn, &run.filter);
     run.patterns = run.filters[run.filter].patterns;
     run.customFilter = ofn->lpstrCustomFilter != nullptr && ofn->nMaxCustFilter >= kMinCustomFilter;
     if (run.customFilter && ofn->nFilterIndex == 0) {
@@ -926,10 +706,7 @@ BOOL RunFileDialog(OPENFILENAMEA* ofn, bool save)
     run.defExt = ofn->lpstrDefExt ? ofn->lpstrDefExt : "";
     lc::DialogTemplate hookTemplate;
     if (ofn->Flags & OFN_ENABLETEMPLATE) {
-        const auto name = reinterpret_cast<std::uintptr_t>(ofn->lpTemplateName);
-        const bool loaded = name <= 0xFFFF ? LoadDialogResource(ofn->hInstance, static_cast<WORD>(name), &hookTemplate)
-                                           : LoadDialogResource(ofn->hInstance, ofn->lpTemplateName, &hookTemplate);
-        if (!loaded) {
+        if (!LoadRecordTemplate(*ofn, &hookTemplate)) {
             AppendModalLog(described + ": the template cannot be loaded");
             return Fail(CDERR_FINDRESFAILURE);
         }
@@ -938,7 +715,7 @@ BOOL RunFileDialog(OPENFILENAMEA* ofn, bool save)
         hookTemplate.style = WS_CHILD;
         run.hookTemplate = &hookTemplate;
     }
-    StartPlace(run);
+    StartPlace(*ofn, RememberedFolder(), &run.folder, &run.initialName);
 
     ModalResponder responder;
     const bool driven = TakeModalResponder(ModalKind::FileChooser, &responder);
@@ -975,32 +752,25 @@ BOOL RunFileDialog(OPENFILENAMEA* ofn, bool save)
     if (run.navigation != 0)
         UnhookWindowsHookEx(run.navigation);
     Runs().erase(std::remove(Runs().begin(), Runs().end(), &run), Runs().end());
-    if (outcome.how == ModalEnd::NotCreated) {
-        AppendModalLog(described + ": could not be created; cancelled");
-        return Fail(CDERR_INITIALIZATION);
-    }
-    const std::string where = driven ? "" : " on the display";
-    if (!run.chosen) {
-        std::string why = !answerNote.empty() ? answerNote : run.refusal;
-        AppendModalLog(described + where + (why.empty() ? "" : ": " + why) + ": cancelled");
-        return FALSE;
-    }
-    RememberedFolder() = ParentOf(run.chosenPath);
-    if (!(ofn->Flags & OFN_NOCHANGEDIR) && chdir(RememberedFolder().c_str()) != 0)
-        AppendModalLog(described + ": the current folder stays, " + RememberedFolder() +
-                       " cannot be entered");
-    AppendModalLog(described + where + ": chose \"" + LogText(run.chosenPath.c_str()) + "\"");
-    return TRUE;
+    const BOOL chosen = EndFileCall(*ofn, described, outcome.how, driven, run.chosen,
+                                    !answerNote.empty() ? answerNote : run.refusal, run.chosenPath);
+    if (chosen)
+        RememberedFolder() = ParentOf(run.chosenPath);
+    return chosen;
 }
 
 }  // namespace
 
 BOOL GetOpenFileNameA(OPENFILENAMEA* ofn)
 {
+    if (ofn && !(ofn->Flags & OFN_EXPLORER) && (ofn->Flags & (OFN_ENABLEHOOK | OFN_ENABLETEMPLATE)))
+        return RunOldFileDialog(ofn, false);
     return RunFileDialog(ofn, false);
 }
 
 BOOL GetSaveFileNameA(OPENFILENAMEA* ofn)
 {
+    if (ofn && !(ofn->Flags & OFN_EXPLORER) && (ofn->Flags & (OFN_ENABLEHOOK | OFN_ENABLETEMPLATE)))
+        return RunOldFileDialog(ofn, true);
     return RunFileDialog(ofn, true);
 }
