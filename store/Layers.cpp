@@ -50,6 +50,16 @@ constexpr LayerRGB kLayerColors[kLayerColorCount] = {
     {128, 0, 128},   {192, 192, 192},
 };
 
+// The last answer of LayerInsertIndex, kept while the list's records stay as they were (its
+// stamp) and, for an answer taken from the layer order, the layer list too (0 when the answer
+// did not read it). Adding one object after another to a layer asks again after each.
+struct InsertIndexMemo {
+    std::uint64_t listStamp = 0;   // 0: nothing kept
+    std::uint64_t layersStamp = 0;
+    std::int32_t key = 0;
+    std::int32_t answer = -1;
+};
+
 // What the layer code caches about the current publication.
 struct LayerCache {
     std::int32_t layerCount = -1;
@@ -59,6 +69,7 @@ struct LayerCache {
     LayerRGB brushColor{0, 0, 0};
     HBRUSH brush = 0;
     LayerRGB popupColor{0, 0, 0};
+    InsertIndexMemo insertIndex;
 };
 
 LayerCache& Cache()
@@ -291,6 +302,7 @@ void InvalidateLayerCache()
     cache.layerCount = -1;
     cache.brushKey = -1;
     cache.brushColorIndex = -1;
+    cache.insertIndex = InsertIndexMemo{};
 }
 
 // ---- Lookups ---------------------------------------------------------------------------------
@@ -724,10 +736,26 @@ lc::ErrCode SetSegLayer(HSTORELIST list, std::int32_t from, std::int32_t to, std
     return err;
 }
 
-std::int32_t LayerInsertIndex(HSTORELIST list, std::int32_t key)
+namespace {
+
+bool MemoHolds(HSTORELIST list, std::int32_t key)
 {
-    if (!FSGetListFields(list))
-        return -1;
+    const InsertIndexMemo& m = Cache().insertIndex;
+    if (m.listStamp == 0 || m.listStamp != FSListStamp(list) || m.key != key)
+        return false;
+    if (m.layersStamp == 0)
+        return true;
+    HSTORELIST layers = 0;
+    if (OpenCurrentLayerList(&layers) != lc::kNoErr)
+        return false;
+    ListCloser closer(layers);
+    return FSListStamp(layers) == m.layersStamp;
+}
+
+// The walk: the end of the first run of the layer, else the place by the layer order.
+std::int32_t WalkForInsertIndex(HSTORELIST list, std::int32_t key, std::uint64_t* layersStamp)
+{
+    *layersStamp = 0;
     const std::int32_t count = CountOf(list);
     std::int32_t answer = -1;
     bool inRun = false;
@@ -744,32 +772,64 @@ std::int32_t LayerInsertIndex(HSTORELIST list, std::int32_t key)
             break;
         }
     }
-    if (!inRun) {
-        HSTORELIST layers = 0;
-        if (OpenCurrentLayerList(&layers) != lc::kNoErr)
+    if (inRun)
+        return answer;
+    HSTORELIST layers = 0;
+    if (OpenCurrentLayerList(&layers) != lc::kNoErr)
+        return -1;
+    ListCloser closer(layers);
+    const std::int32_t order = FSIndexOfId(layers, key);
+    if (order < 0)
+        return -1;
+    *layersStamp = FSListStamp(layers);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const SEGMENT* seg = SegAt(list, i);
+        if (!seg)
             return -1;
-        ListCloser closer(layers);
-        const std::int32_t order = FSIndexOfId(layers, key);
-        if (order < 0)
+        if (IsLayerProxy(*seg))
+            continue;
+        const std::int32_t other = LayerOrderOf(layers, seg->layerKey);
+        if (other == -1)
             return -1;
-        answer = count;
-        for (std::int32_t i = 0; i < count; ++i) {
-            const SEGMENT* seg = SegAt(list, i);
-            if (!seg)
-                return -1;
-            if (IsLayerProxy(*seg))
-                continue;
-            const std::int32_t other = LayerOrderOf(layers, seg->layerKey);
-            if (other == -1)
-                return -1;
-            if (other < order) {
-                answer = i;
-                break;
-            }
-        }
+        if (other < order)
+            return i;
+    }
+    return count;
+}
+
+}  // namespace
+
+std::int32_t LayerInsertIndex(HSTORELIST list, std::int32_t key)
+{
+    if (!FSGetListFields(list))
+        return -1;
+    std::int32_t answer = -1;
+    if (MemoHolds(list, key)) {
+        answer = Cache().insertIndex.answer;
+    } else {
+        std::uint64_t layersStamp = 0;
+        answer = WalkForInsertIndex(list, key, &layersStamp);
+        if (answer == -1)
+            return -1;
+        Cache().insertIndex = InsertIndexMemo{FSListStamp(list), layersStamp, key, answer};
     }
     lc::IgnoreCode(FSReleaseElement(list), "read only");
-    return answer > count ? -2 : answer;
+    return answer > CountOf(list) ? -2 : answer;
+}
+
+void NoteLayerInsert(HSTORELIST list, std::int32_t at, const SEGMENT& inserted,
+                     std::uint64_t stampBefore)
+{
+    InsertIndexMemo& m = Cache().insertIndex;
+    if (m.listStamp == 0 || m.listStamp != stampBefore || m.answer != at ||
+        inserted.layerKey != m.key || IsLayerProxy(inserted)) {
+        m.listStamp = 0;
+        return;
+    }
+    // The new object ends its layer's run; a layer that had none now has one.
+    m.answer = at + 1;
+    m.layersStamp = 0;
+    m.listStamp = FSListStamp(list);
 }
 
 std::int32_t LayerFirstIndex(HSTORELIST list, std::int32_t key)

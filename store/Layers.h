@@ -87,7 +87,8 @@ struct LayerRGB {
 // The number of layers of the current publication, cached until InvalidateLayerCache; 0 when
 // the list cannot be opened.
 [[nodiscard]] std::int32_t CountLayers();
-// Forgets the cached layer count and the cached brush colour (not the brush itself).
+// Forgets the cached layer count, the cached brush colour (not the brush itself) and the kept
+// insertion index.
 void InvalidateLayerCache();
 
 // ---- Lookups ------------------------------------------------------------------------------
@@ -191,7 +192,14 @@ int MoveSegmentPredicate(void* record);
 // when the layer has none, just below the first object of a higher layer (after the last
 // object when there is none; 0 for an empty list). -1 when the layer, or the layer of an
 // object met, is not in the layer list; -2 for an index past the end.
+// The answer is kept until the list or the layer list changes (FSListStamp), so that asking
+// again costs nothing.
 [[nodiscard]] std::int32_t LayerInsertIndex(HSTORELIST list, std::int32_t key);
+// Tells the kept answer that one object, `inserted`, went in at `at` (LayerInsertIndex's
+// answer for its layer) and nothing else changed since the list's stamp was `stampBefore`:
+// the next object of the layer goes after it. Anything else forgets the answer.
+void NoteLayerInsert(HSTORELIST list, std::int32_t at, const SEGMENT& inserted,
+                     std::uint64_t stampBefore);
 // The index of the first object of the run of layer `key`.
 [[nodiscard]] std::int32_t LayerFirstIndex(HSTORELIST list, std::int32_t key);
 // The layer of the first selected object that follows the objects of layer `afterKey` (the

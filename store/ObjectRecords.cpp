@@ -186,6 +186,7 @@ lc::ErrCode InsertRecord(HSTORELIST list, const InsertPlace& place, SEGMENT* rec
                          SEGMENT** element)
 {
     lc::IgnoreCode(FSReleaseElement(list), "an element held locked is let go before the insert");
+    const std::uint64_t stampBefore = FSListStamp(list);
     std::uint8_t* raw = nullptr;
     if (lc::ErrCode err = FSInsertElements(list, place.at, 1, 1, &raw); err != lc::kNoErr)
         return err;
@@ -193,6 +194,7 @@ lc::ErrCode InsertRecord(HSTORELIST list, const InsertPlace& place, SEGMENT* rec
     record->key = seg->key;
     std::memcpy(seg, record, sizeof *seg);
     MarkChanged(list);
+    NoteLayerInsert(list, place.index, *seg, stampBefore);
     *element = seg;
     return lc::kNoErr;
 }

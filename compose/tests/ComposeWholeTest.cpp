@@ -11,6 +11,7 @@
 #include "edit/StyleReformat.h"
 #include "foundation/DoubleByte.h"
 #include "platform/base/CodePage.h"
+#include "platform/linguistic/Hyphenator.h"
 #include "store/NeutralServices.h"
 #include "store/PubContext.h"
 #include "store/Segment.h"
@@ -369,6 +370,37 @@ protected:
         EXPECT_EQ(RegisterServices(NeutralEdit()), lc::kNoErr);
     }
 };
+
+// English text loads the English patterns once, at its first hyphenated word, and never the
+// German ones, though German patterns are installed.
+TEST_F(ComposeHyphenationTest, EnglishTextLoadsTheEnglishPatternsOnly)
+{
+    const std::string typed =
+        "Internationalization and characterization of representational "
+        "responsibilities require extraordinary organizational understanding.\r";
+    lc::ParaSpec para = ComposeFixture::Para();
+    para.alignment = lc::kAlignJustify;
+    para.language = kLingLanguageEnglish;
+    para.flags = static_cast<std::uint8_t>(para.flags | 0x08);   // hyphenate
+    auto loads = [](const char* language) {
+        const lc::PatternLoads l = lc::HyphenationPatternLoads(language);
+        return l.fromPatternFile + l.fromCompiledCopy;
+    };
+    const std::uint32_t german = loads("de_DE");
+    const std::uint32_t english = loads("en_US");
+    ASSERT_EQ(f.Append(typed, f.Type(120), para), lc::kNoErr);
+    f.AddBlock(0, {1440, 1440, 2880, 30000});   // an inch: narrower than the long words
+    ASSERT_EQ(f.ComposeAll(), lc::kNoErr);
+    const std::string text = f.Text();
+    EXPECT_GE(std::count_if(text.begin(), text.end(),
+                            [](char c) {
+                                return c == kHyphenMark || c == kHyphenMarkKind4 ||
+                                       c == kHyphenMarkKind5;
+                            }),
+              3);
+    EXPECT_EQ(loads("en_US"), english + 1);
+    EXPECT_EQ(loads("de_DE"), german);
+}
 
 // Long German words in a narrow justified column: the patterns' points go into the story as
 // marks 22 (the dictionary's kind) and lines end at them; taking the marks out again gives the text as typed.

@@ -3,6 +3,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/HandleSeeds.h"
 #include "platform/base/HandleTable.h"
+#include "platform/linguistic/CompiledPatterns.h"
 #include "platform/linguistic/LingFiles.h"
 
 #include <hyphen.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iconv.h>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -26,7 +28,11 @@ struct DictFree {
 };
 
 struct Hyphenator {
-    std::unique_ptr<HyphenDict, DictFree> dict;
+    // The patterns as the engine built them from the file, or as read from a compiled copy;
+    // `dict` is the one of the two there is.
+    std::unique_ptr<HyphenDict, DictFree> built;
+    std::unique_ptr<ling::CompiledPatterns> compiled;
+    HyphenDict* dict = nullptr;
     std::uint32_t codePage = 0;
     // UTF-8 -> the pattern file's encoding; unused for a UTF-8 file.
     iconv_t toPatterns = reinterpret_cast<iconv_t>(-1);
@@ -41,7 +47,9 @@ struct Hyphenator {
 struct State {
     std::mutex lock;
     std::string folder;
+    std::string cacheFolder;
     HandleTable<Hyphenator> hyphenators{lc::kHyphenatorSeed};
+    std::map<std::string, PatternLoads, std::less<>> loads;
 };
 
 State& Global()
@@ -54,6 +62,51 @@ State& Global()
 std::string PatternPath(std::string_view languageCode)
 {
     return HyphenationFolder() + "/hyph_" + std::string(languageCode) + ".dic";
+}
+
+// The user's cache folder for compiled copies: $XDG_CACHE_HOME/lc65k/hyphen, else
+// $HOME/.cache/lc65k/hyphen; empty (no copies) without either.
+std::string DefaultCacheFolder()
+{
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/')
+        return std::string(cache) + "/lc65k/hyphen";
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        return std::string(home) + "/.cache/lc65k/hyphen";
+    return {};
+}
+
+// The language's patterns: the compiled copy when it is a sound copy of the pattern file as
+// it is now, else built from the file, and the copy written again for the next process.
+ErrCode LoadPatterns(std::string_view languageCode, Hyphenator* engine)
+{
+    const std::string path = PatternPath(languageCode);
+    const std::string cacheFolder = HyphenationCacheFolder();
+    ling::SourceStamp source;
+    const bool cached = !cacheFolder.empty() && ling::StampOf(path, &source);
+    const std::string copy = cacheFolder + "/hyph_" + std::string(languageCode) + ".lcpat";
+    if (cached) {
+        engine->compiled = ling::ReadCompiledPatterns(copy, source);
+        if (engine->compiled) {
+            engine->dict = engine->compiled->Dict();
+            State& state = Global();
+            std::lock_guard guard(state.lock);
+            ++state.loads[std::string(languageCode)].fromCompiledCopy;
+            return kNoErr;
+        }
+    }
+    engine->built.reset(hnj_hyphen_load(path.c_str()));
+    if (!engine->built)
+        return Fail(kErrLingBadPatterns);
+    engine->dict = engine->built.get();
+    {
+        State& state = Global();
+        std::lock_guard guard(state.lock);
+        ++state.loads[std::string(languageCode)].fromPatternFile;
+    }
+    if (cached)
+        IgnoreCode(ling::WriteCompiledPatterns(*engine->dict, source, copy),
+                   "without a copy the next process builds the patterns again");
+    return kNoErr;
 }
 
 
@@ -183,6 +236,28 @@ std::string HyphenationFolder()
     return ling::EngineFolder(state.folder, "LC_HYPHENATION_DIR", "/usr/share/hyphen");
 }
 
+void SetHyphenationCacheFolder(std::string folder)
+{
+    State& state = Global();
+    std::lock_guard guard(state.lock);
+    state.cacheFolder = std::move(folder);
+}
+
+std::string HyphenationCacheFolder()
+{
+    State& state = Global();
+    std::lock_guard guard(state.lock);
+    return state.cacheFolder.empty() ? DefaultCacheFolder() : state.cacheFolder;
+}
+
+PatternLoads HyphenationPatternLoads(std::string_view languageCode)
+{
+    State& state = Global();
+    std::lock_guard guard(state.lock);
+    const auto found = state.loads.find(languageCode);
+    return found == state.loads.end() ? PatternLoads{} : found->second;
+}
+
 bool HasHyphenationPatterns(std::string_view languageCode)
 {
     return ling::IsLanguageCode(languageCode) && ling::IsReadableFile(PatternPath(languageCode));
@@ -201,9 +276,8 @@ ErrCode OpenHyphenator(std::string_view languageCode, std::uint32_t codePage,
     }
     auto engine = std::make_unique<Hyphenator>();
     engine->codePage = codePage;
-    engine->dict.reset(hnj_hyphen_load(PatternPath(languageCode).c_str()));
-    if (!engine->dict)
-        return Fail(kErrLingBadPatterns);
+    if (ErrCode err = LoadPatterns(languageCode, engine.get()); err != kNoErr)
+        return err;
     if (!engine->dict->utf8) {
         engine->dict->cset[MAX_NAME - 1] = '\0';
         engine->toPatterns = iconv_open(engine->dict->cset, "UTF-8");
@@ -273,7 +347,7 @@ ErrCode HyphenationPoints(std::uint32_t id, const char* word, std::size_t length
     int* pos = nullptr;
     int* cut = nullptr;
     const int failed = hnj_hyphen_hyphenate3(
-        engine->dict.get(), encoded.data(), static_cast<int>(encoded.size()), hyphens.data(),
+        engine->dict, encoded.data(), static_cast<int>(encoded.size()), hyphens.data(),
         nullptr, &rep, &pos, &cut, kMinPartChars, kMinPartChars, kMinPartChars, kMinPartChars);
     std::size_t found = 0;
     if (failed == 0) {

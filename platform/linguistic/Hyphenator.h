@@ -40,6 +40,21 @@ inline constexpr std::uint8_t kHyphenPointPlain = 1;
 void SetHyphenationFolder(std::string folder);
 std::string HyphenationFolder();
 
+// The folder of the compiled copies of pattern files (CompiledPatterns.h) for the rest of
+// the process (tests); empty restores the default, $XDG_CACHE_HOME/lc65k/hyphen or else
+// $HOME/.cache/lc65k/hyphen. Opening a language reads its copy when the copy is sound and
+// made from the pattern file as it is now; otherwise the patterns are built from the file
+// and the copy is written again.
+void SetHyphenationCacheFolder(std::string folder);
+std::string HyphenationCacheFolder();
+
+// How often this process loaded a language's patterns, by the way they came.
+struct PatternLoads {
+    std::uint32_t fromPatternFile = 0;
+    std::uint32_t fromCompiledCopy = 0;
+};
+[[nodiscard]] PatternLoads HyphenationPatternLoads(std::string_view languageCode);
+
 // True when the language's pattern file is present.
 [[nodiscard]] bool HasHyphenationPatterns(std::string_view languageCode);
 

@@ -76,6 +76,12 @@ struct Mapping {
     double m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;
 };
 
+// The width of [lo, hi] in 64 bits: a hostile frame or target spans more than a LONG holds.
+double Span(LONG lo, LONG hi)
+{
+    return static_cast<double>(static_cast<std::int64_t>(hi) - lo);
+}
+
 class EmfPlayer {
 public:
     EmfPlayer(HDC dc, std::size_t objects, const RECT& frame, const RECT& target,
@@ -147,10 +153,12 @@ POINT EmfPlayer::Map(double x, double y) const
     Unit(&sx, &sy);
     const double devX = (wx - m.wox) * sx + m.vox;
     const double devY = (wy - m.woy) * sy + m.voy;
-    const double fw = std::max<double>(m_frame.right - m_frame.left, 1);
-    const double fh = std::max<double>(m_frame.bottom - m_frame.top, 1);
-    const double tx = m_target.left + (devX - m_frame.left) * (m_target.right - m_target.left) / fw;
-    const double ty = m_target.top + (devY - m_frame.top) * (m_target.bottom - m_target.top) / fh;
+    const double fw = std::max(Span(m_frame.left, m_frame.right), 1.0);
+    const double fh = std::max(Span(m_frame.top, m_frame.bottom), 1.0);
+    const double tw = Span(m_target.left, m_target.right);
+    const double th = Span(m_target.top, m_target.bottom);
+    const double tx = m_target.left + (devX - m_frame.left) * tw / fw;
+    const double ty = m_target.top + (devY - m_frame.top) * th / fh;
     auto clampTo = [](double v) {
         return static_cast<LONG>(std::lround(std::clamp(v, -1.0e6, 1.0e6)));
     };
@@ -161,16 +169,18 @@ double EmfPlayer::ScaleX() const
 {
     double sx = 1, sy = 1;
     Unit(&sx, &sy);
-    const double fw = std::max<double>(m_frame.right - m_frame.left, 1);
-    return std::abs(sx * std::hypot(m_map.m11, m_map.m12) * (m_target.right - m_target.left) / fw);
+    const double fw = std::max(Span(m_frame.left, m_frame.right), 1.0);
+    const double tw = Span(m_target.left, m_target.right);
+    return std::abs(sx * std::hypot(m_map.m11, m_map.m12) * tw / fw);
 }
 
 double EmfPlayer::ScaleY() const
 {
     double sx = 1, sy = 1;
     Unit(&sx, &sy);
-    const double fh = std::max<double>(m_frame.bottom - m_frame.top, 1);
-    return std::abs(sy * std::hypot(m_map.m21, m_map.m22) * (m_target.bottom - m_target.top) / fh);
+    const double fh = std::max(Span(m_frame.top, m_frame.bottom), 1.0);
+    const double th = Span(m_target.top, m_target.bottom);
+    return std::abs(sy * std::hypot(m_map.m21, m_map.m22) * th / fh);
 }
 
 ErrCode EmfPlayer::Points(const Params& p, std::size_t offset, std::size_t count, bool small,

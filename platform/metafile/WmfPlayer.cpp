@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace lc::metafile {
 namespace {
@@ -497,15 +498,29 @@ bool GetMetafileFrame(const std::uint8_t* data, std::size_t size, std::uint8_t f
             return false;
         const std::int32_t devX = h.S32(72), devY = h.S32(76);
         const std::int32_t mmX = h.S32(80), mmY = h.S32(84);
+        // Worked in 64 bits; a frame whose edges a LONG cannot hold is no frame.
+        std::int64_t edges[4];
         if (devX <= 0 || devY <= 0 || mmX <= 0 || mmY <= 0) {
-            *out = {h.S32(8), h.S32(12), h.S32(16) + 1, h.S32(20) + 1};
-            return out->right > out->left && out->bottom > out->top;
+            // the bounds, inclusive pixels
+            edges[0] = h.S32(8);
+            edges[1] = h.S32(12);
+            edges[2] = std::int64_t{h.S32(16)} + 1;
+            edges[3] = std::int64_t{h.S32(20)} + 1;
+        } else {
+            auto scale = [](std::int32_t v, std::int32_t dev, std::int32_t mm) {
+                return std::llround(static_cast<double>(v) * dev / (mm * 100.0));
+            };
+            edges[0] = scale(h.S32(24), devX, mmX);
+            edges[1] = scale(h.S32(28), devY, mmY);
+            edges[2] = scale(h.S32(32), devX, mmX);
+            edges[3] = scale(h.S32(36), devY, mmY);
         }
-        auto scale = [](std::int32_t v, std::int32_t dev, std::int32_t mm) {
-            return static_cast<LONG>(std::llround(static_cast<double>(v) * dev / (mm * 100.0)));
-        };
-        *out = {scale(h.S32(24), devX, mmX), scale(h.S32(28), devY, mmY),
-                scale(h.S32(32), devX, mmX), scale(h.S32(36), devY, mmY)};
+        for (std::int64_t e : edges) {
+            if (e < std::numeric_limits<LONG>::min() || e > std::numeric_limits<LONG>::max())
+                return false;
+        }
+        *out = {static_cast<LONG>(edges[0]), static_cast<LONG>(edges[1]),
+                static_cast<LONG>(edges[2]), static_cast<LONG>(edges[3])};
         return out->right > out->left && out->bottom > out->top;
     }
     if (format != kMetafileFormatWmf || size < kPlaceableSize + kHeaderSize)

@@ -195,6 +195,21 @@ ErrCode SetStatus(ListHandle& h, ErrCode code)
     return code;
 }
 
+// The place of element `index` (< count): in the block the handle holds or the one after it
+// without a search, so that a walk in order costs the same for every element.
+Place PlaceNear(const ListHandle& h, std::uint32_t index)
+{
+    const StoreList& l = *h.list;
+    if (const Block* b = FindBlock(h.blockHandle); b && b->list == &l) {
+        for (std::size_t at = b->position; at < l.blocks.size() && at <= b->position + 1; ++at) {
+            const std::uint32_t first = l.firsts[at];
+            if (index >= first && index - first < l.blocks[at]->count)
+                return Place{at, index - first};
+        }
+    }
+    return l.Locate(index);
+}
+
 // Locks element `index` for FSLockElement, FSReadElement and FSFirstElement.
 std::uint8_t* LockAt(ListHandle& h, std::int32_t index)
 {
@@ -203,7 +218,7 @@ std::uint8_t* LockAt(ListHandle& h, std::int32_t index)
         SetStatus(h, Fail(kErrStoreNoElement));
         return nullptr;
     }
-    h.SetCurrent(h.list->Locate(static_cast<std::uint32_t>(index)), true);
+    h.SetCurrent(PlaceNear(h, static_cast<std::uint32_t>(index)), true);
     SetStatus(h, kNoErr);
     return h.fields.current;
 }
@@ -859,6 +874,12 @@ std::int16_t FSListChanged(HSTORELIST list)
 {
     const ListHandle* h = FindHandle(list);
     return h && (h->fields.flags & kListChanged) ? 1 : 0;
+}
+
+std::uint64_t FSListStamp(HSTORELIST list)
+{
+    const ListHandle* h = FindHandle(list);
+    return h ? h->list->stamp : 0;
 }
 
 // ---- Elements ----------------------------------------------------------------------------

@@ -230,6 +230,11 @@ std::int32_t FSNewObjectKey(HSTORE store, std::uint8_t recordType);
 // 1 when the list changed through this handle since it was opened (or the caller set the
 // changed bit); 0 otherwise and for a bad handle.
 std::int16_t FSListChanged(HSTORELIST list);
+// A number naming the list's records in their present state: it changes with every insert,
+// delete, move, block marked modified and pointer write found, and no other list or state
+// has it. Writes through pointers count once found (FSMarkModified, FSFlushList). 0 for a
+// bad handle.
+std::uint64_t FSListStamp(HSTORELIST list);
 
 // ---- Elements ----------------------------------------------------------------------------
 // Indexes are element numbers from 0; -2 names the end where noted. Each element operation

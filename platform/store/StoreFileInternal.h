@@ -12,6 +12,7 @@
 // directory: the record-type table and, per list, its record blocks.
 #pragma once
 
+#include "platform/base/Checksum.h"
 #include "platform/base/ErrCode.h"
 #include "platform/store/StoreDesc.h"
 
@@ -173,8 +174,7 @@ struct Extent {
 
 // ---- Checksums and byte order ------------------------------------------------------------
 
-// A 64-bit checksum of the bytes, the same on every host.
-std::uint64_t Checksum64(const void* data, std::size_t size);
+using lc::Checksum64;
 
 // Little-endian by default; `swap` reads and writes the other order.
 struct ByteOrder {

@@ -117,6 +117,11 @@ public:
     bool exposed = false;
     // A predicate is running over the list: it refuses changes.
     bool busy = false;
+    // Changes with every change the library sees to the records (Touch); unique among all
+    // lists, so that a stamp names one list in one state (FSListStamp).
+    std::uint64_t stamp;
+
+    void Touch();
 
     std::uint8_t* At(const Place& p) const
     {

@@ -13,6 +13,7 @@
 #include "platform/memory/Memory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -28,6 +29,13 @@ std::size_t HashId(std::int32_t id)
 {
     std::uint64_t h = static_cast<std::uint32_t>(id) * 0x9E3779B97F4A7C15ull;
     return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+// Stamps are never reused, across lists and stores alike.
+std::uint64_t NextListStamp()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 }  // namespace
@@ -259,8 +267,13 @@ bool ListHandle::GetCurrentPlace(Place* place) const
 
 StoreList::StoreList(Store& owner, std::int16_t listId, std::uint8_t recordType,
                      const TypeInfo& typeInfo)
-    : store(owner), id(listId), type(recordType), info(typeInfo)
+    : store(owner), id(listId), type(recordType), info(typeInfo), stamp(NextListStamp())
 {
+}
+
+void StoreList::Touch()
+{
+    stamp = NextListStamp();
 }
 
 StoreList::~StoreList()
@@ -270,6 +283,7 @@ StoreList::~StoreList()
 
 void StoreList::ClearBlocks()
 {
+    Touch();
     blocks.clear();
     firsts.clear();
     ids.Clear();
@@ -410,6 +424,7 @@ void StoreList::ReindexMoved(Block& b, std::uint32_t fromSlot)
 ErrCode StoreList::Insert(std::uint32_t index, std::uint32_t n, const std::uint8_t* data,
                           IdRule rule, Place* first)
 {
+    Touch();
     const std::uint32_t per = info.perBlock;
     const std::size_t size = info.recordSize;
     if (n == 0)
@@ -563,6 +578,7 @@ void StoreList::MergeAround(std::size_t block)
 
 void StoreList::Remove(std::uint32_t index, std::uint32_t n)
 {
+    Touch();
     if (n == 0)
         return;
     const std::size_t size = info.recordSize;
@@ -599,6 +615,7 @@ void StoreList::Remove(std::uint32_t index, std::uint32_t n)
 
 void StoreList::RemoveMarked(const std::vector<bool>& marked)
 {
+    Touch();
     const std::size_t size = info.recordSize;
     std::size_t global = 0;
     std::uint32_t removed = 0;
@@ -656,6 +673,7 @@ void StoreList::CopyOut(std::uint32_t index, std::uint32_t n, std::uint8_t* out)
 
 void StoreList::Overwrite(std::uint32_t index, std::uint32_t n, const std::uint8_t* data)
 {
+    Touch();
     if (n == 0)
         return;
     const std::size_t size = info.recordSize;
@@ -675,6 +693,7 @@ void StoreList::Overwrite(std::uint32_t index, std::uint32_t n, const std::uint8
 
 ErrCode StoreList::ReindexBlock(Block& b)
 {
+    Touch();
     if (!info.hasIds)
         return kNoErr;
     if (!ids.Reserve(b.count))

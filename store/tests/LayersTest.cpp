@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -419,6 +420,105 @@ TEST_F(Layers, InsertionIndexByLayer)
     }
     EXPECT_EQ(LayerInsertIndex(m_page, 424242), -1);
     EXPECT_EQ(LayerInsertIndex(0, Key('A')), -1);
+}
+
+// The answer kept from one ask to the next is the one a fresh walk gives, whatever changed in
+// between: records written through pointers and marked, objects inserted and deleted, the
+// layer order, and an insert told to the kept answer.
+TEST_F(Layers, TheKeptInsertionIndexFollowsEveryChange)
+{
+    auto segmentOf = [&](char layer) {
+        SEGMENT seg;
+        std::memset(&seg, 0, sizeof seg);
+        SetSegKind(&seg, kSegKindBox);
+        seg.layerKey = Key(layer);
+        seg.contentKey = -1;
+        seg.frameKey = -1;
+        return seg;
+    };
+    struct Step {
+        const char* what;
+        char layer;
+        std::function<void()> change;
+        std::int32_t index;   // the answer after the change
+    };
+    const std::vector<Step> steps = {
+        {"nothing changed", 'B', [] {}, 4},
+        {"a layer written through a pointer, marked", 'B',
+         [&] {
+             SEGMENT* seg = reinterpret_cast<SEGMENT*>(FSLockElement(m_page, 4, 0));
+             ASSERT_NE(seg, nullptr);
+             seg->layerKey = Key('B');
+             ASSERT_EQ(MarkListDirty(m_page), lc::kNoErr);
+         },
+         5},
+        {"an object of the layer inserted at its place", 'B',
+         [&] {
+             const SEGMENT seg = segmentOf('B');
+             ASSERT_EQ(FSInsertBytes(m_page, 5, 1, 0, &seg), lc::kNoErr);
+         },
+         6},
+        {"an object of another layer inserted before the run", 'B',
+         [&] {
+             const SEGMENT seg = segmentOf('C');
+             ASSERT_EQ(FSInsertBytes(m_page, 0, 1, 0, &seg), lc::kNoErr);
+         },
+         7},
+        {"an insert told to the kept answer", 'B',
+         [&] {
+             const std::uint64_t before = FSListStamp(m_page);
+             const SEGMENT seg = segmentOf('B');
+             ASSERT_EQ(FSInsertBytes(m_page, 7, 1, 0, &seg), lc::kNoErr);
+             NoteLayerInsert(m_page, 7, seg, before);
+         },
+         8},
+        {"an insert told after a change the kept answer did not see", 'B',
+         [&] {
+             SEGMENT* seg = reinterpret_cast<SEGMENT*>(FSLockElement(m_page, 4, 0));
+             ASSERT_NE(seg, nullptr);
+             seg->layerKey = Key('C');   // the first run of B is now one object
+             ASSERT_EQ(MarkListDirty(m_page), lc::kNoErr);
+             const std::uint64_t before = FSListStamp(m_page);
+             const SEGMENT b = segmentOf('B');
+             ASSERT_EQ(FSInsertBytes(m_page, 8, 1, 0, &b), lc::kNoErr);
+             NoteLayerInsert(m_page, 8, b, before);
+         },
+         4},
+        {"an insert of another layer told", 'B',
+         [&] {
+             const std::uint64_t before = FSListStamp(m_page);
+             const SEGMENT seg = segmentOf('A');
+             ASSERT_EQ(FSInsertBytes(m_page, 4, 1, 0, &seg), lc::kNoErr);
+             NoteLayerInsert(m_page, 4, seg, before);
+         },
+         4},
+        {"a layer without objects, by the layer order", 'C', [&] {}, 0},
+        {"the layer order turned", 'C',
+         [&] { ASSERT_EQ(MoveLayerRecord(m_store, LayerListId(), 2, 0), lc::kNoErr); }, 6},
+    };
+    Fill({{'a', 'C'}, {'b', 'C'}, {'c', 'B'}, {'d', 'B'}, {'e', 'A'}});
+    // The C objects go, so that C is a layer without objects for the last two steps.
+    bool removedC = false;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.layer == 'C' && !removedC) {
+            for (std::uint32_t i = FSGetListElementCount(m_page); i-- > 0;) {
+                SEGMENT seg;
+                ASSERT_EQ(FSReadBytes(m_page, static_cast<std::int32_t>(i), 1, &seg), lc::kNoErr);
+                if (seg.layerKey == Key('C')) {
+                    ASSERT_EQ(FSChangeElements(m_page, 1, static_cast<std::int32_t>(i), 1, 0, 0),
+                              lc::kNoErr);
+                }
+            }
+            removedC = true;
+        }
+        static_cast<void>(LayerInsertIndex(m_page, Key(step.layer)));   // kept
+        step.change();
+        const std::int32_t kept = LayerInsertIndex(m_page, Key(step.layer));
+        InvalidateLayerCache();
+        EXPECT_EQ(kept, LayerInsertIndex(m_page, Key(step.layer)));
+        EXPECT_EQ(kept, step.index) << Contents();
+    }
 }
 
 TEST_F(Layers, FirstIndexAndSameLayer)

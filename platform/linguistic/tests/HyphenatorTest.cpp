@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -123,6 +129,75 @@ TEST_F(HyphenatorTest, PointsFollowCharactersOfSeveralBytesInThePatterns)
     EXPECT_EQ(Hyphenate(id, "aébébaa"), "aé-bé-baa");
     EXPECT_EQ(Hyphenate(id, "AÉBÉB"), "AÉ-BÉB");
     EXPECT_EQ(Hyphenate(id, "ébab"), "ébab");
+}
+
+// The compiled copy in the cache folder is read when it is a sound copy of the pattern file as
+// it is; a copy cut short, damaged, grown, or made from another state of the file is built
+// again from the patterns, and the copy written then is read the next time.
+TEST_F(HyphenatorTest, CompiledCopiesAreReadAndUnsoundOnesBuiltAgain)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("lc-hyphen-cache-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "patterns");
+    const fs::path patterns = root / "patterns" / "hyph_en_US.dic";
+    const fs::path copy = root / "cache" / "hyph_en_US.lcpat";
+    fs::copy_file(fs::path(HyphenationFolder()) / "hyph_en_US.dic", patterns);
+    SetHyphenationFolder((root / "patterns").string());
+    SetHyphenationCacheFolder((root / "cache").string());
+
+    // Opens English and answers which way its patterns came; the points are right either way.
+    auto openedFrom = [&] {
+        const PatternLoads before = HyphenationPatternLoads("en_US");
+        std::uint32_t id = 0;
+        EXPECT_EQ(OpenHyphenator("en_US", 1252, &id), kNoErr);
+        EXPECT_EQ(Hyphenate(id, "hyphenation"), "hy-phen-ation");
+        EXPECT_EQ(Hyphenate(id, "Example"), "Ex-am-ple");
+        EXPECT_EQ(CloseHyphenator(id), kNoErr);
+        const PatternLoads after = HyphenationPatternLoads("en_US");
+        EXPECT_EQ(after.fromPatternFile + after.fromCompiledCopy,
+                  before.fromPatternFile + before.fromCompiledCopy + 1);
+        return after.fromCompiledCopy > before.fromCompiledCopy ? "copy" : "patterns";
+    };
+    EXPECT_STREQ(openedFrom(), "patterns");
+    ASSERT_TRUE(fs::exists(copy));
+    EXPECT_STREQ(openedFrom(), "copy");
+
+    auto resize = [&](std::uintmax_t size) { fs::resize_file(copy, size); };
+    auto flipByteAt = [&](std::uintmax_t at) {
+        std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekg(static_cast<std::streamoff>(at));
+        const char c = static_cast<char>(file.get());
+        file.seekp(static_cast<std::streamoff>(at));
+        file.put(static_cast<char>(c ^ 0x20));
+    };
+    struct Damage {
+        const char* what;
+        std::function<void(std::uintmax_t)> apply;   // given the copy's size
+    };
+    const std::vector<Damage> damages = {
+        {"cut in half", [&](std::uintmax_t size) { resize(size / 2); }},
+        {"its last byte gone", [&](std::uintmax_t size) { resize(size - 1); }},
+        {"empty", [&](std::uintmax_t) { resize(0); }},
+        {"a byte grown on", [&](std::uintmax_t size) { resize(size + 1); }},
+        {"a byte of the states changed", [&](std::uintmax_t size) { flipByteAt(size * 3 / 4); }},
+        {"a byte of the strings changed", [&](std::uintmax_t size) { flipByteAt(size - 2); }},
+        {"the stamp's size changed", [&](std::uintmax_t) { flipByteAt(16); }},
+        {"the pattern file touched since",
+         [&](std::uintmax_t) {
+             fs::last_write_time(patterns, fs::last_write_time(patterns) + std::chrono::seconds(5));
+         }},
+        {"the pattern file grown since",
+         [&](std::uintmax_t) { std::ofstream(patterns, std::ios::app) << "\n"; }},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        damage.apply(fs::file_size(copy));
+        EXPECT_STREQ(openedFrom(), "patterns");
+        EXPECT_STREQ(openedFrom(), "copy");
+    }
+    SetHyphenationCacheFolder("");
+    fs::remove_all(root);
 }
 
 TEST_F(HyphenatorTest, RefusesWhatItCannotUse)

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -321,6 +322,50 @@ TEST(EnhMetafilePlayer, DrawsOntoTheTargetRectangle)
         auto exact = std::make_unique<std::uint8_t[]>(size + 1);
         std::memcpy(exact.get(), bytes.data(), size);
         EXPECT_NE(PlayEnhMetafileBits(m.dc(), exact.get(), size, &target, nullptr, 0), lc::kNoErr);
+    }
+}
+
+// Frames, bounds and targets at the ends of the 32-bit range: the spans between them are worked
+// wide, a frame whose edges no coordinate holds is refused, and what plays draws in bounds.
+TEST(EnhMetafilePlayer, HostileFramesAndTargets)
+{
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    struct Case {
+        const char* what;
+        std::int32_t frame[4];    // 0.01 mm, or the bounds when the device is 0
+        std::int32_t device[4];   // pixels x, y; millimetres x, y
+        RECT target;
+        lc::ErrCode expected;
+    };
+    const RECT plain{0, 0, 100, 50};
+    const std::vector<Case> cases = {
+        {"a frame over the whole range", {kMin, kMin, kMax, kMax}, {100, 100, 1, 1}, plain,
+         lc::kNoErr},
+        {"a frame past the range once scaled", {0, 0, kMax, kMax}, {kMax, kMax, 1, 1}, plain,
+         kErrMetafileNotMetafile},
+        {"bounds ending at the last coordinate", {0, 0, kMax, kMax}, {0, 0, 0, 0}, plain,
+         kErrMetafileNotMetafile},
+        {"bounds over the whole range", {kMin, kMin, kMax - 1, kMax - 1}, {0, 0, 0, 0}, plain,
+         lc::kNoErr},
+        {"a target over the whole range", {0, 0, 2646, 1323}, {960, 960, 254, 254},
+         {kMin, kMin, kMax, kMax}, lc::kNoErr},
+    };
+    EmfWriter e;
+    e.Record(43, {10, 10, 50, 40});  // rectangle
+    const std::vector<std::uint8_t> bytes = e.Bytes(100, 50, 0);
+    WarmStockObjects();
+    MemoryDc m(100, 50);
+    const int objectsBefore = lc::win::CountGdiObjects();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> hostile = bytes;
+        const std::size_t frameAt = c.device[0] == 0 ? 8 : 24;
+        std::memcpy(hostile.data() + frameAt, c.frame, sizeof c.frame);
+        std::memcpy(hostile.data() + 72, c.device, sizeof c.device);
+        EXPECT_EQ(PlayEnhMetafileBits(m.dc(), hostile.data(), hostile.size(), &c.target, nullptr, 0),
+                  c.expected);
+        EXPECT_EQ(lc::win::CountGdiObjects(), objectsBefore);
     }
 }
 

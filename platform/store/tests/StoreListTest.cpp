@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -446,6 +447,117 @@ protected:
     std::int16_t m_id = -1;
     HSTORELIST m_list = 0;
 };
+
+// Locks by index answer their record whichever way they step: along a block, over its edges,
+// back, far, and after another handle's inserts and deletes split and merged the blocks.
+TEST_F(StoreWalkTest, ElementsByIndexAnswerTheirRecordInAnyOrder)
+{
+    HSTORELIST writer = 0;
+    ASSERT_EQ(FSOpenList(m_store, m_id, 1, &writer), lc::kNoErr);
+    std::vector<int> model;
+    for (int i = 0; i < 23; ++i)
+        model.push_back(i);
+    auto expectAll = [&](const std::vector<int>& order) {
+        for (int index : order) {
+            SCOPED_TRACE(index);
+            const std::uint8_t* p = FSLockElement(m_list, index, 0);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p[0], model[static_cast<std::size_t>(index)]);
+            EXPECT_EQ(FSCurrentIndex(m_list), index);
+        }
+    };
+    auto orders = [&] {
+        const int n = static_cast<int>(model.size());
+        std::vector<int> forward, backward, jumps;
+        for (int i = 0; i < n; ++i) {
+            forward.push_back(i);
+            backward.push_back(n - 1 - i);
+            jumps.push_back(i % 2 == 0 ? i / 2 : n - 1 - i / 2);
+        }
+        return std::vector<std::vector<int>>{forward, backward, jumps};
+    };
+    for (const auto& order : orders())
+        expectAll(order);
+    // The reader holds element 7 while the writer changes the blocks around it.
+    ASSERT_NE(FSLockElement(m_list, 7, 0), nullptr);
+    const std::uint8_t fresh[3][16] = {{100}, {101}, {102}};
+    ASSERT_EQ(FSInsertBytes(writer, 6, 3, 0, fresh), lc::kNoErr);
+    model.insert(model.begin() + 6, {100, 101, 102});
+    expectAll({8, 9, 10, 11, 5, 6, 7});
+    ASSERT_NE(FSLockElement(m_list, 12, 0), nullptr);
+    ASSERT_EQ(FSChangeElements(writer, 1, 2, 9, 0, 0), lc::kNoErr);
+    model.erase(model.begin() + 2, model.begin() + 11);
+    for (const auto& order : orders())
+        expectAll(order);
+    EXPECT_EQ(FSLockElement(m_list, static_cast<std::int32_t>(model.size()), 0), nullptr);
+    EXPECT_EQ(FSCloseList(writer), lc::kNoErr);
+}
+
+// The stamp names the records as they are: every change the library sees gives a new one,
+// reads and walks keep it, and no two lists share one.
+TEST_F(StoreWalkTest, TheStampChangesWithEveryChangeAndOnlyThen)
+{
+    HSTORELIST writer = 0;
+    ASSERT_EQ(FSOpenList(m_store, m_id, 1, &writer), lc::kNoErr);
+    std::int16_t otherId = -1;
+    ASSERT_EQ(FSNewList(m_store, kPlain, &otherId), lc::kNoErr);
+    HSTORELIST other = 0;
+    ASSERT_EQ(FSOpenList(m_store, otherId, 0, &other), lc::kNoErr);
+    EXPECT_NE(FSListStamp(other), FSListStamp(m_list));
+    EXPECT_EQ(FSListStamp(writer), FSListStamp(m_list));
+    EXPECT_EQ(FSListStamp(0), 0u);
+
+    const std::uint8_t record[16] = {77};
+    struct Step {
+        const char* what;
+        bool changes;
+        std::function<void()> run;
+    };
+    const std::vector<Step> steps = {
+        {"a lock and a walk", false,
+         [&] {
+             ASSERT_NE(FSLockElement(writer, 4, 0), nullptr);
+             for (std::uint8_t* p = FSFirstElement(m_list, 0); p; p = FSNextElement(m_list)) {
+             }
+             std::uint8_t copy[16];
+             ASSERT_EQ(FSReadBytes(m_list, 3, 1, copy), lc::kNoErr);
+         }},
+        {"an insert", true, [&] { ASSERT_EQ(FSInsertBytes(writer, 2, 1, 0, record), lc::kNoErr); }},
+        {"a delete", true, [&] { ASSERT_EQ(FSChangeElements(writer, 1, 0, 1, 0, 0), lc::kNoErr); }},
+        {"a move inside the list", true,
+         [&] { ASSERT_EQ(FSChangeElements(writer, 3, 0, 2, 0, 9), lc::kNoErr); }},
+        {"a write through a pointer, not yet marked", false,
+         [&] {
+             std::uint8_t* p = FSLockElement(writer, 5, 0);
+             ASSERT_NE(p, nullptr);
+             ++p[1];
+         }},
+        {"the flush that finds it", true, [&] { ASSERT_EQ(FSFlushList(writer), lc::kNoErr); }},
+        {"a block marked modified", true,
+         [&] {
+             ASSERT_NE(FSLockElement(writer, 1, 0), nullptr);
+             ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(writer)), lc::kNoErr);
+         }},
+        {"a filter", true,
+         [&] {
+             g_modulus = 2;
+             g_remainder = 0;
+             g_size = 16;
+             ASSERT_EQ(FSFilterList(writer, nullptr, Choose, nullptr), lc::kNoErr);
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::uint64_t before = FSListStamp(m_list);
+        const std::uint64_t otherBefore = FSListStamp(other);
+        step.run();
+        EXPECT_EQ(FSListStamp(m_list) != before, step.changes);
+        EXPECT_EQ(FSListStamp(writer), FSListStamp(m_list));
+        EXPECT_EQ(FSListStamp(other), otherBefore);
+    }
+    EXPECT_EQ(FSCloseList(other), lc::kNoErr);
+    EXPECT_EQ(FSCloseList(writer), lc::kNoErr);
+}
 
 TEST_F(StoreWalkTest, BackwardWalkVisitsEveryRecordInReverse)
 {
