@@ -910,11 +910,6 @@ lc::ErrCode DrawScreenAnchoredObject(SEGMENT* object)
     return result == 0 ? lc::kNoErr : lc::Fail(lc::kErrRefused);
 }
 
-void InstallScreenTextDrawers()
-{
-    CurrentTextDrawCallbacks() = TextDrawCallbacks{&DrawScreenRun, &DrawScreenAnchoredObject};
-}
-
 void ResetScreenRunFonts()
 {
     DerivedFonts& fonts = Derived();
