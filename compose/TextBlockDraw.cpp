@@ -12,6 +12,7 @@
 #include "compose/TextBlockDraw.h"
 
 #include "compose/LineImageBuild.h"
+#include "compose/LineImageCache.h"
 #include "compose/LineOutput.h"
 
 #include "store/ObjectRecords.h"
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -220,9 +222,17 @@ void DrawPiece(const PieceOutput& out, LineWalk* walk, const LineRecord& line,
             CurrentTextDrawDevice().drawGreekBar(&deviceRect, deviceBaseline);
         return;
     }
-    const HGLOBAL image =
-        BuildLineImage(out.storage, line, walk->position, rect, walk->block);
-    LineImageHeader* h = image ? LockLineImage(image) : nullptr;
+    // The screen draws from the kept images; a printer's images are built for each page.
+    std::shared_ptr<KeptLineImage> kept;
+    HGLOBAL image = 0;
+    LineImageHeader* h = nullptr;
+    if (out.printing) {
+        image = BuildLineImage(out.storage, line, walk->position, rect, walk->block);
+        h = image ? LockLineImage(image) : nullptr;
+    } else {
+        kept = KeptImageOfLine(out.storage, line, walk->position, rect, walk->block);
+        h = kept ? kept->Header() : nullptr;
+    }
     if (!h) {
         // An image that cannot be built is greeked.
         if (!g_suppressed)
@@ -245,6 +255,8 @@ void DrawPiece(const PieceOutput& out, LineWalk* walk, const LineRecord& line,
     DrawAnnotations(h, out.clip, out.storage, out.textBlock, 0, screen, out.matrix,
                     kAllAboveAnnotations);
     DrawImageRuns(h, out.clip, out.storage, out.textBlock, 0, screen, out.matrix);
+    if (image == 0)
+        return;
     UnlockLineImage(image);
     if ((out.storage->flags & kStoryPrivateLineImages) != 0)
         FreeLineImage(image);

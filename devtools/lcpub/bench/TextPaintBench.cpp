@@ -14,6 +14,7 @@
 
 #include "color/ColorRecords.h"
 #include "compose/ComposedRecords.h"
+#include "compose/LineImageCache.h"
 #include "store/DocSetup.h"
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
@@ -311,8 +312,12 @@ void BM_PaintTextSpread(benchmark::State& state)
         lc::IgnoreCode(lc::win::SaveWindowPng(spread.Window(), "/tmp/lc65k-text-paint-bench.png"),
                        "a picture to look at");
     }
+    const LineImageCacheStats before = GetLineImageCacheStats();
     for (auto _ : state)
         spread.PaintAll();
+    const LineImageCacheStats after = GetLineImageCacheStats();
+    // Line images built in the timed paints: none while the composition stands.
+    state.counters["built"] = static_cast<double>(after.builds - before.builds);
     state.counters["blocks"] = spread.Blocks();
     state.counters["lines"] = static_cast<double>(spread.Lines());
     state.SetLabel("100 %");
