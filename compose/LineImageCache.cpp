@@ -24,6 +24,7 @@ namespace {
 struct Entry {
     std::string key;
     std::shared_ptr<KeptLineImage> image;
+    ShortPoint origin;   // where the page origin lay on the device when it was built
 };
 
 struct Cache {
@@ -142,7 +143,8 @@ bool PutRuns(Digest* key, StoryStorage* storage, int slot, std::int32_t start,
 
 // Everything the piece's image is built from (the list at the top of the header).
 bool KeyOf(StoryStorage* storage, const LineRecord& line, std::int32_t firstPos,
-           const ShortRect& rect, const StoryBlockRecord& block, std::string* key)
+           const ShortRect& rect, const StoryBlockRecord& block, std::string* key,
+           ShortPoint* origin)
 {
     const Cache& cache = TheCache();
     key->reserve(160);
@@ -156,17 +158,23 @@ bool KeyOf(StoryStorage* storage, const LineRecord& line, std::int32_t firstPos,
     Put(key, storage->flags);
     const OutputDevice* device = GetViewDevice();
     Put(key, device ? device->Dc() : HDC{0});
+    // The view's scale, not its origin: a scroll moves the images (KeptLine).
     const DocumentState& pub = CurrentPub();
-    Put(key, pub.view);
+    ViewTransform scale = pub.view;
+    scale.originX = 0;
+    scale.originY = 0;
+    Put(key, scale);
     Put(key, pub.settings.targetDeviceWord914);
+    *origin = ShortPoint{0, 0};
     const ViewServices* view = nullptr;
     if (GetServices(&view) == lc::kNoErr && view->pageToDevicePoint) {
-        const ShortPoint points[2] = {{0, 0}, {14400, 14400}};
-        for (const ShortPoint& page : points) {
-            ShortPoint device{};
-            view->pageToDevicePoint(&page, &device);
-            Put(key, device);
-        }
+        const ShortPoint zero{0, 0};
+        const ShortPoint far{14400, 14400};
+        ShortPoint atFar{};
+        view->pageToDevicePoint(&zero, origin);
+        view->pageToDevicePoint(&far, &atFar);
+        Put(key, static_cast<std::int32_t>(atFar.h - origin->h));
+        Put(key, static_cast<std::int32_t>(atFar.v - origin->v));
     }
     const std::int32_t count = line.charCount;
     Digest content;
@@ -188,20 +196,25 @@ void Forget(Cache* cache, std::list<Entry>::iterator it)
 
 }  // namespace
 
-std::shared_ptr<KeptLineImage> KeptImageOfLine(StoryStorage* storage, const LineRecord& line,
-                                               std::int32_t firstPos, const ShortRect& rect,
-                                               const StoryBlockRecord& block)
+bool KeptImageOfLine(StoryStorage* storage, const LineRecord& line, std::int32_t firstPos,
+                     const ShortRect& rect, const StoryBlockRecord& block, KeptLine* out)
 {
-    if (!storage || firstPos < 0)
-        return nullptr;
+    if (!storage || firstPos < 0 || !out)
+        return false;
     Cache& cache = TheCache();
     std::string key;
-    const bool keyed = KeyOf(storage, line, firstPos, rect, block, &key);
+    ShortPoint origin{};
+    const bool keyed = KeyOf(storage, line, firstPos, rect, block, &key, &origin);
     if (keyed) {
         if (auto found = cache.byKey.find(key); found != cache.byKey.end()) {
             cache.order.splice(cache.order.begin(), cache.order, found->second);
             ++cache.hits;
-            return found->second->image;
+            const Entry& entry = *found->second;
+            out->image = entry.image;
+            out->header = *entry.image->Header();
+            out->header.leftX += origin.h - entry.origin.h;
+            out->header.baselineY += origin.v - entry.origin.v;
+            return true;
         }
     }
     const HGLOBAL built = BuildLineImage(storage, line, firstPos, rect, block);
@@ -214,15 +227,17 @@ std::shared_ptr<KeptLineImage> KeptImageOfLine(StoryStorage* storage, const Line
     if (built && (storage->flags & kStoryPrivateLineImages) != 0)
         FreeLineImage(built);
     if (!kept || kept->Empty())
-        return nullptr;
+        return false;
+    out->image = kept;
+    out->header = *kept->Header();
     if (!keyed || pageNumber || kept->Bytes() > kLineImageCacheBytes / 4)
-        return kept;
+        return true;
     while (!cache.order.empty() && cache.bytes + kept->Bytes() > kLineImageCacheBytes)
         Forget(&cache, std::prev(cache.order.end()));
-    cache.order.push_front(Entry{std::move(key), kept});
+    cache.order.push_front(Entry{std::move(key), kept, origin});
     cache.byKey.emplace(cache.order.front().key, cache.order.begin());
     cache.bytes += kept->Bytes();
-    return kept;
+    return true;
 }
 
 void DiscardLineImages()

@@ -8,8 +8,11 @@
 //   - a 64-bit digest of the bytes of its characters and of the run records (type,
 //     paragraph, tab, inline object, link marker, range attribute, character feature) that
 //     reach over it, with the offset into the first of each;
-//   - the output: its information context, the current view transform and what the view
-//     table's conversion makes of two page points, the target device word;
+//   - the output: its information context, the current view transform's scale and what the
+//     view table's conversion makes of the distance between two page points, the target
+//     device word; not the view's origin: a kept image is moved to where the origin lies now
+//     (its line's left x and baseline, the only device positions an image holds), so that a
+//     scroll draws the lines it brings in from their kept images;
 //   - a generation that the program-wide inputs move on when they change (DiscardLineImages:
 //     the font caches flushed, the publication's devices set, the track table or the rule
 //     files let go).
@@ -19,9 +22,10 @@
 // kept under, so the next drawing builds the image again. Lines holding a page number (whose
 // text depends on the page the block lies on) are built at every drawing.
 //
-//   std::shared_ptr<KeptLineImage> kept = KeptImageOfLine(storage, line, pos, rect, block);
-//   LineImageHeader* h = kept ? kept->Header() : nullptr;   // null: greeked, as a failed build
-//   ... draw h ...                                         // kept alive by `kept`
+//   KeptLine kept;
+//   if (!KeptImageOfLine(storage, line, pos, rect, block, &kept)) ...   // greeked, as a failed
+//   ... draw &kept.header ...                                          // build; the arrays
+//                                                                      // live while `kept` does
 //
 // The cache holds at most kLineImageCacheBytes; when a new image would pass that, the oldest
 // images go first.
@@ -40,13 +44,18 @@ struct StoryStorage;
 
 inline constexpr std::size_t kLineImageCacheBytes = std::size_t{48} << 20;
 
-// The kept image of a piece (built now when none is kept under the same inputs); null when it
-// cannot be built (no memory, a store error). Arguments as BuildLineImage's.
-[[nodiscard]] std::shared_ptr<KeptLineImage> KeptImageOfLine(StoryStorage* storage,
-                                                             const LineRecord& line,
-                                                             std::int32_t firstPos,
-                                                             const ShortRect& rect,
-                                                             const StoryBlockRecord& block);
+// A kept image as one drawing uses it: the image, and its header with the line moved to where
+// the view's origin puts it now (the header's array places are the image's).
+struct KeptLine {
+    std::shared_ptr<KeptLineImage> image;
+    LineImageHeader header{};
+};
+
+// The kept image of a piece (built now when none is kept under the same inputs); false when
+// it cannot be built (no memory, a store error). Arguments as BuildLineImage's.
+[[nodiscard]] bool KeptImageOfLine(StoryStorage* storage, const LineRecord& line,
+                                   std::int32_t firstPos, const ShortRect& rect,
+                                   const StoryBlockRecord& block, KeptLine* out);
 
 // Every kept image goes: a program-wide input of the builder changed.
 void DiscardLineImages();

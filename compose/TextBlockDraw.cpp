@@ -32,12 +32,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 namespace {
 
 bool g_vertical = false;
 bool g_suppressed = false;
+std::uint64_t g_piecesDrawn = 0;
 
 lc::ErrCode Keep(lc::ErrCode first, lc::ErrCode next)
 {
@@ -203,6 +203,7 @@ void DrawPiece(const PieceOutput& out, LineWalk* walk, const LineRecord& line,
 {
     if (line.charCount == 0)
         return;   // space records hold nothing to show
+    ++g_piecesDrawn;
     const ViewServices* view = out.view;
     const std::int16_t rowHeight = static_cast<std::int16_t>(rect.bottom - rect.top);
     const std::int32_t size = GreekTestSize(line, rowHeight, walk->para);
@@ -223,15 +224,15 @@ void DrawPiece(const PieceOutput& out, LineWalk* walk, const LineRecord& line,
         return;
     }
     // The screen draws from the kept images; a printer's images are built for each page.
-    std::shared_ptr<KeptLineImage> kept;
+    KeptLine kept;
     HGLOBAL image = 0;
     LineImageHeader* h = nullptr;
     if (out.printing) {
         image = BuildLineImage(out.storage, line, walk->position, rect, walk->block);
         h = image ? LockLineImage(image) : nullptr;
     } else {
-        kept = KeptImageOfLine(out.storage, line, walk->position, rect, walk->block);
-        h = kept ? kept->Header() : nullptr;
+        if (KeptImageOfLine(out.storage, line, walk->position, rect, walk->block, &kept))
+            h = &kept.header;
     }
     if (!h) {
         // An image that cannot be built is greeked.
@@ -293,6 +294,11 @@ lc::ErrCode BlockGeometry(const SEGMENT* textBlock, ShortRect* base, FIXMATRIX* 
 bool IsDrawingVerticalText()
 {
     return g_vertical;
+}
+
+std::uint64_t TextPiecesDrawn()
+{
+    return g_piecesDrawn;
 }
 
 bool IsTextOutputSuppressed()

@@ -144,6 +144,9 @@ int LineTouchesClip(const ShortRect& lineRect, const ShortRect& clip, bool force
 
 // The program-wide vertical-text mode of the block being drawn.
 [[nodiscard]] bool IsDrawingVerticalText();
+// The line pieces the walks have drawn (imaged or greeked) since the program started: what a
+// paint cost in lines (tests and benchmarks).
+[[nodiscard]] std::uint64_t TextPiecesDrawn();
 // The program-wide output suppression (hit testing images lines without drawing them).
 [[nodiscard]] bool IsTextOutputSuppressed();
 void SetTextOutputSuppressed(bool on);

@@ -24,12 +24,14 @@ namespace {
 struct DrawnRun {
     std::string bytes;
     std::int16_t color;
+    std::int32_t x;
+    std::int32_t y;
     bool operator==(const DrawnRun&) const = default;
 };
 std::vector<DrawnRun> g_drawn;
 
 std::int32_t RecordRun(LineImageHeader* image, std::int32_t run, std::int32_t firstSlot,
-                       std::int32_t, std::int32_t, const SEGMENT*)
+                       std::int32_t x, std::int32_t y, const SEGMENT*)
 {
     const LineImageRun& r = image->runs[run];
     const std::int32_t first = std::max(firstSlot, RunFirstSlot(image, run));
@@ -37,7 +39,7 @@ std::int32_t RecordRun(LineImageHeader* image, std::int32_t run, std::int32_t fi
     g_drawn.push_back(DrawnRun{
         std::string(reinterpret_cast<const char*>(image->bytes) + first,
                     static_cast<std::size_t>(std::max(end - first, 0))),
-        r.spec.color});
+        r.spec.color, x, y});
     return end - first;
 }
 
@@ -145,22 +147,46 @@ TEST_F(LineImageCacheTest, EveryInputOfAnImageBringsANewBuildWhenItChanges)
     }
 }
 
-TEST_F(LineImageCacheTest, AnotherViewScaleIsImagedAnew)
+// The view table's conversion as a view of another scale or origin makes it.
+void RegisterView(const ViewServices& base, void (*toDevice)(const ShortPoint*, ShortPoint*))
 {
-    const std::vector<DrawnRun> first = Draw();
+    ViewServices view = base;
+    view.pageToDevicePoint = toDevice;
+    ASSERT_EQ(RegisterServices(view), lc::kNoErr);
+}
+
+TEST_F(LineImageCacheTest, AnotherViewScaleIsImagedAnewAndAMovedOriginMovesTheKeptImages)
+{
     const ViewServices* registered = nullptr;
     ASSERT_EQ(GetServices(&registered), lc::kNoErr);
     const ViewServices saved = *registered;
-    ViewServices view = saved;
-    view.pageToDevicePoint = [](const ShortPoint* page, ShortPoint* device) {
+    const std::vector<DrawnRun> first = Draw();
+
+    RegisterView(saved, [](const ShortPoint* page, ShortPoint* device) {
         device->h = static_cast<std::int16_t>(page->h / 2);
         device->v = static_cast<std::int16_t>(page->v / 2);
-    };
-    ASSERT_EQ(RegisterServices(view), lc::kNoErr);
+    });
     std::uint64_t built = 0;
     const std::vector<DrawnRun> scaled = Draw(&built);
     EXPECT_EQ(built, 2u);
     EXPECT_EQ(Joined(scaled), Joined(first)) << "the same text";
+
+    // The same scale with the page origin 300 pixels right and 70 down: a scroll.
+    RegisterView(saved, [](const ShortPoint* page, ShortPoint* device) {
+        device->h = static_cast<std::int16_t>(page->h / 2 + 300);
+        device->v = static_cast<std::int16_t>(page->v / 2 + 70);
+    });
+    const std::vector<DrawnRun> moved = Draw(&built);
+    EXPECT_EQ(built, 0u) << "the kept images serve";
+    ASSERT_EQ(moved.size(), scaled.size());
+    DiscardLineImages();
+    const std::vector<DrawnRun> fresh = Draw(&built);
+    EXPECT_EQ(built, 2u);
+    EXPECT_EQ(moved, fresh) << "where images built at the new origin draw";
+    for (std::size_t i = 0; i < moved.size(); ++i) {
+        EXPECT_EQ(moved[i].x, scaled[i].x + 300);
+        EXPECT_EQ(moved[i].y, scaled[i].y + 70);
+    }
     ASSERT_EQ(RegisterServices(saved), lc::kNoErr);
 }
 
