@@ -87,6 +87,8 @@ KeptLineImage::KeptLineImage(const LineImageHeader* h)
     copy->runCapacity = h->runCount;
     copy->annotationCapacity = h->annotationCount;
     copy->spareSlots = slots - h->slotCount;
+    static std::uint32_t serial = 0;
+    copy->keptSerial = ++serial != 0 ? serial : ++serial;
     SetArrayPlaces(copy);
     std::memcpy(copy->slotCounts, h->slotCounts, static_cast<std::size_t>(slots));
     std::memcpy(copy->advances, h->advances,

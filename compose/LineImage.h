@@ -146,6 +146,9 @@ struct LineImageHeader {
     std::uint16_t flags;             // kLineImage... masks
     std::int32_t runCount;
     std::int32_t runCapacity;
+    // Nonzero for a kept copy (KeptLineImage): names its arrays, which never change, for as
+    // long as the program runs; 0 for an image that is built into again.
+    std::uint32_t keptSerial;
 
     // Places of the arrays, set by every LockLineImage and good until its unlock.
     std::uint8_t* slotCounts;

@@ -17,41 +17,15 @@
 #include <list>
 #include <string>
 #include <unordered_map>
-#include <utility>
+#include <iterator>
 
 namespace {
 
-struct Entry {
-    std::string key;
-    std::shared_ptr<KeptLineImage> image;
-    ShortPoint origin;   // where the page origin lay on the device when it was built
-};
-
-struct Cache {
-    std::list<Entry> order;   // most recently used first
-    std::unordered_map<std::string, std::list<Entry>::iterator> byKey;
-    std::size_t bytes = 0;
-    std::uint64_t generation = 0;
-    std::uint64_t builds = 0;
-    std::uint64_t hits = 0;
-};
-
-Cache& TheCache()
-{
-    static Cache cache;
-    return cache;
-}
-
-template <typename T>
-void Put(std::string* key, const T& value)
-{
-    key->append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-// A 64-bit digest of the story's bytes under a piece: its characters and run records, which
-// are longer than the rest of the key together.
+// A 64-bit digest: of the story's bytes under a piece (its characters and run records, which
+// are longer than the rest of the key together), and twice, with two seeds, of the whole key.
 class Digest {
 public:
+    explicit Digest(std::uint64_t seed = 0x243F6A8885A308D3ull) : m_h(seed) {}
     void Add(const std::uint8_t* bytes, std::size_t count)
     {
         std::size_t i = 0;
@@ -85,8 +59,55 @@ private:
         m_h = (m_h ^ word) * 0x9E3779B97F4A7C15ull;
         m_h ^= m_h >> 29;
     }
-    std::uint64_t m_h = 0x243F6A8885A308D3ull;
+    std::uint64_t m_h;
 };
+
+// A piece's key, digested: two independent 64-bit digests of its bytes.
+struct Key {
+    std::uint64_t a = 0;
+    std::uint64_t b = 0;
+    bool operator==(const Key&) const = default;
+};
+struct KeyHash {
+    std::size_t operator()(const Key& k) const { return static_cast<std::size_t>(k.a); }
+};
+
+Key DigestOf(const std::string& bytes)
+{
+    Digest a(0x243F6A8885A308D3ull);
+    Digest b(0x13198A2E03707344ull);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    a.Add(data, bytes.size());
+    b.Add(data, bytes.size());
+    return Key{a.Value(), b.Value()};
+}
+
+struct Entry {
+    Key key;
+    std::shared_ptr<KeptLineImage> image;
+    ShortPoint origin;   // where the page origin lay on the device when it was built
+};
+
+struct Cache {
+    std::list<Entry> order;   // most recently used first
+    std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> byKey;
+    std::size_t bytes = 0;
+    std::uint64_t generation = 0;
+    std::uint64_t builds = 0;
+    std::uint64_t hits = 0;
+};
+
+Cache& TheCache()
+{
+    static Cache cache;
+    return cache;
+}
+
+template <typename T>
+void Put(std::string* key, const T& value)
+{
+    key->append(reinterpret_cast<const char*>(&value), sizeof value);
+}
 
 // The bytes of [start, start + count) of a list of one-byte elements, block by block.
 bool PutChars(Digest* key, HSTORELIST chars, std::int32_t start, std::int32_t count)
@@ -147,7 +168,7 @@ bool KeyOf(StoryStorage* storage, const LineRecord& line, std::int32_t firstPos,
            ShortPoint* origin)
 {
     const Cache& cache = TheCache();
-    key->reserve(160);
+    key->clear();
     Put(key, cache.generation);
     Put(key, storage->context.store);
     Put(key, storage->storyId);
@@ -202,9 +223,10 @@ bool KeptImageOfLine(StoryStorage* storage, const LineRecord& line, std::int32_t
     if (!storage || firstPos < 0 || !out)
         return false;
     Cache& cache = TheCache();
-    std::string key;
+    static std::string bytes;   // the key's bytes, its room kept from piece to piece
     ShortPoint origin{};
-    const bool keyed = KeyOf(storage, line, firstPos, rect, block, &key, &origin);
+    const bool keyed = KeyOf(storage, line, firstPos, rect, block, &bytes, &origin);
+    const Key key = DigestOf(bytes);
     if (keyed) {
         if (auto found = cache.byKey.find(key); found != cache.byKey.end()) {
             cache.order.splice(cache.order.begin(), cache.order, found->second);
@@ -234,7 +256,7 @@ bool KeptImageOfLine(StoryStorage* storage, const LineRecord& line, std::int32_t
         return true;
     while (!cache.order.empty() && cache.bytes + kept->Bytes() > kLineImageCacheBytes)
         Forget(&cache, std::prev(cache.order.end()));
-    cache.order.push_front(Entry{std::move(key), kept, origin});
+    cache.order.push_front(Entry{key, kept, origin});
     cache.byKey.emplace(cache.order.front().key, cache.order.begin());
     cache.bytes += kept->Bytes();
     return true;
