@@ -46,6 +46,7 @@ void BM_PaintTextSpread(benchmark::State& state)
     const LineImageCacheStats after = GetLineImageCacheStats();
     // Line images built in the timed paints: none while the composition stands.
     state.counters["built"] = static_cast<double>(after.builds - before.builds);
+    state.counters["keptKB"] = static_cast<double>(after.bytes) / 1024.0;
     state.counters["blocks"] = spread.Blocks();
     state.counters["lines"] = static_cast<double>(spread.Lines());
     state.SetLabel("100 %");
