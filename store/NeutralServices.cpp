@@ -144,11 +144,6 @@ ViewServices NeutralView()
     t.pageToDeviceLengthY = [](std::int32_t length) { return length; };
     t.deviceToPageLengthX = [](std::int32_t length) { return length; };
     t.deviceToPageLengthY = [](std::int32_t length) { return length; };
-    t.drawGreekBar = [](const ShortRect*, std::int16_t) {};
-    t.highlightDeviceRect = [](const ShortRect*) {};
-    t.drawTextPlaceholder = [](const SEGMENT*) {};
-    t.prepareTextOutput = [] { return HDC{0}; };
-    t.resetTextDrawState = [] {};
     return t;
 }
 
