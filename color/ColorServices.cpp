@@ -1,9 +1,9 @@
 #include "color/ColorServices.h"
 
 #include "color/ColorComponents.h"
+#include "color/ColorList.h"
 #include "color/ColorRecords.h"
 
-#include "store/AppDefaults.h"
 #include "store/services/ColorServices.h"
 
 #include "platform/memory/Memory.h"
@@ -139,8 +139,7 @@ lc::ErrCode RegisterColorServices()
     table.installColorSettings = &InstallColorSettings;
     table.mergeEngineInks = &MergeEngineInks;
     table.setColorEngineValue = &SetColorEngineValue;
-    // A colour keeps nothing beyond its record yet, so its array entry is its name.
-    table.duplicateColorArray = &BuildColorNameArray;
+    table.duplicateColorArray = &DuplicateColorArray;
     table.reloadColorList = &ReloadColorList;
     table.bindLayersPalette = &BindLayersPalette;
     table.releaseCmsProfile = &ReleaseCmsProfile;
