@@ -12,8 +12,9 @@
 
 namespace {
 
-// FIXME: colour use counts come with the publication's colour list, which is not built yet.
-// Until then a placed graphic holds no use of a colour, so there is nothing to release.
+// FIXME: a placed graphic's colours are released by name (ReleaseNamedColorUse) once the
+// colour names a graphic holds can be read; until then placing a graphic counts no use of a
+// colour, so there is nothing to release.
 void ReleaseGraphicColors(SEGMENT*) {}
 
 // FIXME: the colour-engine context is not built yet, so no image holds an engine handle (the
