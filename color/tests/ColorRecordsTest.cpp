@@ -1,3 +1,4 @@
+#include "color/ColorConvert.h"
 #include "color/ColorRecords.h"
 
 #include "color/ColorServices.h"
