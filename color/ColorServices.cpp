@@ -1,6 +1,7 @@
 #include "color/ColorServices.h"
 
 #include "color/ColorComponents.h"
+#include "color/ColorConvert.h"
 #include "color/ColorList.h"
 #include "color/ColorRecords.h"
 

@@ -18,6 +18,7 @@
 #include "store/StorageCallbacks.h"
 #include "store/services/ServiceRegistry.h"
 
+#include "color/ColorConvert.h"
 #include "color/ColorList.h"
 #include "color/ColorRecords.h"
 #include "compose/ComposedRecords.h"
@@ -613,11 +614,16 @@ bool Session::RunColour(const ScriptCommand& command)
     names.list = state.tempListHandles[kTempColorArray];
     if (!state.colors || !names.list)
         return Failed(command, "the publication's colour list is not open");
-    const ColorRecord r = DefinedColour(command);
-    if (!Checked(command, AddNamedColor(state.colors, state.inks, &names, r, false)))
-        return false;
-    const std::int32_t index = ColourNamed(command.colourName);
+    ColorRecord r = DefinedColour(command);
+    std::int32_t index = ColourNamed(command.colourName);
     ColorRecord stored{};
+    if (index < 0) {
+        // A new colour gets its colour-engine entry and the values the engine works out.
+        if (!Checked(command, ConvertNewColor(&r, state.inks)) ||
+            !Checked(command, AddNamedColor(state.colors, state.inks, &names, r, false)))
+            return false;
+        index = ColourNamed(command.colourName);
+    }
     if (index < 0 || FSReadBytes(state.colors, index, 1, &stored) != lc::kNoErr)
         return Failed(command, "the colour is not in the list");
     if (!ColorsEqual(stored, r))

@@ -7,12 +7,15 @@
 
 #include "platform/base/ByteOrder.h"
 #include "platform/base/tests/TestPaths.h"
+#include "platform/colorengine/ColorEngine.h"
+#include "platform/colorengine/tests/Transicc.h"
 
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -468,6 +471,23 @@ TEST_F(LcPubLifeCycleTest, NamedColoursAndTheirTintsSurviveSaveAndReopen)
     EXPECT_EQ(index["Teal"].front(), index["Teal"].back())
         << "the reopened publication has Teal where it was, and defining it again adds nothing";
     EXPECT_EQ(screen["Rose"], "230 60 120");
+    // The colour library's own calculator (transicc) agrees within 1 on the converted ones.
+    if (lc::cmstest::HaveTransicc()) {
+        const struct {
+            const char* name;
+            std::string from;
+            std::vector<double> values;
+        } converted[] = {{"Teal", CEDefaultCmykProfilePath(), {100, 0, 50, 0}},
+                         {"Moss", "*Lab", {50, -30, 40}}};
+        for (const auto& c : converted) {
+            const auto want = lc::cmstest::Transicc(c.from, "*sRGB", {c.values});
+            ASSERT_EQ(want.size(), 1u) << c.name;
+            int rgb[3] = {};
+            ASSERT_EQ(std::sscanf(screen[c.name].c_str(), "%d %d %d", &rgb[0], &rgb[1], &rgb[2]), 3);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_LE(std::abs(rgb[i] - want[0][i]), 1.0) << c.name << " channel " << i;
+        }
+    }
 
     // Each box is 200 points square: about 267 pixels on a side at 96 dots an inch.
     const std::map<std::string, long> counts = Histogram(png);
