@@ -2,6 +2,7 @@
 #include "color/ColorList.h"
 
 #include "color/ColorComponents.h"
+#include "color/ColorConvert.h"
 
 #include "store/PageRecords.h"
 #include "store/StoreLists.h"
@@ -343,6 +344,8 @@ lc::ErrCode AddCmykNamedColor(HSTORELIST colors, HSTORELIST inks, NameList* name
     ColorRecord r = GraphicColor(name, kind, kColorOriginCmyk, kColorModelCmyk);
     std::memcpy(r.components, cmyk, 4 * sizeof *cmyk);
     std::memcpy(r.definitionCmyk, cmyk, sizeof r.definitionCmyk);
+    if (lc::ErrCode err = ConvertNewColor(&r, inks); err != lc::kNoErr)
+        return err;
     return AddNamedColor(colors, inks, names, r, true);
 }
 
@@ -355,6 +358,8 @@ lc::ErrCode AddRgbNamedColor(HSTORELIST colors, HSTORELIST inks, NameList* names
         return lc::kNoErr;
     ColorRecord r = GraphicColor(name, kind, kColorOriginRgb, kColorModelRgb);
     RgbTo8Bit(r.components, rgb[0], rgb[1], rgb[2]);
+    if (lc::ErrCode err = ConvertNewColor(&r, inks); err != lc::kNoErr)
+        return err;
     return AddNamedColor(colors, inks, names, r, true);
 }
 

@@ -109,7 +109,8 @@ void SetKeepAllAnswer(bool on);
                                         bool mayAsk = false);
 
 // The named colours a placed graphic defines, added with one use counted. An empty name adds
-// nothing (kNoErr). `kind` is kColorKindSpot or kColorKindProcess. CMYK and RGB components
+// nothing (kNoErr). A CMYK or RGB colour gets its colour-engine entry and its derived values
+// (ConvertNewColor, ColorConvert.h) first; the engine's code stops it, nothing written. `kind` is kColorKindSpot or kColorKindProcess. CMYK and RGB components
 // are 16-bit; an ink mix gives `count` (2-8) six-byte entries (i32 ink id, u16 amount) and
 // its RGB as three 16-bit values. kErrRefused for a null argument or an ink count outside
 // 2-8 (nothing written).

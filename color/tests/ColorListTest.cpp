@@ -1,4 +1,5 @@
 #include "color/ColorList.h"
+#include "color/ColorConvert.h"
 #include "color/OtherPubColors.h"
 #include "color/TintChains.h"
 
@@ -8,8 +9,12 @@
 #include "store/tests/PubFixture.h"
 #include "text/NameList.h"
 
+#include "platform/colorengine/ColorEngine.h"
+#include "platform/colorengine/tests/Transicc.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -278,6 +283,33 @@ TEST_F(ColorListTest, NamedColoursOfAGraphicAreCountedAndReleased)
     EXPECT_EQ(list.At(3).flags, kColorReferenced);
     EXPECT_EQ(ComponentOf(list.At(3), 3), 65535);
     EXPECT_EQ(FSGetListElementCount(list.Colors()), 6u);
+}
+
+// A graphic's CMYK and RGB colours come in converted by the colour engine, as the colour
+// library's own calculator (transicc) converts them through the default CMYK profile.
+TEST_F(ColorListTest, NamedColoursOfAGraphicComeInWithTheirScreenColours)
+{
+    if (!lc::cmstest::HaveTransicc())
+        GTEST_SKIP() << "transicc (liblcms2-utils) is not installed";
+    ColorList list;
+    ASSERT_EQ(list.Build(m_pub.Store()), lc::kNoErr);
+    const std::uint16_t cyan[4] = {65535, 0, 0, 0};
+    ASSERT_EQ(AddCmykNamedColor(list.Colors(), 0, list.Names(), "Cyan", kColorKindProcess, cyan),
+              lc::kNoErr);
+    const std::uint16_t orange[3] = {65535, 32896, 0};
+    ASSERT_EQ(AddRgbNamedColor(list.Colors(), 0, list.Names(), "Orange", kColorKindSpot, orange),
+              lc::kNoErr);
+    const auto want = lc::cmstest::Transicc(CEDefaultCmykProfilePath(), "*sRGB", {{100, 0, 0, 0}});
+    ASSERT_EQ(want.size(), 1u) << "transicc did not answer";
+    const ColorRecord got = list.At(4);
+    EXPECT_NE(got.engineId, 0) << "the colour has its engine entry";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LE(std::abs(got.screenRgb[i] - want[0][i]), 1.0) << "channel " << i;
+    const ColorRecord rgb = list.At(5);
+    EXPECT_NE(rgb.engineId, 0);
+    EXPECT_EQ(rgb.screenRgb[0], 255);
+    EXPECT_EQ(rgb.screenRgb[1], 128);
+    EXPECT_EQ(rgb.screenRgb[2], 0);
 }
 
 TEST_F(ColorListTest, InkMixColoursHoldAtMostEightInks)
