@@ -4,13 +4,7 @@
 // publication's list is open in CurrentPub().colors while one of its pages is. Records 0-3 are
 // the fixed entries (0 and 2 are never tinted: 2 is the paper colour).
 //
-//   std::uint32_t rgb = 0;
-//   if (GetColorRGB(seg->attr4, 100, &rgb) == lc::kNoErr) ... draw with rgb (0x00BBGGRR) ...
-//
-// Only the screen is drawn for yet: there is no output context, so the screen RGB of a colour
-// is what every lookup answers. Tints are worked out from the colour's own definition; without
-// the colour engine a tinted CMYK colour goes to RGB by the plain formula
-// r = 255 (1 - c)(1 - k), and a tinted L*a*b* colour by the CIE formulas (D65 white, sRGB).
+// The colour to draw with (GetColorRGB, GetTintedColorRGB) is color/ColorConvert.h's.
 #pragma once
 
 #include "platform/base/ErrCode.h"
@@ -120,20 +114,6 @@ inline constexpr std::int16_t kPaperColor = 2;
 // the store's code when the read fails. *out is unchanged on failure.
 [[nodiscard]] lc::ErrCode ReadColorRecord(HSTORELIST colors, std::int32_t index,
                                           ColorRecord* out);
-
-// The COLORREF (0x00BBGGRR) to draw colour `index` of the current publication with at `tint`
-// percent: above 99 the colour at full strength, the screen RGB of its record; colours 0 and
-// 2 always at full strength; any other colour below full strength through GetTintedColorRGB.
-// The tint is read as an unsigned value, so that 61166 and any other value above 99 mean full
-// strength. kNoErr with *out set; on failure *out is 0 and the code is answered (kErrRefused
-// for a null out, a closed list or an index outside it; the store's codes).
-[[nodiscard]] lc::ErrCode GetColorRGB(std::int16_t index, std::uint16_t tint, std::uint32_t* out);
-
-// The screen colour of colour `index` at `tint` percent (0-100), worked out from a copy of its
-// record (nothing stored changes). 1 with *out set; 0 with *out 0 for a tint above 100, a null
-// out or a record that cannot be read.
-[[nodiscard]] std::int16_t GetTintedColorRGB(std::int16_t index, std::uint16_t tint,
-                                             std::uint32_t* out);
 
 // The record's screen RGB as a COLORREF.
 [[nodiscard]] std::uint32_t ScreenColorOf(const ColorRecord& record);

@@ -26,6 +26,10 @@ inline constexpr std::uint32_t kSpellerSeed = 0x5B9;
 // platform/ole
 inline constexpr std::uint32_t kOleStorageSeed = 0x0E1;
 inline constexpr std::uint32_t kOleStreamSeed = 0x0E5;
+// platform/colorengine
+inline constexpr std::uint32_t kCmsSessionSeed = 0x4C1;
+inline constexpr std::uint32_t kCmsSettingsSeed = 0x4C3;
+inline constexpr std::uint32_t kCmsColorHandleSeed = 0x4C5;
 // platform/store
 inline constexpr std::uint32_t kStoreSeed = 0x5A1;
 inline constexpr std::uint32_t kStoreListSeed = 0x6B2;
@@ -64,6 +68,7 @@ inline constexpr std::uint32_t kAll[] = {
     kGdiObjectSeed,     kDeviceContextSeed,    kGlobalBlockSeed,      kIconSeed,
     kCursorSeed,        kMenuSeed,             kLoadedModuleSeed,     kPaletteSeed,
     kSettingsKeySeed,   kWindowSeed,           kStoryStorageSeed,
+    kCmsSessionSeed,    kCmsSettingsSeed,      kCmsColorHandleSeed,
 };
 
 // Seeds are compared as the tables keep them: their low 12 bits.
