@@ -183,4 +183,31 @@ TEST_F(FileDialogDisplayTest, LcdrivesFileAnswersWorkSaveAsAndOpen)
     EXPECT_EQ(Count(run.output.substr(listed), "\"start.G65\""), 2) << run.output << run.errors;
 }
 
+// With the last publication closed, the application's defaults are current again and Open
+// makes its publication in them as at start-up.
+TEST_F(FileDialogDisplayTest, OpenAfterTheLastPublicationClosedOpensIt)
+{
+    const fs::path files = root / "files";
+    MakePublication(files / "start.G65");
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path script = root / "drive.script";
+    std::ofstream(script) << "command 517\n"
+                          << "windows\n"
+                          << "answer file " << (files / "start.G65").string() << "\n"
+                          << "command 514\n"
+                          << "windows\n"
+                          << "quit\n";
+    std::vector<std::string> env = Env();
+    env.emplace_back("DISPLAY=");
+    const CommandResult run = RunCommand({lc::testpaths::Program("lcdrive"), script.string(), "--",
+                                          (files / "start.G65").string()},
+                                         env, 30000);
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+    const std::size_t closed = run.output.find("> windows");
+    const std::size_t opened = run.output.rfind("> windows");
+    ASSERT_NE(closed, opened) << run.output;
+    EXPECT_EQ(Count(run.output.substr(closed, opened - closed), "\"start.G65\""), 0) << run.output;
+    EXPECT_EQ(Count(run.output.substr(opened), "\"start.G65\""), 1) << run.output << run.errors;
+}
+
 }  // namespace
