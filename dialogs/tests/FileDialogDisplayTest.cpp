@@ -1,8 +1,8 @@
 // File > Save as and File > Open of lc65k as a person works them on a private X server
 // (Xvfb), with keys only: Save as "brochure" writes brochure.G65 beside the publication, and
 // the open dialog lists the folder, a row of it chosen with the arrows, and opens it. And the
-// same two dialogs answered by lcdrive's "answer file", headless. (The saved publication's
-// window keeps its old title until the publication window list retitles it.)
+// same two dialogs answered by lcdrive's "answer file", headless. The saved publication's
+// window takes its new name.
 #include "platform/base/tests/TestPaths.h"
 #include "platform/win/tests/XvfbSession.h"
 
@@ -143,7 +143,7 @@ TEST_F(FileDialogDisplayTest, SaveAsWritesTheTypedNameAndOpenListsTheFolderAndOp
 
     // File > Open: Shift+Tab from the name field reaches the folder's list, whose rows are
     // "..", brochure.G65 and start.G65; the third row chosen with Down fills the field, and
-    // Return opens it beside the publication now saved as brochure.G65.
+    // Return opens it beside the publication now saved as brochure.G65, its window so titled.
     ASSERT_TRUE(PointAt(main));
     ASSERT_TRUE(x.Keys({"F10", "o"}));
     const ::Window open = x.WaitForWindow("^출판물 열기$", 10000);
@@ -154,8 +154,9 @@ TEST_F(FileDialogDisplayTest, SaveAsWritesTheTypedNameAndOpenListsTheFolderAndOp
     ASSERT_TRUE(WaitForText(open, "start.G65", 5000)) << x.PublishedText(open);
     ASSERT_TRUE(x.Keys({"Return"}));
     ASSERT_TRUE(WaitGone("^출판물 열기$", 10000)) << x.WindowTree() << Log();
-    EXPECT_TRUE(WaitUntil(10000, [&] { return Count(x.PublishedText(main), "start.G65") == 2; }))
+    ASSERT_TRUE(WaitUntil(10000, [&] { return Count(x.PublishedText(main), "start.G65") > 0; }))
         << x.PublishedText(main) << Log();
+    EXPECT_TRUE(WaitForText(main, "brochure.G65", 5000)) << x.PublishedText(main) << Log();
 }
 
 TEST_F(FileDialogDisplayTest, LcdrivesFileAnswersWorkSaveAsAndOpen)
@@ -177,10 +178,12 @@ TEST_F(FileDialogDisplayTest, LcdrivesFileAnswersWorkSaveAsAndOpen)
                                          env, 30000);
     ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
     EXPECT_TRUE(fs::exists(files / "brochure.G65")) << run.output << run.errors;
-    // Two publication windows then: the one saved as brochure.G65 and start.G65 opened again.
+    // Two publication windows then: the one saved as brochure.G65, so titled, and start.G65
+    // opened again.
     const std::size_t listed = run.output.rfind("> windows");
     ASSERT_NE(listed, std::string::npos) << run.output;
-    EXPECT_EQ(Count(run.output.substr(listed), "\"start.G65\""), 2) << run.output << run.errors;
+    EXPECT_EQ(Count(run.output.substr(listed), "\"brochure.G65\""), 1) << run.output << run.errors;
+    EXPECT_EQ(Count(run.output.substr(listed), "\"start.G65\""), 1) << run.output << run.errors;
 }
 
 // With the last publication closed, the application's defaults are current again and Open
