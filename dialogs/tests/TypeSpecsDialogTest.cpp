@@ -6,7 +6,10 @@
 #include "dialogs/TypeSpecsDialog.h"
 
 #include "app/framework/tests/DialogFixture.h"
+#include "app/framework/tests/PopupEntries.h"
+#include "app/framework/tests/TestLanguages.h"
 #include "app/framework/DialogItems.h"
+#include "app/framework/PopupLists.h"
 #include "platform/win/Controls.h"
 #include "platform/win/ListControls.h"
 
@@ -262,6 +265,81 @@ TEST_F(TypeSpecsDialogTest, ParagraphSpecsRoundTrip)
     EXPECT_EQ(value.leftIndent, before.leftIndent);
     EXPECT_EQ(value.spaceBefore, before.spaceBefore) << "a mixed field is not read";
     EXPECT_EQ(mask.spaceBefore, 0);
+}
+
+// The paragraph's language among the installed languages (English 1, German 4; Latin 7
+// listed but not installed): shown by its name, a language not installed in braces, and the
+// one picked stored by its number.
+class ParaLanguageTest : public TypeSpecsDialogTest {
+protected:
+    void SetUp() override
+    {
+        TypeSpecsDialogTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(RegisterServices(popuptest::TestLanguages()), lc::kNoErr);
+        ASSERT_GT(lc::GetResString(0, kNoLanguageString, m_none, sizeof m_none), 0);
+    }
+    void TearDown() override
+    {
+        UnregisterAllServices();
+        TypeSpecsDialogTest::TearDown();
+    }
+    char m_none[kLanguageNameSize] = {};
+};
+
+TEST_F(ParaLanguageTest, TheLanguageIsShownAndStoredByItsNumber)
+{
+    struct Case {
+        std::uint8_t language;
+        bool known;         // the mask's language byte set
+        int pick;           // the entry the user picks (0-based), -1 none
+        const char* shown;  // the entry selected when the dialog opens ("" none; null: the
+                            // no-language entry)
+        std::uint8_t stored;
+        bool marked;        // the mask marks the language after OK
+    };
+    const Case cases[] = {
+        {4, true, -1, "German", 4, true},
+        {4, true, 1, "German", 1, true},
+        {0, true, 2, nullptr, 4, true},
+        {7, true, -1, "{Latin}", 7, true},
+        {7, true, 3, "{Latin}", 7, true},   // the braced entry picked keeps the language
+        {1, false, -1, "", 1, false},
+        {1, false, 2, "", 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "language " << int(c.language) << " pick " << c.pick);
+        lc::ParaSpec value{};
+        lc::ParaSpec mask{};
+        value.language = c.language;
+        mask.language = c.known ? 0xFF : 0;
+        std::vector<std::string> entries;
+        std::string shown = "?";
+        Drive([&](HWND dialog) {
+            const HWND popup = GetDlgItem(dialog, kParaItemLanguage);
+            entries = popuptest::Entries(popup);
+            const LRESULT selected = SendMessageA(popup, CB_GETCURSEL, 0, 0);
+            shown = selected >= 0 && selected < static_cast<LRESULT>(entries.size())
+                        ? entries[static_cast<std::size_t>(selected)]
+                        : std::string();
+            if (c.pick >= 0) {
+                SendMessageA(popup, CB_SETCURSEL, static_cast<WPARAM>(c.pick), 0);
+                SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kParaItemLanguage, CBN_SELCHANGE),
+                             static_cast<LPARAM>(popup));
+                Pump();
+            }
+            Click(dialog, IDOK);
+        });
+        ASSERT_EQ(RunParaSpecsDialog(0, &value, &mask), 1);
+        std::vector<std::string> listed{m_none, "English", "German"};
+        if (c.language == 7)
+            listed.emplace_back("{Latin}");
+        EXPECT_EQ(entries, listed);
+        EXPECT_EQ(shown, c.shown ? c.shown : m_none);
+        EXPECT_EQ(value.language, c.stored);
+        EXPECT_EQ(mask.language, c.marked ? 0xFF : 0);
+    }
 }
 
 }  // namespace
