@@ -84,6 +84,17 @@ protected:
         ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
     }
 
+    // lcdrive running `script` headless, with the publication `pub` named on the command line.
+    CommandResult DriveHeadless(const std::string& script, const fs::path& pub) const
+    {
+        const fs::path file = root / "drive.script";
+        std::ofstream(file) << script;
+        std::vector<std::string> env = Env();
+        env.emplace_back("DISPLAY=");
+        return RunCommand({lc::testpaths::Program("lcdrive"), file.string(), "--", pub.string()},
+                          env, 30000);
+    }
+
     // ---- On the display ----
     // The pointer over `window`: the server gives the keys to the window under it.
     bool PointAt(::Window window) const
@@ -164,18 +175,13 @@ TEST_F(FileDialogDisplayTest, LcdrivesFileAnswersWorkSaveAsAndOpen)
     const fs::path files = root / "files";
     MakePublication(files / "start.G65");
     ASSERT_FALSE(HasFatalFailure());
-    const fs::path script = root / "drive.script";
-    std::ofstream(script) << "answer file " << (files / "brochure").string() << "\n"
-                          << "command 519\n"
-                          << "answer file " << (files / "start.G65").string() << "\n"
-                          << "command 514\n"
-                          << "windows\n"
-                          << "quit\n";
-    std::vector<std::string> env = Env();
-    env.emplace_back("DISPLAY=");
-    const CommandResult run = RunCommand({lc::testpaths::Program("lcdrive"), script.string(), "--",
-                                          (files / "start.G65").string()},
-                                         env, 30000);
+    const CommandResult run = DriveHeadless("answer file " + (files / "brochure").string() +
+                                            "\ncommand 519\n"
+                                            "answer file " + (files / "start.G65").string() +
+                                            "\ncommand 514\n"
+                                            "windows\n"
+                                            "quit\n",
+                                            files / "start.G65");
     ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
     EXPECT_TRUE(fs::exists(files / "brochure.G65")) << run.output << run.errors;
     // Two publication windows then: the one saved as brochure.G65, so titled, and start.G65
@@ -193,18 +199,13 @@ TEST_F(FileDialogDisplayTest, OpenAfterTheLastPublicationClosedOpensIt)
     const fs::path files = root / "files";
     MakePublication(files / "start.G65");
     ASSERT_FALSE(HasFatalFailure());
-    const fs::path script = root / "drive.script";
-    std::ofstream(script) << "command 517\n"
-                          << "windows\n"
-                          << "answer file " << (files / "start.G65").string() << "\n"
-                          << "command 514\n"
-                          << "windows\n"
-                          << "quit\n";
-    std::vector<std::string> env = Env();
-    env.emplace_back("DISPLAY=");
-    const CommandResult run = RunCommand({lc::testpaths::Program("lcdrive"), script.string(), "--",
-                                          (files / "start.G65").string()},
-                                         env, 30000);
+    const CommandResult run = DriveHeadless("command 517\n"
+                                            "windows\n"
+                                            "answer file " + (files / "start.G65").string() +
+                                            "\ncommand 514\n"
+                                            "windows\n"
+                                            "quit\n",
+                                            files / "start.G65");
     ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
     const std::size_t closed = run.output.find("> windows");
     const std::size_t opened = run.output.rfind("> windows");
