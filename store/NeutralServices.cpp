@@ -632,7 +632,6 @@ const std::vector<AwaitedService>& AwaitedServices()
         // FIXME(publication window list): the program's list of publication windows in
         // Window-menu order.
         {"app", "activatePreviousWindow", "publication window list"},
-        {"app", "refreshPubWindowTitle", "publication window list"},
         {"app", "bringMainWindowToTop", "publication window list"},
         {"app", "placeWindowBehind", "publication window list"},
         {"app", "windowMenuRecordHolds", "publication window list"},
