@@ -144,26 +144,7 @@ void InstallProgramHooks(std::vector<std::string> arguments)
                        "a window without an item has nothing to remove");
     };
 
-    // Alerts and questions, and the progress indicator of long operations. An alert keeps
-    // the current publication.
-    AlertHooks alerts;
-    alerts.currentPub = []() -> void* {
-        AppFrame* frame = TheAppFrame();
-        return frame != nullptr ? frame->GetCurrentPub() : nullptr;
-    };
-    alerts.restoreCurrentPub = [](void* pub) {
-        if (AppFrame* frame = TheAppFrame(); frame != nullptr && pub != nullptr)
-            frame->RestoreCurrentPub(static_cast<PubDocument*>(pub));
-    };
-    SetAlertHooks(std::move(alerts));
-    // The dialogs' context help (Shift and the right button) is the shell's help.
-    DialogHooks dialogs;
-    dialogs.showHelp = [](int topic) {
-        static_cast<void>(ShowHelp(g_mainWindowHandle, kHelpContext,
-                                   static_cast<std::uint32_t>(topic), &CurrentToolState()));
-    };
-    dialogs.closeHelp = [] { static_cast<void>(CloseHelp(g_mainWindowHandle)); };
-    SetDialogHooks(std::move(dialogs));
+    // Alerts and questions, and the progress indicator of long operations.
     ShellServices& shell = h.shell;
     h.checkShellEntries = true;
     shell.errorAlert = [](std::int16_t message) { ErrorAlert(0, message, 0); };

@@ -6,6 +6,7 @@
 #include "app/framework/DialogRunner.h"
 #include "app/DocWindows.h"
 #include "app/FrameMessages.h"
+#include "app/Help.h"
 #include "app/MainWindow.h"
 #include "app/StartupResources.h"
 #include "platform/base/CodePage.h"
@@ -60,17 +61,6 @@ std::vector<std::pair<PubDocument*, HWND>>& PlainPubWindows()
 void ConnectPubViews()
 {
     PubViewHooks& hooks = ThePubViewHooks();
-    hooks.makeCurrent = [](PubDocument* document) {
-        AppFrame* frame = TheAppFrame();
-        PubDocument* previous = frame ? frame->GetCurrentPub() : CurrentPubDocument();
-        if (frame && document)
-            frame->SetCurrentPubOf(document, true);
-        return previous;
-    };
-    hooks.restoreCurrent = [](PubDocument* previous) {
-        if (AppFrame* frame = TheAppFrame(); frame && previous)
-            frame->RestoreCurrentPub(previous);
-    };
     // The right button zooms about the clicked point (the option bit is the event's Shift).
     hooks.toggleViewSize = [](const LayoutEvent* event) {
         ToggleViewSize(ShortPoint(event->x, event->y), event->flags);
@@ -83,11 +73,6 @@ void ConnectPubViews()
         const Application* app = TheApplication();
         const ::MainWindow* main = app ? app->GetMainWindow() : nullptr;
         return IsAppActive() && main != nullptr && main->LayoutMenusInstalled();
-    };
-    hooks.setAppCursor = [](std::int16_t cursor) {
-        const StartupGlobals& globals = AppStartupGlobals();
-        if (cursor >= 0 && cursor < kAppCursorCount && globals.cursors[cursor] != 0)
-            SetCursor(globals.cursors[cursor]);
     };
     hooks.setToolCursor = [] { FrameMessageHooks().updateToolCursor(); };
 
@@ -263,6 +248,24 @@ ShellServices DefaultShell()
     shell.messageBeep = [](std::uint16_t kind) { MessageBeep(kind); };
     // Every file opened or saved under a new name goes to the top of the recent list.
     shell.noteOpenedFile = &NoteRecentPub;
+    // Context help, and the frame's current publication switched for a while.
+    shell.showHelpCursor = &SetHelpCursorInHelpMode;
+    shell.leaveHelpMode = &LeaveHelpModeIfOn;
+    shell.showHelp = [](std::uint32_t topic) {
+        static_cast<void>(ShowHelp(g_mainWindowHandle, kHelpContext, topic, &CurrentToolState()));
+    };
+    shell.closeHelp = [] { static_cast<void>(CloseHelp(g_mainWindowHandle)); };
+    shell.swapCurrentPub = [](PubDocument* document) {
+        AppFrame* frame = TheAppFrame();
+        PubDocument* previous = frame ? frame->GetCurrentPub() : CurrentPubDocument();
+        if (frame && document)
+            frame->SetCurrentPubOf(document, true);
+        return previous;
+    };
+    shell.restoreCurrentPub = [](PubDocument* previous) {
+        if (AppFrame* frame = TheAppFrame(); frame && previous)
+            frame->RestoreCurrentPub(previous);
+    };
     return shell;
 }
 

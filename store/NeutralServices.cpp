@@ -2,6 +2,7 @@
 
 #include "foundation/Geometry.h"
 #include "store/PageRecords.h"
+#include "store/PubDocument.h"
 #include "store/Segment.h"
 #include "store/StoreDescription.h"
 
@@ -73,6 +74,12 @@ ShellServices NeutralShell()
     t.runIndexOptionsDialog = [](void*) { return std::int16_t{0}; };
     t.runIndexEntryDialog = [](void*) { return std::int16_t{2}; };
     t.runIndexReviewDialog = [](void*) { return std::int16_t{2}; };
+    t.showHelpCursor = [] { return false; };
+    t.leaveHelpMode = [] { return false; };
+    t.showHelp = [](std::uint32_t) {};
+    t.closeHelp = [] {};
+    t.swapCurrentPub = [](PubDocument*) { return CurrentPubDocument(); };
+    t.restoreCurrentPub = [](PubDocument*) {};
     t.getMenuItemText = [](std::uint16_t, char* text, std::size_t size) {
         if (text && size > 0)
             text[0] = '\0';
@@ -168,6 +175,7 @@ ToolsServices NeutralTools()
     t.drawSegHandles = [](const SEGMENT*, std::int16_t) {};
     t.markWrapAffectedBlocks = [](const SEGMENT*) {};
     t.recomputePageTextWrap = [] {};
+    t.recomputePendingTextWrap = [] {};
     t.applyMasterWraps = [](std::int32_t, std::int32_t, std::uint16_t, const ShortRect*) {};
     t.getSegBounds = [](const SEGMENT*, ShortRect*) { return false; };
     t.resizePolygonBase = [](SEGMENT*, const ShortRect*) {};

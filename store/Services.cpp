@@ -92,7 +92,7 @@ std::vector<Entry> EntriesOf(const ViewServices& t)
 
 std::vector<Entry> EntriesOf(const ShellServices& t)
 {
-    static_assert(HoldsEntries<ShellServices>(61));
+    static_assert(HoldsEntries<ShellServices>(67));
     return {
         {"errorAlert", Raw(t.errorAlert)},
         {"errorAlertWithReason", Raw(t.errorAlertWithReason)},
@@ -155,12 +155,18 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
         {"runIndexOptionsDialog", Raw(t.runIndexOptionsDialog)},
         {"runIndexEntryDialog", Raw(t.runIndexEntryDialog)},
         {"runIndexReviewDialog", Raw(t.runIndexReviewDialog)},
+        {"showHelpCursor", Raw(t.showHelpCursor)},
+        {"leaveHelpMode", Raw(t.leaveHelpMode)},
+        {"showHelp", Raw(t.showHelp)},
+        {"closeHelp", Raw(t.closeHelp)},
+        {"swapCurrentPub", Raw(t.swapCurrentPub)},
+        {"restoreCurrentPub", Raw(t.restoreCurrentPub)},
     };
 }
 
 std::vector<Entry> EntriesOf(const ToolsServices& t)
 {
-    static_assert(HoldsEntries<ToolsServices>(24));
+    static_assert(HoldsEntries<ToolsServices>(25));
     return {
         {"toolState", Raw(t.toolState)},
         {"invalSegment", Raw(t.invalSegment)},
@@ -169,6 +175,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
         {"drawSegHandles", Raw(t.drawSegHandles)},
         {"markWrapAffectedBlocks", Raw(t.markWrapAffectedBlocks)},
         {"recomputePageTextWrap", Raw(t.recomputePageTextWrap)},
+        {"recomputePendingTextWrap", Raw(t.recomputePendingTextWrap)},
         {"applyMasterWraps", Raw(t.applyMasterWraps)},
         {"getSegBounds", Raw(t.getSegBounds)},
         {"resizePolygonBase", Raw(t.resizePolygonBase)},

@@ -16,6 +16,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Paint.h"
 #include "platform/win/Window.h"
+#include "store/services/ToolsServices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -636,8 +637,9 @@ std::int16_t PageIconBarClick(UINT message, WPARAM, LPARAM lParam, std::int16_t*
 
 void TurnToPageFromBar(std::int16_t id, std::int16_t pick)
 {
-    if (g_hooks.beforeTurn != nullptr)
-        g_hooks.beforeTurn();
+    const ToolsServices* tools = nullptr;
+    if (GetServices(&tools) == lc::kNoErr)
+        tools->recomputePendingTextWrap();
     PageCommand command;
     command.sourceKind = kSourcePageIcon;
     if (lc::win::IsKeyDown(VK_MENU))
@@ -698,19 +700,18 @@ LRESULT PTWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         PaintPageIconBar(window);
         return 0;
     case WM_SETCURSOR:
-        if (g_hooks.helpCursor != nullptr && g_hooks.helpCursor())
+        if (ShowHelpCursorInHelpMode())
             return TRUE;
         break;
     case WM_CONTEXTMENU: {
-        if (g_hooks.leaveHelpMode != nullptr)
-            g_hooks.leaveHelpMode();
+        static_cast<void>(LeaveHelpModeOnClick());
         std::int16_t master = 0;
         PageIconBarClick(message, wParam, lParam, &master);
         return 0;
     }
     case WM_LBUTTONDOWN:
     case WM_MBUTTONDOWN: {
-        if (g_hooks.leaveHelpMode != nullptr && g_hooks.leaveHelpMode())
+        if (LeaveHelpModeOnClick())
             return 0;
         std::int16_t master = 0;
         const std::int16_t id = PageIconBarClick(message, wParam, lParam, &master);

@@ -70,10 +70,7 @@ void SetPageIconFont(HFONT font);
 // What the bar hands on to the rest of the program; unset hooks do nothing, except turnPage
 // (unset: GoToPageCmd with tool state 0) and pageMenu.
 struct PageIconBarHooks {
-    bool (*helpCursor)() = nullptr;
-    bool (*leaveHelpMode)() = nullptr;
-    // Text wrap waiting to be recomputed is recomputed; the pending undo state committed.
-    void (*beforeTurn)() = nullptr;
+    // FIXME(layout tools): the pending undo state committed before the page turns.
     void (*commitUndo)() = nullptr;
     // The page-turn command.
     std::int32_t (*turnPage)(const PageCommand& command, std::int16_t master) = nullptr;

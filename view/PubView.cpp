@@ -14,6 +14,7 @@
 #include "platform/win/Window.h"
 #include "store/PageRecords.h"
 #include "store/PubDocument.h"
+#include "store/services/ShellServices.h"
 
 #include <string_view>
 
@@ -22,20 +23,16 @@ namespace {
 PubViewHooks DefaultHooks()
 {
     PubViewHooks h{};
-    h.makeCurrent = [](PubDocument*) { return CurrentPubDocument(); };
-    h.restoreCurrent = [](PubDocument*) {};
     h.pubPushed = [] { return false; };
     h.dispatchMouseDown = [](LayoutEvent*, std::int16_t) { return std::int16_t{0}; };
     h.hitTest = [](LayoutEvent* event) { event->kind = kLayoutEventView; };
     h.dispatchKey = [](LayoutEvent*) { return std::int16_t{0}; };
-    h.leaveHelpMode = [] {};
     h.activateLayoutView = [](HWND) {};
     h.deactivateLayoutView = [](HWND) {};
     h.toggleViewSize = [](const LayoutEvent*) {};
     h.showContextMenu = [](const LayoutEvent*) {};
     h.rightButtonZooms = [] { return std::int16_t{0}; };
     h.cursorOwned = [] { return false; };
-    h.setAppCursor = [](std::int16_t) {};
     h.setToolCursor = [] {};
     h.revealCursor = [] {};
     h.showPointInControlPalette = [](ShortPoint) {};
@@ -108,14 +105,16 @@ LayoutEvent MakeKeyEvent(std::uint16_t key)
 PubView::CurrentScope::CurrentScope(const PubView& view)
     : m_previous(nullptr), m_switched(view.m_document && view.m_document != CurrentPubDocument())
 {
-    if (m_switched)
-        m_previous = ThePubViewHooks().makeCurrent(view.m_document);
+    const ShellServices* shell = nullptr;
+    if (m_switched && GetServices(&shell) == lc::kNoErr)
+        m_previous = shell->swapCurrentPub(view.m_document);
 }
 
 PubView::CurrentScope::~CurrentScope()
 {
-    if (m_switched)
-        ThePubViewHooks().restoreCurrent(m_previous);
+    const ShellServices* shell = nullptr;
+    if (m_switched && GetServices(&shell) == lc::kNoErr)
+        shell->restoreCurrentPub(m_previous);
 }
 
 PubView::PubView(PubDocument* document) : m_document(document) {}
@@ -289,8 +288,9 @@ BOOL PubView::OnSize(UINT type, int width, int height)
 BOOL PubView::OnCloseRequest()
 {
     // The close acts on the current publication: this one stays current.
-    if (m_document && m_document != CurrentPubDocument())
-        ThePubViewHooks().makeCurrent(m_document);
+    const ShellServices* shell = nullptr;
+    if (m_document && m_document != CurrentPubDocument() && GetServices(&shell) == lc::kNoErr)
+        shell->swapCurrentPub(m_document);
     DiscardDeferredRegion();
     if (const HWND main = RegisteredMainWindow())
         SendMessageA(main, WM_COMMAND, kCommandFileClose, 0);
@@ -302,10 +302,8 @@ BOOL PubView::OnSetCursor(POINT point)
     PubViewHooks& hooks = ThePubViewHooks();
     if (!hooks.cursorOwned())
         return FALSE;
-    if (ToolsToolState() == kToolStateContextHelp) {
-        hooks.setAppCursor(kCursorContextHelp);
+    if (ShowHelpCursorInHelpMode())
         return TRUE;
-    }
     if (!m_document)
         return FALSE;
     CurrentScope scope(*this);
@@ -327,7 +325,7 @@ BOOL PubView::OnMouseDown(POINT point, std::uint16_t forcedFlags)
     CurrentScope scope(*this);
     const std::int16_t toolState = ToolsToolState();
     if (toolState == kToolStateContextHelp) {
-        hooks.leaveHelpMode();
+        static_cast<void>(LeaveHelpModeOnClick());
         return TRUE;
     }
     LayoutEvent event = MakeMouseEvent(point);
@@ -344,7 +342,7 @@ BOOL PubView::OnRightMouseDown(HWND window, POINT point)
     PubViewHooks& hooks = ThePubViewHooks();
     CurrentScope scope(*this);
     if (ToolsToolState() == kToolStateContextHelp) {
-        hooks.leaveHelpMode();
+        static_cast<void>(LeaveHelpModeOnClick());
         return FALSE;
     }
     if (window != CurrentPub().windowParts.window)

@@ -537,11 +537,11 @@ LRESULT RulerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         PaintRuler(window);
         return 0;
     case WM_SETCURSOR:
-        if (g_hooks.helpCursor != nullptr && g_hooks.helpCursor())
+        if (ShowHelpCursorInHelpMode())
             return TRUE;
         break;
     case WM_CONTEXTMENU: {
-        if (g_hooks.leaveHelpMode != nullptr && g_hooks.leaveHelpMode())
+        if (LeaveHelpModeOnClick())
             return 0;
         const std::int16_t kind = RulerKindAt(window);
         if (kind != 0 && g_hooks.rulerMenu != nullptr) {
@@ -564,7 +564,7 @@ LRESULT RulerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_LBUTTONDOWN: {
-        if (g_hooks.leaveHelpMode != nullptr && g_hooks.leaveHelpMode())
+        if (LeaveHelpModeOnClick())
             return 0;
         const std::int16_t kind = RulerKindAt(window);
         if (kind != 0 && g_hooks.dragGuide != nullptr) {

@@ -106,9 +106,6 @@ void SetRulerFont(HFONT font);
 // ---- windows ----
 // What the ruler windows hand on to the rest of the program; unset hooks do nothing.
 struct RulerHooks {
-    // Context-help mode: the help cursor set (true), and help mode left (true when it was on).
-    bool (*helpCursor)() = nullptr;
-    bool (*leaveHelpMode)() = nullptr;
     // A press in a ruler: the guide drag (kind 21 horizontal ruler, 20 vertical ruler), and
     // the ruler's context menu (kind kRulerKindH / kRulerKindV, the screen point).
     void (*dragGuide)(const LayoutEvent& event) = nullptr;

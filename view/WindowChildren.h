@@ -132,3 +132,9 @@ void GetPubViewWindowParts(ViewWindowParts* parts);
 void InvalPubRect(const ShortRect* pageRect);
 // Nonzero when the user has interrupted the redraw in progress.
 std::int16_t AbortRedraw();
+
+// Context help over the publication window and its children, the shell's (false without a
+// shell): in help mode the help cursor shown; help mode left (a click that leaves it does
+// nothing else). Each answers true when help mode was on.
+[[nodiscard]] bool ShowHelpCursorInHelpMode();
+[[nodiscard]] bool LeaveHelpModeOnClick();

@@ -10,6 +10,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Paint.h"
 #include "platform/win/Window.h"
+#include "store/services/ShellServices.h"
 
 #include <cstring>
 #include <strings.h>
@@ -82,6 +83,21 @@ int g_stackCount = 0;
 int g_lastEditedField = -1;
 std::uint16_t g_repeatCommand = 0;
 HWND g_helpOwner = 0;
+
+// A dialog's context help is the shell's (nothing without a shell).
+void ShowShellHelp(std::int16_t topic)
+{
+    const ShellServices* shell = nullptr;
+    if (GetServices(&shell) == lc::kNoErr)
+        shell->showHelp(static_cast<std::uint32_t>(topic));
+}
+
+void CloseShellHelp()
+{
+    const ShellServices* shell = nullptr;
+    if (GetServices(&shell) == lc::kNoErr)
+        shell->closeHelp();
+}
 HWND g_ownerWindow = 0;
 bool g_appActive = false;
 
@@ -311,8 +327,6 @@ bool KeepPubWindow()
     return true;
 }
 void NoPubWindowChange() {}
-void NoDialogHelp(int) {}
-void NoDialogHelpToClose() {}
 int NoPopupListCommand(HWND, UINT, WPARAM, HWND, DialogContext*)
 {
     return 0;
@@ -465,14 +479,14 @@ INT_PTR dlgDispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_RBUTTONUP:
         if (wParam == MK_SHIFT) {
             if (g_helpOwner != 0)
-                g_hooks.closeHelp();
+                CloseShellHelp();
             g_helpOwner = window;
-            g_hooks.showHelp(context->dialogId);
+            ShowShellHelp(context->dialogId);
         }
         return TRUE;
     case WM_DESTROY:
         if (window == g_helpOwner) {
-            g_hooks.closeHelp();
+            CloseShellHelp();
             g_helpOwner = 0;
         }
         return TRUE;

@@ -109,13 +109,10 @@ struct DialogTableEntry {
 };
 extern const std::array<DialogTableEntry, kDialogCount> DialogTable;
 
-// The neutral entries of DialogHooks: the publication window calls succeed, the help is not
-// there, a pop-up list command is delivered and its drawing answers TRUE, the file dialog
-// answers 0.
+// The neutral entries of DialogHooks: the publication window calls succeed, a pop-up list
+// command is delivered and its drawing answers TRUE, the file dialog answers 0.
 bool KeepPubWindow();
 void NoPubWindowChange();
-void NoDialogHelp(int topic);
-void NoDialogHelpToClose();
 int NoPopupListCommand(HWND dialog, UINT message, WPARAM wParam, HWND combo, DialogContext*);
 INT_PTR NoPopupListDrawing(const DRAWITEMSTRUCT*);
 INT_PTR NoPopupListMeasure(MEASUREITEMSTRUCT*);
@@ -129,9 +126,6 @@ struct DialogHooks {
     std::function<bool()> pushCurrentPubWindow = &KeepPubWindow;
     std::function<void()> restoreRememberedPubWindow = &NoPubWindowChange;
     std::function<void()> popCurrentPubWindow = &NoPubWindowChange;
-    // The shell's context help on the topic, and its closing (app/Help.h).
-    std::function<void(int topic)> showHelp = &NoDialogHelp;
-    std::function<void()> closeHelp = &NoDialogHelpToClose;
     // FIXME(pop-up lists): the pop-up list controls of the dialogs. Answers 1 when the
     // pop-up list handling swallows the command.
     std::function<int(HWND dialog, UINT message, WPARAM wParam, HWND combo, DialogContext*)>

@@ -14,6 +14,7 @@ struct SaveAsDialogRecord;
 struct OpenDialogRecord;
 struct DOCSETUP;
 struct DialogContext;
+class PubDocument;
 
 struct ShellServices {
     // Shows the alert with that message number; with a second message that gives the reason.
@@ -159,6 +160,18 @@ struct ShellServices {
     // Cancel or when it could not be run.
     std::int16_t (*runIndexEntryDialog)(void* record);
     std::int16_t (*runIndexReviewDialog)(void* record);
+    // Context help (app/Help.h): in help mode the help cursor shown (true; false when help mode
+    // is off); help mode left (true when it was on, the click that left it is then taken); the
+    // help page of `topic` shown; the help closed.
+    bool (*showHelpCursor)();
+    bool (*leaveHelpMode)();
+    void (*showHelp)(std::uint32_t topic);
+    void (*closeHelp)();
+    // The current publication of the shell's frame: `document` made current without redraw
+    // (null: the current one stays), the one current before it answered; and a publication it
+    // answered made current again (null: nothing).
+    PubDocument* (*swapCurrentPub)(PubDocument* document);
+    void (*restoreCurrentPub)(PubDocument* previous);
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const ShellServices& table);

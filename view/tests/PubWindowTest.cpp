@@ -294,7 +294,12 @@ TEST_F(PubWindowTest, MouseDownsGoToTheToolButNotFromTheSizeBox)
     static int left = 0;
     left = 0;
     UseToolState([] { return kToolStateContextHelp; });
-    ThePubViewHooks().leaveHelpMode = [] { ++left; };
+    ShellServices shell = servicetest::QuietShell();
+    shell.leaveHelpMode = [] {
+        ++left;
+        return true;
+    };
+    ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
     SendMessageA(m_window, WM_LBUTTONDOWN, 0, PointParam(120, 90));
     EXPECT_EQ(Log().mouse.size(), 1u);
     EXPECT_EQ(left, 1);
@@ -397,7 +402,7 @@ TEST_F(PubWindowTest, PointerOverTheViewSetsTheToolCursorAndMovesTheMarkers)
     struct Seen {
         bool owned = false;
         std::int16_t state = 20;
-        std::vector<std::int16_t> cursors;
+        int helpCursors = 0;
         int toolCursors = 0;
         int reveals = 0;
         std::vector<ShortPoint> palette;
@@ -407,7 +412,14 @@ TEST_F(PubWindowTest, PointerOverTheViewSetsTheToolCursorAndMovesTheMarkers)
     PubViewHooks& h = ThePubViewHooks();
     h.cursorOwned = [] { return seen.owned; };
     UseToolState([] { return seen.state; });
-    h.setAppCursor = [](std::int16_t cursor) { seen.cursors.push_back(cursor); };
+    ShellServices shell = servicetest::QuietShell();
+    shell.showHelpCursor = [] {
+        if (seen.state != kToolStateContextHelp)
+            return false;
+        ++seen.helpCursors;
+        return true;
+    };
+    ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
     h.setToolCursor = [] { ++seen.toolCursors; };
     h.revealCursor = [] { ++seen.reveals; };
     h.showPointInControlPalette = [](ShortPoint p) { seen.palette.push_back(p); };
@@ -425,7 +437,7 @@ TEST_F(PubWindowTest, PointerOverTheViewSetsTheToolCursorAndMovesTheMarkers)
     seen.owned = true;
     seen.state = kToolStateContextHelp;
     EXPECT_EQ(setCursor(), TRUE);
-    EXPECT_EQ(seen.cursors, std::vector<std::int16_t>{kCursorContextHelp});
+    EXPECT_EQ(seen.helpCursors, 1);
     EXPECT_EQ(seen.toolCursors, 0);
 
     seen.state = 20;
