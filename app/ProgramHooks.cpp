@@ -186,7 +186,7 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     InstallStyleMenuEntries(shell);
     InstallBookDialogs(shell);
     // The right-click menus of the layout view, the rulers and the page icon bar.
-    RegisterContextMenus();
+    RegisterContextMenus(shell);
     InstallIndexGenDialogs(shell);
     InstallIndexDialogs(shell);
     InstallPageDialogs(shell);

@@ -80,6 +80,12 @@ ShellServices NeutralShell()
     t.closeHelp = [] {};
     t.swapCurrentPub = [](PubDocument*) { return CurrentPubDocument(); };
     t.restoreCurrentPub = [](PubDocument*) {};
+    t.showLayoutContextMenu = [](const LayoutEvent*) {};
+    t.showRulerMenu = [](const LayoutEvent*) {};
+    t.showPageIconMenu = [](std::int32_t, std::int32_t, bool, std::int16_t) {};
+    t.layoutMenusShown = [] { return true; };
+    t.layoutViewOwnsPointer = [] { return false; };
+    t.rightButtonZooms = [] { return std::int16_t{0}; };
     t.getMenuItemText = [](std::uint16_t, char* text, std::size_t size) {
         if (text && size > 0)
             text[0] = '\0';

@@ -92,7 +92,7 @@ std::vector<Entry> EntriesOf(const ViewServices& t)
 
 std::vector<Entry> EntriesOf(const ShellServices& t)
 {
-    static_assert(HoldsEntries<ShellServices>(67));
+    static_assert(HoldsEntries<ShellServices>(73));
     return {
         {"errorAlert", Raw(t.errorAlert)},
         {"errorAlertWithReason", Raw(t.errorAlertWithReason)},
@@ -161,6 +161,12 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
         {"closeHelp", Raw(t.closeHelp)},
         {"swapCurrentPub", Raw(t.swapCurrentPub)},
         {"restoreCurrentPub", Raw(t.restoreCurrentPub)},
+        {"showLayoutContextMenu", Raw(t.showLayoutContextMenu)},
+        {"showRulerMenu", Raw(t.showRulerMenu)},
+        {"showPageIconMenu", Raw(t.showPageIconMenu)},
+        {"layoutMenusShown", Raw(t.layoutMenusShown)},
+        {"layoutViewOwnsPointer", Raw(t.layoutViewOwnsPointer)},
+        {"rightButtonZooms", Raw(t.rightButtonZooms)},
     };
 }
 

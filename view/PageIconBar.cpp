@@ -16,6 +16,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Paint.h"
 #include "platform/win/Window.h"
+#include "store/services/ShellServices.h"
 #include "store/services/ToolsServices.h"
 
 #include <algorithm>
@@ -216,38 +217,6 @@ std::int16_t SpreadPartner(std::int16_t page)
     if (!Facing() || IsMasterIconId(page) || page <= 0 || (page % 2) != 0)
         return 0;
     return static_cast<std::int16_t>(page + 1);
-}
-
-// The page commands' pop-up: sub-menu 7 of menu 0x4700 of the resource library, tracked with
-// the right button for the publication window. With two pages to add the first insert item
-// says so (string 10971); without room for them both insert items go.
-constexpr std::uint16_t kPageMenuId = 0x4700;
-constexpr int kPageMenuSub = 7;
-constexpr UINT kItemInsertPages = 18205;
-constexpr UINT kItemInsertPagesBefore = 18207;
-constexpr std::uint32_t kStringInsertSpread = 10971;
-
-void TrackPageMenu(POINT screen, bool insertAllowed, std::int16_t pagesToAdd)
-{
-    const HMENU menu = LoadMenuA(lc::GetResourceLibrary(), kPageMenuId);
-    if (menu == 0)
-        return;
-    const HMENU sub = GetSubMenu(menu, kPageMenuSub);
-    if (sub != 0) {
-        if (pagesToAdd == 2) {
-            char text[51];
-            if (lc::GetResString(0, kStringInsertSpread, text, sizeof text) > 0)
-                ModifyMenuA(sub, kItemInsertPages, MF_BYCOMMAND | MF_STRING, kItemInsertPages,
-                            text);
-        }
-        if (!insertAllowed) {
-            DeleteMenu(sub, kItemInsertPagesBefore, MF_BYCOMMAND);
-            DeleteMenu(sub, kItemInsertPages, MF_BYCOMMAND);
-        }
-        TrackPopupMenu(sub, TPM_RIGHTBUTTON, screen.x, screen.y, 0, Pub().windowParts.window,
-                       nullptr);
-    }
-    DestroyMenu(menu);
 }
 
 std::uint16_t PollButtons(HWND window, ShortPoint* at)
@@ -580,10 +549,8 @@ std::int16_t PageIconBarClick(UINT message, WPARAM, LPARAM lParam, std::int16_t*
             std::int16_t add = 1;
             const bool keep = PageMenuInsertAllowed(pub.settings.pageCount,
                                                     pub.settings.firstPageNumber, Facing(), &add);
-            if (g_hooks.pageMenu != nullptr)
-                g_hooks.pageMenu(screen, keep, add);
-            else
-                TrackPageMenu(screen, keep, add);
+            if (const ShellServices* shell = nullptr; GetServices(&shell) == lc::kNoErr)
+                shell->showPageIconMenu(screen.x, screen.y, keep, add);
         }
         return page;
     }

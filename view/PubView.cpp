@@ -29,10 +29,6 @@ PubViewHooks DefaultHooks()
     h.dispatchKey = [](LayoutEvent*) { return std::int16_t{0}; };
     h.activateLayoutView = [](HWND) {};
     h.deactivateLayoutView = [](HWND) {};
-    h.toggleViewSize = [](const LayoutEvent*) {};
-    h.showContextMenu = [](const LayoutEvent*) {};
-    h.rightButtonZooms = [] { return std::int16_t{0}; };
-    h.cursorOwned = [] { return false; };
     h.setToolCursor = [] {};
     h.revealCursor = [] {};
     h.showPointInControlPalette = [](ShortPoint) {};
@@ -300,7 +296,8 @@ BOOL PubView::OnCloseRequest()
 BOOL PubView::OnSetCursor(POINT point)
 {
     PubViewHooks& hooks = ThePubViewHooks();
-    if (!hooks.cursorOwned())
+    const ShellServices* shell = nullptr;
+    if (GetServices(&shell) != lc::kNoErr || !shell->layoutViewOwnsPointer())
         return FALSE;
     if (ShowHelpCursorInHelpMode())
         return TRUE;
@@ -339,31 +336,31 @@ BOOL PubView::OnMouseDown(POINT point, std::uint16_t forcedFlags)
 
 BOOL PubView::OnRightMouseDown(HWND window, POINT point)
 {
-    PubViewHooks& hooks = ThePubViewHooks();
     CurrentScope scope(*this);
     if (ToolsToolState() == kToolStateContextHelp) {
         static_cast<void>(LeaveHelpModeOnClick());
         return FALSE;
     }
-    if (window != CurrentPub().windowParts.window)
+    const ShellServices* shell = nullptr;
+    if (window != CurrentPub().windowParts.window || GetServices(&shell) != lc::kNoErr)
         return FALSE;
     LayoutEvent event = MakeMouseEvent(point);
     const bool ctrl = (event.flags & kLayoutFlagCtrl) != 0;
     const bool shift = (event.flags & kLayoutFlagShift) != 0;
-    const bool zooms = hooks.rightButtonZooms() != 0;
+    const bool zooms = shell->rightButtonZooms() != 0;
     if (ctrl || (shift && !zooms) || (!shift && zooms)) {
+        // The view size toggles about the point (the option bit is the event's Shift).
         if (!ctrl && shift)
             event.flags = static_cast<std::uint16_t>(event.flags & ~kLayoutFlagShift);
-        hooks.toggleViewSize(&event);
+        ToggleViewSize(ShortPoint(event.x, event.y), event.flags);
         return TRUE;
     }
-    hooks.showContextMenu(&event);
+    shell->showLayoutContextMenu(&event);
     return TRUE;
 }
 
 BOOL PubView::OnContextMenuKey()
 {
-    PubViewHooks& hooks = ThePubViewHooks();
     CurrentScope scope(*this);
     LayoutEvent event{};
     event.kind = kLayoutEventView;
@@ -371,7 +368,8 @@ BOOL PubView::OnContextMenuKey()
     event.x = -1;
     event.y = -1;
     event.time = static_cast<std::uint32_t>(GetMessageTime());
-    hooks.showContextMenu(&event);
+    if (const ShellServices* shell = nullptr; GetServices(&shell) == lc::kNoErr)
+        shell->showLayoutContextMenu(&event);
     return TRUE;
 }
 

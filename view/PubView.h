@@ -49,15 +49,9 @@ struct PubViewHooks {
     // The layout view's activation and deactivation work (palettes, undo item, menus).
     void (*activateLayoutView)(HWND window);
     void (*deactivateLayoutView)(HWND window);
-    // The right button: the view size toggled about the point, or the context menu.
-    void (*toggleViewSize)(const LayoutEvent* event);
-    void (*showContextMenu)(const LayoutEvent* event);
-    // Nonzero: the right button toggles the view size unless Shift is held.
-    std::int16_t (*rightButtonZooms)();
-    // The pointer over the window: it is the view's only while the program is active and a
-    // layout view is in front (cursorOwned); the current tool's cursor, the pointer shown
-    // again after typing hid it, and the point shown in the control palette.
-    bool (*cursorOwned)();
+    // The pointer over the window, while it is the view's (the shell's layoutViewOwnsPointer):
+    // the current tool's cursor, the pointer shown again after typing hid it, and the point
+    // shown in the control palette.
     void (*setToolCursor)();
     void (*revealCursor)();
     void (*showPointInControlPalette)(ShortPoint point);

@@ -12,6 +12,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Paint.h"
 #include "platform/win/Window.h"
+#include "store/services/ShellServices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -544,17 +545,19 @@ LRESULT RulerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         if (LeaveHelpModeOnClick())
             return 0;
         const std::int16_t kind = RulerKindAt(window);
-        if (kind != 0 && g_hooks.rulerMenu != nullptr) {
+        const ShellServices* shell = nullptr;
+        if (kind != 0 && GetServices(&shell) == lc::kNoErr) {
             LayoutEvent event{};
             event.kind = kind;
             event.x = static_cast<std::int16_t>(LOWORD(lParam));
             event.y = static_cast<std::int16_t>(HIWORD(lParam));
-            g_hooks.rulerMenu(event);
+            shell->showRulerMenu(&event);
         }
         return 0;
     }
     case WM_MOUSEMOVE: {
-        if (g_hooks.isLayoutViewFront != nullptr && !g_hooks.isLayoutViewFront())
+        if (const ShellServices* shell = nullptr;
+            GetServices(&shell) == lc::kNoErr && !shell->layoutMenusShown())
             return 0;
         const ShortPoint at = pointOf(lParam);
         if ((ViewOptions() & kViewOptionRulers) != 0)

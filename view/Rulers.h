@@ -106,12 +106,9 @@ void SetRulerFont(HFONT font);
 // ---- windows ----
 // What the ruler windows hand on to the rest of the program; unset hooks do nothing.
 struct RulerHooks {
-    // A press in a ruler: the guide drag (kind 21 horizontal ruler, 20 vertical ruler), and
-    // the ruler's context menu (kind kRulerKindH / kRulerKindV, the screen point).
+    // A press in a ruler: the guide drag (kind 21 horizontal ruler, 20 vertical ruler).
     void (*dragGuide)(const LayoutEvent& event) = nullptr;
-    void (*rulerMenu)(const LayoutEvent& event) = nullptr;
-    // Whether a layout view is in front (unset: yes); the control palette's position display.
-    bool (*isLayoutViewFront)() = nullptr;
+    // The control palette's position display.
     void (*showPosition)(ShortPoint point) = nullptr;
     // The zero point moved (the control palette's origin follows); the publication changed.
     void (*zeroPointMoved)() = nullptr;

@@ -853,7 +853,6 @@ TEST_F(ContextMenusTest, AViewSizeKeepsTheClickedPointUnderThePointer)
 
 TEST_F(ContextMenusTest, ThroughTheDispatchAsAMenuCommandOfItsGroup)
 {
-    RegisterContextMenus();
     std::int16_t state = 7;
     LayoutViewEvent record = MakeCommandRecord(kCtxCmdCopy, 0, false);
     EXPECT_EQ(record.kind, kGroupContext);

@@ -15,6 +15,7 @@ struct OpenDialogRecord;
 struct DOCSETUP;
 struct DialogContext;
 class PubDocument;
+struct LayoutEvent;   // the layout view's event record (view/LayoutEvent.h)
 
 struct ShellServices {
     // Shows the alert with that message number; with a second message that gives the reason.
@@ -172,6 +173,21 @@ struct ShellServices {
     // answered made current again (null: nothing).
     PubDocument* (*swapCurrentPub)(PubDocument* document);
     void (*restoreCurrentPub)(PubDocument* previous);
+    // The publication window's right-click menus: the layout view's context menu for a click
+    // or the menu key (the event as the view made it), a ruler's units menu (the event's kind
+    // the ruler, its point on the screen), and the page icon bar's page menu at screen point
+    // (x, y), its insert commands kept or removed and the number of pages they add.
+    void (*showLayoutContextMenu)(const LayoutEvent* event);
+    void (*showRulerMenu)(const LayoutEvent* event);
+    void (*showPageIconMenu)(std::int32_t x, std::int32_t y, bool insertAllowed,
+                             std::int16_t pagesToAdd);
+    // Whether the main window shows the layout view's menus (true while there is no main
+    // window), and whether the pointer over a publication window is the view's (the program
+    // active with the layout view's menus shown).
+    bool (*layoutMenusShown)();
+    bool (*layoutViewOwnsPointer)();
+    // Nonzero: the right button toggles the view size unless Shift is held (the setting).
+    std::int16_t (*rightButtonZooms)();
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const ShellServices& table);

@@ -246,8 +246,8 @@ TEST_F(PubWindowTest, UntitledTitlesCountOnAndAreNotReused)
 
 struct MouseLog {
     std::vector<LayoutEvent> mouse;
-    std::vector<LayoutEvent> toggles;
     std::vector<LayoutEvent> menus;
+    std::int16_t rightButtonZooms = 0;
 };
 MouseLog& Log()
 {
@@ -255,16 +255,19 @@ MouseLog& Log()
     return log;
 }
 
+// The tool's mouse-downs and the shell's context menus recorded; the right button zooms as
+// the log's setting says.
 void RecordHooks()
 {
     Log() = MouseLog{};
-    PubViewHooks& h = ThePubViewHooks();
-    h.dispatchMouseDown = [](LayoutEvent* event, std::int16_t) {
+    ThePubViewHooks().dispatchMouseDown = [](LayoutEvent* event, std::int16_t) {
         Log().mouse.push_back(*event);
         return std::int16_t{1};
     };
-    h.toggleViewSize = [](const LayoutEvent* event) { Log().toggles.push_back(*event); };
-    h.showContextMenu = [](const LayoutEvent* event) { Log().menus.push_back(*event); };
+    ShellServices shell = servicetest::QuietShell();
+    shell.showLayoutContextMenu = [](const LayoutEvent* event) { Log().menus.push_back(*event); };
+    shell.rightButtonZooms = [] { return Log().rightButtonZooms; };
+    ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
 }
 
 LPARAM PointParam(int x, int y)
@@ -311,8 +314,8 @@ void SetKeys(bool ctrl, bool shift)
     lc::win::InjectKey(VK_CONTROL, ctrl);
     lc::win::InjectKey(VK_SHIFT, shift);
     MSG msg;
-    while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) {
-    }
+    while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);   // a paint the view size asked for is done, not left waiting
 }
 
 TEST_F(PubWindowTest, EventsOfTheToolStates)
@@ -352,33 +355,31 @@ struct RightCase {
     bool ctrl;
     bool shift;
     std::int16_t preference;
-    bool toggles;
-    bool shiftInEvent;
+    std::int16_t kindAfter;   // actual size before: unchanged when the menu shows
 };
 
 TEST_F(PubWindowTest, RightButtonTogglesTheViewSizeOrShowsTheMenu)
 {
     ASSERT_NO_FATAL_FAILURE(Build(400, 300));
     const RightCase cases[] = {
-        {"plain", false, false, 0, false, false},
-        {"Ctrl, preference off", true, false, 0, true, false},
-        {"Shift, preference off", false, true, 0, true, false},   // Shift cleared
-        {"plain, preference on", false, false, 1, true, false},
-        {"Shift, preference on", false, true, 1, false, true},
-        {"Ctrl+Shift, preference on", true, true, 1, true, true},
+        // The toggle goes from actual size to the fitted spread, or with Shift kept in the
+        // event (the option) to 200 %.
+        {"plain", false, false, 0, kViewActual},
+        {"Ctrl, preference off", true, false, 0, kViewFitSpread},
+        {"Shift, preference off", false, true, 0, kViewFitSpread},   // Shift cleared
+        {"plain, preference on", false, false, 1, kViewFitSpread},
+        {"Shift, preference on", false, true, 1, kViewActual},
+        {"Ctrl+Shift, preference on", true, true, 1, kView200},
     };
-    static std::int16_t preference = 0;
     for (const RightCase& c : cases) {
         SCOPED_TRACE(c.name);
         RecordHooks();
-        preference = c.preference;
-        ThePubViewHooks().rightButtonZooms = [] { return preference; };
+        Log().rightButtonZooms = c.preference;
+        SetViewSize(kViewActual, 0, 0);
         SetKeys(c.ctrl, c.shift);
         SendMessageA(m_window, WM_RBUTTONDOWN, 0, PointParam(100, 100));
-        const auto& got = c.toggles ? Log().toggles : Log().menus;
-        ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ((c.toggles ? Log().menus : Log().toggles).size(), 0u);
-        EXPECT_EQ((got[0].flags & kLayoutFlagShift) != 0, c.shiftInEvent);
+        EXPECT_EQ(PageViewKind(), c.kindAfter);
+        EXPECT_EQ(Log().menus.size(), c.kindAfter == kViewActual ? 1u : 0u);
         SetKeys(false, false);
     }
     // The keyboard's request opens the menu at no point; a click's own WM_CONTEXTMENU (it has
@@ -410,9 +411,9 @@ TEST_F(PubWindowTest, PointerOverTheViewSetsTheToolCursorAndMovesTheMarkers)
     static Seen seen;
     seen = Seen{};
     PubViewHooks& h = ThePubViewHooks();
-    h.cursorOwned = [] { return seen.owned; };
     UseToolState([] { return seen.state; });
     ShellServices shell = servicetest::QuietShell();
+    shell.layoutViewOwnsPointer = [] { return seen.owned; };
     shell.showHelpCursor = [] {
         if (seen.state != kToolStateContextHelp)
             return false;
