@@ -74,13 +74,13 @@ struct PageIconBarHooks {
     void (*commitUndo)() = nullptr;
     // The page-turn command.
     std::int32_t (*turnPage)(const PageCommand& command, std::int16_t master) = nullptr;
-    // The left and right master record ids of a master pair (ids as they stand when single).
+    // FIXME(master pages): the left and right master record ids of a master pair (ids as they
+    // stand when single); the icon id of a master record id in the publication's master list
+    // (0: not found), and of a master-page pop-up command id; the master-page pop-up owned by
+    // the bar, at a screen point.
     void (*spreadMasters)(std::int32_t masterId, std::int32_t* left, std::int32_t* right) = nullptr;
-    // The icon id of a master record id in the publication's master list (0: not found), and
-    // of a master-page pop-up command id.
     std::int16_t (*masterIconOf)(std::int32_t masterRecordId) = nullptr;
     std::int16_t (*masterIconOfCommand)(std::uint16_t commandId) = nullptr;
-    // The master-page pop-up owned by the bar, at a screen point.
     void (*masterMenu)(HWND bar, POINT screen) = nullptr;
 };
 void SetPageIconBarHooks(const PageIconBarHooks& hooks);

@@ -3,6 +3,7 @@
 #include "view/DrawPipeline.h"
 #include "view/MouseTracking.h"
 #include "view/Rulers.h"
+#include "view/ScreenServices.h"
 #include "view/WindowChildren.h"
 
 #include "platform/plugmgr/EventDispatch.h"
@@ -30,7 +31,6 @@ PubViewHooks DefaultHooks()
     h.activateLayoutView = [](HWND) {};
     h.deactivateLayoutView = [](HWND) {};
     h.setToolCursor = [] {};
-    h.revealCursor = [] {};
     h.showPointInControlPalette = [](ShortPoint) {};
     return h;
 }
@@ -304,7 +304,7 @@ BOOL PubView::OnSetCursor(POINT point)
     if (!m_document)
         return FALSE;
     CurrentScope scope(*this);
-    hooks.revealCursor();
+    RevealCursor();
     ShortPoint at(static_cast<std::int16_t>(point.x), static_cast<std::int16_t>(point.y));
     if (ToolsToolState() > kToolStateSnapsAbove)
         lc::IgnoreCode(static_cast<lc::ErrCode>(FollowScrollWithCursor(0, &at, kSnapModeAll)),

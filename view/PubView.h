@@ -40,20 +40,20 @@ struct PubViewHooks {
     // True while a temporary switch of the current publication is in force (its paints are
     // then only validated).
     bool (*pubPushed)();
-    // The tool's mouse-down (answers nonzero when taken); the hit test of a layout point,
-    // which fills the event's kind and hit fields; the tools' key dispatch. The tool state is
-    // the tools' table's (ToolsToolState).
+    // FIXME(layout tools): the tool's mouse-down (answers nonzero when taken); the hit test of
+    // a layout point, which fills the event's kind and hit fields; the tools' key dispatch.
+    // The tool state is the tools' table's (ToolsToolState).
     std::int16_t (*dispatchMouseDown)(LayoutEvent* event, std::int16_t toolState);
     void (*hitTest)(LayoutEvent* event);
     std::int16_t (*dispatchKey)(LayoutEvent* event);
-    // The layout view's activation and deactivation work (palettes, undo item, menus).
+    // FIXME(layout view): the layout view's activation and deactivation work (palettes, undo
+    // item, menus).
     void (*activateLayoutView)(HWND window);
     void (*deactivateLayoutView)(HWND window);
-    // The pointer over the window, while it is the view's (the shell's layoutViewOwnsPointer):
-    // the current tool's cursor, the pointer shown again after typing hid it, and the point
-    // shown in the control palette.
+    // The pointer over the window, while it is the view's (the shell's layoutViewOwnsPointer;
+    // the pointer that typing hid shows again first): FIXME(layout tools) the current tool's
+    // cursor; FIXME(palette windows) the point shown in the control palette.
     void (*setToolCursor)();
-    void (*revealCursor)();
     void (*showPointInControlPalette)(ShortPoint point);
 };
 [[nodiscard]] PubViewHooks& ThePubViewHooks();

@@ -44,7 +44,8 @@ inline constexpr std::int16_t kReasonRecentOpenFailed = 6602;
 // What an open from the list needs of the tools and the command path; null entries do
 // nothing, and a null openPub opens through the store's OpenPub.
 struct RecentPubHooks {
-    // The pending undo committed and the current tool action ended, before anything opens.
+    // FIXME(layout tools): the pending undo committed and the current tool action ended, before
+    // anything opens.
     void (*beforeOpen)() = nullptr;
     // Opens the file as the current publication (a copy with asCopy); failures show their
     // own alert.

@@ -106,12 +106,14 @@ void SetRulerFont(HFONT font);
 // ---- windows ----
 // What the ruler windows hand on to the rest of the program; unset hooks do nothing.
 struct RulerHooks {
-    // A press in a ruler: the guide drag (kind 21 horizontal ruler, 20 vertical ruler).
+    // FIXME(layout tools): a press in a ruler drags out a guide (kind 21 horizontal ruler, 20
+    // vertical ruler).
     void (*dragGuide)(const LayoutEvent& event) = nullptr;
-    // The control palette's position display.
+    // FIXME(palette windows): the control palette's position display, and its origin following
+    // the zero point that moved.
     void (*showPosition)(ShortPoint point) = nullptr;
-    // The zero point moved (the control palette's origin follows); the publication changed.
     void (*zeroPointMoved)() = nullptr;
+    // The publication changed (the zero point moved).
     void (*pubChanged)() = nullptr;
     // After the rulers were shown or hidden: the view geometry, scroll bars and children.
     void (*relayout)() = nullptr;

@@ -82,19 +82,21 @@ struct ViewWindowHooks {
     // The scroll bars set to the view's position; the rulers redrawn.
     void (*updateScrollPosition)() = nullptr;
     void (*invalidateRulers)() = nullptr;
-    // The union of the redraw bounds of the selected objects (false: none selected); the
-    // rectangle of the text selection (false: none); the insertion point and the caret's
-    // orientation bit (false: no caret).
+    // FIXME(selection): the union of the redraw bounds of the selected objects (false: none
+    // selected); the rectangle of the text selection (false: none); the insertion point and
+    // the caret's orientation bit (false: no caret).
     bool (*selectedObjectsBounds)(ShortRect* out) = nullptr;
     bool (*textSelectionRect)(ShortRect* out) = nullptr;
     bool (*insertionPoint)(ShortPoint* out, bool* vertical) = nullptr;
-    // The zoom tool's cursor shown again; script recording suspended (1) or resumed (0).
+    // FIXME(layout tools): the zoom tool's cursor shown again.
     void (*updateToolCursor)() = nullptr;
+    // FIXME(plugins): script recording suspended (1) or resumed (0).
     void (*suspendScriptRecording)(std::int16_t on) = nullptr;
-    // The frame's active child, and the publication window put first in the frame's child
-    // order; the palettes refreshed.
+    // FIXME(publication window list): the frame's active child, and the publication window put
+    // first in the frame's child order.
     HWND (*frameActiveChild)() = nullptr;
     void (*placeFirstInFrame)(HWND window) = nullptr;
+    // FIXME(palette windows): the palettes refreshed.
     void (*refreshPalettes)() = nullptr;
 };
 void SetViewWindowHooks(const ViewWindowHooks& hooks);

@@ -1,6 +1,7 @@
 #include "view/tests/PubWindowFixture.h"
 
 #include "view/Rulers.h"
+#include "view/ScreenServices.h"
 
 #include "foundation/ResourceStrings.h"
 #include "platform/win/Input.h"
@@ -405,7 +406,6 @@ TEST_F(PubWindowTest, PointerOverTheViewSetsTheToolCursorAndMovesTheMarkers)
         std::int16_t state = 20;
         int helpCursors = 0;
         int toolCursors = 0;
-        int reveals = 0;
         std::vector<ShortPoint> palette;
     };
     static Seen seen;
@@ -422,7 +422,6 @@ TEST_F(PubWindowTest, PointerOverTheViewSetsTheToolCursorAndMovesTheMarkers)
     };
     ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
     h.setToolCursor = [] { ++seen.toolCursors; };
-    h.revealCursor = [] { ++seen.reveals; };
     h.showPointInControlPalette = [](ShortPoint p) { seen.palette.push_back(p); };
     POINT screen{150, 120};
     ClientToScreen(m_window, &screen);
@@ -432,8 +431,12 @@ TEST_F(PubWindowTest, PointerOverTheViewSetsTheToolCursorAndMovesTheMarkers)
                             MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     };
 
+    // The pointer hidden by typing stays hidden while the view does not own it.
+    ObscureCursor();
+    ASSERT_EQ(CursorHiddenCount(), 1);
     setCursor();
-    EXPECT_EQ(seen.toolCursors + seen.reveals, 0) << "not the view's while the program is inactive";
+    EXPECT_EQ(seen.toolCursors, 0) << "not the view's while the program is inactive";
+    EXPECT_EQ(CursorHiddenCount(), 1);
 
     seen.owned = true;
     seen.state = kToolStateContextHelp;
@@ -444,7 +447,7 @@ TEST_F(PubWindowTest, PointerOverTheViewSetsTheToolCursorAndMovesTheMarkers)
     seen.state = 20;
     EXPECT_EQ(setCursor(), TRUE);
     EXPECT_EQ(seen.toolCursors, 1);
-    EXPECT_EQ(seen.reveals, 1);
+    EXPECT_EQ(CursorHiddenCount(), 0) << "shown again";
     ASSERT_EQ(seen.palette.size(), 1u);
     const std::int16_t px = seen.palette[0].h;
     const std::int16_t py = seen.palette[0].v;
