@@ -846,8 +846,9 @@ void TrackZeroPointDrag()
     PutRulerState(state);
     if (g_hooks.zeroPointMoved != nullptr)
         g_hooks.zeroPointMoved();
-    if (g_hooks.pubChanged != nullptr)
-        g_hooks.pubChanged();
+    // The publication keeps its zero point: it counts as changed.
+    if (const HSTORE store = CurrentPub().store; store != 0)
+        lc::IgnoreCode(FSMarkModified(store), "a store that cannot be marked has nothing to lose");
 }
 
 ShortPoint ZeroPointHome()

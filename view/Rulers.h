@@ -113,8 +113,6 @@ struct RulerHooks {
     // the zero point that moved.
     void (*showPosition)(ShortPoint point) = nullptr;
     void (*zeroPointMoved)() = nullptr;
-    // The publication changed (the zero point moved).
-    void (*pubChanged)() = nullptr;
     // After the rulers were shown or hidden: the view geometry, scroll bars and children.
     void (*relayout)() = nullptr;
 };
