@@ -620,10 +620,16 @@ void ShowRulers(bool show)
             if (w != 0)
                 ShowWindow(w, SW_HIDE);
     }
-    if (g_hooks.relayout != nullptr)
-        g_hooks.relayout();
+    // The view takes or gives up the rulers' strips: its geometry follows, the scroll position
+    // is kept inside the new limits, and the view is drawn again when that moved it.
+    const ShortPoint before = PageScrollPos();
+    RecalcPubViewGeometry();
     const RulerState state = GetRulerState();
     SetRulerUnits(state.hUnit, state.vUnit);
+    SetPubScrollBars();
+    const ShortPoint after = PageScrollPos();
+    if (parts.window != 0 && (after.h != before.h || after.v != before.v))
+        InvalidateRect(parts.window, nullptr, FALSE);
 }
 
 void InvalRulers()

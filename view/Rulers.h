@@ -113,8 +113,6 @@ struct RulerHooks {
     // the zero point that moved.
     void (*showPosition)(ShortPoint point) = nullptr;
     void (*zeroPointMoved)() = nullptr;
-    // After the rulers were shown or hidden: the view geometry, scroll bars and children.
-    void (*relayout)() = nullptr;
 };
 void SetRulerHooks(const RulerHooks& hooks);
 // Registers kRulerClassName; 1, or 0 when the class cannot be registered.
@@ -131,6 +129,8 @@ void PaintRuler(HWND window);
 void DrawHRulerTicks(HDC dc, std::int16_t length, std::int16_t offset);
 void DrawVRulerTicks(HDC dc, std::int16_t length, std::int16_t offset);
 // Shows (option 0x0008 set) or hides the rulers; showing needs the three windows and brushes.
+// Then the view geometry follows, the units are set again and the scroll bars, and the view is
+// invalidated when its scroll position had to move into the new limits.
 void ShowRulers(bool show);
 // Invalidates the three windows when rulers are shown and all three exist.
 void InvalRulers();

@@ -231,6 +231,26 @@ TEST_F(PubWindowTest, WindowShowsThePagesViewSizeAndRefitsWhenSized)
     centredOn(middle);
 }
 
+// Hiding the rulers gives their strips to the view, showing them takes the strips back.
+TEST_F(PubWindowTest, TheViewTakesTheRulersStripsWhenTheyHide)
+{
+    ASSERT_NO_FATAL_FAILURE(Build(400, 300));
+    ShowRulers(true);
+    ASSERT_EQ(LayoutRulers(), 1);
+    ASSERT_NE(CurrentPub().settings.options & kViewOptionRulers, 0);
+    const ShortRect shown = CurrentPub().viewGeometry.viewRect;
+    ShowRulers(false);
+    const ShortRect hidden = CurrentPub().viewGeometry.viewRect;
+    EXPECT_EQ(hidden.left, shown.left - RulerWidth());
+    EXPECT_EQ(hidden.top, shown.top - RulerThickness());
+    EXPECT_EQ(hidden.right, shown.right);
+    EXPECT_EQ(hidden.bottom, shown.bottom);
+    ShowRulers(true);
+    const ShortRect again = CurrentPub().viewGeometry.viewRect;
+    EXPECT_EQ(again.left, shown.left);
+    EXPECT_EQ(again.top, shown.top);
+}
+
 TEST_F(PubWindowTest, UntitledTitlesCountOnAndAreNotReused)
 {
     ASSERT_NO_FATAL_FAILURE(Build(300, 200));
