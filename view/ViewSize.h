@@ -72,16 +72,13 @@ struct ViewWindowParts {
     std::int16_t scrollBarHeight = 0;
 };
 
-// What the view-size code needs of the publication window, the selection and the tools. Every
-// entry may be null: the parts from GetPubViewWindowParts, 96 dpi, the scroll bars set by
-// SetPubScrollBars and the rulers invalidated by InvalRulers, no selection, nothing else done.
+// What the view-size code needs of the selection, the tools and the frame. Every entry may be
+// null: 96 dpi, no selection, nothing else done. The publication window's parts are
+// GetPubViewWindowParts's, its scroll bars set by SetPubScrollBars and its rulers invalidated
+// by InvalRulers.
 struct ViewWindowHooks {
-    void (*getParts)(ViewWindowParts* parts) = nullptr;
     // The display's pixels per inch.
     void (*getDisplayDpi)(std::int16_t* x, std::int16_t* y) = nullptr;
-    // The scroll bars set to the view's position; the rulers redrawn.
-    void (*updateScrollPosition)() = nullptr;
-    void (*invalidateRulers)() = nullptr;
     // FIXME(selection): the union of the redraw bounds of the selected objects (false: none
     // selected); the rectangle of the text selection (false: none); the insertion point and
     // the caret's orientation bit (false: no caret).

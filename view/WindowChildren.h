@@ -123,9 +123,9 @@ void DragScrollPubWindow(const LayoutEvent& event);
 
 // The view table's placePageIconBar: PlacePageIconBar with the entry's signature.
 void PlacePageIconBarService(std::int16_t flag);
-// What the view-size code asks of the publication window (ViewWindowHooks::getParts): its
-// client rectangle and by how much the rulers and scroll bars shown narrow the view (0 when
-// hidden), so that both compute the same view rectangle.
+// What the view-size code asks of the publication window: its client rectangle and by how much
+// the rulers and scroll bars shown narrow the view (0 when hidden), so that both compute the
+// same view rectangle.
 void GetPubViewWindowParts(ViewWindowParts* parts);
 
 // Invalidates the page rectangle's area of the publication window.
