@@ -42,7 +42,8 @@ inline constexpr std::int16_t kAlertRecentOpenFailed = 8009;
 inline constexpr std::int16_t kReasonRecentOpenFailed = 6602;
 
 // What an open from the list needs of the tools and the command path; null entries do
-// nothing, and a null openPub opens through the store's OpenPub.
+// nothing, and a null openPub opens through the store's OpenPub with the tools' tool state, as
+// the Open command opens a file (tests put their own in).
 struct RecentPubHooks {
     // FIXME(layout tools): the pending undo committed and the current tool action ended, before
     // anything opens.
