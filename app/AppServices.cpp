@@ -3,10 +3,12 @@
 
 #include "app/Splash.h"
 #include "app/StartupResources.h"
+#include "compose/FontList.h"
 #include "dialogs/SettingsStorage.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/memory/FileSpecOps.h"
 #include "platform/win/Settings.h"
+#include "store/PageRecords.h"
 #include "store/StorageCallbacks.h"
 #include "store/services/ShellServices.h"
 
@@ -157,16 +159,19 @@ lc::ErrCode InitAppServices()
         return err;
 
     Run(hooks.markTrackTableUnloaded);
-    const std::string languageDirectory =
-        hooks.languageDirectory ? hooks.languageDirectory() : std::string();
+    // The defaults loaded replace the state record, whose language directory stays this
+    // installation's.
+    char languageDirectory[sizeof(DEFAULTSREC::languageDirectory)];
+    std::memcpy(languageDirectory, CurrentPub().settings.languageDirectory,
+                sizeof languageDirectory);
     SetSplashStatus(18, nullptr);
     if (lc::ErrCode err = Run(hooks.loadAppDefaults); err != lc::kNoErr) {
         Run(hooks.releaseClipboardFormats);
         return err;
     }
     Run(hooks.setUpPalettes);
-    if (hooks.setLanguageDirectory)
-        hooks.setLanguageDirectory(languageDirectory);
+    std::memcpy(CurrentPubChange()->settings.languageDirectory, languageDirectory,
+                sizeof languageDirectory);
 
     // From here on every failure flushes the defaults and releases the clipboard formats.
     auto failed = [&hooks](lc::ErrCode err) {
@@ -204,7 +209,8 @@ void CloseAppServices()
     Run(hooks.freeTrackTable);
     Run(hooks.freeRuleSets);
     Run(hooks.releaseRulers);
-    Run(hooks.checkFontList);
+    // The fonts no longer used leave the list before the defaults are written.
+    lc::IgnoreCode(CheckFontList(1), "the defaults are written with the list as it stands");
     Run(hooks.renderPromisedClipboard);
     Run(hooks.writeAppDefaults);
     Run(hooks.saveInternationalSettings);

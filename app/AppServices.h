@@ -54,10 +54,8 @@ struct AppServiceHooks {
     // not loaded; it is loaded when composition first asks for it.
     std::function<void()> markTrackTableUnloaded;
     std::function<void()> freeTrackTable;
-    // The language directory of the publication state record (260 bytes), kept aside while
-    // the defaults are loaded and put back afterwards.
+    // The language folder the linguistic modules are started with.
     std::function<std::string()> languageDirectory;
-    std::function<void(const std::string&)> setLanguageDirectory;
     std::function<lc::ErrCode()> loadAppDefaults;
     std::function<void()> flushDefaults;
     std::function<void()> writeAppDefaults;
@@ -77,7 +75,6 @@ struct AppServiceHooks {
     std::function<void()> closeLinguisticModules;
     std::function<lc::ErrCode()> loadRuleSets;
     std::function<void()> freeRuleSets;
-    std::function<void()> checkFontList;
     // FIXME(international settings)
     std::function<void()> saveInternationalSettings;
     std::function<void()> releaseInternationalSettings;

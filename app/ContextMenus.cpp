@@ -448,9 +448,9 @@ void ResetContextMenus()
     S().event = LayoutEvent{};
 }
 
-void RegisterContextMenus()
+void RegisterContextMenus(ShellServices& shell)
 {
-    ThePubViewHooks().showContextMenu = [](const LayoutEvent* event) {
+    shell.showLayoutContextMenu = [](const LayoutEvent* event) {
         ShowContextMenu(event, &CurrentToolState());
     };
 }

@@ -5,8 +5,8 @@
 // comes back as an ordinary menu command of group 0x4700 (DispatchMenuCommand), which hands it
 // to DoContextMenuCommand.
 //
-//   RegisterContextMenus();                       // at start-up: the view's and the dispatch's
-//   ...                                           // hooks point here
+//   RegisterContextMenus(shell);                  // at start-up: the view's right button
+//   ...                                           // points here
 //   ShowContextMenu(&event, &toolState);          // the layout view's right button
 //   DoContextMenuCommand(&record, &toolState);    // the command chosen, with the event kept
 //
@@ -26,6 +26,8 @@
 
 #include <cstdint>
 #include <functional>
+
+struct ShellServices;
 
 struct LayoutViewEvent;
 
@@ -177,8 +179,9 @@ struct ContextMenuHooks {
 // Empties every entry and forgets the kept event (tests).
 void ResetContextMenus();
 
-// Points the layout view's right button and the dispatch of group 0x4700 here.
-void RegisterContextMenus();
+// Points the layout view's right button (the shell's showLayoutContextMenu) here; the dispatch
+// of group 0x4700 comes here by itself.
+void RegisterContextMenus(ShellServices& shell);
 
 // ---- The menus -------------------------------------------------------------------------------
 

@@ -7,8 +7,10 @@
 #include "foundation/ResourceStrings.h"
 #include "platform/toolbox/Application.h"
 #include "platform/toolbox/EventChain.h"
+#include "platform/win/Input.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Settings.h"
+#include "tools/ToolState.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -61,7 +63,6 @@ HelpHookTable DefaultHelpHooks()
     h.setToolboxButton = [](std::int16_t) {};
     h.setToolCursor = [](std::int16_t) {};
     h.restoreCursor = [] { return std::int32_t{0}; };
-    h.setAppCursor = [](std::int16_t) {};
     h.countOpenPubs = [] {
         const AppFrame* frame = TheAppFrame();
         return frame ? frame->CountOpenPubs() : std::int32_t{0};
@@ -125,11 +126,25 @@ void ResetHelp()
 
 void SetHelpCursor()
 {
-    const StartupGlobals& globals = AppStartupGlobals();
-    const std::int16_t sizeClass = globals.display.pixelsPerInchY >= 120 ? 3
-                                   : globals.paletteFontInUse          ? 2
-                                                                       : 1;
-    HelpHooks().setAppCursor(static_cast<std::int16_t>(kHelpToolCursor + 100 * sizeClass));
+    // The program's cursor set holds cursor 19 of the group of the screen's size class.
+    if (const HCURSOR cursor = AppStartupGlobals().cursors[kHelpToolCursor]; cursor != 0)
+        SetCursor(cursor);
+}
+
+bool SetHelpCursorInHelpMode()
+{
+    if (CurrentToolState() != kToolStateHelp)
+        return false;
+    SetHelpCursor();
+    return true;
+}
+
+bool LeaveHelpModeIfOn()
+{
+    if (CurrentToolState() != kToolStateHelp)
+        return false;
+    static_cast<void>(LeaveHelpMode(&CurrentToolState()));
+    return true;
 }
 
 void InstallHelpSink(std::int16_t* toolState)

@@ -54,7 +54,6 @@ struct HelpHookTable {
     void (*setToolboxButton)(std::int16_t button);
     void (*setToolCursor)(std::int16_t cursor);
     std::int32_t (*restoreCursor)();
-    void (*setAppCursor)(std::int16_t cursorId);
     std::int32_t (*countOpenPubs)();
     // Opens `page` in the viewer; false when it could not be started.
     bool (*openHelpPage)(const std::string& page);
@@ -71,8 +70,14 @@ void EnterHelpMode(std::int16_t* toolState);
 // Help mode off: the pointer tool (6) with the control palette when a publication is open,
 // else tool state 1; the cursor restored (its answer) and the sink removed.
 std::int32_t LeaveHelpMode(std::int16_t* toolState);
-// The help cursor: cursor 19 + 100 x the screen's size class.
+// The help cursor: cursor 19 of the program's set, the one of the screen's size class
+// (cursor 119, 219 or 319 of the resources).
 void SetHelpCursor();
+// The shell's context-help entries (ShellServices), on the program's tool state
+// (tools/ToolState.h): in help mode the help cursor set; help mode left. Each answers true when
+// help mode was on, and does nothing otherwise.
+bool SetHelpCursorInHelpMode();
+bool LeaveHelpModeIfOn();
 void InstallHelpSink(std::int16_t* toolState);
 void RemoveHelpSink();
 [[nodiscard]] bool HelpSinkInstalled();

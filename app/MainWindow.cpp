@@ -93,15 +93,6 @@ bool ReadInteger(const char* text, const char** next, long long* value)
 constexpr std::uint16_t kFileMenuNumber = 2;
 constexpr std::uint16_t kRecentPubMenuNumber = kRecentPubMenuId >> 8;
 
-// A recent publication opens as the Open command opens one: with the program's tool state.
-lc::ErrCode OpenRecentThroughProgram(const _FILESPEC* spec, std::int16_t asCopy)
-{
-    OpenDialogRecord record;
-    InitOpenDialogRecord(&record);
-    record.spec = *spec;
-    return OpenPub(&CurrentToolState(), &record, asCopy);
-}
-
 // The recent publications list takes the pop-up of `bar` as its menu, the pop-up's item in
 // the File menu as its parent item, and the saved entries. False when the bar has no such
 // pop-up (nothing is taken then).
@@ -113,7 +104,6 @@ bool AttachRecentPubs(HMENU bar)
         return false;
     RecentPubHooks hooks;
     hooks.beforeOpen = [] { AppStartupHooks().frame.commitUndo(); };
-    hooks.openPub = &OpenRecentThroughProgram;
     hooks.afterCommand = [] {
         AppCommandHooks().afterCommand();
         AppStartupHooks().rebuildAppPalette(g_mainWindowHandle);

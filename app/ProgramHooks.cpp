@@ -162,26 +162,9 @@ void InstallProgramHooks(std::vector<std::string> arguments)
                        "a window without an item has nothing to remove");
     };
 
-    // Alerts and questions, and the progress indicator of long operations. An alert keeps
-    // the current publication.
-    AlertHooks alerts;
-    alerts.currentPub = []() -> void* {
-        AppFrame* frame = TheAppFrame();
-        return frame != nullptr ? frame->GetCurrentPub() : nullptr;
-    };
-    alerts.restoreCurrentPub = [](void* pub) {
-        if (AppFrame* frame = TheAppFrame(); frame != nullptr && pub != nullptr)
-            frame->RestoreCurrentPub(static_cast<PubDocument*>(pub));
-    };
-    SetAlertHooks(std::move(alerts));
-    // The dialogs' context help (Shift and the right button) is the shell's help.
-    DialogHooks dialogs;
-    dialogs.showHelp = [](int topic) {
-        static_cast<void>(ShowHelp(g_mainWindowHandle, kHelpContext,
-                                   static_cast<std::uint32_t>(topic), &CurrentToolState()));
-    };
-    dialogs.closeHelp = [] { static_cast<void>(CloseHelp(g_mainWindowHandle)); };
+    // Alerts and questions, and the progress indicator of long operations.
     // The dialog table's file entries, as old-style file dialogs with their hooks.
+    DialogHooks dialogs;
     dialogs.commonFileDialog = &RunCommonFileDialog;
     InstallOldFileDialogHooks();
     SetDialogHooks(std::move(dialogs));
@@ -230,7 +213,7 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     InstallStyleMenuEntries(shell);
     InstallBookDialogs(shell);
     // The right-click menus of the layout view, the rulers and the page icon bar.
-    RegisterContextMenus();
+    RegisterContextMenus(shell);
     InstallIndexGenDialogs(shell);
     InstallIndexDialogs(shell);
     InstallPageDialogs(shell);

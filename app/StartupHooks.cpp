@@ -6,6 +6,7 @@
 #include "app/framework/DialogRunner.h"
 #include "app/DocWindows.h"
 #include "app/FrameMessages.h"
+#include "app/Help.h"
 #include "app/MainWindow.h"
 #include "app/StartupResources.h"
 #include "platform/base/CodePage.h"
@@ -55,54 +56,10 @@ std::vector<std::pair<PubDocument*, HWND>>& PlainPubWindows()
     return windows;
 }
 
-// A publication window's handlers make its publication current through the frame, without
-// redraw, and the one before current again.
+// A publication window's tool cursor is the frame's.
 void ConnectPubViews()
 {
-    PubViewHooks& hooks = ThePubViewHooks();
-    hooks.makeCurrent = [](PubDocument* document) {
-        AppFrame* frame = TheAppFrame();
-        PubDocument* previous = frame ? frame->GetCurrentPub() : CurrentPubDocument();
-        if (frame && document)
-            frame->SetCurrentPubOf(document, true);
-        return previous;
-    };
-    hooks.restoreCurrent = [](PubDocument* previous) {
-        if (AppFrame* frame = TheAppFrame(); frame && previous)
-            frame->RestoreCurrentPub(previous);
-    };
-    // The right button zooms about the clicked point (the option bit is the event's Shift).
-    hooks.toggleViewSize = [](const LayoutEvent* event) {
-        ToggleViewSize(ShortPoint(event->x, event->y), event->flags);
-    };
-    static const std::int16_t rightButtonZooms = ReadRightButtonPreference();
-    hooks.rightButtonZooms = [] { return rightButtonZooms; };
-    // The pointer is the view's while the program is active with a layout view in front; a
-    // cursor of the program's set by number.
-    hooks.cursorOwned = [] {
-        const Application* app = TheApplication();
-        const ::MainWindow* main = app ? app->GetMainWindow() : nullptr;
-        return IsAppActive() && main != nullptr && main->LayoutMenusInstalled();
-    };
-    hooks.setAppCursor = [](std::int16_t cursor) {
-        const StartupGlobals& globals = AppStartupGlobals();
-        if (cursor >= 0 && cursor < kAppCursorCount && globals.cursors[cursor] != 0)
-            SetCursor(globals.cursors[cursor]);
-    };
-    hooks.setToolCursor = [] { FrameMessageHooks().updateToolCursor(); };
-
-    // The rulers' and the page icon bar's right-click menus.
-    RulerHooks rulers{};
-    rulers.rulerMenu = &ShowRulerUnitsMenu;
-    rulers.isLayoutViewFront = [] {
-        const Application* app = TheApplication();
-        const ::MainWindow* main = app ? app->GetMainWindow() : nullptr;
-        return main == nullptr || main->LayoutMenusInstalled();
-    };
-    SetRulerHooks(rulers);
-    PageIconBarHooks bar{};
-    bar.pageMenu = &ShowPageIconMenu;
-    SetPageIconBarHooks(bar);
+    ThePubViewHooks().setToolCursor = [] { FrameMessageHooks().updateToolCursor(); };
 }
 
 // The current publication gets a record of the frame and its publication window, a child of
@@ -269,6 +226,49 @@ ShellServices DefaultShell()
     shell.messageBeep = [](std::uint16_t kind) { MessageBeep(kind); };
     // Every file opened or saved under a new name goes to the top of the recent list.
     shell.noteOpenedFile = &NoteRecentPub;
+    // Context help, and the frame's current publication switched for a while.
+    shell.showHelpCursor = &SetHelpCursorInHelpMode;
+    shell.leaveHelpMode = &LeaveHelpModeIfOn;
+    shell.showHelp = [](std::uint32_t topic) {
+        static_cast<void>(ShowHelp(g_mainWindowHandle, kHelpContext, topic, &CurrentToolState()));
+    };
+    shell.closeHelp = [] { static_cast<void>(CloseHelp(g_mainWindowHandle)); };
+    shell.swapCurrentPub = [](PubDocument* document) {
+        AppFrame* frame = TheAppFrame();
+        PubDocument* previous = frame ? frame->GetCurrentPub() : CurrentPubDocument();
+        if (frame && document)
+            frame->SetCurrentPubOf(document, true);
+        return previous;
+    };
+    shell.restoreCurrentPub = [](PubDocument* previous) {
+        if (AppFrame* frame = TheAppFrame(); frame && previous)
+            frame->RestoreCurrentPub(previous);
+    };
+    // The rulers' and the page icon bar's right-click menus.
+    shell.showRulerMenu = [](const LayoutEvent* event) {
+        if (event)
+            ShowRulerUnitsMenu(*event);
+    };
+    shell.showPageIconMenu = [](std::int32_t x, std::int32_t y, bool insertAllowed,
+                                std::int16_t pagesToAdd) {
+        ShowPageIconMenu(POINT{x, y}, insertAllowed, pagesToAdd);
+    };
+    // Whether the layout view's menus show; the pointer is the view's while the program is
+    // active with them; the right button's setting, read once.
+    shell.layoutMenusShown = [] {
+        const Application* app = TheApplication();
+        const ::MainWindow* main = app ? app->GetMainWindow() : nullptr;
+        return main == nullptr || main->LayoutMenusInstalled();
+    };
+    shell.layoutViewOwnsPointer = [] {
+        const Application* app = TheApplication();
+        const ::MainWindow* main = app ? app->GetMainWindow() : nullptr;
+        return IsAppActive() && main != nullptr && main->LayoutMenusInstalled();
+    };
+    shell.rightButtonZooms = [] {
+        static const std::int16_t zooms = ReadRightButtonPreference();
+        return zooms;
+    };
     return shell;
 }
 

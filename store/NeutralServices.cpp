@@ -2,6 +2,7 @@
 
 #include "foundation/Geometry.h"
 #include "store/PageRecords.h"
+#include "store/PubDocument.h"
 #include "store/Segment.h"
 #include "store/StoreDescription.h"
 
@@ -73,6 +74,18 @@ ShellServices NeutralShell()
     t.runIndexOptionsDialog = [](void*) { return std::int16_t{0}; };
     t.runIndexEntryDialog = [](void*) { return std::int16_t{2}; };
     t.runIndexReviewDialog = [](void*) { return std::int16_t{2}; };
+    t.showHelpCursor = [] { return false; };
+    t.leaveHelpMode = [] { return false; };
+    t.showHelp = [](std::uint32_t) {};
+    t.closeHelp = [] {};
+    t.swapCurrentPub = [](PubDocument*) { return CurrentPubDocument(); };
+    t.restoreCurrentPub = [](PubDocument*) {};
+    t.showLayoutContextMenu = [](const LayoutEvent*) {};
+    t.showRulerMenu = [](const LayoutEvent*) {};
+    t.showPageIconMenu = [](std::int32_t, std::int32_t, bool, std::int16_t) {};
+    t.layoutMenusShown = [] { return true; };
+    t.layoutViewOwnsPointer = [] { return false; };
+    t.rightButtonZooms = [] { return std::int16_t{0}; };
     t.getMenuItemText = [](std::uint16_t, char* text, std::size_t size) {
         if (text && size > 0)
             text[0] = '\0';
@@ -163,6 +176,7 @@ ToolsServices NeutralTools()
     t.drawSegHandles = [](const SEGMENT*, std::int16_t) {};
     t.markWrapAffectedBlocks = [](const SEGMENT*) {};
     t.recomputePageTextWrap = [] {};
+    t.recomputePendingTextWrap = [] {};
     t.applyMasterWraps = [](std::int32_t, std::int32_t, std::uint16_t, const ShortRect*) {};
     t.getSegBounds = [](const SEGMENT*, ShortRect*) { return false; };
     t.resizePolygonBase = [](SEGMENT*, const ShortRect*) {};

@@ -40,7 +40,10 @@
 // no publication windows (countOpenPubs 0, none found, no state block), no Window-menu ids and
 // no print and tiling words; a publication opened gets no window (openPubWindow kNoErr).
 // Tenths are formatted with a '.' separator, lengths as an empty text, and no dialog item is
-// set.
+// set. Help mode is never on and no help page is shown; the current publication is the
+// store's and stays (swapCurrentPub answers it and switches nothing). No right-click menu is
+// shown, the layout view's menus count as shown, the pointer is never the view's and the right
+// button does not zoom.
 [[nodiscard]] ShellServices NeutralShell();
 
 // view/: nothing is drawn; no view (half-scale word 0, new pages' view words 0), no layout view

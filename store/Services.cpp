@@ -87,7 +87,7 @@ std::vector<Entry> EntriesOf(const ViewServices& t)
 
 std::vector<Entry> EntriesOf(const ShellServices& t)
 {
-    static_assert(HoldsEntries<ShellServices>(61));
+    static_assert(HoldsEntries<ShellServices>(73));
     return {
         {"errorAlert", Raw(t.errorAlert)},
         {"errorAlertWithReason", Raw(t.errorAlertWithReason)},
@@ -150,12 +150,24 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
         {"runIndexOptionsDialog", Raw(t.runIndexOptionsDialog)},
         {"runIndexEntryDialog", Raw(t.runIndexEntryDialog)},
         {"runIndexReviewDialog", Raw(t.runIndexReviewDialog)},
+        {"showHelpCursor", Raw(t.showHelpCursor)},
+        {"leaveHelpMode", Raw(t.leaveHelpMode)},
+        {"showHelp", Raw(t.showHelp)},
+        {"closeHelp", Raw(t.closeHelp)},
+        {"swapCurrentPub", Raw(t.swapCurrentPub)},
+        {"restoreCurrentPub", Raw(t.restoreCurrentPub)},
+        {"showLayoutContextMenu", Raw(t.showLayoutContextMenu)},
+        {"showRulerMenu", Raw(t.showRulerMenu)},
+        {"showPageIconMenu", Raw(t.showPageIconMenu)},
+        {"layoutMenusShown", Raw(t.layoutMenusShown)},
+        {"layoutViewOwnsPointer", Raw(t.layoutViewOwnsPointer)},
+        {"rightButtonZooms", Raw(t.rightButtonZooms)},
     };
 }
 
 std::vector<Entry> EntriesOf(const ToolsServices& t)
 {
-    static_assert(HoldsEntries<ToolsServices>(24));
+    static_assert(HoldsEntries<ToolsServices>(25));
     return {
         {"toolState", Raw(t.toolState)},
         {"invalSegment", Raw(t.invalSegment)},
@@ -164,6 +176,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
         {"drawSegHandles", Raw(t.drawSegHandles)},
         {"markWrapAffectedBlocks", Raw(t.markWrapAffectedBlocks)},
         {"recomputePageTextWrap", Raw(t.recomputePageTextWrap)},
+        {"recomputePendingTextWrap", Raw(t.recomputePendingTextWrap)},
         {"applyMasterWraps", Raw(t.applyMasterWraps)},
         {"getSegBounds", Raw(t.getSegBounds)},
         {"resizePolygonBase", Raw(t.resizePolygonBase)},

@@ -181,6 +181,8 @@ inline constexpr std::size_t kCharFeatureSize = 34;
 // start-up with SetSelectionSpecHooks. Until then every entry that answers a code answers
 // kErrServiceMissing, isCurrentStoryEmpty 1, currentStoryStorage null, and the rest do nothing.
 struct SelectionSpecHooks {
+    // FIXME(story windows): the story editor's current window: its selection, story, typing
+    // attributes.
     lc::ErrCode (*storyEdSelection)(std::int32_t* start, std::int32_t* end);
     StoryStorage* (*currentStoryStorage)();
     lc::ErrCode (*getStoryEdTypeSpec)(lc::TypeSpec* spec);
@@ -189,15 +191,16 @@ struct SelectionSpecHooks {
     lc::ErrCode (*setStoryEdTypingSpec)(const lc::TypeSpec& spec, const lc::TypeSpec& mask);
     void (*dropStoryEdTypingSpec)();
     std::int16_t (*isCurrentStoryEmpty)();
-    // The open story windows of the current story told that [from, to) changed format, and
-    // all open stories shown again.
+    // FIXME(open story list): the open story windows of the current story told that [from, to)
+    // changed format, and all open stories shown again; the end format of the current
+    // window's story.
     lc::ErrCode (*notifyStoryRangeFormat)(std::int32_t from, std::int32_t to);
     lc::ErrCode (*refreshOpenStories)();
-    // The end format of the current window's story (any record may be null).
+    // (Any record may be null.)
     lc::ErrCode (*setCurrentEndFormat)(const lc::TypeSpec* type, const lc::ParaSpec* para,
                                        const lc::TabSpec* tab);
-    // The layout selection's range [start, start + length) composed again; without `locate`
-    // the selection is located again afterwards.
+    // FIXME(selection): the layout selection's range [start, start + length) composed again;
+    // without `locate` the selection is located again afterwards.
     lc::ErrCode (*recomposeSpecRange)(std::int32_t start, std::int32_t length,
                                       std::int16_t locate);
     lc::ErrCode (*kernRange)(StoryStorage* storage, std::int32_t start, std::int32_t length,

@@ -643,6 +643,7 @@ void SetTextWrapEntries(ToolsServices* table)
     table->markWrapAffectedBlocks = [](const SEGMENT* seg) {
         MarkWrapAffectedBlocks(seg, true, true);
     };
+    table->recomputePendingTextWrap = &RecomputePendingTextWrap;
     table->recomputePageTextWrap = [] {
         lc::IgnoreCode(RecomputePageTextWrap(), "the table's entry answers nothing; the store "
                                                 "keeps the blocks marked for the next pass");

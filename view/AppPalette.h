@@ -34,12 +34,12 @@ struct AppPaletteHooks {
     // The RGB of colour record `index` (0 first) of the current publication's colour list, in
     // list order; false past the last.
     bool (*publicationColor)(int index, COLORREF* rgb) = nullptr;
-    // The colours palette shown again with the new colours.
+    // FIXME(palette windows): the colours palette shown again with the new colours.
     void (*refreshColorsPalette)() = nullptr;
     // The page view of the current publication invalidated.
     void (*invalidatePageView)() = nullptr;
-    // When colour management applies to the display: the image library's port kind and
-    // inverse colour table refreshed for `dc`.
+    // FIXME(colour engine): when colour management applies to the display, the image
+    // library's port kind and inverse colour table refreshed for `dc`.
     void (*refreshImageTables)(HDC dc) = nullptr;
 };
 void SetAppPaletteHooks(const AppPaletteHooks& hooks);

@@ -16,6 +16,8 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Paint.h"
 #include "platform/win/Window.h"
+#include "store/services/ShellServices.h"
+#include "store/services/ToolsServices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -215,38 +217,6 @@ std::int16_t SpreadPartner(std::int16_t page)
     if (!Facing() || IsMasterIconId(page) || page <= 0 || (page % 2) != 0)
         return 0;
     return static_cast<std::int16_t>(page + 1);
-}
-
-// The page commands' pop-up: sub-menu 7 of menu 0x4700 of the resource library, tracked with
-// the right button for the publication window. With two pages to add the first insert item
-// says so (string 10971); without room for them both insert items go.
-constexpr std::uint16_t kPageMenuId = 0x4700;
-constexpr int kPageMenuSub = 7;
-constexpr UINT kItemInsertPages = 18205;
-constexpr UINT kItemInsertPagesBefore = 18207;
-constexpr std::uint32_t kStringInsertSpread = 10971;
-
-void TrackPageMenu(POINT screen, bool insertAllowed, std::int16_t pagesToAdd)
-{
-    const HMENU menu = LoadMenuA(lc::GetResourceLibrary(), kPageMenuId);
-    if (menu == 0)
-        return;
-    const HMENU sub = GetSubMenu(menu, kPageMenuSub);
-    if (sub != 0) {
-        if (pagesToAdd == 2) {
-            char text[51];
-            if (lc::GetResString(0, kStringInsertSpread, text, sizeof text) > 0)
-                ModifyMenuA(sub, kItemInsertPages, MF_BYCOMMAND | MF_STRING, kItemInsertPages,
-                            text);
-        }
-        if (!insertAllowed) {
-            DeleteMenu(sub, kItemInsertPagesBefore, MF_BYCOMMAND);
-            DeleteMenu(sub, kItemInsertPages, MF_BYCOMMAND);
-        }
-        TrackPopupMenu(sub, TPM_RIGHTBUTTON, screen.x, screen.y, 0, Pub().windowParts.window,
-                       nullptr);
-    }
-    DestroyMenu(menu);
 }
 
 std::uint16_t PollButtons(HWND window, ShortPoint* at)
@@ -579,10 +549,8 @@ std::int16_t PageIconBarClick(UINT message, WPARAM, LPARAM lParam, std::int16_t*
             std::int16_t add = 1;
             const bool keep = PageMenuInsertAllowed(pub.settings.pageCount,
                                                     pub.settings.firstPageNumber, Facing(), &add);
-            if (g_hooks.pageMenu != nullptr)
-                g_hooks.pageMenu(screen, keep, add);
-            else
-                TrackPageMenu(screen, keep, add);
+            if (const ShellServices* shell = nullptr; GetServices(&shell) == lc::kNoErr)
+                shell->showPageIconMenu(screen.x, screen.y, keep, add);
         }
         return page;
     }
@@ -636,8 +604,9 @@ std::int16_t PageIconBarClick(UINT message, WPARAM, LPARAM lParam, std::int16_t*
 
 void TurnToPageFromBar(std::int16_t id, std::int16_t pick)
 {
-    if (g_hooks.beforeTurn != nullptr)
-        g_hooks.beforeTurn();
+    const ToolsServices* tools = nullptr;
+    if (GetServices(&tools) == lc::kNoErr)
+        tools->recomputePendingTextWrap();
     PageCommand command;
     command.sourceKind = kSourcePageIcon;
     if (lc::win::IsKeyDown(VK_MENU))
@@ -698,19 +667,18 @@ LRESULT PTWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         PaintPageIconBar(window);
         return 0;
     case WM_SETCURSOR:
-        if (g_hooks.helpCursor != nullptr && g_hooks.helpCursor())
+        if (ShowHelpCursorInHelpMode())
             return TRUE;
         break;
     case WM_CONTEXTMENU: {
-        if (g_hooks.leaveHelpMode != nullptr)
-            g_hooks.leaveHelpMode();
+        static_cast<void>(LeaveHelpModeOnClick());
         std::int16_t master = 0;
         PageIconBarClick(message, wParam, lParam, &master);
         return 0;
     }
     case WM_LBUTTONDOWN:
     case WM_MBUTTONDOWN: {
-        if (g_hooks.leaveHelpMode != nullptr && g_hooks.leaveHelpMode())
+        if (LeaveHelpModeOnClick())
             return 0;
         std::int16_t master = 0;
         const std::int16_t id = PageIconBarClick(message, wParam, lParam, &master);

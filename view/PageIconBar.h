@@ -68,26 +68,19 @@ void SetAlternateIconSet(std::int16_t on);
 void SetPageIconFont(HFONT font);
 
 // What the bar hands on to the rest of the program; unset hooks do nothing, except turnPage
-// (unset: GoToPageCmd with tool state 0) and pageMenu.
+// (unset: GoToPageCmd with tool state 0). The page menu is the shell's (showPageIconMenu).
 struct PageIconBarHooks {
-    bool (*helpCursor)() = nullptr;
-    bool (*leaveHelpMode)() = nullptr;
-    // Text wrap waiting to be recomputed is recomputed; the pending undo state committed.
-    void (*beforeTurn)() = nullptr;
+    // FIXME(layout tools): the pending undo state committed before the page turns.
     void (*commitUndo)() = nullptr;
     // The page-turn command.
     std::int32_t (*turnPage)(const PageCommand& command, std::int16_t master) = nullptr;
-    // The left and right master record ids of a master pair (ids as they stand when single).
+    // FIXME(master pages): the left and right master record ids of a master pair (ids as they
+    // stand when single); the icon id of a master record id in the publication's master list
+    // (0: not found), and of a master-page pop-up command id; the master-page pop-up owned by
+    // the bar, at a screen point.
     void (*spreadMasters)(std::int32_t masterId, std::int32_t* left, std::int32_t* right) = nullptr;
-    // The icon id of a master record id in the publication's master list (0: not found), and
-    // of a master-page pop-up command id.
     std::int16_t (*masterIconOf)(std::int32_t masterRecordId) = nullptr;
     std::int16_t (*masterIconOfCommand)(std::uint16_t commandId) = nullptr;
-    // The right-click menus: the page menu (insert commands kept or removed, and the number
-    // of pages they add; unset: sub-menu 7 of menu 0x4700 of the resource library, owned by
-    // the publication window), and the master-page pop-up owned by the bar; both at a screen
-    // point.
-    void (*pageMenu)(POINT screen, bool insertAllowed, std::int16_t pagesToAdd) = nullptr;
     void (*masterMenu)(HWND bar, POINT screen) = nullptr;
 };
 void SetPageIconBarHooks(const PageIconBarHooks& hooks);

@@ -3,6 +3,7 @@
 #include "view/DrawPipeline.h"
 #include "view/MouseTracking.h"
 #include "view/Rulers.h"
+#include "view/ScreenServices.h"
 #include "view/WindowChildren.h"
 
 #include "platform/plugmgr/EventDispatch.h"
@@ -14,6 +15,7 @@
 #include "platform/win/Window.h"
 #include "store/PageRecords.h"
 #include "store/PubDocument.h"
+#include "store/services/ShellServices.h"
 
 #include <string_view>
 
@@ -22,22 +24,13 @@ namespace {
 PubViewHooks DefaultHooks()
 {
     PubViewHooks h{};
-    h.makeCurrent = [](PubDocument*) { return CurrentPubDocument(); };
-    h.restoreCurrent = [](PubDocument*) {};
     h.pubPushed = [] { return false; };
     h.dispatchMouseDown = [](LayoutEvent*, std::int16_t) { return std::int16_t{0}; };
     h.hitTest = [](LayoutEvent* event) { event->kind = kLayoutEventView; };
     h.dispatchKey = [](LayoutEvent*) { return std::int16_t{0}; };
-    h.leaveHelpMode = [] {};
     h.activateLayoutView = [](HWND) {};
     h.deactivateLayoutView = [](HWND) {};
-    h.toggleViewSize = [](const LayoutEvent*) {};
-    h.showContextMenu = [](const LayoutEvent*) {};
-    h.rightButtonZooms = [] { return std::int16_t{0}; };
-    h.cursorOwned = [] { return false; };
-    h.setAppCursor = [](std::int16_t) {};
     h.setToolCursor = [] {};
-    h.revealCursor = [] {};
     h.showPointInControlPalette = [](ShortPoint) {};
     return h;
 }
@@ -108,14 +101,16 @@ LayoutEvent MakeKeyEvent(std::uint16_t key)
 PubView::CurrentScope::CurrentScope(const PubView& view)
     : m_previous(nullptr), m_switched(view.m_document && view.m_document != CurrentPubDocument())
 {
-    if (m_switched)
-        m_previous = ThePubViewHooks().makeCurrent(view.m_document);
+    const ShellServices* shell = nullptr;
+    if (m_switched && GetServices(&shell) == lc::kNoErr)
+        m_previous = shell->swapCurrentPub(view.m_document);
 }
 
 PubView::CurrentScope::~CurrentScope()
 {
-    if (m_switched)
-        ThePubViewHooks().restoreCurrent(m_previous);
+    const ShellServices* shell = nullptr;
+    if (m_switched && GetServices(&shell) == lc::kNoErr)
+        shell->restoreCurrentPub(m_previous);
 }
 
 PubView::PubView(PubDocument* document) : m_document(document) {}
@@ -289,8 +284,9 @@ BOOL PubView::OnSize(UINT type, int width, int height)
 BOOL PubView::OnCloseRequest()
 {
     // The close acts on the current publication: this one stays current.
-    if (m_document && m_document != CurrentPubDocument())
-        ThePubViewHooks().makeCurrent(m_document);
+    const ShellServices* shell = nullptr;
+    if (m_document && m_document != CurrentPubDocument() && GetServices(&shell) == lc::kNoErr)
+        shell->swapCurrentPub(m_document);
     DiscardDeferredRegion();
     if (const HWND main = RegisteredMainWindow())
         SendMessageA(main, WM_COMMAND, kCommandFileClose, 0);
@@ -300,16 +296,15 @@ BOOL PubView::OnCloseRequest()
 BOOL PubView::OnSetCursor(POINT point)
 {
     PubViewHooks& hooks = ThePubViewHooks();
-    if (!hooks.cursorOwned())
+    const ShellServices* shell = nullptr;
+    if (GetServices(&shell) != lc::kNoErr || !shell->layoutViewOwnsPointer())
         return FALSE;
-    if (ToolsToolState() == kToolStateContextHelp) {
-        hooks.setAppCursor(kCursorContextHelp);
+    if (ShowHelpCursorInHelpMode())
         return TRUE;
-    }
     if (!m_document)
         return FALSE;
     CurrentScope scope(*this);
-    hooks.revealCursor();
+    RevealCursor();
     ShortPoint at(static_cast<std::int16_t>(point.x), static_cast<std::int16_t>(point.y));
     if (ToolsToolState() > kToolStateSnapsAbove)
         lc::IgnoreCode(static_cast<lc::ErrCode>(FollowScrollWithCursor(0, &at, kSnapModeAll)),
@@ -327,7 +322,7 @@ BOOL PubView::OnMouseDown(POINT point, std::uint16_t forcedFlags)
     CurrentScope scope(*this);
     const std::int16_t toolState = ToolsToolState();
     if (toolState == kToolStateContextHelp) {
-        hooks.leaveHelpMode();
+        static_cast<void>(LeaveHelpModeOnClick());
         return TRUE;
     }
     LayoutEvent event = MakeMouseEvent(point);
@@ -341,31 +336,31 @@ BOOL PubView::OnMouseDown(POINT point, std::uint16_t forcedFlags)
 
 BOOL PubView::OnRightMouseDown(HWND window, POINT point)
 {
-    PubViewHooks& hooks = ThePubViewHooks();
     CurrentScope scope(*this);
     if (ToolsToolState() == kToolStateContextHelp) {
-        hooks.leaveHelpMode();
+        static_cast<void>(LeaveHelpModeOnClick());
         return FALSE;
     }
-    if (window != CurrentPub().windowParts.window)
+    const ShellServices* shell = nullptr;
+    if (window != CurrentPub().windowParts.window || GetServices(&shell) != lc::kNoErr)
         return FALSE;
     LayoutEvent event = MakeMouseEvent(point);
     const bool ctrl = (event.flags & kLayoutFlagCtrl) != 0;
     const bool shift = (event.flags & kLayoutFlagShift) != 0;
-    const bool zooms = hooks.rightButtonZooms() != 0;
+    const bool zooms = shell->rightButtonZooms() != 0;
     if (ctrl || (shift && !zooms) || (!shift && zooms)) {
+        // The view size toggles about the point (the option bit is the event's Shift).
         if (!ctrl && shift)
             event.flags = static_cast<std::uint16_t>(event.flags & ~kLayoutFlagShift);
-        hooks.toggleViewSize(&event);
+        ToggleViewSize(ShortPoint(event.x, event.y), event.flags);
         return TRUE;
     }
-    hooks.showContextMenu(&event);
+    shell->showLayoutContextMenu(&event);
     return TRUE;
 }
 
 BOOL PubView::OnContextMenuKey()
 {
-    PubViewHooks& hooks = ThePubViewHooks();
     CurrentScope scope(*this);
     LayoutEvent event{};
     event.kind = kLayoutEventView;
@@ -373,7 +368,8 @@ BOOL PubView::OnContextMenuKey()
     event.x = -1;
     event.y = -1;
     event.time = static_cast<std::uint32_t>(GetMessageTime());
-    hooks.showContextMenu(&event);
+    if (const ShellServices* shell = nullptr; GetServices(&shell) == lc::kNoErr)
+        shell->showLayoutContextMenu(&event);
     return TRUE;
 }
 

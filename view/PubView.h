@@ -10,8 +10,9 @@
 //   delete view;
 //
 // Every handler that can run for a window whose publication is not current makes that
-// publication current first (PubViewHooks::makeCurrent, without redraw) and switches back
-// before returning.
+// publication current first (the shell's swapCurrentPub, without redraw) and switches back
+// before returning. In context-help mode a click only leaves help mode, and the pointer is the
+// help cursor (the shell's leaveHelpMode and showHelpCursor).
 #pragma once
 
 #include "view/LayoutEvent.h"
@@ -32,43 +33,27 @@ inline constexpr std::uint16_t kCommandFileClose = 517;
 inline constexpr std::int16_t kToolStateContextHelp = 38;
 // Above this tool state the pointer's position is snapped to the guides while it moves.
 inline constexpr std::int16_t kToolStateSnapsAbove = 7;
-// The program's cursor of context help.
-inline constexpr std::int16_t kCursorContextHelp = 19;
 
 // What the view asks of the folders above it. Every entry has a default that does nothing
-// and takes nothing (makeCurrent answers the publication current now and switches nothing).
+// and takes nothing.
 struct PubViewHooks {
-    // Makes `document` current without redraw; answers the publication that was current,
-    // which restoreCurrent makes current again.
-    PubDocument* (*makeCurrent)(PubDocument* document);
-    void (*restoreCurrent)(PubDocument* previous);
     // True while a temporary switch of the current publication is in force (its paints are
     // then only validated).
     bool (*pubPushed)();
-    // The tool's mouse-down (answers nonzero when taken); the hit test of a layout point,
-    // which fills the event's kind and hit fields; the tools' key dispatch. The tool state is
-    // the tools' table's (ToolsToolState).
+    // FIXME(layout tools): the tool's mouse-down (answers nonzero when taken); the hit test of
+    // a layout point, which fills the event's kind and hit fields; the tools' key dispatch.
+    // The tool state is the tools' table's (ToolsToolState).
     std::int16_t (*dispatchMouseDown)(LayoutEvent* event, std::int16_t toolState);
     void (*hitTest)(LayoutEvent* event);
     std::int16_t (*dispatchKey)(LayoutEvent* event);
-    // Context help: leaves help mode.
-    void (*leaveHelpMode)();
-    // The layout view's activation and deactivation work (palettes, undo item, menus).
+    // FIXME(layout view): the layout view's activation and deactivation work (palettes, undo
+    // item, menus).
     void (*activateLayoutView)(HWND window);
     void (*deactivateLayoutView)(HWND window);
-    // The right button: the view size toggled about the point, or the context menu.
-    void (*toggleViewSize)(const LayoutEvent* event);
-    void (*showContextMenu)(const LayoutEvent* event);
-    // Nonzero: the right button toggles the view size unless Shift is held.
-    std::int16_t (*rightButtonZooms)();
-    // The pointer over the window: it is the view's only while the program is active and a
-    // layout view is in front (cursorOwned); a cursor of the program by number (19 in context
-    // help), the current tool's cursor, the pointer shown again after typing hid it, and the
-    // point shown in the control palette.
-    bool (*cursorOwned)();
-    void (*setAppCursor)(std::int16_t cursor);
+    // The pointer over the window, while it is the view's (the shell's layoutViewOwnsPointer;
+    // the pointer that typing hid shows again first): FIXME(layout tools) the current tool's
+    // cursor; FIXME(palette windows) the point shown in the control palette.
     void (*setToolCursor)();
-    void (*revealCursor)();
     void (*showPointInControlPalette)(ShortPoint point);
 };
 [[nodiscard]] PubViewHooks& ThePubViewHooks();

@@ -42,9 +42,11 @@ inline constexpr std::int16_t kAlertRecentOpenFailed = 8009;
 inline constexpr std::int16_t kReasonRecentOpenFailed = 6602;
 
 // What an open from the list needs of the tools and the command path; null entries do
-// nothing, and a null openPub opens through the store's OpenPub.
+// nothing, and a null openPub opens through the store's OpenPub with the tools' tool state, as
+// the Open command opens a file (tests put their own in).
 struct RecentPubHooks {
-    // The pending undo committed and the current tool action ended, before anything opens.
+    // FIXME(layout tools): the pending undo committed and the current tool action ended, before
+    // anything opens.
     void (*beforeOpen)() = nullptr;
     // Opens the file as the current publication (a copy with asCopy); failures show their
     // own alert.

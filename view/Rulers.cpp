@@ -12,6 +12,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Paint.h"
 #include "platform/win/Window.h"
+#include "store/services/ShellServices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -537,24 +538,26 @@ LRESULT RulerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         PaintRuler(window);
         return 0;
     case WM_SETCURSOR:
-        if (g_hooks.helpCursor != nullptr && g_hooks.helpCursor())
+        if (ShowHelpCursorInHelpMode())
             return TRUE;
         break;
     case WM_CONTEXTMENU: {
-        if (g_hooks.leaveHelpMode != nullptr && g_hooks.leaveHelpMode())
+        if (LeaveHelpModeOnClick())
             return 0;
         const std::int16_t kind = RulerKindAt(window);
-        if (kind != 0 && g_hooks.rulerMenu != nullptr) {
+        const ShellServices* shell = nullptr;
+        if (kind != 0 && GetServices(&shell) == lc::kNoErr) {
             LayoutEvent event{};
             event.kind = kind;
             event.x = static_cast<std::int16_t>(LOWORD(lParam));
             event.y = static_cast<std::int16_t>(HIWORD(lParam));
-            g_hooks.rulerMenu(event);
+            shell->showRulerMenu(&event);
         }
         return 0;
     }
     case WM_MOUSEMOVE: {
-        if (g_hooks.isLayoutViewFront != nullptr && !g_hooks.isLayoutViewFront())
+        if (const ShellServices* shell = nullptr;
+            GetServices(&shell) == lc::kNoErr && !shell->layoutMenusShown())
             return 0;
         const ShortPoint at = pointOf(lParam);
         if ((ViewOptions() & kViewOptionRulers) != 0)
@@ -564,7 +567,7 @@ LRESULT RulerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_LBUTTONDOWN: {
-        if (g_hooks.leaveHelpMode != nullptr && g_hooks.leaveHelpMode())
+        if (LeaveHelpModeOnClick())
             return 0;
         const std::int16_t kind = RulerKindAt(window);
         if (kind != 0 && g_hooks.dragGuide != nullptr) {
@@ -617,10 +620,16 @@ void ShowRulers(bool show)
             if (w != 0)
                 ShowWindow(w, SW_HIDE);
     }
-    if (g_hooks.relayout != nullptr)
-        g_hooks.relayout();
+    // The view takes or gives up the rulers' strips: its geometry follows, the scroll position
+    // is kept inside the new limits, and the view is drawn again when that moved it.
+    const ShortPoint before = PageScrollPos();
+    RecalcPubViewGeometry();
     const RulerState state = GetRulerState();
     SetRulerUnits(state.hUnit, state.vUnit);
+    SetPubScrollBars();
+    const ShortPoint after = PageScrollPos();
+    if (parts.window != 0 && (after.h != before.h || after.v != before.v))
+        InvalidateRect(parts.window, nullptr, FALSE);
 }
 
 void InvalRulers()
@@ -843,8 +852,9 @@ void TrackZeroPointDrag()
     PutRulerState(state);
     if (g_hooks.zeroPointMoved != nullptr)
         g_hooks.zeroPointMoved();
-    if (g_hooks.pubChanged != nullptr)
-        g_hooks.pubChanged();
+    // The publication keeps its zero point: it counts as changed.
+    if (const HSTORE store = CurrentPub().store; store != 0)
+        lc::IgnoreCode(FSMarkModified(store), "a store that cannot be marked has nothing to lose");
 }
 
 ShortPoint ZeroPointHome()

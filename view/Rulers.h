@@ -106,21 +106,13 @@ void SetRulerFont(HFONT font);
 // ---- windows ----
 // What the ruler windows hand on to the rest of the program; unset hooks do nothing.
 struct RulerHooks {
-    // Context-help mode: the help cursor set (true), and help mode left (true when it was on).
-    bool (*helpCursor)() = nullptr;
-    bool (*leaveHelpMode)() = nullptr;
-    // A press in a ruler: the guide drag (kind 21 horizontal ruler, 20 vertical ruler), and
-    // the ruler's context menu (kind kRulerKindH / kRulerKindV, the screen point).
+    // FIXME(layout tools): a press in a ruler drags out a guide (kind 21 horizontal ruler, 20
+    // vertical ruler).
     void (*dragGuide)(const LayoutEvent& event) = nullptr;
-    void (*rulerMenu)(const LayoutEvent& event) = nullptr;
-    // Whether a layout view is in front (unset: yes); the control palette's position display.
-    bool (*isLayoutViewFront)() = nullptr;
+    // FIXME(palette windows): the control palette's position display, and its origin following
+    // the zero point that moved.
     void (*showPosition)(ShortPoint point) = nullptr;
-    // The zero point moved (the control palette's origin follows); the publication changed.
     void (*zeroPointMoved)() = nullptr;
-    void (*pubChanged)() = nullptr;
-    // After the rulers were shown or hidden: the view geometry, scroll bars and children.
-    void (*relayout)() = nullptr;
 };
 void SetRulerHooks(const RulerHooks& hooks);
 // Registers kRulerClassName; 1, or 0 when the class cannot be registered.
@@ -137,6 +129,8 @@ void PaintRuler(HWND window);
 void DrawHRulerTicks(HDC dc, std::int16_t length, std::int16_t offset);
 void DrawVRulerTicks(HDC dc, std::int16_t length, std::int16_t offset);
 // Shows (option 0x0008 set) or hides the rulers; showing needs the three windows and brushes.
+// Then the view geometry follows, the units are set again and the scroll bars, and the view is
+// invalidated when its scroll position had to move into the new limits.
 void ShowRulers(bool show);
 // Invalidates the three windows when rulers are shown and all three exist.
 void InvalRulers();

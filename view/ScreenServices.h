@@ -185,8 +185,10 @@ void InitSystemScript();
 
 // What RevealCursor asks of the shell (either may be null: plain reveal).
 struct ScreenCursorHooks {
-    bool (*storyEditorMode)() = nullptr;      // the main window shows the story editor
-    void (*endToolboxTracking)() = nullptr;   // lets the toolbox end its pointer tracking
+    // FIXME(story windows): the main window shows the story editor.
+    bool (*storyEditorMode)() = nullptr;
+    // FIXME(palette windows): lets the toolbox end its pointer tracking.
+    void (*endToolboxTracking)() = nullptr;
 };
 void SetScreenCursorHooks(const ScreenCursorHooks& hooks);
 // Hides the pointer (the show count made negative), remembers its position and captures the

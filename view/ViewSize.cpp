@@ -73,10 +73,7 @@ void SetPageWord(std::size_t at, std::int16_t value)
 ViewWindowParts Parts()
 {
     ViewWindowParts parts;
-    if (G().hooks.getParts)
-        G().hooks.getParts(&parts);
-    else
-        GetPubViewWindowParts(&parts);
+    GetPubViewWindowParts(&parts);
     return parts;
 }
 
@@ -339,20 +336,13 @@ void SetViewSize(std::int16_t kind, std::int16_t percent, std::int16_t keepCente
         UpdateDeviceOffset();
         ScrollToViewCenter();
     }
-    const ViewWindowHooks& hooks = G().hooks;
-    if (hooks.updateScrollPosition)
-        hooks.updateScrollPosition();
-    else
-        SetPubScrollBars();
+    SetPubScrollBars();
     // The position may have been brought inside the limits: the origin follows it.
     if (kind != kViewCustomKeepOrigin)
         ScrollToViewCenter();
     if (const ToolsServices* tools = Tools())
         tools->invalPubView();
-    if (hooks.invalidateRulers)
-        hooks.invalidateRulers();
-    else
-        InvalRulers();
+    InvalRulers();
     const EditServices* edit = nullptr;
     if (GetServices(&edit) == lc::kNoErr) {
         std::int32_t start = 0, length = 0, story = 0;

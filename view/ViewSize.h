@@ -72,29 +72,28 @@ struct ViewWindowParts {
     std::int16_t scrollBarHeight = 0;
 };
 
-// What the view-size code needs of the publication window, the selection and the tools. Every
-// entry may be null: the parts from GetPubViewWindowParts, 96 dpi, the scroll bars set by
-// SetPubScrollBars and the rulers invalidated by InvalRulers, no selection, nothing else done.
+// What the view-size code needs of the selection, the tools and the frame. Every entry may be
+// null: 96 dpi, no selection, nothing else done. The publication window's parts are
+// GetPubViewWindowParts's, its scroll bars set by SetPubScrollBars and its rulers invalidated
+// by InvalRulers.
 struct ViewWindowHooks {
-    void (*getParts)(ViewWindowParts* parts) = nullptr;
     // The display's pixels per inch.
     void (*getDisplayDpi)(std::int16_t* x, std::int16_t* y) = nullptr;
-    // The scroll bars set to the view's position; the rulers redrawn.
-    void (*updateScrollPosition)() = nullptr;
-    void (*invalidateRulers)() = nullptr;
-    // The union of the redraw bounds of the selected objects (false: none selected); the
-    // rectangle of the text selection (false: none); the insertion point and the caret's
-    // orientation bit (false: no caret).
+    // FIXME(selection): the union of the redraw bounds of the selected objects (false: none
+    // selected); the rectangle of the text selection (false: none); the insertion point and
+    // the caret's orientation bit (false: no caret).
     bool (*selectedObjectsBounds)(ShortRect* out) = nullptr;
     bool (*textSelectionRect)(ShortRect* out) = nullptr;
     bool (*insertionPoint)(ShortPoint* out, bool* vertical) = nullptr;
-    // The zoom tool's cursor shown again; script recording suspended (1) or resumed (0).
+    // FIXME(layout tools): the zoom tool's cursor shown again.
     void (*updateToolCursor)() = nullptr;
+    // FIXME(plugins): script recording suspended (1) or resumed (0).
     void (*suspendScriptRecording)(std::int16_t on) = nullptr;
-    // The frame's active child, and the publication window put first in the frame's child
-    // order; the palettes refreshed.
+    // FIXME(publication window list): the frame's active child, and the publication window put
+    // first in the frame's child order.
     HWND (*frameActiveChild)() = nullptr;
     void (*placeFirstInFrame)(HWND window) = nullptr;
+    // FIXME(palette windows): the palettes refreshed.
     void (*refreshPalettes)() = nullptr;
 };
 void SetViewWindowHooks(const ViewWindowHooks& hooks);

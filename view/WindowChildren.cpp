@@ -709,3 +709,15 @@ std::int16_t AbortRedraw()
 {
     return CheckRedrawInterrupt();
 }
+
+bool ShowHelpCursorInHelpMode()
+{
+    const ShellServices* shell = nullptr;
+    return GetServices(&shell) == lc::kNoErr && shell->showHelpCursor();
+}
+
+bool LeaveHelpModeOnClick()
+{
+    const ShellServices* shell = nullptr;
+    return GetServices(&shell) == lc::kNoErr && shell->leaveHelpMode();
+}

@@ -123,12 +123,18 @@ void DragScrollPubWindow(const LayoutEvent& event);
 
 // The view table's placePageIconBar: PlacePageIconBar with the entry's signature.
 void PlacePageIconBarService(std::int16_t flag);
-// What the view-size code asks of the publication window (ViewWindowHooks::getParts): its
-// client rectangle and by how much the rulers and scroll bars shown narrow the view (0 when
-// hidden), so that both compute the same view rectangle.
+// What the view-size code asks of the publication window: its client rectangle and by how much
+// the rulers and scroll bars shown narrow the view (0 when hidden), so that both compute the
+// same view rectangle.
 void GetPubViewWindowParts(ViewWindowParts* parts);
 
 // Invalidates the page rectangle's area of the publication window.
 void InvalPubRect(const ShortRect* pageRect);
 // Nonzero when the user has interrupted the redraw in progress.
 std::int16_t AbortRedraw();
+
+// Context help over the publication window and its children, the shell's (false without a
+// shell): in help mode the help cursor shown; help mode left (a click that leaves it does
+// nothing else). Each answers true when help mode was on.
+[[nodiscard]] bool ShowHelpCursorInHelpMode();
+[[nodiscard]] bool LeaveHelpModeOnClick();

@@ -10,6 +10,7 @@
 #include "platform/win/Paint.h"
 #include "platform/win/Window.h"
 #include "store/PageRecords.h"
+#include "store/services/ShellServices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -71,16 +72,6 @@ constexpr std::array<QueryAlertEntry, kQueryAlertCount> BuildQueryTable()
     return table;
 }
 
-void* SavedPub()
-{
-    return Hooks().currentPub ? Hooks().currentPub() : nullptr;
-}
-
-void RestorePub(void* pub)
-{
-    if (Hooks().restoreCurrentPub)
-        Hooks().restoreCurrentPub(pub);
-}
 
 // Before an alert: the pending repeat command dropped, the capture released and the mouse
 // pointer shown.
@@ -137,14 +128,17 @@ void SetAlertHooks(AlertHooks hooks)
     Hooks() = std::move(hooks);
 }
 
-void* HookedCurrentPub()
+PubDocument* KeepCurrentPub()
 {
-    return SavedPub();
+    const ShellServices* shell = nullptr;
+    return GetServices(&shell) == lc::kNoErr ? shell->swapCurrentPub(nullptr) : nullptr;
 }
 
-void RestoreHookedPub(void* pub)
+void RestoreKeptPub(PubDocument* pub)
 {
-    RestorePub(pub);
+    const ShellServices* shell = nullptr;
+    if (pub != nullptr && GetServices(&shell) == lc::kNoErr)
+        shell->restoreCurrentPub(pub);
 }
 
 std::size_t FormatAlertText(const char* format, AlertArgs args, char* out, std::size_t size)
@@ -289,7 +283,7 @@ void ErrorAlert(HWND owner, std::int16_t context, std::int16_t reason,
         hasPending = true;
         ValidateRect(pubWindow, &pending);
     }
-    void* pub = SavedPub();
+    PubDocument* pub = KeepCurrentPub();
 
     const HMODULE library = lc::GetResourceLibrary();
     if (library != 0 && FindResourceA(library, kErrorAlertDialog, RT_DIALOG) != 0) {
@@ -298,7 +292,7 @@ void ErrorAlert(HWND owner, std::int16_t context, std::int16_t reason,
         DialogBoxParamA(program, kErrorAlertDialog, dialogOwner, DlgErrorAlert, 0);
     }
 
-    RestorePub(pub);
+    RestoreKeptPub(pub);
     if (hasPending && IsWindow(pubWindow))
         InvalidateRect(pubWindow, &pending, TRUE);
     StopAlertFlash();
@@ -336,7 +330,7 @@ void FormatQueryText(int number, AlertArgs args, char* out)
 
 int QueryAlert(HWND owner, int number, std::initializer_list<AlertArg> args)
 {
-    void* pub = SavedPub();
+    PubDocument* pub = KeepCurrentPub();
     Prepare();
     char caption[kCaptionChars + 1] = {};
     lc::GetResString(0, kQueryCaptionString, caption, sizeof caption);
@@ -372,7 +366,7 @@ int QueryAlert(HWND owner, int number, std::initializer_list<AlertArg> args)
     default:
         break;
     }
-    RestorePub(pub);
+    RestoreKeptPub(pub);
     return result;
 }
 

@@ -23,6 +23,8 @@
 #include <span>
 #include <vector>
 
+class PubDocument;
+
 // One argument of a message format. A number conversion (%d %i %u %x %X %c) takes a number,
 // %s takes a text; an argument of the other kind is shown as its text or decimal value, and
 // a missing argument as nothing.
@@ -82,17 +84,14 @@ struct AlertHooks {
     // with the text in `text` (kAlertTextSize bytes) when it knows the number. None of them
     // has a table of its own texts yet.
     std::vector<std::function<bool(std::uint16_t id, char* text)>> libraryTexts;
-    // The current publication as the shell's frame holds it (app/), saved and made current
-    // again around the alert.
-    std::function<void*()> currentPub;
-    std::function<void(void* pub)> restoreCurrentPub;
 };
 void SetAlertHooks(AlertHooks hooks);
-// The current publication as AlertHooks::currentPub answers it (null without the hook), and
-// a publication it answered made current again (AlertHooks::restoreCurrentPub). The progress
-// indicator keeps the current publication across its cancel check through them as well.
-[[nodiscard]] void* HookedCurrentPub();
-void RestoreHookedPub(void* pub);
+// The current publication as the shell's frame holds it (ShellServices::swapCurrentPub; null
+// without a shell), kept around an alert, and a publication it answered made current again
+// (ShellServices::restoreCurrentPub). The progress indicator keeps the current publication
+// across its cancel check through them as well.
+[[nodiscard]] PubDocument* KeepCurrentPub();
+void RestoreKeptPub(PubDocument* pub);
 
 // Formats `format` (one of the program's own texts) with `args` into `out` of `size` bytes,
 // cut to fit; answers the length written. Conversions: %d %i %u %x %X %c %s with the flags

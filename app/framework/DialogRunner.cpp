@@ -11,6 +11,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Paint.h"
 #include "platform/win/Window.h"
+#include "store/services/ShellServices.h"
 
 #include <cstring>
 #include <strings.h>
@@ -83,6 +84,21 @@ int g_stackCount = 0;
 int g_lastEditedField = -1;
 std::uint16_t g_repeatCommand = 0;
 HWND g_helpOwner = 0;
+
+// A dialog's context help is the shell's (nothing without a shell).
+void ShowShellHelp(std::int16_t topic)
+{
+    const ShellServices* shell = nullptr;
+    if (GetServices(&shell) == lc::kNoErr)
+        shell->showHelp(static_cast<std::uint32_t>(topic));
+}
+
+void CloseShellHelp()
+{
+    const ShellServices* shell = nullptr;
+    if (GetServices(&shell) == lc::kNoErr)
+        shell->closeHelp();
+}
 HWND g_ownerWindow = 0;
 bool g_appActive = false;
 
@@ -309,12 +325,12 @@ void SetDialogHooks(DialogHooks hooks)
 
 void ShowDialogHelp(int topic)
 {
-    g_hooks.showHelp(topic);
+    ShowShellHelp(static_cast<std::int16_t>(topic));
 }
 
 void CloseDialogHelp()
 {
-    g_hooks.closeHelp();
+    CloseShellHelp();
 }
 
 bool KeepPubWindow()
@@ -322,8 +338,6 @@ bool KeepPubWindow()
     return true;
 }
 void NoPubWindowChange() {}
-void NoDialogHelp(int) {}
-void NoDialogHelpToClose() {}
 INT_PTR NoCommonFileDialog(HMODULE, HWND, CommonDialogHook, int, void*)
 {
     return 0;
@@ -464,14 +478,14 @@ INT_PTR dlgDispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_RBUTTONUP:
         if (wParam == MK_SHIFT) {
             if (g_helpOwner != 0)
-                g_hooks.closeHelp();
+                CloseShellHelp();
             g_helpOwner = window;
-            g_hooks.showHelp(context->dialogId);
+            ShowShellHelp(context->dialogId);
         }
         return TRUE;
     case WM_DESTROY:
         if (window == g_helpOwner) {
-            g_hooks.closeHelp();
+            CloseShellHelp();
             g_helpOwner = 0;
         }
         return TRUE;

@@ -109,12 +109,10 @@ struct DialogTableEntry {
 };
 extern const std::array<DialogTableEntry, kDialogCount> DialogTable;
 
-// The neutral entries of DialogHooks: the publication window calls succeed, the help is not
-// there, the file dialog answers 0.
+// The neutral entries of DialogHooks: the publication window calls succeed, the file dialog
+// answers 0.
 bool KeepPubWindow();
 void NoPubWindowChange();
-void NoDialogHelp(int topic);
-void NoDialogHelpToClose();
 INT_PTR NoCommonFileDialog(HMODULE library, HWND owner, CommonDialogHook hook, int id,
                            void* data);
 
@@ -125,16 +123,13 @@ struct DialogHooks {
     std::function<bool()> pushCurrentPubWindow = &KeepPubWindow;
     std::function<void()> restoreRememberedPubWindow = &NoPubWindowChange;
     std::function<void()> popCurrentPubWindow = &NoPubWindowChange;
-    // The shell's context help on the topic, and its closing (app/Help.h).
-    std::function<void(int topic)> showHelp = &NoDialogHelp;
-    std::function<void()> closeHelp = &NoDialogHelpToClose;
     // FIXME(dialogs for files): the Open, Save as and Place file dialogs.
     std::function<INT_PTR(HMODULE library, HWND owner, CommonDialogHook hook, int id,
                           void* data)>
         commonFileDialog = &NoCommonFileDialog;
 };
 void SetDialogHooks(DialogHooks hooks);
-// The shell's help on `topic` and its closing, through DialogHooks (for the file dialogs' hooks).
+// The shell's help on `topic` and its closing (for the file dialogs' hooks).
 void ShowDialogHelp(int topic);
 void CloseDialogHelp();
 

@@ -157,7 +157,7 @@ bool PollCancel(ProgressState* s, bool now)
         return false;
     if (s->cancelled)
         return true;
-    void* current = HookedCurrentPub();
+    PubDocument* current = KeepCurrentPub();
     if (!s->levels[0].noCancel)
         SetFocus(GetDlgItem(s->dialog, kProgressCancelItem));
     MSG msg{};
@@ -170,7 +170,7 @@ bool PollCancel(ProgressState* s, bool now)
         }
     }
     if (current != nullptr)
-        RestoreHookedPub(current);
+        RestoreKeptPub(current);
     if (!s->cancelled)
         return false;
     SetCancelledLine(s);

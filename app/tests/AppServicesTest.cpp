@@ -1,9 +1,12 @@
 // The late start-up services: their order and splash steps, the clean-up of a failing step,
-// the linguistic modules' directories and passing settings copy, and the registry copy.
+// the language directory kept across the defaults' load, the font list compacted before the
+// defaults are written, the linguistic modules' directories and passing settings copy, and
+// the registry copy.
 #include "app/AppServices.h"
 
 #include "app/Splash.h"
 #include "app/StartupResources.h"
+#include "compose/tests/FontFixture.h"
 #include "foundation/ResourceStrings.h"
 #include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/tests/TestPaths.h"
@@ -11,6 +14,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/win/Input.h"
 #include "platform/win/Settings.h"
+#include "store/PageRecords.h"
 #include "store/StorageCallbacks.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +169,43 @@ TEST_F(AppServicesTest, AFailingStepEndsWithItsCodeAndItsCleanUp)
         }
         EXPECT_FALSE(Logged("splash step 25: " + String(144)));
     }
+}
+
+// The defaults loaded replace the state record; its language directory stays the one this
+// installation set, whatever the defaults held.
+TEST_F(AppServicesTest, TheLanguageDirectoryOutlastsTheDefaultsLoad)
+{
+    std::strcpy(CurrentPubChange()->settings.languageDirectory, "/opt/lc65k/lang/ko/");
+    AppServiceHooks hooks = Recording();
+    hooks.loadAppDefaults = [] {
+        CurrentPubChange change;
+        change->settings = DEFAULTSREC{};
+        std::strcpy(change->settings.languageDirectory, "/elsewhere/lang/ko/");
+        return lc::kNoErr;
+    };
+    SetAppServiceHooks(std::move(hooks));
+    ASSERT_EQ(InitAppServices(), lc::kNoErr);
+    EXPECT_STREQ(CurrentPub().settings.languageDirectory, "/opt/lc65k/lang/ko/");
+    *CurrentPubChange() = DocumentState{};
+}
+
+// At the end the fonts no longer used leave the list before the defaults are written.
+TEST_F(AppServicesTest, TheEndCompactsTheFontListBeforeTheDefaultsAreWritten)
+{
+    FontFixture fonts;
+    ASSERT_EQ(fonts.Build(), lc::kNoErr);
+    fonts.AddFont("Kept");   // font 0: the defaults' type specification names it
+    fonts.AddFont("Dropped", 0, 0x22, kFontInstalled);
+    ASSERT_EQ(CountFontRecords(), 2);
+    static std::int32_t written = -1;
+    written = -1;
+    AppServiceHooks hooks = Recording();
+    hooks.writeAppDefaults = [] { written = CountFontRecords(); };
+    SetAppServiceHooks(std::move(hooks));
+    CloseAppServices();
+    EXPECT_EQ(written, 1);
+    char name[kFontNameSize] = {};
+    EXPECT_STREQ(GetFontName(0, name), "Kept");
 }
 
 TEST_F(AppServicesTest, TheEndGivesBackTheStorageCallbacksStartUpRegistered)

@@ -814,7 +814,6 @@ TEST_F(ContextMenusTest, EachCommandReachesItsOperation)
 TEST_F(ContextMenusTest, AViewSizeKeepsTheClickedPointUnderThePointer)
 {
     ViewWindowHooks view{};
-    view.getParts = [](ViewWindowParts* parts) { parts->client = RECT{0, 0, 600, 400}; };
     view.getDisplayDpi = [](std::int16_t* x, std::int16_t* y) { *x = *y = 96; };
     SetViewWindowHooks(view);
     // A pasteboard large enough for the view to move anywhere the tests click.
@@ -853,7 +852,6 @@ TEST_F(ContextMenusTest, AViewSizeKeepsTheClickedPointUnderThePointer)
 
 TEST_F(ContextMenusTest, ThroughTheDispatchAsAMenuCommandOfItsGroup)
 {
-    RegisterContextMenus();
     std::int16_t state = 7;
     LayoutViewEvent record = MakeCommandRecord(kCtxCmdCopy, 0, false);
     EXPECT_EQ(record.kind, kGroupContext);

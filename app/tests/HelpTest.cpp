@@ -2,6 +2,7 @@
 // recorded), help mode swallowing input and ending on a click, menu commands turned into
 // their topics, and the path built again after CloseHelp.
 #include "app/Help.h"
+#include "app/StartupResources.h"
 
 #include "foundation/ResourceStrings.h"
 #include "foundation/tests/ScopedResourceModule.h"
@@ -10,6 +11,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/Application.h"
 #include "platform/toolbox/EventChain.h"
+#include "platform/win/Input.h"
 #include "platform/win/Messages.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +29,6 @@ namespace fs = std::filesystem;
 struct Log {
     std::vector<std::string> opened;
     std::vector<std::string> calls;
-    std::vector<std::int16_t> cursors;
     std::int32_t openPubs = 1;
     std::string libraryDir;
 };
@@ -53,6 +54,10 @@ protected:
                 std::ofstream(m_root / library / "help" / page) << "<p></p>\n";
         }
         L().libraryDir = (m_root / "one").string();
+        // The program's cursor set holds the help cursor; another one shows before.
+        m_helpCursor = LoadCursorA(0, MAKEINTRESOURCEA(IDC_CROSS));
+        AppStartupGlobals().cursors[kHelpToolCursor] = m_helpCursor;
+        SetCursor(LoadCursorA(0, MAKEINTRESOURCEA(IDC_ARROW)));
 
         HelpHookTable& h = HelpHooks();
         h.openHelpPage = [](const std::string& page) {
@@ -67,7 +72,6 @@ protected:
         h.setToolboxButton = [](std::int16_t b) {
             L().calls.push_back("button " + std::to_string(b));
         };
-        h.setAppCursor = [](std::int16_t id) { L().cursors.push_back(id); };
         h.restoreCursor = [] {
             L().calls.push_back("restoreCursor");
             return std::int32_t{7};
@@ -76,6 +80,7 @@ protected:
     void TearDown() override
     {
         ResetHelp();
+        AppStartupGlobals().cursors[kHelpToolCursor] = 0;
         fs::remove_all(m_root);
         lc::IgnoreCode(m_resources.Release(), "loaded in SetUp");
     }
@@ -86,6 +91,7 @@ protected:
 
     lc::testres::ScopedResourceModule m_resources;
     HMODULE m_library = 0;
+    HCURSOR m_helpCursor = 0;
     fs::path m_root;
 };
 
@@ -129,7 +135,7 @@ TEST_F(HelpTest, HelpModeSwallowsInputAndAClickEndsIt)
     EXPECT_TRUE(HelpSinkInstalled());
     EXPECT_EQ(app.GetEventChain().Count(), 1);
     EXPECT_EQ(L().calls, (std::vector<std::string>{"clearSelection", "hide 2"}));
-    EXPECT_EQ(L().cursors, std::vector<std::int16_t>{119});   // 96 to the inch
+    EXPECT_EQ(GetCursor(), m_helpCursor);   // the set's cursor 19
 
     const auto event = [](UINT message) {
         return lc::toolbox::ChainEvent{0, 0, 0, message, 0, 0};

@@ -1,12 +1,16 @@
 // The program's own entries of the shell's table, with publications opened as the program
 // opens them: the publication windows found by file and made current by store, the Yes/No
-// question in a message box, and the dialogs of the dialog runner's table.
+// question in a message box, the dialogs of the dialog runner's table, and context help over
+// the publication window.
+#include "app/Help.h"
 #include "app/MainWindow.h"
+#include "app/StartupResources.h"
 #include "app/tests/ProgramRunFixture.h"
 
 #include "platform/win/MessageBox.h"
 #include "platform/win/ModalResponder.h"
 #include "store/StorageCallbacks.h"
+#include "tools/ToolState.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +92,38 @@ TEST_F(ProgramShellTest, TheQuestionIsAMessageBoxAndADialogWithoutProcedureIsCan
         std::int16_t answer = 1;
         shell->runDialog(124, &answer);
         EXPECT_EQ(answer, 2);
+    });
+}
+
+// In context-help mode the pointer over a ruler, the page icon bar or the page is the help
+// cursor, and a click on any of them leaves help mode and does nothing else.
+TEST_F(ProgramShellTest, AClickOnARulerTheIconBarOrThePageLeavesHelpMode)
+{
+    RunWith("\"" + PubPath() + "\"", [](HWND main) {
+        const PubWindowParts parts = CurrentPub().windowParts;
+        // The cursor set's help cursor (the start-up resources this run leaves out).
+        const HCURSOR help = LoadCursorA(0, MAKEINTRESOURCEA(IDC_CROSS));
+        AppStartupGlobals().cursors[kHelpToolCursor] = help;
+        const HCURSOR wait = LoadCursorA(0, MAKEINTRESOURCEA(IDC_WAIT));
+        for (const HWND child : {parts.hRuler, parts.vRuler, parts.iconBar, parts.window}) {
+            ASSERT_NE(child, HWND{0});
+            SendMessageA(main, WM_COMMAND, kCmdContextHelp, 0);
+            ASSERT_EQ(CurrentToolState(), kToolStateHelp);
+            ASSERT_TRUE(HelpSinkInstalled());
+            SetCursor(wait);
+            SendMessageA(child, WM_SETCURSOR, static_cast<WPARAM>(child),
+                         MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+            EXPECT_EQ(GetCursor(), help) << child;
+            SendMessageA(child, WM_LBUTTONDOWN, 0, MAKELPARAM(6, 6));
+            EXPECT_EQ(CurrentToolState(), kToolStatePointer) << child;
+            EXPECT_FALSE(HelpSinkInstalled()) << child;
+        }
+        // Out of help mode a ruler's cursor is its own again.
+        SetCursor(wait);
+        SendMessageA(parts.hRuler, WM_SETCURSOR, static_cast<WPARAM>(parts.hRuler),
+                     MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        EXPECT_NE(GetCursor(), help);
+        AppStartupGlobals().cursors[kHelpToolCursor] = 0;
     });
 }
 

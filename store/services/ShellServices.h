@@ -14,6 +14,8 @@ struct SaveAsDialogRecord;
 struct OpenDialogRecord;
 struct DOCSETUP;
 struct DialogContext;
+class PubDocument;
+struct LayoutEvent;   // the layout view's event record (view/LayoutEvent.h)
 
 struct ShellServices {
     // Shows the alert with that message number; with a second message that gives the reason.
@@ -159,6 +161,33 @@ struct ShellServices {
     // Cancel or when it could not be run.
     std::int16_t (*runIndexEntryDialog)(void* record);
     std::int16_t (*runIndexReviewDialog)(void* record);
+    // Context help (app/Help.h): in help mode the help cursor shown (true; false when help mode
+    // is off); help mode left (true when it was on, the click that left it is then taken); the
+    // help page of `topic` shown; the help closed.
+    bool (*showHelpCursor)();
+    bool (*leaveHelpMode)();
+    void (*showHelp)(std::uint32_t topic);
+    void (*closeHelp)();
+    // The current publication of the shell's frame: `document` made current without redraw
+    // (null: the current one stays), the one current before it answered; and a publication it
+    // answered made current again (null: nothing).
+    PubDocument* (*swapCurrentPub)(PubDocument* document);
+    void (*restoreCurrentPub)(PubDocument* previous);
+    // The publication window's right-click menus: the layout view's context menu for a click
+    // or the menu key (the event as the view made it), a ruler's units menu (the event's kind
+    // the ruler, its point on the screen), and the page icon bar's page menu at screen point
+    // (x, y), its insert commands kept or removed and the number of pages they add.
+    void (*showLayoutContextMenu)(const LayoutEvent* event);
+    void (*showRulerMenu)(const LayoutEvent* event);
+    void (*showPageIconMenu)(std::int32_t x, std::int32_t y, bool insertAllowed,
+                             std::int16_t pagesToAdd);
+    // Whether the main window shows the layout view's menus (true while there is no main
+    // window), and whether the pointer over a publication window is the view's (the program
+    // active with the layout view's menus shown).
+    bool (*layoutMenusShown)();
+    bool (*layoutViewOwnsPointer)();
+    // Nonzero: the right button toggles the view size unless Shift is held (the setting).
+    std::int16_t (*rightButtonZooms)();
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const ShellServices& table);

@@ -28,6 +28,8 @@ struct ToolsServices {
     // Marks the text blocks whose wrap the object affects; recomputes the marked ones.
     void (*markWrapAffectedBlocks)(const SEGMENT* seg);
     void (*recomputePageTextWrap)();
+    // Recomputes the marked ones only when a mark waits (before the page turns).
+    void (*recomputePendingTextWrap)();
     // Re-applies master-page text wrap to the pages first..last (indexes in the page list).
     void (*applyMasterWraps)(std::int32_t first, std::int32_t last, std::uint16_t kind,
                              const ShortRect* rect);

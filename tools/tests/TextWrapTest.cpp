@@ -1,4 +1,5 @@
 #include "tools/TextWrap.h"
+#include "tools/ToolServices.h"
 
 #include "compose/ComposedRecords.h"
 #include "compose/FreeIntervals.h"
@@ -315,6 +316,28 @@ TEST_F(TextWrapTest, MarkingAndRecomputation)
     ClearWrapMarks();
     EXPECT_FALSE(Read(m_block).flags & kSegRecompose);
     EXPECT_FALSE(TextWrapPending());
+}
+
+// The tools' table hands the folders below the recomputation that waits (the page icon bar
+// runs it before a page turn): nothing when no mark waits, the marked blocks when one does.
+TEST_F(TextWrapTest, TheTablesPendingEntryRecomputesOnlyWhatWaits)
+{
+    ToolsServices table = servicetest::QuietTools();
+    SetToolsEntries(&table);
+    table.recomputePendingTextWrap();
+    EXPECT_EQ(RecomposeCalls(), 0);
+
+    const std::int32_t box = AddBox({9000, 9000, 9500, 9500}, 4);
+    Change(box, [](SEGMENT* s) { s->bounds = ShortRect{2500, 2000, 3500, 3000}; });
+    const SEGMENT over = Read(box);
+    MarkWrapAffectedBlocks(&over, true, true);
+    ASSERT_TRUE(TextWrapPending());
+    table.recomputePendingTextWrap();
+    EXPECT_FALSE(TextWrapPending());
+    EXPECT_FALSE(Read(m_block).flags & kSegRecompose);
+    EXPECT_EQ(RecomposeCalls(), 1);
+    table.recomputePendingTextWrap();
+    EXPECT_EQ(RecomposeCalls(), 1);
 }
 
 TEST_F(TextWrapTest, BoundsOfWrapBoundaries)

@@ -4,6 +4,9 @@
 #include "view/WindowChildren.h"
 
 #include "store/PageRecords.h"
+#include "store/services/ShellServices.h"
+#include "store/services/ToolsServices.h"
+#include "store/tests/ServiceDoubles.h"
 
 #include "platform/base/tests/TestPaths.h"
 #include "platform/win/Clock.h"
@@ -20,6 +23,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -197,6 +201,42 @@ TEST_F(PageIconBarTest, PaintsIconsAndTurnsPagesOnAClick)
     EXPECT_EQ(g_turnMasters[0], 0);
     Click(s.iconsX + 4 * kIcon + 5, 10);   // no page there
     EXPECT_EQ(g_turns.size(), 1u);
+}
+
+// Before the page turns, the text wrap that waits is recomputed (the tools' table); in help
+// mode a click only leaves help mode (the shell's table).
+TEST_F(PageIconBarTest, AClickRecomputesTheWaitingWrapBeforeTheTurnUnlessItLeavesHelpMode)
+{
+    static std::vector<std::string> order;
+    static bool helpMode = false;
+    order.clear();
+    helpMode = false;
+    ToolsServices tools = servicetest::QuietTools();
+    tools.recomputePendingTextWrap = [] { order.push_back("wrap"); };
+    ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
+    ShellServices shell = servicetest::QuietShell();
+    shell.leaveHelpMode = [] {
+        order.push_back("leave help");
+        return std::exchange(helpMode, false);
+    };
+    ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
+    PageIconBarHooks hooks;
+    hooks.turnPage = [](const PageCommand&, std::int16_t) -> std::int32_t {
+        order.push_back("turn");
+        return 0;
+    };
+    SetPageIconBarHooks(hooks);
+    MakeBar(400, 4, 1, 2, 0x0001);
+    Paint();
+    const PageIconBarState s = GetPageIconBarState();
+
+    helpMode = true;
+    Click(s.iconsX + 2 * kIcon + 5, 10);
+    EXPECT_EQ(order, std::vector<std::string>{"leave help"});
+    order.clear();
+    Click(s.iconsX + 2 * kIcon + 5, 10);
+    EXPECT_EQ(order, (std::vector<std::string>{"leave help", "wrap", "turn"}));
+    UnregisterAllServices();
 }
 
 TEST_F(PageIconBarTest, MasterIconsAreFoundByIndex)

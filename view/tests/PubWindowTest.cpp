@@ -1,6 +1,7 @@
 #include "view/tests/PubWindowFixture.h"
 
 #include "view/Rulers.h"
+#include "view/ScreenServices.h"
 
 #include "foundation/ResourceStrings.h"
 #include "platform/win/Input.h"
@@ -230,6 +231,26 @@ TEST_F(PubWindowTest, WindowShowsThePagesViewSizeAndRefitsWhenSized)
     centredOn(middle);
 }
 
+// Hiding the rulers gives their strips to the view, showing them takes the strips back.
+TEST_F(PubWindowTest, TheViewTakesTheRulersStripsWhenTheyHide)
+{
+    ASSERT_NO_FATAL_FAILURE(Build(400, 300));
+    ShowRulers(true);
+    ASSERT_EQ(LayoutRulers(), 1);
+    ASSERT_NE(CurrentPub().settings.options & kViewOptionRulers, 0);
+    const ShortRect shown = CurrentPub().viewGeometry.viewRect;
+    ShowRulers(false);
+    const ShortRect hidden = CurrentPub().viewGeometry.viewRect;
+    EXPECT_EQ(hidden.left, shown.left - RulerWidth());
+    EXPECT_EQ(hidden.top, shown.top - RulerThickness());
+    EXPECT_EQ(hidden.right, shown.right);
+    EXPECT_EQ(hidden.bottom, shown.bottom);
+    ShowRulers(true);
+    const ShortRect again = CurrentPub().viewGeometry.viewRect;
+    EXPECT_EQ(again.left, shown.left);
+    EXPECT_EQ(again.top, shown.top);
+}
+
 TEST_F(PubWindowTest, UntitledTitlesCountOnAndAreNotReused)
 {
     ASSERT_NO_FATAL_FAILURE(Build(300, 200));
@@ -246,8 +267,8 @@ TEST_F(PubWindowTest, UntitledTitlesCountOnAndAreNotReused)
 
 struct MouseLog {
     std::vector<LayoutEvent> mouse;
-    std::vector<LayoutEvent> toggles;
     std::vector<LayoutEvent> menus;
+    std::int16_t rightButtonZooms = 0;
 };
 MouseLog& Log()
 {
@@ -255,16 +276,19 @@ MouseLog& Log()
     return log;
 }
 
+// The tool's mouse-downs and the shell's context menus recorded; the right button zooms as
+// the log's setting says.
 void RecordHooks()
 {
     Log() = MouseLog{};
-    PubViewHooks& h = ThePubViewHooks();
-    h.dispatchMouseDown = [](LayoutEvent* event, std::int16_t) {
+    ThePubViewHooks().dispatchMouseDown = [](LayoutEvent* event, std::int16_t) {
         Log().mouse.push_back(*event);
         return std::int16_t{1};
     };
-    h.toggleViewSize = [](const LayoutEvent* event) { Log().toggles.push_back(*event); };
-    h.showContextMenu = [](const LayoutEvent* event) { Log().menus.push_back(*event); };
+    ShellServices shell = servicetest::QuietShell();
+    shell.showLayoutContextMenu = [](const LayoutEvent* event) { Log().menus.push_back(*event); };
+    shell.rightButtonZooms = [] { return Log().rightButtonZooms; };
+    ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
 }
 
 LPARAM PointParam(int x, int y)
@@ -294,7 +318,12 @@ TEST_F(PubWindowTest, MouseDownsGoToTheToolButNotFromTheSizeBox)
     static int left = 0;
     left = 0;
     UseToolState([] { return kToolStateContextHelp; });
-    ThePubViewHooks().leaveHelpMode = [] { ++left; };
+    ShellServices shell = servicetest::QuietShell();
+    shell.leaveHelpMode = [] {
+        ++left;
+        return true;
+    };
+    ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
     SendMessageA(m_window, WM_LBUTTONDOWN, 0, PointParam(120, 90));
     EXPECT_EQ(Log().mouse.size(), 1u);
     EXPECT_EQ(left, 1);
@@ -306,8 +335,8 @@ void SetKeys(bool ctrl, bool shift)
     lc::win::InjectKey(VK_CONTROL, ctrl);
     lc::win::InjectKey(VK_SHIFT, shift);
     MSG msg;
-    while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) {
-    }
+    while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);   // a paint the view size asked for is done, not left waiting
 }
 
 TEST_F(PubWindowTest, EventsOfTheToolStates)
@@ -347,33 +376,31 @@ struct RightCase {
     bool ctrl;
     bool shift;
     std::int16_t preference;
-    bool toggles;
-    bool shiftInEvent;
+    std::int16_t kindAfter;   // actual size before: unchanged when the menu shows
 };
 
 TEST_F(PubWindowTest, RightButtonTogglesTheViewSizeOrShowsTheMenu)
 {
     ASSERT_NO_FATAL_FAILURE(Build(400, 300));
     const RightCase cases[] = {
-        {"plain", false, false, 0, false, false},
-        {"Ctrl, preference off", true, false, 0, true, false},
-        {"Shift, preference off", false, true, 0, true, false},   // Shift cleared
-        {"plain, preference on", false, false, 1, true, false},
-        {"Shift, preference on", false, true, 1, false, true},
-        {"Ctrl+Shift, preference on", true, true, 1, true, true},
+        // The toggle goes from actual size to the fitted spread, or with Shift kept in the
+        // event (the option) to 200 %.
+        {"plain", false, false, 0, kViewActual},
+        {"Ctrl, preference off", true, false, 0, kViewFitSpread},
+        {"Shift, preference off", false, true, 0, kViewFitSpread},   // Shift cleared
+        {"plain, preference on", false, false, 1, kViewFitSpread},
+        {"Shift, preference on", false, true, 1, kViewActual},
+        {"Ctrl+Shift, preference on", true, true, 1, kView200},
     };
-    static std::int16_t preference = 0;
     for (const RightCase& c : cases) {
         SCOPED_TRACE(c.name);
         RecordHooks();
-        preference = c.preference;
-        ThePubViewHooks().rightButtonZooms = [] { return preference; };
+        Log().rightButtonZooms = c.preference;
+        SetViewSize(kViewActual, 0, 0);
         SetKeys(c.ctrl, c.shift);
         SendMessageA(m_window, WM_RBUTTONDOWN, 0, PointParam(100, 100));
-        const auto& got = c.toggles ? Log().toggles : Log().menus;
-        ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ((c.toggles ? Log().menus : Log().toggles).size(), 0u);
-        EXPECT_EQ((got[0].flags & kLayoutFlagShift) != 0, c.shiftInEvent);
+        EXPECT_EQ(PageViewKind(), c.kindAfter);
+        EXPECT_EQ(Log().menus.size(), c.kindAfter == kViewActual ? 1u : 0u);
         SetKeys(false, false);
     }
     // The keyboard's request opens the menu at no point; a click's own WM_CONTEXTMENU (it has
@@ -397,19 +424,24 @@ TEST_F(PubWindowTest, PointerOverTheViewSetsTheToolCursorAndMovesTheMarkers)
     struct Seen {
         bool owned = false;
         std::int16_t state = 20;
-        std::vector<std::int16_t> cursors;
+        int helpCursors = 0;
         int toolCursors = 0;
-        int reveals = 0;
         std::vector<ShortPoint> palette;
     };
     static Seen seen;
     seen = Seen{};
     PubViewHooks& h = ThePubViewHooks();
-    h.cursorOwned = [] { return seen.owned; };
     UseToolState([] { return seen.state; });
-    h.setAppCursor = [](std::int16_t cursor) { seen.cursors.push_back(cursor); };
+    ShellServices shell = servicetest::QuietShell();
+    shell.layoutViewOwnsPointer = [] { return seen.owned; };
+    shell.showHelpCursor = [] {
+        if (seen.state != kToolStateContextHelp)
+            return false;
+        ++seen.helpCursors;
+        return true;
+    };
+    ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
     h.setToolCursor = [] { ++seen.toolCursors; };
-    h.revealCursor = [] { ++seen.reveals; };
     h.showPointInControlPalette = [](ShortPoint p) { seen.palette.push_back(p); };
     POINT screen{150, 120};
     ClientToScreen(m_window, &screen);
@@ -419,19 +451,23 @@ TEST_F(PubWindowTest, PointerOverTheViewSetsTheToolCursorAndMovesTheMarkers)
                             MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     };
 
+    // The pointer hidden by typing stays hidden while the view does not own it.
+    ObscureCursor();
+    ASSERT_EQ(CursorHiddenCount(), 1);
     setCursor();
-    EXPECT_EQ(seen.toolCursors + seen.reveals, 0) << "not the view's while the program is inactive";
+    EXPECT_EQ(seen.toolCursors, 0) << "not the view's while the program is inactive";
+    EXPECT_EQ(CursorHiddenCount(), 1);
 
     seen.owned = true;
     seen.state = kToolStateContextHelp;
     EXPECT_EQ(setCursor(), TRUE);
-    EXPECT_EQ(seen.cursors, std::vector<std::int16_t>{kCursorContextHelp});
+    EXPECT_EQ(seen.helpCursors, 1);
     EXPECT_EQ(seen.toolCursors, 0);
 
     seen.state = 20;
     EXPECT_EQ(setCursor(), TRUE);
     EXPECT_EQ(seen.toolCursors, 1);
-    EXPECT_EQ(seen.reveals, 1);
+    EXPECT_EQ(CursorHiddenCount(), 0) << "shown again";
     ASSERT_EQ(seen.palette.size(), 1u);
     const std::int16_t px = seen.palette[0].h;
     const std::int16_t py = seen.palette[0].v;

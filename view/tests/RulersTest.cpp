@@ -5,6 +5,7 @@
 #include "view/WindowChildren.h"
 
 #include "store/PageRecords.h"
+#include "store/tests/PubFixture.h"
 
 #include "platform/win/Gdi.h"
 #include "platform/win/Input.h"
@@ -316,6 +317,31 @@ TEST_F(RulersTest, ZeroPointDragChangesTheAxesReleasedInsideTheView)
         EXPECT_EQ(s.zeroY, c.zeroY) << c.release.h << "," << c.release.v;
     }
     EXPECT_EQ(moved, 4);
+}
+
+// The zero point is the publication's: dragging it marks the publication changed.
+TEST_F(RulersTest, AZeroPointDragMarksThePublicationChanged)
+{
+    PubFixture pub;
+    ASSERT_EQ(pub.Build(), lc::kNoErr);
+    MakeWindows();
+    SetView(256, 0, 0);
+    SetRulerUnits(1, 1);
+    ASSERT_EQ(FSCommit(CurrentPub().store), lc::kNoErr);
+    ASSERT_EQ(FSHasChanges(CurrentPub().store), 0);
+    static std::vector<ShortPoint> script;
+    static std::size_t at;
+    script = {ShortPoint(30, 30), ShortPoint(96, 48)};
+    at = 0;
+    SetRulerDragPoll([](HWND, ShortPoint* p) -> std::uint16_t {
+        if (at >= script.size())
+            return 0;
+        *p = script[at++];
+        return at < script.size() ? kDragLeft : 0;
+    });
+    TrackZeroPointDrag();
+    EXPECT_EQ(GetRulerState().zeroX, 1440);
+    EXPECT_NE(FSHasChanges(CurrentPub().store), 0);
 }
 
 TEST_F(RulersTest, ResetZeroPoint)

@@ -8,6 +8,8 @@
 
 #include "platform/base/ByteOrder.h"
 #include "platform/store/Store.h"
+#include "platform/win/Input.h"
+#include "platform/win/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +18,18 @@
 
 namespace {
 
-// An 800 x 600 client at 96 dpi: the fit area is 792 x 594 pixels, 11880 x 8910 twips.
-RECT g_client{0, 0, 800, 600};
-
-void TestParts(ViewWindowParts* parts)
+// The publication window: an 800 x 600 client at 96 dpi, without rulers and scroll bars. The
+// fit area is 792 x 594 pixels, 11880 x 8910 twips.
+HWND MakePubWindow()
 {
-    parts->client = g_client;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "ViewSizeTestPub";
+    RegisterClassA(&wc);
+    const HWND window = CreateWindowExA(0, wc.lpszClassName, "pub", WS_POPUP, 0, 0, 800, 600, 0,
+                                        0, 0, nullptr);
+    CurrentPubChange()->windowParts.window = window;
+    return window;
 }
 
 class ViewSizeTest : public testing::Test {
@@ -36,13 +44,17 @@ protected:
             change->settings.rightPage = ShortRect(0, 0, 12240, 15840);    // letter
             change->settings.pasteboardLimit = ShortRect(-30000, -10000, 30000, 25000);
         }
-        g_client = RECT{0, 0, 800, 600};
-        ViewWindowHooks hooks;
-        hooks.getParts = &TestParts;
-        SetViewWindowHooks(hooks);
+        lc::win::ResetWindowManager();
+        m_window = MakePubWindow();
+        ASSERT_NE(m_window, 0u);
         SetMinViewReduction(32);
     }
-    void TearDown() override { SetViewWindowHooks(ViewWindowHooks{}); }
+    void TearDown() override
+    {
+        SetViewWindowHooks(ViewWindowHooks{});
+        CurrentPubChange()->windowParts = PubWindowParts{};
+        lc::win::ResetWindowManager();
+    }
 
     static std::int16_t PageKind()
     {
@@ -66,6 +78,7 @@ protected:
     }
 
     PubFixture m_pub;
+    HWND m_window = 0;
 };
 
 struct ZoomCase {
@@ -112,7 +125,7 @@ TEST_F(ViewSizeTest, FitsAreHeldAtTwoHundredPercent)
         change->settings.rightPage = ShortRect(0, 0, 720, 720);
     }
     EXPECT_EQ(GetViewScale(kViewFitSpread, 0), 128) << "a small page is shown at 200 %";
-    g_client = RECT{0, 0, 8, 6};
+    MoveWindow(m_window, 0, 0, 8, 6, FALSE);
     EXPECT_EQ(GetViewScale(kViewFitSpread, 0), 32767) << "no room in the window";
     EXPECT_EQ(GetViewScale(kViewCustom, 10), 32) << "custom raised to the minimum reduction";
     EXPECT_EQ(GetViewScale(kViewCustom, 700), 700);
@@ -187,7 +200,6 @@ TEST_F(ViewSizeTest, SelectionCentreTakesObjectsThenTextThenCaretThenSpread)
     tools.setToolState = [](std::int16_t state) { W().toolStatesSet.push_back(state); };
     ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
     ViewWindowHooks hooks;
-    hooks.getParts = &TestParts;
     hooks.selectedObjectsBounds = [](ShortRect* out) {
         *out = ShortRect(100, 200, 300, 400);
         return W().objects;

@@ -13,6 +13,7 @@
 #include "platform/win/ModalResponder.h"
 #include "platform/win/Paint.h"
 #include "platform/win/Window.h"
+#include "store/NeutralServices.h"
 
 #include <gtest/gtest.h>
 
@@ -285,19 +286,22 @@ TEST_F(DialogRunnerEventsTest, PopupListCommandsGoThroughTheirHandling)
 
 TEST_F(DialogRunnerEventsTest, ShiftRightClickAsksForTheDialogsHelp)
 {
-    std::vector<int> topics;
-    int closed = 0;
-    DialogHooks hooks;
-    hooks.showHelp = [&](int topic) { topics.push_back(topic); };
-    hooks.closeHelp = [&] { ++closed; };
-    SetDialogHooks(std::move(hooks));
+    static std::vector<std::uint32_t> topics;
+    static int closed = 0;
+    topics.clear();
+    closed = 0;
+    ShellServices shell = NeutralShell();
+    shell.showHelp = [](std::uint32_t topic) { topics.push_back(topic); };
+    shell.closeHelp = [] { ++closed; };
+    ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
     Run([](HWND dialog) {
         SendMessageA(dialog, WM_RBUTTONUP, 0, 0);  // without Shift: nothing
         SendMessageA(dialog, WM_RBUTTONUP, MK_SHIFT, 0);
         SendMessageA(dialog, WM_RBUTTONUP, MK_SHIFT, 0);  // the first help is closed
     });
-    EXPECT_EQ(topics, (std::vector<int>{kEventsDialog, kEventsDialog}));
+    EXPECT_EQ(topics, (std::vector<std::uint32_t>{kEventsDialog, kEventsDialog}));
     EXPECT_EQ(closed, 2);  // once for the second request, once when the dialog goes
+    UnregisterAllServices();
 }
 
 }  // namespace
