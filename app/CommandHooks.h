@@ -98,14 +98,18 @@ struct CommandHooks {
     Plain updateControlPalette = &NeutralCommand;
     void (*paletteMenuCommand)(std::uint16_t commandId) = &NeutralCommand;
 
-    // ---- FIXME(type and settings dialogs): the dialogs of subsystem 12 not built yet --------
-    ToolOnly typeOptionsDialogCommand = &NeutralCommand;
-    ToolOnly editOptionToggleCommand = &NeutralCommand;
+    // ---- FIXME(tab ruler): the Indents/Tabs dialog --------------------------------------------
     ToolOnly indentsTabsCommand = &NeutralCommand;
-    RecordTool paraOptionsCommand = &NeutralCommand;
+    // ---- FIXME(range attributes): the text feature commands ----------------------------------
     IdTool textFeatureCommand = &NeutralCommand;
+    // ---- FIXME(object attributes): the edit option's dialog 116, fill and line, element
+    // options (dialog 21), and the paragraph options, which wait for the hyphenation fields of
+    // the paragraph specification ---------------------------------------------------------------
+    ToolOnly editOptionToggleCommand = &NeutralCommand;
+    RecordTool paraOptionsCommand = &NeutralCommand;
     RecordTool fillAndLineCommand = &NeutralCommand;
     ToolOnly elementOptionsCommand = &NeutralCommand;
+    // ---- The settings dialogs (dialogs/), installed by lc65k ----------------------------------
     Plain preferencesCommand = &NeutralCommand;
     ToolOnly frameOptionsCommand = &NeutralCommand;
     void (*frameSettingsCommand)(std::int16_t page) = &NeutralCommand;

@@ -622,8 +622,10 @@ std::int32_t DoEditMenu(LayoutViewEvent* record, std::int16_t* toolState)
         break;
     }
     case 784: {
+        // Dialog 123 on the selection's character features; a failure has shown its alert.
         ScopedWaitCursor wait;
-        Hooks().typeOptionsDialogCommand(toolState);
+        lc::IgnoreCode(TextAttrDialogCommand(*toolState, nullptr, 0),
+                       "a failure has shown its alert");
         break;
     }
     case 785:

@@ -123,7 +123,8 @@ struct DialogHooks {
     std::function<bool()> pushCurrentPubWindow = &KeepPubWindow;
     std::function<void()> restoreRememberedPubWindow = &NoPubWindowChange;
     std::function<void()> popCurrentPubWindow = &NoPubWindowChange;
-    // FIXME(dialogs for files): the Open, Save as and Place file dialogs.
+    // The dialog table's file entries (type 0): dialogs/ runs them as old-style file dialogs
+    // with their hooks; lc65k installs it at start-up.
     std::function<INT_PTR(HMODULE library, HWND owner, CommonDialogHook hook, int id,
                           void* data)>
         commonFileDialog = &NoCommonFileDialog;
