@@ -7,6 +7,8 @@
 #include "app/StartupHooks.h"
 #include "app/tests/StartupTestSupport.h"
 
+#include "platform/colorengine/ColorEngine.h"
+#include "platform/colorengine/tests/Transicc.h"
 #include "platform/win/Clock.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Input.h"
@@ -30,6 +32,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -59,11 +62,19 @@ struct Shape {
 constexpr Shape kBox{kSegKindBox, 36, 36, 200, 120, 2, 30};
 constexpr Shape kEllipse{kSegKindEllipse, 36, 186, 200, 120, 1, 60};
 
-// A tint of black on white paper, as 0x00RRGGBB.
+// A tint of black on white paper, as 0x00RRGGBB: the black ink at that percentage through the
+// default CMYK profile to the screen, as the colour library's own calculator (transicc)
+// converts it. 0 when transicc cannot be run.
 std::uint32_t GreyOfTint(std::uint16_t tint)
 {
-    const std::uint32_t level = 255 - (255 * tint + 50) / 100;
-    return level << 16 | level << 8 | level;
+    const auto rgb = lc::cmstest::Transicc(CEDefaultCmykProfilePath(), "*sRGB",
+                                           {{0, 0, 0, static_cast<double>(tint)}});
+    if (rgb.size() != 1)
+        return 0;
+    std::uint32_t out = 0;
+    for (double v : rgb[0])
+        out = out << 8 | static_cast<std::uint32_t>(std::lround(v));
+    return out;
 }
 
 lc::ErrCode AddShape(const Shape& shape, ShortRect* device)
@@ -240,6 +251,8 @@ TEST_F(PageShapesProgramTest, TheBoxAndTheEllipseAreDrawnInTheirShapesAndTints)
         int x10, y10;   // tenths across and down the rectangle
         std::uint32_t expected;
     };
+    if (!lc::cmstest::HaveTransicc())
+        GTEST_SKIP() << "transicc (liblcms2-utils) is not installed";
     const std::uint32_t boxGrey = GreyOfTint(kBox.tint);
     const std::uint32_t ellipseGrey = GreyOfTint(kEllipse.tint);
     const Spot spots[] = {
@@ -259,6 +272,10 @@ TEST_F(PageShapesProgramTest, TheBoxAndTheEllipseAreDrawnInTheirShapesAndTints)
         const int x = r.left + (r.right - r.left) * spot.x10 / 10;
         const int y = r.top + (r.bottom - r.top) * spot.y10 / 10;
         const std::uint32_t got = shot.Rgb(x, y);
+        // The 30 % tint is near the placeholder's grey: a placeholder must not pass for it.
+        if (spot.expected != kPageWhite) {
+            EXPECT_NE(got, kPlaceholderGrey) << spot.what;
+        }
         EXPECT_TRUE(NearGrey(got, spot.expected))
             << spot.what << " at (" << x << ", " << y << "): " << Hex(got) << ", expected "
             << Hex(spot.expected) << (got == kPlaceholderGrey ? " (a placeholder's grey)" : "");
