@@ -432,8 +432,10 @@ lc::ErrCode ConvertNewColor(ColorRecord* record, HSTORELIST inks)
     if (lc::ErrCode err = SelectCurrentCmsSettings(); err != lc::kNoErr)
         return err;
     ColorRecord next = *record;
-    if (lc::ErrCode err = CmsCreateEntry(kind, 2, &next.engineId); err != lc::kNoErr)
+    std::int32_t id = 0;   // the record is packed: its id field is not aligned
+    if (lc::ErrCode err = CmsCreateEntry(kind, 2, &id); err != lc::kNoErr)
         return err;
+    next.engineId = id;
     ColorEngineHandles handles;
     const lc::ErrCode err = ConvertRecord(&next, inks, &handles);
     ReleaseColorEngineHandles(&handles);

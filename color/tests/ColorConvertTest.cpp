@@ -215,7 +215,7 @@ TEST_F(ColorConvertTest, NewColoursAreConvertedAsTheLibrarysCalculatorDoes)
     const std::string cmyk = CEDefaultCmykProfilePath();
     ColorRecord cyan = CmykColor("Cyan", 65535, 0, 0, 0);
     ASSERT_EQ(ConvertNewColor(&cyan, 0), lc::kNoErr);
-    EXPECT_NE(cyan.engineId, 0);
+    EXPECT_NE(std::int32_t{cyan.engineId}, 0);
     const auto want = lc::cmstest::Transicc(cmyk, "*sRGB", {{100, 0, 0, 0}});
     ASSERT_EQ(want.size(), 1u) << "transicc (liblcms2-utils) did not answer";
     ExpectWithinOne(ScreenOf(cyan), want[0], "Cyan on the screen");
@@ -361,7 +361,7 @@ TEST_F(ColorConvertTest, AReopenedPublicationConvertsItsColoursAgainToTheSameVal
             << r.name;
     std::int32_t highest = 0;
     for (const ColorRecord& r : saved)
-        highest = std::max(highest, r.engineId);
+        highest = std::max(highest, std::int32_t{r.engineId});
     const std::vector<std::uint8_t> block = FlattenedSettings(*color);
     ASSERT_FALSE(block.empty());
 
@@ -383,7 +383,7 @@ TEST_F(ColorConvertTest, AReopenedPublicationConvertsItsColoursAgainToTheSameVal
     for (std::size_t i = 0; i < saved.size(); ++i) {
         ColorRecord again{};
         ASSERT_EQ(FSReadBytes(list, static_cast<std::int32_t>(i), 1, &again), lc::kNoErr);
-        EXPECT_GT(again.engineId, highest) << saved[i].name << ": a new entry, never an old id";
+        EXPECT_GT(std::int32_t{again.engineId}, highest) << saved[i].name << ": a new entry, never an old id";
         ColorRecord expected = saved[i];
         expected.engineId = again.engineId;
         EXPECT_EQ(std::memcmp(&again, &expected, sizeof again), 0)
