@@ -114,6 +114,10 @@ PubDocument* AppFrame::CreatePublication()
     // A publication is made ready (its devices and font caches) while the application's record
     // is current; its own object takes them over.
     PubDocument* preparedIn = CurrentPubDocument();
+    // The application record keeps the defaults state the globals hold until its first
+    // publication (its defaults store among it): closing the last publication loads it again.
+    if (m_current && m_current == m_appRecord)
+        SwitchDocumentState(0, StateBytes(m_appRecord), nullptr, 1);
     SetCurrentRecordOnly(record);
     if (preparedIn != nullptr && preparedIn == GetAppRecord())
         HandPubFontsTo(preparedIn, document);

@@ -37,6 +37,7 @@
 #include "app/StartupResources.h"
 #include "app/StyleMenu.h"
 #include "dialogs/AddWordDialog.h"
+#include "dialogs/ColorMergeDialog.h"
 #include "dialogs/DocSetupDialog.h"
 #include "dialogs/FileDialogBase.h"
 #include "dialogs/FileDialogFamily.h"
@@ -236,6 +237,7 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     InstallPageDialogs(shell);
     InstallDocSetupDialogs(shell);
     InstallAddWordDialog();
+    InstallColorMergeDialog();
     // Dialog texts for the folders below: the dialog framework's forms.
     shell.formatTenths = &FormatTenths;
     shell.formatMeasureText = [](std::int32_t twips, char* text, std::size_t size) {

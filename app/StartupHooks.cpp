@@ -249,6 +249,12 @@ ShellServices DefaultShell()
         return std::int16_t{2};
     };
     shell.closePubWindow = &ClosePlainPubWindow;
+    // After Save as the window and its Window-menu entry take the publication's new name.
+    shell.refreshPubWindowTitle = [] {
+        RetitlePubWindow();
+        lc::IgnoreCode(TheDocWindowManager().RenameWindowMenuItem(CurrentPub().windowParts.window),
+                       "the window has its new title without its Window-menu entry");
+    };
     shell.openPubWindow = &OpenPlainPubWindow;
     shell.activatePubWindow = &ActivatePlainPubWindow;
     shell.findPubWindowByFile = &FindPlainPubWindowByFile;

@@ -3,9 +3,9 @@
 #include "color/ColorComponents.h"
 #include "color/ColorEngine.h"
 #include "color/ColorConvert.h"
+#include "color/ColorList.h"
 #include "color/ColorRecords.h"
 
-#include "store/AppDefaults.h"
 #include "store/PageRecords.h"
 #include "store/services/ColorServices.h"
 
@@ -16,8 +16,9 @@
 
 namespace {
 
-// FIXME: colour use counts come with the publication's colour list, which is not built yet.
-// Until then a placed graphic holds no use of a colour, so there is nothing to release.
+// FIXME: a placed graphic's colours are released by name (ReleaseNamedColorUse) once the
+// colour names a graphic holds can be read; until then placing a graphic counts no use of a
+// colour, so there is nothing to release.
 void ReleaseGraphicColors(SEGMENT*) {}
 
 // An image's engine handle let go with its publication's settings selected.
@@ -201,8 +202,7 @@ lc::ErrCode RegisterColorServices()
     table.installColorSettings = &InstallColorSettings;
     table.mergeEngineInks = &MergeEngineInks;
     table.setColorEngineValue = &SetColorEngineValue;
-    // A colour keeps nothing beyond its record yet, so its array entry is its name.
-    table.duplicateColorArray = &BuildColorNameArray;
+    table.duplicateColorArray = &DuplicateColorArray;
     table.reloadColorList = &ReloadColorList;
     table.bindLayersPalette = &BindLayersPalette;
     table.releaseCmsProfile = &ReleaseCmsProfile;

@@ -24,6 +24,7 @@
 // position across Create.
 #include "compose/FontCache.h"
 
+#include "compose/LineImageCache.h"
 #include "compose/FontList.h"
 #include "compose/RuleSets.h"
 
@@ -413,6 +414,7 @@ Fixed DisplayScale()
 
 void FlushFontCaches()
 {
+    DiscardLineImages();
     if (FontObjectCache* cache = FontObjectCacheSlot())
         cache->PurgeUnused();
     if (PubFonts* fonts = CurrentPubFonts(false); fonts && fonts->specCache)
@@ -456,6 +458,7 @@ OutputDevice* GetTargetDevice()
 
 lc::ErrCode SetPubDevices(OutputDevice* view, OutputDevice* target)
 {
+    DiscardLineImages();
     PubFonts* fonts = CurrentPubFonts(true);
     if (!fonts)
         return lc::Fail(lc::kErrNoMemory);

@@ -71,6 +71,44 @@ void ClearArrayPlaces(LineImageHeader* h)
 
 }  // namespace
 
+KeptLineImage::KeptLineImage(const LineImageHeader* h)
+{
+    if (!h || !h->slotCounts || h->slotCount < 0 || h->slotCount > h->slotCapacity ||
+        h->runCount < 0 || h->runCount > h->runCapacity || h->annotationCount < 0 ||
+        h->annotationCount > h->annotationCapacity)
+        return;
+    // One slot-count byte per character and the end mark: never more than the slots plus one.
+    const std::int32_t slots = std::min(h->slotCount + 1, h->slotCapacity);
+    const LineImageLayout l = LayoutFor(slots, h->runCount, h->annotationCount);
+    m_words.assign((l.size + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t), 0);
+    auto* copy = reinterpret_cast<LineImageHeader*>(m_words.data());
+    std::memcpy(static_cast<void*>(copy), h, sizeof(LineImageHeader));
+    copy->slotCapacity = slots;
+    copy->runCapacity = h->runCount;
+    copy->annotationCapacity = h->annotationCount;
+    copy->spareSlots = slots - h->slotCount;
+    static std::uint32_t serial = 0;
+    copy->keptSerial = ++serial != 0 ? serial : ++serial;
+    SetArrayPlaces(copy);
+    std::memcpy(copy->slotCounts, h->slotCounts, static_cast<std::size_t>(slots));
+    std::memcpy(copy->advances, h->advances,
+                static_cast<std::size_t>(h->slotCount) * sizeof(std::int32_t));
+    std::memcpy(copy->bytes, h->bytes, static_cast<std::size_t>(h->slotCount));
+    std::memcpy(static_cast<void*>(copy->annotations), h->annotations,
+                static_cast<std::size_t>(h->annotationCount) * sizeof(LineAnnotation));
+    std::memcpy(static_cast<void*>(copy->runs), h->runs,
+                static_cast<std::size_t>(h->runCount) * sizeof(LineImageRun));
+}
+
+LineImageHeader* KeptLineImage::Header()
+{
+    if (m_words.empty())
+        return nullptr;
+    auto* h = reinterpret_cast<LineImageHeader*>(m_words.data());
+    SetArrayPlaces(h);
+    return h;
+}
+
 std::int32_t LineImageSlotCapacity(std::int32_t charCount, std::int32_t trailing)
 {
     std::int32_t slots = std::max(charCount, 0) - std::max(trailing, 0);

@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Capacities at allocation and growth steps.
 inline constexpr std::int32_t kLineImageRuns = 50;          // runs at allocation, and per step
@@ -42,6 +43,7 @@ inline constexpr std::uint8_t kSlotCountEnd = 255;          // ends the slot-cou
 inline constexpr std::uint16_t kLineImageVertical = 0x0001;     // the story is set vertically
 inline constexpr std::uint16_t kLineImageAnnotation = 0x0002;   // an annotation's own image
 inline constexpr std::uint16_t kLineImageAnnotationKind2 = 0x0004;
+inline constexpr std::uint16_t kLineImagePageNumber = 0x0008;   // holds a page number
 
 // Run flags word.
 inline constexpr std::uint16_t kRunDoubleByte = 0x0001;
@@ -144,6 +146,9 @@ struct LineImageHeader {
     std::uint16_t flags;             // kLineImage... masks
     std::int32_t runCount;
     std::int32_t runCapacity;
+    // Nonzero for a kept copy (KeptLineImage): names its arrays, which never change, for as
+    // long as the program runs; 0 for an image that is built into again.
+    std::uint32_t keptSerial;
 
     // Places of the arrays, set by every LockLineImage and good until its unlock.
     std::uint8_t* slotCounts;
@@ -179,6 +184,23 @@ enum class LineImageGrowth { Slots, Runs, Annotations };
 
 // Frees an unlocked image; 0 is ignored.
 void FreeLineImage(HGLOBAL image);
+
+// A copy of a line image kept outside the memory library's blocks (the line image cache):
+// the capacities cut to what the image uses, the arrays in the same layout. Its header's
+// array places are set by Header() and stay good while the copy lives unchanged.
+class KeptLineImage {
+public:
+    KeptLineImage() = default;
+    // Copies the locked image `h`; an empty copy when `h` is null or its counts are not
+    // within its capacities.
+    explicit KeptLineImage(const LineImageHeader* h);
+    [[nodiscard]] bool Empty() const { return m_words.empty(); }
+    [[nodiscard]] LineImageHeader* Header();
+    [[nodiscard]] std::size_t Bytes() const { return m_words.size() * sizeof(std::uint64_t); }
+
+private:
+    std::vector<std::uint64_t> m_words;
+};
 
 // Copies the paragraph's drawing values into `out`.
 void GetParaDrawInfo(const lc::ParaSpec& para, LineParaDrawInfo* out);

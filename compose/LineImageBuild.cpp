@@ -1381,6 +1381,7 @@ lc::ErrCode ImagePageNumber(LineImageBuilder* b)
     char text[24] = {};
     const std::int32_t length = FormatPageNumberOf(b->block, text, 21);
     b->hasPageNumber = true;
+    b->h->flags = static_cast<std::uint16_t>(b->h->flags | kLineImagePageNumber);
     for (std::int32_t i = 0; i < length;) {
         const auto c = static_cast<std::uint8_t>(text[i]);
         if (b->script != 0 && i + 1 < length && lc::IsLeadByteOfScript(b->script, c)) {

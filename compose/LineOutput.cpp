@@ -134,14 +134,12 @@ lc::ErrCode ForRunsOver(StoryStorage* storage, int slot, std::int32_t start, std
 void DrawTemporaryObject(SEGMENT* object)
 {
     const ViewServices* view = View();
-    if (view)
-        view->resetTextDrawState();
+    CurrentTextDrawDevice().resetTextDrawState();
     if (g_psActive)
         lc::IgnoreCode(g_ps.writeObject(object), "an object that cannot be written is skipped");
     else if (view)
         view->drawSegment(object);
-    if (view)
-        view->resetTextDrawState();
+    CurrentTextDrawDevice().resetTextDrawState();
 }
 
 SEGMENT TemporaryObject(std::uint8_t kind, const SEGMENT* textBlock)
@@ -243,7 +241,7 @@ std::int32_t DrawImageRuns(LineImageHeader* image, const ShortRect& clip, StoryS
             continue;
         }
         if (ColourPrintsHere(run.spec.color)) {
-            const TextRunDrawer drawer = CurrentTextDrawCallbacks().drawRun;
+            const TextRunDrawer drawer = CurrentTextDrawDevice().drawRun;
             if (drawer)
                 drawer(image, r, 0, x, y, textBlock);
         }
@@ -412,7 +410,7 @@ void DrawLeader(std::int32_t leftX, LineImageHeader* image, std::int32_t startX,
         if (IsVertical(image) && h->runCount > 0)
             y += VerticalRunOffset(h, 0, 0);
         if (h->runCount > 0 && h->runs[0].spec.runLength > 0) {
-            if (const TextRunDrawer drawer = CurrentTextDrawCallbacks().drawRun)
+            if (const TextRunDrawer drawer = CurrentTextDrawDevice().drawRun)
                 drawer(h, 0, 0, start, y, textBlock);
         }
         UnlockLineImage(leader);
@@ -767,7 +765,7 @@ lc::ErrCode DrawInlineGraphic(StoryStorage* storage, std::int32_t anchorKey, std
         placed = mapped;
     }
     object.bounds = placed;
-    return CurrentTextDrawCallbacks().drawObject(&object);
+    return CurrentTextDrawDevice().drawObject(&object);
 }
 
 // ---- PostScript text ----

@@ -1,6 +1,6 @@
 // Line output: puts the image of one line piece (LineImage.h, built by LineImageBuild.h) on
-// the current output. The runs go through the run drawer of TextDrawCallbacks (the screen's,
-// or the PostScript run writer below); CJK annotations are imaged apart and drawn above or
+// the current output. The runs go through the run drawer of the current text drawing device
+// (TextDrawCallbacks.h: the screen's, or the PostScript run writer below); CJK annotations are imaged apart and drawn above or
 // beside their base text; tab leaders, paragraph rules and range boxes become temporary line
 // and box page objects drawn through the ordinary object-drawing path (or the PostScript
 // object writer); inline graphics are moved into the line and drawn with the object drawer.
@@ -221,7 +221,7 @@ std::int32_t WriteRunPS(LineImageHeader* image, std::int32_t run, std::int32_t f
 // *count their number, *start the first slot, *length their bytes.
 void CountSameFontRuns(const LineImageHeader* image, std::int32_t firstRun, std::int32_t* count,
                        std::int32_t* start, std::int32_t* length);
-// The PostScript object writer of DrawTextBlockPS (callback 1).
+// The PostScript object writer of DrawTextBlockPS (PostScriptTextDevice).
 lc::ErrCode WriteObjectPS(SEGMENT* object);
 
 // Whether output goes to PostScript now (DrawTextBlockPS raises it for one block).

@@ -13,6 +13,7 @@
 
 #include "compose/CjkChars.h"
 #include "compose/CodePages.h"
+#include "compose/LineImageCache.h"
 
 #include "foundation/DoubleByte.h"
 #include "foundation/ResourceStrings.h"
@@ -536,6 +537,7 @@ void SetRuleSetSources(const RuleSetSources& sources)
 
 lc::ErrCode LoadRuleSets()
 {
+    DiscardLineImages();
     const RuleSetSources& sources = State().sources;
     char sub[260] = {};
     if (!sources.dataFolder || lc::GetResString(0, kRuleSetFolderString, sub, sizeof sub) == 0) {
@@ -550,6 +552,7 @@ lc::ErrCode LoadRuleSets()
 
 lc::ErrCode LoadRuleSetsFromFolder(const std::string& folder)
 {
+    DiscardLineImages();
     FreeRuleSets();
     RuleState& s = State();
     LoadPass(folder, ".SBX", &s.spacingTables);
@@ -575,6 +578,7 @@ lc::ErrCode LoadRuleSetsFromFolder(const std::string& folder)
 
 void FreeRuleSets()
 {
+    DiscardLineImages();
     RuleState& s = State();
     s.spacingTables.clear();
     s.ruleSets.clear();

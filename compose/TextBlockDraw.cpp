@@ -12,6 +12,7 @@
 #include "compose/TextBlockDraw.h"
 
 #include "compose/LineImageBuild.h"
+#include "compose/LineImageCache.h"
 #include "compose/LineOutput.h"
 
 #include "store/ObjectRecords.h"
@@ -36,6 +37,7 @@ namespace {
 
 bool g_vertical = false;
 bool g_suppressed = false;
+std::uint64_t g_piecesDrawn = 0;
 
 lc::ErrCode Keep(lc::ErrCode first, lc::ErrCode next)
 {
@@ -201,6 +203,7 @@ void DrawPiece(const PieceOutput& out, LineWalk* walk, const LineRecord& line,
 {
     if (line.charCount == 0)
         return;   // space records hold nothing to show
+    ++g_piecesDrawn;
     const ViewServices* view = out.view;
     const std::int16_t rowHeight = static_cast<std::int16_t>(rect.bottom - rect.top);
     const std::int32_t size = GreekTestSize(line, rowHeight, walk->para);
@@ -215,24 +218,32 @@ void DrawPiece(const PieceOutput& out, LineWalk* walk, const LineRecord& line,
         if (g_suppressed)
             return;
         if (highlight)
-            view->highlightDeviceRect(&deviceRect);
+            CurrentTextDrawDevice().highlightDeviceRect(&deviceRect);
         else
-            view->drawGreekBar(&deviceRect, deviceBaseline);
+            CurrentTextDrawDevice().drawGreekBar(&deviceRect, deviceBaseline);
         return;
     }
-    const HGLOBAL image =
-        BuildLineImage(out.storage, line, walk->position, rect, walk->block);
-    LineImageHeader* h = image ? LockLineImage(image) : nullptr;
+    // The screen draws from the kept images; a printer's images are built for each page.
+    KeptLine kept;
+    HGLOBAL image = 0;
+    LineImageHeader* h = nullptr;
+    if (out.printing) {
+        image = BuildLineImage(out.storage, line, walk->position, rect, walk->block);
+        h = image ? LockLineImage(image) : nullptr;
+    } else {
+        if (KeptImageOfLine(out.storage, line, walk->position, rect, walk->block, &kept))
+            h = &kept.header;
+    }
     if (!h) {
         // An image that cannot be built is greeked.
         if (!g_suppressed)
-            view->drawGreekBar(&deviceRect, deviceBaseline);
+            CurrentTextDrawDevice().drawGreekBar(&deviceRect, deviceBaseline);
         if (image && (out.storage->flags & kStoryPrivateLineImages) != 0)
             FreeLineImage(image);
         return;
     }
     if (highlight && !out.forced && !g_suppressed)
-        view->highlightDeviceRect(&deviceRect);
+        CurrentTextDrawDevice().highlightDeviceRect(&deviceRect);
     DrawTabLeader(&walk->leader, out.storage, h, line, rect, walk->position, out.textBlock);
     lc::IgnoreCode(DrawRangeBoxes(out.storage, h, line, walk->position, rect, out.textBlock),
                    "a box that cannot be built is skipped");
@@ -245,6 +256,8 @@ void DrawPiece(const PieceOutput& out, LineWalk* walk, const LineRecord& line,
     DrawAnnotations(h, out.clip, out.storage, out.textBlock, 0, screen, out.matrix,
                     kAllAboveAnnotations);
     DrawImageRuns(h, out.clip, out.storage, out.textBlock, 0, screen, out.matrix);
+    if (image == 0)
+        return;
     UnlockLineImage(image);
     if ((out.storage->flags & kStoryPrivateLineImages) != 0)
         FreeLineImage(image);
@@ -281,6 +294,11 @@ lc::ErrCode BlockGeometry(const SEGMENT* textBlock, ShortRect* base, FIXMATRIX* 
 bool IsDrawingVerticalText()
 {
     return g_vertical;
+}
+
+std::uint64_t TextPiecesDrawn()
+{
+    return g_piecesDrawn;
 }
 
 bool IsTextOutputSuppressed()
@@ -521,16 +539,17 @@ lc::ErrCode NoteInlineGraphics(StoryStorage* storage, SEGMENT* textBlock)
 }
 
 lc::ErrCode DrawTextBlockLines(SEGMENT* textBlock, const ShortRect* clip, StoryStorage* storage,
-                               std::int16_t forced)
+                               std::int16_t forced, const TextDrawDevice& device)
 {
     if (!textBlock || !clip || !storage)
         return lc::Fail(lc::kErrRefused);
     const ViewServices* view = nullptr;
     if (lc::ErrCode err = GetServices(&view); err != lc::kNoErr)
         return err;
+    const ScopedTextDrawDevice onDevice(device);
     const bool savedVertical = g_vertical;
     g_vertical = (storage->flags & kStoryDrawVertical) != 0;
-    view->resetTextDrawState();
+    device.resetTextDrawState();
     const std::int16_t inlineBefore = textBlock->text.inlineListId;
     // Set again below while a line of the block still holds an inline graphic.
     textBlock->text.inlineListId = -1;
@@ -545,7 +564,7 @@ lc::ErrCode DrawTextBlockLines(SEGMENT* textBlock, const ShortRect* clip, StoryS
         return err;
     }
     const FIXMATRIX* m = transformed ? &matrix : nullptr;
-    lc::IgnoreCode(view->prepareTextOutput() != 0 ? lc::kNoErr : lc::kErrRefused,
+    lc::IgnoreCode(device.prepareTextOutput() != 0 ? lc::kNoErr : lc::kErrRefused,
                    "without an output DC the drawers draw nothing");
     const PieceOutput out = MakeOutput(view, storage, textBlock, *clip, base, m, forced != 0);
 
@@ -601,10 +620,12 @@ void DrawComposedLine(ComposedLineDraw* draw)
         return;
     const PieceOutput out =
         MakeOutput(view, draw->storage, draw->textBlock, draw->clip, base, m, false);
+    const ScopedTextDrawDevice onDevice(draw->device ? *draw->device : NoTextDrawDevice());
     DrawPiece(out, walk, draw->line, draw->lineRect);
 }
 
-lc::ErrCode DrawTextBlock(SEGMENT* textBlock, const ShortRect* clip)
+lc::ErrCode DrawTextBlock(SEGMENT* textBlock, const ShortRect* clip,
+                          const TextDrawDevice& device)
 {
     if (!textBlock || !clip || GetSegKind(*textBlock) != kSegKindText)
         return lc::Fail(lc::kErrRefused);
@@ -663,9 +684,9 @@ lc::ErrCode DrawTextBlock(SEGMENT* textBlock, const ShortRect* clip)
     lc::ErrCode err = lc::kNoErr;
     if ((storage->flags & kStoryKeptForEditor) != 0 && editor->isStoryEditorActive() &&
         !view->isPrinting())
-        view->drawTextPlaceholder(textBlock);
+        device.drawTextPlaceholder(textBlock);
     else
-        err = DrawTextBlockLines(textBlock, clip, storage, 0);
+        err = DrawTextBlockLines(textBlock, clip, storage, 0, device);
 
     const std::int16_t restoredBits = kStoryDrawVertical | kStoryPrivateLineImages;
     storage->flags = static_cast<std::int16_t>((storage->flags & ~restoredBits) |
@@ -679,21 +700,25 @@ lc::ErrCode DrawTextBlock(SEGMENT* textBlock, const ShortRect* clip)
     return err;
 }
 
+TextDrawDevice PostScriptTextDevice()
+{
+    TextDrawDevice device = NoTextDrawDevice();
+    device.drawRun = &WriteRunPSSplit;
+    device.drawObject = &WriteObjectPS;
+    return device;
+}
+
 lc::ErrCode DrawTextBlockPS(SEGMENT* textBlock, const ShortRect* clip)
 {
-    TextDrawCallbacks& callbacks = CurrentTextDrawCallbacks();
-    const TextDrawCallbacks saved = callbacks;
     const bool wasPS = IsPSTextOutput();
-    callbacks = TextDrawCallbacks{&WriteRunPSSplit, &WriteObjectPS};
     SetPSTextOutput(true);
-    const lc::ErrCode err = DrawTextBlock(textBlock, clip);
+    const lc::ErrCode err = DrawTextBlock(textBlock, clip, PostScriptTextDevice());
     SetPSTextOutput(wasPS);
-    callbacks = saved;
     return err;
 }
 
 lc::ErrCode InvalidateInlineAnchors(SEGMENT* anchor, const SEGPOS* position, PUBCONTEXT* ctx,
-                                    const SEGMENT* old)
+                                    const SEGMENT* old, const TextDrawDevice& device)
 {
     if (!anchor || !position || !ctx || ctx->pageObjects == 0)
         return lc::Fail(lc::kErrRefused);
@@ -746,5 +771,5 @@ lc::ErrCode InvalidateInlineAnchors(SEGMENT* anchor, const SEGPOS* position, PUB
     if (old)
         tools->invalSegment(old);
     tools->invalSegment(anchor);
-    return CurrentTextDrawCallbacks().drawObject(anchor);
+    return device.drawObject(anchor);
 }

@@ -6,17 +6,19 @@
 // As a side effect it brings the block's windowshade bytes (first block, thread state) and
 // its inline-graphic word up to date.
 //
-//   // the screen's drawing-procedure slot of text blocks
-//   lc::ErrCode err = DrawTextBlock(seg, &area);
+//   // the screen's drawing-procedure slot of text blocks, with the screen's device
+//   lc::ErrCode err = DrawTextBlock(seg, &area, ScreenTextDevice());
 //   // PostScript page output: the same walk with the PostScript run and object writers
 //   err = DrawTextBlockPS(seg, &area);
 //
-// What it needs of the page display (the interruption poll, invalidation, page <-> device
-// conversion, grey bar, highlight, placeholder) it reaches through ViewServices.
+// What it puts on the output goes through the drawing device its caller hands
+// (TextDrawCallbacks.h); what it needs of the page display (the interruption poll,
+// invalidation, page <-> device conversion) it reaches through ViewServices.
 #pragma once
 
 #include "compose/ComposedRecords.h"
 #include "compose/LineOutput.h"
+#include "compose/TextDrawCallbacks.h"
 
 #include "foundation/Geometry.h"
 #include "foundation/Matrix.h"
@@ -65,14 +67,19 @@ struct LineWalk {
     BlockListHolder blockList{};     // the block's wrap list, opened by the rules
 };
 
-// The screen entry of the drawing-procedure table. `clip` is in page units.
-[[nodiscard]] lc::ErrCode DrawTextBlock(SEGMENT* textBlock, const ShortRect* clip);
-// The same with the PostScript run and object writers installed for the block.
+// A text block drawn on `device`. `clip` is in page units.
+[[nodiscard]] lc::ErrCode DrawTextBlock(SEGMENT* textBlock, const ShortRect* clip,
+                                        const TextDrawDevice& device);
+// The device of PostScript output: the run and object writers (LineOutput.h); nothing is
+// greeked, highlighted or shown as a placeholder.
+[[nodiscard]] TextDrawDevice PostScriptTextDevice();
+// DrawTextBlock on the PostScript device, with PostScript output raised for the block.
 [[nodiscard]] lc::ErrCode DrawTextBlockPS(SEGMENT* textBlock, const ShortRect* clip);
-// The walk over an open story. `forced` draws every piece as text: no greeking, no
-// interruption.
+// The walk over an open story on `device`. `forced` draws every piece as text: no greeking,
+// no interruption.
 [[nodiscard]] lc::ErrCode DrawTextBlockLines(SEGMENT* textBlock, const ShortRect* clip,
-                                             StoryStorage* storage, std::int16_t forced);
+                                             StoryStorage* storage, std::int16_t forced,
+                                             const TextDrawDevice& device);
 
 // What composition hands over to draw one line while composing interactively.
 struct ComposedLineDraw {
@@ -85,6 +92,7 @@ struct ComposedLineDraw {
     ShortRect lineRect;         // the piece's page rectangle
     LineWalk* walk;             // leader, rule and row state carried between pieces
     SEGMENT* textBlock;
+    const TextDrawDevice* device;   // the output's device (null: nothing is drawn)
 };
 void DrawComposedLine(ComposedLineDraw* draw);
 
@@ -128,13 +136,17 @@ int LineTouchesClip(const ShortRect& lineRect, const ShortRect& clip, bool force
 [[nodiscard]] lc::ErrCode NoteInlineGraphics(StoryStorage* storage, SEGMENT* textBlock);
 // After the inline graphic `anchor` moved: every line of the text block whose inline-graphic
 // word names the list `position` lies in is invalidated; the anchored object is marked, its
-// old and new areas invalidated, and it is drawn with the object drawer. `old` is its record
-// before the move (null: none).
+// old and new areas invalidated, and it is drawn with the object drawer of `device`. `old` is
+// its record before the move (null: none).
 [[nodiscard]] lc::ErrCode InvalidateInlineAnchors(SEGMENT* anchor, const SEGPOS* position,
-                                                  PUBCONTEXT* ctx, const SEGMENT* old);
+                                                  PUBCONTEXT* ctx, const SEGMENT* old,
+                                                  const TextDrawDevice& device);
 
 // The program-wide vertical-text mode of the block being drawn.
 [[nodiscard]] bool IsDrawingVerticalText();
+// The line pieces the walks have drawn (imaged or greeked) since the program started: what a
+// paint cost in lines (tests and benchmarks).
+[[nodiscard]] std::uint64_t TextPiecesDrawn();
 // The program-wide output suppression (hit testing images lines without drawing them).
 [[nodiscard]] bool IsTextOutputSuppressed();
 void SetTextOutputSuppressed(bool on);

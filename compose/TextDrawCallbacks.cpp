@@ -10,21 +10,38 @@ std::int32_t DrawNoRun(LineImageHeader* image, std::int32_t run, std::int32_t fi
     return slots > firstSlot ? slots - firstSlot : 0;
 }
 
-lc::ErrCode DrawNoObject(SEGMENT*)
+TextDrawDevice& Current()
 {
-    return lc::kNoErr;
+    static TextDrawDevice device = NoTextDrawDevice();
+    return device;
 }
-
-TextDrawCallbacks g_callbacks{DrawNoRun, DrawNoObject};
 
 }  // namespace
 
-TextDrawCallbacks& CurrentTextDrawCallbacks()
+TextDrawDevice NoTextDrawDevice()
 {
-    return g_callbacks;
+    return TextDrawDevice{
+        &DrawNoRun,
+        [](SEGMENT*) { return lc::kNoErr; },
+        [](const ShortRect*, std::int16_t) {},
+        [](const ShortRect*) {},
+        [](const SEGMENT*) {},
+        [] { return HDC{0}; },
+        [] {},
+    };
 }
 
-void ResetTextDrawCallbacks()
+const TextDrawDevice& CurrentTextDrawDevice()
 {
-    g_callbacks = {DrawNoRun, DrawNoObject};
+    return Current();
+}
+
+ScopedTextDrawDevice::ScopedTextDrawDevice(const TextDrawDevice& device) : m_saved(Current())
+{
+    Current() = device;
+}
+
+ScopedTextDrawDevice::~ScopedTextDrawDevice()
+{
+    Current() = m_saved;
 }

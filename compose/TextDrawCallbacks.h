@@ -1,18 +1,23 @@
-// The two drawing procedures that text block drawing calls for what it puts on the output:
-// one run of a line image, and an anchored object (an inline graphic) already moved into its
-// place in the line. The screen installs its run drawer and the page-object drawer; PostScript
-// output installs its run writer and object writer for the length of one block and restores
-// the pair it found.
+// The drawing device of text block drawing: what the walk over a block's lines puts on its
+// output goes through it -- the runs of a line image, anchored objects, the grey bar of a
+// greeked line, highlights, the placeholder of a block whose story is in a story window, and
+// the output made ready for text. The caller of the text-block drawer hands the device of its
+// output: the screen's drawing-procedure slot the screen device (view/ScreenText.h), PostScript
+// output its run and object writers (PostScriptTextDevice), a test a recorder.
 //
-//   TextDrawCallbacks saved = CurrentTextDrawCallbacks();
-//   CurrentTextDrawCallbacks() = {WriteRunPSSplit, WriteObjectPS};
-//   ... DrawTextBlockLines(...) ...
-//   CurrentTextDrawCallbacks() = saved;
+//   const TextDrawDevice device = ScreenTextDevice();
+//   lc::ErrCode err = DrawTextBlock(seg, &area, device);
+//
+// While a block is drawn the device it was handed is the current one (CurrentTextDrawDevice),
+// which the line output (LineOutput.h) draws through; outside a drawing the current device
+// draws nothing.
 #pragma once
 
 #include "compose/LineImage.h"
 
+#include "foundation/Geometry.h"
 #include "platform/base/ErrCode.h"
+#include "platform/base/PlatformTypes.h"
 
 #include <cstdint>
 
@@ -27,13 +32,38 @@ using TextRunDrawer = std::int32_t (*)(LineImageHeader* image, std::int32_t run,
 // Draws an anchored object whose record has been moved to its place in the line.
 using AnchoredObjectDrawer = lc::ErrCode (*)(SEGMENT* object);
 
-struct TextDrawCallbacks {
+struct TextDrawDevice {
     TextRunDrawer drawRun;
     AnchoredObjectDrawer drawObject;
+    // The grey bar of a greeked line over its device rectangle, at the device baseline y.
+    void (*drawGreekBar)(const ShortRect* deviceRect, std::int16_t baseline);
+    // The highlight over a device rectangle.
+    void (*highlightDeviceRect)(const ShortRect* deviceRect);
+    // What a text block shows while its story is open in a story editor window, over the
+    // block's bounds.
+    void (*drawTextPlaceholder)(const SEGMENT* textBlock);
+    // The output device context (0: none) made ready for text (transparent background,
+    // baseline alignment).
+    HDC (*prepareTextOutput)();
+    // The run drawer forgets its last colour and font; text is black until a run sets its
+    // own colour.
+    void (*resetTextDrawState)();
 };
 
-// The pair in use. Until one is installed both draw nothing (the run drawer answers the run's
-// slot count, the object drawer kNoErr).
-[[nodiscard]] TextDrawCallbacks& CurrentTextDrawCallbacks();
-// Puts the do-nothing pair back (tests, and the program's end).
-void ResetTextDrawCallbacks();
+// A device that draws nothing: the run drawer answers the run's slot count from the first
+// slot on, the object drawer kNoErr, the others do nothing (prepareTextOutput answers 0).
+[[nodiscard]] TextDrawDevice NoTextDrawDevice();
+// The device of the block being drawn; the do-nothing device outside a drawing.
+[[nodiscard]] const TextDrawDevice& CurrentTextDrawDevice();
+
+// Makes `device` the current one for its life and puts the one before back.
+class ScopedTextDrawDevice {
+public:
+    explicit ScopedTextDrawDevice(const TextDrawDevice& device);
+    ~ScopedTextDrawDevice();
+    ScopedTextDrawDevice(const ScopedTextDrawDevice&) = delete;
+    ScopedTextDrawDevice& operator=(const ScopedTextDrawDevice&) = delete;
+
+private:
+    TextDrawDevice m_saved;
+};

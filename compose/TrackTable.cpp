@@ -5,6 +5,7 @@
 // went away); the next amount asked for loads it again. A source that fails validation or
 // compilation is left out alone; the other still applies.
 #include "compose/TrackTable.h"
+#include "compose/LineImageCache.h"
 
 #include "foundation/ResourceStrings.h"
 #include "platform/base/ByteOrder.h"
@@ -320,6 +321,7 @@ std::int16_t EnsureTrackTable()
     const bool haveResource = LoadTrackTable(true, &fromResource);
     const bool haveFile = LoadTrackTable(false, &fromFile);
     s.held = true;
+    DiscardLineImages();
     if (!haveResource && !haveFile)
         return -1;
     PutWord(&s.table, kTrackTableMark);
@@ -336,6 +338,7 @@ std::int16_t EnsureTrackTable()
 
 void FreeTrackTable()
 {
+    DiscardLineImages();
     State().held = false;
     State().table.clear();
     State().table.shrink_to_fit();

@@ -27,11 +27,7 @@ void InitAddWord(DialogContext* context, const AddWordRecord& record)
         ClearPopupItems(context, kAddWordItemLanguage);
     lc::IgnoreCode(static_cast<lc::ErrCode>(FillLanguagePopup(context, kAddWordItemLanguage)),
                    "without the list only the language proposed is offered");
-    int entry = FindLanguagePopupItem(context, kAddWordItemLanguage, record.language);
-    if (entry == 0 && record.language != 0)
-        entry = InsertLanguageItem(context, kAddWordItemLanguage, kPopupLastItem,
-                                   record.language, 0);
-    SetPopupSel(context, kAddWordItemLanguage, entry, 1);
+    SelectLanguagePopupItem(context, kAddWordItemLanguage, record.language);
     EnableOkForWord(context);
     SelectDlgText(context, kAddWordItemWord, 0, 32767);
 }

@@ -209,11 +209,13 @@ std::int16_t ParaSpecsProc(DialogContext* context, void* data, std::uintptr_t ev
         lc::IgnoreCode(static_cast<lc::ErrCode>(
                            LoadPopupInfo(context, kParaItemLanguage, "languag")),
                        "an unbound pop-up is left empty");
+        lc::IgnoreCode(static_cast<lc::ErrCode>(FillLanguagePopup(context, kParaItemLanguage)),
+                       "without the list only the paragraph's language is offered");
         ShowFields(context, *r, kSpecsFields);
         if (r->mask.alignment != 0 && r->value.alignment <= kLastAlignment)
             SetPopupSel(context, kParaItemAlignment, r->value.alignment + 1, 1);
         if (r->mask.language != 0)
-            SetPopupSel(context, kParaItemLanguage, r->value.language + 1, 1);
+            SelectLanguagePopupItem(context, kParaItemLanguage, r->value.language);
         SelectDlgText(context, kParaItemLeftIndent, 0, 32767);
         return kDlgFocusSet;
     }
@@ -236,15 +238,19 @@ std::int16_t ParaSpecsProc(DialogContext* context, void* data, std::uintptr_t ev
     if (LOWORD(event) == kParaItemAlignment || LOWORD(event) == kParaItemLanguage) {
         if (!IsPopupPick(context, event))
             return kDlgHandled;
-        const int entry = GetPopupSel(context, LOWORD(event));
-        if (entry < 1)
+        if (LOWORD(event) == kParaItemLanguage) {
+            // A language that is not installed (in braces) stays as it was.
+            const int language = GetLanguagePopupCode(context, kParaItemLanguage);
+            if (language != kNotALanguage) {
+                r->value.language = static_cast<std::uint8_t>(language);
+                r->mask.language = 0xFF;
+            }
             return kDlgHandled;
-        if (LOWORD(event) == kParaItemAlignment && entry - 1 <= kLastAlignment) {
+        }
+        const int entry = GetPopupSel(context, kParaItemAlignment);
+        if (entry >= 1 && entry - 1 <= kLastAlignment) {
             r->value.alignment = static_cast<std::uint8_t>(entry - 1);
             r->mask.alignment = 0xFF;
-        } else if (LOWORD(event) == kParaItemLanguage && entry <= 256) {
-            r->value.language = static_cast<std::uint8_t>(entry - 1);
-            r->mask.language = 0xFF;
         }
         return kDlgHandled;
     }

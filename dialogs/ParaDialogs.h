@@ -29,7 +29,7 @@ inline constexpr int kParaItemSpaceAfter = 8;
 inline constexpr int kParaItemAlignment = 10;    // entries 1 .. 5: kAlignLeft .. kAlignForceJustify
 inline constexpr int kParaItemRules = 11;        // opens 50
 inline constexpr int kParaItemDoubleByte = 12;   // opens 115
-inline constexpr int kParaItemLanguage = 13;     // entry n + 1: language n
+inline constexpr int kParaItemLanguage = 13;     // the installed languages by name
 
 // Items of dialog 27 (percent): word spacing minimum, desired, maximum; letter spacing the
 // same; the spacing percentage.

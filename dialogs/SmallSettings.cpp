@@ -1,8 +1,11 @@
 #include "dialogs/SmallSettings.h"
 
+#include "app/framework/Alerts.h"
 #include "app/framework/DialogItems.h"
+#include "dialogs/AddWordDialog.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/win/MessageBox.h"
+#include "store/services/StoryEditorServices.h"
 
 #include <cstring>
 
@@ -14,6 +17,10 @@ constexpr std::uint16_t kNoLimitString = 10091;
 constexpr std::int16_t kHyphenContext = 8523;
 constexpr std::int16_t kReasonZone = 5206;
 constexpr std::int16_t kReasonLimit = 5251;
+constexpr std::int16_t kAddWordAlert = 8528;
+constexpr std::int16_t kReasonWordNotAdded = 8529;
+constexpr std::int16_t kLingUserDictionary = 1;   // lingWordOp: the user dictionary
+constexpr std::int16_t kLingAddWord = 1;          // lingWordOp: add the word
 
 void ShowHyphenationState(DialogContext* context, bool on)
 {
@@ -30,6 +37,26 @@ bool SaysNoLimit(DialogContext* context)
         return false;
     GetDlgText(context, kHyphenLimitItem, typed, sizeof typed);
     return std::strcmp(none, typed) == 0;
+}
+
+// The add-word dialog on the language the program checks text in, and the word typed added
+// to that language's user dictionary. A word that no dictionary takes (no language chosen,
+// or the language's module refuses it) is reported with alert 8528 and reason 8529.
+void AddHyphenatedWord(DialogContext* context)
+{
+    const StoryEditorServices* ling = nullptr;
+    if (GetServices(&ling) != lc::kNoErr)
+        ling = nullptr;
+    AddWordRecord record{};
+    record.language = ling != nullptr ? ling->defaultLingLanguage() : std::int16_t{0};
+    if (RunDialog(&record, kAddWordDialog) != 1)
+        return;
+    const auto length = static_cast<std::int32_t>(strnlen(record.word, sizeof record.word));
+    const bool added = ling != nullptr && record.language != 0 &&
+                       ling->lingWordOp(kLingUserDictionary, record.language, record.word,
+                                        length, kLingAddWord) == 0;
+    if (!added)
+        ErrorAlert(context != nullptr ? context->window : 0, kAddWordAlert, kReasonWordNotAdded);
 }
 
 std::int16_t HyphenationOk(DialogContext* context, HyphenationRecord* record)
@@ -81,8 +108,7 @@ std::int16_t HyphenationDialogProc(DialogContext* context, void* data, std::uint
         ShowHyphenationState(context, LOWORD(event) == kHyphenOnItem);
         return kDlgHandled;
     case kHyphenAddWordItem:
-        // FIXME(pop-up lists): the add-word dialog 59 on its record, and the word it adds
-        // (alerts 8528 and 8529), once the add-word dialog is there.
+        AddHyphenatedWord(context);
         return kDlgHandled;
     case IDOK: return HyphenationOk(context, record);
     case IDCANCEL: return kDlgEndCancel;

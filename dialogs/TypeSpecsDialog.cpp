@@ -111,7 +111,9 @@ void FillSizes(DialogContext* context, std::int16_t font)
     const bool known = font >= 0 && GetFontName(font, name) != nullptr;
     if (known) {
         GetFontSubstName(font, name);
-        std::snprintf(logFont.lfFaceName, sizeof logFont.lfFaceName, "%s", name);
+        // A face name longer than the record's field is cut to it.
+        std::snprintf(logFont.lfFaceName, sizeof logFont.lfFaceName, "%.*s",
+                      static_cast<int>(sizeof logFont.lfFaceName - 1), name);
     }
     lc::IgnoreCode(static_cast<lc::ErrCode>(g_fillers.fillSizePopup(
                        context->window, kTypeItemSize, known ? &logFont : nullptr)),

@@ -214,8 +214,9 @@ inline constexpr char kDamagedDefaultsSuffix[] = ".damaged";
 // Copies the names of the colour list `colorListId` of `store` into a new type-23 colour array
 // (38-byte name entries), one entry a colour in order: {flags 0, value its index, name its
 // name}. *arrayId its id; -1, with nothing left made, on failure (the store's code;
-// kErrRefused for a null arrayId). The colour folder answers duplicateColorArray with it while
-// its colour lists keep nothing more.
+// kErrRefused for a null arrayId). The store's own tests and fuzz target answer
+// duplicateColorArray with it; the program's colour table builds the sorted colour name index
+// instead (color/ColorList.h, DuplicateColorArray).
 [[nodiscard]] lc::ErrCode BuildColorNameArray(HSTORE store, std::int16_t colorListId,
                                               std::int16_t* arrayId);
 

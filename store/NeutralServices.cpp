@@ -144,11 +144,6 @@ ViewServices NeutralView()
     t.pageToDeviceLengthY = [](std::int32_t length) { return length; };
     t.deviceToPageLengthX = [](std::int32_t length) { return length; };
     t.deviceToPageLengthY = [](std::int32_t length) { return length; };
-    t.drawGreekBar = [](const ShortRect*, std::int16_t) {};
-    t.highlightDeviceRect = [](const ShortRect*) {};
-    t.drawTextPlaceholder = [](const SEGMENT*) {};
-    t.prepareTextOutput = [] { return HDC{0}; };
-    t.resetTextDrawState = [] {};
     return t;
 }
 
@@ -637,7 +632,6 @@ const std::vector<AwaitedService>& AwaitedServices()
         // FIXME(publication window list): the program's list of publication windows in
         // Window-menu order.
         {"app", "activatePreviousWindow", "publication window list"},
-        {"app", "refreshPubWindowTitle", "publication window list"},
         {"app", "bringMainWindowToTop", "publication window list"},
         {"app", "placeWindowBehind", "publication window list"},
         {"app", "windowMenuRecordHolds", "publication window list"},

@@ -44,7 +44,7 @@ std::vector<Entry> EntriesOf(const TextServices& t)
 
 std::vector<Entry> EntriesOf(const ViewServices& t)
 {
-    static_assert(HoldsEntries<ViewServices>(41));
+    static_assert(HoldsEntries<ViewServices>(36));
     return {
         {"viewHalfScale", Raw(t.viewHalfScale)},
         {"isPrinting", Raw(t.isPrinting)},
@@ -82,11 +82,6 @@ std::vector<Entry> EntriesOf(const ViewServices& t)
         {"pageToDeviceLengthY", Raw(t.pageToDeviceLengthY)},
         {"deviceToPageLengthX", Raw(t.deviceToPageLengthX)},
         {"deviceToPageLengthY", Raw(t.deviceToPageLengthY)},
-        {"drawGreekBar", Raw(t.drawGreekBar)},
-        {"highlightDeviceRect", Raw(t.highlightDeviceRect)},
-        {"drawTextPlaceholder", Raw(t.drawTextPlaceholder)},
-        {"prepareTextOutput", Raw(t.prepareTextOutput)},
-        {"resetTextDrawState", Raw(t.resetTextDrawState)},
     };
 }
 

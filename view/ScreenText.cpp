@@ -53,6 +53,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -197,6 +198,50 @@ RunLayout& Scratch()
 {
     static RunLayout layout;
     return layout;
+}
+
+bool LayoutRun(const LineImageHeader* h, std::int32_t run, std::int32_t firstSlot,
+               RunLayout* out);
+
+// The layouts of the runs of kept line images (whose arrays never change), by the image's
+// serial, the run and the first slot: a kept line is laid out once. Bounded: all go when the
+// bound is reached.
+struct LayoutKey {
+    std::uint32_t serial;
+    std::int32_t run;
+    std::int32_t firstSlot;
+    bool operator==(const LayoutKey&) const = default;
+};
+struct LayoutKeyHash {
+    std::size_t operator()(const LayoutKey& k) const
+    {
+        std::uint64_t h = (std::uint64_t{k.serial} << 32) ^
+                          (std::uint64_t{static_cast<std::uint32_t>(k.run)} << 20) ^
+                          static_cast<std::uint32_t>(k.firstSlot);
+        h *= 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(h ^ (h >> 31));
+    }
+};
+constexpr std::size_t kKeptLayouts = 16384;
+
+// The layout of run `run` from `firstSlot` (LayoutRun), kept when the image is a kept copy;
+// null when the run cannot be laid out.
+const RunLayout* LaidOutRun(const LineImageHeader* h, std::int32_t run, std::int32_t firstSlot)
+{
+    if (h == nullptr || h->keptSerial == 0) {
+        RunLayout& layout = Scratch();
+        return LayoutRun(h, run, firstSlot, &layout) ? &layout : nullptr;
+    }
+    static std::unordered_map<LayoutKey, RunLayout, LayoutKeyHash> kept;
+    const LayoutKey key{h->keptSerial, run, firstSlot};
+    if (auto found = kept.find(key); found != kept.end())
+        return &found->second;
+    RunLayout layout;
+    if (!LayoutRun(h, run, firstSlot, &layout))
+        return nullptr;
+    if (kept.size() >= kKeptLayouts)
+        kept.clear();
+    return &kept.emplace(key, std::move(layout)).first->second;
 }
 
 // Lays out run `run` from `firstSlot`; false for a run index or slot range the image does not
@@ -787,9 +832,10 @@ std::int32_t DrawScreenRunWith(LineImageHeader* image, std::int32_t run, std::in
 {
     if (method != nullptr)
         *method = ScreenRunMethod::Plain;
-    RunLayout& layout = Scratch();
-    if (!LayoutRun(image, run, firstSlot, &layout))
+    const RunLayout* laidOut = LaidOutRun(image, run, firstSlot);
+    if (laidOut == nullptr)
         return 0;
+    const RunLayout& layout = *laidOut;
     const std::int32_t covered = layout.slotsCovered;
     const LineImageRun& r = image->runs[run];
     const HDC dc = CurrentDrawDC();
@@ -908,11 +954,6 @@ lc::ErrCode DrawScreenAnchoredObject(SEGMENT* object)
     if (ScreenTextDrawer* drawer = GetScreenTextDrawer())
         drawer->hasSpec = false;
     return result == 0 ? lc::kNoErr : lc::Fail(lc::kErrRefused);
-}
-
-void InstallScreenTextDrawers()
-{
-    CurrentTextDrawCallbacks() = TextDrawCallbacks{&DrawScreenRun, &DrawScreenAnchoredObject};
 }
 
 void ResetScreenRunFonts()

@@ -1,10 +1,9 @@
 // The screen run drawer: one run of a line image drawn into the current drawing DC, plain,
 // turned with its text block (a rotated font, glyph bitmaps through the block's matrix, or a
 // run bitmap drawn through it), set vertically, underlined and struck through; the screen
-// text context it draws in, and the screen pair of text drawing procedures.
+// text context it draws in, and the run and object drawers of the screen's text drawing
+// device (TextBlockServices.h, ScreenTextDevice).
 //
-//   InstallScreenTextDrawers();                 // at start-up: text blocks draw on the screen
-//   ...
 //   BeginScreenText(CurrentDrawDC());           // optional: one set-up for many runs
 //   DrawScreenRun(image, run, firstSlot, x, y, block);
 //   EndScreenText();
@@ -111,9 +110,6 @@ std::int32_t DrawScreenRunWith(LineImageHeader* image, std::int32_t run, std::in
 
 // The screen's AnchoredObjectDrawer: the object through the drawing pipeline over its bounds.
 lc::ErrCode DrawScreenAnchoredObject(SEGMENT* object);
-
-// Makes the screen pair current: DrawScreenRun and DrawScreenAnchoredObject.
-void InstallScreenTextDrawers();
 
 // Deletes the turned and plain copies of run fonts made so far (made again when needed).
 void ResetScreenRunFonts();

@@ -1,4 +1,5 @@
-// The view-table entries of text block drawing and the text block slot of the screen table.
+// The view-table entries of text block drawing, the screen's text drawing device and the text
+// block slot of the screen table.
 #include "view/TextBlockServices.h"
 
 #include "compose/TextBlockDraw.h"
@@ -142,11 +143,13 @@ void FillTextBlockViewServices(ViewServices& table)
     table.deviceToPageLengthY = [](std::int32_t length) {
         return DeviceToPageDistY(static_cast<std::int16_t>(Clamp16(length)));
     };
-    table.drawGreekBar = &DrawGreekBar;
-    table.highlightDeviceRect = &HighlightDevice;
-    table.drawTextPlaceholder = &DrawPlaceholder;
-    table.prepareTextOutput = &PrepareTextOutput;
-    table.resetTextDrawState = &ResetTextDrawState;
+}
+
+TextDrawDevice ScreenTextDevice()
+{
+    return TextDrawDevice{&DrawScreenRun,      &DrawScreenAnchoredObject, &DrawGreekBar,
+                          &HighlightDevice,    &DrawPlaceholder,          &PrepareTextOutput,
+                          &ResetTextDrawState};
 }
 
 std::uint16_t DrawTextBlockSlot(SEGMENT* seg, const ShortRect* area)
@@ -155,11 +158,12 @@ std::uint16_t DrawTextBlockSlot(SEGMENT* seg, const ShortRect* area)
     // run's font is selected only when it differs from the one before. A block drawn inside
     // another (an anchored object) uses the context already there.
     const HDC dc = CurrentDrawDC();
+    const TextDrawDevice device = ScreenTextDevice();
     if (dc == 0 || GetScreenTextDrawer() != nullptr)
-        return static_cast<std::uint16_t>(DrawTextBlock(seg, area));
+        return static_cast<std::uint16_t>(DrawTextBlock(seg, area, device));
     BlockSettings() = BlockDcSettings{};
     BeginScreenText(dc);
-    const lc::ErrCode err = DrawTextBlock(seg, area);
+    const lc::ErrCode err = DrawTextBlock(seg, area, device);
     EndScreenText();
     const BlockDcSettings settings = BlockSettings();
     if (settings.prepared) {

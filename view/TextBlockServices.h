@@ -1,8 +1,10 @@
 // The page display's side of text block drawing: the view-table entries that compose/'s
 // text block walk asks for (the redraw interruption poll, invalidation of the publication
-// window, page <-> device conversion of the current view, the grey bar of greeked lines, the
-// highlight, the placeholder of a block whose story is in a story editor window, the output
-// DC made ready for text), and the screen's drawing-procedure slot of text blocks.
+// window, page <-> device conversion of the current view), the screen's text drawing device
+// (the run drawer and anchored-object drawer of ScreenText.h, the grey bar of greeked lines,
+// the highlight, the placeholder of a block whose story is in a story editor window, the
+// output DC made ready for text), and the screen's drawing-procedure slot of text blocks,
+// which hands that device to the text-block drawer.
 //
 //   ViewServices table = ...;
 //   FillTextBlockViewServices(table);       // before RegisterServices(table)
@@ -10,6 +12,7 @@
 //   case 9: return outputKind == kSegDrawPostScript ? &DrawTextBlockPSSlot : &DrawTextBlockSlot;
 #pragma once
 
+#include "compose/TextDrawCallbacks.h"
 #include "foundation/Geometry.h"
 #include "store/services/ViewServices.h"
 
@@ -19,6 +22,8 @@ struct SEGMENT;
 
 // Sets the text block entries of the view table.
 void FillTextBlockViewServices(ViewServices& table);
+// The screen's text drawing device, drawing into the current drawing DC.
+[[nodiscard]] TextDrawDevice ScreenTextDevice();
 
 // The drawing-procedure slot of text blocks: draws the block over `area` (page units); 0 when
 // drawn, else the failure's code.

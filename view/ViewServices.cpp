@@ -196,8 +196,6 @@ lc::ErrCode RegisterViewServices()
     FillTextBlockViewServices(table);
     SetRedrawInterruptCheck(&CheckRedrawInterrupt);
     SetPlacedRedrawCheck(&CheckRedrawInterrupt);
-    // Text blocks draw their runs and inline graphics on the screen.
-    InstallScreenTextDrawers();
     InitSystemScript();
     return RegisterServices(table);
 }

@@ -595,6 +595,15 @@ int FindLanguagePopupItem(DialogContext* context, int item, std::int16_t languag
     return FindPopupItem(context, item, name);
 }
 
+int SelectLanguagePopupItem(DialogContext* context, int item, std::int16_t language)
+{
+    int entry = FindLanguagePopupItem(context, item, language);
+    if (entry == 0 && language != 0)
+        entry = InsertLanguageItem(context, item, kPopupLastItem, language, 0);
+    SetPopupSel(context, item, entry, 1);
+    return entry;
+}
+
 // ---- the dialog dispatcher's pop-up handling ----------------------------------------------
 
 int PopupNotify(HWND, UINT, WPARAM wParam, HWND control, DialogContext* context)

@@ -113,6 +113,9 @@ int GetLanguagePopupCode(DialogContext* context, int item);
 // The entry showing `language`'s name (string kNoLanguageString for 0 or a language without
 // a name); 0 when none.
 int FindLanguagePopupItem(DialogContext* context, int item, std::int16_t language);
+// Selects the entry of `language`; a language the pop-up does not list is added at its end,
+// in braces (not installed), and selected. The entry selected; 0 when none could be had.
+int SelectLanguagePopupItem(DialogContext* context, int item, std::int16_t language);
 
 // ---- the dialog dispatcher's pop-up handling (dlgDispatch calls these) ------------------
 // The notifications of a combo box of a framework dialog, through WM_COMMAND: 1 when the

@@ -357,8 +357,13 @@ TEST_F(ApplicationTest, APublicationRecordTakesTheCurrentStateAndGoesBack)
     lc::toolbox::SetMessageLoop([](lc::toolbox::Application& running) {
         AppFrame* frame = TheAppFrame();
         PubDocument* appRecord = frame->GetAppRecord();
+        // The application's defaults store stands in the globals before the first
+        // publication; that publication's store replaces the open one there.
+        constexpr HSTORE kDefaultsStore = 0x5D01, kOpenStore = 0x5A17;
+        CurrentPubChange()->defaultsStore = kDefaultsStore;
         PubDocument* pub = CallCreatePublication();
         EXPECT_NE(pub, nullptr);
+        CurrentPubChange()->store = kOpenStore;
         EXPECT_EQ(frame->CountOpenPubs(), 1);
         EXPECT_EQ(frame->GetCurrentPub(), pub);
         int visits = 0;
@@ -370,6 +375,11 @@ TEST_F(ApplicationTest, APublicationRecordTakesTheCurrentStateAndGoesBack)
         EXPECT_EQ(frame->CountOpenPubs(), 0);
         EXPECT_EQ(frame->GetCurrentPub(), appRecord);
         EXPECT_EQ(PubOfWindow(running.MainWindow()), appRecord);
+        // The application's state is back, its defaults store with it: the next New or
+        // Open makes its lists there.
+        EXPECT_EQ(CurrentPub().defaultsStore, kDefaultsStore);
+        EXPECT_EQ(CurrentPub().store, HSTORE{0});
+        CurrentPubChange()->defaultsStore = 0;
         return QuitThenLoop(running);
     });
     EXPECT_EQ(app->Run(SW_SHOWNORMAL), 0);

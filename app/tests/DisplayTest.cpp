@@ -472,6 +472,27 @@ TEST_F(DisplayTest, NewShowsDocumentSetupAndReturnOpensAPublication)
                                         << x.WindowTree() << Log();
 }
 
+// The keys the menu bar shows beside its items work: Ctrl+O shows the open dialog, which Esc
+// cancels, and Ctrl+Q ends the program.
+TEST_F(DisplayTest, CtrlOShowsTheOpenDialogAndCtrlQEndsTheProgram)
+{
+    const ::Window window = StartOnDisplay();
+    ASSERT_NE(window, 0u) << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(window));
+    ASSERT_TRUE(Keys({"ctrl+o"}));
+    const ::Window open = x.WaitForWindow("^출판물 열기$", 10000);
+    ASSERT_NE(open, 0u) << "Ctrl+O did not show the open dialog\n" << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(open));
+    ASSERT_TRUE(Keys({"Escape"}));
+    EXPECT_TRUE(WaitGone(open, 5000)) << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(window));
+    ASSERT_TRUE(Keys({"ctrl+q"}));
+    const int code = lc::win::testing::WaitForExit(program, 10000);
+    if (code != -2)
+        program = -1;
+    EXPECT_EQ(code, 0) << "Ctrl+Q did not end the program\n" << x.WindowTree() << Log();
+}
+
 // A damaged publication named on the command line brings up its alert, which says why; Esc
 // closes it, the program goes on, and the file is left as it was.
 TEST_F(DisplayTest, ADamagedPublicationsAlertShowsItsTextAndEscClosesIt)

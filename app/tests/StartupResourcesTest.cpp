@@ -218,10 +218,11 @@ TEST_F(StartupResourcesTest, ThePublicationGlobalsStartAsWithNoPublicationOpen)
 
     const DocumentState& state = CurrentPub();
     EXPECT_STREQ(state.settings.languageDirectory, "/opt/lang/ko/");
-    EXPECT_EQ(state.settings.horizontalUnit, 0);
-    EXPECT_EQ(state.page.id, 0);
-    EXPECT_EQ(state.master.kind, 0);
-    EXPECT_EQ(state.windowParts.window, 0u);
+    // The records are packed: their fields are compared as values, never bound by reference.
+    EXPECT_EQ(+state.settings.horizontalUnit, 0);
+    EXPECT_EQ(+state.page.id, 0);
+    EXPECT_EQ(+state.master.kind, 0);
+    EXPECT_EQ(+state.windowParts.window, 0u);
     EXPECT_EQ(SetSegDrawProcs(nullptr), nullptr);   // the screen's table
     EXPECT_EQ(CurrentToolState(), 1);
     *CurrentPubChange() = DocumentState{};

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -136,14 +137,14 @@ protected:
         view.drawSegment = [](const SEGMENT* seg) { g_objects.push_back(*seg); };
         ASSERT_EQ(RegisterServices(view), lc::kNoErr);
         ASSERT_EQ(RegisterServices(servicetest::QuietStoryEditor()), lc::kNoErr);
-        ResetTextDrawCallbacks();
-        CurrentTextDrawCallbacks().drawRun = &RecordRun;
+        m_device.drawRun = &RecordRun;
+        m_onDevice.emplace(m_device);
         ResetPSTextOutput();
         SetTextOutputSuppressed(false);
     }
     void TearDown() override
     {
-        ResetTextDrawCallbacks();
+        m_onDevice.reset();
         ResetPSTextOutput();
         SetTextOutputSuppressed(false);
         lc::SetFontCharsetLookup(nullptr);
@@ -185,6 +186,8 @@ protected:
     }
 
     ComposeFixture f;
+    TextDrawDevice m_device = NoTextDrawDevice();
+    std::optional<ScopedTextDrawDevice> m_onDevice;   // for the line output called alone
 };
 
 // ---- runs ----
@@ -298,7 +301,7 @@ TEST_F(LineOutputTest, ARuleAboveIsDrawnOnTheFirstLineOfItsParagraphOnly)
     ASSERT_GE(f.BlockLines(0).size(), 3u);
     SEGMENT seg = f.BlockObject(0);
     const ShortRect everything{-32000, -32000, 32000, 32000};
-    ASSERT_EQ(DrawTextBlockLines(&seg, &everything, f.Story(), 1), lc::kNoErr);
+    ASSERT_EQ(DrawTextBlockLines(&seg, &everything, f.Story(), 1, m_device), lc::kNoErr);
     ASSERT_EQ(g_objects.size(), 1u);
     const ShortPoint start = g_objects[0].line.start;
     EXPECT_EQ(start.v, 1440) << "the top of the first line's interval";
@@ -322,7 +325,7 @@ TEST_F(LineOutputTest, SpaceBetweenParagraphsDoesNotHideTheNextParagraphsRuleAbo
     ASSERT_TRUE(spaceRecord) << f.Dump();
     SEGMENT seg = f.BlockObject(0);
     const ShortRect everything{-32000, -32000, 32000, 32000};
-    ASSERT_EQ(DrawTextBlockLines(&seg, &everything, f.Story(), 1), lc::kNoErr);
+    ASSERT_EQ(DrawTextBlockLines(&seg, &everything, f.Story(), 1, m_device), lc::kNoErr);
     EXPECT_EQ(g_objects.size(), 2u) << "one rule above each paragraph\n" << f.Dump();
 }
 
@@ -388,7 +391,7 @@ TEST_F(LineOutputTest, ALeaderRunsFromTheTextBeforeTheTabToTheNextPieceInItsType
     ASSERT_EQ((lines[1].flagsA & kLineATabMask) >> kLineATabShift, 1) << "placed by stop 1";
     SEGMENT seg = f.BlockObject(0);
     const ShortRect everything{-32000, -32000, 32000, 32000};
-    ASSERT_EQ(DrawTextBlockLines(&seg, &everything, f.Story(), 1), lc::kNoErr);
+    ASSERT_EQ(DrawTextBlockLines(&seg, &everything, f.Story(), 1, m_device), lc::kNoErr);
     std::vector<DrawnRun> dots;
     std::vector<DrawnRun> text;
     for (const DrawnRun& r : g_runs)
@@ -513,7 +516,7 @@ TEST_F(LineOutputTest, PostScriptDrawingInstallsItsWritersForOneBlock)
     ASSERT_EQ(DrawTextBlockPS(&seg, &everything), lc::kNoErr);
     EXPECT_FALSE(g_psRuns.empty()) << "the runs went to the PostScript writer";
     EXPECT_TRUE(g_runs.empty()) << "not to the screen's";
-    EXPECT_EQ(CurrentTextDrawCallbacks().drawRun, &RecordRun) << "the screen pair is back";
+    EXPECT_EQ(CurrentTextDrawDevice().drawRun, &RecordRun) << "the device before it is back";
     EXPECT_FALSE(IsPSTextOutput());
 }
 

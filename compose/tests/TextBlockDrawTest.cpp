@@ -51,10 +51,6 @@ protected:
         const ViewServices* registered = nullptr;
         ASSERT_EQ(GetServices(&registered), lc::kNoErr);
         ViewServices view = *registered;
-        view.drawGreekBar = [](const ShortRect* r, std::int16_t) {
-            g_view.greekBars.push_back(*r);
-        };
-        view.highlightDeviceRect = [](const ShortRect* r) { g_view.highlights.push_back(*r); };
         view.invalidateDeviceRect = [](const ShortRect* r) { g_view.invalidated.push_back(*r); };
         view.checkRedrawInterrupt = [] {
             const std::int32_t poll = g_view.polls++;
@@ -67,10 +63,15 @@ protected:
         };
         ASSERT_EQ(RegisterServices(view), lc::kNoErr);
         ASSERT_EQ(RegisterServices(servicetest::QuietStoryEditor()), lc::kNoErr);
-        ResetTextDrawCallbacks();
-        CurrentTextDrawCallbacks().drawRun = &RecordRun;
+        device = NoTextDrawDevice();
+        device.drawRun = &RecordRun;
+        device.drawGreekBar = [](const ShortRect* r, std::int16_t) {
+            g_view.greekBars.push_back(*r);
+        };
+        device.highlightDeviceRect = [](const ShortRect* r) {
+            g_view.highlights.push_back(*r);
+        };
     }
-    void TearDown() override { ResetTextDrawCallbacks(); }
 
     void SetGreekThreshold(std::uint16_t threshold)
     {
@@ -99,10 +100,11 @@ protected:
     lc::ErrCode DrawBlock(std::int32_t index, const ShortRect& clip, std::int16_t forced = 0)
     {
         SEGMENT seg = f.BlockObject(index);
-        return DrawTextBlockLines(&seg, &clip, f.Story(), forced);
+        return DrawTextBlockLines(&seg, &clip, f.Story(), forced, device);
     }
 
     ComposeFixture f;
+    TextDrawDevice device{};   // records what the walk draws
     const ShortRect kEverything{-32000, -32000, 32000, 32000};
 };
 
@@ -266,7 +268,7 @@ TEST_F(TextBlockDrawTest, ALineWithAnInlineGraphicIsImagedBelowTheThresholdAndDr
     ASSERT_NE(lines[0].flagsB & kLineBInlineGraphic, 0) << f.Dump();
 
     g_anchored.clear();
-    CurrentTextDrawCallbacks().drawObject = [](SEGMENT* object) {
+    device.drawObject = [](SEGMENT* object) {
         g_anchored.push_back(*object);
         return lc::kNoErr;
     };
@@ -275,7 +277,7 @@ TEST_F(TextBlockDrawTest, ALineWithAnInlineGraphicIsImagedBelowTheThresholdAndDr
     SEGMENT seg = f.BlockObject(0);
     const std::int16_t before = seg.text.inlineListId;
     EXPECT_EQ(before, -1);
-    ASSERT_EQ(DrawTextBlockLines(&seg, &kEverything, f.Story(), 0), lc::kNoErr);
+    ASSERT_EQ(DrawTextBlockLines(&seg, &kEverything, f.Story(), 0, device), lc::kNoErr);
     EXPECT_EQ(g_view.greekBars.size(), 1u) << "only the second line is greeked";
     EXPECT_GT(g_view.runsDrawn, 0) << "the first is imaged";
     ASSERT_EQ(g_anchored.size(), 1u);
@@ -294,7 +296,7 @@ TEST_F(TextBlockDrawTest, ALineWithAnInlineGraphicIsImagedBelowTheThresholdAndDr
     const SEGPOS where{noted, 0, 1};
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
-    ASSERT_EQ(InvalidateInlineAnchors(&moved, &where, &ctx, &box), lc::kNoErr);
+    ASSERT_EQ(InvalidateInlineAnchors(&moved, &where, &ctx, &box, device), lc::kNoErr);
     EXPECT_EQ(g_view.invalidated.size(), lines.size());
     ASSERT_EQ(g_anchored.size(), 1u);
     EXPECT_EQ(g_anchored[0].flags & 0x0900, 0x0900);
@@ -315,7 +317,7 @@ protected:
     {
         for (std::int32_t i = 0; i < blocks; ++i) {
             SEGMENT seg = f.BlockObject(i);
-            ASSERT_EQ(DrawTextBlock(&seg, &kEverything), lc::kNoErr) << "block " << i;
+            ASSERT_EQ(DrawTextBlock(&seg, &kEverything, device), lc::kNoErr) << "block " << i;
         }
     }
 };
@@ -380,17 +382,13 @@ TEST_F(TextBlockDrawTest, ABlockWhoseStoryIsInAStoryWindowShowsItsPlaceholder)
     TenParagraphs();
     static int placeholders = 0;
     placeholders = 0;
-    const ViewServices* registered = nullptr;
-    ASSERT_EQ(GetServices(&registered), lc::kNoErr);
-    ViewServices view = *registered;
-    view.drawTextPlaceholder = [](const SEGMENT*) { ++placeholders; };
-    ASSERT_EQ(RegisterServices(view), lc::kNoErr);
+    device.drawTextPlaceholder = [](const SEGMENT*) { ++placeholders; };
     StoryEditorServices editor = servicetest::QuietStoryEditor();
     editor.isStoryEditorActive = [] { return true; };
     ASSERT_EQ(RegisterServices(editor), lc::kNoErr);
     ASSERT_EQ(SetStoryStateBits(f.Story(), 1, 0, 1), lc::kNoErr);
     SEGMENT seg = f.BlockObject(0);
-    ASSERT_EQ(DrawTextBlock(&seg, &kEverything), lc::kNoErr);
+    ASSERT_EQ(DrawTextBlock(&seg, &kEverything, device), lc::kNoErr);
     EXPECT_EQ(placeholders, 1);
     EXPECT_TRUE(g_view.greekBars.empty());
     EXPECT_EQ(g_view.runsDrawn, 0);

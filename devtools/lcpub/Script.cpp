@@ -105,6 +105,11 @@ bool ParseShape(const std::vector<std::string>& words, ScriptCommand* command,
         }
         const std::size_t eq = word.find('=');
         const std::string name = word.substr(0, eq);
+        if (name == "colour" && eq != std::string::npos && eq + 1 < word.size() &&
+            !ParseNumber(word.substr(eq + 1))) {
+            command->shapeColourName = word.substr(eq + 1);
+            continue;
+        }
         const std::optional<double> v =
             eq == std::string::npos ? std::nullopt : ParseNumber(word.substr(eq + 1));
         if (std::find(std::begin(kOptions), std::end(kOptions), name) == std::end(kOptions) ||
@@ -114,6 +119,53 @@ bool ParseShape(const std::vector<std::string>& words, ScriptCommand* command,
             return false;
         }
         command->shapeOptions.emplace_back(name, *v);
+    }
+    return true;
+}
+
+// The operands of a colour command: NAME cmyk C M Y K | NAME rgb R G B | NAME lab L A B.
+bool ParseColour(const std::vector<std::string>& words, ScriptCommand* command,
+                 std::string* message)
+{
+    struct Model {
+        const char* word;
+        std::size_t values;
+        double low[4];
+        double high[4];
+    };
+    static const Model kModels[] = {
+        {"cmyk", 4, {0, 0, 0, 0}, {100, 100, 100, 100}},
+        {"rgb", 3, {0, 0, 0}, {255, 255, 255}},
+        {"lab", 3, {0, -128, -128}, {100, 127, 127}},
+    };
+    const char* form = "expected colour NAME cmyk C M Y K | rgb R G B | lab L A B";
+    if (words.size() < 3) {
+        *message = form;
+        return false;
+    }
+    const Model* model = nullptr;
+    for (const Model& m : kModels)
+        if (words[2] == m.word)
+            model = &m;
+    if (!model || words.size() != 3 + model->values) {
+        *message = form;
+        return false;
+    }
+    if (words[1].empty() || words[1].size() > 31) {
+        *message = "a colour name has 1 to 31 characters: " + words[1];
+        return false;
+    }
+    command->colourName = words[1];
+    command->colourModel = model->word;
+    for (std::size_t i = 0; i < model->values; ++i) {
+        const std::optional<double> v = ParseNumber(words[3 + i]);
+        if (!v || *v < model->low[i] || *v > model->high[i]) {
+            *message = "a " + std::string(model->word) + " value must be a number from " +
+                       std::to_string(static_cast<int>(model->low[i])) + " to " +
+                       std::to_string(static_cast<int>(model->high[i])) + ": " + words[3 + i];
+            return false;
+        }
+        command->colourValues[i] = *v;
     }
     return true;
 }
@@ -215,6 +267,10 @@ bool ParseCommand(const std::vector<std::string>& words, ScriptCommand* command,
         command->verb = ScriptVerb::Shape;
         return ParseShape(words, command, message);
     }
+    if (verb == "colour") {
+        command->verb = ScriptVerb::Colour;
+        return ParseColour(words, command, message);
+    }
     if (verb == "render") {
         command->verb = ScriptVerb::Render;
         if (operands < 1 || operands > 2)
@@ -236,7 +292,7 @@ bool ParseCommand(const std::vector<std::string>& words, ScriptCommand* command,
         return true;
     }
     *message = "unknown command " + verb +
-               " (new, open, save, saveas, revert, close, box, place, list, shape, render)";
+                " (new, open, save, saveas, revert, close, box, place, list, shape, colour, render)";
     return false;
 }
 

@@ -17,9 +17,13 @@
 //                               a drawn object on the current page: KIND box, rbox (rounded),
 //                               ellipse, polygon or line, its bounds in points from the page's
 //                               top left corner (a line runs from X Y to X+W Y+H); options
-//                               weight=PT, style=N (line style), fill=N, colour=N, tint=PERCENT,
+//                               weight=PT, style=N (line style), fill=N, colour=N or
+//                               colour=NAME (a colour of the publication), tint=PERCENT,
 //                               corner=N (1-5), sides=N and inset=PERCENT (polygons: a star with
 //                               an inset), mask (the object clips the object drawn just before it)
+//   colour NAME cmyk C M Y K    a colour of the publication defined by its inks in percent
+//   colour NAME rgb R G B       ... by red, green and blue, 0-255
+//   colour NAME lab L A B       ... by L* (0-100), a* and b* (-128 to 127)
 //   render PATH [PERCENT]       the current page drawn as the publication window shows it, at
 //                               PERCENT (25-800, default 100), written to PATH as a PNG image
 //
@@ -37,7 +41,8 @@
 #include <utility>
 #include <vector>
 
-enum class ScriptVerb { New, Open, Save, SaveAs, Revert, Close, Box, Place, List, Shape, Render };
+enum class ScriptVerb { New, Open, Save, SaveAs, Revert, Close, Box, Place, List, Shape, Render,
+                        Colour };
 
 // The answer a question gets; None: the script gives none, and the command fails when the
 // question is asked.
@@ -56,6 +61,11 @@ struct ScriptCommand {
     std::string shapeKind;
     double shapeBounds[4] = {0, 0, 0, 0};
     std::vector<std::pair<std::string, double>> shapeOptions;   // "mask" has the value 1
+    std::string shapeColourName;  // shape: colour=NAME; empty for none
+    // colour: the name, the model word (cmyk, rgb, lab) and its three or four values.
+    std::string colourName;
+    std::string colourModel;
+    double colourValues[4] = {0, 0, 0, 0};
     std::int16_t percent = 100;
 };
 

@@ -18,9 +18,12 @@
 #include "store/StorageCallbacks.h"
 #include "store/services/ServiceRegistry.h"
 
+#include "color/ColorConvert.h"
+#include "color/ColorList.h"
 #include "color/ColorRecords.h"
 #include "compose/ComposedRecords.h"
 #include "compose/Recompose.h"
+#include "text/NameList.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
 #include "tools/Autoflow.h"
@@ -37,6 +40,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -234,6 +238,7 @@ bool Session::Run(const ScriptCommand& command)
     case ScriptVerb::Place: return RunPlace(command);
     case ScriptVerb::Shape: return RunShape(command);
     case ScriptVerb::Render: return RunRender(command);
+    case ScriptVerb::Colour: return RunColour(command);
     case ScriptVerb::List: RunList(); return true;
     }
     return Failed(command, "not a command");
@@ -490,14 +495,16 @@ std::uint8_t KindOfShape(const std::string& word)
 }
 
 // Sets the stroke, fill, colour and outline options of a new object.
-void ApplyShapeOptions(const ScriptCommand& command, SEGMENT* seg)
+void ApplyShapeOptions(const ScriptCommand& command, SEGMENT* seg, std::int32_t namedColour)
 {
     const std::uint8_t kind = GetSegKind(*seg);
     auto byteOption = [&](const char* name, std::uint8_t otherwise) {
         return static_cast<std::uint8_t>(std::min(255.0, OptionOf(command, name, otherwise)));
     };
-    if (HasOption(command, "colour"))
-        seg->attr4 = static_cast<std::uint16_t>(OptionOf(command, "colour", 0));
+    const bool coloured = HasOption(command, "colour") || namedColour >= 0;
+    if (coloured)
+        seg->attr4 = static_cast<std::uint16_t>(
+            namedColour >= 0 ? namedColour : OptionOf(command, "colour", 0));
     if (HasOption(command, "tint"))
         seg->attr224 = static_cast<std::uint16_t>(std::min(100.0, OptionOf(command, "tint", 100)));
     const bool weighted = HasOption(command, "weight");
@@ -517,7 +524,7 @@ void ApplyShapeOptions(const ScriptCommand& command, SEGMENT* seg)
             seg->box.strokeWeight = weight;
         if (command.shapeKind == "rbox")
             seg->box.corner = byteOption("corner", 3);
-        if (HasOption(command, "colour"))
+        if (coloured)
             seg->box.attr40 = seg->attr4;
         break;
     case kSegKindPolygon:
@@ -528,7 +535,7 @@ void ApplyShapeOptions(const ScriptCommand& command, SEGMENT* seg)
         seg->polygon.outlineSelector = 0;
         seg->polygon.outline64 = byteOption("sides", 5);
         seg->polygon.outline65 = byteOption("inset", 0);
-        if (HasOption(command, "colour"))
+        if (coloured)
             seg->polygon.attr40 = seg->attr4;
         break;
     default:
@@ -554,10 +561,89 @@ lc::ErrCode MaskPreviousObject(HSTORELIST list, std::int32_t maskIndex, std::int
 
 }  // namespace
 
+namespace {
+
+// The index of the current publication's colour of that name, -1 when it has none.
+std::int32_t ColourNamed(const std::string& name)
+{
+    const HSTORELIST index = CurrentPub().tempListHandles[kTempColorArray];
+    bool found = false;
+    std::int32_t value = -1;
+    if (!index || FindNameValue(index, name.c_str(), &found, &value) != lc::kNoErr || !found)
+        return -1;
+    return value;
+}
+
+// The record a colour command defines.
+ColorRecord DefinedColour(const ScriptCommand& command)
+{
+    ColorRecord r{};
+    std::memcpy(r.name, command.colourName.data(),
+                std::min(command.colourName.size(), sizeof r.name - 1));
+    const double* v = command.colourValues;
+    const auto byte = [](double x) { return static_cast<std::uint8_t>(std::lround(x)); };
+    if (command.colourModel == "cmyk") {
+        r.model = kColorModelCmyk;
+        r.flags = static_cast<std::uint16_t>(kColorKindProcess << kColorKindShift);
+        for (int i = 0; i < 4; ++i) {
+            const auto c = static_cast<std::uint16_t>(std::lround(v[i] * 65535.0 / 100.0));
+            std::memcpy(r.components + 2 * i, &c, sizeof c);
+            r.definitionCmyk[i] = c;
+        }
+    } else if (command.colourModel == "rgb") {
+        r.model = kColorModelRgb;
+        for (int i = 0; i < 3; ++i)
+            r.components[i] = byte(v[i]);
+    } else {
+        r.model = kColorModelLab;
+        r.components[0] = byte(v[0] * 255.0 / 100.0);
+        r.components[1] = byte(v[1] + 128.0);
+        r.components[2] = byte(v[2] + 128.0);
+    }
+    return r;
+}
+
+}  // namespace
+
+bool Session::RunColour(const ScriptCommand& command)
+{
+    if (!PubOpen())
+        return Failed(command, "no publication is open");
+    const DocumentState& state = CurrentPub();
+    NameList names{};
+    names.list = state.tempListHandles[kTempColorArray];
+    if (!state.colors || !names.list)
+        return Failed(command, "the publication's colour list is not open");
+    ColorRecord r = DefinedColour(command);
+    std::int32_t index = ColourNamed(command.colourName);
+    ColorRecord stored{};
+    if (index < 0) {
+        // A new colour gets its colour-engine entry and the values the engine works out.
+        if (!Checked(command, ConvertNewColor(&r, state.inks)) ||
+            !Checked(command, AddNamedColor(state.colors, state.inks, &names, r, false)))
+            return false;
+        index = ColourNamed(command.colourName);
+    }
+    if (index < 0 || FSReadBytes(state.colors, index, 1, &stored) != lc::kNoErr)
+        return Failed(command, "the colour is not in the list");
+    if (!ColorsEqual(stored, r))
+        return Failed(command, "the publication has a colour of that name defined otherwise");
+    std::uint32_t rgb = 0;
+    if (!Checked(command, GetColorRGB(static_cast<std::int16_t>(index), 100, &rgb)))
+        return false;
+    m_out << "  colour: " << command.colourName << " is colour " << index << ", screen "
+          << (rgb & 0xFF) << ' ' << ((rgb >> 8) & 0xFF) << ' ' << ((rgb >> 16) & 0xFF) << '\n';
+    return true;
+}
+
 bool Session::RunShape(const ScriptCommand& command)
 {
     if (!PubOpen())
         return Failed(command, "no publication is open");
+    std::int32_t colour = -1;
+    if (!command.shapeColourName.empty() &&
+        (colour = ColourNamed(command.shapeColourName)) < 0)
+        return Failed(command, "the publication has no colour " + command.shapeColourName);
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
     // From the top left corner of the first page on show.
@@ -577,7 +663,7 @@ bool Session::RunShape(const ScriptCommand& command)
     SEGMENT* seg = nullptr;
     if (!Checked(command, NewSegmentRecord(&ctx, 0, kind, &bounds, &seg)))
         return false;
-    ApplyShapeOptions(command, seg);
+    ApplyShapeOptions(command, seg, colour);
     const std::int32_t key = seg->key;
     const std::int32_t index = FSCurrentIndex(ctx.pageObjects);
     lc::ErrCode err = MarkListDirty(ctx.pageObjects);

@@ -58,6 +58,7 @@ private:
     bool RunPlace(const ScriptCommand& command);
     bool RunShape(const ScriptCommand& command);
     bool RunRender(const ScriptCommand& command);
+    bool RunColour(const ScriptCommand& command);
     void RunList();
     // Says what the current publication is now: its file (or untitled) and pages.
     void TellCurrent(const char* verb);

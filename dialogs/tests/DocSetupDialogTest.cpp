@@ -282,6 +282,36 @@ TEST_F(DocSetupDialogTest, TheLimitsThemselvesAreTaken)
     EXPECT_EQ(m_record.sizeEntry, 0);
 }
 
+// The target resolution is a field with a pop-up: a resolution the list does not hold, typed
+// key by key into it, is the one OK stores; one below 72 is refused.
+TEST_F(DocSetupDialogTest, ATypedResolutionOutsideTheListIsTaken)
+{
+    const auto typeKeys = [](HWND dialog, const char* text) {
+        SetFocus(GetDlgItem(dialog, kSetupItemResolution));
+        Pump();
+        const HWND field = GetFocus();
+        SendMessageA(field, EM_SETSEL, 0, -1);
+        for (const char* c = text; *c != '\0'; ++c)
+            SendMessageA(field, WM_CHAR, static_cast<WPARAM>(*c), 0);
+        Pump();
+    };
+    m_setup = Letter();
+    std::vector<std::string> alerts;
+    std::string shown;
+    ASSERT_TRUE(Run(
+        [&](HWND dialog) {
+            typeKeys(dialog, "71");
+            Click(dialog, IDOK);
+            typeKeys(dialog, "1750");
+            shown = ItemText(dialog, kSetupItemResolution);
+            Click(dialog, IDOK);
+        },
+        1, &alerts));
+    EXPECT_EQ(alerts, std::vector<std::string>{"8501:5278"});
+    EXPECT_EQ(shown, "1750");
+    EXPECT_EQ(m_record.resolution, 1750);
+}
+
 TEST_F(DocSetupDialogTest, TurningThePageSwapsItsSides)
 {
     struct Case {

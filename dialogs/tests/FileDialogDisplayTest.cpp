@@ -1,8 +1,8 @@
 // File > Save as and File > Open of lc65k as a person works them on a private X server
 // (Xvfb), with keys only: Save as "brochure" writes brochure.G65 beside the publication, and
 // the open dialog lists the folder, a row of it chosen with the arrows, and opens it. And the
-// same two dialogs answered by lcdrive's "answer file", headless. (The saved publication's
-// window keeps its old title until the publication window list retitles it.)
+// same two dialogs answered by lcdrive's "answer file", headless. The saved publication's
+// window takes its new name.
 #include "platform/base/tests/TestPaths.h"
 #include "platform/win/tests/XvfbSession.h"
 
@@ -84,6 +84,17 @@ protected:
         ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
     }
 
+    // lcdrive running `script` headless, with the publication `pub` named on the command line.
+    CommandResult DriveHeadless(const std::string& script, const fs::path& pub) const
+    {
+        const fs::path file = root / "drive.script";
+        std::ofstream(file) << script;
+        std::vector<std::string> env = Env();
+        env.emplace_back("DISPLAY=");
+        return RunCommand({lc::testpaths::Program("lcdrive"), file.string(), "--", pub.string()},
+                          env, 30000);
+    }
+
     // ---- On the display ----
     // The pointer over `window`: the server gives the keys to the window under it.
     bool PointAt(::Window window) const
@@ -143,7 +154,7 @@ TEST_F(FileDialogDisplayTest, SaveAsWritesTheTypedNameAndOpenListsTheFolderAndOp
 
     // File > Open: Shift+Tab from the name field reaches the folder's list, whose rows are
     // "..", brochure.G65 and start.G65; the third row chosen with Down fills the field, and
-    // Return opens it beside the publication now saved as brochure.G65.
+    // Return opens it beside the publication now saved as brochure.G65, its window so titled.
     ASSERT_TRUE(PointAt(main));
     ASSERT_TRUE(x.Keys({"F10", "o"}));
     const ::Window open = x.WaitForWindow("^출판물 열기$", 10000);
@@ -154,8 +165,9 @@ TEST_F(FileDialogDisplayTest, SaveAsWritesTheTypedNameAndOpenListsTheFolderAndOp
     ASSERT_TRUE(WaitForText(open, "start.G65", 5000)) << x.PublishedText(open);
     ASSERT_TRUE(x.Keys({"Return"}));
     ASSERT_TRUE(WaitGone("^출판물 열기$", 10000)) << x.WindowTree() << Log();
-    EXPECT_TRUE(WaitUntil(10000, [&] { return Count(x.PublishedText(main), "start.G65") == 2; }))
+    ASSERT_TRUE(WaitUntil(10000, [&] { return Count(x.PublishedText(main), "start.G65") > 0; }))
         << x.PublishedText(main) << Log();
+    EXPECT_TRUE(WaitForText(main, "brochure.G65", 5000)) << x.PublishedText(main) << Log();
 }
 
 TEST_F(FileDialogDisplayTest, LcdrivesFileAnswersWorkSaveAsAndOpen)
@@ -163,24 +175,43 @@ TEST_F(FileDialogDisplayTest, LcdrivesFileAnswersWorkSaveAsAndOpen)
     const fs::path files = root / "files";
     MakePublication(files / "start.G65");
     ASSERT_FALSE(HasFatalFailure());
-    const fs::path script = root / "drive.script";
-    std::ofstream(script) << "answer file " << (files / "brochure").string() << "\n"
-                          << "command 519\n"
-                          << "answer file " << (files / "start.G65").string() << "\n"
-                          << "command 514\n"
-                          << "windows\n"
-                          << "quit\n";
-    std::vector<std::string> env = Env();
-    env.emplace_back("DISPLAY=");
-    const CommandResult run = RunCommand({lc::testpaths::Program("lcdrive"), script.string(), "--",
-                                          (files / "start.G65").string()},
-                                         env, 30000);
+    const CommandResult run = DriveHeadless("answer file " + (files / "brochure").string() +
+                                            "\ncommand 519\n"
+                                            "answer file " + (files / "start.G65").string() +
+                                            "\ncommand 514\n"
+                                            "windows\n"
+                                            "quit\n",
+                                            files / "start.G65");
     ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
     EXPECT_TRUE(fs::exists(files / "brochure.G65")) << run.output << run.errors;
-    // Two publication windows then: the one saved as brochure.G65 and start.G65 opened again.
+    // Two publication windows then: the one saved as brochure.G65, so titled, and start.G65
+    // opened again.
     const std::size_t listed = run.output.rfind("> windows");
     ASSERT_NE(listed, std::string::npos) << run.output;
-    EXPECT_EQ(Count(run.output.substr(listed), "\"start.G65\""), 2) << run.output << run.errors;
+    EXPECT_EQ(Count(run.output.substr(listed), "\"brochure.G65\""), 1) << run.output << run.errors;
+    EXPECT_EQ(Count(run.output.substr(listed), "\"start.G65\""), 1) << run.output << run.errors;
+}
+
+// With the last publication closed, the application's defaults are current again and Open
+// makes its publication in them as at start-up.
+TEST_F(FileDialogDisplayTest, OpenAfterTheLastPublicationClosedOpensIt)
+{
+    const fs::path files = root / "files";
+    MakePublication(files / "start.G65");
+    ASSERT_FALSE(HasFatalFailure());
+    const CommandResult run = DriveHeadless("command 517\n"
+                                            "windows\n"
+                                            "answer file " + (files / "start.G65").string() +
+                                            "\ncommand 514\n"
+                                            "windows\n"
+                                            "quit\n",
+                                            files / "start.G65");
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+    const std::size_t closed = run.output.find("> windows");
+    const std::size_t opened = run.output.rfind("> windows");
+    ASSERT_NE(closed, opened) << run.output;
+    EXPECT_EQ(Count(run.output.substr(closed, opened - closed), "\"start.G65\""), 0) << run.output;
+    EXPECT_EQ(Count(run.output.substr(opened), "\"start.G65\""), 1) << run.output << run.errors;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The default frame options, hyphenation and six-way choice dialogs worked as a user would:
 // values stored only on OK, out-of-range values refused with their field alerts while the
 // dialog stays open, and OK waiting for a choice.
+#include "dialogs/AddWordDialog.h"
 #include "dialogs/FrameOptions.h"
 #include "dialogs/SmallSettings.h"
 
+#include "app/framework/tests/TestLanguages.h"
 #include "dialogs/tests/SettingsDialogFixture.h"
 
 #include <gmock/gmock.h>
@@ -262,6 +264,84 @@ TEST_F(FrameOptionsDialogTest, TextContentLeavesTheAlignmentsAlone)
     EXPECT_TRUE(keepOff);
     EXPECT_EQ(m_record.opts.vAlign, kFrameOptMixed);
     EXPECT_EQ(m_record.opts.hAlign, 2);
+}
+
+// Add word (item 15) runs the add-word dialog on the language text is checked in (German); the
+// word typed goes into the user dictionary of the language chosen. No language, or a
+// dictionary that refuses the word, is reported with 8528 / 8529, and the hyphenation dialog
+// stays open either way.
+struct WordOp {
+    std::int16_t which, language;
+    std::string word;
+    std::int16_t mode;
+};
+std::vector<WordOp> g_wordOps;
+std::int16_t g_wordOpAnswer = 0;
+
+TEST_F(SmallSettingsTest, AddWordPutsTheWordTypedIntoTheChosenLanguagesDictionary)
+{
+    StoryEditorServices ling = popuptest::TestLanguages();
+    ling.defaultLingLanguage = [] { return std::int16_t{4}; };
+    ling.lingWordOp = [](std::int16_t which, std::int16_t language, const char* word,
+                         std::int32_t length, std::int16_t mode) {
+        g_wordOps.push_back({which, language, std::string(word, static_cast<std::size_t>(length)),
+                             mode});
+        return g_wordOpAnswer;
+    };
+    ASSERT_EQ(RegisterServices(ling), lc::kNoErr);
+    InstallAddWordDialog();
+    struct Case {
+        int pick;            // the language entry picked in the add-word dialog, -1 none
+        bool ok;             // OK, else Cancel
+        std::int16_t answer; // the dictionary's answer
+        std::vector<std::string> alerts;
+        std::int16_t language;   // the language the word went to, 0 none
+    };
+    const Case cases[] = {
+        {-1, true, 0, {}, 4},
+        {1, true, 0, {}, 1},
+        {-1, false, 0, {}, 0},
+        {0, true, 0, {"8528:8529"}, 0},
+        {-1, true, -1, {"8528:8529"}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pick " << c.pick << " ok " << c.ok);
+        g_wordOps.clear();
+        g_wordOpAnswer = c.answer;
+        HyphenationRecord record{1, 0, 240, kHyphenNoLimit};
+        std::string proposed;
+        std::vector<std::string> alerts;
+        bool stayed = false;
+        Drive([&](HWND dialog) {
+            Drive([&](HWND addWord) {
+                proposed = settingsdialogs::Shown(addWord, kAddWordItemLanguage);
+                if (c.pick >= 0)
+                    settingsdialogs::Pick(addWord, kAddWordItemLanguage, c.pick);
+                SetDlgItemTextA(addWord, kAddWordItemWord, "hy~phen");
+                Click(addWord, c.ok ? IDOK : IDCANCEL);
+            });
+            for (std::size_t i = 0; i < c.alerts.size(); ++i)
+                NoteAlert(&alerts);
+            Click(dialog, kHyphenAddWordItem);
+            stayed = Open(dialog);
+            Click(dialog, IDCANCEL);
+        });
+        EXPECT_EQ(RunDialog(&record, kHyphenationDialog), 0);
+        EXPECT_EQ(proposed, "German");
+        EXPECT_EQ(alerts, c.alerts);
+        EXPECT_TRUE(stayed);
+        if (c.language == 0) {
+            EXPECT_TRUE(g_wordOps.empty());
+        } else {
+            ASSERT_EQ(g_wordOps.size(), 1u);
+            EXPECT_EQ(g_wordOps[0].which, 1) << "the user dictionary";
+            EXPECT_EQ(g_wordOps[0].language, c.language);
+            EXPECT_EQ(g_wordOps[0].word, "hy~phen");
+            EXPECT_EQ(g_wordOps[0].mode, 1) << "added";
+        }
+    }
+    SetDialogProc(kAddWordDialog, nullptr);
+    UnregisterAllServices();
 }
 
 }  // namespace

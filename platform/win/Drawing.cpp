@@ -300,15 +300,17 @@ BOOL Polygon(HDC dc, const POINT* points, int count)
     std::vector<POINT> surface;
     for (int i = 0; i < count; ++i)
         surface.push_back(ToSurface(c, points[i]));
-    // The interior is scan converted like CreatePolygonRgn, so that a polygon and the region
-    // of the same points cover the same pixels.
+    // Without a pen the interior is scan converted like CreatePolygonRgn, so that a polygon
+    // and the region of the same points cover the same pixels; under a pen it is what lies
+    // inside the outline.
+    const PenInfo pen = PenOf(c);
     PatternSource fill;
     if (BrushPattern(c, &fill))
         FillRegionClipped(c,
                           PolygonRegion(surface.data(), count,
-                                        c.dc->state.polyFillMode == WINDING),
+                                        c.dc->state.polyFillMode == WINDING, pen.visible),
                           Rop3OfRop2(c.dc->state.rop2), fill);
-    StrokeFigure(c, surface, true, PenOf(c));
+    StrokeFigure(c, surface, true, pen);
     return TRUE;
 }
 

@@ -399,8 +399,12 @@ void BlitImage(const DeviceContext& dc, Target& target, SignedRect to, const Sou
                                         int w, int h);
 
 // ---- regions (Regions.cpp) ----
-// The pixels whose centres lie inside the polygon (device coordinates).
-[[nodiscard]] PixRegion PolygonRegion(const POINT* points, int count, bool winding);
+// The pixels whose centres lie inside the polygon (device coordinates). With insideOutline,
+// the pixels inside the outline a pen draws through the points: those whose centre lies
+// inside the polygon through the centres of the points' pixels, so that a fill under the
+// outline neither leaves a gap inside it nor shows beyond it.
+[[nodiscard]] PixRegion PolygonRegion(const POINT* points, int count, bool winding,
+                                      bool insideOutline = false);
 // A region in a DC's logical units, mapped to surface coordinates.
 [[nodiscard]] PixRegion MapRegionToSurface(const DcState& s, const PixRegion& region,
                                            const Target& target);

@@ -197,9 +197,10 @@ BOOL PolyPolygon(HDC dc, const POINT* points, const int* counts, int polygonCoun
     // The rings in surface points, cut to the visible box grown past the widest pen, so that
     // the cut edges never show.
     Pen* pen = nullptr;
-    const int penWidth = FindObject(s.pen, ObjectKind::Pen, &pen) == kNoErr
-                             ? ToDeviceWidth(s, std::max(pen->width, 1))
-                             : 1;
+    const bool penFound = FindObject(s.pen, ObjectKind::Pen, &pen) == kNoErr;
+    const int penWidth = penFound ? ToDeviceWidth(s, std::max(pen->width, 1)) : 1;
+    // Under a pen the fill is what lies inside the outlines, as Polygon fills.
+    const bool outlined = penFound && pen->style != PS_NULL;
     RECT box = c.target.clip.Box();
     const int margin = penWidth + 4;
     box = {box.left - margin, box.top - margin, box.right + margin, box.bottom + margin};
@@ -232,7 +233,7 @@ BOOL PolyPolygon(HDC dc, const POINT* points, const int* counts, int polygonCoun
         PixRegion area;
         for (const Ring& ring : rings) {
             PixRegion one = PolygonRegion(ring.surface.data(), static_cast<int>(ring.surface.size()),
-                                          winding);
+                                          winding, outlined);
             if (winding) {
                 area.Unite(one);
             } else {

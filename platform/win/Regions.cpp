@@ -116,12 +116,13 @@ RegionObject* RegionOrNull(HRGN region)
     return object;
 }
 
-// The spans of row `y` (pixel centres at y + 0.5) inside the polygon.
-void RowSpans(const POINT* points, int count, int y, bool winding,
+// The spans of row `y` inside the polygon: the pixels whose sample point (the pixel's
+// corner moved by `centre` both ways) lies inside it.
+void RowSpans(const POINT* points, int count, int y, bool winding, double centre,
               std::vector<std::pair<double, int>>& crossings, std::vector<pixman_box32_t>& out)
 {
     crossings.clear();
-    const double cy = y + 0.5;
+    const double cy = y + centre;
     for (int i = 0; i < count; ++i) {
         const POINT& a = points[i];
         const POINT& b = points[(i + 1) % count];
@@ -142,9 +143,9 @@ void RowSpans(const POINT* points, int count, int y, bool winding,
         const bool inside = winding ? wind != 0 : (wind & 1) != 0;
         if (!inside)
             continue;
-        // Pixels whose centre x + 0.5 lies in [xa, xb).
-        const int x0 = static_cast<int>(std::ceil(crossings[i].first - 0.5));
-        const int x1 = static_cast<int>(std::ceil(crossings[i + 1].first - 0.5));
+        // Pixels whose sample point x + centre lies in [xa, xb).
+        const int x0 = static_cast<int>(std::ceil(crossings[i].first - centre));
+        const int x1 = static_cast<int>(std::ceil(crossings[i + 1].first - centre));
         if (x1 > x0)
             out.push_back({x0, y, x1, y + 1});
     }
@@ -152,7 +153,7 @@ void RowSpans(const POINT* points, int count, int y, bool winding,
 
 }  // namespace
 
-PixRegion PolygonRegion(const POINT* points, int count, bool winding)
+PixRegion PolygonRegion(const POINT* points, int count, bool winding, bool insideOutline)
 {
     PixRegion result;
     if (count < 3)
@@ -164,8 +165,11 @@ PixRegion PolygonRegion(const POINT* points, int count, bool winding)
     }
     std::vector<std::pair<double, int>> crossings;
     std::vector<pixman_box32_t> boxes;
+    // A point's pixel has its centre half a pixel further on: sampling the pixels at their
+    // corners is sampling their centres against the polygon through the points' pixels.
+    const double centre = insideOutline ? 0.0 : 0.5;
     for (int y = top; y < bottom; ++y)
-        RowSpans(points, count, y, winding, crossings, boxes);
+        RowSpans(points, count, y, winding, centre, crossings, boxes);
     // Spans of one row may overlap under the winding rule; pixman merges them while it
     // builds the region.
     if (!boxes.empty()) {

@@ -7,6 +7,7 @@
 #include "platform/base/tests/TestPaths.h"
 #include "platform/resources/ResourceFormat.h"
 #include "platform/resources/Resources.h"
+#include "platform/resources/Templates.h"
 
 #include <gtest/gtest.h>
 
@@ -338,6 +339,37 @@ TEST_F(KoreanPack, TablesHaveTheSizesTheirReadersIndex)
         } else {
             EXPECT_GE(data.size(), c.size);
         }
+    }
+}
+
+// The pop-ups whose field takes typed values (sizes, leading, set width, tints, the grid, the
+// resolutions) are editable drop-downs in their dialogs: a drop-down list would take no text.
+TEST_F(KoreanPack, PopupsThatTakeTypedValuesAreEditableFields)
+{
+    constexpr std::uint16_t kDialogType = 5;
+    constexpr std::uint32_t kComboTypeMask = 0x3, kEditableDropDown = 0x2;
+    struct Field {
+        std::uint16_t dialog;
+        std::uint16_t item;
+        const char* what;
+    };
+    const Field fields[] = {
+        {8, 4, "type size"},          {8, 6, "leading"},         {8, 8, "set width"},
+        {8, 26, "tint"},              {55, 4, "leading"},        {50, 6, "upper rule's tint"},
+        {50, 10, "lower rule's tint"}, {51, 6, "grid size"},     {68, 5, "story size"},
+        {68, 7, "image resolution"},  {30, 10, "target resolution"},
+    };
+    for (const Field& f : fields) {
+        SCOPED_TRACE(testing::Message() << "dialog " << f.dialog << " item " << f.item << ", "
+                                        << f.what);
+        const std::vector<std::uint8_t> bytes = Data(kDialogType, f.dialog);
+        lc::DialogTemplate dialog;
+        ASSERT_EQ(lc::ParseDialogTemplate(bytes.data(), bytes.size(), &dialog), lc::kNoErr);
+        const auto item = std::find_if(dialog.items.begin(), dialog.items.end(),
+                                       [&](const lc::DialogTemplateItem& i) { return i.id == f.item; });
+        ASSERT_NE(item, dialog.items.end());
+        EXPECT_EQ(item->className, "COMBOBOX");
+        EXPECT_EQ(item->style & kComboTypeMask, kEditableDropDown);
     }
 }
 

@@ -100,14 +100,8 @@ struct ViewServices {
     //   later (no erase); nothing without a window.
     // - pageToDevicePoint / deviceToPagePoint: a point through the current view transform;
     //   pageToDeviceLengthY, deviceToPageLengthX / Y: lengths (no origin).
-    // - drawGreekBar: the grey bar of a greeked line over its device rectangle, at the device
-    //   baseline y; highlightDeviceRect: the highlight over a device rectangle.
-    // - drawTextPlaceholder: what a text block shows while its story is open in a story
-    //   editor window, over the block's bounds.
-    // - prepareTextOutput: the current output device context (0: none) made ready for text
-    //   (transparent background, baseline alignment).
-    // - resetTextDrawState: the screen run drawer forgets its last colour and font, and the
-    //   text colour is black at 100 % until a run sets its own.
+    // What a text block puts on its output goes through the drawing device its caller hands
+    // (compose/TextDrawCallbacks.h), not through this table.
     std::int16_t (*checkRedrawInterrupt)();
     void (*invalidateDeviceRect)(const ShortRect* deviceRect);
     void (*pageToDevicePoint)(const ShortPoint* page, ShortPoint* device);
@@ -115,11 +109,6 @@ struct ViewServices {
     std::int32_t (*pageToDeviceLengthY)(std::int32_t length);
     std::int32_t (*deviceToPageLengthX)(std::int32_t length);
     std::int32_t (*deviceToPageLengthY)(std::int32_t length);
-    void (*drawGreekBar)(const ShortRect* deviceRect, std::int16_t baseline);
-    void (*highlightDeviceRect)(const ShortRect* deviceRect);
-    void (*drawTextPlaceholder)(const SEGMENT* textBlock);
-    HDC (*prepareTextOutput)();
-    void (*resetTextDrawState)();
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const ViewServices& table);

@@ -9,7 +9,6 @@
 #include "compose/FontCache.h"
 #include "compose/FontObjects.h"
 #include "compose/LineImage.h"
-#include "compose/TextDrawCallbacks.h"
 #include "compose/tests/FontFixture.h"
 
 #include "platform/win/Fonts.h"
@@ -508,15 +507,6 @@ TEST(ScreenRunMethodChoice, TakesTheFirstMethodThatFits)
         f.pixelHeight = c.height;
         EXPECT_EQ(ChooseScreenRunMethod(t, f, c.vertical, c.printing, c.rasteriser), c.method);
     }
-}
-
-TEST_F(ScreenTextTest, InstallMakesTheScreenPairCurrent)
-{
-    ResetTextDrawCallbacks();
-    InstallScreenTextDrawers();
-    EXPECT_EQ(CurrentTextDrawCallbacks().drawRun, &DrawScreenRun);
-    EXPECT_EQ(CurrentTextDrawCallbacks().drawObject, &DrawScreenAnchoredObject);
-    ResetTextDrawCallbacks();
 }
 
 // A drawer kept across runs selects each run's font once and is restored at the end.

@@ -3,6 +3,7 @@
 #include "view/TextBlockServices.h"
 
 #include "view/DrawDC.h"
+#include "view/ScreenText.h"
 #include "view/ViewTransform.h"
 
 #include "store/Segment.h"
@@ -34,11 +35,18 @@ TEST(TextBlockServices, EveryTextEntryOfTheViewTableIsSet)
     EXPECT_NE(table.pageToDeviceLengthY, nullptr);
     EXPECT_NE(table.deviceToPageLengthX, nullptr);
     EXPECT_NE(table.deviceToPageLengthY, nullptr);
-    EXPECT_NE(table.drawGreekBar, nullptr);
-    EXPECT_NE(table.highlightDeviceRect, nullptr);
-    EXPECT_NE(table.drawTextPlaceholder, nullptr);
-    EXPECT_NE(table.prepareTextOutput, nullptr);
-    EXPECT_NE(table.resetTextDrawState, nullptr);
+}
+
+TEST(TextBlockServices, TheScreenDeviceDrawsWithTheScreenDrawers)
+{
+    const TextDrawDevice device = ScreenTextDevice();
+    EXPECT_EQ(device.drawRun, &DrawScreenRun);
+    EXPECT_EQ(device.drawObject, &DrawScreenAnchoredObject);
+    EXPECT_NE(device.drawGreekBar, nullptr);
+    EXPECT_NE(device.highlightDeviceRect, nullptr);
+    EXPECT_NE(device.drawTextPlaceholder, nullptr);
+    EXPECT_NE(device.prepareTextOutput, nullptr);
+    EXPECT_NE(device.resetTextDrawState, nullptr);
 }
 
 TEST(TextBlockServices, TheGreyBarRestsOnTheBaselineAThirdOfTheLineHigh)
@@ -47,8 +55,7 @@ TEST(TextBlockServices, TheGreyBarRestsOnTheBaselineAThirdOfTheLineHigh)
     EXPECT_EQ(GreekBarRect({10, 100, 200, 102}, 101), (ShortRect{10, 100, 200, 101}))
         << "at least a pixel";
 
-    ViewServices table{};
-    FillTextBlockViewServices(table);
+    const TextDrawDevice table = ScreenTextDevice();
     MemoryDc dc(40, 40);
     dc.Fill(RGB(255, 255, 255));
     CurrentDcScope scope(dc.dc());
@@ -62,8 +69,7 @@ TEST(TextBlockServices, TheGreyBarRestsOnTheBaselineAThirdOfTheLineHigh)
 
 TEST(TextBlockServices, TheHighlightInvertsAndThePlaceholderCoversTheBlock)
 {
-    ViewServices table{};
-    FillTextBlockViewServices(table);
+    const TextDrawDevice table = ScreenTextDevice();
     MemoryDc dc(40, 40);
     dc.Fill(RGB(255, 255, 255));
     CurrentDcScope scope(dc.dc());

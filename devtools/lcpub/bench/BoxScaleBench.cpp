@@ -111,11 +111,11 @@ void BM_BoxesOnOnePageAndSave(benchmark::State& state)
 BENCHMARK(BM_BoxesOnOnePageAndSave)->Arg(4000)->Arg(10000)->Arg(20000)->Arg(40000)
     ->UseManualTime()->Complexity()->Unit(benchmark::kMillisecond);
 
-// The fastest of three pages of n boxes.
-double Fastest(BoxSession& session, int n)
+// The fastest of `runs` pages of n boxes.
+double Fastest(BoxSession& session, int n, int runs)
 {
     double best = 0;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < runs; ++i) {
         const double s = session.MakeAndSave(n);
         best = i == 0 ? s : std::min(best, s);
     }
@@ -125,8 +125,10 @@ double Fastest(BoxSession& session, int n)
 int RunCheck(double bound)
 {
     BoxSession& session = TheSession();
-    const double small = Fastest(session, 4000);
-    const double large = Fastest(session, 40000);
+    // The small page takes a few milliseconds, where one disturbance of the machine counts
+    // most: it gets more tries.
+    const double small = Fastest(session, 4000, 9);
+    const double large = Fastest(session, 40000, 5);
     const double ratio = large / small;
     std::printf("4,000 boxes and save   %8.3f s\n40,000 boxes and save  %8.3f s  %5.2fx\n", small,
                 large, ratio);

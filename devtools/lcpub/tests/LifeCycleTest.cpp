@@ -7,15 +7,20 @@
 
 #include "platform/base/ByteOrder.h"
 #include "platform/base/tests/TestPaths.h"
+#include "platform/colorengine/ColorEngine.h"
+#include "platform/colorengine/tests/Transicc.h"
 
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -404,4 +409,103 @@ TEST_F(LcPubLifeCycleTest, PlacedTextFlowsOverPagesAddedAtTheEnd)
         EXPECT_GT(pages, startPages) << run.output;
         ExpectSound(pub);
     }
+}
+
+namespace {
+
+// The pixels of each colour of a PNG, as ImageMagick (nobody here wrote it) counts them.
+std::map<std::string, long> Histogram(const fs::path& png)
+{
+    std::map<std::string, long> counts;
+    const RunResult run =
+        RunCommand("/usr/bin/convert " + Quoted(png) + " -format %c histogram:info:-");
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        long count = 0;
+        int r = 0, g = 0, b = 0;
+        if (std::sscanf(line.c_str(), " %ld: (%d,%d,%d", &count, &r, &g, &b) == 4)
+            counts[std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b)] += count;
+    }
+    return counts;
+}
+
+}  // namespace
+
+// Colours defined in each model, boxes filled with them and with a tint of one, saved, and
+// drawn again from the reopened file in the screen colours the colour commands reported.
+TEST_F(LcPubLifeCycleTest, NamedColoursAndTheirTintsSurviveSaveAndReopen)
+{
+    if (!fs::exists("/usr/bin/convert"))
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    const fs::path pub = Path("colours.G65");
+    const fs::path png = Path("page.png");
+    const RunResult run = Lcpub("new 1\n"
+                                "colour Teal cmyk 100 0 50 0\n"
+                                "colour Rose rgb 230 60 120\n"
+                                "colour Moss lab 50 -30 40\n"
+                                "shape box 50 50 200 200 fill=2 colour=Teal\n"
+                                "shape box 300 50 200 200 fill=2 colour=Teal tint=50\n"
+                                "shape box 50 300 200 200 fill=2 colour=Rose\n"
+                                "shape box 300 300 200 200 fill=2 colour=Moss\n"
+                                "save " + pub.string() + "\nclose\n"
+                                "open " + pub.string() + "\n"
+                                "colour Teal cmyk 100 0 50 0\n"
+                                "render " + png.string() + "\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    ExpectSound(pub);
+    // "colour: NAME is colour N, screen R G B" for each of the four colour lines.
+    std::map<std::string, std::string> screen;
+    std::map<std::string, std::vector<std::string>> index;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        char name[32] = {};
+        int at = 0, r = 0, g = 0, b = 0;
+        if (std::sscanf(line.c_str(), "  colour: %31s is colour %d, screen %d %d %d", name, &at,
+                        &r, &g, &b) == 5) {
+            screen[name] = std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b);
+            index[name].push_back(std::to_string(at));
+        }
+    }
+    ASSERT_EQ(screen.size(), 3u) << run.output;
+    EXPECT_EQ(index["Teal"].size(), 2u);
+    EXPECT_EQ(index["Teal"].front(), index["Teal"].back())
+        << "the reopened publication has Teal where it was, and defining it again adds nothing";
+    EXPECT_EQ(screen["Rose"], "230 60 120");
+    // The colour library's own calculator (transicc) agrees within 1 on the converted ones.
+    if (lc::cmstest::HaveTransicc()) {
+        const struct {
+            const char* name;
+            std::string from;
+            std::vector<double> values;
+        } converted[] = {{"Teal", CEDefaultCmykProfilePath(), {100, 0, 50, 0}},
+                         {"Moss", "*Lab", {50, -30, 40}}};
+        for (const auto& c : converted) {
+            const auto want = lc::cmstest::Transicc(c.from, "*sRGB", {c.values});
+            ASSERT_EQ(want.size(), 1u) << c.name;
+            int rgb[3] = {};
+            ASSERT_EQ(std::sscanf(screen[c.name].c_str(), "%d %d %d", &rgb[0], &rgb[1], &rgb[2]), 3);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_LE(std::abs(rgb[i] - want[0][i]), 1.0) << c.name << " channel " << i;
+        }
+    }
+
+    // Each box is 200 points square: about 267 pixels on a side at 96 dots an inch.
+    const std::map<std::string, long> counts = Histogram(png);
+    constexpr long kBoxPixels = 60000;
+    for (const auto& [name, rgb] : screen) {
+        const auto it = counts.find(rgb);
+        ASSERT_NE(it, counts.end()) << name << " " << rgb << " is not drawn";
+        EXPECT_GT(it->second, kBoxPixels) << name;
+    }
+    // The tint: another colour as large, lighter than Teal in every channel.
+    int tr = 0, tg = 0, tb = 0;
+    ASSERT_EQ(std::sscanf(screen["Teal"].c_str(), "%d %d %d", &tr, &tg, &tb), 3);
+    bool tint = false;
+    for (const auto& [rgb, count] : counts) {
+        int r = 0, g = 0, b = 0;
+        if (count > kBoxPixels && std::sscanf(rgb.c_str(), "%d %d %d", &r, &g, &b) == 3 &&
+            rgb != screen["Teal"] && r >= tr && g >= tg && b >= tb && r + g + b < 765)
+            tint = true;
+    }
+    EXPECT_TRUE(tint) << "no box in a lighter Teal";
 }

@@ -90,6 +90,28 @@ TEST(LcPubScriptTest, ReadsShapesWithTheirOptionsAndRenders)
     EXPECT_EQ(commands[2].percent, 100);
 }
 
+TEST(LcPubScriptTest, ReadsColoursAndShapesInNamedColours)
+{
+    std::vector<ScriptCommand> commands;
+    ScriptError error;
+    ASSERT_TRUE(ParseScript("colour Teal cmyk 100 0 50.5 0\ncolour \"Old rose\" rgb 230 60 120\n"
+                            "colour Moss lab 50 -30 40\nshape box 0 0 10 10 colour=Teal tint=50\n",
+                            &commands, &error))
+        << error.message;
+    ASSERT_EQ(commands.size(), 4u);
+    EXPECT_EQ(commands[0].verb, ScriptVerb::Colour);
+    EXPECT_EQ(commands[0].colourName, "Teal");
+    EXPECT_EQ(commands[0].colourModel, "cmyk");
+    EXPECT_EQ(commands[0].colourValues[2], 50.5);
+    EXPECT_EQ(commands[1].colourName, "Old rose");
+    EXPECT_EQ(commands[1].colourValues[0], 230);
+    EXPECT_EQ(commands[2].colourModel, "lab");
+    EXPECT_EQ(commands[2].colourValues[1], -30);
+    EXPECT_EQ(commands[3].shapeColourName, "Teal");
+    const std::vector<std::pair<std::string, double>> options{{"tint", 50}};
+    EXPECT_EQ(commands[3].shapeOptions, options);
+}
+
 TEST(LcPubScriptTest, SkipsCommentsAndBlankLinesAndCountsLines)
 {
     std::vector<ScriptCommand> commands;
@@ -138,6 +160,15 @@ TEST(LcPubScriptTest, RefusesWrongLinesWhole)
         {"shape ellipse 0 0 10 10 colour", "NAME=VALUE"},
         {"shape ellipse 0 0 10 10 shade=3", "NAME=VALUE"},
         {"shape ellipse 0 0 10 10 tint=-4", "NAME=VALUE"},
+        {"colour Teal", "colour NAME cmyk"},
+        {"colour Teal hsb 1 2 3", "colour NAME cmyk"},
+        {"colour Teal cmyk 1 2 3", "colour NAME cmyk"},
+        {"colour Teal rgb 1 2 3 4", "colour NAME cmyk"},
+        {"colour Teal cmyk 101 0 0 0", "from 0 to 100"},
+        {"colour Teal rgb 0 256 0", "from 0 to 255"},
+        {"colour Teal lab 50 -129 0", "from -128 to 127"},
+        {"colour Teal lab 50 0 x", "from -128 to 127"},
+        {"colour " + std::string(32, 'n') + " rgb 0 0 0", "1 to 31 characters"},
         {"render", "render PATH [PERCENT]"},
         {"render /tmp/a.png 10", "from 25 to 800"},
         {"render /tmp/a.png 99.5", "from 25 to 800"},

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -142,6 +143,89 @@ TEST(Drawing, PolygonsCoverTheSamePixelsAsTheirRegion)
         SelectObject(target.dc(), oldPen);
         SelectObject(target.dc(), oldBrush);
     }
+}
+
+// Under a pen a polygon's fill is what lies inside its outline: no pixel inside the outline
+// is left out and none outside it is filled, in either fill mode. The 4 x 4 octagon of a round
+// dot comes out round, its corners cut.
+TEST(Drawing, APolygonUnderAPenFillsInsideItsOutline)
+{
+    const POINT dot[] = {{0, 1}, {1, 0}, {3, 0}, {4, 1}, {4, 3}, {3, 4}, {1, 4}, {0, 3}};
+    const std::vector<std::string> round = {".###.", "#####", "#####", "#####", ".###."};
+    const std::vector<std::string> inside = {".....", ".rrr.", ".rrr.", ".rrr.", "....."};
+    const HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    for (int mode : {ALTERNATE, WINDING}) {
+        SCOPED_TRACE(mode);
+        for (bool redFill : {false, true}) {
+            MemoryDc target(7, 7);
+            target.Fill(kWhite);
+            SetPolyFillMode(target.dc(), mode);
+            SetViewportOrgEx(target.dc(), 1, 1, nullptr);
+            const HGDIOBJ oldPen = SelectObject(target.dc(), GetStockObject(BLACK_PEN));
+            const HGDIOBJ oldBrush =
+                SelectObject(target.dc(), redFill ? red : GetStockObject(BLACK_BRUSH));
+            ASSERT_TRUE(Polygon(target.dc(), dot, 8));
+            SetViewportOrgEx(target.dc(), 0, 0, nullptr);
+            std::vector<std::string> rows;
+            for (int y = 0; y < 7; ++y) {
+                std::string row;
+                for (int x = 0; x < 7; ++x) {
+                    const COLORREF p = GetPixel(target.dc(), x, y);
+                    row += p == kWhite ? '.' : p == kBlack ? '#' : p == RGB(255, 0, 0) ? 'r' : '?';
+                }
+                rows.push_back(row);
+            }
+            std::vector<std::string> want(7, ".......");
+            for (std::size_t y = 0; y < 5; ++y)
+                for (std::size_t x = 0; x < 5; ++x)
+                    if (round[y][x] == '#')
+                        want[y + 1][x + 1] = redFill && inside[y][x] == 'r' ? 'r' : '#';
+            EXPECT_EQ(rows, want) << (redFill ? "a red fill" : "a black fill");
+            SelectObject(target.dc(), oldPen);
+            SelectObject(target.dc(), oldBrush);
+        }
+    }
+    DeleteObject(red);
+
+    // Larger figures: a fill pixel never touches a pixel the figure leaves white, and the
+    // outline of a convex figure encloses no white pixel.
+    const std::vector<std::vector<POINT>> figures = {
+        {{2, 2}, {30, 5}, {12, 27}},
+        {{15, 1}, {29, 15}, {15, 29}, {1, 15}},
+        {{3, 9}, {9, 3}, {21, 3}, {27, 9}, {27, 21}, {21, 27}, {9, 27}, {3, 21}},
+    };
+    const HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    for (const std::vector<POINT>& figure : figures) {
+        SCOPED_TRACE(figure.size());
+        MemoryDc target(32, 32);
+        target.Fill(kWhite);
+        const HGDIOBJ oldPen = SelectObject(target.dc(), GetStockObject(BLACK_PEN));
+        const HGDIOBJ oldBrush = SelectObject(target.dc(), blue);
+        ASSERT_TRUE(Polygon(target.dc(), figure.data(), static_cast<int>(figure.size())));
+        const auto at = [&](int x, int y) {
+            return x < 0 || y < 0 || x >= 32 || y >= 32 ? kWhite : GetPixel(target.dc(), x, y);
+        };
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                if (at(x, y) == RGB(0, 0, 255)) {
+                    for (const POINT n : {POINT{x - 1, y}, POINT{x + 1, y}, POINT{x, y - 1},
+                                          POINT{x, y + 1}}) {
+                        ASSERT_NE(at(n.x, n.y), kWhite) << "fill beyond the outline at " << x << "," << y;
+                    }
+                }
+                if (at(x, y) == kWhite) {
+                    bool leftInk = false, rightInk = false;
+                    for (int k = 0; k < x; ++k)
+                        leftInk = leftInk || at(k, y) != kWhite;
+                    for (int k = x + 1; k < 32; ++k)
+                        rightInk = rightInk || at(k, y) != kWhite;
+                    ASSERT_FALSE(leftInk && rightInk) << "a gap inside the outline at " << x << "," << y;
+                }
+            }
+        SelectObject(target.dc(), oldPen);
+        SelectObject(target.dc(), oldBrush);
+    }
+    DeleteObject(blue);
 }
 
 TEST(Drawing, FillFrameAndInvertRectangles)

@@ -1,0 +1,278 @@
+#include "compose/LineImageCache.h"
+
+#include "compose/FontCache.h"
+#include "compose/FontDevice.h"
+#include "compose/LineImageBuild.h"
+
+#include "store/PageRecords.h"
+#include "store/PubContext.h"
+#include "store/services/ViewServices.h"
+#include "text/RunLists.h"
+#include "text/Story.h"
+
+#include "platform/store/Store.h"
+
+#include <algorithm>
+#include <cstring>
+#include <list>
+#include <string>
+#include <unordered_map>
+#include <iterator>
+
+namespace {
+
+// A 64-bit digest: of the story's bytes under a piece (its characters and run records, which
+// are longer than the rest of the key together), and twice, with two seeds, of the whole key.
+class Digest {
+public:
+    explicit Digest(std::uint64_t seed = 0x243F6A8885A308D3ull) : m_h(seed) {}
+    void Add(const std::uint8_t* bytes, std::size_t count)
+    {
+        std::size_t i = 0;
+        for (; i + 8 <= count; i += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + i, sizeof word);
+            Mix(word);
+        }
+        std::uint64_t tail = count;   // the length, so that trailing zero bytes count
+        for (; i < count; ++i)
+            tail = (tail << 8) | bytes[i];
+        Mix(tail);
+    }
+    template <typename T>
+    void Add(const T& value)
+    {
+        Add(reinterpret_cast<const std::uint8_t*>(&value), sizeof value);
+    }
+    [[nodiscard]] std::uint64_t Value() const
+    {
+        std::uint64_t h = m_h;
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        return h;
+    }
+
+private:
+    void Mix(std::uint64_t word)
+    {
+        m_h = (m_h ^ word) * 0x9E3779B97F4A7C15ull;
+        m_h ^= m_h >> 29;
+    }
+    std::uint64_t m_h;
+};
+
+// A piece's key, digested: two independent 64-bit digests of its bytes.
+struct Key {
+    std::uint64_t a = 0;
+    std::uint64_t b = 0;
+    bool operator==(const Key&) const = default;
+};
+struct KeyHash {
+    std::size_t operator()(const Key& k) const { return static_cast<std::size_t>(k.a); }
+};
+
+Key DigestOf(const std::string& bytes)
+{
+    Digest a(0x243F6A8885A308D3ull);
+    Digest b(0x13198A2E03707344ull);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    a.Add(data, bytes.size());
+    b.Add(data, bytes.size());
+    return Key{a.Value(), b.Value()};
+}
+
+struct Entry {
+    Key key;
+    std::shared_ptr<KeptLineImage> image;
+    ShortPoint origin;   // where the page origin lay on the device when it was built
+};
+
+struct Cache {
+    std::list<Entry> order;   // most recently used first
+    std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> byKey;
+    std::size_t bytes = 0;
+    std::uint64_t generation = 0;
+    std::uint64_t builds = 0;
+    std::uint64_t hits = 0;
+};
+
+Cache& TheCache()
+{
+    static Cache cache;
+    return cache;
+}
+
+template <typename T>
+void Put(std::string* key, const T& value)
+{
+    key->append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// The bytes of [start, start + count) of a list of one-byte elements, block by block.
+bool PutChars(Digest* key, HSTORELIST chars, std::int32_t start, std::int32_t count)
+{
+    if (chars == 0 || count <= 0)
+        return true;
+    const StoreListFields* fields = FSGetListFields(chars);
+    if (!fields || static_cast<std::uint32_t>(start) >= fields->elementCount)
+        return true;
+    const std::uint8_t* at = FSLockElement(chars, start, 0);
+    std::int32_t left = std::min<std::int32_t>(
+        count, static_cast<std::int32_t>(fields->elementCount) - start);
+    while (at && left > 0) {
+        const auto inBlock = static_cast<std::int32_t>(
+            std::min<std::ptrdiff_t>(fields->blockEnd - at, left));
+        if (inBlock <= 0)
+            break;
+        key->Add(at, static_cast<std::size_t>(inBlock));
+        left -= inBlock;
+        if (left == 0)
+            break;
+        FSSetListCurrentElement(chars, const_cast<std::uint8_t*>(fields->blockEnd) -
+                                           fields->elementSize);
+        at = FSNextElement(chars);
+    }
+    lc::IgnoreCode(FSReleaseElement(chars), "read only");
+    return left == 0;
+}
+
+// The run records of one run list that reach over [start, start + length), with the offset
+// into the first.
+bool PutRuns(Digest* key, StoryStorage* storage, int slot, std::int32_t start,
+             std::int32_t length)
+{
+    const HSTORELIST list = storage->lists[slot];
+    if (list == 0)
+        return true;
+    RunSpan span{};
+    if (FindRunSpan(list, CacheOfSlot(storage, slot), start, std::max(length, 1), &span) !=
+        lc::kNoErr)
+        return false;
+    key->Add(span.startOffset);
+    key->Add(span.last - span.first);
+    const std::uint16_t size = FSGetListElementSize(list);
+    for (std::int32_t i = span.first; i <= span.last; ++i) {
+        const std::uint8_t* run = FSLockElement(list, i, 0);
+        if (!run)
+            return false;
+        key->Add(run, size);
+    }
+    lc::IgnoreCode(FSReleaseElement(list), "read only");
+    return true;
+}
+
+// Everything the piece's image is built from (the list at the top of the header).
+bool KeyOf(StoryStorage* storage, const LineRecord& line, std::int32_t firstPos,
+           const ShortRect& rect, const StoryBlockRecord& block, std::string* key,
+           ShortPoint* origin)
+{
+    const Cache& cache = TheCache();
+    key->clear();
+    Put(key, cache.generation);
+    Put(key, storage->context.store);
+    Put(key, storage->storyId);
+    Put(key, firstPos);
+    Put(key, line);
+    Put(key, rect);
+    Put(key, block);
+    Put(key, storage->flags);
+    const OutputDevice* device = GetViewDevice();
+    Put(key, device ? device->Dc() : HDC{0});
+    // The view's scale, not its origin: a scroll moves the images (KeptLine).
+    const DocumentState& pub = CurrentPub();
+    ViewTransform scale = pub.view;
+    scale.originX = 0;
+    scale.originY = 0;
+    Put(key, scale);
+    Put(key, pub.settings.targetDeviceWord914);
+    *origin = ShortPoint{0, 0};
+    const ViewServices* view = nullptr;
+    if (GetServices(&view) == lc::kNoErr && view->pageToDevicePoint) {
+        const ShortPoint zero{0, 0};
+        const ShortPoint far{14400, 14400};
+        ShortPoint atFar{};
+        view->pageToDevicePoint(&zero, origin);
+        view->pageToDevicePoint(&far, &atFar);
+        Put(key, static_cast<std::int32_t>(atFar.h - origin->h));
+        Put(key, static_cast<std::int32_t>(atFar.v - origin->v));
+    }
+    const std::int32_t count = line.charCount;
+    Digest content;
+    if (!PutChars(&content, storage->lists[kSlotChars], firstPos, count))
+        return false;
+    for (int slot = kFirstRunSlot; slot < kFirstRunSlot + kRunListCount; ++slot)
+        if (!PutRuns(&content, storage, slot, firstPos, count))
+            return false;
+    Put(key, content.Value());
+    return true;
+}
+
+void Forget(Cache* cache, std::list<Entry>::iterator it)
+{
+    cache->bytes -= it->image->Bytes();
+    cache->byKey.erase(it->key);
+    cache->order.erase(it);
+}
+
+}  // namespace
+
+bool KeptImageOfLine(StoryStorage* storage, const LineRecord& line, std::int32_t firstPos,
+                     const ShortRect& rect, const StoryBlockRecord& block, KeptLine* out)
+{
+    if (!storage || firstPos < 0 || !out)
+        return false;
+    Cache& cache = TheCache();
+    static std::string bytes;   // the key's bytes, its room kept from piece to piece
+    ShortPoint origin{};
+    const bool keyed = KeyOf(storage, line, firstPos, rect, block, &bytes, &origin);
+    const Key key = DigestOf(bytes);
+    if (keyed) {
+        if (auto found = cache.byKey.find(key); found != cache.byKey.end()) {
+            cache.order.splice(cache.order.begin(), cache.order, found->second);
+            ++cache.hits;
+            const Entry& entry = *found->second;
+            out->image = entry.image;
+            out->header = *entry.image->Header();
+            out->header.leftX += origin.h - entry.origin.h;
+            out->header.baselineY += origin.v - entry.origin.v;
+            return true;
+        }
+    }
+    const HGLOBAL built = BuildLineImage(storage, line, firstPos, rect, block);
+    ++cache.builds;
+    LineImageHeader* h = built ? LockLineImage(built) : nullptr;
+    auto kept = h ? std::make_shared<KeptLineImage>(h) : nullptr;
+    const bool pageNumber = h && (h->flags & kLineImagePageNumber) != 0;
+    if (h)
+        UnlockLineImage(built);
+    if (built && (storage->flags & kStoryPrivateLineImages) != 0)
+        FreeLineImage(built);
+    if (!kept || kept->Empty())
+        return false;
+    out->image = kept;
+    out->header = *kept->Header();
+    if (!keyed || pageNumber || kept->Bytes() > kLineImageCacheBytes / 4)
+        return true;
+    while (!cache.order.empty() && cache.bytes + kept->Bytes() > kLineImageCacheBytes)
+        Forget(&cache, std::prev(cache.order.end()));
+    cache.order.push_front(Entry{key, kept, origin});
+    cache.byKey.emplace(cache.order.front().key, cache.order.begin());
+    cache.bytes += kept->Bytes();
+    return true;
+}
+
+void DiscardLineImages()
+{
+    Cache& cache = TheCache();
+    cache.order.clear();
+    cache.byKey.clear();
+    cache.bytes = 0;
+    ++cache.generation;
+}
+
+LineImageCacheStats GetLineImageCacheStats()
+{
+    const Cache& cache = TheCache();
+    return LineImageCacheStats{cache.order.size(), cache.bytes, cache.builds, cache.hits};
+}
