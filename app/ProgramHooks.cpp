@@ -21,6 +21,7 @@
 #include "app/MainWindow.h"
 #include "app/MenuDispatch.h"
 #include "app/framework/Progress.h"
+#include "color/ColorEngine.h"
 #include "compose/FontList.h"
 #include "app/RepeatPaste.h"
 #include "app/framework/Alerts.h"
@@ -267,6 +268,9 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     // start without the engine.
     services.startEngineSession = &StartEngineSession;
     services.endEngineSession = &EndEngineSession;
+    // The colour-engine session, chained after the story list; it closes when the
+    // application lets it go.
+    h.createColorSession = []() -> lc::toolbox::EventChainObject* { return new CmsSession; };
     InstallFontStartupHooks(h, services);
 
     // Second starts are served whenever the loop would wait for input; when nothing more

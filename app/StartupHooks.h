@@ -123,8 +123,7 @@ struct StartupHooks {
     void (*reportOleStartError)(std::int16_t code);
     // The sub-objects chained into the toolbox's event chain after the open story list: each
     // made through the toolbox allocator (null, or one whose construction failed, ends
-    // start-up). FIXME(colour session), FIXME(find and change windows), FIXME(spelling
-    // windows), FIXME(plugins).
+    // start-up). FIXME(find and change windows), FIXME(spelling windows), FIXME(plugins).
     lc::toolbox::EventChainObject* (*createColorSession)();
     lc::toolbox::EventChainObject* (*createFindChangeHolder)();
     lc::toolbox::EventChainObject* (*createSpellingHolder)();

@@ -353,24 +353,25 @@ lc::ErrCode ConvertColorModel(const ColorConversion& request)
         return lc::kNoErr;
     ColorRecord next = *request.record;
     const ColorEngineHandles& h = request.handles;
-    if (request.screen && h.screen) {
-        std::uint8_t rgb[3] = {};
-        if (lc::ErrCode err = ConvertDefinition(next, request.inks, h.screen, kCmsSpaceRgb, rgb);
-            err != lc::kNoErr)
+    // Three converted bytes and a zero into one of the record's four-byte fields.
+    const auto intoBytes = [&](HCMSCOLOR handle, std::uint16_t space, std::uint8_t* field) {
+        std::uint8_t bytes[3] = {};
+        const lc::ErrCode err = ConvertDefinition(next, request.inks, handle, space, bytes);
+        if (err == lc::kNoErr) {
+            std::memcpy(field, bytes, 3);
+            field[3] = 0;
+        }
+        return err;
+    };
+    if (request.screen && h.screen)
+        if (lc::ErrCode err = intoBytes(h.screen, kCmsSpaceRgb, next.screenRgb); err != lc::kNoErr)
             return err;
-        std::memcpy(next.screenRgb, rgb, 3);
-        next.screenRgb[3] = 0;
-    }
     std::uint16_t outputClass = kCmsClassNone;
     if (h.output)
         lc::IgnoreCode(CEHandleClass(h.output, &outputClass), "a live handle answers");
     if (outputClass >= 2 && outputClass <= 6) {
-        std::uint8_t rgb[3] = {};
-        if (lc::ErrCode err = ConvertDefinition(next, request.inks, h.output, kCmsSpaceRgb, rgb);
-            err != lc::kNoErr)
+        if (lc::ErrCode err = intoBytes(h.output, kCmsSpaceRgb, next.outputRgb); err != lc::kNoErr)
             return err;
-        std::memcpy(next.outputRgb, rgb, 3);
-        next.outputRgb[3] = 0;
     } else {
         std::memcpy(next.outputRgb, next.screenRgb, sizeof next.outputRgb);
     }
@@ -386,14 +387,9 @@ lc::ErrCode ConvertColorModel(const ColorConversion& request)
             std::memcpy(next.separationCmyk, cmyk, sizeof cmyk);
         }
     }
-    if (request.lab && h.lab) {
-        std::uint8_t lab[3] = {};
-        if (lc::ErrCode err = ConvertDefinition(next, request.inks, h.lab, kCmsSpaceLab, lab);
-            err != lc::kNoErr)
+    if (request.lab && h.lab)
+        if (lc::ErrCode err = intoBytes(h.lab, kCmsSpaceLab, next.lab); err != lc::kNoErr)
             return err;
-        std::memcpy(next.lab, lab, 3);
-        next.lab[3] = 0;
-    }
     *request.record = next;
     return lc::kNoErr;
 }
@@ -432,8 +428,10 @@ lc::ErrCode ConvertNewColor(ColorRecord* record, HSTORELIST inks)
     if (lc::ErrCode err = SelectCurrentCmsSettings(); err != lc::kNoErr)
         return err;
     ColorRecord next = *record;
-    if (lc::ErrCode err = CmsCreateEntry(kind, 2, &next.engineId); err != lc::kNoErr)
+    std::int32_t id = 0;   // the record is packed: its id field is not aligned
+    if (lc::ErrCode err = CmsCreateEntry(kind, 2, &id); err != lc::kNoErr)
         return err;
+    next.engineId = id;
     ColorEngineHandles handles;
     const lc::ErrCode err = ConvertRecord(&next, inks, &handles);
     ReleaseColorEngineHandles(&handles);

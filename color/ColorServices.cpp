@@ -1,12 +1,15 @@
 #include "color/ColorServices.h"
 
 #include "color/ColorComponents.h"
+#include "color/ColorEngine.h"
 #include "color/ColorConvert.h"
 #include "color/ColorList.h"
 #include "color/ColorRecords.h"
 
+#include "store/PageRecords.h"
 #include "store/services/ColorServices.h"
 
+#include "platform/base/ByteOrder.h"
 #include "platform/memory/Memory.h"
 
 #include <cstring>
@@ -18,18 +21,15 @@ namespace {
 // colour, so there is nothing to release.
 void ReleaseGraphicColors(SEGMENT*) {}
 
-// FIXME: the colour-engine context is not built yet, so no image holds an engine handle (the
-// fields stay 0) and there is nothing to release.
-void ReleaseEngineHandle(std::uint32_t, std::uint32_t) {}
-
-// FIXME: the colour engine's session (platform/colorengine) is not opened by this folder yet.
-// Until it is, the engine counts as usable and changes nothing: its settings are the block
-// last installed, kept as it stands (empty at first), it has no inks of its own, gives no
-// colour an engine value and holds no profiles.
-HGLOBAL& KeptColorSettings()
+// An image's engine handle let go with its publication's settings selected.
+void ReleaseEngineHandle(std::uint32_t handle, std::uint32_t profile)
 {
-    static HGLOBAL kept = 0;
-    return kept;
+    if (handle == 0)
+        return;
+    if (profile != 0)
+        lc::IgnoreCode(CmsSelectSettings(profile), "settings gone take their handles along");
+    CmsReleaseHandle(handle);
+    lc::IgnoreCode(SelectCurrentCmsSettings(), "selected before");
 }
 
 lc::ErrCode CopyToNewBlock(const void* data, std::uint32_t size, HGLOBAL* block)
@@ -52,12 +52,14 @@ lc::ErrCode CopyToNewBlock(const void* data, std::uint32_t size, HGLOBAL* block)
 
 lc::ErrCode CheckColorEngine()
 {
-    return lc::kNoErr;
+    HCMSSETTINGS settings = 0;
+    return CurrentCmsSettings(&settings);
 }
 
+// The engine's own settings (its defaults) become the application's and the publication's.
 lc::ErrCode AdoptEngineSettings()
 {
-    return lc::kNoErr;
+    return InstallCmsSettings(nullptr, 0);
 }
 
 lc::ErrCode FlattenColorSettings(HGLOBAL* block)
@@ -65,58 +67,117 @@ lc::ErrCode FlattenColorSettings(HGLOBAL* block)
     if (!block)
         return lc::Fail(lc::kErrRefused);
     *block = 0;
-    const HGLOBAL kept = KeptColorSettings();
-    if (!kept)
-        return CopyToNewBlock(nullptr, 0, block);
-    void* data = nullptr;
-    if (lc::ErrCode err = VMLockHandle(kept, &data); err != lc::kNoErr)
+    HCMSSETTINGS settings = 0;
+    if (lc::ErrCode err = CurrentCmsSettings(&settings); err != lc::kNoErr)
         return err;
-    const lc::ErrCode err = CopyToNewBlock(data, VMGetHandleSize(kept), block);
-    lc::IgnoreCode(VMUnlockHandle(kept), "locked above");
+    const void* data = nullptr;
+    std::uint32_t size = 0;
+    if (lc::ErrCode err = CmsFlattenSettings(settings, &data, &size); err != lc::kNoErr)
+        return err;
+    const lc::ErrCode err = CopyToNewBlock(data, size, block);
+    CmsFreeFlatSettings();
     return err;
 }
 
 lc::ErrCode InstallColorSettings(const std::uint8_t* data, std::uint32_t size)
 {
-    if (!data && size != 0)
-        return lc::Fail(lc::kErrRefused);
-    HGLOBAL copy = 0;
-    if (lc::ErrCode err = CopyToNewBlock(data, size, &copy); err != lc::kNoErr)
-        return err;
-    if (KeptColorSettings())
-        lc::IgnoreCode(VMDisposeHandle(KeptColorSettings()), "replaced, never locked");
-    KeptColorSettings() = copy;
-    return lc::kNoErr;
+    return InstallCmsSettings(data, size);
 }
 
+// FIXME: the engine's process inks are merged into the ink list with the ink setup, which is
+// not built yet; until then the ink list keeps the inks it has.
 lc::ErrCode MergeEngineInks(HSTORELIST)
 {
     return lc::kNoErr;
 }
 
-lc::ErrCode SetColorEngineValue(std::uint8_t*, std::int16_t)
+// A colour record given a new engine entry of its model and its derived values.
+lc::ErrCode SetColorEngineValue(std::uint8_t* color, std::int16_t model)
 {
+    if (!color)
+        return lc::Fail(lc::kErrRefused);
+    if (model < kCmsModelRgb || model > kCmsModelInkMix)
+        return lc::Fail(kErrCmsUnknownModel);
+    ColorRecord record;
+    std::memcpy(&record, color, sizeof record);
+    if (EngineModelKindOf(record.model) != static_cast<std::uint16_t>(model))
+        return lc::Fail(kErrCmsUnknownModel);
+    if (lc::ErrCode err = ConvertNewColor(&record, CurrentPub().inks); err != lc::kNoErr)
+        return err;
+    std::memcpy(color, &record, sizeof record);
     return lc::kNoErr;
 }
 
-void ReleaseCmsProfile(std::uint32_t) {}
-void SetCmsProfile(std::uint32_t) {}
+// A publication's settings: one holder less when it goes; selected when it becomes current.
+void ReleaseCmsProfile(std::uint32_t profile)
+{
+    if (profile != 0)
+        lc::IgnoreCode(CmsDisposeSettings(profile), "settings the session no longer has");
+}
 
-// Without the engine no colour holds colour-management data: every handle has none.
-lc::ErrCode CmsDataSize(std::uint32_t, std::uint32_t* size)
+void SetCmsProfile(std::uint32_t profile)
 {
-    if (size)
-        *size = 0;
+    if (profile == 0 || CmsSelectSettings(profile) != lc::kNoErr)
+        lc::IgnoreCode(SelectCurrentCmsSettings(), "the next conversion reports it");
+}
+
+// The colour-management data behind a colour's engine entry (its id at 170) with the selected
+// settings: the entry's model kind (u16) and entry kind (u16). An id the settings do not know
+// holds no data.
+constexpr std::uint32_t kCmsDataSize = 4;
+constexpr std::uint16_t kColorEntryKind = 2;
+
+lc::ErrCode CmsDataSize(std::uint32_t handle, std::uint32_t* size)
+{
+    if (!size)
+        return lc::Fail(lc::kErrRefused);
+    *size = 0;
+    std::uint16_t model = 0;
+    if (handle != 0 && CEEntryModel(GetCmsSession(), static_cast<std::int32_t>(handle), &model) ==
+                           lc::kNoErr)
+        *size = kCmsDataSize;
     return lc::kNoErr;
 }
-lc::ErrCode ReadCmsData(std::uint32_t, std::uint8_t*, std::uint32_t) { return lc::kNoErr; }
-lc::ErrCode WriteCmsData(const std::uint8_t*, std::uint32_t, std::uint32_t* handle)
+
+lc::ErrCode ReadCmsData(std::uint32_t handle, std::uint8_t* data, std::uint32_t size)
 {
-    if (handle)
-        *handle = 0;
+    if (!data || size < kCmsDataSize)
+        return lc::Fail(lc::kErrRefused);
+    std::uint16_t model = 0;
+    if (lc::ErrCode err = CEEntryModel(GetCmsSession(), static_cast<std::int32_t>(handle), &model);
+        err != lc::kNoErr)
+        return err;
+    lc::StoreLE16(data, model);
+    lc::StoreLE16(data + 2, kColorEntryKind);
     return lc::kNoErr;
 }
-void ReleaseCmsData(std::uint32_t, std::uint32_t) {}
+
+lc::ErrCode WriteCmsData(const std::uint8_t* data, std::uint32_t size, std::uint32_t* handle)
+{
+    if (!handle || (!data && size != 0))
+        return lc::Fail(lc::kErrRefused);
+    *handle = 0;
+    if (size == 0)
+        return lc::kNoErr;
+    if (size != kCmsDataSize)
+        return lc::Fail(kErrCmsSettingsDamaged);
+    std::int32_t id = 0;
+    if (lc::ErrCode err = CmsCreateEntry(lc::LoadLE16(data), lc::LoadLE16(data + 2), &id);
+        err != lc::kNoErr)
+        return err;
+    *handle = static_cast<std::uint32_t>(id);
+    return lc::kNoErr;
+}
+
+void ReleaseCmsData(std::uint32_t handle, std::uint32_t profile)
+{
+    if (handle == 0)
+        return;
+    SetCmsProfile(profile);
+    lc::IgnoreCode(CEDeleteEntry(GetCmsSession(), static_cast<std::int32_t>(handle)),
+                   "an entry the settings no longer have");
+    lc::IgnoreCode(SelectCurrentCmsSettings(), "selected before");
+}
 
 // FIXME: the colours palette and the layers palette live in palettes/, which does not bind
 // lists yet: there is nothing to show them in.

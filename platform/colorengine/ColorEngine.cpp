@@ -178,6 +178,14 @@ lc::ErrCode FindSettings(Session* session, HCMSSETTINGS id, Settings** out)
     return lc::kNoErr;
 }
 
+lc::ErrCode SettingsOf(HCMSSESSION id, HCMSSETTINGS settingsId, Session** session,
+                       Settings** settings)
+{
+    if (lc::ErrCode err = FindSession(id, session); err != lc::kNoErr)
+        return err;
+    return FindSettings(*session, settingsId, settings);
+}
+
 lc::ErrCode SelectedOf(HCMSSESSION id, Session** session, Settings** settings)
 {
     if (lc::ErrCode err = FindSession(id, session); err != lc::kNoErr)
@@ -371,9 +379,7 @@ lc::ErrCode CEFlattenSettings(HCMSSESSION id, HCMSSETTINGS settingsId, void* out
     Settings* settings = nullptr;
     if (!size)
         return lc::Fail(lc::kErrRefused);
-    if (lc::ErrCode err = FindSession(id, &session); err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = FindSettings(session, settingsId, &settings); err != lc::kNoErr)
+    if (lc::ErrCode err = SettingsOf(id, settingsId, &session, &settings); err != lc::kNoErr)
         return err;
     const auto length = static_cast<std::uint16_t>(settings->profilePath.size());
     *size = kHeaderSize + length;
@@ -402,9 +408,7 @@ lc::ErrCode CECopySettings(HCMSSESSION id, HCMSSETTINGS settingsId, HCMSSETTINGS
     if (!out)
         return lc::Fail(lc::kErrRefused);
     *out = 0;
-    if (lc::ErrCode err = FindSession(id, &session); err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = FindSettings(session, settingsId, &settings); err != lc::kNoErr)
+    if (lc::ErrCode err = SettingsOf(id, settingsId, &session, &settings); err != lc::kNoErr)
         return err;
     auto copy = std::make_unique<Settings>();
     copy->intent = settings->intent;
@@ -422,9 +426,7 @@ lc::ErrCode CERetainSettings(HCMSSESSION id, HCMSSETTINGS settingsId)
 {
     Session* session = nullptr;
     Settings* settings = nullptr;
-    if (lc::ErrCode err = FindSession(id, &session); err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = FindSettings(session, settingsId, &settings); err != lc::kNoErr)
+    if (lc::ErrCode err = SettingsOf(id, settingsId, &session, &settings); err != lc::kNoErr)
         return err;
     ++settings->holders;
     return lc::kNoErr;
@@ -434,9 +436,7 @@ lc::ErrCode CEDisposeSettings(HCMSSESSION id, HCMSSETTINGS settingsId)
 {
     Session* session = nullptr;
     Settings* settings = nullptr;
-    if (lc::ErrCode err = FindSession(id, &session); err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = FindSettings(session, settingsId, &settings); err != lc::kNoErr)
+    if (lc::ErrCode err = SettingsOf(id, settingsId, &session, &settings); err != lc::kNoErr)
         return err;
     if (--settings->holders == 0)
         DisposeSettingsNow(session, settingsId);
@@ -466,9 +466,7 @@ lc::ErrCode CESetCmykProfile(HCMSSESSION id, HCMSSETTINGS settingsId, const char
 {
     Session* session = nullptr;
     Settings* settings = nullptr;
-    if (lc::ErrCode err = FindSession(id, &session); err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = FindSettings(session, settingsId, &settings); err != lc::kNoErr)
+    if (lc::ErrCode err = SettingsOf(id, settingsId, &session, &settings); err != lc::kNoErr)
         return err;
     std::string wanted = path ? path : "";
     if (wanted.size() > kMaxPathLength)
@@ -486,9 +484,7 @@ lc::ErrCode CESetIntent(HCMSSESSION id, HCMSSETTINGS settingsId, std::uint16_t i
 {
     Session* session = nullptr;
     Settings* settings = nullptr;
-    if (lc::ErrCode err = FindSession(id, &session); err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = FindSettings(session, settingsId, &settings); err != lc::kNoErr)
+    if (lc::ErrCode err = SettingsOf(id, settingsId, &session, &settings); err != lc::kNoErr)
         return err;
     if (intent > kCmsIntentAbsolute)
         return lc::Fail(lc::kErrRefused);
