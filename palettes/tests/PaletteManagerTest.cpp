@@ -1,0 +1,183 @@
+#include "palettes/DocumentSwitch.h"
+#include "palettes/PaletteManager.h"
+#include "palettes/ToolboxWindow.h"
+
+#include "platform/win/tests/WmTestSupport.h"
+#include "store/PageRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class PaletteManagerTest : public lc::win::testing::WmTest {
+protected:
+    void SetUp() override
+    {
+        WmTest::SetUp();
+        m_main = MakeTop(0, 0, 1000, 700);
+    }
+    void TearDown() override
+    {
+        DestroyPaletteManager();
+        *CurrentPubChange() = DocumentState{};
+        WmTest::TearDown();
+    }
+    PaletteManager* Start(PaletteSettings settings = {})
+    {
+        PaletteHost host;
+        host.mainWindow = m_main;
+        PaletteManager* m = CreatePaletteManager(host);
+        m->Settings() = std::move(settings);
+        EXPECT_EQ(m->CreatePalettes(), 0);
+        m->ShowPalettesAfterStartup();
+        return m;
+    }
+    HWND m_main = 0;
+};
+
+TEST_F(PaletteManagerTest, StartUpMakesTheToolboxAndThreeGroupsTwoHidden)
+{
+    PaletteManager* m = Start();
+    EXPECT_TRUE(m->Toolbox()->IsVisible());
+    EXPECT_EQ(m->Toolbox()->SelectedButton(), 1);
+    ASSERT_EQ(m->GroupsInUse().size(), 3u);
+    EXPECT_EQ(m->GroupsInUse()[0]->Kind(), 100);
+    EXPECT_EQ(m->GroupsInUse()[1]->Kind(), 101);
+    EXPECT_EQ(m->GroupsInUse()[2]->Kind(), 102);
+    EXPECT_TRUE(m->GroupsInUse()[0]->IsVisible());
+    EXPECT_FALSE(m->GroupsInUse()[1]->IsVisible());
+    EXPECT_FALSE(m->GroupsInUse()[2]->IsVisible());
+    EXPECT_EQ(m->GroupsInUse()[0]->FrontPane()->Id(), kColorsPane);
+    EXPECT_EQ(m->GroupsInUse()[1]->FrontPane()->Id(), kLayersPane);
+    EXPECT_TRUE(IsPaletteVisible(kColorsPane));
+    EXPECT_FALSE(IsPaletteVisible(kStylesPane));
+    EXPECT_EQ(SetPaletteShown(7, 1), kErrNoSuchPalette);
+}
+
+TEST_F(PaletteManagerTest, TabHidesEverythingShiftKeepsTheToolboxNextTabShowsItAgain)
+{
+    PaletteManager* m = Start();
+    PaletteWindow* group = m->GroupsInUse()[0];
+    for (bool shift : {false, true}) {
+        m->TogglePalettes(shift);
+        EXPECT_EQ(m->Toolbox()->IsVisible(), shift);
+        EXPECT_FALSE(m->ControlPalette()->IsVisible());
+        EXPECT_FALSE(group->IsVisible());
+        m->TogglePalettes(false);
+        EXPECT_TRUE(m->Toolbox()->IsVisible());
+        EXPECT_TRUE(m->ControlPalette()->IsVisible());
+        EXPECT_TRUE(group->IsVisible());
+        // A group the user hid stays hidden through both.
+        EXPECT_FALSE(m->GroupsInUse()[1]->IsVisible());
+    }
+}
+
+TEST_F(PaletteManagerTest, SavedLayoutRestoresIdenticalFramesAndADamagedOneTheDefaults)
+{
+    PaletteManager* m = Start();
+    m->GroupsInUse()[0]->SetFrame(RECT{300, 200, 508, 316});
+    m->Toolbox()->SetFrame(RECT{40, 50, 40 + kToolboxWidth, 50 + kToolboxHeight});
+    TogglePaneByCommand(2059);  // layers: its hidden group comes forward
+    std::vector<RECT> frames;
+    for (const PaletteGroupWindow* group : m->GroupsInUse())
+        frames.push_back(group->Frame());
+    m->SavePaletteLayout();
+    PaletteSettings saved = m->Settings();
+    // 2 + 14 per group + (title + 15) per pane.
+    EXPECT_EQ(saved.layout.size(), 2u + 3 * 14 + (6 + 15) + (6 + 15) + (6 + 15) + (7 + 15) +
+                                       (10 + 15));
+    DestroyPaletteManager();
+    m = Start(saved);
+    ASSERT_EQ(m->GroupsInUse().size(), 3u);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const RECT f = m->GroupsInUse()[i]->Frame();
+        EXPECT_EQ(f.left, frames[i].left) << i;
+        EXPECT_EQ(f.top, frames[i].top) << i;
+        EXPECT_EQ(f.right, frames[i].right) << i;
+        EXPECT_EQ(f.bottom, frames[i].bottom) << i;
+    }
+    EXPECT_TRUE(m->GroupsInUse()[1]->IsVisible());
+    EXPECT_EQ(m->Toolbox()->Frame().left, 40);
+    DestroyPaletteManager();
+    saved.layout[0] = 50;  // group count past the end
+    m = Start(saved);
+    EXPECT_EQ(m->GroupsInUse().size(), 3u);
+    EXPECT_FALSE(m->GroupsInUse()[1]->IsVisible());
+}
+
+TEST_F(PaletteManagerTest, ModeFlagsDisableInTheirOwnModes)
+{
+    PaletteManager* m = Start();
+    const PalettePane* masters = m->FindPalettePane(kMastersPane);
+    const PalettePane* colors = m->FindPalettePane(kColorsPane);
+    // No publication (32): the toolbox (1830) and control palette (36) and masters are off.
+    EXPECT_FALSE(m->Toolbox()->IsEnabled());
+    EXPECT_FALSE(m->ControlPalette()->IsEnabled());
+    EXPECT_FALSE(masters->IsEnabled());
+    EXPECT_TRUE(colors->IsEnabled());
+    NotifyPalettesOfMode(kModeLayoutView);
+    EXPECT_TRUE(m->Toolbox()->IsEnabled());
+    EXPECT_TRUE(m->ControlPalette()->IsEnabled());
+    EXPECT_TRUE(masters->IsEnabled());
+    NotifyPalettesOfMode(kModeStoryEditor);
+    EXPECT_FALSE(masters->IsEnabled());
+    EXPECT_FALSE(m->FindPalettePane(kLayersPane)->IsEnabled());
+    EXPECT_TRUE(colors->IsEnabled());
+    NotifyPalettesOfMode(kModeSystemPalette);
+    EXPECT_FALSE(masters->IsEnabled()) << "128 changes nothing";
+}
+
+TEST_F(PaletteManagerTest, TwoPublicationsSwitchedBackAndForthKeepTheirOwnStates)
+{
+    PaletteManager* m = Start();
+    const PalettePane* masters = m->FindPalettePane(kMastersPane);
+    std::vector<std::uint8_t> first(kDocumentStateSize), second(kDocumentStateSize);
+    CurrentPubChange()->returnPage = 11;
+    CurrentPubChange()->windowParts.window = m_main;
+    SwitchDocumentState(0, first.data(), second.data(), 0);
+    EXPECT_EQ(CurrentPub().returnPage, 0);
+    EXPECT_FALSE(masters->IsEnabled()) << "the second has no window: mode 32";
+    CurrentPubChange()->returnPage = 22;
+    SwitchDocumentState(0, second.data(), first.data(), 0);
+    EXPECT_EQ(CurrentPub().returnPage, 11);
+    EXPECT_TRUE(masters->IsEnabled()) << "a publication with a window: mode 16";
+    SwitchDocumentState(0, first.data(), second.data(), 1);
+    EXPECT_EQ(CurrentPub().returnPage, 22);
+    EXPECT_TRUE(masters->IsEnabled()) << "quiet: 16 only";
+    SwitchDocumentState(0, second.data(), nullptr, 0);
+    EXPECT_FALSE(masters->IsEnabled()) << "none current: 32";
+}
+
+TEST_F(PaletteManagerTest, FacadesAnswerNeutrallyWithoutAManager)
+{
+    EXPECT_EQ(IsPaletteShown(1), 1);
+    EXPECT_EQ(IsPaletteActive(-1), 1);
+    EXPECT_EQ(GetStoredPaletteShown(1), 0);
+    EXPECT_FALSE(IsPaletteVisible(-1));
+    EXPECT_EQ(SetPaletteShown(1, 0), lc::kNoErr);
+    TogglePalettes();
+    NotifyPalettesOfMode(32);
+    TogglePaneByCommand(2056);
+    EXPECT_EQ(PushCurrentPubWindow(), 1);
+    PopCurrentPubWindow();
+}
+
+TEST_F(PaletteManagerTest, ToolboxButtonsSelectAndSwitchPictures)
+{
+    PaletteManager* m = Start();
+    ToolboxWindow* t = m->Toolbox();
+    t->SelectButtonAndRedraw(15);
+    EXPECT_EQ(t->SelectedButton(), 1);
+    t->SelectButtonAndRedraw(5);
+    EXPECT_EQ(t->PictureOf(5), 874);
+    EXPECT_EQ(t->PictureOf(1), 850);
+    t->SetPictureVariant(1);
+    EXPECT_EQ(t->PictureOf(2), 864);
+    NotifyPalettesOfMode(kModeNoPub);
+    EXPECT_EQ(t->SelectedButton(), 1) << "closing the last publication selects the pointer";
+    EXPECT_EQ(ToolboxWindow::ButtonAt(POINT{30, 60}), 4);
+}
+
+}  // namespace
