@@ -52,7 +52,9 @@ void StoreRect(std::uint8_t* at, const RECT& r)
 }
 RECT LoadRect(const std::uint8_t* at)
 {
-    auto s = [at](int i) { return static_cast<LONG>(static_cast<std::int16_t>(lc::LoadLE16(at + 2 * i))); };
+    auto s = [at](int i) {
+        return static_cast<LONG>(static_cast<std::int16_t>(lc::LoadLE16(at + 2 * i)));
+    };
     return RECT{s(0), s(1), s(2), s(3)};
 }
 
@@ -166,8 +168,10 @@ std::int16_t PaletteManager::CreatePalettes()
 {
     const RECT area = WorkArea();
     auto* toolbox = new ToolboxWindow(this);
+    const SIZE toolboxSize = PaletteWindow::FrameSizeForClient(kToolboxWidth, kToolboxHeight);
     if (!toolbox->Create(m_host.mainWindow,
-                         SizedAt(POINT{area.left + 1, area.top + 1}, kToolboxWidth, kToolboxHeight),
+                         SizedAt(POINT{area.left + 1, area.top + 1}, toolboxSize.cx,
+                                 toolboxSize.cy),
                          "")) {
         delete toolbox;
         return -1;
@@ -181,7 +185,8 @@ std::int16_t PaletteManager::CreatePalettes()
     m_control = std::make_unique<FloatingPaletteWindow>(this, 2, 36);
     constexpr LONG kControlWidth = 400;
     constexpr LONG kControlHeight = 48;
-    const LONG x = std::max(area.left, area.left + (area.right - area.left) / 2 - kControlWidth / 2);
+    const LONG x =
+        std::max(area.left, area.left + (area.right - area.left) / 2 - kControlWidth / 2);
     if (!m_control->Create(m_host.mainWindow,
                            SizedAt(POINT{x, area.bottom - kControlHeight - 4}, kControlWidth,
                                    kControlHeight),

@@ -19,7 +19,10 @@ namespace {
 
 constexpr const char* kPaletteClass = "lcPaletteWindow";
 constexpr const char* kPaneClass = "lcPalettePane";
-constexpr DWORD kPaletteStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+// Palette windows float above the main window's other children, inside its client area: the
+// drag limits keep them there, and so they are part of the main window's picture on a display
+// and headless alike. Without a main window they are pop-ups of their own.
+constexpr DWORD kPaletteStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
 
 LRESULT PaneProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -59,11 +62,16 @@ bool RegisterPaletteClasses()
     return true;
 }
 
-bool ButtonReleasePending()
+// Whether the left button's release is waiting in the queue (left there), and where it
+// happened in screen coordinates.
+bool ButtonReleasePending(POINT* at)
 {
     MSG msg{};
-    return PeekMessageA(&msg, 0, WM_LBUTTONUP, WM_LBUTTONUP, PM_NOREMOVE) ||
-           PeekMessageA(&msg, 0, WM_NCLBUTTONUP, WM_NCLBUTTONUP, PM_NOREMOVE);
+    if (!PeekMessageA(&msg, 0, WM_LBUTTONUP, WM_LBUTTONUP, PM_NOREMOVE) &&
+        !PeekMessageA(&msg, 0, WM_NCLBUTTONUP, WM_NCLBUTTONUP, PM_NOREMOVE))
+        return false;
+    *at = msg.pt;
+    return true;
 }
 
 }  // namespace
@@ -102,19 +110,25 @@ PaletteWindow::~PaletteWindow()
     }
 }
 
+SIZE PaletteWindow::FrameSizeForClient(LONG width, LONG height)
+{
+    RECT r{0, 0, width, height};
+    AdjustWindowRectEx(&r, kPaletteStyle, FALSE, WS_EX_TOOLWINDOW);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
 bool PaletteWindow::Create(HWND owner, const RECT& frame, const char* title)
 {
     if (!RegisterPaletteClasses())
         return false;
-    POINT origin{frame.left, frame.top};
-    if (owner)
-        ClientToScreen(owner, &origin);
-    m_hwnd = CreateWindowExA(WS_EX_TOOLWINDOW, kPaletteClass, title ? title : "", kPaletteStyle,
-                             origin.x, origin.y, frame.right - frame.left,
-                             frame.bottom - frame.top, owner, 0, 0, nullptr);
+    m_hwnd = CreateWindowExA(WS_EX_TOOLWINDOW, kPaletteClass, title ? title : "",
+                             kPaletteStyle | (owner ? WS_CHILD : WS_POPUP), frame.left, frame.top,
+                             frame.right - frame.left, frame.bottom - frame.top, owner, 0, 0,
+                             nullptr);
     if (!m_hwnd)
         return false;
     SetWindowLongPtrA(m_hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowPos(m_hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     return true;
 }
 
@@ -151,19 +165,15 @@ RECT PaletteWindow::Frame() const
 
 void PaletteWindow::SetFrame(const RECT& frame)
 {
-    if (!m_hwnd)
-        return;
-    POINT origin{frame.left, frame.top};
-    const HWND owner = m_manager ? m_manager->Host().mainWindow : 0;
-    if (owner)
-        ClientToScreen(owner, &origin);
-    SetWindowPos(m_hwnd, 0, origin.x, origin.y, frame.right - frame.left,
-                 frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    // A child is placed in its parent's client coordinates, which are the frame's.
+    if (m_hwnd)
+        SetWindowPos(m_hwnd, 0, frame.left, frame.top, frame.right - frame.left,
+                     frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void PaletteWindow::MoveBy(POINT offset)
 {
-    const RECT r = ScreenFrame();
+    const RECT r = Frame();
     SetWindowPos(m_hwnd, 0, r.left + offset.x, r.top + offset.y, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -190,7 +200,16 @@ void PaletteWindow::DragByCaption(POINT start)
     SetCapture(m_hwnd);
     const RECT frame = ScreenFrame();
     const RECT area = m_manager ? m_manager->ScreenWorkArea() : frame;
-    const RECT limits{area.left, area.top, area.right, area.bottom};
+    // A release outside the main window's client area (inset by 2) cancels the drag.
+    RECT limits = area;
+    if (const HWND main = m_manager ? m_manager->Host().mainWindow : 0) {
+        RECT client{};
+        GetClientRect(main, &client);
+        POINT origin{0, 0};
+        ClientToScreen(main, &origin);
+        limits = RECT{origin.x + 2, origin.y + 2, origin.x + client.right - 2,
+                      origin.y + client.bottom - 2};
+    }
     const std::vector<RECT> others =
         m_manager ? m_manager->SnapFrames(this) : std::vector<RECT>{};
     POINT reference = start;
@@ -198,34 +217,37 @@ void PaletteWindow::DragByCaption(POINT start)
     bool sticking = false;
     bool inside = true;
     for (;;) {
-        if (ButtonReleasePending() || !(GetAsyncKeyState(VK_LBUTTON) & 0x8000))
-            break;
-        // Headless nothing more can come once the injected input is used up.
-        if (!lc::win::IsPresenting() && lc::win::PendingInputCount() == 0)
-            break;
         POINT cursor{};
         GetCursorPos(&cursor);
+        // The release ends the drag where it happened. On a display the button's state may
+        // lag behind the events still coming in, so only the release message counts there.
+        const bool buttonUp = !(GetAsyncKeyState(VK_LBUTTON) & 0x8000);
+        const bool released =
+            ButtonReleasePending(&cursor) || (!lc::win::IsPresenting() && buttonUp);
         const bool shift = (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0;
         const RECT outline{frame.left + cursor.x - start.x, frame.top + cursor.y - start.y,
                            frame.right + cursor.x - start.x, frame.bottom + cursor.y - start.y};
         const PaletteSnap snap = ComputePaletteSnap(outline, area, others, shift, cursor);
         const bool hasSnap = snap.offset.x != kNoSnap && snap.offset.y != kNoSnap &&
                              (snap.offset.x != 0 || snap.offset.y != 0);
-        const LONG d = 6 * (snap.kind == 0 ? 0 : snap.kind);
+        // The dead zone: a snap holds while the cursor stays within 6 pixels per snap kind.
+        const LONG d = 6 * snap.kind;
         if (shift || std::labs(cursor.x - start.x) > d || std::labs(cursor.y - start.y) > d)
             escaped = true;
-        if (!sticking) {
-            if (shift || (hasSnap && std::labs(snap.offset.x) <= d + kSnapTolerance &&
-                          std::labs(snap.offset.y) <= d + kSnapTolerance))
-                sticking = escaped;
-        } else if (!hasSnap) {
+        if (!sticking)
+            sticking = hasSnap && escaped;
+        else if (!hasSnap)
             sticking = false;
-        }
-        if (sticking && hasSnap)
+        if (sticking)
             cursor = POINT{cursor.x + snap.offset.x, cursor.y + snap.offset.y};
         reference = cursor;
         inside = cursor.x >= limits.left && cursor.x < limits.right &&
                  cursor.y >= limits.top && cursor.y < limits.bottom;
+        if (released)
+            break;
+        // Headless nothing more can come once the injected input is used up.
+        if (!lc::win::IsPresenting() && lc::win::PendingInputCount() == 0)
+            break;
         // Let the display's events come in; headless the next injected event is read.
         MSG msg{};
         PeekMessageA(&msg, 0, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE);

@@ -47,6 +47,9 @@ public:
     // cannot be made.
     bool Create(HWND owner, const RECT& frame, const char* title);
 
+    // The size of a palette window whose client area is width x height.
+    [[nodiscard]] static SIZE FrameSizeForClient(LONG width, LONG height);
+
     [[nodiscard]] HWND Handle() const { return m_hwnd; }
     [[nodiscard]] std::int16_t Kind() const { return m_kind; }
     [[nodiscard]] bool IsVisible() const;

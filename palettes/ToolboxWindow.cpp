@@ -29,7 +29,8 @@ bool DrawPicture(HDC dc, HMODULE library, int id, const RECT& cell)
 {
     if (!library)
         return false;
-    const HRSRC found = FindResourceA(library, ResName(static_cast<WORD>(id)), ResName(kPictureType));
+    const HRSRC found =
+        FindResourceA(library, ResName(static_cast<WORD>(id)), ResName(kPictureType));
     if (!found)
         return false;
     const DWORD size = SizeofResource(library, found);

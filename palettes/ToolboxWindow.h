@@ -7,8 +7,9 @@
 
 #include <cstdint>
 
-inline constexpr LONG kToolboxWidth = 58;
-inline constexpr LONG kToolboxHeight = 208;
+// The client area of the toolbox window.
+inline constexpr LONG kToolboxWidth = 57;
+inline constexpr LONG kToolboxHeight = 207;
 
 class ToolboxWindow : public FloatingPaletteWindow {
 public:

@@ -2,6 +2,9 @@
 #include "palettes/PaletteManager.h"
 #include "palettes/ToolboxWindow.h"
 
+#include "foundation/tests/ScopedResourceModule.h"
+#include "platform/base/tests/TestPaths.h"
+#include "platform/win/Gdi.h"
 #include "platform/win/tests/WmTestSupport.h"
 #include "store/PageRecords.h"
 
@@ -24,10 +27,11 @@ protected:
         *CurrentPubChange() = DocumentState{};
         WmTest::TearDown();
     }
-    PaletteManager* Start(PaletteSettings settings = {})
+    PaletteManager* Start(PaletteSettings settings = {}, HMODULE resources = 0)
     {
         PaletteHost host;
         host.mainWindow = m_main;
+        host.resources = resources;
         PaletteManager* m = CreatePaletteManager(host);
         m->Settings() = std::move(settings);
         EXPECT_EQ(m->CreatePalettes(), 0);
@@ -178,6 +182,85 @@ TEST_F(PaletteManagerTest, ToolboxButtonsSelectAndSwitchPictures)
     NotifyPalettesOfMode(kModeNoPub);
     EXPECT_EQ(t->SelectedButton(), 1) << "closing the last publication selects the pointer";
     EXPECT_EQ(ToolboxWindow::ButtonAt(POINT{30, 60}), 4);
+}
+
+TEST_F(PaletteManagerTest, ToolboxButtonsShowTheirPicturesFromTheResourceLibrary)
+{
+    lc::testres::ScopedResourceModule resources;
+    ASSERT_EQ(resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+    for (int id : {850, 863, 864, 870, 883, 884})
+        EXPECT_NE(FindResourceA(resources.Module(), id, 2), 0u) << id;
+    PaletteManager* m = Start({}, resources.Module());
+    const HWND toolbox = m->Toolbox()->Handle();
+    RECT client{};
+    GetClientRect(toolbox, &client);
+    EXPECT_EQ(client.right, kToolboxWidth);
+    EXPECT_EQ(client.bottom, kToolboxHeight);
+    UpdateWindow(toolbox);
+    HDC dc = GetDC(toolbox);
+    // Button 7 (the box, off): its picture's top-left corner is black on white; the picture
+    // lies centred in the button's cell.
+    const RECT box = ToolboxWindow::ButtonRect(7);
+    const int x = box.left + (box.right - box.left - 16) / 2;
+    const int y = box.top + (box.bottom - box.top - 16) / 2;
+    EXPECT_EQ(GetPixel(dc, x + 2, y + 3), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, x + 6, y + 7), RGB(255, 255, 255));
+    // Button 1 is selected: its picture shows white on black.
+    const RECT pointer = ToolboxWindow::ButtonRect(1);
+    EXPECT_EQ(GetPixel(dc, pointer.left + 2, pointer.top + 2), RGB(0, 0, 0));
+    ReleaseDC(toolbox, dc);
+}
+
+}  // namespace
+
+namespace {
+
+// A point on the caption of a palette window, in screen coordinates.
+POINT CaptionPoint(const PaletteWindow* window)
+{
+    const RECT frame = window->ScreenFrame();
+    POINT client{0, 0};
+    ClientToScreen(window->Handle(), &client);
+    return POINT{frame.left + 20, (frame.top + client.y) / 2};
+}
+
+void Drag(POINT from, POINT to)
+{
+    lc::win::InjectMouseMove(from);
+    lc::win::InjectMouseButton(lc::win::MouseButton::Left, true, from);
+    lc::win::InjectMouseMove(to);
+    lc::win::InjectMouseButton(lc::win::MouseButton::Left, false, to);
+    MSG msg{};
+    while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+}
+
+TEST_F(PaletteManagerTest, ACaptionDragSnapsBesideAnotherPaletteAndKeepsTheSize)
+{
+    PaletteManager* m = Start();
+    PaletteGroupWindow* dragged = m->GroupsInUse()[0];
+    const RECT toolbox = m->Toolbox()->ScreenFrame();
+    const RECT before = dragged->ScreenFrame();
+    const POINT from = CaptionPoint(dragged);
+    // Drop it with its left edge 8 pixels right of the toolbox, 5 pixels below its top.
+    const POINT to{from.x + (toolbox.right + 8 - before.left),
+                   from.y + (toolbox.top + 5 - before.top)};
+    Drag(from, to);
+    const RECT after = dragged->ScreenFrame();
+    EXPECT_EQ(after.left, toolbox.right + 1);
+    EXPECT_EQ(after.top, toolbox.top);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+}
+
+TEST_F(PaletteManagerTest, ADragReleasedOutsideTheMainWindowDoesNotMove)
+{
+    PaletteManager* m = Start();
+    PaletteGroupWindow* dragged = m->GroupsInUse()[0];
+    const RECT before = dragged->ScreenFrame();
+    const POINT from = CaptionPoint(dragged);
+    Drag(from, POINT{from.x + 3000, from.y});
+    EXPECT_EQ(dragged->ScreenFrame().left, before.left);
 }
 
 }  // namespace
