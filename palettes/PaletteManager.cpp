@@ -259,6 +259,64 @@ void PaletteManager::RetireGroup(PaletteGroupWindow* group)
     m_free.push_back(group);
 }
 
+PaletteGroupWindow* PaletteManager::GroupAtPoint(POINT screen) const
+{
+    // Children are kept top first: walk the main window's children in that order.
+    for (HWND child = m_host.mainWindow ? GetWindow(m_host.mainWindow, GW_CHILD) : 0; child;
+         child = GetWindow(child, GW_HWNDNEXT))
+        for (PaletteGroupWindow* group : m_inUse) {
+            if (group->Handle() != child || !group->IsVisible() || group->TabCount() == 0)
+                continue;
+            const RECT r = group->ScreenFrame();
+            if (screen.x >= r.left && screen.x <= r.right && screen.y >= r.top &&
+                screen.y <= r.bottom)
+                return group;
+        }
+    return nullptr;
+}
+
+void PaletteManager::MovePane(PalettePane* pane, PaletteGroupWindow* target)
+{
+    PaletteGroupWindow* from = pane->owner;
+    if (!from || from == target)
+        return;
+    from->RemovePaneTab(pane);
+    // The pane's view is a child of its group: it is made again in the new one.
+    pane->DestroyView();
+    if (!pane->CreateView(target->Handle())) {
+        static_cast<void>(pane->CreateView(from->Handle()));
+        from->AddPaneTab(pane);
+        from->SelectPaneTab(pane);
+        return;
+    }
+    target->AddPaneTab(pane);
+    target->SelectPaneTab(pane);
+    if (from->TabCount() == 0)
+        RetireGroup(from);
+}
+
+void PaletteManager::DropPaneTab(PaletteGroupWindow* from, PalettePane* pane, POINT at,
+                                 POINT offset)
+{
+    PaletteGroupWindow* target = GroupAtPoint(at);
+    if (target == from) {
+        from->SelectPaneTab(pane);
+    } else if (target) {
+        MovePane(pane, target);
+    } else if (from->TabCount() == 1) {
+        from->MoveBy(offset);
+    } else if (PaletteGroupWindow* group = NewPaletteGroup()) {
+        const RECT f = from->Frame();
+        group->SetFrame(RECT{f.left + offset.x, f.top + offset.y, f.right + offset.x,
+                             f.bottom + offset.y});
+        group->storedShown = 1;
+        while (group->HideNesting() < 0)
+            group->AdjustHideNesting(1);
+        MovePane(pane, group);
+        group->Show(true);
+    }
+}
+
 std::int16_t PaletteManager::CreatePalettePane(PaletteGroupWindow* group, std::int16_t id,
                                                std::uint32_t skip, std::uint32_t front,
                                                std::uint32_t sizeState)
@@ -664,4 +722,38 @@ void TogglePalettes()
 {
     if (PaletteManager* m = Manager())
         m->TogglePalettes((GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0);
+}
+
+void SetToolboxButton(std::int16_t index)
+{
+    if (PaletteManager* m = Manager(); m && m->Toolbox())
+        m->Toolbox()->SelectButtonAndRedraw(index);
+}
+
+std::int16_t GetToolboxButton()
+{
+    const PaletteManager* m = Manager();
+    return m && m->Toolbox() ? static_cast<std::int16_t>(m->Toolbox()->SelectedButton()) : 0;
+}
+
+bool IsPointerToolSelected()
+{
+    return GetToolboxButton() == 1;
+}
+
+std::int16_t SetToolboxVariant(std::int16_t variant)
+{
+    if (PaletteManager* m = Manager(); m && m->Toolbox())
+        m->Toolbox()->SetPictureVariant(variant);
+    return 0;
+}
+
+int ControlPaletteLacksFocus()
+{
+    return 1;
+}
+
+std::int32_t GetPaletteSelection(std::int16_t /*kind*/)
+{
+    return -1;
 }

@@ -92,6 +92,15 @@ public:
     PaletteGroupWindow* NewPaletteGroup();
     // An emptied group: out of use, hidden, kept for reuse.
     void RetireGroup(PaletteGroupWindow* group);
+    // The visible group with tabs under a screen point, the topmost first; null for none.
+    [[nodiscard]] PaletteGroupWindow* GroupAtPoint(POINT screen) const;
+    // The pane moves from its group to `target` and becomes its front tab; an emptied group
+    // is retired.
+    void MovePane(PalettePane* pane, PaletteGroupWindow* target);
+    // A tab of `from` dropped at screen point `at`, `offset` from where it was pressed: onto
+    // its own group it comes to the front, onto another group it joins it; elsewhere the only
+    // tab moves its group, one of several makes a new group there.
+    void DropPaneTab(PaletteGroupWindow* from, PalettePane* pane, POINT at, POINT offset);
     [[nodiscard]] const std::vector<PaletteGroupWindow*>& GroupsInUse() const { return m_inUse; }
     [[nodiscard]] ToolboxWindow* Toolbox() const { return m_toolbox; }
     [[nodiscard]] FloatingPaletteWindow* ControlPalette() const { return m_control.get(); }
@@ -154,3 +163,16 @@ lc::ErrCode SetPaletteShown(std::int16_t number, int show);
 void TogglePaneByCommand(std::uint16_t command);
 void NotifyPalettesOfMode(int mode);
 void TogglePalettes();
+
+// The toolbox: a button selected and redrawn (1-14; others change nothing), the selected
+// button (0 without a toolbox), whether the pointer (button 1) is selected, and button 2's
+// picture set (0 or 1).
+void SetToolboxButton(std::int16_t index);
+[[nodiscard]] std::int16_t GetToolboxButton();
+[[nodiscard]] bool IsPointerToolSelected();
+std::int16_t SetToolboxVariant(std::int16_t variant);
+// The control palette has no fields yet, so it never holds the keyboard: 1.
+[[nodiscard]] int ControlPaletteLacksFocus();
+// The selected row of a list palette (kind 1 styles, 2 colours, 6 layers); -1 while the panes
+// have no lists, and for any other kind.
+[[nodiscard]] std::int32_t GetPaletteSelection(std::int16_t kind);

@@ -195,10 +195,16 @@ void PaletteWindow::OnPaint(HDC dc, const RECT& client)
 
 void PaletteWindow::DragByCaption(POINT start)
 {
+    const POINT offset = DragOutline(start, ScreenFrame(), false);
+    if (offset.x != kNoSnap && (offset.x != 0 || offset.y != 0))
+        MoveBy(offset);
+}
+
+POINT PaletteWindow::DragOutline(POINT start, const RECT& frame, bool snapToSelf)
+{
     // The outline follows the cursor and sticks to a snap position while the cursor stays
-    // within the snap's dead zone; the window moves once, at the release.
+    // within the snap's dead zone; the caller moves the window once, at the release.
     SetCapture(m_hwnd);
-    const RECT frame = ScreenFrame();
     const RECT area = m_manager ? m_manager->ScreenWorkArea() : frame;
     // A release outside the main window's client area (inset by 2) cancels the drag.
     RECT limits = area;
@@ -211,7 +217,7 @@ void PaletteWindow::DragByCaption(POINT start)
                       origin.y + client.bottom - 2};
     }
     const std::vector<RECT> others =
-        m_manager ? m_manager->SnapFrames(this) : std::vector<RECT>{};
+        m_manager ? m_manager->SnapFrames(snapToSelf ? nullptr : this) : std::vector<RECT>{};
     POINT reference = start;
     bool escaped = false;
     bool sticking = false;
@@ -256,8 +262,9 @@ void PaletteWindow::DragByCaption(POINT start)
     }
     ReleaseCapture();
     // A release outside the limits cancels the drag.
-    if (inside && (reference.x != start.x || reference.y != start.y))
-        MoveBy(POINT{reference.x - start.x, reference.y - start.y});
+    if (!inside)
+        return POINT{kNoSnap, kNoSnap};
+    return POINT{reference.x - start.x, reference.y - start.y};
 }
 
 LRESULT PaletteWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -474,6 +481,19 @@ void PaletteGroupWindow::OnPaint(HDC dc, const RECT& client)
 
 void PaletteGroupWindow::OnClick(POINT at)
 {
-    if (PalettePane* pane = HitTab(at))
+    PalettePane* pane = HitTab(at);
+    if (!pane)
+        return;
+    // A press that stays within 10 pixels only brings the tab to the front; one that goes
+    // further drags the pane out with the group's outline.
+    POINT start = at;
+    ClientToScreen(Handle(), &start);
+    const POINT offset = DragOutline(start, ScreenFrame(), TabCount() > 1);
+    const bool dragged =
+        offset.x != kNoSnap && (std::labs(offset.x) > 10 || std::labs(offset.y) > 10);
+    if (!dragged || !m_manager) {
         SelectPaneTab(pane);
+        return;
+    }
+    m_manager->DropPaneTab(this, pane, POINT{start.x + offset.x, start.y + offset.y}, offset);
 }

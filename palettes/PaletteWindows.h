@@ -72,6 +72,10 @@ public:
 
     // The outline drag of the window by its caption from screen point `start`.
     void DragByCaption(POINT start);
+    // The outline drag of `frame` (screen coordinates) from `start` until the button is
+    // released, snapping to the other palettes (and to this one with `snapToSelf`): the offset
+    // from the start, or (kNoSnap, kNoSnap) when released outside the main window.
+    POINT DragOutline(POINT start, const RECT& frame, bool snapToSelf);
 
     static LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -166,6 +166,12 @@ TEST_F(PaletteManagerTest, FacadesAnswerNeutrallyWithoutAManager)
     TogglePaneByCommand(2056);
     EXPECT_EQ(PushCurrentPubWindow(), 1);
     PopCurrentPubWindow();
+    EXPECT_EQ(GetToolboxButton(), 0);
+    EXPECT_FALSE(IsPointerToolSelected());
+    SetToolboxButton(3);
+    EXPECT_EQ(SetToolboxVariant(1), 0);
+    EXPECT_EQ(ControlPaletteLacksFocus(), 1);
+    EXPECT_EQ(GetPaletteSelection(3), -1);
 }
 
 TEST_F(PaletteManagerTest, ToolboxButtonsSelectAndSwitchPictures)
@@ -174,10 +180,12 @@ TEST_F(PaletteManagerTest, ToolboxButtonsSelectAndSwitchPictures)
     ToolboxWindow* t = m->Toolbox();
     t->SelectButtonAndRedraw(15);
     EXPECT_EQ(t->SelectedButton(), 1);
-    t->SelectButtonAndRedraw(5);
+    SetToolboxButton(5);
+    EXPECT_EQ(GetToolboxButton(), 5);
+    EXPECT_FALSE(IsPointerToolSelected());
     EXPECT_EQ(t->PictureOf(5), 874);
     EXPECT_EQ(t->PictureOf(1), 850);
-    t->SetPictureVariant(1);
+    SetToolboxVariant(1);
     EXPECT_EQ(t->PictureOf(2), 864);
     NotifyPalettesOfMode(kModeNoPub);
     EXPECT_EQ(t->SelectedButton(), 1) << "closing the last publication selects the pointer";
@@ -226,6 +234,8 @@ POINT CaptionPoint(const PaletteWindow* window)
 
 void Drag(POINT from, POINT to)
 {
+    // Apart from the last press, so that no press makes a double click.
+    lc::win::AdvanceClock(2000);
     lc::win::InjectMouseMove(from);
     lc::win::InjectMouseButton(lc::win::MouseButton::Left, true, from);
     lc::win::InjectMouseMove(to);
@@ -261,6 +271,49 @@ TEST_F(PaletteManagerTest, ADragReleasedOutsideTheMainWindowDoesNotMove)
     const POINT from = CaptionPoint(dragged);
     Drag(from, POINT{from.x + 3000, from.y});
     EXPECT_EQ(dragged->ScreenFrame().left, before.left);
+}
+
+}  // namespace
+
+namespace {
+
+POINT TabPoint(const PaletteGroupWindow* group, std::size_t index)
+{
+    const RECT tab = group->TabRect(index);
+    POINT at{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2};
+    ClientToScreen(group->Handle(), &at);
+    return at;
+}
+
+TEST_F(PaletteManagerTest, TabsDraggedOutMakeGroupsAndDroppedOnOthersJoinThem)
+{
+    PaletteManager* m = Start();
+    PaletteGroupWindow* first = m->GroupsInUse()[0];
+    PalettePane* styles = m->FindPalettePane(kStylesPane);
+    ASSERT_EQ(first->Panes()[0], styles);
+    // A short press on the back tab only brings it to the front.
+    const POINT tab = TabPoint(first, 0);
+    Drag(tab, POINT{tab.x + 4, tab.y + 3});
+    EXPECT_EQ(first->FrontPane(), styles);
+    EXPECT_EQ(m->GroupsInUse().size(), 3u);
+    // Dragged far away from every group: a new group there takes it.
+    Drag(tab, POINT{tab.x - 400, tab.y + 300});
+    ASSERT_EQ(m->GroupsInUse().size(), 4u);
+    PaletteGroupWindow* made = m->GroupsInUse()[3];
+    EXPECT_EQ(made->Kind(), 103);
+    EXPECT_TRUE(made->IsVisible());
+    EXPECT_EQ(made->FrontPane(), styles);
+    EXPECT_EQ(styles->owner, made);
+    EXPECT_EQ(first->TabCount(), 1u);
+    EXPECT_EQ(made->Frame().left, first->Frame().left - 400);
+    // Dropped onto the first group again: it joins it, and the emptied group is kept for reuse.
+    const RECT target = first->ScreenFrame();
+    Drag(TabPoint(made, 0), POINT{(target.left + target.right) / 2, target.top + 40});
+    EXPECT_EQ(styles->owner, first);
+    EXPECT_EQ(first->FrontPane(), styles);
+    EXPECT_EQ(m->GroupsInUse().size(), 3u);
+    EXPECT_FALSE(made->IsVisible());
+    EXPECT_EQ(m->GetPaletteGroup(), made) << "the next group reuses the emptied one";
 }
 
 }  // namespace

@@ -55,8 +55,8 @@ protected:
     unsigned long ScreenPixel(POINT at) const
     {
         XSync(m_display, False);
-        XImage* image =
-            XGetImage(m_display, DefaultRootWindow(m_display), at.x, at.y, 1, 1, AllPlanes, ZPixmap);
+        XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), at.x, at.y, 1, 1,
+                                  AllPlanes, ZPixmap);
         if (!image)
             return ~0ul;
         const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
