@@ -404,8 +404,11 @@ std::int16_t PaletteManager::RestorePaletteLayout()
         }
         if (group->FrontPane() == nullptr && !group->Panes().empty())
             group->SelectPaneTab(group->Panes().front());
-        if (Inside(saved.frame, inset))
-            group->SetFrame(saved.frame);
+        // A frame saved on a larger display is brought inside; one that cannot fit cascades.
+        const RECT& f = saved.frame;
+        if (f.right - f.left <= inset.right - inset.left &&
+            f.bottom - f.top <= inset.bottom - inset.top)
+            group->SetFrame(KeepFrameInArea(f, inset));
         else
             PlaceGroupByDefault(group);
     }

@@ -5,11 +5,14 @@
 #include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/tests/TestPaths.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/Settings.h"
 #include "platform/win/tests/WmTestSupport.h"
 #include "store/PageRecords.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -109,6 +112,62 @@ TEST_F(PaletteManagerTest, SavedLayoutRestoresIdenticalFramesAndADamagedOneTheDe
     m = Start(saved);
     EXPECT_EQ(m->GroupsInUse().size(), 3u);
     EXPECT_FALSE(m->GroupsInUse()[1]->IsVisible());
+}
+
+TEST_F(PaletteManagerTest, SettingsKeptInTheSettingsFileComeBackAtTheNextStart)
+{
+    const std::string path = ::testing::TempDir() + "palette-settings.ini";
+    std::remove(path.c_str());
+    lc::win::SetSettingsPath(path);
+    PaletteManager* m = Start();
+    m->GroupsInUse()[0]->SetFrame(RECT{333, 222, 541, 338});
+    StorePaletteShown(0, 2);
+    m->SavePaletteLayout();
+    SavePaletteSettings(m->Settings());
+    DestroyPaletteManager();
+    lc::win::DropSettingsCache();  // as a new run would start
+    PaletteSettings read;
+    LoadPaletteSettings(&read);
+    EXPECT_EQ(read.shown[1], 0u);
+    EXPECT_FALSE(read.layout.empty());
+    m = Start(read);
+    EXPECT_EQ(m->GroupsInUse()[0]->Frame().left, 333);
+    EXPECT_EQ(m->GroupsInUse()[0]->Frame().top, 222);
+    EXPECT_FALSE(m->ControlPalette()->IsVisible()) << "stored as hidden";
+    lc::win::SetSettingsPath("");
+    std::remove(path.c_str());
+}
+
+TEST_F(PaletteManagerTest, PalettesComeBackInsideASmallerWorkArea)
+{
+    // A layout saved on a larger display: the group is brought inside the work area.
+    GroupLayout far;
+    far.frame = RECT{3000, 2000, 3208, 2116};
+    far.panes = {{1, 3, 0, kColorsPane, "Colors"}};
+    PaletteSettings settings;
+    settings.layout = WritePaletteLayout(std::vector<GroupLayout>{far});
+    PaletteManager* m = Start(settings);
+    ASSERT_EQ(m->GroupsInUse().size(), 1u);
+    const RECT area = m->WorkArea();
+    RECT f = m->GroupsInUse()[0]->Frame();
+    EXPECT_LE(f.right, area.right);
+    EXPECT_LE(f.bottom, area.bottom);
+    EXPECT_EQ(f.right - f.left, 208);
+    // The main window made smaller: every palette is moved back inside it.
+    SetWindowPos(m_main, 0, 0, 0, 500, 350, SWP_NOZORDER | SWP_NOMOVE);
+    m->KeepPalettesInWorkArea();
+    RECT client{};
+    GetClientRect(m_main, &client);
+    for (const PaletteWindow* w :
+         {static_cast<const PaletteWindow*>(m->GroupsInUse()[0]),
+          static_cast<const PaletteWindow*>(m->ControlPalette()),
+          static_cast<const PaletteWindow*>(m->Toolbox())}) {
+        f = w->Frame();
+        EXPECT_GE(f.left, 0);
+        EXPECT_GE(f.top, 0);
+        EXPECT_LE(f.right, client.right);
+        EXPECT_LE(f.bottom, client.bottom);
+    }
 }
 
 TEST_F(PaletteManagerTest, ModeFlagsDisableInTheirOwnModes)
