@@ -2,6 +2,7 @@
 
 #include "palettes/ToolboxWindow.h"
 
+#include "foundation/ResourceStrings.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/win/Input.h"
 #include "platform/win/Paint.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 namespace {
@@ -24,16 +26,25 @@ constexpr const char* kSettingsKey = "software\\velmo\\Leafcraft65\\Palettes";
 
 struct PaneKind {
     std::int16_t id;
-    const char* title;
+    std::uint16_t titleString;
+    const char* fallbackTitle;  // when the resource library has no title
     std::uint16_t modeFlags;
     std::uint16_t command;
 };
-// The list panes: their titles until their own strings come, and their mode flags.
+// The list panes: their title strings, mode flags and Window menu commands.
 constexpr PaneKind kPanes[] = {
-    {kColorsPane, "Colors", 8, 2056},      {kStylesPane, "Styles", 8, 2057},
-    {kMastersPane, "Masters", 1838, 2060}, {kLayersPane, "Layers", 1806, 2059},
-    {kHyperlinksPane, "Hyperlinks", 0, 2062},
+    {kColorsPane, 10394, "Colors", 8, 2056},      {kStylesPane, 10085, "Styles", 8, 2057},
+    {kMastersPane, 10032, "Masters", 1838, 2060}, {kLayersPane, 11370, "Layers", 1806, 2059},
+    {kHyperlinksPane, 13002, "Hyperlinks", 0, 2062},
 };
+
+std::string PaneTitle(const PaneKind& kind)
+{
+    char text[256] = {};
+    if (lc::GetResString(0, kind.titleString, text, sizeof text) > 0)
+        return text;
+    return kind.fallbackTitle;
+}
 
 const PaneKind* FindPaneKind(std::int16_t id)
 {
@@ -324,7 +335,7 @@ std::int16_t PaletteManager::CreatePalettePane(PaletteGroupWindow* group, std::i
     const PaneKind* kind = FindPaneKind(id);
     if (skip == 1 || !kind || !group)
         return -1;
-    auto pane = std::make_unique<PalettePane>(id, kind->title, 0, kind->modeFlags);
+    auto pane = std::make_unique<PalettePane>(id, PaneTitle(*kind), 0, kind->modeFlags);
     if (!pane->CreateView(group->Handle()))
         return -1;
     pane->sizeState = sizeState;

@@ -258,6 +258,8 @@ TEST_F(PaletteManagerTest, ToolboxButtonsShowTheirPicturesFromTheResourceLibrary
     for (int id : {850, 863, 864, 870, 883, 884})
         EXPECT_NE(FindResourceA(resources.Module(), id, 2), 0u) << id;
     PaletteManager* m = Start({}, resources.Module());
+    EXPECT_EQ(m->FindPalettePane(kColorsPane)->Title(), "\xbb\xf6\xbb\xf3")
+        << "the tab's title is the library's string";
     const HWND toolbox = m->Toolbox()->Handle();
     RECT client{};
     GetClientRect(toolbox, &client);
