@@ -20,6 +20,7 @@
 #include "app/framework/MeasureField.h"
 #include "app/MainWindow.h"
 #include "app/MenuDispatch.h"
+#include "app/PaletteHooks.h"
 #include "app/framework/Progress.h"
 #include "color/ColorEngine.h"
 #include "compose/FontList.h"
@@ -244,6 +245,8 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     h.releaseAppLibraries = &ReleaseAppLibraries;
     h.restoreWindowPlacement = &RestoreWindowPlacement;
     h.translateAppKey = &TranslateAppKey;
+    // The palette manager and its windows.
+    InstallPaletteHooks();
 
     // The shell's own dialog procedures.
     InstallRepeatPasteDialogs();

@@ -1,15 +1,80 @@
 #include "palettes/DocumentSwitch.h"
 
+#include "palettes/PaletteManager.h"
+
 #include "store/NeutralServices.h"
 #include "store/PageRecords.h"
 #include "store/services/PaletteServices.h"
 
-void SwitchDocumentState(std::int16_t /*flag*/, std::uint8_t* leave, const std::uint8_t* enter,
-                         std::int16_t /*keepPalettes*/)
+namespace {
+
+struct PushedPub {
+    void* pub = nullptr;
+    std::int32_t nesting = 0;
+};
+
+PushedPub& Pushed()
 {
-    // No palette shows per-publication contents yet, so keeping or rebuilding them is the
-    // same: the state moves and nothing else.
+    static PushedPub pushed;
+    return pushed;
+}
+
+}  // namespace
+
+void SwitchDocumentState(std::int16_t /*flag*/, std::uint8_t* leave, const std::uint8_t* enter,
+                         std::int16_t keepPalettes)
+{
+    if (leave == enter && leave != nullptr) {
+        SaveDocumentState(leave);
+        return;
+    }
+    if (leave == enter)
+        return;
     MoveDocumentState(leave, enter);
+    if (!enter) {
+        NotifyPalettesOfMode(kModeNoPub);
+        return;
+    }
+    // Quiet: the palettes only hear that a publication is current. A publication without a
+    // window (opened for a script or an export) leaves them as with none.
+    if (keepPalettes)
+        NotifyPalettesOfMode(kModePubCurrent);
+    else if (CurrentPub().windowParts.window == 0)
+        NotifyPalettesOfMode(kModeNoPub);
+    else
+        NotifyPalettesOfMode(kModePubCurrent);
+}
+
+std::int32_t PushCurrentPubWindow()
+{
+    PushedPub& pushed = Pushed();
+    const PaletteManager* m = ThePaletteManager();
+    const PaletteHost* host = m ? &m->Host() : nullptr;
+    if (!pushed.pub) {
+        pushed.pub = host && host->currentPub ? host->currentPub() : nullptr;
+    } else if (host && host->restoreCurrentPub) {
+        host->restoreCurrentPub(pushed.pub);
+    }
+    ++pushed.nesting;
+    return 1;
+}
+
+void RestorePushedPubWindow()
+{
+    const PushedPub& pushed = Pushed();
+    const PaletteManager* m = ThePaletteManager();
+    if (!pushed.pub || !m || !m->Host().currentPub || !m->Host().restoreCurrentPub)
+        return;
+    if (m->Host().currentPub() != pushed.pub)
+        m->Host().restoreCurrentPub(pushed.pub);
+}
+
+void PopCurrentPubWindow()
+{
+    PushedPub& pushed = Pushed();
+    RestorePushedPubWindow();
+    if (pushed.nesting > 0 && --pushed.nesting == 0)
+        pushed.pub = nullptr;
 }
 
 lc::ErrCode RegisterPaletteServices()
@@ -17,5 +82,17 @@ lc::ErrCode RegisterPaletteServices()
     const PaletteServices* current = nullptr;
     PaletteServices table = GetServices(&current) == lc::kNoErr ? *current : NeutralPalettes();
     table.switchDocumentState = &SwitchDocumentState;
+    // The facades answer for the palettes they know; with no manager they do nothing.
+    table.isPaletteShown = [](std::int16_t type) { return IsPaletteShown(type) != 0; };
+    table.hidePalette = [](std::int16_t id) { HidePalette(id); };
+    table.showPalette = [](std::int16_t id) { ShowPalette(id); };
+    table.hidePalettes = [] {
+        if (PaletteManager* m = ThePaletteManager(); m && m->PalettesShown())
+            m->TogglePalettes(false);
+    };
+    table.showPalettes = [] {
+        if (PaletteManager* m = ThePaletteManager(); m && !m->PalettesShown())
+            m->TogglePalettes(false);
+    };
     return RegisterServices(table);
 }

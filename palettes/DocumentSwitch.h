@@ -7,12 +7,23 @@
 #include <cstdint>
 
 // Saves the current state into `leave` (kDocumentStateSize bytes; null: nothing saved), then
-// loads the state kept in `enter` (null: the state is only saved, and stays as it was). With
-// keepPalettes 0 the palettes are rebuilt for the publication entered; with 1 they stay as they
-// are (a publication made current only for a while). `flag` is carried for the palettes.
+// loads the state kept in `enter` (null: the state is only saved, and stays as it was), and
+// tells the palettes: mode 32 when no publication is entered or the one entered has no window,
+// else mode 16. keepPalettes 1 (quiet: a publication made current only for a while) always
+// gives 16. `flag` is carried for the palettes.
 void SwitchDocumentState(std::int16_t flag, std::uint8_t* leave, const std::uint8_t* enter,
                          std::int16_t keepPalettes);
 
+// Work on the current publication that survives nested switches: the outermost push remembers
+// the current publication, an inner one makes it current again; each pop makes the remembered
+// one current again when another became current, and the last pop forgets it. Restore does
+// the pop's switch without changing the nesting. Nothing happens without a palette manager
+// whose host can name and restore the current publication.
+std::int32_t PushCurrentPubWindow();
+void PopCurrentPubWindow();
+void RestorePushedPubWindow();
+
 // Copies the registered palettes table (or the neutral one when none is registered), sets the
-// entries the palettes provide (switchDocumentState) and registers it; the other entries stay.
+// entries the palettes provide (switchDocumentState, the shown queries, hide and show) and
+// registers it; the other entries stay.
 [[nodiscard]] lc::ErrCode RegisterPaletteServices();

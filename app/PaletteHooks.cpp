@@ -1,0 +1,77 @@
+#include "app/PaletteHooks.h"
+
+#include "app/AppFrame.h"
+#include "app/Application.h"
+#include "app/CommandHooks.h"
+#include "app/FrameMessages.h"
+#include "app/ResourceLibrary.h"
+#include "app/StartupHooks.h"
+#include "palettes/PaletteManager.h"
+#include "store/PubDocument.h"
+#include "tools/ToolState.h"
+#include "view/Rulers.h"
+
+#include <cstdio>
+
+namespace {
+
+void ShowPalettesAtStartup()
+{
+    PaletteHost host;
+    host.mainWindow = g_mainWindowHandle;
+    host.rulerWidth = RulerThickness();
+    host.rulerHeight = RulerThickness();
+    host.resources = GetResourceLibraryInstance();
+    host.toolState = [] { return CurrentToolState(); };
+    host.toolboxClick = [](std::int16_t button) {
+        const FrameHooks& frame = FrameMessageHooks();
+        frame.commitUndo();
+        frame.selectToolboxTool(ToolKeyEvent{kToolEventButton, 0, 0,
+                                             static_cast<std::uint16_t>(button)});
+    };
+    host.currentPub = []() -> void* {
+        AppFrame* frame = TheAppFrame();
+        return frame ? frame->GetCurrentPub() : nullptr;
+    };
+    host.restoreCurrentPub = [](void* pub) {
+        if (AppFrame* frame = TheAppFrame())
+            frame->RestoreCurrentPub(static_cast<PubDocument*>(pub));
+    };
+    PaletteManager* manager = CreatePaletteManager(host);
+    if (manager->CreatePalettes() != 0) {
+        std::fprintf(stderr, "lc65k: the palettes cannot be made\n");
+        return;
+    }
+    manager->ShowPalettesAfterStartup();
+}
+
+void SavePalettesAtEnd(std::uint8_t* /*settings*/)
+{
+    PaletteManager* manager = ThePaletteManager();
+    if (!manager)
+        return;
+    manager->SavePaletteLayout();
+    SavePaletteSettings(manager->Settings());
+    DestroyPaletteManager();
+}
+
+}  // namespace
+
+void InstallPaletteHooks()
+{
+    CommandHooks& commands = AppCommandHooks();
+    commands.isPaletteShown = [](std::int16_t type) { return IsPaletteShown(type) != 0; };
+    commands.setPaletteShown = [](std::int16_t type, bool shown) {
+        static_cast<void>(SetPaletteShown(type, shown ? 1 : 0));
+    };
+    commands.storePaletteShown = [](std::int16_t shown, std::int16_t type) {
+        StorePaletteShown(shown, type);
+    };
+    commands.paletteMenuCommand = [](std::uint16_t command) { TogglePaneByCommand(command); };
+    StartupHooks& startup = AppStartupHooks();
+    startup.showPalettes = &ShowPalettesAtStartup;
+    startup.storePalettePositions = &SavePalettesAtEnd;
+    FrameHooks& frame = FrameMessageHooks();
+    frame.notifyPalettesOfMode = [](std::int32_t mode) { NotifyPalettesOfMode(mode); };
+    frame.togglePalettes = &TogglePalettes;
+}

@@ -1,0 +1,178 @@
+// The palette manager: the one owner of the toolbox window, the control palette, the group
+// windows and the list panes they hold. The shell creates it with the main window
+// (CreatePaletteManager, then CreatePalettes and ShowPalettesAfterStartup), saves the layout at
+// the end (SavePaletteLayout) and destroys it with the main window (DestroyPaletteManager).
+// Every facade below fetches the manager itself and does nothing, or answers its neutral
+// value, while there is none.
+//
+// Palette numbers: 1 toolbox, 2 control palette, 3 and 4 palettes of Additions, -1 colours,
+// -2 styles, -3 master pages, -4 layers, -5 hyperlinks, 100 and up the group windows.
+#pragma once
+
+#include "palettes/PalettePlacement.h"
+#include "palettes/PaletteWindows.h"
+
+#include "platform/base/ErrCode.h"
+#include "platform/base/PlatformTypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class ToolboxWindow;
+
+// What the palettes need of the shell above them, given once at start-up.
+struct PaletteHost {
+    HWND mainWindow = 0;
+    // The rulers' thickness: the vertical ruler's width, the horizontal ruler's height.
+    LONG rulerWidth = 0;
+    LONG rulerHeight = 0;
+    // The program state for a general mode refresh (null: tool state 0, nothing active).
+    // The resource library (toolbox pictures); 0: the buttons show without them.
+    HMODULE resources = 0;
+    std::int16_t (*toolState)() = nullptr;
+    bool (*storyEditorActive)() = nullptr;
+    bool (*layoutViewActive)() = nullptr;
+    // A toolbox button clicked (1-15).
+    void (*toolboxClick)(std::int16_t button) = nullptr;
+    // The current publication record and making a remembered one current again (no redraw).
+    void* (*currentPub)() = nullptr;
+    void (*restoreCurrentPub)(void* pub) = nullptr;
+};
+
+// What is kept between runs: the shown flags of palettes 1-4, the toolbox and control
+// palette frames (client coordinates of the main window) and the group layout block.
+struct PaletteSettings {
+    std::uint32_t shown[4] = {1, 1, 0, 0};
+    RECT toolboxFrame{};
+    RECT controlFrame{};
+    std::vector<std::uint8_t> layout;
+};
+
+// Reads and writes the settings in the program's settings file; a missing or damaged value
+// leaves the defaults.
+void LoadPaletteSettings(PaletteSettings* settings);
+void SavePaletteSettings(const PaletteSettings& settings);
+
+// The pane ids and their titles.
+inline constexpr std::int16_t kColorsPane = -1;
+inline constexpr std::int16_t kStylesPane = -2;
+inline constexpr std::int16_t kMastersPane = -3;
+inline constexpr std::int16_t kLayersPane = -4;
+inline constexpr std::int16_t kHyperlinksPane = -5;
+inline constexpr std::int16_t kFirstGroupNumber = 100;
+
+class PaletteManager {
+public:
+    PaletteManager(const PaletteHost& host, PaletteSettings settings);
+    ~PaletteManager();
+    PaletteManager(const PaletteManager&) = delete;
+    PaletteManager& operator=(const PaletteManager&) = delete;
+
+    [[nodiscard]] const PaletteHost& Host() const { return m_host; }
+    [[nodiscard]] PaletteSettings& Settings() { return m_settings; }
+
+    // Start-up: toolbox, control palette, saved frames, saved or default groups, mode 32.
+    // 0 or -1.
+    std::int16_t CreatePalettes();
+    void ShowPalettesAfterStartup();
+    // The frames and layout stored into Settings().
+    void SavePaletteLayout();
+    std::int16_t RestorePaletteLayout();
+    std::int16_t CreateDefaultPaletteGroups();
+    std::int16_t CreatePalettePane(PaletteGroupWindow* group, std::int16_t id,
+                                   std::uint32_t skip, std::uint32_t front,
+                                   std::uint32_t sizeState);
+
+    [[nodiscard]] PalettePane* FindPalettePane(std::int16_t id) const;
+    [[nodiscard]] PaletteWindow* GetPaletteWindow(std::int16_t number) const;
+    [[nodiscard]] PaletteGroupWindow* FindPaletteGroup(std::int16_t number) const;
+    // A group from the free list or a new one (not yet in use); null when none can be had.
+    PaletteGroupWindow* GetPaletteGroup();
+    PaletteGroupWindow* NewPaletteGroup();
+    // An emptied group: out of use, hidden, kept for reuse.
+    void RetireGroup(PaletteGroupWindow* group);
+    // The visible group with tabs under a screen point, the topmost first; null for none.
+    [[nodiscard]] PaletteGroupWindow* GroupAtPoint(POINT screen) const;
+    // The pane moves from its group to `target` and becomes its front tab; an emptied group
+    // is retired.
+    void MovePane(PalettePane* pane, PaletteGroupWindow* target);
+    // A tab of `from` dropped at screen point `at`, `offset` from where it was pressed: onto
+    // its own group it comes to the front, onto another group it joins it; elsewhere the only
+    // tab moves its group, one of several makes a new group there.
+    void DropPaneTab(PaletteGroupWindow* from, PalettePane* pane, POINT at, POINT offset);
+    [[nodiscard]] const std::vector<PaletteGroupWindow*>& GroupsInUse() const { return m_inUse; }
+    [[nodiscard]] ToolboxWindow* Toolbox() const { return m_toolbox; }
+    [[nodiscard]] FloatingPaletteWindow* ControlPalette() const { return m_control.get(); }
+
+    void BroadcastPaletteMode(int mode);
+    [[nodiscard]] ModeContext CurrentModeContext() const;
+
+    // The Tab key: hides every shown palette (the toolbox stays with Shift), or shows again
+    // what the last Tab hid.
+    void TogglePalettes(bool shiftDown);
+    [[nodiscard]] bool PalettesShown() const { return m_palettesShown; }
+
+    // The palette work area in the main window's client coordinates and in screen ones.
+    [[nodiscard]] RECT WorkArea() const;
+    [[nodiscard]] RECT ScreenWorkArea() const;
+    // Palettes brought back inside a main window that became smaller.
+    void KeepPalettesInWorkArea();
+    // The frames of the visible palettes but `dragged`, in screen coordinates.
+    [[nodiscard]] std::vector<RECT> SnapFrames(const PaletteWindow* dragged) const;
+
+    void ForgetToolbox() { m_toolbox = nullptr; }
+
+private:
+    void HideAll(bool keepToolbox);
+    void ShowAll(bool keepToolbox);
+    void PlaceGroupByDefault(PaletteGroupWindow* group);
+
+    PaletteHost m_host;
+    PaletteSettings m_settings;
+    ToolboxWindow* m_toolbox = nullptr;
+    std::unique_ptr<FloatingPaletteWindow> m_control;
+    std::vector<PaletteGroupWindow*> m_inUse;
+    std::vector<PaletteGroupWindow*> m_free;
+    std::vector<std::unique_ptr<PaletteGroupWindow>> m_groups;
+    std::vector<std::unique_ptr<PalettePane>> m_panes;
+    std::int16_t m_nextGroup = kFirstGroupNumber;
+    GroupCascade m_cascade;
+    bool m_palettesShown = true;
+    bool m_keepToolbox = false;
+};
+
+// The manager's life, kept by the shell.
+PaletteManager* CreatePaletteManager(const PaletteHost& host);
+void DestroyPaletteManager();
+[[nodiscard]] PaletteManager* ThePaletteManager();
+
+// ---- Facades ----------------------------------------------------------------------------
+void ShowPalette(std::int16_t number);
+void HidePalette(std::int16_t number);
+[[nodiscard]] int IsPaletteActive(std::int16_t number);
+void InvalPalette(std::int16_t number);
+[[nodiscard]] int IsPaletteShown(std::int16_t number);
+[[nodiscard]] int GetStoredPaletteShown(std::int16_t number);
+void StorePaletteShown(int shown, std::int16_t number);
+// A palette number that names no palette is refused with kErrNoSuchPalette.
+inline constexpr lc::ErrCode kErrNoSuchPalette = 2;
+lc::ErrCode SetPaletteShown(std::int16_t number, int show);
+[[nodiscard]] bool IsPaletteVisible(std::int16_t paneId);
+// Window menu commands 2056 colours, 2057 styles, 2059 layers, 2060 masters, 2062 hyperlinks.
+void TogglePaneByCommand(std::uint16_t command);
+void NotifyPalettesOfMode(int mode);
+void TogglePalettes();
+
+// The toolbox: a button selected and redrawn (1-14; others change nothing), the selected
+// button (0 without a toolbox), whether the pointer (button 1) is selected, and button 2's
+// picture set (0 or 1).
+void SetToolboxButton(std::int16_t index);
+[[nodiscard]] std::int16_t GetToolboxButton();
+[[nodiscard]] bool IsPointerToolSelected();
+std::int16_t SetToolboxVariant(std::int16_t variant);
+// The control palette has no fields yet, so it never holds the keyboard: 1.
+[[nodiscard]] int ControlPaletteLacksFocus();
+// The selected row of a list palette (kind 1 styles, 2 colours, 6 layers); -1 while the panes
+// have no lists, and for any other kind.
+[[nodiscard]] std::int32_t GetPaletteSelection(std::int16_t kind);

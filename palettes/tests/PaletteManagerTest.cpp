@@ -1,0 +1,380 @@
+#include "palettes/DocumentSwitch.h"
+#include "palettes/PaletteManager.h"
+#include "palettes/ToolboxWindow.h"
+
+#include "foundation/tests/ScopedResourceModule.h"
+#include "platform/base/tests/TestPaths.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/Settings.h"
+#include "platform/win/tests/WmTestSupport.h"
+#include "store/PageRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+class PaletteManagerTest : public lc::win::testing::WmTest {
+protected:
+    void SetUp() override
+    {
+        WmTest::SetUp();
+        m_main = MakeTop(0, 0, 1000, 700);
+    }
+    void TearDown() override
+    {
+        DestroyPaletteManager();
+        *CurrentPubChange() = DocumentState{};
+        WmTest::TearDown();
+    }
+    PaletteManager* Start(PaletteSettings settings = {}, HMODULE resources = 0)
+    {
+        PaletteHost host;
+        host.mainWindow = m_main;
+        host.resources = resources;
+        PaletteManager* m = CreatePaletteManager(host);
+        m->Settings() = std::move(settings);
+        EXPECT_EQ(m->CreatePalettes(), 0);
+        m->ShowPalettesAfterStartup();
+        return m;
+    }
+    HWND m_main = 0;
+};
+
+TEST_F(PaletteManagerTest, StartUpMakesTheToolboxAndThreeGroupsTwoHidden)
+{
+    PaletteManager* m = Start();
+    EXPECT_TRUE(m->Toolbox()->IsVisible());
+    EXPECT_EQ(m->Toolbox()->SelectedButton(), 1);
+    ASSERT_EQ(m->GroupsInUse().size(), 3u);
+    EXPECT_EQ(m->GroupsInUse()[0]->Kind(), 100);
+    EXPECT_EQ(m->GroupsInUse()[1]->Kind(), 101);
+    EXPECT_EQ(m->GroupsInUse()[2]->Kind(), 102);
+    EXPECT_TRUE(m->GroupsInUse()[0]->IsVisible());
+    EXPECT_FALSE(m->GroupsInUse()[1]->IsVisible());
+    EXPECT_FALSE(m->GroupsInUse()[2]->IsVisible());
+    EXPECT_EQ(m->GroupsInUse()[0]->FrontPane()->Id(), kColorsPane);
+    EXPECT_EQ(m->GroupsInUse()[1]->FrontPane()->Id(), kLayersPane);
+    EXPECT_TRUE(IsPaletteVisible(kColorsPane));
+    EXPECT_FALSE(IsPaletteVisible(kStylesPane));
+    EXPECT_EQ(SetPaletteShown(7, 1), kErrNoSuchPalette);
+}
+
+TEST_F(PaletteManagerTest, TabHidesEverythingShiftKeepsTheToolboxNextTabShowsItAgain)
+{
+    PaletteManager* m = Start();
+    PaletteWindow* group = m->GroupsInUse()[0];
+    for (bool shift : {false, true}) {
+        m->TogglePalettes(shift);
+        EXPECT_EQ(m->Toolbox()->IsVisible(), shift);
+        EXPECT_FALSE(m->ControlPalette()->IsVisible());
+        EXPECT_FALSE(group->IsVisible());
+        m->TogglePalettes(false);
+        EXPECT_TRUE(m->Toolbox()->IsVisible());
+        EXPECT_TRUE(m->ControlPalette()->IsVisible());
+        EXPECT_TRUE(group->IsVisible());
+        // A group the user hid stays hidden through both.
+        EXPECT_FALSE(m->GroupsInUse()[1]->IsVisible());
+    }
+}
+
+TEST_F(PaletteManagerTest, SavedLayoutRestoresIdenticalFramesAndADamagedOneTheDefaults)
+{
+    PaletteManager* m = Start();
+    m->GroupsInUse()[0]->SetFrame(RECT{300, 200, 508, 316});
+    m->Toolbox()->SetFrame(RECT{40, 50, 40 + kToolboxWidth, 50 + kToolboxHeight});
+    TogglePaneByCommand(2059);  // layers: its hidden group comes forward
+    std::vector<RECT> frames;
+    for (const PaletteGroupWindow* group : m->GroupsInUse())
+        frames.push_back(group->Frame());
+    m->SavePaletteLayout();
+    PaletteSettings saved = m->Settings();
+    // 2 + 14 per group + (title + 15) per pane.
+    EXPECT_EQ(saved.layout.size(), 2u + 3 * 14 + (6 + 15) + (6 + 15) + (6 + 15) + (7 + 15) +
+                                       (10 + 15));
+    DestroyPaletteManager();
+    m = Start(saved);
+    ASSERT_EQ(m->GroupsInUse().size(), 3u);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const RECT f = m->GroupsInUse()[i]->Frame();
+        EXPECT_EQ(f.left, frames[i].left) << i;
+        EXPECT_EQ(f.top, frames[i].top) << i;
+        EXPECT_EQ(f.right, frames[i].right) << i;
+        EXPECT_EQ(f.bottom, frames[i].bottom) << i;
+    }
+    EXPECT_TRUE(m->GroupsInUse()[1]->IsVisible());
+    EXPECT_EQ(m->Toolbox()->Frame().left, 40);
+    DestroyPaletteManager();
+    saved.layout[0] = 50;  // group count past the end
+    m = Start(saved);
+    EXPECT_EQ(m->GroupsInUse().size(), 3u);
+    EXPECT_FALSE(m->GroupsInUse()[1]->IsVisible());
+}
+
+TEST_F(PaletteManagerTest, SettingsKeptInTheSettingsFileComeBackAtTheNextStart)
+{
+    const std::string path = ::testing::TempDir() + "palette-settings.ini";
+    std::remove(path.c_str());
+    lc::win::SetSettingsPath(path);
+    PaletteManager* m = Start();
+    m->GroupsInUse()[0]->SetFrame(RECT{333, 222, 541, 338});
+    StorePaletteShown(0, 2);
+    m->SavePaletteLayout();
+    SavePaletteSettings(m->Settings());
+    DestroyPaletteManager();
+    lc::win::DropSettingsCache();  // as a new run would start
+    PaletteSettings read;
+    LoadPaletteSettings(&read);
+    EXPECT_EQ(read.shown[1], 0u);
+    EXPECT_FALSE(read.layout.empty());
+    m = Start(read);
+    EXPECT_EQ(m->GroupsInUse()[0]->Frame().left, 333);
+    EXPECT_EQ(m->GroupsInUse()[0]->Frame().top, 222);
+    EXPECT_FALSE(m->ControlPalette()->IsVisible()) << "stored as hidden";
+    lc::win::SetSettingsPath("");
+    std::remove(path.c_str());
+}
+
+TEST_F(PaletteManagerTest, PalettesComeBackInsideASmallerWorkArea)
+{
+    // A layout saved on a larger display: the group is brought inside the work area.
+    GroupLayout far;
+    far.frame = RECT{3000, 2000, 3208, 2116};
+    far.panes = {{1, 3, 0, kColorsPane, "Colors"}};
+    PaletteSettings settings;
+    settings.layout = WritePaletteLayout(std::vector<GroupLayout>{far});
+    PaletteManager* m = Start(settings);
+    ASSERT_EQ(m->GroupsInUse().size(), 1u);
+    const RECT area = m->WorkArea();
+    RECT f = m->GroupsInUse()[0]->Frame();
+    EXPECT_LE(f.right, area.right);
+    EXPECT_LE(f.bottom, area.bottom);
+    EXPECT_EQ(f.right - f.left, 208);
+    // The main window made smaller: every palette is moved back inside it.
+    SetWindowPos(m_main, 0, 0, 0, 500, 350, SWP_NOZORDER | SWP_NOMOVE);
+    m->KeepPalettesInWorkArea();
+    RECT client{};
+    GetClientRect(m_main, &client);
+    for (const PaletteWindow* w :
+         {static_cast<const PaletteWindow*>(m->GroupsInUse()[0]),
+          static_cast<const PaletteWindow*>(m->ControlPalette()),
+          static_cast<const PaletteWindow*>(m->Toolbox())}) {
+        f = w->Frame();
+        EXPECT_GE(f.left, 0);
+        EXPECT_GE(f.top, 0);
+        EXPECT_LE(f.right, client.right);
+        EXPECT_LE(f.bottom, client.bottom);
+    }
+}
+
+TEST_F(PaletteManagerTest, ModeFlagsDisableInTheirOwnModes)
+{
+    PaletteManager* m = Start();
+    const PalettePane* masters = m->FindPalettePane(kMastersPane);
+    const PalettePane* colors = m->FindPalettePane(kColorsPane);
+    // No publication (32): the toolbox (1830) and control palette (36) and masters are off.
+    EXPECT_FALSE(m->Toolbox()->IsEnabled());
+    EXPECT_FALSE(m->ControlPalette()->IsEnabled());
+    EXPECT_FALSE(masters->IsEnabled());
+    EXPECT_TRUE(colors->IsEnabled());
+    NotifyPalettesOfMode(kModeLayoutView);
+    EXPECT_TRUE(m->Toolbox()->IsEnabled());
+    EXPECT_TRUE(m->ControlPalette()->IsEnabled());
+    EXPECT_TRUE(masters->IsEnabled());
+    NotifyPalettesOfMode(kModeStoryEditor);
+    EXPECT_FALSE(masters->IsEnabled());
+    EXPECT_FALSE(m->FindPalettePane(kLayersPane)->IsEnabled());
+    EXPECT_TRUE(colors->IsEnabled());
+    NotifyPalettesOfMode(kModeSystemPalette);
+    EXPECT_FALSE(masters->IsEnabled()) << "128 changes nothing";
+}
+
+TEST_F(PaletteManagerTest, TwoPublicationsSwitchedBackAndForthKeepTheirOwnStates)
+{
+    PaletteManager* m = Start();
+    const PalettePane* masters = m->FindPalettePane(kMastersPane);
+    std::vector<std::uint8_t> first(kDocumentStateSize), second(kDocumentStateSize);
+    CurrentPubChange()->returnPage = 11;
+    CurrentPubChange()->windowParts.window = m_main;
+    SwitchDocumentState(0, first.data(), second.data(), 0);
+    EXPECT_EQ(CurrentPub().returnPage, 0);
+    EXPECT_FALSE(masters->IsEnabled()) << "the second has no window: mode 32";
+    CurrentPubChange()->returnPage = 22;
+    SwitchDocumentState(0, second.data(), first.data(), 0);
+    EXPECT_EQ(CurrentPub().returnPage, 11);
+    EXPECT_TRUE(masters->IsEnabled()) << "a publication with a window: mode 16";
+    SwitchDocumentState(0, first.data(), second.data(), 1);
+    EXPECT_EQ(CurrentPub().returnPage, 22);
+    EXPECT_TRUE(masters->IsEnabled()) << "quiet: 16 only";
+    SwitchDocumentState(0, second.data(), nullptr, 0);
+    EXPECT_FALSE(masters->IsEnabled()) << "none current: 32";
+}
+
+TEST_F(PaletteManagerTest, FacadesAnswerNeutrallyWithoutAManager)
+{
+    EXPECT_EQ(IsPaletteShown(1), 1);
+    EXPECT_EQ(IsPaletteActive(-1), 1);
+    EXPECT_EQ(GetStoredPaletteShown(1), 0);
+    EXPECT_FALSE(IsPaletteVisible(-1));
+    EXPECT_EQ(SetPaletteShown(1, 0), lc::kNoErr);
+    TogglePalettes();
+    NotifyPalettesOfMode(32);
+    TogglePaneByCommand(2056);
+    EXPECT_EQ(PushCurrentPubWindow(), 1);
+    PopCurrentPubWindow();
+    EXPECT_EQ(GetToolboxButton(), 0);
+    EXPECT_FALSE(IsPointerToolSelected());
+    SetToolboxButton(3);
+    EXPECT_EQ(SetToolboxVariant(1), 0);
+    EXPECT_EQ(ControlPaletteLacksFocus(), 1);
+    EXPECT_EQ(GetPaletteSelection(3), -1);
+}
+
+TEST_F(PaletteManagerTest, ToolboxButtonsSelectAndSwitchPictures)
+{
+    PaletteManager* m = Start();
+    ToolboxWindow* t = m->Toolbox();
+    t->SelectButtonAndRedraw(15);
+    EXPECT_EQ(t->SelectedButton(), 1);
+    SetToolboxButton(5);
+    EXPECT_EQ(GetToolboxButton(), 5);
+    EXPECT_FALSE(IsPointerToolSelected());
+    EXPECT_EQ(t->PictureOf(5), 874);
+    EXPECT_EQ(t->PictureOf(1), 850);
+    SetToolboxVariant(1);
+    EXPECT_EQ(t->PictureOf(2), 864);
+    NotifyPalettesOfMode(kModeNoPub);
+    EXPECT_EQ(t->SelectedButton(), 1) << "closing the last publication selects the pointer";
+    EXPECT_EQ(ToolboxWindow::ButtonAt(POINT{30, 60}), 4);
+}
+
+TEST_F(PaletteManagerTest, ToolboxButtonsShowTheirPicturesFromTheResourceLibrary)
+{
+    lc::testres::ScopedResourceModule resources;
+    ASSERT_EQ(resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+    for (int id : {850, 863, 864, 870, 883, 884})
+        EXPECT_NE(FindResourceA(resources.Module(), id, 2), 0u) << id;
+    PaletteManager* m = Start({}, resources.Module());
+    EXPECT_EQ(m->FindPalettePane(kColorsPane)->Title(), "\xbb\xf6\xbb\xf3")
+        << "the tab's title is the library's string";
+    const HWND toolbox = m->Toolbox()->Handle();
+    RECT client{};
+    GetClientRect(toolbox, &client);
+    EXPECT_EQ(client.right, kToolboxWidth);
+    EXPECT_EQ(client.bottom, kToolboxHeight);
+    UpdateWindow(toolbox);
+    HDC dc = GetDC(toolbox);
+    // Button 7 (the box, off): its picture's top-left corner is black on white; the picture
+    // lies centred in the button's cell.
+    const RECT box = ToolboxWindow::ButtonRect(7);
+    const int x = box.left + (box.right - box.left - 16) / 2;
+    const int y = box.top + (box.bottom - box.top - 16) / 2;
+    EXPECT_EQ(GetPixel(dc, x + 2, y + 3), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, x + 6, y + 7), RGB(255, 255, 255));
+    // Button 1 is selected: its picture shows white on black.
+    const RECT pointer = ToolboxWindow::ButtonRect(1);
+    EXPECT_EQ(GetPixel(dc, pointer.left + 2, pointer.top + 2), RGB(0, 0, 0));
+    ReleaseDC(toolbox, dc);
+}
+
+}  // namespace
+
+namespace {
+
+// A point on the caption of a palette window, in screen coordinates.
+POINT CaptionPoint(const PaletteWindow* window)
+{
+    const RECT frame = window->ScreenFrame();
+    POINT client{0, 0};
+    ClientToScreen(window->Handle(), &client);
+    return POINT{frame.left + 20, (frame.top + client.y) / 2};
+}
+
+void Drag(POINT from, POINT to)
+{
+    // Apart from the last press, so that no press makes a double click.
+    lc::win::AdvanceClock(2000);
+    lc::win::InjectMouseMove(from);
+    lc::win::InjectMouseButton(lc::win::MouseButton::Left, true, from);
+    lc::win::InjectMouseMove(to);
+    lc::win::InjectMouseButton(lc::win::MouseButton::Left, false, to);
+    MSG msg{};
+    while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+}
+
+TEST_F(PaletteManagerTest, ACaptionDragSnapsBesideAnotherPaletteAndKeepsTheSize)
+{
+    PaletteManager* m = Start();
+    PaletteGroupWindow* dragged = m->GroupsInUse()[0];
+    const RECT toolbox = m->Toolbox()->ScreenFrame();
+    const RECT before = dragged->ScreenFrame();
+    const POINT from = CaptionPoint(dragged);
+    // Drop it with its left edge 8 pixels right of the toolbox, 5 pixels below its top.
+    const POINT to{from.x + (toolbox.right + 8 - before.left),
+                   from.y + (toolbox.top + 5 - before.top)};
+    Drag(from, to);
+    const RECT after = dragged->ScreenFrame();
+    EXPECT_EQ(after.left, toolbox.right + 1);
+    EXPECT_EQ(after.top, toolbox.top);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+}
+
+TEST_F(PaletteManagerTest, ADragReleasedOutsideTheMainWindowDoesNotMove)
+{
+    PaletteManager* m = Start();
+    PaletteGroupWindow* dragged = m->GroupsInUse()[0];
+    const RECT before = dragged->ScreenFrame();
+    const POINT from = CaptionPoint(dragged);
+    Drag(from, POINT{from.x + 3000, from.y});
+    EXPECT_EQ(dragged->ScreenFrame().left, before.left);
+}
+
+}  // namespace
+
+namespace {
+
+POINT TabPoint(const PaletteGroupWindow* group, std::size_t index)
+{
+    const RECT tab = group->TabRect(index);
+    POINT at{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2};
+    ClientToScreen(group->Handle(), &at);
+    return at;
+}
+
+TEST_F(PaletteManagerTest, TabsDraggedOutMakeGroupsAndDroppedOnOthersJoinThem)
+{
+    PaletteManager* m = Start();
+    PaletteGroupWindow* first = m->GroupsInUse()[0];
+    PalettePane* styles = m->FindPalettePane(kStylesPane);
+    ASSERT_EQ(first->Panes()[0], styles);
+    // A short press on the back tab only brings it to the front.
+    const POINT tab = TabPoint(first, 0);
+    Drag(tab, POINT{tab.x + 4, tab.y + 3});
+    EXPECT_EQ(first->FrontPane(), styles);
+    EXPECT_EQ(m->GroupsInUse().size(), 3u);
+    // Dragged far away from every group: a new group there takes it.
+    Drag(tab, POINT{tab.x - 400, tab.y + 300});
+    ASSERT_EQ(m->GroupsInUse().size(), 4u);
+    PaletteGroupWindow* made = m->GroupsInUse()[3];
+    EXPECT_EQ(made->Kind(), 103);
+    EXPECT_TRUE(made->IsVisible());
+    EXPECT_EQ(made->FrontPane(), styles);
+    EXPECT_EQ(styles->owner, made);
+    EXPECT_EQ(first->TabCount(), 1u);
+    EXPECT_EQ(made->Frame().left, first->Frame().left - 400);
+    // Dropped onto the first group again: it joins it, and the emptied group is kept for reuse.
+    const RECT target = first->ScreenFrame();
+    Drag(TabPoint(made, 0), POINT{(target.left + target.right) / 2, target.top + 40});
+    EXPECT_EQ(styles->owner, first);
+    EXPECT_EQ(first->FrontPane(), styles);
+    EXPECT_EQ(m->GroupsInUse().size(), 3u);
+    EXPECT_FALSE(made->IsVisible());
+    EXPECT_EQ(m->GetPaletteGroup(), made) << "the next group reuses the emptied one";
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// The palettes on a private X server: the toolbox shows once the palettes are made, and a
+// palette dragged by its caption with the pointer (xdotool) to within 10 pixels of another one
+// snaps edge to edge there. Skipped where Xvfb or xdotool is missing.
+#include "palettes/PaletteManager.h"
+#include "palettes/ToolboxWindow.h"
+
+#include "platform/win/Gdi.h"
+#include "platform/win/tests/XServerProbe.h"
+
+#include <X11/Xutil.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace lc::win::testing {
+namespace {
+
+class PaletteDisplayTest : public OnXServerTest {
+protected:
+    void SetUp() override
+    {
+        OnXServerTest::SetUp();
+        if (!Ready())
+            return;
+        m_main = MakeTop(40, 40, 1000, 760, WS_OVERLAPPEDWINDOW);
+        ASSERT_NE(m_main, 0u);
+        ShowWindow(m_main, SW_SHOW);
+        PaletteHost host;
+        host.mainWindow = m_main;
+        PaletteManager* m = CreatePaletteManager(host);
+        m->Settings() = PaletteSettings{};
+        ASSERT_EQ(m->CreatePalettes(), 0);
+        m->ShowPalettesAfterStartup();
+        Pump(200);
+    }
+    void TearDown() override
+    {
+        DestroyPaletteManager();
+        OnXServerTest::TearDown();
+    }
+    // Handles what comes for `ms` milliseconds of real time.
+    static void Pump(int ms)
+    {
+        WaitUntil(ms, [] {
+            MSG msg{};
+            while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+            PresenterFlush();
+            return false;
+        });
+    }
+    // The colour of a screen pixel on the server, as 0x00RRGGBB.
+    unsigned long ScreenPixel(POINT at) const
+    {
+        XSync(m_display, False);
+        XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), at.x, at.y, 1, 1,
+                                  AllPlanes, ZPixmap);
+        if (!image)
+            return ~0ul;
+        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return pixel;
+    }
+    // The caption colour as the window manager drew it.
+    static unsigned long CaptionColour(const PaletteWindow* window)
+    {
+        HDC dc = GetWindowDC(window->Handle());
+        const COLORREF c = GetPixel(dc, 10, 5);
+        ReleaseDC(window->Handle(), dc);
+        return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    }
+    HWND m_main = 0;
+};
+
+TEST_F(PaletteDisplayTest, TheToolboxShowsAndACaptionDragSnapsBesideIt)
+{
+    if (!Ready())
+        return;
+    PaletteManager* m = ThePaletteManager();
+    // The toolbox's caption is on the screen where the window manager has it.
+    EXPECT_TRUE(m->Toolbox()->IsVisible());
+    const RECT box = m->Toolbox()->ScreenFrame();
+    EXPECT_EQ(ScreenPixel(POINT{box.left + 10, box.top + 5}), CaptionColour(m->Toolbox()));
+
+    PaletteGroupWindow* group = m->GroupsInUse()[0];
+    const RECT t = m->Toolbox()->ScreenFrame();
+    const RECT before = group->ScreenFrame();
+    POINT client{0, 0};
+    ClientToScreen(group->Handle(), &client);
+    const POINT from{before.left + 30, (before.top + client.y) / 2};
+    // The group's left edge 7 pixels right of the toolbox, its top 6 pixels below the
+    // toolbox's top.
+    const POINT to{from.x + (t.right + 7 - before.left), from.y + (t.top + 6 - before.top)};
+    const CommandResult drag = m_x.Run(
+        {kXdotoolPath, "mousemove", std::to_string(from.x), std::to_string(from.y), "mousedown",
+         "1", "mousemove", std::to_string((from.x + to.x) / 2), std::to_string(from.y),
+         "mousemove", std::to_string(to.x), std::to_string(to.y), "mouseup", "1"});
+    ASSERT_EQ(drag.exitCode, 0) << drag.errors;
+    ASSERT_TRUE(WaitUntil(5000, [&] {
+        Pump(20);
+        return group->ScreenFrame().left != before.left;
+    })) << "the group did not move";
+    Pump(100);
+    const RECT after = group->ScreenFrame();
+    EXPECT_EQ(after.left, t.right + 1) << "flush beside the toolbox, one pixel apart";
+    EXPECT_EQ(after.top, t.top) << "tops aligned";
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+    EXPECT_EQ(ScreenPixel(POINT{after.left + 40, after.top + 5}), CaptionColour(group))
+        << "the server shows its caption there";
+    if (const char* keep = std::getenv("LC_PALETTES_SCREENSHOT")) {
+        EXPECT_TRUE(m_x.Screenshot(keep));
+    }
+}
+
+}  // namespace
+}  // namespace lc::win::testing
