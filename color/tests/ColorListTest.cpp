@@ -302,11 +302,11 @@ TEST_F(ColorListTest, NamedColoursOfAGraphicComeInWithTheirScreenColours)
     const auto want = lc::cmstest::Transicc(CEDefaultCmykProfilePath(), "*sRGB", {{100, 0, 0, 0}});
     ASSERT_EQ(want.size(), 1u) << "transicc did not answer";
     const ColorRecord got = list.At(4);
-    EXPECT_NE(got.engineId, 0) << "the colour has its engine entry";
+    EXPECT_NE(std::int32_t{got.engineId}, 0) << "the colour has its engine entry";
     for (int i = 0; i < 3; ++i)
         EXPECT_LE(std::abs(got.screenRgb[i] - want[0][i]), 1.0) << "channel " << i;
     const ColorRecord rgb = list.At(5);
-    EXPECT_NE(rgb.engineId, 0);
+    EXPECT_NE(std::int32_t{rgb.engineId}, 0);
     EXPECT_EQ(rgb.screenRgb[0], 255);
     EXPECT_EQ(rgb.screenRgb[1], 128);
     EXPECT_EQ(rgb.screenRgb[2], 0);
