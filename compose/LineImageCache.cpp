@@ -104,7 +104,7 @@ Cache& TheCache()
 }
 
 template <typename T>
-void Put(std::string* key, const T& value)
+void Put(std::string* key, T value)  // by value: the fields handed are often packed
 {
     key->append(reinterpret_cast<const char*>(&value), sizeof value);
 }

@@ -272,7 +272,7 @@ void DenseSpread::CountLines()
     for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects, 0, 1); seg;
          seg = NextSegment(&it, 1))
         if (GetSegKind(*seg) == kSegKindText) {
-            keys.push_back(seg->text.blockEntryId);
+            keys.push_back(std::int32_t{seg->text.blockEntryId});  // packed: copied, not bound
             storyId = seg->text.storyId;
         }
     EndSegIter(&it);
