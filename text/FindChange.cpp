@@ -1,5 +1,6 @@
 #include "text/FindChange.h"
 
+#include "foundation/CharClasses.h"
 #include "foundation/DoubleByte.h"
 #include "store/services/ComposeServices.h"
 #include "text/RunIterators.h"
@@ -66,16 +67,23 @@ bool ParaRunMatches(ParaRunIterator* run, const FindAttrPattern& p)
            (p.modeByte == 0xFF || run->ModeBits() == p.modeByte);
 }
 
-bool IsWordCharacter(const StoryCharReader* text, std::uint8_t c)
+// A character of a word for the whole-word test: a double-byte character, a letter or digit,
+// or one of the codes that join words (the discretionary hyphen and the apostrophes and
+// underscore).
+bool IsWordCharacter(StoryCharReader* text, std::uint32_t at)
 {
-    if ((text->Flags(c) & (kCharDoubleByte | kCharWord)) != 0 || (c >= '0' && c <= '9'))
+    if (text->CharLength(at) == 2)
+        return true;
+    const std::uint8_t c = text->Byte(at);
+    if ((text->Flags(c) & kCharClassWordChar) != 0 || (c >= '0' && c <= '9'))
         return true;
     return c == 31 || c == 39 || c == 95 || c == 96 || c == 146;
 }
 
+// White space for the pattern code of a space: blanks, the fixed spaces and the no-break space.
 bool IsSpaceCode(const StoryCharReader* text, std::uint8_t c)
 {
-    return (text->Flags(c) & kCharBreak) != 0 || c == 25 || c == 26 || c == 27 || c == 160;
+    return (text->Flags(c) & kCharClassBlank) != 0 || c == 25 || c == 26 || c == 27 || c == 160;
 }
 
 bool IsWildcard(char c)
@@ -279,7 +287,7 @@ char FoldChar(const TextMatcher* m, char c)
         if (GetServices(&compose) == lc::kNoErr)
             flags = compose->charClassFlags(static_cast<std::uint8_t>(c));
     }
-    if ((flags & kCharCased) == 0)
+    if ((flags & kCharClassLetter) == 0)
         return c;
     char folded = c;
     if (UpperCaseChar(&folded) == 0)
@@ -293,9 +301,9 @@ bool WholeWordTest(TextMatcher* m, std::uint32_t start, std::uint32_t end)
         return true;
     ReaderScope scope(m);
     StoryCharReader* text = m->text;
-    if (start > 0 && IsWordCharacter(text, text->Byte(text->PrevCharStart(start))))
+    if (start > 0 && IsWordCharacter(text, text->PrevCharStart(start)))
         return false;
-    return end >= text->Length() || !IsWordCharacter(text, text->Byte(end));
+    return end >= text->Length() || !IsWordCharacter(text, end);
 }
 
 bool MatchRest(TextMatcher* m, std::uint32_t patternAt, std::uint32_t at, std::uint32_t matchStart,
@@ -329,7 +337,7 @@ bool MatchRest(TextMatcher* m, std::uint32_t patternAt, std::uint32_t at, std::u
                 continue;
             }
         }
-        if (n == 1 && at != matchStart && (text->Flags(c) & kCharMarker) != 0) {
+        if (n == 1 && at != matchStart && IsMarkerClass(text->Flags(c))) {
             if (c == 17 || c == 18 || c == 24)
                 ++m->markers;
             ++at;
@@ -358,7 +366,7 @@ bool MatchRest(TextMatcher* m, std::uint32_t patternAt, std::uint32_t at, std::u
                 same = n == 2;
                 break;
             default:
-                same = n == 1 && (text->Flags(c) & kCharWord) != 0;
+                same = n == 1 && (text->Flags(c) & kCharClassWordChar) != 0;
                 break;
             }
         } else {
@@ -400,7 +408,7 @@ bool MatchString(TextMatcher* m)
         char a = first;
         char b = first;
         if (direct && !m->matchCase && !(m->options && m->options->noFolding) &&
-            (text->Flags(static_cast<std::uint8_t>(first)) & kCharCased) != 0) {
+            (text->Flags(static_cast<std::uint8_t>(first)) & kCharClassLetter) != 0) {
             UpperCaseChar(&a);   // both unchanged without the case table
             LowerCaseChar(&b);
         }
@@ -414,7 +422,7 @@ bool MatchString(TextMatcher* m)
                 continue;
             }
             const std::uint32_t n = text->CharLength(at);
-            if (n == 1 && (text->Flags(text->Byte(at)) & kCharMarker) != 0) {
+            if (n == 1 && IsMarkerClass(text->Flags(text->Byte(at)))) {
                 ++at;
                 continue;
             }

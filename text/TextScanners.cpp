@@ -185,9 +185,11 @@ void WordScanner::Scan()
         m_flags |= kWordAfterParaStart;
     constexpr std::uint32_t kMaxCount = 0xFFFF;
 
+    const auto isSpace = [&text](std::uint32_t offset) {
+        return (text.Flags(text.Byte(offset)) & kCharClassWordSpace) != 0;
+    };
     const std::uint32_t leadStart = at;
-    while (at < length && at - leadStart < kMaxCount &&
-           (text.Flags(text.Byte(at)) & kCharSeparator) != 0 && text.Byte(at) != 13)
+    while (at < length && at - leadStart < kMaxCount && isSpace(at))
         ++at;
     m_leading = static_cast<std::uint16_t>(at - leadStart);
 
@@ -209,7 +211,8 @@ void WordScanner::Scan()
             const std::uint32_t n = text.CharLength(at);
             if (at + n - wordStart > kMaxCount || text.FontAt(at) != font)
                 break;
-            if (n == 1 && (text.Flags(c) & kCharBreak) != 0)
+            const std::uint16_t flags = n == 1 ? text.Flags(c) : std::uint16_t{0};
+            if ((flags & (kCharClassBlank | kCharClassLineEnd)) != 0)
                 break;
             if (firstDouble) {
                 if (n != 2)
@@ -218,39 +221,33 @@ void WordScanner::Scan()
                                       0};
                 if (lc::GetDBCSCharKind(script, pair) != kind)
                     break;
-            } else if (n == 2 || ((c > 0x7E) != high && (text.Flags(c) & kCharMarker) == 0)) {
+            } else if (n == 2 || ((c > 0x7E) != high && !IsMarkerClass(flags))) {
                 break;
             }
             at += n;
+            // A break may follow a hyphen or a dash: it ends the word it belongs to.
+            if ((flags & kCharClassBreakAfter) != 0)
+                break;
         }
-        // A character that breaks words without separating them is a word of its own, so
-        // that the scan always moves on.
-        if (at == wordStart && (text.Flags(text.Byte(at)) & (kCharSeparator | kCharClosing)) == 0)
-            at += text.CharLength(at);
     }
     m_word = static_cast<std::uint16_t>(at - wordStart);
 
     const std::uint32_t trailStart = at;
     std::uint8_t last = 0;
     bool paraEnd = false;
-    while (at < length && at - trailStart < kMaxCount &&
-           (text.Flags(text.Byte(at)) & kCharSeparator) != 0) {
-        last = text.Byte(at++);
-        if (last == 13) {
-            paraEnd = true;
-            break;
-        }
-    }
-    if (!paraEnd && at < length && at - trailStart < kMaxCount) {
+    while (at < length && at - trailStart < kMaxCount && isSpace(at))
+        ++at;
+    if (at < length && at - trailStart < kMaxCount) {
         const std::uint8_t c = text.Byte(at);
-        if ((text.Flags(c) & kCharClosing) != 0 || c == '\t') {
+        if ((text.Flags(c) & (kCharClassLineEnd | kCharClassTab)) != 0) {
             last = c;
             ++at;
+            paraEnd = c == 13;
         }
     }
-    if (last != 0 && (text.Flags(last) & kCharClosing) != 0)
-        m_flags |= kWordEndsClosing;
-    if (last == '\t')
+    if (last != 0 && (text.Flags(last) & kCharClassLineEnd) != 0)
+        m_flags |= kWordEndsBreak;
+    if (last != 0 && (text.Flags(last) & kCharClassTab) != 0)
         m_flags |= kWordEndsTab;
     // The paragraph mark that ends the word's paragraph goes with it, so that the next scan
     // starts the next paragraph.
