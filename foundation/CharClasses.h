@@ -38,3 +38,7 @@ inline constexpr bool IsMarkerClass(std::uint16_t word)
 {
     return (word & kCharClassMarker) != 0;
 }
+
+// Markers are special codes, all below this: a byte at or above it is no marker, and a reader
+// need not ask the table.
+inline constexpr std::uint8_t kMarkerCodeLimit = 32;

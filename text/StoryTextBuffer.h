@@ -99,9 +99,12 @@ public:
                                lc::ErrCode* err);
     // The run of the kind's list holding `position` (bias 1: a position at a run's end belongs
     // to the next run; bias 0: to the run that ends there), its offset in the run and length.
+    // With `record`, the run's record is copied there too (`recordSize` bytes at most).
     [[nodiscard]] lc::ErrCode RunIndexAt(std::int16_t kind, std::uint32_t position,
                                          std::int32_t bias, std::int32_t* runIndex,
-                                         std::uint32_t* offsetInRun, std::uint32_t* runLength);
+                                         std::uint32_t* offsetInRun, std::uint32_t* runLength,
+                                         std::uint8_t* record = nullptr,
+                                         std::size_t recordSize = 0);
     // The run record at `runIndex` of the kind's run list; null and *err on failure.
     const std::uint8_t* FormatRunAt(std::int16_t kind, std::int32_t runIndex, lc::ErrCode* err);
     // FindRunSpan over the kind's run list for [from, to).

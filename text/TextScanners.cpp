@@ -43,7 +43,7 @@ StoryCharReader::StoryCharReader(StoryTextBuffer* buffer) : m_buffer(buffer)
         m_length = m_buffer->Length();
 }
 
-std::uint8_t StoryCharReader::Byte(std::uint32_t offset)
+std::uint8_t StoryCharReader::LoadByte(std::uint32_t offset)
 {
     if (offset >= m_length || !m_buffer)
         return 0;
@@ -97,17 +97,12 @@ std::int16_t StoryCharReader::FontAt(std::uint32_t offset)
     return m_font;
 }
 
-std::uint32_t StoryCharReader::CharLength(std::uint32_t offset)
+std::uint32_t StoryCharReader::LeadCharLength(std::uint32_t offset)
 {
     const std::int16_t script = ScriptAt(offset);
     return script != 0 && offset + 1 < m_length && lc::IsLeadByteOfScript(script, Byte(offset))
                ? 2
                : 1;
-}
-
-std::uint16_t StoryCharReader::Flags(std::uint8_t byte) const
-{
-    return m_compose ? m_compose->charClassFlags(byte) : std::uint16_t{0};
 }
 
 std::uint32_t StoryCharReader::PrevCharStart(std::uint32_t offset)

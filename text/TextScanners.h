@@ -19,12 +19,12 @@
 #include "foundation/CharClasses.h"
 #include "platform/base/ErrCode.h"
 #include "platform/base/PlatformTypes.h"
+#include "store/services/ComposeServices.h"
 #include "text/EditLog.h"
 
 #include <cstdint>
 
 class StoryTextBuffer;
-struct ComposeServices;
 
 inline constexpr lc::ErrCode kErrWordTextCopy = 12009;   // the word's copy cannot be made
 inline constexpr lc::ErrCode kErrWordRead = 12010;       // the story text cannot be read
@@ -41,14 +41,42 @@ public:
 
     [[nodiscard]] bool IsReadable() const { return m_buffer != nullptr; }
     [[nodiscard]] std::uint32_t Length() const { return m_length; }
-    [[nodiscard]] std::uint8_t Byte(std::uint32_t offset);
+    [[nodiscard]] std::uint8_t Byte(std::uint32_t offset)
+    {
+        if (m_block && offset >= m_blockStart && offset - m_blockStart < m_blockLength)
+            return static_cast<std::uint8_t>(m_block[offset - m_blockStart]);
+        return LoadByte(offset);
+    }
+    // The story's bytes from `offset` to the end of the text block holding it (*length of
+    // them), through the same cache as Byte; null (0) past the end.
+    [[nodiscard]] const char* BlockAt(std::uint32_t offset, std::uint32_t* length)
+    {
+        *length = 0;
+        static_cast<void>(Byte(offset));   // loads the block holding it
+        if (!m_block || offset < m_blockStart || offset - m_blockStart >= m_blockLength)
+            return nullptr;
+        *length = m_blockLength - (offset - m_blockStart);
+        return m_block + (offset - m_blockStart);
+    }
     // The script and font of the character run holding `offset` (0 and -1 when none).
     [[nodiscard]] std::int16_t ScriptAt(std::uint32_t offset);
     [[nodiscard]] std::int16_t FontAt(std::uint32_t offset);
     // 2 for a lead byte of the run's double-byte code page with a byte after it, else 1.
-    [[nodiscard]] std::uint32_t CharLength(std::uint32_t offset);
-    // The class flags of a byte (0 without the table).
-    [[nodiscard]] std::uint16_t Flags(std::uint8_t byte) const;
+    [[nodiscard]] std::uint32_t CharLength(std::uint32_t offset)
+    {
+        // No lead byte is below 0x80: the run's script need not be asked.
+        return Byte(offset) < 0x80 ? 1 : LeadCharLength(offset);
+    }
+    // Whether a byte is a marker (kCharClassMarker; no byte from kMarkerCodeLimit up is).
+    [[nodiscard]] bool IsMarker(std::uint8_t byte) const
+    {
+        return byte < kMarkerCodeLimit && IsMarkerClass(Flags(byte));
+    }
+    // The class word of a byte (0 without the table).
+    [[nodiscard]] std::uint16_t Flags(std::uint8_t byte) const
+    {
+        return m_compose ? m_compose->charClassFlags(byte) : std::uint16_t{0};
+    }
     // The start of the character before `offset` (0 at 0), safe for double-byte text.
     [[nodiscard]] std::uint32_t PrevCharStart(std::uint32_t offset);
     [[nodiscard]] StoryTextBuffer* Buffer() const { return m_buffer; }
@@ -56,6 +84,8 @@ public:
     [[nodiscard]] const ComposeServices* Compose() const { return m_compose; }
 
 private:
+    std::uint8_t LoadByte(std::uint32_t offset);
+    std::uint32_t LeadCharLength(std::uint32_t offset);
     void LoadRun(std::uint32_t offset);
 
     StoryTextBuffer* m_buffer = nullptr;

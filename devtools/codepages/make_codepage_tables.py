@@ -16,8 +16,8 @@ Class-word bits:
   0x0020 word space
   0x0040 special code of the story text
   0x0080 lower-case letter: its kern pairs are left out of all-caps kern tables
-  0x0400 marker: a special code that holds no place among the letters around it (find,
-         change and spelling step over it inside a word)
+  0x0400 marker: a special code (below 32) that holds no place among the letters around
+         it (find, change and spelling step over it inside a word)
 
 Letters, digits, case and vowels of the upper halves come from Python's codecs and the
 Unicode character database. Deterministic. Run from the repository root:
