@@ -85,6 +85,7 @@ public:
     {
         std::uint32_t inRun = 0;
         std::uint32_t length = 0;
+        std::memset(m_record, 0, sizeof m_record);   // what a shorter record lacks reads 0
         if (!m_buffer ||
             m_buffer->RunIndexAt(m_kind, position, 1, &m_index, &inRun, &length, m_record,
                                  m_size) != lc::kNoErr ||
@@ -112,10 +113,14 @@ private:
     bool Read()
     {
         lc::ErrCode err = lc::kNoErr;
-        const std::uint8_t* run = m_buffer->FormatRunAt(m_kind, m_index, &err);
+        std::size_t size = 0;
+        const std::uint8_t* run = m_buffer->FormatRunAt(m_kind, m_index, &err, &size);
         if (!run)
             return false;
-        std::memcpy(m_record, run, m_size);
+        // A record of the plain set is shorter: the fields it lacks read 0.
+        size = std::min(size, m_size);
+        std::memcpy(m_record, run, size);
+        std::memset(m_record + size, 0, sizeof m_record - size);
         return true;
     }
 

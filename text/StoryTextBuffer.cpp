@@ -489,7 +489,7 @@ lc::ErrCode StoryTextBuffer::RunIndexAt(std::int16_t kind, std::uint32_t positio
 }
 
 const std::uint8_t* StoryTextBuffer::FormatRunAt(std::int16_t kind, std::int32_t runIndex,
-                                                 lc::ErrCode* err)
+                                                 lc::ErrCode* err, std::size_t* recordSize)
 {
     *err = m_error;
     if (m_error != lc::kNoErr)
@@ -508,6 +508,8 @@ const std::uint8_t* StoryTextBuffer::FormatRunAt(std::int16_t kind, std::int32_t
     if (!run)
         *err = lc::Fail(FSIterStatus(list) != lc::kNoErr ? FSIterStatus(list)
                                                           : kErrStoreNoElement);
+    if (recordSize)
+        *recordSize = FSGetListElementSize(list);
     return run;
 }
 
