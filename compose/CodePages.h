@@ -5,9 +5,11 @@
 //   if (ErrCode err = InitCodePageTables(); err != lc::kNoErr) ... start-up ends ...
 //   if (CharClassWord(c) & kCharClassLetter) ...
 //
-// Until the tables are loaded every class word is 0.
+// Until the tables are loaded every class word is 0. The bits of a class word are those of
+// foundation/CharClasses.h.
 #pragma once
 
+#include "foundation/CharClasses.h"
 #include "platform/base/ErrCode.h"
 
 #include <cstddef>
@@ -22,21 +24,6 @@ inline constexpr std::uint16_t kCodePageTablesType = 301;
 inline constexpr std::uint16_t kCodePageTablesId = 143;
 inline constexpr std::size_t kCodePageTableSize = 512;
 inline constexpr std::size_t kCharClassEntrySize = 4;
-
-// Bits of a class word.
-inline constexpr std::uint16_t kCharClassLineEnd = 0x0001;       // forced line end
-inline constexpr std::uint16_t kCharClassBreakAfter = 0x0002;    // a break may follow
-inline constexpr std::uint16_t kCharClassSpaceNoWidth = 0x0004;  // space without width
-inline constexpr std::uint16_t kCharClassTab = 0x0008;
-inline constexpr std::uint16_t kCharClassHyphen = 0x0010;
-inline constexpr std::uint16_t kCharClassWordSpace = 0x0020;
-inline constexpr std::uint16_t kCharClassSpecial = 0x0040;       // special code of the text
-inline constexpr std::uint16_t kCharClassLower = 0x0080;         // left out of all-caps kerning
-inline constexpr std::uint16_t kCharClassLetter = 0x0100;
-inline constexpr std::uint16_t kCharClassDigit = 0x0200;
-inline constexpr std::uint16_t kCharClassNoLetterSpace = 0x0800;
-inline constexpr std::uint16_t kCharClassVowel = 0x1000;
-inline constexpr std::uint16_t kCharClassNoWidthLookup = 0x2000;
 
 // Code-page kinds: which table fills the upper half.
 inline constexpr std::uint8_t kCodePageKindWestern = 1;    // 1252 and every code page not below

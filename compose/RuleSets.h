@@ -16,6 +16,7 @@
 
 #include "platform/base/ErrCode.h"
 #include "platform/store/Store.h"
+#include "store/services/ComposeServices.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -59,7 +60,6 @@ struct TypeSpec;
 //                       option bit 0 (1), amount with it (1)}, sorted by both codes
 inline constexpr std::uint32_t kRuleFileSignature = 0x434A4B54;
 inline constexpr std::size_t kRuleFileHeaderSize = 104;
-inline constexpr std::size_t kRuleSetNameSize = 64;
 
 // The offsets of a file's tables, 0 where absent, and its script.
 struct RuleFileTables {
@@ -94,7 +94,7 @@ struct RuleSetEntry {
     std::uint16_t listFlags;
     std::uint16_t reserved;
 };
-static_assert(sizeof(RuleSetEntry) == 72);
+static_assert(sizeof(RuleSetEntry) == kRuleSetEntrySize);
 static_assert(offsetof(RuleSetEntry, builtIn) == 64 && offsetof(RuleSetEntry, setScript) == 66 &&
               offsetof(RuleSetEntry, listFlags) == 68);
 inline constexpr std::uint8_t kRuleSetRecordType = 51;

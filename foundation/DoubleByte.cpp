@@ -68,6 +68,8 @@ constexpr std::array<std::uint8_t, 9> kJSmallKana9{0x24, 0x21, 0x24, 0x21, 0x24,
 constexpr std::array<std::uint8_t, 5> kJSmallKana5{0x24, 0x21, 0x24, 0x21, 0x24};
 constexpr std::array<std::uint8_t, 1> kJSmallKana1{0x24};
 constexpr std::array<std::uint8_t, 2> kJ8395{0x24, 0x24};
+// The double prime quotation marks of the vendor row 13: opening, closing.
+constexpr std::array<std::uint8_t, 2> kJ8780{0x22, 0x23};
 constexpr std::array kJapaneseClasses{
     Range<0x00A1, 0x00B0>(kJ00A1),       Range<0x00DE, 0x00DF>(kJ00DE),
     Range<0x8140, 0x8149>(kJ8140),       Range<0x8152, 0x8164>(kJ8152),
@@ -76,7 +78,7 @@ constexpr std::array kJapaneseClasses{
     Range<0x82E1, 0x82E5>(kJSmallKana5), Range<0x82EC, 0x82EC>(kJSmallKana1),
     Range<0x8340, 0x8348>(kJSmallKana9), Range<0x8362, 0x8362>(kJSmallKana1),
     Range<0x8383, 0x8387>(kJSmallKana5), Range<0x838E, 0x838E>(kJSmallKana1),
-    Range<0x8395, 0x8396>(kJ8395),
+    Range<0x8395, 0x8396>(kJ8395),       Range<0x8780, 0x8781>(kJ8780),
 };
 
 // Script 2 (code page 950).
@@ -168,16 +170,19 @@ constexpr std::uint16_t Row(const char (&bits)[13])
             row = static_cast<std::uint16_t>(row | (1u << i));
     return row;
 }
+// Rows 33, 34 and 39 answer as composition's rule sets break: a line may end after an
+// ideograph or a full stop (not before a mark kept off a line start), never after an opening
+// bracket.
 constexpr std::array<std::uint16_t, 12> kBreakRows{
     //   second 32..43
     Row("011000001111"),   // 32
-    Row("000000000000"),   // 33
-    Row("111000001111"),   // 34
+    Row("111000001111"),   // 33
+    Row("000000000000"),   // 34
     Row("111000001111"),   // 35
     Row("111000000111"),   // 36
     Row("111000001111"),   // 37
     Row("010000001110"),   // 38
-    Row("000000000000"),   // 39
+    Row("111000001111"),   // 39
     Row("010010001110"),   // 40
     Row("000000000000"),   // 41
     Row("110010000110"),   // 42

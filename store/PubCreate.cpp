@@ -38,8 +38,6 @@ inline constexpr std::size_t kColorNameSize = 32;       // at byte 0
 inline constexpr std::size_t kColorFlagsAt = 32;
 inline constexpr std::size_t kColorModelAt = 36;
 inline constexpr std::uint16_t kColorNoMatch = 0x0004;
-inline constexpr std::size_t kRuleSetSize = 72;
-inline constexpr std::size_t kRuleSetNameSize = 32;
 // The most installed rule sets asked for: a rule-set list holds at most that many.
 inline constexpr std::int32_t kMaxInstalledRuleSets = 0xFFFF;
 inline constexpr std::size_t kMasterViewKindAt = 40;   // word 20: the page part's view kind
@@ -132,7 +130,7 @@ bool HasRuleSet(HSTORELIST ruleSets, const std::uint8_t* entry)
 // Whether the installed rule sets hold one named as `record`.
 bool IsRuleSetInstalled(const ComposeServices& compose, const std::uint8_t* record)
 {
-    std::uint8_t entry[kRuleSetSize];
+    std::uint8_t entry[kRuleSetEntrySize];
     for (std::int32_t i = 0; i < kMaxInstalledRuleSets && compose.getRuleSetEntry(i, entry); ++i)
         if (std::strncmp(reinterpret_cast<const char*>(entry),
                          reinterpret_cast<const char*>(record), kRuleSetNameSize) == 0)
@@ -154,10 +152,10 @@ lc::ErrCode CheckRuleSets(const ShellServices& shell, const ComposeServices& com
                                                 nullptr);
                 err != lc::kNoErr)
                 return err;
-            names.insert(names.end(), record, record + kRuleSetSize);
+            names.insert(names.end(), record, record + kRuleSetEntrySize);
         }
         lc::IgnoreCode(FSReleaseElement(ruleSets), "read only");
-        for (std::size_t at = 0; at < names.size(); at += kRuleSetSize) {
+        for (std::size_t at = 0; at < names.size(); at += kRuleSetEntrySize) {
             // A record without a name (written where the rule-set names were not known)
             // names nothing that could be installed.
             if (names[at] == 0 || IsRuleSetInstalled(compose, &names[at]))
@@ -168,7 +166,7 @@ lc::ErrCode CheckRuleSets(const ShellServices& shell, const ComposeServices& com
                 return lc::Fail(kErrUserCancelled);
         }
     }
-    std::uint8_t entry[kRuleSetSize];
+    std::uint8_t entry[kRuleSetEntrySize];
     for (std::int32_t i = 0; i < kMaxInstalledRuleSets && compose.getRuleSetEntry(i, entry); ++i) {
         if (HasRuleSet(ruleSets, entry))
             continue;
@@ -624,7 +622,7 @@ lc::ErrCode PreparePubForUse(std::int16_t checkRuleSets)
         return end(stepped);
 
     if (const HSTORELIST ruleSets = CurrentPub().ruleSets; ruleSets != 0) {
-        if (FSGetListElementSize(ruleSets) != kRuleSetSize)
+        if (FSGetListElementSize(ruleSets) != kRuleSetEntrySize)
             return end(lc::Fail(kErrStoreWrongType));
         if (lc::ErrCode checked = CheckRuleSets(*shell, *compose, ruleSets, checkRuleSets != 0);
             checked != lc::kNoErr)

@@ -1,6 +1,8 @@
 #include "text/FindChange.h"
 
+#include "foundation/CharClasses.h"
 #include "foundation/DoubleByte.h"
+#include "platform/base/ByteOrder.h"
 #include "store/services/ComposeServices.h"
 #include "text/RunIterators.h"
 #include "text/StoryObject.h"
@@ -46,36 +48,161 @@ bool StyleMatches(std::uint16_t wanted, std::uint16_t bits, std::int16_t color)
            (bits & kStyleBitsPositionCase) == (wanted & kStyleBitsPositionCase);
 }
 
-bool CharRunMatches(TypeRunIterator* run, const FindAttrPattern& p)
+// The fields of a TypeSpec or ParaSpec run record, read as the run iterators read them.
+std::uint16_t Word(const std::uint8_t* record, std::size_t at) { return lc::LoadLE16(record + at); }
+
+bool CharRunMatches(const std::uint8_t* r, const FindAttrPattern& p)
 {
-    return (p.font == 0xFFFF || static_cast<std::uint16_t>(run->Font()) == p.font) &&
-           (p.size == 0xFFFF || run->Size() == p.size) &&
-           (p.leading == 0xFFFE || run->Leading() == p.leading) &&
-           (p.setWidth == 0xFFFE || run->SetWidth() == p.setWidth) &&
-           (p.track == 0x20 || static_cast<std::uint8_t>(run->Track()) == p.track) &&
-           (p.color == 0xFFFE || static_cast<std::uint16_t>(run->Color()) == p.color) &&
-           (p.tint == 0xFFFE || static_cast<std::uint16_t>(run->Tint()) == p.tint) &&
-           (p.ruleSet == 0xFFFE || static_cast<std::uint16_t>(run->RuleSet()) == p.ruleSet) &&
-           StyleMatches(p.typeStyle, run->StyleBits(), run->Color());
+    const auto color = static_cast<std::int16_t>(Word(r, 8));
+    return (p.font == 0xFFFF || Word(r, 2) == p.font) && (p.size == 0xFFFF || Word(r, 4) == p.size) &&
+           (p.leading == 0xFFFE || Word(r, 6) == p.leading) &&
+           (p.setWidth == 0xFFFE || Word(r, 12) == p.setWidth) &&
+           (p.track == 0x20 || r[14] == p.track) &&
+           (p.color == 0xFFFE || static_cast<std::uint16_t>(color) == p.color) &&
+           (p.tint == 0xFFFE || Word(r, 28) == p.tint) &&
+           (p.ruleSet == 0xFFFE || Word(r, 30) == p.ruleSet) &&
+           StyleMatches(p.typeStyle, Word(r, 10), color);
 }
 
-bool ParaRunMatches(ParaRunIterator* run, const FindAttrPattern& p)
+bool ParaRunMatches(const std::uint8_t* r, const FindAttrPattern& p)
 {
-    return (p.styleKey == 0xFFFE || static_cast<std::uint32_t>(run->StyleKey()) == p.styleKey) &&
-           (p.alignment == 0xFF || run->Alignment() == p.alignment) &&
-           (p.modeByte == 0xFF || run->ModeBits() == p.modeByte);
+    return (p.styleKey == 0xFFFE || lc::LoadLE32(r + 6) == p.styleKey) &&
+           (p.alignment == 0xFF || r[3] == p.alignment) &&
+           (p.modeByte == 0xFF || r[39] == p.modeByte);
 }
 
-bool IsWordCharacter(const StoryCharReader* text, std::uint8_t c)
+// The runs of one kind walked by index from a position. A run iterator finds its run again
+// at every question, so that it may outlive edits; nothing edits the story while a search
+// runs, so the search keeps its place and a copy of the record.
+class RunCursor {
+public:
+    RunCursor(StoryTextBuffer* buffer, std::int16_t kind, std::size_t size)
+        : m_buffer(buffer), m_kind(kind), m_size(size)
+    {
+    }
+    // At the run holding `position`; false when the story cannot say.
+    bool Start(std::uint32_t position)
+    {
+        std::uint32_t inRun = 0;
+        std::uint32_t length = 0;
+        std::memset(m_record, 0, sizeof m_record);   // what a shorter record lacks reads 0
+        if (!m_buffer ||
+            m_buffer->RunIndexAt(m_kind, position, 1, &m_index, &inRun, &length, m_record,
+                                 m_size) != lc::kNoErr ||
+            inRun > position)
+            return false;
+        m_start = position - inRun;
+        m_end = m_start + length;
+        return true;
+    }
+    // To the next run; false past the last.
+    bool Next()
+    {
+        ++m_index;
+        m_start = m_end;
+        if (!Read())
+            return false;
+        m_end = m_start + Word(m_record, 0);
+        return true;
+    }
+    [[nodiscard]] std::uint32_t RunStart() const { return m_start; }
+    [[nodiscard]] std::uint32_t RunEnd() const { return m_end; }
+    [[nodiscard]] const std::uint8_t* Record() const { return m_record; }
+
+private:
+    bool Read()
+    {
+        lc::ErrCode err = lc::kNoErr;
+        std::size_t size = 0;
+        const std::uint8_t* run = m_buffer->FormatRunAt(m_kind, m_index, &err, &size);
+        if (!run)
+            return false;
+        // A record of the plain set is shorter: the fields it lacks read 0.
+        size = std::min(size, m_size);
+        std::memcpy(m_record, run, size);
+        std::memset(m_record + size, 0, sizeof m_record - size);
+        return true;
+    }
+
+    StoryTextBuffer* m_buffer;
+    std::int16_t m_kind;
+    std::size_t m_size;
+    std::int32_t m_index = 0;
+    std::uint32_t m_start = 0;
+    std::uint32_t m_end = 0;
+    std::uint8_t m_record[kParaSpecSize > kTypeSpecSize ? kParaSpecSize : kTypeSpecSize] = {};
+};
+
+// MatchTextAttrs over offsets: [*from, *end) narrowed to the first matching stretch (without
+// `extend`, to the first matching run of it), or *from moved to *end.
+void MatchAttrsIn(StoryTextBuffer* buffer, const FindAttrPattern& pattern, bool paraPart,
+                  bool charPart, std::uint32_t* from, std::uint32_t* end, bool extend = true)
 {
-    if ((text->Flags(c) & (kCharDoubleByte | kCharWord)) != 0 || (c >= '0' && c <= '9'))
+    RunCursor type(buffer, kSpecType, kTypeSpecSize);
+    RunCursor para(buffer, kSpecPara, kParaSpecSize);
+    if (*from >= *end || (charPart && !type.Start(*from)) || (paraPart && !para.Start(*from))) {
+        *from = *end;
+        return;
+    }
+    const auto runStart = [&] {
+        return std::max(charPart ? type.RunStart() : 0u, paraPart ? para.RunStart() : 0u);
+    };
+    const auto runEnd = [&] {
+        return std::min(charPart ? type.RunEnd() : 0xFFFFFFFFu,
+                        paraPart ? para.RunEnd() : 0xFFFFFFFFu);
+    };
+    const auto matches = [&] {
+        return (!charPart || CharRunMatches(type.Record(), pattern)) &&
+               (!paraPart || ParaRunMatches(para.Record(), pattern));
+    };
+    const std::uint32_t length = buffer->Length();
+    // Every member whose run ends at the stretch's end steps on; false at the story's end.
+    const auto next = [&] {
+        const std::uint32_t at = runEnd();
+        if (at >= length)
+            return false;
+        bool moved = false;
+        if (charPart && type.RunEnd() <= at)
+            moved = type.Next() || moved;
+        if (paraPart && para.RunEnd() <= at)
+            moved = para.Next() || moved;
+        return moved;
+    };
+    while (true) {
+        const std::uint32_t start = std::max(runStart(), *from);
+        if (start >= *end)
+            break;
+        if (matches()) {
+            std::uint32_t stretchEnd = runEnd();
+            while (extend && stretchEnd < *end && next() && matches())
+                stretchEnd = runEnd();
+            *from = start;
+            *end = std::min(*end, stretchEnd);
+            return;
+        }
+        if (!next())
+            break;
+    }
+    *from = *end;
+}
+
+// A character of a word for the whole-word test: a double-byte character, a letter or digit,
+// or one of the codes that join words (the discretionary hyphen and the apostrophes and
+// underscore).
+bool IsWordCharacter(StoryCharReader* text, std::uint32_t at)
+{
+    if (text->CharLength(at) == 2)
+        return true;
+    const std::uint8_t c = text->Byte(at);
+    if ((text->Flags(c) & kCharClassWordChar) != 0 || (c >= '0' && c <= '9'))
         return true;
     return c == 31 || c == 39 || c == 95 || c == 96 || c == 146;
 }
 
+// White space for the pattern code of a space: blanks, the fixed spaces and the no-break space.
 bool IsSpaceCode(const StoryCharReader* text, std::uint8_t c)
 {
-    return (text->Flags(c) & kCharBreak) != 0 || c == 25 || c == 26 || c == 27 || c == 160;
+    return (text->Flags(c) & kCharClassBlank) != 0 || c == 25 || c == 26 || c == 27 || c == 160;
 }
 
 bool IsWildcard(char c)
@@ -133,13 +260,123 @@ private:
     std::unique_ptr<StoryCharReader> m_own;
 };
 
-// Whether `at` is the second byte of a double-byte character.
+// Whether `at` is the second byte of a double-byte character. No lead byte is below 0x80.
 bool IsTrailByte(StoryCharReader* text, std::uint32_t at)
 {
-    if (at == 0 || text->ScriptAt(at) == 0)
+    if (at == 0 || text->Byte(at - 1) < 0x80 || text->ScriptAt(at) == 0)
         return false;
     const std::uint32_t before = text->PrevCharStart(at);
     return before + text->CharLength(before) > at;
+}
+
+// The leading part of a pattern that a scan of the text blocks can compare byte by byte:
+// ASCII literals (each in its two case forms when folded) and "any character" codes. A
+// position the scan rejects cannot match; every other one is left to MatchRest.
+struct LiteralScan {
+    static constexpr std::uint32_t kMax = 32;
+    std::uint32_t length = 0;
+    char forms[kMax][2] = {};
+    bool any[kMax] = {};
+};
+
+LiteralScan ScanOf(const TextMatcher* m)
+{
+    LiteralScan scan;
+    if (m->codePage != 0 || m->patternLength == 0 || IsWildcard(m->pattern[0]) || !m->text)
+        return scan;
+    const bool fold = !m->matchCase && !(m->options && m->options->noFolding);
+    for (std::uint32_t k = 0; k < m->patternLength && k < LiteralScan::kMax; ++k) {
+        const char pc = m->pattern[k];
+        if (pc == kFindAnyChar && k > 0) {
+            scan.any[k] = true;
+        } else {
+            if (IsWildcard(pc) || pc == '^' || static_cast<std::uint8_t>(pc) >= 0x80)
+                break;
+            char upper = pc;
+            char lower = pc;
+            if (fold && (m->text->Flags(static_cast<std::uint8_t>(pc)) & kCharClassLetter) != 0) {
+                UpperCaseChar(&upper);   // both unchanged without the case table
+                LowerCaseChar(&lower);
+            }
+            scan.forms[k][0] = upper;
+            scan.forms[k][1] = lower;
+        }
+        scan.length = k + 1;
+    }
+    return scan;
+}
+
+// The index of the first of the `n` bytes whose value with `bit` set is `wanted` (n when
+// none), eight bytes at a time.
+std::uint32_t FindByte(const std::uint8_t* bytes, std::uint32_t n, std::uint8_t bit,
+                       std::uint8_t wanted)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    const std::uint64_t set = kOnes * bit;
+    const std::uint64_t want = kOnes * wanted;
+    std::uint32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, 8);
+        const std::uint64_t x = (word | set) ^ want;   // a zero byte where one is wanted
+        if (((x - kOnes) & ~x & kHighs) != 0)
+            break;
+    }
+    for (; i < n; ++i)
+        if ((bytes[i] | bit) == wanted)
+            return i;
+    return n;
+}
+
+// Moves *at to the next position before `limit` whose text the scan does not reject; false
+// (at `limit`) when there is none. The bytes of a double-byte character (0x80 and up), markers
+// and a block's end stop the comparison and leave the position to MatchRest.
+bool NextCandidate(TextMatcher* m, const LiteralScan& scan, std::uint32_t* at,
+                   std::uint32_t limit)
+{
+    StoryCharReader* text = m->text;
+    // The two forms of the first character differ in one bit at most (a letter's case), so
+    // that one comparison tests both.
+    const auto first0 = static_cast<std::uint8_t>(scan.forms[0][0]);
+    const auto first1 = static_cast<std::uint8_t>(scan.forms[0][1]);
+    const auto bit = static_cast<std::uint8_t>(first0 ^ first1);
+    const bool oneBit = (bit & (bit - 1)) == 0;
+    const auto wanted = static_cast<std::uint8_t>(first0 | bit);
+    while (*at < limit) {
+        std::uint32_t blockLength = 0;
+        const char* block = text->BlockAt(*at, &blockLength);
+        if (!block)
+            break;
+        const std::uint32_t n = std::min(blockLength, limit - *at);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(block);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            if (oneBit)
+                i += FindByte(bytes + i, n - i, bit, wanted);
+            else if (bytes[i] != first0 && bytes[i] != first1)
+                continue;
+            if (i >= n)
+                break;
+            bool rejected = false;
+            for (std::uint32_t k = 1, j = i + 1; k < scan.length && j < n; ++k, ++j) {
+                const auto c = static_cast<std::uint8_t>(block[j]);
+                if (c >= 0x80)
+                    break;
+                if (scan.any[k] ? !text->IsMarker(c)
+                                : block[j] == scan.forms[k][0] || block[j] == scan.forms[k][1])
+                    continue;
+                rejected = !scan.any[k] && !text->IsMarker(c);
+                break;
+            }
+            if (!rejected) {
+                *at += i;
+                return true;
+            }
+        }
+        *at += n;
+    }
+    *at = limit;
+    return false;
 }
 
 }  // namespace
@@ -235,36 +472,14 @@ std::int16_t CombinedRunWalker::WalkerNextRun()
 
 void MatchTextAttrs(TextMatcher* m, const FindAttrPattern& pattern, bool paraPart, bool charPart)
 {
-    const std::uint32_t end = TextPosOffset(&m->windowEnd);
-    const std::uint32_t from = TextPosOffset(&m->pos);
     if (!paraPart && !charPart)
         return;
-    const std::int16_t kind = paraPart && charPart ? 3 : paraPart ? 1 : 0;
-    CombinedRunWalker walker(&m->pos, kind);
-    if (!walker.IsConstructed()) {
-        SetTextPosOffset(&m->pos, end);
-        return;
-    }
-    const auto matches = [&] {
-        return (!charPart || CharRunMatches(walker.TypeRuns(), pattern)) &&
-               (!paraPart || ParaRunMatches(walker.ParaRuns(), pattern));
-    };
-    while (true) {
-        const std::uint32_t start = std::max(walker.WalkerRunStart(), from);
-        if (start >= end)
-            break;
-        if (matches()) {
-            std::uint32_t stretchEnd = walker.WalkerRunEnd();
-            while (stretchEnd < end && walker.WalkerNextRun() && matches())
-                stretchEnd = walker.WalkerRunEnd();
-            SetTextPosOffset(&m->pos, start);
-            SetTextPosOffset(&m->windowEnd, std::min(end, stretchEnd));
-            return;
-        }
-        if (!walker.WalkerNextRun())
-            break;
-    }
-    SetTextPosOffset(&m->pos, end);
+    ReaderScope scope(m);
+    std::uint32_t from = TextPosOffset(&m->pos);
+    std::uint32_t end = TextPosOffset(&m->windowEnd);
+    MatchAttrsIn(m->text->Buffer(), pattern, paraPart, charPart, &from, &end);
+    SetTextPosOffset(&m->pos, from);
+    SetTextPosOffset(&m->windowEnd, end);
 }
 
 char FoldChar(const TextMatcher* m, char c)
@@ -279,7 +494,7 @@ char FoldChar(const TextMatcher* m, char c)
         if (GetServices(&compose) == lc::kNoErr)
             flags = compose->charClassFlags(static_cast<std::uint8_t>(c));
     }
-    if ((flags & kCharCased) == 0)
+    if ((flags & kCharClassLetter) == 0)
         return c;
     char folded = c;
     if (UpperCaseChar(&folded) == 0)
@@ -293,17 +508,20 @@ bool WholeWordTest(TextMatcher* m, std::uint32_t start, std::uint32_t end)
         return true;
     ReaderScope scope(m);
     StoryCharReader* text = m->text;
-    if (start > 0 && IsWordCharacter(text, text->Byte(text->PrevCharStart(start))))
+    if (start > 0 && IsWordCharacter(text, text->PrevCharStart(start)))
         return false;
-    return end >= text->Length() || !IsWordCharacter(text, text->Byte(end));
+    return end >= text->Length() || !IsWordCharacter(text, end);
 }
 
-bool MatchRest(TextMatcher* m, std::uint32_t patternAt, std::uint32_t at, std::uint32_t matchStart,
-               std::uint32_t* end)
+namespace {
+
+// MatchRest with the window's end given (at most the story's length).
+// *cut (when given) is set when the window's end cut the comparison short.
+bool MatchRestIn(TextMatcher* m, std::uint32_t patternAt, std::uint32_t at,
+                 std::uint32_t matchStart, std::uint32_t limit, std::uint32_t* end,
+                 bool* cut = nullptr)
 {
-    ReaderScope scope(m);
     StoryCharReader* text = m->text;
-    const std::uint32_t limit = std::min(LimitOf(m), text->Length());
     const auto* pattern = reinterpret_cast<const std::uint8_t*>(m->pattern);
     std::uint32_t pi = patternAt;
     while (true) {
@@ -311,25 +529,24 @@ bool MatchRest(TextMatcher* m, std::uint32_t patternAt, std::uint32_t at, std::u
             *end = at;
             return WholeWordTest(m, matchStart, at);
         }
-        if (at >= limit)
+        const std::uint32_t n = at < limit ? text->CharLength(at) : 0;
+        if (at >= limit || at + n > limit) {
+            if (cut)
+                *cut = true;
             return false;
+        }
         const std::uint8_t c = text->Byte(at);
-        const std::uint32_t n = text->CharLength(at);
-        if (at + n > limit)
-            return false;
         // A link code of the pattern ("^" and one of the two link letters) stands for the
         // marker of a link source or anchor there.
         if (c == 18 && pattern[pi] == '^' && pi + 1 < m->patternLength) {
-            Story* story = m->pos.log ? m->pos.log->OwningStory() : nullptr;
-            if (story && story->TextBuffer() &&
-                story->TextBuffer()->IsMarkerOfPattern(at, m->pattern + pi)) {
+            if (text->Buffer() && text->Buffer()->IsMarkerOfPattern(at, m->pattern + pi)) {
                 ++m->markers;
                 pi += 2;
                 ++at;
                 continue;
             }
         }
-        if (n == 1 && at != matchStart && (text->Flags(c) & kCharMarker) != 0) {
+        if (n == 1 && at != matchStart && text->IsMarker(c)) {
             if (c == 17 || c == 18 || c == 24)
                 ++m->markers;
             ++at;
@@ -358,9 +575,11 @@ bool MatchRest(TextMatcher* m, std::uint32_t patternAt, std::uint32_t at, std::u
                 same = n == 2;
                 break;
             default:
-                same = n == 1 && (text->Flags(c) & kCharWord) != 0;
+                same = n == 1 && (text->Flags(c) & kCharClassWordChar) != 0;
                 break;
             }
+        } else if (pn == 1 && n == 1 && pc == c) {
+            same = true;   // the same byte folds the same
         } else {
             const std::uint16_t want =
                 pn == 2 ? FoldDouble(m, m->codePage, pc, pattern[pi + 1])
@@ -377,6 +596,64 @@ bool MatchRest(TextMatcher* m, std::uint32_t patternAt, std::uint32_t at, std::u
     }
 }
 
+// MatchString over offsets: the first match in [*at, limit) (limit at most the story's
+// length), *at at its start and *matchEnd at its end; false with *at at `limit`.
+bool MatchStringIn(TextMatcher* m, const LiteralScan& scan, std::uint32_t* at,
+                   std::uint32_t limit, std::uint32_t* matchEnd, bool* cut = nullptr)
+{
+    StoryCharReader* text = m->text;
+    if (!text->IsReadable() || m->patternLength == 0) {
+        *at = limit;
+        return false;
+    }
+    const char first = m->pattern[0];
+    // Single-byte text and a literal first character: a scan of the text blocks finds the
+    // candidates (the buffer's search for a first character the scan cannot compare).
+    const bool direct = m->codePage == 0 && !IsWildcard(first);
+    char a = first;
+    char b = first;
+    if (direct && scan.length == 0 && !m->matchCase && !(m->options && m->options->noFolding) &&
+        (text->Flags(static_cast<std::uint8_t>(first)) & kCharClassLetter) != 0) {
+        UpperCaseChar(&a);   // both unchanged without the case table
+        LowerCaseChar(&b);
+    }
+    while (*at < limit && !m->done) {
+        if (direct && scan.length > 0 && !NextCandidate(m, scan, at, limit))
+            break;
+        if (direct && scan.length == 0 &&
+            !text->Buffer()->FindCharInText(a, b, at, limit - 1, nullptr))
+            break;
+        if (*at >= limit)
+            break;
+        if (direct && IsTrailByte(text, *at)) {
+            ++*at;
+            continue;
+        }
+        const std::uint32_t n = text->CharLength(*at);
+        if (n == 1 && text->IsMarker(text->Byte(*at))) {
+            ++*at;
+            continue;
+        }
+        m->markers = 0;
+        if (MatchRestIn(m, 0, *at, *at, limit, matchEnd, cut))
+            return true;
+        *at += n;
+    }
+    m->markers = 0;
+    *at = limit;
+    return false;
+}
+
+}  // namespace
+
+bool MatchRest(TextMatcher* m, std::uint32_t patternAt, std::uint32_t at, std::uint32_t matchStart,
+               std::uint32_t* end)
+{
+    ReaderScope scope(m);
+    return MatchRestIn(m, patternAt, at, matchStart, std::min(LimitOf(m), m->text->Length()),
+                       end);
+}
+
 bool MatchAt(TextMatcher* m, std::uint32_t* end)
 {
     m->markers = 0;
@@ -387,52 +664,13 @@ bool MatchAt(TextMatcher* m, std::uint32_t* end)
 bool MatchString(TextMatcher* m)
 {
     ReaderScope scope(m);
-    StoryCharReader* text = m->text;
-    const std::uint32_t limit = std::min(LimitOf(m), text->Length());
+    const std::uint32_t limit = std::min(LimitOf(m), m->text->Length());
     std::uint32_t at = TextPosOffset(&m->pos);
-    bool found = false;
     std::uint32_t matchEnd = 0;
-    if (text->IsReadable() && m->patternLength > 0) {
-        const char first = m->pattern[0];
-        // Single-byte text and a literal first character: the buffer's search finds the
-        // candidates.
-        const bool direct = m->codePage == 0 && !IsWildcard(first);
-        char a = first;
-        char b = first;
-        if (direct && !m->matchCase && !(m->options && m->options->noFolding) &&
-            (text->Flags(static_cast<std::uint8_t>(first)) & kCharCased) != 0) {
-            UpperCaseChar(&a);   // both unchanged without the case table
-            LowerCaseChar(&b);
-        }
-        while (at < limit && !m->done) {
-            if (direct && !text->Buffer()->FindCharInText(a, b, &at, limit - 1, nullptr))
-                break;
-            if (at >= limit)
-                break;
-            if (direct && IsTrailByte(text, at)) {
-                ++at;
-                continue;
-            }
-            const std::uint32_t n = text->CharLength(at);
-            if (n == 1 && (text->Flags(text->Byte(at)) & kCharMarker) != 0) {
-                ++at;
-                continue;
-            }
-            m->markers = 0;
-            if (MatchRest(m, 0, at, at, &matchEnd)) {
-                found = true;
-                break;
-            }
-            at += n;
-        }
-    }
-    if (found) {
-        SetTextPosOffset(&m->pos, at);
+    const bool found = MatchStringIn(m, ScanOf(m), &at, limit, &matchEnd);
+    SetTextPosOffset(&m->pos, at);
+    if (found)
         SetTextPosOffset(&m->windowEnd, matchEnd);
-    } else {
-        m->markers = 0;
-        SetTextPosOffset(&m->pos, limit);
-    }
     return found;
 }
 
@@ -444,6 +682,8 @@ bool FindInRange(FindSearch* search, const FindRequest& request)
     StoryCharReader text(buffer);
     const std::uint32_t rangeEnd = std::min(search->rangeEnd, text.Length());
 
+    // The search runs over offsets: nothing edits the story meanwhile, and only the search's
+    // position is a text position to keep.
     TextMatcher m;
     m.pattern = request.pattern ? request.pattern : "";
     m.patternLength = static_cast<std::uint32_t>(std::strlen(m.pattern));
@@ -452,39 +692,49 @@ bool FindInRange(FindSearch* search, const FindRequest& request)
     m.options = &request.options;
     m.codePage = request.codePage;
     m.text = &text;
-    CloneTextPos(search->pos, &m.pos);
-    CloneTextPos(search->pos, &m.windowEnd);
-    if (TextPosOffset(&m.pos) > rangeEnd)
-        SetTextPosOffset(&m.pos, rangeEnd);
+    std::uint32_t at = std::min(TextPosOffset(search->pos), rangeEnd);
+    std::uint32_t matchEnd = 0;
+    const LiteralScan scan = ScanOf(&m);
 
     const bool attrs = request.attrs && (request.paraPart || request.charPart);
     bool found = false;
     while (text.IsReadable()) {
-        SetTextPosOffset(&m.windowEnd, rangeEnd);
+        // The string is looked for in the first matching run alone; only when the run's end
+        // cut a comparison short does the search go over the whole stretch.
+        std::uint32_t windowEnd = rangeEnd;
+        const std::uint32_t from = at;
         if (attrs)
-            MatchTextAttrs(&m, *request.attrs, request.paraPart, request.charPart);
-        const std::uint32_t windowEnd = TextPosOffset(&m.windowEnd);
-        if (TextPosOffset(&m.pos) >= windowEnd || m.patternLength == 0) {
+            MatchAttrsIn(buffer, *request.attrs, request.paraPart, request.charPart, &at,
+                         &windowEnd, m.patternLength == 0);
+        if (at >= windowEnd || m.patternLength == 0) {
             // An attribute stretch with no string to look for is the match itself.
-            found = attrs && m.patternLength == 0 && TextPosOffset(&m.pos) < windowEnd;
+            found = attrs && m.patternLength == 0 && at < windowEnd;
+            matchEnd = windowEnd;
             break;
         }
-        if (MatchString(&m)) {
-            found = true;
-            break;
+        const std::uint32_t runStart = at;
+        bool cut = false;
+        found = MatchStringIn(&m, scan, &at, windowEnd, &matchEnd, &cut);
+        if (attrs && cut && windowEnd < rangeEnd) {
+            at = from;
+            windowEnd = rangeEnd;
+            MatchAttrsIn(buffer, *request.attrs, request.paraPart, request.charPart, &at,
+                         &windowEnd);
+            at = std::max(at, runStart);
+            found = at < windowEnd && MatchStringIn(&m, scan, &at, windowEnd, &matchEnd);
         }
+        if (found)
+            break;
         if (!attrs || windowEnd >= rangeEnd)
             break;
-        SetTextPosOffset(&m.pos, windowEnd);
+        at = windowEnd;
     }
+    // Both offsets lie within the story as it is: the position takes them as they are.
+    UpdateTextPos(search->pos);
+    search->pos->offset = found ? at : rangeEnd;
     if (found) {
-        SetTextPosOffset(search->pos, TextPosOffset(&m.pos));
-        search->matchEnd = TextPosOffset(&m.windowEnd);
+        search->matchEnd = matchEnd;
         search->markers = m.markers;
-    } else {
-        SetTextPosOffset(search->pos, rangeEnd);
     }
-    ReleaseTextPos(&m.pos);
-    ReleaseTextPos(&m.windowEnd);
     return found;
 }

@@ -11,9 +11,11 @@
 //   FindSearch search{&pos, storyLength};
 //   if (FindInRange(&search, request)) ... the match is [pos, search.matchEnd)
 //
-// Pattern codes: 1 any character, 2 a space character, 3 any single-byte character, 4 any
-// double-byte character, 23 a character of class 0x20 (a word character). Markers in the text
-// (class 0x08) are passed over inside a match; 17, 18 and 24 among them are counted. Text is
+// Pattern codes: 1 any character, 2 a space character (a blank of the character-class table,
+// a fixed space or the no-break space), 3 any single-byte character, 4 any double-byte
+// character, 23 a word character (a letter or a digit). Letters fold their case. Markers in
+// the text (kCharClassMarker) are passed over inside a match; 17, 18 and 24 among them are
+// counted. The character classes are the bits of foundation/CharClasses.h. Text is
 // compared by characters: with a nonzero code page the fonts of the character runs decide
 // which bytes are double-byte characters, and no match starts or ends inside one.
 #pragma once
@@ -98,7 +100,7 @@ bool MatchAt(TextMatcher* matcher, std::uint32_t* end);
 bool MatchRest(TextMatcher* matcher, std::uint32_t patternAt, std::uint32_t at,
                std::uint32_t matchStart, std::uint32_t* end);
 // With the whole-word flag: neither the character before `start` nor the one at `end` is a
-// word character (class 0x10 or 0x20, a digit, or 31, 39, 95, 96, 146).
+// word character (a double-byte character, a letter or digit, or 31, 39, 95, 96, 146).
 bool WholeWordTest(TextMatcher* matcher, std::uint32_t start, std::uint32_t end);
 // The case fold of a single-byte character as the matcher compares it.
 char FoldChar(const TextMatcher* matcher, char c);

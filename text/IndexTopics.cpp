@@ -9,6 +9,7 @@
 #include "text/IndexRefs.h"
 #include "text/StoryTextBuffer.h"
 
+#include "foundation/CharClasses.h"
 #include "foundation/DoubleByte.h"
 #include "foundation/ResourceStrings.h"
 #include "foundation/Scripts.h"
@@ -27,10 +28,10 @@
 
 namespace {
 
-// Class bits of the character-class table: a space (the bit of characters that always end a
+// Classes of the character-class table: a space (the class of characters that always end a
 // word) and a lower-case letter.
-constexpr std::uint16_t kClassBlank = 0x0004;
-constexpr std::uint16_t kClassLowerCase = 0x0080;
+constexpr std::uint16_t kClassBlank = kCharClassSpaceNoWidth;
+constexpr std::uint16_t kClassLowerCase = kCharClassLower;
 
 // The six texts of a topic, in the order of its elements: level 1-3, sort 1-3.
 constexpr int kTextCount = 6;

@@ -14,6 +14,7 @@
 // story's text (the editors, the opening of a selection's story) calls ResetDbcsCache.
 #pragma once
 
+#include "foundation/CharClasses.h"
 #include "platform/base/ErrCode.h"
 #include "text/TextSpecs.h"
 
@@ -25,10 +26,12 @@ struct StoryStorage;
 inline constexpr std::uint8_t kParagraphMark = 13;
 inline constexpr std::uint8_t kMarkerChar = 18;
 
-// Flags of the character-class table (ComposeServices::charClassFlags) read here: a
-// character that belongs to a word, and one that always ends a word.
-inline constexpr std::uint16_t kClassWordChar = 0x0310;
-inline constexpr std::uint16_t kClassEndsWord = 0x0004;
+// The classes of the character-class table (ComposeServices::charClassFlags) read here: a
+// character that belongs to a word (a letter, digit or hyphen), and one that always ends a
+// word (a space: the word space, the paragraph mark, the line break).
+inline constexpr std::uint16_t kClassWordChar =
+    kCharClassLetter | kCharClassDigit | kCharClassHyphen;
+inline constexpr std::uint16_t kClassEndsWord = kCharClassSpaceNoWidth;
 
 // *flag 1 at position 0, at or past the end of the text and after a paragraph mark, else 0.
 // kErrRefused for a null storage; a store error of the read is answered.

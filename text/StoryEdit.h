@@ -15,6 +15,7 @@
 // (below) keep them in step where the text is composed.
 #pragma once
 
+#include "foundation/CharClasses.h"
 #include "platform/base/ErrCode.h"
 #include "store/PubContext.h"
 #include "text/Story.h"
@@ -160,9 +161,9 @@ struct TextCursor;
 // Flags of the character-class table (ComposeServices::charClassFlags) that the walk back to a
 // word's start reads: a character the walk steps over (kClassWordRun without kClassWordStop),
 // and one that, where the walk stops, is a clean break and is not recomposed with the word.
-inline constexpr std::uint16_t kClassCleanBreak = 0x0001;
-inline constexpr std::uint16_t kClassWordRun = 0x0002;
-inline constexpr std::uint16_t kClassWordStop = 0x0010;
+inline constexpr std::uint16_t kClassCleanBreak = kCharClassLineEnd;
+inline constexpr std::uint16_t kClassWordRun = kCharClassBreakAfter;
+inline constexpr std::uint16_t kClassWordStop = kCharClassHyphen;
 
 // In the character stream `chars`, the start of the word that ends at `position`: the walk
 // goes back from the character before the position over the characters of kClassWordRun (and

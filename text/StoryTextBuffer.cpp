@@ -453,7 +453,8 @@ const std::uint8_t* StoryTextBuffer::SpecAt(std::int16_t kind, std::uint32_t off
 
 lc::ErrCode StoryTextBuffer::RunIndexAt(std::int16_t kind, std::uint32_t position,
                                         std::int32_t bias, std::int32_t* runIndex,
-                                        std::uint32_t* offsetInRun, std::uint32_t* runLength)
+                                        std::uint32_t* offsetInRun, std::uint32_t* runLength,
+                                        std::uint8_t* record, std::size_t recordSize)
 {
     if (m_error != lc::kNoErr)
         return m_error;
@@ -475,6 +476,8 @@ lc::ErrCode StoryTextBuffer::RunIndexAt(std::int16_t kind, std::uint32_t positio
     std::uint16_t length = 0;
     if (run)
         std::memcpy(&length, run, 2);
+    if (run && record)
+        std::memcpy(record, run, std::min<std::size_t>(recordSize, FSGetListElementSize(list)));
     lc::IgnoreCode(FSReleaseElement(list), "read");
     if (runIndex)
         *runIndex = index;
@@ -486,7 +489,7 @@ lc::ErrCode StoryTextBuffer::RunIndexAt(std::int16_t kind, std::uint32_t positio
 }
 
 const std::uint8_t* StoryTextBuffer::FormatRunAt(std::int16_t kind, std::int32_t runIndex,
-                                                 lc::ErrCode* err)
+                                                 lc::ErrCode* err, std::size_t* recordSize)
 {
     *err = m_error;
     if (m_error != lc::kNoErr)
@@ -505,6 +508,8 @@ const std::uint8_t* StoryTextBuffer::FormatRunAt(std::int16_t kind, std::int32_t
     if (!run)
         *err = lc::Fail(FSIterStatus(list) != lc::kNoErr ? FSIterStatus(list)
                                                           : kErrStoreNoElement);
+    if (recordSize)
+        *recordSize = FSGetListElementSize(list);
     return run;
 }
 

@@ -21,6 +21,7 @@
 #include "platform/toolbox/Object.h"
 #include "text/RunLists.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct StoryStorage;
@@ -99,11 +100,16 @@ public:
                                lc::ErrCode* err);
     // The run of the kind's list holding `position` (bias 1: a position at a run's end belongs
     // to the next run; bias 0: to the run that ends there), its offset in the run and length.
+    // With `record`, the run's record is copied there too (`recordSize` bytes at most).
     [[nodiscard]] lc::ErrCode RunIndexAt(std::int16_t kind, std::uint32_t position,
                                          std::int32_t bias, std::int32_t* runIndex,
-                                         std::uint32_t* offsetInRun, std::uint32_t* runLength);
-    // The run record at `runIndex` of the kind's run list; null and *err on failure.
-    const std::uint8_t* FormatRunAt(std::int16_t kind, std::int32_t runIndex, lc::ErrCode* err);
+                                         std::uint32_t* offsetInRun, std::uint32_t* runLength,
+                                         std::uint8_t* record = nullptr,
+                                         std::size_t recordSize = 0);
+    // The run record at `runIndex` of the kind's run list; null and *err on failure. With
+    // `recordSize`, the size of the list's records too.
+    const std::uint8_t* FormatRunAt(std::int16_t kind, std::int32_t runIndex, lc::ErrCode* err,
+                                    std::size_t* recordSize = nullptr);
     // FindRunSpan over the kind's run list for [from, to).
     [[nodiscard]] lc::ErrCode FindSpecSpan(std::int16_t kind, std::uint32_t from,
                                            std::uint32_t to, RunSpan* span);

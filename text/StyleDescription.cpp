@@ -6,6 +6,7 @@
 #include "platform/memory/Memory.h"
 #include "store/PageRecords.h"
 #include "store/StyleRecord.h"
+#include "store/services/ComposeServices.h"
 #include "store/services/ShellServices.h"
 
 #include <array>
@@ -16,10 +17,9 @@
 namespace {
 
 // The name fields of the records whose names are written: a font record's name fills its
-// first 64 bytes, a colour's and a rule set's their first 32.
+// first 64 bytes, a colour's its first 32, a rule set's kRuleSetNameSize.
 constexpr std::size_t kFontNameSize = 64;
 constexpr std::size_t kColorNameSize = 32;
-constexpr std::size_t kRuleSetNameSize = 32;
 
 // Comparison values without a base.
 constexpr std::int16_t kNoBaseColor = 3;

@@ -43,7 +43,7 @@ StoryCharReader::StoryCharReader(StoryTextBuffer* buffer) : m_buffer(buffer)
         m_length = m_buffer->Length();
 }
 
-std::uint8_t StoryCharReader::Byte(std::uint32_t offset)
+std::uint8_t StoryCharReader::LoadByte(std::uint32_t offset)
 {
     if (offset >= m_length || !m_buffer)
         return 0;
@@ -97,17 +97,12 @@ std::int16_t StoryCharReader::FontAt(std::uint32_t offset)
     return m_font;
 }
 
-std::uint32_t StoryCharReader::CharLength(std::uint32_t offset)
+std::uint32_t StoryCharReader::LeadCharLength(std::uint32_t offset)
 {
     const std::int16_t script = ScriptAt(offset);
     return script != 0 && offset + 1 < m_length && lc::IsLeadByteOfScript(script, Byte(offset))
                ? 2
                : 1;
-}
-
-std::uint16_t StoryCharReader::Flags(std::uint8_t byte) const
-{
-    return m_compose ? m_compose->charClassFlags(byte) : std::uint16_t{0};
 }
 
 std::uint32_t StoryCharReader::PrevCharStart(std::uint32_t offset)
@@ -185,9 +180,11 @@ void WordScanner::Scan()
         m_flags |= kWordAfterParaStart;
     constexpr std::uint32_t kMaxCount = 0xFFFF;
 
+    const auto isSpace = [&text](std::uint32_t offset) {
+        return (text.Flags(text.Byte(offset)) & kCharClassWordSpace) != 0;
+    };
     const std::uint32_t leadStart = at;
-    while (at < length && at - leadStart < kMaxCount &&
-           (text.Flags(text.Byte(at)) & kCharSeparator) != 0 && text.Byte(at) != 13)
+    while (at < length && at - leadStart < kMaxCount && isSpace(at))
         ++at;
     m_leading = static_cast<std::uint16_t>(at - leadStart);
 
@@ -209,7 +206,8 @@ void WordScanner::Scan()
             const std::uint32_t n = text.CharLength(at);
             if (at + n - wordStart > kMaxCount || text.FontAt(at) != font)
                 break;
-            if (n == 1 && (text.Flags(c) & kCharBreak) != 0)
+            const std::uint16_t flags = n == 1 ? text.Flags(c) : std::uint16_t{0};
+            if ((flags & (kCharClassBlank | kCharClassLineEnd)) != 0)
                 break;
             if (firstDouble) {
                 if (n != 2)
@@ -218,39 +216,33 @@ void WordScanner::Scan()
                                       0};
                 if (lc::GetDBCSCharKind(script, pair) != kind)
                     break;
-            } else if (n == 2 || ((c > 0x7E) != high && (text.Flags(c) & kCharMarker) == 0)) {
+            } else if (n == 2 || ((c > 0x7E) != high && !IsMarkerClass(flags))) {
                 break;
             }
             at += n;
+            // A break may follow a hyphen or a dash: it ends the word it belongs to.
+            if ((flags & kCharClassBreakAfter) != 0)
+                break;
         }
-        // A character that breaks words without separating them is a word of its own, so
-        // that the scan always moves on.
-        if (at == wordStart && (text.Flags(text.Byte(at)) & (kCharSeparator | kCharClosing)) == 0)
-            at += text.CharLength(at);
     }
     m_word = static_cast<std::uint16_t>(at - wordStart);
 
     const std::uint32_t trailStart = at;
     std::uint8_t last = 0;
     bool paraEnd = false;
-    while (at < length && at - trailStart < kMaxCount &&
-           (text.Flags(text.Byte(at)) & kCharSeparator) != 0) {
-        last = text.Byte(at++);
-        if (last == 13) {
-            paraEnd = true;
-            break;
-        }
-    }
-    if (!paraEnd && at < length && at - trailStart < kMaxCount) {
+    while (at < length && at - trailStart < kMaxCount && isSpace(at))
+        ++at;
+    if (at < length && at - trailStart < kMaxCount) {
         const std::uint8_t c = text.Byte(at);
-        if ((text.Flags(c) & kCharClosing) != 0 || c == '\t') {
+        if ((text.Flags(c) & (kCharClassLineEnd | kCharClassTab)) != 0) {
             last = c;
             ++at;
+            paraEnd = c == 13;
         }
     }
-    if (last != 0 && (text.Flags(last) & kCharClosing) != 0)
-        m_flags |= kWordEndsClosing;
-    if (last == '\t')
+    if (last != 0 && (text.Flags(last) & kCharClassLineEnd) != 0)
+        m_flags |= kWordEndsBreak;
+    if (last != 0 && (text.Flags(last) & kCharClassTab) != 0)
         m_flags |= kWordEndsTab;
     // The paragraph mark that ends the word's paragraph goes with it, so that the next scan
     // starts the next paragraph.

@@ -10,34 +10,27 @@
 //   std::int16_t left = 0, first = 0, right = 0;
 //   para.ParaIndentsAt(&left, &first, &right);
 //
-// Characters are classed by the character-class table (ComposeServices::charClassFlags);
+// Characters are classed by the character-class table (ComposeServices::charClassFlags, the
+// bits of foundation/CharClasses.h);
 // double-byte characters are those of the code page of the font of their character run.
 // Every scanner holds a TextPos of its own: it must go before the Story does.
 #pragma once
 
+#include "foundation/CharClasses.h"
 #include "platform/base/ErrCode.h"
 #include "platform/base/PlatformTypes.h"
+#include "store/services/ComposeServices.h"
 #include "text/EditLog.h"
 
 #include <cstdint>
 
 class StoryTextBuffer;
-struct ComposeServices;
 
 inline constexpr lc::ErrCode kErrWordTextCopy = 12009;   // the word's copy cannot be made
 inline constexpr lc::ErrCode kErrWordRead = 12010;       // the story text cannot be read
 inline constexpr lc::ErrCode kErrParaRead = 12204;       // the story text cannot be read
 inline constexpr lc::ErrCode kErrParaNoRecord = 12205;   // no paragraph record
 inline constexpr lc::ErrCode kErrParaNoStyle = 12207;    // the style cannot be read
-
-// Flag bits of the character-class table read by the scanners and by find and change.
-inline constexpr std::uint16_t kCharBreak = 0x01;        // breaks a word
-inline constexpr std::uint16_t kCharClosing = 0x02;      // punctuation closing a word
-inline constexpr std::uint16_t kCharSeparator = 0x04;    // a separator around words
-inline constexpr std::uint16_t kCharMarker = 0x08;       // a marker character
-inline constexpr std::uint16_t kCharDoubleByte = 0x10;   // a byte of a double-byte character
-inline constexpr std::uint16_t kCharWord = 0x20;         // a word character
-inline constexpr std::uint16_t kCharCased = 0x80;        // a letter with a case
 
 // Byte-wise reading of a story's text with its characters: the bytes through the buffer's
 // block cache, the code page of each character run's font cached run by run. Reads past the
@@ -48,14 +41,42 @@ public:
 
     [[nodiscard]] bool IsReadable() const { return m_buffer != nullptr; }
     [[nodiscard]] std::uint32_t Length() const { return m_length; }
-    [[nodiscard]] std::uint8_t Byte(std::uint32_t offset);
+    [[nodiscard]] std::uint8_t Byte(std::uint32_t offset)
+    {
+        if (m_block && offset >= m_blockStart && offset - m_blockStart < m_blockLength)
+            return static_cast<std::uint8_t>(m_block[offset - m_blockStart]);
+        return LoadByte(offset);
+    }
+    // The story's bytes from `offset` to the end of the text block holding it (*length of
+    // them), through the same cache as Byte; null (0) past the end.
+    [[nodiscard]] const char* BlockAt(std::uint32_t offset, std::uint32_t* length)
+    {
+        *length = 0;
+        static_cast<void>(Byte(offset));   // loads the block holding it
+        if (!m_block || offset < m_blockStart || offset - m_blockStart >= m_blockLength)
+            return nullptr;
+        *length = m_blockLength - (offset - m_blockStart);
+        return m_block + (offset - m_blockStart);
+    }
     // The script and font of the character run holding `offset` (0 and -1 when none).
     [[nodiscard]] std::int16_t ScriptAt(std::uint32_t offset);
     [[nodiscard]] std::int16_t FontAt(std::uint32_t offset);
     // 2 for a lead byte of the run's double-byte code page with a byte after it, else 1.
-    [[nodiscard]] std::uint32_t CharLength(std::uint32_t offset);
-    // The class flags of a byte (0 without the table).
-    [[nodiscard]] std::uint16_t Flags(std::uint8_t byte) const;
+    [[nodiscard]] std::uint32_t CharLength(std::uint32_t offset)
+    {
+        // No lead byte is below 0x80: the run's script need not be asked.
+        return Byte(offset) < 0x80 ? 1 : LeadCharLength(offset);
+    }
+    // Whether a byte is a marker (kCharClassMarker; no byte from kMarkerCodeLimit up is).
+    [[nodiscard]] bool IsMarker(std::uint8_t byte) const
+    {
+        return byte < kMarkerCodeLimit && IsMarkerClass(Flags(byte));
+    }
+    // The class word of a byte (0 without the table).
+    [[nodiscard]] std::uint16_t Flags(std::uint8_t byte) const
+    {
+        return m_compose ? m_compose->charClassFlags(byte) : std::uint16_t{0};
+    }
     // The start of the character before `offset` (0 at 0), safe for double-byte text.
     [[nodiscard]] std::uint32_t PrevCharStart(std::uint32_t offset);
     [[nodiscard]] StoryTextBuffer* Buffer() const { return m_buffer; }
@@ -63,6 +84,8 @@ public:
     [[nodiscard]] const ComposeServices* Compose() const { return m_compose; }
 
 private:
+    std::uint8_t LoadByte(std::uint32_t offset);
+    std::uint32_t LeadCharLength(std::uint32_t offset);
     void LoadRun(std::uint32_t offset);
 
     StoryTextBuffer* m_buffer = nullptr;
@@ -80,7 +103,7 @@ private:
 // Flags of a WordScanner.
 inline constexpr std::uint16_t kWordAfterParaStart = 0x01;   // at the story start or after 13
 inline constexpr std::uint16_t kWordEndsPara = 0x02;         // the word ends its paragraph or the story
-inline constexpr std::uint16_t kWordEndsClosing = 0x04;      // trailing text ends with closing punctuation
+inline constexpr std::uint16_t kWordEndsBreak = 0x04;        // trailing text ends with a forced line end
 inline constexpr std::uint16_t kWordEndsTab = 0x08;          // trailing text ends with a tab
 
 class WordScanner {
@@ -91,7 +114,14 @@ public:
     WordScanner(const WordScanner&) = delete;
     WordScanner& operator=(const WordScanner&) = delete;
 
-    // The position moved past the leading separators, the word and the trailing text, then
+    // A token: leading word spaces, the word, trailing word spaces and at most one tab or
+    // forced line end (kCharClassLineEnd: the paragraph mark 13, the line break 14). A word
+    // runs up to a blank or a forced line end, or through a character a break may follow
+    // (a hyphen, a dash); it also ends where the font changes, and does not mix double-byte
+    // with single-byte characters, double-byte characters of different kinds, or ASCII with
+    // higher single-byte codes (markers excepted).
+    //
+    // The position moved past the leading spaces, the word and the trailing text, then
     // scanned again.
     void NextWord();
     // Scans again at `pos`.

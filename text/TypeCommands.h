@@ -13,6 +13,7 @@
 // Other... items) are translated by the shell through TypeCommandHooks.
 #pragma once
 
+#include "foundation/CharClasses.h"
 #include "platform/base/ErrCode.h"
 #include "text/AttrRuns.h"
 #include "text/TextSpecs.h"
@@ -58,7 +59,7 @@ inline constexpr std::uint16_t kCmdKernTighter = 1308;     // -10; 1309 -40, 131
 inline constexpr std::uint16_t kCmdKernReset = 1312;       // 1311 +40, 1312 back to 0
 
 // The character classes a kerning range starts after (ComposeServices::charClassFlags).
-inline constexpr std::uint16_t kClassKernSkip = 0x0810;
+inline constexpr std::uint16_t kClassKernSkip = kCharClassNoLetterSpace | kCharClassHyphen;
 
 // What the shell does for these commands. Every entry may be null: the commands that need it
 // answer kErrServiceMissing (dialogs: cancelled).

@@ -1,5 +1,6 @@
 #include "text/WordReader.h"
 
+#include "foundation/CharClasses.h"
 #include "foundation/DoubleByte.h"
 #include "store/services/ComposeServices.h"
 #include "store/services/StoryEditorServices.h"
@@ -12,12 +13,8 @@
 
 namespace {
 
-// Bits of the language code word and of the character-class table read here.
+// The bit of the language code word read here.
 constexpr std::uint16_t kCodeHasEngine = 0x0004;
-constexpr std::uint16_t kClassBreak = 0x01;
-constexpr std::uint16_t kClassClosing = 0x02;
-constexpr std::uint16_t kClassMarker = 0x08;
-constexpr std::uint16_t kClassKept = 0x10;
 
 // The engine's word operations.
 constexpr std::int16_t kWordOpFirst = 1;
@@ -193,7 +190,7 @@ lc::ErrCode LingWordReader::ReadChunk(StoryTextBuffer* buffer, std::uint32_t sta
         ++at;
         if (used >= kChunkLimit)
             break;
-        if (kLingChunkBytes - used < kChunkTail && (ClassFlags(compose, c) & kClassBreak) != 0)
+        if (kLingChunkBytes - used < kChunkTail && (ClassFlags(compose, c) & kCharClassBreakAfter) != 0)
             break;
     }
     if (at >= stop && used < kLingChunkBytes - 1)
@@ -276,8 +273,9 @@ std::int16_t LingWordReader::NextLingWord(TextRange* range)
             compose = nullptr;
         m_chunk[wordOffset + wordLength] = '\0';
         if (code == kLingWordRepeated && wordOffset > 0) {
-            const std::uint16_t before = ClassFlags(compose, m_chunk[wordOffset - 1]);
-            if ((before & kClassBreak) != 0 && (before & kClassClosing) == 0) {
+            // The blank before a repeated word goes with it, so that deleting the word
+            // leaves one blank.
+            if ((ClassFlags(compose, m_chunk[wordOffset - 1]) & kCharClassBlank) != 0) {
                 --wordOffset;
                 ++wordLength;
             }
@@ -291,15 +289,12 @@ std::int16_t LingWordReader::NextLingWord(TextRange* range)
         std::size_t kept = 0;
         for (std::int32_t i = wordOffset; i < wordOffset + wordLength; ++i) {
             const char c = m_chunk[i];
-            const std::uint16_t flags = ClassFlags(compose, c);
-            if ((flags & kClassKept) == 0) {
-                if (IsCountedMarker(c)) {
-                    ++m_markerCount;
-                    continue;
-                }
-                if ((flags & kClassMarker) != 0)
-                    continue;
+            if (IsCountedMarker(c)) {
+                ++m_markerCount;
+                continue;
             }
+            if (IsMarkerClass(ClassFlags(compose, c)))
+                continue;
             if (kept < kLingWordBytes - 1)
                 m_word[kept++] = c;
         }

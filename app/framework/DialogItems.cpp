@@ -26,8 +26,6 @@
 namespace {
 
 constexpr std::size_t kMeasureTextLimit = 33;   // 32 bytes of a length text and the NUL
-constexpr std::size_t kRuleSetEntrySize = 72;
-constexpr std::size_t kRuleSetNameSize = 32;
 constexpr std::int32_t kMaxRuleSets = 0x7FFF;
 constexpr double kPointsPerH = 0.7086669973779322;
 

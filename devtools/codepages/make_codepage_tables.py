@@ -16,6 +16,8 @@ Class-word bits:
   0x0020 word space
   0x0040 special code of the story text
   0x0080 lower-case letter: its kern pairs are left out of all-caps kern tables
+  0x0400 marker: a special code (below 32) that holds no place among the letters around
+         it (find, change and spelling step over it inside a word)
 
 Letters, digits, case and vowels of the upper halves come from Python's codecs and the
 Unicode character database. Deterministic. Run from the repository root:
@@ -28,7 +30,8 @@ import unicodedata
 
 FORCED_END, BREAK, NO_WIDTH_SPACE, TAB, HYPHEN, WORD_SPACE, SPECIAL, LOWER = (
     0x0001, 0x0002, 0x0004, 0x0008, 0x0010, 0x0020, 0x0040, 0x0080)
-LETTER, DIGIT, NO_LETTERSPACE, VOWEL, NO_WIDTH = 0x0100, 0x0200, 0x0800, 0x1000, 0x2000
+LETTER, DIGIT, MARKER, NO_LETTERSPACE, VOWEL, NO_WIDTH = (
+    0x0100, 0x0200, 0x0400, 0x0800, 0x1000, 0x2000)
 
 KINDS = [(1, "cp1252"), (2, "cp1251"), (3, "cp1250"), (4, "cp1254"), (5, "cp1253")]
 
@@ -54,6 +57,8 @@ def control_word(c):
         word |= HYPHEN | BREAK | NO_LETTERSPACE
     if c in (17, 18):
         word |= NO_LETTERSPACE
+    if c in (17, 18, 21, 22, 23, 24, 31):   # inline graphic, marker, hyphenation marks,
+        word |= MARKER                      # page number, discretionary hyphen
     return word
 
 

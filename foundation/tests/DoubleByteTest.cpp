@@ -354,19 +354,20 @@ TEST_F(DoubleByteTest, LineBreaks)
     std::int32_t a = classify(' ');
     std::int32_t b = classify(0xCAA1);
     EXPECT_EQ(CanBreakBetween(-1, a, b, 0), 1);
-    // Two ideographs: the row of class 33 is empty.
+    // Two ideographs: a line may break between them, as the rule sets have it.
     a = classify(0xCAA1);
     b = classify(0xCAA2);
-    EXPECT_EQ(CanBreakBetween(-1, a, b, 0), 0);
-    // An opening bracket before an ideograph (row 34, column 33).
+    EXPECT_EQ(CanBreakBetween(-1, a, b, 0), 1);
+    // No line ends after an opening bracket (row 34).
     a = classify('(');
     b = classify(0xCAA1);
-    EXPECT_EQ(CanBreakBetween(-1, a, b, 0), 1);
-    // An ideograph that the Korean bracket list makes an opening bracket (row 34).
+    EXPECT_EQ(CanBreakBetween(-1, a, b, 0), 0);
+    // An ideograph that the Korean bracket list makes an opening bracket (row 34, where an
+    // ideograph's row 33 would break).
     a = classify(0xA15D);
     b = classify(0xCAA1);
     EXPECT_EQ(ClassOf(a), kClassIdeograph);
-    EXPECT_EQ(CanBreakBetween(-1, a, b, 0), 1);
+    EXPECT_EQ(CanBreakBetween(-1, a, b, 0), 0);
     // With the flag a second class of 36 counts as 33: row 32 differs in those columns.
     SetSystemCodePage(932);
     a = classify('a');
@@ -379,10 +380,65 @@ TEST_F(DoubleByteTest, LineBreaks)
     a = classify(0xA1A4);   // class 47
     b = classify(0xCAA1);
     ASSERT_EQ(ClassOf(a), 47);
-    EXPECT_EQ(CanBreakBetween(-1, a, b, 0), 0);   // 47 -> 33 until a table is set
-    const std::uint8_t remap[4] = {34, 35, 36, 32};
+    EXPECT_EQ(CanBreakBetween(-1, a, b, 0), 1);   // 47 -> 33 until a table is set
+    const std::uint8_t remap[4] = {35, 36, 37, 34};
     SetBreakClassRemap(remap);
-    EXPECT_EQ(CanBreakBetween(-1, a, b, 0), 1);   // 47 -> 32
+    EXPECT_EQ(CanBreakBetween(-1, a, b, 0), 0);   // 47 -> 34
+}
+
+// Korean, Japanese and Chinese lines as their code pages store them: the class of every
+// character, and where a line may break between two neighbours ('1' after the character).
+TEST_F(DoubleByteTest, ClassesAndBreaksOfSampleLines)
+{
+    struct Case {
+        std::uint32_t codePage;
+        const char* utf8;
+        std::vector<std::int32_t> classes;
+        const char* breaks;
+    };
+    const Case cases[] = {
+        // "Hangul" is easy, really! (full-width exclamation mark; ASCII comma and space)
+        {949, "\u201C\uD55C\uAD6D\uC5B4\u201D\uB294 \uC27D\uB2E4, \uC815\uB9D0\uFF01",
+         {34, 33, 33, 33, 35, 33, 31, 33, 33, 35, 31, 33, 33, 37},
+         "0110111101110"},
+        // "Japanese" is the sentence. A little "quote" (small kana, vendor-row double primes).
+        {932,
+         "\u300C\u65E5\u672C\u8A9E\u300D\u306E\u6587\u7AE0\u3067\u3059\u3002"
+         "\u3061\u3087\u3063\u3068\u301D\u5F15\u7528\u301F",
+         {34, 33, 33, 33, 35, 33, 33, 33, 33, 33, 39, 33, 36, 36, 33, 34, 33, 33, 35},
+         "011011111010011010"},
+        // "Chinese" sentence, including (brackets). (full-width comma and brackets)
+        {936,
+         "\u201C\u4E2D\u6587\u201D\u53E5\u5B50\uFF0C\u5305\u62EC\uFF08\u62EC\u53F7"
+         "\uFF09\u3002",
+         {34, 33, 33, 35, 33, 33, 35, 33, 33, 34, 33, 33, 35, 39},
+         "0101101110100"},
+    };
+    for (const Case& c : cases) {
+        SetSystemCodePage(c.codePage);
+        const std::int16_t script = GetCurCodePage();
+        Iconv encode(("CP" + std::to_string(c.codePage)).c_str(), "UTF-8");
+        ASSERT_TRUE(encode.Ok()) << c.codePage;
+        std::string bytes;
+        ASSERT_TRUE(encode.Convert(c.utf8, &bytes)) << c.codePage;
+        std::vector<std::int32_t> classes;
+        std::string breaks;
+        std::int32_t previous = -1;
+        for (std::size_t at = 0; at < bytes.size();) {
+            const auto lead = static_cast<std::uint8_t>(bytes[at]);
+            std::uint16_t code = lead;
+            if (IsLeadByteOfScript(script, lead) && at + 1 < bytes.size())
+                code = static_cast<std::uint16_t>(lead << 8 | static_cast<std::uint8_t>(bytes[++at]));
+            ++at;
+            const std::int32_t classified = ClassifyChar(-1, code, 0);
+            classes.push_back(ClassOf(classified));
+            if (previous >= 0)
+                breaks += CanBreakBetween(-1, previous, classified, 0) ? '1' : '0';
+            previous = classified;
+        }
+        EXPECT_EQ(classes, c.classes) << c.codePage;
+        EXPECT_EQ(breaks, c.breaks) << c.codePage;
+    }
 }
 
 TEST_F(DoubleByteTest, SpecialPairs)

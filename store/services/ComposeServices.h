@@ -5,10 +5,17 @@
 #include "platform/store/Store.h"
 #include "store/services/ServiceRegistry.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct SEGPOS;
 struct PUBCONTEXT;
+
+// A line-breaking rule set as listed, and the record of a publication's rule-set list: the
+// name (kRuleSetNameSize bytes, NUL-terminated when shorter) first. Names compare over the
+// whole field.
+inline constexpr std::size_t kRuleSetEntrySize = 72;
+inline constexpr std::size_t kRuleSetNameSize = 64;
 
 struct ComposeServices {
     // Recomposes the story text of one text block (page-list index `segIndex`) and the blocks
@@ -35,10 +42,11 @@ struct ComposeServices {
                                   const std::uint8_t* tabSpec, std::int32_t* newId);
     // Releases a font object (called for nonzero handles only).
     void (*releaseFont)(std::uint32_t font);
-    // The installed line-breaking rule set `index` (72 bytes into entry); false past the last.
+    // The installed line-breaking rule set `index` (kRuleSetEntrySize bytes into entry, the
+    // name first); false past the last.
     bool (*getRuleSetEntry)(std::int32_t index, std::uint8_t* entry);
-    // The flag word of a byte value's entry in the character-class table loaded with the
-    // code-page tables (0x0310 a character of a word, 0x0004 one that always ends a word).
+    // The class word of a byte value in the character-class table loaded with the code-page
+    // tables; its bits are those of foundation/CharClasses.h.
     std::uint16_t (*charClassFlags)(std::uint8_t byte);
     // The double-byte character `code` (lead byte high) of `script` folded to its equivalent
     // of `foldClass` for find and change (3 with flag 8: width and case of letters and digits;

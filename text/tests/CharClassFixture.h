@@ -1,68 +1,65 @@
-// A character-class table for tests: the flag words of code page 949 as the composition
-// tables give them (ComposeServices::charClassFlags), for the word walks of spelling and of
-// find/change.
+// The character-class table for tests, as the program loads it under code page 949: the class
+// words of the Korean resource library's code-page tables (resource 301/143: table 0 for
+// characters 0-127, the table of kind 1 for 128-255), so that the word walks of spelling, find
+// and change and the scanners read the bits composition reads (foundation/CharClasses.h).
 //
 //   ComposeServices compose = NeutralCompose();
 //   compose.charClassFlags = &CharClassFixture::Flags;
 //   ASSERT_EQ(RegisterServices(compose), lc::kNoErr);
 //
-// First flag byte:
-//   0x01 breaks a word (space, tab, paragraph mark, punctuation)
-//   0x02 punctuation that closes a word (. , ; : ! ?)
-//   0x04 a separator around words (space, tab, paragraph mark, quotes, brackets)
-//   0x08 a marker character, left out of words (14, 17, 18, 21-24, 31)
-//   0x10 a byte of a double-byte character (the lead bytes 0x81-0xFE), kept in words
-//   0x20 a word character (letters and digits)
-//   0x80 a letter with a case
-// Second byte: 0x01 (0x0100) a character of a word, as the word walks of text/Paragraphs.h
-// read it (kClassWordChar).
+// Every word is 0 when the library cannot be read; Loaded() tells.
 #pragma once
+
+#include "platform/base/ByteOrder.h"
+#include "platform/base/tests/TestPaths.h"
+#include "platform/resources/Resources.h"
 
 #include <array>
 #include <cstdint>
-#include <initializer_list>
 
 namespace CharClassFixture {
 
-inline constexpr std::uint16_t kBreak = 0x01;
-inline constexpr std::uint16_t kClosing = 0x02;
-inline constexpr std::uint16_t kSeparator = 0x04;
-inline constexpr std::uint16_t kMarker = 0x08;
-inline constexpr std::uint16_t kDoubleByte = 0x10;
-inline constexpr std::uint16_t kWord = 0x20;
-inline constexpr std::uint16_t kLetter = 0x80;
-inline constexpr std::uint16_t kInWord = 0x0100;
+inline constexpr std::uint16_t kTablesType = 301;
+inline constexpr std::uint16_t kTablesId = 143;
+inline constexpr std::size_t kTableBytes = 512;   // 128 entries {0, class word}
 
-inline const std::array<std::uint16_t, 256>& Table()
+struct Table {
+    std::array<std::uint16_t, 256> words{};
+    bool loaded = false;
+};
+
+inline const Table& TheTable()
 {
-    static const std::array<std::uint16_t, 256> table = [] {
-        std::array<std::uint16_t, 256> t{};
-        for (const int c : std::initializer_list<int>{' ', '\t', 13, 10})
-            t[c] = kBreak | kSeparator;
-        for (const int c : std::initializer_list<int>{'.', ',', ';', ':', '!', '?'})
-            t[c] = kBreak | kClosing;
-        for (const int c : std::initializer_list<int>{'"', '(', ')', '[', ']', '{', '}', '<', '>'})
-            t[c] = kBreak | kSeparator;
-        for (const int c : std::initializer_list<int>{'-', '/', '&', '+', '=', '*', '@', '#', '%'})
-            t[c] = kBreak;
-        for (const int c : std::initializer_list<int>{14, 17, 18, 21, 22, 23, 24, 31})
-            t[c] = kMarker;
-        for (int c = '0'; c <= '9'; ++c)
-            t[c] = kWord | kInWord;
-        for (int c = 'A'; c <= 'Z'; ++c) {
-            t[c] = kWord | kLetter | kInWord;
-            t[c + 32] = kWord | kLetter | kInWord;
+    static const Table table = [] {
+        Table t;
+        HMODULE module = 0;
+        if (ResLoadModuleFile(lc::testpaths::KoResourceLibrary().c_str(), &module) != lc::kNoErr)
+            return t;
+        const HRSRC found = FindResourceA(module, kTablesId, kTablesType);
+        const HGLOBAL handle = found ? LoadResource(module, found) : 0;
+        const auto* bytes = static_cast<const std::uint8_t*>(handle ? LockResource(handle) : nullptr);
+        const std::size_t size = found ? SizeofResource(module, found) : 0;
+        if (bytes && size >= 2 + 2 * kTableBytes && lc::LoadLE16(bytes) >= 2) {
+            for (std::size_t c = 0; c < 256; ++c)
+                t.words[c] = lc::LoadLE16(bytes + 2 + c * 4 + 2);   // tables 0 and 1 in a row
+            t.loaded = true;
         }
-        for (int c = 0x81; c <= 0xFE; ++c)
-            t[c] = kDoubleByte | kInWord;
+        if (handle)
+            FreeResource(handle);
+        lc::IgnoreCode(ResFreeModule(module), "the table is copied");
         return t;
     }();
     return table;
 }
 
+inline bool Loaded()
+{
+    return TheTable().loaded;
+}
+
 inline std::uint16_t Flags(std::uint8_t byte)
 {
-    return Table()[byte];
+    return TheTable().words[byte];
 }
 
 }  // namespace CharClassFixture

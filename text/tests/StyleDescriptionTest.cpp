@@ -62,7 +62,7 @@ protected:
 
         m_fonts = NamedList(19, {"굴림", "바탕", "돋움"});
         m_colors = NamedList(21, {"없음", "맞춰찍기", "종이", "검정", "빨강"});
-        m_ruleSets = NamedList(51, {"없음", "강한 금칙"});
+        m_ruleSets = NamedList(51, {"없음", "강한 금칙 - 한국어 본문과 제목에 쓰는 규칙"});
         {
             CurrentPubChange change;
             change->fontList = m_fonts;
@@ -230,7 +230,8 @@ TEST_F(StyleDescriptionTest, EveryPartInItsOrderAgainstTheParent)
     EXPECT_EQ(Describe(typeOnly, nullptr, &base, "본문", "제목"),
               "본문 + 다음 스타일: 제목 + 글꼴: 바탕"
               " - 굵게 + 기울임꼴 + 작은 대문자 + 아래 첨자"
-              " + 반각 문자 회전 + 전각 문자 맞춤 + 금칙 규칙: 강한 금칙 + 분리 안 함"
+              " + 반각 문자 회전 + 전각 문자 맞춤"
+              " + 금칙 규칙: 강한 금칙 - 한국어 본문과 제목에 쓰는 규칙 + 분리 안 함"
               " + 크기: 14.5 + 행간: 16 + 기준선 아래로: 0.1 + 색상: 빨강 + 장평: 120.0%"
               " + 트래킹: 느슨하게");
     lc::SpecTriple paraOnly = t;

@@ -22,10 +22,10 @@
 namespace {
 
 // Paragraph 1 in font 0; paragraph 2 Korean (font 2): 가나 (Hangul) then full-width AB; in
-// paragraph 3 "left" is in font 0 and "right end" in font 1; paragraph 4 is empty.
+// paragraph 3 "left" is in font 0 and "right half-set" in font 1; paragraph 4 is empty.
 const std::string kP1 = "One two, three\tfour.\r";
 const std::string kP2 = "\xB0\xA1\xB3\xAA\xA3\xC1\xA3\xC2 ab\r";
-const std::string kP3 = "leftright end\r";
+const std::string kP3 = "leftright half-set\r";
 const std::string kP4 = "\r";
 const std::string kText = kP1 + kP2 + kP3 + kP4 + "last";
 
@@ -113,19 +113,21 @@ TEST_F(TextScannersTest, TheWordScannerWalksAMixedStory)
         scanner.NextWord();
     }
     const std::vector<Word> want = {
+        // Punctuation stays with its word; a tab or a forced line end closes the token.
         {"", "One", " ", kWordAfterParaStart},
-        {"", "two", ",", kWordEndsClosing},
-        {" ", "three", "\t", kWordEndsTab},
-        {"", "four", ".\r", kWordEndsClosing | kWordEndsPara},
+        {"", "two,", " ", 0},
+        {"", "three", "\t", kWordEndsTab},
+        {"", "four.", "\r", kWordEndsBreak | kWordEndsPara},
         // Double-byte characters of one kind form a word; a single-byte one ends it.
         {"", "\xB0\xA1\xB3\xAA", "", kWordAfterParaStart},
         {"", "\xA3\xC1\xA3\xC2", " ", 0},
-        {"", "ab", "\r", kWordEndsPara},
-        // A change of font ends a word.
+        {"", "ab", "\r", kWordEndsBreak | kWordEndsPara},
+        // A change of font ends a word; so does a hyphen, which a break may follow.
         {"", "left", "", kWordAfterParaStart},
         {"", "right", " ", 0},
-        {"", "end", "\r", kWordEndsPara},
-        {"", "", "\r", kWordAfterParaStart | kWordEndsPara},
+        {"", "half-", "", 0},
+        {"", "set", "\r", kWordEndsBreak | kWordEndsPara},
+        {"", "", "\r", kWordAfterParaStart | kWordEndsBreak | kWordEndsPara},
         {"", "last", "", kWordAfterParaStart | kWordEndsPara},
     };
     EXPECT_EQ(words.size(), want.size());
