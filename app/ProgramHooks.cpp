@@ -58,6 +58,8 @@
 #include "tools/ToolState.h"
 #include "view/EngineSession.h"
 #include "view/PubWindow.h"
+#include "edit/Select.h"
+#include "tools/Undo.h"
 #include "platform/store/Store.h"
 
 #include <cstdio>
@@ -247,6 +249,8 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     h.translateAppKey = &TranslateAppKey;
     // The palette manager and its windows.
     InstallPaletteHooks();
+    // One-level undo, selecting and deleting the page's objects.
+    InstallUndoSelectHooks(h);
 
     // The shell's own dialog procedures.
     InstallRepeatPasteDialogs();
@@ -282,6 +286,31 @@ void InstallProgramHooks(std::vector<std::string> arguments)
         ProgramIdleTurn();
         return CloseMainWindowWhenIdle();
     });
+}
+
+void InstallUndoSelectHooks(StartupHooks& h)
+{
+    h.frame.commitUndo = [] { lc::IgnoreCode(CommitUndo(nullptr), "a commit answers kNoErr"); };
+    CommandHooks& c = AppCommandHooks();
+    c.afterCommand = &AfterCommand;
+    c.clearSelection = [](std::int16_t* toolState, std::int16_t layer) {
+        lc::IgnoreCode(ClearSelection(toolState, layer), "nothing selected stays selected");
+    };
+    c.undoLastOperation = &RunUndoHooks;
+    c.refreshUndoItem = [] { static_cast<void>(RefreshUndoItem()); };
+    c.setUndoStrings = [](std::int16_t undoString, std::int16_t) {
+        CurrentUndo().undoString = static_cast<std::uint16_t>(undoString);
+    };
+    c.deleteSelectedSegments = [](std::int16_t* toolState) {
+        lc::IgnoreCode(DeleteSelectedSegments(toolState), "nothing deleted stays as it was");
+    };
+    c.selectAllSegments = [](std::int16_t* toolState) {
+        lc::IgnoreCode(SelectAllSegments(toolState, -1), "nothing selected stays as it was");
+    };
+    CommandStateHooks state = GetCommandStateHooks();
+    state.canUndo = [] { return CurrentUndoItem().enabled; };
+    state.undoStringId = [] { return std::uint32_t{CurrentUndoItem().stringId}; };
+    SetCommandStateHooks(state);
 }
 
 bool CloseMainWindowWhenIdle()

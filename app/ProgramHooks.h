@@ -13,6 +13,9 @@
 // keeps `arguments` (the command line after the program's name) for the single-instance
 // hand-over and the command-line files.
 void InstallProgramHooks(std::vector<std::string> arguments);
+struct StartupHooks;
+// The undo record, the Undo item and the selection commands of the layout view.
+void InstallUndoSelectHooks(StartupHooks& h);
 
 // What the program does whenever its loop would wait for input (InstallProgramHooks installs
 // it as the idle driver): second starts are served. A driver of the program that installs its

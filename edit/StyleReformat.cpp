@@ -1,5 +1,7 @@
 #include "edit/StyleReformat.h"
 
+#include "edit/Select.h"
+
 #include "edit/TextChanges.h"
 
 #include "platform/base/ByteOrder.h"
@@ -305,5 +307,6 @@ lc::ErrCode RegisterEditServices()
     table.reformatAfterStyleChange = &ReformatAfterStyleChange;
     table.mapColourInks = &MapColourInks;
     SetTextChangeEntries(&table);
+    SetSelectEntries(&table);
     return RegisterServices(table);
 }

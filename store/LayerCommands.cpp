@@ -148,13 +148,8 @@ bool ListUsesLayer(HSTORELIST list, std::int32_t key)
 // Commits the publication and enters its current page again: the state undo returns to.
 lc::ErrCode CommitAndReenter(const ToolsServices& tools)
 {
-    const DEFAULTSREC& s = CurrentPub().settings;
-    const std::int16_t page = s.currentPage;
-    const std::int16_t master = OnMasterPage() ? 1 : 0;
     std::int16_t toolState = tools.toolState();
-    if (lc::ErrCode err = CommitPub(&toolState); err != lc::kNoErr)
-        return err;
-    return OpenPageLists(page, 0, 0, master, 1);
+    return CommitPubCheckpoint(&toolState);
 }
 
 // The undo of the commands that committed first: back to that commit.

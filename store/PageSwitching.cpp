@@ -742,6 +742,15 @@ lc::ErrCode CommitPub(std::int16_t* toolState)
     return err;
 }
 
+lc::ErrCode CommitPubCheckpoint(std::int16_t* toolState)
+{
+    const std::int16_t page = CurrentPub().settings.currentPage;
+    const std::int16_t master = IsOnMasterPage(CurrentPub().settings) ? 1 : 0;
+    if (lc::ErrCode err = CommitPub(toolState); err != lc::kNoErr)
+        return err;
+    return OpenPageLists(page, 0, 0, master, 1);
+}
+
 lc::ErrCode CommitPubMarked(std::int16_t* toolState, std::uint32_t marker)
 {
     const HyperlinkServices* links = nullptr;

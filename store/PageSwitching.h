@@ -80,6 +80,10 @@ std::int32_t GoToPageCmd(const PageCommand& command, std::int16_t* toolState,
 // publication is between pages after success, on its page again after a failure of the steps
 // after the page was left.
 [[nodiscard]] lc::ErrCode CommitPub(std::int16_t* toolState);
+// A checkpoint: CommitPub, then the current page (or master page) entered again, so that the
+// operation that follows works on the page and its undo can reopen the store at this commit
+// (ReopenPubStore). The first failure's code.
+[[nodiscard]] lc::ErrCode CommitPubCheckpoint(std::int16_t* toolState);
 // CommitPub; on success `marker` becomes the last-commit marker.
 [[nodiscard]] lc::ErrCode CommitPubMarked(std::int16_t* toolState, std::uint32_t marker);
 

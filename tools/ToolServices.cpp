@@ -5,11 +5,32 @@
 #include "tools/Autoflow.h"
 #include "tools/TextWrap.h"
 #include "tools/ToolState.h"
+#include "tools/Undo.h"
 
 void SetToolsEntries(ToolsServices* table)
 {
     table->toolState = [] { return CurrentToolState(); };
     table->setToolState = [](std::int16_t state) { CurrentToolState() = state; };
+    table->setUndo = [](std::int16_t kind, std::int16_t stringId, void (*undo)(),
+                        void (*finalise)()) {
+        UndoState& u = CurrentUndo();
+        u.kind = kind;
+        u.undoString = static_cast<std::uint16_t>(stringId);
+        u.plainUndo = undo;
+        u.plainCommit = finalise;
+        u.undoA = undo ? [](std::int16_t*) {
+            if (void (*hook)() = CurrentUndo().plainUndo)
+                hook();
+        } : UndoHook{nullptr};
+        u.commitA = finalise ? [](void*) {
+            if (void (*hook)() = CurrentUndo().plainCommit)
+                hook();
+        } : CommitHook{nullptr};
+        u.undoB = nullptr;
+        u.commitB = nullptr;
+        RefreshUndoItem();
+    };
+    table->clearUndo = [] { lc::IgnoreCode(ClearUndo(), "clearing cannot fail"); };
     SetTextWrapEntries(table);
     SetAutoflowEntries(table);
 }

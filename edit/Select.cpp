@@ -1,0 +1,814 @@
+#include "edit/Select.h"
+
+#include "platform/plugmgr/EventDispatch.h"
+#include "store/FrameContent.h"
+#include "store/FrameMaintenance.h"
+#include "store/Groups.h"
+#include "store/Layers.h"
+#include "store/PageRecords.h"
+#include "store/PageSwitching.h"
+#include "store/SaveClose.h"
+#include "store/Scopes.h"
+#include "store/Threads.h"
+#include "store/services/PluginServices.h"
+#include "store/services/ToolsServices.h"
+#include "store/services/ViewServices.h"
+#include "tools/ToolState.h"
+#include "tools/Undo.h"
+#include "store/services/EditServices.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr std::uint16_t kSelectionBits = kSegSelected | kSegHandlesShown;
+constexpr std::uint16_t kSelectedMember = kSeg2GroupMember | kSeg2GroupSelected;
+// Every object, group record and frame content of the page.
+constexpr std::uint16_t kWalkAll = kWalkObjects | kWalkGroups | kWalkFrameContent;
+
+void Send(std::int32_t event, void* data = nullptr)
+{
+    lc::IgnoreCode(static_cast<lc::ErrCode>(LCSetupAndDispatchEvent(event, data)),
+                   "these events only tell the plug-ins");
+}
+
+void SendObjectEvent(std::int16_t code, SEGITER* it, const SEGMENT& seg)
+{
+    GroupSelectionEvent data{code, SEGPOS{-1, -1, 0}, seg.key};
+    GetSegIterPos(it, &data.pos);
+    Send(kEventObjectDeleted, &data);
+}
+
+bool IsCounterpart(const SEGMENT& seg)
+{
+    return (seg.frameFlags & kFrameIsContent) != 0 && (seg.frameFlags & kFrameIsFrame) == 0 &&
+           seg.frameKey == -1;
+}
+bool InFrame(const SEGMENT& seg)
+{
+    return seg.frameKey != -1;
+}
+bool IsSelectedMember(const SEGMENT& seg)
+{
+    return (seg.flags2 & kSelectedMember) == kSelectedMember;
+}
+bool MarkedWithFrame(const SEGMENT& seg)
+{
+    return InFrame(seg) && (seg.frameFlags & kFrameHolderSelected) != 0;
+}
+// Word 40 of a group record: header or end record.
+std::uint16_t GroupRole(const SEGMENT& seg)
+{
+    return static_cast<std::uint16_t>(seg.kindBytes[40 - kSegKindPartOffset] |
+                                      (seg.kindBytes[41 - kSegKindPartOffset] << 8));
+}
+bool IsGroupHeader(const SEGMENT& seg)
+{
+    return GetSegKind(seg) == kSegKindGroup && GroupRole(seg) == kGroupHeaderWord;
+}
+bool IsGroupEnd(const SEGMENT& seg)
+{
+    return GetSegKind(seg) == kSegKindGroup && GroupRole(seg) == kGroupEndWord;
+}
+bool IsMasking(const SEGMENT& seg)
+{
+    const std::uint8_t kind = GetSegKind(seg);
+    return (kind == kSegKindBox || kind == kSegKindEllipse || kind == kSegKindPolygon) &&
+           (seg.flags & kSegNoFraming) == 0;
+}
+
+// Shown, not deleted, not selected; a non-printing object only while those are shown.
+bool Selectable(const SEGMENT& seg)
+{
+    if ((seg.flags & kSegShown) == 0 || (seg.flags & (kSegDeleted | kSegSelected)) != 0)
+        return false;
+    if ((seg.flags2 & kSeg2NonPrinting) != 0 &&
+        (CurrentPub().settings.options916 & kViewNonPrintingShown) == 0)
+        return false;
+    return true;
+}
+
+// The layer test, cached while consecutive objects share a key.
+class LayerTest {
+public:
+    bool Editable(std::int32_t key)
+    {
+        if (key != m_key || !m_known) {
+            m_key = key;
+            m_known = true;
+            m_editable = IsLayerEditable(key) != 0;
+        }
+        return m_editable;
+    }
+
+private:
+    std::int32_t m_key = -1;
+    bool m_known = false;
+    bool m_editable = false;
+};
+
+void SetPageFlags(std::uint16_t set, std::uint16_t clear)
+{
+    CurrentPubChange change;
+    change->page.flags = static_cast<std::uint16_t>((change->page.flags | set) & ~clear);
+}
+
+struct Tables {
+    const ToolsServices* tools = nullptr;
+    const ViewServices* view = nullptr;
+    const PluginServices* plugins = nullptr;
+};
+lc::ErrCode GetTables(Tables* t)
+{
+    if (lc::ErrCode err = GetServices(&t->tools); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = GetServices(&t->view); err != lc::kNoErr)
+        return err;
+    return GetServices(&t->plugins);
+}
+
+// The window's drawing context for the length of an operation.
+class WindowDC {
+public:
+    explicit WindowDC(const ViewServices* view) : m_view(view) { m_view->pushWindowDC(); }
+    ~WindowDC() { m_view->popWindowDC(); }
+    WindowDC(const WindowDC&) = delete;
+    WindowDC& operator=(const WindowDC&) = delete;
+
+private:
+    const ViewServices* m_view;
+};
+
+class RecordingSuspended {
+public:
+    explicit RecordingSuspended(const PluginServices* p) : m_p(p) { m_p->suspendScriptRecording(); }
+    ~RecordingSuspended() { m_p->resumeScriptRecording(); }
+    RecordingSuspended(const RecordingSuspended&) = delete;
+    RecordingSuspended& operator=(const RecordingSuspended&) = delete;
+
+private:
+    const PluginServices* m_p;
+};
+
+bool ToolActs(std::int16_t state)
+{
+    return state >= 6 && state <= 29;
+}
+
+void SetToolActing(std::int16_t* toolState, bool acting)
+{
+    if (!ToolActs(*toolState))
+        return;
+    *toolState = static_cast<std::int16_t>(acting ? (*toolState | 1) : (*toolState & ~1));
+}
+
+// The members of a group marked selected through it (the select-all and marquee case).
+void MakeSelectedMember(SEGMENT* seg, const ToolsServices& tools, HSTORELIST list)
+{
+    if ((seg->flags & kSegHandlesShown) != 0)
+        tools.drawSegHandles(seg, 0);
+    seg->flags = static_cast<std::uint16_t>(seg->flags & ~kSelectionBits);
+    seg->flags2 |= kSeg2GroupSelected;
+    if ((seg->frameFlags & kFrameIsFrame) != 0)
+        lc::IgnoreCode(MarkFrameContentSel(seg, list), "the content keeps its own bits");
+}
+
+}  // namespace
+
+void SelectSegment(SEGMENT* seg, HSTORELIST list)
+{
+    if (!seg || IsCounterpart(*seg) || (InFrame(*seg) && GetSegKind(*seg) == kSegKindText))
+        return;
+    const ToolsServices* tools = nullptr;
+    if (GetServices(&tools) != lc::kNoErr)
+        return;
+    seg->flags |= kSegSelected;
+    if ((seg->flags & kSegHandlesShown) == 0) {
+        seg->flags |= kSegHandlesShown;
+        tools->drawSegHandles(seg, 1);
+    }
+    SetPageFlags(static_cast<std::uint16_t>(kPageHasSelection |
+                                            (InFrame(*seg) ? kPageSelectionFramed : 0)),
+                 0);
+    if ((seg->frameFlags & kFrameIsFrame) != 0 && seg->contentKey != -1)
+        lc::IgnoreCode(MarkFrameContentSel(seg, list), "the content keeps its own bits");
+}
+
+void DeselectSegment(SEGMENT* seg, HSTORELIST list)
+{
+    if (!seg || IsCounterpart(*seg))
+        return;
+    const ToolsServices* tools = nullptr;
+    if (GetServices(&tools) != lc::kNoErr)
+        return;
+    if ((seg->flags & kSegSelected) != 0)
+        Send(kEventBeforeDeselect);
+    if ((seg->flags & kSegHandlesShown) != 0)
+        tools->drawSegHandles(seg, 0);
+    seg->flags = static_cast<std::uint16_t>(seg->flags & ~kSelectionBits);
+    if ((seg->frameFlags & kFrameIsFrame) != 0 && seg->contentKey != -1)
+        lc::IgnoreCode(UnmarkFrameContent(seg, list), "the content keeps its own bits");
+}
+
+bool AnySegmentSelected()
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (ctx.pageObjects == 0)
+        return false;
+    SEGITER it;
+    InitSegIter(&it, ctx.store);
+    SegWalkEnder scope(&it);
+    for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkAll | kWalkInline | kWalkReadOnly, 0, 1);
+         seg; seg = NextSegment(&it, 1))
+        if ((seg->flags & kSegDeleted) == 0 && IsSegmentSelected(*seg))
+            return true;
+    return false;
+}
+
+lc::ErrCode SelectAllSegments(std::int16_t* toolState, std::int32_t layer)
+{
+    if (!toolState || !ToolActs(*toolState))
+        return lc::kNoErr;
+    Tables t;
+    if (lc::ErrCode err = GetTables(&t); err != lc::kNoErr)
+        return err;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (ctx.pageObjects == 0 || FSGetListElementCount(ctx.pageObjects) == 0)
+        return lc::kNoErr;
+    WindowDC dc(t.view);
+    lc::IgnoreCode(UpdateGroupBounds(&ctx, 0, nullptr), "stale group bounds only draw wrong");
+    RecordingSuspended recording(t.plugins);
+    LayerTest layers;
+    bool any = false;
+    std::int32_t openGroup = -1;
+    SEGITER it;
+    InitSegIter(&it, ctx.store);
+    {
+        SegWalkEnder scope(&it);
+        for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects | kWalkGroups, 0, 1); seg;
+             seg = NextSegment(&it, 1)) {
+            if (!layers.Editable(seg->layerKey) || (layer != -1 && seg->layerKey != layer))
+                continue;
+            if (IsGroupEnd(*seg)) {
+                if (openGroup != -1 && seg->groupKey == openGroup) {
+                    seg->flags2 |= kSelectedMember;
+                    DirtyCurSegment(&it);
+                    openGroup = -1;
+                }
+                continue;
+            }
+            if (openGroup != -1 && seg->groupKey == openGroup) {
+                if ((seg->flags & kSegDeleted) == 0) {
+                    MakeSelectedMember(seg, *t.tools, ctx.frameContents);
+                    DirtyCurSegment(&it);
+                }
+                continue;
+            }
+            if (!Selectable(*seg))
+                continue;
+            if ((seg->flags2 & kSeg2GroupMember) != 0 && !IsGroupHeader(*seg))
+                continue;
+            seg->flags |= kSegMarqueeSelectable;
+            SelectSegment(seg, ctx.frameContents);
+            DirtyCurSegment(&it);
+            any = true;
+            if (IsGroupHeader(*seg))
+                openGroup = seg->key;
+        }
+        if (it.error != lc::kNoErr)
+            return it.error;
+    }
+    if (any) {
+        SetToolActing(toolState, true);
+        Send(kEventSelected);
+    }
+    return lc::kNoErr;
+}
+
+bool PagePosOfKey(std::int32_t key, SEGPOS* out)
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (ctx.pageObjects == 0 || !out)
+        return false;
+    SEGITER it;
+    InitSegIter(&it, ctx.store);
+    SegWalkEnder scope(&it);
+    for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects | kWalkGroups | kWalkReadOnly, 0, 1);
+         seg; seg = NextSegment(&it, 1))
+        if (seg->key == key) {
+            GetSegIterPos(&it, out);
+            return true;
+        }
+    return false;
+}
+
+bool SelectByClick(const SEGPOS* hit, std::uint16_t eventFlags, std::int16_t* toolState)
+{
+    if (!hit || !toolState || *toolState < 6 || hit->listId == -1)
+        return false;
+    Tables t;
+    if (GetTables(&t) != lc::kNoErr)
+        return false;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (ctx.pageObjects == 0)
+        return false;
+    // Only an object of this page's lists answers a click.
+    if (hit->listId != ctx.pageListId)
+        return false;
+    SEGITER it;
+    SEGMENT* seg = SegmentAtPos(&it, &ctx, hit);
+    if (!seg) {
+        EndSegIter(&it);
+        return false;
+    }
+    bool selected = false;
+    std::int32_t groupKey = -1;
+    {
+        SegWalkEnder scope(&it);
+        const SEGMENT copy = *seg;
+        const bool editable = IsLayerEditable(copy.layerKey) != 0;
+        if (editable && (copy.flags & kSegShown) != 0 && (copy.flags & kSegDeleted) == 0 &&
+            !IsCounterpart(copy)) {
+            if ((copy.flags & kSegSelected) != 0) {
+                selected = true;
+                SetToolActing(toolState, true);
+            } else if (IsSelectedMember(copy) && !IsGroupHeader(copy)) {
+                selected = false;
+            } else if (Selectable(copy)) {
+                if (IsGroupHeader(copy)) {
+                    groupKey = copy.key;
+                } else {
+                    RecordingSuspended recording(t.plugins);
+                    WindowDC dc(t.view);
+                    SelectSegment(seg, CurSegList(&it));
+                    DirtyCurSegment(&it);
+                    selected = true;
+                }
+            }
+        }
+        (void)eventFlags;   // a double-click on a polygon starts reshaping (the polygon tool)
+    }
+    if (groupKey != -1) {
+        WindowDC dc(t.view);
+        SEGITER walk;
+        if (SelectGroup(&ctx, &walk, groupKey) == lc::kNoErr) {
+            SetPageFlags(kPageHasSelection, 0);
+            selected = true;
+        }
+    }
+    if (selected && groupKey != -1) {
+        SetToolActing(toolState, true);
+        Send(kEventSelected);
+    } else if (selected && (seg != nullptr)) {
+        SetToolActing(toolState, true);
+    }
+    return selected;
+}
+
+lc::ErrCode DeselectByClick(const SEGPOS* hit, std::int16_t* toolState)
+{
+    if (!hit || !toolState || !ToolActs(*toolState) || hit->listId == -1)
+        return lc::kNoErr;
+    Tables t;
+    if (lc::ErrCode err = GetTables(&t); err != lc::kNoErr)
+        return err;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (ctx.pageObjects == 0 || hit->listId != ctx.pageListId)
+        return lc::kNoErr;
+    WindowDC dc(t.view);
+    std::int32_t groupKey = -1;
+    {
+        SEGITER it;
+        SEGMENT* seg = SegmentAtPos(&it, &ctx, hit);
+        SegWalkEnder scope(&it);
+        if (seg && (seg->flags & kSegSelected) != 0) {
+            if (IsGroupHeader(*seg)) {
+                groupKey = seg->key;
+                seg->flags2 = static_cast<std::uint16_t>(seg->flags2 & ~kSeg2GroupSelected);
+            }
+            DeselectSegment(seg, CurSegList(&it));
+            DirtyCurSegment(&it);
+        }
+    }
+    if (groupKey != -1)
+        lc::IgnoreCode(DeselectGroup(&ctx, groupKey), "the header is deselected already");
+    const bool any = AnySegmentSelected();
+    SetPageFlags(any ? kPageHasSelection : 0, any ? 0 : kPageHasSelection);
+    if (!any)
+        SetToolActing(toolState, false);
+    return lc::kNoErr;
+}
+
+lc::ErrCode DeselectSegments(std::int16_t* toolState, std::int16_t markSelectable,
+                             std::int32_t layer)
+{
+    if (!toolState)
+        return lc::kNoErr;
+    const std::int16_t s = *toolState;
+    if (!ToolActs(s) && s != 33 && s != 39)
+        return lc::kNoErr;
+    Tables t;
+    if (lc::ErrCode err = GetTables(&t); err != lc::kNoErr)
+        return err;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (ctx.pageObjects == 0)
+        return lc::kNoErr;
+    WindowDC dc(t.view);
+    SEGITER it;
+    InitSegIter(&it, ctx.store);
+    {
+        SegWalkEnder scope(&it);
+        for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkAll | kWalkInline, 0, 1); seg;
+             seg = NextSegment(&it, 1)) {
+            bool changed = false;
+            if (markSelectable && (seg->flags & kSegShown) != 0 &&
+                (seg->flags & kSegMarqueeSelectable) == 0) {
+                seg->flags |= kSegMarqueeSelectable;
+                changed = true;
+            }
+            const bool candidate = (seg->flags & kSegSelected) != 0 || IsSelectedMember(*seg) ||
+                                   MarkedWithFrame(*seg);
+            if (candidate && (layer == -1 || seg->layerKey == layer)) {
+                DeselectSegment(seg, CurSegList(&it));
+                seg->flags2 = static_cast<std::uint16_t>(seg->flags2 & ~kSeg2GroupSelected);
+                changed = true;
+            }
+            if (changed)
+                DirtyCurSegment(&it);
+        }
+        if (it.error != lc::kNoErr)
+            return it.error;
+    }
+    if (layer != -1 && AnySegmentSelected())
+        return lc::kNoErr;
+    SetPageFlags(0, kPageHasSelection | kPageSelectionFramed);
+    SetToolActing(toolState, false);
+    return lc::kNoErr;
+}
+
+ShortRect RectFromTwoPoints(ShortPoint a, ShortPoint b)
+{
+    ShortRect r{};
+    r.left = a.h < b.h ? a.h : b.h;
+    r.right = a.h < b.h ? b.h : a.h;
+    r.top = a.v < b.v ? a.v : b.v;
+    r.bottom = a.v < b.v ? b.v : a.v;
+    return r;
+}
+
+bool RectInMarquee(const ShortRect& b, const ShortRect& m, bool touch)
+{
+    if (touch)
+        return b.top < m.bottom && b.bottom >= m.top && b.left < m.right && b.right >= m.left;
+    return b.top >= m.top && b.bottom < m.bottom && b.left >= m.left && b.right < m.right;
+}
+
+lc::ErrCode SelectInRect(const ShortRect& pageRect, std::int16_t* toolState, bool touch)
+{
+    if (!toolState || *toolState < 6)
+        return lc::kNoErr;
+    Tables t;
+    if (lc::ErrCode err = GetTables(&t); err != lc::kNoErr)
+        return err;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (ctx.pageObjects == 0)
+        return lc::kNoErr;
+    RecordingSuspended recording(t.plugins);
+    WindowDC dc(t.view);
+    lc::IgnoreCode(UpdateGroupBounds(&ctx, 0, nullptr), "stale group bounds only select wrong");
+    LayerTest layers;
+    bool any = false;
+    std::int32_t openGroup = -1;
+    SEGITER it;
+    InitSegIter(&it, ctx.store);
+    {
+        SegWalkEnder scope(&it);
+        for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects | kWalkGroups, 0, 1); seg;
+             seg = NextSegment(&it, 1)) {
+            if (IsCounterpart(*seg) || !layers.Editable(seg->layerKey))
+                continue;
+            if (openGroup != -1 && seg->groupKey == openGroup) {
+                if (IsGroupEnd(*seg)) {
+                    seg->flags2 |= kSelectedMember;
+                    openGroup = -1;
+                } else if ((seg->flags & kSegDeleted) == 0) {
+                    MakeSelectedMember(seg, *t.tools, ctx.frameContents);
+                }
+                DirtyCurSegment(&it);
+                continue;
+            }
+            if (IsGroupEnd(*seg) || ((seg->flags2 & kSeg2GroupMember) != 0 && !IsGroupHeader(*seg)))
+                continue;
+            if (!Selectable(*seg) || (seg->flags & kSegMarqueeSelectable) == 0)
+                continue;
+            if (!RectInMarquee(seg->bounds, pageRect, touch))
+                continue;
+            SelectSegment(seg, ctx.frameContents);
+            DirtyCurSegment(&it);
+            any = true;
+            if (IsGroupHeader(*seg))
+                openGroup = seg->key;
+        }
+        if (it.error != lc::kNoErr)
+            return it.error;
+    }
+    if (any) {
+        SetToolActing(toolState, true);
+        Send(kEventSelected);
+    }
+    return lc::kNoErr;
+}
+
+// ---- Deleting ----------------------------------------------------------------------------------
+
+namespace {
+
+bool g_purging = false;
+
+// Invalidates every live object of the walk's lists that `mask` masks.
+void InvalMasked(PUBCONTEXT* ctx, std::int32_t maskKey, const ToolsServices& tools,
+                 bool unmask)
+{
+    SEGITER it;
+    InitSegIter(&it, ctx->store);
+    SegWalkEnder scope(&it);
+    for (SEGMENT* seg = FirstSegment(&it, ctx, kWalkObjects, 0, 1); seg;
+         seg = NextSegment(&it, 1)) {
+        if (seg->maskKey != maskKey || maskKey == 0 || (seg->flags & kSegDeleted) != 0)
+            continue;
+        tools.invalSegment(seg);
+        if (unmask) {
+            seg->maskKey = 0;
+            DirtyCurSegment(&it);
+        }
+    }
+}
+
+}  // namespace
+
+lc::ErrCode DeleteSelectedSegments(std::int16_t* toolState)
+{
+    if (!toolState || *toolState < 6)
+        return lc::kNoErr;
+    Tables t;
+    if (lc::ErrCode err = GetTables(&t); err != lc::kNoErr)
+        return err;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (ctx.pageObjects == 0)
+        return lc::kNoErr;
+    const std::uint16_t before = CurrentUndo().undoString;
+    bool immediate = false;
+    std::vector<std::int32_t> masks;
+    WindowDC dc(t.view);
+    SEGITER it;
+    InitSegIter(&it, ctx.store);
+    {
+        SegWalkEnder scope(&it);
+        for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkAll | kWalkInline, 0, 1); seg;
+             seg = NextSegment(&it, 1)) {
+            if ((seg->flags & kSegDeleted) != 0)
+                continue;
+            const bool member = IsSelectedMember(*seg);
+            const bool marked = MarkedWithFrame(*seg);
+            if ((seg->flags & kSegSelected) != 0 && InFrame(*seg) && !marked) {
+                seg->flags = static_cast<std::uint16_t>(seg->flags & ~kSelectionBits);
+                seg->flags2 = static_cast<std::uint16_t>(seg->flags2 & ~kSeg2GroupSelected);
+                t.tools->invalSegment(seg);
+                SetPageFlags(0, kPageSelectionFramed);
+                DirtyCurSegment(&it);
+                continue;
+            }
+            if ((seg->flags & kSegSelected) == 0 && !member && !marked)
+                continue;
+            if ((seg->flags & kSegLockedPosition) != 0 && !marked && !member) {
+                seg->flags = static_cast<std::uint16_t>(seg->flags & ~kSelectionBits);
+                t.tools->invalSegment(seg);
+                DirtyCurSegment(&it);
+                continue;
+            }
+            if (IsCounterpart(*seg) || (marked && GetSegKind(*seg) == kSegKindText)) {
+                immediate = true;
+                continue;
+            }
+            SendObjectEvent(kDeletedCode, &it, *seg);
+            seg->flags2 = static_cast<std::uint16_t>(seg->flags2 & ~kSeg2DeletedMember);
+            if (member)
+                seg->flags2 |= kSeg2DeletedMember;
+            seg->flags = static_cast<std::uint16_t>(
+                (seg->flags | kSegDeleted) &
+                ~(kSegShown | kSegMarqueeSelectable | kSegSelected | kSegHandlesShown));
+            seg->flags2 = static_cast<std::uint16_t>(seg->flags2 & ~kSeg2GroupSelected);
+            seg->frameFlags = static_cast<std::uint16_t>(seg->frameFlags & ~kFrameHolderSelected);
+            t.tools->invalSegment(seg);
+            const bool inlineObject = (GetSegIterPos(&it, nullptr) & kIterInline) != 0;
+            if (IsMasking(*seg) && !inlineObject)
+                masks.push_back(seg->key);
+            if (inlineObject)
+                immediate = true;
+            else if (GetSegKind(*seg) == kSegKindText &&
+                     (seg->text.option40 == 0 || seg->text.option41 == 3))
+                immediate = true;
+            else if (GetSegKind(*seg) != kSegKindText)
+                t.tools->markWrapAffectedBlocks(seg);
+            DirtyCurSegment(&it);
+        }
+        if (it.error != lc::kNoErr)
+            return it.error;
+    }
+    for (const std::int32_t key : masks)
+        InvalMasked(&ctx, key, *t.tools, false);
+
+    UndoState& u = CurrentUndo();
+    if (immediate) {
+        lc::IgnoreCode(CommitPubCheckpoint(toolState),
+                       "without the checkpoint the delete is only not undoable");
+        lc::IgnoreCode(RepairThreadsAfterDelete(nullptr), "threads left as they are");
+        PurgeDeletedObjects(nullptr);
+        UndoState& now = CurrentUndo();
+        now.undoA = &UndoImmediateDelete;
+        now.commitA = nullptr;
+    } else {
+        lc::IgnoreCode(RepairThreadsAfterDelete(nullptr), "threads left as they are");
+        u.undoA = &UndeleteSegments;
+        u.commitA = &PurgeDeletedObjects;
+    }
+    UndoState& now = CurrentUndo();
+    now.undoB = nullptr;
+    now.commitB = nullptr;
+    now.savedToolWord = *toolState;
+    now.undoString = (before == kRedoStringClear || before == kUndoStringClipboard)
+                         ? kUndoStringClear
+                         : kUndoStringDelete;
+    RefreshUndoItem();
+    PUBCONTEXT after{};
+    GetPubContext(&after);
+    lc::IgnoreCode(UpdateGroupBounds(&after, 1, nullptr), "stale group bounds only draw wrong");
+    if (immediate)
+        t.tools->recomputePageTextWrap();
+    SetPageFlags(0, kPageHasSelection);
+    SetToolActing(toolState, false);
+    return lc::kNoErr;
+}
+
+void UndeleteSegments(std::int16_t* toolState)
+{
+    Tables t;
+    if (GetTables(&t) != lc::kNoErr)
+        return;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (ctx.pageObjects == 0)
+        return;
+    WindowDC dc(t.view);
+    std::vector<std::int32_t> masks;
+    bool any = false;
+    SEGITER it;
+    InitSegIter(&it, ctx.store);
+    {
+        SegWalkEnder scope(&it);
+        for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkAll | kWalkInline, 0, 1); seg;
+             seg = NextSegment(&it, 1)) {
+            if ((seg->flags & kSegDeleted) == 0 || GetSegKind(*seg) == kSegKindNone)
+                continue;
+            SendObjectEvent(kRestoredCode, &it, *seg);
+            seg->flags = static_cast<std::uint16_t>(
+                (seg->flags & ~kSegDeleted) | kSegShown | kSegMarqueeSelectable);
+            const bool inlineObject = (GetSegIterPos(&it, nullptr) & kIterInline) != 0;
+            if (IsMasking(*seg) && !inlineObject)
+                masks.push_back(seg->key);
+            if ((seg->flags2 & (kSeg2GroupMember | kSeg2DeletedMember)) ==
+                (kSeg2GroupMember | kSeg2DeletedMember)) {
+                if (IsGroupHeader(*seg))
+                    seg->flags |= kSelectionBits;
+                else
+                    seg->flags2 |= kSeg2GroupSelected;
+                seg->flags2 = static_cast<std::uint16_t>(seg->flags2 & ~kSeg2DeletedMember);
+            } else if (InFrame(*seg)) {
+                seg->frameFlags |= kFrameHolderSelected;
+            } else {
+                seg->flags |= kSelectionBits;
+            }
+            t.tools->invalSegment(seg);
+            if (!inlineObject && GetSegKind(*seg) != kSegKindText)
+                t.tools->markWrapAffectedBlocks(seg);
+            any = true;
+            DirtyCurSegment(&it);
+        }
+    }
+    for (const std::int32_t key : masks)
+        InvalMasked(&ctx, key, *t.tools, false);
+    if (any)
+        SetPageFlags(kPageHasSelection, 0);
+    UndoState& u = CurrentUndo();
+    u.undoString = u.undoString == kUndoStringClear ? kRedoStringClear : kRedoStringDelete;
+    u.undoA = &RedoDelete;
+    u.commitA = nullptr;
+    if (toolState) {
+        const std::int16_t saved = u.savedToolWord;
+        u.savedToolWord = *toolState;
+        *toolState = saved;
+    }
+    RefreshUndoItem();
+    t.tools->recomputePageTextWrap();
+    lc::IgnoreCode(UpdateGroupBounds(&ctx, 1, nullptr), "stale group bounds only draw wrong");
+}
+
+void RedoDelete(std::int16_t* toolState)
+{
+    // Deleting again starts from the Cut's or the Clear's Undo text.
+    UndoState& u = CurrentUndo();
+    const bool cut = u.undoString == kRedoStringClear;
+    lc::IgnoreCode(DeleteSelectedSegments(toolState), "a refused redo leaves the objects");
+    if (cut) {
+        CurrentUndo().undoString = kUndoStringClear;
+        RefreshUndoItem();
+    }
+}
+
+void UndoImmediateDelete(std::int16_t* toolState)
+{
+    std::int16_t state = toolState ? *toolState : std::int16_t{6};
+    lc::IgnoreCode(ReopenPubStore(&state), "a failed reopen has shown its alert");
+    UndeleteSegments(toolState);
+}
+
+void PurgeDeletedObjects(void* /*context*/)
+{
+    if (g_purging)
+        return;
+    g_purging = true;
+    Tables t;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (GetTables(&t) == lc::kNoErr && ctx.pageObjects != 0) {
+        std::vector<std::int32_t> masks;
+        SEGITER it;
+        InitSegIter(&it, ctx.store);
+        {
+            SegWalkEnder scope(&it);
+            for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkAll | kWalkInline, 0, 1); seg;
+                 seg = NextSegment(&it, 1)) {
+                if ((seg->flags & kSegDeleted) == 0)
+                    continue;
+                SendObjectEvent(kPurgedCode, &it, *seg);
+                if (IsMasking(*seg) && (GetSegIterPos(&it, nullptr) & kIterInline) == 0)
+                    masks.push_back(seg->key);
+            }
+        }
+        for (const std::int32_t key : masks)
+            InvalMasked(&ctx, key, *t.tools, true);
+        lc::IgnoreCode(PurgeDeletedSegments(false), "what stays is purged at the next commit");
+        lc::IgnoreCode(RefreshGroups(&ctx, nullptr, 1), "an empty group goes at the next pass");
+    }
+    g_purging = false;
+}
+
+// ---- The edit table's entries ------------------------------------------------------------------
+
+void SetSelectEntries(EditServices* table)
+{
+    table->deselectSegments = [](std::int16_t toolState, std::int16_t, std::int32_t layer) {
+        std::int16_t state = toolState;
+        lc::IgnoreCode(DeselectSegments(&state, 0, layer), "nothing selected stays selected");
+        CurrentToolState() = state;
+    };
+    table->deselectAll = [] {
+        std::int16_t state = CurrentToolState();
+        lc::IgnoreCode(DeselectSegments(&state, 0, -1), "nothing selected stays selected");
+        CurrentToolState() = state;
+    };
+    table->deselectLayerObjects = [](std::int32_t key) {
+        std::int16_t state = CurrentToolState();
+        lc::IgnoreCode(DeselectSegments(&state, 0, key), "nothing selected stays selected");
+        CurrentToolState() = state;
+    };
+    table->selectLayerObjects = [](std::int32_t key, std::int16_t add) {
+        std::int16_t state = CurrentToolState();
+        if (!add)
+            lc::IgnoreCode(DeselectSegments(&state, 0, -1), "nothing selected stays selected");
+        lc::IgnoreCode(SelectAllSegments(&state, key), "what could not be read stays unselected");
+        CurrentToolState() = state;
+    };
+    table->selectSegment = [](const SEGREF* ref, PUBCONTEXT* ctx) {
+        if (!ref || !ctx)
+            return;
+        SEGITER it;
+        SEGMENT* seg = SegmentAtPos(&it, ctx, &ref->pos);
+        SegWalkEnder scope(&it);
+        if (seg && seg->key == ref->key) {
+            SelectSegment(seg, CurSegList(&it));
+            DirtyCurSegment(&it);
+            std::int16_t& state = CurrentToolState();
+            SetToolActing(&state, true);
+        }
+    };
+}

@@ -1,0 +1,205 @@
+// Selecting by click, Shift-click, marquee and select-all, deleting with undo and redo, and the
+// move's undo list on the small publication of the store's fixture.
+#include "edit/Select.h"
+
+#include "store/Layers.h"
+#include "store/NeutralServices.h"
+#include "store/StoreLists.h"
+#include "store/tests/PubFixture.h"
+#include "tools/ToolServices.h"
+#include "tools/ToolState.h"
+#include "tools/Undo.h"
+#include "edit/StyleReformat.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+void Shown(SEGMENT* seg)
+{
+    seg->flags |= kSegShown | kSegMarqueeSelectable;
+}
+
+class SelectTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(pub.Build(), lc::kNoErr);
+        ASSERT_EQ(RegisterToolsServices(), lc::kNoErr);
+        ASSERT_EQ(RegisterEditServices(), lc::kNoErr);
+        ASSERT_EQ(ClearUndo(), lc::kNoErr);
+        CurrentToolState() = 6;
+        // Boxes at x 0, 100, 200 (each 10 wide) and a line at 300.
+        for (int i = 0; i < 3; ++i)
+            keys.push_back(Add(kSegKindBox, static_cast<std::int16_t>(100 * i)));
+        keys.push_back(Add(kSegKindLine, 300));
+    }
+
+    std::int32_t Add(std::uint8_t kind, std::int16_t x)
+    {
+        const std::int32_t key = pub.AddObject(pub.PageObjects(), kind, &Shown);
+        Edit(key, [x](SEGMENT* s) { s->bounds = ShortRect{0, x, 10, static_cast<std::int16_t>(x + 10)}; });
+        return key;
+    }
+
+    template <typename F>
+    void Edit(std::int32_t key, F f)
+    {
+        const std::uint32_t n = FSGetListElementCount(pub.PageObjects());
+        for (std::uint32_t i = 0; i < n; ++i) {
+            auto* s = reinterpret_cast<SEGMENT*>(FSLockElement(pub.PageObjects(), static_cast<std::int32_t>(i), 0));
+            ASSERT_NE(s, nullptr);
+            if (s->key == key) {
+                f(s);
+                ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(pub.PageObjects())), lc::kNoErr);
+            }
+            lc::IgnoreCode(UnlockListRecord(pub.PageObjects()), "the lock just taken");
+        }
+    }
+
+    SEGMENT Read(std::int32_t key)
+    {
+        SEGMENT found{};
+        Edit(key, [&found](SEGMENT* s) { found = *s; });
+        return found;
+    }
+
+    std::vector<bool> Selected()
+    {
+        std::vector<bool> out;
+        for (const std::int32_t key : keys)
+            out.push_back((Read(key).flags & kSegSelected) != 0);
+        return out;
+    }
+
+    SEGPOS PosOf(std::int32_t key)
+    {
+        SEGPOS pos{-1, -1, 0};
+        EXPECT_TRUE(PagePosOfKey(key, &pos));
+        return pos;
+    }
+
+    PubFixture pub;
+    std::vector<std::int32_t> keys;
+    std::int16_t tool = 6;
+};
+
+TEST_F(SelectTest, ClicksAndShiftClicksSelectAndDeselectOneObject)
+{
+    const SEGPOS second = PosOf(keys[1]);
+    EXPECT_TRUE(SelectByClick(&second, 0, &tool));
+    EXPECT_EQ(tool, 7);
+    EXPECT_EQ(Selected(), (std::vector<bool>{false, true, false, false}));
+    // A click on a selected object keeps it.
+    EXPECT_TRUE(SelectByClick(&second, 0, &tool));
+    const SEGPOS line = PosOf(keys[3]);
+    EXPECT_TRUE(SelectByClick(&line, kClickShift, &tool));
+    EXPECT_EQ(Selected(), (std::vector<bool>{false, true, false, true}));
+    ASSERT_EQ(DeselectByClick(&second, &tool), lc::kNoErr);
+    EXPECT_EQ(Selected(), (std::vector<bool>{false, false, false, true}));
+    EXPECT_EQ(tool, 7);
+    ASSERT_EQ(DeselectByClick(&line, &tool), lc::kNoErr);
+    EXPECT_EQ(tool, 6);
+    EXPECT_EQ(CurrentPub().page.flags & kPageHasSelection, 0);
+}
+
+TEST_F(SelectTest, BadClicksSelectNothing)
+{
+    const SEGPOS none{-1, -1, 0};
+    SEGPOS stale = PosOf(keys[0]);
+    stale.index = 999;
+    SEGPOS foreign = PosOf(keys[0]);
+    foreign.listId = static_cast<std::int16_t>(foreign.listId + 7);
+    for (const SEGPOS& pos : {none, stale, foreign})
+        EXPECT_FALSE(SelectByClick(&pos, 0, &tool));
+    EXPECT_EQ(Selected(), (std::vector<bool>(4, false)));
+    EXPECT_EQ(tool, 6);
+}
+
+TEST_F(SelectTest, MarqueeEnclosesOrTouches)
+{
+    struct Case {
+        ShortRect marquee;   // top, left, bottom, right
+        bool touch;
+        std::vector<bool> selected;
+    } cases[] = {
+        {{-5, -5, 20, 120}, false, {true, true, false, false}},
+        // The right edge equal to the marquee's is not inside.
+        {{-5, -5, 20, 110}, false, {true, false, false, false}},
+        {{-5, -5, 20, 110}, true, {true, true, false, false}},
+        {{5, 205, 6, 305}, true, {false, false, true, true}},
+        {{5, 205, 6, 305}, false, {false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(DeselectSegments(&tool, 1, -1), lc::kNoErr);
+        ASSERT_EQ(SelectInRect(c.marquee, &tool, c.touch), lc::kNoErr);
+        EXPECT_EQ(Selected(), c.selected) << c.marquee.left << " " << c.marquee.right << " " << c.touch;
+    }
+}
+
+TEST_F(SelectTest, SelectAllSkipsHiddenAndDeleted)
+{
+    Edit(keys[2], [](SEGMENT* s) { s->flags = static_cast<std::uint16_t>(s->flags & ~kSegShown); });
+    ASSERT_EQ(SelectAllSegments(&tool, -1), lc::kNoErr);
+    EXPECT_EQ(Selected(), (std::vector<bool>{true, true, false, true}));
+    EXPECT_TRUE(AnySegmentSelected());
+    ASSERT_EQ(DeselectSegments(&tool, 0, -1), lc::kNoErr);
+    EXPECT_FALSE(AnySegmentSelected());
+}
+
+TEST_F(SelectTest, DeleteUndoRedoAndCommitPurges)
+{
+    const SEGPOS first = PosOf(keys[0]);
+    ASSERT_TRUE(SelectByClick(&first, 0, &tool));
+    Edit(keys[1], [](SEGMENT* s) { s->flags |= kSegSelected | kSegLockedPosition; });
+    ASSERT_EQ(DeleteSelectedSegments(&tool), lc::kNoErr);
+    EXPECT_NE(Read(keys[0]).flags & kSegDeleted, 0);
+    // The locked object is only deselected.
+    EXPECT_EQ(Read(keys[1]).flags & (kSegDeleted | kSegSelected), 0);
+    EXPECT_EQ(CurrentUndoItem().stringId, kUndoStringDelete);
+    EXPECT_TRUE(CurrentUndoItem().enabled);
+
+    RunUndoHooks(&tool);
+    EXPECT_EQ(Read(keys[0]).flags & (kSegDeleted | kSegSelected), kSegSelected);
+    EXPECT_EQ(CurrentUndoItem().stringId, kRedoStringDelete);
+    RunUndoHooks(&tool);
+    EXPECT_NE(Read(keys[0]).flags & kSegDeleted, 0);
+    EXPECT_EQ(CurrentUndoItem().stringId, kUndoStringDelete);
+
+    ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+    EXPECT_EQ(FSGetListElementCount(pub.PageObjects()), 3u);
+    EXPECT_EQ(CurrentUndoItem().stringId, kUndoStringNone);
+    EXPECT_FALSE(CurrentUndoItem().enabled);
+    EXPECT_EQ(CurrentUndo().lastString, kUndoStringDelete);
+}
+
+TEST_F(SelectTest, MoveCommitDeletesOnlyTheListOfThisMove)
+{
+    std::int16_t listId = -1;
+    ASSERT_EQ(FSNewList(pub.Store(), kSegmentRecordType, &listId), lc::kNoErr);
+    const std::int32_t delta[2] = {10, 0};
+    // A move that saved the list, then a later move that saved none: the stale id is forgotten.
+    RecordMoveUndo(6, ShortPoint{}, ShortPoint{}, delta, true, nullptr);
+    SetMoveUndoList(1, listId);
+    RecordMoveUndo(6, ShortPoint{}, ShortPoint{}, delta, true, nullptr);
+    EXPECT_EQ(CurrentUndo().move.listIds[1], kNoUndoList);
+    ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+    HSTORELIST again = 0;
+    ASSERT_EQ(FSOpenList(pub.Store(), listId, 1, &again), lc::kNoErr);
+    ASSERT_EQ(FSCloseList(again), lc::kNoErr);
+    // With only the first id written, the Undo state deletes nothing either.
+    RecordMoveUndo(6, ShortPoint{}, ShortPoint{}, delta, true, nullptr);
+    SetMoveUndoList(0, listId);
+    ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+    ASSERT_EQ(FSOpenList(pub.Store(), listId, 1, &again), lc::kNoErr);
+    ASSERT_EQ(FSCloseList(again), lc::kNoErr);
+    // The list this move named goes.
+    RecordMoveUndo(6, ShortPoint{}, ShortPoint{}, delta, true, nullptr);
+    SetMoveUndoList(1, listId);
+    ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+    EXPECT_NE(FSOpenList(pub.Store(), listId, 1, &again), lc::kNoErr);
+}
+
+}  // namespace
