@@ -36,24 +36,6 @@ void ReleaseEngineHandle(std::uint32_t handle, std::uint32_t profile)
     lc::IgnoreCode(SelectCurrentCmsSettings(), "selected before");
 }
 
-lc::ErrCode CopyToNewBlock(const void* data, std::uint32_t size, HGLOBAL* block)
-{
-    HGLOBAL copy = 0;
-    if (lc::ErrCode err = VMNewHandle(size, &copy); err != lc::kNoErr)
-        return err;
-    if (size != 0) {
-        void* to = nullptr;
-        if (lc::ErrCode err = VMLockHandle(copy, &to); err != lc::kNoErr) {
-            lc::IgnoreCode(VMDisposeHandle(copy), "never handed out");
-            return err;
-        }
-        std::memcpy(to, data, size);
-        lc::IgnoreCode(VMUnlockHandle(copy), "locked above");
-    }
-    *block = copy;
-    return lc::kNoErr;
-}
-
 lc::ErrCode CheckColorEngine()
 {
     HCMSSETTINGS settings = 0;

@@ -74,20 +74,10 @@ lc::ErrCode GatherInkMix(const GraphicColorInterface& graphic, int item,
 lc::ErrCode InkMixEntries(HSTORELIST inkList, const std::vector<GatheredInk>& inks,
                           std::uint8_t* entries)
 {
-    HGLOBAL block = 0;
-    if (VMNewHandle(static_cast<std::uint32_t>(inks.size() * sizeof(InkTransfer)), &block) !=
-        lc::kNoErr)
-        return lc::Fail(lc::kErrNoMemory);
-    void* data = nullptr;
-    lc::ErrCode err = VMLockHandle(block, &data);
-    if (err == lc::kNoErr) {
-        auto* out = static_cast<InkTransfer*>(data);
-        for (std::size_t i = 0; i < inks.size(); ++i)
-            out[i] = inks[i].entry;
-        lc::IgnoreCode(VMUnlockHandle(block), "locked above");
-        err = MergeInksIntoList(inkList, block, 0);
-    }
-    lc::IgnoreCode(VMDisposeHandle(block), "merged");
+    std::vector<InkTransfer> transfer;
+    for (const GatheredInk& ink : inks)
+        transfer.push_back(ink.entry);
+    lc::ErrCode err = MergeInkEntries(inkList, transfer.data(), transfer.size());
     for (std::size_t i = 0; i < inks.size() && err == lc::kNoErr; ++i) {
         std::int32_t id = -1;
         if (!GetProcessInkId(inks[i].entry.name, &id) &&

@@ -95,6 +95,27 @@ lc::ErrCode ReplaceRecords(HSTORELIST list, HSTORELIST from)
 
 }  // namespace
 
+lc::ErrCode CopyToNewBlock(const void* data, std::uint32_t size, HGLOBAL* block)
+{
+    if (!block || (!data && size != 0))
+        return lc::Fail(lc::kErrRefused);
+    *block = 0;
+    HGLOBAL copy = 0;
+    if (lc::ErrCode err = VMNewHandle(size, &copy); err != lc::kNoErr)
+        return err;
+    if (size != 0) {
+        void* to = nullptr;
+        if (lc::ErrCode err = VMLockHandle(copy, &to); err != lc::kNoErr) {
+            lc::IgnoreCode(VMDisposeHandle(copy), "never handed out");
+            return err;
+        }
+        std::memcpy(to, data, size);
+        lc::IgnoreCode(VMUnlockHandle(copy), "locked above");
+    }
+    *block = copy;
+    return lc::kNoErr;
+}
+
 InkSetup::InkSetup(HSTORELIST colors, HSTORELIST inks, HSTORELIST names)
     : m_colors(colors), m_inks(inks), m_names(names)
 {
@@ -297,15 +318,8 @@ lc::ErrCode BuildInkTable(const InkSetup& setup, HGLOBAL* table, std::int32_t* c
     }
     const auto bytes = static_cast<std::uint32_t>(entries.size() * sizeof(InkTableEntry));
     HGLOBAL block = 0;
-    if (VMNewHandle(bytes, &block) != lc::kNoErr)
-        return lc::Fail(lc::kErrNoMemory);
-    void* data = nullptr;
-    if (lc::ErrCode err = VMLockHandle(block, &data); err != lc::kNoErr) {
-        lc::IgnoreCode(VMDisposeHandle(block), "never handed out");
+    if (lc::ErrCode err = CopyToNewBlock(entries.data(), bytes, &block); err != lc::kNoErr)
         return err;
-    }
-    std::memcpy(data, entries.data(), bytes);
-    lc::IgnoreCode(VMUnlockHandle(block), "locked above");
     *table = block;
     *count = static_cast<std::int32_t>(entries.size());
     return lc::kNoErr;
@@ -313,42 +327,30 @@ lc::ErrCode BuildInkTable(const InkSetup& setup, HGLOBAL* table, std::int32_t* c
 
 namespace {
 
-// Transfer entries of the given names in a new movable block (empty texts, value -1).
-lc::ErrCode NameBlock(const std::vector<std::string>& names, HGLOBAL* block)
+lc::ErrCode MergeNames(HSTORELIST inks, const std::vector<std::string>& names)
 {
-    *block = 0;
-    if (VMNewHandle(static_cast<std::uint32_t>(names.size() * sizeof(InkTransfer)), block) !=
-        lc::kNoErr)
-        return lc::Fail(lc::kErrNoMemory);
-    void* data = nullptr;
-    if (lc::ErrCode err = VMLockHandle(*block, &data); err != lc::kNoErr) {
-        lc::IgnoreCode(VMDisposeHandle(*block), "never handed out");
-        *block = 0;
-        return err;
-    }
-    auto* entries = static_cast<InkTransfer*>(data);
+    std::vector<InkTransfer> entries(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
-        entries[i] = InkTransfer{};
         entries[i].value = -1;
         CopyName(entries[i].name, names[i].c_str());
     }
-    lc::IgnoreCode(VMUnlockHandle(*block), "locked above");
-    return lc::kNoErr;
-}
-
-lc::ErrCode MergeNames(HSTORELIST inks, const std::vector<std::string>& names)
-{
-    if (names.empty())
-        return lc::kNoErr;
-    HGLOBAL block = 0;
-    if (lc::ErrCode err = NameBlock(names, &block); err != lc::kNoErr)
-        return err;
-    const lc::ErrCode err = MergeInksIntoList(inks, block, 0);
-    lc::IgnoreCode(VMDisposeHandle(block), "merged");
-    return err;
+    return MergeInkEntries(inks, entries.data(), entries.size());
 }
 
 }  // namespace
+
+lc::ErrCode MergeInkEntries(HSTORELIST inks, const InkTransfer* entries, std::size_t count)
+{
+    if (count == 0)
+        return lc::kNoErr;
+    HGLOBAL block = 0;
+    lc::ErrCode err =
+        CopyToNewBlock(entries, static_cast<std::uint32_t>(count * sizeof(InkTransfer)), &block);
+    if (err == lc::kNoErr)
+        err = MergeInksIntoList(inks, block, 0);
+    lc::IgnoreCode(VMDisposeHandle(block), "merged");
+    return err;
+}
 
 lc::ErrCode MergeEngineInks(HSTORELIST inks)
 {

@@ -103,6 +103,15 @@ inline constexpr std::uint16_t kInkEntryInk = 2;
 [[nodiscard]] lc::ErrCode BuildInkTable(const InkSetup& setup, HGLOBAL* table,
                                         std::int32_t* count);
 
+// A new movable block holding a copy of `size` bytes at `data` (*block; the caller disposes of
+// it); the memory library's code, *block 0, on failure.
+[[nodiscard]] lc::ErrCode CopyToNewBlock(const void* data, std::uint32_t size, HGLOBAL* block);
+
+// The transfer entries merged into the ink list by name (MergeInksIntoList, through a block
+// of their own).
+[[nodiscard]] lc::ErrCode MergeInkEntries(HSTORELIST inks, const InkTransfer* entries,
+                                          std::size_t count);
+
 // The colour engine's inks merged by name into the writable ink list: the output of the
 // colour settings is CMYK, so they are the four process inks.
 [[nodiscard]] lc::ErrCode MergeEngineInks(HSTORELIST inks);

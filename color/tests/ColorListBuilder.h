@@ -5,7 +5,11 @@
 #include "color/ColorList.h"
 #include "color/ColorRecords.h"
 
+#include "exchange/InkList.h"
+#include "foundation/tests/ScopedResourceModule.h"
+#include "platform/base/tests/TestPaths.h"
 #include "store/StoreLists.h"
+#include "store/tests/PubFixture.h"
 #include "text/NameList.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +20,17 @@
 #include <vector>
 
 namespace colortest {
+
+// Every record of an open list, as bytes.
+inline std::vector<std::uint8_t> Bytes(HSTORELIST list)
+{
+    std::vector<std::uint8_t> all(FSGetListElementCount(list) * FSGetListElementSize(list));
+    if (!all.empty()) {
+        EXPECT_EQ(FSReadBytes(list, 0, FSGetListElementCount(list), all.data()), lc::kNoErr);
+    }
+    return all;
+}
+
 
 inline ColorRecord Cmyk(const char* name, std::uint16_t c, std::uint16_t m, std::uint16_t y,
                         std::uint16_t k)
@@ -107,6 +122,32 @@ private:
     std::int16_t m_indexId = -1;
     HSTORELIST m_colors = 0;
     NameList m_names{};
+};
+
+// A case's publication with the Korean resource library current (the process inks' names), a
+// colour list of the fixed entries and `extra`, and an ink list of `inks`, writable.
+class ColorsAndInksTest : public testing::Test {
+protected:
+    void Build(const std::vector<ColorRecord>& extra, const std::vector<InkRecord>& inks)
+    {
+        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+        ASSERT_EQ(m_pub.Build(), lc::kNoErr);
+        ASSERT_EQ(m_colors.Build(m_pub.Store(), extra), lc::kNoErr);
+        ASSERT_EQ(NewStoreList(m_pub.Store(), kInkListType, &m_inksId), lc::kNoErr);
+        ASSERT_EQ(OpenStoreList(m_pub.Store(), m_inksId, 1, &m_inks), lc::kNoErr);
+        if (!inks.empty()) {
+            ASSERT_EQ(FSInsertBytes(m_inks, -2, static_cast<std::uint32_t>(inks.size()), 0,
+                                    inks.data()),
+                      lc::kNoErr);
+        }
+    }
+    void TearDown() override { EXPECT_EQ(CloseStoreList(&m_inks), lc::kNoErr); }
+
+    lc::testres::ScopedResourceModule m_resources;
+    PubFixture m_pub;
+    ColorList m_colors;
+    std::int16_t m_inksId = -1;
+    HSTORELIST m_inks = 0;
 };
 
 }  // namespace colortest

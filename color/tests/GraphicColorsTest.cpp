@@ -19,6 +19,8 @@
 
 namespace {
 
+using colortest::Bytes;
+
 constexpr const char* kCyanInk = "\xB3\xEC\xC3\xBB";   // the resource library's, code page 949
 
 // A graphic's colours as the stand-in answers them. An empty definition is one the colour
@@ -72,27 +74,13 @@ struct FakeGraphic {
     }
 };
 
-std::vector<std::uint8_t> Bytes(HSTORELIST list)
-{
-    std::vector<std::uint8_t> all(FSGetListElementCount(list) * FSGetListElementSize(list));
-    if (!all.empty()) {
-        EXPECT_EQ(FSReadBytes(list, 0, FSGetListElementCount(list), all.data()), lc::kNoErr);
-    }
-    return all;
-}
-
-class GraphicColorsTest : public testing::Test {
+class GraphicColorsTest : public colortest::ColorsAndInksTest {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
-        ASSERT_EQ(m_pub.Build(), lc::kNoErr);
-        ASSERT_EQ(m_colors.Build(m_pub.Store()), lc::kNoErr);
-        ASSERT_EQ(NewStoreList(m_pub.Store(), kInkListType, &m_inksId), lc::kNoErr);
-        ASSERT_EQ(OpenStoreList(m_pub.Store(), m_inksId, 1, &m_inks), lc::kNoErr);
+        Build({}, {});
         SetColorClashQuestion(nullptr);
     }
-    void TearDown() override { EXPECT_EQ(CloseStoreList(&m_inks), lc::kNoErr); }
 
     GraphicColorLists Lists() { return {m_colors.Colors(), m_inks, m_colors.Names()}; }
     ColorRecord Named(const char* name)
@@ -102,11 +90,6 @@ protected:
         return at >= 0 ? m_colors.At(at) : ColorRecord{};
     }
 
-    lc::testres::ScopedResourceModule m_resources;
-    PubFixture m_pub;
-    colortest::ColorList m_colors;
-    std::int16_t m_inksId = -1;
-    HSTORELIST m_inks = 0;
 };
 
 TEST_F(GraphicColorsTest, EachNamedColourIsAddedByItsDefinitionAndReleasedAgain)

@@ -17,6 +17,8 @@
 
 namespace {
 
+using colortest::Bytes;
+
 using colortest::Cmyk;
 
 constexpr const char* kBlackInk = "\xB0\xCB\xC1\xA4";   // the resource library's, code page 949
@@ -41,21 +43,10 @@ InkRecord Ink(const char* name)
     return ink;
 }
 
-std::vector<std::uint8_t> Bytes(HSTORELIST list)
-{
-    std::vector<std::uint8_t> all(FSGetListElementCount(list) * FSGetListElementSize(list));
-    if (!all.empty()) {
-        EXPECT_EQ(FSReadBytes(list, 0, FSGetListElementCount(list), all.data()), lc::kNoErr);
-    }
-    return all;
-}
-
-class InksTest : public testing::Test {
+class InksTest : public colortest::ColorsAndInksTest {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
-        ASSERT_EQ(m_pub.Build(), lc::kNoErr);
         // 4 Teal (spot, an ink of its name), 5 Gold (spot), 6 a tint of Gold, 7 Process blue,
         // 8 a removed spot colour.
         ColorRecord tint = Spot("Gold 50");
@@ -64,23 +55,11 @@ protected:
         tint.tintFactor = 32768;
         ColorRecord process = Cmyk("Process blue", 65535, 30000, 0, 0);
         process.flags = kColorKindProcess << kColorKindShift;
-        ASSERT_EQ(m_colors.Build(m_pub.Store(), {Spot("Teal"), Spot("Gold"), tint, process,
-                                                 Flagged(Spot("Gone"), kColorRemoved)}),
-                  lc::kNoErr);
-        ASSERT_EQ(NewStoreList(m_pub.Store(), kInkListType, &m_inksId), lc::kNoErr);
-        ASSERT_EQ(OpenStoreList(m_pub.Store(), m_inksId, 1, &m_inks), lc::kNoErr);
-        const InkRecord inks[] = {Ink(kBlackInk), Ink("Teal")};
-        ASSERT_EQ(FSInsertBytes(m_inks, -2, 2, 0, inks), lc::kNoErr);
+        Build({Spot("Teal"), Spot("Gold"), tint, process, Flagged(Spot("Gone"), kColorRemoved)},
+              {Ink(kBlackInk), Ink("Teal")});
     }
-    void TearDown() override { EXPECT_EQ(CloseStoreList(&m_inks), lc::kNoErr); }
 
     InkSetup Own() { return InkSetup(m_colors.Colors(), m_inks, m_colors.Names()->list); }
-
-    lc::testres::ScopedResourceModule m_resources;
-    PubFixture m_pub;
-    colortest::ColorList m_colors;
-    std::int16_t m_inksId = -1;
-    HSTORELIST m_inks = 0;
 };
 
 TEST_F(InksTest, ACloneChangesOnlyItsCopiesUntilItCommits)
