@@ -120,7 +120,7 @@ struct CommandHooks {
     // ---- FIXME(master pages): one page inserted with the current master's settings -------
     ToolOnly insertOnePageCommand = &NeutralCommand;
 
-    // ---- FIXME(ink setup) -------------------------------------------------------------------
+    // ---- The ink setup (dialogs/), installed by lc65k --------------------------------------
     ToolOnly inkSetupCommand = &NeutralCommand;
 
     // ---- FIXME(print dialogs): printing and the printer styles ----------------------------

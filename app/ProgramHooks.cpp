@@ -43,6 +43,7 @@
 #include "dialogs/FileDialogBase.h"
 #include "dialogs/FileDialogFamily.h"
 #include "dialogs/FrameOptions.h"
+#include "dialogs/InkDialogs.h"
 #include "dialogs/OldFileDialogs.h"
 #include "dialogs/Preferences.h"
 #include "dialogs/SmallSettings.h"
@@ -224,6 +225,7 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     InstallDocSetupDialogs(shell);
     InstallAddWordDialog();
     InstallColorMergeDialog();
+    InstallInkDialogs();
     // Dialog texts for the folders below: the dialog framework's forms.
     shell.formatTenths = &FormatTenths;
     shell.formatMeasureText = [](std::int32_t twips, char* text, std::size_t size) {
@@ -260,6 +262,7 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     InstallSmallSettingsDialogs();
     AppCommandHooks().preferencesCommand = &PreferencesCommand;
     AppCommandHooks().frameOptionsCommand = [](std::int16_t*) { DefaultFrameOptionsCommand(); };
+    AppCommandHooks().inkSetupCommand = [](std::int16_t*) { InkSetupCommand(); };
     AppCommandHooks().frameSettingsCommand = [](std::int16_t flag) {
         lc::IgnoreCode(FrameOptionsCommand(flag), "a failure has shown its alert");
     };

@@ -3,6 +3,7 @@
 
 #include "color/ColorEngine.h"
 
+#include "exchange/InkList.h"
 #include "store/PageRecords.h"
 
 #include "platform/base/ByteOrder.h"
@@ -40,9 +41,9 @@ std::uint16_t ComponentAt(const ColorRecord& record, int i)
 constexpr std::uint16_t kColorFreeSlot = 0x0004;
 constexpr std::uint16_t kColorRemoved = 0x0020;
 constexpr std::uint16_t kColorIsTint = 0x2000;
-constexpr std::int32_t kProcessInkFirst = 0xFF20;   // cyan, magenta, yellow, black
-constexpr std::int32_t kProcessInkLast = 0xFF23;
-constexpr std::size_t kInkRecordSize = 64;
+constexpr std::int32_t kProcessInkFirst = kProcessInkCyan;   // cyan, magenta, yellow, black
+constexpr std::int32_t kProcessInkLast = kProcessInkBlack;
+constexpr std::size_t kInkRecordSize = sizeof(InkRecord);
 constexpr int kMaxMixInks = 8;
 
 // The engine space of a record's definition (an ink mix: its ink count's).

@@ -4,6 +4,9 @@
 #include "color/ColorEngine.h"
 #include "color/ColorConvert.h"
 #include "color/ColorList.h"
+#include "color/GraphicColors.h"
+#include "color/Inks.h"
+#include "color/OutputHooks.h"
 #include "color/ColorRecords.h"
 
 #include "store/PageRecords.h"
@@ -16,10 +19,11 @@
 
 namespace {
 
-// FIXME: a placed graphic's colours are released by name (ReleaseNamedColorUse) once the
-// colour names a graphic holds can be read; until then placing a graphic counts no use of a
-// colour, so there is nothing to release.
-void ReleaseGraphicColors(SEGMENT*) {}
+// A placed graphic's colours, through the colour interface the import code gives for it.
+void ReleaseGraphicColors(SEGMENT* seg)
+{
+    lc::IgnoreCode(ReleaseSegmentColors(seg), "the object goes whatever its colours answer");
+}
 
 // An image's engine handle let go with its publication's settings selected.
 void ReleaseEngineHandle(std::uint32_t handle, std::uint32_t profile)
@@ -30,24 +34,6 @@ void ReleaseEngineHandle(std::uint32_t handle, std::uint32_t profile)
         lc::IgnoreCode(CmsSelectSettings(profile), "settings gone take their handles along");
     CmsReleaseHandle(handle);
     lc::IgnoreCode(SelectCurrentCmsSettings(), "selected before");
-}
-
-lc::ErrCode CopyToNewBlock(const void* data, std::uint32_t size, HGLOBAL* block)
-{
-    HGLOBAL copy = 0;
-    if (lc::ErrCode err = VMNewHandle(size, &copy); err != lc::kNoErr)
-        return err;
-    if (size != 0) {
-        void* to = nullptr;
-        if (lc::ErrCode err = VMLockHandle(copy, &to); err != lc::kNoErr) {
-            lc::IgnoreCode(VMDisposeHandle(copy), "never handed out");
-            return err;
-        }
-        std::memcpy(to, data, size);
-        lc::IgnoreCode(VMUnlockHandle(copy), "locked above");
-    }
-    *block = copy;
-    return lc::kNoErr;
 }
 
 lc::ErrCode CheckColorEngine()
@@ -82,13 +68,6 @@ lc::ErrCode FlattenColorSettings(HGLOBAL* block)
 lc::ErrCode InstallColorSettings(const std::uint8_t* data, std::uint32_t size)
 {
     return InstallCmsSettings(data, size);
-}
-
-// FIXME: the engine's process inks are merged into the ink list with the ink setup, which is
-// not built yet; until then the ink list keeps the inks it has.
-lc::ErrCode MergeEngineInks(HSTORELIST)
-{
-    return lc::kNoErr;
 }
 
 // A colour record given a new engine entry of its model and its derived values.
@@ -195,6 +174,7 @@ lc::ErrCode RegisterColorServices()
     ColorServices table{};
     table.rgbTo8Bit = &RgbTo8Bit;
     table.releaseGraphicColors = &ReleaseGraphicColors;
+    table.addGraphicColors = &AddSegmentColors;
     table.releaseEngineHandle = &ReleaseEngineHandle;
     table.checkColorEngine = &CheckColorEngine;
     table.adoptEngineSettings = &AdoptEngineSettings;
@@ -216,6 +196,10 @@ lc::ErrCode RegisterColorServices()
         return GetColorRGB(colorIndex, static_cast<std::uint16_t>(tint), out);
     };
     table.isColorOnOutput = [](const SEGMENT*, std::int16_t) { return std::int16_t{1}; };
-    table.inkSetupTrapLimit = [] { return std::int32_t{0}; };
+    table.inkSetupTrapLimit = [] {
+        InkSettings settings;
+        OutputHooks().loadInkSettings(&settings);
+        return settings.values[2];
+    };
     return RegisterServices(table);
 }

@@ -280,10 +280,11 @@ std::vector<Entry> EntriesOf(const PaletteServices& t)
 
 std::vector<Entry> EntriesOf(const ColorServices& t)
 {
-    static_assert(HoldsEntries<ColorServices>(21));
+    static_assert(HoldsEntries<ColorServices>(22));
     return {
         {"rgbTo8Bit", Raw(t.rgbTo8Bit)},
         {"releaseGraphicColors", Raw(t.releaseGraphicColors)},
+        {"addGraphicColors", Raw(t.addGraphicColors)},
         {"releaseEngineHandle", Raw(t.releaseEngineHandle)},
         {"checkColorEngine", Raw(t.checkColorEngine)},
         {"adoptEngineSettings", Raw(t.adoptEngineSettings)},

@@ -4,6 +4,8 @@
 
 #include "store/ObjectRecords.h"
 #include "store/Segment.h"
+#include "store/services/ColorServices.h"
+#include "store/services/PaletteServices.h"
 
 #include "platform/base/ByteOrder.h"
 
@@ -110,10 +112,9 @@ lc::ErrCode RemoveRun(HSTORELIST list, std::int32_t index)
     return FSChangeElements(list, 1, index, 1, 0, 0);
 }
 
-// Frees the inline object anchored in run `index` of `list` and clears its flag.
-// FIXME: the anchored object's colours, the palettes and plug-in event 88 belong to the
-// colour, palette and plug-in tables, which give no entry for them yet; the object itself is
-// freed with its lists.
+// Frees the inline object anchored in run `index` of `list` and clears its flag; a placed
+// graphic's colours lose their use first.
+// FIXME: plug-in event 88 belongs to the plug-in table, which gives no entry for it yet.
 lc::ErrCode ReleaseAnchored(StoryStorage* storage, HSTORELIST list, std::int32_t index)
 {
     lc::ErrCode err = lc::kNoErr;
@@ -127,6 +128,7 @@ lc::ErrCode ReleaseAnchored(StoryStorage* storage, HSTORELIST list, std::int32_t
             return StatusOr(list, kErrStoreNoElement);
         std::memcpy(&seg, run + kInlineSegmentAt, sizeof seg);
         lc::IgnoreCode(FSReleaseElement(list), "copied");
+        ReleaseInlineGraphicColors(&seg);
         err = FreeSegmentContents(storage ? &storage->context : nullptr, &seg, true, true);
         Byte* again = RunAt(list, index);
         if (!again)
@@ -143,6 +145,19 @@ lc::ErrCode ReleaseAnchored(StoryStorage* storage, HSTORELIST list, std::int32_t
 }
 
 }  // namespace
+
+void ReleaseInlineGraphicColors(SEGMENT* seg)
+{
+    const std::uint8_t kind = seg ? GetSegKind(*seg) : 0;
+    if (kind != kSegKindBuiltInGraphic && kind != kSegKindEmbedded)
+        return;
+    const ColorServices* color = nullptr;
+    const PaletteServices* palettes = nullptr;
+    if (GetServices(&color) == lc::kNoErr)
+        color->releaseGraphicColors(seg);
+    if (GetServices(&palettes) == lc::kNoErr)
+        palettes->redrawColorsPalette();
+}
 
 bool IsMarkerRunType(std::uint8_t recordType)
 {

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 
+struct SEGMENT;
 struct StoryStorage;
 
 inline constexpr std::uint32_t kMaxRunLength = 0xFFFF;
@@ -142,3 +143,7 @@ std::int16_t MergeRunWithNext(HSTORELIST list, std::int32_t index);
 // The sum of the list's run lengths into *total; kErrStoreDamaged for a list without runs or
 // whose elements are too short for a length.
 [[nodiscard]] lc::ErrCode SumRunLengths(HSTORELIST list, std::uint32_t* total);
+
+// Before an inline object goes: the colours a placed graphic (kinds 2 and 11) names lose a use
+// and the colours palette is drawn again. Other kinds name no colours.
+void ReleaseInlineGraphicColors(SEGMENT* seg);

@@ -382,8 +382,7 @@ lc::ErrCode DeleteStoryLists(const PUBCONTEXT* ctx, const std::int16_t* listIds,
                 SEGMENT seg;
                 std::memcpy(&seg, run + kInlineSegmentAt, sizeof seg);
                 lc::IgnoreCode(FSReleaseElement(list), "copied");
-                // FIXME: a placed graphic's colours and the palettes (kind 11) are released
-                // through the colour table once it has an entry for it.
+                ReleaseInlineGraphicColors(&seg);
                 if (lc::ErrCode err = FreeSegmentContents(&local, &seg, true, true);
                     err != lc::kNoErr)
                     result = err;

@@ -13,6 +13,7 @@
 #include "store/SegXformStore.h"
 #include "store/Segment.h"
 #include "store/StoreDescription.h"
+#include "store/services/ColorServices.h"
 #include "store/services/ComposeServices.h"
 #include "store/services/LinkServices.h"
 #include "store/services/ToolsServices.h"
@@ -414,8 +415,7 @@ lc::ErrCode CopyInlineObjectData(const PUBCONTEXT* sourceCtx, const std::uint8_t
     if (kind == kSegKindBuiltInGraphic) {
         target.builtIn.word48 = -1;
         target.builtIn.dataListId = -1;
-        // FIXME: kind 11's link record (52) and its colours in the target (AddGraphicColors)
-        // come with the links and colour tables' entries for them.
+        // FIXME: kind 11's link record (52) comes with the links table's entry for it.
         target.builtIn.word52 = -1;
     }
 
@@ -451,6 +451,12 @@ lc::ErrCode CopyInlineObjectData(const PUBCONTEXT* sourceCtx, const std::uint8_t
             err = CopyStoredList(from, to, &id);
             target.builtIn.dataListId = id;
         }
+        // The copy names the colours its source names: each counts one use more.
+        const ColorServices* color = nullptr;
+        if (err == lc::kNoErr)
+            err = GetServices(&color);
+        if (err == lc::kNoErr)
+            err = color->addGraphicColors(&source);
     }
     if (err != lc::kNoErr) {
         PUBCONTEXT local = *targetCtx;

@@ -65,7 +65,7 @@ TEST(ColorComponentsTest, TheColourTableHoldsTheColourCode)
     const ColorServices* color = nullptr;
     ASSERT_EQ(GetServices(&color), lc::kNoErr);
     EXPECT_EQ(color->rgbTo8Bit, &RgbTo8Bit);
-    color->releaseGraphicColors(nullptr);   // no colour uses yet: nothing to release
+    color->releaseGraphicColors(nullptr);   // no object, no colour interface: nothing to do
     UnregisterAllServices();
 }
 

@@ -19,6 +19,7 @@ inline ColorServices FuzzColorServices()
         out[3] = 0;
     };
     color.releaseGraphicColors = [](SEGMENT*) {};
+    color.addGraphicColors = [](const SEGMENT*) { return lc::kNoErr; };
     color.releaseEngineHandle = [](std::uint32_t, std::uint32_t) {};
     color.checkColorEngine = [] { return lc::kNoErr; };
     color.adoptEngineSettings = [] { return lc::kNoErr; };

@@ -14,8 +14,10 @@ struct ColorServices {
     // out[3] = 0.
     void (*rgbTo8Bit)(std::uint8_t* out, std::uint16_t red, std::uint16_t green,
                       std::uint16_t blue);
-    // Releases the colours a placed graphic names, before the object is deleted.
+    // Releases the colours a placed graphic names, before the object is deleted; adds them
+    // (one use more each) for a copy of the object.
     void (*releaseGraphicColors)(SEGMENT* seg);
+    lc::ErrCode (*addGraphicColors)(const SEGMENT* seg);
     // Releases one colour-engine handle an image holds (0: nothing), with the publication's
     // colour profile `profile` made current for the release.
     void (*releaseEngineHandle)(std::uint32_t handle, std::uint32_t profile);

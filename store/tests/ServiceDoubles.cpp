@@ -131,6 +131,7 @@ ColorServices QuietColor()
         std::memset(out, 0, 4);
     };
     t.releaseGraphicColors = [](SEGMENT*) {};
+    t.addGraphicColors = [](const SEGMENT*) { return lc::kNoErr; };
     t.releaseEngineHandle = [](std::uint32_t, std::uint32_t) {};
     t.checkColorEngine = [] { return lc::kNoErr; };
     t.adoptEngineSettings = [] { return lc::kNoErr; };

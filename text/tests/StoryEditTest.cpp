@@ -9,6 +9,7 @@
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
 #include "store/Segment.h"
+#include "store/services/ColorServices.h"
 #include "store/services/ComposeServices.h"
 #include "store/services/ToolsServices.h"
 #include "store/tests/PubFixture.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -240,6 +242,45 @@ TEST_F(TwoPubs, APieceEndsWithTheCharacterOfAnObjectOrMarkerAndTakesAFeatureOnly
     const std::uint8_t* copied = FSLockElement(c->lists[kSlotInlineObjects], 0, 0);
     EXPECT_NE(lc::LoadLE32(copied + 258), sourceKey);
     ASSERT_EQ(CloseStoryStorage(c), lc::kNoErr);
+    ASSERT_EQ(CloseStoryStorage(a), lc::kNoErr);
+}
+
+// A placed graphic in the text names colours: each copy of it counts their uses once more,
+// and a story that goes takes the uses of its graphics with it.
+TEST_F(TwoPubs, APlacedGraphicsColoursCountForEachCopyAndGoWithTheStory)
+{
+    static std::vector<std::string> calls;
+    calls.clear();
+    ColorServices color = servicetest::QuietColor();
+    color.addGraphicColors = [](const SEGMENT* seg) {
+        calls.push_back("add " + std::to_string(GetSegKind(*seg)));
+        return lc::kNoErr;
+    };
+    color.releaseGraphicColors = [](SEGMENT* seg) {
+        calls.push_back("release " + std::to_string(GetSegKind(*seg)));
+    };
+    ASSERT_EQ(RegisterServices(color), lc::kNoErr);
+
+    std::vector<std::uint8_t> graphic = InlineBoxRecord();
+    SEGMENT seg{};
+    std::memcpy(&seg, graphic.data() + 4, sizeof seg);
+    SetSegKind(&seg, kSegKindBuiltInGraphic);
+    seg.builtIn.word48 = -1;
+    seg.builtIn.word52 = -1;
+    seg.builtIn.dataListId = -1;
+    std::memcpy(graphic.data() + 4, &seg, sizeof seg);
+    StoryStorage* a = nullptr;
+    ASSERT_EQ(CreateStory(&m_a, &a), lc::kNoErr);
+    ASSERT_EQ(Insert(a, -2, "0123", 1, nullptr, nullptr, graphic.data()), lc::kNoErr);
+    StoryStorage* c = nullptr;
+    ASSERT_EQ(CreateStory(&m_a, &c), lc::kNoErr);
+    ASSERT_EQ(CopyStoryText(a, c, 0, 4, -2), lc::kNoErr);
+    ASSERT_EQ(CopyStoryText(a, c, 0, 3, -2), lc::kNoErr);   // without the graphic
+    EXPECT_EQ(calls, (std::vector<std::string>{"add 11"}));
+    const std::int32_t copy = c->storyId;
+    ASSERT_EQ(CloseStoryStorage(c), lc::kNoErr);
+    ASSERT_EQ(DeleteStory(&m_a, copy), lc::kNoErr);
+    EXPECT_EQ(calls, (std::vector<std::string>{"add 11", "release 11"}));
     ASSERT_EQ(CloseStoryStorage(a), lc::kNoErr);
 }
 
