@@ -53,6 +53,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -192,6 +193,12 @@ struct RunLayout {
     std::int32_t slotsCovered = 0;
     std::int32_t width = 0;
     bool highBytes = false;
+    // A kept layout keeps the ink of its plain drawing (made at its second: a line drawn once,
+    // as at a zoom, costs no more than its text), drawn again while the DC draws its text the
+    // same way.
+    bool kept = false;
+    bool drawnOnce = false;
+    std::shared_ptr<const lc::win::TextInk> ink;
 };
 
 RunLayout& Scratch()
@@ -226,7 +233,7 @@ constexpr std::size_t kKeptLayouts = 16384;
 
 // The layout of run `run` from `firstSlot` (LayoutRun), kept when the image is a kept copy;
 // null when the run cannot be laid out.
-const RunLayout* LaidOutRun(const LineImageHeader* h, std::int32_t run, std::int32_t firstSlot)
+RunLayout* LaidOutRun(const LineImageHeader* h, std::int32_t run, std::int32_t firstSlot)
 {
     if (h == nullptr || h->keptSerial == 0) {
         RunLayout& layout = Scratch();
@@ -239,6 +246,7 @@ const RunLayout* LaidOutRun(const LineImageHeader* h, std::int32_t run, std::int
     RunLayout layout;
     if (!LayoutRun(h, run, firstSlot, &layout))
         return nullptr;
+    layout.kept = true;
     if (kept.size() >= kKeptLayouts)
         kept.clear();
     return &kept.emplace(key, std::move(layout)).first->second;
@@ -255,6 +263,9 @@ bool LayoutRun(const LineImageHeader* h, std::int32_t run, std::int32_t firstSlo
     out->slotsCovered = 0;
     out->width = 0;
     out->highBytes = false;
+    out->kept = false;
+    out->drawnOnce = false;
+    out->ink.reset();
     if (h == nullptr || run < 0 || run >= h->runCount || h->slotCounts == nullptr)
         return false;
     std::int32_t runStart = 0;
@@ -444,7 +455,7 @@ struct RunContext {
     bool doubleByte = false;
 };
 
-void DrawPlain(const RunContext& rc, const RunLayout& layout)
+void DrawPlain(const RunContext& rc, RunLayout& layout)
 {
     if (layout.units.empty())
         return;
@@ -452,6 +463,18 @@ void DrawPlain(const RunContext& rc, const RunLayout& layout)
     const bool oneByOne = layout.highBytes && rc.metrics.tmCharSet == ANSI_CHARSET &&
                           lc::CurrentScript() != lc::kScriptJapanese;
     if (!oneByOne) {
+        // A kept run puts its ink down again; ink made for another font or DC state is made
+        // anew, and text the ink cannot stand for goes out as text.
+        if (layout.ink && lc::win::DrawTextInk(rc.dc, x0, rc.y, *layout.ink) == lc::kNoErr)
+            return;
+        layout.ink.reset();
+        const bool again = layout.drawnOnce;
+        layout.drawnOnce = true;
+        if (layout.kept && again &&
+            lc::win::MakeTextInk(rc.dc, layout.text.data(), static_cast<UINT>(layout.text.size()),
+                                 layout.dx.data(), &layout.ink) == lc::kNoErr &&
+            lc::win::DrawTextInk(rc.dc, x0, rc.y, *layout.ink) == lc::kNoErr)
+            return;
         ExtTextOutA(rc.dc, x0, rc.y, 0, nullptr, layout.text.data(),
                     static_cast<UINT>(layout.text.size()), layout.dx.data());
         return;
@@ -832,10 +855,10 @@ std::int32_t DrawScreenRunWith(LineImageHeader* image, std::int32_t run, std::in
 {
     if (method != nullptr)
         *method = ScreenRunMethod::Plain;
-    const RunLayout* laidOut = LaidOutRun(image, run, firstSlot);
+    RunLayout* laidOut = LaidOutRun(image, run, firstSlot);
     if (laidOut == nullptr)
         return 0;
-    const RunLayout& layout = *laidOut;
+    RunLayout& layout = *laidOut;
     const std::int32_t covered = layout.slotsCovered;
     const LineImageRun& r = image->runs[run];
     const HDC dc = CurrentDrawDC();
