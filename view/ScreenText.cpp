@@ -54,7 +54,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -211,25 +210,30 @@ bool LayoutRun(const LineImageHeader* h, std::int32_t run, std::int32_t firstSlo
                RunLayout* out);
 
 // The layouts of the runs of kept line images (whose arrays never change), by the image's
-// serial, the run and the first slot: a kept line is laid out once. Bounded: all go when the
-// bound is reached.
+// serial, the run and the first slot: a kept line is laid out once. A table of fixed size in
+// which each key has one place: a layout is found with one look, and one whose place another
+// takes is laid out again when next drawn.
 struct LayoutKey {
-    std::uint32_t serial;
-    std::int32_t run;
-    std::int32_t firstSlot;
+    std::uint32_t serial = 0;   // 0: the place is empty
+    std::int32_t run = 0;
+    std::int32_t firstSlot = 0;
     bool operator==(const LayoutKey&) const = default;
 };
-struct LayoutKeyHash {
-    std::size_t operator()(const LayoutKey& k) const
-    {
-        std::uint64_t h = (std::uint64_t{k.serial} << 32) ^
-                          (std::uint64_t{static_cast<std::uint32_t>(k.run)} << 20) ^
-                          static_cast<std::uint32_t>(k.firstSlot);
-        h *= 0x9E3779B97F4A7C15ull;
-        return static_cast<std::size_t>(h ^ (h >> 31));
-    }
+constexpr std::size_t kKeptLayouts = 16384;   // a power of two
+
+std::size_t PlaceOf(const LayoutKey& k)
+{
+    std::uint64_t h = (std::uint64_t{k.serial} << 32) ^
+                      (std::uint64_t{static_cast<std::uint32_t>(k.run)} << 20) ^
+                      static_cast<std::uint32_t>(k.firstSlot);
+    h *= 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(h >> 32) & (kKeptLayouts - 1);
+}
+
+struct KeptLayout {
+    LayoutKey key;
+    RunLayout layout;
 };
-constexpr std::size_t kKeptLayouts = 16384;
 
 // The layout of run `run` from `firstSlot` (LayoutRun), kept when the image is a kept copy;
 // null when the run cannot be laid out.
@@ -239,17 +243,17 @@ RunLayout* LaidOutRun(const LineImageHeader* h, std::int32_t run, std::int32_t f
         RunLayout& layout = Scratch();
         return LayoutRun(h, run, firstSlot, &layout) ? &layout : nullptr;
     }
-    static std::unordered_map<LayoutKey, RunLayout, LayoutKeyHash> kept;
+    static std::vector<KeptLayout> kept(kKeptLayouts);
     const LayoutKey key{h->keptSerial, run, firstSlot};
-    if (auto found = kept.find(key); found != kept.end())
-        return &found->second;
-    RunLayout layout;
-    if (!LayoutRun(h, run, firstSlot, &layout))
+    KeptLayout& place = kept[PlaceOf(key)];
+    if (place.key == key)
+        return &place.layout;
+    place.key = LayoutKey{};
+    if (!LayoutRun(h, run, firstSlot, &place.layout))
         return nullptr;
-    layout.kept = true;
-    if (kept.size() >= kKeptLayouts)
-        kept.clear();
-    return &kept.emplace(key, std::move(layout)).first->second;
+    place.layout.kept = true;
+    place.key = key;
+    return &place.layout;
 }
 
 // Lays out run `run` from `firstSlot`; false for a run index or slot range the image does not
