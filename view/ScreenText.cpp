@@ -192,6 +192,7 @@ struct RunLayout {
     std::int32_t slotsCovered = 0;
     std::int32_t width = 0;
     bool highBytes = false;
+    std::int32_t firstGlyph = 0;   // units.front().glyph, read without the units
     // A kept layout keeps the ink of its plain drawing (made at its second: a line drawn once,
     // as at a zoom, costs no more than its text), drawn again while the DC draws its text the
     // same way.
@@ -267,6 +268,7 @@ bool LayoutRun(const LineImageHeader* h, std::int32_t run, std::int32_t firstSlo
     out->slotsCovered = 0;
     out->width = 0;
     out->highBytes = false;
+    out->firstGlyph = 0;
     out->kept = false;
     out->drawnOnce = false;
     out->ink.reset();
@@ -333,6 +335,7 @@ bool LayoutRun(const LineImageHeader* h, std::int32_t run, std::int32_t firstSlo
         ++c;
     }
     out->width = pos;
+    out->firstGlyph = out->units.empty() ? 0 : out->units.front().glyph;
     out->slotsCovered = runEnd - from;
     // The advance array: from each glyph origin to the next; the trail byte of a double-byte
     // character moves nothing.
@@ -463,7 +466,7 @@ void DrawPlain(const RunContext& rc, RunLayout& layout)
 {
     if (layout.units.empty())
         return;
-    const std::int32_t x0 = rc.x + layout.units.front().glyph;
+    const std::int32_t x0 = rc.x + layout.firstGlyph;
     const bool oneByOne = layout.highBytes && rc.metrics.tmCharSet == ANSI_CHARSET &&
                           lc::CurrentScript() != lc::kScriptJapanese;
     if (!oneByOne) {
