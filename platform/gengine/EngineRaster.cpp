@@ -46,15 +46,28 @@ template <typename Emit>
 void Scan(EdgeList& list, std::int32_t left, std::int32_t top, std::int32_t right,
           std::int32_t bottom, Emit&& emit)
 {
-    std::vector<Edge>& edges = list.Edges();
-    if (edges.empty() || left >= right)
+    if (list.Edges().empty() || left >= right)
         return;
     const std::int32_t first = std::max(top, PixelAt(list.minY, top, bottom));
     const std::int32_t last = std::min(bottom, PixelAt(list.maxY, top, bottom));
     if (first >= last)
         return;
-    std::sort(edges.begin(), edges.end(),
-              [](const Edge& a, const Edge& b) { return a.row0 < b.row0; });
+    // The edges by first row (a counting sort: the rows are few, the edges short), those that
+    // begin at or above the first row together first, those below the last row at the end.
+    const auto rows = static_cast<std::size_t>(last - first);
+    auto bucketOf = [&](const Edge& e) {
+        return static_cast<std::size_t>(std::clamp(e.row0, first, last) - first);
+    };
+    std::vector<std::int32_t>& starts = list.rowStarts;
+    starts.assign(rows + 2, 0);
+    for (const Edge& e : list.Edges())
+        ++starts[bucketOf(e) + 1];
+    for (std::size_t r = 1; r < starts.size(); ++r)
+        starts[r] += starts[r - 1];
+    std::vector<Edge>& edges = list.byRow;
+    edges.resize(list.Edges().size());
+    for (const Edge& e : list.Edges())
+        edges[static_cast<std::size_t>(starts[bucketOf(e)]++)] = e;
     std::vector<const Edge*>& active = list.active;
     std::vector<Crossing>& crossings = list.crossings;
     active.clear();

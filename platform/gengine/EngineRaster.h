@@ -47,6 +47,8 @@ public:
     // Working space of the scan.
     std::vector<const Edge*> active;
     std::vector<ScanCrossing> crossings;
+    std::vector<Edge> byRow;            // the edges in the order of their first rows
+    std::vector<std::int32_t> rowStarts;
 
 private:
     void AddEdge(double ax, double ay, double bx, double by, std::int32_t dir);
