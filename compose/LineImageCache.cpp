@@ -14,10 +14,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <list>
 #include <string>
 #include <unordered_map>
-#include <iterator>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -38,6 +38,22 @@ public:
         for (; i < count; ++i)
             tail = (tail << 8) | bytes[i];
         Mix(tail);
+    }
+    // The same bytes into this digest and `other`, whose chains run side by side.
+    void AddPair(Digest* other, const std::uint8_t* bytes, std::size_t count)
+    {
+        std::size_t i = 0;
+        for (; i + 8 <= count; i += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + i, sizeof word);
+            Mix(word);
+            other->Mix(word);
+        }
+        std::uint64_t tail = count;
+        for (; i < count; ++i)
+            tail = (tail << 8) | bytes[i];
+        Mix(tail);
+        other->Mix(tail);
     }
     template <typename T>
     void Add(const T& value)
@@ -72,26 +88,27 @@ struct KeyHash {
     std::size_t operator()(const Key& k) const { return static_cast<std::size_t>(k.a); }
 };
 
+// Both digests of the key's bytes in one pass, word by word side by side.
 Key DigestOf(const std::string& bytes)
 {
     Digest a(0x243F6A8885A308D3ull);
     Digest b(0x13198A2E03707344ull);
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    a.Add(data, bytes.size());
-    b.Add(data, bytes.size());
+    a.AddPair(&b, data, bytes.size());
     return Key{a.Value(), b.Value()};
 }
 
 struct Entry {
-    Key key;
     std::shared_ptr<KeptLineImage> image;
     ShortPoint origin;   // where the page origin lay on the device when it was built
+    std::uint64_t used = 0;   // the cache's use count at its last use
 };
 
+// The images by key, each with the moment of its last use: a hit touches its own entry alone.
 struct Cache {
-    std::list<Entry> order;   // most recently used first
-    std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> byKey;
+    std::unordered_map<Key, Entry, KeyHash> byKey;
     std::size_t bytes = 0;
+    std::uint64_t uses = 0;
     std::uint64_t generation = 0;
     std::uint64_t builds = 0;
     std::uint64_t hits = 0;
@@ -208,11 +225,26 @@ bool KeyOf(StoryStorage* storage, const LineRecord& line, std::int32_t firstPos,
     return true;
 }
 
-void Forget(Cache* cache, std::list<Entry>::iterator it)
+// Lets the least recently used images go until `room` more bytes fit under the bound, and an
+// eighth of the bound more, so that the entries are not walked again at the next image.
+void MakeRoom(Cache* cache, std::size_t room)
 {
-    cache->bytes -= it->image->Bytes();
-    cache->byKey.erase(it->key);
-    cache->order.erase(it);
+    if (cache->bytes + room <= kLineImageCacheBytes)
+        return;
+    std::vector<std::pair<std::uint64_t, Key>> byUse;
+    byUse.reserve(cache->byKey.size());
+    for (const auto& [key, entry] : cache->byKey)
+        byUse.emplace_back(entry.used, key);
+    std::sort(byUse.begin(), byUse.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::size_t target = kLineImageCacheBytes - kLineImageCacheBytes / 8;
+    for (const auto& [used, key] : byUse) {
+        if (cache->bytes + room <= target)
+            break;
+        const auto it = cache->byKey.find(key);
+        cache->bytes -= it->second.image->Bytes();
+        cache->byKey.erase(it);
+    }
 }
 
 }  // namespace
@@ -229,9 +261,9 @@ bool KeptImageOfLine(StoryStorage* storage, const LineRecord& line, std::int32_t
     const Key key = DigestOf(bytes);
     if (keyed) {
         if (auto found = cache.byKey.find(key); found != cache.byKey.end()) {
-            cache.order.splice(cache.order.begin(), cache.order, found->second);
             ++cache.hits;
-            const Entry& entry = *found->second;
+            Entry& entry = found->second;
+            entry.used = ++cache.uses;
             out->image = entry.image;
             out->header = *entry.image->Header();
             out->header.leftX += origin.h - entry.origin.h;
@@ -254,10 +286,8 @@ bool KeptImageOfLine(StoryStorage* storage, const LineRecord& line, std::int32_t
     out->header = *kept->Header();
     if (!keyed || pageNumber || kept->Bytes() > kLineImageCacheBytes / 4)
         return true;
-    while (!cache.order.empty() && cache.bytes + kept->Bytes() > kLineImageCacheBytes)
-        Forget(&cache, std::prev(cache.order.end()));
-    cache.order.push_front(Entry{key, kept, origin});
-    cache.byKey.emplace(cache.order.front().key, cache.order.begin());
+    MakeRoom(&cache, kept->Bytes());
+    cache.byKey.emplace(key, Entry{kept, origin, ++cache.uses});
     cache.bytes += kept->Bytes();
     return true;
 }
@@ -265,7 +295,6 @@ bool KeptImageOfLine(StoryStorage* storage, const LineRecord& line, std::int32_t
 void DiscardLineImages()
 {
     Cache& cache = TheCache();
-    cache.order.clear();
     cache.byKey.clear();
     cache.bytes = 0;
     ++cache.generation;
@@ -274,5 +303,5 @@ void DiscardLineImages()
 LineImageCacheStats GetLineImageCacheStats()
 {
     const Cache& cache = TheCache();
-    return LineImageCacheStats{cache.order.size(), cache.bytes, cache.builds, cache.hits};
+    return LineImageCacheStats{cache.byKey.size(), cache.bytes, cache.builds, cache.hits};
 }

@@ -27,8 +27,8 @@
 //   ... draw &kept.header ...                                          // build; the arrays
 //                                                                      // live while `kept` does
 //
-// The cache holds at most kLineImageCacheBytes; when a new image would pass that, the oldest
-// images go first.
+// The cache holds at most kLineImageCacheBytes; when a new image would pass that, the least
+// recently drawn images go, down to seven eighths of the bound.
 #pragma once
 
 #include "compose/ComposedRecords.h"

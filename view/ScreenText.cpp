@@ -53,7 +53,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -192,6 +192,13 @@ struct RunLayout {
     std::int32_t slotsCovered = 0;
     std::int32_t width = 0;
     bool highBytes = false;
+    std::int32_t firstGlyph = 0;   // units.front().glyph, read without the units
+    // A kept layout keeps the ink of its plain drawing (made at its second: a line drawn once,
+    // as at a zoom, costs no more than its text), drawn again while the DC draws its text the
+    // same way.
+    bool kept = false;
+    bool drawnOnce = false;
+    std::shared_ptr<const lc::win::TextInk> ink;
 };
 
 RunLayout& Scratch()
@@ -204,44 +211,50 @@ bool LayoutRun(const LineImageHeader* h, std::int32_t run, std::int32_t firstSlo
                RunLayout* out);
 
 // The layouts of the runs of kept line images (whose arrays never change), by the image's
-// serial, the run and the first slot: a kept line is laid out once. Bounded: all go when the
-// bound is reached.
+// serial, the run and the first slot: a kept line is laid out once. A table of fixed size in
+// which each key has one place: a layout is found with one look, and one whose place another
+// takes is laid out again when next drawn.
 struct LayoutKey {
-    std::uint32_t serial;
-    std::int32_t run;
-    std::int32_t firstSlot;
+    std::uint32_t serial = 0;   // 0: the place is empty
+    std::int32_t run = 0;
+    std::int32_t firstSlot = 0;
     bool operator==(const LayoutKey&) const = default;
 };
-struct LayoutKeyHash {
-    std::size_t operator()(const LayoutKey& k) const
-    {
-        std::uint64_t h = (std::uint64_t{k.serial} << 32) ^
-                          (std::uint64_t{static_cast<std::uint32_t>(k.run)} << 20) ^
-                          static_cast<std::uint32_t>(k.firstSlot);
-        h *= 0x9E3779B97F4A7C15ull;
-        return static_cast<std::size_t>(h ^ (h >> 31));
-    }
+constexpr std::size_t kKeptLayouts = 16384;   // a power of two
+
+std::size_t PlaceOf(const LayoutKey& k)
+{
+    std::uint64_t h = (std::uint64_t{k.serial} << 32) ^
+                      (std::uint64_t{static_cast<std::uint32_t>(k.run)} << 20) ^
+                      static_cast<std::uint32_t>(k.firstSlot);
+    h *= 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(h >> 32) & (kKeptLayouts - 1);
+}
+
+struct KeptLayout {
+    LayoutKey key;
+    RunLayout layout;
 };
-constexpr std::size_t kKeptLayouts = 16384;
 
 // The layout of run `run` from `firstSlot` (LayoutRun), kept when the image is a kept copy;
 // null when the run cannot be laid out.
-const RunLayout* LaidOutRun(const LineImageHeader* h, std::int32_t run, std::int32_t firstSlot)
+RunLayout* LaidOutRun(const LineImageHeader* h, std::int32_t run, std::int32_t firstSlot)
 {
     if (h == nullptr || h->keptSerial == 0) {
         RunLayout& layout = Scratch();
         return LayoutRun(h, run, firstSlot, &layout) ? &layout : nullptr;
     }
-    static std::unordered_map<LayoutKey, RunLayout, LayoutKeyHash> kept;
+    static std::vector<KeptLayout> kept(kKeptLayouts);
     const LayoutKey key{h->keptSerial, run, firstSlot};
-    if (auto found = kept.find(key); found != kept.end())
-        return &found->second;
-    RunLayout layout;
-    if (!LayoutRun(h, run, firstSlot, &layout))
+    KeptLayout& place = kept[PlaceOf(key)];
+    if (place.key == key)
+        return &place.layout;
+    place.key = LayoutKey{};
+    if (!LayoutRun(h, run, firstSlot, &place.layout))
         return nullptr;
-    if (kept.size() >= kKeptLayouts)
-        kept.clear();
-    return &kept.emplace(key, std::move(layout)).first->second;
+    place.layout.kept = true;
+    place.key = key;
+    return &place.layout;
 }
 
 // Lays out run `run` from `firstSlot`; false for a run index or slot range the image does not
@@ -255,6 +268,10 @@ bool LayoutRun(const LineImageHeader* h, std::int32_t run, std::int32_t firstSlo
     out->slotsCovered = 0;
     out->width = 0;
     out->highBytes = false;
+    out->firstGlyph = 0;
+    out->kept = false;
+    out->drawnOnce = false;
+    out->ink.reset();
     if (h == nullptr || run < 0 || run >= h->runCount || h->slotCounts == nullptr)
         return false;
     std::int32_t runStart = 0;
@@ -318,6 +335,7 @@ bool LayoutRun(const LineImageHeader* h, std::int32_t run, std::int32_t firstSlo
         ++c;
     }
     out->width = pos;
+    out->firstGlyph = out->units.empty() ? 0 : out->units.front().glyph;
     out->slotsCovered = runEnd - from;
     // The advance array: from each glyph origin to the next; the trail byte of a double-byte
     // character moves nothing.
@@ -444,14 +462,26 @@ struct RunContext {
     bool doubleByte = false;
 };
 
-void DrawPlain(const RunContext& rc, const RunLayout& layout)
+void DrawPlain(const RunContext& rc, RunLayout& layout)
 {
     if (layout.units.empty())
         return;
-    const std::int32_t x0 = rc.x + layout.units.front().glyph;
+    const std::int32_t x0 = rc.x + layout.firstGlyph;
     const bool oneByOne = layout.highBytes && rc.metrics.tmCharSet == ANSI_CHARSET &&
                           lc::CurrentScript() != lc::kScriptJapanese;
     if (!oneByOne) {
+        // A kept run puts its ink down again; ink made for another font or DC state is made
+        // anew, and text the ink cannot stand for goes out as text.
+        if (layout.ink && lc::win::DrawTextInk(rc.dc, x0, rc.y, *layout.ink) == lc::kNoErr)
+            return;
+        layout.ink.reset();
+        const bool again = layout.drawnOnce;
+        layout.drawnOnce = true;
+        if (layout.kept && again &&
+            lc::win::MakeTextInk(rc.dc, layout.text.data(), static_cast<UINT>(layout.text.size()),
+                                 layout.dx.data(), &layout.ink) == lc::kNoErr &&
+            lc::win::DrawTextInk(rc.dc, x0, rc.y, *layout.ink) == lc::kNoErr)
+            return;
         ExtTextOutA(rc.dc, x0, rc.y, 0, nullptr, layout.text.data(),
                     static_cast<UINT>(layout.text.size()), layout.dx.data());
         return;
@@ -832,10 +862,10 @@ std::int32_t DrawScreenRunWith(LineImageHeader* image, std::int32_t run, std::in
 {
     if (method != nullptr)
         *method = ScreenRunMethod::Plain;
-    const RunLayout* laidOut = LaidOutRun(image, run, firstSlot);
+    RunLayout* laidOut = LaidOutRun(image, run, firstSlot);
     if (laidOut == nullptr)
         return 0;
-    const RunLayout& layout = *laidOut;
+    RunLayout& layout = *laidOut;
     const std::int32_t covered = layout.slotsCovered;
     const LineImageRun& r = image->runs[run];
     const HDC dc = CurrentDrawDC();

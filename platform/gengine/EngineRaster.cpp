@@ -27,36 +27,68 @@ std::int32_t PixelAt(double edge, std::int32_t lo, std::int32_t hi)
     return v < 0 ? static_cast<std::int32_t>(std::ceil(v)) : up;
 }
 
+// The first row whose centre lies at or below y (y <= row + 0.5), held to [-2^30, 2^30]: a row
+// centre r + 0.5 lies in [a, b) exactly when RowAt(a) <= r < RowAt(b).
+std::int32_t RowAt(double y)
+{
+    constexpr double kFar = 1 << 30;
+    const double v = y - 0.5;
+    if (!(v > -kFar))
+        return -(1 << 30);
+    if (!(v < kFar))
+        return 1 << 30;
+    const auto whole = static_cast<std::int32_t>(v);  // truncation: toward 0
+    return whole + (static_cast<double>(whole) < v ? 1 : 0);
+}
+
 // Calls emit(y, x0, x1) for the enclosed spans of rows [top, bottom) within [left, right).
 template <typename Emit>
 void Scan(EdgeList& list, std::int32_t left, std::int32_t top, std::int32_t right,
           std::int32_t bottom, Emit&& emit)
 {
-    std::vector<Edge>& edges = list.Edges();
-    if (edges.empty() || left >= right)
+    if (list.Edges().empty() || left >= right)
         return;
     const std::int32_t first = std::max(top, PixelAt(list.minY, top, bottom));
     const std::int32_t last = std::min(bottom, PixelAt(list.maxY, top, bottom));
     if (first >= last)
         return;
-    std::sort(edges.begin(), edges.end(),
-              [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+    // The edges by first row (a counting sort: the rows are few, the edges short), those that
+    // begin at or above the first row together first, those below the last row at the end.
+    const auto rows = static_cast<std::size_t>(last - first);
+    auto bucketOf = [&](const Edge& e) {
+        return static_cast<std::size_t>(std::clamp(e.row0, first, last) - first);
+    };
+    std::vector<std::int32_t>& starts = list.rowStarts;
+    starts.assign(rows + 2, 0);
+    for (const Edge& e : list.Edges())
+        ++starts[bucketOf(e) + 1];
+    for (std::size_t r = 1; r < starts.size(); ++r)
+        starts[r] += starts[r - 1];
+    std::vector<Edge>& edges = list.byRow;
+    edges.resize(list.Edges().size());
+    for (const Edge& e : list.Edges())
+        edges[static_cast<std::size_t>(starts[bucketOf(e)]++)] = e;
     std::vector<const Edge*>& active = list.active;
     std::vector<Crossing>& crossings = list.crossings;
     active.clear();
     std::size_t next = 0;
+    // Edges ending above the first row never come into play.
+    while (next < edges.size() && edges[next].row0 <= first) {
+        if (edges[next].row1 > first)
+            active.push_back(&edges[next]);
+        ++next;
+    }
     for (std::int32_t y = first; y < last; ++y) {
         const double centre = y + 0.5;
-        while (next < edges.size() && edges[next].y0 <= centre) {
-            if (edges[next].y1 > centre)
-                active.push_back(&edges[next]);
+        while (next < edges.size() && edges[next].row0 <= y) {
+            active.push_back(&edges[next]);
             ++next;
         }
         if (crossings.size() < active.size())
             crossings.resize(active.size());
         std::size_t kept = 0;
         for (const Edge* e : active) {
-            if (e->y1 <= centre)
+            if (e->row1 <= y)
                 continue;
             // Insertion sort by x: the active edges are kept in the order of the last row's
             // crossings, which this row's mostly keep.
@@ -75,6 +107,8 @@ void Scan(EdgeList& list, std::int32_t left, std::int32_t top, std::int32_t righ
         if (kept == 0) {
             if (next >= edges.size())
                 break;
+            // Nothing until the next edge begins.
+            y = std::max(y, std::min(last, edges[next].row0) - 1);
             continue;
         }
         std::int32_t winding = 0;
@@ -149,7 +183,10 @@ void EdgeList::AddEdge(double ax, double ay, double bx, double by, std::int32_t 
         minY = std::min(minY, ay);
         maxY = std::max(maxY, by);
     }
-    m_edges.push_back({ax, ay, by, (bx - ax) / (by - ay), dir});
+    const std::int32_t row0 = RowAt(ay);
+    const std::int32_t row1 = RowAt(by);
+    if (row0 < row1)
+        m_edges.push_back({ax, ay, (bx - ax) / (by - ay), row0, row1, dir});
 }
 
 void EdgeList::AddPolygon(const std::vector<DPoint>& points, const cairo_matrix_t& m,

@@ -17,8 +17,9 @@ namespace lc::gengine {
 
 struct Edge {
     double x0, y0;  // the upper end (y0 < y1)
-    double y1;
     double slope;   // dx / dy
+    // The rows whose centres the edge crosses: [row0, row1), never empty.
+    std::int32_t row0, row1;
     std::int32_t dir;
 };
 
@@ -32,7 +33,8 @@ struct ScanCrossing {
 class EdgeList {
 public:
     // Adds the closed polygon, each point mapped by m (user to surface), turned the other way
-    // with `reversed`. Throws bad_alloc.
+    // with `reversed`. Edges that cross no row's centre are left out: they enclose no pixel.
+    // Throws bad_alloc.
     void AddPolygon(const std::vector<DPoint>& points, const cairo_matrix_t& m,
                     bool reversed = false);
     // Adds a polygon already in device pixels, moved by (dx, dy).
@@ -45,6 +47,8 @@ public:
     // Working space of the scan.
     std::vector<const Edge*> active;
     std::vector<ScanCrossing> crossings;
+    std::vector<Edge> byRow;            // the edges in the order of their first rows
+    std::vector<std::int32_t> rowStarts;
 
 private:
     void AddEdge(double ax, double ay, double bx, double by, std::int32_t dir);

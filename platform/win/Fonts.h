@@ -46,6 +46,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // ---- the logical font, as the program stores and passes it ----
@@ -324,5 +325,24 @@ namespace lc::win {
 
 // The family (UTF-8) and file that `font` was matched to: for tests and diagnostics.
 [[nodiscard]] ErrCode GetFontMatch(HFONT font, std::string* familyUtf8, std::string* file);
+
+// Kept text ink: a line of text laid out and rasterised once, kept as the pixels it covers
+// around its reference point, and drawn again at any point of a DC that draws text the same
+// way -- the runs of a line that is drawn at every paint. Drawn ink puts down exactly the
+// pixels ExtTextOutA would (no options, the same text and advances), underline and strike-out
+// included, in the DC's text colour through its clip.
+struct TextInk;
+// The ink of `count` bytes with advances `dx` (may be null, as ExtTextOutA's) in the DC's font,
+// alignment and map mode. kErrRefused when the DC draws text that ink does not stand for:
+// turned (lfEscapement) or vertical ('@') faces, TA_UPDATECP, the OPAQUE background mode, a
+// map mode that scales, a line too large to keep; kErrBadHandle for a bad DC or font;
+// kErrRefused for null text with count > 0.
+[[nodiscard]] ErrCode MakeTextInk(HDC dc, const char* text, UINT count, const int* dx,
+                                  std::shared_ptr<const TextInk>* out);
+// Draws `ink` with its reference point at logical (x, y), as ExtTextOutA(dc, x, y, 0, nullptr,
+// text, count, dx) would draw its text. kErrRefused, nothing drawn, when the DC no longer draws
+// text as the ink was made (another face or size, alignment, map mode or background mode, or a
+// point too far out): the caller draws the text itself. kErrBadHandle for a bad DC.
+[[nodiscard]] ErrCode DrawTextInk(HDC dc, int x, int y, const TextInk& ink);
 
 }  // namespace lc::win

@@ -8,6 +8,7 @@
 #include "platform/win/GdiInternal.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -248,26 +249,16 @@ void PutGlyphImage(const FontFace::GlyphImage& image, int x, int y, std::uint8_t
     }
 }
 
-// Puts the glyphs of `line` down with their left end at surface x `startX` and their baseline
-// at `baseline`, in the text colour, with the font's underline and strike-out and the prefix
-// marks. The opaque background, when asked, fills the text cell first. Glyphs whose images
-// the face keeps are put into the line's mask from there; a line with any other glyph is
-// drawn by cairo.
-void DrawLine(Canvas& c, FontFace& face, const LOGFONTA& lf, const Line& line, int startX,
-              int baseline, const PixRegion& clip, bool opaque)
+// The coverage of the glyphs of `line` (left end at surface x `startX`, baseline at
+// `baseline`) over `box`: `mask` (w x h bytes, one a pixel, all 0 on entry) gets what the
+// glyphs put down and *ink (mask coordinates, starting empty) the pixels they reach. Glyphs
+// whose images the face keeps are put in from there; a line with any other glyph is drawn by
+// cairo. False when there is no memory for cairo's mask (nothing put in).
+bool MaskLineGlyphs(FontFace& face, const Line& line, int startX, int baseline, const RECT& box,
+                    std::uint8_t* mask, RECT* ink)
 {
-    const DcState& s = c.dc->state;
-    const int top = baseline - face.ascent;
-    const int bottom = baseline + face.descent;
-    if (opaque)
-        FillClipped(c, RECT{startX, top, startX + line.width, bottom}, clip, s.bkColor);
-
-    // Glyphs may reach beyond their cell (italics, accents, wide bearings): the mask gets a
-    // margin of an em on every side.
-    PixRegion area(RECT{startX - face.em, top - face.em, startX + line.width + face.em,
-                        bottom + face.em});
-    area.Intersect(clip);
-
+    const int w = box.right - box.left;
+    const int h = box.bottom - box.top;
     // The kept images of the glyphs, by the face that lends them (the font's own first, then
     // its fallbacks), each face's glyphs in line order.
     struct Placed {
@@ -292,8 +283,92 @@ void DrawLine(Canvas& c, FontFace& face, const LOGFONTA& lf, const Line& line, i
             }
             placed.push_back(Placed{image, startX + line.x[i]});
         }
+    if (!anyGlyph || w <= 0 || h <= 0)
+        return true;
+    if (allKept) {
+        for (const Placed& p : placed)
+            PutGlyphImage(*p.image, p.x - box.left, baseline - box.top, mask, w, h, ink);
+        return true;
+    }
+    std::vector<std::vector<cairo_glyph_t>> glyphs(faces);
+    for (std::size_t i = 0; i < line.chars.size(); ++i) {
+        const int font = line.chars[i].font;
+        if (font < 0 || static_cast<std::size_t>(font) >= glyphs.size())
+            continue;
+        glyphs[static_cast<std::size_t>(font)].push_back(
+            cairo_glyph_t{line.chars[i].glyph, static_cast<double>(startX + line.x[i]),
+                          static_cast<double>(baseline)});
+    }
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return false;
+    }
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_translate(cr, -box.left, -box.top);
+    for (std::size_t font = 0; font < glyphs.size(); ++font) {
+        if (glyphs[font].empty())
+            continue;
+        cairo_set_scaled_font(cr, face.ScaledFont(static_cast<int>(font)));
+        cairo_show_glyphs(cr, glyphs[font].data(), static_cast<int>(glyphs[font].size()));
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const std::uint8_t* bits = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t v = bits[static_cast<std::ptrdiff_t>(y) * stride + x];
+            if (v == 0)
+                continue;
+            mask[static_cast<std::ptrdiff_t>(y) * w + x] = v;
+            ink->left = std::min<LONG>(ink->left, x);
+            ink->top = std::min<LONG>(ink->top, y);
+            ink->right = std::max<LONG>(ink->right, x + 1);
+            ink->bottom = std::max<LONG>(ink->bottom, y + 1);
+        }
+    cairo_surface_destroy(surface);
+    return true;
+}
 
-    if (anyGlyph && !area.IsEmpty() && allKept) {
+// The box around a line's cell within which its glyphs are put down: glyphs may reach beyond
+// their cell (italics, accents, wide bearings), so it has a margin of an em on every side.
+RECT GlyphBoxOf(const FontFace& face, const Line& line, int startX, int baseline)
+{
+    return RECT{startX - face.em, baseline - face.ascent - face.em,
+                startX + line.width + face.em, baseline + face.descent + face.em};
+}
+
+// The font's underline and strike-out across a line (empty rectangles when it has none).
+void GetLineRules(const FontFace& face, const LOGFONTA& lf, const Line& line, int startX,
+                  int baseline, RECT* underline, RECT* strikeOut)
+{
+    const int underlineTop = baseline + face.underlineOffset;
+    const int thickness = face.underlineThickness;
+    *underline = lf.lfUnderline ? RECT{startX, underlineTop, startX + line.width,
+                                       underlineTop + thickness}
+                                : RECT{};
+    *strikeOut = lf.lfStrikeOut ? RECT{startX, baseline - face.strikeOffset, startX + line.width,
+                                       baseline - face.strikeOffset + thickness}
+                                : RECT{};
+}
+
+// Puts the glyphs of `line` down with their left end at surface x `startX` and their baseline
+// at `baseline`, in the text colour, with the font's underline and strike-out and the prefix
+// marks. The opaque background, when asked, fills the text cell first.
+void DrawLine(Canvas& c, FontFace& face, const LOGFONTA& lf, const Line& line, int startX,
+              int baseline, const PixRegion& clip, bool opaque)
+{
+    const DcState& s = c.dc->state;
+    const int top = baseline - face.ascent;
+    const int bottom = baseline + face.descent;
+    if (opaque)
+        FillClipped(c, RECT{startX, top, startX + line.width, bottom}, clip, s.bkColor);
+
+    PixRegion area(GlyphBoxOf(face, line, startX, baseline));
+    area.Intersect(clip);
+    if (!area.IsEmpty() && !line.chars.empty()) {
         const RECT box = area.Box();
         const int w = box.right - box.left;
         const int h = box.bottom - box.top;
@@ -304,8 +379,8 @@ void DrawLine(Canvas& c, FontFace& face, const LOGFONTA& lf, const Line& line, i
         if (mask.size() < size)
             mask.resize(size, 0);
         RECT ink{w, h, 0, 0};
-        for (const Placed& p : placed)
-            PutGlyphImage(*p.image, p.x - box.left, baseline - box.top, mask.data(), w, h, &ink);
+        if (!MaskLineGlyphs(face, line, startX, baseline, box, mask.data(), &ink))
+            IgnoreCode(Fail(kErrNoMemory), "no glyph mask; the text is not drawn");
         // Only the part of the area that the glyphs reach goes out.
         if (ink.left < ink.right) {
             PixRegion inked(RECT{box.left + ink.left, box.top + ink.top, box.left + ink.right,
@@ -316,48 +391,15 @@ void DrawLine(Canvas& c, FontFace& face, const LOGFONTA& lf, const Line& line, i
                 std::memset(mask.data() + static_cast<std::size_t>(y) * w + ink.left, 0,
                             static_cast<std::size_t>(ink.right - ink.left));
         }
-    } else if (anyGlyph && !area.IsEmpty()) {
-        std::vector<std::vector<cairo_glyph_t>> glyphs(faces);
-        for (std::size_t i = 0; i < line.chars.size(); ++i) {
-            const int font = line.chars[i].font;
-            if (font < 0 || static_cast<std::size_t>(font) >= glyphs.size())
-                continue;
-            glyphs[static_cast<std::size_t>(font)].push_back(
-                cairo_glyph_t{line.chars[i].glyph, static_cast<double>(startX + line.x[i]),
-                              static_cast<double>(baseline)});
-        }
-        const RECT box = area.Box();
-        const int w = box.right - box.left;
-        const int h = box.bottom - box.top;
-        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
-        if (cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS) {
-            cairo_t* cr = cairo_create(mask);
-            cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-            cairo_translate(cr, -box.left, -box.top);
-            for (std::size_t font = 0; font < glyphs.size(); ++font) {
-                if (glyphs[font].empty())
-                    continue;
-                cairo_set_scaled_font(cr, face.ScaledFont(static_cast<int>(font)));
-                cairo_show_glyphs(cr, glyphs[font].data(), static_cast<int>(glyphs[font].size()));
-            }
-            cairo_destroy(cr);
-            ApplyMask(c, area, box, mask, s.textColor);
-        } else {
-            IgnoreCode(Fail(kErrNoMemory), "no glyph mask; the text is not drawn");
-        }
-        cairo_surface_destroy(mask);
     }
 
+    RECT underline{};
+    RECT strikeOut{};
+    GetLineRules(face, lf, line, startX, baseline, &underline, &strikeOut);
+    FillClipped(c, underline, clip, s.textColor);
+    FillClipped(c, strikeOut, clip, s.textColor);
     const int underlineTop = baseline + face.underlineOffset;
     const int thickness = face.underlineThickness;
-    if (lf.lfUnderline)
-        FillClipped(c, RECT{startX, underlineTop, startX + line.width, underlineTop + thickness},
-                    clip, s.textColor);
-    if (lf.lfStrikeOut)
-        FillClipped(c,
-                    RECT{startX, baseline - face.strikeOffset, startX + line.width,
-                         baseline - face.strikeOffset + thickness},
-                    clip, s.textColor);
     for (std::size_t i = 0; i < line.prefixed.size(); ++i)
         if (line.prefixed[i])
             FillClipped(c,
@@ -528,6 +570,45 @@ void PlaceByAlignment(UINT align, const FontFace& face, POINT ref, int width, in
         *baseline = ref.y + face.ascent;
 }
 
+// Lays `bytes` out as one line from the logical reference point `ref`, as text output places
+// it: the characters, their device offsets from the first and the device width; the width in
+// logical units to *logicalWidth.
+void LayOutLine(FontFace& face, const DcState& s, POINT ref, std::string_view bytes,
+                const int* dx, Line* line, std::int64_t* logicalWidth)
+{
+    line->chars.clear();
+    line->x.clear();
+    line->prefixed.clear();
+    line->width = 0;
+    LayoutText(face, bytes, &line->chars);
+    // Advances: the face's in device pixels, or the caller's per byte in logical units (each
+    // character's position mapped from its logical offset, so rounding never accumulates).
+    *logicalWidth = 0;
+    const POINT deviceRef = DeviceOf(s, ref.x, ref.y);
+    // Where x has the same extents on both sides the mapping is only the two origins.
+    const bool unscaledX = s.viewportExt.cx == s.windowExt.cx;
+    auto deviceX = [&](std::int64_t logicalX) {
+        if (!unscaledX)
+            return DeviceOf(s, logicalX, ref.y).x;
+        return Bounded(static_cast<LONG>(Bounded(logicalX) - std::int64_t{s.windowOrg.x}) +
+                       s.viewportOrg.x);
+    };
+    for (const TextChar& ch : line->chars) {
+        if (dx) {
+            line->x.push_back(deviceX(ref.x + *logicalWidth) - deviceRef.x);
+            for (int b = 0; b < ch.byteCount; ++b)
+                *logicalWidth = Bounded(*logicalWidth + dx[ch.firstByte + b]);
+        } else {
+            line->x.push_back(line->width);
+            line->width = Bounded(std::int64_t{line->width} + ch.advance);
+        }
+    }
+    if (dx)
+        line->width = std::abs(DeviceOf(s, ref.x + *logicalWidth, ref.y).x - deviceRef.x);
+    else
+        *logicalWidth = LogicalLengthX(s, line->width);
+}
+
 BOOL OutputText(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, int count,
                 const int* dx)
 {
@@ -550,40 +631,10 @@ BOOL OutputText(HDC dc, int x, int y, UINT options, const RECT* rect, const char
 
     // The line is laid out in storage kept from call to call: text goes out run after run.
     static Line line;
-    line.chars.clear();
-    line.x.clear();
-    line.prefixed.clear();
-    line.width = 0;
-    LayoutText(*face, bytes, &line.chars);
     const bool updateCp = (s.textAlign & TA_UPDATECP) != 0;
     const POINT logicalRef = updateCp ? s.position : POINT{x, y};
-    // Advances: the face's in device pixels, or the caller's per byte in logical units (each
-    // character's position mapped from its logical offset, so rounding never accumulates).
     std::int64_t logicalWidth = 0;
-    const POINT deviceRef = DeviceOf(s, logicalRef.x, logicalRef.y);
-    // Where x has the same extents on both sides the mapping is only the two origins.
-    const bool unscaledX = s.viewportExt.cx == s.windowExt.cx;
-    auto deviceX = [&](std::int64_t logicalX) {
-        if (!unscaledX)
-            return DeviceOf(s, logicalX, logicalRef.y).x;
-        return Bounded(static_cast<LONG>(Bounded(logicalX) - std::int64_t{s.windowOrg.x}) +
-                       s.viewportOrg.x);
-    };
-    for (const TextChar& ch : line.chars) {
-        if (dx) {
-            line.x.push_back(deviceX(logicalRef.x + logicalWidth) - deviceRef.x);
-            for (int b = 0; b < ch.byteCount; ++b)
-                logicalWidth = Bounded(logicalWidth + dx[ch.firstByte + b]);
-        } else {
-            line.x.push_back(line.width);
-            line.width = Bounded(std::int64_t{line.width} + ch.advance);
-        }
-    }
-    if (dx)
-        line.width = std::abs(DeviceOf(s, logicalRef.x + logicalWidth, logicalRef.y).x -
-                              deviceRef.x);
-    else
-        logicalWidth = LogicalLengthX(s, line.width);
+    LayOutLine(*face, s, logicalRef, bytes, dx, &line, &logicalWidth);
 
     // The escapement turns the baseline anticlockwise, in tenths of a degree.
     const LONG escapement = font->logFont.lfEscapement % 3600;
@@ -787,6 +838,138 @@ void AddEllipsis(FontFace& face, Line* line, int width)
     }
 }
 
+// Whether text drawn in this state is ink that moves with its reference point: unturned,
+// upright, placed at the given point, on a transparent background, through a mapping that
+// only moves.
+bool DrawsMovableInk(const DcState& s, const LOGFONTA& lf)
+{
+    return lf.lfEscapement % 3600 == 0 && lf.lfFaceName[0] != '@' &&
+           (s.textAlign & TA_UPDATECP) == 0 && s.bkMode != OPAQUE &&
+           s.viewportExt.cx == s.windowExt.cx && s.viewportExt.cy == s.windowExt.cy;
+}
+
+// Ink is kept for lines whose glyph box is at most this many pixels, and drawn at logical
+// points this near the origin (where laying out never meets the bounds of Bounded).
+constexpr std::int64_t kMaxInkBoxPixels = std::int64_t{1} << 22;
+constexpr LONG kInkReach = LONG{1} << 26;
+
+}  // namespace
+
+// The pixels of a laid-out line, one bit each, from its placed left end and baseline.
+struct TextInk {
+    std::shared_ptr<FontFace> face;   // as the DC's font realized it
+    UINT align = 0;
+    int width = 0;   // of the line, device pixels: its place by the alignment
+    int left = 0;    // of the bits' first column from the line's left end
+    int top = 0;     // of their first row from the baseline
+    int columns = 0;
+    int rows = 0;
+    int words = 0;   // 64-bit words a row; bit i of word k: column 64 k + i
+    std::vector<std::uint64_t> bits;
+};
+
+namespace {
+
+// The line's pixels that its glyphs and rules cover, as bits (the line placed with its
+// reference point at device (0, 0)).
+ErrCode TakeInk(FontFace& face, const LOGFONTA& lf, const Line& line, int startX, int baseline,
+                TextInk* ink)
+{
+    const RECT box = GlyphBoxOf(face, line, startX, baseline);
+    const std::int64_t w = box.right - box.left;
+    const std::int64_t h = box.bottom - box.top;
+    if (w <= 0 || h <= 0 || w * h > kMaxInkBoxPixels)
+        return kErrRefused;
+    std::vector<std::uint8_t> mask(static_cast<std::size_t>(w * h), 0);
+    RECT glyphs{static_cast<LONG>(w), static_cast<LONG>(h), 0, 0};
+    if (!line.chars.empty() &&
+        !MaskLineGlyphs(face, line, startX, baseline, box, mask.data(), &glyphs))
+        return Fail(kErrNoMemory);
+    RECT rules[2]{};
+    GetLineRules(face, lf, line, startX, baseline, &rules[0], &rules[1]);
+    // The bounds of everything covered, relative to the placed line.
+    RECT bounds{0, 0, 0, 0};
+    auto add = [&](const RECT& r) {
+        if (r.left >= r.right || r.top >= r.bottom)
+            return;
+        if (bounds.left >= bounds.right) {
+            bounds = r;
+            return;
+        }
+        bounds = RECT{std::min(bounds.left, r.left), std::min(bounds.top, r.top),
+                      std::max(bounds.right, r.right), std::max(bounds.bottom, r.bottom)};
+    };
+    add(RECT{box.left + glyphs.left, box.top + glyphs.top, box.left + glyphs.right,
+             box.top + glyphs.bottom});
+    add(rules[0]);
+    add(rules[1]);
+    ink->width = line.width;
+    ink->left = bounds.left - startX;
+    ink->top = bounds.top - baseline;
+    ink->columns = bounds.right - bounds.left;
+    ink->rows = bounds.bottom - bounds.top;
+    if (static_cast<std::int64_t>(ink->columns) * ink->rows > kMaxInkBoxPixels)
+        return kErrRefused;
+    ink->words = (ink->columns + 63) / 64;
+    ink->bits.assign(static_cast<std::size_t>(ink->words) * static_cast<std::size_t>(ink->rows),
+                     0);
+    auto set = [&](LONG x, LONG y) {
+        const LONG cx = x - bounds.left;
+        const LONG cy = y - bounds.top;
+        ink->bits[static_cast<std::size_t>(cy) * static_cast<std::size_t>(ink->words) +
+                  static_cast<std::size_t>(cx / 64)] |= std::uint64_t{1} << (cx % 64);
+    };
+    for (LONG y = glyphs.top; y < glyphs.bottom; ++y)
+        for (LONG x = glyphs.left; x < glyphs.right; ++x)
+            if (mask[static_cast<std::size_t>(y * w + x)] != 0)
+                set(box.left + x, box.top + y);
+    for (const RECT& r : rules)
+        for (LONG y = r.top; y < r.bottom; ++y)
+            for (LONG x = r.left; x < r.right; ++x)
+                set(x, y);
+    return kNoErr;
+}
+
+// Puts the ink's set bits down as `pixel`, its first bit at surface (x, y), within `clip`.
+void PutInk(Target& target, const TextInk& ink, std::int64_t x, std::int64_t y,
+            const PixRegion& clip, std::uint32_t pixel)
+{
+    int count = 0;
+    const pixman_box32_t* boxes = pixman_region32_rectangles(clip.Raw(), &count);
+    for (int b = 0; b < count; ++b) {
+        const std::int64_t x0 = std::max<std::int64_t>(boxes[b].x1, x);
+        const std::int64_t x1 = std::min<std::int64_t>(boxes[b].x2, x + ink.columns);
+        const std::int64_t y0 = std::max<std::int64_t>(boxes[b].y1, y);
+        const std::int64_t y1 = std::min<std::int64_t>(boxes[b].y2, y + ink.rows);
+        if (x0 >= x1 || y0 >= y1)
+            continue;
+        // Columns [a, e) of the ink's rows.
+        const auto a = static_cast<int>(x0 - x);
+        const auto e = static_cast<int>(x1 - x);
+        const int firstWord = a / 64;
+        const int lastWord = (e - 1) / 64;
+        const std::uint64_t firstMask = ~std::uint64_t{0} << (a % 64);
+        const std::uint64_t lastMask = ~std::uint64_t{0} >> (63 - (e - 1) % 64);
+        for (std::int64_t py = y0; py < y1; ++py) {
+            std::uint32_t* row = target.pixels + py * target.stride;
+            const std::uint64_t* bits =
+                ink.bits.data() + static_cast<std::size_t>(py - y) * ink.words;
+            for (int k = firstWord; k <= lastWord; ++k) {
+                std::uint64_t word = bits[k];
+                if (k == firstWord)
+                    word &= firstMask;
+                if (k == lastWord)
+                    word &= lastMask;
+                const std::int64_t at = x + std::int64_t{k} * 64;
+                while (word != 0) {
+                    row[at + std::countr_zero(word)] = pixel;
+                    word &= word - 1;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lc::win
 
@@ -899,4 +1082,68 @@ int DrawTextA(HDC dc, const char* text, int count, RECT* rect, UINT format)
         DrawLine(c, *face, font->logFont, line, left + ox, baseline + oy, clip, s.bkMode == OPAQUE);
     }
     return answer;
+}
+
+ErrCode lc::win::MakeTextInk(HDC dc, const char* text, UINT count, const int* dx,
+                             std::shared_ptr<const TextInk>* out)
+{
+    if (!out || count > 0x7FFFFFFFu || (count > 0 && !text))
+        return Fail(kErrRefused);
+    DeviceContext* context = nullptr;
+    if (const ErrCode err = FindDc(dc, &context); err != kNoErr)
+        return err;
+    Font* font = nullptr;
+    if (const ErrCode err = FindDcFont(*context, &font); err != kNoErr)
+        return err;
+    const DcState& s = context->state;
+    if (!DrawsMovableInk(s, font->logFont))
+        return kErrRefused;
+    auto ink = std::make_shared<TextInk>();
+    if (const ErrCode err = RealizeFont(*font, &s, &ink->face); err != kNoErr)
+        return err;
+    ink->align = s.textAlign;
+    // Laid out from the logical origin: a mapping that only moves places the characters the
+    // same from any reference point.
+    Line line;
+    std::int64_t logicalWidth = 0;
+    LayOutLine(*ink->face, s, POINT{0, 0},
+               std::string_view(text ? text : "", static_cast<std::size_t>(count)), dx, &line,
+               &logicalWidth);
+    if (logicalWidth > kInkReach || logicalWidth < -kInkReach)
+        return kErrRefused;
+    int startX = 0;
+    int baseline = 0;
+    PlaceByAlignment(s.textAlign, *ink->face, POINT{0, 0}, line.width, &startX, &baseline);
+    if (const ErrCode err = TakeInk(*ink->face, font->logFont, line, startX, baseline, ink.get());
+        err != kNoErr)
+        return err;
+    *out = std::move(ink);
+    return kNoErr;
+}
+
+ErrCode lc::win::DrawTextInk(HDC dc, int x, int y, const TextInk& ink)
+{
+    Canvas c;
+    const Begin begin = BeginDrawing(dc, &c);
+    if (begin == Begin::Refused)
+        return kErrBadHandle;
+    Font* font = nullptr;
+    if (const ErrCode err = FindDcFont(*c.dc, &font); err != kNoErr)
+        return err;
+    const DcState& s = c.dc->state;
+    std::shared_ptr<FontFace> face;
+    if (const ErrCode err = RealizeFont(*font, &s, &face); err != kNoErr)
+        return err;
+    if (face != ink.face || s.textAlign != ink.align || !DrawsMovableInk(s, font->logFont) ||
+        x > kInkReach || x < -kInkReach || y > kInkReach || y < -kInkReach)
+        return kErrRefused;
+    if (begin == Begin::Nothing)
+        return kNoErr;
+    const POINT ref = ToSurface(c, POINT{x, y});
+    int startX = 0;
+    int baseline = 0;
+    PlaceByAlignment(s.textAlign, *face, ref, ink.width, &startX, &baseline);
+    PutInk(c.target, ink, std::int64_t{startX} + ink.left, std::int64_t{baseline} + ink.top,
+           c.target.clip, PixelOf(s.textColor, c.target.mono));
+    return kNoErr;
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -597,6 +598,172 @@ TEST(TextDrawing, BadArgumentsAndStaleHandlesDrawNothing)
     EXPECT_EQ(DrawTextA(ic, "abc", -1, &calc, DT_CALCRECT | DT_SINGLELINE), 16);
     EXPECT_GT(calc.right, 0);
     EXPECT_TRUE(DeleteDC(ic));
+}
+
+// Kept ink put down at two points is, pixel for pixel, the text drawn there: fonts with and
+// without borrowed glyphs, the caller's advances, alignments, underline and strike-out, a clip
+// of two rectangles, a moved viewport and a monochrome bitmap.
+TEST(TextDrawing, KeptInkDrawsExactlyThePixelsOfTheText)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t codePage;
+        const char* face;
+        BYTE charSet;
+        LONG height;
+        const char* text;
+        bool advances;
+        UINT align;
+        BYTE underline;
+        BYTE strikeOut;
+        bool clip;
+        bool moved;
+        bool mono;
+    };
+    const Case cases[] = {
+        {"latin", 949, "DejaVu Sans", ANSI_CHARSET, -16, "Kept ink, fj", false, TA_BASELINE, 0,
+         0, false, false, false},
+        {"advances", 949, "DejaVu Sans", ANSI_CHARSET, -11, "spaced by hand", true, TA_LEFT, 0,
+         0, false, false, false},
+        {"korean", 949, "굴림", HANGUL_CHARSET, -15, "한글 텍스트 abc", true, TA_BASELINE, 0, 0,
+         false, false, false},
+        {"borrowed", 949, "DejaVu Sans", ANSI_CHARSET, -14, "a한b글", false, TA_LEFT, 0, 0,
+         false, false, false},
+        {"centred rules", 949, "DejaVu Sans", ANSI_CHARSET, -13, "under and through", false,
+         TA_CENTER | TA_BOTTOM, 1, 1, false, false, false},
+        {"right, clipped", 949, "DejaVu Sans", ANSI_CHARSET, -16, "Clipped to two boxes", true,
+         TA_RIGHT, 1, 0, true, false, false},
+        {"moved viewport", 936, "宋体", GB2312_CHARSET, -16, "中文字体", false, TA_BASELINE, 0,
+         0, false, true, false},
+        {"monochrome", 949, "굴림", HANGUL_CHARSET, -16, "흑백 ink", false, TA_LEFT, 0, 0, true,
+         false, true},
+    };
+    const POINT points[] = {{150, 30}, {171, 57}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CodePageScope codePage(c.codePage);
+        LOGFONTA lf{};
+        lf.lfHeight = c.height;
+        lf.lfCharSet = c.charSet;
+        lf.lfUnderline = c.underline;
+        lf.lfStrikeOut = c.strikeOut;
+        const std::string face = InCodePage(c.face);
+        std::memcpy(lf.lfFaceName, face.data(), std::min<std::size_t>(face.size(), 31));
+        const std::string text = InCodePage(c.text);
+        std::vector<int> dx;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            dx.push_back(static_cast<int>(3 + i % 5));
+        const int* advances = c.advances ? dx.data() : nullptr;
+        MemoryDc drawn(320, 90, c.mono);
+        MemoryDc inked(320, 90, c.mono);
+        const HFONT font = CreateFontIndirectA(&lf);
+        for (MemoryDc* target : {&drawn, &inked}) {
+            target->Fill(kWhite);
+            SelectObject(target->dc(), font);
+            SetBkMode(target->dc(), TRANSPARENT);
+            SetTextColor(target->dc(), kInk);
+            SetTextAlign(target->dc(), c.align);
+            if (c.clip) {
+                const HRGN clip = CreateRectRgn(0, 0, 150, 40);
+                const HRGN more = CreateRectRgn(160, 45, 320, 90);
+                CombineRgn(clip, clip, more, RGN_OR);
+                SelectClipRgn(target->dc(), clip);
+                DeleteObject(more);
+                DeleteObject(clip);
+            }
+            if (c.moved)
+                SetViewportOrgEx(target->dc(), -7, 4, nullptr);
+        }
+        std::shared_ptr<const lc::win::TextInk> ink;
+        ASSERT_EQ(lc::win::MakeTextInk(inked.dc(), text.data(), static_cast<UINT>(text.size()),
+                                       advances, &ink),
+                  lc::kNoErr);
+        for (const POINT& at : points) {
+            ASSERT_TRUE(ExtTextOutA(drawn.dc(), at.x, at.y, 0, nullptr, text.data(),
+                                    static_cast<UINT>(text.size()), advances));
+            ASSERT_EQ(lc::win::DrawTextInk(inked.dc(), at.x, at.y, *ink), lc::kNoErr);
+        }
+        for (MemoryDc* target : {&drawn, &inked}) {
+            SetViewportOrgEx(target->dc(), 0, 0, nullptr);
+            SelectObject(target->dc(), GetStockObject(SYSTEM_FONT));
+        }
+        DeleteObject(font);
+        EXPECT_GT(drawn.CountOf(kInk), 20);
+        EXPECT_EQ(inked.Pixels(), drawn.Pixels());
+    }
+}
+
+// Ink is made only for text that moves with its reference point, and drawn only while the DC
+// draws text as it did: otherwise the caller is told, and nothing is drawn.
+TEST(TextDrawing, KeptInkIsRefusedWhereItWouldDrawOtherPixels)
+{
+    TextDc t(200, 40, "DejaVu Sans", -12, ANSI_CHARSET);
+    std::shared_ptr<const lc::win::TextInk> ink;
+    auto make = [&]() { return lc::win::MakeTextInk(t.dc(), "abc", 3, nullptr, &ink); };
+    struct Change {
+        const char* name;
+        void (*apply)(HDC);
+        void (*undo)(HDC);
+    };
+    const Change unkeepable[] = {
+        {"opaque background", [](HDC dc) { SetBkMode(dc, OPAQUE); },
+         [](HDC dc) { SetBkMode(dc, TRANSPARENT); }},
+        {"current position", [](HDC dc) { SetTextAlign(dc, TA_UPDATECP); },
+         [](HDC dc) { SetTextAlign(dc, TA_LEFT); }},
+        {"scaled mapping",
+         [](HDC dc) {
+             SetMapMode(dc, MM_ANISOTROPIC);
+             SetWindowExtEx(dc, 2, 2, nullptr);
+             SetViewportExtEx(dc, 3, 3, nullptr);
+         },
+         [](HDC dc) { SetMapMode(dc, MM_TEXT); }},
+    };
+    for (const Change& change : unkeepable) {
+        SCOPED_TRACE(change.name);
+        change.apply(t.dc());
+        EXPECT_EQ(make(), lc::kErrRefused);
+        change.undo(t.dc());
+    }
+    for (const LONG escapement : {900L, 0L}) {
+        LOGFONTA lf{};
+        lf.lfHeight = -12;
+        lf.lfEscapement = escapement;
+        std::strcpy(lf.lfFaceName, escapement == 0 ? "@DejaVu Sans" : "DejaVu Sans");
+        const HFONT turned = CreateFontIndirectA(&lf);
+        const HGDIOBJ old = SelectObject(t.dc(), turned);
+        EXPECT_EQ(make(), lc::kErrRefused) << "turned or vertical";
+        SelectObject(t.dc(), old);
+        DeleteObject(turned);
+    }
+
+    ASSERT_EQ(make(), lc::kNoErr);
+    for (const Change& change : unkeepable) {
+        SCOPED_TRACE(change.name);
+        change.apply(t.dc());
+        EXPECT_EQ(lc::win::DrawTextInk(t.dc(), 10, 20, *ink), lc::kErrRefused);
+        change.undo(t.dc());
+    }
+    SetTextAlign(t.dc(), TA_BASELINE);
+    EXPECT_EQ(lc::win::DrawTextInk(t.dc(), 10, 20, *ink), lc::kErrRefused) << "other alignment";
+    SetTextAlign(t.dc(), TA_LEFT);
+    LOGFONTA larger{};
+    larger.lfHeight = -20;
+    std::strcpy(larger.lfFaceName, "DejaVu Sans");
+    const HFONT other = CreateFontIndirectA(&larger);
+    const HGDIOBJ old = SelectObject(t.dc(), other);
+    EXPECT_EQ(lc::win::DrawTextInk(t.dc(), 10, 20, *ink), lc::kErrRefused) << "other size";
+    SelectObject(t.dc(), old);
+    DeleteObject(other);
+    EXPECT_EQ(lc::win::DrawTextInk(t.dc(), 1 << 28, 20, *ink), lc::kErrRefused) << "far out";
+    EXPECT_EQ(t.target().CountOf(kInk), 0);
+    EXPECT_EQ(lc::win::DrawTextInk(t.dc(), 10, 5, *ink), lc::kNoErr);
+    EXPECT_GT(t.target().CountOf(kInk), 0);
+
+    EXPECT_EQ(lc::win::MakeTextInk(t.dc(), nullptr, 3, nullptr, &ink), lc::kErrRefused);
+    const HDC gone = CreateCompatibleDC(0);
+    ASSERT_TRUE(DeleteDC(gone));
+    EXPECT_EQ(lc::win::MakeTextInk(gone, "abc", 3, nullptr, &ink), lc::kErrBadHandle);
+    EXPECT_EQ(lc::win::DrawTextInk(gone, 0, 0, *ink), lc::kErrBadHandle);
 }
 
 }  // namespace
