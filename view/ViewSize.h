@@ -50,11 +50,7 @@ inline constexpr std::uint16_t kCmdView400 = 16134;
 inline constexpr std::uint16_t kViewCmdOption = 0x0020;
 inline constexpr std::uint16_t kViewCmdAllPages = 0x0080;
 
-// Page-record byte offsets of the view words.
-inline constexpr std::size_t kPageViewKindAt = 4;
-inline constexpr std::size_t kPageViewPercentAt = 6;
-inline constexpr std::size_t kPageViewCenterAt = 8;         // x, then y at 10
-inline constexpr std::size_t kPageViewDeviceOffsetAt = 12;  // x, then y at 14
+// The page-record offsets of the view words are store/PageRecords.h's kPageView*At.
 
 // Tool states the view-size code reads: no publication open, the text tool with a caret (the
 // state the view centres on the caret in), and the zoom tool's states (24/25 while it zooms,
