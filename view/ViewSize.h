@@ -116,6 +116,9 @@ void SetMinViewReduction(std::int16_t reduction);
 // The fit of a page-unit extent into the window's inset client area: at most 200 % (128);
 // 32767 when the client area is empty.
 [[nodiscard]] std::int16_t FitViewScale(std::int32_t extentX, std::int32_t extentY);
+// The reduction at which a page-unit rectangle fills that area, down to the smallest
+// reduction a custom size may take (the zoom to a dragged rectangle).
+[[nodiscard]] std::int16_t ViewScaleForRect(const ShortRect& rect);
 // The rectangles the fits take: the publication's pasteboard, and its spread (the second page,
 // mirrored about x = 0 with facing pages).
 [[nodiscard]] ShortRect PasteboardRect();
