@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <type_traits>
 
-struct LayoutViewEvent;
+struct LayoutEvent;
 
 // The neutral entry of every signature: nothing done, 0 answered.
 template <typename Result, typename... Args>
@@ -35,7 +35,7 @@ inline std::int16_t NoAddition(const char*)
 }
 
 struct CommandHooks {
-    using Record = const LayoutViewEvent*;
+    using Record = const LayoutEvent*;
     using Tool = std::int16_t*;
     using RecordTool = void (*)(Record, Tool);
     using ToolOnly = void (*)(Tool);

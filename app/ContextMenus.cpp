@@ -213,7 +213,7 @@ constexpr std::int16_t kEventPageIcon = 0;
 
 std::int32_t LayoutCommand(std::uint16_t commandId, std::int16_t* toolState)
 {
-    LayoutViewEvent record = MakeCommandRecord(commandId, 0, false);
+    LayoutEvent record = MakeCommandRecord(commandId, 0, false);
     DoLayoutMenu(&record, toolState);
     return 1;
 }
@@ -305,7 +305,8 @@ bool RemoveGuideAtClick(std::int16_t* toolState)
     const int vCount = std::clamp<int>(GetPageGuideCount(page, GuideAxis::Vertical), 0, slots);
     const int hCount =
         std::clamp<int>(GetPageGuideCount(page, GuideAxis::Horizontal), 0, slots - vCount);
-    const std::int32_t slot = event.position;
+    // A guide hit carries the guide's slot + 1 in the part word.
+    const std::int32_t slot = static_cast<std::int32_t>(event.part) - 1;
     GuideAxis axis = GuideAxis::Vertical;
     int index = 0;
     int count = 0;
@@ -771,8 +772,8 @@ void ShowPageIconMenu(POINT screen, bool insertAllowed, std::int16_t pagesToAdd)
         event.kind = kEventPageIcon;
         event.x = static_cast<std::int16_t>(screen.x);
         event.y = static_cast<std::int16_t>(screen.y);
-        event.position = page;
-        event.block = pagesToAdd;
+        event.part = static_cast<std::uint16_t>(page);
+        event.value = pagesToAdd;
         S().event = event;
         TrackAndPost(sub, screen);
     }
@@ -781,14 +782,14 @@ void ShowPageIconMenu(POINT screen, bool insertAllowed, std::int16_t pagesToAdd)
 
 // ---- Commands -------------------------------------------------------------------------------
 
-std::int32_t DoContextMenuCommand(const LayoutViewEvent* record, std::int16_t* toolState)
+std::int32_t DoContextMenuCommand(const LayoutEvent* record, std::int16_t* toolState)
 {
     if (!record || !toolState)
         return 0;
     CommandHooks& c = Commands();
     ContextMenuHooks& hooks = S().hooks;
     const LayoutEvent& event = S().event;
-    const std::uint16_t id = record->commandId;
+    const std::uint16_t id = record->part;
     const std::int16_t state = *toolState;
     switch (id) {
     case kCtxCmdCut:
@@ -873,10 +874,10 @@ std::int32_t DoContextMenuCommand(const LayoutViewEvent* record, std::int16_t* t
         ScopedWaitCursor wait;
         ClearSelection(toolState);
         // After the page clicked, with the current page's masters.
-        const auto count = static_cast<std::int16_t>(std::max<std::int32_t>(1, event.block));
+        const auto count = static_cast<std::int16_t>(std::max<std::int32_t>(1, event.value));
         InsertPagesRecord defaults{};
         DefaultInsertPagesRecord(&defaults);
-        const InsertPagesCommand command{static_cast<std::int16_t>(event.position + 1), count,
+        const InsertPagesCommand command{static_cast<std::int16_t>(static_cast<std::int16_t>(event.part) + 1), count,
                                          defaults.leftMasterId, defaults.rightMasterId};
         lc::IgnoreCode(DoInsertPages(&command, kCommandInsertPages),
                        "a failure has shown its alert");

@@ -11,7 +11,8 @@
 //   DoContextMenuCommand(&record, &toolState);    // the command chosen, with the event kept
 //
 // The event that opened the last menu is kept (GetContextMenuEvent): the commands read its
-// point (-1, -1 for a keyboard request), its hit kind and, for a guide, the guide's slot.
+// point (-1, -1 for a keyboard request), its hit kind and, for a guide, the guide's slot + 1 in
+// its part word.
 // What the menus need of subsystems that keep their own state (the selection, the text caret,
 // the clipboard, the dialogs of guides and units) comes through ContextMenuHooks; the
 // operations the menu bar shares with the context menus through the command hooks
@@ -19,7 +20,7 @@
 #pragma once
 
 #include "foundation/Geometry.h"
-#include "view/LayoutEvent.h"
+#include "store/LayoutEvent.h"
 
 #include "platform/base/PlatformGeometry.h"
 #include "platform/base/PlatformTypes.h"
@@ -29,7 +30,7 @@
 
 struct ShellServices;
 
-struct LayoutViewEvent;
+struct LayoutEvent;
 
 // ---- Menu 0x4700 -----------------------------------------------------------------------------
 
@@ -215,4 +216,4 @@ void ShowRulerUnitsMenu(const LayoutEvent& event);
 void ShowPageIconMenu(POINT screen, bool insertAllowed, std::int16_t pagesToAdd);
 
 // A command of group 0x4700: 1 when it is one of 18177-18217 that does something, else 0.
-std::int32_t DoContextMenuCommand(const LayoutViewEvent* record, std::int16_t* toolState);
+std::int32_t DoContextMenuCommand(const LayoutEvent* record, std::int16_t* toolState);

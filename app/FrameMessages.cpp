@@ -99,13 +99,13 @@ void StartBrowserRequest(WPARAM programBlock, LPARAM argumentBlock)
         TraceStartup("the browser could not be started");
 }
 
-ToolKeyEvent MakeToolEvent(std::uint16_t kind, WPARAM wParam, LPARAM lParam, std::uint16_t code)
+LayoutEvent MakeToolEvent(std::uint16_t kind, WPARAM wParam, LPARAM lParam, std::uint16_t code)
 {
-    ToolKeyEvent event{};
+    LayoutEvent event{};
     event.kind = kind;
-    event.modifiers = (wParam & kWParamModifierBit) ? kEventModifierFlag : 0;
-    event.lParam = static_cast<std::int32_t>(lParam);
-    event.code = code;
+    event.flags = (wParam & kWParamModifierBit) ? kEventModifierFlag : 0;
+    event.value = static_cast<std::int32_t>(lParam);
+    event.part = code;
     return event;
 }
 
@@ -391,10 +391,10 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
         case kMsgToolChar: {
             RecomputePendingTextWrap();
             const auto c = static_cast<std::uint16_t>(wParam & 0xFFFF & ~kWParamModifierBit);
-            ToolKeyEvent event = MakeToolEvent(kToolEventChar, wParam, lParam, c);
+            LayoutEvent event = MakeToolEvent(kToolEventChar, wParam, lParam, c);
             if (c >= 21 && c <= 25) {
                 event.kind = kToolEventCharRenumbered;
-                event.code = static_cast<std::uint16_t>(c - 20);
+                event.part = static_cast<std::uint16_t>(c - 20);
             } else if (c == 26 || c == 27) {
                 event.kind = kToolEventCharSpecial;
             }
@@ -414,7 +414,7 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
             } else if (wParam == kButtonTempHand) {
                 fh.toggleHandTool();
             } else {
-                const ToolKeyEvent event = MakeToolEvent(
+                const LayoutEvent event = MakeToolEvent(
                     kToolEventButton, wParam, lParam, static_cast<std::uint16_t>(wParam & 0xFFFF));
                 fh.commitUndo();
                 fh.selectToolboxTool(event);

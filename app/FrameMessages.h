@@ -15,6 +15,8 @@
 // (its document state) are asked directly.
 #pragma once
 
+#include "store/LayoutEvent.h"
+
 #include "app/StartupHooks.h"
 #include "platform/base/PlatformTypes.h"
 #include "platform/win/Messages.h"
@@ -74,18 +76,14 @@ inline constexpr std::size_t kSettingsBrowserPathAt = 2994;
 inline constexpr std::size_t kSettingsBrowserPathSize = 260;
 inline constexpr char kBrowserPathValueName[] = "BrowserPath";
 
-// What goes to the tool key dispatcher for a key message.
-struct ToolKeyEvent {
-    std::uint16_t kind;        // 16 toolbox button, 27 key, 29 character, 34 or 35 (below)
-    std::uint16_t modifiers;   // 0x20 when bit 8 of wParam was set
-    std::int32_t lParam;
-    std::uint16_t code;        // the character, key or button
-};
-inline constexpr std::uint16_t kToolEventButton = 16;
-inline constexpr std::uint16_t kToolEventKey = 27;
-inline constexpr std::uint16_t kToolEventChar = 29;
-inline constexpr std::uint16_t kToolEventCharRenumbered = 34;   // characters 21-25 as 1-5
-inline constexpr std::uint16_t kToolEventCharSpecial = 35;      // characters 26 and 27
+// What goes to the tool key dispatcher for a key message: a layout event record
+// (store/LayoutEvent.h) with the kind, the Shift flag 0x20 when bit 8 of wParam was set, the
+// character, key or button in the part word and lParam in the value.
+inline constexpr std::uint16_t kToolEventButton = kLayoutEventToolbox;        // 16
+inline constexpr std::uint16_t kToolEventKey = kLayoutEventKey;               // 27
+inline constexpr std::uint16_t kToolEventChar = kLayoutEventCursorKey;        // 29
+inline constexpr std::uint16_t kToolEventCharRenumbered = kLayoutEventStyleKey;  // 21-25 as 1-5
+inline constexpr std::uint16_t kToolEventCharSpecial = kLayoutEventNoAction;  // 26 and 27
 
 // The frame section of the start-up hooks: AppStartupHooks().frame.
 [[nodiscard]] FrameHooks& FrameMessageHooks();

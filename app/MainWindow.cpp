@@ -240,12 +240,12 @@ BOOL MainWindow::HandleMenuCommand(const lc::toolbox::ChainEvent& event)
     std::int16_t state = CurrentToolState();
     std::uint16_t flags = 0;
     if (IsShiftDown() || IsKeyDown(VK_SHIFT))
-        flags |= kViewEventShift;
+        flags |= kLayoutFlagShift;
     if (IsKeyDown(VK_CONTROL))
-        flags |= kViewEventCtrl;
+        flags |= kLayoutFlagCtrl;
     if (IsKeyDown(VK_MENU))
-        flags |= kViewEventAlt;
-    LayoutViewEvent record = MakeCommandRecord(commandId, flags, helpMode);
+        flags |= kLayoutFlagAlt;
+    LayoutEvent record = MakeCommandRecord(commandId, flags, helpMode);
     const std::int16_t before = state;
     DispatchMenuCommand(&record, &state);
     if (state != before)

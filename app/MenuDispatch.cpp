@@ -50,7 +50,7 @@
 
 namespace {
 
-using Handler = std::int32_t (*)(LayoutViewEvent*, std::int16_t*);
+using Handler = std::int32_t (*)(LayoutEvent*, std::int16_t*);
 
 // ---- Conventions of the handlers ----------------------------------------------------------
 
@@ -93,25 +93,25 @@ void Reported(lc::ErrCode err)
 
 // A size of the View menu or its pop-up: the record's Shift bit picks the alternative size,
 // its Alt bit applies the size to every page.
-void ApplyViewMenuCommand(const LayoutViewEvent* record)
+void ApplyViewMenuCommand(const LayoutEvent* record)
 {
-    static_assert(kViewEventShift == kViewCmdOption && kViewEventAlt == kViewCmdAllPages,
+    static_assert(kLayoutFlagShift == kViewCmdOption && kLayoutFlagAlt == kViewCmdAllPages,
                   "the view commands read the record's own modifier bits");
-    lc::IgnoreCode(ApplyViewCommand(record->commandId, record->flags),
+    lc::IgnoreCode(ApplyViewCommand(record->part, record->flags),
                    "every id routed here is a view command; a failed page write keeps the view");
 }
 
-bool Shift(const LayoutViewEvent* record)
+bool Shift(const LayoutEvent* record)
 {
-    return (record->flags & kViewEventShift) != 0;
+    return (record->flags & kLayoutFlagShift) != 0;
 }
-std::int16_t CtrlFlag(const LayoutViewEvent* record)
+std::int16_t CtrlFlag(const LayoutEvent* record)
 {
-    return (record->flags & kViewEventCtrl) != 0 ? 1 : 0;
+    return (record->flags & kLayoutFlagCtrl) != 0 ? 1 : 0;
 }
-std::int16_t AltFlag(const LayoutViewEvent* record)
+std::int16_t AltFlag(const LayoutEvent* record)
 {
-    return (record->flags & kViewEventAlt) != 0 ? 1 : 0;
+    return (record->flags & kLayoutFlagAlt) != 0 ? 1 : 0;
 }
 
 bool IsTextTool(std::int16_t toolState)
@@ -210,22 +210,22 @@ struct GroupRow {
     bool housekeeping;
 };
 
-std::int32_t HelpModeCommand(LayoutViewEvent* record, std::int16_t* toolState)
+std::int32_t HelpModeCommand(LayoutEvent* record, std::int16_t* toolState)
 {
     static_cast<void>(
-        ShowHelp(MainWindowHandle(), kHelpContext, HelpTopicOfCommand(record->commandId), toolState));
+        ShowHelp(MainWindowHandle(), kHelpContext, HelpTopicOfCommand(record->part), toolState));
     return 1;
 }
 
 template <CommandHooks::IdTool CommandHooks::*Entry>
-std::int32_t IdCommand(LayoutViewEvent* record, std::int16_t* toolState)
+std::int32_t IdCommand(LayoutEvent* record, std::int16_t* toolState)
 {
-    (Hooks().*Entry)(record->commandId, toolState);
+    (Hooks().*Entry)(record->part, toolState);
     return 1;
 }
 
 template <CommandHooks::RecordTool CommandHooks::*Entry>
-std::int32_t RecordCommand(LayoutViewEvent* record, std::int16_t* toolState)
+std::int32_t RecordCommand(LayoutEvent* record, std::int16_t* toolState)
 {
     (Hooks().*Entry)(record, toolState);
     return 1;
@@ -233,30 +233,30 @@ std::int32_t RecordCommand(LayoutViewEvent* record, std::int16_t* toolState)
 
 // A command of a Type sub-menu, by its id.
 template <lc::ErrCode (*Command)(std::uint16_t, std::int16_t*)>
-std::int32_t TypeMenuCommand(LayoutViewEvent* record, std::int16_t* toolState)
+std::int32_t TypeMenuCommand(LayoutEvent* record, std::int16_t* toolState)
 {
-    Reported(Command(record->commandId, toolState));
+    Reported(Command(record->part, toolState));
     return 1;
 }
 
-std::int32_t TypeStyleCommand(LayoutViewEvent* record, std::int16_t* toolState)
+std::int32_t TypeStyleCommand(LayoutEvent* record, std::int16_t* toolState)
 {
-    if (record->commandId == kCmdToggleTypeStyleState)
+    if (record->part == kCmdToggleTypeStyleState)
         Reported(ReverseCommand(toolState));
     else
-        Reported(TypeStyleMenuCommand(record->commandId, toolState));
+        Reported(TypeStyleMenuCommand(record->part, toolState));
     return 1;
 }
 
-std::int32_t StyleCommand(LayoutViewEvent* record, std::int16_t* toolState)
+std::int32_t StyleCommand(LayoutEvent* record, std::int16_t* toolState)
 {
     const StyleCommandRecord command{static_cast<std::int16_t>(record->kind), record->flags,
-                                     static_cast<std::int16_t>(record->commandId)};
+                                     static_cast<std::int16_t>(record->part)};
     Reported(ApplyStyleCommand(command, *toolState));
     return 1;
 }
 
-std::int32_t ContextMenuCommand(LayoutViewEvent* record, std::int16_t* toolState)
+std::int32_t ContextMenuCommand(LayoutEvent* record, std::int16_t* toolState)
 {
     DoContextMenuCommand(record, toolState);
     return 1;
@@ -321,12 +321,12 @@ void MarkPubStore(const std::int16_t* toolState)
                        "a store that cannot be marked has no publication to lose");
 }
 
-LayoutViewEvent MakeCommandRecord(std::uint16_t commandId, std::uint16_t flags, bool helpMode)
+LayoutEvent MakeCommandRecord(std::uint16_t commandId, std::uint16_t flags, bool helpMode)
 {
-    LayoutViewEvent record{};
+    LayoutEvent record{};
     record.kind = helpMode ? kCommandKindHelp : static_cast<std::uint16_t>(commandId & 0xFF00u);
     record.flags = flags;
-    record.commandId = commandId;
+    record.part = commandId;
     return record;
 }
 
@@ -341,12 +341,12 @@ bool AdditionRunningFromMenu()
     return g_additionFromMenu;
 }
 
-std::int32_t DispatchMenuCommand(LayoutViewEvent* record, std::int16_t* toolState)
+std::int32_t DispatchMenuCommand(LayoutEvent* record, std::int16_t* toolState)
 {
     if (!record || !toolState)
         return 0;
-    MenuCommandEventData offer{record->commandId,
-                               static_cast<std::uint16_t>(record->commandId & 0xFF00u)};
+    MenuCommandEventData offer{record->part,
+                               static_cast<std::uint16_t>(record->part & 0xFF00u)};
     if (LCEventVetoed(LCSetupAndDispatchEvent(kEventMenuCommand, &offer)))
         return 0;
 
@@ -355,7 +355,7 @@ std::int32_t DispatchMenuCommand(LayoutViewEvent* record, std::int16_t* toolStat
     bool housekeeping = true;
     if (row) {
         const bool commit = row->commit &&
-                            !(row->group == kGroupEdit && record->commandId == kCmdUndo);
+                            !(row->group == kGroupEdit && record->part == kCmdUndo);
         if (commit)
             AppStartupHooks().frame.commitUndo();
         const std::int32_t answer = row->handler(record, toolState);
@@ -402,7 +402,7 @@ void HideAdditionPalette3(std::int16_t report)
                    "its alert, when asked for, has been shown");
 }
 
-void RunAboutBox(const LayoutViewEvent* record)
+void RunAboutBox(const LayoutEvent* record)
 {
     ScopedWaitCursor wait;
     AboutData data;
@@ -419,16 +419,16 @@ void RunAboutBox(const LayoutViewEvent* record)
 
 // ---- Help ---------------------------------------------------------------------------------------
 
-std::int32_t DoHelpMenu(LayoutViewEvent* record, std::int16_t* toolState)
+std::int32_t DoHelpMenu(LayoutEvent* record, std::int16_t* toolState)
 {
-    switch (record->commandId) {
+    switch (record->part) {
     case kCmdAbout:
         RunAboutBox(record);
         break;
     case 258:
     case 264: {
         ScopedWaitCursor wait;
-        const std::int16_t kind = record->commandId == 258 ? 2 : 3;
+        const std::int16_t kind = record->part == 258 ? 2 : 3;
         static_cast<void>(ShowHelp(MainWindowHandle(), kind, 0, toolState));
         break;
     }
@@ -445,9 +445,9 @@ std::int32_t DoHelpMenu(LayoutViewEvent* record, std::int16_t* toolState)
 
 // ---- File ---------------------------------------------------------------------------------------
 
-std::int32_t DoFileMenu(LayoutViewEvent* record, std::int16_t* toolState)
+std::int32_t DoFileMenu(LayoutEvent* record, std::int16_t* toolState)
 {
-    const std::uint16_t id = record->commandId;
+    const std::uint16_t id = record->part;
     if (id != kCmdPlace && id != kCmdLinks && id != kCmdDocumentSetup) {
         const bool saving = id == kCmdSave || id == kCmdSaveAs;
         if (!saving || (LayoutViewActive() && IsTextTool(*toolState)))
@@ -549,9 +549,9 @@ std::int32_t DoFileMenu(LayoutViewEvent* record, std::int16_t* toolState)
 
 // ---- Edit ---------------------------------------------------------------------------------------
 
-std::int32_t DoEditMenu(LayoutViewEvent* record, std::int16_t* toolState)
+std::int32_t DoEditMenu(LayoutEvent* record, std::int16_t* toolState)
 {
-    const std::uint16_t id = record->commandId;
+    const std::uint16_t id = record->part;
     const std::int16_t state = *toolState;
     switch (id) {
     case kCmdUndo: {
@@ -668,9 +668,9 @@ std::int32_t DoEditMenu(LayoutViewEvent* record, std::int16_t* toolState)
 
 // ---- Utilities ----------------------------------------------------------------------------------
 
-std::int32_t DoUtilitiesMenu(LayoutViewEvent* record, std::int16_t* toolState)
+std::int32_t DoUtilitiesMenu(LayoutEvent* record, std::int16_t* toolState)
 {
-    switch (record->commandId) {
+    switch (record->part) {
     case 1800: {
         ScopedWaitCursor wait;
         BookMenuCommand(record->flags, *toolState);
@@ -681,7 +681,7 @@ std::int32_t DoUtilitiesMenu(LayoutViewEvent* record, std::int16_t* toolState)
     case 1801:
     case 1802: {
         ScopedWaitCursor wait;
-        Reported(record->commandId == 1801 ? IndexEntryCommand(record->commandId, *toolState)
+        Reported(record->part == 1801 ? IndexEntryCommand(record->part, *toolState)
                                            : ShowIndexCommand(record->flags, *toolState));
         break;
     }
@@ -708,7 +708,7 @@ std::int32_t DoUtilitiesMenu(LayoutViewEvent* record, std::int16_t* toolState)
     }
     case 1816:
     case 1817:
-        Reported(IndexEntryCommand(record->commandId, *toolState));
+        Reported(IndexEntryCommand(record->part, *toolState));
         break;
     default:
         break;
@@ -718,15 +718,15 @@ std::int32_t DoUtilitiesMenu(LayoutViewEvent* record, std::int16_t* toolState)
 
 // ---- Layout -------------------------------------------------------------------------------------
 
-std::int32_t DoLayoutMenu(LayoutViewEvent* record, std::int16_t* toolState)
+std::int32_t DoLayoutMenu(LayoutEvent* record, std::int16_t* toolState)
 {
-    switch (record->commandId) {
+    switch (record->part) {
     case kCmdGoToPage:
     case kCmdNextPage:
     case kCmdPreviousPage: {
         ScopedWaitCursor wait;
         const PageCommand command{static_cast<std::int16_t>(record->kind), record->flags,
-                                  static_cast<std::int16_t>(record->commandId)};
+                                  static_cast<std::int16_t>(record->part)};
         GoToPageCmd(command, toolState, 0);
         break;
     }
@@ -734,7 +734,7 @@ std::int32_t DoLayoutMenu(LayoutViewEvent* record, std::int16_t* toolState)
     case 1027: {
         ScopedWaitCursor wait;
         ClearSelection(toolState);
-        Reported(record->commandId == 1026 ? DoInsertPages(nullptr, 0) : DoRemovePages(nullptr, 0));
+        Reported(record->part == 1026 ? DoInsertPages(nullptr, 0) : DoRemovePages(nullptr, 0));
         break;
     }
     case 1028:
@@ -778,9 +778,9 @@ std::int32_t DoLayoutMenu(LayoutViewEvent* record, std::int16_t* toolState)
 
 // ---- Type ---------------------------------------------------------------------------------------
 
-std::int32_t DoTypeMenu(LayoutViewEvent* record, std::int16_t* toolState)
+std::int32_t DoTypeMenu(LayoutEvent* record, std::int16_t* toolState)
 {
-    const std::uint16_t id = record->commandId;
+    const std::uint16_t id = record->part;
     switch (id) {
     case 1289:
     case 1290:
@@ -817,9 +817,9 @@ std::int32_t DoTypeMenu(LayoutViewEvent* record, std::int16_t* toolState)
     case 1318:
         if (*toolState >= 3 && *toolState <= 5) {
             // A straight quote typed as a key, with the typographic conversion off for it.
-            LayoutViewEvent key = *record;
-            key.kind = kViewEventKindKey;
-            key.code = id == 1317 ? 39 : 34;
+            LayoutEvent key = *record;
+            key.kind = kLayoutEventKey;
+            key.part = id == 1317 ? 39 : 34;
             std::int16_t state = *toolState;
             const std::uint16_t kept = CurrentPub().settings.options1420;
             {
@@ -841,9 +841,9 @@ std::int32_t DoTypeMenu(LayoutViewEvent* record, std::int16_t* toolState)
 
 // ---- Element ------------------------------------------------------------------------------------
 
-std::int32_t DoElementMenu(LayoutViewEvent* record, std::int16_t* toolState)
+std::int32_t DoElementMenu(LayoutEvent* record, std::int16_t* toolState)
 {
-    switch (record->commandId) {
+    switch (record->part) {
     case 1539:
         Hooks().fillAndLineCommand(record, toolState);
         break;
@@ -866,11 +866,11 @@ std::int32_t DoElementMenu(LayoutViewEvent* record, std::int16_t* toolState)
         break;
     case 1549:
     case 1550:
-        Hooks().lockPositionCommand(static_cast<std::int16_t>(record->commandId == 1549 ? 1 : 0));
+        Hooks().lockPositionCommand(static_cast<std::int16_t>(record->part == 1549 ? 1 : 0));
         break;
     case 1552:
     case 1553:
-        Hooks().arrangeFrontBackCommand(static_cast<std::int16_t>(record->commandId == 1552 ? 1 : 0),
+        Hooks().arrangeFrontBackCommand(static_cast<std::int16_t>(record->part == 1552 ? 1 : 0),
                                         static_cast<std::int16_t>(Shift(record) ? 1 : 0));
         break;
     case 1557:
@@ -907,10 +907,10 @@ std::int32_t DoElementMenu(LayoutViewEvent* record, std::int16_t* toolState)
 
 // ---- View ---------------------------------------------------------------------------------------
 
-std::int32_t DoViewMenu(LayoutViewEvent* record, std::int16_t* toolState)
+std::int32_t DoViewMenu(LayoutEvent* record, std::int16_t* toolState)
 {
     const bool open = *toolState != 1;
-    switch (record->commandId) {
+    switch (record->part) {
     case 2305:
         Hooks().togglePageDisplayFlag();
         MarkPubStore(toolState);
@@ -933,7 +933,7 @@ std::int32_t DoViewMenu(LayoutViewEvent* record, std::int16_t* toolState)
     }
     case 2308:
     case 2309:
-        Hooks().zoomStep(static_cast<std::int16_t>(record->commandId == 2308 ? 1 : 2));
+        Hooks().zoomStep(static_cast<std::int16_t>(record->part == 2308 ? 1 : 2));
         SendEvent(37);
         break;
     case 2310: case 2311: case 2312:
@@ -980,7 +980,7 @@ std::int32_t DoViewMenu(LayoutViewEvent* record, std::int16_t* toolState)
         break;
     case 2321:
     case 2322:
-        FlipOption(record->commandId == 2321 ? 0x0020 : 0x0080);
+        FlipOption(record->part == 2321 ? 0x0020 : 0x0080);
         MarkPubStore(toolState);
         SendEvent(40);
         break;
@@ -1014,9 +1014,9 @@ std::int32_t DoViewMenu(LayoutViewEvent* record, std::int16_t* toolState)
     return 1;
 }
 
-std::int32_t DoViewSizeMenu(LayoutViewEvent* record, std::int16_t*)
+std::int32_t DoViewSizeMenu(LayoutEvent* record, std::int16_t*)
 {
-    const std::uint16_t id = record->commandId;
+    const std::uint16_t id = record->part;
     if (id >= 16129 && id <= 16134) {
         ApplyViewMenuCommand(record);
         SendEvent(37);
@@ -1028,14 +1028,14 @@ std::int32_t DoViewSizeMenu(LayoutViewEvent* record, std::int16_t*)
 
 // ---- Window -------------------------------------------------------------------------------------
 
-std::int32_t DoWindowMenu(LayoutViewEvent* record, std::int16_t*)
+std::int32_t DoWindowMenu(LayoutEvent* record, std::int16_t*)
 {
-    switch (record->commandId) {
+    switch (record->part) {
     case 2050:
     case 2051: {
         ScopedWaitCursor wait;
         RecordingSuspended recording;
-        const bool tile = record->commandId == 2050;
+        const bool tile = record->part == 2050;
         if (StoryEditorActive())
             (tile ? Hooks().tileStoryWindows : Hooks().cascadeStoryWindows)(record);
         else if (tile)
@@ -1046,12 +1046,12 @@ std::int32_t DoWindowMenu(LayoutViewEvent* record, std::int16_t*)
     }
     case 2053:
     case 2054: {
-        const std::int16_t type = record->commandId == 2053 ? 1 : 2;
+        const std::int16_t type = record->part == 2053 ? 1 : 2;
         Hooks().setPaletteShown(type, !Hooks().isPaletteShown(type));
         break;
     }
     case 2056: case 2057: case 2059: case 2060: case 2062:
-        Hooks().paletteMenuCommand(record->commandId);
+        Hooks().paletteMenuCommand(record->part);
         break;
     default:
         break;
@@ -1061,34 +1061,34 @@ std::int32_t DoWindowMenu(LayoutViewEvent* record, std::int16_t*)
 
 // ---- The smaller menus --------------------------------------------------------------------------
 
-std::int32_t DoTrackMenu(LayoutViewEvent* record, std::int16_t* toolState)
+std::int32_t DoTrackMenu(LayoutEvent* record, std::int16_t* toolState)
 {
-    if (record->commandId == kCmdTrackAddition) {
+    if (record->part == kCmdTrackAddition) {
         RunAdditionByName(11602, 1);
         return 1;
     }
     AppStartupHooks().frame.commitUndo();
-    Reported(TrackMenuCommand(record->commandId, toolState));
+    Reported(TrackMenuCommand(record->part, toolState));
     return 1;
 }
 
-std::int32_t DoAdditionsMenuItem(LayoutViewEvent* record, std::int16_t*)
+std::int32_t DoAdditionsMenuItem(LayoutEvent* record, std::int16_t*)
 {
-    Hooks().invokeMenuAddition(static_cast<std::int16_t>(record->commandId % 15360 - 1));
+    Hooks().invokeMenuAddition(static_cast<std::int16_t>(record->part % 15360 - 1));
     return 1;
 }
 
-std::int32_t DoPluginPaletteItem(LayoutViewEvent* record, std::int16_t*)
+std::int32_t DoPluginPaletteItem(LayoutEvent* record, std::int16_t*)
 {
-    const bool shown = Hooks().isPluginPaletteItemShown(record->commandId);
-    Hooks().setPluginPaletteItemShown(record->commandId, !shown);
+    const bool shown = Hooks().isPluginPaletteItemShown(record->part);
+    Hooks().setPluginPaletteItemShown(record->part, !shown);
     return 1;
 }
 
-std::int32_t DoLayerMenu(LayoutViewEvent* record, std::int16_t*)
+std::int32_t DoLayerMenu(LayoutEvent* record, std::int16_t*)
 {
     CommandHooks::Plain op = nullptr;
-    switch (record->commandId) {
+    switch (record->part) {
     case 16385: op = Hooks().layerMenuOpA; break;
     case 16386: op = Hooks().layerMenuOpB; break;
     case 16387: op = Hooks().layerMenuOpC; break;
@@ -1100,29 +1100,29 @@ std::int32_t DoLayerMenu(LayoutViewEvent* record, std::int16_t*)
     return 1;
 }
 
-std::int32_t DoPrinterStyleMenu(LayoutViewEvent* record, std::int16_t* toolState)
+std::int32_t DoPrinterStyleMenu(LayoutEvent* record, std::int16_t* toolState)
 {
     HideAdditionPalette3(0);
-    if (record->commandId == 17153)
+    if (record->part == 17153)
         Hooks().printerStylesDialog(toolState);
     else if (*toolState != 1)
         Hooks().printWithStyleCommand(static_cast<std::int16_t>(Shift(record) ? 1 : 0),
-                static_cast<std::int16_t>(record->commandId - 17155));
+                static_cast<std::int16_t>(record->part - 17155));
     return 1;
 }
 
-std::int32_t DoMenu69(LayoutViewEvent* record, std::int16_t*)
+std::int32_t DoMenu69(LayoutEvent* record, std::int16_t*)
 {
-    if (record->commandId == 17665)
+    if (record->part == 17665)
         RunAdditionByName(11604, 1);
-    else if (record->commandId == 17666)
+    else if (record->part == 17666)
         RunAdditionByName(11605, 1);
     return 1;
 }
 
-std::int32_t DoImageMenu(LayoutViewEvent* record, std::int16_t* toolState)
+std::int32_t DoImageMenu(LayoutEvent* record, std::int16_t* toolState)
 {
-    switch (record->commandId) {
+    switch (record->part) {
     case 17921:
         Hooks().imageDisplayCommand(toolState);
         break;
@@ -1138,9 +1138,9 @@ std::int32_t DoImageMenu(LayoutViewEvent* record, std::int16_t* toolState)
     return 1;
 }
 
-std::int32_t DoMenu83(LayoutViewEvent* record, std::int16_t* toolState)
+std::int32_t DoMenu83(LayoutEvent* record, std::int16_t* toolState)
 {
-    switch (record->commandId) {
+    switch (record->part) {
     case 21249:
         g_additionFromMenu = true;
         RunAdditionByName(11600, 1);
@@ -1167,9 +1167,9 @@ std::int32_t DoMenu83(LayoutViewEvent* record, std::int16_t* toolState)
     return 1;
 }
 
-std::int32_t DoSettingsMenu(LayoutViewEvent* record, std::int16_t* toolState)
+std::int32_t DoSettingsMenu(LayoutEvent* record, std::int16_t* toolState)
 {
-    switch (record->commandId) {
+    switch (record->part) {
     case 21505: {
         ScopedWaitCursor wait;
         Hooks().preferencesCommand();
@@ -1196,9 +1196,9 @@ std::int32_t DoSettingsMenu(LayoutViewEvent* record, std::int16_t* toolState)
     return 1;
 }
 
-std::int32_t DoFrameMenu(LayoutViewEvent* record, std::int16_t* toolState)
+std::int32_t DoFrameMenu(LayoutEvent* record, std::int16_t* toolState)
 {
-    switch (record->commandId) {
+    switch (record->part) {
     case 21761:
         if (DetachSelFrameContent(false, false))
             DetachSelFrameContent(true, false);
@@ -1213,7 +1213,7 @@ std::int32_t DoFrameMenu(LayoutViewEvent* record, std::int16_t* toolState)
         break;
     case 21765:
     case 21766:
-        GoToLinkedFrame(record->commandId == 21766, true, toolState);
+        GoToLinkedFrame(record->part == 21766, true, toolState);
         break;
     case 21768: {
         bool found = false;

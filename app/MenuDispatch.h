@@ -3,8 +3,8 @@
 // byte, the item from 1 in the low byte), carried in a layout-view event record, and goes
 // through DispatchMenuCommand:
 //
-//   LayoutViewEvent record = MakeCommandRecord(kExitCommand, shiftRecorded ? kViewEventShift : 0,
-//                                              toolState == kToolStateHelpMode);
+//   LayoutEvent record = MakeCommandRecord(kExitCommand, shiftRecorded ? kLayoutFlagShift : 0,
+//                                          toolState == kToolStateHelpMode);
 //   DispatchMenuCommand(&record, &toolState);
 //
 // In this order: plug-in event 2 with {command id, menu group} (a plug-in that answers takes
@@ -20,42 +20,23 @@
 #pragma once
 
 #include "platform/base/ErrCode.h"
+#include "store/LayoutEvent.h"
 #include "store/PageSwitching.h"
 
 #include <cstddef>
 #include <cstdint>
 
-// ---- The layout-view event record ---------------------------------------------------------
+// ---- The command record ---------------------------------------------------------------------
 
-// 48 bytes, zero-filled before use: what the view hands to the tools, the key handlers, the
-// scrolling code and, for a command, the menu handlers.
-struct LayoutViewEvent {
-    std::uint16_t kind;          // key 27, scroll 23/24, a command's menu group, 40 in help mode
-    std::uint16_t flags;         // kViewEvent* bits
-    std::int16_t x;              // device point of a mouse event
-    std::int16_t y;
-    std::uint32_t time;          // message time
-    std::uint8_t hit[16];        // story, text block and position under the point
-    std::uint16_t commandId;     // a command's full id (the fifteenth word)
-    std::uint8_t reserved30[16];
-    std::uint16_t code;          // key code, or scroll code
-};
-static_assert(sizeof(LayoutViewEvent) == 48);
-static_assert(offsetof(LayoutViewEvent, time) == 8);
-static_assert(offsetof(LayoutViewEvent, commandId) == 28);
-static_assert(offsetof(LayoutViewEvent, code) == 46);
-
-inline constexpr std::uint16_t kViewEventMouse = 0x04;
-inline constexpr std::uint16_t kViewEventShift = kCommandShiftHeld;   // 0x20
-inline constexpr std::uint16_t kViewEventCtrl = 0x40;
-inline constexpr std::uint16_t kViewEventAlt = 0x80;
-inline constexpr std::uint16_t kViewEventKindKey = 27;
+// A recorded Shift is the record's Shift flag.
+static_assert(kCommandShiftHeld == kLayoutFlagShift);
 // The kind of a command chosen while context help is on.
 inline constexpr std::uint16_t kCommandKindHelp = 40;
 
-// A command record: kind the menu group (kCommandKindHelp with helpMode), the flags, the id.
-[[nodiscard]] LayoutViewEvent MakeCommandRecord(std::uint16_t commandId, std::uint16_t flags,
-                                                bool helpMode);
+// A command record (store/LayoutEvent.h): kind the menu group (kCommandKindHelp with
+// helpMode), the flags, the full command id in the part word.
+[[nodiscard]] LayoutEvent MakeCommandRecord(std::uint16_t commandId, std::uint16_t flags,
+                                            bool helpMode);
 
 // ---- Menu groups ------------------------------------------------------------------------------
 
@@ -134,7 +115,7 @@ inline constexpr int kAdditionNameSize = 64;
 // 1 when a handler ran (or the handler's own result for the Layout, Type, Utilities and View
 // menus), 0 when a plug-in took the command, no group matched or the Type menu refused it.
 // Null arguments answer 0 with nothing done.
-std::int32_t DispatchMenuCommand(LayoutViewEvent* record, std::int16_t* toolState);
+std::int32_t DispatchMenuCommand(LayoutEvent* record, std::int16_t* toolState);
 
 // The current publication's store marked modified, when one is open (tool state not 1): what
 // a command that changes the publication's state does after the change.
@@ -159,27 +140,27 @@ void HideAdditionPalette3(std::int16_t report);
 
 // The about box (dialog 10) under the wait cursor: the credits with Shift, else the system
 // information with Ctrl.
-void RunAboutBox(const LayoutViewEvent* record);
+void RunAboutBox(const LayoutEvent* record);
 
 // ---- The handlers of the menus ----------------------------------------------------------------
 
-std::int32_t DoHelpMenu(LayoutViewEvent* record, std::int16_t* toolState);
-std::int32_t DoFileMenu(LayoutViewEvent* record, std::int16_t* toolState);
-std::int32_t DoEditMenu(LayoutViewEvent* record, std::int16_t* toolState);
-std::int32_t DoLayoutMenu(LayoutViewEvent* record, std::int16_t* toolState);
-std::int32_t DoTypeMenu(LayoutViewEvent* record, std::int16_t* toolState);
-std::int32_t DoElementMenu(LayoutViewEvent* record, std::int16_t* toolState);
-std::int32_t DoUtilitiesMenu(LayoutViewEvent* record, std::int16_t* toolState);
-std::int32_t DoWindowMenu(LayoutViewEvent* record, std::int16_t* toolState);
-std::int32_t DoViewMenu(LayoutViewEvent* record, std::int16_t* toolState);
-std::int32_t DoTrackMenu(LayoutViewEvent* record, std::int16_t* toolState);
-std::int32_t DoAdditionsMenuItem(LayoutViewEvent* record, std::int16_t* toolState);
-std::int32_t DoViewSizeMenu(LayoutViewEvent* record, std::int16_t* toolState);
-std::int32_t DoLayerMenu(LayoutViewEvent* record, std::int16_t* toolState);
-std::int32_t DoPrinterStyleMenu(LayoutViewEvent* record, std::int16_t* toolState);
-std::int32_t DoMenu69(LayoutViewEvent* record, std::int16_t* toolState);
-std::int32_t DoImageMenu(LayoutViewEvent* record, std::int16_t* toolState);
-std::int32_t DoPluginPaletteItem(LayoutViewEvent* record, std::int16_t* toolState);
-std::int32_t DoMenu83(LayoutViewEvent* record, std::int16_t* toolState);
-std::int32_t DoSettingsMenu(LayoutViewEvent* record, std::int16_t* toolState);
-std::int32_t DoFrameMenu(LayoutViewEvent* record, std::int16_t* toolState);
+std::int32_t DoHelpMenu(LayoutEvent* record, std::int16_t* toolState);
+std::int32_t DoFileMenu(LayoutEvent* record, std::int16_t* toolState);
+std::int32_t DoEditMenu(LayoutEvent* record, std::int16_t* toolState);
+std::int32_t DoLayoutMenu(LayoutEvent* record, std::int16_t* toolState);
+std::int32_t DoTypeMenu(LayoutEvent* record, std::int16_t* toolState);
+std::int32_t DoElementMenu(LayoutEvent* record, std::int16_t* toolState);
+std::int32_t DoUtilitiesMenu(LayoutEvent* record, std::int16_t* toolState);
+std::int32_t DoWindowMenu(LayoutEvent* record, std::int16_t* toolState);
+std::int32_t DoViewMenu(LayoutEvent* record, std::int16_t* toolState);
+std::int32_t DoTrackMenu(LayoutEvent* record, std::int16_t* toolState);
+std::int32_t DoAdditionsMenuItem(LayoutEvent* record, std::int16_t* toolState);
+std::int32_t DoViewSizeMenu(LayoutEvent* record, std::int16_t* toolState);
+std::int32_t DoLayerMenu(LayoutEvent* record, std::int16_t* toolState);
+std::int32_t DoPrinterStyleMenu(LayoutEvent* record, std::int16_t* toolState);
+std::int32_t DoMenu69(LayoutEvent* record, std::int16_t* toolState);
+std::int32_t DoImageMenu(LayoutEvent* record, std::int16_t* toolState);
+std::int32_t DoPluginPaletteItem(LayoutEvent* record, std::int16_t* toolState);
+std::int32_t DoMenu83(LayoutEvent* record, std::int16_t* toolState);
+std::int32_t DoSettingsMenu(LayoutEvent* record, std::int16_t* toolState);
+std::int32_t DoFrameMenu(LayoutEvent* record, std::int16_t* toolState);

@@ -26,8 +26,10 @@ void ShowPalettesAtStartup()
     host.toolboxClick = [](std::int16_t button) {
         const FrameHooks& frame = FrameMessageHooks();
         frame.commitUndo();
-        frame.selectToolboxTool(ToolKeyEvent{kToolEventButton, 0, 0,
-                                             static_cast<std::uint16_t>(button)});
+        LayoutEvent choice{};
+        choice.kind = kToolEventButton;
+        choice.part = static_cast<std::uint16_t>(button);
+        frame.selectToolboxTool(choice);
     };
     host.currentPub = []() -> void* {
         AppFrame* frame = TheAppFrame();

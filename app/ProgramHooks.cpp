@@ -1,4 +1,5 @@
 #include "app/ProgramHooks.h"
+#include "app/ToolWiring.h"
 
 #include "app/AboutBox.h"
 #include "app/AppServices.h"
@@ -282,6 +283,7 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     // application lets it go.
     h.createColorSession = []() -> lc::toolbox::EventChainObject* { return new CmsSession; };
     InstallFontStartupHooks(h, services);
+    InstallToolWiring();
 
     // Second starts are served whenever the loop would wait for input; when nothing more
     // comes (no display, no driver), the main window is closed as the user would close it.

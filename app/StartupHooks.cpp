@@ -279,13 +279,13 @@ FrameHooks DefaultFrameHooks()
     FrameHooks h{};
     h.controlPaletteHasKeyboard = [] { return false; };
     h.offerToControlPalette = [](UINT, WPARAM, LPARAM) { return LRESULT{0}; };
-    h.dispatchToolKey = [](HWND, const ToolKeyEvent&) { return LRESULT{0}; };
+    h.dispatchToolKey = [](HWND, const LayoutEvent&) { return LRESULT{0}; };
     h.trackTempZoom = [](std::int32_t) {};
     h.updateToolCursor = [] {};
     h.togglePointerTool = [] {};
     h.toggleHandTool = [] {};
     h.commitUndo = [] {};
-    h.selectToolboxTool = [](const ToolKeyEvent&) {};
+    h.selectToolboxTool = [](const LayoutEvent&) {};
     h.isStoryEditorWindow = [](HWND) { return false; };
     h.storyEditorChar = [](WPARAM, LPARAM) { return LRESULT{0}; };
     h.storyEditorKey = [](WPARAM, LPARAM) { return LRESULT{0}; };

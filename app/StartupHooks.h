@@ -25,7 +25,6 @@ namespace lc::toolbox {
 class EventChainObject;
 }
 
-struct ToolKeyEvent;   // app/FrameMessages.h
 
 // The frame's calls into the subsystems it serves that are not built yet (app/FrameMessages.h),
 // a section of the start-up hooks. Each default does nothing and takes nothing.
@@ -36,7 +35,7 @@ struct FrameHooks {
     LRESULT (*offerToControlPalette)(UINT message, WPARAM wParam, LPARAM lParam);
     // FIXME(layout tools): the tool key dispatcher, its answer (0: not taken); the temporary
     // zoom (mode 2: out); the tool's cursor brought up to date.
-    LRESULT (*dispatchToolKey)(HWND window, const ToolKeyEvent& event);
+    LRESULT (*dispatchToolKey)(HWND window, const LayoutEvent& event);
     void (*trackTempZoom)(std::int32_t mode);
     void (*updateToolCursor)();
     // FIXME(layout tools): the toolbox buttons: the temporary pointer and hand tools, the
@@ -44,7 +43,7 @@ struct FrameHooks {
     void (*togglePointerTool)();
     void (*toggleHandTool)();
     void (*commitUndo)();
-    void (*selectToolboxTool)(const ToolKeyEvent& event);
+    void (*selectToolboxTool)(const LayoutEvent& event);
     // FIXME(story windows): whether `window` is the story editor's window or one of its two
     // children, and its character entry and key operation (answers 0: not taken).
     bool (*isStoryEditorWindow)(HWND window);

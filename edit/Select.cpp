@@ -151,14 +151,15 @@ private:
     const PluginServices* m_p;
 };
 
-bool ToolActs(std::int16_t state)
+// The object tools: pointer to hand (6-29).
+bool IsObjectToolState(std::int16_t state)
 {
     return state >= 6 && state <= 29;
 }
 
 void SetToolActing(std::int16_t* toolState, bool acting)
 {
-    if (!ToolActs(*toolState))
+    if (!IsObjectToolState(*toolState))
         return;
     *toolState = static_cast<std::int16_t>(acting ? (*toolState | 1) : (*toolState & ~1));
 }
@@ -229,7 +230,7 @@ bool AnySegmentSelected()
 
 lc::ErrCode SelectAllSegments(std::int16_t* toolState, std::int32_t layer)
 {
-    if (!toolState || !ToolActs(*toolState))
+    if (!toolState || !IsObjectToolState(*toolState))
         return lc::kNoErr;
     Tables t;
     if (lc::ErrCode err = GetTables(&t); err != lc::kNoErr)
@@ -372,7 +373,7 @@ bool SelectByClick(const SEGPOS* hit, std::uint16_t eventFlags, std::int16_t* to
 
 lc::ErrCode DeselectByClick(const SEGPOS* hit, std::int16_t* toolState)
 {
-    if (!hit || !toolState || !ToolActs(*toolState) || hit->listId == -1)
+    if (!hit || !toolState || !IsObjectToolState(*toolState) || hit->listId == -1)
         return lc::kNoErr;
     Tables t;
     if (lc::ErrCode err = GetTables(&t); err != lc::kNoErr)
@@ -411,7 +412,7 @@ lc::ErrCode DeselectSegments(std::int16_t* toolState, std::int16_t markSelectabl
     if (!toolState)
         return lc::kNoErr;
     const std::int16_t s = *toolState;
-    if (!ToolActs(s) && s != 33 && s != 39)
+    if (!IsObjectToolState(s) && s != 33 && s != 39)
         return lc::kNoErr;
     Tables t;
     if (lc::ErrCode err = GetTables(&t); err != lc::kNoErr)

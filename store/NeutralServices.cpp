@@ -728,8 +728,6 @@ const std::vector<AwaitedService>& AwaitedServices()
         {"tools", "limitMoveToPasteboard", "layout tools"},
         {"tools", "setGuidesUndo", "layout tools"},
         {"tools", "frameInteriorOutline", "layout tools"},
-        {"tools", "exitToolMode", "layout tools"},
-        {"tools", "computeMaxViewScale", "layout tools"},
         {"tools", "setColumnGuides", "layout tools"},
         {"tools", "getSelectionFeatureWords", "layout tools"},
         // FIXME(inline graphics): objects placed in a story's text.

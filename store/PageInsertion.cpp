@@ -19,7 +19,6 @@
 namespace {
 
 // Template words of a new page.
-constexpr std::size_t kPageViewKindAt = 4;
 constexpr std::size_t kPageWord8At = 8;
 constexpr std::size_t kPageWord10At = 10;
 constexpr std::size_t kPageViewWord12At = 12;

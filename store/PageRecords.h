@@ -114,6 +114,13 @@ static_assert(kPageGuidesAt + kPageGuideBytes <= offsetof(PageRecord, masterId))
 static_assert(kPageSideValuesAt == offsetof(PageRecord, body448));
 static_assert(kPageSideValuesAt + 2 * kPageSideValuesSize <= offsetof(PageRecord, id));
 
+// The view words: byte 4 the view kind, 6 the custom reduction, 8/10 the view centre in page
+// units, 12/14 the same centre as a device offset from the page origin.
+inline constexpr std::size_t kPageViewKindAt = 4;
+inline constexpr std::size_t kPageViewPercentAt = 6;
+inline constexpr std::size_t kPageViewCenterAt = 8;         // x, then y at 10
+inline constexpr std::size_t kPageViewDeviceOffsetAt = 12;  // x, then y at 14
+
 enum class GuideAxis { Vertical, Horizontal };
 
 // The record's bytes, for reading and writing by offset.

@@ -25,8 +25,6 @@
 namespace {
 
 // The page record's view kind (byte 4) and percent (byte 6); kind 7 fits the window.
-constexpr std::size_t kPageViewKindAt = 4;
-constexpr std::size_t kPageViewPercentAt = 6;
 constexpr std::int16_t kViewKindFitWindow = 7;
 // Page record word 0 bit 1: the page's own mark, cleared with its objects' marks.
 constexpr std::uint16_t kPageMarked = 0x0002;

@@ -3,6 +3,8 @@
 #include "store/NeutralServices.h"
 #include "store/services/ToolsServices.h"
 #include "tools/Autoflow.h"
+#include "tools/TempZoom.h"
+#include "tools/ToolDispatch.h"
 #include "tools/TextWrap.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
@@ -31,6 +33,10 @@ void SetToolsEntries(ToolsServices* table)
         RefreshUndoItem();
     };
     table->clearUndo = [] { lc::IgnoreCode(ClearUndo(), "clearing cannot fail"); };
+    table->exitToolMode = [](std::int16_t) {
+        lc::IgnoreCode(ExitToolMode(&CurrentToolState()), "a failed flush leaves the tool as it was");
+    };
+    table->computeMaxViewScale = [] { ComputeMaxViewScale(); };
     SetTextWrapEntries(table);
     SetAutoflowEntries(table);
 }

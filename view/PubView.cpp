@@ -91,7 +91,7 @@ LayoutEvent MakeKeyEvent(std::uint16_t key)
     LayoutEvent event{};
     event.kind = kLayoutEventKey;
     event.flags = ModifierFlags();
-    event.code = key;
+    event.part = key;
     event.time = static_cast<std::uint32_t>(GetMessageTime());
     return event;
 }
@@ -390,7 +390,7 @@ BOOL PubView::OnScroll(std::int16_t kind, std::uint16_t code, std::int16_t posit
     event.kind = kind;
     event.x = position;   // a thumb event carries the position in both words
     event.y = position;
-    event.code = code;
+    event.part = code;
     TrackPubScrollBar(event);
     return TRUE;
 }

@@ -15,7 +15,7 @@
 // help cursor (the shell's leaveHelpMode and showHelpCursor).
 #pragma once
 
-#include "view/LayoutEvent.h"
+#include "store/LayoutEvent.h"
 
 #include "foundation/Geometry.h"
 #include "platform/base/PlatformGeometry.h"

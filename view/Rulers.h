@@ -17,7 +17,7 @@
 // levels; the level drawn is the finest whose ticks stay at least 2 pixels apart.
 #pragma once
 
-#include "view/LayoutEvent.h"
+#include "store/LayoutEvent.h"
 
 #include "foundation/Geometry.h"
 #include "platform/base/PlatformTypes.h"

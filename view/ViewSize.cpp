@@ -190,7 +190,11 @@ ShortRect SpreadRect()
     return spread;
 }
 
-std::int16_t FitViewScale(std::int32_t extentX, std::int32_t extentY)
+namespace {
+
+// The reduction at which a page-unit extent fills the window's inset client area, without a
+// limit on the magnification; kEmptyFit when the client area is empty.
+std::int64_t FillScale(std::int32_t extentX, std::int32_t extentY)
 {
     const ViewWindowParts parts = Parts();
     std::int16_t dpiX = 0, dpiY = 0;
@@ -205,10 +209,22 @@ std::int16_t FitViewScale(std::int32_t extentX, std::int32_t extentY)
         return kEmptyFit;
     const std::int64_t fitX = static_cast<std::int64_t>(std::max(extentX, 0)) * 256 / pageW;
     const std::int64_t fitY = static_cast<std::int64_t>(std::max(extentY, 0)) * 256 / pageH;
-    const std::int64_t fit = std::max(fitX, fitY);
-    if (fit < kMaxFitMagnification)
-        return kMaxFitMagnification;
-    return static_cast<std::int16_t>(std::min<std::int64_t>(fit, kEmptyFit));
+    return std::min<std::int64_t>(std::max(fitX, fitY), kEmptyFit);
+}
+
+}  // namespace
+
+std::int16_t FitViewScale(std::int32_t extentX, std::int32_t extentY)
+{
+    return static_cast<std::int16_t>(std::max<std::int64_t>(FillScale(extentX, extentY),
+                                                            kMaxFitMagnification));
+}
+
+std::int16_t ViewScaleForRect(const ShortRect& rect)
+{
+    const std::int64_t scale = FillScale(static_cast<std::int32_t>(rect.right) - rect.left,
+                                         static_cast<std::int32_t>(rect.bottom) - rect.top);
+    return static_cast<std::int16_t>(std::max<std::int64_t>(scale, std::max<std::int16_t>(G().minReduction, 1)));
 }
 
 std::int16_t GetViewScale(std::int16_t kind, std::int16_t percent)

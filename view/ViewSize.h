@@ -50,11 +50,7 @@ inline constexpr std::uint16_t kCmdView400 = 16134;
 inline constexpr std::uint16_t kViewCmdOption = 0x0020;
 inline constexpr std::uint16_t kViewCmdAllPages = 0x0080;
 
-// Page-record byte offsets of the view words.
-inline constexpr std::size_t kPageViewKindAt = 4;
-inline constexpr std::size_t kPageViewPercentAt = 6;
-inline constexpr std::size_t kPageViewCenterAt = 8;         // x, then y at 10
-inline constexpr std::size_t kPageViewDeviceOffsetAt = 12;  // x, then y at 14
+// The page-record offsets of the view words are store/PageRecords.h's kPageView*At.
 
 // Tool states the view-size code reads: no publication open, the text tool with a caret (the
 // state the view centres on the caret in), and the zoom tool's states (24/25 while it zooms,
@@ -120,6 +116,9 @@ void SetMinViewReduction(std::int16_t reduction);
 // The fit of a page-unit extent into the window's inset client area: at most 200 % (128);
 // 32767 when the client area is empty.
 [[nodiscard]] std::int16_t FitViewScale(std::int32_t extentX, std::int32_t extentY);
+// The reduction at which a page-unit rectangle fills that area, down to the smallest
+// reduction a custom size may take (the zoom to a dragged rectangle).
+[[nodiscard]] std::int16_t ViewScaleForRect(const ShortRect& rect);
 // The rectangles the fits take: the publication's pasteboard, and its spread (the second page,
 // mirrored about x = 0 with facing pages).
 [[nodiscard]] ShortRect PasteboardRect();

@@ -531,7 +531,7 @@ void TrackPubScrollBar(const LayoutEvent& event)
     const std::int32_t extent = horizontal ? view.right - view.left : view.bottom - view.top;
     const std::int32_t h = std::min<std::int32_t>(extent, ((max - min) * 7 + 6) / 12);
     std::int32_t target = p;
-    switch (event.code) {
+    switch (event.part) {
     case kScrollLineUp: target = p + (-h - 3) / 7; break;
     case kScrollLineDown: target = p + (h + 3) / 7; break;
     case kScrollPageUp: target = p + (-6 * h - 3) / 7; break;

@@ -16,7 +16,7 @@
 // inside the pasteboard.
 #pragma once
 
-#include "view/LayoutEvent.h"
+#include "store/LayoutEvent.h"
 #include "view/ViewSize.h"
 
 #include "foundation/Geometry.h"

@@ -679,7 +679,7 @@ TEST_F(ContextMenusTest, With998FacingPagesThePageMenuKeepsOnlyTheSinglePageInse
             EXPECT_EQ(insert->text, expected);
         }
         EXPECT_EQ(PostedCommand(), c.ids.front());
-        EXPECT_EQ(GetContextMenuEvent().block, add);
+        EXPECT_EQ(GetContextMenuEvent().value, add);
     }
 }
 
@@ -706,7 +706,7 @@ TEST_F(ContextMenusTest, RulerUnitsMenuChecksTheUnitAndTheCommandSetsIt)
     ASSERT_EQ(PostedCommand(), kCtxCmdUnitMillimetres);
     std::int16_t state = 6;
     ASSERT_EQ(FSCommit(CurrentPub().store), lc::kNoErr);
-    LayoutViewEvent record = MakeCommandRecord(kCtxCmdUnitMillimetres, 0, false);
+    LayoutEvent record = MakeCommandRecord(kCtxCmdUnitMillimetres, 0, false);
     EXPECT_EQ(DoContextMenuCommand(&record, &state), 1);
     EXPECT_EQ(CurrentPub().settings.horizontalUnit, 3);
     EXPECT_EQ(CurrentPub().settings.verticalUnit, 1);
@@ -805,7 +805,7 @@ TEST_F(ContextMenusTest, EachCommandReachesItsOperation)
         ShowContextMenu(&event, &opening);
         ASSERT_TRUE(shown->ran);
         Log().clear();
-        LayoutViewEvent record = MakeCommandRecord(c.id, 0, false);
+        LayoutEvent record = MakeCommandRecord(c.id, 0, false);
         EXPECT_EQ(DoContextMenuCommand(&record, &state), c.answer);
         EXPECT_EQ(Log(), c.log);
     }
@@ -838,7 +838,7 @@ TEST_F(ContextMenusTest, AViewSizeKeepsTheClickedPointUnderThePointer)
         const LayoutEvent click = Click(c.x, c.y, 0);
         ShowContextMenu(&click, &state);
         ASSERT_TRUE(shown->ran);
-        LayoutViewEvent record = MakeCommandRecord(c.id, 0, false);
+        LayoutEvent record = MakeCommandRecord(c.id, 0, false);
         EXPECT_EQ(DoContextMenuCommand(&record, &state), 1);
         EXPECT_EQ(lc::LoadLE16(PageBytes(CurrentPub().page) + kPageViewKindAt), c.kind);
         ShortPoint now(0, 0);
@@ -853,7 +853,7 @@ TEST_F(ContextMenusTest, AViewSizeKeepsTheClickedPointUnderThePointer)
 TEST_F(ContextMenusTest, ThroughTheDispatchAsAMenuCommandOfItsGroup)
 {
     std::int16_t state = 7;
-    LayoutViewEvent record = MakeCommandRecord(kCtxCmdCopy, 0, false);
+    LayoutEvent record = MakeCommandRecord(kCtxCmdCopy, 0, false);
     EXPECT_EQ(record.kind, kGroupContext);
     EXPECT_EQ(DispatchMenuCommand(&record, &state), 1);
     EXPECT_EQ(Log(), (std::vector<std::string>{"commit", "copy", "after"}));
@@ -884,7 +884,7 @@ TEST_F(ContextMenusTest, TheIconMenusInsertAddsPagesAfterThePageClicked)
     const std::vector<std::int32_t> before = pageIds();
     ASSERT_EQ(before.size(), 3u);
     std::int16_t state = 6;
-    LayoutViewEvent record = MakeCommandRecord(kCtxCmdInsertPagesHere, 0, false);
+    LayoutEvent record = MakeCommandRecord(kCtxCmdInsertPagesHere, 0, false);
     EXPECT_EQ(DoContextMenuCommand(&record, &state), 1);
     EXPECT_EQ(Log(), (std::vector<std::string>{"clearSelection"}));
     // No icon bar here: no page found under the point, so the two pages go after page 0, in
@@ -922,12 +922,12 @@ TEST_F(ContextMenusTest, RemovingTheGuideClicked)
     };
     const auto removeAt = [this](std::int32_t slot) {
         LayoutEvent click = Click(20, 20, kHitRulerGuide);
-        click.position = slot;
+        click.part = static_cast<std::uint16_t>(slot + 1);
         auto shown = ExpectMenu();
         std::int16_t state = 6;
         ShowContextMenu(&click, &state);
         EXPECT_TRUE(shown->ran);
-        LayoutViewEvent record = MakeCommandRecord(kCtxCmdRemoveGuide, 0, false);
+        LayoutEvent record = MakeCommandRecord(kCtxCmdRemoveGuide, 0, false);
         return DoContextMenuCommand(&record, &state);
     };
     EXPECT_EQ(removeAt(1), 1);   // the second vertical guide

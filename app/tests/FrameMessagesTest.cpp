@@ -356,13 +356,13 @@ TEST(FrameKeyMessagesTest, CharactersReachTheToolDispatcherInTheirKinds)
 {
     lc::win::ResetWindowManager();
     FrameApp frame;
-    static std::vector<ToolKeyEvent> seen;
+    static std::vector<LayoutEvent> seen;
     static HWND pubWindow = 0;
     seen.clear();
     pubWindow = frame.Main();
     // The window of the current publication is the one whose characters go to the tools.
     CurrentPubChange()->windowParts.window = pubWindow;
-    AppStartupHooks().frame.dispatchToolKey = [](HWND, const ToolKeyEvent& event) {
+    AppStartupHooks().frame.dispatchToolKey = [](HWND, const LayoutEvent& event) {
         seen.push_back(event);
         return LRESULT{1};
     };
@@ -375,16 +375,16 @@ TEST(FrameKeyMessagesTest, CharactersReachTheToolDispatcherInTheirKinds)
         EXPECT_EQ(SendMessageA(frame.Main(), kMsgToolChar, c.wParam, 77), 1);
         ASSERT_EQ(seen.size(), 1u) << c.wParam;
         EXPECT_EQ(seen[0].kind, c.kind) << c.wParam;
-        EXPECT_EQ(seen[0].code, c.code) << c.wParam;
-        EXPECT_EQ(seen[0].modifiers, c.modifiers) << c.wParam;
-        EXPECT_EQ(seen[0].lParam, 77);
+        EXPECT_EQ(seen[0].part, c.code) << c.wParam;
+        EXPECT_EQ(seen[0].flags, c.modifiers) << c.wParam;
+        EXPECT_EQ(seen[0].value, 77);
     }
     seen.clear();
     EXPECT_EQ(SendMessageA(frame.Main(), kMsgToolChar, 19, 0), 1);
     EXPECT_TRUE(seen.empty()) << "character 19 is dropped";
 
     // A character nobody took goes to the control palette, whose answer is the result.
-    AppStartupHooks().frame.dispatchToolKey = [](HWND, const ToolKeyEvent&) { return LRESULT{0}; };
+    AppStartupHooks().frame.dispatchToolKey = [](HWND, const LayoutEvent&) { return LRESULT{0}; };
     AppStartupHooks().frame.offerToControlPalette = [](UINT event, WPARAM character, LPARAM) {
         return event == kToolboxKeyEvent && character == 'q' ? LRESULT{5} : LRESULT{0};
     };

@@ -82,7 +82,7 @@ protected:
     std::int32_t Dispatch(std::uint16_t id, std::int16_t toolState, std::uint16_t flags = 0,
                           bool helpMode = false)
     {
-        LayoutViewEvent record = MakeCommandRecord(id, flags, helpMode);
+        LayoutEvent record = MakeCommandRecord(id, flags, helpMode);
         m_toolState = toolState;
         return DispatchMenuCommand(&record, &m_toolState);
     }
@@ -102,7 +102,7 @@ struct Row {
     std::int32_t result;
 };
 
-constexpr std::uint16_t kShift = kViewEventShift;
+constexpr std::uint16_t kShift = kLayoutFlagShift;
 
 const Row kRows[] = {
     // The Window, View and view-size menus run no housekeeping; Window does not commit.
@@ -209,9 +209,9 @@ TEST_F(MenuDispatchTest, AStraightQuoteIsTypedWithTheTypographicOptionOffAndKept
     static std::uint16_t code;
     seen = 0;
     code = 0;
-    AppCommandHooks().typeTextKey = [](const LayoutViewEvent* key, std::int16_t*) {
+    AppCommandHooks().typeTextKey = [](const LayoutEvent* key, std::int16_t*) {
         seen = CurrentPub().settings.options1420;
-        code = key->kind == kViewEventKindKey ? key->code : 0;
+        code = key->kind == kLayoutEventKey ? key->part : 0;
     };
     EXPECT_EQ(Dispatch(1317, 5), 1);
     EXPECT_EQ(code, 39);
@@ -248,7 +248,7 @@ protected:
     }
     std::int32_t Dispatch(std::uint16_t id, std::uint16_t flags = 0)
     {
-        LayoutViewEvent record = MakeCommandRecord(id, flags, false);
+        LayoutEvent record = MakeCommandRecord(id, flags, false);
         return DispatchMenuCommand(&record, &m_toolState);
     }
 };
@@ -275,7 +275,7 @@ TEST_F(FileMenuTest, CloseWithShiftClosesEveryPublication)
 {
     Change();
     savetest::Log().answer = kAnswerNo;
-    EXPECT_EQ(Dispatch(kCmdClose, kViewEventShift), 1);
+    EXPECT_EQ(Dispatch(kCmdClose, kLayoutFlagShift), 1);
     ExpectClosed();
     EXPECT_THAT(Calls(), ElementsAre("commit", "after"));
 }
@@ -283,7 +283,7 @@ TEST_F(FileMenuTest, CloseWithShiftClosesEveryPublication)
 TEST_F(FileMenuTest, SaveWithShiftAndOnePublicationSavesThatOne)
 {
     Change();
-    EXPECT_EQ(Dispatch(kCmdSave, kViewEventShift), 1);
+    EXPECT_EQ(Dispatch(kCmdSave, kLayoutFlagShift), 1);
     EXPECT_EQ(FSHasChanges(m_pub.Store()), 0);
     ExpectOpenOnPage();
 }

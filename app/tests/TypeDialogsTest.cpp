@@ -48,7 +48,7 @@ protected:
     // A Type menu command chosen with no text selected: it changes the publication defaults.
     void Choose(std::uint16_t id)
     {
-        LayoutViewEvent record = MakeCommandRecord(id, 0, false);
+        LayoutEvent record = MakeCommandRecord(id, 0, false);
         std::int16_t toolState = 6;
         DispatchMenuCommand(&record, &toolState);
     }

@@ -96,6 +96,10 @@ lc::win::ModalKind ModalKindOf(AnswerKind kind)
     return lc::win::ModalKind::MessageBox;
 }
 
+// A drag's moves: how many, and the virtual time between them.
+constexpr int kDragSteps = 8;
+constexpr DWORD kDragStepMs = 40;
+
 lc::win::MouseButton MouseButtonOf(Button button)
 {
     switch (button) {
@@ -164,6 +168,36 @@ bool Carry(const Line& line)
             lc::win::InjectMouseMove(at);
         out << "  mouse " << (line.op == Op::Click ? "clicked" : "moved") << " at " << at.x
             << ", " << at.y << " on the screen\n";
+        break;
+    }
+    case Op::Drag: {
+        // Pressed, moved in steps a little apart in time (so that the press counts as a
+        // drag), released at the end.
+        POINT from{static_cast<LONG>(line.x), static_cast<LONG>(line.y)};
+        POINT to{static_cast<LONG>(line.x2), static_cast<LONG>(line.y2)};
+        ClientToScreen(main, &from);
+        ClientToScreen(main, &to);
+        lc::win::InjectMouseMove(from, line.modifiers);
+        lc::win::InjectMouseButton(lc::win::MouseButton::Left, true, from, line.modifiers);
+        for (int step = 1; step <= kDragSteps; ++step) {
+            lc::win::AdvanceClock(kDragStepMs);
+            const POINT at{from.x + (to.x - from.x) * step / kDragSteps,
+                           from.y + (to.y - from.y) * step / kDragSteps};
+            lc::win::InjectMouseMove(at, line.modifiers);
+        }
+        lc::win::InjectMouseButton(lc::win::MouseButton::Left, false, to, line.modifiers);
+        out << "  mouse dragged from " << from.x << ", " << from.y << " to " << to.x << ", "
+            << to.y << " on the screen\n";
+        break;
+    }
+    case Op::Hold: {
+        POINT at{};
+        GetCursorPos(&at);
+        lc::win::InjectMouseButton(lc::win::MouseButton::Left, true, at);
+        lc::win::AdvanceClock(static_cast<DWORD>(line.value));
+        lc::win::InjectMouseButton(lc::win::MouseButton::Left, false, at);
+        out << "  mouse held " << line.value << " ms at " << at.x << ", " << at.y
+            << " on the screen\n";
         break;
     }
     case Op::Wait:

@@ -181,6 +181,31 @@ bool ParseLine(const std::vector<std::string>& w, Line* line, std::string* why)
         }
         return true;
     }
+    if (verb == "drag") {
+        line->op = Op::Drag;
+        if (!arity(4, 5) || !number(1, -32768, 32767, &line->x, "the x coordinate") ||
+            !number(2, -32768, 32767, &line->y, "the y coordinate") ||
+            !number(3, -32768, 32767, &line->x2, "the x coordinate") ||
+            !number(4, -32768, 32767, &line->y2, "the y coordinate"))
+            return false;
+        if (args == 5) {
+            if (w[5] == "shift")
+                line->modifiers = lc::win::kModShift;
+            else if (w[5] == "ctrl")
+                line->modifiers = lc::win::kModControl;
+            else if (w[5] == "alt")
+                line->modifiers = lc::win::kModAlt;
+            else {
+                *why = "the key held is shift, ctrl or alt, not \"" + w[5] + "\"";
+                return false;
+            }
+        }
+        return true;
+    }
+    if (verb == "hold") {
+        line->op = Op::Hold;
+        return arity(1, 1) && number(1, 0, 600'000, &line->value, "the milliseconds");
+    }
     if (verb == "wait") {
         line->op = Op::Wait;
         return arity(1, 1) && number(1, 0, 86'400'000, &line->value, "the milliseconds");

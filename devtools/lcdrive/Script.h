@@ -8,6 +8,11 @@
 //                            f1..f12) or a virtual-key number (65, 0x41)
 //   click 100 80 [right]     a mouse click at a point of the main window's client area
 //   move 100 80              the mouse moved there
+//   drag 10 20 300 200 [shift|ctrl|alt]
+//                            the left button pressed at the first point, the mouse moved in
+//                            steps to the second and released there, the modifier held
+//   hold 500                 the left button pressed where the mouse is, held still that
+//                            many milliseconds of the virtual clock, released
 //   wait 500                 the virtual clock advanced by that many milliseconds
 //   answer message 6         the next modal call of that kind answered so (message, menu,
 //                            dialog, file, colour, print); queue it before the line that asks
@@ -30,7 +35,7 @@
 
 namespace lcdrive {
 
-enum class Op { Command, Key, Click, Move, Wait, Answer, Await, Screenshot, Windows, Quit };
+enum class Op { Command, Key, Click, Move, Drag, Hold, Wait, Answer, Await, Screenshot, Windows, Quit };
 
 enum class AnswerKind { Message, Menu, Dialog, File, Colour, Print };
 enum class Button { Left, Right, Middle };
@@ -40,8 +45,9 @@ struct Line {
     std::string text;        // as written, without the line end
     Op op = Op::Quit;
     std::int64_t value = 0;  // command id, key, milliseconds, answer, message number
-    std::int64_t x = 0, y = 0;  // click and move; await's milliseconds in x
-    unsigned modifiers = 0;  // lc::win::kModShift / kModControl / kModAlt
+    std::int64_t x = 0, y = 0;  // click, move and the start of a drag; await's milliseconds in x
+    std::int64_t x2 = 0, y2 = 0;  // the end of a drag
+    unsigned modifiers = 0;  // lc::win::kModShift / kModControl / kModAlt (key, drag)
     Button button = Button::Left;
     AnswerKind answer = AnswerKind::Message;
     std::string path;        // screenshot; a file answer's path (empty: the number)

@@ -15,7 +15,7 @@ struct OpenDialogRecord;
 struct DOCSETUP;
 struct DialogContext;
 class PubDocument;
-struct LayoutEvent;   // the layout view's event record (view/LayoutEvent.h)
+struct LayoutEvent;   // the layout view's event record (store/LayoutEvent.h)
 
 struct ShellServices {
     // Shows the alert with that message number; with a second message that gives the reason.

@@ -365,7 +365,7 @@ TEST_F(PubWindowTest, EventsOfTheToolStates)
     SendMessageA(m_window, WM_SYSCHAR, 'a', 0);
     ASSERT_EQ(keys.size(), 1u);
     const std::int16_t kind = keys[0].kind;
-    const std::uint16_t code = keys[0].code;
+    const std::uint16_t code = keys[0].part;
     EXPECT_EQ(kind, kLayoutEventKey);
     EXPECT_EQ(code, 0x25);
     EXPECT_EQ(keys[0].flags & kLayoutFlagMouse, 0);

@@ -201,6 +201,26 @@ TEST_F(LcDriveTest, TheRightButtonPreferenceZoomsWithARightClick)
     EXPECT_NE(a, b) << "the view size changed";
 }
 
+// Drags (plain and with each key) and a held press on the page reach the tools and end; a
+// held press where nothing lies changes nothing on the screen.
+TEST_F(LcDriveTest, DragsAndHeldPressesOnThePageEnd)
+{
+    const fs::path sample = MakeSample();
+    const fs::path before = m_root / "before.png";
+    const fs::path held = m_root / "held.png";
+    const Result run = Drive("move 400 300\nwait 100\nscreenshot " + before.string() +
+                                 "\nhold 600\nwait 100\nscreenshot " + held.string() +
+                                 "\ndrag 400 300 300 200\ndrag 300 200 420 330 shift\n"
+                                 "drag 420 330 400 300 ctrl\ndrag 400 300 380 280 alt\nquit\n",
+                             {sample.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("mouse dragged from"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("mouse held 600 ms"), std::string::npos) << run.out;
+    const std::string a = ReadAll(before);
+    ASSERT_FALSE(a.empty());
+    EXPECT_TRUE(a == ReadAll(held));
+}
+
 TEST_F(LcDriveTest, MenuCommandsReachTheirHandlers)
 {
     const fs::path sample = MakeSample();

@@ -59,6 +59,27 @@ TEST(LcDriveScriptTest, ReadsEveryCommandWithItsLineNumber)
     EXPECT_EQ(files[1].path, "/tmp/My Pubs/a.g65");
 }
 
+TEST(LcDriveScriptTest, ReadsDragsWithTheirKeyAndHolds)
+{
+    ParseError error;
+    const auto lines = ParseScript("drag 10 20 -30 40\ndrag 1 2 3 4 shift\ndrag 1 2 3 4 ctrl\n"
+                                   "drag 1 2 3 4 alt\nhold 500\n",
+                                   &error);
+    ASSERT_EQ(error.line, 0) << error.message;
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0].op, Op::Drag);
+    EXPECT_EQ(lines[0].x, 10);
+    EXPECT_EQ(lines[0].y, 20);
+    EXPECT_EQ(lines[0].x2, -30);
+    EXPECT_EQ(lines[0].y2, 40);
+    EXPECT_EQ(lines[0].modifiers, 0u);
+    EXPECT_EQ(lines[1].modifiers, lc::win::kModShift);
+    EXPECT_EQ(lines[2].modifiers, lc::win::kModControl);
+    EXPECT_EQ(lines[3].modifiers, lc::win::kModAlt);
+    EXPECT_EQ(lines[4].op, Op::Hold);
+    EXPECT_EQ(lines[4].value, 500);
+}
+
 TEST(LcDriveScriptTest, RefusesABadLineByItsNumber)
 {
     struct Case {
@@ -75,6 +96,11 @@ TEST(LcDriveScriptTest, RefusesABadLineByItsNumber)
         {"key f13\n", 1},
         {"click 1\n", 1},
         {"click 1 2 sideways\n", 1},
+        {"drag 1 2 3\n", 1},
+        {"drag 1 2 3 4 meta\n", 1},
+        {"drag 1 2 3 99999\n", 1},
+        {"hold\n", 1},
+        {"hold -5\n", 1},
         {"answer sometimes 1\n", 1},
         {"screenshot \"unclosed.png\n", 1},
         {"quit now\n", 1},

@@ -1,0 +1,320 @@
+#include "tools/ToolDispatch.h"
+
+#include "tools/TempZoom.h"
+#include "tools/ToolHandlers.h"
+#include "tools/ToolState.h"
+
+#include "platform/plugmgr/EventDispatch.h"
+#include "store/Layers.h"
+#include "store/Segment.h"
+#include "store/services/ShellServices.h"
+
+namespace {
+
+ToolDispatchHooks& H()
+{
+    return TheToolDispatchHooks();
+}
+
+constexpr std::uint16_t kKeyBackspace = 8;
+// The menu group of the about command, as the plug-ins are told.
+constexpr std::uint16_t kGroupAbout = 256;
+
+bool IsDoubleClick(const LayoutEvent& e) { return (e.flags & kLayoutFlagDouble) != 0; }
+bool Held(const LayoutEvent& e, std::uint16_t flag) { return (e.flags & flag) != 0; }
+
+// The object kinds whose linked source a double click with Alt opens.
+bool OpensSourceWithAlt(std::int16_t kind)
+{
+    switch (kind) {
+    case 1: case 2: case 6: case 9: case 10: case 11: case 15: return true;
+    default: return false;
+    }
+}
+
+// Steps for a press on a selected object: plug-ins may take a double click, a double click on
+// a linked graphic opens its source. False when the press ended here.
+bool PressOnSelectedObject(LayoutEvent* event, std::int16_t* state)
+{
+    if (IsDoubleClick(*event)) {
+        std::int32_t key = -1;
+        const std::int16_t kind = AskToolHook<std::int16_t>(0, H().segKindAtPos, &event->pos,
+                                                            false, &key);
+        SEGREF block{event->pos, kind != 0 ? key : -1};
+        if (LCSetupAndDispatchEvent(kEventDoubleClickSelected, &block) != 0)
+            return false;
+        if (!Held(*event, kLayoutFlagCtrl)) {
+            const std::int16_t linked = AskToolHook<std::int16_t>(0, H().segKindAtPos,
+                                                                  &event->pos, false,
+                                                                  static_cast<std::int32_t*>(nullptr));
+            if (linked == kSegKindEmbedded ||
+                (Held(*event, kLayoutFlagAlt) && OpensSourceWithAlt(linked))) {
+                CallToolHook(H().commitUndo, static_cast<const LayoutEvent*>(event));
+                CallToolHook(H().editLinkedSourceAtClick, event, state);
+                return false;
+            }
+        }
+    }
+    CallToolHook(H().commitUndo, static_cast<const LayoutEvent*>(event));
+    return true;
+}
+
+void TextPress(LayoutEvent* event, std::int16_t* state)
+{
+    CallToolHook(H().commitUndo, static_cast<const LayoutEvent*>(nullptr));
+    if (event->kind == kHitBody) {
+        if (!Held(*event, kLayoutFlagTriple) && *state == kToolTextRange &&
+            AskToolHook(false, H().isPointInTextSelection, static_cast<const LayoutEvent*>(event)) &&
+            AskToolHook(false, H().waitHoldStill, static_cast<const LayoutEvent*>(event)))
+            CallToolHook(H().startSelectionDrag, event, state);
+        else
+            CallToolHook(H().trackTextClick, event, state, std::int16_t{1});
+    } else if (event->kind == kHitNothing) {
+        if (IsLayerEditable(GetCurLayer()) == 0) {
+            CallToolHook(H().showCursor, kCursorLayerRefused);
+            if (AskToolHook(false, H().isPressAndHold, static_cast<const LayoutEvent*>(event)))
+                CallToolHook(H().waitForRelease);
+        } else {
+            CallToolHook(H().enterTextEdit, event, state, std::int16_t{0}, std::int16_t{1});
+        }
+    }
+}
+
+// The place cursors: the current layer must take the new object, else the item is given up.
+void PlacePress(LayoutEvent* event, std::int16_t* state)
+{
+    const bool text = *state <= kToolTextPlace + 1;
+    CallToolHook(H().commitUndo, static_cast<const LayoutEvent*>(event));
+    const bool refused = AskToolHook<std::int16_t>(0, H().mergeCurrentLayer) != 0;
+    if (refused) {
+        CallToolHook(text ? H().freeUnplacedStory : H().clearPendingPlace);
+        *state = kToolPointer;
+        CallToolHook(H().setToolboxButton, kButtonPointer);
+    }
+    if (text) {
+        if (!refused)
+            CallToolHook(H().placeLoadedText, event, state);
+        return;
+    }
+    CallToolHook(H().clearSelection, state, kAllLayers);
+    if (!refused)
+        CallToolHook(H().placeLoadedGraphic, event, state);
+}
+
+void DispatchByState(LayoutEvent* event, std::int16_t* state)
+{
+    const std::int16_t s = *state;
+    if (IsTextToolState(s)) {
+        TextPress(event, state);
+        return;
+    }
+    switch (s) {
+    case 6: PointerToolDown(event, state); break;
+    case 7: PointerSelectionDown(event, state); break;
+    case 8: case 9: case 10: case 11:
+    case 14: case 15: case 16: case 17: case 18: case 19: DrawingToolDown(event, state); break;
+    case 12: case 13: RotateToolDown(event, state); break;
+    case 20: case 21: ZoomInToolDown(event); break;
+    case 22: case 23: ZoomOutToolDown(event); break;
+    case 24: case 25:
+        if (event->kind >= kHitNothing && event->kind <= kHitLast)
+            ZoomViewAtPoint(0, event);
+        break;
+    case 26: case 27: CropToolDown(event, state); break;
+    case 28: CallToolHook(H().trackHandScroll, event, state); break;
+    case 30: case 31: case 32: case 33: case 34: case 35: PlacePress(event, state); break;
+    case 36: case 37:
+        if (AskToolHook(false, H().hitTestHyperlink, static_cast<const LayoutEvent*>(event)))
+            CallToolHook(H().followHitHyperlink);
+        break;
+    case 39:
+        PointerSelectionDown(event, state);
+        if (*state != kToolThreadLoaded)
+            CallToolHook(H().dropThreadSource);
+        break;
+    default: break;   // 29, 38 and no tool: nothing
+    }
+}
+
+}  // namespace
+
+ToolDispatchHooks& TheToolDispatchHooks()
+{
+    static ToolDispatchHooks hooks{};
+    return hooks;
+}
+
+void ResetToolDispatchHooks()
+{
+    TheToolDispatchHooks() = ToolDispatchHooks{};
+}
+
+void DispatchToolMouseDown(LayoutEvent* event, std::int16_t* state)
+{
+    if (!event || !state || event->kind == kHitNone)
+        return;
+    const std::uint16_t kind = event->kind;
+    if (kind <= kHitLast) {
+        switch (kind) {
+        case kHitSelectedBody: case kHitInlineBody: case kHitFixedSelected:
+            if (!PressOnSelectedObject(event, state))
+                return;
+            break;
+        case kHitBody: case kHitHandle: case kHitWrapEdge: case kHitWrapVertex: case kHitInline:
+        case kHitInlineHandle: case kHitFixedBody: case kHitFixedInline: case kHitFixedHandle:
+            CallToolHook(H().commitUndo, static_cast<const LayoutEvent*>(event));
+            break;
+        default: break;   // 1, 5, 6 commit nothing here
+        }
+        const bool zoom = *state >= kToolZoomIn && *state <= kToolZoomLimit + 1;
+        if (Held(*event, kLayoutFlagAlt) && !Held(*event, kLayoutFlagCtrl) && !zoom) {
+            CallToolHook(H().trackHandScroll, event, state);
+            return;
+        }
+    }
+    DispatchByState(event, state);
+    CallToolHook(H().afterCommand);
+}
+
+std::int16_t DispatchToolKey(LayoutEvent* event, std::int16_t* state)
+{
+    if (!event || !state)
+        return 0;
+    const std::int16_t s = *state;
+    switch (event->kind) {
+    case kLayoutEventKey:
+        if (s == kToolTextCaret || s == kToolTextRange || s == kToolTextEntered) {
+            if (s == kToolTextEntered && event->part == kKeyBackspace)
+                return 1;
+            CallToolHook(H().typeTextKey, event, state);
+            break;
+        }
+        if (ToolActs(s) && s >= kToolPointerSelection && s <= kToolCrop + 1 &&
+            event->part == kKeyBackspace) {
+            CallToolHook(H().commitUndo, static_cast<const LayoutEvent*>(event));
+            CallToolHook(H().setUndoString, std::int16_t{0});
+            CallToolHook(H().deleteSelectedSegments, state);
+            break;
+        }
+        return 0;
+    case kLayoutEventCursorKey:
+        CallToolHook(H().commitUndo, static_cast<const LayoutEvent*>(nullptr));
+        if (s == kToolTextEntered)
+            return 1;
+        if (s != kToolTextCaret && s != kToolTextRange)
+            return 0;
+        CallToolHook(H().textCursorKey, event, state);
+        break;
+    case kLayoutEventStyleKey:
+        CallToolHook(H().commitUndo, static_cast<const LayoutEvent*>(event));
+        event->kind = kLayoutEventStyle;
+        CallToolHook(H().applyStyleCommand, event, state);
+        CallToolHook(H().styleKeyApplied);
+        break;
+    case kLayoutEventNoAction:
+        return 1;
+    default:
+        return 0;
+    }
+    CallToolHook(H().afterCommand);
+    return 1;
+}
+
+void SelectToolboxTool(LayoutEvent* event, std::int16_t* state)
+{
+    if (!event || !state)
+        return;
+    const auto button = static_cast<std::int16_t>(event->part & 0xFF);
+    if (button == kButtonAbout) {
+        if (!AskToolHook(false, H().offerCommandToPlugins, kCommandAboutButton, kGroupAbout))
+            CallToolHook(H().runAboutBox, event);
+        return;
+    }
+    std::int16_t next = ToolStateOfButton(button);
+    if (next < 0)
+        return;
+    const std::int16_t old = *state;
+    CallToolHook(H().suspendScriptRecording, true);
+    bool keep = false;
+    if (old == kToolPointerSelection) {
+        if (next == kToolRotate) {
+            next = kToolRotate + 1;
+            keep = true;
+        } else if (next == kToolCrop &&
+                   AskToolHook(false, H().singleCroppableSelected)) {
+            next = kToolCrop + 1;
+            keep = true;
+        }
+        if (!keep)
+            CallToolHook(H().clearSelection, state, kAllLayers);
+    } else if (ToolActs(old) && old >= 9 && old <= kToolCrop + 1 && old != 21 && old != 23 &&
+               old != 25) {
+        if (next == kToolRotate) {
+            next = kToolRotate + 1;
+            keep = true;
+        } else if (next == kToolPointer && Held(*event, kLayoutFlagShift)) {
+            next = kToolPointerSelection;
+            keep = true;
+        }
+        if (!keep)
+            CallToolHook(H().clearSelection, state, kAllLayers);
+    } else if (old == kToolTextPlace || old == kToolTextPlace + 1) {
+        CallToolHook(H().freeUnplacedStory);
+    } else if (old >= kToolGraphicPlace && old <= kToolGraphicPlace + 3) {
+        CallToolHook(H().clearPendingPlace);
+        CallToolHook(H().clearSelection, state, kAllLayers);
+    } else if (old == kToolThreadLoaded) {
+        CallToolHook(H().dropThreadSource);
+        CallToolHook(H().clearSelection, state, kAllLayers);
+    } else {
+        CallToolHook(H().clearSelection, state, kAllLayers);
+    }
+    CallToolHook(H().suspendScriptRecording, false);
+    const bool fromHand = old == kToolHand || old == kToolHyperlinkHand || old == kToolHyperlinkHand + 1;
+    const bool linksShown = fromHand && AskToolHook(false, H().isHyperlinkViewShowing);
+    *state = next;
+    if (next == kToolHand) {
+        const ShellServices* shell = nullptr;
+        const bool wait = GetServices(&shell) == lc::kNoErr;
+        if (wait)
+            shell->setWaitCursor(1);
+        CallToolHook(H().refreshHyperlinkState);
+        if (wait)
+            shell->setWaitCursor(0);
+    } else if (linksShown) {
+        CallToolHook(H().redrawLinkFrames);
+    }
+    CallToolHook(H().setToolboxButton, button);
+    CallToolHook(H().suspendScriptRecording, true);
+    CallToolHook(H().refreshPalettes);
+    CallToolHook(H().suspendScriptRecording, false);
+    CallToolHook(H().updateToolCursor);
+}
+
+void ShowToolInToolbox(std::int16_t state)
+{
+    if (const std::int16_t button = ToolboxButtonOfState(state); button != 0)
+        CallToolHook(H().setToolboxButton, button);
+    const std::int16_t vertical = AskToolHook<std::int16_t>(0, H().verticalTextWord);
+    CallToolHook(H().setToolboxVariant, static_cast<std::int16_t>(vertical & 1));
+}
+
+lc::ErrCode ExitToolMode(std::int16_t* state)
+{
+    if (!state)
+        return lc::kErrRefused;
+    if (const lc::ErrCode err = AskToolHook(lc::kNoErr, H().flushOpenPubFiles); err != lc::kNoErr)
+        return err;
+    const std::int16_t s = *state;
+    if (IsTextToolState(s))
+        CallToolHook(H().leaveTextEdit);
+    else if (s == kToolTextPlace || s == kToolTextPlace + 1)
+        CallToolHook(H().freeUnplacedStory);
+    else if (s >= kToolGraphicPlace && s <= kToolGraphicPlace + 3)
+        CallToolHook(H().clearPendingPlace);
+    else
+        CallToolHook(H().deselectSegments, state, std::int16_t{1}, kAllLayers);
+    *state = kToolPointer;
+    CallToolHook(H().showCursor, std::int16_t{0});
+    return lc::kNoErr;
+}
