@@ -3,6 +3,8 @@
 #include "store/NeutralServices.h"
 #include "store/services/ToolsServices.h"
 #include "tools/Autoflow.h"
+#include "tools/Invalidate.h"
+#include "tools/MoveSegments.h"
 #include "tools/TextWrap.h"
 #include "tools/ToolState.h"
 
@@ -10,6 +12,10 @@ void SetToolsEntries(ToolsServices* table)
 {
     table->toolState = [] { return CurrentToolState(); };
     table->setToolState = [](std::int16_t state) { CurrentToolState() = state; };
+    table->invalSegment = &InvalSegment;
+    table->invalLayerSegs = &InvalLayerSegments;
+    table->invalPubView = &InvalPubView;
+    table->limitMoveToPasteboard = &PinOffsetToPasteboard;
     SetTextWrapEntries(table);
     SetAutoflowEntries(table);
 }
