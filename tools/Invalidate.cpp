@@ -3,9 +3,11 @@
 #include "tools/TextWrap.h"
 
 #include "store/PageRecords.h"
+#include "view/DrawDC.h"
 #include "view/ViewSize.h"
 #include "view/ViewTransform.h"
 
+#include "platform/win/Gdi.h"
 #include "platform/win/Paint.h"
 
 #include <algorithm>
@@ -21,6 +23,8 @@ constexpr std::int16_t kTabRoom = 120;
 // A frame narrower than this many device pixels gets room for its port marks on the left.
 constexpr std::int32_t kNarrowFramePixels = 10;
 constexpr std::int32_t kMaxPolygonStrokeGrowth = 1440;
+// The width of the line a crossed box without width or height is printed as, in page units.
+constexpr std::int16_t kOutputBoxLineWidth = 20;
 
 std::int16_t Clamp16(std::int32_t v)
 {
@@ -223,4 +227,53 @@ void InvalMaskedSegments(HSTORELIST list, std::int32_t maskKey)
             InvalSegment(seg);
         return true;
     });
+}
+
+namespace {
+
+// The outline of a device rectangle with the one-pixel black pen and its two diagonals; a
+// rectangle without width or height as one line of `penWidth` pixels from its top-left to its
+// bottom-right corner.
+void DrawOutputBox(HDC dc, const ShortRect& r, int penWidth)
+{
+    const bool line = r.left == r.right || r.top == r.bottom;
+    const HPEN pen = CreatePen(PS_SOLID, line ? std::max(penWidth, 1) : 1, RGB(0, 0, 0));
+    if (pen == 0)
+        return;
+    const HGDIOBJ previous = SelectObject(dc, pen);
+    if (line) {
+        MoveToEx(dc, r.left, r.top, nullptr);
+        LineTo(dc, r.right, r.bottom);
+    } else {
+        const POINT outline[5] = {{r.left, r.top},
+                                  {r.right, r.top},
+                                  {r.right, r.bottom},
+                                  {r.left, r.bottom},
+                                  {r.left, r.top}};
+        Polyline(dc, outline, 5);
+        MoveToEx(dc, r.left, r.top, nullptr);
+        LineTo(dc, r.right, r.bottom);
+        MoveToEx(dc, r.right, r.top, nullptr);
+        LineTo(dc, r.left, r.bottom);
+    }
+    SelectObject(dc, previous);
+    DeleteObject(pen);
+}
+
+}  // namespace
+
+std::uint16_t DrawSegAsCrossedBox(SEGMENT* seg, const ShortRect* /*area*/)
+{
+    const HDC dc = CurrentDrawDC();
+    if (!seg || dc == 0)
+        return 0;
+    // FIXME(separations): an object whose colour leaves no ink on the plate being printed
+    // prints nothing; composite output always prints it.
+    const ShortRect bounds = seg->bounds;
+    if (bounds.left > bounds.right || bounds.top > bounds.bottom)
+        return 0;
+    ShortRect device{};
+    PageRectToDevice(&bounds, &device);
+    DrawOutputBox(dc, device, PageToDeviceDistX(kOutputBoxLineWidth));
+    return 0;
 }

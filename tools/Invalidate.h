@@ -55,3 +55,11 @@ void InvalPubView();
 void InvalLayerSegments(HSTORELIST list, std::int32_t layerKey);
 // Invalidates every object of `list` that is not deleted and is masked by `maskKey`.
 void InvalMaskedSegments(HSTORELIST list, std::int32_t maskKey);
+
+// The drawing procedure that prints a placed graphic or image as the outline of its bounds
+// crossed by both diagonals (the print option that leaves images out), into the current
+// drawing DC under the current view (the printer's view while printing): a one-pixel black
+// outline and diagonals; bounds without width or height as one line from their top-left to
+// their bottom-right corner, 20 page units thick in device pixels. Inverted bounds draw nothing.
+// `area` is not used. Always 0.
+std::uint16_t DrawSegAsCrossedBox(SEGMENT* seg, const ShortRect* area);

@@ -4,6 +4,8 @@
 #include "tools/HitTest.h"
 
 #include <cairo.h>
+#include "store/tests/TestRecords.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,12 +16,7 @@ namespace {
 
 ShortRect R(std::int16_t l, std::int16_t t, std::int16_t r, std::int16_t b)
 {
-    ShortRect out;
-    out.left = l;
-    out.top = t;
-    out.right = r;
-    out.bottom = b;
-    return out;
+    return MakeRect(l, t, r, b);
 }
 
 // A cairo context on a tiny surface: only its path tests are used, in page units.

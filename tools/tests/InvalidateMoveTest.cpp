@@ -3,6 +3,7 @@
 
 #include "store/PageRecords.h"
 #include "store/Segment.h"
+#include "view/DrawDC.h"
 #include "view/ViewTransform.h"
 
 #include "platform/win/Gdi.h"
@@ -10,6 +11,9 @@
 #include "platform/win/Paint.h"
 #include "platform/win/Region.h"
 #include "platform/win/Window.h"
+#include "platform/win/tests/GdiTestSupport.h"
+
+#include "store/tests/TestRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +23,7 @@ namespace {
 
 ShortRect R(std::int16_t l, std::int16_t t, std::int16_t r, std::int16_t b)
 {
-    ShortRect out;
-    out.left = l;
-    out.top = t;
-    out.right = r;
-    out.bottom = b;
-    return out;
+    return MakeRect(l, t, r, b);
 }
 
 SEGMENT Object(std::uint8_t kind, ShortRect bounds)
@@ -198,6 +197,45 @@ TEST_F(RedrawTest, AMoveIsPinnedToThePasteboardOnBothAxes)
     const ShortPoint p = PinPagePointToPasteboard(-30000, 400);
     EXPECT_EQ(p.h, -1000);
     EXPECT_EQ(p.v, 400);
+}
+
+TEST(CrossedBoxTest, PrintsTheOutlineAndDiagonalsAndALineTwentyUnitsThick)
+{
+    // A printer at 600 dots per inch: 20 page units are 8 dots.
+    SetPlainViewTransform(5, 12, 0, 0);
+    ASSERT_EQ(PageToDeviceDistX(20), 8);
+    lc::win::testing::MemoryDc mem(600, 300);
+    mem.Fill(RGB(255, 255, 255));
+    const HDC previous = SetCurrentDrawDC(mem.dc());
+    const COLORREF black = RGB(0, 0, 0);
+
+    // A zero-height object 1200 units (500 dots) wide: one line 8 dots thick, not 500.
+    SEGMENT flat = Object(kSegKindImage, R(120, 240, 1320, 240));
+    EXPECT_EQ(DrawSegAsCrossedBox(&flat, nullptr), 0);
+    EXPECT_EQ(GetPixel(mem.dc(), 300, 100), black);
+    EXPECT_EQ(GetPixel(mem.dc(), 300, 102), black);
+    EXPECT_EQ(GetPixel(mem.dc(), 300, 110), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(mem.dc(), 300, 90), RGB(255, 255, 255));
+    const RECT line = mem.BoundsOf(black);
+    EXPECT_LE(line.bottom - line.top, 10);
+
+    // A box: a one-pixel outline and both diagonals, nothing else inside.
+    mem.Fill(RGB(255, 255, 255));
+    SEGMENT box = Object(kSegKindImage, R(240, 240, 1200, 600));   // dots 100,100 - 500,250
+    EXPECT_EQ(DrawSegAsCrossedBox(&box, nullptr), 0);
+    EXPECT_EQ(GetPixel(mem.dc(), 300, 100), black);
+    EXPECT_EQ(GetPixel(mem.dc(), 100, 200), black);
+    EXPECT_EQ(GetPixel(mem.dc(), 300, 101), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(mem.dc(), 300, 175), black) << "the crossing of the diagonals";
+    EXPECT_EQ(GetPixel(mem.dc(), 300, 140), RGB(255, 255, 255));
+
+    // Inverted bounds print nothing.
+    mem.Fill(RGB(255, 255, 255));
+    SEGMENT inverted = Object(kSegKindImage, R(240, 240, 1200, 600));
+    inverted.bounds.left = 1300;
+    EXPECT_EQ(DrawSegAsCrossedBox(&inverted, nullptr), 0);
+    EXPECT_EQ(mem.CountOf(black), 0);
+    SetCurrentDrawDC(previous);
 }
 
 }  // namespace
