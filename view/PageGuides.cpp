@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <span>
 
 namespace {
@@ -374,4 +375,96 @@ void DrawGuides()
     DrawRulerGuides(page);
     DrawMargins();
     DrawColumns(page);
+}
+
+std::int16_t HitTestGuides(std::int16_t x, std::int16_t y, std::uint16_t* part,
+                           std::int16_t* code, std::int16_t tolerance)
+{
+    if (!part || !code)
+        return 0;
+    const PageRecord& page = CurrentPub().page;
+    const std::int32_t tol = std::max<std::int32_t>(tolerance, 0);
+    const auto within = [tol](std::int32_t a, std::int32_t b) { return std::abs(a - b) <= tol; };
+    const auto across = [tol](std::int32_t v, std::int32_t low, std::int32_t high) {
+        return v >= low - tol && v <= high + tol;
+    };
+
+    // Ruler guides run across the pages on show.
+    bool anyShown = false;
+    ShortRect shown{};
+    for (std::uint16_t slot : {kLeftSlot, kRightSlot}) {
+        if (!SlotShown(slot))
+            continue;
+        const ShortRect r = PageRectOf(slot);
+        if (!anyShown)
+            shown = r;
+        shown.left = std::min(shown.left, r.left);
+        shown.top = std::min(shown.top, r.top);
+        shown.right = std::max(shown.right, r.right);
+        shown.bottom = std::max(shown.bottom, r.bottom);
+        anyShown = true;
+    }
+    if (anyShown) {
+        const int slots = static_cast<int>(kPageGuideSlots);
+        const int vertical =
+            std::clamp<int>(GetPageGuideCount(page, GuideAxis::Vertical), 0, slots);
+        const int horizontal =
+            std::clamp<int>(GetPageGuideCount(page, GuideAxis::Horizontal), 0, slots - vertical);
+        std::int32_t best = tol + 1;
+        int bestSlot = -1;
+        if (across(y, shown.top, shown.bottom))
+            for (int i = 0; i < vertical; ++i) {
+                const std::int32_t d = std::abs(
+                    x - GetPageGuide(page, GuideAxis::Vertical, static_cast<std::size_t>(i)));
+                if (d < best) {
+                    best = d;
+                    bestSlot = i;
+                }
+            }
+        if (across(x, shown.left, shown.right))
+            for (int i = 0; i < horizontal; ++i) {
+                const std::int32_t d = std::abs(
+                    y - GetPageGuide(page, GuideAxis::Horizontal, static_cast<std::size_t>(i)));
+                if (d < best) {
+                    best = d;
+                    bestSlot = slots - 1 - i;
+                }
+            }
+        if (bestSlot >= 0) {
+            *part = static_cast<std::uint16_t>(bestSlot + 1);
+            *code = kHitRulerGuide;
+            return 1;
+        }
+    }
+
+    // Column guides: the two edges at every boundary between neighbouring columns, inside the
+    // side's margins.
+    const std::uint8_t* bytes = PageBytes(page);
+    for (std::uint16_t slot : {kLeftSlot, kRightSlot}) {
+        if (!SlotShown(slot))
+            continue;
+        const std::uint16_t word = lc::LoadLE16(bytes + kColumnWordAt + 2 * slot);
+        const int count = std::min<int>(word & 0x7FFF, kMaxColumns);
+        const bool horizontal = (word & kColumnsHorizontal) != 0;
+        const ShortRect area = MarginRectOf(slot);
+        const std::uint8_t* edges = bytes + kColumnEdgesAt + kColumnSideBytes * slot;
+        const auto edge = [edges](int column, int which) {
+            return static_cast<std::int16_t>(lc::LoadLE16(edges + 4 * column + 2 * which));
+        };
+        if (horizontal ? !across(x, area.left, area.right) : !across(y, area.top, area.bottom))
+            continue;
+        for (int c = 0; c + 1 < count; ++c) {
+            const std::int16_t at[2] = {edge(c, 1), edge(c + 1, 0)};
+            for (int which = 0; which < 2; ++which) {
+                if (!within(horizontal ? y : x, at[which]))
+                    continue;
+                *part = static_cast<std::uint16_t>((c + 1) |
+                                                   (slot == kRightSlot ? kColumnGuideRightPage : 0) |
+                                                   (which == 1 ? kColumnGuideNextEdge : 0));
+                *code = kHitColumnGuide;
+                return 1;
+            }
+        }
+    }
+    return 0;
 }
