@@ -723,7 +723,6 @@ const std::vector<AwaitedService>& AwaitedServices()
         {"edit", "loadTypeSpecsAt", "selection"},
         // FIXME(layout tools): the pointer and drawing tools: handles, redraw of what they
         // change, undo, guides and the limits of a move.
-        {"tools", "drawSegHandles", "layout tools"},
         {"tools", "applyMasterWraps", "layout tools"},
         {"tools", "getSegBounds", "layout tools"},
         {"tools", "resizePolygonBase", "layout tools"},

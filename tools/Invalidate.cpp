@@ -3,7 +3,10 @@
 #include "tools/TextWrap.h"
 
 #include "store/PageRecords.h"
+#include "store/Layers.h"
 #include "view/DrawDC.h"
+#include "view/DrawPipeline.h"
+#include "view/Handles.h"
 #include "view/ViewSize.h"
 #include "view/ViewTransform.h"
 
@@ -47,18 +50,20 @@ bool IsTransformed(const SEGMENT& seg)
     return seg.transformRef != kNoTransform && seg.transformRef != 0;
 }
 
-// The bounds of the frame holding `seg` in the current page's list; false when it is not
-// there.
-bool ContainingFrameBounds(const SEGMENT& seg, ShortRect* out)
+// A copy of the frame holding `seg`, from the current page's list; false when it is not there.
+bool ReadContainingFrame(const SEGMENT& seg, SEGMENT* out)
 {
     const HSTORELIST list = CurrentPub().pageObjects;
     if (list == 0)
         return false;
     const std::int32_t index = FSIndexOfId(list, seg.frameKey);
-    if (index < 0)
-        return false;
+    return index >= 0 && FSReadBytes(list, index, 1, out) == lc::kNoErr;
+}
+
+bool ContainingFrameBounds(const SEGMENT& seg, ShortRect* out)
+{
     SEGMENT frame;
-    if (FSReadBytes(list, index, 1, &frame) != lc::kNoErr)
+    if (!ReadContainingFrame(seg, &frame))
         return false;
     *out = frame.bounds;
     return true;
@@ -227,6 +232,46 @@ void InvalMaskedSegments(HSTORELIST list, std::int32_t maskKey)
             InvalSegment(seg);
         return true;
     });
+}
+
+void DrawSegHandles(const SEGMENT* seg, std::int16_t show)
+{
+    // FIXME(layout view): the selection feedback hidden until the next paint draws nothing
+    // either, nor does an inactive program during a plug-in call.
+    if (!seg || (RedrawFlags() & kRedrawDeferring) != 0 || (seg->flags & kSegStoredMark1) == 0)
+        return;
+    const HWND window = CurrentPub().windowParts.window;
+    if (window == 0 || PushWindowDC(window) == 0)
+        return;
+    const bool on = show != 0;
+    const std::uint8_t kind = GetSegKind(*seg);
+    const bool frame = (seg->frameFlags & kFrameIsFrame) != 0;
+    const std::int16_t style = frame ? kHandleStyleCornersAndSides : kHandleStyleAll;
+    SEGMENT holder;
+    if (kind == kSegKindText) {
+        // FIXME(text threads): a text block's tabs with their thread marks and its corner
+        // handles; a block inside a frame shows none.
+    } else if (kind == kSegKindLine) {
+        ShortPoint ends[2] = {seg->line.start, seg->line.end};
+        PagePointToDevice(&ends[0], &ends[0]);
+        PagePointToDevice(&ends[1], &ends[1]);
+        DrawLineHandles(RECT{ends[0].h, ends[0].v, ends[1].h, ends[1].v},
+                        GetLayerBrushColor(seg->layerKey), on);
+    } else if (seg->frameKey != -1) {
+        if (ReadContainingFrame(*seg, &holder))
+            lc::IgnoreCode(DrawSegmentHandles(&holder, on, kHandleStyleMiddles),
+                           "a frame whose outline leaves the page space shows no handles");
+    } else if (IsTransformed(*seg)) {
+        lc::IgnoreCode(DrawSegmentHandles(seg, on, style),
+                       "an outline that leaves the page space shows no handles");
+    } else {
+        ShortRect device = seg->bounds;
+        PageRectToDevice(&device, &device);
+        DrawRectHandles(RECT{device.left, device.top, device.right, device.bottom},
+                        GetLayerBrushColor(seg->layerKey), on, style);
+    }
+    // FIXME(layout view): a frame's ports.
+    PopWindowDC(window);
 }
 
 namespace {

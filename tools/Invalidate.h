@@ -56,6 +56,13 @@ void InvalLayerSegments(HSTORELIST list, std::int32_t layerKey);
 // Invalidates every object of `list` that is not deleted and is masked by `maskKey`.
 void InvalMaskedSegments(HSTORELIST list, std::int32_t maskKey);
 
+// Draws (show 1) or erases (show 0) the selection feedback of `seg` in the publication window;
+// callers pair the two calls. Nothing while the redraw is deferred or the object is not shown.
+// A line shows its end points, a transformed object the handles of its turned outline, an
+// object inside a frame the side handles of its frame (style 3), any other the handles of its
+// bounds (with the side handles for a frame).
+void DrawSegHandles(const SEGMENT* seg, std::int16_t show);
+
 // The drawing procedure that prints a placed graphic or image as the outline of its bounds
 // crossed by both diagonals (the print option that leaves images out), into the current
 // drawing DC under the current view (the printer's view while printing): a one-pixel black

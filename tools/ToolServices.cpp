@@ -15,6 +15,7 @@ void SetToolsEntries(ToolsServices* table)
     table->invalSegment = &InvalSegment;
     table->invalLayerSegs = &InvalLayerSegments;
     table->invalPubView = &InvalPubView;
+    table->drawSegHandles = &DrawSegHandles;
     table->limitMoveToPasteboard = &PinOffsetToPasteboard;
     SetTextWrapEntries(table);
     SetAutoflowEntries(table);

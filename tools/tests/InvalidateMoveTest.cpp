@@ -4,6 +4,7 @@
 #include "store/PageRecords.h"
 #include "store/Segment.h"
 #include "view/DrawDC.h"
+#include "view/Handles.h"
 #include "view/ViewTransform.h"
 
 #include "platform/win/Gdi.h"
@@ -197,6 +198,38 @@ TEST_F(RedrawTest, AMoveIsPinnedToThePasteboardOnBothAxes)
     const ShortPoint p = PinPagePointToPasteboard(-30000, 400);
     EXPECT_EQ(p.h, -1000);
     EXPECT_EQ(p.v, 400);
+}
+
+TEST_F(RedrawTest, SelectionHandlesDrawAndEraseInThePublicationWindow)
+{
+    SetHandleMetrics(6, 3);
+    const HDC dc = GetDC(m_window);
+    const RECT all{0, 0, 400, 200};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    const COLORREF white = RGB(255, 255, 255);
+    SEGMENT box = Object(kSegKindBox, R(100, 50, 200, 150));
+    DrawSegHandles(&box, 1);
+    EXPECT_NE(GetPixel(dc, 100, 50), white) << "top-left corner handle";
+    EXPECT_NE(GetPixel(dc, 150, 50), white) << "top middle handle";
+    EXPECT_EQ(GetPixel(dc, 150, 100), white) << "nothing in the middle";
+    DrawSegHandles(&box, 0);
+    EXPECT_EQ(GetPixel(dc, 100, 50), white) << "drawn twice: gone";
+    EXPECT_EQ(GetPixel(dc, 150, 50), white);
+
+    SEGMENT line = Object(kSegKindLine, R(20, 20, 60, 80));
+    line.line.start = ShortPoint(20, 80);
+    line.line.end = ShortPoint(60, 20);
+    DrawSegHandles(&line, 1);
+    EXPECT_NE(GetPixel(dc, 20, 80), white) << "a line's handles sit on its end points";
+    EXPECT_NE(GetPixel(dc, 60, 20), white);
+    EXPECT_EQ(GetPixel(dc, 20, 20), white);
+    DrawSegHandles(&line, 0);
+
+    // Not shown: nothing drawn.
+    box.flags = static_cast<std::uint16_t>(box.flags & ~kSegStoredMark1);
+    DrawSegHandles(&box, 1);
+    EXPECT_EQ(GetPixel(dc, 100, 50), white);
+    ReleaseDC(m_window, dc);
 }
 
 TEST(CrossedBoxTest, PrintsTheOutlineAndDiagonalsAndALineTwentyUnitsThick)
