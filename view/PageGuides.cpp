@@ -186,22 +186,44 @@ void WithBrush(HBRUSH brush, Draw&& draw)
     SelectObject(dc, old);
 }
 
-// The device rectangle covering the pages on show; false when none is.
-bool ShownPagesRect(RECT* out)
+// The page rectangle covering the pages on show; false when none is.
+bool ShownPagesPageRect(ShortRect* out)
 {
     bool any = false;
-    RECT all{};
+    ShortRect all{};
     for (std::uint16_t slot : {kLeftSlot, kRightSlot}) {
         if (!SlotShown(slot))
             continue;
-        const RECT d = DeviceRectOf(PageRectOf(slot));
-        all = any ? RECT{std::min(all.left, d.left), std::min(all.top, d.top),
-                         std::max(all.right, d.right), std::max(all.bottom, d.bottom)}
-                  : d;
+        const ShortRect r = PageRectOf(slot);
+        if (!any)
+            all = r;
+        all.left = std::min(all.left, r.left);
+        all.top = std::min(all.top, r.top);
+        all.right = std::max(all.right, r.right);
+        all.bottom = std::max(all.bottom, r.bottom);
         any = true;
     }
     *out = all;
     return any;
+}
+
+// The device rectangle covering the pages on show; false when none is.
+bool ShownPagesRect(RECT* out)
+{
+    ShortRect all{};
+    if (!ShownPagesPageRect(&all))
+        return false;
+    *out = DeviceRectOf(all);
+    return true;
+}
+
+// The ruler guides of each axis the page record holds, as far as the 120 slots go.
+void GuideCounts(const PageRecord& page, int* vertical, int* horizontal)
+{
+    const int slots = static_cast<int>(kPageGuideSlots);
+    *vertical = std::clamp<int>(GetPageGuideCount(page, GuideAxis::Vertical), 0, slots);
+    *horizontal =
+        std::clamp<int>(GetPageGuideCount(page, GuideAxis::Horizontal), 0, slots - *vertical);
 }
 
 void DrawRulerGuides(const PageRecord& page)
@@ -209,10 +231,8 @@ void DrawRulerGuides(const PageRecord& page)
     RECT across{};
     if (!ShownPagesRect(&across))
         return;
-    const int slots = static_cast<int>(kPageGuideSlots);
-    const int vertical = std::clamp<int>(GetPageGuideCount(page, GuideAxis::Vertical), 0, slots);
-    const int horizontal =
-        std::clamp<int>(GetPageGuideCount(page, GuideAxis::Horizontal), 0, slots - vertical);
+    int vertical = 0, horizontal = 0;
+    GuideCounts(page, &vertical, &horizontal);
     WithBrush(GuideBrush(), [&] {
         for (int i = 0; i < vertical; ++i) {
             const int x = PageToDeviceX(GetPageGuide(page, GuideAxis::Vertical,
@@ -389,47 +409,27 @@ std::int16_t HitTestGuides(std::int16_t x, std::int16_t y, std::uint16_t* part,
         return v >= low - tol && v <= high + tol;
     };
 
-    // Ruler guides run across the pages on show.
-    bool anyShown = false;
+    // Ruler guides run across the pages on show; the nearest within the tolerance.
     ShortRect shown{};
-    for (std::uint16_t slot : {kLeftSlot, kRightSlot}) {
-        if (!SlotShown(slot))
-            continue;
-        const ShortRect r = PageRectOf(slot);
-        if (!anyShown)
-            shown = r;
-        shown.left = std::min(shown.left, r.left);
-        shown.top = std::min(shown.top, r.top);
-        shown.right = std::max(shown.right, r.right);
-        shown.bottom = std::max(shown.bottom, r.bottom);
-        anyShown = true;
-    }
-    if (anyShown) {
-        const int slots = static_cast<int>(kPageGuideSlots);
-        const int vertical =
-            std::clamp<int>(GetPageGuideCount(page, GuideAxis::Vertical), 0, slots);
-        const int horizontal =
-            std::clamp<int>(GetPageGuideCount(page, GuideAxis::Horizontal), 0, slots - vertical);
+    if (ShownPagesPageRect(&shown)) {
+        int vertical = 0, horizontal = 0;
+        GuideCounts(page, &vertical, &horizontal);
         std::int32_t best = tol + 1;
         int bestSlot = -1;
+        const auto nearest = [&](GuideAxis axis, int count, std::int32_t at, bool fromEnd) {
+            for (int i = 0; i < count; ++i) {
+                const std::int32_t d =
+                    std::abs(at - GetPageGuide(page, axis, static_cast<std::size_t>(i)));
+                if (d < best) {
+                    best = d;
+                    bestSlot = fromEnd ? static_cast<int>(kPageGuideSlots) - 1 - i : i;
+                }
+            }
+        };
         if (across(y, shown.top, shown.bottom))
-            for (int i = 0; i < vertical; ++i) {
-                const std::int32_t d = std::abs(
-                    x - GetPageGuide(page, GuideAxis::Vertical, static_cast<std::size_t>(i)));
-                if (d < best) {
-                    best = d;
-                    bestSlot = i;
-                }
-            }
+            nearest(GuideAxis::Vertical, vertical, x, false);
         if (across(x, shown.left, shown.right))
-            for (int i = 0; i < horizontal; ++i) {
-                const std::int32_t d = std::abs(
-                    y - GetPageGuide(page, GuideAxis::Horizontal, static_cast<std::size_t>(i)));
-                if (d < best) {
-                    best = d;
-                    bestSlot = slots - 1 - i;
-                }
-            }
+            nearest(GuideAxis::Horizontal, horizontal, y, true);
         if (bestSlot >= 0) {
             *part = static_cast<std::uint16_t>(bestSlot + 1);
             *code = kHitRulerGuide;
