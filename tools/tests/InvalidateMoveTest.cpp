@@ -3,6 +3,7 @@
 
 #include "store/PageRecords.h"
 #include "store/Segment.h"
+#include "store/tests/PubFixture.h"
 #include "view/DrawDC.h"
 #include "view/Handles.h"
 #include "view/ViewTransform.h"
@@ -269,6 +270,53 @@ TEST(CrossedBoxTest, PrintsTheOutlineAndDiagonalsAndALineTwentyUnitsThick)
     EXPECT_EQ(DrawSegAsCrossedBox(&inverted, nullptr), 0);
     EXPECT_EQ(mem.CountOf(black), 0);
     SetCurrentDrawDC(previous);
+}
+
+}  // namespace
+
+namespace {
+
+// One object of each kind the move treats apart, on a page of the store's fixture.
+TEST(OffsetSegmentTest, MovesBoundsAndEndPointsButNeverACounterpart)
+{
+    PubFixture pub;
+    ASSERT_EQ(pub.Build(), lc::kNoErr);
+    CurrentPubChange()->settings.pasteboardLimit = MakeRect(-30000, -20000, 30000, 20000);
+    const HSTORELIST list = pub.PageObjects();
+    const std::int32_t line = pub.AddObject(list, kSegKindLine, [](SEGMENT* seg) {
+        seg->bounds = MakeRect(100, 100, 300, 200);
+        seg->line.start = ShortPoint(100, 100);
+        seg->line.end = ShortPoint(300, 200);
+    });
+    const std::int32_t counterpart = pub.AddObject(list, kSegKindText, [](SEGMENT* seg) {
+        seg->bounds = MakeRect(0, 0, 100, 100);
+        seg->frameFlags = kFrameIsContent;
+    });
+    const std::int32_t far = pub.AddObject(list, kSegKindBox, [](SEGMENT* seg) {
+        seg->bounds = MakeRect(29000, 0, 29500, 100);
+    });
+
+    const auto move = [&](std::int32_t key, std::int32_t dx, std::int32_t dy) {
+        SEGMENT* seg = reinterpret_cast<SEGMENT*>(FSLockElement(list, FSIndexOfId(list, key), 0));
+        EXPECT_NE(seg, nullptr);
+        const std::int32_t offset[2] = {dx, dy};
+        EXPECT_EQ(OffsetSegment(&seg, offset, false, true, nullptr), 0);
+        SEGMENT copy = *seg;
+        lc::IgnoreCode(FSReleaseElement(list), "read into a copy");
+        return copy;
+    };
+    const SEGMENT movedLine = move(line, 40, -30);
+    EXPECT_EQ(V(movedLine.bounds.left), 140);
+    EXPECT_EQ(V(movedLine.bounds.top), 70);
+    EXPECT_EQ(V(movedLine.line.start.h), 140);
+    EXPECT_EQ(V(movedLine.line.end.v), 170);
+
+    const SEGMENT unmoved = move(counterpart, 40, -30);
+    EXPECT_EQ(V(unmoved.bounds.left), 0) << "a counterpart moves only with its frame";
+
+    // Pinned: the box stops with its right edge on the pasteboard's inner limit.
+    const SEGMENT pinned = move(far, 5000, 0);
+    EXPECT_EQ(V(pinned.bounds.right), 30000 - CurrentRedrawMargins().hx);
 }
 
 }  // namespace
