@@ -261,6 +261,26 @@ void DrawMargins()
     });
 }
 
+// The column layout of one side of the page record: its count (at most 21), its direction and
+// the two edges of each column.
+struct ColumnSide {
+    ColumnSide(const std::uint8_t* pageBytes, std::uint16_t slot)
+        : edges(pageBytes + kColumnEdgesAt + kColumnSideBytes * slot)
+    {
+        const std::uint16_t word = lc::LoadLE16(pageBytes + kColumnWordAt + 2 * slot);
+        count = std::min<int>(word & 0x7FFF, kMaxColumns);
+        horizontal = (word & kColumnsHorizontal) != 0;
+    }
+    // Edge `which` (0 first, 1 second) of column `column`.
+    std::int16_t Edge(int column, int which) const
+    {
+        return static_cast<std::int16_t>(lc::LoadLE16(edges + 4 * column + 2 * which));
+    }
+    const std::uint8_t* edges;
+    int count = 0;
+    bool horizontal = false;
+};
+
 void DrawColumns(const PageRecord& page)
 {
     const std::uint8_t* bytes = PageBytes(page);
@@ -268,16 +288,11 @@ void DrawColumns(const PageRecord& page)
         for (std::uint16_t slot : {kLeftSlot, kRightSlot}) {
             if (!SlotShown(slot))
                 continue;
-            const std::uint16_t word = lc::LoadLE16(bytes + kColumnWordAt + 2 * slot);
-            const int count = std::min<int>(word & 0x7FFF, kMaxColumns);
-            const bool horizontal = (word & kColumnsHorizontal) != 0;
+            const ColumnSide side(bytes, slot);
+            const bool horizontal = side.horizontal;
             const RECT area = DeviceRectOf(MarginRectOf(slot));
-            const std::uint8_t* edges = bytes + kColumnEdgesAt + kColumnSideBytes * slot;
-            const auto edge = [edges](int column, int which) {
-                return static_cast<std::int16_t>(lc::LoadLE16(edges + 4 * column + 2 * which));
-            };
-            for (int c = 0; c + 1 < count; ++c) {
-                for (const std::int16_t at : {edge(c, 1), edge(c + 1, 0)}) {
+            for (int c = 0; c + 1 < side.count; ++c) {
+                for (const std::int16_t at : {side.Edge(c, 1), side.Edge(c + 1, 0)}) {
                     if (horizontal)
                         DrawHLine(area.left, PageToDeviceY(at), area.right - area.left,
                                   R2_COPYPEN);
@@ -443,18 +458,13 @@ std::int16_t HitTestGuides(std::int16_t x, std::int16_t y, std::uint16_t* part,
     for (std::uint16_t slot : {kLeftSlot, kRightSlot}) {
         if (!SlotShown(slot))
             continue;
-        const std::uint16_t word = lc::LoadLE16(bytes + kColumnWordAt + 2 * slot);
-        const int count = std::min<int>(word & 0x7FFF, kMaxColumns);
-        const bool horizontal = (word & kColumnsHorizontal) != 0;
+        const ColumnSide side(bytes, slot);
+        const bool horizontal = side.horizontal;
         const ShortRect area = MarginRectOf(slot);
-        const std::uint8_t* edges = bytes + kColumnEdgesAt + kColumnSideBytes * slot;
-        const auto edge = [edges](int column, int which) {
-            return static_cast<std::int16_t>(lc::LoadLE16(edges + 4 * column + 2 * which));
-        };
         if (horizontal ? !across(x, area.left, area.right) : !across(y, area.top, area.bottom))
             continue;
-        for (int c = 0; c + 1 < count; ++c) {
-            const std::int16_t at[2] = {edge(c, 1), edge(c + 1, 0)};
+        for (int c = 0; c + 1 < side.count; ++c) {
+            const std::int16_t at[2] = {side.Edge(c, 1), side.Edge(c + 1, 0)};
             for (int which = 0; which < 2; ++which) {
                 if (!within(horizontal ? y : x, at[which]))
                     continue;
