@@ -1,6 +1,7 @@
 #include "tools/HitTest.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
@@ -103,4 +104,61 @@ std::int16_t BoxHitsPoint(const ShortRect& bounds, std::int16_t x, std::int16_t 
     // invert).
     return static_cast<std::int16_t>(
         RectHitsPoint(bounds, x, y, Sat16(-(tolerance + stroke))) ? 0 : 1);
+}
+
+namespace {
+
+struct Candidate {
+    std::int32_t x, y;
+    HitHandle handle;
+};
+
+// The candidate nearest to (x, y) within `tolerance` on both axes.
+template <std::size_t N>
+bool NearestHandle(const Candidate (&candidates)[N], std::size_t count, std::int32_t x,
+                   std::int32_t y, std::int32_t tolerance, HitHandle* out)
+{
+    bool found = false;
+    std::int64_t best = 0;
+    for (std::size_t i = 0; i < count && i < N; ++i) {
+        const std::int64_t dx = std::abs(x - candidates[i].x);
+        const std::int64_t dy = std::abs(y - candidates[i].y);
+        if (dx > tolerance || dy > tolerance)
+            continue;
+        const std::int64_t d = dx * dx + dy * dy;
+        if (!found || d < best) {
+            found = true;
+            best = d;
+            if (out)
+                *out = candidates[i].handle;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+bool HitTestRectHandles(const ShortRect& rect, std::int16_t x, std::int16_t y,
+                        std::int32_t tolerance, bool portsOnly, HitHandle* out)
+{
+    const std::int32_t cols[3] = {rect.left, (rect.left + rect.right) / 2, rect.right};
+    const std::int32_t rows[3] = {rect.top, (rect.top + rect.bottom) / 2, rect.bottom};
+    Candidate candidates[9]{};
+    std::size_t count = 0;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            if (!portsOnly || (column == 1 && row != 1))
+                candidates[count++] = {cols[column], rows[row], MakeHitHandle(column, row)};
+    return NearestHandle(candidates, count, x, y, tolerance, out);
+}
+
+bool HitTestLineHandles(ShortPoint start, ShortPoint end, std::int16_t x, std::int16_t y,
+                        std::int32_t tolerance, HitHandle* out)
+{
+    const Candidate candidates[3] = {
+        {start.h, start.v, MakeHitHandle(0, 0)},
+        {(start.h + end.h) / 2, (start.v + end.v) / 2, MakeHitHandle(1, 0)},
+        {end.h, end.v, MakeHitHandle(2, 0)},
+    };
+    return NearestHandle(candidates, 3, x, y, tolerance, out);
 }

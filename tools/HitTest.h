@@ -70,3 +70,16 @@ enum class HandleCode : std::uint16_t {};
 // bounds shrunk by tolerance + stroke.
 [[nodiscard]] std::int16_t BoxHitsPoint(const ShortRect& bounds, std::int16_t x, std::int16_t y,
                                         std::int32_t tolerance, std::int32_t stroke, bool filled);
+
+// ---- handles ----
+
+// The handle of an object's rectangle nearest to (x, y) among those within `tolerance` on both
+// axes: the nine reference points (corners, side middles, centre) of `rect`, or with
+// portsOnly only its top and bottom middles (a frame's ports). True with *out set; false when
+// none is that close.
+[[nodiscard]] bool HitTestRectHandles(const ShortRect& rect, std::int16_t x, std::int16_t y,
+                                      std::int32_t tolerance, bool portsOnly, HitHandle* out);
+// The same for a line's two end points and its middle: column 0 the first end, 2 the second,
+// 1 the middle (row 0).
+[[nodiscard]] bool HitTestLineHandles(ShortPoint start, ShortPoint end, std::int16_t x,
+                                      std::int16_t y, std::int32_t tolerance, HitHandle* out);

@@ -230,4 +230,41 @@ TEST(HitTestShapes, HandleNumbersConvertBetweenTheirTwoForms)
     }
 }
 
+TEST(HitTestShapes, TheNearestHandleWithinTheToleranceIsFound)
+{
+    const ShortRect r = R(1000, 2000, 3000, 2600);
+    struct Case {
+        std::int16_t x, y;
+        bool portsOnly;
+        bool hit;
+        int handle;
+    };
+    const Case cases[] = {
+        {1010, 1990, false, true, 0},     // top-left
+        {2000, 2300, false, true, 9},     // the centre
+        {3040, 2595, false, true, 18},    // bottom-right, at the tolerance
+        {3046, 2600, false, false, 0},    // just beyond it
+        {2000, 2000, true, true, 1},      // a frame's top port
+        {2005, 2602, true, true, 17},     // its bottom port
+        {1000, 2000, true, false, 0},     // a frame's corners are no ports
+    };
+    for (const Case& c : cases) {
+        HitHandle h{};
+        EXPECT_EQ(HitTestRectHandles(r, c.x, c.y, 45, c.portsOnly, &h), c.hit) << c.x << ", " << c.y;
+        if (c.hit) {
+            EXPECT_EQ(static_cast<int>(h), c.handle) << c.x << ", " << c.y;
+        }
+    }
+    // Handles of a small rectangle overlap: the nearest one wins.
+    HitHandle h{};
+    ASSERT_TRUE(HitTestRectHandles(R(0, 0, 40, 40), 30, 10, 45, false, &h));
+    EXPECT_EQ(static_cast<int>(h), 1);
+
+    ASSERT_TRUE(HitTestLineHandles(ShortPoint(0, 0), ShortPoint(1000, 500), 990, 505, 45, &h));
+    EXPECT_EQ(static_cast<int>(h), 2);
+    ASSERT_TRUE(HitTestLineHandles(ShortPoint(0, 0), ShortPoint(1000, 500), 500, 240, 45, &h));
+    EXPECT_EQ(static_cast<int>(h), 1);
+    EXPECT_FALSE(HitTestLineHandles(ShortPoint(0, 0), ShortPoint(1000, 500), 250, 125, 45, &h));
+}
+
 }  // namespace
