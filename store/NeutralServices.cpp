@@ -718,14 +718,9 @@ const std::vector<AwaitedService>& AwaitedServices()
         {"edit", "loadTypeSpecsAt", "selection"},
         // FIXME(layout tools): the pointer and drawing tools: handles, redraw of what they
         // change, undo, guides and the limits of a move.
-        {"tools", "invalSegment", "layout tools"},
-        {"tools", "invalLayerSegs", "layout tools"},
-        {"tools", "invalPubView", "layout tools"},
-        {"tools", "drawSegHandles", "layout tools"},
         {"tools", "applyMasterWraps", "layout tools"},
         {"tools", "getSegBounds", "layout tools"},
         {"tools", "resizePolygonBase", "layout tools"},
-        {"tools", "limitMoveToPasteboard", "layout tools"},
         {"tools", "setGuidesUndo", "layout tools"},
         {"tools", "frameInteriorOutline", "layout tools"},
         {"tools", "setColumnGuides", "layout tools"},

@@ -302,6 +302,7 @@ static_assert(offsetof(PubViewGeometry, scrollLimits) == 8);
 //   3848    22    the view transform of the layout view
 //   3870    2     the zoom stamp: the zoom / 32 (8 at 100 %), kept by image caches
 //   3872    4     the region of the window whose drawing was put off (0: none)
+//   4480    10    the invalidation count and union of object redraws since the last paint
 //   4832    314   the undo state of the current publication (kept here for the tools)
 //   5678    4     the publication's colour-management profile value (little-endian)
 struct DocumentState {
@@ -357,7 +358,14 @@ struct DocumentState {
     HRGN deferredRedrawRegion = 0;
     PubWindowParts windowParts;
     PubViewGeometry viewGeometry;
-    std::uint8_t reserved1[4496 - 3924]{};
+    std::uint8_t reserved1[4480 - 3924]{};
+    // The redraw batching of object changes between two paints: how many objects were
+    // invalidated since the last paint and the union of their device areas (empty: left and
+    // top 32767, right and bottom -32767; a count of 0 means empty whatever it holds). The
+    // page painter resets both (ResetInvalBatch).
+    std::int16_t invalCount = 0;
+    ShortRect invalUnion{};
+    std::uint8_t reserved1b[6]{};
     // The page icon bar's state words and the rulers' state (units, tick tables, zero point,
     // markers), kept whole by the page display.
     std::uint8_t pageIconBarState[16]{};
@@ -397,11 +405,23 @@ static_assert(offsetof(DocumentState, deferredRedrawRegion) == 3872);
 static_assert(offsetof(DocumentState, windowParts) == 3876);
 static_assert(offsetof(DocumentState, viewGeometry) == 3908);
 static_assert(offsetof(DocumentState, reserved1) == 3924);
+static_assert(offsetof(DocumentState, invalCount) == 4480);
+static_assert(offsetof(DocumentState, invalUnion) == 4482);
 static_assert(offsetof(DocumentState, pageIconBarState) == 4496);
 static_assert(offsetof(DocumentState, rulerState) == 4512);
 static_assert(offsetof(DocumentState, undoState) == kDocumentUndoStateAt);
 static_assert(offsetof(DocumentState, cmsProfileBytes) == kDocumentCmsProfileAt);
 static_assert(kPubStateSliceAt + kPubStateSliceSize <= kDocumentStateSize);
+
+// The redraw batching reset, as the page painter does at the start of every paint.
+inline void ResetInvalBatch(DocumentState* state)
+{
+    state->invalCount = 0;
+    state->invalUnion.left = 32767;
+    state->invalUnion.top = 32767;
+    state->invalUnion.right = -32767;
+    state->invalUnion.bottom = -32767;
+}
 
 // The colour-management profile value of a state.
 inline std::uint32_t CmsProfileOf(const DocumentState& state)

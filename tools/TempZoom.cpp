@@ -87,7 +87,7 @@ void ComputeMaxViewScale()
     CallToolHook(H().setMinViewScale, scale);
 }
 
-std::int16_t NearestViewKind(std::int16_t scale, std::int16_t minScale, std::int16_t direction)
+std::int16_t NearestZoomKind(std::int16_t scale, std::int16_t minScale, std::int16_t direction)
 {
     if (scale <= minScale)
         return kZoomKindCustom;
@@ -134,7 +134,7 @@ std::int16_t NextZoomKind(std::int16_t direction, std::int16_t* percent)
         const std::int16_t minScale = AskToolHook<std::int16_t>(kLowestMaxScale, H().minViewScale);
         const std::int16_t scale = AskToolHook<std::int16_t>(*percent, H().viewScaleOfKind, kind,
                                                              *percent);
-        kind = NearestViewKind(scale, minScale, direction);
+        kind = NearestZoomKind(scale, minScale, direction);
     }
     return StepViewKind(kind, direction);
 }

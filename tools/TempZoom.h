@@ -40,8 +40,10 @@ inline constexpr std::int16_t kZoomClickSlop = 6;
 void ComputeMaxViewScale();
 
 // The fixed view kind (0-5) next to a fit or custom view of `scale` for one step in
-// `direction`; 8 when the scale is the largest magnification `minScale`.
-[[nodiscard]] std::int16_t NearestViewKind(std::int16_t scale, std::int16_t minScale,
+// `direction`; 8 when the scale is the largest magnification `minScale`. (The view's
+// NearestViewKind answers the same from a kind and percent, without the largest
+// magnification.)
+[[nodiscard]] std::int16_t NearestZoomKind(std::int16_t scale, std::int16_t minScale,
                                            std::int16_t direction);
 // The view kind one zoom step in `direction` from `kind` (already a fixed kind or 8).
 [[nodiscard]] std::int16_t StepViewKind(std::int16_t kind, std::int16_t direction);

@@ -3,6 +3,8 @@
 #include "store/NeutralServices.h"
 #include "store/services/ToolsServices.h"
 #include "tools/Autoflow.h"
+#include "tools/Invalidate.h"
+#include "tools/MoveSegments.h"
 #include "tools/TempZoom.h"
 #include "tools/ToolDispatch.h"
 #include "tools/TextWrap.h"
@@ -37,6 +39,11 @@ void SetToolsEntries(ToolsServices* table)
         lc::IgnoreCode(ExitToolMode(&CurrentToolState()), "a failed flush leaves the tool as it was");
     };
     table->computeMaxViewScale = [] { ComputeMaxViewScale(); };
+    table->invalSegment = &InvalSegment;
+    table->invalLayerSegs = &InvalLayerSegments;
+    table->invalPubView = &InvalPubView;
+    table->drawSegHandles = &DrawSegHandles;
+    table->limitMoveToPasteboard = &PinOffsetToPasteboard;
     SetTextWrapEntries(table);
     SetAutoflowEntries(table);
 }

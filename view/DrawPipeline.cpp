@@ -568,6 +568,8 @@ std::int16_t PaintPubWindow()
     const HWND window = s.window;
     if (!window)
         return 0;
+    // What was invalidated before this paint is painted by it: object redraws batch anew.
+    ResetInvalBatch(&*CurrentPubChange());
     PAINTSTRUCT ps{};
     // Nothing of a publication to draw: the area is only validated.
     if (CurrentPub().colors == 0 || ToolsToolState() == 1) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <span>
 
 namespace {
@@ -185,22 +186,44 @@ void WithBrush(HBRUSH brush, Draw&& draw)
     SelectObject(dc, old);
 }
 
-// The device rectangle covering the pages on show; false when none is.
-bool ShownPagesRect(RECT* out)
+// The page rectangle covering the pages on show; false when none is.
+bool ShownPagesPageRect(ShortRect* out)
 {
     bool any = false;
-    RECT all{};
+    ShortRect all{};
     for (std::uint16_t slot : {kLeftSlot, kRightSlot}) {
         if (!SlotShown(slot))
             continue;
-        const RECT d = DeviceRectOf(PageRectOf(slot));
-        all = any ? RECT{std::min(all.left, d.left), std::min(all.top, d.top),
-                         std::max(all.right, d.right), std::max(all.bottom, d.bottom)}
-                  : d;
+        const ShortRect r = PageRectOf(slot);
+        if (!any)
+            all = r;
+        all.left = std::min(all.left, r.left);
+        all.top = std::min(all.top, r.top);
+        all.right = std::max(all.right, r.right);
+        all.bottom = std::max(all.bottom, r.bottom);
         any = true;
     }
     *out = all;
     return any;
+}
+
+// The device rectangle covering the pages on show; false when none is.
+bool ShownPagesRect(RECT* out)
+{
+    ShortRect all{};
+    if (!ShownPagesPageRect(&all))
+        return false;
+    *out = DeviceRectOf(all);
+    return true;
+}
+
+// The ruler guides of each axis the page record holds, as far as the 120 slots go.
+void GuideCounts(const PageRecord& page, int* vertical, int* horizontal)
+{
+    const int slots = static_cast<int>(kPageGuideSlots);
+    *vertical = std::clamp<int>(GetPageGuideCount(page, GuideAxis::Vertical), 0, slots);
+    *horizontal =
+        std::clamp<int>(GetPageGuideCount(page, GuideAxis::Horizontal), 0, slots - *vertical);
 }
 
 void DrawRulerGuides(const PageRecord& page)
@@ -208,10 +231,8 @@ void DrawRulerGuides(const PageRecord& page)
     RECT across{};
     if (!ShownPagesRect(&across))
         return;
-    const int slots = static_cast<int>(kPageGuideSlots);
-    const int vertical = std::clamp<int>(GetPageGuideCount(page, GuideAxis::Vertical), 0, slots);
-    const int horizontal =
-        std::clamp<int>(GetPageGuideCount(page, GuideAxis::Horizontal), 0, slots - vertical);
+    int vertical = 0, horizontal = 0;
+    GuideCounts(page, &vertical, &horizontal);
     WithBrush(GuideBrush(), [&] {
         for (int i = 0; i < vertical; ++i) {
             const int x = PageToDeviceX(GetPageGuide(page, GuideAxis::Vertical,
@@ -240,6 +261,26 @@ void DrawMargins()
     });
 }
 
+// The column layout of one side of the page record: its count (at most 21), its direction and
+// the two edges of each column.
+struct ColumnSide {
+    ColumnSide(const std::uint8_t* pageBytes, std::uint16_t slot)
+        : edges(pageBytes + kColumnEdgesAt + kColumnSideBytes * slot)
+    {
+        const std::uint16_t word = lc::LoadLE16(pageBytes + kColumnWordAt + 2 * slot);
+        count = std::min<int>(word & 0x7FFF, kMaxColumns);
+        horizontal = (word & kColumnsHorizontal) != 0;
+    }
+    // Edge `which` (0 first, 1 second) of column `column`.
+    std::int16_t Edge(int column, int which) const
+    {
+        return static_cast<std::int16_t>(lc::LoadLE16(edges + 4 * column + 2 * which));
+    }
+    const std::uint8_t* edges;
+    int count = 0;
+    bool horizontal = false;
+};
+
 void DrawColumns(const PageRecord& page)
 {
     const std::uint8_t* bytes = PageBytes(page);
@@ -247,16 +288,11 @@ void DrawColumns(const PageRecord& page)
         for (std::uint16_t slot : {kLeftSlot, kRightSlot}) {
             if (!SlotShown(slot))
                 continue;
-            const std::uint16_t word = lc::LoadLE16(bytes + kColumnWordAt + 2 * slot);
-            const int count = std::min<int>(word & 0x7FFF, kMaxColumns);
-            const bool horizontal = (word & kColumnsHorizontal) != 0;
+            const ColumnSide side(bytes, slot);
+            const bool horizontal = side.horizontal;
             const RECT area = DeviceRectOf(MarginRectOf(slot));
-            const std::uint8_t* edges = bytes + kColumnEdgesAt + kColumnSideBytes * slot;
-            const auto edge = [edges](int column, int which) {
-                return static_cast<std::int16_t>(lc::LoadLE16(edges + 4 * column + 2 * which));
-            };
-            for (int c = 0; c + 1 < count; ++c) {
-                for (const std::int16_t at : {edge(c, 1), edge(c + 1, 0)}) {
+            for (int c = 0; c + 1 < side.count; ++c) {
+                for (const std::int16_t at : {side.Edge(c, 1), side.Edge(c + 1, 0)}) {
                     if (horizontal)
                         DrawHLine(area.left, PageToDeviceY(at), area.right - area.left,
                                   R2_COPYPEN);
@@ -374,4 +410,71 @@ void DrawGuides()
     DrawRulerGuides(page);
     DrawMargins();
     DrawColumns(page);
+}
+
+std::int16_t HitTestGuides(std::int16_t x, std::int16_t y, std::uint16_t* part,
+                           std::int16_t* code, std::int16_t tolerance)
+{
+    if (!part || !code)
+        return 0;
+    const PageRecord& page = CurrentPub().page;
+    const std::int32_t tol = std::max<std::int32_t>(tolerance, 0);
+    const auto within = [tol](std::int32_t a, std::int32_t b) { return std::abs(a - b) <= tol; };
+    const auto across = [tol](std::int32_t v, std::int32_t low, std::int32_t high) {
+        return v >= low - tol && v <= high + tol;
+    };
+
+    // Ruler guides run across the pages on show; the nearest within the tolerance.
+    ShortRect shown{};
+    if (ShownPagesPageRect(&shown)) {
+        int vertical = 0, horizontal = 0;
+        GuideCounts(page, &vertical, &horizontal);
+        std::int32_t best = tol + 1;
+        int bestSlot = -1;
+        const auto nearest = [&](GuideAxis axis, int count, std::int32_t at, bool fromEnd) {
+            for (int i = 0; i < count; ++i) {
+                const std::int32_t d =
+                    std::abs(at - GetPageGuide(page, axis, static_cast<std::size_t>(i)));
+                if (d < best) {
+                    best = d;
+                    bestSlot = fromEnd ? static_cast<int>(kPageGuideSlots) - 1 - i : i;
+                }
+            }
+        };
+        if (across(y, shown.top, shown.bottom))
+            nearest(GuideAxis::Vertical, vertical, x, false);
+        if (across(x, shown.left, shown.right))
+            nearest(GuideAxis::Horizontal, horizontal, y, true);
+        if (bestSlot >= 0) {
+            *part = static_cast<std::uint16_t>(bestSlot + 1);
+            *code = kHitRulerGuide;
+            return 1;
+        }
+    }
+
+    // Column guides: the two edges at every boundary between neighbouring columns, inside the
+    // side's margins.
+    const std::uint8_t* bytes = PageBytes(page);
+    for (std::uint16_t slot : {kLeftSlot, kRightSlot}) {
+        if (!SlotShown(slot))
+            continue;
+        const ColumnSide side(bytes, slot);
+        const bool horizontal = side.horizontal;
+        const ShortRect area = MarginRectOf(slot);
+        if (horizontal ? !across(x, area.left, area.right) : !across(y, area.top, area.bottom))
+            continue;
+        for (int c = 0; c + 1 < side.count; ++c) {
+            const std::int16_t at[2] = {side.Edge(c, 1), side.Edge(c + 1, 0)};
+            for (int which = 0; which < 2; ++which) {
+                if (!within(horizontal ? y : x, at[which]))
+                    continue;
+                *part = static_cast<std::uint16_t>((c + 1) |
+                                                   (slot == kRightSlot ? kColumnGuideRightPage : 0) |
+                                                   (which == 1 ? kColumnGuideNextEdge : 0));
+                *code = kHitColumnGuide;
+                return 1;
+            }
+        }
+    }
+    return 0;
 }

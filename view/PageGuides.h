@@ -66,3 +66,19 @@ void DrawPasteboardOverWhite(const RECT& viewRect);
 //   second edge of each column); two lines at every boundary between neighbouring columns,
 //   the second edge of the one and the first edge of the next, across the margin rectangle.
 void DrawGuides();
+
+// Hit codes of a press on a guide, and the part word with them: a ruler guide's slot + 1
+// (vertical guides from slot 0, horizontal ones from slot 119 down), a column guide's boundary
+// number from 1 in the low byte, bit 8 for the right page and bit 9 when the press is on the
+// first edge of the next column rather than the last edge of the column before.
+inline constexpr std::int16_t kHitRulerGuide = 5;
+inline constexpr std::int16_t kHitColumnGuide = 6;
+inline constexpr std::uint16_t kColumnGuideRightPage = 0x0100;
+inline constexpr std::uint16_t kColumnGuideNextEdge = 0x0200;
+
+// Whether the page point (x, y) lies within `tolerance` page units of a guide of the current
+// page: first the ruler guides across the pages on show, then the column guides inside each
+// shown page's margins. 1 with *part and *code set (the nearest guide of the kind found), else
+// 0 with both untouched. Null outputs: 0.
+[[nodiscard]] std::int16_t HitTestGuides(std::int16_t x, std::int16_t y, std::uint16_t* part,
+                                         std::int16_t* code, std::int16_t tolerance);

@@ -259,6 +259,28 @@ std::int16_t GetViewScale(std::int16_t kind, std::int16_t percent)
     }
 }
 
+std::int16_t NearestViewKind(std::int16_t kind, std::int16_t percent, std::int16_t direction)
+{
+    if (kind >= kView400 && kind <= kView25)
+        return kind;
+    const std::int32_t scale = GetViewScale(kind, percent);
+    for (std::int16_t k = kView400; k <= kView25; ++k)
+        if (GetViewScale(k, 0) == scale)
+            return k;
+    if (direction == 2) {
+        // The fixed reductions grow with the kind: the last one smaller than the scale.
+        std::int16_t found = kViewCustom;
+        for (std::int16_t k = kView400; k <= kView25; ++k)
+            if (GetViewScale(k, 0) < scale)
+                found = k;
+        return found;
+    }
+    for (std::int16_t k = kView400; k <= kView25; ++k)
+        if (GetViewScale(k, 0) > scale)
+            return k;
+    return kViewFitPasteboard;
+}
+
 void RecalcViewGeometry()
 {
     const ViewWindowParts parts = Parts();

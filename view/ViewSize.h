@@ -113,6 +113,14 @@ void SetMinViewReduction(std::int16_t reduction);
 // The reduction of a view kind: the table for 0-5, the fits for 6 and 7, the custom value
 // for 8 and 9 (never below the minimum reduction), 256 for any other kind.
 [[nodiscard]] std::int16_t GetViewScale(std::int16_t kind, std::int16_t percent);
+// The fixed kind (0-5) a zoom step from kind `kind` at `percent` counts from, so that one step
+// in `direction` (1 in, 2 out) lands on the next fixed kind: a fixed kind is its own; a fit or
+// custom view whose scale equals a fixed kind's takes that kind; otherwise zooming out takes
+// the nearest more magnified fixed kind and zooming in the nearest less magnified one (6, the
+// kind after 25 %, for a scale reduced beyond 25 %). A scale at or beyond the largest
+// magnification answers 8 when zooming out: there is no fixed kind to count from.
+[[nodiscard]] std::int16_t NearestViewKind(std::int16_t kind, std::int16_t percent,
+                                           std::int16_t direction);
 // The fit of a page-unit extent into the window's inset client area: at most 200 % (128);
 // 32767 when the client area is empty.
 [[nodiscard]] std::int16_t FitViewScale(std::int32_t extentX, std::int32_t extentY);

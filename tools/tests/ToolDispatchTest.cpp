@@ -395,7 +395,7 @@ TEST(TempZoomTest, ZoomStepsWalkTheFixedKinds)
         {2000, kZoomOut, 5}, {32, kZoomOut, 8}, {40, kZoomOut, 8}, {40, kZoomIn, 0},
     };
     for (const Near& n : nears)
-        EXPECT_EQ(NearestViewKind(n.scale, 32, n.direction), n.kind) << n.scale << " " << n.direction;
+        EXPECT_EQ(NearestZoomKind(n.scale, 32, n.direction), n.kind) << n.scale << " " << n.direction;
 }
 
 TEST_F(ToolDispatchTest, TheZoomToolStopsAtTheEndsOfItsRange)

@@ -88,6 +88,29 @@ protected:
         UnregisterAllServices();
     }
     COLORREF At(int x, int y) const { return GetPixel(m_mem.dc(), x, y); }
+    // Ruler guides at x = -600 and 400 (device x 70 and 120) and y = 200 (device y 70); two
+    // columns on the right page, the boundary's edges at x = 500 and 700 (device x 125 and 135);
+    // margins: left page (50, 30) - (90, 90), right page (110, 30) - (150, 90) in device pixels.
+    static void SetUpGuides()
+    {
+        CurrentPubChange change;
+        PageRecord& page = change->page;
+        SetPageGuideCount(&page, GuideAxis::Vertical, 2);
+        SetPageGuide(&page, GuideAxis::Vertical, 0, -600);
+        SetPageGuide(&page, GuideAxis::Vertical, 1, 400);
+        SetPageGuideCount(&page, GuideAxis::Horizontal, 1);
+        SetPageGuide(&page, GuideAxis::Horizontal, 0, 200);
+        std::uint8_t* bytes = PageBytes(&page);
+        lc::StoreLE16(bytes + 18, 2);
+        std::uint8_t* edges = bytes + 32 + 84;
+        for (const std::int16_t v : {200, 500, 700, 1000}) {
+            lc::StoreLE16(edges, static_cast<std::uint16_t>(v));
+            edges += 2;
+        }
+        std::uint8_t* master = PageBytes(&change->master.page);
+        StoreRect(master + 448, Rect(-1000, -600, -200, 600));
+        StoreRect(master + 456, Rect(200, -600, 1000, 600));
+    }
 
     MemoryDc m_mem{200, 120};
     HDC m_old = 0;
@@ -134,27 +157,7 @@ TEST_F(PageGuidesTest, PasteboardWithPagesInPaperColourAndTheirShadows)
 
 TEST_F(PageGuidesTest, GuidesAtTheTransformsPositions)
 {
-    {
-        CurrentPubChange change;
-        PageRecord& page = change->page;
-        SetPageGuideCount(&page, GuideAxis::Vertical, 2);
-        SetPageGuide(&page, GuideAxis::Vertical, 0, -600);   // x = 70
-        SetPageGuide(&page, GuideAxis::Vertical, 1, 400);    // x = 120
-        SetPageGuideCount(&page, GuideAxis::Horizontal, 1);
-        SetPageGuide(&page, GuideAxis::Horizontal, 0, 200);  // y = 70
-        // Two columns on the right page, boundary edges at x = 125 and 135.
-        std::uint8_t* bytes = PageBytes(&page);
-        lc::StoreLE16(bytes + 18, 2);
-        std::uint8_t* edges = bytes + 32 + 84;
-        for (const std::int16_t v : {200, 500, 700, 1000}) {
-            lc::StoreLE16(edges, static_cast<std::uint16_t>(v));
-            edges += 2;
-        }
-        // Margins: left page (50, 30) - (90, 90), right page (110, 30) - (150, 90).
-        std::uint8_t* master = PageBytes(&change->master.page);
-        StoreRect(master + 448, Rect(-1000, -600, -200, 600));
-        StoreRect(master + 456, Rect(200, -600, 1000, 600));
-    }
+    SetUpGuides();
     DrawGuides();
     EXPECT_EQ(At(70, 25), kGuide) << "vertical guide across the pages";
     EXPECT_EQ(At(70, 99), kGuide);
@@ -224,6 +227,44 @@ TEST_F(PageGuidesTest, OverWhiteDrawsWhatAWhiteFillAndThePasteboardDraw)
                     ADD_FAILURE() << "first difference at " << x << ", " << y;
         EXPECT_EQ(differing, 0);
     }
+}
+
+TEST_F(PageGuidesTest, PressesNearGuidesReportTheGuideAndItsPart)
+{
+    SetUpGuides();
+    struct Case {
+        std::int16_t x, y;
+        std::int16_t hit, code;
+        std::uint16_t part;
+    };
+    const Case cases[] = {
+        {-590, 0, 1, 5, 1},       // the first vertical guide, 10 units off
+        {395, -700, 1, 5, 2},     // the second, near the top of the pages
+        {395, -900, 0, 0, 0},     // above the pages: no guide there
+        {-1100, 215, 1, 5, 120},  // the horizontal guide: slot 119
+        {-500, 300, 0, 0, 0},     // between guides
+        {503, 0, 1, 6, 0x101},    // the boundary's first line (right page, boundary 1)
+        {697, 0, 1, 6, 0x301},    // its second line: the next column's first edge
+        {600, 0, 0, 0, 0},        // between the two lines
+        {500, -700, 0, 0, 0},     // outside the margins
+    };
+    for (const Case& c : cases) {
+        std::uint16_t part = 0;
+        std::int16_t code = 0;
+        EXPECT_EQ(HitTestGuides(c.x, c.y, &part, &code, 15), c.hit) << c.x << ", " << c.y;
+        EXPECT_EQ(code, c.code) << c.x << ", " << c.y;
+        EXPECT_EQ(part, c.part) << c.x << ", " << c.y;
+    }
+    // The nearest of two guides within the tolerance wins.
+    {
+        CurrentPubChange change;
+        SetPageGuide(&change->page, GuideAxis::Vertical, 1, -580);
+    }
+    std::uint16_t part = 0;
+    std::int16_t code = 0;
+    EXPECT_EQ(HitTestGuides(-583, 0, &part, &code, 15), 1);
+    EXPECT_EQ(part, 2);
+    EXPECT_EQ(HitTestGuides(0, 0, nullptr, &code, 15), 0);
 }
 
 }  // namespace

@@ -113,6 +113,29 @@ TEST_F(ViewSizeTest, ZoomCommandsSetTheirReductions)
     EXPECT_EQ(ApplyViewCommand(2313, 0), lc::kErrRefused) << "not a zoom command";
 }
 
+TEST_F(ViewSizeTest, ZoomStepsCountFromTheNearestFixedKind)
+{
+    SetMinViewReduction(40);
+    struct Case {
+        std::int16_t kind, percent, direction, expect;
+        const char* what;
+    };
+    const Case cases[] = {
+        {kView50, 0, 1, kView50, "a fixed kind is its own"},
+        {kViewCustom, 256, 2, kViewActual, "a custom 100 % is actual size"},
+        {kViewCustom, 300, 2, kViewActual, "out from 85 %: a step out reaches 75 %"},
+        {kViewCustom, 300, 1, kView75, "in from 85 %: a step in reaches 100 %"},
+        {kViewCustom, 2000, 1, kViewFitPasteboard, "in from below 25 %: a step in reaches 25 %"},
+        {kViewCustom, 2000, 2, kView25, "out from below 25 %"},
+        {kViewCustom, 50, 1, kView400, "in from beyond 400 %"},
+        {kViewCustom, 50, 2, kViewCustom, "out from beyond 400 %: nothing to count from"},
+        {kViewFitPasteboard, 0, 1, kViewFitPasteboard, "the pasteboard fit, below 25 %"},
+        {kViewFitSpread, 0, 2, kView75, "the spread fit between 50 % and 75 %"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NearestViewKind(c.kind, c.percent, c.direction), c.expect) << c.what;
+}
+
 TEST_F(ViewSizeTest, FitsAreHeldAtTwoHundredPercent)
 {
     {
