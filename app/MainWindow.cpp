@@ -41,15 +41,19 @@ constexpr std::size_t kMaxTitle = 32;
 // Room for the placement value's name.
 constexpr int kValueNameSize = 64;
 
-// The language key of the settings, closed when it goes.
+// The language key of the settings (for writing: made when missing), closed when it goes.
+enum class KeyUse { Read, Write };
+
 class LanguageKey {
 public:
-    LanguageKey()
+    explicit LanguageKey(KeyUse use)
     {
         HKEY settings = kNullHandle;
         if (!OpenSettingsKey(&settings))
             return;
-        if (!OpenLanguageKey(settings, &m_key))
+        const BOOL opened = use == KeyUse::Write ? CreateLanguageKey(settings, &m_key)
+                                                 : OpenLanguageKey(settings, &m_key);
+        if (!opened)
             m_key = kNullHandle;
         lc::IgnoreCode(static_cast<lc::ErrCode>(RegCloseKey(settings)), "a key just opened");
     }
@@ -308,7 +312,7 @@ bool SaveWindowPlacement(HWND window)
     char name[kValueNameSize] = {};
     if (!PlacementValueName(name))
         return false;
-    const LanguageKey key;
+    const LanguageKey key(KeyUse::Write);
     if (key.Key() == kNullHandle)
         return false;
     char text[kPlacementTextSize] = {};
@@ -324,7 +328,7 @@ bool RestoreWindowPlacement(WINDOWPLACEMENT* placement)
     char name[kValueNameSize] = {};
     if (!PlacementValueName(name))
         return false;
-    const LanguageKey key;
+    const LanguageKey key(KeyUse::Read);
     if (key.Key() == kNullHandle)
         return false;
     char text[kPlacementTextSize] = {};

@@ -349,24 +349,54 @@ BOOL OpenSettingsKey(HKEY* key)
     return 0;
 }
 
+namespace {
+
+// "<language name>\\<settings name>" below the settings key; false when either string is
+// missing from the library.
+bool LanguageKeyPath(HKEY settingsKey, std::string* path)
+{
+    char settingsName[20] = {};
+    char valueName[50] = {};
+    if (LoadStringA(State().library, kStringSettingsName, settingsName, sizeof settingsName) == 0 ||
+        LoadStringA(State().library, kStringLanguageValueName, valueName, sizeof valueName) == 0)
+        return false;
+    std::string language;
+    if (!ReadStringValue(settingsKey, valueName, &language))
+        language = kLanguageValueName;
+    *path = language + "\\" + settingsName;
+    return true;
+}
+
+}  // namespace
+
 BOOL OpenLanguageKey(HKEY settingsKey, HKEY* key)
 {
     if (!key)
         return 0;
     *key = kNullHandle;
-    char settingsName[20] = {};
-    char valueName[50] = {};
-    if (LoadStringA(State().library, kStringSettingsName, settingsName, sizeof settingsName) == 0 ||
-        LoadStringA(State().library, kStringLanguageValueName, valueName, sizeof valueName) == 0)
+    std::string path;
+    if (!LanguageKeyPath(settingsKey, &path))
         return 0;
-    std::string language;
-    if (!ReadStringValue(settingsKey, valueName, &language))
-        language = kLanguageValueName;
-    const std::string path = language + "\\" + settingsName;
     HKEY opened = kNullHandle;
     if (RegOpenKeyExA(settingsKey, path.c_str(), 0, kSettingsKeyAccess, &opened) != ERROR_SUCCESS)
         return 0;
     *key = opened;
+    return 1;
+}
+
+BOOL CreateLanguageKey(HKEY settingsKey, HKEY* key)
+{
+    if (!key)
+        return 0;
+    *key = kNullHandle;
+    std::string path;
+    if (!LanguageKeyPath(settingsKey, &path))
+        return 0;
+    HKEY made = kNullHandle;
+    if (RegCreateKeyExA(settingsKey, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        kSettingsKeyAccess, nullptr, &made, nullptr) != ERROR_SUCCESS)
+        return 0;
+    *key = made;
     return 1;
 }
 

@@ -294,11 +294,42 @@ TEST_F(MainWindowTest, ADamagedOrMissingPlacementOpensAsTheShowStateSays)
     EXPECT_TRUE(zoomed);
     EXPECT_THAT(SettingText(kLanguageKeyPath, "WindowPlacement"), testing::StartsWith("0 3 "));
 
-    // No language key: nothing is read or written, and no key is made.
+}
+
+TEST_F(MainWindowTest, OnAFreshSettingsFileThePlacementIsKeptFromTheFirstClose)
+{
+    // No language key yet: the first start opens maximised as the default setting says, and
+    // closing makes the key with the placement in it.
     StartupSettings fresh;
-    RunWith([&](HWND main) { zoomed = IsZoomed(main); });
+    ASSERT_FALSE(KeyExists(kLanguageKeyPath));
+    const RECT normal{30, 40, 630, 480};
+    bool zoomed = false;
+    RunWith([&](HWND main) {
+        zoomed = IsZoomed(main);
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        placement.showCmd = SW_SHOWNORMAL;
+        placement.rcNormalPosition = normal;
+        EXPECT_TRUE(SetWindowPlacement(main, &placement));
+    });
     EXPECT_TRUE(zoomed);
-    EXPECT_FALSE(KeyExists(kLanguageKeyPath));
+    ASSERT_TRUE(KeyExists(kLanguageKeyPath));
+    EXPECT_EQ(SettingText(kLanguageKeyPath, "WindowPlacement"), "0 1 -1 -1 -1 -1 30 40 630 480");
+
+    // The second start takes it.
+    RECT seen{};
+    RunWith([&](HWND main) {
+        zoomed = IsZoomed(main);
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        EXPECT_TRUE(GetWindowPlacement(main, &placement));
+        seen = placement.rcNormalPosition;
+    });
+    EXPECT_FALSE(zoomed);
+    EXPECT_EQ(seen.left, normal.left);
+    EXPECT_EQ(seen.top, normal.top);
+    EXPECT_EQ(seen.right, normal.right);
+    EXPECT_EQ(seen.bottom, normal.bottom);
 }
 
 TEST_F(MainWindowTest, ActivationKeepsTheActiveFlagAndTellsThePlugins)
