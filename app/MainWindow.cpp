@@ -11,6 +11,7 @@
 #include "app/StartupHooks.h"
 #include "app/framework/DialogRunner.h"
 #include "dialogs/SettingsStorage.h"
+#include "store/AutoPageTurner.h"
 #include "store/NewOpen.h"
 #include "tools/ToolState.h"
 #include "view/RecentPubs.h"
@@ -170,6 +171,8 @@ BOOL MainWindow::Open(const RECT* bounds)
 
 BOOL MainWindow::Close()
 {
+    // A page show ends with its window: the palettes come back before they are closed.
+    StopAutoPageTurnIfActive();
     if (IsOpen())
         SaveWindowPlacement(Handle());
     if (m_recentAttached) {
