@@ -351,53 +351,43 @@ BOOL OpenSettingsKey(HKEY* key)
 
 namespace {
 
-// "<language name>\\<settings name>" below the settings key; false when either string is
-// missing from the library.
-bool LanguageKeyPath(HKEY settingsKey, std::string* path)
+// Opens (or, with `create`, makes when missing) "<language name>\<settings name>" below the
+// settings key.
+BOOL LanguageKeyBelow(HKEY settingsKey, bool create, HKEY* key)
 {
+    if (!key)
+        return 0;
+    *key = kNullHandle;
     char settingsName[20] = {};
     char valueName[50] = {};
     if (LoadStringA(State().library, kStringSettingsName, settingsName, sizeof settingsName) == 0 ||
         LoadStringA(State().library, kStringLanguageValueName, valueName, sizeof valueName) == 0)
-        return false;
+        return 0;
     std::string language;
     if (!ReadStringValue(settingsKey, valueName, &language))
         language = kLanguageValueName;
-    *path = language + "\\" + settingsName;
-    return true;
+    const std::string path = language + "\\" + settingsName;
+    HKEY opened = kNullHandle;
+    const LONG answer =
+        create ? RegCreateKeyExA(settingsKey, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                 kSettingsKeyAccess, nullptr, &opened, nullptr)
+               : RegOpenKeyExA(settingsKey, path.c_str(), 0, kSettingsKeyAccess, &opened);
+    if (answer != ERROR_SUCCESS)
+        return 0;
+    *key = opened;
+    return 1;
 }
 
 }  // namespace
 
 BOOL OpenLanguageKey(HKEY settingsKey, HKEY* key)
 {
-    if (!key)
-        return 0;
-    *key = kNullHandle;
-    std::string path;
-    if (!LanguageKeyPath(settingsKey, &path))
-        return 0;
-    HKEY opened = kNullHandle;
-    if (RegOpenKeyExA(settingsKey, path.c_str(), 0, kSettingsKeyAccess, &opened) != ERROR_SUCCESS)
-        return 0;
-    *key = opened;
-    return 1;
+    return LanguageKeyBelow(settingsKey, false, key);
 }
 
 BOOL CreateLanguageKey(HKEY settingsKey, HKEY* key)
 {
-    if (!key)
-        return 0;
-    *key = kNullHandle;
-    std::string path;
-    if (!LanguageKeyPath(settingsKey, &path))
-        return 0;
-    HKEY made = kNullHandle;
-    if (RegCreateKeyExA(settingsKey, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        kSettingsKeyAccess, nullptr, &made, nullptr) != ERROR_SUCCESS)
-        return 0;
-    *key = made;
-    return 1;
+    return LanguageKeyBelow(settingsKey, true, key);
 }
 
 bool HasPrivateIni(char* path)
