@@ -1,6 +1,7 @@
 #include "app/KeyRouting.h"
 
 #include "app/FrameMessages.h"
+#include "app/PageTurnerHost.h"
 
 #include "foundation/ResourceStrings.h"
 #include "platform/resources/Resources.h"
@@ -160,6 +161,9 @@ BOOL TranslateAppKey(MSG* message)
 {
     if (!message)
         return 0;
+    // A page show running takes the input that stops it, and nothing else sees it.
+    if (OfferInputToPageTurner(message))
+        return 1;
     const UINT kind = message->message;
     const WPARAM key = message->wParam;
 

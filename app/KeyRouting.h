@@ -3,7 +3,8 @@
 // accelerator table and of focused toolbox controls go through; keys of the layout view are
 // rewritten through the key remap table into the private messages 1563 to 1566 (handled by
 // the frame, FrameMessages.h); Shift+F10 asks for a context menu; the pointer hidden while
-// typing shows again.
+// typing shows again. While a page show runs, its turner takes key and button presses first
+// (PageTurnerHost.h).
 //
 // The key remap table is RCDATA 130 of the resource library (else of the program), loaded on
 // first use and cached in the application (its cached resource handle, freed with it). It is

@@ -11,6 +11,7 @@
 #include "app/StartupHooks.h"
 #include "app/framework/DialogRunner.h"
 #include "dialogs/SettingsStorage.h"
+#include "store/AutoPageTurner.h"
 #include "store/NewOpen.h"
 #include "tools/ToolState.h"
 #include "view/RecentPubs.h"
@@ -41,15 +42,19 @@ constexpr std::size_t kMaxTitle = 32;
 // Room for the placement value's name.
 constexpr int kValueNameSize = 64;
 
-// The language key of the settings, closed when it goes.
+// The language key of the settings (for writing: made when missing), closed when it goes.
+enum class KeyUse { Read, Write };
+
 class LanguageKey {
 public:
-    LanguageKey()
+    explicit LanguageKey(KeyUse use)
     {
         HKEY settings = kNullHandle;
         if (!OpenSettingsKey(&settings))
             return;
-        if (!OpenLanguageKey(settings, &m_key))
+        const BOOL opened = use == KeyUse::Write ? CreateLanguageKey(settings, &m_key)
+                                                 : OpenLanguageKey(settings, &m_key);
+        if (!opened)
             m_key = kNullHandle;
         lc::IgnoreCode(static_cast<lc::ErrCode>(RegCloseKey(settings)), "a key just opened");
     }
@@ -166,6 +171,8 @@ BOOL MainWindow::Open(const RECT* bounds)
 
 BOOL MainWindow::Close()
 {
+    // A page show ends with its window: the palettes come back before they are closed.
+    StopAutoPageTurnIfActive();
     if (IsOpen())
         SaveWindowPlacement(Handle());
     if (m_recentAttached) {
@@ -308,7 +315,7 @@ bool SaveWindowPlacement(HWND window)
     char name[kValueNameSize] = {};
     if (!PlacementValueName(name))
         return false;
-    const LanguageKey key;
+    const LanguageKey key(KeyUse::Write);
     if (key.Key() == kNullHandle)
         return false;
     char text[kPlacementTextSize] = {};
@@ -324,7 +331,7 @@ bool RestoreWindowPlacement(WINDOWPLACEMENT* placement)
     char name[kValueNameSize] = {};
     if (!PlacementValueName(name))
         return false;
-    const LanguageKey key;
+    const LanguageKey key(KeyUse::Read);
     if (key.Key() == kNullHandle)
         return false;
     char text[kPlacementTextSize] = {};

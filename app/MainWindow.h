@@ -16,7 +16,9 @@
 //
 // The placement is one string value (its name is string 30100) of the language key of the
 // settings (OpenLanguageKey): ten integers, "flags showCmd minX minY maxX maxY left top right
-// bottom" as GetWindowPlacement gives them. Without a language key nothing is saved.
+// bottom" as GetWindowPlacement gives them. A fresh settings file has no language key yet:
+// saving makes it (CreateLanguageKey), so that the next start finds the placement. Without a
+// settings key (the user went on without settings) nothing is saved.
 //
 // The story-editor menus, the palette manager and the command dispatch come later; the
 // layout view's menus are the ones installed.
@@ -87,8 +89,9 @@ private:
     bool m_recentAttached = false;
 };
 
-// Writes the placement of `window` into the language key of the settings; false when the
-// window, the key or the value name is missing or the value cannot be written.
+// Writes the placement of `window` into the language key of the settings, made when missing;
+// false when the window, the settings key or the value name is missing or the key or value
+// cannot be written.
 bool SaveWindowPlacement(HWND window);
 // Reads the saved placement into *placement (its length set): true only when the value holds
 // ten integers (decimal, or hexadecimal and octal as C writes them) that each fit in 32 bits;

@@ -50,6 +50,7 @@
 #include "dialogs/SmallSettings.h"
 #include "dialogs/SettingsStorage.h"
 #include "platform/win/Clock.h"
+#include "store/AutoPageTurner.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Presenter.h"
@@ -285,6 +286,8 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     InstallFontStartupHooks(h, services);
     InstallToolWiring();
 
+    // A page show times its turns on the clock the main window's timers run on.
+    SetAutoPageTurnClock(&GetTickCount);
     // Second starts are served whenever the loop would wait for input; when nothing more
     // comes (no display, no driver), the main window is closed as the user would close it.
     lc::win::SetIdleDriver([] {

@@ -349,7 +349,11 @@ BOOL OpenSettingsKey(HKEY* key)
     return 0;
 }
 
-BOOL OpenLanguageKey(HKEY settingsKey, HKEY* key)
+namespace {
+
+// Opens (or, with `create`, makes when missing) "<language name>\<settings name>" below the
+// settings key.
+BOOL LanguageKeyBelow(HKEY settingsKey, bool create, HKEY* key)
 {
     if (!key)
         return 0;
@@ -364,10 +368,26 @@ BOOL OpenLanguageKey(HKEY settingsKey, HKEY* key)
         language = kLanguageValueName;
     const std::string path = language + "\\" + settingsName;
     HKEY opened = kNullHandle;
-    if (RegOpenKeyExA(settingsKey, path.c_str(), 0, kSettingsKeyAccess, &opened) != ERROR_SUCCESS)
+    const LONG answer =
+        create ? RegCreateKeyExA(settingsKey, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                 kSettingsKeyAccess, nullptr, &opened, nullptr)
+               : RegOpenKeyExA(settingsKey, path.c_str(), 0, kSettingsKeyAccess, &opened);
+    if (answer != ERROR_SUCCESS)
         return 0;
     *key = opened;
     return 1;
+}
+
+}  // namespace
+
+BOOL OpenLanguageKey(HKEY settingsKey, HKEY* key)
+{
+    return LanguageKeyBelow(settingsKey, false, key);
+}
+
+BOOL CreateLanguageKey(HKEY settingsKey, HKEY* key)
+{
+    return LanguageKeyBelow(settingsKey, true, key);
 }
 
 bool HasPrivateIni(char* path)

@@ -115,6 +115,8 @@ BOOL OpenSettingsKey(HKEY* key);
 // not a string), the settings name string 10028. 1 and *key open, or 0 (also when either
 // string is missing) and *key the null handle.
 BOOL OpenLanguageKey(HKEY settingsKey, HKEY* key);
+// The same key, made when it is not there yet (the settings key itself must exist).
+BOOL CreateLanguageKey(HKEY settingsKey, HKEY* key);
 
 // The private INI file of the 16-bit-hosted platform: this one never keeps one. Clears
 // `path` (when not null) and answers false.

@@ -8,6 +8,7 @@
 #include "app/FrameMessages.h"
 #include "app/Help.h"
 #include "app/MainWindow.h"
+#include "app/PageTurnerHost.h"
 #include "app/StartupResources.h"
 #include "platform/base/CodePage.h"
 #include "platform/toolbox/EventChain.h"
@@ -269,6 +270,8 @@ ShellServices DefaultShell()
         static const std::int16_t zooms = ReadRightButtonPreference();
         return zooms;
     };
+    shell.attachPageTurner = &AttachPageTurner;
+    shell.detachPageTurner = &DetachPageTurner;
     return shell;
 }
 

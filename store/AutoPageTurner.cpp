@@ -83,7 +83,12 @@ bool StartAutoPageTurn()
         return true;
     const PaletteServices* palettes = nullptr;
     const PluginServices* plugins = nullptr;
-    if (GetServices(&palettes) != lc::kNoErr || GetServices(&plugins) != lc::kNoErr)
+    const ShellServices* shell = nullptr;
+    if (GetServices(&palettes) != lc::kNoErr || GetServices(&plugins) != lc::kNoErr ||
+        GetServices(&shell) != lc::kNoErr)
+        return false;
+    // The main window's idle time and input are the turner's from here on.
+    if (!shell->attachPageTurner(&AutoPageTurnIdle, &AutoPageTurnInput))
         return false;
     const DEFAULTSREC& s = CurrentPub().settings;
     t.page = static_cast<std::int16_t>(s.pageCount + s.firstPageNumber);
@@ -99,6 +104,9 @@ bool StopAutoPageTurn()
 {
     Turner& t = TheTurner();
     t.active = false;
+    const ShellServices* shell = nullptr;
+    if (GetServices(&shell) == lc::kNoErr)
+        shell->detachPageTurner();
     const PaletteServices* palettes = nullptr;
     const PluginServices* plugins = nullptr;
     if (GetServices(&palettes) == lc::kNoErr && GetServices(&plugins) == lc::kNoErr) {

@@ -9,9 +9,10 @@
 // tick count's wrap-around changes nothing. The idle check is guarded against re-entry (the
 // turn it runs may call it again).
 //
-// FIXME: the shell is not built yet; once it is, its idle procedure calls AutoPageTurnIdle
-// while turning is active and the turner's input handlers on the main window call
-// AutoPageTurnInput. Until then whoever drives the program calls them.
+// While it runs, the turner is attached to the main window (ShellServices::attachPageTurner):
+// the window calls AutoPageTurnIdle when the program is idle and hands the user's input to
+// AutoPageTurnInput. Without a main window (the neutral shell) whoever drives the turner
+// calls them.
 #pragma once
 
 #include <cstdint>
@@ -30,10 +31,11 @@ void SetAutoPageTurnCommand(AutoPageCommand command);
 std::int32_t SetAutoPageTurnInterval(std::int32_t seconds);
 
 bool IsAutoPageTurnActive();
-// Starts turning: the turner's page is set one past the last page (so the first turn wraps to
-// the first), the palettes hidden. True when it runs (also when it ran already).
+// Starts turning: the turner is attached to the main window, its page set one past the last
+// page (so the first turn wraps to the first) and the palettes hidden. True when it runs (also
+// when it ran already); false, nothing changed, when the main window cannot take it.
 bool StartAutoPageTurn();
-// Stops turning and shows the palettes again; true.
+// Stops turning, detaches the turner from the main window and shows the palettes again; true.
 bool StopAutoPageTurn();
 void StopAutoPageTurnIfActive();
 // The idle check: runs the command hook once an interval has passed since the last turn.

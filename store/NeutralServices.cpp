@@ -86,6 +86,9 @@ ShellServices NeutralShell()
     t.layoutMenusShown = [] { return true; };
     t.layoutViewOwnsPointer = [] { return false; };
     t.rightButtonZooms = [] { return std::int16_t{0}; };
+    // Nothing to attach to: whoever drives the turner calls its idle check itself.
+    t.attachPageTurner = [](void (*)(), std::int32_t (*)()) { return true; };
+    t.detachPageTurner = [] {};
     t.getMenuItemText = [](std::uint16_t, char* text, std::size_t size) {
         if (text && size > 0)
             text[0] = '\0';

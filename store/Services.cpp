@@ -87,7 +87,7 @@ std::vector<Entry> EntriesOf(const ViewServices& t)
 
 std::vector<Entry> EntriesOf(const ShellServices& t)
 {
-    static_assert(HoldsEntries<ShellServices>(73));
+    static_assert(HoldsEntries<ShellServices>(75));
     return {
         {"errorAlert", Raw(t.errorAlert)},
         {"errorAlertWithReason", Raw(t.errorAlertWithReason)},
@@ -162,6 +162,8 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
         {"layoutMenusShown", Raw(t.layoutMenusShown)},
         {"layoutViewOwnsPointer", Raw(t.layoutViewOwnsPointer)},
         {"rightButtonZooms", Raw(t.rightButtonZooms)},
+        {"attachPageTurner", Raw(t.attachPageTurner)},
+        {"detachPageTurner", Raw(t.detachPageTurner)},
     };
 }
 

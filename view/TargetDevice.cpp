@@ -5,12 +5,16 @@
 
 #include "compose/FontCache.h"
 #include "compose/FontList.h"
+#include "compose/Recompose.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Settings.h"
 #include "store/DocSetup.h"
 #include "store/PageRecords.h"
+#include "store/PubContext.h"
 #include "store/PubDocument.h"
+#include "store/Scopes.h"
 #include "store/services/ShellServices.h"
+#include "store/services/ToolsServices.h"
 
 #include <cstring>
 #include <vector>
@@ -113,6 +117,33 @@ void SetPublicationDevices(bool printer)
     ReleaseShared(target);
 }
 
+// Whether the current publication holds any story.
+bool HasStories()
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (ctx.store == 0 || ctx.storyListId == -1)
+        return false;
+    HSTORELIST list = 0;
+    if (FSOpenList(ctx.store, ctx.storyListId, 0, &list) != lc::kNoErr)
+        return false;
+    ListCloser closer(list);
+    return FSGetListElementCount(list) > 0;
+}
+
+// Lines measured on the old device are stale: every story is marked and the spread on show
+// recomposed. A failure is told with alert 8203 and its code; the new device stays.
+void RecomposeForNewDevice()
+{
+    if (!HasStories())
+        return;
+    const ToolsServices* tools = nullptr;
+    lc::IgnoreCode(GetServices(&tools), "no tools: no tool state to end");
+    const std::int16_t toolState = tools ? tools->toolState() : 0;
+    if (lc::ErrCode err = MarkStoriesForRecompose(toolState); err != lc::kNoErr)
+        Alert(kAlertRecompose, static_cast<std::int16_t>(err));
+}
+
 }  // namespace
 
 HDC OpenTargetIC()
@@ -185,8 +216,7 @@ lc::ErrCode OpenTargetDevice(const DOCSETUP* setup, std::int16_t mode)
     SetPubFontMapState(0);
     SetPubFontsMapped(0);
     lc::IgnoreCode(RebuildFontList(0, ic), "the font list keeps what it had");
-    // FIXME: the publication's stories are to be marked for recomposition here (alert 8203 on
-    // failure) once recomposition exists; until then their lines keep the old measures.
+    RecomposeForNewDevice();
     if (shell)
         shell->setWaitCursor(0);
     return lc::kNoErr;

@@ -46,7 +46,10 @@ void CloseTargetIC();
 // one. A printer that cannot be opened falls back to the display as OpenTargetIC does; when
 // even that fails, alert 8513/5221 and kErrRefused. When the context changed, the target's
 // map mode and resolution are set, the publication's devices follow (modes other than 1), the
-// font mapping starts again and the font list is rebuilt.
+// font mapping starts again and the font list is rebuilt; then, when the publication has
+// stories, all of them are marked for recomposition and the spread on show recomposed
+// (MarkStoriesForRecompose). A failure there shows alert 8203 with its code and changes
+// nothing of the new device.
 [[nodiscard]] lc::ErrCode OpenTargetDevice(const DOCSETUP* setup, std::int16_t mode);
 
 // OpenTargetIC, then the output devices of the display and of the target as the current

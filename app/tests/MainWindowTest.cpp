@@ -4,6 +4,8 @@
 #include "app/MainWindow.h"
 
 #include "app/Application.h"
+#include "app/KeyRouting.h"
+#include "app/PageTurnerHost.h"
 #include "app/ResourceLibrary.h"
 #include "app/StartupHooks.h"
 #include "app/tests/StartupTestSupport.h"
@@ -16,12 +18,14 @@
 #include "platform/win/Gdi.h"
 #include "platform/win/Input.h"
 #include "platform/win/ListControls.h"
+#include "platform/win/Clock.h"
 #include "platform/win/Menu.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Paint.h"
 #include "platform/win/Settings.h"
 #include "platform/win/Window.h"
 #include "platform/win/tests/PngReader.h"
+#include "store/AutoPageTurner.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -294,11 +298,42 @@ TEST_F(MainWindowTest, ADamagedOrMissingPlacementOpensAsTheShowStateSays)
     EXPECT_TRUE(zoomed);
     EXPECT_THAT(SettingText(kLanguageKeyPath, "WindowPlacement"), testing::StartsWith("0 3 "));
 
-    // No language key: nothing is read or written, and no key is made.
+}
+
+TEST_F(MainWindowTest, OnAFreshSettingsFileThePlacementIsKeptFromTheFirstClose)
+{
+    // No language key yet: the first start opens maximised as the default setting says, and
+    // closing makes the key with the placement in it.
     StartupSettings fresh;
-    RunWith([&](HWND main) { zoomed = IsZoomed(main); });
+    ASSERT_FALSE(KeyExists(kLanguageKeyPath));
+    const RECT normal{30, 40, 630, 480};
+    bool zoomed = false;
+    RunWith([&](HWND main) {
+        zoomed = IsZoomed(main);
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        placement.showCmd = SW_SHOWNORMAL;
+        placement.rcNormalPosition = normal;
+        EXPECT_TRUE(SetWindowPlacement(main, &placement));
+    });
     EXPECT_TRUE(zoomed);
-    EXPECT_FALSE(KeyExists(kLanguageKeyPath));
+    ASSERT_TRUE(KeyExists(kLanguageKeyPath));
+    EXPECT_EQ(SettingText(kLanguageKeyPath, "WindowPlacement"), "0 1 -1 -1 -1 -1 30 40 630 480");
+
+    // The second start takes it.
+    RECT seen{};
+    RunWith([&](HWND main) {
+        zoomed = IsZoomed(main);
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        EXPECT_TRUE(GetWindowPlacement(main, &placement));
+        seen = placement.rcNormalPosition;
+    });
+    EXPECT_FALSE(zoomed);
+    EXPECT_EQ(seen.left, normal.left);
+    EXPECT_EQ(seen.top, normal.top);
+    EXPECT_EQ(seen.right, normal.right);
+    EXPECT_EQ(seen.bottom, normal.bottom);
 }
 
 TEST_F(MainWindowTest, ActivationKeepsTheActiveFlagAndTellsThePlugins)
@@ -368,6 +403,81 @@ TEST_F(MainWindowTest, AScreenshotOfTheMainWindowShowsItsMenuBar)
         for (int x = title.right + 2; x < title.right + 40 && x < png.width - 8; ++x)
             EXPECT_EQ(png.Rgb(x, y), menu) << x;
     });
+}
+
+int g_pageTurns = 0;
+
+// Every queued message through the program's loop steps (the pre-translate hook first).
+void PumpMessages()
+{
+    lc::toolbox::Application* app = lc::toolbox::GetApplication();
+    ASSERT_NE(app, nullptr);
+    MSG msg{};
+    while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE))
+        lc::toolbox::PreTranslateAndDispatch(*app, &msg);
+}
+
+// A page show in the running program: the main window's timer turns the pages on the
+// program's clock, a key or button press stops the show (and goes no further), and moving the
+// pointer or letting a key go does not.
+TEST_F(MainWindowTest, APageShowTurnsOnTheMainWindowsTimerUntilAKeyOrClick)
+{
+    AppStartupHooks().translateAppKey = &TranslateAppKey;
+    struct Case {
+        UINT message;
+        const char* what;
+    };
+    const Case stops[] = {{WM_KEYDOWN, "a key press"}, {WM_LBUTTONDOWN, "a click"},
+                          {WM_RBUTTONDBLCLK, "a right double-click"}};
+    for (const Case& c : stops) {
+        SCOPED_TRACE(c.what);
+        StartupSettings settings;
+        g_pageTurns = 0;
+        bool attached = false, stillActive = true, stillAttached = true;
+        int turnsBefore = 0, turnsAfter = 0;
+        RunWith([&](HWND main) {
+            SetAutoPageTurnClock(&GetTickCount);
+            SetAutoPageTurnCommand([] { ++g_pageTurns; });
+            ASSERT_TRUE(StartAutoPageTurn());
+            attached = IsPageTurnerAttached();
+            lc::win::AdvanceClock(2100);
+            PumpMessages();
+            // Neither moving the pointer nor letting go of a key stops it.
+            PostMessageA(main, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+            PostMessageA(main, WM_KEYUP, 'A', 0);
+            PumpMessages();
+            lc::win::AdvanceClock(2100);
+            PumpMessages();
+            turnsBefore = g_pageTurns;
+            PostMessageA(main, c.message, 'A', MAKELPARAM(10, 10));
+            PumpMessages();
+            stillActive = IsAutoPageTurnActive();
+            stillAttached = IsPageTurnerAttached();
+            lc::win::AdvanceClock(5000);
+            PumpMessages();
+            turnsAfter = g_pageTurns;
+        });
+        SetAutoPageTurnCommand(nullptr);
+        SetAutoPageTurnClock(nullptr);
+        EXPECT_TRUE(attached);
+        EXPECT_EQ(turnsBefore, 2);
+        EXPECT_FALSE(stillActive);
+        EXPECT_FALSE(stillAttached) << "the timer goes with the show";
+        EXPECT_EQ(turnsAfter, 2);
+    }
+}
+
+// The show ends with the main window: nothing stays attached to a closed window.
+TEST_F(MainWindowTest, ClosingTheMainWindowEndsAPageShow)
+{
+    StartupSettings settings;
+    RunWith([&](HWND) {
+        SetAutoPageTurnCommand([] {});
+        ASSERT_TRUE(StartAutoPageTurn());
+    });
+    SetAutoPageTurnCommand(nullptr);
+    EXPECT_FALSE(IsAutoPageTurnActive());
+    EXPECT_FALSE(IsPageTurnerAttached());
 }
 
 }  // namespace

@@ -188,6 +188,13 @@ struct ShellServices {
     bool (*layoutViewOwnsPointer)();
     // Nonzero: the right button toggles the view size unless Shift is held (the setting).
     std::int16_t (*rightButtonZooms)();
+    // The automatic page turner on the main window (store/AutoPageTurner.h): once attached,
+    // `idle` runs whenever the program is idle, a few times a second, and the user's key
+    // presses and clicks go to `input` (which stops the turner) and no further;
+    // false, nothing attached, without a main window. Detaching ends both; it may be called
+    // from `idle` and when nothing is attached.
+    bool (*attachPageTurner)(void (*idle)(), std::int32_t (*input)());
+    void (*detachPageTurner)();
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const ShellServices& table);

@@ -5,11 +5,14 @@
 #include "store/DefaultsRecord.h"
 #include "store/PageRecords.h"
 #include "store/services/PaletteServices.h"
+#include "store/services/ShellServices.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -137,6 +140,71 @@ TEST_F(AutoPageTurnerTest, TheIdleCheckIsNotReentered)
     g_now = 5000;
     AutoPageTurnIdle();
     EXPECT_EQ(g_turns, 1);
+}
+
+// The main window as the turner sees it: what was attached, and whether it takes the turner.
+struct MainWindowLog {
+    std::vector<std::string> events;
+    bool takes = true;
+    void (*idle)() = nullptr;
+    std::int32_t (*input)() = nullptr;
+};
+
+MainWindowLog& Main()
+{
+    static MainWindowLog log;
+    return log;
+}
+
+void RegisterRecordingMainWindow()
+{
+    Main() = MainWindowLog{};
+    ShellServices shell = servicetest::QuietShell();
+    shell.attachPageTurner = [](void (*idle)(), std::int32_t (*input)()) {
+        Main().events.push_back(Main().takes ? "attach" : "attach refused");
+        if (Main().takes) {
+            Main().idle = idle;
+            Main().input = input;
+        }
+        return Main().takes;
+    };
+    shell.detachPageTurner = [] {
+        Main().events.push_back("detach");
+        Main().idle = nullptr;
+        Main().input = nullptr;
+    };
+    ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
+}
+
+// Turning takes the main window's idle time and input while it runs: the window's idle calls
+// turn the pages, its input stops them, and stopping gives both back.
+TEST_F(AutoPageTurnerTest, TheMainWindowDrivesTheTurnerWhileItRuns)
+{
+    RegisterRecordingMainWindow();
+    ASSERT_TRUE(StartAutoPageTurn());
+    EXPECT_EQ(Main().events, (std::vector<std::string>{"attach"}));
+    ASSERT_NE(Main().idle, nullptr);
+    ASSERT_NE(Main().input, nullptr);
+    g_now = 2500;
+    Main().idle();
+    EXPECT_EQ(g_turns, 1);
+    EXPECT_TRUE(StartAutoPageTurn());   // running already: not attached twice
+    EXPECT_EQ(Main().events.size(), 1u);
+
+    EXPECT_EQ(Main().input(), 1);
+    EXPECT_FALSE(IsAutoPageTurnActive());
+    EXPECT_EQ(Main().events, (std::vector<std::string>{"attach", "detach"}));
+    EXPECT_EQ(g_hidden, 0);
+}
+
+TEST_F(AutoPageTurnerTest, AMainWindowThatRefusesTheTurnerLeavesEverythingAsItWas)
+{
+    RegisterRecordingMainWindow();
+    Main().takes = false;
+    EXPECT_FALSE(StartAutoPageTurn());
+    EXPECT_FALSE(IsAutoPageTurnActive());
+    EXPECT_EQ(g_hidden, 0) << "the palettes stay";
+    EXPECT_EQ(Main().events, (std::vector<std::string>{"attach refused"}));
 }
 
 }  // namespace

@@ -6,17 +6,20 @@
 #include "compose/FontCache.h"
 #include "compose/FontList.h"
 #include "compose/FontServices.h"
+#include "compose/tests/ComposeFixture.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Settings.h"
 #include "store/DocSetup.h"
 #include "store/PageRecords.h"
 #include "store/StyleRecord.h"
+#include "store/services/EditServices.h"
 #include "store/services/ShellServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -170,6 +173,79 @@ TEST_F(TargetDeviceTest, TheDisplayMeasuresInPixelsAPrinterInTwips)
     EXPECT_EQ(GetMapMode(GetTargetDevice()->Dc()), MM_TWIPS);
     EXPECT_EQ(CurrentPub().settings.targetDeviceWord912, 1440);
     EXPECT_STREQ(GetViewDevice()->DeviceName(), "DISPLAY");
+}
+
+// What the stories' marking was asked, and what marking a story answers.
+struct MarkLog {
+    std::vector<std::string> events;
+    lc::ErrCode answer = lc::kNoErr;
+};
+
+MarkLog& Marks()
+{
+    static MarkLog log;
+    return log;
+}
+
+// Lines composed on one device are measured again on another: a new target marks every
+// story's whole text for recomposition (the selection's story closed first), and a marking
+// that fails is told with alert 8203 and its code while the new device stays.
+TEST(TargetDeviceRecomposeTest, ANewTargetMarksEveryStoryForRecomposition)
+{
+    struct Case {
+        lc::ErrCode answer;
+        bool alerted;
+        const char* what;
+    };
+    const Case cases[] = {
+        {lc::kNoErr, false, "the stories are marked"},
+        {6504, true, "a story that cannot be marked is told"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ComposeFixture f;
+        ASSERT_EQ(f.Build(), lc::kNoErr);
+        ASSERT_EQ(f.Append("Composed for the first device.\r"), lc::kNoErr);
+        f.AddBlock(0, {1440, 1440, 10080, 14400});
+        ASSERT_EQ(f.ComposeAll(), lc::kNoErr);
+        ASSERT_FALSE(f.Lines().empty());
+        Marks() = MarkLog{};
+        Marks().answer = c.answer;
+        EditServices edit = servicetest::QuietEdit();
+        edit.closeSelectionStory = [] { Marks().events.push_back("close selection"); };
+        edit.invalOpenStoryRange = [](StoryStorage* storage, std::int32_t position,
+                                      std::int32_t length) {
+            Marks().events.push_back("mark " + std::to_string(storage->storyId) + " " +
+                                     std::to_string(position) + " " + std::to_string(length));
+            return Marks().answer;
+        };
+        ASSERT_EQ(RegisterServices(edit), lc::kNoErr);
+        FontFixture::Alerts().clear();
+
+        DOCSETUP setup{};
+        std::strcpy(setup.targetDevice, kProof[0]);
+        std::strcpy(setup.targetDriver, kProof[1]);
+        std::strcpy(setup.targetPort, kProof[2]);
+        ASSERT_EQ(OpenTargetDevice(&setup, 0), lc::kNoErr);
+        const std::string mark = "mark " + std::to_string(f.StoryId()) + " 0 " +
+                                 std::to_string(f.Text().size());
+        EXPECT_EQ(Marks().events, (std::vector<std::string>{"close selection", mark}));
+        const bool alerted =
+            std::find(FontFixture::Alerts().begin(), FontFixture::Alerts().end(),
+                      std::make_pair(kAlertRecompose, static_cast<std::int16_t>(6504))) !=
+            FontFixture::Alerts().end();
+        EXPECT_EQ(alerted, c.alerted);
+        ASSERT_NE(GetTargetDevice(), nullptr);
+        EXPECT_STREQ(GetTargetDevice()->DeviceName(), "Proof");
+
+        // The same target again changes no device: nothing is marked.
+        Marks().events.clear();
+        ASSERT_EQ(OpenTargetDevice(&setup, 0), lc::kNoErr);
+        EXPECT_TRUE(Marks().events.empty());
+
+        ForgetTargetICs();
+        DestroyDeviceICCache();
+    }
 }
 
 }  // namespace
