@@ -8,6 +8,7 @@
 #include "compose/Recompose.h"
 
 #include "store/PageRecords.h"
+#include "store/PageObjectLists.h"
 #include "store/PubContext.h"
 #include "store/Threads.h"
 #include "store/services/EditServices.h"
@@ -48,30 +49,12 @@ lc::ErrCode BlockObjectList(ComposeState* state, std::int32_t pageId, bool onMas
         return lc::kNoErr;
     }
     std::int16_t listId = -1;
-    if (pageId == kPasteboardPageId) {
-        listId = g.settings.pasteboardListId;
-    } else {
-        const std::int16_t recordsId = onMaster ? g.settings.masterListId : g.settings.pageListId;
-        HSTORELIST records = 0;
-        if (lc::ErrCode err = FSOpenList(state->ctx.store, recordsId, 0, &records);
-            err != lc::kNoErr)
-            return err;
-        std::int32_t at = FSIndexOfId(records, pageId);
-        if (at >= 0)
-            at += beside;
-        if (at >= 0 && at < static_cast<std::int32_t>(FSGetListElementCount(records))) {
-            if (onMaster) {
-                MasterPageRecord m{};
-                if (FSReadBytes(records, at, 1, &m) == lc::kNoErr)
-                    listId = m.page.objectListId;
-            } else {
-                PageRecord p{};
-                if (FSReadBytes(records, at, 1, &p) == lc::kNoErr)
-                    listId = p.objectListId;
-            }
-        }
-        lc::IgnoreCode(FSCloseList(records), "read only");
-    }
+    const PageListIds lists{g.settings.pageListId, g.settings.masterListId,
+                            g.settings.pasteboardListId};
+    if (lc::ErrCode err =
+            FindPageObjectListId(state->ctx.store, lists, pageId, onMaster, beside, &listId);
+        err != lc::kNoErr)
+        return err;
     if (listId == -1)
         return lc::Fail(kErrBlockObjectMissing);
     for (std::int32_t i = 0; i < state->openedCount; ++i)
@@ -88,7 +71,7 @@ lc::ErrCode BlockObjectList(ComposeState* state, std::int32_t pageId, bool onMas
         --state->openedCount;
     }
     HSTORELIST list = 0;
-    if (lc::ErrCode err = FSOpenList(state->ctx.store, listId, 1, &list); err != lc::kNoErr)
+    if (lc::ErrCode err = OpenObjectList(state->ctx.store, listId, 1, &list); err != lc::kNoErr)
         return err;
     state->openedLists[state->openedCount] = list;
     state->openedListIds[state->openedCount] = listId;

@@ -195,29 +195,3 @@ lc::ErrCode ShiftBlockCounts(StoryStorage* storage, std::int32_t firstBlock,
     }
     return lc::kNoErr;
 }
-
-lc::ErrCode FindStoryTextBlock(std::int32_t storyId, std::int32_t key, HSTORELIST list,
-                               std::int32_t* index, SEGMENT* out)
-{
-    if (!index || list == 0)
-        return lc::Fail(lc::kErrRefused);
-    *index = -1;
-    const auto count = static_cast<std::int32_t>(FSGetListElementCount(list));
-    for (std::int32_t i = 0; i < count; ++i) {
-        const auto* seg = reinterpret_cast<const SEGMENT*>(FSLockElement(list, i, 0));
-        if (!seg) {
-            const lc::ErrCode err = FSIterStatus(list);
-            return err != lc::kNoErr ? err : lc::Fail(kErrStoreDamaged);
-        }
-        if (GetSegKind(*seg) == kSegKindText && seg->text.storyId == storyId &&
-            seg->text.blockEntryId == key) {
-            if (out)
-                *out = *seg;
-            lc::IgnoreCode(FSReleaseElement(list), "read");
-            *index = i;
-            return lc::kNoErr;
-        }
-    }
-    lc::IgnoreCode(FSReleaseElement(list), "read");
-    return lc::Fail(kErrStoreNoId);
-}

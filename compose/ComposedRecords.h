@@ -191,8 +191,3 @@ inline constexpr std::uint8_t kThreadOverset = 4;
 [[nodiscard]] lc::ErrCode RemoveLineRecords(StoryStorage* storage, std::int32_t index,
                                             std::int32_t count);
 
-// The first page object of kind 1 in `list` whose story id and block key match: its index in
-// the list in *index (and a copy in *out when not null); kErrStoreNoId when none does.
-[[nodiscard]] lc::ErrCode FindStoryTextBlock(std::int32_t storyId, std::int32_t key,
-                                             HSTORELIST list, std::int32_t* index,
-                                             SEGMENT* out);

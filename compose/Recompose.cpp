@@ -5,6 +5,7 @@
 #include "compose/ParaSettings.h"
 #include "store/NeutralServices.h"
 #include "store/OpenPubList.h"
+#include "store/PageObjectLists.h"
 #include "store/SaveClose.h"
 #include "store/PageRecords.h"
 #include "store/Predicates.h"

@@ -29,9 +29,13 @@
 //   page open:     pasteboard list empty; its objects in the page's list among the others
 //   between pages: pasteboard list holds every object that lies on the pasteboard
 //
-//   leaving (SavePageRecord)  MovePasteboardObjects(word 12, page, ExpIsSegOnPasteBd)
+//   leaving (SavePageRecord)  MovePasteboardObjects(word 12, page, IsSegOnPasteBdInPlace)
 //   entering (OpenPageLists)  FitPasteboardObjects(word 12), then
 //                             TakePasteboardObjects(word 12, page)
+//
+// The records a move hands to its predicate are the store library's own and readable, so the
+// leaving takes the pasteboard test without the exported predicate's probe of the memory (a
+// system call per record, most of a move's time).
 //
 // A counterpart moves with its page's objects while its content stays in the frame-content
 // list; after each move the content's counterpart link is set to the list that now holds the

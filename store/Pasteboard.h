@@ -7,7 +7,7 @@
 //   // Leaving a page: what lies on the pasteboard goes back to the shared list.
 //   const DocumentState& g = CurrentPub();
 //   if (lc::ErrCode err = MovePasteboardObjects(g.settings.pasteboardListId, g.pageObjects,
-//                                               &AsStorePredicate<ExpIsSegOnPasteBd>);
+//                                               &AsStorePredicate<IsSegOnPasteBdInPlace>);
 //       err != lc::kNoErr)
 //       return err;
 //   // Entering one: first keep them off its pages, then hand them all to it.

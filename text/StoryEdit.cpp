@@ -6,6 +6,7 @@
 #include "store/DefaultsRecord.h"
 #include "store/FrameContent.h"
 #include "store/ObjectRecords.h"
+#include "store/PageObjectLists.h"
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
 #include "store/Predicates.h"
@@ -837,9 +838,7 @@ namespace {
 // The lists of a publication that hold its text blocks and the pages they lie on, from its
 // state record (the live copy for the current publication).
 struct PubBlockLists {
-    std::int16_t pages = -1;
-    std::int16_t masters = -1;
-    std::int16_t pasteboard = -1;
+    PageListIds pages;
     std::int16_t contents = -1;
 };
 
@@ -847,8 +846,9 @@ lc::ErrCode ReadPubBlockLists(HSTORE store, PubBlockLists* out)
 {
     const DocumentState& g = CurrentPub();
     if (store != 0 && store == g.store) {
-        *out = PubBlockLists{g.settings.pageListId, g.settings.masterListId,
-                             g.settings.pasteboardListId, g.settings.frameContentListId};
+        *out = PubBlockLists{{g.settings.pageListId, g.settings.masterListId,
+                              g.settings.pasteboardListId},
+                             g.settings.frameContentListId};
         return lc::kNoErr;
     }
     HSTORELIST root = 0;
@@ -865,84 +865,11 @@ lc::ErrCode ReadPubBlockLists(HSTORE store, PubBlockLists* out)
     const auto word = [state](std::size_t at) {
         return static_cast<std::int16_t>(lc::LoadLE16(state + at));
     };
-    *out = PubBlockLists{word(offsetof(DEFAULTSREC, pageListId)),
-                         word(offsetof(DEFAULTSREC, masterListId)),
-                         word(offsetof(DEFAULTSREC, pasteboardListId)),
+    *out = PubBlockLists{{word(offsetof(DEFAULTSREC, pageListId)),
+                          word(offsetof(DEFAULTSREC, masterListId)),
+                          word(offsetof(DEFAULTSREC, pasteboardListId))},
                          word(offsetof(DEFAULTSREC, frameContentListId))};
     lc::IgnoreCode(FSReleaseElement(root), "read");
-    return lc::kNoErr;
-}
-
-// Opens a list of SEGMENT records writable; kErrStoreDamaged for a list of other records.
-lc::ErrCode OpenObjectList(HSTORE store, std::int16_t id, HSTORELIST* list)
-{
-    *list = 0;
-    if (lc::ErrCode err = FSOpenList(store, id, 1, list); err != lc::kNoErr)
-        return err;
-    if (FSGetListElementSize(*list) != sizeof(SEGMENT)) {
-        lc::IgnoreCode(FSCloseList(*list), "not an object list");
-        *list = 0;
-        return lc::Fail(kErrStoreDamaged);
-    }
-    return lc::kNoErr;
-}
-
-// The index in `list` of the first text block of story `storyId` that names block entry
-// `entryId` (*block a copy of it), or -1.
-lc::ErrCode FindStoryTextBlock(HSTORELIST list, std::int32_t storyId, std::int32_t entryId,
-                               std::int32_t* index, SEGMENT* block)
-{
-    *index = -1;
-    const auto count = static_cast<std::int32_t>(FSGetListElementCount(list));
-    for (std::int32_t i = 0; i < count; ++i) {
-        if (lc::ErrCode err = FSReadBytes(list, i, 1, block); err != lc::kNoErr)
-            return err;
-        if (GetSegKind(*block) == kSegKindText && block->text.storyId == storyId &&
-            block->text.blockEntryId == entryId) {
-            *index = i;
-            return lc::kNoErr;
-        }
-    }
-    return lc::kNoErr;
-}
-
-// The object lists that may hold the text block of `entry`: the pasteboard's, or those of
-// the entry's page record and of the records beside it (the two pages of a spread keep their
-// objects in the list of the one the program enters).
-lc::ErrCode CandidateObjectLists(HSTORE store, const PubBlockLists& lists, const BlockEntry& entry,
-                                 std::vector<std::int16_t>* ids)
-{
-    ids->clear();
-    if (entry.pageId == kPasteboardPageId) {
-        ids->push_back(lists.pasteboard);
-        return lc::kNoErr;
-    }
-    const bool master = (entry.flags & kBlockEntryOnMaster) != 0;
-    HSTORELIST records = 0;
-    if (lc::ErrCode err = FSOpenList(store, master ? lists.masters : lists.pages, 0, &records);
-        err != lc::kNoErr)
-        return err;
-    ListCloser closer(records);
-    if (FSGetListElementSize(records) != (master ? sizeof(MasterPageRecord) : sizeof(PageRecord)))
-        return lc::Fail(kErrStoreDamaged);
-    const std::int32_t at = FSIndexOfId(records, entry.pageId);
-    if (at < 0)
-        return lc::kNoErr;
-    const auto count = static_cast<std::int32_t>(FSGetListElementCount(records));
-    for (const std::int32_t i : {at, at - 1, at + 1}) {
-        if (i < 0 || i >= count)
-            continue;
-        MasterPageRecord masterRecord{};
-        PageRecord pageRecord{};
-        if (lc::ErrCode err = master ? FSReadBytes(records, i, 1, &masterRecord)
-                                     : FSReadBytes(records, i, 1, &pageRecord);
-            err != lc::kNoErr)
-            return err;
-        const std::int16_t listId =
-            master ? masterRecord.page.objectListId : pageRecord.objectListId;
-        if (listId != -1)
-            ids->push_back(listId);
-    }
     return lc::kNoErr;
 }
 
@@ -1031,21 +958,25 @@ lc::ErrCode UpdateEntryBlock(const StoryStorage* storage, const PubBlockLists& l
                              const ToolsServices& tools)
 {
     const HSTORE store = storage->context.store;
-    std::vector<std::int16_t> ids;
-    if (lc::ErrCode err = CandidateObjectLists(store, lists, entry, &ids); err != lc::kNoErr)
-        return err;
-    for (const std::int16_t id : ids) {
+    const bool onMaster = (entry.flags & kBlockEntryOnMaster) != 0;
+    for (const int beside : {0, -1, 1}) {
         HSTORELIST page = 0;
-        if (lc::ErrCode err = OpenObjectList(store, id, &page); err != lc::kNoErr)
+        if (lc::ErrCode err = OpenPageObjectList(store, lists.pages, entry.pageId, onMaster,
+                                                 beside, &page);
+            err != lc::kNoErr) {
+            if (err == kErrStoreNoList)
+                continue;
             return err;
+        }
         ListCloser closer(page);
         std::int32_t index = -1;
         SEGMENT block;
-        if (lc::ErrCode err = FindStoryTextBlock(page, storage->storyId, entry.id, &index, &block);
-            err != lc::kNoErr)
+        if (lc::ErrCode err = FindStoryTextBlock(storage->storyId, entry.id, page, &index, &block);
+            err != lc::kNoErr) {
+            if (err == kErrStoreNoId)
+                continue;
             return err;
-        if (index < 0)
-            continue;
+        }
         std::int32_t contentIndex = -1;
         SEGMENT content;
         if (contents)
@@ -1107,7 +1038,7 @@ lc::ErrCode UpdateStoryTextBlocks(StoryStorage* storage, std::int16_t mode)
     lc::ErrCode err = lc::kNoErr;
     HSTORELIST contents = 0;
     if (lists.contents != -1)
-        err = OpenObjectList(store, lists.contents, &contents);
+        err = OpenObjectList(store, lists.contents, 1, &contents);
     for (std::size_t i = 0; i < entries.size() && err == lc::kNoErr; ++i)
         err = UpdateEntryBlock(storage, lists, contents, entries[i], mode, *tools);
     if (contents)

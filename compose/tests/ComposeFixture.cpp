@@ -4,6 +4,7 @@
 #include "compose/FontCache.h"
 
 #include "store/FrameInternal.h"
+#include "store/PageObjectLists.h"
 #include "store/PageRecords.h"
 #include "store/Segment.h"
 #include "store/services/ServiceRegistry.h"

@@ -8,6 +8,7 @@
 
 #include "platform/win/Messages.h"
 #include "store/FrameInternal.h"
+#include "store/PageObjectLists.h"
 #include "store/PageRecords.h"
 #include "store/services/EditServices.h"
 #include "store/services/ShellServices.h"

@@ -3,6 +3,7 @@
 #include "compose/ComposedRecords.h"
 #include "compose/ComposeState.h"
 #include "compose/tests/ComposeFixture.h"
+#include "store/PageObjectLists.h"
 
 #include <gtest/gtest.h>
 

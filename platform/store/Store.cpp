@@ -843,11 +843,17 @@ ErrCode FSCloseList(HSTORELIST list)
     StoreList& l = *h->list;
     ErrCode result = kNoErr;
     if (h->writable && l.exposed) {
+        // While another writable handle keeps the list open, the blocks already changed since
+        // the last save are not indexed again at every close (a walk of the open page through
+        // a handle of its own would index the whole page each time): their pointer writes
+        // are to be saved already, and their ids are indexed by the last writable close, a
+        // flush, a save or FSMarkModified.
+        const bool last = l.writableHandles == 1;
         bool changed = false;
-        result = l.FindPointerWrites(&changed);
+        result = l.FindPointerWrites(&changed, last);
         if (changed)
             NoteChange(*h);
-        if (l.writableHandles == 1)
+        if (last)
             l.exposed = false;
     }
     DestroyHandle(h);

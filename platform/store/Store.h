@@ -223,7 +223,10 @@ std::int32_t FSNewObjectKey(HSTORE store, std::uint8_t recordType);
 [[nodiscard]] lc::ErrCode FSOpenList(HSTORE store, std::int16_t id, std::int16_t writable,
                                      HSTORELIST* list);
 // Releases the handle's element and the handle. Records written through its pointers without
-// FSMarkModified are found here (and by FSFlushList and the saves) and count as changes.
+// FSMarkModified are found here (and by FSFlushList and the saves) and count as changes. While
+// another writable handle keeps the list open, ids written so into blocks changed since the
+// last save are indexed by FSFlushList, the saves and the close of the last writable handle,
+// not by this close (FSIndexOfId finds written ids at once once their block is marked).
 [[nodiscard]] lc::ErrCode FSCloseList(HSTORELIST list);
 // Brings the list's ids and change marks up to date with what was written through pointers.
 [[nodiscard]] lc::ErrCode FSFlushList(HSTORELIST list);

@@ -154,8 +154,10 @@ public:
     // not issuable or held by another record of the list gets a fresh id.
     [[nodiscard]] ErrCode ReindexBlock(Block& b);
     // Compares every clean block with its last known checksum; blocks written through
-    // pointers become dirty and are indexed again. Answers whether any changed.
-    [[nodiscard]] ErrCode FindPointerWrites(bool* changed);
+    // pointers become dirty and are indexed again. Answers whether any changed. With
+    // `indexChanged` the dirty blocks are indexed again too (their ids may have been written
+    // through pointers); without it they are left as they are, already to be saved.
+    [[nodiscard]] ErrCode FindPointerWrites(bool* changed, bool indexChanged = true);
     // Rebuilds the whole id index from the records.
     [[nodiscard]] ErrCode RebuildIds();
 

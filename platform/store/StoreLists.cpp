@@ -728,13 +728,13 @@ ErrCode StoreList::ReindexBlock(Block& b)
     return kNoErr;
 }
 
-ErrCode StoreList::FindPointerWrites(bool* changed)
+ErrCode StoreList::FindPointerWrites(bool* changed, bool indexChanged)
 {
     *changed = false;
     for (auto& bp : blocks) {
         Block& b = *bp;
-        if (!b.dirty &&
-            Checksum64(b.data, std::size_t{b.count} * info.recordSize) == b.recordsHash)
+        if (b.dirty ? !indexChanged
+                    : Checksum64(b.data, std::size_t{b.count} * info.recordSize) == b.recordsHash)
             continue;
         if (!b.dirty)
             *changed = true;

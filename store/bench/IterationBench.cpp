@@ -1,9 +1,13 @@
 // Walking a busy page: 5,000 objects on the page (every tenth a frame with a content) and
 // 500 on its master, forwards, backwards and with frame contents. A walk steps inside store
 // blocks by itself and asks the store library only at block ends and for content lookups.
+// Last, a walk of a page's list through a handle of its own while the page is open.
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
+#include "store/Segment.h"
 #include "store/StoreDescription.h"
+
+#include "platform/store/Store.h"
 
 #include <benchmark/benchmark.h>
 
@@ -130,6 +134,13 @@ void BM_WalkPageBackward(benchmark::State& state)
 {
     RunWalk(state, kWalkObjects, -2, -1);
 }
+// The same walk over a read-only handle: nothing can have been written through it, so its
+// close compares nothing. What a writable walk costs beyond it is its close's search for
+// pointer writes.
+void BM_WalkPageReadOnly(benchmark::State& state)
+{
+    RunWalk(state, kWalkObjects | kWalkReadOnly, 0, 1);
+}
 void BM_WalkPageAndMaster(benchmark::State& state)
 {
     RunWalk(state, kWalkObjects | kWalkMaster, 0, 1);
@@ -140,7 +151,66 @@ void BM_WalkPageWithFrameContents(benchmark::State& state)
 }
 BENCHMARK(BM_WalkPageForward);
 BENCHMARK(BM_WalkPageBackward);
+BENCHMARK(BM_WalkPageReadOnly);
 BENCHMARK(BM_WalkPageAndMaster);
 BENCHMARK(BM_WalkPageWithFrameContents);
+
+}  // namespace
+
+namespace {
+
+// A walk over a page's list through a writable handle of its own while the page's handle
+// stays open (as the saving, thread and story walks over the current page do): the walk
+// shows every block of the list, and its close looks for what was written through them.
+// The list's records were all inserted since the store was read, as on a new page.
+void BM_OwnHandleWalkOfOpenPage(benchmark::State& state)
+{
+    STOREDESC desc;
+    if (InitStoreDesc(&desc, false, true) != lc::kNoErr) {
+        state.SkipWithError("no description");
+        return;
+    }
+    HSTORE store = 0;
+    const lc::ErrCode created = FSCreateStore(&desc, &store);
+    FreeStoreDesc(&desc);
+    std::int16_t id = -1;
+    HSTORELIST page = 0;
+    if (created != lc::kNoErr || FSNewList(store, kSegmentRecordType, &id) != lc::kNoErr ||
+        FSOpenList(store, id, 1, &page) != lc::kNoErr) {
+        state.SkipWithError("the page could not be built");
+        return;
+    }
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        std::uint8_t* p = nullptr;
+        if (FSInsertElements(page, -2, 1, 1, &p) != lc::kNoErr || !p)
+            break;
+        SetSegKind(reinterpret_cast<SEGMENT*>(p), kSegKindBox);
+        lc::IgnoreCode(MarkListDirty(page), "bench setup");
+        lc::IgnoreCode(FSReleaseElement(page), "bench setup");
+    }
+    std::int64_t visited = 0;
+    for (auto _ : state) {
+        HSTORELIST walk = 0;
+        if (FSOpenList(store, id, 1, &walk) != lc::kNoErr) {
+            state.SkipWithError("no walk handle");
+            break;
+        }
+        const std::uint32_t size = FSGetListElementSize(walk);
+        for (std::uint8_t* at = FSFirstElement(walk, 0); at; at = FSNextElement(walk)) {
+            for (const std::uint8_t* end = FSGetListFields(walk)->blockEnd; at < end; at += size) {
+                benchmark::DoNotOptimize(reinterpret_cast<SEGMENT*>(at)->flags);
+                ++visited;
+            }
+        }
+        if (FSCloseList(walk) != lc::kNoErr) {
+            state.SkipWithError("the walk's close failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(visited);
+    lc::IgnoreCode(FSCloseList(page), "bench teardown");
+    lc::IgnoreCode(FSCloseStore(store, 1), "bench teardown");
+}
+BENCHMARK(BM_OwnHandleWalkOfOpenPage)->Arg(5000)->Arg(40000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -132,8 +132,10 @@ private:
     bool m_ready = false;
 };
 
-// One page turn's share: the 50 pasteboard objects into the page and back out again.
-void BM_TakeAndMoveBackPasteboard(benchmark::State& state)
+// One page turn's share: the 50 pasteboard objects into the page and back out again, the
+// move back testing every record of the page with `Predicate`.
+template <int (*Predicate)(SEGMENT*)>
+void TakeAndMoveBack(benchmark::State& state)
 {
     PasteboardPage pub(state.range(0), 50);
     if (!pub.Ready()) {
@@ -143,8 +145,8 @@ void BM_TakeAndMoveBackPasteboard(benchmark::State& state)
     const std::uint32_t pageCount = FSGetListElementCount(pub.Page());
     for (auto _ : state) {
         if (TakePasteboardObjects(pub.BoardId(), pub.Page()) != lc::kNoErr ||
-            MovePasteboardObjects(pub.BoardId(), pub.Page(),
-                                  &AsStorePredicate<IsSegOnPasteBdInPlace>) != lc::kNoErr ||
+            MovePasteboardObjects(pub.BoardId(), pub.Page(), &AsStorePredicate<Predicate>) !=
+                lc::kNoErr ||
             FSGetListElementCount(pub.Page()) != pageCount) {
             state.SkipWithError("a pasteboard move failed");
             return;
@@ -152,7 +154,25 @@ void BM_TakeAndMoveBackPasteboard(benchmark::State& state)
     }
     state.SetComplexityN(state.range(0));
 }
+
+// The test the page's leaving uses: the records the store library hands over are readable.
+void BM_TakeAndMoveBackPasteboard(benchmark::State& state)
+{
+    TakeAndMoveBack<IsSegOnPasteBdInPlace>(state);
+}
+// The same move with the exported predicate, which first asks the system whether the record
+// can be read (what a plug-in's pointer needs).
+void BM_TakeAndMoveBackPasteboardProbed(benchmark::State& state)
+{
+    TakeAndMoveBack<ExpIsSegOnPasteBd>(state);
+}
 BENCHMARK(BM_TakeAndMoveBackPasteboard)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity();
+BENCHMARK(BM_TakeAndMoveBackPasteboardProbed)
     ->Arg(500)
     ->Arg(2000)
     ->Arg(8000)

@@ -105,6 +105,7 @@ TEST_F(PredicateTest, PasteboardTestTouchingIsOnThePage)
             << c.bounds.left << "," << c.bounds.top << "," << c.bounds.right << ","
             << c.bounds.bottom << " absent " << c.leftAbsent << " present " << c.rightPresent;
         EXPECT_EQ(ExpIsSegOnPasteBd(&seg), c.onPasteboard ? 1 : 0);
+        EXPECT_EQ(IsSegOnPasteBdInPlace(&seg), c.onPasteboard ? 1 : 0);
     }
 }
 
@@ -141,18 +142,22 @@ TEST_F(PredicateTest, StoredBitsAnswerForMembersAndFrameContents)
     member.flags2 = kSeg2GroupMember | kSeg2OnPasteboard | kSeg2LeftPage;
     member.groupKey = 5;
     EXPECT_EQ(ExpIsSegOnPasteBd(&member), 1);
+    EXPECT_EQ(IsSegOnPasteBdInPlace(&member), 1);
     EXPECT_EQ(ExpIsSegOnLeftPage(&member), 1);
     member.flags2 = kSeg2GroupMember;
     EXPECT_EQ(ExpIsSegOnPasteBd(&member), 0);
+    EXPECT_EQ(IsSegOnPasteBdInPlace(&member), 0);
     EXPECT_EQ(ExpIsSegOnLeftPage(&member), 0);
 
     SEGMENT content = MakeSeg(kSegKindText, ShortRect{20000, 0, 20010, 10});
     content.frameKey = 9;
     content.frameFlags = kFrameLeftPage;
     EXPECT_EQ(ExpIsSegOnPasteBd(&content), 0);
+    EXPECT_EQ(IsSegOnPasteBdInPlace(&content), 0);
     EXPECT_EQ(ExpIsSegOnLeftPage(&content), 1);
     content.frameFlags = kFrameOnPasteboard;
     EXPECT_EQ(ExpIsSegOnPasteBd(&content), 1);
+    EXPECT_EQ(IsSegOnPasteBdInPlace(&content), 1);
     EXPECT_EQ(ExpIsSegOnLeftPage(&content), 0);
 
     // An object whose left edge sits on the spine is on the right page only.
@@ -176,6 +181,7 @@ TEST_F(PredicateTest, PasteboardPredicateRefusesUnreadableRecords)
     std::memcpy(bytes + page - 100, &far, 100);
     EXPECT_EQ(ExpIsSegOnPasteBd(reinterpret_cast<SEGMENT*>(bytes + page - 100)), 0);
     EXPECT_EQ(ExpIsSegOnPasteBd(nullptr), 0);
+    EXPECT_EQ(IsSegOnPasteBdInPlace(nullptr), 0);
     munmap(map, 2 * page);
 }
 

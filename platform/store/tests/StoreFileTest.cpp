@@ -171,6 +171,38 @@ TEST_F(StoreFileTest, ASaveWritesOnlyTheBlocksThatChanged)
     ASSERT_EQ(FSCloseStore(store, 0), lc::kNoErr);
 }
 
+// A write through a pointer into a record as the file holds it counts as a change when the
+// handle that gave the pointer closes, also while another writable handle keeps the list open,
+// and the save writes it.
+TEST_F(StoreFileTest, APointerWriteIntoASavedBlockCountsAtItsHandlesClose)
+{
+    MakeFile(kPath);
+    HSTORE store = 0;
+    ASSERT_EQ(Open(kPath, 0, &store), lc::kNoErr);
+    HSTORELIST page = 0;
+    ASSERT_EQ(FSOpenList(store, m_ids[5], 1, &page), lc::kNoErr);
+    ASSERT_EQ(FSQueryState(store) & kStoreStateChanged, 0);
+    HSTORELIST walker = 0;
+    ASSERT_EQ(FSOpenList(store, m_ids[5], 1, &walker), lc::kNoErr);
+    std::uint8_t* p = FSLockElement(walker, 3, 0);
+    ASSERT_NE(p, nullptr);
+    const std::uint8_t written = static_cast<std::uint8_t>(p[0] + 1);
+    p[0] = written;
+    ASSERT_EQ(FSCloseList(walker), lc::kNoErr);
+    EXPECT_NE(FSQueryState(store) & kStoreStateChanged, 0);
+    ASSERT_EQ(FSCloseList(page), lc::kNoErr);
+    ASSERT_EQ(FSSaveStore(store, 1, 0), lc::kNoErr);
+    ASSERT_EQ(FSCloseStore(store, 0), lc::kNoErr);
+
+    ASSERT_EQ(Open(kPath, 0, &store), lc::kNoErr);
+    ASSERT_EQ(FSOpenList(store, m_ids[5], 0, &page), lc::kNoErr);
+    std::vector<std::uint8_t> record(FSGetListElementSize(page));
+    ASSERT_EQ(FSReadBytes(page, 3, 1, record.data()), lc::kNoErr);
+    EXPECT_EQ(record[0], written);
+    ASSERT_EQ(FSCloseList(page), lc::kNoErr);
+    ASSERT_EQ(FSCloseStore(store, 0), lc::kNoErr);
+}
+
 TEST_F(StoreFileTest, StatesFollowRealSavesAndIntermediateCommits)
 {
     HSTORE store = MakeStore(m_desc);

@@ -425,6 +425,36 @@ TEST_F(StoreIdTest, AnIdWrittenThroughAPointerIsFoundOnceItsBlockIsMarked)
     EXPECT_GT(FSIdAtIndex(m_list, 9), renumbered);
 }
 
+// A handle closed while another writable handle keeps the list open leaves the ids written
+// through its pointers into changed blocks to the flush, the save or the last writable close;
+// none of them loses one.
+TEST_F(StoreIdTest, IdsWrittenThroughAClosedHandleAreFoundByTheFlushOrTheLastClose)
+{
+    AppendRecords(m_store, m_id, 10, 0x40);
+    const auto writeThroughOwnHandle = [&](std::int32_t index, std::int32_t id) {
+        HSTORELIST walker = 0;
+        ASSERT_EQ(FSOpenList(m_store, m_id, 1, &walker), lc::kNoErr);
+        std::uint8_t* p = FSLockElement(walker, index, 0);
+        ASSERT_NE(p, nullptr);
+        std::memcpy(p + 4, &id, 4);
+        ASSERT_EQ(FSCloseList(walker), lc::kNoErr);
+    };
+    writeThroughOwnHandle(6, 900000);
+    ASSERT_EQ(FSFlushList(m_list), lc::kNoErr);
+    EXPECT_EQ(FSIndexOfId(m_list, 900000), 6);
+
+    // A duplicate written the same way gets a fresh id when the last writable handle closes.
+    const std::int32_t taken = FSIdAtIndex(m_list, 2);
+    writeThroughOwnHandle(8, 900001);
+    writeThroughOwnHandle(9, taken);
+    ASSERT_EQ(FSCloseList(m_list), lc::kNoErr);
+    ASSERT_EQ(FSOpenList(m_store, m_id, 0, &m_list), lc::kNoErr);
+    EXPECT_EQ(FSIndexOfId(m_list, 900001), 8);
+    EXPECT_EQ(FSIndexOfId(m_list, taken), 2);
+    EXPECT_NE(FSIdAtIndex(m_list, 9), taken);
+    EXPECT_EQ(FSIndexOfId(m_list, FSIdAtIndex(m_list, 9)), 9);
+}
+
 // ---- Walks -----------------------------------------------------------------------------------
 
 class StoreWalkTest : public StoreTest {
