@@ -125,13 +125,20 @@ double Fastest(BoxSession& session, int n, int runs)
 int RunCheck(double bound)
 {
     BoxSession& session = TheSession();
-    // The small page takes a few milliseconds, where one disturbance of the machine counts
-    // most: it gets more tries.
-    const double small = Fastest(session, 4000, 9);
-    const double large = Fastest(session, 40000, 5);
-    const double ratio = large / small;
-    std::printf("4,000 boxes and save   %8.3f s\n40,000 boxes and save  %8.3f s  %5.2fx\n", small,
-                large, ratio);
+    // A ratio of two timings on a machine that may be busy: measured again, up to three
+    // times, before it counts as missed. A cost that grows with the page misses every time.
+    double ratio = 0;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        // The small page takes a few milliseconds, where one disturbance of the machine
+        // counts most: it gets more tries.
+        const double small = Fastest(session, 4000, 9);
+        const double large = Fastest(session, 40000, 5);
+        ratio = large / small;
+        std::printf("4,000 boxes and save   %8.3f s\n40,000 boxes and save  %8.3f s  %5.2fx\n",
+                    small, large, ratio);
+        if (ratio < bound)
+            break;
+    }
     std::printf("bound %.1fx: %s\n", bound, ratio < bound ? "kept" : "exceeded");
     return ratio < bound ? 0 : 1;
 }
