@@ -18,6 +18,7 @@
 #include "store/StorageCallbacks.h"
 #include "text/OpenStoryList.h"
 #include "tools/ToolState.h"
+#include "view/DrawPipeline.h"
 
 #include <cstring>
 #include <new>
@@ -86,6 +87,7 @@ Application::~Application()
     AppStartupHooks().freeResourceLibrary();
     g_mainWindowHandle = 0;
     SetDialogOwnerWindow(0);
+    ::SetMainWindow(HWND{0});
 }
 
 namespace {
@@ -241,6 +243,8 @@ BOOL Application::Initialize()
     TraceStartup("step 16: splash");
     g_mainWindowHandle = m_frameWindow->Handle();
     SetDialogOwnerWindow(g_mainWindowHandle);
+    // The palette messages and the redraw check know the main window.
+    ::SetMainWindow(g_mainWindowHandle);
     if (IsIconic(g_mainWindowHandle) || ShowState() == kShowMinNoActive)
         g_iconicStart = true;
     else {

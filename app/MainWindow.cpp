@@ -13,6 +13,7 @@
 #include "dialogs/SettingsStorage.h"
 #include "store/NewOpen.h"
 #include "tools/ToolState.h"
+#include "view/AppPalette.h"
 #include "view/RecentPubs.h"
 
 #include "platform/plugmgr/EventDispatch.h"
@@ -104,10 +105,6 @@ bool AttachRecentPubs(HMENU bar)
         return false;
     RecentPubHooks hooks;
     hooks.beforeOpen = [] { AppStartupHooks().frame.commitUndo(); };
-    hooks.afterCommand = [] {
-        AppCommandHooks().afterCommand();
-        AppStartupHooks().rebuildAppPalette(g_mainWindowHandle);
-    };
     SetRecentPubHooks(hooks);
     RecentPubList& list = MainRecentPubList();
     list.FreeRecentPubs();
@@ -233,6 +230,10 @@ BOOL MainWindow::HandleMenuCommand(const lc::toolbox::ChainEvent& event)
     }
     if (!helpMode && OpenRecentPubCommand(commandId, IsShiftDown() || IsKeyDown(VK_SHIFT))) {
         SetMenuShiftState(false);
+        // The open's after-work, and the palette built from what may be a new publication's
+        // colours.
+        AppCommandHooks().afterCommand();
+        RebuildAppPalette(g_mainWindowHandle);
         return 1;
     }
     // The command goes to its menu's handler with the Shift state recorded when the menu

@@ -16,6 +16,8 @@
 #include "store/services/ToolsServices.h"
 #include "store/services/ViewServices.h"
 #include "tools/ToolState.h"
+#include "view/AppPalette.h"
+#include "view/DrawPipeline.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -158,6 +160,26 @@ TEST_F(ApplicationTest, StartUpRegistersTheServicesOfEveryFolderBuilt)
     });
     EXPECT_EQ(app->Run(SW_SHOWNORMAL), 0);
     delete app;
+}
+
+// The palette messages of the main window reach the application palette: a new-palette query
+// builds and realizes it. The view knows the main window for as long as the program runs.
+TEST_F(ApplicationTest, TheMainWindowsPaletteQueryBuildsTheApplicationPalette)
+{
+    auto* app = new Application;
+    ASSERT_TRUE(lc::toolbox::IsObjectConstructed(app));
+    lc::toolbox::SetMessageLoop([](lc::toolbox::Application& running) {
+        const HWND main = running.MainWindowHandle();
+        EXPECT_EQ(RegisteredMainWindow(), main);
+        FreeAppPalette();
+        EXPECT_EQ(SendMessageA(main, WM_QUERYNEWPALETTE, 0, 0), LRESULT{TRUE});
+        EXPECT_NE(GetAppPalette(), 0u);
+        return QuitThenLoop(running);
+    });
+    EXPECT_EQ(app->Run(SW_SHOWNORMAL), 0);
+    delete app;
+    EXPECT_EQ(RegisteredMainWindow(), 0u);
+    ResetAppPalette();
 }
 
 // The tool state that the folders below write through the tools table (a story opened, the
