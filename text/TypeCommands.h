@@ -90,10 +90,9 @@ struct TypeCommandHooks {
     // record.
     std::int16_t (*runTextAttrDialog)(std::uint8_t* attributes);
 };
-// Installs the hooks (null entries allowed) and the kerning entries of the selection hooks
-// (text/AttrRuns.h SelectionSpecHooks::kernRange and kernCommand).
+// Installs the hooks (null entries allowed).
 [[nodiscard]] lc::ErrCode InstallTypeCommands(const TypeCommandHooks& hooks);
-// Every hook null again; the selection hooks' kerning entries as they were before.
+// Every hook null again.
 void ResetTypeCommands();
 
 // ---- The field changes of the commands (the mask of each field changed made uniform) ---------
@@ -155,3 +154,8 @@ inline constexpr std::int16_t kTextAttrCopyOut = 3955;
 // again; for an insertion point (kind 3) the selection is located again and the caret
 // restarted.
 [[nodiscard]] lc::ErrCode KernCommand(std::uint16_t commandId, std::int16_t kind);
+// The layout selection's text kerned (setFlag 1: to `value`; else adjusted by the command) and
+// composed again; with `caret` the selection is located again and the caret restarted.
+// kErrNoTextSelection without a text selection.
+[[nodiscard]] lc::ErrCode KernLayoutSelection(std::uint16_t commandId, std::int16_t setFlag,
+                                              std::int16_t value, bool caret);
