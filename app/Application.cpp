@@ -5,6 +5,7 @@
 #include "app/StartupHooks.h"
 #include "app/StartupResources.h"
 #include "app/framework/DialogRunner.h"
+#include "dialogs/SettingsStorage.h"
 
 #include "palettes/DocumentSwitch.h"
 #include "platform/plugmgr/EventDispatch.h"
@@ -39,7 +40,6 @@ constexpr UINT kShowMinimized = 2;
 constexpr std::int32_t kShowMinNoActive = 7;
 constexpr std::int32_t kShowMaximized = 3;
 // The setting that opens the main window maximised when no placement is saved.
-constexpr std::uint16_t kMaximizeSetting = 10045;
 
 bool Constructed(const lc::toolbox::ObjectHeader* object)
 {
@@ -147,7 +147,6 @@ bool Application::OpenMainWindow()
 
 void Application::ShowMainWindow()
 {
-    const StartupHooks& hooks = AppStartupHooks();
     const HWND hwnd = m_frameWindow->Handle();
     if (ShowState() == kShowMinNoActive) {
         ShowWindow(hwnd, kShowMinNoActive);
@@ -155,14 +154,14 @@ void Application::ShowMainWindow()
     }
     WINDOWPLACEMENT placement{};
     placement.length = sizeof placement;
-    if (hooks.restoreWindowPlacement(&placement)) {
+    if (RestoreWindowPlacement(&placement)) {
         if (placement.showCmd == kShowMinimize || placement.showCmd == kShowMinimized)
             placement.showCmd = SW_SHOWNORMAL;
         if (SetWindowPlacement(hwnd, &placement))
             return;
     }
     std::int32_t show = ShowState();
-    if (hooks.readAppSetting(kMaximizeSetting, 1) != 0)
+    if (TheAppSettings().startupOption != 0)
         show = kShowMaximized;
     ShowWindow(hwnd, show);
 }

@@ -153,11 +153,6 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     };
     h.showStartupError = [](std::int16_t index) { ShowStartupError(index); };
     h.publishMainWindow = &SetSingleInstanceWindow;
-    h.readAppSetting = [](std::uint16_t stringId, std::int32_t fallback) {
-        return stringId == kStartupOptionSetting
-                   ? static_cast<std::int32_t>(TheAppSettings().startupOption)
-                   : fallback;
-    };
     h.rebuildFontNameMenu = &RefreshFontMenu;
     h.shell.allocWindowMenuId = &ShellAllocWindowMenuId;
     h.shell.freeWindowMenuId = &ShellFreeWindowMenuId;
@@ -245,7 +240,6 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     h.closeSplash = &CloseSplash;
     h.closeAppServices = &CloseAppServices;
     h.releaseAppLibraries = &ReleaseAppLibraries;
-    h.restoreWindowPlacement = &RestoreWindowPlacement;
     h.translateAppKey = &TranslateAppKey;
     // The palette manager and its windows.
     InstallPaletteHooks();

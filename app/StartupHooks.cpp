@@ -312,7 +312,6 @@ StartupHooks Defaults()
     };
     h.showStartupError = [](std::int16_t) {};
     h.publishMainWindow = [](HWND) {};
-    h.readAppSetting = [](std::uint16_t, std::int32_t fallback) { return fallback; };
 
     h.installIconFont = [] { return std::int16_t{0}; };
     h.registerAppClasses = [](HINSTANCE, HINSTANCE) { return BOOL{1}; };
@@ -323,7 +322,6 @@ StartupHooks Defaults()
     h.releaseAppLibraries = [] {};
 
     h.translateAppKey = [](MSG*) { return BOOL{0}; };
-    h.restoreWindowPlacement = [](WINDOWPLACEMENT*) { return false; };
 
     h.initCodePageTables = [] { return std::int16_t{0}; };
     h.linksStartup = [] { return std::int16_t{1}; };

@@ -87,8 +87,6 @@ struct StartupHooks {
     void (*showStartupError)(std::int16_t index);
     // Writes the main window's handle where a second instance finds it.
     void (*publishMainWindow)(HWND mainWindow);
-    // A setting of the program's settings key named by string `stringId`, or `fallback`.
-    std::int32_t (*readAppSetting)(std::uint16_t stringId, std::int32_t fallback);
 
     // ---- Start-up resources, services, splash -------------------------------------------
     // 0, or nonzero after its alert when the icon font cannot be installed.
@@ -105,10 +103,6 @@ struct StartupHooks {
     // ---- Key routing --------------------------------------------------------------------
     // The pre-translate hook of the message loop (see lc::toolbox::PreTranslateProc).
     BOOL (*translateAppKey)(MSG* message);
-
-    // ---- Main window --------------------------------------------------------------------
-    // True with the saved placement of the main window, false when none is saved.
-    bool (*restoreWindowPlacement)(WINDOWPLACEMENT* placement);
 
     // ---- Other subsystems ---------------------------------------------------------------
     // Code-page tables: 0, or nonzero to end start-up.

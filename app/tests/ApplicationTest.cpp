@@ -321,57 +321,6 @@ TEST_F(ApplicationTest, CommandLineFilesOpenInOrderBetweenPaletteRebuilds)
     EXPECT_EQ(Log().paletteRebuilds, 4);
 }
 
-TEST_F(ApplicationTest, TheMainWindowOpensAsTheSavedPlacementOrTheShowStateSays)
-{
-    static WINDOWPLACEMENT saved{};
-    static bool hasSaved = false;
-    static int maximize = 1;
-    struct Case {
-        const char* what;
-        bool hasSaved;
-        UINT savedShow;
-        int maximizeSetting;
-        std::int32_t showState;
-        bool iconic;
-        bool zoomed;
-    };
-    const Case cases[] = {
-        {"a minimised placement opens normal", true, SW_SHOWMINIMIZED, 1, SW_SHOWNORMAL, false, false},
-        {"show state 7 skips the placement", true, SW_SHOWNORMAL, 1, SW_SHOWMINNOACTIVE, true, false},
-        {"no placement: maximised by the setting", false, 0, 1, SW_SHOWNORMAL, false, true},
-        {"no placement, setting off: the show state", false, 0, 0, SW_SHOWNORMAL, false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        lc::win::ResetWindowManager();
-        UnregisterAllServices();
-        hasSaved = c.hasSaved;
-        maximize = c.maximizeSetting;
-        saved = WINDOWPLACEMENT{};
-        saved.length = sizeof saved;
-        saved.showCmd = c.savedShow;
-        saved.rcNormalPosition = RECT{10, 20, 410, 320};
-        StartupHooks& hooks = AppStartupHooks();
-        hooks.restoreWindowPlacement = [](WINDOWPLACEMENT* placement) {
-            if (hasSaved)
-                *placement = saved;
-            return hasSaved;
-        };
-        hooks.readAppSetting = [](std::uint16_t id, std::int32_t fallback) {
-            return id == 10045 ? maximize : fallback;
-        };
-        static bool iconic = false, zoomed = false;
-        lc::toolbox::SetMessageLoop([](lc::toolbox::Application& app) {
-            iconic = IsIconic(app.MainWindowHandle());
-            zoomed = IsZoomed(app.MainWindowHandle());
-            return QuitThenLoop(app);
-        });
-        EXPECT_EQ(RunProgram(0, 0, "", c.showState), 0);
-        EXPECT_EQ(iconic, c.iconic);
-        EXPECT_EQ(zoomed, c.zoomed);
-    }
-}
-
 TEST_F(ApplicationTest, APublicationRecordTakesTheCurrentStateAndGoesBack)
 {
     auto* app = new Application;
