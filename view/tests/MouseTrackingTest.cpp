@@ -3,6 +3,7 @@
 #include "view/DrawPipeline.h"
 #include "view/Rulers.h"
 #include "view/ViewTransform.h"
+#include "view/tests/SnapPageSupport.h"
 
 #include "store/PageRecords.h"
 
@@ -249,17 +250,8 @@ TEST_F(MouseTrackingTest, SnappedAxisKeepsItsOffsetAndTheCursorFollows)
 {
     *CurrentPubChange() = DocumentState{};
     ASSERT_EQ(SetViewTransform(ViewRecord{96, 96, 1440, 1440, 256, 0, 0}), 1);
-    {
-        CurrentPubChange change;
-        change->settings.pasteboardLimit = ShortRect{-20000, -5000, 20000, 20000};
-        change->settings.rightPage = ShortRect{0, 0, 12240, 15840};
-        change->settings.leftPage = ShortRect{0, 0, 12240, 15840};
-        change->leftPageAbsent = 1;
-        change->rightPagePresent = 1;
-        change->settings.options = kViewSnapToGuides;
-        SetPageGuideCount(&change->page, GuideAxis::Vertical, 1);
-        SetPageGuide(&change->page, GuideAxis::Vertical, 0, 1500);
-    }
+    SetUpSnapPage(1500);
+    CurrentPubChange()->settings.options = kViewSnapToGuides;
     SetSnapDistance(4);
     SetCursorPos(103, 47);
     Drain();
