@@ -3,6 +3,7 @@
 #include "app/DocWindows.h"
 #include "app/MainWindow.h"
 #include "app/StartupHooks.h"
+#include "app/Splash.h"
 #include "app/StartupResources.h"
 #include "app/framework/DialogRunner.h"
 #include "dialogs/SettingsStorage.h"
@@ -247,7 +248,7 @@ BOOL Application::Initialize()
     if (IsIconic(g_mainWindowHandle) || ShowState() == kShowMinNoActive)
         g_iconicStart = true;
     else {
-        hooks.showSplash();
+        ShowSplash(g_mainWindowHandle);
         g_splashShown = true;
     }
 

@@ -8,6 +8,7 @@
 #include "app/MenuDispatch.h"
 #include "app/MenuServices.h"
 #include "app/ResourceLibrary.h"
+#include "app/Splash.h"
 #include "app/StartupHooks.h"
 #include "app/framework/DialogRunner.h"
 #include "dialogs/SettingsStorage.h"
@@ -222,7 +223,7 @@ BOOL MainWindow::HandleMenuCommand(const lc::toolbox::ChainEvent& event)
     const bool helpMode = CurrentToolState() == kToolStateHelpMode;
     if (!helpMode && Window::HandleMenuCommand(event))
         return 1;
-    AppStartupHooks().closeSplash();
+    CloseSplash();
     const auto commandId = static_cast<std::uint16_t>(event.CommandId());
     if (!helpMode && TheDocWindowManager().IsEntryId(commandId)) {
         TheDocWindowManager().ActivateWindowMenuEntry(commandId);

@@ -32,7 +32,6 @@
 #include "text/StyleDialogs.h"
 #include "app/ResourceLibrary.h"
 #include "app/SingleInstance.h"
-#include "app/Splash.h"
 #include "app/StartupChecks.h"
 #include "app/StartupHooks.h"
 #include "app/StartupResources.h"
@@ -128,11 +127,6 @@ void WriteProgramDefaults()
                    "an unwritable file has had its alert");
 }
 
-void ShowSplashOverMainWindow()
-{
-    ShowSplash(g_mainWindowHandle);
-}
-
 }  // namespace
 
 void InstallProgramHooks(std::vector<std::string> arguments)
@@ -151,7 +145,6 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     h.openCommandLineFiles = [](std::int16_t, const char* path) {
         OpenCommandLineFiles(&CurrentToolState(), path);
     };
-    h.showStartupError = [](std::int16_t index) { ShowStartupError(index); };
     h.publishMainWindow = &SetSingleInstanceWindow;
     h.rebuildFontNameMenu = &RefreshFontMenu;
     h.shell.allocWindowMenuId = &ShellAllocWindowMenuId;
@@ -236,8 +229,6 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     h.installIconFont = [] { return InstallIconFont() == lc::kNoErr ? std::int16_t{0} : std::int16_t{1}; };
     h.registerAppClasses = &RegisterAppClasses;
     h.finishAppInit = &FinishAppInit;
-    h.showSplash = &ShowSplashOverMainWindow;
-    h.closeSplash = &CloseSplash;
     h.closeAppServices = &CloseAppServices;
     h.releaseAppLibraries = &ReleaseAppLibraries;
     h.translateAppKey = &TranslateAppKey;

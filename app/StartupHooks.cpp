@@ -310,14 +310,11 @@ StartupHooks Defaults()
     h.openCommandLineFiles = [](std::int16_t, const char* path) {
         TraceStartup("open %s", path);
     };
-    h.showStartupError = [](std::int16_t) {};
     h.publishMainWindow = [](HWND) {};
 
     h.installIconFont = [] { return std::int16_t{0}; };
     h.registerAppClasses = [](HINSTANCE, HINSTANCE) { return BOOL{1}; };
     h.finishAppInit = [](HINSTANCE, HINSTANCE) { return BOOL{1}; };
-    h.showSplash = [] {};
-    h.closeSplash = [] {};
     h.closeAppServices = [] {};
     h.releaseAppLibraries = [] {};
 

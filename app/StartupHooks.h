@@ -83,8 +83,6 @@ struct StartupHooks {
     void (*freeResourceLibrary)();
     // Opens the publication or template a path names; failures show their own alerts.
     void (*openCommandLineFiles)(std::int16_t toolState, const char* path);
-    // One of the built-in start-up texts (1 to 3) in a message box.
-    void (*showStartupError)(std::int16_t index);
     // Writes the main window's handle where a second instance finds it.
     void (*publishMainWindow)(HWND mainWindow);
 
@@ -94,8 +92,6 @@ struct StartupHooks {
     // 1, or 0 when start-up must end.
     BOOL (*registerAppClasses)(HINSTANCE previousInstance, HINSTANCE instance);
     BOOL (*finishAppInit)(HINSTANCE instance, HINSTANCE previousInstance);
-    void (*showSplash)();
-    void (*closeSplash)();
     // The main window closing: the application services closed and libraries released.
     void (*closeAppServices)();
     void (*releaseAppLibraries)();

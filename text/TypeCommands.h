@@ -71,10 +71,14 @@ struct TypeCommandHooks {
     // its dialog was cancelled.
     lc::ErrCode (*translateFontCommand)(std::uint16_t commandId, lc::TypeSpec* spec,
                                         lc::TypeSpec* mask);
+    // FIXME(size and leading menu commands): nothing translates an item of the size menu (22)
+    // or of the leading menu (23) into its value yet; until then those commands answer
+    // kErrServiceMissing and change nothing.
     lc::ErrCode (*translateSizeCommand)(std::uint16_t commandId, lc::TypeSpec* spec,
                                         lc::TypeSpec* mask);
     lc::ErrCode (*translateLeadingCommand)(std::uint16_t commandId, std::int16_t frozen,
                                            lc::TypeSpec* spec, lc::TypeSpec* mask);
+    // FIXME(set width dialog): the set-width menu's Other... dialog.
     lc::ErrCode (*translateSetWidthOther)(lc::TypeSpec* spec, lc::TypeSpec* mask);
     // The next standard size (byList) or whole point up or down from `size`.
     std::uint16_t (*stepTypeSize)(std::uint16_t size, bool up, bool byList);
