@@ -3,8 +3,10 @@
 #include "app/DocWindows.h"
 #include "app/MainWindow.h"
 #include "app/StartupHooks.h"
+#include "app/Splash.h"
 #include "app/StartupResources.h"
 #include "app/framework/DialogRunner.h"
+#include "dialogs/SettingsStorage.h"
 
 #include "palettes/DocumentSwitch.h"
 #include "platform/plugmgr/EventDispatch.h"
@@ -18,6 +20,7 @@
 #include "store/StorageCallbacks.h"
 #include "text/OpenStoryList.h"
 #include "tools/ToolState.h"
+#include "view/DrawPipeline.h"
 
 #include <cstring>
 #include <new>
@@ -38,7 +41,6 @@ constexpr UINT kShowMinimized = 2;
 constexpr std::int32_t kShowMinNoActive = 7;
 constexpr std::int32_t kShowMaximized = 3;
 // The setting that opens the main window maximised when no placement is saved.
-constexpr std::uint16_t kMaximizeSetting = 10045;
 
 bool Constructed(const lc::toolbox::ObjectHeader* object)
 {
@@ -86,6 +88,7 @@ Application::~Application()
     AppStartupHooks().freeResourceLibrary();
     g_mainWindowHandle = 0;
     SetDialogOwnerWindow(0);
+    ::SetMainWindow(HWND{0});
 }
 
 namespace {
@@ -145,7 +148,6 @@ bool Application::OpenMainWindow()
 
 void Application::ShowMainWindow()
 {
-    const StartupHooks& hooks = AppStartupHooks();
     const HWND hwnd = m_frameWindow->Handle();
     if (ShowState() == kShowMinNoActive) {
         ShowWindow(hwnd, kShowMinNoActive);
@@ -153,14 +155,14 @@ void Application::ShowMainWindow()
     }
     WINDOWPLACEMENT placement{};
     placement.length = sizeof placement;
-    if (hooks.restoreWindowPlacement(&placement)) {
+    if (RestoreWindowPlacement(&placement)) {
         if (placement.showCmd == kShowMinimize || placement.showCmd == kShowMinimized)
             placement.showCmd = SW_SHOWNORMAL;
         if (SetWindowPlacement(hwnd, &placement))
             return;
     }
     std::int32_t show = ShowState();
-    if (hooks.readAppSetting(kMaximizeSetting, 1) != 0)
+    if (TheAppSettings().startupOption != 0)
         show = kShowMaximized;
     ShowWindow(hwnd, show);
 }
@@ -241,10 +243,12 @@ BOOL Application::Initialize()
     TraceStartup("step 16: splash");
     g_mainWindowHandle = m_frameWindow->Handle();
     SetDialogOwnerWindow(g_mainWindowHandle);
+    // The palette messages and the redraw check know the main window.
+    ::SetMainWindow(g_mainWindowHandle);
     if (IsIconic(g_mainWindowHandle) || ShowState() == kShowMinNoActive)
         g_iconicStart = true;
     else {
-        hooks.showSplash();
+        ShowSplash(g_mainWindowHandle);
         g_splashShown = true;
     }
 

@@ -11,6 +11,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Settings.h"
 #include "tools/ToolState.h"
+#include "tools/Undo.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -57,18 +58,11 @@ bool OpenWithDesktopViewer(const std::string& page)
 HelpHookTable DefaultHelpHooks()
 {
     HelpHookTable h{};
-    h.clearSelection = [](std::int16_t*) {};
     h.hidePalette = [](std::int16_t) {};
     h.showPalette = [](std::int16_t) {};
     h.setToolboxButton = [](std::int16_t) {};
     h.setToolCursor = [](std::int16_t) {};
     h.restoreCursor = [] { return std::int32_t{0}; };
-    h.countOpenPubs = [] {
-        const AppFrame* frame = TheAppFrame();
-        return frame ? frame->CountOpenPubs() : std::int32_t{0};
-    };
-    h.openHelpPage = &OpenWithDesktopViewer;
-    h.resourceLibraryDir = [] { return std::string(GetLanguageDir()); };
     return h;
 }
 
@@ -182,7 +176,7 @@ void EnterHelpMode(std::int16_t* toolState)
     if (!toolState || *toolState == kToolStateHelp)
         return;
     if (*toolState != kToolStateNoPub) {
-        HelpHooks().clearSelection(toolState);
+        lc::IgnoreCode(ClearSelection(toolState, -1), "help mode starts with what stays selected");
         HelpHooks().hidePalette(kControlPalette);
     }
     *toolState = kToolStateHelp;
@@ -193,7 +187,8 @@ void EnterHelpMode(std::int16_t* toolState)
 std::int32_t LeaveHelpMode(std::int16_t* toolState)
 {
     const HelpHookTable& hooks = HelpHooks();
-    if (hooks.countOpenPubs() != 0) {
+    const AppFrame* frame = TheAppFrame();
+    if (frame && frame->CountOpenPubs() != 0) {
         if (toolState)
             *toolState = kToolStatePointer;
         hooks.showPalette(kControlPalette);
@@ -227,7 +222,7 @@ std::uint16_t BuildHelpPath(char* buffer)
     // A name that leaves the folder it is looked up in is no help folder.
     if (std::strchr(name, '/') || std::string_view(name) == "..")
         return 0xFFFF;
-    std::string path = HelpHooks().resourceLibraryDir() + "/" + name;
+    std::string path = std::string(GetLanguageDir()) + "/" + name;
     if (!Exists(path)) {
         char section[257] = {};
         char value[257] = {};
@@ -271,7 +266,7 @@ std::int32_t ShowHelp(HWND, std::int32_t kind, std::uint32_t contextId, std::int
                        "no help folder: nothing is opened");
     std::int32_t shown = 0;
     if (g_helpPath[0] != '\0')
-        shown = HelpHooks().openHelpPage(HelpPageFor(g_helpPath, kind, contextId)) ? 1 : 0;
+        shown = OpenWithDesktopViewer(HelpPageFor(g_helpPath, kind, contextId)) ? 1 : 0;
     if (kind == kHelpContext && toolState && *toolState == kToolStateHelp)
         return LeaveHelpMode(toolState);
     return shown;

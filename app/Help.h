@@ -45,19 +45,18 @@ inline constexpr std::int16_t kControlPalette = 2;
 inline constexpr std::size_t kHelpPathSize = 260;
 
 // What help asks of the subsystems not built yet, named after their operations; each default
-// does nothing (the count of open publications is the application frame's; pages open
-// through xdg-open; the resource library's folder is the language folder).
+// does nothing. The selection is ended by the tools' ClearSelection, the open publications
+// are the application frame's, a page opens in the desktop's viewer (xdg-open of the search
+// path) and the help folder is looked up in the resource library's language folder.
 struct HelpHookTable {
-    void (*clearSelection)(std::int16_t* toolState);
+    // FIXME(palette windows): a palette hidden and shown again.
     void (*hidePalette)(std::int16_t palette);
     void (*showPalette)(std::int16_t palette);
+    // FIXME(layout tools): the toolbox's button set, the tool's cursor shown, the cursor put
+    // back (its answer is LeaveHelpMode's).
     void (*setToolboxButton)(std::int16_t button);
     void (*setToolCursor)(std::int16_t cursor);
     std::int32_t (*restoreCursor)();
-    std::int32_t (*countOpenPubs)();
-    // Opens `page` in the viewer; false when it could not be started.
-    bool (*openHelpPage)(const std::string& page);
-    std::string (*resourceLibraryDir)();
 };
 [[nodiscard]] HelpHookTable& HelpHooks();
 // The defaults back, the help path emptied and help mode's sink gone.

@@ -8,12 +8,14 @@
 #include "app/MenuDispatch.h"
 #include "app/MenuServices.h"
 #include "app/ResourceLibrary.h"
+#include "app/Splash.h"
 #include "app/StartupHooks.h"
 #include "app/framework/DialogRunner.h"
 #include "dialogs/SettingsStorage.h"
 #include "store/AutoPageTurner.h"
 #include "store/NewOpen.h"
 #include "tools/ToolState.h"
+#include "view/AppPalette.h"
 #include "view/RecentPubs.h"
 
 #include "platform/plugmgr/EventDispatch.h"
@@ -109,10 +111,6 @@ bool AttachRecentPubs(HMENU bar)
         return false;
     RecentPubHooks hooks;
     hooks.beforeOpen = [] { AppStartupHooks().frame.commitUndo(); };
-    hooks.afterCommand = [] {
-        AppCommandHooks().afterCommand();
-        AppStartupHooks().rebuildAppPalette(g_mainWindowHandle);
-    };
     SetRecentPubHooks(hooks);
     RecentPubList& list = MainRecentPubList();
     list.FreeRecentPubs();
@@ -232,7 +230,7 @@ BOOL MainWindow::HandleMenuCommand(const lc::toolbox::ChainEvent& event)
     const bool helpMode = CurrentToolState() == kToolStateHelpMode;
     if (!helpMode && Window::HandleMenuCommand(event))
         return 1;
-    AppStartupHooks().closeSplash();
+    CloseSplash();
     const auto commandId = static_cast<std::uint16_t>(event.CommandId());
     if (!helpMode && TheDocWindowManager().IsEntryId(commandId)) {
         TheDocWindowManager().ActivateWindowMenuEntry(commandId);
@@ -240,6 +238,10 @@ BOOL MainWindow::HandleMenuCommand(const lc::toolbox::ChainEvent& event)
     }
     if (!helpMode && OpenRecentPubCommand(commandId, IsShiftDown() || IsKeyDown(VK_SHIFT))) {
         SetMenuShiftState(false);
+        // The open's after-work, and the palette built from what may be a new publication's
+        // colours.
+        AppCommandHooks().afterCommand();
+        RebuildAppPalette(g_mainWindowHandle);
         return 1;
     }
     // The command goes to its menu's handler with the Shift state recorded when the menu

@@ -33,7 +33,6 @@
 #include "text/StyleDialogs.h"
 #include "app/ResourceLibrary.h"
 #include "app/SingleInstance.h"
-#include "app/Splash.h"
 #include "app/StartupChecks.h"
 #include "app/StartupHooks.h"
 #include "app/StartupResources.h"
@@ -131,11 +130,6 @@ void WriteProgramDefaults()
                    "an unwritable file has had its alert");
 }
 
-void ShowSplashOverMainWindow()
-{
-    ShowSplash(g_mainWindowHandle);
-}
-
 }  // namespace
 
 void InstallProgramHooks(std::vector<std::string> arguments)
@@ -154,13 +148,7 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     h.openCommandLineFiles = [](std::int16_t, const char* path) {
         OpenCommandLineFiles(&CurrentToolState(), path);
     };
-    h.showStartupError = [](std::int16_t index) { ShowStartupError(index); };
     h.publishMainWindow = &SetSingleInstanceWindow;
-    h.readAppSetting = [](std::uint16_t stringId, std::int32_t fallback) {
-        return stringId == kStartupOptionSetting
-                   ? static_cast<std::int32_t>(TheAppSettings().startupOption)
-                   : fallback;
-    };
     h.rebuildFontNameMenu = &RefreshFontMenu;
     h.shell.allocWindowMenuId = &ShellAllocWindowMenuId;
     h.shell.freeWindowMenuId = &ShellFreeWindowMenuId;
@@ -245,11 +233,8 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     h.installIconFont = [] { return InstallIconFont() == lc::kNoErr ? std::int16_t{0} : std::int16_t{1}; };
     h.registerAppClasses = &RegisterAppClasses;
     h.finishAppInit = &FinishAppInit;
-    h.showSplash = &ShowSplashOverMainWindow;
-    h.closeSplash = &CloseSplash;
     h.closeAppServices = &CloseAppServices;
     h.releaseAppLibraries = &ReleaseAppLibraries;
-    h.restoreWindowPlacement = &RestoreWindowPlacement;
     h.translateAppKey = &TranslateAppKey;
     // The palette manager and its windows.
     InstallPaletteHooks();

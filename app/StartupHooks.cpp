@@ -313,20 +313,15 @@ StartupHooks Defaults()
     h.openCommandLineFiles = [](std::int16_t, const char* path) {
         TraceStartup("open %s", path);
     };
-    h.showStartupError = [](std::int16_t) {};
     h.publishMainWindow = [](HWND) {};
-    h.readAppSetting = [](std::uint16_t, std::int32_t fallback) { return fallback; };
 
     h.installIconFont = [] { return std::int16_t{0}; };
     h.registerAppClasses = [](HINSTANCE, HINSTANCE) { return BOOL{1}; };
     h.finishAppInit = [](HINSTANCE, HINSTANCE) { return BOOL{1}; };
-    h.showSplash = [] {};
-    h.closeSplash = [] {};
     h.closeAppServices = [] {};
     h.releaseAppLibraries = [] {};
 
     h.translateAppKey = [](MSG*) { return BOOL{0}; };
-    h.restoreWindowPlacement = [](WINDOWPLACEMENT*) { return false; };
 
     h.initCodePageTables = [] { return std::int16_t{0}; };
     h.linksStartup = [] { return std::int16_t{1}; };

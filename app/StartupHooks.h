@@ -82,12 +82,8 @@ struct StartupHooks {
     void (*freeResourceLibrary)();
     // Opens the publication or template a path names; failures show their own alerts.
     void (*openCommandLineFiles)(std::int16_t toolState, const char* path);
-    // One of the built-in start-up texts (1 to 3) in a message box.
-    void (*showStartupError)(std::int16_t index);
     // Writes the main window's handle where a second instance finds it.
     void (*publishMainWindow)(HWND mainWindow);
-    // A setting of the program's settings key named by string `stringId`, or `fallback`.
-    std::int32_t (*readAppSetting)(std::uint16_t stringId, std::int32_t fallback);
 
     // ---- Start-up resources, services, splash -------------------------------------------
     // 0, or nonzero after its alert when the icon font cannot be installed.
@@ -95,8 +91,6 @@ struct StartupHooks {
     // 1, or 0 when start-up must end.
     BOOL (*registerAppClasses)(HINSTANCE previousInstance, HINSTANCE instance);
     BOOL (*finishAppInit)(HINSTANCE instance, HINSTANCE previousInstance);
-    void (*showSplash)();
-    void (*closeSplash)();
     // The main window closing: the application services closed and libraries released.
     void (*closeAppServices)();
     void (*releaseAppLibraries)();
@@ -104,10 +98,6 @@ struct StartupHooks {
     // ---- Key routing --------------------------------------------------------------------
     // The pre-translate hook of the message loop (see lc::toolbox::PreTranslateProc).
     BOOL (*translateAppKey)(MSG* message);
-
-    // ---- Main window --------------------------------------------------------------------
-    // True with the saved placement of the main window, false when none is saved.
-    bool (*restoreWindowPlacement)(WINDOWPLACEMENT* placement);
 
     // ---- Other subsystems ---------------------------------------------------------------
     // Code-page tables: 0, or nonzero to end start-up.

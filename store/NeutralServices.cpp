@@ -734,9 +734,7 @@ const std::vector<AwaitedService>& AwaitedServices()
         {"compose", "cjkFoldChar", "code-page folding"},
         // FIXME(text threads): the marks of a text block's threads.
         {"view", "drawThreadMarks", "text threads"},
-        // FIXME(layout view): the layout view's options, paint suppression and its words on a
-        // new page.
-        {"view", "setPaintSuppressed", "layout view"},
+        // FIXME(layout view): the layout view's options and its words on a new page.
         {"view", "newPageViewWords", "layout view"},
         {"view", "isLayoutViewFront", "layout view"},
         {"view", "applyViewOptions", "layout view"},

@@ -2,6 +2,7 @@
 
 #include "text/Paragraphs.h"
 #include "text/Story.h"
+#include "text/TypeCommands.h"
 
 #include "platform/base/ByteOrder.h"
 #include "store/PageRecords.h"
@@ -182,11 +183,6 @@ SelectionSpecHooks DefaultHooks()
         return lc::Fail(kErrServiceMissing);
     };
     h.recomposeSpecRange = [](std::int32_t, std::int32_t, std::int16_t) {
-        return lc::Fail(kErrServiceMissing);
-    };
-    h.kernRange = [](StoryStorage*, std::int32_t, std::int32_t, std::int16_t, std::int16_t,
-                     std::int16_t) { return lc::Fail(kErrServiceMissing); };
-    h.kernCommand = [](std::int16_t, std::int16_t, std::int16_t) {
         return lc::Fail(kErrServiceMissing);
     };
     return h;
@@ -1008,7 +1004,8 @@ lc::ErrCode SetSelKerning(std::int16_t commandId, std::int16_t setFlag, std::int
 {
     const SelectionSpecHooks& h = Hooks();
     if (!StoryEditorInFront())
-        return h.kernCommand(commandId, setFlag, kerning);
+        return KernLayoutSelection(static_cast<std::uint16_t>(commandId), setFlag, kerning,
+                                   false);
     std::int32_t start = 0, end = 0;
     if (lc::ErrCode err = h.storyEdSelection(&start, &end); err != lc::kNoErr)
         return err;
@@ -1026,7 +1023,8 @@ lc::ErrCode SetSelKerning(std::int16_t commandId, std::int16_t setFlag, std::int
         return SetSelTypeSpec(kSpecSourceTextRange, spec, mask, 1);
     }
     if (start > 0)
-        return h.kernRange(storage, start - 1, 1, commandId, setFlag, kerning);
+        return KernRange(storage, start - 1, 1, static_cast<std::uint16_t>(commandId), setFlag,
+                         kerning);
     return lc::kNoErr;
 }
 
@@ -1039,7 +1037,7 @@ lc::ErrCode SetSelectionSpecHooks(const SelectionSpecHooks& hooks)
         hooks.getStoryEdParaSpec && hooks.getStoryEdTabSpec && hooks.setStoryEdTypingSpec &&
         hooks.dropStoryEdTypingSpec && hooks.isCurrentStoryEmpty &&
         hooks.notifyStoryRangeFormat && hooks.refreshOpenStories && hooks.setCurrentEndFormat &&
-        hooks.recomposeSpecRange && hooks.kernRange && hooks.kernCommand;
+        hooks.recomposeSpecRange;
     if (!complete)
         return lc::Fail(lc::kErrRefused);
     Hooks() = hooks;

@@ -177,8 +177,8 @@ inline constexpr std::size_t kCharFeatureSize = 34;
 // ---- Operations of this folder that are built later ------------------------------------------
 //
 // The open story list (the story editor's current window, its typing attributes and end
-// format) and the type commands (recomposing a formatted range, kerning) install these at
-// start-up with SetSelectionSpecHooks. Until then every entry that answers a code answers
+// format) and the selection (recomposing a formatted range) install these at start-up with
+// SetSelectionSpecHooks; kerning is the type commands' own (KernRange, KernLayoutSelection). Until then every entry that answers a code answers
 // kErrServiceMissing, isCurrentStoryEmpty 1, currentStoryStorage null, and the rest do nothing.
 struct SelectionSpecHooks {
     // FIXME(story windows): the story editor's current window: its selection, story, typing
@@ -203,9 +203,6 @@ struct SelectionSpecHooks {
     // without `locate` the selection is located again afterwards.
     lc::ErrCode (*recomposeSpecRange)(std::int32_t start, std::int32_t length,
                                       std::int16_t locate);
-    lc::ErrCode (*kernRange)(StoryStorage* storage, std::int32_t start, std::int32_t length,
-                             std::int16_t commandId, std::int16_t setFlag, std::int16_t value);
-    lc::ErrCode (*kernCommand)(std::int16_t commandId, std::int16_t setFlag, std::int16_t value);
 };
 // Installs the hooks; kErrRefused, nothing changed, when an entry is null.
 [[nodiscard]] lc::ErrCode SetSelectionSpecHooks(const SelectionSpecHooks& hooks);

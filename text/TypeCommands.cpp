@@ -23,18 +23,6 @@ TypeCommandHooks& Hooks()
     return hooks;
 }
 
-// The selection hooks' kerning entries before InstallTypeCommands replaced them.
-struct SavedKernHooks {
-    bool saved = false;
-    decltype(SelectionSpecHooks::kernRange) kernRange = nullptr;
-    decltype(SelectionSpecHooks::kernCommand) kernCommand = nullptr;
-};
-SavedKernHooks& Saved()
-{
-    static SavedKernHooks saved;
-    return saved;
-}
-
 void Alert(lc::ErrCode message, lc::ErrCode reason)
 {
     const ShellServices* shell = nullptr;
@@ -111,7 +99,8 @@ void KernRun(std::uint8_t* run, std::size_t size, const void* change, const void
     std::memcpy(run + at, &kerning, 2);
 }
 
-// The layout selection's text kerned and composed again.
+}  // namespace
+
 lc::ErrCode KernLayoutSelection(std::uint16_t commandId, std::int16_t setFlag,
                                 std::int16_t value, bool caret)
 {
@@ -141,25 +130,10 @@ lc::ErrCode KernLayoutSelection(std::uint16_t commandId, std::int16_t setFlag,
     return err;
 }
 
-}  // namespace
-
 // ---- hooks -----------------------------------------------------------------------------------
 
 lc::ErrCode InstallTypeCommands(const TypeCommandHooks& hooks)
 {
-    SelectionSpecHooks selection = GetSelectionSpecHooks();
-    if (!Saved().saved)
-        Saved() = {true, selection.kernRange, selection.kernCommand};
-    selection.kernRange = [](StoryStorage* storage, std::int32_t start, std::int32_t length,
-                             std::int16_t commandId, std::int16_t setFlag, std::int16_t value) {
-        return KernRange(storage, start, length, static_cast<std::uint16_t>(commandId), setFlag,
-                         value);
-    };
-    selection.kernCommand = [](std::int16_t commandId, std::int16_t setFlag, std::int16_t value) {
-        return KernLayoutSelection(static_cast<std::uint16_t>(commandId), setFlag, value, false);
-    };
-    if (lc::ErrCode err = SetSelectionSpecHooks(selection); err != lc::kNoErr)
-        return err;
     Hooks() = hooks;
     return lc::kNoErr;
 }
@@ -167,13 +141,6 @@ lc::ErrCode InstallTypeCommands(const TypeCommandHooks& hooks)
 void ResetTypeCommands()
 {
     Hooks() = TypeCommandHooks{};
-    if (!Saved().saved)
-        return;
-    SelectionSpecHooks selection = GetSelectionSpecHooks();
-    selection.kernRange = Saved().kernRange;
-    selection.kernCommand = Saved().kernCommand;
-    lc::IgnoreCode(SetSelectionSpecHooks(selection), "the entries were installed before");
-    Saved() = {};
 }
 
 // ---- translators -----------------------------------------------------------------------------

@@ -71,10 +71,14 @@ struct TypeCommandHooks {
     // its dialog was cancelled.
     lc::ErrCode (*translateFontCommand)(std::uint16_t commandId, lc::TypeSpec* spec,
                                         lc::TypeSpec* mask);
+    // FIXME(size and leading menu commands): nothing translates an item of the size menu (22)
+    // or of the leading menu (23) into its value yet; until then those commands answer
+    // kErrServiceMissing and change nothing.
     lc::ErrCode (*translateSizeCommand)(std::uint16_t commandId, lc::TypeSpec* spec,
                                         lc::TypeSpec* mask);
     lc::ErrCode (*translateLeadingCommand)(std::uint16_t commandId, std::int16_t frozen,
                                            lc::TypeSpec* spec, lc::TypeSpec* mask);
+    // FIXME(set width dialog): the set-width menu's Other... dialog.
     lc::ErrCode (*translateSetWidthOther)(lc::TypeSpec* spec, lc::TypeSpec* mask);
     // The next standard size (byList) or whole point up or down from `size`.
     std::uint16_t (*stepTypeSize)(std::uint16_t size, bool up, bool byList);
@@ -90,10 +94,9 @@ struct TypeCommandHooks {
     // record.
     std::int16_t (*runTextAttrDialog)(std::uint8_t* attributes);
 };
-// Installs the hooks (null entries allowed) and the kerning entries of the selection hooks
-// (text/AttrRuns.h SelectionSpecHooks::kernRange and kernCommand).
+// Installs the hooks (null entries allowed).
 [[nodiscard]] lc::ErrCode InstallTypeCommands(const TypeCommandHooks& hooks);
-// Every hook null again; the selection hooks' kerning entries as they were before.
+// Every hook null again.
 void ResetTypeCommands();
 
 // ---- The field changes of the commands (the mask of each field changed made uniform) ---------
@@ -155,3 +158,8 @@ inline constexpr std::int16_t kTextAttrCopyOut = 3955;
 // again; for an insertion point (kind 3) the selection is located again and the caret
 // restarted.
 [[nodiscard]] lc::ErrCode KernCommand(std::uint16_t commandId, std::int16_t kind);
+// The layout selection's text kerned (setFlag 1: to `value`; else adjusted by the command) and
+// composed again; with `caret` the selection is located again and the caret restarted.
+// kErrNoTextSelection without a text selection.
+[[nodiscard]] lc::ErrCode KernLayoutSelection(std::uint16_t commandId, std::int16_t setFlag,
+                                              std::int16_t value, bool caret);

@@ -2,12 +2,15 @@
 #include "view/AppPalette.h"
 
 #include "view/DeviceContexts.h"
+#include "view/DrawPipeline.h"
 
 #include "platform/base/ErrCode.h"
 #include "platform/win/GlobalMemory.h"
 #include "platform/win/Paint.h"
+#include "store/services/ColorServices.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -86,17 +89,35 @@ int CubeLevel(int count, int j)
     return level < 0 ? 0 : level;
 }
 
-void FillEntries(EntryBuilder& build, const AppPaletteHooks& hooks)
+// The current publication's colour records in list order, each at full strength, up to the
+// first that cannot be read (past the last); none while the colour table is not registered.
+void AddPublicationColors(EntryBuilder& build)
+{
+    const ColorServices* colors = nullptr;
+    if (GetServices(&colors) != lc::kNoErr || !colors->getColorRGB)
+        return;
+    constexpr std::int16_t kFullStrength = 100;
+    std::uint32_t rgb = 0;
+    for (std::int16_t i = 0; !build.Full() && i < INT16_MAX &&
+                             colors->getColorRGB(i, kFullStrength, &rgb) == lc::kNoErr;
+         ++i)
+        build.AddUnlessStatic(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+}
+
+// The publication window's page drawn again.
+void InvalidatePageView()
+{
+    if (const HWND window = PubWindow())
+        InvalidateRect(window, nullptr, FALSE);
+}
+
+void FillEntries(EntryBuilder& build)
 {
     // Two near-black entries that no publication colour is likely to take.
     build.Add(0, 0, 1);
     build.Add(0, 0, 2);
 
-    if (hooks.publicationColor) {
-        COLORREF rgb = 0;
-        for (int i = 0; !build.Full() && hooks.publicationColor(i, &rgb); ++i)
-            build.AddUnlessStatic(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
-    }
+    AddPublicationColors(build);
 
     // Greys evenly spaced below white.
     const int greys = build.Free() < 16 ? build.Free() : 16;
@@ -269,7 +290,7 @@ int BuildAppPalette(HWND /*window*/, int build)
         }
     }
     EntryBuilder builder(record->palPalEntry);
-    FillEntries(builder, state.hooks);
+    FillEntries(builder);
 
     int result = 0;
     if (!state.palette) {
@@ -298,8 +319,7 @@ void RebuildAppPalette(HWND window)
         }
         if (state.hooks.refreshColorsPalette)
             state.hooks.refreshColorsPalette();
-        if (state.hooks.invalidatePageView)
-            state.hooks.invalidatePageView();
+        InvalidatePageView();
     }
     RefreshImageTables(state.hooks, GetDisplayIC());
 }
@@ -307,7 +327,7 @@ void RebuildAppPalette(HWND window)
 LRESULT OnPaletteMessage(HWND window, UINT message, WPARAM wParam)
 {
     PaletteState& state = State();
-    const HWND main = state.hooks.mainWindow;
+    const HWND main = RegisteredMainWindow();
 
     if (message == WM_PALETTECHANGED) {
         if (wParam == static_cast<WPARAM>(window) || wParam == kNoWindow)
@@ -334,8 +354,7 @@ LRESULT OnPaletteMessage(HWND window, UINT message, WPARAM wParam)
         if (EntriesChanged(realized) || state.foreignChange) {
             if (state.hooks.refreshColorsPalette)
                 state.hooks.refreshColorsPalette();
-            if (state.hooks.invalidatePageView)
-                state.hooks.invalidatePageView();
+            InvalidatePageView();
         }
         RefreshImageTables(state.hooks, dc);
         ReleaseDC(window, dc);

@@ -5,10 +5,6 @@
 // other display (ours is true colour) the palette is still built and kept, but realizing it
 // changes nothing visible and colours are made palette-relative only where no DC is given.
 //
-//   AppPaletteHooks hooks;
-//   hooks.mainWindow = frame;
-//   hooks.publicationColor = &PubColorAt;        // RGB of each colour record, in list order
-//   SetAppPaletteHooks(hooks);
 //   RebuildAppPalette(pubWindow);                 // after the publication's colours change
 //   SetTextColor(dc, ToPaletteColor(color, dc));
 //
@@ -26,18 +22,16 @@ inline constexpr int kAppPaletteSize = 256;
 // The flag that makes a colour palette-relative.
 inline constexpr COLORREF kPaletteRelativeFlag = 0x02000000u;
 
-// What the palette asks of the folders around it. A null entry is left out where it is used
-// (no colours, nothing to refresh).
+// The palette's own calls: palette messages rebuild the palette only for the program's main
+// window (RegisteredMainWindow, view/DrawPipeline.h); the publication's colours are the
+// colour records of the current publication in list order, read through the colour table
+// (store/services/ColorServices.h; none while it is not registered); the page view
+// invalidated is the publication window the pipeline paints (PubWindow).
+//
+// What waits for subsystems not built yet; a null entry is left out where it is used.
 struct AppPaletteHooks {
-    // The frame's main window: palette messages rebuild the palette only for it.
-    HWND mainWindow = 0;
-    // The RGB of colour record `index` (0 first) of the current publication's colour list, in
-    // list order; false past the last.
-    bool (*publicationColor)(int index, COLORREF* rgb) = nullptr;
     // FIXME(palette windows): the colours palette shown again with the new colours.
     void (*refreshColorsPalette)() = nullptr;
-    // The page view of the current publication invalidated.
-    void (*invalidatePageView)() = nullptr;
     // FIXME(colour engine): when colour management applies to the display, the image
     // library's port kind and inverse colour table refreshed for `dc`.
     void (*refreshImageTables)(HDC dc) = nullptr;

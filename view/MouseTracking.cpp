@@ -22,7 +22,6 @@ constexpr int kNearSlack = 4;
 struct TrackingGlobals {
     DragState drag;
     std::int16_t spaceUp = 1;
-    DragSnapHooks hooks;
 };
 
 TrackingGlobals& G()
@@ -213,11 +212,6 @@ bool CursorInClient(HWND window, POINT* out)
 
 }  // namespace
 
-void SetDragSnapHooks(const DragSnapHooks& hooks)
-{
-    G().hooks = hooks;
-}
-
 const DragState& CurrentDragState()
 {
     return G().drag;
@@ -395,15 +389,13 @@ std::uint16_t FollowScrollWithCursor(std::int16_t /*unused*/, ShortPoint* point,
                                      std::int16_t mode)
 {
     TrackingGlobals& g = G();
-    const std::uint16_t options =
-        g.hooks.viewOptions ? g.hooks.viewOptions() : CurrentPub().settings.options;
+    const std::uint16_t options = CurrentPub().settings.options;
     if (!point || (options & (kViewSnapToGuides | kViewSnapToRulers)) == 0)
         return 0;
     const std::int32_t rawX = point->h + g.drag.pendingX;
     const std::int32_t rawY = point->v + g.drag.pendingY;
     ShortPoint snapped(static_cast<std::int16_t>(rawX), static_cast<std::int16_t>(rawY));
-    const std::uint16_t flags = g.hooks.snapPointMode ? g.hooks.snapPointMode(&snapped, mode)
-                                                      : SnapPointMode(&snapped, mode);
+    const std::uint16_t flags = SnapPointMode(&snapped, mode);
     const bool onX = (flags & kSnapX) != 0;
     const bool onY = (flags & kSnapY) != 0;
     std::int32_t moveX = g.drag.pendingX;

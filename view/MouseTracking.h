@@ -68,16 +68,6 @@ struct PressRecord {
     std::uint32_t time = 0;
 };
 
-// The snap of a device point in mode `mode`, answering kSnapX / kSnapY for the axes it moved
-// the point to a snap position on, and the view options word of the front publication. Unset
-// entries take the rulers' SnapPointMode and the publication state's options word; tests set
-// their own.
-struct DragSnapHooks {
-    std::uint16_t (*snapPointMode)(ShortPoint* point, std::int16_t mode) = nullptr;
-    std::uint16_t (*viewOptions)() = nullptr;
-};
-void SetDragSnapHooks(const DragSnapHooks& hooks);
-
 // The drag state as it stands, for reading, and the whole state reset (tests, start-up).
 [[nodiscard]] const DragState& CurrentDragState();
 void ResetDragState();
@@ -117,8 +107,9 @@ bool IsPressAndHold(const PressRecord& press);
 // 1 when the cursor stayed within kHoldStillSlack of the press for kHoldStillMs since the
 // press time without a further button message; 0 otherwise.
 std::int16_t WaitHoldStill(const PressRecord& press);
-// While snapping is on, snaps the raw point plus the pending offsets (mode as the snap hook
-// takes it) and keeps the screen cursor on the snapped position: *point takes the snapped
+// While snapping is on (the current publication's snap-to-guides or snap-to-rulers option),
+// snaps the raw point plus the pending offsets by the rulers' SnapPointMode (mode as it takes
+// it: kSnapModeAll, view/Rulers.h) and keeps the screen cursor on the snapped position: *point takes the snapped
 // coordinate on snapped axes, the raw one on the others. Answers the snap flags (0 when
 // snapping is off). The first argument is not used.
 std::uint16_t FollowScrollWithCursor(std::int16_t unused, ShortPoint* point, std::int16_t mode);

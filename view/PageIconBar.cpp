@@ -639,10 +639,6 @@ void TurnToPageFromBar(std::int16_t id, std::int16_t pick)
     if (g_hooks.commitUndo != nullptr)
         g_hooks.commitUndo();
     const std::int16_t master = command.item >= kFirstMasterPageNumber ? 1 : 0;
-    if (g_hooks.turnPage != nullptr) {
-        g_hooks.turnPage(command, master);
-        return;
-    }
     std::int16_t toolState = 0;
     GoToPageCmd(command, &toolState, master);
 }

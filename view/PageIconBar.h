@@ -67,13 +67,12 @@ void SetAlternateIconSet(std::int16_t on);
 // The font the page numbers are written in (0: a small sans face made here).
 void SetPageIconFont(HFONT font);
 
-// What the bar hands on to the rest of the program; unset hooks do nothing, except turnPage
-// (unset: GoToPageCmd with tool state 0). The page menu is the shell's (showPageIconMenu).
+// What the bar hands on to subsystems not built yet; unset hooks do nothing. A click turns
+// the page through the store's GoToPageCmd (tool state 0); the page menu is the shell's
+// (showPageIconMenu).
 struct PageIconBarHooks {
     // FIXME(layout tools): the pending undo state committed before the page turns.
     void (*commitUndo)() = nullptr;
-    // The page-turn command.
-    std::int32_t (*turnPage)(const PageCommand& command, std::int16_t master) = nullptr;
     // FIXME(master pages): the left and right master record ids of a master pair (ids as they
     // stand when single); the icon id of a master record id in the publication's master list
     // (0: not found), and of a master-page pop-up command id; the master-page pop-up owned by

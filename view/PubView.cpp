@@ -24,7 +24,6 @@ namespace {
 PubViewHooks DefaultHooks()
 {
     PubViewHooks h{};
-    h.pubPushed = [] { return false; };
     h.dispatchMouseDown = [](LayoutEvent*, std::int16_t) { return std::int16_t{0}; };
     h.hitTest = [](LayoutEvent* event) { event->kind = kLayoutEventView; };
     h.dispatchKey = [](LayoutEvent*) { return std::int16_t{0}; };
@@ -57,6 +56,24 @@ std::uint16_t ModifierFlags()
 
 }  // namespace
 
+namespace {
+bool& PaintSuppressed()
+{
+    static bool suppressed = false;
+    return suppressed;
+}
+}  // namespace
+
+void SetPubViewPaintSuppressed(std::int32_t on)
+{
+    PaintSuppressed() = on != 0;
+}
+
+bool IsPubViewPaintSuppressed()
+{
+    return PaintSuppressed();
+}
+
 PubViewHooks& ThePubViewHooks()
 {
     static PubViewHooks hooks = DefaultHooks();
@@ -66,6 +83,7 @@ PubViewHooks& ThePubViewHooks()
 void ResetPubViewHooks()
 {
     ThePubViewHooks() = DefaultHooks();
+    PaintSuppressed() = false;
 }
 
 // ---- events ----
@@ -216,7 +234,7 @@ BOOL PubView::Close()
 BOOL PubView::OnPaint()
 {
     // While another publication is pushed current, the paint waits for it to be popped.
-    if (ThePubViewHooks().pubPushed() && m_document && m_document->Window() != 0) {
+    if (IsPubViewPaintSuppressed() && m_document && m_document->Window() != 0) {
         PAINTSTRUCT ps;
         BeginPaint(m_window, &ps);
         EndPaint(m_window, &ps);

@@ -34,12 +34,15 @@ inline constexpr std::int16_t kToolStateContextHelp = 38;
 // Above this tool state the pointer's position is snapped to the guides while it moves.
 inline constexpr std::int16_t kToolStateSnapsAbove = 7;
 
+// While a walk of other publications holds the current publication switched (the store's
+// PushCurrentPub sets it through the view table's setPaintSuppressed: 1 on), a publication
+// window's paints are only validated.
+void SetPubViewPaintSuppressed(std::int32_t on);
+[[nodiscard]] bool IsPubViewPaintSuppressed();
+
 // What the view asks of the folders above it. Every entry has a default that does nothing
 // and takes nothing.
 struct PubViewHooks {
-    // True while a temporary switch of the current publication is in force (its paints are
-    // then only validated).
-    bool (*pubPushed)();
     // FIXME(layout tools): the tool's mouse-down (answers nonzero when taken); the hit test of
     // a layout point, which fills the event's kind and hit fields; the tools' key dispatch.
     // The tool state is the tools' table's (ToolsToolState).

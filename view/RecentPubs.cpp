@@ -355,8 +355,7 @@ bool RecentPubList::OpenRecentPub(std::uint16_t commandId, bool shiftHeld)
         OpenEventData data{&chosen, asCopy};
         if ((DispatchStoreGuarded(kEventBeforeOpen, &data) & 0xFFFF) == 0) {
             const HSTORE before = CurrentPub().store;
-            const lc::ErrCode err = hooks.openPub ? hooks.openPub(&spec, data.asCopy)
-                                                  : OpenThroughStore(&spec, data.asCopy);
+            const lc::ErrCode err = OpenThroughStore(&spec, data.asCopy);
             const bool opened = err == lc::kNoErr && CurrentPub().store != 0 &&
                                 CurrentPub().store != before;
             // The open shows its own alert for what failed; a silent answer without a new
@@ -367,8 +366,6 @@ bool RecentPubList::OpenRecentPub(std::uint16_t commandId, bool shiftHeld)
                 DispatchStoreGuarded(kEventAfterOpen, nullptr);
         }
     }
-    if (hooks.afterCommand)
-        hooks.afterCommand();
     return true;
 }
 

@@ -41,18 +41,13 @@ inline constexpr std::int16_t kReasonRecentAlreadyOpen = 6604;
 inline constexpr std::int16_t kAlertRecentOpenFailed = 8009;
 inline constexpr std::int16_t kReasonRecentOpenFailed = 6602;
 
-// What an open from the list needs of the tools and the command path; null entries do
-// nothing, and a null openPub opens through the store's OpenPub with the tools' tool state, as
-// the Open command opens a file (tests put their own in).
+// What an open from the list waits for; a null entry does nothing. The file opens through the
+// store's OpenPub with the tools' tool state, as the Open command opens a file; the command's
+// after-work is its caller's (OpenRecentPubCommand).
 struct RecentPubHooks {
     // FIXME(layout tools): the pending undo committed and the current tool action ended, before
     // anything opens.
     void (*beforeOpen)() = nullptr;
-    // Opens the file as the current publication (a copy with asCopy); failures show their
-    // own alert.
-    lc::ErrCode (*openPub)(const _FILESPEC* spec, std::int16_t asCopy) = nullptr;
-    // The command's after-work.
-    void (*afterCommand)() = nullptr;
 };
 void SetRecentPubHooks(const RecentPubHooks& hooks);
 
@@ -119,4 +114,6 @@ private:
 // exit (the memory blocks it holds may be gone by then): the main window frees its entries.
 [[nodiscard]] RecentPubList& MainRecentPubList();
 void NoteRecentPub(const _FILESPEC* spec);
+// True when `commandId` is an entry of the list (the entry handled: opened, activated or
+// refused with its alert); the caller then runs the command's after-work as for any command.
 bool OpenRecentPubCommand(std::uint16_t commandId, bool shiftHeld);

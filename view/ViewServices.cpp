@@ -10,6 +10,7 @@
 #include "view/PageIconBar.h"
 #include "view/PageManagement.h"
 #include "view/PlacedGraphics.h"
+#include "view/PubView.h"
 #include "view/Rulers.h"
 #include "view/ScreenServices.h"
 #include "view/ScreenText.h"
@@ -152,6 +153,7 @@ lc::ErrCode RegisterViewServices()
     table.pushWindowDC = &PushPubWindowDC;
     table.popWindowDC = &PopPubWindowDC;
     table.updatePubWindow = [] { UpdatePubWindow(); };
+    table.setPaintSuppressed = &SetPubViewPaintSuppressed;
     // The rulers and the page icon bar of the publication window.
     table.setRulerUnits = &SetRulerUnits;
     table.relayoutPageRange = &RelayoutSpreads;

@@ -1,5 +1,6 @@
 #include "view/ViewSize.h"
 
+#include "view/DeviceContexts.h"
 #include "view/DrawPipeline.h"
 #include "view/Handles.h"
 #include "view/Rulers.h"
@@ -12,6 +13,7 @@
 
 #include "platform/base/ByteOrder.h"
 #include "platform/store/Store.h"
+#include "platform/win/Gdi.h"
 #include "platform/win/Window.h"
 
 #include <algorithm>
@@ -77,12 +79,16 @@ ViewWindowParts Parts()
     return parts;
 }
 
+std::int16_t Clamp16Dpi(int dpi)
+{
+    return static_cast<std::int16_t>(std::clamp(dpi, 0, 32767));
+}
+
 void DisplayDpi(std::int16_t* x, std::int16_t* y)
 {
-    *x = kDefaultDpi;
-    *y = kDefaultDpi;
-    if (G().hooks.getDisplayDpi)
-        G().hooks.getDisplayDpi(x, y);
+    const HDC display = GetDisplayIC();
+    *x = Clamp16Dpi(display ? GetDeviceCaps(display, LOGPIXELSX) : 0);
+    *y = Clamp16Dpi(display ? GetDeviceCaps(display, LOGPIXELSY) : 0);
     if (*x <= 0)
         *x = kDefaultDpi;
     if (*y <= 0)

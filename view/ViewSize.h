@@ -69,12 +69,11 @@ struct ViewWindowParts {
 };
 
 // What the view-size code needs of the selection, the tools and the frame. Every entry may be
-// null: 96 dpi, no selection, nothing else done. The publication window's parts are
-// GetPubViewWindowParts's, its scroll bars set by SetPubScrollBars and its rulers invalidated
-// by InvalRulers.
+// null: no selection, nothing else done. The display's pixels per inch are the display
+// information context's (LOGPIXELSX, LOGPIXELSY; 96 when it answers none); the publication
+// window's parts are GetPubViewWindowParts's, its scroll bars set by SetPubScrollBars and its
+// rulers invalidated by InvalRulers.
 struct ViewWindowHooks {
-    // The display's pixels per inch.
-    void (*getDisplayDpi)(std::int16_t* x, std::int16_t* y) = nullptr;
     // FIXME(selection): the union of the redraw bounds of the selected objects (false: none
     // selected); the rectangle of the text selection (false: none); the insertion point and
     // the caret's orientation bit (false: no caret).

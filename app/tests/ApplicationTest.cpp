@@ -16,6 +16,8 @@
 #include "store/services/ToolsServices.h"
 #include "store/services/ViewServices.h"
 #include "tools/ToolState.h"
+#include "view/AppPalette.h"
+#include "view/DrawPipeline.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -160,6 +162,26 @@ TEST_F(ApplicationTest, StartUpRegistersTheServicesOfEveryFolderBuilt)
     delete app;
 }
 
+// The palette messages of the main window reach the application palette: a new-palette query
+// builds and realizes it. The view knows the main window for as long as the program runs.
+TEST_F(ApplicationTest, TheMainWindowsPaletteQueryBuildsTheApplicationPalette)
+{
+    auto* app = new Application;
+    ASSERT_TRUE(lc::toolbox::IsObjectConstructed(app));
+    lc::toolbox::SetMessageLoop([](lc::toolbox::Application& running) {
+        const HWND main = running.MainWindowHandle();
+        EXPECT_EQ(RegisteredMainWindow(), main);
+        FreeAppPalette();
+        EXPECT_EQ(SendMessageA(main, WM_QUERYNEWPALETTE, 0, 0), LRESULT{TRUE});
+        EXPECT_NE(GetAppPalette(), 0u);
+        return QuitThenLoop(running);
+    });
+    EXPECT_EQ(app->Run(SW_SHOWNORMAL), 0);
+    delete app;
+    EXPECT_EQ(RegisteredMainWindow(), 0u);
+    ResetAppPalette();
+}
+
 // The tool state that the folders below write through the tools table (a story opened, the
 // last publication closed) is the one the program reads, and the other way round.
 TEST_F(ApplicationTest, TheToolStateIsOneWordForTheProgramAndTheFoldersBelow)
@@ -297,57 +319,6 @@ TEST_F(ApplicationTest, CommandLineFilesOpenInOrderBetweenPaletteRebuilds)
     EXPECT_EQ(RunProgram(0, 0, "one.lc6 \"with space.lc6\" three.lt6", SW_SHOWNORMAL), 0);
     EXPECT_THAT(Log().opened, ElementsAre("one.lc6", "with space.lc6", "three.lt6"));
     EXPECT_EQ(Log().paletteRebuilds, 4);
-}
-
-TEST_F(ApplicationTest, TheMainWindowOpensAsTheSavedPlacementOrTheShowStateSays)
-{
-    static WINDOWPLACEMENT saved{};
-    static bool hasSaved = false;
-    static int maximize = 1;
-    struct Case {
-        const char* what;
-        bool hasSaved;
-        UINT savedShow;
-        int maximizeSetting;
-        std::int32_t showState;
-        bool iconic;
-        bool zoomed;
-    };
-    const Case cases[] = {
-        {"a minimised placement opens normal", true, SW_SHOWMINIMIZED, 1, SW_SHOWNORMAL, false, false},
-        {"show state 7 skips the placement", true, SW_SHOWNORMAL, 1, SW_SHOWMINNOACTIVE, true, false},
-        {"no placement: maximised by the setting", false, 0, 1, SW_SHOWNORMAL, false, true},
-        {"no placement, setting off: the show state", false, 0, 0, SW_SHOWNORMAL, false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        lc::win::ResetWindowManager();
-        UnregisterAllServices();
-        hasSaved = c.hasSaved;
-        maximize = c.maximizeSetting;
-        saved = WINDOWPLACEMENT{};
-        saved.length = sizeof saved;
-        saved.showCmd = c.savedShow;
-        saved.rcNormalPosition = RECT{10, 20, 410, 320};
-        StartupHooks& hooks = AppStartupHooks();
-        hooks.restoreWindowPlacement = [](WINDOWPLACEMENT* placement) {
-            if (hasSaved)
-                *placement = saved;
-            return hasSaved;
-        };
-        hooks.readAppSetting = [](std::uint16_t id, std::int32_t fallback) {
-            return id == 10045 ? maximize : fallback;
-        };
-        static bool iconic = false, zoomed = false;
-        lc::toolbox::SetMessageLoop([](lc::toolbox::Application& app) {
-            iconic = IsIconic(app.MainWindowHandle());
-            zoomed = IsZoomed(app.MainWindowHandle());
-            return QuitThenLoop(app);
-        });
-        EXPECT_EQ(RunProgram(0, 0, "", c.showState), 0);
-        EXPECT_EQ(iconic, c.iconic);
-        EXPECT_EQ(zoomed, c.zoomed);
-    }
 }
 
 TEST_F(ApplicationTest, APublicationRecordTakesTheCurrentStateAndGoesBack)

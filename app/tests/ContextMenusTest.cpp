@@ -814,7 +814,6 @@ TEST_F(ContextMenusTest, EachCommandReachesItsOperation)
 TEST_F(ContextMenusTest, AViewSizeKeepsTheClickedPointUnderThePointer)
 {
     ViewWindowHooks view{};
-    view.getDisplayDpi = [](std::int16_t* x, std::int16_t* y) { *x = *y = 96; };
     SetViewWindowHooks(view);
     // A pasteboard large enough for the view to move anywhere the tests click.
     CurrentPubChange()->settings.pasteboardLimit = ShortRect(-30000, -30000, 30000, 30000);

@@ -1,12 +1,16 @@
-// The help: which page a context topic, the finder and the contents open (the launch
-// recorded), help mode swallowing input and ending on a click, menu commands turned into
-// their topics, and the path built again after CloseHelp.
+// The help: which page a context topic, the finder and the contents open (the launch of the
+// desktop's viewer recorded by a stand-in viewer on the search path), help mode swallowing
+// input and ending on a click, menu commands turned into their topics, and the path built
+// again after CloseHelp. The help folder is the loaded resource library's language folder's.
 #include "app/Help.h"
+#include "app/AppFrame.h"
 #include "app/StartupResources.h"
+#include "app/tests/StartupTestSupport.h"
 
 #include "foundation/ResourceStrings.h"
-#include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/CodePage.h"
+#include "store/services/ServiceRegistry.h"
+#include "store/tests/ServiceDoubles.h"
 #include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/Application.h"
@@ -16,9 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -27,10 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Log {
-    std::vector<std::string> opened;
     std::vector<std::string> calls;
-    std::int32_t openPubs = 1;
-    std::string libraryDir;
 };
 Log& L()
 {
@@ -45,28 +49,37 @@ protected:
         L() = Log{};
         ResetHelp();
         lc::SetSystemCodePage(949);
-        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
-        m_library = m_resources.Module();
-        m_root = fs::temp_directory_path() / ("helptest_" + std::to_string(::getpid()));
-        for (const char* library : {"one", "two"}) {
-            fs::create_directories(m_root / library / "help");
-            for (const char* page : {"264.html", "finder.html", "2049.html"})
-                std::ofstream(m_root / library / "help" / page) << "<p></p>\n";
+        // A program folder of the test's own: a language folder "one" and one "two", each
+        // with the Korean library and a help folder, and "none" with the library alone.
+        m_root = m_settings.Folder() / "program";
+        for (const char* library : {"one", "two", "none"}) {
+            fs::create_directories(m_root / "lang" / library);
+            fs::copy_file(lc::testpaths::KoResourceLibrary(),
+                          m_root / "lang" / library / "LC65K.RSL");
         }
-        L().libraryDir = (m_root / "one").string();
+        for (const char* library : {"one", "two"}) {
+            fs::create_directories(m_root / "lang" / library / "help");
+            for (const char* page : {"264.html", "finder.html", "2049.html"})
+                std::ofstream(m_root / "lang" / library / "help" / page) << "<p></p>\n";
+        }
+        SetProgramFileFolder(m_root.string());
+        UseLibrary("one");
+        // The desktop's viewer: a script on the search path that notes the page it is given.
+        fs::create_directories(m_root / "bin");
+        m_viewerLog = m_root / "opened.txt";
+        const fs::path viewer = m_root / "bin" / "xdg-open";
+        std::ofstream(viewer) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << m_viewerLog.string()
+                              << "'\n";
+        fs::permissions(viewer, fs::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        m_savedPath = path ? path : "";
+        setenv("PATH", (m_root / "bin").c_str(), 1);
         // The program's cursor set holds the help cursor; another one shows before.
         m_helpCursor = LoadCursorA(0, MAKEINTRESOURCEA(IDC_CROSS));
         AppStartupGlobals().cursors[kHelpToolCursor] = m_helpCursor;
         SetCursor(LoadCursorA(0, MAKEINTRESOURCEA(IDC_ARROW)));
 
         HelpHookTable& h = HelpHooks();
-        h.openHelpPage = [](const std::string& page) {
-            L().opened.push_back(page);
-            return true;
-        };
-        h.resourceLibraryDir = [] { return L().libraryDir; };
-        h.countOpenPubs = [] { return L().openPubs; };
-        h.clearSelection = [](std::int16_t*) { L().calls.push_back("clearSelection"); };
         h.hidePalette = [](std::int16_t p) { L().calls.push_back("hide " + std::to_string(p)); };
         h.showPalette = [](std::int16_t p) { L().calls.push_back("show " + std::to_string(p)); };
         h.setToolboxButton = [](std::int16_t b) {
@@ -80,19 +93,44 @@ protected:
     void TearDown() override
     {
         ResetHelp();
+        setenv("PATH", m_savedPath.c_str(), 1);
         AppStartupGlobals().cursors[kHelpToolCursor] = 0;
-        fs::remove_all(m_root);
-        lc::IgnoreCode(m_resources.Release(), "loaded in SetUp");
+    }
+
+    // The resource library of language folder `name` loaded as start-up loads it.
+    static void UseLibrary(const char* name)
+    {
+        FreeResourceLibrary();
+        StartupSettings::SetValue(kLanguageValueName, name);
+        ASSERT_TRUE(LoadResourceLibrary()) << name;
+    }
+    // The pages the viewer was started with since the last call, once `count` are there (the
+    // viewer runs on its own; it is given two seconds).
+    std::vector<std::string> Opened(std::size_t count)
+    {
+        std::vector<std::string> pages;
+        for (int wait = 0; wait < 200; ++wait) {
+            pages.clear();
+            std::ifstream log(m_viewerLog);
+            for (std::string line; std::getline(log, line);)
+                pages.push_back(line);
+            if (pages.size() >= count)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        fs::remove(m_viewerLog);
+        return pages;
     }
     std::string Page(const char* library, const char* page) const
     {
-        return (m_root / library / "help" / page).string();
+        return (m_root / "lang" / library / "help" / page).string();
     }
 
-    lc::testres::ScopedResourceModule m_resources;
-    HMODULE m_library = 0;
+    StartupSettings m_settings;
     HCURSOR m_helpCursor = 0;
     fs::path m_root;
+    fs::path m_viewerLog;
+    std::string m_savedPath;
 };
 
 TEST_F(HelpTest, EachRequestOpensItsPage)
@@ -110,31 +148,38 @@ TEST_F(HelpTest, EachRequestOpensItsPage)
         {4, 2049, ""},
     };
     for (const Case& c : cases) {
-        L().opened.clear();
         std::int16_t toolState = kToolStatePointer;
         const std::int32_t shown = ShowHelp(0, c.kind, c.context, &toolState);
         if (*c.page == '\0') {
             EXPECT_EQ(shown, 0) << c.kind;
-            EXPECT_TRUE(L().opened.empty()) << c.kind;
+            EXPECT_TRUE(Opened(0).empty()) << c.kind;
             continue;
         }
         EXPECT_EQ(shown, 1) << c.kind << " " << c.context;
-        EXPECT_EQ(L().opened, std::vector<std::string>{Page("one", c.page)}) << c.context;
+        EXPECT_EQ(Opened(1), std::vector<std::string>{Page("one", c.page)}) << c.context;
         EXPECT_EQ(toolState, kToolStatePointer);
     }
 }
 
+// With a publication open, help mode ends the selection and hides the control palette, and
+// ending it brings back the pointer tool with the palette.
 TEST_F(HelpTest, HelpModeSwallowsInputAndAClickEndsIt)
 {
-    lc::toolbox::Application app(900, 48, 8192);
+    servicetest::RegisterQuietServices();
+    AppFrame app(30, 48, 8192);
     ASSERT_TRUE(lc::toolbox::IsObjectConstructed(&app));
+    // The first record stands for the application's (the main window's), the second is an
+    // open publication.
+    ASSERT_NE(app.CreatePublication(), nullptr);
+    ASSERT_NE(app.CreatePublication(), nullptr);
+    ASSERT_EQ(app.CountOpenPubs(), 1);
     std::int16_t toolState = kToolStatePointer;
     EnterHelpMode(&toolState);
     EnterHelpMode(&toolState);   // on already: one sink
     EXPECT_EQ(toolState, kToolStateHelp);
     EXPECT_TRUE(HelpSinkInstalled());
     EXPECT_EQ(app.GetEventChain().Count(), 1);
-    EXPECT_EQ(L().calls, (std::vector<std::string>{"clearSelection", "hide 2"}));
+    EXPECT_EQ(L().calls, (std::vector<std::string>{"hide 2"}));
     EXPECT_EQ(GetCursor(), m_helpCursor);   // the set's cursor 19
 
     const auto event = [](UINT message) {
@@ -152,6 +197,7 @@ TEST_F(HelpTest, HelpModeSwallowsInputAndAClickEndsIt)
     EXPECT_EQ(app.GetEventChain().Count(), 0);
     EXPECT_EQ(L().calls, (std::vector<std::string>{"show 2", "button 1", "restoreCursor"}));
     EXPECT_FALSE(app.GetEventChain().OfferEvent(event(WM_KEYDOWN)));
+    UnregisterAllServices();
 }
 
 TEST_F(HelpTest, AMenuCommandInHelpModeShowsItsTopicAndEndsHelpMode)
@@ -170,12 +216,11 @@ TEST_F(HelpTest, AMenuCommandInHelpModeShowsItsTopicAndEndsHelpMode)
     for (const Case& c : cases)
         EXPECT_EQ(HelpTopicOfCommand(c.command), c.topic) << c.command;
 
-    L().openPubs = 0;
     std::int16_t toolState = kToolStateNoPub;
     EnterHelpMode(&toolState);
     EXPECT_TRUE(L().calls.empty());   // no publication: selection and palette left alone
     EXPECT_EQ(ShowHelp(0, kHelpContext, HelpTopicOfCommand(2050), &toolState), 7);
-    EXPECT_EQ(L().opened, std::vector<std::string>{Page("one", "2049.html")});
+    EXPECT_EQ(Opened(1), std::vector<std::string>{Page("one", "2049.html")});
     EXPECT_EQ(toolState, kToolStateNoPub);
     EXPECT_FALSE(HelpSinkInstalled());
 }
@@ -184,31 +229,33 @@ TEST_F(HelpTest, CloseHelpForgetsThePathAndAMissingFolderOpensNothing)
 {
     std::int16_t toolState = kToolStatePointer;
     ASSERT_EQ(ShowHelp(0, kHelpContents, 0, &toolState), 1);
-    EXPECT_EQ(std::string(HelpPath()), (m_root / "one" / "help").string());
-    L().libraryDir = (m_root / "two").string();
+    EXPECT_EQ(std::string(HelpPath()), (m_root / "lang" / "one" / "help").string());
+    EXPECT_EQ(Opened(1), std::vector<std::string>{Page("one", "264.html")});
+    UseLibrary("two");
     ASSERT_EQ(ShowHelp(0, kHelpContents, 0, &toolState), 1);
-    EXPECT_EQ(L().opened.back(), Page("one", "264.html"));   // the path is kept
+    EXPECT_EQ(Opened(1), std::vector<std::string>{Page("one", "264.html")}) << "the path is kept";
 
     EXPECT_EQ(CloseHelp(0), 1);
     EXPECT_STREQ(HelpPath(), "");
     ASSERT_EQ(ShowHelp(0, kHelpContents, 0, &toolState), 1);
-    EXPECT_EQ(L().opened.back(), Page("two", "264.html"));
+    EXPECT_EQ(Opened(1), std::vector<std::string>{Page("two", "264.html")});
 
     // No help folder and no shared installation: nothing is opened.
     CloseHelp(0);
-    L().libraryDir = (m_root / "none").string();
-    L().opened.clear();
+    UseLibrary("none");
     EXPECT_EQ(ShowHelp(0, kHelpFinder, 0, &toolState), 0);
-    EXPECT_TRUE(L().opened.empty());
+    EXPECT_TRUE(Opened(0).empty());
     char path[kHelpPathSize];
     EXPECT_EQ(BuildHelpPath(path), 0xFFFF);
 }
 
 TEST_F(HelpTest, TheHelpFolderBesideTheLibraryHoldsThePagesTheMenusAskFor)
 {
-    HelpHooks().resourceLibraryDir = [] {
-        return fs::path(lc::testpaths::KoResourceLibrary()).parent_path().string();
-    };
+    // The build's own program folder and its Korean library.
+    FreeResourceLibrary();
+    SetProgramFileFolder({});
+    UseLibrary("ko");
+    ASSERT_EQ(fs::path(GetLanguageDir()), fs::path(lc::testpaths::KoResourceLibrary()).parent_path());
     char path[kHelpPathSize];
     ASSERT_EQ(BuildHelpPath(path), 0);
     for (const std::uint32_t topic : {kHelpContentsTopic, std::uint16_t{kCmdContextHelp},

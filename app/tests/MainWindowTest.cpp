@@ -10,6 +10,7 @@
 #include "app/StartupHooks.h"
 #include "app/tests/StartupTestSupport.h"
 #include "app/framework/DialogRunner.h"
+#include "dialogs/SettingsStorage.h"
 
 #include "platform/base/CodePage.h"
 #include "platform/plugmgr/EventRecorder.h"
@@ -30,6 +31,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -103,7 +105,6 @@ protected:
         hooks.loadResourceLibrary = &LoadResourceLibrary;
         hooks.resourceLibrary = &GetResourceLibraryInstance;
         hooks.freeResourceLibrary = &FreeResourceLibrary;
-        hooks.restoreWindowPlacement = &RestoreWindowPlacement;
         lc::toolbox::SetMessageLoop(&StepThenQuit);
     }
     void TearDown() override
@@ -284,6 +285,66 @@ TEST_F(MainWindowTest, ASavedPlacementIsReadOnlyWhenAllTenNumbersAre)
         }
     }
     EXPECT_FALSE(ParseWindowPlacement("0 1 -1 -1 -1 -1 30 40 630 480", nullptr));
+}
+
+// The saved placement (a minimised one opens normal) unless the show state is 7; without one
+// the settings' maximised start, else the show state.
+TEST_F(MainWindowTest, TheMainWindowOpensAsTheSavedPlacementOrTheShowStateSays)
+{
+    struct Case {
+        const char* what;
+        const char* placement;   // null: none saved
+        DWORD maximized;
+        std::int32_t showState;
+        bool iconic;
+        bool zoomed;
+    };
+    const Case cases[] = {
+        {"a minimised placement opens normal", "0 2 -1 -1 -1 -1 10 20 410 320", 1, SW_SHOWNORMAL,
+         false, false},
+        {"show state 7 skips the placement", "0 1 -1 -1 -1 -1 10 20 410 320", 1,
+         SW_SHOWMINNOACTIVE, true, false},
+        {"no placement: maximised by the setting", nullptr, 1, SW_SHOWNORMAL, false, true},
+        {"no placement, setting off: the show state", nullptr, 0, SW_SHOWNORMAL, false, false},
+    };
+    SetAppSettingsReader(&ReadAppSettings);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lc::win::ResetWindowManager();
+        UnregisterAllServices();
+        MakeLanguageKey();
+        HKEY key = 0;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kLanguageKeyPath, 0, KEY_ALL_ACCESS, &key),
+                  ERROR_SUCCESS);
+        if (c.placement)
+            ASSERT_EQ(RegSetValueExA(key, "WindowPlacement", 0, REG_SZ,
+                                     reinterpret_cast<const BYTE*>(c.placement),
+                                     static_cast<DWORD>(std::strlen(c.placement) + 1)),
+                      ERROR_SUCCESS);
+        else
+            static_cast<void>(RegDeleteValueA(key, "WindowPlacement"));   // the run before saved one
+        ASSERT_EQ(RegSetValueExA(key, "StartMaximized", 0, REG_DWORD,
+                                 reinterpret_cast<const BYTE*>(&c.maximized), sizeof c.maximized),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+        bool iconic = false, zoomed = false;
+        RECT frame{};
+        RunWith(
+            [&](HWND main) {
+                iconic = IsIconic(main);
+                zoomed = IsZoomed(main);
+                GetWindowRect(main, &frame);
+            },
+            c.showState);
+        EXPECT_EQ(iconic, c.iconic);
+        EXPECT_EQ(zoomed, c.zoomed);
+        if (c.placement && !c.iconic) {
+            EXPECT_EQ(frame.left, 10);
+            EXPECT_EQ(frame.bottom, 320);
+        }
+    }
+    SetAppSettingsReader(nullptr);
+    ReleaseSettingsMemory();
 }
 
 TEST_F(MainWindowTest, ADamagedOrMissingPlacementOpensAsTheShowStateSays)

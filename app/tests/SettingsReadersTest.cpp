@@ -60,23 +60,16 @@ TEST_F(SettingsReadersTest, TheRightButtonPreferenceIsTheSettingsValue)
     EXPECT_EQ(ReadRightButtonPreference(), 1);
 }
 
-// The program's start-up asks its hook for setting 10045 (open maximised); the program's hook
-// answers the settings read, and the fallback for any other setting. In a process of its own:
-// the program's hooks change the whole process.
+// The maximised start (10045) that the program's start-up reads (MainWindowTest opens the
+// window by it): on unless the settings say otherwise.
 TEST_F(SettingsReadersTest, TheMaximisedStartIsTheSettingsValue)
 {
+    Load();
+    EXPECT_EQ(TheAppSettings().startupOption, 1u);
+    FreeResourceLibrary();
     SetNumber("StartMaximized", 0);
     Load();
-    ASSERT_EQ(TheAppSettings().startupOption, 0u);
-    EXPECT_EXIT(
-        {
-            InstallProgramHooks({});
-            const StartupHooks& hooks = AppStartupHooks();
-            const bool read = hooks.readAppSetting(kStartupOptionSetting, 1) == 0 &&
-                              hooks.readAppSetting(10030, 5) == 5;
-            _exit(read ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(TheAppSettings().startupOption, 0u);
 }
 
 }  // namespace

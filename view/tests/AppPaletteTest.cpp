@@ -2,9 +2,14 @@
 // palette-relative colours, the palette messages and the nearest visible colour.
 #include "view/AppPalette.h"
 
+#include "view/DrawPipeline.h"
+
 #include "platform/win/Gdi.h"
+#include "platform/win/Paint.h"
 #include "platform/win/Palette.h"
 #include "platform/win/Window.h"
+#include "store/services/ColorServices.h"
+#include "store/tests/ServiceDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +24,17 @@ std::vector<COLORREF>& PubColors()
     return colors;
 }
 
-bool PubColorAt(int index, COLORREF* rgb)
+// The colour table's screen colours: the test's list, refused past its last record.
+lc::ErrCode PubColorAt(std::int16_t index, std::int16_t, std::uint32_t* rgb)
 {
     if (index < 0 || index >= static_cast<int>(PubColors().size()))
-        return false;
+        return lc::kErrRefused;
     *rgb = PubColors()[static_cast<std::size_t>(index)];
-    return true;
+    return lc::kNoErr;
 }
 
 struct HookCalls {
     int colorsPalette = 0;
-    int pageView = 0;
     int imageTables = 0;
 };
 HookCalls& Calls()
@@ -68,13 +73,21 @@ protected:
                                0, nullptr);
         other = CreateWindowExA(0, "AppPaletteTestWindow", "other", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, 0,
                                 0, 0, nullptr);
+        pub = CreateWindowExA(0, "AppPaletteTestWindow", "pub", WS_CHILD | WS_VISIBLE, 0, 0,
+                              100, 50, main, 0, 0, nullptr);
         ASSERT_NE(main, 0u);
         ASSERT_NE(other, 0u);
+        ASSERT_NE(pub, 0u);
+        ShowWindow(main, SW_SHOWNORMAL);
+        SetMainWindow(main);
+        SetPubWindow(pub);
+        ValidateRect(pub, nullptr);
+        UnregisterAllServices();
+        ColorServices colors = servicetest::QuietColor();
+        colors.getColorRGB = &PubColorAt;
+        ASSERT_EQ(RegisterServices(colors), lc::kNoErr);
         AppPaletteHooks hooks;
-        hooks.mainWindow = main;
-        hooks.publicationColor = &PubColorAt;
         hooks.refreshColorsPalette = [] { ++Calls().colorsPalette; };
-        hooks.invalidatePageView = [] { ++Calls().pageView; };
         hooks.refreshImageTables = [](HDC) { ++Calls().imageTables; };
         SetAppPaletteHooks(hooks);
     }
@@ -82,8 +95,21 @@ protected:
     {
         ResetAppPalette();
         EXPECT_EQ(lc::win::CountPalettes(), palettesBefore) << "the palette is freed";
+        UnregisterAllServices();
+        SetPubWindow(0);
+        SetMainWindow(0);
+        DestroyWindow(pub);
         DestroyWindow(main);
         DestroyWindow(other);
+    }
+
+    // Whether the publication window's page waits to be drawn again (and no longer after).
+    bool TakePageViewInvalidated() const
+    {
+        RECT r{};
+        const bool invalid = GetUpdateRect(pub, &r, FALSE) != FALSE;
+        ValidateRect(pub, nullptr);
+        return invalid;
     }
 
     // Application entry i (palette index i + 10) of the built palette.
@@ -111,6 +137,7 @@ protected:
     int palettesBefore = 0;
     HWND main = 0;
     HWND other = 0;
+    HWND pub = 0;
 };
 
 TEST_F(AppPaletteTest, BuildTakesPublicationColoursThenGreysAndKeepsTheStaticEnds)
@@ -252,7 +279,7 @@ TEST_F(AppPaletteTest, RebuildOnATrueColourDisplayRefreshesOnlyTheImageTables)
     ASSERT_NE(GetAppPalette(), 0u);
     EXPECT_EQ(AppEntry(2), RGB(10, 20, 30));
     EXPECT_EQ(Calls().colorsPalette, 0);
-    EXPECT_EQ(Calls().pageView, 0);
+    EXPECT_FALSE(TakePageViewInvalidated());
     EXPECT_EQ(Calls().imageTables, 1);
 }
 
@@ -279,11 +306,12 @@ TEST_F(AppPaletteTest, PaletteMessages)
     EXPECT_EQ(Calls().colorsPalette, 0);
     OnPaletteMessage(main, WM_PAINT, 0);
     EXPECT_EQ(Calls().colorsPalette, 1);
-    EXPECT_EQ(Calls().pageView, 1);
+    EXPECT_TRUE(TakePageViewInvalidated());
     EXPECT_EQ(Calls().imageTables, 2);
     EXPECT_EQ(AppEntry(2), RGB(77, 66, 55));
     OnPaletteMessage(main, WM_PAINT, 0);
     EXPECT_EQ(Calls().colorsPalette, 1) << "the note is cleared";
+    EXPECT_FALSE(TakePageViewInvalidated());
 }
 
 TEST_F(AppPaletteTest, NearestVisibleColourOnATrueColourDcIsTheColour)

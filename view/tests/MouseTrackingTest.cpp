@@ -1,6 +1,11 @@
 #include "view/MouseTracking.h"
 
 #include "view/DrawPipeline.h"
+#include "view/Rulers.h"
+#include "view/ViewTransform.h"
+#include "view/tests/SnapPageSupport.h"
+
+#include "store/PageRecords.h"
 
 #include "platform/win/Clock.h"
 #include "platform/win/Input.h"
@@ -239,26 +244,19 @@ TEST_F(MouseTrackingTest, WaitHoldStillWantsAStillCursorForHalfASecond)
     EXPECT_EQ(WaitHoldStill(press), 0) << "the cursor wandered seven pixels";
 }
 
-std::uint16_t SnapToTens(ShortPoint* point, std::int16_t /*mode*/)
-{
-    point->h = static_cast<std::int16_t>((point->h + 5) / 10 * 10);
-    return kSnapX;
-}
-std::uint16_t SnapOn()
-{
-    return kViewSnapToGuides;
-}
-
+// A vertical guide at 1500 twips, 100 pixels at 100 % and 96 dpi, on a page snapped to its
+// guides within 4 pixels.
 TEST_F(MouseTrackingTest, SnappedAxisKeepsItsOffsetAndTheCursorFollows)
 {
-    DragSnapHooks hooks;
-    hooks.snapPointMode = &SnapToTens;
-    hooks.viewOptions = &SnapOn;
-    SetDragSnapHooks(hooks);
+    *CurrentPubChange() = DocumentState{};
+    ASSERT_EQ(SetViewTransform(ViewRecord{96, 96, 1440, 1440, 256, 0, 0}), 1);
+    SetUpSnapPage(1500);
+    CurrentPubChange()->settings.options = kViewSnapToGuides;
+    SetSnapDistance(4);
     SetCursorPos(103, 47);
     Drain();
     ShortPoint at(103, 47);
-    EXPECT_EQ(FollowScrollWithCursor(0, &at, 0), kSnapX);
+    EXPECT_EQ(FollowScrollWithCursor(0, &at, kSnapModeAll), kSnapX);
     EXPECT_EQ(at.h, 100);
     EXPECT_EQ(at.v, 47);
     EXPECT_EQ(CurrentDragState().pendingX, 3);
@@ -272,9 +270,12 @@ TEST_F(MouseTrackingTest, SnappedAxisKeepsItsOffsetAndTheCursorFollows)
     GetCursorPos(&cursor);
     EXPECT_EQ(cursor.x, 100);
     EXPECT_EQ(cursor.y, 20);
-    SetDragSnapHooks(DragSnapHooks{});
-    ShortPoint raw(7, 8);
-    EXPECT_EQ(FollowScrollWithCursor(0, &raw, 0), 0) << "no snapping while both snap options are off";
+    CurrentPubChange()->settings.options = 0;
+    ShortPoint raw(103, 8);
+    EXPECT_EQ(FollowScrollWithCursor(0, &raw, kSnapModeAll), 0)
+        << "no snapping while both snap options are off";
+    EXPECT_EQ(raw.h, 103);
+    *CurrentPubChange() = DocumentState{};
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "view/WindowChildren.h"
 
 #include "store/PageRecords.h"
+#include "store/PageSwitching.h"
+#include "store/tests/PubFixture.h"
 #include "store/services/ShellServices.h"
 #include "store/services/ToolsServices.h"
 #include "store/tests/ServiceDoubles.h"
@@ -37,9 +39,6 @@ LRESULT PlainProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
     return DefWindowProcA(w, m, wp, lp);
 }
 
-std::vector<PageCommand> g_turns;
-std::vector<std::int16_t> g_turnMasters;
-
 class PageIconBarTest : public testing::Test {
 protected:
     void SetUp() override
@@ -47,19 +46,11 @@ protected:
         lc::win::ResetWindowManager();
         *CurrentPubChange() = DocumentState{};
         SetPubWindowMetrics(PubWindowMetrics{16, 18, 10, kIcon});
-        g_turns.clear();
-        g_turnMasters.clear();
-        PageIconBarHooks hooks;
-        hooks.turnPage = [](const PageCommand& c, std::int16_t master) -> std::int32_t {
-            g_turns.push_back(c);
-            g_turnMasters.push_back(master);
-            return 0;
-        };
-        SetPageIconBarHooks(hooks);
+        SetPageIconBarHooks(PageIconBarHooks{});
     }
     void TearDown() override
     {
-        SetPageIconBarHooks(PageIconBarHooks{});
+        UnregisterAllServices();
         SetPageIconBarPoll(nullptr);
         *CurrentPubChange() = DocumentState{};
         lc::win::ResetWindowManager();
@@ -68,6 +59,26 @@ protected:
     // `width` pixels wide.
     void MakeBar(int width, std::int16_t count, std::int16_t first, std::int16_t current,
                  std::uint16_t options)
+    {
+        MakeWindows(width);
+        CurrentPubChange change;
+        change->settings.pageCount = count;
+        change->settings.firstPageNumber = first;
+        change->settings.currentPage = current;
+        change->settings.options = options;
+        change->page.masterId = kNoMasterPageId;
+    }
+    // A double-sided publication of four pages on page 2, the page switching's services quiet,
+    // and a bar 400 pixels wide: a click turns its page.
+    void MakePagedBar()
+    {
+        servicetest::RegisterQuietServices();
+        ASSERT_EQ(m_paged.BuildPaged({.options = kDefaultsDoubleSided, .pages = 4}), lc::kNoErr);
+        ASSERT_EQ(OpenPageLists(2, 0, 0, 0, 0), lc::kNoErr);
+        ASSERT_EQ(CurrentPub().settings.currentPage, 2);
+        MakeWindows(400);
+    }
+    void MakeWindows(int width)
     {
         WNDCLASSA wc{};
         wc.lpfnWndProc = PlainProc;
@@ -82,11 +93,6 @@ protected:
         CurrentPubChange change;
         change->windowParts.window = m_pub;
         change->windowParts.iconBar = m_bar;
-        change->settings.pageCount = count;
-        change->settings.firstPageNumber = first;
-        change->settings.currentPage = current;
-        change->settings.options = options;
-        change->page.masterId = kNoMasterPageId;
     }
     void Paint()
     {
@@ -114,6 +120,7 @@ protected:
         return SendMessageA(m_bar, message, 0, MAKELPARAM(x, y));
     }
 
+    PubFixture m_paged;
     HWND m_pub = 0;
     HWND m_bar = 0;
 };
@@ -179,7 +186,7 @@ TEST_F(PageIconBarTest, RangeThatDoesNotFitGetsArrowsAndOneIconLess)
 TEST_F(PageIconBarTest, PaintsIconsAndTurnsPagesOnAClick)
 {
     // Double-sided: two masters, page icons from (5 x 24 + 1) / 2 = 60; everything fits.
-    MakeBar(400, 4, 1, 2, 0x0001);
+    MakePagedBar();
     Paint();
     const PageIconBarState s = GetPageIconBarState();
     ASSERT_EQ(s.arrowsShown, 0);
@@ -195,12 +202,12 @@ TEST_F(PageIconBarTest, PaintsIconsAndTurnsPagesOnAClick)
     EXPECT_EQ(Pixel(s.iconsX + 4 * kIcon + 10, 5), kWhite);
 
     Click(s.iconsX + 2 * kIcon + 5, 10);   // page 3
-    ASSERT_EQ(g_turns.size(), 1u);
-    EXPECT_EQ(g_turns[0].sourceKind, kSourcePageIcon);
-    EXPECT_EQ(g_turns[0].item, 3);
-    EXPECT_EQ(g_turnMasters[0], 0);
+    EXPECT_EQ(CurrentPub().settings.currentPage, 3);
+    const std::int32_t entered = CurrentPub().page.id;
+    ASSERT_EQ(m_paged.PageIds().size(), 4u);
+    EXPECT_EQ(entered, m_paged.PageIds()[2]) << "page 3's record entered";
     Click(s.iconsX + 4 * kIcon + 5, 10);   // no page there
-    EXPECT_EQ(g_turns.size(), 1u);
+    EXPECT_EQ(CurrentPub().settings.currentPage, 3);
 }
 
 // Before the page turns, the text wrap that waits is recomputed (the tools' table); in help
@@ -211,8 +218,11 @@ TEST_F(PageIconBarTest, AClickRecomputesTheWaitingWrapBeforeTheTurnUnlessItLeave
     static bool helpMode = false;
     order.clear();
     helpMode = false;
+    MakePagedBar();
     ToolsServices tools = servicetest::QuietTools();
-    tools.recomputePendingTextWrap = [] { order.push_back("wrap"); };
+    tools.recomputePendingTextWrap = [] {
+        order.push_back("wrap on page " + std::to_string(CurrentPub().settings.currentPage));
+    };
     ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
     ShellServices shell = servicetest::QuietShell();
     shell.leaveHelpMode = [] {
@@ -220,23 +230,17 @@ TEST_F(PageIconBarTest, AClickRecomputesTheWaitingWrapBeforeTheTurnUnlessItLeave
         return std::exchange(helpMode, false);
     };
     ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
-    PageIconBarHooks hooks;
-    hooks.turnPage = [](const PageCommand&, std::int16_t) -> std::int32_t {
-        order.push_back("turn");
-        return 0;
-    };
-    SetPageIconBarHooks(hooks);
-    MakeBar(400, 4, 1, 2, 0x0001);
     Paint();
     const PageIconBarState s = GetPageIconBarState();
 
     helpMode = true;
     Click(s.iconsX + 2 * kIcon + 5, 10);
     EXPECT_EQ(order, std::vector<std::string>{"leave help"});
+    EXPECT_EQ(CurrentPub().settings.currentPage, 2);
     order.clear();
     Click(s.iconsX + 2 * kIcon + 5, 10);
-    EXPECT_EQ(order, (std::vector<std::string>{"leave help", "wrap", "turn"}));
-    UnregisterAllServices();
+    EXPECT_EQ(order, (std::vector<std::string>{"leave help", "wrap on page 2"}));
+    EXPECT_EQ(CurrentPub().settings.currentPage, 3);
 }
 
 TEST_F(PageIconBarTest, MasterIconsAreFoundByIndex)
@@ -259,7 +263,7 @@ TEST_F(PageIconBarTest, MasterIconsAreFoundByIndex)
     // A pick of a master with none applied to the page beeps and turns nowhere.
     lc::win::ClearBeeps();
     Click(5, 5);
-    EXPECT_TRUE(g_turns.empty());
+    EXPECT_EQ(CurrentPub().settings.currentPage, 1) << "no page turned";
     EXPECT_EQ(lc::win::Beeps().size(), 1u);
 }
 

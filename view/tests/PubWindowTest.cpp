@@ -488,9 +488,10 @@ TEST_F(PubWindowTest, PaintWhilePushedOnlyValidates)
 {
     ASSERT_NO_FATAL_FAILURE(Build(400, 300));
     AddRedBox(SRect(300, 300, 1500, 900));
-    static bool pushed = false;
-    pushed = true;
-    ThePubViewHooks().pubPushed = [] { return pushed; };
+    // The store's walk of other publications suppresses the paints through the view's table.
+    const ViewServices* view = nullptr;
+    ASSERT_EQ(GetServices(&view), lc::kNoErr);
+    view->setPaintSuppressed(1);
     // The window's publication has a stored window handle.
     ASSERT_NE(GetCurrentPubView()->Document(), nullptr);
     ASSERT_EQ(GetCurrentPubView()->Document()->Window(), m_window);
@@ -501,7 +502,11 @@ TEST_F(PubWindowTest, PaintWhilePushedOnlyValidates)
     const ShortRect box = SRect(300, 300, 1500, 900);
     PageRectToDevice(&box, &device);
     EXPECT_NE(At((device.left + device.right) / 2, (device.top + device.bottom) / 2), kRed);
-    pushed = false;
+    view->setPaintSuppressed(0);
+    InvalidateRect(m_window, nullptr, FALSE);
+    UpdateWindow(m_window);
+    EXPECT_EQ(At((device.left + device.right) / 2, (device.top + device.bottom) / 2), kRed)
+        << "the walk over, the window paints";
 }
 
 TEST_F(PubWindowTest, CloseRequestSendsFileCloseAndCloseDestroysEverything)

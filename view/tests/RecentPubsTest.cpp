@@ -1,6 +1,9 @@
 #include "view/RecentPubs.h"
 
+#include "store/NewOpen.h"
 #include "store/tests/ServiceDoubles.h"
+
+#include "platform/plugmgr/EventDispatch.h"
 
 #include "platform/base/CodePage.h"
 #include "platform/win/GlobalMemory.h"
@@ -31,11 +34,14 @@ OpenLog& Log()
     return log;
 }
 
-lc::ErrCode RecordOpen(const _FILESPEC* spec, std::int16_t asCopy)
+// The plug-ins' word before an open: the file and the copy flag the open would take, noted,
+// and the open vetoed so that nothing is read.
+std::int32_t RecordAndVetoOpen(std::int32_t, void* data, void*)
 {
-    Log().paths.emplace_back(spec->path);
-    Log().copies.push_back(asCopy);
-    return lc::kNoErr;
+    const auto* open = static_cast<const OpenEventData*>(data);
+    Log().paths.emplace_back((*open->spec)->path);
+    Log().copies.push_back(open->asCopy);
+    return 1;
 }
 
 class RecentPubsTest : public testing::Test {
@@ -58,13 +64,12 @@ protected:
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
         lc::win::SetSettingsPath((m_dir / "settings").string());
-        RecentPubHooks hooks;
-        hooks.openPub = &RecordOpen;
-        SetRecentPubHooks(hooks);
+        ASSERT_EQ(LCAddEventListenerFor(kEventBeforeOpen, &RecordAndVetoOpen, nullptr, &m_listener),
+                  lc::kNoErr);
     }
     void TearDown() override
     {
-        SetRecentPubHooks(RecentPubHooks{});
+        lc::IgnoreCode(LCRemoveEventListener(m_listener), "test teardown");
         lc::win::SetSettingsPath("");
         fs::remove_all(m_dir);
     }
@@ -105,6 +110,7 @@ protected:
     }
 
     fs::path m_dir;
+    std::uint32_t m_listener = 0;
 };
 
 TEST_F(RecentPubsTest, NewestOnTopOneEntryPerFileAtMostEight)

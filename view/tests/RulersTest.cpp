@@ -3,6 +3,7 @@
 #include "view/MouseTracking.h"
 #include "view/ViewTransform.h"
 #include "view/WindowChildren.h"
+#include "view/tests/SnapPageSupport.h"
 
 #include "store/PageRecords.h"
 #include "store/tests/PubFixture.h"
@@ -396,18 +397,7 @@ TEST_F(RulersTest, FirstPaintPlacesTheZeroPointAtThePageCorner)
 
 TEST_F(RulersTest, PointSnapping)
 {
-    {
-        CurrentPubChange change;
-        change->settings.pasteboardLimit = ShortRect{-20000, -5000, 20000, 20000};
-        change->settings.rightPage = ShortRect{0, 0, 12240, 15840};
-        change->settings.leftPage = ShortRect{0, 0, 12240, 15840};
-        change->leftPageAbsent = 1;
-        change->rightPagePresent = 1;
-        SetPageGuideCount(&change->page, GuideAxis::Vertical, 1);
-        SetPageGuide(&change->page, GuideAxis::Vertical, 0, 1000);
-        SetPageGuideCount(&change->page, GuideAxis::Horizontal, 1);
-        SetPageGuide(&change->page, GuideAxis::Horizontal, 0, 3000);
-    }
+    SetUpSnapPage(1000, 3000);
     SetSnapDistance(4);   // 60 twips at 100 %
     struct Case {
         std::uint16_t options;

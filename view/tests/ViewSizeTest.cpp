@@ -8,6 +8,7 @@
 
 #include "platform/base/ByteOrder.h"
 #include "platform/store/Store.h"
+#include "platform/win/Gdi.h"
 #include "platform/win/Input.h"
 #include "platform/win/Window.h"
 
@@ -153,6 +154,32 @@ TEST_F(ViewSizeTest, FitsAreHeldAtTwoHundredPercent)
     EXPECT_EQ(GetViewScale(kViewCustom, 10), 32) << "custom raised to the minimum reduction";
     EXPECT_EQ(GetViewScale(kViewCustom, 700), 700);
     EXPECT_EQ(GetViewScale(42, 0), 256);
+}
+
+// The view's pixels per inch are the screen's: a page fills fewer of them on a screen of more
+// dots, and the fit in the window takes a larger reduction for it.
+TEST_F(ViewSizeTest, ViewSizesFollowTheScreensResolution)
+{
+    const lc::win::ScreenConfig before = lc::win::GetScreenConfig();
+    struct Case {
+        int dpi;
+        std::int16_t fit;
+    };
+    for (const Case c : {Case{96, 527}, Case{192, 1055}}) {
+        SCOPED_TRACE(c.dpi);
+        lc::win::ScreenConfig screen = before;
+        screen.dpi = c.dpi;
+        ASSERT_EQ(lc::win::SetScreenConfig(screen), lc::kNoErr);
+        {
+            CurrentPubChange change;
+            change->settings.options = kDefaultsFacingPages;
+        }
+        EXPECT_EQ(GetViewScale(kViewFitSpread, 0), c.fit);
+        ASSERT_EQ(ApplyViewCommand(kCmdView200, 0), lc::kNoErr);
+        EXPECT_EQ(CurrentViewTransform().numX, c.dpi);
+        EXPECT_EQ(CurrentViewTransform().numY, c.dpi);
+    }
+    ASSERT_EQ(lc::win::SetScreenConfig(before), lc::kNoErr);
 }
 
 TEST_F(ViewSizeTest, SizeKeepsTheStoredCentreAtTheViewCentre)
