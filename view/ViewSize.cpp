@@ -482,7 +482,7 @@ void UpdateSelectionCenter()
     const ToolsServices* tools = Tools();
     ShortPoint caret(0, 0);
     bool vertical = false;
-    if (tools && tools->toolState() == kToolStateViewCaret && hooks.insertionPoint &&
+    if (tools && tools->toolState() == kToolStateCaretBeforeStory && hooks.insertionPoint &&
         hooks.insertionPoint(&caret, &vertical)) {
         // A box at the insertion point: one unit wide and an inch high, or an inch wide
         // ending at the point for vertical text.

@@ -52,11 +52,11 @@ inline constexpr std::uint16_t kViewCmdAllPages = 0x0080;
 
 // The page-record offsets of the view words are store/PageRecords.h's kPageView*At.
 
-// Tool states the view-size code reads: no publication open, the text tool with a caret (the
-// state the view centres on the caret in), and the zoom tool's states (24/25 while it zooms,
-// back to 20/21 after).
+// Tool states the view-size code reads: no publication open, the text tool's caret before a
+// story exists (4; the view centres on the insertion point in it), and the zoom tool's states
+// (24/25 while it zooms, back to 20/21 after).
 inline constexpr std::int16_t kToolStateNoPub = 1;
-inline constexpr std::int16_t kToolStateViewCaret = 4;
+inline constexpr std::int16_t kToolStateCaretBeforeStory = 4;
 
 // The publication window's parts as they are now: its client rectangle, the rulers' width and
 // height (0 when hidden) and the scroll bars' width and height (0 when hidden).

@@ -272,11 +272,11 @@ TEST_F(ViewSizeTest, SelectionCentreTakesObjectsThenTextThenCaretThenSpread)
         const char* what;
     };
     const CentreCase cases[] = {
-        {true, true, true, kToolStateViewCaret, 200, 300, "selected objects first"},
-        {false, true, true, kToolStateViewCaret, 1500, 2000, "then the text selection"},
-        {false, false, true, kToolStateViewCaret, 5000, 6720, "then a box at the caret"},
+        {true, true, true, kToolStateCaretBeforeStory, 200, 300, "selected objects first"},
+        {false, true, true, kToolStateCaretBeforeStory, 1500, 2000, "then the text selection"},
+        {false, false, true, kToolStateCaretBeforeStory, 5000, 6720, "then a box at the caret"},
         {false, false, true, 6, 6120, 7920, "the caret counts only in the text tool"},
-        {false, false, false, kToolStateViewCaret, 6120, 7920, "else the spread's centre"},
+        {false, false, false, kToolStateCaretBeforeStory, 6120, 7920, "else the spread's centre"},
     };
     for (const CentreCase& c : cases) {
         SCOPED_TRACE(c.what);
