@@ -143,9 +143,10 @@ TEST_F(InksTest, TheInkTableListsProcessInksThenInksThenOwnPlateSpotColours)
     };
     for (std::int32_t i = 0; i < count; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(e[i].kind, expected[i].kind);
-        EXPECT_EQ(e[i].first, expected[i].first);
-        EXPECT_EQ(e[i].second, expected[i].second);
+        // The entries are packed: their fields are compared as values.
+        EXPECT_EQ(+e[i].kind, +expected[i].kind);
+        EXPECT_EQ(+e[i].first, +expected[i].first);
+        EXPECT_EQ(+e[i].second, +expected[i].second);
     }
     EXPECT_EQ(VMUnlockHandle(table), lc::kNoErr);
     EXPECT_EQ(VMDisposeHandle(table), lc::kNoErr);
