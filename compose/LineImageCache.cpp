@@ -98,10 +98,28 @@ Key DigestOf(const std::string& bytes)
     return Key{a.Value(), b.Value()};
 }
 
+// The stamps of the lists a piece's image reads (its characters and the seven run lists): while
+// none of them changed, neither did the bytes under the piece.
+struct ListStamps {
+    std::uint64_t of[1 + kRunListCount] = {};
+    bool operator==(const ListStamps&) const = default;
+};
+
+ListStamps StampsOf(const StoryStorage* storage)
+{
+    ListStamps stamps;
+    stamps.of[0] = FSListStamp(storage->lists[kSlotChars]);
+    for (int i = 0; i < kRunListCount; ++i)
+        stamps.of[1 + i] = FSListStamp(storage->lists[kFirstRunSlot + i]);
+    return stamps;
+}
+
 struct Entry {
     std::shared_ptr<KeptLineImage> image;
     ShortPoint origin;   // where the page origin lay on the device when it was built
     std::uint64_t used = 0;   // the cache's use count at its last use
+    ListStamps stamps;        // the lists as the image last matched them
+    std::uint64_t content = 0;   // the digest of the bytes under the piece (ContentOf)
 };
 
 // The images by key, each with the moment of its last use: a hit touches its own entry alone.
@@ -179,8 +197,9 @@ bool PutRuns(Digest* key, StoryStorage* storage, int slot, std::int32_t start,
     return true;
 }
 
-// Everything the piece's image is built from (the list at the top of the header).
-bool KeyOf(StoryStorage* storage, const LineRecord& line, std::int32_t firstPos,
+// What the piece's image is built from (the list at the top of the header) but the bytes of
+// its characters and runs, which the entry holds the stamps and digest of.
+void KeyOf(StoryStorage* storage, const LineRecord& line, std::int32_t firstPos,
            const ShortRect& rect, const StoryBlockRecord& block, std::string* key,
            ShortPoint* origin)
 {
@@ -214,6 +233,14 @@ bool KeyOf(StoryStorage* storage, const LineRecord& line, std::int32_t firstPos,
         Put(key, static_cast<std::int32_t>(atFar.h - origin->h));
         Put(key, static_cast<std::int32_t>(atFar.v - origin->v));
     }
+}
+
+// The digest of the bytes under the piece: its characters and the run records over it. Read
+// only when a list the piece reads has changed since its image last matched, so that an edit
+// elsewhere in the story keeps the images of the lines it did not touch.
+bool ContentOf(StoryStorage* storage, const LineRecord& line, std::int32_t firstPos,
+               std::uint64_t* out)
+{
     const std::int32_t count = line.charCount;
     Digest content;
     if (!PutChars(&content, storage->lists[kSlotChars], firstPos, count))
@@ -221,7 +248,7 @@ bool KeyOf(StoryStorage* storage, const LineRecord& line, std::int32_t firstPos,
     for (int slot = kFirstRunSlot; slot < kFirstRunSlot + kRunListCount; ++slot)
         if (!PutRuns(&content, storage, slot, firstPos, count))
             return false;
-    Put(key, content.Value());
+    *out = content.Value();
     return true;
 }
 
@@ -257,20 +284,36 @@ bool KeptImageOfLine(StoryStorage* storage, const LineRecord& line, std::int32_t
     Cache& cache = TheCache();
     static std::string bytes;   // the key's bytes, its room kept from piece to piece
     ShortPoint origin{};
-    const bool keyed = KeyOf(storage, line, firstPos, rect, block, &bytes, &origin);
+    KeyOf(storage, line, firstPos, rect, block, &bytes, &origin);
     const Key key = DigestOf(bytes);
-    if (keyed) {
-        if (auto found = cache.byKey.find(key); found != cache.byKey.end()) {
-            ++cache.hits;
-            Entry& entry = found->second;
-            entry.used = ++cache.uses;
-            out->image = entry.image;
-            out->header = *entry.image->Header();
-            out->header.leftX += origin.h - entry.origin.h;
-            out->header.baselineY += origin.v - entry.origin.v;
-            return true;
+    const ListStamps stamps = StampsOf(storage);
+    std::uint64_t content = 0;
+    bool read = false;    // ContentOf ran
+    bool keyed = false;   // and answered
+    auto found = cache.byKey.find(key);
+    if (found != cache.byKey.end() && found->second.stamps != stamps) {
+        read = true;
+        keyed = ContentOf(storage, line, firstPos, &content);
+        if (keyed && content == found->second.content) {
+            found->second.stamps = stamps;
+        } else {
+            cache.bytes -= found->second.image->Bytes();
+            cache.byKey.erase(found);
+            found = cache.byKey.end();
         }
     }
+    if (found != cache.byKey.end()) {
+        ++cache.hits;
+        Entry& entry = found->second;
+        entry.used = ++cache.uses;
+        out->image = entry.image;
+        out->header = *entry.image->Header();
+        out->header.leftX += origin.h - entry.origin.h;
+        out->header.baselineY += origin.v - entry.origin.v;
+        return true;
+    }
+    if (!read)
+        keyed = ContentOf(storage, line, firstPos, &content);
     const HGLOBAL built = BuildLineImage(storage, line, firstPos, rect, block);
     ++cache.builds;
     LineImageHeader* h = built ? LockLineImage(built) : nullptr;
@@ -287,7 +330,7 @@ bool KeptImageOfLine(StoryStorage* storage, const LineRecord& line, std::int32_t
     if (!keyed || pageNumber || kept->Bytes() > kLineImageCacheBytes / 4)
         return true;
     MakeRoom(&cache, kept->Bytes());
-    cache.byKey.emplace(key, Entry{kept, origin, ++cache.uses});
+    cache.byKey.emplace(key, Entry{kept, origin, ++cache.uses, stamps, content});
     cache.bytes += kept->Bytes();
     return true;
 }

@@ -5,9 +5,13 @@
 //
 //   - the story (store and id), the piece's first position, its line record, rectangle and
 //     block record, the storage's drawing flags;
-//   - a 64-bit digest of the bytes of its characters and of the run records (type,
-//     paragraph, tab, inline object, link marker, range attribute, character feature) that
-//     reach over it, with the offset into the first of each;
+//   - the bytes of its characters and of the run records (type, paragraph, tab, inline
+//     object, link marker, range attribute, character feature) that reach over it, with the
+//     offset into the first of each: an image holds the stamps of those eight lists
+//     (FSListStamp) and a 64-bit digest of the bytes; while the stamps are the same the bytes
+//     are not read, and when a list changed the digest is taken again and compared, so that
+//     an edit rebuilds only the lines whose bytes it changed. A write through a pointer
+//     counts once it is marked (FSMarkModified) or flushed, as every edit of a story does;
 //   - the output: its information context, the current view transform's scale and what the
 //     view table's conversion makes of the distance between two page points, the target
 //     device word; not the view's origin: a kept image is moved to where the origin lies now

@@ -663,7 +663,10 @@ lc::ErrCode DrawTextBlock(SEGMENT* textBlock, const ShortRect* clip,
         if (lc::ErrCode err = edit->openSelectionStory(&storage); err != lc::kNoErr)
             return err;
     } else {
-        if (lc::ErrCode err = OpenStoryStorage(&ctx, storyId, 1, &storage); err != lc::kNoErr)
+        // Read only: drawing writes nothing into the story, and a writable close would look
+        // for pointer writes in every changed block of its streams, giving each a new stamp
+        // (FSListStamp) that the kept line images would have to check against the bytes.
+        if (lc::ErrCode err = OpenStoryStorage(&ctx, storyId, 0, &storage); err != lc::kNoErr)
             return err;
         opened = true;
     }

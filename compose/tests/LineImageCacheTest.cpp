@@ -133,6 +133,30 @@ TEST_F(LineImageCacheTest, EveryInputOfAnImageBringsANewBuildWhenItChanges)
              ASSERT_FALSE(runs.empty());
              EXPECT_EQ(runs.front().color, 5);
          }},
+        {"a character written in place through the character list and marked",
+         [](ComposeFixture& c) {
+             const HSTORELIST chars = c.Story()->lists[kSlotChars];
+             std::uint8_t* at = FSLockElement(chars, 1, 0);
+             ASSERT_NE(at, nullptr);
+             *at = 'o';
+             ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(chars)), lc::kNoErr);
+             ASSERT_EQ(FSReleaseElement(chars), lc::kNoErr);
+         },
+         [](const std::vector<DrawnRun>& runs) {
+             EXPECT_NE(Joined(runs).find("Toe "), std::string::npos) << Joined(runs);
+         }},
+        {"a character written in place and found by a flush",
+         [](ComposeFixture& c) {
+             const HSTORELIST chars = c.Story()->lists[kSlotChars];
+             std::uint8_t* at = FSLockElement(chars, 2, 0);
+             ASSERT_NE(at, nullptr);
+             *at = 'y';
+             ASSERT_EQ(FSReleaseElement(chars), lc::kNoErr);
+             ASSERT_EQ(FSFlushList(chars), lc::kNoErr);
+         },
+         [](const std::vector<DrawnRun>& runs) {
+             EXPECT_NE(Joined(runs).find("Toy "), std::string::npos) << Joined(runs);
+         }},
         {"the kept images discarded", [](ComposeFixture&) { DiscardLineImages(); },
          [](const std::vector<DrawnRun>& runs) { EXPECT_FALSE(runs.empty()); }},
     };
@@ -145,6 +169,67 @@ TEST_F(LineImageCacheTest, EveryInputOfAnImageBringsANewBuildWhenItChanges)
         EXPECT_GT(built, 0u);
         c.check(after);
     }
+}
+
+// An edit gives the story's lists new stamps; the lines whose bytes it left as they were are
+// still drawn from their kept images, and only the line it changed is built again.
+TEST_F(LineImageCacheTest, AnEditRebuildsOnlyTheLinesWhoseBytesItChanged)
+{
+    const std::vector<DrawnRun> before = Draw();
+    struct Case {
+        const char* what;
+        std::function<void(ComposeFixture&)> change;
+        std::string shows;
+    };
+    const Case cases[] = {
+        {"a character of the second line replaced and the story composed again",
+         [](ComposeFixture& c) {
+             ASSERT_EQ(c.DeleteText(27, 1), lc::kNoErr);
+             ASSERT_EQ(c.InsertText(27, "x"), lc::kNoErr);
+             ASSERT_EQ(c.ComposeAll(), lc::kNoErr);
+         },
+         "A sxcond"},
+        {"a character of the first line written in place and marked",
+         [](ComposeFixture& c) {
+             const HSTORELIST chars = c.Story()->lists[kSlotChars];
+             std::uint8_t* at = FSLockElement(chars, 4, 0);
+             ASSERT_NE(at, nullptr);
+             *at = 'h';
+             ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(chars)), lc::kNoErr);
+             ASSERT_EQ(FSReleaseElement(chars), lc::kNoErr);
+         },
+         "The hat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change(f);
+        std::uint64_t built = 0;
+        const std::vector<DrawnRun> after = Draw(&built);
+        EXPECT_EQ(built, 1u);
+        EXPECT_NE(Joined(after).find(c.shows), std::string::npos) << Joined(after);
+        EXPECT_EQ(Draw(&built).size(), after.size());
+        EXPECT_EQ(built, 0u) << "drawn again: kept";
+    }
+}
+
+// Drawing a block reads its story and writes nothing into it: the stamps of the story's lists
+// are the same after it, so the kept images are taken without reading the bytes again.
+TEST_F(LineImageCacheTest, DrawingABlockLeavesTheStampsOfItsStory)
+{
+    ASSERT_EQ(f.InsertText(0, "An "), lc::kNoErr);   // the lists' blocks changed since a save
+    ASSERT_EQ(f.ComposeAll(), lc::kNoErr);
+    auto stamps = [this] {
+        std::vector<std::uint64_t> all;
+        for (int slot = 0; slot < kStorySlotCount; ++slot)
+            all.push_back(FSListStamp(f.Story()->lists[slot]));
+        return all;
+    };
+    const std::vector<std::uint64_t> before = stamps();
+    SEGMENT seg = f.BlockObject(0);
+    const ShortRect everything{-32000, -32000, 32000, 32000};
+    ASSERT_EQ(DrawTextBlock(&seg, &everything, m_device), lc::kNoErr);
+    EXPECT_FALSE(g_drawn.empty());
+    EXPECT_EQ(stamps(), before);
 }
 
 // The view table's conversion as a view of another scale or origin makes it.

@@ -22,9 +22,9 @@ std::int32_t PixelAt(double edge, std::int32_t lo, std::int32_t hi)
         return lo;
     if (!(v < hi))
         return hi;
-    const auto whole = static_cast<std::int32_t>(v);  // v > lo: truncation is floor for v >= 0
-    const std::int32_t up = whole + (static_cast<double>(whole) < v ? 1 : 0);
-    return v < 0 ? static_cast<std::int32_t>(std::ceil(v)) : up;
+    // Truncation is toward 0: the ceiling itself below 0, the floor from 0 on.
+    const auto whole = static_cast<std::int32_t>(v);
+    return whole + (v > 0 && static_cast<double>(whole) < v ? 1 : 0);
 }
 
 // The first row whose centre lies at or below y (y <= row + 0.5), held to [-2^30, 2^30]: a row

@@ -43,18 +43,37 @@ struct StrokeStyle {
     double tolerance = 1;
 };
 
+constexpr int kMaxHalfCircleSteps = 256;
+
+// cos and sin of pi k / steps for k in [1, steps), worked out once for each number of steps:
+// the dots and round ends of a dashed stroke ask for the same few again and again.
+const std::vector<DPoint>& HalfCircleTurns(int steps)
+{
+    static std::vector<DPoint> turns[kMaxHalfCircleSteps + 1];
+    std::vector<DPoint>& t = turns[steps];
+    if (t.empty()) {
+        t.reserve(static_cast<std::size_t>(steps - 1));
+        for (int k = 1; k < steps; ++k) {
+            const double a = M_PI * k / steps;
+            t.push_back({std::cos(a), std::sin(a)});
+        }
+    }
+    return t;
+}
+
 // Points of a half circle around c from c + r v (excluded) to c - r v (excluded), through
 // c + r w.
 void AddHalfCircle(std::vector<DPoint>& out, DPoint c, double r, DPoint v, DPoint w,
                    double tolerance)
 {
     const double step = r > tolerance ? 2 * std::acos(1 - tolerance / r) : M_PI / 2;
-    const int steps = static_cast<int>(std::clamp(std::ceil(M_PI / step), 2.0, 256.0));
-    for (int k = 1; k < steps; ++k) {
-        const double a = M_PI * k / steps;
-        out.push_back({c.x + r * (v.x * std::cos(a) + w.x * std::sin(a)),
-                       c.y + r * (v.y * std::cos(a) + w.y * std::sin(a))});
-    }
+    const double wanted = std::ceil(M_PI / step);   // NaN takes the fewest
+    const int steps = wanted > kMaxHalfCircleSteps ? kMaxHalfCircleSteps
+                      : wanted >= 2                ? static_cast<int>(wanted)
+                                                   : 2;
+    for (const DPoint& turn : HalfCircleTurns(steps))
+        out.push_back({c.x + r * (v.x * turn.x + w.x * turn.y),
+                       c.y + r * (v.y * turn.x + w.y * turn.y)});
 }
 
 // Working space of the stroker, kept across the contours of one drawing.

@@ -4,17 +4,41 @@
 
 using namespace lc::win;
 
+namespace {
+
+// The target worked out by the last BeginDeviceSurface, for its EndDeviceSurface: nothing
+// draws through the DC between the two but the caller on the surface's pixels, so the target
+// and clip are the same, and the drawn area is noted without working them out again.
+struct OpenSurface {
+    HDC dc = 0;
+    Target target;
+};
+
+OpenSurface& Open()
+{
+    static OpenSurface open;
+    return open;
+}
+
+}  // namespace
+
 bool BeginDeviceSurface(HDC dc, DeviceSurfaceView* out)
 {
     if (!out)
         return false;
-    *out = DeviceSurfaceView{};
+    out->surface = nullptr;
+    out->originX = 0;
+    out->originY = 0;
+    out->clip.clear();   // keeps its room: a page of shapes asks once a shape
+    OpenSurface& open = Open();
+    open.dc = 0;
     DeviceContext* context = nullptr;
     if (FindDc(dc, &context) != lc::kNoErr || context->kind == DcKind::Information)
         return false;
-    Target target;
+    Target& target = open.target;
     if (!GetTarget(*context, &target) || !target.surface)
         return false;
+    open.dc = dc;
     // Pixels written directly by the other drawing calls must be seen by cairo.
     cairo_surface_mark_dirty(target.surface);
     int count = 0;
@@ -33,6 +57,12 @@ void EndDeviceSurface(HDC dc, const RECT& drawn)
     DeviceContext* context = nullptr;
     if (FindDc(dc, &context) != lc::kNoErr)
         return;
+    OpenSurface& open = Open();
+    if (open.dc == dc) {
+        open.dc = 0;
+        NoteDrawn(*context, open.target, &drawn);
+        return;
+    }
     Target target;
     if (!GetTarget(*context, &target))
         return;
