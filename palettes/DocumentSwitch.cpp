@@ -4,6 +4,7 @@
 
 #include "store/NeutralServices.h"
 #include "store/PageRecords.h"
+#include "store/PubDocument.h"
 #include "store/services/PaletteServices.h"
 
 namespace {
@@ -19,6 +20,15 @@ PushedPub& Pushed()
     return pushed;
 }
 
+// The block left is the current publication object's stored copy (the one being left): it
+// is marked as saved into.
+void MarkSaved(const std::uint8_t* leave)
+{
+    PubDocument* current = CurrentPubDocument();
+    if (leave && current && reinterpret_cast<const std::uint8_t*>(current->StateCopy()) == leave)
+        current->MarkStateSaved();
+}
+
 }  // namespace
 
 void SwitchDocumentState(std::int16_t /*flag*/, std::uint8_t* leave, const std::uint8_t* enter,
@@ -26,11 +36,15 @@ void SwitchDocumentState(std::int16_t /*flag*/, std::uint8_t* leave, const std::
 {
     if (leave == enter && leave != nullptr) {
         SaveDocumentState(leave);
+        MarkSaved(leave);
         return;
     }
     if (leave == enter)
         return;
+    // The progress indicator's state is not part of the block (it is the dialog framework's
+    // own), so it stays with the running operation whatever is switched.
     MoveDocumentState(leave, enter);
+    MarkSaved(leave);
     if (!enter) {
         NotifyPalettesOfMode(kModeNoPub);
         return;
