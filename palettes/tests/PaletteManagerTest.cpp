@@ -378,3 +378,205 @@ TEST_F(PaletteManagerTest, TabsDraggedOutMakeGroupsAndDroppedOnOthersJoinThem)
 }
 
 }  // namespace
+
+namespace {
+
+POINT Center(const RECT& r)
+{
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+void Click(POINT at)
+{
+    lc::win::AdvanceClock(2000);
+    lc::win::InjectClick(at);
+    MSG msg{};
+    while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+}
+
+void DoubleClick(POINT at)
+{
+    lc::win::AdvanceClock(2000);
+    lc::win::InjectClick(at);
+    lc::win::InjectClick(at);
+    MSG msg{};
+    while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+}
+
+SIZE SizeOf(const RECT& r)
+{
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+TEST_F(PaletteManagerTest, TheFrontTabsDoubleClickAndTheZoomBoxCollapseAndRestoreTheGroup)
+{
+    PaletteManager* m = Start();
+    PaletteGroupWindow* group = m->GroupsInUse()[0];
+    PalettePane* front = group->FrontPane();
+    const SIZE collapsed = group->CollapsedSize();
+    EXPECT_EQ(group->SizeState(), 2u) << "a new group has its fit size";
+    // The user's size, then collapsed and back to it by double clicks on the front tab.
+    group->ApplySize(SIZE{260, 200}, true);
+    EXPECT_EQ(front->sizeState, 3u);
+    EXPECT_EQ(front->userSize.cx, 260);
+    DoubleClick(TabPoint(group, 1));
+    EXPECT_EQ(SizeOf(group->Frame()).cy, collapsed.cy);
+    EXPECT_EQ(front->sizeState, 0u);
+    EXPECT_FALSE(group->SizeGripShown());
+    RECT pane{};
+    GetWindowRect(front->Handle(), &pane);
+    EXPECT_LT(pane.right, 0) << "the pane is parked out of view";
+    DoubleClick(TabPoint(group, 1));
+    EXPECT_EQ(SizeOf(group->Frame()).cx, 260);
+    EXPECT_EQ(SizeOf(group->Frame()).cy, 200);
+    EXPECT_EQ(front->sizeState, 3u);
+    EXPECT_TRUE(group->SizeGripShown());
+
+    // The zoom box: the user size goes to the fit size, the fit size collapses, a collapsed
+    // group comes back at the fit size.
+    const SIZE fit = group->FitSize();
+    const struct {
+        std::uint32_t state;
+        LONG height;
+    } cycle[] = {{2, fit.cy}, {0, collapsed.cy}, {2, fit.cy}};
+    for (const auto& step : cycle) {
+        Click(Center(group->CaptionBoxRect(PaletteWindow::kHitZoomBox)));
+        EXPECT_EQ(group->SizeState(), step.state);
+        EXPECT_EQ(SizeOf(group->Frame()).cy, step.height);
+    }
+}
+
+TEST_F(PaletteManagerTest, CloseBoxesHideThePalettes)
+{
+    PaletteManager* m = Start();
+    PaletteGroupWindow* group = m->GroupsInUse()[0];
+    Click(Center(group->CaptionBoxRect(PaletteWindow::kHitCloseBox)));
+    EXPECT_FALSE(group->IsVisible());
+    EXPECT_FALSE(IsPaletteVisible(kColorsPane));
+    // The toolbox takes clicks once a publication is current (disabled, it takes none).
+    NotifyPalettesOfMode(kModePubCurrent);
+    Click(Center(m->Toolbox()->CaptionBoxRect(PaletteWindow::kHitCloseBox)));
+    EXPECT_FALSE(m->Toolbox()->IsVisible());
+    EXPECT_EQ(IsPaletteShown(1), 0);
+    // The toolbox has no zoom box: the place is its caption.
+    RECT r = m->Toolbox()->ScreenFrame();
+    const POINT zoom = Center(m->Toolbox()->CaptionBoxRect(PaletteWindow::kHitZoomBox));
+    EXPECT_EQ(SendMessageA(m->Toolbox()->Handle(), WM_NCHITTEST, 0, MAKELPARAM(zoom.x, zoom.y)),
+              HTCAPTION);
+    EXPECT_GT(r.right, zoom.x);
+}
+
+TEST_F(PaletteManagerTest, TheSizeGripResizesTheGroupToTheUsersSizeNoNarrowerThanThePaneMinimum)
+{
+    PaletteManager* m = Start();
+    PaletteGroupWindow* group = m->GroupsInUse()[0];
+    const SIZE before = SizeOf(group->Frame());
+    group->SetFrame(RECT{100, 100, 100 + before.cx, 100 + before.cy});
+    ASSERT_TRUE(group->SizeGripShown());
+    POINT grip = Center(group->SizeGripRect());
+    ClientToScreen(group->Handle(), &grip);
+    Drag(grip, POINT{grip.x + 60, grip.y + 40});
+    EXPECT_EQ(SizeOf(group->Frame()).cx, before.cx + 60);
+    EXPECT_EQ(SizeOf(group->Frame()).cy, before.cy + 40);
+    EXPECT_EQ(group->FrontPane()->sizeState, 3u);
+    EXPECT_EQ(group->FrontPane()->userSize.cx, before.cx + 60);
+    RECT pane{};
+    GetClientRect(group->FrontPane()->Handle(), &pane);
+    RECT client{};
+    GetClientRect(group->Handle(), &client);
+    EXPECT_EQ(pane.bottom, client.bottom - PaletteGroupWindow::kTabHeight) << "the pane follows";
+    // Far to the left and up: no narrower than the pane minimum, no lower than the strip.
+    grip = Center(group->SizeGripRect());
+    ClientToScreen(group->Handle(), &grip);
+    Drag(grip, POINT{grip.x - 150, grip.y - 150});
+    GetClientRect(group->Handle(), &client);
+    EXPECT_EQ(client.right, PaletteGroupWindow::kMinPaneWidth);
+    EXPECT_EQ(client.bottom, PaletteGroupWindow::kTabHeight);
+    EXPECT_EQ(group->SizeState(), 0u);
+}
+
+// A press on a tab, the button held: the message of the press taken, the tracking run.
+PaletteGroupWindow::TabPress HoldTab(PaletteGroupWindow* group, std::size_t index,
+                                     DWORD* held)
+{
+    lc::win::AdvanceClock(2000);
+    const POINT at = TabPoint(group, index);
+    lc::win::InjectMouseMove(at);
+    lc::win::InjectMouseButton(lc::win::MouseButton::Left, true, at);
+    // The press taken from the queue as the group's message loop would, not handled.
+    MSG msg{};
+    while (PeekMessageA(&msg, 0, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+    }
+    const DWORD began = GetTickCount();
+    const auto press = group->TrackTab(group->Panes()[index], at);
+    *held = GetTickCount() - began;
+    lc::win::InjectMouseButton(lc::win::MouseButton::Left, false, at);
+    while (PeekMessageA(&msg, 0, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+    }
+    return press;
+}
+
+TEST_F(PaletteManagerTest, ATabHeldStillBecomesADragAfterItsDelay)
+{
+    PaletteManager* m = Start();
+    PaletteGroupWindow* group = m->GroupsInUse()[0];
+    ASSERT_EQ(group->FrontPane(), group->Panes()[1]);
+    struct Case {
+        const char* what;
+        std::size_t tab;
+        bool releasedSoon;
+        PaletteGroupWindow::TabPress press;
+        DWORD atLeast;
+        DWORD below;
+    };
+    const Case cases[] = {
+        {"the front tab held", 1, false, PaletteGroupWindow::TabPress::Drag, 112, 450},
+        {"a back tab held", 0, false, PaletteGroupWindow::TabPress::Drag, 450, 700},
+        {"a back tab released before its delay", 0, true, PaletteGroupWindow::TabPress::Click, 0,
+         450},
+    };
+    for (const Case& c : cases) {
+        static bool release = false;
+        static POINT at{};
+        release = c.releasedSoon;
+        at = TabPoint(group, c.tab);
+        // The release comes while the tracking waits.
+        lc::win::SetIdleDriver([] {
+            if (!release)
+                return false;
+            release = false;
+            lc::win::InjectMouseButton(lc::win::MouseButton::Left, false, at);
+            return true;
+        });
+        DWORD held = 0;
+        EXPECT_EQ(HoldTab(group, c.tab, &held), c.press) << c.what;
+        EXPECT_GE(held, c.atLeast) << c.what;
+        EXPECT_LT(held, c.below) << c.what;
+        lc::win::SetIdleDriver({});
+    }
+    EXPECT_EQ(group->FrontPane(), group->Panes()[1]) << "tracking alone selects nothing";
+}
+
+TEST_F(PaletteManagerTest, TheDragOutlineIsInvertedOverThePalettesAndGoneWhenDrawnAgain)
+{
+    // The main window keeps its children out of its own drawing, as the program's does.
+    SetWindowLongA(m_main, GWL_STYLE, GetWindowLongA(m_main, GWL_STYLE) | WS_CLIPCHILDREN);
+    PaletteManager* m = Start();
+    PaletteGroupWindow* group = m->GroupsInUse()[0];
+    const RECT over = group->ScreenFrame();   // an outline on the group's own edges
+    HDC dc = GetWindowDC(group->Handle());
+    const COLORREF before = GetPixel(dc, 1, 30);
+    const COLORREF within = GetPixel(dc, 20, 30);
+    group->DrawDragOutline(over);
+    EXPECT_NE(GetPixel(dc, 1, 30), before) << "drawn over the palette";
+    EXPECT_EQ(GetPixel(dc, 20, 30), within) << "only a frame";
+    group->DrawDragOutline(over);
+    EXPECT_EQ(GetPixel(dc, 1, 30), before);
+    ReleaseDC(group->Handle(), dc);
+    EXPECT_NE(GetWindowLongA(m_main, GWL_STYLE) & WS_CLIPCHILDREN, 0)
+        << "the main window's style is as it was";
+}
+
+}  // namespace
