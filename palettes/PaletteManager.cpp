@@ -428,6 +428,9 @@ std::int16_t PaletteManager::RestorePaletteLayout()
 
 void PaletteManager::SavePaletteLayout()
 {
+    // Once the main window is gone its palettes are too: what they last showed stays.
+    if (m_host.mainWindow && !IsWindow(m_host.mainWindow))
+        return;
     if (m_toolbox)
         m_settings.toolboxFrame = m_toolbox->Frame();
     if (m_control)

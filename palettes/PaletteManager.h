@@ -76,7 +76,8 @@ public:
     // 0 or -1.
     std::int16_t CreatePalettes();
     void ShowPalettesAfterStartup();
-    // The frames and layout stored into Settings().
+    // The frames and layout stored into Settings(). The palette windows do it themselves when
+    // the main window is destroyed (they go with it); after that it keeps what they stored.
     void SavePaletteLayout();
     std::int16_t RestorePaletteLayout();
     std::int16_t CreateDefaultPaletteGroups();

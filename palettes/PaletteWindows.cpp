@@ -417,6 +417,9 @@ LRESULT PaletteWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         return DefWindowProcA(hwnd, message, wParam, lParam);
     switch (message) {
     case WM_PAINT: {
+        // The window system draws only top-level frames: a palette, a child of the main
+        // window, draws its caption and border itself whenever it paints.
+        SendMessageA(hwnd, WM_NCPAINT, 1, 0);
         PAINTSTRUCT ps{};
         HDC dc = BeginPaint(hwnd, &ps);
         RECT client{};
@@ -490,6 +493,13 @@ LRESULT PaletteWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     case WM_LBUTTONDBLCLK:
         self->OnDoubleClick(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
+    case WM_DESTROY:
+        // Only the main window's end destroys a palette window that still has its object
+        // (the object's own end lets go of it first): the layout is kept while the frames
+        // can still be read.
+        if (self->m_manager)
+            self->m_manager->SavePaletteLayout();
+        break;
     case WM_CLOSE:
         // The close box hides the palette; it is never destroyed.
         static_cast<void>(SetPaletteShown(self->Kind(), 0));

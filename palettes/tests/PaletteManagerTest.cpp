@@ -138,6 +138,27 @@ TEST_F(PaletteManagerTest, SettingsKeptInTheSettingsFileComeBackAtTheNextStart)
     std::remove(path.c_str());
 }
 
+TEST_F(PaletteManagerTest, TheLayoutIsKeptWhenTheMainWindowGoesBeforeItIsSaved)
+{
+    // The program saves the layout at its end, after the main window (and the palettes with
+    // it) has been destroyed: the frames are the ones the palettes had.
+    PaletteManager* m = Start();
+    m->GroupsInUse()[0]->SetFrame(RECT{300, 200, 508, 316});
+    m->Toolbox()->SetFrame(RECT{40, 50, 40 + kToolboxWidth, 50 + kToolboxHeight});
+    DestroyWindow(m_main);
+    m->SavePaletteLayout();
+    EXPECT_EQ(m->Settings().toolboxFrame.left, 40);
+    EXPECT_EQ(m->Settings().toolboxFrame.top, 50);
+    std::vector<GroupLayout> groups;
+    ASSERT_EQ(ReadPaletteLayout(m->Settings().layout, &groups), lc::kNoErr);
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0].frame.left, 300);
+    EXPECT_EQ(groups[0].frame.top, 200);
+    EXPECT_EQ(groups[0].frame.right, 508);
+    EXPECT_EQ(groups[1].shown, 0u);
+    DestroyPaletteManager();
+}
+
 TEST_F(PaletteManagerTest, PalettesComeBackInsideASmallerWorkArea)
 {
     // A layout saved on a larger display: the group is brought inside the work area.
