@@ -8,6 +8,10 @@
 #include "platform/win/Settings.h"
 #include "platform/win/tests/WmTestSupport.h"
 #include "store/PageRecords.h"
+#include "store/services/ColorServices.h"
+#include "store/services/ServiceRegistry.h"
+#include "store/services/TextServices.h"
+#include "store/tests/ServiceDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -598,6 +602,108 @@ TEST_F(PaletteManagerTest, TheDragOutlineIsInvertedOverThePalettesAndGoneWhenDra
     ReleaseDC(group->Handle(), dc);
     EXPECT_NE(GetWindowLongA(m_main, GWL_STYLE) & WS_CLIPCHILDREN, 0)
         << "the main window's style is as it was";
+}
+
+}  // namespace
+
+namespace {
+
+// What the palettes were told by the text and colour tables during a switch, in order.
+std::vector<std::string>& Told()
+{
+    static std::vector<std::string> told;
+    return told;
+}
+
+TEST_F(PaletteManagerTest, ASwitchIntoAPublicationWithAWindowReloadsItsPalettesListsInOrder)
+{
+    servicetest::RegisterQuietServices();
+    TextServices text = servicetest::QuietText();
+    text.rebindStyleNameList = [](HSTORELIST names) {
+        Told().push_back("styles " + std::to_string(names));
+    };
+    ColorServices color = servicetest::QuietColor();
+    color.reloadColorList = [](HSTORELIST colors) {
+        Told().push_back("colours " + std::to_string(colors));
+        return lc::kNoErr;
+    };
+    color.bindLayersPalette = [](HSTORE store, std::int16_t layers) {
+        Told().push_back("layers " + std::to_string(store) + " " + std::to_string(layers));
+    };
+    ASSERT_EQ(RegisterServices(text), lc::kNoErr);
+    ASSERT_EQ(RegisterServices(color), lc::kNoErr);
+
+    PaletteHost host;
+    host.mainWindow = m_main;
+    static std::int16_t tool = 12;
+    host.toolState = [] { return tool; };
+    PaletteManager* m = CreatePaletteManager(host);
+    m->Settings() = PaletteSettings{};
+    ASSERT_EQ(m->CreatePalettes(), 0);
+    m->ShowPalettesAfterStartup();
+
+    // The publication entered: a window, its style names, colours and layers.
+    std::vector<std::uint8_t> entered(kDocumentStateSize), left(kDocumentStateSize);
+    {
+        CurrentPubChange change;
+        change->windowParts.window = m_main;
+        change->tempListHandles[kTempStyleNames] = 77;
+        change->tempListHandles[kTempColorArray] = 88;
+        change->colors = 5;
+        change->store = 9;
+        change->settings.layerListId = 4;
+    }
+    SwitchDocumentState(0, entered.data(), nullptr, 1);
+    *CurrentPubChange() = DocumentState{};
+
+    struct Case {
+        const char* what;
+        std::int16_t quiet;
+        std::vector<std::string> told;
+        int button;
+    };
+    const Case cases[] = {
+        {"quiet: nothing reloaded", 1, {}, 1},
+        {"a window: styles, colours, the tool, layers", 0,
+         {"styles 77", "colours 88", "layers 9 4"}, 3},
+    };
+    for (const Case& c : cases) {
+        Told().clear();
+        SetToolboxButton(1);
+        SwitchDocumentState(0, left.data(), entered.data(), c.quiet);
+        EXPECT_EQ(Told(), c.told) << c.what;
+        EXPECT_EQ(GetToolboxButton(), c.button) << c.what;
+        SwitchDocumentState(0, entered.data(), left.data(), 1);
+    }
+    // No window: nothing reloaded. A window and no lists: only the layers palette is told.
+    Told().clear();
+    std::vector<std::uint8_t> bare(kDocumentStateSize);
+    SwitchDocumentState(0, left.data(), bare.data(), 0);
+    EXPECT_TRUE(Told().empty()) << "no window";
+    CurrentPubChange()->windowParts.window = m_main;
+    std::vector<std::uint8_t> windowOnly(kDocumentStateSize);
+    SwitchDocumentState(0, windowOnly.data(), bare.data(), 1);
+    SwitchDocumentState(0, bare.data(), windowOnly.data(), 0);
+    EXPECT_EQ(Told(), std::vector<std::string>{"layers 0 0"});
+    UnregisterAllServices();
+}
+
+TEST_F(PaletteManagerTest, AToolStateShowsItsButtonInTheToolbox)
+{
+    Start();
+    const std::pair<std::int16_t, int> cases[] = {
+        {2, 2},   {5, 2},   {6, 1},   {7, 1},   {8, 5},   {11, 6},  {12, 3},  {14, 7},
+        {15, 7},  {17, 9},  {18, 11}, {20, 14}, {25, 14}, {26, 4},  {29, 13},
+    };
+    for (const auto& [state, button] : cases) {
+        SetToolboxButton(state == 6 ? 2 : 1);
+        ShowToolInToolbox(state);
+        EXPECT_EQ(GetToolboxButton(), button) << state;
+    }
+    SetToolboxButton(8);
+    for (std::int16_t other : {0, 1, 30, -3})
+        ShowToolInToolbox(other);
+    EXPECT_EQ(GetToolboxButton(), 8) << "other states change nothing";
 }
 
 }  // namespace
