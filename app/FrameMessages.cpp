@@ -222,6 +222,10 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
     case WM_SYSCOLORCHANGE:
         fh.notifyPalettesOfMode(64);
         return byDefault();
+    case WM_SIZE:
+        if (window == mainWindow && wParam != SIZE_MINIMIZED)
+            fh.keepPalettesInWorkArea();
+        return byDefault();
     case WM_PALETTECHANGED:
         fh.notifyPalettesOfMode(128);
         [[fallthrough]];

@@ -76,4 +76,8 @@ void InstallPaletteHooks()
     FrameHooks& frame = FrameMessageHooks();
     frame.notifyPalettesOfMode = [](std::int32_t mode) { NotifyPalettesOfMode(mode); };
     frame.togglePalettes = &TogglePalettes;
+    frame.keepPalettesInWorkArea = [] {
+        if (PaletteManager* manager = ThePaletteManager())
+            manager->KeepPalettesInWorkArea();
+    };
 }

@@ -294,6 +294,7 @@ FrameHooks DefaultFrameHooks()
     h.storyEditorKey = [](WPARAM, LPARAM) { return LRESULT{0}; };
     h.notifyPalettesOfMode = [](std::int32_t) {};
     h.togglePalettes = [] {};
+    h.keepPalettesInWorkArea = [] {};
     h.refreshPrinters = [] {};
     h.dropFiles = [](HWND, HANDLE, bool) {};
     h.renderFormat = [](UINT) {};

@@ -53,6 +53,8 @@ struct FrameHooks {
     // palette); the palettes shown or hidden.
     void (*notifyPalettesOfMode)(std::int32_t mode);
     void (*togglePalettes)();
+    // The palettes brought back inside the main window after it changed size.
+    void (*keepPalettesInWorkArea)();
     // FIXME(print dialogs): the target device and the printer lists read again (the printers
     // changed).
     void (*refreshPrinters)();

@@ -4,7 +4,10 @@
 
 #include "store/NeutralServices.h"
 #include "store/PageRecords.h"
+#include "store/PubDocument.h"
+#include "store/services/ColorServices.h"
 #include "store/services/PaletteServices.h"
+#include "store/services/TextServices.h"
 
 namespace {
 
@@ -19,6 +22,47 @@ PushedPub& Pushed()
     return pushed;
 }
 
+// The block left is the current publication object's stored copy (the one being left): it
+// is marked as saved into.
+void MarkSaved(const std::uint8_t* leave)
+{
+    PubDocument* current = CurrentPubDocument();
+    if (leave && current && reinterpret_cast<const std::uint8_t*>(current->StateCopy()) == leave)
+        current->MarkStateSaved();
+}
+
+// The palettes that show the current publication's lists take those of the publication just
+// entered, in this order. A folder whose table is not registered has nothing to show.
+void ReloadPalettesForPub()
+{
+    const DocumentState& g = CurrentPub();
+    const TextServices* text = nullptr;
+    if (g.tempListHandles[kTempStyleNames] != 0 && GetServices(&text) == lc::kNoErr) {
+        text->rebindStyleNameList(g.tempListHandles[kTempStyleNames]);
+        InvalPalette(kStylesPane);
+    }
+    const ColorServices* color = nullptr;
+    const bool colors = GetServices(&color) == lc::kNoErr;
+    if (colors && g.colors != 0) {
+        lc::IgnoreCode(color->reloadColorList(g.tempListHandles[kTempColorArray]),
+                       "the colours palette shows the colours again at its next refresh");
+        InvalPalette(kColorsPane);
+    }
+    if (const PaletteManager* m = ThePaletteManager(); m && m->Host().toolState)
+        ShowToolInToolbox(m->Host().toolState());
+    // FIXME(the control palette): the control palette takes the publication's zero point,
+    // units and the values that go with them.
+    // FIXME(the layers, master pages and styles palettes): the master pages palette reloaded
+    // for the store and the master page list of the publication state, and brought to the
+    // current page.
+    if (colors)
+        color->bindLayersPalette(g.store, g.settings.layerListId);
+    // FIXME(the layers, master pages and styles palettes): the layers palette's rows brought
+    // up to date after the reload.
+    // FIXME(the hyperlinks palette): the hyper-content manager bound to the publication
+    // window's parts.
+}
+
 }  // namespace
 
 void SwitchDocumentState(std::int16_t /*flag*/, std::uint8_t* leave, const std::uint8_t* enter,
@@ -26,11 +70,15 @@ void SwitchDocumentState(std::int16_t /*flag*/, std::uint8_t* leave, const std::
 {
     if (leave == enter && leave != nullptr) {
         SaveDocumentState(leave);
+        MarkSaved(leave);
         return;
     }
     if (leave == enter)
         return;
+    // The progress indicator's state is not part of the block (it is the dialog framework's
+    // own), so it stays with the running operation whatever is switched.
     MoveDocumentState(leave, enter);
+    MarkSaved(leave);
     if (!enter) {
         NotifyPalettesOfMode(kModeNoPub);
         return;
@@ -41,8 +89,11 @@ void SwitchDocumentState(std::int16_t /*flag*/, std::uint8_t* leave, const std::
         NotifyPalettesOfMode(kModePubCurrent);
     else if (CurrentPub().windowParts.window == 0)
         NotifyPalettesOfMode(kModeNoPub);
-    else
+    else {
+        ReloadPalettesForPub();
         NotifyPalettesOfMode(kModePubCurrent);
+        // FIXME(the layout view): the application palette rebuilt for the publication window.
+    }
 }
 
 std::int32_t PushCurrentPubWindow()

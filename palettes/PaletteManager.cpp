@@ -428,6 +428,9 @@ std::int16_t PaletteManager::RestorePaletteLayout()
 
 void PaletteManager::SavePaletteLayout()
 {
+    // Once the main window is gone its palettes are too: what they last showed stays.
+    if (m_host.mainWindow && !IsWindow(m_host.mainWindow))
+        return;
     if (m_toolbox)
         m_settings.toolboxFrame = m_toolbox->Frame();
     if (m_control)
@@ -742,6 +745,25 @@ void SetToolboxButton(std::int16_t index)
 {
     if (PaletteManager* m = Manager(); m && m->Toolbox())
         m->Toolbox()->SelectButtonAndRedraw(index);
+}
+
+void ShowToolInToolbox(std::int16_t toolState)
+{
+    // Tool states come in pairs (the tool, and the tool with something to act on).
+    struct Range {
+        std::int16_t first;
+        std::int16_t last;
+        std::int16_t button;
+    };
+    static constexpr Range kButtons[] = {
+        {2, 5, 2},    {6, 7, 1},    {8, 9, 5},    {10, 11, 6},  {12, 13, 3},  {14, 15, 7},
+        {16, 17, 9},  {18, 19, 11}, {20, 25, 14}, {26, 27, 4},  {28, 29, 13},
+    };
+    for (const Range& r : kButtons)
+        if (toolState >= r.first && toolState <= r.last) {
+            SetToolboxButton(r.button);
+            return;
+        }
 }
 
 std::int16_t GetToolboxButton()

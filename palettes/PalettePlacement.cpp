@@ -143,6 +143,21 @@ RECT KeepFrameInArea(const RECT& frame, const RECT& area)
     return Offset(frame, by);
 }
 
+RECT KeepResizedFrameInArea(const RECT& resized, const RECT& before, const RECT& area)
+{
+    LONG width = resized.right - resized.left;
+    LONG height = resized.bottom - resized.top;
+    RECT r = resized;
+    // A frame that lay against the bottom or the right edge keeps its edge there.
+    if (area.bottom - before.bottom < 5)
+        r = RECT{r.left, before.bottom - height, r.right, before.bottom};
+    if (area.right - before.right < 5)
+        r = RECT{before.right - width, r.top, before.right, r.bottom};
+    width = std::min(width, area.right - area.left);
+    height = std::min(height, area.bottom - area.top);
+    return KeepFrameInArea(RECT{r.left, r.top, r.left + width, r.top + height}, area);
+}
+
 std::size_t PaletteLayoutSize(std::span<const GroupLayout> groups)
 {
     std::size_t size = 2;

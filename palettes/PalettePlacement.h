@@ -56,6 +56,11 @@ private:
 // The frame moved as little as needed to lie inside `area` (a frame larger than the area keeps
 // its top-left corner on the area's).
 [[nodiscard]] RECT KeepFrameInArea(const RECT& frame, const RECT& area);
+// A frame resized from `before` to `resized` (same top-left) kept inside `area`: a frame whose
+// bottom (right) edge lay within 5 pixels of the area's grows upward (leftward), and it is
+// made no larger than the area and moved as little as needed to lie inside it.
+[[nodiscard]] RECT KeepResizedFrameInArea(const RECT& resized, const RECT& before,
+                                          const RECT& area);
 
 // The layout block: the group windows and their panes as they were at the last exit.
 // Little-endian, no gaps: u16 group count; per group u16 pane count, u32 shown, i16 top,

@@ -24,8 +24,24 @@ constexpr const char* kPaneClass = "lcPalettePane";
 // and headless alike. Without a main window they are pop-ups of their own.
 constexpr DWORD kPaletteStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
 
+PaletteGroupWindow* GroupOf(HWND hwnd);
+void DrawSizeGrip(HDC dc, const RECT& r);
+
+// The front pane covers its group below the tab strip; the group's size grip shows in the
+// pane's bottom-right corner, and presses there go through to the group.
 LRESULT PaneProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    const PaletteGroupWindow* group = GroupOf(GetParent(hwnd));
+    const auto gripInPane = [&](RECT* grip) {
+        if (!group || !group->SizeGripShown())
+            return false;
+        const RECT inGroup = group->SizeGripRect();
+        POINT corner{inGroup.left, inGroup.top};
+        MapWindowPoints(group->Handle(), hwnd, &corner, 1);
+        *grip = RECT{corner.x, corner.y, corner.x + PaletteGroupWindow::kGripSize,
+                     corner.y + PaletteGroupWindow::kGripSize};
+        return true;
+    };
     if (message == WM_PAINT) {
         PAINTSTRUCT ps{};
         HDC dc = BeginPaint(hwnd, &ps);
@@ -35,8 +51,17 @@ LRESULT PaneProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
                                                              : RGB(224, 224, 224));
         FillRect(dc, &client, face);
         DeleteObject(face);
+        if (RECT grip{}; gripInPane(&grip))
+            DrawSizeGrip(dc, grip);
         EndPaint(hwnd, &ps);
         return 0;
+    }
+    if (message == WM_NCHITTEST) {
+        POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ScreenToClient(hwnd, &at);
+        if (RECT grip{}; gripInPane(&grip) && at.x >= grip.left && at.x < grip.right &&
+                         at.y >= grip.top && at.y < grip.bottom)
+            return HTTRANSPARENT;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
@@ -72,6 +97,78 @@ bool ButtonReleasePending(POINT* at)
         return false;
     *at = msg.pt;
     return true;
+}
+
+// Where a held press is now: the cursor (the release point once the button is up), whether
+// it was released, and whether more input can still come (headless, nothing more comes once
+// the injected input is used up).
+struct PressState {
+    POINT cursor{};
+    bool released = false;
+    bool more = true;
+};
+
+PressState ReadPress()
+{
+    PressState state;
+    GetCursorPos(&state.cursor);
+    // On a display the button's state may lag behind the events still coming in, so only the
+    // release message counts there.
+    const bool buttonUp = !(GetAsyncKeyState(VK_LBUTTON) & 0x8000);
+    state.released =
+        ButtonReleasePending(&state.cursor) || (!lc::win::IsPresenting() && buttonUp);
+    state.more = lc::win::IsPresenting() || lc::win::PendingInputCount() != 0;
+    return state;
+}
+
+// Lets the next mouse move of a held press come in.
+void AwaitPressInput()
+{
+    MSG msg{};
+    PeekMessageA(&msg, 0, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE);
+    if (lc::win::IsPresenting())
+        Sleep(2);
+}
+
+RECT Moved(const RECT& r, LONG dx, LONG dy)
+{
+    return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+SIZE SizeOf(const RECT& r)
+{
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+// The grip's diagonal lines in the corner square `r`: light at 12, 8 and 4 pixels from the
+// corner, dark at 11, 10, 7, 6, 3 and 2.
+void DrawSizeGrip(HDC dc, const RECT& r)
+{
+    HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    FillRect(dc, &r, face);
+    DeleteObject(face);
+    HPEN light = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
+    HPEN dark = CreatePen(PS_SOLID, 1, RGB(128, 128, 128));
+    const HGDIOBJ old = SelectObject(dc, light);
+    for (int k : {12, 8, 4, 11, 10, 7, 6, 3, 2}) {
+        SelectObject(dc, (k % 4 == 0) ? light : dark);
+        MoveToEx(dc, r.right - k, r.bottom, nullptr);
+        LineTo(dc, r.right, r.bottom - k);
+    }
+    SelectObject(dc, old);
+    DeleteObject(light);
+    DeleteObject(dark);
+}
+
+PaletteGroupWindow* GroupOf(HWND hwnd)
+{
+    auto* window = reinterpret_cast<PaletteWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    return dynamic_cast<PaletteGroupWindow*>(window);
 }
 
 }  // namespace
@@ -222,17 +319,14 @@ POINT PaletteWindow::DragOutline(POINT start, const RECT& frame, bool snapToSelf
     bool escaped = false;
     bool sticking = false;
     bool inside = true;
+    // The outline on the screen now, if any.
+    bool drawn = false;
+    RECT drawnOutline{};
     for (;;) {
-        POINT cursor{};
-        GetCursorPos(&cursor);
-        // The release ends the drag where it happened. On a display the button's state may
-        // lag behind the events still coming in, so only the release message counts there.
-        const bool buttonUp = !(GetAsyncKeyState(VK_LBUTTON) & 0x8000);
-        const bool released =
-            ButtonReleasePending(&cursor) || (!lc::win::IsPresenting() && buttonUp);
+        const PressState press = ReadPress();
+        POINT cursor = press.cursor;
         const bool shift = (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0;
-        const RECT outline{frame.left + cursor.x - start.x, frame.top + cursor.y - start.y,
-                           frame.right + cursor.x - start.x, frame.bottom + cursor.y - start.y};
+        const RECT outline = Moved(frame, cursor.x - start.x, cursor.y - start.y);
         const PaletteSnap snap = ComputePaletteSnap(outline, area, others, shift, cursor);
         const bool hasSnap = snap.offset.x != kNoSnap && snap.offset.y != kNoSnap &&
                              (snap.offset.x != 0 || snap.offset.y != 0);
@@ -249,22 +343,71 @@ POINT PaletteWindow::DragOutline(POINT start, const RECT& frame, bool snapToSelf
         reference = cursor;
         inside = cursor.x >= limits.left && cursor.x < limits.right &&
                  cursor.y >= limits.top && cursor.y < limits.bottom;
-        if (released)
+        // Outside the limits no outline shows.
+        const RECT wanted = Moved(frame, reference.x - start.x, reference.y - start.y);
+        const bool same = drawn && inside && SameRect(wanted, drawnOutline);
+        if (!same && !press.released) {
+            if (drawn)
+                DrawDragOutline(drawnOutline);
+            drawn = inside;
+            drawnOutline = wanted;
+            if (drawn)
+                DrawDragOutline(drawnOutline);
+        }
+        if (press.released || !press.more)
             break;
-        // Headless nothing more can come once the injected input is used up.
-        if (!lc::win::IsPresenting() && lc::win::PendingInputCount() == 0)
-            break;
-        // Let the display's events come in; headless the next injected event is read.
-        MSG msg{};
-        PeekMessageA(&msg, 0, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE);
-        if (lc::win::IsPresenting())
-            Sleep(2);
+        AwaitPressInput();
     }
+    if (drawn)
+        DrawDragOutline(drawnOutline);
     ReleaseCapture();
     // A release outside the limits cancels the drag.
     if (!inside)
         return POINT{kNoSnap, kNoSnap};
     return POINT{reference.x - start.x, reference.y - start.y};
+}
+
+void PaletteWindow::DrawDragOutline(const RECT& screen) const
+{
+    const HWND main = m_manager ? m_manager->Host().mainWindow : 0;
+    if (!main)
+        return;
+    POINT origin{0, 0};
+    ClientToScreen(main, &origin);
+    const RECT r = Moved(screen, -origin.x, -origin.y);
+    // The outline crosses the main window's children (the palettes, the publication
+    // windows): for the drawing the main window does not clip them away.
+    const LONG style = GetWindowLongA(main, GWL_STYLE);
+    SetWindowLongA(main, GWL_STYLE, style & ~static_cast<LONG>(WS_CLIPCHILDREN));
+    if (HDC dc = GetDC(main)) {
+        HBRUSH grey = CreateSolidBrush(RGB(129, 129, 129));
+        const HGDIOBJ old = SelectObject(dc, grey);
+        const LONG w = r.right - r.left;
+        const LONG h = r.bottom - r.top;
+        PatBlt(dc, r.left, r.top, w, 2, PATINVERT);
+        PatBlt(dc, r.left, r.bottom - 2, w, 2, PATINVERT);
+        PatBlt(dc, r.left, r.top + 2, 2, h - 4, PATINVERT);
+        PatBlt(dc, r.right - 2, r.top + 2, 2, h - 4, PATINVERT);
+        SelectObject(dc, old);
+        DeleteObject(grey);
+        ReleaseDC(main, dc);
+    }
+    SetWindowLongA(main, GWL_STYLE, style);
+}
+
+RECT PaletteWindow::CaptionBoxRect(LRESULT hit) const
+{
+    // Square boxes at the caption's right end: the close box outermost, the zoom box beside.
+    const RECT frame = ScreenFrame();
+    POINT client{0, 0};
+    if (m_hwnd)
+        ClientToScreen(m_hwnd, &client);
+    const LONG side = std::max<LONG>(client.y - frame.top - 6, 4);
+    const LONG top = client.y - side - 3;
+    LONG right = frame.right - 4;
+    if (hit == kHitZoomBox)
+        right -= side + 2;
+    return RECT{right - side, top, right, top + side};
 }
 
 LRESULT PaletteWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -274,6 +417,9 @@ LRESULT PaletteWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         return DefWindowProcA(hwnd, message, wParam, lParam);
     switch (message) {
     case WM_PAINT: {
+        // The window system draws only top-level frames: a palette, a child of the main
+        // window, draws its caption and border itself whenever it paints.
+        SendMessageA(hwnd, WM_NCPAINT, 1, 0);
         PAINTSTRUCT ps{};
         HDC dc = BeginPaint(hwnd, &ps);
         RECT client{};
@@ -284,9 +430,60 @@ LRESULT PaletteWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     }
     case WM_ERASEBKGND:
         return 1;
+    case WM_NCHITTEST: {
+        const LRESULT hit = DefWindowProcA(hwnd, message, wParam, lParam);
+        const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        const auto in = [&at](const RECT& r) {
+            return at.x >= r.left && at.x < r.right && at.y >= r.top && at.y < r.bottom;
+        };
+        if (hit == HTCAPTION && in(self->CaptionBoxRect(kHitCloseBox)))
+            return kHitCloseBox;
+        if (hit == HTCAPTION && self->HasZoomBox() && in(self->CaptionBoxRect(kHitZoomBox)))
+            return kHitZoomBox;
+        return hit;
+    }
+    case WM_NCPAINT: {
+        DefWindowProcA(hwnd, message, wParam, lParam);
+        if (HDC dc = GetWindowDC(hwnd)) {
+            const RECT frame = self->ScreenFrame();
+            HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+            HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+            for (LRESULT box : {kHitCloseBox, kHitZoomBox}) {
+                if (box == kHitZoomBox && !self->HasZoomBox())
+                    continue;
+                const RECT r = Moved(self->CaptionBoxRect(box), -frame.left, -frame.top);
+                FillRect(dc, &r, face);
+                FrameRect(dc, &r, black);
+                // The close box is crossed; the zoom box holds a smaller square.
+                if (box == kHitCloseBox) {
+                    MoveToEx(dc, r.left + 2, r.top + 2, nullptr);
+                    LineTo(dc, r.right - 2, r.bottom - 2);
+                    MoveToEx(dc, r.right - 3, r.top + 2, nullptr);
+                    LineTo(dc, r.left + 1, r.bottom - 2);
+                } else {
+                    const RECT inner{r.left + 2, r.top + 2, r.right - 2 - (r.right - r.left) / 4,
+                                     r.bottom - 2 - (r.bottom - r.top) / 4};
+                    FrameRect(dc, &inner, black);
+                }
+            }
+            DeleteObject(face);
+            DeleteObject(black);
+            ReleaseDC(hwnd, dc);
+        }
+        return 0;
+    }
     case WM_NCLBUTTONDOWN:
         if (wParam == HTCAPTION) {
             self->DragByCaption(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return 0;
+        }
+        if (wParam == static_cast<WPARAM>(kHitCloseBox)) {
+            // The close request hides the palette.
+            SendMessageA(hwnd, WM_CLOSE, 0, 0);
+            return 0;
+        }
+        if (wParam == static_cast<WPARAM>(kHitZoomBox)) {
+            self->OnZoom();
             return 0;
         }
         break;
@@ -296,6 +493,13 @@ LRESULT PaletteWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     case WM_LBUTTONDBLCLK:
         self->OnDoubleClick(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
+    case WM_DESTROY:
+        // Only the main window's end destroys a palette window that still has its object
+        // (the object's own end lets go of it first): the layout is kept while the frames
+        // can still be read.
+        if (self->m_manager)
+            self->m_manager->SavePaletteLayout();
+        break;
     case WM_CLOSE:
         // The close box hides the palette; it is never destroyed.
         static_cast<void>(SetPaletteShown(self->Kind(), 0));
@@ -433,7 +637,176 @@ void PaletteGroupWindow::PlaceFrontPane()
         return;
     RECT client{};
     GetClientRect(Handle(), &client);
-    MoveWindow(m_front->Handle(), 0, kTabHeight, client.right, client.bottom - kTabHeight, FALSE);
+    // A collapsed group parks its pane out of view.
+    const LONG park = client.bottom <= kTabHeight ? -16000 : 0;
+    MoveWindow(m_front->Handle(), park, kTabHeight + park, client.right,
+               std::max<LONG>(client.bottom - kTabHeight, 0), TRUE);
+}
+
+std::uint32_t PaletteGroupWindow::SizeState() const
+{
+    if (!m_front || !Handle())
+        return 3;
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    if (client.bottom <= kTabHeight)
+        return 0;
+    const SIZE size = SizeOf(Frame());
+    const SIZE fit = FitSize();
+    return size.cx == fit.cx && size.cy == fit.cy ? 2 : 3;
+}
+
+void PaletteGroupWindow::DeriveSizeState(bool remember)
+{
+    if (!m_front)
+        return;
+    m_front->sizeState = SizeState();
+    if (m_front->sizeState == 3 && remember)
+        m_front->userSize = SizeOf(Frame());
+}
+
+SIZE PaletteGroupWindow::FitSize() const
+{
+    SIZE fit{kDefaultWidth, kDefaultHeight};
+    if (const HWND main = m_manager ? m_manager->Host().mainWindow : 0) {
+        RECT client{};
+        GetClientRect(main, &client);
+        fit.cx = std::min<LONG>(fit.cx, client.right - 4);
+        fit.cy = std::min<LONG>(fit.cy, client.bottom - 4);
+    }
+    return fit;
+}
+
+SIZE PaletteGroupWindow::CollapsedSize() const
+{
+    return SIZE{SizeOf(Frame()).cx, FrameSizeForClient(0, kTabHeight).cy};
+}
+
+void PaletteGroupWindow::ApplySize(SIZE size, bool remember)
+{
+    if (!Handle())
+        return;
+    const SIZE least = FrameSizeForClient(kMinPaneWidth, kTabHeight);
+    size.cx = std::max(size.cx, least.cx);
+    size.cy = std::max(size.cy, least.cy);
+    const RECT old = Frame();
+    RECT wanted{old.left, old.top, old.left + size.cx, old.top + size.cy};
+    if (const HWND main = m_manager ? m_manager->Host().mainWindow : 0) {
+        RECT client{};
+        GetClientRect(main, &client);
+        wanted = KeepResizedFrameInArea(
+            wanted, old, RECT{2, 2, client.right - 2, client.bottom - 2});
+    }
+    SetFrame(wanted);
+    DeriveSizeState(remember);
+    PlaceFrontPane();
+    InvalidateRect(Handle(), nullptr, FALSE);
+}
+
+void PaletteGroupWindow::OnZoom()
+{
+    ApplySize(SizeState() == 2 ? CollapsedSize() : FitSize(), false);
+}
+
+void PaletteGroupWindow::ToggleCollapsed()
+{
+    if (!m_front)
+        return;
+    const std::uint32_t state = SizeState();
+    if (state == 0 || state == 1) {
+        SIZE size = m_front->userSize;
+        if (size.cx == 0)
+            size.cx = kDefaultWidth;
+        if (size.cy == 0)
+            size.cy = kDefaultHeight;
+        ApplySize(size, false);
+        return;
+    }
+    // The size the user gave is kept to come back to.
+    if (state == 3)
+        m_front->userSize = SizeOf(Frame());
+    ApplySize(CollapsedSize(), false);
+}
+
+RECT PaletteGroupWindow::SizeGripRect() const
+{
+    RECT client{};
+    if (Handle())
+        GetClientRect(Handle(), &client);
+    return RECT{client.right - kGripSize, client.bottom - kGripSize, client.right, client.bottom};
+}
+
+void PaletteGroupWindow::ResizeByGrip(POINT start)
+{
+    const RECT frame = ScreenFrame();
+    const SIZE least = FrameSizeForClient(kMinPaneWidth, kTabHeight);
+    const auto outlineAt = [&](POINT cursor) {
+        return RECT{frame.left, frame.top,
+                    frame.left + std::max(least.cx, frame.right - frame.left + cursor.x - start.x),
+                    frame.top + std::max(least.cy, frame.bottom - frame.top + cursor.y - start.y)};
+    };
+    SetCapture(Handle());
+    RECT drawn = frame;
+    DrawDragOutline(drawn);
+    for (;;) {
+        const PressState press = ReadPress();
+        const RECT outline = outlineAt(press.cursor);
+        if (!SameRect(outline, drawn)) {
+            DrawDragOutline(drawn);
+            drawn = outline;
+            DrawDragOutline(drawn);
+        }
+        if (press.released || !press.more)
+            break;
+        AwaitPressInput();
+    }
+    DrawDragOutline(drawn);
+    ReleaseCapture();
+    ApplySize(SizeOf(drawn), true);
+}
+
+PaletteGroupWindow::TabPress PaletteGroupWindow::TrackTab(PalettePane* pane, POINT start)
+{
+    const std::uint32_t delay = pane == m_front ? kFrontTabDelay : kBackTabDelay;
+    const DWORD began = GetTickCount();
+    const auto leftBox = [&start](POINT at) {
+        return std::labs(at.x - start.x) > kTabDeadBox || std::labs(at.y - start.y) > kTabDeadBox;
+    };
+    SetTimer(Handle(), kTabTimer, kFrontTabDelay, nullptr);
+    SetCapture(Handle());
+    // A back tab shows pressed at once.
+    m_pressed = pane;
+    InvalidateRect(Handle(), nullptr, FALSE);
+    UpdateWindow(Handle());
+    TabPress result = TabPress::Click;
+    for (;;) {
+        const PressState press = ReadPress();
+        if (GetTickCount() - began >= delay || leftBox(press.cursor)) {
+            result = TabPress::Drag;
+            break;
+        }
+        if (press.released)
+            break;
+        MSG msg{};
+        if (PeekMessageA(&msg, 0, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE))
+            continue;
+        if (lc::win::IsPresenting()) {
+            Sleep(2);
+            continue;
+        }
+        // Headless: input still queued is read; with none, the wait lasts until the timer.
+        if (press.more) {
+            PeekMessageA(&msg, 0, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE);
+            continue;
+        }
+        if (!GetMessageA(&msg, Handle(), WM_TIMER, WM_TIMER))
+            break;
+    }
+    KillTimer(Handle(), kTabTimer);
+    ReleaseCapture();
+    m_pressed = nullptr;
+    InvalidateRect(Handle(), nullptr, FALSE);
+    return result;
 }
 
 RECT PaletteGroupWindow::TabRect(std::size_t index) const
@@ -464,12 +837,15 @@ void PaletteGroupWindow::OnPaint(HDC dc, const RECT& client)
     SetBkMode(dc, TRANSPARENT);
     HBRUSH frontBrush = CreateSolidBrush(RGB(255, 255, 255));
     HBRUSH frameBrush = CreateSolidBrush(RGB(0, 0, 0));
+    HBRUSH pressedBrush = CreateSolidBrush(RGB(160, 160, 160));
     for (std::size_t i = 0; i < m_panes.size(); ++i) {
         RECT r = TabRect(i);
         if (m_panes[i] == m_front) {
             r.bottom = kTabHeight;
             FillRect(dc, &r, frontBrush);
         }
+        if (m_panes[i] == m_pressed)
+            FillRect(dc, &r, pressedBrush);
         FrameRect(dc, &r, frameBrush);
         RECT text = r;
         DrawTextA(dc, m_panes[i]->Title().c_str(), -1, &text,
@@ -477,23 +853,41 @@ void PaletteGroupWindow::OnPaint(HDC dc, const RECT& client)
     }
     DeleteObject(frontBrush);
     DeleteObject(frameBrush);
+    DeleteObject(pressedBrush);
+    // Collapsed, the grip is not shown; otherwise the front pane shows it (a group without a
+    // pane shows it itself).
+    if (SizeGripShown() && !m_front)
+        DrawSizeGrip(dc, SizeGripRect());
 }
 
 void PaletteGroupWindow::OnClick(POINT at)
 {
+    POINT start = at;
+    ClientToScreen(Handle(), &start);
+    const RECT grip = SizeGripRect();
+    if (SizeGripShown() && at.x >= grip.left && at.y >= grip.top) {
+        ResizeByGrip(start);
+        return;
+    }
     PalettePane* pane = HitTab(at);
     if (!pane)
         return;
-    // A press that stays within 10 pixels only brings the tab to the front; one that goes
-    // further drags the pane out with the group's outline.
-    POINT start = at;
-    ClientToScreen(Handle(), &start);
-    const POINT offset = DragOutline(start, ScreenFrame(), TabCount() > 1);
-    const bool dragged =
-        offset.x != kNoSnap && (std::labs(offset.x) > 10 || std::labs(offset.y) > 10);
-    if (!dragged || !m_manager) {
+    // A click only brings the tab to the front; a press held or moved drags the pane out
+    // with the group's outline.
+    if (TrackTab(pane, start) == TabPress::Click || !m_manager) {
         SelectPaneTab(pane);
         return;
     }
+    const POINT offset = DragOutline(start, ScreenFrame(), TabCount() > 1);
+    if (offset.x == kNoSnap) {
+        InvalidateRect(Handle(), nullptr, FALSE);   // cancelled
+        return;
+    }
     m_manager->DropPaneTab(this, pane, POINT{start.x + offset.x, start.y + offset.y}, offset);
+}
+
+void PaletteGroupWindow::OnDoubleClick(POINT at)
+{
+    if (m_front && HitTab(at) == m_front)
+        ToggleCollapsed();
 }

@@ -3,7 +3,8 @@
 // PaletteWindow is a captioned floating window owned by the main window: a kind word (its
 // palette number: 1 toolbox, 2 control palette, 100 and up the group windows), a hide-nesting
 // count (0 shown as asked, negative suppressed that many times), caption dragging with an
-// outline that snaps to the other palettes, and a close box that only hides it.
+// outline that snaps to the other palettes, and a close box in the caption that only hides it
+// (a group also has a zoom box beside it).
 // FloatingPaletteWindow adds mode flags: the window is enabled unless a broadcast mode bit is
 // among its flags. PalettePane is a list pane shown as a tab of a PaletteGroupWindow; its mode
 // flags decide when it is enabled in the same sense.
@@ -66,6 +67,14 @@ public:
 
     virtual void OnMode(int /*mode*/) {}
     virtual void OnPaint(HDC dc, const RECT& client);
+    // The zoom box was pressed (only windows with one have it).
+    [[nodiscard]] virtual bool HasZoomBox() const { return false; }
+    virtual void OnZoom() {}
+
+    // The hit codes of the caption's boxes, and a box's rectangle in screen coordinates.
+    static constexpr LRESULT kHitZoomBox = 100;
+    static constexpr LRESULT kHitCloseBox = 101;
+    [[nodiscard]] RECT CaptionBoxRect(LRESULT hit) const;
     // A left press in the client area (client coordinates).
     virtual void OnClick(POINT /*at*/) {}
     virtual void OnDoubleClick(POINT /*at*/) {}
@@ -74,8 +83,13 @@ public:
     void DragByCaption(POINT start);
     // The outline drag of `frame` (screen coordinates) from `start` until the button is
     // released, snapping to the other palettes (and to this one with `snapToSelf`): the offset
-    // from the start, or (kNoSnap, kNoSnap) when released outside the main window.
+    // from the start, or (kNoSnap, kNoSnap) when released outside the main window. The
+    // outline is drawn inverted over the main window while it moves, and erased at the end.
     POINT DragOutline(POINT start, const RECT& frame, bool snapToSelf);
+
+    // The outline of a drag: a 2-pixel inverted frame of `screen` over the main window (over
+    // its children too); drawn twice it is gone. Nothing without a main window.
+    void DrawDragOutline(const RECT& screen) const;
 
     static LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -123,7 +137,11 @@ public:
 
     std::uint32_t wantedShown = 1;
     std::uint32_t front = 0;
+    // How its group is sized while it is in front: 0 collapsed to the tab strip, 2 the fit
+    // size, 3 the user's size (userSize, the group's frame size; 0 x 0 until the user sized
+    // it).
     std::uint32_t sizeState = 3;
+    SIZE userSize{0, 0};
     PaletteGroupWindow* owner = nullptr;
 
     void UpdateVisibilityForMode(int mode, const ModeContext& context);
@@ -162,13 +180,58 @@ public:
 
     void OnPaint(HDC dc, const RECT& client) override;
     void OnClick(POINT at) override;
+    // On the front tab: ToggleCollapsed.
+    void OnDoubleClick(POINT at) override;
+    [[nodiscard]] bool HasZoomBox() const override { return true; }
+    // The zoom box: a collapsed or user-sized group goes to its fit size, a fit-sized one
+    // collapses to its tab strip.
+    void OnZoom() override;
+    // A collapsed group comes back at the front pane's user size (the default size for a
+    // dimension the user never set), an expanded one collapses to its tab strip.
+    void ToggleCollapsed();
+
+    // The front pane's size state (3 without one), read again from the frame: 0 when only
+    // the tab strip shows, 2 at the fit size, else 3; with `remember`, a 3 keeps the frame's
+    // size as the pane's user size.
+    [[nodiscard]] std::uint32_t SizeState() const;
+    void DeriveSizeState(bool remember);
+    // The fit size: the default frame, no larger than the main window's client area inset
+    // by 2. The collapsed size: as wide as now, only the tab strip high.
+    [[nodiscard]] SIZE FitSize() const;
+    [[nodiscard]] SIZE CollapsedSize() const;
+    // The frame resized (its top-left kept unless it must move to stay in the work area;
+    // a group on the work area's bottom or right edge grows away from it), the front pane
+    // placed or parked, the size state derived again.
+    void ApplySize(SIZE size, bool remember);
+
+    // The size grip in the bottom-right corner (client coordinates), shown unless the group
+    // is collapsed, and its drag: the frame follows the cursor until the release, no smaller
+    // than a pane width of kMinPaneWidth and the tab strip; the new size is the user size.
+    [[nodiscard]] bool SizeGripShown() const { return SizeState() != 0; }
+    [[nodiscard]] RECT SizeGripRect() const;
+    void ResizeByGrip(POINT start);
+
+    // A press on a tab at screen point `start`, followed until the button is released: it
+    // becomes a drag once it has been held kFrontTabDelay (the front tab) or kBackTabDelay
+    // (any other) milliseconds, or the cursor has left the 10-pixel box around the start.
+    // Timer kTabTimer wakes the wait meanwhile.
+    enum class TabPress { Click, Drag };
+    TabPress TrackTab(PalettePane* pane, POINT start);
 
     static constexpr LONG kTabHeight = 16;
     static constexpr LONG kDefaultWidth = 208;
     static constexpr LONG kDefaultHeight = 116;
+    static constexpr LONG kMinPaneWidth = 168;
+    static constexpr LONG kGripSize = 12;
+    static constexpr std::uintptr_t kTabTimer = 100;
+    static constexpr std::uint32_t kFrontTabDelay = 112;
+    static constexpr std::uint32_t kBackTabDelay = 450;
+    static constexpr LONG kTabDeadBox = 10;
 
 private:
     void PlaceFrontPane();
     std::vector<PalettePane*> m_panes;
     PalettePane* m_front = nullptr;
+    // The tab being pressed, drawn highlighted.
+    PalettePane* m_pressed = nullptr;
 };

@@ -46,6 +46,11 @@ public:
     // The stored copy of the publication's state (kDocumentStateSize bytes); null when it
     // could not be allocated.
     [[nodiscard]] DocumentState* StateCopy() const { return m_state; }
+    // kStateSavedMarker once the current state has been saved into the copy (a switch to
+    // another publication), 0 before.
+    static constexpr std::uint16_t kStateSavedMarker = 26180;
+    [[nodiscard]] std::uint16_t SavedMarker() const { return m_savedMarker; }
+    void MarkStateSaved() { m_savedMarker = kStateSavedMarker; }
 
     // The profile at byte 5678 of the state copy, and the engine told (SetPubCmsProfile:
     // ColorServices setCmsProfile; nobody is told while the colour table is not registered).
@@ -84,6 +89,7 @@ private:
     std::uint32_t m_fontMapState = 0;
     std::uint32_t m_history = 0;
     std::uint32_t m_linkList = 0;
+    std::uint16_t m_savedMarker = 0;
 };
 
 // The application's current publication object (the active publication window's); null

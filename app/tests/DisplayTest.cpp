@@ -422,6 +422,74 @@ TEST_F(DisplayTest, AFirstStartWithoutSettingsOpensTheMainWindowAndExitEndsIt)
     EXPECT_EQ(ExitFromTheKeyboard(), 0) << x.WindowTree() << Log();
 }
 
+// The frame of the first palette group kept in the settings file (client coordinates of the
+// main window), read from the palettes' "Layout" value: after the group count and the first
+// group's pane count and shown flag, its top, left, bottom and right as 16-bit numbers.
+bool SavedGroupFrame(const std::string& settings, RECT* frame)
+{
+    const std::size_t at = settings.find("\"Layout\"");
+    const std::size_t hex = at == std::string::npos ? at : settings.find("hex:", at);
+    if (hex == std::string::npos || settings.size() < hex + 4 + 32)
+        return false;
+    LONG v[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        const std::string lo = settings.substr(hex + 4 + 16 + 4 * i, 2);
+        const std::string hi = settings.substr(hex + 4 + 18 + 4 * i, 2);
+        v[i] = static_cast<std::int16_t>(std::stoi(hi + lo, nullptr, 16));
+    }
+    *frame = RECT{v[1], v[0], v[3], v[2]};
+    return frame->right > frame->left && frame->bottom > frame->top;
+}
+
+// A palette group dragged by its caption on the display is kept where it was dropped: the
+// next start puts it there again (a second drag from that place moves it further), and each
+// exit writes where it is.
+TEST_F(DisplayTest, APaletteMovedByItsCaptionComesBackThereAtTheNextStart)
+{
+    const fs::path settings = root / "display" / "config" / "lc65k" / "settings";
+    RECT insets{0, 0, 100, 100};
+    ASSERT_TRUE(AdjustWindowRect(&insets, WS_OVERLAPPEDWINDOW, TRUE));
+    // The group's frame at the first exit, then after each drag by `by`.
+    RECT frame{};
+    const POINT moves[] = {{0, 0}, {-210, 140}, {-40, 30}};
+    for (const POINT by : moves) {
+        const ::Window window = StartOnDisplay();
+        ASSERT_NE(window, 0u) << x.WindowTree() << Log();
+        if (by.x != 0 || by.y != 0) {
+            // Where the caption is on the screen: the main window's client origin plus the
+            // frame it came back at.
+            usleep(500 * 1000);
+            const ServerWindow main = Geometry(window);
+            const int cx = main.x - insets.left + frame.left + 40;
+            const int cy = main.y - insets.top + frame.top + 6;
+            const CommandResult drag = x.Run(
+                {"xdotool", "mousemove", std::to_string(cx), std::to_string(cy), "mousedown",
+                 "1", "mousemove", std::to_string(cx + by.x / 2), std::to_string(cy + by.y / 2),
+                 "mousemove", std::to_string(cx + by.x), std::to_string(cy + by.y), "mouseup",
+                 "1"});
+            ASSERT_EQ(drag.exitCode, 0) << drag.errors;
+            usleep(500 * 1000);
+            if (by.x == -40)
+                KeepScreenshot(window, "palette-moved-again.png");
+        }
+        ASSERT_TRUE(PointAt(window));
+        ASSERT_EQ(ExitFromTheKeyboard(), 0) << x.WindowTree() << Log();
+        RECT saved{};
+        ASSERT_TRUE(SavedGroupFrame(ReadAll(settings), &saved)) << ReadAll(settings);
+        if (by.x != 0 || by.y != 0) {
+            // Moved by the drag from where it came back, give or take the snap to a palette
+            // or an edge nearby (16 pixels at most); a group that had not come back there
+            // would not have been under the press at all.
+            EXPECT_NEAR(saved.left, frame.left + by.x, 16) << "moved from where it came back";
+            EXPECT_NEAR(saved.top, frame.top + by.y, 16);
+            EXPECT_NE(saved.left, frame.left);
+            EXPECT_EQ(saved.right - saved.left, frame.right - frame.left) << "the same size";
+            EXPECT_EQ(saved.bottom - saved.top, frame.bottom - frame.top);
+        }
+        frame = saved;
+    }
+}
+
 // Help > About from the keyboard (Alt+H, A) shows the about box on the display; Enter closes it.
 TEST_F(DisplayTest, TheAboutBoxShowsAndEnterClosesIt)
 {

@@ -1,6 +1,7 @@
 // The frame's handling of the application's messages: the session end (refused under a modal
 // dialog, else each open publication asked), the hand-over of a second start's paths through
-// 1567 and 1568, the browser request 1027, and the character routing of 1563.
+// 1567 and 1568, the browser request 1027, the character routing of 1563, and the main
+// window's size changes handed to the palettes.
 #include "app/FrameMessages.h"
 
 #include "app/Application.h"
@@ -390,6 +391,33 @@ TEST(FrameKeyMessagesTest, CharactersReachTheToolDispatcherInTheirKinds)
     };
     EXPECT_EQ(SendMessageA(frame.Main(), kMsgToolChar, 0x100 | 'q', 0), 5);
     CurrentPubChange()->windowParts.window = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The main window's size changes bring the palettes back inside it; a minimised main window
+// and the other windows' sizes leave them.
+TEST(FrameSizeMessagesTest, OnlyTheMainWindowsResizeKeepsThePalettesInside)
+{
+    lc::win::ResetWindowManager();
+    FrameApp frame;
+    static int kept = 0;
+    kept = 0;
+    AppStartupHooks().frame.keepPalettesInWorkArea = [] { ++kept; };
+    ASSERT_TRUE(SetWindowPos(frame.Main(), 0, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER));
+    EXPECT_EQ(kept, 1);
+    ASSERT_TRUE(SetWindowPos(frame.Main(), 0, 5, 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
+    EXPECT_EQ(kept, 1) << "a move alone changes nothing inside";
+    SendMessageA(frame.Main(), WM_SIZE, SIZE_MINIMIZED, 0);
+    EXPECT_EQ(kept, 1);
+    lc::toolbox::Window other;
+    other.SetClassFlags(lc::toolbox::kWindowNotRegistered);
+    ASSERT_TRUE(other.Open("other", nullptr, WS_OVERLAPPEDWINDOW));
+    ASSERT_TRUE(SetWindowPos(other.Handle(), 0, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER));
+    EXPECT_EQ(kept, 1);
+    other.Close();
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 #include "platform/win/Settings.h"
 #include "platform/win/tests/WmTestSupport.h"
 #include "store/PageRecords.h"
+#include "store/services/ColorServices.h"
+#include "store/services/ServiceRegistry.h"
+#include "store/services/TextServices.h"
+#include "store/tests/ServiceDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +140,27 @@ TEST_F(PaletteManagerTest, SettingsKeptInTheSettingsFileComeBackAtTheNextStart)
     EXPECT_FALSE(m->ControlPalette()->IsVisible()) << "stored as hidden";
     lc::win::SetSettingsPath("");
     std::remove(path.c_str());
+}
+
+TEST_F(PaletteManagerTest, TheLayoutIsKeptWhenTheMainWindowGoesBeforeItIsSaved)
+{
+    // The program saves the layout at its end, after the main window (and the palettes with
+    // it) has been destroyed: the frames are the ones the palettes had.
+    PaletteManager* m = Start();
+    m->GroupsInUse()[0]->SetFrame(RECT{300, 200, 508, 316});
+    m->Toolbox()->SetFrame(RECT{40, 50, 40 + kToolboxWidth, 50 + kToolboxHeight});
+    DestroyWindow(m_main);
+    m->SavePaletteLayout();
+    EXPECT_EQ(m->Settings().toolboxFrame.left, 40);
+    EXPECT_EQ(m->Settings().toolboxFrame.top, 50);
+    std::vector<GroupLayout> groups;
+    ASSERT_EQ(ReadPaletteLayout(m->Settings().layout, &groups), lc::kNoErr);
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0].frame.left, 300);
+    EXPECT_EQ(groups[0].frame.top, 200);
+    EXPECT_EQ(groups[0].frame.right, 508);
+    EXPECT_EQ(groups[1].shown, 0u);
+    DestroyPaletteManager();
 }
 
 TEST_F(PaletteManagerTest, PalettesComeBackInsideASmallerWorkArea)
@@ -375,6 +400,310 @@ TEST_F(PaletteManagerTest, TabsDraggedOutMakeGroupsAndDroppedOnOthersJoinThem)
     EXPECT_EQ(m->GroupsInUse().size(), 3u);
     EXPECT_FALSE(made->IsVisible());
     EXPECT_EQ(m->GetPaletteGroup(), made) << "the next group reuses the emptied one";
+}
+
+}  // namespace
+
+namespace {
+
+POINT Center(const RECT& r)
+{
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+void Click(POINT at)
+{
+    lc::win::AdvanceClock(2000);
+    lc::win::InjectClick(at);
+    MSG msg{};
+    while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+}
+
+void DoubleClick(POINT at)
+{
+    lc::win::AdvanceClock(2000);
+    lc::win::InjectClick(at);
+    lc::win::InjectClick(at);
+    MSG msg{};
+    while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+}
+
+SIZE SizeOf(const RECT& r)
+{
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+TEST_F(PaletteManagerTest, TheFrontTabsDoubleClickAndTheZoomBoxCollapseAndRestoreTheGroup)
+{
+    PaletteManager* m = Start();
+    PaletteGroupWindow* group = m->GroupsInUse()[0];
+    PalettePane* front = group->FrontPane();
+    const SIZE collapsed = group->CollapsedSize();
+    EXPECT_EQ(group->SizeState(), 2u) << "a new group has its fit size";
+    // The user's size, then collapsed and back to it by double clicks on the front tab.
+    group->ApplySize(SIZE{260, 200}, true);
+    EXPECT_EQ(front->sizeState, 3u);
+    EXPECT_EQ(front->userSize.cx, 260);
+    DoubleClick(TabPoint(group, 1));
+    EXPECT_EQ(SizeOf(group->Frame()).cy, collapsed.cy);
+    EXPECT_EQ(front->sizeState, 0u);
+    EXPECT_FALSE(group->SizeGripShown());
+    RECT pane{};
+    GetWindowRect(front->Handle(), &pane);
+    EXPECT_LT(pane.right, 0) << "the pane is parked out of view";
+    DoubleClick(TabPoint(group, 1));
+    EXPECT_EQ(SizeOf(group->Frame()).cx, 260);
+    EXPECT_EQ(SizeOf(group->Frame()).cy, 200);
+    EXPECT_EQ(front->sizeState, 3u);
+    EXPECT_TRUE(group->SizeGripShown());
+
+    // The zoom box: the user size goes to the fit size, the fit size collapses, a collapsed
+    // group comes back at the fit size.
+    const SIZE fit = group->FitSize();
+    const struct {
+        std::uint32_t state;
+        LONG height;
+    } cycle[] = {{2, fit.cy}, {0, collapsed.cy}, {2, fit.cy}};
+    for (const auto& step : cycle) {
+        Click(Center(group->CaptionBoxRect(PaletteWindow::kHitZoomBox)));
+        EXPECT_EQ(group->SizeState(), step.state);
+        EXPECT_EQ(SizeOf(group->Frame()).cy, step.height);
+    }
+}
+
+TEST_F(PaletteManagerTest, CloseBoxesHideThePalettes)
+{
+    PaletteManager* m = Start();
+    PaletteGroupWindow* group = m->GroupsInUse()[0];
+    Click(Center(group->CaptionBoxRect(PaletteWindow::kHitCloseBox)));
+    EXPECT_FALSE(group->IsVisible());
+    EXPECT_FALSE(IsPaletteVisible(kColorsPane));
+    // The toolbox takes clicks once a publication is current (disabled, it takes none).
+    NotifyPalettesOfMode(kModePubCurrent);
+    Click(Center(m->Toolbox()->CaptionBoxRect(PaletteWindow::kHitCloseBox)));
+    EXPECT_FALSE(m->Toolbox()->IsVisible());
+    EXPECT_EQ(IsPaletteShown(1), 0);
+    // The toolbox has no zoom box: the place is its caption.
+    RECT r = m->Toolbox()->ScreenFrame();
+    const POINT zoom = Center(m->Toolbox()->CaptionBoxRect(PaletteWindow::kHitZoomBox));
+    EXPECT_EQ(SendMessageA(m->Toolbox()->Handle(), WM_NCHITTEST, 0, MAKELPARAM(zoom.x, zoom.y)),
+              HTCAPTION);
+    EXPECT_GT(r.right, zoom.x);
+}
+
+TEST_F(PaletteManagerTest, TheSizeGripResizesTheGroupToTheUsersSizeNoNarrowerThanThePaneMinimum)
+{
+    PaletteManager* m = Start();
+    PaletteGroupWindow* group = m->GroupsInUse()[0];
+    const SIZE before = SizeOf(group->Frame());
+    group->SetFrame(RECT{100, 100, 100 + before.cx, 100 + before.cy});
+    ASSERT_TRUE(group->SizeGripShown());
+    POINT grip = Center(group->SizeGripRect());
+    ClientToScreen(group->Handle(), &grip);
+    Drag(grip, POINT{grip.x + 60, grip.y + 40});
+    EXPECT_EQ(SizeOf(group->Frame()).cx, before.cx + 60);
+    EXPECT_EQ(SizeOf(group->Frame()).cy, before.cy + 40);
+    EXPECT_EQ(group->FrontPane()->sizeState, 3u);
+    EXPECT_EQ(group->FrontPane()->userSize.cx, before.cx + 60);
+    RECT pane{};
+    GetClientRect(group->FrontPane()->Handle(), &pane);
+    RECT client{};
+    GetClientRect(group->Handle(), &client);
+    EXPECT_EQ(pane.bottom, client.bottom - PaletteGroupWindow::kTabHeight) << "the pane follows";
+    // Far to the left and up: no narrower than the pane minimum, no lower than the strip.
+    grip = Center(group->SizeGripRect());
+    ClientToScreen(group->Handle(), &grip);
+    Drag(grip, POINT{grip.x - 150, grip.y - 150});
+    GetClientRect(group->Handle(), &client);
+    EXPECT_EQ(client.right, PaletteGroupWindow::kMinPaneWidth);
+    EXPECT_EQ(client.bottom, PaletteGroupWindow::kTabHeight);
+    EXPECT_EQ(group->SizeState(), 0u);
+}
+
+// A press on a tab, the button held: the message of the press taken, the tracking run.
+PaletteGroupWindow::TabPress HoldTab(PaletteGroupWindow* group, std::size_t index,
+                                     DWORD* held)
+{
+    lc::win::AdvanceClock(2000);
+    const POINT at = TabPoint(group, index);
+    lc::win::InjectMouseMove(at);
+    lc::win::InjectMouseButton(lc::win::MouseButton::Left, true, at);
+    // The press taken from the queue as the group's message loop would, not handled.
+    MSG msg{};
+    while (PeekMessageA(&msg, 0, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+    }
+    const DWORD began = GetTickCount();
+    const auto press = group->TrackTab(group->Panes()[index], at);
+    *held = GetTickCount() - began;
+    lc::win::InjectMouseButton(lc::win::MouseButton::Left, false, at);
+    while (PeekMessageA(&msg, 0, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+    }
+    return press;
+}
+
+TEST_F(PaletteManagerTest, ATabHeldStillBecomesADragAfterItsDelay)
+{
+    PaletteManager* m = Start();
+    PaletteGroupWindow* group = m->GroupsInUse()[0];
+    ASSERT_EQ(group->FrontPane(), group->Panes()[1]);
+    struct Case {
+        const char* what;
+        std::size_t tab;
+        bool releasedSoon;
+        PaletteGroupWindow::TabPress press;
+        DWORD atLeast;
+        DWORD below;
+    };
+    const Case cases[] = {
+        {"the front tab held", 1, false, PaletteGroupWindow::TabPress::Drag, 112, 450},
+        {"a back tab held", 0, false, PaletteGroupWindow::TabPress::Drag, 450, 700},
+        {"a back tab released before its delay", 0, true, PaletteGroupWindow::TabPress::Click, 0,
+         450},
+    };
+    for (const Case& c : cases) {
+        static bool release = false;
+        static POINT at{};
+        release = c.releasedSoon;
+        at = TabPoint(group, c.tab);
+        // The release comes while the tracking waits.
+        lc::win::SetIdleDriver([] {
+            if (!release)
+                return false;
+            release = false;
+            lc::win::InjectMouseButton(lc::win::MouseButton::Left, false, at);
+            return true;
+        });
+        DWORD held = 0;
+        EXPECT_EQ(HoldTab(group, c.tab, &held), c.press) << c.what;
+        EXPECT_GE(held, c.atLeast) << c.what;
+        EXPECT_LT(held, c.below) << c.what;
+        lc::win::SetIdleDriver({});
+    }
+    EXPECT_EQ(group->FrontPane(), group->Panes()[1]) << "tracking alone selects nothing";
+}
+
+TEST_F(PaletteManagerTest, TheDragOutlineIsInvertedOverThePalettesAndGoneWhenDrawnAgain)
+{
+    // The main window keeps its children out of its own drawing, as the program's does.
+    SetWindowLongA(m_main, GWL_STYLE, GetWindowLongA(m_main, GWL_STYLE) | WS_CLIPCHILDREN);
+    PaletteManager* m = Start();
+    PaletteGroupWindow* group = m->GroupsInUse()[0];
+    const RECT over = group->ScreenFrame();   // an outline on the group's own edges
+    HDC dc = GetWindowDC(group->Handle());
+    const COLORREF before = GetPixel(dc, 1, 30);
+    const COLORREF within = GetPixel(dc, 20, 30);
+    group->DrawDragOutline(over);
+    EXPECT_NE(GetPixel(dc, 1, 30), before) << "drawn over the palette";
+    EXPECT_EQ(GetPixel(dc, 20, 30), within) << "only a frame";
+    group->DrawDragOutline(over);
+    EXPECT_EQ(GetPixel(dc, 1, 30), before);
+    ReleaseDC(group->Handle(), dc);
+    EXPECT_NE(GetWindowLongA(m_main, GWL_STYLE) & WS_CLIPCHILDREN, 0)
+        << "the main window's style is as it was";
+}
+
+}  // namespace
+
+namespace {
+
+// What the palettes were told by the text and colour tables during a switch, in order.
+std::vector<std::string>& Told()
+{
+    static std::vector<std::string> told;
+    return told;
+}
+
+TEST_F(PaletteManagerTest, ASwitchIntoAPublicationWithAWindowReloadsItsPalettesListsInOrder)
+{
+    servicetest::RegisterQuietServices();
+    TextServices text = servicetest::QuietText();
+    text.rebindStyleNameList = [](HSTORELIST names) {
+        Told().push_back("styles " + std::to_string(names));
+    };
+    ColorServices color = servicetest::QuietColor();
+    color.reloadColorList = [](HSTORELIST colors) {
+        Told().push_back("colours " + std::to_string(colors));
+        return lc::kNoErr;
+    };
+    color.bindLayersPalette = [](HSTORE store, std::int16_t layers) {
+        Told().push_back("layers " + std::to_string(store) + " " + std::to_string(layers));
+    };
+    ASSERT_EQ(RegisterServices(text), lc::kNoErr);
+    ASSERT_EQ(RegisterServices(color), lc::kNoErr);
+
+    PaletteHost host;
+    host.mainWindow = m_main;
+    static std::int16_t tool = 12;
+    host.toolState = [] { return tool; };
+    PaletteManager* m = CreatePaletteManager(host);
+    m->Settings() = PaletteSettings{};
+    ASSERT_EQ(m->CreatePalettes(), 0);
+    m->ShowPalettesAfterStartup();
+
+    // The publication entered: a window, its style names, colours and layers.
+    std::vector<std::uint8_t> entered(kDocumentStateSize), left(kDocumentStateSize);
+    {
+        CurrentPubChange change;
+        change->windowParts.window = m_main;
+        change->tempListHandles[kTempStyleNames] = 77;
+        change->tempListHandles[kTempColorArray] = 88;
+        change->colors = 5;
+        change->store = 9;
+        change->settings.layerListId = 4;
+    }
+    SwitchDocumentState(0, entered.data(), nullptr, 1);
+    *CurrentPubChange() = DocumentState{};
+
+    struct Case {
+        const char* what;
+        std::int16_t quiet;
+        std::vector<std::string> told;
+        int button;
+    };
+    const Case cases[] = {
+        {"quiet: nothing reloaded", 1, {}, 1},
+        {"a window: styles, colours, the tool, layers", 0,
+         {"styles 77", "colours 88", "layers 9 4"}, 3},
+    };
+    for (const Case& c : cases) {
+        Told().clear();
+        SetToolboxButton(1);
+        SwitchDocumentState(0, left.data(), entered.data(), c.quiet);
+        EXPECT_EQ(Told(), c.told) << c.what;
+        EXPECT_EQ(GetToolboxButton(), c.button) << c.what;
+        SwitchDocumentState(0, entered.data(), left.data(), 1);
+    }
+    // No window: nothing reloaded. A window and no lists: only the layers palette is told.
+    Told().clear();
+    std::vector<std::uint8_t> bare(kDocumentStateSize);
+    SwitchDocumentState(0, left.data(), bare.data(), 0);
+    EXPECT_TRUE(Told().empty()) << "no window";
+    CurrentPubChange()->windowParts.window = m_main;
+    std::vector<std::uint8_t> windowOnly(kDocumentStateSize);
+    SwitchDocumentState(0, windowOnly.data(), bare.data(), 1);
+    SwitchDocumentState(0, bare.data(), windowOnly.data(), 0);
+    EXPECT_EQ(Told(), std::vector<std::string>{"layers 0 0"});
+    UnregisterAllServices();
+}
+
+TEST_F(PaletteManagerTest, AToolStateShowsItsButtonInTheToolbox)
+{
+    Start();
+    const std::pair<std::int16_t, int> cases[] = {
+        {2, 2},   {5, 2},   {6, 1},   {7, 1},   {8, 5},   {11, 6},  {12, 3},  {14, 7},
+        {15, 7},  {17, 9},  {18, 11}, {20, 14}, {25, 14}, {26, 4},  {29, 13},
+    };
+    for (const auto& [state, button] : cases) {
+        SetToolboxButton(state == 6 ? 2 : 1);
+        ShowToolInToolbox(state);
+        EXPECT_EQ(GetToolboxButton(), button) << state;
+    }
+    SetToolboxButton(8);
+    for (std::int16_t other : {0, 1, 30, -3})
+        ShowToolInToolbox(other);
+    EXPECT_EQ(GetToolboxButton(), 8) << "other states change nothing";
 }
 
 }  // namespace

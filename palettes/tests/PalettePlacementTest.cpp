@@ -98,6 +98,35 @@ TEST(PalettePlacementTest, KeepFrameInAreaMovesLeastAndKeepsSize)
     }
 }
 
+TEST(PalettePlacementTest, AResizedFrameOnTheBottomOrRightEdgeGrowsAwayFromIt)
+{
+    const RECT area{0, 0, 300, 200};
+    struct Case {
+        const char* what;
+        RECT before;
+        RECT resized;
+        RECT expected;
+    };
+    const Case cases[] = {
+        {"free: grows down and right", {10, 10, 110, 60}, {10, 10, 150, 100}, {10, 10, 150, 100}},
+        {"on the bottom edge: grows upward", {10, 150, 110, 197}, {10, 150, 110, 227},
+         {10, 120, 110, 197}},
+        {"on the right edge: grows leftward", {200, 10, 298, 60}, {200, 10, 330, 60},
+         {168, 10, 298, 60}},
+        {"taller than the area: cut to it", {10, 10, 110, 60}, {10, 10, 110, 400},
+         {10, 0, 110, 200}},
+        {"shrinking on the bottom edge keeps the bottom", {10, 100, 110, 199}, {10, 100, 110, 140},
+         {10, 159, 110, 199}},
+    };
+    for (const Case& c : cases) {
+        const RECT got = KeepResizedFrameInArea(c.resized, c.before, area);
+        EXPECT_EQ(got.left, c.expected.left) << c.what;
+        EXPECT_EQ(got.top, c.expected.top) << c.what;
+        EXPECT_EQ(got.right, c.expected.right) << c.what;
+        EXPECT_EQ(got.bottom, c.expected.bottom) << c.what;
+    }
+}
+
 std::vector<GroupLayout> TwoGroups()
 {
     GroupLayout a;

@@ -288,6 +288,10 @@ namespace lc::win {
 
 // Relations and z-order. GetParent answers the parent of a child and the owner of a popup.
 HWND GetParent(HWND hWnd);
+// A child moved under another window, at the top of its new siblings; its rectangle keeps its
+// numbers, now in the new parent's client coordinates. Answers the old parent; 0 (refused)
+// for a window that is not a child, a new parent that is the child or below it, or a stale
+// handle.
 HWND SetParent(HWND hWndChild, HWND hWndNewParent);
 HWND GetWindow(HWND hWnd, UINT uCmd);
 HWND GetTopWindow(HWND hWnd);  // 0 = the top-level windows

@@ -1316,6 +1316,35 @@ HWND GetParent(HWND hwnd)
     return (window->style & WS_CHILD) ? window->parent : window->owner;
 }
 
+HWND SetParent(HWND hwnd, HWND newParent)
+{
+    Window* window = LookupWindow(hwnd);
+    if (!window || !LookupWindow(newParent)) {
+        lc::Fail(lc::kErrBadHandle);
+        return 0;
+    }
+    // Only a child changes parents here, and never into itself or one of its descendants.
+    if (!(window->style & WS_CHILD) || IsDescendantOrSelf(hwnd, newParent)) {
+        lc::Fail(lc::kErrRefused);
+        return 0;
+    }
+    const HWND oldParent = window->parent;
+    if (oldParent == newParent)
+        return oldParent;
+    const bool wasShown = IsShownWithAncestors(hwnd);
+    Unlink(hwnd, *window);
+    if (wasShown && LookupWindow(oldParent))
+        ExposeArea(oldParent, window->rect);
+    // The rectangle stays as it was: the same position, now in the new parent's client
+    // coordinates. The window comes to the top of its new siblings.
+    window->parent = newParent;
+    LookupWindow(newParent)->children.insert(LookupWindow(newParent)->children.begin(), hwnd);
+    NoteTextsChanged(newParent);
+    if (IsShownWithAncestors(hwnd))
+        ExposeWhole(hwnd);
+    return oldParent;
+}
+
 HWND GetWindow(HWND hwnd, UINT command)
 {
     const Window* window = LookupWindow(hwnd);

@@ -1,6 +1,7 @@
-// The palettes on a private X server: the toolbox shows once the palettes are made, and a
-// palette dragged by its caption with the pointer (xdotool) to within 10 pixels of another one
-// snaps edge to edge there. Skipped where Xvfb or xdotool is missing.
+// The palettes on a private X server: the toolbox shows once the palettes are made, a click
+// on one of its buttons (xdotool) selects it on the screen and reaches the tools, and a
+// palette dragged by its caption with the pointer to within 10 pixels of another one snaps
+// edge to edge there. Skipped where Xvfb or xdotool is missing.
 #include "palettes/PaletteManager.h"
 #include "palettes/ToolboxWindow.h"
 
@@ -29,6 +30,8 @@ protected:
         ShowWindow(m_main, SW_SHOW);
         PaletteHost host;
         host.mainWindow = m_main;
+        ToolsClicked() = 0;
+        host.toolboxClick = [](std::int16_t button) { ToolsClicked() = button; };
         PaletteManager* m = CreatePaletteManager(host);
         m->Settings() = PaletteSettings{};
         ASSERT_EQ(m->CreatePalettes(), 0);
@@ -71,8 +74,45 @@ protected:
         ReleaseDC(window->Handle(), dc);
         return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
     }
+    // The button the tools were last told of (0: none).
+    static std::int16_t& ToolsClicked()
+    {
+        static std::int16_t button = 0;
+        return button;
+    }
     HWND m_main = 0;
 };
+
+TEST_F(PaletteDisplayTest, AClickOnAToolboxButtonSelectsItOnTheScreenAndReachesTheTools)
+{
+    if (!Ready())
+        return;
+    PaletteManager* m = ThePaletteManager();
+    ToolboxWindow* toolbox = m->Toolbox();
+    // A publication current: the toolbox takes clicks.
+    NotifyPalettesOfMode(kModePubCurrent);
+    Pump(100);
+    constexpr int kButton = 5;
+    POINT at{(ToolboxWindow::ButtonRect(kButton).left + ToolboxWindow::ButtonRect(kButton).right) / 2,
+             ToolboxWindow::ButtonRect(kButton).top + 2};
+    ClientToScreen(toolbox->Handle(), &at);
+    const unsigned long before = ScreenPixel(at);
+    const CommandResult click = m_x.Run({kXdotoolPath, "mousemove", std::to_string(at.x),
+                                         std::to_string(at.y), "click", "1"});
+    ASSERT_EQ(click.exitCode, 0) << click.errors;
+    ASSERT_TRUE(WaitUntil(5000, [&] {
+        Pump(20);
+        return ToolsClicked() != 0;
+    })) << "the tools heard nothing";
+    EXPECT_EQ(ToolsClicked(), kButton);
+    EXPECT_EQ(toolbox->SelectedButton(), kButton);
+    EXPECT_EQ(GetToolboxButton(), kButton);
+    ASSERT_TRUE(WaitUntil(2000, [&] {
+        Pump(20);
+        return ScreenPixel(at) != before;
+    })) << "the button does not show selected on the server";
+    EXPECT_EQ(ScreenPixel(at), 0u) << "a selected button is drawn dark";
+}
 
 TEST_F(PaletteDisplayTest, TheToolboxShowsAndACaptionDragSnapsBesideIt)
 {

@@ -2,6 +2,7 @@
 // coordinates, hit testing and the visible regions drawing is clipped to.
 #include "platform/win/Window.h"
 
+#include "platform/win/Paint.h"
 #include "platform/win/WindowSurfaceInternal.h"
 #include "platform/win/tests/WmTestSupport.h"
 
@@ -296,6 +297,50 @@ TEST_F(WindowTest, ZOrderAndRelations)
     EXPECT_EQ(GetDlgItem(top, 2), b);
     EXPECT_EQ(GetDlgItem(top, 9), 0u);
     EXPECT_EQ(GetDlgCtrlID(c), 3);
+}
+
+TEST_F(WindowTest, SetParentMovesAChildUnderAnotherWindowKeepingItsPosition)
+{
+    const HWND first = MakeTop(0, 0, 100, 100);
+    const HWND second = MakeTop(300, 200, 100, 100);
+    const HWND sibling = MakeChild(second, 0, 0, 5, 5);
+    const HWND child = MakeChild(first, 10, 20, 30, 40);
+    const HWND grandchild = MakeChild(child, 1, 1, 5, 5);
+    ValidateRect(first, nullptr);
+
+    EXPECT_EQ(SetParent(child, second), first);
+    EXPECT_EQ(GetParent(child), second);
+    EXPECT_EQ(GetWindow(first, GW_CHILD), 0u) << "gone from the old parent's children";
+    EXPECT_EQ(GetTopWindow(second), child) << "on top of its new siblings";
+    EXPECT_EQ(GetWindow(child, GW_HWNDNEXT), sibling);
+    RECT r{};
+    ASSERT_TRUE(GetWindowRect(child, &r));
+    EXPECT_EQ(r.left, 310);
+    EXPECT_EQ(r.top, 220);
+    EXPECT_EQ(r.right - r.left, 30);
+    EXPECT_EQ(r.bottom - r.top, 40);
+    ASSERT_TRUE(GetWindowRect(grandchild, &r));
+    EXPECT_EQ(r.left, 311) << "its own children go with it";
+    EXPECT_TRUE(GetUpdateRect(first, &r, FALSE)) << "the place it left is painted again";
+    EXPECT_EQ(ChildWindowFromPoint(second, POINT{15, 25}), child);
+
+    struct Refusal {
+        const char* what;
+        HWND window;
+        HWND parent;
+    };
+    const Refusal refusals[] = {
+        {"a top-level window", first, second},
+        {"into itself", child, child},
+        {"under its own child", child, grandchild},
+        {"a stale parent", sibling, static_cast<HWND>(0x7777)},
+        {"no parent", sibling, 0},
+    };
+    for (const Refusal& c : refusals) {
+        EXPECT_EQ(SetParent(c.window, c.parent), 0u) << c.what;
+        EXPECT_EQ(GetParent(child), second) << c.what;
+    }
+    EXPECT_EQ(SetParent(child, second), second) << "the same parent again changes nothing";
 }
 
 TEST_F(WindowTest, VisibilityAndEnableState)
