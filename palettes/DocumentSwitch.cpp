@@ -49,7 +49,7 @@ void ReloadPalettesForPub()
         InvalPalette(kColorsPane);
     }
     if (const PaletteManager* m = ThePaletteManager(); m && m->Host().toolState)
-        ShowToolInToolbox(m->Host().toolState());
+        ShowToolStateInToolbox(m->Host().toolState());
     // FIXME(the control palette): the control palette takes the publication's zero point,
     // units and the values that go with them.
     // FIXME(the layers, master pages and styles palettes): the master pages palette reloaded

@@ -11,7 +11,7 @@
 // tells the palettes: mode 32 when no publication is entered or the one entered has no window,
 // else mode 16, after the styles, colours and layers palettes have taken the entered
 // publication's lists (the text and colour tables' rebind and reload) and the toolbox its tool
-// (ShowToolInToolbox with the host's tool state). keepPalettes 1 (quiet: a publication made current only for a while) always
+// (ShowToolStateInToolbox with the host's tool state). keepPalettes 1 (quiet: a publication made current only for a while) always
 // gives 16. `flag` is carried for the palettes. When `leave` is the stored copy of the current
 // publication object (CurrentPubDocument), that object is marked as saved into.
 void SwitchDocumentState(std::int16_t flag, std::uint8_t* leave, const std::uint8_t* enter,

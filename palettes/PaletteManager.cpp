@@ -3,6 +3,7 @@
 #include "palettes/ToolboxWindow.h"
 
 #include "foundation/ResourceStrings.h"
+#include "store/services/ToolsServices.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/win/Input.h"
 #include "platform/win/Paint.h"
@@ -747,23 +748,14 @@ void SetToolboxButton(std::int16_t index)
         m->Toolbox()->SelectButtonAndRedraw(index);
 }
 
-void ShowToolInToolbox(std::int16_t toolState)
+void ShowToolStateInToolbox(std::int16_t toolState)
 {
-    // Tool states come in pairs (the tool, and the tool with something to act on).
-    struct Range {
-        std::int16_t first;
-        std::int16_t last;
-        std::int16_t button;
-    };
-    static constexpr Range kButtons[] = {
-        {2, 5, 2},    {6, 7, 1},    {8, 9, 5},    {10, 11, 6},  {12, 13, 3},  {14, 15, 7},
-        {16, 17, 9},  {18, 19, 11}, {20, 25, 14}, {26, 27, 4},  {28, 29, 13},
-    };
-    for (const Range& r : kButtons)
-        if (toolState >= r.first && toolState <= r.last) {
-            SetToolboxButton(r.button);
-            return;
-        }
+    // The tools own the table of which button shows which state.
+    const ToolsServices* tools = nullptr;
+    if (GetServices(&tools) != lc::kNoErr)
+        return;
+    if (const std::int16_t button = tools->toolboxButtonOfState(toolState); button != 0)
+        SetToolboxButton(button);
 }
 
 std::int16_t GetToolboxButton()

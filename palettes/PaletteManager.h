@@ -169,9 +169,9 @@ void TogglePalettes();
 // button (0 without a toolbox), whether the pointer (button 1) is selected, and button 2's
 // picture set (0 or 1).
 void SetToolboxButton(std::int16_t index);
-// The button of a tool state selected: states 2-5 button 2, 6-7 1, 8-9 5, 10-11 6, 12-13 3,
-// 14-15 7, 16-17 9, 18-19 11, 20-25 14, 26-27 4, 28-29 13; any other state changes nothing.
-void ShowToolInToolbox(std::int16_t toolState);
+// The button that shows a tool state selected, by the tools' table (ToolsServices'
+// toolboxButtonOfState); a state no button shows changes nothing.
+void ShowToolStateInToolbox(std::int16_t toolState);
 [[nodiscard]] std::int16_t GetToolboxButton();
 [[nodiscard]] bool IsPointerToolSelected();
 std::int16_t SetToolboxVariant(std::int16_t variant);

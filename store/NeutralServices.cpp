@@ -194,6 +194,7 @@ ToolsServices NeutralTools()
     t.setToolState = [](std::int16_t state) { NeutralToolState() = state; };
     t.exitToolMode = [](std::int16_t) {};
     t.computeMaxViewScale = [] {};
+    t.toolboxButtonOfState = [](std::int16_t) { return std::int16_t{0}; };
     t.setColumnGuides = [](const DEFAULTSREC*, std::uint16_t, std::uint16_t, MasterPageRecord*,
                            MasterPageRecord*) {};
     t.getSelectionFeatureWords = [](std::int16_t, std::uint16_t words[4]) {

@@ -169,7 +169,7 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
 
 std::vector<Entry> EntriesOf(const ToolsServices& t)
 {
-    static_assert(HoldsEntries<ToolsServices>(25));
+    static_assert(HoldsEntries<ToolsServices>(26));
     return {
         {"toolState", Raw(t.toolState)},
         {"invalSegment", Raw(t.invalSegment)},
@@ -190,6 +190,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
         {"setToolState", Raw(t.setToolState)},
         {"exitToolMode", Raw(t.exitToolMode)},
         {"computeMaxViewScale", Raw(t.computeMaxViewScale)},
+        {"toolboxButtonOfState", Raw(t.toolboxButtonOfState)},
         {"setColumnGuides", Raw(t.setColumnGuides)},
         {"getSelectionFeatureWords", Raw(t.getSelectionFeatureWords)},
         {"autoflowNextBlock", Raw(t.autoflowNextBlock)},

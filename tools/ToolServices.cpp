@@ -39,6 +39,7 @@ void SetToolsEntries(ToolsServices* table)
         lc::IgnoreCode(ExitToolMode(&CurrentToolState()), "a failed flush leaves the tool as it was");
     };
     table->computeMaxViewScale = [] { ComputeMaxViewScale(); };
+    table->toolboxButtonOfState = &ToolboxButtonOfState;
     table->invalSegment = &InvalSegment;
     table->invalLayerSegs = &InvalLayerSegments;
     table->invalPubView = &InvalPubView;

@@ -11,6 +11,8 @@
 #include "store/services/ColorServices.h"
 #include "store/services/ServiceRegistry.h"
 #include "store/services/TextServices.h"
+#include "store/services/ToolsServices.h"
+#include "store/NeutralServices.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include <gtest/gtest.h>
@@ -630,8 +632,14 @@ TEST_F(PaletteManagerTest, ASwitchIntoAPublicationWithAWindowReloadsItsPalettesL
     color.bindLayersPalette = [](HSTORE store, std::int16_t layers) {
         Told().push_back("layers " + std::to_string(store) + " " + std::to_string(layers));
     };
+    // The tools' table names button 3 for the host's tool state 12.
+    ToolsServices tools = NeutralTools();
+    tools.toolboxButtonOfState = [](std::int16_t state) {
+        return static_cast<std::int16_t>(state == 12 ? 3 : 0);
+    };
     ASSERT_EQ(RegisterServices(text), lc::kNoErr);
     ASSERT_EQ(RegisterServices(color), lc::kNoErr);
+    ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
 
     PaletteHost host;
     host.mainWindow = m_main;
@@ -688,22 +696,27 @@ TEST_F(PaletteManagerTest, ASwitchIntoAPublicationWithAWindowReloadsItsPalettesL
     UnregisterAllServices();
 }
 
-TEST_F(PaletteManagerTest, AToolStateShowsItsButtonInTheToolbox)
+// The toolbox shows the button the tools' table names for a state (the table itself is the
+// tools'); a state no button shows changes nothing.
+TEST_F(PaletteManagerTest, AToolStateShowsTheButtonTheToolsNameForIt)
 {
     Start();
-    const std::pair<std::int16_t, int> cases[] = {
-        {2, 2},   {5, 2},   {6, 1},   {7, 1},   {8, 5},   {11, 6},  {12, 3},  {14, 7},
-        {15, 7},  {17, 9},  {18, 11}, {20, 14}, {25, 14}, {26, 4},  {29, 13},
+    servicetest::RegisterQuietServices();
+    ToolsServices tools = NeutralTools();
+    tools.toolboxButtonOfState = [](std::int16_t state) {
+        return static_cast<std::int16_t>(state >= 2 && state <= 29 ? state / 2 : 0);
     };
-    for (const auto& [state, button] : cases) {
-        SetToolboxButton(state == 6 ? 2 : 1);
-        ShowToolInToolbox(state);
-        EXPECT_EQ(GetToolboxButton(), button) << state;
+    ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
+    for (const std::int16_t state : {2, 7, 12, 29}) {
+        SetToolboxButton(1);
+        ShowToolStateInToolbox(state);
+        EXPECT_EQ(GetToolboxButton(), state / 2) << state;
     }
     SetToolboxButton(8);
-    for (std::int16_t other : {0, 1, 30, -3})
-        ShowToolInToolbox(other);
+    for (const std::int16_t other : {0, 1, 30, -3})
+        ShowToolStateInToolbox(other);
     EXPECT_EQ(GetToolboxButton(), 8) << "other states change nothing";
+    UnregisterAllServices();
 }
 
 }  // namespace

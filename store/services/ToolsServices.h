@@ -59,6 +59,8 @@ struct ToolsServices {
     void (*setToolState)(std::int16_t state);
     void (*exitToolMode)(std::int16_t toolState);
     void (*computeMaxViewScale)();
+    // The toolbox button (1-14) that shows tool state `state`; 0 for a state no button shows.
+    std::int16_t (*toolboxButtonOfState)(std::int16_t state);
     // Fits and spreads the column guides of the left and right default master pages for
     // `columns` columns `gutter` twips apart inside the margins of `settings` (null when the
     // defaults record could not be read; columns 1, gutter 0 then).
