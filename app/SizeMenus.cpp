@@ -3,13 +3,17 @@
 #include "app/MenuServices.h"
 
 #include "app/framework/DialogItems.h"
+#include "app/framework/MeasureField.h"
 #include "app/framework/PopupLists.h"
+#include "dialogs/TypeSpecsDialog.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/ListControls.h"
 #include "platform/win/Menu.h"
+#include "store/services/ServiceRegistry.h"
+#include "text/TypeCommands.h"
 
 #include <cstdio>
 #include <cstring>
@@ -62,6 +66,30 @@ void MarkStandardSizes(SizeCollection* sizes)
         if (points >= kSmallestSize && points <= kLargestSize)
             sizes->marked[points] = true;
     }
+}
+
+// The value of a size or leading item (not its Other... item) written into `field` of spec,
+// its mask made uniform: the number of points in the text of item `command` of menu `number`
+// on the main window's menu bar, in tenths from `smallest` to `largest`. kErrRefused, nothing
+// changed, for a command of another menu, no such item, or a text that is not such a number.
+lc::ErrCode TranslateMenuTenths(std::uint16_t number, std::uint16_t command,
+                                std::uint32_t smallest, std::uint32_t largest,
+                                std::uint16_t lc::TypeSpec::*field, lc::TypeSpec* spec,
+                                lc::TypeSpec* mask)
+{
+    const HMENU menu = command >> 8 == number ? GetMenuHandle(number) : 0;
+    if (!menu)
+        return lc::kErrRefused;
+    char text[256] = {};
+    if (GetMenuStringA(menu, command, text, sizeof text, MF_BYCOMMAND) <= 0)
+        return lc::kErrRefused;
+    int status = 1;
+    const std::uint32_t tenths = lc::ParseTenths(text, &status, lc::LocaleDecimalSeparator());
+    if (status != 0 || tenths < smallest || tenths > largest)
+        return lc::kErrRefused;
+    spec->*field = static_cast<std::uint16_t>(tenths);
+    mask->*field = 0xFFFF;
+    return lc::kNoErr;
 }
 
 }  // namespace
@@ -239,4 +267,31 @@ std::uint16_t FillLeadingMenu(HWND dialog, std::uint16_t size, int item)
             return kFailed;
     }
     return 0;
+}
+
+lc::ErrCode TranslateSizeMenuCommand(std::uint16_t commandId, lc::TypeSpec* spec,
+                                     lc::TypeSpec* mask)
+{
+    if (!spec || !mask)
+        return lc::Fail(lc::kErrRefused);
+    if (commandId == kOtherSizeCommand)
+        return lc::Fail(kErrServiceMissing);
+    return TranslateMenuTenths(kSizeMenu, commandId, kTypeSizeMin, kTypeSizeMax,
+                               &lc::TypeSpec::size, spec, mask);
+}
+
+lc::ErrCode TranslateLeadingMenuCommand(std::uint16_t commandId, std::int16_t,
+                                        lc::TypeSpec* spec, lc::TypeSpec* mask)
+{
+    if (!spec || !mask)
+        return lc::Fail(lc::kErrRefused);
+    if (commandId == kOtherLeadingCommand)
+        return lc::Fail(kErrServiceMissing);
+    if (commandId == kCmdAutoLeading) {
+        spec->leading = lc::kLeadingAuto;
+        mask->leading = 0xFFFF;
+        return lc::kNoErr;
+    }
+    return TranslateMenuTenths(kLeadingMenu, commandId, 1, kLeadingMax, &lc::TypeSpec::leading,
+                               spec, mask);
 }

@@ -5,10 +5,13 @@
 //   FillSizeMenu(0, 0, &font);              // menu 22: "Other..." and the font's sizes
 //   FillLeadingMenu(0, 120, 0);             // menu 23 for 12 point type
 //   const std::uint16_t bigger = NextTypeSize(120, true, true);   // 140
+//   TranslateSizeMenuCommand(5642, &spec, &mask);   // the item "24": spec.size 240
 #pragma once
 
+#include "platform/base/ErrCode.h"
 #include "platform/base/PlatformTypes.h"
 #include "platform/win/Fonts.h"
+#include "text/TextSpecs.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +22,7 @@ inline constexpr std::uint16_t kLeadingMenu = 23;
 // (another value..., automatic); the sizes follow as 5633 + k (k from 1), the leading values
 // as 5891 + k (k from 0).
 inline constexpr std::uint16_t kOtherSizeCommand = 5633;
+inline constexpr std::uint16_t kOtherLeadingCommand = 5889;
 inline constexpr std::uint16_t kFirstLeadingCommand = 5891;
 // The standard sizes: resource (301, 119) of the resource library, a 16-bit count and that
 // many 16-bit sizes in points; at most kMaxStandardSizes are used.
@@ -63,3 +67,19 @@ std::uint16_t FillSizeMenu(HWND dialog, int item, const LOGFONTA* font);
 // Fills menu 23 (dialog 0) or the pop-up `item` of `dialog` (its first entry automatic) with
 // the leading values for `size`. 0, or 0xFFFF as FillSizeMenu.
 std::uint16_t FillLeadingMenu(HWND dialog, std::uint16_t size, int item);
+
+// The value of an item of menu 22 or 23 (the shell's TypeCommandHooks translators): the
+// item's text, read from the main window's menu bar, as points with at most one decimal
+// ("24", "12.5" or with the program's decimal separator) becomes the size or the leading, its
+// mask made uniform; the automatic leading item (5890) sets kLeadingAuto. kErrRefused, nothing
+// changed, for an id of another menu, an item the menu does not hold, a text that is not such
+// a number, or a size outside 4 .. 650 points (a leading outside 0.1 .. 1300 points).
+// FIXME(size and leading other dialogs): the Other... items (5633, 5889) have no dialog yet
+// and answer kErrServiceMissing, nothing changed.
+[[nodiscard]] lc::ErrCode TranslateSizeMenuCommand(std::uint16_t commandId, lc::TypeSpec* spec,
+                                                   lc::TypeSpec* mask);
+// `frozen` (the selection is uniformly of frozen runs) is for the Other... dialog; the items
+// with values set the leading either way.
+[[nodiscard]] lc::ErrCode TranslateLeadingMenuCommand(std::uint16_t commandId,
+                                                      std::int16_t frozen, lc::TypeSpec* spec,
+                                                      lc::TypeSpec* mask);

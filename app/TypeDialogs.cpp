@@ -112,6 +112,8 @@ void InstallTypeCommandHooks()
     TypeCommandHooks hooks{};
     hooks.stepTypeSize = &NextTypeSize;
     hooks.translateFontCommand = &TranslateFontMenuCommand;
+    hooks.translateSizeCommand = &TranslateSizeMenuCommand;
+    hooks.translateLeadingCommand = &TranslateLeadingMenuCommand;
     hooks.runTextAttrDialog = &RunTextAttrDialog;
     TypeDialogFillers fillers;
     fillers.fillSizePopup = &FillSizeMenu;

@@ -71,9 +71,7 @@ struct TypeCommandHooks {
     // its dialog was cancelled.
     lc::ErrCode (*translateFontCommand)(std::uint16_t commandId, lc::TypeSpec* spec,
                                         lc::TypeSpec* mask);
-    // FIXME(size and leading menu commands): nothing translates an item of the size menu (22)
-    // or of the leading menu (23) into its value yet; until then those commands answer
-    // kErrServiceMissing and change nothing.
+    // The size menu's (22) and the leading menu's (23) items: their values from their texts.
     lc::ErrCode (*translateSizeCommand)(std::uint16_t commandId, lc::TypeSpec* spec,
                                         lc::TypeSpec* mask);
     lc::ErrCode (*translateLeadingCommand)(std::uint16_t commandId, std::int16_t frozen,

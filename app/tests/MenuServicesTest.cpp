@@ -15,13 +15,16 @@
 #include "platform/win/Menu.h"
 #include "platform/win/MenuResources.h"
 #include "platform/win/Window.h"
+#include "store/services/ServiceRegistry.h"
 
 #include "app/tests/MenuBarFixture.h"
+#include "app/tests/SizeMenusTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -215,16 +218,7 @@ TEST_F(MenuServicesTest, TheSizeMenuOffersAnOutlineFontTheStandardSizes)
 {
     const HMENU menu = GetMenuHandle(kSizeMenu);
     // The first face installed (every face here is an outline).
-    LOGFONTA font{};
-    const HDC screen = GetDC(0);
-    EnumFontFamiliesA(
-        screen, nullptr,
-        [](const LOGFONTA* face, const TEXTMETRICA*, DWORD, LPARAM data) {
-            *reinterpret_cast<LOGFONTA*>(data) = *face;
-            return 0;
-        },
-        reinterpret_cast<LPARAM>(&font));
-    ReleaseDC(0, screen);
+    const LOGFONTA font = FirstInstalledFace();
     ASSERT_NE(font.lfFaceName[0], '\0');
     for (int twice = 0; twice < 2; ++twice) {
         ASSERT_EQ(FillSizeMenu(0, 0, &font), 0);
@@ -238,6 +232,73 @@ TEST_F(MenuServicesTest, TheSizeMenuOffersAnOutlineFontTheStandardSizes)
     // Without a font the menu keeps only "other".
     ASSERT_EQ(FillSizeMenu(0, 0, nullptr), 0);
     EXPECT_EQ(GetMenuItemCount(menu), 1);
+}
+
+// The size and leading items as the Type menu's commands apply them: the value of the item's
+// text, in tenths, with its mask field uniform; anything else leaves both records as they were.
+TEST_F(MenuServicesTest, TheSizeAndLeadingItemsTranslateIntoTheValuesTheyShow)
+{
+    const LOGFONTA font = FirstInstalledFace();
+    ASSERT_EQ(FillSizeMenu(0, 0, &font), 0);    // 6 (5634) .. 72 (5647)
+    ASSERT_EQ(FillLeadingMenu(0, 125, 0), 0);   // 11.5 (5891) .. 14.5, 18.5, 25, 37.5 (5900)
+    // An item whose text is not a number of points.
+    ASSERT_EQ(SetMenuItemText(GetMenuHandle(kSizeMenu), 5640, "14 pt"), 0);
+
+    constexpr std::uint16_t kUnchanged = 0x1234;
+    enum class Field { Size, Leading };
+    struct Case {
+        std::uint16_t command;
+        Field field;
+        lc::ErrCode result;
+        std::uint16_t value;   // kUnchanged: neither record touched
+    };
+    const Case cases[] = {
+        {5634, Field::Size, lc::kNoErr, 60},
+        {5639, Field::Size, lc::kNoErr, 120},
+        {5642, Field::Size, lc::kNoErr, 240},
+        {5647, Field::Size, lc::kNoErr, 720},
+        {5640, Field::Size, lc::kErrRefused, kUnchanged},           // "14 pt"
+        {5648, Field::Size, lc::kErrRefused, kUnchanged},           // past the last size
+        {kFirstLeadingCommand, Field::Size, lc::kErrRefused, kUnchanged},   // another menu
+        {kOtherSizeCommand, Field::Size, kErrServiceMissing, kUnchanged},
+        {5890, Field::Leading, lc::kNoErr, lc::kLeadingAuto},
+        {5891, Field::Leading, lc::kNoErr, 115},
+        {5893, Field::Leading, lc::kNoErr, 125},
+        {5897, Field::Leading, lc::kNoErr, 145},
+        {5900, Field::Leading, lc::kNoErr, 375},
+        {5901, Field::Leading, lc::kErrRefused, kUnchanged},
+        {5642, Field::Leading, lc::kErrRefused, kUnchanged},        // a size item
+        {kOtherLeadingCommand, Field::Leading, kErrServiceMissing, kUnchanged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "command " << c.command);
+        lc::TypeSpec spec{};
+        lc::TypeSpec mask{};
+        spec.size = spec.leading = kUnchanged;
+        mask.size = mask.leading = 0;
+        const lc::TypeSpec specBefore = spec;
+        const lc::ErrCode result = c.field == Field::Size
+                                       ? TranslateSizeMenuCommand(c.command, &spec, &mask)
+                                       : TranslateLeadingMenuCommand(c.command, 0, &spec, &mask);
+        EXPECT_EQ(result, c.result);
+        const std::uint16_t size = spec.size, leading = spec.leading;
+        const std::uint16_t sizeMask = mask.size, leadingMask = mask.leading;
+        if (c.value == kUnchanged) {
+            EXPECT_EQ(std::memcmp(&spec, &specBefore, sizeof spec), 0);
+            EXPECT_EQ(sizeMask, 0u);
+            EXPECT_EQ(leadingMask, 0u);
+        } else if (c.field == Field::Size) {
+            EXPECT_EQ(size, c.value);
+            EXPECT_EQ(sizeMask, 0xFFFFu);
+            EXPECT_EQ(leading, kUnchanged);
+            EXPECT_EQ(leadingMask, 0u);
+        } else {
+            EXPECT_EQ(leading, c.value);
+            EXPECT_EQ(leadingMask, 0xFFFFu);
+            EXPECT_EQ(size, kUnchanged);
+            EXPECT_EQ(sizeMask, 0u);
+        }
+    }
 }
 
 TEST_F(MenuServicesTest, ARasterFaceMarksOnlyItsOwnSizes)
