@@ -3,6 +3,7 @@
 
 #include "app/ProgramHooks.h"
 #include "app/FontMenu.h"
+#include "app/SizeMenus.h"
 #include "app/MenuServices.h"
 #include "foundation/ResourceStrings.h"
 
@@ -583,6 +584,8 @@ bool FillMenu(const Evaluation& e, std::uint16_t rule, std::uint16_t command)
     // as pictures while they are open.
     switch (rule) {
     case 91: return CheckSelectionFontEntry(CommandToolState());
+    case 92: return FillSelectionSizeMenus(CommandToolState(), kSizeMenu);
+    case 93: return FillSelectionSizeMenus(CommandToolState(), kLeadingMenu);
     case 170: return InstallLineBitmaps() >= 0;
     case 171: return InstallFillBitmaps() >= 0;
     default: return Hooks().fillMenu(e.menu, rule, command);

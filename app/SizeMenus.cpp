@@ -5,6 +5,7 @@
 #include "app/framework/DialogItems.h"
 #include "app/framework/MeasureField.h"
 #include "app/framework/PopupLists.h"
+#include "compose/FontList.h"
 #include "dialogs/TypeSpecsDialog.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/base/ByteOrder.h"
@@ -13,6 +14,7 @@
 #include "platform/win/ListControls.h"
 #include "platform/win/Menu.h"
 #include "store/services/ServiceRegistry.h"
+#include "text/AttrRuns.h"
 #include "text/TypeCommands.h"
 
 #include <cstdio>
@@ -294,4 +296,28 @@ lc::ErrCode TranslateLeadingMenuCommand(std::uint16_t commandId, std::int16_t,
     }
     return TranslateMenuTenths(kLeadingMenu, commandId, 1, kLeadingMax, &lc::TypeSpec::leading,
                                spec, mask);
+}
+
+bool FillSelectionSizeMenus(std::int16_t toolState, std::uint16_t menu)
+{
+    lc::TypeSpec spec{};
+    lc::TypeSpec mask{};
+    const bool known = GetSelTypeSpec(toolState, &spec, &mask) == lc::kNoErr;
+    if (menu == kSizeMenu) {
+        // The sizes the selection's font offers; a mixed or unknown font keeps "Other..." only.
+        LOGFONTA logFont{};
+        char name[kFontNameSize] = {};
+        const std::int16_t font = spec.font;
+        const bool oneFont = known && mask.font == -1 && font >= 0 &&
+                             GetFontName(font, name) != nullptr;
+        if (oneFont) {
+            GetFontSubstName(font, name);
+            std::snprintf(logFont.lfFaceName, sizeof logFont.lfFaceName, "%.*s",
+                          static_cast<int>(sizeof logFont.lfFaceName - 1), name);
+        }
+        return FillSizeMenu(0, 0, oneFont ? &logFont : nullptr) == 0;
+    }
+    // The leading values for the selection's size; a mixed size takes 12 point type's.
+    const std::uint16_t size = known && mask.size == 0xFFFF ? spec.size : 120;
+    return FillLeadingMenu(0, size, 0) == 0;
 }

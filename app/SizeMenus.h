@@ -67,6 +67,9 @@ std::uint16_t FillSizeMenu(HWND dialog, int item, const LOGFONTA* font);
 // Fills menu 23 (dialog 0) or the pop-up `item` of `dialog` (its first entry automatic) with
 // the leading values for `size`. 0, or 0xFFFF as FillSizeMenu.
 std::uint16_t FillLeadingMenu(HWND dialog, std::uint16_t size, int item);
+// Fills menu 22 or 23 of the menu bar for the selection of `toolState` (its font's sizes, the
+// leading values of its size) as the menus open; false when the menu cannot be filled.
+bool FillSelectionSizeMenus(std::int16_t toolState, std::uint16_t menu);
 
 // The value of an item of menu 22 or 23 (the shell's TypeCommandHooks translators): the
 // item's text, read from the main window's menu bar, as points with at most one decimal

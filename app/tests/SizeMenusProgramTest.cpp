@@ -2,6 +2,7 @@
 // nothing selected, an item chosen from the menu becomes the publication's default type.
 #include "app/SizeMenus.h"
 
+#include "app/CommandState.h"
 #include "app/MainWindow.h"
 #include "app/MenuServices.h"
 #include "app/TypeDialogs.h"
@@ -64,18 +65,21 @@ TEST_F(SizeMenusProgramTest, SizeAndLeadingChosenFromTheTypeMenuBecomeTheDefault
         ASSERT_NE(CurrentPub().store, 0u);
         ASSERT_NE(CurrentToolState(), kSpecSourceTyping);
         ASSERT_NE(CurrentToolState(), kSpecSourceTextRange);
-        // The menus hold the values for an outline face at 12 points.
+        // The Type menu opened, as a person opens it, fills its leading menu for the default
+        // type's 12 points.
+        lc::TypeSpec initial{};
+        lc::InitDefaultTypeSpec(initial);
+        std::memcpy(CurrentPubChange()->settings.typeSpec, &initial, sizeof initial);
+        UpdateOpenedMenu(GetMenuHandle(5), 4);   // the Type menu, fifth on the bar
+        // The default type's face may not be installed here: the size menu is filled for an
+        // outline face that is.
         const LOGFONTA font = FirstInstalledFace();
         ASSERT_EQ(FillSizeMenu(0, 0, &font), 0);
-        ASSERT_EQ(FillLeadingMenu(0, 120, 0), 0);
         const UINT size24 = CommandOfText(GetMenuHandle(kSizeMenu), "24");
         const UINT leading13 = CommandOfText(GetMenuHandle(kLeadingMenu), "13.5");
         ASSERT_NE(size24, 0u);
         ASSERT_NE(leading13, 0u);
         // The publication's default type: 12 points on automatic leading.
-        lc::TypeSpec initial{};
-        lc::InitDefaultTypeSpec(initial);
-        std::memcpy(CurrentPubChange()->settings.typeSpec, &initial, sizeof initial);
         const lc::TypeSpec before = DefaultType();
         ASSERT_EQ(before.size, 120);
         ASSERT_EQ(before.leading, lc::kLeadingAuto);
