@@ -590,7 +590,7 @@ lc::ErrCode DeleteSelectedSegments(std::int16_t* toolState)
             }
             if ((seg->flags & kSegSelected) == 0 && !member && !marked)
                 continue;
-            if ((seg->flags & kSegLockedPosition) != 0 && !marked && !member) {
+            if ((seg->flags & kSegCounterpart) != 0 && !marked && !member) {
                 seg->flags = static_cast<std::uint16_t>(seg->flags & ~kSelectionBits);
                 t.tools->invalSegment(seg);
                 DirtyCurSegment(&it);

@@ -570,9 +570,12 @@ inline constexpr std::uint16_t kSegSelected = 0x0400;
 inline constexpr std::uint16_t kSegHandlesShown = 0x0800;
 inline constexpr std::uint16_t kSegDeleted = 0x1000;       // stays until the list is cleaned
 // A counterpart of a frame's text: refused as frame content; a frame carrying it is passed
-// over when frames leave threads; a frame's content takes the frame's value.
+// over when frames leave threads; a frame's content takes the frame's value. The layout
+// tools treat such an object as held in place: a hit on it is reported as on a locked object,
+// deleting only deselects it, and the Element menu counts it locked.
 inline constexpr std::uint16_t kSegCounterpart = 0x2000;
 // Never turned into a frame or made frame content; a frame's content takes the frame's value.
+// Such an object shows no wrap outline and its mapped extent is limited.
 inline constexpr std::uint16_t kSegNoFraming = 0x4000;
 inline constexpr std::uint16_t kSegRecompose = 0x8000;     // wrap or composition is stale
 
