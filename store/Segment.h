@@ -564,8 +564,10 @@ inline constexpr std::uint8_t kSegKindLast = 15;           // kinds above this a
 // ---- First flag word (bytes 0-1) ---------------------------------------------------------------
 
 inline constexpr std::uint16_t kSegKindMask = 0x00FF;
-inline constexpr std::uint16_t kSegStoredMark1 = 0x0100;   // set on every newly stored object
-inline constexpr std::uint16_t kSegStoredMark2 = 0x0200;   // set on every newly stored object
+// Both set on every newly stored object: shown (drawn, selectable, hit) and marquee-selectable
+// (the hit test clears it to step through a stack of objects).
+inline constexpr std::uint16_t kSegShown = 0x0100;
+inline constexpr std::uint16_t kSegMarqueeSelectable = 0x0200;
 inline constexpr std::uint16_t kSegSelected = 0x0400;
 inline constexpr std::uint16_t kSegHandlesShown = 0x0800;
 inline constexpr std::uint16_t kSegDeleted = 0x1000;       // stays until the list is cleaned
