@@ -643,6 +643,13 @@ inline bool IsValidSegKind(std::uint8_t kind)
 {
     return kind >= kSegKindText && kind <= kSegKindLast;
 }
+// The page-list counterpart of a frame's text: marked content or counterpart, no frame itself,
+// inside no frame.
+inline bool IsCounterpartRecord(const SEGMENT& seg)
+{
+    return (seg.frameFlags & kFrameIsContent) != 0 && (seg.frameFlags & kFrameIsFrame) == 0 &&
+           seg.frameKey == -1;
+}
 // Selected on its own (0x0400), or as a member of a selected group (0x0040 and 0x0080).
 inline bool IsSegmentSelected(const SEGMENT& seg)
 {

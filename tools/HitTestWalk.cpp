@@ -26,11 +26,6 @@ constexpr std::uint16_t kGuidesShown = 0x0100;
 constexpr std::uint16_t kNonPrintingShown = 0x0100;   // bit 8 of word 916
 constexpr std::uint16_t kNonPrinting2 = 0x0004;       // second flag word
 
-bool IsCounterpart(const SEGMENT& seg)
-{
-    return (seg.frameFlags & kFrameIsContent) != 0 && (seg.frameFlags & kFrameIsFrame) == 0 &&
-           seg.frameKey == -1;
-}
 bool IsFrame(const SEGMENT& seg)
 {
     return (seg.frameFlags & kFrameIsFrame) != 0;
@@ -79,7 +74,7 @@ bool ShapeHitsPoint(const SEGMENT& seg, std::int16_t x, std::int16_t y, std::int
 {
     switch (GetSegKind(seg)) {
     case kSegKindText:
-        return !IsCounterpart(seg) && RectHitsPoint(TextArea(seg), x, y, tol) != 0;
+        return !IsCounterpartRecord(seg) && RectHitsPoint(TextArea(seg), x, y, tol) != 0;
     case kSegKindLine: {
         const std::uint8_t sides[2] = {seg.kindBytes[38 - kSegKindPartOffset],
                                        seg.kindBytes[39 - kSegKindPartOffset]};
@@ -182,8 +177,6 @@ void WalkOnce(WalkState& w)
         if ((s.flags & kSegShown) == 0)
             continue;
         if ((s.flags2 & kNonPrinting2) != 0 && NonPrintingHidden())
-            continue;
-        if ((inFrame || IsCounterpart(s)) && (s.flags2 & kNonPrinting2) != 0 && NonPrintingHidden())
             continue;
         const bool inlineObject = (it.state & kIterInline) != 0;
         if (!w.ctrl && (s.flags & kSegMarqueeSelectable) == 0) {
@@ -374,7 +367,7 @@ void HitTestTextBlocks(LayoutEvent* event)
                                      -2, -1);
          seg; seg = NextSegment(&it, -1)) {
         const SEGMENT s = *seg;
-        if (GetSegKind(s) != kSegKindText || IsCounterpart(s) || (s.flags & kSegDeleted) != 0 ||
+        if (GetSegKind(s) != kSegKindText || IsCounterpartRecord(s) || (s.flags & kSegDeleted) != 0 ||
             (s.flags & kSegShown) == 0 || !layers.Editable(s.layerKey))
             continue;
         if ((s.flags2 & kNonPrinting2) != 0 && NonPrintingHidden())
