@@ -607,7 +607,7 @@ lc::ErrCode DeleteSelectedSegments(std::int16_t* toolState)
             t.tools->invalSegment(seg);
             const bool inlineObject = (GetSegIterPos(&it, nullptr) & kIterInline) != 0;
             if (IsMasking(*seg) && !inlineObject)
-                masks.push_back(seg->key);
+                masks.push_back(std::int32_t{seg->key});
             if (inlineObject)
                 immediate = true;
             else if (GetSegKind(*seg) == kSegKindText &&
@@ -680,7 +680,7 @@ void UndeleteSegments(std::int16_t* toolState)
                 (seg->flags & ~kSegDeleted) | kSegShown | kSegMarqueeSelectable);
             const bool inlineObject = (GetSegIterPos(&it, nullptr) & kIterInline) != 0;
             if (IsMasking(*seg) && !inlineObject)
-                masks.push_back(seg->key);
+                masks.push_back(std::int32_t{seg->key});
             if ((seg->flags2 & (kSeg2GroupMember | kSeg2DeletedMember)) ==
                 (kSeg2GroupMember | kSeg2DeletedMember)) {
                 if (IsGroupHeader(*seg))
@@ -757,7 +757,7 @@ void PurgeDeletedObjects(void* /*context*/)
                     continue;
                 SendObjectEvent(kPurgedCode, &it, *seg);
                 if (IsMasking(*seg) && (GetSegIterPos(&it, nullptr) & kIterInline) == 0)
-                    masks.push_back(seg->key);
+                    masks.push_back(std::int32_t{seg->key});
             }
         }
         for (const std::int32_t key : masks)
