@@ -412,7 +412,7 @@ void AddObject(const SEGMENT& seg, SelectionFlags* f, SelectionSummary* s, std::
     f->kinds |= kSelAny;
     ++s->objects;
     s->singleKind = s->objects == 1 ? kind : 0;
-    const bool locked = (seg.flags & kSegLockedBit) != 0;
+    const bool locked = (seg.flags & kSegCounterpart) != 0;
     if (locked) {
         f->state |= kSelStateLocked;
         ++s->locked;

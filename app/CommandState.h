@@ -132,9 +132,8 @@ inline constexpr std::uint8_t kSelGroupBase = 0x01;
 inline constexpr std::uint8_t kSelGroupGroup = 0x02;
 inline constexpr std::uint8_t kSelGroupMember = 0x04;   // a member selected inside its group
 
-// The object bits the flags read: the lock of the first flag word, the non-printing mark of
-// the second.
-inline constexpr std::uint16_t kSegLockedBit = 0x2000;
+// The object bits the flags read: kSegCounterpart of the first flag word (the store's 0x2000)
+// counts an object as locked, and the non-printing mark of the second.
 inline constexpr std::uint16_t kSeg2NonPrintingBit = 0x0004;
 
 // Counts of the selection that the Element menu's rules read beside the flags.

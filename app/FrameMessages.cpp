@@ -242,6 +242,18 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
             return 1;
         }
         return byDefault();
+    case WM_CHAR:
+    case kMsgToolChar:
+    case kMsgToolKey:
+        // The key remap and the translation address the window that has the focus: with a
+        // publication window current, the main window's typed characters and tool keys go to
+        // that window's tools.
+        if (window == mainWindow && pubWindow != kNullHandle && window != pubWindow)
+            return HandleMessage(pubWindow, message == WM_CHAR ? kMsgToolChar : message, wParam,
+                                 lParam);
+        if (message == WM_CHAR)
+            return byDefault();
+        break;
     case WM_CANCELMODE:
         if (g_platformKind != kPlatformDoubleByte && IsKeyDown(VK_MENU) && IsKeyDown(VK_SHIFT) &&
             IsKeyDown(kVkF6)) {

@@ -5,6 +5,7 @@
 #include "app/MenuDispatch.h"
 #include "app/StartupHooks.h"
 #include "app/StartupResources.h"
+#include "edit/Select.h"
 #include "palettes/PaletteManager.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/win/Input.h"
@@ -13,15 +14,20 @@
 #include "store/services/EditServices.h"
 #include "store/services/PaletteServices.h"
 #include "store/services/ToolsServices.h"
+#include "tools/HitTestWalk.h"
 #include "tools/TempZoom.h"
 #include "tools/ToolDispatch.h"
 #include "tools/ToolState.h"
+#include "tools/Undo.h"
+#include "view/DrawDC.h"
 #include "view/MouseTracking.h"
 #include "view/PubView.h"
 #include "view/Rulers.h"
 #include "view/ViewSize.h"
 #include "view/ViewTransform.h"
 #include "view/WindowChildren.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -59,6 +65,60 @@ std::int16_t TogglePointerButton(std::int16_t button)
     return button;
 }
 
+RECT DeviceRectOf(ShortPoint a, ShortPoint b)
+{
+    RECT r;
+    r.left = std::min(a.h, b.h);
+    r.top = std::min(a.v, b.v);
+    r.right = std::max(a.h, b.h) + 1;
+    r.bottom = std::max(a.v, b.v) + 1;
+    return r;
+}
+
+// The marquee: an inverted frame from `start` to the mouse while the button is down, taken
+// away when it comes up. False when the mouse never left the starting point.
+bool TrackMarquee(ShortPoint start, ShortRect* rect)
+{
+    const HWND window = CurrentPub().windowParts.window;
+    if (!window || !rect)
+        return false;
+    const bool drawing = PushWindowDC(window) != 0;
+    ShortPoint at = start;
+    ShortPoint shown = start;
+    bool visible = false;
+    while (GetDragState(window, &at) != 0) {
+        if (visible && at.h == shown.h && at.v == shown.v)
+            continue;
+        if (drawing && visible)
+            PatFrameRect(DeviceRectOf(start, shown), R2_NOT);
+        shown = at;
+        visible = shown.h != start.h || shown.v != start.v;
+        if (drawing && visible)
+            PatFrameRect(DeviceRectOf(start, shown), R2_NOT);
+    }
+    if (drawing) {
+        if (visible)
+            PatFrameRect(DeviceRectOf(start, shown), R2_NOT);
+        PopWindowDC(window);
+    }
+    *rect = ShortRect(start.h, start.v, shown.h, shown.v);
+    return visible;
+}
+
+// The pointer's marquee from the press: the objects inside it selected (touching it with
+// Shift at the press).
+void SelectByMarqueeFrom(LayoutEvent* event, std::int16_t* state)
+{
+    ShortRect device{};
+    if (!TrackMarquee(ShortPoint(event->x, event->y), &device))
+        return;
+    const ShortPoint a(DeviceToPageX(device.left), DeviceToPageY(device.top));
+    const ShortPoint b(DeviceToPageX(device.right), DeviceToPageY(device.bottom));
+    lc::IgnoreCode(SelectInRect(RectFromTwoPoints(a, b), state,
+                                (event->flags & kLayoutFlagShift) != 0),
+                   "a marquee the store refuses selects nothing");
+}
+
 void ChooseButton(std::int16_t button)
 {
     LayoutEvent choice{};
@@ -92,8 +152,22 @@ void FillDispatchHooks()
         MenuCommandEventData data{command, group};
         return LCSetupAndDispatchEvent(kEventMenuCommand, &data) != 0;
     };
-    h.commitUndo = [](const LayoutEvent*) { AppStartupHooks().frame.commitUndo(); };
-    h.afterCommand = [] { AppCommandHooks().afterCommand(); };
+    h.commitUndo = [](const LayoutEvent* e) {
+        lc::IgnoreCode(CommitUndo(const_cast<LayoutEvent*>(e)), "a commit answers kNoErr");
+    };
+    h.afterCommand = &AfterCommand;
+    h.setUndoString = [](std::int16_t id) { CurrentUndo().undoString = static_cast<std::uint16_t>(id); };
+    h.selectByClick = [](LayoutEvent* e, std::int16_t* state) {
+        return static_cast<std::int16_t>(SelectByClick(&e->pos, e->flags, state) ? 1 : 0);
+    };
+    h.deselectByClick = [](LayoutEvent* e, std::int16_t* state) {
+        lc::IgnoreCode(DeselectByClick(&e->pos, state), "nothing deselected stays as it was");
+    };
+    h.selectByMarquee = &SelectByMarqueeFrom;
+    h.trackMarquee = &TrackMarquee;
+    h.segKindAtPos = [](const SEGPOS* pos, bool intoFrames, std::int32_t* key) {
+        return static_cast<std::int16_t>(GetSegKindAtPos(pos, intoFrames, key));
+    };
     h.clearUndo = [] {
         const ToolsServices* tools = nullptr;
         if (GetServices(&tools) == lc::kNoErr)
@@ -155,10 +229,22 @@ void InstallToolWiring()
         DispatchToolMouseDown(event, &CurrentToolState());
         return std::int16_t{1};
     };
+    view.hitTest = [](LayoutEvent* event) {
+        if (CurrentToolState() < kToolPointer)
+            HitTestTextBlocks(event);
+        else
+            HitTestPubPoint(event);
+    };
     view.dispatchKey = [](LayoutEvent* event) { return DispatchToolKey(event, &CurrentToolState()); };
     FrameHooks& frame = AppStartupHooks().frame;
     frame.dispatchToolKey = [](HWND, const LayoutEvent& event) {
+        // The frame names a typed character kind 29 and a key of the remap table kind 27; the
+        // tools take them the other way round.
         LayoutEvent key = event;
+        if (key.kind == kToolEventChar)
+            key.kind = kLayoutEventKey;
+        else if (key.kind == kToolEventKey)
+            key.kind = kLayoutEventCursorKey;
         return static_cast<LRESULT>(DispatchToolKey(&key, &CurrentToolState()));
     };
     frame.trackTempZoom = [](std::int32_t mode) { TrackTempZoom(static_cast<std::int16_t>(mode)); };

@@ -802,7 +802,7 @@ lc::ErrCode CreateAutoflowBlock(ComposeState* state, std::int32_t index, const S
     SEGMENT seg = NewSegment(kSegKindText);
     // Marked as a stored object, as every object added to a page is: the page is drawn with
     // it from then on.
-    seg.flags = static_cast<std::uint16_t>(seg.flags | kSegStoredMark1 | kSegStoredMark2);
+    seg.flags = static_cast<std::uint16_t>(seg.flags | kSegShown | kSegMarqueeSelectable);
     seg.bounds = rect;
     // A new text block: no wrap of its own, the thread and option bytes of a block that starts
     // its story's text, on the current layer.

@@ -40,11 +40,6 @@ void SendObjectEvent(std::int16_t code, SEGITER* it, const SEGMENT& seg)
     Send(kEventObjectDeleted, &data);
 }
 
-bool IsCounterpart(const SEGMENT& seg)
-{
-    return (seg.frameFlags & kFrameIsContent) != 0 && (seg.frameFlags & kFrameIsFrame) == 0 &&
-           seg.frameKey == -1;
-}
 bool InFrame(const SEGMENT& seg)
 {
     return seg.frameKey != -1;
@@ -179,7 +174,7 @@ void MakeSelectedMember(SEGMENT* seg, const ToolsServices& tools, HSTORELIST lis
 
 void SelectSegment(SEGMENT* seg, HSTORELIST list)
 {
-    if (!seg || IsCounterpart(*seg) || (InFrame(*seg) && GetSegKind(*seg) == kSegKindText))
+    if (!seg || IsCounterpartRecord(*seg) || (InFrame(*seg) && GetSegKind(*seg) == kSegKindText))
         return;
     const ToolsServices* tools = nullptr;
     if (GetServices(&tools) != lc::kNoErr)
@@ -198,7 +193,7 @@ void SelectSegment(SEGMENT* seg, HSTORELIST list)
 
 void DeselectSegment(SEGMENT* seg, HSTORELIST list)
 {
-    if (!seg || IsCounterpart(*seg))
+    if (!seg || IsCounterpartRecord(*seg))
         return;
     const ToolsServices* tools = nullptr;
     if (GetServices(&tools) != lc::kNoErr)
@@ -334,7 +329,7 @@ bool SelectByClick(const SEGPOS* hit, std::uint16_t eventFlags, std::int16_t* to
         const SEGMENT copy = *seg;
         const bool editable = IsLayerEditable(copy.layerKey) != 0;
         if (editable && (copy.flags & kSegShown) != 0 && (copy.flags & kSegDeleted) == 0 &&
-            !IsCounterpart(copy)) {
+            !IsCounterpartRecord(copy)) {
             if ((copy.flags & kSegSelected) != 0) {
                 selected = true;
                 SetToolActing(toolState, true);
@@ -494,7 +489,7 @@ lc::ErrCode SelectInRect(const ShortRect& pageRect, std::int16_t* toolState, boo
         SegWalkEnder scope(&it);
         for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects | kWalkGroups, 0, 1); seg;
              seg = NextSegment(&it, 1)) {
-            if (IsCounterpart(*seg) || !layers.Editable(seg->layerKey))
+            if (IsCounterpartRecord(*seg) || !layers.Editable(seg->layerKey))
                 continue;
             if (openGroup != -1 && seg->groupKey == openGroup) {
                 if (IsGroupEnd(*seg)) {
@@ -590,13 +585,13 @@ lc::ErrCode DeleteSelectedSegments(std::int16_t* toolState)
             }
             if ((seg->flags & kSegSelected) == 0 && !member && !marked)
                 continue;
-            if ((seg->flags & kSegLockedPosition) != 0 && !marked && !member) {
+            if ((seg->flags & kSegCounterpart) != 0 && !marked && !member) {
                 seg->flags = static_cast<std::uint16_t>(seg->flags & ~kSelectionBits);
                 t.tools->invalSegment(seg);
                 DirtyCurSegment(&it);
                 continue;
             }
-            if (IsCounterpart(*seg) || (marked && GetSegKind(*seg) == kSegKindText)) {
+            if (IsCounterpartRecord(*seg) || (marked && GetSegKind(*seg) == kSegKindText)) {
                 immediate = true;
                 continue;
             }

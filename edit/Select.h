@@ -24,11 +24,7 @@
 
 #include <cstdint>
 
-// Bits of the first flag word as the selection reads them (the store names them for what it
-// sets them for): shown, marquee-selectable, locked in place.
-inline constexpr std::uint16_t kSegShown = kSegStoredMark1;
-inline constexpr std::uint16_t kSegMarqueeSelectable = kSegStoredMark2;
-inline constexpr std::uint16_t kSegLockedPosition = 0x2000;
+// The record's 0x2000 is kSegCounterpart: deleting only deselects an object carrying it.
 // Second flag word: a non-printing object; a selected member while it is deleted.
 inline constexpr std::uint16_t kSeg2NonPrinting = 0x0004;
 inline constexpr std::uint16_t kSeg2DeletedMember = 0x0200;

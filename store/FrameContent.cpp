@@ -603,7 +603,7 @@ lc::ErrCode PlaceNewIntoFrame(SEGMENT* newObject, SEGREF* frame)
     SEGMENT* page = frameinternal::LockByKey(ctx.pageObjects, key);
     if (!page)
         return lc::Fail(lc::kErrRefused);
-    constexpr std::uint16_t kTaken = kSegNoFraming | kSegStoredMark1;
+    constexpr std::uint16_t kTaken = kSegNoFraming | kSegShown;
     constexpr std::uint16_t kTakenFrameBits =
         kFrameHolderSelected | kFrameOnPasteboard | kFrameLeftPage;
     page->text.counterpartListId = FSGetListId(ctx.frameContents);

@@ -594,7 +594,7 @@ std::int32_t InsertIndexOutsideRuns(const PageScan& scan, std::int32_t at)
 SEGMENT NewGroupRecord(std::uint16_t word40, const GroupNotes& notes, bool shared)
 {
     SEGMENT seg = NewSegment(kSegKindGroup);
-    seg.flags |= kSegStoredMark1 | kSegStoredMark2;
+    seg.flags |= kSegShown | kSegMarqueeSelectable;
     if (shared)
         seg.flags |= kSegCounterpart;
     seg.flags2 = kSeg2GroupMember;

@@ -47,7 +47,7 @@
 
 namespace {
 
-constexpr std::uint16_t kNewObjectFlags = kSegStoredMark1 | kSegStoredMark2;
+constexpr std::uint16_t kNewObjectFlags = kSegShown | kSegMarqueeSelectable;
 constexpr std::uint16_t kSelectedFlags = kSegSelected | kSegHandlesShown;
 // Bit 9 of defaults word 1422 becomes frame flag bit 6 of every new object.
 constexpr std::uint16_t kDefaultsNewFrameBit = 0x0200;

@@ -444,7 +444,7 @@ std::int16_t TransformSegGeometry(SEGMENT* seg, SEGXFORM* x, const DMATRIX& m, Q
         if (!XformRectToQuadD(x->baseRect, mapped, m) || !GetQuadBounds(mapped, bounds, limits))
             return 0;
     }
-    if ((seg->flags & kSegExtentLimited) != 0 &&
+    if ((seg->flags & kSegNoFraming) != 0 &&
         (bounds.right - bounds.left > kMaxMappedExtent ||
          bounds.bottom - bounds.top > kMaxMappedExtent))
         return 0;

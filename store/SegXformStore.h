@@ -39,8 +39,7 @@ struct PUBCONTEXT;
 // while none is current, which every operation refuses.
 [[nodiscard]] SegXformContext GetCurrentSegXformContext();
 
-// Bit 0x40 of byte 1 of a SEGMENT: the mapped extent may not pass kMaxMappedExtent.
-inline constexpr std::uint16_t kSegExtentLimited = 0x4000;
+// An object carrying kSegNoFraming: its mapped extent may not pass kMaxMappedExtent.
 inline constexpr std::int32_t kMaxMappedExtent = 30240;
 
 // Whether seg has a transform of either kind.
@@ -134,7 +133,7 @@ void SetSegImplicitXform(SEGMENT* seg);
 // its mapped end points, any other object the mapped (left, top) as x's reference point, the
 // segment the mapped bounds, and both quads are written (a line's quad holds its end points as
 // its first and third points). 0 when a point leaves the page space, the bounds leave the
-// pasteboard, or an extent-limited object (kSegExtentLimited) grows past 30240; seg, x and
+// pasteboard, or an extent-limited object (kSegNoFraming) grows past 30240; seg, x and
 // the quads are then unchanged. Null quads are not written.
 [[nodiscard]] std::int16_t TransformSegGeometry(SEGMENT* seg, SEGXFORM* x, const DMATRIX& m,
                                                 Quad* quad, Quad* standoffQuad,

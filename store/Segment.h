@@ -564,15 +564,20 @@ inline constexpr std::uint8_t kSegKindLast = 15;           // kinds above this a
 // ---- First flag word (bytes 0-1) ---------------------------------------------------------------
 
 inline constexpr std::uint16_t kSegKindMask = 0x00FF;
-inline constexpr std::uint16_t kSegStoredMark1 = 0x0100;   // set on every newly stored object
-inline constexpr std::uint16_t kSegStoredMark2 = 0x0200;   // set on every newly stored object
+// Both set on every newly stored object: shown (drawn, selectable, hit) and marquee-selectable
+// (the hit test clears it to step through a stack of objects).
+inline constexpr std::uint16_t kSegShown = 0x0100;
+inline constexpr std::uint16_t kSegMarqueeSelectable = 0x0200;
 inline constexpr std::uint16_t kSegSelected = 0x0400;
 inline constexpr std::uint16_t kSegHandlesShown = 0x0800;
 inline constexpr std::uint16_t kSegDeleted = 0x1000;       // stays until the list is cleaned
 // A counterpart of a frame's text: refused as frame content; a frame carrying it is passed
-// over when frames leave threads; a frame's content takes the frame's value.
+// over when frames leave threads; a frame's content takes the frame's value. The layout
+// tools treat such an object as held in place: a hit on it is reported as on a locked object,
+// deleting only deselects it, and the Element menu counts it locked.
 inline constexpr std::uint16_t kSegCounterpart = 0x2000;
 // Never turned into a frame or made frame content; a frame's content takes the frame's value.
+// Such an object shows no wrap outline and its mapped extent is limited.
 inline constexpr std::uint16_t kSegNoFraming = 0x4000;
 inline constexpr std::uint16_t kSegRecompose = 0x8000;     // wrap or composition is stale
 
@@ -637,6 +642,13 @@ SEGMENT NewSegment(std::uint8_t kind);
 inline bool IsValidSegKind(std::uint8_t kind)
 {
     return kind >= kSegKindText && kind <= kSegKindLast;
+}
+// The page-list counterpart of a frame's text: marked content or counterpart, no frame itself,
+// inside no frame.
+inline bool IsCounterpartRecord(const SEGMENT& seg)
+{
+    return (seg.frameFlags & kFrameIsContent) != 0 && (seg.frameFlags & kFrameIsFrame) == 0 &&
+           seg.frameKey == -1;
 }
 // Selected on its own (0x0400), or as a member of a selected group (0x0040 and 0x0080).
 inline bool IsSegmentSelected(const SEGMENT& seg)

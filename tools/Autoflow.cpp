@@ -450,8 +450,8 @@ lc::ErrCode ClearPageMarks()
              seg = NextSegment(&it, 1)) {
             std::uint16_t flags = seg->flags;
             flags = static_cast<std::uint16_t>(flags & ~(kSegSelected | kSegHandlesShown));
-            if ((seg->frameFlags & kFrameIsContent) == 0 && (flags & kSegStoredMark1) != 0)
-                flags |= kSegStoredMark2;
+            if ((seg->frameFlags & kFrameIsContent) == 0 && (flags & kSegShown) != 0)
+                flags |= kSegMarqueeSelectable;
             seg->flags = flags;
             seg->flags2 = static_cast<std::uint16_t>(seg->flags2 & ~kSeg2GroupSelected);
             seg->frameFlags = static_cast<std::uint16_t>(seg->frameFlags & ~kFrameHolderSelected);

@@ -238,7 +238,7 @@ void DrawSegHandles(const SEGMENT* seg, std::int16_t show)
 {
     // FIXME(layout view): the selection feedback hidden until the next paint draws nothing
     // either, nor does an inactive program during a plug-in call.
-    if (!seg || (RedrawFlags() & kRedrawDeferring) != 0 || (seg->flags & kSegStoredMark1) == 0)
+    if (!seg || (RedrawFlags() & kRedrawDeferring) != 0 || (seg->flags & kSegShown) == 0)
         return;
     const HWND window = CurrentPub().windowParts.window;
     if (window == 0 || PushWindowDC(window) == 0)

@@ -410,7 +410,6 @@ void FreeSegmentImage(OffscreenImage* image)
 lc::ErrCode DrawSelectedSegments(const RECT& deviceRect, const SegDrawProcTable* table,
                                  bool /*redrawBoxes*/, bool includeLocked)
 {
-    constexpr std::uint16_t kSegLockedFromDrawing = 0x2000;
     const HDC dc = CurrentDrawDC();
     const HSTORELIST list = CurrentPub().pageObjects;
     if (!dc || !list)
@@ -439,7 +438,7 @@ lc::ErrCode DrawSelectedSegments(const RECT& deviceRect, const SegDrawProcTable*
         const std::uint16_t flags = seg.flags;
         if ((flags & kSegDeleted) != 0 || !IsSegmentSelected(seg))
             continue;
-        if ((flags & kSegLockedFromDrawing) != 0 && !includeLocked)
+        if ((flags & kSegCounterpart) != 0 && !includeLocked)
             continue;
         const ShortRect bounds = seg.bounds;
         ShortRect area{};

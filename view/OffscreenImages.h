@@ -139,7 +139,7 @@ void SetOffscreenMemoryBudget(std::int32_t budget);
 // Draws, into CurrentDrawDC() through the view transform, every selected object of the
 // current page (flag kSegSelected, or both group-selection bits of the second flag word) that
 // meets `deviceRect`, each through EngineDrawSegment with `table` in use (null: the screen
-// table); objects with flag 0x2000 (locked against this drawing) only with `includeLocked`.
+// table); objects with kSegCounterpart (0x2000) only with `includeLocked`.
 // `redrawBoxes` asks for the tab handles of text blocks, which are not drawn here yet. The
 // walk's store code stops it (and is answered); kNoErr otherwise, also with no current DC or
 // publication (nothing drawn).

@@ -17,8 +17,6 @@
 
 namespace {
 
-// Objects with this bit (bit 6 of flag byte 1) show no wrap outline.
-constexpr std::uint16_t kSegNoWrapOutline = 0x4000;
 constexpr std::uint8_t kWrapRectangular = 2;
 constexpr std::uint8_t kWrapIrregular = 4;
 constexpr std::uint8_t kWrapCustom = 8;
@@ -250,7 +248,7 @@ lc::ErrCode DrawSegmentOutline(const SEGMENT* seg)
     if (seg == nullptr)
         return lc::Fail(lc::kErrRefused);
     if ((RedrawFlags() & kRedrawDeferring) != 0 || GetSegKind(*seg) == kSegKindText ||
-        (seg->flags & kSegNoWrapOutline) != 0)
+        (seg->flags & kSegNoFraming) != 0)
         return lc::kNoErr;
     lc::ErrCode err = lc::kNoErr;
     const std::uint8_t mode = seg->wrapMode;

@@ -55,7 +55,7 @@ void XorVertexEdges(const POINT* points, int count, int index, bool withNext, bo
 
 // The text-wrap outline of a selected object: nothing while drawing is deferred (the redraw
 // pipeline's kRedrawDeferring, DrawPipeline.h), for text
-// blocks, or for objects with bit 6 of flag byte 1 (0x4000 of the first flag word); by the
+// blocks, or for objects carrying kSegNoFraming (0x4000 of the first flag word); by the
 // wrap mode (byte 14) a rectangular wrap (2) is the standoff quadrilateral (XorSegmentOutline)
 // and an irregular one (4 or 8) the wrap boundary (XorPolygonOutline); other modes draw
 // nothing. The vertex-marker bitmap is freed afterwards.

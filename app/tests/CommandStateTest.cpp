@@ -267,7 +267,7 @@ TEST_F(CommandStateTest, ElementAndEditRulesBySelection)
     TestToolState() = 7;
     using Fill = void (*)(SEGMENT*);
     const Fill selected = [](SEGMENT* s) { s->flags |= kSegSelected; };
-    const Fill locked = [](SEGMENT* s) { s->flags |= kSegSelected | kSegLockedBit; };
+    const Fill locked = [](SEGMENT* s) { s->flags |= kSegSelected | kSegCounterpart; };
     const Fill nonPrinting = [](SEGMENT* s) {
         s->flags |= kSegSelected;
         s->flags2 |= kSeg2NonPrintingBit;

@@ -579,7 +579,7 @@ TEST_F(ContextMenusTest, TheObjectMenuFollowsTheSelection)
         {{{kSegKindImage, 0}, {kSegKindImage, 0}}, {},
          with({0, kCtxCmdElementOptions, 0, kCtxCmdTypeSpecs, kCtxCmdParagraphSpecs}), true,
          "two images: no fill, shape or text items"},
-        {{{kSegKindBox, kSegLockedBit}}, {},
+        {{{kSegKindBox, kSegCounterpart}}, {},
          with({0, kCtxCmdElementOptions, 0, kCtxCmdFillAndLine, kCtxCmdPolygon, kCtxCmdBoxStyle,
                0, kCtxCmdTypeSpecs, kCtxCmdParagraphSpecs}),
          false, "a locked box"},

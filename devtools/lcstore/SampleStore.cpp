@@ -124,7 +124,7 @@ private:
 // came zeroed from the store with its key in place, and the key is left alone.
 void FillObject(SEGMENT* seg, const ObjectPlan& plan, const DEFAULTSREC& defaults)
 {
-    seg->flags = static_cast<std::uint16_t>(plan.kind | kSegStoredMark1 | kSegStoredMark2);
+    seg->flags = static_cast<std::uint16_t>(plan.kind | kSegShown | kSegMarqueeSelectable);
     seg->attr4 = defaults.fillColor;
     seg->wrapMode = defaults.textWrapOption;
     seg->wrapOption = defaults.textFlowOption;

@@ -153,7 +153,7 @@ TEST_F(SelectTest, DeleteUndoRedoAndCommitPurges)
 {
     const SEGPOS first = PosOf(keys[0]);
     ASSERT_TRUE(SelectByClick(&first, 0, &tool));
-    Edit(keys[1], [](SEGMENT* s) { s->flags |= kSegSelected | kSegLockedPosition; });
+    Edit(keys[1], [](SEGMENT* s) { s->flags |= kSegSelected | kSegCounterpart; });
     ASSERT_EQ(DeleteSelectedSegments(&tool), lc::kNoErr);
     EXPECT_NE(Read(keys[0]).flags & kSegDeleted, 0);
     // The locked object is only deselected.

@@ -401,7 +401,7 @@ TEST_F(FrameContent, ANewTextBlockGoesIntoThePendingFrame)
 {
     const std::int32_t frame = EmptyFrame(kSegKindBox, MakeRect(100, 100, 500, 400));
     const std::int32_t block = Append(Page(), kSegKindText, MakeRect(0, 0, 50, 20),
-                                      [](SEGMENT& s) { s.flags |= kPicked | kSegStoredMark1; });
+                                      [](SEGMENT& s) { s.flags |= kPicked | kSegShown; });
     SEGREF pending = frameinternal::RefOnPage(Context(), frame);
     SEGMENT* stored = Lock(Page(), block);
     ASSERT_NE(stored, nullptr);
@@ -413,7 +413,7 @@ TEST_F(FrameContent, ANewTextBlockGoesIntoThePendingFrame)
     const SEGMENT page = Read(Page(), block);
     EXPECT_EQ(page.flags & kPicked, 0);
     EXPECT_NE(page.flags & kSegCounterpart, 0);
-    EXPECT_NE(page.flags & kSegStoredMark1, 0);
+    EXPECT_NE(page.flags & kSegShown, 0);
     EXPECT_EQ(V(page.text.counterpartKey), content);
     ExpectRect(page.bounds, 101, 101, 499, 399);   // taken back from the placed content
     ExpectRect(text.bounds, 101, 101, 499, 399);

@@ -596,7 +596,7 @@ TEST_F(ObjectRecords, StoreNewSegmentStoresAPreparedCopy)
         lc::IgnoreCode(UnlockListRecord(m_pub.PageObjects()), "test");
         EXPECT_NE(V(seg.key), 999999);
         EXPECT_GE(FSIndexOfId(m_pub.PageObjects(), seg.key), 0);
-        EXPECT_EQ(V(seg.flags), c.kind | kSegStoredMark1 | kSegStoredMark2);
+        EXPECT_EQ(V(seg.flags), c.kind | kSegShown | kSegMarqueeSelectable);
         EXPECT_EQ(V(seg.transformRef), kNoTransform);
         EXPECT_EQ(V(seg.layerKey), kDefaultLayerKey);
         EXPECT_EQ(V(seg.frameKey), -1);

@@ -326,7 +326,7 @@ TEST_F(SegXformStore, GeometryFailuresLeaveTheObject)
 {
     SEGMENT box = ZeroSegment(kSegKindBox);
     box.bounds = MakeRect(1, 2, 3, 4);
-    box.flags = static_cast<std::uint16_t>(box.flags | kSegExtentLimited);
+    box.flags = static_cast<std::uint16_t>(box.flags | kSegNoFraming);
     SEGXFORM wide = MakeXform(0, 0, 0, MakeRect(0, 0, 30241, 10), ShortPoint(-15000, 0));
     DMATRIX m;
     BuildSegDMatrix(wide, m);

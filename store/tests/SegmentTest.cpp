@@ -118,10 +118,10 @@ TEST(SegmentFlags, SelectedAloneOrThroughItsGroup)
 TEST(SegmentFlags, KindIsTheLowByteOfTheFirstWord)
 {
     SEGMENT seg = ZeroSegment(kSegKindText);
-    seg.flags |= kSegStoredMark1 | kSegStoredMark2 | kSegRecompose;
+    seg.flags |= kSegShown | kSegMarqueeSelectable | kSegRecompose;
     SetSegKind(&seg, kSegKindGroup);
     EXPECT_EQ(GetSegKind(seg), kSegKindGroup);
-    EXPECT_EQ(seg.flags & ~kSegKindMask, kSegStoredMark1 | kSegStoredMark2 | kSegRecompose);
+    EXPECT_EQ(seg.flags & ~kSegKindMask, kSegShown | kSegMarqueeSelectable | kSegRecompose);
 
     for (int kind = 0; kind <= 255; ++kind)
         EXPECT_EQ(IsValidSegKind(static_cast<std::uint8_t>(kind)), kind >= 1 && kind <= 15)

@@ -427,7 +427,7 @@ TEST_F(AutoflowTest, ClearingThePageMarks)
 {
     Make(0, 1, 1);
     const std::int32_t box = m_pub->AddObject(CurrentPub().pageObjects, kSegKindBox, [](SEGMENT* s) {
-        s->flags |= kSegSelected | kSegHandlesShown | kSegStoredMark1;
+        s->flags |= kSegSelected | kSegHandlesShown | kSegShown;
         s->flags2 |= kSeg2GroupSelected;
         s->frameFlags |= kFrameHolderSelected;
     });
@@ -437,7 +437,7 @@ TEST_F(AutoflowTest, ClearingThePageMarks)
     const HSTORELIST list = CurrentPub().pageObjects;
     ASSERT_EQ(FSReadBytes(list, FSIndexOfId(list, box), 1, &seg), lc::kNoErr);
     EXPECT_EQ(seg.flags & (kSegSelected | kSegHandlesShown), 0);
-    EXPECT_NE(seg.flags & kSegStoredMark2, 0);
+    EXPECT_NE(seg.flags & kSegMarqueeSelectable, 0);
     EXPECT_EQ(seg.flags2 & kSeg2GroupSelected, 0);
     EXPECT_EQ(seg.frameFlags & kFrameHolderSelected, 0);
     EXPECT_EQ(CurrentPub().page.flags & 0x0002, 0);

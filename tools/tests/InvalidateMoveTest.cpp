@@ -31,7 +31,7 @@ ShortRect R(std::int16_t l, std::int16_t t, std::int16_t r, std::int16_t b)
 SEGMENT Object(std::uint8_t kind, ShortRect bounds)
 {
     SEGMENT seg = NewSegment(kind);
-    seg.flags = static_cast<std::uint16_t>(seg.flags | kSegStoredMark1);
+    seg.flags = static_cast<std::uint16_t>(seg.flags | kSegShown);
     seg.bounds = bounds;
     seg.wrapMode = 1;
     return seg;
@@ -227,7 +227,7 @@ TEST_F(RedrawTest, SelectionHandlesDrawAndEraseInThePublicationWindow)
     DrawSegHandles(&line, 0);
 
     // Not shown: nothing drawn.
-    box.flags = static_cast<std::uint16_t>(box.flags & ~kSegStoredMark1);
+    box.flags = static_cast<std::uint16_t>(box.flags & ~kSegShown);
     DrawSegHandles(&box, 1);
     EXPECT_EQ(GetPixel(dc, 100, 50), white);
     ReleaseDC(m_window, dc);

@@ -79,7 +79,7 @@ inline SEGMENT Shape(std::uint8_t kind, int l, int t, int r, int b, std::uint32_
 {
     SEGMENT s;
     std::memset(&s, 0, sizeof s);
-    s.flags = static_cast<std::uint16_t>(kind | kSegStoredMark1);
+    s.flags = static_cast<std::uint16_t>(kind | kSegShown);
     s.bounds = ShortRect(Px(l), Px(t), Px(r), Px(b));
     s.transformRef = kNoTransform;
     s.attr4 = kColorRed;

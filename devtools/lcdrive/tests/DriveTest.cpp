@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -305,6 +306,79 @@ TEST_F(LcDriveTest, ASecondStartHandsItsPathToTheFirst)
     // The frame's handler opened it.
     EXPECT_NE(firstOut.find("    \"brochure.G65\" "), std::string::npos) << firstOut;
     EXPECT_NE(firstOut.find("the program ended with code 0"), std::string::npos) << firstOut;
+}
+
+// Selecting on the page of a publication with two boxes, as a user does: a click selects one
+// box, a Shift-click adds the other, a marquee over both selects both; Backspace deletes the
+// selection and Edit > Undo (Ctrl+Z) brings it back. What was selected is read from the saved
+// file: saving makes the delete final, so the page keeps exactly the objects not deleted.
+TEST_F(LcDriveTest, ClicksShiftClicksAndMarqueesSelectWhatBackspaceDeletes)
+{
+    const fs::path two = m_root / "two.G65";
+    const fs::path script = m_root / "two.script";
+    // Boxes of 2 x 2 inches, one and four inches from the page's left edge, an inch down.
+    std::ofstream(script) << "new 1\nshape box 72 72 144 144 fill=1\n"
+                             "shape box 288 72 144 144 fill=1\nsave "
+                          << two.string() << "\nclose\n";
+    const Result made = Shell(Quote(lc::testpaths::Program("lcpub")) + " --defaults " +
+                                  Quote((m_root / "lcpub").string()) + " run " +
+                                  Quote(script.string()),
+                              "lcpub");
+    ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+
+    // The page fits the main window (1280 x 1024): the boxes' middles lie at these points of
+    // its client area, the page's empty middle below them. The box tool leaves a new box
+    // selected; choosing the box tool and then the pointer in the toolbox clears that.
+    const std::string clear = "click 37 151\nclick 37 81\n";
+    const std::string first = "click 536 176\n";
+    const std::string shiftSecond = "drag 679 176 679 176 shift\n";
+    const std::string marquee = "drag 470 110 750 240\n";
+    struct Case {
+        const char* what;
+        std::string steps;
+        int objectsLeft;
+        const char* leftOfFirstLeft;   // the first remaining box's left edge, as lcstore dumps it
+    } cases[] = {
+        {"nothing selected", clear + "key back\n", 2, "A0 05"},
+        {"a click", clear + first + "key back\n", 1, "80 16"},
+        {"a click and a Shift-click", clear + first + shiftSecond + "key back\n", 0, nullptr},
+        {"a marquee", clear + marquee + "key back\n", 0, nullptr},
+        {"a marquee, then Undo", clear + marquee + "key back\nkey ctrl+z\n", 2, "A0 05"},
+        {"a click on the page's empty middle", clear + marquee + "click 623 376\nkey back\n", 2,
+         "A0 05"},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path pub = m_root / ("select" + std::to_string(++run) + ".G65");
+        fs::copy_file(two, pub);
+        const Result drive = Drive(c.steps + "key ctrl+s\nwait 100\nquit\n", {pub.string()},
+                                   "select" + std::to_string(run));
+        ASSERT_EQ(drive.exitCode, 0) << drive.out << drive.err;
+        const std::string lcstore = Quote(lc::testpaths::Program("lcstore"));
+        const Result lists = Shell(lcstore + " lists " + Quote(pub.string()), "lists");
+        ASSERT_EQ(lists.exitCode, 0) << lists.out << lists.err;
+        // Object lists hold 258-byte records of type 25.
+        int objects = 0;
+        const std::regex row(R"(^ +(\d+) +25 +258 +(\d+)$)");
+        std::istringstream in(lists.out);
+        std::string line;
+        std::string listWithObjects;
+        for (std::smatch m; std::getline(in, line);)
+            if (std::regex_match(line, m, row) && std::stoi(m[2]) > 0) {
+                objects += std::stoi(m[2]);
+                listWithObjects = m[1];
+            }
+        EXPECT_EQ(objects, c.objectsLeft) << lists.out;
+        if (c.leftOfFirstLeft && !listWithObjects.empty()) {
+            const Result dump =
+                Shell(lcstore + " dump " + Quote(pub.string()) + " " + listWithObjects + " 0", "dump");
+            ASSERT_EQ(dump.exitCode, 0) << dump.out << dump.err;
+            EXPECT_NE(dump.out.find(std::string("0000  04 ") ), std::string::npos) << dump.out;
+            EXPECT_EQ(dump.out.substr(dump.out.find("0000  ") + 6 + 18, 5), c.leftOfFirstLeft)
+                << dump.out;
+        }
+    }
 }
 
 }  // namespace

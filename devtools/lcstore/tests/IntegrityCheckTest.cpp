@@ -102,7 +102,7 @@ protected:
     static SEGMENT Object(std::uint8_t kind)
     {
         SEGMENT seg = NewSegment(kind);
-        seg.flags |= kSegStoredMark1 | kSegStoredMark2;
+        seg.flags |= kSegShown | kSegMarqueeSelectable;
         seg.bounds = ShortRect{100, 100, 1000, 1000};
         seg.wrapMode = 1;
         seg.layerKey = -1;

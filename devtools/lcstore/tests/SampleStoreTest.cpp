@@ -116,8 +116,8 @@ TEST_F(SampleStoreTest, WritesAStoreThatPassesItsCheck)
         SCOPED_TRACE(i);
         const SEGMENT& seg = objects[i];
         EXPECT_EQ(GetSegKind(seg), made.objectKinds[i]);
-        EXPECT_EQ(seg.flags & (kSegStoredMark1 | kSegStoredMark2),
-                  kSegStoredMark1 | kSegStoredMark2);
+        EXPECT_EQ(seg.flags & (kSegShown | kSegMarqueeSelectable),
+                  kSegShown | kSegMarqueeSelectable);
         EXPECT_EQ(seg.flags & (kSegSelected | kSegDeleted), 0);
         const ShortRect bounds = seg.bounds;
         EXPECT_LT(bounds.left, bounds.right);
