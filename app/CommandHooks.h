@@ -104,7 +104,7 @@ struct CommandHooks {
     IdTool textFeatureCommand = &NeutralCommand;
     // ---- FIXME(object attributes): the edit option's dialog 116, fill and line, element
     // options (dialog 21), and the paragraph options, which wait for the hyphenation fields of
-    // the paragraph specification ---------------------------------------------------------------
+    // the paragraph format record -------------------------------------------------------------
     ToolOnly editOptionToggleCommand = &NeutralCommand;
     RecordTool paraOptionsCommand = &NeutralCommand;
     RecordTool fillAndLineCommand = &NeutralCommand;

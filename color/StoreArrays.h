@@ -23,7 +23,7 @@
 //   StoreEditRecords     FSChangeElements   handle, 1 (delete), index, count, 0, 0
 //   StoreClose           FSCloseStore       store, 0
 //   StoreFileSpec        FSGetFileSpec      store
-//   StoreFileKind        FSReadFileType     file specification, out kind
+//   StoreFileKind        FSReadFileType     file record (_FILESPEC), out kind
 //
 // Copying records from another list (StoreEditRecords' operation 2, "copy count records of the
 // source in at index") is FSChangeElements called on the source: op 2 copies the source's

@@ -423,7 +423,7 @@ bool SpecFileDialog::FillSpec(_FILESPEC* spec, const char* path)
 
 INT_PTR SpecFileDialog::OnFileOK(OFNOTIFYA*)
 {
-    // A name the spec cannot hold is refused rather than handed back as chosen.
+    // A name the caller's _FILESPEC cannot hold is refused rather than handed back as chosen.
     return FillSpec(m_spec, m_ofn.lpstrFile) ? 0 : 1;
 }
 

@@ -5,7 +5,7 @@
 //   FileDialogBase   the OPENFILENAMEA record, the hook, the subclassed frame and the
 //                    dispatch of the CDN_ notifications to virtual operations
 //   SpecFileDialog   bound to a caller's _FILESPEC: title, initial name, default extension and
-//                    filters from resource strings; the chosen file written back into the spec
+//                    filters from resource strings; the chosen file written back into that record
 //
 //   class MyDialog : public SpecFileDialog { ... INT_PTR OnFileOK(OFNOTIFYA*) override; };
 //   MyDialog dialog(GetDialogOwnerWindow(), ...);
@@ -137,8 +137,8 @@ public:
 
     // Typed changes of the name in a save dialog select the type of the typed extension.
     INT_PTR OnSelChange(OFNOTIFYA* notify) override;
-    // Fills the caller's spec from the chosen name and its extension's code; refuses a name
-    // the spec cannot hold.
+    // Fills the caller's _FILESPEC from the chosen name and its extension's code; refuses a
+    // name the record cannot hold.
     INT_PTR OnFileOK(OFNOTIFYA* notify) override;
 
     _FILESPEC* Spec() const { return m_spec; }

@@ -97,7 +97,7 @@ struct ChooseEditorRecord {
     char linkedFile[260];
 };
 // Find publication: the result word (1: chosen, 1432 / 1433 the buttons, 1430 cancelled), the
-// publication's name (caption) and the spec chosen.
+// publication's name (caption) and the _FILESPEC chosen.
 struct FindPubRecord {
     std::int32_t result;
     char name[260];

@@ -190,7 +190,7 @@ bool IsPopupPick(const DialogContext* context, std::uintptr_t event)
 
 bool RunRulesOnCopy(ParaSpecsRecord* r);
 
-// ---- 9: paragraph specifications ------------------------------------------------------------
+// ---- 9: paragraph format ----------------------------------------------------------------------
 
 constexpr std::uint8_t kLastAlignment = lc::kAlignForceJustify;
 

@@ -1,6 +1,6 @@
-// The paragraph dialogs: paragraph specifications (9) with its spacing (27) and double-byte
+// The paragraph dialogs: paragraph format (9) with its spacing (27) and double-byte
 // spacing (115) dialogs, and the paragraph rules (50) with their options (51). Each edits a
-// ParaSpec of the caller and its mask as the type specifications dialog does a TypeSpec: known
+// ParaSpec of the caller and its mask as the character format dialog does a TypeSpec: known
 // values shown, mixed ones blank, every field the user changes marked in the mask (-1), and on
 // OK the marked fields checked and stored. The sub-dialogs run on a copy that only their OK
 // takes back.

@@ -175,7 +175,7 @@ std::int32_t RuleSetNamed(DialogContext* context)
     return -1;
 }
 
-// ---- 8: type specifications -------------------------------------------------------------------
+// ---- 8: character format -------------------------------------------------------------------
 
 // What the procedure keeps while dialog 8 runs.
 struct TypeSpecsRun {

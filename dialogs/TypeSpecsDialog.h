@@ -1,4 +1,4 @@
-// The type specifications dialog (8) with its options dialog (41), and the leading and track
+// The character format dialog (8) with its options dialog (41), and the leading and track
 // dialog (55) that takes its place for a range of frozen runs. Each edits a TypeSpec of the
 // caller and its mask: the dialog shows the known values, leaves the mixed ones blank, marks in
 // the mask every field the user changes (-1, or the bit for the bit fields) and on OK checks the

@@ -194,7 +194,7 @@ TEST_F(AppServicesTest, TheEndCompactsTheFontListBeforeTheDefaultsAreWritten)
 {
     FontFixture fonts;
     ASSERT_EQ(fonts.Build(), lc::kNoErr);
-    fonts.AddFont("Kept");   // font 0: the defaults' type specification names it
+    fonts.AddFont("Kept");   // font 0: the defaults' character format names it
     fonts.AddFont("Dropped", 0, 0x22, kFontInstalled);
     ASSERT_EQ(CountFontRecords(), 2);
     static std::int32_t written = -1;

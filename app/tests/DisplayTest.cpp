@@ -633,7 +633,7 @@ TEST_F(DisplayTest, DefineStylesNamesANewStyleThatTheStyleMenuThenLists)
     EXPECT_EQ(ExitFromTheKeyboard("n"), 0) << x.WindowTree() << Log();
 }
 
-// Type > Type specs from the keyboard opens the type specifications dialog on the typing
+// Type > Type specs from the keyboard opens the character format dialog (8) on the typing
 // defaults: it shows its items and the known size; Esc cancels it and the program goes on.
 TEST_F(DisplayTest, TypeSpecsOpensFromTheTypeMenuAndShowsTheDefaults)
 {
@@ -647,7 +647,7 @@ TEST_F(DisplayTest, TypeSpecsOpensFromTheTypeMenuAndShowsTheDefaults)
     const ::Window dialog = x.WaitForWindow("^글자 모양$", 10000);
     ASSERT_NE(dialog, 0u) << "Type specs did not show\n" << x.WindowTree() << Log();
     const std::string said = TextOf(dialog);
-    std::printf("the type specifications dialog says:\n%s\n", said.c_str());
+    std::printf("the character format dialog says:\n%s\n", said.c_str());
     for (const char* text : {"글꼴:", "크기:", "행간:", "옵션(&P)...", "굵게(&B)", "12"})
         EXPECT_NE(said.find(text), std::string::npos) << text << " in\n" << said;
     KeepScreenshot(dialog, "type-specs.png");

@@ -1,4 +1,4 @@
-// The type specifications dialog and the paragraph specifications dialog worked as a user
+// The character format dialog and the paragraph format dialog worked as a user
 // would, through scripted responders: what they show of known and mixed values, what the mask
 // records of the user's changes, what OK refuses and what it stores, and that a sub-dialog
 // edits a copy.
@@ -235,7 +235,7 @@ TEST_F(TypeSpecsDialogTest, OptionsEditsACopyThatOnlyItsOkTakesBack)
     }
 }
 
-// Paragraph specifications: the known indents show; a changed first indent and alignment are
+// Paragraph format: the known indents show; a changed first indent and alignment are
 // stored with their masks, the rest of the record is as it was.
 TEST_F(TypeSpecsDialogTest, ParagraphSpecsRoundTrip)
 {
