@@ -67,20 +67,8 @@ struct FileRun {
 // The smallest custom-filter buffer the dialog uses.
 constexpr DWORD kMinCustomFilter = 40;
 
-// The runs on the screen now, innermost last (a hook may open another file dialog).
-std::vector<FileRun*>& Runs()
-{
-    thread_local std::vector<FileRun*> runs;
-    return runs;
-}
-
-FileRun* RunOf(HWND frame)
-{
-    for (FileRun* run : Runs())
-        if (run->frame == frame)
-            return run;
-    return nullptr;
-}
+std::vector<FileRun*>& Runs() { return RunningDialogs<FileRun>(); }
+FileRun* RunOf(HWND frame) { return RunningDialogOf<FileRun, &FileRun::frame>(frame); }
 
 // The folder the last dialog ended in.
 std::string& RememberedFolder()

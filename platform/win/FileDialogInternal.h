@@ -89,4 +89,21 @@ BOOL EndFileCall(const OPENFILENAMEA& ofn, const std::string& described, ModalEn
 // record without OFN_EXPLORER that brings a hook or a template of its own.
 BOOL RunOldFileDialog(OPENFILENAMEA* ofn, bool save);
 
+// The file dialogs of one kind on the screen now, innermost last (a hook may open another),
+// and the one among them whose window (`Run::*window`) is `hwnd`.
+template <typename Run>
+std::vector<Run*>& RunningDialogs()
+{
+    thread_local std::vector<Run*> runs;
+    return runs;
+}
+template <typename Run, HWND Run::*window>
+Run* RunningDialogOf(HWND hwnd)
+{
+    for (Run* run : RunningDialogs<Run>())
+        if (run->*window == hwnd)
+            return run;
+    return nullptr;
+}
+
 }  // namespace lc::win

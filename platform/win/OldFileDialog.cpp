@@ -43,19 +43,8 @@ struct OldRun {
     std::string refusal;
 };
 
-std::vector<OldRun*>& Runs()
-{
-    thread_local std::vector<OldRun*> runs;
-    return runs;
-}
-
-OldRun* RunOf(HWND dialog)
-{
-    for (OldRun* run : Runs())
-        if (run->dialog == dialog)
-            return run;
-    return nullptr;
-}
+std::vector<OldRun*>& Runs() { return RunningDialogs<OldRun>(); }
+OldRun* RunOf(HWND dialog) { return RunningDialogOf<OldRun, &OldRun::dialog>(dialog); }
 
 const char* Caption(const OldRun& run)
 {
