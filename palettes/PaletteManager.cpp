@@ -307,10 +307,9 @@ void PaletteManager::MovePane(PalettePane* pane, PaletteGroupWindow* target)
         RetireGroup(from);
 }
 
-void PaletteManager::DropPaneTab(PaletteGroupWindow* from, PalettePane* pane, POINT at,
-                                 POINT offset)
+void PaletteManager::DropPaneTab(PaletteGroupWindow* from, PalettePane* pane,
+                                 PaletteGroupWindow* target, POINT offset, SIZE size)
 {
-    PaletteGroupWindow* target = GroupAtPoint(at);
     if (target == from) {
         from->SelectPaneTab(pane);
     } else if (target) {
@@ -319,8 +318,8 @@ void PaletteManager::DropPaneTab(PaletteGroupWindow* from, PalettePane* pane, PO
         from->MoveBy(offset);
     } else if (PaletteGroupWindow* group = NewPaletteGroup()) {
         const RECT f = from->Frame();
-        group->SetFrame(RECT{f.left + offset.x, f.top + offset.y, f.right + offset.x,
-                             f.bottom + offset.y});
+        group->SetFrame(RECT{f.left + offset.x, f.top + offset.y, f.left + offset.x + size.cx,
+                             f.top + offset.y + size.cy});
         group->storedShown = 1;
         while (group->HideNesting() < 0)
             group->AdjustHideNesting(1);

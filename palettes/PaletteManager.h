@@ -98,10 +98,12 @@ public:
     // The pane moves from its group to `target` and becomes its front tab; an emptied group
     // is retired.
     void MovePane(PalettePane* pane, PaletteGroupWindow* target);
-    // A tab of `from` dropped at screen point `at`, `offset` from where it was pressed: onto
-    // its own group it comes to the front, onto another group it joins it; elsewhere the only
-    // tab moves its group, one of several makes a new group there.
-    void DropPaneTab(PaletteGroupWindow* from, PalettePane* pane, POINT at, POINT offset);
+    // A tab of `from` dropped on `target` (null: on no group), `offset` from where it was
+    // pressed, its outline `size` large: onto its own group it comes to the front, onto
+    // another group it joins it; elsewhere the only tab moves its group, one of several makes
+    // a new group of that size there.
+    void DropPaneTab(PaletteGroupWindow* from, PalettePane* pane, PaletteGroupWindow* target,
+                     POINT offset, SIZE size);
     [[nodiscard]] const std::vector<PaletteGroupWindow*>& GroupsInUse() const { return m_inUse; }
     [[nodiscard]] ToolboxWindow* Toolbox() const { return m_toolbox; }
     [[nodiscard]] FloatingPaletteWindow* ControlPalette() const { return m_control.get(); }

@@ -7,9 +7,11 @@
 #include "platform/win/Gdi.h"
 #include "platform/win/Input.h"
 #include "platform/win/ListControls.h"
+#include "platform/win/Menu.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Paint.h"
 #include "platform/win/Presenter.h"
+#include "platform/win/Region.h"
 #include "platform/win/Window.h"
 
 #include <algorithm>
@@ -134,6 +136,17 @@ RECT Moved(const RECT& r, LONG dx, LONG dy)
 {
     return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
+
+std::vector<POINT> Moved(std::vector<POINT> points, POINT by)
+{
+    for (POINT& p : points)
+        p = POINT{p.x + by.x, p.y + by.y};
+    return points;
+}
+
+// The greys of a drag's outlines and of a drop target's highlight.
+constexpr COLORREF kOutlineGrey = RGB(129, 129, 129);
+constexpr COLORREF kDropTargetGrey = RGB(130, 130, 130);
 
 bool SameRect(const RECT& a, const RECT& b)
 {
@@ -292,16 +305,18 @@ void PaletteWindow::OnPaint(HDC dc, const RECT& client)
 
 void PaletteWindow::DragByCaption(POINT start)
 {
-    const POINT offset = DragOutline(start, ScreenFrame(), false);
+    const POINT offset = DragOutline(start, OutlineDrag{ScreenFrame(), {}, false}).offset;
     if (offset.x != kNoSnap && (offset.x != 0 || offset.y != 0))
         MoveBy(offset);
 }
 
-POINT PaletteWindow::DragOutline(POINT start, const RECT& frame, bool snapToSelf)
+PaletteWindow::DragOutcome PaletteWindow::DragOutline(POINT start, const OutlineDrag& drag)
 {
     // The outline follows the cursor and sticks to a snap position while the cursor stays
     // within the snap's dead zone; the caller moves the window once, at the release.
     SetCapture(m_hwnd);
+    const RECT& frame = drag.frame;
+    const bool docking = !drag.dock.empty() && m_manager;
     const RECT area = m_manager ? m_manager->ScreenWorkArea() : frame;
     // A release outside the main window's client area (inset by 2) cancels the drag.
     RECT limits = area;
@@ -313,21 +328,49 @@ POINT PaletteWindow::DragOutline(POINT start, const RECT& frame, bool snapToSelf
         limits = RECT{origin.x + 2, origin.y + 2, origin.x + client.right - 2,
                       origin.y + client.bottom - 2};
     }
-    const std::vector<RECT> others =
-        m_manager ? m_manager->SnapFrames(snapToSelf ? nullptr : this) : std::vector<RECT>{};
+    const std::vector<RECT> others = m_manager
+                                         ? m_manager->SnapFrames(drag.snapToSelf ? nullptr : this)
+                                         : std::vector<RECT>{};
+    const auto groupAt = [&](POINT at) {
+        return docking ? m_manager->GroupAtPoint(at) : nullptr;
+    };
+    auto* const self = dynamic_cast<PaletteGroupWindow*>(this);
     POINT reference = start;
     bool escaped = false;
     bool sticking = false;
     bool inside = true;
-    // The outline on the screen now, if any.
+    // A tab starts over its own group; once it has left it, dropping it back shows as well.
+    PaletteGroupWindow* target = docking ? self : nullptr;
+    bool movedOff = false;
+    // What is on the screen now: the outlines at `drawnAt` (an offset from the start) and
+    // the highlighted group, if any.
     bool drawn = false;
-    RECT drawnOutline{};
+    POINT drawnAt{};
+    bool framed = false;
+    PaletteGroupWindow* lit = nullptr;
+    const auto draw = [&] {
+        const std::vector<POINT> dock = Moved(drag.dock, drawnAt);
+        if (docking)
+            DrawOutlineShape(dock, 2, kOutlineGrey);
+        if (lit)
+            lit->HighlightDropTarget();
+        if (framed)
+            DrawDragOutline(Moved(frame, drawnAt.x, drawnAt.y));
+    };
     for (;;) {
         const PressState press = ReadPress();
         POINT cursor = press.cursor;
         const bool shift = (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0;
         const RECT outline = Moved(frame, cursor.x - start.x, cursor.y - start.y);
-        const PaletteSnap snap = ComputePaletteSnap(outline, area, others, shift, cursor);
+        // Over a group no snap applies, nor where the snap would put the cursor over one.
+        PaletteSnap snap;
+        snap.kind = 1;
+        if (!target) {
+            snap = ComputePaletteSnap(outline, area, others, shift, cursor);
+            if (docking && snap.offset.x != kNoSnap && snap.offset.y != kNoSnap &&
+                groupAt(POINT{cursor.x + snap.offset.x, cursor.y + snap.offset.y}))
+                snap.offset = POINT{kNoSnap, kNoSnap};
+        }
         const bool hasSnap = snap.offset.x != kNoSnap && snap.offset.y != kNoSnap &&
                              (snap.offset.x != 0 || snap.offset.y != 0);
         // The dead zone: a snap holds while the cursor stays within 6 pixels per snap kind.
@@ -343,56 +386,92 @@ POINT PaletteWindow::DragOutline(POINT start, const RECT& frame, bool snapToSelf
         reference = cursor;
         inside = cursor.x >= limits.left && cursor.x < limits.right &&
                  cursor.y >= limits.top && cursor.y < limits.bottom;
+        if (inside && docking) {
+            target = groupAt(reference);
+            if (!target || target != self)
+                movedOff = true;
+        }
         // Outside the limits no outline shows.
-        const RECT wanted = Moved(frame, reference.x - start.x, reference.y - start.y);
-        const bool same = drawn && inside && SameRect(wanted, drawnOutline);
+        const POINT at{reference.x - start.x, reference.y - start.y};
+        PaletteGroupWindow* const wantLit =
+            inside && target && (target != self || movedOff) ? target : nullptr;
+        const bool wantFramed = inside && !target;
+        const bool same = drawn && inside && at.x == drawnAt.x && at.y == drawnAt.y &&
+                          lit == wantLit && framed == wantFramed;
         if (!same && !press.released) {
             if (drawn)
-                DrawDragOutline(drawnOutline);
+                draw();
             drawn = inside;
-            drawnOutline = wanted;
+            drawnAt = at;
+            lit = wantLit;
+            framed = wantFramed;
             if (drawn)
-                DrawDragOutline(drawnOutline);
+                draw();
         }
         if (press.released || !press.more)
             break;
         AwaitPressInput();
     }
     if (drawn)
-        DrawDragOutline(drawnOutline);
+        draw();
     ReleaseCapture();
     // A release outside the limits cancels the drag.
     if (!inside)
-        return POINT{kNoSnap, kNoSnap};
-    return POINT{reference.x - start.x, reference.y - start.y};
+        return DragOutcome{};
+    return DragOutcome{POINT{reference.x - start.x, reference.y - start.y}, target};
 }
 
 void PaletteWindow::DrawDragOutline(const RECT& screen) const
 {
+    const std::vector<POINT> shape{{screen.left, screen.top},
+                                   {screen.right, screen.top},
+                                   {screen.right, screen.bottom},
+                                   {screen.left, screen.bottom}};
+    DrawOutlineShape(shape, 2, kOutlineGrey);
+}
+
+void PaletteWindow::DrawOutlineShape(const std::vector<POINT>& screen, int thickness,
+                                     COLORREF grey) const
+{
     const HWND main = m_manager ? m_manager->Host().mainWindow : 0;
-    if (!main)
+    if (!main || screen.size() < 3)
         return;
     POINT origin{0, 0};
     ClientToScreen(main, &origin);
-    const RECT r = Moved(screen, -origin.x, -origin.y);
-    // The outline crosses the main window's children (the palettes, the publication
-    // windows): for the drawing the main window does not clip them away.
-    const LONG style = GetWindowLongA(main, GWL_STYLE);
-    SetWindowLongA(main, GWL_STYLE, style & ~static_cast<LONG>(WS_CLIPCHILDREN));
-    if (HDC dc = GetDC(main)) {
-        HBRUSH grey = CreateSolidBrush(RGB(129, 129, 129));
-        const HGDIOBJ old = SelectObject(dc, grey);
-        const LONG w = r.right - r.left;
-        const LONG h = r.bottom - r.top;
-        PatBlt(dc, r.left, r.top, w, 2, PATINVERT);
-        PatBlt(dc, r.left, r.bottom - 2, w, 2, PATINVERT);
-        PatBlt(dc, r.left, r.top + 2, 2, h - 4, PATINVERT);
-        PatBlt(dc, r.right - 2, r.top + 2, 2, h - 4, PATINVERT);
-        SelectObject(dc, old);
-        DeleteObject(grey);
-        ReleaseDC(main, dc);
+    const std::vector<POINT> shape = Moved(screen, POINT{-origin.x, -origin.y});
+    // The frame: the shape less what stays of it when moved `thickness` pixels every way.
+    HRGN outer = CreatePolygonRgn(shape.data(), static_cast<int>(shape.size()), WINDING);
+    HRGN inner = CreatePolygonRgn(shape.data(), static_cast<int>(shape.size()), WINDING);
+    HRGN moved = CreateRectRgn(0, 0, 0, 0);
+    if (outer && inner && moved) {
+        for (const POINT step : {POINT{thickness, 0}, POINT{-thickness, 0}, POINT{0, thickness},
+                                 POINT{0, -thickness}}) {
+            CombineRgn(moved, outer, 0, RGN_COPY);
+            OffsetRgn(moved, step.x, step.y);
+            CombineRgn(inner, inner, moved, RGN_AND);
+        }
+        CombineRgn(outer, outer, inner, RGN_DIFF);
+        RECT box{};
+        GetRgnBox(outer, &box);
+        // The outline crosses the main window's children (the palettes, the publication
+        // windows): for the drawing the main window does not clip them away.
+        const LONG style = GetWindowLongA(main, GWL_STYLE);
+        SetWindowLongA(main, GWL_STYLE, style & ~static_cast<LONG>(WS_CLIPCHILDREN));
+        if (HDC dc = GetDC(main)) {
+            SelectClipRgn(dc, outer);
+            HBRUSH brush = CreateSolidBrush(grey);
+            const HGDIOBJ old = SelectObject(dc, brush);
+            PatBlt(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, PATINVERT);
+            SelectObject(dc, old);
+            DeleteObject(brush);
+            SelectClipRgn(dc, 0);
+            ReleaseDC(main, dc);
+        }
+        SetWindowLongA(main, GWL_STYLE, style);
     }
-    SetWindowLongA(main, GWL_STYLE, style);
+    for (HRGN r : {outer, inner, moved})
+        if (r)
+            DeleteObject(r);
 }
 
 RECT PaletteWindow::CaptionBoxRect(LRESULT hit) const
@@ -525,11 +604,10 @@ void FloatingPaletteWindow::OnMode(int mode)
     if (enabled == m_enabled)
         return;
     m_enabled = enabled;
-    if (Handle()) {
-        EnableWindow(Handle(), enabled ? TRUE : FALSE);
-        if (IsVisible())
-            InvalidateRect(Handle(), nullptr, FALSE);
-    }
+    // The palette's own state: its client area refuses clicks while it is disabled, but the
+    // window stays enabled, so that its caption still moves it and its close box hides it.
+    if (Handle() && IsVisible())
+        InvalidateRect(Handle(), nullptr, FALSE);
 }
 
 // ---- PalettePane -------------------------------------------------------------------------
@@ -543,6 +621,15 @@ PalettePane::PalettePane(std::int16_t id, std::string title, std::uint32_t saved
 PalettePane::~PalettePane()
 {
     DestroyView();
+    if (m_menu)
+        DestroyMenu(m_menu);
+}
+
+void PalettePane::SetPaletteMenu(HMENU menu)
+{
+    if (m_menu && m_menu != menu)
+        DestroyMenu(m_menu);
+    m_menu = menu;
 }
 
 bool PalettePane::CreateView(HWND group)
@@ -623,6 +710,7 @@ int PaletteGroupWindow::SelectPaneTab(PalettePane* pane)
     }
     m_front = pane;
     pane->front = 1;
+    ApplyPaneSize();
     PlaceFrontPane();
     if (pane->Handle())
         ShowWindow(pane->Handle(), SW_SHOWNOACTIVATE);
@@ -687,8 +775,8 @@ void PaletteGroupWindow::ApplySize(SIZE size, bool remember)
     if (!Handle())
         return;
     const SIZE least = FrameSizeForClient(kMinPaneWidth, kTabHeight);
-    size.cx = std::max(size.cx, least.cx);
-    size.cy = std::max(size.cy, least.cy);
+    size.cx = std::clamp(size.cx, least.cx, std::max(least.cx, m_most.cx));
+    size.cy = std::clamp(size.cy, least.cy, std::max(least.cy, m_most.cy));
     const RECT old = Frame();
     RECT wanted{old.left, old.top, old.left + size.cx, old.top + size.cy};
     if (const HWND main = m_manager ? m_manager->Host().mainWindow : 0) {
@@ -739,11 +827,15 @@ RECT PaletteGroupWindow::SizeGripRect() const
 void PaletteGroupWindow::ResizeByGrip(POINT start)
 {
     const RECT frame = ScreenFrame();
-    const SIZE least = FrameSizeForClient(kMinPaneWidth, kTabHeight);
+    const SIZE strip = FrameSizeForClient(kMinPaneWidth, kTabHeight);
+    const SIZE least{std::max(strip.cx, m_least.cx), strip.cy};
+    const SIZE most{std::max(least.cx, m_most.cx), std::max(least.cy, m_most.cy)};
     const auto outlineAt = [&](POINT cursor) {
         return RECT{frame.left, frame.top,
-                    frame.left + std::max(least.cx, frame.right - frame.left + cursor.x - start.x),
-                    frame.top + std::max(least.cy, frame.bottom - frame.top + cursor.y - start.y)};
+                    frame.left + std::clamp(frame.right - frame.left + cursor.x - start.x,
+                                            least.cx, most.cx),
+                    frame.top + std::clamp(frame.bottom - frame.top + cursor.y - start.y,
+                                           least.cy, most.cy)};
     };
     SetCapture(Handle());
     RECT drawn = frame;
@@ -809,51 +901,251 @@ PaletteGroupWindow::TabPress PaletteGroupWindow::TrackTab(PalettePane* pane, POI
     return result;
 }
 
-RECT PaletteGroupWindow::TabRect(std::size_t index) const
+void PaletteGroupWindow::ApplyPaneSize()
 {
-    // Fixed-width tabs side by side; narrower when they do not all fit.
+    if (!m_front || !Handle())
+        return;
+    PaneSizeLimits limits = m_front->SizeLimits();
+    limits.least.cx = std::max(limits.least.cx, kMinPaneWidth);
+    limits.most.cx = std::max(limits.most.cx, kMinPaneWidth);
+    limits.most.cy = std::max(limits.most.cy, limits.least.cy);
+    m_resizable = limits.resizable;
+    const SIZE border = FrameSizeForClient(0, kTabHeight);
+    m_least = SIZE{limits.least.cx + border.cx, limits.least.cy + border.cy};
+    m_most = SIZE{limits.most.cx + border.cx, limits.most.cy + border.cy};
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    const SIZE now{client.right, std::max<LONG>(client.bottom - kTabHeight, 0)};
+    SIZE wanted{std::clamp(now.cx, limits.least.cx, limits.most.cx), now.cy};
+    // A collapsed group stays collapsed.
+    if (wanted.cy != 0)
+        wanted.cy = std::clamp(wanted.cy, limits.least.cy, limits.most.cy);
+    if (wanted.cx != now.cx || wanted.cy != now.cy) {
+        const RECT old = Frame();
+        RECT frame{old.left, old.top, old.left + wanted.cx + border.cx,
+                   old.top + wanted.cy + border.cy};
+        if (const HWND main = m_manager ? m_manager->Host().mainWindow : 0) {
+            GetClientRect(main, &client);
+            frame = KeepResizedFrameInArea(frame, old,
+                                           RECT{2, 2, client.right - 2, client.bottom - 2});
+        }
+        SetFrame(frame);
+    }
+    InvalidateRect(Handle(), nullptr, FALSE);
+}
+
+namespace {
+
+// The tab strip's font, bold for measuring the titles and for the front tab's; the caller
+// deletes it.
+HFONT StripFont(bool bold)
+{
+    LOGFONTA font{};
+    font.lfHeight = -11;
+    font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+    return CreateFontIndirectA(&font);
+}
+
+}  // namespace
+
+std::vector<TabSlot> PaletteGroupWindow::TabSlots() const
+{
     RECT client{0, 0, kDefaultWidth, kDefaultHeight};
     if (Handle())
         GetClientRect(Handle(), &client);
-    const LONG count = static_cast<LONG>(std::max<std::size_t>(m_panes.size(), 1));
-    const LONG width = std::min<LONG>(72, (client.right - 17) / count);
-    const LONG left = static_cast<LONG>(index) * width;
-    return RECT{left, 1, left + width, kTabHeight - 1};
+    std::vector<LONG> widths;
+    std::size_t front = m_panes.size();
+    HDC dc = Handle() ? GetDC(Handle()) : 0;
+    HFONT bold = dc ? StripFont(true) : 0;
+    const HGDIOBJ old = bold ? SelectObject(dc, bold) : 0;
+    for (std::size_t i = 0; i < m_panes.size(); ++i) {
+        SIZE extent{0, 0};
+        const std::string& title = m_panes[i]->Title();
+        if (dc)
+            GetTextExtentPoint32A(dc, title.c_str(), static_cast<int>(title.size()), &extent);
+        widths.push_back(extent.cx);
+        if (m_panes[i] == m_front)
+            front = i;
+    }
+    if (old)
+        SelectObject(dc, old);
+    if (bold)
+        DeleteObject(bold);
+    if (dc)
+        ReleaseDC(Handle(), dc);
+    return LayOutTabs(widths, front, client.right);
+}
+
+RECT PaletteGroupWindow::TabRect(std::size_t index) const
+{
+    RECT client{0, 0, kDefaultWidth, kDefaultHeight};
+    if (Handle())
+        GetClientRect(Handle(), &client);
+    return TabShapeRect(TabSlots(), index, 0, kTabHeight, client.right);
 }
 
 PalettePane* PaletteGroupWindow::HitTab(POINT at) const
 {
-    for (std::size_t i = 0; i < m_panes.size(); ++i) {
-        const RECT r = TabRect(i);
-        if (at.x >= r.left && at.x < r.right && at.y >= 0 && at.y < kTabHeight)
-            return m_panes[i];
+    RECT client{0, 0, kDefaultWidth, kDefaultHeight};
+    if (Handle())
+        GetClientRect(Handle(), &client);
+    const RECT button = MenuButtonRect();
+    if (at.x >= button.left && at.x < button.right && at.y >= button.top && at.y < button.bottom)
+        return nullptr;
+    const auto front = std::find(m_panes.begin(), m_panes.end(), m_front);
+    const std::size_t hit =
+        HitTabSlot(TabSlots(), static_cast<std::size_t>(front - m_panes.begin()), at, 0,
+                   kTabHeight, client.right);
+    return hit < m_panes.size() ? m_panes[hit] : nullptr;
+}
+
+RECT PaletteGroupWindow::MenuButtonRect() const
+{
+    RECT client{0, 0, kDefaultWidth, kDefaultHeight};
+    if (Handle())
+        GetClientRect(Handle(), &client);
+    return RECT{client.right - kMenuButtonWidth, -1, client.right, kTabHeight - 1};
+}
+
+void PaletteGroupWindow::OpenPaletteMenu()
+{
+    if (!m_front)
+        return;
+    m_front->UpdatePaletteMenu();
+    const HMENU menu = m_front->PaletteMenu();
+    if (!menu)
+        return;
+    if (!m_front->IsEnabled())
+        for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i)
+            EnableMenuItem(menu, static_cast<UINT>(i), MF_BYPOSITION | MF_GRAYED);
+    const RECT button = MenuButtonRect();
+    POINT at{button.left, button.bottom};
+    ClientToScreen(Handle(), &at);
+    // Only an enabled item is chosen.
+    const UINT command = static_cast<UINT>(
+        TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RETURNCMD, at.x, at.y, 0, Handle(), nullptr));
+    if (command != 0 && m_front)
+        m_front->DoPaletteCommand(command);
+}
+
+RECT PaletteGroupWindow::ScreenPaneArea() const
+{
+    RECT client{};
+    if (Handle())
+        GetClientRect(Handle(), &client);
+    POINT origin{0, 0};
+    if (Handle())
+        ClientToScreen(Handle(), &origin);
+    return RECT{origin.x, origin.y + kTabHeight, origin.x + client.right,
+                origin.y + std::max(client.bottom, kTabHeight)};
+}
+
+std::vector<POINT> PaletteGroupWindow::TabDragShape(std::size_t index) const
+{
+    const RECT tab = TabRect(index);
+    RECT client{};
+    if (Handle())
+        GetClientRect(Handle(), &client);
+    const LONG bottom = tab.bottom;
+    const LONG width = client.right;
+    const LONG height = std::max<LONG>(client.bottom - kTabHeight, 0);
+    std::vector<POINT> shape{{1, bottom},
+                             {tab.left, bottom},
+                             {tab.left, 1},
+                             {tab.right, 1},
+                             {tab.right + bottom - 1, bottom},
+                             {width, bottom},
+                             {width, bottom + height},
+                             {1, bottom + height}};
+    POINT origin{0, 0};
+    if (Handle())
+        ClientToScreen(Handle(), &origin);
+    return Moved(shape, origin);
+}
+
+void PaletteGroupWindow::HighlightDropTarget() const
+{
+    const RECT area = ScreenPaneArea();
+    const std::vector<POINT> frame{{area.left, area.top},
+                                   {area.right + 1, area.top},
+                                   {area.right + 1, area.bottom + 1},
+                                   {area.left, area.bottom + 1}};
+    DrawOutlineShape(frame, 3, kDropTargetGrey);
+}
+
+void PaletteGroupWindow::DrawTabStrip(HDC dc, const RECT& client) const
+{
+    const std::vector<TabSlot> slots = TabSlots();
+    const auto frontAt = std::find(m_panes.begin(), m_panes.end(), m_front);
+    const std::size_t front = static_cast<std::size_t>(frontAt - m_panes.begin());
+    SetBkMode(dc, TRANSPARENT);
+    HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    HBRUSH pressed = CreateSolidBrush(RGB(160, 160, 160));
+    HPEN black = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+    HPEN none = CreatePen(PS_NULL, 1, 0);
+    HFONT plain = StripFont(false);
+    HFONT bold = StripFont(true);
+    const HGDIOBJ oldPen = SelectObject(dc, black);
+    const HGDIOBJ oldBrush = SelectObject(dc, face);
+    const HGDIOBJ oldFont = SelectObject(dc, plain);
+    const auto drawTab = [&](std::size_t i) {
+        const bool isFront = i == front;
+        RECT r = TabShapeRect(slots, i, 0, kTabHeight, client.right);
+        // The front tab is open toward its pane: it covers the strip's bottom line.
+        const LONG bottom = isFront ? kTabHeight : r.bottom;
+        const POINT shape[] = {{r.left, bottom},
+                               {r.left, r.top},
+                               {r.right, r.top},
+                               {r.right + (bottom - r.top), bottom}};
+        SelectObject(dc, m_panes[i] == m_pressed ? pressed : isFront ? white : face);
+        SelectObject(dc, none);
+        Polygon(dc, shape, 4);
+        SelectObject(dc, black);
+        Polyline(dc, shape, 4);
+        SelectObject(dc, isFront ? bold : plain);
+        RECT text{slots[i].x + 6, r.top + 1, slots[i].x + slots[i].textWidth + 6, r.bottom};
+        const std::string& title = m_panes[i]->Title();
+        DrawTextA(dc, title.c_str(), static_cast<int>(title.size()), &text,
+                  DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    };
+    for (const std::size_t i : TabDrawOrder(m_panes.size(), front)) {
+        if (i == front) {
+            // The line along the strip's bottom closes the other tabs.
+            MoveToEx(dc, 0, kTabHeight - 1, nullptr);
+            LineTo(dc, client.right, kTabHeight - 1);
+        }
+        drawTab(i);
     }
-    return nullptr;
+    if (front >= m_panes.size()) {
+        MoveToEx(dc, 0, kTabHeight - 1, nullptr);
+        LineTo(dc, client.right, kTabHeight - 1);
+    }
+    // The palette menu button: a small triangle pointing down.
+    const RECT button = MenuButtonRect();
+    RECT box{button.left, 0, button.right, kTabHeight - 1};
+    FillRect(dc, &box, face);
+    HBRUSH frame = CreateSolidBrush(RGB(0, 0, 0));
+    FrameRect(dc, &box, frame);
+    DeleteObject(frame);
+    const LONG cx = (box.left + box.right) / 2;
+    const POINT arrow[] = {{cx - 4, 6}, {cx + 4, 6}, {cx, 10}};
+    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    Polygon(dc, arrow, 3);
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    for (HGDIOBJ object : {static_cast<HGDIOBJ>(face), static_cast<HGDIOBJ>(white),
+                           static_cast<HGDIOBJ>(pressed), static_cast<HGDIOBJ>(black),
+                           static_cast<HGDIOBJ>(none), static_cast<HGDIOBJ>(plain),
+                           static_cast<HGDIOBJ>(bold)})
+        DeleteObject(object);
 }
 
 void PaletteGroupWindow::OnPaint(HDC dc, const RECT& client)
 {
     PaletteWindow::OnPaint(dc, client);
-    SetBkMode(dc, TRANSPARENT);
-    HBRUSH frontBrush = CreateSolidBrush(RGB(255, 255, 255));
-    HBRUSH frameBrush = CreateSolidBrush(RGB(0, 0, 0));
-    HBRUSH pressedBrush = CreateSolidBrush(RGB(160, 160, 160));
-    for (std::size_t i = 0; i < m_panes.size(); ++i) {
-        RECT r = TabRect(i);
-        if (m_panes[i] == m_front) {
-            r.bottom = kTabHeight;
-            FillRect(dc, &r, frontBrush);
-        }
-        if (m_panes[i] == m_pressed)
-            FillRect(dc, &r, pressedBrush);
-        FrameRect(dc, &r, frameBrush);
-        RECT text = r;
-        DrawTextA(dc, m_panes[i]->Title().c_str(), -1, &text,
-                  DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    }
-    DeleteObject(frontBrush);
-    DeleteObject(frameBrush);
-    DeleteObject(pressedBrush);
+    DrawTabStrip(dc, client);
     // Collapsed, the grip is not shown; otherwise the front pane shows it (a group without a
     // pane shows it itself).
     if (SizeGripShown() && !m_front)
@@ -869,21 +1161,40 @@ void PaletteGroupWindow::OnClick(POINT at)
         ResizeByGrip(start);
         return;
     }
+    const RECT button = MenuButtonRect();
+    if (at.x >= button.left && at.y < button.bottom) {
+        OpenPaletteMenu();
+        return;
+    }
     PalettePane* pane = HitTab(at);
     if (!pane)
         return;
     // A click only brings the tab to the front; a press held or moved drags the pane out
-    // with the group's outline.
+    // with its tab-shaped outline.
     if (TrackTab(pane, start) == TabPress::Click || !m_manager) {
         SelectPaneTab(pane);
         return;
     }
-    const POINT offset = DragOutline(start, ScreenFrame(), TabCount() > 1);
-    if (offset.x == kNoSnap) {
+    const std::size_t index =
+        static_cast<std::size_t>(std::find(m_panes.begin(), m_panes.end(), pane) -
+                                 m_panes.begin());
+    OutlineDrag drag{ScreenFrame(), TabDragShape(index), TabCount() > 1};
+    // The frame outline ends where the tab's outline does.
+    RECT bounds{};
+    for (const POINT& p : drag.dock) {
+        bounds.right = std::max(bounds.right, p.x);
+        bounds.bottom = std::max(bounds.bottom, p.y);
+    }
+    if (drag.frame.right < bounds.right || drag.frame.right > bounds.right + 2)
+        drag.frame.right = bounds.right;
+    if (drag.frame.bottom < bounds.bottom || drag.frame.bottom > bounds.bottom + 2)
+        drag.frame.bottom = bounds.bottom;
+    const DragOutcome outcome = DragOutline(start, drag);
+    if (outcome.offset.x == kNoSnap) {
         InvalidateRect(Handle(), nullptr, FALSE);   // cancelled
         return;
     }
-    m_manager->DropPaneTab(this, pane, POINT{start.x + offset.x, start.y + offset.y}, offset);
+    m_manager->DropPaneTab(this, pane, outcome.target, outcome.offset, SizeOf(drag.frame));
 }
 
 void PaletteGroupWindow::OnDoubleClick(POINT at)

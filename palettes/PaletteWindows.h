@@ -5,10 +5,13 @@
 // count (0 shown as asked, negative suppressed that many times), caption dragging with an
 // outline that snaps to the other palettes, and a close box in the caption that only hides it
 // (a group also has a zoom box beside it).
-// FloatingPaletteWindow adds mode flags: the window is enabled unless a broadcast mode bit is
-// among its flags. PalettePane is a list pane shown as a tab of a PaletteGroupWindow; its mode
+// FloatingPaletteWindow adds mode flags: the palette is enabled unless a broadcast mode bit is
+// among its flags (disabled, its client area takes no clicks; its caption and close box work). PalettePane is a list pane shown as a tab of a PaletteGroupWindow; its mode
 // flags decide when it is enabled in the same sense.
 #pragma once
+
+#include "palettes/PalettePlacement.h"
+#include "palettes/TabLayout.h"
 
 #include "platform/base/PlatformGeometry.h"
 #include "platform/base/PlatformTypes.h"
@@ -18,6 +21,7 @@
 #include <vector>
 
 class PaletteManager;
+class PaletteGroupWindow;
 
 // The broadcast mode bits.
 inline constexpr int kModeLayoutView = 1;
@@ -81,15 +85,33 @@ public:
 
     // The outline drag of the window by its caption from screen point `start`.
     void DragByCaption(POINT start);
-    // The outline drag of `frame` (screen coordinates) from `start` until the button is
-    // released, snapping to the other palettes (and to this one with `snapToSelf`): the offset
-    // from the start, or (kNoSnap, kNoSnap) when released outside the main window. The
-    // outline is drawn inverted over the main window while it moves, and erased at the end.
-    POINT DragOutline(POINT start, const RECT& frame, bool snapToSelf);
+    // What a drag of a palette's outline takes along: the frame (screen coordinates), and for
+    // a tab the tab-shaped outline of its pane (a screen polygon; empty for none), over which
+    // the group windows under the cursor become drop targets. With `snapToSelf` the outline
+    // snaps to this window as well (a tab leaving a group of several).
+    struct OutlineDrag {
+        RECT frame{};
+        std::vector<POINT> dock;
+        bool snapToSelf = false;
+    };
+    // Where it was released: the offset from the start, or (kNoSnap, kNoSnap) when released
+    // outside the main window; with a dock outline, the group under the release (null for
+    // none).
+    struct DragOutcome {
+        POINT offset{kNoSnap, kNoSnap};
+        PaletteGroupWindow* target = nullptr;
+    };
+    // The outline drag from `start` until the button is released, snapping to the other
+    // palettes; over a group no snap applies, and while a tab is over another group (or has
+    // left its own once) that group's pane area shows highlighted. The outlines are drawn
+    // inverted over the main window while they move, and erased at the end.
+    DragOutcome DragOutline(POINT start, const OutlineDrag& drag);
 
     // The outline of a drag: a 2-pixel inverted frame of `screen` over the main window (over
-    // its children too); drawn twice it is gone. Nothing without a main window.
+    // its children too); drawn twice it is gone. Nothing without a main window. The polygon
+    // form frames any shape the same way, `thickness` pixels inside its edge with `grey`.
     void DrawDragOutline(const RECT& screen) const;
+    void DrawOutlineShape(const std::vector<POINT>& screen, int thickness, COLORREF grey) const;
 
     static LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -114,14 +136,20 @@ private:
     bool m_enabled = true;
 };
 
-class PaletteGroupWindow;
+// How a pane may be sized (its pane area, below the tab strip): whether the user may resize
+// it, and its least and greatest size.
+struct PaneSizeLimits {
+    bool resizable = true;
+    SIZE least{168, 0};
+    SIZE most{720, 2000};
+};
 
 class PalettePane {
 public:
     // The pane of palette number `id` (-1 to -5) with its title, saved value and mode flags.
     PalettePane(std::int16_t id, std::string title, std::uint32_t savedValue,
                 std::uint16_t modeFlags);
-    ~PalettePane();
+    virtual ~PalettePane();
     PalettePane(const PalettePane&) = delete;
     PalettePane& operator=(const PalettePane&) = delete;
 
@@ -145,6 +173,16 @@ public:
     PaletteGroupWindow* owner = nullptr;
 
     void UpdateVisibilityForMode(int mode, const ModeContext& context);
+
+    // The palette menu the group's menu button opens while the pane is in front (0 for none);
+    // the pane owns it. Before it opens the pane sets its items' states; a chosen item's
+    // command comes back to the pane.
+    [[nodiscard]] HMENU PaletteMenu() const { return m_menu; }
+    void SetPaletteMenu(HMENU menu);
+    virtual void UpdatePaletteMenu() {}
+    virtual void DoPaletteCommand(UINT /*command*/) {}
+    // The pane's size limits: the group takes them on whenever the pane comes to the front.
+    [[nodiscard]] virtual PaneSizeLimits SizeLimits() const { return {}; }
     // Default size of the pane area: 208 x 112.
     static constexpr LONG kDefaultWidth = 208;
     static constexpr LONG kDefaultHeight = 112;
@@ -156,6 +194,7 @@ private:
     std::uint16_t m_modeFlags;
     bool m_enabled = true;
     HWND m_hwnd = 0;
+    HMENU m_menu = 0;
 };
 
 // A group window: a tab strip at the top with one tab per pane, the front pane below it.
@@ -173,10 +212,25 @@ public:
     [[nodiscard]] PalettePane* FrontPane() const { return m_front; }
     [[nodiscard]] const std::vector<PalettePane*>& Panes() const { return m_panes; }
     [[nodiscard]] std::size_t TabCount() const { return m_panes.size(); }
+    // The tabs laid out across the strip (titles measured in the strip's bold font).
+    [[nodiscard]] std::vector<TabSlot> TabSlots() const;
     // The tab under a client point, or null.
     [[nodiscard]] PalettePane* HitTab(POINT at) const;
-    // A tab's rectangle in client coordinates.
+    // A tab's rectangle in client coordinates (its right side slants out below it).
     [[nodiscard]] RECT TabRect(std::size_t index) const;
+    // The palette menu button at the strip's right end (client coordinates), and its press:
+    // the front pane's menu, its items all disabled while the pane is.
+    [[nodiscard]] RECT MenuButtonRect() const;
+    void OpenPaletteMenu();
+    // The pane area below the strip, in screen coordinates.
+    [[nodiscard]] RECT ScreenPaneArea() const;
+    // The outline a dragged tab shows: the tab's shape on top of its pane area, in screen
+    // coordinates.
+    [[nodiscard]] std::vector<POINT> TabDragShape(std::size_t index) const;
+    // The drop-target highlight: a 3-pixel inverted frame around the pane area; drawn twice
+    // it is gone. A group is a drop target while visible with at least one tab.
+    void HighlightDropTarget() const;
+    [[nodiscard]] bool IsDropTarget() const { return IsVisible() && !m_panes.empty(); }
 
     void OnPaint(HDC dc, const RECT& client) override;
     void OnClick(POINT at) override;
@@ -207,9 +261,17 @@ public:
     // The size grip in the bottom-right corner (client coordinates), shown unless the group
     // is collapsed, and its drag: the frame follows the cursor until the release, no smaller
     // than a pane width of kMinPaneWidth and the tab strip; the new size is the user size.
-    [[nodiscard]] bool SizeGripShown() const { return SizeState() != 0; }
+    [[nodiscard]] bool SizeGripShown() const { return m_resizable && SizeState() != 0; }
     [[nodiscard]] RECT SizeGripRect() const;
     void ResizeByGrip(POINT start);
+
+    // The front pane's size limits taken on: its pane area brought within them (the group
+    // frame following, kept in the work area), the grip shown only for a resizable pane, the
+    // grip's drag limited to them.
+    void ApplyPaneSize();
+    // The least and greatest frame size the grip allows.
+    [[nodiscard]] SIZE LeastFrameSize() const { return m_least; }
+    [[nodiscard]] SIZE MostFrameSize() const { return m_most; }
 
     // A press on a tab at screen point `start`, followed until the button is released: it
     // becomes a drag once it has been held kFrontTabDelay (the front tab) or kBackTabDelay
@@ -230,6 +292,10 @@ public:
 
 private:
     void PlaceFrontPane();
+    void DrawTabStrip(HDC dc, const RECT& client) const;
+    bool m_resizable = true;
+    SIZE m_least{0, 0};
+    SIZE m_most{32767, 32767};
     std::vector<PalettePane*> m_panes;
     PalettePane* m_front = nullptr;
     // The tab being pressed, drawn highlighted.

@@ -5,6 +5,8 @@
 #include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/tests/TestPaths.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/Menu.h"
+#include "platform/win/ModalResponder.h"
 #include "platform/win/Settings.h"
 #include "platform/win/tests/WmTestSupport.h"
 #include "store/PageRecords.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -482,7 +485,7 @@ TEST_F(PaletteManagerTest, CloseBoxesHideThePalettes)
     Click(Center(group->CaptionBoxRect(PaletteWindow::kHitCloseBox)));
     EXPECT_FALSE(group->IsVisible());
     EXPECT_FALSE(IsPaletteVisible(kColorsPane));
-    // The toolbox takes clicks once a publication is current (disabled, it takes none).
+    // The toolbox with a publication current (its close box works disabled as well).
     NotifyPalettesOfMode(kModePubCurrent);
     Click(Center(m->Toolbox()->CaptionBoxRect(PaletteWindow::kHitCloseBox)));
     EXPECT_FALSE(m->Toolbox()->IsVisible());
@@ -717,6 +720,264 @@ TEST_F(PaletteManagerTest, AToolStateShowsTheButtonTheToolsNameForIt)
         ShowToolStateInToolbox(other);
     EXPECT_EQ(GetToolboxButton(), 8) << "other states change nothing";
     UnregisterAllServices();
+}
+
+}  // namespace
+
+namespace {
+
+// A pane as the list palettes are: its own title, size limits and palette menu, and what it
+// was told.
+class TestPane : public PalettePane {
+public:
+    TestPane(std::int16_t id, std::string title, PaneSizeLimits limits = {})
+        : PalettePane(id, std::move(title), 0, kModeNoPub), m_limits(limits)
+    {
+    }
+    [[nodiscard]] PaneSizeLimits SizeLimits() const override { return m_limits; }
+    void UpdatePaletteMenu() override { ++updates; }
+    void DoPaletteCommand(UINT command) override { commands.push_back(command); }
+    int updates = 0;
+    std::vector<UINT> commands;
+
+private:
+    PaneSizeLimits m_limits;
+};
+
+// Test panes joined to a group as back tabs, taken out again before they go.
+class GroupWithPanes {
+public:
+    explicit GroupWithPanes(PaletteGroupWindow* group) : m_group(group) {}
+    ~GroupWithPanes()
+    {
+        for (auto& pane : m_panes)
+            m_group->RemovePaneTab(pane.get());
+    }
+    TestPane* Add(std::string title, PaneSizeLimits limits = {})
+    {
+        m_panes.push_back(std::make_unique<TestPane>(
+            static_cast<std::int16_t>(-10 - static_cast<int>(m_panes.size())), std::move(title),
+            limits));
+        TestPane* pane = m_panes.back().get();
+        EXPECT_TRUE(pane->CreateView(m_group->Handle()));
+        m_group->AddPaneTab(pane);
+        return pane;
+    }
+
+private:
+    PaletteGroupWindow* m_group;
+    std::vector<std::unique_ptr<TestPane>> m_panes;
+};
+
+TEST_F(PaletteManagerTest, LongTitlesOverlapTheTabsButNeverCoverTheFrontOne)
+{
+    PaletteManager* m = Start();
+    PaletteGroupWindow* group = m->GroupsInUse()[0];
+    GroupWithPanes panes(group);
+    panes.Add("A palette with a long title");
+    TestPane* middle = panes.Add("Another long palette title");
+    panes.Add("The last long palette title");
+    ASSERT_EQ(group->SelectPaneTab(middle), 0);
+    const std::vector<TabSlot> slots = group->TabSlots();
+    ASSERT_EQ(slots.size(), 5u);
+    RECT client{};
+    GetClientRect(group->Handle(), &client);
+    EXPECT_EQ(group->TabRect(4).right, client.right - kMenuButtonWidth)
+        << "the last tab ends at the menu button";
+    const std::size_t front = 3;
+    for (std::size_t i = 1; i < slots.size(); ++i)
+        EXPECT_LT(slots[i - 1].x, slots[i].x) << "tab " << i << " in order";
+    EXPECT_GT(slots[4].x, slots[3].x) << "overlapping";
+    EXPECT_LT(slots[4].x, slots[3].x + slots[3].textWidth) << "under the front tab";
+    // Every pixel of the front tab's title is the front tab's; a click on it keeps it in
+    // front, a click on a back tab's uncovered part brings that one forward.
+    for (LONG x = slots[front].x + 6; x < slots[front].x + slots[front].textWidth + 6; ++x)
+        ASSERT_EQ(group->HitTab(POINT{x, 8}), middle) << x;
+    POINT at{slots[0].x + 2, 8};
+    ClientToScreen(group->Handle(), &at);
+    Click(at);
+    EXPECT_EQ(group->FrontPane(), group->Panes()[0]);
+    EXPECT_EQ(group->HitTab(Center(group->MenuButtonRect())), nullptr)
+        << "the menu button is no tab";
+}
+
+TEST_F(PaletteManagerTest, TheFrontPanesSizeLimitsSizeTheGroupAndItsGrip)
+{
+    PaletteManager* m = Start();
+    PaletteGroupWindow* group = m->GroupsInUse()[0];
+    GroupWithPanes panes(group);
+    const SIZE border = PaletteWindow::FrameSizeForClient(0, PaletteGroupWindow::kTabHeight);
+    struct Case {
+        const char* what;
+        PaneSizeLimits limits;
+        RECT before;   // the group's frame before the pane comes to the front
+        SIZE pane;     // its pane area after
+        LONG top;      // its frame's top after
+        bool grip;
+    };
+    // The main window's client area is 1000 x 700.
+    const Case cases[] = {
+        {"raised to the least size", {true, {250, 150}, {720, 2000}}, {300, 100, 510, 216},
+         {250, 150}, 100, true},
+        {"lowered to the greatest size", {true, {168, 0}, {190, 60}}, {300, 100, 600, 400},
+         {190, 60}, 100, true},
+        {"a least width under 168 counts as 168", {true, {20, 0}, {40, 2000}},
+         {300, 100, 400, 216}, {168, 116 - border.cy}, 100, true},
+        {"docked at the bottom it grows upward", {true, {168, 200}, {720, 2000}},
+         {300, 580, 510, 697}, {210 - border.cx, 200}, 697 - 200 - border.cy, true},
+        {"a pane the user may not resize hides the grip", {false, {168, 0}, {720, 2000}},
+         {300, 100, 510, 216}, {210 - border.cx, 116 - border.cy}, 100, false},
+    };
+    for (const Case& c : cases) {
+        TestPane* pane = panes.Add(c.what, c.limits);
+        group->SetFrame(c.before);
+        ASSERT_EQ(group->SelectPaneTab(pane), 0);
+        RECT client{};
+        GetClientRect(group->Handle(), &client);
+        EXPECT_EQ(client.right, c.pane.cx) << c.what;
+        EXPECT_EQ(client.bottom - PaletteGroupWindow::kTabHeight, c.pane.cy) << c.what;
+        EXPECT_EQ(group->Frame().top, c.top) << c.what;
+        EXPECT_EQ(group->SizeGripShown(), c.grip) << c.what;
+        RECT shown{};
+        GetClientRect(pane->Handle(), &shown);
+        EXPECT_EQ(shown.right, c.pane.cx) << c.what << ": the pane fills the area";
+    }
+    // The grip's drag stops at the greatest size.
+    TestPane* small = panes.Add("small", PaneSizeLimits{true, {168, 40}, {220, 90}});
+    group->SetFrame(RECT{300, 100, 500, 200});
+    ASSERT_EQ(group->SelectPaneTab(small), 0);
+    POINT grip = Center(group->SizeGripRect());
+    ClientToScreen(group->Handle(), &grip);
+    Drag(grip, POINT{grip.x + 200, grip.y + 200});
+    RECT client{};
+    GetClientRect(group->Handle(), &client);
+    EXPECT_EQ(client.right, 220);
+    EXPECT_EQ(client.bottom - PaletteGroupWindow::kTabHeight, 90);
+    // A collapsed group stays collapsed when a pane comes to the front.
+    group->ToggleCollapsed();
+    ASSERT_EQ(group->SizeState(), 0u);
+    TestPane* tall = panes.Add("tall", PaneSizeLimits{true, {168, 300}, {720, 2000}});
+    ASSERT_EQ(group->SelectPaneTab(tall), 0);
+    EXPECT_EQ(group->SizeState(), 0u);
+}
+
+TEST_F(PaletteManagerTest, TheMenuButtonOpensTheFrontPanesMenuDisabledWhileThePaneIs)
+{
+    PaletteManager* m = Start();
+    PaletteGroupWindow* group = m->GroupsInUse()[0];
+    GroupWithPanes panes(group);
+    TestPane* pane = panes.Add("Menu");
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, 31, "New...");
+    AppendMenuA(menu, MF_STRING, 32, "Options...");
+    pane->SetPaletteMenu(menu);
+    ASSERT_EQ(group->SelectPaneTab(pane), 0);
+    POINT button = Center(group->MenuButtonRect());
+    ClientToScreen(group->Handle(), &button);
+
+    // Enabled: the choice reaches the pane.
+    ASSERT_TRUE(pane->IsEnabled());
+    UINT stateSeen = 0;
+    lc::win::PushModalResponder(lc::win::ModalKind::PopupMenu,
+                                [&](const lc::win::ModalCall& call) -> LRESULT {
+                                    EXPECT_EQ(call.menu, menu);
+                                    stateSeen = GetMenuState(call.menu, 32, MF_BYCOMMAND);
+                                    return 32;
+                                });
+    Click(button);
+    EXPECT_EQ(pane->updates, 1);
+    EXPECT_EQ(stateSeen & MF_GRAYED, 0u);
+    EXPECT_EQ(pane->commands, (std::vector<UINT>{32}));
+    EXPECT_EQ(group->FrontPane(), pane) << "the button is no tab";
+
+    // Disabled: every item is greyed and a choice of one does nothing.
+    pane->UpdateVisibilityForMode(kModeNoPub, ModeContext{});
+    ASSERT_FALSE(pane->IsEnabled());
+    lc::win::PushModalResponder(lc::win::ModalKind::PopupMenu,
+                                [&](const lc::win::ModalCall& call) -> LRESULT {
+                                    stateSeen = GetMenuState(call.menu, 31, MF_BYCOMMAND);
+                                    return 31;
+                                });
+    Click(button);
+    EXPECT_EQ(pane->updates, 2);
+    EXPECT_NE(stateSeen & MF_GRAYED, 0u);
+    EXPECT_EQ(pane->commands.size(), 1u);
+    // A pane without a menu opens none.
+    ASSERT_EQ(group->SelectPaneTab(m->FindPalettePane(kColorsPane)), 0);
+    Click(button);
+    EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::PopupMenu), 0u);
+}
+
+TEST_F(PaletteManagerTest, ADraggedTabShowsItsShapeAndTheGroupUnderItIsHighlighted)
+{
+    SetWindowLongA(m_main, GWL_STYLE, GetWindowLongA(m_main, GWL_STYLE) | WS_CLIPCHILDREN);
+    PaletteManager* m = Start();
+    PaletteGroupWindow* group = m->GroupsInUse()[0];
+    // The tab-shaped outline: the tab on top of the pane area.
+    const RECT tab = group->TabRect(1);
+    const RECT area = group->ScreenPaneArea();
+    POINT origin{0, 0};
+    ClientToScreen(group->Handle(), &origin);
+    const std::vector<POINT> shape = group->TabDragShape(1);
+    ASSERT_EQ(shape.size(), 8u);
+    const auto local = [&](std::size_t i) {
+        return POINT{shape[i].x - origin.x, shape[i].y - origin.y};
+    };
+    EXPECT_EQ(local(2).x, tab.left);
+    EXPECT_EQ(local(2).y, 1);
+    EXPECT_EQ(local(3).x, tab.right);
+    EXPECT_EQ(local(4).x, tab.right + tab.bottom - 1) << "the slant";
+    EXPECT_EQ(local(4).y, tab.bottom);
+    EXPECT_EQ(shape[6].x, area.right);
+    EXPECT_EQ(shape[6].y, tab.bottom + origin.y + (area.bottom - area.top));
+
+    // The highlight: a 3-pixel inverted frame around the pane area, over the pane, gone when
+    // drawn again.
+    const HWND pane = group->FrontPane()->Handle();
+    HDC dc = GetDC(pane);
+    const LONG y = (area.bottom - area.top) / 2;
+    const LONG x = 0;
+    std::vector<COLORREF> before;
+    for (LONG dx = 0; dx < 5; ++dx)
+        before.push_back(GetPixel(dc, x + dx, y));
+    group->HighlightDropTarget();
+    for (LONG dx = 0; dx < 5; ++dx) {
+        if (dx < 3)
+            EXPECT_NE(GetPixel(dc, x + dx, y), before[dx]) << dx;
+        else
+            EXPECT_EQ(GetPixel(dc, x + dx, y), before[dx]) << dx;
+    }
+    group->HighlightDropTarget();
+    for (LONG dx = 0; dx < 5; ++dx)
+        EXPECT_EQ(GetPixel(dc, x + dx, y), before[dx]) << dx;
+    ReleaseDC(pane, dc);
+}
+
+TEST_F(PaletteManagerTest, ADisabledToolboxStillMovesByItsCaptionButTakesNoButtonClicks)
+{
+    int told = 0;
+    static int* toldAt = nullptr;
+    toldAt = &told;
+    PaletteHost host;
+    host.mainWindow = m_main;
+    host.toolboxClick = [](std::int16_t) { ++*toldAt; };
+    PaletteManager* m = CreatePaletteManager(host);
+    ASSERT_EQ(m->CreatePalettes(), 0);
+    m->ShowPalettesAfterStartup();
+    ToolboxWindow* toolbox = m->Toolbox();
+    ASSERT_FALSE(toolbox->IsEnabled()) << "no publication";
+    const RECT before = toolbox->ScreenFrame();
+    const POINT from = CaptionPoint(toolbox);
+    Drag(from, POINT{from.x + 200, from.y + 150});
+    EXPECT_EQ(toolbox->ScreenFrame().left, before.left + 200);
+    EXPECT_EQ(toolbox->ScreenFrame().top, before.top + 150);
+    POINT button = Center(ToolboxWindow::ButtonRect(5));
+    ClientToScreen(toolbox->Handle(), &button);
+    Click(button);
+    EXPECT_EQ(toolbox->SelectedButton(), 1);
+    EXPECT_EQ(told, 0);
+    Click(Center(toolbox->CaptionBoxRect(PaletteWindow::kHitCloseBox)));
+    EXPECT_FALSE(toolbox->IsVisible()) << "its close box hides it";
 }
 
 }  // namespace
