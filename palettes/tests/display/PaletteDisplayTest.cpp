@@ -1,7 +1,8 @@
 // The palettes on a private X server: the toolbox shows once the palettes are made, a click
 // on one of its buttons (xdotool) selects it on the screen and reaches the tools, and a
 // palette dragged by its caption with the pointer to within 10 pixels of another one snaps
-// edge to edge there. Skipped where Xvfb or xdotool is missing.
+// edge to edge there, and a tab dragged over another group shows its outline and that
+// group highlighted while it moves. Skipped where Xvfb or xdotool is missing.
 #include "palettes/PaletteManager.h"
 #include "palettes/ToolboxWindow.h"
 
@@ -12,8 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
+
+#include <unistd.h>
 
 namespace lc::win::testing {
 namespace {
@@ -149,6 +154,60 @@ TEST_F(PaletteDisplayTest, TheToolboxShowsAndACaptionDragSnapsBesideIt)
     EXPECT_EQ(after.right - after.left, before.right - before.left);
     EXPECT_EQ(ScreenPixel(POINT{after.left + 40, after.top + 5}), CaptionColour(group))
         << "the server shows its caption there";
+    if (const char* keep = std::getenv("LC_PALETTES_SCREENSHOT")) {
+        EXPECT_TRUE(m_x.Screenshot(keep));
+    }
+}
+
+TEST_F(PaletteDisplayTest, ATabDraggedOverAnotherGroupShowsItsOutlineAndHighlightsThatGroup)
+{
+    if (!Ready())
+        return;
+    PaletteManager* m = ThePaletteManager();
+    ASSERT_EQ(SetPaletteShown(101, 1), 0);
+    Pump(200);
+    PaletteGroupWindow* from = m->GroupsInUse()[0];
+    PaletteGroupWindow* to = m->FindPaletteGroup(101);
+    ASSERT_TRUE(to && to->IsVisible());
+    PalettePane* dragged = from->Panes()[0];
+    const RECT tab = from->TabRect(0);
+    POINT start{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2};
+    ClientToScreen(from->Handle(), &start);
+    const RECT area = to->ScreenPaneArea();
+    const POINT end{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
+    // On the target's pane area: its highlighted edge, and where the top of the dragged tab's
+    // outline comes to lie.
+    const POINT edge{area.left + 1, end.y};
+    const std::vector<POINT> shape = from->TabDragShape(0);
+    const POINT tabTop{shape[2].x + 4 + end.x - start.x, shape[2].y + end.y - start.y};
+    const unsigned long edgeBefore = ScreenPixel(edge);
+    const unsigned long tabTopBefore = ScreenPixel(tabTop);
+    // The pointer is held over the target meanwhile; this thread handles the drag.
+    std::atomic<bool> done{false};
+    unsigned long edgeDuring = 0;
+    unsigned long tabTopDuring = 0;
+    std::thread user([&] {
+        m_x.Run({kXdotoolPath, "mousemove", std::to_string(start.x), std::to_string(start.y),
+                 "mousedown", "1", "mousemove", std::to_string(start.x),
+                 std::to_string(start.y + 40), "mousemove", std::to_string(end.x),
+                 std::to_string(end.y)});
+        usleep(700000);
+        edgeDuring = ScreenPixel(edge);
+        tabTopDuring = ScreenPixel(tabTop);
+        m_x.Run({kXdotoolPath, "mouseup", "1"});
+        done = true;
+    });
+    WaitUntil(10000, [&] {
+        Pump(20);
+        return done.load();
+    });
+    user.join();
+    Pump(200);
+    EXPECT_NE(edgeDuring, edgeBefore) << "the target group's pane area shows highlighted";
+    EXPECT_NE(tabTopDuring, tabTopBefore) << "the tab's outline shows over it";
+    EXPECT_EQ(ScreenPixel(edge), edgeBefore) << "and both are gone after the drop";
+    EXPECT_EQ(dragged->owner, to) << "the tab joined the group it was dropped on";
+    EXPECT_EQ(to->FrontPane(), dragged);
     if (const char* keep = std::getenv("LC_PALETTES_SCREENSHOT")) {
         EXPECT_TRUE(m_x.Screenshot(keep));
     }
