@@ -114,6 +114,11 @@ std::int32_t VMMulDiv(std::int32_t value, std::int32_t factor, std::int32_t adde
 std::int16_t VMMulDivRound16(std::int32_t value, std::int32_t factor, std::int32_t divisor,
                              std::int32_t addend);
 
+// a + b + c, the coordinate sum of page geometry: formed wide and saturated at the 16-bit
+// limits (-32768..32767), never wrapped, so a limit pushed past the page space stays at its
+// edge instead of jumping to the other side.
+std::int16_t VMCoordSum(std::int16_t a, std::int16_t b, std::int16_t c);
+
 // The wide form of VMMulDiv: 64-bit operands and result, a 128-bit intermediate,
 // truncation toward zero, saturation to the int64 range; divisor 0 as in VMMulDiv.
 std::int64_t VMMulDivWide(std::int64_t value, std::int64_t factor, std::int64_t addend,

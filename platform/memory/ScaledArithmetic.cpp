@@ -75,3 +75,8 @@ std::int16_t VMMulDivRound16(std::int32_t value, std::int32_t factor, std::int32
     }
     return Saturate<std::int16_t>(quotient + addend);
 }
+
+std::int16_t VMCoordSum(std::int16_t a, std::int16_t b, std::int16_t c)
+{
+    return Saturate<std::int16_t>(std::int32_t{a} + b + c);
+}

@@ -132,4 +132,24 @@ TEST(ScaledArithmeticTest, Round16RoundsHalvesUpAndSaturates)
     }
 }
 
+// Limits narrowed by an offset stay at the edge of the 16-bit space: a wrapped sum would
+// turn a far-left limit into a far-right one.
+TEST(CoordSum, SaturatesInsteadOfWrapping)
+{
+    struct Case {
+        std::int16_t a, b, c, expected;
+    };
+    const Case cases[] = {
+        {100, 20, -5, 115},
+        {-32766, -32767, 0, -32768},
+        {32766, 32767, 0, 32767},
+        {32767, 32767, 32767, 32767},
+        {-32768, -32768, -32768, -32768},
+        {32767, -32767, 5, 5},
+        {30000, 3000, -3000, 30000},   // the middle sum passes the limit, the whole does not
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VMCoordSum(c.a, c.b, c.c), c.expected) << c.a << " " << c.b << " " << c.c;
+}
+
 }  // namespace
