@@ -172,6 +172,70 @@ void MakeSelectedMember(SEGMENT* seg, const ToolsServices& tools, HSTORELIST lis
 
 }  // namespace
 
+namespace {
+
+// One walk of the page's objects and group records that selects every selectable object on
+// an editable layer that `take` accepts (counterparts and group members by themselves never):
+// a group is taken through its header, and the members after it are marked selected through
+// it, up to its end record. Select all and the marquee share it; the tool state goes to its
+// acting form and the plug-ins hear of it when something was selected.
+template <typename Take>
+lc::ErrCode SelectWhere(std::int16_t* toolState, Take take)
+{
+    Tables t;
+    if (lc::ErrCode err = GetTables(&t); err != lc::kNoErr)
+        return err;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (ctx.pageObjects == 0 || FSGetListElementCount(ctx.pageObjects) == 0)
+        return lc::kNoErr;
+    RecordingSuspended recording(t.plugins);
+    WindowDC dc(t.view);
+    lc::IgnoreCode(UpdateGroupBounds(&ctx, 0, nullptr), "stale group bounds only select wrong");
+    LayerTest layers;
+    bool any = false;
+    std::int32_t openGroup = -1;
+    SEGITER it;
+    InitSegIter(&it, ctx.store);
+    {
+        SegWalkEnder scope(&it);
+        for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects | kWalkGroups, 0, 1); seg;
+             seg = NextSegment(&it, 1)) {
+            if (IsCounterpartRecord(*seg) || !layers.Editable(seg->layerKey))
+                continue;
+            if (openGroup != -1 && seg->groupKey == openGroup) {
+                if (IsGroupEnd(*seg)) {
+                    seg->flags2 |= kSelectedMember;
+                    openGroup = -1;
+                } else if ((seg->flags & kSegDeleted) == 0) {
+                    MakeSelectedMember(seg, *t.tools, ctx.frameContents);
+                }
+                DirtyCurSegment(&it);
+                continue;
+            }
+            if (IsGroupEnd(*seg) || ((seg->flags2 & kSeg2GroupMember) != 0 && !IsGroupHeader(*seg)))
+                continue;
+            if (!Selectable(*seg) || !take(static_cast<const SEGMENT&>(*seg)))
+                continue;
+            seg->flags |= kSegMarqueeSelectable;
+            SelectSegment(seg, ctx.frameContents);
+            DirtyCurSegment(&it);
+            any = true;
+            if (IsGroupHeader(*seg))
+                openGroup = seg->key;
+        }
+        if (it.error != lc::kNoErr)
+            return it.error;
+    }
+    if (any) {
+        SetToolActing(toolState, true);
+        Send(kEventSelected);
+    }
+    return lc::kNoErr;
+}
+
+}  // namespace
+
 void SelectSegment(SEGMENT* seg, HSTORELIST list)
 {
     if (!seg || IsCounterpartRecord(*seg) || (InFrame(*seg) && GetSegKind(*seg) == kSegKindText))
@@ -227,61 +291,9 @@ lc::ErrCode SelectAllSegments(std::int16_t* toolState, std::int32_t layer)
 {
     if (!toolState || !IsObjectToolState(*toolState))
         return lc::kNoErr;
-    Tables t;
-    if (lc::ErrCode err = GetTables(&t); err != lc::kNoErr)
-        return err;
-    PUBCONTEXT ctx{};
-    GetPubContext(&ctx);
-    if (ctx.pageObjects == 0 || FSGetListElementCount(ctx.pageObjects) == 0)
-        return lc::kNoErr;
-    WindowDC dc(t.view);
-    lc::IgnoreCode(UpdateGroupBounds(&ctx, 0, nullptr), "stale group bounds only draw wrong");
-    RecordingSuspended recording(t.plugins);
-    LayerTest layers;
-    bool any = false;
-    std::int32_t openGroup = -1;
-    SEGITER it;
-    InitSegIter(&it, ctx.store);
-    {
-        SegWalkEnder scope(&it);
-        for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects | kWalkGroups, 0, 1); seg;
-             seg = NextSegment(&it, 1)) {
-            if (!layers.Editable(seg->layerKey) || (layer != -1 && seg->layerKey != layer))
-                continue;
-            if (IsGroupEnd(*seg)) {
-                if (openGroup != -1 && seg->groupKey == openGroup) {
-                    seg->flags2 |= kSelectedMember;
-                    DirtyCurSegment(&it);
-                    openGroup = -1;
-                }
-                continue;
-            }
-            if (openGroup != -1 && seg->groupKey == openGroup) {
-                if ((seg->flags & kSegDeleted) == 0) {
-                    MakeSelectedMember(seg, *t.tools, ctx.frameContents);
-                    DirtyCurSegment(&it);
-                }
-                continue;
-            }
-            if (!Selectable(*seg))
-                continue;
-            if ((seg->flags2 & kSeg2GroupMember) != 0 && !IsGroupHeader(*seg))
-                continue;
-            seg->flags |= kSegMarqueeSelectable;
-            SelectSegment(seg, ctx.frameContents);
-            DirtyCurSegment(&it);
-            any = true;
-            if (IsGroupHeader(*seg))
-                openGroup = seg->key;
-        }
-        if (it.error != lc::kNoErr)
-            return it.error;
-    }
-    if (any) {
-        SetToolActing(toolState, true);
-        Send(kEventSelected);
-    }
-    return lc::kNoErr;
+    return SelectWhere(toolState, [layer](const SEGMENT& seg) {
+        return layer == -1 || seg.layerKey == layer;
+    });
 }
 
 bool PagePosOfKey(std::int32_t key, SEGPOS* out)
@@ -470,57 +482,10 @@ lc::ErrCode SelectInRect(const ShortRect& pageRect, std::int16_t* toolState, boo
 {
     if (!toolState || *toolState < 6)
         return lc::kNoErr;
-    Tables t;
-    if (lc::ErrCode err = GetTables(&t); err != lc::kNoErr)
-        return err;
-    PUBCONTEXT ctx{};
-    GetPubContext(&ctx);
-    if (ctx.pageObjects == 0)
-        return lc::kNoErr;
-    RecordingSuspended recording(t.plugins);
-    WindowDC dc(t.view);
-    lc::IgnoreCode(UpdateGroupBounds(&ctx, 0, nullptr), "stale group bounds only select wrong");
-    LayerTest layers;
-    bool any = false;
-    std::int32_t openGroup = -1;
-    SEGITER it;
-    InitSegIter(&it, ctx.store);
-    {
-        SegWalkEnder scope(&it);
-        for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects | kWalkGroups, 0, 1); seg;
-             seg = NextSegment(&it, 1)) {
-            if (IsCounterpartRecord(*seg) || !layers.Editable(seg->layerKey))
-                continue;
-            if (openGroup != -1 && seg->groupKey == openGroup) {
-                if (IsGroupEnd(*seg)) {
-                    seg->flags2 |= kSelectedMember;
-                    openGroup = -1;
-                } else if ((seg->flags & kSegDeleted) == 0) {
-                    MakeSelectedMember(seg, *t.tools, ctx.frameContents);
-                }
-                DirtyCurSegment(&it);
-                continue;
-            }
-            if (IsGroupEnd(*seg) || ((seg->flags2 & kSeg2GroupMember) != 0 && !IsGroupHeader(*seg)))
-                continue;
-            if (!Selectable(*seg) || (seg->flags & kSegMarqueeSelectable) == 0)
-                continue;
-            if (!RectInMarquee(seg->bounds, pageRect, touch))
-                continue;
-            SelectSegment(seg, ctx.frameContents);
-            DirtyCurSegment(&it);
-            any = true;
-            if (IsGroupHeader(*seg))
-                openGroup = seg->key;
-        }
-        if (it.error != lc::kNoErr)
-            return it.error;
-    }
-    if (any) {
-        SetToolActing(toolState, true);
-        Send(kEventSelected);
-    }
-    return lc::kNoErr;
+    return SelectWhere(toolState, [&pageRect, touch](const SEGMENT& seg) {
+        return (seg.flags & kSegMarqueeSelectable) != 0 &&
+               RectInMarquee(seg.bounds, pageRect, touch);
+    });
 }
 
 // ---- Deleting ----------------------------------------------------------------------------------

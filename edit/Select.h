@@ -19,6 +19,7 @@
 #include "foundation/Geometry.h"
 #include "platform/base/ErrCode.h"
 #include "platform/store/Store.h"
+#include "store/PageRecords.h"
 #include "store/PubContext.h"
 #include "store/Segment.h"
 
@@ -28,9 +29,6 @@
 // Second flag word: a non-printing object; a selected member while it is deleted.
 inline constexpr std::uint16_t kSeg2NonPrinting = 0x0004;
 inline constexpr std::uint16_t kSeg2DeletedMember = 0x0200;
-// Page record flags: the page has a selection; it holds an object inside a frame.
-inline constexpr std::uint16_t kPageHasSelection = 0x0002;
-inline constexpr std::uint16_t kPageSelectionFramed = 0x0200;
 // Bit 8 of the state record's word 916: non-printing objects are shown.
 inline constexpr std::uint16_t kViewNonPrintingShown = 0x0100;
 // The event-flag bit of a Shift held at the mouse-down, and of a double-click.

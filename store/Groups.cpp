@@ -1986,6 +1986,45 @@ lc::ErrCode ForgetRememberedSelection()
     return MarkRemembered([](const SEGMENT&) { return false; });
 }
 
+lc::ErrCode AdoptOpenedSelection(std::int16_t* toolState)
+{
+    if (!toolState)
+        return lc::Fail(lc::kErrRefused);
+    if (lc::ErrCode err = RestoreRememberedSelection(); err != lc::kNoErr)
+        return err;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    bool any = false;
+    bool framed = false;
+    {
+        SEGITER it;
+        InitSegIter(&it, ctx.store);
+        SegWalkEnder scope(&it);
+        for (const SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects | kWalkGroups |
+                                                             kWalkFrameContent | kWalkInline |
+                                                             kWalkReadOnly,
+                                               0, 1);
+             seg; seg = NextSegment(&it, 1)) {
+            if ((seg->flags & kSegDeleted) != 0 || !IsSegmentSelected(*seg))
+                continue;
+            any = true;
+            framed = framed || seg->frameKey != -1;
+        }
+        if (it.error != lc::kNoErr)
+            return it.error;
+    }
+    {
+        CurrentPubChange change;
+        const std::uint16_t cleared = static_cast<std::uint16_t>(
+            change->page.flags & ~(kPageHasSelection | kPageSelectionFramed));
+        change->page.flags = static_cast<std::uint16_t>(
+            cleared | (any ? kPageHasSelection : 0) | (framed ? kPageSelectionFramed : 0));
+    }
+    if (any && *toolState >= 6 && *toolState <= 29)
+        *toolState = static_cast<std::int16_t>(*toolState | 1);
+    return lc::kNoErr;
+}
+
 lc::ErrCode RestoreRememberedSelection()
 {
     PUBCONTEXT ctx{};

@@ -246,3 +246,10 @@ static_assert(offsetof(GroupSelectionEvent, pos) == 2 && offsetof(GroupSelection
 [[nodiscard]] lc::ErrCode RestoreRememberedSelection();
 // Clears kSeg2RememberedSelection on every record of the current page and its frame contents.
 [[nodiscard]] lc::ErrCode ForgetRememberedSelection();
+// After a publication is opened on its current page: the objects it was saved with selected
+// stay selected, and so do those a commit kept marked (RestoreRememberedSelection); the page
+// record's selection flags (kPageHasSelection, kPageSelectionFramed) then say whether any
+// object, and any inside a frame, is selected, and with one selected an object tool's
+// *toolState (6-29) takes its acting, odd form, so that the selection can be deleted or
+// clicked away. Null toolState: kErrRefused, nothing changed. The store's code.
+[[nodiscard]] lc::ErrCode AdoptOpenedSelection(std::int16_t* toolState);

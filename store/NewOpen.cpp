@@ -16,6 +16,7 @@
 #include "store/AppDefaults.h"
 #include "store/DefaultsRecord.h"
 #include "store/DocSetup.h"
+#include "store/Groups.h"
 #include "store/OpenPubList.h"
 #include "store/PageInsertion.h"
 #include "store/PageRecords.h"
@@ -628,6 +629,9 @@ lc::ErrCode OpenPub(std::int16_t* toolState, const OpenDialogRecord* record, std
     if (lc::ErrCode err = OpenPageLists(settings.currentPage, 1, 1, onMaster ? 1 : 0, 0);
         err != lc::kNoErr)
         return fail(kAlertOpenPage, err);
+    if (lc::ErrCode err = AdoptOpenedSelection(toolState); err != lc::kNoErr)
+        return fail(kAlertOpenPage, err);
+    s.tools->setToolState(*toolState);
     OpenHyperContent(s);
     RefreshAfterOpen(s);
     if (!readOnlyUsed && !asCopy)

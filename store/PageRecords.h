@@ -88,6 +88,9 @@ static_assert(offsetof(MasterPageRecord, page) + offsetof(PageRecord, id) == 504
 inline constexpr std::uint8_t kPageRecordType = 5;
 inline constexpr std::uint8_t kMasterPageRecordType = 47;
 
+// The page has a selection; it holds a selected object inside a frame.
+inline constexpr std::uint16_t kPageHasSelection = 0x0002;
+inline constexpr std::uint16_t kPageSelectionFramed = 0x0200;
 inline constexpr std::uint16_t kPageOwnGuides = 0x0004;
 inline constexpr std::uint16_t kPageMasterItemsShown = 0x0008;
 inline constexpr std::uint16_t kPageIsMaster = 0x0080;

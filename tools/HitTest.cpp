@@ -108,6 +108,60 @@ std::int16_t BoxHitsPoint(const ShortRect& bounds, std::int16_t x, std::int16_t 
 
 namespace {
 
+// The squared distance from (x, y) to the segment from a to b.
+double SegmentDistance2(const ShortPoint& a, const ShortPoint& b, double x, double y)
+{
+    const double ex = static_cast<double>(b.h) - a.h;
+    const double ey = static_cast<double>(b.v) - a.v;
+    const double px = x - a.h;
+    const double py = y - a.v;
+    const double len2 = ex * ex + ey * ey;
+    double t = len2 > 0 ? (px * ex + py * ey) / len2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double dx = px - t * ex;
+    const double dy = py - t * ey;
+    return dx * dx + dy * dy;
+}
+
+// The winding number of the closed outline around (x, y), a point on no edge.
+int WindingAround(const ShortPoint* points, std::size_t count, double x, double y)
+{
+    int winding = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const ShortPoint& a = points[i];
+        const ShortPoint& b = points[(i + 1) % count];
+        const double side = (static_cast<double>(b.h) - a.h) * (y - a.v) -
+                            (x - a.h) * (static_cast<double>(b.v) - a.v);
+        if (a.v <= y) {
+            if (b.v > y && side > 0)
+                ++winding;
+        } else if (b.v <= y && side < 0) {
+            --winding;
+        }
+    }
+    return winding;
+}
+
+}  // namespace
+
+std::int16_t PolygonHitsPoint(const ShortPoint* points, std::size_t count, std::int16_t x,
+                              std::int16_t y, std::int32_t tolerance, std::int32_t stroke,
+                              bool filled)
+{
+    if (!points || count < 2)
+        return 0;
+    const double reach = std::max(0.0, tolerance + stroke / 2.0);
+    const std::size_t edges = count == 2 ? 1 : count;
+    for (std::size_t i = 0; i < edges; ++i)
+        if (SegmentDistance2(points[i], points[(i + 1) % count], x, y) <= reach * reach)
+            return 1;
+    return static_cast<std::int16_t>(filled && count > 2 && WindingAround(points, count, x, y) != 0
+                                         ? 1
+                                         : 0);
+}
+
+namespace {
+
 struct Candidate {
     std::int32_t x, y;
     HitHandle handle;
@@ -161,4 +215,39 @@ bool HitTestLineHandles(ShortPoint start, ShortPoint end, std::int16_t x, std::i
         {end.h, end.v, MakeHitHandle(2, 0)},
     };
     return NearestHandle(candidates, 3, x, y, tolerance, out);
+}
+
+bool HitTestBoundaryOutline(const ShortPoint* vertices, std::size_t count, std::int16_t x,
+                            std::int16_t y, std::int32_t tolerance, std::uint16_t* index,
+                            bool* onVertex)
+{
+    if (!vertices || count < 2 || !index || !onVertex)
+        return false;
+    bool found = false;
+    std::int64_t best = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int64_t dx = std::abs(static_cast<std::int32_t>(x) - vertices[i].h);
+        const std::int64_t dy = std::abs(static_cast<std::int32_t>(y) - vertices[i].v);
+        if (dx > tolerance || dy > tolerance)
+            continue;
+        if (!found || dx * dx + dy * dy < best) {
+            found = true;
+            best = dx * dx + dy * dy;
+            *index = static_cast<std::uint16_t>(i);
+        }
+    }
+    if (found) {
+        *onVertex = true;
+        return true;
+    }
+    const double reach = static_cast<double>(std::max<std::int32_t>(tolerance, 0));
+    for (std::size_t i = 0; i < count; ++i) {
+        const ShortPoint& from = vertices[i == 0 ? count - 1 : i - 1];
+        if (SegmentDistance2(from, vertices[i], x, y) <= reach * reach) {
+            *index = static_cast<std::uint16_t>(i);
+            *onVertex = false;
+            return true;
+        }
+    }
+    return false;
 }

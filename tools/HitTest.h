@@ -10,6 +10,7 @@
 
 #include "foundation/Geometry.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // ---- handle numbers ----
@@ -70,6 +71,27 @@ enum class HandleCode : std::uint16_t {};
 // bounds shrunk by tolerance + stroke.
 [[nodiscard]] std::int16_t BoxHitsPoint(const ShortRect& bounds, std::int16_t x, std::int16_t y,
                                         std::int32_t tolerance, std::int32_t stroke, bool filled);
+
+// 1 when (x, y) hits the closed polygon through `points` (the last joins the first): within
+// tolerance + stroke / 2 of its outline, the outline drawn `stroke` wide and grown by the
+// tolerance on both sides (round at the corners); when `filled` also anywhere inside it, by
+// the non-zero winding rule the engine fills with. Fewer than 2 points never hit; 2 make one
+// edge.
+[[nodiscard]] std::int16_t PolygonHitsPoint(const ShortPoint* points, std::size_t count,
+                                            std::int16_t x, std::int16_t y,
+                                            std::int32_t tolerance, std::int32_t stroke,
+                                            bool filled);
+
+// A press on a text-wrap boundary, the closed outline through `vertices` in page units: a
+// vertex within `tolerance` on both axes (the nearest) gives *index that vertex and *onVertex
+// true; else an edge within `tolerance` of the point gives its index with *onVertex false.
+// Edge i joins vertex i - 1 to vertex i (edge 0 the last vertex to the first), so inserting a
+// vertex at an edge's index puts it on that edge. False when neither is that close, or for
+// fewer than 2 vertices or a null output.
+[[nodiscard]] bool HitTestBoundaryOutline(const ShortPoint* vertices, std::size_t count,
+                                          std::int16_t x, std::int16_t y,
+                                          std::int32_t tolerance, std::uint16_t* index,
+                                          bool* onVertex);
 
 // ---- handles ----
 

@@ -4,16 +4,21 @@
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
 #include "store/Scopes.h"
+#include "store/SegXformStore.h"
 #include "tools/HitTest.h"
 #include "tools/Invalidate.h"
+#include "tools/TextWrap.h"
 #include "tools/ToolState.h"
+#include "view/EngineShapes.h"
 #include "view/Handles.h"
 #include "view/MouseTracking.h"
 #include "view/PageGuides.h"
 #include "view/ViewTransform.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -69,7 +74,76 @@ ShortRect TextArea(const SEGMENT& seg)
     return r;
 }
 
-// The body test, the point in the object's space.
+// A polygon's outline collected from its engine path, in page units (curves, which a
+// polygon's path does not hold, as their chords).
+class OutlinePoints final : public GPathTarget {
+public:
+    lc::ErrCode AddSegment(const GSegment& segment) override
+    {
+        if (points.empty())
+            Add(segment.p0);
+        Add(segment.p2);
+        return lc::kNoErr;
+    }
+    lc::ErrCode CloseContour() override
+    {
+        // One contour: the outline of a polygon.
+        return lc::kNoErr;
+    }
+    std::vector<ShortPoint> points;
+
+private:
+    void Add(const GPoint& p)
+    {
+        const auto page = [](GReal v) {
+            return static_cast<std::int16_t>(std::clamp<long>(
+                std::lround(static_cast<double>(v) / kEngineUnitsPerPageUnit), -32767, 32767));
+        };
+        const ShortPoint q(page(p.x), page(p.y));
+        if (points.empty() || points.back().h != q.h || points.back().v != q.v)
+            points.push_back(q);
+    }
+};
+
+// A polygon by its outline (in its own space: its stored points, or a regular polygon fitted
+// into its base rectangle); one whose outline cannot be built is not hit.
+bool PolygonShapeHitsPoint(const SEGMENT& seg, std::int16_t x, std::int16_t y,
+                           std::int32_t tol, std::int32_t stroke, bool filled)
+{
+    OutlinePoints outline;
+    if (BuildPolygonPath(&seg, &outline, nullptr, 0) != lc::kNoErr)
+        return false;
+    return PolygonHitsPoint(outline.points.data(), outline.points.size(), x, y, tol, stroke,
+                            filled) != 0;
+}
+
+// An object in its own space: a transformed object (lines excepted: their end points are page
+// points) as a copy with its base rectangle for bounds and the point mapped through the
+// inverse of its transform. False when the point cannot be mapped (it leaves the page space);
+// a transform that cannot be read leaves the object as it is drawn then, untransformed.
+bool InOwnSpace(const SEGMENT& seg, std::int16_t* x, std::int16_t* y, SEGMENT* own)
+{
+    *own = seg;
+    if (GetSegKind(seg) == kSegKindLine || !SegHasXform(seg))
+        return true;
+    const SegXformContext xctx = GetCurrentSegXformContext();
+    SEGMENT base{};
+    if (CopySegWithBaseBounds(xctx, &seg, &base) != lc::kNoErr)
+        return true;
+    std::int16_t mx = *x, my = *y;
+    const lc::ErrCode err = InverseXformSegPoint(xctx, &seg, &mx, &my);
+    if (err == lc::kErrRefused)
+        return false;
+    if (err != lc::kNoErr)
+        return true;
+    *own = base;
+    *x = mx;
+    *y = my;
+    return true;
+}
+
+// The body test, the point in the object's space (a polygon's path is built from the record
+// as stored, which fits a regular polygon into its base rectangle itself).
 bool ShapeHitsPoint(const SEGMENT& seg, std::int16_t x, std::int16_t y, std::int16_t tol)
 {
     switch (GetSegKind(seg)) {
@@ -84,16 +158,31 @@ bool ShapeHitsPoint(const SEGMENT& seg, std::int16_t x, std::int16_t y, std::int
         return BoxHitsPoint(seg.bounds, x, y, tol, StrokeOf(seg), Filled(seg)) != 0;
     case kSegKindEllipse:
         return EllipseHitsPoint(seg.bounds, x, y, tol, StrokeOf(seg), Filled(seg)) != 0;
+    case kSegKindPolygon:
+        return PolygonShapeHitsPoint(seg, x, y, tol, StrokeOf(seg), Filled(seg));
     default:
         return RectHitsPoint(seg.bounds, x, y, tol) != 0;
     }
 }
 
+// Whether the page point (x, y) hits `seg` by its shape, mapped into its own space first.
+bool ObjectHitsPoint(const SEGMENT& seg, std::int16_t x, std::int16_t y, std::int16_t tol)
+{
+    SEGMENT own{};
+    if (!InOwnSpace(seg, &x, &y, &own))
+        return false;
+    return ShapeHitsPoint(own, x, y, tol);
+}
+
 // The handle of a selected object under the point; true when it counts at once (a text
 // block's, a frame's port, or any with a held press).
-bool HandleOf(const SEGMENT& seg, std::int16_t x, std::int16_t y, std::int16_t tol,
+bool HandleOf(const SEGMENT& page, std::int16_t x, std::int16_t y, std::int16_t tol,
               HitHandle* out, bool* atOnce)
 {
+    *atOnce = false;
+    SEGMENT seg{};
+    if (!InOwnSpace(page, &x, &y, &seg))
+        return false;
     const std::uint8_t kind = GetSegKind(seg);
     bool found = false;
     if (kind == kSegKindLine)
@@ -104,6 +193,30 @@ bool HandleOf(const SEGMENT& seg, std::int16_t x, std::int16_t y, std::int16_t t
         found = HitTestRectHandles(seg.bounds, x, y, tol, IsFrame(seg), out);
     *atOnce = found && (kind == kSegKindText || IsFrame(seg));
     return found;
+}
+
+// A press on the wrap boundary of `seg` (code kHitWrapVertex or kHitWrapEdge, with the
+// vertex's or the edge's index); a boundary that cannot be read is not hit.
+bool WrapBoundaryHit(const SEGMENT& seg, std::int16_t x, std::int16_t y, std::int16_t tol,
+                     HitResult* out)
+{
+    if (seg.wrapMode != kWrapModeRect && seg.wrapMode != kWrapModePolygon)
+        return false;
+    WrapOutline outline;
+    if (BoundaryOutline(seg, CurrentPub().store, &outline) != lc::kNoErr)
+        return false;
+    std::vector<ShortPoint> vertices;
+    vertices.reserve(outline.size());
+    for (const WrapPoint& p : outline)
+        vertices.emplace_back(static_cast<std::int16_t>(std::clamp(p.x, -32767, 32767)),
+                              static_cast<std::int16_t>(std::clamp(p.y, -32767, 32767)));
+    std::uint16_t index = 0;
+    bool onVertex = false;
+    if (!HitTestBoundaryOutline(vertices.data(), vertices.size(), x, y, tol, &index, &onVertex))
+        return false;
+    out->code = onVertex ? kHitWrapVertex : kHitWrapEdge;
+    out->part = index;
+    return true;
 }
 
 class LayerTest {
@@ -129,6 +242,8 @@ struct WalkState {
     std::int16_t x, y, tol;
     bool ctrl, alt, ctrlAlone;
     bool seekHandles = true;
+    bool seekWrap = false;     // the pointer tool with the wrap boundaries shown, no Ctrl
+    bool wrapOnly = false;     // a handle was found: only wrap boundaries are sought further
     bool held = false;
     bool heldKnown = false;
     bool passedOver = false;   // an object skipped only for its eligibility bit
@@ -193,6 +308,16 @@ void WalkOnce(WalkState& w)
         SEGPOS here{-1, -1, 0};
         GetSegIterPos(&it, &here);
 
+        // The wrap boundary of a selected object that pushes text.
+        if (w.seekWrap && selected && !inlineObject && GetSegKind(s) != kSegKindText &&
+            !IsGroupRecord(s) && WrapBoundaryHit(s, w.x, w.y, w.tol, &w.result)) {
+            w.result.pos = here;
+            w.found = true;
+            return;
+        }
+        if (w.wrapOnly)
+            continue;
+
         // Handles of a selected object (a selected group: its header).
         if (w.seekHandles && selected && !(IsGroupRecord(s) && GroupRole(s) != kGroupHeaderWord)) {
             HitHandle handle{};
@@ -208,7 +333,10 @@ void WalkOnce(WalkState& w)
                                                  : (fixed ? kHitFixedHandle : kHitHandle);
                     w.result.pos = here;
                     w.found = true;
-                    return;
+                    if (!w.seekWrap)
+                        return;
+                    w.wrapOnly = true;
+                    continue;
                 }
             }
         }
@@ -220,7 +348,7 @@ void WalkOnce(WalkState& w)
             w.passedOver = true;
             continue;
         }
-        if (!ShapeHitsPoint(s, w.x, w.y, w.tol))
+        if (!ObjectHitsPoint(s, w.x, w.y, w.tol))
             continue;
         const bool member = (s.flags2 & kSeg2GroupMember) != 0;
         const bool memberOfSelected = (s.flags2 & kSelectedMember) == kSelectedMember;
@@ -301,10 +429,13 @@ HitResult HitTestSegments(const LayoutEvent* event, std::int16_t x, std::int16_t
     w.ctrl = (flags & kLayoutFlagCtrl) != 0;
     w.alt = (flags & kLayoutFlagAlt) != 0;
     w.ctrlAlone = w.ctrl && !w.alt && (flags & kLayoutFlagShift) == 0;
+    w.seekWrap = CurrentToolState() == kToolPointerSelection && !w.ctrl &&
+                 (CurrentPub().settings.options & kShowWrapBoundaries) != 0;
     WalkOnce(w);
     if (!w.found && w.passedOver && w.ctrl && !w.alt) {
         MakeAllEligible();
         w.seekHandles = false;
+        w.seekWrap = false;
         w.passedOver = false;
         w.result = HitResult{};
         WalkOnce(w);
@@ -372,7 +503,9 @@ void HitTestTextBlocks(LayoutEvent* event)
             continue;
         if ((s.flags2 & kNonPrinting2) != 0 && NonPrintingHidden())
             continue;
-        if (RectHitsPoint(TextArea(s), x, y, tol) == 0)
+        std::int16_t ox = x, oy = y;
+        SEGMENT own{};
+        if (!InOwnSpace(s, &ox, &oy, &own) || RectHitsPoint(TextArea(own), ox, oy, tol) == 0)
             continue;
         GetSegIterPos(&it, &event->pos);
         event->kind = kHitBody;
@@ -393,12 +526,18 @@ bool PointInMask(std::int32_t maskKey, std::int16_t x, std::int16_t y)
          seg = NextSegment(&it, 1)) {
         if (seg->key != maskKey || (seg->flags & kSegDeleted) != 0)
             continue;
-        const ShortRect bounds = seg->bounds;
-        switch (GetSegKind(*seg)) {
+        const SEGMENT mask = *seg;
+        SEGMENT own{};
+        if (!InOwnSpace(mask, &x, &y, &own))
+            return false;
+        const ShortRect bounds = own.bounds;
+        switch (GetSegKind(own)) {
         case kSegKindBox:
             return RectHitsPoint(bounds, x, y, 0) != 0;
         case kSegKindEllipse:
             return EllipseHitsPoint(bounds, x, y, 0, 0, true) != 0;
+        case kSegKindPolygon:
+            return PolygonShapeHitsPoint(own, x, y, 0, 0, true);
         default:
             return true;
         }

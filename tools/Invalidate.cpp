@@ -18,8 +18,6 @@
 
 namespace {
 
-// Options word bit of the state record: text-wrap boundaries are shown.
-constexpr std::uint16_t kShowWrapBoundaries = 0x2000;
 constexpr std::uint8_t kNoWrap = 1;
 // Text blocks and frames grow by at least this much for their tabs, thread marks and ports.
 constexpr std::int16_t kTabRoom = 120;

@@ -19,6 +19,9 @@
 
 #include <cstdint>
 
+// Options word bit of the state record: text-wrap boundaries are shown (and can be edited).
+inline constexpr std::uint16_t kShowWrapBoundaries = 0x2000;
+
 // The page-unit margins the redraw area allows for, under the current view: half a selection
 // handle plus one (hx, hy) and half a text-block tab (8 x 9 pixels) plus one (tx, ty).
 struct RedrawMargins {

@@ -80,8 +80,8 @@ lc::ErrCode ChangeSeg(HSTORELIST list, std::int32_t index, std::int32_t key, Cha
     return err;
 }
 
-// The vertices of an object's wrap boundary in page coordinates, through the object's
-// transform for a standoff rectangle (a boundary polygon is kept already mapped).
+}  // namespace
+
 lc::ErrCode BoundaryOutline(const SEGMENT& seg, HSTORE store, WrapOutline* out)
 {
     out->clear();
@@ -135,6 +135,8 @@ lc::ErrCode BoundaryOutline(const SEGMENT& seg, HSTORE store, WrapOutline* out)
         err = lc::Fail(lc::kErrRefused);
     return err;
 }
+
+namespace {
 
 // The block's own space: its untransformed rectangle's top-left as origin, and for a
 // transformed block the inverse of its matrix.

@@ -13,6 +13,7 @@
 //   if (TextWrapPending()) err = RecomputePageTextWrap();
 #pragma once
 
+#include "compose/WrapContours.h"
 #include "foundation/Geometry.h"
 #include "platform/base/ErrCode.h"
 #include "platform/store/Store.h"
@@ -54,6 +55,13 @@ inline constexpr std::uint16_t kFrameWrapOwnLayer = 0x0040;
 // codes pass up. *out is untouched on failure.
 [[nodiscard]] lc::ErrCode GetWrapBoundaryBounds(const SEGMENT* seg, bool openIt,
                                                 HSTORELIST list, ShortRect* out);
+
+// The vertices of an object's wrap boundary in page coordinates, in order: a standoff
+// rectangle's top-left, top-right, bottom-right, bottom-left around its base rectangle,
+// through its transform; a boundary polygon's points offset by its (left, top), read from its
+// list in `store`. kErrRefused for a polygon boundary without a list or points, or a corner
+// that leaves the page space; store codes pass up.
+[[nodiscard]] lc::ErrCode BoundaryOutline(const SEGMENT& seg, HSTORE store, WrapOutline* out);
 
 // The text area of a text block: its rectangle from its top to top + its composed depth
 // (bytes 48-49); for a transformed block the same taken from its base rectangle, mapped, as

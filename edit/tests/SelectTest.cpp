@@ -149,6 +149,66 @@ TEST_F(SelectTest, SelectAllSkipsHiddenAndDeleted)
     EXPECT_FALSE(AnySegmentSelected());
 }
 
+TEST_F(SelectTest, SelectAllAndTheMarqueeTakeAGroupThroughItsHeader)
+{
+    // A group at x 400-460 of two boxes: header, members, end record.
+    const auto role = [](std::uint16_t word) {
+        return [word](SEGMENT* s) {
+            s->kindBytes[40 - kSegKindPartOffset] = static_cast<std::uint8_t>(word);
+            s->flags2 |= kSeg2GroupMember;
+        };
+    };
+    const std::int32_t header = Add(kSegKindGroup, 400);
+    const std::int32_t first = Add(kSegKindBox, 400);
+    const std::int32_t second = Add(kSegKindBox, 440);
+    const std::int32_t end = Add(kSegKindGroup, 400);
+    Edit(header, role(kGroupHeaderWord));
+    Edit(end, role(kGroupEndWord));
+    for (const std::int32_t key : {header, first, second, end})
+        Edit(key, [header](SEGMENT* s) {
+            s->groupKey = header;
+            s->flags2 |= kSeg2GroupMember;
+            s->bounds = ShortRect{0, 400, 10, 460};
+        });
+    Edit(first, [](SEGMENT* s) { s->bounds = ShortRect{0, 400, 10, 420}; });
+    Edit(second, [](SEGMENT* s) { s->bounds = ShortRect{0, 440, 10, 460}; });
+
+    const auto groupSelected = [&] {
+        const bool headerOn = (Read(header).flags & kSegSelected) != 0;
+        const bool membersOn = (Read(first).flags2 & kSeg2GroupSelected) != 0 &&
+                               (Read(second).flags2 & kSeg2GroupSelected) != 0 &&
+                               (Read(first).flags & kSegSelected) == 0;
+        const bool endOn = (Read(end).flags2 & kSeg2GroupSelected) != 0;
+        EXPECT_EQ(headerOn, membersOn);
+        EXPECT_EQ(headerOn, endOn);
+        return headerOn;
+    };
+    struct Case {
+        const char* what;
+        bool all;
+        ShortRect marquee;
+        bool touch;
+        bool group;
+        std::vector<bool> others;
+    } cases[] = {
+        {"select all", true, {}, false, true, {true, true, true, true}},
+        {"a marquee around the group", false, {-5, 395, 20, 470}, false, true, {false, false, false, false}},
+        {"a marquee around one member", false, {-5, 395, 20, 425}, false, false, {false, false, false, false}},
+        {"a touching marquee over one member", false, {5, 405, 6, 406}, true, true, {false, false, false, false}},
+        {"a marquee around the line and the group", false, {-5, 295, 20, 470}, false, true, {false, false, false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(DeselectSegments(&tool, 1, -1), lc::kNoErr);
+        EXPECT_FALSE(groupSelected());
+        ASSERT_EQ(c.all ? SelectAllSegments(&tool, -1) : SelectInRect(c.marquee, &tool, c.touch),
+                  lc::kNoErr);
+        EXPECT_EQ(groupSelected(), c.group);
+        EXPECT_EQ(Selected(), c.others);
+        EXPECT_EQ(tool, c.group || c.all ? 7 : 6);
+    }
+}
+
 TEST_F(SelectTest, DeleteUndoRedoAndCommitPurges)
 {
     const SEGPOS first = PosOf(keys[0]);

@@ -1388,6 +1388,43 @@ TEST_F(GroupsTest, TheRememberedSelectionComesBack)
     EXPECT_FALSE(Has(Seg(frame), kSegSelected));
 }
 
+TEST_F(GroupsTest, APublicationOpenedWithASelectionKeepsItAndTheToolStateSaysSo)
+{
+    const std::int32_t a = Box();
+    const std::int32_t b = Box();
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> selected, remembered;
+        std::int16_t stateBefore, stateAfter;
+        std::uint16_t pageFlags;
+    } cases[] = {
+        {"saved selected, the pointer", {a}, {}, 6, 7, kPageHasSelection},
+        {"kept by a commit's marks", {}, {b}, 6, 7, kPageHasSelection},
+        {"nothing selected", {}, {}, 6, 6, 0},
+        {"a text tool keeps its state", {a}, {}, 2, 2, kPageHasSelection},
+        {"already acting", {a, b}, {}, 7, 7, kPageHasSelection},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SelectOnly({});
+        for (const std::int32_t key : c.selected)
+            Change(key, [](SEGMENT* s) { Select(s); });
+        for (const std::int32_t key : c.remembered)
+            Change(key, [](SEGMENT* s) { s->flags2 |= kSeg2RememberedSelection; });
+        // Flags left over from another page say nothing of this one.
+        CurrentPubChange()->page.flags |= kPageSelectionFramed;
+        std::int16_t state = c.stateBefore;
+        ASSERT_EQ(AdoptOpenedSelection(&state), lc::kNoErr);
+        EXPECT_EQ(state, c.stateAfter);
+        EXPECT_EQ(CurrentPub().page.flags & (kPageHasSelection | kPageSelectionFramed), c.pageFlags);
+        for (const std::int32_t key : c.remembered) {
+            EXPECT_TRUE(Has(Seg(key), kSegSelected | kSegHandlesShown));
+            EXPECT_FALSE(Has2(Seg(key), kSeg2RememberedSelection));
+        }
+    }
+    EXPECT_EQ(AdoptOpenedSelection(nullptr), lc::kErrRefused);
+}
+
 TEST_F(GroupsTest, ReopeningKeepingTheSelectionIsNotAvailableYet)
 {
     const std::int32_t a = Box(MakeRect(0, 0, 10, 10), true);

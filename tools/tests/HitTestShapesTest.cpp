@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -66,6 +68,21 @@ public:
         cairo_move_to(m_cr, x1, y1);
         cairo_line_to(m_cr, x2, y2);
         return cairo_in_stroke(m_cr, x, y) != 0;
+    }
+
+    // The closed polygon through `points`: inside its fill (non-zero winding) with `fill`,
+    // and on its outline stroked `width` wide with round joins.
+    bool OnPolygon(const std::vector<ShortPoint>& points, bool fill, double width, double x,
+                   double y)
+    {
+        cairo_new_path(m_cr);
+        for (const ShortPoint& p : points)
+            cairo_line_to(m_cr, p.h, p.v);
+        cairo_close_path(m_cr);
+        cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+        cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_line_width(m_cr, width);
+        return (fill && cairo_in_fill(m_cr, x, y)) || (width > 0 && cairo_in_stroke(m_cr, x, y));
     }
 
 private:
@@ -165,6 +182,100 @@ TEST(HitTestShapes, ThickLinesAgreeWithCairoStrokes)
         }
         EXPECT_GT(hits, 500);
     }
+}
+
+TEST(HitTestShapes, PolygonsAgreeWithCairoFillsAndStrokes)
+{
+    struct Case {
+        const char* what;
+        std::vector<ShortPoint> points;
+        std::int32_t tolerance, stroke;
+        bool filled;
+    };
+    const Case cases[] = {
+        {"a concave L, filled", {{0, 0}, {3000, 0}, {3000, 1000}, {1000, 1000}, {1000, 3000}, {0, 3000}},
+         45, 0, true},
+        {"the L hollow", {{0, 0}, {3000, 0}, {3000, 1000}, {1000, 1000}, {1000, 3000}, {0, 3000}},
+         45, 120, false},
+        // A five-pointed star drawn in one stroke: its centre winds twice, and is filled.
+        {"a self-crossing star", {{0, -2000}, {1176, 1618}, {-1902, -618}, {1902, -618}, {-1176, 1618}},
+         75, 40, true},
+        {"the star hollow", {{0, -2000}, {1176, 1618}, {-1902, -618}, {1902, -618}, {-1176, 1618}},
+         105, 400, false},
+        {"a thin sliver", {{-20000, 0}, {20000, 30}, {20000, 60}}, 45, 0, false},
+    };
+    CairoPaths cairo;
+    std::mt19937 random(4242);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int l = 32767, t = 32767, r = -32767, b = -32767;
+        for (const ShortPoint& p : c.points) {
+            l = std::min<int>(l, p.h), r = std::max<int>(r, p.h);
+            t = std::min<int>(t, p.v), b = std::max<int>(b, p.v);
+        }
+        const int margin = c.tolerance + c.stroke + 50;
+        std::uniform_int_distribution<int> xs(l - margin, r + margin), ys(t - margin, b + margin);
+        const double width = 2.0 * c.tolerance + c.stroke;   // the band around the outline
+        int hits = 0;
+        for (int i = 0; i < 6000; ++i) {
+            // Half the points fall near a vertex, where the joins differ most.
+            int x = xs(random), y = ys(random);
+            if (i % 2 == 0) {
+                const ShortPoint& v = c.points[static_cast<std::size_t>(i / 2) % c.points.size()];
+                std::uniform_int_distribution<int> near(-margin, margin);
+                x = v.h + near(random);
+                y = v.v + near(random);
+            }
+            const bool hit = PolygonHitsPoint(c.points.data(), c.points.size(),
+                                              static_cast<std::int16_t>(x),
+                                              static_cast<std::int16_t>(y), c.tolerance, c.stroke,
+                                              c.filled) != 0;
+            hits += hit ? 1 : 0;
+            const bool surelyOn = cairo.OnPolygon(c.points, c.filled, width - 2, x, y);
+            const bool maybeOn = cairo.OnPolygon(c.points, c.filled, width + 2, x, y);
+            EXPECT_TRUE(!surelyOn || hit) << "(" << x << ", " << y << ")";
+            EXPECT_TRUE(!hit || maybeOn) << "(" << x << ", " << y << ")";
+        }
+        EXPECT_GT(hits, 300);
+    }
+    // Too few points to make an outline hit nothing.
+    const ShortPoint one[1] = {{10, 10}};
+    EXPECT_EQ(PolygonHitsPoint(one, 1, 10, 10, 45, 0, true), 0);
+    EXPECT_EQ(PolygonHitsPoint(nullptr, 0, 10, 10, 45, 0, true), 0);
+}
+
+TEST(HitTestShapes, WrapBoundaryVerticesComeBeforeEdges)
+{
+    // A square boundary: vertex 0 top-left, edge i from vertex i - 1 to vertex i.
+    const ShortPoint square[4] = {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}};
+    struct Case {
+        std::int16_t x, y;
+        bool hit, onVertex;
+        std::uint16_t index;
+    } cases[] = {
+        {3, -4, true, true, 0},       // a vertex, within the tolerance on both axes
+        {1004, 998, true, true, 2},
+        {-5, 500, true, false, 0},    // the left edge (vertex 3 to 0)
+        {500, -2, true, false, 1},    // the top edge
+        {1005, 300, true, false, 2},  // the right edge
+        {300, 1001, true, false, 3},  // the bottom edge
+        {500, 500, false, false, 0},  // inside
+        {500, -6, false, false, 0},   // just beyond the tolerance
+    };
+    for (const Case& c : cases) {
+        std::uint16_t index = 99;
+        bool onVertex = false;
+        EXPECT_EQ(HitTestBoundaryOutline(square, 4, c.x, c.y, 5, &index, &onVertex), c.hit)
+            << c.x << ", " << c.y;
+        if (c.hit) {
+            EXPECT_EQ(onVertex, c.onVertex) << c.x << ", " << c.y;
+            EXPECT_EQ(index, c.index) << c.x << ", " << c.y;
+        }
+    }
+    std::uint16_t index = 0;
+    bool onVertex = false;
+    EXPECT_FALSE(HitTestBoundaryOutline(square, 1, 0, 0, 5, &index, &onVertex));
+    EXPECT_FALSE(HitTestBoundaryOutline(square, 4, 0, 0, 5, nullptr, &onVertex));
 }
 
 TEST(HitTestShapes, UnfilledBoxesAreHitOnTheirOutlineOnly)

@@ -3,13 +3,20 @@
 // modifier keys change.
 #include "tools/HitTestWalk.h"
 
+#include "foundation/ItemTransform.h"
 #include "store/Layers.h"
+#include "store/PointLists.h"
+#include "store/SegXformStore.h"
+#include "tools/Invalidate.h"
+#include "tools/TextWrap.h"
+#include "tools/ToolState.h"
 #include "tools/HitTest.h"
 #include "store/tests/PubFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 #include <set>
 #include <string>
 
@@ -243,6 +250,153 @@ TEST_F(HitTestWalkTest, AMaskedObjectIsHitOnlyInsideItsMask)
     EXPECT_TRUE(PointInMask(filled, 20, 20));
     EXPECT_FALSE(PointInMask(filled, 201, 50));
     EXPECT_TRUE(PointInMask(123456, 201, 50));   // no such mask: inside
+}
+
+// A point list holding `points`; its id.
+std::int16_t NewPoints(const std::vector<ShortPoint>& points)
+{
+    std::int16_t id = -1;
+    HSTORELIST list = 0;
+    EXPECT_EQ(NewPointList(CurrentPub().store, 1, &id, &list), lc::kNoErr);
+    EXPECT_EQ(FSInsertBytes(list, -2, static_cast<std::uint32_t>(points.size()), 0, points.data()),
+              lc::kNoErr);
+    EXPECT_EQ(CloseListHandle(&list), lc::kNoErr);
+    return id;
+}
+
+TEST_F(HitTestWalkTest, TurnedObjectsAndPolygonsAreHitByTheirShapeNotTheirBounds)
+{
+    const HSTORELIST page = pub.PageObjects();
+    // A filled 200 x 40 box turned by 45 degrees about its top-left corner (3000, 1000).
+    SEGXFORM x{};
+    x.rotation = 45000;
+    x.baseRect = Rect(3000, 1000, 3200, 1040);
+    x.refPoint = ShortPoint(3000, 1000);
+    const std::int32_t turned = Add(page, kSegKindBox, Rect(3000, 1000, 3200, 1040),
+                                    [](SEGMENT* s) { s->box.fill = 1; });
+    DMATRIX m{};
+    Edit(page, turned, [&](SEGMENT* s) {
+        ASSERT_EQ(CreateSegXformRecord(GetCurrentSegXformContext(), &x, s), lc::kNoErr);
+        BuildSegDMatrix(x, m);
+        ShortRect b{};
+        ASSERT_TRUE(XformRectBoundsCheckedD(m, x.baseRect, b, PasteboardLimits{ShortRect(-32000, -32000, 32000, 32000), 0, 0}));
+        s->bounds = b;
+    });
+    const auto onPage = [&m](int bx, int by) {
+        ShortPoint p(static_cast<std::int16_t>(bx), static_cast<std::int16_t>(by));
+        EXPECT_TRUE(XformPointD(p, m));
+        return p;
+    };
+    ShortRect turnedBounds{};
+    Edit(page, turned, [&](SEGMENT* s) { turnedBounds = s->bounds; });
+
+    // An L-shaped polygon, filled, and a hollow triangle drawn 2 units wide.
+    const std::int16_t ell = NewPoints({{5000, 0}, {5300, 0}, {5300, 100}, {5100, 100},
+                                        {5100, 300}, {5000, 300}});
+    const std::int32_t filledPolygon = Add(page, kSegKindPolygon, Rect(5000, 0, 5300, 300),
+                                           [ell](SEGMENT* s) {
+                                               s->polygon.pointListId = ell;
+                                               s->polygon.outlineSelector = 1;
+                                               s->polygon.fill = 1;
+                                           });
+    const std::int16_t tri = NewPoints({{6000, 0}, {6400, 0}, {6000, 400}});
+    const std::int32_t hollowPolygon = Add(page, kSegKindPolygon, Rect(6000, 0, 6400, 400),
+                                           [tri](SEGMENT* s) {
+                                               s->polygon.pointListId = tri;
+                                               s->polygon.outlineSelector = 1;
+                                               s->polygon.strokeWeight = 128;
+                                           });
+
+    struct Case {
+        const char* what;
+        ShortPoint at;
+        std::uint16_t code;
+        std::int32_t key;
+    } cases[] = {
+        {"the middle of the turned box", onPage(0, 0), kHitBody, turned},
+        {"near its far end", onPage(95, 15), kHitBody, turned},
+        {"inside its bounds, off its shape", onPage(60, -60), kHitNothing, -1},
+        {"the foot of the L", ShortPoint(5050, 250), kHitBody, filledPolygon},
+        {"the arm of the L", ShortPoint(5250, 50), kHitBody, filledPolygon},
+        {"the L's missing corner", ShortPoint(5200, 200), kHitNothing, -1},
+        {"the hollow triangle's edge", ShortPoint(6200, 3), kHitBody, hollowPolygon},
+        {"its slanted edge", ShortPoint(6203, 200), kHitBody, hollowPolygon},
+        {"inside the hollow triangle", ShortPoint(6100, 100), kHitNothing, -1},
+        {"outside it, inside its bounds", ShortPoint(6300, 300), kHitNothing, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Press(c.at.h, c.at.v), std::make_pair(c.code, c.key));
+    }
+    EXPECT_EQ(RectHitsPoint(turnedBounds, onPage(60, -60).h, onPage(60, -60).v, 0), 1)
+        << "the miss lies inside the bounds";
+
+    // A polygon mask clips by its shape.
+    const std::int32_t under = Add(page, kSegKindBox, Rect(5000, 0, 5300, 300),
+                                   [](SEGMENT* s) { s->box.fill = 1; });
+    Edit(page, filledPolygon, [](SEGMENT* s) { s->flags = static_cast<std::uint16_t>(s->flags & ~kSegShown); });
+    Edit(page, under, [filledPolygon](SEGMENT* s) { s->maskKey = filledPolygon; });
+    EXPECT_EQ(Press(5050, 250), std::make_pair(kHitBody, under));
+    EXPECT_EQ(Press(5200, 200).first, kHitNothing);
+}
+
+TEST_F(HitTestWalkTest, WrapBoundariesOfSelectedObjectsAreHitWhenShownToThePointer)
+{
+    const HSTORELIST page = pub.PageObjects();
+    // The filled box (0, 0, 100, 100) pushes text 20 units away on every side; the hollow one
+    // (200, 0, 300, 100) by a triangle around it, relative to its top-left.
+    Edit(page, filled, [](SEGMENT* s) {
+        s->wrapMode = kWrapModeRect;
+        for (std::int16_t& standoff : s->wrapStandoffs)
+            standoff = 20;
+    });
+    const std::int16_t tri = NewPoints({{-30, -30}, {130, -30}, {50, 160}});
+    Edit(page, hollow, [tri](SEGMENT* s) {
+        s->wrapMode = kWrapModePolygon;
+        s->wrapListId = tri;
+    });
+    Select(filled);
+    Select(hollow);
+    const std::int16_t savedState = CurrentToolState();
+    const std::uint16_t savedOptions = CurrentPub().settings.options;
+    CurrentToolState() = kToolPointerSelection;
+    CurrentPubChange()->settings.options |= kShowWrapBoundaries;
+
+    struct Case {
+        const char* what;
+        int x, y;
+        std::uint16_t flags;
+        std::uint16_t code;
+        std::uint16_t part;
+        std::int32_t HitTestWalkTest::*key;
+    } cases[] = {
+        {"the top-left vertex", -21, -18, 0, kHitWrapVertex, 0, &HitTestWalkTest::filled},
+        {"the bottom-left vertex", -20, 120, 0, kHitWrapVertex, 3, &HitTestWalkTest::filled},
+        {"the left edge", -22, 50, 0, kHitWrapEdge, 0, &HitTestWalkTest::filled},
+        {"the top edge", 40, -17, 0, kHitWrapEdge, 1, &HitTestWalkTest::filled},
+        {"the right edge", 120, 60, 0, kHitWrapEdge, 2, &HitTestWalkTest::filled},
+        {"the polygon's apex", 252, 158, 0, kHitWrapVertex, 2, &HitTestWalkTest::hollow},
+        {"its closing edge", 210, 65, 0, kHitWrapEdge, 0, &HitTestWalkTest::hollow},
+        {"with Ctrl no boundary", -21, -18, kCtrl, kHitNothing, 0, nullptr},
+        {"the box's corner handle still counts first", 0, 0, 0, kHitSelectedBody, 0,
+         &HitTestWalkTest::filled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::uint16_t part = 0;
+        EXPECT_EQ(Press(c.x, c.y, c.flags, &part),
+                  std::make_pair(c.code, c.key ? this->*c.key : -1));
+        if (c.code == kHitWrapEdge || c.code == kHitWrapVertex) {
+            EXPECT_EQ(part, c.part);
+        }
+    }
+    // Another tool, or the boundaries hidden: the press is on nothing.
+    CurrentToolState() = kToolPointer;
+    EXPECT_EQ(Press(-21, -18).first, kHitNothing);
+    CurrentToolState() = kToolPointerSelection;
+    CurrentPubChange()->settings.options = savedOptions;
+    EXPECT_EQ(Press(-21, -18).first, kHitNothing);
+    CurrentToolState() = savedState;
 }
 
 }  // namespace

@@ -346,6 +346,9 @@ TEST_F(LcDriveTest, ClicksShiftClicksAndMarqueesSelectWhatBackspaceDeletes)
         {"a marquee, then Undo", clear + marquee + "key back\nkey ctrl+z\n", 2, "A0 05"},
         {"a click on the page's empty middle", clear + marquee + "click 623 376\nkey back\n", 2,
          "A0 05"},
+        // lcpub saves the file with both boxes selected, and it opens with them selected.
+        {"the selection the file was saved with", "key back\n", 0, nullptr},
+        {"a click on empty space after opening", "click 623 376\nkey back\n", 2, "A0 05"},
     };
     int run = 0;
     for (const Case& c : cases) {
