@@ -6,6 +6,7 @@
 #include "app/FrameMessages.h"
 #include "app/ResourceLibrary.h"
 #include "app/StartupHooks.h"
+#include "app/StartupResources.h"
 #include "palettes/PaletteManager.h"
 #include "store/PubDocument.h"
 #include "tools/ToolState.h"
@@ -22,6 +23,7 @@ void ShowPalettesAtStartup()
     host.rulerWidth = RulerThickness();
     host.rulerHeight = RulerThickness();
     host.resources = GetResourceLibraryInstance();
+    host.fontName = AppStartupGlobals().paletteFontName;
     host.toolState = [] { return CurrentToolState(); };
     host.toolboxClick = [](std::int16_t button) {
         const FrameHooks& frame = FrameMessageHooks();

@@ -138,7 +138,10 @@ PaletteManager::PaletteManager(const PaletteHost& host, PaletteSettings settings
 
 PaletteManager::~PaletteManager()
 {
-    // Panes' views are children of the group windows: they go first.
+    // The groups close, telling their panes; the panes' views are children of the group
+    // windows: they go first.
+    for (const auto& group : m_groups)
+        group->Close();
     m_panes.clear();
     m_groups.clear();
     m_control.reset();
@@ -336,7 +339,9 @@ std::int16_t PaletteManager::CreatePalettePane(PaletteGroupWindow* group, std::i
     if (skip == 1 || !kind || !group)
         return -1;
     auto pane = std::make_unique<PalettePane>(id, PaneTitle(*kind), 0, kind->modeFlags);
-    if (!pane->CreateView(group->Handle()))
+    if (!pane->CreateView(group->Handle()) || !pane->SetUpPane())
+        return -1;
+    if (pane->BuildPaletteMenu() != lc::kNoErr)
         return -1;
     pane->sizeState = sizeState;
     group->AddPaneTab(pane.get());
@@ -375,6 +380,13 @@ std::int16_t PaletteManager::CreateDefaultPaletteGroups()
             if (std::int16_t err = CreatePalettePane(group, plan.ids[i], 0, plan.front[i], 3);
                 err != 0)
                 return err;
+        // Sized to its front pane's default size.
+        if (const PalettePane* front = group->FrontPane()) {
+            const SIZE pane = front->DefaultSize();
+            group->ApplySize(PaletteWindow::FrameSizeForClient(
+                                 pane.cx, pane.cy + PaletteGroupWindow::kTabHeight),
+                             false);
+        }
         PlaceGroupByDefault(group);
         if (plan.hidden) {
             group->storedShown = 0;
@@ -599,13 +611,57 @@ PaletteManager* ThePaletteManager()
 
 // ---- Facades -----------------------------------------------------------------------------
 
+void GetPaletteFontSpec(char* name, std::int16_t* size, std::int16_t* size2)
+{
+    if (name) {
+        const PaletteManager* m = Manager();
+        const char* face = m && m->Host().fontName ? m->Host().fontName : "";
+        std::snprintf(name, kPaletteFaceNameSize, "%s", face);
+    }
+    const auto number = [](std::uint32_t id, std::int16_t missing) {
+        std::int16_t value = 0;
+        return lc::GetResNumber(0, id, &value) == lc::kNoErr ? value : missing;
+    };
+    if (size)
+        *size = number(11753, 0);
+    if (size2)
+        *size2 = number(11752, 8);
+}
+
+LOGFONTA PaletteLogFont(bool bold)
+{
+    char name[kPaletteFaceNameSize] = {};
+    std::int16_t size = 0;
+    std::int16_t size2 = 0;
+    GetPaletteFontSpec(name, &size, &size2);
+    const LONG points = size != 0 ? size : size2;
+    LONG ppi = 96;
+    if (HDC screen = GetDC(0)) {
+        ppi = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(0, screen);
+    }
+    LOGFONTA font{};
+    font.lfHeight = -((points * ppi + 36) / 72);
+    font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+    std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "%.*s", LF_FACESIZE - 1, name);
+    return font;
+}
+
+int GetPaletteRowHeight()
+{
+    std::int16_t value = 0;
+    return lc::GetResNumber(0, 11755, &value) == lc::kNoErr ? value : 22;
+}
+
 void ShowPalette(std::int16_t number)
 {
     PaletteManager* m = Manager();
     if (!m || number > 0)
         return;
-    if (PalettePane* pane = m->FindPalettePane(number))
+    if (PalettePane* pane = m->FindPalettePane(number)) {
         pane->wantedShown = 1;
+        pane->Show();
+    }
 }
 
 void HidePalette(std::int16_t number)
@@ -613,8 +669,10 @@ void HidePalette(std::int16_t number)
     PaletteManager* m = Manager();
     if (!m || number > 0)
         return;
-    if (PalettePane* pane = m->FindPalettePane(number))
+    if (PalettePane* pane = m->FindPalettePane(number)) {
         pane->wantedShown = 0;
+        pane->Hide();
+    }
 }
 
 int IsPaletteActive(std::int16_t number)

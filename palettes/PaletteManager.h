@@ -14,6 +14,7 @@
 
 #include "platform/base/ErrCode.h"
 #include "platform/base/PlatformTypes.h"
+#include "platform/win/Fonts.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,6 +36,9 @@ struct PaletteHost {
     bool (*layoutViewActive)() = nullptr;
     // A toolbox button clicked (1-15).
     void (*toolboxClick)(std::int16_t button) = nullptr;
+    // The palette font's face name as start-up read it (null or empty: the system's default
+    // face); the shell keeps it for the manager's life.
+    const char* fontName = nullptr;
     // The current publication record and making a remembered one current again (no redraw).
     void* (*currentPub)() = nullptr;
     void (*restoreCurrentPub)(void* pub) = nullptr;
@@ -151,6 +155,16 @@ void DestroyPaletteManager();
 [[nodiscard]] PaletteManager* ThePaletteManager();
 
 // ---- Facades ----------------------------------------------------------------------------
+// The palette font, in which the tab strips and the panes' lists draw their text: its face
+// name (the host's, at most 255 bytes; empty without a manager or a name), its size (string
+// 11753, 0 when missing) and its second size (string 11752, 8 when missing); any out-argument
+// may be null. The font is made at the size, or at the second size when the size is 0, in
+// points of the screen.
+void GetPaletteFontSpec(char* name, std::int16_t* size, std::int16_t* size2);
+inline constexpr int kPaletteFaceNameSize = 256;
+[[nodiscard]] LOGFONTA PaletteLogFont(bool bold);
+// The row height of the panes' lists: string 11755, 22 when missing.
+[[nodiscard]] int GetPaletteRowHeight();
 void ShowPalette(std::int16_t number);
 void HidePalette(std::int16_t number);
 [[nodiscard]] int IsPaletteActive(std::int16_t number);

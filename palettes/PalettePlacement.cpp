@@ -129,6 +129,14 @@ POINT GroupCascade::Next(const RECT& area, LONG width, LONG height)
     return at;
 }
 
+RECT DragCursorLimits(const RECT& client, POINT start, LONG frameTop, bool limitToOutline)
+{
+    RECT limits{client.left + 2, client.top + 2, client.right - 2, client.bottom - 2};
+    if (limitToOutline)
+        limits.top += std::max<LONG>(start.y - frameTop, 0);
+    return limits;
+}
+
 RECT KeepFrameInArea(const RECT& frame, const RECT& area)
 {
     POINT by{0, 0};

@@ -40,6 +40,13 @@ struct PaletteSnap {
                                              std::span<const RECT> frames, bool shiftHeld,
                                              POINT cursor);
 
+// Where the cursor of an outline drag counts (a release outside cancels it): the main
+// window's client area `client` (screen coordinates) inset by 2; with `limitToOutline` its top
+// is lowered by the distance from the frame's top `frameTop` down to the press at `start`, so
+// that the outline's top stays inside.
+[[nodiscard]] RECT DragCursorLimits(const RECT& client, POINT start, LONG frameTop,
+                                    bool limitToOutline);
+
 // The cascade of default group positions: columns from the top right of the work area, each
 // new column 7 pixels left of the previous column's leftmost group.
 class GroupCascade {

@@ -144,6 +144,11 @@ std::vector<POINT> Moved(std::vector<POINT> points, POINT by)
     return points;
 }
 
+std::vector<POINT> RectShape(const RECT& r)
+{
+    return {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
+}
+
 // The greys of a drag's outlines and of a drop target's highlight.
 constexpr COLORREF kOutlineGrey = RGB(129, 129, 129);
 constexpr COLORREF kDropTargetGrey = RGB(130, 130, 130);
@@ -325,8 +330,9 @@ PaletteWindow::DragOutcome PaletteWindow::DragOutline(POINT start, const Outline
         GetClientRect(main, &client);
         POINT origin{0, 0};
         ClientToScreen(main, &origin);
-        limits = RECT{origin.x + 2, origin.y + 2, origin.x + client.right - 2,
-                      origin.y + client.bottom - 2};
+        limits = DragCursorLimits(RECT{origin.x, origin.y, origin.x + client.right,
+                                       origin.y + client.bottom},
+                                  start, frame.top, drag.limitToOutline);
     }
     const std::vector<RECT> others = m_manager
                                          ? m_manager->SnapFrames(drag.snapToSelf ? nullptr : this)
@@ -348,14 +354,16 @@ PaletteWindow::DragOutcome PaletteWindow::DragOutline(POINT start, const Outline
     POINT drawnAt{};
     bool framed = false;
     PaletteGroupWindow* lit = nullptr;
+    // The tab's shape and the frame share edges: they are drawn as one outline.
     const auto draw = [&] {
-        const std::vector<POINT> dock = Moved(drag.dock, drawnAt);
+        std::vector<std::vector<POINT>> shapes;
         if (docking)
-            DrawOutlineShape(dock, 2, kOutlineGrey);
+            shapes.push_back(Moved(drag.dock, drawnAt));
+        if (framed)
+            shapes.push_back(RectShape(Moved(frame, drawnAt.x, drawnAt.y)));
+        DrawOutlineShapes(shapes, 2, kOutlineGrey);
         if (lit)
             lit->HighlightDropTarget();
-        if (framed)
-            DrawDragOutline(Moved(frame, drawnAt.x, drawnAt.y));
     };
     for (;;) {
         const PressState press = ReadPress();
@@ -423,34 +431,46 @@ PaletteWindow::DragOutcome PaletteWindow::DragOutline(POINT start, const Outline
 
 void PaletteWindow::DrawDragOutline(const RECT& screen) const
 {
-    const std::vector<POINT> shape{{screen.left, screen.top},
-                                   {screen.right, screen.top},
-                                   {screen.right, screen.bottom},
-                                   {screen.left, screen.bottom}};
-    DrawOutlineShape(shape, 2, kOutlineGrey);
+    DrawOutlineShapes({RectShape(screen)}, 2, kOutlineGrey);
 }
 
-void PaletteWindow::DrawOutlineShape(const std::vector<POINT>& screen, int thickness,
-                                     COLORREF grey) const
+void PaletteWindow::DrawOutlineShapes(const std::vector<std::vector<POINT>>& screen,
+                                      int thickness, COLORREF grey) const
 {
     const HWND main = m_manager ? m_manager->Host().mainWindow : 0;
-    if (!main || screen.size() < 3)
+    if (!main)
         return;
     POINT origin{0, 0};
     ClientToScreen(main, &origin);
-    const std::vector<POINT> shape = Moved(screen, POINT{-origin.x, -origin.y});
-    // The frame: the shape less what stays of it when moved `thickness` pixels every way.
-    HRGN outer = CreatePolygonRgn(shape.data(), static_cast<int>(shape.size()), WINDING);
-    HRGN inner = CreatePolygonRgn(shape.data(), static_cast<int>(shape.size()), WINDING);
+    // Each shape's frame: the shape less what stays of it when moved `thickness` pixels
+    // every way. The frames are joined before the one inversion, so that an edge two shapes
+    // share is not inverted twice (and gone).
+    HRGN outer = CreateRectRgn(0, 0, 0, 0);
     HRGN moved = CreateRectRgn(0, 0, 0, 0);
-    if (outer && inner && moved) {
-        for (const POINT step : {POINT{thickness, 0}, POINT{-thickness, 0}, POINT{0, thickness},
-                                 POINT{0, -thickness}}) {
-            CombineRgn(moved, outer, 0, RGN_COPY);
-            OffsetRgn(moved, step.x, step.y);
-            CombineRgn(inner, inner, moved, RGN_AND);
+    bool any = false;
+    for (const std::vector<POINT>& points : screen) {
+        if (points.size() < 3 || !outer || !moved)
+            continue;
+        const std::vector<POINT> shape = Moved(points, POINT{-origin.x, -origin.y});
+        const int count = static_cast<int>(shape.size());
+        HRGN ring = CreatePolygonRgn(shape.data(), count, WINDING);
+        HRGN inner = CreatePolygonRgn(shape.data(), count, WINDING);
+        if (ring && inner) {
+            for (const POINT step : {POINT{thickness, 0}, POINT{-thickness, 0},
+                                     POINT{0, thickness}, POINT{0, -thickness}}) {
+                CombineRgn(moved, ring, 0, RGN_COPY);
+                OffsetRgn(moved, step.x, step.y);
+                CombineRgn(inner, inner, moved, RGN_AND);
+            }
+            CombineRgn(ring, ring, inner, RGN_DIFF);
+            CombineRgn(outer, outer, ring, RGN_OR);
+            any = true;
         }
-        CombineRgn(outer, outer, inner, RGN_DIFF);
+        for (HRGN r : {ring, inner})
+            if (r)
+                DeleteObject(r);
+    }
+    if (any) {
         RECT box{};
         GetRgnBox(outer, &box);
         // The outline crosses the main window's children (the palettes, the publication
@@ -469,7 +489,7 @@ void PaletteWindow::DrawOutlineShape(const std::vector<POINT>& screen, int thick
         }
         SetWindowLongA(main, GWL_STYLE, style);
     }
-    for (HRGN r : {outer, inner, moved})
+    for (HRGN r : {outer, moved})
         if (r)
             DeleteObject(r);
 }
@@ -683,6 +703,8 @@ int PaletteGroupWindow::RemovePaneTab(PalettePane* pane)
         return 4;
     std::size_t index = static_cast<std::size_t>(at - m_panes.begin());
     m_panes.erase(at);
+    if (m_front == pane)
+        pane->Deactivate();
     if (pane->Handle())
         ShowWindow(pane->Handle(), SW_HIDE);
     pane->front = 0;
@@ -704,10 +726,12 @@ int PaletteGroupWindow::SelectPaneTab(PalettePane* pane)
     if (m_front == pane)
         return 0;
     if (m_front) {
+        m_front->Deactivate();
         m_front->front = 0;
         if (m_front->Handle())
             ShowWindow(m_front->Handle(), SW_HIDE);
     }
+    pane->Activate();
     m_front = pane;
     pane->front = 1;
     ApplyPaneSize();
@@ -717,6 +741,12 @@ int PaletteGroupWindow::SelectPaneTab(PalettePane* pane)
     if (Handle())
         InvalidateRect(Handle(), nullptr, FALSE);
     return 0;
+}
+
+void PaletteGroupWindow::Close()
+{
+    for (PalettePane* pane : m_panes)
+        pane->GroupClosing();
 }
 
 void PaletteGroupWindow::PlaceFrontPane()
@@ -740,8 +770,8 @@ std::uint32_t PaletteGroupWindow::SizeState() const
     if (client.bottom <= kTabHeight)
         return 0;
     const SIZE size = SizeOf(Frame());
-    const SIZE fit = FitSize();
-    return size.cx == fit.cx && size.cy == fit.cy ? 2 : 3;
+    SIZE fit{};
+    return FitSize(&fit) && size.cx == fit.cx && size.cy == fit.cy ? 2 : 3;
 }
 
 void PaletteGroupWindow::DeriveSizeState(bool remember)
@@ -753,16 +783,22 @@ void PaletteGroupWindow::DeriveSizeState(bool remember)
         m_front->userSize = SizeOf(Frame());
 }
 
-SIZE PaletteGroupWindow::FitSize() const
+bool PaletteGroupWindow::FitSize(SIZE* size) const
 {
-    SIZE fit{kDefaultWidth, kDefaultHeight};
+    SIZE pane{};
+    if (!m_front || !m_front->FitSize(&pane)) {
+        *size = SizeOf(Frame());
+        return false;
+    }
+    SIZE fit = FrameSizeForClient(pane.cx, pane.cy + kTabHeight);
     if (const HWND main = m_manager ? m_manager->Host().mainWindow : 0) {
         RECT client{};
         GetClientRect(main, &client);
         fit.cx = std::min<LONG>(fit.cx, client.right - 4);
         fit.cy = std::min<LONG>(fit.cy, client.bottom - 4);
     }
-    return fit;
+    *size = fit;
+    return true;
 }
 
 SIZE PaletteGroupWindow::CollapsedSize() const
@@ -793,7 +829,9 @@ void PaletteGroupWindow::ApplySize(SIZE size, bool remember)
 
 void PaletteGroupWindow::OnZoom()
 {
-    ApplySize(SizeState() == 2 ? CollapsedSize() : FitSize(), false);
+    SIZE fit{};
+    const bool hasFit = FitSize(&fit);
+    ApplySize(SizeState() == 2 || !hasFit ? CollapsedSize() : fit, false);
 }
 
 void PaletteGroupWindow::ToggleCollapsed()
@@ -803,10 +841,12 @@ void PaletteGroupWindow::ToggleCollapsed()
     const std::uint32_t state = SizeState();
     if (state == 0 || state == 1) {
         SIZE size = m_front->userSize;
+        const SIZE pane = m_front->DefaultSize();
+        const SIZE byDefault = FrameSizeForClient(pane.cx, pane.cy + kTabHeight);
         if (size.cx == 0)
-            size.cx = kDefaultWidth;
+            size.cx = byDefault.cx;
         if (size.cy == 0)
-            size.cy = kDefaultHeight;
+            size.cy = byDefault.cy;
         ApplySize(size, false);
         return;
     }
@@ -936,13 +976,11 @@ void PaletteGroupWindow::ApplyPaneSize()
 
 namespace {
 
-// The tab strip's font, bold for measuring the titles and for the front tab's; the caller
-// deletes it.
+// The tab strip's font: the palette font, bold for measuring the titles and for the front
+// tab's; the caller deletes it.
 HFONT StripFont(bool bold)
 {
-    LOGFONTA font{};
-    font.lfHeight = -11;
-    font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+    const LOGFONTA font = PaletteLogFont(bold);
     return CreateFontIndirectA(&font);
 }
 
@@ -1066,11 +1104,8 @@ std::vector<POINT> PaletteGroupWindow::TabDragShape(std::size_t index) const
 void PaletteGroupWindow::HighlightDropTarget() const
 {
     const RECT area = ScreenPaneArea();
-    const std::vector<POINT> frame{{area.left, area.top},
-                                   {area.right + 1, area.top},
-                                   {area.right + 1, area.bottom + 1},
-                                   {area.left, area.bottom + 1}};
-    DrawOutlineShape(frame, 3, kDropTargetGrey);
+    DrawOutlineShapes({RectShape(RECT{area.left, area.top, area.right + 1, area.bottom + 1})}, 3,
+                      kDropTargetGrey);
 }
 
 void PaletteGroupWindow::DrawTabStrip(HDC dc, const RECT& client) const
@@ -1178,7 +1213,7 @@ void PaletteGroupWindow::OnClick(POINT at)
     const std::size_t index =
         static_cast<std::size_t>(std::find(m_panes.begin(), m_panes.end(), pane) -
                                  m_panes.begin());
-    OutlineDrag drag{ScreenFrame(), TabDragShape(index), TabCount() > 1};
+    OutlineDrag drag{ScreenFrame(), TabDragShape(index), TabCount() > 1, true};
     // The frame outline ends where the tab's outline does.
     RECT bounds{};
     for (const POINT& p : drag.dock) {

@@ -13,6 +13,7 @@
 #include "palettes/PalettePlacement.h"
 #include "palettes/TabLayout.h"
 
+#include "platform/base/ErrCode.h"
 #include "platform/base/PlatformGeometry.h"
 #include "platform/base/PlatformTypes.h"
 
@@ -89,10 +90,13 @@ public:
     // a tab the tab-shaped outline of its pane (a screen polygon; empty for none), over which
     // the group windows under the cursor become drop targets. With `snapToSelf` the outline
     // snaps to this window as well (a tab leaving a group of several).
+    // With `limitToOutline` the cursor may not come nearer the main window's top than the
+    // press was to the frame's top, so the outline's top stays inside the main window.
     struct OutlineDrag {
         RECT frame{};
         std::vector<POINT> dock;
         bool snapToSelf = false;
+        bool limitToOutline = false;
     };
     // Where it was released: the offset from the start, or (kNoSnap, kNoSnap) when released
     // outside the main window; with a dock outline, the group under the release (null for
@@ -108,10 +112,12 @@ public:
     DragOutcome DragOutline(POINT start, const OutlineDrag& drag);
 
     // The outline of a drag: a 2-pixel inverted frame of `screen` over the main window (over
-    // its children too); drawn twice it is gone. Nothing without a main window. The polygon
-    // form frames any shape the same way, `thickness` pixels inside its edge with `grey`.
+    // its children too); drawn twice it is gone. Nothing without a main window. The shape
+    // form frames any polygons the same way, `thickness` pixels inside their edges with
+    // `grey`, as one outline: where two frames cross or share an edge it shows once.
     void DrawDragOutline(const RECT& screen) const;
-    void DrawOutlineShape(const std::vector<POINT>& screen, int thickness, COLORREF grey) const;
+    void DrawOutlineShapes(const std::vector<std::vector<POINT>>& screen, int thickness,
+                           COLORREF grey) const;
 
     static LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -172,7 +178,23 @@ public:
     SIZE userSize{0, 0};
     PaletteGroupWindow* owner = nullptr;
 
-    void UpdateVisibilityForMode(int mode, const ModeContext& context);
+    // Enables or disables the pane after a mode broadcast (see EnabledForMode); it never
+    // shows or hides it. A pane that extends it calls this one.
+    virtual void UpdateVisibilityForMode(int mode, const ModeContext& context);
+
+    // What the panes that derive from this one supply. SetUpPane builds the pane's child
+    // views once its view exists (false: the pane is not usable); BuildPaletteMenu then makes
+    // its palette menu (SetPaletteMenu), an error refusing the pane. GroupClosing: its group
+    // window is closing. Activate and Deactivate: the pane became, or stopped being, its
+    // group's front tab. Show and Hide follow ShowPalette and HidePalette (wantedShown is
+    // already set).
+    virtual bool SetUpPane() { return true; }
+    virtual lc::ErrCode BuildPaletteMenu() { return lc::kNoErr; }
+    virtual void GroupClosing() {}
+    virtual void Activate() {}
+    virtual void Deactivate() {}
+    virtual void Show() {}
+    virtual void Hide() {}
 
     // The palette menu the group's menu button opens while the pane is in front (0 for none);
     // the pane owns it. Before it opens the pane sets its items' states; a chosen item's
@@ -183,9 +205,23 @@ public:
     virtual void DoPaletteCommand(UINT /*command*/) {}
     // The pane's size limits: the group takes them on whenever the pane comes to the front.
     [[nodiscard]] virtual PaneSizeLimits SizeLimits() const { return {}; }
-    // Default size of the pane area: 208 x 112.
+    // Sizes of the pane area (below the tab strip). The default size: 208 x 112. The
+    // collapsed size, when the pane has one (false: none; the panes of the program answer
+    // 208 x 0 and false). The fit size, the size that shows its contents (false: none); the
+    // base answers the default size.
     static constexpr LONG kDefaultWidth = 208;
     static constexpr LONG kDefaultHeight = 112;
+    [[nodiscard]] virtual SIZE DefaultSize() const { return SIZE{kDefaultWidth, kDefaultHeight}; }
+    [[nodiscard]] virtual bool CollapsedSize(SIZE* size) const
+    {
+        *size = SIZE{kDefaultWidth, 0};
+        return false;
+    }
+    [[nodiscard]] virtual bool FitSize(SIZE* size) const
+    {
+        *size = DefaultSize();
+        return true;
+    }
 
 private:
     std::int16_t m_id;
@@ -206,8 +242,13 @@ public:
 
     // Appends the pane as a tab (hidden until it is the front tab).
     void AddPaneTab(PalettePane* pane);
-    // 4 when the pane has no tab here.
+    // 4 when the pane has no tab here. The front pane leaving is deactivated, and the next
+    // tab comes to the front.
     int RemovePaneTab(PalettePane* pane);
+    // The group window is closing: each of its panes is told.
+    void Close();
+    // The pane comes to the front: the old front pane is deactivated and hidden, the new one
+    // activated, sized by its limits and shown. 4 when the pane has no tab here.
     int SelectPaneTab(PalettePane* pane);
     [[nodiscard]] PalettePane* FrontPane() const { return m_front; }
     [[nodiscard]] const std::vector<PalettePane*>& Panes() const { return m_panes; }
@@ -249,9 +290,10 @@ public:
     // size as the pane's user size.
     [[nodiscard]] std::uint32_t SizeState() const;
     void DeriveSizeState(bool remember);
-    // The fit size: the default frame, no larger than the main window's client area inset
-    // by 2. The collapsed size: as wide as now, only the tab strip high.
-    [[nodiscard]] SIZE FitSize() const;
+    // The fit size: the front pane's fit size with the tab strip and borders, no larger than
+    // the main window's client area inset by 2 (false, the frame's size: the pane has none).
+    // The collapsed size: as wide as now, only the tab strip high.
+    [[nodiscard]] bool FitSize(SIZE* size) const;
     [[nodiscard]] SIZE CollapsedSize() const;
     // The frame resized (its top-left kept unless it must move to stay in the work area;
     // a group on the work area's bottom or right edge grows away from it), the front pane

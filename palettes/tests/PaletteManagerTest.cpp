@@ -466,7 +466,8 @@ TEST_F(PaletteManagerTest, TheFrontTabsDoubleClickAndTheZoomBoxCollapseAndRestor
 
     // The zoom box: the user size goes to the fit size, the fit size collapses, a collapsed
     // group comes back at the fit size.
-    const SIZE fit = group->FitSize();
+    SIZE fit{};
+    ASSERT_TRUE(group->FitSize(&fit));
     const struct {
         std::uint32_t state;
         LONG height;
@@ -520,7 +521,7 @@ TEST_F(PaletteManagerTest, TheSizeGripResizesTheGroupToTheUsersSizeNoNarrowerTha
     // Far to the left and up: no narrower than the pane minimum, no lower than the strip.
     grip = Center(group->SizeGripRect());
     ClientToScreen(group->Handle(), &grip);
-    Drag(grip, POINT{grip.x - 150, grip.y - 150});
+    Drag(grip, POINT{grip.x - 300, grip.y - 300});
     GetClientRect(group->Handle(), &client);
     EXPECT_EQ(client.right, PaletteGroupWindow::kMinPaneWidth);
     EXPECT_EQ(client.bottom, PaletteGroupWindow::kTabHeight);
@@ -978,6 +979,203 @@ TEST_F(PaletteManagerTest, ADisabledToolboxStillMovesByItsCaptionButTakesNoButto
     EXPECT_EQ(told, 0);
     Click(Center(toolbox->CaptionBoxRect(PaletteWindow::kHitCloseBox)));
     EXPECT_FALSE(toolbox->IsVisible()) << "its close box hides it";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PaletteManagerTest, ATabDraggedAboveTheMainWindowsTopIsCancelledACaptionDragIsNot)
+{
+    PaletteManager* m = Start();
+    PaletteGroupWindow* first = m->GroupsInUse()[0];
+    first->SetFrame(RECT{300, 200, 300 + SizeOf(first->Frame()).cx,
+                         200 + SizeOf(first->Frame()).cy});
+    PalettePane* styles = first->Panes()[0];
+    POINT client{0, 0};
+    ClientToScreen(m_main, &client);
+    const POINT tab = TabPoint(first, 0);
+    const LONG depth = tab.y - first->ScreenFrame().top;
+    ASSERT_GT(depth, 10);
+    // Released a few pixels below the main window's top: the new group's caption would lie
+    // above it, so nothing happens.
+    Drag(tab, POINT{tab.x - 200, client.y + 2 + depth / 2});
+    EXPECT_EQ(styles->owner, first);
+    EXPECT_EQ(m->GroupsInUse().size(), 3u);
+    // Deep enough, the new group lies inside.
+    Drag(tab, POINT{tab.x - 200, client.y + 2 + depth + 1});
+    ASSERT_EQ(m->GroupsInUse().size(), 4u);
+    EXPECT_EQ(styles->owner, m->GroupsInUse()[3]);
+    EXPECT_GE(styles->owner->ScreenFrame().top, client.y + 2);
+    // A caption drag to the same height is not limited so: the group moves.
+    const POINT caption = CaptionPoint(first);
+    const LONG top = first->ScreenFrame().top;
+    Drag(caption, POINT{caption.x, client.y + 3});
+    EXPECT_LT(first->ScreenFrame().top, top);
+}
+
+// A pane that answers its own sizes and notes what its group tells it.
+class SizedPane : public PalettePane {
+public:
+    SizedPane(std::int16_t id, std::string title, SIZE fit, bool hasFit, std::string* log)
+        : PalettePane(id, std::move(title), 0, 0), m_fit(fit), m_hasFit(hasFit), m_log(log)
+    {
+    }
+    [[nodiscard]] SIZE DefaultSize() const override { return SIZE{230, 90}; }
+    [[nodiscard]] bool FitSize(SIZE* size) const override
+    {
+        *size = m_fit;
+        return m_hasFit;
+    }
+    void Activate() override { *m_log += "+" + Title(); }
+    void Deactivate() override { *m_log += "-" + Title(); }
+
+private:
+    SIZE m_fit;
+    bool m_hasFit;
+    std::string* m_log;
+};
+
+TEST_F(PaletteManagerTest, TheZoomBoxTakesTheFrontPanesFitSizeNoLargerThanTheMainWindow)
+{
+    PaletteManager* m = Start();
+    PaletteGroupWindow* group = m->GroupsInUse()[0];
+    std::string log;
+    const SIZE strip = PaletteWindow::FrameSizeForClient(0, PaletteGroupWindow::kTabHeight);
+    // The main window's client area is 1000 x 700.
+    const struct {
+        const char* what;
+        SIZE fit;
+        bool hasFit;
+        SIZE zoomed;   // the frame after the zoom box
+        std::uint32_t state;
+    } cases[] = {
+        {"the pane's fit size", {250, 150}, true, {250 + strip.cx, 150 + strip.cy}, 2},
+        {"no taller than the main window", {300, 5000}, true, {300 + strip.cx, 696}, 2},
+        {"without a fit size it collapses", {0, 0}, false, {260, strip.cy}, 0},
+    };
+    std::vector<std::unique_ptr<SizedPane>> panes;
+    for (const auto& c : cases) {
+        panes.push_back(std::make_unique<SizedPane>(
+            static_cast<std::int16_t>(-20 - static_cast<int>(panes.size())), c.what, c.fit,
+            c.hasFit, &log));
+        SizedPane* pane = panes.back().get();
+        ASSERT_TRUE(pane->CreateView(group->Handle()));
+        group->AddPaneTab(pane);
+        group->SetFrame(RECT{300, 0, 560, 200});
+        ASSERT_EQ(group->SelectPaneTab(pane), 0);
+        ASSERT_EQ(group->SizeState(), 3u) << c.what;
+        Click(Center(group->CaptionBoxRect(PaletteWindow::kHitZoomBox)));
+        EXPECT_EQ(SizeOf(group->Frame()).cx, c.zoomed.cx) << c.what;
+        EXPECT_EQ(SizeOf(group->Frame()).cy, c.zoomed.cy) << c.what;
+        EXPECT_EQ(group->SizeState(), c.state) << c.what;
+    }
+    // Collapsed, a double click on the front tab opens a pane the user never sized at its
+    // default size.
+    DoubleClick(TabPoint(group, group->TabCount() - 1));
+    EXPECT_EQ(SizeOf(group->Frame()).cx, 230 + strip.cx);
+    EXPECT_EQ(SizeOf(group->Frame()).cy, 90 + strip.cy);
+    for (auto& pane : panes)
+        group->RemovePaneTab(pane.get());
+}
+
+TEST_F(PaletteManagerTest, PanesAreActivatedAndDeactivatedAsTheFrontTabChanges)
+{
+    PaletteManager* m = Start();
+    PaletteGroupWindow* first = m->GroupsInUse()[0];
+    PaletteGroupWindow* second = m->GroupsInUse()[1];
+    std::string log;
+    SizedPane a(-30, "A", SIZE{208, 112}, true, &log);
+    SizedPane b(-31, "B", SIZE{208, 112}, true, &log);
+    ASSERT_TRUE(a.CreateView(first->Handle()));
+    ASSERT_TRUE(b.CreateView(first->Handle()));
+    first->AddPaneTab(&a);
+    first->AddPaneTab(&b);
+    EXPECT_EQ(log, "") << "a tab added at the back is not in front";
+    ASSERT_EQ(first->SelectPaneTab(&a), 0);
+    ASSERT_EQ(first->SelectPaneTab(&a), 0);
+    EXPECT_EQ(log, "+A") << "once, however often it is selected";
+    ASSERT_EQ(first->SelectPaneTab(&b), 0);
+    EXPECT_EQ(log, "+A-A+B");
+    // The front pane moved into another group: it leaves this one's front, the next tab
+    // comes forward here, and it comes to the front there.
+    log.clear();
+    m->MovePane(&b, second);
+    EXPECT_EQ(log, "-B+B");
+    EXPECT_EQ(second->FrontPane(), &b);
+    log.clear();
+    first->RemovePaneTab(&a);
+    second->RemovePaneTab(&b);
+    EXPECT_EQ(log, "-B") << "a back tab removed is not deactivated";
+}
+
+TEST_F(PaletteManagerTest, TheTabStripDrawsInThePaletteFontAtItsSizeInPoints)
+{
+    PaletteHost host;
+    host.mainWindow = m_main;
+    static const char kGulim[] = "\xb1\xbc\xb8\xb2";   // the palette font's face name
+    host.fontName = kGulim;
+    CreatePaletteManager(host);
+    const struct {
+        const char* what;
+        std::vector<lc::ResStringItem> strings;
+        LONG height;   // pixels at 96 to the inch
+    } cases[] = {
+        {"8 points without the size strings", {}, -11},
+        {"the second size when the size is 0", {{0, 11752, "10"}, {0, 11753, "0"}}, -13},
+        {"the size before the second size", {{0, 11752, "10"}, {0, 11753, "12"}}, -16},
+    };
+    for (const auto& c : cases) {
+        lc::testres::ScopedResourceModule resources;
+        ASSERT_EQ(resources.LoadContent(lc::ResContent{949, c.strings, {}}), lc::kNoErr);
+        for (const bool bold : {false, true}) {
+            const LOGFONTA font = PaletteLogFont(bold);
+            EXPECT_STREQ(font.lfFaceName, kGulim) << c.what;
+            EXPECT_EQ(font.lfHeight, c.height) << c.what;
+            EXPECT_EQ(font.lfWeight, bold ? FW_BOLD : FW_NORMAL) << c.what;
+        }
+    }
+    char name[kPaletteFaceNameSize] = "x";
+    std::int16_t size = -1;
+    GetPaletteFontSpec(name, &size, nullptr);
+    EXPECT_STREQ(name, kGulim);
+    EXPECT_EQ(size, 0);
+    DestroyPaletteManager();
+    GetPaletteFontSpec(name, nullptr, nullptr);
+    EXPECT_STREQ(name, "") << "no manager, no name: the default face";
+}
+
+TEST_F(PaletteManagerTest, ATabsOutlineAndItsFrameShowTheirSharedEdgesOnce)
+{
+    SetWindowLongA(m_main, GWL_STYLE, GetWindowLongA(m_main, GWL_STYLE) | WS_CLIPCHILDREN);
+    PaletteManager* m = Start();
+    PaletteGroupWindow* group = m->GroupsInUse()[0];
+    group->Show(false);
+    POINT origin{0, 0};
+    ClientToScreen(m_main, &origin);
+    // A frame and a tab shape whose bottom and right edges are the same.
+    const RECT frame{origin.x + 100, origin.y + 100, origin.x + 300, origin.y + 250};
+    const std::vector<POINT> tab{{frame.left + 1, frame.top + 20}, {frame.left + 40, frame.top + 20},
+                                 {frame.left + 40, frame.top + 4}, {frame.left + 80, frame.top + 4},
+                                 {frame.left + 95, frame.top + 20}, {frame.right, frame.top + 20},
+                                 {frame.right, frame.bottom}, {frame.left + 1, frame.bottom}};
+    const RECT box{frame.left, frame.top, frame.right, frame.bottom};
+    HDC dc = GetDC(m_main);
+    const POINT probes[] = {{200, 249}, {299, 200}, {100, 200}, {160, 104}};
+    std::vector<COLORREF> before;
+    for (const POINT p : probes)
+        before.push_back(GetPixel(dc, p.x, p.y));
+    const std::vector<std::vector<POINT>> shapes{
+        tab, {{box.left, box.top}, {box.right, box.top}, {box.right, box.bottom},
+              {box.left, box.bottom}}};
+    group->DrawOutlineShapes(shapes, 2, RGB(129, 129, 129));
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_NE(GetPixel(dc, probes[i].x, probes[i].y), before[i])
+            << "edge at " << probes[i].x << "," << probes[i].y << " shows";
+    group->DrawOutlineShapes(shapes, 2, RGB(129, 129, 129));
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(GetPixel(dc, probes[i].x, probes[i].y), before[i]) << "gone again";
+    ReleaseDC(m_main, dc);
 }
 
 }  // namespace

@@ -6,6 +6,14 @@
 
 namespace {
 
+void ExpectRect(const RECT& got, const RECT& want, const char* what)
+{
+    EXPECT_EQ(got.left, want.left) << what;
+    EXPECT_EQ(got.top, want.top) << what;
+    EXPECT_EQ(got.right, want.right) << what;
+    EXPECT_EQ(got.bottom, want.bottom) << what;
+}
+
 struct SnapCase {
     const char* what;
     RECT outline;
@@ -81,6 +89,26 @@ TEST(PalettePlacementTest, FiveGroupsOf116InA300HighAreaMakeTwoColumns)
     EXPECT_EQ(at[4].x, at[2].x - 7 - 208);
 }
 
+TEST(PalettePlacementTest, DragCursorLimitsKeepADraggedTabsOutlineTopInside)
+{
+    const RECT client{100, 50, 900, 650};
+    const struct {
+        const char* what;
+        POINT start;
+        LONG frameTop;
+        bool limit;
+        RECT limits;
+    } cases[] = {
+        {"a caption drag: the client area inset by 2", {300, 80}, 60, false, {102, 52, 898, 648}},
+        {"a tab drag: the top lowered by the press's depth", {300, 88}, 60, true,
+         {102, 80, 898, 648}},
+        {"a press at the frame's top lowers nothing", {300, 60}, 60, true, {102, 52, 898, 648}},
+        {"a press above the frame raises nothing", {300, 40}, 60, true, {102, 52, 898, 648}},
+    };
+    for (const auto& c : cases)
+        ExpectRect(DragCursorLimits(client, c.start, c.frameTop, c.limit), c.limits, c.what);
+}
+
 TEST(PalettePlacementTest, KeepFrameInAreaMovesLeastAndKeepsSize)
 {
     const RECT area{0, 0, 300, 200};
@@ -118,13 +146,8 @@ TEST(PalettePlacementTest, AResizedFrameOnTheBottomOrRightEdgeGrowsAwayFromIt)
         {"shrinking on the bottom edge keeps the bottom", {10, 100, 110, 199}, {10, 100, 110, 140},
          {10, 159, 110, 199}},
     };
-    for (const Case& c : cases) {
-        const RECT got = KeepResizedFrameInArea(c.resized, c.before, area);
-        EXPECT_EQ(got.left, c.expected.left) << c.what;
-        EXPECT_EQ(got.top, c.expected.top) << c.what;
-        EXPECT_EQ(got.right, c.expected.right) << c.what;
-        EXPECT_EQ(got.bottom, c.expected.bottom) << c.what;
-    }
+    for (const Case& c : cases)
+        ExpectRect(KeepResizedFrameInArea(c.resized, c.before, area), c.expected, c.what);
 }
 
 std::vector<GroupLayout> TwoGroups()
