@@ -8,10 +8,10 @@
 #include "compose/ComposeFormat.h"
 #include "compose/FreeIntervals.h"
 #include "compose/LineFill.h"
+#include "compose/TextBlockDraw.h"
 
 #include "platform/base/ByteOrder.h"
 #include "platform/win/Messages.h"
-#include "store/services/ToolsServices.h"
 #include "text/RunLists.h"
 
 #include <algorithm>
@@ -404,19 +404,13 @@ void DrawComposedRow(ComposeState* state, std::int16_t top, std::int16_t height)
 {
     if (!state->interactive || state->drawNothing || height <= 0)
         return;
-    const ToolsServices* tools = nullptr;
-    if (GetServices(&tools) != lc::kNoErr || !tools)
+    // The row's band of the text block as it stands on the page, through the block's
+    // transform: a rotated or skewed block shows its row where the row is.
+    SEGMENT textBlock{};
+    if (state->blockObjects == 0 || state->blockSegIndex < 0 ||
+        FSReadBytes(state->blockObjects, state->blockSegIndex, 1, &textBlock) != lc::kNoErr)
         return;
-    // The row's band of the text block, in page coordinates.
-    SEGMENT area{};
-    SetSegKind(&area, kSegKindText);
-    ShortRect r = state->bounds;
-    r.top = Clamp16(state->bounds.top + top);
-    r.bottom = Clamp16(std::min<std::int32_t>(r.top + height, state->bounds.bottom + height));
-    area.bounds = r;
-    area.transformRef = -1;
-    area.key = -1;
-    tools->invalSegment(&area);
+    InvalidateTextBlockBand(&textBlock, top, Clamp16(std::int32_t{top} + height));
 }
 
 lc::ErrCode ParagraphSpace(ComposeState* state, std::int16_t space, bool before,

@@ -593,6 +593,25 @@ lc::ErrCode DrawTextBlockLines(SEGMENT* textBlock, const ShortRect* clip, StoryS
     return err;
 }
 
+void InvalidateTextBlockBand(const SEGMENT* textBlock, std::int16_t top, std::int16_t bottom)
+{
+    if (!textBlock || bottom <= top || GetSegKind(*textBlock) != kSegKindText)
+        return;
+    const ViewServices* view = nullptr;
+    if (GetServices(&view) != lc::kNoErr)
+        return;
+    ShortRect base{};
+    FIXMATRIX matrix{};
+    bool transformed = false;
+    if (BlockGeometry(textBlock, &base, &matrix, &transformed) != lc::kNoErr)
+        return;
+    auto at = [&](std::int32_t depth) {
+        return static_cast<std::int16_t>(std::clamp<std::int32_t>(base.top + depth, -32767, 32767));
+    };
+    const ShortRect band{base.left, at(top), base.right, at(bottom)};
+    InvalidatePiece(view, band, base, transformed ? &matrix : nullptr);
+}
+
 void DrawComposedLine(ComposedLineDraw* draw)
 {
     if (!draw || !draw->storage || !draw->walk || !draw->textBlock)

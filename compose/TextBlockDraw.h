@@ -81,6 +81,11 @@ struct LineWalk {
                                              StoryStorage* storage, std::int16_t forced,
                                              const TextDrawDevice& device);
 
+// The band of a text block's text from depth `top` to `bottom` (twips below the top of its
+// base bounds), across the block's width and through its transform, is painted again; the
+// paint draws it from the kept line images. Nothing for a block whose geometry cannot be read
+// or an empty band.
+void InvalidateTextBlockBand(const SEGMENT* textBlock, std::int16_t top, std::int16_t bottom);
 // What composition hands over to draw one line while composing interactively.
 struct ComposedLineDraw {
     StoryStorage* storage;

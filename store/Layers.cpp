@@ -50,14 +50,19 @@ constexpr LayerRGB kLayerColors[kLayerColorCount] = {
     {128, 0, 128},   {192, 192, 192},
 };
 
-// The last answer of LayerInsertIndex, kept while the list's records stay as they were (its
-// stamp) and, for an answer taken from the layer order, the layer list too (0 when the answer
-// did not read it). Adding one object after another to a layer asks again after each.
+// The runs of one object list that LayerInsertIndex answers from: each a layer's objects
+// standing together, proxies left out (they end no run). Kept while the list's records stay
+// as they were (its stamp), and brought along by an insert the store reports
+// (FSListInsertedSince) or the caller tells (NoteLayerInsert), so that filling a page object
+// by object, its layers in any order, walks the page once.
+struct LayerRun {
+    std::int32_t key;
+    std::int32_t first;   // the index of the run's first object
+    std::int32_t end;     // past its last object
+};
 struct InsertIndexMemo {
     std::uint64_t listStamp = 0;   // 0: nothing kept
-    std::uint64_t layersStamp = 0;
-    std::int32_t key = 0;
-    std::int32_t answer = -1;
+    std::vector<LayerRun> runs;
 };
 
 // What the layer code caches about the current publication.
@@ -738,42 +743,99 @@ lc::ErrCode SetSegLayer(HSTORELIST list, std::int32_t from, std::int32_t to, std
 
 namespace {
 
-bool MemoHolds(HSTORELIST list, std::int32_t key)
+// The runs of the list by one walk; false when an element cannot be read.
+bool BuildRuns(HSTORELIST list, std::vector<LayerRun>* runs)
 {
-    const InsertIndexMemo& m = Cache().insertIndex;
-    if (m.listStamp == 0 || m.listStamp != FSListStamp(list) || m.key != key)
-        return false;
-    if (m.layersStamp == 0)
-        return true;
-    HSTORELIST layers = 0;
-    if (OpenCurrentLayerList(&layers) != lc::kNoErr)
-        return false;
-    ListCloser closer(layers);
-    return FSListStamp(layers) == m.layersStamp;
-}
-
-// The walk: the end of the first run of the layer, else the place by the layer order.
-std::int32_t WalkForInsertIndex(HSTORELIST list, std::int32_t key, std::uint64_t* layersStamp)
-{
-    *layersStamp = 0;
+    runs->clear();
     const std::int32_t count = CountOf(list);
-    std::int32_t answer = -1;
-    bool inRun = false;
     for (std::int32_t i = 0; i < count; ++i) {
         const SEGMENT* seg = SegAt(list, i);
         if (!seg)
-            return -1;
+            return false;
         if (IsLayerProxy(*seg))
             continue;
-        if (seg->layerKey == key) {
-            inRun = true;
-            answer = i + 1;
-        } else if (inRun) {
-            break;
+        if (!runs->empty() && runs->back().key == seg->layerKey)
+            runs->back().end = i + 1;
+        else
+            runs->push_back(LayerRun{seg->layerKey, i, i + 1});
+    }
+    return true;
+}
+
+// Brings the runs along after `seg` went in at `at`; false when they cannot follow (an object
+// inside another layer's run splits it: the runs are walked again then).
+bool FollowInsert(std::vector<LayerRun>& runs, std::int32_t at, const SEGMENT& seg)
+{
+    const bool proxy = IsLayerProxy(seg);
+    const std::int32_t key = seg.layerKey;
+    std::size_t next = runs.size();   // the first run from `at` on
+    bool inside = false;              // within a run of its own layer
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        LayerRun& r = runs[i];
+        if (!proxy && r.first < at && r.end > at) {
+            if (r.key != key)
+                return false;
+            inside = true;
+        }
+        if (r.first >= at) {
+            next = std::min(next, i);
+            ++r.first;
+        }
+        if (r.end > at)
+            ++r.end;
+    }
+    if (proxy || inside)
+        return true;
+    if (next > 0 && runs[next - 1].key == key)
+        runs[next - 1].end = at + 1;
+    else if (next < runs.size() && runs[next].key == key)
+        runs[next].first = at;
+    else
+        runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(next), LayerRun{key, at, at + 1});
+    return true;
+}
+
+// The most inserted records brought along one by one; more are walked again.
+constexpr std::int32_t kMostFollowed = 64;
+
+// The kept runs made to describe the list as it is now; false when its elements cannot be
+// read.
+bool CurrentRuns(HSTORELIST list)
+{
+    InsertIndexMemo& m = Cache().insertIndex;
+    const std::uint64_t now = FSListStamp(list);
+    if (m.listStamp != 0 && m.listStamp == now)
+        return true;
+    std::int32_t at = 0;
+    std::int32_t count = 0;
+    if (m.listStamp != 0 && FSListInsertedSince(list, m.listStamp, &at, &count) &&
+        count <= kMostFollowed) {
+        bool followed = true;
+        for (std::int32_t i = 0; i < count && followed; ++i) {
+            const SEGMENT* seg = SegAt(list, at + i);
+            followed = seg && FollowInsert(m.runs, at + i, *seg);
+        }
+        if (followed) {
+            m.listStamp = now;
+            return true;
         }
     }
-    if (inRun)
-        return answer;
+    m.listStamp = 0;
+    if (!BuildRuns(list, &m.runs)) {
+        m.runs.clear();
+        return false;
+    }
+    m.listStamp = now;
+    return true;
+}
+
+// The end of the layer's run, else the place the layer order gives it.
+std::int32_t InsertIndexFromRuns(HSTORELIST list, const std::vector<LayerRun>& runs,
+                                 std::int32_t key)
+{
+    for (const LayerRun& r : runs)
+        if (r.key == key)
+            return r.end;
     HSTORELIST layers = 0;
     if (OpenCurrentLayerList(&layers) != lc::kNoErr)
         return -1;
@@ -781,20 +843,14 @@ std::int32_t WalkForInsertIndex(HSTORELIST list, std::int32_t key, std::uint64_t
     const std::int32_t order = FSIndexOfId(layers, key);
     if (order < 0)
         return -1;
-    *layersStamp = FSListStamp(layers);
-    for (std::int32_t i = 0; i < count; ++i) {
-        const SEGMENT* seg = SegAt(list, i);
-        if (!seg)
-            return -1;
-        if (IsLayerProxy(*seg))
-            continue;
-        const std::int32_t other = LayerOrderOf(layers, seg->layerKey);
+    for (const LayerRun& r : runs) {
+        const std::int32_t other = LayerOrderOf(layers, r.key);
         if (other == -1)
             return -1;
         if (other < order)
-            return i;
+            return r.first;
     }
-    return count;
+    return CountOf(list);
 }
 
 }  // namespace
@@ -803,17 +859,11 @@ std::int32_t LayerInsertIndex(HSTORELIST list, std::int32_t key)
 {
     if (!FSGetListFields(list))
         return -1;
-    std::int32_t answer = -1;
-    if (MemoHolds(list, key)) {
-        answer = Cache().insertIndex.answer;
-    } else {
-        std::uint64_t layersStamp = 0;
-        answer = WalkForInsertIndex(list, key, &layersStamp);
-        if (answer == -1)
-            return -1;
-        Cache().insertIndex = InsertIndexMemo{FSListStamp(list), layersStamp, key, answer};
-    }
+    const std::int32_t answer =
+        CurrentRuns(list) ? InsertIndexFromRuns(list, Cache().insertIndex.runs, key) : -1;
     lc::IgnoreCode(FSReleaseElement(list), "read only");
+    if (answer == -1)
+        return -1;
     return answer > CountOf(list) ? -2 : answer;
 }
 
@@ -821,14 +871,10 @@ void NoteLayerInsert(HSTORELIST list, std::int32_t at, const SEGMENT& inserted,
                      std::uint64_t stampBefore)
 {
     InsertIndexMemo& m = Cache().insertIndex;
-    if (m.listStamp == 0 || m.listStamp != stampBefore || m.answer != at ||
-        inserted.layerKey != m.key || IsLayerProxy(inserted)) {
+    if (m.listStamp == 0 || m.listStamp != stampBefore || !FollowInsert(m.runs, at, inserted)) {
         m.listStamp = 0;
         return;
     }
-    // The new object ends its layer's run; a layer that had none now has one.
-    m.answer = at + 1;
-    m.layersStamp = 0;
     m.listStamp = FSListStamp(list);
 }
 

@@ -192,12 +192,13 @@ int MoveSegmentPredicate(void* record);
 // when the layer has none, just below the first object of a higher layer (after the last
 // object when there is none; 0 for an empty list). -1 when the layer, or the layer of an
 // object met, is not in the layer list; -2 for an index past the end.
-// The answer is kept until the list or the layer list changes (FSListStamp), so that asking
-// again costs nothing.
+// The list's runs of layers are kept while its records stay as they were (FSListStamp) and
+// brought along by inserts of copied records (FSListInsertedSince), so that asking again, and
+// asking after each object added, costs time in proportion to the runs, not the objects.
 [[nodiscard]] std::int32_t LayerInsertIndex(HSTORELIST list, std::int32_t key);
-// Tells the kept answer that one object, `inserted`, went in at `at` (LayerInsertIndex's
-// answer for its layer) and nothing else changed since the list's stamp was `stampBefore`:
-// the next object of the layer goes after it. Anything else forgets the answer.
+// Tells the kept runs that one object, `inserted`, went in at `at` and nothing else changed
+// since the list's stamp was `stampBefore` (an insert of a zeroed record filled through its
+// pointer, which the store does not report). Anything else has the runs walked again.
 void NoteLayerInsert(HSTORELIST list, std::int32_t at, const SEGMENT& inserted,
                      std::uint64_t stampBefore);
 // The index of the first object of the run of layer `key`.

@@ -459,8 +459,8 @@ lc::ErrCode DrawSelectionProc(const OffscreenTarget& target, void* data)
     if (data)
         request = *static_cast<const SelectionDrawRequest*>(data);
     RaiseRedrawNoInterrupt();
-    // The engine draws in the DC's device pixels, not through its mapping: the view's origin
-    // moves instead, so that the rectangle starts at the bitmap's (0, 0) for every drawing.
+    // The engine follows the DC's origins but not its scaling: the view's origin moves instead
+    // of the DC's, so that the rectangle starts at the bitmap's (0, 0) for every drawing.
     RECT rect = target.deviceRect;
     std::uint32_t savedOrigin = 0;
     POINT savedWindowOrigin{0, 0};

@@ -12,12 +12,14 @@
 #include "store/PageRecords.h"
 #include "store/services/EditServices.h"
 #include "store/services/ShellServices.h"
+#include "store/services/ViewServices.h"
 #include "store/services/ToolsServices.h"
 #include "store/tests/ServiceDoubles.h"
 #include "text/StoryEdit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -59,6 +61,58 @@ protected:
     ComposeFixture f;
     ComposeFixture* fx = &f;   // the fixture the helpers work on
 };
+
+// ---- Rows shown as they are made -------------------------------------------------------------
+
+std::vector<ShortRect>& InvalidatedBands()
+{
+    static std::vector<ShortRect> bands;
+    return bands;
+}
+
+// An interactive pass shows each row it changed: the row's band of its text block, across the
+// block's width, is painted again (from the line images); a pass that draws nothing shows none.
+TEST_F(ComposePassTest, AnInteractivePassShowsEveryChangedRowOfItsBlock)
+{
+    const ViewServices* registered = nullptr;
+    ASSERT_EQ(GetServices(&registered), lc::kNoErr);
+    const ViewServices saved = *registered;
+    ViewServices view = saved;
+    view.invalidateDeviceRect = [](const ShortRect* r) { InvalidatedBands().push_back(*r); };
+    view.pageToDevicePoint = [](const ShortPoint* page, ShortPoint* device) { *device = *page; };
+    ASSERT_EQ(RegisterServices(view), lc::kNoErr);
+    std::string text;
+    for (int i = 0; i < 6; ++i)
+        text += "Row drawing paragraph " + std::to_string(i) + "\r";
+    ASSERT_EQ(f.Append(text), lc::kNoErr);
+    f.AddBlock(0, {1440, 2880, 10080, 14400});
+    InvalidatedBands().clear();
+    ASSERT_EQ(f.ComposeAll(kComposeInteractive), lc::kNoErr);
+    std::int32_t textRows = 0;
+    std::int32_t depth = 0;
+    for (const LineRecord& line : f.BlockLines(0)) {
+        textRows += line.charCount > 0 ? 1 : 0;
+        depth += line.height;
+    }
+    ASSERT_GT(textRows, 0);
+    EXPECT_EQ(static_cast<std::int32_t>(InvalidatedBands().size()), textRows);
+    std::int32_t top = 32767;
+    std::int32_t bottom = -32767;
+    for (const ShortRect& r : InvalidatedBands()) {
+        EXPECT_EQ(r.left, 1440);
+        EXPECT_EQ(r.right, 10080);
+        EXPECT_LT(r.top, r.bottom);
+        top = std::min<std::int32_t>(top, r.top);
+        bottom = std::max<std::int32_t>(bottom, r.bottom);
+    }
+    EXPECT_EQ(top, 2880) << "from the block's top, not the page's";
+    EXPECT_LE(bottom, 2880 + depth);
+    // Composed again without drawing: nothing is shown.
+    InvalidatedBands().clear();
+    ASSERT_EQ(f.ComposeAll(), lc::kNoErr);
+    EXPECT_TRUE(InvalidatedBands().empty());
+    ASSERT_EQ(RegisterServices(saved), lc::kNoErr);
+}
 
 // ---- Blocks the text no longer reaches -------------------------------------------------------
 

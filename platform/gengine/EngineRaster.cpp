@@ -24,7 +24,7 @@ std::int32_t PixelAt(double edge, std::int32_t lo, std::int32_t hi)
         return hi;
     // Truncation is toward 0: the ceiling itself below 0, the floor from 0 on.
     const auto whole = static_cast<std::int32_t>(v);
-    return whole + (v > 0 && static_cast<double>(whole) < v ? 1 : 0);
+    return whole + (static_cast<double>(whole) < v ? 1 : 0);
 }
 
 // The first row whose centre lies at or below y (y <= row + 0.5), held to [-2^30, 2^30]: a row
@@ -64,52 +64,59 @@ void Scan(EdgeList& list, std::int32_t left, std::int32_t top, std::int32_t righ
         ++starts[bucketOf(e) + 1];
     for (std::size_t r = 1; r < starts.size(); ++r)
         starts[r] += starts[r - 1];
-    std::vector<Edge>& edges = list.byRow;
+    std::vector<const Edge*>& edges = list.byRow;
     edges.resize(list.Edges().size());
     for (const Edge& e : list.Edges())
-        edges[static_cast<std::size_t>(starts[bucketOf(e)]++)] = e;
-    std::vector<const Edge*>& active = list.active;
+        edges[static_cast<std::size_t>(starts[bucketOf(e)]++)] = &e;
+    // The edges that reach this row, kept in the order of the last row's crossings (which this
+    // row's mostly keep), the edges that begin here after them.
     std::vector<Crossing>& crossings = list.crossings;
-    active.clear();
+    crossings.clear();
     std::size_t next = 0;
     // Edges ending above the first row never come into play.
-    while (next < edges.size() && edges[next].row0 <= first) {
-        if (edges[next].row1 > first)
-            active.push_back(&edges[next]);
+    while (next < edges.size() && edges[next]->row0 <= first) {
+        if (edges[next]->row1 > first)
+            crossings.push_back({0, edges[next]});
         ++next;
     }
     for (std::int32_t y = first; y < last; ++y) {
         const double centre = y + 0.5;
-        while (next < edges.size() && edges[next].row0 <= y) {
-            active.push_back(&edges[next]);
+        while (next < edges.size() && edges[next]->row0 <= y) {
+            crossings.push_back({0, edges[next]});
             ++next;
         }
-        if (crossings.size() < active.size())
-            crossings.resize(active.size());
+        // The edges that go on, with this row's x.
+        const std::size_t count = crossings.size();
         std::size_t kept = 0;
-        for (const Edge* e : active) {
-            if (e->row1 <= y)
-                continue;
-            // Insertion sort by x: the active edges are kept in the order of the last row's
-            // crossings, which this row's mostly keep.
-            const Crossing c{e->x0 + (centre - e->y0) * e->slope, e};
-            std::size_t at = kept;
-            while (at > 0 && crossings[at - 1].x > c.x) {
-                crossings[at] = crossings[at - 1];
-                --at;
-            }
-            crossings[at] = c;
-            ++kept;
+        for (std::size_t i = 0; i < count; ++i) {
+            // Without a branch: short edges end on any row.
+            const Edge* e = crossings[i].edge;
+            crossings[kept] = Crossing{e->x0 + (centre - e->y0) * e->slope, e};
+            kept += e->row1 > y ? 1 : 0;
         }
-        active.resize(kept);
-        for (std::size_t i = 0; i < kept; ++i)
-            active[i] = crossings[i].edge;
+        crossings.resize(kept);
         if (kept == 0) {
             if (next >= edges.size())
                 break;
             // Nothing until the next edge begins.
-            y = std::max(y, std::min(last, edges[next].row0) - 1);
+            y = std::max(y, std::min(last, edges[next]->row0) - 1);
             continue;
+        }
+        // Crossings at one x may come in any order: the pixels are the same.
+        auto byX = [](const Crossing& a, const Crossing& b) { return a.x < b.x; };
+        if (kept > 16) {
+            if (!std::is_sorted(crossings.begin(), crossings.end(), byX))
+                std::sort(crossings.begin(), crossings.end(), byX);
+        } else {
+            for (std::size_t i = 1; i < kept; ++i) {
+                const Crossing c = crossings[i];
+                std::size_t at = i;
+                while (at > 0 && crossings[at - 1].x > c.x) {
+                    crossings[at] = crossings[at - 1];
+                    --at;
+                }
+                crossings[at] = c;
+            }
         }
         std::int32_t winding = 0;
         double start = 0;
@@ -164,29 +171,23 @@ void PaintSpan(const RasterTarget& target, const RasterSource& source, std::int3
 
 void EdgeList::AddEdge(double ax, double ay, double bx, double by, std::int32_t dir)
 {
-    if (ay == by || !std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) ||
-        !std::isfinite(by))
+    // x - x is 0 exactly for finite x, NaN for infinities and NaN.
+    if ((ax - ax) + (ay - ay) + (bx - bx) + (by - by) != 0)
         return;
-    if (ay > by) {
-        std::swap(ax, bx);
-        std::swap(ay, by);
-        dir = -dir;
-    }
-    if (m_edges.empty()) {
-        minX = std::min(ax, bx);
-        maxX = std::max(ax, bx);
-        minY = ay;
-        maxY = by;
-    } else {
-        minX = std::min(minX, std::min(ax, bx));
-        maxX = std::max(maxX, std::max(ax, bx));
-        minY = std::min(minY, ay);
-        maxY = std::max(maxY, by);
-    }
-    const std::int32_t row0 = RowAt(ay);
-    const std::int32_t row1 = RowAt(by);
-    if (row0 < row1)
-        m_edges.push_back({ax, ay, (bx - ax) / (by - ay), row0, row1, dir});
+    // Without branches on the data: the edges of a stroke's dots and dashes turn every way,
+    // and many cross no row's centre (a level edge among them).
+    const bool up = ay > by;
+    const double x0 = up ? bx : ax, y0 = up ? by : ay;
+    const double x1 = up ? ax : bx, y1 = up ? ay : by;
+    const std::int32_t row0 = RowAt(y0);
+    const std::int32_t row1 = RowAt(y1);
+    minY = std::min(minY, y0);
+    maxY = std::max(maxY, y1);
+    if (m_count == m_edges.size())
+        m_edges.resize(std::max<std::size_t>(64, 2 * m_edges.size()));
+    // Written always, kept only when it crosses a row's centre (then y1 > y0).
+    m_edges[m_count] = Edge{x0, y0, (x1 - x0) / (y1 - y0), row0, row1, up ? -dir : dir};
+    m_count += row0 < row1 ? 1 : 0;
 }
 
 void EdgeList::AddPolygon(const std::vector<DPoint>& points, const cairo_matrix_t& m,
@@ -220,8 +221,9 @@ void EdgeList::AddDevicePolygon(const std::vector<DPoint>& points, double dx, do
 
 void EdgeList::Clear()
 {
-    m_edges.clear();
-    minX = minY = maxX = maxY = 0;
+    m_count = 0;
+    minY = HUGE_VAL;
+    maxY = -HUGE_VAL;
 }
 
 void RasterClip::SetRects(const GRect* rects, std::int32_t count, std::int32_t width,

@@ -10,7 +10,9 @@
 
 #include "platform/gengine/EngineObjects.h"
 
+#include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace lc::gengine {
@@ -39,20 +41,21 @@ public:
                     bool reversed = false);
     // Adds a polygon already in device pixels, moved by (dx, dy).
     void AddDevicePolygon(const std::vector<DPoint>& points, double dx, double dy);
-    [[nodiscard]] bool Empty() const { return m_edges.empty(); }
+    [[nodiscard]] bool Empty() const { return m_count == 0; }
     void Clear();
 
-    std::vector<Edge>& Edges() { return m_edges; }
-    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    [[nodiscard]] std::span<const Edge> Edges() const { return {m_edges.data(), m_count}; }
+    // The rows the edges (and the level edges left out) span.
+    double minY = HUGE_VAL, maxY = -HUGE_VAL;
     // Working space of the scan.
-    std::vector<const Edge*> active;
     std::vector<ScanCrossing> crossings;
-    std::vector<Edge> byRow;            // the edges in the order of their first rows
+    std::vector<const Edge*> byRow;     // the edges in the order of their first rows
     std::vector<std::int32_t> rowStarts;
 
 private:
     void AddEdge(double ax, double ay, double bx, double by, std::int32_t dir);
-    std::vector<Edge> m_edges;
+    std::vector<Edge> m_edges;   // the first m_count are the edges, the rest room
+    std::size_t m_count = 0;
 };
 
 struct Span {
@@ -89,11 +92,12 @@ struct RasterTarget {
     std::int32_t originY = 0;
 };
 
-// What the pixels become: one value, or an 8 x 8 tile repeated from device (0, 0).
+// What the pixels become: one value, or an 8 x 8 tile repeated from device (0, 0) (the
+// paint's own, row by row).
 struct RasterSource {
     bool solid = true;
     std::uint32_t pixel = 0;
-    std::uint32_t tile[64] = {};
+    const std::uint32_t* tile = nullptr;
 };
 
 // Paints the pixels the polygons enclose (non-zero) inside the clip; grows *drawn (surface

@@ -32,19 +32,54 @@ int QuarterPieces(double rx, double ry, double tolerance)
     const double r = std::max(rx, ry);
     if (r <= tolerance)
         return 1;
-    const double step = 2 * std::acos(1 - tolerance / r);
-    const double pieces = std::ceil((M_PI / 2) / step);
-    return static_cast<int>(std::clamp(pieces, 1.0, static_cast<double>(kMaxPiecesPerCurve)));
+    // A page of shapes asks for the same few sizes again and again.
+    thread_local double lastR = -1, lastTolerance = -1;
+    thread_local int lastPieces = 1;
+    if (r != lastR || tolerance != lastTolerance) {
+        const double step = 2 * std::acos(1 - tolerance / r);
+        const double pieces = std::ceil((M_PI / 2) / step);
+        lastPieces = static_cast<int>(
+            std::clamp(pieces, 1.0, static_cast<double>(kMaxPiecesPerCurve)));
+        lastR = r;
+        lastTolerance = tolerance;
+    }
+    return lastPieces;
+}
+
+// cos and sin of from + (pi/2) i / pieces for i in [1, pieces], kept for the last few quarters
+// asked for (the four of an ellipse or a rounded rectangle of one size).
+const std::vector<DPoint>& QuarterTurns(double from, int pieces)
+{
+    struct Kept {
+        double from = 0;
+        int pieces = 0;
+        std::vector<DPoint> turns;
+    };
+    constexpr int kKept = 8;
+    thread_local Kept kept[kKept];
+    thread_local int next = 0;
+    for (Kept& k : kept)
+        if (k.pieces == pieces && k.from == from)
+            return k.turns;
+    Kept& k = kept[next];
+    next = (next + 1) % kKept;
+    k.pieces = 0;
+    k.turns.clear();
+    for (int i = 1; i <= pieces; ++i) {
+        const double a = from + (M_PI / 2) * i / pieces;
+        k.turns.push_back({std::cos(a), std::sin(a)});
+    }
+    k.from = from;
+    k.pieces = pieces;
+    return k.turns;
 }
 
 // Points of an elliptic arc from angle `from` (excluded) to `from + pi/2` (included).
 void AddQuarter(std::vector<DPoint>& points, double cx, double cy, double rx, double ry,
                 double from, int pieces)
 {
-    for (int i = 1; i <= pieces; ++i) {
-        const double a = from + (M_PI / 2) * i / pieces;
-        AddPoint(points, {cx + rx * std::cos(a), cy + ry * std::sin(a)});
-    }
+    for (const DPoint& turn : QuarterTurns(from, pieces))
+        AddPoint(points, {cx + rx * turn.x, cy + ry * turn.y});
 }
 
 void AddQuadratic(std::vector<DPoint>& points, DPoint p0, DPoint p1, DPoint p2, double tolerance)
@@ -278,7 +313,7 @@ void GetDirections(const FlatContour& in, std::vector<DPoint>* directions, doubl
     directions->resize(n);
     double total = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        const DPoint a = p[i], b = p[(i + 1) % n];
+        const DPoint a = p[i], b = p[i + 1 < n ? i + 1 : 0];
         const double dx = b.x - a.x, dy = b.y - a.y;
         const double length = std::sqrt(dx * dx + dy * dy);
         total += length;
@@ -317,6 +352,11 @@ void OffsetContour(const FlatContour& in, const std::vector<DPoint>& directions,
                            : reach > tolerance && tolerance > 0
                                ? 2 * std::acos(1 - tolerance / reach)
                                : M_PI / 2;
+    // A turn whose normals' cosine lies clearly above cos(arcStep) takes one step: most
+    // corners of a flattened curve, found without their angles. The margin keeps the angle
+    // more than 1e-9 below the step, far beyond the rounding of atan2; near the bound the
+    // angles decide.
+    const double cosArcStep = std::cos(arcStep);
     for (std::size_t i = 0; i < n; ++i) {
         const bool first = i == 0, last = i == n - 1;
         if (!in.closed && (first || last)) {
@@ -340,10 +380,16 @@ void OffsetContour(const FlatContour& in, const std::vector<DPoint>& directions,
             const double k = distance / (1 + cosine);
             out->push_back({p[i].x + (r1.x + r2.x) * k, p[i].y + (r1.y + r2.y) * k});
         } else if (join == kGJoinRound) {
-            const double sweep = std::atan2(r1.x * r2.y - r1.y * r2.x, r1.x * r2.x + r1.y * r2.y);
-            const double from = std::atan2(r1.y, r1.x);
+            const double dot = r1.x * r2.x + r1.y * r2.y;
+            if (dot > cosArcStep + 1e-9) {
+                out->push_back(a);
+                out->push_back(b);
+                continue;
+            }
+            const double sweep = std::atan2(r1.x * r2.y - r1.y * r2.x, dot);
             const int steps = static_cast<int>(
                 std::clamp(std::ceil(std::fabs(sweep) / arcStep), 1.0, 256.0));
+            const double from = steps > 1 ? std::atan2(r1.y, r1.x) : 0;
             out->push_back(a);
             for (int k = 1; k < steps; ++k) {
                 const double angle = from + sweep * k / steps;

@@ -26,11 +26,12 @@ std::uint32_t Pixel(std::uint32_t color)
 double SignedArea(const std::vector<DPoint>& p)
 {
     double twice = 0;
-    for (std::size_t i = 0, n = p.size(); i < n; ++i) {
-        const DPoint& a = p[i];
-        const DPoint& b = p[(i + 1) % n];
-        twice += a.x * b.y - b.x * a.y;
-    }
+    const std::size_t n = p.size();
+    if (n == 0)
+        return 0;
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        twice += p[i].x * p[i + 1].y - p[i + 1].x * p[i].y;
+    twice += p[n - 1].x * p[0].y - p[0].x * p[n - 1].y;
     return twice / 2;
 }
 
@@ -66,11 +67,19 @@ const std::vector<DPoint>& HalfCircleTurns(int steps)
 void AddHalfCircle(std::vector<DPoint>& out, DPoint c, double r, DPoint v, DPoint w,
                    double tolerance)
 {
-    const double step = r > tolerance ? 2 * std::acos(1 - tolerance / r) : M_PI / 2;
-    const double wanted = std::ceil(M_PI / step);   // NaN takes the fewest
-    const int steps = wanted > kMaxHalfCircleSteps ? kMaxHalfCircleSteps
-                      : wanted >= 2                ? static_cast<int>(wanted)
-                                                   : 2;
+    // The dots and ends of one stroke share their radius and tolerance.
+    thread_local double lastR = -1, lastTolerance = -1;
+    thread_local int lastSteps = 2;
+    if (r != lastR || tolerance != lastTolerance) {
+        const double step = r > tolerance ? 2 * std::acos(1 - tolerance / r) : M_PI / 2;
+        const double wanted = std::ceil(M_PI / step);   // NaN takes the fewest
+        lastSteps = wanted > kMaxHalfCircleSteps ? kMaxHalfCircleSteps
+                    : wanted >= 2                ? static_cast<int>(wanted)
+                                                 : 2;
+        lastR = r;
+        lastTolerance = tolerance;
+    }
+    const int steps = lastSteps;
     for (const DPoint& turn : HalfCircleTurns(steps))
         out.push_back({c.x + r * (v.x * turn.x + w.x * turn.y),
                        c.y + r * (v.y * turn.x + w.y * turn.y)});
@@ -203,12 +212,18 @@ bool StrokeEdges(const std::vector<FlatContour>& contours, const PenSpec& pen, d
         style.offset = parts[p].offset / kFix * width;
     }
     struct Pass {
-        const StrokeStyle* styles;
-        std::int32_t partCount;
-        const cairo_matrix_t* m;
+        const StrokeStyle* styles = nullptr;
+        std::int32_t partCount = 0;
+        const cairo_matrix_t* m = nullptr;
         StrokeScratch scratch;
-        EdgeList* edges;
-    } pass{styles, partCount, &m, {}, edges};
+        EdgeList* edges = nullptr;
+    };
+    // The working space stays from one stroke to the next: a page strokes thousands.
+    thread_local Pass pass;
+    pass.styles = styles;
+    pass.partCount = partCount;
+    pass.m = &m;
+    pass.edges = edges;
     if (!dashed) {
         for (const FlatContour& c : contours)
             StrokeContour(c, styles, partCount, m, pass.scratch, edges);
@@ -217,7 +232,8 @@ bool StrokeEdges(const std::vector<FlatContour>& contours, const PenSpec& pen, d
     double lengths[kGMaxDashes];
     for (std::int32_t i = 0; i < pen.dashCount; ++i)
         lengths[i] = pen.dashes[i] * width;
-    DashCutter cutter;
+    thread_local DashCutter cutter;
+    cutter.pieces = 0;
     cutter.context = &pass;
     cutter.sink = [](const FlatContour& piece, void* context) {
         auto* p = static_cast<Pass*>(context);
@@ -263,8 +279,7 @@ void EnginePaint::GetSource(RasterSource* source) const
 {
     source->solid = !m_pattern;
     source->pixel = Pixel(m_color);
-    if (m_pattern)
-        std::copy(m_tile, m_tile + 64, source->tile);
+    source->tile = m_pattern ? m_tile : nullptr;
 }
 
 // ---- pens -----------------------------------------------------------------------------------
@@ -372,7 +387,7 @@ ErrCode PaintShape(const RasterTarget& target, const RasterClip& clip, const Sha
         if (!(stretch > 0))
             return kNoErr;
         const double tolerance = kDeviceFlatness / stretch;
-        std::vector<FlatContour> contours;
+        thread_local std::vector<FlatContour> contours;
         if (ErrCode err = Flatten(g, tolerance, &contours); err != kNoErr)
             return err;
         edges.Clear();

@@ -888,6 +888,19 @@ std::uint64_t FSListStamp(HSTORELIST list)
     return h ? h->list->stamp : 0;
 }
 
+bool FSListInsertedSince(HSTORELIST list, std::uint64_t since, std::int32_t* at,
+                         std::int32_t* count)
+{
+    const ListHandle* h = FindHandle(list);
+    if (!h || since == 0 || h->list->insertFrom != since)
+        return false;
+    if (at)
+        *at = static_cast<std::int32_t>(h->list->insertAt);
+    if (count)
+        *count = static_cast<std::int32_t>(h->list->insertCount);
+    return true;
+}
+
 // ---- Elements ----------------------------------------------------------------------------
 
 std::uint8_t* FSLockElement(HSTORELIST list, std::int32_t index, std::int16_t /*reserved*/)

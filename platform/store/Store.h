@@ -238,6 +238,13 @@ std::int16_t FSListChanged(HSTORELIST list);
 // has it. Writes through pointers count once found (FSMarkModified, FSFlushList). 0 for a
 // bad handle.
 std::uint64_t FSListStamp(HSTORELIST list);
+// True when the list's records came from the state `since` names (an FSListStamp answer) by
+// one insert of records copied in (FSInsertBytes, a copy or move from a list) and no other
+// change: *at and *count (either may be null) are where the new records went and how many.
+// False otherwise (zeroed records inserted for the caller to fill count as another change) and
+// for a bad handle.
+[[nodiscard]] bool FSListInsertedSince(HSTORELIST list, std::uint64_t since, std::int32_t* at,
+                                       std::int32_t* count);
 
 // ---- Elements ----------------------------------------------------------------------------
 // Indexes are element numbers from 0; -2 names the end where noted. Each element operation

@@ -120,6 +120,12 @@ public:
     // Changes with every change the library sees to the records (Touch); unique among all
     // lists, so that a stamp names one list in one state (FSListStamp).
     std::uint64_t stamp;
+    // When the last change was an insert of copied records (not zeroed ones, which their
+    // caller fills through pointers): the stamp before it, where the records went and how
+    // many. insertFrom 0: the last change was another.
+    std::uint64_t insertFrom = 0;
+    std::uint32_t insertAt = 0;
+    std::uint32_t insertCount = 0;
 
     void Touch();
 
@@ -167,6 +173,8 @@ public:
     void ClearBlocks();
 
 private:
+    [[nodiscard]] ErrCode InsertRecords(std::uint32_t index, std::uint32_t n,
+                                        const std::uint8_t* data, IdRule rule, Place* first);
     [[nodiscard]] ErrCode NewBlock(std::uint32_t capacity, std::unique_ptr<Block>* out);
     [[nodiscard]] ErrCode GrowBlock(Block& b, std::uint32_t needed);
     [[nodiscard]] ErrCode AssignIds(Block& b, std::uint32_t slot, std::uint32_t n, IdRule rule);

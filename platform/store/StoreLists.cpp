@@ -274,6 +274,7 @@ StoreList::StoreList(Store& owner, std::int16_t listId, std::uint8_t recordType,
 void StoreList::Touch()
 {
     stamp = NextListStamp();
+    insertFrom = 0;
 }
 
 StoreList::~StoreList()
@@ -423,6 +424,19 @@ void StoreList::ReindexMoved(Block& b, std::uint32_t fromSlot)
 
 ErrCode StoreList::Insert(std::uint32_t index, std::uint32_t n, const std::uint8_t* data,
                           IdRule rule, Place* first)
+{
+    const std::uint64_t before = stamp;
+    const ErrCode err = InsertRecords(index, n, data, rule, first);
+    if (err == kNoErr && data && n > 0) {
+        insertFrom = before;
+        insertAt = index;
+        insertCount = n;
+    }
+    return err;
+}
+
+ErrCode StoreList::InsertRecords(std::uint32_t index, std::uint32_t n, const std::uint8_t* data,
+                                 IdRule rule, Place* first)
 {
     Touch();
     const std::uint32_t per = info.perBlock;

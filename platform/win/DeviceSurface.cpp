@@ -2,6 +2,10 @@
 
 #include "platform/win/GdiInternal.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 using namespace lc::win;
 
 namespace {
@@ -46,9 +50,16 @@ bool BeginDeviceSurface(HDC dc, DeviceSurfaceView* out)
     out->clip.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
         out->clip.push_back(RECT{boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2});
+    // Device (0, 0) of a drawing library is where the DC puts its logical (0, 0): the window
+    // and viewport origins move it as they move every other drawing of the DC (an area
+    // buffer's viewport origin stands the area's top left at the buffer's).
+    const POINT logicalOrigin = ToDevice(context->state, POINT{0, 0});
+    auto sum = [](int a, LONG b) {
+        return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{a} + b, INT32_MIN, INT32_MAX));
+    };
     out->surface = target.surface;
-    out->originX = target.originX;
-    out->originY = target.originY;
+    out->originX = sum(target.originX, logicalOrigin.x);
+    out->originY = sum(target.originY, logicalOrigin.y);
     return true;
 }
 

@@ -19,7 +19,10 @@
 
 struct DeviceSurfaceView {
     void* surface = nullptr;  // cairo_surface_t*, an image surface (RGB24)
-    int originX = 0;          // where device (0, 0) lies in the surface
+    // Where device (0, 0) lies in the surface: the DC's logical (0, 0), through its window and
+    // viewport origins (and, in a scaling map mode, the origins' scaling; the drawing itself is
+    // not scaled).
+    int originX = 0;
     int originY = 0;
     // Where drawing may go, surface pixels: the visible part of a window, the DC's clip and
     // the surface bounds. Empty when nothing may be drawn.

@@ -1,8 +1,9 @@
 // Filling a busy page object by object, each new object placed at LayerInsertIndex of its
-// layer, as pasting and importing many objects does. The insertion index walks the page's
-// list every time, so filling a page of n objects takes time growing with n squared; the
-// complexity line of the report shows it. Beside it, re-sorting a page of n objects after the
-// layer order changed (what entering a marked page costs).
+// layer, as pasting and importing many objects does; the layers interleave. The insertion
+// index follows the page's runs from insert to insert instead of walking the page, so each
+// object costs about the same whatever the page holds; the complexity line of the report
+// shows it. Beside it, re-sorting a page of n objects after the layer order changed (what
+// entering a marked page costs).
 #include "store/Layers.h"
 
 #include "store/PageRecords.h"

@@ -521,6 +521,54 @@ TEST_F(Layers, TheKeptInsertionIndexFollowsEveryChange)
     }
 }
 
+// Filling a page object by object, layers interleaved, proxies among them, some objects put
+// where no layer would put them (inside another layer's run, which splits it), some told and
+// some not, one layer long without objects: after every insert each layer's kept answer is
+// the one a fresh walk gives.
+TEST_F(Layers, TheKeptInsertionIndexFollowsInsertsOfEveryLayer)
+{
+    std::uint32_t state = 12345;
+    auto next = [&state](std::uint32_t n) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % n;
+    };
+    for (int i = 0; i < 300; ++i) {
+        SCOPED_TRACE(i);
+        // C, the bottom layer, has no objects for a while: its answer comes from the order.
+        static const char kLayers[] = {'A', 'B', 'P', 'C'};
+        const char layer = kLayers[next(i < 150 ? 3 : 4)];
+        SEGMENT seg;
+        std::memset(&seg, 0, sizeof seg);
+        SetSegKind(&seg, kSegKindBox);
+        seg.attr4 = static_cast<std::uint16_t>('a' + i % 26);
+        seg.layerKey = Key(layer == 'P' ? 'A' : layer);
+        if (layer == 'P')
+            seg.frameFlags = kFrameIsContent;
+        seg.contentKey = -1;
+        seg.frameKey = -1;
+        const std::int32_t count = static_cast<std::int32_t>(FSGetListElementCount(m_page));
+        std::int32_t at = LayerInsertIndex(m_page, seg.layerKey);
+        ASSERT_NE(at, -1);
+        if (at == -2)
+            at = count;
+        if (next(8) == 0)
+            at = static_cast<std::int32_t>(next(static_cast<std::uint32_t>(count) + 1));
+        const std::uint64_t before = FSListStamp(m_page);
+        ASSERT_EQ(FSInsertBytes(m_page, at, 1, 0, &seg), lc::kNoErr);
+        if (next(3) == 0)
+            NoteLayerInsert(m_page, at, seg, before);
+        std::int32_t kept[3] = {};
+        for (int l = 0; l < 3; ++l)
+            kept[l] = LayerInsertIndex(m_page, Key(static_cast<char>('A' + l)));
+        InvalidateLayerCache();
+        for (int l = 0; l < 3; ++l)
+            EXPECT_EQ(kept[l], LayerInsertIndex(m_page, Key(static_cast<char>('A' + l))))
+                << static_cast<char>('A' + l) << " in " << Contents();
+        // The next round starts from kept runs again.
+        static_cast<void>(LayerInsertIndex(m_page, Key('A')));
+    }
+}
+
 TEST_F(Layers, FirstIndexAndSameLayer)
 {
     Fill({{'a', 'C'}, {'b', 'B'}, {'c', 'B'}, {'d', 'B'}, {'e', 'A'}});

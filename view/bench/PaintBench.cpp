@@ -1,9 +1,15 @@
 // A full paint of the publication window over a letter page of 2,000 shapes -- boxes, ellipses
 // and regular polygons and stars, solid, dashed and compound strokes, solid and pattern fills,
 // every tenth shape masked by its neighbour -- at 100 % and at 400 %, through PaintPubWindow as the
-// window's WM_PAINT runs it. The goal at 100 % is a paint within one frame (16 ms) on one core.
-// Also the XOR outlines of 500 selected objects drawn and taken away again, as a drag of a
-// large selection shows them at every mouse move.
+// window's WM_PAINT runs it. The goal at 100 % is a paint within half a 60 Hz frame (8 ms) on
+// one core. Also the XOR outlines of 500 selected objects drawn and taken away again, as a drag
+// of a large selection shows them at every mouse move.
+//
+//   view_paint_bench                  the Google Benchmark runs
+//   view_paint_bench --check [ms]     the fastest of many paints at 100 %; fails when it takes
+//                                     `ms` (8) or more, or when the page's pixels are not those
+//                                     the page has always been painted with (ms 0: the pixels
+//                                     only, for builds whose timings mean nothing)
 #include "view/DrawPipeline.h"
 #include "view/tests/SegDrawTestSupport.h"
 
@@ -21,6 +27,7 @@
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 
+#include "platform/base/Checksum.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Input.h"
 #include "platform/win/Paint.h"
@@ -28,8 +35,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -220,6 +231,85 @@ void BM_XorOutlines(benchmark::State& state)
 }
 BENCHMARK(BM_XorOutlines)->Unit(benchmark::kMillisecond);
 
+// The digest of the window's pixels (0x00RRGGBB, rows top down).
+std::uint64_t WindowDigest(HWND window)
+{
+    const HDC screen = GetDC(window);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, kWindowWidth, kWindowHeight);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kWindowWidth) * kWindowHeight);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = kWindowWidth;
+    info.bmiHeader.biHeight = -kWindowHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::uint64_t digest = 0;
+    if (screen && memory && bitmap) {
+        const HGDIOBJ old = SelectObject(memory, bitmap);
+        const bool copied =
+            BitBlt(memory, 0, 0, kWindowWidth, kWindowHeight, screen, 0, 0, SRCCOPY) != 0;
+        SelectObject(memory, old);
+        if (copied && GetDIBits(memory, bitmap, 0, kWindowHeight, pixels.data(), &info,
+                                DIB_RGB_COLORS) == kWindowHeight) {
+            for (std::uint32_t& p : pixels)
+                p &= 0x00FFFFFF;
+            digest = lc::Checksum64(pixels.data(), pixels.size() * sizeof pixels[0]);
+        }
+    }
+    if (bitmap)
+        DeleteObject(bitmap);
+    if (memory)
+        DeleteDC(memory);
+    if (screen)
+        ReleaseDC(window, screen);
+    return digest;
+}
+
+// The page's pixels at 100 % as the shapes have always been drawn: a faster paint must leave
+// every one of them as it was.
+constexpr std::uint64_t kPageDigest100 = 0x89e0b0b16a54876dull;
+
+int RunCheck(double goalMs)
+{
+    BusyPage& page = Page();
+    if (SetViewTransform({96, 96, 1440, 1440, 256, 0, 0}) != 1)
+        return 2;
+    page.PaintAll();
+    const std::uint64_t digest = WindowDigest(page.Window());
+    std::printf("page digest at 100 %%   %016llx\n", static_cast<unsigned long long>(digest));
+    const bool same = digest == kPageDigest100;
+    if (!same)
+        std::printf("the page's pixels changed (expected %016llx)\n",
+                    static_cast<unsigned long long>(kPageDigest100));
+    if (goalMs <= 0)
+        return same ? 0 : 1;
+    // On a machine that may be busy: the fastest of many paints, measured again up to three
+    // times before it counts as missed.
+    double best = 1e9;
+    for (int attempt = 1; attempt <= 3 && best >= goalMs; ++attempt) {
+        for (int i = 0; i < 60; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            page.PaintAll();
+            const std::chrono::duration<double, std::milli> took =
+                std::chrono::steady_clock::now() - start;
+            best = std::min(best, took.count());
+        }
+        std::printf("2,000 shapes at 100 %%   %6.2f ms (fastest of 60)\n", best);
+    }
+    std::printf("goal %.1f ms: %s\n", goalMs, best < goalMs ? "kept" : "missed");
+    return same && best < goalMs ? 0 : 1;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc >= 2 && std::strcmp(argv[1], "--check") == 0)
+        return RunCheck(argc >= 3 ? std::strtod(argv[2], nullptr) : 8.0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

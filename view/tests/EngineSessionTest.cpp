@@ -167,6 +167,52 @@ TEST_F(EngineSessionTest, BoundPortDrawsPageShapesIntoTheCurrentDC)
     EXPECT_TRUE(IsEngineUnbound());
 }
 
+// The engine's shapes move with the DC's window and viewport origins as the DC's own drawing
+// does (an area buffer stands the area's top left at its (0, 0) through its viewport origin):
+// a box lands where a GDI rectangle of the same device coordinates lands.
+TEST_F(EngineSessionTest, ShapesFollowTheDCsWindowAndViewportOrigins)
+{
+    struct Case {
+        const char* what;
+        POINT window;
+        POINT viewport;
+    };
+    const Case cases[] = {
+        {"no origins", {0, 0}, {0, 0}},
+        {"a viewport origin", {0, 0}, {-7, -12}},
+        {"a window origin", {5, 9}, {0, 0}},
+        {"both", {3, -4}, {11, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryDc memory(100, 100);
+        WhiteOut(memory.dc(), 100, 100);
+        SetWindowOrgEx(memory.dc(), c.window.x, c.window.y, nullptr);
+        SetViewportOrgEx(memory.dc(), c.viewport.x, c.viewport.y, nullptr);
+        SetCurrentDrawDC(memory.dc());
+        ASSERT_EQ(BindEngineToDC(UnitBinding()), lc::kNoErr);
+        const GPaint red{kRed};
+        const GRect box = PageRect(20, 20, 30, 30);  // engine device (30, 40)-(40, 50)
+        ASSERT_EQ(EnginePort()->DrawRect(&box, &red, nullptr), lc::kNoErr);
+        UnbindEngineDC();
+        SetCurrentDrawDC(0);
+        // Read back through the DC's mapping: the box's logical corners.
+        EXPECT_EQ(GetPixel(memory.dc(), 30, 40), kRed);
+        EXPECT_EQ(GetPixel(memory.dc(), 39, 49), kRed);
+        EXPECT_EQ(GetPixel(memory.dc(), 29, 45), kWhite);
+        EXPECT_EQ(GetPixel(memory.dc(), 40, 45), kWhite);
+        EXPECT_EQ(GetPixel(memory.dc(), 35, 39), kWhite);
+        EXPECT_EQ(GetPixel(memory.dc(), 35, 50), kWhite);
+        // And on the bitmap: moved by the viewport origin less the window origin.
+        SetWindowOrgEx(memory.dc(), 0, 0, nullptr);
+        SetViewportOrgEx(memory.dc(), 0, 0, nullptr);
+        const int dx = c.viewport.x - c.window.x;
+        const int dy = c.viewport.y - c.window.y;
+        EXPECT_EQ(GetPixel(memory.dc(), 30 + dx, 40 + dy), kRed);
+        EXPECT_EQ(GetPixel(memory.dc(), 29 + dx, 40 + dy), kWhite);
+    }
+}
+
 TEST_F(EngineSessionTest, ScreenDrawingStaysInTheWindowsClientArea)
 {
     MemoryDc memory(100, 100);

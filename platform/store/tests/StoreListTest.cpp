@@ -538,10 +538,14 @@ TEST_F(StoreWalkTest, TheStampChangesWithEveryChangeAndOnlyThen)
     EXPECT_EQ(FSListStamp(0), 0u);
 
     const std::uint8_t record[16] = {77};
+    const std::uint8_t records[2][16] = {{78}, {79}};
     struct Step {
         const char* what;
         bool changes;
         std::function<void()> run;
+        // An insert of copied records FSListInsertedSince reports: where and how many.
+        std::int32_t insertedAt = -1;
+        std::int32_t insertedCount = 0;
     };
     const std::vector<Step> steps = {
         {"a lock and a walk", false,
@@ -552,7 +556,15 @@ TEST_F(StoreWalkTest, TheStampChangesWithEveryChangeAndOnlyThen)
              std::uint8_t copy[16];
              ASSERT_EQ(FSReadBytes(m_list, 3, 1, copy), lc::kNoErr);
          }},
-        {"an insert", true, [&] { ASSERT_EQ(FSInsertBytes(writer, 2, 1, 0, record), lc::kNoErr); }},
+        {"an insert", true, [&] { ASSERT_EQ(FSInsertBytes(writer, 2, 1, 0, record), lc::kNoErr); },
+         2, 1},
+        {"two more", true,
+         [&] { ASSERT_EQ(FSInsertBytes(writer, 3, 2, 0, records), lc::kNoErr); }, 3, 2},
+        {"zeroed records for the caller to fill", true,
+         [&] {
+             std::uint8_t* p = nullptr;
+             ASSERT_EQ(FSInsertElements(writer, 1, 1, 1, &p), lc::kNoErr);
+         }},
         {"a delete", true, [&] { ASSERT_EQ(FSChangeElements(writer, 1, 0, 1, 0, 0), lc::kNoErr); }},
         {"a move inside the list", true,
          [&] { ASSERT_EQ(FSChangeElements(writer, 3, 0, 2, 0, 9), lc::kNoErr); }},
@@ -582,6 +594,14 @@ TEST_F(StoreWalkTest, TheStampChangesWithEveryChangeAndOnlyThen)
         const std::uint64_t otherBefore = FSListStamp(other);
         step.run();
         EXPECT_EQ(FSListStamp(m_list) != before, step.changes);
+        std::int32_t at = -1;
+        std::int32_t count = 0;
+        EXPECT_EQ(FSListInsertedSince(m_list, before, &at, &count), step.insertedAt >= 0);
+        EXPECT_EQ(at, step.insertedAt);
+        EXPECT_EQ(count, step.insertedCount);
+        // Only from the state just before it, and only until the next change.
+        EXPECT_FALSE(FSListInsertedSince(other, before, nullptr, nullptr));
+        EXPECT_FALSE(FSListInsertedSince(m_list, FSListStamp(m_list), nullptr, nullptr));
         EXPECT_EQ(FSListStamp(writer), FSListStamp(m_list));
         EXPECT_EQ(FSListStamp(other), otherBefore);
     }
