@@ -1,0 +1,124 @@
+#include "edit/TextLocate.h"
+
+#include "compose/ComposedRecords.h"
+#include "compose/LineImage.h"
+#include "compose/LineImageBuild.h"
+#include "edit/TextEntry.h"
+#include "edit/TextSelection.h"
+#include "store/PageObjectLists.h"
+#include "store/PageRecords.h"
+#include "text/Story.h"
+#include "text/TextCursor.h"
+#include "view/ViewTransform.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+std::int16_t Clamp16(std::int32_t v)
+{
+    return static_cast<std::int16_t>(std::clamp(v, -32767, 32767));
+}
+
+void SetEdge(TextSelEnd* end, const ShortRect& block)
+{
+    const std::int32_t x = PageToDeviceX(end->x);
+    end->edge = x <= PageToDeviceX(block.left) ? 0 : (x < PageToDeviceX(block.right) ? 1 : 2);
+}
+
+// The x of `position` in the line of `cursor` whose run is `line`, in page units.
+std::int16_t XInLine(StoryStorage* story, const TextCursor& cursor, const LineRecord& line,
+                     const StoryBlockRecord& block, const ShortRect& blockRect,
+                     std::uint32_t position)
+{
+    const std::int32_t left = blockRect.left + line.x;
+    const auto offset = static_cast<std::int32_t>(position) - cursor.runStart;
+    if (offset <= 0)
+        return Clamp16(left);
+    if (offset >= line.charCount)
+        return Clamp16(left + line.width);
+    ShortRect rect;
+    rect.left = Clamp16(left);
+    rect.top = Clamp16(blockRect.top + cursor.lineY);
+    rect.right = Clamp16(left + line.width);
+    rect.bottom = Clamp16(rect.top + line.height);
+    const HGLOBAL image = BuildLineImage(story, line, cursor.runStart, rect, block);
+    if (image == 0)
+        return Clamp16(left);
+    const std::int32_t device = LineImageOffsetAt(image, offset);
+    if ((story->flags & kStoryPrivateLineImages) != 0)
+        FreeLineImage(image);
+    return Clamp16(left + DeviceToPageDistX(Clamp16(device)));
+}
+
+}  // namespace
+
+lc::ErrCode LocateSelEnd(StoryStorage* story, TextSelEnd* end)
+{
+    if (story == nullptr || end == nullptr)
+        return lc::Fail(lc::kErrRefused);
+    if (end->position > StoryCharCount(story))
+        return lc::Fail(kErrPositionOutside);
+    TextCursor cursor{};
+    if (lc::ErrCode err = InitTextCursor(story, &cursor, 0); err != lc::kNoErr)
+        return err;
+    LineRun* run = nullptr;
+    if (lc::ErrCode err = SeekTextCursor(&cursor, static_cast<std::int32_t>(end->position), 0, &run);
+        err != lc::kNoErr)
+        return err;
+    LineRecord line{};
+    const bool hasLine = run != nullptr && cursor.run >= 0;
+    if (hasLine)
+        std::memcpy(&line, run, sizeof line);
+    std::int32_t blockIndex = cursor.block;
+    if (blockIndex == kPastLastBlock)
+        blockIndex = std::max(CursorBlockCount(&cursor) - 1, 0);
+    StoryBlockRecord block{};
+    if (lc::ErrCode err = FSReadBytes(story->lists[kSlotBlocks], blockIndex, 1, &block);
+        err != lc::kNoErr)
+        return err;
+    ReleaseStoryLocks(story);
+    end->blockIndex = static_cast<std::uint32_t>(blockIndex);
+    std::int32_t at = -1;
+    SEGMENT seg{};
+    if (FindStoryTextBlock(story->storyId, block.key, CurrentPub().pageObjects, &at, &seg) !=
+        lc::kNoErr) {
+        end->blockId = -1;
+        return lc::kNoErr;
+    }
+    end->blockId = block.key;
+    const ShortRect& rect = seg.bounds;
+    if (!hasLine || cursor.block == kPastLastBlock || line.height == 0) {
+        // No line holds the position yet: where a new first line (or the line after the last
+        // one) would stand.
+        const std::int16_t depth = hasLine ? Clamp16(cursor.lineY) : 0;
+        LocateCaret(rect, depth, end);
+        SetEdge(end, rect);
+        return lc::kNoErr;
+    }
+    end->x = XInLine(story, cursor, line, block, rect, end->position);
+    end->top = Clamp16(rect.top + cursor.lineY);
+    end->bottom = Clamp16(end->top + cursor.lineHeight);
+    SetEdge(end, rect);
+    return lc::kNoErr;
+}
+
+lc::ErrCode LocateTextSelection()
+{
+    TextEditState& t = TextEdit();
+    if (t.selStory == nullptr)
+        return lc::Fail(lc::kErrRefused);
+    for (TextSelEnd* end : {&t.anchor, &t.active, &t.extAnchor})
+        if (lc::ErrCode err = LocateSelEnd(t.selStory, end); err != lc::kNoErr)
+            return err;
+    t.goalX = 0;
+    if (t.active.blockId != -1) {
+        std::int32_t at = -1;
+        SEGMENT seg{};
+        if (FindStoryTextBlock(t.selStoryId, t.active.blockId, CurrentPub().pageObjects, &at,
+                               &seg) == lc::kNoErr)
+            t.goalX = Clamp16(t.active.x - seg.bounds.left);
+    }
+    return lc::kNoErr;
+}

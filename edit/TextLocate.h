@@ -1,0 +1,28 @@
+// Where the ends of the text selection stand on the composed lines of the current page: the
+// text block and line that hold an end's position, the caret x inside that line (read from
+// the line's image), the line's top and bottom, and the edge class against the block.
+//
+//   if (lc::ErrCode err = LocateTextSelection(); err != lc::kNoErr) ...
+//   StartCaret();                       // at the located anchor
+#pragma once
+
+#include "platform/base/ErrCode.h"
+
+#include <cstdint>
+
+struct StoryStorage;
+struct TextSelEnd;
+
+// A position outside the text or the line being located.
+inline constexpr lc::ErrCode kErrPositionOutside = 5507;
+
+// Locates `end` at its position of `story`: its block index and block id (-1 when no text
+// block of the current page shows that block), caret x, line top and bottom, edge class. A
+// block without lines for the position (a new block, the end of the text after a paragraph
+// mark) places the caret as a new block's first line would be. kErrPositionOutside for a
+// position beyond the text; the store's codes.
+[[nodiscard]] lc::ErrCode LocateSelEnd(StoryStorage* story, TextSelEnd* end);
+
+// Locates the anchor, the active end and the extension anchor of the open selection story;
+// TextGoalX follows the active end. kErrRefused without an open story.
+[[nodiscard]] lc::ErrCode LocateTextSelection();
