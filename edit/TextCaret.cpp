@@ -110,3 +110,18 @@ void ResumeCaret()
     if (caret.visible)
         StartCaret();
 }
+
+void CaretAroundPaint(bool after)
+{
+    static bool hidden = false;
+    CaretState& caret = Caret();
+    if (!after) {
+        hidden = caret.active && caret.visible;
+        if (hidden)
+            InvertBar();
+    } else if (hidden) {
+        hidden = false;
+        if (caret.active && !caret.visible)
+            InvertBar();
+    }
+}

@@ -38,3 +38,6 @@ void EDBlinkCaret(HWND window, UINT message, UINT_PTR id, DWORD time);
 // Holds the caret shown while the window code needs it steady; ResumeCaret lets it blink.
 void HoldCaret();
 void ResumeCaret();
+// Around a paint of the publication window: a shown caret is erased before it (after false)
+// and drawn again after it (after true).
+void CaretAroundPaint(bool after);

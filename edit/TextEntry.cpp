@@ -1,6 +1,7 @@
 #include "edit/TextEntry.h"
 
 #include "edit/TextCaret.h"
+#include "edit/TextClick.h"
 #include "edit/TextSelection.h"
 #include "edit/TextTyping.h"
 #include "platform/plugmgr/EventDispatch.h"
@@ -143,6 +144,8 @@ void SetTextToolHooks(ToolDispatchHooks* hooks)
 {
     hooks->enterTextEdit = &EnterTextEdit;
     hooks->typeTextKey = &TypeTextKey;
+    hooks->trackTextClick = &TrackTextClick;
+    hooks->textCursorKey = &DoTextCursorKey;
     hooks->leaveTextEdit = [] {
         std::int16_t& state = CurrentToolState();
         if (IsTextToolState(state))

@@ -7,6 +7,8 @@
 #include "edit/TextSelection.h"
 #include "store/PageObjectLists.h"
 #include "store/PageRecords.h"
+#include "foundation/DoubleByte.h"
+#include "text/Paragraphs.h"
 #include "text/Story.h"
 #include "text/TextCursor.h"
 #include "view/ViewTransform.h"
@@ -46,13 +48,31 @@ std::int16_t XInLine(StoryStorage* story, const TextCursor& cursor, const LineRe
     const HGLOBAL image = BuildLineImage(story, line, cursor.runStart, rect, block);
     if (image == 0)
         return Clamp16(left);
-    const std::int32_t device = LineImageOffsetAt(image, offset);
+    const std::int32_t device =
+        LineImageOffsetAt(image, CharsInText(story, cursor.runStart, offset));
     if ((story->flags & kStoryPrivateLineImages) != 0)
         FreeLineImage(image);
     return Clamp16(left + DeviceToPageDistX(Clamp16(device)));
 }
 
 }  // namespace
+
+std::int32_t CharsInText(StoryStorage* story, std::int32_t from, std::int32_t bytes)
+{
+    std::int32_t chars = 0;
+    for (std::int32_t offset = 0; offset < bytes; ++chars)
+        offset += GetDbcsByteKind(story, from + offset) == lc::kByteLead ? 2 : 1;
+    return chars;
+}
+
+std::int32_t OffsetOfChar(StoryStorage* story, std::int32_t from, std::int32_t bytes,
+                          std::int32_t chars)
+{
+    std::int32_t offset = 0;
+    for (std::int32_t c = 0; c < chars && offset < bytes; ++c)
+        offset += GetDbcsByteKind(story, from + offset) == lc::kByteLead ? 2 : 1;
+    return std::min(offset, bytes);
+}
 
 lc::ErrCode LocateSelEnd(StoryStorage* story, TextSelEnd* end)
 {
@@ -61,12 +81,16 @@ lc::ErrCode LocateSelEnd(StoryStorage* story, TextSelEnd* end)
     if (end->position > StoryCharCount(story))
         return lc::Fail(kErrPositionOutside);
     TextCursor cursor{};
-    if (lc::ErrCode err = InitTextCursor(story, &cursor, 0); err != lc::kNoErr)
-        return err;
     LineRun* run = nullptr;
-    if (lc::ErrCode err = SeekTextCursor(&cursor, static_cast<std::int32_t>(end->position), 0, &run);
-        err != lc::kNoErr)
-        return err;
+    // An empty story has no line to seek: its first block is where typing goes.
+    if (StoryCharCount(story) != 0) {
+        if (lc::ErrCode err = InitTextCursor(story, &cursor, 0); err != lc::kNoErr)
+            return err;
+        if (lc::ErrCode err =
+                SeekTextCursor(&cursor, static_cast<std::int32_t>(end->position), 0, &run);
+            err != lc::kNoErr)
+            return err;
+    }
     LineRecord line{};
     const bool hasLine = run != nullptr && cursor.run >= 0;
     if (hasLine)

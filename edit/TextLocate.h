@@ -16,6 +16,13 @@ struct TextSelEnd;
 // A position outside the text or the line being located.
 inline constexpr lc::ErrCode kErrPositionOutside = 5507;
 
+// The characters of [from, from + bytes) of the story, a double-byte one counting once (the
+// line image counts characters so); and the byte offset from `from` of character `chars`, not
+// beyond `bytes`.
+[[nodiscard]] std::int32_t CharsInText(StoryStorage* story, std::int32_t from, std::int32_t bytes);
+[[nodiscard]] std::int32_t OffsetOfChar(StoryStorage* story, std::int32_t from,
+                                        std::int32_t bytes, std::int32_t chars);
+
 // Locates `end` at its position of `story`: its block index and block id (-1 when no text
 // block of the current page shows that block), caret x, line top and bottom, edge class. A
 // block without lines for the position (a new block, the end of the text after a paragraph

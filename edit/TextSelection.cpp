@@ -283,5 +283,6 @@ void SetTextSelectionEntries(EditServices* table)
             StopCaret();
     };
     table->startCaret = &StartCaret;
+    table->caretAroundPaint = [](std::int16_t after) { CaretAroundPaint(after != 0); };
     table->locateTextSelection = &LocateTextSelection;
 }

@@ -1,7 +1,9 @@
 // Typing at the layout view's text selection: the selection read as a range and kept in step
-// with edits, typographer's quotes judged by the C library's iconv, the type-ahead ring, and
-// the text change protocol over a composed Korean story (keys, bursts, input-method strings,
-// Backspace over double-byte characters, a story made at a click and removed when emptied).
+// with edits, typographer's quotes judged by the C library's iconv, the type-ahead ring, the
+// text change protocol over a composed Korean story (keys, bursts, input-method strings,
+// Backspace over double-byte characters, a story made at a click and removed when emptied),
+// and clicks, cursor keys and Select All in that story.
+#include "edit/TextClick.h"
 #include "edit/TextLocate.h"
 #include "edit/TextSelection.h"
 #include "edit/TextTyping.h"
@@ -88,27 +90,27 @@ TEST_F(TextSelectionTest, EditsMoveTheEndsBeyondTheirPositionOnly)
     t.undoTypedEnd = 9;
 
     AdjustSelectionForEdit(&other, 0, 100);
-    EXPECT_EQ(t.active.position, 9u);
+    EXPECT_EQ(+t.active.position, 9u);
 
     AdjustSelectionForEdit(&story, 5, 3);
-    EXPECT_EQ(t.anchor.position, 5u);
-    EXPECT_EQ(t.extAnchor.position, 9u);
-    EXPECT_EQ(t.active.position, 12u);
+    EXPECT_EQ(+t.anchor.position, 5u);
+    EXPECT_EQ(+t.extAnchor.position, 9u);
+    EXPECT_EQ(+t.active.position, 12u);
     EXPECT_EQ(t.undoTypedStart, kNoTypedPos);
     EXPECT_EQ(t.undoTypedEnd, 12u);
 
     AdjustSelectionForEdit(&story, 8, -2);
-    EXPECT_EQ(t.extAnchor.position, 7u);
-    EXPECT_EQ(t.active.position, 10u);
+    EXPECT_EQ(+t.extAnchor.position, 7u);
+    EXPECT_EQ(+t.active.position, 10u);
 
     // A range does not follow text put in at a caret; an insertion point does, all three ends.
     AdvanceCaret(&story, 4);
-    EXPECT_EQ(t.anchor.position, 5u);
+    EXPECT_EQ(+t.anchor.position, 5u);
     t.active.position = t.extAnchor.position = 5;
     AdvanceCaret(&story, 4);
-    EXPECT_EQ(t.anchor.position, 9u);
-    EXPECT_EQ(t.active.position, 9u);
-    EXPECT_EQ(t.extAnchor.position, 9u);
+    EXPECT_EQ(+t.anchor.position, 9u);
+    EXPECT_EQ(+t.active.position, 9u);
+    EXPECT_EQ(+t.extAnchor.position, 9u);
 }
 
 // ---- typographer's quotes ----------------------------------------------------------------
@@ -304,14 +306,14 @@ TEST_F(TypingInStory, KeysAndAnInputMethodStringGoInAtTheCaretAndCompose)
     EXPECT_EQ(f.Text(), "Hello " + Korean("\xED\x95\x9C\xEA\xB8\x80"));
     EXPECT_EQ(f.Text(), std::string("Hello \xC7\xD1\xB1\xDB"));
     EXPECT_EQ(m_state, kToolTextCaret);
-    EXPECT_EQ(TextEdit().anchor.position, 10u);
-    EXPECT_EQ(TextEdit().active.position, 10u);
+    EXPECT_EQ(+TextEdit().anchor.position, 10u);
+    EXPECT_EQ(+TextEdit().active.position, 10u);
     EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
     // The caret stands in the block, right of where it stood after "Hello ".
-    EXPECT_EQ(TextEdit().anchor.blockId, f.Blocks()[0].key);
-    EXPECT_GT(TextEdit().anchor.x, kBlock.left);
-    EXPECT_LT(TextEdit().anchor.x, kBlock.right);
-    EXPECT_EQ(TextEdit().anchor.edge, 1);
+    EXPECT_EQ(+TextEdit().anchor.blockId, +f.Blocks()[0].key);
+    EXPECT_GT(+TextEdit().anchor.x, kBlock.left);
+    EXPECT_LT(+TextEdit().anchor.x, kBlock.right);
+    EXPECT_EQ(+TextEdit().anchor.edge, 1);
 }
 
 TEST_F(TypingInStory, BackspaceAndDeleteTakeADoubleByteCharacterWhole)
@@ -396,8 +398,8 @@ TEST_F(TypingInStory, AStoryMadeAtAClickGoesWhenLeftEmpty)
     SEGMENT block{};
     ASSERT_EQ(FindStoryTextBlock(storyId, blockKey, CurrentPub().pageObjects, &at, &block),
               lc::kNoErr);
-    EXPECT_EQ(block.bounds.left, 2000);
-    EXPECT_EQ(block.bounds.right, 6000);
+    EXPECT_EQ(+block.bounds.left, 2000);
+    EXPECT_EQ(+block.bounds.right, 6000);
 
     Type(8);
     EXPECT_EQ(StoryCharCount(t.selStory), 0u);
@@ -413,6 +415,166 @@ TEST_F(TypingInStory, AStoryMadeAtAClickGoesWhenLeftEmpty)
     if (gone) {
         EXPECT_EQ(CloseStoryStorage(gone), lc::kNoErr);
     }
+}
+
+// ---- clicks, cursor keys and Select All -----------------------------------------------------
+
+class ClickingInStory : public TypingInStory {
+protected:
+    void SetUp() override
+    {
+        TypingInStory::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Two paragraphs; the first wraps over several lines of the narrow block.
+        Commit(Korean("\xED\x95\x9C\xEA\xB8\x80") + " Hello world, typed in a narrow block" +
+                      " of the page \r" + "Second");
+        ASSERT_EQ(m_state, kToolTextCaret);
+        std::int32_t at = -1;
+        ASSERT_EQ(FindStoryTextBlock(f.StoryId(), f.Blocks()[0].key, CurrentPub().pageObjects,
+                                     &at, &m_block),
+                  lc::kNoErr);
+        m_index = at;
+    }
+    // Where position `p` is located (its caret x and line).
+    TextSelEnd Located(std::uint32_t p)
+    {
+        TextSelEnd end{};
+        end.position = p;
+        EXPECT_EQ(LocateSelEnd(f.Story(), &end), lc::kNoErr);
+        return end;
+    }
+    void ClickAt(std::int16_t x, std::int16_t y, std::uint16_t flags = 0)
+    {
+        LayoutEvent event{};
+        event.kind = kHitBody;
+        event.flags = flags;
+        event.x = x;
+        event.y = y;
+        event.pos.index = m_index;
+        TrackTextClick(&event, &m_state, 0);
+    }
+    void Key(std::uint16_t code, bool shift = false)
+    {
+        LayoutEvent event{};
+        event.kind = kLayoutEventCursorKey;
+        event.part = code;
+        event.flags = shift ? kLayoutFlagShift : 0;
+        DoTextCursorKey(&event, &m_state);
+    }
+    std::uint32_t Anchor() { return TextEdit().anchor.position; }
+    std::uint32_t Active() { return TextEdit().active.position; }
+
+    SEGMENT m_block{};
+    std::int32_t m_index = -1;
+};
+
+TEST_F(ClickingInStory, AClickFindsTheBoundaryNearestItAndTheCaretStandsThere)
+{
+    // After the Hangul syllable 한 (2 bytes) and after "Hel" on the same line.
+    for (const std::uint32_t p : {2u, 4u, 8u}) {
+        const TextSelEnd want = Located(p);
+        ClickAt(static_cast<std::int16_t>(want.x + 1), static_cast<std::int16_t>(want.top + 1));
+        EXPECT_EQ(m_state, kToolTextCaret);
+        EXPECT_EQ(Anchor(), p);
+        EXPECT_EQ(Active(), p);
+        EXPECT_EQ(+TextEdit().anchor.x, +want.x);
+    }
+    // The x positions grow along the line; a syllable is wider than a Latin letter.
+    EXPECT_LT(Located(2).x, Located(4).x);
+    EXPECT_GT(Located(2).x - Located(0).x, Located(8).x - Located(7).x);
+    // Above the text: the block's start; below it: the block's end.
+    ClickAt(m_block.bounds.left, static_cast<std::int16_t>(m_block.bounds.top - 10));
+    EXPECT_EQ(Anchor(), 0u);
+    ClickAt(m_block.bounds.left, static_cast<std::int16_t>(m_block.bounds.bottom - 10));
+    EXPECT_EQ(Anchor(), StoryCharCount(f.Story()));
+}
+
+TEST_F(ClickingInStory, DoubleAndTripleClicksSelectTheWordAndTheParagraph)
+{
+    const std::string text = f.Text();
+    const auto hello = static_cast<std::uint32_t>(text.find("Hello"));
+    const TextSelEnd in = Located(hello + 2);
+    ClickAt(static_cast<std::int16_t>(in.x + 1), static_cast<std::int16_t>(in.top + 1),
+            kLayoutFlagDouble);
+    EXPECT_EQ(m_state, kToolTextRange);
+    EXPECT_EQ(Anchor(), hello);
+    EXPECT_EQ(Active(), hello + 5);
+    ClickAt(static_cast<std::int16_t>(in.x + 1), static_cast<std::int16_t>(in.top + 1),
+            kLayoutFlagTriple);
+    EXPECT_EQ(Anchor(), 0u);
+    EXPECT_EQ(Active(), static_cast<std::uint32_t>(text.find('\r') + 1));
+    // Shift-click: the range runs from the anchor to the click.
+    ClickAt(static_cast<std::int16_t>(in.x + 1), static_cast<std::int16_t>(in.top + 1));
+    const TextSelEnd later = Located(hello + 4);
+    ClickAt(static_cast<std::int16_t>(later.x + 1), static_cast<std::int16_t>(later.top + 1),
+            kLayoutFlagShift);
+    EXPECT_EQ(m_state, kToolTextRange);
+    EXPECT_EQ(Anchor(), hello + 2);
+    EXPECT_EQ(Active(), hello + 4);
+}
+
+TEST_F(ClickingInStory, CursorKeysMoveByCharacterLineAndStory)
+{
+    Caret(0);
+    TextEdit().anchor = TextEdit().active = TextEdit().extAnchor = Located(0);
+    struct Step {
+        std::uint16_t code;
+        bool shift;
+        std::uint32_t anchor, active;
+        std::int16_t state;
+    } const steps[] = {
+        {kKeyCharRight, false, 2, 2, kToolTextCaret},    // over a whole syllable
+        {kKeyCharRight, false, 4, 4, kToolTextCaret},
+        {kKeyCharLeft, false, 2, 2, kToolTextCaret},
+        {kKeyCharRight, true, 2, 4, kToolTextRange},     // Shift extends
+        {kKeyCharLeft, true, 2, 2, kToolTextCaret},      // back to the anchor: a caret again
+        {kKeyStoryEnd, false, 0, 0, kToolTextCaret},     // filled in below
+        {kKeyStoryStart, false, 0, 0, kToolTextCaret},
+        {kKeyNothing, false, 0, 0, kToolTextCaret},
+        {19, false, 0, 0, kToolTextCaret},               // refused: nothing moves
+        {21, false, 0, 0, kToolTextCaret},
+    };
+    const std::uint32_t end = StoryCharCount(f.Story());
+    for (const Step& s : steps) {
+        Key(s.code, s.shift);
+        const std::uint32_t want = s.code == kKeyStoryEnd ? end : s.active;
+        EXPECT_EQ(Active(), want) << "code " << s.code;
+        EXPECT_EQ(Anchor(), s.code == kKeyStoryEnd ? end : s.anchor) << "code " << s.code;
+        EXPECT_EQ(m_state, s.state) << "code " << s.code;
+    }
+}
+
+// Line moves keep the column: ten moves down and back up come back to the same position.
+TEST_F(ClickingInStory, LineMovesKeepTheGoalColumn)
+{
+    const TextSelEnd start = Located(9);
+    ClickAt(static_cast<std::int16_t>(start.x + 1), static_cast<std::int16_t>(start.top + 1));
+    ASSERT_EQ(Anchor(), 9u);
+    const std::int16_t goal = TextEdit().goalX;
+    std::vector<std::int16_t> tops;
+    for (int i = 0; i < 10; ++i) {
+        Key(kKeyLineDown);
+        tops.push_back(TextEdit().active.top);
+        EXPECT_EQ(TextEdit().goalX, goal) << i;
+    }
+    EXPECT_GT(tops.back(), start.top);
+    for (int i = 0; i < 10 && TextEdit().active.top > start.top; ++i)
+        Key(kKeyLineUp);
+    EXPECT_EQ(+TextEdit().active.top, +start.top);
+    EXPECT_LE(std::abs(TextEdit().active.x - start.x), 120);   // the nearest boundary
+}
+
+TEST_F(ClickingInStory, SelectAllTakesTheStoryAndLeavesACaretInAnEmptyOne)
+{
+    EXPECT_EQ(SelectAllText(&m_state, true), lc::kNoErr);
+    EXPECT_EQ(m_state, kToolTextRange);
+    EXPECT_EQ(Anchor(), 0u);
+    EXPECT_EQ(Active(), StoryCharCount(f.Story()));
+    Type(8);   // the whole story goes
+    EXPECT_EQ(StoryCharCount(f.Story()), 0u);
+    EXPECT_EQ(SelectAllText(&m_state, true), lc::kNoErr);
+    EXPECT_EQ(m_state, kToolTextCaret);
 }
 
 }  // namespace
