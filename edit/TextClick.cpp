@@ -28,11 +28,6 @@
 
 namespace {
 
-std::int16_t Clamp16(std::int32_t v)
-{
-    return static_cast<std::int16_t>(std::clamp(v, -32767, 32767));
-}
-
 // The text blocks of the current page that show the selection's story, with their block ids.
 std::vector<SEGMENT> StoryBlocksOnPage(std::int32_t storyId)
 {
@@ -242,7 +237,7 @@ lc::ErrCode Click(LayoutEvent* event, std::int16_t* state, std::int16_t device, 
     std::uint32_t start = 0, length = 0;
     GetTextSelRange(&start, &length, nullptr);
     lc::IgnoreCode(LoadTypeSpecsAt(start, length), "the typing attributes stay as they were");
-    t.goalX = t.active.blockId == -1 ? 0 : Clamp16(t.active.x - block.bounds.left);
+    t.goalX = t.active.blockId == -1 ? 0 : ClampPageUnit(t.active.x - block.bounds.left);
     return lc::kNoErr;
 }
 
@@ -298,12 +293,12 @@ lc::ErrCode MoveForKey(std::uint16_t code, const TextSelEnd& from, std::uint32_t
     for (const SEGMENT& b : StoryBlocksOnPage(t.selStoryId)) {
         if (b.text.blockEntryId != from.blockId)
             continue;
-        ShortPoint p(Clamp16(b.bounds.left + t.goalX), from.top);
+        ShortPoint p(ClampPageUnit(b.bounds.left + t.goalX), from.top);
         switch (code) {
-        case kKeyLineUp: p.v = Clamp16(from.top - 1); *keepGoalX = true; break;
-        case kKeyLineDown: p.v = Clamp16(from.bottom + 1); *keepGoalX = true; break;
-        case kKeyLineEnd: p.h = Clamp16(b.bounds.right - 1); p.v = Clamp16(from.top + 1); break;
-        case kKeyLineStart: p.h = Clamp16(b.bounds.left + 1); p.v = Clamp16(from.top + 1); break;
+        case kKeyLineUp: p.v = ClampPageUnit(from.top - 1); *keepGoalX = true; break;
+        case kKeyLineDown: p.v = ClampPageUnit(from.bottom + 1); *keepGoalX = true; break;
+        case kKeyLineEnd: p.h = ClampPageUnit(b.bounds.right - 1); p.v = ClampPageUnit(from.top + 1); break;
+        case kKeyLineStart: p.h = ClampPageUnit(b.bounds.left + 1); p.v = ClampPageUnit(from.top + 1); break;
         default: return lc::kNoErr;
         }
         if (code == kKeyLineUp && p.v < b.bounds.top) {
@@ -383,15 +378,11 @@ lc::ErrCode PositionAtPoint(StoryStorage* story, std::int32_t blockIndex, const 
     const std::int32_t left = b.left + line.x;
     std::int32_t offset = 0;
     if (at.h > left && line.charCount > 0) {
-        ShortRect rect;
-        rect.left = Clamp16(left);
-        rect.top = Clamp16(b.top + cursor.lineY);
-        rect.right = Clamp16(left + line.width);
-        rect.bottom = Clamp16(rect.top + line.height);
+        const ShortRect rect = LinePieceRect(b, cursor, line);
         const HGLOBAL image = BuildLineImage(story, line, cursor.runStart, rect, record);
         if (LineImageHeader* h = image ? LockLineImage(image) : nullptr) {
             const std::int32_t chars = CharsInText(story, cursor.runStart, line.charCount);
-            const std::int32_t target = PageToDeviceDistX(Clamp16(std::min<std::int32_t>(at.h, b.right) - left));
+            const std::int32_t target = PageToDeviceDistX(ClampPageUnit(std::min<std::int32_t>(at.h, b.right) - left));
             std::int32_t best = 0, bestGap = 0x7FFFFFFF;
             for (std::int32_t c = 0; c <= chars; ++c) {
                 const std::int32_t gap = std::abs(ImageXOfChar(h, c) - target);
@@ -531,7 +522,7 @@ void DoTextCursorKey(LayoutEvent* event, std::int16_t* state)
     if (!keepGoalX && next.blockId != -1)
         for (const SEGMENT& b : StoryBlocksOnPage(t.selStoryId))
             if (b.text.blockEntryId == next.blockId)
-                t.goalX = Clamp16(next.x - b.bounds.left);
+                t.goalX = ClampPageUnit(next.x - b.bounds.left);
     if (shift) {
         if (next.position != t.active.position)
             ExtendTextSelection(&next, state);

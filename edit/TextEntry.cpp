@@ -2,6 +2,7 @@
 
 #include "edit/TextCaret.h"
 #include "edit/TextClick.h"
+#include "edit/TextLocate.h"
 #include "edit/TextSelection.h"
 #include "edit/TextTyping.h"
 #include "platform/plugmgr/EventDispatch.h"
@@ -36,11 +37,6 @@ lc::ParaSpec TypingPara()
     return spec;
 }
 
-std::int16_t Clamp16(std::int32_t v)
-{
-    return static_cast<std::int16_t>(v < -32767 ? -32767 : (v > 32767 ? 32767 : v));
-}
-
 }  // namespace
 
 std::int16_t FirstLineDepth(bool noLeading)
@@ -60,8 +56,8 @@ std::int16_t FirstLineDepth(bool noLeading)
             v = (std::int32_t{type.size} * para.spacingPercent + 50) / 100;
     }
     if (option == 2)
-        return Clamp16(v);
-    return Clamp16((2 * v * 2 + 1) / 3);
+        return ClampPageUnit(v);
+    return ClampPageUnit((2 * v * 2 + 1) / 3);
 }
 
 void LocateCaret(const ShortRect& rect, std::int16_t depth, TextSelEnd* end)
@@ -77,10 +73,10 @@ void LocateCaret(const ShortRect& rect, std::int16_t depth, TextSelEnd* end)
     std::int32_t lh = type.leading;
     if (type.leading == lc::kLeadingAuto)
         lh = (std::int32_t{type.size} * para.spacingPercent + 50) / 100;
-    end->x = Clamp16(x);
+    end->x = ClampPageUnit(x);
     end->edge = x <= rect.left ? 0 : (x < rect.right ? 1 : 2);
-    end->top = Clamp16(rect.top + depth);
-    end->bottom = Clamp16(end->top + 2 * lh);
+    end->top = ClampPageUnit(rect.top + depth);
+    end->bottom = ClampPageUnit(end->top + 2 * lh);
 }
 
 ShortRect NewTextRectAt(ShortPoint at)
@@ -88,8 +84,8 @@ ShortRect NewTextRectAt(ShortPoint at)
     ShortRect r;
     r.left = at.h;
     r.top = at.v;
-    r.right = Clamp16(at.h + kLooseBlockWidth);
-    r.bottom = Clamp16(at.v + kLooseBlockDepth);
+    r.right = ClampPageUnit(at.h + kLooseBlockWidth);
+    r.bottom = ClampPageUnit(at.v + kLooseBlockDepth);
     const int side = FindPageSideAt(at);
     if (side < 0)
         return r;

@@ -18,11 +18,6 @@
 
 namespace {
 
-std::int16_t Clamp16(std::int32_t v)
-{
-    return static_cast<std::int16_t>(std::clamp(v, -32767, 32767));
-}
-
 void SetEdge(TextSelEnd* end, const ShortRect& block)
 {
     const std::int32_t x = PageToDeviceX(end->x);
@@ -37,25 +32,32 @@ std::int16_t XInLine(StoryStorage* story, const TextCursor& cursor, const LineRe
     const std::int32_t left = blockRect.left + line.x;
     const auto offset = static_cast<std::int32_t>(position) - cursor.runStart;
     if (offset <= 0)
-        return Clamp16(left);
+        return ClampPageUnit(left);
     if (offset >= line.charCount)
-        return Clamp16(left + line.width);
-    ShortRect rect;
-    rect.left = Clamp16(left);
-    rect.top = Clamp16(blockRect.top + cursor.lineY);
-    rect.right = Clamp16(left + line.width);
-    rect.bottom = Clamp16(rect.top + line.height);
+        return ClampPageUnit(left + line.width);
+    const ShortRect rect = LinePieceRect(blockRect, cursor, line);
     const HGLOBAL image = BuildLineImage(story, line, cursor.runStart, rect, block);
     if (image == 0)
-        return Clamp16(left);
+        return ClampPageUnit(left);
     const std::int32_t device =
         LineImageOffsetAt(image, CharsInText(story, cursor.runStart, offset));
     if ((story->flags & kStoryPrivateLineImages) != 0)
         FreeLineImage(image);
-    return Clamp16(left + DeviceToPageDistX(Clamp16(device)));
+    return ClampPageUnit(left + DeviceToPageDistX(ClampPageUnit(device)));
 }
 
 }  // namespace
+
+ShortRect LinePieceRect(const ShortRect& blockRect, const TextCursor& cursor,
+                        const LineRecord& line)
+{
+    ShortRect rect;
+    rect.left = ClampPageUnit(blockRect.left + line.x);
+    rect.top = ClampPageUnit(blockRect.top + cursor.lineY);
+    rect.right = ClampPageUnit(rect.left + line.width);
+    rect.bottom = ClampPageUnit(rect.top + line.height);
+    return rect;
+}
 
 std::int32_t CharsInText(StoryStorage* story, std::int32_t from, std::int32_t bytes)
 {
@@ -116,14 +118,14 @@ lc::ErrCode LocateSelEnd(StoryStorage* story, TextSelEnd* end)
     if (!hasLine || cursor.block == kPastLastBlock || line.height == 0) {
         // No line holds the position yet: where a new first line (or the line after the last
         // one) would stand.
-        const std::int16_t depth = hasLine ? Clamp16(cursor.lineY) : 0;
+        const std::int16_t depth = hasLine ? ClampPageUnit(cursor.lineY) : 0;
         LocateCaret(rect, depth, end);
         SetEdge(end, rect);
         return lc::kNoErr;
     }
     end->x = XInLine(story, cursor, line, block, rect, end->position);
-    end->top = Clamp16(rect.top + cursor.lineY);
-    end->bottom = Clamp16(end->top + cursor.lineHeight);
+    end->top = ClampPageUnit(rect.top + cursor.lineY);
+    end->bottom = ClampPageUnit(end->top + cursor.lineHeight);
     SetEdge(end, rect);
     return lc::kNoErr;
 }
@@ -142,7 +144,7 @@ lc::ErrCode LocateTextSelection()
         SEGMENT seg{};
         if (FindStoryTextBlock(t.selStoryId, t.active.blockId, CurrentPub().pageObjects, &at,
                                &seg) == lc::kNoErr)
-            t.goalX = Clamp16(t.active.x - seg.bounds.left);
+            t.goalX = ClampPageUnit(t.active.x - seg.bounds.left);
     }
     return lc::kNoErr;
 }

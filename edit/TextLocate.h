@@ -6,12 +6,26 @@
 //   StartCaret();                       // at the located anchor
 #pragma once
 
+#include "foundation/Geometry.h"
 #include "platform/base/ErrCode.h"
 
+#include <algorithm>
 #include <cstdint>
 
+struct LineRecord;
 struct StoryStorage;
+struct TextCursor;
 struct TextSelEnd;
+
+// A page coordinate kept within -32767..32767.
+[[nodiscard]] inline std::int16_t ClampPageUnit(std::int32_t v)
+{
+    return static_cast<std::int16_t>(std::clamp(v, -32767, 32767));
+}
+
+// The page rectangle of the line piece `line` at the cursor's line in a block at `blockRect`.
+[[nodiscard]] ShortRect LinePieceRect(const ShortRect& blockRect, const TextCursor& cursor,
+                                      const LineRecord& line);
 
 // A position outside the text or the line being located.
 inline constexpr lc::ErrCode kErrPositionOutside = 5507;

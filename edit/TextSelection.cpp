@@ -30,10 +30,10 @@ bool IsSelectionStory(const StoryStorage* storage)
     return storage != nullptr && t.selStoryId != -1 && storage->storyId == t.selStoryId;
 }
 
-void MoveBeyond(std::uint32_t* position, std::uint32_t at, std::int32_t delta)
+std::uint32_t MovedBeyond(std::uint32_t position, std::uint32_t at, std::int32_t delta)
 {
-    if (*position > at)
-        *position = static_cast<std::uint32_t>(static_cast<std::int64_t>(*position) + delta);
+    return position > at ? static_cast<std::uint32_t>(static_cast<std::int64_t>(position) + delta)
+                         : position;
 }
 
 // Copies the run of `slot` at (or before) `position` into `out` (`size` bytes).
@@ -101,10 +101,10 @@ void AdjustSelectionForEdit(StoryStorage* storage, std::int32_t position,
     TextEditState& t = TextEdit();
     const auto at = static_cast<std::uint32_t>(position);
     for (TextSelEnd* end : {&t.anchor, &t.active, &t.extAnchor})
-        MoveBeyond(&end->position, at, delta);
+        end->position = MovedBeyond(end->position, at, delta);
     for (std::uint32_t* typed : {&t.undoTypedStart, &t.undoTypedEnd})
         if (*typed != kNoTypedPos)
-            MoveBeyond(typed, at, delta);
+            *typed = MovedBeyond(*typed, at, delta);
 }
 
 lc::ErrCode OpenSelectionStory()

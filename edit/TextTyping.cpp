@@ -94,6 +94,19 @@ lc::ErrCode DeleteSelected(TextEditChange* change)
     return DeleteTextRange(change, change->position, change->selLength);
 }
 
+// Backspace and Delete: a selected range goes first, for one of the presses.
+lc::ErrCode DeleteRangeFirst(TextEditChange* change, std::uint32_t* count)
+{
+    if (TextEdit().selStory == nullptr)
+        return lc::Fail(lc::kErrRefused);
+    if (change->selLength == 0)
+        return lc::kNoErr;
+    if (lc::ErrCode err = DeleteSelected(change); err != lc::kNoErr)
+        return err;
+    --*count;
+    return lc::kNoErr;
+}
+
 bool IsTypingKind(const LayoutEvent& event)
 {
     return event.kind == kLayoutEventKey || event.kind == kLayoutEventImeText ||
@@ -402,13 +415,8 @@ lc::ErrCode InsertTextString(TextEditChange* change, const char* text, std::uint
 lc::ErrCode DeleteBackward(TextEditChange* change, std::uint32_t count)
 {
     TextEditState& t = TextEdit();
-    if (t.selStory == nullptr)
-        return lc::Fail(lc::kErrRefused);
-    if (change->selLength != 0) {
-        if (lc::ErrCode err = DeleteSelected(change); err != lc::kNoErr)
-            return err;
-        --count;
-    }
+    if (lc::ErrCode err = DeleteRangeFirst(change, &count); err != lc::kNoErr)
+        return err;
     std::uint32_t from = change->position;
     for (std::uint32_t i = 0; i < count && from > 0; ++i) {
         --from;
@@ -422,13 +430,8 @@ lc::ErrCode DeleteBackward(TextEditChange* change, std::uint32_t count)
 lc::ErrCode DeleteForward(TextEditChange* change, std::uint32_t count)
 {
     TextEditState& t = TextEdit();
-    if (t.selStory == nullptr)
-        return lc::Fail(lc::kErrRefused);
-    if (change->selLength != 0) {
-        if (lc::ErrCode err = DeleteSelected(change); err != lc::kNoErr)
-            return err;
-        --count;
-    }
+    if (lc::ErrCode err = DeleteRangeFirst(change, &count); err != lc::kNoErr)
+        return err;
     const std::uint32_t end = StoryCharCount(t.selStory);
     std::uint32_t to = change->position;
     for (std::uint32_t i = 0; i < count && to < end; ++i) {
