@@ -254,6 +254,12 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
         if (message == WM_CHAR)
             return byDefault();
         break;
+    case WM_IME_REPORT:
+    case WM_IME_CHAR:
+        // Committed input-method text goes where typed characters go.
+        if (window == mainWindow && pubWindow != kNullHandle && window != pubWindow)
+            return SendMessageA(pubWindow, message, wParam, lParam);
+        return byDefault();
     case WM_CANCELMODE:
         if (g_platformKind != kPlatformDoubleByte && IsKeyDown(VK_MENU) && IsKeyDown(VK_SHIFT) &&
             IsKeyDown(kVkF6)) {

@@ -6,6 +6,7 @@
 #include "app/StartupHooks.h"
 #include "app/StartupResources.h"
 #include "edit/Select.h"
+#include "edit/TextEntry.h"
 #include "palettes/PaletteManager.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/win/Input.h"
@@ -224,6 +225,7 @@ void UpdateToolCursor()
 void InstallToolWiring()
 {
     FillDispatchHooks();
+    SetTextToolHooks(&TheToolDispatchHooks());
     PubViewHooks& view = ThePubViewHooks();
     view.dispatchMouseDown = [](LayoutEvent* event, std::int16_t) {
         DispatchToolMouseDown(event, &CurrentToolState());

@@ -3,6 +3,7 @@
 #include "edit/Select.h"
 
 #include "edit/TextChanges.h"
+#include "edit/TextSelection.h"
 
 #include "platform/base/ByteOrder.h"
 #include "store/ListTransfer.h"
@@ -308,5 +309,6 @@ lc::ErrCode RegisterEditServices()
     table.mapColourInks = &MapColourInks;
     SetTextChangeEntries(&table);
     SetSelectEntries(&table);
+    SetTextSelectionEntries(&table);
     return RegisterServices(table);
 }

@@ -85,6 +85,9 @@ inline constexpr std::uint16_t kLayoutEventKey = 27;             // a typed char
 inline constexpr std::uint16_t kLayoutEventCursorKey = 29;       // a cursor-movement key
 inline constexpr std::uint16_t kLayoutEventStyleKey = 34;        // style 1-5 in the part
 inline constexpr std::uint16_t kLayoutEventNoAction = 35;        // a key with no tool action
+// Text committed by the input method: the story word holds the global block of its
+// zero-terminated text in the system code page.
+inline constexpr std::uint16_t kLayoutEventImeText = 50;
 
 inline constexpr std::uint16_t kLayoutFlagTriple = 0x01;
 inline constexpr std::uint16_t kLayoutFlagDouble = 0x02;

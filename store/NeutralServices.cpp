@@ -261,6 +261,7 @@ EditServices NeutralEdit()
     };
     t.removeTextSelMark = [](std::int16_t) {};
     t.forgetTextSelStory = [] {};
+    t.caretAroundPaint = [](std::int16_t) {};
     t.advanceCaret = [](StoryStorage*, std::int32_t) {};
     t.adjustSelectionForEdit = [](StoryStorage*, std::int32_t, std::int32_t) {};
     t.findPageOfTextPos = [](std::int32_t, std::int32_t) { return kPageOfTextNotPlaced; };
@@ -697,29 +698,16 @@ const std::vector<AwaitedService>& AwaitedServices()
         // the clipboard of the layout view.
         {"edit", "clipboardObjectList", "selection"},
         {"edit", "clipboardContentList", "selection"},
-        {"edit", "closeSelectionStory", "selection"},
-        {"edit", "leaveTextEdit", "selection"},
         {"edit", "returnToPointerTool", "selection"},
         {"edit", "copySelectionToClipboard", "selection"},
         {"edit", "pasteClipboard", "selection"},
         {"edit", "pasteIntoPub", "selection"},
-        {"edit", "getTextSelRange", "selection"},
-        {"edit", "openSelectionStory", "selection"},
-        {"edit", "getTypingSpecs", "selection"},
-        {"edit", "setTypingSpecs", "selection"},
         {"edit", "refreshTypingSpecs", "selection"},
-        {"edit", "locateTextSelection", "selection"},
-        {"edit", "startCaret", "selection"},
         {"edit", "prepareCaretGeometry", "selection"},
         {"edit", "expandToParagraphs", "selection"},
         {"edit", "removeMarkerChars", "selection"},
-        {"edit", "removeTextSelMark", "selection"},
-        {"edit", "forgetTextSelStory", "selection"},
-        {"edit", "advanceCaret", "selection"},
-        {"edit", "adjustSelectionForEdit", "selection"},
         {"edit", "findPageOfTextPos", "selection"},
         {"edit", "setTextSelEnds", "selection"},
-        {"edit", "loadTypeSpecsAt", "selection"},
         // FIXME(layout tools): the pointer and drawing tools: handles, redraw of what they
         // change, undo, guides and the limits of a move.
         {"tools", "applyMasterWraps", "layout tools"},

@@ -202,7 +202,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
 
 std::vector<Entry> EntriesOf(const EditServices& t)
 {
-    static_assert(HoldsEntries<EditServices>(37));
+    static_assert(HoldsEntries<EditServices>(38));
     return {
         {"deselectLayerObjects", Raw(t.deselectLayerObjects)},
         {"selectLayerObjects", Raw(t.selectLayerObjects)},
@@ -232,6 +232,7 @@ std::vector<Entry> EntriesOf(const EditServices& t)
         {"removeMarkerChars", Raw(t.removeMarkerChars)},
         {"removeTextSelMark", Raw(t.removeTextSelMark)},
         {"forgetTextSelStory", Raw(t.forgetTextSelStory)},
+        {"caretAroundPaint", Raw(t.caretAroundPaint)},
         {"advanceCaret", Raw(t.advanceCaret)},
         {"adjustSelectionForEdit", Raw(t.adjustSelectionForEdit)},
         {"findPageOfTextPos", Raw(t.findPageOfTextPos)},

@@ -197,6 +197,11 @@ std::int16_t DispatchToolKey(LayoutEvent* event, std::int16_t* state)
             break;
         }
         return 0;
+    case kLayoutEventImeText:
+        if (!IsTextToolState(s) || s == kToolTextIdle)
+            return 0;
+        CallToolHook(H().typeTextKey, event, state);
+        break;
     case kLayoutEventCursorKey:
         CallToolHook(H().commitUndo, static_cast<const LayoutEvent*>(nullptr));
         if (s == kToolTextEntered)

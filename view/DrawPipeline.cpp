@@ -34,6 +34,7 @@
 #include "store/PubContext.h"
 #include "store/Segment.h"
 #include "store/services/ColorServices.h"
+#include "store/services/EditServices.h"
 #include "store/services/ExchangeServices.h"
 #include "store/services/ToolsServices.h"
 #include "store/services/ViewServices.h"
@@ -617,6 +618,10 @@ std::int16_t PaintPubWindow()
         InvalidateRgn(window, deferred, FALSE);
         DiscardDeferredRegion();
     }
+    const EditServices* edit = nullptr;
+    const bool caret = GetServices(&edit) == lc::kNoErr;
+    if (caret)
+        edit->caretAroundPaint(0);
     s.flags |= kRedrawPainting;
     const HDC dc = BeginPaint(window, &ps);
     HDC previousDC = CurrentDrawDC();
@@ -629,6 +634,8 @@ std::int16_t PaintPubWindow()
     }
     EndPaint(window, &ps);
     s.flags = static_cast<std::uint16_t>(s.flags & ~kRedrawPainting);
+    if (caret)
+        edit->caretAroundPaint(1);
     SetCurrentDrawDC(previousDC);
     SetCurrentDrawWindow(previousWindow);
     if (DeferredRegion())

@@ -8,6 +8,7 @@
 
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/GlobalMemory.h"
 #include "platform/win/Input.h"
 #include "platform/win/ListControls.h"
 #include "platform/win/Messages.h"
@@ -422,6 +423,36 @@ BOOL PubView::OnKey(UINT message, WPARAM key, LPARAM)
     return ThePubViewHooks().dispatchKey(&event) != 0 ? TRUE : FALSE;
 }
 
+BOOL PubView::OnImeText(HGLOBAL text)
+{
+    CurrentScope scope(*this);
+    LayoutEvent event = MakeKeyEvent(0);
+    event.kind = kLayoutEventImeText;
+    event.story = static_cast<std::int32_t>(text);
+    return ThePubViewHooks().dispatchKey(&event) != 0 ? TRUE : FALSE;
+}
+
+BOOL PubView::OnImeChar(std::uint16_t code)
+{
+    // One character: a single byte as a typed key, a double-byte one as a two-byte string.
+    if (code < 0x100)
+        return OnKey(WM_CHAR, code, 0);
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 3);
+    auto* bytes = block ? static_cast<char*>(GlobalLock(block)) : nullptr;
+    if (!bytes) {
+        if (block)
+            GlobalFree(block);
+        return FALSE;
+    }
+    bytes[0] = static_cast<char>(code >> 8);
+    bytes[1] = static_cast<char>(code & 0xFF);
+    bytes[2] = '\0';
+    GlobalUnlock(block);
+    const BOOL taken = OnImeText(block);
+    GlobalFree(block);
+    return taken;
+}
+
 LRESULT PubViewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_CREATE) {
@@ -489,6 +520,14 @@ LRESULT PubViewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_CHAR:
     case WM_SYSCHAR:
         if (view->OnKey(message, wParam, lParam))
+            return 0;
+        break;
+    case WM_IME_REPORT:
+        if (wParam == IR_STRING && view->OnImeText(static_cast<HGLOBAL>(static_cast<std::uintptr_t>(lParam))))
+            return 1;
+        break;
+    case WM_IME_CHAR:
+        if (view->OnImeChar(static_cast<std::uint16_t>(wParam)))
             return 0;
         break;
     case WM_DESTROY:

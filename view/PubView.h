@@ -105,6 +105,10 @@ public:
     virtual BOOL OnHScroll(std::uint16_t code, std::int16_t position);
     virtual BOOL OnVScroll(std::uint16_t code, std::int16_t position);
     virtual BOOL OnKey(UINT message, WPARAM key, LPARAM lParam);
+    // Text committed by the input method (WM_IME_REPORT's block, WM_IME_CHAR's character) to
+    // the tools as one event of kind kLayoutEventImeText; TRUE when the tools took it.
+    BOOL OnImeText(HGLOBAL text);
+    BOOL OnImeChar(std::uint16_t code);
 
     [[nodiscard]] HWND Handle() const { return m_window; }
     // Lets go of the window and the publication without touching either (the program ends

@@ -11,6 +11,7 @@
 #include "platform/win/Gdi.h"
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
+#include "platform/win/Presenter.h"
 #include "platform/win/ModalResponder.h"
 #include "platform/win/Window.h"
 #include "store/PageRecords.h"
@@ -158,6 +159,14 @@ bool Carry(const Line& line)
         lc::win::InjectKey(static_cast<int>(line.value), false, line.modifiers);
         out << "  key " << line.value << " pressed and released\n";
         break;
+    case Op::Ime: {
+        HWND top = GetForegroundWindow();
+        if (!top)
+            top = main;
+        lc::win::DeliverImeText(top, line.path);
+        out << "  input-method text committed: " << line.path << "\n";
+        break;
+    }
     case Op::Click:
     case Op::Move: {
         POINT at{static_cast<LONG>(line.x), static_cast<LONG>(line.y)};

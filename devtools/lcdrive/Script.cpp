@@ -161,6 +161,17 @@ bool ParseLine(const std::vector<std::string>& w, Line* line, std::string* why)
         line->value = key;
         return true;
     }
+    if (verb == "ime") {
+        line->op = Op::Ime;
+        if (args == 0) {
+            *why = "ime takes the text to commit";
+            return false;
+        }
+        const std::size_t at = line->text.find(w[1], line->text.find(verb) + verb.size());
+        line->path = line->text.substr(at);
+        line->path.erase(line->path.find_last_not_of(" \t\r") + 1);
+        return true;
+    }
     if (verb == "click" || verb == "move") {
         line->op = verb == "click" ? Op::Click : Op::Move;
         if (!arity(2, verb == "click" ? 3 : 2) ||

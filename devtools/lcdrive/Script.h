@@ -6,6 +6,8 @@
 //                            a letter, a digit, a name (return, escape, tab, space, back,
 //                            delete, insert, home, end, prior, next, left, up, right, down,
 //                            f1..f12) or a virtual-key number (65, 0x41)
+//   ime 한글 text            the rest of the line (UTF-8) committed by the input method, as the
+//                            display's input method hands it to the focus window
 //   click 100 80 [right]     a mouse click at a point of the main window's client area
 //   move 100 80              the mouse moved there
 //   drag 10 20 300 200 [shift|ctrl|alt]
@@ -35,7 +37,7 @@
 
 namespace lcdrive {
 
-enum class Op { Command, Key, Click, Move, Drag, Hold, Wait, Answer, Await, Screenshot, Windows, Quit };
+enum class Op { Command, Key, Ime, Click, Move, Drag, Hold, Wait, Answer, Await, Screenshot, Windows, Quit };
 
 enum class AnswerKind { Message, Menu, Dialog, File, Colour, Print };
 enum class Button { Left, Right, Middle };
@@ -50,7 +52,7 @@ struct Line {
     unsigned modifiers = 0;  // lc::win::kModShift / kModControl / kModAlt (key, drag)
     Button button = Button::Left;
     AnswerKind answer = AnswerKind::Message;
-    std::string path;        // screenshot; a file answer's path (empty: the number)
+    std::string path;        // screenshot; a file answer's path (empty: the number); ime's text
     std::string window;      // screenshot: the window's title, empty for the main window
 };
 

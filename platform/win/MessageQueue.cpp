@@ -404,6 +404,11 @@ DWORD GetMessagePos()
     return Manager().lastMessagePos;
 }
 
+UINT GetCaretBlinkTime()
+{
+    return 530;
+}
+
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
 {
     WindowManager& wm = Manager();

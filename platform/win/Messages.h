@@ -179,6 +179,8 @@ using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc);
 // FALSE when there is no such timer.
 BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent);
+// The caret blink period in milliseconds (the system's 530).
+UINT GetCaretBlinkTime();
 
 // Packing of the two 16-bit halves of a parameter; coordinates are signed.
 inline constexpr WORD LOWORD(std::uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }

@@ -27,6 +27,7 @@
 #include "platform/base/PlatformTypes.h"
 
 #include <cstdint>
+#include <string>
 
 namespace lc::win {
 
@@ -42,5 +43,10 @@ std::uint32_t PresenterWindowId(HWND window);
 // Sends every pending change (windows, titles, damaged pixels) to the display and handles
 // the events that have arrived, without waiting. Loops do it on their own before they wait.
 void PresenterFlush();
+// Text committed by the input method for the top-level window `top`, as UTF-8: to the focus
+// window when it is inside `top`, `top` otherwise. More than one character goes first as
+// WM_IME_REPORT (Messages.h); what the receiver did not take comes as WM_IME_CHAR messages.
+// The presenter calls it for each commit; tests and drivers call it as a commit would.
+void DeliverImeText(HWND top, const std::string& utf8);
 
 }  // namespace lc::win

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/base/PlatformTypes.h"
+#include "platform/win/Presenter.h"
 
 #include <pixman.h>
 
@@ -50,12 +51,6 @@ void PresenterSleep(DWORD milliseconds);
 
 // The standard cursor id of a cursor handle (IDC_*), 0 for a module's cursor or a stale one.
 std::uintptr_t StandardCursorId(HCURSOR cursor);
-
-// Text committed by the input method for the top-level window `top`, as UTF-8: to the focus
-// window when it is inside `top`, `top` otherwise. More than one character goes first as
-// WM_IME_REPORT (Messages.h); what the receiver did not take comes as WM_IME_CHAR messages.
-// The presenter calls it for each commit; tests call it as a commit would.
-void DeliverImeText(HWND top, const std::string& utf8);
 
 // For measurements: whether images go through shared memory when the display has it.
 void SetPresenterSharedMemory(bool allowed);

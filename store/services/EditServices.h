@@ -89,6 +89,9 @@ struct EditServices {
     // drawing context; the selection's story set to none (-1) once its storage is closed.
     void (*removeTextSelMark)(std::int16_t toolState);
     void (*forgetTextSelStory)();
+    // Around a paint of the publication window: the caret taken off the screen before it (after
+    // 0) and shown again after it (after 1), so that a paint never leaves a caret half drawn.
+    void (*caretAroundPaint)(std::int16_t after);
     // After characters went into or out of the story of the layout text selection (an index
     // marker put in): advanceCaret moves an insertion point in that story on by `count`;
     // adjustSelectionForEdit moves every selection end of the story that lies beyond

@@ -1,0 +1,584 @@
+#include "edit/TextClick.h"
+
+#include "app/framework/Alerts.h"
+#include "compose/ComposedRecords.h"
+#include "compose/LineImage.h"
+#include "compose/LineImageBuild.h"
+#include "edit/TextCaret.h"
+#include "edit/TextEntry.h"
+#include "edit/TextLocate.h"
+#include "edit/TextSelection.h"
+#include "foundation/DoubleByte.h"
+#include "platform/plugmgr/EventDispatch.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/Input.h"
+#include "store/PageRecords.h"
+#include "text/Paragraphs.h"
+#include "text/Story.h"
+#include "text/TextCursor.h"
+#include "tools/ToolState.h"
+#include "view/DrawDC.h"
+#include "view/DrawPipeline.h"
+#include "view/MouseTracking.h"
+#include "view/ViewTransform.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The text blocks of the current page that show the selection's story, with their block ids.
+std::vector<SEGMENT> StoryBlocksOnPage(std::int32_t storyId)
+{
+    std::vector<SEGMENT> blocks;
+    const HSTORELIST list = CurrentPub().pageObjects;
+    const std::uint32_t count = list ? FSGetListElementCount(list) : 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        SEGMENT seg{};
+        if (FSReadBytes(list, static_cast<std::int32_t>(i), 1, &seg) != lc::kNoErr)
+            break;
+        if ((seg.flags & kSegKindMask) == kSegKindText && seg.text.storyId == storyId)
+            blocks.push_back(seg);
+    }
+    return blocks;
+}
+
+void InvertPageRect(std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom)
+{
+    const HDC dc = CurrentDrawDC();
+    if (dc == 0 || right <= left || bottom <= top)
+        return;
+    ShortRect page(left, top, right, bottom);
+    ShortRect device{};
+    PageRectToDevice(&page, &device);
+    const RECT r{device.left, device.top, device.right, device.bottom};
+    InvertRect(dc, &r);
+}
+
+// The rectangles of [low, high) in one block: the part of low's line, the lines between, the
+// part of high's line.
+void HiliteBlockRange(const SEGMENT& block, const TextSelEnd& low, const TextSelEnd& high,
+                      bool lowIn, bool highIn)
+{
+    const ShortRect& b = block.bounds;
+    if (lowIn) {
+        const bool sameLine = highIn && low.top == high.top && low.bottom == high.bottom;
+        InvertPageRect(low.x, low.top, sameLine ? high.x : b.right, low.bottom);
+        if (sameLine)
+            return;
+    }
+    if (!(lowIn && highIn && high.top == low.bottom))
+        InvertPageRect(b.left, lowIn ? low.bottom : b.top, b.right, highIn ? high.top : b.bottom);
+    if (highIn)
+        InvertPageRect(b.left, high.top, high.x, high.bottom);
+}
+
+// The word around `position` (unit 1) or its paragraph (unit 3): *start and *end.
+void UnitBounds(StoryStorage* story, std::uint32_t position, std::int32_t unit,
+                std::uint32_t* start, std::uint32_t* end)
+{
+    const auto length = static_cast<std::int32_t>(StoryCharCount(story));
+    auto pos = static_cast<std::int32_t>(position);
+    std::int32_t s = pos, e = pos;
+    if (unit == 3) {
+        std::int16_t at = 0;
+        if (IsParagraphStart(story, pos, &at) != lc::kNoErr || !at)
+            lc::IgnoreCode(FindParaBoundary(story, pos, 0, &s), "the click's own position");
+        lc::IgnoreCode(FindParaBoundary(story, pos, 1, &e), "the click's own position");
+    } else {
+        std::int16_t boundary = 0;
+        while (s > 0 && IsWordBoundary(story, s, &boundary) == lc::kNoErr && !boundary)
+            --s;
+        while (e < length) {
+            std::uint8_t c = 0;
+            if (FSReadBytes(story->lists[kSlotChars], e, 1, &c) != lc::kNoErr ||
+                c == ' ' || c == kParagraphMark)
+                break;
+            ++e;
+            if (IsWordBoundary(story, e, &boundary) == lc::kNoErr && boundary)
+                break;
+        }
+    }
+    *start = static_cast<std::uint32_t>(std::max(s, 0));
+    *end = static_cast<std::uint32_t>(std::clamp(e, s, length));
+}
+
+// The new end becomes the active end: the state follows, the added or removed part inverted.
+void ExtendTextSelection(TextSelEnd* next, std::int16_t* state)
+{
+    TextEditState& t = TextEdit();
+    if (next->position == t.anchor.position) {
+        *state = kToolTextCaret;
+    } else {
+        StopCaret();
+        *state = kToolTextRange;
+    }
+    HiliteTextSelection(next);
+    t.active = *next;
+    if (*state == kToolTextCaret)
+        StartCaret();
+}
+
+void SendEvent(std::int32_t event)
+{
+    LCSetupAndDispatchEvent(event, nullptr);
+}
+
+struct WindowDC {
+    WindowDC() : window(PubWindow()), dc(window ? PushWindowDC(window) : 0) {}
+    ~WindowDC()
+    {
+        if (dc)
+            PopWindowDC(window);
+    }
+    HWND window;
+    HDC dc;
+};
+
+lc::ErrCode ReadClickedBlock(const LayoutEvent& event, SEGMENT* seg)
+{
+    const HSTORELIST list = CurrentPub().pageObjects;
+    if (list == 0 || event.pos.index < 0 ||
+        static_cast<std::uint32_t>(event.pos.index) >= FSGetListElementCount(list))
+        return lc::Fail(kErrPositionOutside);
+    if (lc::ErrCode err = FSReadBytes(list, event.pos.index, 1, seg); err != lc::kNoErr)
+        return err;
+    if ((seg->flags & kSegKindMask) != kSegKindText)
+        return lc::Fail(kErrPositionOutside);
+    return lc::kNoErr;
+}
+
+lc::ErrCode PlaceAt(const SEGMENT& block, ShortPoint page, TextSelEnd* end)
+{
+    TextEditState& t = TextEdit();
+    const std::int32_t index = FSIndexOfId(t.selStory->lists[kSlotBlocks], block.text.blockEntryId);
+    if (index < 0)
+        return lc::Fail(kErrPositionOutside);
+    std::uint32_t position = 0;
+    if (lc::ErrCode err = PositionAtPoint(t.selStory, index, block, page, &position);
+        err != lc::kNoErr)
+        return err;
+    end->position = position;
+    return LocateSelEnd(t.selStory, end);
+}
+
+lc::ErrCode Click(LayoutEvent* event, std::int16_t* state, std::int16_t device, bool* entered)
+{
+    TextEditState& t = TextEdit();
+    SEGMENT block{};
+    if (lc::ErrCode err = ReadClickedBlock(*event, &block); err != lc::kNoErr)
+        return err;
+    const bool sameStory = block.text.storyId == t.selStoryId;
+    const bool extend = sameStory && (event->flags & kLayoutFlagShift) != 0;
+    if (sameStory) {
+        if (*state == kToolTextRange)
+            HiliteTextSelection(nullptr);
+        else
+            StopCaret();
+    } else {
+        LeaveTextEdit(state);
+        t.selStoryId = block.text.storyId;
+        *entered = true;
+    }
+    if (lc::ErrCode err = OpenSelectionStory(); err != lc::kNoErr)
+        return err;
+    ShortPoint page(event->x, event->y);
+    if (device) {
+        const ShortPoint at(event->x, event->y);
+        DevicePointToPage(&at, &page);
+    }
+    TextSelEnd end = extend ? t.active : t.anchor;
+    if (lc::ErrCode err = PlaceAt(block, page, &end); err != lc::kNoErr)
+        return err;
+    if (extend) {
+        // The range from the anchor to the click, highlighted afresh.
+        t.active = end;
+        t.extAnchor = end;
+    } else {
+        t.selUnit = (event->flags & kLayoutFlagTriple) ? 3 : (event->flags & kLayoutFlagDouble) ? 1 : 0;
+        t.anchor = end;
+        t.active = end;
+        if (t.selUnit != 0) {
+            std::uint32_t s = 0, e = 0;
+            UnitBounds(t.selStory, end.position, t.selUnit, &s, &e);
+            t.anchor.position = s;
+            t.active.position = e;
+            if (lc::ErrCode err = LocateTextSelection(); err != lc::kNoErr)
+                return err;
+        }
+        t.extAnchor = t.active;
+    }
+    if (t.active.position != t.anchor.position) {
+        *state = kToolTextRange;
+        HiliteTextSelection(nullptr);
+    } else {
+        *state = kToolTextCaret;
+        StartCaret();
+    }
+    // Held and moved: the selection follows the mouse over the story's blocks of the page.
+    const PressRecord press{event->x, event->y, event->time};
+    if (device && event->part != 7654 && PubWindow() != 0 && TrackClick(press)) {
+        ShortPoint at{};
+        while (GetDragState(PubWindow(), &at) != 0) {
+            ShortPoint p{};
+            DevicePointToPage(&at, &p);
+            for (const SEGMENT& b : StoryBlocksOnPage(t.selStoryId)) {
+                if (p.h < b.bounds.left || p.h > b.bounds.right || p.v < b.bounds.top ||
+                    p.v > b.bounds.bottom)
+                    continue;
+                TextSelEnd next = t.active;
+                if (PlaceAt(b, p, &next) == lc::kNoErr && next.position != t.active.position)
+                    ExtendTextSelection(&next, state);
+                break;
+            }
+        }
+    }
+    std::uint32_t start = 0, length = 0;
+    GetTextSelRange(&start, &length, nullptr);
+    lc::IgnoreCode(LoadTypeSpecsAt(start, length), "the typing attributes stay as they were");
+    t.goalX = t.active.blockId == -1 ? 0 : ClampPageUnit(t.active.x - block.bounds.left);
+    return lc::kNoErr;
+}
+
+// Where a key code moves `from` (codes 1-20); *reset when the extension anchor starts afresh.
+lc::ErrCode MoveForKey(std::uint16_t code, const TextSelEnd& from, std::uint32_t* to,
+                       bool* keepGoalX)
+{
+    TextEditState& t = TextEdit();
+    StoryStorage* story = t.selStory;
+    const std::uint32_t length = StoryCharCount(story);
+    const auto pos = static_cast<std::int32_t>(from.position);
+    *to = from.position;
+    *keepGoalX = false;
+    switch (code) {
+    case kKeyCharRight:
+        if (*to < length)
+            *to += GetDbcsByteKind(story, pos) == lc::kByteLead ? 2 : 1;
+        *to = std::min(*to, length);
+        return lc::kNoErr;
+    case kKeyCharLeft:
+        if (*to > 0) {
+            --*to;
+            if (*to > 0 && GetDbcsByteKind(story, static_cast<std::int32_t>(*to)) == lc::kByteTrail)
+                --*to;
+        }
+        return lc::kNoErr;
+    case kKeyParaDown:
+    case kKeyParaUp: {
+        std::int32_t next = pos;
+        if (lc::ErrCode err = FindParaBoundary(story, code == kKeyParaDown ? pos : std::max(pos - 1, 0),
+                                               code == kKeyParaDown ? 1 : 0, &next);
+            err != lc::kNoErr)
+            return err;
+        *to = static_cast<std::uint32_t>(next);
+        return lc::kNoErr;
+    }
+    case kKeyStoryEnd: *to = length; return lc::kNoErr;
+    case kKeyStoryStart: *to = 0; return lc::kNoErr;
+    case kKeyWordRight:
+    case kKeyWordLeft: {
+        std::uint32_t s = 0, e = 0;
+        const std::uint32_t at = code == kKeyWordRight ? std::min(from.position + 1, length)
+                                                       : (from.position > 0 ? from.position - 1 : 0);
+        UnitBounds(story, at, 1, &s, &e);
+        *to = code == kKeyWordRight ? std::max(e, std::min(from.position + 1, length)) : s;
+        return lc::kNoErr;
+    }
+    default: break;
+    }
+    // Line moves: a point on the line above or below (or at its ends) in the end's block.
+    if (from.blockId == -1)
+        return lc::kNoErr;
+    for (const SEGMENT& b : StoryBlocksOnPage(t.selStoryId)) {
+        if (b.text.blockEntryId != from.blockId)
+            continue;
+        ShortPoint p(ClampPageUnit(b.bounds.left + t.goalX), from.top);
+        switch (code) {
+        case kKeyLineUp: p.v = ClampPageUnit(from.top - 1); *keepGoalX = true; break;
+        case kKeyLineDown: p.v = ClampPageUnit(from.bottom + 1); *keepGoalX = true; break;
+        case kKeyLineEnd: p.h = ClampPageUnit(b.bounds.right - 1); p.v = ClampPageUnit(from.top + 1); break;
+        case kKeyLineStart: p.h = ClampPageUnit(b.bounds.left + 1); p.v = ClampPageUnit(from.top + 1); break;
+        default: return lc::kNoErr;
+        }
+        if (code == kKeyLineUp && p.v < b.bounds.top) {
+            // Up from the first line: its start, the goal forgotten.
+            p.h = b.bounds.left;
+            t.goalX = 0;
+            *keepGoalX = false;
+        }
+        const std::int32_t index = static_cast<std::int32_t>(from.blockIndex);
+        return PositionAtPoint(story, index, b, p, to);
+    }
+    return lc::kNoErr;
+}
+
+}  // namespace
+
+std::uint16_t CursorKeyOfVirtualKey(std::uint16_t key, bool ctrl)
+{
+    struct Entry {
+        std::uint8_t vk;
+        std::uint16_t plain, withCtrl;
+    };
+    static constexpr Entry kKeys[] = {
+        {0x27, kKeyCharRight, kKeyWordRight}, {0x25, kKeyCharLeft, kKeyWordLeft},
+        {0x26, kKeyLineUp, kKeyParaUp},       {0x28, kKeyLineDown, kKeyParaDown},
+        {0x23, kKeyLineEnd, kKeyStoryEnd},    {0x24, kKeyLineStart, kKeyStoryStart},
+        {0x21, 13, 13},                       {0x22, 14, 14},
+    };
+    if (key > 0x1FF)
+        return 0xFFFF;
+    for (const Entry& e : kKeys)
+        if ((key & 0xFF) == e.vk)
+            return ctrl ? e.withCtrl : e.plain;
+    return 0xFFFF;
+}
+
+lc::ErrCode PositionAtPoint(StoryStorage* story, std::int32_t blockIndex, const SEGMENT& block,
+                            ShortPoint at, std::uint32_t* position)
+{
+    if (story == nullptr || position == nullptr)
+        return lc::Fail(lc::kErrRefused);
+    TextCursor cursor{};
+    if (lc::ErrCode err = InitTextCursor(story, &cursor, blockIndex); err != lc::kNoErr)
+        return err;
+    const ShortRect& b = block.bounds;
+    *position = static_cast<std::uint32_t>(cursor.blockStart);
+    if (at.v < b.top || cursor.blockChars == 0)
+        return lc::kNoErr;
+    LineRun* run = nullptr;
+    if (lc::ErrCode err = LoadCursorRun(&cursor, &run); err != lc::kNoErr)
+        return err;
+    // The line whose bottom lies below the point.
+    while (run != nullptr && at.v >= b.top + cursor.lineY + cursor.lineHeight) {
+        const std::int32_t lineStart = cursor.lineStart;
+        while (run != nullptr && cursor.lineStart == lineStart) {
+            if (lc::ErrCode err = StepCursorRun(&cursor, &run, 0); err != lc::kNoErr)
+                return err;
+            if (cursor.block != blockIndex)
+                run = nullptr;
+            if (run != nullptr && cursor.lineStart == lineStart && cursor.runLength == 0 &&
+                !LineRunContinues(*run))
+                break;
+        }
+    }
+    if (run == nullptr) {
+        *position = static_cast<std::uint32_t>(cursor.blockStart + cursor.blockChars);
+        ReleaseStoryLocks(story);
+        return lc::kNoErr;
+    }
+    LineRecord line{};
+    std::memcpy(&line, run, sizeof line);
+    StoryBlockRecord record{};
+    ReleaseStoryLocks(story);
+    if (lc::ErrCode err = FSReadBytes(story->lists[kSlotBlocks], blockIndex, 1, &record);
+        err != lc::kNoErr)
+        return err;
+    const std::int32_t left = b.left + line.x;
+    std::int32_t offset = 0;
+    if (at.h > left && line.charCount > 0) {
+        const ShortRect rect = LinePieceRect(b, cursor, line);
+        const HGLOBAL image = BuildLineImage(story, line, cursor.runStart, rect, record);
+        if (LineImageHeader* h = image ? LockLineImage(image) : nullptr) {
+            const std::int32_t chars = CharsInText(story, cursor.runStart, line.charCount);
+            const std::int32_t target = PageToDeviceDistX(ClampPageUnit(std::min<std::int32_t>(at.h, b.right) - left));
+            std::int32_t best = 0, bestGap = 0x7FFFFFFF;
+            for (std::int32_t c = 0; c <= chars; ++c) {
+                const std::int32_t gap = std::abs(ImageXOfChar(h, c) - target);
+                if (gap < bestGap) {
+                    best = c;
+                    bestGap = gap;
+                }
+            }
+            UnlockLineImage(image);
+            if ((story->flags & kStoryPrivateLineImages) != 0)
+                FreeLineImage(image);
+            offset = OffsetOfChar(story, cursor.runStart, line.charCount, best);
+        }
+        // The caret never follows a line's closing paragraph mark.
+        std::uint8_t last = 0;
+        if (offset == line.charCount &&
+            FSReadBytes(story->lists[kSlotChars], cursor.runStart + line.charCount - 1, 1, &last) ==
+                lc::kNoErr &&
+            last == kParagraphMark)
+            --offset;
+    }
+    *position = static_cast<std::uint32_t>(cursor.runStart + offset);
+    return lc::kNoErr;
+}
+
+void HiliteTextSelection(const TextSelEnd* end)
+{
+    if ((RedrawFlags() & kRedrawDeferring) != 0)
+        return;
+    const TextEditState& t = TextEdit();
+    TextSelEnd a = t.anchor, b = t.active;
+    if (end != nullptr && end->position != t.anchor.position) {
+        a = t.active;
+        b = *end;
+    }
+    if (a.position == b.position)
+        return;
+    const TextSelEnd& low = a.position < b.position ? a : b;
+    const TextSelEnd& high = a.position < b.position ? b : a;
+    const bool spans = low.blockIndex < high.blockIndex;
+    WindowDC scope;
+    for (const SEGMENT& block : StoryBlocksOnPage(t.selStoryId)) {
+        const bool lowIn = low.blockId == block.text.blockEntryId;
+        const bool highIn = high.blockId == block.text.blockEntryId;
+        if (lowIn || highIn) {
+            HiliteBlockRange(block, low, high, lowIn, highIn);
+        } else if (spans && t.selStory != nullptr) {
+            const std::int32_t index =
+                FSIndexOfId(t.selStory->lists[kSlotBlocks], block.text.blockEntryId);
+            if (index >= static_cast<std::int32_t>(low.blockIndex) &&
+                index <= static_cast<std::int32_t>(high.blockIndex))
+                HiliteBlockRange(block, low, high, false, false);
+        }
+    }
+}
+
+void TrackTextClick(LayoutEvent* event, std::int16_t* state, std::int16_t device)
+{
+    if (event == nullptr || state == nullptr)
+        return;
+    bool entered = false;
+    const lc::ErrCode err = Click(event, state, device, &entered);
+    ResetDbcsCache();
+    if (TextEdit().selStory != nullptr)
+        ReleaseStoryLocks(TextEdit().selStory);
+    if (err != lc::kNoErr) {
+        ErrorAlert(0, kClickAlert, static_cast<std::int16_t>(err));
+        LeaveTextEdit(state);
+        return;
+    }
+    if (entered)
+        SendEvent(kEventTextEditStarted);
+    SendEvent(kEventTextSelPlaced);
+}
+
+void DoTextCursorKey(LayoutEvent* event, std::int16_t* state)
+{
+    TextEditState& t = TextEdit();
+    std::uint16_t code = event ? event->part : 0;
+    if (code > kKeyNothing) {
+        const std::uint16_t mapped = CursorKeyOfVirtualKey(code, (GetKeyState(VK_CONTROL) & 0x8000) != 0);
+        if (mapped != 0xFFFF) {
+            if ((code & 0x100) != 0)
+                event->flags = static_cast<std::uint16_t>(event->flags | kLayoutFlagShift);
+            code = mapped;
+            event->part = mapped;
+        }
+    }
+    if (event == nullptr || state == nullptr || event->kind != kLayoutEventCursorKey ||
+        t.selStoryId == -1 || code == 19 || code > kKeyNothing) {
+        ErrorAlert(0, kCursorKeyAlert, kErrPositionOutside);
+        return;
+    }
+    if (code == kKeyNothing) {
+        SendEvent(kEventTextSelPlaced);
+        return;
+    }
+    if (lc::ErrCode err = OpenSelectionStory(); err != lc::kNoErr) {
+        ErrorAlert(0, kCursorKeyAlert, static_cast<std::int16_t>(err));
+        return;
+    }
+    std::uint16_t key = code;
+    if ((t.selStory->flags & kStoryComposeFlag) != 0) {
+        // Vertical text: the arrows turn a quarter.
+        static constexpr std::uint16_t kVertical[5] = {0, 3, 4, 2, 1};
+        if (key >= 1 && key <= 4)
+            key = kVertical[key];
+    }
+    const bool shift = (event->flags & kLayoutFlagShift) != 0;
+    const bool forward = key == kKeyCharRight || key == kKeyLineDown || key == kKeyWordRight ||
+                         key == kKeyParaDown || key == kKeyLineEnd || key == kKeyStoryEnd;
+    const bool low = t.active.position < t.anchor.position;
+    TextSelEnd from = shift ? t.active : ((forward != low) ? t.active : t.anchor);
+    if (!shift)
+        StopCaret();
+    std::uint32_t to = from.position;
+    bool keepGoalX = false;
+    lc::ErrCode err = lc::kNoErr;
+    if (key == kKeyToPosition) {
+        if (event->textPos < 0 || static_cast<std::uint32_t>(event->textPos) > StoryCharCount(t.selStory))
+            err = lc::Fail(kErrPositionOutside);
+        else
+            to = static_cast<std::uint32_t>(event->textPos);
+    } else {
+        err = MoveForKey(key, from, &to, &keepGoalX);
+    }
+    TextSelEnd next = from;
+    next.position = to;
+    if (err == lc::kNoErr)
+        err = LocateSelEnd(t.selStory, &next);
+    ReleaseStoryLocks(t.selStory);
+    ResetDbcsCache();
+    if (err != lc::kNoErr) {
+        ErrorAlert(0, kCursorKeyAlert, static_cast<std::int16_t>(err));
+        return;
+    }
+    if (!keepGoalX && next.blockId != -1)
+        for (const SEGMENT& b : StoryBlocksOnPage(t.selStoryId))
+            if (b.text.blockEntryId == next.blockId)
+                t.goalX = ClampPageUnit(next.x - b.bounds.left);
+    if (shift) {
+        if (next.position != t.active.position)
+            ExtendTextSelection(&next, state);
+    } else {
+        if (*state == kToolTextRange)
+            HiliteTextSelection(nullptr);
+        t.anchor = t.active = t.extAnchor = next;
+        t.selUnit = 0;
+        *state = kToolTextCaret;
+        StartCaret();
+    }
+    std::uint32_t start = 0, length = 0;
+    GetTextSelRange(&start, &length, nullptr);
+    lc::IgnoreCode(LoadTypeSpecsAt(start, length), "the typing attributes stay as they were");
+    SendEvent(kEventTextSelPlaced);
+}
+
+lc::ErrCode SelectAllText(std::int16_t* state, bool redraw)
+{
+    TextEditState& t = TextEdit();
+    lc::ErrCode err = lc::kNoErr;
+    if (t.selStoryId == -1) {
+        if (state)
+            *state = kToolTextIdle;
+        err = lc::Fail(kErrNoSelectionStory);
+    } else {
+        err = OpenSelectionStory();
+    }
+    if (err == lc::kNoErr) {
+        if (*state == kToolTextCaret)
+            StopCaret();
+        else if (*state == kToolTextRange)
+            HiliteTextSelection(nullptr);
+        const std::uint32_t length = StoryCharCount(t.selStory);
+        t.anchor.position = 0;
+        t.anchor.blockIndex = 0;
+        t.extAnchor = t.anchor;
+        t.selUnit = 0;
+        t.active.position = length;
+        t.active.blockIndex = static_cast<std::uint32_t>(
+            std::max<std::int32_t>(static_cast<std::int32_t>(FSGetListElementCount(t.selStory->lists[kSlotBlocks])) - 1, 0));
+        *state = length == 0 ? kToolTextCaret : kToolTextRange;
+        err = LocateTextSelection();
+        ReleaseStoryLocks(t.selStory);
+        if (err == lc::kNoErr && redraw) {
+            if (*state == kToolTextRange)
+                HiliteTextSelection(nullptr);
+            else
+                StartCaret();
+        }
+        if (err == lc::kNoErr)
+            lc::IgnoreCode(LoadTypeSpecsAt(0, length), "the typing attributes stay as they were");
+    }
+    if (err != lc::kNoErr) {
+        ErrorAlert(0, kSelectAllAlert, static_cast<std::int16_t>(err));
+        SendEvent(kEventTextSelPlaced);
+    }
+    return err;
+}

@@ -1,0 +1,69 @@
+// The text tool in text that is there: a click places the insertion point (a double click
+// selects the word, a triple click the paragraph, Shift extends the selection), a drag
+// extends it while the button is held, the cursor keys move the caret or extend the range,
+// and Select All takes the whole story. A range shows as inverted text.
+//
+//   TrackTextClick(&event, &state, 1);       // event.pos names the clicked text block
+//   DoTextCursorKey(&key, &state);           // key.part: the cursor-key code (0-20)
+#pragma once
+
+#include "foundation/Geometry.h"
+#include "platform/base/ErrCode.h"
+#include "store/LayoutEvent.h"
+#include "store/Segment.h"
+
+#include <cstdint>
+
+struct StoryStorage;
+struct TextSelEnd;
+
+// The alert contexts: click tracking, a cursor key, Select All.
+inline constexpr std::int16_t kClickAlert = 8107;
+inline constexpr std::int16_t kCursorKeyAlert = 8108;
+inline constexpr std::int16_t kSelectAllAlert = 8109;
+// Select All without a story.
+inline constexpr lc::ErrCode kErrNoSelectionStory = 5505;
+
+// The cursor-key codes (the key word of a kind-29 event).
+enum TextCursorKey : std::uint16_t {
+    kKeyToPosition = 0,   // the story position at byte 38 of the event
+    kKeyCharRight = 1,
+    kKeyCharLeft = 2,
+    kKeyLineUp = 3,
+    kKeyLineDown = 4,
+    kKeyWordRight = 5,
+    kKeyWordLeft = 6,
+    kKeyParaDown = 7,
+    kKeyParaUp = 8,
+    kKeyLineEnd = 9,
+    kKeyLineStart = 10,
+    kKeyStoryEnd = 15,
+    kKeyStoryStart = 16,
+    kKeyNothing = 20,
+};
+
+// The cursor-key code of a key of the layout view's key remap table (its virtual key in the
+// low byte, 0x100 for Shift): the arrows, Home, End, Page Up and Down, with Ctrl by words,
+// paragraphs and to the story's ends. 0xFFFF for any other key.
+[[nodiscard]] std::uint16_t CursorKeyOfVirtualKey(std::uint16_t key, bool ctrl);
+
+// The story position nearest page point `at` in text block `block` (block index `blockIndex`
+// of the story): above the text its first position, below it the block's last, else on the
+// line the point's y falls in, at the character boundary nearest x.
+[[nodiscard]] lc::ErrCode PositionAtPoint(StoryStorage* story, std::int32_t blockIndex,
+                                          const SEGMENT& block, ShortPoint at,
+                                          std::uint32_t* position);
+
+// Inverts the range between the anchor and the active end (between the active end and `end`
+// when given) over the text blocks of the current page; nothing while redraw is deferred.
+void HiliteTextSelection(const TextSelEnd* end);
+
+// A text-tool click in the text block of event->pos; `device` 1 when the event's point is in
+// device coordinates (then a drag extends the selection while the button is held).
+void TrackTextClick(LayoutEvent* event, std::int16_t* state, std::int16_t device);
+// One cursor key (kind 29) in states 3 and 5; codes 19 and above 20 are refused (5507, alert
+// 8108). A key of the remap table (CursorKeyOfVirtualKey) is turned into its code first.
+void DoTextCursorKey(LayoutEvent* event, std::int16_t* state);
+// Edit > Select All while text is edited: the whole story; an empty story leaves an insertion
+// point (state 3). kErrNoSelectionStory (alert 8109) without a story.
+lc::ErrCode SelectAllText(std::int16_t* state, bool redraw);

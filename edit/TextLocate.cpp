@@ -1,0 +1,150 @@
+#include "edit/TextLocate.h"
+
+#include "compose/ComposedRecords.h"
+#include "compose/LineImage.h"
+#include "compose/LineImageBuild.h"
+#include "edit/TextEntry.h"
+#include "edit/TextSelection.h"
+#include "store/PageObjectLists.h"
+#include "store/PageRecords.h"
+#include "foundation/DoubleByte.h"
+#include "text/Paragraphs.h"
+#include "text/Story.h"
+#include "text/TextCursor.h"
+#include "view/ViewTransform.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+void SetEdge(TextSelEnd* end, const ShortRect& block)
+{
+    const std::int32_t x = PageToDeviceX(end->x);
+    end->edge = x <= PageToDeviceX(block.left) ? 0 : (x < PageToDeviceX(block.right) ? 1 : 2);
+}
+
+// The x of `position` in the line of `cursor` whose run is `line`, in page units.
+std::int16_t XInLine(StoryStorage* story, const TextCursor& cursor, const LineRecord& line,
+                     const StoryBlockRecord& block, const ShortRect& blockRect,
+                     std::uint32_t position)
+{
+    const std::int32_t left = blockRect.left + line.x;
+    const auto offset = static_cast<std::int32_t>(position) - cursor.runStart;
+    if (offset <= 0)
+        return ClampPageUnit(left);
+    if (offset >= line.charCount)
+        return ClampPageUnit(left + line.width);
+    const ShortRect rect = LinePieceRect(blockRect, cursor, line);
+    const HGLOBAL image = BuildLineImage(story, line, cursor.runStart, rect, block);
+    if (image == 0)
+        return ClampPageUnit(left);
+    const std::int32_t device =
+        LineImageOffsetAt(image, CharsInText(story, cursor.runStart, offset));
+    if ((story->flags & kStoryPrivateLineImages) != 0)
+        FreeLineImage(image);
+    return ClampPageUnit(left + DeviceToPageDistX(ClampPageUnit(device)));
+}
+
+}  // namespace
+
+ShortRect LinePieceRect(const ShortRect& blockRect, const TextCursor& cursor,
+                        const LineRecord& line)
+{
+    ShortRect rect;
+    rect.left = ClampPageUnit(blockRect.left + line.x);
+    rect.top = ClampPageUnit(blockRect.top + cursor.lineY);
+    rect.right = ClampPageUnit(rect.left + line.width);
+    rect.bottom = ClampPageUnit(rect.top + line.height);
+    return rect;
+}
+
+std::int32_t CharsInText(StoryStorage* story, std::int32_t from, std::int32_t bytes)
+{
+    std::int32_t chars = 0;
+    for (std::int32_t offset = 0; offset < bytes; ++chars)
+        offset += GetDbcsByteKind(story, from + offset) == lc::kByteLead ? 2 : 1;
+    return chars;
+}
+
+std::int32_t OffsetOfChar(StoryStorage* story, std::int32_t from, std::int32_t bytes,
+                          std::int32_t chars)
+{
+    std::int32_t offset = 0;
+    for (std::int32_t c = 0; c < chars && offset < bytes; ++c)
+        offset += GetDbcsByteKind(story, from + offset) == lc::kByteLead ? 2 : 1;
+    return std::min(offset, bytes);
+}
+
+lc::ErrCode LocateSelEnd(StoryStorage* story, TextSelEnd* end)
+{
+    if (story == nullptr || end == nullptr)
+        return lc::Fail(lc::kErrRefused);
+    if (end->position > StoryCharCount(story))
+        return lc::Fail(kErrPositionOutside);
+    TextCursor cursor{};
+    LineRun* run = nullptr;
+    // An empty story has no line to seek: its first block is where typing goes.
+    if (StoryCharCount(story) != 0) {
+        if (lc::ErrCode err = InitTextCursor(story, &cursor, 0); err != lc::kNoErr)
+            return err;
+        if (lc::ErrCode err =
+                SeekTextCursor(&cursor, static_cast<std::int32_t>(end->position), 0, &run);
+            err != lc::kNoErr)
+            return err;
+    }
+    LineRecord line{};
+    const bool hasLine = run != nullptr && cursor.run >= 0;
+    if (hasLine)
+        std::memcpy(&line, run, sizeof line);
+    std::int32_t blockIndex = cursor.block;
+    if (blockIndex == kPastLastBlock)
+        blockIndex = std::max(CursorBlockCount(&cursor) - 1, 0);
+    StoryBlockRecord block{};
+    if (lc::ErrCode err = FSReadBytes(story->lists[kSlotBlocks], blockIndex, 1, &block);
+        err != lc::kNoErr)
+        return err;
+    ReleaseStoryLocks(story);
+    end->blockIndex = static_cast<std::uint32_t>(blockIndex);
+    std::int32_t at = -1;
+    SEGMENT seg{};
+    if (FindStoryTextBlock(story->storyId, block.key, CurrentPub().pageObjects, &at, &seg) !=
+        lc::kNoErr) {
+        end->blockId = -1;
+        return lc::kNoErr;
+    }
+    end->blockId = block.key;
+    const ShortRect& rect = seg.bounds;
+    if (!hasLine || cursor.block == kPastLastBlock || line.height == 0) {
+        // No line holds the position yet: where a new first line (or the line after the last
+        // one) would stand.
+        const std::int16_t depth = hasLine ? ClampPageUnit(cursor.lineY) : 0;
+        LocateCaret(rect, depth, end);
+        SetEdge(end, rect);
+        return lc::kNoErr;
+    }
+    end->x = XInLine(story, cursor, line, block, rect, end->position);
+    end->top = ClampPageUnit(rect.top + cursor.lineY);
+    end->bottom = ClampPageUnit(end->top + cursor.lineHeight);
+    SetEdge(end, rect);
+    return lc::kNoErr;
+}
+
+lc::ErrCode LocateTextSelection()
+{
+    TextEditState& t = TextEdit();
+    if (t.selStory == nullptr)
+        return lc::Fail(lc::kErrRefused);
+    for (TextSelEnd* end : {&t.anchor, &t.active, &t.extAnchor})
+        if (lc::ErrCode err = LocateSelEnd(t.selStory, end); err != lc::kNoErr)
+            return err;
+    t.goalX = 0;
+    if (t.active.blockId != -1) {
+        std::int32_t at = -1;
+        SEGMENT seg{};
+        if (FindStoryTextBlock(t.selStoryId, t.active.blockId, CurrentPub().pageObjects, &at,
+                               &seg) == lc::kNoErr)
+            t.goalX = ClampPageUnit(t.active.x - seg.bounds.left);
+    }
+    return lc::kNoErr;
+}

@@ -1,0 +1,49 @@
+// Where the ends of the text selection stand on the composed lines of the current page: the
+// text block and line that hold an end's position, the caret x inside that line (read from
+// the line's image), the line's top and bottom, and the edge class against the block.
+//
+//   if (lc::ErrCode err = LocateTextSelection(); err != lc::kNoErr) ...
+//   StartCaret();                       // at the located anchor
+#pragma once
+
+#include "foundation/Geometry.h"
+#include "platform/base/ErrCode.h"
+
+#include <algorithm>
+#include <cstdint>
+
+struct LineRecord;
+struct StoryStorage;
+struct TextCursor;
+struct TextSelEnd;
+
+// A page coordinate kept within -32767..32767.
+[[nodiscard]] inline std::int16_t ClampPageUnit(std::int32_t v)
+{
+    return static_cast<std::int16_t>(std::clamp(v, -32767, 32767));
+}
+
+// The page rectangle of the line piece `line` at the cursor's line in a block at `blockRect`.
+[[nodiscard]] ShortRect LinePieceRect(const ShortRect& blockRect, const TextCursor& cursor,
+                                      const LineRecord& line);
+
+// A position outside the text or the line being located.
+inline constexpr lc::ErrCode kErrPositionOutside = 5507;
+
+// The characters of [from, from + bytes) of the story, a double-byte one counting once (the
+// line image counts characters so); and the byte offset from `from` of character `chars`, not
+// beyond `bytes`.
+[[nodiscard]] std::int32_t CharsInText(StoryStorage* story, std::int32_t from, std::int32_t bytes);
+[[nodiscard]] std::int32_t OffsetOfChar(StoryStorage* story, std::int32_t from,
+                                        std::int32_t bytes, std::int32_t chars);
+
+// Locates `end` at its position of `story`: its block index and block id (-1 when no text
+// block of the current page shows that block), caret x, line top and bottom, edge class. A
+// block without lines for the position (a new block, the end of the text after a paragraph
+// mark) places the caret as a new block's first line would be. kErrPositionOutside for a
+// position beyond the text; the store's codes.
+[[nodiscard]] lc::ErrCode LocateSelEnd(StoryStorage* story, TextSelEnd* end);
+
+// Locates the anchor, the active end and the extension anchor of the open selection story;
+// TextGoalX follows the active end. kErrRefused without an open story.
+[[nodiscard]] lc::ErrCode LocateTextSelection();

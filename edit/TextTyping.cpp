@@ -1,0 +1,564 @@
+#include "edit/TextTyping.h"
+
+#include "app/framework/Alerts.h"
+#include "compose/Recompose.h"
+#include "edit/TextCaret.h"
+#include "edit/TextChanges.h"
+#include "edit/TextLocate.h"
+#include "edit/TextSelection.h"
+#include "foundation/DoubleByte.h"
+#include "platform/plugmgr/EventDispatch.h"
+#include "platform/store/Store.h"
+#include "platform/win/GlobalMemory.h"
+#include "platform/win/Input.h"
+#include "platform/win/Messages.h"
+#include "store/ObjectRecords.h"
+#include "store/PageRecords.h"
+#include "store/PubContext.h"
+#include "store/services/ComposeServices.h"
+#include "text/Paragraphs.h"
+#include "text/Story.h"
+#include "text/StoryEdit.h"
+#include "text/TextCursor.h"
+#include "tools/ToolState.h"
+#include "view/DrawPipeline.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kReturn = 13;
+constexpr std::uint8_t kDelete = 127;
+// Bit 3 of byte 1421 of the state record: typographer's quotes.
+constexpr std::uint16_t kPrefTypographerQuotes = 0x0800;
+// The paragraph's language byte in a ParaSpec.
+constexpr std::size_t kParaLanguageAt = 5;
+
+lc::ErrCode First(lc::ErrCode a, lc::ErrCode b)
+{
+    return a != lc::kNoErr ? a : b;
+}
+
+std::uint16_t CharClass(std::uint8_t c)
+{
+    const ComposeServices* compose = nullptr;
+    if (GetServices(&compose) != lc::kNoErr || !compose->charClassFlags)
+        return c == ' ' || c == kReturn ? kCharClassSpaceNoWidth : 0;
+    return compose->charClassFlags(c);
+}
+
+// The story character before `position`; 160 at position 0 (a quote there opens).
+std::uint8_t CharBeforeChange(StoryStorage* story, std::uint32_t position)
+{
+    std::uint8_t c = 160;
+    if (position == 0 || story == nullptr)
+        return c;
+    if (FSReadBytes(story->lists[kSlotChars], static_cast<std::int32_t>(position - 1), 1, &c) !=
+        lc::kNoErr)
+        return 160;
+    return c;
+}
+
+void SendEvent(std::int32_t event)
+{
+    lc::IgnoreCode(static_cast<lc::ErrCode>(LCSetupAndDispatchEvent(event, nullptr) != 0),
+                   "the answers of text events are not used");
+}
+
+// After `count` characters went in at the change position.
+lc::ErrCode AdvanceAfterInsert(TextEditChange* change, std::uint32_t count)
+{
+    TextEditState& t = TextEdit();
+    if (lc::ErrCode err = GrowRunsForInsert(t.selStory, static_cast<std::int32_t>(change->position),
+                                            count);
+        err != lc::kNoErr)
+        return err;
+    change->recomposed = 0;
+    if (t.undoTypedStart == kNoTypedPos && change->undoCapture)
+        t.undoTypedStart = change->position;
+    change->selectionIntact = 0;
+    change->position += count;
+    change->changeEnd += count;
+    change->selLength = 0;
+    if (change->undoCapture)
+        t.undoTypedEnd = change->position;
+    return lc::kNoErr;
+}
+
+lc::ErrCode DeleteSelected(TextEditChange* change)
+{
+    if (change->selLength == 0)
+        return lc::kNoErr;
+    return DeleteTextRange(change, change->position, change->selLength);
+}
+
+// Backspace and Delete: a selected range goes first, for one of the presses.
+lc::ErrCode DeleteRangeFirst(TextEditChange* change, std::uint32_t* count)
+{
+    if (TextEdit().selStory == nullptr)
+        return lc::Fail(lc::kErrRefused);
+    if (change->selLength == 0)
+        return lc::kNoErr;
+    if (lc::ErrCode err = DeleteSelected(change); err != lc::kNoErr)
+        return err;
+    --*count;
+    return lc::kNoErr;
+}
+
+bool IsTypingKind(const LayoutEvent& event)
+{
+    return event.kind == kLayoutEventKey || event.kind == kLayoutEventImeText ||
+           event.part == kClearCommand || event.part == kClearContextCommand;
+}
+
+// The bytes of committed input-method text held by the event's global block.
+std::size_t ImeText(const LayoutEvent& event, char* out, std::size_t size)
+{
+    const auto block = static_cast<HGLOBAL>(static_cast<std::uint32_t>(event.story));
+    const auto* text = static_cast<const char*>(GlobalLock(block));
+    if (text == nullptr)
+        return 0;
+    const std::size_t limit = std::min<std::size_t>(GlobalSize(block), size);
+    std::size_t n = 0;
+    while (n < limit && text[n] != '\0')
+        ++n;
+    std::memcpy(out, text, n);
+    GlobalUnlock(block);
+    return n;
+}
+
+// Collects a burst of typed characters after `first` into buf: until none is waiting, a
+// waiting one is a Backspace or Return (*next keeps it), or kTypeBurstLimit bytes are in.
+std::size_t CollectBurst(std::uint8_t first, std::int16_t kind, bool quotes,
+                         StoryStorage* story, std::uint32_t position, std::uint8_t* next,
+                         std::uint8_t buf[kTypeBurstBufferSize])
+{
+    const std::uint8_t language = TextEdit().typingParaSpec[kParaLanguageAt];
+    std::size_t n = 0;
+    std::uint8_t c = first;
+    *next = 0;
+    while (true) {
+        std::uint8_t quote[2];
+        const std::uint8_t before = n > 0 ? buf[n - 1] : CharBeforeChange(story, position);
+        const std::size_t q = quotes && HasTypographicQuotes(kind)
+                                  ? TypographicQuote(kind, language, c, OpensQuote(before), quote)
+                                  : 0;
+        if (q == 0) {
+            buf[n++] = c;
+        } else {
+            std::memcpy(buf + n, quote, q);
+            n += q;
+        }
+        if (n >= kTypeBurstLimit)
+            break;
+        c = NextTypedChar();
+        if (c == 0)
+            break;
+        if (c == kBackspace || c == kReturn) {
+            *next = c;
+            break;
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
+// ---- type-ahead ------------------------------------------------------------------------------
+
+bool TypeAheadRing::Push(std::uint8_t c)
+{
+    const std::size_t after = (m_write + 1) % kSlots;
+    if (after == m_read) {
+        MessageBeep(0);
+        return false;
+    }
+    m_slots[m_write] = c;
+    m_write = after;
+    return true;
+}
+
+bool TypeAheadRing::DropLast()
+{
+    if (Empty())
+        return false;
+    m_write = (m_write + kSlots - 1) % kSlots;
+    return true;
+}
+
+std::uint8_t TypeAheadRing::Last() const
+{
+    return Empty() ? 0 : m_slots[(m_write + kSlots - 1) % kSlots];
+}
+
+bool TypeAheadRing::Pop(std::uint8_t* c)
+{
+    if (Empty())
+        return false;
+    *c = m_slots[m_read];
+    m_read = (m_read + 1) % kSlots;
+    return true;
+}
+
+TypeAheadRing& TypeAhead()
+{
+    static TypeAheadRing ring;
+    return ring;
+}
+
+namespace {
+
+// A character message waiting for the publication window, taken from the queue; 0 none.
+std::uint8_t TakeWaitingChar()
+{
+    const HWND window = PubWindow();
+    if (window == 0)
+        return 0;
+    MSG msg{};
+    if (!PeekMessageA(&msg, window, WM_CHAR, WM_CHAR, PM_REMOVE))
+        return 0;
+    return static_cast<std::uint8_t>(msg.wParam & 0xFF);
+}
+
+}  // namespace
+
+std::uint8_t NextTypedChar()
+{
+    std::uint8_t c = 0;
+    if (TypeAhead().Pop(&c))
+        return c;
+    return TakeWaitingChar();
+}
+
+void CollectTypeAhead()
+{
+    TypeAheadRing& ring = TypeAhead();
+    for (std::uint8_t c = TakeWaitingChar(); c != 0; c = TakeWaitingChar()) {
+        if (c == kBackspace && !ring.Empty() && ring.Last() != kBackspace)
+            ring.DropLast();
+        else
+            ring.Push(c);
+    }
+}
+
+// ---- typographer's quotes --------------------------------------------------------------------
+
+bool HasTypographicQuotes(std::int16_t kind)
+{
+    return (kind >= 0 && kind <= 3) || kind == 25;
+}
+
+bool OpensQuote(std::uint8_t before)
+{
+    if ((CharClass(before) & kCharClassSpaceNoWidth) != 0)
+        return true;
+    switch (before) {
+    case 25: case 26: case 27: case '(': case '<': case '[': case '{': case 160: return true;
+    default: return false;
+    }
+}
+
+std::size_t TypographicQuote(std::int16_t kind, std::uint8_t, std::uint8_t quote, bool opening,
+                             std::uint8_t out[2])
+{
+    if (quote != '\'' && quote != '"')
+        return 0;
+    // Order: open single, close single, open double, close double.
+    const int which = (quote == '"' ? 2 : 0) + (opening ? 0 : 1);
+    if (kind == 0) {
+        out[0] = static_cast<std::uint8_t>(0x91 + which);
+        return 1;
+    }
+    if (kind == 1) {
+        out[0] = 0x81;
+        out[1] = static_cast<std::uint8_t>(0x65 + which);
+    } else if (kind == 2) {
+        out[0] = 0xA1;
+        out[1] = static_cast<std::uint8_t>(0xA5 + which);
+    } else {
+        out[0] = 0xA1;
+        out[1] = static_cast<std::uint8_t>(0xAE + which);
+    }
+    return 2;
+}
+
+// ---- the protocol ----------------------------------------------------------------------------
+
+lc::ErrCode CreateStoryAtClick(std::int16_t state)
+{
+    if (state != kToolTextEntered)
+        return lc::Fail(lc::kErrRefused);
+    TextEditState& t = TextEdit();
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    StoryStorage* story = nullptr;
+    if (lc::ErrCode err = CreateStory(&ctx, &story); err != lc::kNoErr)
+        return err;
+    const std::int32_t storyId = story->storyId;
+    auto fail = [&](lc::ErrCode err) {
+        lc::IgnoreCode(CloseStoryStorage(story), "the story goes below");
+        lc::IgnoreCode(DeleteStory(&ctx, storyId), "nothing of it is kept");
+        t.selStory = nullptr;
+        t.selStoryId = -1;
+        return err;
+    };
+    BlockEntry entry{};
+    entry.pageId = CurrentPub().page.id;
+    entry.words10[0] = static_cast<std::uint16_t>(t.editedBlockRect.right - t.editedBlockRect.left);
+    entry.words10[1] = static_cast<std::uint16_t>(t.editedBlockRect.bottom - t.editedBlockRect.top);
+    entry.words10[2] = entry.words10[1];
+    entry.words10[3] = 0xFFFF;   // no wrap list of its own
+    if ((CurrentPub().page.flags & 0x0080) != 0)
+        entry.flags = static_cast<std::uint16_t>(entry.flags | kBlockEntryOnMaster);
+    if (lc::ErrCode err = FSInsertBytes(story->lists[kSlotBlocks], 0, 1, 0, &entry);
+        err != lc::kNoErr)
+        return fail(err);
+    const std::int32_t blockId = FSIdAtIndex(story->lists[kSlotBlocks], 0);
+    LineRun line{};
+    if (lc::ErrCode err = FSInsertBytes(story->lists[kSlotLineRuns], 0, 1, 0, &line);
+        err != lc::kNoErr)
+        return fail(err);
+    if (lc::ErrCode err = NewTextBlockSegment(storyId, blockId, &t.editedBlockRect, 1, 2, 0, false);
+        err != lc::kNoErr)
+        return fail(err);
+    if (lc::ErrCode err = SetStoryStateBits(story, 1, 1, 0); err != lc::kNoErr)
+        return fail(err);
+    t.selStory = story;
+    t.selStoryId = storyId;
+    t.anchor.position = t.active.position = t.extAnchor.position = 0;
+    t.anchor.blockIndex = t.active.blockIndex = t.extAnchor.blockIndex = 0;
+    t.anchor.blockId = t.active.blockId = t.extAnchor.blockId = blockId;
+    t.selUnit = 0;
+    return lc::kNoErr;
+}
+
+lc::ErrCode BeginTextChange(TextEditChange* change, bool hide, const std::int16_t* state)
+{
+    TextEditState& t = TextEdit();
+    if (t.selStoryId == -1) {
+        if (lc::ErrCode err = CreateStoryAtClick(state ? *state : 0); err != lc::kNoErr)
+            return err;
+    } else if (lc::ErrCode err = OpenSelectionStory(); err != lc::kNoErr) {
+        return err;
+    }
+    std::uint32_t start = 0, length = 0;
+    GetTextSelRange(&start, &length, nullptr);
+    *change = TextEditChange{start, start, length, start, 1, 1, 0, 1};
+    if (hide)
+        StopCaret();
+    return lc::kNoErr;
+}
+
+lc::ErrCode DeleteTextRange(TextEditChange* change, std::uint32_t position, std::uint32_t length)
+{
+    TextEditState& t = TextEdit();
+    StoryStorage* story = t.selStory;
+    if (story == nullptr)
+        return lc::Fail(lc::kErrRefused);
+    if (length == 0)
+        return lc::kNoErr;
+    lc::IgnoreCode(LoadTypeSpecsAt(position, length), "typing keeps the attributes it had");
+    if (change->undoCapture && t.undoTypedStart == kNoTypedPos)
+        t.undoTypedStart = position + length;
+    SendEvent(kEventBeforeTextDelete);
+    const auto pos = static_cast<std::int32_t>(position);
+    // The composed counts go first, while the characters still stand where they counted them.
+    if (lc::ErrCode err = ShrinkRunsForDelete(story, pos, length); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = DeleteStoryText(story, pos, length); err != lc::kNoErr) {
+        lc::IgnoreCode(GrowRunsForInsert(story, pos, length), "the counts are given back");
+        return err;
+    }
+    ResetDbcsCache();
+    change->recomposed = 0;
+    change->position = position;
+    change->selLength = 0;
+    change->selectionIntact = 0;
+    change->changeStart = std::min(change->changeStart, position);
+    change->changeEnd =
+        position + length < change->changeEnd ? change->changeEnd - length : position;
+    if (change->undoCapture) {
+        t.undoTypedEnd = position;
+        if (t.undoTypedStart > position)
+            t.undoTypedStart = position;
+    }
+    SendEvent(kEventTextDeleted);
+    return lc::kNoErr;
+}
+
+lc::ErrCode InsertTextString(TextEditChange* change, const char* text, std::uint32_t length)
+{
+    TextEditState& t = TextEdit();
+    if (t.selStory == nullptr || text == nullptr || length > kMaxInsertCount)
+        return lc::Fail(lc::kErrRefused);
+    if (lc::ErrCode err = DeleteSelected(change); err != lc::kNoErr)
+        return err;
+    if (length == 0)
+        return lc::kNoErr;
+    const auto pos = static_cast<std::int32_t>(change->position);
+    if (lc::ErrCode err = InsertTextWithRuns(t.selStory, pos, static_cast<std::uint16_t>(length),
+                                             text, t.typingTypeSpec, t.typingParaSpec,
+                                             t.typingTabSpec, nullptr, nullptr);
+        err != lc::kNoErr)
+        return err;
+    ResetDbcsCache();
+    if (lc::ErrCode err = AdvanceAfterInsert(change, length); err != lc::kNoErr) {
+        lc::IgnoreCode(DeleteStoryText(t.selStory, pos, length), "the text reads as before");
+        return err;
+    }
+    SendEvent(kEventTextInserted);
+    return lc::kNoErr;
+}
+
+lc::ErrCode DeleteBackward(TextEditChange* change, std::uint32_t count)
+{
+    TextEditState& t = TextEdit();
+    if (lc::ErrCode err = DeleteRangeFirst(change, &count); err != lc::kNoErr)
+        return err;
+    std::uint32_t from = change->position;
+    for (std::uint32_t i = 0; i < count && from > 0; ++i) {
+        --from;
+        if (from > 0 &&
+            GetDbcsByteKind(t.selStory, static_cast<std::int32_t>(from)) == lc::kByteTrail)
+            --from;
+    }
+    return DeleteTextRange(change, from, change->position - from);
+}
+
+lc::ErrCode DeleteForward(TextEditChange* change, std::uint32_t count)
+{
+    TextEditState& t = TextEdit();
+    if (lc::ErrCode err = DeleteRangeFirst(change, &count); err != lc::kNoErr)
+        return err;
+    const std::uint32_t end = StoryCharCount(t.selStory);
+    std::uint32_t to = change->position;
+    for (std::uint32_t i = 0; i < count && to < end; ++i) {
+        if (GetDbcsByteKind(t.selStory, static_cast<std::int32_t>(to)) == lc::kByteLead)
+            ++to;
+        to = std::min(to + 1, end);
+    }
+    return DeleteTextRange(change, change->position, to - change->position);
+}
+
+lc::ErrCode RecomposeTextChange(TextEditChange* change, std::uint16_t mode)
+{
+    TextEditState& t = TextEdit();
+    if (!change->selectionIntact)
+        t.anchor.position = t.active.position = t.extAnchor.position = change->position;
+    const std::uint32_t s = change->changeStart;
+    const std::uint32_t n = std::max<std::uint32_t>(change->changeEnd - s, 1);
+    if (lc::ErrCode err = InvalStoryRange(t.selStory, static_cast<std::int32_t>(s),
+                                          static_cast<std::int32_t>(
+                                              std::min(n, StoryCharCount(t.selStory) - s)));
+        err != lc::kNoErr)
+        return err;
+    std::uint16_t flags = (mode & 0x0001) != 0 ? 0x1005 : 0x0005;
+    if ((mode & 0x8000) != 0)
+        flags = static_cast<std::uint16_t>(flags & ~0x0004);
+    if (lc::ErrCode err = RecomposeAtPos(t.selStory, static_cast<std::int32_t>(s),
+                                         static_cast<std::int16_t>(n), flags, 0);
+        err != lc::kNoErr)
+        return err;
+    std::uint32_t start = 0, length = 0;
+    GetTextSelRange(&start, &length, nullptr);
+    change->position = start;
+    change->selLength = length;
+    change->selectionIntact = 1;
+    change->recomposed = 1;
+    change->changeStart = change->changeEnd = start;
+    return lc::kNoErr;
+}
+
+lc::ErrCode EndTextChange(TextEditChange* change, std::int16_t* state)
+{
+    TextEditState& t = TextEdit();
+    if (!change->selectionIntact) {
+        t.anchor.position = t.active.position = t.extAnchor.position = change->position;
+        t.selUnit = 0;
+    }
+    if (state)
+        *state = t.anchor.position == t.active.position ? kToolTextCaret : kToolTextRange;
+    lc::ErrCode err = lc::kNoErr;
+    if (!change->recomposed && t.selStory != nullptr)
+        err = RecomposeAtPos(t.selStory, static_cast<std::int32_t>(change->changeStart),
+                             static_cast<std::int16_t>(change->changeEnd - change->changeStart),
+                             1, 0);
+    ResetDbcsCache();
+    if (t.selStory != nullptr)
+        err = First(err, LocateTextSelection());
+    if (err == lc::kNoErr && state && *state == kToolTextCaret)
+        StartCaret();
+    return err;
+}
+
+lc::ErrCode ReleaseUndoStory()
+{
+    TextEditState& t = TextEdit();
+    if (t.undoStory == nullptr)
+        return lc::kNoErr;
+    StoryStorage* story = t.undoStory;
+    t.undoStory = nullptr;
+    return CloseStoryStorage(story);
+}
+
+void TypeTextKey(LayoutEvent* event, std::int16_t* state)
+{
+    if (event == nullptr || state == nullptr || !IsTypingKind(*event))
+        return;
+    const std::int16_t kind = lc::GetFontCodePage(
+        static_cast<std::int16_t>(lc::LoadLE16(TextEdit().typingTypeSpec + 2)));
+    const bool quotes = (CurrentPub().settings.options1420 & kPrefTypographerQuotes) != 0;
+    TypeAhead().Reset();
+    TextEditChange change{};
+    if (lc::ErrCode err = BeginTextChange(&change, true, state); err != lc::kNoErr) {
+        ErrorAlert(0, kTypingAlert, static_cast<std::int16_t>(err));
+        return;
+    }
+    const bool clear = event->part == kClearCommand || event->part == kClearContextCommand;
+    std::uint8_t key = clear ? kDelete : static_cast<std::uint8_t>(event->part & 0xFF);
+    lc::ErrCode err = lc::kNoErr;
+    if (event->kind == kLayoutEventImeText) {
+        char text[1024];
+        const std::size_t n = ImeText(*event, text, sizeof text);
+        err = InsertTextString(&change, text, static_cast<std::uint32_t>(n));
+        if (err == lc::kNoErr)
+            err = RecomposeTextChange(&change, 0x8000);
+        key = 0;
+    }
+    while (key != 0 && err == lc::kNoErr) {
+        std::uint8_t next = 0;
+        if (key == kBackspace || (key == kDelete && clear)) {
+            std::uint32_t count = 1;
+            while ((next = NextTypedChar()) == key)
+                ++count;
+            err = key == kBackspace ? DeleteBackward(&change, count)
+                                    : DeleteForward(&change, count);
+        } else if (key == kReturn) {
+            const char mark = static_cast<char>(kReturn);
+            next = NextTypedChar();
+            err = InsertTextString(&change, &mark, 1);
+        } else {
+            std::uint8_t buf[kTypeBurstBufferSize];
+            const std::size_t n =
+                CollectBurst(key, kind, quotes, TextEdit().selStory, change.position, &next, buf);
+            err = InsertTextString(&change, reinterpret_cast<const char*>(buf),
+                                   static_cast<std::uint32_t>(n));
+        }
+        if (err != lc::kNoErr)
+            break;
+        if (next == 0) {
+            ResetDbcsCache();
+            err = RecomposeTextChange(&change, 1);
+            if (err == lc::kNoErr)
+                next = NextTypedChar();
+        }
+        key = next;
+    }
+    if (err == kStatusTypingContinues)
+        err = lc::kNoErr;
+    err = First(err, EndTextChange(&change, state));
+    if (err != lc::kNoErr)
+        ErrorAlert(0, kTypingAlert, static_cast<std::int16_t>(err));
+}

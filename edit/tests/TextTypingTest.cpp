@@ -1,0 +1,580 @@
+// Typing at the layout view's text selection: the selection read as a range and kept in step
+// with edits, typographer's quotes judged by the C library's iconv, the type-ahead ring, the
+// text change protocol over a composed Korean story (keys, bursts, input-method strings,
+// Backspace over double-byte characters, a story made at a click and removed when emptied),
+// and clicks, cursor keys and Select All in that story.
+#include "edit/TextClick.h"
+#include "edit/TextLocate.h"
+#include "edit/TextSelection.h"
+#include "edit/TextTyping.h"
+
+#include "compose/CodePages.h"
+#include "compose/tests/ComposeFixture.h"
+#include "foundation/DoubleByte.h"
+#include "platform/base/CodePage.h"
+#include "platform/win/GlobalMemory.h"
+#include "platform/win/Messages.h"
+#include "platform/win/Window.h"
+#include "store/NeutralServices.h"
+#include "store/PageObjectLists.h"
+#include "store/PageRecords.h"
+#include "store/services/ComposeServices.h"
+#include "store/services/EditServices.h"
+#include "store/tests/ServiceDoubles.h"
+#include "text/Story.h"
+#include "tools/ToolState.h"
+#include "view/DrawPipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---- the selection record ----------------------------------------------------------------
+
+TextSelEnd EndAt(std::uint32_t position, std::int32_t blockId)
+{
+    TextSelEnd end{};
+    end.position = position;
+    end.blockId = blockId;
+    return end;
+}
+
+class TextSelectionTest : public testing::Test {
+protected:
+    void SetUp() override { ResetTextEdit(); }
+    void TearDown() override { ResetTextEdit(); }
+};
+
+TEST_F(TextSelectionTest, TheRangeRunsFromTheLowerEndWithItsBlock)
+{
+    struct Case {
+        std::uint32_t anchor, active;
+        std::uint32_t start, length;
+        std::int32_t blockId;
+    } const cases[] = {
+        {10, 4, 4, 6, 2},   // active end lower: its block
+        {4, 10, 4, 6, 1},   // anchor lower
+        {7, 7, 7, 0, 1},    // insertion point: the anchor's block
+    };
+    for (const Case& c : cases) {
+        TextEdit().anchor = EndAt(c.anchor, 1);
+        TextEdit().active = EndAt(c.active, 2);
+        std::uint32_t start = 99, length = 99;
+        std::int32_t block = 99;
+        GetTextSelRange(&start, &length, &block);
+        EXPECT_EQ(start, c.start) << c.anchor << "-" << c.active;
+        EXPECT_EQ(length, c.length) << c.anchor << "-" << c.active;
+        EXPECT_EQ(block, c.blockId) << c.anchor << "-" << c.active;
+    }
+}
+
+// An edit at p moves what lies beyond p, never an end at p; the typed range moves likewise,
+// an unset one stays unset; edits of another story move nothing.
+TEST_F(TextSelectionTest, EditsMoveTheEndsBeyondTheirPositionOnly)
+{
+    StoryStorage story{};
+    story.storyId = 7;
+    StoryStorage other{};
+    other.storyId = 8;
+    TextEditState& t = TextEdit();
+    t.selStoryId = 7;
+    t.anchor = EndAt(5, 1);
+    t.active = EndAt(9, 1);
+    t.extAnchor = EndAt(6, 1);
+    t.undoTypedEnd = 9;
+
+    AdjustSelectionForEdit(&other, 0, 100);
+    EXPECT_EQ(+t.active.position, 9u);
+
+    AdjustSelectionForEdit(&story, 5, 3);
+    EXPECT_EQ(+t.anchor.position, 5u);
+    EXPECT_EQ(+t.extAnchor.position, 9u);
+    EXPECT_EQ(+t.active.position, 12u);
+    EXPECT_EQ(t.undoTypedStart, kNoTypedPos);
+    EXPECT_EQ(t.undoTypedEnd, 12u);
+
+    AdjustSelectionForEdit(&story, 8, -2);
+    EXPECT_EQ(+t.extAnchor.position, 7u);
+    EXPECT_EQ(+t.active.position, 10u);
+
+    // A range does not follow text put in at a caret; an insertion point does, all three ends.
+    AdvanceCaret(&story, 4);
+    EXPECT_EQ(+t.anchor.position, 5u);
+    t.active.position = t.extAnchor.position = 5;
+    AdvanceCaret(&story, 4);
+    EXPECT_EQ(+t.anchor.position, 9u);
+    EXPECT_EQ(+t.active.position, 9u);
+    EXPECT_EQ(+t.extAnchor.position, 9u);
+}
+
+// ---- typographer's quotes ----------------------------------------------------------------
+
+std::string Decode(const std::string& bytes, const char* codePage)
+{
+    iconv_t cd = iconv_open("UTF-8", codePage);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return "no converter";
+    std::string in = bytes;
+    char out[64] = {};
+    char* inp = in.data();
+    char* outp = out;
+    std::size_t inLeft = in.size(), outLeft = sizeof out - 1;
+    const std::size_t done = iconv(cd, &inp, &inLeft, &outp, &outLeft);
+    iconv_close(cd);
+    return done == static_cast<std::size_t>(-1) ? "not converted" : std::string(out);
+}
+
+TEST(TypographicQuotes, EachCodePageKindGivesTheQuotesItsCodePageHas)
+{
+    struct Kind {
+        std::int16_t kind;
+        const char* codePage;
+    } const kinds[] = {{0, "CP1252"}, {1, "SHIFT_JIS"}, {2, "BIG5"}, {3, "CP949"}, {25, "GBK"}};
+    struct Quote {
+        std::uint8_t quote;
+        bool opening;
+        const char* utf8;
+    } const quotes[] = {{'\'', true, "\xE2\x80\x98"},
+                        {'\'', false, "\xE2\x80\x99"},
+                        {'"', true, "\xE2\x80\x9C"},
+                        {'"', false, "\xE2\x80\x9D"}};
+    for (const Kind& k : kinds) {
+        EXPECT_TRUE(HasTypographicQuotes(k.kind));
+        for (const Quote& q : quotes) {
+            std::uint8_t out[2] = {};
+            const std::size_t n = TypographicQuote(k.kind, 1, q.quote, q.opening, out);
+            ASSERT_EQ(n, k.kind == 0 ? 1u : 2u) << k.codePage;
+            EXPECT_EQ(Decode(std::string(reinterpret_cast<char*>(out), n), k.codePage), q.utf8)
+                << k.codePage << " " << q.quote << (q.opening ? " opening" : " closing");
+        }
+    }
+    std::uint8_t out[2] = {};
+    EXPECT_EQ(TypographicQuote(3, 1, 'a', true, out), 0u);
+    EXPECT_FALSE(HasTypographicQuotes(4));
+}
+
+TEST(TypographicQuotes, AQuoteOpensAfterSpacesAndOpeningBrackets)
+{
+    for (const std::uint8_t c : {std::uint8_t{' '}, std::uint8_t{'('}, std::uint8_t{'['},
+                                 std::uint8_t{'{'}, std::uint8_t{'<'}, std::uint8_t{160},
+                                 std::uint8_t{25}})
+        EXPECT_TRUE(OpensQuote(c)) << int{c};
+    for (const std::uint8_t c : {std::uint8_t{'a'}, std::uint8_t{'.'}, std::uint8_t{')'},
+                                 std::uint8_t{'7'}})
+        EXPECT_FALSE(OpensQuote(c)) << int{c};
+}
+
+// ---- type-ahead ----------------------------------------------------------------------------
+
+TEST(TypeAheadRingTest, HoldsFortyNineCharactersInOrderAndRefusesMore)
+{
+    TypeAheadRing ring;
+    for (int round = 0; round < 3; ++round) {   // the pointers wrap past the 50th slot
+        for (int i = 0; i < 49; ++i)
+            ASSERT_TRUE(ring.Push(static_cast<std::uint8_t>('a' + i % 26))) << i;
+        EXPECT_FALSE(ring.Push('z'));
+        EXPECT_EQ(ring.Count(), 49u);
+        EXPECT_TRUE(ring.DropLast());
+        EXPECT_EQ(ring.Count(), 48u);
+        for (int i = 0; i < 48; ++i) {
+            std::uint8_t c = 0;
+            ASSERT_TRUE(ring.Pop(&c));
+            EXPECT_EQ(c, 'a' + i % 26);
+        }
+        std::uint8_t c = 0;
+        EXPECT_FALSE(ring.Pop(&c));
+        EXPECT_FALSE(ring.DropLast());
+    }
+}
+
+// ---- the protocol over a composed story -----------------------------------------------------
+
+const ShortRect kBlock{1440, 1440, 10080, 14400};
+
+LRESULT QuietProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+class TypingInStory : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(f.Build(1), lc::kNoErr);
+        m_font = f.Fonts().AddFont("NanumGothic", 129);
+        ASSERT_GE(m_font, 0);
+        ASSERT_NE(lc::GetFontCodePage(m_font), 0);
+        f.AddBlock(0, kBlock);
+        ASSERT_EQ(f.ComposeAll(), lc::kNoErr);
+        // The program's character classes (the fixture loads the code-page tables).
+        const ComposeServices* compose = nullptr;
+        ASSERT_EQ(GetServices(&compose), lc::kNoErr);
+        ComposeServices classes = *compose;
+        classes.charClassFlags = &CharClassWord;
+        ASSERT_EQ(RegisterServices(classes), lc::kNoErr);
+        EditServices edit = servicetest::QuietEdit();
+        SetTextSelectionEntries(&edit);
+        ASSERT_EQ(RegisterServices(edit), lc::kNoErr);
+        ResetTextEdit();
+        TextEditState& t = TextEdit();
+        t.selStoryId = f.StoryId();
+        t.selStory = f.Story();
+        const lc::TypeSpec korean = FontFixture::Spec(m_font, 120);
+        const lc::ParaSpec para = ComposeFixture::Para();
+        std::memcpy(t.typingTypeSpec, &korean, sizeof korean);
+        std::memcpy(t.typingParaSpec, &para, sizeof para);
+    }
+    void TearDown() override
+    {
+        TextEditState& t = TextEdit();
+        if (t.selStory != nullptr && t.selStory != f.Story()) {
+            EXPECT_EQ(CloseSelectionStory(), lc::kNoErr);
+        }
+        ResetTextEdit();
+        SetPubWindow(0);
+        if (m_window)
+            DestroyWindow(m_window);
+        EXPECT_EQ(RegisterServices(NeutralEdit()), lc::kNoErr);
+    }
+    static std::string Korean(const char* utf8)
+    {
+        std::string bytes;
+        EXPECT_EQ(lc::Utf8ToCodePage(utf8, 949, &bytes), lc::kNoErr);
+        return bytes;
+    }
+    // A key typed at the selection, as the key dispatch hands it over.
+    void Type(std::uint8_t key)
+    {
+        LayoutEvent event{};
+        event.kind = kLayoutEventKey;
+        event.part = key;
+        TypeTextKey(&event, &m_state);
+    }
+    // Committed input-method text, as the publication window hands it over.
+    void Commit(const std::string& bytes)
+    {
+        const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size() + 1);
+        ASSERT_NE(block, 0u);
+        auto* text = static_cast<char*>(GlobalLock(block));
+        std::memcpy(text, bytes.c_str(), bytes.size() + 1);
+        GlobalUnlock(block);
+        LayoutEvent event{};
+        event.kind = kLayoutEventImeText;
+        event.story = static_cast<std::int32_t>(block);
+        TypeTextKey(&event, &m_state);
+        GlobalFree(block);
+    }
+    // A publication window with characters waiting for it, as keys typed quickly leave them.
+    void QueueChars(const std::string& chars)
+    {
+        if (!m_window) {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = &QuietProc;
+            wc.lpszClassName = "TypingTestPub";
+            RegisterClassA(&wc);
+            m_window = CreateWindowExA(0, "TypingTestPub", "pub", WS_POPUP, 0, 0, 200, 200, 0,
+                                       0, 0, nullptr);
+            ASSERT_NE(m_window, 0u);
+            SetPubWindow(m_window);
+        }
+        for (const char c : chars)
+            PostMessageA(m_window, WM_CHAR, static_cast<std::uint8_t>(c), 0);
+    }
+    void Caret(std::uint32_t position)
+    {
+        TextEdit().anchor.position = TextEdit().active.position = position;
+        TextEdit().extAnchor.position = position;
+    }
+
+    ComposeFixture f;
+    std::int16_t m_font = -1;
+    std::int16_t m_state = kToolTextCaret;
+    HWND m_window = 0;
+};
+
+TEST_F(TypingInStory, KeysAndAnInputMethodStringGoInAtTheCaretAndCompose)
+{
+    for (const char c : std::string("Hello "))
+        Type(static_cast<std::uint8_t>(c));
+    Commit(Korean("\xED\x95\x9C\xEA\xB8\x80"));   // 한글
+    EXPECT_EQ(f.Text(), "Hello " + Korean("\xED\x95\x9C\xEA\xB8\x80"));
+    EXPECT_EQ(f.Text(), std::string("Hello \xC7\xD1\xB1\xDB"));
+    EXPECT_EQ(m_state, kToolTextCaret);
+    EXPECT_EQ(+TextEdit().anchor.position, 10u);
+    EXPECT_EQ(+TextEdit().active.position, 10u);
+    EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
+    // The caret stands in the block, right of where it stood after "Hello ".
+    EXPECT_EQ(+TextEdit().anchor.blockId, +f.Blocks()[0].key);
+    EXPECT_GT(+TextEdit().anchor.x, kBlock.left);
+    EXPECT_LT(+TextEdit().anchor.x, kBlock.right);
+    EXPECT_EQ(+TextEdit().anchor.edge, 1);
+}
+
+TEST_F(TypingInStory, BackspaceAndDeleteTakeADoubleByteCharacterWhole)
+{
+    Commit(Korean("\xEA\xB0\x80\xEB\x82\x98\xEB\x8B\xA4"));   // 가나다
+    ASSERT_EQ(f.Text().size(), 6u);
+    Type(8);
+    EXPECT_EQ(f.Text(), Korean("\xEA\xB0\x80\xEB\x82\x98"));
+    Caret(0);
+    TextEditChange change{};
+    ASSERT_EQ(BeginTextChange(&change, true, &m_state), lc::kNoErr);
+    EXPECT_EQ(DeleteForward(&change, 1), lc::kNoErr);
+    EXPECT_EQ(EndTextChange(&change, &m_state), lc::kNoErr);
+    EXPECT_EQ(f.Text(), Korean("\xEB\x82\x98"));
+    EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
+}
+
+// A straight quote opens at the story start and after a space, closes after a letter.
+TEST_F(TypingInStory, TypographersQuotesFollowTheCharacterBefore)
+{
+    CurrentPubChange()->settings.options1420 |= 0x0800;
+    for (const char c : std::string("\"a\" 'b'"))
+        Type(static_cast<std::uint8_t>(c));
+    CurrentPubChange()->settings.options1420 &= static_cast<std::uint16_t>(~0x0800);
+    EXPECT_EQ(Decode(f.Text(), "CP949"),
+              "\xE2\x80\x9C" "a\xE2\x80\x9D \xE2\x80\x98" "b\xE2\x80\x99");
+}
+
+// Nine bytes waiting, then a quote that becomes two: the burst holds all eleven, goes in with
+// one insertion, and the characters after it come in the next burst.
+TEST_F(TypingInStory, ABurstTakesAReplacedQuoteAtItsLimit)
+{
+    CurrentPubChange()->settings.options1420 |= 0x0800;
+    QueueChars("aaaaaaaa\"bc");
+    Type('a');
+    CurrentPubChange()->settings.options1420 &= static_cast<std::uint16_t>(~0x0800);
+    EXPECT_EQ(f.Text(), std::string("aaaaaaaaa\xA1\xB1" "bc"));
+    MSG msg{};
+    EXPECT_FALSE(PeekMessageA(&msg, m_window, WM_CHAR, WM_CHAR, PM_REMOVE));
+    EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
+}
+
+// Input that is no text goes nowhere: a stale text block, a position past the story.
+TEST_F(TypingInStory, BadInputChangesNothing)
+{
+    Commit(Korean("\xEA\xB0\x80"));
+    LayoutEvent event{};
+    event.kind = kLayoutEventImeText;
+    event.story = 0x7FFF0001;   // no such block
+    TypeTextKey(&event, &m_state);
+    EXPECT_EQ(f.Text(), Korean("\xEA\xB0\x80"));
+    TextSelEnd end{};
+    end.position = 3;
+    EXPECT_EQ(LocateSelEnd(f.Story(), &end), kErrPositionOutside);
+    event.kind = kLayoutEventCursorKey;   // not a typing event
+    event.part = 'x';
+    TypeTextKey(&event, &m_state);
+    EXPECT_EQ(f.Text(), Korean("\xEA\xB0\x80"));
+}
+
+// Typing at a click on empty space makes a story and its text block on the page; emptied
+// again, the story goes with its block when editing ends.
+TEST_F(TypingInStory, AStoryMadeAtAClickGoesWhenLeftEmpty)
+{
+    // New objects go on the layer of the objects the page has.
+    CurrentPubChange()->settings.currentLayerKey = f.BlockObject(0).layerKey;
+    TextEditState& t = TextEdit();
+    t.selStory = nullptr;
+    t.selStoryId = -1;
+    t.editedBlockRect = ShortRect(2000, 8000, 6000, 9000);
+    t.anchor = EndAt(0, 0);
+    t.active = t.anchor;
+    m_state = kToolTextEntered;
+    Type('H');
+    ASSERT_EQ(m_state, kToolTextCaret);
+    ASSERT_NE(t.selStoryId, -1);
+    ASSERT_NE(t.selStoryId, f.StoryId());
+    const std::int32_t storyId = t.selStoryId;
+    EXPECT_EQ(StoryCharCount(t.selStory), 1u);
+    const std::int32_t blockKey = FSIdAtIndex(t.selStory->lists[kSlotBlocks], 0);
+    std::int32_t at = -1;
+    SEGMENT block{};
+    ASSERT_EQ(FindStoryTextBlock(storyId, blockKey, CurrentPub().pageObjects, &at, &block),
+              lc::kNoErr);
+    EXPECT_EQ(+block.bounds.left, 2000);
+    EXPECT_EQ(+block.bounds.right, 6000);
+
+    Type(8);
+    EXPECT_EQ(StoryCharCount(t.selStory), 0u);
+    LeaveTextEdit(&m_state);
+    EXPECT_EQ(m_state, kToolTextIdle);
+    EXPECT_EQ(t.selStory, nullptr);
+    EXPECT_NE(FindStoryTextBlock(storyId, blockKey, CurrentPub().pageObjects, &at, &block),
+              lc::kNoErr);
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    StoryStorage* gone = nullptr;
+    EXPECT_NE(OpenStoryStorage(&ctx, storyId, 0, &gone), lc::kNoErr);
+    if (gone) {
+        EXPECT_EQ(CloseStoryStorage(gone), lc::kNoErr);
+    }
+}
+
+// ---- clicks, cursor keys and Select All -----------------------------------------------------
+
+class ClickingInStory : public TypingInStory {
+protected:
+    void SetUp() override
+    {
+        TypingInStory::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Two paragraphs; the first wraps over several lines of the narrow block.
+        Commit(Korean("\xED\x95\x9C\xEA\xB8\x80") + " Hello world, typed in a narrow block" +
+                      " of the page \r" + "Second");
+        ASSERT_EQ(m_state, kToolTextCaret);
+        std::int32_t at = -1;
+        ASSERT_EQ(FindStoryTextBlock(f.StoryId(), f.Blocks()[0].key, CurrentPub().pageObjects,
+                                     &at, &m_block),
+                  lc::kNoErr);
+        m_index = at;
+    }
+    // Where position `p` is located (its caret x and line).
+    TextSelEnd Located(std::uint32_t p)
+    {
+        TextSelEnd end{};
+        end.position = p;
+        EXPECT_EQ(LocateSelEnd(f.Story(), &end), lc::kNoErr);
+        return end;
+    }
+    void ClickAt(std::int16_t x, std::int16_t y, std::uint16_t flags = 0)
+    {
+        LayoutEvent event{};
+        event.kind = kHitBody;
+        event.flags = flags;
+        event.x = x;
+        event.y = y;
+        event.pos.index = m_index;
+        TrackTextClick(&event, &m_state, 0);
+    }
+    void Key(std::uint16_t code, bool shift = false)
+    {
+        LayoutEvent event{};
+        event.kind = kLayoutEventCursorKey;
+        event.part = code;
+        event.flags = shift ? kLayoutFlagShift : 0;
+        DoTextCursorKey(&event, &m_state);
+    }
+    std::uint32_t Anchor() { return TextEdit().anchor.position; }
+    std::uint32_t Active() { return TextEdit().active.position; }
+
+    SEGMENT m_block{};
+    std::int32_t m_index = -1;
+};
+
+TEST_F(ClickingInStory, AClickFindsTheBoundaryNearestItAndTheCaretStandsThere)
+{
+    // After the Hangul syllable 한 (2 bytes) and after "Hel" on the same line.
+    for (const std::uint32_t p : {2u, 4u, 8u}) {
+        const TextSelEnd want = Located(p);
+        ClickAt(static_cast<std::int16_t>(want.x + 1), static_cast<std::int16_t>(want.top + 1));
+        EXPECT_EQ(m_state, kToolTextCaret);
+        EXPECT_EQ(Anchor(), p);
+        EXPECT_EQ(Active(), p);
+        EXPECT_EQ(+TextEdit().anchor.x, +want.x);
+    }
+    // The x positions grow along the line; a syllable is wider than a Latin letter.
+    EXPECT_LT(Located(2).x, Located(4).x);
+    EXPECT_GT(Located(2).x - Located(0).x, Located(8).x - Located(7).x);
+    // Above the text: the block's start; below it: the block's end.
+    ClickAt(m_block.bounds.left, static_cast<std::int16_t>(m_block.bounds.top - 10));
+    EXPECT_EQ(Anchor(), 0u);
+    ClickAt(m_block.bounds.left, static_cast<std::int16_t>(m_block.bounds.bottom - 10));
+    EXPECT_EQ(Anchor(), StoryCharCount(f.Story()));
+}
+
+TEST_F(ClickingInStory, DoubleAndTripleClicksSelectTheWordAndTheParagraph)
+{
+    const std::string text = f.Text();
+    const auto hello = static_cast<std::uint32_t>(text.find("Hello"));
+    const TextSelEnd in = Located(hello + 2);
+    ClickAt(static_cast<std::int16_t>(in.x + 1), static_cast<std::int16_t>(in.top + 1),
+            kLayoutFlagDouble);
+    EXPECT_EQ(m_state, kToolTextRange);
+    EXPECT_EQ(Anchor(), hello);
+    EXPECT_EQ(Active(), hello + 5);
+    ClickAt(static_cast<std::int16_t>(in.x + 1), static_cast<std::int16_t>(in.top + 1),
+            kLayoutFlagTriple);
+    EXPECT_EQ(Anchor(), 0u);
+    EXPECT_EQ(Active(), static_cast<std::uint32_t>(text.find('\r') + 1));
+    // Shift-click: the range runs from the anchor to the click.
+    ClickAt(static_cast<std::int16_t>(in.x + 1), static_cast<std::int16_t>(in.top + 1));
+    const TextSelEnd later = Located(hello + 4);
+    ClickAt(static_cast<std::int16_t>(later.x + 1), static_cast<std::int16_t>(later.top + 1),
+            kLayoutFlagShift);
+    EXPECT_EQ(m_state, kToolTextRange);
+    EXPECT_EQ(Anchor(), hello + 2);
+    EXPECT_EQ(Active(), hello + 4);
+}
+
+TEST_F(ClickingInStory, CursorKeysMoveByCharacterLineAndStory)
+{
+    Caret(0);
+    TextEdit().anchor = TextEdit().active = TextEdit().extAnchor = Located(0);
+    struct Step {
+        std::uint16_t code;
+        bool shift;
+        std::uint32_t anchor, active;
+        std::int16_t state;
+    } const steps[] = {
+        {kKeyCharRight, false, 2, 2, kToolTextCaret},    // over a whole syllable
+        {kKeyCharRight, false, 4, 4, kToolTextCaret},
+        {kKeyCharLeft, false, 2, 2, kToolTextCaret},
+        {kKeyCharRight, true, 2, 4, kToolTextRange},     // Shift extends
+        {kKeyCharLeft, true, 2, 2, kToolTextCaret},      // back to the anchor: a caret again
+        {kKeyStoryEnd, false, 0, 0, kToolTextCaret},     // filled in below
+        {kKeyStoryStart, false, 0, 0, kToolTextCaret},
+        {kKeyNothing, false, 0, 0, kToolTextCaret},
+        {19, false, 0, 0, kToolTextCaret},               // refused: nothing moves
+        {21, false, 0, 0, kToolTextCaret},
+    };
+    const std::uint32_t end = StoryCharCount(f.Story());
+    for (const Step& s : steps) {
+        Key(s.code, s.shift);
+        const std::uint32_t want = s.code == kKeyStoryEnd ? end : s.active;
+        EXPECT_EQ(Active(), want) << "code " << s.code;
+        EXPECT_EQ(Anchor(), s.code == kKeyStoryEnd ? end : s.anchor) << "code " << s.code;
+        EXPECT_EQ(m_state, s.state) << "code " << s.code;
+    }
+}
+
+// Line moves keep the column: ten moves down and back up come back to the same position.
+TEST_F(ClickingInStory, LineMovesKeepTheGoalColumn)
+{
+    const TextSelEnd start = Located(9);
+    ClickAt(static_cast<std::int16_t>(start.x + 1), static_cast<std::int16_t>(start.top + 1));
+    ASSERT_EQ(Anchor(), 9u);
+    const std::int16_t goal = TextEdit().goalX;
+    std::vector<std::int16_t> tops;
+    for (int i = 0; i < 10; ++i) {
+        Key(kKeyLineDown);
+        tops.push_back(TextEdit().active.top);
+        EXPECT_EQ(TextEdit().goalX, goal) << i;
+    }
+    EXPECT_GT(tops.back(), start.top);
+    for (int i = 0; i < 10 && TextEdit().active.top > start.top; ++i)
+        Key(kKeyLineUp);
+    EXPECT_EQ(+TextEdit().active.top, +start.top);
+    EXPECT_LE(std::abs(TextEdit().active.x - start.x), 120);   // the nearest boundary
+}
+
+TEST_F(ClickingInStory, SelectAllTakesTheStoryAndLeavesACaretInAnEmptyOne)
+{
+    EXPECT_EQ(SelectAllText(&m_state, true), lc::kNoErr);
+    EXPECT_EQ(m_state, kToolTextRange);
+    EXPECT_EQ(Anchor(), 0u);
+    EXPECT_EQ(Active(), StoryCharCount(f.Story()));
+    Type(8);   // the whole story goes
+    EXPECT_EQ(StoryCharCount(f.Story()), 0u);
+    EXPECT_EQ(SelectAllText(&m_state, true), lc::kNoErr);
+    EXPECT_EQ(m_state, kToolTextCaret);
+}
+
+}  // namespace
