@@ -1,11 +1,16 @@
 #include "app/Application.h"
 
 #include "app/DocWindows.h"
+#include "app/KeyRouting.h"
 #include "app/MainWindow.h"
+#include "app/ResourceLibrary.h"
+#include "app/SingleInstance.h"
 #include "app/StartupHooks.h"
 #include "app/Splash.h"
+#include "app/StartupChecks.h"
 #include "app/StartupResources.h"
 #include "app/framework/DialogRunner.h"
+#include "color/ColorEngine.h"
 #include "dialogs/SettingsStorage.h"
 
 #include "palettes/DocumentSwitch.h"
@@ -85,7 +90,8 @@ Application::~Application()
     }
     delete[] m_settings;
     m_settings = nullptr;
-    AppStartupHooks().freeResourceLibrary();
+    EndSingleInstance();
+    FreeResourceLibrary();
     g_mainWindowHandle = 0;
     SetDialogOwnerWindow(0);
     ::SetMainWindow(HWND{0});
@@ -114,7 +120,7 @@ bool Application::ChainSubObjects()
     m_storyList = MakeOpenStoryList();
     if (!Constructed(m_storyList))
         return false;
-    m_colorSession = hooks.createColorSession();
+    m_colorSession = new CmsSession;   // null when memory is short
     if (!Constructed(m_colorSession))
         return false;
     m_findChange = hooks.createFindChangeHolder();
@@ -187,18 +193,18 @@ BOOL Application::Initialize()
     ReadDisplayCaps();
 
     TraceStartup("step 4: resource library");
-    if (!hooks.loadResourceLibrary())
+    if (!LoadStartupLibrary())
         return fail(4);
 
     TraceStartup("step 5: start-up checks");
-    if (hooks.checkStartupConditions(Instance(), PreviousInstance()) != 0)
+    if (CheckStartupConditions(Instance(), PreviousInstance()) != 0)
         return fail(5);
 
     TraceStartup("step 6: resource instance and key hook");
-    if (const HMODULE library = hooks.resourceLibrary())
+    if (const HMODULE library = GetResourceLibraryInstance())
         SetResourceInstance(library);
     g_splashShown = false;
-    SetPreTranslateHook(hooks.translateAppKey);
+    SetPreTranslateHook(&TranslateAppKey);
 
     TraceStartup("step 7: code pages, links, storage callbacks and services");
     if (hooks.initCodePageTables() != 0)
@@ -221,7 +227,7 @@ BOOL Application::Initialize()
 
     TraceStartup("step 11: palette and icon fonts");
     LoadPaletteFontName();
-    if (hooks.installIconFont() != 0)
+    if (InstallIconFont() != lc::kNoErr)
         return fail(11);
 
     TraceStartup("step 12: settings record");
@@ -263,15 +269,15 @@ BOOL Application::Initialize()
     hooks.showPalettes();
 
     TraceStartup("step 20: single-instance hand-over");
-    hooks.publishMainWindow(g_mainWindowHandle);
+    SetSingleInstanceWindow(g_mainWindowHandle);
 
     TraceStartup("step 21: drop target");
     m_dropTarget = hooks.registerDropTarget(g_mainWindowHandle);
 
     TraceStartup("step 22: window classes and application services");
-    if (!hooks.registerAppClasses(PreviousInstance(), Instance()))
+    if (!RegisterAppClasses(PreviousInstance(), Instance()))
         return fail(22);
-    if (!hooks.finishAppInit(Instance(), PreviousInstance()))
+    if (!FinishAppInit(Instance(), PreviousInstance()))
         return fail(22);
 
     TraceStartup("step 23: mail and accelerators");

@@ -307,22 +307,9 @@ FrameHooks DefaultFrameHooks()
 StartupHooks Defaults()
 {
     StartupHooks h{};
-    h.checkStartupConditions = [](HINSTANCE, HINSTANCE) { return std::int16_t{0}; };
-    h.loadResourceLibrary = [] { return BOOL{1}; };
-    h.resourceLibrary = [] { return HMODULE{0}; };
-    h.freeResourceLibrary = [] {};
     h.openCommandLineFiles = [](std::int16_t, const char* path) {
         TraceStartup("open %s", path);
     };
-    h.publishMainWindow = [](HWND) {};
-
-    h.installIconFont = [] { return std::int16_t{0}; };
-    h.registerAppClasses = [](HINSTANCE, HINSTANCE) { return BOOL{1}; };
-    h.finishAppInit = [](HINSTANCE, HINSTANCE) { return BOOL{1}; };
-    h.closeAppServices = [] {};
-    h.releaseAppLibraries = [] {};
-
-    h.translateAppKey = [](MSG*) { return BOOL{0}; };
 
     h.initCodePageTables = [] { return std::int16_t{0}; };
     h.linksStartup = [] { return std::int16_t{1}; };
@@ -330,7 +317,6 @@ StartupHooks Defaults()
     h.endOle = [] {};
     h.oleSwitchedOff = [] { return false; };
     h.reportOleStartError = [](std::int16_t code) { TraceStartup("OLE start failed (%d)", code); };
-    h.createColorSession = &MakeInert;
     h.createFindChangeHolder = &MakeInert;
     h.createSpellingHolder = &MakeInert;
     h.createPluginManager = &MakeInert;

@@ -74,32 +74,9 @@ struct FrameHooks {
 inline constexpr std::uint32_t kAppSettingsSize = 5608;
 
 struct StartupHooks {
-    // ---- Start-up checks, resource library, command-line files ----------------------------
-    // 0 to go on; nonzero ends start-up (the check has shown its message).
-    std::int16_t (*checkStartupConditions)(HINSTANCE instance, HINSTANCE previousInstance);
-    // 1 when the resource library is loaded (or start-up may go on without it); 0 ends
-    // start-up. The loaded library, 0 for none.
-    BOOL (*loadResourceLibrary)();
-    HMODULE (*resourceLibrary)();
-    void (*freeResourceLibrary)();
+    // ---- Command-line files ----------------------------------------------------------------
     // Opens the publication or template a path names; failures show their own alerts.
     void (*openCommandLineFiles)(std::int16_t toolState, const char* path);
-    // Writes the main window's handle where a second instance finds it.
-    void (*publishMainWindow)(HWND mainWindow);
-
-    // ---- Start-up resources, services, splash -------------------------------------------
-    // 0, or nonzero after its alert when the icon font cannot be installed.
-    std::int16_t (*installIconFont)();
-    // 1, or 0 when start-up must end.
-    BOOL (*registerAppClasses)(HINSTANCE previousInstance, HINSTANCE instance);
-    BOOL (*finishAppInit)(HINSTANCE instance, HINSTANCE previousInstance);
-    // The main window closing: the application services closed and libraries released.
-    void (*closeAppServices)();
-    void (*releaseAppLibraries)();
-
-    // ---- Key routing --------------------------------------------------------------------
-    // The pre-translate hook of the message loop (see lc::toolbox::PreTranslateProc).
-    BOOL (*translateAppKey)(MSG* message);
 
     // ---- Other subsystems ---------------------------------------------------------------
     // Code-page tables: 0, or nonzero to end start-up.
@@ -112,10 +89,10 @@ struct StartupHooks {
     void (*endOle)();
     bool (*oleSwitchedOff)();
     void (*reportOleStartError)(std::int16_t code);
-    // The sub-objects chained into the toolbox's event chain after the open story list: each
-    // made through the toolbox allocator (null, or one whose construction failed, ends
-    // start-up). FIXME(find and change windows), FIXME(spelling windows), FIXME(plugins).
-    lc::toolbox::EventChainObject* (*createColorSession)();
+    // The sub-objects chained into the toolbox's event chain after the open story list and the
+    // colour session: each made through the toolbox allocator (null, or one whose
+    // construction failed, ends start-up). FIXME(find and change windows), FIXME(spelling
+    // windows), FIXME(plugins).
     lc::toolbox::EventChainObject* (*createFindChangeHolder)();
     lc::toolbox::EventChainObject* (*createSpellingHolder)();
     lc::toolbox::EventChainObject* (*createPluginManager)();

@@ -5,6 +5,7 @@
 #include "app/framework/CustomControls.h"
 #include "app/ResourceLibrary.h"
 #include "app/framework/ToolboxItems.h"
+#include "compose/FontList.h"
 #include "dialogs/SettingsStorage.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/resources/Resources.h"
@@ -17,6 +18,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Version.h"
 #include "platform/win/Window.h"
+#include "store/DefaultsRecord.h"
 #include "store/PageRecords.h"
 #include "tools/ToolState.h"
 #include "view/DrawPipeline.h"
@@ -322,6 +324,19 @@ void DestroyGdiObjects()
 {
     StartupGlobals& globals = AppStartupGlobals();
     std::fill(std::begin(globals.cursors), std::end(globals.cursors), HCURSOR{0});
+}
+
+BOOL LoadStartupLibrary()
+{
+    if (!LoadResourceLibrary())
+        return FALSE;
+    const LocaleRecord& locale = GetLocaleRecord();
+    StartupGlobals& globals = AppStartupGlobals();
+    globals.localeMetric = locale.metric != 0;
+    globals.localeLanguage = static_cast<std::int16_t>(locale.language);
+    lc::IgnoreCode(InitLocaleSwitches(), "letter and inches without the table");
+    SetOemFacesAllowed(TheAppSettings().oemFonts != 0);
+    return TRUE;
 }
 
 BOOL FinishAppInit(HINSTANCE instance, HINSTANCE previousInstance)

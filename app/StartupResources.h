@@ -106,6 +106,11 @@ void GetPaletteCellMetrics(std::int16_t* pair1, std::int16_t* pair2, std::int16_
 // The font rasteriser's version with its bytes swapped; 0, as here, when there is none.
 std::uint16_t ReadFrxVersion();
 
+// The resource library loaded (LoadResourceLibrary), then what start-up reads from it at once:
+// the locale's metric flag and language for the unit constants, the locale switches of the page
+// defaults, and the font list's OEM faces of the settings the loading read. 0 ends start-up.
+BOOL LoadStartupLibrary();
+
 // Registers "LC_POST_MSG", then (without a previous instance) the seven window classes, then
 // loads the accelerator table "LCAccel". 1, or 0 when the message or a class cannot be
 // registered.

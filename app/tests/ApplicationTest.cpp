@@ -1,13 +1,18 @@
 #include "app/Application.h"
 
+#include "app/AppServices.h"
 #include "app/MainWindow.h"
+#include "app/StartupChecks.h"
 #include "app/StartupHooks.h"
 #include "app/framework/DialogRunner.h"
+#include "app/tests/StartupTestSupport.h"
 
 #include "platform/memory/Memory.h"
 #include "platform/plugmgr/EventRecorder.h"
 #include "platform/toolbox/Application.h"
+#include "platform/win/Fonts.h"
 #include "platform/win/Input.h"
+#include "platform/win/MessageBox.h"
 #include "platform/win/Menu.h"
 #include "platform/win/Window.h"
 #include "store/PageRecords.h"
@@ -100,6 +105,9 @@ protected:
     }
 
     std::unique_ptr<lc::EventRecorder> recorder;
+    // The settings file and the single-instance channel of the test's own; the resource
+    // library is the build's.
+    StartupSettings settings;
 };
 
 TEST_F(ApplicationTest, AHeadlessStartReachesTheLoopAndQuitsInOrder)
@@ -263,44 +271,67 @@ TEST_F(ApplicationTest, AServiceOfAFolderBuiltMissingOrNeutralEndsStartUpAtStep7
     }
 }
 
+// Each step fails where the program meets the system: a language without its resource
+// library, too little memory declined, no font object for the icon font; the steps of
+// subsystems not built yet fail through their entries.
 TEST_F(ApplicationTest, AFailingStepEndsStartUpWithNothingLeft)
 {
     struct Case {
         const char* what;
-        void (*arrange)(StartupHooks& hooks);
+        void (*arrange)();
+        int step;             // the step start-up ends at
         bool storyDefaults;   // whether start-up got as far as step 24
     };
+    static const auto lowMemory = [](StartupMemoryStatus* status) {
+        *status = StartupMemoryStatus{1024 * 1024, 0};
+        return true;
+    };
     const Case cases[] = {
-        {"no resource library", [](StartupHooks& h) { h.loadResourceLibrary = [] { return BOOL{0}; }; },
-         false},
-        {"a start-up check", [](StartupHooks& h) {
-             h.checkStartupConditions = [](HINSTANCE, HINSTANCE) { return std::int16_t{1}; };
-         }, false},
-        {"no icon font", [](StartupHooks& h) { h.installIconFont = [] { return std::int16_t{3}; }; },
-         false},
-        {"no sub-object", [](StartupHooks& h) {
-             h.createSpellingHolder = []() -> lc::toolbox::EventChainObject* { return nullptr; };
-         }, false},
-        {"the services", [](StartupHooks& h) { h.finishAppInit = [](HINSTANCE, HINSTANCE) { return BOOL{0}; }; },
-         false},
+        {"no resource library of the language",
+         [] { StartupSettings::SetValue(kLanguageValueName, "xx"); }, 4, false},
+        {"too little memory, the warning declined", [] {
+             SetStartupMemoryProc(lowMemory);
+             lc::win::PushModalAnswer(lc::win::ModalKind::MessageBox, IDCANCEL);
+         }, 5, false},
+        {"no icon font", [] { lc::win::FontCreateFaults().Arm(1, lc::FaultRepeat::FromThenOn); },
+         11, false},
+        {"no sub-object", [] {
+             AppStartupHooks().createSpellingHolder =
+                 []() -> lc::toolbox::EventChainObject* { return nullptr; };
+         }, 9, false},
+        {"the services", [] {
+             AppServiceHooks services;
+             services.openImageLibrary = [] { return lc::Fail(lc::kErrNoMemory); };
+             SetAppServiceHooks(std::move(services));
+         }, 22, false},
         // A failed OLE start goes on through the story-editor defaults, then ends.
-        {"OLE", [](StartupHooks& h) { h.startOle = [] { return std::int16_t{2}; }; }, true},
+        {"OLE", [] { AppStartupHooks().startOle = [] { return std::int16_t{2}; }; }, 25, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         lc::win::ResetWindowManager();
         UnregisterAllServices();
         InstallRecordingHooks();
+        StartupSettings::SetValue(kLanguageValueName, "ko");
         Log() = Seen{};
         recorder->Clear();
-        c.arrange(AppStartupHooks());
+        c.arrange();
+        std::vector<std::string> log;
+        SetStartupLogSink([&log](std::string_view line) { log.emplace_back(line); });
         EXPECT_EQ(RunProgram(0, 0, "a.lc6", SW_SHOWNORMAL), lc::toolbox::kExitStartFailed);
+        SetStartupLogSink({});
+        lc::win::FontCreateFaults().Disarm();
+        SetStartupMemoryProc(nullptr);
+        SetAppServiceHooks(AppServiceHooks{});
+        lc::win::ResetModalResponders();
+        EXPECT_THAT(log, testing::Contains("start-up ends at step " + std::to_string(c.step)));
         EXPECT_TRUE(LifeEvents(*recorder).empty()) << "no start-up or shutdown event";
         EXPECT_EQ(Log().storyDefaultsLoaded, c.storyDefaults);
         EXPECT_TRUE(Log().opened.empty());
         EXPECT_EQ(lc::toolbox::GetApplication(), nullptr);
         EXPECT_EQ(g_mainWindowHandle, 0u);
         EXPECT_EQ(DialogMainWindow(), 0u);
+        EXPECT_EQ(GetResourceLibraryInstance(), HMODULE{0}) << "the library is let go";
     }
     EXPECT_EQ(Log().oleAlert, 2);
 }
