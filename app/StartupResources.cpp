@@ -22,8 +22,10 @@
 #include "store/PageRecords.h"
 #include "tools/ToolState.h"
 #include "view/DrawPipeline.h"
+#include "view/Handles.h"
 #include "view/PageIconBar.h"
 #include "view/Rulers.h"
+#include "view/WindowChildren.h"
 
 #include <algorithm>
 #include <cstring>
@@ -147,6 +149,8 @@ void ReadDisplayCaps()
         caps.resolutionSize = 5;
         caps.resolutionClass = 2;
     }
+    // The selection handles are drawn at the display class's size, centred on their point.
+    SetHandleMetrics(caps.resolutionSize, caps.resolutionSize / 2);
 }
 
 void LoadPaletteFontName()
@@ -202,6 +206,12 @@ lc::ErrCode InstallIconFont()
         }
     }
     globals.cells = cells;
+    // The publication window's rulers are as thick as the palettes' (the page icon bar keeps
+    // its own sizes).
+    PubWindowMetrics window = GetPubWindowMetrics();
+    window.rulerThickness = cells.rulerThickness;
+    window.rulerWidth = cells.rulerWidth;
+    SetPubWindowMetrics(window);
     return lc::kNoErr;
 }
 

@@ -86,14 +86,16 @@ struct StartupGlobals {
 };
 StartupGlobals& AppStartupGlobals();
 
-// Reads the screen's capabilities into AppStartupGlobals().display.
+// Reads the screen's capabilities into AppStartupGlobals().display; the selection handles take
+// the display class's size (3, 5 or 7 pixels, view/Handles.h).
 void ReadDisplayCaps();
 // The palette font name: string 10101 when the vertical resolution exceeds 119, else 10055
 // (empty when the string is missing).
 void LoadPaletteFontName();
 // Adds the icon font file that ships with the program (fonts/OrrinIcon.ttf of the program
 // folder), creates the icon font "Orrin Icon Font" (height 30 at 96 to the inch, scaled by the
-// vertical resolution) and sets the palette cell metrics. Without the file the font layer
+// vertical resolution) and sets the palette cell metrics, whose ruler thickness and width the
+// publication window's rulers take too (view/WindowChildren.h). Without the file the font layer
 // draws the face with the nearest installed one. Answers kNoErr, or an error after alert
 // 8027/6623 when the font cannot be made.
 [[nodiscard]] lc::ErrCode InstallIconFont();
