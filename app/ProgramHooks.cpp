@@ -179,7 +179,7 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     InstallLayerDialogs();
     shell.runLayerDialog = &RunLayerDialog;
     // The Type menu's commands.
-    InstallTypeCommandHooks();
+    InstallTypeCommandEntries(shell);
     InstallStyleDialogs(shell);
     InstallStyleMenuEntries(shell);
     InstallBookDialogs(shell);
