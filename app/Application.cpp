@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/CommandLineFiles.h"
 #include "app/DocWindows.h"
 #include "app/KeyRouting.h"
 #include "app/MainWindow.h"
@@ -11,6 +12,7 @@
 #include "app/StartupResources.h"
 #include "app/framework/DialogRunner.h"
 #include "color/ColorEngine.h"
+#include "compose/CodePages.h"
 #include "dialogs/SettingsStorage.h"
 
 #include "palettes/DocumentSwitch.h"
@@ -25,6 +27,7 @@
 #include "store/StorageCallbacks.h"
 #include "text/OpenStoryList.h"
 #include "tools/ToolState.h"
+#include "view/AppPalette.h"
 #include "view/DrawPipeline.h"
 
 #include <cstring>
@@ -207,7 +210,7 @@ BOOL Application::Initialize()
     SetPreTranslateHook(&TranslateAppKey);
 
     TraceStartup("step 7: code pages, links, storage callbacks and services");
-    if (hooks.initCodePageTables() != 0)
+    if (InitCodePageTables() != lc::kNoErr)
         return fail(7);
     if (hooks.linksStartup() == 0)
         return fail(7);
@@ -302,10 +305,10 @@ BOOL Application::Initialize()
 
     TraceStartup("step 28: command-line files");
     for (const std::string& argument : SplitCommandLine(CommandLine())) {
-        hooks.rebuildAppPalette(g_mainWindowHandle);
-        hooks.openCommandLineFiles(CurrentToolState(), argument.c_str());
+        RebuildAppPalette(g_mainWindowHandle);
+        OpenCommandLineFiles(&CurrentToolState(), argument.c_str());
     }
-    hooks.rebuildAppPalette(g_mainWindowHandle);
+    RebuildAppPalette(g_mainWindowHandle);
 
     TraceStartup("step 29: Additions");
     hooks.createQuickTimeGlue();

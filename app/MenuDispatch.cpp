@@ -41,6 +41,7 @@
 #include "text/StyleCommands.h"
 #include "text/TypeCommands.h"
 #include "tools/ToolState.h"
+#include "view/AppPalette.h"
 #include "view/PageManagement.h"
 #include "view/Rulers.h"
 #include "view/ViewSize.h"
@@ -463,13 +464,13 @@ std::int32_t DoFileMenu(LayoutEvent* record, std::int16_t* toolState)
     case kCmdNew: {
         ScopedWaitCursor wait;
         lc::IgnoreCode(NewPub(toolState, 1, 0), "its alert has been shown");
-        AppStartupHooks().rebuildAppPalette(MainWindowHandle());
+        RebuildAppPalette(MainWindowHandle());
         break;
     }
     case kCmdOpen: {
         ScopedWaitCursor wait;
         lc::IgnoreCode(OpenPubCommand(toolState), "its alert has been shown");
-        AppStartupHooks().rebuildAppPalette(MainWindowHandle());
+        RebuildAppPalette(MainWindowHandle());
         break;
     }
     case kCmdClose:

@@ -122,10 +122,6 @@ void InstallProgramHooks(std::vector<std::string> arguments)
 
     StartupHooks& h = AppStartupHooks();
     SetAppSettingsReader(&ReadAppSettings);
-    h.openCommandLineFiles = [](std::int16_t, const char* path) {
-        OpenCommandLineFiles(&CurrentToolState(), path);
-    };
-    h.rebuildFontNameMenu = &RefreshFontMenu;
     h.shell.allocWindowMenuId = &ShellAllocWindowMenuId;
     h.shell.freeWindowMenuId = &ShellFreeWindowMenuId;
     h.shell.removeWindowMenuItem = [](HWND window) {
@@ -235,7 +231,7 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     // start without the engine.
     services.startEngineSession = &StartEngineSession;
     services.endEngineSession = &EndEngineSession;
-    InstallFontStartupHooks(h, services);
+    InstallFontStartupHooks(services);
     InstallToolWiring();
 
     // A page show times its turns on the clock the main window's timers run on.

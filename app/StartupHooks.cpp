@@ -307,11 +307,7 @@ FrameHooks DefaultFrameHooks()
 StartupHooks Defaults()
 {
     StartupHooks h{};
-    h.openCommandLineFiles = [](std::int16_t, const char* path) {
-        TraceStartup("open %s", path);
-    };
 
-    h.initCodePageTables = [] { return std::int16_t{0}; };
     h.linksStartup = [] { return std::int16_t{1}; };
     h.startOle = [] { return std::int16_t{0}; };
     h.endOle = [] {};
@@ -335,11 +331,9 @@ StartupHooks Defaults()
     h.freeMailLibrary = [] {};
     h.loadStoryEditorDefaults = [] { return BOOL{1}; };
     h.selfRegisterFilters = [] {};
-    h.rebuildAppPalette = [](HWND) {};
     h.syncColorsPaletteToSelection = [] {};
     h.refreshCurrentSpecs = [] {};
     h.refreshFonts = [] {};
-    h.rebuildFontNameMenu = [] {};
     h.refreshHyperlinkState = [] {};
     h.reapplyDefaults = [] {};
 

@@ -74,13 +74,7 @@ struct FrameHooks {
 inline constexpr std::uint32_t kAppSettingsSize = 5608;
 
 struct StartupHooks {
-    // ---- Command-line files ----------------------------------------------------------------
-    // Opens the publication or template a path names; failures show their own alerts.
-    void (*openCommandLineFiles)(std::int16_t toolState, const char* path);
-
     // ---- Other subsystems ---------------------------------------------------------------
-    // Code-page tables: 0, or nonzero to end start-up.
-    std::int16_t (*initCodePageTables)();
     // FIXME(links): the links manager's start-up check: 1 to go on.
     std::int16_t (*linksStartup)();
     // FIXME(OLE objects): the start's code (0: started), the end, whether OLE is switched off
@@ -123,14 +117,12 @@ struct StartupHooks {
     BOOL (*loadStoryEditorDefaults)();
     // FIXME(filter manager)
     void (*selfRegisterFilters)();
-    void (*rebuildAppPalette)(HWND mainWindow);
     void (*syncColorsPaletteToSelection)();
     void (*refreshCurrentSpecs)();
-    // After the current publication changed: the font state and the font-name menu, the
-    // hyperlink state (tool states 28, 36 and 37), the application defaults reapplied when
-    // only the application record is left.
+    // After the current publication changed: the font state, the hyperlink state (tool states
+    // 28, 36 and 37), the application defaults reapplied when only the application record is
+    // left.
     void (*refreshFonts)();
-    void (*rebuildFontNameMenu)();
     void (*refreshHyperlinkState)();
     void (*reapplyDefaults)();
 

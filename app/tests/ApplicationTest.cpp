@@ -8,6 +8,7 @@
 #include "app/tests/StartupTestSupport.h"
 
 #include "platform/memory/Memory.h"
+#include "platform/plugmgr/EventDispatch.h"
 #include "platform/plugmgr/EventRecorder.h"
 #include "platform/toolbox/Application.h"
 #include "platform/win/Fonts.h"
@@ -15,6 +16,7 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/Menu.h"
 #include "platform/win/Window.h"
+#include "store/NewOpen.h"
 #include "store/PageRecords.h"
 #include "store/NeutralServices.h"
 #include "store/services/HyperlinkServices.h"
@@ -29,6 +31,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -37,8 +41,7 @@ namespace {
 using testing::ElementsAre;
 
 struct Seen {
-    std::vector<std::string> opened;
-    int paletteRebuilds = 0;
+    std::vector<std::string> opened;   // the files plug-in event 5 was asked to open
     bool storyDefaultsLoaded = false;
     int oleAlert = 0;
 };
@@ -56,20 +59,24 @@ std::int32_t QuitThenLoop(lc::toolbox::Application& app)
     return lc::toolbox::RunMessageLoop(app);
 }
 
+// Event 5 names the file about to open; the veto keeps the test from opening it.
+std::int32_t RecordAndVetoOpen(std::int32_t, void* data, void*)
+{
+    const auto* open = static_cast<const OpenEventData*>(data);
+    Log().opened.emplace_back((*open->spec)->path);
+    return 1;
+}
+
 // The hooks every case watches, on top of the defaults.
 void InstallRecordingHooks()
 {
     ResetStartupHooks();
     StartupHooks& hooks = AppStartupHooks();
-        hooks.openCommandLineFiles = [](std::int16_t, const char* path) {
-            Log().opened.push_back(path);
-        };
-        hooks.rebuildAppPalette = [](HWND) { ++Log().paletteRebuilds; };
-        hooks.loadStoryEditorDefaults = [] {
-            Log().storyDefaultsLoaded = true;
-            return BOOL{1};
-        };
-        hooks.reportOleStartError = [](std::int16_t code) { Log().oleAlert = code; };
+    hooks.loadStoryEditorDefaults = [] {
+        Log().storyDefaultsLoaded = true;
+        return BOOL{1};
+    };
+    hooks.reportOleStartError = [](std::int16_t code) { Log().oleAlert = code; };
 }
 
 // The events of the program's start and end, without those its windows send as they move
@@ -94,6 +101,9 @@ protected:
         Log() = Seen{};
         lc::toolbox::SetMessageLoop(&QuitThenLoop);
         ASSERT_EQ(lc::EventRecorder::Create(&recorder), lc::kNoErr);
+        ASSERT_EQ(LCAddEventListenerFor(kEventBeforeOpen, &RecordAndVetoOpen, nullptr,
+                                        &m_openListener),
+                  lc::kNoErr);
     }
     void TearDown() override
     {
@@ -101,10 +111,12 @@ protected:
         SetStartupTrace(false);
         ResetStartupHooks();
         UnregisterAllServices();
+        lc::IgnoreCode(LCRemoveEventListener(m_openListener), "test teardown");
         EXPECT_EQ(lc::toolbox::GetApplication(), nullptr);
     }
 
     std::unique_ptr<lc::EventRecorder> recorder;
+    std::uint32_t m_openListener = 0;
     // The settings file and the single-instance channel of the test's own; the resource
     // library is the build's.
     StartupSettings settings;
@@ -134,9 +146,7 @@ TEST_F(ApplicationTest, AHeadlessStartReachesTheLoopAndQuitsInOrder)
         at = found;
     }
     EXPECT_NE(log.find("lc65k: terminate", at), std::string::npos);
-    // No argument: the application palette is built once.
-    EXPECT_EQ(Log().paletteRebuilds, 1);
-    EXPECT_TRUE(Log().opened.empty());
+    EXPECT_TRUE(Log().opened.empty()) << "no argument, nothing opened";
     std::printf("start-up to a ready main window and quit: %.4f s\n", seconds);
     RecordProperty("StartQuitSeconds", std::to_string(seconds));
 }
@@ -345,11 +355,28 @@ TEST_F(ApplicationTest, AFailedAllocationOfTheApplicationIsAnErrorExit)
     EXPECT_TRUE(recorder->EventNumbers().empty());
 }
 
-TEST_F(ApplicationTest, CommandLineFilesOpenInOrderBetweenPaletteRebuilds)
+// The files named on the command line are opened in order, a quoted name with its blank, a
+// name without extension as a publication; the application palette is built by then.
+TEST_F(ApplicationTest, CommandLineFilesOpenInOrderWithTheApplicationPaletteBuilt)
 {
-    EXPECT_EQ(RunProgram(0, 0, "one.lc6 \"with space.lc6\" three.lt6", SW_SHOWNORMAL), 0);
-    EXPECT_THAT(Log().opened, ElementsAre("one.lc6", "with space.lc6", "three.lt6"));
-    EXPECT_EQ(Log().paletteRebuilds, 4);
+    const std::filesystem::path folder = std::filesystem::canonical(settings.Folder());
+    for (const char* name : {"one.G65", "with space.G65", "three.T65"})
+        std::ofstream(folder / name) << "not a store";
+    static bool paletteBuilt = false;
+    paletteBuilt = false;
+    lc::toolbox::SetMessageLoop([](lc::toolbox::Application& app) {
+        paletteBuilt = GetAppPalette() != 0;
+        return QuitThenLoop(app);
+    });
+    const std::string commandLine = (folder / "one").string() + " \"" +
+                                    (folder / "with space.G65").string() + "\" " +
+                                    (folder / "three.T65").string();
+    EXPECT_EQ(RunProgram(0, 0, commandLine.c_str(), SW_SHOWNORMAL), 0);
+    EXPECT_THAT(Log().opened, ElementsAre((folder / "one.G65").string(),
+                                          (folder / "with space.G65").string(),
+                                          (folder / "three.T65").string()));
+    EXPECT_TRUE(paletteBuilt);
+    ResetAppPalette();
 }
 
 TEST_F(ApplicationTest, APublicationRecordTakesTheCurrentStateAndGoesBack)

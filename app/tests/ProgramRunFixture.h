@@ -56,9 +56,6 @@ protected:
             DefaultsLoadReport report;
             ASSERT_EQ(LoadAppDefaults(&CurrentPubChange()->settings, &report), lc::kNoErr);
         };
-        hooks.openCommandLineFiles = [](std::int16_t toolState, const char* path) {
-            OpenCommandLineFiles(&toolState, path);
-        };
         lc::toolbox::SetMessageLoop(&StepThenQuit);
 
         m_folder = std::filesystem::canonical(m_settings.Folder());
