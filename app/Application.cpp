@@ -4,6 +4,7 @@
 #include "app/DocWindows.h"
 #include "app/KeyRouting.h"
 #include "app/MainWindow.h"
+#include "app/PaletteHooks.h"
 #include "app/ResourceLibrary.h"
 #include "app/SingleInstance.h"
 #include "app/StartupHooks.h"
@@ -100,27 +101,13 @@ Application::~Application()
     ::SetMainWindow(HWND{0});
 }
 
-namespace {
-
-// The open story list, with the story editor's defaults of the resource library (the built-in
-// ones stay when the library has none).
-lc::toolbox::EventChainObject* MakeOpenStoryList()
-{
-    auto* list = new OpenStoryList;   // null when memory is short
-    if (lc::toolbox::IsObjectConstructed(list))
-        list->LoadStoryEdDefaults();
-    return list;
-}
-
-}  // namespace
-
 bool Application::ChainSubObjects()
 {
     const StartupHooks& hooks = AppStartupHooks();
     if (CreateOpenPubList() != lc::kNoErr)
         return false;
     m_openPubs = TheOpenPubList();
-    m_storyList = MakeOpenStoryList();
+    m_storyList = new OpenStoryList;   // null when memory is short
     if (!Constructed(m_storyList))
         return false;
     m_colorSession = new CmsSession;   // null when memory is short
@@ -269,7 +256,7 @@ BOOL Application::Initialize()
     ShowMainWindow();
 
     TraceStartup("step 19: palettes");
-    hooks.showPalettes();
+    ShowPalettesAtStartup();
 
     TraceStartup("step 20: single-instance hand-over");
     SetSingleInstanceWindow(g_mainWindowHandle);
@@ -288,8 +275,10 @@ BOOL Application::Initialize()
     SetAccelerators(AppStartupGlobals().accelerators);
 
     TraceStartup("step 24: story-editor defaults");
-    if (!hooks.loadStoryEditorDefaults())
-        return fail(24);
+    // The story list's display defaults from the resource library; the built-in ones stay
+    // when the library has none.
+    if (!static_cast<OpenStoryList*>(m_storyList)->LoadStoryEdDefaults())
+        TraceStartup("the story editor keeps its built-in defaults");
 
     TraceStartup("step 25: OLE result");
     if (oleCode != 0) {
@@ -339,8 +328,7 @@ void Application::Terminate()
         m_dropTarget = false;
     }
     hooks.freeMailLibrary();
-    if (m_settings)
-        hooks.storePalettePositions(m_settings);
+    SavePalettesAtEnd();
     if (lc::toolbox::IsOleStarted()) {
         hooks.endOle();
         lc::toolbox::OleEnd();

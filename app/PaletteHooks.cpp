@@ -13,8 +13,6 @@
 
 #include <cstdio>
 
-namespace {
-
 void ShowPalettesAtStartup()
 {
     PaletteHost host;
@@ -47,7 +45,7 @@ void ShowPalettesAtStartup()
     manager->ShowPalettesAfterStartup();
 }
 
-void SavePalettesAtEnd(std::uint8_t* /*settings*/)
+void SavePalettesAtEnd()
 {
     PaletteManager* manager = ThePaletteManager();
     if (!manager)
@@ -56,6 +54,8 @@ void SavePalettesAtEnd(std::uint8_t* /*settings*/)
     SavePaletteSettings(manager->Settings());
     DestroyPaletteManager();
 }
+
+namespace {
 
 }  // namespace
 
@@ -70,9 +70,6 @@ void InstallPaletteHooks()
         StorePaletteShown(shown, type);
     };
     commands.paletteMenuCommand = [](std::uint16_t command) { TogglePaneByCommand(command); };
-    StartupHooks& startup = AppStartupHooks();
-    startup.showPalettes = &ShowPalettesAtStartup;
-    startup.storePalettePositions = &SavePalettesAtEnd;
     FrameHooks& frame = FrameMessageHooks();
     frame.notifyPalettesOfMode = [](std::int32_t mode) { NotifyPalettesOfMode(mode); };
     frame.togglePalettes = &TogglePalettes;

@@ -90,10 +90,8 @@ struct StartupHooks {
     lc::toolbox::EventChainObject* (*createFindChangeHolder)();
     lc::toolbox::EventChainObject* (*createSpellingHolder)();
     lc::toolbox::EventChainObject* (*createPluginManager)();
-    // FIXME(palette windows): the settings record loaded after it is made, and given the
-    // palette positions at the end.
+    // FIXME(palette windows): the settings record loaded after it is made.
     void (*loadAppSettings)(std::uint8_t* settings);
-    void (*storePalettePositions)(std::uint8_t* settings);
     // FIXME(hyperlinks): 0, or nonzero to end start-up.
     std::int16_t (*createHyperContentManager)(std::int16_t oleCode);
     // FIXME(plugins): the plug-in library's interface set-up (0 ends start-up); the Additions
@@ -104,8 +102,6 @@ struct StartupHooks {
     // FIXME(movies): the movie library's glue.
     void (*createQuickTimeGlue)();
     void (*endQuickTimeGlue)();
-    // FIXME(palette windows)
-    void (*showPalettes)();
     // FIXME(placing): the drop target on the main window: true when registered; revoked at
     // the end.
     bool (*registerDropTarget)(HWND mainWindow);
@@ -113,8 +109,6 @@ struct StartupHooks {
     // FIXME(mail)
     void (*loadMailLibrary)();
     void (*freeMailLibrary)();
-    // The story list's story-editor defaults: 0 ends start-up.
-    BOOL (*loadStoryEditorDefaults)();
     // FIXME(filter manager)
     void (*selfRegisterFilters)();
     void (*syncColorsPaletteToSelection)();

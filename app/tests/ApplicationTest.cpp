@@ -29,6 +29,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -42,7 +43,6 @@ using testing::ElementsAre;
 
 struct Seen {
     std::vector<std::string> opened;   // the files plug-in event 5 was asked to open
-    bool storyDefaultsLoaded = false;
     int oleAlert = 0;
 };
 
@@ -72,10 +72,6 @@ void InstallRecordingHooks()
 {
     ResetStartupHooks();
     StartupHooks& hooks = AppStartupHooks();
-    hooks.loadStoryEditorDefaults = [] {
-        Log().storyDefaultsLoaded = true;
-        return BOOL{1};
-    };
     hooks.reportOleStartError = [](std::int16_t code) { Log().oleAlert = code; };
 }
 
@@ -336,7 +332,8 @@ TEST_F(ApplicationTest, AFailingStepEndsStartUpWithNothingLeft)
         lc::win::ResetModalResponders();
         EXPECT_THAT(log, testing::Contains("start-up ends at step " + std::to_string(c.step)));
         EXPECT_TRUE(LifeEvents(*recorder).empty()) << "no start-up or shutdown event";
-        EXPECT_EQ(Log().storyDefaultsLoaded, c.storyDefaults);
+        EXPECT_EQ(std::find(log.begin(), log.end(), "step 24: story-editor defaults") != log.end(),
+                  c.storyDefaults);
         EXPECT_TRUE(Log().opened.empty());
         EXPECT_EQ(lc::toolbox::GetApplication(), nullptr);
         EXPECT_EQ(g_mainWindowHandle, 0u);
