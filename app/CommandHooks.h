@@ -109,19 +109,11 @@ struct CommandHooks {
     RecordTool paraOptionsCommand = &NeutralCommand;
     RecordTool fillAndLineCommand = &NeutralCommand;
     ToolOnly elementOptionsCommand = &NeutralCommand;
-    // ---- The settings dialogs (dialogs/), installed by lc65k ----------------------------------
-    Plain preferencesCommand = &NeutralCommand;
-    ToolOnly frameOptionsCommand = &NeutralCommand;
-    void (*frameSettingsCommand)(std::int16_t page) = &NeutralCommand;
-
     // ---- FIXME(layout view): the page display flag of the page record flipped, redrawn --------
     Plain togglePageDisplayFlag = &NeutralCommand;
 
     // ---- FIXME(master pages): one page inserted with the current master's settings -------
     ToolOnly insertOnePageCommand = &NeutralCommand;
-
-    // ---- The ink setup (dialogs/), installed by lc65k --------------------------------------
-    ToolOnly inkSetupCommand = &NeutralCommand;
 
     // ---- FIXME(print dialogs): printing and the printer styles ----------------------------
     RecordTool printCommand = &NeutralCommand;

@@ -14,6 +14,9 @@
 #include "app/RepeatPaste.h"
 #include "app/StartupHooks.h"
 
+#include "dialogs/FrameOptions.h"
+#include "dialogs/InkDialogs.h"
+#include "dialogs/Preferences.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/win/Input.h"
@@ -1168,12 +1171,12 @@ std::int32_t DoMenu83(LayoutEvent* record, std::int16_t* toolState)
     return 1;
 }
 
-std::int32_t DoSettingsMenu(LayoutEvent* record, std::int16_t* toolState)
+std::int32_t DoSettingsMenu(LayoutEvent* record, std::int16_t* /*toolState*/)
 {
     switch (record->part) {
     case 21505: {
         ScopedWaitCursor wait;
-        Hooks().preferencesCommand();
+        PreferencesCommand();
         break;
     }
     case 21507: {
@@ -1183,12 +1186,12 @@ std::int32_t DoSettingsMenu(LayoutEvent* record, std::int16_t* toolState)
     }
     case 21508: {
         ScopedWaitCursor wait;
-        Hooks().frameOptionsCommand(toolState);
+        DefaultFrameOptionsCommand();
         break;
     }
     case 21509: {
         ScopedWaitCursor wait;
-        Hooks().inkSetupCommand(toolState);
+        InkSetupCommand();
         break;
     }
     default:
@@ -1207,7 +1210,7 @@ std::int32_t DoFrameMenu(LayoutEvent* record, std::int16_t* toolState)
             AttachFrameContent(true, false);
         break;
     case 21762:
-        Hooks().frameSettingsCommand(std::int16_t{4});
+        lc::IgnoreCode(FrameOptionsCommand(4), "a failure has shown its alert");
         break;
     case 21763:
         lc::IgnoreCode(ChangeToFrame(), "a refusal changes nothing");

@@ -213,12 +213,6 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     InstallPreferencesDialogs();
     InstallFrameOptionsDialogs();
     InstallSmallSettingsDialogs();
-    AppCommandHooks().preferencesCommand = &PreferencesCommand;
-    AppCommandHooks().frameOptionsCommand = [](std::int16_t*) { DefaultFrameOptionsCommand(); };
-    AppCommandHooks().inkSetupCommand = [](std::int16_t*) { InkSetupCommand(); };
-    AppCommandHooks().frameSettingsCommand = [](std::int16_t flag) {
-        lc::IgnoreCode(FrameOptionsCommand(flag), "a failure has shown its alert");
-    };
 
     AppServiceHooks& services = GetAppServiceHooks();
     services.loadAppDefaults = &LoadProgramDefaults;

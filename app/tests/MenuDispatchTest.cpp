@@ -50,7 +50,6 @@ void InstallRecorders()
     LC_RECORD(lineMenuCommand);
     LC_RECORD(textFeatureCommand);
     LC_RECORD(paletteMenuCommand);
-    LC_RECORD(frameSettingsCommand);
     LC_RECORD(typeTextKey);
 #undef LC_RECORD
     // The undo the tools make final before a command.
@@ -141,7 +140,7 @@ const Row kRows[] = {
     {15361, 6, 0, false, "invokeMenuAddition", true, true, 1},
     {16385, 6, 0, false, "layerMenuOpA", true, true, 1},
     {531, 6, 0, false, "printCommand", true, true, 1},
-    {21762, 6, 0, false, "frameSettingsCommand", true, true, 1},
+    {21762, 6, 0, false, nullptr, true, true, 1},
 };
 
 TEST_F(MenuDispatchTest, EachCommandReachesItsOperationWithItsCommitAndHousekeeping)
