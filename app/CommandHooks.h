@@ -88,15 +88,8 @@ struct CommandHooks {
     ToolOnly selectAllTextCmd = &NeutralCommand;
     ToolOnly selectAllSegments = &NeutralCommand;
 
-    // ---- FIXME(palette windows): the toolbox, the control palette and the palette manager --
-    // Whether palette `type` is shown (1 toolbox, 2 control palette), a palette shown or
-    // hidden, recorded as shown or not for the next layout view; the control palette
-    // rebuilt; the palette manager's item `commandId`.
-    bool (*isPaletteShown)(std::int16_t type) = &NeutralCommand;
-    void (*setPaletteShown)(std::int16_t type, bool shown) = &NeutralCommand;
-    void (*storePaletteShown)(std::int16_t shown, std::int16_t type) = &NeutralCommand;
+    // ---- FIXME(palette windows): the control palette rebuilt ---------------------------------
     Plain updateControlPalette = &NeutralCommand;
-    void (*paletteMenuCommand)(std::uint16_t commandId) = &NeutralCommand;
 
     // ---- FIXME(tab ruler): the Indents/Tabs dialog --------------------------------------------
     ToolOnly indentsTabsCommand = &NeutralCommand;

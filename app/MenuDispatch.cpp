@@ -18,6 +18,7 @@
 #include "dialogs/InkDialogs.h"
 #include "dialogs/Preferences.h"
 #include "foundation/ResourceStrings.h"
+#include "palettes/PaletteManager.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/win/Input.h"
 #include "store/FrameContent.h"
@@ -392,12 +393,12 @@ void ShowAdditionPalette3(std::int16_t report)
 {
     if (CountOpenPubs() > 0 && LayoutViewActive()) {
         if (RunAdditionByName(kStringAdditionPalette3Show, report) != 0)
-            Hooks().storePaletteShown(std::int16_t{0}, std::int16_t{3});
+            StorePaletteShown(0, 3);
         return;
     }
     lc::IgnoreCode(RunAdditionByName(kStringAdditionPalette3Hide, report),
                    "hiding a palette that is not there changes nothing");
-    Hooks().storePaletteShown(std::int16_t{1}, std::int16_t{3});
+    StorePaletteShown(1, 3);
 }
 
 void HideAdditionPalette3(std::int16_t report)
@@ -456,7 +457,7 @@ std::int32_t DoFileMenu(LayoutEvent* record, std::int16_t* toolState)
         const bool saving = id == kCmdSave || id == kCmdSaveAs;
         if (!saving || (LayoutViewActive() && IsTextTool(*toolState)))
             Hooks().stopCaret();
-        if (Hooks().isPaletteShown(std::int16_t{2}))
+        if (IsPaletteShown(2) != 0)
             Hooks().updateControlPalette();
     }
     const auto afterSave = [&] {
@@ -1051,11 +1052,12 @@ std::int32_t DoWindowMenu(LayoutEvent* record, std::int16_t*)
     case 2053:
     case 2054: {
         const std::int16_t type = record->part == 2053 ? 1 : 2;
-        Hooks().setPaletteShown(type, !Hooks().isPaletteShown(type));
+        lc::IgnoreCode(SetPaletteShown(type, IsPaletteShown(type) != 0 ? 0 : 1),
+                       "a palette that cannot be shown stays hidden");
         break;
     }
     case 2056: case 2057: case 2059: case 2060: case 2062:
-        Hooks().paletteMenuCommand(record->part);
+        TogglePaneByCommand(record->part);
         break;
     default:
         break;

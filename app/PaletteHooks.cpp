@@ -2,7 +2,6 @@
 
 #include "app/AppFrame.h"
 #include "app/Application.h"
-#include "app/CommandHooks.h"
 #include "app/FrameMessages.h"
 #include "app/ResourceLibrary.h"
 #include "app/StartupHooks.h"
@@ -61,15 +60,6 @@ namespace {
 
 void InstallPaletteHooks()
 {
-    CommandHooks& commands = AppCommandHooks();
-    commands.isPaletteShown = [](std::int16_t type) { return IsPaletteShown(type) != 0; };
-    commands.setPaletteShown = [](std::int16_t type, bool shown) {
-        static_cast<void>(SetPaletteShown(type, shown ? 1 : 0));
-    };
-    commands.storePaletteShown = [](std::int16_t shown, std::int16_t type) {
-        StorePaletteShown(shown, type);
-    };
-    commands.paletteMenuCommand = [](std::uint16_t command) { TogglePaneByCommand(command); };
     FrameHooks& frame = FrameMessageHooks();
     frame.notifyPalettesOfMode = [](std::int32_t mode) { NotifyPalettesOfMode(mode); };
     frame.togglePalettes = &TogglePalettes;

@@ -7,5 +7,5 @@
 void ShowPalettesAtStartup();
 void SavePalettesAtEnd();
 
-// Fills the palette entries of the command and frame hooks.
+// Fills the palette entries of the frame hooks.
 void InstallPaletteHooks();
