@@ -92,6 +92,15 @@ lc::ErrCode OpenPlainPubWindow()
     return lc::kNoErr;
 }
 
+}  // namespace
+
+void ForgetPlainPubWindows()
+{
+    PlainPubWindows().clear();
+}
+
+namespace {
+
 // The current publication's window and record go; the record in front becomes current.
 void ClosePlainPubWindow()
 {

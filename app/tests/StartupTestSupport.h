@@ -30,6 +30,8 @@ public:
         std::filesystem::remove_all(m_folder);
         std::filesystem::create_directories(m_folder);
         lc::win::SetSettingsPath((m_folder / "settings").string());
+        std::filesystem::create_directories(m_folder / "channel");
+        std::filesystem::permissions(m_folder / "channel", std::filesystem::perms::owner_all);
         SetSingleInstanceFolder((m_folder / "channel").string());
         lc::win::ResetModalResponders();
         if (language)
