@@ -53,18 +53,3 @@ void SavePalettesAtEnd()
     SavePaletteSettings(manager->Settings());
     DestroyPaletteManager();
 }
-
-namespace {
-
-}  // namespace
-
-void InstallPaletteHooks()
-{
-    FrameHooks& frame = FrameMessageHooks();
-    frame.notifyPalettesOfMode = [](std::int32_t mode) { NotifyPalettesOfMode(mode); };
-    frame.togglePalettes = &TogglePalettes;
-    frame.keepPalettesInWorkArea = [] {
-        if (PaletteManager* manager = ThePaletteManager())
-            manager->KeepPalettesInWorkArea();
-    };
-}

@@ -1,5 +1,5 @@
-// The shell's palette hooks: the palette manager made with the main window at start-up, its
-// layout saved at the end, and the Window menu, Tab key and mode messages handed to it.
+// The shell's palettes: the palette manager made with the main window at start-up and its
+// layout saved at the end.
 #pragma once
 
 // The palette manager made with the main window and its palettes shown (start-up step 19);
@@ -7,5 +7,3 @@
 void ShowPalettesAtStartup();
 void SavePalettesAtEnd();
 
-// Fills the palette entries of the frame hooks.
-void InstallPaletteHooks();

@@ -202,8 +202,6 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     shell.dlgListSetSel = &DlgListSetSel;
     shell.setDlgItemRedraw = &SetDlgItemRedraw;
 
-    // The palette manager and its windows.
-    InstallPaletteHooks();
     // One-level undo, selecting and deleting the page's objects.
     InstallUndoSelectHooks(h);
 

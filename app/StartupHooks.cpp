@@ -301,9 +301,6 @@ FrameHooks DefaultFrameHooks()
     h.isStoryEditorWindow = [](HWND) { return false; };
     h.storyEditorChar = [](WPARAM, LPARAM) { return LRESULT{0}; };
     h.storyEditorKey = [](WPARAM, LPARAM) { return LRESULT{0}; };
-    h.notifyPalettesOfMode = [](std::int32_t) {};
-    h.togglePalettes = [] {};
-    h.keepPalettesInWorkArea = [] {};
     h.refreshPrinters = [] {};
     h.dropFiles = [](HWND, HANDLE, bool) {};
     h.renderFormat = [](UINT) {};

@@ -49,12 +49,6 @@ struct FrameHooks {
     bool (*isStoryEditorWindow)(HWND window);
     LRESULT (*storyEditorChar)(WPARAM character, LPARAM lParam);
     LRESULT (*storyEditorKey)(WPARAM key, LPARAM lParam);
-    // FIXME(palette windows): the palettes told of a display change (64 colours, 128
-    // palette); the palettes shown or hidden.
-    void (*notifyPalettesOfMode)(std::int32_t mode);
-    void (*togglePalettes)();
-    // The palettes brought back inside the main window after it changed size.
-    void (*keepPalettesInWorkArea)();
     // FIXME(print dialogs): the target device and the printer lists read again (the printers
     // changed).
     void (*refreshPrinters)();
