@@ -216,7 +216,7 @@ BOOL AppFrame::SetCurrentPubRecord(PubDocument* document, bool noRedraw)
         return 1;
     const StartupHooks& hooks = AppStartupHooks();
     hooks.refreshFonts();
-    hooks.rebuildFontNameMenu();
+    RefreshFontMenu();
     const std::int16_t tool = CurrentToolState();
     if (tool == 28 || tool == 36 || tool == 37)
         hooks.refreshHyperlinkState();
@@ -374,7 +374,7 @@ BOOL AppFrame::OnWindowRemoved(Window* window)
         const StartupHooks& hooks = AppStartupHooks();
         hooks.reapplyDefaults();
         hooks.refreshFonts();
-        hooks.rebuildFontNameMenu();
+        RefreshFontMenu();
     }
     return 1;
 }
@@ -423,7 +423,7 @@ void AppFrame::RemovePubRecord(PubDocument* document)
         ForgetWindowKey(record->WindowAt(w));
     DropRecord(record, true);
     AppStartupHooks().refreshFonts();
-    AppStartupHooks().rebuildFontNameMenu();
+    RefreshFontMenu();
 }
 
 void AppFrame::ForEachPubWindow(PubVisitor visit, bool reverse, void* userData)
@@ -448,5 +448,5 @@ void AppFrame::DropFontMenus()
     // The shared font menu lists the fonts that were installed: it goes, and the Type menu
     // gets one built again.
     FreeSharedFontMenu();
-    AppStartupHooks().rebuildFontNameMenu();
+    RefreshFontMenu();
 }

@@ -1,11 +1,19 @@
 #include "app/Application.h"
 
+#include "app/CommandLineFiles.h"
 #include "app/DocWindows.h"
+#include "app/KeyRouting.h"
 #include "app/MainWindow.h"
+#include "app/PaletteHooks.h"
+#include "app/ResourceLibrary.h"
+#include "app/SingleInstance.h"
 #include "app/StartupHooks.h"
 #include "app/Splash.h"
+#include "app/StartupChecks.h"
 #include "app/StartupResources.h"
 #include "app/framework/DialogRunner.h"
+#include "color/ColorEngine.h"
+#include "compose/CodePages.h"
 #include "dialogs/SettingsStorage.h"
 
 #include "palettes/DocumentSwitch.h"
@@ -20,6 +28,7 @@
 #include "store/StorageCallbacks.h"
 #include "text/OpenStoryList.h"
 #include "tools/ToolState.h"
+#include "view/AppPalette.h"
 #include "view/DrawPipeline.h"
 
 #include <cstring>
@@ -70,6 +79,8 @@ Application::~Application()
         SetCachedResource(0);
     }
     DeleteAndClear(m_storyList);
+    // The publications go with the frame, and with them what their windows were listed by.
+    ForgetPlainPubWindows();
     if (m_openPubs) {
         m_openPubs = nullptr;
         DestroyOpenPubList();
@@ -85,25 +96,12 @@ Application::~Application()
     }
     delete[] m_settings;
     m_settings = nullptr;
-    AppStartupHooks().freeResourceLibrary();
+    EndSingleInstance();
+    FreeResourceLibrary();
     g_mainWindowHandle = 0;
     SetDialogOwnerWindow(0);
     ::SetMainWindow(HWND{0});
 }
-
-namespace {
-
-// The open story list, with the story editor's defaults of the resource library (the built-in
-// ones stay when the library has none).
-lc::toolbox::EventChainObject* MakeOpenStoryList()
-{
-    auto* list = new OpenStoryList;   // null when memory is short
-    if (lc::toolbox::IsObjectConstructed(list))
-        list->LoadStoryEdDefaults();
-    return list;
-}
-
-}  // namespace
 
 bool Application::ChainSubObjects()
 {
@@ -111,10 +109,10 @@ bool Application::ChainSubObjects()
     if (CreateOpenPubList() != lc::kNoErr)
         return false;
     m_openPubs = TheOpenPubList();
-    m_storyList = MakeOpenStoryList();
+    m_storyList = new OpenStoryList;   // null when memory is short
     if (!Constructed(m_storyList))
         return false;
-    m_colorSession = hooks.createColorSession();
+    m_colorSession = new CmsSession;   // null when memory is short
     if (!Constructed(m_colorSession))
         return false;
     m_findChange = hooks.createFindChangeHolder();
@@ -187,21 +185,21 @@ BOOL Application::Initialize()
     ReadDisplayCaps();
 
     TraceStartup("step 4: resource library");
-    if (!hooks.loadResourceLibrary())
+    if (!LoadStartupLibrary())
         return fail(4);
 
     TraceStartup("step 5: start-up checks");
-    if (hooks.checkStartupConditions(Instance(), PreviousInstance()) != 0)
+    if (CheckStartupConditions(Instance(), PreviousInstance()) != 0)
         return fail(5);
 
     TraceStartup("step 6: resource instance and key hook");
-    if (const HMODULE library = hooks.resourceLibrary())
+    if (const HMODULE library = GetResourceLibraryInstance())
         SetResourceInstance(library);
     g_splashShown = false;
-    SetPreTranslateHook(hooks.translateAppKey);
+    SetPreTranslateHook(&TranslateAppKey);
 
     TraceStartup("step 7: code pages, links, storage callbacks and services");
-    if (hooks.initCodePageTables() != 0)
+    if (InitCodePageTables() != lc::kNoErr)
         return fail(7);
     if (hooks.linksStartup() == 0)
         return fail(7);
@@ -221,7 +219,7 @@ BOOL Application::Initialize()
 
     TraceStartup("step 11: palette and icon fonts");
     LoadPaletteFontName();
-    if (hooks.installIconFont() != 0)
+    if (InstallIconFont() != lc::kNoErr)
         return fail(11);
 
     TraceStartup("step 12: settings record");
@@ -260,18 +258,18 @@ BOOL Application::Initialize()
     ShowMainWindow();
 
     TraceStartup("step 19: palettes");
-    hooks.showPalettes();
+    ShowPalettesAtStartup();
 
     TraceStartup("step 20: single-instance hand-over");
-    hooks.publishMainWindow(g_mainWindowHandle);
+    SetSingleInstanceWindow(g_mainWindowHandle);
 
     TraceStartup("step 21: drop target");
     m_dropTarget = hooks.registerDropTarget(g_mainWindowHandle);
 
     TraceStartup("step 22: window classes and application services");
-    if (!hooks.registerAppClasses(PreviousInstance(), Instance()))
+    if (!RegisterAppClasses(PreviousInstance(), Instance()))
         return fail(22);
-    if (!hooks.finishAppInit(Instance(), PreviousInstance()))
+    if (!FinishAppInit(Instance(), PreviousInstance()))
         return fail(22);
 
     TraceStartup("step 23: mail and accelerators");
@@ -279,8 +277,10 @@ BOOL Application::Initialize()
     SetAccelerators(AppStartupGlobals().accelerators);
 
     TraceStartup("step 24: story-editor defaults");
-    if (!hooks.loadStoryEditorDefaults())
-        return fail(24);
+    // The story list's display defaults from the resource library; the built-in ones stay
+    // when the library has none.
+    if (!static_cast<OpenStoryList*>(m_storyList)->LoadStoryEdDefaults())
+        TraceStartup("the story editor keeps its built-in defaults");
 
     TraceStartup("step 25: OLE result");
     if (oleCode != 0) {
@@ -296,10 +296,10 @@ BOOL Application::Initialize()
 
     TraceStartup("step 28: command-line files");
     for (const std::string& argument : SplitCommandLine(CommandLine())) {
-        hooks.rebuildAppPalette(g_mainWindowHandle);
-        hooks.openCommandLineFiles(CurrentToolState(), argument.c_str());
+        RebuildAppPalette(g_mainWindowHandle);
+        OpenCommandLineFiles(&CurrentToolState(), argument.c_str());
     }
-    hooks.rebuildAppPalette(g_mainWindowHandle);
+    RebuildAppPalette(g_mainWindowHandle);
 
     TraceStartup("step 29: Additions");
     hooks.createQuickTimeGlue();
@@ -330,8 +330,7 @@ void Application::Terminate()
         m_dropTarget = false;
     }
     hooks.freeMailLibrary();
-    if (m_settings)
-        hooks.storePalettePositions(m_settings);
+    SavePalettesAtEnd();
     if (lc::toolbox::IsOleStarted()) {
         hooks.endOle();
         lc::toolbox::OleEnd();

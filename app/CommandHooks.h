@@ -88,15 +88,8 @@ struct CommandHooks {
     ToolOnly selectAllTextCmd = &NeutralCommand;
     ToolOnly selectAllSegments = &NeutralCommand;
 
-    // ---- FIXME(palette windows): the toolbox, the control palette and the palette manager --
-    // Whether palette `type` is shown (1 toolbox, 2 control palette), a palette shown or
-    // hidden, recorded as shown or not for the next layout view; the control palette
-    // rebuilt; the palette manager's item `commandId`.
-    bool (*isPaletteShown)(std::int16_t type) = &NeutralCommand;
-    void (*setPaletteShown)(std::int16_t type, bool shown) = &NeutralCommand;
-    void (*storePaletteShown)(std::int16_t shown, std::int16_t type) = &NeutralCommand;
+    // ---- FIXME(palette windows): the control palette rebuilt ---------------------------------
     Plain updateControlPalette = &NeutralCommand;
-    void (*paletteMenuCommand)(std::uint16_t commandId) = &NeutralCommand;
 
     // ---- FIXME(tab ruler): the Indents/Tabs dialog --------------------------------------------
     ToolOnly indentsTabsCommand = &NeutralCommand;
@@ -109,19 +102,11 @@ struct CommandHooks {
     RecordTool paraOptionsCommand = &NeutralCommand;
     RecordTool fillAndLineCommand = &NeutralCommand;
     ToolOnly elementOptionsCommand = &NeutralCommand;
-    // ---- The settings dialogs (dialogs/), installed by lc65k ----------------------------------
-    Plain preferencesCommand = &NeutralCommand;
-    ToolOnly frameOptionsCommand = &NeutralCommand;
-    void (*frameSettingsCommand)(std::int16_t page) = &NeutralCommand;
-
     // ---- FIXME(layout view): the page display flag of the page record flipped, redrawn --------
     Plain togglePageDisplayFlag = &NeutralCommand;
 
     // ---- FIXME(master pages): one page inserted with the current master's settings -------
     ToolOnly insertOnePageCommand = &NeutralCommand;
-
-    // ---- The ink setup (dialogs/), installed by lc65k --------------------------------------
-    ToolOnly inkSetupCommand = &NeutralCommand;
 
     // ---- FIXME(print dialogs): printing and the printer styles ----------------------------
     RecordTool printCommand = &NeutralCommand;

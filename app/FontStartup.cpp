@@ -3,7 +3,6 @@
 #include "app/AppServices.h"
 #include "app/ResourceLibrary.h"
 #include "app/StartupHooks.h"
-#include "compose/CodePages.h"
 #include "compose/CompositeFonts.h"
 #include "compose/FontCache.h"
 #include "compose/FontList.h"
@@ -60,12 +59,8 @@ std::vector<std::string> TrackFileFolders()
 
 }  // namespace
 
-void InstallFontStartupHooks(StartupHooks& startup, AppServiceHooks& services)
+void InstallFontStartupHooks(AppServiceHooks& services)
 {
-    startup.initCodePageTables = [] {
-        return InitCodePageTables() == lc::kNoErr ? std::int16_t{0} : std::int16_t{1};
-    };
-
     services.markTrackTableUnloaded = [] {
         SetTrackTableSources({&TargetDeviceName, &FindFontIndexByName, &TrackFileFolders});
         DiscardTrackTable();

@@ -1,11 +1,10 @@
-// The program's side of fonts and text rules at start-up and shutdown: the code-page tables,
-// the track table, the line-composition rule sets, the composite fonts and the font caches,
-// set into the start-up and application-service hooks (InstallProgramHooks calls this).
+// The program's side of fonts and text rules at start-up and shutdown: the track table, the
+// line-composition rule sets, the composite fonts and the font caches, set into the
+// application-service hooks (InstallProgramHooks calls this).
 //
-//   InstallFontStartupHooks(AppStartupHooks(), GetAppServiceHooks());
+//   InstallFontStartupHooks(GetAppServiceHooks());
 #pragma once
 
-struct StartupHooks;
 struct AppServiceHooks;
 
-void InstallFontStartupHooks(StartupHooks& startup, AppServiceHooks& services);
+void InstallFontStartupHooks(AppServiceHooks& services);

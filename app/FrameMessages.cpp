@@ -10,6 +10,7 @@
 #include "app/StartupResources.h"
 #include "app/framework/DialogRunner.h"
 
+#include "palettes/PaletteManager.h"
 #include "platform/toolbox/Application.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/GlobalMemory.h"
@@ -220,14 +221,15 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
     // ---- Every window -----------------------------------------------------------------------
     switch (message) {
     case WM_SYSCOLORCHANGE:
-        fh.notifyPalettesOfMode(64);
+        NotifyPalettesOfMode(64);
         return byDefault();
     case WM_SIZE:
         if (window == mainWindow && wParam != SIZE_MINIMIZED)
-            fh.keepPalettesInWorkArea();
+            if (PaletteManager* manager = ThePaletteManager())
+                manager->KeepPalettesInWorkArea();
         return byDefault();
     case WM_PALETTECHANGED:
-        fh.notifyPalettesOfMode(128);
+        NotifyPalettesOfMode(128);
         [[fallthrough]];
     case WM_QUERYNEWPALETTE: {
         const auto other = static_cast<HWND>(wParam);
@@ -377,7 +379,7 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
                 fh.updatePublicationWindow();
             return 1;
         case kMsgTogglePalettes:
-            fh.togglePalettes();
+            TogglePalettes();
             return 1;
         default:
             if (postMessage != 0 && message == postMessage)

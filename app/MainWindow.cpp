@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/AppServices.h"
 #include "app/Application.h"
 #include "app/CommandHooks.h"
 #include "app/CommandState.h"
@@ -149,7 +150,7 @@ MainWindow::~MainWindow()
 
 BOOL MainWindow::Open(const RECT* bounds)
 {
-    const HMODULE library = AppStartupHooks().resourceLibrary();
+    const HMODULE library = GetResourceLibraryInstance();
     char title[kMaxTitle + 1] = {};
     if (!library || ResLoadString(library, 0, kStringMainWindowTitle, title, sizeof title) <= 0)
         std::strncpy(title, kBuiltInTitle, kMaxTitle);
@@ -177,10 +178,9 @@ BOOL MainWindow::Close()
         DetachRecentPubs(true);
         m_recentAttached = false;
     }
-    const StartupHooks& hooks = AppStartupHooks();
-    hooks.closeAppServices();
+    CloseAppServices();
     const BOOL closed = Window::Close();
-    hooks.releaseAppLibraries();
+    ReleaseAppLibraries();
     return closed;
 }
 

@@ -14,7 +14,11 @@
 #include "app/RepeatPaste.h"
 #include "app/StartupHooks.h"
 
+#include "dialogs/FrameOptions.h"
+#include "dialogs/InkDialogs.h"
+#include "dialogs/Preferences.h"
 #include "foundation/ResourceStrings.h"
+#include "palettes/PaletteManager.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/win/Input.h"
 #include "store/FrameContent.h"
@@ -41,6 +45,7 @@
 #include "text/StyleCommands.h"
 #include "text/TypeCommands.h"
 #include "tools/ToolState.h"
+#include "view/AppPalette.h"
 #include "view/PageManagement.h"
 #include "view/Rulers.h"
 #include "view/ViewSize.h"
@@ -388,12 +393,12 @@ void ShowAdditionPalette3(std::int16_t report)
 {
     if (CountOpenPubs() > 0 && LayoutViewActive()) {
         if (RunAdditionByName(kStringAdditionPalette3Show, report) != 0)
-            Hooks().storePaletteShown(std::int16_t{0}, std::int16_t{3});
+            StorePaletteShown(0, 3);
         return;
     }
     lc::IgnoreCode(RunAdditionByName(kStringAdditionPalette3Hide, report),
                    "hiding a palette that is not there changes nothing");
-    Hooks().storePaletteShown(std::int16_t{1}, std::int16_t{3});
+    StorePaletteShown(1, 3);
 }
 
 void HideAdditionPalette3(std::int16_t report)
@@ -452,7 +457,7 @@ std::int32_t DoFileMenu(LayoutEvent* record, std::int16_t* toolState)
         const bool saving = id == kCmdSave || id == kCmdSaveAs;
         if (!saving || (LayoutViewActive() && IsTextTool(*toolState)))
             Hooks().stopCaret();
-        if (Hooks().isPaletteShown(std::int16_t{2}))
+        if (IsPaletteShown(2) != 0)
             Hooks().updateControlPalette();
     }
     const auto afterSave = [&] {
@@ -463,13 +468,13 @@ std::int32_t DoFileMenu(LayoutEvent* record, std::int16_t* toolState)
     case kCmdNew: {
         ScopedWaitCursor wait;
         lc::IgnoreCode(NewPub(toolState, 1, 0), "its alert has been shown");
-        AppStartupHooks().rebuildAppPalette(MainWindowHandle());
+        RebuildAppPalette(MainWindowHandle());
         break;
     }
     case kCmdOpen: {
         ScopedWaitCursor wait;
         lc::IgnoreCode(OpenPubCommand(toolState), "its alert has been shown");
-        AppStartupHooks().rebuildAppPalette(MainWindowHandle());
+        RebuildAppPalette(MainWindowHandle());
         break;
     }
     case kCmdClose:
@@ -1047,11 +1052,12 @@ std::int32_t DoWindowMenu(LayoutEvent* record, std::int16_t*)
     case 2053:
     case 2054: {
         const std::int16_t type = record->part == 2053 ? 1 : 2;
-        Hooks().setPaletteShown(type, !Hooks().isPaletteShown(type));
+        lc::IgnoreCode(SetPaletteShown(type, IsPaletteShown(type) != 0 ? 0 : 1),
+                       "a palette that cannot be shown stays hidden");
         break;
     }
     case 2056: case 2057: case 2059: case 2060: case 2062:
-        Hooks().paletteMenuCommand(record->part);
+        TogglePaneByCommand(record->part);
         break;
     default:
         break;
@@ -1167,12 +1173,12 @@ std::int32_t DoMenu83(LayoutEvent* record, std::int16_t* toolState)
     return 1;
 }
 
-std::int32_t DoSettingsMenu(LayoutEvent* record, std::int16_t* toolState)
+std::int32_t DoSettingsMenu(LayoutEvent* record, std::int16_t* /*toolState*/)
 {
     switch (record->part) {
     case 21505: {
         ScopedWaitCursor wait;
-        Hooks().preferencesCommand();
+        PreferencesCommand();
         break;
     }
     case 21507: {
@@ -1182,12 +1188,12 @@ std::int32_t DoSettingsMenu(LayoutEvent* record, std::int16_t* toolState)
     }
     case 21508: {
         ScopedWaitCursor wait;
-        Hooks().frameOptionsCommand(toolState);
+        DefaultFrameOptionsCommand();
         break;
     }
     case 21509: {
         ScopedWaitCursor wait;
-        Hooks().inkSetupCommand(toolState);
+        InkSetupCommand();
         break;
     }
     default:
@@ -1206,7 +1212,7 @@ std::int32_t DoFrameMenu(LayoutEvent* record, std::int16_t* toolState)
             AttachFrameContent(true, false);
         break;
     case 21762:
-        Hooks().frameSettingsCommand(std::int16_t{4});
+        lc::IgnoreCode(FrameOptionsCommand(4), "a failure has shown its alert");
         break;
     case 21763:
         lc::IgnoreCode(ChangeToFrame(), "a refusal changes nothing");

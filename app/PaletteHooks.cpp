@@ -2,7 +2,6 @@
 
 #include "app/AppFrame.h"
 #include "app/Application.h"
-#include "app/CommandHooks.h"
 #include "app/FrameMessages.h"
 #include "app/ResourceLibrary.h"
 #include "app/StartupHooks.h"
@@ -13,8 +12,6 @@
 #include "view/Rulers.h"
 
 #include <cstdio>
-
-namespace {
 
 void ShowPalettesAtStartup()
 {
@@ -49,7 +46,7 @@ void ShowPalettesAtStartup()
     manager->ShowPalettesAfterStartup();
 }
 
-void SavePalettesAtEnd(std::uint8_t* /*settings*/)
+void SavePalettesAtEnd()
 {
     PaletteManager* manager = ThePaletteManager();
     if (!manager)
@@ -57,29 +54,4 @@ void SavePalettesAtEnd(std::uint8_t* /*settings*/)
     manager->SavePaletteLayout();
     SavePaletteSettings(manager->Settings());
     DestroyPaletteManager();
-}
-
-}  // namespace
-
-void InstallPaletteHooks()
-{
-    CommandHooks& commands = AppCommandHooks();
-    commands.isPaletteShown = [](std::int16_t type) { return IsPaletteShown(type) != 0; };
-    commands.setPaletteShown = [](std::int16_t type, bool shown) {
-        static_cast<void>(SetPaletteShown(type, shown ? 1 : 0));
-    };
-    commands.storePaletteShown = [](std::int16_t shown, std::int16_t type) {
-        StorePaletteShown(shown, type);
-    };
-    commands.paletteMenuCommand = [](std::uint16_t command) { TogglePaneByCommand(command); };
-    StartupHooks& startup = AppStartupHooks();
-    startup.showPalettes = &ShowPalettesAtStartup;
-    startup.storePalettePositions = &SavePalettesAtEnd;
-    FrameHooks& frame = FrameMessageHooks();
-    frame.notifyPalettesOfMode = [](std::int32_t mode) { NotifyPalettesOfMode(mode); };
-    frame.togglePalettes = &TogglePalettes;
-    frame.keepPalettesInWorkArea = [] {
-        if (PaletteManager* manager = ThePaletteManager())
-            manager->KeepPalettesInWorkArea();
-    };
 }

@@ -1,6 +1,9 @@
-// The shell's palette hooks: the palette manager made with the main window at start-up, its
-// layout saved at the end, and the Window menu, Tab key and mode messages handed to it.
+// The shell's palettes: the palette manager made with the main window at start-up and its
+// layout saved at the end.
 #pragma once
 
-// Fills the palette entries of the command, start-up and frame hooks.
-void InstallPaletteHooks();
+// The palette manager made with the main window and its palettes shown (start-up step 19);
+// its layout and settings saved and the manager let go (the end).
+void ShowPalettesAtStartup();
+void SavePalettesAtEnd();
+

@@ -70,22 +70,6 @@
 
 namespace {
 
-// The resource library loaded, then what start-up reads from it at once: the locale's metric
-// flag and language for the unit constants, and the locale switches of the page defaults.
-BOOL LoadLibraryAndLocale()
-{
-    if (!LoadResourceLibrary())
-        return FALSE;
-    const LocaleRecord& locale = GetLocaleRecord();
-    StartupGlobals& globals = AppStartupGlobals();
-    globals.localeMetric = locale.metric != 0;
-    globals.localeLanguage = static_cast<std::int16_t>(locale.language);
-    lc::IgnoreCode(InitLocaleSwitches(), "letter and inches without the table");
-    // The settings the library's loading read: the font list's OEM faces.
-    SetOemFacesAllowed(TheAppSettings().oemFonts != 0);
-    return TRUE;
-}
-
 HSTORE& ProgramDefaultsStore()
 {
     static HSTORE store = 0;
@@ -137,19 +121,7 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     SetStartupArguments(std::move(arguments));
 
     StartupHooks& h = AppStartupHooks();
-    h.checkStartupConditions = &CheckStartupConditions;
-    h.loadResourceLibrary = &LoadLibraryAndLocale;
     SetAppSettingsReader(&ReadAppSettings);
-    h.resourceLibrary = &GetResourceLibraryInstance;
-    h.freeResourceLibrary = [] {
-        EndSingleInstance();
-        FreeResourceLibrary();
-    };
-    h.openCommandLineFiles = [](std::int16_t, const char* path) {
-        OpenCommandLineFiles(&CurrentToolState(), path);
-    };
-    h.publishMainWindow = &SetSingleInstanceWindow;
-    h.rebuildFontNameMenu = &RefreshFontMenu;
     h.shell.allocWindowMenuId = &ShellAllocWindowMenuId;
     h.shell.freeWindowMenuId = &ShellFreeWindowMenuId;
     h.shell.removeWindowMenuItem = [](HWND window) {
@@ -203,7 +175,7 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     InstallLayerDialogs();
     shell.runLayerDialog = &RunLayerDialog;
     // The Type menu's commands.
-    InstallTypeCommandHooks();
+    InstallTypeCommandEntries(shell);
     InstallStyleDialogs(shell);
     InstallStyleMenuEntries(shell);
     InstallBookDialogs(shell);
@@ -230,14 +202,6 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     shell.dlgListSetSel = &DlgListSetSel;
     shell.setDlgItemRedraw = &SetDlgItemRedraw;
 
-    h.installIconFont = [] { return InstallIconFont() == lc::kNoErr ? std::int16_t{0} : std::int16_t{1}; };
-    h.registerAppClasses = &RegisterAppClasses;
-    h.finishAppInit = &FinishAppInit;
-    h.closeAppServices = &CloseAppServices;
-    h.releaseAppLibraries = &ReleaseAppLibraries;
-    h.translateAppKey = &TranslateAppKey;
-    // The palette manager and its windows.
-    InstallPaletteHooks();
     // One-level undo, selecting and deleting the page's objects.
     InstallUndoSelectHooks(h);
 
@@ -247,12 +211,6 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     InstallPreferencesDialogs();
     InstallFrameOptionsDialogs();
     InstallSmallSettingsDialogs();
-    AppCommandHooks().preferencesCommand = &PreferencesCommand;
-    AppCommandHooks().frameOptionsCommand = [](std::int16_t*) { DefaultFrameOptionsCommand(); };
-    AppCommandHooks().inkSetupCommand = [](std::int16_t*) { InkSetupCommand(); };
-    AppCommandHooks().frameSettingsCommand = [](std::int16_t flag) {
-        lc::IgnoreCode(FrameOptionsCommand(flag), "a failure has shown its alert");
-    };
 
     AppServiceHooks& services = GetAppServiceHooks();
     services.loadAppDefaults = &LoadProgramDefaults;
@@ -265,10 +223,7 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     // start without the engine.
     services.startEngineSession = &StartEngineSession;
     services.endEngineSession = &EndEngineSession;
-    // The colour-engine session, chained after the story list; it closes when the
-    // application lets it go.
-    h.createColorSession = []() -> lc::toolbox::EventChainObject* { return new CmsSession; };
-    InstallFontStartupHooks(h, services);
+    InstallFontStartupHooks(services);
     InstallToolWiring();
 
     // A page show times its turns on the clock the main window's timers run on.

@@ -71,7 +71,7 @@ std::uint16_t FillLeadingMenu(HWND dialog, std::uint16_t size, int item);
 // leading values of its size) as the menus open; false when the menu cannot be filled.
 bool FillSelectionSizeMenus(std::int16_t toolState, std::uint16_t menu);
 
-// The value of an item of menu 22 or 23 (the shell's TypeCommandHooks translators): the
+// The value of an item of menu 22 or 23 (the shell's Type menu translators): the
 // item's text, read from the main window's menu bar, as points with at most one decimal
 // ("24", "12.5" or with the program's decimal separator) becomes the size or the leading, its
 // mask made uniform; the automatic leading item (5890) sets kLeadingAuto. kErrRefused, nothing

@@ -92,6 +92,15 @@ lc::ErrCode OpenPlainPubWindow()
     return lc::kNoErr;
 }
 
+}  // namespace
+
+void ForgetPlainPubWindows()
+{
+    PlainPubWindows().clear();
+}
+
+namespace {
+
 // The current publication's window and record go; the record in front becomes current.
 void ClosePlainPubWindow()
 {
@@ -292,9 +301,6 @@ FrameHooks DefaultFrameHooks()
     h.isStoryEditorWindow = [](HWND) { return false; };
     h.storyEditorChar = [](WPARAM, LPARAM) { return LRESULT{0}; };
     h.storyEditorKey = [](WPARAM, LPARAM) { return LRESULT{0}; };
-    h.notifyPalettesOfMode = [](std::int32_t) {};
-    h.togglePalettes = [] {};
-    h.keepPalettesInWorkArea = [] {};
     h.refreshPrinters = [] {};
     h.dropFiles = [](HWND, HANDLE, bool) {};
     h.renderFormat = [](UINT) {};
@@ -307,53 +313,30 @@ FrameHooks DefaultFrameHooks()
 StartupHooks Defaults()
 {
     StartupHooks h{};
-    h.checkStartupConditions = [](HINSTANCE, HINSTANCE) { return std::int16_t{0}; };
-    h.loadResourceLibrary = [] { return BOOL{1}; };
-    h.resourceLibrary = [] { return HMODULE{0}; };
-    h.freeResourceLibrary = [] {};
-    h.openCommandLineFiles = [](std::int16_t, const char* path) {
-        TraceStartup("open %s", path);
-    };
-    h.publishMainWindow = [](HWND) {};
 
-    h.installIconFont = [] { return std::int16_t{0}; };
-    h.registerAppClasses = [](HINSTANCE, HINSTANCE) { return BOOL{1}; };
-    h.finishAppInit = [](HINSTANCE, HINSTANCE) { return BOOL{1}; };
-    h.closeAppServices = [] {};
-    h.releaseAppLibraries = [] {};
-
-    h.translateAppKey = [](MSG*) { return BOOL{0}; };
-
-    h.initCodePageTables = [] { return std::int16_t{0}; };
     h.linksStartup = [] { return std::int16_t{1}; };
     h.startOle = [] { return std::int16_t{0}; };
     h.endOle = [] {};
     h.oleSwitchedOff = [] { return false; };
     h.reportOleStartError = [](std::int16_t code) { TraceStartup("OLE start failed (%d)", code); };
-    h.createColorSession = &MakeInert;
     h.createFindChangeHolder = &MakeInert;
     h.createSpellingHolder = &MakeInert;
     h.createPluginManager = &MakeInert;
     h.loadAppSettings = [](std::uint8_t*) {};
-    h.storePalettePositions = [](std::uint8_t*) {};
     h.createHyperContentManager = [](std::int16_t) { return std::int16_t{0}; };
     h.initPluginManagers = [] { return BOOL{1}; };
     h.loadAdditions = [] { return false; };
     h.releaseAdditions = [] {};
     h.createQuickTimeGlue = [] {};
     h.endQuickTimeGlue = [] {};
-    h.showPalettes = [] {};
     h.registerDropTarget = [](HWND) { return false; };
     h.revokeDropTarget = [](HWND) {};
     h.loadMailLibrary = [] {};
     h.freeMailLibrary = [] {};
-    h.loadStoryEditorDefaults = [] { return BOOL{1}; };
     h.selfRegisterFilters = [] {};
-    h.rebuildAppPalette = [](HWND) {};
     h.syncColorsPaletteToSelection = [] {};
     h.refreshCurrentSpecs = [] {};
     h.refreshFonts = [] {};
-    h.rebuildFontNameMenu = [] {};
     h.refreshHyperlinkState = [] {};
     h.reapplyDefaults = [] {};
 

@@ -49,12 +49,6 @@ struct FrameHooks {
     bool (*isStoryEditorWindow)(HWND window);
     LRESULT (*storyEditorChar)(WPARAM character, LPARAM lParam);
     LRESULT (*storyEditorKey)(WPARAM key, LPARAM lParam);
-    // FIXME(palette windows): the palettes told of a display change (64 colours, 128
-    // palette); the palettes shown or hidden.
-    void (*notifyPalettesOfMode)(std::int32_t mode);
-    void (*togglePalettes)();
-    // The palettes brought back inside the main window after it changed size.
-    void (*keepPalettesInWorkArea)();
     // FIXME(print dialogs): the target device and the printer lists read again (the printers
     // changed).
     void (*refreshPrinters)();
@@ -74,36 +68,7 @@ struct FrameHooks {
 inline constexpr std::uint32_t kAppSettingsSize = 5608;
 
 struct StartupHooks {
-    // ---- Start-up checks, resource library, command-line files ----------------------------
-    // 0 to go on; nonzero ends start-up (the check has shown its message).
-    std::int16_t (*checkStartupConditions)(HINSTANCE instance, HINSTANCE previousInstance);
-    // 1 when the resource library is loaded (or start-up may go on without it); 0 ends
-    // start-up. The loaded library, 0 for none.
-    BOOL (*loadResourceLibrary)();
-    HMODULE (*resourceLibrary)();
-    void (*freeResourceLibrary)();
-    // Opens the publication or template a path names; failures show their own alerts.
-    void (*openCommandLineFiles)(std::int16_t toolState, const char* path);
-    // Writes the main window's handle where a second instance finds it.
-    void (*publishMainWindow)(HWND mainWindow);
-
-    // ---- Start-up resources, services, splash -------------------------------------------
-    // 0, or nonzero after its alert when the icon font cannot be installed.
-    std::int16_t (*installIconFont)();
-    // 1, or 0 when start-up must end.
-    BOOL (*registerAppClasses)(HINSTANCE previousInstance, HINSTANCE instance);
-    BOOL (*finishAppInit)(HINSTANCE instance, HINSTANCE previousInstance);
-    // The main window closing: the application services closed and libraries released.
-    void (*closeAppServices)();
-    void (*releaseAppLibraries)();
-
-    // ---- Key routing --------------------------------------------------------------------
-    // The pre-translate hook of the message loop (see lc::toolbox::PreTranslateProc).
-    BOOL (*translateAppKey)(MSG* message);
-
     // ---- Other subsystems ---------------------------------------------------------------
-    // Code-page tables: 0, or nonzero to end start-up.
-    std::int16_t (*initCodePageTables)();
     // FIXME(links): the links manager's start-up check: 1 to go on.
     std::int16_t (*linksStartup)();
     // FIXME(OLE objects): the start's code (0: started), the end, whether OLE is switched off
@@ -112,17 +77,15 @@ struct StartupHooks {
     void (*endOle)();
     bool (*oleSwitchedOff)();
     void (*reportOleStartError)(std::int16_t code);
-    // The sub-objects chained into the toolbox's event chain after the open story list: each
-    // made through the toolbox allocator (null, or one whose construction failed, ends
-    // start-up). FIXME(find and change windows), FIXME(spelling windows), FIXME(plugins).
-    lc::toolbox::EventChainObject* (*createColorSession)();
+    // The sub-objects chained into the toolbox's event chain after the open story list and the
+    // colour session: each made through the toolbox allocator (null, or one whose
+    // construction failed, ends start-up). FIXME(find and change windows), FIXME(spelling
+    // windows), FIXME(plugins).
     lc::toolbox::EventChainObject* (*createFindChangeHolder)();
     lc::toolbox::EventChainObject* (*createSpellingHolder)();
     lc::toolbox::EventChainObject* (*createPluginManager)();
-    // FIXME(palette windows): the settings record loaded after it is made, and given the
-    // palette positions at the end.
+    // FIXME(palette windows): the settings record loaded after it is made.
     void (*loadAppSettings)(std::uint8_t* settings);
-    void (*storePalettePositions)(std::uint8_t* settings);
     // FIXME(hyperlinks): 0, or nonzero to end start-up.
     std::int16_t (*createHyperContentManager)(std::int16_t oleCode);
     // FIXME(plugins): the plug-in library's interface set-up (0 ends start-up); the Additions
@@ -133,8 +96,6 @@ struct StartupHooks {
     // FIXME(movies): the movie library's glue.
     void (*createQuickTimeGlue)();
     void (*endQuickTimeGlue)();
-    // FIXME(palette windows)
-    void (*showPalettes)();
     // FIXME(placing): the drop target on the main window: true when registered; revoked at
     // the end.
     bool (*registerDropTarget)(HWND mainWindow);
@@ -142,18 +103,14 @@ struct StartupHooks {
     // FIXME(mail)
     void (*loadMailLibrary)();
     void (*freeMailLibrary)();
-    // The story list's story-editor defaults: 0 ends start-up.
-    BOOL (*loadStoryEditorDefaults)();
     // FIXME(filter manager)
     void (*selfRegisterFilters)();
-    void (*rebuildAppPalette)(HWND mainWindow);
     void (*syncColorsPaletteToSelection)();
     void (*refreshCurrentSpecs)();
-    // After the current publication changed: the font state and the font-name menu, the
-    // hyperlink state (tool states 28, 36 and 37), the application defaults reapplied when
-    // only the application record is left.
+    // After the current publication changed: the font state, the hyperlink state (tool states
+    // 28, 36 and 37), the application defaults reapplied when only the application record is
+    // left.
     void (*refreshFonts)();
-    void (*rebuildFontNameMenu)();
     void (*refreshHyperlinkState)();
     void (*reapplyDefaults)();
 
@@ -179,6 +136,10 @@ struct StartupHooks {
 // Puts every entry back to its default (tests); the frame section alone.
 void ResetStartupHooks();
 void ResetFrameHooks();
+
+// The publication windows the shell's table opened, forgotten with the frame whose
+// publications they showed (the application's end).
+void ForgetPlainPubWindows();
 
 // Registers the service tables: the folders' (registerFolderServices) and the shell's (shell).
 // Then, before any neutral table stands in, the start-up check (ListServicesNotProvided,

@@ -5,6 +5,7 @@
 #include "app/framework/CustomControls.h"
 #include "app/ResourceLibrary.h"
 #include "app/framework/ToolboxItems.h"
+#include "compose/FontList.h"
 #include "dialogs/SettingsStorage.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/resources/Resources.h"
@@ -17,11 +18,14 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Version.h"
 #include "platform/win/Window.h"
+#include "store/DefaultsRecord.h"
 #include "store/PageRecords.h"
 #include "tools/ToolState.h"
 #include "view/DrawPipeline.h"
+#include "view/Handles.h"
 #include "view/PageIconBar.h"
 #include "view/Rulers.h"
+#include "view/WindowChildren.h"
 
 #include <algorithm>
 #include <cstring>
@@ -145,6 +149,8 @@ void ReadDisplayCaps()
         caps.resolutionSize = 5;
         caps.resolutionClass = 2;
     }
+    // The selection handles are drawn at the display class's size, centred on their point.
+    SetHandleMetrics(caps.resolutionSize, caps.resolutionSize / 2);
 }
 
 void LoadPaletteFontName()
@@ -200,6 +206,12 @@ lc::ErrCode InstallIconFont()
         }
     }
     globals.cells = cells;
+    // The publication window's rulers are as thick as the palettes' (the page icon bar keeps
+    // its own sizes).
+    PubWindowMetrics window = GetPubWindowMetrics();
+    window.rulerThickness = cells.rulerThickness;
+    window.rulerWidth = cells.rulerWidth;
+    SetPubWindowMetrics(window);
     return lc::kNoErr;
 }
 
@@ -322,6 +334,19 @@ void DestroyGdiObjects()
 {
     StartupGlobals& globals = AppStartupGlobals();
     std::fill(std::begin(globals.cursors), std::end(globals.cursors), HCURSOR{0});
+}
+
+BOOL LoadStartupLibrary()
+{
+    if (!LoadResourceLibrary())
+        return FALSE;
+    const LocaleRecord& locale = GetLocaleRecord();
+    StartupGlobals& globals = AppStartupGlobals();
+    globals.localeMetric = locale.metric != 0;
+    globals.localeLanguage = static_cast<std::int16_t>(locale.language);
+    lc::IgnoreCode(InitLocaleSwitches(), "letter and inches without the table");
+    SetOemFacesAllowed(TheAppSettings().oemFonts != 0);
+    return TRUE;
 }
 
 BOOL FinishAppInit(HINSTANCE instance, HINSTANCE previousInstance)

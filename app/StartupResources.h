@@ -86,14 +86,16 @@ struct StartupGlobals {
 };
 StartupGlobals& AppStartupGlobals();
 
-// Reads the screen's capabilities into AppStartupGlobals().display.
+// Reads the screen's capabilities into AppStartupGlobals().display; the selection handles take
+// the display class's size (3, 5 or 7 pixels, view/Handles.h).
 void ReadDisplayCaps();
 // The palette font name: string 10101 when the vertical resolution exceeds 119, else 10055
 // (empty when the string is missing).
 void LoadPaletteFontName();
 // Adds the icon font file that ships with the program (fonts/OrrinIcon.ttf of the program
 // folder), creates the icon font "Orrin Icon Font" (height 30 at 96 to the inch, scaled by the
-// vertical resolution) and sets the palette cell metrics. Without the file the font layer
+// vertical resolution) and sets the palette cell metrics, whose ruler thickness and width the
+// publication window's rulers take too (view/WindowChildren.h). Without the file the font layer
 // draws the face with the nearest installed one. Answers kNoErr, or an error after alert
 // 8027/6623 when the font cannot be made.
 [[nodiscard]] lc::ErrCode InstallIconFont();
@@ -105,6 +107,11 @@ void GetPaletteCellMetrics(std::int16_t* pair1, std::int16_t* pair2, std::int16_
                            std::int16_t* pair4, std::int16_t* pair5);
 // The font rasteriser's version with its bytes swapped; 0, as here, when there is none.
 std::uint16_t ReadFrxVersion();
+
+// The resource library loaded (LoadResourceLibrary), then what start-up reads from it at once:
+// the locale's metric flag and language for the unit constants, the locale switches of the page
+// defaults, and the font list's OEM faces of the settings the loading read. 0 ends start-up.
+BOOL LoadStartupLibrary();
 
 // Registers "LC_POST_MSG", then (without a previous instance) the seven window classes, then
 // loads the accelerator table "LCAccel". 1, or 0 when the message or a class cannot be

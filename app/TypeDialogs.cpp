@@ -106,23 +106,21 @@ std::int16_t RunTextAttrDialog(std::uint8_t* attributes)
     return 1;
 }
 
-void InstallTypeCommandHooks()
+void InstallTypeCommandEntries(ShellServices& shell)
 {
     SetDialogProc(kTextAttrDialog, TextAttrProc);
-    TypeCommandHooks hooks{};
-    hooks.stepTypeSize = &NextTypeSize;
-    hooks.translateFontCommand = &TranslateFontMenuCommand;
-    hooks.translateSizeCommand = &TranslateSizeMenuCommand;
-    hooks.translateLeadingCommand = &TranslateLeadingMenuCommand;
-    hooks.runTextAttrDialog = &RunTextAttrDialog;
+    shell.stepTypeSize = &NextTypeSize;
+    shell.translateFontCommand = &TranslateFontMenuCommand;
+    shell.translateSizeCommand = &TranslateSizeMenuCommand;
+    shell.translateLeadingCommand = &TranslateLeadingMenuCommand;
+    shell.runTextAttrDialog = &RunTextAttrDialog;
     TypeDialogFillers fillers;
     fillers.fillSizePopup = &FillSizeMenu;
     fillers.fillLeadingPopup = &FillLeadingMenu;
     fillers.fillFontPopup = &FillFontPopup;
     InstallTypeSpecsDialogs(fillers);
     InstallParaDialogs();
-    hooks.runTypeSpecsDialog = &RunTypeSpecsDialog;
-    hooks.runParaSpecsDialog = &RunParaSpecsDialog;
-    hooks.runParaRulesDialog = &RunParaRulesDialog;
-    lc::IgnoreCode(InstallTypeCommands(hooks), "every entry it sets is given");
+    shell.runTypeSpecsDialog = &RunTypeSpecsDialog;
+    shell.runParaSpecsDialog = &RunParaSpecsDialog;
+    shell.runParaRulesDialog = &RunParaRulesDialog;
 }

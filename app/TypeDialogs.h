@@ -4,8 +4,10 @@
 // text attribute dialog (123), and the type and paragraph dialogs of dialogs/ with the size,
 // leading and font lists the shell fills.
 //
-//   InstallTypeCommandHooks();   // at start-up
+//   InstallTypeCommandEntries(shell);   // at start-up, into the shell's table
 #pragma once
+
+#include "store/services/ShellServices.h"
 
 #include <cstdint>
 
@@ -23,6 +25,7 @@ inline constexpr int kTextAttrItemTint2 = 9;
 // Runs dialog 123 on `attributes`: 1 OK (the fields written back), 0 cancelled.
 std::int16_t RunTextAttrDialog(std::uint8_t* attributes);
 
-// Installs the type commands' hooks (text/TypeCommands.h), the text attribute dialog and the
-// type and paragraph dialogs (dialogs/TypeSpecsDialog.h, dialogs/ParaDialogs.h).
-void InstallTypeCommandHooks();
+// The type commands' entries of the shell's table (text/TypeCommands.h), with the text
+// attribute dialog and the type and paragraph dialogs (dialogs/TypeSpecsDialog.h,
+// dialogs/ParaDialogs.h) they run.
+void InstallTypeCommandEntries(ShellServices& shell);

@@ -89,6 +89,25 @@ ShellServices NeutralShell()
     // Nothing to attach to: whoever drives the turner calls its idle check itself.
     t.attachPageTurner = [](void (*)(), std::int32_t (*)()) { return true; };
     t.detachPageTurner = [] {};
+    // The Type menu: no translator (the commands answer kErrServiceMissing), the size as it
+    // is, every dialog cancelled.
+    t.translateFontCommand = [](std::uint16_t, lc::TypeSpec*, lc::TypeSpec*) {
+        return lc::Fail(kErrServiceMissing);
+    };
+    t.translateSizeCommand = [](std::uint16_t, lc::TypeSpec*, lc::TypeSpec*) {
+        return lc::Fail(kErrServiceMissing);
+    };
+    t.translateLeadingCommand = [](std::uint16_t, std::int16_t, lc::TypeSpec*, lc::TypeSpec*) {
+        return lc::Fail(kErrServiceMissing);
+    };
+    t.translateSetWidthOther = [](lc::TypeSpec*, lc::TypeSpec*) {
+        return lc::Fail(kErrServiceMissing);
+    };
+    t.stepTypeSize = [](std::uint16_t size, bool, bool) { return size; };
+    t.runTypeSpecsDialog = [](std::int16_t, lc::TypeSpec*, lc::TypeSpec*) { return std::int16_t{0}; };
+    t.runParaSpecsDialog = [](std::int16_t, lc::ParaSpec*, lc::ParaSpec*) { return std::int16_t{0}; };
+    t.runParaRulesDialog = [](lc::ParaSpec*, lc::ParaSpec*) { return std::int16_t{0}; };
+    t.runTextAttrDialog = [](std::uint8_t*) { return std::int16_t{0}; };
     t.getMenuItemText = [](std::uint16_t, char* text, std::size_t size) {
         if (text && size > 0)
             text[0] = '\0';
@@ -657,6 +676,8 @@ const std::vector<AwaitedService>& AwaitedServices()
         {"app", "notifyWindowMenuItem", "publication window list"},
         // FIXME(print settings): the print and tiling words of the print dialog's record.
         {"app", "getPrintTilingWords", "print settings"},
+        // FIXME(set width dialog): the set-width menu's Other... dialog.
+        {"app", "translateSetWidthOther", "set width dialog"},
         // FIXME(story windows): the story editor's windows.
         {"app", "storyWindowMadeCurrent", "story windows"},
         {"storyeditor", "makeStoryWindow", "story windows"},

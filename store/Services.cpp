@@ -87,7 +87,7 @@ std::vector<Entry> EntriesOf(const ViewServices& t)
 
 std::vector<Entry> EntriesOf(const ShellServices& t)
 {
-    static_assert(HoldsEntries<ShellServices>(75));
+    static_assert(HoldsEntries<ShellServices>(84));
     return {
         {"errorAlert", Raw(t.errorAlert)},
         {"errorAlertWithReason", Raw(t.errorAlertWithReason)},
@@ -164,6 +164,15 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
         {"rightButtonZooms", Raw(t.rightButtonZooms)},
         {"attachPageTurner", Raw(t.attachPageTurner)},
         {"detachPageTurner", Raw(t.detachPageTurner)},
+        {"translateFontCommand", Raw(t.translateFontCommand)},
+        {"translateSizeCommand", Raw(t.translateSizeCommand)},
+        {"translateLeadingCommand", Raw(t.translateLeadingCommand)},
+        {"translateSetWidthOther", Raw(t.translateSetWidthOther)},
+        {"stepTypeSize", Raw(t.stepTypeSize)},
+        {"runTypeSpecsDialog", Raw(t.runTypeSpecsDialog)},
+        {"runParaSpecsDialog", Raw(t.runParaSpecsDialog)},
+        {"runParaRulesDialog", Raw(t.runParaRulesDialog)},
+        {"runTextAttrDialog", Raw(t.runTextAttrDialog)},
     };
 }
 

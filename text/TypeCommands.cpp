@@ -17,10 +17,11 @@ namespace {
 
 using Byte = std::uint8_t;
 
-TypeCommandHooks& Hooks()
+// The shell's table, null when none is registered.
+const ShellServices* Shell()
 {
-    static TypeCommandHooks hooks{};
-    return hooks;
+    const ShellServices* shell = nullptr;
+    return GetServices(&shell) == lc::kNoErr ? shell : nullptr;
 }
 
 void Alert(lc::ErrCode message, lc::ErrCode reason)
@@ -128,19 +129,6 @@ lc::ErrCode KernLayoutSelection(std::uint16_t commandId, std::int16_t setFlag,
         edit->startCaret();
     }
     return err;
-}
-
-// ---- hooks -----------------------------------------------------------------------------------
-
-lc::ErrCode InstallTypeCommands(const TypeCommandHooks& hooks)
-{
-    Hooks() = hooks;
-    return lc::kNoErr;
-}
-
-void ResetTypeCommands()
-{
-    Hooks() = TypeCommandHooks{};
 }
 
 // ---- translators -----------------------------------------------------------------------------
@@ -256,9 +244,9 @@ lc::ErrCode FontMenuCommand(std::uint16_t commandId, std::int16_t* kind)
         return lc::Fail(lc::kErrRefused);
     // The font translator tells the plug-ins itself.
     return LayoutType(*kind, 0, [&](lc::TypeSpec* spec, lc::TypeSpec* mask, std::int16_t*) {
-        return Hooks().translateFontCommand
-                   ? Hooks().translateFontCommand(commandId, spec, mask)
-                   : lc::Fail(kErrServiceMissing);
+        const ShellServices* shell = Shell();
+        return shell ? shell->translateFontCommand(commandId, spec, mask)
+                     : lc::Fail(kErrServiceMissing);
     });
 }
 
@@ -268,9 +256,9 @@ lc::ErrCode SizeMenuCommand(std::uint16_t commandId, std::int16_t* kind)
         return lc::Fail(lc::kErrRefused);
     return LayoutType(*kind, kEventTypeChanged,
                       [&](lc::TypeSpec* spec, lc::TypeSpec* mask, std::int16_t*) {
-                          return Hooks().translateSizeCommand
-                                     ? Hooks().translateSizeCommand(commandId, spec, mask)
-                                     : lc::Fail(kErrServiceMissing);
+                          const ShellServices* shell = Shell();
+                          return shell ? shell->translateSizeCommand(commandId, spec, mask)
+                                       : lc::Fail(kErrServiceMissing);
                       });
 }
 
@@ -289,10 +277,10 @@ lc::ErrCode LeadingMenuCommand(std::uint16_t commandId, std::int16_t* kind)
                           const std::int16_t frozen =
                               k == kSpecSourceTextRange && (mask->flags & kTypeRunFrozen) &&
                               (spec->flags & kTypeRunFrozen);
-                          return Hooks().translateLeadingCommand
-                                     ? Hooks().translateLeadingCommand(commandId, frozen, spec,
-                                                                       mask)
-                                     : lc::Fail(kErrServiceMissing);
+                          const ShellServices* shell = Shell();
+                          return shell ? shell->translateLeadingCommand(commandId, frozen, spec,
+                                                                        mask)
+                                       : lc::Fail(kErrServiceMissing);
                       });
 }
 
@@ -304,9 +292,9 @@ lc::ErrCode SetWidthMenuCommand(std::uint16_t commandId, std::int16_t* kind)
                       [&](lc::TypeSpec* spec, lc::TypeSpec* mask, std::int16_t*) {
                           if (commandId != kCmdSetWidthOther)
                               return TranslateSetWidthCommand(commandId, spec, mask);
-                          return Hooks().translateSetWidthOther
-                                     ? Hooks().translateSetWidthOther(spec, mask)
-                                     : lc::Fail(kErrServiceMissing);
+                          const ShellServices* shell = Shell();
+                          return shell ? shell->translateSetWidthOther(spec, mask)
+                                       : lc::Fail(kErrServiceMissing);
                       });
 }
 
@@ -358,11 +346,12 @@ lc::ErrCode SizeStepCommand(std::uint16_t commandId, std::int16_t* kind)
     if (commandId < kCmdSizeUpListed || commandId > kCmdSizeDownPoint)
         return lc::kNoErr;
     return LayoutType(*kind, 0, [&](lc::TypeSpec* spec, lc::TypeSpec* mask, std::int16_t*) {
-        if (!Hooks().stepTypeSize)
+        const ShellServices* shell = Shell();
+        if (!shell)
             return lc::Fail(kErrServiceMissing);
         const bool up = commandId == kCmdSizeUpListed || commandId == kCmdSizeUpPoint;
         const bool byList = commandId == kCmdSizeUpListed || commandId == kCmdSizeDownListed;
-        spec->size = Hooks().stepTypeSize(spec->size, up, byList);
+        spec->size = shell->stepTypeSize(spec->size, up, byList);
         mask->size = 0xFFFF;
         return lc::kNoErr;
     });
@@ -382,8 +371,8 @@ lc::ErrCode TypeSpecsCommand(std::int16_t* kind)
                               edit->getTextSelRange(&start, &length, &storyId) && length > 0)
                               leadingTrackOnly = (mask->flags & kTypeRunFrozen) &&
                                                  (spec->flags & kTypeRunFrozen);
-                          if (!Hooks().runTypeSpecsDialog ||
-                              Hooks().runTypeSpecsDialog(leadingTrackOnly, spec, mask) != 1)
+                          const ShellServices* shell = Shell();
+                          if (!shell || shell->runTypeSpecsDialog(leadingTrackOnly, spec, mask) != 1)
                               return lc::kErrRefused;
                           *compose = spec->baselineShift != 0 ? 1 : 0;
                           return lc::kNoErr;
@@ -399,8 +388,8 @@ lc::ErrCode ParagraphSpecsCommand(std::int16_t* kind)
         k != kSpecSourceTextSelection && k != kSpecSourceTyping && k != kSpecSourceTextRange;
     return SelPara(k, kEventParaChanged,
                    [&](lc::ParaSpec* spec, lc::ParaSpec* mask, std::int16_t*) {
-                       if (!Hooks().runParaSpecsDialog ||
-                           Hooks().runParaSpecsDialog(editingDefaults, spec, mask) != 1)
+                       const ShellServices* shell = Shell();
+                       if (!shell || shell->runParaSpecsDialog(editingDefaults, spec, mask) != 1)
                            return lc::kErrRefused;
                        return lc::kNoErr;
                    });
@@ -412,8 +401,8 @@ lc::ErrCode ParagraphRulesCommand(std::int16_t* kind)
         return lc::Fail(lc::kErrRefused);
     return SelPara(*kind, kEventRulesChanged,
                    [](lc::ParaSpec* spec, lc::ParaSpec* mask, std::int16_t*) {
-                       if (!Hooks().runParaRulesDialog ||
-                           Hooks().runParaRulesDialog(spec, mask) != 1)
+                       const ShellServices* shell = Shell();
+                       if (!shell || shell->runParaRulesDialog(spec, mask) != 1)
                            return lc::kErrRefused;
                        return lc::kNoErr;
                    });
@@ -437,8 +426,8 @@ lc::ErrCode TextAttrDialogCommand(std::int16_t kind, std::uint8_t* data, std::in
     std::memcpy(edited, record, sizeof edited);
     if (mode != 0) {
         std::memcpy(edited + kTextAttrAt, data, kTextAttrSize);
-    } else if (!Hooks().runTextAttrDialog ||
-               Hooks().runTextAttrDialog(edited + kTextAttrAt) != 1) {
+    } else if (const ShellServices* shell = Shell();
+               !shell || shell->runTextAttrDialog(edited + kTextAttrAt) != 1) {
         return lc::kNoErr;
     }
     if (std::memcmp(edited, record, sizeof edited) == 0)

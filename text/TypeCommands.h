@@ -10,7 +10,7 @@
 // back with composition on. A failed read shows alert kAlertSpecRead, a failed write
 // kAlertSpecWrite, each with the error as reason; the plug-ins are told of a successful change
 // (kEventTypeChanged ...). The menus whose values the shell fills (fonts, sizes, leading, the
-// Other... items) are translated by the shell through TypeCommandHooks.
+// Other... items) are translated by the shell through its table (ShellServices).
 #pragma once
 
 #include "foundation/CharClasses.h"
@@ -61,41 +61,9 @@ inline constexpr std::uint16_t kCmdKernReset = 1312;       // 1311 +40, 1312 bac
 // The character classes a kerning range starts after (ComposeServices::charClassFlags).
 inline constexpr std::uint16_t kClassKernSkip = kCharClassNoLetterSpace | kCharClassHyphen;
 
-// What the shell does for these commands. Every entry may be null: the commands that need it
-// answer kErrServiceMissing (dialogs: cancelled).
-struct TypeCommandHooks {
-    // The fields of the font, size and leading menus' commands, and of the Other... items of
-    // the set-width and leading menus (their dialogs), written into spec with their masks
-    // made uniform; `frozen` tells the leading translator that the selection is uniformly of
-    // frozen runs. kErrRefused when there is nothing to write: the command is not theirs or
-    // its dialog was cancelled.
-    lc::ErrCode (*translateFontCommand)(std::uint16_t commandId, lc::TypeSpec* spec,
-                                        lc::TypeSpec* mask);
-    // The size menu's (22) and the leading menu's (23) items: their values from their texts.
-    lc::ErrCode (*translateSizeCommand)(std::uint16_t commandId, lc::TypeSpec* spec,
-                                        lc::TypeSpec* mask);
-    lc::ErrCode (*translateLeadingCommand)(std::uint16_t commandId, std::int16_t frozen,
-                                           lc::TypeSpec* spec, lc::TypeSpec* mask);
-    // FIXME(set width dialog): the set-width menu's Other... dialog.
-    lc::ErrCode (*translateSetWidthOther)(lc::TypeSpec* spec, lc::TypeSpec* mask);
-    // The next standard size (byList) or whole point up or down from `size`.
-    std::uint16_t (*stepTypeSize)(std::uint16_t size, bool up, bool byList);
-    // The type and paragraph dialogs on a copy: 1 OK, 0 cancelled. leadingTrackOnly: the dialog
-    // that edits only leading and track; editingDefaults: the paragraph dialog edits the
-    // publication defaults.
-    std::int16_t (*runTypeSpecsDialog)(std::int16_t leadingTrackOnly, lc::TypeSpec* spec,
-                                       lc::TypeSpec* mask);
-    std::int16_t (*runParaSpecsDialog)(std::int16_t editingDefaults, lc::ParaSpec* spec,
-                                       lc::ParaSpec* mask);
-    std::int16_t (*runParaRulesDialog)(lc::ParaSpec* spec, lc::ParaSpec* mask);
-    // The text attribute dialog on the kTextAttrSize editable bytes of a character-feature
-    // record.
-    std::int16_t (*runTextAttrDialog)(std::uint8_t* attributes);
-};
-// Installs the hooks (null entries allowed).
-[[nodiscard]] lc::ErrCode InstallTypeCommands(const TypeCommandHooks& hooks);
-// Every hook null again.
-void ResetTypeCommands();
+// What only the shell knows (the menus' values, the standard sizes, the dialogs) the commands
+// ask of the shell's table (ShellServices: translateFontCommand ... runTextAttrDialog); without
+// a registered table they answer kErrServiceMissing (dialogs: cancelled).
 
 // ---- The field changes of the commands (the mask of each field changed made uniform) ---------
 

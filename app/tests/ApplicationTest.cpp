@@ -1,15 +1,22 @@
 #include "app/Application.h"
 
+#include "app/AppServices.h"
 #include "app/MainWindow.h"
+#include "app/StartupChecks.h"
 #include "app/StartupHooks.h"
 #include "app/framework/DialogRunner.h"
+#include "app/tests/StartupTestSupport.h"
 
 #include "platform/memory/Memory.h"
+#include "platform/plugmgr/EventDispatch.h"
 #include "platform/plugmgr/EventRecorder.h"
 #include "platform/toolbox/Application.h"
+#include "platform/win/Fonts.h"
 #include "platform/win/Input.h"
+#include "platform/win/MessageBox.h"
 #include "platform/win/Menu.h"
 #include "platform/win/Window.h"
+#include "store/NewOpen.h"
 #include "store/PageRecords.h"
 #include "store/NeutralServices.h"
 #include "store/services/HyperlinkServices.h"
@@ -22,8 +29,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,9 +42,7 @@ namespace {
 using testing::ElementsAre;
 
 struct Seen {
-    std::vector<std::string> opened;
-    int paletteRebuilds = 0;
-    bool storyDefaultsLoaded = false;
+    std::vector<std::string> opened;   // the files plug-in event 5 was asked to open
     int oleAlert = 0;
 };
 
@@ -51,20 +59,20 @@ std::int32_t QuitThenLoop(lc::toolbox::Application& app)
     return lc::toolbox::RunMessageLoop(app);
 }
 
+// Event 5 names the file about to open; the veto keeps the test from opening it.
+std::int32_t RecordAndVetoOpen(std::int32_t, void* data, void*)
+{
+    const auto* open = static_cast<const OpenEventData*>(data);
+    Log().opened.emplace_back((*open->spec)->path);
+    return 1;
+}
+
 // The hooks every case watches, on top of the defaults.
 void InstallRecordingHooks()
 {
     ResetStartupHooks();
     StartupHooks& hooks = AppStartupHooks();
-        hooks.openCommandLineFiles = [](std::int16_t, const char* path) {
-            Log().opened.push_back(path);
-        };
-        hooks.rebuildAppPalette = [](HWND) { ++Log().paletteRebuilds; };
-        hooks.loadStoryEditorDefaults = [] {
-            Log().storyDefaultsLoaded = true;
-            return BOOL{1};
-        };
-        hooks.reportOleStartError = [](std::int16_t code) { Log().oleAlert = code; };
+    hooks.reportOleStartError = [](std::int16_t code) { Log().oleAlert = code; };
 }
 
 // The events of the program's start and end, without those its windows send as they move
@@ -89,6 +97,9 @@ protected:
         Log() = Seen{};
         lc::toolbox::SetMessageLoop(&QuitThenLoop);
         ASSERT_EQ(lc::EventRecorder::Create(&recorder), lc::kNoErr);
+        ASSERT_EQ(LCAddEventListenerFor(kEventBeforeOpen, &RecordAndVetoOpen, nullptr,
+                                        &m_openListener),
+                  lc::kNoErr);
     }
     void TearDown() override
     {
@@ -96,10 +107,15 @@ protected:
         SetStartupTrace(false);
         ResetStartupHooks();
         UnregisterAllServices();
+        lc::IgnoreCode(LCRemoveEventListener(m_openListener), "test teardown");
         EXPECT_EQ(lc::toolbox::GetApplication(), nullptr);
     }
 
     std::unique_ptr<lc::EventRecorder> recorder;
+    std::uint32_t m_openListener = 0;
+    // The settings file and the single-instance channel of the test's own; the resource
+    // library is the build's.
+    StartupSettings settings;
 };
 
 TEST_F(ApplicationTest, AHeadlessStartReachesTheLoopAndQuitsInOrder)
@@ -126,9 +142,7 @@ TEST_F(ApplicationTest, AHeadlessStartReachesTheLoopAndQuitsInOrder)
         at = found;
     }
     EXPECT_NE(log.find("lc65k: terminate", at), std::string::npos);
-    // No argument: the application palette is built once.
-    EXPECT_EQ(Log().paletteRebuilds, 1);
-    EXPECT_TRUE(Log().opened.empty());
+    EXPECT_TRUE(Log().opened.empty()) << "no argument, nothing opened";
     std::printf("start-up to a ready main window and quit: %.4f s\n", seconds);
     RecordProperty("StartQuitSeconds", std::to_string(seconds));
 }
@@ -263,44 +277,68 @@ TEST_F(ApplicationTest, AServiceOfAFolderBuiltMissingOrNeutralEndsStartUpAtStep7
     }
 }
 
+// Each step fails where the program meets the system: a language without its resource
+// library, too little memory declined, no font object for the icon font; the steps of
+// subsystems not built yet fail through their entries.
 TEST_F(ApplicationTest, AFailingStepEndsStartUpWithNothingLeft)
 {
     struct Case {
         const char* what;
-        void (*arrange)(StartupHooks& hooks);
+        void (*arrange)();
+        int step;             // the step start-up ends at
         bool storyDefaults;   // whether start-up got as far as step 24
     };
+    static const auto lowMemory = [](StartupMemoryStatus* status) {
+        *status = StartupMemoryStatus{1024 * 1024, 0};
+        return true;
+    };
     const Case cases[] = {
-        {"no resource library", [](StartupHooks& h) { h.loadResourceLibrary = [] { return BOOL{0}; }; },
-         false},
-        {"a start-up check", [](StartupHooks& h) {
-             h.checkStartupConditions = [](HINSTANCE, HINSTANCE) { return std::int16_t{1}; };
-         }, false},
-        {"no icon font", [](StartupHooks& h) { h.installIconFont = [] { return std::int16_t{3}; }; },
-         false},
-        {"no sub-object", [](StartupHooks& h) {
-             h.createSpellingHolder = []() -> lc::toolbox::EventChainObject* { return nullptr; };
-         }, false},
-        {"the services", [](StartupHooks& h) { h.finishAppInit = [](HINSTANCE, HINSTANCE) { return BOOL{0}; }; },
-         false},
+        {"no resource library of the language",
+         [] { StartupSettings::SetValue(kLanguageValueName, "xx"); }, 4, false},
+        {"too little memory, the warning declined", [] {
+             SetStartupMemoryProc(lowMemory);
+             lc::win::PushModalAnswer(lc::win::ModalKind::MessageBox, IDCANCEL);
+         }, 5, false},
+        {"no icon font", [] { lc::win::FontCreateFaults().Arm(1, lc::FaultRepeat::FromThenOn); },
+         11, false},
+        {"no sub-object", [] {
+             AppStartupHooks().createSpellingHolder =
+                 []() -> lc::toolbox::EventChainObject* { return nullptr; };
+         }, 9, false},
+        {"the services", [] {
+             AppServiceHooks services;
+             services.openImageLibrary = [] { return lc::Fail(lc::kErrNoMemory); };
+             SetAppServiceHooks(std::move(services));
+         }, 22, false},
         // A failed OLE start goes on through the story-editor defaults, then ends.
-        {"OLE", [](StartupHooks& h) { h.startOle = [] { return std::int16_t{2}; }; }, true},
+        {"OLE", [] { AppStartupHooks().startOle = [] { return std::int16_t{2}; }; }, 25, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         lc::win::ResetWindowManager();
         UnregisterAllServices();
         InstallRecordingHooks();
+        StartupSettings::SetValue(kLanguageValueName, "ko");
         Log() = Seen{};
         recorder->Clear();
-        c.arrange(AppStartupHooks());
+        c.arrange();
+        std::vector<std::string> log;
+        SetStartupLogSink([&log](std::string_view line) { log.emplace_back(line); });
         EXPECT_EQ(RunProgram(0, 0, "a.lc6", SW_SHOWNORMAL), lc::toolbox::kExitStartFailed);
+        SetStartupLogSink({});
+        lc::win::FontCreateFaults().Disarm();
+        SetStartupMemoryProc(nullptr);
+        SetAppServiceHooks(AppServiceHooks{});
+        lc::win::ResetModalResponders();
+        EXPECT_THAT(log, testing::Contains("start-up ends at step " + std::to_string(c.step)));
         EXPECT_TRUE(LifeEvents(*recorder).empty()) << "no start-up or shutdown event";
-        EXPECT_EQ(Log().storyDefaultsLoaded, c.storyDefaults);
+        EXPECT_EQ(std::find(log.begin(), log.end(), "step 24: story-editor defaults") != log.end(),
+                  c.storyDefaults);
         EXPECT_TRUE(Log().opened.empty());
         EXPECT_EQ(lc::toolbox::GetApplication(), nullptr);
         EXPECT_EQ(g_mainWindowHandle, 0u);
         EXPECT_EQ(DialogMainWindow(), 0u);
+        EXPECT_EQ(GetResourceLibraryInstance(), HMODULE{0}) << "the library is let go";
     }
     EXPECT_EQ(Log().oleAlert, 2);
 }
@@ -314,11 +352,28 @@ TEST_F(ApplicationTest, AFailedAllocationOfTheApplicationIsAnErrorExit)
     EXPECT_TRUE(recorder->EventNumbers().empty());
 }
 
-TEST_F(ApplicationTest, CommandLineFilesOpenInOrderBetweenPaletteRebuilds)
+// The files named on the command line are opened in order, a quoted name with its blank, a
+// name without extension as a publication; the application palette is built by then.
+TEST_F(ApplicationTest, CommandLineFilesOpenInOrderWithTheApplicationPaletteBuilt)
 {
-    EXPECT_EQ(RunProgram(0, 0, "one.lc6 \"with space.lc6\" three.lt6", SW_SHOWNORMAL), 0);
-    EXPECT_THAT(Log().opened, ElementsAre("one.lc6", "with space.lc6", "three.lt6"));
-    EXPECT_EQ(Log().paletteRebuilds, 4);
+    const std::filesystem::path folder = std::filesystem::canonical(settings.Folder());
+    for (const char* name : {"one.G65", "with space.G65", "three.T65"})
+        std::ofstream(folder / name) << "not a store";
+    static bool paletteBuilt = false;
+    paletteBuilt = false;
+    lc::toolbox::SetMessageLoop([](lc::toolbox::Application& app) {
+        paletteBuilt = GetAppPalette() != 0;
+        return QuitThenLoop(app);
+    });
+    const std::string commandLine = (folder / "one").string() + " \"" +
+                                    (folder / "with space.G65").string() + "\" " +
+                                    (folder / "three.T65").string();
+    EXPECT_EQ(RunProgram(0, 0, commandLine.c_str(), SW_SHOWNORMAL), 0);
+    EXPECT_THAT(Log().opened, ElementsAre((folder / "one.G65").string(),
+                                          (folder / "with space.G65").string(),
+                                          (folder / "three.T65").string()));
+    EXPECT_TRUE(paletteBuilt);
+    ResetAppPalette();
 }
 
 TEST_F(ApplicationTest, APublicationRecordTakesTheCurrentStateAndGoesBack)

@@ -28,7 +28,6 @@ protected:
     {
         ForgetFontMenus();
         SetUpWithFile("fonts.G65");
-        AppStartupHooks().rebuildFontNameMenu = &RefreshFontMenu;
     }
     void TearDown() override
     {

@@ -8,6 +8,8 @@
 #include "app/ResourceLibrary.h"
 #include "app/SingleInstance.h"
 #include "app/StartupHooks.h"
+#include "palettes/PaletteManager.h"
+#include "palettes/ToolboxWindow.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/toolbox/Window.h"
 #include "platform/win/GlobalMemory.h"
@@ -403,21 +405,40 @@ TEST(FrameSizeMessagesTest, OnlyTheMainWindowsResizeKeepsThePalettesInside)
 {
     lc::win::ResetWindowManager();
     FrameApp frame;
-    static int kept = 0;
-    kept = 0;
-    AppStartupHooks().frame.keepPalettesInWorkArea = [] { ++kept; };
+    ASSERT_TRUE(SetWindowPos(frame.Main(), 0, 0, 0, 1000, 700, SWP_NOMOVE | SWP_NOZORDER));
+    PaletteHost host;
+    host.mainWindow = frame.Main();
+    PaletteManager* manager = CreatePaletteManager(host);
+    ASSERT_EQ(manager->CreatePalettes(), 0);
+    manager->ShowPalettesAfterStartup();
+    ASSERT_NE(manager->Toolbox(), nullptr);
+    ToolboxWindow* toolbox = manager->Toolbox();
+    // The toolbox put where the smaller main window will no longer reach.
+    const auto putOutside = [toolbox] {
+        const RECT f = toolbox->Frame();
+        toolbox->SetFrame(RECT{900, 600, 900 + f.right - f.left, 600 + f.bottom - f.top});
+    };
+    const auto inside = [toolbox, manager] {
+        const RECT f = toolbox->Frame();
+        const RECT area = manager->WorkArea();
+        return f.left >= area.left && f.top >= area.top && f.left <= area.right &&
+               f.top <= area.bottom;
+    };
+    putOutside();
     ASSERT_TRUE(SetWindowPos(frame.Main(), 0, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER));
-    EXPECT_EQ(kept, 1);
+    EXPECT_TRUE(inside()) << "the main window's resize brings the toolbox back";
+    putOutside();
     ASSERT_TRUE(SetWindowPos(frame.Main(), 0, 5, 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
-    EXPECT_EQ(kept, 1) << "a move alone changes nothing inside";
+    EXPECT_FALSE(inside()) << "a move alone changes nothing inside";
     SendMessageA(frame.Main(), WM_SIZE, SIZE_MINIMIZED, 0);
-    EXPECT_EQ(kept, 1);
+    EXPECT_FALSE(inside());
     lc::toolbox::Window other;
     other.SetClassFlags(lc::toolbox::kWindowNotRegistered);
     ASSERT_TRUE(other.Open("other", nullptr, WS_OVERLAPPEDWINDOW));
     ASSERT_TRUE(SetWindowPos(other.Handle(), 0, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER));
-    EXPECT_EQ(kept, 1);
+    EXPECT_FALSE(inside());
     other.Close();
+    DestroyPaletteManager();
 }
 
 }  // namespace

@@ -101,10 +101,6 @@ protected:
         lc::win::ResetWindowManager();
         UnregisterAllServices();
         ResetStartupHooks();
-        StartupHooks& hooks = AppStartupHooks();
-        hooks.loadResourceLibrary = &LoadResourceLibrary;
-        hooks.resourceLibrary = &GetResourceLibraryInstance;
-        hooks.freeResourceLibrary = &FreeResourceLibrary;
         lc::toolbox::SetMessageLoop(&StepThenQuit);
     }
     void TearDown() override
@@ -483,7 +479,6 @@ void PumpMessages()
 // pointer or letting a key go does not.
 TEST_F(MainWindowTest, APageShowTurnsOnTheMainWindowsTimerUntilAKeyOrClick)
 {
-    AppStartupHooks().translateAppKey = &TranslateAppKey;
     struct Case {
         UINT message;
         const char* what;

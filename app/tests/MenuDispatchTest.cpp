@@ -49,8 +49,6 @@ void InstallRecorders()
     LC_RECORD(printCommand);
     LC_RECORD(lineMenuCommand);
     LC_RECORD(textFeatureCommand);
-    LC_RECORD(paletteMenuCommand);
-    LC_RECORD(frameSettingsCommand);
     LC_RECORD(typeTextKey);
 #undef LC_RECORD
     // The undo the tools make final before a command.
@@ -107,7 +105,7 @@ constexpr std::uint16_t kShift = kLayoutFlagShift;
 const Row kRows[] = {
     // The Window, View and view-size menus run no housekeeping; Window does not commit.
     {2050, 6, 0, false, nullptr, false, false, 1},
-    {2062, 6, 0, false, "paletteMenuCommand", false, false, 1},
+    {2062, 6, 0, false, nullptr, false, false, 1},
     {2310, 6, 0, false, nullptr, true, false, 1},
     {16129, 6, 0, false, nullptr, true, false, 1},
     // The Type menu: its handler's result; 0 ends the dispatch before the housekeeping.
@@ -141,7 +139,7 @@ const Row kRows[] = {
     {15361, 6, 0, false, "invokeMenuAddition", true, true, 1},
     {16385, 6, 0, false, "layerMenuOpA", true, true, 1},
     {531, 6, 0, false, "printCommand", true, true, 1},
-    {21762, 6, 0, false, "frameSettingsCommand", true, true, 1},
+    {21762, 6, 0, false, nullptr, true, true, 1},
 };
 
 TEST_F(MenuDispatchTest, EachCommandReachesItsOperationWithItsCommitAndHousekeeping)

@@ -46,9 +46,6 @@ protected:
         UnregisterAllServices();
         ResetStartupHooks();
         StartupHooks& hooks = AppStartupHooks();
-        hooks.loadResourceLibrary = &LoadResourceLibrary;
-        hooks.resourceLibrary = &GetResourceLibraryInstance;
-        hooks.freeResourceLibrary = &FreeResourceLibrary;
         // The defaults a publication opens with, as the program loads them at step 12.
         hooks.loadAppSettings = [](std::uint8_t*) {
             if (DefaultsStore() == 0) {
@@ -58,9 +55,6 @@ protected:
             DiscardAppDefaults();   // loaded by the run before
             DefaultsLoadReport report;
             ASSERT_EQ(LoadAppDefaults(&CurrentPubChange()->settings, &report), lc::kNoErr);
-        };
-        hooks.openCommandLineFiles = [](std::int16_t toolState, const char* path) {
-            OpenCommandLineFiles(&toolState, path);
         };
         lc::toolbox::SetMessageLoop(&StepThenQuit);
 

@@ -7,6 +7,7 @@
 #include "app/StartupResources.h"
 #include "app/tests/ProgramRunFixture.h"
 
+#include "compose/FontList.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/ModalResponder.h"
 #include "store/StorageCallbacks.h"
@@ -64,6 +65,35 @@ TEST_F(ProgramShellTest, PublicationWindowsAreFoundByFileAndMadeCurrentByStore)
         EXPECT_FALSE(shell->activatePubWindow(0));
         EXPECT_FALSE(shell->activatePubWindow(first + second + 1000)) << "no window shows it";
         EXPECT_EQ(CurrentPub().store, second);
+    });
+}
+
+// A publication still open when the program ends (a change whose save question was cancelled)
+// is not found by the next program run in the same process: its window and record went with
+// the frame.
+TEST_F(ProgramShellTest, APublicationLeftOpenAtTheEndIsUnknownToTheNextRun)
+{
+    static std::uint32_t window = 0;
+    static _FILESPEC spec{};
+    RunWith("\"" + PubPath() + "\"", [](HWND) {
+        ASSERT_EQ(CountOpenPubs(), 1);
+        window = static_cast<std::uint32_t>(CurrentPub().windowParts.window);
+        spec = *FSGetFileSpec(CurrentPub().store);
+        std::int16_t id = -1;
+        ASSERT_EQ(FSNewList(CurrentPub().store, kFontListRecordType, &id), lc::kNoErr);
+    });
+    ASSERT_NE(window, 0u);
+    while (PubStoreFile* entry = FirstOpenPub()) {
+        const HSTORE store = entry->Store();
+        lc::IgnoreCode(ClosePubEntry(store), "the first run's publication");
+        lc::IgnoreCode(FSCloseStore(store, 1), "the first run's publication");
+    }
+    RunWith("", [](HWND) {
+        const ShellServices* shell = nullptr;
+        ASSERT_EQ(GetServices(&shell), lc::kNoErr);
+        std::uint32_t pub = 0;
+        EXPECT_FALSE(shell->findPubWindowByFile(&spec, &pub));
+        EXPECT_EQ(shell->pubStateBlock(window), nullptr);
     });
 }
 

@@ -28,11 +28,10 @@ protected:
     {
         SetUpWithFile("sizes.G65");
         // The Type menu's translators and dialogs, as the program's start-up installs them.
-        InstallTypeCommandHooks();
+        InstallTypeCommandEntries(AppStartupHooks().shell);
     }
     void TearDown() override
     {
-        ResetTypeCommands();
         ProgramRunTest::TearDown();
     }
 };

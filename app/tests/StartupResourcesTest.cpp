@@ -14,6 +14,8 @@
 #include "store/PageRecords.h"
 #include "tools/ToolState.h"
 #include "view/DrawPipeline.h"
+#include "view/Handles.h"
+#include "view/WindowChildren.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,8 @@ protected:
     {
         ReleaseStartupResources();
         AppStartupGlobals() = StartupGlobals{};
+        SetHandleMetrics(6, 3);
+        SetPubWindowMetrics(PubWindowMetrics{});
         lc::IgnoreCode(m_resources.Release(), "loaded in SetUp");
         lc::IgnoreCode(lc::win::SetScreenConfig(lc::win::ScreenConfig{}), "the default screen");
     }
@@ -77,6 +81,8 @@ TEST_F(StartupResourcesTest, ScreenResolutionDecidesClassFontsAndCursors)
         EXPECT_TRUE(globals.display.colour);
         EXPECT_EQ(globals.display.resolutionSize, c.size);
         EXPECT_EQ(globals.display.resolutionClass, c.resolutionClass);
+        EXPECT_EQ(HandleSize(), c.size) << "the selection handles";
+        EXPECT_EQ(HandleOffset(), c.size / 2);
         LoadPaletteFontName();
         EXPECT_EQ(std::string(globals.paletteFontName), String(c.paletteFontString));
         ASSERT_EQ(InstallIconFont(), lc::kNoErr);
@@ -102,6 +108,9 @@ TEST_F(StartupResourcesTest, CellMetricsAreMeasuredOnlyWithThePaletteFont)
     EXPECT_GT(p3[0], 0);
     EXPECT_GE(p3[0], p3[1]);
     EXPECT_EQ(p4[0], 7);
+    // The publication window's rulers are as thick.
+    EXPECT_EQ(GetPubWindowMetrics().rulerThickness, p2[0]);
+    EXPECT_EQ(GetPubWindowMetrics().rulerWidth, p2[1]);
 
     // Without the name (no resource library) the cells keep their fixed sizes.
     lc::SetResourceModules(0, 0);
@@ -113,6 +122,8 @@ TEST_F(StartupResourcesTest, CellMetricsAreMeasuredOnlyWithThePaletteFont)
     EXPECT_EQ(p2[0], 11);
     EXPECT_EQ(p2[1], 18);
     EXPECT_EQ(p4[0], 7);
+    EXPECT_EQ(GetPubWindowMetrics().rulerThickness, 16) << "at least 16";
+    EXPECT_EQ(GetPubWindowMetrics().rulerWidth, 18);
     InitAppGlobals();
     EXPECT_EQ(AppStartupGlobals().cursorGroup, 100);
 }

@@ -1,11 +1,14 @@
 // Test support of the start-up tests: a settings file of the test's own that chooses the
-// Korean resource library, and that library loaded the way start-up loads it.
+// Korean resource library, and that library loaded the way start-up loads it; the
+// single-instance channel in the test's own folder, so that programs started side by side
+// by other tests never take each other's start over.
 //
 //   StartupSettings settings;               // a fresh settings file, the language "ko"
 //   ASSERT_TRUE(LoadResourceLibrary());     // the build's lang/ko/LC65K.RSL
 #pragma once
 
 #include "app/ResourceLibrary.h"
+#include "app/SingleInstance.h"
 #include "platform/win/ModalResponder.h"
 #include "platform/win/Settings.h"
 
@@ -27,6 +30,9 @@ public:
         std::filesystem::remove_all(m_folder);
         std::filesystem::create_directories(m_folder);
         lc::win::SetSettingsPath((m_folder / "settings").string());
+        std::filesystem::create_directories(m_folder / "channel");
+        std::filesystem::permissions(m_folder / "channel", std::filesystem::perms::owner_all);
+        SetSingleInstanceFolder((m_folder / "channel").string());
         lc::win::ResetModalResponders();
         if (language)
             SetValue(kLanguageValueName, language);
@@ -34,6 +40,8 @@ public:
     ~StartupSettings()
     {
         FreeResourceLibrary();
+        EndSingleInstance();
+        SetSingleInstanceFolder({});
         SetProgramFileFolder({});
         lc::win::SetSettingsPath({});
         lc::win::ResetModalResponders();

@@ -17,6 +17,7 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/ModalResponder.h"
 #include "platform/win/Window.h"
+#include "store/NeutralServices.h"
 #include "store/PageRecords.h"
 #include "store/tests/PubFixture.h"
 #include "text/TextSpecs.h"
@@ -32,17 +33,25 @@
 
 namespace {
 
+// The neutral shell with the Type menu's entries as the program's start-up gives them.
+void InstallTypeShell()
+{
+    ShellServices shell = NeutralShell();
+    InstallTypeCommandEntries(shell);
+    ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
+}
+
 class TypeDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(m_pub.Build(), lc::kNoErr);
-        InstallTypeCommandHooks();
+        InstallTypeShell();
     }
     void TearDown() override
     {
         ResetCommandHooks();
-        ResetTypeCommands();
+        UnregisterAllServices();
     }
 
     // A Type menu command chosen with no text selected: it changes the publication defaults.
@@ -92,7 +101,7 @@ protected:
         DialogFixture::SetUp();
         if (HasFatalFailure())
             return;
-        InstallTypeCommandHooks();
+        InstallTypeShell();
         // Bytes 4..33 of a record: the two values 7 and 1, colours 3 and 4, tints 100 and 60.
         for (std::size_t i = 0; i < kTextAttrSize; ++i)
             m_attrs[i] = static_cast<std::uint8_t>(0xA0 + i);
@@ -107,7 +116,7 @@ protected:
     {
         SetDialogProc(kTextAttrDialog, nullptr);
         ResetCommandHooks();
-        ResetTypeCommands();
+        UnregisterAllServices();
         EXPECT_EQ(lc::win::PendingModalResponders(ModalKind::Dialog), 0u);
         DialogFixture::TearDown();
     }

@@ -830,6 +830,12 @@ ErrCode GetFontMatch(HFONT handle, std::string* familyUtf8, std::string* file)
 
 }  // namespace lc::win
 
+lc::FaultInjector& lc::win::FontCreateFaults()
+{
+    static lc::FaultInjector faults;
+    return faults;
+}
+
 using namespace lc;
 using namespace lc::win;
 
@@ -837,6 +843,10 @@ HFONT CreateFontIndirectA(const LOGFONTA* logFont)
 {
     if (!logFont) {
         IgnoreCode(Fail(kErrRefused), "no font description");
+        return kNullHandle;
+    }
+    if (FontCreateFaults().ShouldFail()) {
+        IgnoreCode(Fail(kErrNoMemory), "the object table is full");
         return kNullHandle;
     }
     auto font = std::make_unique<Font>();

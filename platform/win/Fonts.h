@@ -41,6 +41,7 @@
 #pragma once
 
 #include "platform/base/ErrCode.h"
+#include "platform/base/FaultInjector.h"
 #include "platform/base/PlatformGeometry.h"
 #include "platform/base/PlatformTypes.h"
 
@@ -224,6 +225,10 @@ inline constexpr UINT DT_END_ELLIPSIS = 0x00008000;
                                 int weight, DWORD italic, DWORD underline, DWORD strikeOut,
                                 DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
                                 DWORD quality, DWORD pitchAndFamily, const char* face);
+namespace lc::win {
+// An armed fault fails the next font creation as a full object table would (tests).
+lc::FaultInjector& FontCreateFaults();
+}  // namespace lc::win
 // SelectObject, DeleteObject, GetObjectType and GetObjectA (Gdi.h) take fonts: GetObjectA
 // fills a LOGFONTA (as created; size at least sizeof(LOGFONTA), or null for the size needed).
 // A DC starts with the stock SYSTEM_FONT.

@@ -16,6 +16,10 @@ struct DOCSETUP;
 struct DialogContext;
 class PubDocument;
 struct LayoutEvent;   // the layout view's event record (store/LayoutEvent.h)
+namespace lc {
+struct TypeSpec;   // text/TextSpecs.h
+struct ParaSpec;
+}  // namespace lc
 
 struct ShellServices {
     // Shows the alert with that message number; with a second message that gives the reason.
@@ -195,6 +199,29 @@ struct ShellServices {
     // from `idle` and when nothing is attached.
     bool (*attachPageTurner)(void (*idle)(), std::int32_t (*input)());
     void (*detachPageTurner)();
+    // The Type menu's commands (text/TypeCommands.h). The fields of the font, size and leading
+    // menus' commands and of the set-width menu's Other... dialog written into spec with their
+    // masks made uniform (`frozen`: the selection is uniformly of frozen runs); kErrRefused
+    // when there is nothing to write (not the translator's command, or its dialog cancelled).
+    // The next standard size (byList) or whole point up or down from `size`. The type,
+    // paragraph and paragraph-rules dialogs on copies (leadingTrackOnly: the dialog that edits
+    // only leading and track; editingDefaults: the publication defaults are edited), and the
+    // text attribute dialog on the kTextAttrSize editable bytes of a character-feature record:
+    // 1 OK (written back), 0 cancelled.
+    lc::ErrCode (*translateFontCommand)(std::uint16_t commandId, lc::TypeSpec* spec,
+                                        lc::TypeSpec* mask);
+    lc::ErrCode (*translateSizeCommand)(std::uint16_t commandId, lc::TypeSpec* spec,
+                                        lc::TypeSpec* mask);
+    lc::ErrCode (*translateLeadingCommand)(std::uint16_t commandId, std::int16_t frozen,
+                                           lc::TypeSpec* spec, lc::TypeSpec* mask);
+    lc::ErrCode (*translateSetWidthOther)(lc::TypeSpec* spec, lc::TypeSpec* mask);
+    std::uint16_t (*stepTypeSize)(std::uint16_t size, bool up, bool byList);
+    std::int16_t (*runTypeSpecsDialog)(std::int16_t leadingTrackOnly, lc::TypeSpec* spec,
+                                       lc::TypeSpec* mask);
+    std::int16_t (*runParaSpecsDialog)(std::int16_t editingDefaults, lc::ParaSpec* spec,
+                                       lc::ParaSpec* mask);
+    std::int16_t (*runParaRulesDialog)(lc::ParaSpec* spec, lc::ParaSpec* mask);
+    std::int16_t (*runTextAttrDialog)(std::uint8_t* attributes);
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const ShellServices& table);

@@ -54,21 +54,18 @@ protected:
         shell.errorAlertWithReason = [](std::int16_t message, std::int16_t reason) {
             Recorded().alerts.emplace_back(message, reason);
         };
+        shell.stepTypeSize = [](std::uint16_t size, bool up, bool byList) {
+            return static_cast<std::uint16_t>(size + (up ? 1 : -1) * (byList ? 60 : 10));
+        };
         ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
         for (std::int32_t event : {kEventTypeChanged, kEventParaChanged, kEventAlignChanged}) {
             std::uint32_t id = 0;
             ASSERT_EQ(LCAddEventListenerFor(event, &OnEvent, nullptr, &id), lc::kNoErr);
             m_listeners.push_back(id);
         }
-        TypeCommandHooks hooks{};
-        hooks.stepTypeSize = [](std::uint16_t size, bool up, bool byList) {
-            return static_cast<std::uint16_t>(size + (up ? 1 : -1) * (byList ? 60 : 10));
-        };
-        ASSERT_EQ(InstallTypeCommands(hooks), lc::kNoErr);
     }
     void TearDown() override
     {
-        ResetTypeCommands();
         for (std::uint32_t id : m_listeners)
             EXPECT_EQ(LCRemoveEventListener(id), lc::kNoErr);
     }
@@ -210,14 +207,16 @@ TEST_F(TypeCommandsTest, AFailedReadIsReportedAndNothingIsWritten)
 // otherwise the dialog edits the same bytes the copy-out mode gives.
 TEST_F(TypeCommandsTest, TextAttributesAreReadBeforeTheDialogRuns)
 {
-    TypeCommandHooks hooks{};
+    const ShellServices* registered = nullptr;
+    ASSERT_EQ(GetServices(&registered), lc::kNoErr);
+    ShellServices shell = *registered;
     static std::vector<std::uint8_t> edited;
     edited.clear();
-    hooks.runTextAttrDialog = [](std::uint8_t* attrs) {
+    shell.runTextAttrDialog = [](std::uint8_t* attrs) {
         edited.assign(attrs, attrs + kTextAttrSize);
         return std::int16_t{0};
     };
-    ASSERT_EQ(InstallTypeCommands(hooks), lc::kNoErr);
+    ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
 
     EXPECT_EQ(TextAttrDialogCommand(kSpecSourceTextSelection, nullptr, 0), kErrNoTextSelection);
     EXPECT_EQ(Recorded().alerts,
