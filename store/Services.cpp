@@ -169,7 +169,7 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
 
 std::vector<Entry> EntriesOf(const ToolsServices& t)
 {
-    static_assert(HoldsEntries<ToolsServices>(26));
+    static_assert(HoldsEntries<ToolsServices>(27));
     return {
         {"toolState", Raw(t.toolState)},
         {"invalSegment", Raw(t.invalSegment)},
@@ -197,6 +197,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
         {"flowIntoNextFrame", Raw(t.flowIntoNextFrame)},
         {"nextAutoflowColumn", Raw(t.nextAutoflowColumn)},
         {"wrapTextAroundSeg", Raw(t.wrapTextAroundSeg)},
+        {"fitWrapBoundary", Raw(t.fitWrapBoundary)},
     };
 }
 

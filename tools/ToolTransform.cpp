@@ -320,6 +320,62 @@ lc::ErrCode ApplyPointScale(const SEGMENT* record, ScaleRecord* scale, const DMA
     return err;
 }
 
+lc::ErrCode MapPointListBetweenRects(HSTORELIST list, const ShortRect& from, const ShortRect& to,
+                                     bool relative)
+{
+    if (list == 0)
+        return lc::Fail(lc::kErrRefused);
+    std::vector<ShortPoint> points;
+    if (lc::ErrCode err = ReadAll(list, &points); err != lc::kNoErr)
+        return err;
+    const auto axis = [relative](std::int32_t v, std::int32_t f0, std::int32_t f1, std::int32_t t0,
+                                 std::int32_t t1) {
+        const std::int32_t d = relative ? v : v - f0;
+        const std::int32_t scaled = f1 != f0 ? lc::ScaleMulDivAdd(d, t1 - t0, f1 - f0, 0) : d;
+        return Clamp16(static_cast<std::int64_t>(scaled) + (relative ? 0 : t0));
+    };
+    for (ShortPoint& p : points)
+        p = ShortPoint(axis(p.h, from.left, from.right, to.left, to.right),
+                       axis(p.v, from.top, from.bottom, to.top, to.bottom));
+    return WriteAll(list, points);
+}
+
+lc::ErrCode ResizePolygonBase(SEGMENT* polygon, const ShortRect* rect)
+{
+    if (!polygon || !rect || GetSegKind(*polygon) != kSegKindPolygon)
+        return lc::Fail(lc::kErrRefused);
+    const SegXformContext xctx = GetCurrentSegXformContext();
+    const bool turned = SegHasXform(*polygon);
+    ShortRect base = polygon->bounds;
+    if (turned)
+        if (lc::ErrCode err = GetSegBaseBounds(xctx, polygon, &base); err != lc::kNoErr)
+            return err;
+    if (HasList(polygon->polygon.pointListId)) {
+        HSTORELIST list = 0;
+        if (lc::ErrCode err = FSOpenList(CurrentPub().store, polygon->polygon.pointListId, 1, &list);
+            err != lc::kNoErr)
+            return err;
+        lc::ErrCode err = MapPointListBetweenRects(list, base, *rect, false);
+        if (lc::ErrCode closed = CloseListHandle(&list); err == lc::kNoErr)
+            err = closed;
+        if (err != lc::kNoErr)
+            return err;
+    }
+    if (!turned) {
+        polygon->bounds = *rect;
+        return lc::kNoErr;
+    }
+    if (lc::ErrCode err = SetSegXformBaseRect(xctx, polygon, *rect); err != lc::kNoErr)
+        return err;
+    SEGXFORM x;
+    if (lc::ErrCode err = GetSegXform(xctx, &x, polygon); err != lc::kNoErr)
+        return err;
+    FIXMATRIX m;
+    BuildSegMatrix(x, m);
+    XformRectBounds(m, x.baseRect, polygon->bounds);
+    return lc::kNoErr;
+}
+
 std::uint16_t ConstrainRectAspect(std::uint8_t kind, ShortRect* rect, std::int16_t handle,
                                   double a, double b, double c, double d, std::int16_t axis,
                                   ShortPoint* out)

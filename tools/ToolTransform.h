@@ -86,6 +86,18 @@ void TightenLimit(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d
 [[nodiscard]] lc::ErrCode ApplyPointScale(const SEGMENT* record, ScaleRecord* scale,
                                           const DMATRIX* matrix, bool relative);
 
+// Maps every point of the open point list from rectangle `from` onto `to`: each axis scaled by
+// to's extent over from's (rounded; an axis without extent in `from` is only moved), clamped to
+// -32767..32767. With `relative` the points are kept relative to the rectangles' (left, top)
+// (a wrap boundary), else they are page points (a polygon's vertices). The list is marked
+// changed; it stays open.
+[[nodiscard]] lc::ErrCode MapPointListBetweenRects(HSTORELIST list, const ShortRect& from,
+                                                   const ShortRect& to, bool relative);
+// Gives a polygon the base rectangle *rect with its vertices mapped from the old one (the
+// object's bounds, or its transform's base rectangle, whose bounds then follow). kErrRefused
+// for a null argument or another kind; the store's codes.
+[[nodiscard]] lc::ErrCode ResizePolygonBase(SEGMENT* polygon, const ShortRect* rect);
+
 // The aspect constraint of a proportional resize: the rectangle brought to the aspect of A : B
 // (corrected by C : D) about the handle, driven by `axis` (0: the side that is too long).
 // A correction not above 0 becomes 16.0, for images too. 0, or 0xFFFF when the result would

@@ -296,6 +296,34 @@ TEST_F(TransformSegmentTest, AFailedStretchLeavesNoCopiedList)
     EXPECT_EQ(b.right, 10000);   // 5000 scaled by 2 about the fixed left edge
 }
 
+// A polygon given a new base rectangle (a frame fitted to its content) takes its vertices
+// with it, mapped from the old rectangle; a list id naming no list is an error, not a crash.
+TEST_F(TransformSegmentTest, APolygonsVerticesFollowItsNewBase)
+{
+    std::int16_t id = -1;
+    HSTORELIST list = 0;
+    ASSERT_EQ(NewPointList(m_pub.Store(), 1, &id, &list), lc::kNoErr);
+    const std::vector<ShortPoint> pts = {{100, 100}, {300, 100}, {200, 300}};
+    ASSERT_EQ(FSInsertBytes(list, -2, 3, 0, pts.data()), lc::kNoErr);
+    ASSERT_EQ(CloseListHandle(&list), lc::kNoErr);
+    SEGMENT s = Shape(kSegKindPolygon, {100, 100, 300, 300});
+    s.polygon.pointListId = id;
+    const ShortRect target{1000, 0, 1400, 100};
+    ASSERT_EQ(ResizePolygonBase(&s, &target), lc::kNoErr);
+    EXPECT_EQ(s.bounds, target);
+    ASSERT_EQ(FSOpenList(m_pub.Store(), id, 0, &list), lc::kNoErr);
+    std::vector<ShortPoint> got(3);
+    ASSERT_EQ(FSReadBytes(list, 0, 3, got.data()), lc::kNoErr);
+    ASSERT_EQ(CloseListHandle(&list), lc::kNoErr);
+    EXPECT_EQ(got[0], ShortPoint(1000, 0));
+    EXPECT_EQ(got[1], ShortPoint(1400, 0));
+    EXPECT_EQ(got[2], ShortPoint(1200, 100));
+    SEGMENT box = Shape(kSegKindBox, {0, 0, 10, 10});
+    EXPECT_EQ(ResizePolygonBase(&box, &target), lc::kErrRefused);
+    s.polygon.pointListId = 12345;
+    EXPECT_NE(ResizePolygonBase(&s, &target), lc::kNoErr);
+}
+
 TEST_F(TransformSegmentTest, AnImageWithoutNaturalSizeConstrainsWithoutDividingByZero)
 {
     ShortRect r{0, 0, 200, 100};
