@@ -1763,12 +1763,18 @@ lc::ErrCode UpdateGroupWrap(const SEGMENT* seg, ShortRect newBounds, std::int16_
         if (!(stored = reinterpret_cast<SEGMENT*>(FSLockElement(list, index, 0))))
             return FSIterStatus(list);
     }
+    // The boundary's points are relative to the record's left and top: they are fitted to the
+    // new bounds before the bounds change.
+    if (polygonWrap) {
+        if (lc::ErrCode err = tools->fitWrapBoundary(&copy, &newBounds); err != lc::kNoErr)
+            return err;
+        if (!(stored = reinterpret_cast<SEGMENT*>(FSLockElement(list, index, 0))))
+            return FSIterStatus(list);
+    }
     stored->bounds = newBounds;
     if (lc::ErrCode err = MarkListDirty(list); err != lc::kNoErr)
         return err;
     copy.bounds = newBounds;
-    // FIXME: the polygon boundary keeps its points relative to the record's left and top; its
-    // fitting to a new size belongs to the tools' wrap code, which has no entry in the table.
     if (polygonWrap)
         tools->markWrapAffectedBlocks(&copy);
     if (redraw && IsSegmentSelected(copy))

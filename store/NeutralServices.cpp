@@ -232,6 +232,7 @@ ToolsServices NeutralTools()
     t.wrapTextAroundSeg = [](std::int32_t, SEGMENT*, HSTORELIST, std::int16_t) {
         return lc::kNoErr;
     };
+    t.fitWrapBoundary = [](const SEGMENT*, const ShortRect*) { return lc::kNoErr; };
     return t;
 }
 
@@ -731,9 +732,7 @@ const std::vector<AwaitedService>& AwaitedServices()
         {"edit", "setTextSelEnds", "selection"},
         // FIXME(layout tools): the pointer and drawing tools: handles, redraw of what they
         // change, undo, guides and the limits of a move.
-        {"tools", "applyMasterWraps", "layout tools"},
         {"tools", "getSegBounds", "layout tools"},
-        {"tools", "resizePolygonBase", "layout tools"},
         {"tools", "setGuidesUndo", "layout tools"},
         {"tools", "frameInteriorOutline", "layout tools"},
         {"tools", "setColumnGuides", "layout tools"},

@@ -50,7 +50,7 @@ namespace {
 constexpr std::uint16_t kNewObjectFlags = kSegShown | kSegMarqueeSelectable;
 constexpr std::uint16_t kSelectedFlags = kSegSelected | kSegHandlesShown;
 // Bit 9 of defaults word 1422 becomes frame flag bit 6 of every new object.
-constexpr std::uint16_t kDefaultsNewFrameBit = 0x0200;
+constexpr std::uint16_t kDefaultsWrapOwnLayer = 0x0200;
 // Bit 15 of defaults word 1420 becomes word 42 (0 or 1) of a new polygon.
 constexpr std::uint16_t kDefaultsPolygonBit = 0x8000;
 // The text wrap of the text tool's new blocks.
@@ -310,8 +310,8 @@ void FillNewRecord(SEGMENT* rec, std::uint8_t kind, const ShortRect& bounds, con
     rec->wrapOption = d.textFlowOption;
     for (int i = 0; i < 4; ++i)
         rec->wrapStandoffs[i] = d.wrapStandoffs[i];
-    if ((d.options1422 & kDefaultsNewFrameBit) != 0)
-        rec->frameFlags = kFrameCreationDefault;
+    if ((d.options1422 & kDefaultsWrapOwnLayer) != 0)
+        rec->frameFlags = kFrameWrapOwnLayer;
     FillKindPart(rec, d);
     if (IsPlacedGraphicSeg(rec))
         rec->attr4 = kPlacedAttr4;

@@ -307,6 +307,8 @@ static_assert(offsetof(PubViewGeometry, scrollLimits) == 8);
 //   3872    4     the region of the window whose drawing was put off (0: none)
 //   4480    10    the invalidation count and union of object redraws since the last paint
 //   4832    314   the undo state of the current publication (kept here for the tools)
+//   5534    142   the transform undo record of the tools (transformUndo)
+//   5676    2     the text-wrap pending flag (rewrapPending)
 //   5678    4     the publication's colour-management profile value (little-endian)
 struct DocumentState {
     DEFAULTSREC settings;              // the publication state record
@@ -374,7 +376,12 @@ struct DocumentState {
     std::uint8_t pageIconBarState[16]{};
     std::uint8_t rulerState[320]{};
     std::uint8_t undoState[314]{};
-    std::uint8_t reserved2[5678 - 5146]{};
+    std::uint8_t reserved2[5534 - 5146]{};
+    // The transform undo record of the tools (their TransformUndoRecord), kept whole.
+    std::uint8_t transformUndo[142]{};
+    // Nonzero while a text-wrap mark waits for its recomputation: set with every wrap mark,
+    // cleared by the tools' ClearWrapMarks and RecomputePageTextWrap.
+    std::uint16_t rewrapPending = 0;
     std::uint8_t cmsProfileBytes[4]{};
     std::uint8_t reserved3[5704 - 5682]{};
 };
@@ -383,6 +390,9 @@ inline constexpr std::size_t kDocumentStateSize = 5704;
 inline constexpr std::size_t kPubStateSliceAt = 2404;
 inline constexpr std::size_t kPubStateSliceSize = 1364;
 inline constexpr std::size_t kDocumentUndoStateAt = 4832;
+inline constexpr std::size_t kDocumentTransformUndoAt = 5534;
+inline constexpr std::size_t kDocumentTransformUndoSize = 142;
+inline constexpr std::size_t kDocumentRewrapPendingAt = 5676;
 inline constexpr std::size_t kDocumentCmsProfileAt = 5678;
 inline constexpr std::size_t kDocumentTempListsAt = 3828;
 inline constexpr std::size_t kTempColorArray = 0;
@@ -413,6 +423,8 @@ static_assert(offsetof(DocumentState, invalUnion) == 4482);
 static_assert(offsetof(DocumentState, pageIconBarState) == 4496);
 static_assert(offsetof(DocumentState, rulerState) == 4512);
 static_assert(offsetof(DocumentState, undoState) == kDocumentUndoStateAt);
+static_assert(offsetof(DocumentState, transformUndo) == kDocumentTransformUndoAt);
+static_assert(offsetof(DocumentState, rewrapPending) == kDocumentRewrapPendingAt);
 static_assert(offsetof(DocumentState, cmsProfileBytes) == kDocumentCmsProfileAt);
 static_assert(kPubStateSliceAt + kPubStateSliceSize <= kDocumentStateSize);
 

@@ -609,7 +609,9 @@ inline constexpr std::uint16_t kFrameIsContent = 0x0002;        // frame content
 inline constexpr std::uint16_t kFrameRefit = 0x0008;            // the content must be refitted
 inline constexpr std::uint16_t kFrameContentNotText = 0x0010;
 inline constexpr std::uint16_t kFrameHolderSelected = 0x0020;   // on a content: its frame is
-inline constexpr std::uint16_t kFrameCreationDefault = 0x0040;  // from defaults word 1422 bit 9
+// The object's text wrap acts only on its own layer; a new object takes it from bit 9 of the
+// defaults record's word at 1422.
+inline constexpr std::uint16_t kFrameWrapOwnLayer = 0x0040;
 inline constexpr std::uint16_t kFrameOnClipboard = 0x0080;      // held by the internal clipboard
 inline constexpr std::uint16_t kFrameOnPasteboard = 0x0100;     // stored test result, content
 inline constexpr std::uint16_t kFrameLeftPage = 0x0200;         // stored test result, content

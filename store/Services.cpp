@@ -178,7 +178,7 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
 
 std::vector<Entry> EntriesOf(const ToolsServices& t)
 {
-    static_assert(HoldsEntries<ToolsServices>(26));
+    static_assert(HoldsEntries<ToolsServices>(27));
     return {
         {"toolState", Raw(t.toolState)},
         {"invalSegment", Raw(t.invalSegment)},
@@ -206,6 +206,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
         {"flowIntoNextFrame", Raw(t.flowIntoNextFrame)},
         {"nextAutoflowColumn", Raw(t.nextAutoflowColumn)},
         {"wrapTextAroundSeg", Raw(t.wrapTextAroundSeg)},
+        {"fitWrapBoundary", Raw(t.fitWrapBoundary)},
     };
 }
 

@@ -14,6 +14,9 @@
 #include "store/services/ComposeServices.h"
 #include "store/services/ToolsServices.h"
 #include "text/Story.h"
+#include "tools/TextWrapBoundary.h"
+#include "tools/ToolTransform.h"
+#include "view/MouseTracking.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,11 +25,11 @@
 
 namespace {
 
-// Set by every mark, cleared by ClearWrapMarks and RecomputePageTextWrap.
-bool& PendingFlag()
+// The publication's pending flag: set by every mark, cleared by ClearWrapMarks and
+// RecomputePageTextWrap.
+void SetPending(bool pending)
 {
-    static bool pending = false;
-    return pending;
+    CurrentPubChange()->rewrapPending = pending ? 1 : 0;
 }
 
 bool IsTextBlock(const SEGMENT& seg) { return GetSegKind(seg) == kSegKindText; }
@@ -259,7 +262,7 @@ void MarkSeg(HSTORELIST list, std::int32_t index, const SEGMENT& seg)
 {
     if (ChangeSeg(list, index, seg.key, [](SEGMENT* s) { s->flags |= kSegRecompose; }) ==
         lc::kNoErr)
-        PendingFlag() = true;
+        SetPending(true);
 }
 
 }  // namespace
@@ -389,7 +392,7 @@ void MarkWrapAffectedBlocks(const SEGMENT* object, bool includeSelected, bool us
             continue;
         if (IsMarked(e)) {
             if (IsMarked(*object))
-                PendingFlag() = true;
+                SetPending(true);
             continue;
         }
         if (!includeSelected && IsSegmentSelected(e))
@@ -417,17 +420,17 @@ void ClearWrapMarks()
                                "a mark left set is re-wrapped once more, no harm");
         }
     }
-    PendingFlag() = false;
+    SetPending(false);
 }
 
 bool TextWrapPending()
 {
-    return PendingFlag();
+    return CurrentPub().rewrapPending != 0;
 }
 
 void RecomputePendingTextWrap()
 {
-    if (PendingFlag())
+    if (TextWrapPending())
         lc::IgnoreCode(RecomputePageTextWrap(), "the blocks stay marked for the next pass");
 }
 
@@ -628,7 +631,7 @@ lc::ErrCode RecomputePageTextWrap()
             return err;
         recompose = recompose || storyMarked;
     }
-    PendingFlag() = false;
+    SetPending(false);
     if (!recompose)
         return lc::kNoErr;
     const ComposeServices* compose = nullptr;
@@ -637,15 +640,184 @@ lc::ErrCode RecomputePageTextWrap()
     return compose->recomposeStories(0);
 }
 
+void PrepareRewrap(const SEGMENT* object, bool includeSelected, bool force)
+{
+    if (!object)
+        return;
+    if (force || SpaceBarUp() != 0)
+        ClearWrapMarks();
+    MarkWrapAffectedBlocks(object, includeSelected, true);
+}
+
+lc::ErrCode RewrapAfterChange(const SEGMENT* object, bool includeSelected, bool force)
+{
+    if (!object)
+        return lc::Fail(lc::kErrRefused);
+    MarkWrapAffectedBlocks(object, includeSelected, true);
+    if (TextWrapPending() && (force || SpaceBarUp() != 0))
+        return RecomputePageTextWrap();
+    return lc::kNoErr;
+}
+
+namespace {
+
+// Element `index` of `list` into *out, refused when the list's records are not of its size.
+template <typename Record>
+lc::ErrCode ReadSized(HSTORELIST list, std::int32_t index, Record* out)
+{
+    if (FSGetListElementSize(list) != sizeof(Record))
+        return lc::Fail(kErrStoreWrongType);
+    return FSReadBytes(list, index, 1, out);
+}
+
+// The object list that holds the items of master `masterId` (-1 for a page without one; the
+// first master record stands for kNoMasterPageId).
+lc::ErrCode MasterObjectListOf(HSTORE store, std::int16_t mastersId, std::int32_t masterId,
+                               std::int16_t* listId)
+{
+    *listId = -1;
+    if (masterId == -1)
+        return lc::kNoErr;
+    HSTORELIST masters = 0;
+    if (lc::ErrCode err = FSOpenList(store, mastersId, 0, &masters); err != lc::kNoErr)
+        return err;
+    std::int32_t index = masterId == kNoMasterPageId ? 0 : FSIndexOfId(masters, masterId);
+    lc::ErrCode err = lc::kNoErr;
+    if (index >= 0 && index < SegCount(masters)) {
+        MasterPageRecord record{};
+        err = ReadSized(masters, index, &record);
+        if (err == lc::kNoErr)
+            *listId = record.page.objectListId;
+    }
+    if (lc::ErrCode closed = FSCloseList(masters); err == lc::kNoErr)
+        err = closed;
+    return err;
+}
+
+// Whether page number `number` of the page list is passed over for `side`.
+bool SkipsPage(const DEFAULTSREC& s, std::int32_t number, std::int32_t index, std::int32_t count,
+               std::uint16_t side)
+{
+    const bool right = (number & 1) != 0;
+    if (IsFacing(s))
+        return !right && index != count - 1;
+    if (IsDoubleSided(s))
+        return (side == 1 && right) || (side == 2 && !right);
+    return false;
+}
+
+// Re-wraps the text blocks of one page's object list against the master list `master`.
+lc::ErrCode WrapPageAgainstMaster(HSTORELIST page, HSTORELIST master, std::int16_t shown,
+                                  const ShortRect* rect)
+{
+    // The lists stand in for the current page's while the blocks are wrapped.
+    HSTORELIST savedPage = 0, savedMaster = 0;
+    {
+        CurrentPubChange change;
+        savedPage = change->pageObjects;
+        savedMaster = change->masterObjects;
+        change->pageObjects = page;
+        change->masterObjects = master;
+    }
+    lc::ErrCode first = lc::kNoErr;
+    const std::int32_t n = SegCount(page);
+    for (std::int32_t i = 0; i < n && first == lc::kNoErr; ++i) {
+        SEGMENT e;
+        if (lc::ErrCode err = ReadSeg(page, i, &e); err != lc::kNoErr) {
+            first = err;
+            break;
+        }
+        if (!IsTextBlock(e) || IsDeleted(e))
+            continue;
+        ShortRect area = e.bounds;
+        if (WrapDepthLimit(e) > 0)
+            area.bottom = static_cast<std::int16_t>(area.top + WrapDepthLimit(e));
+        if (rect && !RectsOverlapStrict(area, *rect))
+            continue;
+        first = WrapTextAroundSeg(i, &e, page, shown);
+    }
+    CurrentPubChange change;
+    change->pageObjects = savedPage;
+    change->masterObjects = savedMaster;
+    return first;
+}
+
+}  // namespace
+
+lc::ErrCode ApplyMasterWraps(std::int32_t first, std::int32_t last, std::uint16_t side,
+                             const ShortRect* rect)
+{
+    const DocumentState& g = CurrentPub();
+    const DEFAULTSREC s = g.settings;
+    const HSTORE store = g.store;
+    if (store == 0)
+        return lc::Fail(lc::kErrRefused);
+    HSTORELIST pages = 0;
+    if (lc::ErrCode err = FSOpenList(store, s.pageListId, 0, &pages); err != lc::kNoErr)
+        return err;
+    const std::int32_t count = SegCount(pages);
+    lc::ErrCode result = lc::kNoErr;
+    for (std::int32_t index = std::max(first, 0); index <= last && index < count; ++index) {
+        if (SkipsPage(s, index + s.firstPageNumber, index, count, side))
+            continue;
+        PageRecord record{};
+        if (lc::ErrCode err = ReadSized(pages, index, &record); err != lc::kNoErr) {
+            result = err;
+            break;
+        }
+        std::int16_t masterId = -1;
+        if (lc::ErrCode err = MasterObjectListOf(store, s.masterListId, record.masterId, &masterId);
+            err != lc::kNoErr) {
+            result = err;
+            break;
+        }
+        // The current page's own lists are open already: they are used as they stand.
+        const bool current = g.pageObjects != 0 && record.id == g.page.id;
+        HSTORELIST page = current ? g.pageObjects : HSTORELIST{0};
+        HSTORELIST master = 0;
+        lc::ErrCode err = lc::kNoErr;
+        if (!current)
+            err = FSOpenList(store, record.objectListId, 1, &page);
+        if (err == lc::kNoErr && masterId != -1)
+            err = FSOpenList(store, masterId, 0, &master);
+        const std::int16_t shown = (record.flags & kPageMasterItemsShown) != 0 ? 1 : 0;
+        if (err == lc::kNoErr)
+            err = WrapPageAgainstMaster(page, master, shown, rect);
+        if (master != 0)
+            if (lc::ErrCode closed = FSCloseList(master); err == lc::kNoErr)
+                err = closed;
+        if (!current && page != 0)
+            if (lc::ErrCode closed = FSCloseList(page); err == lc::kNoErr)
+                err = closed;
+        if (err != lc::kNoErr) {
+            result = err;
+            break;
+        }
+    }
+    if (lc::ErrCode closed = FSCloseList(pages); result == lc::kNoErr)
+        result = closed;
+    return result;
+}
+
 void SetTextWrapEntries(ToolsServices* table)
 {
     if (!table)
         return;
     table->wrapTextAroundSeg = &WrapTextAroundSeg;
+    table->fitWrapBoundary = &FitWrapBoundaryToBounds;
+    table->resizePolygonBase = [](SEGMENT* polygon, const ShortRect* rect) {
+        lc::IgnoreCode(ResizePolygonBase(polygon, rect),
+                       "the table's entry answers nothing; the polygon keeps its points");
+    };
     table->markWrapAffectedBlocks = [](const SEGMENT* seg) {
         MarkWrapAffectedBlocks(seg, true, true);
     };
     table->recomputePendingTextWrap = &RecomputePendingTextWrap;
+    table->applyMasterWraps = [](std::int32_t first, std::int32_t last, std::uint16_t side,
+                                 const ShortRect* rect) {
+        lc::IgnoreCode(ApplyMasterWraps(first, last, side, rect),
+                       "the table's entry answers nothing; the blocks keep their old areas");
+    };
     table->recomputePageTextWrap = [] {
         lc::IgnoreCode(RecomputePageTextWrap(), "the table's entry answers nothing; the store "
                                                 "keeps the blocks marked for the next pass");

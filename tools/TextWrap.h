@@ -27,8 +27,6 @@ struct ToolsServices;
 inline constexpr std::uint8_t kWrapModeNone = 1;          // byte 14: pushes no text
 inline constexpr std::uint8_t kWrapModeRect = 2;          // the standoff rectangle
 inline constexpr std::uint8_t kWrapModePolygon = 8;       // the point list of bytes 26-27
-// Frame flag word bit 6: the object's wrap acts only on its own layer.
-inline constexpr std::uint16_t kFrameWrapOwnLayer = 0x0040;
 
 // Text-block words the wrap keeps (the text part's bytes 50 and 52): the offset of the first
 // free row below the block's top, and the depth at which the wrap stops the block's text
@@ -116,6 +114,24 @@ void RecomputePendingTextWrap();
                                              std::int16_t oldId, std::int16_t newId,
                                              std::int16_t top, std::int16_t depth,
                                              bool* storyMarked);
+
+// The rewrap protocol around a change of `object`: PrepareRewrap before it (the marks of an
+// earlier change are cleared first while the space bar is up, or with force), then
+// RewrapAfterChange (the object's new record) after it, which recomputes the marked blocks
+// while the space bar is up, or with force; holding the space bar during a drag defers the
+// recomputation to the first key message that finds it released. RewrapAfterChange answers
+// RecomputePageTextWrap's code, kErrRefused for a null object.
+void PrepareRewrap(const SEGMENT* object, bool includeSelected, bool force);
+[[nodiscard]] lc::ErrCode RewrapAfterChange(const SEGMENT* object, bool includeSelected,
+                                            bool force);
+
+// Re-wraps the text blocks of the pages first..last (indexes in the page list) against their
+// master items. In a facing publication only right pages and the last page are taken; in a
+// double-sided one side 1 passes over right pages and side 2 left pages. With `rect` only the
+// blocks whose area meets it. The first store error ends the walk and is answered; the current
+// lists are as they were.
+[[nodiscard]] lc::ErrCode ApplyMasterWraps(std::int32_t first, std::int32_t last,
+                                           std::uint16_t side, const ShortRect* rect);
 
 // Sets the text-wrap entries of the tools table.
 void SetTextWrapEntries(ToolsServices* table);

@@ -2,6 +2,7 @@
 
 #include "tools/Invalidate.h"
 #include "tools/TextWrap.h"
+#include "tools/ToolTransform.h"
 
 #include "foundation/Matrix.h"
 #include "platform/memory/Memory.h"
@@ -240,5 +241,24 @@ lc::ErrCode ClampWrapBoundaryToPasteboard(SEGMENT* seg, HSTORE store)
         if (lc::ErrCode closed = CloseListHandle(&list); err == lc::kNoErr)
             err = closed;
     }
+    return err;
+}
+
+lc::ErrCode FitWrapBoundaryToBounds(const SEGMENT* seg, const ShortRect* newBounds)
+{
+    if (!seg || !newBounds)
+        return lc::Fail(lc::kErrRefused);
+    if (seg->wrapMode == kWrapModeNone || seg->wrapMode == kWrapModeRect ||
+        !HasList(seg->wrapListId))
+        return lc::kNoErr;
+    HSTORELIST list = 0;
+    if (lc::ErrCode err = FSOpenList(CurrentPub().store, seg->wrapListId, 1, &list);
+        err != lc::kNoErr)
+        return err;
+    lc::ErrCode err = FSGetListType(list) == kPointRecordType
+                          ? MapPointListBetweenRects(list, seg->bounds, *newBounds, true)
+                          : lc::Fail(kErrStoreWrongType);
+    if (lc::ErrCode closed = CloseListHandle(&list); err == lc::kNoErr)
+        err = closed;
     return err;
 }

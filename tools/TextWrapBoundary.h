@@ -58,3 +58,8 @@ inline constexpr std::int32_t kMinWrapBoundaryPoints = 3;
 // Pulls every vertex that lies beyond the pasteboard limits back inside by the handle
 // half-size; a rectangle whose edges crossed gets them exchanged. The first error, or 0.
 [[nodiscard]] lc::ErrCode ClampWrapBoundaryToPasteboard(SEGMENT* seg, HSTORE store);
+// Fits a polygon boundary to the object's new bounds: its points, kept relative to the bounds'
+// (left, top), are scaled from the old bounds (seg's) to `newBounds` so that the boundary keeps
+// its place around the object. Nothing for other wrap modes or a boundary without a list;
+// kErrRefused for a null argument; the store's codes.
+[[nodiscard]] lc::ErrCode FitWrapBoundaryToBounds(const SEGMENT* seg, const ShortRect* newBounds);

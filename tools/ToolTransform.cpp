@@ -4,12 +4,14 @@
 #include "tools/TextWrap.h"
 #include "tools/TextWrapBoundary.h"
 #include "tools/ToolCrop.h"
+#include "tools/ToolPolygonPoints.h"
 #include "tools/ToolTransformCodes.h"
 
 #include "foundation/ScaledMath.h"
 #include "store/PageRecords.h"
 #include "store/PointLists.h"
 #include "store/SegXformStore.h"
+#include "view/Rulers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,17 +36,6 @@ std::int16_t Clamp16(std::int64_t v)
     return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, -kPageMax, kPageMax));
 }
 
-ShortRect InnerPasteboard()
-{
-    const ShortRect b = CurrentPub().settings.pasteboardLimit;
-    const RedrawMargins m = CurrentRedrawMargins();
-    ShortRect r;
-    r.left = Clamp16(b.left + m.hx);
-    r.top = Clamp16(b.top + m.hy);
-    r.right = Clamp16(b.right - m.hx);
-    r.bottom = Clamp16(b.bottom - m.hy);
-    return r;
-}
 
 bool Inside(const ShortRect& r, std::int32_t x, std::int32_t y)
 {
@@ -66,31 +57,6 @@ void ScaleExtents(std::int16_t ref, const ShortRect& r, std::int32_t* w, std::in
         *h = r.bottom - r.top;
     else
         *h = ref == kHandleCentre ? (r.bottom - r.top) / 2 : r.bottom - r.top;
-}
-
-lc::ErrCode ReadAll(HSTORELIST list, std::vector<ShortPoint>* out)
-{
-    const std::uint32_t n = FSGetListElementCount(list);
-    out->resize(n);
-    return n == 0 ? lc::kNoErr : FSReadBytes(list, 0, n, out->data());
-}
-
-lc::ErrCode WriteAll(HSTORELIST list, const std::vector<ShortPoint>& points)
-{
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        std::uint8_t* element = nullptr;
-        if (lc::ErrCode err = FSReadElement(list, static_cast<std::int32_t>(i), &element, nullptr);
-            err != lc::kNoErr)
-            return err;
-        std::memcpy(element, &points[i], sizeof(ShortPoint));
-        lc::ErrCode err = FSMarkModified(FSGetListCurrentBlock(list));
-        if (lc::ErrCode released = FSReleaseElement(list); err == lc::kNoErr)
-            err = released;
-        if (err != lc::kNoErr)
-            return err;
-    }
-    FSSetListChanged(list);
-    return lc::kNoErr;
 }
 
 // A new point list holding `points`, left open.
@@ -151,6 +117,44 @@ SizeLimits LimitsOf(const SEGMENT& rec, std::uint8_t kind)
 }
 
 }  // namespace
+
+lc::ErrCode ReadPointList(HSTORELIST list, std::vector<ShortPoint>* out)
+{
+    const std::uint32_t n = FSGetListElementCount(list);
+    out->resize(n);
+    return n == 0 ? lc::kNoErr : FSReadBytes(list, 0, n, out->data());
+}
+
+lc::ErrCode WritePointList(HSTORELIST list, const std::vector<ShortPoint>& points)
+{
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        std::uint8_t* element = nullptr;
+        if (lc::ErrCode err = FSReadElement(list, static_cast<std::int32_t>(i), &element, nullptr);
+            err != lc::kNoErr)
+            return err;
+        std::memcpy(element, &points[i], sizeof(ShortPoint));
+        lc::ErrCode err = FSMarkModified(FSGetListCurrentBlock(list));
+        if (lc::ErrCode released = FSReleaseElement(list); err == lc::kNoErr)
+            err = released;
+        if (err != lc::kNoErr)
+            return err;
+    }
+    FSSetListChanged(list);
+    return lc::kNoErr;
+}
+
+
+ShortRect PasteboardLessMargins()
+{
+    const ShortRect b = CurrentPub().settings.pasteboardLimit;
+    const RedrawMargins m = CurrentRedrawMargins();
+    ShortRect r;
+    r.left = Clamp16(b.left + m.hx);
+    r.top = Clamp16(b.top + m.hy);
+    r.right = Clamp16(b.right - m.hx);
+    r.bottom = Clamp16(b.bottom - m.hy);
+    return r;
+}
 
 void TightenLimit(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, bool upper,
                   std::int16_t* limit)
@@ -230,7 +234,7 @@ lc::ErrCode CopyWrapPointsForScale(std::int16_t ref, ShortPoint fixed, SEGMENT* 
     if (lc::ErrCode err = FSOpenList(CurrentPub().store, source, 0, &list); err != lc::kNoErr)
         return err;
     std::vector<ShortPoint> points;
-    lc::ErrCode err = ReadAll(list, &points);
+    lc::ErrCode err = ReadPointList(list, &points);
     lc::IgnoreCode(CloseListHandle(&list), "a read-only list");
     if (err != lc::kNoErr)
         return err;
@@ -267,7 +271,7 @@ lc::ErrCode CopyPolygonPointsForScale(std::int16_t ref, ShortPoint fixed, SEGMEN
     if (lc::ErrCode err = FSOpenList(CurrentPub().store, source, 0, &list); err != lc::kNoErr)
         return err;
     std::vector<ShortPoint> points;
-    lc::ErrCode err = ReadAll(list, &points);
+    lc::ErrCode err = ReadPointList(list, &points);
     lc::IgnoreCode(CloseListHandle(&list), "a read-only list");
     if (err != lc::kNoErr)
         return err;
@@ -287,8 +291,8 @@ lc::ErrCode ApplyPointScale(const SEGMENT* record, ScaleRecord* scale, const DMA
     if (!record || !scale || scale->list == 0)
         return lc::Fail(lc::kErrRefused);
     std::vector<ShortPoint> points;
-    lc::ErrCode err = ReadAll(scale->list, &points);
-    const ShortRect inner = InnerPasteboard();
+    lc::ErrCode err = ReadPointList(scale->list, &points);
+    const ShortRect inner = PasteboardLessMargins();
     const auto axis = [](std::int32_t v, std::int32_t f, std::int32_t oldSize,
                          std::int32_t newSize, std::int32_t offset) {
         std::int64_t d = v - f;
@@ -314,10 +318,66 @@ lc::ErrCode ApplyPointScale(const SEGMENT* record, ScaleRecord* scale, const DMA
         points[i] = p;
     }
     if (err == lc::kNoErr)
-        err = WriteAll(scale->list, points);
+        err = WritePointList(scale->list, points);
     if (lc::ErrCode closed = CloseListHandle(&scale->list); err == lc::kNoErr)
         err = closed;
     return err;
+}
+
+lc::ErrCode MapPointListBetweenRects(HSTORELIST list, const ShortRect& from, const ShortRect& to,
+                                     bool relative)
+{
+    if (list == 0)
+        return lc::Fail(lc::kErrRefused);
+    std::vector<ShortPoint> points;
+    if (lc::ErrCode err = ReadPointList(list, &points); err != lc::kNoErr)
+        return err;
+    const auto axis = [relative](std::int32_t v, std::int32_t f0, std::int32_t f1, std::int32_t t0,
+                                 std::int32_t t1) {
+        const std::int32_t d = relative ? v : v - f0;
+        const std::int32_t scaled = f1 != f0 ? lc::ScaleMulDivAdd(d, t1 - t0, f1 - f0, 0) : d;
+        return Clamp16(static_cast<std::int64_t>(scaled) + (relative ? 0 : t0));
+    };
+    for (ShortPoint& p : points)
+        p = ShortPoint(axis(p.h, from.left, from.right, to.left, to.right),
+                       axis(p.v, from.top, from.bottom, to.top, to.bottom));
+    return WritePointList(list, points);
+}
+
+lc::ErrCode ResizePolygonBase(SEGMENT* polygon, const ShortRect* rect)
+{
+    if (!polygon || !rect || GetSegKind(*polygon) != kSegKindPolygon)
+        return lc::Fail(lc::kErrRefused);
+    const SegXformContext xctx = GetCurrentSegXformContext();
+    const bool turned = SegHasXform(*polygon);
+    ShortRect base = polygon->bounds;
+    if (turned)
+        if (lc::ErrCode err = GetSegBaseBounds(xctx, polygon, &base); err != lc::kNoErr)
+            return err;
+    if (HasList(polygon->polygon.pointListId)) {
+        HSTORELIST list = 0;
+        if (lc::ErrCode err = FSOpenList(CurrentPub().store, polygon->polygon.pointListId, 1, &list);
+            err != lc::kNoErr)
+            return err;
+        lc::ErrCode err = MapPointListBetweenRects(list, base, *rect, false);
+        if (lc::ErrCode closed = CloseListHandle(&list); err == lc::kNoErr)
+            err = closed;
+        if (err != lc::kNoErr)
+            return err;
+    }
+    if (!turned) {
+        polygon->bounds = *rect;
+        return lc::kNoErr;
+    }
+    if (lc::ErrCode err = SetSegXformBaseRect(xctx, polygon, *rect); err != lc::kNoErr)
+        return err;
+    SEGXFORM x;
+    if (lc::ErrCode err = GetSegXform(xctx, &x, polygon); err != lc::kNoErr)
+        return err;
+    FIXMATRIX m;
+    BuildSegMatrix(x, m);
+    XformRectBounds(m, x.baseRect, polygon->bounds);
+    return lc::kNoErr;
 }
 
 std::uint16_t ConstrainRectAspect(std::uint8_t kind, ShortRect* rect, std::int16_t handle,
@@ -379,7 +439,7 @@ std::uint16_t ConstrainRectAspect(std::uint8_t kind, ShortRect* rect, std::int16
         bottom = top + h;
         break;
     }
-    const ShortRect inner = InnerPasteboard();
+    const ShortRect inner = PasteboardLessMargins();
     if (!Inside(inner, left, top) || !Inside(inner, right, bottom))
         return kCropDegenerate;
     n.left = static_cast<std::int16_t>(left);
@@ -536,7 +596,7 @@ lc::ErrCode TransformSegment(std::int16_t ref, std::int32_t dx, std::int32_t dy,
         return kXformOutOfRange;
 
     const bool wraps = kind != kSegKindText && rec.wrapMode != kWrapModeNone;
-    ShortRect limit = InnerPasteboard();
+    ShortRect limit = PasteboardLessMargins();
     ShortRect limitK = limit;
     if (wraps && !crop) {
         if (ApplyWrapLimits(centre ? 0 : ref, &rec, &limit) != lc::kNoErr)
@@ -586,21 +646,43 @@ lc::ErrCode TransformSegment(std::int16_t ref, std::int32_t dx, std::int32_t dy,
         size.maxH = whole.bottom - whole.top;
     }
 
+    // The moved corners in the base frame; snapping works on their page points.
+    std::int32_t hx = hm.hx, hy = hm.hy, kx = hm.kx, ky = hm.ky;
+    if (options.snap) {
+        ShortPoint snapped;
+        lc::IgnoreCode(static_cast<lc::ErrCode>(SnapPagePoint(&pageH, &snapped, kSnapModeAll)),
+                       "the answer names the axes caught; the point is what counts");
+        pageH = snapped;
+        if (centre) {
+            lc::IgnoreCode(static_cast<lc::ErrCode>(SnapPagePoint(&pageK, &snapped, kSnapModeAll)),
+                           "the answer names the axes caught");
+            pageK = snapped;
+        }
+        ShortPoint baseH = pageH, baseK = pageK;
+        if (transformed && (!XformPointD(baseH, inverse) || !XformPointD(baseK, inverse)))
+            return fail(kXformOutOfRange);
+        hx = baseH.h;
+        hy = baseH.v;
+        if (centre) {
+            kx = baseK.h;
+            ky = baseK.v;
+        }
+    }
     if (!Inside(limit, pageH.h, pageH.v) || (centre && !Inside(limitK, pageK.h, pageK.v)))
         return fail(kXformOutOfRange);
 
     ShortRect n = rect;
     if (HandleMovesLeft(ref) || centre)
-        n.left = static_cast<std::int16_t>(hm.hx);
+        n.left = static_cast<std::int16_t>(hx);
     if (HandleMovesRight(ref))
-        n.right = static_cast<std::int16_t>(hm.hx);
+        n.right = static_cast<std::int16_t>(hx);
     if (HandleMovesTop(ref) || centre)
-        n.top = static_cast<std::int16_t>(hm.hy);
+        n.top = static_cast<std::int16_t>(hy);
     if (HandleMovesBottom(ref))
-        n.bottom = static_cast<std::int16_t>(hm.hy);
+        n.bottom = static_cast<std::int16_t>(hy);
     if (centre) {
-        n.right = static_cast<std::int16_t>(hm.kx);
-        n.bottom = static_cast<std::int16_t>(hm.ky);
+        n.right = static_cast<std::int16_t>(kx);
+        n.bottom = static_cast<std::int16_t>(ky);
     }
     const PasteboardLimits pbl{CurrentPub().settings.pasteboardLimit, CurrentRedrawMargins().hx,
                                CurrentRedrawMargins().hy};
@@ -637,7 +719,17 @@ lc::ErrCode TransformSegment(std::int16_t ref, std::int32_t dx, std::int32_t dy,
             if (n.left >= n.right || (kind == kSegKindText ? n.top > n.bottom : n.top >= n.bottom))
                 return fail(kXformTooSmall);
         }
-        if (options.keepProportions && !line) {
+        if (options.printerFit && (kind == kSegKindImage || kind == kSegKindImage + 1)) {
+            // Whole printer dots per image pixel; the same size as before changes nothing.
+            const ShortRect crop = rec.graphic.rect32;
+            FitRectToPrinterResolution(rect, &n, ref, crop.right - crop.left,
+                                       crop.bottom - crop.top, 0, 0, options.keepProportions,
+                                       axis, nullptr);
+            if (n.right - n.left == rect.right - rect.left &&
+                n.bottom - n.top == rect.bottom - rect.top)
+                return fail(lc::kNoErr);
+            std::memset(rec.graphic.reserved56, 0, 4);
+        } else if (options.keepProportions && !line) {
             double a = 1.0, b = 1.0, c = 1.0, d = 1.0;
             if (IsGraphicKind(kind)) {
                 const std::int16_t nw = static_cast<std::int16_t>(rec.graphic.word64);
@@ -688,7 +780,14 @@ lc::ErrCode TransformSegment(std::int16_t ref, std::int32_t dx, std::int32_t dy,
             rec.bounds = n;
             x.refPoint = ShortPoint(n.left, n.top);
         }
-        if (copies.polygonCopied) {
+        if (kind == kSegKindPolygon && !HasOwnPoints(rec)) {
+            // A regular polygon is generated again for its new rectangle, never scaled.
+            if (copies.polygon.list != 0)
+                lc::IgnoreCode(CloseListHandle(&copies.polygon.list), "the copy is replaced");
+            copies.polygonCopied = true;
+            if (RegeneratePolygonPoints(CurrentPub().store, &rec, n, false) != lc::kNoErr)
+                return fail(kXformRebuildFailed);
+        } else if (copies.polygonCopied) {
             SetScaleTarget(ref, n, &copies.polygon);
             if (ApplyPointScale(&rec, &copies.polygon, nullptr, false) != lc::kNoErr)
                 return fail(kXformRebuildFailed);

@@ -22,6 +22,7 @@
 #include "store/Segment.h"
 
 #include <cstdint>
+#include <vector>
 
 // The rescale of a point list that follows a handle: each point goes to
 // fixed + (p - fixed) x new / old + offset, per axis. Widths and heights are signed, measured
@@ -47,6 +48,9 @@ struct TransformOptions {
     bool printerFit = false;        // images sized in whole printer dots
     bool recentre = false;
 };
+
+// The pasteboard rectangle of the publication state inset by the handle margins of the view.
+[[nodiscard]] ShortRect PasteboardLessMargins();
 
 [[nodiscard]] lc::ErrCode TransformSegment(std::int16_t ref, std::int32_t dx, std::int32_t dy,
                                            SEGMENT* record, SEGXFORM* xform,
@@ -85,6 +89,23 @@ void TightenLimit(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d
 // points are stored relative to the record's (left, top) (`relative`). The list is closed.
 [[nodiscard]] lc::ErrCode ApplyPointScale(const SEGMENT* record, ScaleRecord* scale,
                                           const DMATRIX* matrix, bool relative);
+
+// Every point of an open point list, and the points written back over its records (as many as
+// there are points; the list must hold that many). The store's codes.
+[[nodiscard]] lc::ErrCode ReadPointList(HSTORELIST list, std::vector<ShortPoint>* out);
+[[nodiscard]] lc::ErrCode WritePointList(HSTORELIST list, const std::vector<ShortPoint>& points);
+
+// Maps every point of the open point list from rectangle `from` onto `to`: each axis scaled by
+// to's extent over from's (rounded; an axis without extent in `from` is only moved), clamped to
+// -32767..32767. With `relative` the points are kept relative to the rectangles' (left, top)
+// (a wrap boundary), else they are page points (a polygon's vertices). The list is marked
+// changed; it stays open.
+[[nodiscard]] lc::ErrCode MapPointListBetweenRects(HSTORELIST list, const ShortRect& from,
+                                                   const ShortRect& to, bool relative);
+// Gives a polygon the base rectangle *rect with its vertices mapped from the old one (the
+// object's bounds, or its transform's base rectangle, whose bounds then follow). kErrRefused
+// for a null argument or another kind; the store's codes.
+[[nodiscard]] lc::ErrCode ResizePolygonBase(SEGMENT* polygon, const ShortRect* rect);
 
 // The aspect constraint of a proportional resize: the rectangle brought to the aspect of A : B
 // (corrected by C : D) about the handle, driven by `axis` (0: the side that is too long).

@@ -87,6 +87,9 @@ struct ToolsServices {
     // `includeMaster` lets the master items push the text too.
     lc::ErrCode (*wrapTextAroundSeg)(std::int32_t index, SEGMENT* block, HSTORELIST list,
                                      std::int16_t includeMaster);
+    // Fits an object's polygon wrap boundary (points relative to its bounds' left and top) from
+    // its bounds in *seg to `newBounds`, so that it keeps its place around the object.
+    lc::ErrCode (*fitWrapBoundary)(const SEGMENT* seg, const ShortRect* newBounds);
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const ToolsServices& table);

@@ -393,7 +393,7 @@ TEST_F(ObjectRecords, NewSegmentRecordTakesTheCommonDefaults)
         EXPECT_EQ(V(seg.wrapOption), 4);
         EXPECT_EQ(V(seg.wrapStandoffs[0]), 100);
         EXPECT_EQ(V(seg.wrapStandoffs[3]), 103);
-        EXPECT_EQ(V(seg.frameFlags), kFrameCreationDefault);
+        EXPECT_EQ(V(seg.frameFlags), kFrameWrapOwnLayer);
         EXPECT_EQ(V(seg.wrapListId), -1);
         EXPECT_EQ(V(seg.transformRef), kNoTransform);
         EXPECT_EQ(V(seg.maskKey), 0);

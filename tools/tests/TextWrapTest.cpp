@@ -1,4 +1,5 @@
 #include "tools/TextWrap.h"
+#include "tools/TextWrapBoundary.h"
 #include "tools/ToolServices.h"
 
 #include "compose/ComposedRecords.h"
@@ -362,4 +363,103 @@ TEST_F(TextWrapTest, BoundsOfWrapBoundaries)
 
     EXPECT_TRUE(RectsOverlapStrict({0, 0, 10, 10}, {5, 5, 20, 20}));
     EXPECT_FALSE(RectsOverlapStrict({0, 0, 10, 10}, {10, 0, 20, 10})) << "touching";
+}
+
+// The rewrap protocol around a change: the box's record before the change is marked first,
+// its new record after it; a box moved over the text re-wraps the block (new area stored,
+// story marked), the same change made again marks nothing and recomposes nothing.
+TEST_F(TextWrapTest, PrepareAndRewrapAroundAChange)
+{
+    const std::int32_t box = AddBox({9000, 9000, 9500, 9500}, 4);
+    const SEGMENT before = Read(box);
+    PrepareRewrap(&before, true, false);
+    EXPECT_FALSE(TextWrapPending()) << "away from the text";
+    Change(box, [](SEGMENT* s) { s->bounds = ShortRect{2500, 2000, 3500, 3000}; });
+    const SEGMENT after = Read(box);
+    ASSERT_EQ(RewrapAfterChange(&after, true, false), lc::kNoErr);
+    EXPECT_EQ(CurrentPub().rewrapPending, 0) << "the publication's flag is cleared";
+    const std::int16_t area = Read(m_block).text.frameShapeListId;
+    EXPECT_NE(area, -1);
+    EXPECT_TRUE(StoryMarked());
+    EXPECT_EQ(RecomposeCalls(), 1);
+
+    ClearStoryMarks();
+    PrepareRewrap(&after, true, false);
+    EXPECT_NE(CurrentPub().rewrapPending, 0) << "the block under the box is marked";
+    ASSERT_EQ(RewrapAfterChange(&after, true, false), lc::kNoErr);
+    EXPECT_EQ(+Read(m_block).text.frameShapeListId, area);
+    EXPECT_FALSE(StoryMarked());
+    EXPECT_EQ(RecomposeCalls(), 1);
+    EXPECT_EQ(RewrapAfterChange(nullptr, true, false), lc::kErrRefused);
+}
+
+// Master items push the text of the pages that show them; a rectangle limits the blocks.
+TEST_F(TextWrapTest, MasterWrapsOverAPageRange)
+{
+    const std::int32_t item = m_pub.AddObject(m_pub.MasterObjects(), kSegKindBox, [](SEGMENT* s) {
+        s->bounds = ShortRect{2500, 2000, 3500, 3000};
+        s->wrapMode = kWrapModeRect;
+        s->wrapOption = 4;
+        s->wrapListId = -1;
+    });
+    ASSERT_NE(item, -1);
+    // One page on one master: the page's objects are the current page's, the master's items
+    // the current master list.
+    const std::int32_t masterId = m_pub.AddMasters({kMasterKindLeft}).at(0);
+    const std::int32_t pageId = m_pub.AddPages(1, masterId).at(0);
+    const std::int16_t masterObjects = CurrentPub().master.page.objectListId;
+    {
+        CurrentPubChange change;
+        change->page.id = pageId;
+    }
+    const auto setPage = [&](std::uint16_t flags) {
+        HSTORELIST pages = 0;
+        ASSERT_EQ(FSOpenList(m_pub.Store(), CurrentPub().settings.pageListId, 1, &pages),
+                  lc::kNoErr);
+        auto* record = reinterpret_cast<PageRecord*>(FSLockElement(pages, 0, 0));
+        ASSERT_NE(record, nullptr);
+        record->objectListId = m_pub.PageObjectsId();
+        record->flags = flags;
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(pages)), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(pages), lc::kNoErr);
+        ASSERT_EQ(FSCloseList(pages), lc::kNoErr);
+        HSTORELIST masters = 0;
+        ASSERT_EQ(FSOpenList(m_pub.Store(), CurrentPub().settings.masterListId, 1, &masters),
+                  lc::kNoErr);
+        auto* master = reinterpret_cast<MasterPageRecord*>(FSLockElement(masters, 0, 0));
+        ASSERT_NE(master, nullptr);
+        master->page.objectListId = masterObjects;
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(masters)), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(masters), lc::kNoErr);
+        ASSERT_EQ(FSCloseList(masters), lc::kNoErr);
+    };
+    setPage(0);
+    ASSERT_EQ(ApplyMasterWraps(0, 0, 3, nullptr), lc::kNoErr);
+    EXPECT_EQ(+Read(m_block).text.frameShapeListId, -1) << "the page hides its master items";
+
+    setPage(kPageMasterItemsShown);
+    const ShortRect elsewhere{20000, 20000, 21000, 21000};
+    ASSERT_EQ(ApplyMasterWraps(0, 0, 3, &elsewhere), lc::kNoErr);
+    EXPECT_EQ(+Read(m_block).text.frameShapeListId, -1) << "the rectangle misses the block";
+    ASSERT_EQ(ApplyMasterWraps(0, 0, 3, nullptr), lc::kNoErr);
+    EXPECT_NE(+Read(m_block).text.frameShapeListId, -1);
+    EXPECT_TRUE(StoryMarked());
+    EXPECT_EQ(CurrentPub().pageObjects, Page()) << "the current lists are back";
+}
+
+// A polygon boundary keeps its place around an object whose bounds change (a group grown by
+// a member): its points, relative to the bounds' corner, scale with the bounds.
+TEST_F(TextWrapTest, ABoundaryFitsNewBounds)
+{
+    const std::int32_t poly = AddPolygon({1000, 1000, 2000, 2000}, {{0, 0}, {1000, 500}, {0, 1000}});
+    SEGMENT seg = Read(poly);
+    const ShortRect grown{500, 1000, 2500, 1500};
+    ASSERT_EQ(FitWrapBoundaryToBounds(&seg, &grown), lc::kNoErr);
+    seg.bounds = grown;
+    ShortRect r{};
+    ASSERT_EQ(GetWrapBoundaryBounds(&seg, true, 0, &r), lc::kNoErr);
+    EXPECT_EQ(r, grown);
+    EXPECT_EQ(FitWrapBoundaryToBounds(nullptr, &grown), lc::kErrRefused);
+    seg.wrapListId = 12345;
+    EXPECT_NE(FitWrapBoundaryToBounds(&seg, &grown), lc::kNoErr) << "a list id naming no list";
 }

@@ -2,6 +2,7 @@
 #include "tools/TextWrap.h"
 #include "tools/ToolCrop.h"
 #include "tools/ToolHandles.h"
+#include "tools/ToolPolygonPoints.h"
 #include "tools/ToolTransform.h"
 #include "tools/ToolTransformCodes.h"
 
@@ -15,6 +16,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -296,6 +298,34 @@ TEST_F(TransformSegmentTest, AFailedStretchLeavesNoCopiedList)
     EXPECT_EQ(b.right, 10000);   // 5000 scaled by 2 about the fixed left edge
 }
 
+// A polygon given a new base rectangle (a frame fitted to its content) takes its vertices
+// with it, mapped from the old rectangle; a list id naming no list is an error, not a crash.
+TEST_F(TransformSegmentTest, APolygonsVerticesFollowItsNewBase)
+{
+    std::int16_t id = -1;
+    HSTORELIST list = 0;
+    ASSERT_EQ(NewPointList(m_pub.Store(), 1, &id, &list), lc::kNoErr);
+    const std::vector<ShortPoint> pts = {{100, 100}, {300, 100}, {200, 300}};
+    ASSERT_EQ(FSInsertBytes(list, -2, 3, 0, pts.data()), lc::kNoErr);
+    ASSERT_EQ(CloseListHandle(&list), lc::kNoErr);
+    SEGMENT s = Shape(kSegKindPolygon, {100, 100, 300, 300});
+    s.polygon.pointListId = id;
+    const ShortRect target{1000, 0, 1400, 100};
+    ASSERT_EQ(ResizePolygonBase(&s, &target), lc::kNoErr);
+    EXPECT_EQ(s.bounds, target);
+    ASSERT_EQ(FSOpenList(m_pub.Store(), id, 0, &list), lc::kNoErr);
+    std::vector<ShortPoint> got(3);
+    ASSERT_EQ(FSReadBytes(list, 0, 3, got.data()), lc::kNoErr);
+    ASSERT_EQ(CloseListHandle(&list), lc::kNoErr);
+    EXPECT_EQ(got[0], ShortPoint(1000, 0));
+    EXPECT_EQ(got[1], ShortPoint(1400, 0));
+    EXPECT_EQ(got[2], ShortPoint(1200, 100));
+    SEGMENT box = Shape(kSegKindBox, {0, 0, 10, 10});
+    EXPECT_EQ(ResizePolygonBase(&box, &target), lc::kErrRefused);
+    s.polygon.pointListId = 12345;
+    EXPECT_NE(ResizePolygonBase(&s, &target), lc::kNoErr);
+}
+
 TEST_F(TransformSegmentTest, AnImageWithoutNaturalSizeConstrainsWithoutDividingByZero)
 {
     ShortRect r{0, 0, 200, 100};
@@ -362,3 +392,143 @@ TEST(TransformMatrices, ProductsAndInversesAgreeWithCairo)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<ShortPoint> PointsOf(HSTORE store, std::int16_t id)
+{
+    HSTORELIST list = 0;
+    std::vector<ShortPoint> out;
+    EXPECT_EQ(FSOpenList(store, id, 0, &list), lc::kNoErr);
+    if (list == 0)
+        return out;
+    EXPECT_EQ(ReadPointList(list, &out), lc::kNoErr);
+    EXPECT_EQ(CloseListHandle(&list), lc::kNoErr);
+    return out;
+}
+
+ShortRect BoundsOfPoints(const std::vector<ShortPoint>& pts)
+{
+    ShortRect r;   // the constructor would order the starting edges
+    r.left = r.top = 32767;
+    r.right = r.bottom = -32767;
+    for (const ShortPoint& p : pts) {
+        r.left = std::min(r.left, p.h);
+        r.top = std::min(r.top, p.v);
+        r.right = std::max(r.right, p.h);
+        r.bottom = std::max(r.bottom, p.v);
+    }
+    return r;
+}
+
+}  // namespace
+
+// Regular polygons and stars are generated on the circle and fill their rectangle; resizing
+// one by a handle generates it again (the same points as a new one of that size), and the
+// list the old size used stays for the undo.
+TEST_F(TransformSegmentTest, RegularPolygonsAreGeneratedNotScaled)
+{
+    struct Case {
+        std::uint8_t sides, inset;
+        std::size_t count;
+    };
+    for (const Case c : {Case{3, 0, 3}, Case{5, 0, 5}, Case{5, 50, 10}, Case{2, 0, 3},
+                         Case{200, 0, 100}, Case{4, 250, 8}}) {
+        SCOPED_TRACE(testing::Message() << int(c.sides) << "/" << int(c.inset));
+        SEGMENT s = Shape(kSegKindPolygon, {1000, 1000, 3000, 2000});
+        s.polygon.pointListId = -1;
+        s.polygon.outline64 = c.sides;
+        s.polygon.outline65 = c.inset;
+        ASSERT_EQ(RegeneratePolygonPoints(m_pub.Store(), &s, s.bounds, false), lc::kNoErr);
+        const std::vector<ShortPoint> pts = PointsOf(m_pub.Store(), s.polygon.pointListId);
+        EXPECT_EQ(pts.size(), c.count);
+        const ShortRect b = BoundsOfPoints(pts);
+        EXPECT_NEAR(b.left, 1000, 1);
+        EXPECT_NEAR(b.right, 3000, 1);
+        EXPECT_NEAR(b.top, 1000, 1);
+        EXPECT_NEAR(b.bottom, 2000, 1);
+        EXPECT_GT(s.polygon.reserved48, 0);
+        EXPECT_GT(s.polygon.reserved52, 0);
+    }
+    // A square stretched to twice its width by its bottom-right handle.
+    SEGMENT tri = Shape(kSegKindPolygon, {0, 0, 2000, 2000});
+    tri.polygon.pointListId = -1;
+    tri.polygon.outline64 = 4;
+    ASSERT_EQ(RegeneratePolygonPoints(m_pub.Store(), &tri, tri.bounds, false), lc::kNoErr);
+    const std::int16_t before = tri.polygon.pointListId;
+    SEGXFORM x = XformOf(tri);
+    const ShortRect start = tri.bounds;
+    ASSERT_EQ(TransformSegment(kHandleBottomRight, 2000, 0, &tri, &x, &start, TransformOptions{}),
+              lc::kNoErr);
+    EXPECT_NE(tri.polygon.pointListId, before);
+    SEGMENT fresh = Shape(kSegKindPolygon, {0, 0, 4000, 2000});
+    fresh.polygon.pointListId = -1;
+    fresh.polygon.outline64 = 4;
+    ASSERT_EQ(RegeneratePolygonPoints(m_pub.Store(), &fresh, fresh.bounds, false), lc::kNoErr);
+    const std::vector<ShortPoint> resized = PointsOf(m_pub.Store(), tri.polygon.pointListId);
+    const std::vector<ShortPoint> made = PointsOf(m_pub.Store(), fresh.polygon.pointListId);
+    ASSERT_EQ(resized.size(), made.size());
+    for (std::size_t i = 0; i < made.size(); ++i)
+        EXPECT_EQ(resized[i], made[i]) << i;
+    EXPECT_EQ(PointsOf(m_pub.Store(), before).size(), 4u) << "the old list stays for the undo";
+}
+
+TEST_F(TransformSegmentTest, ScalingAPointListRefusesPointsOffThePasteboard)
+{
+    std::int16_t id = -1;
+    HSTORELIST src = 0;
+    ASSERT_EQ(NewPointList(m_pub.Store(), 1, &id, &src), lc::kNoErr);
+    const std::vector<ShortPoint> pts = {{0, 0}, {100, 50}, {-100, 50}};
+    ASSERT_EQ(FSInsertBytes(src, -2, 3, 0, pts.data()), lc::kNoErr);
+    ScaleRecord scale{};
+    scale.list = src;
+    scale.dx = 10;
+    scale.dy = 20;
+    scale.oldWidth = 100;
+    scale.newWidth = 300;
+    scale.oldHeight = 50;
+    scale.newHeight = 50;
+    HSTORELIST out = 0;
+    std::int16_t outId = -1;
+    bool ok = false;
+    ASSERT_EQ(ScalePointList(&scale, nullptr, &out, &outId, &ok), lc::kNoErr);
+    ASSERT_TRUE(ok);
+    std::vector<ShortPoint> got;
+    ASSERT_EQ(ReadPointList(out, &got), lc::kNoErr);
+    EXPECT_EQ(got, (std::vector<ShortPoint>{{10, 20}, {310, 70}, {-290, 70}}));
+    ASSERT_EQ(CloseListHandle(&out), lc::kNoErr);
+    // Through a matrix that throws the points past the pasteboard: no list is left.
+    DMATRIX far{};
+    InitDMatrix(far);
+    far.tx = 29990;
+    ASSERT_EQ(ScalePointList(&scale, &far, &out, &outId, &ok), lc::kNoErr);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(outId, -1);
+    EXPECT_EQ(out, HSTORELIST{0});
+    ASSERT_EQ(CloseListHandle(&src), lc::kNoErr);
+}
+
+// Images sized in whole printer dots: at 300 dpi an image 300 pixels wide covers 1440 units
+// per 300 pixels, so widths come in steps of 1440 x crop / 300.
+TEST_F(TransformSegmentTest, PrinterFitSizesInWholeDots)
+{
+    // crop 300 x 150 pixels at 300 dpi: one count is 1440 x 720 units.
+    const ShortRect old{0, 0, 1440, 720};
+    ShortRect n{0, 0, 3000, 700};
+    ShortPoint at{};
+    EXPECT_EQ(FitRectToPrinterResolution(old, &n, kHandleBottomRight, 300, 150, 300, 300, false,
+                                         0, &at),
+              1);
+    EXPECT_EQ(n, (ShortRect{0, 0, 2880, 720}));
+    EXPECT_EQ(at, ShortPoint(2880, 720));
+    // With Shift both counts follow the smaller.
+    n = ShortRect{0, 0, 4400, 1500};
+    FitRectToPrinterResolution(old, &n, kHandleBottomRight, 300, 150, 300, 300, true, 0, nullptr);
+    EXPECT_EQ(n, (ShortRect{0, 0, 2880, 1440}));
+    // A resolution of 0 counts as 300 dpi; the same size answers 0.
+    n = old;
+    EXPECT_EQ(FitRectToPrinterResolution(old, &n, kHandleBottomRight, 300, 150, 0, 0, false, 0,
+                                         nullptr),
+              0);
+    EXPECT_EQ(n, old);
+}

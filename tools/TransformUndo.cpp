@@ -1,0 +1,319 @@
+#include "tools/TransformUndo.h"
+
+#include "tools/Invalidate.h"
+#include "tools/TextWrap.h"
+#include "tools/ToolTransform.h"
+#include "tools/ToolTransformCodes.h"
+#include "tools/Undo.h"
+
+#include "foundation/ScaledMath.h"
+#include "store/ObjectRecords.h"
+#include "store/PageRecords.h"
+#include "store/PointLists.h"
+#include "store/SegXformStore.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+static_assert(sizeof(TransformUndoRecord) == kDocumentTransformUndoSize);
+
+namespace {
+
+bool HasList(std::int16_t id) { return id != -1 && id != 0; }
+
+bool IsGraphicKind(std::uint8_t kind)
+{
+    return kind == 2 || (kind >= 6 && kind <= 11) || kind == 15;
+}
+
+ShortRect GeometryOf(const SEGMENT& s)
+{
+    if (GetSegKind(s) != kSegKindLine)
+        return s.bounds;
+    ShortRect r;   // the end points as they stand, unordered
+    r.left = s.line.start.h;
+    r.top = s.line.start.v;
+    r.right = s.line.end.h;
+    r.bottom = s.line.end.v;
+    return r;
+}
+
+void DeleteIfOnly(std::int16_t drop, std::int16_t keep)
+{
+    if (HasList(drop) && drop != keep)
+        lc::IgnoreCode(DeleteListById(CurrentPub().store, &drop), "a list nothing names");
+}
+
+// The saved geometry of one side written into a working copy of the object.
+void TakeSide(const TransformUndoRecord& r, bool before, SEGMENT* s, SEGXFORM* x)
+{
+    s->wrapListId = before ? r.wrapListBefore : r.wrapListAfter;
+    const ShortRect g = before ? r.boundsBefore : r.boundsAfter;
+    const std::uint8_t kind = GetSegKind(*s);
+    if (kind == kSegKindLine) {
+        s->line.start = ShortPoint(g.left, g.top);
+        s->line.end = ShortPoint(g.right, g.bottom);
+    } else {
+        s->bounds = g;
+    }
+    if (kind == kSegKindPolygon)
+        s->polygon.pointListId = before ? r.polygonListBefore : r.polygonListAfter;
+    s->reserved24 = static_cast<std::uint16_t>(before ? r.offsetBefore : r.offsetAfter);
+    if (IsGraphicKind(kind)) {
+        s->graphic.rect32 = before ? r.cropBefore : r.cropAfter;
+        std::memcpy(s->graphic.reserved56, before ? r.fractionsBefore : r.fractionsAfter, 4);
+    }
+    *x = before ? r.xformBefore : r.xformAfter;
+}
+
+}  // namespace
+
+TransformUndoRecord CurrentTransformUndo()
+{
+    TransformUndoRecord r;
+    std::memcpy(&r, CurrentPub().transformUndo, sizeof r);
+    return r;
+}
+
+void SetCurrentTransformUndo(const TransformUndoRecord& record)
+{
+    CurrentPubChange change;
+    std::memcpy(change->transformUndo, &record, sizeof record);
+}
+
+void RecordTransformUndo(std::int16_t toolState, const SEGMENT& before, const SEGXFORM& xBefore,
+                         const SEGMENT& after, const SEGXFORM& xAfter)
+{
+    lc::IgnoreCode(CommitUndo(nullptr), "committing cannot fail");
+    TransformUndoRecord r{};
+    r.toolState = toolState;
+    r.wrapListBefore = before.wrapListId;
+    r.wrapListAfter = after.wrapListId;
+    const bool polygon = GetSegKind(before) == kSegKindPolygon;
+    r.polygonListBefore = polygon ? before.polygon.pointListId : std::int16_t{-1};
+    r.polygonListAfter = polygon ? after.polygon.pointListId : std::int16_t{-1};
+    r.boundsBefore = GeometryOf(before);
+    r.boundsAfter = GeometryOf(after);
+    if (IsGraphicKind(GetSegKind(before))) {
+        r.cropBefore = before.graphic.rect32;
+        r.cropAfter = after.graphic.rect32;
+        std::memcpy(r.fractionsBefore, before.graphic.reserved56, 4);
+        std::memcpy(r.fractionsAfter, after.graphic.reserved56, 4);
+    }
+    r.offsetBefore = static_cast<std::int16_t>(before.reserved24);
+    r.offsetAfter = static_cast<std::int16_t>(after.reserved24);
+    r.xformBefore = xBefore;
+    r.xformAfter = xAfter;
+    SetCurrentTransformUndo(r);
+    UndoState& u = CurrentUndo();
+    u.undoString = kUndoStringTransform;
+    u.undoA = &UndoTransform;
+    u.commitA = &DiscardTransformUndoLists;
+    u.undoB = nullptr;
+    u.commitB = nullptr;
+    RefreshUndoItem();
+}
+
+void UndoTransform(std::int16_t* toolState)
+{
+    UndoState& u = CurrentUndo();
+    const std::uint16_t string = u.undoString;
+    if (string < kUndoStringTransform || string > kRedoStringElementTransform)
+        return;
+    const bool undo = string == kUndoStringTransform || string == kUndoStringElementTransform;
+    TransformUndoRecord r = CurrentTransformUndo();
+    const HSTORELIST page = CurrentPub().pageObjects;
+    const std::int32_t n = page == 0 ? 0 : static_cast<std::int32_t>(FSGetListElementCount(page));
+    for (std::int32_t i = 0; i < n; ++i) {
+        SEGMENT s;
+        if (FSReadBytes(page, i, 1, &s) != lc::kNoErr)
+            return;
+        if (!IsSegmentSelected(s) || (s.flags & kSegCounterpart) != 0 ||
+            (s.flags & kSegDeleted) != 0)
+            continue;
+        if (GetSegKind(s) == kSegKindGroup && s.groupKey != s.key)
+            continue;
+        SEGMENT next = s;
+        SEGXFORM nextX{};
+        TakeSide(r, undo, &next, &nextX);
+        if (GetSegKind(next) == kSegKindPolygon && (next.flags & kSegNoFraming) != 0 &&
+            string <= kRedoStringTransform &&
+            ScaleInlinePolygonPoints(&next, undo) != lc::kNoErr)
+            return;
+        if (WriteSegGeometry(page, i, next, nextX, true) != lc::kNoErr)
+            return;
+        break;   // the single-object form handles the first object only
+    }
+    if (toolState) {
+        std::swap(*toolState, r.toolState);
+        SetCurrentTransformUndo(r);
+    }
+    u.undoString = static_cast<std::uint16_t>(undo ? string + 1 : string - 1);
+    RefreshUndoItem();
+    lc::IgnoreCode(RecomputePageTextWrap(), "the blocks stay marked for the next pass");
+}
+
+void DiscardTransformUndoLists(void*)
+{
+    const std::uint16_t string = CurrentUndo().undoString;
+    const TransformUndoRecord r = CurrentTransformUndo();
+    if (string == kUndoStringTransform || string == kUndoStringElementTransform) {
+        DeleteIfOnly(r.wrapListBefore, r.wrapListAfter);
+        DeleteIfOnly(r.polygonListBefore, r.polygonListAfter);
+    } else if (string == kRedoStringTransform || string == kRedoStringElementTransform) {
+        DeleteIfOnly(r.wrapListAfter, r.wrapListBefore);
+        DeleteIfOnly(r.polygonListAfter, r.polygonListBefore);
+    }
+}
+
+void DiscardInlineUndoList(void*)
+{
+    const TransformUndoRecord r = CurrentTransformUndo();
+    DeleteIfOnly(r.polygonListBefore, r.polygonListAfter);
+}
+
+lc::ErrCode ScaleInlinePolygonPoints(SEGMENT* record, bool undo)
+{
+    if (!record)
+        return lc::Fail(lc::kErrRefused);
+    const TransformUndoRecord r = CurrentTransformUndo();
+    const std::int32_t* from = undo ? r.inlineSizeAfter : r.inlineSizeBefore;
+    const std::int32_t* to = undo ? r.inlineSizeBefore : r.inlineSizeAfter;
+    if (from[0] == to[0] && from[1] == to[1])
+        return lc::kNoErr;
+    if (!HasList(record->polygon.pointListId))
+        return lc::Fail(lc::kErrRefused);
+    HSTORELIST list = 0;
+    if (lc::ErrCode err = FSOpenList(CurrentPub().store, record->polygon.pointListId, 1, &list);
+        err != lc::kNoErr)
+        return err;
+    std::vector<ShortPoint> points;
+    lc::ErrCode err = ReadPointList(list, &points);
+    const auto axis = [](std::int32_t v, std::int32_t num, std::int32_t den) {
+        const std::int32_t scaled = (num == den || den == 0) ? v : lc::ScaleMulDivAdd(v, num, den, 0);
+        return static_cast<std::int16_t>(std::clamp(scaled, -32767, 32767));
+    };
+    for (ShortPoint& p : points)
+        p = ShortPoint(axis(p.h, to[0], from[0]), axis(p.v, to[1], from[1]));
+    if (err == lc::kNoErr)
+        err = WritePointList(list, points);
+    if (lc::ErrCode closed = CloseListHandle(&list); err == lc::kNoErr)
+        err = closed;
+    return err;
+}
+
+lc::ErrCode ApplyMatrixToSegment(const DMATRIX& matrix, const SEGMENT& record,
+                                 const SEGXFORM& xform, SEGMENT* outRecord, SEGXFORM* outXform)
+{
+    if (!outRecord || !outXform)
+        return lc::Fail(lc::kErrRefused);
+    SEGMENT s = record;
+    SEGXFORM x = xform;
+    const std::uint8_t kind = GetSegKind(s);
+    ScaleRecord wrap{};
+    const bool wrapCopy = kind != kSegKindGroup && s.wrapMode == kWrapModePolygon;
+    const std::int16_t oldWrap = s.wrapListId;
+    DMATRIX none;
+    InitDMatrix(none);
+    if (wrapCopy) {
+        if (CopyWrapPointsForScale(kHandleBottomRight, ShortPoint(0, 0), &s, &wrap, s.bounds,
+                                   false, none) != lc::kNoErr)
+            return -1;
+    }
+    const auto failed = [&] {
+        if (wrap.list != 0)
+            lc::IgnoreCode(CloseListHandle(&wrap.list), "an abandoned copy");
+        if (wrapCopy && s.wrapListId != oldWrap)
+            lc::IgnoreCode(DeleteListById(CurrentPub().store, &s.wrapListId), "nothing names it");
+        return lc::ErrCode{-1};
+    };
+    if (kind == kSegKindLine) {
+        ShortPoint a = s.line.start, b = s.line.end;
+        if (!XformPointD(a, matrix) || !XformPointD(b, matrix))
+            return failed();
+        s.line.start = a;
+        s.line.end = b;
+        s.bounds = ShortRect(a, b);
+        SetLineSegBounds(&s);
+    } else {
+        DMATRIX own, combined;
+        BuildSegDMatrix(x, own);
+        ConcatDMatrix(own, matrix, combined);
+        ShortPoint ref = x.refPoint;
+        if (!XformPointD(ref, matrix))
+            return failed();
+        DecomposeSegMatrix(x, combined);
+        x.refPoint = ref;
+        if (kind != kSegKindGroup) {
+            FIXMATRIX m;
+            BuildSegMatrix(x, m);
+            ShortRect bounds;
+            XformRectBounds(m, x.baseRect, bounds);
+            s.bounds = bounds;
+        }
+    }
+    if (wrap.list != 0) {
+        // The copied points are page points: they go through the change and back relative to
+        // the new bounds.
+        if (ApplyPointScale(&s, &wrap, &matrix, true) != lc::kNoErr)
+            return failed();
+    }
+    *outRecord = s;
+    *outXform = x;
+    return lc::kNoErr;
+}
+
+lc::ErrCode WriteSegGeometry(HSTORELIST list, std::int32_t index, const SEGMENT& newRecord,
+                             const SEGXFORM& newXform, bool restorePoints)
+{
+    if (list == 0 || FSGetListElementSize(list) != sizeof(SEGMENT))
+        return lc::Fail(lc::kErrRefused);
+    SEGMENT s;
+    if (lc::ErrCode err = FSReadBytes(list, index, 1, &s); err != lc::kNoErr)
+        return err;
+    if (s.key != newRecord.key)
+        return lc::Fail(lc::kErrRefused);
+    const std::uint8_t kind = GetSegKind(s);
+    const bool wraps = kind == kSegKindText || s.wrapMode != kWrapModeNone;
+    if (wraps)
+        PrepareRewrap(&s, true, true);
+    InvalSegment(&s);
+    s.reserved24 = newRecord.reserved24;
+    s.wrapListId = newRecord.wrapListId;
+    if (kind == kSegKindPolygon)
+        s.polygon.pointListId = newRecord.polygon.pointListId;
+    if (IsGraphicKind(kind)) {
+        s.graphic.rect32 = newRecord.graphic.rect32;
+        std::memcpy(s.graphic.reserved56, newRecord.graphic.reserved56, 4);
+    }
+    if (kind == kSegKindLine) {
+        s.line.start = newRecord.line.start;
+        s.line.end = newRecord.line.end;
+        s.bounds = ShortRect(newRecord.line.start, newRecord.line.end);
+        SetLineSegBounds(&s);
+    } else {
+        s.bounds = newRecord.bounds;
+        SEGXFORM x = newXform;
+        if (SegHasXform(s) || !IsIdentityXform(x)) {
+            if (lc::ErrCode err = UpdateSegXform(GetCurrentSegXformContext(), &s, &x,
+                                                 restorePoints ? 1 : 0);
+                err != lc::kNoErr)
+                return err;
+        }
+    }
+    std::uint8_t* element = nullptr;
+    if (lc::ErrCode err = FSReadElement(list, index, &element, nullptr); err != lc::kNoErr)
+        return err;
+    std::memcpy(element, &s, sizeof s);
+    FSSetListChanged(list);
+    lc::ErrCode err = FSMarkModified(FSGetListCurrentBlock(list));
+    if (lc::ErrCode released = FSReleaseElement(list); err == lc::kNoErr)
+        err = released;
+    if (err != lc::kNoErr)
+        return err;
+    if (wraps)
+        MarkWrapAffectedBlocks(&s, true, true);
+    InvalSegment(&s);
+    return lc::kNoErr;
+}

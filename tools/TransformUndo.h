@@ -1,0 +1,103 @@
+// The undo of a transform (a resize, a rotation, a matrix applied to the selection): the
+// geometry of one object before and after, kept in the publication's state, swapped by the
+// Undo command (undo and redo), and the building blocks that write a new geometry into an
+// object: ApplyMatrixToSegment and WriteSegGeometry.
+//
+//   SEGMENT after = before;  SEGXFORM xAfter = xBefore;
+//   ... TransformSegment(..., &after, &xAfter, ...) ...
+//   RecordTransformUndo(toolState, before, xBefore, after, xAfter);   // string 10257
+//   WriteSegGeometry(pageList, index, after, xAfter, true);
+//   RecomputePageTextWrap();
+//
+// The lists that only one side names (a copied wrap boundary or vertex list) stay in the store
+// while the record stands; the commit hook deletes the ones the standing state no longer uses.
+#pragma once
+
+#include "foundation/Geometry.h"
+#include "foundation/ItemTransform.h"
+#include "foundation/Matrix.h"
+#include "platform/base/ErrCode.h"
+#include "platform/store/Store.h"
+#include "store/Segment.h"
+
+#include <cstdint>
+
+inline constexpr std::uint16_t kUndoStringTransform = 10257;
+inline constexpr std::uint16_t kRedoStringTransform = 10258;
+inline constexpr std::uint16_t kUndoStringElementTransform = 10259;
+inline constexpr std::uint16_t kRedoStringElementTransform = 10260;
+
+#pragma pack(push, 1)
+struct TransformUndoRecord {
+    std::int16_t toolState;
+    ShortPoint viewBefore;
+    ShortPoint viewAfter;
+    std::uint8_t position[8];          // the object's place in its list (the crop form)
+    std::int16_t wrapListBefore;
+    std::int16_t wrapListAfter;
+    std::int16_t polygonListBefore;
+    std::int16_t polygonListAfter;
+    ShortRect boundsBefore;            // a line's end points
+    ShortRect boundsAfter;
+    ShortRect cropBefore;
+    ShortRect cropAfter;
+    std::uint8_t fractionsBefore[4];
+    std::uint8_t fractionsAfter[4];
+    std::int16_t offsetBefore;         // SEGMENT bytes 24-25
+    std::int16_t offsetAfter;
+    SEGXFORM xformBefore;
+    SEGXFORM xformAfter;
+    std::int32_t wholeSelection;       // nonzero: xformAfter is one matrix change of all
+    std::int32_t inlineSizeBefore[2];
+    std::int32_t inlineSizeAfter[2];
+};
+#pragma pack(pop)
+static_assert(sizeof(TransformUndoRecord) == 142);
+static_assert(offsetof(TransformUndoRecord, xformBefore) == 70);
+
+// The current publication's record (in its state, beside the one-level undo), read and
+// written whole.
+[[nodiscard]] TransformUndoRecord CurrentTransformUndo();
+void SetCurrentTransformUndo(const TransformUndoRecord& record);
+
+// Records the single-object transform of `before` into `after` as the one-level undo: string
+// 10257, undo hook UndoTransform, commit hook DiscardTransformUndoLists; the previous operation
+// is made final first.
+void RecordTransformUndo(std::int16_t toolState, const SEGMENT& before, const SEGXFORM& xBefore,
+                         const SEGMENT& after, const SEGXFORM& xAfter);
+
+// The Undo command's hook of strings 10257-10260: the first selected unlocked object of the
+// current page takes the saved geometry of the other side (WriteSegGeometry), the string flips
+// (10257 <-> 10258, 10259 <-> 10260) and the page's text wrap is recomputed. The first store or
+// geometry error stops it with the string unchanged. Other strings: nothing.
+void UndoTransform(std::int16_t* toolState);
+// Commit hooks: with the operation standing (10257, 10259) the before lists that differ from
+// the after lists are deleted; with it undone (10258, 10260) the after lists.
+void DiscardTransformUndoLists(void* context);
+// The polygon list before, when it differs from the one after.
+void DiscardInlineUndoList(void* context);
+
+// Rescales an in-line polygon's vertices between its sizes before and after (undo: after to
+// before; redo: before to after); nothing when they are equal. 0 or a store code.
+[[nodiscard]] lc::ErrCode ScaleInlinePolygonPoints(SEGMENT* record, bool undo);
+
+// The record and transform after applying `matrix` (page to page) to the object: a line's end
+// points are mapped; another object's transform becomes its matrix followed by `matrix`, its
+// reference point is mapped and its bounds are those of the mapped base rectangle. An
+// irregular wrap boundary is copied to a new list and mapped (the record then names it). -1
+// when a point leaves the page space (a new copy is deleted).
+[[nodiscard]] lc::ErrCode ApplyMatrixToSegment(const DMATRIX& matrix, const SEGMENT& record,
+                                               const SEGXFORM& xform, SEGMENT* outRecord,
+                                               SEGXFORM* outXform);
+
+// Writes the new geometry of element `index` of the object list `list` (newRecord names the
+// same object): the text around the old place is marked for the rewrap (text blocks and
+// wrapping objects); the offset, wrap list, polygon list and a graphic's crop are taken; a
+// line takes its new end points and bounds, another object its new bounds and transform
+// (created, rewritten or removed; restorePoints moves a polygon's points back when an identity
+// removes it). The record is stored back, the text around the new place marked, and the old
+// and new places invalidated; the caller recomputes the wrap (RecomputePageTextWrap) once.
+// kErrRefused for another object at `index`; the store's codes.
+[[nodiscard]] lc::ErrCode WriteSegGeometry(HSTORELIST list, std::int32_t index,
+                                           const SEGMENT& newRecord, const SEGXFORM& newXform,
+                                           bool restorePoints);

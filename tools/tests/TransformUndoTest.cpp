@@ -1,0 +1,161 @@
+#include "tools/TextWrap.h"
+#include "tools/ToolTransform.h"
+#include "tools/ToolTransformCodes.h"
+#include "tools/TransformUndo.h"
+#include "tools/Undo.h"
+
+#include "foundation/ItemTransform.h"
+#include "foundation/Matrix.h"
+#include "store/PageRecords.h"
+#include "store/PointLists.h"
+#include "store/tests/PubFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+class TransformUndoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(m_pub.Build(), lc::kNoErr);
+        ASSERT_EQ(m_pub.AddLayerAndTransformLists(), lc::kNoErr);
+        CurrentPubChange change;
+        change->settings.pasteboardLimit = ShortRect{-30000, -20000, 30000, 20000};
+    }
+    HSTORELIST Page() const { return m_pub.PageObjects(); }
+    SEGMENT Read(std::int32_t key) const
+    {
+        SEGMENT s;
+        EXPECT_EQ(FSReadBytes(Page(), FSIndexOfId(Page(), key), 1, &s), lc::kNoErr);
+        return s;
+    }
+    bool ListExists(std::int16_t id) const
+    {
+        HSTORELIST list = 0;
+        if (FSOpenList(m_pub.Store(), id, 0, &list) != lc::kNoErr)
+            return false;
+        EXPECT_EQ(CloseListHandle(&list), lc::kNoErr);
+        return true;
+    }
+    // A selected box at `r` with a polygon wrap boundary around it.
+    std::int32_t AddWrappedBox(ShortRect r)
+    {
+        std::int16_t id = -1;
+        HSTORELIST list = 0;
+        EXPECT_EQ(NewPointList(m_pub.Store(), 1, &id, &list), lc::kNoErr);
+        const std::vector<ShortPoint> pts = {{-10, -10}, {110, -10}, {110, 110}, {-10, 110}};
+        EXPECT_EQ(FSInsertBytes(list, -2, 4, 0, pts.data()), lc::kNoErr);
+        EXPECT_EQ(CloseListHandle(&list), lc::kNoErr);
+        s_rect = r;
+        s_wrap = id;
+        return m_pub.AddObject(Page(), kSegKindBox, [](SEGMENT* s) {
+            s->bounds = s_rect;
+            s->flags |= kSegSelected;
+            s->wrapMode = kWrapModePolygon;
+            s->wrapOption = 4;
+            s->wrapListId = s_wrap;
+            s->transformRef = -1;
+            s->line.strokeWeight = 64;
+        });
+    }
+
+    static inline ShortRect s_rect{};
+    static inline std::int16_t s_wrap = -1;
+    PubFixture m_pub;
+};
+
+}  // namespace
+
+// A resize recorded as the transform undo: undo gives back the geometry and lists before, redo
+// the ones after, as often as asked; the record made final deletes the lists only the
+// abandoned side named.
+TEST_F(TransformUndoTest, UndoThenRedoGivesTheSameGeometry)
+{
+    const std::int32_t key = AddWrappedBox({1000, 1000, 1100, 1100});
+    const SEGMENT before = Read(key);
+    SEGXFORM xBefore{};
+    xBefore.baseRect = before.bounds;
+    xBefore.refPoint = ShortPoint(before.bounds.left, before.bounds.top);
+    SEGMENT after = before;
+    SEGXFORM xAfter = xBefore;
+    const ShortRect start = before.bounds;
+    ASSERT_EQ(TransformSegment(kHandleBottomRight, 100, 50, &after, &xAfter, &start,
+                               TransformOptions{}),
+              lc::kNoErr);
+    ASSERT_NE(after.wrapListId, before.wrapListId);
+    ASSERT_EQ(WriteSegGeometry(Page(), FSIndexOfId(Page(), key), after, xAfter, true),
+              lc::kNoErr);
+    RecordTransformUndo(6, before, xBefore, after, xAfter);
+    EXPECT_EQ(CurrentUndoItem().stringId, kUndoStringTransform);
+    const SEGMENT resized = Read(key);
+    EXPECT_EQ(resized.bounds, (ShortRect{1000, 1000, 1200, 1150}));
+
+    std::int16_t toolState = 6;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        RunUndoHooks(&toolState);
+        SEGMENT s = Read(key);
+        EXPECT_EQ(s.bounds, before.bounds);
+        EXPECT_EQ(s.wrapListId, before.wrapListId);
+        EXPECT_EQ(CurrentUndo().undoString, kRedoStringTransform);
+        RunUndoHooks(&toolState);
+        s = Read(key);
+        EXPECT_EQ(s.bounds, resized.bounds);
+        EXPECT_EQ(s.wrapListId, resized.wrapListId);
+        ShortRect wrap{};
+        ASSERT_EQ(GetWrapBoundaryBounds(&s, true, 0, &wrap), lc::kNoErr);
+        EXPECT_EQ(wrap, (ShortRect{980, 985, 1220, 1165})) << "scaled with the box";
+        EXPECT_EQ(CurrentUndo().undoString, kUndoStringTransform);
+    }
+    // Undone, then made final: the resized copy goes, the original boundary stays.
+    RunUndoHooks(&toolState);
+    ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+    EXPECT_TRUE(ListExists(before.wrapListId));
+    EXPECT_FALSE(ListExists(after.wrapListId));
+}
+
+TEST_F(TransformUndoTest, AMatrixMovesEndPointsReferencePointAndBoundary)
+{
+    // A quarter turn about the origin: (x, y) -> (-y, x).
+    DMATRIX turn{0.0, 1.0, -1.0, 0.0, 0.0, 0.0};
+    SEGMENT line{};
+    SetSegKind(&line, kSegKindLine);
+    line.wrapMode = kWrapModeNone;
+    line.wrapListId = -1;
+    line.transformRef = -1;
+    line.line.start = ShortPoint(100, 0);
+    line.line.end = ShortPoint(300, 0);
+    SEGXFORM lx{};
+    SEGMENT outLine{};
+    SEGXFORM outLx{};
+    ASSERT_EQ(ApplyMatrixToSegment(turn, line, lx, &outLine, &outLx), lc::kNoErr);
+    EXPECT_EQ(outLine.line.start, ShortPoint(0, 100));
+    EXPECT_EQ(outLine.line.end, ShortPoint(0, 300));
+
+    // A wrapped box moved by (500, 200): bounds, reference point and boundary follow.
+    const std::int32_t key = AddWrappedBox({1000, 1000, 1100, 1100});
+    const SEGMENT box = Read(key);
+    SEGXFORM bx{};
+    bx.baseRect = box.bounds;
+    bx.refPoint = ShortPoint(box.bounds.left, box.bounds.top);
+    DMATRIX move{1.0, 0.0, 0.0, 1.0, 500.0, 200.0};
+    SEGMENT moved{};
+    SEGXFORM mx{};
+    ASSERT_EQ(ApplyMatrixToSegment(move, box, bx, &moved, &mx), lc::kNoErr);
+    EXPECT_EQ(mx.refPoint, ShortPoint(1500, 1200));
+    EXPECT_EQ(moved.bounds, (ShortRect{1500, 1200, 1600, 1300}));
+    EXPECT_NE(moved.wrapListId, box.wrapListId);
+    ShortRect wrap{};
+    ASSERT_EQ(GetWrapBoundaryBounds(&moved, true, 0, &wrap), lc::kNoErr);
+    EXPECT_EQ(wrap, (ShortRect{1490, 1190, 1610, 1310}));
+    // Thrown off the page space: refused, and no copy is left behind.
+    DMATRIX far{1.0, 0.0, 0.0, 1.0, 40000.0, 0.0};
+    const std::int16_t probeBefore = moved.wrapListId;
+    EXPECT_EQ(ApplyMatrixToSegment(far, box, bx, &moved, &mx), -1);
+    EXPECT_EQ(moved.wrapListId, probeBefore) << "outputs untouched";
+    EXPECT_FALSE(ListExists(static_cast<std::int16_t>(probeBefore + 1)));
+}
