@@ -154,26 +154,24 @@ bool StoryLineTable::IsParaStartIndex(StoryCharReader& text, std::int16_t index)
 
 std::uint32_t StoryLineTable::ParaStartBefore(std::uint32_t offset)
 {
-    TextPos pos = PositionAt(TableStory(), offset);
-    ParaScanner scanner(&pos);
-    TextPos out;
-    scanner.ParaStartBefore(m_lines, &out);
-    const std::uint32_t start = TextPosOffset(&out);
-    ReleaseTextPos(&out);
-    ReleaseTextPos(&pos);
-    return start;
+    return ParaBound(offset, true);
 }
 
 std::uint32_t StoryLineTable::ParaStartAfter(std::uint32_t offset)
 {
+    return ParaBound(offset, false);
+}
+
+std::uint32_t StoryLineTable::ParaBound(std::uint32_t offset, bool atStart)
+{
     TextPos pos = PositionAt(TableStory(), offset);
     ParaScanner scanner(&pos);
     TextPos out;
-    scanner.ParaStartAfter(m_lines, &out);
-    const std::uint32_t end = TextPosOffset(&out);
+    InitTextPosAtPara(&out, &scanner, m_lines, atStart ? 1 : 0);
+    const std::uint32_t bound = TextPosOffset(&out);
     ReleaseTextPos(&out);
     ReleaseTextPos(&pos);
-    return end;
+    return bound;
 }
 
 std::int16_t StoryLineTable::LineHolding(std::uint32_t offset) const

@@ -137,6 +137,7 @@ private:
     [[nodiscard]] bool IsParaStartIndex(StoryCharReader& text, std::int16_t index) const;
     [[nodiscard]] std::uint32_t ParaStartBefore(std::uint32_t offset);
     [[nodiscard]] std::uint32_t ParaStartAfter(std::uint32_t offset);
+    [[nodiscard]] std::uint32_t ParaBound(std::uint32_t offset, bool atStart);
     [[nodiscard]] std::int16_t SentinelIndex() const { return static_cast<std::int16_t>(Count() - 1); }
     // The last element whose offset is at or before `offset` (ties: the first of them).
     [[nodiscard]] std::int16_t LineHolding(std::uint32_t offset) const;

@@ -112,7 +112,6 @@ protected:
         auto* layout = new StoryTextLayout(wrap, height, kMinWidth, &start, &m_port,
                                            StoryDisplaySettings{font, sizeTenths});
         ReleaseTextPos(&start);
-        EXPECT_TRUE(lc::toolbox::IsObjectConstructed(layout));
         return layout;
     }
 

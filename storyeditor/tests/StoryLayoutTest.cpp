@@ -332,6 +332,12 @@ TEST_F(StoryLayoutTest, AMegabyteParagraphWithoutASpaceBreaksWhereTheLinesAreFul
         EXPECT_LE(entries.back().offset - entries[entries.size() - 2].offset, first);
         EXPECT_EQ(entries.back().offset, text.size());
     }
+    // So narrow that the paragraph needs more lines than a table holds: refused, cleanly.
+    StoryTextLayout* narrow = MakeLayout(500000, 145, 300, kMonoFont);
+    EXPECT_FALSE(lc::toolbox::IsObjectConstructed(narrow));
+    ASSERT_NE(narrow, nullptr);
+    EXPECT_EQ(narrow->ConstructionError(), kErrLayoutNotMade);
+    delete narrow;
 }
 
 }  // namespace
