@@ -129,7 +129,11 @@ const char* StoryTextLayout::SlotFace(std::int16_t slot) const
 
 void StoryTextLayout::SetPortFont(const char* face, std::int16_t size, std::uint16_t style)
 {
-    m_displayFont.SetFont(face, size, static_cast<std::uint16_t>(style & kStyleTableBits));
+    const auto bits = static_cast<std::uint16_t>(style & kStyleTableBits);
+    if (std::strncmp(face, m_displayFont.Face(), LF_FACESIZE - 1) != 0 ||
+        size != m_displayFont.Size() || bits != m_displayFont.Style())
+        m_doubleByteWidths.clear();
+    m_displayFont.SetFont(face, size, bits);
     static_cast<void>(lc::toolbox::SelectPortFont(m_port, &m_displayFont));
 }
 
@@ -276,6 +280,7 @@ std::int32_t StoryTextLayout::MeasurePlainText(const char* text, std::uint32_t c
 {
     if (count == 0)
         return 0;
+    // The system measures in the display font of the current slot and style, set first.
     const auto systemWidth = [&](const char* bytes, std::uint32_t n) {
         if (!m_fontMade) {
             const auto size = static_cast<std::int16_t>(
@@ -295,7 +300,16 @@ std::int32_t StoryTextLayout::MeasurePlainText(const char* text, std::uint32_t c
         for (std::uint32_t i = 0; i < count; ++i) {
             const auto byte = static_cast<std::uint8_t>(text[i]);
             if (i + 1 < count && lc::IsLeadByteOfScript(script, byte)) {
-                width += systemWidth(text + i, 2);
+                const auto code = static_cast<std::uint16_t>(
+                    byte << 8 | static_cast<std::uint8_t>(text[i + 1]));
+                const auto known = m_fontMade ? m_doubleByteWidths.find(code) : m_doubleByteWidths.end();
+                if (known != m_doubleByteWidths.end()) {
+                    width += known->second;
+                } else {
+                    const std::int32_t w = systemWidth(text + i, 2);   // may set the font
+                    m_doubleByteWidths[code] = static_cast<std::int16_t>(w);
+                    width += w;
+                }
                 ++i;
             } else {
                 width += static_cast<std::int32_t>(m_widths[byte] & 0xFFFF);

@@ -22,6 +22,7 @@
 #include "text/TextScanners.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class Story;
@@ -194,4 +195,7 @@ private:
     std::int16_t m_extraHeight = 0;
     lc::toolbox::Dependents m_listeners;
     std::int32_t m_eventCounts[16] = {};
+    // Double-byte characters measured by the system in the port's font as it is now, so that
+    // each is asked once while the font stays.
+    std::unordered_map<std::uint16_t, std::int16_t> m_doubleByteWidths;
 };
