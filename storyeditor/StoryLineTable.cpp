@@ -97,8 +97,14 @@ std::int16_t StoryLineTable::FindVisibleLine(std::uint32_t offset) const
     if (m_endVisible <= m_firstVisible || offset < ElementOffset(m_firstVisible) ||
         offset >= ElementOffset(m_endVisible))
         return -1;
-    std::int16_t low = m_firstVisible;
-    std::int16_t high = static_cast<std::int16_t>(m_endVisible - 1);
+    const std::int16_t line =
+        LastAtOrBefore(m_firstVisible, static_cast<std::int16_t>(m_endVisible - 1), offset);
+    return static_cast<std::int16_t>(line - m_firstVisible);
+}
+
+std::int16_t StoryLineTable::LastAtOrBefore(std::int16_t low, std::int16_t high,
+                                            std::uint32_t offset) const
+{
     while (low < high) {
         const auto mid = static_cast<std::int16_t>((low + high + 1) / 2);
         if (ElementOffset(mid) <= offset)
@@ -106,7 +112,7 @@ std::int16_t StoryLineTable::FindVisibleLine(std::uint32_t offset) const
         else
             high = static_cast<std::int16_t>(mid - 1);
     }
-    return static_cast<std::int16_t>(low - m_firstVisible);
+    return low;
 }
 
 bool StoryLineTable::AtStoryStart() const
@@ -176,16 +182,8 @@ std::uint32_t StoryLineTable::ParaBound(std::uint32_t offset, bool atStart)
 
 std::int16_t StoryLineTable::LineHolding(std::uint32_t offset) const
 {
-    std::int16_t low = 0;
-    std::int16_t high = SentinelIndex();
     // The last element at or before the offset; among equal offsets the first.
-    while (low < high) {
-        const auto mid = static_cast<std::int16_t>((low + high + 1) / 2);
-        if (ElementOffset(mid) <= offset)
-            low = mid;
-        else
-            high = static_cast<std::int16_t>(mid - 1);
-    }
+    std::int16_t low = LastAtOrBefore(0, SentinelIndex(), offset);
     while (low > 0 && ElementOffset(static_cast<std::int16_t>(low - 1)) == ElementOffset(low))
         --low;
     return low;

@@ -139,6 +139,9 @@ private:
     [[nodiscard]] std::uint32_t ParaStartAfter(std::uint32_t offset);
     [[nodiscard]] std::uint32_t ParaBound(std::uint32_t offset, bool atStart);
     [[nodiscard]] std::int16_t SentinelIndex() const { return static_cast<std::int16_t>(Count() - 1); }
+    // Bisection over elements low..high: the last whose offset is at or before `offset`.
+    [[nodiscard]] std::int16_t LastAtOrBefore(std::int16_t low, std::int16_t high,
+                                              std::uint32_t offset) const;
     // The last element whose offset is at or before `offset` (ties: the first of them).
     [[nodiscard]] std::int16_t LineHolding(std::uint32_t offset) const;
 
