@@ -2,6 +2,7 @@
 // positions: every repair is checked against a table laid out from scratch.
 #include "storyeditor/tests/LayoutFixture.h"
 
+#include "platform/memory/Memory.h"
 #include "text/AttrRuns.h"
 #include "text/StoryObject.h"
 #include "text/TextSpecs.h"
@@ -312,8 +313,13 @@ TEST_F(StoryLayoutTest, AMegabyteParagraphWithoutASpaceBreaksWhereTheLinesAreFul
         std::string unit;
         std::int16_t font;
     };
+    // Debug builds move a movable block on every first lock, a check that makes every look at a
+    // line start copy the whole table: off for a table of tens of thousands of lines.
+    const bool moved = VMSetMoveOnLock(false);
     for (const Case& c : {Case{"a", kMonoFont}, Case{hangul, kHangulFont}}) {
         SCOPED_TRACE(c.font);
+        delete m_layout;   // no layout follows the text being written
+        m_layout = nullptr;
         std::string text;
         while (text.size() < 1000000)
             text += c.unit;
@@ -338,6 +344,7 @@ TEST_F(StoryLayoutTest, AMegabyteParagraphWithoutASpaceBreaksWhereTheLinesAreFul
     ASSERT_NE(narrow, nullptr);
     EXPECT_EQ(narrow->ConstructionError(), kErrLayoutNotMade);
     delete narrow;
+    VMSetMoveOnLock(moved);
 }
 
 }  // namespace
