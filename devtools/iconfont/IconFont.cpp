@@ -1,6 +1,7 @@
 // Writes the program's icon font, "Orrin Icon Font", as a TrueType file: the page-icon glyphs
-// 33-42 (masters, pages, their highlighted forms, the scroll arrows) and the digits the rulers
-// and page icons are labelled with. Every outline is made of straight edges.
+// 33-42 (masters, pages, their highlighted forms, the scroll arrows), the digits the rulers
+// and page icons are labelled with, and the story editor's glyphs for the characters it makes
+// visible (144-150 and 155). Every outline is made of straight edges.
 //
 //   lc_iconfont OUT.ttf
 #include <algorithm>
@@ -116,6 +117,55 @@ Glyph Digit(int d)
         case 'g': g.contours.push_back(Rect(l, m - s / 2, r, m + s / 2)); break;
         default: break;
         }
+    }
+    return g;
+}
+
+// The story editor's glyphs, standing on the baseline and no higher than 500 units, so that
+// they fit the lines of its smallest display size.
+Glyph StoryGlyph(int code)
+{
+    Glyph g;
+    g.advance = 500;
+    switch (code) {
+    case 144:   // tab: an arrow to the right
+        g.contours.push_back(Rect(40, 180, 300, 240));
+        g.contours.push_back({{300, 80}, {300, 340}, {460, 210}});
+        break;
+    case 155:   // tab, the alternate form: the arrow with a stop bar
+        g.contours.push_back(Rect(40, 180, 280, 240));
+        g.contours.push_back({{280, 80}, {280, 340}, {400, 210}});
+        g.contours.push_back(Rect(410, 60, 460, 360));
+        break;
+    case 145:   // paragraph mark: a pilcrow
+        g.contours.push_back({{60, 260}, {60, 480}, {420, 480}, {420, 420}, {200, 420}, {200, 260}});
+        g.contours.push_back(Rect(200, 0, 260, 420));
+        g.contours.push_back(Rect(340, 0, 400, 420));
+        break;
+    case 146:   // line break: a return arrow
+        g.advance = 600;
+        g.contours.push_back({{470, 150}, {470, 480}, {530, 480}, {530, 90}, {200, 90}, {200, 150}});
+        g.contours.push_back({{200, 0}, {200, 240}, {60, 120}});
+        break;
+    case 147:   // hyperlink marker: a diamond
+        g.advance = 400;
+        g.contours.push_back({{200, 0}, {40, 200}, {200, 400}, {360, 200}});
+        break;
+    case 148:   // character 24: a hollow square
+        g.advance = 400;
+        g.contours.push_back(Rect(40, 0, 360, 320));
+        g.contours.push_back(Rect(100, 60, 300, 260, true));
+        break;
+    case 149:   // character 17 (and 20): a solid square
+        g.advance = 400;
+        g.contours.push_back(Rect(80, 40, 320, 280));
+        break;
+    case 150:   // end of the story: a thick bar across the line
+        g.advance = 600;
+        g.contours.push_back(Rect(40, 0, 560, 120));
+        break;
+    default:
+        break;
     }
     return g;
 }
@@ -263,6 +313,8 @@ int main(int argc, char** argv)
     byCode[42] = Arrow(false);
     for (int d = 0; d < 10; ++d)
         byCode['0' + d] = Digit(d);
+    for (int code : {144, 145, 146, 147, 148, 149, 150, 155})
+        byCode[code] = StoryGlyph(code);
 
     // .notdef: an empty box.
     std::vector<Glyph> glyphs{

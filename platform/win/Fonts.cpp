@@ -447,6 +447,9 @@ int FindFallback(FontFace& face, char32_t c)
     return static_cast<int>(face.fallbacks.size());
 }
 
+// The code page of a symbol face's bytes: byte b is the character U+00b.
+constexpr std::uint32_t kSymbolCodePage = 42;
+
 FontFace::Glyph FindGlyph(FontFace& face, std::string_view bytes, std::uint32_t codePage)
 {
     std::uint64_t code = 0;
@@ -456,8 +459,15 @@ FontFace::Glyph FindGlyph(FontFace& face, std::string_view bytes, std::uint32_t 
     if (auto it = face.glyphs.find(key); it != face.glyphs.end())
         return it->second;
     std::string utf8;
-    if (CodePageToUtf8(bytes, codePage, &utf8) != kNoErr || utf8.empty())
+    if (codePage == kSymbolCodePage && bytes.size() == 1) {
+        const auto b = static_cast<unsigned char>(bytes[0]);
+        if (b < 0x80)
+            utf8.assign(1, static_cast<char>(b));
+        else
+            utf8 = {static_cast<char>(0xC0 | (b >> 6)), static_cast<char>(0x80 | (b & 0x3F))};
+    } else if (CodePageToUtf8(bytes, codePage, &utf8) != kNoErr || utf8.empty()) {
         utf8 = "\xEF\xBF\xBD";
+    }
     FontFace::Glyph glyph = GlyphIn(face.scaled, utf8);
     // A character the face lacks is borrowed from a face that has it (as a system links
     // fonts), rather than drawn as the missing-glyph box.
@@ -497,6 +507,8 @@ std::string FaceKey(const LOGFONTA& lf, const std::string& family, const char* l
     key += '\x1F' + std::to_string(size.height) + '/' + std::to_string(size.width) + '/' +
            std::to_string(lf.lfWeight) + '/' +
            std::to_string(lf.lfItalic ? 1 : 0) + '/' + std::to_string(lf.lfPitchAndFamily);
+    if (lf.lfCharSet == SYMBOL_CHARSET)
+        key += "/symbol";
     return key;
 }
 
@@ -524,6 +536,7 @@ ErrCode MakeFace(const LOGFONTA& lf, const std::string& family, const char* lang
     if (!match)
         return Fail(kErrRefused);
     auto face = std::make_shared<FontFace>();
+    face->symbol = lf.lfCharSet == SYMBOL_CHARSET;
     FcChar8* text = nullptr;
     if (FcPatternGetString(match, FC_FAMILY, 0, &text) == FcResultMatch)
         face->family = reinterpret_cast<const char*>(text);
@@ -740,7 +753,7 @@ ErrCode RealizeFont(const Font& font, const DcState* state, std::shared_ptr<Font
 
 void LayoutText(FontFace& face, std::string_view text, std::vector<TextChar>* out)
 {
-    const std::uint32_t codePage = GetSystemCodePage();
+    const std::uint32_t codePage = face.symbol ? kSymbolCodePage : GetSystemCodePage();
     // The lead bytes of the system code page, worked out once for it (on each thread that lays
     // text out).
     thread_local std::uint32_t leadCodePage = 0;
@@ -757,7 +770,7 @@ void LayoutText(FontFace& face, std::string_view text, std::vector<TextChar>* ou
     std::size_t i = 0;
     while (i < text.size()) {
         std::size_t length = 1;
-        if (lead[static_cast<unsigned char>(text[i])] && i + 1 < text.size())
+        if (!face.symbol && lead[static_cast<unsigned char>(text[i])] && i + 1 < text.size())
             length = 2;
         FontFace::Glyph glyph;
         if (length == 1) {

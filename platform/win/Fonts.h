@@ -8,7 +8,9 @@
 // is handed to fontconfig, whose best match for the name, the character set's language, the
 // weight, the slant and the pitch is taken, so a missing face still gives a real font. An empty
 // name is the system's default face for the character set (for DEFAULT_CHARSET, for the
-// system code page): NanumGothic under code page 949.
+// system code page): NanumGothic under code page 949. A font of SYMBOL_CHARSET reads every
+// byte as the character of that number (U+0000 to U+00FF), in no code page and never as half
+// of a double-byte character.
 //
 // Sizes are in the logical units of the DC the font is used in (pixels in MM_TEXT, so 96 to
 // the inch on the default screen): a negative lfHeight is the character (em) height, a positive

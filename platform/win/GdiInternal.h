@@ -114,6 +114,8 @@ struct FontFace {
     int maxCharWidth = 0;
     int weight = FW_NORMAL;
     bool fixedPitch = false;
+    // Made for SYMBOL_CHARSET: each byte is the character of that number, in no code page.
+    bool symbol = false;
     int underlineOffset = 1;  // below the baseline
     int underlineThickness = 1;
     int strikeOffset = 1;  // above the baseline
