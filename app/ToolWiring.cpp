@@ -8,6 +8,7 @@
 #include "edit/Select.h"
 #include "edit/TextEntry.h"
 #include "palettes/PaletteManager.h"
+#include "palettes/PaletteRefresh.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/win/Input.h"
 #include "platform/win/Paint.h"
@@ -144,6 +145,7 @@ void FillDispatchHooks()
     h.updateToolCursor = &UpdateToolCursor;
     h.setToolboxButton = &SetToolboxButton;
     h.setToolboxVariant = [](std::int16_t vertical) { static_cast<void>(SetToolboxVariant(vertical)); };
+    h.refreshPalettes = &RefreshPalettes;
     h.isPaletteShown = [](std::int16_t type) {
         const PaletteServices* palettes = nullptr;
         return GetServices(&palettes) == lc::kNoErr && palettes->isPaletteShown(type);

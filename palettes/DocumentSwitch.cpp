@@ -1,6 +1,7 @@
 #include "palettes/DocumentSwitch.h"
 
 #include "palettes/PaletteManager.h"
+#include "palettes/PaletteRefresh.h"
 
 #include "store/NeutralServices.h"
 #include "store/PageRecords.h"
@@ -133,6 +134,7 @@ lc::ErrCode RegisterPaletteServices()
     const PaletteServices* current = nullptr;
     PaletteServices table = GetServices(&current) == lc::kNoErr ? *current : NeutralPalettes();
     table.switchDocumentState = &SwitchDocumentState;
+    table.refreshPalettesAfterOpen = &RefreshPalettes;
     // The facades answer for the palettes they know; with no manager they do nothing.
     table.isPaletteShown = [](std::int16_t type) { return IsPaletteShown(type) != 0; };
     table.hidePalette = [](std::int16_t id) { HidePalette(id); };

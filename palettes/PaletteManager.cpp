@@ -11,6 +11,7 @@
 #include "platform/win/Window.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -53,6 +54,20 @@ const PaneKind* FindPaneKind(std::int16_t id)
         if (kind.id == id)
             return &kind;
     return nullptr;
+}
+
+// The registered pane makers, by pane id (-1 to -5); null: the base pane.
+PaneFactory& FactoryOf(std::int16_t id)
+{
+    static PaneFactory factories[std::size(kPanes)] = {};
+    return factories[-id - 1];
+}
+
+std::unique_ptr<PalettePane> MakePane(const PaneKind& kind)
+{
+    if (const PaneFactory factory = FactoryOf(kind.id))
+        return factory(kind.id, PaneTitle(kind), kind.modeFlags);
+    return std::make_unique<PalettePane>(kind.id, PaneTitle(kind), 0, kind.modeFlags);
 }
 
 // RECT <-> four little-endian 16-bit values.
@@ -127,6 +142,14 @@ void SavePaletteSettings(const PaletteSettings& settings)
     static_cast<void>(RegSetValueExA(key, "Layout", 0, REG_BINARY, settings.layout.data(),
                                      static_cast<DWORD>(settings.layout.size())));
     static_cast<void>(RegCloseKey(key));
+}
+
+lc::ErrCode RegisterPaneFactory(std::int16_t id, PaneFactory factory)
+{
+    if (!FindPaneKind(id))
+        return kErrNoSuchPalette;
+    FactoryOf(id) = factory;
+    return lc::kNoErr;
 }
 
 // ---- The manager -------------------------------------------------------------------------
@@ -338,8 +361,8 @@ std::int16_t PaletteManager::CreatePalettePane(PaletteGroupWindow* group, std::i
     const PaneKind* kind = FindPaneKind(id);
     if (skip == 1 || !kind || !group)
         return -1;
-    auto pane = std::make_unique<PalettePane>(id, PaneTitle(*kind), 0, kind->modeFlags);
-    if (!pane->CreateView(group->Handle()) || !pane->SetUpPane())
+    std::unique_ptr<PalettePane> pane = MakePane(*kind);
+    if (!pane || pane->Id() != id || !pane->CreateView(group->Handle()) || !pane->SetUpPane())
         return -1;
     if (pane->BuildPaletteMenu() != lc::kNoErr)
         return -1;
@@ -384,7 +407,7 @@ std::int16_t PaletteManager::CreateDefaultPaletteGroups()
         if (const PalettePane* front = group->FrontPane()) {
             const SIZE pane = front->DefaultSize();
             group->ApplySize(PaletteWindow::FrameSizeForClient(
-                                 pane.cx, pane.cy + PaletteGroupWindow::kTabHeight),
+                                 pane.cx, pane.cy + group->TabHeight()),
                              false);
         }
         PlaceGroupByDefault(group);
@@ -651,6 +674,15 @@ int GetPaletteRowHeight()
 {
     std::int16_t value = 0;
     return lc::GetResNumber(0, 11755, &value) == lc::kNoErr ? value : 22;
+}
+
+int GetPaletteTabHeight()
+{
+    // A height of 0 or less would leave no strip to click or collapse to.
+    std::int16_t value = 0;
+    return lc::GetResNumber(0, 11754, &value) == lc::kNoErr && value > 0
+               ? value
+               : kDefaultPaletteTabHeight;
 }
 
 void ShowPalette(std::int16_t number)

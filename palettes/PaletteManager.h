@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class ToolboxWindow;
@@ -65,6 +66,14 @@ inline constexpr std::int16_t kMastersPane = -3;
 inline constexpr std::int16_t kLayersPane = -4;
 inline constexpr std::int16_t kHyperlinksPane = -5;
 inline constexpr std::int16_t kFirstGroupNumber = 100;
+
+// How the pane of an id is made: the folder that builds that pane registers its maker once at
+// start-up, before the palettes are created; an id nobody registered gets the base pane, an
+// empty stand-in. The maker gets the pane's title and mode flags; null refuses the pane.
+using PaneFactory = std::unique_ptr<PalettePane> (*)(std::int16_t id, std::string title,
+                                                     std::uint16_t modeFlags);
+// kErrNoSuchPalette for an id that names no pane (-5 to -1); a null maker restores the base.
+lc::ErrCode RegisterPaneFactory(std::int16_t id, PaneFactory factory);
 
 class PaletteManager {
 public:
@@ -165,6 +174,9 @@ inline constexpr int kPaletteFaceNameSize = 256;
 [[nodiscard]] LOGFONTA PaletteLogFont(bool bold);
 // The row height of the panes' lists: string 11755, 22 when missing.
 [[nodiscard]] int GetPaletteRowHeight();
+// The height of a group's tab strip: string 11754, 16 when missing (or not a height).
+inline constexpr int kDefaultPaletteTabHeight = 16;
+[[nodiscard]] int GetPaletteTabHeight();
 void ShowPalette(std::int16_t number);
 void HidePalette(std::int16_t number);
 [[nodiscard]] int IsPaletteActive(std::int16_t number);

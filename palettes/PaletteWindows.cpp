@@ -65,6 +65,18 @@ LRESULT PaneProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
                          at.y >= grip.top && at.y < grip.bottom)
             return HTTRANSPARENT;
     }
+    // The pane object lays out its view and takes its mouse input.
+    auto* pane = reinterpret_cast<PalettePane*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (pane && message == WM_SIZE) {
+        pane->LayOut(SIZE{LOWORD(lParam), HIWORD(lParam)});
+        return 0;
+    }
+    const bool mouse = message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK ||
+                       message == WM_LBUTTONUP || message == WM_MOUSEMOVE ||
+                       message == WM_RBUTTONDOWN || message == WM_RBUTTONUP;
+    if (pane && mouse && pane->IsEnabled() &&
+        pane->HandleMouse(message, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, wParam))
+        return 0;
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
@@ -658,13 +670,19 @@ bool PalettePane::CreateView(HWND group)
         return false;
     m_hwnd = CreateWindowExA(0, kPaneClass, m_title.c_str(), WS_CHILD, 0, 0, kDefaultWidth,
                              kDefaultHeight, group, 0, 0, nullptr);
+    if (m_hwnd) {
+        SetWindowLongPtrA(m_hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        EnableWindow(m_hwnd, m_enabled ? TRUE : FALSE);
+    }
     return m_hwnd != 0;
 }
 
 void PalettePane::DestroyView()
 {
-    if (m_hwnd && IsWindow(m_hwnd))
+    if (m_hwnd && IsWindow(m_hwnd)) {
+        SetWindowLongPtrA(m_hwnd, GWLP_USERDATA, 0);
         DestroyWindow(m_hwnd);
+    }
     m_hwnd = 0;
 }
 
@@ -684,7 +702,7 @@ void PalettePane::UpdateVisibilityForMode(int mode, const ModeContext& context)
 // ---- PaletteGroupWindow ------------------------------------------------------------------
 
 PaletteGroupWindow::PaletteGroupWindow(PaletteManager* manager, std::int16_t kind)
-    : PaletteWindow(manager, kind)
+    : PaletteWindow(manager, kind), m_tabHeight(GetPaletteTabHeight())
 {
 }
 
@@ -755,10 +773,18 @@ void PaletteGroupWindow::PlaceFrontPane()
         return;
     RECT client{};
     GetClientRect(Handle(), &client);
-    // A collapsed group parks its pane out of view.
-    const LONG park = client.bottom <= kTabHeight ? -16000 : 0;
-    MoveWindow(m_front->Handle(), park, kTabHeight + park, client.right,
-               std::max<LONG>(client.bottom - kTabHeight, 0), TRUE);
+    // A collapsed group (only its strip, or the pane's collapsed size) parks its pane out of
+    // view.
+    const std::uint32_t state = SizeState();
+    const LONG park = state == 0 || state == 1 ? -16000 : 0;
+    MoveWindow(m_front->Handle(), park, m_tabHeight + park, client.right,
+               std::max<LONG>(client.bottom - m_tabHeight, 0), TRUE);
+}
+
+bool PaletteGroupWindow::PaneCollapsedArea(SIZE* area) const
+{
+    *area = SIZE{0, 0};
+    return m_front && m_front->CollapsedSize(area) && area->cy > 0;
 }
 
 std::uint32_t PaletteGroupWindow::SizeState() const
@@ -767,8 +793,12 @@ std::uint32_t PaletteGroupWindow::SizeState() const
         return 3;
     RECT client{};
     GetClientRect(Handle(), &client);
-    if (client.bottom <= kTabHeight)
+    if (client.bottom <= m_tabHeight)
         return 0;
+    // The width of a collapsed pane is the user's when the user sized it.
+    if (SIZE collapsed{}; PaneCollapsedArea(&collapsed) &&
+                          client.bottom - m_tabHeight == collapsed.cy)
+        return 1;
     const SIZE size = SizeOf(Frame());
     SIZE fit{};
     return FitSize(&fit) && size.cx == fit.cx && size.cy == fit.cy ? 2 : 3;
@@ -790,7 +820,7 @@ bool PaletteGroupWindow::FitSize(SIZE* size) const
         *size = SizeOf(Frame());
         return false;
     }
-    SIZE fit = FrameSizeForClient(pane.cx, pane.cy + kTabHeight);
+    SIZE fit = FrameSizeForClient(pane.cx, pane.cy + m_tabHeight);
     if (const HWND main = m_manager ? m_manager->Host().mainWindow : 0) {
         RECT client{};
         GetClientRect(main, &client);
@@ -803,14 +833,16 @@ bool PaletteGroupWindow::FitSize(SIZE* size) const
 
 SIZE PaletteGroupWindow::CollapsedSize() const
 {
-    return SIZE{SizeOf(Frame()).cx, FrameSizeForClient(0, kTabHeight).cy};
+    if (SIZE area{}; PaneCollapsedArea(&area))
+        return FrameSizeForClient(area.cx, area.cy + m_tabHeight);
+    return SIZE{SizeOf(Frame()).cx, FrameSizeForClient(0, m_tabHeight).cy};
 }
 
 void PaletteGroupWindow::ApplySize(SIZE size, bool remember)
 {
     if (!Handle())
         return;
-    const SIZE least = FrameSizeForClient(kMinPaneWidth, kTabHeight);
+    const SIZE least = FrameSizeForClient(kMinPaneWidth, m_tabHeight);
     size.cx = std::clamp(size.cx, least.cx, std::max(least.cx, m_most.cx));
     size.cy = std::clamp(size.cy, least.cy, std::max(least.cy, m_most.cy));
     const RECT old = Frame();
@@ -842,7 +874,7 @@ void PaletteGroupWindow::ToggleCollapsed()
     if (state == 0 || state == 1) {
         SIZE size = m_front->userSize;
         const SIZE pane = m_front->DefaultSize();
-        const SIZE byDefault = FrameSizeForClient(pane.cx, pane.cy + kTabHeight);
+        const SIZE byDefault = FrameSizeForClient(pane.cx, pane.cy + m_tabHeight);
         if (size.cx == 0)
             size.cx = byDefault.cx;
         if (size.cy == 0)
@@ -850,10 +882,13 @@ void PaletteGroupWindow::ToggleCollapsed()
         ApplySize(size, false);
         return;
     }
-    // The size the user gave is kept to come back to.
-    if (state == 3)
+    // The size the user gave is kept to come back to, and its width stays.
+    SIZE collapsed = CollapsedSize();
+    if (state == 3) {
         m_front->userSize = SizeOf(Frame());
-    ApplySize(CollapsedSize(), false);
+        collapsed.cx = m_front->userSize.cx;
+    }
+    ApplySize(collapsed, false);
 }
 
 RECT PaletteGroupWindow::SizeGripRect() const
@@ -867,7 +902,7 @@ RECT PaletteGroupWindow::SizeGripRect() const
 void PaletteGroupWindow::ResizeByGrip(POINT start)
 {
     const RECT frame = ScreenFrame();
-    const SIZE strip = FrameSizeForClient(kMinPaneWidth, kTabHeight);
+    const SIZE strip = FrameSizeForClient(kMinPaneWidth, m_tabHeight);
     const SIZE least{std::max(strip.cx, m_least.cx), strip.cy};
     const SIZE most{std::max(least.cx, m_most.cx), std::max(least.cy, m_most.cy)};
     const auto outlineAt = [&](POINT cursor) {
@@ -950,12 +985,12 @@ void PaletteGroupWindow::ApplyPaneSize()
     limits.most.cx = std::max(limits.most.cx, kMinPaneWidth);
     limits.most.cy = std::max(limits.most.cy, limits.least.cy);
     m_resizable = limits.resizable;
-    const SIZE border = FrameSizeForClient(0, kTabHeight);
+    const SIZE border = FrameSizeForClient(0, m_tabHeight);
     m_least = SIZE{limits.least.cx + border.cx, limits.least.cy + border.cy};
     m_most = SIZE{limits.most.cx + border.cx, limits.most.cy + border.cy};
     RECT client{};
     GetClientRect(Handle(), &client);
-    const SIZE now{client.right, std::max<LONG>(client.bottom - kTabHeight, 0)};
+    const SIZE now{client.right, std::max<LONG>(client.bottom - m_tabHeight, 0)};
     SIZE wanted{std::clamp(now.cx, limits.least.cx, limits.most.cx), now.cy};
     // A collapsed group stays collapsed.
     if (wanted.cy != 0)
@@ -1019,7 +1054,7 @@ RECT PaletteGroupWindow::TabRect(std::size_t index) const
     RECT client{0, 0, kDefaultWidth, kDefaultHeight};
     if (Handle())
         GetClientRect(Handle(), &client);
-    return TabShapeRect(TabSlots(), index, 0, kTabHeight, client.right);
+    return TabShapeRect(TabSlots(), index, 0, m_tabHeight, client.right);
 }
 
 PalettePane* PaletteGroupWindow::HitTab(POINT at) const
@@ -1033,7 +1068,7 @@ PalettePane* PaletteGroupWindow::HitTab(POINT at) const
     const auto front = std::find(m_panes.begin(), m_panes.end(), m_front);
     const std::size_t hit =
         HitTabSlot(TabSlots(), static_cast<std::size_t>(front - m_panes.begin()), at, 0,
-                   kTabHeight, client.right);
+                   m_tabHeight, client.right);
     return hit < m_panes.size() ? m_panes[hit] : nullptr;
 }
 
@@ -1042,7 +1077,7 @@ RECT PaletteGroupWindow::MenuButtonRect() const
     RECT client{0, 0, kDefaultWidth, kDefaultHeight};
     if (Handle())
         GetClientRect(Handle(), &client);
-    return RECT{client.right - kMenuButtonWidth, -1, client.right, kTabHeight - 1};
+    return RECT{client.right - kMenuButtonWidth, -1, client.right, m_tabHeight - 1};
 }
 
 void PaletteGroupWindow::OpenPaletteMenu()
@@ -1074,8 +1109,8 @@ RECT PaletteGroupWindow::ScreenPaneArea() const
     POINT origin{0, 0};
     if (Handle())
         ClientToScreen(Handle(), &origin);
-    return RECT{origin.x, origin.y + kTabHeight, origin.x + client.right,
-                origin.y + std::max(client.bottom, kTabHeight)};
+    return RECT{origin.x, origin.y + m_tabHeight, origin.x + client.right,
+                origin.y + std::max(client.bottom, m_tabHeight)};
 }
 
 std::vector<POINT> PaletteGroupWindow::TabDragShape(std::size_t index) const
@@ -1086,7 +1121,7 @@ std::vector<POINT> PaletteGroupWindow::TabDragShape(std::size_t index) const
         GetClientRect(Handle(), &client);
     const LONG bottom = tab.bottom;
     const LONG width = client.right;
-    const LONG height = std::max<LONG>(client.bottom - kTabHeight, 0);
+    const LONG height = std::max<LONG>(client.bottom - m_tabHeight, 0);
     std::vector<POINT> shape{{1, bottom},
                              {tab.left, bottom},
                              {tab.left, 1},
@@ -1126,9 +1161,9 @@ void PaletteGroupWindow::DrawTabStrip(HDC dc, const RECT& client) const
     const HGDIOBJ oldFont = SelectObject(dc, plain);
     const auto drawTab = [&](std::size_t i) {
         const bool isFront = i == front;
-        RECT r = TabShapeRect(slots, i, 0, kTabHeight, client.right);
+        RECT r = TabShapeRect(slots, i, 0, m_tabHeight, client.right);
         // The front tab is open toward its pane: it covers the strip's bottom line.
-        const LONG bottom = isFront ? kTabHeight : r.bottom;
+        const LONG bottom = isFront ? m_tabHeight : r.bottom;
         const POINT shape[] = {{r.left, bottom},
                                {r.left, r.top},
                                {r.right, r.top},
@@ -1147,18 +1182,18 @@ void PaletteGroupWindow::DrawTabStrip(HDC dc, const RECT& client) const
     for (const std::size_t i : TabDrawOrder(m_panes.size(), front)) {
         if (i == front) {
             // The line along the strip's bottom closes the other tabs.
-            MoveToEx(dc, 0, kTabHeight - 1, nullptr);
-            LineTo(dc, client.right, kTabHeight - 1);
+            MoveToEx(dc, 0, m_tabHeight - 1, nullptr);
+            LineTo(dc, client.right, m_tabHeight - 1);
         }
         drawTab(i);
     }
     if (front >= m_panes.size()) {
-        MoveToEx(dc, 0, kTabHeight - 1, nullptr);
-        LineTo(dc, client.right, kTabHeight - 1);
+        MoveToEx(dc, 0, m_tabHeight - 1, nullptr);
+        LineTo(dc, client.right, m_tabHeight - 1);
     }
     // The palette menu button: a small triangle pointing down.
     const RECT button = MenuButtonRect();
-    RECT box{button.left, 0, button.right, kTabHeight - 1};
+    RECT box{button.left, 0, button.right, m_tabHeight - 1};
     FillRect(dc, &box, face);
     HBRUSH frame = CreateSolidBrush(RGB(0, 0, 0));
     FrameRect(dc, &box, frame);

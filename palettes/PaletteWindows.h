@@ -171,7 +171,8 @@ public:
 
     std::uint32_t wantedShown = 1;
     std::uint32_t front = 0;
-    // How its group is sized while it is in front: 0 collapsed to the tab strip, 2 the fit
+    // How its group is sized while it is in front: 0 collapsed to the tab strip, 1 the
+    // pane's collapsed size (when that has a height; the pane is parked as at 0), 2 the fit
     // size, 3 the user's size (userSize, the group's frame size; 0 x 0 until the user sized
     // it).
     std::uint32_t sizeState = 3;
@@ -189,6 +190,12 @@ public:
     // group's front tab. Show and Hide follow ShowPalette and HidePalette (wantedShown is
     // already set).
     virtual bool SetUpPane() { return true; }
+    // The pane's view took a new size (its pane area, below the tab strip): the pane lays out
+    // its child views in it. A press, double click, move or release of the mouse in the view
+    // (client coordinates of the view; `keys` the buttons and keys held) while the pane is
+    // enabled: true when the pane took it. The base has no child views and takes nothing.
+    virtual void LayOut(SIZE /*area*/) {}
+    virtual bool HandleMouse(UINT /*message*/, POINT /*at*/, WPARAM /*keys*/) { return false; }
     virtual lc::ErrCode BuildPaletteMenu() { return lc::kNoErr; }
     virtual void GroupClosing() {}
     virtual void Activate() {}
@@ -279,20 +286,23 @@ public:
     void OnDoubleClick(POINT at) override;
     [[nodiscard]] bool HasZoomBox() const override { return true; }
     // The zoom box: a collapsed or user-sized group goes to its fit size, a fit-sized one
-    // collapses to its tab strip.
+    // to its collapsed size.
     void OnZoom() override;
-    // A collapsed group comes back at the front pane's user size (the default size for a
-    // dimension the user never set), an expanded one collapses to its tab strip.
+    // A collapsed group (0 or 1) comes back at the front pane's user size (the default size
+    // for a dimension the user never set), an expanded one goes to its collapsed size (from
+    // the user's size keeping the user's width).
     void ToggleCollapsed();
 
     // The front pane's size state (3 without one), read again from the frame: 0 when only
-    // the tab strip shows, 2 at the fit size, else 3; with `remember`, a 3 keeps the frame's
+    // the tab strip shows, 1 at the pane's collapsed size (one it answered, with a height),
+    // 2 at the fit size, else 3; with `remember`, a 3 keeps the frame's
     // size as the pane's user size.
     [[nodiscard]] std::uint32_t SizeState() const;
     void DeriveSizeState(bool remember);
     // The fit size: the front pane's fit size with the tab strip and borders, no larger than
     // the main window's client area inset by 2 (false, the frame's size: the pane has none).
-    // The collapsed size: as wide as now, only the tab strip high.
+    // The collapsed size: the front pane's collapsed size with the strip and borders when it
+    // has a height; else as wide as now, only the tab strip high.
     [[nodiscard]] bool FitSize(SIZE* size) const;
     [[nodiscard]] SIZE CollapsedSize() const;
     // The frame resized (its top-left kept unless it must move to stay in the work area;
@@ -322,7 +332,8 @@ public:
     enum class TabPress { Click, Drag };
     TabPress TrackTab(PalettePane* pane, POINT start);
 
-    static constexpr LONG kTabHeight = 16;
+    // The tab strip's height: GetPaletteTabHeight, read when the group is made.
+    [[nodiscard]] LONG TabHeight() const { return m_tabHeight; }
     static constexpr LONG kDefaultWidth = 208;
     static constexpr LONG kDefaultHeight = 116;
     static constexpr LONG kMinPaneWidth = 168;
@@ -334,7 +345,10 @@ public:
 
 private:
     void PlaceFrontPane();
+    // The front pane's collapsed size (its pane area) when it answered one with a height.
+    [[nodiscard]] bool PaneCollapsedArea(SIZE* area) const;
     void DrawTabStrip(HDC dc, const RECT& client) const;
+    LONG m_tabHeight;
     bool m_resizable = true;
     SIZE m_least{0, 0};
     SIZE m_most{32767, 32767};

@@ -1,5 +1,6 @@
 #include "palettes/DocumentSwitch.h"
 #include "palettes/PaletteManager.h"
+#include "palettes/PaletteRefresh.h"
 #include "palettes/ToolboxWindow.h"
 
 #include "foundation/tests/ScopedResourceModule.h"
@@ -10,6 +11,8 @@
 #include "platform/win/Settings.h"
 #include "platform/win/tests/WmTestSupport.h"
 #include "store/PageRecords.h"
+#include "store/StoreDescription.h"
+#include "store/services/PaletteServices.h"
 #include "store/services/ColorServices.h"
 #include "store/services/ServiceRegistry.h"
 #include "store/services/TextServices.h"
@@ -21,6 +24,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <typeinfo>
 #include <string>
 #include <vector>
 
@@ -36,6 +40,11 @@ protected:
     void TearDown() override
     {
         DestroyPaletteManager();
+        for (std::int16_t id = -5; id <= -1; ++id)
+            EXPECT_EQ(RegisterPaneFactory(id, nullptr), lc::kNoErr);
+        for (int step = 0; step < kPaletteRefreshSteps; ++step)
+            EXPECT_EQ(RegisterPaletteRefresh(static_cast<PaletteRefreshStep>(step), nullptr),
+                      lc::kNoErr);
         *CurrentPubChange() = DocumentState{};
         WmTest::TearDown();
     }
@@ -517,14 +526,14 @@ TEST_F(PaletteManagerTest, TheSizeGripResizesTheGroupToTheUsersSizeNoNarrowerTha
     GetClientRect(group->FrontPane()->Handle(), &pane);
     RECT client{};
     GetClientRect(group->Handle(), &client);
-    EXPECT_EQ(pane.bottom, client.bottom - PaletteGroupWindow::kTabHeight) << "the pane follows";
+    EXPECT_EQ(pane.bottom, client.bottom - group->TabHeight()) << "the pane follows";
     // Far to the left and up: no narrower than the pane minimum, no lower than the strip.
     grip = Center(group->SizeGripRect());
     ClientToScreen(group->Handle(), &grip);
     Drag(grip, POINT{grip.x - 300, grip.y - 300});
     GetClientRect(group->Handle(), &client);
     EXPECT_EQ(client.right, PaletteGroupWindow::kMinPaneWidth);
-    EXPECT_EQ(client.bottom, PaletteGroupWindow::kTabHeight);
+    EXPECT_EQ(client.bottom, group->TabHeight());
     EXPECT_EQ(group->SizeState(), 0u);
 }
 
@@ -807,7 +816,7 @@ TEST_F(PaletteManagerTest, TheFrontPanesSizeLimitsSizeTheGroupAndItsGrip)
     PaletteManager* m = Start();
     PaletteGroupWindow* group = m->GroupsInUse()[0];
     GroupWithPanes panes(group);
-    const SIZE border = PaletteWindow::FrameSizeForClient(0, PaletteGroupWindow::kTabHeight);
+    const SIZE border = PaletteWindow::FrameSizeForClient(0, group->TabHeight());
     struct Case {
         const char* what;
         PaneSizeLimits limits;
@@ -836,7 +845,7 @@ TEST_F(PaletteManagerTest, TheFrontPanesSizeLimitsSizeTheGroupAndItsGrip)
         RECT client{};
         GetClientRect(group->Handle(), &client);
         EXPECT_EQ(client.right, c.pane.cx) << c.what;
-        EXPECT_EQ(client.bottom - PaletteGroupWindow::kTabHeight, c.pane.cy) << c.what;
+        EXPECT_EQ(client.bottom - group->TabHeight(), c.pane.cy) << c.what;
         EXPECT_EQ(group->Frame().top, c.top) << c.what;
         EXPECT_EQ(group->SizeGripShown(), c.grip) << c.what;
         RECT shown{};
@@ -853,7 +862,7 @@ TEST_F(PaletteManagerTest, TheFrontPanesSizeLimitsSizeTheGroupAndItsGrip)
     RECT client{};
     GetClientRect(group->Handle(), &client);
     EXPECT_EQ(client.right, 220);
-    EXPECT_EQ(client.bottom - PaletteGroupWindow::kTabHeight, 90);
+    EXPECT_EQ(client.bottom - group->TabHeight(), 90);
     // A collapsed group stays collapsed when a pane comes to the front.
     group->ToggleCollapsed();
     ASSERT_EQ(group->SizeState(), 0u);
@@ -1041,7 +1050,7 @@ TEST_F(PaletteManagerTest, TheZoomBoxTakesTheFrontPanesFitSizeNoLargerThanTheMai
     PaletteManager* m = Start();
     PaletteGroupWindow* group = m->GroupsInUse()[0];
     std::string log;
-    const SIZE strip = PaletteWindow::FrameSizeForClient(0, PaletteGroupWindow::kTabHeight);
+    const SIZE strip = PaletteWindow::FrameSizeForClient(0, group->TabHeight());
     // The main window's client area is 1000 x 700.
     const struct {
         const char* what;
@@ -1176,6 +1185,237 @@ TEST_F(PaletteManagerTest, ATabsOutlineAndItsFrameShowTheirSharedEdgesOnce)
     for (std::size_t i = 0; i < before.size(); ++i)
         EXPECT_EQ(GetPixel(dc, probes[i].x, probes[i].y), before[i]) << "gone again";
     ReleaseDC(m_main, dc);
+}
+
+}  // namespace
+
+namespace {
+
+// A pane as the real ones are: made by its registered maker, with a collapsed size of its own,
+// laying out its view and taking its mouse input.
+class WorkingPane : public PalettePane {
+public:
+    WorkingPane(std::int16_t id, std::string title, std::uint16_t modeFlags, SIZE collapsed)
+        : PalettePane(id, std::move(title), 0, modeFlags), m_collapsed(collapsed)
+    {
+    }
+    [[nodiscard]] bool CollapsedSize(SIZE* size) const override
+    {
+        *size = m_collapsed;
+        return true;
+    }
+    void LayOut(SIZE area) override { laidOut.push_back(area); }
+    bool HandleMouse(UINT message, POINT at, WPARAM) override
+    {
+        if (message == WM_LBUTTONDOWN)
+            presses.push_back(at);
+        return true;
+    }
+    std::vector<SIZE> laidOut;
+    std::vector<POINT> presses;
+
+private:
+    SIZE m_collapsed;
+};
+
+std::unique_ptr<PalettePane> MakeWorkingPane(std::int16_t id, std::string title,
+                                             std::uint16_t modeFlags)
+{
+    return std::make_unique<WorkingPane>(id, std::move(title), modeFlags, SIZE{208, 40});
+}
+
+TEST_F(PaletteManagerTest, TheTabStripIsAsHighAsItsStringSays)
+{
+    const struct {
+        const char* what;
+        std::vector<lc::ResStringItem> strings;
+        LONG height;
+    } cases[] = {
+        {"16 without the string", {}, 16},
+        {"the string's height", {{0, 11754, "22"}}, 22},
+        {"0 is no height", {{0, 11754, "0"}}, 16},
+        {"nor is a negative one", {{0, 11754, "-4"}}, 16},
+    };
+    for (const auto& c : cases) {
+        lc::testres::ScopedResourceModule resources;
+        ASSERT_EQ(resources.LoadContent(lc::ResContent{949, c.strings, {}}), lc::kNoErr);
+        EXPECT_EQ(GetPaletteTabHeight(), c.height) << c.what;
+        PaletteManager* m = Start();
+        PaletteGroupWindow* group = m->GroupsInUse()[0];
+        EXPECT_EQ(group->TabHeight(), c.height) << c.what;
+        // The front pane starts below the strip; collapsed, only the strip shows.
+        POINT pane{0, 0};
+        MapWindowPoints(group->FrontPane()->Handle(), group->Handle(), &pane, 1);
+        EXPECT_EQ(pane.y, c.height) << c.what;
+        EXPECT_EQ(group->CollapsedSize().cy, PaletteWindow::FrameSizeForClient(0, c.height).cy)
+            << c.what;
+        EXPECT_EQ(group->MenuButtonRect().bottom, c.height - 1) << c.what;
+        DestroyPaletteManager();
+    }
+}
+
+TEST_F(PaletteManagerTest, APaneWithACollapsedSizeZoomsAndDoubleClicksThroughSizeStateOne)
+{
+    PaletteManager* m = Start();
+    PaletteGroupWindow* group = m->GroupsInUse()[0];
+    WorkingPane pane(-40, "P", 0, SIZE{208, 40});
+    ASSERT_TRUE(pane.CreateView(group->Handle()));
+    group->AddPaneTab(&pane);
+    ASSERT_EQ(group->SelectPaneTab(&pane), 0);
+    const LONG tab = group->TabHeight();
+    const SIZE fit = PaletteWindow::FrameSizeForClient(208, 112 + tab);
+    const SIZE collapsed = PaletteWindow::FrameSizeForClient(208, 40 + tab);
+    group->ApplySize(SIZE{300, 220}, true);
+    ASSERT_EQ(pane.sizeState, 3u);
+    const struct {
+        const char* what;
+        bool zoomBox;   // else a double click on the front tab
+        SIZE frame;
+        std::uint32_t state;
+    } steps[] = {
+        {"the zoom box: the user's size to the fit size", true, fit, 2},
+        {"the fit size to the pane's collapsed size", true, collapsed, 1},
+        {"the collapsed size back to the fit size", true, fit, 2},
+        {"a double click: the fit size to the collapsed size", false, collapsed, 1},
+        {"and back to the user's size", false, {300, 220}, 3},
+        {"the user's size collapses keeping the user's width", false, {300, collapsed.cy}, 1},
+        {"and comes back", false, {300, 220}, 3},
+    };
+    for (const auto& step : steps) {
+        // The zoom box moves with the frame's right edge.
+        if (step.zoomBox)
+            Click(Center(group->CaptionBoxRect(PaletteWindow::kHitZoomBox)));
+        else
+            DoubleClick(TabPoint(group, group->TabCount() - 1));
+        EXPECT_EQ(SizeOf(group->Frame()).cx, step.frame.cx) << step.what;
+        EXPECT_EQ(SizeOf(group->Frame()).cy, step.frame.cy) << step.what;
+        EXPECT_EQ(pane.sizeState, step.state) << step.what;
+        RECT r{};
+        GetWindowRect(pane.Handle(), &r);
+        EXPECT_EQ(r.right < 0, step.state == 1) << step.what << ": parked while collapsed";
+    }
+    group->RemovePaneTab(&pane);
+}
+
+TEST_F(PaletteManagerTest, RegisteredPanesAreMadeByTheirMakersTheOthersByTheBase)
+{
+    EXPECT_EQ(RegisterPaneFactory(3, &MakeWorkingPane), kErrNoSuchPalette);
+    EXPECT_EQ(RegisterPaneFactory(0, &MakeWorkingPane), kErrNoSuchPalette);
+    EXPECT_EQ(RegisterPaneFactory(-6, &MakeWorkingPane), kErrNoSuchPalette);
+    ASSERT_EQ(RegisterPaneFactory(kLayersPane, &MakeWorkingPane), lc::kNoErr);
+    PaletteManager* m = Start();
+    auto* layers = dynamic_cast<WorkingPane*>(m->FindPalettePane(kLayersPane));
+    ASSERT_NE(layers, nullptr);
+    EXPECT_EQ(layers->ModeFlags(), 1806);
+    EXPECT_EQ(layers->Title(), "Layers");
+    EXPECT_EQ(layers->owner, m->GroupsInUse()[1]);
+    for (std::int16_t id : {kColorsPane, kStylesPane, kMastersPane, kHyperlinksPane})
+        EXPECT_EQ(typeid(*m->FindPalettePane(id)), typeid(PalettePane)) << id;
+    DestroyPaletteManager();
+
+    // A maker that makes nothing, or a pane of another id, refuses the pane: start-up fails.
+    for (PaneFactory bad : {
+             PaneFactory{[](std::int16_t, std::string, std::uint16_t) {
+                 return std::unique_ptr<PalettePane>();
+             }},
+             PaneFactory{[](std::int16_t, std::string title, std::uint16_t flags) {
+                 return MakeWorkingPane(kColorsPane, std::move(title), flags);
+             }},
+         }) {
+        ASSERT_EQ(RegisterPaneFactory(kLayersPane, bad), lc::kNoErr);
+        PaletteHost host;
+        host.mainWindow = m_main;
+        PaletteManager* failing = CreatePaletteManager(host);
+        failing->Settings() = PaletteSettings{};
+        EXPECT_EQ(failing->CreatePalettes(), -1);
+        DestroyPaletteManager();
+    }
+}
+
+TEST_F(PaletteManagerTest, APaneLaysOutItsViewAndTakesTheMouseOnlyWhileEnabled)
+{
+    ASSERT_EQ(RegisterPaneFactory(kLayersPane, &MakeWorkingPane), lc::kNoErr);
+    PaletteManager* m = Start();
+    auto* layers = dynamic_cast<WorkingPane*>(m->FindPalettePane(kLayersPane));
+    ASSERT_NE(layers, nullptr);
+    PaletteGroupWindow* group = layers->owner;
+    ASSERT_EQ(SetPaletteShown(group->Kind(), 1), lc::kNoErr);
+    m->BroadcastPaletteMode(kModeLayoutView);
+
+    layers->laidOut.clear();
+    group->ApplySize(SIZE{320, 260}, true);
+    RECT client{};
+    GetClientRect(group->Handle(), &client);
+    ASSERT_FALSE(layers->laidOut.empty()) << "the new size is laid out";
+    EXPECT_EQ(layers->laidOut.back().cx, client.right);
+    EXPECT_EQ(layers->laidOut.back().cy, client.bottom - group->TabHeight());
+
+    RECT pane{};
+    GetWindowRect(layers->Handle(), &pane);
+    const POINT at{pane.left + 30, pane.top + 20};
+    Click(at);
+    ASSERT_EQ(layers->presses.size(), 1u);
+    EXPECT_EQ(layers->presses[0].x, 30);
+    EXPECT_EQ(layers->presses[0].y, 20);
+    // The story editor's mode disables the layers pane: a click does not reach it, and it
+    // stays disabled when it moves to another group.
+    m->BroadcastPaletteMode(kModeStoryEditor);
+    Click(at);
+    EXPECT_EQ(layers->presses.size(), 1u);
+    m->MovePane(layers, m->GroupsInUse()[0]);
+    EXPECT_FALSE(IsWindowEnabled(layers->Handle()));
+    m->BroadcastPaletteMode(kModeLayoutView);
+    EXPECT_TRUE(IsWindowEnabled(layers->Handle()));
+}
+
+TEST_F(PaletteManagerTest, RefreshPalettesRunsTheRegisteredStepsInOrderForALiveStore)
+{
+    static std::string log;
+    const struct {
+        PaletteRefreshStep step;
+        void (*entry)();
+    } steps[] = {
+        {PaletteRefreshStep::Additions, [] { log += "A"; }},
+        {PaletteRefreshStep::Masters, [] { log += "M"; }},
+        {PaletteRefreshStep::Layers, [] { log += "L"; }},
+        {PaletteRefreshStep::ControlPalette, [] { log += "P"; }},
+        {PaletteRefreshStep::Colors, [] { log += "C"; }},
+        {PaletteRefreshStep::Hyperlinks, [] { log += "H"; }},
+    };
+    for (const auto& s : steps)
+        ASSERT_EQ(RegisterPaletteRefresh(s.step, s.entry), lc::kNoErr);
+    EXPECT_EQ(RegisterPaletteRefresh(static_cast<PaletteRefreshStep>(kPaletteRefreshSteps),
+                                     [] { log += "?"; }),
+              kErrBadRefreshStep);
+    PaletteManager* m = Start();
+    log.clear();
+    RefreshPalettes();
+    EXPECT_EQ(log, "") << "no publication store";
+
+    STOREDESC desc;
+    ASSERT_EQ(InitStoreDesc(&desc, false, true), lc::kNoErr);
+    HSTORE store = 0;
+    const lc::ErrCode created = FSCreateStore(&desc, &store);
+    FreeStoreDesc(&desc);
+    ASSERT_EQ(created, lc::kNoErr);
+    CurrentPubChange()->store = store;
+    // A general refresh (mode 0) with no tool state disables the master pages pane.
+    m->BroadcastPaletteMode(kModeLayoutView);
+    ASSERT_TRUE(m->FindPalettePane(kMastersPane)->IsEnabled());
+    RefreshPalettes();
+    EXPECT_EQ(log, "HCPLMA");
+    EXPECT_FALSE(m->FindPalettePane(kMastersPane)->IsEnabled());
+    // The control palette hidden: its step is left out. The palettes' service entry that the
+    // rest of the program calls is the same refresh.
+    ASSERT_EQ(SetPaletteShown(2, 0), lc::kNoErr);
+    ASSERT_EQ(RegisterPaletteServices(), lc::kNoErr);
+    const PaletteServices* palettes = nullptr;
+    ASSERT_EQ(GetServices(&palettes), lc::kNoErr);
+    log.clear();
+    palettes->refreshPalettesAfterOpen();
+    EXPECT_EQ(log, "HCLMA");
+    UnregisterAllServices();
+    EXPECT_EQ(FSCloseStore(store, 1), lc::kNoErr);
 }
 
 }  // namespace
