@@ -1,10 +1,10 @@
 // The stored print record and the rules that derive it from a printer description.
 #include "print/PrintRecord.h"
 
-#include "color/ColorEngine.h"
 #include "foundation/DoubleByte.h"
 #include "foundation/ResourceStrings.h"
 #include "store/DefaultsRecord.h"
+#include "store/services/ColorServices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -124,11 +124,15 @@ lc::ErrCode ApplyLanguageLevel(PPDView ppd, PRINTERCAPS* caps)
         caps->capFlags |= kCapLevel2;
         return lc::kNoErr;
     }
+    // Without the colour table (a developer tool) there is no engine to switch.
+    const ColorServices* color = nullptr;
+    if (GetServices(&color) != lc::kNoErr)
+        return lc::kNoErr;
     std::int16_t on = 0;
-    if (lc::ErrCode err = CmsGetState(&on); err != lc::kNoErr)
+    if (lc::ErrCode err = color->getCmsState(&on); err != lc::kNoErr)
         return err;
     g_engineWasOn = on != 0;
-    return CmsSetState(0);
+    return color->setCmsState(0);
 }
 
 void ApplyPSVersion(PPDView ppd, PRINTERCAPS* caps)

@@ -2,8 +2,10 @@
 
 #include "print/tests/CompiledPPD.h"
 
-#include "color/ColorEngine.h"
 #include "store/DefaultsRecord.h"
+#include "store/services/ColorServices.h"
+#include "store/services/ServiceRegistry.h"
+#include "store/tests/ServiceDoubles.h"
 #include "store/tests/PubFixture.h"
 
 #include <gtest/gtest.h>
@@ -175,7 +177,30 @@ TEST(PrintRecordTest, TheRecordIsStoredOnceAndReadBack)
     EXPECT_EQ(Text(read.pageRanges, 64), "1");
 }
 
-TEST(PrintDefaultsTest, ThePaperFollowsThePublicationsPageSize)
+// The colour engine's state as the colour table keeps it.
+std::int16_t g_engineOn = 1;
+
+class PrintDefaultsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        servicetest::RegisterQuietServices();
+        ColorServices color = servicetest::QuietColor();
+        color.getCmsState = [](std::int16_t* on) {
+            *on = g_engineOn;
+            return lc::kNoErr;
+        };
+        color.setCmsState = [](std::int16_t on) {
+            g_engineOn = on;
+            return lc::kNoErr;
+        };
+        ASSERT_EQ(RegisterServices(color), lc::kNoErr);
+        g_engineOn = 1;
+    }
+    void TearDown() override { UnregisterAllServices(); }
+};
+
+TEST_F(PrintDefaultsTest, ThePaperFollowsThePublicationsPageSize)
 {
     struct Case {
         const char* ppd;
@@ -203,7 +228,7 @@ TEST(PrintDefaultsTest, ThePaperFollowsThePublicationsPageSize)
     }
 }
 
-TEST(PrintDefaultsTest, TheLaserGivesItsCapabilitiesScreensAndSlot)
+TEST_F(PrintDefaultsTest, TheLaserGivesItsCapabilitiesScreensAndSlot)
 {
     Compiled ppd(kLaser);
     ASSERT_EQ(ppd.err, lc::kNoErr);
@@ -217,6 +242,7 @@ TEST(PrintDefaultsTest, TheLaserGivesItsCapabilitiesScreensAndSlot)
     EXPECT_EQ(caps.capFlags, kCapCustomPage | kCapColor | kCapCopies | kCapCollate |
                                  kCapOption200 | kCapPlus90 | kCapLevel2 | kCapType42 |
                                  kCapSeparations);
+    EXPECT_EQ(g_engineOn, 1);
     EXPECT_DOUBLE_EQ(caps.psVersion, 3010.107);
     EXPECT_EQ(caps.psRevision, 5);
     EXPECT_EQ(caps.areaLeft, 250);
@@ -243,17 +269,14 @@ TEST(PrintDefaultsTest, TheLaserGivesItsCapabilitiesScreensAndSlot)
     EXPECT_TRUE(record.fileFlags & kFileOptionsRead);
 }
 
-TEST(PrintDefaultsTest, ALevelOnePrinterSwitchesTheColourEngineOff)
+TEST_F(PrintDefaultsTest, ALevelOnePrinterSwitchesTheColourEngineOff)
 {
-    ASSERT_EQ(CmsSetState(1), lc::kNoErr);
     Compiled ppd(kOld);
     ASSERT_EQ(ppd.err, lc::kNoErr);
     PRINTREC record = NewRecord();
     PRINTERCAPS caps;
     ASSERT_EQ(ApplyPPDDefaults(ppd.view, {}, &record, &caps), lc::kNoErr);
-    std::int16_t on = 1;
-    ASSERT_EQ(CmsGetState(&on), lc::kNoErr);
-    EXPECT_EQ(on, 0);
+    EXPECT_EQ(g_engineOn, 0);
     EXPECT_TRUE(ColourEngineWasOnForLevel1());
     EXPECT_EQ(caps.capFlags & (kCapLevel2 | kCapColor | kCapSeparations | kCapCustomPage), 0u);
     // Manual feed by default: the flag and the slot text; the capability with it.
@@ -265,10 +288,9 @@ TEST(PrintDefaultsTest, ALevelOnePrinterSwitchesTheColourEngineOff)
     // Without an imageable area the whole sheet prints.
     EXPECT_EQ(caps.areaRight, static_cast<std::int16_t>(caps.paperWidth));
     EXPECT_DOUBLE_EQ(caps.psVersion, 23.0);
-    ASSERT_EQ(CmsSetState(1), lc::kNoErr);
 }
 
-TEST(PrintDefaultsTest, APaperWithoutDimensionIsAnError)
+TEST_F(PrintDefaultsTest, APaperWithoutDimensionIsAnError)
 {
     Compiled ppd("*PPD-Adobe: \"4.3\"\n"
                  "*OpenUI *PageSize: PickOne\n*DefaultPageSize: Odd\n"
