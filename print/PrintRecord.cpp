@@ -1,6 +1,9 @@
 // The stored print record and the rules that derive it from a printer description.
 #include "print/PrintRecord.h"
 
+#include "print/PageRanges.h"
+#include "print/PrintPages.h"
+
 #include "foundation/DoubleByte.h"
 #include "foundation/ResourceStrings.h"
 #include "store/DefaultsRecord.h"
@@ -247,6 +250,32 @@ void ApplyCustomLimits(PPDView ppd, PRINTREC* record, PRINTERCAPS* caps)
     record->customHeight = std::min<std::uint16_t>(record->customHeight, heightMax);
     if (std::uint32_t{record->customHeight} + record->customHeightOffset > heightMax)
         record->customHeightOffset = 0;
+}
+
+// The output file's name for the first page the job prints: in file mode 2 the first page of
+// the first range (the last page with reverse order when all pages print), else page 0.
+void NameFirstOutputFile(const PrintDefaultsContext& context, const PRINTREC& record,
+                         PRINTERCAPS* caps)
+{
+    const std::uint16_t mode = record.fileFlags & kFileModeMask;
+    const std::int16_t last = static_cast<std::int16_t>(context.firstPage + context.pageCount - 1);
+    std::int16_t page = 0;
+    if (mode == 2) {
+        if (record.jobFlags & kJobAllPages) {
+            page = (record.jobFlags & kJobReverse) ? last : context.firstPage;
+        } else {
+            char text[sizeof record.pageRanges + 1] = {};
+            std::memcpy(text, record.pageRanges, sizeof record.pageRanges);
+            std::int16_t to = 0;
+            if (ParseNextPageRange(text, context.firstPage, context.pageCount, true, 0, &page,
+                                   &to) < 0)
+                page = 0;
+        }
+    }
+    const int kind = mode == 2 ? kPageFileEach : mode == 4 ? kPageFilePlates : 0;
+    std::memset(caps->outputFile.path, 0, sizeof caps->outputFile.path);
+    MakePageFileName(caps->outputFile.path, sizeof caps->outputFile.path, context.fileBase, last,
+                     page, kind);
 }
 
 }  // namespace
@@ -511,9 +540,9 @@ lc::ErrCode ApplyPPDDefaults(PPDView ppd, const PrintDefaultsContext& context, P
     // 15. Custom paper limits.
     if (caps->capFlags & kCapCustomPage)
         ApplyCustomLimits(ppd, record, caps);
-    // 16. The output file starts from a placeholder name; the job names it per page.
+    // 16. The output file: named for the first page printed.
     if (record->fileFlags & kFileToFile)
-        std::snprintf(caps->outputFile.path, sizeof caps->outputFile.path, "mytrewq");
+        NameFirstOutputFile(context, *record, caps);
     // 17.
     record->fileFlags |= kFileOptionsRead;
     return lc::kNoErr;

@@ -175,6 +175,11 @@ void DefaultPrintRecord(const PrintRecordBasis& basis, PRINTREC* out);
 // What ApplyPPDDefaults reads beside the description and the two records.
 struct PrintDefaultsContext {
     std::uint16_t pageSizeKind = 0;   // DEFAULTSREC word at 54: 0 Letter .. 9 ISOB5
+    // For output to a file: the publication's file name without folder or extension (null:
+    // untitled) and its pages, which name the file of the first page printed.
+    const char* fileBase = nullptr;
+    std::int16_t firstPage = 1;
+    std::int16_t pageCount = 1;
 };
 
 // Derives paper, resolution, input slot, screens and the capabilities from the description's

@@ -290,6 +290,35 @@ TEST_F(PrintDefaultsTest, ALevelOnePrinterSwitchesTheColourEngineOff)
     EXPECT_DOUBLE_EQ(caps.psVersion, 23.0);
 }
 
+TEST_F(PrintDefaultsTest, TheOutputFileIsNamedForTheFirstPagePrinted)
+{
+    Compiled ppd(kLaser);
+    ASSERT_EQ(ppd.err, lc::kNoErr);
+    struct Case {
+        std::uint16_t fileFlags, jobFlags;
+        const char* ranges;
+        const char* name;
+    } cases[] = {
+        {kFileToFile | 2, 0, "3-5, 8", "Broch_03.eps"},
+        {kFileToFile | 2, kJobAllPages, "", "Broch_01.eps"},
+        {kFileToFile | 2, kJobAllPages | kJobReverse, "", "Broch_12.eps"},
+        {kFileToFile | 4, kJobAllPages, "", "Brochure.sep"},
+        {kFileToFile, 0, "3-5", "Brochure.ps"},
+    };
+    for (const Case& c : cases) {
+        PRINTREC record = NewRecord();
+        record.fileFlags = c.fileFlags;
+        record.jobFlags = c.jobFlags;
+        std::strcpy(record.pageRanges, c.ranges);
+        PRINTERCAPS caps;
+        ASSERT_EQ(ApplyPPDDefaults(ppd.view,
+                                   {.fileBase = "Brochure", .firstPage = 1, .pageCount = 12},
+                                   &record, &caps),
+                  lc::kNoErr);
+        EXPECT_STREQ(caps.outputFile.path, c.name) << c.ranges;
+    }
+}
+
 TEST_F(PrintDefaultsTest, APaperWithoutDimensionIsAnError)
 {
     Compiled ppd("*PPD-Adobe: \"4.3\"\n"
