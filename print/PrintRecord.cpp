@@ -44,14 +44,6 @@ constexpr const char* kInkNames[5] = {"ProcessCyan", "ProcessMagenta", "ProcessY
 
 bool g_engineWasOn = false;
 
-template <std::size_t N>
-void SetText(char (&field)[N], const char* text)
-{
-    std::memset(field, 0, N);
-    if (text)
-        std::memcpy(field, text, strnlen(text, N - 1));
-}
-
 bool Equal(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
 
 // The first value of a keyword, or null.
@@ -172,17 +164,17 @@ lc::ErrCode ApplyPaper(PPDView ppd, const PrintDefaultsContext& context, PRINTRE
                                                     "A5",     nullptr, nullptr,   nullptr, "ISOB5"};
     const char* candidate =
         context.pageSizeKind < 10 ? kCandidates[context.pageSizeKind] : nullptr;
-    SetText(record->paperName, DefaultName(ppd, kPPDPageSize));
+    SetRecordText(record->paperName, DefaultName(ppd, kPPDPageSize));
     if (candidate) {
         if (std::strstr(record->paperName, candidate))
             return lc::kNoErr;
         if (IsChoice(ppd, kPPDPageSize, candidate)) {
-            SetText(record->paperName, candidate);
+            SetRecordText(record->paperName, candidate);
             return lc::kNoErr;
         }
     }
     if (context.pageSizeKind == 9 && IsChoice(ppd, kPPDPageSize, "B5")) {
-        SetText(record->paperName, "B5");
+        SetRecordText(record->paperName, "B5");
     } else if (!record->paperName[0]) {
         PPDVALUEARRAY sizes{};
         if (lc::ErrCode err = GetPPDValueArray(ppd, kPPDPageSize, &sizes); err != lc::kNoErr)
@@ -193,7 +185,7 @@ lc::ErrCode ApplyPaper(PPDView ppd, const PrintDefaultsContext& context, PRINTRE
                                                  static_cast<std::uint16_t>(sizes.count - 1), &last);
                 err != lc::kNoErr)
                 return err;
-            SetText(record->paperName, PPDString(ppd, last.name));
+            SetRecordText(record->paperName, PPDString(ppd, last.name));
         }
     }
     return lc::kNoErr;
@@ -211,7 +203,7 @@ void ApplyScreens(PPDView ppd, PRINTREC* record)
     if (!name && GetPPDListItem(ppd, kListColorSep, 0, &first) == lc::kNoErr)
         name = PPDString(ppd, first.name);
     const char* dot = name ? std::strchr(name, '.') : nullptr;
-    SetText(record->screenSetSuffix, dot);
+    SetRecordText(record->screenSetSuffix, dot);
     for (int ink = 0; ink < 4; ++ink) {
         GetProcessInkScreen(ppd, record->screenSetSuffix, ink, record->inkAngle[ink],
                             kIdColorSepScreenAngle);
@@ -455,12 +447,12 @@ lc::ErrCode ApplyPPDDefaults(PPDView ppd, const PrintDefaultsContext& context, P
     record->resolution = resolution;
     // 6, 7. Input slot and manual feed.
     if (!IsChoice(ppd, kPPDInputSlot, record->inputSlot))
-        SetText(record->inputSlot, DefaultName(ppd, kPPDInputSlot));
+        SetRecordText(record->inputSlot, DefaultName(ppd, kPPDInputSlot));
     char manual[64] = {};
     auto setManualSlot = [&] {
         if (lc::GetResString(0, kManualFeedSlotString, manual, sizeof manual) == 0)
             std::strcpy(manual, "Manual Feed");
-        SetText(record->inputSlot, manual);
+        SetRecordText(record->inputSlot, manual);
     };
     if (Equal(DefaultName(ppd, kIdManualFeed), "True")) {
         record->colorFlags |= kColorManualFeed;

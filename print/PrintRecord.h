@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 struct DEFAULTSREC;
@@ -151,6 +152,16 @@ struct PRINTERCAPS {
     std::uint16_t one = 0;
     _FILESPEC outputFile{};
 };
+
+// Writes `text` (null: nothing) into a text field of a record, cut to leave its NUL and
+// zero-filled to the field's end.
+template <std::size_t N>
+void SetRecordText(char (&field)[N], const char* text)
+{
+    std::memset(field, 0, N);
+    if (text)
+        std::memcpy(field, text, strnlen(text, N - 1));
+}
 
 // What a new record is made from: the publication's pages and two of its switches.
 struct PrintRecordBasis {

@@ -109,6 +109,7 @@ TEST(OutputContextTest, BindingSettingsTakesTheRulingKindAndColourManagement)
         [](std::int16_t* v) { *v = output; return lc::kNoErr; },
         [](std::int16_t* v) { *v = 1; return lc::kNoErr; },
         [](std::int16_t* v) { *v = 1; return lc::kNoErr; }};
+    output = 1;
     SetOutputColourSwitches(&on);
     ASSERT_EQ(OpenPrintDevice(FilePrinter()), lc::kNoErr);
     PRINTREC record = Record();

@@ -1,5 +1,7 @@
 #include "print/PPDCatalogue.h"
 
+#include "print/tests/PPDFolder.h"
+
 #include "platform/base/ByteOrder.h"
 #include "platform/win/Settings.h"
 
@@ -17,41 +19,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of descriptions named in the settings, with the settings file (and so the cache)
-// in a folder of its own.
 class PPDCatalogueTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_root = fs::temp_directory_path() / ("lc-ppdcat-" + std::to_string(getpid()));
-        fs::remove_all(m_root);
-        fs::create_directories(m_root / "ppd");
-        fs::create_directories(m_root / "config");
-        lc::win::SetSettingsPath((m_root / "config" / "settings").string());
-        HKEY key = kNullHandle;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "software\\velmo\\Leafcraft65", 0, nullptr,
-                                  0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        const std::string folder = (m_root / "ppd").string();
-        ASSERT_EQ(RegSetValueExA(key, "PPDDirectory", 0, REG_SZ,
-                                 reinterpret_cast<const BYTE*>(folder.c_str()),
-                                 static_cast<DWORD>(folder.size() + 1)),
-                  ERROR_SUCCESS);
-        static_cast<void>(RegCloseKey(key));
-        FreePPDCatalogue();
-    }
-    void TearDown() override
-    {
-        FreePPDCatalogue();
-        lc::win::SetSettingsPath("");
-        fs::remove_all(m_root);
-    }
     void Write(const std::string& name, const std::string& nick)
     {
-        std::ofstream out(m_root / "ppd" / name, std::ios::binary);
-        out << "*PPD-Adobe: \"4.3\"\r\n*ModelName: \"m\"\r\n";
+        std::string text = "*PPD-Adobe: \"4.3\"\r\n*ModelName: \"m\"\r\n";
         if (!nick.empty())
-            out << "*NickName: \"" << nick << "\"\r\n";
+            text += "*NickName: \"" + nick + "\"\r\n";
+        m_folder.Write(name, text);
     }
     std::vector<std::string> Names() const
     {
@@ -60,7 +35,8 @@ protected:
             names.push_back(GetPPDEntry(i)->nickName);
         return names;
     }
-    fs::path m_root;
+    PPDFolder m_folder{"ppdcat"};
+    const fs::path& m_root = m_folder.Root();
 };
 
 TEST_F(PPDCatalogueTest, NicknamesSortWithDuplicatesMadeUnique)
