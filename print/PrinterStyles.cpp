@@ -260,6 +260,10 @@ lc::ErrCode BuildPrinterStylesMenu(HMENU menu, bool enabled)
         return lc::kErrRefused;
     for (int n = GetMenuItemCount(menu); n > 1; --n)
         static_cast<void>(DeleteMenu(menu, static_cast<UINT>(n - 1), MF_BYPOSITION));
+    // Opening a menu makes no file: without one there are no styles.
+    std::error_code ec;
+    if (!fs::exists(PrinterStylesPath(), ec))
+        return lc::kNoErr;
     PrinterStyleDir dir;
     if (ReadPrinterStyles(&dir) != lc::kNoErr)
         return lc::kErrRefused;

@@ -72,5 +72,5 @@ std::string PrinterStylesPath();
 
 // Rebuilds `menu` (the printer styles menu): every item but the first removed, then, with
 // styles, a separator (17153) and one item per live style (17155, 17156, ...), enabled when
-// `enabled`. -1 when the styles cannot be read.
+// `enabled`. No styles file is made here. -1 when the styles cannot be read.
 [[nodiscard]] lc::ErrCode BuildPrinterStylesMenu(HMENU menu, bool enabled);

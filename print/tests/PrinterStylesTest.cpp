@@ -153,6 +153,14 @@ TEST_F(PrinterStylesTest, ADamagedFileIsRefusedWithoutTouchingIt)
 
 TEST_F(PrinterStylesTest, TheMenuListsTheLiveStylesInNameOrder)
 {
+    // Without a styles file the menu keeps its first item and makes no file.
+    const HMENU bare = CreatePopupMenu();
+    ASSERT_TRUE(AppendMenuA(bare, MF_STRING, 17153, "Define..."));
+    ASSERT_EQ(BuildPrinterStylesMenu(bare, true), lc::kNoErr);
+    EXPECT_EQ(GetMenuItemCount(bare), 1);
+    EXPECT_FALSE(fs::exists(PrinterStylesPath()));
+    EXPECT_TRUE(DestroyMenu(bare));
+
     PrinterStyleDir dir;
     ASSERT_EQ(ReadPrinterStyles(&dir), lc::kNoErr);
     ASSERT_EQ(WritePrinterStyles(&dir, true, "Zeta", Record(1), Device("a"), {}), lc::kNoErr);
