@@ -13,6 +13,7 @@
 #include "platform/toolbox/Menus.h"
 #include "platform/win/Menu.h"
 #include "platform/win/StringResources.h"
+#include "print/PrinterStyles.h"
 #include "store/Groups.h"
 #include "store/OpenPubList.h"
 #include "store/PageRecords.h"
@@ -21,6 +22,7 @@
 #include "store/Scopes.h"
 #include "store/Segment.h"
 #include "store/services/ServiceRegistry.h"
+#include "store/services/StoryEditorServices.h"
 #include "tools/ToolState.h"
 #include "view/ViewSize.h"
 
@@ -588,6 +590,14 @@ bool FillMenu(const Evaluation& e, std::uint16_t rule, std::uint16_t command)
     case 93: return FillSelectionSizeMenus(CommandToolState(), kLeadingMenu);
     case 170: return InstallLineBitmaps() >= 0;
     case 171: return InstallFillBitmaps() >= 0;
+    case 7: {
+        // The printer styles, from the styles file: usable while a publication is open and
+        // no story editor is in front.
+        const StoryEditorServices* story = nullptr;
+        const bool editing = GetServices(&story) == lc::kNoErr && story->isStoryEditorActive();
+        const HMENU styles = GetMenuHandle(67);
+        return styles && BuildPrinterStylesMenu(styles, e.tool >= 2 && !editing) == lc::kNoErr;
+    }
     default: return Hooks().fillMenu(e.menu, rule, command);
     }
 }

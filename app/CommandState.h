@@ -328,8 +328,8 @@ struct CommandStateHooks {
     bool (*findLink)(std::uint8_t* record, std::uint16_t* kindWord);
     // FIXME(frames): frame questions; false by default.
     bool (*frameQuery)(FrameQuery query, std::uint16_t command);
-    // A rule that fills or rebuilds a menu of its own that the shell does not fill itself (7
-    // printer styles, FIXME(print dialogs); 17 OLE verbs, FIXME(OLE objects); 30 Utilities,
+    // A rule that fills or rebuilds a menu of its own that the shell does not fill itself (17
+    // OLE verbs, FIXME(OLE objects); 30 Utilities,
     // 92-94 size, leading and style menus, 149 plug-in palettes, FIXME(plugins)) with the
     // item's command; answers true when it handled the item itself (its state is then left as
     // it is). Not called for a question about one command.

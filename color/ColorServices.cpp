@@ -201,5 +201,7 @@ lc::ErrCode RegisterColorServices()
         OutputHooks().loadInkSettings(&settings);
         return settings.values[2];
     };
+    table.getCmsState = &CmsGetState;
+    table.setCmsState = &CmsSetState;
     return RegisterServices(table);
 }

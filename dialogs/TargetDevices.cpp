@@ -134,8 +134,18 @@ void InitPrinterTriple(DEFAULTSREC* record)
 {
     if (!record)
         return;
-    // FIXME: ask the printer list for the default printer once printing names one; until then
-    // every set of defaults targets the display, on the port WIN.INI names for no printer.
+    const PrintServices* print = nullptr;
+    if (GetServices(&print) == lc::kNoErr) {
+        PRINTERDEV printer{};
+        print->chooseDefaultPrinter(&printer);
+        if (printer.device[0]) {
+            SetName(record->targetDevice, sizeof record->targetDevice, EntryName(printer.device).c_str());
+            SetName(record->targetDriver, sizeof record->targetDriver, EntryName(printer.driver).c_str());
+            SetName(record->targetPort, sizeof record->targetPort, EntryName(printer.port).c_str());
+            return;
+        }
+    }
+    // No default printer: the display, on the port WIN.INI names for no printer.
     SetName(record->targetDevice, sizeof record->targetDevice, kDisplayName);
     SetName(record->targetDriver, sizeof record->targetDriver, kDisplayName);
     std::memset(record->targetPort, 0, sizeof record->targetPort);

@@ -5,9 +5,10 @@
 struct DEFAULTSREC;
 
 // Fills the three 256-byte names of `record` (device at byte 80, driver at 336, port at 592),
-// each NUL-terminated and zero-filled to its end, from the default printer. No default printer
-// is known to this build, so the names are always those for no printer: "DISPLAY", "DISPLAY"
-// and the port WIN.INI [windows] NullPort names ("None" when it names none). Null: nothing.
+// each NUL-terminated and zero-filled to its end, from the default printer the print services
+// name. Without one (or without those services) the names for no printer: "DISPLAY",
+// "DISPLAY" and the port WIN.INI [windows] NullPort names ("None" when it names none). Null:
+// nothing.
 void InitPrinterTriple(DEFAULTSREC* record);
 
 // Makes the printer `record` names (device at byte 80, driver at 336, port at 592) one the

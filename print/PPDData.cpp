@@ -159,6 +159,14 @@ lc::ErrCode Current(PPDView* view)
 
 }  // namespace
 
+lc::ErrCode GetCachedPPDView(PPDView* view)
+{
+    if (!view)
+        return lc::Fail(lc::kErrRefused);
+    *view = {};
+    return Current(view);
+}
+
 const char* PPDString(PPDView ppd, std::uint32_t offset)
 {
     if (!offset || !ppd.base || offset >= ppd.size)

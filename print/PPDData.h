@@ -131,6 +131,9 @@ struct PPDView {
     const std::uint8_t* base = nullptr;
     std::uint32_t size = 0;
 };
+// The locked current block and its size, for the queries over any block (kErrNoPPD when
+// there is none); stale after UnlockCachedPPD.
+[[nodiscard]] lc::ErrCode GetCachedPPDView(PPDView* view);
 [[nodiscard]] lc::ErrCode GetPPDList(PPDView ppd, std::int16_t listId, PPDLIST* out);
 [[nodiscard]] lc::ErrCode GetPPDListItem(PPDView ppd, std::int16_t listId, std::uint16_t index,
                                          PPDITEM* out);

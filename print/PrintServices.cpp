@@ -1,5 +1,7 @@
 #include "print/PrintServices.h"
 
+#include "print/OutputContext.h"
+#include "print/PrintDevice.h"
 #include "print/PrinterList.h"
 
 #include "store/services/PrintServices.h"
@@ -9,5 +11,7 @@ lc::ErrCode RegisterPrintServices()
     PrintServices table{};
     table.getPrinterList = &GetPrinterList;
     table.buildPrinterMenuList = &BuildPrinterMenuList;
+    table.isPrinting = &IsPrintingNow;
+    table.chooseDefaultPrinter = &ChooseDefaultPrinter;
     return RegisterServices(table);
 }

@@ -294,7 +294,7 @@ std::vector<Entry> EntriesOf(const PaletteServices& t)
 
 std::vector<Entry> EntriesOf(const ColorServices& t)
 {
-    static_assert(HoldsEntries<ColorServices>(22));
+    static_assert(HoldsEntries<ColorServices>(24));
     return {
         {"rgbTo8Bit", Raw(t.rgbTo8Bit)},
         {"releaseGraphicColors", Raw(t.releaseGraphicColors)},
@@ -318,6 +318,8 @@ std::vector<Entry> EntriesOf(const ColorServices& t)
         {"getColorRGB", Raw(t.getColorRGB)},
         {"isColorOnOutput", Raw(t.isColorOnOutput)},
         {"inkSetupTrapLimit", Raw(t.inkSetupTrapLimit)},
+        {"getCmsState", Raw(t.getCmsState)},
+        {"setCmsState", Raw(t.setCmsState)},
     };
 }
 
@@ -537,10 +539,12 @@ std::vector<Entry> EntriesOf(const FontMapServices& t)
 
 std::vector<Entry> EntriesOf(const PrintServices& t)
 {
-    static_assert(HoldsEntries<PrintServices>(2));
+    static_assert(HoldsEntries<PrintServices>(4));
     return {
         {"getPrinterList", Raw(t.getPrinterList)},
         {"buildPrinterMenuList", Raw(t.buildPrinterMenuList)},
+        {"isPrinting", Raw(t.isPrinting)},
+        {"chooseDefaultPrinter", Raw(t.chooseDefaultPrinter)},
     };
 }
 

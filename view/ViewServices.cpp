@@ -21,6 +21,7 @@
 #include "view/WindowChildren.h"
 
 #include "store/NeutralServices.h"
+#include "store/services/PrintServices.h"
 #include "store/services/ViewServices.h"
 
 #include "platform/win/Gdi.h"
@@ -144,8 +145,11 @@ lc::ErrCode RegisterViewServices()
     table.releaseDeviceIC = [](HDC ic) { ReleaseDeviceIC(ic); };
     table.openDisplayDevice = [] { OpenDisplayDevice(); };
     table.closeTargetDevice = [] { CloseTargetIC(); };
-    // No output context exists yet: the drawing device is always the screen.
-    table.isPrinting = [] { return false; };
+    // The print folder's output context: printing while one is current.
+    table.isPrinting = [] {
+        const PrintServices* print = nullptr;
+        return GetServices(&print) == lc::kNoErr && print->isPrinting();
+    };
     table.drawSegment = &DrawSegmentForFrameCode;
     table.drawLine = &DrawPageLine;
     table.pushClipRect = &PushClip;

@@ -1,8 +1,10 @@
 // lcppd FILE: compiles a printer description as the print path does and prints what it keeps:
-// the default choice of each keyword ("DefaultPageSize: A4"), then the warnings of the parse.
+// the default choice of each keyword ("DefaultPageSize: A4"), what a print record takes from
+// those defaults ("capFlags: 0x..."), then the warnings of the parse.
 // A refused description exits 1 with its code, file and line on stderr.
 #include "print/PPDData.h"
 #include "print/PPDParser.h"
+#include "print/PrintRecord.h"
 
 #include "platform/base/ByteOrder.h"
 #include "platform/memory/Memory.h"
@@ -38,6 +40,21 @@ int main(int argc, char** argv)
             continue;
         const char* name = GetPPDKeywordName(ppd, id);
         std::printf("Default%s: %s\n", name ? name : "?", PPDString(ppd, item.name));
+    }
+    // A print record for a publication whose page size names no paper: the description's own.
+    PRINTREC record;
+    DefaultPrintRecord({}, &record);
+    PRINTERCAPS caps;
+    const lc::ErrCode applied = ApplyPPDDefaults(ppd, {.pageSizeKind = 0xFFFF}, &record, &caps);
+    if (applied == lc::kNoErr) {
+        const int resolution = record.resolution;
+        std::printf("capFlags: 0x%05X\n", static_cast<unsigned>(caps.capFlags));
+        std::printf("paper: %s %u x %u, imageable %d %d %d %d\n", record.paperName,
+                    static_cast<unsigned>(caps.paperWidth), static_cast<unsigned>(caps.paperHeight),
+                    caps.areaLeft, caps.areaBottom, caps.areaRight, caps.areaTop);
+        std::printf("resolution: %d\n", resolution);
+    } else {
+        std::fprintf(stderr, "%s: defaults not applied: %d\n", argv[1], static_cast<int>(applied));
     }
     for (const PPDAlert& a : found.warnings)
         std::fprintf(stderr, "%s:%d: warning %d %s\n", a.file.c_str(), static_cast<int>(a.line),

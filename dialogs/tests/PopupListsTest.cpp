@@ -210,7 +210,7 @@ TEST_F(PopupListsTest, TheDialogsTableHoldsThePopUpOperations)
 // entry the user picks is the printer read back.
 PrintServices TwoPrinters()
 {
-    PrintServices t{};
+    PrintServices t = servicetest::QuietPrint();
     t.getPrinterList = [](std::uint32_t* list, std::int32_t) {
         PRINTERDEV entries[3]{};
         std::strcpy(entries[0].device, "Proof");

@@ -94,6 +94,28 @@ TEST(TargetDevices, BuiltInDefaultsUseTheRegisteredNames)
     ExpectName(record.targetPort, sizeof record.targetPort, "LPT2:");
 }
 
+// A default printer the print services name is the target of new defaults, every byte after
+// its names zero.
+TEST(TargetDevices, TheDefaultPrinterIsTheTarget)
+{
+    servicetest::RegisterQuietServices();
+    PrintServices print = servicetest::QuietPrint();
+    print.chooseDefaultPrinter = [](PRINTERDEV* out) {
+        *out = {};
+        std::strcpy(out->device, "Proof");
+        std::strcpy(out->driver, "PSCRIPT5");
+        std::strcpy(out->port, "LPT1:");
+    };
+    ASSERT_EQ(RegisterServices(print), lc::kNoErr);
+    DEFAULTSREC record;
+    std::memset(&record, 'x', sizeof record);
+    InitPrinterTriple(&record);
+    UnregisterAllServices();
+    ExpectName(record.targetDevice, sizeof record.targetDevice, "Proof");
+    ExpectName(record.targetDriver, sizeof record.targetDriver, "PSCRIPT5");
+    ExpectName(record.targetPort, sizeof record.targetPort, "LPT1:");
+}
+
 // The printer list the print services hand out, and whether they fail.
 std::vector<PRINTERDEV>& Installed()
 {

@@ -48,5 +48,10 @@ inline ColorServices FuzzColorServices()
     };
     color.isColorOnOutput = [](const SEGMENT*, std::int16_t) { return std::int16_t{1}; };
     color.inkSetupTrapLimit = [] { return std::int32_t{0}; };
+    color.getCmsState = [](std::int16_t* on) {
+        *on = 0;
+        return lc::kNoErr;
+    };
+    color.setCmsState = [](std::int16_t) { return lc::kNoErr; };
     return color;
 }

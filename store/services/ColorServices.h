@@ -70,6 +70,10 @@ struct ColorServices {
     lc::ErrCode (*getColorRGB)(std::int16_t colorIndex, std::int16_t tint, std::uint32_t* out);
     std::int16_t (*isColorOnOutput)(const SEGMENT* seg, std::int16_t flag);
     std::int32_t (*inkSetupTrapLimit)();
+    // The colour engine's on/off state, read and set (the print options switch it off for a
+    // printer that does not take colour management); 0 or the engine's code.
+    lc::ErrCode (*getCmsState)(std::int16_t* on);
+    lc::ErrCode (*setCmsState)(std::int16_t on);
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const ColorServices& table);

@@ -24,6 +24,10 @@ struct PrintServices {
     // it is not in the list.
     lc::ErrCode (*buildPrinterMenuList)(std::uint32_t list, const PRINTERDEV* current,
                                         std::uint32_t* strings, std::int16_t* index);
+    // Whether the program prints now: an output context is current.
+    bool (*isPrinting)();
+    // The system's default printer; an empty device name when none is named.
+    void (*chooseDefaultPrinter)(PRINTERDEV* out);
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const PrintServices& table);

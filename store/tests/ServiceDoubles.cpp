@@ -160,6 +160,11 @@ ColorServices QuietColor()
     };
     t.isColorOnOutput = [](const SEGMENT*, std::int16_t) { return std::int16_t{1}; };
     t.inkSetupTrapLimit = [] { return std::int32_t{0}; };
+    t.getCmsState = [](std::int16_t* on) {
+        *on = 0;
+        return lc::kNoErr;
+    };
+    t.setCmsState = [](std::int16_t) { return lc::kNoErr; };
     return t;
 }
 
@@ -248,6 +253,8 @@ PrintServices QuietPrint()
         *index = 0;
         return lc::kErrNoMemory;
     };
+    t.isPrinting = [] { return false; };
+    t.chooseDefaultPrinter = [](PRINTERDEV* out) { *out = {}; };
     return t;
 }
 

@@ -65,7 +65,7 @@ lc::ErrCode NewBlock(const void* bytes, std::size_t size, std::uint32_t* block)
 
 PrintServices FakePrint()
 {
-    PrintServices t{};
+    PrintServices t = servicetest::QuietPrint();
     t.getPrinterList = [](std::uint32_t* list, std::int32_t) {
         *list = 0;
         if (Log().listAnswer != lc::kNoErr)

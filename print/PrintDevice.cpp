@@ -1,0 +1,148 @@
+// The built-in File printer, the open device and the driver kind.
+#include "print/PrintDevice.h"
+
+#include "platform/win/Settings.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+// Takes the program's PostScript through the channel escapes and writes it to a file.
+class FileDevice final : public PrintDevice {
+public:
+    bool SupportsEscape(std::int32_t escape) const override
+    {
+        return escape == kEscapeOpenChannel || escape == kEscapeDownloadHeader ||
+               escape == kEscapeCloseChannel || escape == kEscapePostScriptPassthrough;
+    }
+    std::string_view Technology() const override { return "PostScript"; }
+    void Resolution(std::int16_t* x, std::int16_t* y) const override
+    {
+        *x = 300;
+        *y = 300;
+    }
+};
+
+struct OpenDevice {
+    std::unique_ptr<PrintDevice> device;
+    std::int16_t kind = 0;   // 0: not asked yet
+    bool postScript = false; // it takes PostScript one way or the other
+};
+
+OpenDevice& Open()
+{
+    static OpenDevice open;
+    return open;
+}
+
+PRINTERDEV MakeFilePrinter()
+{
+    PRINTERDEV p{};
+    std::strcpy(p.device, "File");
+    std::strcpy(p.driver, "PostScript");
+    std::strcpy(p.port, "FILE:");
+    return p;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        const auto a = static_cast<unsigned char>(text[i]);
+        const auto b = static_cast<unsigned char>(prefix[i]);
+        if ((a | 0x20) != (b | 0x20))
+            return false;
+    }
+    return true;
+}
+
+std::string Trimmed(std::string_view text)
+{
+    const auto from = text.find_first_not_of(" \t");
+    if (from == std::string_view::npos)
+        return {};
+    const auto to = text.find_last_not_of(" \t");
+    return std::string(text.substr(from, to - from + 1));
+}
+
+}  // namespace
+
+const PRINTERDEV& FilePrinter()
+{
+    static const PRINTERDEV file = MakeFilePrinter();
+    return file;
+}
+
+bool IsFilePrinter(const PRINTERDEV& device)
+{
+    return strncmp(device.device, FilePrinter().device, sizeof device.device) == 0;
+}
+
+lc::ErrCode OpenPrintDevice(const PRINTERDEV& printer)
+{
+    ClosePrintDevice();
+    if (!IsFilePrinter(printer))
+        return kErrUnknownPrinter;
+    Open().device = std::make_unique<FileDevice>();
+    return lc::kNoErr;
+}
+
+void ClosePrintDevice()
+{
+    Open().device.reset();
+    Open().kind = 0;
+    Open().postScript = false;
+}
+
+const PrintDevice* CurrentPrintDevice() { return Open().device.get(); }
+
+lc::ErrCode DetermineDriverKind(std::int16_t* kind, bool throughDriver)
+{
+    OpenDevice& open = Open();
+    if (!open.device)
+        return kErrNoPrinterDC;
+    if (!open.kind) {
+        const PrintDevice& d = *open.device;
+        std::int16_t found = kDriverGdi;
+        bool postScript = d.SupportsEscape(kEscapePostScriptPassthrough);
+        if (!postScript) {
+            if (StartsWithNoCase(d.Technology(), "postscript")) {
+                found = kDriverPostScriptThroughDriver;
+                postScript = true;
+            } else if (StartsWithNoCase(d.Technology(), "pcl")) {
+                found = kDriverPcl;
+            }
+        }
+        if (postScript && d.SupportsEscape(kEscapeOpenChannel) &&
+            d.SupportsEscape(kEscapeDownloadHeader) && d.SupportsEscape(kEscapeCloseChannel))
+            found = kDriverPostScript;
+        open.kind = found;
+        open.postScript = postScript;
+    }
+    *kind = open.postScript && throughDriver ? kDriverPostScriptThroughDriver : open.kind;
+    return lc::kNoErr;
+}
+
+void ChooseDefaultPrinter(PRINTERDEV* out)
+{
+    *out = {};
+    char value[800] = {};
+    GetProfileStringA("windows", "device", "", value, sizeof value);
+    const std::string_view text(value);
+    const auto first = text.find(',');
+    const auto second = first == std::string_view::npos ? first : text.find(',', first + 1);
+    if (second == std::string_view::npos)
+        return;
+    const std::string device = Trimmed(text.substr(0, first));
+    const std::string driver = Trimmed(text.substr(first + 1, second - first - 1));
+    const std::string port = Trimmed(text.substr(second + 1));
+    if (device.empty() || driver.empty() || port.empty() || device.size() > 255 ||
+        driver.size() > 255 || port.size() > 255)
+        return;
+    std::memcpy(out->device, device.data(), device.size());
+    std::memcpy(out->driver, driver.data(), driver.size());
+    std::memcpy(out->port, port.data(), port.size());
+}

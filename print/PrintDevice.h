@@ -1,0 +1,66 @@
+// The printing devices this build prints through, behind one interface of ours, and the
+// driver kind the print path derives from what a device reports.
+//
+// One device is built in and always there: the "File" printer, which takes the program's own
+// PostScript and writes it to a file (the print-to-file target of the print settings). Other
+// printing systems come behind the same interface.
+//
+//   if (lc::ErrCode err = OpenPrintDevice(FilePrinter()); err != lc::kNoErr) return err;
+//   std::int16_t kind = 0;
+//   lc::IgnoreCode(DetermineDriverKind(&kind, false), "a device is open");   // kind 2
+//   ClosePrintDevice();
+#pragma once
+
+#include "store/services/PrintServices.h"
+
+#include "platform/base/ErrCode.h"
+
+#include <cstdint>
+#include <string_view>
+
+inline constexpr lc::ErrCode kErrNoPrinterDC = 5282;     // no device is open
+inline constexpr lc::ErrCode kErrUnknownPrinter = 5221;  // no device answers to the name
+
+// Escapes a device may support.
+inline constexpr std::int32_t kEscapeOpenChannel = 4110;
+inline constexpr std::int32_t kEscapeDownloadHeader = 4111;
+inline constexpr std::int32_t kEscapeCloseChannel = 4112;
+inline constexpr std::int32_t kEscapePostScriptPassthrough = 4115;
+
+// Driver kinds (the output context's device kind).
+inline constexpr std::int16_t kDriverGdi = 1;
+inline constexpr std::int16_t kDriverPostScript = 2;
+inline constexpr std::int16_t kDriverPostScriptThroughDriver = 3;
+inline constexpr std::int16_t kDriverPcl = 4;
+
+// What the print path asks of a device.
+class PrintDevice {
+public:
+    virtual ~PrintDevice() = default;
+    // Whether the device takes the escape.
+    virtual bool SupportsEscape(std::int32_t escape) const = 0;
+    // The device's technology text ("PostScript"); empty when it names none.
+    virtual std::string_view Technology() const = 0;
+    // Dots per inch across and down.
+    virtual void Resolution(std::int16_t* x, std::int16_t* y) const = 0;
+};
+
+// The built-in printer: device "File", driver "PostScript", port "FILE:".
+const PRINTERDEV& FilePrinter();
+bool IsFilePrinter(const PRINTERDEV& device);
+
+// Opens the device `printer` names (closing the one open before); kErrUnknownPrinter, and no
+// device open, for a name no printing system of this build has.
+[[nodiscard]] lc::ErrCode OpenPrintDevice(const PRINTERDEV& printer);
+void ClosePrintDevice();
+// The open device; null when none.
+const PrintDevice* CurrentPrintDevice();
+
+// The kind of the open device (cached until it closes): 2 when it takes the program's
+// PostScript through its channel (3 instead with `throughDriver`), 3 for a PostScript device
+// without the channel escapes, 4 for PCL, else 1. kErrNoPrinterDC without a device.
+[[nodiscard]] lc::ErrCode DetermineDriverKind(std::int16_t* kind, bool throughDriver);
+
+// The system's default printer: the WIN.INI [windows] "device" value, "device,driver,port".
+// An empty device name when none is named or the value lacks a part.
+void ChooseDefaultPrinter(PRINTERDEV* out);

@@ -1,0 +1,180 @@
+// The working copy of the print settings.
+#include "print/PrintOptions.h"
+
+#include "print/PPDCatalogue.h"
+#include "print/PPDParser.h"
+
+#include "store/DefaultsRecord.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr std::int16_t kListPaper = 6;
+
+}  // namespace
+
+PrintOptions::PrintOptions(const PRINTREC* record, bool forCommand, HSTORE store,
+                           DEFAULTSREC* defaults, const PrintRecordBasis& basis,
+                           const char* fileBase)
+    : m_store(store), m_defaults(defaults), m_forCommand(forCommand), m_basis(basis),
+      m_fileBase(fileBase ? fileBase : ""), m_hasFileBase(fileBase != nullptr)
+{
+    if (record)
+        m_record = *record;
+    else if (!defaults ||
+             LoadPrintRecord(store, defaults, basis, &m_record) != lc::kNoErr)
+        DefaultPrintRecord(basis, &m_record);
+    m_record.fileFlags = static_cast<std::uint16_t>(m_record.fileFlags & ~kFileOptionsRead);
+}
+
+PrintOptions::~PrintOptions()
+{
+    if (m_ppd.base)
+        UnlockCachedPPD();
+}
+
+bool PrintOptions::TryDescription(int position)
+{
+    const PPDCATENTRY* entry = GetPPDEntry(position);
+    if (!entry)
+        return false;
+    const std::string path = MakePPDFilePath(entry->fileName);
+    const std::uint8_t* base = nullptr;
+    if (path.empty() || GetCachedPPD(path.c_str(), &base) != lc::kNoErr)
+        return false;
+    PPDView view;
+    if (GetCachedPPDView(&view) != lc::kNoErr)
+        return false;
+    m_ppd = view;
+    const bool other = std::strncmp(entry->nickName, m_record.ppdName, sizeof m_record.ppdName) != 0;
+    if (!(m_record.fileFlags & kFileOptionsRead) || other) {
+        PrintDefaultsContext context;
+        if (m_defaults)
+            context.pageSizeKind = m_defaults->setupWord54;
+        context.fileBase = m_hasFileBase ? m_fileBase.c_str() : nullptr;
+        context.firstPage = m_basis.firstPage;
+        context.pageCount = m_basis.pageCount;
+        if (ApplyPPDDefaults(m_ppd, context, &m_record, &m_caps) != lc::kNoErr) {
+            UnlockCachedPPD();
+            m_ppd = {};
+            return false;
+        }
+    }
+    SetRecordText(m_record.ppdName, entry->nickName);
+    return true;
+}
+
+int PrintOptions::SelectPrinterDescription(int first, int second, bool rebuild)
+{
+    char before[sizeof m_record.ppdName + 1] = {};
+    std::memcpy(before, m_record.ppdName, sizeof m_record.ppdName);
+    if (EnsurePPDCatalogue(false) < 0)
+        return -1;
+    int chosen = -1;
+    for (const int position : {first, second})
+        if (chosen < 0 && position >= 0 && TryDescription(position))
+            chosen = position;
+    if (chosen < 0) {
+        const int named = FindPPDByNickName(before);
+        if (named < 0 || !TryDescription(named))
+            return -1;
+        chosen = named;
+    }
+    RememberCurrentPPD(chosen);
+    if (std::strncmp(before, m_record.ppdName, sizeof m_record.ppdName) != 0) {
+        BuildFeatureList();
+        m_record.colorFlags = static_cast<std::uint16_t>(m_record.colorFlags & ~kColorScreenDefaults);
+    } else if (rebuild) {
+        BuildFeatureList();
+    }
+    return chosen;
+}
+
+void PrintOptions::BuildFeatureList()
+{
+    m_features.clear();
+    PPDLIST options{};
+    if (!m_ppd.base || GetPPDList(m_ppd, kPPDOptionList, &options) != lc::kNoErr)
+        return;
+    for (std::uint16_t n = 0; n < options.count; ++n) {
+        PPDITEM option{};
+        if (GetPPDListItem(m_ppd, kPPDOptionList, n, &option) != lc::kNoErr || !option.name)
+            continue;
+        FEATURESEL f{};
+        SetRecordText(f.keyword, PPDString(m_ppd, option.name));
+        // The option's data lives under a table keyword of that name when there is one.
+        const char* name = PPDString(m_ppd, option.name);
+        std::int16_t id = FindPPDTableKeyword(name, std::strlen(name));
+        if (id < 0 || id >= kPPDFirstOption)
+            id = static_cast<std::int16_t>(kPPDFirstOption + n);
+        const std::uint16_t kind = GetPPDKeywordKind(m_ppd, id);
+        std::int16_t listId = 0;
+        PPDLIST choices{};
+        if (kind == 2 && GetPPDKeywordList(m_ppd, id, &listId) == lc::kNoErr &&
+            GetPPDList(m_ppd, listId, &choices) == lc::kNoErr && choices.count) {
+            // No remembered value: the last choice.
+            PPDITEM last{};
+            if (GetPPDListItem(m_ppd, listId, static_cast<std::uint16_t>(choices.count - 1), &last) ==
+                lc::kNoErr)
+                SetRecordText(f.choice, PPDString(m_ppd, last.name));
+        } else if (kind == 1) {
+            PPDITEM def{};
+            if (GetPPDDefaultChoice(m_ppd, id, &def) == lc::kNoErr && def.name)
+                SetRecordText(f.choice, def.translation ? PPDString(m_ppd, def.translation)
+                                                  : PPDString(m_ppd, def.name));
+        }
+        m_features.push_back(f);
+    }
+}
+
+lc::ErrCode PrintOptions::Commit(bool reconcile)
+{
+    if (reconcile)
+        ReconcilePrintRecord(m_ppd, m_features, m_defaults ? static_cast<std::uint16_t>(m_defaults->bookListId) : std::uint16_t{0},
+                             &m_record, &m_caps);
+    if (!m_defaults)
+        return lc::kNoErr;
+    return SavePrintRecord(m_store, m_defaults, &m_record);
+}
+
+bool PrintOptions::IsProcessPlateOn(int i) const
+{
+    return i >= 0 && i <= 3 && (m_record.outputFlags & (0x0100 << i));
+}
+
+void PrintOptions::SetProcessPlateOn(int i, bool on)
+{
+    if (i < 0 || i > 3)
+        return;
+    const auto bit = static_cast<std::uint16_t>(0x0100 << i);
+    m_record.outputFlags = static_cast<std::uint16_t>(on ? m_record.outputFlags | bit
+                                                         : m_record.outputFlags & ~bit);
+}
+
+std::string PrintOptions::GetPaperName(bool translated) const
+{
+    const std::string name(m_record.paperName, strnlen(m_record.paperName, sizeof m_record.paperName));
+    PPDITEM item{};
+    if (translated && m_ppd.base &&
+        FindPPDListChoice(m_ppd, kPPDPageSize, false, name.c_str(), &item) == lc::kNoErr &&
+        item.translation)
+        return PPDString(m_ppd, item.translation);
+    return name;
+}
+
+void PrintOptions::SetPaperName(const char* text, std::uint16_t index)
+{
+    PPDITEM item{};
+    if (m_ppd.base && index && GetPPDListItem(m_ppd, kListPaper, index, &item) == lc::kNoErr &&
+        item.name) {
+        SetRecordText(m_record.paperName, PPDString(m_ppd, item.name));
+        return;
+    }
+    if (m_ppd.base && text && FindPPDListChoice(m_ppd, kPPDPageSize, true, text, &item) == lc::kNoErr &&
+        item.name) {
+        SetRecordText(m_record.paperName, PPDString(m_ppd, item.name));
+        return;
+    }
+    SetRecordText(m_record.paperName, text);
+}

@@ -1,0 +1,105 @@
+#include "print/PrintOptions.h"
+
+#include "print/PPDCatalogue.h"
+#include "print/tests/PPDFolder.h"
+
+#include "store/DefaultsRecord.h"
+#include "store/tests/PubFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string Description(const char* nick, const char* defaultPaper)
+{
+    return std::string("*PPD-Adobe: \"4.3\"\n*NickName: \"") + nick + "\"\n" +
+           "*LanguageLevel: \"3\"\n"
+           "*OpenUI *PageSize/Media Size: PickOne\n*DefaultPageSize: " + defaultPaper + "\n"
+           "*PageSize Letter/US Letter: \"\"\n*PageSize A4/A4 sheet: \"\"\n*CloseUI: *PageSize\n"
+           "*PaperDimension Letter: \"612 792\"\n*PaperDimension A4: \"595 842\"\n"
+           "*JCLOpenUI *JCLEcono/Economode: PickOne\n*DefaultJCLEcono: Off\n"
+           "*JCLEcono On/Saving: \"@PJL SET ECONOMODE=ON\"\n"
+           "*JCLEcono Off/Normal: \"@PJL SET ECONOMODE=OFF\"\n*JCLCloseUI: *JCLEcono\n"
+           "*OpenGroup: InstallableOptions/Installed\n"
+           "*OpenUI *Tray3/Tray 3: Boolean\n*DefaultTray3: False\n"
+           "*Tray3 True/Installed: \"\"\n*Tray3 False/Absent: \"\"\n*CloseUI: *Tray3\n"
+           "*CloseGroup: InstallableOptions\n"
+           "*OpenUI *Finish/Finish: PickOne\n*DefaultFinish: Gloss\n"
+           "*Finish Gloss/Gloss: \"\"\n*Finish Matte/Matte: \"\"\n*CloseUI: *Finish\n";
+}
+
+class PrintOptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder.Write("a4.ppd", Description("Alpha Proof", "A4"));
+        m_folder.Write("letter.ppd", Description("Beta Proof", "Letter"));
+        ASSERT_EQ(m_pub.Build(), lc::kNoErr);
+        m_defaults.printListId = -1;
+        m_defaults.setupWord54 = 7;   // names no paper: the description's default
+    }
+    void TearDown() override { FreeCachedPPD(); }
+    PPDFolder m_folder{"printoptions"};
+    PubFixture m_pub;
+    DEFAULTSREC m_defaults{};
+};
+
+TEST_F(PrintOptionsTest, ADescriptionsDefaultsAreReadOnceAndAgainForAnother)
+{
+    PrintOptions options(nullptr, false, m_pub.Store(), &m_defaults, {1, 3});
+    ASSERT_EQ(options.SelectPrinterDescription(0, -1, false), 0);
+    EXPECT_STREQ(options.Record().ppdName, "Alpha Proof");
+    EXPECT_EQ(options.GetPaperName(false), "A4");
+    EXPECT_EQ(options.GetPaperName(true), "A4 sheet");
+    EXPECT_EQ(options.Caps().paperWidth, 11900);
+    // The description's options: JCL by the default's translation, installable by the last
+    // choice, the others none.
+    ASSERT_EQ(options.Features().size(), 3u);
+    EXPECT_STREQ(options.Features()[0].keyword, "JCLEcono");
+    EXPECT_STREQ(options.Features()[0].choice, "Normal");
+    EXPECT_STREQ(options.Features()[1].choice, "False");
+    EXPECT_STREQ(options.Features()[2].choice, "");
+
+    // The same description again keeps what was chosen since.
+    options.SetPaperName("US Letter", 0);
+    EXPECT_EQ(options.GetPaperName(false), "Letter");
+    ASSERT_EQ(options.SelectPrinterDescription(0, -1, false), 0);
+    EXPECT_EQ(options.GetPaperName(false), "Letter");
+    // Another one reads its defaults and clears the chosen screen defaults.
+    options.Record().colorFlags |= kColorScreenDefaults;
+    ASSERT_EQ(options.SelectPrinterDescription(1, -1, false), 1);
+    EXPECT_STREQ(options.Record().ppdName, "Beta Proof");
+    EXPECT_EQ(options.GetPaperName(false), "Letter");
+    EXPECT_EQ(options.Record().colorFlags & kColorScreenDefaults, 0);
+    EXPECT_EQ(GetCurrentPPD(), 1);
+}
+
+TEST_F(PrintOptionsTest, CommitStoresTheRecordThatTheNextOptionsRead)
+{
+    {
+        PrintOptions options(nullptr, false, m_pub.Store(), &m_defaults, {1, 3});
+        ASSERT_EQ(options.SelectPrinterDescription(-1, 1, false), 1);
+        options.SetProcessPlateOn(2, false);
+        options.SetProcessPlateOn(7, false);   // no such plate
+        EXPECT_FALSE(options.IsProcessPlateOn(2));
+        EXPECT_TRUE(options.IsProcessPlateOn(3));
+        EXPECT_FALSE(options.IsProcessPlateOn(4));
+        ASSERT_EQ(options.Commit(true), lc::kNoErr);
+    }
+    const std::int16_t id = m_defaults.printListId;
+    ASSERT_NE(id, -1);
+    PrintOptions again(nullptr, false, m_pub.Store(), &m_defaults, {1, 3});
+    EXPECT_STREQ(again.Record().ppdName, "Beta Proof");
+    EXPECT_FALSE(again.IsProcessPlateOn(2));
+    // Not read yet in this copy: the stored description is found by its name.
+    EXPECT_EQ(again.Record().fileFlags & kFileOptionsRead, 0);
+    ASSERT_EQ(again.SelectPrinterDescription(-1, -1, false), 1);
+    ASSERT_EQ(again.Commit(false), lc::kNoErr);
+    const std::int16_t same = m_defaults.printListId;
+    EXPECT_EQ(same, id);
+}
+
+}  // namespace
