@@ -15,6 +15,7 @@
 //   if (InitAppServices() != lc::kNoErr) ...   // the failing step's code; alerts shown
 #pragma once
 
+#include "store/SettingsKeys.h"
 #include "platform/base/ErrCode.h"
 #include "platform/base/PlatformTypes.h"
 
@@ -108,4 +109,4 @@ void LingErrorReporter(const std::uint8_t* message, const std::uint8_t* detail,
 LONG CopyRegValues(HKEY from, HKEY to);
 
 // The settings key of the program below HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE.
-inline constexpr const char* kAppSettingsKey = "software\\velmo\\Leafcraft65";
+inline constexpr const char* kAppSettingsKey = kProgramSettingsKey;

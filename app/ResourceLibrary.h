@@ -29,6 +29,7 @@
 // Everything here runs on the window-manager thread.
 #pragma once
 
+#include "store/SettingsKeys.h"
 #include "platform/base/ErrCode.h"
 #include "platform/base/PlatformTypes.h"
 
@@ -36,7 +37,7 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr char kSettingsKeyPath[] = "software\\velmo\\Leafcraft65";
+inline constexpr const char* kSettingsKeyPath = kProgramSettingsKey;
 inline constexpr DWORD kSettingsKeyAccess = 0x2001F;
 inline constexpr char kLanguageValueName[] = "LC65DBCSLangDir";
 // The language taken when the settings name none: the language this build ships (its

@@ -1,6 +1,7 @@
 #include "dialogs/DefaultsFile.h"
 
 #include "store/AppDefaults.h"
+#include "store/SettingsKeys.h"
 #include "store/services/ShellServices.h"
 
 #include "foundation/ResourceStrings.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr char kProgramKey[] = "software\\velmo\\Leafcraft65";
+constexpr const char* kProgramKey = kProgramSettingsKey;
 // The name of the program key's value that names the language key, when string 10044 is
 // missing.
 constexpr char kLanguageValueName[] = "LC65DBCSLangDir";

@@ -1,6 +1,7 @@
 #include "palettes/PaletteManager.h"
 
 #include "palettes/ToolboxWindow.h"
+#include "store/SettingsKeys.h"
 
 #include "foundation/ResourceStrings.h"
 #include "store/services/ToolsServices.h"
@@ -24,7 +25,7 @@ PaletteManager*& Manager()
     return manager;
 }
 
-constexpr const char* kSettingsKey = "software\\velmo\\Leafcraft65\\Palettes";
+constexpr const char* kSettingsKey = kPaletteSettingsKey;
 
 struct PaneKind {
     std::int16_t id;

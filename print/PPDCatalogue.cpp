@@ -2,6 +2,7 @@
 #include "print/PPDCatalogue.h"
 
 #include "print/PPDData.h"
+#include "store/SettingsKeys.h"
 
 #include "foundation/ResourceStrings.h"
 #include "platform/base/ByteOrder.h"
@@ -20,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kProgramKey[] = "software\\velmo\\Leafcraft65";
+constexpr const char* kProgramKey = kProgramSettingsKey;
 constexpr char kTag[4] = {'P', 'P', 'D', 'F'};
 
 struct Catalogue {

@@ -14,13 +14,13 @@
 // program can name and is left out, as is a second entry of the same device and port.
 #pragma once
 
+#include "store/SettingsKeys.h"
 #include "store/services/PrintServices.h"
 
 #include "platform/base/ErrCode.h"
 
 #include <cstdint>
 
-inline constexpr char kPrinterSettingsKey[] = "software\\velmo\\Leafcraft65\\Printers";
 
 // The separator between device and port in a display text: program string 10018, " - " when
 // the resources lack it.

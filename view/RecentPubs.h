@@ -17,6 +17,7 @@
 // program open what the user did not choose.
 #pragma once
 
+#include "store/SettingsKeys.h"
 #include "platform/base/ErrCode.h"
 #include "platform/base/PlatformTypes.h"
 #include "platform/memory/FileSpec.h"
@@ -31,8 +32,6 @@ inline constexpr std::size_t kRecentPubCapacity = 8;
 // Where the list is kept in the settings (below HKEY_CURRENT_USER): the count as a DWORD
 // "Count", the entries as 292-byte binary values "Entry0".."Entry7", oldest first, so that
 // adding them one after another rebuilds the list.
-inline constexpr const char* kRecentPubSettingsKey =
-    "software\\velmo\\Leafcraft65\\Recent Publications";
 
 // Alerts of a recent-publication open: a copy of an open publication refused, the file could
 // not be opened (or is gone).
