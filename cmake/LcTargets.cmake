@@ -60,14 +60,16 @@ endif()
 # The variables every test program finds its paths in (platform/base/tests/TestPaths.h): the
 # build tree, the source tree and the calling folder's tests/data. They are set when the test
 # runs, never compiled in, so a test program built in another clone is the same program.
-# The user's cache folder (the compiled hyphenation patterns) is one in the build tree, so a
-# test run writes nothing into the home folder.
+# The user's cache folder (the compiled hyphenation patterns) and configuration folder (the
+# settings file, the printer styles) are in the build tree, so a test run writes nothing into
+# the home folder.
 function(_lc_test_environment out)
   set(${out}
     "LC_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     "LC_BUILD_DIR=${CMAKE_BINARY_DIR}"
     "LC_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-cache"
+    "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config"
     PARENT_SCOPE)
 endfunction()
 
