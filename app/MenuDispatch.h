@@ -95,14 +95,6 @@ inline constexpr std::uint16_t kCmdUndo = 769;
 inline constexpr std::uint16_t kCmdToggleTypeStyleState = 6152;
 inline constexpr std::uint16_t kCmdTrackAddition = 7937;
 
-// Plug-in event 2: a command is offered ({command id, menu group}; an answer takes it).
-inline constexpr std::int32_t kEventMenuCommand = 2;
-struct MenuCommandEventData {
-    std::uint16_t commandId;
-    std::uint16_t group;
-};
-static_assert(sizeof(MenuCommandEventData) == 4);
-
 // The alert of an Addition that cannot be run.
 inline constexpr std::int16_t kAlertAdditionFailed = 9010;
 // Strings naming the Additions of Addition palette 3 (shown, hidden).

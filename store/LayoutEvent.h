@@ -100,3 +100,12 @@ inline constexpr std::uint16_t kScrollPageUp = 2;
 inline constexpr std::uint16_t kScrollPageDown = 3;
 inline constexpr std::uint16_t kScrollThumbPosition = 4;
 inline constexpr std::uint16_t kScrollThumbTrack = 5;
+
+// Plug-in event 2: a command of the menus or the tools is offered ({command id, menu group};
+// an answer takes it).
+inline constexpr std::int32_t kEventMenuCommand = 2;
+struct MenuCommandEventData {
+    std::uint16_t commandId;
+    std::uint16_t group;
+};
+static_assert(sizeof(MenuCommandEventData) == 4);

@@ -89,6 +89,8 @@ ShellServices NeutralShell()
     // Nothing to attach to: whoever drives the turner calls its idle check itself.
     t.attachPageTurner = [](void (*)(), std::int32_t (*)()) { return true; };
     t.detachPageTurner = [] {};
+    t.showProgramCursor = [](std::int16_t) {};
+    t.runAboutBox = [](const LayoutEvent*) {};
     t.getMenuItemText = [](std::uint16_t, char* text, std::size_t size) {
         if (text && size > 0)
             text[0] = '\0';
@@ -219,6 +221,12 @@ ToolsServices NeutralTools()
 EditServices NeutralEdit()
 {
     EditServices t{};
+    t.selectByClick = [](LayoutEvent*, std::int16_t*) { return std::int16_t{0}; };
+    t.deselectByClick = [](LayoutEvent*, std::int16_t*) {};
+    t.selectByMarquee = [](LayoutEvent*, std::int16_t*) {};
+    t.deleteSelectedSegments = [](std::int16_t*) {};
+    t.clearInlineGraphicSelection = [] {};
+    t.singleCroppableSelected = [] { return false; };
     t.deselectLayerObjects = [](std::int32_t) {};
     t.selectLayerObjects = [](std::int32_t, std::int16_t) {};
     t.clipboardObjectList = [] { return HSTORELIST{0}; };
@@ -324,6 +332,9 @@ PaletteServices NeutralPalettes()
     t.setPaletteRedraw = [](std::int16_t, bool) {};
     t.hidePalette = [](std::int16_t) {};
     t.showPalette = [](std::int16_t) {};
+    t.toolboxButton = [] { return std::int16_t{0}; };
+    t.setToolboxButton = [](std::int16_t) {};
+    t.setToolboxVariant = [](std::int16_t) {};
     return t;
 }
 
@@ -720,6 +731,7 @@ const std::vector<AwaitedService>& AwaitedServices()
         {"edit", "findPageOfTextPos", "selection"},
         {"edit", "setTextSelEnds", "selection"},
         {"edit", "loadTypeSpecsAt", "selection"},
+        {"edit", "clearInlineGraphicSelection", "selection"},
         // FIXME(layout tools): the pointer and drawing tools: handles, redraw of what they
         // change, undo, guides and the limits of a move.
         {"tools", "applyMasterWraps", "layout tools"},

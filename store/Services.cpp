@@ -87,7 +87,7 @@ std::vector<Entry> EntriesOf(const ViewServices& t)
 
 std::vector<Entry> EntriesOf(const ShellServices& t)
 {
-    static_assert(HoldsEntries<ShellServices>(75));
+    static_assert(HoldsEntries<ShellServices>(77));
     return {
         {"errorAlert", Raw(t.errorAlert)},
         {"errorAlertWithReason", Raw(t.errorAlertWithReason)},
@@ -164,6 +164,8 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
         {"rightButtonZooms", Raw(t.rightButtonZooms)},
         {"attachPageTurner", Raw(t.attachPageTurner)},
         {"detachPageTurner", Raw(t.detachPageTurner)},
+        {"showProgramCursor", Raw(t.showProgramCursor)},
+        {"runAboutBox", Raw(t.runAboutBox)},
     };
 }
 
@@ -202,7 +204,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
 
 std::vector<Entry> EntriesOf(const EditServices& t)
 {
-    static_assert(HoldsEntries<EditServices>(37));
+    static_assert(HoldsEntries<EditServices>(43));
     return {
         {"deselectLayerObjects", Raw(t.deselectLayerObjects)},
         {"selectLayerObjects", Raw(t.selectLayerObjects)},
@@ -241,12 +243,18 @@ std::vector<Entry> EntriesOf(const EditServices& t)
         {"getStyleChange", Raw(t.getStyleChange)},
         {"reformatAfterStyleChange", Raw(t.reformatAfterStyleChange)},
         {"mapColourInks", Raw(t.mapColourInks)},
+        {"selectByClick", Raw(t.selectByClick)},
+        {"deselectByClick", Raw(t.deselectByClick)},
+        {"selectByMarquee", Raw(t.selectByMarquee)},
+        {"deleteSelectedSegments", Raw(t.deleteSelectedSegments)},
+        {"clearInlineGraphicSelection", Raw(t.clearInlineGraphicSelection)},
+        {"singleCroppableSelected", Raw(t.singleCroppableSelected)},
     };
 }
 
 std::vector<Entry> EntriesOf(const PaletteServices& t)
 {
-    static_assert(HoldsEntries<PaletteServices>(30));
+    static_assert(HoldsEntries<PaletteServices>(33));
     return {
         {"layerRowChanged", Raw(t.layerRowChanged)},
         {"layerRowInserted", Raw(t.layerRowInserted)},
@@ -278,6 +286,9 @@ std::vector<Entry> EntriesOf(const PaletteServices& t)
         {"setPaletteRedraw", Raw(t.setPaletteRedraw)},
         {"hidePalette", Raw(t.hidePalette)},
         {"showPalette", Raw(t.showPalette)},
+        {"toolboxButton", Raw(t.toolboxButton)},
+        {"setToolboxButton", Raw(t.setToolboxButton)},
+        {"setToolboxVariant", Raw(t.setToolboxVariant)},
     };
 }
 

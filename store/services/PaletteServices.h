@@ -65,6 +65,11 @@ struct PaletteServices {
     // The palette of that id hidden while its list is rebuilt, and shown again after.
     void (*hidePalette)(std::int16_t id);
     void (*showPalette)(std::int16_t id);
+    // The toolbox: the button highlighted (1-14; 0 none) and highlighted; its horizontal (0)
+    // or vertical (1) button pictures.
+    std::int16_t (*toolboxButton)();
+    void (*setToolboxButton)(std::int16_t button);
+    void (*setToolboxVariant)(std::int16_t vertical);
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const PaletteServices& table);

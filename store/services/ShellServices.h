@@ -195,6 +195,10 @@ struct ShellServices {
     // from `idle` and when nothing is attached.
     bool (*attachPageTurner)(void (*idle)(), std::int32_t (*input)());
     void (*detachPageTurner)();
+    // The program cursor `index` (the tools' cursor numbers) shown; the about box run for the
+    // toolbox's about button (the event as the toolbox made it).
+    void (*showProgramCursor)(std::int16_t index);
+    void (*runAboutBox)(const LayoutEvent* event);
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const ShellServices& table);
