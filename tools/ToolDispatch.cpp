@@ -9,6 +9,7 @@
 #include "platform/plugmgr/EventDispatch.h"
 #include "store/Layers.h"
 #include "store/PageRecords.h"
+#include "store/PubContext.h"
 #include "store/Segment.h"
 #include "store/services/EditServices.h"
 #include "store/services/PaletteServices.h"
@@ -63,6 +64,34 @@ bool OpensSourceWithAlt(std::int16_t kind)
     }
 }
 
+// The graphic kinds whose double click is offered to the plug-ins with the record's words.
+bool OffersGraphicClick(std::int16_t kind)
+{
+    return kind == kSegKindImage || (kind >= 8 && kind <= 10);
+}
+
+// Event 124 for the object at `pos`: true when a plug-in took the click.
+bool GraphicClickTaken(const SEGPOS& pos, std::int32_t key)
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (ctx.pageObjects == 0)
+        return false;
+    DoubleClickGraphicEvent block{pos, key, 0, 0, 0};
+    SEGITER it;
+    const SEGMENT* seg = SegmentAtPos(&it, &ctx, &pos);
+    if (seg) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(seg);
+        block.word120 = lc::LoadLE32(bytes + 120);
+        block.word116 = lc::LoadLE32(bytes + 116);
+    }
+    EndSegIter(&it);
+    if (!seg)
+        return false;
+    const std::int32_t answer = LCSetupAndDispatchEvent(kEventDoubleClickGraphic, &block);
+    return LCEventVetoed(answer) || block.taken != 0;
+}
+
 // Steps for a press on a selected object: plug-ins may take a double click, a double click on
 // a linked graphic opens its source. False when the press ended here.
 bool PressOnSelectedObject(LayoutEvent* event, std::int16_t* state)
@@ -72,6 +101,9 @@ bool PressOnSelectedObject(LayoutEvent* event, std::int16_t* state)
         const std::int16_t kind = GetSegKindAtPos(&event->pos, false, &key);
         SEGREF block{event->pos, kind != 0 ? key : -1};
         if (LCSetupAndDispatchEvent(kEventDoubleClickSelected, &block) != 0)
+            return false;
+        if (!Held(*event, kLayoutFlagAlt) && kind != 0 && key != -1 && OffersGraphicClick(kind) &&
+            GraphicClickTaken(event->pos, key))
             return false;
         if (!Held(*event, kLayoutFlagCtrl)) {
             const std::int16_t linked = GetSegKindAtPos(&event->pos, false, nullptr);

@@ -17,6 +17,7 @@
 #include "foundation/Geometry.h"
 #include "platform/base/ErrCode.h"
 #include "store/LayoutEvent.h"
+#include "store/Segment.h"
 #include "view/MouseTracking.h"
 
 #include <cstdint>
@@ -26,6 +27,7 @@ inline constexpr std::int32_t kAllLayers = -1;
 
 // Plug-in events sent here.
 inline constexpr std::int32_t kEventDoubleClickSelected = 91;   // {SEGPOS, key}: an answer takes it
+inline constexpr std::int32_t kEventDoubleClickGraphic = 124;   // DoubleClickGraphicEvent
 inline constexpr std::int32_t kEventZoomed = 37;
 inline constexpr std::int32_t kEventHandlePressBegin = 77;
 inline constexpr std::int32_t kEventHandlePressEnd = 78;
@@ -36,6 +38,17 @@ inline constexpr std::uint16_t kCommandEditStory = 787;
 
 // The text-tool cursor shown over a layer that takes no new objects; the refusal cursor.
 inline constexpr std::int16_t kCursorLayerRefused = 28;
+
+// Event 124's block: a double click on a selected graphic of kind 6, 8, 9 or 10, with the
+// object record's 32-bit words at offsets 120 and 116. A listener takes the click by its
+// answer or by a nonzero `taken`.
+struct DoubleClickGraphicEvent {
+    SEGPOS pos;
+    std::int32_t key;
+    std::uint32_t word120;
+    std::uint32_t word116;
+    std::int32_t taken;
+};
 
 struct ToolLoopHooks {
     // FIXME(control palette): the palettes brought up to date after a tool change; the press

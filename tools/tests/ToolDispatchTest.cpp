@@ -455,6 +455,75 @@ TEST_F(ToolDispatchTest, AltScrollsExceptWithCtrlOrTheZoomToolAndKindZeroDoesNot
     EXPECT_EQ(LCRemoveEventListener(id), lc::kNoErr);
 }
 
+// A double click on a selected graphic of kinds 6, 8, 9 and 10 (not with Alt) is offered to
+// the plug-ins with the record's words at 120 and 116; taken by the answer or the block's word.
+TEST_F(ToolDispatchTest, ADoubleClickOnASelectedGraphicIsOfferedToThePlugIns)
+{
+    const std::int32_t image = m_pub.AddObject(m_pub.PageObjects(), kSegKindImage, [](SEGMENT* seg) {
+        auto* bytes = reinterpret_cast<std::uint8_t*>(seg);
+        lc::StoreLE32(bytes + 116, 0x11223344u);
+        lc::StoreLE32(bytes + 120, 0x55667788u);
+    });
+    LayoutEvent e = Press(kHitSelectedBody, kLayoutFlagDouble);
+    e.pos = PosOf(image);
+    struct Heard {
+        int count = 0;
+        DoubleClickGraphicEvent block{};
+        std::int32_t answer = 0;
+        std::int32_t taken = 0;
+    } heard;
+    std::uint32_t id = 0;
+    ASSERT_EQ(LCAddEventListenerFor(
+                  kEventDoubleClickGraphic,
+                  [](std::int32_t, void* data, void* context) -> std::int32_t {
+                      auto* h = static_cast<Heard*>(context);
+                      auto* block = static_cast<DoubleClickGraphicEvent*>(data);
+                      ++h->count;
+                      h->block = *block;
+                      block->taken = h->taken;
+                      return h->answer;
+                  },
+                  &heard, &id),
+              lc::kNoErr);
+    struct Row {
+        std::int32_t answer, taken;
+        std::uint16_t flags;
+        int offered;
+        Log_ calls;
+    };
+    const Row rows[] = {
+        {0, 0, 0, 1, {"commit"}},          // nobody takes it: the press goes on
+        {1, 0, 0, 1, {}},                  // the answer takes it
+        {0, 1, 0, 1, {}},                  // the block's word takes it
+        {1, 1, kLayoutFlagAlt, 0, {}},     // with Alt it is not offered (Alt scrolls)
+    };
+    for (const Row& r : rows) {
+        heard.count = 0;
+        heard.answer = r.answer;
+        heard.taken = r.taken;
+        C().log.clear();
+        ArmUndo();
+        CurrentToolState() = 7;
+        LayoutEvent press = e;
+        press.flags = static_cast<std::uint16_t>(press.flags | r.flags);
+        DispatchToolMouseDown(&press, &CurrentToolState());
+        EXPECT_EQ(heard.count, r.offered) << r.answer << " " << r.taken;
+        if (r.offered == 0)
+            continue;
+        EXPECT_EQ(C().log.empty(), r.calls.empty()) << r.answer << " " << r.taken;
+        EXPECT_EQ(heard.block.key, image);
+        EXPECT_EQ(heard.block.pos.index, e.pos.index);
+        EXPECT_EQ(heard.block.word120, 0x55667788u);
+        EXPECT_EQ(heard.block.word116, 0x11223344u);
+    }
+    // A box is not offered.
+    heard.count = 0;
+    LayoutEvent box = Press(kHitSelectedBody, kLayoutFlagDouble);
+    DispatchToolMouseDown(&box, &CurrentToolState());
+    EXPECT_EQ(heard.count, 0);
+    EXPECT_EQ(LCRemoveEventListener(id), lc::kNoErr);
+}
+
 TEST_F(ToolDispatchTest, KeysAreHandledByState)
 {
     struct Row {
