@@ -171,7 +171,7 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
 
 std::vector<Entry> EntriesOf(const ToolsServices& t)
 {
-    static_assert(HoldsEntries<ToolsServices>(26));
+    static_assert(HoldsEntries<ToolsServices>(27));
     return {
         {"toolState", Raw(t.toolState)},
         {"invalSegment", Raw(t.invalSegment)},
@@ -187,6 +187,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
         {"limitMoveToPasteboard", Raw(t.limitMoveToPasteboard)},
         {"setUndo", Raw(t.setUndo)},
         {"clearUndo", Raw(t.clearUndo)},
+        {"commitUndo", Raw(t.commitUndo)},
         {"setGuidesUndo", Raw(t.setGuidesUndo)},
         {"frameInteriorOutline", Raw(t.frameInteriorOutline)},
         {"setToolState", Raw(t.setToolState)},
