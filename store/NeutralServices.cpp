@@ -336,6 +336,7 @@ PaletteServices NeutralPalettes()
     t.toolboxButton = [] { return std::int16_t{0}; };
     t.setToolboxButton = [](std::int16_t) {};
     t.setToolboxVariant = [](std::int16_t) {};
+    t.setControlPaletteHandle = [](std::int16_t) {};
     return t;
 }
 

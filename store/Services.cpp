@@ -255,7 +255,7 @@ std::vector<Entry> EntriesOf(const EditServices& t)
 
 std::vector<Entry> EntriesOf(const PaletteServices& t)
 {
-    static_assert(HoldsEntries<PaletteServices>(33));
+    static_assert(HoldsEntries<PaletteServices>(34));
     return {
         {"layerRowChanged", Raw(t.layerRowChanged)},
         {"layerRowInserted", Raw(t.layerRowInserted)},
@@ -290,6 +290,7 @@ std::vector<Entry> EntriesOf(const PaletteServices& t)
         {"toolboxButton", Raw(t.toolboxButton)},
         {"setToolboxButton", Raw(t.setToolboxButton)},
         {"setToolboxVariant", Raw(t.setToolboxVariant)},
+        {"setControlPaletteHandle", Raw(t.setControlPaletteHandle)},
     };
 }
 

@@ -5,6 +5,7 @@
 #include "store/PointLists.h"
 #include "store/PubContext.h"
 #include "store/Scopes.h"
+#include "store/services/PaletteServices.h"
 #include "store/SegXformStore.h"
 #include "tools/HitTest.h"
 #include "tools/Invalidate.h"
@@ -73,6 +74,14 @@ ShortRect TextArea(const SEGMENT& seg)
     if (depth > 0 && r.top + depth < r.bottom)
         r.bottom = static_cast<std::int16_t>(r.top + depth);
     return r;
+}
+
+// The control palette, when it is shown, follows the handle a press found.
+void ShowHandleInControlPalette(HitHandle handle)
+{
+    const PaletteServices* palettes = nullptr;
+    if (GetServices(&palettes) == lc::kNoErr && palettes->isPaletteShown(kControlPaletteType))
+        palettes->setControlPaletteHandle(static_cast<std::int16_t>(handle));
 }
 
 // Whether the point lies in a text block's text area (grown by the tolerance) and, in a shaped
@@ -349,6 +358,7 @@ void WalkOnce(WalkState& w)
                                  : HandleOf(s, w.x, w.y, w.tol, &handle, &atOnce);
             if (hit) {
                 w.result.part = static_cast<std::uint16_t>(handle);
+                ShowHandleInControlPalette(handle);
                 if (atOnce || w.Held()) {
                     w.result.code = inlineObject ? kHitInlineHandle
                                                  : (fixed ? kHitFixedHandle : kHitHandle);

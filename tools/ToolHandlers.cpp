@@ -241,7 +241,7 @@ void PointerSelectionDown(LayoutEvent* event, std::int16_t* state)
         if (!Shift(event)) {
             ClearAll(state);
             if (const PaletteServices* palettes = nullptr;
-                GetServices(&palettes) == lc::kNoErr && palettes->isPaletteShown(2))
+                GetServices(&palettes) == lc::kNoErr && palettes->isPaletteShown(kControlPaletteType))
                 CallToolHook(H().controlPaletteTrackPoint, ShortPoint{event->x, event->y});
         }
         if (Drag(event))

@@ -6,6 +6,8 @@
 #include "foundation/ItemTransform.h"
 #include "store/Layers.h"
 #include "store/PointLists.h"
+#include "store/tests/ServiceDoubles.h"
+#include "store/services/PaletteServices.h"
 #include "view/ViewTransform.h"
 #include "store/SegXformStore.h"
 #include "tools/Invalidate.h"
@@ -225,6 +227,23 @@ TEST_F(HitTestWalkTest, HandlesOfSelectedObjectsAndBadPositions)
     Select(frame);
     EXPECT_EQ(Press(850, 100, 0, &part), std::make_pair(kHitHandle, frame));
     EXPECT_EQ(part, static_cast<std::uint16_t>(MakeHitHandle(1, 2)));
+
+    // With the control palette shown, the handle found is handed to it.
+    static std::int16_t handed;
+    handed = -1;
+    PaletteServices palettes = servicetest::QuietPalettes();
+    palettes.isPaletteShown = [](std::int16_t type) { return type == kControlPaletteType; };
+    palettes.setControlPaletteHandle = [](std::int16_t handle) { handed = handle; };
+    ASSERT_EQ(RegisterServices(palettes), lc::kNoErr);
+    EXPECT_EQ(Press(850, 100, 0, &part), std::make_pair(kHitHandle, frame));
+    EXPECT_EQ(handed, static_cast<std::int16_t>(MakeHitHandle(1, 2)));
+    handed = -1;
+    EXPECT_EQ(Press(850, 50).second, frame);
+    EXPECT_EQ(handed, -1) << "a press on the body hands no handle";
+    palettes.isPaletteShown = [](std::int16_t) { return false; };
+    ASSERT_EQ(RegisterServices(palettes), lc::kNoErr);
+    EXPECT_EQ(Press(850, 100, 0, &part), std::make_pair(kHitHandle, frame));
+    EXPECT_EQ(handed, -1) << "a hidden control palette is told nothing";
 
     // The kind at a position: into the frame when asked; nothing for a stale or empty one.
     LayoutEvent event{};

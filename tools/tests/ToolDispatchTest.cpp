@@ -512,7 +512,9 @@ TEST_F(ToolDispatchTest, ADoubleClickOnASelectedGraphicIsOfferedToThePlugIns)
             continue;
         EXPECT_EQ(C().log.empty(), r.calls.empty()) << r.answer << " " << r.taken;
         EXPECT_EQ(heard.block.key, image);
-        EXPECT_EQ(heard.block.pos.index, e.pos.index);
+        const std::int32_t heardIndex = heard.block.pos.index;
+        const std::int32_t pressIndex = e.pos.index;
+        EXPECT_EQ(heardIndex, pressIndex);
         EXPECT_EQ(heard.block.word120, 0x55667788u);
         EXPECT_EQ(heard.block.word116, 0x11223344u);
     }
