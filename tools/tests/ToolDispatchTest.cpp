@@ -158,12 +158,15 @@ protected:
         CurrentPubChange()->windowParts.window = m_window;
         SetPubWindow(m_window);
         m_savedState = CurrentToolState();
+        m_savedView = CurrentPub().view;
         m_savedMinScale = MinViewReduction();
         SetMinViewReduction(32);
         SetView(2, 256);
     }
     void TearDown() override
     {
+        // The zooms leave the view transform of the publication state as they set it.
+        CurrentPubChange()->view = m_savedView;
         SetMinViewReduction(m_savedMinScale);
         CurrentToolState() = m_savedState;
         lc::IgnoreCode(ClearUndo(), "clearing answers kNoErr");
@@ -258,6 +261,7 @@ protected:
     HWND m_window = 0;
     std::int16_t m_savedState = 0;
     std::int16_t m_savedMinScale = 0;
+    ViewTransform m_savedView{};
 };
 
 using Log_ = std::vector<std::string>;
