@@ -8,8 +8,10 @@
 #include "app/FrameMessages.h"
 #include "app/Help.h"
 #include "app/MainWindow.h"
+#include "app/MenuDispatch.h"
 #include "app/PageTurnerHost.h"
 #include "app/StartupResources.h"
+#include "app/ToolWiring.h"
 #include "platform/base/CodePage.h"
 #include "platform/toolbox/EventChain.h"
 #include "platform/win/Controls.h"
@@ -281,6 +283,8 @@ ShellServices DefaultShell()
     };
     shell.attachPageTurner = &AttachPageTurner;
     shell.detachPageTurner = &DetachPageTurner;
+    shell.showProgramCursor = &ShowProgramCursor;
+    shell.runAboutBox = &RunAboutBox;
     return shell;
 }
 

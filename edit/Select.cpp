@@ -13,8 +13,10 @@
 #include "store/services/PluginServices.h"
 #include "store/services/ToolsServices.h"
 #include "store/services/ViewServices.h"
+#include "tools/ToolHandlers.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
+#include "view/ViewTransform.h"
 #include "store/services/EditServices.h"
 
 #include <cstdint>
@@ -269,6 +271,32 @@ void DeselectSegment(SEGMENT* seg, HSTORELIST list)
     seg->flags = static_cast<std::uint16_t>(seg->flags & ~kSelectionBits);
     if ((seg->frameFlags & kFrameIsFrame) != 0 && seg->contentKey != -1)
         lc::IgnoreCode(UnmarkFrameContent(seg, list), "the content keeps its own bits");
+}
+
+bool SingleCroppableSelected()
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (ctx.pageObjects == 0)
+        return false;
+    SEGITER it;
+    InitSegIter(&it, ctx.store);
+    SegWalkEnder scope(&it);
+    int selected = 0;
+    bool croppable = false;
+    for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkAll | kWalkInline | kWalkReadOnly, 0, 1);
+         seg; seg = NextSegment(&it, 1)) {
+        if ((seg->flags & kSegDeleted) != 0 || !IsSegmentSelected(*seg))
+            continue;
+        if (++selected > 1)
+            return false;
+        switch (GetSegKind(*seg)) {
+        case kSegKindText: case kSegKindLine: case kSegKindBox: case kSegKindEllipse:
+        case kSegKindPolygon: croppable = false; break;
+        default: croppable = true; break;
+        }
+    }
+    return selected == 1 && croppable;
 }
 
 bool AnySegmentSelected()
@@ -737,6 +765,29 @@ void PurgeDeletedObjects(void* /*context*/)
 
 void SetSelectEntries(EditServices* table)
 {
+    table->selectByClick = [](LayoutEvent* event, std::int16_t* toolState) {
+        return static_cast<std::int16_t>(
+            event && SelectByClick(&event->pos, event->flags, toolState) ? 1 : 0);
+    };
+    table->deselectByClick = [](LayoutEvent* event, std::int16_t* toolState) {
+        if (event)
+            lc::IgnoreCode(DeselectByClick(&event->pos, toolState),
+                           "nothing deselected stays as it was");
+    };
+    table->selectByMarquee = [](LayoutEvent* event, std::int16_t* toolState) {
+        ShortRect device{};
+        if (!event || !TrackMarquee(ShortPoint(event->x, event->y), &device))
+            return;
+        const ShortPoint a(DeviceToPageX(device.left), DeviceToPageY(device.top));
+        const ShortPoint b(DeviceToPageX(device.right), DeviceToPageY(device.bottom));
+        lc::IgnoreCode(SelectInRect(RectFromTwoPoints(a, b), toolState,
+                                    (event->flags & kLayoutFlagShift) != 0),
+                       "a marquee the store refuses selects nothing");
+    };
+    table->deleteSelectedSegments = [](std::int16_t* toolState) {
+        lc::IgnoreCode(DeleteSelectedSegments(toolState), "nothing deleted stays as it was");
+    };
+    table->singleCroppableSelected = &SingleCroppableSelected;
     table->deselectSegments = [](std::int16_t toolState, std::int16_t, std::int32_t layer) {
         std::int16_t state = toolState;
         lc::IgnoreCode(DeselectSegments(&state, 0, layer), "nothing selected stays selected");

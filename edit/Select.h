@@ -54,6 +54,9 @@ void SelectSegment(SEGMENT* seg, HSTORELIST list);
 void DeselectSegment(SEGMENT* seg, HSTORELIST list);
 // Whether any object of the current page is selected or is a selected member.
 [[nodiscard]] bool AnySegmentSelected();
+// True when exactly one object is selected and it is neither a text block, a line nor a box,
+// ellipse or polygon.
+[[nodiscard]] bool SingleCroppableSelected();
 
 // Edit > Select All for objects (tool states 6-29): every shown, editable, not deleted object
 // of the page (of layer `layer` unless -1) is selected; a group is selected as a whole.

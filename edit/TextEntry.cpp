@@ -136,15 +136,10 @@ void EnterTextEdit(LayoutEvent* event, std::int16_t* state, std::int16_t noLeadi
     LCSetupAndDispatchEvent(kEventTextEditStarted, nullptr);
 }
 
-void SetTextToolHooks(ToolDispatchHooks* hooks)
+void SetTextToolHooks(ToolLoopHooks* hooks)
 {
     hooks->enterTextEdit = &EnterTextEdit;
     hooks->typeTextKey = &TypeTextKey;
     hooks->trackTextClick = &TrackTextClick;
     hooks->textCursorKey = &DoTextCursorKey;
-    hooks->leaveTextEdit = [] {
-        std::int16_t& state = CurrentToolState();
-        if (IsTextToolState(state))
-            LeaveTextEdit(&state);
-    };
 }

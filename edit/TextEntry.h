@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-struct ToolDispatchHooks;
+struct ToolLoopHooks;
 struct TextSelEnd;
 
 // Plug-in events: editing started in a story; a click or cursor key placed the selection.
@@ -38,4 +38,4 @@ void EnterTextEdit(LayoutEvent* event, std::int16_t* state, std::int16_t noLeadi
 [[nodiscard]] ShortRect NewTextRectAt(ShortPoint at);
 
 // Sets the text-editing hooks of the tool dispatch.
-void SetTextToolHooks(ToolDispatchHooks* hooks);
+void SetTextToolHooks(ToolLoopHooks* hooks);

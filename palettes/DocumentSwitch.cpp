@@ -139,6 +139,9 @@ lc::ErrCode RegisterPaletteServices()
     table.isPaletteShown = [](std::int16_t type) { return IsPaletteShown(type) != 0; };
     table.hidePalette = [](std::int16_t id) { HidePalette(id); };
     table.showPalette = [](std::int16_t id) { ShowPalette(id); };
+    table.toolboxButton = &GetToolboxButton;
+    table.setToolboxButton = &SetToolboxButton;
+    table.setToolboxVariant = [](std::int16_t vertical) { static_cast<void>(SetToolboxVariant(vertical)); };
     table.hidePalettes = [] {
         if (PaletteManager* m = ThePaletteManager(); m && m->PalettesShown())
             m->TogglePalettes(false);

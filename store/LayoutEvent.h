@@ -103,3 +103,4 @@ inline constexpr std::uint16_t kScrollPageUp = 2;
 inline constexpr std::uint16_t kScrollPageDown = 3;
 inline constexpr std::uint16_t kScrollThumbPosition = 4;
 inline constexpr std::uint16_t kScrollThumbTrack = 5;
+

@@ -108,6 +108,8 @@ ShellServices NeutralShell()
     t.runParaSpecsDialog = [](std::int16_t, lc::ParaSpec*, lc::ParaSpec*) { return std::int16_t{0}; };
     t.runParaRulesDialog = [](lc::ParaSpec*, lc::ParaSpec*) { return std::int16_t{0}; };
     t.runTextAttrDialog = [](std::uint8_t*) { return std::int16_t{0}; };
+    t.showProgramCursor = [](std::int16_t) {};
+    t.runAboutBox = [](const LayoutEvent*) {};
     t.getMenuItemText = [](std::uint16_t, char* text, std::size_t size) {
         if (text && size > 0)
             text[0] = '\0';
@@ -205,6 +207,7 @@ ToolsServices NeutralTools()
     t.limitMoveToPasteboard = [](const SEGMENT*, std::int32_t*) {};
     t.setUndo = [](std::int16_t, std::int16_t, void (*)(), void (*)()) {};
     t.clearUndo = [] {};
+    t.commitUndo = [] {};
     t.setGuidesUndo = [](std::int16_t) {};
     t.frameInteriorOutline = [](const SEGMENT*, ShortPoint*, std::int32_t, std::int32_t* count) {
         *count = 0;
@@ -239,6 +242,12 @@ ToolsServices NeutralTools()
 EditServices NeutralEdit()
 {
     EditServices t{};
+    t.selectByClick = [](LayoutEvent*, std::int16_t*) { return std::int16_t{0}; };
+    t.deselectByClick = [](LayoutEvent*, std::int16_t*) {};
+    t.selectByMarquee = [](LayoutEvent*, std::int16_t*) {};
+    t.deleteSelectedSegments = [](std::int16_t*) {};
+    t.clearInlineGraphicSelection = [] {};
+    t.singleCroppableSelected = [] { return false; };
     t.deselectLayerObjects = [](std::int32_t) {};
     t.selectLayerObjects = [](std::int32_t, std::int16_t) {};
     t.clipboardObjectList = [] { return HSTORELIST{0}; };
@@ -345,6 +354,10 @@ PaletteServices NeutralPalettes()
     t.setPaletteRedraw = [](std::int16_t, bool) {};
     t.hidePalette = [](std::int16_t) {};
     t.showPalette = [](std::int16_t) {};
+    t.toolboxButton = [] { return std::int16_t{0}; };
+    t.setToolboxButton = [](std::int16_t) {};
+    t.setToolboxVariant = [](std::int16_t) {};
+    t.setControlPaletteHandle = [](std::int16_t) {};
     return t;
 }
 
@@ -730,6 +743,7 @@ const std::vector<AwaitedService>& AwaitedServices()
         {"edit", "removeMarkerChars", "selection"},
         {"edit", "findPageOfTextPos", "selection"},
         {"edit", "setTextSelEnds", "selection"},
+        {"edit", "clearInlineGraphicSelection", "selection"},
         // FIXME(layout tools): the pointer and drawing tools: handles, redraw of what they
         // change, undo, guides and the limits of a move.
         {"tools", "getSegBounds", "layout tools"},

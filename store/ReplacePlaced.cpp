@@ -450,8 +450,10 @@ lc::ErrCode PlaceReplacingSelection(SEGMENT* newSeg, std::int16_t /*toolState: r
             return lc::Fail(lc::kErrRefused);
         err = PlaceGraphicAtTarget(newSeg, &pos, ctx, false, false, false);
     }
-    // FIXME: after a placement the clipboard slot that held the placed item is emptied
-    // (ClearClipboardSlot) and the undo record made final (CommitUndo); the edit and tools
-    // tables have no entries for them yet.
+    // FIXME(clipboard): after a placement the clipboard slot that held the placed item is
+    // emptied (ClearClipboardSlot).
+    if (err == lc::kNoErr)
+        if (const ToolsServices* tools = nullptr; GetServices(&tools) == lc::kNoErr)
+            tools->commitUndo();
     return err;
 }

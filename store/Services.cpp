@@ -87,7 +87,7 @@ std::vector<Entry> EntriesOf(const ViewServices& t)
 
 std::vector<Entry> EntriesOf(const ShellServices& t)
 {
-    static_assert(HoldsEntries<ShellServices>(84));
+    static_assert(HoldsEntries<ShellServices>(86));
     return {
         {"errorAlert", Raw(t.errorAlert)},
         {"errorAlertWithReason", Raw(t.errorAlertWithReason)},
@@ -173,12 +173,14 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
         {"runParaSpecsDialog", Raw(t.runParaSpecsDialog)},
         {"runParaRulesDialog", Raw(t.runParaRulesDialog)},
         {"runTextAttrDialog", Raw(t.runTextAttrDialog)},
+        {"showProgramCursor", Raw(t.showProgramCursor)},
+        {"runAboutBox", Raw(t.runAboutBox)},
     };
 }
 
 std::vector<Entry> EntriesOf(const ToolsServices& t)
 {
-    static_assert(HoldsEntries<ToolsServices>(27));
+    static_assert(HoldsEntries<ToolsServices>(28));
     return {
         {"toolState", Raw(t.toolState)},
         {"invalSegment", Raw(t.invalSegment)},
@@ -194,6 +196,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
         {"limitMoveToPasteboard", Raw(t.limitMoveToPasteboard)},
         {"setUndo", Raw(t.setUndo)},
         {"clearUndo", Raw(t.clearUndo)},
+        {"commitUndo", Raw(t.commitUndo)},
         {"setGuidesUndo", Raw(t.setGuidesUndo)},
         {"frameInteriorOutline", Raw(t.frameInteriorOutline)},
         {"setToolState", Raw(t.setToolState)},
@@ -212,7 +215,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
 
 std::vector<Entry> EntriesOf(const EditServices& t)
 {
-    static_assert(HoldsEntries<EditServices>(38));
+    static_assert(HoldsEntries<EditServices>(44));
     return {
         {"deselectLayerObjects", Raw(t.deselectLayerObjects)},
         {"selectLayerObjects", Raw(t.selectLayerObjects)},
@@ -252,12 +255,18 @@ std::vector<Entry> EntriesOf(const EditServices& t)
         {"getStyleChange", Raw(t.getStyleChange)},
         {"reformatAfterStyleChange", Raw(t.reformatAfterStyleChange)},
         {"mapColourInks", Raw(t.mapColourInks)},
+        {"selectByClick", Raw(t.selectByClick)},
+        {"deselectByClick", Raw(t.deselectByClick)},
+        {"selectByMarquee", Raw(t.selectByMarquee)},
+        {"deleteSelectedSegments", Raw(t.deleteSelectedSegments)},
+        {"clearInlineGraphicSelection", Raw(t.clearInlineGraphicSelection)},
+        {"singleCroppableSelected", Raw(t.singleCroppableSelected)},
     };
 }
 
 std::vector<Entry> EntriesOf(const PaletteServices& t)
 {
-    static_assert(HoldsEntries<PaletteServices>(30));
+    static_assert(HoldsEntries<PaletteServices>(34));
     return {
         {"layerRowChanged", Raw(t.layerRowChanged)},
         {"layerRowInserted", Raw(t.layerRowInserted)},
@@ -289,6 +298,10 @@ std::vector<Entry> EntriesOf(const PaletteServices& t)
         {"setPaletteRedraw", Raw(t.setPaletteRedraw)},
         {"hidePalette", Raw(t.hidePalette)},
         {"showPalette", Raw(t.showPalette)},
+        {"toolboxButton", Raw(t.toolboxButton)},
+        {"setToolboxButton", Raw(t.setToolboxButton)},
+        {"setToolboxVariant", Raw(t.setToolboxVariant)},
+        {"setControlPaletteHandle", Raw(t.setControlPaletteHandle)},
     };
 }
 

@@ -2,8 +2,10 @@
 
 #include "store/Layers.h"
 #include "store/PageRecords.h"
+#include "store/PointLists.h"
 #include "store/PubContext.h"
 #include "store/Scopes.h"
+#include "store/services/PaletteServices.h"
 #include "store/SegXformStore.h"
 #include "tools/HitTest.h"
 #include "tools/Invalidate.h"
@@ -72,6 +74,34 @@ ShortRect TextArea(const SEGMENT& seg)
     if (depth > 0 && r.top + depth < r.bottom)
         r.bottom = static_cast<std::int16_t>(r.top + depth);
     return r;
+}
+
+// The control palette, when it is shown, follows the handle a press found.
+void ShowHandleInControlPalette(HitHandle handle)
+{
+    const PaletteServices* palettes = nullptr;
+    if (GetServices(&palettes) == lc::kNoErr && palettes->isPaletteShown(kControlPaletteType))
+        palettes->setControlPaletteHandle(static_cast<std::int16_t>(handle));
+}
+
+// Whether the point lies in a text block's text area (grown by the tolerance) and, in a shaped
+// frame, inside the block's frame-shape outline (word 44; page coordinates of the block's own
+// space). An outline that cannot be read leaves the rectangle to decide.
+bool TextBlockHitsPoint(const SEGMENT& seg, std::int16_t x, std::int16_t y, std::int16_t tol)
+{
+    if (RectHitsPoint(TextArea(seg), x, y, tol) == 0)
+        return false;
+    const std::int16_t shape = seg.text.frameShapeListId;
+    if (shape == -1 || shape == 0)
+        return true;
+    HSTORELIST list = 0;
+    if (FSOpenList(CurrentPub().store, shape, 0, &list) != lc::kNoErr)
+        return true;
+    const ShortPoint pt(x, y);
+    int inside = 1;
+    const lc::ErrCode err = PointInPolygon(list, list, &pt, &inside, nullptr);
+    lc::IgnoreCode(CloseListHandle(&list), "a list opened read-only");
+    return err != lc::kNoErr || inside != 0;
 }
 
 // A polygon's outline collected from its engine path, in page units (curves, which a
@@ -148,7 +178,7 @@ bool ShapeHitsPoint(const SEGMENT& seg, std::int16_t x, std::int16_t y, std::int
 {
     switch (GetSegKind(seg)) {
     case kSegKindText:
-        return !IsCounterpartRecord(seg) && RectHitsPoint(TextArea(seg), x, y, tol) != 0;
+        return !IsCounterpartRecord(seg) && TextBlockHitsPoint(seg, x, y, tol);
     case kSegKindLine: {
         const std::uint8_t sides[2] = {seg.kindBytes[38 - kSegKindPartOffset],
                                        seg.kindBytes[39 - kSegKindPartOffset]};
@@ -328,6 +358,7 @@ void WalkOnce(WalkState& w)
                                  : HandleOf(s, w.x, w.y, w.tol, &handle, &atOnce);
             if (hit) {
                 w.result.part = static_cast<std::uint16_t>(handle);
+                ShowHandleInControlPalette(handle);
                 if (atOnce || w.Held()) {
                     w.result.code = inlineObject ? kHitInlineHandle
                                                  : (fixed ? kHitFixedHandle : kHitHandle);
@@ -505,7 +536,7 @@ void HitTestTextBlocks(LayoutEvent* event)
             continue;
         std::int16_t ox = x, oy = y;
         SEGMENT own{};
-        if (!InOwnSpace(s, &ox, &oy, &own) || RectHitsPoint(TextArea(own), ox, oy, tol) == 0)
+        if (!InOwnSpace(s, &ox, &oy, &own) || !TextBlockHitsPoint(own, ox, oy, tol))
             continue;
         GetSegIterPos(&it, &event->pos);
         event->kind = kHitBody;

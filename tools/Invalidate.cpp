@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr std::uint8_t kNoWrap = 1;
 // Text blocks and frames grow by at least this much for their tabs, thread marks and ports.
 constexpr std::int16_t kTabRoom = 120;
 // A frame narrower than this many device pixels gets room for its port marks on the left.
@@ -152,7 +151,7 @@ void GetSegRedrawBounds(const SEGMENT* seg, ShortRect* out, bool strokeAllowance
         }
     }
     if ((CurrentPub().settings.options & kShowWrapBoundaries) != 0 && kind != kSegKindText &&
-        seg->wrapMode != kNoWrap) {
+        seg->wrapMode != kWrapModeNone) {
         ShortRect wrap{};
         if (GetWrapBoundaryBounds(seg, true, 0, &wrap) != lc::kNoErr) {
             *out = r;

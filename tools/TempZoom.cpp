@@ -1,7 +1,9 @@
 #include "tools/TempZoom.h"
 
 #include "tools/ToolDispatch.h"
+#include "tools/ToolHandlers.h"
 #include "tools/ToolState.h"
+#include "tools/Undo.h"
 
 #include "platform/win/Clock.h"
 #include "platform/win/Input.h"
@@ -9,6 +11,10 @@
 #include "platform/win/Presenter.h"
 #include "platform/win/Window.h"
 #include "store/PageRecords.h"
+#include "platform/win/Paint.h"
+#include "view/Rulers.h"
+#include "view/ViewSize.h"
+#include "view/ViewTransform.h"
 
 #include <algorithm>
 #include <array>
@@ -16,11 +22,6 @@
 #include <cstdlib>
 
 namespace {
-
-ToolDispatchHooks& H()
-{
-    return TheToolDispatchHooks();
-}
 
 bool g_tempZoomActive = false;
 
@@ -41,18 +42,26 @@ bool AsyncDown(int key)
     return (GetAsyncKeyState(key) & 0x8000) != 0;
 }
 
-void CurrentViewKind(std::int16_t* kind, std::int16_t* percent)
-{
-    *kind = kZoomKindCustom;
-    *percent = 256;
-    CallToolHook(H().getViewKind, kind, percent);
-}
-
 // Lets input come while the loop polls: false when none will (no display and nothing the idle
 // driver does), which ends the loop as if the keys were released.
 bool WaitForInput()
 {
     return lc::win::RunIdleDriver() || lc::win::IsPresenting();
+}
+
+ShortPoint DeviceToPagePoint(ShortPoint device)
+{
+    return ShortPoint(DeviceToPageX(device.h), DeviceToPageY(device.v));
+}
+
+// The rulers (when shown) and the page view painted now.
+void RepaintPubView()
+{
+    if (const HWND window = PubWindow()) {
+        InvalRulers();
+        InvalidateRect(window, nullptr, FALSE);
+        UpdateWindow(window);
+    }
 }
 
 void RemoveKeyMessages(HWND window)
@@ -63,6 +72,13 @@ void RemoveKeyMessages(HWND window)
 }
 
 }  // namespace
+
+void CurrentViewKind(std::int16_t* kind, std::int16_t* percent)
+{
+    const std::uint8_t* page = PageBytes(CurrentPub().page);
+    *kind = static_cast<std::int16_t>(lc::LoadLE16(page + kPageViewKindAt));
+    *percent = static_cast<std::int16_t>(lc::LoadLE16(page + kPageViewPercentAt));
+}
 
 std::int16_t MaxViewScaleFor(std::int32_t width, std::int32_t height, std::int16_t dpiX,
                              std::int16_t dpiY)
@@ -80,11 +96,11 @@ void ComputeMaxViewScale()
 {
     const ShortRect& board = CurrentPub().settings.pasteboardLimit;
     std::int16_t dpiX = 96, dpiY = 96;
-    CallToolHook(H().displayDpi, &dpiX, &dpiY);
+    DisplayDpi(&dpiX, &dpiY);
     const std::int16_t scale = MaxViewScaleFor(static_cast<std::int32_t>(board.right) - board.left,
                                                static_cast<std::int32_t>(board.bottom) - board.top,
                                                dpiX, dpiY);
-    CallToolHook(H().setMinViewScale, scale);
+    SetMinViewReduction(scale);
 }
 
 std::int16_t NearestZoomKind(std::int16_t scale, std::int16_t minScale, std::int16_t direction)
@@ -131,10 +147,7 @@ std::int16_t NextZoomKind(std::int16_t direction, std::int16_t* percent)
     std::int16_t kind = 0;
     CurrentViewKind(&kind, percent);
     if (kind > kZoomKind25) {
-        const std::int16_t minScale = AskToolHook<std::int16_t>(kLowestMaxScale, H().minViewScale);
-        const std::int16_t scale = AskToolHook<std::int16_t>(*percent, H().viewScaleOfKind, kind,
-                                                             *percent);
-        kind = NearestZoomKind(scale, minScale, direction);
+        kind = NearestZoomKind(GetViewScale(kind, *percent), MinViewReduction(), direction);
     }
     return StepViewKind(kind, direction);
 }
@@ -149,11 +162,10 @@ void SetZoomCursor(std::int16_t mode)
     std::int16_t kind = 0, percent = 0;
     CurrentViewKind(&kind, &percent);
     if (mode == kZoomOut) {
-        CallToolHook(H().showCursor, kind == kZoomKind25 ? kCursorZoomLimit : kCursorZoomOut);
+        ShowToolCursor(kind == kZoomKind25 ? kCursorZoomLimit : kCursorZoomOut);
     } else if (mode == kZoomIn) {
-        const std::int16_t minScale = AskToolHook<std::int16_t>(kLowestMaxScale, H().minViewScale);
-        const bool limit = kind == kZoomKindCustom && minScale >= percent;
-        CallToolHook(H().showCursor, limit ? kCursorZoomLimit : kCursorZoomIn);
+        const bool limit = kind == kZoomKindCustom && MinViewReduction() >= percent;
+        ShowToolCursor(limit ? kCursorZoomLimit : kCursorZoomIn);
     }
 }
 
@@ -223,31 +235,25 @@ void CenterViewOnDevicePoint(ShortPoint point)
                              static_cast<std::int16_t>(point.v - 4)};
     const ShortPoint bottomRight{static_cast<std::int16_t>(point.h + 4),
                                  static_cast<std::int16_t>(point.v + 4)};
-    ShortPoint a = topLeft, b = bottomRight;
-    CallToolHook(H().deviceToPagePoint, &topLeft, &a);
-    CallToolHook(H().deviceToPagePoint, &bottomRight, &b);
-    CallToolHook(H().centerViewOnPagePoint,
-                 static_cast<std::int16_t>((static_cast<std::int32_t>(a.h) + b.h) / 2),
-                 static_cast<std::int16_t>((static_cast<std::int32_t>(a.v) + b.v) / 2));
+    const ShortPoint a = DeviceToPagePoint(topLeft);
+    const ShortPoint b = DeviceToPagePoint(bottomRight);
+    CenterViewOnPagePoint(static_cast<std::int16_t>((static_cast<std::int32_t>(a.h) + b.h) / 2),
+                          static_cast<std::int16_t>((static_cast<std::int32_t>(a.v) + b.v) / 2));
 }
 
 void ZoomToDragRect(ShortPoint point)
 {
     FlushMouseMessages();
     ShortRect device{};
-    if (AskToolHook(false, H().trackMarquee, point, &device)) {
-        const ShortPoint from{device.left, device.top};
-        const ShortPoint to{device.right, device.bottom};
-        ShortPoint a = from, b = to;
-        CallToolHook(H().deviceToPagePoint, &from, &a);
-        CallToolHook(H().deviceToPagePoint, &to, &b);
+    if (TrackMarquee(point, &device)) {
+        const ShortPoint a = DeviceToPagePoint(ShortPoint{device.left, device.top});
+        const ShortPoint b = DeviceToPagePoint(ShortPoint{device.right, device.bottom});
         const ShortRect page{std::min(a.h, b.h), std::min(a.v, b.v), std::max(a.h, b.h),
                              std::max(a.v, b.v)};
-        CallToolHook(H().centerViewOnPagePoint,
-                     static_cast<std::int16_t>((static_cast<std::int32_t>(page.left) + page.right) / 2),
-                     static_cast<std::int16_t>((static_cast<std::int32_t>(page.top) + page.bottom) / 2));
-        const std::int16_t scale = AskToolHook<std::int16_t>(256, H().viewScaleForRect, &page);
-        CallToolHook(H().setViewSize, kZoomKindCustom, scale, std::int16_t{0});
+        CenterViewOnPagePoint(
+            static_cast<std::int16_t>((static_cast<std::int32_t>(page.left) + page.right) / 2),
+            static_cast<std::int16_t>((static_cast<std::int32_t>(page.top) + page.bottom) / 2));
+        SetViewSize(kZoomKindCustom, ViewScaleForRect(page), 0);
     }
     FlushMouseMessages();
     if (const HWND window = PubWindow())
@@ -259,7 +265,7 @@ void ZoomStepAtPoint(std::int16_t mode, ShortPoint point)
     std::int16_t percent = 0;
     const std::int16_t kind = NextZoomKind(mode, &percent);
     CenterViewOnDevicePoint(point);
-    CallToolHook(H().setViewSize, kind, percent, std::int16_t{0});
+    SetViewSize(kind, percent, 0);
     FlushMouseMessages();
 }
 
@@ -267,7 +273,7 @@ void ZoomStep(std::int16_t direction)
 {
     std::int16_t percent = 0;
     const std::int16_t kind = NextZoomKind(direction, &percent);
-    CallToolHook(H().setViewSize, kind, percent, std::int16_t{0});
+    SetViewSize(kind, percent, 0);
 }
 
 void TrackTempZoom(std::int16_t mode)
@@ -283,7 +289,7 @@ void TrackTempZoom(std::int16_t mode)
     ShortPoint point{0, 0};
     const auto redraw = [&] {
         if (IsTempZoomHeld(&mode) != 0) {
-            CallToolHook(H().repaintPubView);
+            RepaintPubView();
             SetZoomCursor(mode);
         }
     };
@@ -316,13 +322,12 @@ void TrackTempZoom(std::int16_t mode)
     }
     g_tempZoomActive = false;
     if (nothingDone && mode == kZoomIn) {
-        const std::int16_t button =
-            AskToolHook<std::int16_t>(kButtonPointer, H().togglePointerTool, kButtonPointer);
+        const std::int16_t button = TogglePointerButton(kButtonPointer);
         LayoutEvent choice{};
         choice.kind = kLayoutEventToolbox;
         choice.part = static_cast<std::uint16_t>(button);
         SelectToolboxTool(&choice, &CurrentToolState());
-        CallToolHook(H().clearUndo);
+        lc::IgnoreCode(ClearUndo(), "clearing answers kNoErr");
     } else if (!nothingDone) {
         // The keys' own messages (and a repeated request) must not start another zoom.
         for (;;) {
@@ -338,7 +343,7 @@ void TrackTempZoom(std::int16_t mode)
                 break;
         }
     }
-    CallToolHook(H().updateToolCursor);
+    UpdateToolCursor();
     FlushMouseMessages();
     ReleaseCapture();
 }

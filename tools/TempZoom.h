@@ -47,6 +47,8 @@ void ComputeMaxViewScale();
                                            std::int16_t direction);
 // The view kind one zoom step in `direction` from `kind` (already a fixed kind or 8).
 [[nodiscard]] std::int16_t StepViewKind(std::int16_t kind, std::int16_t direction);
+// The current page's view kind and custom reduction.
+void CurrentViewKind(std::int16_t* kind, std::int16_t* percent);
 // The kind the current view steps to in `direction` (fits and custom views first go to their
 // nearest fixed kind); the current custom reduction in *percent.
 [[nodiscard]] std::int16_t NextZoomKind(std::int16_t direction, std::int16_t* percent);

@@ -1,19 +1,52 @@
 #include "tools/ToolDispatch.h"
 
+#include "tools/HitTestWalk.h"
 #include "tools/TempZoom.h"
 #include "tools/ToolHandlers.h"
 #include "tools/ToolState.h"
+#include "tools/Undo.h"
 
 #include "platform/plugmgr/EventDispatch.h"
 #include "store/Layers.h"
+#include "store/PageRecords.h"
+#include "store/PubContext.h"
 #include "store/Segment.h"
+#include "store/services/EditServices.h"
+#include "store/services/PaletteServices.h"
+#include "store/services/PluginServices.h"
 #include "store/services/ShellServices.h"
+#include "view/MouseTracking.h"
+#include "view/WindowChildren.h"
+#include "platform/plugmgr/PluginEvents.h"
 
 namespace {
 
-ToolDispatchHooks& H()
+ToolLoopHooks& H()
 {
-    return TheToolDispatchHooks();
+    return TheToolLoopHooks();
+}
+
+// The toolbox button the temporary pointer gives back.
+std::int16_t g_rememberedButton = 0;
+
+// Script recording suspended (true) or resumed around the tool change, so that a tool chosen
+// is recorded as one command.
+void SuspendScriptRecording(bool suspend)
+{
+    const PluginServices* plugins = nullptr;
+    if (GetServices(&plugins) != lc::kNoErr)
+        return;
+    if (suspend)
+        plugins->suspendScriptRecording();
+    else
+        plugins->resumeScriptRecording();
+}
+
+void SetToolboxButton(std::int16_t button)
+{
+    const PaletteServices* palettes = nullptr;
+    if (GetServices(&palettes) == lc::kNoErr)
+        palettes->setToolboxButton(button);
 }
 
 constexpr std::uint16_t kKeyBackspace = 8;
@@ -32,48 +65,76 @@ bool OpensSourceWithAlt(std::int16_t kind)
     }
 }
 
+// The graphic kinds whose double click is offered to the plug-ins with the record's words.
+bool OffersGraphicClick(std::int16_t kind)
+{
+    return kind == kSegKindImage || (kind >= 8 && kind <= 10);
+}
+
+// Event 124 for the object at `pos`: true when a plug-in took the click.
+bool GraphicClickTaken(const SEGPOS& pos, std::int32_t key)
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (ctx.pageObjects == 0)
+        return false;
+    DoubleClickGraphicEvent block{pos, key, 0, 0, 0};
+    SEGITER it;
+    const SEGMENT* seg = SegmentAtPos(&it, &ctx, &pos);
+    if (seg) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(seg);
+        block.word120 = lc::LoadLE32(bytes + 120);
+        block.word116 = lc::LoadLE32(bytes + 116);
+    }
+    EndSegIter(&it);
+    if (!seg)
+        return false;
+    const std::int32_t answer = LCSetupAndDispatchEvent(kEventDoubleClickGraphic, &block);
+    return LCEventVetoed(answer) || block.taken != 0;
+}
+
 // Steps for a press on a selected object: plug-ins may take a double click, a double click on
 // a linked graphic opens its source. False when the press ended here.
 bool PressOnSelectedObject(LayoutEvent* event, std::int16_t* state)
 {
     if (IsDoubleClick(*event)) {
         std::int32_t key = -1;
-        const std::int16_t kind = AskToolHook<std::int16_t>(0, H().segKindAtPos, &event->pos,
-                                                            false, &key);
+        const std::int16_t kind = GetSegKindAtPos(&event->pos, false, &key);
         SEGREF block{event->pos, kind != 0 ? key : -1};
         if (LCSetupAndDispatchEvent(kEventDoubleClickSelected, &block) != 0)
             return false;
+        if (!Held(*event, kLayoutFlagAlt) && kind != 0 && key != -1 && OffersGraphicClick(kind) &&
+            GraphicClickTaken(event->pos, key))
+            return false;
         if (!Held(*event, kLayoutFlagCtrl)) {
-            const std::int16_t linked = AskToolHook<std::int16_t>(0, H().segKindAtPos,
-                                                                  &event->pos, false,
-                                                                  static_cast<std::int32_t*>(nullptr));
+            const std::int16_t linked = GetSegKindAtPos(&event->pos, false, nullptr);
             if (linked == kSegKindEmbedded ||
                 (Held(*event, kLayoutFlagAlt) && OpensSourceWithAlt(linked))) {
-                CallToolHook(H().commitUndo, static_cast<const LayoutEvent*>(event));
+                CommitPressUndo(event);
                 CallToolHook(H().editLinkedSourceAtClick, event, state);
                 return false;
             }
         }
     }
-    CallToolHook(H().commitUndo, static_cast<const LayoutEvent*>(event));
+    CommitPressUndo(event);
     return true;
 }
 
 void TextPress(LayoutEvent* event, std::int16_t* state)
 {
-    CallToolHook(H().commitUndo, static_cast<const LayoutEvent*>(nullptr));
+    CommitPressUndo(nullptr);
     if (event->kind == kHitBody) {
         if (!Held(*event, kLayoutFlagTriple) && *state == kToolTextRange &&
             AskToolHook(false, H().isPointInTextSelection, static_cast<const LayoutEvent*>(event)) &&
-            AskToolHook(false, H().waitHoldStill, static_cast<const LayoutEvent*>(event)))
+            WaitHoldStill(PressOfEvent(*event)) != 0)
             CallToolHook(H().startSelectionDrag, event, state);
         else
             CallToolHook(H().trackTextClick, event, state, std::int16_t{1});
     } else if (event->kind == kHitNothing) {
         if (IsLayerEditable(GetCurLayer()) == 0) {
-            CallToolHook(H().showCursor, kCursorLayerRefused);
-            if (AskToolHook(false, H().isPressAndHold, static_cast<const LayoutEvent*>(event)))
-                CallToolHook(H().waitForRelease);
+            ShowToolCursor(kCursorLayerRefused);
+            if (IsPressAndHold(PressOfEvent(*event)))
+                WaitForButtonRelease();
         } else {
             CallToolHook(H().enterTextEdit, event, state, std::int16_t{0}, std::int16_t{1});
         }
@@ -84,19 +145,19 @@ void TextPress(LayoutEvent* event, std::int16_t* state)
 void PlacePress(LayoutEvent* event, std::int16_t* state)
 {
     const bool text = *state <= kToolTextPlace + 1;
-    CallToolHook(H().commitUndo, static_cast<const LayoutEvent*>(event));
+    CommitPressUndo(event);
     const bool refused = AskToolHook<std::int16_t>(0, H().mergeCurrentLayer) != 0;
     if (refused) {
         CallToolHook(text ? H().freeUnplacedStory : H().clearPendingPlace);
         *state = kToolPointer;
-        CallToolHook(H().setToolboxButton, kButtonPointer);
+        SetToolboxButton(kButtonPointer);
     }
     if (text) {
         if (!refused)
             CallToolHook(H().placeLoadedText, event, state);
         return;
     }
-    CallToolHook(H().clearSelection, state, kAllLayers);
+    ClearToolSelection(state);
     if (!refused)
         CallToolHook(H().placeLoadedGraphic, event, state);
 }
@@ -121,7 +182,7 @@ void DispatchByState(LayoutEvent* event, std::int16_t* state)
             ZoomViewAtPoint(0, event);
         break;
     case 26: case 27: CropToolDown(event, state); break;
-    case 28: CallToolHook(H().trackHandScroll, event, state); break;
+    case 28: DragScrollPubWindow(*event); break;
     case 30: case 31: case 32: case 33: case 34: case 35: PlacePress(event, state); break;
     case 36: case 37:
         if (AskToolHook(false, H().hitTestHyperlink, static_cast<const LayoutEvent*>(event)))
@@ -138,15 +199,68 @@ void DispatchByState(LayoutEvent* event, std::int16_t* state)
 
 }  // namespace
 
-ToolDispatchHooks& TheToolDispatchHooks()
+ToolLoopHooks& TheToolLoopHooks()
 {
-    static ToolDispatchHooks hooks{};
+    static ToolLoopHooks hooks{};
     return hooks;
 }
 
-void ResetToolDispatchHooks()
+void ResetToolLoopHooks()
 {
-    TheToolDispatchHooks() = ToolDispatchHooks{};
+    TheToolLoopHooks() = ToolLoopHooks{};
+}
+
+PressRecord PressOfEvent(const LayoutEvent& event)
+{
+    PressRecord press;
+    press.x = event.x;
+    press.y = event.y;
+    press.time = event.time;
+    return press;
+}
+
+void WaitForButtonRelease()
+{
+    const HWND window = CurrentPub().windowParts.window;
+    while (window && GetDragState(window, nullptr) != 0) {
+    }
+}
+
+void CommitPressUndo(const LayoutEvent* event)
+{
+    lc::IgnoreCode(CommitUndo(const_cast<LayoutEvent*>(event)), "a commit answers kNoErr");
+}
+
+void ClearToolSelection(std::int16_t* state)
+{
+    lc::IgnoreCode(ClearSelection(state, kAllLayers), "nothing selected stays selected");
+}
+
+void ShowToolCursor(std::int16_t index)
+{
+    const ShellServices* shell = nullptr;
+    if (GetServices(&shell) == lc::kNoErr)
+        shell->showProgramCursor(index);
+}
+
+void UpdateToolCursor()
+{
+    if (!TempZoomActive())
+        ShowToolCursor(ToolCursorOfState(CurrentToolState()));
+}
+
+std::int16_t TogglePointerButton(std::int16_t button)
+{
+    const PaletteServices* palettes = nullptr;
+    const std::int16_t current =
+        GetServices(&palettes) == lc::kNoErr ? palettes->toolboxButton() : std::int16_t{0};
+    if (current == button && g_rememberedButton >= 2 && g_rememberedButton <= kToolButtonCount) {
+        const std::int16_t back = g_rememberedButton;
+        g_rememberedButton = 0;
+        return back;
+    }
+    g_rememberedButton = current;
+    return button;
 }
 
 void DispatchToolMouseDown(LayoutEvent* event, std::int16_t* state)
@@ -162,18 +276,18 @@ void DispatchToolMouseDown(LayoutEvent* event, std::int16_t* state)
             break;
         case kHitBody: case kHitHandle: case kHitWrapEdge: case kHitWrapVertex: case kHitInline:
         case kHitInlineHandle: case kHitFixedBody: case kHitFixedInline: case kHitFixedHandle:
-            CallToolHook(H().commitUndo, static_cast<const LayoutEvent*>(event));
+            CommitPressUndo(event);
             break;
         default: break;   // 1, 5, 6 commit nothing here
         }
         const bool zoom = *state >= kToolZoomIn && *state <= kToolZoomLimit + 1;
         if (Held(*event, kLayoutFlagAlt) && !Held(*event, kLayoutFlagCtrl) && !zoom) {
-            CallToolHook(H().trackHandScroll, event, state);
+            DragScrollPubWindow(*event);
             return;
         }
     }
     DispatchByState(event, state);
-    CallToolHook(H().afterCommand);
+    AfterCommand();
 }
 
 std::int16_t DispatchToolKey(LayoutEvent* event, std::int16_t* state)
@@ -191,9 +305,10 @@ std::int16_t DispatchToolKey(LayoutEvent* event, std::int16_t* state)
         }
         if (ToolActs(s) && s >= kToolPointerSelection && s <= kToolCrop + 1 &&
             event->part == kKeyBackspace) {
-            CallToolHook(H().commitUndo, static_cast<const LayoutEvent*>(event));
-            CallToolHook(H().setUndoString, std::int16_t{0});
-            CallToolHook(H().deleteSelectedSegments, state);
+            CommitPressUndo(event);
+            CurrentUndo().undoString = kUndoStringBusy;
+            if (const EditServices* edit = nullptr; GetServices(&edit) == lc::kNoErr)
+                edit->deleteSelectedSegments(state);
             break;
         }
         return 0;
@@ -203,7 +318,7 @@ std::int16_t DispatchToolKey(LayoutEvent* event, std::int16_t* state)
         CallToolHook(H().typeTextKey, event, state);
         break;
     case kLayoutEventCursorKey:
-        CallToolHook(H().commitUndo, static_cast<const LayoutEvent*>(nullptr));
+        CommitPressUndo(nullptr);
         if (s == kToolTextEntered)
             return 1;
         if (s != kToolTextCaret && s != kToolTextRange)
@@ -211,7 +326,7 @@ std::int16_t DispatchToolKey(LayoutEvent* event, std::int16_t* state)
         CallToolHook(H().textCursorKey, event, state);
         break;
     case kLayoutEventStyleKey:
-        CallToolHook(H().commitUndo, static_cast<const LayoutEvent*>(event));
+        CommitPressUndo(event);
         event->kind = kLayoutEventStyle;
         CallToolHook(H().applyStyleCommand, event, state);
         CallToolHook(H().styleKeyApplied);
@@ -221,7 +336,7 @@ std::int16_t DispatchToolKey(LayoutEvent* event, std::int16_t* state)
     default:
         return 0;
     }
-    CallToolHook(H().afterCommand);
+    AfterCommand();
     return 1;
 }
 
@@ -231,27 +346,31 @@ void SelectToolboxTool(LayoutEvent* event, std::int16_t* state)
         return;
     const auto button = static_cast<std::int16_t>(event->part & 0xFF);
     if (button == kButtonAbout) {
-        if (!AskToolHook(false, H().offerCommandToPlugins, kCommandAboutButton, kGroupAbout))
-            CallToolHook(H().runAboutBox, event);
+        MenuCommandEventData offer{kCommandAboutButton, kGroupAbout};
+        const ShellServices* shell = nullptr;
+        if (LCSetupAndDispatchEvent(kEventMenuCommand, &offer) == 0 &&
+            GetServices(&shell) == lc::kNoErr)
+            shell->runAboutBox(event);
         return;
     }
     std::int16_t next = ToolStateOfButton(button);
     if (next < 0)
         return;
     const std::int16_t old = *state;
-    CallToolHook(H().suspendScriptRecording, true);
+    SuspendScriptRecording(true);
     bool keep = false;
     if (old == kToolPointerSelection) {
         if (next == kToolRotate) {
             next = kToolRotate + 1;
             keep = true;
-        } else if (next == kToolCrop &&
-                   AskToolHook(false, H().singleCroppableSelected)) {
+        } else if (const EditServices* edit = nullptr;
+                   next == kToolCrop && GetServices(&edit) == lc::kNoErr &&
+                   edit->singleCroppableSelected()) {
             next = kToolCrop + 1;
             keep = true;
         }
         if (!keep)
-            CallToolHook(H().clearSelection, state, kAllLayers);
+            ClearToolSelection(state);
     } else if (ToolActs(old) && old >= 9 && old <= kToolCrop + 1 && old != 21 && old != 23 &&
                old != 25) {
         if (next == kToolRotate) {
@@ -262,19 +381,19 @@ void SelectToolboxTool(LayoutEvent* event, std::int16_t* state)
             keep = true;
         }
         if (!keep)
-            CallToolHook(H().clearSelection, state, kAllLayers);
+            ClearToolSelection(state);
     } else if (old == kToolTextPlace || old == kToolTextPlace + 1) {
         CallToolHook(H().freeUnplacedStory);
     } else if (old >= kToolGraphicPlace && old <= kToolGraphicPlace + 3) {
         CallToolHook(H().clearPendingPlace);
-        CallToolHook(H().clearSelection, state, kAllLayers);
+        ClearToolSelection(state);
     } else if (old == kToolThreadLoaded) {
         CallToolHook(H().dropThreadSource);
-        CallToolHook(H().clearSelection, state, kAllLayers);
+        ClearToolSelection(state);
     } else {
-        CallToolHook(H().clearSelection, state, kAllLayers);
+        ClearToolSelection(state);
     }
-    CallToolHook(H().suspendScriptRecording, false);
+    SuspendScriptRecording(false);
     const bool fromHand = old == kToolHand || old == kToolHyperlinkHand || old == kToolHyperlinkHand + 1;
     const bool linksShown = fromHand && AskToolHook(false, H().isHyperlinkViewShowing);
     *state = next;
@@ -289,19 +408,21 @@ void SelectToolboxTool(LayoutEvent* event, std::int16_t* state)
     } else if (linksShown) {
         CallToolHook(H().redrawLinkFrames);
     }
-    CallToolHook(H().setToolboxButton, button);
-    CallToolHook(H().suspendScriptRecording, true);
+    SetToolboxButton(button);
+    SuspendScriptRecording(true);
     CallToolHook(H().refreshPalettes);
-    CallToolHook(H().suspendScriptRecording, false);
-    CallToolHook(H().updateToolCursor);
+    SuspendScriptRecording(false);
+    UpdateToolCursor();
 }
 
 void ShowToolInToolbox(std::int16_t state)
 {
     if (const std::int16_t button = ToolboxButtonOfState(state); button != 0)
-        CallToolHook(H().setToolboxButton, button);
+        SetToolboxButton(button);
     const std::int16_t vertical = AskToolHook<std::int16_t>(0, H().verticalTextWord);
-    CallToolHook(H().setToolboxVariant, static_cast<std::int16_t>(vertical & 1));
+    const PaletteServices* palettes = nullptr;
+    if (GetServices(&palettes) == lc::kNoErr)
+        palettes->setToolboxVariant(static_cast<std::int16_t>(vertical & 1));
 }
 
 lc::ErrCode ExitToolMode(std::int16_t* state)
@@ -311,15 +432,19 @@ lc::ErrCode ExitToolMode(std::int16_t* state)
     if (const lc::ErrCode err = AskToolHook(lc::kNoErr, H().flushOpenPubFiles); err != lc::kNoErr)
         return err;
     const std::int16_t s = *state;
-    if (IsTextToolState(s))
-        CallToolHook(H().leaveTextEdit);
-    else if (s == kToolTextPlace || s == kToolTextPlace + 1)
+    const EditServices* edit = nullptr;
+    const bool editing = GetServices(&edit) == lc::kNoErr;
+    if (IsTextToolState(s)) {
+        if (editing)
+            edit->leaveTextEdit();
+    } else if (s == kToolTextPlace || s == kToolTextPlace + 1) {
         CallToolHook(H().freeUnplacedStory);
-    else if (s >= kToolGraphicPlace && s <= kToolGraphicPlace + 3)
+    } else if (s >= kToolGraphicPlace && s <= kToolGraphicPlace + 3) {
         CallToolHook(H().clearPendingPlace);
-    else
-        CallToolHook(H().deselectSegments, state, std::int16_t{1}, kAllLayers);
+    } else if (editing) {
+        edit->deselectSegments(*state, 1, kAllLayers);
+    }
     *state = kToolPointer;
-    CallToolHook(H().showCursor, std::int16_t{0});
+    ShowToolCursor(0);
     return lc::kNoErr;
 }

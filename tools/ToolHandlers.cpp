@@ -1,20 +1,36 @@
 #include "tools/ToolHandlers.h"
 
+#include "tools/HitTestWalk.h"
 #include "tools/TempZoom.h"
 #include "tools/ToolDispatch.h"
 #include "tools/ToolState.h"
+#include "tools/Undo.h"
 
 #include "platform/plugmgr/EventDispatch.h"
+#include "platform/plugmgr/PluginEvents.h"
+#include "platform/win/Paint.h"
 #include "store/Layers.h"
 #include "store/PageRecords.h"
+#include "store/PubContext.h"
+#include "store/FrameOptions.h"
+#include "store/services/EditServices.h"
+#include "store/services/PaletteServices.h"
+#include "view/DrawDC.h"
+#include "view/ViewSize.h"
 
 #include <algorithm>
 
 namespace {
 
-ToolDispatchHooks& H()
+ToolLoopHooks& H()
 {
-    return TheToolDispatchHooks();
+    return TheToolLoopHooks();
+}
+
+const EditServices* Edit()
+{
+    const EditServices* edit = nullptr;
+    return GetServices(&edit) == lc::kNoErr ? edit : nullptr;
 }
 
 constexpr std::uint16_t kThreadFromTop = 0x800;
@@ -28,22 +44,55 @@ bool Shift(const LayoutEvent* e) { return (e->flags & kLayoutFlagShift) != 0; }
 bool Triple(const LayoutEvent* e) { return (e->flags & kLayoutFlagTriple) != 0; }
 bool Double(const LayoutEvent* e) { return (e->flags & kLayoutFlagDouble) != 0; }
 
-void Commit(const LayoutEvent* e) { CallToolHook(H().commitUndo, e); }
-bool Drag(const LayoutEvent* e) { return AskToolHook(false, H().trackClick, e); }
-bool Holds(const LayoutEvent* e) { return AskToolHook(false, H().isPressAndHold, e); }
+void Commit(const LayoutEvent* e) { CommitPressUndo(e); }
+bool Drag(const LayoutEvent* e) { return TrackClick(PressOfEvent(*e)); }
+bool Holds(const LayoutEvent* e) { return IsPressAndHold(PressOfEvent(*e)); }
 std::int16_t Select(LayoutEvent* e, std::int16_t* s)
 {
-    return AskToolHook<std::int16_t>(0, H().selectByClick, e, s);
+    const EditServices* edit = Edit();
+    return edit ? edit->selectByClick(e, s) : std::int16_t{0};
 }
-void ClearAll(std::int16_t* s) { CallToolHook(H().clearSelection, s, kAllLayers); }
+void DeselectByClick(LayoutEvent* e, std::int16_t* s)
+{
+    if (const EditServices* edit = Edit())
+        edit->deselectByClick(e, s);
+}
+void SelectByMarquee(LayoutEvent* e, std::int16_t* s)
+{
+    if (const EditServices* edit = Edit())
+        edit->selectByMarquee(e, s);
+}
+void ClearInlineGraphicSelection()
+{
+    if (const EditServices* edit = Edit())
+        edit->clearInlineGraphicSelection();
+}
+void ClearAll(std::int16_t* s) { ClearToolSelection(s); }
 void Deselect(std::int16_t* s)
 {
-    CallToolHook(H().deselectSegments, s, std::int16_t{0}, kAllLayers);
+    if (const EditServices* edit = Edit())
+        edit->deselectSegments(*s, 0, kAllLayers);
 }
 std::int16_t KindAt(const LayoutEvent* e, bool intoFrames)
 {
-    return AskToolHook<std::int16_t>(0, H().segKindAtPos, &e->pos, intoFrames,
-                                     static_cast<std::int32_t*>(nullptr));
+    return GetSegKindAtPos(&e->pos, intoFrames, nullptr);
+}
+
+// A frame holding a content, the frame itself and not a counterpart.
+bool IsFrameWithContent(const SEGPOS& pos)
+{
+    if (pos.listId == -1)
+        return false;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (ctx.pageObjects == 0)
+        return false;
+    SEGITER it;
+    const SEGMENT* seg = SegmentAtPos(&it, &ctx, &pos);
+    const bool frame = seg && IsFrame(seg) && seg->contentKey != -1 &&
+                       (seg->flags & kSegCounterpart) == 0;
+    EndSegIter(&it);
+    return frame;
 }
 
 // In state 39 the part word names the end of the loaded thread the press links to.
@@ -106,14 +155,15 @@ void SelectedBodyPress(LayoutEvent* e, std::int16_t* s)
 {
     Commit(e);
     if (Triple(e) && !Shift(e) && KindAt(e, true) == kSegKindText) {
-        if (!AskToolHook(false, H().offerCommandToPlugins, kCommandEditStory, kGroupEditCommands))
+        MenuCommandEventData offer{kCommandEditStory, kGroupEditCommands};
+        if (LCSetupAndDispatchEvent(kEventMenuCommand, &offer) == 0)
             CallToolHook(H().editStoryCommand, e, s);
         return;
     }
     bool dragged = false;
     const bool held = Holds(e);
     if (Shift(e) && !held) {
-        CallToolHook(H().deselectByClick, e, s);
+        DeselectByClick(e, s);
     } else if (e->kind == kHitInlineBody) {
         CallToolHook(H().dragInlineGraphic, e, s);
         dragged = true;
@@ -138,6 +188,16 @@ bool IsCroppableKind(std::int16_t kind)
     }
 }
 
+RECT DeviceRectOf(ShortPoint a, ShortPoint b)
+{
+    RECT r;
+    r.left = std::min(a.h, b.h);
+    r.top = std::min(a.v, b.v);
+    r.right = std::max(a.h, b.h) + 1;
+    r.bottom = std::max(a.v, b.v) + 1;
+    return r;
+}
+
 }  // namespace
 
 void PointerToolDown(LayoutEvent* event, std::int16_t* state)
@@ -146,7 +206,7 @@ void PointerToolDown(LayoutEvent* event, std::int16_t* state)
     case kHitNothing:
         Commit(event);
         if (Drag(event))
-            CallToolHook(H().selectByMarquee, event, state);
+            SelectByMarquee(event, state);
         break;
     case kHitBody:
         Commit(event);
@@ -172,6 +232,7 @@ void PointerToolDown(LayoutEvent* event, std::int16_t* state)
     }
 }
 
+
 void PointerSelectionDown(LayoutEvent* event, std::int16_t* state)
 {
     switch (event->kind) {
@@ -180,11 +241,12 @@ void PointerSelectionDown(LayoutEvent* event, std::int16_t* state)
         Commit(event);
         if (!Shift(event)) {
             ClearAll(state);
-            if (AskToolHook(false, H().isPaletteShown, std::int16_t{2}))
+            if (const PaletteServices* palettes = nullptr;
+                GetServices(&palettes) == lc::kNoErr && palettes->isPaletteShown(kControlPaletteType))
                 CallToolHook(H().controlPaletteTrackPoint, ShortPoint{event->x, event->y});
         }
         if (Drag(event))
-            CallToolHook(H().selectByMarquee, event, state);
+            SelectByMarquee(event, state);
         if (thread)
             *state = kToolPointerSelection;
         break;
@@ -193,7 +255,7 @@ void PointerSelectionDown(LayoutEvent* event, std::int16_t* state)
     case kHitFixedBody: {
         Commit(event);
         if (Shift(event))
-            CallToolHook(H().clearInlineGraphicSelection);
+            ClearInlineGraphicSelection();
         else
             Deselect(state);
         if (Select(event, state) != 0 && Holds(event)) {
@@ -273,7 +335,7 @@ void RotateToolDown(LayoutEvent* event, std::int16_t* state)
     case kHitNothing:
         if (!acting) {
             if (Drag(event))
-                CallToolHook(H().selectByMarquee, event, state);
+                SelectByMarquee(event, state);
         } else if (!rotateIfHeld() && !Shift(event)) {
             ClearAll(state);
         }
@@ -285,7 +347,7 @@ void RotateToolDown(LayoutEvent* event, std::int16_t* state)
             *state = kToolRotate + 1;
         } else if (!rotateIfHeld()) {
             if (Shift(event))
-                CallToolHook(H().clearInlineGraphicSelection);
+                ClearInlineGraphicSelection();
             else
                 Deselect(state);
             static_cast<void>(Select(event, state));
@@ -303,7 +365,7 @@ void RotateToolDown(LayoutEvent* event, std::int16_t* state)
     case kHitHandle: case kHitSelectedBody: case kHitInlineHandle: case kHitInlineBody:
     case kHitFixedHandle:
         if (!rotateIfHeld() && Shift(event))
-            CallToolHook(H().deselectByClick, event, state);
+            DeselectByClick(event, state);
         break;
     case kHitGuide: case kHitColumn: case kHitWrapEdge: case kHitWrapVertex:
         if (acting)
@@ -347,8 +409,7 @@ void CropToolDown(LayoutEvent* event, std::int16_t* state)
         }
         break;
     case kHitBody: case kHitInline: case kHitFixedBody: case kHitFixedInline: {
-        const bool croppable = AskToolHook(false, H().isFrameWithContent,
-                                           static_cast<const SEGPOS*>(&event->pos)) ||
+        const bool croppable = IsFrameWithContent(event->pos) ||
                                IsCroppableKind(KindAt(event, false));
         ClearAll(state);
         if (croppable && Select(event, state) != 0 && Holds(event)) {
@@ -378,10 +439,10 @@ void ZoomViewAtPoint(std::int16_t direction, LayoutEvent* event)
     } else {
         kind = kZoomKindCustom;
         percent = 256;
-        CallToolHook(H().getViewKind, &kind, &percent);
+        CurrentViewKind(&kind, &percent);
     }
     CenterViewOnDevicePoint(ShortPoint{event->x, event->y});
-    CallToolHook(H().setViewSize, kind, percent, std::int16_t{0});
+    SetViewSize(kind, percent, 0);
     if (direction == kZoomIn || direction == kZoomOut)
         LCSetupAndDispatchEvent(kEventZoomed, nullptr);
 }
@@ -398,12 +459,11 @@ void ZoomInToolDown(LayoutEvent* event)
         ZoomViewAtPoint(kZoomIn, event);
     }
     std::int16_t kind = 0, percent = 0;
-    CallToolHook(H().getViewKind, &kind, &percent);
-    const std::int16_t minScale = AskToolHook<std::int16_t>(32, H().minViewScale);
-    if (kind == kZoomKindCustom && minScale >= percent) {
+    CurrentViewKind(&kind, &percent);
+    if (kind == kZoomKindCustom && MinViewReduction() >= percent) {
         std::int16_t& state = CurrentToolState();
         state = static_cast<std::int16_t>(kToolZoomLimit | (state & 1));
-        CallToolHook(H().updateToolCursor);
+        UpdateToolCursor();
     }
 }
 
@@ -413,10 +473,38 @@ void ZoomOutToolDown(LayoutEvent* event)
         return;
     ZoomViewAtPoint(kZoomOut, event);
     std::int16_t kind = 0, percent = 0;
-    CallToolHook(H().getViewKind, &kind, &percent);
+    CurrentViewKind(&kind, &percent);
     if (kind == kZoomKind25) {
         std::int16_t& state = CurrentToolState();
         state = static_cast<std::int16_t>(kToolZoomLimit | (state & 1));
-        CallToolHook(H().updateToolCursor);
+        UpdateToolCursor();
     }
+}
+
+bool TrackMarquee(ShortPoint start, ShortRect* rect)
+{
+    const HWND window = CurrentPub().windowParts.window;
+    if (!window || !rect)
+        return false;
+    const bool drawing = PushWindowDC(window) != 0;
+    ShortPoint at = start;
+    ShortPoint shown = start;
+    bool visible = false;
+    while (GetDragState(window, &at) != 0) {
+        if (visible && at.h == shown.h && at.v == shown.v)
+            continue;
+        if (drawing && visible)
+            PatFrameRect(DeviceRectOf(start, shown), R2_NOT);
+        shown = at;
+        visible = shown.h != start.h || shown.v != start.v;
+        if (drawing && visible)
+            PatFrameRect(DeviceRectOf(start, shown), R2_NOT);
+    }
+    if (drawing) {
+        if (visible)
+            PatFrameRect(DeviceRectOf(start, shown), R2_NOT);
+        PopWindowDC(window);
+    }
+    *rect = ShortRect(start.h, start.v, shown.h, shown.v);
+    return visible;
 }

@@ -18,6 +18,10 @@ void PointerSelectionDown(LayoutEvent* event, std::int16_t* state);
 void RotateToolDown(LayoutEvent* event, std::int16_t* state);
 void DrawingToolDown(LayoutEvent* event, std::int16_t* state);
 void CropToolDown(LayoutEvent* event, std::int16_t* state);
+// The marquee: an inverted frame from the device point `start` of the publication window to
+// the mouse while the button is down, taken away when it comes up; *rect the device rectangle.
+// False when the mouse never left the starting point (or there is no publication window).
+bool TrackMarquee(ShortPoint start, ShortRect* rect);
 // The click-by-click polygon from `start` (device point of the publication window).
 void StartPolygonTrack(LayoutEvent* event, std::int16_t* state, ShortPoint start);
 

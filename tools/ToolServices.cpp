@@ -35,6 +35,7 @@ void SetToolsEntries(ToolsServices* table)
         RefreshUndoItem();
     };
     table->clearUndo = [] { lc::IgnoreCode(ClearUndo(), "clearing cannot fail"); };
+    table->commitUndo = [] { lc::IgnoreCode(CommitUndo(nullptr), "a commit answers kNoErr"); };
     table->exitToolMode = [](std::int16_t) {
         lc::IgnoreCode(ExitToolMode(&CurrentToolState()), "a failed flush leaves the tool as it was");
     };

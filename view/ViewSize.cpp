@@ -84,6 +84,8 @@ std::int16_t Clamp16Dpi(int dpi)
     return static_cast<std::int16_t>(std::clamp(dpi, 0, 32767));
 }
 
+}  // namespace
+
 void DisplayDpi(std::int16_t* x, std::int16_t* y)
 {
     const HDC display = GetDisplayIC();
@@ -94,6 +96,8 @@ void DisplayDpi(std::int16_t* x, std::int16_t* y)
     if (*y <= 0)
         *y = kDefaultDpi;
 }
+
+namespace {
 
 std::int16_t Clamp16(std::int32_t v)
 {

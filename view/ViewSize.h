@@ -107,6 +107,8 @@ struct ViewGeometry {
 // The smallest reduction (the largest magnification) a custom size may take. The tools
 // recompute it (computeMaxViewScale) when it is 31 or less.
 void SetMinViewReduction(std::int16_t reduction);
+// The display's pixels per inch (the display information context's; 96 when it answers none).
+void DisplayDpi(std::int16_t* x, std::int16_t* y);
 [[nodiscard]] std::int16_t MinViewReduction();
 
 // The reduction of a view kind: the table for 0-5, the fits for 6 and 7, the custom value

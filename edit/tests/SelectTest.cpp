@@ -11,6 +11,8 @@
 #include "tools/Undo.h"
 #include "edit/StyleReformat.h"
 
+#include "store/services/EditServices.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -103,6 +105,38 @@ TEST_F(SelectTest, ClicksAndShiftClicksSelectAndDeselectOneObject)
     ASSERT_EQ(DeselectByClick(&line, &tool), lc::kNoErr);
     EXPECT_EQ(tool, 6);
     EXPECT_EQ(CurrentPub().page.flags & kPageHasSelection, 0);
+}
+
+// The cropping tool keeps a selection of one object that is not a text block, line or shape.
+TEST_F(SelectTest, OnlyOneSelectedGraphicIsCroppable)
+{
+    const std::int32_t image = Add(kSegKindImage, 400);
+    const std::int32_t text = Add(kSegKindText, 500);
+    keys.push_back(image);
+    keys.push_back(text);
+    const EditServices* edit = nullptr;
+    ASSERT_EQ(GetServices(&edit), lc::kNoErr);
+    struct Row {
+        std::vector<std::int32_t> selected;
+        bool croppable;
+    };
+    const Row rows[] = {
+        {{}, false},
+        {{image}, true},
+        {{keys[0]}, false},     // a box
+        {{keys[3]}, false},     // a line
+        {{text}, false},
+        {{image, keys[1]}, false},
+    };
+    for (const Row& r : rows) {
+        ASSERT_EQ(DeselectSegments(&tool, 0, -1), lc::kNoErr);
+        for (const std::int32_t key : r.selected) {
+            const SEGPOS pos = PosOf(key);
+            EXPECT_TRUE(SelectByClick(&pos, kClickShift, &tool));
+        }
+        EXPECT_EQ(SingleCroppableSelected(), r.croppable) << r.selected.size();
+        EXPECT_EQ(edit->singleCroppableSelected(), r.croppable) << r.selected.size();
+    }
 }
 
 TEST_F(SelectTest, BadClicksSelectNothing)

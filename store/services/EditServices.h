@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+struct LayoutEvent;
 struct PUBCONTEXT;
 struct SEGREF;
 struct StoryStorage;
@@ -126,6 +127,21 @@ struct EditServices {
                                             HSTORELIST scratch, std::int16_t storyEditor);
     lc::ErrCode (*mapColourInks)(ListTransfer* transfer, HSTORELIST sourceColors,
                                  std::int16_t color);
+    // The layout tools' selection, the tool state word handed in and brought up to date:
+    // - selectByClick: the object under the press selected (nonzero when it is selected
+    //   afterwards); deselectByClick: the one under the press deselected;
+    // - selectByMarquee: a marquee tracked from the press, the objects inside it selected
+    //   (those touching it with Shift at the press);
+    // - deleteSelectedSegments: the selection deleted with its undo;
+    // - clearInlineGraphicSelection: an inline graphic selected in the text deselected;
+    // - singleCroppableSelected: exactly one object selected and it is neither a text block,
+    //   a line nor a box, ellipse or polygon (the cropping tool keeps such a selection).
+    std::int16_t (*selectByClick)(LayoutEvent* event, std::int16_t* toolState);
+    void (*deselectByClick)(LayoutEvent* event, std::int16_t* toolState);
+    void (*selectByMarquee)(LayoutEvent* event, std::int16_t* toolState);
+    void (*deleteSelectedSegments)(std::int16_t* toolState);
+    void (*clearInlineGraphicSelection)();
+    bool (*singleCroppableSelected)();
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const EditServices& table);

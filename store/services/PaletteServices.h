@@ -8,6 +8,9 @@
 
 struct DEFAULTSREC;
 
+// The palette type isPaletteShown names the control palette by.
+inline constexpr std::int16_t kControlPaletteType = 2;
+
 struct PaletteServices {
     // The layers palette: a row changed, a row was inserted.
     void (*layerRowChanged)(std::int32_t index);
@@ -65,6 +68,14 @@ struct PaletteServices {
     // The palette of that id hidden while its list is rebuilt, and shown again after.
     void (*hidePalette)(std::int16_t id);
     void (*showPalette)(std::int16_t id);
+    // The toolbox: the button highlighted (1-14; 0 none) and highlighted; its horizontal (0)
+    // or vertical (1) button pictures.
+    std::int16_t (*toolboxButton)();
+    void (*setToolboxButton)(std::int16_t button);
+    void (*setToolboxVariant)(std::int16_t vertical);
+    // The handle a press found on a selected object (column 0-2 plus 8 x row 0-2), handed to
+    // the control palette while it is shown.
+    void (*setControlPaletteHandle)(std::int16_t handle);
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const PaletteServices& table);

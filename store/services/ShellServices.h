@@ -222,6 +222,10 @@ struct ShellServices {
                                        lc::ParaSpec* mask);
     std::int16_t (*runParaRulesDialog)(lc::ParaSpec* spec, lc::ParaSpec* mask);
     std::int16_t (*runTextAttrDialog)(std::uint8_t* attributes);
+    // The program cursor `index` (the tools' cursor numbers) shown; the about box run for the
+    // toolbox's about button (the event as the toolbox made it).
+    void (*showProgramCursor)(std::int16_t index);
+    void (*runAboutBox)(const LayoutEvent* event);
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const ShellServices& table);

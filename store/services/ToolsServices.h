@@ -46,8 +46,9 @@ struct ToolsServices {
     // it and the finaliser run when the undo record becomes final (either may be null).
     void (*setUndo)(std::int16_t kind, std::int16_t stringId, void (*undo)(),
                     void (*finalise)());
-    // Drops the one-level undo.
+    // Drops the one-level undo; makes it final (its commit hooks run with no context).
     void (*clearUndo)();
+    void (*commitUndo)();
     // Records the one-level undo of the current page's ruler guides under that menu string.
     void (*setGuidesUndo)(std::int16_t stringId);
     // The interior outline of a frame's shape, inset by its frame insets, as up to `capacity`

@@ -49,6 +49,7 @@ struct ServiceLog {
     std::int32_t hyperlinkedKey = -1;
     std::vector<std::tuple<int, std::int32_t, int>> hyperlinksCopied;   // old kind, key, new kind
     std::vector<std::int32_t> gone;
+    int undoCommits = 0;
 };
 
 ServiceLog& Log()
@@ -63,6 +64,7 @@ void RegisterRecordingServices()
     ToolsServices tools = servicetest::QuietTools();
     tools.invalSegment = [](const SEGMENT* seg) { Log().redrawn.push_back(V(seg->key)); };
     tools.invalPubView = [] { ++Log().viewsInvalidated; };
+    tools.commitUndo = [] { ++Log().undoCommits; };
     EditServices edit = servicetest::QuietEdit();
     edit.selectSegment = [](const SEGREF* ref, PUBCONTEXT*) {
         Log().selected.push_back(V(ref->key));
@@ -630,9 +632,11 @@ TEST_F(ReplacePlaced, PlaceReplacingSelectionReplacesTheSelectedObject)
     SEGMENT graphic = NewGraphic(2);
     const std::int32_t plain = Append(page, kSegKindBox);
     EXPECT_EQ(PlaceReplacingSelection(&graphic, 6, &ctx, false), lc::kErrRefused);
+    EXPECT_EQ(Log().undoCommits, 0) << "a refused placement leaves the undo record";
     const std::int32_t box =
         Append(page, kSegKindEllipse, [](SEGMENT& s) { s.flags |= kSegSelected; });
     ASSERT_EQ(PlaceReplacingSelection(&graphic, 6, &ctx, false), lc::kNoErr);
+    EXPECT_EQ(Log().undoCommits, 1) << "the placement makes the undo record final";
     EXPECT_EQ(GetSegKind(Read(page, plain)), kSegKindBox);
     EXPECT_EQ(GetSegKind(Read(page, box)), 2);
 }

@@ -6,6 +6,9 @@
 #include "foundation/ItemTransform.h"
 #include "store/Layers.h"
 #include "store/PointLists.h"
+#include "store/tests/ServiceDoubles.h"
+#include "store/services/PaletteServices.h"
+#include "view/ViewTransform.h"
 #include "store/SegXformStore.h"
 #include "tools/Invalidate.h"
 #include "tools/TextWrap.h"
@@ -225,6 +228,23 @@ TEST_F(HitTestWalkTest, HandlesOfSelectedObjectsAndBadPositions)
     EXPECT_EQ(Press(850, 100, 0, &part), std::make_pair(kHitHandle, frame));
     EXPECT_EQ(part, static_cast<std::uint16_t>(MakeHitHandle(1, 2)));
 
+    // With the control palette shown, the handle found is handed to it.
+    static std::int16_t handed;
+    handed = -1;
+    PaletteServices palettes = servicetest::QuietPalettes();
+    palettes.isPaletteShown = [](std::int16_t type) { return type == kControlPaletteType; };
+    palettes.setControlPaletteHandle = [](std::int16_t handle) { handed = handle; };
+    ASSERT_EQ(RegisterServices(palettes), lc::kNoErr);
+    EXPECT_EQ(Press(850, 100, 0, &part), std::make_pair(kHitHandle, frame));
+    EXPECT_EQ(handed, static_cast<std::int16_t>(MakeHitHandle(1, 2)));
+    handed = -1;
+    EXPECT_EQ(Press(850, 50).second, frame);
+    EXPECT_EQ(handed, -1) << "a press on the body hands no handle";
+    palettes.isPaletteShown = [](std::int16_t) { return false; };
+    ASSERT_EQ(RegisterServices(palettes), lc::kNoErr);
+    EXPECT_EQ(Press(850, 100, 0, &part), std::make_pair(kHitHandle, frame));
+    EXPECT_EQ(handed, -1) << "a hidden control palette is told nothing";
+
     // The kind at a position: into the frame when asked; nothing for a stale or empty one.
     LayoutEvent event{};
     const HitResult r = HitTestSegments(&event, 850, 50, kTol);
@@ -338,6 +358,58 @@ TEST_F(HitTestWalkTest, TurnedObjectsAndPolygonsAreHitByTheirShapeNotTheirBounds
     Edit(page, under, [filledPolygon](SEGMENT* s) { s->maskKey = filledPolygon; });
     EXPECT_EQ(Press(5050, 250), std::make_pair(kHitBody, under));
     EXPECT_EQ(Press(5200, 200).first, kHitNothing);
+}
+
+// A text block in a shaped frame is hit inside its frame-shape outline only, by the pointer's
+// walk and by the text tool's; one without an outline (or with a list that cannot be read) by
+// its text area.
+TEST_F(HitTestWalkTest, ATextBlockInAShapedFrameIsHitInsideItsOutline)
+{
+    const HSTORELIST page = pub.PageObjects();
+    // A triangle standing on the block's bottom edge, its apex at the top middle.
+    const std::int16_t tri = NewPoints({{7000, 2000}, {7200, 2200}, {6800, 2200}});
+    const std::int32_t shaped = Add(page, kSegKindText, Rect(6800, 2000, 7200, 2200),
+                                    [tri](SEGMENT* s) {
+                                        s->text.frameShapeListId = tri;
+                                        s->text.depth = 200;
+                                    });
+    const std::int32_t plain = Add(page, kSegKindText, Rect(8000, 2000, 8400, 2200),
+                                   [](SEGMENT* s) {
+                                       s->text.frameShapeListId = -1;
+                                       s->text.depth = 200;
+                                   });
+    struct Case {
+        const char* what;
+        int x, y;
+        std::int32_t key;   // -1: nothing
+    } cases[] = {
+        {"inside the triangle", 7000, 2150, shaped},
+        {"near the apex, inside", 7000, 2010, shaped},
+        {"a top corner of the rectangle, outside the triangle", 6810, 2010, -1},
+        {"the other top corner", 7190, 2010, -1},
+        {"a corner of the plain block", 8010, 2010, plain},
+    };
+    const std::int16_t savedState = CurrentToolState();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [code, key] = Press(c.x, c.y);
+        EXPECT_EQ(key, c.key);
+        EXPECT_EQ(code, c.key == -1 ? kHitNothing : kHitBody);
+        // The text tool's walk.
+        LayoutEvent event{};
+        const ShortPoint at(static_cast<std::int16_t>(c.x), static_cast<std::int16_t>(c.y));
+        ShortPoint device{};
+        PagePointToDevice(&at, &device);
+        event.x = device.h;
+        event.y = device.v;
+        CurrentToolState() = kToolTextIdle;
+        HitTestTextBlocks(&event);
+        CurrentToolState() = savedState;
+        EXPECT_EQ(event.kind, c.key == -1 ? kHitNothing : kHitBody);
+    }
+    // A frame-shape list id that names no list: the text area decides.
+    Edit(page, shaped, [](SEGMENT* s) { s->text.frameShapeListId = 9999; });
+    EXPECT_EQ(Press(6810, 2010), std::make_pair(kHitBody, shaped));
 }
 
 TEST_F(HitTestWalkTest, WrapBoundariesOfSelectedObjectsAreHitWhenShownToThePointer)

@@ -4,12 +4,24 @@
 #include "tools/ToolState.h"
 
 #include "platform/plugmgr/EventDispatch.h"
+#include "platform/plugmgr/PluginEvents.h"
 #include "platform/win/Clock.h"
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Window.h"
+#include "store/PageRecords.h"
+#include "store/PubContext.h"
 #include "store/PubDocument.h"
+#include "store/services/EditServices.h"
+#include "store/services/PaletteServices.h"
+#include "store/services/ShellServices.h"
 #include "store/tests/PubFixture.h"
+#include "store/tests/ServiceDoubles.h"
+#include "tools/Undo.h"
+#include "view/DrawPipeline.h"
+#include "view/MouseTracking.h"
+#include "view/ViewSize.h"
+#include "view/ViewTransform.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +35,8 @@ namespace {
 // What the dispatch asked of the rest of the program, in order.
 struct Calls {
     std::vector<std::string> log;
-    bool drag = false;          // trackClick's answer
-    bool held = false;          // isPressAndHold's answer
-    std::int16_t selects = 1;   // selectByClick's answer
-    std::int16_t segKind = 0;
     bool croppable = false;     // singleCroppableSelected
-    std::int16_t viewKind = 2;
-    std::int16_t viewPercent = 256;
-    std::int16_t minScale = 32;
+    std::int16_t selects = 1;   // selectByClick's answer
     std::int16_t toolboxButton = 0;
     std::int16_t cursor = -1;
 };
@@ -41,49 +47,63 @@ Calls& C()
     return calls;
 }
 
-void Log(const char* what) { C().log.emplace_back(what); }
-
-// Every hook logs its name; the answers come from Calls.
-void InstallRecordingHooks()
+// The undo record's commit hook names the commit in the log ("commit", or "commit-null" for
+// a text press or a cursor key). A commit clears the record, so it is armed again whenever
+// something else is logged: several commits in a row show as one.
+void ArmUndo();
+void Log(const char* what)
 {
-    ResetToolDispatchHooks();
-    ToolDispatchHooks& h = TheToolDispatchHooks();
-    h.trackClick = [](const LayoutEvent*) { return C().drag; };
-    h.isPressAndHold = [](const LayoutEvent*) { return C().held; };
-    h.waitHoldStill = [](const LayoutEvent*) { return C().held; };
-    h.trackHandScroll = [](LayoutEvent*, std::int16_t*) { Log("hand"); };
-    h.showCursor = [](std::int16_t index) { C().cursor = index; };
-    h.updateToolCursor = [] { Log("cursor"); };
-    h.setToolboxButton = [](std::int16_t button) { C().toolboxButton = button; };
-    h.runAboutBox = [](LayoutEvent*) { Log("about"); };
-    h.commitUndo = [](const LayoutEvent* e) { Log(e ? "commit" : "commit-null"); };
-    h.afterCommand = [] { Log("after"); };
-    h.setUndoString = [](std::int16_t) { Log("undo-string"); };
-    h.selectByClick = [](LayoutEvent*, std::int16_t* s) {
+    C().log.emplace_back(what);
+    ArmUndo();
+}
+void ArmUndo()
+{
+    UndoState& u = CurrentUndo();
+    u.commitA = [](void* context) { C().log.emplace_back(context ? "commit" : "commit-null"); };
+}
+
+// The selection, the toolbox, the cursors and the about box are the registered tables: the
+// test's log their calls. The deselection writes the tool state word, as edit/'s does.
+void RegisterRecordingTables()
+{
+    servicetest::RegisterQuietServices();
+    EditServices edit = servicetest::QuietEdit();
+    edit.selectByClick = [](LayoutEvent*, std::int16_t* s) {
         Log("select");
         if (C().selects)
             *s = static_cast<std::int16_t>(*s | 1);
         return C().selects;
     };
-    h.deselectByClick = [](LayoutEvent*, std::int16_t*) { Log("deselect-click"); };
-    h.selectByMarquee = [](LayoutEvent*, std::int16_t*) { Log("marquee"); };
-    h.clearSelection = [](std::int16_t* s, std::int32_t layer) {
+    edit.deselectByClick = [](LayoutEvent*, std::int16_t*) { Log("deselect-click"); };
+    edit.selectByMarquee = [](LayoutEvent*, std::int16_t*) { Log("marquee"); };
+    edit.deselectSegments = [](std::int16_t state, std::int16_t redraw, std::int32_t layer) {
         EXPECT_EQ(layer, kAllLayers);
-        *s = ToolIdle(*s);
-        Log("clear");
+        CurrentToolState() = ToolIdle(state);
+        Log(redraw != 0 ? "clear" : "deselect");
     };
-    h.deselectSegments = [](std::int16_t* s, std::int16_t, std::int32_t) {
-        *s = ToolIdle(*s);
-        Log("deselect");
+    edit.leaveTextEdit = [] { Log("leave-text"); };
+    edit.clearInlineGraphicSelection = [] { Log("clear-inline"); };
+    edit.singleCroppableSelected = [] { return C().croppable; };
+    edit.deleteSelectedSegments = [](std::int16_t*) {
+        EXPECT_EQ(CurrentUndo().undoString, kUndoStringBusy) << "the delete fills the record";
+        Log("delete");
     };
-    h.clearInlineGraphicSelection = [] { Log("clear-inline"); };
-    h.singleCroppableSelected = [] { return C().croppable; };
-    h.deleteSelectedSegments = [](std::int16_t*) { Log("delete"); };
-    h.segKindAtPos = [](const SEGPOS*, bool, std::int32_t* key) {
-        if (key)
-            *key = 77;
-        return C().segKind;
-    };
+    ASSERT_EQ(RegisterServices(edit), lc::kNoErr);
+    PaletteServices palettes = servicetest::QuietPalettes();
+    palettes.toolboxButton = [] { return C().toolboxButton; };
+    palettes.setToolboxButton = [](std::int16_t button) { C().toolboxButton = button; };
+    ASSERT_EQ(RegisterServices(palettes), lc::kNoErr);
+    ShellServices shell = servicetest::QuietShell();
+    shell.showProgramCursor = [](std::int16_t index) { C().cursor = index; };
+    shell.runAboutBox = [](const LayoutEvent*) { Log("about"); };
+    ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
+}
+
+// The loops of the subsystems still to come log their names.
+void InstallRecordingHooks()
+{
+    ResetToolLoopHooks();
+    ToolLoopHooks& h = TheToolLoopHooks();
     h.startSelectionDrag = [](LayoutEvent*, std::int16_t*) { Log("move"); };
     h.dragInlineGraphic = [](LayoutEvent*, std::int16_t*) { Log("move-inline"); };
     h.refuseDragUntilRelease = [] { Log("refuse"); };
@@ -107,47 +127,142 @@ void InstallRecordingHooks()
     h.dropThreadSource = [] { Log("drop-thread"); };
     h.freeUnplacedStory = [] { Log("free-story"); };
     h.clearPendingPlace = [] { Log("clear-place"); };
-    h.getViewKind = [](std::int16_t* kind, std::int16_t* percent) {
-        *kind = C().viewKind;
-        *percent = C().viewPercent;
-    };
-    h.setViewSize = [](std::int16_t kind, std::int16_t percent, std::int16_t) {
-        C().viewKind = kind;
-        C().viewPercent = percent;
-        Log("view");
-    };
-    h.viewScaleOfKind = [](std::int16_t, std::int16_t percent) { return percent; };
-    h.minViewScale = [] { return C().minScale; };
-    h.setMinViewScale = [](std::int16_t scale) { C().minScale = scale; };
 }
 
+LRESULT PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// A publication with one box (the object every press is on) in a publication window; the
+// tool state word is the program's.
 class ToolDispatchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        lc::win::ResetWindowManager();
+        ResetDragState();
         C() = Calls{};
+        ASSERT_EQ(m_pub.Build(), lc::kNoErr);
+        RegisterRecordingTables();
         InstallRecordingHooks();
+        m_box = m_pub.AddObject(m_pub.PageObjects(), kSegKindBox);
+        m_boxPos = PosOf(m_box);
+        ASSERT_NE(m_boxPos.listId, -1);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = PlainProc;
+        wc.lpszClassName = "ToolDispatchTestWindow";
+        RegisterClassA(&wc);
+        m_window = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300,
+                                   0, 0, 0, nullptr);
+        ASSERT_NE(m_window, HWND{0});
+        CurrentPubChange()->windowParts.window = m_window;
+        SetPubWindow(m_window);
+        m_savedState = CurrentToolState();
+        m_savedView = CurrentPub().view;
+        m_savedMinScale = MinViewReduction();
+        SetMinViewReduction(32);
+        SetView(2, 256);
     }
-    void TearDown() override { ResetToolDispatchHooks(); }
+    void TearDown() override
+    {
+        // The zooms leave the view transform of the publication state as they set it.
+        CurrentPubChange()->view = m_savedView;
+        SetMinViewReduction(m_savedMinScale);
+        CurrentToolState() = m_savedState;
+        lc::IgnoreCode(ClearUndo(), "clearing answers kNoErr");
+        ResetToolLoopHooks();
+        SetPubWindow(0);
+        ResetDragState();
+        lc::win::SetIdleDriver({});
+        UnregisterAllServices();
+        lc::win::ResetWindowManager();
+    }
 
-    static LayoutEvent Press(std::uint16_t hit, std::uint16_t flags = 0)
+    // The position of page object `key`.
+    static SEGPOS PosOf(std::int32_t key)
+    {
+        SEGPOS pos{-1, -1, 0};
+        PUBCONTEXT ctx{};
+        GetPubContext(&ctx);
+        SEGITER it;
+        InitSegIter(&it, ctx.store);
+        for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects | kWalkReadOnly, 0, 1); seg;
+             seg = NextSegment(&it, 1))
+            if (seg->key == key)
+                GetSegIterPos(&it, &pos);
+        EndSegIter(&it);
+        return pos;
+    }
+    LayoutEvent Press(std::uint16_t hit, std::uint16_t flags = 0) const
     {
         LayoutEvent e{};
         e.kind = hit;
         e.flags = static_cast<std::uint16_t>(flags | kLayoutFlagMouse);
         e.x = 100;
         e.y = 80;
-        e.pos = SEGPOS{3, 5, 1};
+        e.time = GetTickCount();
+        e.pos = m_boxPos;
         return e;
     }
-    static std::vector<std::string> Run(std::uint16_t hit, std::int16_t* state,
-                                        std::uint16_t flags = 0)
+    // The button down at the press and taken, then moved 20 pixels and released: the press
+    // becomes a drag.
+    void QueueDrag()
+    {
+        POINT screen{100, 80};
+        ClientToScreen(m_window, &screen);
+        lc::win::InjectMouseButton(lc::win::MouseButton::Left, true, screen);
+        MSG msg{};
+        EXPECT_TRUE(PeekMessageA(&msg, 0, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE));
+        const POINT to{screen.x + 20, screen.y + 20};
+        lc::win::InjectMouseMove(to, 0);
+        lc::win::InjectMouseButton(lc::win::MouseButton::Left, false, to);
+    }
+    std::vector<std::string> Run(std::uint16_t hit, std::int16_t state, std::uint16_t flags = 0,
+                                 bool drag = false)
     {
         C().log.clear();
+        ArmUndo();
+        CurrentToolState() = state;
+        if (drag)
+            QueueDrag();
         LayoutEvent e = Press(hit, flags);
-        DispatchToolMouseDown(&e, state);
+        DispatchToolMouseDown(&e, &CurrentToolState());
+        // What the test's stand-ins for the tracking loops left queued goes (a paint stays
+        // queued until it is dispatched).
+        MSG msg{};
+        while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        ResetDragState();
         return C().log;
     }
+    // The current page's view.
+    static void SetView(std::int16_t kind, std::int16_t percent)
+    {
+        std::uint8_t* page = PageBytes(&CurrentPubChange()->page);
+        lc::StoreLE16(page + kPageViewKindAt, static_cast<std::uint16_t>(kind));
+        lc::StoreLE16(page + kPageViewPercentAt, static_cast<std::uint16_t>(percent));
+    }
+    static std::int16_t ViewKind()
+    {
+        std::int16_t kind = 0, percent = 0;
+        CurrentViewKind(&kind, &percent);
+        return kind;
+    }
+    static std::int16_t ViewPercent()
+    {
+        std::int16_t kind = 0, percent = 0;
+        CurrentViewKind(&kind, &percent);
+        return percent;
+    }
+
+    PubFixture m_pub;
+    std::int32_t m_box = -1;
+    SEGPOS m_boxPos{-1, -1, 0};
+    HWND m_window = 0;
+    std::int16_t m_savedState = 0;
+    std::int16_t m_savedMinScale = 0;
+    ViewTransform m_savedView{};
 };
 
 using Log_ = std::vector<std::string>;
@@ -201,22 +316,28 @@ TEST_F(ToolDispatchTest, ToolboxChoicesFollowTheStateTable)
         {2, 14, false, false, 20, true},
         {13, 13, false, false, 28, true},
     };
+    std::int16_t& state = CurrentToolState();
+    const auto logged = [](const char* what) {
+        return std::find(C().log.begin(), C().log.end(), what) != C().log.end();
+    };
     for (const Row& r : rows) {
         C().log.clear();
         C().croppable = r.croppable;
-        std::int16_t state = r.from;
+        state = r.from;
         LayoutEvent e{};
         e.kind = kLayoutEventToolbox;
         e.part = static_cast<std::uint16_t>(r.button);
         e.flags = r.shift ? kLayoutFlagShift : 0;
         SelectToolboxTool(&e, &state);
         EXPECT_EQ(state, r.to) << r.from << " button " << r.button;
-        const bool cleared = std::find(C().log.begin(), C().log.end(), "clear") != C().log.end();
+        // Text editing ends where the selection is text.
+        const bool cleared = logged("clear") || logged("leave-text");
         EXPECT_EQ(cleared, r.cleared) << r.from << " button " << r.button;
         EXPECT_EQ(C().toolboxButton, r.button);
+        EXPECT_EQ(C().cursor, ToolCursorOfState(r.to)) << r.from << " button " << r.button;
     }
     // Leaving the loaded thread drops it; leaving the place cursors gives the item up.
-    std::int16_t state = kToolThreadLoaded;
+    state = kToolThreadLoaded;
     LayoutEvent pointer{};
     pointer.part = kButtonPointer;
     C().log.clear();
@@ -227,7 +348,8 @@ TEST_F(ToolDispatchTest, ToolboxChoicesFollowTheStateTable)
     C().log.clear();
     SelectToolboxTool(&pointer, &state);
     EXPECT_EQ(C().log[0], "free-story");
-    // The about button and unknown buttons change no tool.
+    // The about button and unknown buttons change no tool; the about button shows the about
+    // box unless a plug-in takes its command.
     state = 7;
     for (std::uint16_t button : {15, 0, 16, 0x0110}) {
         C().log.clear();
@@ -235,7 +357,22 @@ TEST_F(ToolDispatchTest, ToolboxChoicesFollowTheStateTable)
         e.part = button;
         SelectToolboxTool(&e, &state);
         EXPECT_EQ(state, 7) << button;
+        EXPECT_EQ(C().log, button == kButtonAbout ? Log_{"about"} : Log_{}) << button;
     }
+    std::uint32_t id = 0;
+    ASSERT_EQ(LCAddEventListener(
+                  [](std::int32_t event, void* data, void*) -> std::int32_t {
+                      const auto* offer = static_cast<const MenuCommandEventData*>(data);
+                      return event == kEventMenuCommand && offer->commandId == kCommandAboutButton;
+                  },
+                  nullptr, &id),
+              lc::kNoErr);
+    C().log.clear();
+    LayoutEvent about{};
+    about.part = kButtonAbout;
+    SelectToolboxTool(&about, &state);
+    EXPECT_TRUE(C().log.empty());
+    EXPECT_EQ(LCRemoveEventListener(id), lc::kNoErr);
 }
 
 TEST_F(ToolDispatchTest, PressesGoToTheHandlerOfTheirState)
@@ -247,54 +384,64 @@ TEST_F(ToolDispatchTest, PressesGoToTheHandlerOfTheirState)
         Log_ calls;
         std::int16_t after;
     };
+    // Every press on an object commits the undo record before the tool acts (a commit right
+    // after another one shows once).
     const Row rows[] = {
-        {6, kHitNothing, false, {"commit", "after"}, 6},
-        {6, kHitNothing, true, {"commit", "marquee", "after"}, 6},
-        {6, kHitBody, false, {"commit", "commit", "select", "after"}, 7},
-        {6, kHitGuide, false, {"guide", "after"}, 6},
-        {6, kHitColumn, false, {"column", "after"}, 6},
-        {6, kHitFixedBody, false, {"commit", "commit", "select", "after"}, 7},
-        {7, kHitNothing, false, {"commit", "clear", "after"}, 6},
-        {7, kHitBody, false, {"commit", "commit", "deselect", "select", "after"}, 7},
-        {7, kHitFixedHandle, false, {"commit", "commit", "refuse", "after"}, 7},
-        {39, kHitNothing, false, {"commit", "clear", "drop-thread", "after"}, 7},
-        {8, kHitNothing, false, {"commit", "clear", "after"}, 8},
-        {8, kHitNothing, true, {"commit", "clear", "draw", "after"}, 8},
-        {18, kHitNothing, false, {"commit", "clear", "polygon", "after"}, 19},
-        {19, kHitNothing, false, {"commit", "clear", "after"}, 18},
-        {12, kHitBody, false, {"commit", "commit", "select", "after"}, 13},
-        {26, kHitBody, false, {"commit", "commit", "clear", "after"}, 26},   // a box: no crop
-        {27, kHitNothing, false, {"commit", "clear", "after"}, 26},
-        {28, kHitNothing, false, {"hand", "after"}, 28},
-        {29, kHitNothing, false, {"after"}, 29},
-        {2, kHitNothing, false, {"commit-null", "text-new", "after"}, 2},
-        {3, kHitBody, false, {"commit", "commit-null", "text-click", "after"}, 3},
-        {30, kHitNothing, false, {"commit", "place-text", "after"}, 30},
-        {32, kHitNothing, false, {"commit", "clear", "place-graphic", "after"}, 32},
-        // A hit code no hit test gives: nothing selected, only the housekeeping.
-        {6, 16, false, {"after"}, 6},
-        {7, 200, false, {"after"}, 7},
+        {6, kHitNothing, false, {"commit"}, 6},
+        {6, kHitNothing, true, {"commit", "marquee"}, 6},
+        {6, kHitBody, false, {"commit", "select"}, 7},
+        {6, kHitGuide, false, {"guide"}, 6},
+        {6, kHitColumn, false, {"column"}, 6},
+        {6, kHitFixedBody, false, {"commit", "select"}, 7},
+        {7, kHitNothing, false, {"commit", "clear"}, 6},
+        {7, kHitBody, false, {"commit", "deselect", "select"}, 7},
+        {7, kHitFixedHandle, false, {"commit", "refuse"}, 7},
+        {39, kHitNothing, false, {"commit", "clear", "drop-thread"}, 7},
+        {8, kHitNothing, false, {"commit", "clear"}, 8},
+        {8, kHitNothing, true, {"commit", "clear", "draw"}, 8},
+        {18, kHitNothing, false, {"commit", "clear", "polygon"}, 19},
+        {19, kHitNothing, false, {"commit", "clear"}, 18},
+        {12, kHitBody, false, {"commit", "select"}, 13},
+        {26, kHitBody, false, {"commit", "clear"}, 26},   // a box: no crop
+        {27, kHitNothing, false, {"commit", "clear"}, 26},
+        {28, kHitNothing, false, {}, 28},                 // the hand scrolls, nothing else
+        {29, kHitNothing, false, {}, 29},
+        {2, kHitNothing, false, {"commit-null", "text-new"}, 2},
+        {3, kHitBody, false, {"commit", "text-click"}, 3},
+        {30, kHitNothing, false, {"commit", "place-text"}, 30},
+        {32, kHitNothing, false, {"commit", "clear", "place-graphic"}, 32},
+        // A hit code no hit test gives: nothing selected, nothing committed.
+        {6, 16, false, {}, 6},
+        {7, 200, false, {}, 7},
     };
     for (const Row& r : rows) {
-        C().drag = r.drag;
-        C().segKind = 4;
-        std::int16_t state = r.state;
-        EXPECT_EQ(Run(r.hit, &state), r.calls) << "state " << r.state << " hit " << r.hit;
-        EXPECT_EQ(state, r.after) << "state " << r.state << " hit " << r.hit;
+        EXPECT_EQ(Run(r.hit, r.state, 0, r.drag), r.calls) << "state " << r.state << " hit " << r.hit;
+        EXPECT_EQ(CurrentToolState(), r.after) << "state " << r.state << " hit " << r.hit;
     }
+    // The press's housekeeping publishes the Undo item of what the tool left in the record.
+    TheToolLoopHooks().trackRotationDrag = [](LayoutEvent*, std::int16_t*) {
+        UndoState& u = CurrentUndo();
+        u.undoA = [](std::int16_t*) {};
+        u.undoString = kUndoStringMove;
+    };
+    EXPECT_FALSE(CurrentUndoItem().enabled);
+    CurrentToolState() = 13;
+    LayoutEvent e = Press(kHitSelectedBody);
+    e.time = GetTickCount() - 1000;   // held
+    DispatchToolMouseDown(&e, &CurrentToolState());
+    EXPECT_TRUE(CurrentUndoItem().enabled);
+    EXPECT_EQ(CurrentUndoItem().stringId, kUndoStringMove);
 }
 
 TEST_F(ToolDispatchTest, AltScrollsExceptWithCtrlOrTheZoomToolAndKindZeroDoesNothing)
 {
-    std::int16_t state = 7;
-    EXPECT_EQ(Run(kHitNothing, &state, kLayoutFlagAlt), (Log_{"hand"}));
-    EXPECT_EQ(Run(kHitBody, &state, kLayoutFlagAlt), (Log_{"commit", "hand"}));
-    EXPECT_EQ(Run(kHitNothing, &state, kLayoutFlagAlt | kLayoutFlagCtrl),
-              (Log_{"commit", "clear", "after"}));
-    state = 20;
-    EXPECT_EQ(Run(kHitNothing, &state, kLayoutFlagAlt), (Log_{"commit", "view", "after"}));
-    state = 7;
-    EXPECT_TRUE(Run(kHitNone, &state).empty());
+    EXPECT_EQ(Run(kHitNothing, 7, kLayoutFlagAlt), (Log_{}));
+    EXPECT_EQ(Run(kHitBody, 7, kLayoutFlagAlt), (Log_{"commit"}));
+    EXPECT_EQ(Run(kHitNothing, 7, kLayoutFlagAlt | kLayoutFlagCtrl), (Log_{"commit", "clear"}));
+    SetView(2, 256);
+    EXPECT_EQ(Run(kHitNothing, 20, kLayoutFlagAlt), (Log_{"commit"}));
+    EXPECT_EQ(ViewKind(), 1) << "the zoom tool zooms in with Alt";
+    EXPECT_TRUE(Run(kHitNone, 7).empty());
     // A plug-in that takes the double click on a selected object ends the press at once.
     std::int32_t taken = 0;
     std::uint32_t id = 0;
@@ -308,9 +455,79 @@ TEST_F(ToolDispatchTest, AltScrollsExceptWithCtrlOrTheZoomToolAndKindZeroDoesNot
                   },
                   &taken, &id),
               lc::kNoErr);
-    C().segKind = 4;
-    EXPECT_TRUE(Run(kHitSelectedBody, &state, kLayoutFlagDouble | kLayoutFlagAlt).empty());
-    EXPECT_EQ(taken, 77);
+    EXPECT_TRUE(Run(kHitSelectedBody, 7, kLayoutFlagDouble | kLayoutFlagAlt).empty());
+    EXPECT_EQ(taken, m_box);
+    EXPECT_EQ(LCRemoveEventListener(id), lc::kNoErr);
+}
+
+// A double click on a selected graphic of kinds 6, 8, 9 and 10 (not with Alt) is offered to
+// the plug-ins with the record's words at 120 and 116; taken by the answer or the block's word.
+TEST_F(ToolDispatchTest, ADoubleClickOnASelectedGraphicIsOfferedToThePlugIns)
+{
+    const std::int32_t image = m_pub.AddObject(m_pub.PageObjects(), kSegKindImage, [](SEGMENT* seg) {
+        auto* bytes = reinterpret_cast<std::uint8_t*>(seg);
+        lc::StoreLE32(bytes + 116, 0x11223344u);
+        lc::StoreLE32(bytes + 120, 0x55667788u);
+    });
+    LayoutEvent e = Press(kHitSelectedBody, kLayoutFlagDouble);
+    e.pos = PosOf(image);
+    struct Heard {
+        int count = 0;
+        DoubleClickGraphicEvent block{};
+        std::int32_t answer = 0;
+        std::int32_t taken = 0;
+    } heard;
+    std::uint32_t id = 0;
+    ASSERT_EQ(LCAddEventListenerFor(
+                  kEventDoubleClickGraphic,
+                  [](std::int32_t, void* data, void* context) -> std::int32_t {
+                      auto* h = static_cast<Heard*>(context);
+                      auto* block = static_cast<DoubleClickGraphicEvent*>(data);
+                      ++h->count;
+                      h->block = *block;
+                      block->taken = h->taken;
+                      return h->answer;
+                  },
+                  &heard, &id),
+              lc::kNoErr);
+    struct Row {
+        std::int32_t answer, taken;
+        std::uint16_t flags;
+        int offered;
+        Log_ calls;
+    };
+    const Row rows[] = {
+        {0, 0, 0, 1, {"commit"}},          // nobody takes it: the press goes on
+        {1, 0, 0, 1, {}},                  // the answer takes it
+        {0, 1, 0, 1, {}},                  // the block's word takes it
+        {1, 1, kLayoutFlagAlt, 0, {}},     // with Alt it is not offered (Alt scrolls)
+    };
+    for (const Row& r : rows) {
+        heard.count = 0;
+        heard.answer = r.answer;
+        heard.taken = r.taken;
+        C().log.clear();
+        ArmUndo();
+        CurrentToolState() = 7;
+        LayoutEvent press = e;
+        press.flags = static_cast<std::uint16_t>(press.flags | r.flags);
+        DispatchToolMouseDown(&press, &CurrentToolState());
+        EXPECT_EQ(heard.count, r.offered) << r.answer << " " << r.taken;
+        if (r.offered == 0)
+            continue;
+        EXPECT_EQ(C().log.empty(), r.calls.empty()) << r.answer << " " << r.taken;
+        EXPECT_EQ(heard.block.key, image);
+        const std::int32_t heardIndex = heard.block.pos.index;
+        const std::int32_t pressIndex = e.pos.index;
+        EXPECT_EQ(heardIndex, pressIndex);
+        EXPECT_EQ(heard.block.word120, 0x55667788u);
+        EXPECT_EQ(heard.block.word116, 0x11223344u);
+    }
+    // A box is not offered.
+    heard.count = 0;
+    LayoutEvent box = Press(kHitSelectedBody, kLayoutFlagDouble);
+    DispatchToolMouseDown(&box, &CurrentToolState());
+    EXPECT_EQ(heard.count, 0);
     EXPECT_EQ(LCRemoveEventListener(id), lc::kNoErr);
 }
 
@@ -324,43 +541,53 @@ TEST_F(ToolDispatchTest, KeysAreHandledByState)
         Log_ calls;
     };
     const Row rows[] = {
-        {kLayoutEventKey, 'a', 3, 1, {"type", "after"}},
+        {kLayoutEventKey, 'a', 3, 1, {"type"}},
         {kLayoutEventKey, 8, 4, 1, {}},                       // Backspace swallowed
-        {kLayoutEventKey, 'a', 4, 1, {"type", "after"}},
-        {kLayoutEventKey, 8, 7, 1, {"commit", "undo-string", "delete", "after"}},
-        {kLayoutEventKey, 8, 27, 1, {"commit", "undo-string", "delete", "after"}},
+        {kLayoutEventKey, 'a', 4, 1, {"type"}},
+        {kLayoutEventKey, 8, 7, 1, {"commit", "delete"}},
+        {kLayoutEventKey, 8, 27, 1, {"commit", "delete"}},
         {kLayoutEventKey, 8, 6, 0, {}},
         {kLayoutEventKey, 'a', 7, 0, {}},
         {kLayoutEventKey, 8, 29, 0, {}},
-        {kLayoutEventCursorKey, 3, 5, 1, {"commit-null", "cursor-key", "after"}},
+        {kLayoutEventCursorKey, 3, 5, 1, {"commit-null", "cursor-key"}},
         {kLayoutEventCursorKey, 3, 4, 1, {"commit-null"}},
         {kLayoutEventCursorKey, 3, 7, 0, {"commit-null"}},
-        {kLayoutEventStyleKey, 2, 7, 1, {"commit", "style", "after"}},
+        {kLayoutEventStyleKey, 2, 7, 1, {"commit", "style"}},
         {kLayoutEventNoAction, 26, 7, 1, {}},
         {12, 0, 7, 0, {}},
     };
     for (const Row& r : rows) {
         C().log.clear();
+        ArmUndo();
         LayoutEvent e{};
         e.kind = r.kind;
         e.part = r.code;
-        std::int16_t state = r.state;
-        EXPECT_EQ(DispatchToolKey(&e, &state), r.handled) << r.kind << " " << r.code << " " << r.state;
+        CurrentToolState() = r.state;
+        EXPECT_EQ(DispatchToolKey(&e, &CurrentToolState()), r.handled)
+            << r.kind << " " << r.code << " " << r.state;
         EXPECT_EQ(C().log, r.calls) << r.kind << " " << r.code << " " << r.state;
     }
 }
 
 TEST_F(ToolDispatchTest, ExitToolModeKeepsTheStateWhenTheFlushFails)
 {
-    TheToolDispatchHooks().flushOpenPubFiles = [] { return lc::ErrCode{5}; };
-    std::int16_t state = 13;
+    TheToolLoopHooks().flushOpenPubFiles = [] { return lc::ErrCode{5}; };
+    std::int16_t& state = CurrentToolState();
+    state = 13;
     EXPECT_EQ(ExitToolMode(&state), lc::ErrCode{5});
     EXPECT_EQ(state, 13);
-    TheToolDispatchHooks().flushOpenPubFiles = nullptr;
+    EXPECT_TRUE(C().log.empty());
+    TheToolLoopHooks().flushOpenPubFiles = nullptr;
     EXPECT_EQ(ExitToolMode(&state), lc::kNoErr);
     EXPECT_EQ(state, kToolPointer);
     EXPECT_EQ(C().cursor, 0);
-    EXPECT_EQ(C().log, (Log_{"deselect"}));
+    EXPECT_EQ(C().log, (Log_{"clear"}));
+    // From text editing the editing ends.
+    C().log.clear();
+    state = 3;
+    EXPECT_EQ(ExitToolMode(&state), lc::kNoErr);
+    EXPECT_EQ(state, kToolPointer);
+    EXPECT_EQ(C().log, (Log_{"leave-text"}));
 }
 
 TEST(TempZoomTest, TheLargestMagnificationKeepsThePasteboardWithin32767Pixels)
@@ -401,125 +628,93 @@ TEST(TempZoomTest, ZoomStepsWalkTheFixedKinds)
 TEST_F(ToolDispatchTest, TheZoomToolStopsAtTheEndsOfItsRange)
 {
     std::int16_t& state = CurrentToolState();
-    const std::int16_t saved = state;
     // Out at 25 %: stays at 25 %, the tool turns into its end-of-range form.
     state = 23;
-    C().viewKind = 4;
+    SetView(4, 256);
     LayoutEvent e = Press(kHitNothing);
     ZoomOutToolDown(&e);
-    EXPECT_EQ(C().viewKind, 5);
+    EXPECT_EQ(ViewKind(), 5);
     EXPECT_EQ(state, 25);
+    EXPECT_EQ(C().cursor, ToolCursorOfState(25));
     C().log.clear();
     DispatchToolMouseDown(&e, &state);
-    EXPECT_EQ(C().viewKind, 5);
-    EXPECT_EQ(C().log, (Log_{"view", "after"}));
+    EXPECT_EQ(ViewKind(), 5);
+    EXPECT_TRUE(C().log.empty());
     // In from a custom view at the largest magnification: stays custom, end of range.
     state = 20;
-    C().viewKind = 8;
-    C().viewPercent = 32;
+    SetView(8, 32);
     ZoomInToolDown(&e);
-    EXPECT_EQ(C().viewKind, 8);
+    EXPECT_EQ(ViewKind(), 8);
     EXPECT_EQ(state, 24);
     // Out from there goes to 400 %.
     ZoomViewAtPoint(kZoomOut, &e);
-    EXPECT_EQ(C().viewKind, 0);
+    EXPECT_EQ(ViewKind(), 0);
     // A custom 300/256 view steps in to actual size and out to 75 %.
-    C().viewKind = 8;
-    C().viewPercent = 300;
+    SetView(8, 300);
     ZoomViewAtPoint(kZoomIn, &e);
-    EXPECT_EQ(C().viewKind, 2);
-    C().viewKind = 8;
+    EXPECT_EQ(ViewKind(), 2);
+    SetView(8, 300);
     ZoomViewAtPoint(kZoomOut, &e);
-    EXPECT_EQ(C().viewKind, 3);
-    state = saved;
-}
-
-LRESULT PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(window, message, wParam, lParam);
+    EXPECT_EQ(ViewKind(), 3);
 }
 
 // The temporary zoom in a publication window: keys and clicks injected.
-class TempZoomLoopTest : public ToolDispatchTest {
-protected:
-    void SetUp() override
-    {
-        lc::win::ResetWindowManager();
-        ToolDispatchTest::SetUp();
-        ASSERT_EQ(m_pub.Build(), lc::kNoErr);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = PlainProc;
-        wc.lpszClassName = "TempZoomTestWindow";
-        RegisterClassA(&wc);
-        m_window = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300,
-                                   0, 0, 0, nullptr);
-        ASSERT_NE(m_window, HWND{0});
-        CurrentPubChange()->windowParts.window = m_window;
-        TheToolDispatchHooks().togglePointerTool = [](std::int16_t button) {
-            Log("toggle");
-            return button;
-        };
-        TheToolDispatchHooks().clearUndo = [] { Log("clear-undo"); };
-        TheToolDispatchHooks().deviceToPagePoint = [](const ShortPoint* d, ShortPoint* p) {
-            *p = ShortPoint(static_cast<std::int16_t>(d->h * 10), static_cast<std::int16_t>(d->v * 10));
-        };
-        TheToolDispatchHooks().centerViewOnPagePoint = [](std::int16_t x, std::int16_t y) {
-            C().log.push_back("centre " + std::to_string(x) + "," + std::to_string(y));
-        };
-        m_savedState = CurrentToolState();
-    }
-    void TearDown() override
-    {
-        CurrentToolState() = m_savedState;
-        lc::win::SetIdleDriver({});
-        ToolDispatchTest::TearDown();
-        lc::win::ResetWindowManager();
-    }
-    void Button(int x, int y, bool down)
-    {
-        POINT screen{x, y};
-        ClientToScreen(m_window, &screen);
-        lc::win::InjectMouseButton(lc::win::MouseButton::Left, down, screen);
-    }
-    PubFixture m_pub;
-    HWND m_window = 0;
-    std::int16_t m_savedState = 0;
-};
+using TempZoomLoopTest = ToolDispatchTest;
 
 TEST_F(TempZoomLoopTest, ReleasedWithoutAClickTogglesThePointerAndAClickZoomsAboutIt)
 {
+    const auto button = [this](int x, int y, bool down) {
+        POINT screen{x, y};
+        ClientToScreen(m_window, &screen);
+        lc::win::InjectMouseButton(lc::win::MouseButton::Left, down, screen);
+    };
+    // Ctrl+Space released without a click: the temporary pointer, the undo record dropped.
     CurrentToolState() = 14;
+    C().toolboxButton = 7;
+    CurrentUndo().undoA = [](std::int16_t*) {};
     lc::win::InjectKey(VK_CONTROL, true);
     lc::win::InjectKey(VK_SPACE, true);
     lc::win::InjectKey(VK_SPACE, false);
     lc::win::InjectKey(VK_CONTROL, false);
     TrackTempZoom(kZoomIn);
     EXPECT_EQ(CurrentToolState(), kToolPointer);
-    EXPECT_NE(std::find(C().log.begin(), C().log.end(), "toggle"), C().log.end());
+    EXPECT_EQ(C().toolboxButton, kButtonPointer);
+    EXPECT_EQ(CurrentUndo().undoA, nullptr);
     EXPECT_FALSE(TempZoomActive());
+    // Again: the pointer gives the remembered tool back.
+    lc::win::InjectKey(VK_CONTROL, true);
+    lc::win::InjectKey(VK_SPACE, true);
+    lc::win::InjectKey(VK_SPACE, false);
+    lc::win::InjectKey(VK_CONTROL, false);
+    TrackTempZoom(kZoomIn);
+    EXPECT_EQ(C().toolboxButton, 7);
+    EXPECT_EQ(CurrentToolState(), ToolStateOfButton(7));
 
     // Ctrl+Space with a click at (50, 40): one step in about the click, no tool change.
     CurrentToolState() = 14;
-    C().log.clear();
-    C().viewKind = 2;
+    C().toolboxButton = 7;
+    SetView(2, 256);
+    const std::int16_t centreX = static_cast<std::int16_t>(
+        (static_cast<std::int32_t>(DeviceToPageX(46)) + DeviceToPageX(54)) / 2);
     int step = 0;
     lc::win::InjectKey(VK_CONTROL, true);
     lc::win::InjectKey(VK_SPACE, true);
-    lc::win::SetIdleDriver([this, &step] {
+    lc::win::SetIdleDriver([&step, &button] {
         switch (step++) {
-        case 0: Button(50, 40, true); return true;
-        case 1: Button(50, 40, false); return true;
+        case 0: button(50, 40, true); return true;
+        case 1: button(50, 40, false); return true;
         case 2: lc::win::InjectKey(VK_SPACE, false); lc::win::InjectKey(VK_CONTROL, false); return true;
         default: return false;
         }
     });
     TrackTempZoom(kZoomIn);
     EXPECT_EQ(CurrentToolState(), 14);
-    EXPECT_EQ(C().viewKind, 1);
-    EXPECT_NE(std::find(C().log.begin(), C().log.end(), "centre 500,400"), C().log.end());
-    EXPECT_EQ(std::find(C().log.begin(), C().log.end(), "toggle"), C().log.end());
+    EXPECT_EQ(ViewKind(), 1);
+    EXPECT_EQ(C().toolboxButton, 7);
+    const std::int16_t storedX = static_cast<std::int16_t>(
+        lc::LoadLE16(PageBytes(CurrentPub().page) + kPageViewCenterAt));
+    EXPECT_NEAR(storedX, centreX, 2) << "the view centred on the click";
     // Ctrl+Alt+Space released without a click does nothing.
-    C().log.clear();
     lc::win::SetIdleDriver({});
     lc::win::InjectKey(VK_CONTROL, true);
     lc::win::InjectKey(VK_SPACE, true);
@@ -527,7 +722,7 @@ TEST_F(TempZoomLoopTest, ReleasedWithoutAClickTogglesThePointerAndAClickZoomsAbo
     lc::win::InjectKey(VK_SPACE, false);
     TrackTempZoom(kZoomOut);
     EXPECT_EQ(CurrentToolState(), 14);
-    EXPECT_EQ(std::find(C().log.begin(), C().log.end(), "toggle"), C().log.end());
+    EXPECT_EQ(C().toolboxButton, 7);
 }
 
 }  // namespace
