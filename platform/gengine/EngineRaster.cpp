@@ -208,14 +208,15 @@ void EdgeList::AddPolygon(const std::vector<DPoint>& points, const cairo_matrix_
     }
 }
 
-void EdgeList::AddDevicePolygon(const std::vector<DPoint>& points, double dx, double dy)
+void EdgeList::AddDevicePolygon(const std::vector<DPoint>& points, double sx, double sy,
+                                double dx, double dy)
 {
     const std::size_t n = points.size();
     if (n < 2)
         return;
     for (std::size_t i = 0; i < n; ++i) {
         const DPoint a = points[(i + n - 1) % n], b = points[i];
-        AddEdge(a.x + dx, a.y + dy, b.x + dx, b.y + dy, 1);
+        AddEdge(sx * a.x + dx, sy * a.y + dy, sx * b.x + dx, sy * b.y + dy, 1);
     }
 }
 
