@@ -31,8 +31,10 @@ public:
         m_rects.reserve(m_view.clip.size());
         for (const RECT& r : m_view.clip)
             m_rects.push_back(GRect{r.left, r.top, r.right, r.bottom});
-        *view = GDeviceView{m_view.surface, m_view.originX, m_view.originY, m_rects.data(),
-                            static_cast<std::int32_t>(m_rects.size())};
+        *view = GDeviceView{m_view.surface,  m_view.originX,
+                            m_view.originY,  m_rects.data(),
+                            static_cast<std::int32_t>(m_rects.size()),
+                            m_view.scaleX,   m_view.scaleY};
         return 1;
     }
 

@@ -483,9 +483,8 @@ private:
     {
         clip->SetRects(view.clipRects, view.clipCount, width, height, reach);
         if (m_state.hasClip) {
-            const GRect& c = m_state.clip;
-            clip->IntersectRect(c.left / kFix + view.originX, c.top / kFix + view.originY,
-                                c.right / kFix + view.originX, c.bottom / kFix + view.originY);
+            const SurfaceBox box = ClipInSurface(view);
+            clip->IntersectRect(box.l, box.t, box.r, box.b);
         }
         EdgeList& edges = m_edges;
         for (const ClipNode* node = m_state.shapeClips.get(); node && !clip->Empty();
@@ -496,7 +495,8 @@ private:
             }
             edges.Clear();
             for (const std::vector<DPoint>& polygon : node->polygons)
-                edges.AddDevicePolygon(polygon, view.originX, view.originY);
+                edges.AddDevicePolygon(polygon, view.scaleX, view.scaleY, view.originX,
+                                       view.originY);
             clip->IntersectPolygons(edges);
         }
     }
@@ -507,9 +507,28 @@ private:
     {
         if (!DeviceMatrix(m_state.matrix, out))
             return false;
-        out->x0 += view.originX;
-        out->y0 += view.originY;
+        if (!(view.scaleX != 0) || !(view.scaleY != 0) || !std::isfinite(view.scaleX) ||
+            !std::isfinite(view.scaleY))
+            return false;
+        cairo_matrix_t toSurface;
+        cairo_matrix_init(&toSurface, view.scaleX, 0, 0, view.scaleY, view.originX,
+                          view.originY);
+        cairo_matrix_multiply(out, out, &toSurface);
         return true;
+    }
+
+    // The port's clip rectangle in surface pixels, left <= right and top <= bottom.
+    struct SurfaceBox {
+        double l, t, r, b;
+    };
+    SurfaceBox ClipInSurface(const GDeviceView& view) const
+    {
+        const GRect& c = m_state.clip;
+        const double x0 = view.scaleX * (c.left / kFix) + view.originX;
+        const double x1 = view.scaleX * (c.right / kFix) + view.originX;
+        const double y0 = view.scaleY * (c.top / kFix) + view.originY;
+        const double y1 = view.scaleY * (c.bottom / kFix) + view.originY;
+        return {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
     }
 
     // Clips cr to the DC's clip rectangles, the port's clip rectangle and its shape clips;
@@ -523,19 +542,24 @@ private:
         }
         cairo_clip(cr);
         if (m_state.hasClip) {
-            const GRect& c = m_state.clip;
-            cairo_rectangle(cr, c.left / kFix + view.originX, c.top / kFix + view.originY,
-                            (static_cast<double>(c.right) - c.left) / kFix,
-                            (static_cast<double>(c.bottom) - c.top) / kFix);
+            const SurfaceBox box = ClipInSurface(view);
+            cairo_rectangle(cr, box.l, box.t, box.r - box.l, box.b - box.t);
             cairo_clip(cr);
         }
         for (const ClipNode* node = m_state.shapeClips.get(); node; node = node->parent.get()) {
             if (node->empty)
                 return false;
             for (const std::vector<DPoint>& polygon : node->polygons) {
-                cairo_move_to(cr, polygon[0].x + view.originX, polygon[0].y + view.originY);
-                for (std::size_t i = 1; i < polygon.size(); ++i)
-                    cairo_line_to(cr, polygon[i].x + view.originX, polygon[i].y + view.originY);
+                auto at = [&](const DPoint& p) {
+                    return DPoint{view.scaleX * p.x + view.originX,
+                                  view.scaleY * p.y + view.originY};
+                };
+                const DPoint first = at(polygon[0]);
+                cairo_move_to(cr, first.x, first.y);
+                for (std::size_t i = 1; i < polygon.size(); ++i) {
+                    const DPoint p = at(polygon[i]);
+                    cairo_line_to(cr, p.x, p.y);
+                }
                 cairo_close_path(cr);
             }
             cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);

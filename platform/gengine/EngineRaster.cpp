@@ -197,25 +197,50 @@ void EdgeList::AddPolygon(const std::vector<DPoint>& points, const cairo_matrix_
     const std::size_t n = points.size();
     if (n < 2)
         return;
-    auto map = [&](const DPoint& p) {
-        return DPoint{m.xx * p.x + m.xy * p.y + m.x0, m.yx * p.x + m.yy * p.y + m.y0};
+    // Room for every edge up front: each is written before it is known to be kept.
+    if (m_edges.size() < m_count + n)
+        m_edges.resize(std::max({std::size_t{64}, 2 * m_edges.size(), m_count + n}));
+    // Each point mapped and given its row once. Most edges of a stroke's small dots and
+    // round ends cross no row's centre (both ends in one row): they cost a comparison.
+    struct Mapped {
+        double x, y;
+        std::int32_t row;
+        bool finite;
     };
-    DPoint previous = map(points[n - 1]);
+    auto map = [&](const DPoint& p) {
+        const double x = m.xx * p.x + m.xy * p.y + m.x0;
+        const double y = m.yx * p.x + m.yy * p.y + m.y0;
+        // x - x is 0 exactly for finite x, NaN for infinities and NaN.
+        const bool finite = (x - x) + (y - y) == 0;
+        if (finite) {
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+        }
+        return Mapped{x, y, RowAt(y), finite};
+    };
+    Mapped previous = map(points[n - 1]);
     for (std::size_t i = 0; i < n; ++i) {
-        const DPoint current = map(points[i]);
-        AddEdge(previous.x, previous.y, current.x, current.y, dir);
+        const Mapped current = map(points[i]);
+        if (previous.row != current.row && previous.finite && current.finite) {
+            const bool up = previous.y > current.y;
+            const Mapped& a = up ? current : previous;
+            const Mapped& b = up ? previous : current;
+            m_edges[m_count++] =
+                Edge{a.x, a.y, (b.x - a.x) / (b.y - a.y), a.row, b.row, up ? -dir : dir};
+        }
         previous = current;
     }
 }
 
-void EdgeList::AddDevicePolygon(const std::vector<DPoint>& points, double dx, double dy)
+void EdgeList::AddDevicePolygon(const std::vector<DPoint>& points, double sx, double sy,
+                                double dx, double dy)
 {
     const std::size_t n = points.size();
     if (n < 2)
         return;
     for (std::size_t i = 0; i < n; ++i) {
         const DPoint a = points[(i + n - 1) % n], b = points[i];
-        AddEdge(a.x + dx, a.y + dy, b.x + dx, b.y + dy, 1);
+        AddEdge(sx * a.x + dx, sy * a.y + dy, sx * b.x + dx, sy * b.y + dy, 1);
     }
 }
 

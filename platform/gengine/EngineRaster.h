@@ -39,8 +39,9 @@ public:
     // Throws bad_alloc.
     void AddPolygon(const std::vector<DPoint>& points, const cairo_matrix_t& m,
                     bool reversed = false);
-    // Adds a polygon already in device pixels, moved by (dx, dy).
-    void AddDevicePolygon(const std::vector<DPoint>& points, double dx, double dy);
+    // Adds a polygon in device units, each point p placed at (sx * p.x + dx, sy * p.y + dy).
+    void AddDevicePolygon(const std::vector<DPoint>& points, double sx, double sy, double dx,
+                          double dy);
     [[nodiscard]] bool Empty() const { return m_count == 0; }
     void Clear();
 

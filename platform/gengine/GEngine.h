@@ -243,6 +243,11 @@ struct GDeviceView {
     std::int32_t originY;
     const GRect* clipRects;
     std::int32_t clipCount;
+    // Surface pixels to one device unit of the port, across and down: a DC whose map mode
+    // scales (a reduced off-screen copy) draws the port's shapes scaled by it, about
+    // (originX, originY). Negative turns the axis over.
+    double scaleX = 1;
+    double scaleY = 1;
 };
 
 // The program's side of a binding: how the port reaches the pixels of a DC it is bound to.

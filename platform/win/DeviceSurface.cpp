@@ -33,6 +33,8 @@ bool BeginDeviceSurface(HDC dc, DeviceSurfaceView* out)
     out->surface = nullptr;
     out->originX = 0;
     out->originY = 0;
+    out->scaleX = 1;
+    out->scaleY = 1;
     out->clip.clear();   // keeps its room: a page of shapes asks once a shape
     OpenSurface& open = Open();
     open.dc = 0;
@@ -60,6 +62,10 @@ bool BeginDeviceSurface(HDC dc, DeviceSurfaceView* out)
     out->surface = target.surface;
     out->originX = sum(target.originX, logicalOrigin.x);
     out->originY = sum(target.originY, logicalOrigin.y);
+    // The extents are never 0 (the DC refuses them).
+    const DcState& state = context->state;
+    out->scaleX = static_cast<double>(state.viewportExt.cx) / state.windowExt.cx;
+    out->scaleY = static_cast<double>(state.viewportExt.cy) / state.windowExt.cy;
     return true;
 }
 

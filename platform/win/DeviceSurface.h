@@ -20,10 +20,13 @@
 struct DeviceSurfaceView {
     void* surface = nullptr;  // cairo_surface_t*, an image surface (RGB24)
     // Where device (0, 0) lies in the surface: the DC's logical (0, 0), through its window and
-    // viewport origins (and, in a scaling map mode, the origins' scaling; the drawing itself is
-    // not scaled).
+    // viewport origins and extents.
     int originX = 0;
     int originY = 0;
+    // Surface pixels to one logical unit, across and down (the viewport extent over the
+    // window extent: 1 in MM_TEXT), for the library to scale its drawing by about the origin.
+    double scaleX = 1;
+    double scaleY = 1;
     // Where drawing may go, surface pixels: the visible part of a window, the DC's clip and
     // the surface bounds. Empty when nothing may be drawn.
     std::vector<RECT> clip;

@@ -118,6 +118,33 @@ void MovePixels(HWND hwnd, const OwnedRegion& moved, int dx, int dy)
     source.IntersectRect(RECT{0, 0, width, height});
     if (source.IsEmpty())
         return;
+    pixman_region32_intersect(target.Get(), target.Get(), target.Get());
+    OwnedRegion reachable;
+    pixman_region32_copy(reachable.Get(), source.Get());
+    reachable.Translate(dx, dy);
+    pixman_region32_intersect(target.Get(), target.Get(), reachable.Get());
+    auto rowAt = [&](int x, int y) {
+        return data + static_cast<size_t>(y) * static_cast<size_t>(stride) +
+               static_cast<size_t>(x) * 4;
+    };
+    int count = 0;
+    const pixman_box32_t* boxes = pixman_region32_rectangles(target.Get(), &count);
+    if (count == 1) {
+        // One rectangle (a scrolled client area): moved in place, row by row in the order
+        // that reads each source row before it is written (memmove takes the overlap in a row).
+        const pixman_box32_t& b = boxes[0];
+        const auto bytes = static_cast<size_t>(b.x2 - b.x1) * 4;
+        if (dy > 0) {
+            for (int y = b.y2 - 1; y >= b.y1; --y)
+                std::memmove(rowAt(b.x1, y), rowAt(b.x1 - dx, y - dy), bytes);
+        } else {
+            for (int y = b.y1; y < b.y2; ++y)
+                std::memmove(rowAt(b.x1, y), rowAt(b.x1 - dx, y - dy), bytes);
+        }
+        cairo_surface_mark_dirty(surface);
+        NoteSurfaceDamage(hwnd, target.Get());
+        return;
+    }
     // Take a copy of the source first: source and target overlap in the same surface.
     const RECT box = source.Extents();
     const int boxWidth = box.right - box.left;
@@ -128,13 +155,6 @@ void MovePixels(HWND hwnd, const OwnedRegion& moved, int dx, int dy)
                     data + static_cast<size_t>(y) * static_cast<size_t>(stride) +
                         static_cast<size_t>(box.left) * 4,
                     static_cast<size_t>(boxWidth) * 4);
-    pixman_region32_intersect(target.Get(), target.Get(), target.Get());
-    OwnedRegion reachable;
-    pixman_region32_copy(reachable.Get(), source.Get());
-    reachable.Translate(dx, dy);
-    pixman_region32_intersect(target.Get(), target.Get(), reachable.Get());
-    int count = 0;
-    const pixman_box32_t* boxes = pixman_region32_rectangles(target.Get(), &count);
     for (int i = 0; i < count; ++i) {
         const pixman_box32_t& b = boxes[i];
         for (int y = b.y1; y < b.y2; ++y) {

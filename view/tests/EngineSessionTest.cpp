@@ -213,6 +213,55 @@ TEST_F(EngineSessionTest, ShapesFollowTheDCsWindowAndViewportOrigins)
     }
 }
 
+// The engine's shapes are scaled by the DC's extents as the DC's own drawing is: a reduced
+// off-screen copy (window extent 4, viewport extent 1, the area's top left as the window
+// origin) gets the shapes a quarter the size, where their reduced coordinates fall.
+TEST_F(EngineSessionTest, ShapesFollowTheDCsScaling)
+{
+    struct Case {
+        const char* what;
+        int mapMode;
+        SIZE windowExt, viewportExt;
+        POINT window;
+        POINT firstRed, lastRed;   // bitmap pixels of the box (30, 40)-(40, 50)
+    };
+    const Case cases[] = {
+        {"no scaling", MM_TEXT, {1, 1}, {1, 1}, {0, 0}, {30, 40}, {39, 49}},
+        {"reduced by 2", MM_ANISOTROPIC, {2, 2}, {1, 1}, {0, 0}, {15, 20}, {19, 24}},
+        // x 5.5 .. 8, y 6 .. 8.5: the pixels whose centres lie inside.
+        {"reduced by 4 from an area's corner", MM_ANISOTROPIC, {4, 4}, {1, 1}, {8, 16},
+         {5, 6}, {7, 7}},
+        {"doubled across only", MM_ANISOTROPIC, {1, 1}, {2, 1}, {0, 0}, {60, 40}, {79, 49}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryDc memory(100, 100);
+        WhiteOut(memory.dc(), 100, 100);
+        SetMapMode(memory.dc(), c.mapMode);
+        if (c.mapMode != MM_TEXT) {
+            SetWindowExtEx(memory.dc(), c.windowExt.cx, c.windowExt.cy, nullptr);
+            SetViewportExtEx(memory.dc(), c.viewportExt.cx, c.viewportExt.cy, nullptr);
+        }
+        SetWindowOrgEx(memory.dc(), c.window.x, c.window.y, nullptr);
+        SetCurrentDrawDC(memory.dc());
+        ASSERT_EQ(BindEngineToDC(UnitBinding()), lc::kNoErr);
+        const GPaint red{kRed};
+        const GRect box = PageRect(20, 20, 30, 30);  // engine device (30, 40)-(40, 50)
+        ASSERT_EQ(EnginePort()->DrawRect(&box, &red, nullptr), lc::kNoErr);
+        UnbindEngineDC();
+        SetCurrentDrawDC(0);
+        SetMapMode(memory.dc(), MM_TEXT);
+        SetWindowOrgEx(memory.dc(), 0, 0, nullptr);
+        const POINT a = c.firstRed, b = c.lastRed;
+        EXPECT_EQ(GetPixel(memory.dc(), a.x, a.y), kRed);
+        EXPECT_EQ(GetPixel(memory.dc(), b.x, b.y), kRed);
+        EXPECT_EQ(GetPixel(memory.dc(), a.x - 1, a.y), kWhite);
+        EXPECT_EQ(GetPixel(memory.dc(), b.x + 1, b.y), kWhite);
+        EXPECT_EQ(GetPixel(memory.dc(), a.x, a.y - 1), kWhite);
+        EXPECT_EQ(GetPixel(memory.dc(), b.x, b.y + 1), kWhite);
+    }
+}
+
 TEST_F(EngineSessionTest, ScreenDrawingStaysInTheWindowsClientArea)
 {
     MemoryDc memory(100, 100);

@@ -220,6 +220,48 @@ TEST_F(PaintTest, ScrollWindowMovesPixelsAndInvalidatesTheUncoveredStrip)
     EXPECT_EQ(pixel(0, 29), 39u * 1000 + 0) << "outside the scrolled stripe nothing moves";
 }
 
+// Source and target overlap in one surface: whichever way the pixels go, each lands where it
+// was less the distance, none is read after it was overwritten.
+TEST_F(PaintTest, ScrollWindowMovesEveryPixelWhicheverWayItGoes)
+{
+    const HWND hwnd = MakeTop(0, 0, 60, 40);
+    Pump();
+    cairo_surface_t* surface = WindowSurface(hwnd);
+    ASSERT_NE(surface, nullptr);
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(hwnd, &client));
+    const int width = client.right - client.left;
+    const int height = client.bottom - client.top;
+    POINT origin{};
+    ASSERT_TRUE(WindowClientOrigin(hwnd, &origin));
+    const int stride = cairo_image_surface_get_stride(surface);
+    const auto pixel = [&](int x, int y) -> std::uint32_t& {
+        return *reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                 (y + origin.y) * stride + (x + origin.x) * 4);
+    };
+    const auto seed = [](int x, int y) { return static_cast<std::uint32_t>(y * 1000 + x + 1); };
+    const POINT moves[] = {{0, 7}, {0, -7}, {9, 0}, {-9, 0}, {3, 5}, {-3, 5}, {3, -5},
+                           {-4, -6}, {0, 1}, {1, 0}};
+    for (const POINT d : moves) {
+        SCOPED_TRACE(::testing::Message() << d.x << ", " << d.y);
+        cairo_surface_flush(surface);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixel(x, y) = seed(x, y);
+        cairo_surface_mark_dirty(surface);
+        ScrollWindowEx(hwnd, d.x, d.y, nullptr, nullptr, 0, nullptr, 0);
+        cairo_surface_flush(surface);
+        int wrong = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int sx = x - d.x, sy = y - d.y;
+                const bool moved = sx >= 0 && sx < width && sy >= 0 && sy < height;
+                wrong += pixel(x, y) != (moved ? seed(sx, sy) : seed(x, y)) ? 1 : 0;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(PaintTest, ScrollingByAnyDistanceIsSafe)
 {
     const HWND hwnd = MakeTop(0, 0, 50, 50);
