@@ -1,13 +1,18 @@
 #include "storyeditor/StoryTextLayout.h"
 
+#include "compose/CompositeFonts.h"
 #include "compose/FontList.h"
 #include "foundation/CharClasses.h"
 #include "foundation/DoubleByte.h"
 #include "foundation/Scripts.h"
 #include "platform/store/Store.h"
+#include "store/DefaultsRecord.h"
+#include "store/PageRecords.h"
 #include "storyeditor/StoryDisplayFont.h"
 #include "storyeditor/StoryLineTable.h"
+#include "text/GenStory.h"
 #include "text/OpenStoryList.h"
+#include "text/Paragraphs.h"
 #include "text/Story.h"
 #include "text/StoryObject.h"
 #include "text/StoryTextBuffer.h"
@@ -15,6 +20,7 @@
 #include "text/TextSpecs.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -54,11 +60,35 @@ bool ReadFaceName(Story* story, std::int16_t fontId, char* face)
 
 }  // namespace
 
+StoryDisplaySettings ReadStoryDisplaySettings(const PUBCONTEXT& pub)
+{
+    StoryDisplaySettings settings;
+    const DocumentState& current = CurrentPub();
+    if (pub.store != 0 && current.store == pub.store) {
+        settings.fontId = current.settings.prefFontNumber;
+        settings.sizeTenths = static_cast<std::int16_t>(current.settings.prefTypeSize);
+        return settings;
+    }
+    HSTORELIST root = 0;
+    if (pub.store == 0 || FSRootListId(pub.store) < 0 ||
+        FSOpenList(pub.store, FSRootListId(pub.store), 0, &root) != lc::kNoErr)
+        return settings;
+    constexpr std::size_t kFontAt = offsetof(DEFAULTSREC, prefFontNumber);
+    constexpr std::size_t kSizeAt = offsetof(DEFAULTSREC, prefTypeSize);
+    if (FSGetListElementCount(root) > 0 && FSGetListElementSize(root) >= kSizeAt + 2) {
+        if (const std::uint8_t* record = FSLockElement(root, 0, 0)) {
+            std::memcpy(&settings.fontId, record + kFontAt, sizeof settings.fontId);
+            std::memcpy(&settings.sizeTenths, record + kSizeAt, sizeof settings.sizeTenths);
+            lc::IgnoreCode(FSReleaseElement(root), "read only");
+        }
+    }
+    lc::IgnoreCode(FSCloseList(root), "read only");
+    return settings;
+}
+
 StoryTextLayout::StoryTextLayout(std::int16_t wrapWidth, std::int16_t viewHeight,
-                                 std::int16_t minWidth, TextPos* start, lc::toolbox::Port* port,
-                                 const StoryDisplaySettings& settings)
-    : m_wrapWidth(wrapWidth), m_minWidth(minWidth), m_viewHeight(viewHeight), m_port(port),
-      m_settings(settings)
+                                 std::int16_t minWidth, TextPos* start, lc::toolbox::Port* port)
+    : m_wrapWidth(wrapWidth), m_minWidth(minWidth), m_viewHeight(viewHeight), m_port(port)
 {
     m_story = start && start->log ? start->log->OwningStory() : nullptr;
     if (!m_story || !port || port->dc == 0 || wrapWidth <= 0 || viewHeight <= 0 ||
@@ -267,8 +297,12 @@ void StoryTextLayout::MeasureSlotTables(std::int16_t slot, const char* face)
 
 lc::ErrCode StoryTextLayout::SetDisplayFont()
 {
-    m_fontId = m_settings.fontId;
-    m_size = std::clamp<std::int16_t>(static_cast<std::int16_t>(m_settings.sizeTenths / 10),
+    const StoryDisplaySettings settings = ReadStoryDisplaySettings(GetStoryPublication(m_story));
+    m_fontId = settings.fontId;
+    // A composite font shows in its main component's face.
+    if (m_fontId >= 0 && IsCompositeFont(m_fontId))
+        m_fontId = GetMainComponent(m_fontId);
+    m_size = std::clamp<std::int16_t>(static_cast<std::int16_t>(settings.sizeTenths / 10),
                                       kMinDisplaySize, kMaxDisplaySize);
     m_preferredSlot = SlotOfFont(m_fontId);
     m_slot = m_preferredSlot;
@@ -424,8 +458,9 @@ std::int32_t StoryTextLayout::MeasureStoryText(const char* text, std::uint32_t c
         const auto byte = static_cast<std::uint8_t>(text[marker]);
         if (byte == 9)
             width = TabStop(startX + width) - startX;
-        else
-            width += MarkerWidth(byte);
+        else if (byte != kMarkerChar || m_measureBase == kNoMeasureBase ||
+                 !IsLinkMarkerAt(m_story->Storage(), static_cast<std::int32_t>(m_measureBase + marker)))
+            width += MarkerWidth(byte);   // the marker ending a link's source measures 0
         at = marker + 1;
     }
     return width;
@@ -454,7 +489,9 @@ std::int32_t StoryTextLayout::MeasureSpan(StoryCharReader& text, std::uint32_t o
                 cut += text.CharLength(at + cut);
             n = std::min(n, cut);
         }
+        m_measureBase = at;
         width += MeasureStoryText(bytes, n, startX + width);
+        m_measureBase = kNoMeasureBase;
         at += n;
     }
     return width;

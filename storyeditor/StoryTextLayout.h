@@ -61,6 +61,11 @@ struct StoryDisplaySettings {
     std::int16_t fontId = -1;     // in the publication's font list; -1 the roman default face
     std::int16_t sizeTenths = 120;
 };
+struct PUBCONTEXT;
+// The story editor font and size (tenths of a point) of a publication's state record (its
+// words at bytes 2220 and 2222): the current publication's state when `pub` is its store,
+// else the first record of the store's root list; the defaults above when neither is there.
+[[nodiscard]] StoryDisplaySettings ReadStoryDisplaySettings(const PUBCONTEXT& pub);
 
 class StoryTextLayout : public lc::toolbox::Object {
 public:
@@ -75,10 +80,10 @@ public:
     };
 
     // A layout of `wrapWidth` by `viewHeight` pixels on `port` (not owned), starting at the
-    // paragraph holding `start`. Fails with kErrLayoutNotMade.
+    // paragraph holding `start`, in the display font of the story's publication. Fails with
+    // kErrLayoutNotMade.
     StoryTextLayout(std::int16_t wrapWidth, std::int16_t viewHeight, std::int16_t minWidth,
-                    TextPos* start, lc::toolbox::Port* port,
-                    const StoryDisplaySettings& settings = {});
+                    TextPos* start, lc::toolbox::Port* port);
     ~StoryTextLayout() override;
 
     // Lays the story out again from the paragraph holding `start` (a start just after a final
@@ -252,12 +257,15 @@ private:
     std::int16_t m_descent = 0;
     bool m_tallGlyphs = false;
     char m_storyFace[64] = {};
-    StoryDisplaySettings m_settings;
     StoryIconFont* m_icons = nullptr;
     std::vector<std::int16_t> m_tops;   // one more entry than real visible lines
     bool m_extraLine = false;
     std::int16_t m_extraLeft = 0;
     std::int16_t m_extraHeight = 0;
+    // The story offset of the bytes MeasureStoryText is given, when known (a link's end marker
+    // measures 0 there).
+    static constexpr std::uint32_t kNoMeasureBase = 0xFFFFFFFF;
+    std::uint32_t m_measureBase = kNoMeasureBase;
     bool m_redrawAll = false;
     bool m_linesMoved = false;     // a line came, went or changed height: all below repaints
     bool m_refreshing = false;

@@ -3,7 +3,13 @@
 // line, a range brought into view, a resize and a reset.
 #include "storyeditor/tests/LayoutFixture.h"
 
+#include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
+#include "platform/win/Gdi.h"
+#include "text/GenStory.h"
+#include "text/Paragraphs.h"
 #include "text/StoryObject.h"
+#include "text/StoryTextBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +251,113 @@ TEST_F(StoryLayoutBandsTest, AResizeKeepsTheTopLineAndAResetStartsAfresh)
     EXPECT_EQ(m_log.bands[0].code, kBandReset);
     EXPECT_EQ(m_log.bands[1].code, kBandRepaint);
     EXPECT_TRUE(layout->IsOffsetShown(m_story->Length(), true)) << "the story end is shown";
+}
+
+}  // namespace
+
+namespace {
+
+// The marker ending a link's source is neither drawn nor measured; another link marker is
+// measured as its icon glyph.
+TEST_F(StoryLayoutBandsTest, TheMarkerEndingALinkSourceMeasuresNothing)
+{
+    struct Case {
+        std::uint8_t subtype;
+        bool measured;
+    };
+    for (const Case c : {Case{9, false}, Case{8, false}, Case{12, false}, Case{1, true}, Case{13, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.subtype));
+        delete m_layout;
+        m_layout = nullptr;
+        ASSERT_NO_FATAL_FAILURE(SetText("abcd\r", kMonoFont));
+        ASSERT_EQ(InsertLinkSourceMarker(m_story->Storage(), nullptr, nullptr, nullptr, 2, 0, 0, 0,
+                                         0, 0, 0, c.subtype),
+                  lc::kNoErr);
+        m_story->TextBuffer()->DropBlockCache();
+        ASSERT_EQ(m_story->Length(), 6u);
+        EXPECT_TRUE(IsLinkMarkerAt(m_story->Storage(), 2) != c.measured);
+        EXPECT_FALSE(IsLinkMarkerAt(m_story->Storage(), 1)) << "no marker there";
+        EXPECT_FALSE(IsLinkMarkerAt(m_story->Storage(), 600)) << "past the text";
+        StoryTextLayout* layout = OpenWithLog(0, 100);
+        ASSERT_NE(layout, nullptr);
+        const std::int16_t marker = static_cast<std::int16_t>(layout->XOfOffset(0, 3) - layout->XOfOffset(0, 2));
+        ASSERT_GT(layout->MarkerWidth(kMarkerChar), 0);
+        StoryCharReader reader = layout->MakeReader();
+        EXPECT_EQ(marker, c.measured ? layout->MarkerWidth(kMarkerChar) : 0);
+        EXPECT_EQ(layout->MeasureSpan(reader, 0, 6, 0),
+                  layout->XOfOffset(0, 5) - layout->LineStartX(0) +
+                      layout->MeasureSpan(reader, 5, 1, 0));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Markers drawn into a port at its pen: the glyph's pixels right of the pen, the pen past it
+// (back at the start for a tab), the port's own font selected again.
+TEST_F(StoryLayoutBandsTest, MarkersAreDrawnAtThePenInTheIconFont)
+{
+    ASSERT_NO_FATAL_FAILURE(SetText("x\r", kMonoFont));
+    StoryTextLayout* layout = OpenWithLog(0, 100);
+    ASSERT_NE(layout, nullptr);
+    StoryIconFont* icons = EnsureStoryIconFont(&m_port);
+    ASSERT_NE(icons, nullptr);
+    const HBITMAP bitmap = CreateCompatibleBitmap(m_port.dc, 200, 40);
+    const HGDIOBJ old = SelectObject(m_port.dc, bitmap);
+    lc::toolbox::FontObject* portFont = m_port.font;
+    const auto pen = [&] {
+        POINT at{};
+        MoveToEx(m_port.dc, 0, 0, &at);
+        MoveToEx(m_port.dc, at.x, at.y, nullptr);
+        return at.x;
+    };
+    const auto inkBetween = [&](int from, int to) {
+        int dark = 0;
+        for (int x = from; x < to; ++x)
+            for (int y = 0; y < 40; ++y)
+                dark += GetPixel(m_port.dc, x, y) == RGB(0, 0, 0) ? 1 : 0;
+        return dark;
+    };
+    struct Case {
+        std::int16_t index;
+        std::int32_t advance;   // -1: the substitute's width in the port's font
+    };
+    for (const Case c : {Case{kMarkerParagraph, icons->glyphWidths[kMarkerParagraph]},
+                         Case{kMarkerTab, 0}, Case{MarkerIndex(6), -1}}) {
+        SCOPED_TRACE(c.index);
+        const RECT all{0, 0, 200, 40};
+        FillRect(m_port.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        SetTextAlign(m_port.dc, TA_BASELINE);
+        MoveToEx(m_port.dc, 20, 30, nullptr);
+        DrawMarkerGlyph(&m_port, c.index, false);
+        const std::int32_t advance = c.advance >= 0 ? c.advance : layout->MarkerWidth(6);
+        EXPECT_EQ(pen(), 20 + advance);
+        EXPECT_GT(inkBetween(20, 20 + std::max<std::int32_t>(advance, icons->glyphWidths[0])), 0) << "drawn right of the pen";
+        EXPECT_EQ(inkBetween(0, 20), 0);
+        EXPECT_EQ(m_port.font, portFont) << "the port's font again";
+        EXPECT_EQ(GetTextAlign(m_port.dc), static_cast<UINT>(TA_BASELINE));
+    }
+    const RECT all{0, 0, 200, 40};
+    FillRect(m_port.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    MoveToEx(m_port.dc, 20, 30, nullptr);
+    DrawStoryEndMark(&m_port);
+    EXPECT_GT(pen(), 20);
+    EXPECT_GT(inkBetween(20, pen()), 0);
+    SelectObject(m_port.dc, old);
+    DeleteObject(bitmap);
+}
+
+TEST(StoryIconGlyphHeight, FollowsThePaletteFont)
+{
+    lc::testres::ScopedResourceModule library;
+    ASSERT_EQ(library.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+    char high[256] = {};
+    EXPECT_EQ(IconGlyphHeightFor(""), kDefaultIconGlyphHeight);
+    EXPECT_EQ(IconGlyphHeightFor(nullptr), kDefaultIconGlyphHeight);
+    EXPECT_EQ(IconGlyphHeightFor("A Face No String Names"), kDefaultIconGlyphHeight);
+    ASSERT_GT(lc::GetResString(0, 10101, high, sizeof high), 0);
+    EXPECT_EQ(IconGlyphHeightFor(high), 13) << "the palette font of screens above 119 pixels to the inch";
 }
 
 }  // namespace
