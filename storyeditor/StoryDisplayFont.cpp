@@ -1,6 +1,9 @@
 #include "storyeditor/StoryDisplayFont.h"
 
 #include "foundation/CharClasses.h"
+#include "foundation/ResourceStrings.h"
+#include "palettes/PaletteManager.h"
+#include "platform/win/Gdi.h"
 #include "platform/win/GlobalMemory.h"
 #include "store/services/ComposeServices.h"
 
@@ -151,10 +154,82 @@ StoryIconFont::StoryIconFont(lc::toolbox::Port* port, std::int16_t tabWidthTwips
     tabOffset = static_cast<std::int16_t>(glyphWidths[kMarkerTab] + 3);
 }
 
+std::int16_t IconGlyphHeightFor(const char* paletteFace)
+{
+    struct Rule {
+        std::uint32_t string;
+        std::int16_t height;
+    };
+    static constexpr Rule kRules[] = {{10056, 7}, {10057, 11}, {10101, 13}};
+    if (!paletteFace || paletteFace[0] == '\0')
+        return kDefaultIconGlyphHeight;
+    for (const Rule& rule : kRules) {
+        char face[kPaletteFaceNameSize] = {};
+        if (lc::GetResString(0, rule.string, face, sizeof face) > 0 && std::strcmp(face, paletteFace) == 0)
+            return rule.height;
+    }
+    return kDefaultIconGlyphHeight;
+}
+
+namespace {
+
+// Text at the pen, which moves past it.
+void TextAtPen(HDC dc, const char* text, int count)
+{
+    const UINT align = GetTextAlign(dc);
+    SetTextAlign(dc, (align == GDI_ERROR_ALIGN ? 0 : align) | TA_UPDATECP);
+    TextOutA(dc, 0, 0, text, count);
+    SetTextAlign(dc, align == GDI_ERROR_ALIGN ? 0 : align);
+}
+
+void DrawIconGlyph(lc::toolbox::Port* port, std::uint8_t glyph, bool penBack)
+{
+    if (!g_iconFont)
+        return;
+    lc::toolbox::FontObject* font = port->font;
+    POINT start{};
+    MoveToEx(port->dc, 0, 0, &start);
+    MoveToEx(port->dc, start.x, start.y, nullptr);
+    const int mode = SetBkMode(port->dc, TRANSPARENT);
+    if (lc::toolbox::SelectPortFont(port, &g_iconFont->font)) {
+        const char c = static_cast<char>(glyph);
+        TextAtPen(port->dc, &c, 1);
+    }
+    SetBkMode(port->dc, mode);
+    if (font)
+        static_cast<void>(lc::toolbox::SelectPortFont(port, font));
+    if (penBack)
+        MoveToEx(port->dc, start.x, start.y, nullptr);
+}
+
+}  // namespace
+
+void DrawMarkerGlyph(lc::toolbox::Port* port, std::int16_t index, bool alternate)
+{
+    if (!port || port->dc == 0 || index < 0 || index >= kMarkerNone)
+        return;
+    if (index > kMarkerLastGlyph) {
+        const auto c = static_cast<char>(MarkerSubstitute(index));
+        if (c != 0)
+            TextAtPen(port->dc, &c, 1);
+        return;
+    }
+    DrawIconGlyph(port, alternate ? kAlternateMarkerGlyph : static_cast<std::uint8_t>(kFirstMarkerGlyph + index),
+                  index == kMarkerTab);
+}
+
+void DrawStoryEndMark(lc::toolbox::Port* port)
+{
+    if (port && port->dc != 0)
+        DrawIconGlyph(port, kStoryEndGlyph, false);
+}
+
 StoryIconFont* EnsureStoryIconFont(lc::toolbox::Port* port, std::int16_t tabWidthTwips)
 {
     if (g_iconFont == nullptr) {
-        auto* made = new StoryIconFont(port, tabWidthTwips, kDefaultIconGlyphHeight);
+        char palette[kPaletteFaceNameSize] = {};
+        GetPaletteFontSpec(palette, nullptr, nullptr);
+        auto* made = new StoryIconFont(port, tabWidthTwips, IconGlyphHeightFor(palette));
         if (!lc::toolbox::IsObjectConstructed(made)) {
             delete made;
             return nullptr;

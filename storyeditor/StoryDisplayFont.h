@@ -126,7 +126,20 @@ inline constexpr const char* kIconFontFace = "Orrin Icon Font";
 inline constexpr std::int16_t kIconFontSize = 16;
 inline constexpr std::int16_t kDefaultIconGlyphHeight = 11;
 
+// The room the icon glyphs need above the baseline for the palette font `paletteFace`: 7 when
+// it is the face of resource string 10056, 11 for 10057, 13 for 10101, 11 otherwise.
+[[nodiscard]] std::int16_t IconGlyphHeightFor(const char* paletteFace);
+
+// Draw the marker of `index` (MarkerIndex) at the port's pen, which moves past it: a
+// substitute as text in the port's font; an icon glyph (155 instead when `alternate`) on a
+// transparent background in the icon font, the port's font selected again after. A tab's pen
+// goes back to where its glyph started. Nothing without the icon font for the glyphs.
+void DrawMarkerGlyph(lc::toolbox::Port* port, std::int16_t index, bool alternate);
+// The end-of-story mark, icon glyph 150, the same way.
+void DrawStoryEndMark(lc::toolbox::Port* port);
+
 // The global icon font object, made on first use on `port` with the tab width given (1440
-// twips when none was ever given); null when it cannot be made.
+// twips when none was ever given) and the glyph height of the palette font chosen at start-up;
+// null when it cannot be made.
 StoryIconFont* EnsureStoryIconFont(lc::toolbox::Port* port, std::int16_t tabWidthTwips = 1440);
 void DestroyStoryIconFont();

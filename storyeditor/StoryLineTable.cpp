@@ -115,6 +115,28 @@ std::int16_t StoryLineTable::LastAtOrBefore(std::int16_t low, std::int16_t high,
     return low;
 }
 
+const char* StoryLineTable::LineText(std::int16_t n)
+{
+    if (n < 0 || n >= VisibleCount())
+        return nullptr;
+    const std::uint32_t start = VisibleLineStart(n);
+    const std::uint32_t end = std::max(VisibleLineEnd(n), start);
+    StoryCharReader text = m_layout->MakeReader();
+    m_lineCopy.clear();
+    for (std::uint32_t at = start; at < end;) {
+        std::uint32_t block = 0;
+        const char* bytes = text.BlockAt(at, &block);
+        if (!bytes || block == 0) {
+            SetError(kErrLineTextUnread);
+            return nullptr;
+        }
+        const std::uint32_t take = std::min(block, end - at);
+        m_lineCopy.append(bytes, take);
+        at += take;
+    }
+    return m_lineCopy.c_str();
+}
+
 bool StoryLineTable::AtStoryStart() const
 {
     return ElementOffset(m_firstVisible) == 0;
@@ -763,10 +785,15 @@ void StoryLineTable::OnStoryChange(lc::toolbox::Dependent& listener,
                                                         message.detail);
 }
 
-lc::ErrCode StoryLineTable::RelayoutFrom(std::uint32_t from, std::uint32_t limit)
+lc::ErrCode StoryLineTable::RelayoutFrom(std::uint32_t from, std::uint32_t limit, bool afterDelete)
 {
     StoryCharReader text = m_layout->MakeReader();
     std::int16_t line = LineHolding(from);
+    // After a deletion the line starts that lay inside the deleted text all sit at the point:
+    // the change belongs to the line that holds the character before it.
+    if (afterDelete)
+        while (line > 0 && ElementOffset(line) >= from)
+            --line;
     // A soft-wrapped line is broken again from the line before, which may take text back.
     if (line > 0 && !IsParaStartIndex(text, line))
         --line;
@@ -859,7 +886,7 @@ void StoryLineTable::HandleChange(std::uint32_t kind, std::uint32_t count, std::
             }
         } else {
             const std::uint32_t limit = inserted ? std::min(length, p + n) : p;
-            static_cast<void>(RelayoutFrom(p, limit));
+            static_cast<void>(RelayoutFrom(p, limit, !inserted));
         }
         break;
     }

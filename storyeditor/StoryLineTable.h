@@ -18,6 +18,7 @@
 #include "text/TextScanners.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class Story;
@@ -86,6 +87,9 @@ public:
     [[nodiscard]] std::uint32_t VisibleLineEnd(std::int16_t n) const;
     [[nodiscard]] LineRecord VisibleRecord(std::int16_t n) const;
     [[nodiscard]] std::int16_t FindVisibleLine(std::uint32_t offset) const;
+    // The bytes of visible line n, copied together (valid until the next call); null, with
+    // kErrLineTextUnread kept, when they cannot be read.
+    [[nodiscard]] const char* LineText(std::int16_t n);
     [[nodiscard]] bool AtStoryStart() const;
     [[nodiscard]] bool AtStoryEnd() const;
 
@@ -165,8 +169,8 @@ private:
     // beyond `limit` is met; the index of the element ending the last line made.
     lc::ErrCode LayoutLines(std::int16_t line, std::uint32_t limit, std::int16_t* lastEnd);
     // LayoutLines from the line holding `from`, paragraph by paragraph until `limit` is
-    // passed, within the laid-out span.
-    lc::ErrCode RelayoutFrom(std::uint32_t from, std::uint32_t limit);
+    // passed, within the laid-out span; `afterDelete` when text was deleted at `from`.
+    lc::ErrCode RelayoutFrom(std::uint32_t from, std::uint32_t limit, bool afterDelete = false);
     lc::ErrCode RebuildAround();
 
     lc::ErrCode m_error = kErrLineTableNotMade;
@@ -178,4 +182,5 @@ private:
     std::int16_t m_paraEnd = 0;
     std::int16_t m_currentLine = 0;
     bool m_listening = false;
+    std::string m_lineCopy;
 };

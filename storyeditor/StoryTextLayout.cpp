@@ -1,18 +1,26 @@
 #include "storyeditor/StoryTextLayout.h"
 
+#include "compose/CompositeFonts.h"
 #include "compose/FontList.h"
 #include "foundation/CharClasses.h"
 #include "foundation/DoubleByte.h"
 #include "foundation/Scripts.h"
 #include "platform/store/Store.h"
+#include "store/DefaultsRecord.h"
+#include "store/PageRecords.h"
 #include "storyeditor/StoryDisplayFont.h"
 #include "storyeditor/StoryLineTable.h"
+#include "text/GenStory.h"
 #include "text/OpenStoryList.h"
+#include "text/Paragraphs.h"
+#include "text/Story.h"
 #include "text/StoryObject.h"
 #include "text/StoryTextBuffer.h"
+#include "text/TextRange.h"
 #include "text/TextSpecs.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -52,11 +60,35 @@ bool ReadFaceName(Story* story, std::int16_t fontId, char* face)
 
 }  // namespace
 
+StoryDisplaySettings ReadStoryDisplaySettings(const PUBCONTEXT& pub)
+{
+    StoryDisplaySettings settings;
+    const DocumentState& current = CurrentPub();
+    if (pub.store != 0 && current.store == pub.store) {
+        settings.fontId = current.settings.prefFontNumber;
+        settings.sizeTenths = static_cast<std::int16_t>(current.settings.prefTypeSize);
+        return settings;
+    }
+    HSTORELIST root = 0;
+    if (pub.store == 0 || FSRootListId(pub.store) < 0 ||
+        FSOpenList(pub.store, FSRootListId(pub.store), 0, &root) != lc::kNoErr)
+        return settings;
+    constexpr std::size_t kFontAt = offsetof(DEFAULTSREC, prefFontNumber);
+    constexpr std::size_t kSizeAt = offsetof(DEFAULTSREC, prefTypeSize);
+    if (FSGetListElementCount(root) > 0 && FSGetListElementSize(root) >= kSizeAt + 2) {
+        if (const std::uint8_t* record = FSLockElement(root, 0, 0)) {
+            std::memcpy(&settings.fontId, record + kFontAt, sizeof settings.fontId);
+            std::memcpy(&settings.sizeTenths, record + kSizeAt, sizeof settings.sizeTenths);
+            lc::IgnoreCode(FSReleaseElement(root), "read only");
+        }
+    }
+    lc::IgnoreCode(FSCloseList(root), "read only");
+    return settings;
+}
+
 StoryTextLayout::StoryTextLayout(std::int16_t wrapWidth, std::int16_t viewHeight,
-                                 std::int16_t minWidth, TextPos* start, lc::toolbox::Port* port,
-                                 const StoryDisplaySettings& settings)
-    : m_wrapWidth(wrapWidth), m_minWidth(minWidth), m_viewHeight(viewHeight), m_port(port),
-      m_settings(settings)
+                                 std::int16_t minWidth, TextPos* start, lc::toolbox::Port* port)
+    : m_wrapWidth(wrapWidth), m_minWidth(minWidth), m_viewHeight(viewHeight), m_port(port)
 {
     m_story = start && start->log ? start->log->OwningStory() : nullptr;
     if (!m_story || !port || port->dc == 0 || wrapWidth <= 0 || viewHeight <= 0 ||
@@ -73,17 +105,7 @@ StoryTextLayout::StoryTextLayout(std::int16_t wrapWidth, std::int16_t viewHeight
         FailConstruction(kErrLayoutNotMade);
         return;
     }
-    TextPos at;
-    CloneTextPos(start, &at);
-    const std::uint32_t length = m_story->Length();
-    StoryCharReader text = MakeReader();
-    if (length > 0 && TextPosOffset(&at) >= length && text.Byte(length - 1) == 13)
-        SetTextPosOffset(&at, length - 1);
-    m_lines = new StoryLineTable(&at, this);
-    ReleaseTextPos(&at);
-    if (!lc::toolbox::IsObjectConstructed(m_lines)) {
-        delete m_lines;
-        m_lines = nullptr;
+    if (MakeLineTable(TextPosOffset(start)) != lc::kNoErr) {
         FailConstruction(kErrLayoutNotMade);
         return;
     }
@@ -97,6 +119,86 @@ StoryTextLayout::StoryTextLayout(std::int16_t wrapWidth, std::int16_t viewHeight
 StoryTextLayout::~StoryTextLayout()
 {
     delete m_lines;
+}
+
+lc::ErrCode StoryTextLayout::MakeLineTable(std::uint32_t start)
+{
+    const std::uint32_t length = m_story->Length();
+    start = std::min(start, length);
+    StoryCharReader text = MakeReader();
+    if (length > 0 && start >= length && text.Byte(length - 1) == 13)
+        start = length - 1;
+    TextPos at;
+    InitTextPos(&at, m_story, 0);
+    SetTextPosOffset(&at, start);
+    m_lines = new StoryLineTable(&at, this);
+    ReleaseTextPos(&at);
+    if (!lc::toolbox::IsObjectConstructed(m_lines)) {
+        delete m_lines;
+        m_lines = nullptr;
+        return lc::Fail(kErrLayoutNotMade);
+    }
+    return lc::kNoErr;
+}
+
+lc::ErrCode StoryTextLayout::ResetLayout(std::uint32_t start)
+{
+    if (m_error != lc::kNoErr)
+        return m_error;
+    delete m_lines;
+    m_lines = nullptr;
+    m_tops.assign(1, 0);
+    m_extraLine = false;
+    m_runStart = m_runEnd = 0;
+    m_error = kErrLayoutNotMade;   // no line events while the parts are made
+    if (SetDisplayFont() != lc::kNoErr || MakeLineTable(start) != lc::kNoErr)
+        return m_error = kErrLayoutReset;
+    m_error = lc::kNoErr;
+    if (FillView() != lc::kNoErr)
+        return m_error = kErrLayoutReset;
+    ClearBand();
+    SendBand(0, 0, kBandReset);
+    SendBand(0, static_cast<std::int16_t>(m_viewHeight - 1), kBandRepaint);
+    return m_error;
+}
+
+lc::ErrCode StoryTextLayout::ResizeLayout(std::int16_t wrapWidth, std::int16_t viewHeight,
+                                          std::int16_t minWidth, const std::uint32_t* show)
+{
+    if (m_error != lc::kNoErr)
+        return m_error;
+    if (wrapWidth <= 0 || viewHeight == 0 || viewHeight < -1 || minWidth == 0 || minWidth < -1)
+        return lc::Fail(kErrLayoutResize);
+    m_wrapWidth = wrapWidth;
+    if (viewHeight != -1)
+        m_viewHeight = viewHeight;
+    if (minWidth != -1)
+        m_minWidth = std::min(minWidth, wrapWidth);
+    else if (m_minWidth > wrapWidth)
+        m_minWidth = wrapWidth;
+    if (!m_story->Ref() || !m_story->Ref()->IsStoryLayoutLocked()) {
+        const bool anyLine = m_lines->VisibleCount() > 0;
+        const std::uint32_t top = anyLine ? LineStartOffset(0) : 0;
+        if (m_lines->RelayoutFromTop() != lc::kNoErr)
+            return m_error = kErrLayoutResize;
+        m_redrawAll = true;
+        if (FillView() != lc::kNoErr)
+            return m_error = kErrLayoutResize;
+        // Down a line at a time until the line that was on top is on top again.
+        while (anyLine && m_lines->VisibleCount() > 1 && m_lines->VisibleLineEnd(0) <= top) {
+            const std::uint32_t before = LineStartOffset(0);
+            if (ScrollLinesDown(1, false) != lc::kNoErr)
+                return m_error;
+            if (LineStartOffset(0) == before)
+                break;
+        }
+        TrimBelowView();
+    }
+    ClearBand();
+    if (show && !IsOffsetShown(*show, true))
+        return ShowOffset(*show, 0, static_cast<std::int16_t>(m_viewHeight / 2));
+    SendBand(0, static_cast<std::int16_t>(m_viewHeight - 1), kBandRepaint);
+    return m_error;
 }
 
 StoryCharReader StoryTextLayout::MakeReader() const
@@ -195,8 +297,12 @@ void StoryTextLayout::MeasureSlotTables(std::int16_t slot, const char* face)
 
 lc::ErrCode StoryTextLayout::SetDisplayFont()
 {
-    m_fontId = m_settings.fontId;
-    m_size = std::clamp<std::int16_t>(static_cast<std::int16_t>(m_settings.sizeTenths / 10),
+    const StoryDisplaySettings settings = ReadStoryDisplaySettings(GetStoryPublication(m_story));
+    m_fontId = settings.fontId;
+    // A composite font shows in its main component's face.
+    if (m_fontId >= 0 && IsCompositeFont(m_fontId))
+        m_fontId = GetMainComponent(m_fontId);
+    m_size = std::clamp<std::int16_t>(static_cast<std::int16_t>(settings.sizeTenths / 10),
                                       kMinDisplaySize, kMaxDisplaySize);
     m_preferredSlot = SlotOfFont(m_fontId);
     m_slot = m_preferredSlot;
@@ -352,8 +458,9 @@ std::int32_t StoryTextLayout::MeasureStoryText(const char* text, std::uint32_t c
         const auto byte = static_cast<std::uint8_t>(text[marker]);
         if (byte == 9)
             width = TabStop(startX + width) - startX;
-        else
-            width += MarkerWidth(byte);
+        else if (byte != kMarkerChar || m_measureBase == kNoMeasureBase ||
+                 !IsLinkMarkerAt(m_story->Storage(), static_cast<std::int32_t>(m_measureBase + marker)))
+            width += MarkerWidth(byte);   // the marker ending a link's source measures 0
         at = marker + 1;
     }
     return width;
@@ -382,7 +489,9 @@ std::int32_t StoryTextLayout::MeasureSpan(StoryCharReader& text, std::uint32_t o
                 cut += text.CharLength(at + cut);
             n = std::min(n, cut);
         }
+        m_measureBase = at;
         width += MeasureStoryText(bytes, n, startX + width);
+        m_measureBase = kNoMeasureBase;
         at += n;
     }
     return width;
@@ -487,6 +596,175 @@ std::int16_t StoryTextLayout::LineAtY(std::int16_t y) const
     return static_cast<std::int16_t>(count - 1);
 }
 
+std::int16_t StoryTextLayout::LastRealLine() const
+{
+    return static_cast<std::int16_t>(m_lines->VisibleCount() - 1);
+}
+
+std::int16_t StoryTextLayout::LineTextEnd(std::int16_t n, bool withLeft) const
+{
+    if ((m_extraLine && n == VisibleLineCount() - 1) || n < 0 || n > LastRealLine())
+        return 0;
+    const StoryLineTable::LineRecord record = m_lines->VisibleRecord(n);
+    const auto end = static_cast<std::int16_t>(record.endX & ~StoryLineTable::kEndsAtTab);
+    return static_cast<std::int16_t>(withLeft ? end + record.left : end);
+}
+
+std::uint32_t StoryTextLayout::LineLength(std::int16_t n) const
+{
+    if (n < 0 || n > LastRealLine())
+        return 0;
+    const std::uint32_t start = m_lines->VisibleLineStart(n);
+    const std::uint32_t end = m_lines->VisibleLineEnd(n);
+    return end > start ? end - start : 0;
+}
+
+bool StoryTextLayout::LineTabEnd(std::int16_t n) const
+{
+    return n >= 0 && n <= LastRealLine() &&
+           (m_lines->VisibleRecord(n).endX & StoryLineTable::kEndsAtTab) != 0;
+}
+
+const char* StoryTextLayout::LineBytes(std::int16_t n)
+{
+    return n >= 0 && n <= LastRealLine() ? m_lines->LineText(n) : nullptr;
+}
+
+std::int16_t StoryTextLayout::BaselineBottomAligned(std::int16_t n)
+{
+    TEXTMETRICA metrics{};
+    static_cast<void>(GetTextMetricsA(m_port->dc, &metrics));
+    return static_cast<std::int16_t>(LineBaseline(n) + m_descent - metrics.tmDescent);
+}
+
+std::int16_t StoryTextLayout::BaselineTopAligned(std::int16_t n)
+{
+    TEXTMETRICA metrics{};
+    static_cast<void>(GetTextMetricsA(m_port->dc, &metrics));
+    return static_cast<std::int16_t>(LineBaseline(n) + metrics.tmAscent + m_descent - m_lineHeight);
+}
+
+std::int16_t StoryTextLayout::FirstLineInBand(std::int16_t top, std::int16_t bottom) const
+{
+    const std::int16_t count = VisibleLineCount();
+    if (top > bottom || count == 0 || top >= m_tops[count])
+        return -1;
+    for (std::int16_t n = 0; n < count; ++n)
+        if (top < m_tops[n + 1])
+            return n;
+    return -1;
+}
+
+std::int16_t StoryTextLayout::LastLineInBand(std::int16_t top, std::int16_t bottom) const
+{
+    if (FirstLineInBand(top, bottom) < 0)
+        return -1;
+    return LineAtY(bottom);
+}
+
+std::int16_t StoryTextLayout::ClampToView(std::int16_t y) const
+{
+    return y >= m_viewHeight ? static_cast<std::int16_t>(m_viewHeight - 1) : y;
+}
+
+bool StoryTextLayout::IsOffsetShown(std::uint32_t offset, bool wholeLines) const
+{
+    std::int16_t last = static_cast<std::int16_t>(VisibleLineCount() - 1);
+    if (wholeLines)
+        while (last >= 0 && LineBottom(last) >= m_viewHeight)
+            --last;
+    if (last < 0 || offset < LineStartOffset(0))
+        return false;
+    const std::uint32_t length = m_story->Length();
+    if (m_extraLine && last == VisibleLineCount() - 1)
+        return offset <= length;   // the extra line holds the story end
+    const std::uint32_t end = LineEndOffset(last);
+    if (offset < end)
+        return true;
+    return offset == length && end == length && !m_extraLine;
+}
+
+std::int16_t StoryTextLayout::LineOfOffset(std::uint32_t offset, bool scroll, bool forward)
+{
+    std::int16_t line = LineOfOffset(offset);
+    if (line >= 0 || !scroll)
+        return line;
+    static_cast<void>(forward ? ScrollDownToShow(offset) : ScrollUpToShow(offset));
+    return LineOfOffset(offset);
+}
+
+void StoryTextLayout::LinesOfOffsets(std::uint32_t start, std::uint32_t end, std::int16_t* first,
+                                     std::int16_t* last) const
+{
+    *first = *last = -1;
+    if (end < start || VisibleLineCount() == 0)
+        return;
+    const std::uint32_t top = LineStartOffset(0);
+    std::int16_t from = LineOfOffset(start);
+    if (start == end) {
+        *first = *last = from;
+        return;
+    }
+    if (from < 0) {
+        if (start >= top || end <= top)
+            return;   // wholly above or below the lines shown
+        from = 0;
+    }
+    // A range ending at a line start leaves that line out.
+    std::int16_t to = LineOfOffset(end - 1);
+    if (to < 0)
+        to = std::max<std::int16_t>(LastRealLine(), 0);
+    if (to < from)
+        to = from;
+    *first = from;
+    *last = to;
+}
+
+void StoryTextLayout::LinesOfRange(TextRange& range, std::int16_t* first, std::int16_t* last) const
+{
+    LinesOfOffsets(TextPosOffset(range.Start()), TextPosOffset(range.End()), first, last);
+}
+
+std::uint32_t StoryTextLayout::LineEndFrom(std::uint32_t offset, bool next)
+{
+    const auto endOf = [&](std::int16_t line) {
+        const std::uint32_t start = LineStartOffset(line);
+        std::uint32_t end = LineEndOffset(line);
+        StoryCharReader text = MakeReader();
+        if (end > start && (text.Flags(text.Byte(end - 1)) & kCharClassLineEnd) != 0)
+            --end;
+        return end;
+    };
+    std::int16_t line = LineOfOffset(offset, true, true);
+    if (line < 0)
+        return offset;
+    const std::uint32_t end = endOf(line);
+    if (!next || offset != end || LineStartOffset(line) == m_story->Length())
+        return end;
+    const std::uint32_t following = LineEndOffset(line);
+    if (line + 1 >= VisibleLineCount() || LineBottom(static_cast<std::int16_t>(line + 1)) >= m_viewHeight)
+        static_cast<void>(ScrollLinesDown(1, true));
+    line = LineOfOffset(following);
+    return line >= 0 ? endOf(line) : end;
+}
+
+std::uint32_t StoryTextLayout::LineStartFrom(std::uint32_t offset, bool previous)
+{
+    std::int16_t line = LineOfOffset(offset, true, false);
+    if (line < 0)
+        return offset;
+    const std::uint32_t start = LineStartOffset(line);
+    if (!previous || offset != start || start == 0)
+        return start;
+    if (line == 0) {
+        static_cast<void>(ScrollLinesUp(1, true));
+        line = LineOfOffset(start);
+        if (line <= 0)
+            return start;
+    }
+    return LineStartOffset(static_cast<std::int16_t>(line - 1));
+}
+
 std::int16_t StoryTextLayout::LineOfOffset(std::uint32_t offset) const
 {
     const std::int16_t line = m_lines->FindVisibleLine(offset);
@@ -568,30 +846,111 @@ void StoryTextLayout::TrimBelowView()
     UpdateExtraLine();
 }
 
-void StoryTextLayout::OnLineEvent(std::uint32_t kind, std::int16_t /*line*/, std::int16_t /*count*/)
+void StoryTextLayout::WidenBand(std::int16_t top, std::int16_t bottom)
+{
+    if (m_bandTop > m_bandBottom) {
+        m_bandTop = top;
+        m_bandBottom = bottom;
+        return;
+    }
+    m_bandTop = std::min(m_bandTop, top);
+    m_bandBottom = std::max(m_bandBottom, bottom);
+}
+
+void StoryTextLayout::ClearBand()
+{
+    m_bandTop = 1;
+    m_bandBottom = 0;
+    m_redrawAll = false;
+    m_linesMoved = false;
+}
+
+std::int16_t StoryTextLayout::OldTop(std::int16_t n) const
+{
+    if (n <= 0)
+        return 0;
+    return n < static_cast<std::int16_t>(m_tops.size()) ? m_tops[n] : m_tops.back();
+}
+
+void StoryTextLayout::RefreshView()
+{
+    // The view brought up to the table: a line scrolled back when none is left at the story
+    // end, then the lines filled or trimmed.
+    m_refreshing = true;
+    if (m_lines->VisibleCount() == 0 && m_story->Length() > 0 && m_lines->AtStoryEnd() &&
+        m_lines->ElementOffset(0) > 0) {
+        static_cast<void>(m_lines->ShowPreviousLine());
+        m_redrawAll = true;
+    }
+    if (FillView() == lc::kNoErr)
+        TrimBelowView();
+    m_refreshing = false;
+}
+
+void StoryTextLayout::OnLineEvent(std::uint32_t kind, std::int16_t line, std::int16_t count)
 {
     const std::uint32_t what = kind & 0x0F;
     ++m_eventCounts[what];
     if (m_error != lc::kNoErr || !m_lines)
         return;
-    if (what == kLineEventFreeze || what == kLineEventThaw) {
+    const auto bottom = static_cast<std::int16_t>(m_viewHeight - 1);
+    switch (what) {
+    case kLineEventFreeze:
+    case kLineEventThaw:
         SendBand(0, 0, what == kLineEventFreeze ? kBandFreeze : kBandThaw);
         return;
+    case kLineEventLinesLeft: {
+        // The last `count` lines went.
+        const auto real = static_cast<std::int16_t>(VisibleLineCount() - (m_extraLine ? 1 : 0));
+        WidenBand(OldTop(static_cast<std::int16_t>(std::max(real - count, 0))), bottom);
+        m_linesMoved = true;
+        break;
     }
-    if (what == kLineEventFont) {
+    case kLineEventRelaid: {
+        WidenBand(OldTop(line), static_cast<std::int16_t>(OldTop(static_cast<std::int16_t>(line + 1)) - 1));
+        const bool known = line >= 0 && line + 1 < static_cast<std::int16_t>(m_tops.size()) &&
+                           line < m_lines->VisibleCount();
+        if (!known || m_lines->VisibleRecord(line).height != m_tops[line + 1] - m_tops[line])
+            m_linesMoved = true;
+        break;
+    }
+    case kLineEventInserted:
+        WidenBand(OldTop(line), bottom);
+        m_linesMoved = true;
+        break;
+    case kLineEventRemoved:
+        WidenBand(OldTop(static_cast<std::int16_t>(line - 1)), bottom);
+        m_linesMoved = true;
+        break;
+    case kLineEventFlush:
+        break;
+    case kLineEventFont:
         static_cast<void>(SetDisplayFont());
         if ((kind & kLineEventNow) != 0 && m_lines->RelayoutFromTop() != lc::kNoErr)
             m_error = kErrLayoutResize;
+        m_redrawAll = true;
+        break;
+    default:   // a reset, the storage closing or back: everything
+        m_redrawAll = true;
+        break;
     }
-    if ((kind & kLineEventNow) == 0 && what != kLineEventFlush)
+    if (m_refreshing || ((kind & kLineEventNow) == 0 && what != kLineEventFlush))
         return;
-    // The view is brought up to the table: the lines filled or trimmed, the whole band sent.
-    if (m_lines->VisibleCount() == 0 && m_story->Length() > 0 && m_lines->AtStoryEnd() &&
-        m_lines->ElementOffset(0) > 0)
-        static_cast<void>(m_lines->ShowPreviousLine());
-    if (FillView() == lc::kNoErr)
-        TrimBelowView();
-    SendBand(0, static_cast<std::int16_t>(m_viewHeight - 1), kBandRepaint);
+    RefreshView();
+    if (m_redrawAll || m_error != lc::kNoErr) {
+        ClearBand();
+        SendBand(0, bottom, kBandRepaint);
+        return;
+    }
+    std::int16_t top = std::max<std::int16_t>(m_bandTop, 0);
+    std::int16_t end = m_linesMoved ? bottom : std::min(m_bandBottom, bottom);
+    ClearBand();
+    if (top > end) {
+        // Nothing shown changed; the window only updates its scroll bar.
+        top = 1;
+        end = 0;
+    }
+    SendBand(top, end, kBandRepaint);
 }
 
 // ---- positions ---------------------------------------------------------------------------
@@ -737,25 +1096,99 @@ lc::ErrCode StoryTextLayout::PageUp()
     return m_error;
 }
 
-lc::ErrCode StoryTextLayout::ShowOffset(std::uint32_t offset)
+lc::ErrCode StoryTextLayout::ScrollUpToShow(std::uint32_t offset)
+{
+    if (m_error != lc::kNoErr || IsOffsetShown(offset, false))
+        return m_error;
+    if (ScrollLinesUp(1, true) != lc::kNoErr || IsOffsetShown(offset, false))
+        return m_error;
+    return ShowOffset(offset, 0, static_cast<std::int16_t>(m_viewHeight / 2));
+}
+
+lc::ErrCode StoryTextLayout::ScrollDownToShow(std::uint32_t offset)
+{
+    if (m_error != lc::kNoErr || IsOffsetShown(offset, true))
+        return m_error;
+    if (ScrollLinesDown(1, true) != lc::kNoErr || IsOffsetShown(offset, true))
+        return m_error;
+    return ShowOffset(offset, 0, static_cast<std::int16_t>(m_viewHeight / 2));
+}
+
+lc::ErrCode StoryTextLayout::ScrollToShowStart(std::uint32_t start, std::uint32_t end)
+{
+    // Down a line at a time while the start stays visible and a line lies below it.
+    const auto stepDown = [&](std::uint32_t want) {
+        while (!IsOffsetShown(want, true)) {
+            const std::int16_t line = LineOfOffset(start);
+            if (line <= 0 && IsOffsetShown(start, false))
+                break;   // the start would scroll out
+            const std::uint32_t top = LineStartOffset(0);
+            if (ScrollLinesDown(1, false) != lc::kNoErr)
+                return m_error;
+            if (LineStartOffset(0) == top)
+                break;   // the story end
+        }
+        return m_error;
+    };
+    if (!IsOffsetShown(start, false)) {
+        if (m_lines->ScrollToPos(start) != lc::kNoErr)
+            return m_error = kErrLayoutScroll;
+        m_tops.assign(1, 0);
+        m_extraLine = false;
+        if (FillView() != lc::kNoErr)
+            return m_error = kErrLayoutScroll;
+        if (stepDown(start) != lc::kNoErr)
+            return m_error;
+    }
+    return stepDown(end);
+}
+
+lc::ErrCode StoryTextLayout::ShowRange(std::uint32_t start, std::uint32_t end,
+                                       std::int16_t bandTop, std::int16_t bandBottom)
 {
     if (m_error != lc::kNoErr)
         return m_error;
-    offset = std::min(offset, m_story->Length());
-    const std::int16_t line = LineOfOffset(offset);
-    if (line >= 0 && LineBottom(line) < m_viewHeight)
+    const std::uint32_t length = m_story->Length();
+    start = std::min(start, length);
+    end = std::clamp(end, start, length);
+    const std::uint32_t before = VisibleLineCount() > 0 ? LineStartOffset(0) : length + 1;
+    if (!IsOffsetShown(start, true) && ScrollToShowStart(start, end) != lc::kNoErr)
         return m_error;
-    if (m_lines->ScrollToPos(offset) != lc::kNoErr)
-        return m_error = kErrLayoutScroll;
-    if (FillView() != lc::kNoErr)
-        return m_error = kErrLayoutScroll;
-    // Down line by line until the offset's line is the top one.
-    while (m_lines->VisibleCount() > 1 && m_lines->VisibleLineEnd(0) <= offset &&
-           offset < m_story->Length()) {
-        if (ScrollLinesDown(1, false) != lc::kNoErr)
-            return m_error;
+    std::int16_t first = -1;
+    std::int16_t last = -1;
+    LinesOfOffsets(start, end, &first, &last);
+    if (bandTop >= 0 && bandTop < m_viewHeight && last >= 0 && LineBottom(last) > bandTop) {
+        if (bandBottom == 0) {
+            if (first > 0 && ScrollLinesDown(first, false) != lc::kNoErr)
+                return m_error;
+        } else {
+            // The last line to the band's bottom, the first line kept in view.
+            while (first > 0 && LineTop(last) > bandBottom) {
+                const std::uint32_t top = LineStartOffset(0);
+                if (ScrollLinesDown(1, false) != lc::kNoErr)
+                    return m_error;
+                if (LineStartOffset(0) == top)
+                    break;
+                LinesOfOffsets(start, end, &first, &last);
+            }
+            while (last >= 0 && LineBottom(last) < bandBottom && !m_lines->AtStoryStart()) {
+                if (ScrollLinesUp(1, false) != lc::kNoErr)
+                    return m_error;
+                LinesOfOffsets(start, end, &first, &last);
+                if (first < 0 || LineBottom(first) >= m_viewHeight) {
+                    static_cast<void>(ScrollLinesDown(1, false));
+                    break;
+                }
+            }
+        }
     }
-    TrimBelowView();
-    SendBand(0, static_cast<std::int16_t>(m_viewHeight - 1), kBandRepaint);
+    if (VisibleLineCount() == 0 || LineStartOffset(0) != before)
+        SendBand(0, static_cast<std::int16_t>(m_viewHeight - 1), kBandRepaint);
     return m_error;
+}
+
+lc::ErrCode StoryTextLayout::ShowOffset(std::uint32_t offset, std::int16_t bandTop,
+                                        std::int16_t bandBottom)
+{
+    return ShowRange(offset, offset, bandTop, bandBottom);
 }

@@ -27,6 +27,7 @@
 
 class Story;
 class StoryLineTable;
+class TextRange;
 class StoryIconFont;
 namespace lc {
 struct TypeSpec;
@@ -60,6 +61,11 @@ struct StoryDisplaySettings {
     std::int16_t fontId = -1;     // in the publication's font list; -1 the roman default face
     std::int16_t sizeTenths = 120;
 };
+struct PUBCONTEXT;
+// The story editor font and size (tenths of a point) of a publication's state record (its
+// words at bytes 2220 and 2222): the current publication's state when `pub` is its store,
+// else the first record of the store's root list; the defaults above when neither is there.
+[[nodiscard]] StoryDisplaySettings ReadStoryDisplaySettings(const PUBCONTEXT& pub);
 
 class StoryTextLayout : public lc::toolbox::Object {
 public:
@@ -74,11 +80,22 @@ public:
     };
 
     // A layout of `wrapWidth` by `viewHeight` pixels on `port` (not owned), starting at the
-    // paragraph holding `start`. Fails with kErrLayoutNotMade.
+    // paragraph holding `start`, in the display font of the story's publication. Fails with
+    // kErrLayoutNotMade.
     StoryTextLayout(std::int16_t wrapWidth, std::int16_t viewHeight, std::int16_t minWidth,
-                    TextPos* start, lc::toolbox::Port* port,
-                    const StoryDisplaySettings& settings = {});
+                    TextPos* start, lc::toolbox::Port* port);
     ~StoryTextLayout() override;
+
+    // Lays the story out again from the paragraph holding `start` (a start just after a final
+    // paragraph mark moves back one character); the listeners get a reset band, then a
+    // repaint of the whole view. kErrLayoutReset when a part cannot be made.
+    lc::ErrCode ResetLayout(std::uint32_t start);
+    // A new wrap width, view height (-1: kept) and minimum width (-1: kept, or the wrap width
+    // when the old one exceeds it). The lines are relaid from the top, the line that was on top
+    // kept there; a given position not shown whole is then shown at half the view's height,
+    // else the whole view is repainted. kErrLayoutResize when the lines cannot be relaid.
+    lc::ErrCode ResizeLayout(std::int16_t wrapWidth, std::int16_t viewHeight,
+                             std::int16_t minWidth, const std::uint32_t* show);
 
     [[nodiscard]] lc::ErrCode ErrorState() const { return m_error; }
     [[nodiscard]] StoryLineTable* LineTable() const { return m_lines; }
@@ -95,8 +112,42 @@ public:
     [[nodiscard]] std::uint32_t LineStartOffset(std::int16_t n) const;
     [[nodiscard]] std::uint32_t LineEndOffset(std::int16_t n) const;
     [[nodiscard]] std::int16_t LineAtY(std::int16_t y) const;
+    // The end x of the line's text, plus its left x when asked (0 for the extra line).
+    [[nodiscard]] std::int16_t LineTextEnd(std::int16_t n, bool withLeft) const;
+    // Characters of line n, whether a tab follows its last token, and its bytes (contiguous;
+    // null for the extra line or when they cannot be read).
+    [[nodiscard]] std::uint32_t LineLength(std::int16_t n) const;
+    [[nodiscard]] bool LineTabEnd(std::int16_t n) const;
+    [[nodiscard]] const char* LineBytes(std::int16_t n);
+    // The baseline for a run in the port's current font, its bottom or its top aligned with
+    // the display font's.
+    [[nodiscard]] std::int16_t BaselineBottomAligned(std::int16_t n);
+    [[nodiscard]] std::int16_t BaselineTopAligned(std::int16_t n);
+    // The first and the last line meeting the band [top, bottom]; -1 when top > bottom or top
+    // lies below the last line (the last line for a bottom below it).
+    [[nodiscard]] std::int16_t FirstLineInBand(std::int16_t top, std::int16_t bottom) const;
+    [[nodiscard]] std::int16_t LastLineInBand(std::int16_t top, std::int16_t bottom) const;
+    [[nodiscard]] std::int16_t ClampToView(std::int16_t y) const;
     // The visible line holding the offset (the story end on the last line it ends); -1.
     [[nodiscard]] std::int16_t LineOfOffset(std::uint32_t offset) const;
+    // The same, scrolling one step toward the offset (down when `forward`) when it is not
+    // shown, and looking again.
+    std::int16_t LineOfOffset(std::uint32_t offset, bool scroll, bool forward);
+    // Whether the offset lies on the lines shown (with `wholeLines`, a last line cut by the
+    // view's bottom does not count).
+    [[nodiscard]] bool IsOffsetShown(std::uint32_t offset, bool wholeLines) const;
+    // The visible lines covering [start, end]: an empty range gives the line of its offset, a
+    // range ending at a line start leaves that line out, one running past the last line ends
+    // on it; both -1 when none.
+    void LinesOfOffsets(std::uint32_t start, std::uint32_t end, std::int16_t* first,
+                        std::int16_t* last) const;
+    void LinesOfRange(TextRange& range, std::int16_t* first, std::int16_t* last) const;
+    // The end of the line holding the offset (before a final break); with `next` and the
+    // offset there already, the end of the following line, scrolling down to it.
+    std::uint32_t LineEndFrom(std::uint32_t offset, bool next);
+    // The start of the line holding the offset; with `previous` and the offset there already,
+    // the start of the line before, scrolling up to it.
+    std::uint32_t LineStartFrom(std::uint32_t offset, bool previous);
 
     // ---- positions ------------------------------------------------------------------------
     // The x of `offset` on line n: the left x plus the text's width up to it.
@@ -110,8 +161,18 @@ public:
     lc::ErrCode ScrollLinesUp(std::int16_t n, bool notify);
     lc::ErrCode PageDown();
     lc::ErrCode PageUp();
-    // Shows the offset with its line at the top when it is not shown whole.
-    lc::ErrCode ShowOffset(std::uint32_t offset);
+    // One line up (down) when the offset is not shown (whole, going down), then, when that
+    // did not bring it in, shown at half the view's height.
+    lc::ErrCode ScrollUpToShow(std::uint32_t offset);
+    lc::ErrCode ScrollDownToShow(std::uint32_t offset);
+    // Brings [start, end] into view: a start not shown whole is scrolled in, then, when
+    // bandTop lies in the view and the range's last line reaches below it, the range's first
+    // line goes to the top (bandBottom 0) or its last line to bandBottom, the first line never
+    // scrolled out. Any scroll repaints the whole view.
+    lc::ErrCode ShowRange(std::uint32_t start, std::uint32_t end, std::int16_t bandTop,
+                          std::int16_t bandBottom);
+    lc::ErrCode ShowOffset(std::uint32_t offset, std::int16_t bandTop = 0,
+                           std::int16_t bandBottom = 0);
     lc::ErrCode FillView();
 
     // ---- display font and measuring -------------------------------------------------------
@@ -154,7 +215,16 @@ public:
     }
 
 private:
+    lc::ErrCode MakeLineTable(std::uint32_t start);
+    [[nodiscard]] std::int16_t LastRealLine() const;
+    lc::ErrCode ScrollToShowStart(std::uint32_t start, std::uint32_t end);
     void SendBand(std::int16_t top, std::int16_t bottom, std::int16_t code);
+    // The band that changed since the last flush: widened by each line event, sent and
+    // emptied by the flush.
+    void WidenBand(std::int16_t top, std::int16_t bottom);
+    void ClearBand();
+    [[nodiscard]] std::int16_t OldTop(std::int16_t n) const;
+    void RefreshView();
     void RebuildLineTops();
     void MeasureSlotTables(std::int16_t slot, const char* face);
     void SetPortFont(const char* face, std::int16_t size, std::uint16_t style);
@@ -187,12 +257,20 @@ private:
     std::int16_t m_descent = 0;
     bool m_tallGlyphs = false;
     char m_storyFace[64] = {};
-    StoryDisplaySettings m_settings;
     StoryIconFont* m_icons = nullptr;
     std::vector<std::int16_t> m_tops;   // one more entry than real visible lines
     bool m_extraLine = false;
     std::int16_t m_extraLeft = 0;
     std::int16_t m_extraHeight = 0;
+    // The story offset of the bytes MeasureStoryText is given, when known (a link's end marker
+    // measures 0 there).
+    static constexpr std::uint32_t kNoMeasureBase = 0xFFFFFFFF;
+    std::uint32_t m_measureBase = kNoMeasureBase;
+    bool m_redrawAll = false;
+    bool m_linesMoved = false;     // a line came, went or changed height: all below repaints
+    bool m_refreshing = false;
+    std::int16_t m_bandTop = 1;    // empty while top > bottom
+    std::int16_t m_bandBottom = 0;
     lc::toolbox::Dependents m_listeners;
     std::int32_t m_eventCounts[16] = {};
     // Double-byte characters measured by the system in the port's font as it is now, so that

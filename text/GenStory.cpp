@@ -18,6 +18,7 @@
 
 #include "text/OpenStoryList.h"
 #include "text/Paragraphs.h"
+#include "text/RunLists.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
 #include "text/StoryObject.h"
@@ -358,6 +359,33 @@ lc::ErrCode InsertLinkSourceMarker(StoryStorage* storage, const std::uint8_t* ty
     const char character = static_cast<char>(kMarkerChar);
     return InsertTextWithRuns(storage, position, 1, &character, typeSpec, paraSpec, tabSpec,
                               nullptr, marker);
+}
+
+bool IsLinkMarkerAt(StoryStorage* storage, std::int32_t position)
+{
+    if (!storage || position < 0 || !storage->lists[kSlotLinkMarkers] || !storage->lists[kSlotChars] ||
+        static_cast<std::uint32_t>(position) >= FSGetListElementCount(storage->lists[kSlotChars]))
+        return false;
+    const HSTORELIST chars = storage->lists[kSlotChars];
+    const Byte* character = FSLockElement(chars, position, 0);
+    if (!character)
+        return false;
+    const bool marker = *character == kMarkerChar;
+    lc::IgnoreCode(FSReleaseElement(chars), "read only");
+    if (!marker)
+        return false;
+    const HSTORELIST markers = storage->lists[kSlotLinkMarkers];
+    std::int32_t index = 0;
+    std::int32_t offset = 0;
+    std::uint8_t* run = nullptr;
+    if (FindRunAt(markers, CacheOfSlot(storage, kSlotLinkMarkers), position, &index, &offset, &run) !=
+            lc::kNoErr ||
+        !run)
+        return false;
+    const bool source = FSGetListElementSize(markers) > 3 && run[3] >= 8 && run[3] <= 12 &&
+                        offset + 1 == static_cast<std::int32_t>(lc::LoadLE16(run));
+    lc::IgnoreCode(FSReleaseElement(markers), "read only");
+    return source;
 }
 
 lc::ErrCode InsertLinkMarker(StoryStorage* storage, const std::uint8_t* typeSpec,

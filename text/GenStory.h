@@ -193,6 +193,10 @@ lc::ErrCode AbortGeneratedStory(GENSTORY* builder, PROGRESSREC* progress, std::i
                                            const std::uint8_t* tabSpec, std::uint16_t field4,
                                            std::int32_t field8, std::uint16_t field6,
                                            std::uint8_t subtype);
+// 1 when the character at `position` is the link marker (18) and a link-source marker run
+// (subtypes 8 to 12) ends just after it; 0 otherwise, and for a storage without a link-marker
+// list or a position outside the text.
+[[nodiscard]] bool IsLinkMarkerAt(StoryStorage* storage, std::int32_t position);
 // The same at `position` (-2: the end), with the source fields too: story id `field12`,
 // marker key `field16` and target position `field20`.
 [[nodiscard]] lc::ErrCode InsertLinkSourceMarker(StoryStorage* storage,

@@ -1,6 +1,7 @@
 // Update regions, WM_PAINT, scrolling a window's pixels, and scroll bar state.
 #include "platform/win/Paint.h"
 
+#include "platform/win/Caret.h"
 #include "platform/win/ListControls.h"
 
 #include "platform/win/Messages.h"
@@ -373,6 +374,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
         }
     }
     *ps = PAINTSTRUCT{};
+    HideCaretForPaint(hwnd);
     OwnedRegion update;
     pixman_region32_copy(update.Get(), window->update.Get());
     update.IntersectRect(ClientRectOf(*window));
@@ -398,12 +400,13 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
     return dc;
 }
 
-BOOL EndPaint(HWND, const PAINTSTRUCT* ps)
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
 {
     if (!ps)
         return FALSE;
     if (ps->hdc)
         ReleaseWindowDCInternal(ps->hdc);
+    ShowCaretAfterPaint(hwnd);
     return TRUE;
 }
 

@@ -61,6 +61,7 @@ enum class PartId : std::uint8_t {
     ListBoxes,        // list boxes' records
     ComboBoxes,       // combo boxes' records
     ScrollBars,       // scroll bars' presses, drags and tracking
+    Caret,            // the caret, its window and its blinking
     Count
 };
 

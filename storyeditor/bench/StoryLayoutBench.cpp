@@ -11,6 +11,7 @@
 #include "platform/toolbox/FontObject.h"
 #include "platform/win/FontMetrics.h"
 #include "store/NeutralServices.h"
+#include "store/PageRecords.h"
 #include "store/PubContext.h"
 #include "store/tests/PubFixture.h"
 #include "text/AttrRuns.h"
@@ -101,6 +102,12 @@ int main()
     lc::toolbox::Port port;
     if (lc::toolbox::OpenMemoryPort(&port) != lc::kNoErr)
         return 1;
+    {
+        // The story editor shows the publication's text at 9 points in the roman default face.
+        CurrentPubChange change;
+        change->settings.prefFontNumber = -1;
+        change->settings.prefTypeSize = 90;
+    }
 
     // The view of a window of 600 by 800 pixels, at 9 points. Three rounds, each a new layout
     // paging through from the middle; a page's time is its best of the three, so that the
@@ -117,7 +124,7 @@ int main()
         TextPos start;
         InitTextPos(&start, story, 0);
         SetTextPosOffset(&start, static_cast<std::uint32_t>(text.size() / 2));
-        auto* layout = new StoryTextLayout(570, 800, 144, &start, &port, StoryDisplaySettings{-1, 90});
+        auto* layout = new StoryTextLayout(570, 800, 144, &start, &port);
         ReleaseTextPos(&start);
         const double openMs = Milliseconds(std::chrono::steady_clock::now() - openStart);
         if (!lc::toolbox::IsObjectConstructed(layout)) {

@@ -18,6 +18,7 @@
 #include "platform/store/Store.h"
 #include "platform/toolbox/FontObject.h"
 #include "platform/win/FontMetrics.h"
+#include "store/PageRecords.h"
 #include "text/tests/OpenStoryFixture.h"
 
 #include <gtest/gtest.h>
@@ -109,10 +110,18 @@ protected:
         TextPos start;
         InitTextPos(&start, m_story, 0);
         SetTextPosOffset(&start, at);
-        auto* layout = new StoryTextLayout(wrap, height, kMinWidth, &start, &m_port,
-                                           StoryDisplaySettings{font, sizeTenths});
+        SetDisplaySettings(font, sizeTenths);
+        auto* layout = new StoryTextLayout(wrap, height, kMinWidth, &start, &m_port);
         ReleaseTextPos(&start);
         return layout;
+    }
+
+    // The story editor font and size of the publication's state record.
+    static void SetDisplaySettings(std::int16_t font, std::int16_t sizeTenths)
+    {
+        CurrentPubChange change;
+        change->settings.prefFontNumber = font;
+        change->settings.prefTypeSize = static_cast<std::uint16_t>(sizeTenths);
     }
 
     // Lays out every paragraph after the table's own to the story end.
