@@ -177,6 +177,36 @@ DocumentState* AppFrame::GetPubStateOfWindow(Window* window)
     return document ? document->StateCopy() : nullptr;
 }
 
+const DocumentState* AppFrame::StateOfPub(const PubDocument* document) const
+{
+    if (!document || !RecordOf(document))
+        return nullptr;
+    return document == GetCurrentPub() ? &CurrentPub() : document->StateCopy();
+}
+
+PubDocument* AppFrame::FindPubOfLayoutWindow(HWND hwnd) const
+{
+    if (!hwnd)
+        return nullptr;
+    for (PubDocument* document : OpenPubs()) {
+        const DocumentState* state = StateOfPub(document);
+        if (state && state->windowParts.window == hwnd)
+            return document;
+    }
+    return nullptr;
+}
+
+std::vector<PubDocument*> AppFrame::OpenPubs() const
+{
+    std::vector<PubDocument*> documents;
+    for (std::int32_t i = 0; i < m_pubs.Count(); ++i) {
+        const auto* record = static_cast<const PubWindowList*>(m_pubs.At(i));
+        if (record != m_appRecord)
+            documents.push_back(record->Document());
+    }
+    return documents;
+}
+
 std::int32_t AppFrame::CountOpenPubs() const
 {
     return m_pubs.Count() > 0 ? m_pubs.Count() - 1 : 0;

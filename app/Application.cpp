@@ -79,8 +79,6 @@ Application::~Application()
         SetCachedResource(0);
     }
     DeleteAndClear(m_storyList);
-    // The publications go with the frame, and with them what their windows were listed by.
-    ForgetPlainPubWindows();
     if (m_openPubs) {
         m_openPubs = nullptr;
         DestroyOpenPubList();

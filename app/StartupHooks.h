@@ -137,10 +137,6 @@ struct StartupHooks {
 void ResetStartupHooks();
 void ResetFrameHooks();
 
-// The publication windows the shell's table opened, forgotten with the frame whose
-// publications they showed (the application's end).
-void ForgetPlainPubWindows();
-
 // Registers the service tables: the folders' (registerFolderServices) and the shell's (shell).
 // Then, before any neutral table stands in, the start-up check (ListServicesNotProvided,
 // store/NeutralServices.h): every entry of a folder built that is not registered or still
