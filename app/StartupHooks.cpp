@@ -203,11 +203,6 @@ StartupHooks Defaults()
     h.loadMailLibrary = [] {};
     h.freeMailLibrary = [] {};
     h.selfRegisterFilters = [] {};
-    h.syncColorsPaletteToSelection = [] {};
-    h.refreshCurrentSpecs = [] {};
-    h.refreshFonts = [] {};
-    h.refreshHyperlinkState = [] {};
-    h.reapplyDefaults = [] {};
 
     h.frame = DefaultFrameHooks();
     h.registerFolderServices = &RegisterBuiltFolderServices;

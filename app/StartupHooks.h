@@ -105,14 +105,6 @@ struct StartupHooks {
     void (*freeMailLibrary)();
     // FIXME(filter manager)
     void (*selfRegisterFilters)();
-    void (*syncColorsPaletteToSelection)();
-    void (*refreshCurrentSpecs)();
-    // After the current publication changed: the font state, the hyperlink state (tool states
-    // 28, 36 and 37), the application defaults reapplied when only the application record is
-    // left.
-    void (*refreshFonts)();
-    void (*refreshHyperlinkState)();
-    void (*reapplyDefaults)();
 
     // ---- Frame messages (app/FrameMessages.h) --------------------------------------------
     FrameHooks frame;
