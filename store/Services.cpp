@@ -277,7 +277,7 @@ std::vector<Entry> EntriesOf(const PaletteServices& t)
         {"selectNoneInNameList", Raw(t.selectNoneInNameList)},
         {"setNameListFlags", Raw(t.setNameListFlags)},
         {"refreshSpecPalette", Raw(t.refreshSpecPalette)},
-        {"refreshPalettesAfterOpen", Raw(t.refreshPalettesAfterOpen)},
+        {"refreshPalettes", Raw(t.refreshPalettes)},
         {"setControlPaletteUnits", Raw(t.setControlPaletteUnits)},
         {"isPaletteShown", Raw(t.isPaletteShown)},
         {"insertPaletteRow", Raw(t.insertPaletteRow)},
