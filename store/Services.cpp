@@ -323,7 +323,7 @@ std::vector<Entry> EntriesOf(const ColorServices& t)
 
 std::vector<Entry> EntriesOf(const DialogsServices& t)
 {
-    static_assert(HoldsEntries<DialogsServices>(7));
+    static_assert(HoldsEntries<DialogsServices>(8));
     return {
         {"convertPrintFields", Raw(t.convertPrintFields)},
         {"getTargetDeviceNames", Raw(t.getTargetDeviceNames)},
@@ -332,6 +332,7 @@ std::vector<Entry> EntriesOf(const DialogsServices& t)
         {"getPopupSel", Raw(t.getPopupSel)},
         {"openDefaultsFile", Raw(t.openDefaultsFile)},
         {"createDefaultsFile", Raw(t.createDefaultsFile)},
+        {"runCommonFileDialog", Raw(t.runCommonFileDialog)},
     };
 }
 
