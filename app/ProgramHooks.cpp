@@ -214,7 +214,6 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     services.loadAppDefaults = &LoadProgramDefaults;
     services.writeAppDefaults = &WriteProgramDefaults;
     services.flushDefaults = &DiscardAppDefaults;
-    services.releaseInternationalSettings = &ReleaseSettingsMemory;
     services.languageDirectory = [] { return std::string(GetLanguageDir()); };
     // The graphics engine session: the page's lines, boxes, ellipses and polygons are drawn
     // through its port (without one every shape shows its placeholder). The program does not
