@@ -1,14 +1,16 @@
 #include "app/AppFrame.h"
 
 #include "app/FontMenu.h"
-#include "app/StartupHooks.h"
 #include "compose/FontCache.h"
+#include "compose/FontList.h"
 
 #include "palettes/DocumentSwitch.h"
 #include "platform/toolbox/Window.h"
 #include "platform/win/Window.h"
+#include "store/AppDefaults.h"
 #include "store/PageRecords.h"
 #include "store/PubDocument.h"
+#include "store/services/HyperlinkServices.h"
 #include "tools/ToolState.h"
 
 namespace {
@@ -20,6 +22,14 @@ std::uint8_t* StateBytes(const PubWindowList* record)
     if (!record || !record->Document())
         return nullptr;
     return reinterpret_cast<std::uint8_t*>(record->Document()->StateCopy());
+}
+
+// The publication's font list brought up to the target device, and the font-name menu built
+// for it.
+void RefreshFonts()
+{
+    static_cast<void>(RefreshFontList());   // busy or nothing open: the list is left as it is
+    RefreshFontMenu();
 }
 
 bool IsDocumentWindow(const Window* window)
@@ -177,6 +187,36 @@ DocumentState* AppFrame::GetPubStateOfWindow(Window* window)
     return document ? document->StateCopy() : nullptr;
 }
 
+const DocumentState* AppFrame::StateOfPub(const PubDocument* document) const
+{
+    if (!document || !RecordOf(document))
+        return nullptr;
+    return document == GetCurrentPub() ? &CurrentPub() : document->StateCopy();
+}
+
+PubDocument* AppFrame::FindPubOfLayoutWindow(HWND hwnd) const
+{
+    if (!hwnd)
+        return nullptr;
+    for (PubDocument* document : OpenPubs()) {
+        const DocumentState* state = StateOfPub(document);
+        if (state && state->windowParts.window == hwnd)
+            return document;
+    }
+    return nullptr;
+}
+
+std::vector<PubDocument*> AppFrame::OpenPubs() const
+{
+    std::vector<PubDocument*> documents;
+    for (std::int32_t i = 0; i < m_pubs.Count(); ++i) {
+        const auto* record = static_cast<const PubWindowList*>(m_pubs.At(i));
+        if (record != m_appRecord)
+            documents.push_back(record->Document());
+    }
+    return documents;
+}
+
 std::int32_t AppFrame::CountOpenPubs() const
 {
     return m_pubs.Count() > 0 ? m_pubs.Count() - 1 : 0;
@@ -214,12 +254,11 @@ BOOL AppFrame::SetCurrentPubRecord(PubDocument* document, bool noRedraw)
     SetCurrentPubCmsProfile(GetPubCmsProfile());
     if (noRedraw)
         return 1;
-    const StartupHooks& hooks = AppStartupHooks();
-    hooks.refreshFonts();
-    RefreshFontMenu();
+    RefreshFonts();
     const std::int16_t tool = CurrentToolState();
-    if (tool == 28 || tool == 36 || tool == 37)
-        hooks.refreshHyperlinkState();
+    const HyperlinkServices* hyperlinks = nullptr;
+    if ((tool == 28 || tool == 36 || tool == 37) && GetServices(&hyperlinks) == lc::kNoErr)
+        lc::IgnoreCode(hyperlinks->refreshHyperlinkState(), "the hand tools read it on show");
     return 1;
 }
 
@@ -255,7 +294,7 @@ void AppFrame::SwitchToPub(PubDocument* document)
     if (record != m_appRecord && m_pubs.Remove(record))
         (void)m_pubs.InsertFirst(record);   // removing left room for it
     SetCurrentPubRecord(document, true);
-    AppStartupHooks().refreshFonts();
+    RefreshFontList();
 }
 
 void AppFrame::BringPubToFront(Window* window)
@@ -371,10 +410,9 @@ BOOL AppFrame::OnWindowRemoved(Window* window)
     // The last window of an open publication closed: its record goes.
     DropRecord(record, false);
     if (m_pubs.Count() == 1) {
-        const StartupHooks& hooks = AppStartupHooks();
-        hooks.reapplyDefaults();
-        hooks.refreshFonts();
-        RefreshFontMenu();
+        lc::IgnoreCode(ReadAppDefaults(&CurrentPubChange()->settings),
+                       "the state keeps the record it had; the next New reads the defaults again");
+        RefreshFonts();
     }
     return 1;
 }
@@ -422,8 +460,7 @@ void AppFrame::RemovePubRecord(PubDocument* document)
     for (std::int32_t w = record->WindowCount() - 1; w >= 0; --w)
         ForgetWindowKey(record->WindowAt(w));
     DropRecord(record, true);
-    AppStartupHooks().refreshFonts();
-    RefreshFontMenu();
+    RefreshFonts();
 }
 
 void AppFrame::ForEachPubWindow(PubVisitor visit, bool reverse, void* userData)

@@ -17,6 +17,7 @@
 #include "platform/toolbox/ObjList.h"
 
 #include <cstdint>
+#include <vector>
 
 class PubDocument;
 struct DocumentState;
@@ -49,6 +50,14 @@ public:
     [[nodiscard]] PubDocument* FindPubRecordOfHwnd(HWND hwnd);
     // The state block of the window's record; null for none.
     [[nodiscard]] DocumentState* GetPubStateOfWindow(lc::toolbox::Window* window);
+    // The state of a listed publication: the globals' for the current one, else the copy its
+    // object keeps; null for null or a publication not listed.
+    [[nodiscard]] const DocumentState* StateOfPub(const PubDocument* document) const;
+    // The open publication whose layout window (the state's windowParts.window) is `hwnd`;
+    // null for 0 or a window that shows no open publication.
+    [[nodiscard]] PubDocument* FindPubOfLayoutWindow(HWND hwnd) const;
+    // The open publications, front to back (never the application record).
+    [[nodiscard]] std::vector<PubDocument*> OpenPubs() const;
     // Open publications: list entries less the application record.
     [[nodiscard]] std::int32_t CountOpenPubs() const;
     [[nodiscard]] PubDocument* GetCurrentPub() const;

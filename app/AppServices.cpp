@@ -1,9 +1,12 @@
 // The late start-up services, their shutdown and the linguistic modules' start.
 #include "app/AppServices.h"
 
+#include "app/FontStartup.h"
 #include "app/Splash.h"
 #include "app/StartupResources.h"
 #include "compose/FontList.h"
+#include "compose/RuleSets.h"
+#include "compose/TrackTable.h"
 #include "dialogs/SettingsStorage.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/memory/FileSpecOps.h"
@@ -158,7 +161,9 @@ lc::ErrCode InitAppServices()
     if (lc::ErrCode err = Run(hooks.registerClipboardFormats); err != lc::kNoErr)
         return err;
 
-    Run(hooks.markTrackTableUnloaded);
+    // The track table (resource type 301 id 114, or the file string 10094 names) is loaded
+    // when composition first asks for it.
+    MarkTrackTableUnloaded();
     // The defaults loaded replace the state record, whose language directory stays this
     // installation's.
     char languageDirectory[sizeof(DEFAULTSREC::languageDirectory)];
@@ -206,8 +211,8 @@ void CloseAppServices()
 {
     const AppServiceHooks& hooks = GetAppServiceHooks();
     Run(hooks.closeLinguisticModules);
-    Run(hooks.freeTrackTable);
-    Run(hooks.freeRuleSets);
+    FreeTrackTable();
+    FreeRuleSets();
     Run(hooks.releaseRulers);
     // The fonts no longer used leave the list before the defaults are written.
     lc::IgnoreCode(CheckFontList(1), "the defaults are written with the list as it stands");
@@ -223,12 +228,12 @@ void CloseAppServices()
 void ReleaseAppLibraries()
 {
     const AppServiceHooks& hooks = GetAppServiceHooks();
-    Run(hooks.releaseInternationalSettings);
+    ReleaseSettingsMemory();
     Run(hooks.releaseClipboardFormats);
     Run(hooks.deleteHyperContentManager);
     Run(hooks.endOle);
     lc::IgnoreCode(UnregisterStorageCallbacks(), "the end of the program");
-    Run(hooks.freeFontCaches);
+    FreeProgramFontCaches();
     Run(hooks.closeImageLibrary);
 }
 

@@ -51,10 +51,6 @@ struct AppServiceHooks {
     std::function<lc::ErrCode()> registerClipboardFormats;
     std::function<void()> releaseClipboardFormats;
     std::function<void()> renderPromisedClipboard;
-    // The track table (resource type 301 id 114, or the file string 10094 names) is marked
-    // not loaded; it is loaded when composition first asks for it.
-    std::function<void()> markTrackTableUnloaded;
-    std::function<void()> freeTrackTable;
     // The language folder the linguistic modules are started with.
     std::function<std::string()> languageDirectory;
     std::function<lc::ErrCode()> loadAppDefaults;
@@ -75,15 +71,12 @@ struct AppServiceHooks {
     std::function<lc::ErrCode(const LinguisticStartup&)> startLinguisticManager;
     std::function<void()> closeLinguisticModules;
     std::function<lc::ErrCode()> loadRuleSets;
-    std::function<void()> freeRuleSets;
     // FIXME(international settings)
     std::function<void()> saveInternationalSettings;
-    std::function<void()> releaseInternationalSettings;
     // FIXME(hyperlinks)
     std::function<void()> deleteHyperContentManager;
     // FIXME(OLE objects)
     std::function<void()> endOle;
-    std::function<void()> freeFontCaches;
 };
 void SetAppServiceHooks(AppServiceHooks hooks);
 AppServiceHooks& GetAppServiceHooks();

@@ -17,6 +17,7 @@
 #include "dialogs/SettingsStorage.h"
 
 #include "palettes/DocumentSwitch.h"
+#include "palettes/PaletteRefresh.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/Application.h"
@@ -79,8 +80,6 @@ Application::~Application()
         SetCachedResource(0);
     }
     DeleteAndClear(m_storyList);
-    // The publications go with the frame, and with them what their windows were listed by.
-    ForgetPlainPubWindows();
     if (m_openPubs) {
         m_openPubs = nullptr;
         DestroyOpenPubList();
@@ -304,8 +303,9 @@ BOOL Application::Initialize()
     TraceStartup("step 29: Additions");
     hooks.createQuickTimeGlue();
     m_additionsLoaded = hooks.loadAdditions();
-    hooks.syncColorsPaletteToSelection();
-    hooks.refreshCurrentSpecs();
+    // The palettes, the Additions' among them, with the colours pane on the selection's colour
+    // and the current specifications read again.
+    RefreshPalettes();
 
     TraceStartup("step 30: start-up done");
     LCSetupAndDispatchEvent(kEventStartupDone, nullptr);

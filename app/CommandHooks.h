@@ -146,10 +146,6 @@ struct CommandHooks {
     Plain pageHistoryStepSecond = &NeutralCommand;
     Plain onlinePrefsCommand = &NeutralCommand;
 
-    // ---- FIXME(story windows) -----------------------------------------------------------------
-    void (*tileStoryWindows)(Record) = &NeutralCommand;
-    void (*cascadeStoryWindows)(Record) = &NeutralCommand;
-
     // ---- FIXME(plugins) -----------------------------------------------------------------------
     // The Addition of that name run (0: it ran); the Addition registered at `index` run.
     std::int16_t (*invokeAddition)(const char* name) = &NoAddition;

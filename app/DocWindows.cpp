@@ -1,6 +1,17 @@
 #include "app/DocWindows.h"
 
+#include "app/AppFrame.h"
 #include "app/Application.h"
+#include "app/FrameMessages.h"
+#include "app/StartupHooks.h"
+#include "platform/store/Store.h"
+#include "platform/win/Controls.h"
+#include "store/PageRecords.h"
+#include "store/PubDocument.h"
+#include "store/StorageCallbacks.h"
+#include "view/DrawPipeline.h"
+#include "view/PubView.h"
+#include "view/PubWindow.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/Menus.h"
@@ -659,4 +670,97 @@ std::uint16_t ShellAllocWindowMenuId()
 void ShellFreeWindowMenuId(std::uint16_t id)
 {
     TheDocWindowManager().FreeWindowMenuId(id);
+}
+
+// ---- Publication windows ---------------------------------------------------------------------
+
+namespace {
+
+// A publication window's tool cursor is the frame's.
+void ConnectPubViews()
+{
+    ThePubViewHooks().setToolCursor = [] { FrameMessageHooks().updateToolCursor(); };
+}
+
+}  // namespace
+
+lc::ErrCode ShellOpenPubWindow()
+{
+    if (!g_mainWindowHandle || !lc::win::EnsureControlClasses())
+        return lc::Fail(kErrServiceMissing);
+    PubDocument* document = CallCreatePublication();
+    if (!document)
+        return lc::Fail(lc::kErrNoMemory);
+    ConnectPubViews();
+    SetMainWindow(g_mainWindowHandle);
+    RECT client{};
+    GetClientRect(g_mainWindowHandle, &client);
+    // The new record is listed already: the first publication opens at the first place.
+    const AppFrame* frame = TheAppFrame();
+    const std::int32_t before = frame ? frame->CountOpenPubs() - 1 : 0;
+    const int step = 24 * static_cast<int>(before % 8);
+    const RECT bounds{16 + step, 16 + step, 16 + step + (client.right - client.left) * 2 / 3,
+                      16 + step + (client.bottom - client.top) * 2 / 3};
+    if (CreatePubWindow(g_mainWindowHandle, bounds) != 0) {
+        CloseCurrentPubRecord();
+        return lc::Fail(lc::kErrNoMemory);
+    }
+    // Its title becomes an entry of the Window menu.
+    lc::IgnoreCode(TheDocWindowManager().AddPubWindowMenuItem(CurrentPub().windowParts.window),
+                   "the window is there without its Window-menu entry");
+    TraceStartup("publication window \"%s\"", PubWindowTitle().c_str());
+    return lc::kNoErr;
+}
+
+void ShellClosePubWindow()
+{
+    const AppFrame* frame = TheAppFrame();
+    if (!frame || frame->FindPubOfLayoutWindow(CurrentPub().windowParts.window) == nullptr)
+        return;
+    lc::IgnoreCode(TheDocWindowManager().RemoveWindowMenuItem(CurrentPub().windowParts.window),
+                   "the window goes without an entry to take out");
+    ClosePubWindow();
+    CloseCurrentPubRecord();
+}
+
+bool ShellFindPubWindowByFile(const _FILESPEC* spec, std::uint32_t* pub)
+{
+    const AppFrame* frame = TheAppFrame();
+    if (!spec || !pub || !frame)
+        return false;
+    for (const PubDocument* document : frame->OpenPubs()) {
+        const DocumentState* state = frame->StateOfPub(document);
+        if (!state || state->store == 0 || state->windowParts.window == 0 ||
+            !FSHasFile(state->store))
+            continue;
+        if (smCDSameFile(FSGetFileSpec(state->store), spec)) {
+            *pub = static_cast<std::uint32_t>(state->windowParts.window);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::uint8_t* ShellPubStateBlock(std::uint32_t pub)
+{
+    const AppFrame* frame = TheAppFrame();
+    PubDocument* document = frame ? frame->FindPubOfLayoutWindow(static_cast<HWND>(pub)) : nullptr;
+    return document ? reinterpret_cast<std::uint8_t*>(document->StateCopy()) : nullptr;
+}
+
+bool ShellActivatePubWindow(HSTORE store)
+{
+    AppFrame* frame = TheAppFrame();
+    if (store == 0 || !frame)
+        return false;
+    for (PubDocument* document : frame->OpenPubs()) {
+        const DocumentState* state = frame->StateOfPub(document);
+        if (!state || state->store != store || state->windowParts.window == 0)
+            continue;
+        if (!frame->SetCurrentPubRecord(document, false))
+            return false;
+        BringWindowToTop(CurrentPub().windowParts.window);
+        return true;
+    }
+    return false;
 }

@@ -22,6 +22,8 @@
 #include "platform/base/ErrCode.h"
 #include "platform/base/PlatformGeometry.h"
 #include "platform/base/PlatformTypes.h"
+#include "platform/memory/FileSpec.h"
+#include "platform/store/StoreDesc.h"
 
 #include <array>
 #include <cstdint>
@@ -181,3 +183,22 @@ private:
 // when none is left; one given back.
 std::uint16_t ShellAllocWindowMenuId();
 void ShellFreeWindowMenuId(std::uint16_t id);
+
+// The shell-service entries of the publication windows (store/services/ShellServices.h), one
+// layout window for each open publication of the application frame, found through the frame's
+// records:
+// - the current publication (a new record of the frame) gets its window, a child of the main
+//   window cascaded below the one before, and a Window-menu entry; kErrServiceMissing without
+//   a main window, kErrNoMemory when the record or the window cannot be made;
+// - the current publication's window, entry and record go, the record in front becomes
+//   current;
+// - the window (*pub, the id ShellPubStateBlock takes) of the open publication whose store has
+//   the file `spec` names; false for none;
+// - the state copy the publication of window `pub` keeps; null for a window that shows none;
+// - the open publication of `store` made current (fonts and palettes brought up to date) and
+//   its window brought to the front; false when no open publication has that store.
+[[nodiscard]] lc::ErrCode ShellOpenPubWindow();
+void ShellClosePubWindow();
+bool ShellFindPubWindowByFile(const _FILESPEC* spec, std::uint32_t* pub);
+[[nodiscard]] std::uint8_t* ShellPubStateBlock(std::uint32_t pub);
+bool ShellActivatePubWindow(HSTORE store);

@@ -59,30 +59,30 @@ std::vector<std::string> TrackFileFolders()
 
 }  // namespace
 
+void MarkTrackTableUnloaded()
+{
+    SetTrackTableSources({&TargetDeviceName, &FindFontIndexByName, &TrackFileFolders});
+    DiscardTrackTable();
+}
+
+void FreeProgramFontCaches()
+{
+    DestroyFontCaches();
+    ForgetTargetICs();
+    DestroyDeviceICCache();
+}
+
 void InstallFontStartupHooks(AppServiceHooks& services)
 {
-    services.markTrackTableUnloaded = [] {
-        SetTrackTableSources({&TargetDeviceName, &FindFontIndexByName, &TrackFileFolders});
-        DiscardTrackTable();
-    };
-    services.freeTrackTable = &FreeTrackTable;
-
     services.loadRuleSets = [] {
         SetRuleSetSources({&DataFolder, &FaceNameOfFont});
         return LoadRuleSets();
     };
-    services.freeRuleSets = &FreeRuleSets;
 
     services.initCompositeFonts = [] {
         const std::string folder = DataFolder();
         SetCompositeFontFolder(folder.c_str());
         InitCompositeFonts(0);
         return lc::kNoErr;
-    };
-
-    services.freeFontCaches = [] {
-        DestroyFontCaches();
-        ForgetTargetICs();
-        DestroyDeviceICCache();
     };
 }

@@ -1041,12 +1041,16 @@ std::int32_t DoWindowMenu(LayoutEvent* record, std::int16_t*)
         ScopedWaitCursor wait;
         RecordingSuspended recording;
         const bool tile = record->part == 2050;
-        if (StoryEditorActive())
-            (tile ? Hooks().tileStoryWindows : Hooks().cascadeStoryWindows)(record);
+        // In the story editor: the current publication's story windows, with Shift every
+        // publication's.
+        DocWindowManager& windows = TheDocWindowManager();
+        const HWND pubWindow = CurrentPub().windowParts.window;
+        if (!StoryEditorActive())
+            tile ? windows.TilePubWindows() : windows.CascadePubWindows();
         else if (tile)
-            TheDocWindowManager().TilePubWindows();
+            windows.TileStoryWindows(pubWindow, Shift(record));
         else
-            TheDocWindowManager().CascadePubWindows();
+            windows.CascadeStoryWindows(pubWindow, Shift(record));
         break;
     }
     case 2053:

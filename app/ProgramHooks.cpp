@@ -130,11 +130,9 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     };
 
     // Alerts and questions, and the progress indicator of long operations.
-    // The dialog table's file entries, as old-style file dialogs with their hooks.
-    DialogHooks dialogs;
-    dialogs.commonFileDialog = &RunCommonFileDialog;
+    // The hooks of the dialog table's file entries, which dialogs/ runs as old-style file
+    // dialogs.
     InstallOldFileDialogHooks();
-    SetDialogHooks(std::move(dialogs));
     ShellServices& shell = h.shell;
     h.checkShellEntries = true;
     shell.errorAlert = [](std::int16_t message) { ErrorAlert(0, message, 0); };
@@ -216,7 +214,6 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     services.loadAppDefaults = &LoadProgramDefaults;
     services.writeAppDefaults = &WriteProgramDefaults;
     services.flushDefaults = &DiscardAppDefaults;
-    services.releaseInternationalSettings = &ReleaseSettingsMemory;
     services.languageDirectory = [] { return std::string(GetLanguageDir()); };
     // The graphics engine session: the page's lines, boxes, ellipses and polygons are drawn
     // through its port (without one every shape shows its placeholder). The program does not

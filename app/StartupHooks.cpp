@@ -14,7 +14,6 @@
 #include "app/ToolWiring.h"
 #include "platform/base/CodePage.h"
 #include "platform/toolbox/EventChain.h"
-#include "platform/win/Controls.h"
 #include "platform/win/Input.h"
 #include "platform/win/MessageBox.h"
 #include "services/BuiltFolders.h"
@@ -22,11 +21,8 @@
 #include "store/OpenPubList.h"
 #include "store/PageRecords.h"
 #include "store/PubDocument.h"
-#include "store/StorageCallbacks.h"
 #include "tools/ToolState.h"
-#include "view/DrawPipeline.h"
 #include "view/PageIconBar.h"
-#include "view/PubView.h"
 #include "view/PubWindow.h"
 #include "view/RecentPubs.h"
 #include "view/Rulers.h"
@@ -48,133 +44,6 @@ class InertChainObject : public lc::toolbox::EventChainObject {};
 lc::toolbox::EventChainObject* MakeInert()
 {
     return new InertChainObject;   // null when memory is short
-}
-
-// ---- Publication windows ---------------------------------------------------------------------
-
-// The publication window of each open publication object.
-std::vector<std::pair<PubDocument*, HWND>>& PlainPubWindows()
-{
-    static std::vector<std::pair<PubDocument*, HWND>> windows;
-    return windows;
-}
-
-// A publication window's tool cursor is the frame's.
-void ConnectPubViews()
-{
-    ThePubViewHooks().setToolCursor = [] { FrameMessageHooks().updateToolCursor(); };
-}
-
-// The current publication gets a record of the frame and its publication window, a child of
-// the main window, each one cascaded below the one before.
-lc::ErrCode OpenPlainPubWindow()
-{
-    if (!g_mainWindowHandle || !lc::win::EnsureControlClasses())
-        return lc::Fail(kErrServiceMissing);
-    PubDocument* document = CallCreatePublication();
-    if (!document)
-        return lc::Fail(lc::kErrNoMemory);
-    ConnectPubViews();
-    SetMainWindow(g_mainWindowHandle);
-    RECT client{};
-    GetClientRect(g_mainWindowHandle, &client);
-    const int step = 24 * static_cast<int>(PlainPubWindows().size() % 8);
-    const RECT frame{16 + step, 16 + step, 16 + step + (client.right - client.left) * 2 / 3,
-                     16 + step + (client.bottom - client.top) * 2 / 3};
-    if (CreatePubWindow(g_mainWindowHandle, frame) != 0) {
-        CloseCurrentPubRecord();
-        return lc::Fail(lc::kErrNoMemory);
-    }
-    const HWND window = CurrentPub().windowParts.window;
-    PlainPubWindows().emplace_back(document, window);
-    // Its title becomes an entry of the Window menu.
-    lc::IgnoreCode(TheDocWindowManager().AddPubWindowMenuItem(window),
-                   "the window is there without its Window-menu entry");
-    TraceStartup("publication window \"%s\"", PubWindowTitle().c_str());
-    return lc::kNoErr;
-}
-
-}  // namespace
-
-void ForgetPlainPubWindows()
-{
-    PlainPubWindows().clear();
-}
-
-namespace {
-
-// The current publication's window and record go; the record in front becomes current.
-void ClosePlainPubWindow()
-{
-    PubDocument* document = CurrentPubDocument();
-    auto& windows = PlainPubWindows();
-    for (auto it = windows.begin(); it != windows.end(); ++it)
-        if (it->first == document) {
-            lc::IgnoreCode(TheDocWindowManager().RemoveWindowMenuItem(it->second),
-                           "the window goes without an entry to take out");
-            ClosePubWindow();
-            windows.erase(it);
-            CloseCurrentPubRecord();
-            return;
-        }
-}
-
-// The state of a publication window's publication: the current state for the current one,
-// else the copy its publication object keeps.
-const DocumentState* PlainPubState(const PubDocument* document)
-{
-    const AppFrame* frame = TheAppFrame();
-    if (frame && document == frame->GetCurrentPub())
-        return &CurrentPub();
-    return document ? document->StateCopy() : nullptr;
-}
-
-// The publication window of the file `spec` names (*pub its window, the id pubStateBlock
-// takes); false when no open publication has that file.
-bool FindPlainPubWindowByFile(const _FILESPEC* spec, std::uint32_t* pub)
-{
-    if (!spec || !pub)
-        return false;
-    for (const auto& [document, window] : PlainPubWindows()) {
-        const DocumentState* state = PlainPubState(document);
-        if (!state || state->store == 0 || !FSHasFile(state->store))
-            continue;
-        if (smCDSameFile(FSGetFileSpec(state->store), spec)) {
-            *pub = static_cast<std::uint32_t>(window);
-            return true;
-        }
-    }
-    return false;
-}
-
-// The state block that the publication of window `pub` keeps (kDocumentStateSize bytes), null
-// for a window that shows no publication.
-std::uint8_t* PlainPubStateBlock(std::uint32_t pub)
-{
-    for (const auto& [document, window] : PlainPubWindows())
-        if (static_cast<std::uint32_t>(window) == pub)
-            return reinterpret_cast<std::uint8_t*>(document->StateCopy());
-    return nullptr;
-}
-
-// The open publication `store` made current (with its fonts and palettes brought up to date)
-// and its window brought to the front; false when no publication window shows it.
-bool ActivatePlainPubWindow(HSTORE store)
-{
-    AppFrame* frame = TheAppFrame();
-    if (store == 0 || !frame)
-        return false;
-    for (const auto& [document, window] : PlainPubWindows()) {
-        const bool current = document == frame->GetCurrentPub();
-        const DocumentState* state = PlainPubState(document);
-        if (!state || state->store != store)
-            continue;
-        if (!current && !frame->SetCurrentPubRecord(document, false))
-            return false;
-        BringWindowToTop(window);
-        return true;
-    }
-    return false;
 }
 
 // A Yes/No question over the main window, titled as the main window is; true for Yes.
@@ -217,17 +86,17 @@ ShellServices DefaultShell()
         TraceStartup("question %d", question);
         return std::int16_t{2};
     };
-    shell.closePubWindow = &ClosePlainPubWindow;
+    shell.closePubWindow = &ShellClosePubWindow;
     // After Save as the window and its Window-menu entry take the publication's new name.
     shell.refreshPubWindowTitle = [] {
         RetitlePubWindow();
         lc::IgnoreCode(TheDocWindowManager().RenameWindowMenuItem(CurrentPub().windowParts.window),
                        "the window has its new title without its Window-menu entry");
     };
-    shell.openPubWindow = &OpenPlainPubWindow;
-    shell.activatePubWindow = &ActivatePlainPubWindow;
-    shell.findPubWindowByFile = &FindPlainPubWindowByFile;
-    shell.pubStateBlock = &PlainPubStateBlock;
+    shell.openPubWindow = &ShellOpenPubWindow;
+    shell.activatePubWindow = &ShellActivatePubWindow;
+    shell.findPubWindowByFile = &ShellFindPubWindowByFile;
+    shell.pubStateBlock = &ShellPubStateBlock;
     // A dialog of the dialog runner's table: Cancel (2) unless it ended with OK.
     shell.runDialog = [](std::int16_t id, std::int16_t* answer) {
         if (RunDialog(answer, id) == 0 && answer)
@@ -338,11 +207,6 @@ StartupHooks Defaults()
     h.loadMailLibrary = [] {};
     h.freeMailLibrary = [] {};
     h.selfRegisterFilters = [] {};
-    h.syncColorsPaletteToSelection = [] {};
-    h.refreshCurrentSpecs = [] {};
-    h.refreshFonts = [] {};
-    h.refreshHyperlinkState = [] {};
-    h.reapplyDefaults = [] {};
 
     h.frame = DefaultFrameHooks();
     h.registerFolderServices = &RegisterBuiltFolderServices;

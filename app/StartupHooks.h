@@ -105,14 +105,6 @@ struct StartupHooks {
     void (*freeMailLibrary)();
     // FIXME(filter manager)
     void (*selfRegisterFilters)();
-    void (*syncColorsPaletteToSelection)();
-    void (*refreshCurrentSpecs)();
-    // After the current publication changed: the font state, the hyperlink state (tool states
-    // 28, 36 and 37), the application defaults reapplied when only the application record is
-    // left.
-    void (*refreshFonts)();
-    void (*refreshHyperlinkState)();
-    void (*reapplyDefaults)();
 
     // ---- Frame messages (app/FrameMessages.h) --------------------------------------------
     FrameHooks frame;
@@ -136,10 +128,6 @@ struct StartupHooks {
 // Puts every entry back to its default (tests); the frame section alone.
 void ResetStartupHooks();
 void ResetFrameHooks();
-
-// The publication windows the shell's table opened, forgotten with the frame whose
-// publications they showed (the application's end).
-void ForgetPlainPubWindows();
 
 // Registers the service tables: the folders' (registerFolderServices) and the shell's (shell).
 // Then, before any neutral table stands in, the start-up check (ListServicesNotProvided,

@@ -2,6 +2,7 @@
 
 #include "dialogs/DefaultsFile.h"
 #include "app/framework/PopupLists.h"
+#include "dialogs/OldFileDialogs.h"
 #include "dialogs/PrintFields.h"
 #include "dialogs/TargetDevices.h"
 
@@ -17,5 +18,6 @@ lc::ErrCode RegisterDialogsServices()
     table.getPopupSel = &GetPopupSel;
     table.openDefaultsFile = &OpenDefaultsFileForRead;
     table.createDefaultsFile = &CreateDefaultsFileForWrite;
+    table.runCommonFileDialog = &RunCommonFileDialog;
     return RegisterServices(table);
 }

@@ -199,7 +199,7 @@ INT_PTR CommDlgExport(HWND, UINT, WPARAM, LPARAM);
 INT_PTR CommonDlgFunc(HWND, UINT, WPARAM, LPARAM);
 INT_PTR CommDlgImageSaveas(HWND, UINT, WPARAM, LPARAM);
 
-// The runner of the dialog table's type-0 entries (DialogHooks::commonFileDialog): builds the
+// The runner of the dialog table's type-0 entries (DialogsServices::runCommonFileDialog): builds the
 // record of the entry's kind, runs the open or save dialog with `hook` over `owner`, the
 // templates of `library` and `data` as the caller's record, and frees the record. On OK the
 // chosen file goes into the caller's file spec (the open record's, else the leading one) with

@@ -134,7 +134,7 @@ lc::ErrCode RegisterPaletteServices()
     const PaletteServices* current = nullptr;
     PaletteServices table = GetServices(&current) == lc::kNoErr ? *current : NeutralPalettes();
     table.switchDocumentState = &SwitchDocumentState;
-    table.refreshPalettesAfterOpen = &RefreshPalettes;
+    table.refreshPalettes = &RefreshPalettes;
     // The facades answer for the palettes they know; with no manager they do nothing.
     table.isPaletteShown = [](std::int16_t type) { return IsPaletteShown(type) != 0; };
     table.hidePalette = [](std::int16_t id) { HidePalette(id); };

@@ -342,7 +342,7 @@ PaletteServices NeutralPalettes()
     t.selectNoneInNameList = [] { return lc::kNoErr; };
     t.setNameListFlags = [](std::int32_t, std::uint16_t, bool) { return lc::kNoErr; };
     t.refreshSpecPalette = [] {};
-    t.refreshPalettesAfterOpen = [] {};
+    t.refreshPalettes = [] {};
     t.setControlPaletteUnits = [](std::uint16_t, std::uint16_t) {};
     t.isPaletteShown = [](std::int16_t) { return false; };
     t.insertPaletteRow = [](std::int16_t, std::int32_t, const char*) {};

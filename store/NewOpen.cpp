@@ -254,7 +254,7 @@ void RefreshAfterOpen(const NewOpenServices& s)
     lc::IgnoreCode(s.color->reloadColorList(g.tempListHandles[kTempColorArray]),
                    "the colours palette shows the colours again at its next refresh");
     s.color->bindLayersPalette(g.store, g.settings.layerListId);
-    s.palettes->refreshPalettesAfterOpen();
+    s.palettes->refreshPalettes();
 }
 
 PubStoreOpenProc& OpenStoreProc()

@@ -286,7 +286,7 @@ std::vector<Entry> EntriesOf(const PaletteServices& t)
         {"selectNoneInNameList", Raw(t.selectNoneInNameList)},
         {"setNameListFlags", Raw(t.setNameListFlags)},
         {"refreshSpecPalette", Raw(t.refreshSpecPalette)},
-        {"refreshPalettesAfterOpen", Raw(t.refreshPalettesAfterOpen)},
+        {"refreshPalettes", Raw(t.refreshPalettes)},
         {"setControlPaletteUnits", Raw(t.setControlPaletteUnits)},
         {"isPaletteShown", Raw(t.isPaletteShown)},
         {"insertPaletteRow", Raw(t.insertPaletteRow)},
@@ -338,7 +338,7 @@ std::vector<Entry> EntriesOf(const ColorServices& t)
 
 std::vector<Entry> EntriesOf(const DialogsServices& t)
 {
-    static_assert(HoldsEntries<DialogsServices>(7));
+    static_assert(HoldsEntries<DialogsServices>(8));
     return {
         {"convertPrintFields", Raw(t.convertPrintFields)},
         {"getTargetDeviceNames", Raw(t.getTargetDeviceNames)},
@@ -347,6 +347,7 @@ std::vector<Entry> EntriesOf(const DialogsServices& t)
         {"getPopupSel", Raw(t.getPopupSel)},
         {"openDefaultsFile", Raw(t.openDefaultsFile)},
         {"createDefaultsFile", Raw(t.createDefaultsFile)},
+        {"runCommonFileDialog", Raw(t.runCommonFileDialog)},
     };
 }
 

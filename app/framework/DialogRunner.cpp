@@ -338,11 +338,6 @@ bool KeepPubWindow()
     return true;
 }
 void NoPubWindowChange() {}
-INT_PTR NoCommonFileDialog(HMODULE, HWND, CommonDialogHook, int, void*)
-{
-    return 0;
-}
-
 bool SetDialogProc(int id, DialogProc procedure)
 {
     if (!InTable(id) || DialogTable[id].kind != Kind::Framework)
@@ -415,8 +410,11 @@ std::int16_t RunWinDialog(void* data, int id)
     g_winDialogId = id;
     INT_PTR ended = 0;
     if (entry.kind == Kind::CommonFile) {
-        ended = g_hooks.commonFileDialog(lc::GetResourceLibrary(), GetDialogOwnerWindow(),
-                                         g_procs[id].hook, id, data);
+        // Without the dialogs' table the file dialog is not run: cancelled.
+        const DialogsServices* dialogs = nullptr;
+        if (GetServices(&dialogs) == lc::kNoErr)
+            ended = dialogs->runCommonFileDialog(lc::GetResourceLibrary(), GetDialogOwnerWindow(),
+                                                 g_procs[id].hook, id, data);
     } else {
         const HWND focus = GetFocus();
         ended = CreateFromTemplate(id, GetDialogOwnerWindow(), g_procs[id].windows,

@@ -16,6 +16,7 @@
 #include "platform/base/PlatformTypes.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/ListControls.h"
+#include "store/services/DialogsServices.h"
 
 #include <array>
 #include <cstddef>
@@ -27,8 +28,6 @@ struct DialogContext;
 // initialisation; for a command it is the command's wParam (low word the item, high word the
 // notification); for a scroll bar or an owner-drawn button, the item id.
 using DialogProc = std::int16_t (*)(DialogContext* context, void* data, std::uintptr_t event);
-// The hook of a file dialog (run by DialogHooks::commonFileDialog).
-using CommonDialogHook = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 
 inline constexpr int kDialogCount = 125;
 inline constexpr int kDialogStackSize = 5;
@@ -109,12 +108,9 @@ struct DialogTableEntry {
 };
 extern const std::array<DialogTableEntry, kDialogCount> DialogTable;
 
-// The neutral entries of DialogHooks: the publication window calls succeed, the file dialog
-// answers 0.
+// The neutral entries of DialogHooks: the publication window calls succeed.
 bool KeepPubWindow();
 void NoPubWindowChange();
-INT_PTR NoCommonFileDialog(HMODULE library, HWND owner, CommonDialogHook hook, int id,
-                           void* data);
 
 // What the runner asks of the shell above it and of the subsystems not built yet. Each entry
 // starts as its neutral function above.
@@ -123,11 +119,6 @@ struct DialogHooks {
     std::function<bool()> pushCurrentPubWindow = &KeepPubWindow;
     std::function<void()> restoreRememberedPubWindow = &NoPubWindowChange;
     std::function<void()> popCurrentPubWindow = &NoPubWindowChange;
-    // The dialog table's file entries (type 0): dialogs/ runs them as old-style file dialogs
-    // with their hooks; lc65k installs it at start-up.
-    std::function<INT_PTR(HMODULE library, HWND owner, CommonDialogHook hook, int id,
-                          void* data)>
-        commonFileDialog = &NoCommonFileDialog;
 };
 void SetDialogHooks(DialogHooks hooks);
 // The shell's help on `topic` and its closing (for the file dialogs' hooks).

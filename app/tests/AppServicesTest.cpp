@@ -65,7 +65,6 @@ protected:
         hooks.startEngineSession = step("engine");
         hooks.registerClipboardFormats = step("clipboard");
         hooks.releaseClipboardFormats = note("release clipboard");
-        hooks.markTrackTableUnloaded = note("track table");
         hooks.loadAppDefaults = step("defaults");
         hooks.flushDefaults = note("flush defaults");
         hooks.initFilterManager = step("filters");
@@ -116,8 +115,8 @@ TEST_F(AppServicesTest, ServicesStartInOrderWithTheSplashSteps)
 {
     SetAppServiceHooks(Recording());
     ASSERT_EQ(InitAppServices(), lc::kNoErr);
-    EXPECT_EQ(m_calls, (std::vector<std::string>{"image", "engine", "clipboard", "track table",
-                                                 "defaults", "filters", "rule sets"}));
+    EXPECT_EQ(m_calls, (std::vector<std::string>{"image", "engine", "clipboard", "defaults",
+                                                 "filters", "rule sets"}));
     std::vector<std::string> steps;
     for (const std::string& line : m_log)
         if (line.rfind("splash step ", 0) == 0)

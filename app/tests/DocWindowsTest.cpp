@@ -3,6 +3,8 @@
 // titles ":n", ampersands shown, and activation handing on the maximised state.
 #include "app/DocWindows.h"
 
+#include "app/MenuDispatch.h"
+
 #include "app/framework/tests/DialogFixture.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/base/CodePage.h"
@@ -10,6 +12,9 @@
 #include "platform/win/Input.h"
 #include "platform/win/Menu.h"
 #include "platform/win/Window.h"
+#include "store/NeutralServices.h"
+#include "store/PageRecords.h"
+#include "store/services/StoryEditorServices.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +141,47 @@ TEST_F(DocWindowsTest, TilingSkipsMinimisedWindowsAndStoryWindowsGrowRowsFirst)
     for (std::size_t i = 0; i < stories.size(); ++i)
         EXPECT_EQ(BoxOf(stories[i]), expected[i]) << "story window " << i;
     EXPECT_EQ(BoxOf(pubs[0]), (Box{0, 0, 500, 700}));
+}
+
+// With the story editor in front, the Window menu's Tile works on the story windows of the
+// current publication, and with Shift on those of every publication.
+TEST_F(DocWindowsTest, TheWindowMenuTilesTheStoryWindowsWhileTheStoryEditorIsInFront)
+{
+    DocWindowManager& program = TheDocWindowManager();
+    program.Reset();
+    program.FillWindowMetrics(m_frame, m_windowMenu);
+    HWND pubs[2] = {Child("pub0"), Child("pub1")};
+    for (const HWND pub : pubs)
+        ASSERT_EQ(program.AddPubWindowMenuItem(pub), lc::kNoErr);
+    HWND stories[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        stories[i] = Child("story");
+        ASSERT_EQ(program.AddWindowMenuItem(stories[i], pubs[i < 2 ? 0 : 1], "S"), lc::kNoErr);
+    }
+    for (int i = 2; i >= 0; --i)
+        BringWindowToTop(stories[i]);
+    StoryEditorServices editor = NeutralStoryEditor();
+    editor.isStoryEditorActive = [] { return true; };
+    ASSERT_EQ(RegisterServices(editor), lc::kNoErr);
+    CurrentPubChange()->windowParts.window = pubs[0];
+
+    LayoutEvent tile = MakeCommandRecord(kCmdTileWindows, 0, false);
+    std::int16_t toolState = 1;
+    DoWindowMenu(&tile, &toolState);
+    EXPECT_EQ(BoxOf(stories[0]), (Box{0, 0, 1000, 350}));
+    EXPECT_EQ(BoxOf(stories[1]), (Box{0, 350, 1000, 700}));
+    EXPECT_EQ(BoxOf(stories[2]), (Box{0, 0, 200, 200})) << "another publication's";
+    EXPECT_EQ(BoxOf(pubs[0]), (Box{0, 0, 200, 200}));
+
+    tile = MakeCommandRecord(kCmdTileWindows, kLayoutFlagShift, false);
+    DoWindowMenu(&tile, &toolState);
+    const std::vector<Box> all = {{0, 0, 500, 350}, {500, 0, 1000, 350}, {0, 350, 500, 700}};
+    for (std::size_t i = 0; i < all.size(); ++i)
+        EXPECT_EQ(BoxOf(stories[i]), all[i]) << "every publication's, story window " << i;
+
+    CurrentPubChange()->windowParts.window = 0;
+    ASSERT_EQ(RegisterServices(NeutralStoryEditor()), lc::kNoErr);
+    program.Reset();
 }
 
 TEST_F(DocWindowsTest, CascadeStepsFromTheBackAndStartsAgainWhenTooSmall)

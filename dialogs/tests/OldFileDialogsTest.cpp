@@ -1,6 +1,7 @@
 // The old-style file dialogs: their records built from the resource library's type-301 records,
 // the names and extensions the hooks judge, the file categories, and the place dialog's list
 // kept to the accepted types, on the dialogs themselves where it matters.
+#include "dialogs/DialogsServices.h"
 #include "dialogs/OldFileDialogs.h"
 
 #include "foundation/ResourceStrings.h"
@@ -85,9 +86,7 @@ protected:
         ASSERT_EQ(ResLoadModuleFile(KoreanLibraryPath().c_str(), &m_library), lc::kNoErr);
         lc::SetResourceModules(m_library, 0);
         InstallOldFileDialogHooks();
-        DialogHooks hooks;
-        hooks.commonFileDialog = &RunCommonFileDialog;
-        SetDialogHooks(std::move(hooks));
+        ASSERT_EQ(RegisterDialogsServices(), lc::kNoErr);
         m_folder = fs::temp_directory_path() /
                    ("lc-oldfile-" + std::to_string(getpid()) + "-" +
                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -96,7 +95,6 @@ protected:
     }
     void TearDown() override
     {
-        SetDialogHooks(DialogHooks{});
         lc::SetResourceModules(0, 0);
         if (m_library != 0) {
             EXPECT_EQ(ResFreeModule(m_library), lc::kNoErr);

@@ -1412,7 +1412,7 @@ TEST_F(PaletteManagerTest, RefreshPalettesRunsTheRegisteredStepsInOrderForALiveS
     const PaletteServices* palettes = nullptr;
     ASSERT_EQ(GetServices(&palettes), lc::kNoErr);
     log.clear();
-    palettes->refreshPalettesAfterOpen();
+    palettes->refreshPalettes();
     EXPECT_EQ(log, "HCLMA");
     UnregisterAllServices();
     EXPECT_EQ(FSCloseStore(store, 1), lc::kNoErr);

@@ -90,6 +90,9 @@ void RegisterStandIns()
     dialogs.getPopupSel = [](std::uint32_t, std::int16_t) { return std::int16_t{0}; };
     dialogs.openDefaultsFile = [](char*, std::size_t) { return lc::kErrRefused; };
     dialogs.createDefaultsFile = [](char*, std::size_t) { return lc::kErrRefused; };
+    dialogs.runCommonFileDialog = [](HMODULE, HWND, CommonDialogHook, int, void*) {
+        return std::intptr_t{0};
+    };
     ExchangeServices exchange{};
     exchange.convertImageFields = &InvertRecord<52>;
     exchange.setLinkConvertMode = [](std::uint16_t) {};

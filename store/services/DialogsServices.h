@@ -4,10 +4,16 @@
 
 #include "store/services/ServiceRegistry.h"
 
+#include "platform/base/PlatformTypes.h"
+
 #include <cstddef>
 #include <cstdint>
 
 struct DEFAULTSREC;
+
+// The hook of a file dialog: the window procedure the dialog runner installs for an entry of
+// the dialog table's file kind (app/framework/DialogRunner.h).
+using CommonDialogHook = std::intptr_t (*)(HWND, UINT, WPARAM, LPARAM);
 
 struct DialogsServices {
     // Converts, in place, the print and page settings inside one publication state record
@@ -29,6 +35,11 @@ struct DialogsServices {
     // has shown its alert (8020 / 8021).
     lc::ErrCode (*openDefaultsFile)(char* path, std::size_t size);
     lc::ErrCode (*createDefaultsFile)(char* path, std::size_t size);
+    // The dialog table's file entry `id` run as an old-style file dialog with `hook`, over
+    // `owner` and with the templates of `library`, on the caller's record `data`: 1 for a file
+    // chosen, 0 otherwise.
+    std::intptr_t (*runCommonFileDialog)(HMODULE library, HWND owner, CommonDialogHook hook,
+                                         int id, void* data);
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const DialogsServices& table);

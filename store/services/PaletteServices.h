@@ -47,8 +47,9 @@ struct PaletteServices {
     lc::ErrCode (*setNameListFlags)(std::int32_t key, std::uint16_t bits, bool set);
     // The formats palette shows the selection again, when it is open.
     void (*refreshSpecPalette)();
-    // Every palette shows the publication made current by a new or an open.
-    void (*refreshPalettesAfterOpen)();
+    // Every palette brought up to date after a change that reaches across the publication (a
+    // new or an open, a tool chosen, another publication made current).
+    void (*refreshPalettes)();
     // The control palette measures in these units (DEFAULTSREC's horizontal and vertical unit
     // words).
     void (*setControlPaletteUnits)(std::uint16_t horizontal, std::uint16_t vertical);

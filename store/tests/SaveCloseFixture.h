@@ -130,11 +130,26 @@ protected:
 
     void TearDown() override
     {
+        CloseReopenedStore();
         m_events.reset();
         DestroyOpenPubList();
         ReleaseTempPubLists();
         std::filesystem::remove(m_path);
         std::filesystem::remove(m_other);
+    }
+
+    // A revert, a rebuild or an undo by reopening leaves the publication on a store of its
+    // own, which the fixture does not know: it goes first (else it keeps the file, and the
+    // next test's reopen of the same path finds it in use), and the fixture finds only stale
+    // handles.
+    void CloseReopenedStore()
+    {
+        const HSTORE now = CurrentPub().store;
+        if (now != 0 && now != m_pub.Store() && now != CurrentPub().defaultsStore) {
+            lc::IgnoreCode(ClosePubEntry(now), "teardown");
+            lc::IgnoreCode(FSCloseStore(now, 1), "teardown");
+            CurrentPubChange()->store = m_pub.Store();
+        }
     }
 
     // One change of the current page: a box appended to its objects.

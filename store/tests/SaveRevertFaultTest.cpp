@@ -31,13 +31,7 @@ public:
 
     void End()
     {
-        // A rebuild leaves the publication on a store the fixture does not know: it goes
-        // first, and the fixture finds only stale handles.
-        const HSTORE now = CurrentPub().store;
-        if (now != 0 && now != m_pub.Store() && now != CurrentPub().defaultsStore) {
-            lc::IgnoreCode(ClosePubEntry(now), "teardown");
-            lc::IgnoreCode(FSCloseStore(now, 1), "teardown");
-        }
+        CloseReopenedStore();
         CurrentPubChange()->store = m_pub.Store();
         TearDown();
     }

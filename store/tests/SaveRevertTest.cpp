@@ -25,19 +25,6 @@ namespace {
 
 class SaveRevertTest : public savetest::SaveCloseFixture {
 protected:
-    void TearDown() override
-    {
-        // A revert leaves the publication on a store of its own, which the fixture does not
-        // know: it goes first, and the fixture finds only stale handles.
-        const HSTORE now = CurrentPub().store;
-        if (now != 0 && now != m_pub.Store() && now != CurrentPub().defaultsStore) {
-            lc::IgnoreCode(ClosePubEntry(now), "teardown");
-            lc::IgnoreCode(FSCloseStore(now, 1), "teardown");
-            CurrentPubChange()->store = m_pub.Store();
-        }
-        savetest::SaveCloseFixture::TearDown();
-    }
-
     std::uint32_t PageObjectCount() const
     {
         return FSGetListElementCount(CurrentPub().pageObjects);

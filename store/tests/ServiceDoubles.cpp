@@ -178,6 +178,9 @@ DialogsServices QuietDialogs()
     t.getPopupSel = [](std::uint32_t, std::int16_t) { return std::int16_t{0}; };
     t.openDefaultsFile = [](char*, std::size_t) { return lc::Fail(lc::kErrRefused); };
     t.createDefaultsFile = [](char*, std::size_t) { return lc::Fail(lc::kErrRefused); };
+    t.runCommonFileDialog = [](HMODULE, HWND, CommonDialogHook, int, void*) {
+        return std::intptr_t{0};
+    };
     return t;
 }
 

@@ -21,7 +21,7 @@ TextServices QuietText();
 // the colour list (BuildColorNameArray); no palette shows anything.
 ColorServices QuietColor();
 // Print fields left as read; the target device names left as they are. No defaults file: both
-// paths are refused (kErrRefused).
+// paths are refused (kErrRefused). No file dialog: each ends as cancelled.
 DialogsServices QuietDialogs();
 // Ink defaults of 0.
 PostScriptServices QuietPostScript();
