@@ -17,6 +17,7 @@
 #include "store/services/PaletteServices.h"
 #include "store/services/ToolsServices.h"
 #include "tools/HitTestWalk.h"
+#include "tools/ShapeToolHooks.h"
 #include "tools/TempZoom.h"
 #include "tools/ToolDispatch.h"
 #include "tools/ToolState.h"
@@ -227,6 +228,7 @@ void UpdateToolCursor()
 void InstallToolWiring()
 {
     FillDispatchHooks();
+    InstallShapeToolHooks([] { const std::int16_t b = GetToolboxButton(); return b == 8 || b == 10 || b == 12; });
     SetTextToolHooks(&TheToolDispatchHooks());
     PubViewHooks& view = ThePubViewHooks();
     view.dispatchMouseDown = [](LayoutEvent* event, std::int16_t) {
