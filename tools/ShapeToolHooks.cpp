@@ -4,6 +4,7 @@
 #include "tools/PolygonTool.h"
 #include "tools/ToolDispatch.h"
 #include "tools/VertexReshape.h"
+#include "tools/WrapReshape.h"
 
 #include "store/PageRecords.h"
 
@@ -24,4 +25,6 @@ void InstallShapeToolHooks(bool (*frameToolChosen)())
         ResetPolyVertexHit();
     };
     h.insertPolyVertexAtClick = &InsertPolyVertexAtClick;
+    h.dragWrapEdge = &DragWrapEdge;
+    h.dragWrapVertex = &DragWrapVertex;
 }

@@ -1,4 +1,4 @@
-// The drawing tools, the polygon tool and the vertex commands handed to the tool dispatch
+// The drawing tools, the polygon tool, the vertex commands and the wrap-boundary drags handed to the tool dispatch
 // (tools/ToolDispatch.h): the program calls InstallShapeToolHooks once at start-up, after the
 // dispatch's hooks are filled, with the toolbox's answer to whether a frame variant (buttons 8,
 // 10, 12) of the drawing tools is chosen.

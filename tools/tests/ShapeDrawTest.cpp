@@ -11,7 +11,9 @@
 #include "tools/ToolTransform.h"
 #include "tools/Undo.h"
 #include "tools/VertexReshape.h"
+#include "tools/WrapReshape.h"
 
+#include "app/framework/Alerts.h"
 #include "store/Integrity.h"
 #include "store/PointLists.h"
 #include "view/MouseTracking.h"
@@ -646,6 +648,136 @@ TEST_F(ShapeGestureTest, TheDispatchHooksReachTheDrawingTools)
     TheToolDispatchHooks().drawNewShape(&e, &state, 1);
     EXPECT_EQ(GetSegKind(Objects().back()), kSegKindEllipse);
     ResetToolDispatchHooks();
+}
+
+}  // namespace
+
+// ---- Wrap boundaries ------------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::int16_t> g_alertReasons;
+
+class WrapReshapeTest : public ShapeGestureTest {
+protected:
+    void SetUp() override
+    {
+        ShapeGestureTest::SetUp();
+        g_alertReasons.clear();
+        AlertHooks hooks;
+        hooks.plugin.inCall = [] { return true; };
+        hooks.plugin.setError = [](const char*, std::int16_t reason) { g_alertReasons.push_back(reason); };
+        hooks.plugin.appendError = [](const char*) {};
+        hooks.plugin.showErrorAlert = [] { return false; };
+        SetAlertHooks(hooks);
+    }
+    void TearDown() override
+    {
+        SetAlertHooks(AlertHooks{});
+        ShapeGestureTest::TearDown();
+    }
+
+    // A box at device 100,100 - 200,200 with a rectangular wrap of 150 units on each side.
+    SEGPOS AddWrappedBox()
+    {
+        const ShortPoint a = Page(100, 100), b = Page(200, 200);
+        const std::int32_t key = AddRedBox(R(a.h, a.v, b.h, b.v));
+        static_cast<void>(key);
+        const std::uint32_t n = FSGetListElementCount(m_pub.PageObjects());
+        SEGMENT* s = reinterpret_cast<SEGMENT*>(
+            FSLockElement(m_pub.PageObjects(), static_cast<std::int32_t>(n - 1), 0));
+        s->wrapMode = 2;
+        s->wrapListId = -1;
+        for (std::int16_t& v : s->wrapStandoffs)
+            v = 150;
+        lc::IgnoreCode(FSReleaseElement(m_pub.PageObjects()), "written in place");
+        return SEGPOS{m_pub.PageObjectsId(), static_cast<std::int32_t>(n - 1), 1};
+    }
+    LayoutEvent WrapPress(SEGPOS pos, std::uint16_t kind, std::uint16_t part, POINT from,
+                          std::vector<POINT> path)
+    {
+        LayoutEvent e = Drag(from, std::move(path));
+        e.kind = kind;
+        e.part = part;
+        e.pos = pos;
+        return e;
+    }
+    std::vector<ShortPoint> Boundary()
+    {
+        const SEGMENT s = Objects().back();
+        std::vector<ShortPoint> out;
+        HSTORELIST list = 0;
+        EXPECT_EQ(FSOpenList(m_pub.Store(), s.wrapListId, 0, &list), lc::kNoErr);
+        EXPECT_EQ(ReadPointList(list, &out), lc::kNoErr);
+        lc::IgnoreCode(CloseListHandle(&list), "read only");
+        return out;
+    }
+};
+
+TEST_F(WrapReshapeTest, ASideDraggedPastTheOtherStopsOneUnitShort)
+{
+    const SEGPOS pos = AddWrappedBox();
+    const SEGMENT box = Objects().back();
+    const std::int16_t rightEdge = static_cast<std::int16_t>(box.bounds.right + 150);
+    const std::vector<COLORREF> before = Pixels();
+    std::int16_t state = kToolPointerSelection;
+    // The left side (edge 0), 10 pixels left of the box, dragged far to the right.
+    LayoutEvent e = WrapPress(pos, kHitWrapEdge, 0, {90, 150}, {{150, 150}, {400, 150}});
+    DragWrapEdge(&e, &state);
+    Drain();
+    const SEGMENT after = Objects().back();
+    EXPECT_EQ(after.bounds.left - after.wrapStandoffs[0], rightEdge - 1);
+    EXPECT_EQ(after.wrapStandoffs[2], 150) << "the other sides stay";
+    EXPECT_EQ(CurrentUndoItem().stringId, 10212);
+    RunUndoHooks(&state);
+    EXPECT_EQ(Objects().back().wrapStandoffs[0], 150) << "undo puts the side back";
+    EXPECT_EQ(ChangedOutsideRepaint(before), 0) << "the XOR boundary balances";
+}
+
+TEST_F(WrapReshapeTest, AVertexDroppedOnANeighbourIsDeletedButNeverBelowThree)
+{
+    const SEGPOS pos = AddWrappedBox();
+    const SEGMENT box = Objects().back();
+    const int left = PageToDeviceX(static_cast<std::int16_t>(box.bounds.left - 150));
+    const int top = PageToDeviceY(static_cast<std::int16_t>(box.bounds.top - 150));
+    const int right = PageToDeviceX(static_cast<std::int16_t>(box.bounds.right + 150));
+    std::int16_t state = kToolPointerSelection;
+    // Vertex 1 (top right) onto vertex 0 (top left): the rectangle becomes a triangle.
+    LayoutEvent e = WrapPress(pos, kHitWrapVertex, 1, {right, top}, {{left + 40, top}, {left + 2, top + 1}});
+    DragWrapVertex(&e, &state);
+    Drain();
+    EXPECT_EQ(Objects().back().wrapMode, 8);
+    ASSERT_EQ(Boundary().size(), 3u);
+    EXPECT_EQ(CurrentUndoItem().stringId, 10218);
+    EXPECT_TRUE(g_alertReasons.empty());
+    // Once more with the triangle: the vertex snaps back with the alert.
+    const std::vector<ShortPoint> triangle = Boundary();
+    LayoutEvent again = WrapPress(pos, kHitWrapVertex, 1, {PageToDeviceX(static_cast<std::int16_t>(triangle[1].h + box.bounds.left)),
+                                                          PageToDeviceY(static_cast<std::int16_t>(triangle[1].v + box.bounds.top))},
+                                  {{left + 30, top + 20}, {left + 1, top}});
+    DragWrapVertex(&again, &state);
+    Drain();
+    EXPECT_EQ(Boundary(), triangle);
+    EXPECT_EQ(g_alertReasons, std::vector<std::int16_t>{kReasonThreeVertices});
+    ExpectNoOrphans();
+}
+
+TEST(WrapReshapeRules, DropsAndStandoffLimits)
+{
+    const std::vector<ShortPoint> square = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    EXPECT_EQ(DroppedOnNeighbour(square, 1, 10), -1);
+    std::vector<ShortPoint> near = square;
+    near[1] = ShortPoint(95, 92);
+    EXPECT_EQ(DroppedOnNeighbour(near, 1, 10), 2) << "the next neighbour";
+    near[1] = ShortPoint(-5, 8);
+    EXPECT_EQ(DroppedOnNeighbour(near, 1, 10), 0) << "the previous one";
+    EXPECT_EQ(DroppedOnNeighbour(square, 2, 10), -1) << "the opposite vertex is no neighbour";
+    const ShortRect b = R(0, 0, 100, 50);
+    EXPECT_EQ(ClampStandoffEdge(b, 0, 500), 99);
+    EXPECT_EQ(ClampStandoffEdge(b, 1, 500), 49);
+    EXPECT_EQ(ClampStandoffEdge(b, 2, -500), 1);
+    EXPECT_EQ(ClampStandoffEdge(b, 3, -500), 1);
+    EXPECT_EQ(ClampStandoffEdge(b, 0, 40), 40) << "inside: as dragged";
 }
 
 }  // namespace
