@@ -355,8 +355,9 @@ TEST_F(ShapeGestureTest, EachDrawingToolDrawsFromTheDefaults)
         std::int16_t state = c.tool;
         ASSERT_EQ(DrawNewShape(&e, &state, false), lc::kNoErr);
         EXPECT_EQ(state, c.tool + 1);
-        Drain();   // the release, as the program's loop takes it
         EXPECT_EQ(ChangedOutsideRepaint(before), 0) << "the XOR feedback balances";
+        EXPECT_GT(PendingPixels(), 0) << "the new shape is to be painted";
+        Drain();   // the release and the paint, as the program's loop takes them
         const std::vector<SEGMENT> objects = Objects();
         ASSERT_EQ(objects.size(), had + 1);
         const SEGMENT s = objects.back();
