@@ -5,9 +5,11 @@
 #include "app/StartupHooks.h"
 #include "app/StartupResources.h"
 #include "edit/TextEntry.h"
+#include "palettes/PaletteManager.h"
 #include "palettes/PaletteRefresh.h"
 #include "platform/win/Input.h"
 #include "tools/HitTestWalk.h"
+#include "tools/ShapeToolHooks.h"
 #include "tools/TempZoom.h"
 #include "tools/ToolDispatch.h"
 #include "tools/ToolState.h"
@@ -38,6 +40,10 @@ void InstallToolWiring()
     ToolLoopHooks& loop = TheToolLoopHooks();
     loop.refreshPalettes = &RefreshPalettes;
     SetTextToolHooks(&loop);
+    InstallShapeToolHooks([] {
+        const std::int16_t button = GetToolboxButton();
+        return button == 8 || button == 10 || button == 12;
+    });
     PubViewHooks& view = ThePubViewHooks();
     view.dispatchMouseDown = [](LayoutEvent* event, std::int16_t) {
         DispatchToolMouseDown(event, &CurrentToolState());

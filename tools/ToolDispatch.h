@@ -66,8 +66,8 @@ struct ToolLoopHooks {
     // counterpart.
     bool (*isFrameWithContent)(const SEGPOS* pos);
 
-    // FIXME(object tracking): the tracking loops of moving, resizing, rotating, cropping,
-    // drawing and the guides.
+    // FIXME(object tracking): the tracking loops of moving, resizing, rotating, cropping and
+    // the guides. tools/ShapeToolHooks fills the drawing, polygon, vertex and wrap-boundary ones.
     void (*startSelectionDrag)(LayoutEvent* event, std::int16_t* state);
     void (*dragInlineGraphic)(LayoutEvent* event, std::int16_t* state);
     void (*refuseDragUntilRelease)();

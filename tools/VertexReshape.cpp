@@ -1,0 +1,331 @@
+#include "tools/VertexReshape.h"
+
+#include "tools/Invalidate.h"
+#include "tools/PolygonTool.h"
+#include "tools/ToolPolygonPoints.h"
+#include "tools/ToolTransform.h"
+#include "tools/Undo.h"
+
+#include "store/PageRecords.h"
+#include "store/PointLists.h"
+#include "store/PubContext.h"
+#include "view/DrawDC.h"
+#include "view/ViewTransform.h"
+
+#include "platform/win/Gdi.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+namespace {
+
+PolyVertexHit g_hit;
+std::optional<CloseMarker> g_joinMarker;
+
+// The vertex undo record: the object, its point list, the vertex and its index.
+struct VertexUndo {
+    SEGPOS pos{};
+    std::int16_t listId = -1;
+    std::int32_t index = -1;
+    ShortPoint point{};
+};
+VertexUndo g_undo;
+
+constexpr int kMinInsertTolerance = 5;
+
+// The reshaping polygon at `pos`, reached through `it` (null when it is not one).
+SEGMENT* ReshapingPolygon(SEGITER* it, PUBCONTEXT* ctx, const SEGPOS* pos)
+{
+    GetPubContext(ctx);
+    if (ctx->pageObjects == 0)
+        return nullptr;
+    SEGMENT* seg = SegmentAtPos(it, ctx, pos);
+    if (!seg || GetSegKind(*seg) != kSegKindPolygon || !PolyFlag(*seg, kPolyIrregular) ||
+        !PolyFlag(*seg, kPolyReshaping))
+        return nullptr;
+    return seg;
+}
+
+bool Transformed(const SEGMENT& s) { return s.transformRef != kNoTransform && s.transformRef != 0; }
+
+lc::ErrCode ReadPolygonPoints(const SEGMENT& seg, std::vector<ShortPoint>* out)
+{
+    HSTORELIST list = 0;
+    if (lc::ErrCode err = FSOpenList(CurrentPub().store, seg.polygon.pointListId, 0, &list))
+        return err;
+    const lc::ErrCode err = ReadPointList(list, out);
+    lc::IgnoreCode(CloseListHandle(&list), "a read-only list");
+    return err;
+}
+
+// One vertex inserted at `index` (insert) or the one there deleted, in the list `id`.
+lc::ErrCode EditVertex(std::int16_t id, std::int32_t index, ShortPoint p, bool insert)
+{
+    HSTORELIST list = 0;
+    if (lc::ErrCode err = FSOpenList(CurrentPub().store, id, 1, &list))
+        return err;
+    const lc::ErrCode err = insert ? FSInsertBytes(list, index, 1, 0, &p)
+                                   : DeleteListElement(list, index);
+    lc::IgnoreCode(CloseListHandle(&list), "the list is written");
+    return err;
+}
+
+void UndoVertexDelete(std::int16_t*);
+void RedoVertexDelete(std::int16_t*);
+void UndoVertexInsert(std::int16_t*);
+void RedoVertexInsert(std::int16_t*);
+
+void ClearVertexUndo(void*)
+{
+    UndoState& u = CurrentUndo();
+    u.undoString = 0;
+    u.undoA = nullptr;
+    u.commitA = nullptr;
+    g_undo = VertexUndo{};
+}
+
+void RecordVertexUndo(UndoHook hook, std::uint16_t string, const SEGPOS& pos, std::int16_t id,
+                      std::int32_t index, ShortPoint p)
+{
+    UndoState& u = CurrentUndo();
+    u.undoA = hook;
+    u.commitA = &ClearVertexUndo;
+    u.undoB = nullptr;
+    u.commitB = nullptr;
+    u.undoString = string;
+    g_undo = VertexUndo{pos, id, index, p};
+}
+
+// The body of the four hooks: the saved vertex put back (insert) or taken away, the object's
+// bounds from its points, then `next` installed with `string`.
+void RunVertexHook(bool insert, UndoHook next, std::uint16_t string)
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    SEGITER it;
+    SEGMENT* seg = ctx.pageObjects != 0 ? SegmentAtPos(&it, &ctx, &g_undo.pos) : nullptr;
+    if (!seg || GetSegKind(*seg) != kSegKindPolygon || seg->polygon.pointListId != g_undo.listId) {
+        EndSegIter(&it);
+        return;
+    }
+    InvalSegment(seg);
+    if (EditVertex(g_undo.listId, g_undo.index, g_undo.point, insert) == lc::kNoErr) {
+        lc::IgnoreCode(UpdatePolygonGeometry(seg), "the bounds stay as they were");
+        DirtyCurSegment(&it);
+    }
+    InvalSegment(seg);
+    EndSegIter(&it);
+    CurrentUndo().undoA = next;
+    CurrentUndo().undoString = string;
+    RefreshUndoItem();
+}
+
+void UndoVertexDelete(std::int16_t*) { RunVertexHook(true, &RedoVertexDelete, kUndoStringVertexDelete + 1); }
+void RedoVertexDelete(std::int16_t*) { RunVertexHook(false, &UndoVertexDelete, kUndoStringVertexDelete); }
+void UndoVertexInsert(std::int16_t*) { RunVertexHook(false, &RedoVertexInsert, kUndoStringVertexInsert + 1); }
+void RedoVertexInsert(std::int16_t*) { RunVertexHook(true, &UndoVertexInsert, kUndoStringVertexInsert); }
+
+}  // namespace
+
+PolyVertexHit& CurrentPolyVertexHit() { return g_hit; }
+
+void ResetPolyVertexHit()
+{
+    g_hit.hit = false;
+    g_hit.index = -1;
+    g_hit.joined = false;
+    g_hit.joinedIndex = -1;
+}
+
+void SetPolyVertexHit(std::int32_t index)
+{
+    g_hit.hit = true;
+    g_hit.index = index;
+}
+
+bool IsPolyVertexHit() { return g_hit.hit; }
+
+bool CanUndoVertexEdit(const SEGMENT& polygon)
+{
+    if (Transformed(polygon))
+        return false;
+    const bool fitted = polygon.contentKey != -1 &&
+                        (polygon.frameFlags & kFrameContentNotText) != 0 &&
+                        polygon.polygon.fitting == 1;
+    return !fitted;
+}
+
+void DeletePolyVertex(LayoutEvent* event, std::int16_t* state)
+{
+    if (!event)
+        return;
+    if ((event->flags & kLayoutFlagCtrl) != 0) {
+        OpenPolygonAtVertex(event, state);
+        return;
+    }
+    PUBCONTEXT ctx{};
+    SEGITER it;
+    SEGMENT* seg = ReshapingPolygon(&it, &ctx, &event->pos);
+    std::vector<ShortPoint> points;
+    if (!seg || ReadPolygonPoints(*seg, &points) != lc::kNoErr || points.size() <= 3 ||
+        g_hit.index < 0 || g_hit.index >= static_cast<std::int32_t>(points.size())) {
+        EndSegIter(&it);
+        return;
+    }
+    InvalSegment(seg);
+    const ShortPoint p = points[static_cast<std::size_t>(g_hit.index)];
+    const std::int16_t id = seg->polygon.pointListId;
+    if (EditVertex(id, g_hit.index, p, false) == lc::kNoErr) {
+        MarkPolyReshaped(seg);
+        lc::IgnoreCode(UpdatePolygonGeometry(seg), "the bounds stay as they were");
+        DirtyCurSegment(&it);
+        if (CanUndoVertexEdit(*seg)) {
+            RecordVertexUndo(&UndoVertexDelete, kUndoStringVertexDelete, event->pos, id,
+                             g_hit.index, p);
+            RefreshUndoItem();
+        }
+    }
+    InvalSegment(seg);
+    EndSegIter(&it);
+}
+
+void OpenPolygonAtVertex(LayoutEvent* event, std::int16_t*)
+{
+    if (!event)
+        return;
+    PUBCONTEXT ctx{};
+    SEGITER it;
+    SEGMENT* seg = ReshapingPolygon(&it, &ctx, &event->pos);
+    std::vector<ShortPoint> points;
+    if (!seg || ReadPolygonPoints(*seg, &points) != lc::kNoErr || g_hit.index < 0 ||
+        g_hit.index >= static_cast<std::int32_t>(points.size())) {
+        EndSegIter(&it);
+        return;
+    }
+    if (g_hit.index == 0) {
+        SetPolyFlag(seg, kPolyClosed, !PolyFlag(*seg, kPolyClosed));
+        DirtyCurSegment(&it);
+        InvalSegment(seg);
+        EndSegIter(&it);
+        return;
+    }
+    std::rotate(points.begin(), points.begin() + g_hit.index, points.end());
+    const HSTORE store = CurrentPub().store;
+    std::int16_t id = -1;
+    HSTORELIST list = 0;
+    if (NewPointList(store, 1, &id, &list) != lc::kNoErr) {
+        EndSegIter(&it);
+        return;
+    }
+    const lc::ErrCode err =
+        FSInsertBytes(list, -2, static_cast<std::uint32_t>(points.size()), 0, points.data());
+    lc::IgnoreCode(CloseListHandle(&list), "the new list is written");
+    if (err != lc::kNoErr) {
+        lc::IgnoreCode(DeleteListById(store, &id), "the polygon keeps its old list");
+        EndSegIter(&it);
+        return;
+    }
+    // The old list goes, and with it an undo record that still names it.
+    std::int16_t old = seg->polygon.pointListId;
+    if (g_undo.listId == old) {
+        lc::IgnoreCode(ClearUndo(), "the undo record names the old list");
+        g_undo = VertexUndo{};
+    }
+    SetPolyFlag(seg, kPolyClosed, false);
+    seg->polygon.pointListId = id;
+    DirtyCurSegment(&it);
+    InvalSegment(seg);
+    EndSegIter(&it);
+    lc::IgnoreCode(DeleteListById(store, &old), "an orphan list the integrity pass reports");
+}
+
+void InsertPolyVertexAtClick(LayoutEvent* event, std::int16_t*)
+{
+    if (!event)
+        return;
+    PUBCONTEXT ctx{};
+    SEGITER it;
+    SEGMENT* seg = ReshapingPolygon(&it, &ctx, &event->pos);
+    std::vector<ShortPoint> points;
+    if (!seg || Transformed(*seg) || ReadPolygonPoints(*seg, &points) != lc::kNoErr ||
+        points.size() < 2) {
+        EndSegIter(&it);
+        return;
+    }
+    const int tolerance = std::max<int>(
+        kMinInsertTolerance, PageToDeviceX(static_cast<std::int16_t>(seg->polygon.strokeWeight >> 6)) -
+                                 PageToDeviceX(0));
+    double best = static_cast<double>(tolerance) * tolerance;
+    std::int32_t at = -1;
+    double footX = 0, footY = 0;
+    const double cx = event->x, cy = event->y;
+    const std::size_t n = points.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        // Edge from vertex i - 1 (the last for i = 0) to vertex i.
+        const ShortPoint a = points[(i + n - 1) % n];
+        const ShortPoint b = points[i];
+        const double ax = PageToDeviceX(a.h), ay = PageToDeviceY(a.v);
+        const double bx = PageToDeviceX(b.h), by = PageToDeviceY(b.v);
+        const double dx = bx - ax, dy = by - ay;
+        const double len2 = dx * dx + dy * dy;
+        if (len2 == 0)
+            continue;
+        const double u = ((cx - ax) * dx + (cy - ay) * dy) / len2;
+        if (u < 0 || u > 1)
+            continue;
+        const double fx = ax + u * dx, fy = ay + u * dy;
+        const double d2 = (cx - fx) * (cx - fx) + (cy - fy) * (cy - fy);
+        if (d2 < best) {
+            best = d2;
+            at = static_cast<std::int32_t>(i);
+            footX = fx;
+            footY = fy;
+        }
+    }
+    if (at < 0) {
+        EndSegIter(&it);
+        return;
+    }
+    const ShortPoint p(DeviceToPageX(static_cast<std::int16_t>(footX + 0.5)),
+                       DeviceToPageY(static_cast<std::int16_t>(footY + 0.5)));
+    const std::int16_t id = seg->polygon.pointListId;
+    if (EditVertex(id, at, p, true) == lc::kNoErr) {
+        MarkPolyReshaped(seg);
+        lc::IgnoreCode(UpdatePolygonGeometry(seg), "the bounds stay as they were");
+        DirtyCurSegment(&it);
+        InvalSegment(seg);
+        RecordVertexUndo(&UndoVertexInsert, kUndoStringVertexInsert, event->pos, id, at, p);
+        RefreshUndoItem();
+    }
+    EndSegIter(&it);
+}
+
+void BeginJoinMarker(ShortPoint page)
+{
+    g_joinMarker = CloseMarker{};
+    g_joinMarker->at = ShortPoint(PageToDeviceX(page.h), PageToDeviceY(page.v));
+}
+
+void TrackJoinMarker(ShortPoint device)
+{
+    if (!g_joinMarker)
+        return;
+    if (g_joinMarker->IsNear(device))
+        g_joinMarker->Show();
+    else
+        g_joinMarker->Hide();
+}
+
+void EndJoinMarker()
+{
+    if (!g_joinMarker)
+        return;
+    if (g_joinMarker->shown) {
+        g_joinMarker->Hide();
+        g_hit.joined = true;
+        g_hit.joinedIndex = g_hit.index;
+    }
+    g_joinMarker.reset();
+}

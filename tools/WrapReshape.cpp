@@ -1,0 +1,386 @@
+#include "tools/WrapReshape.h"
+
+#include "tools/TextWrap.h"
+#include "tools/TextWrapBoundary.h"
+#include "tools/ToolTransform.h"
+#include "tools/Undo.h"
+
+#include "app/framework/Alerts.h"
+#include "store/PageRecords.h"
+#include "store/PointLists.h"
+#include "store/PubContext.h"
+#include "view/DrawDC.h"
+#include "view/MouseTracking.h"
+#include "view/Rulers.h"
+#include "view/ViewTransform.h"
+#include "view/XorFeedback.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr std::uint16_t kUndoStringWrapMove = 10212;
+constexpr std::uint16_t kUndoStringWrapDelete = 10218;
+// Pixels of the pick distance; a vertex dropped within three of them plus two of a neighbour
+// lands on it.
+constexpr int kPickPixels = 3;
+
+// What an edit changed: the boundary before and after it.
+struct WrapState {
+    std::uint8_t mode = 1;
+    std::int16_t listId = -1;
+    std::int16_t standoffs[4] = {};
+    std::vector<ShortPoint> points;   // relative to the bounds' left and top
+};
+struct WrapUndo {
+    SEGPOS pos{};
+    WrapState before, after;
+    bool undone = false;
+};
+WrapUndo g_undo;
+
+bool Transformed(const SEGMENT& s) { return s.transformRef != kNoTransform && s.transformRef != 0; }
+
+bool FindObject(const SEGPOS& pos, SEGMENT* out)
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (ctx.pageObjects == 0)
+        return false;
+    SEGITER it;
+    const SEGMENT* seg = SegmentAtPos(&it, &ctx, &pos);
+    if (seg)
+        *out = *seg;
+    EndSegIter(&it);
+    return seg != nullptr;
+}
+
+// Writes the boundary fields of `rec` into the stored object at `pos`.
+bool StoreBoundary(const SEGPOS& pos, const SEGMENT& rec)
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    SEGITER it;
+    SEGMENT* seg = ctx.pageObjects != 0 ? SegmentAtPos(&it, &ctx, &pos) : nullptr;
+    if (seg) {
+        seg->wrapMode = rec.wrapMode;
+        seg->wrapListId = rec.wrapListId;
+        std::copy(rec.wrapStandoffs, rec.wrapStandoffs + 4, seg->wrapStandoffs);
+        DirtyCurSegment(&it);
+    }
+    EndSegIter(&it);
+    return seg != nullptr;
+}
+
+lc::ErrCode ReadList(std::int16_t id, std::vector<ShortPoint>* out)
+{
+    HSTORELIST list = 0;
+    if (lc::ErrCode err = FSOpenList(CurrentPub().store, id, 0, &list))
+        return err;
+    const lc::ErrCode err = ReadPointList(list, out);
+    lc::IgnoreCode(CloseListHandle(&list), "a read-only list");
+    return err;
+}
+
+// The list's records replaced by `points`.
+lc::ErrCode RewriteList(std::int16_t id, const std::vector<ShortPoint>& points)
+{
+    HSTORELIST list = 0;
+    if (lc::ErrCode err = FSOpenList(CurrentPub().store, id, 1, &list))
+        return err;
+    const std::uint32_t had = FSGetListElementCount(list);
+    lc::ErrCode err = had > 0 ? FSChangeElements(list, 1, 0, had, 0, 0) : lc::kNoErr;
+    if (err == lc::kNoErr && !points.empty())
+        err = FSInsertBytes(list, -2, static_cast<std::uint32_t>(points.size()), 0, points.data());
+    lc::IgnoreCode(CloseListHandle(&list), "the list is written");
+    return err;
+}
+
+WrapState StateOf(const SEGMENT& rec, const std::vector<ShortPoint>& points)
+{
+    WrapState s;
+    s.mode = rec.wrapMode;
+    s.listId = rec.wrapListId;
+    std::copy(rec.wrapStandoffs, rec.wrapStandoffs + 4, s.standoffs);
+    s.points = points;
+    return s;
+}
+
+void ApplyState(SEGMENT* rec, const WrapState& s)
+{
+    rec->wrapMode = s.mode;
+    rec->wrapListId = s.listId;
+    std::copy(s.standoffs, s.standoffs + 4, rec->wrapStandoffs);
+}
+
+ShortRect StandoffRect(const SEGMENT& s)
+{
+    return ShortRect(static_cast<std::int16_t>(s.bounds.left - s.wrapStandoffs[0]),
+                     static_cast<std::int16_t>(s.bounds.top - s.wrapStandoffs[1]),
+                     static_cast<std::int16_t>(s.bounds.right + s.wrapStandoffs[2]),
+                     static_cast<std::int16_t>(s.bounds.bottom + s.wrapStandoffs[3]));
+}
+
+// The XOR outline of a boundary: its page points (absolute), closed.
+void XorBoundary(const std::vector<ShortPoint>& page)
+{
+    std::vector<POINT> device;
+    device.reserve(page.size());
+    for (const ShortPoint& p : page)
+        device.push_back(POINT{PageToDeviceX(p.h), PageToDeviceY(p.v)});
+    XorPointList(device.data(), static_cast<int>(device.size()), true);
+}
+
+std::vector<ShortPoint> RectCorners(const ShortRect& r)
+{
+    return {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
+}
+
+std::vector<ShortPoint> Absolute(const SEGMENT& s, const std::vector<ShortPoint>& rel)
+{
+    std::vector<ShortPoint> out;
+    out.reserve(rel.size());
+    for (const ShortPoint& p : rel)
+        out.emplace_back(static_cast<std::int16_t>(p.h + s.bounds.left),
+                         static_cast<std::int16_t>(p.v + s.bounds.top));
+    return out;
+}
+
+ShortPoint PagePoint(ShortPoint device)
+{
+    ShortPoint s = device;
+    static_cast<void>(SnapDevicePoint(&device, &s, kSnapModeAll));
+    const ShortRect lim = PasteboardLessMargins();
+    return {std::clamp(DeviceToPageX(s.h), lim.left, lim.right),
+            std::clamp(DeviceToPageY(s.v), lim.top, lim.bottom)};
+}
+
+// The drag loop: `redraw` shows (and, called again, hides) the boundary for the page point.
+template <class Redraw>
+void TrackWrap(ShortPoint press, Redraw& redraw)
+{
+    const HWND window = CurrentPub().windowParts.window;
+    const bool drawing = window != 0 && PushWindowDC(window) != 0;
+    ShortPoint page = PagePoint(press);
+    if (drawing)
+        redraw(page);
+    ShortPoint device = press;
+    while (window != 0 && GetDragState(window, &device) != 0) {
+        const ShortPoint next = PagePoint(device);
+        if (next.h == page.h && next.v == page.v)
+            continue;
+        if (drawing)
+            redraw(page);
+        page = next;
+        if (drawing)
+            redraw(page);
+    }
+    if (drawing) {
+        redraw(page);
+        PopWindowDC(window);
+    }
+    redraw.last = page;
+}
+
+void WrapUndoHook(std::int16_t*);
+
+void WrapCommitHook(void*)
+{
+    // An edit that stands undone and made its polygon from a rectangle leaves that list.
+    if (g_undo.undone && g_undo.before.mode == kWrapModeRect && g_undo.after.listId != -1) {
+        std::int16_t id = g_undo.after.listId;
+        lc::IgnoreCode(DeleteListById(CurrentPub().store, &id), "an orphan the integrity pass finds");
+    }
+    g_undo = WrapUndo{};
+}
+
+void WrapUndoHook(std::int16_t*)
+{
+    SEGMENT rec;
+    if (!FindObject(g_undo.pos, &rec))
+        return;
+    PrepareRewrap(&rec, true, true);
+    const WrapState& to = g_undo.undone ? g_undo.after : g_undo.before;
+    if (to.mode == kWrapModePolygon)
+        lc::IgnoreCode(RewriteList(to.listId, to.points), "the boundary stays as it is");
+    ApplyState(&rec, to);
+    static_cast<void>(StoreBoundary(g_undo.pos, rec));
+    g_undo.undone = !g_undo.undone;
+    UndoState& u = CurrentUndo();
+    u.undoString = static_cast<std::uint16_t>(g_undo.undone ? u.undoString + 1 : u.undoString - 1);
+    RefreshUndoItem();
+    lc::IgnoreCode(RewrapAfterChange(&rec, true, true), "the text is rewrapped next time");
+}
+
+void RecordWrapUndo(const SEGPOS& pos, WrapState before, WrapState after, std::uint16_t string)
+{
+    UndoState& u = CurrentUndo();
+    u.undoA = &WrapUndoHook;
+    u.commitA = &WrapCommitHook;
+    u.undoB = nullptr;
+    u.commitB = nullptr;
+    u.undoString = string;
+    g_undo = WrapUndo{pos, std::move(before), std::move(after), false};
+    RefreshUndoItem();
+}
+
+struct Redrawer {
+    ShortPoint last{};
+};
+
+}  // namespace
+
+std::int16_t ClampStandoffEdge(const ShortRect& b, std::int16_t edge, std::int16_t to)
+{
+    switch (edge) {
+    case 0: return std::min<std::int16_t>(to, static_cast<std::int16_t>(b.right - 1));
+    case 1: return std::min<std::int16_t>(to, static_cast<std::int16_t>(b.bottom - 1));
+    case 2: return std::max<std::int16_t>(to, static_cast<std::int16_t>(b.left + 1));
+    default: return std::max<std::int16_t>(to, static_cast<std::int16_t>(b.top + 1));
+    }
+}
+
+std::int32_t DroppedOnNeighbour(const std::vector<ShortPoint>& points, std::int32_t index,
+                                std::int32_t reach)
+{
+    const std::int32_t n = static_cast<std::int32_t>(points.size());
+    if (n < 2 || index < 0 || index >= n)
+        return -1;
+    const ShortPoint p = points[static_cast<std::size_t>(index)];
+    for (const std::int32_t k : {(index + n - 1) % n, (index + 1) % n}) {
+        const ShortPoint q = points[static_cast<std::size_t>(k)];
+        if (std::abs(q.h - p.h) <= reach && std::abs(q.v - p.v) <= reach)
+            return k;
+    }
+    return -1;
+}
+
+void DragWrapEdge(LayoutEvent* event, std::int16_t*)
+{
+    SEGMENT rec;
+    if (!event || !FindObject(event->pos, &rec) || Transformed(rec))
+        return;
+    const std::int16_t edge = static_cast<std::int16_t>(event->part);
+    const ShortPoint press(event->x, event->y);
+    std::vector<ShortPoint> rel;
+    if (rec.wrapMode == kWrapModePolygon) {
+        if (ReadList(rec.wrapListId, &rel) != lc::kNoErr || rel.size() < 3)
+            return;
+    } else if (rec.wrapMode != kWrapModeRect || edge > 3) {
+        return;
+    }
+    const WrapState before = StateOf(rec, rel);
+    const ShortPoint start = PagePoint(press);
+    const ShortRect boundary = StandoffRect(rec);
+    SEGMENT work = rec;
+    std::vector<ShortPoint> moved = rel;
+    const auto shape = [&](ShortPoint p) {
+        if (rec.wrapMode == kWrapModeRect) {
+            ShortRect b = boundary;
+            switch (edge) {
+            case 0: b.left = ClampStandoffEdge(boundary, 0, p.h); break;
+            case 1: b.top = ClampStandoffEdge(boundary, 1, p.v); break;
+            case 2: b.right = ClampStandoffEdge(boundary, 2, p.h); break;
+            default: b.bottom = ClampStandoffEdge(boundary, 3, p.v); break;
+            }
+            work.wrapStandoffs[0] = static_cast<std::int16_t>(rec.bounds.left - b.left);
+            work.wrapStandoffs[1] = static_cast<std::int16_t>(rec.bounds.top - b.top);
+            work.wrapStandoffs[2] = static_cast<std::int16_t>(b.right - rec.bounds.right);
+            work.wrapStandoffs[3] = static_cast<std::int16_t>(b.bottom - rec.bounds.bottom);
+            return RectCorners(b);
+        }
+        const std::size_t n = rel.size();
+        const std::size_t i = static_cast<std::size_t>(edge) % n, j = (i + 1) % n;
+        moved = rel;
+        for (const std::size_t k : {i, j}) {
+            moved[k].h = static_cast<std::int16_t>(rel[k].h + p.h - start.h);
+            moved[k].v = static_cast<std::int16_t>(rel[k].v + p.v - start.v);
+        }
+        return Absolute(rec, moved);
+    };
+    struct : Redrawer {
+        decltype(shape)* f;
+        void operator()(ShortPoint p) { XorBoundary((*f)(p)); }
+    } redraw;
+    redraw.f = &shape;
+    TrackWrap(press, redraw);
+    static_cast<void>(shape(redraw.last));
+    const bool changed = rec.wrapMode == kWrapModeRect
+                             ? !std::equal(work.wrapStandoffs, work.wrapStandoffs + 4, rec.wrapStandoffs)
+                             : moved != rel;
+    if (!changed)
+        return;
+    PrepareRewrap(&rec, true, false);
+    if (rec.wrapMode == kWrapModePolygon && RewriteList(rec.wrapListId, moved) != lc::kNoErr)
+        return;
+    static_cast<void>(StoreBoundary(event->pos, work));
+    lc::IgnoreCode(RewrapAfterChange(&work, true, false), "the text is rewrapped next time");
+    RecordWrapUndo(event->pos, before, StateOf(work, moved), kUndoStringWrapMove);
+}
+
+void DragWrapVertex(LayoutEvent* event, std::int16_t*)
+{
+    SEGMENT rec;
+    if (!event || !FindObject(event->pos, &rec) || Transformed(rec))
+        return;
+    if (rec.wrapMode != kWrapModeRect && rec.wrapMode != kWrapModePolygon)
+        return;
+    const HSTORE store = CurrentPub().store;
+    std::vector<ShortPoint> rel;
+    if (rec.wrapMode == kWrapModePolygon &&
+        (ReadList(rec.wrapListId, &rel) != lc::kNoErr || rel.size() < 3))
+        return;
+    const WrapState before = StateOf(rec, rel);
+    SEGMENT work = rec;
+    if (rec.wrapMode == kWrapModeRect) {
+        HSTORELIST list = 0;
+        if (MakeWrapBoundaryPolygon(&work, store, &list) != lc::kNoErr)
+            return;
+        lc::IgnoreCode(ReadPointList(list, &rel), "a list of four just written");
+        lc::IgnoreCode(CloseListHandle(&list), "the new list is written");
+    }
+    const std::int32_t index = std::min<std::int32_t>(event->part, static_cast<std::int32_t>(rel.size()) - 1);
+    std::vector<ShortPoint> moved = rel;
+    const auto shape = [&](ShortPoint p) {
+        moved = rel;
+        moved[static_cast<std::size_t>(index)] =
+            ShortPoint(static_cast<std::int16_t>(p.h - rec.bounds.left),
+                       static_cast<std::int16_t>(p.v - rec.bounds.top));
+        return Absolute(rec, moved);
+    };
+    struct : Redrawer {
+        decltype(shape)* f;
+        void operator()(ShortPoint p) { XorBoundary((*f)(p)); }
+    } redraw;
+    redraw.f = &shape;
+    TrackWrap(ShortPoint(event->x, event->y), redraw);
+    static_cast<void>(shape(redraw.last));
+    if (moved == rel) {
+        if (rec.wrapMode == kWrapModeRect) {
+            std::int16_t id = work.wrapListId;
+            lc::IgnoreCode(DeleteListById(store, &id), "a list made only for the drag");
+        }
+        return;
+    }
+    std::uint16_t string = kUndoStringWrapMove;
+    const std::int32_t reach =
+        DeviceToPageX(static_cast<std::int16_t>(3 * kPickPixels + 2)) - DeviceToPageX(0);
+    if (DroppedOnNeighbour(moved, index, reach) >= 0) {
+        if (moved.size() > 3) {
+            moved.erase(moved.begin() + index);
+            string = kUndoStringWrapDelete;
+        } else {
+            ErrorAlert(0, kAlertWrapVertex, kReasonThreeVertices);
+            moved = rel;   // the vertex goes back
+        }
+    }
+    PrepareRewrap(&rec, true, false);
+    if (RewriteList(work.wrapListId, moved) != lc::kNoErr)
+        return;
+    work.wrapMode = kWrapModePolygon;
+    static_cast<void>(StoreBoundary(event->pos, work));
+    lc::IgnoreCode(RewrapAfterChange(&work, true, false), "the text is rewrapped next time");
+    RecordWrapUndo(event->pos, before, StateOf(work, moved), string);
+}
