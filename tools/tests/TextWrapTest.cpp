@@ -1,6 +1,8 @@
 #include "tools/TextWrap.h"
+#include "tools/HandleResize.h"
 #include "tools/TextWrapBoundary.h"
 #include "tools/ToolServices.h"
+#include "tools/ToolTransformCodes.h"
 
 #include "compose/ComposedRecords.h"
 #include "compose/FreeIntervals.h"
@@ -462,4 +464,50 @@ TEST_F(TextWrapTest, ABoundaryFitsNewBounds)
     EXPECT_EQ(FitWrapBoundaryToBounds(nullptr, &grown), lc::kErrRefused);
     seg.wrapListId = 12345;
     EXPECT_NE(FitWrapBoundaryToBounds(&seg, &grown), lc::kNoErr) << "a list id naming no list";
+}
+
+// A wrapping box resized by its handle re-wraps the text under it: the block gets the new
+// area (a new list, named by its block record too) and its story is marked; the same resize
+// again (no movement) keeps the list and marks nothing; a resize past the 16-bit range is
+// refused with the box, the area and the marks as they were.
+TEST_F(TextWrapTest, AResizedBoxRewrapsTheBlock)
+{
+    {
+        CurrentPubChange change;
+        change->settings.pasteboardLimit = ShortRect{-30000, -20000, 30000, 20000};
+    }
+    const std::int32_t box = AddBox({2500, 2000, 3500, 3000}, 4);
+    ASSERT_EQ(Wrap(), lc::kNoErr);
+    const std::int16_t first = Read(m_block).text.frameShapeListId;
+    ASSERT_NE(first, -1);
+    ClearStoryMarks();
+    const int composed = RecomposeCalls();
+
+    ASSERT_EQ(ResizeObjectByHandle(Page(), IndexOf(box), kHandleBottomRight, 500, 500, 6),
+              lc::kNoErr);
+    EXPECT_EQ(Read(box).bounds, (ShortRect{2500, 2000, 4000, 3500}));
+    const std::int16_t resized = Read(m_block).text.frameShapeListId;
+    EXPECT_NE(resized, -1);
+    EXPECT_NE(resized, first);
+    EXPECT_EQ(+BlockRecord().blockListId, resized);
+    EXPECT_TRUE(StoryMarked());
+    EXPECT_EQ(RecomposeCalls(), composed + 1);
+    EXPECT_FALSE(TextWrapPending());
+    EXPECT_EQ(Band(2100, 2300), (Spans{{0, 1500}, {3000, 4000}})) << "around the grown box";
+
+    ClearStoryMarks();
+    ASSERT_EQ(ResizeObjectByHandle(Page(), IndexOf(box), kHandleBottomRight, 0, 0, 6),
+              lc::kNoErr);
+    EXPECT_EQ(+Read(m_block).text.frameShapeListId, resized);
+    EXPECT_FALSE(StoryMarked());
+    EXPECT_EQ(RecomposeCalls(), composed + 1);
+
+    const SEGMENT kept = Read(box);
+    EXPECT_EQ(ResizeObjectByHandle(Page(), IndexOf(box), kHandleRight, 40000, 0, 6),
+              kXformOutOfRange);
+    EXPECT_EQ(Read(box).bounds, kept.bounds);
+    EXPECT_EQ(+Read(m_block).text.frameShapeListId, resized);
+    EXPECT_FALSE(Read(m_block).flags & kSegRecompose);
+    EXPECT_FALSE(TextWrapPending());
+    EXPECT_EQ(ResizeObjectByHandle(Page(), 99, kHandleRight, 10, 0, 6), lc::kErrRefused);
 }
