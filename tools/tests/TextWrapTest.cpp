@@ -13,12 +13,16 @@
 #include "store/services/ComposeServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
+#include "foundation/tests/RegionOracle.h"
 #include "text/Story.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -510,4 +514,107 @@ TEST_F(TextWrapTest, AResizedBoxRewrapsTheBlock)
     EXPECT_FALSE(Read(m_block).flags & kSegRecompose);
     EXPECT_FALSE(TextWrapPending());
     EXPECT_EQ(ResizeObjectByHandle(Page(), 99, kHandleRight, 10, 0, 6), lc::kErrRefused);
+}
+
+// The wrap areas of the text-flow modes, judged by GEOS (python3-shapely): the stored contours
+// (the text area and the obstacles, read by the even-odd rule) are the block's rectangle less
+// what each mode takes: 4 and 8 the object's outline, 1 the rows from its top to its bottom
+// across the width, 2 everything from its top down. Every crossing is rounded to a whole
+// twip, so the areas may differ within one twip of the object's outline.
+TEST_F(TextWrapTest, WrapAreasOfTheFlowModesAreTheDifferencesGeosMakes)
+{
+    struct Case {
+        const char* what;
+        std::uint8_t flow;
+        ShortRect bounds;
+        std::vector<ShortPoint> points;   // a polygon boundary; none for the rectangle
+    };
+    const Case cases[] = {
+        {"a box inside", 4, {2500, 2000, 3500, 3000}, {}},
+        {"a triangle inside", 8, {2500, 2000, 3500, 3000}, {{0, 0}, {1000, 500}, {0, 1000}}},
+        {"a slanted quadrangle over the left edge", 4, {300, 1600, 2300, 2900},
+         {{0, 300}, {1700, 0}, {2000, 1300}, {400, 1000}}},
+        {"a diamond from above to below", 8, {2000, 0, 3300, 5200},
+         {{650, 0}, {1300, 2600}, {650, 5200}, {0, 2600}}},
+        {"a star with a notch", 4, {3000, 1500, 4600, 3300},
+         {{0, 0}, {1600, 200}, {700, 800}, {1500, 1800}, {100, 1200}}},
+        {"jump over a box", 1, {2500, 2000, 3500, 2500}, {}},
+        {"jump over a slanted quadrangle", 1, {300, 1600, 2300, 2900},
+         {{0, 300}, {1700, 0}, {2000, 1300}, {400, 1000}}},
+        {"stop at a bar across", 2, {500, 2500, 5500, 2800}, {}},
+    };
+    const double width = 4000, height = 3000;   // the block, at (1000, 1000)
+    const OracleRing area{{0, 0}, {0, height}, {width, height}, {width, 0}};
+    std::vector<RegionOracleCase> asked;
+    std::vector<double> allowed;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::int32_t key = c.points.empty() ? AddBox(c.bounds, c.flow)
+                                                  : AddPolygon(c.bounds, c.points);
+        Change(key, [&](SEGMENT* s) { s->wrapOption = c.flow; });
+        ASSERT_EQ(Wrap(), lc::kNoErr);
+        // The outline in block coordinates, and what the mode takes from the block.
+        OracleRing outline;
+        if (c.points.empty())
+            outline = {{c.bounds.left, c.bounds.top}, {c.bounds.right, c.bounds.top},
+                       {c.bounds.right, c.bounds.bottom}, {c.bounds.left, c.bounds.bottom}};
+        for (const ShortPoint& p : c.points)
+            outline.emplace_back(c.bounds.left + p.h, c.bounds.top + p.v);
+        double top = 1e9, bottom = -1e9, perimeter = 0;
+        for (std::size_t i = 0; i < outline.size(); ++i) {
+            auto& [x, y] = outline[i];
+            x -= 1000;
+            y -= 1000;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+        for (std::size_t i = 0; i < outline.size(); ++i) {
+            const auto [x0, y0] = outline[i];
+            const auto [x1, y1] = outline[(i + 1) % outline.size()];
+            perimeter += std::hypot(x1 - x0, y1 - y0);
+        }
+        OracleRing taken = outline;
+        if (c.flow == 1)
+            taken = {{-10000, top}, {10000, top}, {10000, bottom}, {-10000, bottom}};
+        if (c.flow == 2)
+            taken = {{-10000, top}, {10000, top}, {10000, 20000}, {-10000, 20000}};
+        allowed.push_back(perimeter);   // a band one twip wide along the outline
+
+        // The stored area: its contours, or the whole block when it has no list; the text
+        // stops at the depth limit.
+        const SEGMENT block = Read(m_block);
+        std::vector<OracleRing> result;
+        const std::int16_t id = block.text.frameShapeListId;
+        if (id == -1) {
+            result.push_back(area);
+        } else {
+            HSTORELIST list = 0;
+            ASSERT_EQ(FSOpenList(m_pub.Store(), id, 0, &list), lc::kNoErr);
+            const auto n = static_cast<std::int32_t>(FSGetListElementCount(list));
+            result.emplace_back();
+            for (std::int32_t i = 0; i < n; ++i) {
+                ShortPoint p{};
+                ASSERT_EQ(FSReadBytes(list, i, 1, &p), lc::kNoErr);
+                if (IsWrapContourEnd(p))
+                    result.emplace_back();
+                else
+                    result.back().emplace_back(p.h, p.v);
+            }
+            ASSERT_EQ(CloseListHandle(&list), lc::kNoErr);
+        }
+        if (const std::int16_t depth = WrapDepthLimit(block); depth > 0)
+            for (OracleRing& ring : result)
+                for (auto& point : ring)
+                    point.second = std::min<double>(point.second, depth);
+        asked.push_back(RegionOracleCase{{area}, {taken}, "a-b", result});
+        Change(key, [](SEGMENT* s) { s->wrapMode = kWrapModeNone; });
+    }
+    std::vector<RegionOracleVerdict> verdicts;
+    std::string why;
+    ASSERT_TRUE(RunRegionOracle(asked, &verdicts, &why)) << why;
+    for (std::size_t i = 0; i < verdicts.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_LE(verdicts[i].mismatch, allowed[i]) << "of " << verdicts[i].expected;
+        EXPECT_GT(verdicts[i].expected, 0.0);
+    }
 }
