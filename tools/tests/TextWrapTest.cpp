@@ -10,6 +10,7 @@
 #include "store/PageRecords.h"
 #include "store/PointLists.h"
 #include "store/PubContext.h"
+#include "store/StoreDescription.h"
 #include "store/services/ComposeServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
@@ -130,7 +131,7 @@ protected:
         return WrapTextAroundSeg(IndexOf(m_block), &copy, Page(), 0);
     }
 
-    StoryBlockRecord BlockRecord()
+    StoryBlockRecord BlockRecord(std::int32_t index = 0)
     {
         PUBCONTEXT ctx{};
         GetPubContext(&ctx);
@@ -138,7 +139,7 @@ protected:
         StoryBlockRecord r{};
         EXPECT_EQ(OpenStoryStorage(&ctx, m_storyId, 0, &story), lc::kNoErr);
         if (story) {
-            EXPECT_EQ(FSReadBytes(story->lists[kSlotBlocks], 0, 1, &r), lc::kNoErr);
+            EXPECT_EQ(FSReadBytes(story->lists[kSlotBlocks], index, 1, &r), lc::kNoErr);
             m_storyFlags = story->flags;
             EXPECT_EQ(CloseStoryStorage(story), lc::kNoErr);
         }
@@ -165,13 +166,13 @@ protected:
         ASSERT_EQ(CloseStoryStorage(story), lc::kNoErr);
     }
 
-    // The free intervals composition finds for a band of the block.
-    Spans Band(std::int16_t top, std::int16_t bottom)
+    // The free intervals composition finds for a band of the block (of block record `index`).
+    Spans Band(std::int16_t top, std::int16_t bottom, std::int32_t index = 0)
     {
         PUBCONTEXT ctx{};
         GetPubContext(&ctx);
         FreeIntervals set{};
-        EXPECT_EQ(GetBandIntervals(&ctx, top, bottom, 0, BlockRecord(), 0, &set), lc::kNoErr);
+        EXPECT_EQ(GetBandIntervals(&ctx, top, bottom, 0, BlockRecord(index), 0, &set), lc::kNoErr);
         Spans out;
         for (int i = 0; i < set.count; ++i)
             out.push_back({set.starts[i], set.ends[i]});
@@ -180,6 +181,7 @@ protected:
 
     static inline std::int32_t s_story = -1;
     static inline std::int32_t s_entry = -1;
+    static inline ShortRect s_rect{};
     PubFixture m_pub;
     std::int32_t m_storyId = -1;
     std::int32_t m_blockEntryId = -1;
@@ -617,4 +619,115 @@ TEST_F(TextWrapTest, WrapAreasOfTheFlowModesAreTheDifferencesGeosMakes)
         EXPECT_LE(verdicts[i].mismatch, allowed[i]) << "of " << verdicts[i].expected;
         EXPECT_GT(verdicts[i].expected, 0.0);
     }
+}
+
+// A spread whose two pages use different masters: the right page's text is wrapped against a
+// list of both masters' items, each master's on its own page, so a left block is pushed by
+// the left page's master and the right block by the right page's.
+TEST_F(TextWrapTest, ASpreadOfTwoMastersWrapsEachPageAgainstItsOwn)
+{
+    HSTORE defaults = 0;
+    {
+        STOREDESC desc;
+        ASSERT_EQ(InitStoreDesc(&desc, false, true), lc::kNoErr);
+        const lc::ErrCode created = FSCreateStore(&desc, &defaults);
+        FreeStoreDesc(&desc);
+        ASSERT_EQ(created, lc::kNoErr);
+    }
+    {
+        CurrentPubChange change;
+        change->defaultsStore = defaults;
+        DEFAULTSREC& st = change->settings;
+        st.options = static_cast<std::uint16_t>(kDefaultsFacingPages | kDefaultsDoubleSided);
+        st.firstPageNumber = 1;
+        st.pageCount = 3;
+        st.leftPage = ShortRect{-12240, 0, 0, 15840};
+        st.rightPage = ShortRect{0, 0, 12240, 15840};
+        change->leftPageAbsent = 0;
+        change->rightPagePresent = 1;
+    }
+    // A second block of the story, on the left page.
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    StoryStorage* story = nullptr;
+    ASSERT_EQ(OpenStoryStorage(&ctx, m_storyId, 1, &story), lc::kNoErr);
+    StoryBlockRecord record{};
+    record.width = 4000;
+    record.height = 3000;
+    record.blockListId = -1;
+    ASSERT_EQ(FSInsertBytes(story->lists[kSlotBlocks], -2, 1, 0, &record), lc::kNoErr);
+    s_entry = FSIdAtIndex(story->lists[kSlotBlocks], 1);
+    ASSERT_EQ(CloseStoryStorage(story), lc::kNoErr);
+    const std::int32_t leftBlock = m_pub.AddObject(Page(), kSegKindText, [](SEGMENT* s) {
+        s->bounds = ShortRect{-6000, 1000, -2000, 4000};
+        s->wrapMode = kWrapModeNone;
+        s->text.storyId = s_story;
+        s->text.blockEntryId = s_entry;
+        s->text.frameShapeListId = -1;
+        s->text.depth = 3000;
+    });
+
+    // Pages 2 (left) and 3 (right) of one spread on masters 0 and 1; each master has a box over
+    // the block on its own page and one over the block on the other page.
+    const std::vector<std::int32_t> masters = m_pub.AddMasters({0, 0});
+    const std::vector<std::int32_t> pages = m_pub.AddPages(3, masters[0]);
+    std::vector<std::int16_t> masterLists;
+    for (const ShortRect own : {ShortRect{-4500, 2000, -3500, 3000}, ShortRect{2500, 2000, 3500, 3000}}) {
+        std::int16_t id = -1;
+        HSTORELIST list = 0;
+        ASSERT_EQ(FSNewList(m_pub.Store(), kSegmentRecordType, &id), lc::kNoErr);
+        ASSERT_EQ(FSOpenList(m_pub.Store(), id, 1, &list), lc::kNoErr);
+        const ShortRect other = own.left < 0 ? ShortRect{2000, 1500, 4500, 3500}
+                                              : ShortRect{-5500, 1500, -2500, 3500};
+        for (const ShortRect r : {own, other}) {
+            s_rect = r;
+            m_pub.AddObject(list, kSegKindBox, [](SEGMENT* s) {
+                s->bounds = s_rect;
+                s->wrapMode = kWrapModeRect;
+                s->wrapOption = 4;
+                s->wrapListId = -1;
+            });
+        }
+        ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+        masterLists.push_back(id);
+    }
+    HSTORELIST list = 0;
+    ASSERT_EQ(FSOpenList(m_pub.Store(), CurrentPub().settings.masterListId, 1, &list), lc::kNoErr);
+    for (std::size_t i = 0; i < masters.size(); ++i) {
+        auto* master = reinterpret_cast<MasterPageRecord*>(
+            FSLockElement(list, FSIndexOfId(list, masters[i]), 0));
+        ASSERT_NE(master, nullptr);
+        master->page.objectListId = masterLists[i];
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(list)), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(list), lc::kNoErr);
+    }
+    ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    ASSERT_EQ(FSOpenList(m_pub.Store(), CurrentPub().settings.pageListId, 1, &list), lc::kNoErr);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        auto* page = reinterpret_cast<PageRecord*>(FSLockElement(list, static_cast<std::int32_t>(i), 0));
+        ASSERT_NE(page, nullptr);
+        page->objectListId = m_pub.PageObjectsId();
+        page->flags = kPageMasterItemsShown;
+        page->masterId = i == 2 ? masters[1] : masters[0];
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(list)), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(list), lc::kNoErr);
+    }
+    ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    {
+        CurrentPubChange change;
+        change->page.id = pages[2];
+    }
+
+    ASSERT_EQ(ApplyMasterWraps(2, 2, 3, nullptr), lc::kNoErr);
+    // Each block has an area around its own page's master box only: block space 1500..2500.
+    ASSERT_NE(+Read(m_block).text.frameShapeListId, -1);
+    ASSERT_NE(+Read(leftBlock).text.frameShapeListId, -1);
+    EXPECT_EQ(Band(1100, 1300), (Spans{{0, 1500}, {2500, 4000}})) << "the right block";
+    EXPECT_EQ(Band(1100, 1300, 1), (Spans{{0, 1500}, {2500, 4000}})) << "the left block";
+    EXPECT_EQ(CurrentPub().masterObjects, m_pub.MasterObjects()) << "the current lists are back";
+    {
+        CurrentPubChange change;
+        change->defaultsStore = 0;
+    }
+    ASSERT_EQ(FSCloseStore(defaults, 1), lc::kNoErr);
 }
