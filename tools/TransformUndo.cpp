@@ -7,6 +7,8 @@
 #include "tools/Undo.h"
 
 #include "foundation/ScaledMath.h"
+#include "view/Rulers.h"
+#include "view/WindowChildren.h"
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
 #include "store/PointLists.h"
@@ -88,6 +90,7 @@ void RecordTransformUndo(std::int16_t toolState, const SEGMENT& before, const SE
     lc::IgnoreCode(CommitUndo(nullptr), "committing cannot fail");
     TransformUndoRecord r{};
     r.toolState = toolState;
+    r.viewBefore = r.viewAfter = PageScrollPos();
     r.wrapListBefore = before.wrapListId;
     r.wrapListAfter = after.wrapListId;
     const bool polygon = GetSegKind(before) == kSegKindPolygon;
@@ -115,6 +118,26 @@ void RecordTransformUndo(std::int16_t toolState, const SEGMENT& before, const SE
     RefreshUndoItem();
 }
 
+void RecordSelectionTransformUndo(std::int16_t toolState, const SEGXFORM& change)
+{
+    lc::IgnoreCode(CommitUndo(nullptr), "committing cannot fail");
+    TransformUndoRecord r{};
+    r.toolState = toolState;
+    r.viewBefore = r.viewAfter = PageScrollPos();
+    r.wrapListBefore = r.wrapListAfter = -1;
+    r.polygonListBefore = r.polygonListAfter = -1;
+    r.xformAfter = change;
+    r.wholeSelection = 1;
+    SetCurrentTransformUndo(r);
+    UndoState& u = CurrentUndo();
+    u.undoString = kUndoStringTransform;
+    u.undoA = &UndoTransform;
+    u.commitA = &DiscardTransformUndoLists;
+    u.undoB = nullptr;
+    u.commitB = nullptr;
+    RefreshUndoItem();
+}
+
 void UndoTransform(std::int16_t* toolState)
 {
     UndoState& u = CurrentUndo();
@@ -123,6 +146,17 @@ void UndoTransform(std::int16_t* toolState)
         return;
     const bool undo = string == kUndoStringTransform || string == kUndoStringElementTransform;
     TransformUndoRecord r = CurrentTransformUndo();
+    // The view goes back to where it stood on that side.
+    const ShortPoint view = PageScrollPos();
+    const ShortPoint saved = undo ? r.viewBefore : r.viewAfter;
+    SetPageScrollPos(saved);
+    const bool whole = r.wholeSelection != 0;
+    DMATRIX change;
+    if (whole) {
+        BuildSegDMatrix(r.xformAfter, change);
+        if (string == kUndoStringTransform)
+            InvertDMatrix(change);
+    }
     const HSTORELIST page = CurrentPub().pageObjects;
     const std::int32_t n = page == 0 ? 0 : static_cast<std::int32_t>(FSGetListElementCount(page));
     for (std::int32_t i = 0; i < n; ++i) {
@@ -136,6 +170,19 @@ void UndoTransform(std::int16_t* toolState)
             continue;
         SEGMENT next = s;
         SEGXFORM nextX{};
+        if (whole) {
+            SEGXFORM x{};
+            if (BuildSegXform(GetCurrentSegXformContext(), &s, &x) != lc::kNoErr ||
+                ApplyMatrixToSegment(change, s, x, &next, &nextX) != lc::kNoErr)
+                return;
+            if (WriteSegGeometry(page, i, next, nextX, true) != lc::kNoErr) {
+                DeleteIfOnly(next.wrapListId, s.wrapListId);
+                return;
+            }
+            // The boundary the change superseded.
+            DeleteIfOnly(s.wrapListId, next.wrapListId);
+            continue;
+        }
         TakeSide(r, undo, &next, &nextX);
         if (GetSegKind(next) == kSegKindPolygon && (next.flags & kSegNoFraming) != 0 &&
             string <= kRedoStringTransform &&
@@ -152,6 +199,11 @@ void UndoTransform(std::int16_t* toolState)
     u.undoString = static_cast<std::uint16_t>(undo ? string + 1 : string - 1);
     RefreshUndoItem();
     lc::IgnoreCode(RecomputePageTextWrap(), "the blocks stay marked for the next pass");
+    if (saved != view) {
+        ScrollToPubViewCenter();
+        InvalPubView();
+        InvalRulers();
+    }
 }
 
 void DiscardTransformUndoLists(void*)

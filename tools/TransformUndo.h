@@ -62,14 +62,23 @@ void SetCurrentTransformUndo(const TransformUndoRecord& record);
 
 // Records the single-object transform of `before` into `after` as the one-level undo: string
 // 10257, undo hook UndoTransform, commit hook DiscardTransformUndoLists; the previous operation
-// is made final first.
+// is made final first. The page record's scroll position is kept as the view of both sides.
 void RecordTransformUndo(std::int16_t toolState, const SEGMENT& before, const SEGXFORM& xBefore,
                          const SEGMENT& after, const SEGXFORM& xAfter);
 
-// The Undo command's hook of strings 10257-10260: the first selected unlocked object of the
-// current page takes the saved geometry of the other side (WriteSegGeometry), the string flips
-// (10257 <-> 10258, 10259 <-> 10260) and the page's text wrap is recomputed. The first store or
-// geometry error stops it with the string unchanged. Other strings: nothing.
+// Records one change of the whole selection, `change` read as a matrix (BuildSegDMatrix: its
+// angles, and the translation that puts its base rectangle's corner on its reference point),
+// as the one-level undo: string 10257, hooks as RecordTransformUndo.
+void RecordSelectionTransformUndo(std::int16_t toolState, const SEGXFORM& change);
+
+// The Undo command's hook of strings 10257-10260. The page record's scroll position becomes the
+// one saved for the side taken (the view is scrolled there and drawn again when it moved).
+// Single-object form: the first selected unlocked object of the current page takes the saved
+// geometry of the other side (WriteSegGeometry). Whole-selection form: every selected unlocked
+// object is mapped by the saved change (inverted to undo 10257) through ApplyMatrixToSegment,
+// and a wrap boundary it no longer names is deleted. Then the string flips (10257 <-> 10258,
+// 10259 <-> 10260) and the page's text wrap is recomputed. The first store or geometry error
+// stops it with the string unchanged. Other strings: nothing.
 void UndoTransform(std::int16_t* toolState);
 // Commit hooks: with the operation standing (10257, 10259) the before lists that differ from
 // the after lists are deleted; with it undone (10258, 10260) the after lists.

@@ -8,7 +8,9 @@
 #include "foundation/Matrix.h"
 #include "store/PageRecords.h"
 #include "store/PointLists.h"
+#include "store/SegXformStore.h"
 #include "store/tests/PubFixture.h"
+#include "view/WindowChildren.h"
 
 #include <gtest/gtest.h>
 
@@ -158,4 +160,64 @@ TEST_F(TransformUndoTest, AMatrixMovesEndPointsReferencePointAndBoundary)
     EXPECT_EQ(ApplyMatrixToSegment(far, box, bx, &moved, &mx), -1);
     EXPECT_EQ(moved.wrapListId, probeBefore) << "outputs untouched";
     EXPECT_FALSE(ListExists(static_cast<std::int16_t>(probeBefore + 1)));
+}
+
+// One change of the whole selection, undone and redone: every selected object is mapped back
+// and forth by the saved matrix (a boundary it no longer names is deleted), and the view goes
+// back to its scroll position of each side.
+TEST_F(TransformUndoTest, AWholeSelectionChangeIsUndoneAsOneMatrixWithItsView)
+{
+    const std::int32_t wrapped = AddWrappedBox({1000, 1000, 1100, 1100});
+    const std::int32_t plain = AddWrappedBox({2000, 1000, 2300, 1200});
+    {
+        auto* s = reinterpret_cast<SEGMENT*>(FSLockElement(Page(), FSIndexOfId(Page(), plain), 0));
+        ASSERT_NE(s, nullptr);
+        s->wrapMode = kWrapModeNone;
+        s->wrapListId = -1;
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(Page())), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(Page()), lc::kNoErr);
+    }
+    const SEGMENT wrappedBefore = Read(wrapped);
+    const SEGMENT plainBefore = Read(plain);
+    // The change as the selection's transform makes it: a move by (500, 200).
+    SEGXFORM change{};
+    change.refPoint = ShortPoint(500, 200);
+    DMATRIX move;
+    BuildSegDMatrix(change, move);
+    for (const std::int32_t key : {wrapped, plain}) {
+        const SEGMENT s = Read(key);
+        SEGXFORM x{};
+        ASSERT_EQ(BuildSegXform(GetCurrentSegXformContext(), &s, &x), lc::kNoErr);
+        SEGMENT next{};
+        SEGXFORM nextX{};
+        ASSERT_EQ(ApplyMatrixToSegment(move, s, x, &next, &nextX), lc::kNoErr);
+        ASSERT_EQ(WriteSegGeometry(Page(), FSIndexOfId(Page(), key), next, nextX, true),
+                  lc::kNoErr);
+    }
+    SetPageScrollPos(ShortPoint(10, 20));
+    RecordSelectionTransformUndo(6, change);
+    TransformUndoRecord record = CurrentTransformUndo();
+    record.viewAfter = ShortPoint(30, 40);   // the drag scrolled the view
+    SetCurrentTransformUndo(record);
+    SetPageScrollPos(ShortPoint(30, 40));
+    const SEGMENT wrappedMoved = Read(wrapped);
+    EXPECT_EQ(wrappedMoved.bounds, (ShortRect{1500, 1200, 1600, 1300}));
+
+    std::int16_t toolState = 6;
+    RunUndoHooks(&toolState);
+    EXPECT_EQ(CurrentUndo().undoString, kRedoStringTransform);
+    EXPECT_EQ(Read(wrapped).bounds, wrappedBefore.bounds);
+    EXPECT_EQ(Read(plain).bounds, plainBefore.bounds);
+    EXPECT_EQ(PageScrollPos(), ShortPoint(10, 20));
+    SEGMENT s = Read(wrapped);
+    ShortRect wrap{};
+    ASSERT_EQ(GetWrapBoundaryBounds(&s, true, 0, &wrap), lc::kNoErr);
+    EXPECT_EQ(wrap, (ShortRect{990, 990, 1110, 1110}));
+    EXPECT_FALSE(ListExists(wrappedMoved.wrapListId)) << "the superseded boundary is deleted";
+
+    RunUndoHooks(&toolState);
+    EXPECT_EQ(CurrentUndo().undoString, kUndoStringTransform);
+    EXPECT_EQ(Read(wrapped).bounds, wrappedMoved.bounds);
+    EXPECT_EQ(Read(plain).bounds, (ShortRect{2500, 1200, 2800, 1400}));
+    EXPECT_EQ(PageScrollPos(), ShortPoint(30, 40));
 }
