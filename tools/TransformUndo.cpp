@@ -12,6 +12,7 @@
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
 #include "store/PointLists.h"
+#include "store/Predicates.h"
 #include "store/SegXformStore.h"
 
 #include <algorithm>
@@ -328,14 +329,18 @@ lc::ErrCode WriteSegGeometry(HSTORELIST list, std::int32_t index, const SEGMENT&
         return lc::Fail(lc::kErrRefused);
     const std::uint8_t kind = GetSegKind(s);
     const bool wraps = kind == kSegKindText || s.wrapMode != kWrapModeNone;
+    // A frame's content is drawn, and its crop kept, by its frame.
+    const bool inFrame = s.frameKey != -1;
+    const ShortRect oldBounds = s.bounds;
     if (wraps)
         PrepareRewrap(&s, true, true);
-    InvalSegment(&s);
+    if (!inFrame)
+        InvalSegment(&s);
     s.reserved24 = newRecord.reserved24;
     s.wrapListId = newRecord.wrapListId;
     if (kind == kSegKindPolygon)
         s.polygon.pointListId = newRecord.polygon.pointListId;
-    if (IsGraphicKind(kind)) {
+    if (IsGraphicKind(kind) && !inFrame) {
         s.graphic.rect32 = newRecord.graphic.rect32;
         std::memcpy(s.graphic.reserved56, newRecord.graphic.reserved56, 4);
     }
@@ -364,8 +369,12 @@ lc::ErrCode WriteSegGeometry(HSTORELIST list, std::int32_t index, const SEGMENT&
         err = released;
     if (err != lc::kNoErr)
         return err;
+    // A text block keeps the page it now lies on in its story's block list.
+    if (kind == kSegKindText)
+        static_cast<void>(ReassignSegPage(&s, &oldBounds));
     if (wraps)
         MarkWrapAffectedBlocks(&s, true, true);
-    InvalSegment(&s);
+    if (!inFrame)
+        InvalSegment(&s);
     return lc::kNoErr;
 }

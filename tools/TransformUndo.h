@@ -101,11 +101,13 @@ void DiscardInlineUndoList(void* context);
 
 // Writes the new geometry of element `index` of the object list `list` (newRecord names the
 // same object): the text around the old place is marked for the rewrap (text blocks and
-// wrapping objects); the offset, wrap list, polygon list and a graphic's crop are taken; a
-// line takes its new end points and bounds, another object its new bounds and transform
-// (created, rewritten or removed; restorePoints moves a polygon's points back when an identity
-// removes it). The record is stored back, the text around the new place marked, and the old
-// and new places invalidated; the caller recomputes the wrap (RecomputePageTextWrap) once.
+// wrapping objects); the offset, wrap list, polygon list and the crop of a graphic outside
+// frames are taken; a line takes its new end points and bounds, another object its new bounds
+// and transform (created, rewritten or removed; restorePoints moves a polygon's points back
+// when an identity removes it). The record is stored back, a text block's page in its story
+// brought up to date (ReassignSegPage), the text around the new place marked, and the old and
+// new places of an object outside frames invalidated; the caller recomputes the wrap
+// (RecomputePageTextWrap) once.
 // kErrRefused for another object at `index`; the store's codes.
 [[nodiscard]] lc::ErrCode WriteSegGeometry(HSTORELIST list, std::int32_t index,
                                            const SEGMENT& newRecord, const SEGXFORM& newXform,

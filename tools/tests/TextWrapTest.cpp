@@ -1,5 +1,6 @@
 #include "tools/TextWrap.h"
 #include "tools/HandleResize.h"
+#include "tools/TransformUndo.h"
 #include "tools/TextWrapBoundary.h"
 #include "tools/ToolServices.h"
 #include "tools/ToolTransformCodes.h"
@@ -730,4 +731,26 @@ TEST_F(TextWrapTest, ASpreadOfTwoMastersWrapsEachPageAgainstItsOwn)
         change->defaultsStore = 0;
     }
     ASSERT_EQ(FSCloseStore(defaults, 1), lc::kNoErr);
+}
+
+// A text block given a new place by WriteSegGeometry keeps the page it lies on in its story:
+// moved onto the pasteboard, its block record says so.
+TEST_F(TextWrapTest, ATextBlockWrittenOntoThePasteboardIsReassigned)
+{
+    {
+        CurrentPubChange change;
+        change->settings.leftPage = ShortRect{-12240, 0, 0, 15840};
+        change->settings.rightPage = ShortRect{0, 0, 12240, 15840};
+        change->leftPageAbsent = 1;
+        change->rightPagePresent = 1;
+    }
+    SEGMENT next = Read(m_block);
+    ASSERT_NE(BlockRecord().pageId, kPasteboardPageId);
+    next.bounds = ShortRect{20000, 1000, 24000, 4000};
+    SEGXFORM x{};
+    x.baseRect = next.bounds;
+    x.refPoint = ShortPoint(20000, 1000);
+    ASSERT_EQ(WriteSegGeometry(Page(), IndexOf(m_block), next, x, true), lc::kNoErr);
+    EXPECT_EQ(Read(m_block).bounds, next.bounds);
+    EXPECT_EQ(BlockRecord().pageId, kPasteboardPageId);
 }

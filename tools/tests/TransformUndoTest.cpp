@@ -221,3 +221,42 @@ TEST_F(TransformUndoTest, AWholeSelectionChangeIsUndoneAsOneMatrixWithItsView)
     EXPECT_EQ(Read(plain).bounds, (ShortRect{2500, 1200, 2800, 1400}));
     EXPECT_EQ(PageScrollPos(), ShortPoint(30, 40));
 }
+
+// A new geometry written into a graphic: outside frames it takes the new crop; a frame's
+// content keeps its crop, which its frame governs, and takes its new bounds.
+TEST_F(TransformUndoTest, AFramesContentKeepsItsCrop)
+{
+    const std::int32_t loose = m_pub.AddObject(Page(), 6, [](SEGMENT* s) {
+        s->bounds = ShortRect{100, 100, 300, 300};
+        s->graphic.rect32 = ShortRect{0, 0, 50, 50};
+    });
+    const auto [frame, content] = m_pub.AddFrame(Page(), 6);
+    ASSERT_NE(frame, -1);
+    const HSTORELIST contents = m_pub.FrameContents();
+    struct Case {
+        const char* what;
+        HSTORELIST list;
+        std::int32_t key;
+        bool takesCrop;
+    };
+    for (const Case& c : {Case{"outside frames", Page(), loose, true},
+                          Case{"a frame's content", contents, content, false}}) {
+        SCOPED_TRACE(c.what);
+        const std::int32_t index = FSIndexOfId(c.list, c.key);
+        SEGMENT s;
+        ASSERT_EQ(FSReadBytes(c.list, index, 1, &s), lc::kNoErr);
+        EXPECT_EQ(s.frameKey != -1, !c.takesCrop);
+        const ShortRect cropBefore = s.graphic.rect32;
+        SEGMENT next = s;
+        next.bounds = ShortRect{400, 400, 700, 600};
+        next.graphic.rect32 = ShortRect{5, 5, 20, 20};
+        SEGXFORM x{};
+        x.baseRect = next.bounds;
+        x.refPoint = ShortPoint(400, 400);
+        ASSERT_EQ(WriteSegGeometry(c.list, index, next, x, true), lc::kNoErr);
+        ASSERT_EQ(FSReadBytes(c.list, index, 1, &s), lc::kNoErr);
+        EXPECT_EQ(s.bounds, next.bounds);
+        const ShortRect crop = s.graphic.rect32;
+        EXPECT_EQ(crop, c.takesCrop ? next.graphic.rect32 : cropBefore);
+    }
+}
