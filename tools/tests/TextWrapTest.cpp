@@ -745,12 +745,14 @@ TEST_F(TextWrapTest, ATextBlockWrittenOntoThePasteboardIsReassigned)
         change->rightPagePresent = 1;
     }
     SEGMENT next = Read(m_block);
-    ASSERT_NE(BlockRecord().pageId, kPasteboardPageId);
+    const std::int32_t pageBefore = BlockRecord().pageId;
+    ASSERT_NE(pageBefore, kPasteboardPageId);
     next.bounds = ShortRect{20000, 1000, 24000, 4000};
     SEGXFORM x{};
     x.baseRect = next.bounds;
     x.refPoint = ShortPoint(20000, 1000);
     ASSERT_EQ(WriteSegGeometry(Page(), IndexOf(m_block), next, x, true), lc::kNoErr);
     EXPECT_EQ(Read(m_block).bounds, next.bounds);
-    EXPECT_EQ(BlockRecord().pageId, kPasteboardPageId);
+    const std::int32_t pageAfter = BlockRecord().pageId;
+    EXPECT_EQ(pageAfter, kPasteboardPageId);
 }
