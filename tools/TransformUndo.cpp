@@ -9,9 +9,11 @@
 #include "foundation/ScaledMath.h"
 #include "view/Rulers.h"
 #include "view/WindowChildren.h"
+#include "compose/Recompose.h"
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
 #include "store/PointLists.h"
+#include "store/PubContext.h"
 #include "store/Predicates.h"
 #include "store/SegXformStore.h"
 
@@ -317,9 +319,125 @@ lc::ErrCode ApplyMatrixToSegment(const DMATRIX& matrix, const SEGMENT& record,
     return lc::kNoErr;
 }
 
-lc::ErrCode WriteSegGeometry(HSTORELIST list, std::int32_t index, const SEGMENT& newRecord,
-                             const SEGXFORM& newXform, bool restorePoints)
+lc::ErrCode GetInlineHostXform(std::int32_t storyId, SEGXFORM* out, bool* hasXform)
 {
+    if (!out || !hasXform)
+        return lc::Fail(lc::kErrRefused);
+    const HSTORELIST page = CurrentPub().pageObjects;
+    const std::int32_t n = page == 0 ? 0 : static_cast<std::int32_t>(FSGetListElementCount(page));
+    for (std::int32_t i = 0; i < n; ++i) {
+        SEGMENT s;
+        if (FSReadBytes(page, i, 1, &s) != lc::kNoErr)
+            return -1;
+        if (GetSegKind(s) != kSegKindText || s.text.storyId != storyId)
+            continue;
+        *hasXform = SegHasXform(s);
+        if (*hasXform && GetSegXform(GetCurrentSegXformContext(), out, &s) != lc::kNoErr)
+            return -1;
+        return lc::kNoErr;
+    }
+    return -1;
+}
+
+lc::ErrCode GetInlineHostMatrix(std::int32_t storyId, FIXMATRIX* out, bool* hasXform)
+{
+    if (!out || !hasXform)
+        return lc::Fail(lc::kErrRefused);
+    SEGXFORM x{};
+    if (lc::ErrCode err = GetInlineHostXform(storyId, &x, hasXform); err != lc::kNoErr)
+        return err;
+    if (*hasXform)
+        BuildSegMatrix(x, *out);
+    else
+        InitFixMatrix(*out);
+    return lc::kNoErr;
+}
+
+namespace {
+
+// The bounds of the rectangle's corners through m; false when one leaves the page space.
+bool MappedBounds(const FIXMATRIX& m, const ShortRect& rect, ShortRect* out)
+{
+    ShortPoint corners[4] = {{rect.left, rect.top}, {rect.right, rect.top},
+                             {rect.right, rect.bottom}, {rect.left, rect.bottom}};
+    for (ShortPoint& p : corners)
+        if (!XformPointChecked(p, m))
+            return false;
+    ShortRect b(corners[0], corners[0]);
+    for (const ShortPoint& p : corners) {
+        b.left = std::min(b.left, p.h);
+        b.top = std::min(b.top, p.v);
+        b.right = std::max(b.right, p.h);
+        b.bottom = std::max(b.bottom, p.v);
+    }
+    *out = b;
+    return true;
+}
+
+// WriteSegGeometry for an in-line graphic: element `index` of a story's in-line object list.
+lc::ErrCode WriteInlineGeometry(HSTORELIST list, std::int32_t index, const SEGMENT& newRecord,
+                                const SEGXFORM& newXform, std::int32_t storyId)
+{
+    std::uint8_t* run = nullptr;
+    if (lc::ErrCode err = FSReadElement(list, index, &run, nullptr); err != lc::kNoErr)
+        return err;
+    SEGMENT s;
+    std::memcpy(&s, run + kInlineRunSegmentAt, sizeof s);
+    const bool present = run[kInlineRunPresentAt] != 0;
+    lc::IgnoreCode(FSReleaseElement(list), "read only so far");
+    if (!present || s.key != newRecord.key)
+        return lc::Fail(lc::kErrRefused);
+    FIXMATRIX host;
+    bool hostTurned = false;
+    if (GetInlineHostMatrix(storyId, &host, &hostTurned) != lc::kNoErr)
+        return -1;
+    const std::uint8_t kind = GetSegKind(s);
+    if (IsGraphicKind(kind)) {
+        s.graphic.rect32 = newRecord.graphic.rect32;
+        std::memcpy(s.graphic.reserved56, newRecord.graphic.reserved56, 4);
+    }
+    SEGXFORM x = newXform;
+    if (kind == kSegKindLine) {
+        ShortPoint a = newRecord.line.start, b = newRecord.line.end;
+        if (!XformPointChecked(a, host) || !XformPointChecked(b, host))
+            return -1;
+        s.line.start = a;
+        s.line.end = b;
+        s.bounds = ShortRect(a, b);
+        SetLineSegBounds(&s);
+    } else {
+        if (lc::ErrCode err = CenterSegBaseRect(GetCurrentSegXformContext(), &x.baseRect, &s);
+            err != lc::kNoErr)
+            return err;
+        FIXMATRIX own, both;
+        BuildSegMatrix(x, own);
+        ConcatFixMatrix(own, host, both);
+        ShortRect bounds{};
+        if (!MappedBounds(both, x.baseRect, &bounds))
+            return -1;
+        s.bounds = bounds;
+    }
+    std::int32_t offset = static_cast<std::int16_t>(newRecord.reserved24);
+    static_cast<void>(ClampCountToRange(&offset, s.bounds));
+    s.reserved24 = static_cast<std::uint16_t>(offset);
+    if (lc::ErrCode err = FSReadElement(list, index, &run, nullptr); err != lc::kNoErr)
+        return err;
+    std::memcpy(run + kInlineRunSegmentAt, &s, sizeof s);
+    std::memcpy(run + kInlineRunTransformAt, &x, sizeof x);
+    FSSetListChanged(list);
+    lc::ErrCode err = FSMarkModified(FSGetListCurrentBlock(list));
+    if (lc::ErrCode released = FSReleaseElement(list); err == lc::kNoErr)
+        err = released;
+    return err;
+}
+
+}  // namespace
+
+lc::ErrCode WriteSegGeometry(HSTORELIST list, std::int32_t index, const SEGMENT& newRecord,
+                             const SEGXFORM& newXform, bool restorePoints, std::int32_t storyId)
+{
+    if (list != 0 && FSGetListElementSize(list) == kInlineRunSize)
+        return WriteInlineGeometry(list, index, newRecord, newXform, storyId);
     if (list == 0 || FSGetListElementSize(list) != sizeof(SEGMENT))
         return lc::Fail(lc::kErrRefused);
     SEGMENT s;

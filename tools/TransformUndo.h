@@ -109,6 +109,23 @@ void DiscardInlineUndoList(void* context);
 // new places of an object outside frames invalidated; the caller recomputes the wrap
 // (RecomputePageTextWrap) once.
 // kErrRefused for another object at `index`; the store's codes.
+//
+// An in-line graphic is written when `list` is the in-line object list of story `storyId`
+// (record type 18): a graphic takes its new crop; a line's new end points are mapped through
+// the host text block's transform (GetInlineHostMatrix); another object's base rectangle is
+// centred on the origin (CenterSegBaseRect), its transform stored in the in-line record and its
+// bounds computed through it and the host's. The offset is held to the new bounds
+// (ClampCountToRange). -1 when the host cannot be found or a point leaves the page space;
+// kErrRefused for an empty run or another object there.
 [[nodiscard]] lc::ErrCode WriteSegGeometry(HSTORELIST list, std::int32_t index,
                                            const SEGMENT& newRecord, const SEGXFORM& newXform,
-                                           bool restorePoints);
+                                           bool restorePoints, std::int32_t storyId = -1);
+
+// The transform of the host of story storyId's in-line graphics: the first text block of the
+// current page's objects that belongs to the story; *hasXform tells whether it has one (else
+// *out is untouched). GetInlineHostMatrix gives its matrix, the identity without one. -1 when
+// the page has no block of the story or its transform cannot be read; kErrRefused for a null
+// output.
+[[nodiscard]] lc::ErrCode GetInlineHostXform(std::int32_t storyId, SEGXFORM* out, bool* hasXform);
+[[nodiscard]] lc::ErrCode GetInlineHostMatrix(std::int32_t storyId, FIXMATRIX* out,
+                                              bool* hasXform);

@@ -8,13 +8,16 @@
 #include "foundation/Matrix.h"
 #include "store/PageRecords.h"
 #include "store/PointLists.h"
+#include "store/PubContext.h"
 #include "store/SegXformStore.h"
 #include "store/tests/PubFixture.h"
 #include "view/WindowChildren.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -259,4 +262,91 @@ TEST_F(TransformUndoTest, AFramesContentKeepsItsCrop)
         const ShortRect crop = s.graphic.rect32;
         EXPECT_EQ(crop, c.takesCrop ? next.graphic.rect32 : cropBefore);
     }
+}
+
+// An in-line graphic written through its story's in-line list: its base rectangle centred on
+// the origin and its transform kept in the in-line record, its bounds through its own and its
+// host text block's transforms; a line's end points through the host's. Without a host on the
+// page nothing is written.
+TEST_F(TransformUndoTest, AnInlineGraphicIsWrittenThroughItsHost)
+{
+    const PubFixture::Story story = m_pub.AddStory({{3, true, 7, 0}, {2, true, 7, 0}});
+    ASSERT_EQ(story.keys.size(), 2u);
+    HSTORELIST runs = 0;
+    ASSERT_EQ(FSOpenList(m_pub.Store(), story.inlineId, 1, &runs), lc::kNoErr);
+    const auto objectAt = [&](std::int32_t index) {
+        SEGMENT s;
+        std::uint8_t* run = nullptr;
+        EXPECT_EQ(FSReadElement(runs, index, &run, nullptr), lc::kNoErr);
+        std::memcpy(&s, run + kInlineRunSegmentAt, sizeof s);
+        EXPECT_EQ(FSReleaseElement(runs), lc::kNoErr);
+        return s;
+    };
+    SEGMENT box = objectAt(0);
+    SEGXFORM x{};
+    x.baseRect = ShortRect{0, 0, 200, 100};
+    x.refPoint = ShortPoint(500, 500);
+    EXPECT_EQ(WriteSegGeometry(runs, 0, box, x, true, story.id), -1) << "no host on the page";
+
+    // The host, turned a quarter.
+    const std::int32_t host = m_pub.AddTextBlock(Page(), story.id, 7, story.inlineId);
+    SEGXFORM hx{};
+    hx.rotation = 90000;
+    hx.baseRect = ShortRect{1000, 1000, 3000, 2000};
+    hx.refPoint = ShortPoint(2000, 1000);
+    {
+        auto* s = reinterpret_cast<SEGMENT*>(FSLockElement(Page(), FSIndexOfId(Page(), host), 0));
+        ASSERT_NE(s, nullptr);
+        s->bounds = hx.baseRect;
+        ASSERT_EQ(CreateSegXformRecord(GetCurrentSegXformContext(), &hx, s), lc::kNoErr);
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(Page())), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(Page()), lc::kNoErr);
+    }
+    DMATRIX hostMatrix;
+    BuildSegDMatrix(hx, hostMatrix);
+    ASSERT_EQ(WriteSegGeometry(runs, 0, box, x, true, story.id), lc::kNoErr);
+    box = objectAt(0);
+    SEGXFORM stored{};
+    {
+        std::uint8_t* run = nullptr;
+        ASSERT_EQ(FSReadElement(runs, 0, &run, nullptr), lc::kNoErr);
+        std::memcpy(&stored, run + kInlineRunTransformAt, sizeof stored);
+        ASSERT_EQ(FSReleaseElement(runs), lc::kNoErr);
+    }
+    EXPECT_EQ(stored.baseRect, (ShortRect{-100, -50, 100, 50}));
+    // Its own transform puts the centred corner at (500, 500); the host turns that.
+    std::vector<ShortPoint> corners = {{500, 500}, {700, 500}, {700, 600}, {500, 600}};
+    int left = 32767, top = 32767, right = -32767, bottom = -32767;
+    for (ShortPoint& p : corners) {
+        ASSERT_TRUE(XformPointD(p, hostMatrix));
+        left = std::min<int>(left, p.h);
+        top = std::min<int>(top, p.v);
+        right = std::max<int>(right, p.h);
+        bottom = std::max<int>(bottom, p.v);
+    }
+    EXPECT_NEAR(box.bounds.left, left, 1);
+    EXPECT_NEAR(box.bounds.top, top, 1);
+    EXPECT_NEAR(box.bounds.right, right, 1);
+    EXPECT_NEAR(box.bounds.bottom, bottom, 1);
+
+    SEGMENT line = objectAt(1);
+    SetSegKind(&line, kSegKindLine);
+    line.line.start = ShortPoint(100, 0);
+    line.line.end = ShortPoint(300, 0);
+    {
+        std::uint8_t* run = nullptr;
+        ASSERT_EQ(FSReadElement(runs, 1, &run, nullptr), lc::kNoErr);
+        SetSegKind(reinterpret_cast<SEGMENT*>(run + kInlineRunSegmentAt), kSegKindLine);
+        ASSERT_EQ(FSReleaseElement(runs), lc::kNoErr);
+    }
+    ASSERT_EQ(WriteSegGeometry(runs, 1, line, SEGXFORM{}, true, story.id), lc::kNoErr);
+    ShortPoint a(100, 0), b(300, 0);
+    ASSERT_TRUE(XformPointD(a, hostMatrix));
+    ASSERT_TRUE(XformPointD(b, hostMatrix));
+    line = objectAt(1);
+    EXPECT_EQ(line.line.start, a);
+    EXPECT_EQ(line.line.end, b);
+    EXPECT_EQ(WriteSegGeometry(runs, 1, box, x, true, story.id), lc::kErrRefused)
+        << "another object there";
+    ASSERT_EQ(FSCloseList(runs), lc::kNoErr);
 }
