@@ -355,25 +355,6 @@ lc::ErrCode GetInlineHostMatrix(std::int32_t storyId, FIXMATRIX* out, bool* hasX
 
 namespace {
 
-// The bounds of the rectangle's corners through m; false when one leaves the page space.
-bool MappedBounds(const FIXMATRIX& m, const ShortRect& rect, ShortRect* out)
-{
-    ShortPoint corners[4] = {{rect.left, rect.top}, {rect.right, rect.top},
-                             {rect.right, rect.bottom}, {rect.left, rect.bottom}};
-    for (ShortPoint& p : corners)
-        if (!XformPointChecked(p, m))
-            return false;
-    ShortRect b(corners[0], corners[0]);
-    for (const ShortPoint& p : corners) {
-        b.left = std::min(b.left, p.h);
-        b.top = std::min(b.top, p.v);
-        b.right = std::max(b.right, p.h);
-        b.bottom = std::max(b.bottom, p.v);
-    }
-    *out = b;
-    return true;
-}
-
 // WriteSegGeometry for an in-line graphic: element `index` of a story's in-line object list.
 lc::ErrCode WriteInlineGeometry(HSTORELIST list, std::int32_t index, const SEGMENT& newRecord,
                                 const SEGXFORM& newXform, std::int32_t storyId)
@@ -412,9 +393,11 @@ lc::ErrCode WriteInlineGeometry(HSTORELIST list, std::int32_t index, const SEGME
         FIXMATRIX own, both;
         BuildSegMatrix(x, own);
         ConcatFixMatrix(own, host, both);
-        ShortRect bounds{};
-        if (!MappedBounds(both, x.baseRect, &bounds))
+        Quad quad;
+        if (!XformRectToQuadChecked(x.baseRect, quad, both))
             return -1;
+        ShortRect bounds{};
+        QuadToBounds(quad, bounds);
         s.bounds = bounds;
     }
     std::int32_t offset = static_cast<std::int16_t>(newRecord.reserved24);
