@@ -11,6 +11,7 @@
 #include "store/Predicates.h"
 #include "store/PubContext.h"
 #include "store/SegXformStore.h"
+#include "store/SpreadMasters.h"
 #include "store/services/ComposeServices.h"
 #include "store/services/ToolsServices.h"
 #include "text/Story.h"
@@ -765,9 +766,20 @@ lc::ErrCode ApplyMasterWraps(std::int32_t first, std::int32_t last, std::uint16_
             result = err;
             break;
         }
+        // The master items: the master's own list, or for a spread whose two pages use
+        // different masters a combined list of both, built in the defaults store for the
+        // pass and deleted after it.
+        std::int32_t leftMaster = record.masterId, rightMaster = record.masterId;
+        if (IsFacing(s))
+            GetSpreadMasterIds(record.id, false, &leftMaster, &rightMaster);
+        const bool combined = leftMaster != rightMaster && leftMaster != -1 && rightMaster != -1;
+        const HSTORE masterStore = combined ? g.defaultsStore : store;
         std::int16_t masterId = -1;
-        if (lc::ErrCode err = MasterObjectListOf(store, s.masterListId, record.masterId, &masterId);
-            err != lc::kNoErr) {
+        lc::ErrCode err = combined ? BuildSpreadMasterList(masterStore, &leftMaster, rightMaster,
+                                                           &masterId)
+                                   : MasterObjectListOf(store, s.masterListId, record.masterId,
+                                                        &masterId);
+        if (err != lc::kNoErr) {
             result = err;
             break;
         }
@@ -775,17 +787,19 @@ lc::ErrCode ApplyMasterWraps(std::int32_t first, std::int32_t last, std::uint16_
         const bool current = g.pageObjects != 0 && record.id == g.page.id;
         HSTORELIST page = current ? g.pageObjects : HSTORELIST{0};
         HSTORELIST master = 0;
-        lc::ErrCode err = lc::kNoErr;
         if (!current)
             err = FSOpenList(store, record.objectListId, 1, &page);
         if (err == lc::kNoErr && masterId != -1)
-            err = FSOpenList(store, masterId, 0, &master);
+            err = FSOpenList(masterStore, masterId, 0, &master);
         const std::int16_t shown = (record.flags & kPageMasterItemsShown) != 0 ? 1 : 0;
         if (err == lc::kNoErr)
             err = WrapPageAgainstMaster(page, master, shown, rect);
         if (master != 0)
             if (lc::ErrCode closed = FSCloseList(master); err == lc::kNoErr)
                 err = closed;
+        if (combined && masterId != -1)
+            if (lc::ErrCode deleted = DeleteListById(masterStore, &masterId); err == lc::kNoErr)
+                err = deleted;
         if (!current && page != 0)
             if (lc::ErrCode closed = FSCloseList(page); err == lc::kNoErr)
                 err = closed;

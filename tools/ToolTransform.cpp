@@ -546,6 +546,64 @@ void SetScaleTarget(std::int16_t ref, const ShortRect& r, ScaleRecord* s)
     ScaleExtents(ref, r, &s->newWidth, &s->newHeight);
 }
 
+// An in-line polygon's base rectangle is the bounds of its vertices. With a transform record,
+// when the transform turns it or `recentre` asks, the vertices and the base rectangle are first
+// moved so that the rectangle is centred on (0, 0), and the reference point becomes the new
+// base corner through the transform's angles plus its translation (the integer part of the
+// 16.16 result). kXformOutOfRange when the reference point leaves the page space (nothing
+// moved); kXformRebuildFailed when the vertices cannot be read or written.
+lc::ErrCode FitInlinePolygonBase(const SEGMENT& rec, SEGXFORM* x, bool recentre)
+{
+    const std::int16_t id = rec.polygon.pointListId;
+    if (GetSegKind(rec) != kSegKindPolygon || (rec.flags & kSegNoFraming) == 0 || !HasList(id))
+        return lc::kNoErr;
+    ShortRect bounds{};
+    if (GetPointListBounds(&rec, id, true, 0, &bounds, false) != lc::kNoErr)
+        return kXformRebuildFailed;
+    const bool turned = x->rotation != 0 || x->skew != 0 || x->flip != 0;
+    const bool hasRecord = rec.transformRef != -1 && rec.transformRef != 0;
+    if (!hasRecord || !(recentre || turned)) {
+        x->baseRect = bounds;
+        return lc::kNoErr;
+    }
+    FIXMATRIX m;
+    BuildSegMatrix(*x, m);
+    const std::int64_t tx = m.tx, ty = m.ty;
+    m.tx = m.ty = 0;
+    const auto cx = static_cast<std::int16_t>((bounds.left + bounds.right) / 2);
+    const auto cy = static_cast<std::int16_t>((bounds.top + bounds.bottom) / 2);
+    const ShortRect base(static_cast<std::int16_t>(bounds.left - cx),
+                         static_cast<std::int16_t>(bounds.top - cy),
+                         static_cast<std::int16_t>(bounds.right - cx),
+                         static_cast<std::int16_t>(bounds.bottom - cy));
+    FixPoint corner{static_cast<Real>(base.left * 65536), static_cast<Real>(base.top * 65536)};
+    XformFixPoint(corner, m);
+    // The integer part, toward zero.
+    const std::int64_t rx = (corner.x + tx) / 65536, ry = (corner.y + ty) / 65536;
+    if (rx < -kPageMax || rx > kPageMax || ry < -kPageMax || ry > kPageMax)
+        return kXformOutOfRange;
+    if (cx != 0 || cy != 0) {
+        HSTORELIST list = 0;
+        if (FSOpenList(CurrentPub().store, id, 1, &list) != lc::kNoErr)
+            return kXformRebuildFailed;
+        std::vector<ShortPoint> points;
+        lc::ErrCode err = ReadPointList(list, &points);
+        for (ShortPoint& p : points)
+            p = ShortPoint(static_cast<std::int16_t>(p.h - cx), static_cast<std::int16_t>(p.v - cy));
+        if (err == lc::kNoErr)
+            err = WritePointList(list, points);
+        if (err == lc::kNoErr)
+            FSSetListChanged(list);
+        if (lc::ErrCode closed = CloseListHandle(&list); err == lc::kNoErr)
+            err = closed;
+        if (err != lc::kNoErr)
+            return kXformRebuildFailed;
+    }
+    x->baseRect = base;
+    x->refPoint = ShortPoint(static_cast<std::int16_t>(rx), static_cast<std::int16_t>(ry));
+    return lc::kNoErr;
+}
+
 }  // namespace
 
 lc::ErrCode TransformSegment(std::int16_t ref, std::int32_t dx, std::int32_t dy, SEGMENT* record,
@@ -559,6 +617,8 @@ lc::ErrCode TransformSegment(std::int16_t ref, std::int32_t dx, std::int32_t dy,
     SEGMENT rec = *record;
     SEGXFORM x = *xform;
     const std::uint8_t kind = GetSegKind(rec);
+    if (lc::ErrCode err = FitInlinePolygonBase(rec, &x, options.recentre); err != lc::kNoErr)
+        return err;
     // An object held in place is never stretched.
     if ((rec.flags & kSegCounterpart) != 0)
         return lc::kNoErr;

@@ -7,9 +7,14 @@
 #include "tools/Undo.h"
 
 #include "foundation/ScaledMath.h"
+#include "view/Rulers.h"
+#include "view/WindowChildren.h"
+#include "compose/Recompose.h"
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
 #include "store/PointLists.h"
+#include "store/PubContext.h"
+#include "store/Predicates.h"
 #include "store/SegXformStore.h"
 
 #include <algorithm>
@@ -88,6 +93,7 @@ void RecordTransformUndo(std::int16_t toolState, const SEGMENT& before, const SE
     lc::IgnoreCode(CommitUndo(nullptr), "committing cannot fail");
     TransformUndoRecord r{};
     r.toolState = toolState;
+    r.viewBefore = r.viewAfter = PageScrollPos();
     r.wrapListBefore = before.wrapListId;
     r.wrapListAfter = after.wrapListId;
     const bool polygon = GetSegKind(before) == kSegKindPolygon;
@@ -115,6 +121,26 @@ void RecordTransformUndo(std::int16_t toolState, const SEGMENT& before, const SE
     RefreshUndoItem();
 }
 
+void RecordSelectionTransformUndo(std::int16_t toolState, const SEGXFORM& change)
+{
+    lc::IgnoreCode(CommitUndo(nullptr), "committing cannot fail");
+    TransformUndoRecord r{};
+    r.toolState = toolState;
+    r.viewBefore = r.viewAfter = PageScrollPos();
+    r.wrapListBefore = r.wrapListAfter = -1;
+    r.polygonListBefore = r.polygonListAfter = -1;
+    r.xformAfter = change;
+    r.wholeSelection = 1;
+    SetCurrentTransformUndo(r);
+    UndoState& u = CurrentUndo();
+    u.undoString = kUndoStringTransform;
+    u.undoA = &UndoTransform;
+    u.commitA = &DiscardTransformUndoLists;
+    u.undoB = nullptr;
+    u.commitB = nullptr;
+    RefreshUndoItem();
+}
+
 void UndoTransform(std::int16_t* toolState)
 {
     UndoState& u = CurrentUndo();
@@ -123,6 +149,17 @@ void UndoTransform(std::int16_t* toolState)
         return;
     const bool undo = string == kUndoStringTransform || string == kUndoStringElementTransform;
     TransformUndoRecord r = CurrentTransformUndo();
+    // The view goes back to where it stood on that side.
+    const ShortPoint view = PageScrollPos();
+    const ShortPoint saved = undo ? r.viewBefore : r.viewAfter;
+    SetPageScrollPos(saved);
+    const bool whole = r.wholeSelection != 0;
+    DMATRIX change;
+    if (whole) {
+        BuildSegDMatrix(r.xformAfter, change);
+        if (string == kUndoStringTransform)
+            InvertDMatrix(change);
+    }
     const HSTORELIST page = CurrentPub().pageObjects;
     const std::int32_t n = page == 0 ? 0 : static_cast<std::int32_t>(FSGetListElementCount(page));
     for (std::int32_t i = 0; i < n; ++i) {
@@ -136,6 +173,19 @@ void UndoTransform(std::int16_t* toolState)
             continue;
         SEGMENT next = s;
         SEGXFORM nextX{};
+        if (whole) {
+            SEGXFORM x{};
+            if (BuildSegXform(GetCurrentSegXformContext(), &s, &x) != lc::kNoErr ||
+                ApplyMatrixToSegment(change, s, x, &next, &nextX) != lc::kNoErr)
+                return;
+            if (WriteSegGeometry(page, i, next, nextX, true) != lc::kNoErr) {
+                DeleteIfOnly(next.wrapListId, s.wrapListId);
+                return;
+            }
+            // The boundary the change superseded.
+            DeleteIfOnly(s.wrapListId, next.wrapListId);
+            continue;
+        }
         TakeSide(r, undo, &next, &nextX);
         if (GetSegKind(next) == kSegKindPolygon && (next.flags & kSegNoFraming) != 0 &&
             string <= kRedoStringTransform &&
@@ -152,6 +202,11 @@ void UndoTransform(std::int16_t* toolState)
     u.undoString = static_cast<std::uint16_t>(undo ? string + 1 : string - 1);
     RefreshUndoItem();
     lc::IgnoreCode(RecomputePageTextWrap(), "the blocks stay marked for the next pass");
+    if (saved != view) {
+        ScrollToPubViewCenter();
+        InvalPubView();
+        InvalRulers();
+    }
 }
 
 void DiscardTransformUndoLists(void*)
@@ -264,9 +319,108 @@ lc::ErrCode ApplyMatrixToSegment(const DMATRIX& matrix, const SEGMENT& record,
     return lc::kNoErr;
 }
 
-lc::ErrCode WriteSegGeometry(HSTORELIST list, std::int32_t index, const SEGMENT& newRecord,
-                             const SEGXFORM& newXform, bool restorePoints)
+lc::ErrCode GetInlineHostXform(std::int32_t storyId, SEGXFORM* out, bool* hasXform)
 {
+    if (!out || !hasXform)
+        return lc::Fail(lc::kErrRefused);
+    const HSTORELIST page = CurrentPub().pageObjects;
+    const std::int32_t n = page == 0 ? 0 : static_cast<std::int32_t>(FSGetListElementCount(page));
+    for (std::int32_t i = 0; i < n; ++i) {
+        SEGMENT s;
+        if (FSReadBytes(page, i, 1, &s) != lc::kNoErr)
+            return -1;
+        if (GetSegKind(s) != kSegKindText || s.text.storyId != storyId)
+            continue;
+        *hasXform = SegHasXform(s);
+        if (*hasXform && GetSegXform(GetCurrentSegXformContext(), out, &s) != lc::kNoErr)
+            return -1;
+        return lc::kNoErr;
+    }
+    return -1;
+}
+
+lc::ErrCode GetInlineHostMatrix(std::int32_t storyId, FIXMATRIX* out, bool* hasXform)
+{
+    if (!out || !hasXform)
+        return lc::Fail(lc::kErrRefused);
+    SEGXFORM x{};
+    if (lc::ErrCode err = GetInlineHostXform(storyId, &x, hasXform); err != lc::kNoErr)
+        return err;
+    if (*hasXform)
+        BuildSegMatrix(x, *out);
+    else
+        InitFixMatrix(*out);
+    return lc::kNoErr;
+}
+
+namespace {
+
+// WriteSegGeometry for an in-line graphic: element `index` of a story's in-line object list.
+lc::ErrCode WriteInlineGeometry(HSTORELIST list, std::int32_t index, const SEGMENT& newRecord,
+                                const SEGXFORM& newXform, std::int32_t storyId)
+{
+    std::uint8_t* run = nullptr;
+    if (lc::ErrCode err = FSReadElement(list, index, &run, nullptr); err != lc::kNoErr)
+        return err;
+    SEGMENT s;
+    std::memcpy(&s, run + kInlineRunSegmentAt, sizeof s);
+    const bool present = run[kInlineRunPresentAt] != 0;
+    lc::IgnoreCode(FSReleaseElement(list), "read only so far");
+    if (!present || s.key != newRecord.key)
+        return lc::Fail(lc::kErrRefused);
+    FIXMATRIX host;
+    bool hostTurned = false;
+    if (GetInlineHostMatrix(storyId, &host, &hostTurned) != lc::kNoErr)
+        return -1;
+    const std::uint8_t kind = GetSegKind(s);
+    if (IsGraphicKind(kind)) {
+        s.graphic.rect32 = newRecord.graphic.rect32;
+        std::memcpy(s.graphic.reserved56, newRecord.graphic.reserved56, 4);
+    }
+    SEGXFORM x = newXform;
+    if (kind == kSegKindLine) {
+        ShortPoint a = newRecord.line.start, b = newRecord.line.end;
+        if (!XformPointChecked(a, host) || !XformPointChecked(b, host))
+            return -1;
+        s.line.start = a;
+        s.line.end = b;
+        s.bounds = ShortRect(a, b);
+        SetLineSegBounds(&s);
+    } else {
+        if (lc::ErrCode err = CenterSegBaseRect(GetCurrentSegXformContext(), &x.baseRect, &s);
+            err != lc::kNoErr)
+            return err;
+        FIXMATRIX own, both;
+        BuildSegMatrix(x, own);
+        ConcatFixMatrix(own, host, both);
+        Quad quad;
+        if (!XformRectToQuadChecked(x.baseRect, quad, both))
+            return -1;
+        ShortRect bounds{};
+        QuadToBounds(quad, bounds);
+        s.bounds = bounds;
+    }
+    std::int32_t offset = static_cast<std::int16_t>(newRecord.reserved24);
+    static_cast<void>(ClampCountToRange(&offset, s.bounds));
+    s.reserved24 = static_cast<std::uint16_t>(offset);
+    if (lc::ErrCode err = FSReadElement(list, index, &run, nullptr); err != lc::kNoErr)
+        return err;
+    std::memcpy(run + kInlineRunSegmentAt, &s, sizeof s);
+    std::memcpy(run + kInlineRunTransformAt, &x, sizeof x);
+    FSSetListChanged(list);
+    lc::ErrCode err = FSMarkModified(FSGetListCurrentBlock(list));
+    if (lc::ErrCode released = FSReleaseElement(list); err == lc::kNoErr)
+        err = released;
+    return err;
+}
+
+}  // namespace
+
+lc::ErrCode WriteSegGeometry(HSTORELIST list, std::int32_t index, const SEGMENT& newRecord,
+                             const SEGXFORM& newXform, bool restorePoints, std::int32_t storyId)
+{
+    if (list != 0 && FSGetListElementSize(list) == kInlineRunSize)
+        return WriteInlineGeometry(list, index, newRecord, newXform, storyId);
     if (list == 0 || FSGetListElementSize(list) != sizeof(SEGMENT))
         return lc::Fail(lc::kErrRefused);
     SEGMENT s;
@@ -276,14 +430,18 @@ lc::ErrCode WriteSegGeometry(HSTORELIST list, std::int32_t index, const SEGMENT&
         return lc::Fail(lc::kErrRefused);
     const std::uint8_t kind = GetSegKind(s);
     const bool wraps = kind == kSegKindText || s.wrapMode != kWrapModeNone;
+    // A frame's content is drawn, and its crop kept, by its frame.
+    const bool inFrame = s.frameKey != -1;
+    const ShortRect oldBounds = s.bounds;
     if (wraps)
         PrepareRewrap(&s, true, true);
-    InvalSegment(&s);
+    if (!inFrame)
+        InvalSegment(&s);
     s.reserved24 = newRecord.reserved24;
     s.wrapListId = newRecord.wrapListId;
     if (kind == kSegKindPolygon)
         s.polygon.pointListId = newRecord.polygon.pointListId;
-    if (IsGraphicKind(kind)) {
+    if (IsGraphicKind(kind) && !inFrame) {
         s.graphic.rect32 = newRecord.graphic.rect32;
         std::memcpy(s.graphic.reserved56, newRecord.graphic.reserved56, 4);
     }
@@ -312,8 +470,12 @@ lc::ErrCode WriteSegGeometry(HSTORELIST list, std::int32_t index, const SEGMENT&
         err = released;
     if (err != lc::kNoErr)
         return err;
+    // A text block keeps the page it now lies on in its story's block list.
+    if (kind == kSegKindText)
+        static_cast<void>(ReassignSegPage(&s, &oldBounds));
     if (wraps)
         MarkWrapAffectedBlocks(&s, true, true);
-    InvalSegment(&s);
+    if (!inFrame)
+        InvalSegment(&s);
     return lc::kNoErr;
 }

@@ -62,14 +62,23 @@ void SetCurrentTransformUndo(const TransformUndoRecord& record);
 
 // Records the single-object transform of `before` into `after` as the one-level undo: string
 // 10257, undo hook UndoTransform, commit hook DiscardTransformUndoLists; the previous operation
-// is made final first.
+// is made final first. The page record's scroll position is kept as the view of both sides.
 void RecordTransformUndo(std::int16_t toolState, const SEGMENT& before, const SEGXFORM& xBefore,
                          const SEGMENT& after, const SEGXFORM& xAfter);
 
-// The Undo command's hook of strings 10257-10260: the first selected unlocked object of the
-// current page takes the saved geometry of the other side (WriteSegGeometry), the string flips
-// (10257 <-> 10258, 10259 <-> 10260) and the page's text wrap is recomputed. The first store or
-// geometry error stops it with the string unchanged. Other strings: nothing.
+// Records one change of the whole selection, `change` read as a matrix (BuildSegDMatrix: its
+// angles, and the translation that puts its base rectangle's corner on its reference point),
+// as the one-level undo: string 10257, hooks as RecordTransformUndo.
+void RecordSelectionTransformUndo(std::int16_t toolState, const SEGXFORM& change);
+
+// The Undo command's hook of strings 10257-10260. The page record's scroll position becomes the
+// one saved for the side taken (the view is scrolled there and drawn again when it moved).
+// Single-object form: the first selected unlocked object of the current page takes the saved
+// geometry of the other side (WriteSegGeometry). Whole-selection form: every selected unlocked
+// object is mapped by the saved change (inverted to undo 10257) through ApplyMatrixToSegment,
+// and a wrap boundary it no longer names is deleted. Then the string flips (10257 <-> 10258,
+// 10259 <-> 10260) and the page's text wrap is recomputed. The first store or geometry error
+// stops it with the string unchanged. Other strings: nothing.
 void UndoTransform(std::int16_t* toolState);
 // Commit hooks: with the operation standing (10257, 10259) the before lists that differ from
 // the after lists are deleted; with it undone (10258, 10260) the after lists.
@@ -92,12 +101,31 @@ void DiscardInlineUndoList(void* context);
 
 // Writes the new geometry of element `index` of the object list `list` (newRecord names the
 // same object): the text around the old place is marked for the rewrap (text blocks and
-// wrapping objects); the offset, wrap list, polygon list and a graphic's crop are taken; a
-// line takes its new end points and bounds, another object its new bounds and transform
-// (created, rewritten or removed; restorePoints moves a polygon's points back when an identity
-// removes it). The record is stored back, the text around the new place marked, and the old
-// and new places invalidated; the caller recomputes the wrap (RecomputePageTextWrap) once.
+// wrapping objects); the offset, wrap list, polygon list and the crop of a graphic outside
+// frames are taken; a line takes its new end points and bounds, another object its new bounds
+// and transform (created, rewritten or removed; restorePoints moves a polygon's points back
+// when an identity removes it). The record is stored back, a text block's page in its story
+// brought up to date (ReassignSegPage), the text around the new place marked, and the old and
+// new places of an object outside frames invalidated; the caller recomputes the wrap
+// (RecomputePageTextWrap) once.
 // kErrRefused for another object at `index`; the store's codes.
+//
+// An in-line graphic is written when `list` is the in-line object list of story `storyId`
+// (record type 18): a graphic takes its new crop; a line's new end points are mapped through
+// the host text block's transform (GetInlineHostMatrix); another object's base rectangle is
+// centred on the origin (CenterSegBaseRect), its transform stored in the in-line record and its
+// bounds computed through it and the host's. The offset is held to the new bounds
+// (ClampCountToRange). -1 when the host cannot be found or a point leaves the page space;
+// kErrRefused for an empty run or another object there.
 [[nodiscard]] lc::ErrCode WriteSegGeometry(HSTORELIST list, std::int32_t index,
                                            const SEGMENT& newRecord, const SEGXFORM& newXform,
-                                           bool restorePoints);
+                                           bool restorePoints, std::int32_t storyId = -1);
+
+// The transform of the host of story storyId's in-line graphics: the first text block of the
+// current page's objects that belongs to the story; *hasXform tells whether it has one (else
+// *out is untouched). GetInlineHostMatrix gives its matrix, the identity without one. -1 when
+// the page has no block of the story or its transform cannot be read; kErrRefused for a null
+// output.
+[[nodiscard]] lc::ErrCode GetInlineHostXform(std::int32_t storyId, SEGXFORM* out, bool* hasXform);
+[[nodiscard]] lc::ErrCode GetInlineHostMatrix(std::int32_t storyId, FIXMATRIX* out,
+                                              bool* hasXform);

@@ -79,7 +79,7 @@ bool ParseShape(const std::vector<std::string>& words, ScriptCommand* command,
 {
     static const char* const kKinds[] = {"box", "rbox", "ellipse", "polygon", "line"};
     static const char* const kOptions[] = {"weight", "style", "fill", "colour", "tint",
-                                           "corner", "sides", "inset"};
+                                           "corner", "sides", "inset", "wrap"};
     if (words.size() < 6) {
         *message = "expected shape KIND X Y W H [OPTION...]";
         return false;
@@ -115,10 +115,60 @@ bool ParseShape(const std::vector<std::string>& words, ScriptCommand* command,
         if (std::find(std::begin(kOptions), std::end(kOptions), name) == std::end(kOptions) ||
             !v || *v < 0 || *v > 1000) {
             *message = "an option is mask or NAME=VALUE (weight, style, fill, colour, tint, "
-                       "corner, sides, inset; a value from 0 to 1000): " + word;
+                       "corner, sides, inset, wrap; a value from 0 to 1000): " + word;
+            return false;
+        }
+        if (name == "wrap" && *v != 1 && *v != 2 && *v != 4 && *v != 8) {
+            *message = "the text-flow mode of wrap= is 1, 2, 4 or 8: " + word;
             return false;
         }
         command->shapeOptions.emplace_back(name, *v);
+    }
+    return true;
+}
+
+// The operands of a resize command: N HANDLE DX DY.
+bool ParseResize(const std::vector<std::string>& words, ScriptCommand* command,
+                 std::string* message)
+{
+    struct Handle {
+        const char* word;
+        std::int16_t code;
+    };
+    // The codes of tools/ToolTransformCodes.h.
+    static const Handle kHandles[] = {
+        {"topleft", 0},     {"top", 2},     {"topright", 4},     {"left", 16},   {"right", 20},
+        {"bottomleft", 32}, {"bottom", 34}, {"bottomright", 36}, {"centre", 38},
+    };
+    if (words.size() != 5) {
+        *message = "expected resize N HANDLE DX DY";
+        return false;
+    }
+    int object = 0;
+    const std::string& n = words[1];
+    const auto [end, error] = std::from_chars(n.data(), n.data() + n.size(), object);
+    if (error != std::errc{} || end != n.data() + n.size() || object < 1) {
+        *message = "the object number must be a whole number from 1: " + n;
+        return false;
+    }
+    command->object = object;
+    const Handle* handle = nullptr;
+    for (const Handle& h : kHandles)
+        if (words[2] == h.word)
+            handle = &h;
+    if (!handle) {
+        *message = "the handle must be topleft, top, topright, left, right, bottomleft, bottom, "
+                   "bottomright or centre: " + words[2];
+        return false;
+    }
+    command->handle = handle->code;
+    for (int i = 0; i < 2; ++i) {
+        const std::optional<double> v = ParseNumber(words[3 + i]);
+        if (!v || *v < -3200 || *v > 3200) {
+            *message = "a movement must be a number of points from -3200 to 3200: " + words[3 + i];
+            return false;
+        }
+        command->move[i] = *v;
     }
     return true;
 }
@@ -267,6 +317,10 @@ bool ParseCommand(const std::vector<std::string>& words, ScriptCommand* command,
         command->verb = ScriptVerb::Shape;
         return ParseShape(words, command, message);
     }
+    if (verb == "resize") {
+        command->verb = ScriptVerb::Resize;
+        return ParseResize(words, command, message);
+    }
     if (verb == "colour") {
         command->verb = ScriptVerb::Colour;
         return ParseColour(words, command, message);
@@ -292,7 +346,8 @@ bool ParseCommand(const std::vector<std::string>& words, ScriptCommand* command,
         return true;
     }
     *message = "unknown command " + verb +
-                " (new, open, save, saveas, revert, close, box, place, list, shape, colour, render)";
+                " (new, open, save, saveas, revert, close, box, place, list, shape, resize, "
+               "colour, render)";
     return false;
 }
 

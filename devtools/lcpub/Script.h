@@ -20,7 +20,13 @@
 //                               weight=PT, style=N (line style), fill=N, colour=N or
 //                               colour=NAME (a colour of the publication), tint=PERCENT,
 //                               corner=N (1-5), sides=N and inset=PERCENT (polygons: a star with
-//                               an inset), mask (the object clips the object drawn just before it)
+//                               an inset), mask (the object clips the object drawn just before it),
+//                               wrap=MODE (text runs around its standoff rectangle by text-flow
+//                               mode 1 jump over, 2 stop, 4 or 8 wrap around)
+//   resize N HANDLE DX DY       object N of the current page (1 the first drawn) resized by
+//                               moving HANDLE (topleft, top, topright, left, right, bottomleft,
+//                               bottom, bottomright or centre) by DX DY points; the text around
+//                               it is wrapped again
 //   colour NAME cmyk C M Y K    a colour of the publication defined by its inks in percent
 //   colour NAME rgb R G B       ... by red, green and blue, 0-255
 //   colour NAME lab L A B       ... by L* (0-100), a* and b* (-128 to 127)
@@ -42,7 +48,7 @@
 #include <vector>
 
 enum class ScriptVerb { New, Open, Save, SaveAs, Revert, Close, Box, Place, List, Shape, Render,
-                        Colour };
+                        Colour, Resize };
 
 // The answer a question gets; None: the script gives none, and the command fails when the
 // question is asked.
@@ -67,6 +73,11 @@ struct ScriptCommand {
     std::string colourModel;
     double colourValues[4] = {0, 0, 0, 0};
     std::int16_t percent = 100;
+    // resize: the object's number, the handle code (tools/ToolTransformCodes.h) and the
+    // movement in points.
+    std::int32_t object = 0;
+    std::int16_t handle = 0;
+    double move[2] = {0, 0};
 };
 
 struct ScriptError {

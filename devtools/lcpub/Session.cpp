@@ -27,6 +27,9 @@
 #include "text/Story.h"
 #include "text/StoryEdit.h"
 #include "tools/Autoflow.h"
+#include "tools/HandleResize.h"
+#include "tools/TextWrap.h"
+#include "tools/ToolTransformCodes.h"
 #include "tools/ToolState.h"
 #include "view/DrawPipeline.h"
 #include "view/EngineSession.h"
@@ -107,6 +110,24 @@ std::string Alerts(const ScriptedUser& user, lc::ErrCode told = lc::kNoErr)
             text += ": " + lc::devtools::DescribeCode(reason);
     }
     return text.empty() ? text : text + ")";
+}
+
+// The wrap lists of the current page's text blocks, in page order ("none" for no block with
+// a wrap area): what a wrapping object's change re-wrapped shows as a new list.
+std::string WrapAreas()
+{
+    const HSTORELIST page = CurrentPub().pageObjects;
+    const auto count = static_cast<std::int32_t>(FSGetListElementCount(page));
+    std::string lists;
+    for (std::int32_t i = 0; i < count; ++i) {
+        SEGMENT seg;
+        if (FSReadBytes(page, i, 1, &seg) != lc::kNoErr)
+            break;
+        const std::int16_t id = seg.text.frameShapeListId;
+        if (GetSegKind(seg) == kSegKindText && id != -1 && id != 0)
+            lists += (lists.empty() ? "" : " ") + std::to_string(id);
+    }
+    return lists.empty() ? "none" : lists;
 }
 
 bool PubOpen()
@@ -239,6 +260,7 @@ bool Session::Run(const ScriptCommand& command)
     case ScriptVerb::Shape: return RunShape(command);
     case ScriptVerb::Render: return RunRender(command);
     case ScriptVerb::Colour: return RunColour(command);
+    case ScriptVerb::Resize: return RunResize(command);
     case ScriptVerb::List: RunList(); return true;
     }
     return Failed(command, "not a command");
@@ -541,6 +563,12 @@ void ApplyShapeOptions(const ScriptCommand& command, SEGMENT* seg, std::int32_t 
     default:
         break;
     }
+    if (HasOption(command, "wrap")) {
+        // The standoff rectangle pushes text by the flow mode given.
+        seg->wrapMode = kWrapModeRect;
+        seg->wrapOption = byteOption("wrap", 0);
+        seg->wrapListId = -1;
+    }
 }
 
 // The object just before `maskIndex` in the page's list is clipped by the object `maskKey`.
@@ -671,9 +699,57 @@ bool Session::RunShape(const ScriptCommand& command)
         err = unlock;
     if (err == lc::kNoErr && mask)
         err = MaskPreviousObject(ctx.pageObjects, index, key);
+    if (err == lc::kNoErr && HasOption(command, "wrap")) {
+        // The text blocks under the new object are wrapped around it.
+        SEGMENT drawn;
+        err = FSReadBytes(ctx.pageObjects, index, 1, &drawn);
+        if (err == lc::kNoErr)
+            err = RewrapAfterChange(&drawn, true, true);
+    }
     if (!Checked(command, err))
         return false;
+    if (HasOption(command, "wrap"))
+        m_out << "  shape: text wrap areas: " << WrapAreas() << '\n';
     TellCurrent("shape");
+    return true;
+}
+
+bool Session::RunResize(const ScriptCommand& command)
+{
+    if (!PubOpen())
+        return Failed(command, "no publication is open");
+    const HSTORELIST page = CurrentPub().pageObjects;
+    const auto count = static_cast<std::int32_t>(FSGetListElementCount(page));
+    if (command.object > count)
+        return Failed(command, "the current page has " + Plural(count, "object", "objects"));
+    const std::int32_t index = command.object - 1;
+    const auto move = [](double points) {
+        return static_cast<std::int32_t>(std::lround(points * kTwipsPerPoint));
+    };
+    const lc::ErrCode err = ResizeObjectByHandle(page, index, command.handle, move(command.move[0]),
+                                                 move(command.move[1]), CurrentToolState());
+    // The handle transform's own refusals; nothing was changed.
+    switch (err) {
+    case kXformOutOfRange:
+        return Failed(command, "refused: the object would leave the 16-bit page space or the "
+                               "pasteboard; nothing changed");
+    case kXformTooSmall:
+        return Failed(command, "refused: the object would be too small or turned inside out; "
+                               "nothing changed");
+    case kXformTooLarge:
+        return Failed(command, "refused: the object would be too large; nothing changed");
+    default:
+        break;
+    }
+    if (!Checked(command, err))
+        return false;
+    SEGMENT seg;
+    if (!Checked(command, FSReadBytes(page, index, 1, &seg)))
+        return false;
+    const ShortRect b = seg.bounds;
+    m_out << "  resize: object " << command.object << " now spans " << b.left << ' ' << b.top
+          << ' ' << b.right << ' ' << b.bottom << " twips; text wrap areas: " << WrapAreas()
+          << '\n';
     return true;
 }
 

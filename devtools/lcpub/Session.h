@@ -57,6 +57,7 @@ private:
     bool RunBox(const ScriptCommand& command);
     bool RunPlace(const ScriptCommand& command);
     bool RunShape(const ScriptCommand& command);
+    bool RunResize(const ScriptCommand& command);
     bool RunRender(const ScriptCommand& command);
     bool RunColour(const ScriptCommand& command);
     void RunList();

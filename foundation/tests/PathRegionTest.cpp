@@ -5,6 +5,7 @@
 #include "foundation/FixPoint.h"
 #include "foundation/FixedPoint.h"
 #include "foundation/Geometry.h"
+#include "foundation/tests/RegionOracle.h"
 
 #include "platform/base/ErrCode.h"
 #include "platform/gengine/GEngine.h"
@@ -15,20 +16,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <numbers>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -230,17 +222,15 @@ std::vector<FixPoint> Flatten(const Contour& c)
     return points;
 }
 
-void WriteRings(std::ostream& out, const Outline& outline)
+std::vector<OracleRing> Rings(const Outline& outline)
 {
-    out << '[';
-    for (std::size_t i = 0; i < outline.size(); ++i) {
-        out << (i ? "," : "") << '[';
-        const std::vector<FixPoint> points = Flatten(outline[i]);
-        for (std::size_t k = 0; k < points.size(); ++k)
-            out << (k ? "," : "") << '[' << X(points[k]) << ',' << Y(points[k]) << ']';
-        out << ']';
+    std::vector<OracleRing> rings;
+    for (const Contour& c : outline) {
+        OracleRing& ring = rings.emplace_back();
+        for (FixPoint p : Flatten(c))
+            ring.emplace_back(X(p), Y(p));
     }
-    out << ']';
+    return rings;
 }
 
 // One judgement for the oracle: `result` should be the shape `op` makes of a and b.
@@ -253,65 +243,24 @@ struct OracleCase {
     double tolerance;   // of the area of result xor expected, as a share of the expected area
 };
 
-// Runs the GEOS oracle (foundation/tests/data/region_oracle.py, Debian's python3-shapely) on
-// all cases at once and checks each result's shape and its signed area.
+// Runs the GEOS oracle (RegionOracle.h) on all cases at once and checks each result's shape
+// and its signed area.
 void JudgeWithOracle(const std::vector<OracleCase>& cases)
 {
-    const char* data = std::getenv("LC_TEST_DATA");
-    ASSERT_NE(data, nullptr) << "LC_TEST_DATA names the folder of region_oracle.py";
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("lc-region-oracle-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    const std::string in = (folder / "cases.json").string();
-    const std::string out = (folder / "results.txt").string();
-    {
-        std::ofstream json(in);
-        json.precision(12);
-        json << '[';
-        for (std::size_t i = 0; i < cases.size(); ++i) {
-            const OracleCase& c = cases[i];
-            json << (i ? "," : "") << "{\"op\":\"" << c.op << "\",\"a\":";
-            WriteRings(json, c.a);
-            json << ",\"b\":";
-            WriteRings(json, c.b);
-            json << ",\"result\":";
-            WriteRings(json, c.result);
-            json << '}';
-        }
-        json << ']';
-    }
-    const std::string script = std::string(data) + "/region_oracle.py";
-    // Debian's own interpreter, isolated from the environment's Python settings, which may
-    // belong to another installation without python3-shapely.
-    char python[] = "/usr/bin/python3";
-    char isolated[] = "-I";
-    std::vector<char*> argv{python, isolated, const_cast<char*>(script.c_str()),
-                            const_cast<char*>(in.c_str()), const_cast<char*>(out.c_str()), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, python, nullptr, nullptr, argv.data(), environ), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "the oracle failed; is python3-shapely installed (scripts/setup)?";
-
-    std::ifstream results(out);
-    std::size_t judged = 0;
-    for (std::string line; std::getline(results, line); ++judged) {
-        std::istringstream fields(line);
-        std::size_t index = 0;
-        double mismatch = 0.0;
-        double expected = 0.0;
-        fields >> index >> mismatch >> expected;
-        ASSERT_LT(index, cases.size());
-        const OracleCase& c = cases[index];
+    std::vector<RegionOracleCase> asked;
+    for (const OracleCase& c : cases)
+        asked.push_back(RegionOracleCase{Rings(c.a), Rings(c.b), c.op, Rings(c.result)});
+    std::vector<RegionOracleVerdict> verdicts;
+    std::string why;
+    ASSERT_TRUE(RunRegionOracle(asked, &verdicts, &why)) << why;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const OracleCase& c = cases[i];
         SCOPED_TRACE(c.what + " (" + c.op + ")");
-        const double allowed = c.tolerance * std::max(expected, 1.0);
-        EXPECT_LE(mismatch, allowed) << "expected area " << expected;
+        const double allowed = c.tolerance * std::max(verdicts[i].expected, 1.0);
+        EXPECT_LE(verdicts[i].mismatch, allowed) << "expected area " << verdicts[i].expected;
         // Every face is written with itself on the left, so the signed area is the area.
-        EXPECT_NEAR(Area(c.result), expected, allowed);
+        EXPECT_NEAR(Area(c.result), verdicts[i].expected, allowed);
     }
-    EXPECT_EQ(judged, cases.size());
-    std::filesystem::remove_all(folder);
 }
 
 // Every test has the engine's session, to which the regions report, with no reports yet.

@@ -1,6 +1,9 @@
 #include "tools/TextWrap.h"
+#include "tools/HandleResize.h"
+#include "tools/TransformUndo.h"
 #include "tools/TextWrapBoundary.h"
 #include "tools/ToolServices.h"
+#include "tools/ToolTransformCodes.h"
 
 #include "compose/ComposedRecords.h"
 #include "compose/FreeIntervals.h"
@@ -8,15 +11,20 @@
 #include "store/PageRecords.h"
 #include "store/PointLists.h"
 #include "store/PubContext.h"
+#include "store/StoreDescription.h"
 #include "store/services/ComposeServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
+#include "foundation/tests/RegionOracle.h"
 #include "text/Story.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -124,7 +132,7 @@ protected:
         return WrapTextAroundSeg(IndexOf(m_block), &copy, Page(), 0);
     }
 
-    StoryBlockRecord BlockRecord()
+    StoryBlockRecord BlockRecord(std::int32_t index = 0)
     {
         PUBCONTEXT ctx{};
         GetPubContext(&ctx);
@@ -132,7 +140,7 @@ protected:
         StoryBlockRecord r{};
         EXPECT_EQ(OpenStoryStorage(&ctx, m_storyId, 0, &story), lc::kNoErr);
         if (story) {
-            EXPECT_EQ(FSReadBytes(story->lists[kSlotBlocks], 0, 1, &r), lc::kNoErr);
+            EXPECT_EQ(FSReadBytes(story->lists[kSlotBlocks], index, 1, &r), lc::kNoErr);
             m_storyFlags = story->flags;
             EXPECT_EQ(CloseStoryStorage(story), lc::kNoErr);
         }
@@ -159,13 +167,13 @@ protected:
         ASSERT_EQ(CloseStoryStorage(story), lc::kNoErr);
     }
 
-    // The free intervals composition finds for a band of the block.
-    Spans Band(std::int16_t top, std::int16_t bottom)
+    // The free intervals composition finds for a band of the block (of block record `index`).
+    Spans Band(std::int16_t top, std::int16_t bottom, std::int32_t index = 0)
     {
         PUBCONTEXT ctx{};
         GetPubContext(&ctx);
         FreeIntervals set{};
-        EXPECT_EQ(GetBandIntervals(&ctx, top, bottom, 0, BlockRecord(), 0, &set), lc::kNoErr);
+        EXPECT_EQ(GetBandIntervals(&ctx, top, bottom, 0, BlockRecord(index), 0, &set), lc::kNoErr);
         Spans out;
         for (int i = 0; i < set.count; ++i)
             out.push_back({set.starts[i], set.ends[i]});
@@ -174,6 +182,7 @@ protected:
 
     static inline std::int32_t s_story = -1;
     static inline std::int32_t s_entry = -1;
+    static inline ShortRect s_rect{};
     PubFixture m_pub;
     std::int32_t m_storyId = -1;
     std::int32_t m_blockEntryId = -1;
@@ -462,4 +471,288 @@ TEST_F(TextWrapTest, ABoundaryFitsNewBounds)
     EXPECT_EQ(FitWrapBoundaryToBounds(nullptr, &grown), lc::kErrRefused);
     seg.wrapListId = 12345;
     EXPECT_NE(FitWrapBoundaryToBounds(&seg, &grown), lc::kNoErr) << "a list id naming no list";
+}
+
+// A wrapping box resized by its handle re-wraps the text under it: the block gets the new
+// area (a new list, named by its block record too) and its story is marked; the same resize
+// again (no movement) keeps the list and marks nothing; a resize past the 16-bit range is
+// refused with the box, the area and the marks as they were.
+TEST_F(TextWrapTest, AResizedBoxRewrapsTheBlock)
+{
+    {
+        CurrentPubChange change;
+        change->settings.pasteboardLimit = ShortRect{-30000, -20000, 30000, 20000};
+    }
+    const std::int32_t box = AddBox({2500, 2000, 3500, 3000}, 4);
+    ASSERT_EQ(Wrap(), lc::kNoErr);
+    const std::int16_t first = Read(m_block).text.frameShapeListId;
+    ASSERT_NE(first, -1);
+    ClearStoryMarks();
+    const int composed = RecomposeCalls();
+
+    ASSERT_EQ(ResizeObjectByHandle(Page(), IndexOf(box), kHandleBottomRight, 500, 500, 6),
+              lc::kNoErr);
+    EXPECT_EQ(Read(box).bounds, (ShortRect{2500, 2000, 4000, 3500}));
+    const std::int16_t resized = Read(m_block).text.frameShapeListId;
+    EXPECT_NE(resized, -1);
+    EXPECT_NE(resized, first);
+    EXPECT_EQ(+BlockRecord().blockListId, resized);
+    EXPECT_TRUE(StoryMarked());
+    EXPECT_EQ(RecomposeCalls(), composed + 1);
+    EXPECT_FALSE(TextWrapPending());
+    EXPECT_EQ(Band(2100, 2300), (Spans{{0, 1500}, {3000, 4000}})) << "around the grown box";
+
+    ClearStoryMarks();
+    ASSERT_EQ(ResizeObjectByHandle(Page(), IndexOf(box), kHandleBottomRight, 0, 0, 6),
+              lc::kNoErr);
+    EXPECT_EQ(+Read(m_block).text.frameShapeListId, resized);
+    EXPECT_FALSE(StoryMarked());
+    EXPECT_EQ(RecomposeCalls(), composed + 1);
+
+    const SEGMENT kept = Read(box);
+    EXPECT_EQ(ResizeObjectByHandle(Page(), IndexOf(box), kHandleRight, 40000, 0, 6),
+              kXformOutOfRange);
+    EXPECT_EQ(Read(box).bounds, kept.bounds);
+    EXPECT_EQ(+Read(m_block).text.frameShapeListId, resized);
+    EXPECT_FALSE(Read(m_block).flags & kSegRecompose);
+    EXPECT_FALSE(TextWrapPending());
+    EXPECT_EQ(ResizeObjectByHandle(Page(), 99, kHandleRight, 10, 0, 6), lc::kErrRefused);
+}
+
+// The wrap areas of the text-flow modes, judged by GEOS (python3-shapely): the stored contours
+// (the text area and the obstacles, read by the even-odd rule) are the block's rectangle less
+// what each mode takes: 4 and 8 the object's outline, 1 the rows from its top to its bottom
+// across the width, 2 everything from its top down. Every crossing is rounded to a whole
+// twip, so the areas may differ within one twip of the object's outline.
+TEST_F(TextWrapTest, WrapAreasOfTheFlowModesAreTheDifferencesGeosMakes)
+{
+    struct Case {
+        const char* what;
+        std::uint8_t flow;
+        ShortRect bounds;
+        std::vector<ShortPoint> points;   // a polygon boundary; none for the rectangle
+    };
+    const Case cases[] = {
+        {"a box inside", 4, {2500, 2000, 3500, 3000}, {}},
+        {"a triangle inside", 8, {2500, 2000, 3500, 3000}, {{0, 0}, {1000, 500}, {0, 1000}}},
+        {"a slanted quadrangle over the left edge", 4, {300, 1600, 2300, 2900},
+         {{0, 300}, {1700, 0}, {2000, 1300}, {400, 1000}}},
+        {"a diamond from above to below", 8, {2000, 0, 3300, 5200},
+         {{650, 0}, {1300, 2600}, {650, 5200}, {0, 2600}}},
+        {"a star with a notch", 4, {3000, 1500, 4600, 3300},
+         {{0, 0}, {1600, 200}, {700, 800}, {1500, 1800}, {100, 1200}}},
+        {"jump over a box", 1, {2500, 2000, 3500, 2500}, {}},
+        {"jump over a slanted quadrangle", 1, {300, 1600, 2300, 2900},
+         {{0, 300}, {1700, 0}, {2000, 1300}, {400, 1000}}},
+        {"stop at a bar across", 2, {500, 2500, 5500, 2800}, {}},
+    };
+    const double width = 4000, height = 3000;   // the block, at (1000, 1000)
+    const OracleRing area{{0, 0}, {0, height}, {width, height}, {width, 0}};
+    std::vector<RegionOracleCase> asked;
+    std::vector<double> allowed;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::int32_t key = c.points.empty() ? AddBox(c.bounds, c.flow)
+                                                  : AddPolygon(c.bounds, c.points);
+        Change(key, [&](SEGMENT* s) { s->wrapOption = c.flow; });
+        ASSERT_EQ(Wrap(), lc::kNoErr);
+        // The outline in block coordinates, and what the mode takes from the block.
+        OracleRing outline;
+        if (c.points.empty())
+            outline = {{c.bounds.left, c.bounds.top}, {c.bounds.right, c.bounds.top},
+                       {c.bounds.right, c.bounds.bottom}, {c.bounds.left, c.bounds.bottom}};
+        for (const ShortPoint& p : c.points)
+            outline.emplace_back(c.bounds.left + p.h, c.bounds.top + p.v);
+        double top = 1e9, bottom = -1e9, perimeter = 0;
+        for (std::size_t i = 0; i < outline.size(); ++i) {
+            auto& [x, y] = outline[i];
+            x -= 1000;
+            y -= 1000;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+        for (std::size_t i = 0; i < outline.size(); ++i) {
+            const auto [x0, y0] = outline[i];
+            const auto [x1, y1] = outline[(i + 1) % outline.size()];
+            perimeter += std::hypot(x1 - x0, y1 - y0);
+        }
+        OracleRing taken = outline;
+        if (c.flow == 1)
+            taken = {{-10000, top}, {10000, top}, {10000, bottom}, {-10000, bottom}};
+        if (c.flow == 2)
+            taken = {{-10000, top}, {10000, top}, {10000, 20000}, {-10000, 20000}};
+        allowed.push_back(perimeter);   // a band one twip wide along the outline
+
+        // The stored area: its contours, or the whole block when it has no list; the text
+        // stops at the depth limit.
+        const SEGMENT block = Read(m_block);
+        std::vector<OracleRing> result;
+        const std::int16_t id = block.text.frameShapeListId;
+        if (id == -1) {
+            result.push_back(area);
+        } else {
+            HSTORELIST list = 0;
+            ASSERT_EQ(FSOpenList(m_pub.Store(), id, 0, &list), lc::kNoErr);
+            const auto n = static_cast<std::int32_t>(FSGetListElementCount(list));
+            result.emplace_back();
+            for (std::int32_t i = 0; i < n; ++i) {
+                ShortPoint p{};
+                ASSERT_EQ(FSReadBytes(list, i, 1, &p), lc::kNoErr);
+                if (IsWrapContourEnd(p))
+                    result.emplace_back();
+                else
+                    result.back().emplace_back(p.h, p.v);
+            }
+            ASSERT_EQ(CloseListHandle(&list), lc::kNoErr);
+        }
+        if (const std::int16_t depth = WrapDepthLimit(block); depth > 0)
+            for (OracleRing& ring : result)
+                for (auto& point : ring)
+                    point.second = std::min<double>(point.second, depth);
+        asked.push_back(RegionOracleCase{{area}, {taken}, "a-b", result});
+        Change(key, [](SEGMENT* s) { s->wrapMode = kWrapModeNone; });
+    }
+    std::vector<RegionOracleVerdict> verdicts;
+    std::string why;
+    ASSERT_TRUE(RunRegionOracle(asked, &verdicts, &why)) << why;
+    for (std::size_t i = 0; i < verdicts.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_LE(verdicts[i].mismatch, allowed[i]) << "of " << verdicts[i].expected;
+        EXPECT_GT(verdicts[i].expected, 0.0);
+    }
+}
+
+// A spread whose two pages use different masters: the right page's text is wrapped against a
+// list of both masters' items, each master's on its own page, so a left block is pushed by
+// the left page's master and the right block by the right page's.
+TEST_F(TextWrapTest, ASpreadOfTwoMastersWrapsEachPageAgainstItsOwn)
+{
+    HSTORE defaults = 0;
+    {
+        STOREDESC desc;
+        ASSERT_EQ(InitStoreDesc(&desc, false, true), lc::kNoErr);
+        const lc::ErrCode created = FSCreateStore(&desc, &defaults);
+        FreeStoreDesc(&desc);
+        ASSERT_EQ(created, lc::kNoErr);
+    }
+    {
+        CurrentPubChange change;
+        change->defaultsStore = defaults;
+        DEFAULTSREC& st = change->settings;
+        st.options = static_cast<std::uint16_t>(kDefaultsFacingPages | kDefaultsDoubleSided);
+        st.firstPageNumber = 1;
+        st.pageCount = 3;
+        st.leftPage = ShortRect{-12240, 0, 0, 15840};
+        st.rightPage = ShortRect{0, 0, 12240, 15840};
+        change->leftPageAbsent = 0;
+        change->rightPagePresent = 1;
+    }
+    // A second block of the story, on the left page.
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    StoryStorage* story = nullptr;
+    ASSERT_EQ(OpenStoryStorage(&ctx, m_storyId, 1, &story), lc::kNoErr);
+    StoryBlockRecord record{};
+    record.width = 4000;
+    record.height = 3000;
+    record.blockListId = -1;
+    ASSERT_EQ(FSInsertBytes(story->lists[kSlotBlocks], -2, 1, 0, &record), lc::kNoErr);
+    s_entry = FSIdAtIndex(story->lists[kSlotBlocks], 1);
+    ASSERT_EQ(CloseStoryStorage(story), lc::kNoErr);
+    const std::int32_t leftBlock = m_pub.AddObject(Page(), kSegKindText, [](SEGMENT* s) {
+        s->bounds = ShortRect{-6000, 1000, -2000, 4000};
+        s->wrapMode = kWrapModeNone;
+        s->text.storyId = s_story;
+        s->text.blockEntryId = s_entry;
+        s->text.frameShapeListId = -1;
+        s->text.depth = 3000;
+    });
+
+    // Pages 2 (left) and 3 (right) of one spread on masters 0 and 1; each master has a box over
+    // the block on its own page and one over the block on the other page.
+    const std::vector<std::int32_t> masters = m_pub.AddMasters({0, 0});
+    const std::vector<std::int32_t> pages = m_pub.AddPages(3, masters[0]);
+    std::vector<std::int16_t> masterLists;
+    for (const ShortRect own : {ShortRect{-4500, 2000, -3500, 3000}, ShortRect{2500, 2000, 3500, 3000}}) {
+        std::int16_t id = -1;
+        HSTORELIST list = 0;
+        ASSERT_EQ(FSNewList(m_pub.Store(), kSegmentRecordType, &id), lc::kNoErr);
+        ASSERT_EQ(FSOpenList(m_pub.Store(), id, 1, &list), lc::kNoErr);
+        const ShortRect other = own.left < 0 ? ShortRect{2000, 1500, 4500, 3500}
+                                              : ShortRect{-5500, 1500, -2500, 3500};
+        for (const ShortRect r : {own, other}) {
+            s_rect = r;
+            m_pub.AddObject(list, kSegKindBox, [](SEGMENT* s) {
+                s->bounds = s_rect;
+                s->wrapMode = kWrapModeRect;
+                s->wrapOption = 4;
+                s->wrapListId = -1;
+            });
+        }
+        ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+        masterLists.push_back(id);
+    }
+    HSTORELIST list = 0;
+    ASSERT_EQ(FSOpenList(m_pub.Store(), CurrentPub().settings.masterListId, 1, &list), lc::kNoErr);
+    for (std::size_t i = 0; i < masters.size(); ++i) {
+        auto* master = reinterpret_cast<MasterPageRecord*>(
+            FSLockElement(list, FSIndexOfId(list, masters[i]), 0));
+        ASSERT_NE(master, nullptr);
+        master->page.objectListId = masterLists[i];
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(list)), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(list), lc::kNoErr);
+    }
+    ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    ASSERT_EQ(FSOpenList(m_pub.Store(), CurrentPub().settings.pageListId, 1, &list), lc::kNoErr);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        auto* page = reinterpret_cast<PageRecord*>(FSLockElement(list, static_cast<std::int32_t>(i), 0));
+        ASSERT_NE(page, nullptr);
+        page->objectListId = m_pub.PageObjectsId();
+        page->flags = kPageMasterItemsShown;
+        page->masterId = i == 2 ? masters[1] : masters[0];
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(list)), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(list), lc::kNoErr);
+    }
+    ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    {
+        CurrentPubChange change;
+        change->page.id = pages[2];
+    }
+
+    ASSERT_EQ(ApplyMasterWraps(2, 2, 3, nullptr), lc::kNoErr);
+    // Each block has an area around its own page's master box only: block space 1500..2500.
+    ASSERT_NE(+Read(m_block).text.frameShapeListId, -1);
+    ASSERT_NE(+Read(leftBlock).text.frameShapeListId, -1);
+    EXPECT_EQ(Band(1100, 1300), (Spans{{0, 1500}, {2500, 4000}})) << "the right block";
+    EXPECT_EQ(Band(1100, 1300, 1), (Spans{{0, 1500}, {2500, 4000}})) << "the left block";
+    EXPECT_EQ(CurrentPub().masterObjects, m_pub.MasterObjects()) << "the current lists are back";
+    {
+        CurrentPubChange change;
+        change->defaultsStore = 0;
+    }
+    ASSERT_EQ(FSCloseStore(defaults, 1), lc::kNoErr);
+}
+
+// A text block given a new place by WriteSegGeometry keeps the page it lies on in its story:
+// moved onto the pasteboard, its block record says so.
+TEST_F(TextWrapTest, ATextBlockWrittenOntoThePasteboardIsReassigned)
+{
+    {
+        CurrentPubChange change;
+        change->settings.leftPage = ShortRect{-12240, 0, 0, 15840};
+        change->settings.rightPage = ShortRect{0, 0, 12240, 15840};
+        change->leftPageAbsent = 1;
+        change->rightPagePresent = 1;
+    }
+    SEGMENT next = Read(m_block);
+    const std::int32_t pageBefore = BlockRecord().pageId;
+    ASSERT_NE(pageBefore, kPasteboardPageId);
+    next.bounds = ShortRect{20000, 1000, 24000, 4000};
+    SEGXFORM x{};
+    x.baseRect = next.bounds;
+    x.refPoint = ShortPoint(20000, 1000);
+    ASSERT_EQ(WriteSegGeometry(Page(), IndexOf(m_block), next, x, true), lc::kNoErr);
+    EXPECT_EQ(Read(m_block).bounds, next.bounds);
+    const std::int32_t pageAfter = BlockRecord().pageId;
+    EXPECT_EQ(pageAfter, kPasteboardPageId);
 }

@@ -532,3 +532,65 @@ TEST_F(TransformSegmentTest, PrinterFitSizesInWholeDots)
               0);
     EXPECT_EQ(n, old);
 }
+
+// An in-line polygon takes its vertices' bounds as its base rectangle. Turned (or asked to
+// re-centre) with a transform record, its vertices and base rectangle are first centred on
+// (0, 0) in the stored list, and its reference point becomes the centred base corner through
+// the transform; untransformed and not asked, the vertices stay where they are.
+TEST_F(TransformSegmentTest, AnInlinePolygonIsCentredOnItsOrigin)
+{
+    struct Case {
+        const char* what;
+        std::int32_t rotation;
+        bool recentre;
+        bool record;
+        bool centred;
+    };
+    const Case cases[] = {
+        {"untransformed", 0, false, true, false},
+        {"turned without a transform record", 90000, false, false, false},
+        {"turned", 90000, false, true, true},
+        {"turned by 30 degrees", 30000, false, true, true},
+        {"untransformed, re-centred", 0, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::int16_t id = -1;
+        HSTORELIST list = 0;
+        ASSERT_EQ(NewPointList(m_pub.Store(), 1, &id, &list), lc::kNoErr);
+        const std::vector<ShortPoint> pts = {{100, 100}, {300, 100}, {200, 300}};
+        ASSERT_EQ(FSInsertBytes(list, -2, 3, 0, pts.data()), lc::kNoErr);
+        ASSERT_EQ(CloseListHandle(&list), lc::kNoErr);
+        SEGMENT s = Shape(kSegKindPolygon, {1000, 1000, 1200, 1200});
+        s.flags |= kSegNoFraming;
+        s.polygon.pointListId = id;
+        s.polygon.outlineSelector = 1;   // the vertex list is the shape
+        s.transformRef = c.record ? 7 : -1;
+        SEGXFORM x{};
+        x.rotation = c.rotation;
+        x.baseRect = ShortRect{0, 0, 50, 50};   // not the vertices' bounds
+        x.refPoint = ShortPoint(1000, 1000);
+        DMATRIX given;
+        BuildSegDMatrix(x, given);
+        const ShortRect start = s.bounds;
+        TransformOptions options;
+        options.recentre = c.recentre;
+        ASSERT_EQ(TransformSegment(kHandleBottomRight, 0, 0, &s, &x, &start, options), lc::kNoErr);
+        const std::vector<ShortPoint> stored = PointsOf(m_pub.Store(), id);
+        if (!c.centred) {
+            EXPECT_EQ(x.baseRect, (ShortRect{100, 100, 300, 300}));
+            EXPECT_EQ(stored, pts) << "the vertices stay";
+            continue;
+        }
+        EXPECT_EQ(x.baseRect, (ShortRect{-100, -100, 100, 100}));
+        EXPECT_EQ(stored, (std::vector<ShortPoint>{{-100, -100}, {100, -100}, {0, 100}}));
+        // Untransformed, the object's bounds are its base rectangle, whose corner is the
+        // reference point.
+        ShortPoint corner(-100, -100);
+        if (c.rotation != 0) {
+            ASSERT_TRUE(XformPointD(corner, given));
+        }
+        EXPECT_NEAR(x.refPoint.h, corner.h, 1);
+        EXPECT_NEAR(x.refPoint.v, corner.v, 1);
+    }
+}

@@ -8,11 +8,16 @@
 #include "foundation/Matrix.h"
 #include "store/PageRecords.h"
 #include "store/PointLists.h"
+#include "store/PubContext.h"
+#include "store/SegXformStore.h"
 #include "store/tests/PubFixture.h"
+#include "view/WindowChildren.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -158,4 +163,190 @@ TEST_F(TransformUndoTest, AMatrixMovesEndPointsReferencePointAndBoundary)
     EXPECT_EQ(ApplyMatrixToSegment(far, box, bx, &moved, &mx), -1);
     EXPECT_EQ(moved.wrapListId, probeBefore) << "outputs untouched";
     EXPECT_FALSE(ListExists(static_cast<std::int16_t>(probeBefore + 1)));
+}
+
+// One change of the whole selection, undone and redone: every selected object is mapped back
+// and forth by the saved matrix (a boundary it no longer names is deleted), and the view goes
+// back to its scroll position of each side.
+TEST_F(TransformUndoTest, AWholeSelectionChangeIsUndoneAsOneMatrixWithItsView)
+{
+    const std::int32_t wrapped = AddWrappedBox({1000, 1000, 1100, 1100});
+    const std::int32_t plain = AddWrappedBox({2000, 1000, 2300, 1200});
+    {
+        auto* s = reinterpret_cast<SEGMENT*>(FSLockElement(Page(), FSIndexOfId(Page(), plain), 0));
+        ASSERT_NE(s, nullptr);
+        s->wrapMode = kWrapModeNone;
+        s->wrapListId = -1;
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(Page())), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(Page()), lc::kNoErr);
+    }
+    const SEGMENT wrappedBefore = Read(wrapped);
+    const SEGMENT plainBefore = Read(plain);
+    // The change as the selection's transform makes it: a move by (500, 200).
+    SEGXFORM change{};
+    change.refPoint = ShortPoint(500, 200);
+    DMATRIX move;
+    BuildSegDMatrix(change, move);
+    for (const std::int32_t key : {wrapped, plain}) {
+        const SEGMENT s = Read(key);
+        SEGXFORM x{};
+        ASSERT_EQ(BuildSegXform(GetCurrentSegXformContext(), &s, &x), lc::kNoErr);
+        SEGMENT next{};
+        SEGXFORM nextX{};
+        ASSERT_EQ(ApplyMatrixToSegment(move, s, x, &next, &nextX), lc::kNoErr);
+        ASSERT_EQ(WriteSegGeometry(Page(), FSIndexOfId(Page(), key), next, nextX, true),
+                  lc::kNoErr);
+    }
+    SetPageScrollPos(ShortPoint(10, 20));
+    RecordSelectionTransformUndo(6, change);
+    TransformUndoRecord record = CurrentTransformUndo();
+    record.viewAfter = ShortPoint(30, 40);   // the drag scrolled the view
+    SetCurrentTransformUndo(record);
+    SetPageScrollPos(ShortPoint(30, 40));
+    const SEGMENT wrappedMoved = Read(wrapped);
+    EXPECT_EQ(wrappedMoved.bounds, (ShortRect{1500, 1200, 1600, 1300}));
+
+    std::int16_t toolState = 6;
+    RunUndoHooks(&toolState);
+    EXPECT_EQ(CurrentUndo().undoString, kRedoStringTransform);
+    EXPECT_EQ(Read(wrapped).bounds, wrappedBefore.bounds);
+    EXPECT_EQ(Read(plain).bounds, plainBefore.bounds);
+    EXPECT_EQ(PageScrollPos(), ShortPoint(10, 20));
+    SEGMENT s = Read(wrapped);
+    ShortRect wrap{};
+    ASSERT_EQ(GetWrapBoundaryBounds(&s, true, 0, &wrap), lc::kNoErr);
+    EXPECT_EQ(wrap, (ShortRect{990, 990, 1110, 1110}));
+    EXPECT_FALSE(ListExists(wrappedMoved.wrapListId)) << "the superseded boundary is deleted";
+
+    RunUndoHooks(&toolState);
+    EXPECT_EQ(CurrentUndo().undoString, kUndoStringTransform);
+    EXPECT_EQ(Read(wrapped).bounds, wrappedMoved.bounds);
+    EXPECT_EQ(Read(plain).bounds, (ShortRect{2500, 1200, 2800, 1400}));
+    EXPECT_EQ(PageScrollPos(), ShortPoint(30, 40));
+}
+
+// A new geometry written into a graphic: outside frames it takes the new crop; a frame's
+// content keeps its crop, which its frame governs, and takes its new bounds.
+TEST_F(TransformUndoTest, AFramesContentKeepsItsCrop)
+{
+    const std::int32_t loose = m_pub.AddObject(Page(), 6, [](SEGMENT* s) {
+        s->bounds = ShortRect{100, 100, 300, 300};
+        s->graphic.rect32 = ShortRect{0, 0, 50, 50};
+    });
+    const auto [frame, content] = m_pub.AddFrame(Page(), 6);
+    ASSERT_NE(frame, -1);
+    const HSTORELIST contents = m_pub.FrameContents();
+    struct Case {
+        const char* what;
+        HSTORELIST list;
+        std::int32_t key;
+        bool takesCrop;
+    };
+    for (const Case& c : {Case{"outside frames", Page(), loose, true},
+                          Case{"a frame's content", contents, content, false}}) {
+        SCOPED_TRACE(c.what);
+        const std::int32_t index = FSIndexOfId(c.list, c.key);
+        SEGMENT s;
+        ASSERT_EQ(FSReadBytes(c.list, index, 1, &s), lc::kNoErr);
+        EXPECT_EQ(s.frameKey != -1, !c.takesCrop);
+        const ShortRect cropBefore = s.graphic.rect32;
+        SEGMENT next = s;
+        next.bounds = ShortRect{400, 400, 700, 600};
+        next.graphic.rect32 = ShortRect{5, 5, 20, 20};
+        SEGXFORM x{};
+        x.baseRect = next.bounds;
+        x.refPoint = ShortPoint(400, 400);
+        ASSERT_EQ(WriteSegGeometry(c.list, index, next, x, true), lc::kNoErr);
+        ASSERT_EQ(FSReadBytes(c.list, index, 1, &s), lc::kNoErr);
+        EXPECT_EQ(s.bounds, next.bounds);
+        const ShortRect crop = s.graphic.rect32;
+        EXPECT_EQ(crop, c.takesCrop ? next.graphic.rect32 : cropBefore);
+    }
+}
+
+// An in-line graphic written through its story's in-line list: its base rectangle centred on
+// the origin and its transform kept in the in-line record, its bounds through its own and its
+// host text block's transforms; a line's end points through the host's. Without a host on the
+// page nothing is written.
+TEST_F(TransformUndoTest, AnInlineGraphicIsWrittenThroughItsHost)
+{
+    const PubFixture::Story story = m_pub.AddStory({{3, true, 7, 0}, {2, true, 7, 0}});
+    ASSERT_EQ(story.keys.size(), 2u);
+    HSTORELIST runs = 0;
+    ASSERT_EQ(FSOpenList(m_pub.Store(), story.inlineId, 1, &runs), lc::kNoErr);
+    const auto objectAt = [&](std::int32_t index) {
+        SEGMENT s;
+        std::uint8_t* run = nullptr;
+        EXPECT_EQ(FSReadElement(runs, index, &run, nullptr), lc::kNoErr);
+        std::memcpy(&s, run + kInlineRunSegmentAt, sizeof s);
+        EXPECT_EQ(FSReleaseElement(runs), lc::kNoErr);
+        return s;
+    };
+    SEGMENT box = objectAt(0);
+    SEGXFORM x{};
+    x.baseRect = ShortRect{0, 0, 200, 100};
+    x.refPoint = ShortPoint(500, 500);
+    EXPECT_EQ(WriteSegGeometry(runs, 0, box, x, true, story.id), -1) << "no host on the page";
+
+    // The host, turned a quarter.
+    const std::int32_t host = m_pub.AddTextBlock(Page(), story.id, 7, story.inlineId);
+    SEGXFORM hx{};
+    hx.rotation = 90000;
+    hx.baseRect = ShortRect{1000, 1000, 3000, 2000};
+    hx.refPoint = ShortPoint(2000, 1000);
+    {
+        auto* s = reinterpret_cast<SEGMENT*>(FSLockElement(Page(), FSIndexOfId(Page(), host), 0));
+        ASSERT_NE(s, nullptr);
+        s->bounds = hx.baseRect;
+        ASSERT_EQ(CreateSegXformRecord(GetCurrentSegXformContext(), &hx, s), lc::kNoErr);
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(Page())), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(Page()), lc::kNoErr);
+    }
+    DMATRIX hostMatrix;
+    BuildSegDMatrix(hx, hostMatrix);
+    ASSERT_EQ(WriteSegGeometry(runs, 0, box, x, true, story.id), lc::kNoErr);
+    box = objectAt(0);
+    SEGXFORM stored{};
+    {
+        std::uint8_t* run = nullptr;
+        ASSERT_EQ(FSReadElement(runs, 0, &run, nullptr), lc::kNoErr);
+        std::memcpy(&stored, run + kInlineRunTransformAt, sizeof stored);
+        ASSERT_EQ(FSReleaseElement(runs), lc::kNoErr);
+    }
+    EXPECT_EQ(stored.baseRect, (ShortRect{-100, -50, 100, 50}));
+    // Its own transform puts the centred corner at (500, 500); the host turns that.
+    std::vector<ShortPoint> corners = {{500, 500}, {700, 500}, {700, 600}, {500, 600}};
+    int left = 32767, top = 32767, right = -32767, bottom = -32767;
+    for (ShortPoint& p : corners) {
+        ASSERT_TRUE(XformPointD(p, hostMatrix));
+        left = std::min<int>(left, p.h);
+        top = std::min<int>(top, p.v);
+        right = std::max<int>(right, p.h);
+        bottom = std::max<int>(bottom, p.v);
+    }
+    EXPECT_NEAR(box.bounds.left, left, 1);
+    EXPECT_NEAR(box.bounds.top, top, 1);
+    EXPECT_NEAR(box.bounds.right, right, 1);
+    EXPECT_NEAR(box.bounds.bottom, bottom, 1);
+
+    SEGMENT line = objectAt(1);
+    SetSegKind(&line, kSegKindLine);
+    line.line.start = ShortPoint(100, 0);
+    line.line.end = ShortPoint(300, 0);
+    {
+        std::uint8_t* run = nullptr;
+        ASSERT_EQ(FSReadElement(runs, 1, &run, nullptr), lc::kNoErr);
+        SetSegKind(reinterpret_cast<SEGMENT*>(run + kInlineRunSegmentAt), kSegKindLine);
+        ASSERT_EQ(FSReleaseElement(runs), lc::kNoErr);
+    }
+    ASSERT_EQ(WriteSegGeometry(runs, 1, line, SEGXFORM{}, true, story.id), lc::kNoErr);
+    ShortPoint a(100, 0), b(300, 0);
+    ASSERT_TRUE(XformPointD(a, hostMatrix));
+    ASSERT_TRUE(XformPointD(b, hostMatrix));
+    line = objectAt(1);
+    EXPECT_EQ(line.line.start, a);
+    EXPECT_EQ(line.line.end, b);
+    EXPECT_EQ(WriteSegGeometry(runs, 1, box, x, true, story.id), lc::kErrRefused)
+        << "another object there";
+    ASSERT_EQ(FSCloseList(runs), lc::kNoErr);
 }

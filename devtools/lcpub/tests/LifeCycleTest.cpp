@@ -413,6 +413,50 @@ TEST_F(LcPubLifeCycleTest, PlacedTextFlowsOverPagesAddedAtTheEnd)
 
 namespace {
 
+// Every "text wrap areas: ..." lcpub told, in order.
+std::vector<std::string> WrapAreasTold(const std::string& output)
+{
+    std::vector<std::string> told;
+    const std::string key = "text wrap areas: ";
+    for (std::size_t at = output.find(key); at != std::string::npos; at = output.find(key, at)) {
+        at += key.size();
+        told.push_back(output.substr(at, output.find('\n', at) - at));
+    }
+    return told;
+}
+
+}  // namespace
+
+// A box drawn with a wrap over placed text gives the text block a wrap area; resizing the box
+// by a handle gives it a new one, the same resize without movement keeps it, and a resize out
+// of the page space is refused with the script stopped there.
+TEST_F(LcPubLifeCycleTest, AResizedWrappingBoxRewrapsTheText)
+{
+    const fs::path text = Path("story.txt");
+    {
+        std::ofstream out(text, std::ios::binary);
+        for (int p = 0; p < 5; ++p) {
+            for (int w = 0; w < 60; ++w)
+                out << (w ? " " : "") << "word" << (p * 7 + w) % 13;
+            out << ".\n";
+        }
+    }
+    const RunResult run = Lcpub("new 1\nplace " + text.string() +
+                                "\nshape box 150 120 120 100 wrap=4\nresize 2 bottomright 60 40\n"
+                                "resize 2 bottomright 0 0\nresize 2 right 3000 0\nlist\n");
+    EXPECT_NE(run.status, 0);
+    EXPECT_THAT(run.output, HasSubstr("resize 2 right 3000 0: refused: the object would leave "
+                                      "the 16-bit page space"));
+    EXPECT_THAT(run.output, Not(HasSubstr("> list")));
+    const std::vector<std::string> areas = WrapAreasTold(run.output);
+    ASSERT_EQ(areas.size(), 3u) << run.output;
+    EXPECT_NE(areas[0], "none");
+    EXPECT_NE(areas[1], areas[0]) << "the resize re-wraps";
+    EXPECT_EQ(areas[2], areas[1]) << "no movement, no new area";
+}
+
+namespace {
+
 // The pixels of each colour of a PNG, as ImageMagick (nobody here wrote it) counts them.
 std::map<std::string, long> Histogram(const fs::path& png)
 {

@@ -90,6 +90,25 @@ TEST(LcPubScriptTest, ReadsShapesWithTheirOptionsAndRenders)
     EXPECT_EQ(commands[2].percent, 100);
 }
 
+TEST(LcPubScriptTest, ReadsWrappingShapesAndResizes)
+{
+    std::vector<ScriptCommand> commands;
+    ScriptError error;
+    ASSERT_TRUE(ParseScript("shape box 100 100 50 50 wrap=4\nresize 2 bottomright 30 -12.5\n"
+                            "resize 1 centre 0 0\n",
+                            &commands, &error))
+        << error.message;
+    ASSERT_EQ(commands.size(), 3u);
+    const std::vector<std::pair<std::string, double>> options{{"wrap", 4}};
+    EXPECT_EQ(commands[0].shapeOptions, options);
+    EXPECT_EQ(commands[1].verb, ScriptVerb::Resize);
+    EXPECT_EQ(commands[1].object, 2);
+    EXPECT_EQ(commands[1].handle, 36);
+    EXPECT_EQ(commands[1].move[0], 30);
+    EXPECT_EQ(commands[1].move[1], -12.5);
+    EXPECT_EQ(commands[2].handle, 38);
+}
+
 TEST(LcPubScriptTest, ReadsColoursAndShapesInNamedColours)
 {
     std::vector<ScriptCommand> commands;
@@ -160,6 +179,11 @@ TEST(LcPubScriptTest, RefusesWrongLinesWhole)
         {"shape ellipse 0 0 10 10 colour", "NAME=VALUE"},
         {"shape ellipse 0 0 10 10 shade=3", "NAME=VALUE"},
         {"shape ellipse 0 0 10 10 tint=-4", "NAME=VALUE"},
+        {"shape box 0 0 10 10 wrap=3", "1, 2, 4 or 8"},
+        {"resize 1 right 10", "resize N HANDLE DX DY"},
+        {"resize 0 right 10 0", "from 1"},
+        {"resize 1 middle 10 0", "the handle must be"},
+        {"resize 1 right 10 4000", "from -3200 to 3200"},
         {"colour Teal", "colour NAME cmyk"},
         {"colour Teal hsb 1 2 3", "colour NAME cmyk"},
         {"colour Teal cmyk 1 2 3", "colour NAME cmyk"},

@@ -1,0 +1,53 @@
+#include "tools/HandleResize.h"
+
+#include "tools/TextWrap.h"
+#include "tools/ToolTransform.h"
+#include "tools/TransformUndo.h"
+
+#include "foundation/ItemTransform.h"
+#include "store/PageRecords.h"
+#include "store/PointLists.h"
+#include "store/SegXformStore.h"
+#include "store/Segment.h"
+
+namespace {
+
+bool HasList(std::int16_t id) { return id != -1 && id != 0; }
+
+// Deletes a list the transform copied when the record before names another one.
+void DropCopy(std::int16_t copy, std::int16_t original)
+{
+    if (HasList(copy) && copy != original)
+        lc::IgnoreCode(DeleteListById(CurrentPub().store, &copy), "a copy nothing names");
+}
+
+}  // namespace
+
+lc::ErrCode ResizeObjectByHandle(HSTORELIST list, std::int32_t index, std::int16_t ref,
+                                 std::int32_t dx, std::int32_t dy, std::int16_t toolState)
+{
+    if (list == 0 || FSGetListElementSize(list) != sizeof(SEGMENT) || index < 0 ||
+        index >= static_cast<std::int32_t>(FSGetListElementCount(list)))
+        return lc::Fail(lc::kErrRefused);
+    SEGMENT before;
+    if (lc::ErrCode err = FSReadBytes(list, index, 1, &before); err != lc::kNoErr)
+        return err;
+    SEGXFORM xBefore{};
+    if (lc::ErrCode err = BuildSegXform(GetCurrentSegXformContext(), &before, &xBefore);
+        err != lc::kNoErr)
+        return err;
+    SEGMENT after = before;
+    SEGXFORM xAfter = xBefore;
+    const ShortRect start = xBefore.baseRect;
+    if (lc::ErrCode err = TransformSegment(ref, dx, dy, &after, &xAfter, &start, TransformOptions{});
+        err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = WriteSegGeometry(list, index, after, xAfter, true); err != lc::kNoErr) {
+        DropCopy(after.wrapListId, before.wrapListId);
+        if (GetSegKind(before) == kSegKindPolygon)
+            DropCopy(after.polygon.pointListId, before.polygon.pointListId);
+        return err;
+    }
+    RecordTransformUndo(toolState, before, xBefore, after, xAfter);
+    return RecomputePageTextWrap();
+}

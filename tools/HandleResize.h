@@ -1,0 +1,23 @@
+// A resize by handle carried out on a stored object: the handle transform (TransformSegment),
+// the new geometry written back (WriteSegGeometry), the transform undo recorded and the text
+// wrap of the page recomputed around the old and new places.
+//
+//   if (lc::ErrCode err = ResizeObjectByHandle(page, index, kHandleBottomRight, 200, 100,
+//                                              toolState); err != lc::kNoErr) ... refused ...
+#pragma once
+
+#include "platform/base/ErrCode.h"
+#include "platform/store/Store.h"
+
+#include <cstdint>
+
+// Moves handle `ref` of element `index` of the current page's object list `list` by (dx, dy)
+// in the object's untransformed frame. A refusal of the transform (the codes of
+// tools/ToolTransformCodes.h: an unknown handle, a result beyond the 16-bit range or the
+// pasteboard, too small, too large) answers its code with the object, its lists, the undo and
+// the text wrap as they were. Else the resize becomes the one-level undo of `toolState` and
+// the re-wrap's code is answered. kErrRefused for a missing list or index; store codes pass
+// up.
+[[nodiscard]] lc::ErrCode ResizeObjectByHandle(HSTORELIST list, std::int32_t index,
+                                               std::int16_t ref, std::int32_t dx,
+                                               std::int32_t dy, std::int16_t toolState);
