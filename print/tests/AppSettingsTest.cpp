@@ -131,12 +131,12 @@ TEST_F(AppSettingsTest, AWrittenRecordReadsBackWholeWithItsExtraBlock)
     s.extraBlock = ExtraBlock("extra bytes");
     APPSETTINGS written = s;
     WriteFile(&s);
-    EXPECT_EQ(s.extraBlock, 0u);   // the write frees it
+    EXPECT_EQ(std::uint32_t{s.extraBlock}, 0u);   // the write frees it
     EXPECT_EQ(Bytes().size(), kAt + 5608 + 4 + 11);
 
     APPSETTINGS live;
     ASSERT_EQ(LoadAppSettings(&live, Path().c_str()), lc::kNoErr);
-    ASSERT_NE(live.extraBlock, 0u);
+    ASSERT_NE(std::uint32_t{live.extraBlock}, 0u);
     EXPECT_EQ(ExtraText(live.extraBlock), "extra bytes");
     FreeAppSettings(&live);
     written.extraBlock = 0;
@@ -153,8 +153,8 @@ TEST_F(AppSettingsTest, WithoutAnExtraBlockTheFileEndsAfterTheRecord)
     EXPECT_EQ(Bytes().size(), kAt + 5608);
     APPSETTINGS live;
     EXPECT_EQ(LoadAppSettings(&live, Path().c_str()), lc::kNoErr);
-    EXPECT_EQ(live.number, 5);
-    EXPECT_EQ(live.extraBlock, 0u);
+    EXPECT_EQ(std::int16_t{live.number}, 5);
+    EXPECT_EQ(std::uint32_t{live.extraBlock}, 0u);
 }
 
 TEST_F(AppSettingsTest, WhatIsNotTakenLeavesTheDefaults)
@@ -182,8 +182,8 @@ TEST_F(AppSettingsTest, WhatIsNotTakenLeavesTheDefaults)
         WriteFile(&s, c.headerLength, c.offset);
         APPSETTINGS live;
         ASSERT_EQ(LoadAppSettings(&live, Path().c_str()), lc::kNoErr);
-        EXPECT_EQ(live.number, 80);
-        EXPECT_EQ(live.extraBlock != 0, c.extraRead);
+        EXPECT_EQ(std::int16_t{live.number}, 80);
+        EXPECT_EQ(std::uint32_t{live.extraBlock} != 0, c.extraRead);
         FreeAppSettings(&live);
         EXPECT_EQ(std::memcmp(&live, &defaults, sizeof live), 0);
     }
@@ -199,7 +199,7 @@ TEST_F(AppSettingsTest, DamagedFilesKeepTheDefaultsAndStayInBounds)
     APPSETTINGS live;
     ASSERT_EQ(LoadAppSettings(&live, Path().c_str()), lc::kNoErr);
     EXPECT_EQ(std::strlen(live.text2), sizeof live.text2 - 1);
-    EXPECT_EQ(live.recentCount, 8);
+    EXPECT_EQ(std::int16_t{live.recentCount}, 8);
 
     // An extra block length of 65,535 or more is ignored.
     std::vector<std::uint8_t> bytes = Bytes();
@@ -208,25 +208,25 @@ TEST_F(AppSettingsTest, DamagedFilesKeepTheDefaultsAndStayInBounds)
     std::ofstream(Path(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                   static_cast<std::streamsize>(bytes.size()));
     EXPECT_EQ(LoadAppSettings(&live, Path().c_str()), lc::kNoErr);
-    EXPECT_EQ(live.extraBlock, 0u);
+    EXPECT_EQ(std::uint32_t{live.extraBlock}, 0u);
 
     // A length that runs past the end of the file: no block, and the read's failure.
     lc::StoreLE32(bytes.data() + kAt + 5608, 100);
     std::ofstream(Path(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                   static_cast<std::streamsize>(bytes.size()));
     EXPECT_EQ(LoadAppSettings(&live, Path().c_str()), kErrSeekFailed);
-    EXPECT_EQ(live.extraBlock, 0u);
+    EXPECT_EQ(std::uint32_t{live.extraBlock}, 0u);
 
     // A record cut short: the defaults.
     bytes.resize(kAt + 100);
     std::ofstream(Path(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                   static_cast<std::streamsize>(bytes.size()));
     EXPECT_EQ(LoadAppSettings(&live, Path().c_str()), kErrSeekFailed);
-    EXPECT_EQ(live.recentCount, 0);
+    EXPECT_EQ(std::int16_t{live.recentCount}, 0);
     EXPECT_EQ(live.text2[0], '\0');
 
     EXPECT_EQ(LoadAppSettings(&live, (m_root / "missing").c_str()), kErrSpecNoFile);
-    EXPECT_EQ(live.number, 80);
+    EXPECT_EQ(std::int16_t{live.number}, 80);
 }
 
 TEST_F(AppSettingsTest, TheDefaultsFileIsTheOneTheDialogsTableNames)
@@ -245,10 +245,10 @@ TEST_F(AppSettingsTest, TheDefaultsFileIsTheOneTheDialogsTableNames)
     ASSERT_EQ(RegisterServices(dialogs), lc::kNoErr);
     APPSETTINGS live;
     EXPECT_EQ(LoadAppSettingsFromDefaults(&live), lc::kNoErr);
-    EXPECT_EQ(live.number, 42);
+    EXPECT_EQ(std::int16_t{live.number}, 42);
     UnregisterAllServices();
     EXPECT_EQ(LoadAppSettingsFromDefaults(&live), kErrServiceMissing);
-    EXPECT_EQ(live.number, 80);
+    EXPECT_EQ(std::int16_t{live.number}, 80);
 }
 
 TEST_F(AppSettingsTest, TheExportDefaultsTakeTheOptionsAfterTheirFileSpecification)
@@ -260,7 +260,7 @@ TEST_F(AppSettingsTest, TheExportDefaultsTakeTheOptionsAfterTheirFileSpecificati
         options[i] = static_cast<std::uint8_t>(i);
     UpdateExportDefaults(&s, options);
     EXPECT_EQ(std::memcmp(s.exportDefaults, options + 292, 322), 0);
-    EXPECT_EQ(s.word674, 0);   // nothing past the sub-record
+    EXPECT_EQ(std::int16_t{s.word674}, 0);   // nothing past the sub-record
 }
 
 }  // namespace

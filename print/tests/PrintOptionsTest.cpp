@@ -119,10 +119,10 @@ TEST_F(PrintOptionsTest, ThePostScriptTargetKeepsItsSelectionsOverACommit)
         chosen = options.Features();
         ASSERT_EQ(chosen.size(), 3u);
         ASSERT_EQ(options.Commit(true), lc::kNoErr);
-        EXPECT_NE(options.Record().featureListId, -1);
+        EXPECT_NE(std::int16_t{options.Record().featureListId}, -1);
     }
     PrintOptions again(nullptr, false, m_pub.Store(), &m_defaults, {1, 3});
-    ASSERT_NE(again.Record().featureListId, -1);
+    ASSERT_NE(std::int16_t{again.Record().featureListId}, -1);
     ASSERT_EQ(again.EnsureCmdPrinter(), lc::kNoErr);   // the stored description
     EXPECT_STREQ(again.Record().ppdName, "Alpha Proof");
     again.BuildFeatureList(true);
