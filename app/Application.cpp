@@ -23,6 +23,7 @@
 #include "platform/toolbox/Application.h"
 #include "platform/toolbox/EventChain.h"
 #include "platform/win/Window.h"
+#include "print/AppSettings.h"
 #include "store/OpenPubList.h"
 #include "store/PageRecords.h"
 #include "store/PubDocument.h"
@@ -93,6 +94,8 @@ Application::~Application()
         DeleteAndClear(m_frameWindow);
         SetMainWindow(nullptr);
     }
+    if (m_settings)
+        FreeAppSettings(reinterpret_cast<APPSETTINGS*>(m_settings));
     delete[] m_settings;
     m_settings = nullptr;
     EndSingleInstance();

@@ -16,6 +16,7 @@
 #include "platform/toolbox/EventChain.h"
 #include "platform/win/Input.h"
 #include "platform/win/MessageBox.h"
+#include "print/AppSettings.h"
 #include "services/BuiltFolders.h"
 #include "store/NeutralServices.h"
 #include "store/OpenPubList.h"
@@ -195,7 +196,10 @@ StartupHooks Defaults()
     h.createFindChangeHolder = &MakeInert;
     h.createSpellingHolder = &MakeInert;
     h.createPluginManager = &MakeInert;
-    h.loadAppSettings = [](std::uint8_t*) {};
+    h.loadAppSettings = [](std::uint8_t* settings) {
+        lc::IgnoreCode(LoadAppSettingsFromDefaults(reinterpret_cast<APPSETTINGS*>(settings)),
+                       "a file that cannot be read leaves the defaults");
+    };
     h.createHyperContentManager = [](std::int16_t) { return std::int16_t{0}; };
     h.initPluginManagers = [] { return BOOL{1}; };
     h.loadAdditions = [] { return false; };

@@ -4,13 +4,53 @@
 #include "print/PPDCatalogue.h"
 #include "print/PPDParser.h"
 
+#include "print/PrintDevice.h"
+#include "print/PrinterList.h"
+
+#include "platform/memory/Memory.h"
 #include "store/DefaultsRecord.h"
+#include "store/services/ServiceRegistry.h"
+#include "store/services/ShellServices.h"
 
 #include <cstring>
+
+#include <strings.h>
 
 namespace {
 
 constexpr std::int16_t kListPaper = 6;
+
+bool SameNames(const PRINTERDEV& a, const PRINTERDEV& b)
+{
+    return strncasecmp(a.device, b.device, sizeof a.device) == 0 &&
+           strncasecmp(a.driver, b.driver, sizeof a.driver) == 0 &&
+           strncasecmp(a.port, b.port, sizeof a.port) == 0;
+}
+
+// The system's default printer, else the first one listed, else the built-in File printer.
+void DefaultPrinter(PRINTERDEV* out)
+{
+    ChooseDefaultPrinter(out);
+    if (out->device[0] != '\0')
+        return;
+    std::uint32_t list = 0;
+    void* data = nullptr;
+    if (GetPrinterList(&list, 0) == lc::kNoErr && VMLockHandle(list, &data) == lc::kNoErr) {
+        std::memcpy(out, data, sizeof *out);
+        lc::IgnoreCode(VMUnlockHandle(list), "locked above");
+    }
+    if (list)
+        lc::IgnoreCode(VMDisposeHandle(list), "made above");
+    if (out->device[0] == '\0')
+        *out = FilePrinter();
+}
+
+void ShowPrintAlert(std::int16_t alert, lc::ErrCode reason)
+{
+    const ShellServices* shell = nullptr;
+    if (GetServices(&shell) == lc::kNoErr)
+        shell->errorAlertWithReason(alert, reason);
+}
 
 }  // namespace
 
@@ -26,12 +66,52 @@ PrintOptions::PrintOptions(const PRINTREC* record, bool forCommand, HSTORE store
              LoadPrintRecord(store, defaults, basis, &m_record) != lc::kNoErr)
         DefaultPrintRecord(basis, &m_record);
     m_record.fileFlags = static_cast<std::uint16_t>(m_record.fileFlags & ~kFileOptionsRead);
+    CheckTargetPrinter();
 }
 
 PrintOptions::~PrintOptions()
 {
+    ClosePrintDevice();
     if (m_ppd.base)
         UnlockCachedPPD();
+}
+
+lc::ErrCode PrintOptions::SetTargetPrinter(const PRINTERDEV* device)
+{
+    if (device && device->device[0] != '\0' && SameNames(*device, m_device) &&
+        CurrentPrintDevice())
+        return lc::kNoErr;
+    if (device)
+        m_device = *device;
+    else if (m_device.device[0] == '\0')
+        DefaultPrinter(&m_device);
+    if (lc::ErrCode err = OpenPrintDevice(m_device); err != lc::kNoErr) {
+        m_isPostScript = false;
+        return err;
+    }
+    std::int16_t kind = 0;
+    lc::IgnoreCode(DetermineDriverKind(&kind, false), "the device is open");
+    m_isPostScript = kind == kDriverPostScript;
+    if (kind == kDriverPostScriptThroughDriver && !m_forCommand)
+        ShowPrintAlert(kAlertPrinterNotPostScript, kErrPrinterNotPostScript);
+    if (m_isPostScript && NoPPDFiles()) {
+        ShowPrintAlert(kAlertNoDescriptions, kErrNoPPDDirectory);
+        m_isPostScript = false;
+    }
+    return lc::kNoErr;
+}
+
+bool PrintOptions::CheckTargetPrinter()
+{
+    return SetTargetPrinter(nullptr) == lc::kNoErr;
+}
+
+lc::ErrCode PrintOptions::EnsureCmdPrinter()
+{
+    if (!m_isPostScript || m_forCommand)
+        return OpenPrintDevice(m_device) == lc::kNoErr ? lc::kNoErr : kErrNoCmdPrinter;
+    m_record.fileFlags = static_cast<std::uint16_t>(m_record.fileFlags & ~kFileOptionsRead);
+    return SelectPrinterDescription(-1, -1, true) < 0 ? kErrNoCmdPrinter : lc::kNoErr;
 }
 
 bool PrintOptions::TryDescription(int position)
@@ -91,9 +171,14 @@ int PrintOptions::SelectPrinterDescription(int first, int second, bool rebuild)
     return chosen;
 }
 
-void PrintOptions::BuildFeatureList()
+void PrintOptions::BuildFeatureList(bool fromStore)
 {
     m_features.clear();
+    if (fromStore && m_record.featureListId != -1) {
+        lc::IgnoreCode(LoadFeatureSelections(m_store, m_record.featureListId, &m_features),
+                       "none read: none selected");
+        return;
+    }
     PPDLIST options{};
     if (!m_ppd.base || GetPPDList(m_ppd, kPPDOptionList, &options) != lc::kNoErr)
         return;
@@ -135,7 +220,15 @@ lc::ErrCode PrintOptions::Commit(bool reconcile)
                              &m_record, &m_caps);
     if (!m_defaults)
         return lc::kNoErr;
+    if (m_isPostScript && !m_forCommand)
+        if (lc::ErrCode err = StoreFeatureSelections(); err != lc::kNoErr)
+            return err;
     return SavePrintRecord(m_store, m_defaults, &m_record);
+}
+
+lc::ErrCode PrintOptions::StoreFeatureSelections()
+{
+    return SaveFeatureSelections(m_store, &m_record.featureListId, m_features);
 }
 
 bool PrintOptions::IsProcessPlateOn(int i) const

@@ -22,6 +22,14 @@
 
 struct DEFAULTSREC;
 
+// Alerts and codes of the target printer: a PostScript printer reached only through its
+// driver; no printer descriptions installed (its reason is kErrNoPPDDirectory); no printer
+// for a command.
+inline constexpr std::int16_t kAlertPrinterNotPostScript = 8314;
+inline constexpr lc::ErrCode kErrPrinterNotPostScript = 5825;
+inline constexpr std::int16_t kAlertNoDescriptions = 8317;
+inline constexpr lc::ErrCode kErrNoCmdPrinter = 7212;
+
 class PrintOptions {
 public:
     // Reads the publication's record (LoadPrintRecord) unless `record` is given; the
@@ -45,11 +53,28 @@ public:
     // another one or they were not read yet. The position, or -1 when none loads.
     int SelectPrinterDescription(int first, int second, bool rebuild);
     // One selection per OpenUI option: the default choice (its translation when it has one)
-    // for a JCL option, the last choice for an installable one, else none.
-    void BuildFeatureList();
+    // for a JCL option, the last choice for an installable one, else none. With fromStore and
+    // a stored feature list, the stored selections instead.
+    void BuildFeatureList(bool fromStore = false);
 
-    // Reconciles (when asked) and stores the record.
+    // Reconciles (when asked) and stores the record; for a PostScript printer outside a
+    // command the feature selections first (StoreFeatureSelections).
     [[nodiscard]] lc::ErrCode Commit(bool reconcile);
+    // The feature selections saved as the publication's feature list (none: no list).
+    [[nodiscard]] lc::ErrCode StoreFeatureSelections();
+
+    // Makes `device` the target printer (null: the one held, or without one the default
+    // printer, else the first listed, else the File printer) and opens it: kNoErr at once for the printer already
+    // held. The printer counts as PostScript when its driver kind is 2 and the catalogue has
+    // descriptions (alert 8317 with reason 5810 when it has none); a kind-3 printer outside a
+    // command gives alert 8314 (reason 5825). The device's code when it cannot be opened.
+    [[nodiscard]] lc::ErrCode SetTargetPrinter(const PRINTERDEV* device);
+    // SetTargetPrinter(null) succeeded.
+    bool CheckTargetPrinter();
+    // What the accessors need: for PostScript outside a command the description
+    // (SelectPrinterDescription(-1, -1, true)), else the open printer. 0, or 7212.
+    [[nodiscard]] lc::ErrCode EnsureCmdPrinter();
+    bool IsPostScript() const { return m_isPostScript; }
 
     // Process plate i (0-3) printed; other i: false / nothing.
     bool IsProcessPlateOn(int i) const;
@@ -71,6 +96,7 @@ private:
     PPDView m_ppd{};
     std::vector<FEATURESEL> m_features;
     bool m_forCommand = false;
+    bool m_isPostScript = true;
     PrintRecordBasis m_basis{};
     std::string m_fileBase;
     bool m_hasFileBase = false;

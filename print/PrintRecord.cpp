@@ -344,6 +344,61 @@ lc::ErrCode SavePrintRecord(HSTORE store, DEFAULTSREC* defaults, const PRINTREC*
     return result;
 }
 
+lc::ErrCode LoadFeatureSelections(HSTORE store, std::int16_t listId, std::vector<FEATURESEL>* out)
+{
+    if (!out)
+        return lc::Fail(lc::kErrRefused);
+    out->clear();
+    if (listId == -1)
+        return lc::kNoErr;
+    HSTORELIST list = 0;
+    if (lc::ErrCode err = FSOpenList(store, listId, 0, &list); err != lc::kNoErr)
+        return err;
+    lc::ErrCode result = lc::kNoErr;
+    if (FSGetListElementSize(list) != sizeof(FEATURESEL)) {
+        result = lc::Fail(kErrStoreDamaged);
+    } else {
+        out->resize(FSGetListElementCount(list));
+        if (!out->empty())
+            result = FSReadBytes(list, 0, static_cast<std::uint32_t>(out->size()), out->data());
+        if (result != lc::kNoErr)
+            out->clear();
+    }
+    lc::IgnoreCode(FSCloseList(list), "read only");
+    return result;
+}
+
+lc::ErrCode SaveFeatureSelections(HSTORE store, std::int16_t* listId,
+                                  std::span<const FEATURESEL> features)
+{
+    if (!listId)
+        return lc::Fail(lc::kErrRefused);
+    if (*listId != -1) {
+        if (lc::ErrCode err = FSDeleteList(store, *listId); err != lc::kNoErr)
+            return err;
+        *listId = -1;
+    }
+    if (features.empty())
+        return lc::kNoErr;
+    std::int16_t id = -1;
+    if (lc::ErrCode err = FSNewList(store, kFeatureRecordType, &id); err != lc::kNoErr)
+        return err;
+    HSTORELIST list = 0;
+    lc::ErrCode result = FSOpenList(store, id, 1, &list);
+    if (result == lc::kNoErr) {
+        result = FSInsertBytes(list, -2, static_cast<std::uint32_t>(features.size()), 0,
+                               features.data());
+        if (lc::ErrCode err = FSCloseList(list); result == lc::kNoErr)
+            result = err;
+    }
+    if (result != lc::kNoErr) {
+        lc::IgnoreCode(FSDeleteList(store, id), "the list was never named");
+        return result;
+    }
+    *listId = id;
+    return lc::kNoErr;
+}
+
 std::int16_t FindPPDOptionId(PPDView ppd, const char* name)
 {
     PPDLIST options{};

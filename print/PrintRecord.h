@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <vector>
 
 struct DEFAULTSREC;
 
@@ -182,6 +183,16 @@ void DefaultPrintRecord(const PrintRecordBasis& basis, PRINTREC* out);
 // *defaults) on first use; on a failure to make it the id stays -1.
 [[nodiscard]] lc::ErrCode SavePrintRecord(HSTORE store, DEFAULTSREC* defaults,
                                           const PRINTREC* record);
+
+// The publication's option selections: the records of list `listId` (record type 4) in
+// order; none without a list (-1) or on the store's failure (its code).
+[[nodiscard]] lc::ErrCode LoadFeatureSelections(HSTORE store, std::int16_t listId,
+                                                std::vector<FEATURESEL>* out);
+// Replaces the list *listId (deleted, the id -1) with a new one holding `features` (none for
+// an empty span). On a failure the new list is deleted again, the id stays -1 and the store's
+// code is answered.
+[[nodiscard]] lc::ErrCode SaveFeatureSelections(HSTORE store, std::int16_t* listId,
+                                                std::span<const FEATURESEL> features);
 
 // What ApplyPPDDefaults reads beside the description and the two records.
 struct PrintDefaultsContext {

@@ -39,7 +39,8 @@ struct TypeRow {
 
 // Publication stores. Plain type 50 is the default entry; 51 and 52 are extended only.
 constexpr TypeRow kPublicationTypes[] = {
-    {4, 0x000B, {104, 76, 19}, {104, 76, 19}},
+    // Print option selections fill all 104 bytes (choice and keyword): no record id.
+    {4, 0x000A, {104, 76, 19}, {104, 76, 19}},
     {5, 0x000B, {472, 10, 3}, {472, 10, 3}},
     {6, 0x000B, {22, 363, 90}, {22, 363, 90}},
     {7, 0x000B, {52, 153, 38}, {52, 153, 38}},

@@ -1,6 +1,7 @@
 #include "print/PrintOptions.h"
 
 #include "print/PPDCatalogue.h"
+#include "print/PrintDevice.h"
 #include "print/tests/PPDFolder.h"
 
 #include "store/DefaultsRecord.h"
@@ -10,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -100,6 +102,54 @@ TEST_F(PrintOptionsTest, CommitStoresTheRecordThatTheNextOptionsRead)
     ASSERT_EQ(again.Commit(false), lc::kNoErr);
     const std::int16_t same = m_defaults.printListId;
     EXPECT_EQ(same, id);
+}
+
+// Without a printer of its own the options target the default printer, here the built-in
+// File printer, which takes PostScript: a commit keeps the selections, which the next options
+// read back from the publication.
+TEST_F(PrintOptionsTest, ThePostScriptTargetKeepsItsSelectionsOverACommit)
+{
+    std::vector<FEATURESEL> chosen;
+    {
+        PrintOptions options(nullptr, false, m_pub.Store(), &m_defaults, {1, 3});
+        EXPECT_TRUE(IsFilePrinter(options.Device()));
+        EXPECT_TRUE(options.IsPostScript());
+        EXPECT_EQ(options.EnsureCmdPrinter(), kErrNoCmdPrinter);   // no description named yet
+        ASSERT_EQ(options.SelectPrinterDescription(0, -1, false), 0);
+        chosen = options.Features();
+        ASSERT_EQ(chosen.size(), 3u);
+        ASSERT_EQ(options.Commit(true), lc::kNoErr);
+        EXPECT_NE(std::int16_t{options.Record().featureListId}, -1);
+    }
+    PrintOptions again(nullptr, false, m_pub.Store(), &m_defaults, {1, 3});
+    ASSERT_NE(std::int16_t{again.Record().featureListId}, -1);
+    ASSERT_EQ(again.EnsureCmdPrinter(), lc::kNoErr);   // the stored description
+    EXPECT_STREQ(again.Record().ppdName, "Alpha Proof");
+    again.BuildFeatureList(true);
+    ASSERT_EQ(again.Features().size(), chosen.size());
+    EXPECT_EQ(std::memcmp(again.Features().data(), chosen.data(), chosen.size() * sizeof chosen[0]),
+              0);
+}
+
+TEST_F(PrintOptionsTest, APrinterThatCannotBeOpenedIsNoPostScriptTarget)
+{
+    PrintOptions options(nullptr, true, m_pub.Store(), &m_defaults, {1, 3});
+    PRINTERDEV missing{};
+    std::strcpy(missing.device, "Nowhere");
+    std::strcpy(missing.driver, "PSCRIPT5");
+    std::strcpy(missing.port, "LPT9:");
+    EXPECT_EQ(options.SetTargetPrinter(&missing), kErrUnknownPrinter);
+    EXPECT_FALSE(options.IsPostScript());
+    EXPECT_EQ(options.EnsureCmdPrinter(), kErrNoCmdPrinter);
+    // Back on the File printer: a printer again, and the same one named in other case is
+    // the one held.
+    EXPECT_EQ(options.SetTargetPrinter(&FilePrinter()), lc::kNoErr);
+    EXPECT_TRUE(options.IsPostScript());
+    EXPECT_EQ(options.EnsureCmdPrinter(), lc::kNoErr);   // for a command: the open printer
+    PRINTERDEV file = FilePrinter();
+    file.device[0] = 'f';
+    EXPECT_EQ(options.SetTargetPrinter(&file), lc::kNoErr);
+    EXPECT_TRUE(IsFilePrinter(options.Device()));
 }
 
 }  // namespace

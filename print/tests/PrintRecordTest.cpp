@@ -177,6 +177,45 @@ TEST(PrintRecordTest, TheRecordIsStoredOnceAndReadBack)
     EXPECT_EQ(Text(read.pageRanges, 64), "1");
 }
 
+// Selections come back byte for byte, the longest keyword and choice a record holds included,
+// and a new save replaces the old list.
+TEST(PrintRecordTest, FeatureSelectionsAreStoredWholeAndReplaced)
+{
+    PubFixture pub;
+    ASSERT_EQ(pub.Build(), lc::kNoErr);
+    std::vector<FEATURESEL> features(3);
+    SetRecordText(features[0].keyword, "Duplex");
+    SetRecordText(features[0].choice, "DuplexNoTumble");
+    std::memset(features[1].keyword, 'K', sizeof features[1].keyword - 1);   // 39 characters
+    std::memset(features[1].choice, 'C', sizeof features[1].choice - 1);     // 63 characters
+    SetRecordText(features[2].keyword, "InputSlot");
+
+    std::int16_t id = -1;
+    ASSERT_EQ(SaveFeatureSelections(pub.Store(), &id, features), lc::kNoErr);
+    ASSERT_NE(id, -1);
+    std::vector<FEATURESEL> read;
+    ASSERT_EQ(LoadFeatureSelections(pub.Store(), id, &read), lc::kNoErr);
+    ASSERT_EQ(read.size(), features.size());
+    EXPECT_EQ(std::memcmp(read.data(), features.data(), features.size() * sizeof(FEATURESEL)), 0);
+
+    const std::int16_t first = id;
+    features.resize(1);
+    ASSERT_EQ(SaveFeatureSelections(pub.Store(), &id, features), lc::kNoErr);
+    HSTORELIST gone = 0;
+    if (id != first) {
+        EXPECT_NE(FSOpenList(pub.Store(), first, 0, &gone), lc::kNoErr);
+    }
+    ASSERT_EQ(LoadFeatureSelections(pub.Store(), id, &read), lc::kNoErr);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(Text(read[0].choice, 64), "DuplexNoTumble");
+
+    // Nothing to keep: no list.
+    ASSERT_EQ(SaveFeatureSelections(pub.Store(), &id, {}), lc::kNoErr);
+    EXPECT_EQ(id, -1);
+    ASSERT_EQ(LoadFeatureSelections(pub.Store(), id, &read), lc::kNoErr);
+    EXPECT_TRUE(read.empty());
+}
+
 // The colour engine's state as the colour table keeps it.
 std::int16_t g_engineOn = 1;
 

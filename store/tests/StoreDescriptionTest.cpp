@@ -100,7 +100,7 @@ TEST_F(StoreDescriptionTest, EachTableHoldsTheEntriesOfItsSet)
     };
     const Case cases[] = {
         {"publication, extended", &InitStoreDesc, true, 49, 0x8632,
-         {{4, 0x000B, 104, 76, 19},   {5, 0x000B, 472, 10, 3},    {8, 0x0002, 1, 8000, 2000},
+         {{4, 0x000A, 104, 76, 19},   {5, 0x000B, 472, 10, 3},    {8, 0x0002, 1, 8000, 2000},
           {11, 0x000A, 92, 86, 21},   {14, 0x0006, 1, 49152, 1},  {20, 0x000B, 354, 22, 5},
           {22, 0x0003, 298, 26, 6},   {24, 0x000A, 2474, 3, 0},   {25, 0x000B, 258, 31, 7},
           {26, 0x000B, 40, 200, 50},  {28, 0x000A, 38, 210, 52},  {36, 0x0002, 1, 61440, 1},
@@ -108,7 +108,7 @@ TEST_F(StoreDescriptionTest, EachTableHoldsTheEntriesOfItsSet)
           {51, 0x000A, 72, 111, 27},  {52, 0x000A, 34, 235, 58}}},
         // Type 50 of the plain set is the default entry, left as the builder started it.
         {"publication, plain", &InitStoreDesc, false, 47, 0x0632,
-         {{4, 0x000B, 104, 76, 19},   {5, 0x000B, 472, 10, 3},    {8, 0x0002, 1, 8000, 2000},
+         {{4, 0x000A, 104, 76, 19},   {5, 0x000B, 472, 10, 3},    {8, 0x0002, 1, 8000, 2000},
           {11, 0x000A, 80, 100, 25},  {14, 0x0006, 1, 49152, 1},  {20, 0x000B, 334, 23, 5},
           {22, 0x0003, 298, 26, 6},   {24, 0x000A, 2450, 3, 0},   {25, 0x000B, 258, 31, 7},
           {26, 0x000B, 36, 222, 55},  {28, 0x000A, 30, 266, 66},  {36, 0x0002, 1, 61440, 1},
