@@ -3,6 +3,7 @@
 #include "edit/TextCaret.h"
 #include "edit/TextLocate.h"
 #include "edit/TextTyping.h"
+#include "edit/TextUndo.h"
 #include "foundation/DoubleByte.h"
 #include "platform/store/Store.h"
 #include "store/PageObjectLists.h"
@@ -14,6 +15,7 @@
 #include "text/RunLists.h"
 #include "text/Story.h"
 #include "tools/ToolState.h"
+#include "tools/Undo.h"
 
 #include <cstring>
 
@@ -132,7 +134,7 @@ lc::ErrCode OpenSelectionStory()
 lc::ErrCode CloseSelectionStory()
 {
     TextEditState& t = TextEdit();
-    lc::ErrCode first = ReleaseUndoStory();
+    lc::ErrCode first = ReleaseUndoStory(&t.undoStory, nullptr);
     if (t.selStory == nullptr)
         return first;
     StoryStorage* story = t.selStory;
@@ -210,6 +212,9 @@ void LeaveTextEdit(std::int16_t* state)
     const std::int16_t s = state ? *state : kToolTextIdle;
     if (s == kToolTextCaret || s == kToolTextEntered)
         StopCaret();
+    // The typing undo works on the selection's story: without it the record is final.
+    if (CurrentUndo().undoA == &UndoTypingProc)
+        lc::IgnoreCode(CommitUndo(nullptr), "a commit answers kNoErr");
     if (s == kToolTextCaret && t.selStoryId != -1)
         lc::IgnoreCode(CloseEditedStoryIfEmpty(), "a story that cannot go stays as it is");
     lc::IgnoreCode(CloseSelectionStory(), "the story's storage is freed all the same");

@@ -7,6 +7,7 @@
 #include "edit/TextLocate.h"
 #include "edit/TextSelection.h"
 #include "edit/TextTyping.h"
+#include "edit/TextUndo.h"
 
 #include "compose/CodePages.h"
 #include "compose/tests/ComposeFixture.h"
@@ -15,14 +16,17 @@
 #include "platform/win/GlobalMemory.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Window.h"
+#include "store/AppDefaults.h"
 #include "store/NeutralServices.h"
 #include "store/PageObjectLists.h"
 #include "store/PageRecords.h"
 #include "store/services/ComposeServices.h"
 #include "store/services/EditServices.h"
+#include "store/services/HyperlinkServices.h"
 #include "store/tests/ServiceDoubles.h"
 #include "text/Story.h"
 #include "tools/ToolState.h"
+#include "tools/Undo.h"
 #include "view/DrawPipeline.h"
 
 #include <gtest/gtest.h>
@@ -221,6 +225,12 @@ protected:
         EditServices edit = servicetest::QuietEdit();
         SetTextSelectionEntries(&edit);
         ASSERT_EQ(RegisterServices(edit), lc::kNoErr);
+        // The scratch store the typing undo keeps its stories in.
+        if (CurrentPub().defaultsStore == 0) {
+            ASSERT_EQ(CreateDefaultsStore(&m_defaults), lc::kNoErr);
+            CurrentPubChange()->defaultsStore = m_defaults;
+        }
+        lc::IgnoreCode(ClearUndo(), "each test starts with no undo");
         ResetTextEdit();
         TextEditState& t = TextEdit();
         t.selStoryId = f.StoryId();
@@ -236,7 +246,12 @@ protected:
         if (t.selStory != nullptr && t.selStory != f.Story()) {
             EXPECT_EQ(CloseSelectionStory(), lc::kNoErr);
         }
+        lc::IgnoreCode(CommitUndo(nullptr), "the typing record goes with its story");
         ResetTextEdit();
+        if (m_defaults != 0) {
+            CurrentPubChange()->defaultsStore = 0;
+            EXPECT_EQ(FSCloseStore(m_defaults, 1), lc::kNoErr);
+        }
         SetPubWindow(0);
         if (m_window)
             DestroyWindow(m_window);
@@ -296,6 +311,7 @@ protected:
     std::int16_t m_font = -1;
     std::int16_t m_state = kToolTextCaret;
     HWND m_window = 0;
+    HSTORE m_defaults = 0;
 };
 
 TEST_F(TypingInStory, KeysAndAnInputMethodStringGoInAtTheCaretAndCompose)
@@ -415,6 +431,208 @@ TEST_F(TypingInStory, AStoryMadeAtAClickGoesWhenLeftEmpty)
     if (gone) {
         EXPECT_EQ(CloseStoryStorage(gone), lc::kNoErr);
     }
+}
+
+// ---- the typing undo -------------------------------------------------------------------------
+
+class TypingUndoTest : public TypingInStory {
+protected:
+    void SetUp() override
+    {
+        TypingInStory::SetUp();
+        if (HasFatalFailure())
+            return;
+        Commit("Hello world");
+        ASSERT_EQ(f.Text(), "Hello world");
+        // Another operation: what was typed so far is final.
+        ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+    }
+    void Select(std::uint32_t anchor, std::uint32_t active)
+    {
+        TextEdit().anchor.position = TextEdit().extAnchor.position = anchor;
+        TextEdit().active.position = active;
+        m_state = anchor == active ? kToolTextCaret : kToolTextRange;
+    }
+    void Keys(const std::string& keys)
+    {
+        for (const char c : keys)
+            Type(static_cast<std::uint8_t>(c));
+    }
+    void Undo() { RunUndoHooks(&m_state); }
+    static std::uint16_t Item()
+    {
+        return CurrentUndoItem().enabled ? CurrentUndoItem().stringId : std::uint16_t{0};
+    }
+    std::uint32_t Anchor() const { return TextEdit().anchor.position; }
+    std::uint32_t Active() const { return TextEdit().active.position; }
+};
+
+// Every run of typing goes back whole to the text and selection it started from, and comes
+// back again: typed over a word, Backspace into the text before it, Delete past the typed end,
+// a Return, and several bursts in one run.
+TEST_F(TypingUndoTest, UndoRestoresTheTextAndSelectionAndRedoRetypes)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t anchor, active;
+        const char* keys;   // \b Backspace; \x7F is sent as Clear (Delete forward)
+        const char* typed;
+    } const cases[] = {
+        {"over a word", 6, 11, "there", "Hello there"},
+        {"over a word selected backwards", 11, 6, "you", "Hello you"},
+        {"backspace into earlier text", 11, 11, "\b\b\b\bnder", "Hello wnder"},
+        {"delete past the typed end", 5, 5, "X\x7F\x7F\x7F", "HelloXrld"},
+        {"a return between bursts", 5, 5, ",\r\bthere", "Hello,there world"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select(c.anchor, c.active);
+        for (const char k : std::string(c.keys)) {
+            if (k == '\x7F') {
+                LayoutEvent event{};
+                event.part = kClearCommand;
+                TypeTextKey(&event, &m_state);
+            } else {
+                Type(static_cast<std::uint8_t>(k));
+            }
+        }
+        ASSERT_EQ(f.Text(), c.typed);
+        EXPECT_EQ(Item(), kUndoStringTyping);
+        const std::uint32_t caret = Active();
+        Undo();
+        EXPECT_EQ(f.Text(), "Hello world");
+        EXPECT_EQ(Anchor(), c.anchor);
+        EXPECT_EQ(Active(), c.active);
+        EXPECT_EQ(m_state, c.anchor == c.active ? kToolTextCaret : kToolTextRange);
+        EXPECT_EQ(Item(), kRedoStringTyping);
+        EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
+        Undo();
+        EXPECT_EQ(f.Text(), c.typed);
+        EXPECT_EQ(Anchor(), caret);
+        EXPECT_EQ(Active(), caret);
+        EXPECT_EQ(Item(), kUndoStringTyping);
+        Undo();
+        EXPECT_EQ(f.Text(), "Hello world");
+        ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+        EXPECT_EQ(TypingUndo().undoStoryId, -1);
+        EXPECT_EQ(TextEdit().undoStory, nullptr);
+    }
+}
+
+// A scratch story holds the removed text while the record lives; the commit of another
+// operation deletes it, and typing after that starts a new record.
+TEST_F(TypingUndoTest, TheUndoStoryLivesOnTheScratchStoreUntilTheCommit)
+{
+    Select(6, 11);
+    Keys("you");
+    const std::int32_t id = TypingUndo().undoStoryId;
+    ASSERT_NE(id, -1);
+    PUBCONTEXT scratch{};
+    ASSERT_EQ(ScratchPubContext(&scratch), lc::kNoErr);
+    EXPECT_EQ(scratch.store, CurrentPub().defaultsStore);
+    ASSERT_NE(TextEdit().undoStory, nullptr);
+    EXPECT_EQ(StoryCharCount(TextEdit().undoStory), 5u);   // "world"
+    // Text edit left and the story closed: the record stays and opens its story again.
+    ASSERT_EQ(CloseSelectionStory(), lc::kNoErr);
+    EXPECT_EQ(TextEdit().undoStory, nullptr);
+    Keys("!");
+    EXPECT_EQ(f.Text(), "Hello you!");
+    Undo();
+    EXPECT_EQ(f.Text(), "Hello world");
+
+    ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+    EXPECT_EQ(Item(), 0u);
+    StoryStorage* gone = nullptr;
+    EXPECT_NE(OpenStoryStorage(&scratch, id, 0, &gone), lc::kNoErr);
+    if (gone) {
+        EXPECT_EQ(CloseStoryStorage(gone), lc::kNoErr);
+    }
+    Select(0, 0);
+    Keys("Oh ");
+    Undo();
+    EXPECT_EQ(f.Text(), "Hello world");   // only the new run
+
+    // Leaving text edit makes the typing final: its story is no longer the selection's.
+    Select(11, 11);
+    Keys("!");
+    TextEdit().selStory = nullptr;   // the fixture's storage stays the fixture's
+    LeaveTextEdit(&m_state);
+    EXPECT_EQ(Item(), 0u);
+    EXPECT_EQ(TypingUndo().undoStoryId, -1);
+}
+
+// A change away from where the typing left off cannot be folded into the record: the record
+// starts again there, and an undo takes back only what was typed since.
+TEST_F(TypingUndoTest, TypingElsewhereStartsTheRecordAgain)
+{
+    Select(11, 11);
+    Keys("!!");
+    Select(0, 0);
+    Keys("Oh ");
+    EXPECT_EQ(f.Text(), "Oh Hello world!!");
+    Undo();
+    EXPECT_EQ(f.Text(), "Hello world!!");
+    EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
+}
+
+// Nothing deleted or typed leaves no record; Clear of a range is undone and redone as
+// 10237 and 10238.
+TEST_F(TypingUndoTest, ClearIsItsOwnUndoableOperation)
+{
+    Select(0, 0);
+    Type(8);   // Backspace at the story start
+    EXPECT_EQ(Item(), 0u);
+    EXPECT_EQ(TypingUndo().undoStoryId, -1);
+
+    Select(5, 11);
+    DeleteSelectedText(&m_state);
+    EXPECT_EQ(f.Text(), "Hello");
+    EXPECT_EQ(m_state, kToolTextCaret);
+    EXPECT_EQ(Item(), kUndoStringDeleteText);
+    Undo();
+    EXPECT_EQ(f.Text(), "Hello world");
+    EXPECT_EQ(Anchor(), 5u);
+    EXPECT_EQ(Active(), 11u);
+    EXPECT_EQ(Item(), kRedoStringDeleteText);
+    Undo();
+    EXPECT_EQ(f.Text(), "Hello");
+    EXPECT_EQ(Item(), kUndoStringDeleteText);
+    EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
+}
+
+// A range holding link spans goes span by span from its end; the first failure ends the
+// deletion, is answered, and the change still ends balanced.
+TEST_F(TypingUndoTest, ALinkSpanDeletionStopsAtTheFirstFailure)
+{
+    static int calls = 0;
+    calls = 0;
+    HyperlinkServices links = NeutralHyperlinks();
+    links.rangeHasLinkMarkers = [](HSTORE, std::int32_t, std::uint32_t, std::uint32_t) {
+        return true;
+    };
+    // Spans [8, end) and then [start, 8); the store fails from the second span on.
+    links.deleteTextLinks = [](HSTORE, std::int32_t, std::uint32_t start, std::uint32_t end,
+                               std::uint32_t* piece, std::int16_t* open) -> lc::ErrCode {
+        ++calls;
+        *open = 0;
+        *piece = end > 8 ? 8 : start;
+        if (end <= 8)
+            FSFaults().Arm(1, lc::FaultRepeat::FromThenOn);
+        return lc::kNoErr;
+    };
+    ASSERT_EQ(RegisterServices(links), lc::kNoErr);
+    Select(2, 11);
+    TextEditChange change{};
+    ASSERT_EQ(BeginTextChange(&change, true, &m_state), lc::kNoErr);
+    const lc::ErrCode err = DeleteTextSpans(&change, 2, 9, SpanCaller::Clear);
+    EXPECT_GT(FSFaults().Disarm(), 0);
+    EXPECT_NE(err, lc::kNoErr);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(EndTextChange(&change, &m_state), lc::kNoErr);
+    EXPECT_EQ(RegisterServices(NeutralHyperlinks()), lc::kNoErr);
+    EXPECT_EQ(f.Text(), "Hello wo");
+    EXPECT_EQ(Active(), 8u);
+    EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
 }
 
 // ---- clicks, cursor keys and Select All -----------------------------------------------------
