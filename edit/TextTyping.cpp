@@ -8,6 +8,7 @@
 #include "edit/TextSelection.h"
 #include "edit/TextUndo.h"
 #include "foundation/DoubleByte.h"
+#include "platform/base/ByteOrder.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/store/Store.h"
 #include "platform/win/GlobalMemory.h"
@@ -16,12 +17,15 @@
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
+#include "store/StoreLists.h"
+#include "store/StyleRecord.h"
 #include "store/services/ComposeServices.h"
 #include "store/services/HyperlinkServices.h"
 #include "text/Paragraphs.h"
 #include "text/Restyle.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
+#include "text/Styles.h"
 #include "text/TextCursor.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
@@ -66,11 +70,82 @@ void SendEvent(std::int32_t event)
                    "the answers of text events are not used");
 }
 
-// After `count` characters went in at the change position.
-lc::ErrCode AdvanceAfterInsert(TextEditChange* change, std::uint32_t count)
+// The byte of the typing ParaSpec that holds its style key.
+constexpr std::size_t kParaStyleKeyAt = 6;
+
+// Whether a paragraph starts at `position` of the story.
+lc::ErrCode StartsParagraph(StoryStorage* story, std::uint32_t position, bool* starts)
+{
+    *starts = position == 0;
+    if (position == 0)
+        return lc::kNoErr;
+    std::int32_t next = 0;
+    if (lc::ErrCode err =
+            FindParaBoundary(story, static_cast<std::int32_t>(position) - 1, 1, &next);
+        err != lc::kNoErr)
+        return err;
+    *starts = next == static_cast<std::int32_t>(position);
+    return lc::kNoErr;
+}
+
+// Whether a Return typed at `position` gives the new paragraph its style's next style: at
+// the end of a paragraph (or after the last paragraph mark of the text) whose style names
+// another next style, or none with kStyleNextNone. *atEnd: the position is 0 or the text end;
+// *noStyle: the new paragraph gets no style; *next: the next style's specs.
+lc::ErrCode GetNextStyleSpecs(std::uint32_t position, bool* apply, bool* atEnd, bool* noStyle,
+                              StyleRecord* next)
 {
     TextEditState& t = TextEdit();
-    if (lc::ErrCode err = GrowRunsForInsert(t.selStory, static_cast<std::int32_t>(change->position),
+    *apply = *noStyle = false;
+    *atEnd = position == 0 || position >= StoryCharCount(t.selStory);
+    const std::uint32_t tested = *atEnd ? position : position + 1;
+    const auto key = static_cast<std::int32_t>(lc::LoadLE32(t.typingParaSpec + kParaStyleKeyAt));
+    bool starts = false;
+    if (lc::ErrCode err = StartsParagraph(t.selStory, tested, &starts); err != lc::kNoErr)
+        return err;
+    if (tested == 0 || !starts || key == kNoStyleKey)
+        return lc::kNoErr;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    HSTORELIST styles = 0;
+    if (lc::ErrCode err = OpenStoreList(ctx.store, ctx.styleListId, 0, &styles);
+        err != lc::kNoErr)
+        return err;
+    std::int32_t index = -1;
+    StyleRecord own{};
+    lc::ErrCode err = ReadStyleByKey(styles, key, &index, &own);
+    if (err == lc::kNoErr && own.next != own.key) {
+        if (own.next == kNoStyleKey) {
+            *apply = *noStyle = (own.flags & kStyleNextNone) != 0;
+        } else {
+            err = ReadStyleByKey(styles, own.next, &index, next);
+            *apply = err == lc::kNoErr;
+        }
+    }
+    lc::IgnoreCode(CloseStoreList(&styles), "opened read-only");
+    return err;
+}
+
+// The typing specs of the paragraph a Return starts: no style, or the next style's specs.
+void TakeNextStyle(bool noStyle, const StyleRecord& next)
+{
+    TextEditState& t = TextEdit();
+    if (noStyle) {
+        lc::StoreLE32(t.typingParaSpec + kParaStyleKeyAt, static_cast<std::uint32_t>(kNoStyleKey));
+        return;
+    }
+    std::memcpy(t.typingTypeSpec, next.typeSpec, kTypingTypeSpecSize);
+    std::memcpy(t.typingParaSpec, next.paraSpec, kTypingParaSpecSize);
+    std::memcpy(t.typingTabSpec, next.tabSpec, kTypingTabSpecSize);
+}
+
+// After `count` characters went in at the change position (at `insertedAt` when they went in
+// further on, after a paragraph mark).
+lc::ErrCode AdvanceAfterInsert(TextEditChange* change, std::uint32_t count,
+                               std::uint32_t insertedAt)
+{
+    TextEditState& t = TextEdit();
+    if (lc::ErrCode err = GrowRunsForInsert(t.selStory, static_cast<std::int32_t>(insertedAt),
                                             count);
         err != lc::kNoErr)
         return err;
@@ -471,17 +546,34 @@ lc::ErrCode InsertTextString(TextEditChange* change, const char* text, std::uint
         return RestartUndoWhenLost(change, err);
     if (length == 0)
         return RestartUndoWhenLost(change, lc::kNoErr);
-    const auto pos = static_cast<std::int32_t>(change->position);
+    auto pos = static_cast<std::int32_t>(change->position);
+    // A Return at a paragraph's end may start a paragraph of the style's next style: inside
+    // the text it goes in after the paragraph mark that follows, with the new specs.
+    bool nextStyle = false, atEnd = false, noStyle = false;
+    StyleRecord next{};
+    if (length == 1 && static_cast<std::uint8_t>(text[0]) == kReturn) {
+        if (lc::ErrCode err = GetNextStyleSpecs(change->position, &nextStyle, &atEnd, &noStyle,
+                                                &next);
+            err != lc::kNoErr)
+            return RestartUndoWhenLost(change, err);
+        if (nextStyle && !atEnd) {
+            TakeNextStyle(noStyle, next);
+            ++pos;
+        }
+    }
     if (lc::ErrCode err = InsertTextWithRuns(t.selStory, pos, static_cast<std::uint16_t>(length),
                                              text, t.typingTypeSpec, t.typingParaSpec,
                                              t.typingTabSpec, nullptr, nullptr);
         err != lc::kNoErr)
         return RestartUndoWhenLost(change, err);
     ResetDbcsCache();
-    if (lc::ErrCode err = AdvanceAfterInsert(change, length); err != lc::kNoErr) {
+    if (lc::ErrCode err = AdvanceAfterInsert(change, length, static_cast<std::uint32_t>(pos));
+        err != lc::kNoErr) {
         lc::IgnoreCode(DeleteStoryText(t.selStory, pos, length), "the text reads as before");
         return RestartUndoWhenLost(change, err);
     }
+    if (nextStyle && atEnd)
+        TakeNextStyle(noStyle, next);
     SendEvent(kEventTextInserted);
     return RestartUndoWhenLost(change, lc::kNoErr);
 }
@@ -542,7 +634,7 @@ lc::ErrCode InsertTextOfStory(TextEditChange* change, StoryStorage* source, bool
         err != lc::kNoErr)
         return RestartUndoWhenLost(change, err);
     ResetDbcsCache();
-    if (lc::ErrCode err = AdvanceAfterInsert(change, n); err != lc::kNoErr) {
+    if (lc::ErrCode err = AdvanceAfterInsert(change, n, change->position); err != lc::kNoErr) {
         lc::IgnoreCode(DeleteStoryText(t.selStory, pos, n), "the text reads as before");
         return RestartUndoWhenLost(change, err);
     }

@@ -20,10 +20,12 @@
 #include "store/NeutralServices.h"
 #include "store/PageObjectLists.h"
 #include "store/PageRecords.h"
+#include "store/StyleRecord.h"
 #include "store/services/ComposeServices.h"
 #include "store/services/EditServices.h"
 #include "store/services/HyperlinkServices.h"
 #include "store/tests/ServiceDoubles.h"
+#include "text/Paragraphs.h"
 #include "text/Story.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
@@ -633,6 +635,94 @@ TEST_F(TypingUndoTest, ALinkSpanDeletionStopsAtTheFirstFailure)
     EXPECT_EQ(f.Text(), "Hello wo");
     EXPECT_EQ(Active(), 8u);
     EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
+}
+
+// All the text of a story of several lines deleted in one step: the story composes empty and
+// takes typing again.
+TEST_F(TypingInStory, AStoryOfSeveralLinesEmptiedComposesAndTakesTypingAgain)
+{
+    Commit("Head\rBody\rMore");
+    TextEdit().anchor.position = TextEdit().extAnchor.position = 0;
+    TextEdit().active.position = 14;
+    m_state = kToolTextRange;
+    TextEditChange change{};
+    ASSERT_EQ(BeginTextChange(&change, true, &m_state), lc::kNoErr);
+    EXPECT_EQ(DeleteBackward(&change, 1), lc::kNoErr);
+    EXPECT_EQ(EndTextChange(&change, &m_state), lc::kNoErr);
+    EXPECT_EQ(f.Text(), "");
+    EXPECT_EQ(m_state, kToolTextCaret);
+    EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
+    Type('x');
+    EXPECT_EQ(f.Text(), "x");
+    EXPECT_EQ(+TextEdit().active.position, 1u);
+    EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
+}
+
+// A Return at the end of a paragraph starts a paragraph of the style's next style, with the
+// caret in it; a style whose next style is none gives no style; one that is its own next
+// style, or a Return inside a paragraph, keeps the style.
+TEST_F(TypingInStory, AReturnStartsAParagraphOfTheNextStyle)
+{
+    HSTORELIST styles = 0;
+    ASSERT_EQ(FSOpenList(CurrentPub().store, f.Fonts().StyleListId(), 1, &styles), lc::kNoErr);
+    auto addStyle = [&](std::uint16_t flags) {
+        std::uint8_t* record = nullptr;
+        EXPECT_EQ(FSInsertElements(styles, -2, 1, 1, &record), lc::kNoErr);
+        lc::StoreLE16(record, flags);
+        const auto key = static_cast<std::int32_t>(lc::LoadLE32(record + kStyleKeyAt));
+        lc::StoreLE32(record + kStyleParaSpecAt + 6, static_cast<std::uint32_t>(key));
+        lc::IgnoreCode(FSMarkModified(FSGetListCurrentBlock(styles)), "test");
+        lc::IgnoreCode(FSReleaseElement(styles), "test");
+        return key;
+    };
+    auto setNext = [&](std::int32_t key, std::int32_t next) {
+        const std::int32_t at = FSIndexOfId(styles, key);
+        ASSERT_GE(at, 0);
+        std::uint8_t* record = FSLockElement(styles, at, 1);
+        ASSERT_NE(record, nullptr);
+        lc::StoreLE32(record + kStyleNextAt, static_cast<std::uint32_t>(next));
+        lc::IgnoreCode(FSMarkModified(FSGetListCurrentBlock(styles)), "test");
+        lc::IgnoreCode(FSReleaseElement(styles), "test");
+    };
+    const std::int32_t head = addStyle(0);
+    const std::int32_t body = addStyle(0);
+    const std::int32_t plain = addStyle(kStyleNextNone);
+    setNext(head, body);
+    setNext(body, body);
+    setNext(plain, kNoStyleKey);
+    lc::IgnoreCode(FSCloseList(styles), "test");
+
+    struct Case {
+        std::int32_t style;
+        std::uint32_t caret;
+        std::int32_t newStyle;
+        const char* text;
+    } const cases[] = {
+        {head, 4, body, "Head\r\rBody"},
+        {plain, 4, kNoStyleKey, "Head\r\rBody"},
+        {body, 4, body, "Head\r\rBody"},
+        {head, 2, head, "He\rad\rBody"},   // inside the paragraph
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        TextEditChange change{};
+        Caret(0);
+        ASSERT_EQ(BeginTextChange(&change, true, &m_state), lc::kNoErr);
+        ASSERT_EQ(DeleteForward(&change, StoryCharCount(f.Story())), lc::kNoErr);
+        lc::StoreLE32(TextEdit().typingParaSpec + 6, static_cast<std::uint32_t>(c.style));
+        ASSERT_EQ(InsertTextString(&change, "Head\rBody", 9), lc::kNoErr);
+        ASSERT_EQ(EndTextChange(&change, &m_state), lc::kNoErr);
+        Caret(c.caret);
+        Type(13);
+        EXPECT_EQ(f.Text(), c.text);
+        EXPECT_EQ(+TextEdit().active.position, c.caret + 1);
+        lc::ParaSpec para{};
+        ASSERT_EQ(GetParaSpecsAt(f.Story(), static_cast<std::int32_t>(c.caret + 1), &para,
+                                 nullptr),
+                  lc::kNoErr);
+        EXPECT_EQ(+para.styleKey, c.newStyle);
+        EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
+    }
 }
 
 // ---- clicks, cursor keys and Select All -----------------------------------------------------
