@@ -253,6 +253,7 @@ void SetTextSelectionEntries(EditServices* table)
             LeaveTextEdit(&state);
     };
     table->advanceCaret = &AdvanceCaret;
+    table->collectTypeAhead = &CollectTypeAhead;
     table->adjustSelectionForEdit = &AdjustSelectionForEdit;
     table->getTypingSpecs = [](std::uint8_t* type, std::uint8_t* para, std::uint8_t* tab) {
         const TextEditState& t = TextEdit();

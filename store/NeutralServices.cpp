@@ -262,6 +262,7 @@ EditServices NeutralEdit()
     t.removeTextSelMark = [](std::int16_t) {};
     t.forgetTextSelStory = [] {};
     t.caretAroundPaint = [](std::int16_t) {};
+    t.collectTypeAhead = [] {};
     t.advanceCaret = [](StoryStorage*, std::int32_t) {};
     t.adjustSelectionForEdit = [](StoryStorage*, std::int32_t, std::int32_t) {};
     t.findPageOfTextPos = [](std::int32_t, std::int32_t) { return kPageOfTextNotPlaced; };

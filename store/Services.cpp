@@ -202,7 +202,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
 
 std::vector<Entry> EntriesOf(const EditServices& t)
 {
-    static_assert(HoldsEntries<EditServices>(38));
+    static_assert(HoldsEntries<EditServices>(39));
     return {
         {"deselectLayerObjects", Raw(t.deselectLayerObjects)},
         {"selectLayerObjects", Raw(t.selectLayerObjects)},
@@ -233,6 +233,7 @@ std::vector<Entry> EntriesOf(const EditServices& t)
         {"removeTextSelMark", Raw(t.removeTextSelMark)},
         {"forgetTextSelStory", Raw(t.forgetTextSelStory)},
         {"caretAroundPaint", Raw(t.caretAroundPaint)},
+        {"collectTypeAhead", Raw(t.collectTypeAhead)},
         {"advanceCaret", Raw(t.advanceCaret)},
         {"adjustSelectionForEdit", Raw(t.adjustSelectionForEdit)},
         {"findPageOfTextPos", Raw(t.findPageOfTextPos)},

@@ -637,6 +637,31 @@ TEST_F(TypingUndoTest, ALinkSpanDeletionStopsAtTheFirstFailure)
     EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
 }
 
+// A recomposition for typed keys takes the characters typed meanwhile into the type-ahead
+// (a Backspace taking back the one before it); one for other changes leaves them waiting.
+TEST_F(TypingInStory, CompositionForKeysHandsCharactersTypedMeanwhileToTheTypeAhead)
+{
+    Commit("Hello world");
+    for (const std::uint16_t mode : {std::uint16_t{1}, std::uint16_t{0}}) {
+        SCOPED_TRACE(mode);
+        TypeAhead().Reset();
+        QueueChars("ab\bc");
+        TextEditChange change{};
+        ASSERT_EQ(BeginTextChange(&change, true, &m_state), lc::kNoErr);
+        ASSERT_EQ(InsertTextString(&change, "!", 1), lc::kNoErr);
+        ASSERT_EQ(RecomposeTextChange(&change, mode), lc::kNoErr);
+        ASSERT_EQ(EndTextChange(&change, &m_state), lc::kNoErr);
+        std::string ring;
+        for (std::uint8_t c = 0; TypeAhead().Pop(&c);)
+            ring += static_cast<char>(c);
+        std::string queued;
+        for (MSG msg{}; PeekMessageA(&msg, m_window, WM_CHAR, WM_CHAR, PM_REMOVE);)
+            queued += static_cast<char>(msg.wParam);
+        EXPECT_EQ(ring, mode == 1 ? "ac" : "");
+        EXPECT_EQ(queued, mode == 1 ? "" : "ab\bc");
+    }
+}
+
 // All the text of a story of several lines deleted in one step: the story composes empty and
 // takes typing again.
 TEST_F(TypingInStory, AStoryOfSeveralLinesEmptiedComposesAndTakesTypingAgain)
