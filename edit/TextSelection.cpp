@@ -254,6 +254,7 @@ void SetTextSelectionEntries(EditServices* table)
     };
     table->advanceCaret = &AdvanceCaret;
     table->collectTypeAhead = &CollectTypeAhead;
+    table->expandToParagraphs = &ExpandToParagraphs;
     table->adjustSelectionForEdit = &AdjustSelectionForEdit;
     table->getTypingSpecs = [](std::uint8_t* type, std::uint8_t* para, std::uint8_t* tab) {
         const TextEditState& t = TextEdit();

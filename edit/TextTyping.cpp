@@ -73,21 +73,6 @@ void SendEvent(std::int32_t event)
 // The byte of the typing ParaSpec that holds its style key.
 constexpr std::size_t kParaStyleKeyAt = 6;
 
-// Whether a paragraph starts at `position` of the story.
-lc::ErrCode StartsParagraph(StoryStorage* story, std::uint32_t position, bool* starts)
-{
-    *starts = position == 0;
-    if (position == 0)
-        return lc::kNoErr;
-    std::int32_t next = 0;
-    if (lc::ErrCode err =
-            FindParaBoundary(story, static_cast<std::int32_t>(position) - 1, 1, &next);
-        err != lc::kNoErr)
-        return err;
-    *starts = next == static_cast<std::int32_t>(position);
-    return lc::kNoErr;
-}
-
 // Whether a Return typed at `position` gives the new paragraph its style's next style: at
 // the end of a paragraph (or after the last paragraph mark of the text) whose style names
 // another next style, or none with kStyleNextNone. *atEnd: the position is 0 or the text end;
@@ -100,9 +85,16 @@ lc::ErrCode GetNextStyleSpecs(std::uint32_t position, bool* apply, bool* atEnd, 
     *atEnd = position == 0 || position >= StoryCharCount(t.selStory);
     const std::uint32_t tested = *atEnd ? position : position + 1;
     const auto key = static_cast<std::int32_t>(lc::LoadLE32(t.typingParaSpec + kParaStyleKeyAt));
-    bool starts = false;
-    if (lc::ErrCode err = StartsParagraph(t.selStory, tested, &starts); err != lc::kNoErr)
-        return err;
+    // Inside the text: whether the character at the position is a paragraph mark.
+    std::int16_t starts = 0;
+    if (*atEnd) {
+        if (lc::ErrCode err =
+                IsParagraphStart(t.selStory, static_cast<std::int32_t>(tested), &starts);
+            err != lc::kNoErr)
+            return err;
+    } else {
+        starts = CharBeforeChange(t.selStory, tested) == kReturn ? 1 : 0;
+    }
     if (tested == 0 || !starts || key == kNoStyleKey)
         return lc::kNoErr;
     PUBCONTEXT ctx{};

@@ -49,15 +49,12 @@ lc::ErrCode RestoreParaSpecs(StoryStorage* story, TextEditChange* change,
     if (pos >= static_cast<std::int32_t>(StoryCharCount(story)))
         return lc::kNoErr;
     std::int32_t start = pos;
-    std::int32_t after = 0;
-    if (lc::ErrCode err = FindParaBoundary(story, pos, 0, &after); err != lc::kNoErr)
+    std::int16_t starts = 0;
+    if (lc::ErrCode err = IsParagraphStart(story, pos, &starts); err != lc::kNoErr)
         return err;
-    std::int32_t next = 0;
-    if (pos > 0) {
-        if (lc::ErrCode err = FindParaBoundary(story, pos - 1, 1, &next); err != lc::kNoErr)
+    if (starts == 0)
+        if (lc::ErrCode err = FindParaBoundary(story, pos, 0, &start); err != lc::kNoErr)
             return err;
-        start = next == pos ? pos : after;
-    }
     lc::ParaSpec para{};
     lc::TabSpec tab{};
     std::memcpy(&para, record.paraSpec, sizeof para);

@@ -705,7 +705,6 @@ const std::vector<AwaitedService>& AwaitedServices()
         {"edit", "pasteIntoPub", "selection"},
         {"edit", "refreshTypingSpecs", "selection"},
         {"edit", "prepareCaretGeometry", "selection"},
-        {"edit", "expandToParagraphs", "selection"},
         {"edit", "removeMarkerChars", "selection"},
         {"edit", "findPageOfTextPos", "selection"},
         {"edit", "setTextSelEnds", "selection"},

@@ -727,6 +727,8 @@ TEST_F(TypingInStory, AReturnStartsAParagraphOfTheNextStyle)
         {plain, 4, kNoStyleKey, "Head\r\rBody"},
         {body, 4, body, "Head\r\rBody"},
         {head, 2, head, "He\rad\rBody"},   // inside the paragraph
+        {head, 8, head, "Head\rBod\ry"},   // before the last character
+        {head, 9, body, "Head\rBody\r"},   // at the end
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
@@ -741,11 +743,16 @@ TEST_F(TypingInStory, AReturnStartsAParagraphOfTheNextStyle)
         Type(13);
         EXPECT_EQ(f.Text(), c.text);
         EXPECT_EQ(+TextEdit().active.position, c.caret + 1);
+        // What is typed next takes the new paragraph's style; inside the text its mark has it.
+        EXPECT_EQ(static_cast<std::int32_t>(lc::LoadLE32(TextEdit().typingParaSpec + 6)),
+                  c.newStyle);
         lc::ParaSpec para{};
         ASSERT_EQ(GetParaSpecsAt(f.Story(), static_cast<std::int32_t>(c.caret + 1), &para,
                                  nullptr),
                   lc::kNoErr);
-        EXPECT_EQ(+para.styleKey, c.newStyle);
+        if (c.caret + 1 < f.Text().size()) {
+            EXPECT_EQ(+para.styleKey, c.newStyle);
+        }
         EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
     }
 }
