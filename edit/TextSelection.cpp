@@ -6,11 +6,10 @@
 #include "edit/TextUndo.h"
 #include "foundation/DoubleByte.h"
 #include "platform/store/Store.h"
-#include "store/PageObjectLists.h"
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
-#include "store/services/ToolsServices.h"
 #include "store/services/EditServices.h"
+#include "text/EditStory.h"
 #include "text/Paragraphs.h"
 #include "text/RunLists.h"
 #include "text/Story.h"
@@ -182,28 +181,9 @@ lc::ErrCode CloseEditedStoryIfEmpty()
         return err;
     const bool empty = StoryCharCount(t.selStory) == 0;
     const std::int32_t storyId = t.selStoryId;
-    const std::int32_t blockId =
-        empty ? FSIdAtIndex(t.selStory->lists[kSlotBlocks], 0) : std::int32_t{0};
     if (CloseSelectionStory() != lc::kNoErr || !empty)
         return 1;
-    return DeleteEmptyStoryBlock(storyId, blockId);
-}
-
-lc::ErrCode DeleteEmptyStoryBlock(std::int32_t storyId, std::int32_t blockId)
-{
-    const HSTORELIST list = CurrentPub().pageObjects;
-    std::int32_t at = -1;
-    SEGMENT block{};
-    if (blockId != 0 && FindStoryTextBlock(storyId, blockId, list, &at, &block) == lc::kNoErr) {
-        const ToolsServices* tools = nullptr;
-        if (GetServices(&tools) == lc::kNoErr)
-            tools->invalSegment(&block);
-        if (lc::ErrCode err = FSChangeElements(list, 1, at, 1, 0, 0); err != lc::kNoErr)
-            return err;
-    }
-    PUBCONTEXT ctx{};
-    GetPubContext(&ctx);
-    return DeleteStory(&ctx, storyId);
+    return TidyStoryAfterEdit(storyId, true);
 }
 
 void LeaveTextEdit(std::int16_t* state)

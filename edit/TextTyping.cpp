@@ -21,6 +21,7 @@
 #include "store/StyleRecord.h"
 #include "store/services/ComposeServices.h"
 #include "store/services/HyperlinkServices.h"
+#include "text/EditStory.h"
 #include "text/Paragraphs.h"
 #include "text/Restyle.h"
 #include "text/Story.h"
@@ -440,9 +441,8 @@ lc::ErrCode BeginTextChange(TextEditChange* change, bool hide, const std::int16_
     if (err != lc::kNoErr && created) {
         // The story made for this change goes again, with its text block.
         const std::int32_t storyId = t.selStoryId;
-        const std::int32_t blockId = t.anchor.blockId;
         lc::IgnoreCode(CloseSelectionStory(), "the story is removed next");
-        lc::IgnoreCode(DeleteEmptyStoryBlock(storyId, blockId), "nothing was typed into it");
+        lc::IgnoreCode(TidyStoryAfterEdit(storyId, true), "nothing was typed into it");
         t.selStoryId = -1;
     }
     return err;
