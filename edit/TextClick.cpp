@@ -276,6 +276,23 @@ lc::ErrCode MoveForKey(std::uint16_t code, const TextSelEnd& from, std::uint32_t
     }
     case kKeyStoryEnd: *to = length; return lc::kNoErr;
     case kKeyStoryStart: *to = 0; return lc::kNoErr;
+    case kKeyBlockStart:
+    case kKeyBlockEnd: {
+        // The characters of the blocks before the end's block, and of that block.
+        const HSTORELIST blocks = story->lists[kSlotBlocks];
+        const auto count = static_cast<std::uint32_t>(FSGetListElementCount(blocks));
+        std::uint32_t start = 0;
+        BlockEntry entry{};
+        for (std::uint32_t i = 0; i <= from.blockIndex && i < count; ++i) {
+            if (lc::ErrCode err = FSReadBytes(blocks, static_cast<std::int32_t>(i), 1, &entry);
+                err != lc::kNoErr)
+                return err;
+            if (i < from.blockIndex)
+                start += entry.charCount;
+        }
+        *to = std::min(code == kKeyBlockStart ? start : start + entry.charCount, length);
+        return lc::kNoErr;
+    }
     case kKeyWordRight:
     case kKeyWordLeft: {
         std::uint32_t s = 0, e = 0;
@@ -493,7 +510,8 @@ void DoTextCursorKey(LayoutEvent* event, std::int16_t* state)
     }
     const bool shift = (event->flags & kLayoutFlagShift) != 0;
     const bool forward = key == kKeyCharRight || key == kKeyLineDown || key == kKeyWordRight ||
-                         key == kKeyParaDown || key == kKeyLineEnd || key == kKeyStoryEnd;
+                         key == kKeyParaDown || key == kKeyLineEnd || key == kKeyStoryEnd ||
+                         key == kKeyBlockEnd;
     const bool low = t.active.position < t.anchor.position;
     TextSelEnd from = shift ? t.active : ((forward != low) ? t.active : t.anchor);
     if (!shift)

@@ -39,6 +39,8 @@ enum TextCursorKey : std::uint16_t {
     kKeyLineStart = 10,
     kKeyStoryEnd = 15,
     kKeyStoryStart = 16,
+    kKeyBlockStart = 17,
+    kKeyBlockEnd = 18,
     kKeyNothing = 20,
 };
 

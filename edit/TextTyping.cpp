@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -194,20 +195,21 @@ bool IsTypingKind(const LayoutEvent& event)
            event.part == kClearCommand || event.part == kClearContextCommand;
 }
 
-// The bytes of committed input-method text held by the event's global block.
-std::size_t ImeText(const LayoutEvent& event, char* out, std::size_t size)
+// The committed input-method text held by the event's global block (up to its first zero
+// byte), at most kMaxInsertCount bytes: one insertion takes it whole.
+std::string ImeText(const LayoutEvent& event)
 {
     const auto block = static_cast<HGLOBAL>(static_cast<std::uint32_t>(event.story));
     const auto* text = static_cast<const char*>(GlobalLock(block));
     if (text == nullptr)
-        return 0;
-    const std::size_t limit = std::min<std::size_t>(GlobalSize(block), size);
+        return {};
+    const std::size_t limit = std::min<std::size_t>(GlobalSize(block), kMaxInsertCount);
     std::size_t n = 0;
     while (n < limit && text[n] != '\0')
         ++n;
-    std::memcpy(out, text, n);
+    std::string out(text, n);
     GlobalUnlock(block);
-    return n;
+    return out;
 }
 
 // Collects a burst of typed characters after `first` into buf: until none is waiting, a
@@ -784,9 +786,8 @@ void TypeTextKey(LayoutEvent* event, std::int16_t* state)
     std::uint8_t key = clear ? kDelete : static_cast<std::uint8_t>(event->part & 0xFF);
     lc::ErrCode err = lc::kNoErr;
     if (event->kind == kLayoutEventImeText) {
-        char text[1024];
-        const std::size_t n = ImeText(*event, text, sizeof text);
-        err = InsertTextString(&change, text, static_cast<std::uint32_t>(n));
+        const std::string text = ImeText(*event);
+        err = InsertTextString(&change, text.data(), static_cast<std::uint32_t>(text.size()));
         if (err == lc::kNoErr)
             err = RecomposeTextChange(&change, 0x8000);
         key = 0;

@@ -885,6 +885,48 @@ TEST_F(ClickingInStory, CursorKeysMoveByCharacterLineAndStory)
     }
 }
 
+// Block start and end keys go to the ends of the text block the end stands in.
+TEST_F(TypingInStory, BlockKeysGoToTheEndsOfTheBlock)
+{
+    // Committed as one input-method string of more than 1,000 bytes, which goes in whole.
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "Words flowing on into the next block of the thread. ";
+    Commit(text);
+    ASSERT_EQ(f.Text(), text);
+    // A second block takes what the first cannot hold.
+    f.AddBlock(0, ShortRect(kBlock.left, kBlock.bottom + 100, kBlock.right, kBlock.bottom + 9000));
+    ASSERT_EQ(f.ComposeAll(), lc::kNoErr);
+    const std::vector<StoryBlockRecord> blocks = f.Blocks();
+    ASSERT_EQ(blocks.size(), 2u);
+    const std::uint32_t first = blocks[0].charCount;
+    ASSERT_GT(first, 0u);
+    ASSERT_GT(+blocks[1].charCount, 0);
+    struct Case {
+        std::uint32_t from;
+        std::uint16_t code;
+        std::uint32_t to;
+    } const cases[] = {
+        {first + 20, kKeyBlockStart, first},
+        {first + 20, kKeyBlockEnd, first + blocks[1].charCount},
+        {10, kKeyBlockStart, 0},
+        {10, kKeyBlockEnd, first},
+    };
+    for (const Case& c : cases) {
+        TextSelEnd end{};
+        end.position = c.from;
+        ASSERT_EQ(LocateSelEnd(f.Story(), &end), lc::kNoErr);
+        TextEdit().anchor = TextEdit().active = TextEdit().extAnchor = end;
+        m_state = kToolTextCaret;
+        LayoutEvent event{};
+        event.kind = kLayoutEventCursorKey;
+        event.part = c.code;
+        DoTextCursorKey(&event, &m_state);
+        EXPECT_EQ(+TextEdit().active.position, c.to) << c.from << " key " << c.code;
+        EXPECT_EQ(m_state, kToolTextCaret);
+    }
+}
+
 // Line moves keep the column: ten moves down and back up come back to the same position.
 TEST_F(ClickingInStory, LineMovesKeepTheGoalColumn)
 {
