@@ -82,10 +82,9 @@ void UnitBounds(StoryStorage* story, std::uint32_t position, std::int32_t unit,
     auto pos = static_cast<std::int32_t>(position);
     std::int32_t s = pos, e = pos;
     if (unit == 3) {
-        std::int16_t at = 0;
-        if (IsParagraphStart(story, pos, &at) != lc::kNoErr || !at)
-            lc::IgnoreCode(FindParaBoundary(story, pos, 0, &s), "the click's own position");
-        lc::IgnoreCode(FindParaBoundary(story, pos, 1, &e), "the click's own position");
+        std::int32_t n = 0;
+        if (ExpandToParagraphs(story, &s, &n) == lc::kNoErr)
+            e = s + n;
     } else {
         std::int16_t boundary = 0;
         while (s > 0 && IsWordBoundary(story, s, &boundary) == lc::kNoErr && !boundary)
@@ -105,9 +104,18 @@ void UnitBounds(StoryStorage* story, std::uint32_t position, std::int32_t unit,
 }
 
 // The new end becomes the active end: the state follows, the added or removed part inverted.
+// A range that started as a word or paragraph keeps it whichever way it grows: when the new
+// end passes to the other side of that unit, the anchor changes to the unit's other end.
 void ExtendTextSelection(TextSelEnd* next, std::int16_t* state)
 {
     TextEditState& t = TextEdit();
+    const std::uint32_t unitEnd = t.extAnchor.position;
+    if ((next->position < unitEnd && t.anchor.position < unitEnd) ||
+        (next->position > unitEnd && t.anchor.position > unitEnd)) {
+        HiliteTextSelection(&t.extAnchor);   // back to the unit alone
+        std::swap(t.anchor, t.extAnchor);
+        t.active = t.extAnchor;
+    }
     if (next->position == t.anchor.position) {
         *state = kToolTextCaret;
     } else {
@@ -161,6 +169,32 @@ lc::ErrCode PlaceAt(const SEGMENT& block, ShortPoint page, TextSelEnd* end)
         return err;
     end->position = position;
     return LocateSelEnd(t.selStory, end);
+}
+
+// One step of a drag to page point `p` in text block `block`: the active end follows, by whole
+// words or paragraphs after a double or triple click.
+void DragTo(const SEGMENT& block, ShortPoint p, std::int16_t* state)
+{
+    TextEditState& t = TextEdit();
+    TextSelEnd next = t.active;
+    if (PlaceAt(block, p, &next) != lc::kNoErr)
+        return;
+    if (t.selUnit != 0) {
+        const bool forward = t.anchor.position < next.position;
+        const auto pos = static_cast<std::int32_t>(next.position);
+        std::int16_t bound = 0;
+        const lc::ErrCode err = t.selUnit == 3 ? IsParagraphStart(t.selStory, pos, &bound)
+                                               : IsWordBoundary(t.selStory, pos, &bound);
+        if (err == lc::kNoErr && !bound) {
+            std::uint32_t s = 0, e = 0;
+            UnitBounds(t.selStory, next.position, t.selUnit, &s, &e);
+            next.position = forward ? e : s;
+            if (LocateSelEnd(t.selStory, &next) != lc::kNoErr)
+                return;
+        }
+    }
+    if (next.position != t.active.position)
+        ExtendTextSelection(&next, state);
 }
 
 lc::ErrCode Click(LayoutEvent* event, std::int16_t* state, std::int16_t device, bool* entered)
@@ -223,15 +257,7 @@ lc::ErrCode Click(LayoutEvent* event, std::int16_t* state, std::int16_t device, 
         while (GetDragState(PubWindow(), &at) != 0) {
             ShortPoint p{};
             DevicePointToPage(&at, &p);
-            for (const SEGMENT& b : StoryBlocksOnPage(t.selStoryId)) {
-                if (p.h < b.bounds.left || p.h > b.bounds.right || p.v < b.bounds.top ||
-                    p.v > b.bounds.bottom)
-                    continue;
-                TextSelEnd next = t.active;
-                if (PlaceAt(b, p, &next) == lc::kNoErr && next.position != t.active.position)
-                    ExtendTextSelection(&next, state);
-                break;
-            }
+            DragTextSelection(p, state);
         }
     }
     std::uint32_t start = 0, length = 0;
@@ -599,4 +625,18 @@ lc::ErrCode SelectAllText(std::int16_t* state, bool redraw)
         SendEvent(kEventTextSelPlaced);
     }
     return err;
+}
+
+void DragTextSelection(ShortPoint page, std::int16_t* state)
+{
+    TextEditState& t = TextEdit();
+    if (state == nullptr || t.selStory == nullptr)
+        return;
+    for (const SEGMENT& b : StoryBlocksOnPage(t.selStoryId)) {
+        if (page.h < b.bounds.left || page.h > b.bounds.right || page.v < b.bounds.top ||
+            page.v > b.bounds.bottom)
+            continue;
+        DragTo(b, page, state);
+        return;
+    }
 }

@@ -56,6 +56,11 @@ enum TextCursorKey : std::uint16_t {
                                           const SEGMENT& block, ShortPoint at,
                                           std::uint32_t* position);
 
+// One step of a drag at page point `page`: the active end moves to the text of the story's
+// block there (nothing outside every block), by whole words or paragraphs after a double or
+// triple click, the anchor going to the unit's other end when the drag passes back over it.
+void DragTextSelection(ShortPoint page, std::int16_t* state);
+
 // Inverts the range between the anchor and the active end (between the active end and `end`
 // when given) over the text blocks of the current page; nothing while redraw is deferred.
 void HiliteTextSelection(const TextSelEnd* end);

@@ -854,6 +854,49 @@ TEST_F(ClickingInStory, DoubleAndTripleClicksSelectTheWordAndTheParagraph)
     EXPECT_EQ(Active(), hello + 4);
 }
 
+// A drag after a double click takes whole words, keeping the first word selected when it
+// turns back past it; after a triple click whole paragraphs; outside every block nothing moves.
+TEST_F(ClickingInStory, DraggingAfterADoubleOrTripleClickGoesByTheUnit)
+{
+    const std::string text = f.Text();
+    const auto hello = static_cast<std::uint32_t>(text.find("Hello"));
+    const auto typed = static_cast<std::uint32_t>(text.find("typed"));
+    const auto narrow = static_cast<std::uint32_t>(text.find("narrow"));
+    const TextSelEnd in = Located(typed + 2);
+    ClickAt(static_cast<std::int16_t>(in.x + 1), static_cast<std::int16_t>(in.top + 1),
+            kLayoutFlagDouble);
+    ASSERT_EQ(Anchor(), typed);
+    ASSERT_EQ(Active(), typed + 5);
+    auto dragTo = [&](std::uint32_t position) {
+        const TextSelEnd at = Located(position);
+        DragTextSelection(ShortPoint(static_cast<std::int16_t>(at.x + 1),
+                                     static_cast<std::int16_t>(at.top + 1)),
+                          &m_state);
+    };
+    dragTo(narrow + 2);                       // into "narrow": to its end
+    EXPECT_EQ(Anchor(), typed);
+    EXPECT_EQ(Active(), narrow + 6);
+    dragTo(hello + 2);                        // back into "Hello": "typed" stays selected
+    EXPECT_EQ(Anchor(), typed + 5);
+    EXPECT_EQ(Active(), hello);
+    EXPECT_EQ(m_state, kToolTextRange);
+    dragTo(typed + 3);                        // into the first word again: just that word
+    EXPECT_EQ(std::min(Anchor(), Active()), typed);
+    EXPECT_EQ(std::max(Anchor(), Active()), typed + 5);
+    const std::uint32_t before = Active();
+    DragTextSelection(ShortPoint(20000, 20000), &m_state);   // outside every block
+    EXPECT_EQ(Active(), before);
+
+    ClickAt(static_cast<std::int16_t>(in.x + 1), static_cast<std::int16_t>(in.top + 1),
+            kLayoutFlagTriple);
+    const auto second = static_cast<std::uint32_t>(text.find('\r') + 1);
+    ASSERT_EQ(Anchor(), 0u);
+    ASSERT_EQ(Active(), second);
+    dragTo(second + 2);                       // into the second paragraph: to its end
+    EXPECT_EQ(Anchor(), 0u);
+    EXPECT_EQ(Active(), static_cast<std::uint32_t>(text.size()));
+}
+
 TEST_F(ClickingInStory, CursorKeysMoveByCharacterLineAndStory)
 {
     Caret(0);
