@@ -640,3 +640,53 @@ void DragTextSelection(ShortPoint page, std::int16_t* state)
         return;
     }
 }
+
+bool IsPagePointInTextSelection(ShortPoint p)
+{
+    const TextEditState& t = TextEdit();
+    if (t.selStoryId == -1 || t.anchor.position == t.active.position)
+        return false;
+    const TextSelEnd& first = t.anchor.position < t.active.position ? t.anchor : t.active;
+    const TextSelEnd& last = t.anchor.position < t.active.position ? t.active : t.anchor;
+    auto inside = [&](std::int32_t left, std::int32_t top, std::int32_t right,
+                      std::int32_t bottom) {
+        return p.h >= left && p.h <= right && p.v >= top && p.v <= bottom;
+    };
+    const bool oneLine = first.blockId == last.blockId && first.top == last.top;
+    for (const SEGMENT& b : StoryBlocksOnPage(t.selStoryId)) {
+        const std::int32_t id = b.text.blockEntryId;
+        const bool hasFirst = id == first.blockId;
+        const bool hasLast = id == last.blockId;
+        std::int32_t index = -1;
+        if (!hasFirst && !hasLast && t.selStory != nullptr)
+            index = FSIndexOfId(t.selStory->lists[kSlotBlocks], id);
+        const bool between = index > static_cast<std::int32_t>(first.blockIndex) &&
+                             index < static_cast<std::int32_t>(last.blockIndex);
+        if (!hasFirst && !hasLast && !between)
+            continue;
+        const ShortRect& r = b.bounds;
+        if (hasFirst &&
+            inside(first.x, first.top, oneLine ? last.x : r.right, first.bottom))
+            return true;
+        if (oneLine)
+            continue;
+        const std::int32_t top = hasFirst ? first.bottom : r.top;
+        const std::int32_t bottom = hasLast ? last.top : r.bottom;
+        if (!(hasFirst && hasLast && first.bottom == last.top) &&
+            inside(r.left, top, r.right, bottom))
+            return true;
+        if (hasLast && inside(r.left, last.top, last.x, last.bottom))
+            return true;
+    }
+    return false;
+}
+
+bool IsPointInTextSelection(const LayoutEvent* event)
+{
+    if (event == nullptr)
+        return false;
+    const ShortPoint at(event->x, event->y);
+    ShortPoint page{};
+    DevicePointToPage(&at, &page);
+    return IsPagePointInTextSelection(page);
+}

@@ -56,6 +56,12 @@ enum TextCursorKey : std::uint16_t {
                                           const SEGMENT& block, ShortPoint at,
                                           std::uint32_t* position);
 
+// Whether a press lies on the highlighted text: the event's device point, or page point `p`
+// (inclusive rectangles: the first end's line from its caret on, the lines between, the last
+// end's line up to its caret). False without a range.
+[[nodiscard]] bool IsPointInTextSelection(const LayoutEvent* event);
+[[nodiscard]] bool IsPagePointInTextSelection(ShortPoint p);
+
 // One step of a drag at page point `page`: the active end moves to the text of the story's
 // block there (nothing outside every block), by whole words or paragraphs after a double or
 // triple click, the anchor going to the unit's other end when the drag passes back over it.

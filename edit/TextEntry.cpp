@@ -141,6 +141,7 @@ void SetTextToolHooks(ToolDispatchHooks* hooks)
     hooks->enterTextEdit = &EnterTextEdit;
     hooks->typeTextKey = &TypeTextKey;
     hooks->trackTextClick = &TrackTextClick;
+    hooks->isPointInTextSelection = &IsPointInTextSelection;
     hooks->textCursorKey = &DoTextCursorKey;
     hooks->leaveTextEdit = [] {
         std::int16_t& state = CurrentToolState();

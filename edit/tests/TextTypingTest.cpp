@@ -897,6 +897,42 @@ TEST_F(ClickingInStory, DraggingAfterADoubleOrTripleClickGoesByTheUnit)
     EXPECT_EQ(Active(), static_cast<std::uint32_t>(text.size()));
 }
 
+// A point is on the selection inside the highlighted rectangles only: on one line between the
+// two carets; over two lines from the first caret on and up to the last caret.
+TEST_F(ClickingInStory, APointIsInTheSelectionOnlyOnTheHighlightedText)
+{
+    const std::string text = f.Text();
+    const auto hello = static_cast<std::uint32_t>(text.find("Hello"));
+    const TextSelEnd a = Located(hello);
+    const TextSelEnd b = Located(hello + 5);
+    ASSERT_EQ(a.top, b.top);
+    TextEdit().anchor = TextEdit().extAnchor = a;
+    TextEdit().active = b;
+    auto at = [](std::int32_t x, std::int32_t y) {
+        return ShortPoint(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+    };
+    const std::int16_t mid = static_cast<std::int16_t>((a.top + a.bottom) / 2);
+    EXPECT_TRUE(IsPagePointInTextSelection(at((a.x + b.x) / 2, mid)));
+    EXPECT_FALSE(IsPagePointInTextSelection(at(b.x + 10, mid)));
+    EXPECT_FALSE(IsPagePointInTextSelection(at(a.x - 10, mid)));
+    EXPECT_FALSE(IsPagePointInTextSelection(at((a.x + b.x) / 2, a.bottom + 10)));
+
+    // Over two lines: the first line right of its caret, the last line left of its caret.
+    const auto second = static_cast<std::uint32_t>(text.find('\r') + 1);
+    const TextSelEnd last = Located(second + 3);
+    ASSERT_EQ(last.top, a.bottom);   // the next line
+    TextEdit().active = last;
+    EXPECT_TRUE(IsPagePointInTextSelection(at(kBlock.right - 10, mid)));
+    EXPECT_FALSE(IsPagePointInTextSelection(at(a.x - 10, mid)));
+    EXPECT_TRUE(IsPagePointInTextSelection(at(kBlock.left + 10, a.bottom + 10)));
+    EXPECT_FALSE(IsPagePointInTextSelection(at(kBlock.left + 10, last.bottom + 10)));
+    EXPECT_TRUE(IsPagePointInTextSelection(at(last.x - 5, (last.top + last.bottom) / 2)));
+    EXPECT_FALSE(IsPagePointInTextSelection(at(last.x + 50, (last.top + last.bottom) / 2)));
+    // A caret is no selection.
+    TextEdit().active = a;
+    EXPECT_FALSE(IsPagePointInTextSelection(at(a.x, mid)));
+}
+
 TEST_F(ClickingInStory, CursorKeysMoveByCharacterLineAndStory)
 {
     Caret(0);
