@@ -427,6 +427,13 @@ lc::ErrCode BeginTextChange(TextEditChange* change, bool hide, const std::int16_
     } else if (lc::ErrCode err = OpenSelectionStory(); err != lc::kNoErr) {
         return err;
     }
+    // The lower end brought into view; one on no text block of the page is only signalled.
+    const TextSelEnd& lower = t.active.position < t.anchor.position ? t.active : t.anchor;
+    if (lc::ErrCode err = ScrollSelEndIntoView(lower); err == kErrEndNotOnPage) {
+        MessageBeep(MB_ICONEXCLAMATION);
+    } else if (err != lc::kNoErr) {
+        return err;
+    }
     std::uint32_t start = 0, length = 0;
     GetTextSelRange(&start, &length, nullptr);
     *change = TextEditChange{start, start, length, start, 1, 1, 0, 1};
@@ -736,6 +743,12 @@ lc::ErrCode EndTextChange(TextEditChange* change, std::int16_t* state)
     ResetDbcsCache();
     if (t.selStory != nullptr)
         err = FirstFailure(err, LocateTextSelection());
+    if (err == lc::kNoErr) {
+        // The higher end brought into view (the begin showed the lower one).
+        const TextSelEnd& higher = t.active.position > t.anchor.position ? t.active : t.anchor;
+        if (lc::ErrCode scrolled = ScrollSelEndIntoView(higher); scrolled != kErrEndNotOnPage)
+            err = scrolled;
+    }
     if (err == lc::kNoErr && state && *state == kToolTextCaret)
         StartCaret();
     return err;
