@@ -164,7 +164,8 @@ lc::ErrCode PrepareTypingUndo(TextEditChange* change)
     if (u.undoString == kUndoStringNone) {
         // A record forgotten without its commit hook leaves its story behind: it goes now.
         t.undoTypedStart = t.undoTypedEnd = kNoTypedPos;
-        lc::IgnoreCode(ReleaseUndoStory(&t.undoStory, &r.undoStoryId),
+        std::int32_t leftOver = r.undoStoryId;   // by value: the record is packed
+        lc::IgnoreCode(ReleaseUndoStory(&t.undoStory, &leftOver),
                        "a scratch story left over is not this record's");
         r.undoStoryId = -1;
         change->newUndoRecord = 1;
@@ -215,8 +216,10 @@ void DropTypingUndo(void*)
 {
     TextEditState& t = TextEdit();
     t.undoTypedStart = t.undoTypedEnd = kNoTypedPos;
-    lc::IgnoreCode(ReleaseUndoStory(&t.undoStory, &TypingUndo().undoStoryId),
-                   "a story the scratch store keeps harms nothing");
+    std::int32_t id = TypingUndo().undoStoryId;   // by value: the record is packed
+    const lc::ErrCode err = ReleaseUndoStory(&t.undoStory, &id);
+    TypingUndo().undoStoryId = id;
+    lc::IgnoreCode(err, "a story the scratch store keeps harms nothing");
 }
 
 void UndoTypingProc(std::int16_t* state)

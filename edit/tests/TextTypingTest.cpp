@@ -516,7 +516,7 @@ TEST_F(TypingUndoTest, UndoRestoresTheTextAndSelectionAndRedoRetypes)
         Undo();
         EXPECT_EQ(f.Text(), "Hello world");
         ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
-        EXPECT_EQ(TypingUndo().undoStoryId, -1);
+        EXPECT_EQ(+TypingUndo().undoStoryId, -1);
         EXPECT_EQ(TextEdit().undoStory, nullptr);
     }
 }
@@ -531,11 +531,12 @@ TEST_F(TypingUndoTest, TheUndoStoryLivesOnTheScratchStoreUntilTheCommit)
     ASSERT_NE(id, -1);
     PUBCONTEXT scratch{};
     ASSERT_EQ(ScratchPubContext(&scratch), lc::kNoErr);
-    EXPECT_EQ(scratch.store, CurrentPub().defaultsStore);
+    EXPECT_EQ(+scratch.store, +CurrentPub().defaultsStore);
     ASSERT_NE(TextEdit().undoStory, nullptr);
     EXPECT_EQ(StoryCharCount(TextEdit().undoStory), 5u);   // "world"
-    // Text edit left and the story closed: the record stays and opens its story again.
-    ASSERT_EQ(CloseSelectionStory(), lc::kNoErr);
+    // The undo story closed (as closing the selection's story does): the record stays and
+    // opens its story again.
+    ASSERT_EQ(ReleaseUndoStory(&TextEdit().undoStory, nullptr), lc::kNoErr);
     EXPECT_EQ(TextEdit().undoStory, nullptr);
     Keys("!");
     EXPECT_EQ(f.Text(), "Hello you!");
@@ -560,7 +561,7 @@ TEST_F(TypingUndoTest, TheUndoStoryLivesOnTheScratchStoreUntilTheCommit)
     TextEdit().selStory = nullptr;   // the fixture's storage stays the fixture's
     LeaveTextEdit(&m_state);
     EXPECT_EQ(Item(), 0u);
-    EXPECT_EQ(TypingUndo().undoStoryId, -1);
+    EXPECT_EQ(+TypingUndo().undoStoryId, -1);
 }
 
 // A change away from where the typing left off cannot be folded into the record: the record
@@ -584,7 +585,7 @@ TEST_F(TypingUndoTest, ClearIsItsOwnUndoableOperation)
     Select(0, 0);
     Type(8);   // Backspace at the story start
     EXPECT_EQ(Item(), 0u);
-    EXPECT_EQ(TypingUndo().undoStoryId, -1);
+    EXPECT_EQ(+TypingUndo().undoStoryId, -1);
 
     Select(5, 11);
     DeleteSelectedText(&m_state);
