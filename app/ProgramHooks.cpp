@@ -61,6 +61,8 @@
 #include "view/EngineSession.h"
 #include "view/PubWindow.h"
 #include "edit/Select.h"
+#include "edit/TextClick.h"
+#include "edit/TextTyping.h"
 #include "tools/Undo.h"
 #include "platform/store/Store.h"
 
@@ -251,6 +253,18 @@ void InstallUndoSelectHooks(StartupHooks& h)
     };
     c.selectAllSegments = [](std::int16_t* toolState) {
         lc::IgnoreCode(SelectAllSegments(toolState, -1), "nothing selected stays as it was");
+    };
+    c.selectAllTextCmd = [](std::int16_t* toolState) {
+        lc::IgnoreCode(SelectAllText(toolState, true), "its alert has been shown");
+    };
+    c.deleteSelectedText = [](const LayoutEvent*, std::int16_t* toolState) {
+        DeleteSelectedText(toolState);
+    };
+    c.typeTextKey = [](const LayoutEvent* record, std::int16_t* toolState) {
+        if (record == nullptr)
+            return;
+        LayoutEvent event = *record;
+        TypeTextKey(&event, toolState);
     };
     CommandStateHooks state = GetCommandStateHooks();
     state.canUndo = [] { return CurrentUndoItem().enabled; };

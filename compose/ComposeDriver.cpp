@@ -892,6 +892,7 @@ lc::ErrCode InitComposeState(ComposeState* state, StoryStorage* storage, std::ui
     state->interactive = (mode & kComposeInteractive) != 0;
     state->autoflow = (mode & kComposeAutoflow) != 0;
     state->typeAhead = (mode & kComposeTypeAhead) != 0;
+    state->handKeysToEdit = (mode & kComposeHandKeyToEdit) != 0;
     state->fitLast = (mode & kComposeFitLast) != 0;
     state->drawNothing = (mode & kComposeDrawNothing) != 0;
     state->reason = reason;

@@ -12,6 +12,7 @@
 
 #include "platform/base/ByteOrder.h"
 #include "platform/win/Messages.h"
+#include "store/services/EditServices.h"
 #include "text/RunLists.h"
 
 #include <algorithm>
@@ -84,6 +85,13 @@ bool InputWaiting()
     MSG msg{};
     return PeekMessageA(&msg, 0, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) != FALSE ||
            PeekMessageA(&msg, 0, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE) != FALSE;
+}
+
+void HandWaitingKeysToEdit()
+{
+    const EditServices* edit = nullptr;
+    if (GetServices(&edit) == lc::kNoErr)
+        edit->collectTypeAhead();
 }
 
 constexpr std::int16_t kMaxDepth = 32767;
@@ -731,6 +739,9 @@ lc::ErrCode ComposeBlockLines(ComposeState* state)
                     return Failed(state, err);
             }
         }
+        // Characters typed meanwhile go to the typing's type-ahead, between the rows.
+        if (state->handKeysToEdit)
+            HandWaitingKeysToEdit();
         // Type-ahead: once past the selection, waiting input stops the pass after this row.
         if (state->typeAhead && state->position >= 0 && state->position < state->storyLength &&
             state->position > state->selectionEnd && InputWaiting()) {

@@ -151,6 +151,7 @@ struct ComposeState {
     bool interactive = false;
     bool autoflow = false;
     bool typeAhead = false;
+    bool handKeysToEdit = false;
     bool fitLast = false;
     bool drawNothing = false;
     std::int16_t reason = kReasonCompose;

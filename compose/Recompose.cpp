@@ -891,8 +891,11 @@ lc::ErrCode RecomposeAtPos(StoryStorage* storage, std::int32_t position, std::in
         rowChars = 0;
         bool marked = false;
         for (; i < lineEnd; ++i) {
+            // Read as they stand: the sweep of obsolete records belongs to the composition,
+            // which keeps the block's line count in step with it.
             LineRecord line{};
-            if (lc::ErrCode err = ReadLineRecord(storage, i, &line); err != lc::kNoErr)
+            if (lc::ErrCode err = FSReadBytes(storage->lists[kSlotLineRuns], i, 1, &line);
+                err != lc::kNoErr)
                 return err;
             rowChars += line.charCount;
             marked = marked || (line.flagsB & kLineBRecompose) != 0;

@@ -82,10 +82,9 @@ void UnitBounds(StoryStorage* story, std::uint32_t position, std::int32_t unit,
     auto pos = static_cast<std::int32_t>(position);
     std::int32_t s = pos, e = pos;
     if (unit == 3) {
-        std::int16_t at = 0;
-        if (IsParagraphStart(story, pos, &at) != lc::kNoErr || !at)
-            lc::IgnoreCode(FindParaBoundary(story, pos, 0, &s), "the click's own position");
-        lc::IgnoreCode(FindParaBoundary(story, pos, 1, &e), "the click's own position");
+        std::int32_t n = 0;
+        if (ExpandToParagraphs(story, &s, &n) == lc::kNoErr)
+            e = s + n;
     } else {
         std::int16_t boundary = 0;
         while (s > 0 && IsWordBoundary(story, s, &boundary) == lc::kNoErr && !boundary)
@@ -105,9 +104,18 @@ void UnitBounds(StoryStorage* story, std::uint32_t position, std::int32_t unit,
 }
 
 // The new end becomes the active end: the state follows, the added or removed part inverted.
+// A range that started as a word or paragraph keeps it whichever way it grows: when the new
+// end passes to the other side of that unit, the anchor changes to the unit's other end.
 void ExtendTextSelection(TextSelEnd* next, std::int16_t* state)
 {
     TextEditState& t = TextEdit();
+    const std::uint32_t unitEnd = t.extAnchor.position;
+    if ((next->position < unitEnd && t.anchor.position < unitEnd) ||
+        (next->position > unitEnd && t.anchor.position > unitEnd)) {
+        HiliteTextSelection(&t.extAnchor);   // back to the unit alone
+        std::swap(t.anchor, t.extAnchor);
+        t.active = t.extAnchor;
+    }
     if (next->position == t.anchor.position) {
         *state = kToolTextCaret;
     } else {
@@ -161,6 +169,32 @@ lc::ErrCode PlaceAt(const SEGMENT& block, ShortPoint page, TextSelEnd* end)
         return err;
     end->position = position;
     return LocateSelEnd(t.selStory, end);
+}
+
+// One step of a drag to page point `p` in text block `block`: the active end follows, by whole
+// words or paragraphs after a double or triple click.
+void DragTo(const SEGMENT& block, ShortPoint p, std::int16_t* state)
+{
+    TextEditState& t = TextEdit();
+    TextSelEnd next = t.active;
+    if (PlaceAt(block, p, &next) != lc::kNoErr)
+        return;
+    if (t.selUnit != 0) {
+        const bool forward = t.anchor.position < next.position;
+        const auto pos = static_cast<std::int32_t>(next.position);
+        std::int16_t bound = 0;
+        const lc::ErrCode err = t.selUnit == 3 ? IsParagraphStart(t.selStory, pos, &bound)
+                                               : IsWordBoundary(t.selStory, pos, &bound);
+        if (err == lc::kNoErr && !bound) {
+            std::uint32_t s = 0, e = 0;
+            UnitBounds(t.selStory, next.position, t.selUnit, &s, &e);
+            next.position = forward ? e : s;
+            if (LocateSelEnd(t.selStory, &next) != lc::kNoErr)
+                return;
+        }
+    }
+    if (next.position != t.active.position)
+        ExtendTextSelection(&next, state);
 }
 
 lc::ErrCode Click(LayoutEvent* event, std::int16_t* state, std::int16_t device, bool* entered)
@@ -223,15 +257,7 @@ lc::ErrCode Click(LayoutEvent* event, std::int16_t* state, std::int16_t device, 
         while (GetDragState(PubWindow(), &at) != 0) {
             ShortPoint p{};
             DevicePointToPage(&at, &p);
-            for (const SEGMENT& b : StoryBlocksOnPage(t.selStoryId)) {
-                if (p.h < b.bounds.left || p.h > b.bounds.right || p.v < b.bounds.top ||
-                    p.v > b.bounds.bottom)
-                    continue;
-                TextSelEnd next = t.active;
-                if (PlaceAt(b, p, &next) == lc::kNoErr && next.position != t.active.position)
-                    ExtendTextSelection(&next, state);
-                break;
-            }
+            DragTextSelection(p, state);
         }
     }
     std::uint32_t start = 0, length = 0;
@@ -276,6 +302,23 @@ lc::ErrCode MoveForKey(std::uint16_t code, const TextSelEnd& from, std::uint32_t
     }
     case kKeyStoryEnd: *to = length; return lc::kNoErr;
     case kKeyStoryStart: *to = 0; return lc::kNoErr;
+    case kKeyBlockStart:
+    case kKeyBlockEnd: {
+        // The characters of the blocks before the end's block, and of that block.
+        const HSTORELIST blocks = story->lists[kSlotBlocks];
+        const auto count = static_cast<std::uint32_t>(FSGetListElementCount(blocks));
+        std::uint32_t start = 0;
+        BlockEntry entry{};
+        for (std::uint32_t i = 0; i <= from.blockIndex && i < count; ++i) {
+            if (lc::ErrCode err = FSReadBytes(blocks, static_cast<std::int32_t>(i), 1, &entry);
+                err != lc::kNoErr)
+                return err;
+            if (i < from.blockIndex)
+                start += entry.charCount;
+        }
+        *to = std::min(code == kKeyBlockStart ? start : start + entry.charCount, length);
+        return lc::kNoErr;
+    }
     case kKeyWordRight:
     case kKeyWordLeft: {
         std::uint32_t s = 0, e = 0;
@@ -493,7 +536,8 @@ void DoTextCursorKey(LayoutEvent* event, std::int16_t* state)
     }
     const bool shift = (event->flags & kLayoutFlagShift) != 0;
     const bool forward = key == kKeyCharRight || key == kKeyLineDown || key == kKeyWordRight ||
-                         key == kKeyParaDown || key == kKeyLineEnd || key == kKeyStoryEnd;
+                         key == kKeyParaDown || key == kKeyLineEnd || key == kKeyStoryEnd ||
+                         key == kKeyBlockEnd;
     const bool low = t.active.position < t.anchor.position;
     TextSelEnd from = shift ? t.active : ((forward != low) ? t.active : t.anchor);
     if (!shift)
@@ -581,4 +625,68 @@ lc::ErrCode SelectAllText(std::int16_t* state, bool redraw)
         SendEvent(kEventTextSelPlaced);
     }
     return err;
+}
+
+void DragTextSelection(ShortPoint page, std::int16_t* state)
+{
+    TextEditState& t = TextEdit();
+    if (state == nullptr || t.selStory == nullptr)
+        return;
+    for (const SEGMENT& b : StoryBlocksOnPage(t.selStoryId)) {
+        if (page.h < b.bounds.left || page.h > b.bounds.right || page.v < b.bounds.top ||
+            page.v > b.bounds.bottom)
+            continue;
+        DragTo(b, page, state);
+        return;
+    }
+}
+
+bool IsPagePointInTextSelection(ShortPoint p)
+{
+    const TextEditState& t = TextEdit();
+    if (t.selStoryId == -1 || t.anchor.position == t.active.position)
+        return false;
+    const TextSelEnd& first = t.anchor.position < t.active.position ? t.anchor : t.active;
+    const TextSelEnd& last = t.anchor.position < t.active.position ? t.active : t.anchor;
+    auto inside = [&](std::int32_t left, std::int32_t top, std::int32_t right,
+                      std::int32_t bottom) {
+        return p.h >= left && p.h <= right && p.v >= top && p.v <= bottom;
+    };
+    const bool oneLine = first.blockId == last.blockId && first.top == last.top;
+    for (const SEGMENT& b : StoryBlocksOnPage(t.selStoryId)) {
+        const std::int32_t id = b.text.blockEntryId;
+        const bool hasFirst = id == first.blockId;
+        const bool hasLast = id == last.blockId;
+        std::int32_t index = -1;
+        if (!hasFirst && !hasLast && t.selStory != nullptr)
+            index = FSIndexOfId(t.selStory->lists[kSlotBlocks], id);
+        const bool between = index > static_cast<std::int32_t>(first.blockIndex) &&
+                             index < static_cast<std::int32_t>(last.blockIndex);
+        if (!hasFirst && !hasLast && !between)
+            continue;
+        const ShortRect& r = b.bounds;
+        if (hasFirst &&
+            inside(first.x, first.top, oneLine ? last.x : r.right, first.bottom))
+            return true;
+        if (oneLine)
+            continue;
+        const std::int32_t top = hasFirst ? first.bottom : r.top;
+        const std::int32_t bottom = hasLast ? last.top : r.bottom;
+        if (!(hasFirst && hasLast && first.bottom == last.top) &&
+            inside(r.left, top, r.right, bottom))
+            return true;
+        if (hasLast && inside(r.left, last.top, last.x, last.bottom))
+            return true;
+    }
+    return false;
+}
+
+bool IsPointInTextSelection(const LayoutEvent* event)
+{
+    if (event == nullptr)
+        return false;
+    const ShortPoint at(event->x, event->y);
+    ShortPoint page{};
+    DevicePointToPage(&at, &page);
+    return IsPagePointInTextSelection(page);
 }

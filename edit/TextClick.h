@@ -39,6 +39,8 @@ enum TextCursorKey : std::uint16_t {
     kKeyLineStart = 10,
     kKeyStoryEnd = 15,
     kKeyStoryStart = 16,
+    kKeyBlockStart = 17,
+    kKeyBlockEnd = 18,
     kKeyNothing = 20,
 };
 
@@ -53,6 +55,17 @@ enum TextCursorKey : std::uint16_t {
 [[nodiscard]] lc::ErrCode PositionAtPoint(StoryStorage* story, std::int32_t blockIndex,
                                           const SEGMENT& block, ShortPoint at,
                                           std::uint32_t* position);
+
+// Whether a press lies on the highlighted text: the event's device point, or page point `p`
+// (inclusive rectangles: the first end's line from its caret on, the lines between, the last
+// end's line up to its caret). False without a range.
+[[nodiscard]] bool IsPointInTextSelection(const LayoutEvent* event);
+[[nodiscard]] bool IsPagePointInTextSelection(ShortPoint p);
+
+// One step of a drag at page point `page`: the active end moves to the text of the story's
+// block there (nothing outside every block), by whole words or paragraphs after a double or
+// triple click, the anchor going to the unit's other end when the drag passes back over it.
+void DragTextSelection(ShortPoint page, std::int16_t* state);
 
 // Inverts the range between the anchor and the active end (between the active end and `end`
 // when given) over the text blocks of the current page; nothing while redraw is deferred.

@@ -141,5 +141,6 @@ void SetTextToolHooks(ToolLoopHooks* hooks)
     hooks->enterTextEdit = &EnterTextEdit;
     hooks->typeTextKey = &TypeTextKey;
     hooks->trackTextClick = &TrackTextClick;
+    hooks->isPointInTextSelection = &IsPointInTextSelection;
     hooks->textCursorKey = &DoTextCursorKey;
 }

@@ -11,7 +11,10 @@
 #include "text/Paragraphs.h"
 #include "text/Story.h"
 #include "text/TextCursor.h"
+#include "view/DrawPipeline.h"
+#include "view/PubWindow.h"
 #include "view/ViewTransform.h"
+#include "view/WindowChildren.h"
 
 #include <algorithm>
 #include <cstring>
@@ -145,6 +148,80 @@ lc::ErrCode LocateTextSelection()
         if (FindStoryTextBlock(t.selStoryId, t.active.blockId, CurrentPub().pageObjects, &at,
                                &seg) == lc::kNoErr)
             t.goalX = ClampPageUnit(t.active.x - seg.bounds.left);
+    }
+    return lc::kNoErr;
+}
+
+lc::ErrCode ScrollSelEndIntoView(const TextSelEnd& end)
+{
+    if ((RedrawFlags() & kRedrawDeferring) != 0)
+        return lc::kNoErr;
+    const TextEditState& t = TextEdit();
+    ShortRect blockRect = t.editedBlockRect;
+    if (t.selStoryId != -1) {
+        if (end.blockId == -1)
+            return kErrEndNotOnPage;
+        std::int32_t at = -1;
+        SEGMENT block{};
+        if (FindStoryTextBlock(t.selStoryId, end.blockId, CurrentPub().pageObjects, &at,
+                               &block) != lc::kNoErr)
+            return kErrEndNotOnPage;
+        blockRect = block.bounds;
+    }
+    ShortRect view{};
+    GetPubViewRect(&view);
+    if (view.right <= view.left || view.bottom <= view.top)
+        return lc::kNoErr;
+    ShortRect b{};
+    PageRectToDevice(&blockRect, &b);
+    const std::int32_t caretX = PageToDeviceX(end.x);
+    const std::int32_t caretTop = PageToDeviceY(end.top);
+    const std::int32_t caretBottom = PageToDeviceY(end.bottom);
+    if (caretX > view.left && caretX < view.right && caretTop > view.top &&
+        (caretBottom < view.bottom || caretTop - view.top <= 1))
+        return lc::kNoErr;
+    // The view a little narrowed, the block cut to what of it the view can hold.
+    std::int32_t vl = view.left, vt = view.top, vr = view.right, vb = view.bottom;
+    if (vb - vt > 2) {
+        ++vt;
+        --vb;
+    }
+    if (vr - vl > 8) {
+        vl += 4;
+        vr -= 4;
+    }
+    const std::int32_t width = vr - vl;
+    const std::int32_t height = vb - vt;
+    std::int32_t bl = b.left, bt = b.top, br = b.right, bb = b.bottom;
+    if (br - bl > width) {
+        if (br - caretX <= caretX - bl) {
+            bl = br - width;
+        } else {
+            br = bl + width;
+        }
+        if (caretX < bl || caretX > br) {
+            bl = caretX - width / 2;
+            br = bl + width;
+        }
+    }
+    if (bb - bt > height) {
+        bt = caretTop;
+        bb = std::min(caretBottom, caretTop + height);
+    }
+    std::int32_t dx = 0;
+    if (br > vr)
+        dx = br - vr;
+    else if (bl < vl)
+        dx = bl - vl;
+    std::int32_t dy = 0;
+    if (bt < vt || bb > vb)
+        dy = ((bb - vb) + (bt - vt)) / 2;
+    auto sx = static_cast<std::int16_t>(std::clamp(dx, -32767, 32767));
+    auto sy = static_cast<std::int16_t>(std::clamp(dy, -32767, 32767));
+    ClampScrollPos(&sx, &sy);
+    if (sx != 0 || sy != 0) {
+        ShortPoint delta(sx, sy);
+        ScrollWithRepaint(&delta, nullptr, nullptr);
     }
     return lc::kNoErr;
 }

@@ -44,6 +44,15 @@ inline constexpr lc::ErrCode kErrPositionOutside = 5507;
 // position beyond the text; the store's codes.
 [[nodiscard]] lc::ErrCode LocateSelEnd(StoryStorage* story, TextSelEnd* end);
 
+// The end's block not on the current page: the view cannot show the end.
+inline constexpr lc::ErrCode kErrEndNotOnPage = 5421;
+
+// Scrolls the publication window's view so that the caret of `end` shows, taking in as much
+// of its text block as the view holds: nothing while redraw is deferred, without a view, or
+// when the caret shows already. kErrEndNotOnPage when the end lies in no text block of the
+// current page.
+[[nodiscard]] lc::ErrCode ScrollSelEndIntoView(const TextSelEnd& end);
+
 // Locates the anchor, the active end and the extension anchor of the open selection story;
 // TextGoalX follows the active end. kErrRefused without an open story.
 [[nodiscard]] lc::ErrCode LocateTextSelection();

@@ -3,17 +3,18 @@
 #include "edit/TextCaret.h"
 #include "edit/TextLocate.h"
 #include "edit/TextTyping.h"
+#include "edit/TextUndo.h"
 #include "foundation/DoubleByte.h"
 #include "platform/store/Store.h"
-#include "store/PageObjectLists.h"
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
-#include "store/services/ToolsServices.h"
 #include "store/services/EditServices.h"
+#include "text/EditStory.h"
 #include "text/Paragraphs.h"
 #include "text/RunLists.h"
 #include "text/Story.h"
 #include "tools/ToolState.h"
+#include "tools/Undo.h"
 
 #include <cstring>
 
@@ -132,7 +133,7 @@ lc::ErrCode OpenSelectionStory()
 lc::ErrCode CloseSelectionStory()
 {
     TextEditState& t = TextEdit();
-    lc::ErrCode first = ReleaseUndoStory();
+    lc::ErrCode first = ReleaseUndoStory(&t.undoStory, nullptr);
     if (t.selStory == nullptr)
         return first;
     StoryStorage* story = t.selStory;
@@ -180,28 +181,9 @@ lc::ErrCode CloseEditedStoryIfEmpty()
         return err;
     const bool empty = StoryCharCount(t.selStory) == 0;
     const std::int32_t storyId = t.selStoryId;
-    const std::int32_t blockId =
-        empty ? FSIdAtIndex(t.selStory->lists[kSlotBlocks], 0) : std::int32_t{0};
     if (CloseSelectionStory() != lc::kNoErr || !empty)
         return 1;
-    return DeleteEmptyStoryBlock(storyId, blockId);
-}
-
-lc::ErrCode DeleteEmptyStoryBlock(std::int32_t storyId, std::int32_t blockId)
-{
-    const HSTORELIST list = CurrentPub().pageObjects;
-    std::int32_t at = -1;
-    SEGMENT block{};
-    if (blockId != 0 && FindStoryTextBlock(storyId, blockId, list, &at, &block) == lc::kNoErr) {
-        const ToolsServices* tools = nullptr;
-        if (GetServices(&tools) == lc::kNoErr)
-            tools->invalSegment(&block);
-        if (lc::ErrCode err = FSChangeElements(list, 1, at, 1, 0, 0); err != lc::kNoErr)
-            return err;
-    }
-    PUBCONTEXT ctx{};
-    GetPubContext(&ctx);
-    return DeleteStory(&ctx, storyId);
+    return TidyStoryAfterEdit(storyId, true);
 }
 
 void LeaveTextEdit(std::int16_t* state)
@@ -210,6 +192,9 @@ void LeaveTextEdit(std::int16_t* state)
     const std::int16_t s = state ? *state : kToolTextIdle;
     if (s == kToolTextCaret || s == kToolTextEntered)
         StopCaret();
+    // The typing undo works on the selection's story: without it the record is final.
+    if (CurrentUndo().undoA == &UndoTypingProc)
+        lc::IgnoreCode(CommitUndo(nullptr), "a commit answers kNoErr");
     if (s == kToolTextCaret && t.selStoryId != -1)
         lc::IgnoreCode(CloseEditedStoryIfEmpty(), "a story that cannot go stays as it is");
     lc::IgnoreCode(CloseSelectionStory(), "the story's storage is freed all the same");
@@ -248,6 +233,8 @@ void SetTextSelectionEntries(EditServices* table)
             LeaveTextEdit(&state);
     };
     table->advanceCaret = &AdvanceCaret;
+    table->collectTypeAhead = &CollectTypeAhead;
+    table->expandToParagraphs = &ExpandToParagraphs;
     table->adjustSelectionForEdit = &AdjustSelectionForEdit;
     table->getTypingSpecs = [](std::uint8_t* type, std::uint8_t* para, std::uint8_t* tab) {
         const TextEditState& t = TextEdit();

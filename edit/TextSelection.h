@@ -117,10 +117,6 @@ void LeaveTextEdit(std::int16_t* state);
 // removed with its text block (0 when removed); 1 when the story is kept (it has text, or
 // closing it failed); the code of opening or removing it.
 [[nodiscard]] lc::ErrCode CloseEditedStoryIfEmpty();
-// Removes story `storyId` and its text block (block entry `blockId`) from the current page:
-// the block is redrawn and taken out of the page's objects, then the story is deleted. The
-// first failure's code.
-[[nodiscard]] lc::ErrCode DeleteEmptyStoryBlock(std::int32_t storyId, std::int32_t blockId);
 
 // Sets the EditServices entries of the text selection in `table`.
 void SetTextSelectionEntries(EditServices* table);

@@ -6,7 +6,9 @@
 #include "edit/TextChanges.h"
 #include "edit/TextLocate.h"
 #include "edit/TextSelection.h"
+#include "edit/TextUndo.h"
 #include "foundation/DoubleByte.h"
+#include "platform/base/ByteOrder.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/store/Store.h"
 #include "platform/win/GlobalMemory.h"
@@ -15,16 +17,24 @@
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
+#include "store/StoreLists.h"
+#include "store/StyleRecord.h"
 #include "store/services/ComposeServices.h"
+#include "store/services/HyperlinkServices.h"
+#include "text/EditStory.h"
 #include "text/Paragraphs.h"
+#include "text/Restyle.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
+#include "text/Styles.h"
 #include "text/TextCursor.h"
 #include "tools/ToolState.h"
+#include "tools/Undo.h"
 #include "view/DrawPipeline.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -35,11 +45,6 @@ constexpr std::uint8_t kDelete = 127;
 constexpr std::uint16_t kPrefTypographerQuotes = 0x0800;
 // The paragraph's language byte in a ParaSpec.
 constexpr std::size_t kParaLanguageAt = 5;
-
-lc::ErrCode First(lc::ErrCode a, lc::ErrCode b)
-{
-    return a != lc::kNoErr ? a : b;
-}
 
 std::uint16_t CharClass(std::uint8_t c)
 {
@@ -67,11 +72,74 @@ void SendEvent(std::int32_t event)
                    "the answers of text events are not used");
 }
 
-// After `count` characters went in at the change position.
-lc::ErrCode AdvanceAfterInsert(TextEditChange* change, std::uint32_t count)
+// The byte of the typing ParaSpec that holds its style key.
+constexpr std::size_t kParaStyleKeyAt = 6;
+
+// Whether a Return typed at `position` gives the new paragraph its style's next style: at
+// the end of a paragraph (or after the last paragraph mark of the text) whose style names
+// another next style, or none with kStyleNextNone. *atEnd: the position is 0 or the text end;
+// *noStyle: the new paragraph gets no style; *next: the next style's specs.
+lc::ErrCode GetNextStyleSpecs(std::uint32_t position, bool* apply, bool* atEnd, bool* noStyle,
+                              StyleRecord* next)
 {
     TextEditState& t = TextEdit();
-    if (lc::ErrCode err = GrowRunsForInsert(t.selStory, static_cast<std::int32_t>(change->position),
+    *apply = *noStyle = false;
+    *atEnd = position == 0 || position >= StoryCharCount(t.selStory);
+    const std::uint32_t tested = *atEnd ? position : position + 1;
+    const auto key = static_cast<std::int32_t>(lc::LoadLE32(t.typingParaSpec + kParaStyleKeyAt));
+    // Inside the text: whether the character at the position is a paragraph mark.
+    std::int16_t starts = 0;
+    if (*atEnd) {
+        if (lc::ErrCode err =
+                IsParagraphStart(t.selStory, static_cast<std::int32_t>(tested), &starts);
+            err != lc::kNoErr)
+            return err;
+    } else {
+        starts = CharBeforeChange(t.selStory, tested) == kReturn ? 1 : 0;
+    }
+    if (tested == 0 || !starts || key == kNoStyleKey)
+        return lc::kNoErr;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    HSTORELIST styles = 0;
+    if (lc::ErrCode err = OpenStoreList(ctx.store, ctx.styleListId, 0, &styles);
+        err != lc::kNoErr)
+        return err;
+    std::int32_t index = -1;
+    StyleRecord own{};
+    lc::ErrCode err = ReadStyleByKey(styles, key, &index, &own);
+    if (err == lc::kNoErr && own.next != own.key) {
+        if (own.next == kNoStyleKey) {
+            *apply = *noStyle = (own.flags & kStyleNextNone) != 0;
+        } else {
+            err = ReadStyleByKey(styles, own.next, &index, next);
+            *apply = err == lc::kNoErr;
+        }
+    }
+    lc::IgnoreCode(CloseStoreList(&styles), "opened read-only");
+    return err;
+}
+
+// The typing specs of the paragraph a Return starts: no style, or the next style's specs.
+void TakeNextStyle(bool noStyle, const StyleRecord& next)
+{
+    TextEditState& t = TextEdit();
+    if (noStyle) {
+        lc::StoreLE32(t.typingParaSpec + kParaStyleKeyAt, static_cast<std::uint32_t>(kNoStyleKey));
+        return;
+    }
+    std::memcpy(t.typingTypeSpec, next.typeSpec, kTypingTypeSpecSize);
+    std::memcpy(t.typingParaSpec, next.paraSpec, kTypingParaSpecSize);
+    std::memcpy(t.typingTabSpec, next.tabSpec, kTypingTabSpecSize);
+}
+
+// After `count` characters went in at the change position (at `insertedAt` when they went in
+// further on, after a paragraph mark).
+lc::ErrCode AdvanceAfterInsert(TextEditChange* change, std::uint32_t count,
+                               std::uint32_t insertedAt)
+{
+    TextEditState& t = TextEdit();
+    if (lc::ErrCode err = GrowRunsForInsert(t.selStory, static_cast<std::int32_t>(insertedAt),
                                             count);
         err != lc::kNoErr)
         return err;
@@ -87,11 +155,11 @@ lc::ErrCode AdvanceAfterInsert(TextEditChange* change, std::uint32_t count)
     return lc::kNoErr;
 }
 
-lc::ErrCode DeleteSelected(TextEditChange* change)
+lc::ErrCode DeleteSelected(TextEditChange* change, SpanCaller caller)
 {
     if (change->selLength == 0)
         return lc::kNoErr;
-    return DeleteTextRange(change, change->position, change->selLength);
+    return DeleteTextSpans(change, change->position, change->selLength, caller);
 }
 
 // Backspace and Delete: a selected range goes first, for one of the presses.
@@ -101,10 +169,24 @@ lc::ErrCode DeleteRangeFirst(TextEditChange* change, std::uint32_t* count)
         return lc::Fail(lc::kErrRefused);
     if (change->selLength == 0)
         return lc::kNoErr;
-    if (lc::ErrCode err = DeleteSelected(change); err != lc::kNoErr)
+    if (lc::ErrCode err = DeleteSelected(change, SpanCaller::DeleteKeys); err != lc::kNoErr)
         return err;
     --*count;
     return lc::kNoErr;
+}
+
+// An edit the typing undo could not follow starts its record again from here.
+lc::ErrCode RestartUndoWhenLost(TextEditChange* change, lc::ErrCode err)
+{
+    if (change->undoCapture)
+        return err;
+    return FirstFailure(err, SaveUndoText(change));
+}
+
+// Whether the selection's story has link-marker runs.
+bool HasMarkerRuns(const StoryStorage* story)
+{
+    return story != nullptr && story->lists[kSlotLinkMarkers] != 0;
 }
 
 bool IsTypingKind(const LayoutEvent& event)
@@ -113,20 +195,21 @@ bool IsTypingKind(const LayoutEvent& event)
            event.part == kClearCommand || event.part == kClearContextCommand;
 }
 
-// The bytes of committed input-method text held by the event's global block.
-std::size_t ImeText(const LayoutEvent& event, char* out, std::size_t size)
+// The committed input-method text held by the event's global block (up to its first zero
+// byte), at most kMaxInsertCount bytes: one insertion takes it whole.
+std::string ImeText(const LayoutEvent& event)
 {
     const auto block = static_cast<HGLOBAL>(static_cast<std::uint32_t>(event.story));
     const auto* text = static_cast<const char*>(GlobalLock(block));
     if (text == nullptr)
-        return 0;
-    const std::size_t limit = std::min<std::size_t>(GlobalSize(block), size);
+        return {};
+    const std::size_t limit = std::min<std::size_t>(GlobalSize(block), kMaxInsertCount);
     std::size_t n = 0;
     while (n < limit && text[n] != '\0')
         ++n;
-    std::memcpy(out, text, n);
+    std::string out(text, n);
     GlobalUnlock(block);
-    return n;
+    return out;
 }
 
 // Collects a burst of typed characters after `first` into buf: until none is waiting, a
@@ -337,10 +420,18 @@ lc::ErrCode CreateStoryAtClick(std::int16_t state)
 lc::ErrCode BeginTextChange(TextEditChange* change, bool hide, const std::int16_t* state)
 {
     TextEditState& t = TextEdit();
-    if (t.selStoryId == -1) {
+    const bool created = t.selStoryId == -1;
+    if (created) {
         if (lc::ErrCode err = CreateStoryAtClick(state ? *state : 0); err != lc::kNoErr)
             return err;
     } else if (lc::ErrCode err = OpenSelectionStory(); err != lc::kNoErr) {
+        return err;
+    }
+    // The lower end brought into view; one on no text block of the page is only signalled.
+    const TextSelEnd& lower = t.active.position < t.anchor.position ? t.active : t.anchor;
+    if (lc::ErrCode err = ScrollSelEndIntoView(lower); err == kErrEndNotOnPage) {
+        MessageBeep(MB_ICONEXCLAMATION);
+    } else if (err != lc::kNoErr) {
         return err;
     }
     std::uint32_t start = 0, length = 0;
@@ -348,7 +439,22 @@ lc::ErrCode BeginTextChange(TextEditChange* change, bool hide, const std::int16_
     *change = TextEditChange{start, start, length, start, 1, 1, 0, 1};
     if (hide)
         StopCaret();
-    return lc::kNoErr;
+    lc::ErrCode err = PrepareTypingUndo(change);
+    if (err == lc::kNoErr) {
+        err = OpenTypingUndoStory();
+        if (err != lc::kNoErr) {
+            DropTypingUndo(nullptr);
+            CurrentUndo().undoString = kUndoStringNone;
+        }
+    }
+    if (err != lc::kNoErr && created) {
+        // The story made for this change goes again, with its text block.
+        const std::int32_t storyId = t.selStoryId;
+        lc::IgnoreCode(CloseSelectionStory(), "the story is removed next");
+        lc::IgnoreCode(TidyStoryAfterEdit(storyId, true), "nothing was typed into it");
+        t.selStoryId = -1;
+    }
+    return err;
 }
 
 lc::ErrCode DeleteTextRange(TextEditChange* change, std::uint32_t position, std::uint32_t length)
@@ -360,15 +466,59 @@ lc::ErrCode DeleteTextRange(TextEditChange* change, std::uint32_t position, std:
     if (length == 0)
         return lc::kNoErr;
     lc::IgnoreCode(LoadTypeSpecsAt(position, length), "typing keeps the attributes it had");
-    if (change->undoCapture && t.undoTypedStart == kNoTypedPos)
-        t.undoTypedStart = position + length;
-    SendEvent(kEventBeforeTextDelete);
     const auto pos = static_cast<std::int32_t>(position);
+    // Text that existed before the typing goes into the undo story: what lies before the
+    // typed range to its front, what lies after it (Delete at the typed end) to its end.
+    std::uint32_t front = 0, back = 0;
+    StoryStorage* undo = change->undoCapture ? t.undoStory : nullptr;
+    if (undo != nullptr) {
+        if (t.undoTypedStart == kNoTypedPos)
+            t.undoTypedStart = position + length;
+        if (t.undoTypedStart > position)
+            front = std::min(t.undoTypedStart - position, length);
+        const std::uint32_t after =
+            t.undoTypedEnd == kNoTypedPos ? position + length : std::max(t.undoTypedEnd, position);
+        if (position + length > after)
+            back = position + length - after;
+        if (front != 0)
+            if (lc::ErrCode err = CopyStoryText(story, undo, pos, static_cast<std::int32_t>(front), 0);
+                err != lc::kNoErr)
+                return err;
+        if (back != 0)
+            if (lc::ErrCode err = CopyStoryText(story, undo, static_cast<std::int32_t>(after),
+                                                static_cast<std::int32_t>(back), -2);
+                err != lc::kNoErr) {
+                lc::IgnoreCode(DeleteStoryText(undo, 0, front), "the undo story as it was");
+                return err;
+            }
+        TypingUndo().appendedCount += back;
+    } else if (HasMarkerRuns(story)) {
+        const HyperlinkServices* links = nullptr;
+        if (GetServices(&links) == lc::kNoErr)
+            links->deleteRangeHyperlinks(CurrentPub().store, t.selStoryId, position,
+                                         position + length);
+    }
+    auto giveBack = [&] {
+        if (undo == nullptr)
+            return;
+        if (back != 0) {
+            lc::IgnoreCode(DeleteStoryText(undo, static_cast<std::int32_t>(
+                                                     StoryCharCount(undo) - back), back),
+                           "the undo story as it was");
+            TypingUndo().appendedCount -= back;
+        }
+        if (front != 0)
+            lc::IgnoreCode(DeleteStoryText(undo, 0, front), "the undo story as it was");
+    };
+    SendEvent(kEventBeforeTextDelete);
     // The composed counts go first, while the characters still stand where they counted them.
-    if (lc::ErrCode err = ShrinkRunsForDelete(story, pos, length); err != lc::kNoErr)
+    if (lc::ErrCode err = ShrinkRunsForDelete(story, pos, length); err != lc::kNoErr) {
+        giveBack();
         return err;
+    }
     if (lc::ErrCode err = DeleteStoryText(story, pos, length); err != lc::kNoErr) {
         lc::IgnoreCode(GrowRunsForInsert(story, pos, length), "the counts are given back");
+        giveBack();
         return err;
     }
     ResetDbcsCache();
@@ -393,23 +543,117 @@ lc::ErrCode InsertTextString(TextEditChange* change, const char* text, std::uint
     TextEditState& t = TextEdit();
     if (t.selStory == nullptr || text == nullptr || length > kMaxInsertCount)
         return lc::Fail(lc::kErrRefused);
-    if (lc::ErrCode err = DeleteSelected(change); err != lc::kNoErr)
-        return err;
+    if (lc::ErrCode err = DeleteSelected(change, SpanCaller::Typing); err != lc::kNoErr)
+        return RestartUndoWhenLost(change, err);
     if (length == 0)
-        return lc::kNoErr;
-    const auto pos = static_cast<std::int32_t>(change->position);
+        return RestartUndoWhenLost(change, lc::kNoErr);
+    auto pos = static_cast<std::int32_t>(change->position);
+    // A Return at a paragraph's end may start a paragraph of the style's next style: inside
+    // the text it goes in after the paragraph mark that follows, with the new specs.
+    bool nextStyle = false, atEnd = false, noStyle = false;
+    StyleRecord next{};
+    if (length == 1 && static_cast<std::uint8_t>(text[0]) == kReturn) {
+        if (lc::ErrCode err = GetNextStyleSpecs(change->position, &nextStyle, &atEnd, &noStyle,
+                                                &next);
+            err != lc::kNoErr)
+            return RestartUndoWhenLost(change, err);
+        if (nextStyle && !atEnd) {
+            TakeNextStyle(noStyle, next);
+            ++pos;
+        }
+    }
     if (lc::ErrCode err = InsertTextWithRuns(t.selStory, pos, static_cast<std::uint16_t>(length),
                                              text, t.typingTypeSpec, t.typingParaSpec,
                                              t.typingTabSpec, nullptr, nullptr);
         err != lc::kNoErr)
-        return err;
+        return RestartUndoWhenLost(change, err);
     ResetDbcsCache();
-    if (lc::ErrCode err = AdvanceAfterInsert(change, length); err != lc::kNoErr) {
+    if (lc::ErrCode err = AdvanceAfterInsert(change, length, static_cast<std::uint32_t>(pos));
+        err != lc::kNoErr) {
         lc::IgnoreCode(DeleteStoryText(t.selStory, pos, length), "the text reads as before");
-        return err;
+        return RestartUndoWhenLost(change, err);
+    }
+    if (nextStyle && atEnd)
+        TakeNextStyle(noStyle, next);
+    SendEvent(kEventTextInserted);
+    return RestartUndoWhenLost(change, lc::kNoErr);
+}
+
+lc::ErrCode DeleteTextSpans(TextEditChange* change, std::uint32_t position, std::uint32_t length,
+                            SpanCaller caller)
+{
+    TextEditState& t = TextEdit();
+    if (t.selStory == nullptr)
+        return lc::Fail(lc::kErrRefused);
+    if (length == 0)
+        return lc::kNoErr;
+    const HSTORE store = CurrentPub().store;
+    std::uint32_t end = position + length;
+    const HyperlinkServices* links = nullptr;
+    if (GetServices(&links) != lc::kNoErr ||
+        !links->rangeHasLinkMarkers(store, t.selStoryId, position, end))
+        return DeleteTextRange(change, position, length);
+    // A marker standing alone goes in a step of its own, except where text comes back in.
+    const bool ownStep = caller != SpanCaller::InsertStory && caller != SpanCaller::UndoTyping;
+    lc::ErrCode err = lc::kNoErr;
+    while (end > position) {
+        std::uint32_t piece = position;
+        std::int16_t open = 0;
+        err = links->deleteTextLinks(store, t.selStoryId, position, end, &piece, &open);
+        if (err != lc::kNoErr)
+            break;
+        if (piece < position || piece >= end)
+            piece = position;
+        if (open && ownStep) {
+            if (err = DeleteTextRange(change, piece, 1); err != lc::kNoErr)
+                break;
+            --end;
+        }
+        if (end > piece)
+            if (err = DeleteTextRange(change, piece, end - piece); err != lc::kNoErr)
+                break;
+        end = piece;
+    }
+    if (caller == SpanCaller::Typing)
+        lc::IgnoreCode(links->rebindPublicationHyperlinks(), "the links are bound at the next save");
+    return err;
+}
+
+lc::ErrCode InsertTextOfStory(TextEditChange* change, StoryStorage* source, bool undo)
+{
+    TextEditState& t = TextEdit();
+    if (t.selStory == nullptr || source == nullptr || source == t.selStory)
+        return lc::Fail(lc::kErrRefused);
+    static_cast<void>(undo);
+    if (lc::ErrCode err = DeleteSelected(change, SpanCaller::InsertStory); err != lc::kNoErr)
+        return RestartUndoWhenLost(change, err);
+    const std::uint32_t n = StoryCharCount(source);
+    if (n == 0)
+        return RestartUndoWhenLost(change, lc::kNoErr);
+    const auto pos = static_cast<std::int32_t>(change->position);
+    if (lc::ErrCode err = CopyStoryText(source, t.selStory, 0, static_cast<std::int32_t>(n), pos);
+        err != lc::kNoErr)
+        return RestartUndoWhenLost(change, err);
+    ResetDbcsCache();
+    if (lc::ErrCode err = AdvanceAfterInsert(change, n, change->position); err != lc::kNoErr) {
+        lc::IgnoreCode(DeleteStoryText(t.selStory, pos, n), "the text reads as before");
+        return RestartUndoWhenLost(change, err);
+    }
+    // The paragraphs the text went into take one format each again.
+    std::int32_t end = static_cast<std::int32_t>(change->changeEnd);
+    std::int16_t recomposed = static_cast<std::int16_t>(change->recomposed);
+    lc::ParaSpec para{};
+    lc::TabSpec tab{};
+    lc::ErrCode err = SetParaSpecsOverRange(t.selStory, pos, pos + static_cast<std::int32_t>(n),
+                                            &end, &recomposed, &para, &tab);
+    if (err == lc::kNoErr) {
+        change->changeEnd = std::max(change->changeEnd, static_cast<std::uint32_t>(end));
+        change->recomposed = recomposed;
+        std::memcpy(t.typingParaSpec, &para, kTypingParaSpecSize);
+        std::memcpy(t.typingTabSpec, &tab, kTypingTabSpecSize);
     }
     SendEvent(kEventTextInserted);
-    return lc::kNoErr;
+    return RestartUndoWhenLost(change, err);
 }
 
 lc::ErrCode DeleteBackward(TextEditChange* change, std::uint32_t count)
@@ -424,7 +668,7 @@ lc::ErrCode DeleteBackward(TextEditChange* change, std::uint32_t count)
             GetDbcsByteKind(t.selStory, static_cast<std::int32_t>(from)) == lc::kByteTrail)
             --from;
     }
-    return DeleteTextRange(change, from, change->position - from);
+    return RestartUndoWhenLost(change, DeleteTextRange(change, from, change->position - from));
 }
 
 lc::ErrCode DeleteForward(TextEditChange* change, std::uint32_t count)
@@ -439,7 +683,8 @@ lc::ErrCode DeleteForward(TextEditChange* change, std::uint32_t count)
             ++to;
         to = std::min(to + 1, end);
     }
-    return DeleteTextRange(change, change->position, to - change->position);
+    return RestartUndoWhenLost(change,
+                               DeleteTextRange(change, change->position, to - change->position));
 }
 
 lc::ErrCode RecomposeTextChange(TextEditChange* change, std::uint16_t mode)
@@ -485,22 +730,56 @@ lc::ErrCode EndTextChange(TextEditChange* change, std::int16_t* state)
         err = RecomposeAtPos(t.selStory, static_cast<std::int32_t>(change->changeStart),
                              static_cast<std::int16_t>(change->changeEnd - change->changeStart),
                              1, 0);
+    if (change->newUndoRecord) {
+        if (t.undoTypedStart != kNoTypedPos && change->undoCapture) {
+            RefreshUndoItem();
+        } else {
+            // Nothing was typed under the record: it goes.
+            DropTypingUndo(nullptr);
+            CurrentUndo().undoString = kUndoStringNone;
+            lc::IgnoreCode(ClearUndo(), "a clear answers kNoErr");
+        }
+    }
     ResetDbcsCache();
     if (t.selStory != nullptr)
-        err = First(err, LocateTextSelection());
+        err = FirstFailure(err, LocateTextSelection());
+    if (err == lc::kNoErr) {
+        // The higher end brought into view (the begin showed the lower one).
+        const TextSelEnd& higher = t.active.position > t.anchor.position ? t.active : t.anchor;
+        if (lc::ErrCode scrolled = ScrollSelEndIntoView(higher); scrolled != kErrEndNotOnPage)
+            err = scrolled;
+    }
     if (err == lc::kNoErr && state && *state == kToolTextCaret)
         StartCaret();
     return err;
 }
 
-lc::ErrCode ReleaseUndoStory()
+void DeleteSelectedText(std::int16_t* state)
 {
-    TextEditState& t = TextEdit();
-    if (t.undoStory == nullptr)
-        return lc::kNoErr;
-    StoryStorage* story = t.undoStory;
-    t.undoStory = nullptr;
-    return CloseStoryStorage(story);
+    if (state == nullptr)
+        return;
+    std::uint32_t start = 0, length = 0;
+    GetTextSelRange(&start, &length, nullptr);
+    TextEditChange change{};
+    lc::ErrCode err = BeginTextChange(&change, true, state);
+    if (err == kStatusTypingContinues)
+        err = lc::kNoErr;
+    if (err != lc::kNoErr) {
+        ErrorAlert(0, kClearAlert, static_cast<std::int16_t>(err));
+        return;
+    }
+    err = DeleteTextSpans(&change, start, length, SpanCaller::Clear);
+    if (err == kStatusTypingContinues)
+        err = RecomposeTextChange(&change, 0);
+    err = RestartUndoWhenLost(&change, err);
+    if (err == lc::kNoErr && length != 0) {
+        CurrentUndo().undoString = kUndoStringDeleteText;
+        TypingUndo().oppositeString = kRedoStringDeleteText;
+    }
+    err = FirstFailure(err, EndTextChange(&change, state));
+    RefreshUndoItem();
+    if (err != lc::kNoErr)
+        ErrorAlert(0, kClearAlert, static_cast<std::int16_t>(err));
 }
 
 void TypeTextKey(LayoutEvent* event, std::int16_t* state)
@@ -520,9 +799,8 @@ void TypeTextKey(LayoutEvent* event, std::int16_t* state)
     std::uint8_t key = clear ? kDelete : static_cast<std::uint8_t>(event->part & 0xFF);
     lc::ErrCode err = lc::kNoErr;
     if (event->kind == kLayoutEventImeText) {
-        char text[1024];
-        const std::size_t n = ImeText(*event, text, sizeof text);
-        err = InsertTextString(&change, text, static_cast<std::uint32_t>(n));
+        const std::string text = ImeText(*event);
+        err = InsertTextString(&change, text.data(), static_cast<std::uint32_t>(text.size()));
         if (err == lc::kNoErr)
             err = RecomposeTextChange(&change, 0x8000);
         key = 0;
@@ -558,7 +836,7 @@ void TypeTextKey(LayoutEvent* event, std::int16_t* state)
     }
     if (err == kStatusTypingContinues)
         err = lc::kNoErr;
-    err = First(err, EndTextChange(&change, state));
+    err = FirstFailure(err, EndTextChange(&change, state));
     if (err != lc::kNoErr)
         ErrorAlert(0, kTypingAlert, static_cast<std::int16_t>(err));
 }

@@ -47,6 +47,12 @@ inline constexpr std::int32_t kEventTextInserted = 122;
 inline constexpr std::int32_t kEventTextDeleted = 123;
 inline constexpr std::int32_t kEventBeforeTextDelete = 126;
 
+// The first of two codes that is a failure, else kNoErr.
+[[nodiscard]] inline lc::ErrCode FirstFailure(lc::ErrCode a, lc::ErrCode b)
+{
+    return a != lc::kNoErr ? a : b;
+}
+
 // ---- type-ahead ------------------------------------------------------------------------------
 
 // Characters typed while text was being composed: a ring of 50 slots holding at most 49.
@@ -113,6 +119,18 @@ inline constexpr std::size_t kTypeBurstBufferSize = kTypeBurstLimit + 1;
 // attributes, at the change position, which moves after them.
 [[nodiscard]] lc::ErrCode InsertTextString(TextEditChange* change, const char* text,
                                            std::uint32_t length);
+// Deletes [position, position + length) taking link spans into account: where the range holds
+// link markers, the last span of it goes first, span by span back to the position, each with
+// its links; the first failure ends the deletion and is answered. `caller` decides whether a
+// marker standing alone goes in a step of its own and what follows the deletion.
+enum class SpanCaller : std::uint8_t { Typing, InsertStory, DeleteKeys, Clear, UndoTyping };
+[[nodiscard]] lc::ErrCode DeleteTextSpans(TextEditChange* change, std::uint32_t position,
+                                          std::uint32_t length, SpanCaller caller);
+// Replaces the selected range (when any) by the whole text of `source` with its formatting,
+// at the change position, which moves after it. `undo`: the text comes back from the typing
+// undo.
+[[nodiscard]] lc::ErrCode InsertTextOfStory(TextEditChange* change, StoryStorage* source,
+                                            bool undo);
 // Backspace and Delete pressed `count` times: a selected range goes first (for one press);
 // a double-byte character counts as one.
 [[nodiscard]] lc::ErrCode DeleteBackward(TextEditChange* change, std::uint32_t count);
@@ -131,5 +149,6 @@ inline constexpr std::size_t kTypeBurstBufferSize = kTypeBurstLimit + 1;
 // states 3, 4 and 5; errors are shown with alert context 8101.
 void TypeTextKey(LayoutEvent* event, std::int16_t* state);
 
-// Closes and removes the typing undo's scratch story, when one is open.
-[[nodiscard]] lc::ErrCode ReleaseUndoStory();
+// Clear of the selected text (Edit menu, context menu): the range deleted as one undoable
+// operation (10237); errors are shown with alert context 8102.
+void DeleteSelectedText(std::int16_t* state);

@@ -291,6 +291,7 @@ EditServices NeutralEdit()
     t.removeTextSelMark = [](std::int16_t) {};
     t.forgetTextSelStory = [] {};
     t.caretAroundPaint = [](std::int16_t) {};
+    t.collectTypeAhead = [] {};
     t.advanceCaret = [](StoryStorage*, std::int32_t) {};
     t.adjustSelectionForEdit = [](StoryStorage*, std::int32_t, std::int32_t) {};
     t.findPageOfTextPos = [](std::int32_t, std::int32_t) { return kPageOfTextNotPlaced; };
@@ -739,7 +740,6 @@ const std::vector<AwaitedService>& AwaitedServices()
         {"edit", "pasteIntoPub", "selection"},
         {"edit", "refreshTypingSpecs", "selection"},
         {"edit", "prepareCaretGeometry", "selection"},
-        {"edit", "expandToParagraphs", "selection"},
         {"edit", "removeMarkerChars", "selection"},
         {"edit", "findPageOfTextPos", "selection"},
         {"edit", "setTextSelEnds", "selection"},

@@ -215,7 +215,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
 
 std::vector<Entry> EntriesOf(const EditServices& t)
 {
-    static_assert(HoldsEntries<EditServices>(44));
+    static_assert(HoldsEntries<EditServices>(45));
     return {
         {"deselectLayerObjects", Raw(t.deselectLayerObjects)},
         {"selectLayerObjects", Raw(t.selectLayerObjects)},
@@ -246,6 +246,7 @@ std::vector<Entry> EntriesOf(const EditServices& t)
         {"removeTextSelMark", Raw(t.removeTextSelMark)},
         {"forgetTextSelStory", Raw(t.forgetTextSelStory)},
         {"caretAroundPaint", Raw(t.caretAroundPaint)},
+        {"collectTypeAhead", Raw(t.collectTypeAhead)},
         {"advanceCaret", Raw(t.advanceCaret)},
         {"adjustSelectionForEdit", Raw(t.adjustSelectionForEdit)},
         {"findPageOfTextPos", Raw(t.findPageOfTextPos)},

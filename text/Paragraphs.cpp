@@ -208,6 +208,40 @@ lc::ErrCode FindParaBoundary(StoryStorage* storage, std::int32_t position, std::
     return lc::kNoErr;
 }
 
+lc::ErrCode ExpandToParagraphs(StoryStorage* storage, std::int32_t* start, std::int32_t* length)
+{
+    if (storage == nullptr || start == nullptr || length == nullptr)
+        return lc::Fail(lc::kErrRefused);
+    const auto count = static_cast<std::int32_t>(StoryCharCount(storage));
+    std::int32_t from = std::clamp(*start, 0, count);
+    std::int32_t to = std::clamp(from + std::max(*length, 0), from, count);
+    std::int16_t starts = 0;
+    if (to == from || to == count) {
+        starts = 0;
+    } else if (lc::ErrCode err = IsParagraphStart(storage, to, &starts); err != lc::kNoErr) {
+        return err;
+    }
+    if (starts == 0)
+        if (lc::ErrCode err = FindParaBoundary(storage, to, 1, &to); err != lc::kNoErr)
+            return err;
+    if (from == count && count > 0) {
+        // At the end of the text: in the paragraph before it, unless a mark closed that one.
+        std::uint8_t last = 0;
+        if (lc::ErrCode err = FSReadBytes(storage->lists[kSlotChars], count - 1, 1, &last);
+            err != lc::kNoErr)
+            return err;
+        starts = last == kParagraphMark ? 1 : 0;
+    } else if (lc::ErrCode err = IsParagraphStart(storage, from, &starts); err != lc::kNoErr) {
+        return err;
+    }
+    if (starts == 0)
+        if (lc::ErrCode err = FindParaBoundary(storage, from, 0, &from); err != lc::kNoErr)
+            return err;
+    *start = from;
+    *length = to - from;
+    return lc::kNoErr;
+}
+
 lc::ErrCode GetParaSpecsAt(StoryStorage* storage, std::int32_t position, lc::ParaSpec* para,
                            lc::TabSpec* tab)
 {

@@ -43,6 +43,11 @@ inline constexpr std::uint16_t kClassEndsWord = kCharClassSpaceNoWidth;
 // kErrRefused for a null storage or out pointer; store errors of the walk are answered.
 [[nodiscard]] lc::ErrCode FindParaBoundary(StoryStorage* storage, std::int32_t position,
                                            std::int16_t forward, std::int32_t* out);
+// [*start, *start + *length) widened to whole paragraphs: the end moves on to the end of its
+// paragraph unless it starts one and the range is not empty, the start back to the start of
+// its paragraph; both are first kept inside the text. kErrRefused for a null argument.
+[[nodiscard]] lc::ErrCode ExpandToParagraphs(StoryStorage* storage, std::int32_t* start,
+                                             std::int32_t* length);
 // The paragraph and tab formats that apply at `position`: those of the runs at the position
 // when it starts a paragraph, else those of the character before it. Either out may be null.
 // The run caches of the storage are used; no element stays locked.

@@ -303,8 +303,9 @@ lc::ErrCode CloseStoryStorage(StoryStorage* storage)
 {
     if (!storage)
         return lc::kNoErr;
-    // FIXME: the layout view's text access to the story (ReleaseStoryAccess) is released here
-    // once text editing in the layout view is built.
+    // Whatever a reader of the story left locked (the layout view's text access among them)
+    // is given back before anything is written.
+    ReleaseStoryLocks(storage);
     lc::ErrCode result = lc::kNoErr;
     if (storage->writable) {
         HSTORELIST stories = 0;

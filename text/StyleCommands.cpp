@@ -162,29 +162,6 @@ void ReadTriple(const StyleRecord& record, lc::SpecTriple* triple)
 
 static_assert(sizeof(lc::SpecTriple) == kStyleTripleSize);
 
-// [*start, *end) widened to whole paragraphs.
-lc::ErrCode ExpandToParagraphs(StoryStorage* storage, std::int32_t* start, std::int32_t* end)
-{
-    const auto count = static_cast<std::int32_t>(StoryCharCount(storage));
-    *start = std::clamp(*start, 0, count);
-    *end = std::clamp(*end, *start, count);
-    std::int32_t from = 0;
-    if (*start < count) {
-        if (lc::ErrCode err = FindParaBoundary(storage, *start + 1, 0, &from); err != lc::kNoErr)
-            return err;
-    } else {
-        from = *start;
-    }
-    std::int32_t to = *end;
-    if (*end > *start || *start < count)
-        if (lc::ErrCode err = FindParaBoundary(storage, std::max(*start, *end - 1), 1, &to);
-            err != lc::kNoErr)
-            return err;
-    *start = std::min(from, *start);
-    *end = std::max(to, *end);
-    return lc::kNoErr;
-}
-
 // The style's body (key -1: none) changing a set of typing attributes.
 lc::ErrCode RestyleTyping(HSTORELIST styles, std::int32_t key, bool replace, Byte* type,
                           Byte* para, Byte* tab)
@@ -254,8 +231,10 @@ lc::ErrCode DropMarkersForStyle(StoryStorage* storage, std::int32_t from, std::i
 lc::ErrCode ApplyToStory(HSTORELIST styles, StoryStorage* storage, std::int32_t key, bool replace,
                          std::int32_t* from, std::int32_t* to)
 {
-    if (lc::ErrCode err = ExpandToParagraphs(storage, from, to); err != lc::kNoErr)
+    std::int32_t length = std::max(*to - *from, 0);
+    if (lc::ErrCode err = ExpandToParagraphs(storage, from, &length); err != lc::kNoErr)
         return err;
+    *to = *from + length;
     if (key == kNoStyleKey)
         return SetParaStyleOverRange(storage, *from, *to - *from, kNoStyleKey);
     Byte body[kStyleTripleSize] = {};

@@ -7,6 +7,7 @@
 #include "edit/TextLocate.h"
 #include "edit/TextSelection.h"
 #include "edit/TextTyping.h"
+#include "edit/TextUndo.h"
 
 #include "compose/CodePages.h"
 #include "compose/tests/ComposeFixture.h"
@@ -15,14 +16,19 @@
 #include "platform/win/GlobalMemory.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Window.h"
+#include "store/AppDefaults.h"
 #include "store/NeutralServices.h"
 #include "store/PageObjectLists.h"
 #include "store/PageRecords.h"
+#include "store/StyleRecord.h"
 #include "store/services/ComposeServices.h"
 #include "store/services/EditServices.h"
+#include "store/services/HyperlinkServices.h"
 #include "store/tests/ServiceDoubles.h"
+#include "text/Paragraphs.h"
 #include "text/Story.h"
 #include "tools/ToolState.h"
+#include "tools/Undo.h"
 #include "view/DrawPipeline.h"
 
 #include <gtest/gtest.h>
@@ -221,6 +227,12 @@ protected:
         EditServices edit = servicetest::QuietEdit();
         SetTextSelectionEntries(&edit);
         ASSERT_EQ(RegisterServices(edit), lc::kNoErr);
+        // The scratch store the typing undo keeps its stories in.
+        if (CurrentPub().defaultsStore == 0) {
+            ASSERT_EQ(CreateDefaultsStore(&m_defaults), lc::kNoErr);
+            CurrentPubChange()->defaultsStore = m_defaults;
+        }
+        lc::IgnoreCode(ClearUndo(), "each test starts with no undo");
         ResetTextEdit();
         TextEditState& t = TextEdit();
         t.selStoryId = f.StoryId();
@@ -236,7 +248,12 @@ protected:
         if (t.selStory != nullptr && t.selStory != f.Story()) {
             EXPECT_EQ(CloseSelectionStory(), lc::kNoErr);
         }
+        lc::IgnoreCode(CommitUndo(nullptr), "the typing record goes with its story");
         ResetTextEdit();
+        if (m_defaults != 0) {
+            CurrentPubChange()->defaultsStore = 0;
+            EXPECT_EQ(FSCloseStore(m_defaults, 1), lc::kNoErr);
+        }
         SetPubWindow(0);
         if (m_window)
             DestroyWindow(m_window);
@@ -296,6 +313,7 @@ protected:
     std::int16_t m_font = -1;
     std::int16_t m_state = kToolTextCaret;
     HWND m_window = 0;
+    HSTORE m_defaults = 0;
 };
 
 TEST_F(TypingInStory, KeysAndAnInputMethodStringGoInAtTheCaretAndCompose)
@@ -417,6 +435,329 @@ TEST_F(TypingInStory, AStoryMadeAtAClickGoesWhenLeftEmpty)
     }
 }
 
+// ---- the typing undo -------------------------------------------------------------------------
+
+class TypingUndoTest : public TypingInStory {
+protected:
+    void SetUp() override
+    {
+        TypingInStory::SetUp();
+        if (HasFatalFailure())
+            return;
+        Commit("Hello world");
+        ASSERT_EQ(f.Text(), "Hello world");
+        // Another operation: what was typed so far is final.
+        ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+    }
+    void Select(std::uint32_t anchor, std::uint32_t active)
+    {
+        TextEdit().anchor.position = TextEdit().extAnchor.position = anchor;
+        TextEdit().active.position = active;
+        m_state = anchor == active ? kToolTextCaret : kToolTextRange;
+    }
+    void Keys(const std::string& keys)
+    {
+        for (const char c : keys)
+            Type(static_cast<std::uint8_t>(c));
+    }
+    void Undo() { RunUndoHooks(&m_state); }
+    static std::uint16_t Item()
+    {
+        return CurrentUndoItem().enabled ? CurrentUndoItem().stringId : std::uint16_t{0};
+    }
+    std::uint32_t Anchor() const { return TextEdit().anchor.position; }
+    std::uint32_t Active() const { return TextEdit().active.position; }
+};
+
+// Every run of typing goes back whole to the text and selection it started from, and comes
+// back again: typed over a word, Backspace into the text before it, Delete past the typed end,
+// a Return, and several bursts in one run.
+TEST_F(TypingUndoTest, UndoRestoresTheTextAndSelectionAndRedoRetypes)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t anchor, active;
+        const char* keys;   // \b Backspace; \x7F is sent as Clear (Delete forward)
+        const char* typed;
+    } const cases[] = {
+        {"over a word", 6, 11, "there", "Hello there"},
+        {"over a word selected backwards", 11, 6, "you", "Hello you"},
+        {"backspace into earlier text", 11, 11, "\b\b\b\bnder", "Hello wnder"},
+        {"delete past the typed end", 5, 5, "X\x7F\x7F\x7F", "HelloXrld"},
+        {"a return between bursts", 5, 5, ",\r\bthere", "Hello,there world"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select(c.anchor, c.active);
+        for (const char k : std::string(c.keys)) {
+            if (k == '\x7F') {
+                LayoutEvent event{};
+                event.part = kClearCommand;
+                TypeTextKey(&event, &m_state);
+            } else {
+                Type(static_cast<std::uint8_t>(k));
+            }
+        }
+        ASSERT_EQ(f.Text(), c.typed);
+        EXPECT_EQ(Item(), kUndoStringTyping);
+        const std::uint32_t caret = Active();
+        Undo();
+        EXPECT_EQ(f.Text(), "Hello world");
+        EXPECT_EQ(Anchor(), c.anchor);
+        EXPECT_EQ(Active(), c.active);
+        EXPECT_EQ(m_state, c.anchor == c.active ? kToolTextCaret : kToolTextRange);
+        EXPECT_EQ(Item(), kRedoStringTyping);
+        EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
+        Undo();
+        EXPECT_EQ(f.Text(), c.typed);
+        EXPECT_EQ(Anchor(), caret);
+        EXPECT_EQ(Active(), caret);
+        EXPECT_EQ(Item(), kUndoStringTyping);
+        Undo();
+        EXPECT_EQ(f.Text(), "Hello world");
+        ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+        EXPECT_EQ(+TypingUndo().undoStoryId, -1);
+        EXPECT_EQ(TextEdit().undoStory, nullptr);
+    }
+}
+
+// A scratch story holds the removed text while the record lives; the commit of another
+// operation deletes it, and typing after that starts a new record.
+TEST_F(TypingUndoTest, TheUndoStoryLivesOnTheScratchStoreUntilTheCommit)
+{
+    Select(6, 11);
+    Keys("you");
+    const std::int32_t id = TypingUndo().undoStoryId;
+    ASSERT_NE(id, -1);
+    PUBCONTEXT scratch{};
+    ASSERT_EQ(ScratchPubContext(&scratch), lc::kNoErr);
+    EXPECT_EQ(+scratch.store, +CurrentPub().defaultsStore);
+    ASSERT_NE(TextEdit().undoStory, nullptr);
+    EXPECT_EQ(StoryCharCount(TextEdit().undoStory), 5u);   // "world"
+    // The undo story closed (as closing the selection's story does): the record stays and
+    // opens its story again.
+    ASSERT_EQ(ReleaseUndoStory(&TextEdit().undoStory, nullptr), lc::kNoErr);
+    EXPECT_EQ(TextEdit().undoStory, nullptr);
+    Keys("!");
+    EXPECT_EQ(f.Text(), "Hello you!");
+    Undo();
+    EXPECT_EQ(f.Text(), "Hello world");
+
+    ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+    EXPECT_EQ(Item(), 0u);
+    StoryStorage* gone = nullptr;
+    EXPECT_NE(OpenStoryStorage(&scratch, id, 0, &gone), lc::kNoErr);
+    if (gone) {
+        EXPECT_EQ(CloseStoryStorage(gone), lc::kNoErr);
+    }
+    Select(0, 0);
+    Keys("Oh ");
+    Undo();
+    EXPECT_EQ(f.Text(), "Hello world");   // only the new run
+
+    // Leaving text edit makes the typing final: its story is no longer the selection's.
+    Select(11, 11);
+    Keys("!");
+    TextEdit().selStory = nullptr;   // the fixture's storage stays the fixture's
+    LeaveTextEdit(&m_state);
+    EXPECT_EQ(Item(), 0u);
+    EXPECT_EQ(+TypingUndo().undoStoryId, -1);
+}
+
+// A change away from where the typing left off cannot be folded into the record: the record
+// starts again there, and an undo takes back only what was typed since.
+TEST_F(TypingUndoTest, TypingElsewhereStartsTheRecordAgain)
+{
+    Select(11, 11);
+    Keys("!!");
+    Select(0, 0);
+    Keys("Oh ");
+    EXPECT_EQ(f.Text(), "Oh Hello world!!");
+    Undo();
+    EXPECT_EQ(f.Text(), "Hello world!!");
+    EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
+}
+
+// Nothing deleted or typed leaves no record; Clear of a range is undone and redone as
+// 10237 and 10238.
+TEST_F(TypingUndoTest, ClearIsItsOwnUndoableOperation)
+{
+    Select(0, 0);
+    Type(8);   // Backspace at the story start
+    EXPECT_EQ(Item(), 0u);
+    EXPECT_EQ(+TypingUndo().undoStoryId, -1);
+
+    Select(5, 11);
+    DeleteSelectedText(&m_state);
+    EXPECT_EQ(f.Text(), "Hello");
+    EXPECT_EQ(m_state, kToolTextCaret);
+    EXPECT_EQ(Item(), kUndoStringDeleteText);
+    Undo();
+    EXPECT_EQ(f.Text(), "Hello world");
+    EXPECT_EQ(Anchor(), 5u);
+    EXPECT_EQ(Active(), 11u);
+    EXPECT_EQ(Item(), kRedoStringDeleteText);
+    Undo();
+    EXPECT_EQ(f.Text(), "Hello");
+    EXPECT_EQ(Item(), kUndoStringDeleteText);
+    EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
+}
+
+// A range holding link spans goes span by span from its end; the first failure ends the
+// deletion, is answered, and the change still ends balanced.
+TEST_F(TypingUndoTest, ALinkSpanDeletionStopsAtTheFirstFailure)
+{
+    static int calls = 0;
+    calls = 0;
+    HyperlinkServices links = NeutralHyperlinks();
+    links.rangeHasLinkMarkers = [](HSTORE, std::int32_t, std::uint32_t, std::uint32_t) {
+        return true;
+    };
+    // Spans [8, end) and then [start, 8); the store fails from the second span on.
+    links.deleteTextLinks = [](HSTORE, std::int32_t, std::uint32_t start, std::uint32_t end,
+                               std::uint32_t* piece, std::int16_t* open) -> lc::ErrCode {
+        ++calls;
+        *open = 0;
+        *piece = end > 8 ? 8 : start;
+        if (end <= 8)
+            FSFaults().Arm(1, lc::FaultRepeat::FromThenOn);
+        return lc::kNoErr;
+    };
+    ASSERT_EQ(RegisterServices(links), lc::kNoErr);
+    Select(2, 11);
+    TextEditChange change{};
+    ASSERT_EQ(BeginTextChange(&change, true, &m_state), lc::kNoErr);
+    const lc::ErrCode err = DeleteTextSpans(&change, 2, 9, SpanCaller::Clear);
+    EXPECT_GT(FSFaults().Disarm(), 0);
+    EXPECT_NE(err, lc::kNoErr);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(EndTextChange(&change, &m_state), lc::kNoErr);
+    EXPECT_EQ(RegisterServices(NeutralHyperlinks()), lc::kNoErr);
+    EXPECT_EQ(f.Text(), "Hello wo");
+    EXPECT_EQ(Active(), 8u);
+    EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
+}
+
+// A recomposition for typed keys takes the characters typed meanwhile into the type-ahead
+// (a Backspace taking back the one before it); one for other changes leaves them waiting.
+TEST_F(TypingInStory, CompositionForKeysHandsCharactersTypedMeanwhileToTheTypeAhead)
+{
+    Commit("Hello world");
+    for (const std::uint16_t mode : {std::uint16_t{1}, std::uint16_t{0}}) {
+        SCOPED_TRACE(mode);
+        TypeAhead().Reset();
+        QueueChars("ab\bc");
+        TextEditChange change{};
+        ASSERT_EQ(BeginTextChange(&change, true, &m_state), lc::kNoErr);
+        ASSERT_EQ(InsertTextString(&change, "!", 1), lc::kNoErr);
+        ASSERT_EQ(RecomposeTextChange(&change, mode), lc::kNoErr);
+        ASSERT_EQ(EndTextChange(&change, &m_state), lc::kNoErr);
+        std::string ring;
+        for (std::uint8_t c = 0; TypeAhead().Pop(&c);)
+            ring += static_cast<char>(c);
+        std::string queued;
+        for (MSG msg{}; PeekMessageA(&msg, m_window, WM_CHAR, WM_CHAR, PM_REMOVE);)
+            queued += static_cast<char>(msg.wParam);
+        EXPECT_EQ(ring, mode == 1 ? "ac" : "");
+        EXPECT_EQ(queued, mode == 1 ? "" : "ab\bc");
+    }
+}
+
+// All the text of a story of several lines deleted in one step: the story composes empty and
+// takes typing again.
+TEST_F(TypingInStory, AStoryOfSeveralLinesEmptiedComposesAndTakesTypingAgain)
+{
+    Commit("Head\rBody\rMore");
+    TextEdit().anchor.position = TextEdit().extAnchor.position = 0;
+    TextEdit().active.position = 14;
+    m_state = kToolTextRange;
+    TextEditChange change{};
+    ASSERT_EQ(BeginTextChange(&change, true, &m_state), lc::kNoErr);
+    EXPECT_EQ(DeleteBackward(&change, 1), lc::kNoErr);
+    EXPECT_EQ(EndTextChange(&change, &m_state), lc::kNoErr);
+    EXPECT_EQ(f.Text(), "");
+    EXPECT_EQ(m_state, kToolTextCaret);
+    EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
+    Type('x');
+    EXPECT_EQ(f.Text(), "x");
+    EXPECT_EQ(+TextEdit().active.position, 1u);
+    EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
+}
+
+// A Return at the end of a paragraph starts a paragraph of the style's next style, with the
+// caret in it; a style whose next style is none gives no style; one that is its own next
+// style, or a Return inside a paragraph, keeps the style.
+TEST_F(TypingInStory, AReturnStartsAParagraphOfTheNextStyle)
+{
+    HSTORELIST styles = 0;
+    ASSERT_EQ(FSOpenList(CurrentPub().store, f.Fonts().StyleListId(), 1, &styles), lc::kNoErr);
+    auto addStyle = [&](std::uint16_t flags) {
+        std::uint8_t* record = nullptr;
+        EXPECT_EQ(FSInsertElements(styles, -2, 1, 1, &record), lc::kNoErr);
+        lc::StoreLE16(record, flags);
+        const auto key = static_cast<std::int32_t>(lc::LoadLE32(record + kStyleKeyAt));
+        lc::StoreLE32(record + kStyleParaSpecAt + 6, static_cast<std::uint32_t>(key));
+        lc::IgnoreCode(FSMarkModified(FSGetListCurrentBlock(styles)), "test");
+        lc::IgnoreCode(FSReleaseElement(styles), "test");
+        return key;
+    };
+    auto setNext = [&](std::int32_t key, std::int32_t next) {
+        const std::int32_t at = FSIndexOfId(styles, key);
+        ASSERT_GE(at, 0);
+        std::uint8_t* record = FSLockElement(styles, at, 1);
+        ASSERT_NE(record, nullptr);
+        lc::StoreLE32(record + kStyleNextAt, static_cast<std::uint32_t>(next));
+        lc::IgnoreCode(FSMarkModified(FSGetListCurrentBlock(styles)), "test");
+        lc::IgnoreCode(FSReleaseElement(styles), "test");
+    };
+    const std::int32_t head = addStyle(0);
+    const std::int32_t body = addStyle(0);
+    const std::int32_t plain = addStyle(kStyleNextNone);
+    setNext(head, body);
+    setNext(body, body);
+    setNext(plain, kNoStyleKey);
+    lc::IgnoreCode(FSCloseList(styles), "test");
+
+    struct Case {
+        std::int32_t style;
+        std::uint32_t caret;
+        std::int32_t newStyle;
+        const char* text;
+    } const cases[] = {
+        {head, 4, body, "Head\r\rBody"},
+        {plain, 4, kNoStyleKey, "Head\r\rBody"},
+        {body, 4, body, "Head\r\rBody"},
+        {head, 2, head, "He\rad\rBody"},   // inside the paragraph
+        {head, 8, head, "Head\rBod\ry"},   // before the last character
+        {head, 9, body, "Head\rBody\r"},   // at the end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        TextEditChange change{};
+        Caret(0);
+        ASSERT_EQ(BeginTextChange(&change, true, &m_state), lc::kNoErr);
+        ASSERT_EQ(DeleteForward(&change, StoryCharCount(f.Story())), lc::kNoErr);
+        lc::StoreLE32(TextEdit().typingParaSpec + 6, static_cast<std::uint32_t>(c.style));
+        ASSERT_EQ(InsertTextString(&change, "Head\rBody", 9), lc::kNoErr);
+        ASSERT_EQ(EndTextChange(&change, &m_state), lc::kNoErr);
+        Caret(c.caret);
+        Type(13);
+        EXPECT_EQ(f.Text(), c.text);
+        EXPECT_EQ(+TextEdit().active.position, c.caret + 1);
+        // What is typed next takes the new paragraph's style; inside the text its mark has it.
+        EXPECT_EQ(static_cast<std::int32_t>(lc::LoadLE32(TextEdit().typingParaSpec + 6)),
+                  c.newStyle);
+        lc::ParaSpec para{};
+        ASSERT_EQ(GetParaSpecsAt(f.Story(), static_cast<std::int32_t>(c.caret + 1), &para,
+                                 nullptr),
+                  lc::kNoErr);
+        if (c.caret + 1 < f.Text().size()) {
+            EXPECT_EQ(+para.styleKey, c.newStyle);
+        }
+        EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
+    }
+}
+
 // ---- clicks, cursor keys and Select All -----------------------------------------------------
 
 class ClickingInStory : public TypingInStory {
@@ -514,6 +855,85 @@ TEST_F(ClickingInStory, DoubleAndTripleClicksSelectTheWordAndTheParagraph)
     EXPECT_EQ(Active(), hello + 4);
 }
 
+// A drag after a double click takes whole words, keeping the first word selected when it
+// turns back past it; after a triple click whole paragraphs; outside every block nothing moves.
+TEST_F(ClickingInStory, DraggingAfterADoubleOrTripleClickGoesByTheUnit)
+{
+    const std::string text = f.Text();
+    const auto hello = static_cast<std::uint32_t>(text.find("Hello"));
+    const auto typed = static_cast<std::uint32_t>(text.find("typed"));
+    const auto narrow = static_cast<std::uint32_t>(text.find("narrow"));
+    const TextSelEnd in = Located(typed + 2);
+    ClickAt(static_cast<std::int16_t>(in.x + 1), static_cast<std::int16_t>(in.top + 1),
+            kLayoutFlagDouble);
+    ASSERT_EQ(Anchor(), typed);
+    ASSERT_EQ(Active(), typed + 5);
+    auto dragTo = [&](std::uint32_t position) {
+        const TextSelEnd at = Located(position);
+        DragTextSelection(ShortPoint(static_cast<std::int16_t>(at.x + 1),
+                                     static_cast<std::int16_t>(at.top + 1)),
+                          &m_state);
+    };
+    dragTo(narrow + 2);                       // into "narrow": to its end
+    EXPECT_EQ(Anchor(), typed);
+    EXPECT_EQ(Active(), narrow + 6);
+    dragTo(hello + 2);                        // back into "Hello": "typed" stays selected
+    EXPECT_EQ(Anchor(), typed + 5);
+    EXPECT_EQ(Active(), hello);
+    EXPECT_EQ(m_state, kToolTextRange);
+    dragTo(typed + 3);                        // into the first word again: just that word
+    EXPECT_EQ(std::min(Anchor(), Active()), typed);
+    EXPECT_EQ(std::max(Anchor(), Active()), typed + 5);
+    const std::uint32_t before = Active();
+    DragTextSelection(ShortPoint(20000, 20000), &m_state);   // outside every block
+    EXPECT_EQ(Active(), before);
+
+    ClickAt(static_cast<std::int16_t>(in.x + 1), static_cast<std::int16_t>(in.top + 1),
+            kLayoutFlagTriple);
+    const auto second = static_cast<std::uint32_t>(text.find('\r') + 1);
+    ASSERT_EQ(Anchor(), 0u);
+    ASSERT_EQ(Active(), second);
+    dragTo(second + 2);                       // into the second paragraph: to its end
+    EXPECT_EQ(Anchor(), 0u);
+    EXPECT_EQ(Active(), static_cast<std::uint32_t>(text.size()));
+}
+
+// A point is on the selection inside the highlighted rectangles only: on one line between the
+// two carets; over two lines from the first caret on and up to the last caret.
+TEST_F(ClickingInStory, APointIsInTheSelectionOnlyOnTheHighlightedText)
+{
+    const std::string text = f.Text();
+    const auto hello = static_cast<std::uint32_t>(text.find("Hello"));
+    const TextSelEnd a = Located(hello);
+    const TextSelEnd b = Located(hello + 5);
+    ASSERT_EQ(a.top, b.top);
+    TextEdit().anchor = TextEdit().extAnchor = a;
+    TextEdit().active = b;
+    auto at = [](std::int32_t x, std::int32_t y) {
+        return ShortPoint(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+    };
+    const std::int16_t mid = static_cast<std::int16_t>((a.top + a.bottom) / 2);
+    EXPECT_TRUE(IsPagePointInTextSelection(at((a.x + b.x) / 2, mid)));
+    EXPECT_FALSE(IsPagePointInTextSelection(at(b.x + 10, mid)));
+    EXPECT_FALSE(IsPagePointInTextSelection(at(a.x - 10, mid)));
+    EXPECT_FALSE(IsPagePointInTextSelection(at((a.x + b.x) / 2, a.bottom + 10)));
+
+    // Over two lines: the first line right of its caret, the last line left of its caret.
+    const auto second = static_cast<std::uint32_t>(text.find('\r') + 1);
+    const TextSelEnd last = Located(second + 3);
+    ASSERT_EQ(last.top, a.bottom);   // the next line
+    TextEdit().active = last;
+    EXPECT_TRUE(IsPagePointInTextSelection(at(kBlock.right - 10, mid)));
+    EXPECT_FALSE(IsPagePointInTextSelection(at(a.x - 10, mid)));
+    EXPECT_TRUE(IsPagePointInTextSelection(at(kBlock.left + 10, a.bottom + 10)));
+    EXPECT_FALSE(IsPagePointInTextSelection(at(kBlock.left + 10, last.bottom + 10)));
+    EXPECT_TRUE(IsPagePointInTextSelection(at(last.x - 5, (last.top + last.bottom) / 2)));
+    EXPECT_FALSE(IsPagePointInTextSelection(at(last.x + 50, (last.top + last.bottom) / 2)));
+    // A caret is no selection.
+    TextEdit().active = a;
+    EXPECT_FALSE(IsPagePointInTextSelection(at(a.x, mid)));
+}
+
 TEST_F(ClickingInStory, CursorKeysMoveByCharacterLineAndStory)
 {
     Caret(0);
@@ -542,6 +962,48 @@ TEST_F(ClickingInStory, CursorKeysMoveByCharacterLineAndStory)
         EXPECT_EQ(Active(), want) << "code " << s.code;
         EXPECT_EQ(Anchor(), s.code == kKeyStoryEnd ? end : s.anchor) << "code " << s.code;
         EXPECT_EQ(m_state, s.state) << "code " << s.code;
+    }
+}
+
+// Block start and end keys go to the ends of the text block the end stands in.
+TEST_F(TypingInStory, BlockKeysGoToTheEndsOfTheBlock)
+{
+    // Committed as one input-method string of more than 1,000 bytes, which goes in whole.
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "Words flowing on into the next block of the thread. ";
+    Commit(text);
+    ASSERT_EQ(f.Text(), text);
+    // A second block takes what the first cannot hold.
+    f.AddBlock(0, ShortRect(kBlock.left, kBlock.bottom + 100, kBlock.right, kBlock.bottom + 9000));
+    ASSERT_EQ(f.ComposeAll(), lc::kNoErr);
+    const std::vector<StoryBlockRecord> blocks = f.Blocks();
+    ASSERT_EQ(blocks.size(), 2u);
+    const std::uint32_t first = blocks[0].charCount;
+    ASSERT_GT(first, 0u);
+    ASSERT_GT(+blocks[1].charCount, 0);
+    struct Case {
+        std::uint32_t from;
+        std::uint16_t code;
+        std::uint32_t to;
+    } const cases[] = {
+        {first + 20, kKeyBlockStart, first},
+        {first + 20, kKeyBlockEnd, first + blocks[1].charCount},
+        {10, kKeyBlockStart, 0},
+        {10, kKeyBlockEnd, first},
+    };
+    for (const Case& c : cases) {
+        TextSelEnd end{};
+        end.position = c.from;
+        ASSERT_EQ(LocateSelEnd(f.Story(), &end), lc::kNoErr);
+        TextEdit().anchor = TextEdit().active = TextEdit().extAnchor = end;
+        m_state = kToolTextCaret;
+        LayoutEvent event{};
+        event.kind = kLayoutEventCursorKey;
+        event.part = c.code;
+        DoTextCursorKey(&event, &m_state);
+        EXPECT_EQ(+TextEdit().active.position, c.to) << c.from << " key " << c.code;
+        EXPECT_EQ(m_state, kToolTextCaret);
     }
 }
 

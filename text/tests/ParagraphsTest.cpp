@@ -166,6 +166,37 @@ TEST_F(ParagraphsTest, ParagraphStartsAndBoundaries)
     EXPECT_EQ(IsParagraphStart(nullptr, 0, &flag), lc::kErrRefused);
 }
 
+// A range grows to the paragraphs it touches: an end that starts a paragraph stays unless the
+// range is empty; an insertion point at the text end belongs to the paragraph before it unless
+// a mark closed that one; a range outside the text is first brought inside.
+TEST_F(ParagraphsTest, ExpandToParagraphsTakesTheParagraphsARangeTouches)
+{
+    // "ab\r" "\r" "cd\r" "ef": paragraphs [0, 3), [3, 4), [4, 7), [7, 9).
+    Append("ab\r\rcd\ref", kLatinFont);
+    struct Case {
+        std::int32_t start, length;
+        std::int32_t wantStart, wantLength;
+    } const cases[] = {
+        {1, 0, 0, 3},   {0, 0, 0, 3},   {5, 1, 4, 3},   {1, 4, 0, 7},
+        {4, 3, 4, 3},   // ends where the next paragraph starts
+        {3, 0, 3, 1},   {9, 0, 7, 2},   {8, 1, 7, 2},
+        {-4, 2, 0, 3},  {20, 5, 7, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << "+" << c.length);
+        std::int32_t start = c.start, length = c.length;
+        ASSERT_EQ(ExpandToParagraphs(m_story, &start, &length), lc::kNoErr);
+        EXPECT_EQ(start, c.wantStart);
+        EXPECT_EQ(length, c.wantLength);
+    }
+    Append("\r", kLatinFont);
+    std::int32_t start = 10, length = 0;
+    ASSERT_EQ(ExpandToParagraphs(m_story, &start, &length), lc::kNoErr);
+    EXPECT_EQ(start, 10);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(ExpandToParagraphs(nullptr, &start, &length), lc::kErrRefused);
+}
+
 TEST_F(ParagraphsTest, BoundariesOfALongParagraphAreFoundAcrossReadChunks)
 {
     const std::string para(700, 'x');
