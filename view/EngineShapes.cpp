@@ -306,10 +306,36 @@ GPoint EnginePoint(const ShortPoint& p)
     return GPoint{ToEngine(p.h), ToEngine(p.v)};
 }
 
+// The vertices of a regular polygon of kRegularRadius, worked out once for each number of
+// sides and inset: a page of polygons asks for the same few again and again.
+const std::vector<PolygonVertex>& UnitRegularPolygon(std::int32_t sides, double inset)
+{
+    struct Kept {
+        std::int32_t sides;
+        double inset;
+        std::vector<PolygonVertex> vertices;
+    };
+    constexpr std::size_t kKept = 32;
+    thread_local std::vector<Kept> kept;
+    thread_local std::size_t next = 0;
+    for (const Kept& k : kept)
+        if (k.sides == sides && k.inset == inset)
+            return k.vertices;
+    Kept made{sides, inset, RegularPolygonVertices(sides, kRegularRadius, inset)};
+    if (kept.size() < kKept) {
+        kept.push_back(std::move(made));
+        return kept.back().vertices;
+    }
+    Kept& slot = kept[next];
+    next = (next + 1) % kKept;
+    slot = std::move(made);
+    return slot.vertices;
+}
+
 // A regular polygon's vertices fitted into rect (engine coordinates).
 std::vector<GPoint> FittedRegularPolygon(std::int32_t sides, double inset, const GRect& rect)
 {
-    const std::vector<PolygonVertex> v = RegularPolygonVertices(sides, kRegularRadius, inset);
+    const std::vector<PolygonVertex>& v = UnitRegularPolygon(sides, inset);
     std::vector<GPoint> out;
     if (v.empty())
         return out;
