@@ -881,13 +881,16 @@ public:
         if (!it)
             return Fail(kErrNoMemory);
         const ErrCode err = Guard([&] {
+            // Each contour gathered in working space kept from one shape to the next, then
+            // copied at its size.
+            thread_local std::vector<GSegment> contour;
             while (it->NextContour()) {
-                std::vector<GSegment> contour;
+                contour.clear();
                 GSegment segment{};
                 while (it->NextSegment(&segment))
                     contour.push_back(segment);
                 if (!contour.empty())
-                    g->path.push_back(std::move(contour));
+                    g->path.emplace_back(contour.begin(), contour.end());
             }
         });
         it->Release();
