@@ -812,6 +812,8 @@ std::int16_t DrawPageSegments(HSTORELIST list, const ShortRect* pageRect,
 
         if (!aborted && CheckRedrawInterrupt() == 1)
             aborted = true;
+        else if (!aborted)
+            NoteRedrawChecked();
 
         const std::uint8_t kind = GetSegKind(seg);
         if (!layerShown || EngineError() != 0 || (seg.flags & kSegDrawable) == 0 || kind == 0)
@@ -871,6 +873,7 @@ std::int16_t DrawPageSegments(HSTORELIST list, const ShortRect* pageRect,
         }
     }
     EndMaskGroup(&mask);
+    ForgetRedrawChecked();
     if (bound)
         UnbindEngineDC();
     return 0;

@@ -55,6 +55,7 @@ struct EngineState {
     DcDeviceAccess access;
     std::int32_t boundMode = 0;
     RedrawInterruptCheck check = nullptr;
+    bool checkedJustNow = false;
     bool aborted = false;
     std::int32_t firstError = 0;
 };
@@ -240,7 +241,13 @@ std::int32_t EngineInterruptProc(const std::int32_t* code)
         return 0;
     EngineState& s = State();
     if (*code == kInterruptGoOn) {
-        if (s.boundMode != kGBindScreen || !s.check || s.check() != 1)
+        if (s.boundMode != kGBindScreen || !s.check)
+            return 0;
+        if (s.checkedJustNow) {
+            s.checkedJustNow = false;
+            return 0;
+        }
+        if (s.check() != 1)
             return 0;
         MSG next{};
         if (PeekMessageA(&next, 0, 0, 0, PM_NOREMOVE) &&
@@ -258,6 +265,16 @@ std::int32_t EngineInterruptProc(const std::int32_t* code)
 void SetRedrawInterruptCheck(RedrawInterruptCheck check)
 {
     State().check = check;
+}
+
+void NoteRedrawChecked()
+{
+    State().checkedJustNow = true;
+}
+
+void ForgetRedrawChecked()
+{
+    State().checkedJustNow = false;
 }
 
 bool EngineRedrawAborted()

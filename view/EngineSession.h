@@ -87,6 +87,11 @@ void ShowEngineVersion(HWND listBox);
 // The check that decides whether user input stops a redraw (1) or not (0); null: never.
 using RedrawInterruptCheck = std::int16_t (*)();
 void SetRedrawInterruptCheck(RedrawInterruptCheck check);
+// Says that the caller has just run the redraw check and it answered 0: the engine's next ask
+// (before the first shape of the object about to be drawn) is answered 0 without running it
+// again. ForgetRedrawChecked takes the note back (the object was not drawn).
+void NoteRedrawChecked();
+void ForgetRedrawChecked();
 
 // Whether an interrupt marked the redraw aborted, and its clearing.
 [[nodiscard]] bool EngineRedrawAborted();

@@ -65,17 +65,16 @@ private:
 };
 
 // A path of our own: contours of segments kept in memory, walked by its iterators. Shapes made
-// from it (NewPathShape) copy the contours, so it may go as soon as the shape is made.
+// from it (NewPathShape) copy the contours, so it may go as soon as the shape is made. Its
+// iterators read the path's own contours: each is released before the path changes or goes
+// (NewPathShape releases its own before it returns).
 class PointPath final : public GPathSource, public GPathTarget {
 public:
     lc::ErrCode NewIterator(GContourIterator** iterator) override
     {
         if (!iterator)
             return lc::Fail(lc::kErrRefused);
-        std::vector<std::vector<GSegment>> all = m_closed;
-        if (!m_open.empty())
-            all.push_back(m_open);
-        *iterator = new Iterator(std::move(all));
+        *iterator = new Iterator(m_closed, m_open);
         return lc::kNoErr;
     }
     lc::ErrCode AddSegment(const GSegment& segment) override
@@ -95,17 +94,19 @@ public:
     }
 
 private:
+    // The closed contours, then the open one when it has segments.
     class Iterator final : public GContourIterator {
     public:
-        explicit Iterator(std::vector<std::vector<GSegment>> contours)
-            : m_contours(std::move(contours))
+        Iterator(const std::vector<std::vector<GSegment>>& closed,
+                 const std::vector<GSegment>& open)
+            : m_closed(closed), m_open(open)
         {
         }
         void Release() override { delete this; }
         std::int32_t NextContour() override
         {
-            if (m_contour + 1 >= static_cast<std::int64_t>(m_contours.size())) {
-                m_contour = static_cast<std::int64_t>(m_contours.size());
+            if (m_contour + 1 >= Count()) {
+                m_contour = Count();
                 return 0;
             }
             ++m_contour;
@@ -114,10 +115,12 @@ private:
         }
         std::int32_t NextSegment(GSegment* segment) override
         {
-            if (!segment || m_contour < 0 ||
-                m_contour >= static_cast<std::int64_t>(m_contours.size()))
+            if (!segment || m_contour < 0 || m_contour >= Count())
                 return 0;
-            const std::vector<GSegment>& c = m_contours[static_cast<std::size_t>(m_contour)];
+            const std::vector<GSegment>& c =
+                m_contour < static_cast<std::int64_t>(m_closed.size())
+                    ? m_closed[static_cast<std::size_t>(m_contour)]
+                    : m_open;
             if (m_segment >= c.size())
                 return 0;
             *segment = c[m_segment++];
@@ -126,7 +129,12 @@ private:
 
     private:
         ~Iterator() = default;
-        std::vector<std::vector<GSegment>> m_contours;
+        std::int64_t Count() const
+        {
+            return static_cast<std::int64_t>(m_closed.size()) + (m_open.empty() ? 0 : 1);
+        }
+        const std::vector<std::vector<GSegment>>& m_closed;
+        const std::vector<GSegment>& m_open;
         std::int64_t m_contour = -1;
         std::size_t m_segment = 0;
     };
@@ -306,10 +314,36 @@ GPoint EnginePoint(const ShortPoint& p)
     return GPoint{ToEngine(p.h), ToEngine(p.v)};
 }
 
+// The vertices of a regular polygon of kRegularRadius, worked out once for each number of
+// sides and inset: a page of polygons asks for the same few again and again.
+const std::vector<PolygonVertex>& UnitRegularPolygon(std::int32_t sides, double inset)
+{
+    struct Kept {
+        std::int32_t sides;
+        double inset;
+        std::vector<PolygonVertex> vertices;
+    };
+    constexpr std::size_t kKept = 32;
+    thread_local std::vector<Kept> kept;
+    thread_local std::size_t next = 0;
+    for (const Kept& k : kept)
+        if (k.sides == sides && k.inset == inset)
+            return k.vertices;
+    Kept made{sides, inset, RegularPolygonVertices(sides, kRegularRadius, inset)};
+    if (kept.size() < kKept) {
+        kept.push_back(std::move(made));
+        return kept.back().vertices;
+    }
+    Kept& slot = kept[next];
+    next = (next + 1) % kKept;
+    slot = std::move(made);
+    return slot.vertices;
+}
+
 // A regular polygon's vertices fitted into rect (engine coordinates).
 std::vector<GPoint> FittedRegularPolygon(std::int32_t sides, double inset, const GRect& rect)
 {
-    const std::vector<PolygonVertex> v = RegularPolygonVertices(sides, kRegularRadius, inset);
+    const std::vector<PolygonVertex>& v = UnitRegularPolygon(sides, inset);
     std::vector<GPoint> out;
     if (v.empty())
         return out;

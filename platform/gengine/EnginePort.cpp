@@ -2,12 +2,17 @@
 #include "platform/gengine/EngineObjects.h"
 #include "platform/gengine/EngineRaster.h"
 
+#include "platform/base/Checksum.h"
+
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <deque>
 #include <memory>
 #include <new>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -54,6 +59,106 @@ struct ClipNode {
     std::shared_ptr<const ClipNode> parent;
     std::vector<std::vector<DPoint>> polygons;
     bool empty = false;  // nothing is inside (a matrix that flattened the shape, a line)
+};
+
+// The device polygons of the shape clips a port has made, kept for the same clip asked for
+// again: a page painted again clips its masked objects by the same masks through the same
+// matrix, and widening a mask by its stroke is most of a clip's cost. An entry is found by
+// everything the polygons are made from, written out as bytes (the shape's geometry, its
+// flatness, the port's matrix, the widening pen's outline fields).
+class ClipCache {
+public:
+    struct Entry {
+        std::vector<std::uint8_t> key;
+        std::vector<std::vector<DPoint>> polygons;
+    };
+
+    static std::vector<std::uint8_t> KeyOf(const ShapeGeometry& g, double tolerance,
+                                           const GMatrix& matrix, const PenSpec* widen)
+    {
+        std::vector<std::uint8_t> key;
+        auto put = [&key](const auto& value) {
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
+            key.insert(key.end(), bytes, bytes + sizeof value);
+        };
+        put(g.kind);
+        put(g.rect);
+        put(g.rx);
+        put(g.ry);
+        put(g.from);
+        put(g.to);
+        put(g.closed);
+        put(g.path.size());
+        for (const std::vector<GSegment>& contour : g.path) {
+            put(contour.size());
+            for (const GSegment& s : contour) {
+                put(s.kind);
+                put(s.p0);
+                put(s.p1);
+                put(s.p2);
+            }
+        }
+        put(g.outline.size());
+        for (const std::vector<GPoint>& contour : g.outline) {
+            put(contour.size());
+            for (const GPoint& p : contour)
+                put(p);
+        }
+        put(tolerance);
+        put(matrix.kind);
+        put(matrix.a);
+        put(matrix.b);
+        put(matrix.c);
+        put(matrix.d);
+        put(matrix.tx);
+        put(matrix.ty);
+        const bool widened = widen != nullptr;
+        put(widened);
+        if (widen) {
+            put(widen->width);
+            put(widen->cap);
+            put(widen->join);
+            put(widen->miterLimit);
+            put(widen->dashCount);
+            for (std::int32_t i = 0; i < widen->dashCount; ++i)
+                put(widen->dashes[i]);
+            put(widen->dashPhase);
+            put(widen->partCount);
+            for (std::int32_t i = 0; i < widen->partCount; ++i) {
+                put(widen->parts[i].offset);
+                put(widen->parts[i].width);
+            }
+        }
+        return key;
+    }
+
+    const Entry* Find(const std::vector<std::uint8_t>& key) const
+    {
+        const auto found = m_entries.find(Checksum64(key.data(), key.size()));
+        return found != m_entries.end() && found->second.key == key ? &found->second : nullptr;
+    }
+
+    // Keeps the polygons for the key, the oldest entry going when the cache is full. Throws
+    // bad_alloc.
+    void Keep(std::vector<std::uint8_t> key, const std::vector<std::vector<DPoint>>& polygons)
+    {
+        const std::uint64_t hash = Checksum64(key.data(), key.size());
+        auto [at, added] = m_entries.try_emplace(hash);
+        at->second.key = std::move(key);
+        at->second.polygons = polygons;
+        if (!added)
+            return;
+        m_order.push_back(hash);
+        if (m_order.size() > kCapacity) {
+            m_entries.erase(m_order.front());
+            m_order.pop_front();
+        }
+    }
+
+private:
+    static constexpr std::size_t kCapacity = 512;
+    std::unordered_map<std::uint64_t, Entry> m_entries;
+    std::deque<std::uint64_t> m_order;
 };
 
 struct PortState {
@@ -233,6 +338,16 @@ public:
             return Fail(kErrRefused);
         EngineShape* s = AsEngineShape(shape);
         std::shared_ptr<const ShapeGeometry> geometry = s->Geometry();
+        std::vector<std::uint8_t> key;
+        try {
+            key = ClipCache::KeyOf(*geometry, s->Tolerance(), m_state.matrix,
+                                   widen ? &AsEnginePen(widen)->Spec() : nullptr);
+        } catch (const std::bad_alloc&) {
+            Tell(kErrNoMemory);
+            return Fail(kErrNoMemory);
+        }
+        if (const ClipCache::Entry* kept = m_clipCache.Find(key))
+            return ClipToPolygons(kept->polygons);
         cairo_matrix_t toDevice;
         const bool invertible = DeviceMatrix(m_state.matrix, &toDevice);
         if (widen) {
@@ -255,24 +370,17 @@ public:
             }
             geometry = std::move(widened);
         }
-        std::shared_ptr<ClipNode> node;
         std::vector<FlatContour> flat;
         ErrCode err = invertible && IsFillable(*geometry)
                           ? FlattenToDevice(*geometry, s->Tolerance(), toDevice, &flat)
                           : kNoErr;
-        if (err == kNoErr && m_complexityLimit > 0 &&
-            CountCrossingEdges(flat) > m_complexityLimit) {
-            Tell(kGErrClipTooComplex);
-            return Fail(kGErrClipTooComplex);
-        }
-        if (err == kNoErr && AllocationFaults().ShouldFail())
-            err = Fail(kErrNoMemory);
+        std::vector<std::vector<DPoint>> polygons;
         if (err == kNoErr) {
             try {
-                node.reset(new ClipNode);
                 for (FlatContour& c : flat)
                     if (c.points.size() > 2)
-                        node->polygons.push_back(std::move(c.points));
+                        polygons.push_back(std::move(c.points));
+                m_clipCache.Keep(std::move(key), polygons);
             } catch (const std::bad_alloc&) {
                 err = Fail(kErrNoMemory);
             }
@@ -281,10 +389,7 @@ public:
             Tell(err);
             return err;
         }
-        node->parent = m_state.shapeClips;
-        node->empty = node->polygons.empty();
-        m_state.shapeClips = std::move(node);
-        return kNoErr;
+        return ClipToPolygons(polygons);
     }
 
     void ResetClip() override
@@ -372,6 +477,34 @@ private:
         cairo_restore(cr);
     }
 
+    // Adds a shape clip of the polygons (device pixels) to the state, unless they meet the
+    // port's clip rectangle in more edges than the complexity limit allows.
+    ErrCode ClipToPolygons(const std::vector<std::vector<DPoint>>& polygons)
+    {
+        if (m_complexityLimit > 0 && CountCrossingEdges(polygons) > m_complexityLimit) {
+            Tell(kGErrClipTooComplex);
+            return Fail(kGErrClipTooComplex);
+        }
+        ErrCode err = AllocationFaults().ShouldFail() ? Fail(kErrNoMemory) : kNoErr;
+        std::shared_ptr<ClipNode> node;
+        if (err == kNoErr) {
+            try {
+                node.reset(new ClipNode);
+                node->polygons = polygons;
+            } catch (const std::bad_alloc&) {
+                err = Fail(kErrNoMemory);
+            }
+        }
+        if (err != kNoErr) {
+            Tell(err);
+            return err;
+        }
+        node->parent = m_state.shapeClips;
+        node->empty = node->polygons.empty();
+        m_state.shapeClips = std::move(node);
+        return kNoErr;
+    }
+
     void Tell(ErrCode err)
     {
         if (m_link)
@@ -380,17 +513,15 @@ private:
 
     // How many edges of the flattened clip contours (device pixels) meet the port's clip
     // rectangle (all of them without one).
-    std::int64_t CountCrossingEdges(const std::vector<FlatContour>& flat) const
+    std::int64_t CountCrossingEdges(const std::vector<std::vector<DPoint>>& polygons) const
     {
         const GRect& c = m_state.clip;
         const double l = c.left / kFix, t = c.top / kFix, r = c.right / kFix, b = c.bottom / kFix;
         std::int64_t count = 0;
-        for (const FlatContour& contour : flat) {
-            const std::size_t n = contour.points.size();
-            if (n < 3)
-                continue;
+        for (const std::vector<DPoint>& points : polygons) {
+            const std::size_t n = points.size();
             for (std::size_t i = 0; i < n; ++i) {
-                const DPoint p = contour.points[i], q = contour.points[(i + 1) % n];
+                const DPoint p = points[i], q = points[(i + 1) % n];
                 if (!m_state.hasClip || SegmentMeetsRect(p.x, p.y, q.x, q.y, l, t, r, b))
                     ++count;
             }
@@ -660,6 +791,7 @@ private:
     // Working space of the shape drawings, kept from one to the next.
     EdgeList m_edges;
     RasterClip m_clip;
+    ClipCache m_clipCache;
 };
 
 // Runs `fill` (which may throw std::bad_alloc) unless the fault injector fails it first.
@@ -749,13 +881,16 @@ public:
         if (!it)
             return Fail(kErrNoMemory);
         const ErrCode err = Guard([&] {
+            // Each contour gathered in working space kept from one shape to the next, then
+            // copied at its size.
+            thread_local std::vector<GSegment> contour;
             while (it->NextContour()) {
-                std::vector<GSegment> contour;
+                contour.clear();
                 GSegment segment{};
                 while (it->NextSegment(&segment))
                     contour.push_back(segment);
                 if (!contour.empty())
-                    g->path.push_back(std::move(contour));
+                    g->path.emplace_back(contour.begin(), contour.end());
             }
         });
         it->Release();

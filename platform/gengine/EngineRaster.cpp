@@ -251,13 +251,27 @@ void EdgeList::Clear()
     maxY = -HUGE_VAL;
 }
 
+void RasterClip::ClearRows(std::vector<std::vector<Span>>& rows, std::size_t count)
+{
+    if (rows.size() < count)
+        rows.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        rows[i].clear();
+}
+
+void RasterClip::MakeEmpty()
+{
+    m_left = m_top = m_right = m_bottom = 0;
+    m_first = 0;
+}
+
 void RasterClip::SetRects(const GRect* rects, std::int32_t count, std::int32_t width,
                           std::int32_t height, const GRect& within)
 {
     m_byRow = false;
-    m_rows.clear();
-    m_left = m_top = m_right = m_bottom = 0;
-    std::vector<GRect> kept;
+    MakeEmpty();
+    std::vector<GRect>& kept = m_kept;
+    kept.clear();
     for (std::int32_t i = 0; i < count; ++i) {
         GRect r = rects[i];
         r.left = std::max({r.left, within.left, 0});
@@ -282,9 +296,9 @@ void RasterClip::SetRects(const GRect* rects, std::int32_t count, std::int32_t w
     if (kept.size() == 1)
         return;
     m_byRow = true;
-    m_rows.assign(static_cast<std::size_t>(m_bottom - m_top), {});
+    ClearRows(m_rows, static_cast<std::size_t>(m_bottom - m_top));
     for (std::int32_t y = m_top; y < m_bottom; ++y) {
-        std::vector<Span>& row = m_rows[static_cast<std::size_t>(y - m_top)];
+        std::vector<Span>& row = MutableRow(y);
         for (const GRect& r : kept)
             if (y >= r.top && y < r.bottom)
                 row.push_back({r.left, r.right});
@@ -307,34 +321,35 @@ void RasterClip::IntersectRect(double l, double t, double r, double b)
     const std::int32_t top = PixelAt(t, m_top, m_bottom);
     const std::int32_t bottom = PixelAt(b, m_top, m_bottom);
     if (m_byRow) {
-        std::vector<std::vector<Span>> rows;
         for (std::int32_t y = std::max(top, m_top); y < std::min(bottom, m_bottom); ++y) {
-            std::vector<Span> row;
-            for (const Span& s : m_rows[static_cast<std::size_t>(y - m_top)]) {
+            std::vector<Span>& row = MutableRow(y);
+            std::size_t out = 0;
+            for (const Span& s : row) {
                 const Span cut{std::max(s.x0, left), std::min(s.x1, right)};
                 if (cut.x0 < cut.x1)
-                    row.push_back(cut);
+                    row[out++] = cut;
             }
-            rows.push_back(std::move(row));
+            row.resize(out);
         }
-        m_rows = std::move(rows);
+        if (top > m_top)
+            m_first += static_cast<std::size_t>(top - m_top);
     }
     m_left = std::max(m_left, left);
     m_right = std::min(m_right, right);
     m_top = std::max(m_top, top);
     m_bottom = std::min(m_bottom, bottom);
-    if (Empty()) {
-        m_left = m_top = m_right = m_bottom = 0;
-        m_rows.clear();
-    }
+    if (Empty())
+        MakeEmpty();
 }
 
 void RasterClip::ToRows()
 {
     if (m_byRow)
         return;
-    m_rows.assign(static_cast<std::size_t>(m_bottom - m_top),
-                  std::vector<Span>{Span{m_left, m_right}});
+    m_first = 0;
+    ClearRows(m_rows, static_cast<std::size_t>(m_bottom - m_top));
+    for (std::int32_t y = m_top; y < m_bottom; ++y)
+        MutableRow(y).push_back(Span{m_left, m_right});
     m_byRow = true;
 }
 
@@ -342,32 +357,33 @@ void RasterClip::IntersectPolygons(EdgeList& polygons)
 {
     if (Empty())
         return;
-    std::vector<std::vector<Span>> inside(static_cast<std::size_t>(m_bottom - m_top));
+    const auto count = static_cast<std::size_t>(m_bottom - m_top);
+    ClearRows(m_inside, count);
+    std::vector<std::vector<Span>>& inside = m_inside;
     Scan(polygons, m_left, m_top, m_right, m_bottom, [&](std::int32_t y, std::int32_t x0,
                                                          std::int32_t x1) {
         inside[static_cast<std::size_t>(y - m_top)].push_back({x0, x1});
     });
     ToRows();
-    std::vector<Span> cut;
+    std::vector<Span>& cut = m_cut;
     std::int32_t top = m_bottom, bottom = m_top, left = m_right, right = m_left;
-    for (std::size_t i = 0; i < inside.size(); ++i) {
-        IntersectSpans(m_rows[i], inside[i], &cut);
-        m_rows[i].swap(cut);
-        if (!m_rows[i].empty()) {
-            const std::int32_t y = m_top + static_cast<std::int32_t>(i);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int32_t y = m_top + static_cast<std::int32_t>(i);
+        std::vector<Span>& row = MutableRow(y);
+        IntersectSpans(row, inside[i], &cut);
+        row.swap(cut);
+        if (!row.empty()) {
             top = std::min(top, y);
             bottom = std::max(bottom, y + 1);
-            left = std::min(left, m_rows[i].front().x0);
-            right = std::max(right, m_rows[i].back().x1);
+            left = std::min(left, row.front().x0);
+            right = std::max(right, row.back().x1);
         }
     }
     if (top >= bottom) {
-        m_left = m_top = m_right = m_bottom = 0;
-        m_rows.clear();
+        MakeEmpty();
         return;
     }
-    m_rows.erase(m_rows.begin() + (bottom - m_top), m_rows.end());
-    m_rows.erase(m_rows.begin(), m_rows.begin() + (top - m_top));
+    m_first += static_cast<std::size_t>(top - m_top);
     m_left = left;
     m_right = right;
     m_top = top;
@@ -393,7 +409,7 @@ void PaintEdges(const RasterTarget& target, const RasterClip& clip, EdgeList& po
     } else {
         Scan(polygons, clip.m_left, clip.m_top, clip.m_right, clip.m_bottom,
              [&](std::int32_t y, std::int32_t x0, std::int32_t x1) {
-                 for (const Span& s : clip.m_rows[static_cast<std::size_t>(y - clip.m_top)]) {
+                 for (const Span& s : clip.Row(y)) {
                      if (s.x0 >= x1)
                          break;
                      const std::int32_t a = std::max(s.x0, x0), b = std::min(s.x1, x1);

@@ -76,13 +76,31 @@ public:
     // Keeps only the pixels the polygons enclose (non-zero). Throws bad_alloc.
     void IntersectPolygons(EdgeList& polygons);
     [[nodiscard]] bool Empty() const { return m_left >= m_right || m_top >= m_bottom; }
+    // The spans of row y (m_top <= y < m_bottom) when the clip is kept by row.
+    [[nodiscard]] const std::vector<Span>& Row(std::int32_t y) const
+    {
+        return m_rows[m_first + static_cast<std::size_t>(y - m_top)];
+    }
 
     std::int32_t m_left = 0, m_top = 0, m_right = 0, m_bottom = 0;
     bool m_byRow = false;  // else the rectangle itself
-    std::vector<std::vector<Span>> m_rows;  // rows m_top .. m_bottom - 1
 
 private:
     void ToRows();
+    // Makes rows[0 .. count) empty, the room of earlier drawings kept.
+    void ClearRows(std::vector<std::vector<Span>>& rows, std::size_t count);
+    void MakeEmpty();
+    std::vector<Span>& MutableRow(std::int32_t y)
+    {
+        return m_rows[m_first + static_cast<std::size_t>(y - m_top)];
+    }
+    // Rows m_top .. m_bottom - 1 are m_rows[m_first ...]; the rest is room. One clip serves
+    // every drawing of a port, so its rows keep their memory from one to the next.
+    std::vector<std::vector<Span>> m_rows;
+    std::size_t m_first = 0;
+    std::vector<std::vector<Span>> m_inside;
+    std::vector<Span> m_cut;
+    std::vector<GRect> m_kept;
 };
 
 // The pixels of a cairo image surface (RGB24 or ARGB32), flushed for direct access.

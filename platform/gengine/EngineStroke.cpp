@@ -261,9 +261,11 @@ ErrCode EnginePaint::New(std::uint32_t foreground, const std::uint8_t* rows,
     made->m_color = foreground;
     if (rows) {
         made->m_pattern = true;
+        const std::uint32_t ink = Pixel(foreground);
+        const std::uint32_t paper = Pixel(background);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
-                made->m_tile[y * 8 + x] = Pixel((rows[y] & (0x80 >> x)) ? foreground : background);
+                made->m_tile[y * 8 + x] = (rows[y] & (0x80 >> x)) ? ink : paper;
     }
     *paint = made;
     return kNoErr;

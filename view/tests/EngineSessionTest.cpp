@@ -310,6 +310,26 @@ TEST_F(EngineSessionTest, InterruptStopsOnlyScreenRedrawsTheCheckWantsStopped)
     EXPECT_TRUE(EngineRedrawAborted());
     ClearEngineRedrawAborted();
 
+    // A check the caller has just run stands for the engine's next ask, once; a note taken
+    // back stands for none.
+    static int asked = 0;
+    SetRedrawInterruptCheck([] {
+        ++asked;
+        return answer;
+    });
+    NoteRedrawChecked();
+    EXPECT_EQ(EngineInterruptProc(&goOn), 0);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(EngineInterruptProc(&goOn), 1);
+    EXPECT_EQ(asked, 1);
+    ClearEngineRedrawAborted();
+    NoteRedrawChecked();
+    ForgetRedrawChecked();
+    EXPECT_EQ(EngineInterruptProc(&goOn), 1);
+    EXPECT_EQ(asked, 2);
+    ClearEngineRedrawAborted();
+    SetRedrawInterruptCheck([] { return answer; });
+
     // A button release waiting next lets the drawing go on.
     const HWND window = MakeTop(0, 0, 20, 20);
     Pump();

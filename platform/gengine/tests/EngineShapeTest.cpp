@@ -469,6 +469,47 @@ TEST_F(ShapeTest, AWidenedClipTakesInTheStrokeArea)
     EXPECT_EQ(m_device.At(56, 40), kWhite);
 }
 
+// A port keeps the clips it has made for the same clip asked for again: one shape clipped
+// again and again, its pen changed in place between times and the matrix changed, is clipped
+// as it is asked each time, never as a clip kept from an earlier asking.
+TEST_F(ShapeTest, AClipAskedForAgainFollowsThePenAndTheMatrixOfEachAsking)
+{
+    GShape* box = Rect(Px(30, 30, 50, 50));
+    GShape* everything = Rect(Px(0, 0, 110, 95));
+    GPenObject* pen = Pen(10 * kUnit, kBlue);
+    pen->SetMiterLimit(1000 * kOne);
+    GMatrix identity{};
+    identity.a = identity.d = kGMatrixOne;
+    GMatrix twice{};
+    twice.a = twice.d = 2 * kGMatrixOne;
+    struct Case {
+        const char* what;
+        std::int32_t penWidth;  // -1: no widening
+        const GMatrix* matrix;
+        int inX, inY, outX, outY;  // a pixel inside the clip, one outside
+    };
+    const Case cases[] = {
+        {"the shape itself", -1, &identity, 31, 40, 29, 40},
+        {"widened by a pen of 10", 10, &identity, 26, 40, 24, 40},
+        {"the same pen made 4 wide", 4, &identity, 29, 40, 26, 40},
+        {"through a doubling matrix", -1, &twice, 61, 70, 40, 40},
+        {"the shape itself again", -1, &identity, 31, 40, 29, 40},
+        {"the pen of 4 again", 4, &identity, 29, 40, 26, 40},
+    };
+    for (const Case& c : cases) {
+        m_device.Clear();
+        m_port->ResetClip();
+        if (c.penWidth >= 0)
+            pen->SetWidth(c.penWidth * kUnit);
+        m_port->SetMatrix(*c.matrix);
+        ASSERT_EQ(m_port->ClipToShape(box, c.penWidth >= 0 ? pen : nullptr), kNoErr) << c.what;
+        m_port->SetMatrix(identity);
+        ASSERT_EQ(m_port->DrawShape(everything, Solid(kRed), nullptr), kNoErr) << c.what;
+        EXPECT_EQ(m_device.At(c.inX, c.inY), kRed) << c.what;
+        EXPECT_EQ(m_device.At(c.outX, c.outY), kWhite) << c.what;
+    }
+}
+
 // An ellipse clip flattens into dozens of edges: over a limit of 12 the whole clip area is
 // refused, a thin band through its left end meets only a few of them.
 TEST_F(ShapeTest, AClipTooComplexForItsAreaIsRefusedAndABandSucceeds)
