@@ -12,6 +12,7 @@
 
 #include "app/Application.h"
 #include "app/CommandLineFiles.h"
+#include "app/MainWindow.h"
 #include "app/MenuServices.h"
 #include "app/ResourceLibrary.h"
 #include "app/StartupHooks.h"
