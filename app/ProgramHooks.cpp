@@ -187,10 +187,6 @@ void InstallUndoSelectHooks(StartupHooks& h)
     c.selectAllSegments = [](std::int16_t* toolState) {
         lc::IgnoreCode(SelectAllSegments(toolState, -1), "nothing selected stays as it was");
     };
-    CommandStateHooks state = GetCommandStateHooks();
-    state.canUndo = [] { return CurrentUndoItem().enabled; };
-    state.undoStringId = [] { return std::uint32_t{CurrentUndoItem().stringId}; };
-    SetCommandStateHooks(state);
 }
 
 bool CloseMainWindowWhenIdle()
