@@ -176,11 +176,6 @@ void InstallUndoSelectHooks(StartupHooks& h)
     c.clearSelection = [](std::int16_t* toolState, std::int16_t layer) {
         lc::IgnoreCode(ClearSelection(toolState, layer), "nothing selected stays selected");
     };
-    c.undoLastOperation = &RunUndoHooks;
-    c.refreshUndoItem = [] { static_cast<void>(RefreshUndoItem()); };
-    c.setUndoStrings = [](std::int16_t undoString, std::int16_t) {
-        CurrentUndo().undoString = static_cast<std::uint16_t>(undoString);
-    };
     c.deleteSelectedSegments = [](std::int16_t* toolState) {
         lc::IgnoreCode(DeleteSelectedSegments(toolState), "nothing deleted stays as it was");
     };
