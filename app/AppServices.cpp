@@ -2,6 +2,7 @@
 #include "app/AppServices.h"
 
 #include "app/FontStartup.h"
+#include "app/ResourceLibrary.h"
 #include "app/Splash.h"
 #include "app/StartupResources.h"
 #include "compose/FontList.h"
@@ -11,11 +12,15 @@
 #include "foundation/ResourceStrings.h"
 #include "platform/memory/FileSpecOps.h"
 #include "platform/win/Settings.h"
+#include "platform/store/Store.h"
+#include "store/AppDefaults.h"
 #include "store/PageRecords.h"
 #include "store/StorageCallbacks.h"
 #include "store/services/ShellServices.h"
+#include "view/EngineSession.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -123,6 +128,67 @@ std::vector<std::string> MissingUserKeys()
     return missing;
 }
 
+HSTORE& ProgramDefaultsStore()
+{
+    static HSTORE store = 0;
+    return store;
+}
+
+// The application defaults: the defaults store made and filled from the defaults file, or
+// from the built-in defaults when the file is missing or cannot be used (a damaged file is set
+// aside, never written over, and the user is told).
+lc::ErrCode LoadProgramDefaults()
+{
+    HSTORE& store = ProgramDefaultsStore();
+    if (store == 0)
+        if (lc::ErrCode err = CreateDefaultsStore(&store); err != lc::kNoErr)
+            return err;
+    CurrentPubChange()->defaultsStore = store;
+    // A run before in the same process that ended without its shutdown (as tests run the
+    // program again and again) leaves its defaults: they are let go first.
+    DiscardAppDefaults();
+    DefaultsLoadReport report;
+    if (lc::ErrCode err = LoadAppDefaults(&CurrentPubChange()->settings, &report);
+        err != lc::kNoErr) {
+            DiscardAppDefaults();
+        return err;
+    }
+    if (report.source == DefaultsSource::BuiltInFileSetAside) {
+        if (report.keptAs[0] != '\0')
+            std::fprintf(stderr,
+                         "lc65k: the defaults file cannot be used (code %d): the built-in "
+                         "defaults are used and the file is kept as %s\n",
+                         report.fileCode, report.keptAs);
+        else
+            std::fprintf(stderr,
+                         "lc65k: the defaults file cannot be used (code %d): the built-in "
+                         "defaults are used and the file is left as it is\n",
+                         report.fileCode);
+    }
+    return lc::kNoErr;
+}
+
+// At the end: the defaults written when they changed (SetAppDefaults writes the file).
+void WriteProgramDefaults()
+{
+    lc::IgnoreCode(static_cast<lc::ErrCode>(SetAppDefaults(&CurrentPubChange()->settings)),
+                   "an unwritable file has had its alert");
+}
+
+// At the very end: the defaults let go and their store closed, so that nothing of this run's
+// defaults is left for a program started again in the same process.
+void ReleaseProgramDefaults()
+{
+    HSTORE& store = ProgramDefaultsStore();
+    if (store == 0)
+        return;
+    DiscardAppDefaults();
+    if (CurrentPub().defaultsStore == store)
+        CurrentPubChange()->defaultsStore = 0;
+    lc::IgnoreCode(FSCloseStore(store, 1), "the defaults were written when they changed");
+    store = 0;
+}
+
 }  // namespace
 
 AppServiceHooks& GetAppServiceHooks()
@@ -153,7 +219,9 @@ lc::ErrCode InitAppServices()
     if (lc::ErrCode err = Run(hooks.openImageLibrary); err != lc::kNoErr)
         return err;
     SetSplashStatus(16, nullptr);
-    if (lc::ErrCode err = Run(hooks.startEngineSession); err != lc::kNoErr) {
+    // The page's lines, boxes, ellipses and polygons are drawn through the engine's port; the
+    // program does not start without it.
+    if (lc::ErrCode err = StartEngineSession(); err != lc::kNoErr) {
         ShowStartupAlert(kAlertStartup, kReasonEngine);
         return err;
     }
@@ -170,7 +238,7 @@ lc::ErrCode InitAppServices()
     std::memcpy(languageDirectory, CurrentPub().settings.languageDirectory,
                 sizeof languageDirectory);
     SetSplashStatus(18, nullptr);
-    if (lc::ErrCode err = Run(hooks.loadAppDefaults); err != lc::kNoErr) {
+    if (lc::ErrCode err = LoadProgramDefaults(); err != lc::kNoErr) {
         Run(hooks.releaseClipboardFormats);
         return err;
     }
@@ -180,7 +248,7 @@ lc::ErrCode InitAppServices()
 
     // From here on every failure flushes the defaults and releases the clipboard formats.
     auto failed = [&hooks](lc::ErrCode err) {
-        Run(hooks.flushDefaults);
+        DiscardAppDefaults();
         Run(hooks.releaseClipboardFormats);
         return err;
     };
@@ -188,7 +256,7 @@ lc::ErrCode InitAppServices()
     if (lc::ErrCode err = Run(hooks.createDefaultsCmsSettings); err != lc::kNoErr)
         return failed(err);
     SetSplashStatus(20, nullptr);
-    if (lc::ErrCode err = Run(hooks.initCompositeFonts); err != lc::kNoErr)
+    if (lc::ErrCode err = InitProgramCompositeFonts(); err != lc::kNoErr)
         return failed(err);
     if (lc::ErrCode err = Run(hooks.initViewServices); err != lc::kNoErr)
         return failed(err);
@@ -201,7 +269,7 @@ lc::ErrCode InitAppServices()
         ShowStartupAlert(kAlertLinguistic, kReasonLinguistic);
         return failed(err);
     }
-    if (lc::ErrCode err = Run(hooks.loadRuleSets); err != lc::kNoErr)
+    if (lc::ErrCode err = LoadProgramRuleSets(); err != lc::kNoErr)
         return failed(err);
     SetSplashStatus(25, nullptr);
     return lc::kNoErr;
@@ -217,12 +285,12 @@ void CloseAppServices()
     // The fonts no longer used leave the list before the defaults are written.
     lc::IgnoreCode(CheckFontList(1), "the defaults are written with the list as it stands");
     Run(hooks.renderPromisedClipboard);
-    Run(hooks.writeAppDefaults);
+    WriteProgramDefaults();
     Run(hooks.saveInternationalSettings);
     // The shell's display resources, then the settings' display record.
     ReleaseDisplayServices(&ReleaseStartupResources);
     Run(hooks.closeFilterManager);
-    Run(hooks.endEngineSession);
+    EndEngineSession();
 }
 
 void ReleaseAppLibraries()
@@ -235,6 +303,7 @@ void ReleaseAppLibraries()
     lc::IgnoreCode(UnregisterStorageCallbacks(), "the end of the program");
     FreeProgramFontCaches();
     Run(hooks.closeImageLibrary);
+    ReleaseProgramDefaults();
 }
 
 lc::ErrCode InitLinguisticServices()
@@ -246,7 +315,7 @@ lc::ErrCode InitLinguisticServices()
     start.discretionaryChar = discretionary.empty() ? '~' : discretionary[0];
     start.sectionName = ResString(kStringSection);
 
-    std::string language = hooks.languageDirectory ? hooks.languageDirectory() : std::string();
+    std::string language = GetLanguageDir();
     const std::size_t slash = language.rfind('/');
     start.programDirectory = slash == std::string::npos ? std::string() : language.substr(0, slash + 1);
     if (!language.empty() && language.back() != '/')

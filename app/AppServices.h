@@ -2,16 +2,17 @@
 // (StartupResources.h) while the splash shows its steps; CloseAppServices and
 // ReleaseAppLibraries run when the main window closes.
 //
-// Most services belong to subsystems that plug in later (the image library session, the
-// graphics-engine session, clipboard formats, the track table, the application defaults,
-// palettes, composite fonts, the view services, the filter manager, the linguistic module
-// manager, the rule-set files). Each is an entry of AppServiceHooks that its owner fills at
-// start-up; an empty entry is skipped and counts as success, so the program starts with what
-// is built. The order, the splash steps, the alerts and the clean-up on failure are fixed here.
+// The built services are called directly: the graphics-engine session, the application
+// defaults (loaded from the defaults file beside the settings, written back at the end), the
+// language folder, the composite fonts and the rule-set files. The services of subsystems
+// not built yet (the image library session, clipboard formats, palettes, the colour engine's
+// defaults, the filter manager, the linguistic module manager and the rest) are entries of
+// AppServiceHooks; an empty entry is skipped and counts as success, so the program starts with
+// what is built. The order, the splash steps, the alerts and the clean-up on failure are fixed
+// here. Tests fail the built steps at the platform edge: lc::EngineLoadFaults()
+// (foundation/EngineLoader.h), DefaultsFileFaults() (store/AppDefaults.h) and
+// RuleSetFileFaults() (compose/RuleSets.h).
 //
-//   AppServiceHooks hooks;
-//   hooks.startEngineSession = [] { return StartEngineSession(); };
-//   SetAppServiceHooks(std::move(hooks));
 //   if (InitAppServices() != lc::kNoErr) ...   // the failing step's code; alerts shown
 #pragma once
 
@@ -45,32 +46,25 @@ struct AppServiceHooks {
     // FIXME(image library session)
     std::function<lc::ErrCode()> openImageLibrary;
     std::function<void()> closeImageLibrary;
-    std::function<lc::ErrCode()> startEngineSession;
-    std::function<void()> endEngineSession;
     // FIXME(clipboard)
     std::function<lc::ErrCode()> registerClipboardFormats;
     std::function<void()> releaseClipboardFormats;
     std::function<void()> renderPromisedClipboard;
-    // The language folder the linguistic modules are started with.
-    std::function<std::string()> languageDirectory;
-    std::function<lc::ErrCode()> loadAppDefaults;
-    std::function<void()> flushDefaults;
-    std::function<void()> writeAppDefaults;
     // FIXME(palette windows)
     std::function<void()> setUpPalettes;
     // FIXME(colour engine)
     std::function<lc::ErrCode()> createDefaultsCmsSettings;
-    std::function<lc::ErrCode()> initCompositeFonts;
+    // FIXME(view services: the display device set-up of page drawing)
     std::function<lc::ErrCode()> initViewServices;
     // FIXME(filter manager)
     std::function<lc::ErrCode()> initFilterManager;
     std::function<void()> closeFilterManager;
     // FIXME(selection)
     std::function<void()> clearTextSelection;
+    // FIXME(linguistic module manager: its start with the folders below, and its close)
     // Answers kNoErr or the manager's own error.
     std::function<lc::ErrCode(const LinguisticStartup&)> startLinguisticManager;
     std::function<void()> closeLinguisticModules;
-    std::function<lc::ErrCode()> loadRuleSets;
     // FIXME(international settings)
     std::function<void()> saveInternationalSettings;
     // FIXME(hyperlinks)

@@ -50,10 +50,6 @@ struct CommandHooks {
     void (*clearSelection)(Tool, std::int16_t) = &NeutralCommand;
     // The layout fitted to a changed document setup (Ctrl down as given).
     void (*adjustLayoutToSetup)(Tool, std::int16_t ctrl) = &NeutralCommand;
-    // Undo: the last operation undone, the strings of the Undo item, the item shown again.
-    ToolOnly undoLastOperation = &NeutralCommand;
-    void (*setUndoStrings)(std::int16_t undoString, std::int16_t redoString) = &NeutralCommand;
-    Plain refreshUndoItem = &NeutralCommand;
     // Guides.
     void (*columnGuidesCommand)(Tool, std::int16_t ctrl) = &NeutralCommand;
     Plain copyPageGuidesCommand = &NeutralCommand;

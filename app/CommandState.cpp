@@ -24,6 +24,7 @@
 #include "store/services/ServiceRegistry.h"
 #include "store/services/StoryEditorServices.h"
 #include "tools/ToolState.h"
+#include "tools/Undo.h"
 #include "view/ViewSize.h"
 
 #include <array>
@@ -645,9 +646,9 @@ Outcome ApplyRule(Evaluation& e, const CommandStateEntry& entry)
             o.handled = true;
             break;
         }
-        o.enabled = h.canUndo();
-        if (const std::uint32_t id = h.undoStringId(); id != 0 && id != ShownUndoString() &&
-                                                       e.menu) {
+        o.enabled = CurrentUndoItem().enabled;
+        if (const std::uint32_t id = CurrentUndoItem().stringId;
+            id != 0 && id != ShownUndoString() && e.menu) {
             ShownUndoString() = id;
             SetMenuItemTextRes(e.menu, cmd, id);
         }
@@ -1356,8 +1357,6 @@ CommandStateHooks DefaultCommandStateHooks()
     h.storyEditorState = [] { return std::int16_t{0}; };
     h.textSelection = [](TextSelectionState*) { return false; };
     h.typeSelection = [](std::int16_t, bool, TypeSelection*) { return false; };
-    h.canUndo = [] { return false; };
-    h.undoStringId = [] { return std::uint32_t{0}; };
     h.canPaste = [] { return false; };
     h.oleBusy = [] { return false; };
     h.editOption = [](bool* on) {

@@ -294,9 +294,9 @@ enum class FrameQuery : std::int16_t {
 };
 
 // What the menu states ask of the subsystems not built yet; the tool state, the page's view
-// words, the selection counts and the menus of the shell's own (fonts, line and fill samples)
-// are read directly. DefaultCommandStateHooks is the neutral set: nothing selected, nothing
-// to undo or paste, no palette shown.
+// words, the selection counts, the Undo item (tools/Undo.h) and the menus of the shell's own
+// (fonts, line and fill samples) are read directly. DefaultCommandStateHooks is the neutral
+// set: nothing selected, nothing to paste, no palette shown.
 struct CommandStateHooks {
     // FIXME(story windows): the story editor: 0 not active, 12 insertion point, 14 selection,
     // -1 its story cannot be read.
@@ -307,10 +307,6 @@ struct CommandStateHooks {
     bool (*textSelection)(TextSelectionState* out);
     bool (*typeSelection)(std::int16_t toolState, bool storyEditor, TypeSelection* out);
     bool (*canPaste)();
-    // FIXME(layout tools): the undo record: whether something can be undone and the string id
-    // of its text.
-    bool (*canUndo)();
-    std::uint32_t (*undoStringId)();
     // FIXME(OLE objects): an OLE operation running (rule 18).
     bool (*oleBusy)();
     // FIXME(type and settings dialogs): whether the edit option can be changed now, with *on

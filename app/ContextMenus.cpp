@@ -22,6 +22,7 @@
 #include "text/Styles.h"
 #include "text/TypeCommands.h"
 #include "tools/ToolState.h"
+#include "tools/Undo.h"
 #include "view/PageIconBar.h"
 #include "view/PageManagement.h"
 #include "view/PubView.h"
@@ -796,8 +797,7 @@ std::int32_t DoContextMenuCommand(const LayoutEvent* record, std::int16_t* toolS
         c.copySelectionToClipboard(toolState);
         if (state == 5) {
             c.deleteSelectedText(record, toolState);
-            c.setUndoStrings(std::int16_t{10220}, std::int16_t{10221});
-            c.refreshUndoItem();
+            NameUndoClear();
         } else {
             c.deleteSelectedSegments(toolState);
         }

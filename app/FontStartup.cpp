@@ -1,6 +1,5 @@
 #include "app/FontStartup.h"
 
-#include "app/AppServices.h"
 #include "app/ResourceLibrary.h"
 #include "app/StartupHooks.h"
 #include "compose/CompositeFonts.h"
@@ -72,17 +71,16 @@ void FreeProgramFontCaches()
     DestroyDeviceICCache();
 }
 
-void InstallFontStartupHooks(AppServiceHooks& services)
+lc::ErrCode LoadProgramRuleSets()
 {
-    services.loadRuleSets = [] {
-        SetRuleSetSources({&DataFolder, &FaceNameOfFont});
-        return LoadRuleSets();
-    };
+    SetRuleSetSources({&DataFolder, &FaceNameOfFont});
+    return LoadRuleSets();
+}
 
-    services.initCompositeFonts = [] {
-        const std::string folder = DataFolder();
-        SetCompositeFontFolder(folder.c_str());
-        InitCompositeFonts(0);
-        return lc::kNoErr;
-    };
+lc::ErrCode InitProgramCompositeFonts()
+{
+    const std::string folder = DataFolder();
+    SetCompositeFontFolder(folder.c_str());
+    InitCompositeFonts(0);
+    return lc::kNoErr;
 }

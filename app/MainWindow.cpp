@@ -12,6 +12,7 @@
 #include "app/Splash.h"
 #include "app/StartupHooks.h"
 #include "app/framework/DialogRunner.h"
+#include "compose/FontList.h"
 #include "dialogs/SettingsStorage.h"
 #include "store/AutoPageTurner.h"
 #include "store/NewOpen.h"
@@ -265,6 +266,10 @@ BOOL MainWindow::HandleMenuCommand(const lc::toolbox::ChainEvent& event)
 
 BOOL MainWindow::AfterActivate()
 {
+    // FIXME(links manager): the links check runs first, unless the manager is busy.
+    // The font list brought up to the faces installed now (it answers at once while a font
+    // mapping runs).
+    static_cast<void>(RefreshFontList());
     if (IsOpen())
         SetFocus(Handle());
     return 1;

@@ -73,7 +73,8 @@ public:
     // the window.
     BOOL HandleMenuCommand(const lc::toolbox::ChainEvent& event) override;
 
-    // kMsgAfterActivate: the focus goes to the main window. Answers 1.
+    // kMsgAfterActivate: the font list is refreshed (compose/FontList.h, RefreshFontList) and
+    // the focus goes to the main window. Answers 1.
     BOOL AfterActivate();
 
     // Which view's menus are installed: the layout view's (1) or the story editor's.

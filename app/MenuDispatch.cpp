@@ -45,6 +45,7 @@
 #include "text/StyleCommands.h"
 #include "text/TypeCommands.h"
 #include "tools/ToolState.h"
+#include "tools/Undo.h"
 #include "view/AppPalette.h"
 #include "view/PageManagement.h"
 #include "view/Rulers.h"
@@ -319,6 +320,12 @@ bool g_additionFromMenu = false;
 
 // ---- The dispatch -------------------------------------------------------------------------------
 
+void NameUndoClear()
+{
+    CurrentUndo().undoString = kUndoStringClear;
+    static_cast<void>(RefreshUndoItem());
+}
+
 void MarkPubStore(const std::int16_t* toolState)
 {
     if (*toolState != kToolStateNoPub)
@@ -562,7 +569,7 @@ std::int32_t DoEditMenu(LayoutEvent* record, std::int16_t* toolState)
     case kCmdUndo: {
         RecordingSuspended recording;
         ScopedWaitCursor wait;
-        Hooks().undoLastOperation(toolState);
+        RunUndoHooks(toolState);
         SendEvent(24);
         break;
     }
@@ -573,8 +580,7 @@ std::int32_t DoEditMenu(LayoutEvent* record, std::int16_t* toolState)
         Hooks().copySelectionToClipboard(toolState);
         if (*toolState == 5) {
             Hooks().deleteSelectedText(record, toolState);
-            Hooks().setUndoStrings(std::int16_t{10220}, std::int16_t{10221});
-            Hooks().refreshUndoItem();
+            NameUndoClear();
         } else {
             Hooks().deleteSelectedSegments(toolState);
         }

@@ -113,6 +113,9 @@ std::int32_t DispatchMenuCommand(LayoutEvent* record, std::int16_t* toolState);
 // The current publication's store marked modified, when one is open (tool state not 1): what
 // a command that changes the publication's state does after the change.
 void MarkPubStore(const std::int16_t* toolState);
+// The operation a cut of text recorded is named "Undo clear" (tools/Undo.h, kUndoStringClear)
+// and the Undo item published.
+void NameUndoClear();
 
 // Bit 0x01 while the line menu shows sample bitmaps, 0x02 while the fill menu does; the menu
 // services set and clear it.

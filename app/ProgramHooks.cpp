@@ -2,12 +2,10 @@
 #include "app/ToolWiring.h"
 
 #include "app/AboutBox.h"
-#include "app/AppServices.h"
 #include "app/Application.h"
 #include "text/BookDialog.h"
 #include "app/ContextMenus.h"
 #include "view/PageDialogs.h"
-#include "app/FontStartup.h"
 #include "app/CommandLineFiles.h"
 #include "app/CommandHooks.h"
 #include "app/CommandState.h"
@@ -54,69 +52,17 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Presenter.h"
 #include "platform/win/Window.h"
-#include "store/AppDefaults.h"
 #include "store/DefaultsRecord.h"
 #include "store/PageRecords.h"
 #include "tools/ToolState.h"
-#include "view/EngineSession.h"
 #include "view/PubWindow.h"
 #include "edit/Select.h"
 #include "edit/TextClick.h"
 #include "edit/TextTyping.h"
 #include "tools/Undo.h"
-#include "platform/store/Store.h"
 
-#include <cstdio>
 
 #include <utility>
-
-namespace {
-
-HSTORE& ProgramDefaultsStore()
-{
-    static HSTORE store = 0;
-    return store;
-}
-
-// The application defaults: the defaults store made and filled from the defaults file, or
-// from the built-in defaults when the file is missing or cannot be used (a damaged file is set
-// aside, never written over, and the user is told).
-lc::ErrCode LoadProgramDefaults()
-{
-    HSTORE& store = ProgramDefaultsStore();
-    if (store == 0)
-        if (lc::ErrCode err = CreateDefaultsStore(&store); err != lc::kNoErr)
-            return err;
-    CurrentPubChange()->defaultsStore = store;
-    DefaultsLoadReport report;
-    if (lc::ErrCode err = LoadAppDefaults(&CurrentPubChange()->settings, &report);
-        err != lc::kNoErr) {
-        DiscardAppDefaults();
-        return err;
-    }
-    if (report.source == DefaultsSource::BuiltInFileSetAside) {
-        if (report.keptAs[0] != '\0')
-            std::fprintf(stderr,
-                         "lc65k: the defaults file cannot be used (code %d): the built-in "
-                         "defaults are used and the file is kept as %s\n",
-                         report.fileCode, report.keptAs);
-        else
-            std::fprintf(stderr,
-                         "lc65k: the defaults file cannot be used (code %d): the built-in "
-                         "defaults are used and the file is left as it is\n",
-                         report.fileCode);
-    }
-    return lc::kNoErr;
-}
-
-// At the end: the defaults written when they changed (SetAppDefaults writes the file).
-void WriteProgramDefaults()
-{
-    lc::IgnoreCode(static_cast<lc::ErrCode>(SetAppDefaults(&CurrentPubChange()->settings)),
-                   "an unwritable file has had its alert");
-}
-
-}  // namespace
 
 void InstallProgramHooks(std::vector<std::string> arguments)
 {
@@ -212,17 +158,6 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     InstallFrameOptionsDialogs();
     InstallSmallSettingsDialogs();
 
-    AppServiceHooks& services = GetAppServiceHooks();
-    services.loadAppDefaults = &LoadProgramDefaults;
-    services.writeAppDefaults = &WriteProgramDefaults;
-    services.flushDefaults = &DiscardAppDefaults;
-    services.languageDirectory = [] { return std::string(GetLanguageDir()); };
-    // The graphics engine session: the page's lines, boxes, ellipses and polygons are drawn
-    // through its port (without one every shape shows its placeholder). The program does not
-    // start without the engine.
-    services.startEngineSession = &StartEngineSession;
-    services.endEngineSession = &EndEngineSession;
-    InstallFontStartupHooks(services);
     InstallToolWiring();
 
     // A page show times its turns on the clock the main window's timers run on.
@@ -243,11 +178,6 @@ void InstallUndoSelectHooks(StartupHooks& h)
     c.clearSelection = [](std::int16_t* toolState, std::int16_t layer) {
         lc::IgnoreCode(ClearSelection(toolState, layer), "nothing selected stays selected");
     };
-    c.undoLastOperation = &RunUndoHooks;
-    c.refreshUndoItem = [] { static_cast<void>(RefreshUndoItem()); };
-    c.setUndoStrings = [](std::int16_t undoString, std::int16_t) {
-        CurrentUndo().undoString = static_cast<std::uint16_t>(undoString);
-    };
     c.deleteSelectedSegments = [](std::int16_t* toolState) {
         lc::IgnoreCode(DeleteSelectedSegments(toolState), "nothing deleted stays as it was");
     };
@@ -266,10 +196,6 @@ void InstallUndoSelectHooks(StartupHooks& h)
         LayoutEvent event = *record;
         TypeTextKey(&event, toolState);
     };
-    CommandStateHooks state = GetCommandStateHooks();
-    state.canUndo = [] { return CurrentUndoItem().enabled; };
-    state.undoStringId = [] { return std::uint32_t{CurrentUndoItem().stringId}; };
-    SetCommandStateHooks(state);
 }
 
 bool CloseMainWindowWhenIdle()

@@ -440,6 +440,8 @@ void LoadPass(const std::string& folder, const char* suffix, std::vector<LoadedF
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
             !HasSuffix(found.cFileName, suffix))
             continue;
+        if (RuleSetFileFaults().ShouldFail())
+            continue;
         std::ifstream file(folder + "/" + found.cFileName, std::ios::binary);
         if (!file)
             continue;
@@ -548,6 +550,12 @@ lc::ErrCode LoadRuleSets()
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     return LoadRuleSetsFromFolder(folder + sub);
+}
+
+lc::FaultInjector& RuleSetFileFaults()
+{
+    static lc::FaultInjector faults;
+    return faults;
 }
 
 lc::ErrCode LoadRuleSetsFromFolder(const std::string& folder)

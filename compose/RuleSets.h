@@ -15,6 +15,7 @@
 #pragma once
 
 #include "platform/base/ErrCode.h"
+#include "platform/base/FaultInjector.h"
 #include "platform/store/Store.h"
 #include "store/services/ComposeServices.h"
 
@@ -122,6 +123,9 @@ void SetRuleSetSources(const RuleSetSources& sources);
 [[nodiscard]] lc::ErrCode LoadRuleSets();
 // As LoadRuleSets for the files of `folder`.
 [[nodiscard]] lc::ErrCode LoadRuleSetsFromFolder(const std::string& folder);
+// Asked once before each rule-set or spacing-table file is read; an injected failure makes
+// that file one that cannot be read (skipped).
+[[nodiscard]] lc::FaultInjector& RuleSetFileFaults();
 // Frees the loaded files and clears the rule state.
 void FreeRuleSets();
 // The number of loaded rule sets and spacing tables.

@@ -60,7 +60,9 @@ ErrCode LoadGraphicsEngine(const char* name, std::uint32_t requiredVersion)
     ErrCode result = kNoErr;
     bool loadedHere = false;
     if (state.module == kNullHandle) {
-        state.module = LoadLibraryA(name ? name : kDefaultEngineLibrary);
+        state.module = EngineLoadFaults().ShouldFail()
+                           ? kNullHandle
+                           : LoadLibraryA(name ? name : kDefaultEngineLibrary);
         if (state.module == kNullHandle)
             result = Fail(kErrEngineLoad);
         else
@@ -73,6 +75,12 @@ ErrCode LoadGraphicsEngine(const char* name, std::uint32_t requiredVersion)
     }
     _FPTrigInit(1);
     return result;
+}
+
+FaultInjector& EngineLoadFaults()
+{
+    static FaultInjector faults;
+    return faults;
 }
 
 ErrCode FreeGraphicsEngine()

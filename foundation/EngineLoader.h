@@ -16,6 +16,7 @@
 #pragma once
 
 #include "platform/base/ErrCode.h"
+#include "platform/base/FaultInjector.h"
 #include "platform/gengine/GEngine.h"
 
 #include <cstdint>
@@ -40,6 +41,10 @@ inline constexpr const char kDefaultEngineLibrary[] = "Tresvik32.dll";
 // may still be in use. A library that cannot be loaded gives kErrEngineLoad. Whatever the
 // result, the fixed-point trigonometry is switched to the C library's functions.
 [[nodiscard]] ErrCode LoadGraphicsEngine(const char* name, std::uint32_t requiredVersion);
+
+// Asked once each time LoadGraphicsEngine would load the library; an injected failure answers
+// kErrEngineLoad as a library that cannot be found would, with nothing loaded.
+[[nodiscard]] FaultInjector& EngineLoadFaults();
 
 // Unloads the engine when one is loaded and forgets the remembered session, whose code goes
 // with the library: release every engine object first. Always answers 0.

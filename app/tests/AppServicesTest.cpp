@@ -1,56 +1,99 @@
 // The late start-up services: their order and splash steps, the clean-up of a failing step,
-// the language directory kept across the defaults' load, the font list compacted before the
-// defaults are written, the linguistic modules' directories and passing settings copy, and
-// the registry copy.
+// the language directory kept across the defaults' load, the defaults written at the end and
+// read by the next start, the font list compacted before the defaults are written, the
+// linguistic modules' directories and passing settings copy, and the registry copy. The
+// program runs from a program folder of the test's own, with its settings and defaults file
+// beside it; the built steps fail at the platform edge.
 #include "app/AppServices.h"
 
+#include "app/ResourceLibrary.h"
 #include "app/Splash.h"
 #include "app/StartupResources.h"
+#include "app/tests/StartupTestSupport.h"
+#include "compose/RuleSets.h"
 #include "compose/tests/FontFixture.h"
+#include "compose/tests/RuleFileBuilder.h"
+#include "foundation/EngineLoader.h"
 #include "foundation/ResourceStrings.h"
-#include "foundation/tests/ScopedResourceModule.h"
-#include "platform/base/tests/TestPaths.h"
+#include "foundation/Scripts.h"
 #include "platform/memory/FileSpec.h"
 #include "platform/resources/Resources.h"
+#include "platform/store/Store.h"
 #include "platform/win/Input.h"
 #include "platform/win/Settings.h"
+#include "services/BuiltFolders.h"
+#include "store/AppDefaults.h"
 #include "store/PageRecords.h"
 #include "store/StorageCallbacks.h"
+#include "store/services/ServiceRegistry.h"
+#include "view/EngineSession.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 class AppServicesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         lc::win::ResetWindowManager();
-        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
-        m_library = m_resources.Module();
-        m_settings = std::filesystem::temp_directory_path() /
-                     ("lc_appservices_" + std::to_string(::testing::UnitTest::GetInstance()
-                                                             ->random_seed()) +
-                      "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove(m_settings);
-        lc::win::SetSettingsPath(m_settings.string());
+        UnregisterAllServices();
+        m_program = m_settings.Install("program", "ko");
+        SetProgramFileFolder((m_program / "bin").string());
+        ASSERT_TRUE(LoadResourceLibrary());
+        m_languageDir = GetLanguageDir();
+        ASSERT_TRUE(fs::equivalent(m_languageDir, m_program / "lang" / "ko"));
+        ASSERT_EQ(RegisterBuiltFolderServices(), lc::kNoErr);
         SetStartupLogSink([this](std::string_view line) { m_log.emplace_back(line); });
     }
     void TearDown() override
     {
+        lc::EngineLoadFaults().Disarm();
+        RuleSetFileFaults().Disarm();
+        DefaultsFileFaults().Disarm();
+        FSFaults().Disarm();
+        EndEngineSession();
+        ReleaseAppLibraries();
+        FreeRuleSets();
         SetStartupLogSink({});
         SetAppServiceHooks(AppServiceHooks{});
-        lc::win::SetSettingsPath("");
-        std::filesystem::remove(m_settings);
-        lc::IgnoreCode(m_resources.Release(), "loaded in SetUp");
+        UnregisterAllServices();
+        *CurrentPubChange() = DocumentState{};
     }
-    // Hooks that record their names into m_calls.
+    // The rule-set folder of the program's language folder, with `count` rule-set files.
+    void WriteRuleSets(int count) const
+    {
+        char sub[64] = {};
+        ASSERT_GT(lc::GetResString(0, kRuleSetFolderString, sub, sizeof sub), 0);
+        const fs::path folder = m_program / "lang" / "ko" / sub;
+        fs::create_directories(folder);
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "Set" + std::to_string(i);
+            const std::vector<std::uint8_t> bytes =
+                RuleFileBuilder(name.c_str(), lc::kScriptJapanese).Build();
+            std::ofstream(folder / (name + ".KEX"), std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size()));
+        }
+    }
+    // The settings from here on a file without any key, as on a machine never set up.
+    void UseEmptySettings()
+    {
+        lc::win::SetSettingsPath((m_settings.Folder() / "empty-settings").string());
+    }
+    static bool DefaultsLoaded() { return GetDefaultsHandles().colors != 0; }
+    // Hooks of the services not built here that record their names into m_calls, with what
+    // the built steps before them left: the engine session, the defaults, the rule sets.
     AppServiceHooks Recording()
     {
         AppServiceHooks hooks;
@@ -61,14 +104,23 @@ protected:
             };
         };
         auto note = [this](const char* name) { return [this, name] { m_calls.emplace_back(name); }; };
-        hooks.openImageLibrary = step("image");
-        hooks.startEngineSession = step("engine");
-        hooks.registerClipboardFormats = step("clipboard");
+        hooks.openImageLibrary = [this] {
+            m_calls.emplace_back(EnginePort() ? "image, engine" : "image");
+            return lc::kNoErr;
+        };
+        hooks.registerClipboardFormats = [this] {
+            m_calls.emplace_back(EnginePort() ? "clipboard, engine" : "clipboard");
+            return lc::kNoErr;
+        };
         hooks.releaseClipboardFormats = note("release clipboard");
-        hooks.loadAppDefaults = step("defaults");
-        hooks.flushDefaults = note("flush defaults");
+        hooks.setUpPalettes = [this] {
+            m_calls.emplace_back(DefaultsLoaded() ? "palettes, defaults" : "palettes");
+        };
         hooks.initFilterManager = step("filters");
-        hooks.loadRuleSets = step("rule sets");
+        hooks.startLinguisticManager = [this](const LinguisticStartup&) {
+            m_calls.emplace_back(LoadedRuleSetCount() ? "linguistic, rule sets" : "linguistic");
+            return lc::kNoErr;
+        };
         return hooks;
     }
     bool Logged(const std::string& line) const
@@ -104,19 +156,23 @@ protected:
         return true;
     }
 
-    lc::testres::ScopedResourceModule m_resources;
-    HMODULE m_library = 0;
-    std::filesystem::path m_settings;
+    StartupSettings m_settings;
+    fs::path m_program;
+    std::string m_languageDir;
     std::vector<std::string> m_log;
     std::vector<std::string> m_calls;
 };
 
 TEST_F(AppServicesTest, ServicesStartInOrderWithTheSplashSteps)
 {
+    WriteRuleSets(2);
     SetAppServiceHooks(Recording());
     ASSERT_EQ(InitAppServices(), lc::kNoErr);
-    EXPECT_EQ(m_calls, (std::vector<std::string>{"image", "engine", "clipboard", "defaults",
-                                                 "filters", "rule sets"}));
+    EXPECT_EQ(m_calls, (std::vector<std::string>{"image", "clipboard, engine", "palettes, defaults",
+                                                 "filters", "linguistic"}));
+    EXPECT_NE(EnginePort(), nullptr);
+    EXPECT_TRUE(DefaultsLoaded());
+    EXPECT_EQ(LoadedRuleSetCount(), 2u) << "the language folder's rule sets, after the modules";
     std::vector<std::string> steps;
     for (const std::string& line : m_log)
         if (line.rfind("splash step ", 0) == 0)
@@ -131,14 +187,20 @@ TEST_F(AppServicesTest, AFailingStepEndsWithItsCodeAndItsCleanUp)
 {
     struct Case {
         const char* failing;
-        std::vector<std::string> after;  // what ran once the step failed
+        lc::ErrCode code;
+        std::vector<std::string> calls;   // every recorded call, the clean-up included
         const char* alert;
+        bool defaultsLeft;
     };
     const Case cases[] = {
-        {"engine", {}, "alert 8027:6626"},
-        {"defaults", {"release clipboard"}, nullptr},
-        {"filters", {"flush defaults", "release clipboard"}, nullptr},
-        {"linguistic", {"flush defaults", "release clipboard"}, "alert 8208:8031"},
+        {"engine", lc::kErrEngineLoad, {"image"}, "alert 8027:6626", false},
+        {"defaults", lc::ErrCode{}, {"image", "clipboard, engine", "release clipboard"}, nullptr,
+         false},
+        {"filters", 1234, {"image", "clipboard, engine", "palettes, defaults", "release clipboard"},
+         nullptr, false},
+        {"linguistic", 1234,
+         {"image", "clipboard, engine", "palettes, defaults", "filters", "release clipboard"},
+         "alert 8208:8031", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failing);
@@ -146,28 +208,60 @@ TEST_F(AppServicesTest, AFailingStepEndsWithItsCodeAndItsCleanUp)
         m_log.clear();
         AppServiceHooks hooks = Recording();
         const std::string failing = c.failing;
-        auto fail = [this, failing] {
-            m_calls.push_back("failed");
-            return lc::ErrCode{1234};
-        };
-        if (failing == "engine")
-            hooks.startEngineSession = fail;
-        else if (failing == "defaults")
-            hooks.loadAppDefaults = fail;
-        else if (failing == "filters")
-            hooks.initFilterManager = fail;
-        else
-            hooks.startLinguisticManager = [fail](const LinguisticStartup&) { return fail(); };
+        if (failing == "engine") {
+            lc::EngineLoadFaults().Arm(1, lc::FaultRepeat::FromThenOn);
+        } else if (failing == "defaults") {
+            // The defaults store refuses every change from the clipboard step on, until the
+            // clean-up gives the clipboard formats back.
+            hooks.registerClipboardFormats = [this] {
+                m_calls.emplace_back("clipboard, engine");
+                FSFaults().Arm(1, lc::FaultRepeat::FromThenOn);
+                return lc::kNoErr;
+            };
+            hooks.releaseClipboardFormats = [this] {
+                FSFaults().Disarm();
+                m_calls.emplace_back("release clipboard");
+            };
+        } else if (failing == "filters") {
+            hooks.initFilterManager = [] { return lc::ErrCode{1234}; };
+        } else {
+            hooks.startLinguisticManager = [](const LinguisticStartup&) {
+                return lc::ErrCode{1234};
+            };
+        }
         SetAppServiceHooks(std::move(hooks));
-        EXPECT_EQ(InitAppServices(), 1234);
-        const auto failed = std::find(m_calls.begin(), m_calls.end(), "failed");
-        ASSERT_NE(failed, m_calls.end());
-        EXPECT_EQ(std::vector<std::string>(failed + 1, m_calls.end()), c.after);
+        const lc::ErrCode err = InitAppServices();
+        lc::EngineLoadFaults().Disarm();
+        if (c.code != lc::kNoErr)
+            EXPECT_EQ(err, c.code);
+        else
+            EXPECT_NE(err, lc::kNoErr);
+        EXPECT_EQ(m_calls, c.calls);
         if (c.alert) {
             EXPECT_TRUE(Logged(c.alert));
         }
+        EXPECT_EQ(DefaultsLoaded(), c.defaultsLeft) << "a failure flushes the defaults";
         EXPECT_FALSE(Logged("splash step 25: " + String(144)));
+        EndEngineSession();
     }
+}
+
+// A defaults file or a rule-set file that cannot be read does not stop the start: the
+// built-in defaults stand in, the file is kept aside for the user, the other rule sets load.
+TEST_F(AppServicesTest, UnreadableFilesOfTheProgramAreLeftOutAndTheStartGoesOn)
+{
+    WriteRuleSets(2);
+    const fs::path defaults = m_settings.Folder() / String(10027);
+    std::ofstream(defaults) << "the user's defaults";
+    SetAppServiceHooks(Recording());
+    DefaultsFileFaults().Arm(2, lc::FaultRepeat::Once);   // it opens, its read fails
+    RuleSetFileFaults().Arm(1, lc::FaultRepeat::Once);
+    ASSERT_EQ(InitAppServices(), lc::kNoErr);
+    DefaultsFileFaults().Disarm();
+    EXPECT_TRUE(DefaultsLoaded());
+    std::ifstream kept(defaults.string() + kDamagedDefaultsSuffix);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the user's defaults");
+    EXPECT_EQ(LoadedRuleSetCount(), 1u);
 }
 
 // The defaults loaded replace the state record; its language directory stays the one this
@@ -175,17 +269,9 @@ TEST_F(AppServicesTest, AFailingStepEndsWithItsCodeAndItsCleanUp)
 TEST_F(AppServicesTest, TheLanguageDirectoryOutlastsTheDefaultsLoad)
 {
     std::strcpy(CurrentPubChange()->settings.languageDirectory, "/opt/lc65k/lang/ko/");
-    AppServiceHooks hooks = Recording();
-    hooks.loadAppDefaults = [] {
-        CurrentPubChange change;
-        change->settings = DEFAULTSREC{};
-        std::strcpy(change->settings.languageDirectory, "/elsewhere/lang/ko/");
-        return lc::kNoErr;
-    };
-    SetAppServiceHooks(std::move(hooks));
+    SetAppServiceHooks(Recording());
     ASSERT_EQ(InitAppServices(), lc::kNoErr);
     EXPECT_STREQ(CurrentPub().settings.languageDirectory, "/opt/lc65k/lang/ko/");
-    *CurrentPubChange() = DocumentState{};
 }
 
 // At the end the fonts no longer used leave the list before the defaults are written.
@@ -196,13 +282,14 @@ TEST_F(AppServicesTest, TheEndCompactsTheFontListBeforeTheDefaultsAreWritten)
     fonts.AddFont("Kept");   // font 0: the defaults' character format names it
     fonts.AddFont("Dropped", 0, 0x22, kFontInstalled);
     ASSERT_EQ(CountFontRecords(), 2);
-    static std::int32_t written = -1;
-    written = -1;
+    static std::int32_t beforeWrite = -1;
+    beforeWrite = -1;
     AppServiceHooks hooks = Recording();
-    hooks.writeAppDefaults = [] { written = CountFontRecords(); };
+    // The promised clipboard is rendered just before the defaults are written.
+    hooks.renderPromisedClipboard = [] { beforeWrite = CountFontRecords(); };
     SetAppServiceHooks(std::move(hooks));
     CloseAppServices();
-    EXPECT_EQ(written, 1);
+    EXPECT_EQ(beforeWrite, 1);
     char name[kFontNameSize] = {};
     EXPECT_STREQ(GetFontName(0, name), "Kept");
 }
@@ -219,12 +306,12 @@ TEST_F(AppServicesTest, TheEndGivesBackTheStorageCallbacksStartUpRegistered)
 
 TEST_F(AppServicesTest, MachineSettingsOnlyGiveAPassingUserCopy)
 {
+    UseEmptySettings();
     SetString(HKEY_LOCAL_MACHINE, "LC65DBCSLangDir", "KOR");
     ASSERT_FALSE(UserKeyExists());
     std::string seen;
     bool existed = false;
     AppServiceHooks hooks;
-    hooks.languageDirectory = [] { return std::string("/opt/lc65k/lang/ko"); };
     hooks.startLinguisticManager = [&](const LinguisticStartup& start) {
         existed = UserKeyExists();
         HKEY key = kNullHandle;
@@ -238,8 +325,8 @@ TEST_F(AppServicesTest, MachineSettingsOnlyGiveAPassingUserCopy)
         }
         EXPECT_EQ(start.number, 7);
         EXPECT_EQ(start.discretionaryChar, '~');
-        EXPECT_EQ(start.programDirectory, "/opt/lc65k/lang/");
-        EXPECT_EQ(start.languageDirectory, "/opt/lc65k/lang/ko/");
+        EXPECT_EQ(start.programDirectory, m_languageDir.substr(0, m_languageDir.rfind('/') + 1));
+        EXPECT_EQ(start.languageDirectory, m_languageDir + "/");
         EXPECT_EQ(start.errorReporter, &LingErrorReporter);
         return lc::kNoErr;
     };

@@ -1,11 +1,11 @@
 #include "app/Application.h"
 
-#include "app/AppServices.h"
 #include "app/MainWindow.h"
 #include "app/StartupChecks.h"
 #include "app/StartupHooks.h"
 #include "app/framework/DialogRunner.h"
 #include "app/tests/StartupTestSupport.h"
+#include "foundation/EngineLoader.h"
 
 #include "platform/memory/Memory.h"
 #include "platform/plugmgr/EventDispatch.h"
@@ -305,11 +305,8 @@ TEST_F(ApplicationTest, AFailingStepEndsStartUpWithNothingLeft)
              AppStartupHooks().createSpellingHolder =
                  []() -> lc::toolbox::EventChainObject* { return nullptr; };
          }, 9, false},
-        {"the services", [] {
-             AppServiceHooks services;
-             services.openImageLibrary = [] { return lc::Fail(lc::kErrNoMemory); };
-             SetAppServiceHooks(std::move(services));
-         }, 22, false},
+        {"no graphics engine",
+         [] { lc::EngineLoadFaults().Arm(1, lc::FaultRepeat::FromThenOn); }, 22, false},
         // A failed OLE start goes on through the story-editor defaults, then ends.
         {"OLE", [] { AppStartupHooks().startOle = [] { return std::int16_t{2}; }; }, 25, true},
     };
@@ -327,8 +324,8 @@ TEST_F(ApplicationTest, AFailingStepEndsStartUpWithNothingLeft)
         EXPECT_EQ(RunProgram(0, 0, "a.lc6", SW_SHOWNORMAL), lc::toolbox::kExitStartFailed);
         SetStartupLogSink({});
         lc::win::FontCreateFaults().Disarm();
+        lc::EngineLoadFaults().Disarm();
         SetStartupMemoryProc(nullptr);
-        SetAppServiceHooks(AppServiceHooks{});
         lc::win::ResetModalResponders();
         EXPECT_THAT(log, testing::Contains("start-up ends at step " + std::to_string(c.step)));
         EXPECT_TRUE(LifeEvents(*recorder).empty()) << "no start-up or shutdown event";
@@ -386,6 +383,8 @@ TEST_F(ApplicationTest, APublicationRecordTakesTheCurrentStateAndGoesBack)
         // The application's defaults store stands in the globals before the first
         // publication; that publication's store replaces the open one there.
         constexpr HSTORE kDefaultsStore = 0x5D01, kOpenStore = 0x5A17;
+        const HSTORE appStore = CurrentPub().store;
+        const HSTORE programDefaults = CurrentPub().defaultsStore;
         CurrentPubChange()->defaultsStore = kDefaultsStore;
         PubDocument* pub = CallCreatePublication();
         EXPECT_NE(pub, nullptr);
@@ -404,8 +403,8 @@ TEST_F(ApplicationTest, APublicationRecordTakesTheCurrentStateAndGoesBack)
         // The application's state is back, its defaults store with it: the next New or
         // Open makes its lists there.
         EXPECT_EQ(CurrentPub().defaultsStore, kDefaultsStore);
-        EXPECT_EQ(CurrentPub().store, HSTORE{0});
-        CurrentPubChange()->defaultsStore = 0;
+        EXPECT_EQ(CurrentPub().store, appStore);
+        CurrentPubChange()->defaultsStore = programDefaults;
         return QuitThenLoop(running);
     });
     EXPECT_EQ(app->Run(SW_SHOWNORMAL), 0);
@@ -424,6 +423,7 @@ TEST_F(ApplicationTest, ActivatingTheMainWindowLeavesAnOpenPublicationCurrent)
         PubDocument* appRecord = frame->GetAppRecord();
         const HWND main = running.MainWindowHandle();
         constexpr HSTORE kOpenStore = 0x5A17;
+        const HSTORE appStore = CurrentPub().store;   // the defaults' store
         PubDocument* pub = CallCreatePublication();
         EXPECT_NE(pub, nullptr);
         CurrentPubChange()->store = kOpenStore;
@@ -436,7 +436,7 @@ TEST_F(ApplicationTest, ActivatingTheMainWindowLeavesAnOpenPublicationCurrent)
         CloseCurrentPubRecord();
         SendMessageA(main, WM_ACTIVATE, WA_ACTIVE, 0);
         EXPECT_EQ(frame->GetCurrentPub(), appRecord);
-        EXPECT_EQ(CurrentPub().store, HSTORE{0});
+        EXPECT_EQ(CurrentPub().store, appStore);
         return QuitThenLoop(running);
     });
     EXPECT_EQ(app->Run(SW_SHOWNORMAL), 0);

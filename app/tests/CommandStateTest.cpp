@@ -19,6 +19,7 @@
 #include "store/tests/PubFixture.h"
 #include "platform/base/tests/TestPaths.h"
 #include "tools/ToolState.h"
+#include "tools/Undo.h"
 
 #include <gtest/gtest.h>
 
@@ -342,11 +343,27 @@ TEST_F(CommandStateTest, OneCommandIsAnsweredWithoutTouchingTheMenu)
     EXPECT_EQ(UpdateCommandState(0, nullptr, 6, 1549), 0u);
 }
 
+// The Undo item is the undo record's: enabled while an operation can be undone, disabled
+// once it is committed.
+TEST_F(CommandStateTest, TheUndoItemFollowsTheUndoRecord)
+{
+    constexpr std::uint16_t kUndo = 769;
+    CurrentUndo().undoString = kUndoStringClear;
+    CurrentUndo().undoA = [](std::int16_t*) {};
+    ASSERT_EQ(RefreshUndoItem(), kUndoStringClear);
+    Open(3);
+    EXPECT_TRUE(ReadItem(m_bar, kUndo).enabled);
+
+    ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+    EXPECT_EQ(RefreshUndoItem(), 0);
+    Open(3);
+    EXPECT_FALSE(ReadItem(m_bar, kUndo).enabled);
+}
+
 TEST_F(CommandStateTest, StoryEditorRenamesCloseAndLeavesEditItems)
 {
     CommandStateHooks hooks = GetCommandStateHooks();
     hooks.storyEditorState = [] { return kContextEditorPoint; };
-    hooks.canUndo = [] { return false; };
     SetCommandStateHooks(hooks);
     EnableMenuItem(m_bar, 771, MF_BYCOMMAND | MF_GRAYED);
     Open(2);

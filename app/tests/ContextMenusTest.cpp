@@ -33,6 +33,7 @@
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 #include "tools/ToolState.h"
+#include "tools/Undo.h"
 #include "view/PageIconBar.h"
 #include "view/PageManagement.h"
 #include "view/Rulers.h"
@@ -166,11 +167,11 @@ protected:
         CommandHooks& c = AppCommandHooks();
 #define LC_NOTE(table, entry, what) table.entry = [](auto...) { Log().push_back(what); }
         LC_NOTE(c, copySelectionToClipboard, "copy");
-        LC_NOTE(c, deleteSelectedText, "deleteText");
-        c.setUndoStrings = [](std::int16_t a, std::int16_t b) {
-            Log().push_back("undo " + std::to_string(a) + " " + std::to_string(b));
+        // The text deleted leaves its undo, as the text editing does.
+        c.deleteSelectedText = [](auto...) {
+            Log().push_back("deleteText");
+            CurrentUndo().undoA = [](std::int16_t*) {};
         };
-        LC_NOTE(c, refreshUndoItem, "refreshUndo");
         LC_NOTE(c, deleteSelectedSegments, "deleteSegments");
         LC_NOTE(c, pasteIntoPub, "paste");
         LC_NOTE(c, typeTextKey, "typeKey");
@@ -760,8 +761,7 @@ TEST_F(ContextMenusTest, EachCommandReachesItsOperation)
         std::int32_t answer;
     };
     const Case cases[] = {
-        {kCtxCmdCut, 5, From::Mouse, 4,
-         {"copy", "deleteText", "undo 10220 10221", "refreshUndo"}, 1},
+        {kCtxCmdCut, 5, From::Mouse, 4, {"copy", "deleteText", "undo 10220"}, 1},
         {kCtxCmdCut, 7, From::Mouse, 4, {"copy", "deleteSegments"}, 1},
         {kCtxCmdCopy, 7, From::Mouse, 4, {"copy"}, 1},
         {kCtxCmdPaste, 6, From::Mouse, 0, {"pasteAt 140 90"}, 1},
@@ -806,9 +806,16 @@ TEST_F(ContextMenusTest, EachCommandReachesItsOperation)
         ASSERT_TRUE(shown->ran);
         Log().clear();
         LayoutEvent record = MakeCommandRecord(c.id, 0, false);
+        CurrentUndo() = UndoState{};
+        RefreshUndoItem();
         EXPECT_EQ(DoContextMenuCommand(&record, &state), c.answer);
+        // The Undo item as the command left it.
+        if (CurrentUndoItem().enabled)
+            Log().push_back("undo " + std::to_string(CurrentUndoItem().stringId));
         EXPECT_EQ(Log(), c.log);
     }
+    CurrentUndo() = UndoState{};
+    RefreshUndoItem();
 }
 
 TEST_F(ContextMenusTest, AViewSizeKeepsTheClickedPointUnderThePointer)

@@ -2,6 +2,7 @@
 // made final first and the housekeeping runs after, the plug-in's veto, and the File menu's
 // close loops on a publication of the store.
 #include "app/MenuDispatch.h"
+#include "tools/Undo.h"
 
 #include "app/CommandHooks.h"
 #include "app/StartupHooks.h"
@@ -41,7 +42,6 @@ void InstallRecorders()
 #define LC_RECORD(entry) h.entry = [](auto...) { Calls().emplace_back(#entry); }
     LC_RECORD(setPluginPaletteItemShown);
     LC_RECORD(printWithStyleCommand);
-    LC_RECORD(undoLastOperation);
     LC_RECORD(copySelectionToClipboard);
     LC_RECORD(deleteSelectedSegments);
     LC_RECORD(invokeMenuAddition);
@@ -51,6 +51,9 @@ void InstallRecorders()
     LC_RECORD(textFeatureCommand);
     LC_RECORD(typeTextKey);
 #undef LC_RECORD
+    // The undo record's own hook: what the Undo command runs.
+    CurrentUndo() = UndoState{};
+    CurrentUndo().undoA = [](std::int16_t*) { Calls().emplace_back("undoLastOperation"); };
     // The undo the tools make final before a command.
     AppStartupHooks().frame.commitUndo = [] { Calls().emplace_back("commit"); };
     h.afterCommand = [] { Calls().emplace_back("after"); };
@@ -72,6 +75,7 @@ protected:
     void TearDown() override
     {
         m_events.reset();
+        CurrentUndo() = UndoState{};
         ResetCommandHooks();
         ResetFrameHooks();
         BitmapMenuFlags() = 0;

@@ -1,6 +1,7 @@
 // A fixture that runs the whole program in the test's process: the Korean resource library,
-// the application defaults in a defaults store of the test, a publication file written by the
-// fixture, and a message loop that runs one step on the main window and then quits.
+// the program's own application defaults (built in on the first run, then the defaults file
+// the run before wrote in the test's folder), a publication file written by the fixture, and
+// a message loop that runs one step on the main window and then quits.
 //
 //   class MyTest : public ProgramRunTest {
 //   protected:
@@ -11,6 +12,7 @@
 
 #include "app/Application.h"
 #include "app/CommandLineFiles.h"
+#include "app/MainWindow.h"
 #include "app/MenuServices.h"
 #include "app/ResourceLibrary.h"
 #include "app/StartupHooks.h"
@@ -38,24 +40,13 @@
 
 class ProgramRunTest : public testing::Test {
 protected:
-    // Hooks the start-up to the resources and the test's defaults, and writes a publication
-    // named `fileName` in the settings folder.
+    // Hooks the start-up to the resources and writes a publication named `fileName` in the
+    // settings folder.
     void SetUpWithFile(const char* fileName)
     {
         lc::win::ResetWindowManager();
         UnregisterAllServices();
         ResetStartupHooks();
-        StartupHooks& hooks = AppStartupHooks();
-        // The defaults a publication opens with, as the program loads them at step 12.
-        hooks.loadAppSettings = [](std::uint8_t*) {
-            if (DefaultsStore() == 0) {
-                ASSERT_EQ(CreateDefaultsStore(&DefaultsStore()), lc::kNoErr);
-            }
-            CurrentPubChange()->defaultsStore = DefaultsStore();
-            DiscardAppDefaults();   // loaded by the run before
-            DefaultsLoadReport report;
-            ASSERT_EQ(LoadAppDefaults(&CurrentPubChange()->settings, &report), lc::kNoErr);
-        };
         lc::toolbox::SetMessageLoop(&StepThenQuit);
 
         m_folder = std::filesystem::canonical(m_settings.Folder());
@@ -73,10 +64,6 @@ protected:
             lc::IgnoreCode(ClosePubEntry(store), "test teardown");
             lc::IgnoreCode(FSCloseStore(store, 1), "test teardown");
         }
-        DiscardAppDefaults();
-        if (DefaultsStore())
-            lc::IgnoreCode(FSCloseStore(DefaultsStore(), 1), "test teardown");
-        DefaultsStore() = 0;
         *CurrentPubChange() = DocumentState{};
         ResetStartupHooks();
         UnregisterAllServices();
@@ -100,11 +87,6 @@ private:
     {
         static std::function<void(HWND)> inLoop;
         return inLoop;
-    }
-    static HSTORE& DefaultsStore()
-    {
-        static HSTORE store = 0;
-        return store;
     }
     static std::int32_t StepThenQuit(lc::toolbox::Application& app)
     {

@@ -47,19 +47,9 @@ protected:
     void SetUp() override { g_settingsRead = 0; }
     void TearDown() override { SetAppSettingsReader(nullptr); }
 
-    // An installation of its own in the test's folder: <root>/lang/<language>/LC65K.RSL
-    // (the build's Korean library, or `bytes` when given) and the program in <root>/bin.
     fs::path Install(const char* root, const char* language, const char* bytes = nullptr)
     {
-        const fs::path base = m_settings.Folder() / root;
-        const fs::path dir = base / kResourceFolderName / language;
-        fs::create_directories(dir);
-        fs::create_directories(base / "bin");
-        if (bytes)
-            std::ofstream(dir / kResourceLibraryName) << bytes;
-        else
-            fs::copy_file(lc::testpaths::KoResourceLibrary(), dir / kResourceLibraryName);
-        return base;
+        return m_settings.Install(root, language, bytes);
     }
 
     StartupSettings m_settings;

@@ -5,10 +5,13 @@
 //
 //   StartupSettings settings;               // a fresh settings file, the language "ko"
 //   ASSERT_TRUE(LoadResourceLibrary());     // the build's lang/ko/LC65K.RSL
+//   SetProgramFileFolder((settings.Install("prog", "ko") / "bin").string());
+//   ASSERT_TRUE(LoadResourceLibrary());     // a program folder of the test's own
 #pragma once
 
 #include "app/ResourceLibrary.h"
 #include "app/SingleInstance.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/win/ModalResponder.h"
 #include "platform/win/Settings.h"
 
@@ -18,6 +21,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 class StartupSettings {
@@ -68,6 +72,24 @@ public:
     }
 
     const std::filesystem::path& Folder() const { return m_folder; }
+
+    // An installation of the test's own below the folder: <root>/lang/<language>/LC65K.RSL
+    // (the build's Korean library, or `bytes` when given) and the program in <root>/bin.
+    // Answers <root>.
+    std::filesystem::path Install(const char* root, const char* language,
+                                  const char* bytes = nullptr) const
+    {
+        const std::filesystem::path base = m_folder / root;
+        const std::filesystem::path dir = base / kResourceFolderName / language;
+        std::filesystem::create_directories(dir);
+        std::filesystem::create_directories(base / "bin");
+        if (bytes)
+            std::ofstream(dir / kResourceLibraryName) << bytes;
+        else
+            std::filesystem::copy_file(lc::testpaths::KoResourceLibrary(),
+                                       dir / kResourceLibraryName);
+        return base;
+    }
 
 private:
     std::filesystem::path m_folder;
