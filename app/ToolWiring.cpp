@@ -9,6 +9,7 @@
 #include "palettes/PaletteRefresh.h"
 #include "platform/win/Input.h"
 #include "tools/HitTestWalk.h"
+#include "tools/MovingToolHooks.h"
 #include "tools/ShapeToolHooks.h"
 #include "tools/TempZoom.h"
 #include "tools/ToolDispatch.h"
@@ -44,6 +45,7 @@ void InstallToolWiring()
         const std::int16_t button = GetToolboxButton();
         return button == 8 || button == 10 || button == 12;
     });
+    InstallMovingToolHooks();
     PubViewHooks& view = ThePubViewHooks();
     view.dispatchMouseDown = [](LayoutEvent* event, std::int16_t) {
         DispatchToolMouseDown(event, &CurrentToolState());
