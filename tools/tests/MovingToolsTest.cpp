@@ -1,3 +1,4 @@
+#include "tools/ApplyTransform.h"
 #include "tools/CropDrag.h"
 #include "tools/Invalidate.h"
 #include "tools/ObjectResize.h"
@@ -466,4 +467,36 @@ TEST_F(MovingToolsTest, CropEdgesAndPanStayInsideTheImage)
         EXPECT_EQ(p.graphic.rect32, c.crop) << c.dx << "," << c.dy;
         EXPECT_EQ(p.bounds, g.bounds) << "the frame stays";
     }
+}
+
+// One object's new geometry goes to that object only, even with others selected; a change of
+// the whole selection moves every selected object, or none when one cannot take it.
+TEST_F(MovingToolsTest, ANewGeometryGoesToTheObjectItNames)
+{
+    const std::int32_t a = Box({1000, 1000, 2000, 1500});
+    const std::int32_t b = Box({3000, 1200, 3500, 2000});
+    SEGMENT next = Read(a);
+    SEGXFORM nx = Xform(a);
+    next.bounds = ShortRect{1200, 1000, 2600, 1800};
+    nx.baseRect = next.bounds;
+    nx.refPoint = ShortPoint(1200, 1000);
+    ASSERT_EQ(SetSegmentsTransform(next, nx, false, Xform(a), 6), lc::kNoErr);
+    EXPECT_EQ(Read(a).bounds, (ShortRect{1200, 1000, 2600, 1800}));
+    EXPECT_EQ(Read(b).bounds, (ShortRect{3000, 1200, 3500, 2000})) << "not given a's record";
+    std::int16_t state = 6;
+    RunUndoHooks(&state);
+    EXPECT_EQ(Read(a).bounds, (ShortRect{1000, 1000, 2000, 1500}));
+    EXPECT_EQ(Read(b).bounds, (ShortRect{3000, 1200, 3500, 2000}));
+    next.key = 999999;
+    EXPECT_EQ(SetSegmentsTransform(next, nx, false, Xform(a), 6), lc::kErrRefused);
+
+    SEGXFORM from{}, to{};
+    to.refPoint = ShortPoint(400, -100);
+    ASSERT_EQ(SetSegmentsTransform(Read(a), to, true, from, 6), lc::kNoErr);
+    EXPECT_EQ(Read(a).bounds, (ShortRect{1400, 900, 2400, 1400}));
+    EXPECT_EQ(Read(b).bounds, (ShortRect{3400, 1100, 3900, 1900}));
+    to.refPoint = ShortPoint(16500, 0);   // b would leave the pasteboard
+    EXPECT_EQ(SetSegmentsTransform(Read(a), to, true, from, 6), kXformOutOfRange);
+    EXPECT_EQ(Read(a).bounds, (ShortRect{1400, 900, 2400, 1400}));
+    EXPECT_EQ(Read(b).bounds, (ShortRect{3400, 1100, 3900, 1900}));
 }
