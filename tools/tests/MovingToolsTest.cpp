@@ -1,5 +1,6 @@
 #include "tools/ApplyTransform.h"
 #include "tools/CropDrag.h"
+#include "tools/HandleResize.h"
 #include "tools/Invalidate.h"
 #include "tools/ObjectResize.h"
 #include "tools/RotationDrag.h"
@@ -499,4 +500,47 @@ TEST_F(MovingToolsTest, ANewGeometryGoesToTheObjectItNames)
     EXPECT_EQ(SetSegmentsTransform(Read(a), to, true, from, 6), kXformOutOfRange);
     EXPECT_EQ(Read(a).bounds, (ShortRect{1400, 900, 2400, 1400}));
     EXPECT_EQ(Read(b).bounds, (ShortRect{3400, 1100, 3900, 1900}));
+}
+
+// A handle drag of an image as the drag applies it: Shift keeps the crop's aspect whatever the
+// record holds past its crop (the bytes of its image record id), Ctrl fits whole 300-dpi
+// printer dots per image pixel (100 pixels across: 480 units a step).
+TEST_F(MovingToolsTest, AnImageHandleDragKeepsTheAspectOrFitsPrinterDots)
+{
+    struct Case {
+        bool shift, ctrl;
+        std::int16_t ref;
+        std::int32_t dx, dy;
+        ShortRect want;
+    } cases[] = {
+        {true, false, kHandleBottomRight, 1000, 0, {1000, 1000, 3000, 2000}},
+        {true, false, kHandleBottomRight, 0, 500, {1000, 1000, 3000, 2000}},
+        {false, true, kHandleRight, 300, 0, {1000, 1000, 2440, 1500}},
+        {false, true, kHandleRight, -100, 0, {1000, 1000, 1960, 1500}},
+        {false, false, kHandleRight, 300, 0, {1000, 1000, 2300, 1500}},
+    };
+    for (const Case& c : cases) {
+        const std::int32_t key = Box({1000, 1000, 2000, 1500}, true, kSegKindImage);
+        Change(key, [](SEGMENT* s) {
+            s->graphic.rect32 = ShortRect{0, 0, 100, 50};
+            s->graphic.rect40 = ShortRect{0, 0, 100, 50};
+            s->graphic.word64 = 0;   // natural size not known
+            s->graphic.word66 = 0;
+            auto* raw = reinterpret_cast<std::uint8_t*>(s);
+            raw[76] = 0x07;          // the image record id: nothing to take a size from
+            raw[77] = 0x00;
+            raw[78] = 0x00;
+            raw[79] = 0x00;
+        });
+        TransformOptions options;
+        options.keepProportions = c.shift;
+        options.printerFit = c.ctrl;
+        ASSERT_EQ(ResizeObjectByHandle(Page(), FSIndexOfId(Page(), key), c.ref, c.dx, c.dy, 6,
+                                       options),
+                  lc::kNoErr)
+            << c.dx << "," << c.dy;
+        EXPECT_EQ(Read(key).bounds, c.want) << c.dx << "," << c.dy << (c.shift ? " shift" : "")
+                                            << (c.ctrl ? " ctrl" : "");
+        Change(key, [](SEGMENT* s) { s->flags = static_cast<std::uint16_t>(s->flags & ~kSegSelected); });
+    }
 }
