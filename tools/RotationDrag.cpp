@@ -411,6 +411,11 @@ void TrackRotationDrag(LayoutEvent* event, std::int16_t* state)
         DrawPivot(pivotDevice, dpiX, dpiY);
         PopWindowDC(window);
     }
+    // What may turn changed during the drag (an object or its layer locked, say): nothing is
+    // turned rather than a part of the selection, and the undo stays as it was.
+    RotationOutlines now;
+    if (valid && (!CollectOutlines(&now) || now.quads.size() != outlines.quads.size()))
+        valid = false;
     if (valid) {
         CurrentUndo().undoString = kUndoStringBusy;
         // A rotation that does not fit turns nothing, so there is nothing to undo either.
