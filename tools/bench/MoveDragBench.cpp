@@ -1,7 +1,8 @@
 // The mouse moves a second that the drag loops follow with their feedback: a move of 500
 // selected boxes (one frame of their bounds, snapped), and a rotation of the same 500 boxes
 // (an outline each), in a headless publication window at 100 %. 400 moves are queued and the
-// loop timed until it has applied the release. Prints both rates; a rate below 60 fails.
+// loop timed until it has applied the release. Prints both rates; a rate below the goal
+// fails (60; the build gives 0, nothing judged, to sanitized and debug builds).
 #include "tools/RotationDrag.h"
 #include "tools/SelectionMove.h"
 #include "tools/Undo.h"
@@ -22,7 +23,7 @@ namespace {
 
 constexpr int kObjects = 500;
 constexpr int kMoves = 400;
-constexpr double kGoal = 60.0;
+constexpr double kGoal = LC_MOVE_DRAG_GOAL;
 
 class MoveDragBench : public pubwindowtest::PubWindowFixture {
 protected:
