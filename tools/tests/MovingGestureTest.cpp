@@ -199,3 +199,67 @@ TEST_F(MovingGestureTest, TheRotatingToolTurnsTheBoxAboutThePress)
     EXPECT_EQ(RefreshUndoItem(), 0) << "nothing to undo";
     DestroyWindow(locker);
 }
+
+namespace {
+
+HWND g_otherPub = 0;
+int g_drops = 0;
+HWND g_dropTarget = 0;
+
+LRESULT OtherPubProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kLockLayerMessage) {   // the publication closes during the drag
+        DestroyWindow(window);
+        g_otherPub = 0;
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+// A release over another publication's window hands the selection to the drop hook with that
+// window and leaves the origin's objects where they were; a window closed during the drag is
+// no target any more, and the drop changes nothing.
+TEST_F(MovingGestureTest, ADropOnAnotherPublicationGoesToTheCopyAndAClosedOneChangesNothing)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &OtherPubProc;
+    wc.lpszClassName = "MovingGestureOtherPub";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    const auto open = [] {
+        g_otherPub = CreateWindowExA(0, "MovingGestureOtherPub", "other", WS_POPUP | WS_VISIBLE,
+                                     900, 100, 300, 300, 0, 0, 0, nullptr);
+        return g_otherPub;
+    };
+    ASSERT_NE(open(), 0u);
+    SetPubWindowTest([](HWND w) { return w != 0 && w == g_otherPub; });
+    SetSelectionDropHook([](const LayoutEvent*, HWND target, POINT) {
+        ++g_drops;
+        g_dropTarget = target;
+        return false;   // the copy engine is not there
+    });
+    const ShortRect before = Box().bounds;
+    const POINT start = Device(2000, 2000);
+    POINT over{1000, 200};
+    ScreenToClient(m_window, &over);
+    LayoutEvent e = Gesture(start, {POINT{start.x + 20, start.y}, over});
+    std::int16_t state = 6;
+    TrackSelectionMove(&e, &state);
+    Drain();
+    EXPECT_EQ(g_drops, 1);
+    EXPECT_EQ(g_dropTarget, g_otherPub);
+    EXPECT_EQ(Box().bounds, before) << "the origin's objects stay";
+    EXPECT_EQ(RefreshUndoItem(), 0);
+
+    // Closed while the mouse is on its way there.
+    e = Gesture(start, {POINT{start.x + 20, start.y}, POINT{-9999, 0}, over}, 0, g_otherPub);
+    TrackSelectionMove(&e, &state);
+    Drain();
+    EXPECT_EQ(g_otherPub, 0u);
+    EXPECT_EQ(g_drops, 1) << "no drop on a closed publication";
+    EXPECT_EQ(Box().bounds, before);
+    EXPECT_EQ(RefreshUndoItem(), 0);
+    SetSelectionDropHook(nullptr);
+    SetPubWindowTest(nullptr);
+}
