@@ -8,6 +8,7 @@
 #include "palettes/PaletteManager.h"
 #include "palettes/PaletteRefresh.h"
 #include "platform/win/Input.h"
+#include "tools/ApplyTransform.h"
 #include "tools/HitTestWalk.h"
 #include "tools/MovingToolHooks.h"
 #include "tools/ShapeToolHooks.h"
@@ -77,4 +78,8 @@ void InstallToolWiring()
     };
     frame.togglePointerTool = [] { ChooseButton(TogglePointerButton(kButtonPointer)); };
     AppCommandHooks().zoomStep = [](std::int16_t direction) { ZoomStep(direction); };
+    AppCommandHooks().applyElementTransform = [] {
+        lc::IgnoreCode(ApplyElementTransform(CurrentToolState()),
+                       "an object that cannot stand upright keeps its transform");
+    };
 }

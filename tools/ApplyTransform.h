@@ -25,3 +25,15 @@
 [[nodiscard]] lc::ErrCode SetSegmentsTransform(const SEGMENT& newRecord, const SEGXFORM& newXform,
                                                bool wholeSelection, const SEGXFORM& oldXform,
                                                std::int16_t toolState);
+
+// Takes the rotation, skew and reflection away from every selected, unlocked object of the
+// current page that has a stored transform: each keeps its untransformed width and height
+// about the same centre, slid inside the pasteboard less the handle margins when it would pass
+// it (text blocks: less the tab margins). A change of exactly one object is the one-level undo
+// (string 10259); a change of several is not offered for undo. Every new geometry is worked
+// out before any is written. Groups' own transforms are left as they are. Store errors pass up.
+[[nodiscard]] lc::ErrCode ApplyElementTransform(std::int16_t toolState);
+
+// Slides the rectangle (32-bit edges) of width w and height h inside `limits`: a left edge
+// before the limit moves to it, then the top, the right and the bottom likewise.
+void KeepRectInLimits(LongRect* rect, const ShortRect& limits, std::int32_t w, std::int32_t h);

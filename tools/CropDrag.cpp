@@ -124,7 +124,8 @@ lc::ErrCode PanCropOf(HSTORELIST list, std::int32_t index, std::int32_t dx, std:
     if (lc::ErrCode err = FSReadBytes(list, index, 1, &before); err != lc::kNoErr)
         return err;
     SEGXFORM x{};
-    if (lc::ErrCode err = BuildSegXform(GetCurrentSegXformContext(), &before, &x); err != lc::kNoErr)
+    if (lc::ErrCode err = BuildSegXform(GetCurrentSegXformContext(), &before, &x);
+        err != lc::kNoErr)
         return err;
     SEGMENT after = before;
     if (lc::ErrCode err = PanCrop(&after, dx, dy); err != lc::kNoErr)
@@ -195,10 +196,12 @@ void TrackSegDrag(std::int16_t* state, LayoutEvent* event)
         if (handle) {
             shown = g.bounds;
             ConstrainCropEdges(&shown, &p, ref, bounded ? &whole : nullptr, minimum);
-            dx = HandleMovesLeft(ref) ? shown.left - g.bounds.left
-                 : HandleMovesRight(ref) ? shown.right - g.bounds.right : 0;
-            dy = HandleMovesTop(ref) ? shown.top - g.bounds.top
-                 : HandleMovesBottom(ref) ? shown.bottom - g.bounds.bottom : 0;
+            dx = HandleMovesLeft(ref)    ? shown.left - g.bounds.left
+                 : HandleMovesRight(ref) ? shown.right - g.bounds.right
+                                         : 0;
+            dy = HandleMovesTop(ref)      ? shown.top - g.bounds.top
+                 : HandleMovesBottom(ref) ? shown.bottom - g.bounds.bottom
+                                          : 0;
         } else {
             dx = p.h - pressPage.h;
             dy = p.v - pressPage.v;

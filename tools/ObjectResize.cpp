@@ -59,10 +59,10 @@ struct HandleTrack {
     std::int16_t ref = kHandleBottomRight;
     ShortRect frame{};
     ShortPoint handle{};
-    ShortRect shown{};        // the frame the outline shows
+    ShortRect shown{};  // the frame the outline shows
     std::int32_t dx = 0;
     std::int32_t dy = 0;
-    std::uint16_t buttons = 0;   // the buttons and keys of the last step
+    std::uint16_t buttons = 0;  // the buttons and keys of the last step
 };
 
 bool BeginTrack(const LayoutEvent* event, std::int16_t ref, HandleTrack* t)
@@ -97,10 +97,16 @@ bool BeginTrack(const LayoutEvent* event, std::int16_t ref, HandleTrack* t)
     }
     CopyDMatrix(t->matrix, t->inverse);
     InvertDMatrix(t->inverse);
-    const std::int16_t cx = static_cast<std::int16_t>(t->frame.left + (t->frame.right - t->frame.left) / 2);
-    const std::int16_t cy = static_cast<std::int16_t>(t->frame.top + (t->frame.bottom - t->frame.top) / 2);
-    t->handle = ShortPoint(HandleMovesLeft(ref) ? t->frame.left : HandleMovesRight(ref) ? t->frame.right : cx,
-                           HandleMovesTop(ref) ? t->frame.top : HandleMovesBottom(ref) ? t->frame.bottom : cy);
+    const std::int16_t cx =
+        static_cast<std::int16_t>(t->frame.left + (t->frame.right - t->frame.left) / 2);
+    const std::int16_t cy =
+        static_cast<std::int16_t>(t->frame.top + (t->frame.bottom - t->frame.top) / 2);
+    t->handle = ShortPoint(HandleMovesLeft(ref)    ? t->frame.left
+                           : HandleMovesRight(ref) ? t->frame.right
+                                                   : cx,
+                           HandleMovesTop(ref)      ? t->frame.top
+                           : HandleMovesBottom(ref) ? t->frame.bottom
+                                                    : cy);
     t->shown = t->frame;
     return true;
 }
@@ -112,7 +118,8 @@ void DrawFrame(const HandleTrack& t)
         return;
     Quad device{};
     for (int i = 0; i < 4; ++i)
-        device.points[i] = ShortPoint(PageToDeviceX(page.points[i].h), PageToDeviceY(page.points[i].v));
+        device.points[i] =
+            ShortPoint(PageToDeviceX(page.points[i].h), PageToDeviceY(page.points[i].v));
     XorQuadOutline(device, false, PS_DOT);
 }
 
@@ -132,7 +139,8 @@ void RunTrack(HandleTrack* t, void (*step)(HandleTrack* t))
         DrawFrame(*t);
     ShortPoint last(-32767, -32767);
     std::uint16_t lastButtons = 0;
-    for (std::uint16_t buttons = t->buttons; buttons != 0; buttons = GetDragState(window, &device)) {
+    for (std::uint16_t buttons = t->buttons; buttons != 0;
+         buttons = GetDragState(window, &device)) {
         if (device == last && buttons == lastButtons)
             continue;
         last = device;
@@ -160,7 +168,10 @@ void RunTrack(HandleTrack* t, void (*step)(HandleTrack* t))
     HideRulerMarkers();
 }
 
-void PlainStep(HandleTrack* t) { t->shown = MovedEdges(t->frame, t->ref, t->dx, t->dy); }
+void PlainStep(HandleTrack* t)
+{
+    t->shown = MovedEdges(t->frame, t->ref, t->dx, t->dy);
+}
 
 // The text-block handle being dragged and whether Shift keeps the height.
 std::int16_t g_textPart = 0;
@@ -173,10 +184,12 @@ void TextBlockStep(HandleTrack* t)
     ConstrainTextBlockRect(ShortPoint(Clamp16(t->handle.h + t->dx), Clamp16(t->handle.v + t->dy)),
                            &r, g_textPart, tab, widthOnly);
     t->shown = r;
-    t->dx = HandleMovesLeft(t->ref) ? r.left - t->frame.left
-            : HandleMovesRight(t->ref) ? r.right - t->frame.right : 0;
-    t->dy = HandleMovesTop(t->ref) ? r.top - t->frame.top
-            : HandleMovesBottom(t->ref) ? r.bottom - t->frame.bottom : 0;
+    t->dx = HandleMovesLeft(t->ref)    ? r.left - t->frame.left
+            : HandleMovesRight(t->ref) ? r.right - t->frame.right
+                                       : 0;
+    t->dy = HandleMovesTop(t->ref)      ? r.top - t->frame.top
+            : HandleMovesBottom(t->ref) ? r.bottom - t->frame.bottom
+                                        : 0;
 }
 
 void ApplyHandleResize(const HandleTrack& t, std::int16_t* state, const TransformOptions& options)
@@ -192,13 +205,20 @@ void ApplyHandleResize(const HandleTrack& t, std::int16_t* state, const Transfor
 std::int16_t TextBlockHandleRef(std::int16_t part)
 {
     switch (part) {
-    case kTextHandleTopLeft: return kHandleTopLeft;
-    case kTextHandleTopTab: return kHandleTop;
-    case kTextHandleTopRight: return kHandleTopRight;
-    case kTextHandleBottomLeft: return kHandleBottomLeft;
-    case kTextHandleBottomTab: return kHandleBottom;
-    case kTextHandleBottomRight: return kHandleBottomRight;
-    default: return -1;
+        case kTextHandleTopLeft:
+            return kHandleTopLeft;
+        case kTextHandleTopTab:
+            return kHandleTop;
+        case kTextHandleTopRight:
+            return kHandleTopRight;
+        case kTextHandleBottomLeft:
+            return kHandleBottomLeft;
+        case kTextHandleBottomTab:
+            return kHandleBottom;
+        case kTextHandleBottomRight:
+            return kHandleBottomRight;
+        default:
+            return -1;
     }
 }
 
@@ -210,14 +230,15 @@ void ConstrainTextBlockRect(ShortPoint point, ShortRect* rect, std::int16_t hand
     const std::int32_t l = rect->left, r = rect->right, t = rect->top, b = rect->bottom;
     if (!xFixed) {
         if (handle == kTextHandleTopLeft || handle == kTextHandleBottomLeft)
-            rect->left = Clamp16(std::clamp<std::int32_t>(point.h, r - kTextBlockMaxWidth,
-                                                          r - kTextBlockMinWidth));
+            rect->left = Clamp16(
+                std::clamp<std::int32_t>(point.h, r - kTextBlockMaxWidth, r - kTextBlockMinWidth));
         else if (handle == kTextHandleTopRight || handle == kTextHandleBottomRight)
-            rect->right = Clamp16(std::clamp<std::int32_t>(point.h, l + kTextBlockMinWidth,
-                                                           l + kTextBlockMaxWidth));
+            rect->right = Clamp16(
+                std::clamp<std::int32_t>(point.h, l + kTextBlockMinWidth, l + kTextBlockMaxWidth));
     }
     if (!yFixed) {
-        if (handle == kTextHandleTopLeft || handle == kTextHandleTopTab || handle == kTextHandleTopRight)
+        if (handle == kTextHandleTopLeft || handle == kTextHandleTopTab ||
+            handle == kTextHandleTopRight)
             rect->top = Clamp16(std::clamp<std::int32_t>(point.v, b - 32767, b));
         else if (handle == kTextHandleBottomLeft || handle == kTextHandleBottomTab ||
                  handle == kTextHandleBottomRight)
@@ -242,14 +263,18 @@ lc::ErrCode ResizeGroupTo(HSTORELIST list, std::int32_t index, const ShortRect& 
         return kXformTooSmall;
     // The scale about the side the handle leaves in place (the centre for a handle that moves
     // neither edge of an axis), which keeps its place on the new rectangle.
-    const double fx = HandleMovesLeft(handle) ? old.right : HandleMovesRight(handle) ? old.left
-                                                                                      : (old.left + old.right) / 2.0;
-    const double fy = HandleMovesTop(handle) ? old.bottom : HandleMovesBottom(handle) ? old.top
-                                                                                       : (old.top + old.bottom) / 2.0;
-    const double tx = HandleMovesLeft(handle) ? newRect.right : HandleMovesRight(handle) ? newRect.left
-                                                                                          : (newRect.left + newRect.right) / 2.0;
-    const double ty = HandleMovesTop(handle) ? newRect.bottom : HandleMovesBottom(handle) ? newRect.top
-                                                                                           : (newRect.top + newRect.bottom) / 2.0;
+    const double fx = HandleMovesLeft(handle)    ? old.right
+                      : HandleMovesRight(handle) ? old.left
+                                                 : (old.left + old.right) / 2.0;
+    const double fy = HandleMovesTop(handle)      ? old.bottom
+                      : HandleMovesBottom(handle) ? old.top
+                                                  : (old.top + old.bottom) / 2.0;
+    const double tx = HandleMovesLeft(handle)    ? newRect.right
+                      : HandleMovesRight(handle) ? newRect.left
+                                                 : (newRect.left + newRect.right) / 2.0;
+    const double ty = HandleMovesTop(handle)      ? newRect.bottom
+                      : HandleMovesBottom(handle) ? newRect.top
+                                                  : (newRect.top + newRect.bottom) / 2.0;
     DMATRIX scale;
     InitDMatrix(scale);
     TranslateDMatrix(-fx, -fy, scale);
@@ -298,8 +323,9 @@ lc::ErrCode ResizeGroupTo(HSTORELIST list, std::int32_t index, const ShortRect& 
             mb.to = ShortRect(a, b);
             mb.nx = x;
         } else if (err == lc::kNoErr) {
-            err = ApplyMatrixToSegment(scale, m, x, &mb.next, &mb.nx) == lc::kNoErr ? lc::kNoErr
-                                                                                     : kXformOutOfRange;
+            err = ApplyMatrixToSegment(scale, m, x, &mb.next, &mb.nx) == lc::kNoErr
+                      ? lc::kNoErr
+                      : kXformOutOfRange;
         }
         if (err == lc::kNoErr && !FitsPasteboard(mb.polygon ? mb.to : mb.next.bounds, limits))
             err = kXformOutOfRange;
@@ -317,7 +343,8 @@ lc::ErrCode ResizeGroupTo(HSTORELIST list, std::int32_t index, const ShortRect& 
             mb.nx.baseRect = mb.next.bounds;
             mb.nx.refPoint = ShortPoint(mb.next.bounds.left, mb.next.bounds.top);
         }
-        if (lc::ErrCode err = WriteSegGeometry(list, mb.index, mb.next, mb.nx, true); err != lc::kNoErr)
+        if (lc::ErrCode err = WriteSegGeometry(list, mb.index, mb.next, mb.nx, true);
+            err != lc::kNoErr)
             return err;
     }
     // The group's own record takes the new rectangle; its end record follows its members.
@@ -346,7 +373,8 @@ void TrackHandleDrag(LayoutEvent* event, std::int16_t* state)
     TransformOptions options;
     options.keepProportions = (t.buttons & (kDragShift | kDragMiddle)) != 0;
     const std::uint8_t kind = GetSegKind(t.rec);
-    options.printerFit = (t.buttons & kDragCtrl) != 0 && (kind == kSegKindImage || kind == kSegKindImage + 1);
+    options.printerFit =
+        (t.buttons & kDragCtrl) != 0 && (kind == kSegKindImage || kind == kSegKindImage + 1);
     ApplyHandleResize(t, state, options);
 }
 

@@ -140,8 +140,7 @@ SEGXFORM FlippedXform(const SEGXFORM& x, std::int16_t flip)
     return out;
 }
 
-lc::ErrCode FlipSegGeometry(SEGMENT* record, SEGXFORM* xform, std::int16_t flip,
-                            ShortPoint centre)
+lc::ErrCode FlipSegGeometry(SEGMENT* record, SEGXFORM* xform, std::int16_t flip, ShortPoint centre)
 {
     if (!record || !xform)
         return lc::Fail(lc::kErrRefused);
@@ -175,7 +174,8 @@ lc::ErrCode RotateSelectedSegs(std::int32_t angle, ShortPoint pivot)
             return err;
         p.after = p.before;
         p.xAfter = p.xBefore;
-        if (lc::ErrCode err = RotateSegGeometry(&p.after, &p.xAfter, angle, pivot); err != lc::kNoErr)
+        if (lc::ErrCode err = RotateSegGeometry(&p.after, &p.xAfter, angle, pivot);
+            err != lc::kNoErr)
             return err;
         plan.push_back(p);
     }
@@ -227,8 +227,8 @@ void UndoRotation(std::int16_t* toolState)
         return;
     const bool undo = u.undoString == kUndoStringRotate;
     SendEvent(kEventRotateBegin);
-    const lc::ErrCode err = RotateSelectedSegs(undo ? u.move.negated[0] : u.move.delta[0],
-                                               u.move.centreBefore);
+    const lc::ErrCode err =
+        RotateSelectedSegs(undo ? u.move.negated[0] : u.move.delta[0], u.move.centreBefore);
     if (err == lc::kNoErr) {
         CurrentUndo().undoString = undo ? kRedoStringRotate : kUndoStringRotate;
         RefreshUndoItem();
@@ -244,7 +244,7 @@ struct RotationOutlines {
     std::vector<Quad> quads;
     std::vector<bool> lines;
     ShortPoint pivot{};
-    std::vector<Quad> shown;   // device quadrilaterals drawn last
+    std::vector<Quad> shown;  // device quadrilaterals drawn last
 
     // Turns every outline by `angle`: false when one leaves the pasteboard less margins.
     bool Turn(std::int32_t angle, std::vector<Quad>* device) const
@@ -398,7 +398,7 @@ void TrackRotationDrag(LayoutEvent* event, std::int16_t* state)
         const std::int32_t next = DragAngle(pivotDevice, device, constrain, dpiX, dpiY);
         std::vector<Quad> turned;
         if (!outlines.Turn(next, &turned))
-            continue;   // the feedback stays at the last angle that fits
+            continue;  // the feedback stays at the last angle that fits
         draw();
         outlines.shown = std::move(turned);
         lever = device;

@@ -43,7 +43,10 @@ void Unite(ShortRect* acc, const ShortRect& r)
     acc->bottom = std::max(acc->bottom, std::max(r.top, r.bottom));
 }
 
-std::int16_t Clamp16(std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -32767, 32767)); }
+std::int16_t Clamp16(std::int32_t v)
+{
+    return static_cast<std::int16_t>(std::clamp(v, -32767, 32767));
+}
 
 // The nearer of the two snap candidates of one axis, the first edge (left or top) on a tie:
 // 1 the first, 2 the second, 0 neither (not snapped or not allowed); *move how far it moved.
@@ -107,8 +110,8 @@ SelectionBounds GetMovingSelectionBounds(ShortPoint press)
     if (CurrentPub().pageObjects == 0)
         return out;
     SEGITER it;
-    for (SEGMENT* s = FirstSegment(&it, &ctx, kWalkObjects | kWalkGroups | kWalkReadOnly, 0, 1);
-         s; s = NextSegment(&it, 1)) {
+    for (SEGMENT* s = FirstSegment(&it, &ctx, kWalkObjects | kWalkGroups | kWalkReadOnly, 0, 1); s;
+         s = NextSegment(&it, 1)) {
         if (!Counts(*s))
             continue;
         if ((s->flags & kSegCounterpart) == 0)
@@ -117,8 +120,8 @@ SelectionBounds GetMovingSelectionBounds(ShortPoint press)
         if (!member || GetSegKind(*s) == kSegKindGroup)
             ++out.count;
         if (GetSegKind(*s) == kSegKindLine && member)
-            Unite(&out.bounds, ShortRect(s->line.start.h, s->line.start.v, s->line.end.h,
-                                         s->line.end.v));
+            Unite(&out.bounds,
+                  ShortRect(s->line.start.h, s->line.start.v, s->line.end.h, s->line.end.v));
         else
             Unite(&out.bounds, s->bounds);
     }
@@ -130,8 +133,9 @@ SelectionBounds GetMovingSelectionBounds(ShortPoint press)
     const ShortRect board = CurrentPub().settings.pasteboardLimit;
     const std::int32_t l = out.bounds.left - m.hx, t = out.bounds.top - m.hy;
     const std::int32_t r = out.bounds.right + m.hx, b = out.bounds.bottom + m.hy;
-    out.limits = ShortRect(Clamp16(board.left + (press.h - l)), Clamp16(board.top + (press.v - t)),
-                           Clamp16(board.right - (r - press.h)), Clamp16(board.bottom - (b - press.v)));
+    out.limits =
+        ShortRect(Clamp16(board.left + (press.h - l)), Clamp16(board.top + (press.v - t)),
+                  Clamp16(board.right - (r - press.h)), Clamp16(board.bottom - (b - press.v)));
     // A selection wider than the pasteboard cannot move on that axis.
     if (out.limits.left > out.limits.right)
         out.limits.left = out.limits.right = press.h;
@@ -142,10 +146,10 @@ SelectionBounds GetMovingSelectionBounds(ShortPoint press)
 
 std::int16_t PressSnapEdges(const ShortRect& bounds, ShortPoint press)
 {
-    const std::int16_t v = (press.v - bounds.top >= bounds.bottom - press.v) ? kSnapEdgeBottom
-                                                                             : kSnapEdgeTop;
-    const std::int16_t h = (bounds.right - press.h <= press.h - bounds.left) ? kSnapEdgeRight
-                                                                             : kSnapEdgeLeft;
+    const std::int16_t v =
+        (press.v - bounds.top >= bounds.bottom - press.v) ? kSnapEdgeBottom : kSnapEdgeTop;
+    const std::int16_t h =
+        (bounds.right - press.h <= press.h - bounds.left) ? kSnapEdgeRight : kSnapEdgeLeft;
     return static_cast<std::int16_t>(v | h);
 }
 
@@ -182,21 +186,23 @@ std::int16_t SnapMoveRect(ShortRect* rect, std::int16_t edges)
     std::int16_t snapped = 0;
     std::int32_t move = 0;
     const bool h = (edges & kSnapEdgesHorizontal) != 0, v = (edges & kSnapEdgesVertical) != 0;
-    if (const int which = !h ? 0
-                             : PickSnap((edges & kSnapEdgeLeft) != 0 && (f1 & kSnapX) != 0,
-                                        slt.h - lt.h,
-                                        (edges & kSnapEdgeRight) != 0 && (f2 & kSnapX) != 0,
-                                        srb.h - rb.h, &move)) {
-        snapped = static_cast<std::int16_t>(snapped | (which == 1 ? kSnapEdgeLeft : kSnapEdgeRight));
+    if (const int which =
+            !h ? 0
+               : PickSnap((edges & kSnapEdgeLeft) != 0 && (f1 & kSnapX) != 0, slt.h - lt.h,
+                          (edges & kSnapEdgeRight) != 0 && (f2 & kSnapX) != 0, srb.h - rb.h,
+                          &move)) {
+        snapped =
+            static_cast<std::int16_t>(snapped | (which == 1 ? kSnapEdgeLeft : kSnapEdgeRight));
         rect->left = Clamp16(rect->left + move);
         rect->right = Clamp16(rect->right + move);
     }
-    if (const int which = !v ? 0
-                             : PickSnap((edges & kSnapEdgeTop) != 0 && (f1 & kSnapY) != 0,
-                                        slt.v - lt.v,
-                                        (edges & kSnapEdgeBottom) != 0 && (f2 & kSnapY) != 0,
-                                        srb.v - rb.v, &move)) {
-        snapped = static_cast<std::int16_t>(snapped | (which == 1 ? kSnapEdgeTop : kSnapEdgeBottom));
+    if (const int which =
+            !v ? 0
+               : PickSnap((edges & kSnapEdgeTop) != 0 && (f1 & kSnapY) != 0, slt.v - lt.v,
+                          (edges & kSnapEdgeBottom) != 0 && (f2 & kSnapY) != 0, srb.v - rb.v,
+                          &move)) {
+        snapped =
+            static_cast<std::int16_t>(snapped | (which == 1 ? kSnapEdgeTop : kSnapEdgeBottom));
         rect->top = Clamp16(rect->top + move);
         rect->bottom = Clamp16(rect->bottom + move);
     }
@@ -240,8 +246,14 @@ void MoveSelectionBy(const std::int32_t delta[2])
     lc::IgnoreCode(RecomputePageTextWrap(), "the blocks stay marked for the next pass");
 }
 
-void SetSelectionDropHook(SelectionDropHook hook) { g_dropHook = hook; }
-void SetPubWindowTest(PubWindowTest test) { g_pubWindowTest = test; }
+void SetSelectionDropHook(SelectionDropHook hook)
+{
+    g_dropHook = hook;
+}
+void SetPubWindowTest(PubWindowTest test)
+{
+    g_pubWindowTest = test;
+}
 
 void TrackSelectionMove(LayoutEvent* event, std::int16_t* state)
 {
@@ -267,7 +279,8 @@ void TrackSelectionMove(LayoutEvent* event, std::int16_t* state)
     if (sel.count == 0)
         return;
     const std::int16_t pressEdges = PressSnapEdges(sel.bounds, press);
-    const bool snapOn = (CurrentPub().settings.options & (kViewSnapToGuides | kViewSnapToRulers)) != 0;
+    const bool snapOn =
+        (CurrentPub().settings.options & (kViewSnapToGuides | kViewSnapToRulers)) != 0;
 
     ShortPoint device = pressDevice;
     std::uint16_t buttons = GetDragState(window, &device);
@@ -278,9 +291,9 @@ void TrackSelectionMove(LayoutEvent* event, std::int16_t* state)
     const auto feedback = [&] {
         if (!drawing)
             return;
-        const ShortRect moved(Clamp16(sel.bounds.left + delta[0]), Clamp16(sel.bounds.top + delta[1]),
-                              Clamp16(sel.bounds.right + delta[0]),
-                              Clamp16(sel.bounds.bottom + delta[1]));
+        const ShortRect moved(
+            Clamp16(sel.bounds.left + delta[0]), Clamp16(sel.bounds.top + delta[1]),
+            Clamp16(sel.bounds.right + delta[0]), Clamp16(sel.bounds.bottom + delta[1]));
         DrawMoveFrame(DeviceRectOf(moved));
     };
     HideRulerMarkers();
@@ -326,19 +339,20 @@ void TrackSelectionMove(LayoutEvent* event, std::int16_t* state)
     HWND other = 0;
     POINT screen{};
     switch (FindDropTarget(window, last, &other, &screen)) {
-    case DropTarget::Origin: {
-        CurrentUndo().undoString = kUndoStringBusy;
-        MoveSelectionBy(delta);
-        RecordMoveUndo(*state, centreBefore, PageViewCenter(), delta, false, &MoveSelectionBy);
-        RefreshUndoItem();
-        break;
-    }
-    case DropTarget::OtherPub:
-        lc::IgnoreCode(CommitUndo(nullptr), "committing cannot fail");
-        if (g_dropHook && g_dropHook(event, other, screen))
-            lc::IgnoreCode(ClearUndo(), "the copy is not undone from here");
-        break;
-    case DropTarget::Nowhere: break;
+        case DropTarget::Origin: {
+            CurrentUndo().undoString = kUndoStringBusy;
+            MoveSelectionBy(delta);
+            RecordMoveUndo(*state, centreBefore, PageViewCenter(), delta, false, &MoveSelectionBy);
+            RefreshUndoItem();
+            break;
+        }
+        case DropTarget::OtherPub:
+            lc::IgnoreCode(CommitUndo(nullptr), "committing cannot fail");
+            if (g_dropHook && g_dropHook(event, other, screen))
+                lc::IgnoreCode(ClearUndo(), "the copy is not undone from here");
+            break;
+        case DropTarget::Nowhere:
+            break;
     }
     lc::IgnoreCode(static_cast<lc::ErrCode>(LCSetupAndDispatchEvent(kEventMoveEnd, nullptr)),
                    "the move is done");

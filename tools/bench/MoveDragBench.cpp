@@ -36,9 +36,8 @@ protected:
         for (int i = 0; i < kObjects; ++i) {
             const auto l = static_cast<std::int16_t>(150 + (i % 25) * 150);
             const auto t = static_cast<std::int16_t>(150 + (i / 25) * 130);
-            const std::int32_t key =
-                AddRedBox(pubwindowtest::SRect(l, t, static_cast<std::int16_t>(l + 90),
-                                               static_cast<std::int16_t>(t + 90)));
+            const std::int32_t key = AddRedBox(pubwindowtest::SRect(
+                l, t, static_cast<std::int16_t>(l + 90), static_cast<std::int16_t>(t + 90)));
             auto* s = reinterpret_cast<SEGMENT*>(
                 FSLockElement(m_pub.PageObjects(), FSIndexOfId(m_pub.PageObjects(), key), 0));
             ASSERT_NE(s, nullptr);
@@ -81,7 +80,8 @@ protected:
     }
     static double Rate(const std::chrono::steady_clock::time_point& start)
     {
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double s =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         return s > 0 ? kMoves / s : 1e9;
     }
     std::int32_t m_first = -1;

@@ -68,7 +68,10 @@ protected:
         return s;
     }
     // The device point of page point (x, y).
-    static POINT Device(std::int16_t x, std::int16_t y) { return {PageToDeviceX(x), PageToDeviceY(y)}; }
+    static POINT Device(std::int16_t x, std::int16_t y)
+    {
+        return {PageToDeviceX(x), PageToDeviceY(y)};
+    }
     // Press at `from`, the moves of `path` (a null point: the lock message posted there), the
     // release at the last point; the press event for the tool.
     LayoutEvent Gesture(POINT from, const std::vector<POINT>& path, unsigned mods = 0,
@@ -107,9 +110,9 @@ TEST_F(MovingGestureTest, ADragMovesTheSelectionByTheDraggedDistance)
 {
     const POINT start = Device(2000, 2000);
     struct Case {
-        std::vector<POINT> path;   // offsets from the press
+        std::vector<POINT> path;  // offsets from the press
         unsigned mods;
-        ShortPoint moved;          // page units
+        ShortPoint moved;  // page units
     } cases[] = {
         {{{5, 2}, {12, 6}, {20, 10}}, 0, ShortPoint(300, 150)},
         {{{3, 1}, {4, 3}}, lc::win::kModShift, ShortPoint(0, 0)},
@@ -139,7 +142,8 @@ TEST_F(MovingGestureTest, ADragMovesTheSelectionByTheDraggedDistance)
     // Released far outside the window: the box stays, nothing to undo.
     const ShortRect before = Box().bounds;
     lc::IgnoreCode(ClearUndo(), "no operation");
-    LayoutEvent e = Gesture(start, {POINT{start.x + 40, start.y}, POINT{start.x - 3000, start.y - 3000}});
+    LayoutEvent e =
+        Gesture(start, {POINT{start.x + 40, start.y}, POINT{start.x - 3000, start.y - 3000}});
     std::int16_t state = 6;
     TrackSelectionMove(&e, &state);
     Drain();
@@ -153,7 +157,7 @@ TEST_F(MovingGestureTest, ADragMovesTheSelectionByTheDraggedDistance)
 // locked during the drag turns nothing and records nothing.
 TEST_F(MovingGestureTest, TheRotatingToolTurnsTheBoxAboutThePress)
 {
-    const POINT pivot = Device(2250, 1950);   // the box's middle
+    const POINT pivot = Device(2250, 1950);  // the box's middle
     const ShortRect before = Box().bounds;
     LayoutEvent e = Gesture(pivot, {POINT{pivot.x, pivot.y - 10}, POINT{pivot.x, pivot.y - 100}});
     std::int16_t state = 13;
@@ -163,7 +167,8 @@ TEST_F(MovingGestureTest, TheRotatingToolTurnsTheBoxAboutThePress)
     SEGXFORM x{};
     ASSERT_EQ(BuildSegXform(GetCurrentSegXformContext(), &s, &x), lc::kNoErr);
     EXPECT_EQ(x.rotation, 90000);
-    EXPECT_NEAR(s.bounds.right - s.bounds.left, before.bottom - before.top, 2) << "turned on its side";
+    EXPECT_NEAR(s.bounds.right - s.bounds.left, before.bottom - before.top, 2)
+        << "turned on its side";
     EXPECT_EQ(CurrentUndo().undoString, kUndoStringRotate);
     RunUndoHooks(&state);
     EXPECT_EQ(CurrentUndo().undoString, kRedoStringRotate);
@@ -187,11 +192,12 @@ TEST_F(MovingGestureTest, TheRotatingToolTurnsTheBoxAboutThePress)
     wc.lpfnWndProc = &LockerProc;
     wc.lpszClassName = "MovingGestureLocker";
     ASSERT_NE(RegisterClassA(&wc), 0);
-    const HWND locker = CreateWindowExA(0, "MovingGestureLocker", "", WS_POPUP, 0, 0, 1, 1, 0, 0, 0,
-                                        nullptr);
+    const HWND locker =
+        CreateWindowExA(0, "MovingGestureLocker", "", WS_POPUP, 0, 0, 1, 1, 0, 0, 0, nullptr);
     ASSERT_NE(locker, 0u);
-    e = Gesture(pivot, {POINT{pivot.x, pivot.y - 60}, POINT{-9999, 0}, POINT{pivot.x, pivot.y - 100}},
-                0, locker);
+    e = Gesture(pivot,
+                {POINT{pivot.x, pivot.y - 60}, POINT{-9999, 0}, POINT{pivot.x, pivot.y - 100}}, 0,
+                locker);
     TrackRotationDrag(&e, &state);
     Drain();
     EXPECT_EQ(IsLayerLocked(kDefaultLayerKey), 1) << "the layer was locked during the drag";
@@ -208,7 +214,7 @@ HWND g_dropTarget = 0;
 
 LRESULT OtherPubProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == kLockLayerMessage) {   // the publication closes during the drag
+    if (message == kLockLayerMessage) {  // the publication closes during the drag
         DestroyWindow(window);
         g_otherPub = 0;
         return 0;
@@ -237,7 +243,7 @@ TEST_F(MovingGestureTest, ADropOnAnotherPublicationGoesToTheCopyAndAClosedOneCha
     SetSelectionDropHook([](const LayoutEvent*, HWND target, POINT) {
         ++g_drops;
         g_dropTarget = target;
-        return false;   // the copy engine is not there
+        return false;  // the copy engine is not there
     });
     const ShortRect before = Box().bounds;
     const POINT start = Device(2000, 2000);

@@ -6,6 +6,7 @@
 #include "tools/RotationDrag.h"
 #include "tools/SelectionMove.h"
 #include "tools/ToolTransformCodes.h"
+#include "tools/TransformUndo.h"
 #include "tools/Undo.h"
 
 #include "foundation/ItemTransform.h"
@@ -30,7 +31,10 @@
 namespace {
 
 // An angle as a turn of 0..359999 (-60000 and 300000 are the same turn).
-std::int32_t Turns(std::int32_t angle) { return ((angle % 360000) + 360000) % 360000; }
+std::int32_t Turns(std::int32_t angle)
+{
+    return ((angle % 360000) + 360000) % 360000;
+}
 
 class MovingToolsTest : public ::testing::Test {
 protected:
@@ -39,7 +43,7 @@ protected:
         ASSERT_EQ(m_pub.Build(), lc::kNoErr);
         ASSERT_EQ(m_pub.AddLayerAndTransformLists(), lc::kNoErr);
         SetUpSnapPage(1000, 3000);
-        SetSnapDistance(4);   // 60 units at 100 %
+        SetSnapDistance(4);  // 60 units at 100 %
         ASSERT_EQ(SetViewTransform(ViewRecord{96, 96, 1440, 1440, 256, 0, 0}), 1);
     }
     HSTORELIST Page() const { return m_pub.PageObjects(); }
@@ -115,7 +119,7 @@ TEST_F(MovingToolsTest, AMoveSnapsByThePressedSideAndShiftLocksTheLongerAxis)
         std::int16_t edges, cursor;
     } locks[] = {
         {3, 40, false, kSnapEdgesAll, kCursorMove},
-        {5, -5, true, 0, kCursorMove},   // 5 pixels or less moves nothing
+        {5, -5, true, 0, kCursorMove},  // 5 pixels or less moves nothing
         {6, 2, true, kSnapEdgesHorizontal, kCursorMoveHorizontal},
         {-2, -6, true, kSnapEdgesVertical, kCursorMoveVertical},
         {7, 7, true, kSnapEdgesHorizontal, kCursorMoveHorizontal},
@@ -135,11 +139,12 @@ TEST_F(MovingToolsTest, AMoveSnapsByThePressedSideAndShiftLocksTheLongerAxis)
         std::int16_t edges;
         std::int32_t dx, dy, wantX, wantY;
     } snaps[] = {
-        {kViewSnapToGuides, kSnapEdgeRight | kSnapEdgeBottom, 80, 0, 100, 0},    // right onto 1000
-        {kViewSnapToGuides, kSnapEdgeLeft | kSnapEdgeBottom, 80, 0, 80, 0},      // left has none near
-        {kViewSnapToGuides, kSnapEdgeLeft | kSnapEdgeTop, 480, -460, 500, -500}, // left 1000, top 0
-        {kViewSnapToGuides, kSnapEdgesVertical, 80, -460, 80, -500},             // locked: y only
-        {0, kSnapEdgesAll, 80, 0, 80, 0},                                        // snapping off
+        {kViewSnapToGuides, kSnapEdgeRight | kSnapEdgeBottom, 80, 0, 100, 0},  // right onto 1000
+        {kViewSnapToGuides, kSnapEdgeLeft | kSnapEdgeBottom, 80, 0, 80, 0},  // left has none near
+        {kViewSnapToGuides, kSnapEdgeLeft | kSnapEdgeTop, 480, -460, 500,
+         -500},  // left 1000, top 0
+        {kViewSnapToGuides, kSnapEdgesVertical, 80, -460, 80, -500},  // locked: y only
+        {0, kSnapEdgesAll, 80, 0, 80, 0},  // snapping off
     };
     for (const Snap& c : snaps) {
         {
@@ -199,18 +204,13 @@ TEST_F(MovingToolsTest, TheLeverGivesTheConstrainedAngles)
         bool constrain;
         std::int32_t angle;
     } cases[] = {
-        {-100, -100, true, 135000},   // upper left
-        {0, 100, true, -90000},       // straight down
-        {100, -50, true, 45000},      // exactly twice as far in x: still the diagonal
-        {100, 50, true, -45000},
-        {101, 50, true, 0},           // more than twice: horizontal
-        {-101, 50, true, 180000},
-        {-100, 100, true, -135000},
-        {40, -100, true, 90000},
-        {23, -23, true, 0},           // inside the quarter inch (24 pixels)
-        {23, -23, false, 0},
-        {0, -100, false, 90000},
-        {-100, 0, false, 180000},
+        {-100, -100, true, 135000},  // upper left
+        {0, 100, true, -90000},  // straight down
+        {100, -50, true, 45000},  // exactly twice as far in x: still the diagonal
+        {100, 50, true, -45000},    {101, 50, true, 0},  // more than twice: horizontal
+        {-101, 50, true, 180000},   {-100, 100, true, -135000}, {40, -100, true, 90000},
+        {23, -23, true, 0},  // inside the quarter inch (24 pixels)
+        {23, -23, false, 0},        {0, -100, false, 90000},    {-100, 0, false, 180000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DragAngle(pivot, ShortPoint(pivot.h + c.dx, pivot.v + c.dy), c.constrain, 96, 96),
@@ -241,7 +241,7 @@ TEST_F(MovingToolsTest, ARotationIsStoredWrappedAndUndone)
     EXPECT_EQ(CurrentUndo().undoString, kUndoStringRotate);
 
     std::int16_t other = 6;
-    RunUndoHooks(&other);   // another tool: nothing
+    RunUndoHooks(&other);  // another tool: nothing
     EXPECT_EQ(Xform(box).rotation, 30000);
     std::int16_t state = 12;
     RunUndoHooks(&state);
@@ -427,14 +427,14 @@ TEST_F(MovingToolsTest, CropEdgesAndPanStayInsideTheImage)
 {
     SEGMENT g{};
     g.flags = kSegKindImage;
-    g.bounds = ShortRect{1000, 1000, 2000, 2000};        // the frame shows
-    g.graphic.rect32 = ShortRect{100, 100, 200, 200};    // this part of
-    g.graphic.rect40 = ShortRect{0, 0, 300, 300};        // the whole image
+    g.bounds = ShortRect{1000, 1000, 2000, 2000};  // the frame shows
+    g.graphic.rect32 = ShortRect{100, 100, 200, 200};  // this part of
+    g.graphic.rect40 = ShortRect{0, 0, 300, 300};  // the whole image
     ShortRect whole{};
     ASSERT_EQ(WholeImageRect(g, &whole), lc::kNoErr);
     EXPECT_EQ(whole, (ShortRect{0, 0, 3000, 3000}));
     const ShortPoint minimum = MinimumCropSize(g);
-    EXPECT_EQ(minimum, ShortPoint(100, 100));   // 10 image units at 10 page units each
+    EXPECT_EQ(minimum, ShortPoint(100, 100));  // 10 image units at 10 page units each
     const RedrawMargins m = CurrentRedrawMargins();
     struct Case {
         std::int16_t ref;
@@ -442,10 +442,11 @@ TEST_F(MovingToolsTest, CropEdgesAndPanStayInsideTheImage)
         ShortRect want;
     } cases[] = {
         {kHandleRight, {2500, 1500}, {1000, 1000, 2500, 2000}},
-        {kHandleRight, {3600, 1500}, {1000, 1000, 3000, 2000}},   // the image's right edge
+        {kHandleRight, {3600, 1500}, {1000, 1000, 3000, 2000}},  // the image's right edge
         {kHandleTopLeft, {-500, -400}, {0, 0, 2000, 2000}},
-        {kHandleBottom, {1500, 900}, {1000, 1000, 2000, static_cast<std::int16_t>(
-                                                       1000 + std::max<int>(8 * m.hy, 100))}},
+        {kHandleBottom,
+         {1500, 900},
+         {1000, 1000, 2000, static_cast<std::int16_t>(1000 + std::max<int>(8 * m.hy, 100))}},
     };
     for (const Case& c : cases) {
         ShortRect r = g.bounds;
@@ -457,9 +458,9 @@ TEST_F(MovingToolsTest, CropEdgesAndPanStayInsideTheImage)
         std::int32_t dx, dy;
         ShortRect crop;
     } pans[] = {
-        {300, 0, {70, 100, 170, 200}},      // the image moves right: the crop looks further left
+        {300, 0, {70, 100, 170, 200}},  // the image moves right: the crop looks further left
         {0, -500, {100, 150, 200, 250}},
-        {5000, 5000, {0, 0, 100, 100}},     // stops where the image's corner meets the frame's
+        {5000, 5000, {0, 0, 100, 100}},  // stops where the image's corner meets the frame's
         {-9000, 0, {200, 100, 300, 200}},
     };
     for (const Pan& c : pans) {
@@ -496,7 +497,7 @@ TEST_F(MovingToolsTest, ANewGeometryGoesToTheObjectItNames)
     ASSERT_EQ(SetSegmentsTransform(Read(a), to, true, from, 6), lc::kNoErr);
     EXPECT_EQ(Read(a).bounds, (ShortRect{1400, 900, 2400, 1400}));
     EXPECT_EQ(Read(b).bounds, (ShortRect{3400, 1100, 3900, 1900}));
-    to.refPoint = ShortPoint(16500, 0);   // b would leave the pasteboard
+    to.refPoint = ShortPoint(16500, 0);  // b would leave the pasteboard
     EXPECT_EQ(SetSegmentsTransform(Read(a), to, true, from, 6), kXformOutOfRange);
     EXPECT_EQ(Read(a).bounds, (ShortRect{1400, 900, 2400, 1400}));
     EXPECT_EQ(Read(b).bounds, (ShortRect{3400, 1100, 3900, 1900}));
@@ -524,10 +525,10 @@ TEST_F(MovingToolsTest, AnImageHandleDragKeepsTheAspectOrFitsPrinterDots)
         Change(key, [](SEGMENT* s) {
             s->graphic.rect32 = ShortRect{0, 0, 100, 50};
             s->graphic.rect40 = ShortRect{0, 0, 100, 50};
-            s->graphic.word64 = 0;   // natural size not known
+            s->graphic.word64 = 0;  // natural size not known
             s->graphic.word66 = 0;
             auto* raw = reinterpret_cast<std::uint8_t*>(s);
-            raw[76] = 0x07;          // the image record id: nothing to take a size from
+            raw[76] = 0x07;  // the image record id: nothing to take a size from
             raw[77] = 0x00;
             raw[78] = 0x00;
             raw[79] = 0x00;
@@ -535,12 +536,64 @@ TEST_F(MovingToolsTest, AnImageHandleDragKeepsTheAspectOrFitsPrinterDots)
         TransformOptions options;
         options.keepProportions = c.shift;
         options.printerFit = c.ctrl;
-        ASSERT_EQ(ResizeObjectByHandle(Page(), FSIndexOfId(Page(), key), c.ref, c.dx, c.dy, 6,
-                                       options),
-                  lc::kNoErr)
+        ASSERT_EQ(
+            ResizeObjectByHandle(Page(), FSIndexOfId(Page(), key), c.ref, c.dx, c.dy, 6, options),
+            lc::kNoErr)
             << c.dx << "," << c.dy;
-        EXPECT_EQ(Read(key).bounds, c.want) << c.dx << "," << c.dy << (c.shift ? " shift" : "")
-                                            << (c.ctrl ? " ctrl" : "");
-        Change(key, [](SEGMENT* s) { s->flags = static_cast<std::uint16_t>(s->flags & ~kSegSelected); });
+        EXPECT_EQ(Read(key).bounds, c.want)
+            << c.dx << "," << c.dy << (c.shift ? " shift" : "") << (c.ctrl ? " ctrl" : "");
+        Change(key,
+               [](SEGMENT* s) { s->flags = static_cast<std::uint16_t>(s->flags & ~kSegSelected); });
     }
+}
+
+// Removing the transform: a turned box keeps its centre and its unturned size; one pressed
+// against the pasteboard's edge slides inward instead of shrinking; one object's change is
+// undone and redone (10259 / 10260), several objects' is not offered for undo.
+TEST_F(MovingToolsTest, RemovingTheTransformKeepsTheCentreAndTheSize)
+{
+    const std::int32_t box = Box({1000, 1000, 2000, 1600});
+    Turn(box, 30000);
+    const ShortRect turned = Read(box).bounds;
+    const std::int16_t cx = static_cast<std::int16_t>((turned.left + turned.right) / 2);
+    const std::int16_t cy = static_cast<std::int16_t>((turned.top + turned.bottom) / 2);
+    ASSERT_EQ(ApplyElementTransform(6), lc::kNoErr);
+    SEGMENT s = Read(box);
+    EXPECT_EQ(s.transformRef, -1) << "no transform left";
+    EXPECT_EQ(s.bounds.right - s.bounds.left, 1000);
+    EXPECT_EQ(s.bounds.bottom - s.bounds.top, 600);
+    EXPECT_NEAR((s.bounds.left + s.bounds.right) / 2, cx, 1);
+    EXPECT_NEAR((s.bounds.top + s.bounds.bottom) / 2, cy, 1);
+    EXPECT_EQ(CurrentUndo().undoString, kUndoStringElementTransform);
+    std::int16_t state = 6;
+    RunUndoHooks(&state);
+    EXPECT_EQ(CurrentUndo().undoString, kRedoStringElementTransform);
+    EXPECT_EQ(Xform(box).rotation, 30000);
+    EXPECT_EQ(Read(box).bounds, turned);
+    RunUndoHooks(&state);
+    EXPECT_EQ(Read(box).transformRef, -1);
+    EXPECT_EQ(Read(box).bounds, s.bounds);
+
+    // Turned by 90 degrees against the right edge (20000): standing up it would pass it.
+    const RedrawMargins m = CurrentRedrawMargins();
+    Change(box,
+           [](SEGMENT* p) { p->flags = static_cast<std::uint16_t>(p->flags & ~kSegSelected); });
+    const std::int32_t edge = Box({10000, 3000, 11800, 3400});
+    Turn(edge, 90000);
+    // Standing on its end, 400 wide, its right edge 10 units inside the pasteboard's.
+    const std::int32_t shift[2] = {20000 - 10 - Read(edge).bounds.right, 0};
+    MoveSelectionBy(shift);
+    const ShortRect upright = Read(edge).bounds;
+    ASSERT_EQ(upright.right, 20000 - 10);
+    ASSERT_EQ(upright.right - upright.left, 400);
+    const std::int32_t other = Box({5000, 5000, 5500, 5300});
+    Turn(other, 45000);
+    ASSERT_EQ(ApplyElementTransform(6), lc::kNoErr);
+    const SEGMENT e = Read(edge);
+    EXPECT_EQ(e.transformRef, -1);
+    EXPECT_EQ(e.bounds.right, 20000 - m.hx) << "slid inward";
+    EXPECT_EQ(e.bounds.right - e.bounds.left, 1800) << "not shrunk";
+    EXPECT_EQ(e.bounds.bottom - e.bounds.top, 400);
+    EXPECT_EQ(Read(other).transformRef, -1);
+    EXPECT_EQ(RefreshUndoItem(), 0) << "several objects: no undo";
 }
