@@ -580,11 +580,11 @@ TEST_F(MovingToolsTest, RemovingTheTransformKeepsTheCentreAndTheSize)
            [](SEGMENT* p) { p->flags = static_cast<std::uint16_t>(p->flags & ~kSegSelected); });
     const std::int32_t edge = Box({10000, 3000, 11800, 3400});
     Turn(edge, 90000);
-    // Standing on its end, 400 wide, its right edge 10 units inside the pasteboard's.
-    const std::int32_t shift[2] = {20000 - 10 - Read(edge).bounds.right, 0};
+    // Standing on its end, 400 wide, its right edge 10 units inside the pasteboard's margin.
+    const std::int32_t shift[2] = {20000 - m.hx - 10 - Read(edge).bounds.right, 0};
     MoveSelectionBy(shift);
     const ShortRect upright = Read(edge).bounds;
-    ASSERT_EQ(upright.right, 20000 - 10);
+    ASSERT_EQ(upright.right, 20000 - m.hx - 10);
     ASSERT_EQ(upright.right - upright.left, 400);
     const std::int32_t other = Box({5000, 5000, 5500, 5300});
     Turn(other, 45000);
