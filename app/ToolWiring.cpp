@@ -8,7 +8,9 @@
 #include "palettes/PaletteManager.h"
 #include "palettes/PaletteRefresh.h"
 #include "platform/win/Input.h"
+#include "tools/ApplyTransform.h"
 #include "tools/HitTestWalk.h"
+#include "tools/MovingToolHooks.h"
 #include "tools/ShapeToolHooks.h"
 #include "tools/TempZoom.h"
 #include "tools/ToolDispatch.h"
@@ -44,6 +46,7 @@ void InstallToolWiring()
         const std::int16_t button = GetToolboxButton();
         return button == 8 || button == 10 || button == 12;
     });
+    InstallMovingToolHooks();
     PubViewHooks& view = ThePubViewHooks();
     view.dispatchMouseDown = [](LayoutEvent* event, std::int16_t) {
         DispatchToolMouseDown(event, &CurrentToolState());
@@ -75,4 +78,8 @@ void InstallToolWiring()
     };
     frame.togglePointerTool = [] { ChooseButton(TogglePointerButton(kButtonPointer)); };
     AppCommandHooks().zoomStep = [](std::int16_t direction) { ZoomStep(direction); };
+    AppCommandHooks().applyElementTransform = [] {
+        lc::IgnoreCode(ApplyElementTransform(CurrentToolState()),
+                       "an object that cannot stand upright keeps its transform");
+    };
 }

@@ -24,7 +24,8 @@ void DropCopy(std::int16_t copy, std::int16_t original)
 }  // namespace
 
 lc::ErrCode ResizeObjectByHandle(HSTORELIST list, std::int32_t index, std::int16_t ref,
-                                 std::int32_t dx, std::int32_t dy, std::int16_t toolState)
+                                 std::int32_t dx, std::int32_t dy, std::int16_t toolState,
+                                 const TransformOptions& options)
 {
     if (list == 0 || FSGetListElementSize(list) != sizeof(SEGMENT) || index < 0 ||
         index >= static_cast<std::int32_t>(FSGetListElementCount(list)))
@@ -39,7 +40,7 @@ lc::ErrCode ResizeObjectByHandle(HSTORELIST list, std::int32_t index, std::int16
     SEGMENT after = before;
     SEGXFORM xAfter = xBefore;
     const ShortRect start = xBefore.baseRect;
-    if (lc::ErrCode err = TransformSegment(ref, dx, dy, &after, &xAfter, &start, TransformOptions{});
+    if (lc::ErrCode err = TransformSegment(ref, dx, dy, &after, &xAfter, &start, options);
         err != lc::kNoErr)
         return err;
     if (lc::ErrCode err = WriteSegGeometry(list, index, after, xAfter, true); err != lc::kNoErr) {

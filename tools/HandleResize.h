@@ -8,6 +8,7 @@
 
 #include "platform/base/ErrCode.h"
 #include "platform/store/Store.h"
+#include "tools/ToolTransform.h"
 
 #include <cstdint>
 
@@ -17,7 +18,8 @@
 // pasteboard, too small, too large) answers its code with the object, its lists, the undo and
 // the text wrap as they were. Else the resize becomes the one-level undo of `toolState` and
 // the re-wrap's code is answered. kErrRefused for a missing list or index; store codes pass
-// up.
+// up. `options` as TransformSegment takes them (a crop, the proportions, printer dots).
 [[nodiscard]] lc::ErrCode ResizeObjectByHandle(HSTORELIST list, std::int32_t index,
                                                std::int16_t ref, std::int32_t dx,
-                                               std::int32_t dy, std::int16_t toolState);
+                                               std::int32_t dy, std::int16_t toolState,
+                                               const TransformOptions& options = {});

@@ -17,6 +17,7 @@
 #include "foundation/Geometry.h"
 #include "platform/base/ErrCode.h"
 #include "platform/store/Store.h"
+#include "store/Groups.h"
 #include "store/Segment.h"
 
 #include <cstdint>
@@ -26,7 +27,7 @@ struct ToolsServices;
 // SEGMENT fields of the text wrap.
 inline constexpr std::uint8_t kWrapModeNone = 1;          // byte 14: pushes no text
 inline constexpr std::uint8_t kWrapModeRect = 2;          // the standoff rectangle
-inline constexpr std::uint8_t kWrapModePolygon = 8;       // the point list of bytes 26-27
+// kWrapModePolygon (8, the point list of bytes 26-27) is the store's (store/Groups.h).
 
 // Text-block words the wrap keeps (the text part's bytes 50 and 52): the offset of the first
 // free row below the block's top, and the depth at which the wrap stops the block's text

@@ -157,7 +157,7 @@ void UndoTransform(std::int16_t* toolState)
     DMATRIX change;
     if (whole) {
         BuildSegDMatrix(r.xformAfter, change);
-        if (string == kUndoStringTransform)
+        if (undo)
             InvertDMatrix(change);
     }
     const HSTORELIST page = CurrentPub().pageObjects;

@@ -75,9 +75,10 @@ void RecordSelectionTransformUndo(std::int16_t toolState, const SEGXFORM& change
 // one saved for the side taken (the view is scrolled there and drawn again when it moved).
 // Single-object form: the first selected unlocked object of the current page takes the saved
 // geometry of the other side (WriteSegGeometry). Whole-selection form: every selected unlocked
-// object is mapped by the saved change (inverted to undo 10257) through ApplyMatrixToSegment,
-// and a wrap boundary it no longer names is deleted. Then the string flips (10257 <-> 10258,
-// 10259 <-> 10260) and the page's text wrap is recomputed. The first store or geometry error
+// object is mapped by the saved change (inverted for the undo, 10257 and 10259; as saved for
+// the redo, 10258 and 10260) through ApplyMatrixToSegment, and a wrap boundary it no longer
+// names is deleted. Then the string flips (10257 <-> 10258, 10259 <-> 10260) and the page's
+// text wrap is recomputed. The first store or geometry error
 // stops it with the string unchanged. Other strings: nothing.
 void UndoTransform(std::int16_t* toolState);
 // Commit hooks: with the operation standing (10257, 10259) the before lists that differ from

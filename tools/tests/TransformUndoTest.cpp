@@ -350,3 +350,33 @@ TEST_F(TransformUndoTest, AnInlineGraphicIsWrittenThroughItsHost)
         << "another object there";
     ASSERT_EQ(FSCloseList(runs), lc::kNoErr);
 }
+
+// The Element menu's change of the whole selection undoes as the transform's does: the undo
+// applies the saved change inverted (not the change again), the redo applies it.
+TEST_F(TransformUndoTest, AnElementTransformOfTheWholeSelectionIsUndoneByItsInverse)
+{
+    const std::int32_t box = AddWrappedBox({1000, 1000, 1100, 1100});
+    const SEGMENT before = Read(box);
+    SEGXFORM change{};
+    change.refPoint = ShortPoint(500, 200);
+    DMATRIX move;
+    BuildSegDMatrix(change, move);
+    SEGXFORM x{};
+    ASSERT_EQ(BuildSegXform(GetCurrentSegXformContext(), &before, &x), lc::kNoErr);
+    SEGMENT next{};
+    SEGXFORM nextX{};
+    ASSERT_EQ(ApplyMatrixToSegment(move, before, x, &next, &nextX), lc::kNoErr);
+    ASSERT_EQ(WriteSegGeometry(Page(), FSIndexOfId(Page(), box), next, nextX, true), lc::kNoErr);
+    RecordSelectionTransformUndo(6, change);
+    CurrentUndo().undoString = kUndoStringElementTransform;
+    const ShortRect moved{1500, 1200, 1600, 1300};
+    ASSERT_EQ(Read(box).bounds, moved);
+
+    std::int16_t toolState = 6;
+    RunUndoHooks(&toolState);
+    EXPECT_EQ(CurrentUndo().undoString, kRedoStringElementTransform);
+    EXPECT_EQ(Read(box).bounds, before.bounds) << "undone, not applied a second time";
+    RunUndoHooks(&toolState);
+    EXPECT_EQ(CurrentUndo().undoString, kUndoStringElementTransform);
+    EXPECT_EQ(Read(box).bounds, moved);
+}

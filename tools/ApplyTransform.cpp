@@ -1,0 +1,247 @@
+#include "tools/ApplyTransform.h"
+
+#include "tools/Invalidate.h"
+#include "tools/TextWrap.h"
+#include "tools/ToolTransformCodes.h"
+#include "tools/TransformUndo.h"
+#include "tools/Undo.h"
+
+#include "foundation/Matrix.h"
+#include "store/Groups.h"
+#include "store/PageRecords.h"
+#include "store/PointLists.h"
+#include "store/PubContext.h"
+#include "store/SegXformStore.h"
+
+#include <vector>
+
+namespace {
+
+bool Takes(const SEGMENT& s)
+{
+    return IsSegmentSelected(s) && (s.flags & (kSegDeleted | kSegCounterpart)) == 0 &&
+           GetSegKind(s) != kSegKindGroup;
+}
+
+lc::ErrCode Finish()
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (lc::ErrCode err = UpdateGroupBounds(&ctx, 0, nullptr); err != lc::kNoErr)
+        return err;
+    return RecomputePageTextWrap();
+}
+
+struct Planned {
+    std::int32_t index;
+    SEGMENT before;
+    SEGMENT after;
+    SEGXFORM xAfter;
+};
+
+void DropCopies(const std::vector<Planned>& plan)
+{
+    for (const Planned& p : plan) {
+        std::int16_t id = p.after.wrapListId;
+        if (id != p.before.wrapListId && id != -1 && id != 0)
+            lc::IgnoreCode(DeleteListById(CurrentPub().store, &id), "a copy nothing names");
+    }
+}
+
+}  // namespace
+
+lc::ErrCode SetSegmentsTransform(const SEGMENT& newRecord, const SEGXFORM& newXform,
+                                 bool wholeSelection, const SEGXFORM& oldXform,
+                                 std::int16_t toolState)
+{
+    const HSTORELIST page = CurrentPub().pageObjects;
+    if (page == 0)
+        return lc::Fail(lc::kErrRefused);
+    const SegXformContext xc = GetCurrentSegXformContext();
+    const std::int32_t n = static_cast<std::int32_t>(FSGetListElementCount(page));
+    if (!wholeSelection) {
+        for (std::int32_t i = 0; i < n; ++i) {
+            SEGMENT s;
+            if (lc::ErrCode err = FSReadBytes(page, i, 1, &s); err != lc::kNoErr)
+                return err;
+            if (!Takes(s) || s.key != newRecord.key)
+                continue;
+            SEGXFORM x{};
+            if (lc::ErrCode err = BuildSegXform(xc, &s, &x); err != lc::kNoErr)
+                return err;
+            if (lc::ErrCode err = WriteSegGeometry(page, i, newRecord, newXform, true);
+                err != lc::kNoErr)
+                return err;
+            RecordTransformUndo(toolState, s, x, newRecord, newXform);
+            return Finish();
+        }
+        return lc::Fail(lc::kErrRefused);
+    }
+    DMATRIX undoOld, change;
+    BuildSegDMatrix(oldXform, undoOld);
+    InvertDMatrix(undoOld);
+    DMATRIX toNew;
+    BuildSegDMatrix(newXform, toNew);
+    ConcatDMatrix(undoOld, toNew, change);
+    std::vector<Planned> plan;
+    const RedrawMargins margins = CurrentRedrawMargins();
+    const PasteboardLimits limits{CurrentPub().settings.pasteboardLimit, margins.hx, margins.hy};
+    for (std::int32_t i = 0; i < n; ++i) {
+        Planned p{};
+        p.index = i;
+        if (lc::ErrCode err = FSReadBytes(page, i, 1, &p.before); err != lc::kNoErr) {
+            DropCopies(plan);
+            return err;
+        }
+        if (!Takes(p.before))
+            continue;
+        SEGXFORM x{};
+        lc::ErrCode err = BuildSegXform(xc, &p.before, &x);
+        if (err == lc::kNoErr &&
+            ApplyMatrixToSegment(change, p.before, x, &p.after, &p.xAfter) != lc::kNoErr)
+            err = kXformOutOfRange;
+        else if (err == lc::kNoErr && !FitsPasteboard(p.after.bounds, limits))
+            err = kXformOutOfRange;
+        if (err != lc::kNoErr) {
+            if (err == kXformOutOfRange)
+                plan.push_back(p);  // its boundary copy goes too
+            DropCopies(plan);
+            return err;
+        }
+        plan.push_back(p);
+    }
+    lc::IgnoreCode(CommitUndo(nullptr), "committing cannot fail");
+    for (const Planned& p : plan) {
+        if (lc::ErrCode err = WriteSegGeometry(page, p.index, p.after, p.xAfter, true);
+            err != lc::kNoErr)
+            return err;
+        std::int16_t superseded = p.before.wrapListId;
+        if (superseded != p.after.wrapListId && superseded != -1 && superseded != 0)
+            lc::IgnoreCode(DeleteListById(CurrentPub().store, &superseded), "nothing names it now");
+    }
+    return Finish();
+}
+
+void KeepRectInLimits(LongRect* rect, const ShortRect& limits, std::int32_t w, std::int32_t h)
+{
+    if (!rect)
+        return;
+    if (rect->left < limits.left) {
+        rect->left = limits.left;
+        rect->right = rect->left + w;
+    }
+    if (rect->top < limits.top) {
+        rect->top = limits.top;
+        rect->bottom = rect->top + h;
+    }
+    if (rect->right > limits.right) {
+        rect->right = limits.right;
+        rect->left = rect->right - w;
+    }
+    if (rect->bottom > limits.bottom) {
+        rect->bottom = limits.bottom;
+        rect->top = rect->bottom - h;
+    }
+}
+
+lc::ErrCode ApplyElementTransform(std::int16_t toolState)
+{
+    const HSTORELIST page = CurrentPub().pageObjects;
+    if (page == 0)
+        return lc::kNoErr;
+    lc::IgnoreCode(CommitUndo(nullptr), "committing cannot fail");
+    const SegXformContext xc = GetCurrentSegXformContext();
+    const RedrawMargins margins = CurrentRedrawMargins();
+    const ShortRect board = CurrentPub().settings.pasteboardLimit;
+    struct Untransformed {
+        Planned p;
+        SEGXFORM xBefore;
+    };
+    std::vector<Untransformed> plan;
+    const std::int32_t n = static_cast<std::int32_t>(FSGetListElementCount(page));
+    const auto fail = [&](lc::ErrCode err) {
+        std::vector<Planned> copies;
+        for (const Untransformed& u : plan)
+            copies.push_back(u.p);
+        DropCopies(copies);
+        return err;
+    };
+    for (std::int32_t i = 0; i < n; ++i) {
+        Untransformed u{};
+        u.p.index = i;
+        if (lc::ErrCode err = FSReadBytes(page, i, 1, &u.p.before); err != lc::kNoErr)
+            return fail(err);
+        const SEGMENT& s = u.p.before;
+        if (!Takes(s) || GetSegKind(s) == kSegKindLine || s.transformRef == -1 ||
+            s.transformRef == 0 || s.transformRef == -2)
+            continue;
+        if (lc::ErrCode err = GetSegXform(xc, &u.xBefore, &s); err != lc::kNoErr)
+            return fail(err);
+        const SEGXFORM& x = u.xBefore;
+        const std::int32_t w = x.baseRect.right - x.baseRect.left;
+        const std::int32_t h = x.baseRect.bottom - x.baseRect.top;
+        DMATRIX own;
+        BuildSegDMatrix(x, own);
+        ShortPoint centre(static_cast<std::int16_t>((x.baseRect.left + x.baseRect.right) / 2),
+                          static_cast<std::int16_t>((x.baseRect.top + x.baseRect.bottom) / 2));
+        if (!XformPointD(centre, own))
+            return fail(kXformOutOfRange);
+        LongRect r;
+        r.left = centre.h - (w >> 1);
+        r.top = centre.v - (h >> 1);
+        r.right = r.left + w;
+        r.bottom = r.top + h;
+        const std::int16_t mx = GetSegKind(s) == kSegKindText ? margins.tx : margins.hx;
+        const std::int16_t my = GetSegKind(s) == kSegKindText ? margins.ty : margins.hy;
+        const ShortRect limits(static_cast<std::int16_t>(board.left + mx),
+                               static_cast<std::int16_t>(board.top + my),
+                               static_cast<std::int16_t>(board.right - mx),
+                               static_cast<std::int16_t>(board.bottom - my));
+        KeepRectInLimits(&r, limits, w, h);
+        if (r.left < limits.left || r.top < limits.top)
+            return fail(kXformTooLarge);  // wider or taller than the pasteboard
+        // The base rectangle put straight onto the new rectangle: the object's matrix undone,
+        // then the translation of the base rectangle's corner to the new one's. The wrap
+        // boundary and the points follow through the same matrix.
+        DMATRIX undo = own, place, change;
+        InvertDMatrix(undo);
+        InitDMatrix(place);
+        TranslateDMatrix(static_cast<double>(r.left) - x.baseRect.left,
+                         static_cast<double>(r.top) - x.baseRect.top, place);
+        ConcatDMatrix(undo, place, change);
+        if (ApplyMatrixToSegment(change, s, x, &u.p.after, &u.p.xAfter) != lc::kNoErr)
+            return fail(kXformOutOfRange);
+        u.p.xAfter.rotation = 0;
+        u.p.xAfter.skew = 0;
+        u.p.xAfter.flip = 0;
+        u.p.xAfter.baseRect =
+            ShortRect(static_cast<std::int16_t>(r.left), static_cast<std::int16_t>(r.top),
+                      static_cast<std::int16_t>(r.right), static_cast<std::int16_t>(r.bottom));
+        u.p.xAfter.refPoint =
+            ShortPoint(static_cast<std::int16_t>(r.left), static_cast<std::int16_t>(r.top));
+        u.p.after.bounds = u.p.xAfter.baseRect;
+        plan.push_back(u);
+    }
+    for (const Untransformed& u : plan) {
+        if (lc::ErrCode err = WriteSegGeometry(page, u.p.index, u.p.after, u.p.xAfter, true);
+            err != lc::kNoErr)
+            return err;
+    }
+    if (plan.size() == 1) {
+        SEGMENT after;
+        if (FSReadBytes(page, plan[0].p.index, 1, &after) == lc::kNoErr) {
+            RecordTransformUndo(toolState, plan[0].p.before, plan[0].xBefore, after,
+                                plan[0].p.xAfter);
+            CurrentUndo().undoString = kUndoStringElementTransform;
+            RefreshUndoItem();
+        }
+    } else {
+        // Several objects' geometry before is not kept: the superseded boundaries go.
+        for (const Untransformed& u : plan) {
+            std::int16_t old = u.p.before.wrapListId;
+            if (old != u.p.after.wrapListId && old != -1 && old != 0)
+                lc::IgnoreCode(DeleteListById(CurrentPub().store, &old), "nothing names it now");
+        }
+    }
+    return Finish();
+}

@@ -1,0 +1,431 @@
+#include "tools/RotationDrag.h"
+
+#include "tools/Invalidate.h"
+#include "tools/SelectionMove.h"
+#include "tools/TextWrap.h"
+#include "tools/ToolDispatch.h"
+#include "tools/ToolTransformCodes.h"
+#include "tools/TransformUndo.h"
+#include "tools/Undo.h"
+
+#include "foundation/Matrix.h"
+#include "platform/plugmgr/EventDispatch.h"
+#include "platform/win/Gdi.h"
+#include "store/Groups.h"
+#include "store/Layers.h"
+#include "store/PageRecords.h"
+#include "store/PubContext.h"
+#include "store/SegXformStore.h"
+#include "view/DrawDC.h"
+#include "view/MouseTracking.h"
+#include "view/Rulers.h"
+#include "view/ViewSize.h"
+#include "view/ViewTransform.h"
+#include "view/XorFeedback.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t kEventRotateBegin = 83;
+constexpr std::int32_t kEventRotateEnd = 84;
+constexpr std::int32_t kFullTurn = 360000;
+
+PasteboardLimits CurrentLimits()
+{
+    const RedrawMargins m = CurrentRedrawMargins();
+    return PasteboardLimits{CurrentPub().settings.pasteboardLimit, m.hx, m.hy};
+}
+
+// Whether the object takes part in a rotation of the selection.
+bool Turns(const SEGMENT& s)
+{
+    return IsSegmentSelected(s) && (s.flags & (kSegDeleted | kSegCounterpart)) == 0 &&
+           GetSegKind(s) != kSegKindGroup && IsLayerLocked(s.layerKey) == 0;
+}
+
+// Maps the object's geometry through `m` (page to page) onto the copies, with `next` its new
+// transform angles: a line's end points, another object's base rectangle.
+lc::ErrCode MapSegGeometry(SEGMENT* record, SEGXFORM* xform, const DMATRIX& m, SEGXFORM next)
+{
+    SEGMENT r = *record;
+    if (TransformSegGeometry(&r, &next, m, nullptr, nullptr, 0, CurrentLimits()) == 0)
+        return kXformOutOfRange;
+    *record = r;
+    *xform = next;
+    return lc::kNoErr;
+}
+
+// The object's page matrix (a line: the identity; its end points are the geometry).
+DMATRIX PageMatrixOf(const SEGMENT& record, const SEGXFORM& xform)
+{
+    DMATRIX m;
+    if (GetSegKind(record) == kSegKindLine)
+        InitDMatrix(m);
+    else
+        BuildSegDMatrix(xform, m);
+    return m;
+}
+
+struct Planned {
+    std::int32_t index;
+    SEGMENT before;
+    SEGXFORM xBefore;
+    SEGMENT after;
+    SEGXFORM xAfter;
+};
+
+void SendEvent(std::int32_t event)
+{
+    lc::IgnoreCode(static_cast<lc::ErrCode>(LCSetupAndDispatchEvent(event, nullptr)),
+                   "the rotation goes on whatever a plug-in answers");
+}
+
+}  // namespace
+
+std::int32_t DragAngle(ShortPoint pivot, ShortPoint point, bool constrain, std::int16_t dpiX,
+                       std::int16_t dpiY)
+{
+    const std::int32_t dx = point.h - pivot.h;
+    const std::int32_t dy = point.v - pivot.v;
+    const std::int32_t ax = std::abs(dx), ay = std::abs(dy);
+    if (ax < dpiX / 4 && ay < dpiY / 4)
+        return 0;
+    if (!constrain)
+        return GetVectorAngle(dx, dy);
+    if (2 * ax < ay)
+        return dy > 0 ? -90000 : 90000;
+    if (2 * ay < ax)
+        return dx < 0 ? 180000 : 0;
+    if (dx < 0)
+        return dy > 0 ? -135000 : 135000;
+    return dy > 0 ? -45000 : 45000;
+}
+
+std::int32_t AddRotation(std::int32_t rotation, std::int32_t angle)
+{
+    std::int64_t r = static_cast<std::int64_t>(rotation) + angle;
+    while (r > kFullTurn - 1)
+        r -= kFullTurn;
+    while (r < -(kFullTurn - 1))
+        r += kFullTurn;
+    return static_cast<std::int32_t>(r);
+}
+
+lc::ErrCode RotateSegGeometry(SEGMENT* record, SEGXFORM* xform, std::int32_t angle,
+                              ShortPoint pivot)
+{
+    if (!record || !xform)
+        return lc::Fail(lc::kErrRefused);
+    DMATRIX m = PageMatrixOf(*record, *xform);
+    RotateDMatrixAbout(angle, pivot, m);
+    SEGXFORM next = *xform;
+    if (GetSegKind(*record) != kSegKindLine)
+        next.rotation = AddRotation(xform->rotation, angle);
+    return MapSegGeometry(record, xform, m, next);
+}
+
+SEGXFORM FlippedXform(const SEGXFORM& x, std::int16_t flip)
+{
+    // A mirror M conjugates the angles: M R(a) = R(-a) M and M K(s) = K(-s) M; the left-right
+    // mirror is the top-bottom one (the flip flag) turned by 180 degrees. So a box turned by
+    // 30 degrees and mirrored left-right is turned by 150 degrees and flagged.
+    SEGXFORM out = x;
+    out.skew = -x.skew;
+    out.rotation = flip == kFlipLeftRight ? AddRotation(180000, -x.rotation) : -x.rotation;
+    out.flip = x.flip != 0 ? 0 : 1;
+    return out;
+}
+
+lc::ErrCode FlipSegGeometry(SEGMENT* record, SEGXFORM* xform, std::int16_t flip, ShortPoint centre)
+{
+    if (!record || !xform)
+        return lc::Fail(lc::kErrRefused);
+    DMATRIX m = PageMatrixOf(*record, *xform);
+    TranslateDMatrix(-centre.h, -centre.v, m);
+    if (flip == kFlipLeftRight)
+        ScaleDMatrix(-1.0, 1.0, m);
+    else
+        ScaleDMatrix(1.0, -1.0, m);
+    TranslateDMatrix(centre.h, centre.v, m);
+    const SEGXFORM next = GetSegKind(*record) == kSegKindLine ? *xform : FlippedXform(*xform, flip);
+    return MapSegGeometry(record, xform, m, next);
+}
+
+lc::ErrCode RotateSelectedSegs(std::int32_t angle, ShortPoint pivot)
+{
+    const HSTORELIST page = CurrentPub().pageObjects;
+    if (page == 0 || angle == 0)
+        return lc::kNoErr;
+    const SegXformContext xc = GetCurrentSegXformContext();
+    std::vector<Planned> plan;
+    const std::int32_t n = static_cast<std::int32_t>(FSGetListElementCount(page));
+    for (std::int32_t i = 0; i < n; ++i) {
+        Planned p{};
+        p.index = i;
+        if (lc::ErrCode err = FSReadBytes(page, i, 1, &p.before); err != lc::kNoErr)
+            return err;
+        if (!Turns(p.before))
+            continue;
+        if (lc::ErrCode err = BuildSegXform(xc, &p.before, &p.xBefore); err != lc::kNoErr)
+            return err;
+        p.after = p.before;
+        p.xAfter = p.xBefore;
+        if (lc::ErrCode err = RotateSegGeometry(&p.after, &p.xAfter, angle, pivot);
+            err != lc::kNoErr)
+            return err;
+        plan.push_back(p);
+    }
+    for (std::size_t k = 0; k < plan.size(); ++k) {
+        const Planned& p = plan[k];
+        const lc::ErrCode err = WriteSegGeometry(page, p.index, p.after, p.xAfter, true);
+        if (err == lc::kNoErr)
+            continue;
+        // What was turned goes back, so that the selection stays one piece.
+        for (std::size_t j = k; j-- > 0;) {
+            SEGMENT now;
+            SEGXFORM xNow{};
+            if (FSReadBytes(page, plan[j].index, 1, &now) != lc::kNoErr ||
+                BuildSegXform(xc, &now, &xNow) != lc::kNoErr)
+                continue;
+            SEGMENT back = plan[j].before;
+            back.transformRef = now.transformRef;
+            lc::IgnoreCode(WriteSegGeometry(page, plan[j].index, back, plan[j].xBefore, true),
+                           "the geometry it had was written before");
+        }
+        lc::IgnoreCode(RecomputePageTextWrap(), "the blocks stay marked for the next pass");
+        return err;
+    }
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    lc::IgnoreCode(UpdateGroupBounds(&ctx, 0, nullptr), "group bounds follow at the next change");
+    return RecomputePageTextWrap();
+}
+
+void RecordRotationUndo(std::int16_t toolState, std::int32_t angle, ShortPoint pivot)
+{
+    lc::IgnoreCode(CommitUndo(nullptr), "committing cannot fail");
+    // The rotation keeps its angle in the move data of the undo record (delta and negated x)
+    // and its pivot as the centre.
+    const std::int32_t delta[2] = {angle, 0};
+    RecordMoveUndo(toolState, pivot, pivot, delta, false, nullptr);
+    UndoState& u = CurrentUndo();
+    u.undoA = &UndoRotation;
+    u.undoString = kUndoStringRotate;
+    RefreshUndoItem();
+}
+
+void UndoRotation(std::int16_t* toolState)
+{
+    UndoState& u = CurrentUndo();
+    if (u.undoString != kUndoStringRotate && u.undoString != kRedoStringRotate)
+        return;
+    if (toolState && *toolState != u.move.toolState)
+        return;
+    const bool undo = u.undoString == kUndoStringRotate;
+    SendEvent(kEventRotateBegin);
+    const lc::ErrCode err =
+        RotateSelectedSegs(undo ? u.move.negated[0] : u.move.delta[0], u.move.centreBefore);
+    if (err == lc::kNoErr) {
+        CurrentUndo().undoString = undo ? kRedoStringRotate : kUndoStringRotate;
+        RefreshUndoItem();
+    }
+    SendEvent(kEventRotateEnd);
+}
+
+namespace {
+
+// The outlines of the selection turned by an angle: each object's quadrilateral (a line's end
+// points) on the page, turned about the pivot for the feedback.
+struct RotationOutlines {
+    std::vector<Quad> quads;
+    std::vector<bool> lines;
+    ShortPoint pivot{};
+    std::vector<Quad> shown;  // device quadrilaterals drawn last
+
+    // Turns every outline by `angle`: false when one leaves the pasteboard less margins.
+    bool Turn(std::int32_t angle, std::vector<Quad>* device) const
+    {
+        DMATRIX m;
+        InitDMatrix(m);
+        RotateDMatrixAbout(angle, pivot, m);
+        const PasteboardLimits limits = CurrentLimits();
+        device->clear();
+        for (const Quad& q : quads) {
+            Quad page = q;
+            Quad d{};
+            for (int i = 0; i < 4; ++i) {
+                ShortPoint p = q.points[i];
+                if (!XformPointD(p, m))
+                    return false;
+                page.points[i] = p;
+                d.points[i] = ShortPoint(PageToDeviceX(p.h), PageToDeviceY(p.v));
+            }
+            ShortRect b{};
+            QuadToBounds(page, b);
+            if (!FitsPasteboard(b, limits))
+                return false;
+            device->push_back(d);
+        }
+        return true;
+    }
+    void Draw() const
+    {
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            if (lines[i]) {
+                const POINT ends[2] = {{shown[i].points[0].h, shown[i].points[0].v},
+                                       {shown[i].points[2].h, shown[i].points[2].v}};
+                XorPointList(ends, 2, false);
+            } else {
+                XorQuadOutline(shown[i], false, PS_SOLID);
+            }
+        }
+    }
+};
+
+// The selection's outlines, or false when nothing may turn.
+bool CollectOutlines(RotationOutlines* out)
+{
+    const HSTORELIST page = CurrentPub().pageObjects;
+    if (page == 0)
+        return false;
+    const SegXformContext xc = GetCurrentSegXformContext();
+    const std::int32_t n = static_cast<std::int32_t>(FSGetListElementCount(page));
+    for (std::int32_t i = 0; i < n; ++i) {
+        SEGMENT s;
+        if (FSReadBytes(page, i, 1, &s) != lc::kNoErr)
+            return false;
+        if (!Turns(s))
+            continue;
+        Quad q{};
+        const bool line = GetSegKind(s) == kSegKindLine;
+        if (line) {
+            q.points[0] = q.points[1] = s.line.start;
+            q.points[2] = q.points[3] = s.line.end;
+        } else {
+            SEGXFORM x{};
+            DMATRIX m;
+            if (BuildSegXform(xc, &s, &x) != lc::kNoErr)
+                return false;
+            BuildSegDMatrix(x, m);
+            if (!XformRectToQuadD(x.baseRect, q, m))
+                return false;
+        }
+        out->quads.push_back(q);
+        out->lines.push_back(line);
+    }
+    return !out->quads.empty();
+}
+
+void DrawPivot(ShortPoint p, std::int16_t dpiX, std::int16_t dpiY)
+{
+    const HDC dc = CurrentDrawDC();
+    if (dc == 0)
+        return;
+    const int hx = dpiX / 12, hy = dpiY / 12;
+    PatBlt(dc, p.h - hx, p.v, 2 * hx, 1, DSTINVERT);
+    PatBlt(dc, p.h, p.v - hy, 1, 2 * hy, DSTINVERT);
+}
+
+void DrawLever(ShortPoint pivot, ShortPoint to, std::int16_t dpiX, std::int16_t dpiY)
+{
+    if (std::abs(to.h - pivot.h) < dpiX / 4 && std::abs(to.v - pivot.v) < dpiY / 4)
+        return;
+    const POINT ends[2] = {{pivot.h, pivot.v}, {to.h, to.v}};
+    XorPointList(ends, 2, false);
+}
+
+}  // namespace
+
+void TrackRotationDrag(LayoutEvent* event, std::int16_t* state)
+{
+    if (!event || !state)
+        return;
+    const HWND window = CurrentPub().windowParts.window;
+    if (window == 0)
+        return;
+    const ShortPoint pivotDevice(event->x, event->y);
+    const ShortPoint pivot(DeviceToPageX(event->x), DeviceToPageY(event->y));
+    const ShortRect board = CurrentPub().settings.pasteboardLimit;
+    if (pivot.h <= board.left || pivot.h >= board.right || pivot.v <= board.top ||
+        pivot.v >= board.bottom)
+        return;
+    SendEvent(kEventRotateBegin);
+    RotationOutlines outlines;
+    outlines.pivot = pivot;
+    if (!CollectOutlines(&outlines)) {
+        RefuseDragUntilRelease();
+        SendEvent(kEventRotateEnd);
+        return;
+    }
+    std::int16_t dpiX = 96, dpiY = 96;
+    DisplayDpi(&dpiX, &dpiY);
+    ShortPoint device = pivotDevice;
+    std::uint16_t buttons = GetDragState(window, &device);
+    if (buttons == 0) {
+        SendEvent(kEventRotateEnd);
+        return;
+    }
+    HideRulerMarkers();
+    ShowToolCursor(kCursorRotating);
+    const bool drawing = PushWindowDC(window) != 0;
+    std::int32_t angle = 0;
+    bool valid = outlines.Turn(0, &outlines.shown);
+    ShortPoint lever = device;
+    const auto draw = [&] {
+        if (!drawing)
+            return;
+        outlines.Draw();
+        DrawLever(pivotDevice, lever, dpiX, dpiY);
+    };
+    if (drawing)
+        DrawPivot(pivotDevice, dpiX, dpiY);
+    draw();
+    ShortPoint last = device;
+    std::uint16_t lastButtons = buttons;
+    while (buttons != 0) {
+        buttons = GetDragState(window, &device);
+        if (buttons == 0)
+            break;
+        if (device == last && buttons == lastButtons)
+            continue;
+        last = device;
+        lastButtons = buttons;
+        const bool constrain = (buttons & (kDragShift | kDragMiddle)) != 0;
+        const std::int32_t next = DragAngle(pivotDevice, device, constrain, dpiX, dpiY);
+        std::vector<Quad> turned;
+        if (!outlines.Turn(next, &turned))
+            continue;  // the feedback stays at the last angle that fits
+        draw();
+        outlines.shown = std::move(turned);
+        lever = device;
+        angle = next;
+        valid = true;
+        draw();
+    }
+    draw();
+    if (drawing) {
+        DrawPivot(pivotDevice, dpiX, dpiY);
+        PopWindowDC(window);
+    }
+    // What may turn changed during the drag (an object or its layer locked, say): nothing is
+    // turned rather than a part of the selection, and the undo stays as it was.
+    RotationOutlines now;
+    if (valid && (!CollectOutlines(&now) || now.quads.size() != outlines.quads.size()))
+        valid = false;
+    if (valid) {
+        CurrentUndo().undoString = kUndoStringBusy;
+        // A rotation that does not fit turns nothing, so there is nothing to undo either.
+        if (RotateSelectedSegs(angle, pivot) == lc::kNoErr) {
+            RecordRotationUndo(*state, angle, pivot);
+        } else {
+            lc::IgnoreCode(ClearUndo(), "nothing was turned");
+            RefreshUndoItem();
+        }
+    }
+    UpdateToolCursor();
+    SendEvent(kEventRotateEnd);
+}

@@ -1,0 +1,271 @@
+#include "tools/RotationDrag.h"
+#include "tools/SelectionMove.h"
+#include "tools/Undo.h"
+
+#include "store/Layers.h"
+#include "store/PubContext.h"
+#include "store/SegXformStore.h"
+#include "view/MouseTracking.h"
+#include "view/tests/PubWindowFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+using lc::win::InjectMouseButton;
+using lc::win::InjectMouseMove;
+using lc::win::MouseButton;
+
+namespace {
+
+// A message that locks the default layer when the drag loop dispatches it.
+constexpr UINT kLockLayerMessage = WM_USER + 17;
+
+LRESULT LockerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kLockLayerMessage) {
+        lc::IgnoreCode(SetLayerLocked(kDefaultLayerKey, 1), "the test checks the lock");
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+class MovingGestureTest : public pubwindowtest::PubWindowFixture {
+protected:
+    void SetUp() override
+    {
+        Build(600, 400, 0);
+        ResetDragState();
+        lc::IgnoreCode(ClearUndo(), "a fresh record");
+        m_box = AddRedBox(pubwindowtest::SRect(1500, 1500, 3000, 2400));
+        auto* s = reinterpret_cast<SEGMENT*>(
+            FSLockElement(m_pub.PageObjects(), FSIndexOfId(m_pub.PageObjects(), m_box), 0));
+        ASSERT_NE(s, nullptr);
+        s->flags |= kSegSelected;
+        s->transformRef = -1;
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(m_pub.PageObjects())), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(m_pub.PageObjects()), lc::kNoErr);
+        UpdateWindow(m_window);
+        Drain();
+    }
+    static void Drain()
+    {
+        MSG msg;
+        while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    }
+    POINT Screen(POINT p) const
+    {
+        ClientToScreen(m_window, &p);
+        return p;
+    }
+    SEGMENT Box() const
+    {
+        SEGMENT s;
+        EXPECT_EQ(FSReadBytes(m_pub.PageObjects(), FSIndexOfId(m_pub.PageObjects(), m_box), 1, &s),
+                  lc::kNoErr);
+        return s;
+    }
+    // The device point of page point (x, y).
+    static POINT Device(std::int16_t x, std::int16_t y)
+    {
+        return {PageToDeviceX(x), PageToDeviceY(y)};
+    }
+    // Press at `from`, the moves of `path` (a null point: the lock message posted there), the
+    // release at the last point; the press event for the tool.
+    LayoutEvent Gesture(POINT from, const std::vector<POINT>& path, unsigned mods = 0,
+                        HWND locker = 0)
+    {
+        InjectMouseButton(MouseButton::Left, true, Screen(from), mods);
+        MSG msg{};
+        EXPECT_TRUE(PeekMessageA(&msg, 0, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE));
+        POINT last = from;
+        for (const POINT& p : path) {
+            if (p.x == -9999) {
+                PostMessageA(locker, kLockLayerMessage, 0, 0);
+                continue;
+            }
+            InjectMouseMove(Screen(p), mods);
+            last = p;
+        }
+        InjectMouseButton(MouseButton::Left, false, Screen(last), mods);
+        LayoutEvent e{};
+        e.kind = kHitSelectedBody;
+        e.flags = kLayoutFlagMouse;
+        e.x = static_cast<std::int16_t>(from.x);
+        e.y = static_cast<std::int16_t>(from.y);
+        e.pos = SEGPOS{m_pub.PageObjectsId(), FSIndexOfId(m_pub.PageObjects(), m_box), 1};
+        return e;
+    }
+    std::int32_t m_box = -1;
+};
+
+}  // namespace
+
+// A drag at 100 % moves the box by the dragged pixels (15 units each), Shift locks the longer
+// axis and holds still within 5 pixels, Undo puts it back; a release outside every window
+// changes nothing and leaves the undo as it was.
+TEST_F(MovingGestureTest, ADragMovesTheSelectionByTheDraggedDistance)
+{
+    const POINT start = Device(2000, 2000);
+    struct Case {
+        std::vector<POINT> path;  // offsets from the press
+        unsigned mods;
+        ShortPoint moved;  // page units
+    } cases[] = {
+        {{{5, 2}, {12, 6}, {20, 10}}, 0, ShortPoint(300, 150)},
+        {{{3, 1}, {4, 3}}, lc::win::kModShift, ShortPoint(0, 0)},
+        {{{10, 2}, {30, 8}}, lc::win::kModShift, ShortPoint(450, 0)},
+        {{{2, 10}, {-4, -26}}, lc::win::kModShift, ShortPoint(0, -390)},
+    };
+    for (const Case& c : cases) {
+        const ShortRect before = Box().bounds;
+        std::vector<POINT> path;
+        for (const POINT& d : c.path)
+            path.push_back(POINT{start.x + d.x, start.y + d.y});
+        LayoutEvent e = Gesture(start, path, c.mods);
+        std::int16_t state = 6;
+        TrackSelectionMove(&e, &state);
+        Drain();
+        const ShortRect after = Box().bounds;
+        EXPECT_EQ(after.left - before.left, c.moved.h) << c.path.back().x << "," << c.path.back().y;
+        EXPECT_EQ(after.top - before.top, c.moved.v) << c.path.back().x << "," << c.path.back().y;
+        EXPECT_EQ(after.right - after.left, before.right - before.left);
+        EXPECT_EQ(CurrentUndo().undoString, kUndoStringMove);
+        RunUndoHooks(&state);
+        EXPECT_EQ(Box().bounds, before) << "undone";
+        RunUndoHooks(&state);
+        EXPECT_EQ(Box().bounds, after) << "redone";
+        lc::IgnoreCode(CommitUndo(nullptr), "the next case");
+    }
+    // Released far outside the window: the box stays, nothing to undo.
+    const ShortRect before = Box().bounds;
+    lc::IgnoreCode(ClearUndo(), "no operation");
+    LayoutEvent e =
+        Gesture(start, {POINT{start.x + 40, start.y}, POINT{start.x - 3000, start.y - 3000}});
+    std::int16_t state = 6;
+    TrackSelectionMove(&e, &state);
+    Drain();
+    EXPECT_EQ(Box().bounds, before);
+    EXPECT_NE(CurrentUndo().undoString, kUndoStringMove);
+    EXPECT_EQ(RefreshUndoItem(), 0);
+}
+
+// The rotating tool: a lever straight up turns the box a quarter turn about the press point
+// (10255 to undo, 10256 to redo); a release in the dead zone records a 0 rotation; a layer
+// locked during the drag turns nothing and records nothing.
+TEST_F(MovingGestureTest, TheRotatingToolTurnsTheBoxAboutThePress)
+{
+    const POINT pivot = Device(2250, 1950);  // the box's middle
+    const ShortRect before = Box().bounds;
+    LayoutEvent e = Gesture(pivot, {POINT{pivot.x, pivot.y - 10}, POINT{pivot.x, pivot.y - 100}});
+    std::int16_t state = 13;
+    TrackRotationDrag(&e, &state);
+    Drain();
+    SEGMENT s = Box();
+    SEGXFORM x{};
+    ASSERT_EQ(BuildSegXform(GetCurrentSegXformContext(), &s, &x), lc::kNoErr);
+    EXPECT_EQ(x.rotation, 90000);
+    EXPECT_NEAR(s.bounds.right - s.bounds.left, before.bottom - before.top, 2)
+        << "turned on its side";
+    EXPECT_EQ(CurrentUndo().undoString, kUndoStringRotate);
+    RunUndoHooks(&state);
+    EXPECT_EQ(CurrentUndo().undoString, kRedoStringRotate);
+    s = Box();
+    ASSERT_EQ(BuildSegXform(GetCurrentSegXformContext(), &s, &x), lc::kNoErr);
+    EXPECT_EQ(x.rotation, 0);
+    EXPECT_NEAR(s.bounds.left, before.left, 1);
+    EXPECT_NEAR(s.bounds.bottom, before.bottom, 1);
+    lc::IgnoreCode(CommitUndo(nullptr), "the next gesture");
+
+    const ShortRect still = Box().bounds;
+    e = Gesture(pivot, {POINT{pivot.x + 10, pivot.y - 5}});
+    TrackRotationDrag(&e, &state);
+    Drain();
+    EXPECT_EQ(Box().bounds, still);
+    EXPECT_EQ(CurrentUndo().undoString, kUndoStringRotate) << "a rotation by 0, recorded";
+    EXPECT_EQ(CurrentUndo().move.delta[0], 0);
+    lc::IgnoreCode(ClearUndo(), "the next gesture");
+
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &LockerProc;
+    wc.lpszClassName = "MovingGestureLocker";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    const HWND locker =
+        CreateWindowExA(0, "MovingGestureLocker", "", WS_POPUP, 0, 0, 1, 1, 0, 0, 0, nullptr);
+    ASSERT_NE(locker, 0u);
+    e = Gesture(pivot,
+                {POINT{pivot.x, pivot.y - 60}, POINT{-9999, 0}, POINT{pivot.x, pivot.y - 100}}, 0,
+                locker);
+    TrackRotationDrag(&e, &state);
+    Drain();
+    EXPECT_EQ(IsLayerLocked(kDefaultLayerKey), 1) << "the layer was locked during the drag";
+    EXPECT_EQ(Box().bounds, still);
+    EXPECT_EQ(RefreshUndoItem(), 0) << "nothing to undo";
+    DestroyWindow(locker);
+}
+
+namespace {
+
+HWND g_otherPub = 0;
+int g_drops = 0;
+HWND g_dropTarget = 0;
+
+LRESULT OtherPubProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kLockLayerMessage) {  // the publication closes during the drag
+        DestroyWindow(window);
+        g_otherPub = 0;
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+// A release over another publication's window hands the selection to the drop hook with that
+// window and leaves the origin's objects where they were; a window closed during the drag is
+// no target any more, and the drop changes nothing.
+TEST_F(MovingGestureTest, ADropOnAnotherPublicationGoesToTheCopyAndAClosedOneChangesNothing)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &OtherPubProc;
+    wc.lpszClassName = "MovingGestureOtherPub";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    const auto open = [] {
+        g_otherPub = CreateWindowExA(0, "MovingGestureOtherPub", "other", WS_POPUP | WS_VISIBLE,
+                                     900, 100, 300, 300, 0, 0, 0, nullptr);
+        return g_otherPub;
+    };
+    ASSERT_NE(open(), 0u);
+    SetPubWindowTest([](HWND w) { return w != 0 && w == g_otherPub; });
+    SetSelectionDropHook([](const LayoutEvent*, HWND target, POINT) {
+        ++g_drops;
+        g_dropTarget = target;
+        return false;  // the copy engine is not there
+    });
+    const ShortRect before = Box().bounds;
+    const POINT start = Device(2000, 2000);
+    POINT over{1000, 200};
+    ScreenToClient(m_window, &over);
+    LayoutEvent e = Gesture(start, {POINT{start.x + 20, start.y}, over});
+    std::int16_t state = 6;
+    TrackSelectionMove(&e, &state);
+    Drain();
+    EXPECT_EQ(g_drops, 1);
+    EXPECT_EQ(g_dropTarget, g_otherPub);
+    EXPECT_EQ(Box().bounds, before) << "the origin's objects stay";
+    EXPECT_EQ(RefreshUndoItem(), 0);
+
+    // Closed while the mouse is on its way there.
+    e = Gesture(start, {POINT{start.x + 20, start.y}, POINT{-9999, 0}, over}, 0, g_otherPub);
+    TrackSelectionMove(&e, &state);
+    Drain();
+    EXPECT_EQ(g_otherPub, 0u);
+    EXPECT_EQ(g_drops, 1) << "no drop on a closed publication";
+    EXPECT_EQ(Box().bounds, before);
+    EXPECT_EQ(RefreshUndoItem(), 0);
+    SetSelectionDropHook(nullptr);
+    SetPubWindowTest(nullptr);
+}
