@@ -66,6 +66,8 @@ PrintOptions::PrintOptions(const PRINTREC* record, bool forCommand, HSTORE store
              LoadPrintRecord(store, defaults, basis, &m_record) != lc::kNoErr)
         DefaultPrintRecord(basis, &m_record);
     m_record.fileFlags = static_cast<std::uint16_t>(m_record.fileFlags & ~kFileOptionsRead);
+    if (defaults)
+        SetPPDDisplayByFileName((defaults->options1420 & kDefaultsPPDByFileName) != 0);
     CheckTargetPrinter();
 }
 
@@ -142,6 +144,7 @@ bool PrintOptions::TryDescription(int position)
         }
     }
     SetRecordText(m_record.ppdName, entry->nickName);
+    m_ppdPosition = position;
     return true;
 }
 
@@ -182,6 +185,7 @@ void PrintOptions::BuildFeatureList(bool fromStore)
     PPDLIST options{};
     if (!m_ppd.base || GetPPDList(m_ppd, kPPDOptionList, &options) != lc::kNoErr)
         return;
+    const bool remembered = SelectPPDOptionList(m_ppdPosition) == 0;
     for (std::uint16_t n = 0; n < options.count; ++n) {
         PPDITEM option{};
         if (GetPPDListItem(m_ppd, kPPDOptionList, n, &option) != lc::kNoErr || !option.name)
@@ -198,11 +202,15 @@ void PrintOptions::BuildFeatureList(bool fromStore)
         PPDLIST choices{};
         if (kind == 2 && GetPPDKeywordList(m_ppd, id, &listId) == lc::kNoErr &&
             GetPPDList(m_ppd, listId, &choices) == lc::kNoErr && choices.count) {
-            // No remembered value: the last choice.
-            PPDITEM last{};
-            if (GetPPDListItem(m_ppd, listId, static_cast<std::uint16_t>(choices.count - 1), &last) ==
-                lc::kNoErr)
-                SetRecordText(f.choice, PPDString(m_ppd, last.name));
+            // The value remembered for this description counts from the last choice; without
+            // one, or past the first choice, the last choice.
+            std::uint16_t fromEnd = 0;
+            if (!remembered || GetPPDOption(n, &fromEnd) != lc::kNoErr || fromEnd >= choices.count)
+                fromEnd = 0;
+            PPDITEM choice{};
+            if (GetPPDListItem(m_ppd, listId, static_cast<std::uint16_t>(choices.count - 1 - fromEnd),
+                               &choice) == lc::kNoErr)
+                SetRecordText(f.choice, PPDString(m_ppd, choice.name));
         } else if (kind == 1) {
             PPDITEM def{};
             if (GetPPDDefaultChoice(m_ppd, id, &def) == lc::kNoErr && def.name)

@@ -29,6 +29,8 @@ inline constexpr std::int16_t kAlertPrinterNotPostScript = 8314;
 inline constexpr lc::ErrCode kErrPrinterNotPostScript = 5825;
 inline constexpr std::int16_t kAlertNoDescriptions = 8317;
 inline constexpr lc::ErrCode kErrNoCmdPrinter = 7212;
+// The publication's option word at 1420: the catalogue lists descriptions by file name.
+inline constexpr std::uint16_t kDefaultsPPDByFileName = 0x2000;
 
 class PrintOptions {
 public:
@@ -94,6 +96,7 @@ private:
     HSTORE m_store = 0;
     DEFAULTSREC* m_defaults = nullptr;
     PPDView m_ppd{};
+    int m_ppdPosition = -1;   // the description's catalogue position
     std::vector<FEATURESEL> m_features;
     bool m_forCommand = false;
     bool m_isPostScript = true;

@@ -79,6 +79,26 @@ TEST_F(PrintOptionsTest, ADescriptionsDefaultsAreReadOnceAndAgainForAnother)
     EXPECT_EQ(GetCurrentPPD(), 1);
 }
 
+// An installable option takes the choice the catalogue remembers for the description, counted
+// from its last choice; a value past its first choice counts as none.
+TEST_F(PrintOptionsTest, InstallableOptionsFollowTheRememberedChoice)
+{
+    ASSERT_GE(EnsurePPDCatalogue(false), 0);
+    struct Case {
+        std::uint16_t remembered;
+        const char* choice;
+    } cases[] = {{0, "False"}, {1, "True"}, {2, "False"}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(SelectPPDOptionList(0), 0);
+        ASSERT_EQ(SetPPDOption(1, c.remembered), lc::kNoErr);   // Tray3, the second option
+        ASSERT_EQ(SavePPDOptionList(), lc::kNoErr);
+        PrintOptions options(nullptr, false, m_pub.Store(), &m_defaults, {1, 3});
+        ASSERT_EQ(options.SelectPrinterDescription(0, -1, false), 0);
+        ASSERT_EQ(options.Features().size(), 3u);
+        EXPECT_STREQ(options.Features()[1].choice, c.choice) << c.remembered;
+    }
+}
+
 TEST_F(PrintOptionsTest, CommitStoresTheRecordThatTheNextOptionsRead)
 {
     {
