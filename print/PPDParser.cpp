@@ -424,6 +424,24 @@ lc::ErrCode Parser::ReadStatement(Source& src, Statement* st, bool* done)
             from = i;
             while (i < n && !IsLineEnd(b[i]))
                 ++i;
+            // A JCL value goes on over the lines that follow up to the next statement, their
+            // line ends kept.
+            const TableKeyword* rec = FindTable(st->keyword);
+            if ((rec && (rec->flags & kJCL)) || (m_group & 1) != 0) {
+                for (;;) {
+                    std::size_t next = i;
+                    if (next < n)
+                        next += (next + 1 < n && IsLineEnd(b[next + 1]) && b[next + 1] != b[next]) ? 2 : 1;
+                    std::size_t first = next;
+                    while (first < n && Is(b[first], kBlankClass))
+                        ++first;
+                    if (next >= n || first >= n || IsLineEnd(b[first]) || b[first] == '*')
+                        break;
+                    lineEnd();
+                    while (i < n && !IsLineEnd(b[i]))
+                        ++i;
+                }
+            }
             std::size_t to = i;
             while (to > from && (b[to - 1] == ' ' || b[to - 1] == '\t'))
                 --to;
