@@ -142,6 +142,10 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     shell.errorAlertText = [](std::int16_t message, const char* text) {
         ErrorAlert(0, message, 0, {text ? text : ""});
     };
+    shell.errorAlertReasonTexts = [](std::int16_t message, std::int16_t reason, const char* text1,
+                                     const char* text2) {
+        ErrorAlert(0, message, reason, {text1 ? text1 : "", text2 ? text2 : ""});
+    };
     shell.queryAlert = [](std::int16_t question, const char* text) {
         const int answer = text ? QueryAlert(0, question, {text}) : QueryAlert(0, question);
         return static_cast<std::int16_t>(answer == 0 ? IDCANCEL : answer);

@@ -2,6 +2,7 @@
 #include "print/PPDCatalogue.h"
 
 #include "print/PPDData.h"
+#include "print/PPDParser.h"
 #include "store/Progress.h"
 #include "store/SettingsKeys.h"
 
@@ -590,6 +591,7 @@ int ChoosePPD(char* nickName, char* fileName)
         if (position < 0 || tried[static_cast<std::size_t>(position)])
             return false;
         tried[static_cast<std::size_t>(position)] = true;
+        const QuietPPDParser quiet;
         const std::string path = Cat().directory + "/" + GetPPDEntry(position)->fileName;
         const std::uint8_t* base = nullptr;
         if (GetCachedPPD(path.c_str(), &base) != lc::kNoErr)

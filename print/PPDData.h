@@ -148,5 +148,9 @@ struct PPDView {
 [[nodiscard]] lc::ErrCode GetPPDDefaultChoice(PPDView ppd, std::int16_t id, PPDITEM* out);
 const char* GetPPDKeywordName(PPDView ppd, std::int16_t id);
 std::uint16_t GetPPDKeywordKind(PPDView ppd, std::int16_t id);
+// Writes what a compiled description keeps, keyword by keyword with its default and values, as
+// text into `folder`, named like the description with the extension ".KWD". The cache writes
+// it for a description that asks for it (*ORRDumpKeywords), beside the program's settings.
+[[nodiscard]] lc::ErrCode WritePPDKeywordDump(PPDView ppd, const char* ppdPath, const char* folder);
 // The string at `offset`, null for 0 or for an offset outside the block.
 const char* PPDString(PPDView ppd, std::uint32_t offset);
