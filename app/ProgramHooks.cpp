@@ -54,6 +54,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Presenter.h"
 #include "platform/win/Window.h"
+#include "print/AppSettings.h"
 #include "store/AppDefaults.h"
 #include "store/DefaultsRecord.h"
 #include "store/PageRecords.h"
@@ -107,11 +108,20 @@ lc::ErrCode LoadProgramDefaults()
     return lc::kNoErr;
 }
 
-// At the end: the defaults written when they changed (SetAppDefaults writes the file).
+// At the end: the defaults written, changed or not, with the settings block after them.
 void WriteProgramDefaults()
 {
-    lc::IgnoreCode(static_cast<lc::ErrCode>(SetAppDefaults(&CurrentPubChange()->settings)),
+    lc::IgnoreCode(static_cast<lc::ErrCode>(SetAppDefaults(&CurrentPubChange()->settings, true)),
                    "an unwritable file has had its alert");
+}
+
+// Every write of the defaults file appends the application's settings block.
+lc::ErrCode AppSettingsTrailer(std::vector<std::uint8_t>* out)
+{
+    const Application* app = TheApplication();
+    if (app && app->SettingsRecord())
+        AppendAppSettingsImage(reinterpret_cast<const APPSETTINGS*>(app->SettingsRecord()), out);
+    return lc::kNoErr;
 }
 
 }  // namespace
@@ -122,6 +132,7 @@ void InstallProgramHooks(std::vector<std::string> arguments)
 
     StartupHooks& h = AppStartupHooks();
     SetAppSettingsReader(&ReadAppSettings);
+    SetDefaultsTrailerSource(&AppSettingsTrailer);
     h.shell.allocWindowMenuId = &ShellAllocWindowMenuId;
     h.shell.freeWindowMenuId = &ShellFreeWindowMenuId;
     h.shell.removeWindowMenuItem = [](HWND window) {
