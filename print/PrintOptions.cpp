@@ -9,16 +9,20 @@
 
 #include "platform/memory/Memory.h"
 #include "store/DefaultsRecord.h"
+#include "store/PageRecords.h"
 #include "store/services/ServiceRegistry.h"
 #include "store/services/ShellServices.h"
 
 #include <cstring>
+#include <new>
 
 #include <strings.h>
 
 namespace {
 
 constexpr std::int16_t kListPaper = 6;
+// Bit 2 of the publication state's first word.
+constexpr std::uint16_t kDefaultsStateBit2 = 0x0004;
 
 bool SameNames(const PRINTERDEV& a, const PRINTERDEV& b)
 {
@@ -57,17 +61,42 @@ void ShowPrintAlert(std::int16_t alert, lc::ErrCode reason)
 PrintOptions::PrintOptions(const PRINTREC* record, bool forCommand, HSTORE store,
                            DEFAULTSREC* defaults, const PrintRecordBasis& basis,
                            const char* fileBase)
-    : m_store(store), m_defaults(defaults), m_forCommand(forCommand), m_basis(basis),
+    : m_record(m_ownRecord), m_caps(m_ownCaps), m_device(m_ownDevice), m_store(store),
+      m_defaults(defaults), m_forCommand(forCommand), m_basis(basis),
       m_fileBase(fileBase ? fileBase : ""), m_hasFileBase(fileBase != nullptr)
 {
-    if (record)
-        m_record = *record;
-    else if (!defaults ||
-             LoadPrintRecord(store, defaults, basis, &m_record) != lc::kNoErr)
-        DefaultPrintRecord(basis, &m_record);
+    Start(record);
+}
+
+PrintOptions::PrintOptions(PrintSettingsBlock& shared, bool forCommand, HSTORE store,
+                           DEFAULTSREC* defaults, const PrintRecordBasis& basis,
+                           const char* fileBase)
+    : m_record(shared.record ? *shared.record : m_ownRecord),
+      m_caps(shared.caps ? *shared.caps : m_ownCaps),
+      m_device(shared.device ? *shared.device : m_ownDevice), m_store(store),
+      m_defaults(defaults), m_forCommand(forCommand), m_basis(basis),
+      m_fileBase(fileBase ? fileBase : ""), m_hasFileBase(fileBase != nullptr)
+{
+    const bool recordGiven = shared.record != nullptr;
+    shared.record = &m_record;
+    shared.caps = &m_caps;
+    shared.device = &m_device;
+    Start(recordGiven ? &m_record : nullptr);
+    shared.options = this;
+}
+
+void PrintOptions::Start(const PRINTREC* record)
+{
+    if (record) {
+        if (record != &m_record)
+            m_record = *record;
+    } else if (!m_defaults ||
+               LoadPrintRecord(m_store, m_defaults, m_basis, &m_record) != lc::kNoErr) {
+        DefaultPrintRecord(m_basis, &m_record);
+    }
     m_record.fileFlags = static_cast<std::uint16_t>(m_record.fileFlags & ~kFileOptionsRead);
-    if (defaults)
-        SetPPDDisplayByFileName((defaults->options1420 & kDefaultsPPDByFileName) != 0);
+    if (m_defaults)
+        SetPPDDisplayByFileName((m_defaults->options1420 & kDefaultsPPDByFileName) != 0);
     CheckTargetPrinter();
 }
 
@@ -278,4 +307,67 @@ void PrintOptions::SetPaperName(const char* text, std::uint16_t index)
         return;
     }
     SetRecordText(m_record.paperName, text);
+}
+
+PrintRecordBasis PrintRecordBasisOf(const DEFAULTSREC& defaults)
+{
+    PrintRecordBasis basis;
+    basis.firstPage = defaults.firstPageNumber;
+    basis.pageCount = defaults.pageCount;
+    basis.stateBit2 = (defaults.options & kDefaultsStateBit2) != 0;
+    basis.metric = GetLocaleSwitches().metric;
+    return basis;
+}
+
+namespace {
+
+// A block with its own copies of the records it was made from.
+struct OwnedPrintSettings {
+    PrintSettingsBlock block;
+    PRINTREC record{};
+    PRINTERDEV device{};
+};
+
+}  // namespace
+
+PrintSettingsBlock* CreatePrintSettingsBlock(const PRINTREC* record, bool forCommand,
+                                             const PRINTERDEV* device)
+{
+    auto* owned = new (std::nothrow) OwnedPrintSettings{};
+    if (!owned)
+        return nullptr;
+    if (record) {
+        owned->record = *record;
+        owned->block.record = &owned->record;
+    }
+    if (device) {
+        owned->device = *device;
+        owned->block.device = &owned->device;
+    }
+    CurrentPubChange pub;
+    if (!new (std::nothrow) PrintOptions(owned->block, forCommand, pub->store, &pub->settings,
+                                         PrintRecordBasisOf(pub->settings))) {
+        delete owned;
+        return nullptr;
+    }
+    return &owned->block;
+}
+
+void FreePrintSettingsBlock(PrintSettingsBlock* block)
+{
+    if (!block)
+        return;
+    delete block->options;
+    delete reinterpret_cast<OwnedPrintSettings*>(block);
+}
+
+lc::ErrCode InitPubTargetPrinter()
+{
+    CurrentPubChange pub;
+    PrintOptions options(nullptr, false, pub->store, &pub->settings,
+                         PrintRecordBasisOf(pub->settings));
+    if (options.EnsureCmdPrinter() != lc::kNoErr)
+        return kErrNoCmdPrinter;
+    options.Record().colorFlags = static_cast<std::uint16_t>(options.Record().colorFlags | kColorTargetSet);
+    return options.Commit(true);
 }

@@ -32,12 +32,28 @@ inline constexpr lc::ErrCode kErrNoCmdPrinter = 7212;
 // The publication's option word at 1420: the catalogue lists descriptions by file name.
 inline constexpr std::uint16_t kDefaultsPPDByFileName = 0x2000;
 
+class PrintOptions;
+
+// The settings a print dialog, a printer style or a command works on: the three records and
+// the options object over them. Null record pointers are filled by the PrintOptions made over
+// the block with records of its own; the options pointer is set last.
+struct PrintSettingsBlock {
+    PRINTREC* record = nullptr;
+    PRINTERCAPS* caps = nullptr;
+    PRINTERDEV* device = nullptr;
+    PrintOptions* options = nullptr;
+};
+
 class PrintOptions {
 public:
     // Reads the publication's record (LoadPrintRecord) unless `record` is given; the
     // capabilities and the printer start zeroed. `fileBase` names the publication's file
     // (without folder or extension, null when untitled) for output to a file.
     PrintOptions(const PRINTREC* record, bool forCommand, HSTORE store, DEFAULTSREC* defaults,
+                 const PrintRecordBasis& basis = {}, const char* fileBase = nullptr);
+    // Over the records of `shared`, borrowed where given (the record as it is), else its own
+    // (the record read with LoadPrintRecord) with their addresses written back.
+    PrintOptions(PrintSettingsBlock& shared, bool forCommand, HSTORE store, DEFAULTSREC* defaults,
                  const PrintRecordBasis& basis = {}, const char* fileBase = nullptr);
     ~PrintOptions();
     PrintOptions(const PrintOptions&) = delete;
@@ -90,9 +106,14 @@ public:
 private:
     [[nodiscard]] bool TryDescription(int position);
 
-    PRINTREC m_record{};
-    PRINTERCAPS m_caps{};
-    PRINTERDEV m_device{};
+    void Start(const PRINTREC* record);
+
+    PRINTREC m_ownRecord{};
+    PRINTERCAPS m_ownCaps{};
+    PRINTERDEV m_ownDevice{};
+    PRINTREC& m_record;
+    PRINTERCAPS& m_caps;
+    PRINTERDEV& m_device;
     HSTORE m_store = 0;
     DEFAULTSREC* m_defaults = nullptr;
     PPDView m_ppd{};
@@ -104,3 +125,20 @@ private:
     std::string m_fileBase;
     bool m_hasFileBase = false;
 };
+
+// The basis of a new print record for a publication of state `defaults` (its first page
+// number, page count and state bit 2; the locale's metric switch).
+PrintRecordBasis PrintRecordBasisOf(const DEFAULTSREC& defaults);
+
+// A block with its own copies of `record` and `device` (each null: none given) and its
+// options for the current publication; null when memory fails. Freed with
+// FreePrintSettingsBlock, which destroys the options too.
+[[nodiscard]] PrintSettingsBlock* CreatePrintSettingsBlock(const PRINTREC* record, bool forCommand,
+                                                           const PRINTERDEV* device);
+void FreePrintSettingsBlock(PrintSettingsBlock* block);
+
+// Makes sure of the current publication's target printer (EnsureCmdPrinter), marks its
+// record's printer as set (colorFlags 0x0080) and commits with reconcile. 0, 7212, or the
+// store's code of the commit.
+inline constexpr std::uint16_t kColorTargetSet = 0x0080;
+[[nodiscard]] lc::ErrCode InitPubTargetPrinter();

@@ -6,10 +6,16 @@
 
 #include "store/DefaultsRecord.h"
 #include "store/tests/PubFixture.h"
+#include "store/tests/ServiceDoubles.h"
+#include "store/PageRecords.h"
+#include "store/services/ServiceRegistry.h"
+#include "store/services/ShellServices.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -170,6 +176,89 @@ TEST_F(PrintOptionsTest, APrinterThatCannotBeOpenedIsNoPostScriptTarget)
     file.device[0] = 'f';
     EXPECT_EQ(options.SetTargetPrinter(&file), lc::kNoErr);
     EXPECT_TRUE(IsFilePrinter(options.Device()));
+}
+
+// A PostScript printer with no descriptions installed is used as a plain printer, and the user
+// is told why: alert 8317 with reason 5810.
+TEST_F(PrintOptionsTest, APostScriptPrinterWithoutDescriptionsShowsAlert8317)
+{
+    static std::vector<std::pair<std::int16_t, std::int16_t>> alerts;
+    alerts.clear();
+    ShellServices shell = servicetest::QuietShell();
+    shell.errorAlertWithReason = [](std::int16_t message, std::int16_t reason) {
+        alerts.emplace_back(message, reason);
+    };
+    ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
+    {
+        PrintOptions options(nullptr, false, m_pub.Store(), &m_defaults, {1, 3});
+        EXPECT_TRUE(options.IsPostScript());
+        EXPECT_TRUE(alerts.empty());
+    }
+    std::filesystem::remove(m_folder.Root() / "ppd" / "a4.ppd");
+    std::filesystem::remove(m_folder.Root() / "ppd" / "letter.ppd");
+    m_folder.Write("readme.txt", "no descriptions here");
+    PrintOptions options(nullptr, false, m_pub.Store(), &m_defaults, {1, 3});
+    EXPECT_TRUE(IsFilePrinter(options.Device()));
+    EXPECT_FALSE(options.IsPostScript());
+    EXPECT_EQ(alerts, (std::vector<std::pair<std::int16_t, std::int16_t>>{
+                          {kAlertNoDescriptions, kErrNoPPDDirectory}}));
+    EXPECT_EQ(options.EnsureCmdPrinter(), lc::kNoErr) << "the printer itself";
+    UnregisterAllServices();
+}
+
+// A settings block lends its records to the options made over it; those it lacks the options
+// own, and the block points at them.
+TEST_F(PrintOptionsTest, ASettingsBlockSharesItsRecordsWithItsOptions)
+{
+    PRINTREC lent{};
+    DefaultPrintRecord({1, 3}, &lent);
+    lent.copies = 7;
+    PrintSettingsBlock block;
+    block.record = &lent;
+    {
+        PrintOptions options(block, false, m_pub.Store(), &m_defaults, {1, 3});
+        EXPECT_EQ(block.options, &options);
+        EXPECT_EQ(block.record, &lent);
+        EXPECT_EQ(block.caps, &options.Caps());
+        EXPECT_EQ(block.device, &options.Device());
+        EXPECT_EQ(std::int16_t{options.Record().copies}, 7);
+        ASSERT_EQ(options.SelectPrinterDescription(1, -1, false), 1);
+        EXPECT_STREQ(lent.ppdName, "Beta Proof");
+        EXPECT_EQ(block.caps->paperWidth, options.Caps().paperWidth);
+    }
+
+    // Made for the current publication, with copies of what it is given.
+    CurrentPubChange()->settings.printListId = -1;
+    PRINTERDEV device = FilePrinter();
+    PrintSettingsBlock* made = CreatePrintSettingsBlock(&lent, false, &device);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made->record, &lent);
+    EXPECT_STREQ(made->record->ppdName, "Beta Proof");
+    EXPECT_TRUE(IsFilePrinter(*made->device));
+    ASSERT_NE(made->options, nullptr);
+    EXPECT_EQ(&made->options->Record(), made->record);
+    FreePrintSettingsBlock(made);
+}
+
+// The current publication's target printer: a record that names no description yet has none
+// to make ready (7212); one that does is marked set and committed.
+TEST_F(PrintOptionsTest, InitPubTargetPrinterMarksAndCommitsTheRecord)
+{
+    CurrentPubChange()->settings.printListId = -1;
+    EXPECT_EQ(InitPubTargetPrinter(), kErrNoCmdPrinter);
+    EXPECT_EQ(std::int16_t{CurrentPub().settings.printListId}, -1) << "nothing committed";
+    {
+        CurrentPubChange pub;
+        PrintOptions options(nullptr, false, pub->store, &pub->settings, {1, 3});
+        ASSERT_EQ(options.SelectPrinterDescription(0, -1, false), 0);
+        ASSERT_EQ(options.Commit(false), lc::kNoErr);
+    }
+    ASSERT_EQ(InitPubTargetPrinter(), lc::kNoErr);
+    CurrentPubChange pub;
+    PRINTREC stored{};
+    ASSERT_EQ(LoadPrintRecord(pub->store, &pub->settings, {1, 3}, &stored), lc::kNoErr);
+    EXPECT_EQ(stored.colorFlags & kColorTargetSet, kColorTargetSet);
+    EXPECT_STREQ(stored.ppdName, "Alpha Proof");
 }
 
 }  // namespace
