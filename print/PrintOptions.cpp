@@ -13,6 +13,7 @@
 #include "store/services/ServiceRegistry.h"
 #include "store/services/ShellServices.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr std::int16_t kListPaper = 6;
 // Bit 2 of the publication state's first word.
 constexpr std::uint16_t kDefaultsStateBit2 = 0x0004;
 
@@ -296,7 +296,7 @@ std::string PrintOptions::GetPaperName(bool translated) const
 void PrintOptions::SetPaperName(const char* text, std::uint16_t index)
 {
     PPDITEM item{};
-    if (m_ppd.base && index && GetPPDListItem(m_ppd, kListPaper, index, &item) == lc::kNoErr &&
+    if (m_ppd.base && index && GetPPDListItem(m_ppd, kPPDListPaper, index, &item) == lc::kNoErr &&
         item.name) {
         SetRecordText(m_record.paperName, PPDString(m_ppd, item.name));
         return;
@@ -307,6 +307,178 @@ void PrintOptions::SetPaperName(const char* text, std::uint16_t index)
         return;
     }
     SetRecordText(m_record.paperName, text);
+}
+
+namespace {
+
+std::string Text(PPDView ppd, std::uint32_t offset)
+{
+    const char* text = PPDString(ppd, offset);
+    return text ? text : "";
+}
+
+// The name of `item`, or its translation when asked (the name when it has none).
+std::string ItemText(PPDView ppd, const PPDITEM& item, bool translated)
+{
+    if (translated && item.translation)
+        return Text(ppd, item.translation);
+    return Text(ppd, item.name);
+}
+
+std::uint16_t ListCount(PPDView ppd, std::int16_t list)
+{
+    PPDLIST items{};
+    return ppd.base && GetPPDList(ppd, list, &items) == lc::kNoErr ? items.count : 0;
+}
+
+std::string ListItem(PPDView ppd, std::int16_t list, std::uint16_t index, bool translated)
+{
+    PPDITEM item{};
+    if (!ppd.base || GetPPDListItem(ppd, list, index, &item) != lc::kNoErr || !item.name)
+        return {};
+    return ItemText(ppd, item, translated);
+}
+
+std::string FromFirstDot(const std::string& name)
+{
+    const std::size_t dot = name.find('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+// The screen-set labels of list 8, each once, in list order.
+std::vector<std::string> ScreenSetLabels(PPDView ppd)
+{
+    std::vector<std::string> labels;
+    for (std::uint16_t i = 0; i < ListCount(ppd, kPPDListColorSep); ++i) {
+        PPDITEM item{};
+        if (GetPPDListItem(ppd, kPPDListColorSep, i, &item) != lc::kNoErr || !item.name)
+            continue;
+        std::string label =
+            item.translation ? Text(ppd, item.translation) : FromFirstDot(Text(ppd, item.name));
+        if (std::find(labels.begin(), labels.end(), label) == labels.end())
+            labels.push_back(std::move(label));
+    }
+    return labels;
+}
+
+}  // namespace
+
+std::string PrintOptions::GetListChoiceName(std::uint16_t index, std::int16_t list) const
+{
+    return ListItem(m_ppd, list, index, false);
+}
+
+std::string PrintOptions::GetListChoiceTranslation(std::uint16_t index, std::int16_t list) const
+{
+    PPDITEM item{};
+    if (!m_ppd.base || GetPPDListItem(m_ppd, list, index, &item) != lc::kNoErr)
+        return {};
+    return Text(m_ppd, item.translation);
+}
+
+std::string PrintOptions::GetDefaultChoiceName(std::int16_t keyword) const
+{
+    PPDITEM item{};
+    if (!m_ppd.base || GetPPDDefaultChoice(m_ppd, keyword, &item) != lc::kNoErr)
+        return {};
+    return Text(m_ppd, item.name);
+}
+
+std::string PrintOptions::GetDefaultChoiceTranslation(std::int16_t keyword) const
+{
+    PPDITEM item{};
+    if (!m_ppd.base || GetPPDDefaultChoice(m_ppd, keyword, &item) != lc::kNoErr)
+        return {};
+    return Text(m_ppd, item.translation);
+}
+
+std::uint16_t PrintOptions::CountPaperChoices() const { return ListCount(m_ppd, kPPDListPaper); }
+
+std::string PrintOptions::GetPaperChoice(std::uint16_t index, bool translated) const
+{
+    return ListItem(m_ppd, kPPDListPaper, index, translated);
+}
+
+std::string PrintOptions::GetInputSlotName() const
+{
+    const std::string name(m_record.inputSlot, strnlen(m_record.inputSlot, sizeof m_record.inputSlot));
+    PPDITEM item{};
+    if (m_ppd.base && FindPPDListChoice(m_ppd, kPPDInputSlot, false, name.c_str(), &item) == lc::kNoErr &&
+        item.translation)
+        return Text(m_ppd, item.translation);
+    return name;
+}
+
+void PrintOptions::SetInputSlotName(const char* text)
+{
+    PPDITEM item{};
+    if (m_ppd.base && text && FindPPDListChoice(m_ppd, kPPDInputSlot, true, text, &item) == lc::kNoErr &&
+        item.name) {
+        SetRecordText(m_record.inputSlot, PPDString(m_ppd, item.name));
+        return;
+    }
+    SetRecordText(m_record.inputSlot, text);
+}
+
+std::uint16_t PrintOptions::CountInputSlotChoices() const
+{
+    return ListCount(m_ppd, kPPDListInputSlot);
+}
+
+std::string PrintOptions::GetInputSlotChoice(std::uint16_t index) const
+{
+    return ListItem(m_ppd, kPPDListInputSlot, index, true);
+}
+
+std::string PrintOptions::GetScreenSetName() const
+{
+    const std::string suffix(m_record.screenSetSuffix,
+                             strnlen(m_record.screenSetSuffix, sizeof m_record.screenSetSuffix));
+    const std::string black = "ProcessBlack" + suffix;
+    PPDITEM item{};
+    if (m_ppd.base &&
+        FindPPDListChoice(m_ppd, kPPDColorSepScreenFreq, false, black.c_str(), &item) == lc::kNoErr &&
+        item.translation)
+        return Text(m_ppd, item.translation);
+    return suffix;
+}
+
+void PrintOptions::SetScreenSet(const char* text)
+{
+    PPDITEM item{};
+    if (m_ppd.base && text &&
+        FindPPDListChoice(m_ppd, kPPDColorSepScreenFreq, true, text, &item) == lc::kNoErr && item.name)
+        SetRecordText(m_record.screenSetSuffix, FromFirstDot(Text(m_ppd, item.name)).c_str());
+}
+
+std::string PrintOptions::FindScreenSetSuffix(const char* text) const
+{
+    PPDITEM item{};
+    if (m_ppd.base && text &&
+        FindPPDListChoice(m_ppd, kPPDColorSepScreenFreq, true, text, &item) == lc::kNoErr && item.name)
+        return FromFirstDot(Text(m_ppd, item.name));
+    return text ? text : "";
+}
+
+std::uint16_t PrintOptions::CountScreenSets() const
+{
+    const std::string byDefault = GetDefaultChoiceTranslation(kPPDColorSep);
+    std::uint16_t count = 0;
+    std::string previous;
+    for (std::uint16_t i = 0; i < ListCount(m_ppd, kPPDListColorSep); ++i) {
+        const std::string label = GetListChoiceTranslation(i, kPPDListColorSep);
+        if (label != previous && label != byDefault) {
+            ++count;
+            previous = label;
+        }
+    }
+    return static_cast<std::uint16_t>(count + (byDefault.empty() ? 0 : 1));
+}
+
+std::string PrintOptions::GetScreenSetLabel(std::uint16_t n) const
+{
+    const std::vector<std::string> labels = ScreenSetLabels(m_ppd);
+    return n < labels.size() ? labels[n] : std::string();
 }
 
 PrintRecordBasis PrintRecordBasisOf(const DEFAULTSREC& defaults)

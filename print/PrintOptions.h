@@ -103,6 +103,36 @@ public:
     // translated `text`, else `text` itself.
     void SetPaperName(const char* text, std::uint16_t index);
 
+    // Name / translation of item `index` of description list `list`; empty when absent.
+    std::string GetListChoiceName(std::uint16_t index, std::int16_t list) const;
+    std::string GetListChoiceTranslation(std::uint16_t index, std::int16_t list) const;
+    // Name / translation of the default choice of keyword `keyword`; empty without one.
+    std::string GetDefaultChoiceName(std::int16_t keyword) const;
+    std::string GetDefaultChoiceTranslation(std::int16_t keyword) const;
+    // The papers (list 6): how many; item `index`'s translation when asked and known, else
+    // its name.
+    std::uint16_t CountPaperChoices() const;
+    std::string GetPaperChoice(std::uint16_t index, bool translated) const;
+    // The input slot, as the paper: the translation of the stored name when known; setting
+    // takes the InputSlot choice translated `text` by its name, else `text`.
+    std::string GetInputSlotName() const;
+    void SetInputSlotName(const char* text);
+    // The input slots (list 2): how many; an item's translation, else its name.
+    std::uint16_t CountInputSlotChoices() const;
+    std::string GetInputSlotChoice(std::uint16_t index) const;
+    // The screen set: "ProcessBlack" + the stored suffix as a ColorSepScreenFreq choice gives
+    // its translation, else the suffix. Setting takes the ColorSepScreenFreq choice translated
+    // `text` and keeps its name from the first "." (nothing when none is); the finder answers
+    // that suffix, or `text`.
+    std::string GetScreenSetName() const;
+    void SetScreenSet(const char* text);
+    std::string FindScreenSetSuffix(const char* text) const;
+    // The distinct screen-set labels of list 8 (an item's translation, else its name from the
+    // first "."): how many, counting the default ColorSep translation once when not empty; the
+    // n-th from 0 (empty past the last).
+    std::uint16_t CountScreenSets() const;
+    std::string GetScreenSetLabel(std::uint16_t n) const;
+
 private:
     [[nodiscard]] bool TryDescription(int position);
 

@@ -261,4 +261,65 @@ TEST_F(PrintOptionsTest, InitPubTargetPrinterMarksAndCommitsTheRecord)
     EXPECT_STREQ(stored.ppdName, "Alpha Proof");
 }
 
+// What the dialogs show of a description: its papers, input slots and screen sets, by name or
+// translation, and the texts set back by what the user picks.
+TEST_F(PrintOptionsTest, TheChoiceAccessorsAnswerNamesAndTranslations)
+{
+    m_folder.Write("screens.ppd",
+                   Description("Gamma Screens", "A4") +
+                       "*OpenUI *InputSlot/Paper Source: PickOne\n*DefaultInputSlot: Upper\n"
+                       "*InputSlot Upper/Top tray: \"\"\n*InputSlot Lower: \"\"\n*CloseUI: *InputSlot\n"
+                       "*DefaultColorSep: ProcessBlack.60lpi.300dpi\n"
+                       "*ColorSepScreenFreq ProcessBlack.60lpi.300dpi/60 lpi: \"60\"\n"
+                       "*ColorSepScreenFreq ProcessCyan.60lpi.300dpi/60 lpi: \"60\"\n"
+                       "*ColorSepScreenFreq ProcessBlack.85lpi.600dpi/85 lpi: \"85\"\n"
+                       "*ColorSepScreenFreq ProcessCyan.85lpi.600dpi/85 lpi: \"85\"\n"
+                       "*ColorSepScreenFreq ProcessBlack.100lpi.1200dpi: \"100\"\n");
+    ASSERT_EQ(EnsurePPDCatalogue(true), 1);
+    PrintOptions none(nullptr, false, m_pub.Store(), &m_defaults, {1, 3});
+    EXPECT_EQ(none.CountPaperChoices(), 0) << "no description: nothing";
+    EXPECT_EQ(none.GetPaperChoice(0, true), "");
+
+    PrintOptions options(nullptr, false, m_pub.Store(), &m_defaults, {1, 3});
+    const int at = FindPPDByFileName("screens.ppd");
+    ASSERT_EQ(options.SelectPrinterDescription(at, -1, false), at);
+    struct Case {
+        std::string got, want;
+        const char* what;
+    } cases[] = {
+        {std::to_string(options.CountPaperChoices()), "2", "papers"},
+        {options.GetPaperChoice(1, true), "A4 sheet", "a paper's translation"},
+        {options.GetPaperChoice(1, false), "A4", "a paper's name"},
+        {options.GetPaperChoice(2, true), "", "past the last paper"},
+        {std::to_string(options.CountInputSlotChoices()), "2", "input slots"},
+        {options.GetInputSlotChoice(0), "Top tray", "a slot's translation"},
+        {options.GetInputSlotChoice(1), "Lower", "a slot without one: its name"},
+        {options.GetInputSlotName(), "Top tray", "the default slot, translated"},
+        {options.GetDefaultChoiceName(kPPDInputSlot), "Upper", "a default's name"},
+        {options.GetDefaultChoiceTranslation(kPPDColorSep), "60 lpi", "a default's translation"},
+        {options.GetListChoiceName(1, kPPDListInputSlot), "Lower", "a list item's name"},
+        {options.GetListChoiceTranslation(1, kPPDListInputSlot), "", "no translation"},
+        {options.GetScreenSetName(), "60 lpi", "the screen set of the default"},
+        {std::to_string(options.CountScreenSets()), "3", "screen sets"},
+        {options.GetScreenSetLabel(0), "60 lpi", "the first label"},
+        {options.GetScreenSetLabel(1), "85 lpi", "the second label"},
+        {options.GetScreenSetLabel(2), ".100lpi.1200dpi", "a label without a translation"},
+        {options.GetScreenSetLabel(3), "", "past the last label"},
+        {options.FindScreenSetSuffix("85 lpi"), ".85lpi.600dpi", "a suffix by translation"},
+        {options.FindScreenSetSuffix("120 lpi"), "120 lpi", "no such screen set"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.got, c.want) << c.what;
+
+    options.SetInputSlotName("Top tray");
+    EXPECT_STREQ(options.Record().inputSlot, "Upper");
+    options.SetInputSlotName("Manual");
+    EXPECT_STREQ(options.Record().inputSlot, "Manual");
+    options.SetScreenSet("85 lpi");
+    EXPECT_STREQ(options.Record().screenSetSuffix, ".85lpi.600dpi");
+    EXPECT_EQ(options.GetScreenSetName(), "85 lpi");
+    options.SetScreenSet("120 lpi");
+    EXPECT_STREQ(options.Record().screenSetSuffix, ".85lpi.600dpi") << "nothing for no such set";
+}
+
 }  // namespace
