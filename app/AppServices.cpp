@@ -168,10 +168,10 @@ lc::ErrCode LoadProgramDefaults()
     return lc::kNoErr;
 }
 
-// At the end: the defaults written when they changed (SetAppDefaults writes the file).
+// At the end: the defaults written, changed or not, with the settings block after them.
 void WriteProgramDefaults()
 {
-    lc::IgnoreCode(static_cast<lc::ErrCode>(SetAppDefaults(&CurrentPubChange()->settings)),
+    lc::IgnoreCode(static_cast<lc::ErrCode>(SetAppDefaults(&CurrentPubChange()->settings, true)),
                    "an unwritable file has had its alert");
 }
 

@@ -52,6 +52,8 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Presenter.h"
 #include "platform/win/Window.h"
+#include "print/AppSettings.h"
+#include "store/AppDefaults.h"
 #include "store/DefaultsRecord.h"
 #include "store/PageRecords.h"
 #include "tools/ToolState.h"
@@ -64,12 +66,26 @@
 
 #include <utility>
 
+namespace {
+
+// Every write of the defaults file appends the application's settings block.
+lc::ErrCode AppSettingsTrailer(std::vector<std::uint8_t>* out)
+{
+    const Application* app = TheApplication();
+    if (app && app->SettingsRecord())
+        AppendAppSettingsImage(reinterpret_cast<const APPSETTINGS*>(app->SettingsRecord()), out);
+    return lc::kNoErr;
+}
+
+}  // namespace
+
 void InstallProgramHooks(std::vector<std::string> arguments)
 {
     SetStartupArguments(std::move(arguments));
 
     StartupHooks& h = AppStartupHooks();
     SetAppSettingsReader(&ReadAppSettings);
+    SetDefaultsTrailerSource(&AppSettingsTrailer);
     h.shell.allocWindowMenuId = &ShellAllocWindowMenuId;
     h.shell.freeWindowMenuId = &ShellFreeWindowMenuId;
     h.shell.removeWindowMenuItem = [](HWND window) {
@@ -89,6 +105,10 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     };
     shell.errorAlertText = [](std::int16_t message, const char* text) {
         ErrorAlert(0, message, 0, {text ? text : ""});
+    };
+    shell.errorAlertReasonTexts = [](std::int16_t message, std::int16_t reason, const char* text1,
+                                     const char* text2) {
+        ErrorAlert(0, message, reason, {text1 ? text1 : "", text2 ? text2 : ""});
     };
     shell.queryAlert = [](std::int16_t question, const char* text) {
         const int answer = text ? QueryAlert(0, question, {text}) : QueryAlert(0, question);

@@ -166,27 +166,36 @@ lc::ErrCode LoadAppSettingsFromDefaults(APPSETTINGS* live)
     return LoadAppSettings(live, path);
 }
 
-lc::ErrCode WriteAppSettings(APPSETTINGS* s, std::FILE* file, std::uint32_t offset)
+void AppendAppSettingsImage(const APPSETTINGS* s, std::vector<std::uint8_t>* out)
 {
-    if (!s || !file)
-        return lc::Fail(lc::kErrRefused);
-    if (!WriteAt(file, offset, s, sizeof *s))
-        return lc::Fail(kErrSeekFailed);
+    if (!s || !out)
+        return;
+    const auto* fixed = reinterpret_cast<const std::uint8_t*>(s);
+    out->insert(out->end(), fixed, fixed + sizeof *s);
     if (s->extraBlock == 0)
-        return lc::kNoErr;
-    lc::ErrCode code = lc::kNoErr;
-    const void* bytes = GlobalLock(s->extraBlock);
+        return;
+    const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(s->extraBlock));
     const std::size_t size = GlobalSize(s->extraBlock);
     if (bytes && size > 0 && size < kAppSettingsExtraLimit) {
         std::uint8_t lengthBytes[4];
         lc::StoreLE32(lengthBytes, static_cast<std::uint32_t>(size));
-        if (!WriteAt(file, std::uint64_t{offset} + kAppSettingsRecordSize, lengthBytes, 4) ||
-            std::fwrite(bytes, 1, size, file) != size)
-            code = lc::Fail(kErrSeekFailed);
+        out->insert(out->end(), lengthBytes, lengthBytes + 4);
+        out->insert(out->end(), bytes, bytes + size);
     }
     if (bytes)
         GlobalUnlock(s->extraBlock);
-    FreeAppSettings(s);
+}
+
+lc::ErrCode WriteAppSettings(APPSETTINGS* s, std::FILE* file, std::uint32_t offset)
+{
+    if (!s || !file)
+        return lc::Fail(lc::kErrRefused);
+    std::vector<std::uint8_t> image;
+    AppendAppSettingsImage(s, &image);
+    const lc::ErrCode code =
+        WriteAt(file, offset, image.data(), image.size()) ? lc::kNoErr : lc::Fail(kErrSeekFailed);
+    if (code == lc::kNoErr || image.size() > sizeof *s)
+        FreeAppSettings(s);
     return code;
 }
 

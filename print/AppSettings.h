@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 static_assert(std::endian::native == std::endian::little,
               "stored records are little-endian and read in place");
@@ -103,6 +104,9 @@ void InitAppSettings(APPSETTINGS* settings);
 // defaults alone, with the table's code, when it cannot say.
 [[nodiscard]] lc::ErrCode LoadAppSettingsFromDefaults(APPSETTINGS* live);
 
+// Appends the block as the defaults file holds it to *out: the fixed part, then, when there is
+// an extra block, its length and its bytes. The extra block stays.
+void AppendAppSettingsImage(const APPSETTINGS* settings, std::vector<std::uint8_t>* out);
 // Writes the fixed part at `offset` of `file`, then, when there is an extra block, its length
 // at offset + 5,608 and its bytes after it; the extra block is freed and cleared afterwards.
 // kErrSeekFailed when a write fails. kErrRefused for a null argument.

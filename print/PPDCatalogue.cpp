@@ -2,10 +2,13 @@
 #include "print/PPDCatalogue.h"
 
 #include "print/PPDData.h"
+#include "print/PPDParser.h"
+#include "store/Progress.h"
 #include "store/SettingsKeys.h"
 
 #include "foundation/ResourceStrings.h"
 #include "platform/base/ByteOrder.h"
+#include "platform/memory/Memory.h"
 #include "platform/win/Settings.h"
 
 #include <algorithm>
@@ -23,6 +26,14 @@ namespace fs = std::filesystem;
 
 constexpr const char* kProgramKey = kProgramSettingsKey;
 constexpr char kTag[4] = {'P', 'P', 'D', 'F'};
+constexpr std::uint32_t kSharedFolderSection = 10103;
+constexpr std::uint32_t kNetworkFolderSection = 10107;
+constexpr std::uint32_t kSharedFolderKey = 10044;
+constexpr std::uint32_t kReadingNicknamesString = 10791;
+// Reading this many nicknames or more shows the progress indicator.
+constexpr int kProgressFrom = 9;
+constexpr lc::ErrCode kErrNameBlockMemory = 0x4001;
+constexpr lc::ErrCode kErrNameBlockLock = 0x4002;
 
 struct Catalogue {
     lc::ErrCode state = 0;
@@ -34,6 +45,9 @@ struct Catalogue {
     std::vector<int> order;           // display position -> entry index
     std::vector<std::uint8_t> data;   // option lists of the cache
     int current = -1;                 // entry index
+    bool byFileName = false;          // display order by file name
+    int optionEntry = -1;             // entry index whose option list is loaded
+    std::vector<PPDOptionPair> options;
 };
 
 Catalogue& Cat()
@@ -65,6 +79,20 @@ std::string SettingsText(const char* valueName)
             return text;
     }
     return {};
+}
+
+// The shared folder kept in the profile (section string `section`, key string 10044), with
+// the descriptions' subfolder (string 11400) below it; empty when none is kept.
+std::string ProfileFolder(std::uint32_t section)
+{
+    const std::string sectionName = ProgramString(section, "");
+    const std::string keyName = ProgramString(kSharedFolderKey, "");
+    if (sectionName.empty() || keyName.empty())
+        return {};
+    char text[261] = {};
+    if (GetProfileStringA(sectionName.c_str(), keyName.c_str(), "", text, sizeof text) == 0)
+        return {};
+    return std::string(text) + "/" + ProgramString(kPPDDirectoryValueString, "PPDDirectory");
 }
 
 bool HoldsAFile(const std::string& folder)
@@ -179,7 +207,10 @@ int CompareNames(std::string_view a, std::string_view b)
 // The display order, by nickname; equal nicknames become "nickname/file name".
 void SortCatalogue(Catalogue& c)
 {
-    auto key = [&](int i) { return Field(c.entries[static_cast<std::size_t>(i)].nickName, 64); };
+    auto key = [&](int i) {
+        const PPDCATENTRY& e = c.entries[static_cast<std::size_t>(i)];
+        return Field(c.byFileName ? e.fileName : e.nickName, 64);
+    };
     c.order.resize(c.entries.size());
     for (std::size_t i = 0; i < c.order.size(); ++i)
         c.order[i] = static_cast<int>(i);
@@ -240,6 +271,24 @@ void WriteCache(Catalogue& c)
         fs::remove(temporary, ec);
     else
         c.changed = false;
+}
+
+// The entry's option list in the data area; false when it has none or it does not lie inside.
+bool StoredOptionList(const Catalogue& c, const PPDCATENTRY& e, std::vector<PPDOptionPair>* out)
+{
+    const std::size_t at = std::size_t{e.optionListIndex} * 2;
+    if (!(e.catFlags & kCatHasOptions) || at + 2 > c.data.size())
+        return false;
+    const std::size_t count = lc::LoadLE16(c.data.data() + at);
+    if (at + 2 + count * 4 > c.data.size())
+        return false;
+    if (out) {
+        out->resize(count);
+        for (std::size_t i = 0; i < count; ++i)
+            (*out)[i] = {lc::LoadLE16(c.data.data() + at + 2 + 4 * i),
+                         lc::LoadLE16(c.data.data() + at + 4 + 4 * i)};
+    }
+    return true;
 }
 
 int IndexAt(int position)
@@ -329,16 +378,19 @@ bool IsPPDFileName(const char* name)
 lc::ErrCode LocatePPDDirectory()
 {
     Catalogue& c = Cat();
+    // The settings value, the two shared folders of the profile, the second settings value.
+    auto fromSettings = [](std::uint32_t id, const char* fallback) {
+        return SettingsText(ProgramString(id, fallback).c_str());
+    };
     std::string found;
-    for (const std::uint32_t id : {kPPDDirectoryValueString, kPPDDirectoryValue2String}) {
+    for (int step = 0; step < 4 && found.empty(); ++step) {
         const std::string folder =
-            SettingsText(ProgramString(id, id == kPPDDirectoryValueString ? "PPDDirectory"
-                                                                          : "PPDDirectory2")
-                             .c_str());
-        if (HoldsAFile(folder)) {
+            step == 0   ? fromSettings(kPPDDirectoryValueString, "PPDDirectory")
+            : step == 1 ? ProfileFolder(kSharedFolderSection)
+            : step == 2 ? ProfileFolder(kNetworkFolderSection)
+                        : fromSettings(kPPDDirectoryValue2String, "PPDDirectory2");
+        if (HoldsAFile(folder))
             found = folder;
-            break;
-        }
     }
     if (found.empty()) {
         c.state = kErrNoPPDDirectory;
@@ -382,6 +434,8 @@ int EnsurePPDCatalogue(bool force)
     c.order.clear();
     c.data.clear();
     c.current = -1;
+    c.optionEntry = -1;
+    c.options.clear();
     c.state = scan;
     c.changed = true;
     c.built = false;
@@ -418,8 +472,7 @@ int EnsurePPDCatalogue(bool force)
                     continue;
                 e = old;
                 e.catFlags = static_cast<std::uint16_t>(e.catFlags & ~kCatReadNick);
-                if ((e.catFlags & kCatHasOptions) &&
-                    std::size_t{e.optionListIndex} * 2 + 2 > c.data.size())
+                if ((e.catFlags & kCatHasOptions) && !StoredOptionList(c, e, nullptr))
                     e.catFlags = static_cast<std::uint16_t>(e.catFlags & ~kCatHasOptions);
                 matched[i] = true;
                 if (static_cast<int>(k) == cache.current)
@@ -438,9 +491,18 @@ int EnsurePPDCatalogue(bool force)
         for (PPDCATENTRY& e : c.entries)
             if (e.catFlags & (kCatUnreadable | kCatMadeUnique))
                 e.catFlags |= kCatReadNick;
+        const auto toRead = std::count_if(c.entries.begin(), c.entries.end(), [](const PPDCATENTRY& e) {
+            return (e.catFlags & kCatReadNick) != 0;
+        });
+        PROGRESSREC progress{};
+        if (toRead >= kProgressFrom &&
+            StartProgressRec(0, static_cast<std::int32_t>(toRead), 1, 0, &progress) == lc::kNoErr)
+            lc::IgnoreCode(SetProgressRecText(&progress, kReadingNicknamesString, nullptr, 0, nullptr),
+                           "the reading cannot be cancelled");
         for (PPDCATENTRY& e : c.entries) {
             if (!(e.catFlags & kCatReadNick))
                 continue;
+            lc::IgnoreCode(StepProgressRec(&progress, 0, 1, 0), "the reading cannot be cancelled");
             bool opened = false;
             const std::string nick = ReadNickName(c.directory + "/" + Field(e.fileName, 64).data(),
                                                   &opened);
@@ -450,6 +512,7 @@ int EnsurePPDCatalogue(bool force)
                 e.catFlags |= kCatUnreadable;
             SetField(e.nickName, nick.empty() ? std::string(Field(e.fileName, 64)) : nick);
         }
+        lc::IgnoreCode(EndProgressRec(&progress), "the reading cannot be cancelled");
     }
     SortCatalogue(c);
     if (c.entries.empty()) {
@@ -466,7 +529,9 @@ lc::ErrCode PPDCatalogueState() { return Cat().state; }
 
 void FreePPDCatalogue()
 {
+    const bool byFileName = Cat().byFileName;
     Cat() = Catalogue{};
+    Cat().byFileName = byFileName;   // a setting of the publication, not of the catalogue
 }
 
 int PPDCatalogueCount() { return static_cast<int>(Cat().order.size()); }
@@ -526,6 +591,7 @@ int ChoosePPD(char* nickName, char* fileName)
         if (position < 0 || tried[static_cast<std::size_t>(position)])
             return false;
         tried[static_cast<std::size_t>(position)] = true;
+        const QuietPPDParser quiet;
         const std::string path = Cat().directory + "/" + GetPPDEntry(position)->fileName;
         const std::uint8_t* base = nullptr;
         if (GetCachedPPD(path.c_str(), &base) != lc::kNoErr)
@@ -551,4 +617,172 @@ int ChoosePPD(char* nickName, char* fileName)
     if (fileName)
         std::snprintf(fileName, 64, "%.*s", 63, e->fileName);
     return chosen;
+}
+
+void SetPPDDisplayByFileName(bool byFileName)
+{
+    Catalogue& c = Cat();
+    if (c.byFileName == byFileName)
+        return;
+    c.byFileName = byFileName;
+    if (c.built)
+        SortCatalogue(c);
+}
+
+bool PPDDisplayByFileName() { return Cat().byFileName; }
+
+int SelectPPDOptionList(int position)
+{
+    Catalogue& c = Cat();
+    const int index = IndexAt(position);
+    if (index < 0)
+        return -1;
+    if (index == c.optionEntry)
+        return 0;
+    c.optionEntry = index;
+    c.options.clear();
+    static_cast<void>(StoredOptionList(c, c.entries[static_cast<std::size_t>(index)], &c.options));
+    return 0;
+}
+
+lc::ErrCode SetPPDOption(std::uint16_t key, std::uint16_t value)
+{
+    Catalogue& c = Cat();
+    if (c.optionEntry < 0 || key == kPPDFreeOption)
+        return lc::kErrRefused;
+    PPDOptionPair* slot = nullptr;
+    for (PPDOptionPair& pair : c.options)
+        if (pair.key == key) {
+            slot = &pair;
+            break;
+        }
+    for (PPDOptionPair& pair : c.options)
+        if (!slot && pair.key == kPPDFreeOption)
+            slot = &pair;
+    if (!slot) {
+        if (c.options.size() >= 0xFFFF)
+            return lc::kErrRefused;
+        slot = &c.options.emplace_back();
+    }
+    *slot = {key, value};
+    return lc::kNoErr;
+}
+
+lc::ErrCode GetPPDOption(std::uint16_t key, std::uint16_t* out)
+{
+    const Catalogue& c = Cat();
+    if (c.optionEntry < 0 || key == kPPDFreeOption)
+        return lc::kErrRefused;
+    for (const PPDOptionPair& pair : c.options)
+        if (pair.key == key) {
+            if (out)
+                *out = pair.value;
+            return lc::kNoErr;
+        }
+    return lc::kErrRefused;
+}
+
+int SetPPDOptionCount(int n)
+{
+    Catalogue& c = Cat();
+    if (c.optionEntry < 0)
+        return 0;
+    n = std::clamp(n, 0, 0xFFFF);
+    const int old = static_cast<int>(c.options.size());
+    c.options.resize(static_cast<std::size_t>(n), {kPPDFreeOption, kPPDFreeOption});
+    return n > old ? -1 : old;
+}
+
+lc::ErrCode SavePPDOptionList()
+{
+    Catalogue& c = Cat();
+    if (c.optionEntry < 0 || static_cast<std::size_t>(c.optionEntry) >= c.entries.size())
+        return lc::kErrRefused;
+    PPDCATENTRY& e = c.entries[static_cast<std::size_t>(c.optionEntry)];
+    std::vector<PPDOptionPair> stored;
+    const bool inPlace = StoredOptionList(c, e, &stored) && c.options.size() <= stored.size();
+    if (!inPlace) {
+        // After the data area, on a word boundary.
+        if (c.data.size() % 2)
+            c.data.push_back(0);
+        if (c.data.size() / 2 > 0xFFFF)
+            return lc::kErrRefused;
+        e.optionListIndex = static_cast<std::uint16_t>(c.data.size() / 2);
+        c.data.resize(c.data.size() + 2 + 4 * c.options.size(), 0);
+    }
+    std::uint8_t* at = c.data.data() + std::size_t{e.optionListIndex} * 2;
+    lc::StoreLE16(at, static_cast<std::uint16_t>(c.options.size()));
+    for (std::size_t i = 0; i < c.options.size(); ++i) {
+        lc::StoreLE16(at + 2 + 4 * i, c.options[i].key);
+        lc::StoreLE16(at + 4 + 4 * i, c.options[i].value);
+    }
+    e.catFlags |= kCatHasOptions;
+    WriteCache(c);
+    return lc::kNoErr;
+}
+
+lc::ErrCode PPDCatalogueCommand(std::uint16_t kind, const char* name, char* out,
+                                PPDNameCallback callback, void* data, std::int32_t* answer,
+                                HGLOBAL* names)
+{
+    const std::uint16_t what = kind & 0xFF;
+    const bool byFile = (kind & kPPDCommandByFileName) != 0;
+    if (answer)
+        *answer = 0;
+    if (EnsurePPDCatalogue(what == 1) < 0)
+        return PPDCatalogueState() ? PPDCatalogueState() : kErrNoPPDCatalogue;
+    auto nameOf = [&](int position, bool file) {
+        const PPDCATENTRY* e = GetPPDEntry(position);
+        return std::string(Field(file ? e->fileName : e->nickName, 64));
+    };
+    int found = -1;
+    if (name && *name) {
+        found = byFile ? FindPPDByFileName(name) : FindPPDByNickName(name);
+        if (found < 0)
+            return kErrPPDNameNotCatalogued;
+        if (out)
+            std::snprintf(out, 64, "%s", nameOf(found, !byFile).c_str());
+    }
+    switch (what) {
+    case 1:
+    case 2:
+        if (answer)
+            *answer = PPDDisplayByFileName() ? 1 : 0;
+        return lc::kNoErr;
+    case 3: {
+        if (!callback)
+            return lc::kErrRefused;
+        const bool all = found < 0 || (kind & kPPDCommandWalkAll);
+        for (int p = all ? 0 : found; p < (all ? PPDCatalogueCount() : found + 1); ++p) {
+            const int said = callback(nameOf(p, byFile).c_str(), data);
+            if (answer)
+                *answer = said;
+            if (said)
+                break;
+        }
+        return lc::kNoErr;
+    }
+    case 4: {
+        if (!names)
+            return lc::kErrRefused;
+        std::string block;
+        for (int p = 0; p < PPDCatalogueCount(); ++p)
+            block += nameOf(p, byFile) + '\0';
+        block += '\0';
+        HGLOBAL handle = 0;
+        if (VMNewHandle(static_cast<std::uint32_t>(block.size()), &handle) != lc::kNoErr)
+            return kErrNameBlockMemory;
+        void* bytes = nullptr;
+        if (VMLockHandle(handle, &bytes) != lc::kNoErr) {
+            lc::IgnoreCode(VMDisposeHandle(handle), "made above");
+            return kErrNameBlockLock;
+        }
+        std::memcpy(bytes, block.data(), block.size());
+        lc::IgnoreCode(VMUnlockHandle(handle), "locked above");
+        *names = handle;
+        return lc::kNoErr;
+    }
+    default:
+        return lc::kErrRefused;
+    }
 }

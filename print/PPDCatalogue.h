@@ -12,6 +12,7 @@
 #pragma once
 
 #include "platform/base/ErrCode.h"
+#include "platform/base/PlatformTypes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +44,15 @@ struct PPDCATENTRY {
 };
 static_assert(sizeof(PPDCATENTRY) == 136);
 #pragma pack(pop)
+
+// One pair of a description's option list: the number of an OpenUI option (0 its first; 0xFFFF
+// a free slot) and a choice position counted from the end of that option's choices.
+struct PPDOptionPair {
+    std::uint16_t key;
+    std::uint16_t value;
+};
+inline constexpr std::uint16_t kPPDFreeOption = 0xFFFF;
+inline constexpr lc::ErrCode kErrPPDNameNotCatalogued = 5902;
 
 // The cache file: a 274-byte header (format 3, current entry, count n, total size, "PPDF" at
 // 270), n entries, then the option lists.
@@ -97,3 +107,40 @@ int GetCurrentPPD();
 // first that loads. Its nickname and file name are written back (64 bytes each); the display
 // position, or -1 when nothing loads.
 int ChoosePPD(char* nickName, char* fileName);
+
+// The display order: by file name instead of nickname (the publication's option word at 1420,
+// bit 0x2000). A built catalogue is sorted again when this changes.
+void SetPPDDisplayByFileName(bool byFileName);
+bool PPDDisplayByFileName();
+
+// The option list of one entry (its remembered installable-option choices), loaded from the
+// cache's data area: 0, or -1 for a position out of range. An entry without a list, or whose
+// list does not lie inside the data area, loads an empty one.
+int SelectPPDOptionList(int position);
+// Changes the value of `key` in the loaded list, taking a free slot or a new pair for a key it
+// lacks. kErrRefused without a loaded list.
+[[nodiscard]] lc::ErrCode SetPPDOption(std::uint16_t key, std::uint16_t value);
+// kErrRefused without a loaded list or when the key is not in it.
+[[nodiscard]] lc::ErrCode GetPPDOption(std::uint16_t key, std::uint16_t* out);
+// Resizes the loaded list to n pairs (new ones free, 0 frees it): -1 when it grew, else the
+// old count; 0 without a loaded list.
+int SetPPDOptionCount(int n);
+// Writes the loaded list back into the cache: in place when it is no longer than the stored
+// one, else after the data area. kErrRefused without a loaded list.
+[[nodiscard]] lc::ErrCode SavePPDOptionList();
+
+// The plug-ins' catalogue command. `kind`'s low byte: 1 rebuild and answer whether the display
+// is by file name, 2 the same without the rebuild, 3 call `callback` with the name of the
+// entry `name` names (or of every entry, in display order, while it answers 0, with flag
+// 0x400 or no name), 4 every display name in one block (*names, each name NUL-terminated, a
+// second NUL at the end; the caller frees it). Flag 0x100: names are file names, else
+// nicknames. With a name found, the entry's other name is copied to `out` (64 bytes).
+// *answer gets 1 / 0 for kinds 1 and 2 and the callback's last answer for kind 3. kNoErr,
+// the catalogue's state when none can be had, 5902 for a name not catalogued, 0x4001 /
+// 0x4002 when the block cannot be had.
+inline constexpr std::uint16_t kPPDCommandByFileName = 0x100;
+inline constexpr std::uint16_t kPPDCommandWalkAll = 0x400;
+using PPDNameCallback = int (*)(const char* name, void* data);
+[[nodiscard]] lc::ErrCode PPDCatalogueCommand(std::uint16_t kind, const char* name, char* out,
+                                              PPDNameCallback callback, void* data,
+                                              std::int32_t* answer, HGLOBAL* names);

@@ -5,8 +5,11 @@
 
 #include "platform/base/ByteOrder.h"
 #include "platform/memory/Memory.h"
+#include "platform/win/Settings.h"
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <sys/stat.h>
@@ -315,12 +318,23 @@ lc::ErrCode GetCachedPPD(const char* name, const std::uint8_t** base)
     UnlockCachedPPD();
     const FileStamp stamp = StampOf(name);
     HGLOBAL block = 0;
-    if (lc::ErrCode err = CompilePPD(name, &block); err != lc::kNoErr)
-        return err;
+    PPDDiagnostics found;
+    const lc::ErrCode compiled = CompilePPD(name, &block, &found);
+    ShowPPDAlerts(found);
+    if (compiled != lc::kNoErr)
+        return compiled;
     void* data = nullptr;
     if (lc::ErrCode err = VMLockHandle(block, &data); err != lc::kNoErr) {
         lc::IgnoreCode(VMDisposeHandle(block), "never handed out");
         return lc::Fail(err);
+    }
+    if (found.dumpKeywords) {
+        const std::filesystem::path folder =
+            std::filesystem::path(lc::win::GetSettingsPath()).parent_path();
+        lc::IgnoreCode(WritePPDKeywordDump({static_cast<const std::uint8_t*>(data),
+                                            VMGetHandleSize(block)},
+                                           name, folder.string().c_str()),
+                       "the dump is a diagnostic");
     }
     FreeCachedPPD();
     cache.block = block;
@@ -418,4 +432,51 @@ std::uint16_t GetPPDKeywordKind(std::int16_t id)
 {
     PPDView view;
     return Current(&view) == lc::kNoErr ? GetPPDKeywordKind(view, id) : 0;
+}
+
+lc::ErrCode WritePPDKeywordDump(PPDView ppd, const char* ppdPath, const char* folder)
+{
+    if (!ppd.base || !ppdPath || !folder || !*folder)
+        return lc::Fail(lc::kErrRefused);
+    const std::string stem = std::filesystem::path(ppdPath).stem().string();
+    if (stem.empty())
+        return lc::Fail(lc::kErrRefused);
+    const std::filesystem::path path = std::filesystem::path(folder) / (stem + ".KWD");
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return lc::Fail(lc::kErrRefused);
+    auto text = [&](std::uint32_t offset) {
+        const char* s = PPDString(ppd, offset);
+        return s ? s : "";
+    };
+    PPDLIST options{};
+    const std::uint16_t optionCount =
+        GetPPDList(ppd, kPPDOptionList, &options) == lc::kNoErr ? options.count : 0;
+    for (int id = 0; id < kPPDFirstOption + optionCount; ++id) {
+        const auto key = static_cast<std::int16_t>(id);
+        PPDVALUEARRAY values{};
+        if (GetPPDValueArray(ppd, key, &values) != lc::kNoErr)
+            continue;
+        const char* name = GetPPDKeywordName(ppd, key);
+        std::fprintf(file, "*%s id=%d kind=%u values=%u\n", name ? name : "?", id,
+                     unsigned{GetPPDKeywordKind(ppd, key)}, unsigned{values.count});
+        PPDITEM def{};
+        if (GetPPDDefaultChoice(ppd, key, &def) == lc::kNoErr && def.name)
+            std::fprintf(file, "  default: %s\n", text(def.name));
+        std::int16_t listId = -1;
+        const bool listed = GetPPDKeywordList(ppd, key, &listId) == lc::kNoErr;
+        for (std::uint16_t i = 0; i < values.count; ++i) {
+            PPDVALUE value{};
+            if (GetPPDValue(ppd, key, i, &value) != lc::kNoErr)
+                break;
+            PPDITEM item{};
+            if (listed && GetPPDListItem(ppd, listId, i, &item) == lc::kNoErr && item.name)
+                std::fprintf(file, "  %s/%s: ", text(item.name), text(item.translation));
+            else
+                std::fprintf(file, "  [%u]: ", unsigned{i});
+            std::fprintf(file, "\"%s\"\n", text(value.value));
+        }
+    }
+    const bool failed = std::ferror(file) != 0;
+    return std::fclose(file) != 0 || failed ? lc::Fail(lc::kErrRefused) : lc::kNoErr;
 }

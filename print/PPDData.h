@@ -48,6 +48,8 @@ inline constexpr std::int16_t kPPDPageRegion = 15;
 inline constexpr std::int16_t kPPDPageSize = 16;
 inline constexpr std::int16_t kPPDPaperDimension = 17;
 inline constexpr std::int16_t kPPDImageableArea = 18;
+inline constexpr std::int16_t kPPDColorSepScreenFreq = 23;
+inline constexpr std::int16_t kPPDColorSep = 26;
 inline constexpr std::int16_t kPPDColorDevice = 36;
 inline constexpr std::int16_t kPPDOrderDependency = 37;
 inline constexpr std::int16_t kPPDCustomPageSize = 42;
@@ -58,6 +60,10 @@ inline constexpr std::int16_t kPPDJCLBegin = 48;
 inline constexpr std::int16_t kPPDDefaultResolution = 54;
 inline constexpr std::int16_t kPPDFirstOption = 57;
 inline constexpr std::int16_t kPPDOptionList = 15;
+// Choice lists the option groups share: input slots, papers, colour separations.
+inline constexpr std::int16_t kPPDListInputSlot = 2;
+inline constexpr std::int16_t kPPDListPaper = 6;
+inline constexpr std::int16_t kPPDListColorSep = 8;
 
 struct PPDLIST {
     std::uint16_t count;
@@ -148,5 +154,9 @@ struct PPDView {
 [[nodiscard]] lc::ErrCode GetPPDDefaultChoice(PPDView ppd, std::int16_t id, PPDITEM* out);
 const char* GetPPDKeywordName(PPDView ppd, std::int16_t id);
 std::uint16_t GetPPDKeywordKind(PPDView ppd, std::int16_t id);
+// Writes what a compiled description keeps, keyword by keyword with its default and values, as
+// text into `folder`, named like the description with the extension ".KWD". The cache writes
+// it for a description that asks for it (*ORRDumpKeywords), beside the program's settings.
+[[nodiscard]] lc::ErrCode WritePPDKeywordDump(PPDView ppd, const char* ppdPath, const char* folder);
 // The string at `offset`, null for 0 or for an offset outside the block.
 const char* PPDString(PPDView ppd, std::uint32_t offset);

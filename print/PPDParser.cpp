@@ -12,6 +12,9 @@
 // not we, must read, so code values are kept byte for byte.
 #include "print/PPDParser.h"
 
+#include "store/services/ServiceRegistry.h"
+#include "store/services/ShellServices.h"
+
 #include "print/PPDData.h"
 
 #include "platform/base/ByteOrder.h"
@@ -424,6 +427,24 @@ lc::ErrCode Parser::ReadStatement(Source& src, Statement* st, bool* done)
             from = i;
             while (i < n && !IsLineEnd(b[i]))
                 ++i;
+            // A JCL value goes on over the lines that follow up to the next statement, their
+            // line ends kept.
+            const TableKeyword* rec = FindTable(st->keyword);
+            if ((rec && (rec->flags & kJCL)) || (m_group & 1) != 0) {
+                for (;;) {
+                    std::size_t next = i;
+                    if (next < n)
+                        next += (next + 1 < n && IsLineEnd(b[next + 1]) && b[next + 1] != b[next]) ? 2 : 1;
+                    std::size_t first = next;
+                    while (first < n && Is(b[first], kBlankClass))
+                        ++first;
+                    if (next >= n || first >= n || IsLineEnd(b[first]) || b[first] == '*')
+                        break;
+                    lineEnd();
+                    while (i < n && !IsLineEnd(b[i]))
+                        ++i;
+                }
+            }
             std::size_t to = i;
             while (to > from && (b[to - 1] == ' ' || b[to - 1] == '\t'))
                 --to;
@@ -878,4 +899,49 @@ lc::ErrCode CompilePPD(const char* fileName, HGLOBAL* out, PPDDiagnostics* found
         return lc::Fail(kErrPPDInclude);
     }
     return CompilePPDImage(bytes.data(), bytes.size(), fileName, out, found);
+}
+
+namespace {
+
+bool& ParserAlerts()
+{
+    static bool on = true;
+    return on;
+}
+
+void ShowPPDAlert(const PPDAlert& alert, bool fatal)
+{
+    const ShellServices* shell = nullptr;
+    if (GetServices(&shell) != lc::kNoErr)
+        return;
+    const std::size_t slash = alert.file.rfind('/');
+    const std::string name = slash == std::string::npos ? alert.file : alert.file.substr(slash + 1);
+    const std::string line = std::to_string(alert.line);
+    const auto reason = static_cast<std::int16_t>(alert.reason);
+    if (!alert.text.empty())
+        shell->errorAlertReasonTexts(fatal ? kAlertPPDFatalKeyword : kAlertPPDWarningKeyword,
+                                     reason, name.c_str(), alert.text.c_str());
+    else if (alert.line < 0)
+        shell->errorAlertReasonTexts(fatal ? kAlertPPDFatal : kAlertPPDWarning, reason,
+                                     name.c_str(), nullptr);
+    else
+        shell->errorAlertReasonTexts(fatal ? kAlertPPDFatalAtLine : kAlertPPDWarningAtLine,
+                                     reason, name.c_str(), line.c_str());
+}
+
+}  // namespace
+
+void SetPPDParserAlerts(bool on) { ParserAlerts() = on; }
+
+bool PPDParserAlertsOn() { return ParserAlerts(); }
+
+void ShowPPDAlerts(const PPDDiagnostics& found)
+{
+    if (!ParserAlerts())
+        return;
+    if (found.warningsOn)
+        for (const PPDAlert& alert : found.warnings)
+            ShowPPDAlert(alert, false);
+    if (found.fatal.reason != lc::kNoErr)
+        ShowPPDAlert(found.fatal, true);
 }

@@ -68,6 +68,31 @@ struct PPDDiagnostics {
                                           const char* fileName, HGLOBAL* out,
                                           PPDDiagnostics* found = nullptr);
 
+// The parser's alerts, shown by ShowPPDAlerts while they are switched on (the default): a
+// fatal reason at a line, outside any line, with the statement's keyword; the same three for a
+// warning, shown only when the description turned its warnings on (*ORRWarnings).
+inline constexpr std::int16_t kAlertPPDFatalAtLine = 8306;
+inline constexpr std::int16_t kAlertPPDFatal = 8307;
+inline constexpr std::int16_t kAlertPPDFatalKeyword = 8308;
+inline constexpr std::int16_t kAlertPPDWarningAtLine = 8309;
+inline constexpr std::int16_t kAlertPPDWarning = 8310;
+inline constexpr std::int16_t kAlertPPDWarningKeyword = 8311;
+void SetPPDParserAlerts(bool on);
+[[nodiscard]] bool PPDParserAlertsOn();
+// The alerts of one parse, each with its reason, the file's name and the line or keyword.
+void ShowPPDAlerts(const PPDDiagnostics& found);
+// Switches the alerts off for as long as it lives, then back to what they were.
+class QuietPPDParser {
+public:
+    QuietPPDParser() : m_was(PPDParserAlertsOn()) { SetPPDParserAlerts(false); }
+    ~QuietPPDParser() { SetPPDParserAlerts(m_was); }
+    QuietPPDParser(const QuietPPDParser&) = delete;
+    QuietPPDParser& operator=(const QuietPPDParser&) = delete;
+
+private:
+    bool m_was;
+};
+
 // The main-keyword table: a keyword's value slot (its id) or -1 when the table lacks it, and
 // the name of a slot below 57 (null for none).
 std::int16_t FindPPDTableKeyword(const char* keyword, std::size_t length);

@@ -9,16 +9,20 @@
 
 #include "platform/memory/Memory.h"
 #include "store/DefaultsRecord.h"
+#include "store/PageRecords.h"
 #include "store/services/ServiceRegistry.h"
 #include "store/services/ShellServices.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include <strings.h>
 
 namespace {
 
-constexpr std::int16_t kListPaper = 6;
+// Bit 2 of the publication state's first word.
+constexpr std::uint16_t kDefaultsStateBit2 = 0x0004;
 
 bool SameNames(const PRINTERDEV& a, const PRINTERDEV& b)
 {
@@ -57,15 +61,42 @@ void ShowPrintAlert(std::int16_t alert, lc::ErrCode reason)
 PrintOptions::PrintOptions(const PRINTREC* record, bool forCommand, HSTORE store,
                            DEFAULTSREC* defaults, const PrintRecordBasis& basis,
                            const char* fileBase)
-    : m_store(store), m_defaults(defaults), m_forCommand(forCommand), m_basis(basis),
+    : m_record(m_ownRecord), m_caps(m_ownCaps), m_device(m_ownDevice), m_store(store),
+      m_defaults(defaults), m_forCommand(forCommand), m_basis(basis),
       m_fileBase(fileBase ? fileBase : ""), m_hasFileBase(fileBase != nullptr)
 {
-    if (record)
-        m_record = *record;
-    else if (!defaults ||
-             LoadPrintRecord(store, defaults, basis, &m_record) != lc::kNoErr)
-        DefaultPrintRecord(basis, &m_record);
+    Start(record);
+}
+
+PrintOptions::PrintOptions(PrintSettingsBlock& shared, bool forCommand, HSTORE store,
+                           DEFAULTSREC* defaults, const PrintRecordBasis& basis,
+                           const char* fileBase)
+    : m_record(shared.record ? *shared.record : m_ownRecord),
+      m_caps(shared.caps ? *shared.caps : m_ownCaps),
+      m_device(shared.device ? *shared.device : m_ownDevice), m_store(store),
+      m_defaults(defaults), m_forCommand(forCommand), m_basis(basis),
+      m_fileBase(fileBase ? fileBase : ""), m_hasFileBase(fileBase != nullptr)
+{
+    const bool recordGiven = shared.record != nullptr;
+    shared.record = &m_record;
+    shared.caps = &m_caps;
+    shared.device = &m_device;
+    Start(recordGiven ? &m_record : nullptr);
+    shared.options = this;
+}
+
+void PrintOptions::Start(const PRINTREC* record)
+{
+    if (record) {
+        if (record != &m_record)
+            m_record = *record;
+    } else if (!m_defaults ||
+               LoadPrintRecord(m_store, m_defaults, m_basis, &m_record) != lc::kNoErr) {
+        DefaultPrintRecord(m_basis, &m_record);
+    }
     m_record.fileFlags = static_cast<std::uint16_t>(m_record.fileFlags & ~kFileOptionsRead);
+    if (m_defaults)
+        SetPPDDisplayByFileName((m_defaults->options1420 & kDefaultsPPDByFileName) != 0);
     CheckTargetPrinter();
 }
 
@@ -142,6 +173,7 @@ bool PrintOptions::TryDescription(int position)
         }
     }
     SetRecordText(m_record.ppdName, entry->nickName);
+    m_ppdPosition = position;
     return true;
 }
 
@@ -182,6 +214,7 @@ void PrintOptions::BuildFeatureList(bool fromStore)
     PPDLIST options{};
     if (!m_ppd.base || GetPPDList(m_ppd, kPPDOptionList, &options) != lc::kNoErr)
         return;
+    const bool remembered = SelectPPDOptionList(m_ppdPosition) == 0;
     for (std::uint16_t n = 0; n < options.count; ++n) {
         PPDITEM option{};
         if (GetPPDListItem(m_ppd, kPPDOptionList, n, &option) != lc::kNoErr || !option.name)
@@ -198,11 +231,15 @@ void PrintOptions::BuildFeatureList(bool fromStore)
         PPDLIST choices{};
         if (kind == 2 && GetPPDKeywordList(m_ppd, id, &listId) == lc::kNoErr &&
             GetPPDList(m_ppd, listId, &choices) == lc::kNoErr && choices.count) {
-            // No remembered value: the last choice.
-            PPDITEM last{};
-            if (GetPPDListItem(m_ppd, listId, static_cast<std::uint16_t>(choices.count - 1), &last) ==
-                lc::kNoErr)
-                SetRecordText(f.choice, PPDString(m_ppd, last.name));
+            // The value remembered for this description counts from the last choice; without
+            // one, or past the first choice, the last choice.
+            std::uint16_t fromEnd = 0;
+            if (!remembered || GetPPDOption(n, &fromEnd) != lc::kNoErr || fromEnd >= choices.count)
+                fromEnd = 0;
+            PPDITEM choice{};
+            if (GetPPDListItem(m_ppd, listId, static_cast<std::uint16_t>(choices.count - 1 - fromEnd),
+                               &choice) == lc::kNoErr)
+                SetRecordText(f.choice, PPDString(m_ppd, choice.name));
         } else if (kind == 1) {
             PPDITEM def{};
             if (GetPPDDefaultChoice(m_ppd, id, &def) == lc::kNoErr && def.name)
@@ -259,7 +296,7 @@ std::string PrintOptions::GetPaperName(bool translated) const
 void PrintOptions::SetPaperName(const char* text, std::uint16_t index)
 {
     PPDITEM item{};
-    if (m_ppd.base && index && GetPPDListItem(m_ppd, kListPaper, index, &item) == lc::kNoErr &&
+    if (m_ppd.base && index && GetPPDListItem(m_ppd, kPPDListPaper, index, &item) == lc::kNoErr &&
         item.name) {
         SetRecordText(m_record.paperName, PPDString(m_ppd, item.name));
         return;
@@ -270,4 +307,239 @@ void PrintOptions::SetPaperName(const char* text, std::uint16_t index)
         return;
     }
     SetRecordText(m_record.paperName, text);
+}
+
+namespace {
+
+std::string Text(PPDView ppd, std::uint32_t offset)
+{
+    const char* text = PPDString(ppd, offset);
+    return text ? text : "";
+}
+
+// The name of `item`, or its translation when asked (the name when it has none).
+std::string ItemText(PPDView ppd, const PPDITEM& item, bool translated)
+{
+    if (translated && item.translation)
+        return Text(ppd, item.translation);
+    return Text(ppd, item.name);
+}
+
+std::uint16_t ListCount(PPDView ppd, std::int16_t list)
+{
+    PPDLIST items{};
+    return ppd.base && GetPPDList(ppd, list, &items) == lc::kNoErr ? items.count : 0;
+}
+
+std::string ListItem(PPDView ppd, std::int16_t list, std::uint16_t index, bool translated)
+{
+    PPDITEM item{};
+    if (!ppd.base || GetPPDListItem(ppd, list, index, &item) != lc::kNoErr || !item.name)
+        return {};
+    return ItemText(ppd, item, translated);
+}
+
+std::string FromFirstDot(const std::string& name)
+{
+    const std::size_t dot = name.find('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+// The screen-set labels of list 8, each once, in list order.
+std::vector<std::string> ScreenSetLabels(PPDView ppd)
+{
+    std::vector<std::string> labels;
+    for (std::uint16_t i = 0; i < ListCount(ppd, kPPDListColorSep); ++i) {
+        PPDITEM item{};
+        if (GetPPDListItem(ppd, kPPDListColorSep, i, &item) != lc::kNoErr || !item.name)
+            continue;
+        std::string label =
+            item.translation ? Text(ppd, item.translation) : FromFirstDot(Text(ppd, item.name));
+        if (std::find(labels.begin(), labels.end(), label) == labels.end())
+            labels.push_back(std::move(label));
+    }
+    return labels;
+}
+
+}  // namespace
+
+std::string PrintOptions::GetListChoiceName(std::uint16_t index, std::int16_t list) const
+{
+    return ListItem(m_ppd, list, index, false);
+}
+
+std::string PrintOptions::GetListChoiceTranslation(std::uint16_t index, std::int16_t list) const
+{
+    PPDITEM item{};
+    if (!m_ppd.base || GetPPDListItem(m_ppd, list, index, &item) != lc::kNoErr)
+        return {};
+    return Text(m_ppd, item.translation);
+}
+
+std::string PrintOptions::GetDefaultChoiceName(std::int16_t keyword) const
+{
+    PPDITEM item{};
+    if (!m_ppd.base || GetPPDDefaultChoice(m_ppd, keyword, &item) != lc::kNoErr)
+        return {};
+    return Text(m_ppd, item.name);
+}
+
+std::string PrintOptions::GetDefaultChoiceTranslation(std::int16_t keyword) const
+{
+    PPDITEM item{};
+    if (!m_ppd.base || GetPPDDefaultChoice(m_ppd, keyword, &item) != lc::kNoErr)
+        return {};
+    return Text(m_ppd, item.translation);
+}
+
+std::uint16_t PrintOptions::CountPaperChoices() const { return ListCount(m_ppd, kPPDListPaper); }
+
+std::string PrintOptions::GetPaperChoice(std::uint16_t index, bool translated) const
+{
+    return ListItem(m_ppd, kPPDListPaper, index, translated);
+}
+
+std::string PrintOptions::GetInputSlotName() const
+{
+    const std::string name(m_record.inputSlot, strnlen(m_record.inputSlot, sizeof m_record.inputSlot));
+    PPDITEM item{};
+    if (m_ppd.base && FindPPDListChoice(m_ppd, kPPDInputSlot, false, name.c_str(), &item) == lc::kNoErr &&
+        item.translation)
+        return Text(m_ppd, item.translation);
+    return name;
+}
+
+void PrintOptions::SetInputSlotName(const char* text)
+{
+    PPDITEM item{};
+    if (m_ppd.base && text && FindPPDListChoice(m_ppd, kPPDInputSlot, true, text, &item) == lc::kNoErr &&
+        item.name) {
+        SetRecordText(m_record.inputSlot, PPDString(m_ppd, item.name));
+        return;
+    }
+    SetRecordText(m_record.inputSlot, text);
+}
+
+std::uint16_t PrintOptions::CountInputSlotChoices() const
+{
+    return ListCount(m_ppd, kPPDListInputSlot);
+}
+
+std::string PrintOptions::GetInputSlotChoice(std::uint16_t index) const
+{
+    return ListItem(m_ppd, kPPDListInputSlot, index, true);
+}
+
+std::string PrintOptions::GetScreenSetName() const
+{
+    const std::string suffix(m_record.screenSetSuffix,
+                             strnlen(m_record.screenSetSuffix, sizeof m_record.screenSetSuffix));
+    const std::string black = "ProcessBlack" + suffix;
+    PPDITEM item{};
+    if (m_ppd.base &&
+        FindPPDListChoice(m_ppd, kPPDColorSepScreenFreq, false, black.c_str(), &item) == lc::kNoErr &&
+        item.translation)
+        return Text(m_ppd, item.translation);
+    return suffix;
+}
+
+void PrintOptions::SetScreenSet(const char* text)
+{
+    PPDITEM item{};
+    if (m_ppd.base && text &&
+        FindPPDListChoice(m_ppd, kPPDColorSepScreenFreq, true, text, &item) == lc::kNoErr && item.name)
+        SetRecordText(m_record.screenSetSuffix, FromFirstDot(Text(m_ppd, item.name)).c_str());
+}
+
+std::string PrintOptions::FindScreenSetSuffix(const char* text) const
+{
+    PPDITEM item{};
+    if (m_ppd.base && text &&
+        FindPPDListChoice(m_ppd, kPPDColorSepScreenFreq, true, text, &item) == lc::kNoErr && item.name)
+        return FromFirstDot(Text(m_ppd, item.name));
+    return text ? text : "";
+}
+
+std::uint16_t PrintOptions::CountScreenSets() const
+{
+    const std::string byDefault = GetDefaultChoiceTranslation(kPPDColorSep);
+    std::uint16_t count = 0;
+    std::string previous;
+    for (std::uint16_t i = 0; i < ListCount(m_ppd, kPPDListColorSep); ++i) {
+        const std::string label = GetListChoiceTranslation(i, kPPDListColorSep);
+        if (label != previous && label != byDefault) {
+            ++count;
+            previous = label;
+        }
+    }
+    return static_cast<std::uint16_t>(count + (byDefault.empty() ? 0 : 1));
+}
+
+std::string PrintOptions::GetScreenSetLabel(std::uint16_t n) const
+{
+    const std::vector<std::string> labels = ScreenSetLabels(m_ppd);
+    return n < labels.size() ? labels[n] : std::string();
+}
+
+PrintRecordBasis PrintRecordBasisOf(const DEFAULTSREC& defaults)
+{
+    PrintRecordBasis basis;
+    basis.firstPage = defaults.firstPageNumber;
+    basis.pageCount = defaults.pageCount;
+    basis.stateBit2 = (defaults.options & kDefaultsStateBit2) != 0;
+    basis.metric = GetLocaleSwitches().metric;
+    return basis;
+}
+
+namespace {
+
+// A block with its own copies of the records it was made from.
+struct OwnedPrintSettings {
+    PrintSettingsBlock block;
+    PRINTREC record{};
+    PRINTERDEV device{};
+};
+
+}  // namespace
+
+PrintSettingsBlock* CreatePrintSettingsBlock(const PRINTREC* record, bool forCommand,
+                                             const PRINTERDEV* device)
+{
+    auto* owned = new (std::nothrow) OwnedPrintSettings{};
+    if (!owned)
+        return nullptr;
+    if (record) {
+        owned->record = *record;
+        owned->block.record = &owned->record;
+    }
+    if (device) {
+        owned->device = *device;
+        owned->block.device = &owned->device;
+    }
+    CurrentPubChange pub;
+    if (!new (std::nothrow) PrintOptions(owned->block, forCommand, pub->store, &pub->settings,
+                                         PrintRecordBasisOf(pub->settings))) {
+        delete owned;
+        return nullptr;
+    }
+    return &owned->block;
+}
+
+void FreePrintSettingsBlock(PrintSettingsBlock* block)
+{
+    if (!block)
+        return;
+    delete block->options;
+    delete reinterpret_cast<OwnedPrintSettings*>(block);
+}
+
+lc::ErrCode InitPubTargetPrinter()
+{
+    CurrentPubChange pub;
+    PrintOptions options(nullptr, false, pub->store, &pub->settings,
+                         PrintRecordBasisOf(pub->settings));
+    if (options.EnsureCmdPrinter() != lc::kNoErr)
+        return kErrNoCmdPrinter;
+    options.Record().colorFlags = static_cast<std::uint16_t>(options.Record().colorFlags | kColorTargetSet);
+    return options.Commit(true);
 }

@@ -29,6 +29,20 @@ inline constexpr std::int16_t kAlertPrinterNotPostScript = 8314;
 inline constexpr lc::ErrCode kErrPrinterNotPostScript = 5825;
 inline constexpr std::int16_t kAlertNoDescriptions = 8317;
 inline constexpr lc::ErrCode kErrNoCmdPrinter = 7212;
+// The publication's option word at 1420: the catalogue lists descriptions by file name.
+inline constexpr std::uint16_t kDefaultsPPDByFileName = 0x2000;
+
+class PrintOptions;
+
+// The settings a print dialog, a printer style or a command works on: the three records and
+// the options object over them. Null record pointers are filled by the PrintOptions made over
+// the block with records of its own; the options pointer is set last.
+struct PrintSettingsBlock {
+    PRINTREC* record = nullptr;
+    PRINTERCAPS* caps = nullptr;
+    PRINTERDEV* device = nullptr;
+    PrintOptions* options = nullptr;
+};
 
 class PrintOptions {
 public:
@@ -36,6 +50,10 @@ public:
     // capabilities and the printer start zeroed. `fileBase` names the publication's file
     // (without folder or extension, null when untitled) for output to a file.
     PrintOptions(const PRINTREC* record, bool forCommand, HSTORE store, DEFAULTSREC* defaults,
+                 const PrintRecordBasis& basis = {}, const char* fileBase = nullptr);
+    // Over the records of `shared`, borrowed where given (the record as it is), else its own
+    // (the record read with LoadPrintRecord) with their addresses written back.
+    PrintOptions(PrintSettingsBlock& shared, bool forCommand, HSTORE store, DEFAULTSREC* defaults,
                  const PrintRecordBasis& basis = {}, const char* fileBase = nullptr);
     ~PrintOptions();
     PrintOptions(const PrintOptions&) = delete;
@@ -85,15 +103,51 @@ public:
     // translated `text`, else `text` itself.
     void SetPaperName(const char* text, std::uint16_t index);
 
+    // Name / translation of item `index` of description list `list`; empty when absent.
+    std::string GetListChoiceName(std::uint16_t index, std::int16_t list) const;
+    std::string GetListChoiceTranslation(std::uint16_t index, std::int16_t list) const;
+    // Name / translation of the default choice of keyword `keyword`; empty without one.
+    std::string GetDefaultChoiceName(std::int16_t keyword) const;
+    std::string GetDefaultChoiceTranslation(std::int16_t keyword) const;
+    // The papers (list 6): how many; item `index`'s translation when asked and known, else
+    // its name.
+    std::uint16_t CountPaperChoices() const;
+    std::string GetPaperChoice(std::uint16_t index, bool translated) const;
+    // The input slot, as the paper: the translation of the stored name when known; setting
+    // takes the InputSlot choice translated `text` by its name, else `text`.
+    std::string GetInputSlotName() const;
+    void SetInputSlotName(const char* text);
+    // The input slots (list 2): how many; an item's translation, else its name.
+    std::uint16_t CountInputSlotChoices() const;
+    std::string GetInputSlotChoice(std::uint16_t index) const;
+    // The screen set: "ProcessBlack" + the stored suffix as a ColorSepScreenFreq choice gives
+    // its translation, else the suffix. Setting takes the ColorSepScreenFreq choice translated
+    // `text` and keeps its name from the first "." (nothing when none is); the finder answers
+    // that suffix, or `text`.
+    std::string GetScreenSetName() const;
+    void SetScreenSet(const char* text);
+    std::string FindScreenSetSuffix(const char* text) const;
+    // The distinct screen-set labels of list 8 (an item's translation, else its name from the
+    // first "."): how many, counting the default ColorSep translation once when not empty; the
+    // n-th from 0 (empty past the last).
+    std::uint16_t CountScreenSets() const;
+    std::string GetScreenSetLabel(std::uint16_t n) const;
+
 private:
     [[nodiscard]] bool TryDescription(int position);
 
-    PRINTREC m_record{};
-    PRINTERCAPS m_caps{};
-    PRINTERDEV m_device{};
+    void Start(const PRINTREC* record);
+
+    PRINTREC m_ownRecord{};
+    PRINTERCAPS m_ownCaps{};
+    PRINTERDEV m_ownDevice{};
+    PRINTREC& m_record;
+    PRINTERCAPS& m_caps;
+    PRINTERDEV& m_device;
     HSTORE m_store = 0;
     DEFAULTSREC* m_defaults = nullptr;
     PPDView m_ppd{};
+    int m_ppdPosition = -1;   // the description's catalogue position
     std::vector<FEATURESEL> m_features;
     bool m_forCommand = false;
     bool m_isPostScript = true;
@@ -101,3 +155,20 @@ private:
     std::string m_fileBase;
     bool m_hasFileBase = false;
 };
+
+// The basis of a new print record for a publication of state `defaults` (its first page
+// number, page count and state bit 2; the locale's metric switch).
+PrintRecordBasis PrintRecordBasisOf(const DEFAULTSREC& defaults);
+
+// A block with its own copies of `record` and `device` (each null: none given) and its
+// options for the current publication; null when memory fails. Freed with
+// FreePrintSettingsBlock, which destroys the options too.
+[[nodiscard]] PrintSettingsBlock* CreatePrintSettingsBlock(const PRINTREC* record, bool forCommand,
+                                                           const PRINTERDEV* device);
+void FreePrintSettingsBlock(PrintSettingsBlock* block);
+
+// Makes sure of the current publication's target printer (EnsureCmdPrinter), marks its
+// record's printer as set (colorFlags 0x0080) and commits with reconcile. 0, 7212, or the
+// store's code of the commit.
+inline constexpr std::uint16_t kColorTargetSet = 0x0080;
+[[nodiscard]] lc::ErrCode InitPubTargetPrinter();

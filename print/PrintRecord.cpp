@@ -20,8 +20,6 @@ namespace {
 constexpr std::int16_t kListDuplex = 0;
 constexpr std::int16_t kListResolution = 1;
 constexpr std::int16_t kListOutputBin = 3;
-constexpr std::int16_t kListPaper = 6;
-constexpr std::int16_t kListColorSep = 8;
 
 // Keyword ids of the main-keyword table that only this file asks for.
 constexpr std::int16_t kIdPSVersion = 0;
@@ -29,9 +27,7 @@ constexpr std::int16_t kIdOutputOrder = 13;
 constexpr std::int16_t kIdPageStackOrder = 14;
 constexpr std::int16_t kIdManualFeed = 21;
 constexpr std::int16_t kIdSeparations = 22;
-constexpr std::int16_t kIdColorSepScreenFreq = 23;
 constexpr std::int16_t kIdColorSepScreenAngle = 24;
-constexpr std::int16_t kIdColorSep = 26;
 constexpr std::int16_t kIdScreenFreq = 28;
 constexpr std::int16_t kIdScreenAngle = 29;
 constexpr std::int16_t kIdTTRasterizer = 32;
@@ -181,7 +177,7 @@ lc::ErrCode ApplyPaper(PPDView ppd, const PrintDefaultsContext& context, PRINTRE
             return err;
         if (sizes.count) {
             PPDITEM last{};
-            if (lc::ErrCode err = GetPPDListItem(ppd, kListPaper,
+            if (lc::ErrCode err = GetPPDListItem(ppd, kPPDListPaper,
                                                  static_cast<std::uint16_t>(sizes.count - 1), &last);
                 err != lc::kNoErr)
                 return err;
@@ -195,12 +191,12 @@ lc::ErrCode ApplyPaper(PPDView ppd, const PrintDefaultsContext& context, PRINTRE
 void ApplyScreens(PPDView ppd, PRINTREC* record)
 {
     const std::string black = std::string("ProcessBlack") + record->screenSetSuffix;
-    if (record->screenSetSuffix[0] && IsChoice(ppd, kIdColorSepScreenFreq, black.c_str()))
+    if (record->screenSetSuffix[0] && IsChoice(ppd, kPPDColorSepScreenFreq, black.c_str()))
         return;
     record->colorFlags = static_cast<std::uint16_t>(record->colorFlags & ~kColorScreensSet);
-    const char* name = DefaultName(ppd, kIdColorSep);
+    const char* name = DefaultName(ppd, kPPDColorSep);
     PPDITEM first{};
-    if (!name && GetPPDListItem(ppd, kListColorSep, 0, &first) == lc::kNoErr)
+    if (!name && GetPPDListItem(ppd, kPPDListColorSep, 0, &first) == lc::kNoErr)
         name = PPDString(ppd, first.name);
     const char* dot = name ? std::strchr(name, '.') : nullptr;
     SetRecordText(record->screenSetSuffix, dot);
@@ -208,7 +204,7 @@ void ApplyScreens(PPDView ppd, PRINTREC* record)
         GetProcessInkScreen(ppd, record->screenSetSuffix, ink, record->inkAngle[ink],
                             kIdColorSepScreenAngle);
         GetProcessInkScreen(ppd, record->screenSetSuffix, ink, record->inkRuling[ink],
-                            kIdColorSepScreenFreq);
+                            kPPDColorSepScreenFreq);
     }
 }
 
@@ -452,7 +448,7 @@ void GetDefaultScreen(PPDView ppd, char angle[10], char ruling[10])
 void GetProcessInkScreen(PPDView ppd, const char* suffix, int ink, char out[10],
                          std::int16_t keyword)
 {
-    std::snprintf(out, 10, "%s", keyword == kIdColorSepScreenFreq ? "60.0" : "45.0");
+    std::snprintf(out, 10, "%s", keyword == kPPDColorSepScreenFreq ? "60.0" : "45.0");
     if (ink < 0 || ink > 4)
         return;
     auto valueOf = [&](int which) -> const char* {

@@ -911,7 +911,7 @@ void DiscardAppDefaults()
 
 // ---- Storing --------------------------------------------------------------------------------
 
-std::int16_t SetAppDefaults(DEFAULTSREC* record)
+std::int16_t SetAppDefaults(DEFAULTSREC* record, bool writeUnchanged)
 {
     if (!record)
         return 0;
@@ -975,7 +975,7 @@ std::int16_t SetAppDefaults(DEFAULTSREC* record)
         lists.changed = 1;
         return 0;
     }
-    if (!changed)
+    if (!changed && !writeUnchanged)
         return 0;
     return WriteDefaultsFile(store, &lists) == lc::kNoErr ? 1 : 0;
 }

@@ -33,6 +33,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct DEFAULTSREC;
 struct MasterPageRecord;
@@ -177,11 +178,14 @@ inline constexpr std::uint8_t kNamedFrameOptsType = 42;
 //        4    2    checksum word: its low byte makes the 8-bit sum of all 128 bytes 0xFF,
 //                  its high byte is 0
 //        6    118  DEFAULTSLISTS (its bytes 116-117, header 122-123, the changed flag)
-//        124  4    the file's length in bytes
+//        124  4    the length of the defaults in bytes (parts 1-4)
 //   2. each list in position order, its records back to back (the header's count of them);
 //   3. for every private-data index record (position 6) whose data-list id (byte 14) is not
 //      -1, in order: a 16-bit byte count and that many bytes of the data list;
-//   4. the colour-management settings block, as many bytes as the header's length field.
+//   4. the colour-management settings block, as many bytes as the header's length field;
+//   5. from the length at byte 124 to the end of the file, the program's settings block when
+//      there is one (the trailer source below); its own reader checks it, the defaults reader
+//      leaves it alone.
 // A list of more than 65,535 records, or a data list of more than 65,535 bytes, cannot be
 // counted in the file: WriteDefaultsFile refuses it (kErrStoreTooLarge) and writes nothing.
 
@@ -192,6 +196,11 @@ inline constexpr std::size_t kDefaultsFileLengthAt = 124;
 // The largest defaults file read or written; a larger one counts as damaged. The built-in
 // defaults take about 8 KB.
 inline constexpr std::uint32_t kMaxDefaultsFileSize = 64u << 20;
+// What every write of the defaults file appends after the defaults (the program's settings
+// block): the source fills *out, or answers a code that stops the write with the old file
+// kept. Null (the default): nothing is appended.
+using DefaultsTrailerSource = lc::ErrCode (*)(std::vector<std::uint8_t>* out);
+void SetDefaultsTrailerSource(DefaultsTrailerSource source);
 // Room for a path of the defaults file with its NUL, as a file spec holds one.
 inline constexpr std::size_t kDefaultsPathSize = 260;
 
@@ -306,8 +315,10 @@ struct DefaultsLoadReport {
 // handles, takes the list ids of words 16, 18, 14, 2460, 8 and 28 into the lists and sets the
 // first five of those words to -1; the caller reads the defaults again (ReadAppDefaults)
 // before using them. A failed store change or write answers 0 with the changed flag set, so
-// that the next call writes.
-[[nodiscard]] std::int16_t SetAppDefaults(DEFAULTSREC* record);
+// that the next call writes. With `writeUnchanged` (an orderly exit) the file is written even
+// when nothing of the defaults changed, so that what is appended to it (the program's
+// settings block) is current.
+[[nodiscard]] std::int16_t SetAppDefaults(DEFAULTSREC* record, bool writeUnchanged = false);
 
 // Closes the defaults handles and deletes every default list, the settings block and the
 // working copies from the defaults store; GetAppDefaultsLists() is all -1 afterwards.

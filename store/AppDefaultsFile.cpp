@@ -4,7 +4,7 @@
 //
 // Promises (each shown by a test of store/tests/AppDefaultsTest.cpp):
 //  1. A file is read whole and checked whole -- signature, length word, size table, checksum,
-//     the file length field against the real length, every count against the bytes that are
+//     the defaults' length field against the file, every count against the bytes that are
 //     there, the list sums, each data-list count, the settings length against what is left --
 //     before the store is touched. A damaged file changes nothing in the store.
 //  2. Nothing read from a file sizes an allocation beyond the file's own length, and no file
@@ -149,8 +149,11 @@ lc::ErrCode CheckImage(const std::uint8_t* data, std::size_t size, ImageLayout* 
         return lc::Fail(kErrDefaultsHeader);
     if (lc::ErrCode err = CheckDefaultsHeader(data); err != lc::kNoErr)
         return err;
-    if (size > kMaxDefaultsFileSize || lc::LoadLE32(data + kDefaultsFileLengthAt) != size)
+    // The defaults end where the length field says; what follows is the settings block's.
+    const std::uint32_t length = lc::LoadLE32(data + kDefaultsFileLengthAt);
+    if (size > kMaxDefaultsFileSize || length > size || length < kDefaultsHeaderSize)
         return lc::Fail(kErrDefaultsDamaged);
+    size = length;
     const DEFAULTSLISTS header = ListsOfHeader(data);
     std::size_t at = kDefaultsHeaderSize;
     for (std::size_t pos = 0; pos < kDefaultListCount; ++pos) {
@@ -566,6 +569,14 @@ lc::ErrCode SetDefaultsFileAside(const char* path, char* keptAs, std::size_t siz
     return lc::kNoErr;
 }
 
+DefaultsTrailerSource& TrailerSource()
+{
+    static DefaultsTrailerSource source = nullptr;
+    return source;
+}
+
+void SetDefaultsTrailerSource(DefaultsTrailerSource source) { TrailerSource() = source; }
+
 bool& DefaultsWritesRefused()
 {
     static bool refused = false;
@@ -623,11 +634,16 @@ lc::ErrCode WriteDefaultsFile(HSTORE store, DEFAULTSLISTS* lists)
     std::uint64_t total = kDefaultsHeaderSize + std::uint64_t{dataLists.total} + settings.Size();
     for (std::size_t pos = 0; pos < kDefaultListCount; ++pos)
         total += std::uint64_t{next.counts[pos]} * kDefaultListSizes[pos];
-    if (total > kMaxDefaultsFileSize)   // promise 2
+    std::vector<std::uint8_t> trailer;
+    if (TrailerSource())
+        if (lc::ErrCode err = TrailerSource()(&trailer); err != lc::kNoErr)
+            return err;
+    if (total + trailer.size() > kMaxDefaultsFileSize)   // promise 2
         return lc::Fail(kErrStoreTooLarge);
 
     AllocatedBytes image;
-    if (lc::ErrCode err = image.Allocate(static_cast<std::size_t>(total)); err != lc::kNoErr)
+    if (lc::ErrCode err = image.Allocate(static_cast<std::size_t>(total + trailer.size()));
+        err != lc::kNoErr)
         return err;
     std::size_t at = kDefaultsHeaderSize;
     for (std::size_t pos = 0; pos < kDefaultListCount; ++pos)
@@ -642,6 +658,8 @@ lc::ErrCode WriteDefaultsFile(HSTORE store, DEFAULTSLISTS* lists)
     at += settings.Size();
     if (at != total)
         return lc::Fail(kErrStoreDamaged);
+    if (!trailer.empty())
+        std::memcpy(image.Data() + at, trailer.data(), trailer.size());
     if (lc::ErrCode err = ReplaceSettingsBlock(store, &next, settings.Data(), settings.Size());
         err != lc::kNoErr)
         return err;

@@ -17,6 +17,7 @@ ShellServices NeutralShell()
     t.errorAlert = [](std::int16_t) {};
     t.errorAlertWithReason = [](std::int16_t, std::int16_t) {};
     t.errorAlertText = [](std::int16_t, const char*) {};
+    t.errorAlertReasonTexts = [](std::int16_t, std::int16_t, const char*, const char*) {};
     t.beginProgress = [](std::int16_t, std::int16_t, std::int32_t) { return lc::kNoErr; };
     t.stepProgress = [](std::int32_t) { return true; };
     t.setProgressLine1 = [](std::uint16_t, const char*, const char*) { return true; };

@@ -87,11 +87,12 @@ std::vector<Entry> EntriesOf(const ViewServices& t)
 
 std::vector<Entry> EntriesOf(const ShellServices& t)
 {
-    static_assert(HoldsEntries<ShellServices>(86));
+    static_assert(HoldsEntries<ShellServices>(87));
     return {
         {"errorAlert", Raw(t.errorAlert)},
         {"errorAlertWithReason", Raw(t.errorAlertWithReason)},
         {"errorAlertText", Raw(t.errorAlertText)},
+        {"errorAlertReasonTexts", Raw(t.errorAlertReasonTexts)},
         {"beginProgress", Raw(t.beginProgress)},
         {"stepProgress", Raw(t.stepProgress)},
         {"setProgressLine1", Raw(t.setProgressLine1)},

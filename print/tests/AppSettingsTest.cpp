@@ -144,6 +144,42 @@ TEST_F(AppSettingsTest, AWrittenRecordReadsBackWholeWithItsExtraBlock)
     EXPECT_STREQ(live.recent[7].path, "/pubs/b.g65");
 }
 
+// The image appended after the defaults (at the length their header keeps at byte 124) reads
+// back; cut short, it is refused and the settings keep their defaults.
+TEST_F(AppSettingsTest, TheBlockAfterTheDefaultsReadsBackAndACutOneIsRefused)
+{
+    APPSETTINGS s;
+    InitAppSettings(&s);
+    s.recentCount = 1;
+    const _FILESPEC a = Spec("/pubs/recent.g65");
+    ASSERT_TRUE(SetRecentAppSetting(&s, 0, &a));
+    s.extraBlock = ExtraBlock("kept");
+    std::vector<std::uint8_t> file(kAt, 0);
+    lc::StoreLE16(file.data() + 2, 128);
+    lc::StoreLE32(file.data() + 124, kAt);
+    AppendAppSettingsImage(&s, &file);
+    ASSERT_NE(std::uint32_t{s.extraBlock}, 0u) << "the image leaves the block in memory";
+    EXPECT_EQ(file.size(), kAt + 5608 + 4 + 4);
+    FreeAppSettings(&s);
+    const std::vector<std::uint8_t> cases[] = {file, {file.begin(), file.end() - 2},
+                                               {file.begin(), file.begin() + kAt + 5000}};
+    for (const auto& bytes : cases) {
+        SCOPED_TRACE(bytes.size());
+        std::ofstream(Path(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        APPSETTINGS live;
+        const lc::ErrCode err = LoadAppSettings(&live, Path().c_str());
+        const bool whole = bytes.size() == file.size();
+        EXPECT_EQ(err, whole ? lc::kNoErr : kErrSeekFailed);
+        EXPECT_EQ(std::int16_t{live.recentCount}, bytes.size() > kAt + 5608 ? 1 : 0);
+        EXPECT_EQ(std::uint32_t{live.extraBlock} != 0, whole);
+        if (whole) {
+            EXPECT_EQ(ExtraText(live.extraBlock), "kept");
+        }
+        FreeAppSettings(&live);
+    }
+}
+
 TEST_F(AppSettingsTest, WithoutAnExtraBlockTheFileEndsAfterTheRecord)
 {
     APPSETTINGS s;

@@ -3,6 +3,7 @@
 #include "print/tests/PPDFolder.h"
 
 #include "platform/base/ByteOrder.h"
+#include "platform/memory/Memory.h"
 #include "platform/win/Settings.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,114 @@ TEST_F(PPDCatalogueTest, TheCurrentEntryIsRememberedAcrossRuns)
     std::strcpy(nick, "Alpha");
     EXPECT_EQ(ChoosePPD(nick, file), 0);
     EXPECT_STREQ(file, "a.ppd");
+}
+
+TEST_F(PPDCatalogueTest, OptionListsAreKeptInTheCacheAcrossRuns)
+{
+    Write("a.ppd", "Alpha");
+    Write("b.ppd", "Beta");
+    ASSERT_EQ(EnsurePPDCatalogue(false), 1);
+    std::uint16_t value = 0;
+    EXPECT_EQ(GetPPDOption(0, &value), lc::kErrRefused);   // nothing loaded
+    ASSERT_EQ(SelectPPDOptionList(1), 0);
+    EXPECT_EQ(SelectPPDOptionList(2), -1);
+    ASSERT_EQ(SetPPDOption(3, 1), lc::kNoErr);
+    ASSERT_EQ(SetPPDOption(5, 0), lc::kNoErr);
+    ASSERT_EQ(SavePPDOptionList(), lc::kNoErr);
+    ASSERT_EQ(SelectPPDOptionList(0), 0);
+    ASSERT_EQ(SetPPDOption(7, 2), lc::kNoErr);
+    ASSERT_EQ(SavePPDOptionList(), lc::kNoErr);
+    // A shorter list goes back in place: the file does not grow.
+    const auto size = fs::file_size(PPDCacheFilePath());
+    ASSERT_EQ(SelectPPDOptionList(1), 0);
+    EXPECT_EQ(SetPPDOptionCount(1), 2);
+    ASSERT_EQ(SetPPDOption(3, 4), lc::kNoErr);
+    ASSERT_EQ(SavePPDOptionList(), lc::kNoErr);
+    EXPECT_EQ(fs::file_size(PPDCacheFilePath()), size);
+
+    FreePPDCatalogue();   // as a new run
+    ASSERT_GE(EnsurePPDCatalogue(false), 0);
+    ASSERT_EQ(SelectPPDOptionList(1), 0);
+    EXPECT_EQ(GetPPDOption(3, &value), lc::kNoErr);
+    EXPECT_EQ(value, 4);
+    EXPECT_EQ(GetPPDOption(5, &value), lc::kErrRefused);
+    ASSERT_EQ(SelectPPDOptionList(0), 0);
+    EXPECT_EQ(GetPPDOption(7, &value), lc::kNoErr);
+    EXPECT_EQ(value, 2);
+    // A grown list takes a free slot first.
+    EXPECT_EQ(SetPPDOptionCount(3), -1);
+    ASSERT_EQ(SetPPDOption(9, 1), lc::kNoErr);
+    EXPECT_EQ(SetPPDOptionCount(2), 3);
+
+    // A list that points past the data area is dropped, not read.
+    std::ifstream in(PPDCacheFilePath(), std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    in.close();
+    PPDCacheImage image;
+    ASSERT_TRUE(ReadPPDCacheImage(bytes.data(), bytes.size(), &image));
+    for (PPDCATENTRY& e : image.entries)
+        e.optionListIndex = 0x7000;
+    bytes = WritePPDCacheImage(image);
+    std::ofstream(PPDCacheFilePath(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    FreePPDCatalogue();
+    ASSERT_GE(EnsurePPDCatalogue(false), 0);
+    ASSERT_EQ(SelectPPDOptionList(0), 0);
+    EXPECT_EQ(GetPPDOption(7, &value), lc::kErrRefused);
+}
+
+TEST_F(PPDCatalogueTest, TheDisplayOrderCanFollowFileNames)
+{
+    Write("z.ppd", "Alpha");
+    Write("m.ppd", "Beta");
+    ASSERT_EQ(EnsurePPDCatalogue(false), 1);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha", "Beta"}));
+    SetPPDDisplayByFileName(true);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Beta", "Alpha"}));
+    FreePPDCatalogue();
+    ASSERT_EQ(EnsurePPDCatalogue(false), 1);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Beta", "Alpha"}));
+    SetPPDDisplayByFileName(false);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha", "Beta"}));
+}
+
+int Collect(const char* name, void* data)
+{
+    auto* names = static_cast<std::vector<std::string>*>(data);
+    names->push_back(name);
+    return names->size() == 2 ? 1 : 0;   // stop after two
+}
+
+TEST_F(PPDCatalogueTest, TheCatalogueCommandAnswersNamesAndTheirOtherForm)
+{
+    Write("a.ppd", "Alpha");
+    Write("b.ppd", "Beta");
+    Write("c.ppd", "Gamma");
+    std::int32_t answer = -1;
+    char out[64] = {};
+    ASSERT_EQ(PPDCatalogueCommand(2, nullptr, out, nullptr, nullptr, &answer, nullptr), lc::kNoErr);
+    EXPECT_EQ(answer, 0);   // by nickname
+
+    std::vector<std::string> seen;
+    ASSERT_EQ(PPDCatalogueCommand(3, nullptr, out, Collect, &seen, &answer, nullptr), lc::kNoErr);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Alpha", "Beta"}));
+    EXPECT_EQ(answer, 1);
+    seen.clear();
+    ASSERT_EQ(PPDCatalogueCommand(3 | kPPDCommandByFileName, "c.ppd", out, Collect, &seen,
+                                  &answer, nullptr),
+              lc::kNoErr);
+    EXPECT_EQ(seen, std::vector<std::string>{"c.ppd"});
+    EXPECT_STREQ(out, "Gamma");
+    EXPECT_EQ(PPDCatalogueCommand(3, "Delta", out, Collect, &seen, &answer, nullptr),
+              kErrPPDNameNotCatalogued);
+
+    HGLOBAL names = 0;
+    ASSERT_EQ(PPDCatalogueCommand(4, nullptr, out, nullptr, nullptr, &answer, &names), lc::kNoErr);
+    void* bytes = nullptr;
+    ASSERT_EQ(VMLockHandle(names, &bytes), lc::kNoErr);
+    EXPECT_EQ(std::memcmp(bytes, "Alpha\0Beta\0Gamma\0\0", 18), 0);
+    lc::IgnoreCode(VMUnlockHandle(names), "locked above");
+    lc::IgnoreCode(VMDisposeHandle(names), "made above");
 }
 
 }  // namespace

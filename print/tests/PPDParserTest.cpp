@@ -133,6 +133,28 @@ TEST(PPDParserTest, OpenUIOptionsReachTheirDataById)
     EXPECT_EQ(list, kPPDOptionList);
 }
 
+// A plain JCL value goes on over the lines up to the next statement; other plain values end
+// with their line, and a line without "*" after one is refused.
+TEST(PPDParserTest, PlainJCLValuesContinueOverLines)
+{
+    const Compiled ppd("*PPD-Adobe: \"4.3\"\n"
+                       "*JCLBegin: @PJL JOB\n@PJL SET RET=ON  \n\n"
+                       "*JCLOpenUI *JCLRet/Resolution: PickOne\n"
+                       "*JCLRet On/On: @PJL SET RET=ON\r\n  @PJL SET DENSITY=3\r\n"
+                       "*JCLRet Off/Off: @PJL SET RET=OFF\n"
+                       "*JCLCloseUI: *JCLRet\n"
+                       "*JCLEnd: @PJL EOJ\n");
+    ASSERT_EQ(ppd.err, lc::kNoErr) << ppd.found.fatal.reason << " line " << ppd.found.fatal.line;
+    EXPECT_EQ(ppd.Plain(kPPDJCLBegin), "@PJL JOB\n@PJL SET RET=ON");
+    EXPECT_EQ(ppd.Choice(kPPDFirstOption, "On"), "@PJL SET RET=ON\r\n  @PJL SET DENSITY=3");
+    EXPECT_EQ(ppd.Choice(kPPDFirstOption, "Off"), "@PJL SET RET=OFF");
+    EXPECT_EQ(ppd.Plain(49), "@PJL EOJ");
+
+    const Compiled other("*PPD-Adobe: \"4.3\"\n*ColorDevice: True\nFalse\n");
+    EXPECT_EQ(other.err, kErrPPDNoAsterisk);
+    EXPECT_EQ(other.found.fatal.line, 3);
+}
+
 TEST(PPDParserTest, ConstraintsStayOnlyOverKeywordsThatExist)
 {
     const Compiled ppd(kSample);

@@ -27,6 +27,9 @@ struct ShellServices {
     void (*errorAlertWithReason)(std::int16_t message, std::int16_t reason);
     // The error alert of `message` with `text` as the argument of its message text.
     void (*errorAlertText)(std::int16_t message, const char* text);
+    // The error alert of `message` with the reason `reason` and two texts as its arguments.
+    void (*errorAlertReasonTexts)(std::int16_t message, std::int16_t reason, const char* text1,
+                                  const char* text2);
     // The nested progress indicator: up to four levels, each standing for a number of units
     // (counts of units are 0 or more); deeper levels share the innermost one. Once the user
     // has cancelled, every entry that answers a bool answers false until the last level

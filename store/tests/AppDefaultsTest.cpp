@@ -765,6 +765,66 @@ TEST_F(AppDefaultsTest, EveryListRoundTripsThroughTheFile)
     EXPECT_FALSE(fs::exists(Damaged()));
 }
 
+// The program's settings block follows the defaults; the length field at byte 124 says where
+// it starts. Whatever it holds, even cut short, the defaults before it load.
+TEST_F(AppDefaultsTest, TheSettingsBlockAfterTheDefaultsLeavesThemReadable)
+{
+    static Bytes trailer;
+    trailer = Bytes(40, 0x5C);
+    SetDefaultsTrailerSource([](Bytes* out) {
+        *out = trailer;
+        return lc::kNoErr;
+    });
+    const Bytes file = WriteFullFile();
+    SetDefaultsTrailerSource(nullptr);
+    const std::uint32_t length = lc::LoadLE32(&file[124]);
+    ASSERT_EQ(length + trailer.size(), file.size());
+    EXPECT_EQ(Bytes(file.begin() + length, file.end()), trailer);
+    const Bytes cases[] = {file, Bytes(file.begin(), file.end() - 15)};
+    for (const Bytes& bytes : cases) {
+        WriteFile(m_path, bytes);
+        DefaultsLoadReport report;
+        DEFAULTSREC record;
+        ASSERT_EQ(LoadAppDefaults(&record, &report), lc::kNoErr);
+        EXPECT_EQ(report.source, DefaultsSource::File);
+        EXPECT_EQ(ContentOf(m_store, GetAppDefaultsLists()).lists[kDefaultColorsPos],
+                  m_written.lists[kDefaultColorsPos]);
+        EXPECT_FALSE(fs::exists(Damaged()));
+        DiscardAppDefaults();
+    }
+    // The defaults themselves cut short are damaged, block or no block.
+    Bytes cut(file.begin(), file.begin() + length - 1);
+    WriteFile(m_path, cut);
+    DefaultsLoadReport report;
+    DEFAULTSREC record;
+    ASSERT_EQ(LoadAppDefaults(&record, &report), lc::kNoErr);
+    EXPECT_EQ(report.source, DefaultsSource::BuiltInFileSetAside);
+    DiscardAppDefaults();
+}
+
+// An orderly exit writes the file even with the defaults unchanged, so that the block after
+// them is current.
+TEST_F(AppDefaultsTest, AnExitWritesTheFileWithTheCurrentSettingsBlock)
+{
+    static Bytes trailer;
+    SetDefaultsTrailerSource([](Bytes* out) {
+        *out = trailer;
+        return lc::kNoErr;
+    });
+    DEFAULTSREC record;
+    ASSERT_EQ(LoadAppDefaults(&record), lc::kNoErr);
+    trailer = Bytes(8, 1);
+    ASSERT_EQ(SetAppDefaults(&record), 1);
+    ASSERT_EQ(ReadAppDefaults(&record), lc::kNoErr);
+    trailer = Bytes(8, 2);
+    EXPECT_EQ(SetAppDefaults(&record), 0) << "nothing of the defaults changed";
+    EXPECT_EQ(ReadFile(m_path).back(), 1);
+    ASSERT_EQ(ReadAppDefaults(&record), lc::kNoErr);
+    EXPECT_EQ(SetAppDefaults(&record, true), 1);
+    EXPECT_EQ(ReadFile(m_path).back(), 2);
+    SetDefaultsTrailerSource(nullptr);
+}
+
 TEST_F(AppDefaultsTest, AFileWhoseFontListSumDiffersStillLoads)
 {
     Bytes file = WriteFullFile();
