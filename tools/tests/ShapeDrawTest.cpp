@@ -7,6 +7,7 @@
 #include "tools/ShapeDrag.h"
 #include "tools/ShapeToolHooks.h"
 #include "tools/ToolDispatch.h"
+#include "tools/ToolPolygonPoints.h"
 #include "tools/ToolState.h"
 #include "tools/ToolTransform.h"
 #include "tools/Undo.h"
@@ -416,6 +417,29 @@ TEST_F(ShapeGestureTest, ADragOffThePasteboardIsClamped)
     const SEGMENT s = Objects().back();
     EXPECT_LE(s.bounds.right, 12000);
     EXPECT_GE(s.bounds.left, -8000);
+}
+
+// The drag's feedback generates a regular polygon's points without storing them: they are
+// the points a stored regular polygon gets, for every number of sides and for stars.
+TEST_F(ShapeGestureTest, FeedbackPointsOfARegularPolygonAreThoseItIsStoredWith)
+{
+    for (int sides = 3; sides <= 100; ++sides)
+        for (const std::uint8_t inset : {std::uint8_t{0}, std::uint8_t{40}}) {
+            SCOPED_TRACE(testing::Message() << sides << "/" << int(inset));
+            SEGMENT seg = Record(kSegKindPolygon, R(0, 0, 100, 100));
+            seg.polygon.pointListId = -1;
+            seg.polygon.outline64 = static_cast<std::uint8_t>(sides);
+            seg.polygon.outline65 = inset;
+            ShortRect fed{};
+            const std::vector<ShortPoint> feedback = RegularPolygonPoints(seg, &fed);
+            ShortRect stored{};
+            ASSERT_EQ(MakeRegularPolygonPoints(&seg, m_pub.Store(), &stored), lc::kNoErr);
+            EXPECT_EQ(feedback, PointsOf(seg));
+            EXPECT_EQ(fed, stored);
+            std::int16_t id = seg.polygon.pointListId;
+            ASSERT_EQ(DeleteListById(m_pub.Store(), &id), lc::kNoErr);
+        }
+    ExpectNoOrphans();
 }
 
 // The polygon tool, click by click: its input is queued before the loop starts.
