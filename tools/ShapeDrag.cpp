@@ -1,5 +1,6 @@
 #include "tools/ShapeDrag.h"
 
+#include "tools/ShapePoints.h"
 #include "tools/ToolPolygonPoints.h"
 #include "tools/ToolTransform.h"
 
@@ -156,11 +157,8 @@ std::vector<ShortPoint> PolygonOutline(const SEGMENT& rec, ShortRect* bounds)
     if (!HasOwnPoints(rec))
         return RegularPolygonPoints(rec, bounds);
     std::vector<ShortPoint> points;
-    HSTORELIST list = 0;
-    if (FSOpenList(CurrentPub().store, rec.polygon.pointListId, 0, &list) == lc::kNoErr) {
-        lc::IgnoreCode(ReadPointList(list, &points), "no outline: no polygon feedback");
-        lc::IgnoreCode(CloseListHandle(&list), "a read-only list");
-    }
+    lc::IgnoreCode(ReadStoredPoints(rec.polygon.pointListId, &points),
+                   "no outline: no polygon feedback");
     if (!points.empty())
         lc::IgnoreCode(PointArrayBounds(points.data(), static_cast<std::int32_t>(points.size()),
                                         bounds),

@@ -2,6 +2,7 @@
 
 #include "tools/Invalidate.h"
 #include "tools/PolygonTool.h"
+#include "tools/ShapePoints.h"
 #include "tools/ToolPolygonPoints.h"
 #include "tools/ToolTransform.h"
 #include "tools/Undo.h"
@@ -52,19 +53,14 @@ bool Transformed(const SEGMENT& s) { return s.transformRef != kNoTransform && s.
 
 lc::ErrCode ReadPolygonPoints(const SEGMENT& seg, std::vector<ShortPoint>* out)
 {
-    HSTORELIST list = 0;
-    if (lc::ErrCode err = FSOpenList(CurrentPub().store, seg.polygon.pointListId, 0, &list))
-        return err;
-    const lc::ErrCode err = ReadPointList(list, out);
-    lc::IgnoreCode(CloseListHandle(&list), "a read-only list");
-    return err;
+    return ReadStoredPoints(seg.polygon.pointListId, out);
 }
 
 // One vertex inserted at `index` (insert) or the one there deleted, in the list `id`.
 lc::ErrCode EditVertex(std::int16_t id, std::int32_t index, ShortPoint p, bool insert)
 {
     HSTORELIST list = 0;
-    if (lc::ErrCode err = FSOpenList(CurrentPub().store, id, 1, &list))
+    if (lc::ErrCode err = OpenStoredPoints(id, 1, &list))
         return err;
     const lc::ErrCode err = insert ? FSInsertBytes(list, index, 1, 0, &p)
                                    : DeleteListElement(list, index);

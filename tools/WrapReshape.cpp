@@ -1,5 +1,6 @@
 #include "tools/WrapReshape.h"
 
+#include "tools/ShapePoints.h"
 #include "tools/TextWrap.h"
 #include "tools/TextWrapBoundary.h"
 #include "tools/ToolTransform.h"
@@ -74,21 +75,11 @@ bool StoreBoundary(const SEGPOS& pos, const SEGMENT& rec)
     return seg != nullptr;
 }
 
-lc::ErrCode ReadList(std::int16_t id, std::vector<ShortPoint>* out)
-{
-    HSTORELIST list = 0;
-    if (lc::ErrCode err = FSOpenList(CurrentPub().store, id, 0, &list))
-        return err;
-    const lc::ErrCode err = ReadPointList(list, out);
-    lc::IgnoreCode(CloseListHandle(&list), "a read-only list");
-    return err;
-}
-
 // The list's records replaced by `points`.
 lc::ErrCode RewriteList(std::int16_t id, const std::vector<ShortPoint>& points)
 {
     HSTORELIST list = 0;
-    if (lc::ErrCode err = FSOpenList(CurrentPub().store, id, 1, &list))
+    if (lc::ErrCode err = OpenStoredPoints(id, 1, &list))
         return err;
     const std::uint32_t had = FSGetListElementCount(list);
     lc::ErrCode err = had > 0 ? FSChangeElements(list, 1, 0, had, 0, 0) : lc::kNoErr;
@@ -266,7 +257,7 @@ void DragWrapEdge(LayoutEvent* event, std::int16_t*)
     const ShortPoint press(event->x, event->y);
     std::vector<ShortPoint> rel;
     if (rec.wrapMode == kWrapModePolygon) {
-        if (ReadList(rec.wrapListId, &rel) != lc::kNoErr || rel.size() < 3)
+        if (ReadStoredPoints(rec.wrapListId, &rel) != lc::kNoErr || rel.size() < 3)
             return;
     } else if (rec.wrapMode != kWrapModeRect || edge > 3) {
         return;
@@ -330,7 +321,7 @@ void DragWrapVertex(LayoutEvent* event, std::int16_t*)
     const HSTORE store = CurrentPub().store;
     std::vector<ShortPoint> rel;
     if (rec.wrapMode == kWrapModePolygon &&
-        (ReadList(rec.wrapListId, &rel) != lc::kNoErr || rel.size() < 3))
+        (ReadStoredPoints(rec.wrapListId, &rel) != lc::kNoErr || rel.size() < 3))
         return;
     const WrapState before = StateOf(rec, rel);
     SEGMENT work = rec;

@@ -593,6 +593,41 @@ TEST_F(VertexReshapeTest, DeleteUndoRedoAndNeverBelowThree)
     ExpectNoOrphans();
 }
 
+// A damaged polygon whose point-list id names a list of larger records: its records cannot be
+// taken as vertices (reading as many points as it has records would not fit), so the vertex
+// commands refuse it and leave the list as it was.
+TEST_F(VertexReshapeTest, AListOfOtherRecordsIsNoPointList)
+{
+    const SEGPOS pos = MakePolygon();
+    std::int16_t other = -1;
+    ASSERT_EQ(FSNewList(m_pub.Store(), 21, &other), lc::kNoErr);
+    HSTORELIST list = 0;
+    ASSERT_EQ(FSOpenList(m_pub.Store(), other, 1, &list), lc::kNoErr);
+    ASSERT_GT(FSGetListElementSize(list), kPointRecordSize);
+    ASSERT_EQ(FSInsertElements(list, -2, 6, 0, nullptr), lc::kNoErr);
+    ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    const std::int16_t own = Objects().back().polygon.pointListId;
+    {
+        SEGMENT* s = reinterpret_cast<SEGMENT*>(
+            FSLockElement(m_pub.PageObjects(), pos.index, 0));
+        s->polygon.pointListId = other;
+        lc::IgnoreCode(FSReleaseElement(m_pub.PageObjects()), "written in place");
+    }
+    std::int16_t state = kToolPointerSelection;
+    LayoutEvent e = At(pos, 300, 300);
+    SetPolyVertexHit(2);
+    DeletePolyVertex(&e, &state);
+    ResetPolyVertexHit();
+    LayoutEvent edge = At(pos, 302, 200);
+    InsertPolyVertexAtClick(&edge, &state);
+    ASSERT_EQ(FSOpenList(m_pub.Store(), other, 0, &list), lc::kNoErr);
+    EXPECT_EQ(FSGetListElementCount(list), 6u) << "the other list is left alone";
+    ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    EXPECT_EQ(Objects().back().polygon.pointListId, other);
+    std::int16_t id = own;
+    ASSERT_EQ(DeleteListById(m_pub.Store(), &id), lc::kNoErr);
+}
+
 TEST_F(VertexReshapeTest, AnEdgeClickInsertsOnTheNearerEdge)
 {
     const SEGPOS pos = MakePolygon(false);   // open: the closing edge 100,300 -> 100,100 too
