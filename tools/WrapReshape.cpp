@@ -106,11 +106,12 @@ void ApplyState(SEGMENT* rec, const WrapState& s)
     std::copy(s.standoffs, s.standoffs + 4, rec->wrapStandoffs);
 }
 
+// The standoffs are stored left, right, top, bottom (bytes 16, 18, 20, 22).
 ShortRect StandoffRect(const SEGMENT& s)
 {
     return ShortRect(static_cast<std::int16_t>(s.bounds.left - s.wrapStandoffs[0]),
-                     static_cast<std::int16_t>(s.bounds.top - s.wrapStandoffs[1]),
-                     static_cast<std::int16_t>(s.bounds.right + s.wrapStandoffs[2]),
+                     static_cast<std::int16_t>(s.bounds.top - s.wrapStandoffs[2]),
+                     static_cast<std::int16_t>(s.bounds.right + s.wrapStandoffs[1]),
                      static_cast<std::int16_t>(s.bounds.bottom + s.wrapStandoffs[3]));
 }
 
@@ -277,13 +278,15 @@ void DragWrapEdge(LayoutEvent* event, std::int16_t*)
             default: b.bottom = ClampStandoffEdge(boundary, 3, p.v); break;
             }
             work.wrapStandoffs[0] = static_cast<std::int16_t>(rec.bounds.left - b.left);
-            work.wrapStandoffs[1] = static_cast<std::int16_t>(rec.bounds.top - b.top);
-            work.wrapStandoffs[2] = static_cast<std::int16_t>(b.right - rec.bounds.right);
+            work.wrapStandoffs[1] = static_cast<std::int16_t>(b.right - rec.bounds.right);
+            work.wrapStandoffs[2] = static_cast<std::int16_t>(rec.bounds.top - b.top);
             work.wrapStandoffs[3] = static_cast<std::int16_t>(b.bottom - rec.bounds.bottom);
             return RectCorners(b);
         }
+        // Edge i runs from vertex i - 1 to vertex i (edge 0 closes the outline), as the hit
+        // test numbers them.
         const std::size_t n = rel.size();
-        const std::size_t i = static_cast<std::size_t>(edge) % n, j = (i + 1) % n;
+        const std::size_t j = static_cast<std::size_t>(edge) % n, i = (j + n - 1) % n;
         moved = rel;
         for (const std::size_t k : {i, j}) {
             moved[k].h = static_cast<std::int16_t>(rel[k].h + p.h - start.h);

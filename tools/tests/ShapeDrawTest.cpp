@@ -3,9 +3,11 @@
 // tool's own loop, the vertex commands), each checked against the store and the window's
 // pixels: the XOR feedback must leave every pixel as it was except where a repaint is due.
 #include "tools/DrawShapes.h"
+#include "tools/HitTest.h"
 #include "tools/PolygonTool.h"
 #include "tools/ShapeDrag.h"
 #include "tools/ShapeToolHooks.h"
+#include "tools/TextWrap.h"
 #include "tools/ToolDispatch.h"
 #include "tools/ToolPolygonPoints.h"
 #include "tools/ToolState.h"
@@ -24,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -792,6 +795,92 @@ TEST_F(WrapReshapeTest, ASideDraggedPastTheOtherStopsOneUnitShort)
     RunUndoHooks(&state);
     EXPECT_EQ(Objects().back().wrapStandoffs[0], 150) << "undo puts the side back";
     EXPECT_EQ(ChangedOutsideRepaint(before), 0) << "the XOR boundary balances";
+}
+
+// The edge the hit test reports is the edge the drag moves: a rectangle's sides (standoffs
+// stored left, right, top, bottom, each different here) and a polygon's edges, pressed at
+// the middle of each edge of the outline the hit test walks.
+TEST_F(WrapReshapeTest, TheHitEdgeIsTheDraggedEdge)
+{
+    const SEGPOS pos = AddWrappedBox();
+    const std::int16_t standoffs[4] = {90, 180, 270, 360};
+    const auto setStandoffs = [&] {
+        SEGMENT* s = reinterpret_cast<SEGMENT*>(FSLockElement(m_pub.PageObjects(), pos.index, 0));
+        std::copy(standoffs, standoffs + 4, s->wrapStandoffs);
+        lc::IgnoreCode(FSReleaseElement(m_pub.PageObjects()), "written in place");
+    };
+    // The middle of the outline's edge `edge` (from vertex edge - 1 to vertex edge), as the hit
+    // test numbers it, checked by the hit test itself.
+    const auto pressOn = [&](std::uint16_t edge, std::vector<ShortPoint>* vertices) {
+        WrapOutline outline;
+        EXPECT_EQ(BoundaryOutline(Objects().back(), m_pub.Store(), &outline), lc::kNoErr);
+        vertices->clear();
+        for (const WrapPoint& p : outline)
+            vertices->emplace_back(static_cast<std::int16_t>(p.x), static_cast<std::int16_t>(p.y));
+        const std::size_t n = vertices->size();
+        const ShortPoint a = (*vertices)[(edge + n - 1) % n], b = (*vertices)[edge % n];
+        const ShortPoint mid(static_cast<std::int16_t>((a.h + b.h) / 2),
+                             static_cast<std::int16_t>((a.v + b.v) / 2));
+        std::uint16_t index = 99;
+        bool onVertex = true;
+        EXPECT_TRUE(HitTestBoundaryOutline(vertices->data(), n, mid.h, mid.v, 20, &index, &onVertex));
+        EXPECT_EQ(index, edge);
+        EXPECT_FALSE(onVertex);
+        return POINT{PageToDeviceX(mid.h), PageToDeviceY(mid.v)};
+    };
+    std::int16_t state = kToolPointerSelection;
+    // Each side dragged 4 pixels outward: only its own standoff grows.
+    const POINT outward[4] = {{-4, 0}, {0, -4}, {4, 0}, {0, 4}};
+    const int standoffOfEdge[4] = {0, 2, 1, 3};   // left, top, right, bottom
+    for (std::uint16_t edge = 0; edge < 4; ++edge) {
+        SCOPED_TRACE(edge);
+        setStandoffs();
+        std::vector<ShortPoint> vertices;
+        const POINT at = pressOn(edge, &vertices);
+        const POINT to{at.x + outward[edge].x, at.y + outward[edge].y};
+        LayoutEvent e = WrapPress(pos, kHitWrapEdge, edge, at, {to});
+        DragWrapEdge(&e, &state);
+        Drain();
+        const SEGMENT after = Objects().back();
+        for (int k = 0; k < 4; ++k) {
+            if (k == standoffOfEdge[edge])
+                EXPECT_GT(after.wrapStandoffs[k], standoffs[k]) << "standoff " << k;
+            else
+                EXPECT_EQ(after.wrapStandoffs[k], standoffs[k]) << "standoff " << k;
+        }
+    }
+    // A polygon boundary: the two vertices of the pressed edge move, no other.
+    {
+        SEGMENT* s = reinterpret_cast<SEGMENT*>(FSLockElement(m_pub.PageObjects(), pos.index, 0));
+        s->wrapMode = 8;
+        std::int16_t id = -1;
+        HSTORELIST list = 0;
+        ASSERT_EQ(NewPointList(m_pub.Store(), 1, &id, &list), lc::kNoErr);
+        const ShortPoint rel[5] = {{-100, -100}, {600, -200}, {700, 500}, {300, 800}, {-200, 400}};
+        ASSERT_EQ(FSInsertBytes(list, -2, 5, 0, rel), lc::kNoErr);
+        ASSERT_EQ(CloseListHandle(&list), lc::kNoErr);
+        s->wrapListId = id;
+        lc::IgnoreCode(FSReleaseElement(m_pub.PageObjects()), "written in place");
+    }
+    for (const std::uint16_t edge : {std::uint16_t{0}, std::uint16_t{2}}) {
+        SCOPED_TRACE(edge);
+        const std::vector<ShortPoint> start = Boundary();
+        std::vector<ShortPoint> vertices;
+        const POINT at = pressOn(edge, &vertices);
+        LayoutEvent e = WrapPress(pos, kHitWrapEdge, edge, at, {{at.x, at.y + 5}});
+        DragWrapEdge(&e, &state);
+        Drain();
+        const std::vector<ShortPoint> now = Boundary();
+        ASSERT_EQ(now.size(), start.size());
+        for (std::size_t k = 0; k < now.size(); ++k) {
+            const bool ofEdge = k == edge || k == (edge + now.size() - 1) % now.size();
+            EXPECT_EQ(now[k].h, start[k].h) << k;
+            if (ofEdge)
+                EXPECT_GT(now[k].v, start[k].v) << "vertex " << k << " of the edge moves";
+            else
+                EXPECT_EQ(now[k].v, start[k].v) << "vertex " << k << " stays";
+        }
+    }
 }
 
 TEST_F(WrapReshapeTest, AVertexDroppedOnANeighbourIsDeletedButNeverBelowThree)
