@@ -1,5 +1,6 @@
 #include "tools/VertexReshape.h"
 
+#include "tools/HitTest.h"
 #include "tools/Invalidate.h"
 #include "tools/PolygonTool.h"
 #include "tools/ShapePoints.h"
@@ -43,10 +44,7 @@ SEGMENT* ReshapingPolygon(SEGITER* it, PUBCONTEXT* ctx, const SEGPOS* pos)
     if (ctx->pageObjects == 0)
         return nullptr;
     SEGMENT* seg = SegmentAtPos(it, ctx, pos);
-    if (!seg || GetSegKind(*seg) != kSegKindPolygon || !PolyFlag(*seg, kPolyIrregular) ||
-        !PolyFlag(*seg, kPolyReshaping))
-        return nullptr;
-    return seg;
+    return seg && IsReshapingPolygon(*seg) ? seg : nullptr;
 }
 
 bool Transformed(const SEGMENT& s) { return s.transformRef != kNoTransform && s.transformRef != 0; }
@@ -142,6 +140,35 @@ void SetPolyVertexHit(std::int32_t index)
 }
 
 bool IsPolyVertexHit() { return g_hit.hit; }
+
+bool IsReshapingPolygon(const SEGMENT& seg)
+{
+    return GetSegKind(seg) == kSegKindPolygon && PolyFlag(seg, kPolyIrregular) &&
+           PolyFlag(seg, kPolyReshaping);
+}
+
+bool HitTestPolyVertices(const SEGMENT& seg, std::int16_t x, std::int16_t y,
+                         std::int32_t tolerance, std::int32_t* index)
+{
+    ResetPolyVertexHit();
+    std::vector<ShortPoint> points;
+    if (!IsReshapingPolygon(seg) || ReadPolygonPoints(seg, &points) != lc::kNoErr ||
+        points.size() < 2)
+        return false;
+    std::uint16_t at = 0;
+    bool onVertex = false;
+    if (!HitTestBoundaryOutline(points.data(), points.size(), x, y, tolerance, &at, &onVertex) ||
+        !onVertex)
+        return false;
+    SetPolyVertexHit(at);
+    g_hit.point = points[at];
+    g_hit.first = points.front();
+    g_hit.last = points.back();
+    g_hit.count = static_cast<std::int32_t>(points.size());
+    if (index)
+        *index = at;
+    return true;
+}
 
 bool CanUndoVertexEdit(const SEGMENT& polygon)
 {

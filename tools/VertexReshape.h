@@ -36,6 +36,15 @@ void ResetPolyVertexHit();
 void SetPolyVertexHit(std::int32_t index);
 [[nodiscard]] bool IsPolyVertexHit();
 
+// Whether `seg` is a polygon with its own points in reshaping mode.
+[[nodiscard]] bool IsReshapingPolygon(const SEGMENT& seg);
+// The hit test's look at a reshaping polygon's vertices, the point in the polygon's own space:
+// the vertex nearest to (x, y) within `tolerance` on both axes is recorded as the hit (its
+// index and point, the first and last vertices, the count) and its index goes to *index (may
+// be null). False, the record reset, when none is that close or `seg` is no reshaping polygon.
+[[nodiscard]] bool HitTestPolyVertices(const SEGMENT& seg, std::int16_t x, std::int16_t y,
+                                       std::int32_t tolerance, std::int32_t* index);
+
 // The three commands (each acts only on a reshaping polygon with its own points at the
 // event's object position).
 void DeletePolyVertex(LayoutEvent* event, std::int16_t* state);

@@ -631,6 +631,37 @@ TEST_F(VertexReshapeTest, AListOfOtherRecordsIsNoPointList)
     ASSERT_EQ(DeleteListById(m_pub.Store(), &id), lc::kNoErr);
 }
 
+// The hit test's look at the vertices records what the vertex commands and the drag read.
+TEST_F(VertexReshapeTest, AVertexPressIsRecordedForTheCommands)
+{
+    const SEGPOS pos = MakePolygon();
+    const SEGMENT seg = Objects().back();
+    const std::vector<ShortPoint> points = Points();
+    std::int32_t index = -1;
+    const ShortPoint v2 = points[2];
+    ASSERT_TRUE(HitTestPolyVertices(seg, static_cast<std::int16_t>(v2.h + 3),
+                                    static_cast<std::int16_t>(v2.v - 3), 5, &index));
+    EXPECT_EQ(index, 2);
+    EXPECT_TRUE(IsPolyVertexHit());
+    const PolyVertexHit& hit = CurrentPolyVertexHit();
+    EXPECT_EQ(hit.point, v2);
+    EXPECT_EQ(hit.first, points.front());
+    EXPECT_EQ(hit.last, points.back());
+    EXPECT_EQ(hit.count, 4);
+    // The command acts on the recorded vertex.
+    std::int16_t state = kToolPointerSelection;
+    LayoutEvent e = At(pos, PageToDeviceX(v2.h), PageToDeviceY(v2.v));
+    DeletePolyVertex(&e, &state);
+    EXPECT_EQ(Points().size(), 3u);
+    // Between vertices, or on a polygon not being reshaped: nothing is recorded.
+    const ShortPoint mid(static_cast<std::int16_t>((points[0].h + points[1].h) / 2), points[0].v);
+    EXPECT_FALSE(HitTestPolyVertices(Objects().back(), mid.h, mid.v, 5, &index));
+    EXPECT_FALSE(IsPolyVertexHit());
+    SEGMENT plain = Objects().back();
+    SetPolyFlag(&plain, kPolyReshaping, false);
+    EXPECT_FALSE(HitTestPolyVertices(plain, points[0].h, points[0].v, 5, &index));
+}
+
 TEST_F(VertexReshapeTest, AnEdgeClickInsertsOnTheNearerEdge)
 {
     const SEGPOS pos = MakePolygon(false);   // open: the closing edge 100,300 -> 100,100 too
