@@ -4,6 +4,7 @@
 // pixels: the XOR feedback must leave every pixel as it was except where a repaint is due.
 #include "tools/DrawShapes.h"
 #include "tools/HitTest.h"
+#include "tools/HitTestWalk.h"
 #include "tools/PolygonTool.h"
 #include "tools/ShapeDrag.h"
 #include "tools/ShapeToolHooks.h"
@@ -648,6 +649,20 @@ TEST_F(VertexReshapeTest, AVertexPressIsRecordedForTheCommands)
     EXPECT_EQ(hit.first, points.front());
     EXPECT_EQ(hit.last, points.back());
     EXPECT_EQ(hit.count, 4);
+    // The press through the hit-test walk: the selected polygon's vertex is its handle.
+    ResetPolyVertexHit();
+    {
+        SEGMENT* s = reinterpret_cast<SEGMENT*>(FSLockElement(m_pub.PageObjects(), pos.index, 0));
+        s->flags |= kSegSelected | kSegShown | kSegMarqueeSelectable;
+        lc::IgnoreCode(FSReleaseElement(m_pub.PageObjects()), "written in place");
+    }
+    LayoutEvent press{};
+    press.flags = kLayoutFlagMouse;
+    const HitResult r = HitTestSegments(&press, v2.h, v2.v, 5);
+    EXPECT_EQ(r.code, kHitHandle);
+    EXPECT_EQ(r.part, 2);
+    EXPECT_EQ(r.pos.index, pos.index);
+    EXPECT_TRUE(IsPolyVertexHit());
     // The command acts on the recorded vertex.
     std::int16_t state = kToolPointerSelection;
     LayoutEvent e = At(pos, PageToDeviceX(v2.h), PageToDeviceY(v2.v));
