@@ -7,6 +7,7 @@
 #include "tools/HitTestWalk.h"
 #include "tools/PolygonTool.h"
 #include "tools/ShapeDrag.h"
+#include "tools/ShapeResize.h"
 #include "tools/ShapeToolHooks.h"
 #include "tools/TextWrap.h"
 #include "tools/ToolDispatch.h"
@@ -443,6 +444,63 @@ TEST_F(ShapeGestureTest, FeedbackPointsOfARegularPolygonAreThoseItIsStoredWith)
             std::int16_t id = seg.polygon.pointListId;
             ASSERT_EQ(DeleteListById(m_pub.Store(), &id), lc::kNoErr);
         }
+    ExpectNoOrphans();
+}
+
+// A box, and a polygon with its own points, resized by the bottom-right handle; Undo and Redo
+// swap the geometry (10217, 10216); made final, the superseded point list goes.
+TEST_F(ShapeGestureTest, AHandleResizeIsUndoneAndRedone)
+{
+    const ShortPoint a = Page(100, 100), b = Page(200, 160);
+    AddRedBox(R(a.h, a.v, b.h, b.v));
+    const SEGPOS pos{m_pub.PageObjectsId(),
+                     static_cast<std::int32_t>(FSGetListElementCount(m_pub.PageObjects()) - 1), 1};
+    std::int16_t state = kToolPointerSelection;
+    LayoutEvent e = Drag({200, 160}, {{230, 180}, {260, 200}});
+    e.kind = kHitHandle;
+    e.pos = pos;
+    e.part = static_cast<std::uint16_t>(MakeHitHandle(2, 2));
+    ResizeShapeByHandle(&e, &state);
+    Drain();
+    const ShortPoint c = Page(260, 200);
+    EXPECT_EQ(Objects().back().bounds, R(a.h, a.v, c.h, c.v));
+    EXPECT_EQ(CurrentUndoItem().stringId, kUndoStringShapeResize);
+    RunUndoHooks(&state);
+    EXPECT_EQ(Objects().back().bounds, R(a.h, a.v, b.h, b.v)) << "undo";
+    EXPECT_EQ(CurrentUndoItem().stringId, kRedoStringShapeResize);
+    RunUndoHooks(&state);
+    EXPECT_EQ(Objects().back().bounds, R(a.h, a.v, c.h, c.v)) << "redo";
+
+    // A polygon with its own points: a fitted copy of its list; the old one stays for the undo.
+    SEGMENT* s = reinterpret_cast<SEGMENT*>(FSLockElement(m_pub.PageObjects(), pos.index, 0));
+    s->flags = static_cast<std::uint16_t>((s->flags & ~kSegKindMask) | kSegKindPolygon);
+    s->polygon.outlineSelector = kPolygonOwnPoints;
+    std::int16_t id = -1;
+    HSTORELIST list = 0;
+    ASSERT_EQ(NewPointList(m_pub.Store(), 1, &id, &list), lc::kNoErr);
+    const ShortPoint corners[3] = {{a.h, a.v}, {c.h, a.v}, {a.h, c.v}};
+    ASSERT_EQ(FSInsertBytes(list, -2, 3, 0, corners), lc::kNoErr);
+    ASSERT_EQ(CloseListHandle(&list), lc::kNoErr);
+    s->polygon.pointListId = id;
+    lc::IgnoreCode(FSReleaseElement(m_pub.PageObjects()), "written in place");
+    ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+    const ShortPoint d = Page(320, 260);
+    LayoutEvent again = Drag({260, 200}, {{300, 240}, {320, 260}});
+    again.kind = kHitHandle;
+    again.pos = pos;
+    again.part = static_cast<std::uint16_t>(MakeHitHandle(2, 2));
+    ResizeShapeByHandle(&again, &state);
+    Drain();
+    const SEGMENT grown = Objects().back();
+    EXPECT_NE(grown.polygon.pointListId, id);
+    const std::vector<ShortPoint> fitted = PointsOf(grown);
+    ASSERT_EQ(fitted.size(), 3u);
+    EXPECT_EQ(fitted[1], ShortPoint(d.h, a.v));
+    EXPECT_EQ(fitted[2], ShortPoint(a.h, d.v));
+    RunUndoHooks(&state);
+    EXPECT_EQ(Objects().back().polygon.pointListId, id) << "undo takes the old list back";
+    RunUndoHooks(&state);
+    ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
     ExpectNoOrphans();
 }
 
