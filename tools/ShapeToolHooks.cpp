@@ -29,4 +29,5 @@ void InstallShapeToolHooks(bool (*frameToolChosen)())
     h.resizeShapeByHandle = &ResizeShapeByHandle;
     h.dragWrapEdge = &DragWrapEdge;
     h.dragWrapVertex = &DragWrapVertex;
+    h.insertWrapVertex = &InsertWrapVertex;
 }

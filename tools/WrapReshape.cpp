@@ -16,6 +16,9 @@
 #include "view/ViewTransform.h"
 #include "view/XorFeedback.h"
 
+#include "platform/win/Input.h"
+#include "platform/win/Window.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -24,6 +27,7 @@ namespace {
 
 constexpr std::uint16_t kUndoStringWrapMove = 10212;
 constexpr std::uint16_t kUndoStringWrapDelete = 10218;
+constexpr std::uint16_t kUndoStringWrapInsert = 10241;
 // Pixels of the pick distance; a vertex dropped within three of them plus two of a neighbour
 // lands on it.
 constexpr int kPickPixels = 3;
@@ -377,4 +381,51 @@ void DragWrapVertex(LayoutEvent* event, std::int16_t*)
     static_cast<void>(StoreBoundary(event->pos, work));
     lc::IgnoreCode(RewrapAfterChange(&work, true, false), "the text is rewrapped next time");
     RecordWrapUndo(event->pos, before, StateOf(work, moved), string);
+}
+
+void InsertWrapVertex(LayoutEvent* event, std::int16_t*)
+{
+    SEGMENT rec;
+    if (!event || !FindObject(event->pos, &rec) || Transformed(rec))
+        return;
+    if (rec.wrapMode != kWrapModeRect && rec.wrapMode != kWrapModePolygon)
+        return;
+    const HSTORE store = CurrentPub().store;
+    std::vector<ShortPoint> rel;
+    if (rec.wrapMode == kWrapModePolygon &&
+        (ReadStoredPoints(rec.wrapListId, &rel) != lc::kNoErr || rel.size() < 3))
+        return;
+    const WrapState before = StateOf(rec, rel);
+    SEGMENT work = rec;
+    if (rec.wrapMode == kWrapModeRect) {
+        HSTORELIST list = 0;
+        if (MakeWrapBoundaryPolygon(&work, store, &list) != lc::kNoErr)
+            return;
+        lc::IgnoreCode(ReadPointList(list, &rel), "a list of four just written");
+        lc::IgnoreCode(CloseListHandle(&list), "the new list is written");
+    }
+    // The edge's index is the insertion index: edge i runs into vertex i.
+    const std::size_t index = std::min<std::size_t>(event->part, rel.size());
+    const ShortPoint page = PagePoint(ShortPoint(event->x, event->y));
+    std::vector<ShortPoint> inserted = rel;
+    inserted.insert(inserted.begin() + static_cast<std::ptrdiff_t>(index),
+                    ShortPoint(static_cast<std::int16_t>(page.h - rec.bounds.left),
+                               static_cast<std::int16_t>(page.v - rec.bounds.top)));
+    PrepareRewrap(&rec, true, false);
+    if (RewriteList(work.wrapListId, inserted) != lc::kNoErr) {
+        if (rec.wrapMode == kWrapModeRect) {
+            std::int16_t id = work.wrapListId;   // the conversion is undone
+            lc::IgnoreCode(DeleteListById(store, &id), "a list made only for the insertion");
+        }
+        return;
+    }
+    work.wrapMode = kWrapModePolygon;
+    static_cast<void>(StoreBoundary(event->pos, work));
+    lc::IgnoreCode(RewrapAfterChange(&work, true, false), "the text is rewrapped next time");
+    RecordWrapUndo(event->pos, before, StateOf(work, inserted), kUndoStringWrapInsert);
+    if (const HWND window = CurrentPub().windowParts.window; window != 0) {
+        POINT cursor{PageToDeviceX(page.h), PageToDeviceY(page.v)};
+        ClientToScreen(window, &cursor);
+        SetCursorPos(cursor.x, cursor.y);
+    }
 }

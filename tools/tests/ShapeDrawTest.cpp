@@ -1015,6 +1015,43 @@ TEST_F(WrapReshapeTest, AVertexDroppedOnANeighbourIsDeletedButNeverBelowThree)
     ExpectNoOrphans();
 }
 
+// A click on a rectangle boundary's top edge inserts a vertex there: Undo gives the rectangle
+// back, Redo the polygon, and a polygon made for an insertion that stands undone goes when the
+// undo is made final.
+TEST_F(WrapReshapeTest, AnEdgeClickInsertsAVertexThatUndoTakesBack)
+{
+    const SEGPOS pos = AddWrappedBox();
+    const SEGMENT box = Objects().back();
+    const int x = PageToDeviceX(static_cast<std::int16_t>((box.bounds.left + box.bounds.right) / 2));
+    const int y = PageToDeviceY(static_cast<std::int16_t>(box.bounds.top - 150));
+    std::int16_t state = kToolPointerSelection;
+    LayoutEvent e{};
+    e.kind = kHitWrapEdge;
+    e.flags = kLayoutFlagMouse;
+    e.part = 1;   // the top
+    e.pos = pos;
+    e.x = static_cast<std::int16_t>(x);
+    e.y = static_cast<std::int16_t>(y);
+    InsertWrapVertex(&e, &state);
+    const SEGMENT after = Objects().back();
+    EXPECT_EQ(after.wrapMode, 8);
+    const std::vector<ShortPoint> points = Boundary();
+    ASSERT_EQ(points.size(), 5u);
+    EXPECT_EQ(points[1], ShortPoint(static_cast<std::int16_t>(DeviceToPageX(static_cast<std::int16_t>(x)) - box.bounds.left),
+                                    static_cast<std::int16_t>(DeviceToPageY(static_cast<std::int16_t>(y)) - box.bounds.top)))
+        << "between the top-left and top-right corners";
+    EXPECT_EQ(CurrentUndoItem().stringId, 10241);
+    RunUndoHooks(&state);
+    EXPECT_EQ(Objects().back().wrapMode, 2) << "undo: the rectangle again";
+    EXPECT_EQ(Objects().back().wrapStandoffs[0], 150);
+    RunUndoHooks(&state);
+    EXPECT_EQ(Objects().back().wrapMode, 8) << "redo";
+    EXPECT_EQ(Boundary().size(), 5u);
+    RunUndoHooks(&state);
+    ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+    ExpectNoOrphans();
+}
+
 TEST(WrapReshapeRules, DropsAndStandoffLimits)
 {
     const std::vector<ShortPoint> square = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
