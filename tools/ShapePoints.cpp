@@ -4,6 +4,7 @@
 
 #include "store/PageRecords.h"
 #include "store/PointLists.h"
+#include "store/PubContext.h"
 
 lc::ErrCode OpenStoredPoints(std::int16_t id, std::int16_t writable, HSTORELIST* list)
 {
@@ -28,4 +29,18 @@ lc::ErrCode ReadStoredPoints(std::int16_t id, std::vector<ShortPoint>* out)
     if (err != lc::kNoErr)
         out->clear();
     return err;
+}
+
+bool FindShapeRecord(const SEGPOS& pos, SEGMENT* out)
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (ctx.pageObjects == 0)
+        return false;
+    SEGITER it;
+    const SEGMENT* seg = SegmentAtPos(&it, &ctx, &pos);
+    if (seg)
+        *out = *seg;
+    EndSegIter(&it);
+    return seg != nullptr;
 }

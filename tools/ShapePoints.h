@@ -1,4 +1,4 @@
-// The stored point lists the shape tools read and edit (a polygon's points, an object's
+// The stored records and point lists the shape tools read and edit (a polygon's points, an object's
 // text-wrap boundary), opened only when their records are points: a list of another type or
 // record size named by a damaged record is refused, since its records cannot be taken as
 // vertices (reading n of them would not fit n points).
@@ -10,6 +10,7 @@
 #include "foundation/Geometry.h"
 #include "platform/base/ErrCode.h"
 #include "platform/store/Store.h"
+#include "store/Segment.h"
 
 #include <cstdint>
 #include <vector>
@@ -22,3 +23,6 @@
 
 // Every point of point list `id`, read-only; *out empty on failure. OpenStoredPoints' codes.
 [[nodiscard]] lc::ErrCode ReadStoredPoints(std::int16_t id, std::vector<ShortPoint>* out);
+
+// A copy of the object at `pos` of the current publication's page; false when it is gone.
+[[nodiscard]] bool FindShapeRecord(const SEGPOS& pos, SEGMENT* out);

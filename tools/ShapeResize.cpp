@@ -16,6 +16,7 @@
 #include "store/PageRecords.h"
 #include "store/PointLists.h"
 #include "store/PubContext.h"
+#include "store/SegXformStore.h"
 
 #include <vector>
 
@@ -36,8 +37,6 @@ struct ShapeResizeUndo {
 ShapeResizeUndo g_undo;
 
 bool HasList(std::int16_t id) { return id != -1 && id != 0; }
-
-bool Transformed(const SEGMENT& s) { return s.transformRef != kNoTransform && s.transformRef != 0; }
 
 ShapeGeometry GeometryOf(const SEGMENT& s)
 {
@@ -65,20 +64,6 @@ void SetGeometry(SEGMENT* s, const ShapeGeometry& g)
     } else if (GetSegKind(*s) == kSegKindPolygon && HasOwnPoints(*s)) {
         s->polygon.pointListId = g.pointListId;
     }
-}
-
-bool FindObject(const SEGPOS& pos, SEGMENT* out)
-{
-    PUBCONTEXT ctx{};
-    GetPubContext(&ctx);
-    if (ctx.pageObjects == 0)
-        return false;
-    SEGITER it;
-    const SEGMENT* seg = SegmentAtPos(&it, &ctx, &pos);
-    if (seg)
-        *out = *seg;
-    EndSegIter(&it);
-    return seg != nullptr;
 }
 
 // A copy of a polygon's own point list with its points mapped from `from` onto `to`; the new
@@ -130,7 +115,7 @@ void DiscardShapeResizeUndo(void*)
 void UndoShapeResize(std::int16_t*)
 {
     SEGMENT rec;
-    if (!FindObject(g_undo.pos, &rec))
+    if (!FindShapeRecord(g_undo.pos, &rec))
         return;
     const ShapeGeometry& to = g_undo.undone ? g_undo.after : g_undo.before;
     SetGeometry(&rec, to);
@@ -190,10 +175,10 @@ void ResizeShapeByHandle(LayoutEvent* event, std::int16_t* state)
 {
     static_cast<void>(state);
     SEGMENT rec;
-    if (!event || !FindObject(event->pos, &rec))
+    if (!event || !FindShapeRecord(event->pos, &rec))
         return;
     const std::uint8_t kind = GetSegKind(rec);
-    if ((rec.flags & (kSegCounterpart | kSegNoFraming)) != 0 || Transformed(rec) ||
+    if ((rec.flags & (kSegCounterpart | kSegNoFraming)) != 0 || SegHasXform(rec) ||
         (kind != kSegKindLine && kind != kSegKindBox && kind != kSegKindEllipse &&
          kind != kSegKindPolygon))
         return;

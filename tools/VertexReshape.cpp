@@ -11,6 +11,7 @@
 #include "store/PageRecords.h"
 #include "store/PointLists.h"
 #include "store/PubContext.h"
+#include "store/SegXformStore.h"
 #include "view/DrawDC.h"
 #include "view/ViewTransform.h"
 
@@ -46,8 +47,6 @@ SEGMENT* ReshapingPolygon(SEGITER* it, PUBCONTEXT* ctx, const SEGPOS* pos)
     SEGMENT* seg = SegmentAtPos(it, ctx, pos);
     return seg && IsReshapingPolygon(*seg) ? seg : nullptr;
 }
-
-bool Transformed(const SEGMENT& s) { return s.transformRef != kNoTransform && s.transformRef != 0; }
 
 lc::ErrCode ReadPolygonPoints(const SEGMENT& seg, std::vector<ShortPoint>* out)
 {
@@ -172,7 +171,7 @@ bool HitTestPolyVertices(const SEGMENT& seg, std::int16_t x, std::int16_t y,
 
 bool CanUndoVertexEdit(const SEGMENT& polygon)
 {
-    if (Transformed(polygon))
+    if (SegHasXform(polygon))
         return false;
     const bool fitted = polygon.contentKey != -1 &&
                         (polygon.frameFlags & kFrameContentNotText) != 0 &&
@@ -272,7 +271,7 @@ void InsertPolyVertexAtClick(LayoutEvent* event, std::int16_t*)
     SEGITER it;
     SEGMENT* seg = ReshapingPolygon(&it, &ctx, &event->pos);
     std::vector<ShortPoint> points;
-    if (!seg || Transformed(*seg) || ReadPolygonPoints(*seg, &points) != lc::kNoErr ||
+    if (!seg || SegHasXform(*seg) || ReadPolygonPoints(*seg, &points) != lc::kNoErr ||
         points.size() < 2) {
         EndSegIter(&it);
         return;

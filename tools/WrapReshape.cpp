@@ -10,6 +10,7 @@
 #include "store/PageRecords.h"
 #include "store/PointLists.h"
 #include "store/PubContext.h"
+#include "store/SegXformStore.h"
 #include "view/DrawDC.h"
 #include "view/MouseTracking.h"
 #include "view/Rulers.h"
@@ -45,22 +46,6 @@ struct WrapUndo {
     bool undone = false;
 };
 WrapUndo g_undo;
-
-bool Transformed(const SEGMENT& s) { return s.transformRef != kNoTransform && s.transformRef != 0; }
-
-bool FindObject(const SEGPOS& pos, SEGMENT* out)
-{
-    PUBCONTEXT ctx{};
-    GetPubContext(&ctx);
-    if (ctx.pageObjects == 0)
-        return false;
-    SEGITER it;
-    const SEGMENT* seg = SegmentAtPos(&it, &ctx, &pos);
-    if (seg)
-        *out = *seg;
-    EndSegIter(&it);
-    return seg != nullptr;
-}
 
 // Writes the boundary fields of `rec` into the stored object at `pos`.
 bool StoreBoundary(const SEGPOS& pos, const SEGMENT& rec)
@@ -117,6 +102,29 @@ ShortRect StandoffRect(const SEGMENT& s)
                      static_cast<std::int16_t>(s.bounds.top - s.wrapStandoffs[2]),
                      static_cast<std::int16_t>(s.bounds.right + s.wrapStandoffs[1]),
                      static_cast<std::int16_t>(s.bounds.bottom + s.wrapStandoffs[3]));
+}
+
+// The boundary of `rec` as the polygon an edit works on: *rel its points (relative to the
+// bounds), *before its state; a rectangle gets a new list of its corners in work->wrapListId.
+// False when there is no boundary to edit or it cannot be read or made.
+bool PolygonForEdit(const SEGMENT& rec, SEGMENT* work, std::vector<ShortPoint>* rel,
+                    WrapState* before)
+{
+    if (rec.wrapMode != kWrapModeRect && rec.wrapMode != kWrapModePolygon)
+        return false;
+    rel->clear();
+    if (rec.wrapMode == kWrapModePolygon &&
+        (ReadStoredPoints(rec.wrapListId, rel) != lc::kNoErr || rel->size() < 3))
+        return false;
+    *before = StateOf(rec, *rel);
+    if (rec.wrapMode == kWrapModeRect) {
+        HSTORELIST list = 0;
+        if (MakeWrapBoundaryPolygon(work, CurrentPub().store, &list) != lc::kNoErr)
+            return false;
+        lc::IgnoreCode(ReadPointList(list, rel), "a list of four just written");
+        lc::IgnoreCode(CloseListHandle(&list), "the new list is written");
+    }
+    return true;
 }
 
 // The XOR outline of a boundary: its page points (absolute), closed.
@@ -195,7 +203,7 @@ void WrapCommitHook(void*)
 void WrapUndoHook(std::int16_t*)
 {
     SEGMENT rec;
-    if (!FindObject(g_undo.pos, &rec))
+    if (!FindShapeRecord(g_undo.pos, &rec))
         return;
     PrepareRewrap(&rec, true, true);
     const WrapState& to = g_undo.undone ? g_undo.after : g_undo.before;
@@ -256,7 +264,7 @@ std::int32_t DroppedOnNeighbour(const std::vector<ShortPoint>& points, std::int3
 void DragWrapEdge(LayoutEvent* event, std::int16_t*)
 {
     SEGMENT rec;
-    if (!event || !FindObject(event->pos, &rec) || Transformed(rec))
+    if (!event || !FindShapeRecord(event->pos, &rec) || SegHasXform(rec))
         return;
     const std::int16_t edge = static_cast<std::int16_t>(event->part);
     const ShortPoint press(event->x, event->y);
@@ -321,24 +329,14 @@ void DragWrapEdge(LayoutEvent* event, std::int16_t*)
 void DragWrapVertex(LayoutEvent* event, std::int16_t*)
 {
     SEGMENT rec;
-    if (!event || !FindObject(event->pos, &rec) || Transformed(rec))
-        return;
-    if (rec.wrapMode != kWrapModeRect && rec.wrapMode != kWrapModePolygon)
+    if (!event || !FindShapeRecord(event->pos, &rec) || SegHasXform(rec))
         return;
     const HSTORE store = CurrentPub().store;
     std::vector<ShortPoint> rel;
-    if (rec.wrapMode == kWrapModePolygon &&
-        (ReadStoredPoints(rec.wrapListId, &rel) != lc::kNoErr || rel.size() < 3))
-        return;
-    const WrapState before = StateOf(rec, rel);
+    WrapState before;
     SEGMENT work = rec;
-    if (rec.wrapMode == kWrapModeRect) {
-        HSTORELIST list = 0;
-        if (MakeWrapBoundaryPolygon(&work, store, &list) != lc::kNoErr)
-            return;
-        lc::IgnoreCode(ReadPointList(list, &rel), "a list of four just written");
-        lc::IgnoreCode(CloseListHandle(&list), "the new list is written");
-    }
+    if (!PolygonForEdit(rec, &work, &rel, &before))
+        return;
     const std::int32_t index = std::min<std::int32_t>(event->part, static_cast<std::int32_t>(rel.size()) - 1);
     std::vector<ShortPoint> moved = rel;
     const auto shape = [&](ShortPoint p) {
@@ -386,24 +384,14 @@ void DragWrapVertex(LayoutEvent* event, std::int16_t*)
 void InsertWrapVertex(LayoutEvent* event, std::int16_t*)
 {
     SEGMENT rec;
-    if (!event || !FindObject(event->pos, &rec) || Transformed(rec))
-        return;
-    if (rec.wrapMode != kWrapModeRect && rec.wrapMode != kWrapModePolygon)
+    if (!event || !FindShapeRecord(event->pos, &rec) || SegHasXform(rec))
         return;
     const HSTORE store = CurrentPub().store;
     std::vector<ShortPoint> rel;
-    if (rec.wrapMode == kWrapModePolygon &&
-        (ReadStoredPoints(rec.wrapListId, &rel) != lc::kNoErr || rel.size() < 3))
-        return;
-    const WrapState before = StateOf(rec, rel);
+    WrapState before;
     SEGMENT work = rec;
-    if (rec.wrapMode == kWrapModeRect) {
-        HSTORELIST list = 0;
-        if (MakeWrapBoundaryPolygon(&work, store, &list) != lc::kNoErr)
-            return;
-        lc::IgnoreCode(ReadPointList(list, &rel), "a list of four just written");
-        lc::IgnoreCode(CloseListHandle(&list), "the new list is written");
-    }
+    if (!PolygonForEdit(rec, &work, &rel, &before))
+        return;
     // The edge's index is the insertion index: edge i runs into vertex i.
     const std::size_t index = std::min<std::size_t>(event->part, rel.size());
     const ShortPoint page = PagePoint(ShortPoint(event->x, event->y));
