@@ -717,9 +717,11 @@ TEST_F(VertexReshapeTest, AVertexPressIsRecordedForTheCommands)
     LayoutEvent press{};
     press.flags = kLayoutFlagMouse;
     const HitResult r = HitTestSegments(&press, v2.h, v2.v, 5);
-    EXPECT_EQ(r.code, kHitHandle);
-    EXPECT_EQ(r.part, 2);
-    EXPECT_EQ(r.pos.index, pos.index);
+    const std::uint16_t code = r.code, part = r.part;
+    const std::int32_t at = r.pos.index, expected = pos.index;
+    EXPECT_EQ(code, kHitHandle);
+    EXPECT_EQ(part, 2);
+    EXPECT_EQ(at, expected);
     EXPECT_TRUE(IsPolyVertexHit());
     // The command acts on the recorded vertex.
     std::int16_t state = kToolPointerSelection;
