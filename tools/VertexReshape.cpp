@@ -8,6 +8,8 @@
 #include "tools/ToolTransform.h"
 #include "tools/Undo.h"
 
+#include "store/FrameContent.h"
+#include "store/FrameOptions.h"
 #include "store/PageRecords.h"
 #include "store/PointLists.h"
 #include "store/PubContext.h"
@@ -93,7 +95,26 @@ void RecordVertexUndo(UndoHook hook, std::uint16_t string, const SEGPOS& pos, st
 
 // The body of the four hooks: the saved vertex put back (insert) or taken away, the object's
 // bounds from its points, then `next` installed with `string`.
-void RunVertexHook(bool insert, UndoHook next, std::uint16_t string)
+// A frame with content at `pos` marked for refitting and refitted (its shape changed).
+void RefitFrameAt(const SEGPOS& pos)
+{
+    const HSTORELIST page = CurrentPub().pageObjects;
+    if (page == 0 || pos.listId != FSGetListId(page))
+        return;
+    auto* frame = reinterpret_cast<SEGMENT*>(FSLockElement(page, pos.index, 0));
+    if (!frame)
+        return;
+    if (IsFrame(frame) && frame->contentKey != -1) {
+        frame->frameFlags = static_cast<std::uint16_t>(frame->frameFlags | kFrameRefit);
+        lc::IgnoreCode(FSMarkModified(FSGetListCurrentBlock(page)), "the refit below writes it");
+        lc::IgnoreCode(RefitFrameContent(&frame, nullptr, nullptr, 0),
+                       "the content keeps its old fit");
+    }
+    lc::IgnoreCode(FSReleaseElement(page), "the lock just taken");
+}
+
+// The hooks of the vertex records; those of a deletion refit a frame's content too.
+void RunVertexHook(bool insert, UndoHook next, std::uint16_t string, bool refit)
 {
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
@@ -110,15 +131,17 @@ void RunVertexHook(bool insert, UndoHook next, std::uint16_t string)
     }
     InvalSegment(seg);
     EndSegIter(&it);
+    if (refit)
+        RefitFrameAt(g_undo.pos);
     CurrentUndo().undoA = next;
     CurrentUndo().undoString = string;
     RefreshUndoItem();
 }
 
-void UndoVertexDelete(std::int16_t*) { RunVertexHook(true, &RedoVertexDelete, kUndoStringVertexDelete + 1); }
-void RedoVertexDelete(std::int16_t*) { RunVertexHook(false, &UndoVertexDelete, kUndoStringVertexDelete); }
-void UndoVertexInsert(std::int16_t*) { RunVertexHook(false, &RedoVertexInsert, kUndoStringVertexInsert + 1); }
-void RedoVertexInsert(std::int16_t*) { RunVertexHook(true, &UndoVertexInsert, kUndoStringVertexInsert); }
+void UndoVertexDelete(std::int16_t*) { RunVertexHook(true, &RedoVertexDelete, kUndoStringVertexDelete + 1, true); }
+void RedoVertexDelete(std::int16_t*) { RunVertexHook(false, &UndoVertexDelete, kUndoStringVertexDelete, true); }
+void UndoVertexInsert(std::int16_t*) { RunVertexHook(false, &RedoVertexInsert, kUndoStringVertexInsert + 1, false); }
+void RedoVertexInsert(std::int16_t*) { RunVertexHook(true, &UndoVertexInsert, kUndoStringVertexInsert, false); }
 
 }  // namespace
 
@@ -199,7 +222,8 @@ void DeletePolyVertex(LayoutEvent* event, std::int16_t* state)
     InvalSegment(seg);
     const ShortPoint p = points[static_cast<std::size_t>(g_hit.index)];
     const std::int16_t id = seg->polygon.pointListId;
-    if (EditVertex(id, g_hit.index, p, false) == lc::kNoErr) {
+    const bool deleted = EditVertex(id, g_hit.index, p, false) == lc::kNoErr;
+    if (deleted) {
         MarkPolyReshaped(seg);
         lc::IgnoreCode(UpdatePolygonGeometry(seg), "the bounds stay as they were");
         DirtyCurSegment(&it);
@@ -211,6 +235,8 @@ void DeletePolyVertex(LayoutEvent* event, std::int16_t* state)
     }
     InvalSegment(seg);
     EndSegIter(&it);
+    if (deleted)
+        RefitFrameAt(event->pos);
 }
 
 void OpenPolygonAtVertex(LayoutEvent* event, std::int16_t*)
@@ -231,6 +257,7 @@ void OpenPolygonAtVertex(LayoutEvent* event, std::int16_t*)
         DirtyCurSegment(&it);
         InvalSegment(seg);
         EndSegIter(&it);
+        RefitFrameAt(event->pos);
         return;
     }
     std::rotate(points.begin(), points.begin() + g_hit.index, points.end());
