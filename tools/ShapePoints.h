@@ -13,6 +13,7 @@
 #include "store/Segment.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Opens point list `id` of the current publication's store (writable 1 for changes) into
@@ -26,3 +27,13 @@
 
 // A copy of the object at `pos` of the current publication's page; false when it is gone.
 [[nodiscard]] bool FindShapeRecord(const SEGPOS& pos, SEGMENT* out);
+
+// A device point of the current publication window as the page point a shape edit takes:
+// snapped, and kept on the pasteboard less the handle margins.
+[[nodiscard]] ShortPoint SnappedPagePoint(ShortPoint device);
+
+// The modal drag of one point from device point `press` in the current publication window:
+// `redraw(page)` shows the feedback for a page point and, called again with it, takes it away
+// (it is called only while the window's DC is pushed). Answers the last page point when the
+// buttons are up; the feedback is gone then.
+ShortPoint TrackPagePoint(ShortPoint press, const std::function<void(ShortPoint)>& redraw);

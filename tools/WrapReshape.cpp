@@ -152,42 +152,6 @@ std::vector<ShortPoint> Absolute(const SEGMENT& s, const std::vector<ShortPoint>
     return out;
 }
 
-ShortPoint PagePoint(ShortPoint device)
-{
-    ShortPoint s = device;
-    static_cast<void>(SnapDevicePoint(&device, &s, kSnapModeAll));
-    const ShortRect lim = PasteboardLessMargins();
-    return {std::clamp(DeviceToPageX(s.h), lim.left, lim.right),
-            std::clamp(DeviceToPageY(s.v), lim.top, lim.bottom)};
-}
-
-// The drag loop: `redraw` shows (and, called again, hides) the boundary for the page point.
-template <class Redraw>
-void TrackWrap(ShortPoint press, Redraw& redraw)
-{
-    const HWND window = CurrentPub().windowParts.window;
-    const bool drawing = window != 0 && PushWindowDC(window) != 0;
-    ShortPoint page = PagePoint(press);
-    if (drawing)
-        redraw(page);
-    ShortPoint device = press;
-    while (window != 0 && GetDragState(window, &device) != 0) {
-        const ShortPoint next = PagePoint(device);
-        if (next.h == page.h && next.v == page.v)
-            continue;
-        if (drawing)
-            redraw(page);
-        page = next;
-        if (drawing)
-            redraw(page);
-    }
-    if (drawing) {
-        redraw(page);
-        PopWindowDC(window);
-    }
-    redraw.last = page;
-}
-
 void WrapUndoHook(std::int16_t*);
 
 void WrapCommitHook(void*)
@@ -229,10 +193,6 @@ void RecordWrapUndo(const SEGPOS& pos, WrapState before, WrapState after, std::u
     g_undo = WrapUndo{pos, std::move(before), std::move(after), false};
     RefreshUndoItem();
 }
-
-struct Redrawer {
-    ShortPoint last{};
-};
 
 }  // namespace
 
@@ -276,7 +236,7 @@ void DragWrapEdge(LayoutEvent* event, std::int16_t*)
         return;
     }
     const WrapState before = StateOf(rec, rel);
-    const ShortPoint start = PagePoint(press);
+    const ShortPoint start = SnappedPagePoint(press);
     const ShortRect boundary = StandoffRect(rec);
     SEGMENT work = rec;
     std::vector<ShortPoint> moved = rel;
@@ -306,13 +266,8 @@ void DragWrapEdge(LayoutEvent* event, std::int16_t*)
         }
         return Absolute(rec, moved);
     };
-    struct : Redrawer {
-        decltype(shape)* f;
-        void operator()(ShortPoint p) { XorBoundary((*f)(p)); }
-    } redraw;
-    redraw.f = &shape;
-    TrackWrap(press, redraw);
-    static_cast<void>(shape(redraw.last));
+    const ShortPoint last = TrackPagePoint(press, [&](ShortPoint p) { XorBoundary(shape(p)); });
+    static_cast<void>(shape(last));
     const bool changed = rec.wrapMode == kWrapModeRect
                              ? !std::equal(work.wrapStandoffs, work.wrapStandoffs + 4, rec.wrapStandoffs)
                              : moved != rel;
@@ -346,13 +301,9 @@ void DragWrapVertex(LayoutEvent* event, std::int16_t*)
                        static_cast<std::int16_t>(p.v - rec.bounds.top));
         return Absolute(rec, moved);
     };
-    struct : Redrawer {
-        decltype(shape)* f;
-        void operator()(ShortPoint p) { XorBoundary((*f)(p)); }
-    } redraw;
-    redraw.f = &shape;
-    TrackWrap(ShortPoint(event->x, event->y), redraw);
-    static_cast<void>(shape(redraw.last));
+    const ShortPoint last = TrackPagePoint(ShortPoint(event->x, event->y),
+                                           [&](ShortPoint p) { XorBoundary(shape(p)); });
+    static_cast<void>(shape(last));
     if (moved == rel) {
         if (rec.wrapMode == kWrapModeRect) {
             std::int16_t id = work.wrapListId;
@@ -394,7 +345,7 @@ void InsertWrapVertex(LayoutEvent* event, std::int16_t*)
         return;
     // The edge's index is the insertion index: edge i runs into vertex i.
     const std::size_t index = std::min<std::size_t>(event->part, rel.size());
-    const ShortPoint page = PagePoint(ShortPoint(event->x, event->y));
+    const ShortPoint page = SnappedPagePoint(ShortPoint(event->x, event->y));
     std::vector<ShortPoint> inserted = rel;
     inserted.insert(inserted.begin() + static_cast<std::ptrdiff_t>(index),
                     ShortPoint(static_cast<std::int16_t>(page.h - rec.bounds.left),
