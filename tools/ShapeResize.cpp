@@ -11,6 +11,7 @@
 #include "tools/ToolPolygonPoints.h"
 #include "tools/ToolTransform.h"
 #include "tools/Undo.h"
+#include "tools/VertexReshape.h"
 
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
@@ -178,6 +179,10 @@ void ResizeShapeByHandle(LayoutEvent* event, std::int16_t* state)
     if (!event || !FindShapeRecord(event->pos, &rec))
         return;
     const std::uint8_t kind = GetSegKind(rec);
+    if (IsReshapingPolygon(rec) && IsPolyVertexHit()) {
+        DragPolyVertex(event, state);
+        return;
+    }
     if ((rec.flags & (kSegCounterpart | kSegNoFraming)) != 0 || SegHasXform(rec) ||
         (kind != kSegKindLine && kind != kSegKindBox && kind != kSegKindEllipse &&
          kind != kSegKindPolygon))

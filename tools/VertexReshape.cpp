@@ -16,6 +16,7 @@
 #include "store/SegXformStore.h"
 #include "view/DrawDC.h"
 #include "view/ViewTransform.h"
+#include "view/XorFeedback.h"
 
 #include "platform/win/Gdi.h"
 
@@ -377,4 +378,66 @@ void EndJoinMarker()
         g_hit.joinedIndex = g_hit.index;
     }
     g_joinMarker.reset();
+}
+
+void DragPolyVertex(LayoutEvent* event, std::int16_t* state)
+{
+    static_cast<void>(state);
+    SEGMENT rec;
+    std::vector<ShortPoint> points;
+    if (!event || !IsPolyVertexHit() || !FindShapeRecord(event->pos, &rec) ||
+        !IsReshapingPolygon(rec) || SegHasXform(rec) ||
+        ReadPolygonPoints(rec, &points) != lc::kNoErr || g_hit.index < 0 ||
+        g_hit.index >= static_cast<std::int32_t>(points.size()))
+        return;
+    const auto index = static_cast<std::size_t>(g_hit.index);
+    const bool closed = PolyFlag(rec, kPolyClosed);
+    // An end vertex of an open polygon dragged onto the other end closes it.
+    const bool end = !closed && points.size() >= 2 && (index == 0 || index + 1 == points.size());
+    if (end)
+        BeginJoinMarker(index == 0 ? points.back() : points.front());
+    std::vector<ShortPoint> moved = points;
+    const ShortPoint last = TrackPagePoint(ShortPoint(event->x, event->y), [&](ShortPoint p) {
+        moved[index] = p;
+        std::vector<POINT> device;
+        device.reserve(moved.size());
+        for (const ShortPoint& q : moved)
+            device.push_back(POINT{PageToDeviceX(q.h), PageToDeviceY(q.v)});
+        XorPointList(device.data(), static_cast<int>(device.size()), closed);
+        TrackJoinMarker(ShortPoint(static_cast<std::int16_t>(device[index].x),
+                                   static_cast<std::int16_t>(device[index].y)));
+    });
+    if (end)
+        EndJoinMarker();
+    moved = points;
+    moved[index] = last;
+    const bool join = end && g_hit.joined && moved.size() >= 4;
+    if (join)
+        moved.erase(moved.begin() + static_cast<std::ptrdiff_t>(index));
+    if (moved == points)
+        return;
+    PUBCONTEXT ctx{};
+    SEGITER it;
+    SEGMENT* seg = ReshapingPolygon(&it, &ctx, &event->pos);
+    HSTORELIST list = 0;
+    if (!seg || OpenStoredPoints(seg->polygon.pointListId, 1, &list) != lc::kNoErr) {
+        EndSegIter(&it);
+        return;
+    }
+    InvalSegment(seg);
+    lc::ErrCode err = join ? DeleteListElement(list, static_cast<std::int32_t>(index)) : lc::kNoErr;
+    if (err == lc::kNoErr)
+        err = WritePointList(list, moved);
+    lc::IgnoreCode(CloseListHandle(&list), "the list is written");
+    if (err == lc::kNoErr) {
+        if (join)
+            SetPolyFlag(seg, kPolyClosed, true);
+        MarkPolyReshaped(seg);
+        lc::IgnoreCode(UpdatePolygonGeometry(seg), "the bounds stay as they were");
+        DirtyCurSegment(&it);
+    }
+    InvalSegment(seg);
+    EndSegIter(&it);
+    if (err == lc::kNoErr)
+        RefitFrameAt(event->pos);
 }

@@ -50,6 +50,10 @@ void SetPolyVertexHit(std::int32_t index);
 void DeletePolyVertex(LayoutEvent* event, std::int16_t* state);
 void OpenPolygonAtVertex(LayoutEvent* event, std::int16_t* state);
 void InsertPolyVertexAtClick(LayoutEvent* event, std::int16_t* state);
+// The drag of the recorded vertex of the reshaping polygon at event->pos (not a turned one): it
+// follows the mouse in XOR feedback; an end vertex of an open polygon of four or more dropped
+// on the other end closes it (the dragged end goes). A frame with content is refitted.
+void DragPolyVertex(LayoutEvent* event, std::int16_t* state);
 
 // False for a transformed polygon and for a frame whose content may not flow on and is fitted
 // to the frame (word 218 bit 4 and frame option byte 81 = 1).

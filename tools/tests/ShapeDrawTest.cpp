@@ -737,6 +737,41 @@ TEST_F(VertexReshapeTest, AVertexPressIsRecordedForTheCommands)
     EXPECT_FALSE(HitTestPolyVertices(plain, points[0].h, points[0].v, 5, &index));
 }
 
+// A recorded vertex dragged through the resize entry: it moves, its XOR feedback balances; an
+// end vertex of the open polygon dropped on the other end closes it without the dragged end.
+TEST_F(VertexReshapeTest, AVertexDragMovesItAndAnEndDroppedOnTheOtherCloses)
+{
+    const SEGPOS pos = MakePolygon(false);
+    UpdateWindow(m_window);
+    Drain();
+    const std::vector<COLORREF> before = Pixels();
+    std::int16_t state = kToolPointerSelection;
+    SetPolyVertexHit(1);   // 300,100
+    LayoutEvent e = Drag({300, 100}, {{320, 90}, {340, 80}});
+    e.kind = kHitHandle;
+    e.pos = pos;
+    e.part = 1;
+    ResizeShapeByHandle(&e, &state);
+    std::vector<ShortPoint> now = Points();
+    ASSERT_EQ(now.size(), 4u);
+    EXPECT_EQ(now[1], Page(340, 80));
+    EXPECT_EQ(ChangedOutsideRepaint(before), 0) << "the feedback balances";
+    EXPECT_TRUE(PolyFlag(Objects().back(), kPolyReshaped));
+    Drain();
+
+    ResetPolyVertexHit();
+    SetPolyVertexHit(3);   // the last vertex, 100,300, onto the first, 100,100
+    LayoutEvent close = Drag({100, 300}, {{100, 200}, {101, 101}});
+    close.kind = kHitHandle;
+    close.pos = pos;
+    close.part = 3;
+    ResizeShapeByHandle(&close, &state);
+    now = Points();
+    EXPECT_EQ(now.size(), 3u) << "the dragged end goes";
+    EXPECT_TRUE(PolyFlag(Objects().back(), kPolyClosed));
+    ExpectNoOrphans();
+}
+
 TEST_F(VertexReshapeTest, AnEdgeClickInsertsOnTheNearerEdge)
 {
     const SEGPOS pos = MakePolygon(false);   // open: the closing edge 100,300 -> 100,100 too
