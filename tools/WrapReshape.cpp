@@ -104,12 +104,17 @@ ShortRect StandoffRect(const SEGMENT& s)
                      static_cast<std::int16_t>(s.bounds.bottom + s.wrapStandoffs[3]));
 }
 
-// The boundary of `rec` as the polygon an edit works on: *rel its points (relative to the
-// bounds), *before its state; a rectangle gets a new list of its corners in work->wrapListId.
-// False when there is no boundary to edit or it cannot be read or made.
-bool PolygonForEdit(const SEGMENT& rec, SEGMENT* work, std::vector<ShortPoint>* rel,
-                    WrapState* before)
+// The boundary of the (untransformed) object at event->pos as the polygon an edit works on:
+// *rec the object, *work its copy to edit, *rel the points (relative to the bounds), *before
+// the boundary's state; a rectangle gets a new list of its corners in work->wrapListId. False
+// when there is no boundary to edit or it cannot be read or made.
+bool PolygonForEdit(const LayoutEvent* event, SEGMENT* recOut, SEGMENT* work,
+                    std::vector<ShortPoint>* rel, WrapState* before)
 {
+    if (!event || !FindShapeRecord(event->pos, recOut) || SegHasXform(*recOut))
+        return false;
+    const SEGMENT& rec = *recOut;
+    *work = rec;
     if (rec.wrapMode != kWrapModeRect && rec.wrapMode != kWrapModePolygon)
         return false;
     rel->clear();
@@ -283,15 +288,12 @@ void DragWrapEdge(LayoutEvent* event, std::int16_t*)
 
 void DragWrapVertex(LayoutEvent* event, std::int16_t*)
 {
-    SEGMENT rec;
-    if (!event || !FindShapeRecord(event->pos, &rec) || SegHasXform(rec))
-        return;
-    const HSTORE store = CurrentPub().store;
+    SEGMENT rec, work;
     std::vector<ShortPoint> rel;
     WrapState before;
-    SEGMENT work = rec;
-    if (!PolygonForEdit(rec, &work, &rel, &before))
+    if (!PolygonForEdit(event, &rec, &work, &rel, &before))
         return;
+    const HSTORE store = CurrentPub().store;
     const std::int32_t index = std::min<std::int32_t>(event->part, static_cast<std::int32_t>(rel.size()) - 1);
     std::vector<ShortPoint> moved = rel;
     const auto shape = [&](ShortPoint p) {
@@ -334,15 +336,12 @@ void DragWrapVertex(LayoutEvent* event, std::int16_t*)
 
 void InsertWrapVertex(LayoutEvent* event, std::int16_t*)
 {
-    SEGMENT rec;
-    if (!event || !FindShapeRecord(event->pos, &rec) || SegHasXform(rec))
-        return;
-    const HSTORE store = CurrentPub().store;
+    SEGMENT rec, work;
     std::vector<ShortPoint> rel;
     WrapState before;
-    SEGMENT work = rec;
-    if (!PolygonForEdit(rec, &work, &rel, &before))
+    if (!PolygonForEdit(event, &rec, &work, &rel, &before))
         return;
+    const HSTORE store = CurrentPub().store;
     // The edge's index is the insertion index: edge i runs into vertex i.
     const std::size_t index = std::min<std::size_t>(event->part, rel.size());
     const ShortPoint page = SnappedPagePoint(ShortPoint(event->x, event->y));
