@@ -21,6 +21,7 @@
 #include "platform/win/Window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -129,6 +130,26 @@ bool PolygonForEdit(const LayoutEvent* event, SEGMENT* recOut, SEGMENT* work,
         lc::IgnoreCode(ReadPointList(list, rel), "a list of four just written");
         lc::IgnoreCode(CloseListHandle(&list), "the new list is written");
     }
+    return true;
+}
+
+// Where vertex `v` of the dragged edge (a, b) goes when it slides along the line through its
+// neighbour `n` and itself: onto the line through the edge moved by `d`. False when that line
+// and the edge are parallel (or the neighbour lies on the vertex).
+bool SlideOnto(ShortPoint n, ShortPoint v, ShortPoint a, ShortPoint b, ShortPoint d, ShortPoint* out)
+{
+    const double ex = b.h - a.h, ey = b.v - a.v;            // the edge's direction
+    const double nx = v.h - n.h, ny = v.v - n.v;            // the neighbouring edge's
+    const double cross = nx * ey - ny * ex;
+    if (cross == 0)
+        return false;
+    // n + t (v - n) on the line through a + d along the edge.
+    const double qx = a.h + d.h - n.h, qy = a.v + d.v - n.v;
+    const double t = (qx * ey - qy * ex) / cross;
+    const auto clamp = [](double c) {
+        return static_cast<std::int16_t>(std::clamp(std::lround(c), -32767L, 32767L));
+    };
+    *out = ShortPoint(clamp(n.h + t * nx), clamp(n.v + t * ny));
     return true;
 }
 
@@ -245,6 +266,7 @@ void DragWrapEdge(LayoutEvent* event, std::int16_t*)
     const ShortRect boundary = StandoffRect(rec);
     SEGMENT work = rec;
     std::vector<ShortPoint> moved = rel;
+    bool slide = true;
     const auto shape = [&](ShortPoint p) {
         if (rec.wrapMode == kWrapModeRect) {
             ShortRect b = boundary;
@@ -265,9 +287,24 @@ void DragWrapEdge(LayoutEvent* event, std::int16_t*)
         const std::size_t n = rel.size();
         const std::size_t j = static_cast<std::size_t>(edge) % n, i = (j + n - 1) % n;
         moved = rel;
+        const ShortPoint d(static_cast<std::int16_t>(p.h - start.h),
+                           static_cast<std::int16_t>(p.v - start.v));
+        // With Shift (or the middle button) the two vertices slide along their neighbouring
+        // edges; a neighbour parallel to the edge turns that off for the rest of the drag.
+        if (slide && ((GetKeyState(VK_SHIFT) | GetKeyState(VK_MBUTTON)) & 0x8000) != 0) {
+            const ShortPoint before = rel[(i + n - 1) % n], after = rel[(j + 1) % n];
+            ShortPoint a{}, b{};
+            if (SlideOnto(before, rel[i], rel[i], rel[j], d, &a) &&
+                SlideOnto(after, rel[j], rel[i], rel[j], d, &b)) {
+                moved[i] = a;
+                moved[j] = b;
+                return Absolute(rec, moved);
+            }
+            slide = false;
+        }
         for (const std::size_t k : {i, j}) {
-            moved[k].h = static_cast<std::int16_t>(rel[k].h + p.h - start.h);
-            moved[k].v = static_cast<std::int16_t>(rel[k].v + p.v - start.v);
+            moved[k].h = static_cast<std::int16_t>(rel[k].h + d.h);
+            moved[k].v = static_cast<std::int16_t>(rel[k].v + d.v);
         }
         return Absolute(rec, moved);
     };

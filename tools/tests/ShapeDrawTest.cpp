@@ -1024,6 +1024,55 @@ TEST_F(WrapReshapeTest, TheHitEdgeIsTheDraggedEdge)
     }
 }
 
+// With Shift a polygon boundary's edge slides its two vertices along their neighbouring edges;
+// without, the edge moves with both vertices as they are.
+TEST_F(WrapReshapeTest, ShiftSlidesAnEdgeAlongItsNeighbours)
+{
+    const SEGPOS pos = AddWrappedBox();
+    {
+        SEGMENT* s = reinterpret_cast<SEGMENT*>(FSLockElement(m_pub.PageObjects(), pos.index, 0));
+        s->wrapMode = 8;
+        std::int16_t id = -1;
+        HSTORELIST list = 0;
+        ASSERT_EQ(NewPointList(m_pub.Store(), 1, &id, &list), lc::kNoErr);
+        const ShortPoint rel[4] = {{0, 0}, {400, 0}, {300, 300}, {100, 300}};
+        ASSERT_EQ(FSInsertBytes(list, -2, 4, 0, rel), lc::kNoErr);
+        ASSERT_EQ(CloseListHandle(&list), lc::kNoErr);
+        s->wrapListId = id;
+        lc::IgnoreCode(FSReleaseElement(m_pub.PageObjects()), "written in place");
+    }
+    const SEGMENT box = Objects().back();
+    // The bottom edge (edge 3, from vertex 2 to vertex 3), pressed at its middle, 4 pixels down.
+    const int x = PageToDeviceX(static_cast<std::int16_t>(box.bounds.left + 200));
+    const int y = PageToDeviceY(static_cast<std::int16_t>(box.bounds.top + 300));
+    const int down = DeviceToPageY(static_cast<std::int16_t>(y + 4)) - DeviceToPageY(static_cast<std::int16_t>(y));
+    std::int16_t state = kToolPointerSelection;
+    LayoutEvent e = WrapPress(pos, kHitWrapEdge, 3, {x, y}, {{x, y + 2}, {x, y + 4}});
+    DragWrapEdge(&e, &state);
+    Drain();
+    std::vector<ShortPoint> now = Boundary();
+    ASSERT_EQ(now.size(), 4u);
+    EXPECT_EQ(now[2], ShortPoint(300, static_cast<std::int16_t>(300 + down))) << "plain: moved as it is";
+    EXPECT_EQ(now[3], ShortPoint(100, static_cast<std::int16_t>(300 + down)));
+    RunUndoHooks(&state);
+    ASSERT_EQ(Boundary()[2], ShortPoint(300, 300));
+
+    LayoutEvent shifted = Drag({x, y}, {{x, y + 2}, {x, y + 4}}, lc::win::kModShift);
+    shifted.kind = kHitWrapEdge;
+    shifted.part = 3;
+    shifted.pos = pos;
+    DragWrapEdge(&shifted, &state);
+    Drain();
+    now = Boundary();
+    const double along = down / 300.0;
+    EXPECT_NEAR(now[2].h, 300 - 100 * along, 1) << "on the line from vertex 1 through vertex 2";
+    EXPECT_EQ(now[2].v, 300 + down);
+    EXPECT_NEAR(now[3].h, 100 + 100 * along, 1) << "on the line from vertex 0 through vertex 3";
+    EXPECT_EQ(now[3].v, 300 + down);
+    EXPECT_EQ(now[0], ShortPoint(0, 0));
+    EXPECT_EQ(now[1], ShortPoint(400, 0));
+}
+
 TEST_F(WrapReshapeTest, AVertexDroppedOnANeighbourIsDeletedButNeverBelowThree)
 {
     const SEGPOS pos = AddWrappedBox();
