@@ -145,9 +145,10 @@ lc::ErrCode DrawNewShape(LayoutEvent* event, std::int16_t* state, bool updatePal
     if (rec.wrapMode == 2) {
         // The standoffs around the press stay on the pasteboard less the handle half-size.
         const ShortRect inner = PasteboardLessMargins();
+        // Standoffs left, right, top, bottom.
         const std::int16_t room[4] = {static_cast<std::int16_t>(press.h - inner.left),
-                                      static_cast<std::int16_t>(press.v - inner.top),
                                       static_cast<std::int16_t>(inner.right - press.h),
+                                      static_cast<std::int16_t>(press.v - inner.top),
                                       static_cast<std::int16_t>(inner.bottom - press.v)};
         for (int i = 0; i < 4; ++i)
             rec.wrapStandoffs[i] = std::min(rec.wrapStandoffs[i], std::max<std::int16_t>(0, room[i]));

@@ -11,6 +11,7 @@
 #include "tools/Invalidate.h"
 #include "tools/TextWrap.h"
 #include "tools/ToolState.h"
+#include "tools/VertexReshape.h"
 #include "view/EngineShapes.h"
 #include "view/Handles.h"
 #include "view/MouseTracking.h"
@@ -219,9 +220,13 @@ bool HandleOf(const SEGMENT& page, std::int16_t x, std::int16_t y, std::int16_t 
         found = HitTestLineHandles(seg.line.start, seg.line.end, x, y, tol, out);
     else if (kind == kSegKindText)
         found = HitTestRectHandles(TextArea(seg), x, y, tol, false, out);
-    else
+    else if (!IsReshapingPolygon(seg))
         found = HitTestRectHandles(seg.bounds, x, y, tol, IsFrame(seg), out);
-    *atOnce = found && (kind == kSegKindText || IsFrame(seg));
+    // A reshaping polygon's vertices are its handles, recorded for the vertex commands.
+    std::int32_t vertex = -1;
+    if (IsReshapingPolygon(seg) && (found = HitTestPolyVertices(seg, x, y, tol, &vertex)))
+        *out = static_cast<HitHandle>(vertex);
+    *atOnce = found && (kind == kSegKindText || IsFrame(seg) || IsReshapingPolygon(seg));
     return found;
 }
 

@@ -1,9 +1,11 @@
 #include "tools/ShapeDrag.h"
 
+#include "tools/ShapePoints.h"
 #include "tools/ToolPolygonPoints.h"
 #include "tools/ToolTransform.h"
 
 #include "store/ObjectRecords.h"
+#include "store/FrameFitting.h"
 #include "store/FrameOptions.h"
 #include "store/PageRecords.h"
 #include "store/PointLists.h"
@@ -148,42 +150,19 @@ std::vector<ShortPoint> FeedbackPoints(const ShapeTrack& t, const std::vector<Sh
     return out;
 }
 
-ShortRect PointsBounds(const std::vector<ShortPoint>& points)
-{
-    ShortRect r;
-    r.left = r.right = points.front().h;
-    r.top = r.bottom = points.front().v;
-    for (const ShortPoint& p : points) {
-        r.left = std::min(r.left, p.h);
-        r.right = std::max(r.right, p.h);
-        r.top = std::min(r.top, p.v);
-        r.bottom = std::max(r.bottom, p.v);
-    }
-    return r;
-}
-
-// The outline a polygon drag scales: a regular polygon's generated points (made in a list of
-// their own that is deleted again), a polygon's own points; *bounds their bounds.
+// The outline a polygon drag scales: a regular polygon's generated points, a polygon's own
+// points; *bounds their bounds.
 std::vector<ShortPoint> PolygonOutline(const SEGMENT& rec, ShortRect* bounds)
 {
-    std::vector<ShortPoint> points;
-    const HSTORE store = CurrentPub().store;
-    SEGMENT copy = rec;
-    HSTORELIST list = 0;
-    if (!HasOwnPoints(rec)) {
-        copy.polygon.pointListId = -1;
-        if (MakeRegularPolygonPoints(&copy, store, bounds) != lc::kNoErr)
-            return points;
-    }
-    std::int16_t id = copy.polygon.pointListId;
-    if (FSOpenList(store, id, 0, &list) == lc::kNoErr) {
-        lc::IgnoreCode(ReadPointList(list, &points), "no outline: no polygon feedback");
-        lc::IgnoreCode(CloseListHandle(&list), "a read-only list");
-    }
     if (!HasOwnPoints(rec))
-        lc::IgnoreCode(DeleteListById(store, &id), "a scratch list; the integrity pass finds it");
-    else if (!points.empty())
-        *bounds = PointsBounds(points);
+        return RegularPolygonPoints(rec, bounds);
+    std::vector<ShortPoint> points;
+    lc::IgnoreCode(ReadStoredPoints(rec.polygon.pointListId, &points),
+                   "no outline: no polygon feedback");
+    if (!points.empty())
+        lc::IgnoreCode(PointArrayBounds(points.data(), static_cast<std::int32_t>(points.size()),
+                                        bounds),
+                       "points are there");
     return points;
 }
 

@@ -2,6 +2,7 @@
 
 #include "tools/DrawShapes.h"
 #include "tools/PolygonTool.h"
+#include "tools/ShapeResize.h"
 #include "tools/ToolDispatch.h"
 #include "tools/VertexReshape.h"
 #include "tools/WrapReshape.h"
@@ -25,6 +26,8 @@ void InstallShapeToolHooks(bool (*frameToolChosen)())
         ResetPolyVertexHit();
     };
     h.insertPolyVertexAtClick = &InsertPolyVertexAtClick;
+    h.resizeShapeByHandle = &ResizeShapeByHandle;
     h.dragWrapEdge = &DragWrapEdge;
     h.dragWrapVertex = &DragWrapVertex;
+    h.insertWrapVertex = &InsertWrapVertex;
 }

@@ -4,6 +4,7 @@
 #include "tools/ToolTransformCodes.h"
 
 #include "foundation/ScaledMath.h"
+#include "store/FrameFitting.h"
 #include "store/PageRecords.h"
 #include "store/PointLists.h"
 #include "store/SegXformStore.h"
@@ -33,20 +34,28 @@ lc::ErrCode ReadPoints(HSTORELIST list, std::vector<ShortPoint>* out)
 
 ShortRect BoundsOf(const std::vector<ShortPoint>& points)
 {
-    ShortRect r;   // the constructor would order the starting edges
-    r.left = r.top = 32767;
-    r.right = r.bottom = -32767;
-    for (const ShortPoint& p : points) {
-        r.left = std::min(r.left, p.h);
-        r.top = std::min(r.top, p.v);
-        r.right = std::max(r.right, p.h);
-        r.bottom = std::max(r.bottom, p.v);
-    }
+    ShortRect r{0, 0, 0, 0};
+    lc::IgnoreCode(PointArrayBounds(points.data(), static_cast<std::int32_t>(points.size()), &r),
+                   "no points: empty bounds");
     return r;
 }
 
+// The points moved so that their bounds are centred on the origin; *bounds the bounds then.
+void CentreOnOrigin(std::vector<ShortPoint>* points, ShortRect* bounds)
+{
+    *bounds = ShortRect{0, 0, 0, 0};
+    if (points->empty())
+        return;
+    const ShortRect b = BoundsOf(*points);
+    const std::int16_t cx = static_cast<std::int16_t>(b.left + (b.right - b.left) / 2);
+    const std::int16_t cy = static_cast<std::int16_t>(b.top + (b.bottom - b.top) / 2);
+    for (ShortPoint& p : *points)
+        p = ShortPoint(Clamp16(p.h - cx), Clamp16(p.v - cy));
+    *bounds = BoundsOf(*points);
+}
+
 // The generated points of a regular polygon or star, on the circle about the origin.
-std::vector<ShortPoint> RegularPoints(const SEGMENT& polygon)
+std::vector<ShortPoint> CirclePoints(const SEGMENT& polygon)
 {
     const int sides = std::clamp<int>(polygon.polygon.outline64, 3, 100);
     const int inset = std::min<int>(polygon.polygon.outline65, 100);
@@ -110,6 +119,16 @@ ShortRect FitRectToAspect(ShortRect r, std::int32_t widthUnit, std::int32_t heig
 
 }  // namespace
 
+std::vector<ShortPoint> RegularPolygonPoints(const SEGMENT& polygon, ShortRect* bounds)
+{
+    std::vector<ShortPoint> points = CirclePoints(polygon);
+    ShortRect b{0, 0, 0, 0};
+    CentreOnOrigin(&points, &b);
+    if (bounds)
+        *bounds = b;
+    return points;
+}
+
 lc::ErrCode MakeRegularPolygonPoints(SEGMENT* polygon, HSTORE store, ShortRect* bounds)
 {
     if (!polygon || !bounds || GetSegKind(*polygon) != kSegKindPolygon)
@@ -120,7 +139,7 @@ lc::ErrCode MakeRegularPolygonPoints(SEGMENT* polygon, HSTORE store, ShortRect* 
         std::int16_t id = -1;
         if (lc::ErrCode err = NewPointList(store, 1, &id, &list); err != lc::kNoErr)
             return err;
-        points = RegularPoints(*polygon);
+        points = CirclePoints(*polygon);
         lc::ErrCode err = FSInsertBytes(list, -2, static_cast<std::uint32_t>(points.size()), 0,
                                         points.data());
         if (err != lc::kNoErr) {
@@ -144,12 +163,7 @@ lc::ErrCode MakeRegularPolygonPoints(SEGMENT* polygon, HSTORE store, ShortRect* 
     lc::ErrCode err = lc::kNoErr;
     ShortRect b{0, 0, 0, 0};
     if (!points.empty()) {
-        b = BoundsOf(points);
-        const std::int16_t cx = static_cast<std::int16_t>(b.left + (b.right - b.left) / 2);
-        const std::int16_t cy = static_cast<std::int16_t>(b.top + (b.bottom - b.top) / 2);
-        for (ShortPoint& p : points)
-            p = ShortPoint(Clamp16(p.h - cx), Clamp16(p.v - cy));
-        b = BoundsOf(points);
+        CentreOnOrigin(&points, &b);
         err = WritePointList(list, points);
     }
     if (lc::ErrCode closed = CloseListHandle(&list); err == lc::kNoErr)

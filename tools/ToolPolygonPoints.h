@@ -16,6 +16,7 @@
 #include "tools/ToolTransform.h"
 
 #include <cstdint>
+#include <vector>
 
 // The radius of the circle regular polygons are generated on.
 inline constexpr std::int32_t kRegularPolygonRadius = 15000;
@@ -26,6 +27,12 @@ inline constexpr std::uint8_t kPolygonOwnPoints = 0x01;
 {
     return (polygon.polygon.outlineSelector & kPolygonOwnPoints) != 0;
 }
+
+// The generated points of a regular polygon or star (whatever byte 56 says), their bounds
+// centred on the origin; *bounds (may be null) the bounds. Nothing is stored: the drag's
+// feedback draws from these.
+[[nodiscard]] std::vector<ShortPoint> RegularPolygonPoints(const SEGMENT& polygon,
+                                                           ShortRect* bounds);
 
 // A regular polygon: a new point list of its generated points, which the record then names
 // (a half-built list is deleted and the record names none). A polygon with its own points:

@@ -1,16 +1,22 @@
 #include "tools/VertexReshape.h"
 
+#include "tools/HitTest.h"
 #include "tools/Invalidate.h"
 #include "tools/PolygonTool.h"
+#include "tools/ShapePoints.h"
 #include "tools/ToolPolygonPoints.h"
 #include "tools/ToolTransform.h"
 #include "tools/Undo.h"
 
+#include "store/FrameContent.h"
+#include "store/FrameOptions.h"
 #include "store/PageRecords.h"
 #include "store/PointLists.h"
 #include "store/PubContext.h"
+#include "store/SegXformStore.h"
 #include "view/DrawDC.h"
 #include "view/ViewTransform.h"
+#include "view/XorFeedback.h"
 
 #include "platform/win/Gdi.h"
 
@@ -42,29 +48,19 @@ SEGMENT* ReshapingPolygon(SEGITER* it, PUBCONTEXT* ctx, const SEGPOS* pos)
     if (ctx->pageObjects == 0)
         return nullptr;
     SEGMENT* seg = SegmentAtPos(it, ctx, pos);
-    if (!seg || GetSegKind(*seg) != kSegKindPolygon || !PolyFlag(*seg, kPolyIrregular) ||
-        !PolyFlag(*seg, kPolyReshaping))
-        return nullptr;
-    return seg;
+    return seg && IsReshapingPolygon(*seg) ? seg : nullptr;
 }
-
-bool Transformed(const SEGMENT& s) { return s.transformRef != kNoTransform && s.transformRef != 0; }
 
 lc::ErrCode ReadPolygonPoints(const SEGMENT& seg, std::vector<ShortPoint>* out)
 {
-    HSTORELIST list = 0;
-    if (lc::ErrCode err = FSOpenList(CurrentPub().store, seg.polygon.pointListId, 0, &list))
-        return err;
-    const lc::ErrCode err = ReadPointList(list, out);
-    lc::IgnoreCode(CloseListHandle(&list), "a read-only list");
-    return err;
+    return ReadStoredPoints(seg.polygon.pointListId, out);
 }
 
 // One vertex inserted at `index` (insert) or the one there deleted, in the list `id`.
 lc::ErrCode EditVertex(std::int16_t id, std::int32_t index, ShortPoint p, bool insert)
 {
     HSTORELIST list = 0;
-    if (lc::ErrCode err = FSOpenList(CurrentPub().store, id, 1, &list))
+    if (lc::ErrCode err = OpenStoredPoints(id, 1, &list))
         return err;
     const lc::ErrCode err = insert ? FSInsertBytes(list, index, 1, 0, &p)
                                    : DeleteListElement(list, index);
@@ -100,7 +96,26 @@ void RecordVertexUndo(UndoHook hook, std::uint16_t string, const SEGPOS& pos, st
 
 // The body of the four hooks: the saved vertex put back (insert) or taken away, the object's
 // bounds from its points, then `next` installed with `string`.
-void RunVertexHook(bool insert, UndoHook next, std::uint16_t string)
+// A frame with content at `pos` marked for refitting and refitted (its shape changed).
+void RefitFrameAt(const SEGPOS& pos)
+{
+    const HSTORELIST page = CurrentPub().pageObjects;
+    if (page == 0 || pos.listId != FSGetListId(page))
+        return;
+    auto* frame = reinterpret_cast<SEGMENT*>(FSLockElement(page, pos.index, 0));
+    if (!frame)
+        return;
+    if (IsFrame(frame) && frame->contentKey != -1) {
+        frame->frameFlags = static_cast<std::uint16_t>(frame->frameFlags | kFrameRefit);
+        lc::IgnoreCode(FSMarkModified(FSGetListCurrentBlock(page)), "the refit below writes it");
+        lc::IgnoreCode(RefitFrameContent(&frame, nullptr, nullptr, 0),
+                       "the content keeps its old fit");
+    }
+    lc::IgnoreCode(FSReleaseElement(page), "the lock just taken");
+}
+
+// The hooks of the vertex records; those of a deletion refit a frame's content too.
+void RunVertexHook(bool insert, UndoHook next, std::uint16_t string, bool refit)
 {
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
@@ -117,15 +132,17 @@ void RunVertexHook(bool insert, UndoHook next, std::uint16_t string)
     }
     InvalSegment(seg);
     EndSegIter(&it);
+    if (refit)
+        RefitFrameAt(g_undo.pos);
     CurrentUndo().undoA = next;
     CurrentUndo().undoString = string;
     RefreshUndoItem();
 }
 
-void UndoVertexDelete(std::int16_t*) { RunVertexHook(true, &RedoVertexDelete, kUndoStringVertexDelete + 1); }
-void RedoVertexDelete(std::int16_t*) { RunVertexHook(false, &UndoVertexDelete, kUndoStringVertexDelete); }
-void UndoVertexInsert(std::int16_t*) { RunVertexHook(false, &RedoVertexInsert, kUndoStringVertexInsert + 1); }
-void RedoVertexInsert(std::int16_t*) { RunVertexHook(true, &UndoVertexInsert, kUndoStringVertexInsert); }
+void UndoVertexDelete(std::int16_t*) { RunVertexHook(true, &RedoVertexDelete, kUndoStringVertexDelete + 1, true); }
+void RedoVertexDelete(std::int16_t*) { RunVertexHook(false, &UndoVertexDelete, kUndoStringVertexDelete, true); }
+void UndoVertexInsert(std::int16_t*) { RunVertexHook(false, &RedoVertexInsert, kUndoStringVertexInsert + 1, false); }
+void RedoVertexInsert(std::int16_t*) { RunVertexHook(true, &UndoVertexInsert, kUndoStringVertexInsert, false); }
 
 }  // namespace
 
@@ -147,9 +164,38 @@ void SetPolyVertexHit(std::int32_t index)
 
 bool IsPolyVertexHit() { return g_hit.hit; }
 
+bool IsReshapingPolygon(const SEGMENT& seg)
+{
+    return GetSegKind(seg) == kSegKindPolygon && PolyFlag(seg, kPolyIrregular) &&
+           PolyFlag(seg, kPolyReshaping);
+}
+
+bool HitTestPolyVertices(const SEGMENT& seg, std::int16_t x, std::int16_t y,
+                         std::int32_t tolerance, std::int32_t* index)
+{
+    ResetPolyVertexHit();
+    std::vector<ShortPoint> points;
+    if (!IsReshapingPolygon(seg) || ReadPolygonPoints(seg, &points) != lc::kNoErr ||
+        points.size() < 2)
+        return false;
+    std::uint16_t at = 0;
+    bool onVertex = false;
+    if (!HitTestBoundaryOutline(points.data(), points.size(), x, y, tolerance, &at, &onVertex) ||
+        !onVertex)
+        return false;
+    SetPolyVertexHit(at);
+    g_hit.point = points[at];
+    g_hit.first = points.front();
+    g_hit.last = points.back();
+    g_hit.count = static_cast<std::int32_t>(points.size());
+    if (index)
+        *index = at;
+    return true;
+}
+
 bool CanUndoVertexEdit(const SEGMENT& polygon)
 {
-    if (Transformed(polygon))
+    if (SegHasXform(polygon))
         return false;
     const bool fitted = polygon.contentKey != -1 &&
                         (polygon.frameFlags & kFrameContentNotText) != 0 &&
@@ -177,7 +223,8 @@ void DeletePolyVertex(LayoutEvent* event, std::int16_t* state)
     InvalSegment(seg);
     const ShortPoint p = points[static_cast<std::size_t>(g_hit.index)];
     const std::int16_t id = seg->polygon.pointListId;
-    if (EditVertex(id, g_hit.index, p, false) == lc::kNoErr) {
+    const bool deleted = EditVertex(id, g_hit.index, p, false) == lc::kNoErr;
+    if (deleted) {
         MarkPolyReshaped(seg);
         lc::IgnoreCode(UpdatePolygonGeometry(seg), "the bounds stay as they were");
         DirtyCurSegment(&it);
@@ -189,6 +236,8 @@ void DeletePolyVertex(LayoutEvent* event, std::int16_t* state)
     }
     InvalSegment(seg);
     EndSegIter(&it);
+    if (deleted)
+        RefitFrameAt(event->pos);
 }
 
 void OpenPolygonAtVertex(LayoutEvent* event, std::int16_t*)
@@ -209,6 +258,7 @@ void OpenPolygonAtVertex(LayoutEvent* event, std::int16_t*)
         DirtyCurSegment(&it);
         InvalSegment(seg);
         EndSegIter(&it);
+        RefitFrameAt(event->pos);
         return;
     }
     std::rotate(points.begin(), points.begin() + g_hit.index, points.end());
@@ -249,7 +299,7 @@ void InsertPolyVertexAtClick(LayoutEvent* event, std::int16_t*)
     SEGITER it;
     SEGMENT* seg = ReshapingPolygon(&it, &ctx, &event->pos);
     std::vector<ShortPoint> points;
-    if (!seg || Transformed(*seg) || ReadPolygonPoints(*seg, &points) != lc::kNoErr ||
+    if (!seg || SegHasXform(*seg) || ReadPolygonPoints(*seg, &points) != lc::kNoErr ||
         points.size() < 2) {
         EndSegIter(&it);
         return;
@@ -328,4 +378,66 @@ void EndJoinMarker()
         g_hit.joinedIndex = g_hit.index;
     }
     g_joinMarker.reset();
+}
+
+void DragPolyVertex(LayoutEvent* event, std::int16_t* state)
+{
+    static_cast<void>(state);
+    SEGMENT rec;
+    std::vector<ShortPoint> points;
+    if (!event || !IsPolyVertexHit() || !FindShapeRecord(event->pos, &rec) ||
+        !IsReshapingPolygon(rec) || SegHasXform(rec) ||
+        ReadPolygonPoints(rec, &points) != lc::kNoErr || g_hit.index < 0 ||
+        g_hit.index >= static_cast<std::int32_t>(points.size()))
+        return;
+    const auto index = static_cast<std::size_t>(g_hit.index);
+    const bool closed = PolyFlag(rec, kPolyClosed);
+    // An end vertex of an open polygon dragged onto the other end closes it.
+    const bool end = !closed && points.size() >= 2 && (index == 0 || index + 1 == points.size());
+    if (end)
+        BeginJoinMarker(index == 0 ? points.back() : points.front());
+    std::vector<ShortPoint> moved = points;
+    const ShortPoint last = TrackPagePoint(ShortPoint(event->x, event->y), [&](ShortPoint p) {
+        moved[index] = p;
+        std::vector<POINT> device;
+        device.reserve(moved.size());
+        for (const ShortPoint& q : moved)
+            device.push_back(POINT{PageToDeviceX(q.h), PageToDeviceY(q.v)});
+        XorPointList(device.data(), static_cast<int>(device.size()), closed);
+        TrackJoinMarker(ShortPoint(static_cast<std::int16_t>(device[index].x),
+                                   static_cast<std::int16_t>(device[index].y)));
+    });
+    if (end)
+        EndJoinMarker();
+    moved = points;
+    moved[index] = last;
+    const bool join = end && g_hit.joined && moved.size() >= 4;
+    if (join)
+        moved.erase(moved.begin() + static_cast<std::ptrdiff_t>(index));
+    if (moved == points)
+        return;
+    PUBCONTEXT ctx{};
+    SEGITER it;
+    SEGMENT* seg = ReshapingPolygon(&it, &ctx, &event->pos);
+    HSTORELIST list = 0;
+    if (!seg || OpenStoredPoints(seg->polygon.pointListId, 1, &list) != lc::kNoErr) {
+        EndSegIter(&it);
+        return;
+    }
+    InvalSegment(seg);
+    lc::ErrCode err = join ? DeleteListElement(list, static_cast<std::int32_t>(index)) : lc::kNoErr;
+    if (err == lc::kNoErr)
+        err = WritePointList(list, moved);
+    lc::IgnoreCode(CloseListHandle(&list), "the list is written");
+    if (err == lc::kNoErr) {
+        if (join)
+            SetPolyFlag(seg, kPolyClosed, true);
+        MarkPolyReshaped(seg);
+        lc::IgnoreCode(UpdatePolygonGeometry(seg), "the bounds stay as they were");
+        DirtyCurSegment(&it);
+    }
+    InvalSegment(seg);
+    EndSegIter(&it);
+    if (err == lc::kNoErr)
+        RefitFrameAt(event->pos);
 }

@@ -36,11 +36,24 @@ void ResetPolyVertexHit();
 void SetPolyVertexHit(std::int32_t index);
 [[nodiscard]] bool IsPolyVertexHit();
 
+// Whether `seg` is a polygon with its own points in reshaping mode.
+[[nodiscard]] bool IsReshapingPolygon(const SEGMENT& seg);
+// The hit test's look at a reshaping polygon's vertices, the point in the polygon's own space:
+// the vertex nearest to (x, y) within `tolerance` on both axes is recorded as the hit (its
+// index and point, the first and last vertices, the count) and its index goes to *index (may
+// be null). False, the record reset, when none is that close or `seg` is no reshaping polygon.
+[[nodiscard]] bool HitTestPolyVertices(const SEGMENT& seg, std::int16_t x, std::int16_t y,
+                                       std::int32_t tolerance, std::int32_t* index);
+
 // The three commands (each acts only on a reshaping polygon with its own points at the
 // event's object position).
 void DeletePolyVertex(LayoutEvent* event, std::int16_t* state);
 void OpenPolygonAtVertex(LayoutEvent* event, std::int16_t* state);
 void InsertPolyVertexAtClick(LayoutEvent* event, std::int16_t* state);
+// The drag of the recorded vertex of the reshaping polygon at event->pos (not a turned one): it
+// follows the mouse in XOR feedback; an end vertex of an open polygon of four or more dropped
+// on the other end closes it (the dragged end goes). A frame with content is refitted.
+void DragPolyVertex(LayoutEvent* event, std::int16_t* state);
 
 // False for a transformed polygon and for a frame whose content may not flow on and is fitted
 // to the frame (word 218 bit 4 and frame option byte 81 = 1).

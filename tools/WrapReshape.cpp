@@ -1,5 +1,6 @@
 #include "tools/WrapReshape.h"
 
+#include "tools/ShapePoints.h"
 #include "tools/TextWrap.h"
 #include "tools/TextWrapBoundary.h"
 #include "tools/ToolTransform.h"
@@ -9,13 +10,18 @@
 #include "store/PageRecords.h"
 #include "store/PointLists.h"
 #include "store/PubContext.h"
+#include "store/SegXformStore.h"
 #include "view/DrawDC.h"
 #include "view/MouseTracking.h"
 #include "view/Rulers.h"
 #include "view/ViewTransform.h"
 #include "view/XorFeedback.h"
 
+#include "platform/win/Input.h"
+#include "platform/win/Window.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -23,6 +29,7 @@ namespace {
 
 constexpr std::uint16_t kUndoStringWrapMove = 10212;
 constexpr std::uint16_t kUndoStringWrapDelete = 10218;
+constexpr std::uint16_t kUndoStringWrapInsert = 10241;
 // Pixels of the pick distance; a vertex dropped within three of them plus two of a neighbour
 // lands on it.
 constexpr int kPickPixels = 3;
@@ -41,22 +48,6 @@ struct WrapUndo {
 };
 WrapUndo g_undo;
 
-bool Transformed(const SEGMENT& s) { return s.transformRef != kNoTransform && s.transformRef != 0; }
-
-bool FindObject(const SEGPOS& pos, SEGMENT* out)
-{
-    PUBCONTEXT ctx{};
-    GetPubContext(&ctx);
-    if (ctx.pageObjects == 0)
-        return false;
-    SEGITER it;
-    const SEGMENT* seg = SegmentAtPos(&it, &ctx, &pos);
-    if (seg)
-        *out = *seg;
-    EndSegIter(&it);
-    return seg != nullptr;
-}
-
 // Writes the boundary fields of `rec` into the stored object at `pos`.
 bool StoreBoundary(const SEGPOS& pos, const SEGMENT& rec)
 {
@@ -74,21 +65,11 @@ bool StoreBoundary(const SEGPOS& pos, const SEGMENT& rec)
     return seg != nullptr;
 }
 
-lc::ErrCode ReadList(std::int16_t id, std::vector<ShortPoint>* out)
-{
-    HSTORELIST list = 0;
-    if (lc::ErrCode err = FSOpenList(CurrentPub().store, id, 0, &list))
-        return err;
-    const lc::ErrCode err = ReadPointList(list, out);
-    lc::IgnoreCode(CloseListHandle(&list), "a read-only list");
-    return err;
-}
-
 // The list's records replaced by `points`.
 lc::ErrCode RewriteList(std::int16_t id, const std::vector<ShortPoint>& points)
 {
     HSTORELIST list = 0;
-    if (lc::ErrCode err = FSOpenList(CurrentPub().store, id, 1, &list))
+    if (lc::ErrCode err = OpenStoredPoints(id, 1, &list))
         return err;
     const std::uint32_t had = FSGetListElementCount(list);
     lc::ErrCode err = had > 0 ? FSChangeElements(list, 1, 0, had, 0, 0) : lc::kNoErr;
@@ -115,12 +96,61 @@ void ApplyState(SEGMENT* rec, const WrapState& s)
     std::copy(s.standoffs, s.standoffs + 4, rec->wrapStandoffs);
 }
 
+// The standoffs are stored left, right, top, bottom (bytes 16, 18, 20, 22).
 ShortRect StandoffRect(const SEGMENT& s)
 {
     return ShortRect(static_cast<std::int16_t>(s.bounds.left - s.wrapStandoffs[0]),
-                     static_cast<std::int16_t>(s.bounds.top - s.wrapStandoffs[1]),
-                     static_cast<std::int16_t>(s.bounds.right + s.wrapStandoffs[2]),
+                     static_cast<std::int16_t>(s.bounds.top - s.wrapStandoffs[2]),
+                     static_cast<std::int16_t>(s.bounds.right + s.wrapStandoffs[1]),
                      static_cast<std::int16_t>(s.bounds.bottom + s.wrapStandoffs[3]));
+}
+
+// The boundary of the (untransformed) object at event->pos as the polygon an edit works on:
+// *rec the object, *work its copy to edit, *rel the points (relative to the bounds), *before
+// the boundary's state; a rectangle gets a new list of its corners in work->wrapListId. False
+// when there is no boundary to edit or it cannot be read or made.
+bool PolygonForEdit(const LayoutEvent* event, SEGMENT* recOut, SEGMENT* work,
+                    std::vector<ShortPoint>* rel, WrapState* before)
+{
+    if (!event || !FindShapeRecord(event->pos, recOut) || SegHasXform(*recOut))
+        return false;
+    const SEGMENT& rec = *recOut;
+    *work = rec;
+    if (rec.wrapMode != kWrapModeRect && rec.wrapMode != kWrapModePolygon)
+        return false;
+    rel->clear();
+    if (rec.wrapMode == kWrapModePolygon &&
+        (ReadStoredPoints(rec.wrapListId, rel) != lc::kNoErr || rel->size() < 3))
+        return false;
+    *before = StateOf(rec, *rel);
+    if (rec.wrapMode == kWrapModeRect) {
+        HSTORELIST list = 0;
+        if (MakeWrapBoundaryPolygon(work, CurrentPub().store, &list) != lc::kNoErr)
+            return false;
+        lc::IgnoreCode(ReadPointList(list, rel), "a list of four just written");
+        lc::IgnoreCode(CloseListHandle(&list), "the new list is written");
+    }
+    return true;
+}
+
+// Where vertex `v` of the dragged edge (a, b) goes when it slides along the line through its
+// neighbour `n` and itself: onto the line through the edge moved by `d`. False when that line
+// and the edge are parallel (or the neighbour lies on the vertex).
+bool SlideOnto(ShortPoint n, ShortPoint v, ShortPoint a, ShortPoint b, ShortPoint d, ShortPoint* out)
+{
+    const double ex = b.h - a.h, ey = b.v - a.v;            // the edge's direction
+    const double nx = v.h - n.h, ny = v.v - n.v;            // the neighbouring edge's
+    const double cross = nx * ey - ny * ex;
+    if (cross == 0)
+        return false;
+    // n + t (v - n) on the line through a + d along the edge.
+    const double qx = a.h + d.h - n.h, qy = a.v + d.v - n.v;
+    const double t = (qx * ey - qy * ex) / cross;
+    const auto clamp = [](double c) {
+        return static_cast<std::int16_t>(std::clamp(std::lround(c), -32767L, 32767L));
+    };
+    *out = ShortPoint(clamp(n.h + t * nx), clamp(n.v + t * ny));
+    return true;
 }
 
 // The XOR outline of a boundary: its page points (absolute), closed.
@@ -148,42 +178,6 @@ std::vector<ShortPoint> Absolute(const SEGMENT& s, const std::vector<ShortPoint>
     return out;
 }
 
-ShortPoint PagePoint(ShortPoint device)
-{
-    ShortPoint s = device;
-    static_cast<void>(SnapDevicePoint(&device, &s, kSnapModeAll));
-    const ShortRect lim = PasteboardLessMargins();
-    return {std::clamp(DeviceToPageX(s.h), lim.left, lim.right),
-            std::clamp(DeviceToPageY(s.v), lim.top, lim.bottom)};
-}
-
-// The drag loop: `redraw` shows (and, called again, hides) the boundary for the page point.
-template <class Redraw>
-void TrackWrap(ShortPoint press, Redraw& redraw)
-{
-    const HWND window = CurrentPub().windowParts.window;
-    const bool drawing = window != 0 && PushWindowDC(window) != 0;
-    ShortPoint page = PagePoint(press);
-    if (drawing)
-        redraw(page);
-    ShortPoint device = press;
-    while (window != 0 && GetDragState(window, &device) != 0) {
-        const ShortPoint next = PagePoint(device);
-        if (next.h == page.h && next.v == page.v)
-            continue;
-        if (drawing)
-            redraw(page);
-        page = next;
-        if (drawing)
-            redraw(page);
-    }
-    if (drawing) {
-        redraw(page);
-        PopWindowDC(window);
-    }
-    redraw.last = page;
-}
-
 void WrapUndoHook(std::int16_t*);
 
 void WrapCommitHook(void*)
@@ -199,7 +193,7 @@ void WrapCommitHook(void*)
 void WrapUndoHook(std::int16_t*)
 {
     SEGMENT rec;
-    if (!FindObject(g_undo.pos, &rec))
+    if (!FindShapeRecord(g_undo.pos, &rec))
         return;
     PrepareRewrap(&rec, true, true);
     const WrapState& to = g_undo.undone ? g_undo.after : g_undo.before;
@@ -225,10 +219,6 @@ void RecordWrapUndo(const SEGPOS& pos, WrapState before, WrapState after, std::u
     g_undo = WrapUndo{pos, std::move(before), std::move(after), false};
     RefreshUndoItem();
 }
-
-struct Redrawer {
-    ShortPoint last{};
-};
 
 }  // namespace
 
@@ -260,22 +250,23 @@ std::int32_t DroppedOnNeighbour(const std::vector<ShortPoint>& points, std::int3
 void DragWrapEdge(LayoutEvent* event, std::int16_t*)
 {
     SEGMENT rec;
-    if (!event || !FindObject(event->pos, &rec) || Transformed(rec))
+    if (!event || !FindShapeRecord(event->pos, &rec) || SegHasXform(rec))
         return;
     const std::int16_t edge = static_cast<std::int16_t>(event->part);
     const ShortPoint press(event->x, event->y);
     std::vector<ShortPoint> rel;
     if (rec.wrapMode == kWrapModePolygon) {
-        if (ReadList(rec.wrapListId, &rel) != lc::kNoErr || rel.size() < 3)
+        if (ReadStoredPoints(rec.wrapListId, &rel) != lc::kNoErr || rel.size() < 3)
             return;
     } else if (rec.wrapMode != kWrapModeRect || edge > 3) {
         return;
     }
     const WrapState before = StateOf(rec, rel);
-    const ShortPoint start = PagePoint(press);
+    const ShortPoint start = SnappedPagePoint(press);
     const ShortRect boundary = StandoffRect(rec);
     SEGMENT work = rec;
     std::vector<ShortPoint> moved = rel;
+    bool slide = true;
     const auto shape = [&](ShortPoint p) {
         if (rec.wrapMode == kWrapModeRect) {
             ShortRect b = boundary;
@@ -286,27 +277,39 @@ void DragWrapEdge(LayoutEvent* event, std::int16_t*)
             default: b.bottom = ClampStandoffEdge(boundary, 3, p.v); break;
             }
             work.wrapStandoffs[0] = static_cast<std::int16_t>(rec.bounds.left - b.left);
-            work.wrapStandoffs[1] = static_cast<std::int16_t>(rec.bounds.top - b.top);
-            work.wrapStandoffs[2] = static_cast<std::int16_t>(b.right - rec.bounds.right);
+            work.wrapStandoffs[1] = static_cast<std::int16_t>(b.right - rec.bounds.right);
+            work.wrapStandoffs[2] = static_cast<std::int16_t>(rec.bounds.top - b.top);
             work.wrapStandoffs[3] = static_cast<std::int16_t>(b.bottom - rec.bounds.bottom);
             return RectCorners(b);
         }
+        // Edge i runs from vertex i - 1 to vertex i (edge 0 closes the outline), as the hit
+        // test numbers them.
         const std::size_t n = rel.size();
-        const std::size_t i = static_cast<std::size_t>(edge) % n, j = (i + 1) % n;
+        const std::size_t j = static_cast<std::size_t>(edge) % n, i = (j + n - 1) % n;
         moved = rel;
+        const ShortPoint d(static_cast<std::int16_t>(p.h - start.h),
+                           static_cast<std::int16_t>(p.v - start.v));
+        // With Shift (or the middle button) the two vertices slide along their neighbouring
+        // edges; a neighbour parallel to the edge turns that off for the rest of the drag.
+        if (slide && ((GetKeyState(VK_SHIFT) | GetKeyState(VK_MBUTTON)) & 0x8000) != 0) {
+            const ShortPoint before = rel[(i + n - 1) % n], after = rel[(j + 1) % n];
+            ShortPoint a{}, b{};
+            if (SlideOnto(before, rel[i], rel[i], rel[j], d, &a) &&
+                SlideOnto(after, rel[j], rel[i], rel[j], d, &b)) {
+                moved[i] = a;
+                moved[j] = b;
+                return Absolute(rec, moved);
+            }
+            slide = false;
+        }
         for (const std::size_t k : {i, j}) {
-            moved[k].h = static_cast<std::int16_t>(rel[k].h + p.h - start.h);
-            moved[k].v = static_cast<std::int16_t>(rel[k].v + p.v - start.v);
+            moved[k].h = static_cast<std::int16_t>(rel[k].h + d.h);
+            moved[k].v = static_cast<std::int16_t>(rel[k].v + d.v);
         }
         return Absolute(rec, moved);
     };
-    struct : Redrawer {
-        decltype(shape)* f;
-        void operator()(ShortPoint p) { XorBoundary((*f)(p)); }
-    } redraw;
-    redraw.f = &shape;
-    TrackWrap(press, redraw);
-    static_cast<void>(shape(redraw.last));
+    const ShortPoint last = TrackPagePoint(press, [&](ShortPoint p) { XorBoundary(shape(p)); });
+    static_cast<void>(shape(last));
     const bool changed = rec.wrapMode == kWrapModeRect
                              ? !std::equal(work.wrapStandoffs, work.wrapStandoffs + 4, rec.wrapStandoffs)
                              : moved != rel;
@@ -322,25 +325,12 @@ void DragWrapEdge(LayoutEvent* event, std::int16_t*)
 
 void DragWrapVertex(LayoutEvent* event, std::int16_t*)
 {
-    SEGMENT rec;
-    if (!event || !FindObject(event->pos, &rec) || Transformed(rec))
-        return;
-    if (rec.wrapMode != kWrapModeRect && rec.wrapMode != kWrapModePolygon)
+    SEGMENT rec, work;
+    std::vector<ShortPoint> rel;
+    WrapState before;
+    if (!PolygonForEdit(event, &rec, &work, &rel, &before))
         return;
     const HSTORE store = CurrentPub().store;
-    std::vector<ShortPoint> rel;
-    if (rec.wrapMode == kWrapModePolygon &&
-        (ReadList(rec.wrapListId, &rel) != lc::kNoErr || rel.size() < 3))
-        return;
-    const WrapState before = StateOf(rec, rel);
-    SEGMENT work = rec;
-    if (rec.wrapMode == kWrapModeRect) {
-        HSTORELIST list = 0;
-        if (MakeWrapBoundaryPolygon(&work, store, &list) != lc::kNoErr)
-            return;
-        lc::IgnoreCode(ReadPointList(list, &rel), "a list of four just written");
-        lc::IgnoreCode(CloseListHandle(&list), "the new list is written");
-    }
     const std::int32_t index = std::min<std::int32_t>(event->part, static_cast<std::int32_t>(rel.size()) - 1);
     std::vector<ShortPoint> moved = rel;
     const auto shape = [&](ShortPoint p) {
@@ -350,13 +340,9 @@ void DragWrapVertex(LayoutEvent* event, std::int16_t*)
                        static_cast<std::int16_t>(p.v - rec.bounds.top));
         return Absolute(rec, moved);
     };
-    struct : Redrawer {
-        decltype(shape)* f;
-        void operator()(ShortPoint p) { XorBoundary((*f)(p)); }
-    } redraw;
-    redraw.f = &shape;
-    TrackWrap(ShortPoint(event->x, event->y), redraw);
-    static_cast<void>(shape(redraw.last));
+    const ShortPoint last = TrackPagePoint(ShortPoint(event->x, event->y),
+                                           [&](ShortPoint p) { XorBoundary(shape(p)); });
+    static_cast<void>(shape(last));
     if (moved == rel) {
         if (rec.wrapMode == kWrapModeRect) {
             std::int16_t id = work.wrapListId;
@@ -383,4 +369,38 @@ void DragWrapVertex(LayoutEvent* event, std::int16_t*)
     static_cast<void>(StoreBoundary(event->pos, work));
     lc::IgnoreCode(RewrapAfterChange(&work, true, false), "the text is rewrapped next time");
     RecordWrapUndo(event->pos, before, StateOf(work, moved), string);
+}
+
+void InsertWrapVertex(LayoutEvent* event, std::int16_t*)
+{
+    SEGMENT rec, work;
+    std::vector<ShortPoint> rel;
+    WrapState before;
+    if (!PolygonForEdit(event, &rec, &work, &rel, &before))
+        return;
+    const HSTORE store = CurrentPub().store;
+    // The edge's index is the insertion index: edge i runs into vertex i.
+    const std::size_t index = std::min<std::size_t>(event->part, rel.size());
+    const ShortPoint page = SnappedPagePoint(ShortPoint(event->x, event->y));
+    std::vector<ShortPoint> inserted = rel;
+    inserted.insert(inserted.begin() + static_cast<std::ptrdiff_t>(index),
+                    ShortPoint(static_cast<std::int16_t>(page.h - rec.bounds.left),
+                               static_cast<std::int16_t>(page.v - rec.bounds.top)));
+    PrepareRewrap(&rec, true, false);
+    if (RewriteList(work.wrapListId, inserted) != lc::kNoErr) {
+        if (rec.wrapMode == kWrapModeRect) {
+            std::int16_t id = work.wrapListId;   // the conversion is undone
+            lc::IgnoreCode(DeleteListById(store, &id), "a list made only for the insertion");
+        }
+        return;
+    }
+    work.wrapMode = kWrapModePolygon;
+    static_cast<void>(StoreBoundary(event->pos, work));
+    lc::IgnoreCode(RewrapAfterChange(&work, true, false), "the text is rewrapped next time");
+    RecordWrapUndo(event->pos, before, StateOf(work, inserted), kUndoStringWrapInsert);
+    if (const HWND window = CurrentPub().windowParts.window; window != 0) {
+        POINT cursor{PageToDeviceX(page.h), PageToDeviceY(page.v)};
+        ClientToScreen(window, &cursor);
+        SetCursorPos(cursor.x, cursor.y);
+    }
 }

@@ -648,4 +648,73 @@ TEST_F(KoreanPack, OpenReadOnlyQuestionFitsItsBuffer)
     EXPECT_LT(question.size(), 2048u);
 }
 
+// The cursor sets the start-up code loads (base 200 or 300, 45 each): every cursor is a
+// 32 x 32 picture with its hot spot on or beside what it draws, each cursor a tool shows has
+// a picture of its own (one missing from the scripts would show as the arrow), and the set
+// for fine screens is drawn larger rather than copied.
+TEST_F(KoreanPack, CursorSetsHoldEveryToolCursor)
+{
+    constexpr std::uint16_t kCursorType = 1;
+    constexpr int kSide = 32;
+    struct Picture {
+        int hotX = -1, hotY = -1;
+        std::vector<bool> drawn;   // not left clear: black, white or inverted
+        std::vector<std::uint8_t> masks;
+    };
+    const auto read = [&](std::uint16_t id) {
+        Picture p;
+        const std::vector<std::uint8_t> bytes = Data(kCursorType, id);
+        EXPECT_EQ(bytes.size(), 8u + 2u * 128u) << "cursor " << id;
+        if (bytes.size() != 8u + 2u * 128u)
+            return p;
+        EXPECT_EQ(bytes[0] | bytes[1] << 8, kSide) << id;
+        EXPECT_EQ(bytes[2] | bytes[3] << 8, kSide) << id;
+        p.hotX = bytes[4] | bytes[5] << 8;
+        p.hotY = bytes[6] | bytes[7] << 8;
+        p.masks.assign(bytes.begin() + 8, bytes.end());
+        p.drawn.resize(kSide * kSide);
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const std::size_t at = static_cast<std::size_t>(y * 4 + x / 8);
+                const int bit = 7 - x % 8;
+                const bool keep = (bytes[8 + at] >> bit & 1) != 0;
+                const bool flip = (bytes[136 + at] >> bit & 1) != 0;
+                p.drawn[static_cast<std::size_t>(y * kSide + x)] = !keep || flip;
+            }
+        return p;
+    };
+    // The cursors the tool states, handles, zoom and refusals show.
+    constexpr std::uint16_t kShown[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 17,
+                                        18, 19, 20, 21, 22, 27, 28, 35, 36, 39, 40, 41, 42, 43};
+    for (const std::uint16_t base : {std::uint16_t{200}, std::uint16_t{300}}) {
+        const Picture arrow = read(base);
+        for (std::uint16_t i = 0; i < 45; ++i) {
+            SCOPED_TRACE(base + i);
+            const Picture p = read(static_cast<std::uint16_t>(base + i));
+            ASSERT_FALSE(p.drawn.empty());
+            ASSERT_TRUE(p.hotX >= 0 && p.hotX < kSide && p.hotY >= 0 && p.hotY < kSide);
+            int left = kSide, top = kSide, right = -1, bottom = -1;
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x)
+                    if (p.drawn[static_cast<std::size_t>(y * kSide + x)]) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+            EXPECT_TRUE(p.hotX >= left && p.hotX <= right && p.hotY >= top && p.hotY <= bottom)
+                << "the hot spot lies outside the picture";
+            if (std::find(std::begin(kShown), std::end(kShown), i) != std::end(kShown)) {
+                EXPECT_NE(p.masks, arrow.masks) << "a tool's cursor drawn as the arrow";
+            }
+        }
+        if (base == 300) {
+            const Picture fine = read(301), plain = read(201);
+            EXPECT_GT(std::count(fine.drawn.begin(), fine.drawn.end(), true),
+                      std::count(plain.drawn.begin(), plain.drawn.end(), true))
+                << "the fine-screen set is drawn larger";
+        }
+    }
+}
+
 }  // namespace

@@ -3,10 +3,15 @@
 // tool's own loop, the vertex commands), each checked against the store and the window's
 // pixels: the XOR feedback must leave every pixel as it was except where a repaint is due.
 #include "tools/DrawShapes.h"
+#include "tools/HitTest.h"
+#include "tools/HitTestWalk.h"
 #include "tools/PolygonTool.h"
 #include "tools/ShapeDrag.h"
+#include "tools/ShapeResize.h"
 #include "tools/ShapeToolHooks.h"
+#include "tools/TextWrap.h"
 #include "tools/ToolDispatch.h"
+#include "tools/ToolPolygonPoints.h"
 #include "tools/ToolState.h"
 #include "tools/ToolTransform.h"
 #include "tools/Undo.h"
@@ -23,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -418,6 +424,86 @@ TEST_F(ShapeGestureTest, ADragOffThePasteboardIsClamped)
     EXPECT_GE(s.bounds.left, -8000);
 }
 
+// The drag's feedback generates a regular polygon's points without storing them: they are
+// the points a stored regular polygon gets, for every number of sides and for stars.
+TEST_F(ShapeGestureTest, FeedbackPointsOfARegularPolygonAreThoseItIsStoredWith)
+{
+    for (int sides = 3; sides <= 100; ++sides)
+        for (const std::uint8_t inset : {std::uint8_t{0}, std::uint8_t{40}}) {
+            SCOPED_TRACE(testing::Message() << sides << "/" << int(inset));
+            SEGMENT seg = Record(kSegKindPolygon, R(0, 0, 100, 100));
+            seg.polygon.pointListId = -1;
+            seg.polygon.outline64 = static_cast<std::uint8_t>(sides);
+            seg.polygon.outline65 = inset;
+            ShortRect fed{};
+            const std::vector<ShortPoint> feedback = RegularPolygonPoints(seg, &fed);
+            ShortRect stored{};
+            ASSERT_EQ(MakeRegularPolygonPoints(&seg, m_pub.Store(), &stored), lc::kNoErr);
+            EXPECT_EQ(feedback, PointsOf(seg));
+            EXPECT_EQ(fed, stored);
+            std::int16_t id = seg.polygon.pointListId;
+            ASSERT_EQ(DeleteListById(m_pub.Store(), &id), lc::kNoErr);
+        }
+    ExpectNoOrphans();
+}
+
+// A box, and a polygon with its own points, resized by the bottom-right handle; Undo and Redo
+// swap the geometry (10217, 10216); made final, the superseded point list goes.
+TEST_F(ShapeGestureTest, AHandleResizeIsUndoneAndRedone)
+{
+    const ShortPoint a = Page(100, 100), b = Page(200, 160);
+    AddRedBox(R(a.h, a.v, b.h, b.v));
+    const SEGPOS pos{m_pub.PageObjectsId(),
+                     static_cast<std::int32_t>(FSGetListElementCount(m_pub.PageObjects()) - 1), 1};
+    std::int16_t state = kToolPointerSelection;
+    LayoutEvent e = Drag({200, 160}, {{230, 180}, {260, 200}});
+    e.kind = kHitHandle;
+    e.pos = pos;
+    e.part = static_cast<std::uint16_t>(MakeHitHandle(2, 2));
+    ResizeShapeByHandle(&e, &state);
+    Drain();
+    const ShortPoint c = Page(260, 200);
+    EXPECT_EQ(Objects().back().bounds, R(a.h, a.v, c.h, c.v));
+    EXPECT_EQ(CurrentUndoItem().stringId, kUndoStringShapeResize);
+    RunUndoHooks(&state);
+    EXPECT_EQ(Objects().back().bounds, R(a.h, a.v, b.h, b.v)) << "undo";
+    EXPECT_EQ(CurrentUndoItem().stringId, kRedoStringShapeResize);
+    RunUndoHooks(&state);
+    EXPECT_EQ(Objects().back().bounds, R(a.h, a.v, c.h, c.v)) << "redo";
+
+    // A polygon with its own points: a fitted copy of its list; the old one stays for the undo.
+    SEGMENT* s = reinterpret_cast<SEGMENT*>(FSLockElement(m_pub.PageObjects(), pos.index, 0));
+    s->flags = static_cast<std::uint16_t>((s->flags & ~kSegKindMask) | kSegKindPolygon);
+    s->polygon.outlineSelector = kPolygonOwnPoints;
+    std::int16_t id = -1;
+    HSTORELIST list = 0;
+    ASSERT_EQ(NewPointList(m_pub.Store(), 1, &id, &list), lc::kNoErr);
+    const ShortPoint corners[3] = {{a.h, a.v}, {c.h, a.v}, {a.h, c.v}};
+    ASSERT_EQ(FSInsertBytes(list, -2, 3, 0, corners), lc::kNoErr);
+    ASSERT_EQ(CloseListHandle(&list), lc::kNoErr);
+    s->polygon.pointListId = id;
+    lc::IgnoreCode(FSReleaseElement(m_pub.PageObjects()), "written in place");
+    ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+    const ShortPoint d = Page(320, 260);
+    LayoutEvent again = Drag({260, 200}, {{300, 240}, {320, 260}});
+    again.kind = kHitHandle;
+    again.pos = pos;
+    again.part = static_cast<std::uint16_t>(MakeHitHandle(2, 2));
+    ResizeShapeByHandle(&again, &state);
+    Drain();
+    const SEGMENT grown = Objects().back();
+    EXPECT_NE(grown.polygon.pointListId, id);
+    const std::vector<ShortPoint> fitted = PointsOf(grown);
+    ASSERT_EQ(fitted.size(), 3u);
+    EXPECT_EQ(fitted[1], ShortPoint(d.h, a.v));
+    EXPECT_EQ(fitted[2], ShortPoint(a.h, d.v));
+    RunUndoHooks(&state);
+    EXPECT_EQ(Objects().back().polygon.pointListId, id) << "undo takes the old list back";
+    RunUndoHooks(&state);
+    ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+    ExpectNoOrphans();
+}
+
 // The polygon tool, click by click: its input is queued before the loop starts.
 class PolygonToolTest : public ShapeGestureTest {
 protected:
@@ -566,6 +652,123 @@ TEST_F(VertexReshapeTest, DeleteUndoRedoAndNeverBelowThree)
     SetPolyVertexHit(0);
     DeletePolyVertex(&e, &state);
     EXPECT_EQ(Points().size(), 3u) << "a triangle keeps its vertices";
+    ExpectNoOrphans();
+}
+
+// A damaged polygon whose point-list id names a list of larger records: its records cannot be
+// taken as vertices (reading as many points as it has records would not fit), so the vertex
+// commands refuse it and leave the list as it was.
+TEST_F(VertexReshapeTest, AListOfOtherRecordsIsNoPointList)
+{
+    const SEGPOS pos = MakePolygon();
+    std::int16_t other = -1;
+    ASSERT_EQ(FSNewList(m_pub.Store(), 21, &other), lc::kNoErr);
+    HSTORELIST list = 0;
+    ASSERT_EQ(FSOpenList(m_pub.Store(), other, 1, &list), lc::kNoErr);
+    ASSERT_GT(FSGetListElementSize(list), kPointRecordSize);
+    ASSERT_EQ(FSInsertElements(list, -2, 6, 0, nullptr), lc::kNoErr);
+    ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    const std::int16_t own = Objects().back().polygon.pointListId;
+    {
+        SEGMENT* s = reinterpret_cast<SEGMENT*>(
+            FSLockElement(m_pub.PageObjects(), pos.index, 0));
+        s->polygon.pointListId = other;
+        lc::IgnoreCode(FSReleaseElement(m_pub.PageObjects()), "written in place");
+    }
+    std::int16_t state = kToolPointerSelection;
+    LayoutEvent e = At(pos, 300, 300);
+    SetPolyVertexHit(2);
+    DeletePolyVertex(&e, &state);
+    ResetPolyVertexHit();
+    LayoutEvent edge = At(pos, 302, 200);
+    InsertPolyVertexAtClick(&edge, &state);
+    ASSERT_EQ(FSOpenList(m_pub.Store(), other, 0, &list), lc::kNoErr);
+    EXPECT_EQ(FSGetListElementCount(list), 6u) << "the other list is left alone";
+    ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    EXPECT_EQ(Objects().back().polygon.pointListId, other);
+    std::int16_t id = own;
+    ASSERT_EQ(DeleteListById(m_pub.Store(), &id), lc::kNoErr);
+}
+
+// The hit test's look at the vertices records what the vertex commands and the drag read.
+TEST_F(VertexReshapeTest, AVertexPressIsRecordedForTheCommands)
+{
+    const SEGPOS pos = MakePolygon();
+    const SEGMENT seg = Objects().back();
+    const std::vector<ShortPoint> points = Points();
+    std::int32_t index = -1;
+    const ShortPoint v2 = points[2];
+    ASSERT_TRUE(HitTestPolyVertices(seg, static_cast<std::int16_t>(v2.h + 3),
+                                    static_cast<std::int16_t>(v2.v - 3), 5, &index));
+    EXPECT_EQ(index, 2);
+    EXPECT_TRUE(IsPolyVertexHit());
+    const PolyVertexHit& hit = CurrentPolyVertexHit();
+    EXPECT_EQ(hit.point, v2);
+    EXPECT_EQ(hit.first, points.front());
+    EXPECT_EQ(hit.last, points.back());
+    EXPECT_EQ(hit.count, 4);
+    // The press through the hit-test walk: the selected polygon's vertex is its handle.
+    ResetPolyVertexHit();
+    {
+        SEGMENT* s = reinterpret_cast<SEGMENT*>(FSLockElement(m_pub.PageObjects(), pos.index, 0));
+        s->flags |= kSegSelected | kSegShown | kSegMarqueeSelectable;
+        lc::IgnoreCode(FSReleaseElement(m_pub.PageObjects()), "written in place");
+    }
+    LayoutEvent press{};
+    press.flags = kLayoutFlagMouse;
+    const HitResult r = HitTestSegments(&press, v2.h, v2.v, 5);
+    const std::uint16_t code = r.code, part = r.part;
+    const std::int32_t at = r.pos.index, expected = pos.index;
+    EXPECT_EQ(code, kHitHandle);
+    EXPECT_EQ(part, 2);
+    EXPECT_EQ(at, expected);
+    EXPECT_TRUE(IsPolyVertexHit());
+    // The command acts on the recorded vertex.
+    std::int16_t state = kToolPointerSelection;
+    LayoutEvent e = At(pos, PageToDeviceX(v2.h), PageToDeviceY(v2.v));
+    DeletePolyVertex(&e, &state);
+    EXPECT_EQ(Points().size(), 3u);
+    // Between vertices, or on a polygon not being reshaped: nothing is recorded.
+    const ShortPoint mid(static_cast<std::int16_t>((points[0].h + points[1].h) / 2), points[0].v);
+    EXPECT_FALSE(HitTestPolyVertices(Objects().back(), mid.h, mid.v, 5, &index));
+    EXPECT_FALSE(IsPolyVertexHit());
+    SEGMENT plain = Objects().back();
+    SetPolyFlag(&plain, kPolyReshaping, false);
+    EXPECT_FALSE(HitTestPolyVertices(plain, points[0].h, points[0].v, 5, &index));
+}
+
+// A recorded vertex dragged through the resize entry: it moves, its XOR feedback balances; an
+// end vertex of the open polygon dropped on the other end closes it without the dragged end.
+TEST_F(VertexReshapeTest, AVertexDragMovesItAndAnEndDroppedOnTheOtherCloses)
+{
+    const SEGPOS pos = MakePolygon(false);
+    UpdateWindow(m_window);
+    Drain();
+    const std::vector<COLORREF> before = Pixels();
+    std::int16_t state = kToolPointerSelection;
+    SetPolyVertexHit(1);   // 300,100
+    LayoutEvent e = Drag({300, 100}, {{320, 90}, {340, 80}});
+    e.kind = kHitHandle;
+    e.pos = pos;
+    e.part = 1;
+    ResizeShapeByHandle(&e, &state);
+    std::vector<ShortPoint> now = Points();
+    ASSERT_EQ(now.size(), 4u);
+    EXPECT_EQ(now[1], Page(340, 80));
+    EXPECT_EQ(ChangedOutsideRepaint(before), 0) << "the feedback balances";
+    EXPECT_TRUE(PolyFlag(Objects().back(), kPolyReshaped));
+    Drain();
+
+    ResetPolyVertexHit();
+    SetPolyVertexHit(3);   // the last vertex, 100,300, onto the first, 100,100
+    LayoutEvent close = Drag({100, 300}, {{100, 200}, {101, 101}});
+    close.kind = kHitHandle;
+    close.pos = pos;
+    close.part = 3;
+    ResizeShapeByHandle(&close, &state);
+    now = Points();
+    EXPECT_EQ(now.size(), 3u) << "the dragged end goes";
+    EXPECT_TRUE(PolyFlag(Objects().back(), kPolyClosed));
     ExpectNoOrphans();
 }
 
@@ -735,6 +938,141 @@ TEST_F(WrapReshapeTest, ASideDraggedPastTheOtherStopsOneUnitShort)
     EXPECT_EQ(ChangedOutsideRepaint(before), 0) << "the XOR boundary balances";
 }
 
+// The edge the hit test reports is the edge the drag moves: a rectangle's sides (standoffs
+// stored left, right, top, bottom, each different here) and a polygon's edges, pressed at
+// the middle of each edge of the outline the hit test walks.
+TEST_F(WrapReshapeTest, TheHitEdgeIsTheDraggedEdge)
+{
+    const SEGPOS pos = AddWrappedBox();
+    const std::int16_t standoffs[4] = {90, 180, 270, 360};
+    const auto setStandoffs = [&] {
+        SEGMENT* s = reinterpret_cast<SEGMENT*>(FSLockElement(m_pub.PageObjects(), pos.index, 0));
+        std::copy(standoffs, standoffs + 4, s->wrapStandoffs);
+        lc::IgnoreCode(FSReleaseElement(m_pub.PageObjects()), "written in place");
+    };
+    // The middle of the outline's edge `edge` (from vertex edge - 1 to vertex edge), as the hit
+    // test numbers it, checked by the hit test itself.
+    const auto pressOn = [&](std::uint16_t edge, std::vector<ShortPoint>* vertices) {
+        WrapOutline outline;
+        EXPECT_EQ(BoundaryOutline(Objects().back(), m_pub.Store(), &outline), lc::kNoErr);
+        vertices->clear();
+        for (const WrapPoint& p : outline)
+            vertices->emplace_back(static_cast<std::int16_t>(p.x), static_cast<std::int16_t>(p.y));
+        const std::size_t n = vertices->size();
+        const ShortPoint a = (*vertices)[(edge + n - 1) % n], b = (*vertices)[edge % n];
+        const ShortPoint mid(static_cast<std::int16_t>((a.h + b.h) / 2),
+                             static_cast<std::int16_t>((a.v + b.v) / 2));
+        std::uint16_t index = 99;
+        bool onVertex = true;
+        EXPECT_TRUE(HitTestBoundaryOutline(vertices->data(), n, mid.h, mid.v, 20, &index, &onVertex));
+        EXPECT_EQ(index, edge);
+        EXPECT_FALSE(onVertex);
+        return POINT{PageToDeviceX(mid.h), PageToDeviceY(mid.v)};
+    };
+    std::int16_t state = kToolPointerSelection;
+    // Each side dragged 4 pixels outward: only its own standoff grows.
+    const POINT outward[4] = {{-4, 0}, {0, -4}, {4, 0}, {0, 4}};
+    const int standoffOfEdge[4] = {0, 2, 1, 3};   // left, top, right, bottom
+    for (std::uint16_t edge = 0; edge < 4; ++edge) {
+        SCOPED_TRACE(edge);
+        setStandoffs();
+        std::vector<ShortPoint> vertices;
+        const POINT at = pressOn(edge, &vertices);
+        const POINT to{at.x + outward[edge].x, at.y + outward[edge].y};
+        LayoutEvent e = WrapPress(pos, kHitWrapEdge, edge, at, {to});
+        DragWrapEdge(&e, &state);
+        Drain();
+        const SEGMENT after = Objects().back();
+        for (int k = 0; k < 4; ++k) {
+            if (k == standoffOfEdge[edge])
+                EXPECT_GT(after.wrapStandoffs[k], standoffs[k]) << "standoff " << k;
+            else
+                EXPECT_EQ(after.wrapStandoffs[k], standoffs[k]) << "standoff " << k;
+        }
+    }
+    // A polygon boundary: the two vertices of the pressed edge move, no other.
+    {
+        SEGMENT* s = reinterpret_cast<SEGMENT*>(FSLockElement(m_pub.PageObjects(), pos.index, 0));
+        s->wrapMode = 8;
+        std::int16_t id = -1;
+        HSTORELIST list = 0;
+        ASSERT_EQ(NewPointList(m_pub.Store(), 1, &id, &list), lc::kNoErr);
+        const ShortPoint rel[5] = {{-100, -100}, {600, -200}, {700, 500}, {300, 800}, {-200, 400}};
+        ASSERT_EQ(FSInsertBytes(list, -2, 5, 0, rel), lc::kNoErr);
+        ASSERT_EQ(CloseListHandle(&list), lc::kNoErr);
+        s->wrapListId = id;
+        lc::IgnoreCode(FSReleaseElement(m_pub.PageObjects()), "written in place");
+    }
+    for (const std::uint16_t edge : {std::uint16_t{0}, std::uint16_t{2}}) {
+        SCOPED_TRACE(edge);
+        const std::vector<ShortPoint> start = Boundary();
+        std::vector<ShortPoint> vertices;
+        const POINT at = pressOn(edge, &vertices);
+        LayoutEvent e = WrapPress(pos, kHitWrapEdge, edge, at, {{at.x, at.y + 5}});
+        DragWrapEdge(&e, &state);
+        Drain();
+        const std::vector<ShortPoint> now = Boundary();
+        ASSERT_EQ(now.size(), start.size());
+        for (std::size_t k = 0; k < now.size(); ++k) {
+            const bool ofEdge = k == edge || k == (edge + now.size() - 1) % now.size();
+            EXPECT_EQ(now[k].h, start[k].h) << k;
+            if (ofEdge)
+                EXPECT_GT(now[k].v, start[k].v) << "vertex " << k << " of the edge moves";
+            else
+                EXPECT_EQ(now[k].v, start[k].v) << "vertex " << k << " stays";
+        }
+    }
+}
+
+// With Shift a polygon boundary's edge slides its two vertices along their neighbouring edges;
+// without, the edge moves with both vertices as they are.
+TEST_F(WrapReshapeTest, ShiftSlidesAnEdgeAlongItsNeighbours)
+{
+    const SEGPOS pos = AddWrappedBox();
+    {
+        SEGMENT* s = reinterpret_cast<SEGMENT*>(FSLockElement(m_pub.PageObjects(), pos.index, 0));
+        s->wrapMode = 8;
+        std::int16_t id = -1;
+        HSTORELIST list = 0;
+        ASSERT_EQ(NewPointList(m_pub.Store(), 1, &id, &list), lc::kNoErr);
+        const ShortPoint rel[4] = {{0, 0}, {400, 0}, {300, 300}, {100, 300}};
+        ASSERT_EQ(FSInsertBytes(list, -2, 4, 0, rel), lc::kNoErr);
+        ASSERT_EQ(CloseListHandle(&list), lc::kNoErr);
+        s->wrapListId = id;
+        lc::IgnoreCode(FSReleaseElement(m_pub.PageObjects()), "written in place");
+    }
+    const SEGMENT box = Objects().back();
+    // The bottom edge (edge 3, from vertex 2 to vertex 3), pressed at its middle, 4 pixels down.
+    const int x = PageToDeviceX(static_cast<std::int16_t>(box.bounds.left + 200));
+    const int y = PageToDeviceY(static_cast<std::int16_t>(box.bounds.top + 300));
+    const int down = DeviceToPageY(static_cast<std::int16_t>(y + 4)) - DeviceToPageY(static_cast<std::int16_t>(y));
+    std::int16_t state = kToolPointerSelection;
+    LayoutEvent e = WrapPress(pos, kHitWrapEdge, 3, {x, y}, {{x, y + 2}, {x, y + 4}});
+    DragWrapEdge(&e, &state);
+    Drain();
+    std::vector<ShortPoint> now = Boundary();
+    ASSERT_EQ(now.size(), 4u);
+    EXPECT_EQ(now[2], ShortPoint(300, static_cast<std::int16_t>(300 + down))) << "plain: moved as it is";
+    EXPECT_EQ(now[3], ShortPoint(100, static_cast<std::int16_t>(300 + down)));
+    RunUndoHooks(&state);
+    ASSERT_EQ(Boundary()[2], ShortPoint(300, 300));
+
+    LayoutEvent shifted = Drag({x, y}, {{x, y + 2}, {x, y + 4}}, lc::win::kModShift);
+    shifted.kind = kHitWrapEdge;
+    shifted.part = 3;
+    shifted.pos = pos;
+    DragWrapEdge(&shifted, &state);
+    Drain();
+    now = Boundary();
+    const double along = down / 300.0;
+    EXPECT_NEAR(now[2].h, 300 - 100 * along, 1) << "on the line from vertex 1 through vertex 2";
+    EXPECT_EQ(now[2].v, 300 + down);
+    EXPECT_NEAR(now[3].h, 100 + 100 * along, 1) << "on the line from vertex 0 through vertex 3";
+    EXPECT_EQ(now[3].v, 300 + down);
+    EXPECT_EQ(now[0], ShortPoint(0, 0));
+    EXPECT_EQ(now[1], ShortPoint(400, 0));
+}
+
 TEST_F(WrapReshapeTest, AVertexDroppedOnANeighbourIsDeletedButNeverBelowThree)
 {
     const SEGPOS pos = AddWrappedBox();
@@ -760,6 +1098,43 @@ TEST_F(WrapReshapeTest, AVertexDroppedOnANeighbourIsDeletedButNeverBelowThree)
     Drain();
     EXPECT_EQ(Boundary(), triangle);
     EXPECT_EQ(g_alertReasons, std::vector<std::int16_t>{kReasonThreeVertices});
+    ExpectNoOrphans();
+}
+
+// A click on a rectangle boundary's top edge inserts a vertex there: Undo gives the rectangle
+// back, Redo the polygon, and a polygon made for an insertion that stands undone goes when the
+// undo is made final.
+TEST_F(WrapReshapeTest, AnEdgeClickInsertsAVertexThatUndoTakesBack)
+{
+    const SEGPOS pos = AddWrappedBox();
+    const SEGMENT box = Objects().back();
+    const int x = PageToDeviceX(static_cast<std::int16_t>((box.bounds.left + box.bounds.right) / 2));
+    const int y = PageToDeviceY(static_cast<std::int16_t>(box.bounds.top - 150));
+    std::int16_t state = kToolPointerSelection;
+    LayoutEvent e{};
+    e.kind = kHitWrapEdge;
+    e.flags = kLayoutFlagMouse;
+    e.part = 1;   // the top
+    e.pos = pos;
+    e.x = static_cast<std::int16_t>(x);
+    e.y = static_cast<std::int16_t>(y);
+    InsertWrapVertex(&e, &state);
+    const SEGMENT after = Objects().back();
+    EXPECT_EQ(after.wrapMode, 8);
+    const std::vector<ShortPoint> points = Boundary();
+    ASSERT_EQ(points.size(), 5u);
+    EXPECT_EQ(points[1], ShortPoint(static_cast<std::int16_t>(DeviceToPageX(static_cast<std::int16_t>(x)) - box.bounds.left),
+                                    static_cast<std::int16_t>(DeviceToPageY(static_cast<std::int16_t>(y)) - box.bounds.top)))
+        << "between the top-left and top-right corners";
+    EXPECT_EQ(CurrentUndoItem().stringId, 10241);
+    RunUndoHooks(&state);
+    EXPECT_EQ(Objects().back().wrapMode, 2) << "undo: the rectangle again";
+    EXPECT_EQ(Objects().back().wrapStandoffs[0], 150);
+    RunUndoHooks(&state);
+    EXPECT_EQ(Objects().back().wrapMode, 8) << "redo";
+    EXPECT_EQ(Boundary().size(), 5u);
+    RunUndoHooks(&state);
+    ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
     ExpectNoOrphans();
 }
 
