@@ -788,10 +788,8 @@ void SetSelectEntries(EditServices* table)
         lc::IgnoreCode(DeleteSelectedSegments(toolState), "nothing deleted stays as it was");
     };
     table->singleCroppableSelected = &SingleCroppableSelected;
-    table->deselectSegments = [](std::int16_t toolState, std::int16_t, std::int32_t layer) {
-        std::int16_t state = toolState;
-        lc::IgnoreCode(DeselectSegments(&state, 0, layer), "nothing selected stays selected");
-        CurrentToolState() = state;
+    table->deselectSegments = [](std::int16_t* toolState, std::int16_t, std::int32_t layer) {
+        lc::IgnoreCode(DeselectSegments(toolState, 0, layer), "nothing selected stays selected");
     };
     table->deselectAll = [] {
         std::int16_t state = CurrentToolState();

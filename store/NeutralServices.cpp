@@ -256,7 +256,7 @@ EditServices NeutralEdit()
     t.selectSegment = [](const SEGREF*, PUBCONTEXT*) {};
     t.closeSelectionStory = [] {};
     t.leaveTextEdit = [] {};
-    t.deselectSegments = [](std::int16_t, std::int16_t, std::int32_t) {};
+    t.deselectSegments = [](std::int16_t*, std::int16_t, std::int32_t) {};
     t.returnToPointerTool = [] {};
     t.invalStoryRange = [](HSTORE, std::int32_t, std::int32_t, std::int32_t) {
         return lc::Fail(kErrServiceMissing);

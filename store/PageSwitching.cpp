@@ -463,7 +463,7 @@ lc::ErrCode OpenPageLists(std::int16_t n, std::int16_t newPlace, std::int16_t re
     return err;
 }
 
-lc::ErrCode EndToolActionForPageSwitch(const std::int16_t* toolState)
+lc::ErrCode EndToolActionForPageSwitch(std::int16_t* toolState)
 {
     const EditServices* edit = nullptr;
     if (lc::ErrCode err = GetServices(&edit); err != lc::kNoErr)
@@ -473,7 +473,7 @@ lc::ErrCode EndToolActionForPageSwitch(const std::int16_t* toolState)
     if (state == 4)
         edit->leaveTextEdit();
     if (((state & 1) != 0 && state >= 7 && state <= 29) || state == 39)
-        edit->deselectSegments(state, 1, -1);
+        edit->deselectSegments(toolState, 1, -1);
     return lc::kNoErr;
 }
 

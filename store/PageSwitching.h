@@ -89,7 +89,7 @@ std::int32_t GoToPageCmd(const PageCommand& command, std::int16_t* toolState,
 
 // Ends what the tool was doing before its page is left: the selection's story closed, text
 // editing ended (tool state 4), every object deselected (odd tool states 7 to 29, and 39).
-[[nodiscard]] lc::ErrCode EndToolActionForPageSwitch(const std::int16_t* toolState);
+[[nodiscard]] lc::ErrCode EndToolActionForPageSwitch(std::int16_t* toolState);
 
 // Leaves the current page: its record written back when it changed, the pasteboard objects
 // moved back to the shared list, every list handle closed and cleared, the scratch master list

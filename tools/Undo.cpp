@@ -111,7 +111,7 @@ lc::ErrCode ClearSelection(std::int16_t* toolState, std::int32_t layer)
         *toolState = 2;
         return lc::kNoErr;
     }
-    edit->deselectSegments(*toolState, 1, layer);
+    edit->deselectSegments(toolState, 1, layer);
     return lc::kNoErr;
 }
 

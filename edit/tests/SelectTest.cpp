@@ -269,6 +269,45 @@ TEST_F(SelectTest, DeleteUndoRedoAndCommitPurges)
     EXPECT_EQ(CurrentUndo().lastString, kUndoStringDelete);
 }
 
+// Ending the selection idles the word it was handed, wherever it lives, and no other.
+TEST_F(SelectTest, ClearSelectionChangesTheToolWordHandedIn)
+{
+    const SEGPOS first = PosOf(keys[0]);
+    ASSERT_TRUE(SelectByClick(&first, 0, &tool));
+    ASSERT_EQ(tool, 7);
+    CurrentToolState() = 13;
+    ASSERT_EQ(ClearSelection(&tool, -1), lc::kNoErr);
+    EXPECT_EQ(tool, 6);
+    EXPECT_EQ(CurrentToolState(), 13);
+    EXPECT_EQ(Selected(), (std::vector<bool>(4, false)));
+    // Through the edit table as the page switch calls it.
+    ASSERT_TRUE(SelectByClick(&first, 0, &tool));
+    const EditServices* edit = nullptr;
+    ASSERT_EQ(GetServices(&edit), lc::kNoErr);
+    edit->deselectSegments(&tool, 1, -1);
+    EXPECT_EQ(tool, 6);
+    EXPECT_EQ(CurrentToolState(), 13);
+}
+
+// Each publication keeps its tool: the word goes with the state block when publications switch.
+TEST_F(SelectTest, TheToolStateIsSwitchedWithThePublication)
+{
+    std::vector<std::uint8_t> first(kDocumentStateSize);
+    std::vector<std::uint8_t> second(kDocumentStateSize);
+    CurrentToolState() = 7;
+    SaveDocumentState(first.data());
+    CurrentToolState() = 22;
+    MoveDocumentState(second.data(), first.data());
+    EXPECT_EQ(CurrentToolState(), 7);
+    EXPECT_EQ(CurrentPub().toolState, 7);
+    MoveDocumentState(first.data(), second.data());
+    EXPECT_EQ(CurrentToolState(), 22);
+    *CurrentPubChange() = DocumentState{};
+    EXPECT_EQ(CurrentToolState(), 1);
+    LoadDocumentState(first.data());
+    EXPECT_EQ(CurrentToolState(), 7);
+}
+
 TEST_F(SelectTest, MoveCommitDeletesOnlyTheListOfThisMove)
 {
     std::int16_t listId = -1;

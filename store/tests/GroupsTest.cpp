@@ -1465,7 +1465,7 @@ protected:
         ToolsServices tools = servicetest::QuietTools();
         tools.toolState = [] { return std::int16_t{7}; };
         EditServices edit = servicetest::QuietEdit();
-        edit.deselectSegments = [](std::int16_t, std::int16_t, std::int32_t) {
+        edit.deselectSegments = [](std::int16_t*, std::int16_t, std::int32_t) {
             ++Commits().deselected;
             const HSTORELIST page = CurrentPub().pageObjects;
             const auto count = static_cast<std::int32_t>(FSGetListElementCount(page));

@@ -76,9 +76,9 @@ void RegisterRecordingTables()
     };
     edit.deselectByClick = [](LayoutEvent*, std::int16_t*) { Log("deselect-click"); };
     edit.selectByMarquee = [](LayoutEvent*, std::int16_t*) { Log("marquee"); };
-    edit.deselectSegments = [](std::int16_t state, std::int16_t redraw, std::int32_t layer) {
+    edit.deselectSegments = [](std::int16_t* state, std::int16_t redraw, std::int32_t layer) {
         EXPECT_EQ(layer, kAllLayers);
-        CurrentToolState() = ToolIdle(state);
+        *state = ToolIdle(*state);
         Log(redraw != 0 ? "clear" : "deselect");
     };
     edit.leaveTextEdit = [] { Log("leave-text"); };
