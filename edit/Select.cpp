@@ -5,6 +5,7 @@
 #include "store/FrameMaintenance.h"
 #include "store/Groups.h"
 #include "store/Layers.h"
+#include "store/LayoutEvent.h"
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
 #include "store/SaveClose.h"
@@ -730,7 +731,7 @@ void UndoImmediateDelete(std::int16_t* toolState)
     UndeleteSegments(toolState);
 }
 
-void PurgeDeletedObjects(void* /*context*/)
+void PurgeDeletedObjects(void* context)
 {
     if (g_purging)
         return;
@@ -738,6 +739,12 @@ void PurgeDeletedObjects(void* /*context*/)
     Tables t;
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
+    // The press that made the delete final names the object it hit by place (kinds 2 and 9):
+    // every deleted record before it in its list goes, and moves it up by one.
+    auto* event = static_cast<LayoutEvent*>(context);
+    if (event && event->kind != kHitBody && event->kind != kHitInline)
+        event = nullptr;
+    std::int32_t purgedBefore = 0;
     if (GetTables(&t) == lc::kNoErr && ctx.pageObjects != 0) {
         std::vector<std::int32_t> masks;
         SEGITER it;
@@ -748,6 +755,10 @@ void PurgeDeletedObjects(void* /*context*/)
                  seg = NextSegment(&it, 1)) {
                 if ((seg->flags & kSegDeleted) == 0)
                     continue;
+                SEGPOS at{};
+                static_cast<void>(GetSegIterPos(&it, &at));
+                if (event && at.listId == event->pos.listId && at.index < event->pos.index)
+                    ++purgedBefore;
                 SendObjectEvent(kPurgedCode, &it, *seg);
                 if (IsMasking(*seg) && (GetSegIterPos(&it, nullptr) & kIterInline) == 0)
                     masks.push_back(std::int32_t{seg->key});
@@ -755,7 +766,10 @@ void PurgeDeletedObjects(void* /*context*/)
         }
         for (const std::int32_t key : masks)
             InvalMasked(&ctx, key, *t.tools, true);
-        lc::IgnoreCode(PurgeDeletedSegments(false), "what stays is purged at the next commit");
+        const lc::ErrCode purged = PurgeDeletedSegments(false);
+        if (purged == lc::kNoErr && event)
+            event->pos.index -= purgedBefore;
+        lc::IgnoreCode(purged, "what stays is purged at the next commit");
         lc::IgnoreCode(RefreshGroups(&ctx, nullptr, 1), "an empty group goes at the next pass");
     }
     g_purging = false;

@@ -24,6 +24,7 @@
 #include "store/Groups.h"
 
 #include "store/Layers.h"
+#include "store/LayoutEvent.h"
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
@@ -46,6 +47,7 @@
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/store/Store.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -1124,6 +1126,31 @@ lc::ErrCode ImposeSharedBit(PUBCONTEXT* ctx, SEGITER* it, const PageScan& scan)
     return lc::kNoErr;
 }
 
+// The press or key whose commit runs the finaliser acts next on the object its event names
+// by place: every record deleted before that place (the scan before anything is freed), all
+// of which leave the list, moves it up by one. Events of the kinds that name an object of the
+// page (2-4, 7-9).
+void LowerCommittedEventIndex(const PUBCONTEXT& ctx, const PageScan& scan)
+{
+    const ToolsServices* tools = nullptr;
+    if (GetServices(&tools) != lc::kNoErr)
+        return;
+    auto* event = static_cast<LayoutEvent*>(tools->commitContext());
+    if (!event || event->pos.listId != ctx.pageListId || event->pos.index <= 0)
+        return;
+    const std::uint16_t kind = event->kind;
+    if (!((kind >= kHitBody && kind <= kHitSelectedBody) ||
+          (kind >= kHitWrapEdge && kind <= kHitInline)))
+        return;
+    const auto before = std::min<std::size_t>(static_cast<std::size_t>(event->pos.index),
+                                              scan.records.size());
+    std::int32_t freed = 0;
+    for (std::size_t i = 0; i < before; ++i)
+        if (IsDeletedView(scan.records[i]))
+            ++freed;
+    event->pos.index -= freed;
+}
+
 void GroupFinaliser()
 {
     UndoRecord() = GroupUndo{};
@@ -1135,11 +1162,10 @@ void GroupFinaliser()
     InitSegIter(&it, ctx.store);
     PageScan scan;
     lc::ErrCode err = ScanPage(&ctx, &it, &scan);
-    if (err == lc::kNoErr)
+    if (err == lc::kNoErr) {
+        LowerCommittedEventIndex(ctx, scan);
         err = FreeDeletedRecords(&ctx, &it, scan);
-    // FIXME: an undo record of kinds 2-4 or 7-9 whose saved index lies after a freed record of
-    // this list should have that index lowered by one; the tools keep that record and their
-    // table offers no entry to adjust it.
+    }
     if (err == lc::kNoErr)
         err = ScanPage(&ctx, &it, &scan);
     if (err == lc::kNoErr)

@@ -208,6 +208,7 @@ ToolsServices NeutralTools()
     t.setUndo = [](std::int16_t, std::int16_t, void (*)(), void (*)()) {};
     t.clearUndo = [] {};
     t.commitUndo = [] {};
+    t.commitContext = []() -> void* { return nullptr; };
     t.setGuidesUndo = [](std::int16_t) {};
     t.frameInteriorOutline = [](const SEGMENT*, ShortPoint*, std::int32_t, std::int32_t* count) {
         *count = 0;

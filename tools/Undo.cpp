@@ -26,6 +26,12 @@ UndoItemState& ItemState()
     return item;
 }
 
+void*& Committing()
+{
+    static void* context = nullptr;
+    return context;
+}
+
 void SendEvent(std::int32_t event)
 {
     lc::IgnoreCode(static_cast<lc::ErrCode>(LCSetupAndDispatchEvent(event, nullptr)),
@@ -51,10 +57,13 @@ lc::ErrCode CommitUndo(void* context)
     // A hook may install the next record; each runs from what was set when the commit began.
     const CommitHook a = u.commitA;
     const CommitHook b = u.commitB;
+    void* const outer = Committing();
+    Committing() = context;
     if (a)
         a(context);
     if (b)
         b(context);
+    Committing() = outer;
     UndoState& after = CurrentUndo();
     if (after.undoString != kUndoStringNone)
         after.lastString = after.undoString;
@@ -62,6 +71,11 @@ lc::ErrCode CommitUndo(void* context)
         lc::IgnoreCode(PurgeDeletedProxies(nullptr),
                        "a counterpart left stays marked deleted until the next commit");
     return ClearUndo();
+}
+
+void* CommittingContext()
+{
+    return Committing();
 }
 
 lc::ErrCode ClearUndo()

@@ -89,6 +89,8 @@ struct UndoItemState {
 // undo string kept as the last one (unless it was 10211), the deleted counterparts removed from
 // the page, and the record cleared. kNoErr.
 lc::ErrCode CommitUndo(void* context);
+// The context of the CommitUndo whose hooks are running; null outside them.
+[[nodiscard]] void* CommittingContext();
 // Forgets the operation without running any hook (the last string id stays). kNoErr.
 lc::ErrCode ClearUndo();
 // Publishes the Undo item from the record: the undo string when a hook is set and the string

@@ -3,6 +3,7 @@
 #include "edit/Select.h"
 
 #include "store/Layers.h"
+#include "store/LayoutEvent.h"
 #include "store/NeutralServices.h"
 #include "store/StoreLists.h"
 #include "store/tests/PubFixture.h"
@@ -267,6 +268,43 @@ TEST_F(SelectTest, DeleteUndoRedoAndCommitPurges)
     EXPECT_EQ(CurrentUndoItem().stringId, kUndoStringNone);
     EXPECT_FALSE(CurrentUndoItem().enabled);
     EXPECT_EQ(CurrentUndo().lastString, kUndoStringDelete);
+}
+
+// The press whose commit purges a delete still names the object it hit.
+TEST_F(SelectTest, ThePurgeKeepsThePressOnTheObjectItHit)
+{
+    struct Case {
+        std::uint16_t kind;
+        bool lowered;
+    } cases[] = {{kHitBody, true}, {kHitInline, true}, {kHitNothing, false}, {kHitGuide, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::int32_t gone = Add(kSegKindBox, 400);
+        const std::int32_t hit = Add(kSegKindBox, 500);
+        keys.push_back(hit);
+        const SEGPOS deleted = PosOf(gone);
+        ASSERT_TRUE(SelectByClick(&deleted, 0, &tool));
+        ASSERT_EQ(DeleteSelectedSegments(&tool), lc::kNoErr);
+        LayoutEvent event{};
+        event.kind = c.kind;
+        event.pos = PosOf(hit);
+        const std::int32_t at = event.pos.index;
+        ASSERT_EQ(CommitUndo(&event), lc::kNoErr);
+        EXPECT_EQ(event.pos.index, c.lowered ? at - 1 : at);
+        EXPECT_EQ(PosOf(hit).index, at - 1);
+        ASSERT_EQ(DeselectSegments(&tool, 0, -1), lc::kNoErr);
+    }
+    // The place the press keeps selects the object it hit.
+    LayoutEvent event{};
+    event.kind = kHitBody;
+    const std::int32_t gone = Add(kSegKindBox, 600);
+    const SEGPOS deleted = PosOf(gone);
+    ASSERT_TRUE(SelectByClick(&deleted, 0, &tool));
+    ASSERT_EQ(DeleteSelectedSegments(&tool), lc::kNoErr);
+    event.pos = PosOf(keys.back());
+    ASSERT_EQ(CommitUndo(&event), lc::kNoErr);
+    EXPECT_TRUE(SelectByClick(&event.pos, 0, &tool));
+    EXPECT_NE(Read(keys.back()).flags & kSegSelected, 0);
 }
 
 // Ending the selection idles the word it was handed, wherever it lives, and no other.
