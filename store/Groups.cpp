@@ -28,6 +28,7 @@
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
+#include "store/SaveClose.h"
 #include "store/PointLists.h"
 #include "store/Predicates.h"
 #include "store/PubContext.h"
@@ -2001,9 +2002,26 @@ lc::ErrCode CommitKeepingSelection()
 
 lc::ErrCode ReopenKeepingSelection()
 {
-    // FIXME: reopening the publication's store is not built yet. Once it is: RememberSelection,
-    // the reopening, RestoreRememberedSelection, and a view size of kind 7 applied again.
-    return lc::Fail(lc::kErrRefused);
+    const ToolsServices* tools = nullptr;
+    const ViewServices* view = nullptr;
+    if (GetServices(&tools) != lc::kNoErr || GetServices(&view) != lc::kNoErr)
+        return lc::Fail(kErrServiceMissing);
+    // What the commit kept marked comes back: the reopening drops what changed since, the
+    // marks with it.
+    std::int16_t toolState = tools->toolState();
+    lc::ErrCode err = ReopenPubStore(&toolState);
+    if (err == lc::kNoErr && CurrentPub().pageObjects != 0)
+        err = AdoptOpenedSelection(&toolState);
+    if (toolState != tools->toolState())
+        tools->setToolState(toolState);
+    if (err != lc::kNoErr)
+        return err;
+    // A view that fits an area is fitted again to the page as it stands now.
+    const std::uint8_t* page = PageBytes(CurrentPub().page);
+    if (lc::LoadLE16(page + kPageViewKindAt) == kPageViewFitSpread)
+        view->setViewSize(static_cast<std::int16_t>(kPageViewFitSpread),
+                          static_cast<std::int16_t>(lc::LoadLE16(page + kPageViewPercentAt)), 0);
+    return lc::kNoErr;
 }
 
 lc::ErrCode RememberSelection()

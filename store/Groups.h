@@ -234,8 +234,10 @@ static_assert(offsetof(GroupSelectionEvent, pos) == 2 && offsetof(GroupSelection
 // leaving the page enters it again itself). The first error is answered. kErrServiceMissing,
 // nothing marked, without a table the commit or the entry needs.
 [[nodiscard]] lc::ErrCode CommitKeepingSelection();
-// The same around reopening the publication's store (re-applying a view size of kind 7): not
-// built yet, kErrRefused with nothing changed.
+// The same around reopening the publication's store (ReopenPubStore): what the last commit
+// kept marked (CommitKeepingSelection) comes back selected, the tool state acting when it
+// does, and a view that fits the spread (kind 7) is fitted again. The reopening's error, or
+// kErrServiceMissing with nothing done without the tools or view table.
 [[nodiscard]] lc::ErrCode ReopenKeepingSelection();
 // Marks every selected object and group of the current page with kSeg2RememberedSelection
 // and clears the mark everywhere else (frame contents too). The store's code.

@@ -123,6 +123,8 @@ inline constexpr std::size_t kPageViewKindAt = 4;
 inline constexpr std::size_t kPageViewPercentAt = 6;
 inline constexpr std::size_t kPageViewCenterAt = 8;         // x, then y at 10
 inline constexpr std::size_t kPageViewDeviceOffsetAt = 12;  // x, then y at 14
+// The view kind that fits the spread into the window.
+inline constexpr std::uint16_t kPageViewFitSpread = 7;
 
 enum class GuideAxis { Vertical, Horizontal };
 

@@ -1472,15 +1472,6 @@ TEST_F(GroupsTest, APublicationOpenedWithASelectionKeepsItAndTheToolStateSaysSo)
     EXPECT_EQ(AdoptOpenedSelection(nullptr), lc::kErrRefused);
 }
 
-TEST_F(GroupsTest, ReopeningKeepingTheSelectionIsNotAvailableYet)
-{
-    const std::int32_t a = Box(MakeRect(0, 0, 10, 10), true);
-    static_cast<void>(a);
-    const std::vector<SEGMENT> was = Snapshot(Page());
-    EXPECT_EQ(ReopenKeepingSelection(), lc::kErrRefused);
-    EXPECT_TRUE(SameRecords(Snapshot(Page()), was));
-}
-
 // ---- Committing while keeping the selection ------------------------------------------------
 
 // What the commit asked of the folders above.

@@ -4,6 +4,7 @@
 #include "store/SaveClose.h"
 
 #include "store/DocSetup.h"
+#include "store/Groups.h"
 #include "store/OpenPubList.h"
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
@@ -76,6 +77,59 @@ TEST_F(SaveRevertTest, RevertReloadsTheSavedStateIntoTheSameEntry)
     EXPECT_EQ(m_toolState, 6);
     EXPECT_TRUE(Log().questions.empty());
     EXPECT_TRUE(m_events->EventNumbers().empty());   // events 11 and 12 only when asked
+}
+
+// What the commit kept marked is selected again on the reopened store; what changed since,
+// a selection with the rest, is gone; the tool goes to its acting state.
+TEST_F(SaveRevertTest, ReopeningKeepsTheSelectionTheLastCommitMarked)
+{
+    static std::int16_t tool = 6;
+    static int fitted = 0;
+    tool = 6;
+    fitted = 0;
+    ToolsServices tools = servicetest::QuietTools();
+    tools.toolState = [] { return tool; };
+    tools.setToolState = [](std::int16_t state) { tool = state; };
+    ViewServices view = servicetest::QuietView();
+    view.setViewSize = [](std::int16_t kind, std::int16_t, std::int16_t) {
+        EXPECT_EQ(kind, 7);
+        ++fitted;
+    };
+    ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
+    ASSERT_EQ(RegisterServices(view), lc::kNoErr);
+    const std::int32_t kept = m_pub.AddObject(CurrentPub().pageObjects, kSegKindBox, [](SEGMENT* s) {
+        s->flags2 |= kSeg2RememberedSelection;
+    });
+    const std::int32_t later = m_pub.AddObject(CurrentPub().pageObjects, kSegKindBox);
+    ASSERT_EQ(CommitPub(&m_toolState), lc::kNoErr);
+    ASSERT_EQ(OpenPageLists(1, 0, 0, 0, 0), lc::kNoErr);
+    const auto edit = [](std::int32_t key, auto change) {
+        const HSTORELIST list = CurrentPub().pageObjects;
+        auto* seg = reinterpret_cast<SEGMENT*>(FSLockElement(list, FSIndexOfId(list, key), 0));
+        ASSERT_NE(seg, nullptr);
+        change(seg);
+        ASSERT_EQ(MarkListDirty(list), lc::kNoErr);
+        lc::IgnoreCode(FSReleaseElement(list), "a test's edit");
+    };
+    edit(kept, [](SEGMENT* s) { s->flags2 = static_cast<std::uint16_t>(s->flags2 & ~kSeg2RememberedSelection); });
+    edit(later, [](SEGMENT* s) { s->flags |= kSegSelected | kSegHandlesShown; });
+
+    ASSERT_EQ(ReopenKeepingSelection(), lc::kNoErr);
+    ASSERT_NE(CurrentPub().pageObjects, 0u);
+    SEGMENT a{};
+    SEGMENT b{};
+    edit(kept, [&a](SEGMENT* s) { a = *s; });
+    edit(later, [&b](SEGMENT* s) { b = *s; });
+    EXPECT_NE(a.flags & kSegSelected, 0);
+    EXPECT_EQ(a.flags2 & kSeg2RememberedSelection, 0);
+    EXPECT_EQ(b.flags & kSegSelected, 0);
+    EXPECT_NE(CurrentPub().page.flags & kPageHasSelection, 0);
+    EXPECT_EQ(tool, 7);
+    const bool fits = lc::LoadLE16(PageBytes(CurrentPub().page) + kPageViewKindAt) == kPageViewFitSpread;
+    EXPECT_EQ(fitted, fits ? 1 : 0);
+
+    UnregisterAllServices();
+    EXPECT_EQ(ReopenKeepingSelection(), kErrServiceMissing);
 }
 
 // Changes committed into the file as an intermediate commit (as turning pages does) are gone
