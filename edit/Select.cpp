@@ -619,7 +619,7 @@ lc::ErrCode DeleteSelectedSegments(std::int16_t* toolState)
 
     UndoState& u = CurrentUndo();
     if (immediate) {
-        lc::IgnoreCode(CommitPubCheckpoint(toolState),
+        lc::IgnoreCode(CommitPubCheckpoint(toolState, &UndoImmediateDelete),
                        "without the checkpoint the delete is only not undoable");
         lc::IgnoreCode(RepairThreadsAfterDelete(nullptr), "threads left as they are");
         PurgeDeletedObjects(nullptr);

@@ -2024,6 +2024,43 @@ lc::ErrCode ReopenKeepingSelection()
     return lc::kNoErr;
 }
 
+lc::ErrCode CheckpointSelection()
+{
+    const ToolsServices* tools = nullptr;
+    const ViewServices* view = nullptr;
+    if (GetServices(&tools) != lc::kNoErr || GetServices(&view) != lc::kNoErr)
+        return lc::Fail(kErrServiceMissing);
+    if (lc::ErrCode err = RememberSelection(); err != lc::kNoErr)
+        return err;
+    std::int16_t toolState = tools->toolState();
+    lc::ErrCode err = CommitPubCheckpoint(&toolState, &RestoreSelectionCheckpoint);
+    // Leaving the page deselected; wherever the page is open the selection comes back.
+    if (CurrentPub().pageObjects != 0) {
+        const lc::ErrCode adopted = AdoptOpenedSelection(&toolState);
+        if (err == lc::kNoErr)
+            err = adopted;
+    }
+    if (toolState != tools->toolState())
+        tools->setToolState(toolState);
+    return err;
+}
+
+void RestoreSelectionCheckpoint(std::int16_t* toolState)
+{
+    lc::IgnoreCode(ReopenKeepingSelection(), "a failed reopen has shown its alert");
+    const ToolsServices* tools = nullptr;
+    if (GetServices(&tools) != lc::kNoErr)
+        return;
+    if (toolState)
+        *toolState = tools->toolState();
+    tools->invalPubView();
+}
+
+lc::ErrCode ClearCheckpointMarks()
+{
+    return ForgetRememberedSelection();
+}
+
 lc::ErrCode RememberSelection()
 {
     return MarkRemembered([](const SEGMENT& seg) {

@@ -309,6 +309,7 @@ static_assert(offsetof(PubViewGeometry, scrollLimits) == 8);
 //   3872    4     the region of the window whose drawing was put off (0: none)
 //   3924    2     the tool state of the publication (toolState)
 //   3926    2     the selection feedback state (selectionFeedback)
+//   3928    8     the revert hook of the last checkpoint (checkpointRevert)
 //   4480    10    the invalidation count and union of object redraws since the last paint
 //   4832    314   the undo state of the current publication (kept here for the tools)
 //   5534    142   the transform undo record of the tools (transformUndo)
@@ -372,7 +373,10 @@ struct DocumentState {
     std::int16_t toolState = 1;
     // The selection feedback drawn over the page (kSelectionFeedbackHidden, ...).
     std::int16_t selectionFeedback = 0;
-    std::uint8_t reserved1[4480 - 3928]{};
+    // What reverting to the publication's last checkpoint runs in place of reopening its store
+    // (CommitPubCheckpoint); null: the plain reopen. Every commit forgets it.
+    void (*checkpointRevert)(std::int16_t* toolState) = nullptr;
+    std::uint8_t reserved1[4480 - 3936]{};
     // The redraw batching of object changes between two paints: how many objects were
     // invalidated since the last paint and the union of their device areas (empty: left and
     // top 32767, right and bottom -32767; a count of 0 means empty whatever it holds). The
@@ -432,7 +436,8 @@ static_assert(offsetof(DocumentState, windowParts) == 3876);
 static_assert(offsetof(DocumentState, viewGeometry) == 3908);
 static_assert(offsetof(DocumentState, toolState) == 3924);
 static_assert(offsetof(DocumentState, selectionFeedback) == 3926);
-static_assert(offsetof(DocumentState, reserved1) == 3928);
+static_assert(offsetof(DocumentState, checkpointRevert) == 3928);
+static_assert(offsetof(DocumentState, reserved1) == 3936);
 static_assert(offsetof(DocumentState, invalCount) == 4480);
 static_assert(offsetof(DocumentState, invalUnion) == 4482);
 static_assert(offsetof(DocumentState, pageIconBarState) == 4496);

@@ -82,8 +82,11 @@ std::int32_t GoToPageCmd(const PageCommand& command, std::int16_t* toolState,
 [[nodiscard]] lc::ErrCode CommitPub(std::int16_t* toolState);
 // A checkpoint: CommitPub, then the current page (or master page) entered again, so that the
 // operation that follows works on the page and its undo can reopen the store at this commit
-// (ReopenPubStore). The first failure's code.
-[[nodiscard]] lc::ErrCode CommitPubCheckpoint(std::int16_t* toolState);
+// (ReopenPubStore). After the commit `revert` (when given) is remembered: reverting to this
+// checkpoint (RevertToCheckpoint) runs it in place of the plain reopen. The first failure's
+// code.
+[[nodiscard]] lc::ErrCode CommitPubCheckpoint(std::int16_t* toolState,
+                                              void (*revert)(std::int16_t* toolState) = nullptr);
 // CommitPub; on success `marker` becomes the last-commit marker.
 [[nodiscard]] lc::ErrCode CommitPubMarked(std::int16_t* toolState, std::uint32_t marker);
 

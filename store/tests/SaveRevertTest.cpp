@@ -132,6 +132,85 @@ TEST_F(SaveRevertTest, ReopeningKeepsTheSelectionTheLastCommitMarked)
     EXPECT_EQ(ReopenKeepingSelection(), kErrServiceMissing);
 }
 
+// A checkpoint of the selection: the page comes back with it after the commit, and reverting
+// to the checkpoint runs its own revert, which reopens the store with that selection, not the
+// one of the changes made since. A plain commit forgets the revert.
+TEST_F(SaveRevertTest, RevertingToASelectionCheckpointBringsItsSelectionBack)
+{
+    static std::int16_t tool = 7;
+    static int redrawn = 0;
+    tool = 7;
+    redrawn = 0;
+    ToolsServices tools = servicetest::QuietTools();
+    tools.toolState = [] { return tool; };
+    tools.setToolState = [](std::int16_t state) { tool = state; };
+    tools.invalPubView = [] { ++redrawn; };
+    EditServices edit = servicetest::QuietEdit();
+    // Leaving the page deselects, as the program's does.
+    edit.deselectSegments = [](std::int16_t* state, std::int16_t, std::int32_t) {
+        const HSTORELIST page = CurrentPub().pageObjects;
+        const auto count = static_cast<std::int32_t>(FSGetListElementCount(page));
+        for (std::int32_t i = 0; i < count; ++i) {
+            auto* seg = reinterpret_cast<SEGMENT*>(FSLockElement(page, i, 0));
+            if (!seg)
+                continue;
+            seg->flags = static_cast<std::uint16_t>(seg->flags & ~(kSegSelected | kSegHandlesShown));
+            lc::IgnoreCode(MarkListDirty(page), "a double's deselection");
+            lc::IgnoreCode(FSReleaseElement(page), "a double's deselection");
+        }
+        *state = 6;
+    };
+    ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
+    ASSERT_EQ(RegisterServices(edit), lc::kNoErr);
+    const auto selected = [](std::int32_t key) {
+        const HSTORELIST list = CurrentPub().pageObjects;
+        const std::uint8_t* p = FSLockElement(list, FSIndexOfId(list, key), 0);
+        EXPECT_NE(p, nullptr) << key;
+        SEGMENT seg{};
+        if (p)
+            std::memcpy(&seg, p, sizeof seg);
+        lc::IgnoreCode(FSReleaseElement(list), "a test's read");
+        return (seg.flags & kSegSelected) != 0;
+    };
+    const auto select = [](std::int32_t key, bool on) {
+        const HSTORELIST list = CurrentPub().pageObjects;
+        auto* seg = reinterpret_cast<SEGMENT*>(FSLockElement(list, FSIndexOfId(list, key), 0));
+        ASSERT_NE(seg, nullptr);
+        seg->flags = static_cast<std::uint16_t>(on ? seg->flags | kSegSelected | kSegHandlesShown
+                                                   : seg->flags & ~(kSegSelected | kSegHandlesShown));
+        ASSERT_EQ(MarkListDirty(list), lc::kNoErr);
+        lc::IgnoreCode(FSReleaseElement(list), "a test's edit");
+    };
+    const std::int32_t kept = m_pub.AddObject(CurrentPub().pageObjects, kSegKindBox);
+    const std::int32_t other = m_pub.AddObject(CurrentPub().pageObjects, kSegKindBox);
+    select(kept, true);
+
+    ASSERT_EQ(CheckpointSelection(), lc::kNoErr);
+    EXPECT_TRUE(selected(kept));
+    EXPECT_FALSE(selected(other));
+    EXPECT_EQ(tool, 7);
+    EXPECT_EQ(CurrentPub().checkpointRevert, &RestoreSelectionCheckpoint);
+    ASSERT_EQ(ClearCheckpointMarks(), lc::kNoErr);
+
+    // What the operation changed after the checkpoint.
+    select(kept, false);
+    select(other, true);
+    Change();
+    const std::uint32_t objects = PageObjectCount();
+    m_toolState = 7;
+    ASSERT_EQ(RevertToCheckpoint(&m_toolState, 0), lc::kNoErr);
+    ASSERT_NE(CurrentPub().pageObjects, 0u);
+    EXPECT_EQ(PageObjectCount(), objects - 1);
+    EXPECT_TRUE(selected(kept));
+    EXPECT_FALSE(selected(other));
+    EXPECT_EQ(m_toolState, 7);
+    EXPECT_EQ(tool, 7);
+    EXPECT_EQ(redrawn, 1);
+
+    ASSERT_EQ(CommitPub(&m_toolState), lc::kNoErr);
+    EXPECT_EQ(CurrentPub().checkpointRevert, nullptr);
+}
+
 // Changes committed into the file as an intermediate commit (as turning pages does) are gone
 // with the revert: the next open finds no work to recover.
 TEST_F(SaveRevertTest, RevertDropsAnIntermediateCommitOfTheChanges)
