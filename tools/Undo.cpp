@@ -5,7 +5,9 @@
 #include "store/PageRecords.h"
 #include "store/StoreLists.h"
 #include "store/services/EditServices.h"
+#include "store/services/PaletteServices.h"
 #include "store/services/ViewServices.h"
+#include "tools/ToolDispatch.h"
 #include "tools/ToolState.h"
 
 #include <cstring>
@@ -131,8 +133,18 @@ lc::ErrCode ClearSelection(std::int16_t* toolState, std::int32_t layer)
 
 void AfterCommand()
 {
-    // The tool's cursor and the toolbox button follow the tool dispatch; the store library
-    // has no integrity check or commit request to answer here.
+    // The pointer's states show the pointer in the toolbox, whatever a command chose there.
+    const std::int16_t state = CurrentToolState();
+    const PaletteServices* palettes = nullptr;
+    if ((state == kToolPointer || state == kToolPointerSelection) &&
+        GetServices(&palettes) == lc::kNoErr && palettes->toolboxButton() != kButtonPointer) {
+        // FIXME(hyperlinks): leaving the hand, the hyperlink source frames are redrawn away.
+        palettes->setToolboxButton(kButtonPointer);
+    }
+    UpdateToolCursor();
+    // FIXME(store library): a failed integrity check of the open store alerts and recovers
+    // it, and a commit the store asks for is made here; the store library offers neither
+    // test yet.
     RefreshUndoItem();
 }
 

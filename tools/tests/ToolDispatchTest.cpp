@@ -569,6 +569,28 @@ TEST_F(ToolDispatchTest, KeysAreHandledByState)
     }
 }
 
+// After a command the pointer's states show the pointer button, and every state its cursor.
+TEST_F(ToolDispatchTest, AfterACommandThePointerShowsInTheToolboxAndTheCursorFollows)
+{
+    struct Row {
+        std::int16_t state;
+        std::int16_t shown;
+        std::int16_t after;
+    } rows[] = {
+        {6, 7, kButtonPointer}, {7, 13, kButtonPointer}, {7, kButtonPointer, kButtonPointer},
+        {8, 7, 7},              {28, 13, 13},            {3, 2, 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.state);
+        CurrentToolState() = r.state;
+        C().toolboxButton = r.shown;
+        C().cursor = -1;
+        AfterCommand();
+        EXPECT_EQ(C().toolboxButton, r.after);
+        EXPECT_EQ(C().cursor, ToolCursorOfState(r.state));
+    }
+}
+
 TEST_F(ToolDispatchTest, ExitToolModeKeepsTheStateWhenTheFlushFails)
 {
     TheToolLoopHooks().flushOpenPubFiles = [] { return lc::ErrCode{5}; };
