@@ -11,6 +11,8 @@
 #include "store/SaveClose.h"
 #include "store/Scopes.h"
 #include "store/Threads.h"
+#include "store/services/ColorServices.h"
+#include "store/services/PaletteServices.h"
 #include "store/services/PluginServices.h"
 #include "store/services/ToolsServices.h"
 #include "store/services/ViewServices.h"
@@ -542,6 +544,28 @@ void InvalMasked(PUBCONTEXT* ctx, std::int32_t maskKey, const ToolsServices& too
     }
 }
 
+// The colours placed graphics name, released and added back as they are deleted and restored;
+// nothing without the colour table. The colours palette redrawn once for a change.
+class ColorUpkeep {
+public:
+    ColorUpkeep()
+    {
+        if (GetServices(&m_colors) != lc::kNoErr)
+            m_colors = nullptr;
+    }
+    const ColorServices* operator->() const { return m_colors; }
+    explicit operator bool() const { return m_colors != nullptr; }
+    void Redraw() const
+    {
+        const PaletteServices* palettes = nullptr;
+        if (GetServices(&palettes) == lc::kNoErr)
+            palettes->redrawColorsPalette();
+    }
+
+private:
+    const ColorServices* m_colors = nullptr;
+};
+
 }  // namespace
 
 lc::ErrCode DeleteSelectedSegments(std::int16_t* toolState)
@@ -558,6 +582,8 @@ lc::ErrCode DeleteSelectedSegments(std::int16_t* toolState)
     const std::uint16_t before = CurrentUndo().undoString;
     bool immediate = false;
     std::vector<std::int32_t> masks;
+    ColorUpkeep colors;
+    bool colorsChanged = false;
     WindowDC dc(t.view);
     SEGITER it;
     InitSegIter(&it, ctx.store);
@@ -599,6 +625,10 @@ lc::ErrCode DeleteSelectedSegments(std::int16_t* toolState)
             seg->flags2 = static_cast<std::uint16_t>(seg->flags2 & ~kSeg2GroupSelected);
             seg->frameFlags = static_cast<std::uint16_t>(seg->frameFlags & ~kFrameHolderSelected);
             t.tools->invalSegment(seg);
+            if (KindNamesColors(GetSegKind(*seg)) && colors) {
+                colors->releaseGraphicColors(seg);
+                colorsChanged = true;
+            }
             const bool inlineObject = (GetSegIterPos(&it, nullptr) & kIterInline) != 0;
             if (IsMasking(*seg) && !inlineObject)
                 masks.push_back(std::int32_t{seg->key});  // packed: copied, not bound
@@ -616,6 +646,8 @@ lc::ErrCode DeleteSelectedSegments(std::int16_t* toolState)
     }
     for (const std::int32_t key : masks)
         InvalMasked(&ctx, key, *t.tools, false);
+    if (colorsChanged)
+        colors.Redraw();
 
     UndoState& u = CurrentUndo();
     if (immediate) {
@@ -660,6 +692,8 @@ void UndeleteSegments(std::int16_t* toolState)
         return;
     WindowDC dc(t.view);
     std::vector<std::int32_t> masks;
+    ColorUpkeep colors;
+    bool colorsChanged = false;
     bool any = false;
     SEGITER it;
     InitSegIter(&it, ctx.store);
@@ -688,6 +722,11 @@ void UndeleteSegments(std::int16_t* toolState)
                 seg->flags |= kSelectionBits;
             }
             t.tools->invalSegment(seg);
+            if (KindNamesColors(GetSegKind(*seg)) && colors) {
+                lc::IgnoreCode(colors->addGraphicColors(seg),
+                               "a colour not added back is only not counted as used");
+                colorsChanged = true;
+            }
             if (!inlineObject && GetSegKind(*seg) != kSegKindText)
                 t.tools->markWrapAffectedBlocks(seg);
             any = true;
@@ -696,6 +735,8 @@ void UndeleteSegments(std::int16_t* toolState)
     }
     for (const std::int32_t key : masks)
         InvalMasked(&ctx, key, *t.tools, false);
+    if (colorsChanged)
+        colors.Redraw();
     if (any)
         SetPageFlags(kPageHasSelection, 0);
     UndoState& u = CurrentUndo();

@@ -12,7 +12,10 @@
 #include "tools/Undo.h"
 #include "edit/StyleReformat.h"
 
+#include "store/services/ColorServices.h"
 #include "store/services/EditServices.h"
+#include "store/services/PaletteServices.h"
+#include "store/tests/ServiceDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -268,6 +271,47 @@ TEST_F(SelectTest, DeleteUndoRedoAndCommitPurges)
     EXPECT_EQ(CurrentUndoItem().stringId, kUndoStringNone);
     EXPECT_FALSE(CurrentUndoItem().enabled);
     EXPECT_EQ(CurrentUndo().lastString, kUndoStringDelete);
+}
+
+// The colours a placed graphic names are released with its delete and added back with the
+// undo; other objects leave the colours alone.
+TEST_F(SelectTest, DeletingAPlacedGraphicReleasesItsColoursUntilTheUndo)
+{
+    struct ColourCalls {
+        std::vector<std::int32_t> released, added;
+        int redrawn = 0;
+    };
+    static ColourCalls calls;
+    calls = ColourCalls{};
+    ColorServices colors = servicetest::QuietColor();
+    colors.releaseGraphicColors = [](SEGMENT* s) { calls.released.push_back(s->key); };
+    colors.addGraphicColors = [](const SEGMENT* s) {
+        calls.added.push_back(s->key);
+        return lc::kNoErr;
+    };
+    PaletteServices palettes = servicetest::QuietPalettes();
+    palettes.redrawColorsPalette = [] { ++calls.redrawn; };
+    ASSERT_EQ(RegisterServices(colors), lc::kNoErr);
+    ASSERT_EQ(RegisterServices(palettes), lc::kNoErr);
+    const std::int32_t graphic = Add(kSegKindEmbedded, 400);
+    const std::int32_t builtIn = Add(kSegKindBuiltInGraphic, 500);
+    ASSERT_EQ(SelectAllSegments(&tool, -1), lc::kNoErr);
+    ASSERT_EQ(DeleteSelectedSegments(&tool), lc::kNoErr);
+    EXPECT_EQ(calls.released, (std::vector<std::int32_t>{graphic, builtIn}));
+    EXPECT_TRUE(calls.added.empty());
+    EXPECT_EQ(calls.redrawn, 1);
+    RunUndoHooks(&tool);
+    EXPECT_EQ(calls.added, (std::vector<std::int32_t>{graphic, builtIn}));
+    EXPECT_EQ(calls.redrawn, 2);
+    // Only boxes and a line: no colour changes hands.
+    calls = ColourCalls{};
+    ASSERT_EQ(DeselectSegments(&tool, 0, -1), lc::kNoErr);
+    const SEGPOS box = PosOf(keys[0]);
+    ASSERT_TRUE(SelectByClick(&box, 0, &tool));
+    ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+    ASSERT_EQ(DeleteSelectedSegments(&tool), lc::kNoErr);
+    EXPECT_TRUE(calls.released.empty());
+    EXPECT_EQ(calls.redrawn, 0);
 }
 
 // The press whose commit purges a delete still names the object it hit.
