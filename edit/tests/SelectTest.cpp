@@ -284,9 +284,9 @@ TEST_F(SelectTest, DeletingAPlacedGraphicReleasesItsColoursUntilTheUndo)
     static ColourCalls calls;
     calls = ColourCalls{};
     ColorServices colors = servicetest::QuietColor();
-    colors.releaseGraphicColors = [](SEGMENT* s) { calls.released.push_back(s->key); };
+    colors.releaseGraphicColors = [](SEGMENT* s) { calls.released.push_back(std::int32_t{s->key}); };
     colors.addGraphicColors = [](const SEGMENT* s) {
-        calls.added.push_back(s->key);
+        calls.added.push_back(std::int32_t{s->key});
         return lc::kNoErr;
     };
     PaletteServices palettes = servicetest::QuietPalettes();
@@ -334,8 +334,10 @@ TEST_F(SelectTest, ThePurgeKeepsThePressOnTheObjectItHit)
         event.pos = PosOf(hit);
         const std::int32_t at = event.pos.index;
         ASSERT_EQ(CommitUndo(&event), lc::kNoErr);
-        EXPECT_EQ(event.pos.index, c.lowered ? at - 1 : at);
-        EXPECT_EQ(PosOf(hit).index, at - 1);
+        const std::int32_t index = event.pos.index;   // packed: copied, not bound
+        EXPECT_EQ(index, c.lowered ? at - 1 : at);
+        const std::int32_t now = PosOf(hit).index;
+        EXPECT_EQ(now, at - 1);
         ASSERT_EQ(DeselectSegments(&tool, 0, -1), lc::kNoErr);
     }
     // The place the press keeps selects the object it hit.

@@ -940,7 +940,8 @@ TEST_F(GroupsTest, TheFinaliserKeepsThePressOnTheObjectItHit)
         committing = nullptr;
         EXPECT_EQ(FSIndexOfId(Page(), gone1), -1);
         EXPECT_EQ(FSIndexOfId(Page(), hit), at - 2);
-        EXPECT_EQ(event.pos.index, c.lowered ? at - 2 : at);
+        const std::int32_t index = event.pos.index;   // packed: copied, not bound
+        EXPECT_EQ(index, c.lowered ? at - 2 : at);
     }
 }
 
