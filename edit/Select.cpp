@@ -12,6 +12,7 @@
 #include "store/Scopes.h"
 #include "store/Threads.h"
 #include "store/services/ColorServices.h"
+#include "store/services/HyperlinkServices.h"
 #include "store/services/PaletteServices.h"
 #include "store/services/PluginServices.h"
 #include "store/services/ToolsServices.h"
@@ -544,6 +545,28 @@ void InvalMasked(PUBCONTEXT* ctx, std::int32_t maskKey, const ToolsServices& too
     }
 }
 
+// Every selected object that a delete takes, outside frames, and every selected member that is
+// not a content going with its frame, has its link sources brought up to date; the first
+// refusal (kErrHyperContentRefused) or store error is answered.
+lc::ErrCode UpdateDeletedLinks(PUBCONTEXT* ctx, const HyperlinkServices& links)
+{
+    SEGITER it;
+    InitSegIter(&it, ctx->store);
+    SegWalkEnder scope(&it);
+    for (SEGMENT* seg = FirstSegment(&it, ctx, kWalkAll | kWalkInline, 0, 1); seg;
+         seg = NextSegment(&it, 1)) {
+        if ((seg->flags & kSegDeleted) != 0)
+            continue;
+        const bool own = (seg->flags & kSegSelected) != 0 && !InFrame(*seg);
+        if (!own && !(IsSelectedMember(*seg) && !MarkedWithFrame(*seg)))
+            continue;
+        if (lc::ErrCode err = links.updateObjectHyperlinks(seg); err != lc::kNoErr)
+            return err;
+        DirtyCurSegment(&it);
+    }
+    return it.error;
+}
+
 // The colours placed graphics name, released and added back as they are deleted and restored;
 // nothing without the colour table. The colours palette redrawn once for a change.
 class ColorUpkeep {
@@ -579,8 +602,18 @@ lc::ErrCode DeleteSelectedSegments(std::int16_t* toolState)
     GetPubContext(&ctx);
     if (ctx.pageObjects == 0)
         return lc::kNoErr;
+    const HyperlinkServices* links = nullptr;
+    if (lc::ErrCode err = GetServices(&links); err != lc::kNoErr)
+        return err;
+    // The link sources of what goes are brought up to date first: a refusal stops the delete
+    // before anything changes.
+    if (lc::ErrCode err = UpdateDeletedLinks(&ctx, *links); err != lc::kNoErr)
+        return err;
+    // FIXME(hyperlinks): the hyper-content saved, a live hyperlinks palette switched off and a
+    // link-removal batch collecting the deleted text blocks' ranges around the delete.
     const std::uint16_t before = CurrentUndo().undoString;
     bool immediate = false;
+    bool linkDeleted = false;
     std::vector<std::int32_t> masks;
     ColorUpkeep colors;
     bool colorsChanged = false;
@@ -615,6 +648,10 @@ lc::ErrCode DeleteSelectedSegments(std::int16_t* toolState)
                 immediate = true;
                 continue;
             }
+            if (links->hasHyperlink(seg)) {
+                links->deleteObjectHyperlink(seg);
+                linkDeleted = true;
+            }
             SendObjectEvent(kDeletedCode, &it, *seg);
             seg->flags2 = static_cast<std::uint16_t>(seg->flags2 & ~kSeg2DeletedMember);
             if (member)
@@ -648,6 +685,8 @@ lc::ErrCode DeleteSelectedSegments(std::int16_t* toolState)
         InvalMasked(&ctx, key, *t.tools, false);
     if (colorsChanged)
         colors.Redraw();
+    if (linkDeleted)
+        links->resetHyperlinkPending();
 
     UndoState& u = CurrentUndo();
     if (immediate) {

@@ -14,6 +14,7 @@
 
 #include "store/services/ColorServices.h"
 #include "store/services/EditServices.h"
+#include "store/services/HyperlinkServices.h"
 #include "store/services/PaletteServices.h"
 #include "store/tests/ServiceDoubles.h"
 
@@ -312,6 +313,46 @@ TEST_F(SelectTest, DeletingAPlacedGraphicReleasesItsColoursUntilTheUndo)
     ASSERT_EQ(DeleteSelectedSegments(&tool), lc::kNoErr);
     EXPECT_TRUE(calls.released.empty());
     EXPECT_EQ(calls.redrawn, 0);
+}
+
+// A delete brings the link sources of what it takes up to date first, and a refusal stops it
+// with nothing deleted; a hyperlink on a deleted object goes with it.
+TEST_F(SelectTest, DeletingDropsTheHyperlinksOfWhatGoesUnlessTheyMayNotChange)
+{
+    struct LinkCalls {
+        std::vector<std::int32_t> updated, dropped;
+        int pendingReset = 0;
+        lc::ErrCode answer = lc::kNoErr;
+        std::int32_t linked = 0;
+    };
+    static LinkCalls calls;
+    calls = LinkCalls{};
+    calls.linked = keys[1];
+    HyperlinkServices links = servicetest::QuietHyperlinks();
+    links.updateObjectHyperlinks = [](SEGMENT* s) {
+        calls.updated.push_back(std::int32_t{s->key});
+        return calls.answer;
+    };
+    links.hasHyperlink = [](const SEGMENT* s) { return std::int32_t{s->key} == calls.linked; };
+    links.deleteObjectHyperlink = [](SEGMENT* s) { calls.dropped.push_back(std::int32_t{s->key}); };
+    links.resetHyperlinkPending = [] { ++calls.pendingReset; };
+    ASSERT_EQ(RegisterServices(links), lc::kNoErr);
+    for (const std::int32_t key : {keys[0], keys[1]}) {
+        const SEGPOS pos = PosOf(key);
+        ASSERT_TRUE(SelectByClick(&pos, kClickShift, &tool));
+    }
+    calls.answer = kErrHyperContentRefused;
+    EXPECT_EQ(DeleteSelectedSegments(&tool), kErrHyperContentRefused);
+    EXPECT_EQ(Read(keys[0]).flags & kSegDeleted, 0);
+    EXPECT_EQ(Read(keys[1]).flags & kSegDeleted, 0);
+    EXPECT_TRUE(calls.dropped.empty());
+    calls.answer = lc::kNoErr;
+    calls.updated.clear();
+    ASSERT_EQ(DeleteSelectedSegments(&tool), lc::kNoErr);
+    EXPECT_EQ(calls.updated, (std::vector<std::int32_t>{keys[0], keys[1]}));
+    EXPECT_EQ(calls.dropped, (std::vector<std::int32_t>{keys[1]}));
+    EXPECT_EQ(calls.pendingReset, 1);
+    EXPECT_NE(Read(keys[1]).flags & kSegDeleted, 0);
 }
 
 // The press whose commit purges a delete still names the object it hit.
