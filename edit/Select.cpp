@@ -5,11 +5,15 @@
 #include "store/FrameMaintenance.h"
 #include "store/Groups.h"
 #include "store/Layers.h"
+#include "store/LayoutEvent.h"
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
 #include "store/SaveClose.h"
 #include "store/Scopes.h"
 #include "store/Threads.h"
+#include "store/services/ColorServices.h"
+#include "store/services/HyperlinkServices.h"
+#include "store/services/PaletteServices.h"
 #include "store/services/PluginServices.h"
 #include "store/services/ToolsServices.h"
 #include "store/services/ViewServices.h"
@@ -541,6 +545,50 @@ void InvalMasked(PUBCONTEXT* ctx, std::int32_t maskKey, const ToolsServices& too
     }
 }
 
+// Every selected object that a delete takes, outside frames, and every selected member that is
+// not a content going with its frame, has its link sources brought up to date; the first
+// refusal (kErrHyperContentRefused) or store error is answered.
+lc::ErrCode UpdateDeletedLinks(PUBCONTEXT* ctx, const HyperlinkServices& links)
+{
+    SEGITER it;
+    InitSegIter(&it, ctx->store);
+    SegWalkEnder scope(&it);
+    for (SEGMENT* seg = FirstSegment(&it, ctx, kWalkAll | kWalkInline, 0, 1); seg;
+         seg = NextSegment(&it, 1)) {
+        if ((seg->flags & kSegDeleted) != 0)
+            continue;
+        const bool own = (seg->flags & kSegSelected) != 0 && !InFrame(*seg);
+        if (!own && !(IsSelectedMember(*seg) && !MarkedWithFrame(*seg)))
+            continue;
+        if (lc::ErrCode err = links.updateObjectHyperlinks(seg); err != lc::kNoErr)
+            return err;
+        DirtyCurSegment(&it);
+    }
+    return it.error;
+}
+
+// The colours placed graphics name, released and added back as they are deleted and restored;
+// nothing without the colour table. The colours palette redrawn once for a change.
+class ColorUpkeep {
+public:
+    ColorUpkeep()
+    {
+        if (GetServices(&m_colors) != lc::kNoErr)
+            m_colors = nullptr;
+    }
+    const ColorServices* operator->() const { return m_colors; }
+    explicit operator bool() const { return m_colors != nullptr; }
+    void Redraw() const
+    {
+        const PaletteServices* palettes = nullptr;
+        if (GetServices(&palettes) == lc::kNoErr)
+            palettes->redrawColorsPalette();
+    }
+
+private:
+    const ColorServices* m_colors = nullptr;
+};
+
 }  // namespace
 
 lc::ErrCode DeleteSelectedSegments(std::int16_t* toolState)
@@ -554,9 +602,21 @@ lc::ErrCode DeleteSelectedSegments(std::int16_t* toolState)
     GetPubContext(&ctx);
     if (ctx.pageObjects == 0)
         return lc::kNoErr;
+    const HyperlinkServices* links = nullptr;
+    if (lc::ErrCode err = GetServices(&links); err != lc::kNoErr)
+        return err;
+    // The link sources of what goes are brought up to date first: a refusal stops the delete
+    // before anything changes.
+    if (lc::ErrCode err = UpdateDeletedLinks(&ctx, *links); err != lc::kNoErr)
+        return err;
+    // FIXME(hyperlinks): the hyper-content saved, a live hyperlinks palette switched off and a
+    // link-removal batch collecting the deleted text blocks' ranges around the delete.
     const std::uint16_t before = CurrentUndo().undoString;
     bool immediate = false;
+    bool linkDeleted = false;
     std::vector<std::int32_t> masks;
+    ColorUpkeep colors;
+    bool colorsChanged = false;
     WindowDC dc(t.view);
     SEGITER it;
     InitSegIter(&it, ctx.store);
@@ -588,6 +648,10 @@ lc::ErrCode DeleteSelectedSegments(std::int16_t* toolState)
                 immediate = true;
                 continue;
             }
+            if (links->hasHyperlink(seg)) {
+                links->deleteObjectHyperlink(seg);
+                linkDeleted = true;
+            }
             SendObjectEvent(kDeletedCode, &it, *seg);
             seg->flags2 = static_cast<std::uint16_t>(seg->flags2 & ~kSeg2DeletedMember);
             if (member)
@@ -598,6 +662,10 @@ lc::ErrCode DeleteSelectedSegments(std::int16_t* toolState)
             seg->flags2 = static_cast<std::uint16_t>(seg->flags2 & ~kSeg2GroupSelected);
             seg->frameFlags = static_cast<std::uint16_t>(seg->frameFlags & ~kFrameHolderSelected);
             t.tools->invalSegment(seg);
+            if (KindNamesColors(GetSegKind(*seg)) && colors) {
+                colors->releaseGraphicColors(seg);
+                colorsChanged = true;
+            }
             const bool inlineObject = (GetSegIterPos(&it, nullptr) & kIterInline) != 0;
             if (IsMasking(*seg) && !inlineObject)
                 masks.push_back(std::int32_t{seg->key});  // packed: copied, not bound
@@ -615,10 +683,14 @@ lc::ErrCode DeleteSelectedSegments(std::int16_t* toolState)
     }
     for (const std::int32_t key : masks)
         InvalMasked(&ctx, key, *t.tools, false);
+    if (colorsChanged)
+        colors.Redraw();
+    if (linkDeleted)
+        links->resetHyperlinkPending();
 
     UndoState& u = CurrentUndo();
     if (immediate) {
-        lc::IgnoreCode(CommitPubCheckpoint(toolState),
+        lc::IgnoreCode(CommitPubCheckpoint(toolState, &UndoImmediateDelete),
                        "without the checkpoint the delete is only not undoable");
         lc::IgnoreCode(RepairThreadsAfterDelete(nullptr), "threads left as they are");
         PurgeDeletedObjects(nullptr);
@@ -659,6 +731,8 @@ void UndeleteSegments(std::int16_t* toolState)
         return;
     WindowDC dc(t.view);
     std::vector<std::int32_t> masks;
+    ColorUpkeep colors;
+    bool colorsChanged = false;
     bool any = false;
     SEGITER it;
     InitSegIter(&it, ctx.store);
@@ -687,6 +761,11 @@ void UndeleteSegments(std::int16_t* toolState)
                 seg->flags |= kSelectionBits;
             }
             t.tools->invalSegment(seg);
+            if (KindNamesColors(GetSegKind(*seg)) && colors) {
+                lc::IgnoreCode(colors->addGraphicColors(seg),
+                               "a colour not added back is only not counted as used");
+                colorsChanged = true;
+            }
             if (!inlineObject && GetSegKind(*seg) != kSegKindText)
                 t.tools->markWrapAffectedBlocks(seg);
             any = true;
@@ -695,6 +774,8 @@ void UndeleteSegments(std::int16_t* toolState)
     }
     for (const std::int32_t key : masks)
         InvalMasked(&ctx, key, *t.tools, false);
+    if (colorsChanged)
+        colors.Redraw();
     if (any)
         SetPageFlags(kPageHasSelection, 0);
     UndoState& u = CurrentUndo();
@@ -730,7 +811,7 @@ void UndoImmediateDelete(std::int16_t* toolState)
     UndeleteSegments(toolState);
 }
 
-void PurgeDeletedObjects(void* /*context*/)
+void PurgeDeletedObjects(void* context)
 {
     if (g_purging)
         return;
@@ -738,6 +819,12 @@ void PurgeDeletedObjects(void* /*context*/)
     Tables t;
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
+    // The press that made the delete final names the object it hit by place (kinds 2 and 9):
+    // every deleted record before it in its list goes, and moves it up by one.
+    auto* event = static_cast<LayoutEvent*>(context);
+    if (event && event->kind != kHitBody && event->kind != kHitInline)
+        event = nullptr;
+    std::int32_t purgedBefore = 0;
     if (GetTables(&t) == lc::kNoErr && ctx.pageObjects != 0) {
         std::vector<std::int32_t> masks;
         SEGITER it;
@@ -748,6 +835,10 @@ void PurgeDeletedObjects(void* /*context*/)
                  seg = NextSegment(&it, 1)) {
                 if ((seg->flags & kSegDeleted) == 0)
                     continue;
+                SEGPOS at{};
+                static_cast<void>(GetSegIterPos(&it, &at));
+                if (event && at.listId == event->pos.listId && at.index < event->pos.index)
+                    ++purgedBefore;
                 SendObjectEvent(kPurgedCode, &it, *seg);
                 if (IsMasking(*seg) && (GetSegIterPos(&it, nullptr) & kIterInline) == 0)
                     masks.push_back(std::int32_t{seg->key});
@@ -755,7 +846,10 @@ void PurgeDeletedObjects(void* /*context*/)
         }
         for (const std::int32_t key : masks)
             InvalMasked(&ctx, key, *t.tools, true);
-        lc::IgnoreCode(PurgeDeletedSegments(false), "what stays is purged at the next commit");
+        const lc::ErrCode purged = PurgeDeletedSegments(false);
+        if (purged == lc::kNoErr && event)
+            event->pos.index -= purgedBefore;
+        lc::IgnoreCode(purged, "what stays is purged at the next commit");
         lc::IgnoreCode(RefreshGroups(&ctx, nullptr, 1), "an empty group goes at the next pass");
     }
     g_purging = false;
@@ -788,10 +882,8 @@ void SetSelectEntries(EditServices* table)
         lc::IgnoreCode(DeleteSelectedSegments(toolState), "nothing deleted stays as it was");
     };
     table->singleCroppableSelected = &SingleCroppableSelected;
-    table->deselectSegments = [](std::int16_t toolState, std::int16_t, std::int32_t layer) {
-        std::int16_t state = toolState;
-        lc::IgnoreCode(DeselectSegments(&state, 0, layer), "nothing selected stays selected");
-        CurrentToolState() = state;
+    table->deselectSegments = [](std::int16_t* toolState, std::int16_t, std::int32_t layer) {
+        lc::IgnoreCode(DeselectSegments(toolState, 0, layer), "nothing selected stays selected");
     };
     table->deselectAll = [] {
         std::int16_t state = CurrentToolState();

@@ -2,6 +2,7 @@
 
 #include "exchange/ByteOrderFields.h"
 #include "exchange/SegDrawProcs.h"
+#include "exchange/SelectionFeedback.h"
 
 #include "store/services/ExchangeServices.h"
 
@@ -37,7 +38,7 @@ lc::ErrCode RegisterExchangeServices()
     table.closeObjectPool = &CloseObjectPool;
     table.finishPoolCopy = &FinishPoolCopy;
     table.initSegDrawProcs = &InitSegDrawProcs;
-    table.setDrawArea = [](const ShortRect*) {};
-    table.redrawSelectionFeedback = [](std::int16_t) {};
+    table.setDrawArea = &SetFeedbackDrawArea;
+    table.redrawSelectionFeedback = &RedrawSelectionFeedback;
     return RegisterServices(table);
 }

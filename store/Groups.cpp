@@ -24,9 +24,11 @@
 #include "store/Groups.h"
 
 #include "store/Layers.h"
+#include "store/LayoutEvent.h"
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
+#include "store/SaveClose.h"
 #include "store/PointLists.h"
 #include "store/Predicates.h"
 #include "store/PubContext.h"
@@ -46,6 +48,7 @@
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/store/Store.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -1124,6 +1127,31 @@ lc::ErrCode ImposeSharedBit(PUBCONTEXT* ctx, SEGITER* it, const PageScan& scan)
     return lc::kNoErr;
 }
 
+// The press or key whose commit runs the finaliser acts next on the object its event names
+// by place: every record deleted before that place (the scan before anything is freed), all
+// of which leave the list, moves it up by one. Events of the kinds that name an object of the
+// page (2-4, 7-9).
+void LowerCommittedEventIndex(const PUBCONTEXT& ctx, const PageScan& scan)
+{
+    const ToolsServices* tools = nullptr;
+    if (GetServices(&tools) != lc::kNoErr)
+        return;
+    auto* event = static_cast<LayoutEvent*>(tools->commitContext());
+    if (!event || event->pos.listId != ctx.pageListId || event->pos.index <= 0)
+        return;
+    const std::uint16_t kind = event->kind;
+    if (!((kind >= kHitBody && kind <= kHitSelectedBody) ||
+          (kind >= kHitWrapEdge && kind <= kHitInline)))
+        return;
+    const auto before = std::min<std::size_t>(static_cast<std::size_t>(event->pos.index),
+                                              scan.records.size());
+    std::int32_t freed = 0;
+    for (std::size_t i = 0; i < before; ++i)
+        if (IsDeletedView(scan.records[i]))
+            ++freed;
+    event->pos.index -= freed;
+}
+
 void GroupFinaliser()
 {
     UndoRecord() = GroupUndo{};
@@ -1135,11 +1163,10 @@ void GroupFinaliser()
     InitSegIter(&it, ctx.store);
     PageScan scan;
     lc::ErrCode err = ScanPage(&ctx, &it, &scan);
-    if (err == lc::kNoErr)
+    if (err == lc::kNoErr) {
+        LowerCommittedEventIndex(ctx, scan);
         err = FreeDeletedRecords(&ctx, &it, scan);
-    // FIXME: an undo record of kinds 2-4 or 7-9 whose saved index lies after a freed record of
-    // this list should have that index lowered by one; the tools keep that record and their
-    // table offers no entry to adjust it.
+    }
     if (err == lc::kNoErr)
         err = ScanPage(&ctx, &it, &scan);
     if (err == lc::kNoErr)
@@ -1975,9 +2002,63 @@ lc::ErrCode CommitKeepingSelection()
 
 lc::ErrCode ReopenKeepingSelection()
 {
-    // FIXME: reopening the publication's store is not built yet. Once it is: RememberSelection,
-    // the reopening, RestoreRememberedSelection, and a view size of kind 7 applied again.
-    return lc::Fail(lc::kErrRefused);
+    const ToolsServices* tools = nullptr;
+    const ViewServices* view = nullptr;
+    if (GetServices(&tools) != lc::kNoErr || GetServices(&view) != lc::kNoErr)
+        return lc::Fail(kErrServiceMissing);
+    // What the commit kept marked comes back: the reopening drops what changed since, the
+    // marks with it.
+    std::int16_t toolState = tools->toolState();
+    lc::ErrCode err = ReopenPubStore(&toolState);
+    if (err == lc::kNoErr && CurrentPub().pageObjects != 0)
+        err = AdoptOpenedSelection(&toolState);
+    if (toolState != tools->toolState())
+        tools->setToolState(toolState);
+    if (err != lc::kNoErr)
+        return err;
+    // A view that fits an area is fitted again to the page as it stands now.
+    const std::uint8_t* page = PageBytes(CurrentPub().page);
+    if (lc::LoadLE16(page + kPageViewKindAt) == kPageViewFitSpread)
+        view->setViewSize(static_cast<std::int16_t>(kPageViewFitSpread),
+                          static_cast<std::int16_t>(lc::LoadLE16(page + kPageViewPercentAt)), 0);
+    return lc::kNoErr;
+}
+
+lc::ErrCode CheckpointSelection()
+{
+    const ToolsServices* tools = nullptr;
+    const ViewServices* view = nullptr;
+    if (GetServices(&tools) != lc::kNoErr || GetServices(&view) != lc::kNoErr)
+        return lc::Fail(kErrServiceMissing);
+    if (lc::ErrCode err = RememberSelection(); err != lc::kNoErr)
+        return err;
+    std::int16_t toolState = tools->toolState();
+    lc::ErrCode err = CommitPubCheckpoint(&toolState, &RestoreSelectionCheckpoint);
+    // Leaving the page deselected; wherever the page is open the selection comes back.
+    if (CurrentPub().pageObjects != 0) {
+        const lc::ErrCode adopted = AdoptOpenedSelection(&toolState);
+        if (err == lc::kNoErr)
+            err = adopted;
+    }
+    if (toolState != tools->toolState())
+        tools->setToolState(toolState);
+    return err;
+}
+
+void RestoreSelectionCheckpoint(std::int16_t* toolState)
+{
+    lc::IgnoreCode(ReopenKeepingSelection(), "a failed reopen has shown its alert");
+    const ToolsServices* tools = nullptr;
+    if (GetServices(&tools) != lc::kNoErr)
+        return;
+    if (toolState)
+        *toolState = tools->toolState();
+    tools->invalPubView();
+}
+
+lc::ErrCode ClearCheckpointMarks()
+{
+    return ForgetRememberedSelection();
 }
 
 lc::ErrCode RememberSelection()

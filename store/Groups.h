@@ -234,9 +234,22 @@ static_assert(offsetof(GroupSelectionEvent, pos) == 2 && offsetof(GroupSelection
 // leaving the page enters it again itself). The first error is answered. kErrServiceMissing,
 // nothing marked, without a table the commit or the entry needs.
 [[nodiscard]] lc::ErrCode CommitKeepingSelection();
-// The same around reopening the publication's store (re-applying a view size of kind 7): not
-// built yet, kErrRefused with nothing changed.
+// The same around reopening the publication's store (ReopenPubStore): what the last commit
+// kept marked (CommitKeepingSelection) comes back selected, the tool state acting when it
+// does, and a view that fits the spread (kind 7) is fitted again. The reopening's error, or
+// kErrServiceMissing with nothing done without the tools or view table.
 [[nodiscard]] lc::ErrCode ReopenKeepingSelection();
+// Before an operation whose undo is a return to the publication as it is now: the selection
+// is marked kept (RememberSelection) and the publication committed as a checkpoint whose
+// revert is RestoreSelectionCheckpoint; the page is entered again with its selection, the
+// tool acting. The first error; kErrServiceMissing, nothing marked, without the tools or view
+// table.
+[[nodiscard]] lc::ErrCode CheckpointSelection();
+// The checkpoint's revert: the store reopened at it with the selection it kept
+// (ReopenKeepingSelection), the tool word given the tool state that leaves, the view redrawn.
+void RestoreSelectionCheckpoint(std::int16_t* toolState);
+// After the operation succeeded: the kept marks cleared everywhere.
+[[nodiscard]] lc::ErrCode ClearCheckpointMarks();
 // Marks every selected object and group of the current page with kSeg2RememberedSelection
 // and clears the mark everywhere else (frame contents too). The store's code.
 [[nodiscard]] lc::ErrCode RememberSelection();

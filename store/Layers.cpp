@@ -1077,7 +1077,7 @@ lc::ErrCode DeleteLayerObjects(const DeletionServices& services, HSTORELIST list
             if (!seg)
                 return FSIterStatus(list);
         }
-        if (kind == kSegKindEmbedded || kind == kSegKindBuiltInGraphic)
+        if (KindNamesColors(kind))
             services.color->releaseGraphicColors(seg);
         if (lc::ErrCode err = FreeSegmentContents(nullptr, seg, true, true); err != lc::kNoErr)
             return err;

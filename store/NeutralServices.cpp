@@ -209,6 +209,7 @@ ToolsServices NeutralTools()
     t.setUndo = [](std::int16_t, std::int16_t, void (*)(), void (*)()) {};
     t.clearUndo = [] {};
     t.commitUndo = [] {};
+    t.commitContext = []() -> void* { return nullptr; };
     t.setGuidesUndo = [](std::int16_t) {};
     t.frameInteriorOutline = [](const SEGMENT*, ShortPoint*, std::int32_t, std::int32_t* count) {
         *count = 0;
@@ -257,7 +258,7 @@ EditServices NeutralEdit()
     t.selectSegment = [](const SEGREF*, PUBCONTEXT*) {};
     t.closeSelectionStory = [] {};
     t.leaveTextEdit = [] {};
-    t.deselectSegments = [](std::int16_t, std::int16_t, std::int32_t) {};
+    t.deselectSegments = [](std::int16_t*, std::int16_t, std::int32_t) {};
     t.returnToPointerTool = [] {};
     t.invalStoryRange = [](HSTORE, std::int32_t, std::int32_t, std::int32_t) {
         return lc::Fail(kErrServiceMissing);

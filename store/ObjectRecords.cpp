@@ -1182,7 +1182,7 @@ lc::ErrCode DeleteListObject(PUBCONTEXT* page, std::int32_t index, const DeleteS
     if (kind == kSegKindText && seg->text.storyId != -1)
         services.hyperlinks->updateStoryLinksOnBlockDelete(page->store, seg->text.storyId,
                                                             seg->text.blockEntryId);
-    if (kind == kSegKindBuiltInGraphic || kind == kSegKindEmbedded) {
+    if (KindNamesColors(kind)) {
         services.color->releaseGraphicColors(seg);
         services.palettes->redrawColorsPalette();
     }

@@ -23,7 +23,6 @@ constexpr std::size_t kPageWord8At = 8;
 constexpr std::size_t kPageWord10At = 10;
 constexpr std::size_t kPageViewWord12At = 12;
 constexpr std::size_t kPageViewWord14At = 14;
-constexpr std::uint16_t kFitWindowViewKind = 7;
 // The bytes of a page record copied from its template: all but the record id.
 constexpr std::size_t kTemplateBytes = offsetof(PageRecord, id);
 static_assert(kTemplateBytes == 468);
@@ -59,7 +58,7 @@ lc::ErrCode BuildTemplate(HSTORELIST masters, std::int32_t masterId, std::int32_
     SetPageOwnLayout(out, 1, none ? 1 : 0);
     out->masterId = masterId;
     std::uint8_t* bytes = PageBytes(out);
-    lc::StoreLE16(bytes + kPageViewKindAt, kFitWindowViewKind);
+    lc::StoreLE16(bytes + kPageViewKindAt, kPageViewFitSpread);
     lc::StoreLE16(bytes + kPageWord8At, 0);
     lc::StoreLE16(bytes + kPageWord10At, 0);
     lc::StoreLE16(bytes + kPageViewWord12At, static_cast<std::uint16_t>(viewWord12));

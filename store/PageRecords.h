@@ -123,6 +123,8 @@ inline constexpr std::size_t kPageViewKindAt = 4;
 inline constexpr std::size_t kPageViewPercentAt = 6;
 inline constexpr std::size_t kPageViewCenterAt = 8;         // x, then y at 10
 inline constexpr std::size_t kPageViewDeviceOffsetAt = 12;  // x, then y at 14
+// The view kind that fits the spread into the window.
+inline constexpr std::uint16_t kPageViewFitSpread = 7;
 
 enum class GuideAxis { Vertical, Horizontal };
 
@@ -305,6 +307,9 @@ static_assert(offsetof(PubViewGeometry, scrollLimits) == 8);
 //   3848    22    the view transform of the layout view
 //   3870    2     the zoom stamp: the zoom / 32 (8 at 100 %), kept by image caches
 //   3872    4     the region of the window whose drawing was put off (0: none)
+//   3924    2     the tool state of the publication (toolState)
+//   3926    2     the selection feedback state (selectionFeedback)
+//   3928    8     the revert hook of the last checkpoint (checkpointRevert)
 //   4480    10    the invalidation count and union of object redraws since the last paint
 //   4832    314   the undo state of the current publication (kept here for the tools)
 //   5534    142   the transform undo record of the tools (transformUndo)
@@ -363,7 +368,15 @@ struct DocumentState {
     HRGN deferredRedrawRegion = 0;
     PubWindowParts windowParts;
     PubViewGeometry viewGeometry;
-    std::uint8_t reserved1[4480 - 3924]{};
+    // The publication's tool state (tools/ToolState.h): every open publication keeps its own
+    // tool. 1 (no publication) while none is current.
+    std::int16_t toolState = 1;
+    // The selection feedback drawn over the page (kSelectionFeedbackHidden, ...).
+    std::int16_t selectionFeedback = 0;
+    // What reverting to the publication's last checkpoint runs in place of reopening its store
+    // (CommitPubCheckpoint); null: the plain reopen. Every commit forgets it.
+    void (*checkpointRevert)(std::int16_t* toolState) = nullptr;
+    std::uint8_t reserved1[4480 - 3936]{};
     // The redraw batching of object changes between two paints: how many objects were
     // invalidated since the last paint and the union of their device areas (empty: left and
     // top 32767, right and bottom -32767; a count of 0 means empty whatever it holds). The
@@ -387,6 +400,10 @@ struct DocumentState {
 };
 
 inline constexpr std::size_t kDocumentStateSize = 5704;
+// DocumentState::selectionFeedback: hidden, shown, hidden until the next paint.
+inline constexpr std::int16_t kSelectionFeedbackHidden = 0;
+inline constexpr std::int16_t kSelectionFeedbackShown = 1;
+inline constexpr std::int16_t kSelectionFeedbackHiddenToPaint = 2;
 inline constexpr std::size_t kPubStateSliceAt = 2404;
 inline constexpr std::size_t kPubStateSliceSize = 1364;
 inline constexpr std::size_t kDocumentUndoStateAt = 4832;
@@ -417,7 +434,10 @@ static_assert(offsetof(DocumentState, zoomStamp) == 3870);
 static_assert(offsetof(DocumentState, deferredRedrawRegion) == 3872);
 static_assert(offsetof(DocumentState, windowParts) == 3876);
 static_assert(offsetof(DocumentState, viewGeometry) == 3908);
-static_assert(offsetof(DocumentState, reserved1) == 3924);
+static_assert(offsetof(DocumentState, toolState) == 3924);
+static_assert(offsetof(DocumentState, selectionFeedback) == 3926);
+static_assert(offsetof(DocumentState, checkpointRevert) == 3928);
+static_assert(offsetof(DocumentState, reserved1) == 3936);
 static_assert(offsetof(DocumentState, invalCount) == 4480);
 static_assert(offsetof(DocumentState, invalUnion) == 4482);
 static_assert(offsetof(DocumentState, pageIconBarState) == 4496);

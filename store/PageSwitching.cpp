@@ -463,7 +463,7 @@ lc::ErrCode OpenPageLists(std::int16_t n, std::int16_t newPlace, std::int16_t re
     return err;
 }
 
-lc::ErrCode EndToolActionForPageSwitch(const std::int16_t* toolState)
+lc::ErrCode EndToolActionForPageSwitch(std::int16_t* toolState)
 {
     const EditServices* edit = nullptr;
     if (lc::ErrCode err = GetServices(&edit); err != lc::kNoErr)
@@ -473,7 +473,7 @@ lc::ErrCode EndToolActionForPageSwitch(const std::int16_t* toolState)
     if (state == 4)
         edit->leaveTextEdit();
     if (((state & 1) != 0 && state >= 7 && state <= 29) || state == 39)
-        edit->deselectSegments(state, 1, -1);
+        edit->deselectSegments(toolState, 1, -1);
     return lc::kNoErr;
 }
 
@@ -706,7 +706,11 @@ lc::ErrCode CommitPub(std::int16_t* toolState)
     links->setLinkIdTracking(1);
     if (IsPageReloadSuppressed())
         return SavePageRecord(toolState);
-    CurrentPubChange()->lastCommitMarker = 0;
+    {
+        CurrentPubChange change;
+        change->lastCommitMarker = 0;
+        change->checkpointRevert = nullptr;
+    }
     if (lc::ErrCode err = SavePageRecord(toolState); err != lc::kNoErr)
         return err;
     const DocumentState& g = CurrentPub();
@@ -742,12 +746,13 @@ lc::ErrCode CommitPub(std::int16_t* toolState)
     return err;
 }
 
-lc::ErrCode CommitPubCheckpoint(std::int16_t* toolState)
+lc::ErrCode CommitPubCheckpoint(std::int16_t* toolState, void (*revert)(std::int16_t*))
 {
     const std::int16_t page = CurrentPub().settings.currentPage;
     const std::int16_t master = IsOnMasterPage(CurrentPub().settings) ? 1 : 0;
     if (lc::ErrCode err = CommitPub(toolState); err != lc::kNoErr)
         return err;
+    CurrentPubChange()->checkpointRevert = revert;
     return OpenPageLists(page, 0, 0, master, 1);
 }
 

@@ -82,14 +82,17 @@ std::int32_t GoToPageCmd(const PageCommand& command, std::int16_t* toolState,
 [[nodiscard]] lc::ErrCode CommitPub(std::int16_t* toolState);
 // A checkpoint: CommitPub, then the current page (or master page) entered again, so that the
 // operation that follows works on the page and its undo can reopen the store at this commit
-// (ReopenPubStore). The first failure's code.
-[[nodiscard]] lc::ErrCode CommitPubCheckpoint(std::int16_t* toolState);
+// (ReopenPubStore). After the commit `revert` (when given) is remembered: reverting to this
+// checkpoint (RevertToCheckpoint) runs it in place of the plain reopen. The first failure's
+// code.
+[[nodiscard]] lc::ErrCode CommitPubCheckpoint(std::int16_t* toolState,
+                                              void (*revert)(std::int16_t* toolState) = nullptr);
 // CommitPub; on success `marker` becomes the last-commit marker.
 [[nodiscard]] lc::ErrCode CommitPubMarked(std::int16_t* toolState, std::uint32_t marker);
 
 // Ends what the tool was doing before its page is left: the selection's story closed, text
 // editing ended (tool state 4), every object deselected (odd tool states 7 to 29, and 39).
-[[nodiscard]] lc::ErrCode EndToolActionForPageSwitch(const std::int16_t* toolState);
+[[nodiscard]] lc::ErrCode EndToolActionForPageSwitch(std::int16_t* toolState);
 
 // Leaves the current page: its record written back when it changed, the pasteboard objects
 // moved back to the shared list, every list handle closed and cleared, the scratch master list

@@ -345,7 +345,7 @@ lc::ErrCode ReplaceWithPlaced(const ReplaceRequest& request)
         if (request.copySettings && targetWasPlaced)
             services.links->copyImageSettings(target, newSeg);
     }
-    if (oldKind == kSegKindBuiltInGraphic || oldKind == kSegKindEmbedded) {
+    if (KindNamesColors(oldKind)) {
         services.color->releaseGraphicColors(target);
         services.palettes->redrawColorsPalette();
     }

@@ -351,9 +351,14 @@ lc::ErrCode RevertToCheckpoint(std::int16_t* toolState, std::int16_t ask)
     t.shell->setWaitCursor(1);
     t.plugins->suspendScriptRecording();
     lc::ErrCode err = lc::kNoErr;
-    if (!t.plugins->runInstalledReopen(toolState, &err))
+    // The checkpoint's own revert leaves the tool as its selection wants it.
+    void (*const revert)(std::int16_t*) = CurrentPub().checkpointRevert;
+    const bool installed = t.plugins->runInstalledReopen(toolState, &err);
+    if (!installed && revert)
+        revert(toolState);
+    else if (!installed)
         err = ReopenPubStore(toolState);
-    if (CurrentPub().store != 0 && FSHasFile(CurrentPub().store)) {
+    if ((installed || !revert) && CurrentPub().store != 0 && FSHasFile(CurrentPub().store)) {
         *toolState = 6;
         t.tools->setToolState(6);
     }

@@ -560,6 +560,12 @@ inline constexpr std::uint8_t kSegKindPolygon = 12;
 inline constexpr std::uint8_t kSegKindPlain = 13;          // no kind-specific fields
 inline constexpr std::uint8_t kSegKindGroup = 14;
 inline constexpr std::uint8_t kSegKindLast = 15;           // kinds above this are invalid
+// The placed graphics that name colours of the publication: they release them when deleted
+// and add them again when they come back.
+inline constexpr bool KindNamesColors(std::uint8_t kind)
+{
+    return kind == kSegKindEmbedded || kind == kSegKindBuiltInGraphic;
+}
 
 // ---- First flag word (bytes 0-1) ---------------------------------------------------------------
 

@@ -181,7 +181,7 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
 
 std::vector<Entry> EntriesOf(const ToolsServices& t)
 {
-    static_assert(HoldsEntries<ToolsServices>(28));
+    static_assert(HoldsEntries<ToolsServices>(29));
     return {
         {"toolState", Raw(t.toolState)},
         {"invalSegment", Raw(t.invalSegment)},
@@ -198,6 +198,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
         {"setUndo", Raw(t.setUndo)},
         {"clearUndo", Raw(t.clearUndo)},
         {"commitUndo", Raw(t.commitUndo)},
+        {"commitContext", Raw(t.commitContext)},
         {"setGuidesUndo", Raw(t.setGuidesUndo)},
         {"frameInteriorOutline", Raw(t.frameInteriorOutline)},
         {"setToolState", Raw(t.setToolState)},

@@ -233,12 +233,18 @@ void InvalMaskedSegments(HSTORELIST list, std::int32_t maskKey)
 
 void DrawSegHandles(const SEGMENT* seg, std::int16_t show)
 {
-    // FIXME(layout view): the selection feedback hidden until the next paint draws nothing
-    // either, nor does an inactive program during a plug-in call.
-    if (!seg || (RedrawFlags() & kRedrawDeferring) != 0 || (seg->flags & kSegShown) == 0)
+    // FIXME(plug-ins): nor does an inactive program during a plug-in call.
+    if (!seg || (RedrawFlags() & kRedrawDeferring) != 0 || (seg->flags & kSegShown) == 0 ||
+        CurrentPub().selectionFeedback == kSelectionFeedbackHiddenToPaint)
         return;
     const HWND window = CurrentPub().windowParts.window;
-    if (window == 0 || PushWindowDC(window) == 0)
+    if (window == 0)
+        return;
+    // Within a paint of the window the handles go into the paint's DC, clipped to the area
+    // it paints; a window DC would invert them outside it too.
+    const bool painting = (RedrawFlags() & kRedrawPainting) != 0 &&
+                          CurrentDrawWindow() == window && CurrentDrawDC() != 0;
+    if (!painting && PushWindowDC(window) == 0)
         return;
     const bool on = show != 0;
     const std::uint8_t kind = GetSegKind(*seg);
@@ -268,7 +274,8 @@ void DrawSegHandles(const SEGMENT* seg, std::int16_t show)
                         GetLayerBrushColor(seg->layerKey), on, style);
     }
     // FIXME(layout view): a frame's ports.
-    PopWindowDC(window);
+    if (!painting)
+        PopWindowDC(window);
 }
 
 namespace {

@@ -60,7 +60,9 @@ void InvalLayerSegments(HSTORELIST list, std::int32_t layerKey);
 void InvalMaskedSegments(HSTORELIST list, std::int32_t maskKey);
 
 // Draws (show 1) or erases (show 0) the selection feedback of `seg` in the publication window;
-// callers pair the two calls. Nothing while the redraw is deferred or the object is not shown.
+// callers pair the two calls. Nothing while the redraw is deferred, the object is not shown or
+// the selection feedback is hidden until the next paint. Within a paint of the window it draws
+// into the paint's DC.
 // A line shows its end points, a transformed object the handles of its turned outline, an
 // object inside a frame the side handles of its frame (style 3), any other the handles of its
 // bounds (with the side handles for a frame).

@@ -442,7 +442,7 @@ lc::ErrCode ExitToolMode(std::int16_t* state)
     } else if (s >= kToolGraphicPlace && s <= kToolGraphicPlace + 3) {
         CallToolHook(H().clearPendingPlace);
     } else if (editing) {
-        edit->deselectSegments(*state, 1, kAllLayers);
+        edit->deselectSegments(state, 1, kAllLayers);
     }
     *state = kToolPointer;
     ShowToolCursor(0);

@@ -71,7 +71,7 @@ void ClearAll(std::int16_t* s) { ClearToolSelection(s); }
 void Deselect(std::int16_t* s)
 {
     if (const EditServices* edit = Edit())
-        edit->deselectSegments(*s, 0, kAllLayers);
+        edit->deselectSegments(s, 0, kAllLayers);
 }
 std::int16_t KindAt(const LayoutEvent* e, bool intoFrames)
 {

@@ -36,6 +36,7 @@ void SetToolsEntries(ToolsServices* table)
     };
     table->clearUndo = [] { lc::IgnoreCode(ClearUndo(), "clearing cannot fail"); };
     table->commitUndo = [] { lc::IgnoreCode(CommitUndo(nullptr), "a commit answers kNoErr"); };
+    table->commitContext = &CommittingContext;
     table->exitToolMode = [](std::int16_t) {
         lc::IgnoreCode(ExitToolMode(&CurrentToolState()), "a failed flush leaves the tool as it was");
     };

@@ -1,5 +1,7 @@
 #include "tools/ToolState.h"
 
+#include "store/PageRecords.h"
+
 #include <array>
 
 namespace {
@@ -29,8 +31,8 @@ constexpr std::array<std::int16_t, kToolStateCount> kToolCursor = {
 
 std::int16_t& CurrentToolState()
 {
-    static std::int16_t state = kToolNoPub;
-    return state;
+    // The word lives in the state block for good; the block is switched under it.
+    return CurrentPubChange()->toolState;
 }
 
 std::int16_t ToolStateOfButton(std::int16_t button)

@@ -1,7 +1,9 @@
 // The tool state: which tool of the layout view is at work and in what phase (1: no
-// publication open, 6: the pointer with nothing selected, ...). One word for the whole program,
-// kept here. The folders above the tools read and write it directly; the folders below reach it
-// through ToolsServices::toolState and setToolState, which RegisterToolsServices points here.
+// publication open, 6: the pointer with nothing selected, ...). One word in the current
+// publication's state block (DocumentState::toolState), so that each open publication keeps
+// its own tool and a switch of publications switches it. The folders above the tools read and
+// write it directly; the folders below reach it through ToolsServices::toolState and
+// setToolState, which RegisterToolsServices points here.
 // An even state is a tool with nothing to act on, the odd state above it the same tool with a
 // selection or an object; the tables below give each state's toolbox button and cursor.
 //
@@ -10,7 +12,8 @@
 
 #include <cstdint>
 
-// The program's tool state (1 until a publication opens).
+// The current publication's tool state (1 while no publication is current). The reference
+// names the word of whichever publication is current at the time it is used.
 [[nodiscard]] std::int16_t& CurrentToolState();
 
 // The states.

@@ -5,7 +5,9 @@
 #include "store/PageRecords.h"
 #include "store/StoreLists.h"
 #include "store/services/EditServices.h"
+#include "store/services/PaletteServices.h"
 #include "store/services/ViewServices.h"
+#include "tools/ToolDispatch.h"
 #include "tools/ToolState.h"
 
 #include <cstring>
@@ -24,6 +26,12 @@ UndoItemState& ItemState()
 {
     static UndoItemState item;
     return item;
+}
+
+void*& Committing()
+{
+    static void* context = nullptr;
+    return context;
 }
 
 void SendEvent(std::int32_t event)
@@ -51,10 +59,13 @@ lc::ErrCode CommitUndo(void* context)
     // A hook may install the next record; each runs from what was set when the commit began.
     const CommitHook a = u.commitA;
     const CommitHook b = u.commitB;
+    void* const outer = Committing();
+    Committing() = context;
     if (a)
         a(context);
     if (b)
         b(context);
+    Committing() = outer;
     UndoState& after = CurrentUndo();
     if (after.undoString != kUndoStringNone)
         after.lastString = after.undoString;
@@ -62,6 +73,11 @@ lc::ErrCode CommitUndo(void* context)
         lc::IgnoreCode(PurgeDeletedProxies(nullptr),
                        "a counterpart left stays marked deleted until the next commit");
     return ClearUndo();
+}
+
+void* CommittingContext()
+{
+    return Committing();
 }
 
 lc::ErrCode ClearUndo()
@@ -111,14 +127,24 @@ lc::ErrCode ClearSelection(std::int16_t* toolState, std::int32_t layer)
         *toolState = 2;
         return lc::kNoErr;
     }
-    edit->deselectSegments(*toolState, 1, layer);
+    edit->deselectSegments(toolState, 1, layer);
     return lc::kNoErr;
 }
 
 void AfterCommand()
 {
-    // The tool's cursor and the toolbox button follow the tool dispatch; the store library
-    // has no integrity check or commit request to answer here.
+    // The pointer's states show the pointer in the toolbox, whatever a command chose there.
+    const std::int16_t state = CurrentToolState();
+    const PaletteServices* palettes = nullptr;
+    if ((state == kToolPointer || state == kToolPointerSelection) &&
+        GetServices(&palettes) == lc::kNoErr && palettes->toolboxButton() != kButtonPointer) {
+        // FIXME(hyperlinks): leaving the hand, the hyperlink source frames are redrawn away.
+        palettes->setToolboxButton(kButtonPointer);
+    }
+    UpdateToolCursor();
+    // FIXME(store library): a failed integrity check of the open store alerts and recovers
+    // it, and a commit the store asks for is made here; the store library offers neither
+    // test yet.
     RefreshUndoItem();
 }
 

@@ -89,6 +89,8 @@ struct UndoItemState {
 // undo string kept as the last one (unless it was 10211), the deleted counterparts removed from
 // the page, and the record cleared. kNoErr.
 lc::ErrCode CommitUndo(void* context);
+// The context of the CommitUndo whose hooks are running; null outside them.
+[[nodiscard]] void* CommittingContext();
 // Forgets the operation without running any hook (the last string id stays). kNoErr.
 lc::ErrCode ClearUndo();
 // Publishes the Undo item from the record: the undo string when a hook is set and the string
@@ -101,7 +103,9 @@ void RunUndoHooks(std::int16_t* toolState);
 // page's selected objects are deselected, all of them (layer -1) or those of layer `layer`.
 lc::ErrCode ClearSelection(std::int16_t* toolState, std::int32_t layer);
 
-// Housekeeping after a command, a key or a mouse press: the tool's cursor brought up to date.
+// Housekeeping after a command, a key or a mouse press: the pointer's states (6, 7) show the
+// pointer button in the toolbox, the tool's cursor is brought up to date and the Undo item
+// published.
 void AfterCommand();
 
 // The record of a move of the selection by `delta` (page units), made after the move: undo

@@ -589,6 +589,8 @@ TEST_F(ContextMenusTest, TheObjectMenuFollowsTheSelection)
         SCOPED_TRACE(c.what);
         PubFixture pub;
         ASSERT_EQ(pub.Build(), lc::kNoErr);
+        // The tool state is the publication's: the fixture's starts without a tool.
+        TestToolState() = 6;
         for (const auto& [kind, flags] : c.objects)
             AddSelected(pub, kind, flags);
         const SelectedImageInfo image = c.image;

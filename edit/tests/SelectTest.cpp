@@ -3,6 +3,7 @@
 #include "edit/Select.h"
 
 #include "store/Layers.h"
+#include "store/LayoutEvent.h"
 #include "store/NeutralServices.h"
 #include "store/StoreLists.h"
 #include "store/tests/PubFixture.h"
@@ -11,7 +12,11 @@
 #include "tools/Undo.h"
 #include "edit/StyleReformat.h"
 
+#include "store/services/ColorServices.h"
 #include "store/services/EditServices.h"
+#include "store/services/HyperlinkServices.h"
+#include "store/services/PaletteServices.h"
+#include "store/tests/ServiceDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -267,6 +272,165 @@ TEST_F(SelectTest, DeleteUndoRedoAndCommitPurges)
     EXPECT_EQ(CurrentUndoItem().stringId, kUndoStringNone);
     EXPECT_FALSE(CurrentUndoItem().enabled);
     EXPECT_EQ(CurrentUndo().lastString, kUndoStringDelete);
+}
+
+// The colours a placed graphic names are released with its delete and added back with the
+// undo; other objects leave the colours alone.
+TEST_F(SelectTest, DeletingAPlacedGraphicReleasesItsColoursUntilTheUndo)
+{
+    struct ColourCalls {
+        std::vector<std::int32_t> released, added;
+        int redrawn = 0;
+    };
+    static ColourCalls calls;
+    calls = ColourCalls{};
+    ColorServices colors = servicetest::QuietColor();
+    colors.releaseGraphicColors = [](SEGMENT* s) { calls.released.push_back(std::int32_t{s->key}); };
+    colors.addGraphicColors = [](const SEGMENT* s) {
+        calls.added.push_back(std::int32_t{s->key});
+        return lc::kNoErr;
+    };
+    PaletteServices palettes = servicetest::QuietPalettes();
+    palettes.redrawColorsPalette = [] { ++calls.redrawn; };
+    ASSERT_EQ(RegisterServices(colors), lc::kNoErr);
+    ASSERT_EQ(RegisterServices(palettes), lc::kNoErr);
+    const std::int32_t graphic = Add(kSegKindEmbedded, 400);
+    const std::int32_t builtIn = Add(kSegKindBuiltInGraphic, 500);
+    ASSERT_EQ(SelectAllSegments(&tool, -1), lc::kNoErr);
+    ASSERT_EQ(DeleteSelectedSegments(&tool), lc::kNoErr);
+    EXPECT_EQ(calls.released, (std::vector<std::int32_t>{graphic, builtIn}));
+    EXPECT_TRUE(calls.added.empty());
+    EXPECT_EQ(calls.redrawn, 1);
+    RunUndoHooks(&tool);
+    EXPECT_EQ(calls.added, (std::vector<std::int32_t>{graphic, builtIn}));
+    EXPECT_EQ(calls.redrawn, 2);
+    // Only boxes and a line: no colour changes hands.
+    calls = ColourCalls{};
+    ASSERT_EQ(DeselectSegments(&tool, 0, -1), lc::kNoErr);
+    const SEGPOS box = PosOf(keys[0]);
+    ASSERT_TRUE(SelectByClick(&box, 0, &tool));
+    ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+    ASSERT_EQ(DeleteSelectedSegments(&tool), lc::kNoErr);
+    EXPECT_TRUE(calls.released.empty());
+    EXPECT_EQ(calls.redrawn, 0);
+}
+
+// A delete brings the link sources of what it takes up to date first, and a refusal stops it
+// with nothing deleted; a hyperlink on a deleted object goes with it.
+TEST_F(SelectTest, DeletingDropsTheHyperlinksOfWhatGoesUnlessTheyMayNotChange)
+{
+    struct LinkCalls {
+        std::vector<std::int32_t> updated, dropped;
+        int pendingReset = 0;
+        lc::ErrCode answer = lc::kNoErr;
+        std::int32_t linked = 0;
+    };
+    static LinkCalls calls;
+    calls = LinkCalls{};
+    calls.linked = keys[1];
+    HyperlinkServices links = servicetest::QuietHyperlinks();
+    links.updateObjectHyperlinks = [](SEGMENT* s) {
+        calls.updated.push_back(std::int32_t{s->key});
+        return calls.answer;
+    };
+    links.hasHyperlink = [](const SEGMENT* s) { return std::int32_t{s->key} == calls.linked; };
+    links.deleteObjectHyperlink = [](SEGMENT* s) { calls.dropped.push_back(std::int32_t{s->key}); };
+    links.resetHyperlinkPending = [] { ++calls.pendingReset; };
+    ASSERT_EQ(RegisterServices(links), lc::kNoErr);
+    for (const std::int32_t key : {keys[0], keys[1]}) {
+        const SEGPOS pos = PosOf(key);
+        ASSERT_TRUE(SelectByClick(&pos, kClickShift, &tool));
+    }
+    calls.answer = kErrHyperContentRefused;
+    EXPECT_EQ(DeleteSelectedSegments(&tool), kErrHyperContentRefused);
+    EXPECT_EQ(Read(keys[0]).flags & kSegDeleted, 0);
+    EXPECT_EQ(Read(keys[1]).flags & kSegDeleted, 0);
+    EXPECT_TRUE(calls.dropped.empty());
+    calls.answer = lc::kNoErr;
+    calls.updated.clear();
+    ASSERT_EQ(DeleteSelectedSegments(&tool), lc::kNoErr);
+    EXPECT_EQ(calls.updated, (std::vector<std::int32_t>{keys[0], keys[1]}));
+    EXPECT_EQ(calls.dropped, (std::vector<std::int32_t>{keys[1]}));
+    EXPECT_EQ(calls.pendingReset, 1);
+    EXPECT_NE(Read(keys[1]).flags & kSegDeleted, 0);
+}
+
+// The press whose commit purges a delete still names the object it hit.
+TEST_F(SelectTest, ThePurgeKeepsThePressOnTheObjectItHit)
+{
+    struct Case {
+        std::uint16_t kind;
+        bool lowered;
+    } cases[] = {{kHitBody, true}, {kHitInline, true}, {kHitNothing, false}, {kHitGuide, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::int32_t gone = Add(kSegKindBox, 400);
+        const std::int32_t hit = Add(kSegKindBox, 500);
+        keys.push_back(hit);
+        const SEGPOS deleted = PosOf(gone);
+        ASSERT_TRUE(SelectByClick(&deleted, 0, &tool));
+        ASSERT_EQ(DeleteSelectedSegments(&tool), lc::kNoErr);
+        LayoutEvent event{};
+        event.kind = c.kind;
+        event.pos = PosOf(hit);
+        const std::int32_t at = event.pos.index;
+        ASSERT_EQ(CommitUndo(&event), lc::kNoErr);
+        const std::int32_t index = event.pos.index;   // packed: copied, not bound
+        EXPECT_EQ(index, c.lowered ? at - 1 : at);
+        const std::int32_t now = PosOf(hit).index;
+        EXPECT_EQ(now, at - 1);
+        ASSERT_EQ(DeselectSegments(&tool, 0, -1), lc::kNoErr);
+    }
+    // The place the press keeps selects the object it hit.
+    LayoutEvent event{};
+    event.kind = kHitBody;
+    const std::int32_t gone = Add(kSegKindBox, 600);
+    const SEGPOS deleted = PosOf(gone);
+    ASSERT_TRUE(SelectByClick(&deleted, 0, &tool));
+    ASSERT_EQ(DeleteSelectedSegments(&tool), lc::kNoErr);
+    event.pos = PosOf(keys.back());
+    ASSERT_EQ(CommitUndo(&event), lc::kNoErr);
+    EXPECT_TRUE(SelectByClick(&event.pos, 0, &tool));
+    EXPECT_NE(Read(keys.back()).flags & kSegSelected, 0);
+}
+
+// Ending the selection idles the word it was handed, wherever it lives, and no other.
+TEST_F(SelectTest, ClearSelectionChangesTheToolWordHandedIn)
+{
+    const SEGPOS first = PosOf(keys[0]);
+    ASSERT_TRUE(SelectByClick(&first, 0, &tool));
+    ASSERT_EQ(tool, 7);
+    CurrentToolState() = 13;
+    ASSERT_EQ(ClearSelection(&tool, -1), lc::kNoErr);
+    EXPECT_EQ(tool, 6);
+    EXPECT_EQ(CurrentToolState(), 13);
+    EXPECT_EQ(Selected(), (std::vector<bool>(4, false)));
+    // Through the edit table as the page switch calls it.
+    ASSERT_TRUE(SelectByClick(&first, 0, &tool));
+    const EditServices* edit = nullptr;
+    ASSERT_EQ(GetServices(&edit), lc::kNoErr);
+    edit->deselectSegments(&tool, 1, -1);
+    EXPECT_EQ(tool, 6);
+    EXPECT_EQ(CurrentToolState(), 13);
+}
+
+// Each publication keeps its tool: the word goes with the state block when publications switch.
+TEST_F(SelectTest, TheToolStateIsSwitchedWithThePublication)
+{
+    std::vector<std::uint8_t> first(kDocumentStateSize);
+    std::vector<std::uint8_t> second(kDocumentStateSize);
+    CurrentToolState() = 7;
+    SaveDocumentState(first.data());
+    CurrentToolState() = 22;
+    MoveDocumentState(second.data(), first.data());
+    EXPECT_EQ(CurrentToolState(), 7);
+    EXPECT_EQ(CurrentPub().toolState, 7);
+    MoveDocumentState(first.data(), second.data());
+    EXPECT_EQ(CurrentToolState(), 22);
+    *CurrentPubChange() = DocumentState{};
+    EXPECT_EQ(CurrentToolState(), 1);
+    LoadDocumentState(first.data());
+    EXPECT_EQ(CurrentToolState(), 7);
 }
 
 TEST_F(SelectTest, MoveCommitDeletesOnlyTheListOfThisMove)

@@ -32,11 +32,11 @@ struct EditServices {
     void (*deselectAll)();
     void (*selectSegment)(const SEGREF* ref, PUBCONTEXT* ctx);
     // Before a page is left: the text selection's story is closed, text editing ends, every
-    // object is deselected (the tool state, redraw 1, layer -1 for all); the pointer tool is
-    // taken back from text editing.
+    // object is deselected (the tool state word, which goes to its idle form; redraw 1; layer
+    // -1 for all); the pointer tool is taken back from text editing.
     void (*closeSelectionStory)();
     void (*leaveTextEdit)();
-    void (*deselectSegments)(std::int16_t toolState, std::int16_t redraw, std::int32_t layer);
+    void (*deselectSegments)(std::int16_t* toolState, std::int16_t redraw, std::int32_t layer);
     void (*returnToPointerTool)();
     // Opens story `storyId` of `store` writable, marks the composed lines over `length`
     // characters from `start` for recomposition and closes the story again.

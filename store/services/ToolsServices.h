@@ -49,6 +49,9 @@ struct ToolsServices {
     // Drops the one-level undo; makes it final (its commit hooks run with no context).
     void (*clearUndo)();
     void (*commitUndo)();
+    // The context handed to the commit whose hooks are running (the layout event of the press
+    // or key that made the record final; the finalisers of setUndo read it); null otherwise.
+    void* (*commitContext)();
     // Records the one-level undo of the current page's ruler guides under that menu string.
     void (*setGuidesUndo)(std::int16_t stringId);
     // The interior outline of a frame's shape, inset by its frame insets, as up to `capacity`

@@ -1,5 +1,6 @@
 #include "store/Groups.h"
 
+#include "store/LayoutEvent.h"
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
 #include "store/Predicates.h"
@@ -897,6 +898,53 @@ TEST_F(GroupsTest, TheFinaliserGivesSelectedMembersTheirHeadersSharedBit)
     EXPECT_TRUE(Has(Seg(b), kSegCounterpart));
 }
 
+// The press whose commit runs the finaliser names its object by place; the deleted records
+// the finaliser takes out before that place move it up, for the kinds that name a page object.
+TEST_F(GroupsTest, TheFinaliserKeepsThePressOnTheObjectItHit)
+{
+    static LayoutEvent* committing = nullptr;
+    const ToolsServices* registered = nullptr;
+    ASSERT_EQ(GetServices(&registered), lc::kNoErr);
+    ToolsServices tools = *registered;
+    tools.commitContext = []() -> void* { return committing; };
+    ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
+    struct Case {
+        std::uint16_t kind;
+        bool otherList;
+        bool lowered;
+    } cases[] = {
+        {kHitBody, false, true},          {kHitHandle, false, true},
+        {kHitSelectedBody, false, true},  {kHitWrapEdge, false, true},
+        {kHitWrapVertex, false, true},    {kHitInline, false, true},
+        {kHitNothing, false, false},      {kHitGuide, false, false},
+        {kHitInlineHandle, false, false}, {kHitBody, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::int32_t first = Box();
+        const std::int32_t second = Box();
+        const std::int32_t gone1 = Box();
+        const std::int32_t gone2 = Box();
+        const std::int32_t hit = Box();
+        Group({first, second});
+        for (const std::int32_t key : {gone1, gone2})
+            Change(key, [](SEGMENT* s) { s->flags |= kSegDeleted; });
+        const std::int32_t at = FSIndexOfId(Page(), hit);
+        PUBCONTEXT ctx{};
+        GetPubContext(&ctx);
+        LayoutEvent event{};
+        event.kind = c.kind;
+        event.pos = SEGPOS{static_cast<std::int16_t>(ctx.pageListId + (c.otherList ? 1 : 0)), at, 0};
+        committing = &event;
+        Commit();
+        committing = nullptr;
+        EXPECT_EQ(FSIndexOfId(Page(), gone1), -1);
+        EXPECT_EQ(FSIndexOfId(Page(), hit), at - 2);
+        const std::int32_t index = event.pos.index;   // packed: copied, not bound
+        EXPECT_EQ(index, c.lowered ? at - 2 : at);
+    }
+}
+
 // ---- Selecting -------------------------------------------------------------------------------
 
 TEST_F(GroupsTest, SelectingAndDeselectingAGroup)
@@ -1425,15 +1473,6 @@ TEST_F(GroupsTest, APublicationOpenedWithASelectionKeepsItAndTheToolStateSaysSo)
     EXPECT_EQ(AdoptOpenedSelection(nullptr), lc::kErrRefused);
 }
 
-TEST_F(GroupsTest, ReopeningKeepingTheSelectionIsNotAvailableYet)
-{
-    const std::int32_t a = Box(MakeRect(0, 0, 10, 10), true);
-    static_cast<void>(a);
-    const std::vector<SEGMENT> was = Snapshot(Page());
-    EXPECT_EQ(ReopenKeepingSelection(), lc::kErrRefused);
-    EXPECT_TRUE(SameRecords(Snapshot(Page()), was));
-}
-
 // ---- Committing while keeping the selection ------------------------------------------------
 
 // What the commit asked of the folders above.
@@ -1465,7 +1504,7 @@ protected:
         ToolsServices tools = servicetest::QuietTools();
         tools.toolState = [] { return std::int16_t{7}; };
         EditServices edit = servicetest::QuietEdit();
-        edit.deselectSegments = [](std::int16_t, std::int16_t, std::int32_t) {
+        edit.deselectSegments = [](std::int16_t*, std::int16_t, std::int32_t) {
             ++Commits().deselected;
             const HSTORELIST page = CurrentPub().pageObjects;
             const auto count = static_cast<std::int32_t>(FSGetListElementCount(page));

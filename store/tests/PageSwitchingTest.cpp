@@ -606,8 +606,8 @@ TEST_F(PageSwitchingTest, EndingTheToolActionDeselectsForTheObjectTools)
     deselected.clear();
     left = 0;
     EditServices edit = servicetest::QuietEdit();
-    edit.deselectSegments = [](std::int16_t s, std::int16_t, std::int32_t) {
-        deselected.push_back(s);
+    edit.deselectSegments = [](std::int16_t* s, std::int16_t, std::int32_t) {
+        deselected.push_back(*s);
     };
     edit.leaveTextEdit = [] { ++left; };
     ASSERT_EQ(RegisterServices(edit), lc::kNoErr);

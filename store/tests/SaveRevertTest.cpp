@@ -4,6 +4,7 @@
 #include "store/SaveClose.h"
 
 #include "store/DocSetup.h"
+#include "store/Groups.h"
 #include "store/OpenPubList.h"
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
@@ -63,6 +64,138 @@ TEST_F(SaveRevertTest, RevertReloadsTheSavedStateIntoTheSameEntry)
     EXPECT_EQ(m_toolState, 6);
     EXPECT_TRUE(Log().questions.empty());
     EXPECT_TRUE(m_events->EventNumbers().empty());   // events 11 and 12 only when asked
+}
+
+// What the commit kept marked is selected again on the reopened store; what changed since,
+// a selection with the rest, is gone; the tool goes to its acting state.
+TEST_F(SaveRevertTest, ReopeningKeepsTheSelectionTheLastCommitMarked)
+{
+    static std::int16_t tool = 6;
+    static int fitted = 0;
+    tool = 6;
+    fitted = 0;
+    ToolsServices tools = servicetest::QuietTools();
+    tools.toolState = [] { return tool; };
+    tools.setToolState = [](std::int16_t state) { tool = state; };
+    ViewServices view = servicetest::QuietView();
+    view.setViewSize = [](std::int16_t kind, std::int16_t, std::int16_t) {
+        EXPECT_EQ(kind, 7);
+        ++fitted;
+    };
+    ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
+    ASSERT_EQ(RegisterServices(view), lc::kNoErr);
+    const std::int32_t kept = m_pub.AddObject(CurrentPub().pageObjects, kSegKindBox, [](SEGMENT* s) {
+        s->flags2 |= kSeg2RememberedSelection;
+    });
+    const std::int32_t later = m_pub.AddObject(CurrentPub().pageObjects, kSegKindBox);
+    ASSERT_EQ(CommitPub(&m_toolState), lc::kNoErr);
+    ASSERT_EQ(OpenPageLists(1, 0, 0, 0, 0), lc::kNoErr);
+    const auto edit = [](std::int32_t key, auto change) {
+        const HSTORELIST list = CurrentPub().pageObjects;
+        auto* seg = reinterpret_cast<SEGMENT*>(FSLockElement(list, FSIndexOfId(list, key), 0));
+        ASSERT_NE(seg, nullptr);
+        change(seg);
+        ASSERT_EQ(MarkListDirty(list), lc::kNoErr);
+        lc::IgnoreCode(FSReleaseElement(list), "a test's edit");
+    };
+    edit(kept, [](SEGMENT* s) { s->flags2 = static_cast<std::uint16_t>(s->flags2 & ~kSeg2RememberedSelection); });
+    edit(later, [](SEGMENT* s) { s->flags |= kSegSelected | kSegHandlesShown; });
+
+    ASSERT_EQ(ReopenKeepingSelection(), lc::kNoErr);
+    ASSERT_NE(CurrentPub().pageObjects, 0u);
+    SEGMENT a{};
+    SEGMENT b{};
+    edit(kept, [&a](SEGMENT* s) { a = *s; });
+    edit(later, [&b](SEGMENT* s) { b = *s; });
+    EXPECT_NE(a.flags & kSegSelected, 0);
+    EXPECT_EQ(a.flags2 & kSeg2RememberedSelection, 0);
+    EXPECT_EQ(b.flags & kSegSelected, 0);
+    EXPECT_NE(CurrentPub().page.flags & kPageHasSelection, 0);
+    EXPECT_EQ(tool, 7);
+    const bool fits = lc::LoadLE16(PageBytes(CurrentPub().page) + kPageViewKindAt) == kPageViewFitSpread;
+    EXPECT_EQ(fitted, fits ? 1 : 0);
+
+    UnregisterAllServices();
+    EXPECT_EQ(ReopenKeepingSelection(), kErrServiceMissing);
+}
+
+// A checkpoint of the selection: the page comes back with it after the commit, and reverting
+// to the checkpoint runs its own revert, which reopens the store with that selection, not the
+// one of the changes made since. A plain commit forgets the revert.
+TEST_F(SaveRevertTest, RevertingToASelectionCheckpointBringsItsSelectionBack)
+{
+    static std::int16_t tool = 7;
+    static int redrawn = 0;
+    tool = 7;
+    redrawn = 0;
+    ToolsServices tools = servicetest::QuietTools();
+    tools.toolState = [] { return tool; };
+    tools.setToolState = [](std::int16_t state) { tool = state; };
+    tools.invalPubView = [] { ++redrawn; };
+    EditServices edit = servicetest::QuietEdit();
+    // Leaving the page deselects, as the program's does.
+    edit.deselectSegments = [](std::int16_t* state, std::int16_t, std::int32_t) {
+        const HSTORELIST page = CurrentPub().pageObjects;
+        const auto count = static_cast<std::int32_t>(FSGetListElementCount(page));
+        for (std::int32_t i = 0; i < count; ++i) {
+            auto* seg = reinterpret_cast<SEGMENT*>(FSLockElement(page, i, 0));
+            if (!seg)
+                continue;
+            seg->flags = static_cast<std::uint16_t>(seg->flags & ~(kSegSelected | kSegHandlesShown));
+            lc::IgnoreCode(MarkListDirty(page), "a double's deselection");
+            lc::IgnoreCode(FSReleaseElement(page), "a double's deselection");
+        }
+        *state = 6;
+    };
+    ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
+    ASSERT_EQ(RegisterServices(edit), lc::kNoErr);
+    const auto selected = [](std::int32_t key) {
+        const HSTORELIST list = CurrentPub().pageObjects;
+        const std::uint8_t* p = FSLockElement(list, FSIndexOfId(list, key), 0);
+        EXPECT_NE(p, nullptr) << key;
+        SEGMENT seg{};
+        if (p)
+            std::memcpy(&seg, p, sizeof seg);
+        lc::IgnoreCode(FSReleaseElement(list), "a test's read");
+        return (seg.flags & kSegSelected) != 0;
+    };
+    const auto select = [](std::int32_t key, bool on) {
+        const HSTORELIST list = CurrentPub().pageObjects;
+        auto* seg = reinterpret_cast<SEGMENT*>(FSLockElement(list, FSIndexOfId(list, key), 0));
+        ASSERT_NE(seg, nullptr);
+        seg->flags = static_cast<std::uint16_t>(on ? seg->flags | kSegSelected | kSegHandlesShown
+                                                   : seg->flags & ~(kSegSelected | kSegHandlesShown));
+        ASSERT_EQ(MarkListDirty(list), lc::kNoErr);
+        lc::IgnoreCode(FSReleaseElement(list), "a test's edit");
+    };
+    const std::int32_t kept = m_pub.AddObject(CurrentPub().pageObjects, kSegKindBox);
+    const std::int32_t other = m_pub.AddObject(CurrentPub().pageObjects, kSegKindBox);
+    select(kept, true);
+
+    ASSERT_EQ(CheckpointSelection(), lc::kNoErr);
+    EXPECT_TRUE(selected(kept));
+    EXPECT_FALSE(selected(other));
+    EXPECT_EQ(tool, 7);
+    EXPECT_EQ(CurrentPub().checkpointRevert, &RestoreSelectionCheckpoint);
+    ASSERT_EQ(ClearCheckpointMarks(), lc::kNoErr);
+
+    // What the operation changed after the checkpoint.
+    select(kept, false);
+    select(other, true);
+    Change();
+    const std::uint32_t objects = PageObjectCount();
+    m_toolState = 7;
+    ASSERT_EQ(RevertToCheckpoint(&m_toolState, 0), lc::kNoErr);
+    ASSERT_NE(CurrentPub().pageObjects, 0u);
+    EXPECT_EQ(PageObjectCount(), objects - 1);
+    EXPECT_TRUE(selected(kept));
+    EXPECT_FALSE(selected(other));
+    EXPECT_EQ(m_toolState, 7);
+    EXPECT_EQ(tool, 7);
+    EXPECT_EQ(redrawn, 1);
+
+    ASSERT_EQ(CommitPub(&m_toolState), lc::kNoErr);
+    EXPECT_EQ(CurrentPub().checkpointRevert, nullptr);
 }
 
 // Changes committed into the file as an intermediate commit (as turning pages does) are gone

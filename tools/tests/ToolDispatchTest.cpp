@@ -76,9 +76,9 @@ void RegisterRecordingTables()
     };
     edit.deselectByClick = [](LayoutEvent*, std::int16_t*) { Log("deselect-click"); };
     edit.selectByMarquee = [](LayoutEvent*, std::int16_t*) { Log("marquee"); };
-    edit.deselectSegments = [](std::int16_t state, std::int16_t redraw, std::int32_t layer) {
+    edit.deselectSegments = [](std::int16_t* state, std::int16_t redraw, std::int32_t layer) {
         EXPECT_EQ(layer, kAllLayers);
-        CurrentToolState() = ToolIdle(state);
+        *state = ToolIdle(*state);
         Log(redraw != 0 ? "clear" : "deselect");
     };
     edit.leaveTextEdit = [] { Log("leave-text"); };
@@ -566,6 +566,28 @@ TEST_F(ToolDispatchTest, KeysAreHandledByState)
         EXPECT_EQ(DispatchToolKey(&e, &CurrentToolState()), r.handled)
             << r.kind << " " << r.code << " " << r.state;
         EXPECT_EQ(C().log, r.calls) << r.kind << " " << r.code << " " << r.state;
+    }
+}
+
+// After a command the pointer's states show the pointer button, and every state its cursor.
+TEST_F(ToolDispatchTest, AfterACommandThePointerShowsInTheToolboxAndTheCursorFollows)
+{
+    struct Row {
+        std::int16_t state;
+        std::int16_t shown;
+        std::int16_t after;
+    } rows[] = {
+        {6, 7, kButtonPointer}, {7, 13, kButtonPointer}, {7, kButtonPointer, kButtonPointer},
+        {8, 7, 7},              {28, 13, 13},            {3, 2, 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.state);
+        CurrentToolState() = r.state;
+        C().toolboxButton = r.shown;
+        C().cursor = -1;
+        AfterCommand();
+        EXPECT_EQ(C().toolboxButton, r.after);
+        EXPECT_EQ(C().cursor, ToolCursorOfState(r.state));
     }
 }
 

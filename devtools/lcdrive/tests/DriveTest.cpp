@@ -1,12 +1,14 @@
 // lcdrive run as a user runs it: a process of its own with a settings file, a runtime folder
 // and a sample publication of the test's.
 #include "platform/base/tests/TestPaths.h"
+#include "platform/win/tests/PngReader.h"
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -82,6 +84,23 @@ protected:
         for (const std::string& argument : arguments)
             command += " " + Quote(argument);
         return Shell(command, name);
+    }
+
+    // A one-page publication saved by lcpub with two boxes of 2 x 2 inches, one and four
+    // inches from the page's left edge, an inch down; lcpub leaves both selected.
+    fs::path MakeTwoBoxes() const
+    {
+        const fs::path two = m_root / "two.G65";
+        const fs::path script = m_root / "two.script";
+        std::ofstream(script) << "new 1\nshape box 72 72 144 144 fill=1\n"
+                                 "shape box 288 72 144 144 fill=1\nsave "
+                              << two.string() << "\nclose\n";
+        const Result made = Shell(Quote(lc::testpaths::Program("lcpub")) + " --defaults " +
+                                      Quote((m_root / "lcpub").string()) + " run " +
+                                      Quote(script.string()),
+                                  "lcpub");
+        EXPECT_EQ(made.exitCode, 0) << made.out << made.err;
+        return two;
     }
 
     // A one-page publication saved by lcpub.
@@ -314,17 +333,8 @@ TEST_F(LcDriveTest, ASecondStartHandsItsPathToTheFirst)
 // file: saving makes the delete final, so the page keeps exactly the objects not deleted.
 TEST_F(LcDriveTest, ClicksShiftClicksAndMarqueesSelectWhatBackspaceDeletes)
 {
-    const fs::path two = m_root / "two.G65";
-    const fs::path script = m_root / "two.script";
-    // Boxes of 2 x 2 inches, one and four inches from the page's left edge, an inch down.
-    std::ofstream(script) << "new 1\nshape box 72 72 144 144 fill=1\n"
-                             "shape box 288 72 144 144 fill=1\nsave "
-                          << two.string() << "\nclose\n";
-    const Result made = Shell(Quote(lc::testpaths::Program("lcpub")) + " --defaults " +
-                                  Quote((m_root / "lcpub").string()) + " run " +
-                                  Quote(script.string()),
-                              "lcpub");
-    ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+    const fs::path two = MakeTwoBoxes();
+    ASSERT_FALSE(HasFailure());
 
     // The page fits the main window (1280 x 1024): the boxes' middles lie at these points of
     // its client area, the page's empty middle below them. The box tool leaves a new box
@@ -382,6 +392,89 @@ TEST_F(LcDriveTest, ClicksShiftClicksAndMarqueesSelectWhatBackspaceDeletes)
                 << dump.out;
         }
     }
+}
+
+// The pixels of the publication's page area (left of the vertical scroll bar, below the rulers,
+// in screenshot coordinates) where two screenshots differ.
+struct PageDifference {
+    int count = 0;
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+};
+PageDifference DifferOnPage(const fs::path& a, const fs::path& b)
+{
+    lc::win::testing::PngImage one;
+    lc::win::testing::PngImage two;
+    PageDifference d;
+    EXPECT_TRUE(lc::win::testing::ReadPng(a.string(), &one)) << a;
+    EXPECT_TRUE(lc::win::testing::ReadPng(b.string(), &two)) << b;
+    if (one.width != two.width || one.height != two.height || one.width < 850 ||
+        one.height < 690) {
+        ADD_FAILURE() << "screenshots of other sizes";
+        return d;
+    }
+    for (int y = 100; y < 690; ++y)
+        for (int x = 60; x < 850; ++x)
+            if (one.Rgb(x, y) != two.Rgb(x, y)) {
+                ++d.count;
+                d.left = std::min(d.left, x);
+                d.top = std::min(d.top, y);
+                d.right = std::max(d.right, x);
+                d.bottom = std::max(d.bottom, y);
+            }
+    return d;
+}
+
+// The handles are drawn by inversion: a publication opened with a selection shows them, the
+// paints of a scroll put them back where they paint, and deselecting takes them all away
+// again, leaving the page as a publication saved without a selection shows it.
+TEST_F(LcDriveTest, SelectionHandlesShowAfterOpeningAndAfterRepaints)
+{
+    const fs::path two = MakeTwoBoxes();
+    ASSERT_FALSE(HasFailure());
+    const fs::path plain = m_root / "plain.G65";
+    const fs::path selected = m_root / "selected.G65";
+    fs::copy_file(two, plain);
+    fs::copy_file(two, selected);
+    // A click on the page's empty middle deselects; the save keeps that.
+    const Result cleared =
+        Drive("click 623 376\nkey ctrl+s\nwait 100\nquit\n", {plain.string()}, "clear");
+    ASSERT_EQ(cleared.exitCode, 0) << cleared.out << cleared.err;
+    const fs::path unselected = m_root / "unselected.png";
+    const Result shot =
+        Drive("wait 300\nscreenshot " + unselected.string() + "\nquit\n", {plain.string()}, "plain");
+    ASSERT_EQ(shot.exitCode, 0) << shot.out << shot.err;
+
+    // The vertical scroll bar's arrows (six lines down, six up) and its trough below and above
+    // the thumb (a page down and up) scroll the page away and back.
+    std::string lines;
+    for (int i = 0; i < 6; ++i)
+        lines += "click 856 646\n";
+    for (int i = 0; i < 6; ++i)
+        lines += "click 856 23\n";
+    const fs::path opened = m_root / "opened.png";
+    const fs::path byLines = m_root / "lines.png";
+    const fs::path byPages = m_root / "pages.png";
+    const fs::path deselected = m_root / "deselected.png";
+    const Result run = Drive("wait 300\nscreenshot " + opened.string() + "\n" + lines +
+                                 "wait 100\nscreenshot " + byLines.string() +
+                                 "\nclick 856 600\nwait 100\nclick 856 40\nwait 100\n"
+                                 "screenshot " + byPages.string() +
+                                 "\nclick 623 376\nwait 100\nscreenshot " +
+                                 deselected.string() + "\nquit\n",
+                             {selected.string()}, "selected");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+
+    // Eight square handles on each box, around the boxes and nowhere else.
+    const PageDifference handles = DifferOnPage(opened, unselected);
+    EXPECT_GT(handles.count, 0) << "no handles after opening";
+    EXPECT_EQ(handles.count % 16, 0) << handles.count;
+    EXPECT_GE(handles.left, 470);
+    EXPECT_LE(handles.right, 760);
+    EXPECT_GE(handles.top, 150);
+    EXPECT_LE(handles.bottom, 300);
+    EXPECT_EQ(DifferOnPage(byLines, opened).count, 0) << "after scrolling by lines";
+    EXPECT_EQ(DifferOnPage(byPages, opened).count, 0) << "after scrolling by pages";
+    EXPECT_EQ(DifferOnPage(deselected, unselected).count, 0) << "after deselecting";
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+// The selection feedback after a paint (SelectionFeedback.h).
+#include "exchange/SelectionFeedback.h"
+
+#include "store/PageRecords.h"
+#include "store/PubContext.h"
+#include "store/Scopes.h"
+#include "store/Segment.h"
+#include "store/services/ToolsServices.h"
+
+namespace {
+
+// The last area the page painter announced, in device units.
+ShortRect& DrawArea()
+{
+    static ShortRect area{};
+    return area;
+}
+
+bool Covers(const ShortRect& outer, const ShortRect& inner)
+{
+    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+           outer.bottom >= inner.bottom;
+}
+
+}  // namespace
+
+void SetFeedbackDrawArea(const ShortRect* deviceRect)
+{
+    if (deviceRect)
+        DrawArea() = *deviceRect;
+}
+
+std::int32_t DrawAllSelectionHandles()
+{
+    const ToolsServices* tools = nullptr;
+    if (GetServices(&tools) != lc::kNoErr)
+        return 0;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (ctx.pageObjects == 0)
+        return 0;
+    std::int32_t drawn = 0;
+    SEGITER it;
+    InitSegIter(&it, ctx.store);
+    SegWalkEnder scope(&it);
+    for (const SEGMENT* seg = FirstSegment(&it, &ctx,
+                                           kWalkObjects | kWalkInline | kWalkGroups |
+                                               kWalkFrameContent | kWalkReadOnly,
+                                           0, 1);
+         seg; seg = NextSegment(&it, 1)) {
+        if ((seg->flags2 & kSeg2GroupMember) != 0 && (seg->flags & kSegSelected) == 0)
+            continue;
+        if ((seg->flags & kSegHandlesShown) == 0)
+            continue;
+        tools->drawSegHandles(seg, 1);
+        ++drawn;
+        // FIXME(hyperlinks): the hyper-content mark of the object's item follows its
+        // selection bit.
+        // FIXME(polygon vertex reshaping): a polygon in reshape mode shows its vertex handles.
+    }
+    return drawn;
+}
+
+void RedrawSelectionFeedback(std::int16_t /*flag: always drawing within a paint*/)
+{
+    const ToolsServices* tools = nullptr;
+    if (GetServices(&tools) != lc::kNoErr)
+        return;
+    bool shownNow = false;
+    {
+        CurrentPubChange change;
+        if (change->selectionFeedback != kSelectionFeedbackShown) {
+            change->selectionFeedback = kSelectionFeedbackShown;
+            shownNow = true;
+        }
+    }
+    const std::int16_t state = tools->toolState();
+    if (state < 6)
+        return;
+    // FIXME(hyperlinks): the hand over a hyperlink (28, 36, 37) draws the source frames.
+    if (DrawAllSelectionHandles() > 0 && shownNow &&
+        !Covers(DrawArea(), CurrentPub().viewGeometry.viewRect))
+        tools->invalPubView();
+}
