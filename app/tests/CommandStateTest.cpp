@@ -81,9 +81,10 @@ protected:
         lc::SetResourceModules(TestLibrary(), 0);
         SetCommandStateHooks(DefaultCommandStateHooks());
         SetMenuShiftState(false);
-        TestToolState() = 6;
         m_pub.emplace();
         ASSERT_EQ(m_pub->Build(), lc::kNoErr);
+        // The tool state is the publication's own: set once the publication is current.
+        TestToolState() = 6;
         ASSERT_NE(OpenPubEntryForStore(m_pub->Store(), true), nullptr);
         MarkSaved(m_pub->Store());
     }

@@ -118,8 +118,11 @@ TEST_F(FrameRefreshTest, MakingAPublicationCurrentRefreshesItsFontsAndTheHyperli
             SCOPED_TRACE(testing::Message() << "tool " << c.tool << " noRedraw " << c.noRedraw);
             const std::string face = "Face " + std::to_string(c.tool) + (c.noRedraw ? "n" : "");
             AddInstalledFont(face.c_str());
-            ASSERT_EQ(frame->SetCurrentPubRecord(frame->GetAppRecord(), true), 1);
+            // The tool state is each publication's own: the one it is left in comes back when
+            // it is made current again.
+            ASSERT_EQ(frame->SetCurrentPubRecord(pub, true), 1);
             CurrentToolState() = c.tool;
+            ASSERT_EQ(frame->SetCurrentPubRecord(frame->GetAppRecord(), true), 1);
             g_hyperlinkRefreshes = 0;
             ASSERT_EQ(frame->SetCurrentPubRecord(pub, c.noRedraw), 1);
             EXPECT_EQ(frame->GetCurrentPub(), pub);
@@ -129,6 +132,7 @@ TEST_F(FrameRefreshTest, MakingAPublicationCurrentRefreshesItsFontsAndTheHyperli
                 << "the Type menu's font menu built for its list as it is";
             EXPECT_EQ(g_hyperlinkRefreshes, c.hyperlinkRefreshes);
         }
+        ASSERT_EQ(frame->SetCurrentPubRecord(pub, true), 1);
         CurrentToolState() = kToolPointer;
     });
     EXPECT_TRUE(ran);
