@@ -131,10 +131,8 @@ void HandlePress(LayoutEvent* e, std::int16_t* s)
         break;
     case 3: case 4: case 5: case kSegKindPolygon:
         if (Holds(e)) {
-            if (e->part == 1)
-                e->part = 2;
-            else if (e->part == 17)
-                e->part = 34;
+            // The part is the hit test's handle (column + 8 x row); the resize makes the handle
+            // code of it itself, so the middles are not converted here a second time.
             CallToolHook(H().resizeShapeByHandle, e, s);
         } else if ((e->part & 1) != 0) {
             ThreadSteps(e, s);

@@ -120,6 +120,10 @@ SizeLimits LimitsOf(const SEGMENT& rec, std::uint8_t kind)
 
 lc::ErrCode ReadPointList(HSTORELIST list, std::vector<ShortPoint>* out)
 {
+    out->clear();
+    // A damaged object may name a list of other records: read only lists of points.
+    if (FSGetListElementSize(list) != kPointRecordSize)
+        return lc::Fail(lc::kErrRefused);
     const std::uint32_t n = FSGetListElementCount(list);
     out->resize(n);
     return n == 0 ? lc::kNoErr : FSReadBytes(list, 0, n, out->data());

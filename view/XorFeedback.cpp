@@ -162,9 +162,10 @@ lc::ErrCode XorSegmentOutline(const SEGMENT* seg, bool standoff)
     ShortRect grow{};
     grow.left = grow.top = grow.right = grow.bottom = 0;
     if (standoff) {
+        // The record keeps its standoffs left, right, top, bottom.
         grow.left = seg->wrapStandoffs[0];
-        grow.top = seg->wrapStandoffs[1];
-        grow.right = seg->wrapStandoffs[2];
+        grow.right = seg->wrapStandoffs[1];
+        grow.top = seg->wrapStandoffs[2];
         grow.bottom = seg->wrapStandoffs[3];
     }
     Quad quad{};

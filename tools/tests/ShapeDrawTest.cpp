@@ -690,6 +690,22 @@ TEST_F(VertexReshapeTest, AListOfOtherRecordsIsNoPointList)
     ASSERT_EQ(DeleteListById(m_pub.Store(), &id), lc::kNoErr);
 }
 
+// The transforms' own reader of point lists refuses a list of larger records too: reading as
+// many points as it has records would write past the points' buffer.
+TEST_F(VertexReshapeTest, ThePointReaderRefusesAListOfOtherRecords)
+{
+    std::int16_t other = -1;
+    ASSERT_EQ(FSNewList(m_pub.Store(), 21, &other), lc::kNoErr);
+    HSTORELIST list = 0;
+    ASSERT_EQ(FSOpenList(m_pub.Store(), other, 1, &list), lc::kNoErr);
+    ASSERT_EQ(FSInsertElements(list, -2, 6, 0, nullptr), lc::kNoErr);
+    std::vector<ShortPoint> out(3);
+    EXPECT_NE(ReadPointList(list, &out), lc::kNoErr);
+    EXPECT_TRUE(out.empty());
+    ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    ASSERT_EQ(DeleteListById(m_pub.Store(), &other), lc::kNoErr);
+}
+
 // The hit test's look at the vertices records what the vertex commands and the drag read.
 TEST_F(VertexReshapeTest, AVertexPressIsRecordedForTheCommands)
 {
