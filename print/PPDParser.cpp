@@ -604,10 +604,15 @@ lc::ErrCode Parser::Store(const Statement& st, std::int16_t id, std::int16_t lis
                           bool ownList, bool isDefault, std::string_view optionName,
                           const std::string& translation)
 {
+    // A default statement (an option's, or a table keyword named so) names a choice; a
+    // translation may follow the name after a "/".
+    const bool defaultStatement = isDefault || st.keyword.starts_with("Default");
     std::string value;
     if (jcl && st.quoted) {
         if (lc::ErrCode err = DecodeHex(st.value, true, &value); err != lc::kNoErr)
             return err;
+    } else if (defaultStatement && !st.quoted) {
+        value.assign(st.value.substr(0, st.value.find('/')));
     } else {
         value.assign(st.value);
     }
@@ -621,7 +626,7 @@ lc::ErrCode Parser::Store(const Statement& st, std::int16_t id, std::int16_t lis
     }
     if (!st.hasOption || listId < 0) {
         if (!ownList && !k.values.empty())
-            return kWarnPPDRepeatedChoice;
+            return defaultStatement ? kWarnPPDRepeatedDefault : kWarnPPDRepeatedChoice;
         if (k.values.size() >= 0xFFFF)
             return kErrPPDTooLarge;
         k.values.push_back({std::move(value), std::string(st.hasOption ? optionName : ""), true});

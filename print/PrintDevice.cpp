@@ -1,6 +1,7 @@
 // The built-in File printer, the open device and the driver kind.
 #include "print/PrintDevice.h"
 
+#include "platform/win/Gdi.h"
 #include "platform/win/Settings.h"
 
 #include <cstring>
@@ -20,8 +21,9 @@ public:
     std::string_view Technology() const override { return "PostScript"; }
     void Resolution(std::int16_t* x, std::int16_t* y) const override
     {
-        *x = 300;
-        *y = 300;
+        // The platform's context of this printer answers with the same page.
+        *x = static_cast<std::int16_t>(lc::win::BuiltInPrinter().dpiX);
+        *y = static_cast<std::int16_t>(lc::win::BuiltInPrinter().dpiY);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "print/PrinterList.h"
 
+#include "print/PrintDevice.h"
+
 #include "foundation/ResourceStrings.h"
 #include "platform/memory/Memory.h"
 #include "platform/win/Settings.h"
@@ -147,7 +149,12 @@ lc::ErrCode GetPrinterList(std::uint32_t* list, std::int32_t /*value*/)
     if (!list)
         return lc::Fail(lc::kErrRefused);
     *list = 0;
-    const std::vector<PRINTERDEV> printers = ReadPrinters();
+    std::vector<PRINTERDEV> printers = ReadPrinters();
+    if (printers.size() == kMaxPrinters)
+        printers.pop_back();   // the built-in printer keeps its place
+    if (std::none_of(printers.begin(), printers.end(),
+                     [](const PRINTERDEV& p) { return SameDevice(p, FilePrinter()); }))
+        printers.push_back(FilePrinter());
     return NewBlockWith(printers.data(), printers.size() * sizeof(PRINTERDEV),
                         (printers.size() + 1) * sizeof(PRINTERDEV), list);
 }

@@ -12,6 +12,9 @@
 // Blanks around each name are dropped. A value that is not text, that names no driver or no
 // port, or whose device, driver or port name is longer than 255 bytes is not a printer this
 // program can name and is left out, as is a second entry of the same device and port.
+//
+// The built-in "File" printer (print/PrintDevice) is always there: it follows the printers the
+// settings name, unless they name device "File" on port "FILE:" themselves.
 #pragma once
 
 #include "store/SettingsKeys.h"
@@ -27,8 +30,8 @@
 inline constexpr std::uint32_t kPrinterPortSeparatorString = 10018;
 
 // *list a new movable block (platform/memory) of PRINTERDEV entries, one per printer and port
-// in the order the settings list them, ended by an entry of zeros; the caller disposes of it.
-// No printer installed gives the end entry alone. `value` asks for no subset: every printer
+// in the order the settings list them, then the File printer, ended by an entry of zeros; the
+// caller disposes of it. No printer installed gives the File printer alone. `value` asks for no subset: every printer
 // this build knows is listed. On failure *list is 0 and nothing is kept: kErrNoMemory (16385)
 // when the block cannot be had, kErrLockFailed (16386) when it cannot be locked, kErrRefused
 // for a null list.

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -510,7 +511,8 @@ TEST_F(DisplayTest, TheAboutBoxShowsAndEnterClosesIt)
 }
 
 // File > New from the keyboard (Alt+F, N) shows the Document setup dialog with its texts;
-// Return takes its answer and a publication window opens in the main window.
+// Return takes its answer and a publication window opens in the main window, its target the
+// built-in File printer (no printer is installed), as File > Save as shows in the file.
 TEST_F(DisplayTest, NewShowsDocumentSetupAndReturnOpensAPublication)
 {
     const ::Window window = StartOnDisplay();
@@ -535,8 +537,28 @@ TEST_F(DisplayTest, NewShowsDocumentSetupAndReturnOpensAPublication)
     ASSERT_TRUE(Keys({"Return"}));
     EXPECT_TRUE(WaitGone(setup, 5000)) << x.WindowTree() << Log();
     EXPECT_TRUE(WaitUntil(10000, hasPubWindow)) << "no publication window\n" << TextOf(window);
+
     ASSERT_TRUE(PointAt(window));
-    EXPECT_EQ(ExitFromTheKeyboard(), 0) << "a new publication without changes closes unasked\n"
+    ASSERT_TRUE(Keys({"F10", "a"}));
+    const ::Window saveAs = x.WaitForWindow("다른 이름으로 저장", 10000);
+    ASSERT_NE(saveAs, 0u) << "Save as did not show\n" << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(saveAs));
+    const fs::path pub = root / "files" / "new.G65";
+    ASSERT_TRUE(Type(pub.string()));
+    ASSERT_TRUE(Keys({"Return"}));
+    ASSERT_TRUE(WaitUntil(10000, [&] { return fs::exists(pub) && WaitGone(saveAs, 100); }))
+        << x.WindowTree() << Log();
+    // The publication's settings name device, driver and port in 256 bytes each.
+    const auto field = [](const char* name) {
+        std::string text(256, '\0');
+        text.replace(0, std::strlen(name), name);
+        return text;
+    };
+    const std::string target = field("File") + field("PostScript") + field("FILE:");
+    EXPECT_NE(ReadAll(pub).find(target), std::string::npos) << "the File printer is the target";
+
+    ASSERT_TRUE(PointAt(window));
+    EXPECT_EQ(ExitFromTheKeyboard(), 0) << "a saved publication closes unasked\n"
                                         << x.WindowTree() << Log();
 }
 

@@ -62,12 +62,13 @@ LONG RoundDiv(std::int64_t a, std::int64_t b)
     return static_cast<LONG>(q);
 }
 
-void SetFixedExtents(DcState& s)
+void SetFixedExtents(const DeviceContext& dc, DcState& s)
 {
     if (s.mapMode == MM_TWIPS) {
-        const int dpi = Gdi().screen.dpi;
+        const int dpiX = dc.printer ? dc.printer->dpiX : Gdi().screen.dpi;
+        const int dpiY = dc.printer ? dc.printer->dpiY : Gdi().screen.dpi;
         s.windowExt = {1440, 1440};
-        s.viewportExt = {dpi, -dpi};
+        s.viewportExt = {dpiX, -dpiY};
     } else if (s.mapMode == MM_TEXT) {
         s.windowExt = {1, 1};
         s.viewportExt = {1, 1};
@@ -96,14 +97,72 @@ bool IsDisplayName(const char* name)
     return name && strcasecmp(name, "DISPLAY") == 0;
 }
 
+bool IsBuiltInPrinter(const char* driver, const char* device)
+{
+    return driver && device && strcasecmp(driver, "PostScript") == 0 &&
+           strcasecmp(device, "File") == 0;
+}
+
 HDC MakeInformationContext(const char* driver, const char* device)
 {
     const bool display = driver ? IsDisplayName(driver) : IsDisplayName(device);
-    if (!display) {
-        IgnoreCode(Fail(kErrRefused), "only the display is known");
+    const bool printer = !display && IsBuiltInPrinter(driver, device);
+    if (!display && !printer) {
+        IgnoreCode(Fail(kErrRefused), "only the display and the built-in printer are known");
         return kNullHandle;
     }
-    return Gdi().dcs.Add(MakeDc(DcKind::Information));
+    std::unique_ptr<DeviceContext> dc = MakeDc(DcKind::Information);
+    if (printer)
+        dc->printer = &BuiltInPrinter();
+    return Gdi().dcs.Add(std::move(dc));
+}
+
+int Width(const RECT& r) { return r.right - r.left; }
+int Height(const RECT& r) { return r.bottom - r.top; }
+
+int Millimetres(int dots, int dpi)
+{
+    return static_cast<int>(std::lround(dots * 25.4 / dpi));
+}
+
+PrinterPage MakeBuiltInPrinter()
+{
+    constexpr int kDpi = 300;
+    constexpr int kMargin = kDpi / 4;
+    PrinterPage page;
+    page.dpiX = kDpi;
+    page.dpiY = kDpi;
+    page.paperWidth = kDpi * 17 / 2;
+    page.paperHeight = kDpi * 11;
+    page.printable = {kMargin, kMargin, page.paperWidth - kMargin, page.paperHeight - kMargin};
+    return page;
+}
+
+// A printer's answers; false for an index the screen's table answers alike.
+bool PrinterCaps(const PrinterPage& p, int index, int* out)
+{
+    switch (index) {
+    case TECHNOLOGY: *out = DT_RASPRINTER; return true;
+    case HORZSIZE: *out = Millimetres(Width(p.printable), p.dpiX); return true;
+    case VERTSIZE: *out = Millimetres(Height(p.printable), p.dpiY); return true;
+    case HORZRES: *out = Width(p.printable); return true;
+    case VERTRES: *out = Height(p.printable); return true;
+    case BITSPIXEL: *out = 1; return true;
+    case NUMCOLORS: *out = 2; return true;
+    case RASTERCAPS: *out = RC_DIBTODEV | RC_STRETCHDIB; return true;
+    case ASPECTX: *out = p.dpiX; return true;
+    case ASPECTY: *out = p.dpiY; return true;
+    case ASPECTXY:
+        *out = static_cast<int>(std::lround(std::hypot(p.dpiX, p.dpiY)));
+        return true;
+    case LOGPIXELSX: *out = p.dpiX; return true;
+    case LOGPIXELSY: *out = p.dpiY; return true;
+    case PHYSICALWIDTH: *out = p.paperWidth; return true;
+    case PHYSICALHEIGHT: *out = p.paperHeight; return true;
+    case PHYSICALOFFSETX: *out = p.printable.left; return true;
+    case PHYSICALOFFSETY: *out = p.printable.top; return true;
+    default: return false;
+    }
 }
 
 int ClipKind(const DeviceContext& dc)
@@ -134,11 +193,19 @@ PixRegion DeviceBounds(const DeviceContext& dc)
         target.clip.Translate(-target.originX, -target.originY);
         return target.clip;
     }
+    if (dc.printer)
+        return PixRegion(RECT{0, 0, Width(dc.printer->printable), Height(dc.printer->printable)});
     const ScreenConfig& screen = Gdi().screen;
     return PixRegion(RECT{0, 0, screen.width, screen.height});
 }
 
 }  // namespace
+
+const PrinterPage& BuiltInPrinter()
+{
+    static const PrinterPage page = MakeBuiltInPrinter();
+    return page;
+}
 
 POINT ToDevice(const DcState& s, POINT p)
 {
@@ -418,7 +485,7 @@ int SetMapMode(HDC dc, int mode)
     }
     const int previous = context->state.mapMode;
     context->state.mapMode = mode;
-    SetFixedExtents(context->state);
+    SetFixedExtents(*context, context->state);
     return previous;
 }
 
@@ -670,8 +737,11 @@ BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT* previous)
 
 int GetDeviceCaps(HDC dc, int index)
 {
-    if (!DcOrNull(dc))
+    const DeviceContext* context = DcOrNull(dc);
+    if (!context)
         return 0;
+    if (int answer = 0; context->printer && PrinterCaps(*context->printer, index, &answer))
+        return answer;
     const ScreenConfig& screen = Gdi().screen;
     switch (index) {
     case TECHNOLOGY: return DT_RASDISPLAY;
@@ -692,6 +762,10 @@ int GetDeviceCaps(HDC dc, int index)
     case LOGPIXELSX: return screen.dpi;
     case LOGPIXELSY: return screen.dpi;
     case SIZEPALETTE: return 0;
+    case PHYSICALWIDTH:
+    case PHYSICALHEIGHT:
+    case PHYSICALOFFSETX:
+    case PHYSICALOFFSETY: return 0;
     default: break;
     }
     IgnoreCode(Fail(kErrRefused), "unknown capability index");

@@ -10,8 +10,8 @@
 //
 // Surfaces. A window DC (GetDC, GetWindowDC, BeginPaint) draws into its top-level window's
 // image; a memory DC (CreateCompatibleDC) draws into the bitmap selected into it, initially a
-// 1x1 monochrome bitmap; an information context (CreateICA, CreateDCA of "DISPLAY", GetDC of
-// no window) answers questions and draws nothing. Pixels are 32-bit 0x00RRGGBB; monochrome
+// 1x1 monochrome bitmap; an information context (CreateICA, CreateDCA of "DISPLAY" or of the
+// built-in printer, GetDC of no window) answers questions and draws nothing. Pixels are 32-bit 0x00RRGGBB; monochrome
 // bitmaps hold only black and white.
 //
 // All calls are made from the window-manager thread.
@@ -128,8 +128,13 @@ inline constexpr int ASPECTXY = 44;
 inline constexpr int LOGPIXELSX = 88;
 inline constexpr int LOGPIXELSY = 90;
 inline constexpr int SIZEPALETTE = 104;
+inline constexpr int PHYSICALWIDTH = 110;
+inline constexpr int PHYSICALHEIGHT = 111;
+inline constexpr int PHYSICALOFFSETX = 112;
+inline constexpr int PHYSICALOFFSETY = 113;
 
 inline constexpr int DT_RASDISPLAY = 1;
+inline constexpr int DT_RASPRINTER = 2;
 inline constexpr int RC_BITBLT = 0x0001;
 inline constexpr int RC_BITMAP64 = 0x0008;
 inline constexpr int RC_DI_BITMAP = 0x0080;
@@ -220,9 +225,10 @@ int ReleaseDC(HWND window, HDC dc);
 
 // A memory DC compatible with `dc` (0: the screen), with a 1x1 monochrome bitmap selected.
 [[nodiscard]] HDC CreateCompatibleDC(HDC dc);
-// Information contexts. Only the display is known: driver "DISPLAY" (any case) or null with
-// device "DISPLAY"; any other driver answers 0. CreateDCA of the display gives the same kind
-// of context (it has no surface to draw on).
+// Information contexts. Two devices are known: the display, driver "DISPLAY" (any case) or
+// null with device "DISPLAY"; and the built-in PostScript printer, driver "PostScript" and
+// device "File" (both any case, any port), described by lc::win::BuiltInPrinter(). Any other
+// device answers 0. CreateDCA gives the same kind of context (it has no surface to draw on).
 [[nodiscard]] HDC CreateICA(const char* driver, const char* device, const char* port,
                             const void* devMode);
 [[nodiscard]] HDC CreateDCA(const char* driver, const char* device, const char* port,
@@ -280,7 +286,10 @@ int SetPolyFillMode(HDC dc, int mode);
 BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT* previous);
 BOOL GetBrushOrgEx(HDC dc, POINT* out);
 
-// The screen's answers (see lc::win::ScreenConfig); 0 for an unknown index or a bad DC.
+// The screen's answers (see lc::win::ScreenConfig), or the built-in printer's for its context
+// (see lc::win::PrinterPage); 0 for an unknown index or a bad DC. HORZRES and VERTRES are the
+// printable area in dots, HORZSIZE and VERTSIZE it in millimetres; the PHYSICAL indexes give a
+// printer's whole sheet and the printable area's offset on it (0 for the display).
 int GetDeviceCaps(HDC dc, int index);
 
 // ---- drawing objects ----
@@ -406,6 +415,18 @@ struct ScreenConfig {
 [[nodiscard]] ScreenConfig GetScreenConfig();
 // Refuses (kErrRefused) sizes below 1 or above 32767 and resolutions outside 24..1200.
 [[nodiscard]] ErrCode SetScreenConfig(const ScreenConfig& config);
+
+// The sheet of a printer and the part of it the printer marks, in its dots.
+struct PrinterPage {
+    int dpiX = 0;
+    int dpiY = 0;
+    int paperWidth = 0;
+    int paperHeight = 0;
+    RECT printable{};   // on the sheet, from its top-left corner
+};
+// The built-in PostScript printer: 300 dots per inch, a Letter sheet (8.5 by 11 inches) with
+// a quarter-inch margin all round.
+[[nodiscard]] const PrinterPage& BuiltInPrinter();
 
 // Writes `window` with its children, as drawn so far, to a PNG file at `path` (RGB, 8 bits a
 // channel). A stale window is kErrBadHandle; a file that cannot be written kErrRefused.

@@ -223,6 +223,7 @@ struct DeviceContext {
     bool wholeWindow = false;  // GetWindowDC
     bool fixedClip = false;    // a paint DC's clip given at creation
     PixRegion baseClip;        // surface coordinates, when fixedClip
+    const PrinterPage* printer = nullptr;  // an information context of this printer
     DcState state;
     std::vector<DcState> saved;
 };

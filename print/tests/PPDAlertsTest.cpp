@@ -67,7 +67,7 @@ TEST_F(PPDAlertsTest, FatalsAlwaysAndWarningsOnlyWhenTheDescriptionAsks)
     } cases[] = {
         {"quiet.ppd", head + repeated, true, {}},
         {"loud.ppd", head + "*ORRWarnings: True\n" + repeated, true,
-         {"8311 5818 loud.ppd DefaultResolution"}},
+         {"8311 5819 loud.ppd DefaultResolution"}},
         {"noast.ppd", head + "NickName\n", false, {"8306 5813 noast.ppd 3"}},
         {"open.ppd", head + "*ModelName: \"never closed\n", false,
          {"8308 5814 open.ppd ModelName"}},

@@ -97,6 +97,25 @@ TEST(PPDParserTest, CompilesDefaultsChoicesAndValues)
     EXPECT_EQ(ppd.Items(0), (std::vector<std::string>{"None/Off", "DuplexNoTumble/Long edge"}));
 }
 
+// A default may carry the translation of the choice it names after a "/": the name alone
+// matches the choice.
+TEST(PPDParserTest, ADefaultWithATranslationNamesItsChoice)
+{
+    const Compiled ppd(std::string("*PPD-Adobe: \"4.3\"\n"
+                                   "*DefaultColorSep: ProcessBlack.60lpi.300dpi/60 lpi\n"
+                                   "*ColorSepScreenAngle ProcessBlack.60lpi.300dpi/60 lpi: \"45\"\n"
+                                   "*OpenUI *Duplex/Two-sided: PickOne\n"
+                                   "*DefaultDuplex: None/Off\n"
+                                   "*Duplex None/Off: \"\"\n"
+                                   "*CloseUI: *Duplex\n"
+                                   "*DefaultResolution: 600dpi/600 DPI\n"));
+    ASSERT_EQ(ppd.err, lc::kNoErr);
+    EXPECT_TRUE(ppd.found.warnings.empty());
+    EXPECT_EQ(ppd.Default(26), "ProcessBlack.60lpi.300dpi");
+    EXPECT_EQ(ppd.Default(kPPDDuplex), "None");
+    EXPECT_EQ(ppd.Plain(kPPDDefaultResolution), "600dpi");
+}
+
 TEST(PPDParserTest, OpenUIOptionsReachTheirDataById)
 {
     const Compiled ppd(kSample);
@@ -206,6 +225,9 @@ TEST(PPDParserTest, BadInputIsRefusedOrWarned)
         {"a repeated choice", "*PageSize A4: \"a\"\n*PageSize A4: \"b\"\n", lc::kNoErr,
          {kWarnPPDRepeatedChoice}},
         {"a repeated default", "*DefaultPageSize: A4\n*DefaultPageSize: A5\n", lc::kNoErr,
+         {kWarnPPDRepeatedDefault}},
+        {"a repeated default of its own keyword",
+         "*DefaultResolution: 300dpi\n*DefaultResolution: 600dpi\n", lc::kNoErr,
          {kWarnPPDRepeatedDefault}},
         {"a kept keyword without a value", "*ModelName\n", lc::kNoErr, {kWarnPPDNoValue}},
         {"an Include without a folder", "*Include: \"other.ppd\"\n", kErrPPDInclude, {}},

@@ -33,6 +33,9 @@ std::ostream& operator<<(std::ostream& out, const Entry& e)
     return out << "{" << e.device << ", " << e.driver << ", " << e.port << "}";
 }
 
+// The built-in printer, listed after the settings' printers.
+const Entry kFile{"File", "PostScript", "FILE:"};
+
 // The entries of a printer list block up to its end entry, and whether the end entry is there
 // and is all zeros.
 std::vector<Entry> EntriesOf(std::uint32_t list, bool* endIsZero)
@@ -145,11 +148,23 @@ protected:
 
 // ---- The printer list --------------------------------------------------------------------
 
-TEST_F(PrinterListTest, NoPrintersGiveTheEndEntryAlone)
+TEST_F(PrinterListTest, NoPrintersInstalledGiveTheFilePrinterAlone)
 {
-    EXPECT_TRUE(ListedPrinters().empty());
+    EXPECT_EQ(ListedPrinters(), std::vector<Entry>{kFile});
     ASSERT_EQ(m_blocks.size(), 1u);
-    EXPECT_EQ(VMGetHandleSize(m_blocks[0]), sizeof(PRINTERDEV));
+    EXPECT_EQ(VMGetHandleSize(m_blocks[0]), 2 * sizeof(PRINTERDEV));
+}
+
+// The settings may name the built-in printer themselves: on its own port it is listed once,
+// where they put it; on another port it is another entry.
+TEST_F(PrinterListTest, TheFilePrinterIsListedOnce)
+{
+    Install(HKEY_CURRENT_USER, {{"File", "PostScript,FILE:"}, {"Proof", "PSCRIPT5,LPT1:"}});
+    EXPECT_EQ(ListedPrinters(), (std::vector<Entry>{kFile, {"Proof", "PSCRIPT5", "LPT1:"}}));
+    Install(HKEY_CURRENT_USER, {{"File", "PostScript,LPT2:"}, {"Proof", "PSCRIPT5,LPT1:"}});
+    EXPECT_EQ(ListedPrinters(), (std::vector<Entry>{{"File", "PostScript", "LPT2:"},
+                                                    {"Proof", "PSCRIPT5", "LPT1:"},
+                                                    kFile}));
 }
 
 TEST_F(PrinterListTest, EachPortOfEachPrinterIsAnEntryInSettingsOrder)
@@ -160,7 +175,8 @@ TEST_F(PrinterListTest, EachPortOfEachPrinterIsAnEntryInSettingsOrder)
     EXPECT_EQ(ListedPrinters(), (std::vector<Entry>{{"Proof Printer", "PSCRIPT5", "LPT1:"},
                                                     {"Proof Printer", "PSCRIPT5", "FILE:"},
                                                     {"Plotter", "HPGL", "COM2:"},
-                                                    {"Office", "PCL5", "LPT1:"}}));
+                                                    {"Office", "PCL5", "LPT1:"},
+                                                    kFile}));
 }
 
 TEST_F(PrinterListTest, WhatNamesNoPrinterIsLeftOut)
@@ -185,7 +201,8 @@ TEST_F(PrinterListTest, WhatNamesNoPrinterIsLeftOut)
               ERROR_SUCCESS);
     ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
     EXPECT_EQ(ListedPrinters(), (std::vector<Entry>{{"Long port", "DRIVER", "COM1:"},
-                                                    {longest, "DRIVER", "LPT2:"}}));
+                                                    {longest, "DRIVER", "LPT2:"},
+                                                    kFile}));
 }
 
 // A text longer than the first buffer the list reads with.
@@ -198,6 +215,7 @@ TEST_F(PrinterListTest, ALongValueIsReadWhole)
         ports += "," + port;
         expected.push_back({"Many", "D", port});
     }
+    expected.push_back(kFile);
     Install(HKEY_CURRENT_USER, {{"Many", "D" + ports}});
     EXPECT_EQ(ListedPrinters(), expected);
 }
@@ -205,9 +223,10 @@ TEST_F(PrinterListTest, ALongValueIsReadWhole)
 TEST_F(PrinterListTest, TheMachinesPrintersServeAUserWithoutAny)
 {
     Install(HKEY_LOCAL_MACHINE, {{"Shared", "PSCRIPT5,\\\\server\\queue"}});
-    EXPECT_EQ(ListedPrinters(), (std::vector<Entry>{{"Shared", "PSCRIPT5", "\\\\server\\queue"}}));
+    EXPECT_EQ(ListedPrinters(),
+              (std::vector<Entry>{{"Shared", "PSCRIPT5", "\\\\server\\queue"}, kFile}));
     Install(HKEY_CURRENT_USER, {{"Mine", "PCL5,LPT1:"}});
-    EXPECT_EQ(ListedPrinters(), (std::vector<Entry>{{"Mine", "PCL5", "LPT1:"}}));
+    EXPECT_EQ(ListedPrinters(), (std::vector<Entry>{{"Mine", "PCL5", "LPT1:"}, kFile}));
 }
 
 TEST_F(PrinterListTest, AFailedListKeepsNothing)
@@ -264,7 +283,8 @@ TEST_F(PrinterTextsTest, EachEntryShowsItsDeviceAndPort)
 {
     std::int16_t index = -7;
     EXPECT_EQ(Texts(nullptr, &index),
-              (std::vector<std::string>{"Proof - LPT1:", "Proof - FILE:", "Plotter - COM2:"}));
+              (std::vector<std::string>{"Proof - LPT1:", "Proof - FILE:", "Plotter - COM2:",
+                                        "File - FILE:"}));
     EXPECT_EQ(index, 0);
 }
 
@@ -276,6 +296,7 @@ struct CurrentCase {
 constexpr CurrentCase kCurrentCases[] = {
     {"Proof", 0, "the first entry of its device"},
     {"Plotter", 2, "a later entry"},
+    {"File", 3, "the built-in printer"},
     {"Absent", 0, "not installed"},
     {"", 0, "no device"},
     {"proof", 0, "names compare exactly"},
@@ -287,7 +308,7 @@ TEST_F(PrinterTextsTest, TheIndexIsTheCurrentPrintersEntry)
         SCOPED_TRACE(c.what);
         const PRINTERDEV current = Printer(c.device, "D", "P");
         std::int16_t index = -7;
-        EXPECT_EQ(Texts(&current, &index).size(), 3u);
+        EXPECT_EQ(Texts(&current, &index).size(), 4u);
         EXPECT_EQ(index, c.index);
     }
 }
@@ -303,7 +324,8 @@ TEST_F(PrinterTextsTest, TheSeparatorIsTheProgramsString)
     lc::SetResourceModules(module, 0);
     std::int16_t index = 0;
     EXPECT_EQ(Texts(nullptr, &index),
-              (std::vector<std::string>{"Proof on LPT1:", "Proof on FILE:", "Plotter on COM2:"}));
+              (std::vector<std::string>{"Proof on LPT1:", "Proof on FILE:", "Plotter on COM2:",
+                                        "File on FILE:"}));
     lc::SetResourceModules(0, 0);
     EXPECT_EQ(ResFreeModule(module), lc::kNoErr);
 }

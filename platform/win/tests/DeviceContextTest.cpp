@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 using lc::win::testing::MemoryDc;
@@ -195,7 +197,54 @@ TEST(DeviceContext, CapabilitiesDescribeTheConfiguredScreen)
     EXPECT_EQ(CreateICA("WINSPOOL", "Some Printer", nullptr, nullptr), 0u);
     const HDC display = CreateDCA(nullptr, "display", nullptr, nullptr);
     EXPECT_NE(display, 0u);
+    EXPECT_EQ(GetDeviceCaps(display, PHYSICALWIDTH), 0) << "the screen has no sheet";
     EXPECT_TRUE(DeleteDC(display));
+}
+
+// The built-in PostScript printer: a Letter sheet at 300 dpi with a quarter-inch margin,
+// whatever the screen is.
+TEST(DeviceContext, TheBuiltInPrinterDescribesItsPage)
+{
+    const lc::win::ScreenConfig saved = lc::win::GetScreenConfig();
+    lc::win::ScreenConfig screen = saved;
+    screen.dpi = 120;
+    ASSERT_EQ(lc::win::SetScreenConfig(screen), lc::kNoErr);
+    struct Cap {
+        int index;
+        int value;
+    };
+    constexpr Cap kCaps[] = {
+        {TECHNOLOGY, DT_RASPRINTER}, {LOGPIXELSX, 300},      {LOGPIXELSY, 300},
+        {PHYSICALWIDTH, 2550},       {PHYSICALHEIGHT, 3300}, {PHYSICALOFFSETX, 75},
+        {PHYSICALOFFSETY, 75},       {HORZRES, 2400},        {VERTRES, 3150},
+        {HORZSIZE, 203},             {VERTSIZE, 267},        {ASPECTX, 300},
+    };
+    for (const auto& [driver, device] : {std::pair{"PostScript", "File"},
+                                         std::pair{"POSTSCRIPT", "file"}}) {
+        SCOPED_TRACE(driver);
+        const HDC ic = CreateICA(driver, device, "FILE:", nullptr);
+        ASSERT_NE(ic, 0u);
+        for (const Cap& c : kCaps)
+            EXPECT_EQ(GetDeviceCaps(ic, c.index), c.value) << "index " << c.index;
+        EXPECT_EQ(GetDeviceCaps(ic, 9999), 0);
+
+        // Twips map onto the printer's dots, and the clip box is the printable area.
+        EXPECT_EQ(SetMapMode(ic, MM_TWIPS), MM_TEXT);
+        POINT p{1440, -720};
+        ASSERT_TRUE(LPtoDP(ic, &p, 1));
+        EXPECT_EQ(p.x, 300);
+        EXPECT_EQ(p.y, 150);
+        ASSERT_EQ(SetMapMode(ic, MM_TEXT), MM_TWIPS);
+        RECT box{};
+        EXPECT_EQ(GetClipBox(ic, &box), SIMPLEREGION);
+        EXPECT_EQ(box.right, 2400);
+        EXPECT_EQ(box.bottom, 3150);
+        EXPECT_TRUE(DeleteDC(ic));
+    }
+    EXPECT_EQ(CreateICA("PostScript", "Proof Printer", nullptr, nullptr), 0u);
+    EXPECT_EQ(CreateICA("PSCRIPT5", "File", nullptr, nullptr), 0u);
+    EXPECT_EQ(CreateICA(nullptr, "File", nullptr, nullptr), 0u);
+    ASSERT_EQ(lc::win::SetScreenConfig(saved), lc::kNoErr);
 }
 
 TEST(DeviceContext, BitmapsGoIntoOneMemoryDcAtATime)
