@@ -9,6 +9,7 @@
 #include "edit/TextTyping.h"
 #include "edit/TextUndo.h"
 
+#include "app/framework/Alerts.h"
 #include "compose/CodePages.h"
 #include "compose/tests/ComposeFixture.h"
 #include "foundation/DoubleByte.h"
@@ -1037,6 +1038,80 @@ TEST_F(ClickingInStory, SelectAllTakesTheStoryAndLeavesACaretInAnEmptyOne)
     EXPECT_EQ(StoryCharCount(f.Story()), 0u);
     EXPECT_EQ(SelectAllText(&m_state, true), lc::kNoErr);
     EXPECT_EQ(m_state, kToolTextCaret);
+}
+
+}  // namespace
+
+namespace {
+
+// The reasons of the alerts shown, taken as a plug-in call takes them (no dialog is shown).
+std::vector<std::int16_t>& Alerts()
+{
+    static std::vector<std::int16_t> reasons;
+    return reasons;
+}
+
+// Input that names no text is refused with its alert and moves nothing: a press on an object
+// that is no text block of the page, key codes 19 and above 20, a code-0 position past the
+// story or before it.
+TEST_F(ClickingInStory, BadClicksAndKeysAreRefusedWithTheirAlert)
+{
+    Alerts().clear();
+    AlertHooks hooks;
+    hooks.plugin.inCall = [] { return true; };
+    hooks.plugin.setError = [](const char*, std::int16_t reason) { Alerts().push_back(reason); };
+    hooks.plugin.showErrorAlert = [] { return false; };
+    SetAlertHooks(hooks);
+    const std::uint32_t length = StoryCharCount(f.Story());
+    TextEdit().anchor = TextEdit().active = TextEdit().extAnchor = Located(4);
+    struct Case {
+        const char* what;
+        std::uint16_t code;        // a cursor key, or 0xFFFF for a click on object `index`
+        std::int32_t textPos;      // the code-0 position
+        std::int32_t index;
+    } const cases[] = {
+        {"key 19", 19, 0, 0},
+        {"key 21", 21, 0, 0},
+        {"key 300", 300, 0, 0},
+        {"position past the story", kKeyToPosition, static_cast<std::int32_t>(length) + 1, 0},
+        {"position before the story", kKeyToPosition, -1, 0},
+        {"click past the page's objects", 0xFFFF, 0, 0x7FFF},
+        {"click on no object", 0xFFFF, 0, -1},
+    };
+    for (const Case& c : cases) {
+        Alerts().clear();
+        if (c.code == 0xFFFF) {
+            TextEdit().anchor = TextEdit().active = TextEdit().extAnchor = Located(4);
+            // Text edit of the story, its storage (the fixture's own) not open for the edit.
+            TextEdit().selStory = nullptr;
+            m_state = kToolTextCaret;
+            LayoutEvent event{};
+            event.kind = kHitBody;
+            event.x = m_block.bounds.left;
+            event.y = m_block.bounds.top;
+            event.pos.index = c.index;
+            TrackTextClick(&event, &m_state, 0);
+            ASSERT_EQ(Alerts().size(), 1u) << c.what;
+            EXPECT_EQ(Alerts()[0], kErrPositionOutside) << c.what;
+            // A failed click ends text editing.
+            EXPECT_EQ(TextEdit().selStoryId, -1) << c.what;
+            TextEdit().selStoryId = f.StoryId();
+            TextEdit().selStory = f.Story();
+            continue;
+        }
+        LayoutEvent event{};
+        event.kind = kLayoutEventCursorKey;
+        event.part = c.code;
+        event.textPos = c.textPos;
+        DoTextCursorKey(&event, &m_state);
+        ASSERT_EQ(Alerts().size(), 1u) << c.what;
+        EXPECT_EQ(Alerts()[0], kErrPositionOutside) << c.what;
+        EXPECT_EQ(Anchor(), 4u) << c.what;
+        EXPECT_EQ(Active(), 4u) << c.what;
+        EXPECT_EQ(m_state, kToolTextCaret) << c.what;
+    }
+    EXPECT_EQ(StoryCharCount(f.Story()), length);
+    SetAlertHooks(AlertHooks{});
 }
 
 }  // namespace
