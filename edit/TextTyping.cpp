@@ -614,8 +614,15 @@ lc::ErrCode DeleteTextSpans(TextEditChange* change, std::uint32_t position, std:
                 break;
         end = piece;
     }
-    if (caller == SpanCaller::Typing)
+    if (caller == SpanCaller::Typing) {
         lc::IgnoreCode(links->rebindPublicationHyperlinks(), "the links are bound at the next save");
+    } else if (err == lc::kNoErr && position < StoryCharCount(t.selStory) &&
+               links->isSourceMarkerAt(store, t.selStoryId, position)) {
+        // The next link's start marker stays in front of what comes at the position: the
+        // change goes on after it.
+        change->position = position + 1;
+        change->changeEnd = std::max(change->changeEnd, change->position);
+    }
     return err;
 }
 

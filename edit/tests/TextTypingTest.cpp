@@ -639,6 +639,53 @@ TEST_F(TypingUndoTest, ALinkSpanDeletionStopsAtTheFirstFailure)
     EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
 }
 
+// After a link-aware deletion the change goes on behind the start marker of the link that
+// follows the range (Clear, Backspace and Delete); typing inserts in front of it.
+TEST_F(TypingUndoTest, ADeletionBeforeALinkStartGoesOnBehindTheMarker)
+{
+    HyperlinkServices links = NeutralHyperlinks();
+    links.rangeHasLinkMarkers = [](HSTORE, std::int32_t, std::uint32_t, std::uint32_t) {
+        return true;
+    };
+    links.deleteTextLinks = [](HSTORE, std::int32_t, std::uint32_t start, std::uint32_t,
+                               std::uint32_t* piece, std::int16_t* open) -> lc::ErrCode {
+        *open = 0;
+        *piece = start;   // no link span inside the range
+        return lc::kNoErr;
+    };
+    // After "llo" goes, a link starts at position 2.
+    links.isSourceMarkerAt = [](HSTORE, std::int32_t, std::uint32_t offset) { return offset == 2; };
+    ASSERT_EQ(RegisterServices(links), lc::kNoErr);
+    struct Case {
+        SpanCaller caller;
+        std::uint32_t caret;
+    } const cases[] = {
+        {SpanCaller::Clear, 3},
+        {SpanCaller::DeleteKeys, 3},
+        {SpanCaller::UndoTyping, 3},
+        {SpanCaller::Typing, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.caller));
+        Select(2, 5);
+        TextEditChange change{};
+        ASSERT_EQ(BeginTextChange(&change, c.caller != SpanCaller::Clear, &m_state), lc::kNoErr);
+        EXPECT_EQ(DeleteTextSpans(&change, 2, 3, c.caller), lc::kNoErr);
+        EXPECT_EQ(change.position, c.caret);
+        EXPECT_EQ(EndTextChange(&change, &m_state), lc::kNoErr);
+        EXPECT_EQ(f.Text(), "He world");
+        EXPECT_EQ(Active(), c.caret);
+        EXPECT_EQ(Anchor(), c.caret);
+        EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
+        // The text as it was for the next case.
+        Select(2, 2);
+        Keys("llo");
+        ASSERT_EQ(f.Text(), "Hello world");
+        ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+    }
+    EXPECT_EQ(RegisterServices(NeutralHyperlinks()), lc::kNoErr);
+}
+
 // A recomposition for typed keys takes the characters typed meanwhile into the type-ahead
 // (a Backspace taking back the one before it); one for other changes leaves them waiting.
 TEST_F(TypingInStory, CompositionForKeysHandsCharactersTypedMeanwhileToTheTypeAhead)
