@@ -189,6 +189,25 @@ bool HasMarkerRuns(const StoryStorage* story)
     return story != nullptr && story->lists[kSlotLinkMarkers] != 0;
 }
 
+// Takes out of `source` every anchor marker and link-start marker: a link's anchor and its
+// start stay with the story they were made in when its text goes into another one.
+lc::ErrCode RemoveLinkAnchorsAndStarts(StoryStorage* source)
+{
+    const HyperlinkServices* links = nullptr;
+    if (!HasMarkerRuns(source) || GetServices(&links) != lc::kNoErr)
+        return lc::kNoErr;
+    const HSTORE store = source->context.store;
+    for (std::uint32_t i = StoryCharCount(source); i-- > 0;) {
+        if (!links->isAnchorMarkerAt(store, source->storyId, i) &&
+            !links->isSourceMarkerAt(store, source->storyId, i))
+            continue;
+        if (lc::ErrCode err = DeleteStoryText(source, static_cast<std::int32_t>(i), 1);
+            err != lc::kNoErr)
+            return err;
+    }
+    return lc::kNoErr;
+}
+
 bool IsTypingKind(const LayoutEvent& event)
 {
     return event.kind == kLayoutEventKey || event.kind == kLayoutEventImeText ||
@@ -633,6 +652,8 @@ lc::ErrCode InsertTextOfStory(TextEditChange* change, StoryStorage* source, bool
         return lc::Fail(lc::kErrRefused);
     static_cast<void>(undo);
     if (lc::ErrCode err = DeleteSelected(change, SpanCaller::InsertStory); err != lc::kNoErr)
+        return RestartUndoWhenLost(change, err);
+    if (lc::ErrCode err = RemoveLinkAnchorsAndStarts(source); err != lc::kNoErr)
         return RestartUndoWhenLost(change, err);
     const std::uint32_t n = StoryCharCount(source);
     if (n == 0)

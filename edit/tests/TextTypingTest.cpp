@@ -26,8 +26,10 @@
 #include "store/services/EditServices.h"
 #include "store/services/HyperlinkServices.h"
 #include "store/tests/ServiceDoubles.h"
+#include "text/GenStory.h"
 #include "text/Paragraphs.h"
 #include "text/Story.h"
+#include "text/StoryEdit.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 #include "view/DrawPipeline.h"
@@ -684,6 +686,47 @@ TEST_F(TypingUndoTest, ADeletionBeforeALinkStartGoesOnBehindTheMarker)
         ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
     }
     EXPECT_EQ(RegisterServices(NeutralHyperlinks()), lc::kNoErr);
+}
+
+// Another story's text goes in without its anchor and link-start markers, which stay behind.
+TEST_F(TypingUndoTest, AnotherStorysTextComesInWithoutItsAnchorAndLinkStartMarkers)
+{
+    static std::int32_t sourceId = -1;
+    StoryStorage* source = nullptr;
+    ASSERT_EQ(CreateStory(&f.Story()->context, &source), lc::kNoErr);
+    sourceId = source->storyId;
+    const TextEditState& t = TextEdit();
+    // "ab", an anchor, "c", a link start, "d".
+    for (const char* piece : {"ab", "", "c", "", "d"}) {
+        const lc::ErrCode err =
+            *piece != 0 ? InsertTextWithRuns(source, -2, static_cast<std::uint16_t>(std::strlen(piece)),
+                                             piece, t.typingTypeSpec, t.typingParaSpec,
+                                             t.typingTabSpec, nullptr, nullptr)
+                        : InsertLinkMarker(source, t.typingTypeSpec, t.typingParaSpec,
+                                           t.typingTabSpec, 0xFFFF, -1, 0, 8);
+        ASSERT_EQ(err, lc::kNoErr);
+    }
+    ASSERT_EQ(StoryCharCount(source), 6u);
+    HyperlinkServices links = NeutralHyperlinks();
+    links.isAnchorMarkerAt = [](HSTORE, std::int32_t story, std::uint32_t offset) {
+        return story == sourceId && offset == 2;
+    };
+    links.isSourceMarkerAt = [](HSTORE, std::int32_t story, std::uint32_t offset) {
+        return story == sourceId && offset == 4;
+    };
+    ASSERT_EQ(RegisterServices(links), lc::kNoErr);
+    Select(5, 5);
+    TextEditChange change{};
+    ASSERT_EQ(BeginTextChange(&change, false, &m_state), lc::kNoErr);
+    EXPECT_EQ(InsertTextOfStory(&change, source, false), lc::kNoErr);
+    EXPECT_EQ(EndTextChange(&change, &m_state), lc::kNoErr);
+    EXPECT_EQ(RegisterServices(NeutralHyperlinks()), lc::kNoErr);
+    EXPECT_EQ(f.Text(), "Helloabcd world");
+    EXPECT_EQ(Active(), 9u);
+    EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
+    const PUBCONTEXT ctx = source->context;
+    EXPECT_EQ(CloseStoryStorage(source), lc::kNoErr);
+    EXPECT_EQ(DeleteStory(&ctx, sourceId), lc::kNoErr);
 }
 
 // A recomposition for typed keys takes the characters typed meanwhile into the type-ahead
