@@ -20,6 +20,7 @@
 #include "view/DrawDC.h"
 #include "view/DrawPipeline.h"
 #include "view/MouseTracking.h"
+#include "view/PubWindow.h"
 #include "view/ViewTransform.h"
 
 #include <algorithm>
@@ -279,17 +280,16 @@ lc::ErrCode MoveForKey(std::uint16_t code, const TextSelEnd& from, std::uint32_t
     *keepGoalX = false;
     switch (code) {
     case kKeyCharRight:
-        if (*to < length)
-            *to += GetDbcsByteKind(story, pos) == lc::kByteLead ? 2 : 1;
-        *to = std::min(*to, length);
+    case kKeyCharLeft: *to = StepOneChar(story, from.position, code == kKeyCharRight); return lc::kNoErr;
+    case kKeySentenceRight:
+    case kKeySentenceLeft: {
+        std::int32_t next = pos;
+        if (lc::ErrCode err = MoveToSentence(story, pos, code == kKeySentenceRight ? 1 : 0, &next);
+            err != lc::kNoErr)
+            return err;
+        *to = static_cast<std::uint32_t>(next);
         return lc::kNoErr;
-    case kKeyCharLeft:
-        if (*to > 0) {
-            --*to;
-            if (*to > 0 && GetDbcsByteKind(story, static_cast<std::int32_t>(*to)) == lc::kByteTrail)
-                --*to;
-        }
-        return lc::kNoErr;
+    }
     case kKeyParaDown:
     case kKeyParaUp: {
         std::int32_t next = pos;
@@ -342,6 +342,18 @@ lc::ErrCode MoveForKey(std::uint16_t code, const TextSelEnd& from, std::uint32_t
         case kKeyLineDown: p.v = ClampPageUnit(from.bottom + 1); *keepGoalX = true; break;
         case kKeyLineEnd: p.h = ClampPageUnit(b.bounds.right - 1); p.v = ClampPageUnit(from.top + 1); break;
         case kKeyLineStart: p.h = ClampPageUnit(b.bounds.left + 1); p.v = ClampPageUnit(from.top + 1); break;
+        case kKeyScreenUp:
+        case kKeyScreenDown: {
+            // Two thirds of the view's height up or down, at the goal column.
+            ShortRect view{};
+            GetPubViewRect(&view);
+            const std::int32_t h = DeviceToPageDistY(
+                ClampPageUnit((std::max(view.bottom - view.top, 0) * 2) / 3));
+            p.v = code == kKeyScreenDown ? ClampPageUnit(from.bottom + h)
+                                         : ClampPageUnit(from.top - h + 1);
+            *keepGoalX = true;
+            break;
+        }
         default: return lc::kNoErr;
         }
         if (code == kKeyLineUp && p.v < b.bounds.top) {
@@ -536,8 +548,8 @@ void DoTextCursorKey(LayoutEvent* event, std::int16_t* state)
     }
     const bool shift = (event->flags & kLayoutFlagShift) != 0;
     const bool forward = key == kKeyCharRight || key == kKeyLineDown || key == kKeyWordRight ||
-                         key == kKeyParaDown || key == kKeyLineEnd || key == kKeyStoryEnd ||
-                         key == kKeyBlockEnd;
+                         key == kKeyParaDown || key == kKeyLineEnd || key == kKeySentenceRight ||
+                         key == kKeyScreenDown || key == kKeyStoryEnd || key == kKeyBlockEnd;
     const bool low = t.active.position < t.anchor.position;
     TextSelEnd from = shift ? t.active : ((forward != low) ? t.active : t.anchor);
     if (!shift)

@@ -1,5 +1,6 @@
 #include "edit/TextLocate.h"
 
+#include "compose/CjkChars.h"
 #include "compose/ComposedRecords.h"
 #include "compose/LineImage.h"
 #include "compose/LineImageBuild.h"
@@ -7,7 +8,9 @@
 #include "edit/TextSelection.h"
 #include "store/PageObjectLists.h"
 #include "store/PageRecords.h"
+#include "store/services/ComposeServices.h"
 #include "foundation/DoubleByte.h"
+#include "text/GenStory.h"
 #include "text/Paragraphs.h"
 #include "text/Story.h"
 #include "text/TextCursor.h"
@@ -77,6 +80,104 @@ std::int32_t OffsetOfChar(StoryStorage* story, std::int32_t from, std::int32_t b
     for (std::int32_t c = 0; c < chars && offset < bytes; ++c)
         offset += GetDbcsByteKind(story, from + offset) == lc::kByteLead ? 2 : 1;
     return std::min(offset, bytes);
+}
+
+std::uint16_t TextCharClass(std::uint8_t c)
+{
+    const ComposeServices* compose = nullptr;
+    if (GetServices(&compose) != lc::kNoErr || !compose->charClassFlags)
+        return c == ' ' || c == kParagraphMark ? kCharClassSpaceNoWidth : 0;
+    return compose->charClassFlags(c);
+}
+
+std::uint32_t StepOneChar(StoryStorage* story, std::uint32_t position, bool forward)
+{
+    const std::uint32_t length = StoryCharCount(story);
+    std::uint32_t p = std::min(position, length);
+    if (forward) {
+        if (p >= length)
+            return length;
+        ++p;
+        if (p < length && IsLinkMarkerAt(story, static_cast<std::int32_t>(p - 1)))
+            ++p;
+        if (p < length && GetDbcsByteKind(story, static_cast<std::int32_t>(p)) == lc::kByteTrail)
+            ++p;
+        return p;
+    }
+    if (p == 0)
+        return 0;
+    --p;
+    if (p > 0 && IsLinkMarkerAt(story, static_cast<std::int32_t>(p)))
+        --p;
+    if (p > 0 && GetDbcsByteKind(story, static_cast<std::int32_t>(p)) == lc::kByteTrail)
+        --p;
+    return p;
+}
+
+lc::ErrCode IsSentenceEnd(StoryStorage* story, std::int32_t position, std::int16_t* flag)
+{
+    if (story == nullptr || flag == nullptr)
+        return lc::Fail(lc::kErrRefused);
+    *flag = 0;
+    const HSTORELIST chars = story->lists[kSlotChars];
+    if (lc::ErrCode err = IsParagraphStart(story, position, flag); err != lc::kNoErr || *flag)
+        return err;
+    std::uint8_t c = 0;
+    if (lc::ErrCode err = FSReadBytes(chars, position, 1, &c); err != lc::kNoErr)
+        return err;
+    if (c == kParagraphMark) {
+        *flag = 1;
+        return lc::kNoErr;
+    }
+    // The word before the position and the spaces after it.
+    std::int32_t p = position;
+    if (lc::ErrCode err = MoveByTextUnit(story, position, 0, &p); err != lc::kNoErr)
+        return err;
+    bool mark = false, wideStop = false;
+    while (p < position) {
+        if (lc::ErrCode err = FSReadBytes(chars, p, 1, &c); err != lc::kNoErr)
+            return err;
+        if (GetDbcsByteKind(story, p) == lc::kByteLead) {
+            std::uint8_t trail = 0;
+            if (lc::ErrCode err = FSReadBytes(chars, p + 1, 1, &trail); err != lc::kNoErr)
+                return err;
+            const std::int32_t cls = lc::ClassOf(lc::ClassifyChar(
+                GetDbcsCacheFont(), static_cast<std::uint16_t>(c << 8 | trail), 0));
+            wideStop = wideStop || cls == lc::kClassExclamation || cls == lc::kClassFullStop;
+            p += 2;
+            continue;
+        }
+        const std::uint16_t word = TextCharClass(c);
+        if ((word & kClassEndsWord) != 0)
+            break;
+        mark = mark || (word & kCharClassSentenceEnd) != 0;
+        ++p;
+    }
+    *flag = (mark && p < position) || (wideStop && p >= position) ? 1 : 0;
+    return lc::kNoErr;
+}
+
+lc::ErrCode MoveToSentence(StoryStorage* story, std::int32_t position, std::int16_t forward,
+                           std::int32_t* out)
+{
+    if (story == nullptr || out == nullptr)
+        return lc::Fail(lc::kErrRefused);
+    std::int32_t p = position;
+    for (;;) {
+        std::int32_t next = p;
+        if (lc::ErrCode err = MoveByTextUnit(story, p, forward, &next); err != lc::kNoErr)
+            return err;
+        if (next == p)
+            break;
+        p = next;
+        std::int16_t starts = 0;
+        if (lc::ErrCode err = IsSentenceEnd(story, p, &starts); err != lc::kNoErr)
+            return err;
+        if (starts)
+            break;
+    }
+    *out = p;
+    return lc::kNoErr;
 }
 
 lc::ErrCode LocateSelEnd(StoryStorage* story, TextSelEnd* end)

@@ -53,6 +53,24 @@ inline constexpr lc::ErrCode kErrEndNotOnPage = 5421;
 // current page.
 [[nodiscard]] lc::ErrCode ScrollSelEndIntoView(const TextSelEnd& end);
 
+// The class word of single-byte character `c` (foundation/CharClasses.h) as composition
+// classes it; without composition's table only the space and the paragraph mark have one.
+[[nodiscard]] std::uint16_t TextCharClass(std::uint8_t c);
+
+// One character on (forward) or back from `position`, within the text: a double-byte
+// character and a link marker with the character it stands before are stepped over whole.
+[[nodiscard]] std::uint32_t StepOneChar(StoryStorage* story, std::uint32_t position,
+                                        bool forward);
+// *flag 1 when a sentence starts at `position`: at a paragraph start or a paragraph mark, or
+// after a word that ends with a sentence-ending mark and the spaces after it (a double-byte
+// full stop or exclamation mark needs no space). The word mover's and the store's codes.
+[[nodiscard]] lc::ErrCode IsSentenceEnd(StoryStorage* story, std::int32_t position,
+                                        std::int16_t* flag);
+// The next (forward 1) or previous sentence start from `position`: word moves until one
+// (IsSentenceEnd); the text's ends stop it.
+[[nodiscard]] lc::ErrCode MoveToSentence(StoryStorage* story, std::int32_t position,
+                                         std::int16_t forward, std::int32_t* out);
+
 // Locates the anchor, the active end and the extension anchor of the open selection story;
 // TextGoalX follows the active end. kErrRefused without an open story.
 [[nodiscard]] lc::ErrCode LocateTextSelection();

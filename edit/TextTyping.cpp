@@ -46,14 +46,6 @@ constexpr std::uint16_t kPrefTypographerQuotes = 0x0800;
 // The paragraph's language byte in a ParaSpec.
 constexpr std::size_t kParaLanguageAt = 5;
 
-std::uint16_t CharClass(std::uint8_t c)
-{
-    const ComposeServices* compose = nullptr;
-    if (GetServices(&compose) != lc::kNoErr || !compose->charClassFlags)
-        return c == ' ' || c == kReturn ? kCharClassSpaceNoWidth : 0;
-    return compose->charClassFlags(c);
-}
-
 // The story character before `position`; 160 at position 0 (a quote there opens).
 std::uint8_t CharBeforeChange(StoryStorage* story, std::uint32_t position)
 {
@@ -354,7 +346,7 @@ bool HasTypographicQuotes(std::int16_t kind)
 
 bool OpensQuote(std::uint8_t before)
 {
-    if ((CharClass(before) & kCharClassSpaceNoWidth) != 0)
+    if ((TextCharClass(before) & kCharClassSpaceNoWidth) != 0)
         return true;
     switch (before) {
     case 25: case 26: case 27: case '(': case '<': case '[': case '{': case 160: return true;

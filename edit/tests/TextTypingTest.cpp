@@ -33,6 +33,7 @@
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 #include "view/DrawPipeline.h"
+#include "view/ViewTransform.h"
 
 #include <gtest/gtest.h>
 
@@ -1202,6 +1203,118 @@ TEST_F(ClickingInStory, BadClicksAndKeysAreRefusedWithTheirAlert)
     }
     EXPECT_EQ(StoryCharCount(f.Story()), length);
     SetAlertHooks(AlertHooks{});
+}
+
+}  // namespace
+
+namespace {
+
+// Sentence keys go from sentence start to sentence start: after a sentence-ending mark and
+// the spaces after it, at a paragraph mark and after it, and to the text's ends.
+TEST_F(TypingInStory, SentenceKeysGoFromSentenceToSentence)
+{
+    const std::string text = "One two. Three four! Five?  Six\rSeven";
+    Commit(text);
+    ASSERT_EQ(f.Text(), text);
+    const auto at = [&](const char* word) { return static_cast<std::uint32_t>(text.find(word)); };
+    struct Case {
+        std::uint32_t from;
+        std::uint16_t code;
+        std::uint32_t to;
+    } const cases[] = {
+        {0, kKeySentenceRight, at("Three")},
+        {at("Three"), kKeySentenceRight, at("Five")},
+        {at("four"), kKeySentenceRight, at("Five")},
+        {at("Five"), kKeySentenceRight, at("Six")},              // two spaces after the mark
+        {at("Six"), kKeySentenceRight, at("\r")},                // the paragraph mark
+        {at("\r"), kKeySentenceRight, at("Seven")},
+        {at("Seven"), kKeySentenceRight, static_cast<std::uint32_t>(text.size())},
+        {static_cast<std::uint32_t>(text.size()), kKeySentenceRight, static_cast<std::uint32_t>(text.size())},
+        {at("four") + 2, kKeySentenceLeft, at("Three")},
+        {at("Three"), kKeySentenceLeft, 0},
+        {at("Seven") + 3, kKeySentenceLeft, at("Seven")},
+        {0, kKeySentenceLeft, 0},
+    };
+    for (const Case& c : cases) {
+        TextSelEnd end{};
+        end.position = c.from;
+        ASSERT_EQ(LocateSelEnd(f.Story(), &end), lc::kNoErr);
+        TextEdit().anchor = TextEdit().active = TextEdit().extAnchor = end;
+        m_state = kToolTextCaret;
+        LayoutEvent event{};
+        event.kind = kLayoutEventCursorKey;
+        event.part = c.code;
+        DoTextCursorKey(&event, &m_state);
+        EXPECT_EQ(+TextEdit().active.position, c.to) << c.from << " key " << c.code;
+        EXPECT_EQ(+TextEdit().anchor.position, c.to) << c.from << " key " << c.code;
+    }
+    // A mark inside a word ends no sentence.
+    std::int16_t ends = 1;
+    EXPECT_EQ(IsSentenceEnd(f.Story(), static_cast<std::int32_t>(at("two")), &ends), lc::kNoErr);
+    EXPECT_EQ(ends, 0);
+}
+
+// A character step never stops between a link marker and the character after it, nor inside
+// a double-byte character.
+TEST_F(TypingInStory, ACharacterStepTakesALinkMarkerWithItsCharacter)
+{
+    Commit("ab");
+    const TextEditState& t = TextEdit();
+    ASSERT_EQ(InsertLinkMarker(f.Story(), t.typingTypeSpec, t.typingParaSpec, t.typingTabSpec,
+                               0xFFFF, -1, 0, 8),
+              lc::kNoErr);
+    const std::string tail = "c" + Korean("\xEA\xB0\x80") + "d";
+    ASSERT_EQ(InsertTextWithRuns(f.Story(), -2, static_cast<std::uint16_t>(tail.size()),
+                                 tail.c_str(), t.typingTypeSpec, t.typingParaSpec,
+                                 t.typingTabSpec, nullptr, nullptr),
+              lc::kNoErr);
+    ResetDbcsCache();
+    ASSERT_TRUE(IsLinkMarkerAt(f.Story(), 2));
+    // a b M c 가 d: 0 1 2 3 4-5 6
+    struct Case {
+        std::uint32_t from;
+        bool forward;
+        std::uint32_t to;
+    } const cases[] = {
+        {1, true, 2}, {2, true, 4}, {4, true, 6}, {6, true, 7}, {7, true, 7},
+        {3, false, 1}, {6, false, 4}, {4, false, 3}, {0, false, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StepOneChar(f.Story(), c.from, c.forward), c.to) << c.from << " " << c.forward;
+}
+
+// Screen keys go two thirds of the view's height down or up at the goal column, and back.
+TEST_F(ClickingInStory, ScreenKeysGoTwoThirdsOfTheViewAtTheGoalColumn)
+{
+    Commit("\rOne line\rAnd another\rThe third\rA fourth\rFive\rAnd six\rSeven");
+    const ShortRect view = CurrentPub().viewGeometry.viewRect;
+    const TextSelEnd first = Located(9);
+    const std::int32_t lineHeight = first.bottom - first.top;
+    ASSERT_GT(lineHeight, 0);
+    // A view whose two thirds are three lines.
+    const std::int16_t pixels = static_cast<std::int16_t>(PageToDeviceDistY(
+        static_cast<std::int16_t>(3 * lineHeight)) * 3 / 2);
+    CurrentPubChange()->viewGeometry.viewRect = ShortRect(0, 0, 400, pixels);
+    const std::int32_t h = DeviceToPageDistY(static_cast<std::int16_t>(pixels * 2 / 3));
+    ClickAt(static_cast<std::int16_t>(first.x + 1), static_cast<std::int16_t>(first.top + 1));
+    ASSERT_EQ(Anchor(), 9u);
+    const std::int16_t goal = TextEdit().goalX;
+    // Down: the line at h below the caret's bottom; up: the line at h - 1 above its top.
+    Key(kKeyScreenDown);
+    const TextSelEnd down = TextEdit().active;
+    EXPECT_LE(down.top, first.bottom + h);
+    EXPECT_GT(down.bottom, first.bottom + h);
+    EXPECT_GE(down.top - first.top, 3 * lineHeight);
+    EXPECT_EQ(TextEdit().goalX, goal);
+    EXPECT_EQ(m_state, kToolTextCaret);
+    Key(kKeyScreenUp);
+    EXPECT_LE(TextEdit().active.top, down.top - h + 1);
+    EXPECT_GT(TextEdit().active.bottom, down.top - h + 1);
+    EXPECT_EQ(TextEdit().goalX, goal);
+    // Up from the first lines: the block's first position.
+    Key(kKeyScreenUp);
+    EXPECT_EQ(Active(), 0u);
+    CurrentPubChange()->viewGeometry.viewRect = view;
 }
 
 }  // namespace
