@@ -4,6 +4,7 @@
 #include "compose/ComposedRecords.h"
 #include "compose/LineImage.h"
 #include "compose/LineImageBuild.h"
+#include "compose/TextBlockDraw.h"
 #include "edit/TextCaret.h"
 #include "edit/TextEntry.h"
 #include "edit/TextLocate.h"
@@ -540,7 +541,7 @@ void DoTextCursorKey(LayoutEvent* event, std::int16_t* state)
         return;
     }
     std::uint16_t key = code;
-    if ((t.selStory->flags & kStoryComposeFlag) != 0) {
+    if ((t.selStory->flags & kStoryDrawVertical) != 0) {
         // Vertical text: the arrows turn a quarter.
         static constexpr std::uint16_t kVertical[5] = {0, 3, 4, 2, 1};
         if (key >= 1 && key <= 4)

@@ -4,6 +4,7 @@
 #include "compose/ComposedRecords.h"
 #include "compose/LineImage.h"
 #include "compose/LineImageBuild.h"
+#include "compose/TextBlockDraw.h"
 #include "edit/TextEntry.h"
 #include "edit/TextSelection.h"
 #include "store/PageObjectLists.h"
@@ -218,6 +219,13 @@ lc::ErrCode LocateSelEnd(StoryStorage* story, TextSelEnd* end)
         return lc::kNoErr;
     }
     end->blockId = block.key;
+    // The text of a frame is set vertically when its block says so; the cursor keys and the
+    // caret follow the story's vertical bit.
+    if ((seg.frameFlags & kFrameIsContent) != 0) {
+        const bool vertical = (seg.flags2 & kSeg2VerticalText) != 0;
+        story->flags = static_cast<std::int16_t>(vertical ? story->flags | kStoryDrawVertical
+                                                          : story->flags & ~kStoryDrawVertical);
+    }
     const ShortRect& rect = seg.bounds;
     if (!hasLine || cursor.block == kPastLastBlock || line.height == 0) {
         // No line holds the position yet: where a new first line (or the line after the last

@@ -11,6 +11,7 @@
 
 #include "app/framework/Alerts.h"
 #include "compose/CodePages.h"
+#include "compose/TextBlockDraw.h"
 #include "compose/tests/ComposeFixture.h"
 #include "foundation/DoubleByte.h"
 #include "platform/base/CodePage.h"
@@ -1315,6 +1316,47 @@ TEST_F(ClickingInStory, ScreenKeysGoTwoThirdsOfTheViewAtTheGoalColumn)
     Key(kKeyScreenUp);
     EXPECT_EQ(Active(), 0u);
     CurrentPubChange()->viewGeometry.viewRect = view;
+}
+
+}  // namespace
+
+namespace {
+
+// In a frame's text set vertically the arrows turn a quarter: up and down step over
+// characters, right and left go by lines; in a frame's text set horizontally they do not.
+TEST_F(ClickingInStory, TheArrowsTurnAQuarterInAFramesVerticalText)
+{
+    const HSTORELIST list = CurrentPub().pageObjects;
+    auto setBlock = [&](bool vertical) {
+        std::uint8_t* record = FSLockElement(list, m_index, 0);
+        ASSERT_NE(record, nullptr);
+        SEGMENT seg{};
+        std::memcpy(&seg, record, sizeof seg);
+        seg.frameFlags = static_cast<std::uint16_t>(seg.frameFlags | kFrameIsContent);
+        seg.flags2 = static_cast<std::uint16_t>(vertical ? seg.flags2 | kSeg2VerticalText
+                                                         : seg.flags2 & ~kSeg2VerticalText);
+        std::memcpy(record, &seg, sizeof seg);
+        ASSERT_EQ(FSMarkModified(list), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(list), lc::kNoErr);
+    };
+    struct Case {
+        bool vertical;
+        std::uint16_t code;
+        std::uint32_t to;
+    } const cases[] = {
+        {true, kKeyLineUp, 8},   {true, kKeyLineDown, 10},
+        {false, kKeyLineUp, 0},  {false, kKeyCharRight, 10},
+    };
+    for (const Case& c : cases) {
+        setBlock(c.vertical);
+        const TextSelEnd at = Located(9);
+        ClickAt(static_cast<std::int16_t>(at.x + 1), static_cast<std::int16_t>(at.top + 1));
+        ASSERT_EQ(Anchor(), 9u);
+        Key(c.code);
+        EXPECT_EQ(Active(), c.to) << c.vertical << " key " << c.code;
+    }
+    setBlock(false);
+    f.Story()->flags = static_cast<std::int16_t>(f.Story()->flags & ~kStoryDrawVertical);
 }
 
 }  // namespace
