@@ -381,7 +381,7 @@ std::uint16_t CursorKeyOfVirtualKey(std::uint16_t key, bool ctrl)
         {0x27, kKeyCharRight, kKeyWordRight}, {0x25, kKeyCharLeft, kKeyWordLeft},
         {0x26, kKeyLineUp, kKeyParaUp},       {0x28, kKeyLineDown, kKeyParaDown},
         {0x23, kKeyLineEnd, kKeyStoryEnd},    {0x24, kKeyLineStart, kKeyStoryStart},
-        {0x21, 13, 13},                       {0x22, 14, 14},
+        {0x21, kKeyScreenUp, kKeyScreenUp},   {0x22, kKeyScreenDown, kKeyScreenDown},
     };
     if (key > 0x1FF)
         return 0xFFFF;
@@ -426,6 +426,23 @@ lc::ErrCode PositionAtPoint(StoryStorage* story, std::int32_t blockIndex, const 
     }
     LineRecord line{};
     std::memcpy(&line, run, sizeof line);
+    // A line broken around a wrap object has several pieces: the first that does not end
+    // left of x (the last when x lies beyond them all).
+    while (at.h >= b.left + line.x + line.width) {
+        TextCursor next = cursor;
+        LineRun* nextRun = run;
+        if (lc::ErrCode err = StepCursorRun(&next, &nextRun, 0); err != lc::kNoErr)
+            return err;
+        if (nextRun == nullptr || next.block != blockIndex || next.lineStart != cursor.lineStart)
+            break;
+        LineRecord piece{};
+        std::memcpy(&piece, nextRun, sizeof piece);
+        if (piece.charCount == 0)
+            break;
+        cursor = next;
+        run = nextRun;
+        line = piece;
+    }
     StoryBlockRecord record{};
     ReleaseStoryLocks(story);
     if (lc::ErrCode err = FSReadBytes(story->lists[kSlotBlocks], blockIndex, 1, &record);

@@ -227,7 +227,9 @@ lc::ErrCode LocateSelEnd(StoryStorage* story, TextSelEnd* end)
                                                           : story->flags & ~kStoryDrawVertical);
     }
     const ShortRect& rect = seg.bounds;
-    if (!hasLine || cursor.block == kPastLastBlock || line.height == 0) {
+    // The pieces of a line broken around a wrap object after its first have no height of
+    // their own: the line's height is the first piece's.
+    if (!hasLine || cursor.block == kPastLastBlock || cursor.lineHeight == 0) {
         // No line holds the position yet: where a new first line (or the line after the last
         // one) would stand.
         const std::int16_t depth = hasLine ? ClampPageUnit(cursor.lineY) : 0;

@@ -1360,3 +1360,51 @@ TEST_F(ClickingInStory, TheArrowsTurnAQuarterInAFramesVerticalText)
 }
 
 }  // namespace
+
+namespace {
+
+// In lines broken around a wrap object, a click right of the object finds the text of the
+// line's piece there, not of its first piece.
+TEST_F(TypingInStory, AClickBesideAWrapObjectFindsTheTextOfThatPiece)
+{
+    WrapWorkRecord work{};
+    InitWrapWork(&work, static_cast<std::int16_t>(kBlock.right - kBlock.left),
+                 static_cast<std::int16_t>(kBlock.bottom - kBlock.top));
+    const WrapObstacle box = WrapObstacleFromRect(3000, 0, 5000, 3000);
+    ASSERT_FALSE(SkipWrapObstacle(&work, box, 4));
+    ASSERT_EQ(ClipWrapRegionAround(&work, box, 4), lc::kNoErr);
+    f.SetBlockWrap(0, &work);
+    ASSERT_EQ(f.ComposeAll(), lc::kNoErr);
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "words run around the box ";
+    Commit(text);
+    ASSERT_EQ(f.Text(), text);
+    std::int32_t at = -1;
+    SEGMENT block{};
+    ASSERT_EQ(FindStoryTextBlock(f.StoryId(), f.Blocks()[0].key, CurrentPub().pageObjects, &at,
+                                 &block),
+              lc::kNoErr);
+    const std::int32_t boxRight = kBlock.left + 5000;
+    int beside = 0;
+    for (std::uint32_t p = 1; p + 1 < text.size(); ++p) {
+        if (text[p - 1] == ' ' || text[p] == ' ')
+            continue;   // inside words only: a boundary has a single place
+        TextSelEnd end{};
+        end.position = p;
+        ASSERT_EQ(LocateSelEnd(f.Story(), &end), lc::kNoErr);
+        if (end.x <= boxRight || end.top >= kBlock.top + 3000)
+            continue;
+        ++beside;
+        LayoutEvent event{};
+        event.kind = kHitBody;
+        event.x = static_cast<std::int16_t>(end.x + 1);
+        event.y = static_cast<std::int16_t>(end.top + 1);
+        event.pos.index = at;
+        TrackTextClick(&event, &m_state, 0);
+        EXPECT_EQ(+TextEdit().anchor.position, p);
+    }
+    EXPECT_GT(beside, 20) << f.Dump();
+}
+
+}  // namespace
