@@ -166,11 +166,12 @@ lc::ErrCode PlaceAt(const SEGMENT& block, ShortPoint page, TextSelEnd* end)
     if (index < 0)
         return lc::Fail(kErrPositionOutside);
     std::uint32_t position = 0;
-    if (lc::ErrCode err = PositionAtPoint(t.selStory, index, block, page, &position);
+    std::int16_t nextLine = -1;
+    if (lc::ErrCode err = PositionAtPoint(t.selStory, index, block, page, &position, &nextLine);
         err != lc::kNoErr)
         return err;
     end->position = position;
-    return LocateSelEnd(t.selStory, end);
+    return LocateSelEnd(t.selStory, end, nextLine);
 }
 
 // One step of a drag to page point `p` in text block `block`: the active end follows, by whole
@@ -271,7 +272,7 @@ lc::ErrCode Click(LayoutEvent* event, std::int16_t* state, std::int16_t device, 
 
 // Where a key code moves `from` (codes 1-20); *reset when the extension anchor starts afresh.
 lc::ErrCode MoveForKey(std::uint16_t code, const TextSelEnd& from, std::uint32_t* to,
-                       bool* keepGoalX)
+                       bool* keepGoalX, std::int16_t* nextLine)
 {
     TextEditState& t = TextEdit();
     StoryStorage* story = t.selStory;
@@ -364,7 +365,7 @@ lc::ErrCode MoveForKey(std::uint16_t code, const TextSelEnd& from, std::uint32_t
             *keepGoalX = false;
         }
         const std::int32_t index = static_cast<std::int32_t>(from.blockIndex);
-        return PositionAtPoint(story, index, b, p, to);
+        return PositionAtPoint(story, index, b, p, to, nextLine);
     }
     return lc::kNoErr;
 }
@@ -392,15 +393,20 @@ std::uint16_t CursorKeyOfVirtualKey(std::uint16_t key, bool ctrl)
 }
 
 lc::ErrCode PositionAtPoint(StoryStorage* story, std::int32_t blockIndex, const SEGMENT& block,
-                            ShortPoint at, std::uint32_t* position)
+                            ShortPoint at, std::uint32_t* position, std::int16_t* nextLine)
 {
     if (story == nullptr || position == nullptr)
         return lc::Fail(lc::kErrRefused);
+    std::int16_t side = -1;
+    if (nextLine == nullptr)
+        nextLine = &side;
+    *nextLine = -1;
     TextCursor cursor{};
     if (lc::ErrCode err = InitTextCursor(story, &cursor, blockIndex); err != lc::kNoErr)
         return err;
     const ShortRect& b = block.bounds;
     *position = static_cast<std::uint32_t>(cursor.blockStart);
+    *nextLine = 1;
     if (at.v < b.top || cursor.blockChars == 0)
         return lc::kNoErr;
     LineRun* run = nullptr;
@@ -421,6 +427,7 @@ lc::ErrCode PositionAtPoint(StoryStorage* story, std::int32_t blockIndex, const 
     }
     if (run == nullptr) {
         *position = static_cast<std::uint32_t>(cursor.blockStart + cursor.blockChars);
+        *nextLine = 0;
         ReleaseStoryLocks(story);
         return lc::kNoErr;
     }
@@ -478,6 +485,7 @@ lc::ErrCode PositionAtPoint(StoryStorage* story, std::int32_t blockIndex, const 
             --offset;
     }
     *position = static_cast<std::uint32_t>(cursor.runStart + offset);
+    *nextLine = offset == 0 ? 1 : (offset >= line.charCount ? 0 : -1);
     return lc::kNoErr;
 }
 
@@ -574,6 +582,10 @@ void DoTextCursorKey(LayoutEvent* event, std::int16_t* state)
         StopCaret();
     std::uint32_t to = from.position;
     bool keepGoalX = false;
+    // Moves through the text: a boundary reached going back, or before the anchor of a range,
+    // shows at the start of the next line; line, screen and block moves keep the line found.
+    constexpr std::int16_t kNotFound = -3;
+    std::int16_t nextLine = kNotFound;
     lc::ErrCode err = lc::kNoErr;
     if (key == kKeyToPosition) {
         if (event->textPos < 0 || static_cast<std::uint32_t>(event->textPos) > StoryCharCount(t.selStory))
@@ -581,12 +593,18 @@ void DoTextCursorKey(LayoutEvent* event, std::int16_t* state)
         else
             to = static_cast<std::uint32_t>(event->textPos);
     } else {
-        err = MoveForKey(key, from, &to, &keepGoalX);
+        err = MoveForKey(key, from, &to, &keepGoalX, &nextLine);
+    }
+    if (nextLine == kNotFound) {
+        if (shift && to != t.anchor.position)
+            nextLine = to < t.anchor.position ? 1 : 0;
+        else
+            nextLine = forward ? -1 : 1;
     }
     TextSelEnd next = from;
     next.position = to;
     if (err == lc::kNoErr)
-        err = LocateSelEnd(t.selStory, &next);
+        err = LocateSelEnd(t.selStory, &next, nextLine);
     ReleaseStoryLocks(t.selStory);
     ResetDbcsCache();
     if (err != lc::kNoErr) {

@@ -56,9 +56,12 @@ enum TextCursorKey : std::uint16_t {
 // The story position nearest page point `at` in text block `block` (block index `blockIndex`
 // of the story): above the text its first position, below it the block's last, else on the
 // line the point's y falls in, at the character boundary nearest x.
+// *nextLine (when given) tells LocateSelEnd the line found: 1 at a line's start, 0 at its end,
+// -1 inside it.
 [[nodiscard]] lc::ErrCode PositionAtPoint(StoryStorage* story, std::int32_t blockIndex,
                                           const SEGMENT& block, ShortPoint at,
-                                          std::uint32_t* position);
+                                          std::uint32_t* position,
+                                          std::int16_t* nextLine = nullptr);
 
 // Whether a press lies on the highlighted text: the event's device point, or page point `p`
 // (inclusive rectangles: the first end's line from its caret on, the lines between, the last

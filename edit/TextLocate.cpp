@@ -181,21 +181,70 @@ lc::ErrCode MoveToSentence(StoryStorage* story, std::int32_t position, std::int1
     return lc::kNoErr;
 }
 
-lc::ErrCode LocateSelEnd(StoryStorage* story, TextSelEnd* end)
+lc::ErrCode IsCaretBreakAt(StoryStorage* story, std::int32_t position, std::int16_t* flag)
+{
+    if (story == nullptr || flag == nullptr)
+        return lc::Fail(lc::kErrRefused);
+    *flag = 1;
+    if (position <= 0 || position >= static_cast<std::int32_t>(StoryCharCount(story)))
+        return lc::kNoErr;
+    const HSTORELIST chars = story->lists[kSlotChars];
+    std::int32_t beforeAt = position - 1;
+    if (GetDbcsByteKind(story, beforeAt) == lc::kByteTrail)
+        --beforeAt;
+    const bool wideBefore = GetDbcsByteKind(story, beforeAt) == lc::kByteLead;
+    const bool wideAfter = GetDbcsByteKind(story, position) == lc::kByteLead;
+    std::uint8_t before = 0, after = 0;
+    if (lc::ErrCode err = FSReadBytes(chars, beforeAt, 1, &before); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = FSReadBytes(chars, position, 1, &after); err != lc::kNoErr)
+        return err;
+    if (wideBefore || wideAfter) {
+        // Between two double-byte characters the caret keeps to the upper line.
+        *flag = wideBefore && wideAfter ? 0 : 1;
+        return lc::kNoErr;
+    }
+    const std::uint16_t a = TextCharClass(before), b = TextCharClass(after);
+    constexpr std::uint16_t kWord = kCharClassHyphen | kCharClassLetter | kCharClassDigit;
+    if (((a | b) & kCharClassLineEnd) != 0)
+        *flag = 1;
+    else if ((a & kCharClassSpaceNoWidth) != 0)
+        *flag = (b & kCharClassSpaceNoWidth) != 0 ? 0 : 1;
+    else if ((a & kWord) != 0)
+        *flag = (b & (kWord | kCharClassSpaceNoWidth)) != 0 ? 0 : 1;
+    else
+        *flag = 0;
+    return lc::kNoErr;
+}
+
+lc::ErrCode LocateSelEnd(StoryStorage* story, TextSelEnd* end, std::int16_t nextLine)
 {
     if (story == nullptr || end == nullptr)
         return lc::Fail(lc::kErrRefused);
-    if (end->position > StoryCharCount(story))
+    const std::uint32_t length = StoryCharCount(story);
+    if (end->position > length)
         return lc::Fail(kErrPositionOutside);
+    const auto pos = static_cast<std::int32_t>(end->position);
+    if (nextLine < 0) {
+        // An insertion point on a line boundary: below at a break, above inside a word.
+        nextLine = 0;
+        if (pos > 0 && end->position < length) {
+            if (lc::ErrCode err = IsCaretBreakAt(story, pos, &nextLine); err != lc::kNoErr)
+                return err;
+            std::uint8_t before = 0;
+            if (nextLine && FSReadBytes(story->lists[kSlotChars], pos - 1, 1, &before) == lc::kNoErr &&
+                before >= 33 && before <= 127 && GetDbcsByteKind(story, pos) == lc::kByteLead)
+                nextLine = 0;
+        }
+    }
     TextCursor cursor{};
     LineRun* run = nullptr;
     // An empty story has no line to seek: its first block is where typing goes.
-    if (StoryCharCount(story) != 0) {
+    if (length != 0) {
         if (lc::ErrCode err = InitTextCursor(story, &cursor, 0); err != lc::kNoErr)
             return err;
-        if (lc::ErrCode err =
-                SeekTextCursor(&cursor, static_cast<std::int32_t>(end->position), 0, &run);
-            err != lc::kNoErr)
+        const std::int16_t atEnd = nextLine != 0 && end->position < length ? 1 : 0;
+        if (lc::ErrCode err = SeekTextCursor(&cursor, pos, atEnd, &run); err != lc::kNoErr)
             return err;
     }
     LineRecord line{};
@@ -249,9 +298,15 @@ lc::ErrCode LocateTextSelection()
     TextEditState& t = TextEdit();
     if (t.selStory == nullptr)
         return lc::Fail(lc::kErrRefused);
-    for (TextSelEnd* end : {&t.anchor, &t.active, &t.extAnchor})
-        if (lc::ErrCode err = LocateSelEnd(t.selStory, end); err != lc::kNoErr)
+    // A range shows from the start of the line after a boundary at its lower end and up to
+    // the end of the line before one at its higher end.
+    const std::uint32_t low = std::min(t.anchor.position, t.active.position);
+    const bool range = t.anchor.position != t.active.position;
+    for (TextSelEnd* end : {&t.anchor, &t.active, &t.extAnchor}) {
+        const std::int16_t side = !range ? -1 : (end->position == low ? 1 : 0);
+        if (lc::ErrCode err = LocateSelEnd(t.selStory, end, side); err != lc::kNoErr)
             return err;
+    }
     t.goalX = 0;
     if (t.active.blockId != -1) {
         std::int32_t at = -1;

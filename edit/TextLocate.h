@@ -42,7 +42,16 @@ inline constexpr lc::ErrCode kErrPositionOutside = 5507;
 // block without lines for the position (a new block, the end of the text after a paragraph
 // mark) places the caret as a new block's first line would be. kErrPositionOutside for a
 // position beyond the text; the store's codes.
-[[nodiscard]] lc::ErrCode LocateSelEnd(StoryStorage* story, TextSelEnd* end);
+// `nextLine` says where a position on a line boundary shows: 1 at the start of the line
+// after it, 0 at the end of the line before it, -1 as an insertion point does there (below
+// after a space or break, above inside a word: IsCaretBreakAt).
+[[nodiscard]] lc::ErrCode LocateSelEnd(StoryStorage* story, TextSelEnd* end,
+                                       std::int16_t nextLine = -1);
+// *flag 1 when the line may break at `position` between the characters around it (and at the
+// text's ends): after a space unless another follows, after a word's character unless a word's
+// character or a space follows, at a forced line end, between double-byte characters.
+[[nodiscard]] lc::ErrCode IsCaretBreakAt(StoryStorage* story, std::int32_t position,
+                                         std::int16_t* flag);
 
 // The end's block not on the current page: the view cannot show the end.
 inline constexpr lc::ErrCode kErrEndNotOnPage = 5421;

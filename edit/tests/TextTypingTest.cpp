@@ -1408,3 +1408,80 @@ TEST_F(TypingInStory, AClickBesideAWrapObjectFindsTheTextOfThatPiece)
 }
 
 }  // namespace
+
+namespace {
+
+// A caret on a line boundary: at a space it stands at the start of the next line, inside a
+// word broken without a hyphen at the end of the upper one. A range that starts on a boundary
+// is shown from the next line; one that ends on it up to the upper line's end. Down and up from
+// a line's start go line by line.
+TEST_F(TypingInStory, APositionOnALineBoundaryShowsOnTheLineItBelongsTo)
+{
+    std::string text;
+    for (int i = 0; i < 30; ++i)
+        text += "spaced words ";
+    const std::size_t longStart = text.size();
+    text += std::string(300, 'x');
+    Commit(text);
+    const std::vector<LineRecord> lines = f.BlockLines(0);
+    ASSERT_GT(lines.size(), 4u);
+    // The first boundary, after a space; a boundary inside the long word.
+    const std::uint32_t atSpace = lines[0].charCount;
+    ASSERT_EQ(text[atSpace - 1], ' ');
+    std::uint32_t inWord = 0;
+    for (std::size_t i = 0, p = 0; i < lines.size(); p += lines[i].charCount, ++i)
+        if (p > longStart + 1 && p < text.size()) {
+            inWord = static_cast<std::uint32_t>(p);
+            break;
+        }
+    ASSERT_NE(inWord, 0u);
+    auto located = [&](std::uint32_t p, std::int16_t side) {
+        TextSelEnd end{};
+        end.position = p;
+        EXPECT_EQ(LocateSelEnd(f.Story(), &end, side), lc::kNoErr);
+        return end;
+    };
+    const TextSelEnd upper = located(atSpace, 0), lower = located(atSpace, 1);
+    ASSERT_LT(upper.top, lower.top);
+    EXPECT_EQ(+lower.x, kBlock.left);
+    EXPECT_GT(upper.x, kBlock.left);
+    EXPECT_EQ(+located(atSpace, -1).top, +lower.top);
+    const TextSelEnd wordUpper = located(inWord, 0);
+    EXPECT_EQ(+located(inWord, -1).top, +wordUpper.top);
+    EXPECT_LT(wordUpper.top, located(inWord, 1).top);
+
+    // A range from the boundary on, and one up to it.
+    for (const bool startsThere : {true, false}) {
+        TextEditState& t = TextEdit();
+        t.anchor.position = t.extAnchor.position = startsThere ? atSpace : 0;
+        t.active.position = startsThere ? atSpace + 5 : atSpace;
+        ASSERT_EQ(LocateTextSelection(), lc::kNoErr);
+        const TextSelEnd& end = startsThere ? t.anchor : t.active;
+        EXPECT_EQ(end.top, startsThere ? lower.top : upper.top) << startsThere;
+    }
+
+    // Down from the start of the first line, then back up.
+    TextEdit().anchor = TextEdit().active = TextEdit().extAnchor = located(0, -1);
+    TextEdit().goalX = 0;
+    m_state = kToolTextCaret;
+    auto key = [&](std::uint16_t code) {
+        LayoutEvent event{};
+        event.kind = kLayoutEventCursorKey;
+        event.part = code;
+        DoTextCursorKey(&event, &m_state);
+        return TextEdit().active;
+    };
+    std::vector<std::int16_t> tops{TextEdit().active.top};
+    for (int i = 0; i < 3; ++i)
+        tops.push_back(key(kKeyLineDown).top);
+    for (std::size_t i = 1; i < tops.size(); ++i)
+        EXPECT_GT(tops[i], tops[i - 1]) << i;
+    EXPECT_EQ(+key(kKeyLineUp).top, +tops[2]);
+    EXPECT_EQ(+key(kKeyLineUp).top, +tops[1]);
+    // Left from the second line's second character to its start: shown on the second line.
+    TextEdit().anchor = TextEdit().active = TextEdit().extAnchor = located(atSpace + 1, -1);
+    EXPECT_EQ(+key(kKeyCharLeft).top, +lower.top);
+    EXPECT_EQ(+TextEdit().active.position, atSpace);
+}
+
+}  // namespace
