@@ -3,6 +3,7 @@
 // text change protocol over a composed Korean story (keys, bursts, input-method strings,
 // Backspace over double-byte characters, a story made at a click and removed when emptied),
 // and clicks, cursor keys and Select All in that story.
+#include "edit/TextCaret.h"
 #include "edit/TextClick.h"
 #include "edit/TextLocate.h"
 #include "edit/TextSelection.h"
@@ -16,6 +17,7 @@
 #include "foundation/DoubleByte.h"
 #include "platform/base/CodePage.h"
 #include "platform/win/GlobalMemory.h"
+#include "platform/win/Ime.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Window.h"
 #include "store/AppDefaults.h"
@@ -1482,6 +1484,78 @@ TEST_F(TypingInStory, APositionOnALineBoundaryShowsOnTheLineItBelongsTo)
     TextEdit().anchor = TextEdit().active = TextEdit().extAnchor = located(atSpace + 1, -1);
     EXPECT_EQ(+key(kKeyCharLeft).top, +lower.top);
     EXPECT_EQ(+TextEdit().active.position, atSpace);
+}
+
+}  // namespace
+
+namespace {
+
+// The caret places the input method's conversion window just after it, clipped to the view,
+// and gives it back its own place when the caret goes or leaves the view.
+TEST_F(ClickingInStory, TheCaretPlacesTheInputMethodsWindowAfterIt)
+{
+    QueueChars("");   // a publication window, as large as the page's text
+    ASSERT_TRUE(MoveWindow(m_window, 0, 0, 12000, 16000, FALSE));
+    const ShortRect view = CurrentPub().viewGeometry.viewRect;
+    CurrentPubChange()->viewGeometry.viewRect = ShortRect(0, 0, 12000, 16000);
+    const TextSelEnd at = Located(9);
+    ClickAt(static_cast<std::int16_t>(at.x + 1), static_cast<std::int16_t>(at.top + 1));
+    ASSERT_EQ(m_state, kToolTextCaret);
+    const RECT caret = CaretRectAtAnchor();
+    lc::win::ImeConversion ime{};
+    ASSERT_TRUE(lc::win::GetImeConversion(m_window, &ime));
+    EXPECT_EQ(ime.style, kImeWindowPoint | kImeWindowClip);
+    EXPECT_EQ(ime.point.x, caret.right + 1);
+    EXPECT_EQ(ime.point.y, caret.top);
+    EXPECT_EQ(ime.clip.left, 1);
+    EXPECT_EQ(ime.clip.bottom, 15999);
+    EXPECT_TRUE(ime.fontSet);
+    // The caret outside the view, then stopped: the input method's own place.
+    CurrentPubChange()->viewGeometry.viewRect = ShortRect(0, 0, 1000, 1000);
+    StartCaret();
+    ASSERT_TRUE(lc::win::GetImeConversion(m_window, &ime));
+    EXPECT_EQ(ime.style, 0u);
+    CurrentPubChange()->viewGeometry.viewRect = ShortRect(0, 0, 12000, 16000);
+    StartCaret();
+    ASSERT_TRUE(lc::win::GetImeConversion(m_window, &ime));
+    EXPECT_EQ(ime.style, kImeWindowPoint | kImeWindowClip);
+    // Vertical text in a double-byte font: below the caret, the font's face turned.
+    f.Story()->flags = static_cast<std::int16_t>(f.Story()->flags | kStoryDrawVertical);
+    StartCaret();
+    f.Story()->flags = static_cast<std::int16_t>(f.Story()->flags & ~kStoryDrawVertical);
+    ASSERT_TRUE(lc::win::GetImeConversion(m_window, &ime));
+    EXPECT_EQ(ime.style, kImeWindowVertical | kImeWindowPoint | kImeWindowClip);
+    EXPECT_EQ(ime.point.x, caret.right);
+    EXPECT_EQ(ime.point.y, caret.bottom + 1);
+    EXPECT_EQ(ime.font.lfFaceName[0], '@');
+    EXPECT_EQ(ime.font.lfEscapement, 2700);
+    EXPECT_EQ(ime.font.lfOrientation, 900);
+    StopCaret();
+    ASSERT_TRUE(lc::win::GetImeConversion(m_window, &ime));
+    EXPECT_EQ(ime.style, 0u);
+    CurrentPubChange()->viewGeometry.viewRect = view;
+}
+
+TEST(VerticalFaceNameTest, TheMarkGoesFirstAndTheNameIsCutToFit)
+{
+    struct Case {
+        std::string face, want;
+    } const cases[] = {
+        {"Gulim", "@Gulim"},
+        {"", "@"},
+        {std::string(30, 'a'), "@" + std::string(30, 'a')},
+        {std::string(31, 'b'), "@" + std::string(30, 'b')},
+        {std::string(40, 'c'), "@" + std::string(30, 'c')},
+    };
+    for (const Case& c : cases) {
+        char face[LF_FACESIZE + 8] = {};
+        std::memcpy(face, c.face.data(), std::min(c.face.size(), sizeof face - 1));
+        char out[LF_FACESIZE];
+        std::memset(out, 'z', sizeof out);
+        VerticalFaceName(face, out);
+        ASSERT_NE(std::memchr(out, 0, sizeof out), nullptr) << c.face;
+        EXPECT_EQ(std::string(out), c.want);
+    }
 }
 
 }  // namespace
