@@ -300,8 +300,9 @@ lc::ErrCode LocateTextSelection()
         return lc::Fail(lc::kErrRefused);
     // A range shows from the start of the line after a boundary at its lower end and up to
     // the end of the line before one at its higher end.
-    const std::uint32_t low = std::min(t.anchor.position, t.active.position);
-    const bool range = t.anchor.position != t.active.position;
+    const std::uint32_t anchorAt = t.anchor.position, activeAt = t.active.position;
+    const std::uint32_t low = std::min(anchorAt, activeAt);
+    const bool range = anchorAt != activeAt;
     for (TextSelEnd* end : {&t.anchor, &t.active, &t.extAnchor}) {
         const std::int16_t side = !range ? -1 : (end->position == low ? 1 : 0);
         if (lc::ErrCode err = LocateSelEnd(t.selStory, end, side); err != lc::kNoErr)

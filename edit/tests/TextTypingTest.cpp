@@ -1305,14 +1305,14 @@ TEST_F(ClickingInStory, ScreenKeysGoTwoThirdsOfTheViewAtTheGoalColumn)
     // Down: the line at h below the caret's bottom; up: the line at h - 1 above its top.
     Key(kKeyScreenDown);
     const TextSelEnd down = TextEdit().active;
-    EXPECT_LE(down.top, first.bottom + h);
-    EXPECT_GT(down.bottom, first.bottom + h);
+    EXPECT_LE(+down.top, first.bottom + h);
+    EXPECT_GT(+down.bottom, first.bottom + h);
     EXPECT_GE(down.top - first.top, 3 * lineHeight);
     EXPECT_EQ(TextEdit().goalX, goal);
     EXPECT_EQ(m_state, kToolTextCaret);
     Key(kKeyScreenUp);
-    EXPECT_LE(TextEdit().active.top, down.top - h + 1);
-    EXPECT_GT(TextEdit().active.bottom, down.top - h + 1);
+    EXPECT_LE(+TextEdit().active.top, down.top - h + 1);
+    EXPECT_GT(+TextEdit().active.bottom, down.top - h + 1);
     EXPECT_EQ(TextEdit().goalX, goal);
     // Up from the first lines: the block's first position.
     Key(kKeyScreenUp);
@@ -1444,13 +1444,13 @@ TEST_F(TypingInStory, APositionOnALineBoundaryShowsOnTheLineItBelongsTo)
         return end;
     };
     const TextSelEnd upper = located(atSpace, 0), lower = located(atSpace, 1);
-    ASSERT_LT(upper.top, lower.top);
+    ASSERT_LT(+upper.top, +lower.top);
     EXPECT_EQ(+lower.x, kBlock.left);
-    EXPECT_GT(upper.x, kBlock.left);
+    EXPECT_GT(+upper.x, kBlock.left);
     EXPECT_EQ(+located(atSpace, -1).top, +lower.top);
     const TextSelEnd wordUpper = located(inWord, 0);
     EXPECT_EQ(+located(inWord, -1).top, +wordUpper.top);
-    EXPECT_LT(wordUpper.top, located(inWord, 1).top);
+    EXPECT_LT(+wordUpper.top, +located(inWord, 1).top);
 
     // A range from the boundary on, and one up to it.
     for (const bool startsThere : {true, false}) {
@@ -1459,7 +1459,7 @@ TEST_F(TypingInStory, APositionOnALineBoundaryShowsOnTheLineItBelongsTo)
         t.active.position = startsThere ? atSpace + 5 : atSpace;
         ASSERT_EQ(LocateTextSelection(), lc::kNoErr);
         const TextSelEnd& end = startsThere ? t.anchor : t.active;
-        EXPECT_EQ(end.top, startsThere ? lower.top : upper.top) << startsThere;
+        EXPECT_EQ(+end.top, startsThere ? +lower.top : +upper.top) << startsThere;
     }
 
     // Down from the start of the first line, then back up.
