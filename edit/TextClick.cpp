@@ -23,6 +23,7 @@
 #include "view/MouseTracking.h"
 #include "view/PubWindow.h"
 #include "view/ViewTransform.h"
+#include "view/WindowChildren.h"
 
 #include <algorithm>
 #include <cstring>
@@ -258,6 +259,7 @@ lc::ErrCode Click(LayoutEvent* event, std::int16_t* state, std::int16_t device, 
     if (device && event->part != 7654 && PubWindow() != 0 && TrackClick(press)) {
         ShortPoint at{};
         while (GetDragState(PubWindow(), &at) != 0) {
+            ScrollTextDragNearEdge(at, state);
             ShortPoint p{};
             DevicePointToPage(&at, &p);
             DragTextSelection(p, state);
@@ -487,6 +489,26 @@ lc::ErrCode PositionAtPoint(StoryStorage* story, std::int32_t blockIndex, const 
     *position = static_cast<std::uint32_t>(cursor.runStart + offset);
     *nextLine = offset == 0 ? 1 : (offset >= line.charCount ? 0 : -1);
     return lc::kNoErr;
+}
+
+void ScrollTextDragNearEdge(ShortPoint at, const std::int16_t* state)
+{
+    ShortRect view{};
+    GetPubViewRect(&view);
+    if (at.v > view.top && at.v < view.bottom - 1 && at.h > view.left && at.h < view.right - 1)
+        return;
+    // The scroll moves what is drawn and draws the uncovered part afresh, without the
+    // highlight: the highlight goes before it and comes back whole after it.
+    const bool range = state != nullptr && *state == kToolTextRange;
+    if (range)
+        HiliteTextSelection(nullptr);
+    else
+        StopCaret();
+    static_cast<void>(AutoScrollPubWindow(at, nullptr, nullptr, nullptr, nullptr));
+    if (range)
+        HiliteTextSelection(nullptr);
+    else if (state != nullptr && *state == kToolTextCaret)
+        StartCaret();
 }
 
 void HiliteTextSelection(const TextSelEnd* end)

@@ -74,6 +74,10 @@ enum TextCursorKey : std::uint16_t {
 // triple click, the anchor going to the unit's other end when the drag passes back over it.
 void DragTextSelection(ShortPoint page, std::int16_t* state);
 
+// A drag's pointer at device point `at` on or beyond the view's edge scrolls the view toward
+// it (AutoScrollPubWindow), the highlight or caret taken off and put back around the scroll.
+void ScrollTextDragNearEdge(ShortPoint at, const std::int16_t* state);
+
 // Inverts the range between the anchor and the active end (between the active end and `end`
 // when given) over the text blocks of the current page; nothing while redraw is deferred.
 void HiliteTextSelection(const TextSelEnd* end);
