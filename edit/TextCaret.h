@@ -8,9 +8,12 @@
 #pragma once
 
 #include "platform/base/PlatformTypes.h"
+#include "platform/win/Fonts.h"
 #include "platform/win/Messages.h"
 
 #include <cstdint>
+
+struct TextSelEnd;
 
 inline constexpr UINT_PTR kCaretTimerId = 1949;
 
@@ -26,6 +29,17 @@ struct CaretState {
 // The bar at the anchor (device units): its x moved one pixel inward at a block edge (edge
 // class 0 right, 2 left), one pixel wide, from the line's top to its bottom.
 [[nodiscard]] RECT CaretRectAtAnchor();
+
+// The bar of `end` as CaretRectAtAnchor makes the anchor's.
+[[nodiscard]] RECT CaretRectAt(const TextSelEnd& end);
+
+// Places the input method's conversion window: with `atCaret`, after the caret of the later
+// end of the selection (below it in vertical text) when that caret lies inside the visible
+// view, clipped to it; otherwise, unless the input method is composing, at its own place.
+void PlaceImeWindowAtCaret(bool atCaret);
+// The face name of a font set vertically: `face` after the mark 0x40, cut so that it ends with
+// its zero within the LF_FACESIZE bytes of `out`.
+void VerticalFaceName(const char* face, char (&out)[LF_FACESIZE]);
 
 // Stops a running caret, then, when the anchor lies in a text block, shows the bar and sets
 // timer kCaretTimerId on the publication window.

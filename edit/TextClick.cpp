@@ -4,6 +4,7 @@
 #include "compose/ComposedRecords.h"
 #include "compose/LineImage.h"
 #include "compose/LineImageBuild.h"
+#include "compose/TextBlockDraw.h"
 #include "edit/TextCaret.h"
 #include "edit/TextEntry.h"
 #include "edit/TextLocate.h"
@@ -20,7 +21,9 @@
 #include "view/DrawDC.h"
 #include "view/DrawPipeline.h"
 #include "view/MouseTracking.h"
+#include "view/PubWindow.h"
 #include "view/ViewTransform.h"
+#include "view/WindowChildren.h"
 
 #include <algorithm>
 #include <cstring>
@@ -164,11 +167,12 @@ lc::ErrCode PlaceAt(const SEGMENT& block, ShortPoint page, TextSelEnd* end)
     if (index < 0)
         return lc::Fail(kErrPositionOutside);
     std::uint32_t position = 0;
-    if (lc::ErrCode err = PositionAtPoint(t.selStory, index, block, page, &position);
+    std::int16_t nextLine = -1;
+    if (lc::ErrCode err = PositionAtPoint(t.selStory, index, block, page, &position, &nextLine);
         err != lc::kNoErr)
         return err;
     end->position = position;
-    return LocateSelEnd(t.selStory, end);
+    return LocateSelEnd(t.selStory, end, nextLine);
 }
 
 // One step of a drag to page point `p` in text block `block`: the active end follows, by whole
@@ -255,6 +259,7 @@ lc::ErrCode Click(LayoutEvent* event, std::int16_t* state, std::int16_t device, 
     if (device && event->part != 7654 && PubWindow() != 0 && TrackClick(press)) {
         ShortPoint at{};
         while (GetDragState(PubWindow(), &at) != 0) {
+            ScrollTextDragNearEdge(at, state);
             ShortPoint p{};
             DevicePointToPage(&at, &p);
             DragTextSelection(p, state);
@@ -269,7 +274,7 @@ lc::ErrCode Click(LayoutEvent* event, std::int16_t* state, std::int16_t device, 
 
 // Where a key code moves `from` (codes 1-20); *reset when the extension anchor starts afresh.
 lc::ErrCode MoveForKey(std::uint16_t code, const TextSelEnd& from, std::uint32_t* to,
-                       bool* keepGoalX)
+                       bool* keepGoalX, std::int16_t* nextLine)
 {
     TextEditState& t = TextEdit();
     StoryStorage* story = t.selStory;
@@ -279,17 +284,16 @@ lc::ErrCode MoveForKey(std::uint16_t code, const TextSelEnd& from, std::uint32_t
     *keepGoalX = false;
     switch (code) {
     case kKeyCharRight:
-        if (*to < length)
-            *to += GetDbcsByteKind(story, pos) == lc::kByteLead ? 2 : 1;
-        *to = std::min(*to, length);
+    case kKeyCharLeft: *to = StepOneChar(story, from.position, code == kKeyCharRight); return lc::kNoErr;
+    case kKeySentenceRight:
+    case kKeySentenceLeft: {
+        std::int32_t next = pos;
+        if (lc::ErrCode err = MoveToSentence(story, pos, code == kKeySentenceRight ? 1 : 0, &next);
+            err != lc::kNoErr)
+            return err;
+        *to = static_cast<std::uint32_t>(next);
         return lc::kNoErr;
-    case kKeyCharLeft:
-        if (*to > 0) {
-            --*to;
-            if (*to > 0 && GetDbcsByteKind(story, static_cast<std::int32_t>(*to)) == lc::kByteTrail)
-                --*to;
-        }
-        return lc::kNoErr;
+    }
     case kKeyParaDown:
     case kKeyParaUp: {
         std::int32_t next = pos;
@@ -342,6 +346,18 @@ lc::ErrCode MoveForKey(std::uint16_t code, const TextSelEnd& from, std::uint32_t
         case kKeyLineDown: p.v = ClampPageUnit(from.bottom + 1); *keepGoalX = true; break;
         case kKeyLineEnd: p.h = ClampPageUnit(b.bounds.right - 1); p.v = ClampPageUnit(from.top + 1); break;
         case kKeyLineStart: p.h = ClampPageUnit(b.bounds.left + 1); p.v = ClampPageUnit(from.top + 1); break;
+        case kKeyScreenUp:
+        case kKeyScreenDown: {
+            // Two thirds of the view's height up or down, at the goal column.
+            ShortRect view{};
+            GetPubViewRect(&view);
+            const std::int32_t h = DeviceToPageDistY(
+                ClampPageUnit((std::max(view.bottom - view.top, 0) * 2) / 3));
+            p.v = code == kKeyScreenDown ? ClampPageUnit(from.bottom + h)
+                                         : ClampPageUnit(from.top - h + 1);
+            *keepGoalX = true;
+            break;
+        }
         default: return lc::kNoErr;
         }
         if (code == kKeyLineUp && p.v < b.bounds.top) {
@@ -351,7 +367,7 @@ lc::ErrCode MoveForKey(std::uint16_t code, const TextSelEnd& from, std::uint32_t
             *keepGoalX = false;
         }
         const std::int32_t index = static_cast<std::int32_t>(from.blockIndex);
-        return PositionAtPoint(story, index, b, p, to);
+        return PositionAtPoint(story, index, b, p, to, nextLine);
     }
     return lc::kNoErr;
 }
@@ -368,7 +384,7 @@ std::uint16_t CursorKeyOfVirtualKey(std::uint16_t key, bool ctrl)
         {0x27, kKeyCharRight, kKeyWordRight}, {0x25, kKeyCharLeft, kKeyWordLeft},
         {0x26, kKeyLineUp, kKeyParaUp},       {0x28, kKeyLineDown, kKeyParaDown},
         {0x23, kKeyLineEnd, kKeyStoryEnd},    {0x24, kKeyLineStart, kKeyStoryStart},
-        {0x21, 13, 13},                       {0x22, 14, 14},
+        {0x21, kKeyScreenUp, kKeyScreenUp},   {0x22, kKeyScreenDown, kKeyScreenDown},
     };
     if (key > 0x1FF)
         return 0xFFFF;
@@ -379,15 +395,20 @@ std::uint16_t CursorKeyOfVirtualKey(std::uint16_t key, bool ctrl)
 }
 
 lc::ErrCode PositionAtPoint(StoryStorage* story, std::int32_t blockIndex, const SEGMENT& block,
-                            ShortPoint at, std::uint32_t* position)
+                            ShortPoint at, std::uint32_t* position, std::int16_t* nextLine)
 {
     if (story == nullptr || position == nullptr)
         return lc::Fail(lc::kErrRefused);
+    std::int16_t side = -1;
+    if (nextLine == nullptr)
+        nextLine = &side;
+    *nextLine = -1;
     TextCursor cursor{};
     if (lc::ErrCode err = InitTextCursor(story, &cursor, blockIndex); err != lc::kNoErr)
         return err;
     const ShortRect& b = block.bounds;
     *position = static_cast<std::uint32_t>(cursor.blockStart);
+    *nextLine = 1;
     if (at.v < b.top || cursor.blockChars == 0)
         return lc::kNoErr;
     LineRun* run = nullptr;
@@ -408,11 +429,29 @@ lc::ErrCode PositionAtPoint(StoryStorage* story, std::int32_t blockIndex, const 
     }
     if (run == nullptr) {
         *position = static_cast<std::uint32_t>(cursor.blockStart + cursor.blockChars);
+        *nextLine = 0;
         ReleaseStoryLocks(story);
         return lc::kNoErr;
     }
     LineRecord line{};
     std::memcpy(&line, run, sizeof line);
+    // A line broken around a wrap object has several pieces: the first that does not end
+    // left of x (the last when x lies beyond them all).
+    while (at.h >= b.left + line.x + line.width) {
+        TextCursor next = cursor;
+        LineRun* nextRun = run;
+        if (lc::ErrCode err = StepCursorRun(&next, &nextRun, 0); err != lc::kNoErr)
+            return err;
+        if (nextRun == nullptr || next.block != blockIndex || next.lineStart != cursor.lineStart)
+            break;
+        LineRecord piece{};
+        std::memcpy(&piece, nextRun, sizeof piece);
+        if (piece.charCount == 0)
+            break;
+        cursor = next;
+        run = nextRun;
+        line = piece;
+    }
     StoryBlockRecord record{};
     ReleaseStoryLocks(story);
     if (lc::ErrCode err = FSReadBytes(story->lists[kSlotBlocks], blockIndex, 1, &record);
@@ -448,7 +487,28 @@ lc::ErrCode PositionAtPoint(StoryStorage* story, std::int32_t blockIndex, const 
             --offset;
     }
     *position = static_cast<std::uint32_t>(cursor.runStart + offset);
+    *nextLine = offset == 0 ? 1 : (offset >= line.charCount ? 0 : -1);
     return lc::kNoErr;
+}
+
+void ScrollTextDragNearEdge(ShortPoint at, const std::int16_t* state)
+{
+    ShortRect view{};
+    GetPubViewRect(&view);
+    if (at.v > view.top && at.v < view.bottom - 1 && at.h > view.left && at.h < view.right - 1)
+        return;
+    // The scroll moves what is drawn and draws the uncovered part afresh, without the
+    // highlight: the highlight goes before it and comes back whole after it.
+    const bool range = state != nullptr && *state == kToolTextRange;
+    if (range)
+        HiliteTextSelection(nullptr);
+    else
+        StopCaret();
+    static_cast<void>(AutoScrollPubWindow(at, nullptr, nullptr, nullptr, nullptr));
+    if (range)
+        HiliteTextSelection(nullptr);
+    else if (state != nullptr && *state == kToolTextCaret)
+        StartCaret();
 }
 
 void HiliteTextSelection(const TextSelEnd* end)
@@ -528,7 +588,7 @@ void DoTextCursorKey(LayoutEvent* event, std::int16_t* state)
         return;
     }
     std::uint16_t key = code;
-    if ((t.selStory->flags & kStoryComposeFlag) != 0) {
+    if ((t.selStory->flags & kStoryDrawVertical) != 0) {
         // Vertical text: the arrows turn a quarter.
         static constexpr std::uint16_t kVertical[5] = {0, 3, 4, 2, 1};
         if (key >= 1 && key <= 4)
@@ -536,14 +596,18 @@ void DoTextCursorKey(LayoutEvent* event, std::int16_t* state)
     }
     const bool shift = (event->flags & kLayoutFlagShift) != 0;
     const bool forward = key == kKeyCharRight || key == kKeyLineDown || key == kKeyWordRight ||
-                         key == kKeyParaDown || key == kKeyLineEnd || key == kKeyStoryEnd ||
-                         key == kKeyBlockEnd;
+                         key == kKeyParaDown || key == kKeyLineEnd || key == kKeySentenceRight ||
+                         key == kKeyScreenDown || key == kKeyStoryEnd || key == kKeyBlockEnd;
     const bool low = t.active.position < t.anchor.position;
     TextSelEnd from = shift ? t.active : ((forward != low) ? t.active : t.anchor);
     if (!shift)
         StopCaret();
     std::uint32_t to = from.position;
     bool keepGoalX = false;
+    // Moves through the text: a boundary reached going back, or before the anchor of a range,
+    // shows at the start of the next line; line, screen and block moves keep the line found.
+    constexpr std::int16_t kNotFound = -3;
+    std::int16_t nextLine = kNotFound;
     lc::ErrCode err = lc::kNoErr;
     if (key == kKeyToPosition) {
         if (event->textPos < 0 || static_cast<std::uint32_t>(event->textPos) > StoryCharCount(t.selStory))
@@ -551,12 +615,18 @@ void DoTextCursorKey(LayoutEvent* event, std::int16_t* state)
         else
             to = static_cast<std::uint32_t>(event->textPos);
     } else {
-        err = MoveForKey(key, from, &to, &keepGoalX);
+        err = MoveForKey(key, from, &to, &keepGoalX, &nextLine);
+    }
+    if (nextLine == kNotFound) {
+        if (shift && to != t.anchor.position)
+            nextLine = to < t.anchor.position ? 1 : 0;
+        else
+            nextLine = forward ? -1 : 1;
     }
     TextSelEnd next = from;
     next.position = to;
     if (err == lc::kNoErr)
-        err = LocateSelEnd(t.selStory, &next);
+        err = LocateSelEnd(t.selStory, &next, nextLine);
     ReleaseStoryLocks(t.selStory);
     ResetDbcsCache();
     if (err != lc::kNoErr) {

@@ -37,6 +37,10 @@ enum TextCursorKey : std::uint16_t {
     kKeyParaUp = 8,
     kKeyLineEnd = 9,
     kKeyLineStart = 10,
+    kKeySentenceRight = 11,
+    kKeySentenceLeft = 12,
+    kKeyScreenUp = 13,
+    kKeyScreenDown = 14,
     kKeyStoryEnd = 15,
     kKeyStoryStart = 16,
     kKeyBlockStart = 17,
@@ -52,9 +56,12 @@ enum TextCursorKey : std::uint16_t {
 // The story position nearest page point `at` in text block `block` (block index `blockIndex`
 // of the story): above the text its first position, below it the block's last, else on the
 // line the point's y falls in, at the character boundary nearest x.
+// *nextLine (when given) tells LocateSelEnd the line found: 1 at a line's start, 0 at its end,
+// -1 inside it.
 [[nodiscard]] lc::ErrCode PositionAtPoint(StoryStorage* story, std::int32_t blockIndex,
                                           const SEGMENT& block, ShortPoint at,
-                                          std::uint32_t* position);
+                                          std::uint32_t* position,
+                                          std::int16_t* nextLine = nullptr);
 
 // Whether a press lies on the highlighted text: the event's device point, or page point `p`
 // (inclusive rectangles: the first end's line from its caret on, the lines between, the last
@@ -66,6 +73,10 @@ enum TextCursorKey : std::uint16_t {
 // block there (nothing outside every block), by whole words or paragraphs after a double or
 // triple click, the anchor going to the unit's other end when the drag passes back over it.
 void DragTextSelection(ShortPoint page, std::int16_t* state);
+
+// A drag's pointer at device point `at` on or beyond the view's edge scrolls the view toward
+// it (AutoScrollPubWindow), the highlight or caret taken off and put back around the scroll.
+void ScrollTextDragNearEdge(ShortPoint at, const std::int16_t* state);
 
 // Inverts the range between the anchor and the active end (between the active end and `end`
 // when given) over the text blocks of the current page; nothing while redraw is deferred.

@@ -1,13 +1,17 @@
 #include "edit/TextLocate.h"
 
+#include "compose/CjkChars.h"
 #include "compose/ComposedRecords.h"
 #include "compose/LineImage.h"
 #include "compose/LineImageBuild.h"
+#include "compose/TextBlockDraw.h"
 #include "edit/TextEntry.h"
 #include "edit/TextSelection.h"
 #include "store/PageObjectLists.h"
 #include "store/PageRecords.h"
+#include "store/services/ComposeServices.h"
 #include "foundation/DoubleByte.h"
+#include "text/GenStory.h"
 #include "text/Paragraphs.h"
 #include "text/Story.h"
 #include "text/TextCursor.h"
@@ -79,21 +83,168 @@ std::int32_t OffsetOfChar(StoryStorage* story, std::int32_t from, std::int32_t b
     return std::min(offset, bytes);
 }
 
-lc::ErrCode LocateSelEnd(StoryStorage* story, TextSelEnd* end)
+std::uint16_t TextCharClass(std::uint8_t c)
+{
+    const ComposeServices* compose = nullptr;
+    if (GetServices(&compose) != lc::kNoErr || !compose->charClassFlags)
+        return c == ' ' || c == kParagraphMark ? kCharClassSpaceNoWidth : 0;
+    return compose->charClassFlags(c);
+}
+
+std::uint32_t StepOneChar(StoryStorage* story, std::uint32_t position, bool forward)
+{
+    const std::uint32_t length = StoryCharCount(story);
+    std::uint32_t p = std::min(position, length);
+    if (forward) {
+        if (p >= length)
+            return length;
+        ++p;
+        if (p < length && IsLinkMarkerAt(story, static_cast<std::int32_t>(p - 1)))
+            ++p;
+        if (p < length && GetDbcsByteKind(story, static_cast<std::int32_t>(p)) == lc::kByteTrail)
+            ++p;
+        return p;
+    }
+    if (p == 0)
+        return 0;
+    --p;
+    if (p > 0 && IsLinkMarkerAt(story, static_cast<std::int32_t>(p)))
+        --p;
+    if (p > 0 && GetDbcsByteKind(story, static_cast<std::int32_t>(p)) == lc::kByteTrail)
+        --p;
+    return p;
+}
+
+lc::ErrCode IsSentenceEnd(StoryStorage* story, std::int32_t position, std::int16_t* flag)
+{
+    if (story == nullptr || flag == nullptr)
+        return lc::Fail(lc::kErrRefused);
+    *flag = 0;
+    const HSTORELIST chars = story->lists[kSlotChars];
+    if (lc::ErrCode err = IsParagraphStart(story, position, flag); err != lc::kNoErr || *flag)
+        return err;
+    std::uint8_t c = 0;
+    if (lc::ErrCode err = FSReadBytes(chars, position, 1, &c); err != lc::kNoErr)
+        return err;
+    if (c == kParagraphMark) {
+        *flag = 1;
+        return lc::kNoErr;
+    }
+    // The word before the position and the spaces after it.
+    std::int32_t p = position;
+    if (lc::ErrCode err = MoveByTextUnit(story, position, 0, &p); err != lc::kNoErr)
+        return err;
+    bool mark = false, wideStop = false;
+    while (p < position) {
+        if (lc::ErrCode err = FSReadBytes(chars, p, 1, &c); err != lc::kNoErr)
+            return err;
+        if (GetDbcsByteKind(story, p) == lc::kByteLead) {
+            std::uint8_t trail = 0;
+            if (lc::ErrCode err = FSReadBytes(chars, p + 1, 1, &trail); err != lc::kNoErr)
+                return err;
+            const std::int32_t cls = lc::ClassOf(lc::ClassifyChar(
+                GetDbcsCacheFont(), static_cast<std::uint16_t>(c << 8 | trail), 0));
+            wideStop = wideStop || cls == lc::kClassExclamation || cls == lc::kClassFullStop;
+            p += 2;
+            continue;
+        }
+        const std::uint16_t word = TextCharClass(c);
+        if ((word & kClassEndsWord) != 0)
+            break;
+        mark = mark || (word & kCharClassSentenceEnd) != 0;
+        ++p;
+    }
+    *flag = (mark && p < position) || (wideStop && p >= position) ? 1 : 0;
+    return lc::kNoErr;
+}
+
+lc::ErrCode MoveToSentence(StoryStorage* story, std::int32_t position, std::int16_t forward,
+                           std::int32_t* out)
+{
+    if (story == nullptr || out == nullptr)
+        return lc::Fail(lc::kErrRefused);
+    std::int32_t p = position;
+    for (;;) {
+        std::int32_t next = p;
+        if (lc::ErrCode err = MoveByTextUnit(story, p, forward, &next); err != lc::kNoErr)
+            return err;
+        if (next == p)
+            break;
+        p = next;
+        std::int16_t starts = 0;
+        if (lc::ErrCode err = IsSentenceEnd(story, p, &starts); err != lc::kNoErr)
+            return err;
+        if (starts)
+            break;
+    }
+    *out = p;
+    return lc::kNoErr;
+}
+
+lc::ErrCode IsCaretBreakAt(StoryStorage* story, std::int32_t position, std::int16_t* flag)
+{
+    if (story == nullptr || flag == nullptr)
+        return lc::Fail(lc::kErrRefused);
+    *flag = 1;
+    if (position <= 0 || position >= static_cast<std::int32_t>(StoryCharCount(story)))
+        return lc::kNoErr;
+    const HSTORELIST chars = story->lists[kSlotChars];
+    std::int32_t beforeAt = position - 1;
+    if (GetDbcsByteKind(story, beforeAt) == lc::kByteTrail)
+        --beforeAt;
+    const bool wideBefore = GetDbcsByteKind(story, beforeAt) == lc::kByteLead;
+    const bool wideAfter = GetDbcsByteKind(story, position) == lc::kByteLead;
+    std::uint8_t before = 0, after = 0;
+    if (lc::ErrCode err = FSReadBytes(chars, beforeAt, 1, &before); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = FSReadBytes(chars, position, 1, &after); err != lc::kNoErr)
+        return err;
+    if (wideBefore || wideAfter) {
+        // Between two double-byte characters the caret keeps to the upper line.
+        *flag = wideBefore && wideAfter ? 0 : 1;
+        return lc::kNoErr;
+    }
+    const std::uint16_t a = TextCharClass(before), b = TextCharClass(after);
+    constexpr std::uint16_t kWord = kCharClassHyphen | kCharClassLetter | kCharClassDigit;
+    if (((a | b) & kCharClassLineEnd) != 0)
+        *flag = 1;
+    else if ((a & kCharClassSpaceNoWidth) != 0)
+        *flag = (b & kCharClassSpaceNoWidth) != 0 ? 0 : 1;
+    else if ((a & kWord) != 0)
+        *flag = (b & (kWord | kCharClassSpaceNoWidth)) != 0 ? 0 : 1;
+    else
+        *flag = 0;
+    return lc::kNoErr;
+}
+
+lc::ErrCode LocateSelEnd(StoryStorage* story, TextSelEnd* end, std::int16_t nextLine)
 {
     if (story == nullptr || end == nullptr)
         return lc::Fail(lc::kErrRefused);
-    if (end->position > StoryCharCount(story))
+    const std::uint32_t length = StoryCharCount(story);
+    if (end->position > length)
         return lc::Fail(kErrPositionOutside);
+    const auto pos = static_cast<std::int32_t>(end->position);
+    if (nextLine < 0) {
+        // An insertion point on a line boundary: below at a break, above inside a word.
+        nextLine = 0;
+        if (pos > 0 && end->position < length) {
+            if (lc::ErrCode err = IsCaretBreakAt(story, pos, &nextLine); err != lc::kNoErr)
+                return err;
+            std::uint8_t before = 0;
+            if (nextLine && FSReadBytes(story->lists[kSlotChars], pos - 1, 1, &before) == lc::kNoErr &&
+                before >= 33 && before <= 127 && GetDbcsByteKind(story, pos) == lc::kByteLead)
+                nextLine = 0;
+        }
+    }
     TextCursor cursor{};
     LineRun* run = nullptr;
     // An empty story has no line to seek: its first block is where typing goes.
-    if (StoryCharCount(story) != 0) {
+    if (length != 0) {
         if (lc::ErrCode err = InitTextCursor(story, &cursor, 0); err != lc::kNoErr)
             return err;
-        if (lc::ErrCode err =
-                SeekTextCursor(&cursor, static_cast<std::int32_t>(end->position), 0, &run);
-            err != lc::kNoErr)
+        const std::int16_t atEnd = nextLine != 0 && end->position < length ? 1 : 0;
+        if (lc::ErrCode err = SeekTextCursor(&cursor, pos, atEnd, &run); err != lc::kNoErr)
             return err;
     }
     LineRecord line{};
@@ -117,8 +268,17 @@ lc::ErrCode LocateSelEnd(StoryStorage* story, TextSelEnd* end)
         return lc::kNoErr;
     }
     end->blockId = block.key;
+    // The text of a frame is set vertically when its block says so; the cursor keys and the
+    // caret follow the story's vertical bit.
+    if ((seg.frameFlags & kFrameIsContent) != 0) {
+        const bool vertical = (seg.flags2 & kSeg2VerticalText) != 0;
+        story->flags = static_cast<std::int16_t>(vertical ? story->flags | kStoryDrawVertical
+                                                          : story->flags & ~kStoryDrawVertical);
+    }
     const ShortRect& rect = seg.bounds;
-    if (!hasLine || cursor.block == kPastLastBlock || line.height == 0) {
+    // The pieces of a line broken around a wrap object after its first have no height of
+    // their own: the line's height is the first piece's.
+    if (!hasLine || cursor.block == kPastLastBlock || cursor.lineHeight == 0) {
         // No line holds the position yet: where a new first line (or the line after the last
         // one) would stand.
         const std::int16_t depth = hasLine ? ClampPageUnit(cursor.lineY) : 0;
@@ -138,9 +298,16 @@ lc::ErrCode LocateTextSelection()
     TextEditState& t = TextEdit();
     if (t.selStory == nullptr)
         return lc::Fail(lc::kErrRefused);
-    for (TextSelEnd* end : {&t.anchor, &t.active, &t.extAnchor})
-        if (lc::ErrCode err = LocateSelEnd(t.selStory, end); err != lc::kNoErr)
+    // A range shows from the start of the line after a boundary at its lower end and up to
+    // the end of the line before one at its higher end.
+    const std::uint32_t anchorAt = t.anchor.position, activeAt = t.active.position;
+    const std::uint32_t low = std::min(anchorAt, activeAt);
+    const bool range = anchorAt != activeAt;
+    for (TextSelEnd* end : {&t.anchor, &t.active, &t.extAnchor}) {
+        const std::int16_t side = !range ? -1 : (end->position == low ? 1 : 0);
+        if (lc::ErrCode err = LocateSelEnd(t.selStory, end, side); err != lc::kNoErr)
             return err;
+    }
     t.goalX = 0;
     if (t.active.blockId != -1) {
         std::int32_t at = -1;

@@ -42,7 +42,16 @@ inline constexpr lc::ErrCode kErrPositionOutside = 5507;
 // block without lines for the position (a new block, the end of the text after a paragraph
 // mark) places the caret as a new block's first line would be. kErrPositionOutside for a
 // position beyond the text; the store's codes.
-[[nodiscard]] lc::ErrCode LocateSelEnd(StoryStorage* story, TextSelEnd* end);
+// `nextLine` says where a position on a line boundary shows: 1 at the start of the line
+// after it, 0 at the end of the line before it, -1 as an insertion point does there (below
+// after a space or break, above inside a word: IsCaretBreakAt).
+[[nodiscard]] lc::ErrCode LocateSelEnd(StoryStorage* story, TextSelEnd* end,
+                                       std::int16_t nextLine = -1);
+// *flag 1 when the line may break at `position` between the characters around it (and at the
+// text's ends): after a space unless another follows, after a word's character unless a word's
+// character or a space follows, at a forced line end, between double-byte characters.
+[[nodiscard]] lc::ErrCode IsCaretBreakAt(StoryStorage* story, std::int32_t position,
+                                         std::int16_t* flag);
 
 // The end's block not on the current page: the view cannot show the end.
 inline constexpr lc::ErrCode kErrEndNotOnPage = 5421;
@@ -52,6 +61,24 @@ inline constexpr lc::ErrCode kErrEndNotOnPage = 5421;
 // when the caret shows already. kErrEndNotOnPage when the end lies in no text block of the
 // current page.
 [[nodiscard]] lc::ErrCode ScrollSelEndIntoView(const TextSelEnd& end);
+
+// The class word of single-byte character `c` (foundation/CharClasses.h) as composition
+// classes it; without composition's table only the space and the paragraph mark have one.
+[[nodiscard]] std::uint16_t TextCharClass(std::uint8_t c);
+
+// One character on (forward) or back from `position`, within the text: a double-byte
+// character and a link marker with the character it stands before are stepped over whole.
+[[nodiscard]] std::uint32_t StepOneChar(StoryStorage* story, std::uint32_t position,
+                                        bool forward);
+// *flag 1 when a sentence starts at `position`: at a paragraph start or a paragraph mark, or
+// after a word that ends with a sentence-ending mark and the spaces after it (a double-byte
+// full stop or exclamation mark needs no space). The word mover's and the store's codes.
+[[nodiscard]] lc::ErrCode IsSentenceEnd(StoryStorage* story, std::int32_t position,
+                                        std::int16_t* flag);
+// The next (forward 1) or previous sentence start from `position`: word moves until one
+// (IsSentenceEnd); the text's ends stop it.
+[[nodiscard]] lc::ErrCode MoveToSentence(StoryStorage* story, std::int32_t position,
+                                         std::int16_t forward, std::int32_t* out);
 
 // Locates the anchor, the active end and the extension anchor of the open selection story;
 // TextGoalX follows the active end. kErrRefused without an open story.

@@ -46,14 +46,6 @@ constexpr std::uint16_t kPrefTypographerQuotes = 0x0800;
 // The paragraph's language byte in a ParaSpec.
 constexpr std::size_t kParaLanguageAt = 5;
 
-std::uint16_t CharClass(std::uint8_t c)
-{
-    const ComposeServices* compose = nullptr;
-    if (GetServices(&compose) != lc::kNoErr || !compose->charClassFlags)
-        return c == ' ' || c == kReturn ? kCharClassSpaceNoWidth : 0;
-    return compose->charClassFlags(c);
-}
-
 // The story character before `position`; 160 at position 0 (a quote there opens).
 std::uint8_t CharBeforeChange(StoryStorage* story, std::uint32_t position)
 {
@@ -187,6 +179,25 @@ lc::ErrCode RestartUndoWhenLost(TextEditChange* change, lc::ErrCode err)
 bool HasMarkerRuns(const StoryStorage* story)
 {
     return story != nullptr && story->lists[kSlotLinkMarkers] != 0;
+}
+
+// Takes out of `source` every anchor marker and link-start marker: a link's anchor and its
+// start stay with the story they were made in when its text goes into another one.
+lc::ErrCode RemoveLinkAnchorsAndStarts(StoryStorage* source)
+{
+    const HyperlinkServices* links = nullptr;
+    if (!HasMarkerRuns(source) || GetServices(&links) != lc::kNoErr)
+        return lc::kNoErr;
+    const HSTORE store = source->context.store;
+    for (std::uint32_t i = StoryCharCount(source); i-- > 0;) {
+        if (!links->isAnchorMarkerAt(store, source->storyId, i) &&
+            !links->isSourceMarkerAt(store, source->storyId, i))
+            continue;
+        if (lc::ErrCode err = DeleteStoryText(source, static_cast<std::int32_t>(i), 1);
+            err != lc::kNoErr)
+            return err;
+    }
+    return lc::kNoErr;
 }
 
 bool IsTypingKind(const LayoutEvent& event)
@@ -335,7 +346,7 @@ bool HasTypographicQuotes(std::int16_t kind)
 
 bool OpensQuote(std::uint8_t before)
 {
-    if ((CharClass(before) & kCharClassSpaceNoWidth) != 0)
+    if ((TextCharClass(before) & kCharClassSpaceNoWidth) != 0)
         return true;
     switch (before) {
     case 25: case 26: case 27: case '(': case '<': case '[': case '{': case 160: return true;
@@ -614,8 +625,15 @@ lc::ErrCode DeleteTextSpans(TextEditChange* change, std::uint32_t position, std:
                 break;
         end = piece;
     }
-    if (caller == SpanCaller::Typing)
+    if (caller == SpanCaller::Typing) {
         lc::IgnoreCode(links->rebindPublicationHyperlinks(), "the links are bound at the next save");
+    } else if (err == lc::kNoErr && position < StoryCharCount(t.selStory) &&
+               links->isSourceMarkerAt(store, t.selStoryId, position)) {
+        // The next link's start marker stays in front of what comes at the position: the
+        // change goes on after it.
+        change->position = position + 1;
+        change->changeEnd = std::max(change->changeEnd, change->position);
+    }
     return err;
 }
 
@@ -626,6 +644,8 @@ lc::ErrCode InsertTextOfStory(TextEditChange* change, StoryStorage* source, bool
         return lc::Fail(lc::kErrRefused);
     static_cast<void>(undo);
     if (lc::ErrCode err = DeleteSelected(change, SpanCaller::InsertStory); err != lc::kNoErr)
+        return RestartUndoWhenLost(change, err);
+    if (lc::ErrCode err = RemoveLinkAnchorsAndStarts(source); err != lc::kNoErr)
         return RestartUndoWhenLost(change, err);
     const std::uint32_t n = StoryCharCount(source);
     if (n == 0)

@@ -27,6 +27,8 @@ inline constexpr std::uint16_t kCharClassMarker = 0x0400;
 inline constexpr std::uint16_t kCharClassNoLetterSpace = 0x0800;
 inline constexpr std::uint16_t kCharClassVowel = 0x1000;
 inline constexpr std::uint16_t kCharClassNoWidthLookup = 0x2000;
+// A mark that ends a sentence: the full stop, the question and the exclamation mark.
+inline constexpr std::uint16_t kCharClassSentenceEnd = 0x4000;
 
 // What the readers of text take from them.
 // White space between words: the word space and the tab.

@@ -163,6 +163,25 @@ HSTORELIST ComposeFixture::PageList(int page) const
     return m_pageLists.at(static_cast<std::size_t>(page));
 }
 
+void ComposeFixture::SetBlockWrap(std::int32_t index, WrapWorkRecord* work)
+{
+    std::int16_t listId = -1;
+    ASSERT_EQ(FinishWrapRegion(work, m_fonts.Pub().Store(), &listId), lc::kNoErr);
+    ASSERT_NE(listId, -1);
+    StoryBlockRecord record{};
+    ASSERT_EQ(ReadBlockRecord(m_story, index, &record), lc::kNoErr);
+    record.blockListId = listId;
+    ASSERT_EQ(WriteBlockRecord(m_story, index, record), lc::kNoErr);
+    const SEGMENT seg = BlockObject(index);
+    ASSERT_EQ(seg.text.blockEntryId, record.key);
+    const HSTORELIST list = PageList(0);
+    auto* object = reinterpret_cast<SEGMENT*>(FSLockElement(list, FSIndexOfId(list, seg.key), 0));
+    ASSERT_NE(object, nullptr);
+    object->text.frameShapeListId = listId;
+    ASSERT_EQ(MarkListDirty(list), lc::kNoErr);
+    ASSERT_EQ(FSReleaseElement(list), lc::kNoErr);
+}
+
 SEGMENT ComposeFixture::BlockObject(std::int32_t index) const
 {
     SEGMENT seg{};

@@ -21,6 +21,7 @@
 
 #include "compose/ComposeState.h"
 #include "compose/ComposedRecords.h"
+#include "compose/WrapContours.h"
 #include "compose/tests/FontFixture.h"
 
 #include "foundation/Geometry.h"
@@ -63,6 +64,9 @@ public:
     // A text block of the story on page `page` with `bounds` (page coordinates), appended to
     // the thread; its block index.
     std::int32_t AddBlock(int page, const ShortRect& bounds);
+    // Gives block `index` the wrap area of `work`: the list in the block record and in the
+    // text block object, as the tools' wrap leaves them.
+    void SetBlockWrap(std::int32_t index, WrapWorkRecord* work);
     // The object list of page `page`, and the text block object of block `index`.
     HSTORELIST PageList(int page) const;
     SEGMENT BlockObject(std::int32_t index) const;

@@ -95,27 +95,6 @@ std::string Prose(std::size_t length, unsigned seed, int words = 60)
     return out;
 }
 
-// Gives block `index` the wrap area of `work`: the list in the block record and in the text
-// block object (bytes 44-45), as the tools' wrap leaves them.
-void SetBlockWrap(ComposeFixture& f, std::int32_t index, WrapWorkRecord* work)
-{
-    std::int16_t listId = -1;
-    ASSERT_EQ(FinishWrapRegion(work, f.Fonts().Pub().Store(), &listId), lc::kNoErr);
-    ASSERT_NE(listId, -1);
-    StoryBlockRecord record{};
-    ASSERT_EQ(ReadBlockRecord(f.Story(), index, &record), lc::kNoErr);
-    record.blockListId = listId;
-    ASSERT_EQ(WriteBlockRecord(f.Story(), index, record), lc::kNoErr);
-    const SEGMENT seg = f.BlockObject(index);
-    ASSERT_EQ(seg.text.blockEntryId, record.key);
-    const HSTORELIST list = f.PageList(0);
-    auto* object = reinterpret_cast<SEGMENT*>(FSLockElement(list, FSIndexOfId(list, seg.key), 0));
-    ASSERT_NE(object, nullptr);
-    object->text.frameShapeListId = listId;
-    ASSERT_EQ(MarkListDirty(list), lc::kNoErr);
-    ASSERT_EQ(FSReleaseElement(list), lc::kNoErr);
-}
-
 class ComposeWholeTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(f.Build(4), lc::kNoErr); }
@@ -155,7 +134,7 @@ TEST_F(ComposeWholeTest, TextWrapsAroundABoxAndAPolygon)
     ASSERT_FALSE(SkipWrapObstacle(&work, diamond, 4));
     ASSERT_EQ(ClipWrapRegionAround(&work, diamond, 4), lc::kNoErr);
     ASSERT_TRUE(work.changed);
-    SetBlockWrap(f, 0, &work);
+    f.SetBlockWrap(0, &work);
     ASSERT_EQ(f.ComposeAll(), lc::kNoErr);
     ASSERT_TRUE(f.CheckInvariants()) << f.Dump();
 

@@ -13,7 +13,7 @@ Class-word bits:
   0x0004 space without width      0x0800 no letter spacing after
   0x0008 tab                      0x1000 vowel (the German "ck" rule)
   0x0010 hyphen character         0x2000 appended without a width lookup
-  0x0020 word space
+  0x0020 word space                0x4000 sentence end: . ? !
   0x0040 special code of the story text
   0x0080 lower-case letter: its kern pairs are left out of all-caps kern tables
   0x0400 marker: a special code (below 32) that holds no place among the letters around
@@ -30,8 +30,8 @@ import unicodedata
 
 FORCED_END, BREAK, NO_WIDTH_SPACE, TAB, HYPHEN, WORD_SPACE, SPECIAL, LOWER = (
     0x0001, 0x0002, 0x0004, 0x0008, 0x0010, 0x0020, 0x0040, 0x0080)
-LETTER, DIGIT, MARKER, NO_LETTERSPACE, VOWEL, NO_WIDTH = (
-    0x0100, 0x0200, 0x0400, 0x0800, 0x1000, 0x2000)
+LETTER, DIGIT, MARKER, NO_LETTERSPACE, VOWEL, NO_WIDTH, SENTENCE_END = (
+    0x0100, 0x0200, 0x0400, 0x0800, 0x1000, 0x2000, 0x4000)
 
 KINDS = [(1, "cp1252"), (2, "cp1251"), (3, "cp1250"), (4, "cp1254"), (5, "cp1253")]
 
@@ -70,6 +70,8 @@ def char_word(ch):
         return HYPHEN | BREAK
     if ch in "\u2013\u2014":      # en and em dash
         return BREAK
+    if ch in ".?!":
+        return SENTENCE_END
     if ch == "\u00ad":            # soft hyphen
         return HYPHEN | BREAK | NO_LETTERSPACE
     category = unicodedata.category(ch)

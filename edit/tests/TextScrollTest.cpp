@@ -1,8 +1,10 @@
 // Bringing a selection end into the publication window's view, over a window made as the
 // program makes it.
+#include "edit/TextClick.h"
 #include "edit/TextLocate.h"
 #include "edit/TextSelection.h"
 
+#include "tools/ToolState.h"
 #include "view/tests/PubWindowFixture.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +55,33 @@ TEST_F(TextScrollTest, AnEndOutsideTheViewIsScrolledIntoIt)
 
     TextEdit().selStoryId = 7;
     EXPECT_EQ(ScrollSelEndIntoView(end), kErrEndNotOnPage);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace pubwindowtest;
+
+// A text drag whose pointer reaches the view's edge scrolls toward it; inside the view nothing
+// moves.
+TEST_F(TextScrollTest, ADragAtTheViewsEdgeScrollsTowardIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Build(600, 300));
+    ResetTextEdit();
+    std::int16_t state = kToolTextCaret;
+    ShortRect view{};
+    GetPubViewRect(&view);
+    const ShortPoint start = PageScrollPos();
+    ScrollTextDragNearEdge(ShortPoint(static_cast<std::int16_t>((view.left + view.right) / 2),
+                                      static_cast<std::int16_t>((view.top + view.bottom) / 2)),
+                           &state);
+    EXPECT_EQ(PageScrollPos().v, start.v);
+    ScrollTextDragNearEdge(ShortPoint(static_cast<std::int16_t>((view.left + view.right) / 2),
+                                      static_cast<std::int16_t>(view.bottom + 10)),
+                           &state);
+    EXPECT_GT(PageScrollPos().v, start.v);
+    EXPECT_EQ(PageScrollPos().h, start.h);
 }
 
 }  // namespace

@@ -3,17 +3,21 @@
 // text change protocol over a composed Korean story (keys, bursts, input-method strings,
 // Backspace over double-byte characters, a story made at a click and removed when emptied),
 // and clicks, cursor keys and Select All in that story.
+#include "edit/TextCaret.h"
 #include "edit/TextClick.h"
 #include "edit/TextLocate.h"
 #include "edit/TextSelection.h"
 #include "edit/TextTyping.h"
 #include "edit/TextUndo.h"
 
+#include "app/framework/Alerts.h"
 #include "compose/CodePages.h"
+#include "compose/TextBlockDraw.h"
 #include "compose/tests/ComposeFixture.h"
 #include "foundation/DoubleByte.h"
 #include "platform/base/CodePage.h"
 #include "platform/win/GlobalMemory.h"
+#include "platform/win/Ime.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Window.h"
 #include "store/AppDefaults.h"
@@ -25,11 +29,14 @@
 #include "store/services/EditServices.h"
 #include "store/services/HyperlinkServices.h"
 #include "store/tests/ServiceDoubles.h"
+#include "text/GenStory.h"
 #include "text/Paragraphs.h"
 #include "text/Story.h"
+#include "text/StoryEdit.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 #include "view/DrawPipeline.h"
+#include "view/ViewTransform.h"
 
 #include <gtest/gtest.h>
 
@@ -638,6 +645,94 @@ TEST_F(TypingUndoTest, ALinkSpanDeletionStopsAtTheFirstFailure)
     EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
 }
 
+// After a link-aware deletion the change goes on behind the start marker of the link that
+// follows the range (Clear, Backspace and Delete); typing inserts in front of it.
+TEST_F(TypingUndoTest, ADeletionBeforeALinkStartGoesOnBehindTheMarker)
+{
+    HyperlinkServices links = NeutralHyperlinks();
+    links.rangeHasLinkMarkers = [](HSTORE, std::int32_t, std::uint32_t, std::uint32_t) {
+        return true;
+    };
+    links.deleteTextLinks = [](HSTORE, std::int32_t, std::uint32_t start, std::uint32_t,
+                               std::uint32_t* piece, std::int16_t* open) -> lc::ErrCode {
+        *open = 0;
+        *piece = start;   // no link span inside the range
+        return lc::kNoErr;
+    };
+    // After "llo" goes, a link starts at position 2.
+    links.isSourceMarkerAt = [](HSTORE, std::int32_t, std::uint32_t offset) { return offset == 2; };
+    ASSERT_EQ(RegisterServices(links), lc::kNoErr);
+    struct Case {
+        SpanCaller caller;
+        std::uint32_t caret;
+    } const cases[] = {
+        {SpanCaller::Clear, 3},
+        {SpanCaller::DeleteKeys, 3},
+        {SpanCaller::UndoTyping, 3},
+        {SpanCaller::Typing, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.caller));
+        Select(2, 5);
+        TextEditChange change{};
+        ASSERT_EQ(BeginTextChange(&change, c.caller != SpanCaller::Clear, &m_state), lc::kNoErr);
+        EXPECT_EQ(DeleteTextSpans(&change, 2, 3, c.caller), lc::kNoErr);
+        EXPECT_EQ(change.position, c.caret);
+        EXPECT_EQ(EndTextChange(&change, &m_state), lc::kNoErr);
+        EXPECT_EQ(f.Text(), "He world");
+        EXPECT_EQ(Active(), c.caret);
+        EXPECT_EQ(Anchor(), c.caret);
+        EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
+        // The text as it was for the next case.
+        Select(2, 2);
+        Keys("llo");
+        ASSERT_EQ(f.Text(), "Hello world");
+        ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+    }
+    EXPECT_EQ(RegisterServices(NeutralHyperlinks()), lc::kNoErr);
+}
+
+// Another story's text goes in without its anchor and link-start markers, which stay behind.
+TEST_F(TypingUndoTest, AnotherStorysTextComesInWithoutItsAnchorAndLinkStartMarkers)
+{
+    static std::int32_t sourceId = -1;
+    StoryStorage* source = nullptr;
+    ASSERT_EQ(CreateStory(&f.Story()->context, &source), lc::kNoErr);
+    sourceId = source->storyId;
+    const TextEditState& t = TextEdit();
+    // "ab", an anchor, "c", a link start, "d".
+    for (const char* piece : {"ab", "", "c", "", "d"}) {
+        const lc::ErrCode err =
+            *piece != 0 ? InsertTextWithRuns(source, -2, static_cast<std::uint16_t>(std::strlen(piece)),
+                                             piece, t.typingTypeSpec, t.typingParaSpec,
+                                             t.typingTabSpec, nullptr, nullptr)
+                        : InsertLinkMarker(source, t.typingTypeSpec, t.typingParaSpec,
+                                           t.typingTabSpec, 0xFFFF, -1, 0, 8);
+        ASSERT_EQ(err, lc::kNoErr);
+    }
+    ASSERT_EQ(StoryCharCount(source), 6u);
+    HyperlinkServices links = NeutralHyperlinks();
+    links.isAnchorMarkerAt = [](HSTORE, std::int32_t story, std::uint32_t offset) {
+        return story == sourceId && offset == 2;
+    };
+    links.isSourceMarkerAt = [](HSTORE, std::int32_t story, std::uint32_t offset) {
+        return story == sourceId && offset == 4;
+    };
+    ASSERT_EQ(RegisterServices(links), lc::kNoErr);
+    Select(5, 5);
+    TextEditChange change{};
+    ASSERT_EQ(BeginTextChange(&change, false, &m_state), lc::kNoErr);
+    EXPECT_EQ(InsertTextOfStory(&change, source, false), lc::kNoErr);
+    EXPECT_EQ(EndTextChange(&change, &m_state), lc::kNoErr);
+    EXPECT_EQ(RegisterServices(NeutralHyperlinks()), lc::kNoErr);
+    EXPECT_EQ(f.Text(), "Helloabcd world");
+    EXPECT_EQ(Active(), 9u);
+    EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
+    const PUBCONTEXT ctx = source->context;
+    EXPECT_EQ(CloseStoryStorage(source), lc::kNoErr);
+    EXPECT_EQ(DeleteStory(&ctx, sourceId), lc::kNoErr);
+}
+
 // A recomposition for typed keys takes the characters typed meanwhile into the type-ahead
 // (a Backspace taking back the one before it); one for other changes leaves them waiting.
 TEST_F(TypingInStory, CompositionForKeysHandsCharactersTypedMeanwhileToTheTypeAhead)
@@ -1037,6 +1132,430 @@ TEST_F(ClickingInStory, SelectAllTakesTheStoryAndLeavesACaretInAnEmptyOne)
     EXPECT_EQ(StoryCharCount(f.Story()), 0u);
     EXPECT_EQ(SelectAllText(&m_state, true), lc::kNoErr);
     EXPECT_EQ(m_state, kToolTextCaret);
+}
+
+}  // namespace
+
+namespace {
+
+// The reasons of the alerts shown, taken as a plug-in call takes them (no dialog is shown).
+std::vector<std::int16_t>& Alerts()
+{
+    static std::vector<std::int16_t> reasons;
+    return reasons;
+}
+
+// Input that names no text is refused with its alert and moves nothing: a press on an object
+// that is no text block of the page, key codes 19 and above 20, a code-0 position past the
+// story or before it.
+TEST_F(ClickingInStory, BadClicksAndKeysAreRefusedWithTheirAlert)
+{
+    Alerts().clear();
+    AlertHooks hooks;
+    hooks.plugin.inCall = [] { return true; };
+    hooks.plugin.setError = [](const char*, std::int16_t reason) { Alerts().push_back(reason); };
+    hooks.plugin.showErrorAlert = [] { return false; };
+    SetAlertHooks(hooks);
+    const std::uint32_t length = StoryCharCount(f.Story());
+    TextEdit().anchor = TextEdit().active = TextEdit().extAnchor = Located(4);
+    struct Case {
+        const char* what;
+        std::uint16_t code;        // a cursor key, or 0xFFFF for a click on object `index`
+        std::int32_t textPos;      // the code-0 position
+        std::int32_t index;
+    } const cases[] = {
+        {"key 19", 19, 0, 0},
+        {"key 21", 21, 0, 0},
+        {"key 300", 300, 0, 0},
+        {"position past the story", kKeyToPosition, static_cast<std::int32_t>(length) + 1, 0},
+        {"position before the story", kKeyToPosition, -1, 0},
+        {"click past the page's objects", 0xFFFF, 0, 0x7FFF},
+        {"click on no object", 0xFFFF, 0, -1},
+    };
+    for (const Case& c : cases) {
+        Alerts().clear();
+        if (c.code == 0xFFFF) {
+            TextEdit().anchor = TextEdit().active = TextEdit().extAnchor = Located(4);
+            // Text edit of the story, its storage (the fixture's own) not open for the edit.
+            TextEdit().selStory = nullptr;
+            m_state = kToolTextCaret;
+            LayoutEvent event{};
+            event.kind = kHitBody;
+            event.x = m_block.bounds.left;
+            event.y = m_block.bounds.top;
+            event.pos.index = c.index;
+            TrackTextClick(&event, &m_state, 0);
+            ASSERT_EQ(Alerts().size(), 1u) << c.what;
+            EXPECT_EQ(Alerts()[0], kErrPositionOutside) << c.what;
+            // A failed click ends text editing.
+            EXPECT_EQ(TextEdit().selStoryId, -1) << c.what;
+            TextEdit().selStoryId = f.StoryId();
+            TextEdit().selStory = f.Story();
+            continue;
+        }
+        LayoutEvent event{};
+        event.kind = kLayoutEventCursorKey;
+        event.part = c.code;
+        event.textPos = c.textPos;
+        DoTextCursorKey(&event, &m_state);
+        ASSERT_EQ(Alerts().size(), 1u) << c.what;
+        EXPECT_EQ(Alerts()[0], kErrPositionOutside) << c.what;
+        EXPECT_EQ(Anchor(), 4u) << c.what;
+        EXPECT_EQ(Active(), 4u) << c.what;
+        EXPECT_EQ(m_state, kToolTextCaret) << c.what;
+    }
+    EXPECT_EQ(StoryCharCount(f.Story()), length);
+    SetAlertHooks(AlertHooks{});
+}
+
+}  // namespace
+
+namespace {
+
+// Sentence keys go from sentence start to sentence start: after a sentence-ending mark and
+// the spaces after it, at a paragraph mark and after it, and to the text's ends.
+TEST_F(TypingInStory, SentenceKeysGoFromSentenceToSentence)
+{
+    const std::string text = "One two. Three four! Five?  Six\rSeven";
+    Commit(text);
+    ASSERT_EQ(f.Text(), text);
+    const auto at = [&](const char* word) { return static_cast<std::uint32_t>(text.find(word)); };
+    struct Case {
+        std::uint32_t from;
+        std::uint16_t code;
+        std::uint32_t to;
+    } const cases[] = {
+        {0, kKeySentenceRight, at("Three")},
+        {at("Three"), kKeySentenceRight, at("Five")},
+        {at("four"), kKeySentenceRight, at("Five")},
+        {at("Five"), kKeySentenceRight, at("Six")},              // two spaces after the mark
+        {at("Six"), kKeySentenceRight, at("\r")},                // the paragraph mark
+        {at("\r"), kKeySentenceRight, at("Seven")},
+        {at("Seven"), kKeySentenceRight, static_cast<std::uint32_t>(text.size())},
+        {static_cast<std::uint32_t>(text.size()), kKeySentenceRight, static_cast<std::uint32_t>(text.size())},
+        {at("four") + 2, kKeySentenceLeft, at("Three")},
+        {at("Three"), kKeySentenceLeft, 0},
+        {at("Seven") + 3, kKeySentenceLeft, at("Seven")},
+        {0, kKeySentenceLeft, 0},
+    };
+    for (const Case& c : cases) {
+        TextSelEnd end{};
+        end.position = c.from;
+        ASSERT_EQ(LocateSelEnd(f.Story(), &end), lc::kNoErr);
+        TextEdit().anchor = TextEdit().active = TextEdit().extAnchor = end;
+        m_state = kToolTextCaret;
+        LayoutEvent event{};
+        event.kind = kLayoutEventCursorKey;
+        event.part = c.code;
+        DoTextCursorKey(&event, &m_state);
+        EXPECT_EQ(+TextEdit().active.position, c.to) << c.from << " key " << c.code;
+        EXPECT_EQ(+TextEdit().anchor.position, c.to) << c.from << " key " << c.code;
+    }
+    // A mark inside a word ends no sentence.
+    std::int16_t ends = 1;
+    EXPECT_EQ(IsSentenceEnd(f.Story(), static_cast<std::int32_t>(at("two")), &ends), lc::kNoErr);
+    EXPECT_EQ(ends, 0);
+}
+
+// A character step never stops between a link marker and the character after it, nor inside
+// a double-byte character.
+TEST_F(TypingInStory, ACharacterStepTakesALinkMarkerWithItsCharacter)
+{
+    Commit("ab");
+    const TextEditState& t = TextEdit();
+    ASSERT_EQ(InsertLinkMarker(f.Story(), t.typingTypeSpec, t.typingParaSpec, t.typingTabSpec,
+                               0xFFFF, -1, 0, 8),
+              lc::kNoErr);
+    const std::string tail = "c" + Korean("\xEA\xB0\x80") + "d";
+    ASSERT_EQ(InsertTextWithRuns(f.Story(), -2, static_cast<std::uint16_t>(tail.size()),
+                                 tail.c_str(), t.typingTypeSpec, t.typingParaSpec,
+                                 t.typingTabSpec, nullptr, nullptr),
+              lc::kNoErr);
+    ResetDbcsCache();
+    ASSERT_TRUE(IsLinkMarkerAt(f.Story(), 2));
+    // a b M c 가 d: 0 1 2 3 4-5 6
+    struct Case {
+        std::uint32_t from;
+        bool forward;
+        std::uint32_t to;
+    } const cases[] = {
+        {1, true, 2}, {2, true, 4}, {4, true, 6}, {6, true, 7}, {7, true, 7},
+        {3, false, 1}, {6, false, 4}, {4, false, 3}, {0, false, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StepOneChar(f.Story(), c.from, c.forward), c.to) << c.from << " " << c.forward;
+}
+
+// Screen keys go two thirds of the view's height down or up at the goal column, and back.
+TEST_F(ClickingInStory, ScreenKeysGoTwoThirdsOfTheViewAtTheGoalColumn)
+{
+    Commit("\rOne line\rAnd another\rThe third\rA fourth\rFive\rAnd six\rSeven");
+    const ShortRect view = CurrentPub().viewGeometry.viewRect;
+    const TextSelEnd first = Located(9);
+    const std::int32_t lineHeight = first.bottom - first.top;
+    ASSERT_GT(lineHeight, 0);
+    // A view whose two thirds are three lines.
+    const std::int16_t pixels = static_cast<std::int16_t>(PageToDeviceDistY(
+        static_cast<std::int16_t>(3 * lineHeight)) * 3 / 2);
+    CurrentPubChange()->viewGeometry.viewRect = ShortRect(0, 0, 400, pixels);
+    const std::int32_t h = DeviceToPageDistY(static_cast<std::int16_t>(pixels * 2 / 3));
+    ClickAt(static_cast<std::int16_t>(first.x + 1), static_cast<std::int16_t>(first.top + 1));
+    ASSERT_EQ(Anchor(), 9u);
+    const std::int16_t goal = TextEdit().goalX;
+    // Down: the line at h below the caret's bottom; up: the line at h - 1 above its top.
+    Key(kKeyScreenDown);
+    const TextSelEnd down = TextEdit().active;
+    EXPECT_LE(+down.top, first.bottom + h);
+    EXPECT_GT(+down.bottom, first.bottom + h);
+    EXPECT_GE(down.top - first.top, 3 * lineHeight);
+    EXPECT_EQ(TextEdit().goalX, goal);
+    EXPECT_EQ(m_state, kToolTextCaret);
+    Key(kKeyScreenUp);
+    EXPECT_LE(+TextEdit().active.top, down.top - h + 1);
+    EXPECT_GT(+TextEdit().active.bottom, down.top - h + 1);
+    EXPECT_EQ(TextEdit().goalX, goal);
+    // Up from the first lines: the block's first position.
+    Key(kKeyScreenUp);
+    EXPECT_EQ(Active(), 0u);
+    CurrentPubChange()->viewGeometry.viewRect = view;
+}
+
+}  // namespace
+
+namespace {
+
+// In a frame's text set vertically the arrows turn a quarter: up and down step over
+// characters, right and left go by lines; in a frame's text set horizontally they do not.
+TEST_F(ClickingInStory, TheArrowsTurnAQuarterInAFramesVerticalText)
+{
+    const HSTORELIST list = CurrentPub().pageObjects;
+    auto setBlock = [&](bool vertical) {
+        std::uint8_t* record = FSLockElement(list, m_index, 0);
+        ASSERT_NE(record, nullptr);
+        SEGMENT seg{};
+        std::memcpy(&seg, record, sizeof seg);
+        seg.frameFlags = static_cast<std::uint16_t>(seg.frameFlags | kFrameIsContent);
+        seg.flags2 = static_cast<std::uint16_t>(vertical ? seg.flags2 | kSeg2VerticalText
+                                                         : seg.flags2 & ~kSeg2VerticalText);
+        std::memcpy(record, &seg, sizeof seg);
+        ASSERT_EQ(FSMarkModified(list), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(list), lc::kNoErr);
+    };
+    struct Case {
+        bool vertical;
+        std::uint16_t code;
+        std::uint32_t to;
+    } const cases[] = {
+        {true, kKeyLineUp, 8},   {true, kKeyLineDown, 10},
+        {false, kKeyLineUp, 0},  {false, kKeyCharRight, 10},
+    };
+    for (const Case& c : cases) {
+        setBlock(c.vertical);
+        const TextSelEnd at = Located(9);
+        ClickAt(static_cast<std::int16_t>(at.x + 1), static_cast<std::int16_t>(at.top + 1));
+        ASSERT_EQ(Anchor(), 9u);
+        Key(c.code);
+        EXPECT_EQ(Active(), c.to) << c.vertical << " key " << c.code;
+    }
+    setBlock(false);
+    f.Story()->flags = static_cast<std::int16_t>(f.Story()->flags & ~kStoryDrawVertical);
+}
+
+}  // namespace
+
+namespace {
+
+// In lines broken around a wrap object, a click right of the object finds the text of the
+// line's piece there, not of its first piece.
+TEST_F(TypingInStory, AClickBesideAWrapObjectFindsTheTextOfThatPiece)
+{
+    WrapWorkRecord work{};
+    InitWrapWork(&work, static_cast<std::int16_t>(kBlock.right - kBlock.left),
+                 static_cast<std::int16_t>(kBlock.bottom - kBlock.top));
+    const WrapObstacle box = WrapObstacleFromRect(3000, 0, 5000, 3000);
+    ASSERT_FALSE(SkipWrapObstacle(&work, box, 4));
+    ASSERT_EQ(ClipWrapRegionAround(&work, box, 4), lc::kNoErr);
+    f.SetBlockWrap(0, &work);
+    ASSERT_EQ(f.ComposeAll(), lc::kNoErr);
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "words run around the box ";
+    Commit(text);
+    ASSERT_EQ(f.Text(), text);
+    std::int32_t at = -1;
+    SEGMENT block{};
+    ASSERT_EQ(FindStoryTextBlock(f.StoryId(), f.Blocks()[0].key, CurrentPub().pageObjects, &at,
+                                 &block),
+              lc::kNoErr);
+    const std::int32_t boxRight = kBlock.left + 5000;
+    int beside = 0;
+    for (std::uint32_t p = 1; p + 1 < text.size(); ++p) {
+        if (text[p - 1] == ' ' || text[p] == ' ')
+            continue;   // inside words only: a boundary has a single place
+        TextSelEnd end{};
+        end.position = p;
+        ASSERT_EQ(LocateSelEnd(f.Story(), &end), lc::kNoErr);
+        if (end.x <= boxRight || end.top >= kBlock.top + 3000)
+            continue;
+        ++beside;
+        LayoutEvent event{};
+        event.kind = kHitBody;
+        event.x = static_cast<std::int16_t>(end.x + 1);
+        event.y = static_cast<std::int16_t>(end.top + 1);
+        event.pos.index = at;
+        TrackTextClick(&event, &m_state, 0);
+        EXPECT_EQ(+TextEdit().anchor.position, p);
+    }
+    EXPECT_GT(beside, 20) << f.Dump();
+}
+
+}  // namespace
+
+namespace {
+
+// A caret on a line boundary: at a space it stands at the start of the next line, inside a
+// word broken without a hyphen at the end of the upper one. A range that starts on a boundary
+// is shown from the next line; one that ends on it up to the upper line's end. Down and up from
+// a line's start go line by line.
+TEST_F(TypingInStory, APositionOnALineBoundaryShowsOnTheLineItBelongsTo)
+{
+    std::string text;
+    for (int i = 0; i < 30; ++i)
+        text += "spaced words ";
+    const std::size_t longStart = text.size();
+    text += std::string(300, 'x');
+    Commit(text);
+    const std::vector<LineRecord> lines = f.BlockLines(0);
+    ASSERT_GT(lines.size(), 4u);
+    // The first boundary, after a space; a boundary inside the long word.
+    const std::uint32_t atSpace = lines[0].charCount;
+    ASSERT_EQ(text[atSpace - 1], ' ');
+    std::uint32_t inWord = 0;
+    for (std::size_t i = 0, p = 0; i < lines.size(); p += lines[i].charCount, ++i)
+        if (p > longStart + 1 && p < text.size()) {
+            inWord = static_cast<std::uint32_t>(p);
+            break;
+        }
+    ASSERT_NE(inWord, 0u);
+    auto located = [&](std::uint32_t p, std::int16_t side) {
+        TextSelEnd end{};
+        end.position = p;
+        EXPECT_EQ(LocateSelEnd(f.Story(), &end, side), lc::kNoErr);
+        return end;
+    };
+    const TextSelEnd upper = located(atSpace, 0), lower = located(atSpace, 1);
+    ASSERT_LT(+upper.top, +lower.top);
+    EXPECT_EQ(+lower.x, kBlock.left);
+    EXPECT_GT(+upper.x, kBlock.left);
+    EXPECT_EQ(+located(atSpace, -1).top, +lower.top);
+    const TextSelEnd wordUpper = located(inWord, 0);
+    EXPECT_EQ(+located(inWord, -1).top, +wordUpper.top);
+    EXPECT_LT(+wordUpper.top, +located(inWord, 1).top);
+
+    // A range from the boundary on, and one up to it.
+    for (const bool startsThere : {true, false}) {
+        TextEditState& t = TextEdit();
+        t.anchor.position = t.extAnchor.position = startsThere ? atSpace : 0;
+        t.active.position = startsThere ? atSpace + 5 : atSpace;
+        ASSERT_EQ(LocateTextSelection(), lc::kNoErr);
+        const TextSelEnd& end = startsThere ? t.anchor : t.active;
+        EXPECT_EQ(+end.top, startsThere ? +lower.top : +upper.top) << startsThere;
+    }
+
+    // Down from the start of the first line, then back up.
+    TextEdit().anchor = TextEdit().active = TextEdit().extAnchor = located(0, -1);
+    TextEdit().goalX = 0;
+    m_state = kToolTextCaret;
+    auto key = [&](std::uint16_t code) {
+        LayoutEvent event{};
+        event.kind = kLayoutEventCursorKey;
+        event.part = code;
+        DoTextCursorKey(&event, &m_state);
+        return TextEdit().active;
+    };
+    std::vector<std::int16_t> tops{TextEdit().active.top};
+    for (int i = 0; i < 3; ++i)
+        tops.push_back(key(kKeyLineDown).top);
+    for (std::size_t i = 1; i < tops.size(); ++i)
+        EXPECT_GT(tops[i], tops[i - 1]) << i;
+    EXPECT_EQ(+key(kKeyLineUp).top, +tops[2]);
+    EXPECT_EQ(+key(kKeyLineUp).top, +tops[1]);
+    // Left from the second line's second character to its start: shown on the second line.
+    TextEdit().anchor = TextEdit().active = TextEdit().extAnchor = located(atSpace + 1, -1);
+    EXPECT_EQ(+key(kKeyCharLeft).top, +lower.top);
+    EXPECT_EQ(+TextEdit().active.position, atSpace);
+}
+
+}  // namespace
+
+namespace {
+
+// The caret places the input method's conversion window just after it, clipped to the view,
+// and gives it back its own place when the caret goes or leaves the view.
+TEST_F(ClickingInStory, TheCaretPlacesTheInputMethodsWindowAfterIt)
+{
+    QueueChars("");   // a publication window, as large as the page's text
+    ASSERT_TRUE(MoveWindow(m_window, 0, 0, 12000, 16000, FALSE));
+    const ShortRect view = CurrentPub().viewGeometry.viewRect;
+    CurrentPubChange()->viewGeometry.viewRect = ShortRect(0, 0, 12000, 16000);
+    const TextSelEnd at = Located(9);
+    ClickAt(static_cast<std::int16_t>(at.x + 1), static_cast<std::int16_t>(at.top + 1));
+    ASSERT_EQ(m_state, kToolTextCaret);
+    const RECT caret = CaretRectAtAnchor();
+    lc::win::ImeConversion ime{};
+    ASSERT_TRUE(lc::win::GetImeConversion(m_window, &ime));
+    EXPECT_EQ(ime.style, kImeWindowPoint | kImeWindowClip);
+    EXPECT_EQ(ime.point.x, caret.right + 1);
+    EXPECT_EQ(ime.point.y, caret.top);
+    EXPECT_EQ(ime.clip.left, 1);
+    EXPECT_EQ(ime.clip.bottom, 15999);
+    EXPECT_TRUE(ime.fontSet);
+    // The caret outside the view, then stopped: the input method's own place.
+    CurrentPubChange()->viewGeometry.viewRect = ShortRect(0, 0, 1000, 1000);
+    StartCaret();
+    ASSERT_TRUE(lc::win::GetImeConversion(m_window, &ime));
+    EXPECT_EQ(ime.style, 0u);
+    CurrentPubChange()->viewGeometry.viewRect = ShortRect(0, 0, 12000, 16000);
+    StartCaret();
+    ASSERT_TRUE(lc::win::GetImeConversion(m_window, &ime));
+    EXPECT_EQ(ime.style, kImeWindowPoint | kImeWindowClip);
+    // Vertical text in a double-byte font: below the caret, the font's face turned.
+    f.Story()->flags = static_cast<std::int16_t>(f.Story()->flags | kStoryDrawVertical);
+    StartCaret();
+    f.Story()->flags = static_cast<std::int16_t>(f.Story()->flags & ~kStoryDrawVertical);
+    ASSERT_TRUE(lc::win::GetImeConversion(m_window, &ime));
+    EXPECT_EQ(ime.style, kImeWindowVertical | kImeWindowPoint | kImeWindowClip);
+    EXPECT_EQ(ime.point.x, caret.right);
+    EXPECT_EQ(ime.point.y, caret.bottom + 1);
+    EXPECT_EQ(ime.font.lfFaceName[0], '@');
+    EXPECT_EQ(ime.font.lfEscapement, 2700);
+    EXPECT_EQ(ime.font.lfOrientation, 900);
+    StopCaret();
+    ASSERT_TRUE(lc::win::GetImeConversion(m_window, &ime));
+    EXPECT_EQ(ime.style, 0u);
+    CurrentPubChange()->viewGeometry.viewRect = view;
+}
+
+TEST(VerticalFaceNameTest, TheMarkGoesFirstAndTheNameIsCutToFit)
+{
+    struct Case {
+        std::string face, want;
+    } const cases[] = {
+        {"Gulim", "@Gulim"},
+        {"", "@"},
+        {std::string(30, 'a'), "@" + std::string(30, 'a')},
+        {std::string(31, 'b'), "@" + std::string(30, 'b')},
+        {std::string(40, 'c'), "@" + std::string(30, 'c')},
+    };
+    for (const Case& c : cases) {
+        char face[LF_FACESIZE + 8] = {};
+        std::memcpy(face, c.face.data(), std::min(c.face.size(), sizeof face - 1));
+        char out[LF_FACESIZE];
+        std::memset(out, 'z', sizeof out);
+        VerticalFaceName(face, out);
+        ASSERT_NE(std::memchr(out, 0, sizeof out), nullptr) << c.face;
+        EXPECT_EQ(std::string(out), c.want);
+    }
 }
 
 }  // namespace

@@ -52,6 +52,11 @@ void PresenterSleep(DWORD milliseconds);
 // The standard cursor id of a cursor handle (IDC_*), 0 for a module's cursor or a stale one.
 std::uintptr_t StandardCursorId(HCURSOR cursor);
 
+// The input method's spot for top-level window `top` (client coordinates): sent to the
+// display's input method when it composes over the spot. False when not sent (headless, no
+// such input method, the window not shown yet).
+bool SetPresenterImeSpot(HWND top, POINT spot);
+
 // For measurements: whether images go through shared memory when the display has it.
 void SetPresenterSharedMemory(bool allowed);
 bool PresenterUsesSharedMemory();

@@ -61,6 +61,8 @@ struct Shown {
     bool textsSent = false;
     bool textsChanged = true;
     XIC ic = nullptr;
+    bool icAtSpot = false;  // the input context composes at the spot
+    POINT spot{};           // the input method's spot, client coordinates
     OwnedRegion damage;  // surface coordinates
 };
 
@@ -84,6 +86,7 @@ struct Presenter {
     XImage* shmImage = nullptr;
 
     XIM im = nullptr;
+    bool imOverTheSpot = false;  // the input method composes over the spot
     std::map<HWND, std::unique_ptr<Shown>> windows;
     std::map<std::uintptr_t, ::Cursor> cursors;
     HCURSOR definedCursor = 0;
@@ -302,7 +305,17 @@ void CreateShown(Presenter& p, HWND hwnd, const Window& window, Shown& shown)
     if (const auto owner = p.windows.find(window.owner);
         window.owner && owner != p.windows.end() && !attributes.override_redirect)
         XSetTransientForHint(p.display, shown.id, owner->second->id);
-    if (p.im)
+    if (p.im && p.imOverTheSpot) {
+        // Composed text shows at the spot the window last asked for.
+        XPoint spot{static_cast<short>(shown.spot.x), static_cast<short>(shown.spot.y)};
+        XVaNestedList preedit = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+        shown.ic = XCreateIC(p.im, XNInputStyle, XIMPreeditPosition | XIMStatusNothing,
+                             XNClientWindow, shown.id, XNFocusWindow, shown.id,
+                             XNPreeditAttributes, preedit, nullptr);
+        XFree(preedit);
+        shown.icAtSpot = shown.ic != nullptr;
+    }
+    if (p.im && !shown.ic)
         shown.ic = XCreateIC(p.im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
                              XNClientWindow, shown.id, XNFocusWindow, shown.id, nullptr);
     (void)hwnd;
@@ -766,6 +779,24 @@ void DeliverImeText(HWND top, const std::string& utf8)
         PostMessageA(target, WM_IME_CHAR, code, 1);
 }
 
+bool SetPresenterImeSpot(HWND top, POINT spot)
+{
+    if (!g_presenter)
+        return false;
+    const auto found = g_presenter->windows.find(top);
+    if (found == g_presenter->windows.end())
+        return false;
+    Shown& shown = *found->second;
+    shown.spot = spot;
+    if (!shown.ic || !shown.icAtSpot)
+        return false;
+    XPoint at{static_cast<short>(spot.x), static_cast<short>(spot.y)};
+    XVaNestedList preedit = XVaCreateNestedList(0, XNSpotLocation, &at, nullptr);
+    const char* failed = XSetICValues(shown.ic, XNPreeditAttributes, preedit, nullptr);
+    XFree(preedit);
+    return failed == nullptr;
+}
+
 void FollowRealTimeInternal()
 {
     if (!g_presenter)
@@ -912,6 +943,14 @@ bool StartPresenter(const char* displayName)
     if (XSupportsLocale()) {
         XSetLocaleModifiers("");
         p->im = XOpenIM(display, nullptr, nullptr, nullptr);
+        XIMStyles* styles = nullptr;
+        if (p->im && XGetIMValues(p->im, XNQueryInputStyle, &styles, nullptr) == nullptr &&
+            styles) {
+            for (unsigned short i = 0; i < styles->count_styles; ++i)
+                if (styles->supported_styles[i] == (XIMPreeditPosition | XIMStatusNothing))
+                    p->imOverTheSpot = true;
+            XFree(styles);
+        }
     }
     // The clock goes on from where it is, at the pace of real time.
     p->clockOffset = static_cast<std::int64_t>(Manager().now) - MonotonicMs();
