@@ -9,7 +9,6 @@
 #include "store/services/PaletteServices.h"
 #include "store/services/StoryEditorServices.h"
 #include "store/services/ToolsServices.h"
-#include "store/services/ViewServices.h"
 #include "text/AttrRuns.h"
 #include "text/NameList.h"
 #include "text/TextSpecs.h"
@@ -28,13 +27,6 @@ bool StoryEditorInFront()
     const StoryEditorServices* editor = nullptr;
     return GetServices(&editor) == lc::kNoErr && editor->isStoryEditorActive &&
            editor->isStoryEditorActive();
-}
-
-bool LayoutViewInFront()
-{
-    const ViewServices* view = nullptr;
-    return GetServices(&view) != lc::kNoErr || !view->isLayoutViewFront ||
-           view->isLayoutViewFront();
 }
 
 void SelectRowOfColour(std::int32_t color)
@@ -176,9 +168,14 @@ std::int16_t ToolStateOfTools()
 
 std::int32_t SyncColorsPaletteToSelection(std::int32_t argument)
 {
-    if (g_names.list && g_names.list == CurrentPub().tempListHandles[kTempColorArray]) {
+    // A publication made current whose colours the palette does not show yet.
+    const HSTORELIST current = CurrentPub().tempListHandles[kTempColorArray];
+    if (current && current != g_names.list)
+        lc::IgnoreCode(ReloadColorList(current), "the rows stay as they were");
+    if (g_names.list && g_names.list == current) {
         const std::int16_t toolState = ToolStateOfTools();
-        if (LayoutViewInFront() && !StoryEditorInFront() && !IsTextToolState(toolState)) {
+        // The layout view is in front unless a story editor is.
+        if (!StoryEditorInFront() && !IsTextToolState(toolState)) {
             SelectionColours s;
             GatherSelectionColours(&s);
             const PaletteTargets t = ChooseTargets(s, toolState, GetColourTarget());

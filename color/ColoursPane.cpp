@@ -38,7 +38,7 @@ constexpr int kButtonSize = 17;
 constexpr int kSwatchSize = 14;
 constexpr int kSwatchLeft = 6;
 constexpr int kTextLeft = 24;
-constexpr UINT kTintFieldHeight = 200;   // with its dropped list
+constexpr int kTintFieldHeight = 21;
 
 class ColoursPane;
 std::vector<ColoursPane*> g_panes;

@@ -1,6 +1,7 @@
 #include "color/ColorApply.h"
 #include "color/ColorInfoLine.h"
 #include "color/ColorList.h"
+#include "color/ColoursPalette.h"
 #include "color/tests/ColorListBuilder.h"
 
 #include "store/NeutralServices.h"
@@ -303,6 +304,55 @@ TEST_F(SelectionColourTest, WithNothingSelectedTheDefaultsTakeTheColour)
     EXPECT_EQ(At(0).attr4, 3);
     ASSERT_EQ(SetSelectionTint(20, kTargetLine, &changed), lc::kNoErr);
     EXPECT_EQ(CurrentPub().settings.lineTint, 20);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ColoursPaletteTest, ReloadingShowsEveryColourAndSelectsNone)
+{
+    PubFixture pub;
+    ASSERT_EQ(pub.Build(), lc::kNoErr);
+    ASSERT_EQ(RegisterColoursPalette(), lc::kNoErr);
+    ColorList colors;
+    ASSERT_EQ(colors.Build(pub.Store(), {Cmyk("Teal", 65535, 0, 32768, 0), Cmyk("Apricot", 0, 20000, 40000, 0)}),
+              lc::kNoErr);
+    ColoursPalette().choice = 5;
+    ASSERT_EQ(ReloadColorList(colors.Names()->list), lc::kNoErr);
+    const ColoursPaletteState& s = ColoursPalette();
+    ASSERT_EQ(s.rows.size(), 6u);
+    EXPECT_EQ(s.rows[4], "Apricot");
+    EXPECT_EQ(s.rows[5], "Teal");
+    EXPECT_EQ(ColourOfRow(4), 5);
+    EXPECT_EQ(ColourOfRow(5), 4);
+    EXPECT_EQ(ColourOfRow(6), -1);
+    EXPECT_EQ(s.selected, -1);
+    EXPECT_EQ(s.choice, kColourChoiceNone);
+    ASSERT_EQ(ReloadColorList(0), lc::kNoErr);
+    EXPECT_TRUE(ColoursPalette().rows.empty());
+}
+
+TEST(ColoursPaletteTest, TheButtonsChooseTheTarget)
+{
+    SetColourTargetButtons(kTargetFill, true, true);
+    EXPECT_EQ(GetColourTarget(), kTargetFill);
+    ClickTargetButton(kLineButton, false);
+    EXPECT_EQ(GetColourTarget(), kTargetLine);
+    ClickTargetButton(kFillButton, true);   // Shift on a button that is off: both
+    EXPECT_EQ(GetColourTarget(), kTargetBoth);
+    ClickTargetButton(kFillButton, false);
+    EXPECT_EQ(GetColourTarget(), kTargetFill);
+    ClickTargetButton(kFillButton, true);   // Shift on the button that is on: it stays
+    EXPECT_EQ(GetColourTarget(), kTargetFill);
+    SetColourTargetButtons(-1, true, false);
+    EXPECT_EQ(GetColourTarget(), kTargetBoth);   // all off reads as both
+    SetPaletteTintField(kNoTint);
+    EXPECT_FALSE(ColoursPalette().tintEnabled);
+    EXPECT_EQ(GetPaletteTintField(), 100);
+    SetPaletteTintField(30);
+    EXPECT_TRUE(ColoursPalette().tintEnabled);
+    EXPECT_EQ(GetPaletteTintField(), 30);
 }
 
 }  // namespace
