@@ -356,3 +356,76 @@ TEST(ColoursPaletteTest, TheButtonsChooseTheTarget)
 }
 
 }  // namespace
+
+#include "color/ColorEdit.h"
+
+namespace {
+
+TEST(ColorNameTest, NamesAreTrimmedCheckedAndRefused)
+{
+    const struct {
+        const char* in;
+        bool trim, replace;
+        lc::ErrCode err;
+        const char* out;
+    } cases[] = {
+        {"  Teal  ", true, false, lc::kNoErr, "Teal"},
+        {"  Teal", false, false, lc::kNoErr, "  Teal"},
+        {"", true, false, kErrColorNameEmpty, ""},
+        {"    ", true, false, kErrColorNameEmpty, ""},
+        {"Red/Blue", true, false, kErrColorNameCharacter, "Red/Blue"},
+        {"Red/Blue", true, true, lc::kNoErr, "Red Blue"},
+        {"a(b)c", true, false, kErrColorNameCharacter, "a(b)c"},
+        {"x^y", true, false, kErrColorNameCharacter, "x^y"},
+        {"\x11", true, false, kErrColorNameCharacter, "\x11"},
+    };
+    for (const auto& c : cases) {
+        char text[32] = {};
+        std::strncpy(text, c.in, sizeof text - 1);
+        std::size_t length = 99;
+        EXPECT_EQ(ValidateColorName(text, c.trim, c.replace, &length), c.err) << c.in;
+        EXPECT_STREQ(text, c.out) << c.in;
+        if (c.err == lc::kNoErr) {
+            EXPECT_EQ(length, std::strlen(c.out));
+        }
+    }
+    // A name of 32 bytes without its end is cut to the field.
+    char full[32];
+    std::memset(full, 'n', sizeof full);
+    std::size_t length = 0;
+    EXPECT_EQ(ValidateColorName(full, true, false, &length), lc::kNoErr);
+    EXPECT_EQ(length, 31u);
+}
+
+TEST(ColorNameTest, ANameInUseAndTintBasesThatLoopAreRefusedAndChangeNothing)
+{
+    PubFixture pub;
+    ASSERT_EQ(pub.Build(), lc::kNoErr);
+    ColorList colors;
+    // 4 Teal, 5 a tint of 4, 6 a tint of 5, 7 and 8 tints naming each other (a damaged file).
+    ASSERT_EQ(colors.Build(pub.Store(), {Cmyk("Teal", 65535, 0, 0, 0), TintOf("T1", 4, 30000),
+                                         TintOf("T2", 5, 30000), TintOf("L1", 8, 30000),
+                                         TintOf("L2", 7, 30000)}),
+              lc::kNoErr);
+    EXPECT_EQ(CheckColorNameFree(colors.Names()->list, "Teal", 4), lc::kNoErr);
+    EXPECT_EQ(CheckColorNameFree(colors.Names()->list, "Teal", -1), kErrColorNameInUse);
+    EXPECT_EQ(CheckColorNameFree(colors.Names()->list, "Sea", -1), lc::kNoErr);
+    const std::vector<std::uint8_t> before = colors.Bytes();
+    const struct {
+        std::int32_t index, base;
+        lc::ErrCode err;
+    } cases[] = {
+        {5, 3, lc::kNoErr},               // black
+        {6, 4, lc::kNoErr},
+        {5, 0, kErrTintBaseFixed},
+        {5, 2, kErrTintBaseFixed},
+        {4, 4, kErrTintBaseLoop},         // itself
+        {4, 6, kErrTintBaseLoop},         // 6 -> 5 -> 4
+        {4, 7, kErrColorListDamaged},     // 7 -> 8 -> 7 ... never ends
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckTintBase(colors.Colors(), c.index, c.base), c.err) << c.index << " " << c.base;
+    EXPECT_EQ(colors.Bytes(), before);
+}
+
+}  // namespace
