@@ -36,6 +36,7 @@
 #include "app/StartupResources.h"
 #include "app/StyleMenu.h"
 #include "dialogs/AddWordDialog.h"
+#include "dialogs/ColorDialogs.h"
 #include "dialogs/ColorMergeDialog.h"
 #include "dialogs/DocSetupDialog.h"
 #include "dialogs/FileDialogBase.h"
@@ -153,6 +154,7 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     InstallDocSetupDialogs(shell);
     InstallAddWordDialog();
     InstallColorMergeDialog();
+    InstallColorDialogs();
     InstallInkDialogs();
     // Dialog texts for the folders below: the dialog framework's forms.
     shell.formatTenths = &FormatTenths;

@@ -8,7 +8,11 @@
 #include "color/Inks.h"
 #include "color/OutputHooks.h"
 #include "color/ColorRecords.h"
+#include "color/ColoursPalette.h"
+#include "color/ColoursPane.h"
 
+#include "palettes/PaletteManager.h"
+#include "palettes/PaletteRefresh.h"
 #include "store/PageRecords.h"
 #include "store/services/ColorServices.h"
 
@@ -158,13 +162,7 @@ void ReleaseCmsData(std::uint32_t handle, std::uint32_t profile)
     lc::IgnoreCode(SelectCurrentCmsSettings(), "selected before");
 }
 
-// FIXME: the colours palette and the layers palette live in palettes/, which does not bind
-// lists yet: there is nothing to show them in.
-lc::ErrCode ReloadColorList(HSTORELIST)
-{
-    return lc::kNoErr;
-}
-
+// FIXME(the layers, master pages and styles palettes): the layers palette binds its rows.
 void BindLayersPalette(HSTORE, std::int16_t) {}
 
 }  // namespace
@@ -183,7 +181,7 @@ lc::ErrCode RegisterColorServices()
     table.mergeEngineInks = &MergeEngineInks;
     table.setColorEngineValue = &SetColorEngineValue;
     table.duplicateColorArray = &DuplicateColorArray;
-    table.reloadColorList = &ReloadColorList;
+    table.reloadColorList = &::ReloadColorList;
     table.bindLayersPalette = &BindLayersPalette;
     table.releaseCmsProfile = &ReleaseCmsProfile;
     table.setCmsProfile = &SetCmsProfile;
@@ -203,5 +201,13 @@ lc::ErrCode RegisterColorServices()
     };
     table.getCmsState = &CmsGetState;
     table.setCmsState = &CmsSetState;
-    return RegisterServices(table);
+    if (lc::ErrCode err = RegisterServices(table); err != lc::kNoErr)
+        return err;
+    // The colours palette: its rows, its pane and its step of the palettes' refresh.
+    if (lc::ErrCode err = RegisterColoursPalette(); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = RegisterPaneFactory(kColorsPane, &MakeColoursPane); err != lc::kNoErr)
+        return err;
+    return RegisterPaletteRefresh(PaletteRefreshStep::Colors,
+                                  [] { SyncColorsPaletteToSelection(0); });
 }

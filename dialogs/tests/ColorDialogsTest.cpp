@@ -1,0 +1,152 @@
+// The define-colours dialog and the unused-colour question worked as a user would.
+#include "dialogs/ColorDialogs.h"
+
+#include "app/framework/DialogItems.h"
+#include "app/framework/tests/DialogFixture.h"
+#include "color/ColorList.h"
+#include "color/UnusedColors.h"
+#include "color/tests/ColorListBuilder.h"
+#include "store/PageRecords.h"
+#include "store/tests/PubFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using colortest::Cmyk;
+
+class ColorDialogsTest : public DialogFixture {
+protected:
+    void SetUp() override
+    {
+        DialogFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(m_pub.Build(), lc::kNoErr);
+        ASSERT_EQ(dialogtest::RegisterShellWith([](ShellServices& shell) {
+                      shell.dlgListInsert = &DlgListInsert;
+                      shell.dlgListDelete = &DlgListDelete;
+                      shell.dlgListReset = &DlgListReset;
+                      shell.dlgListGetSel = &DlgListGetSel;
+                      shell.dlgListSetSel = &DlgListSetSel;
+                  }),
+                  lc::kNoErr);
+        InstallColorDialogs();
+        ColorRecord tint = Cmyk("Teal 50", 0, 0, 0, 0);
+        tint.flags = kColorIsTint;
+        tint.tintBase = 4;
+        tint.tintFactor = 32768;
+        ColorRecord graphic = Cmyk("Placed", 0, 0, 0, 0);
+        graphic.useCount = 1;
+        ASSERT_EQ(m_colors.Build(m_pub.Store(), {Cmyk("Teal", 65535, 0, 32768, 0), tint, graphic,
+                                                 Cmyk("Unused", 0, 1000, 0, 0)}),
+                  lc::kNoErr);
+        CurrentPubChange()->colors = m_colors.Colors();
+        m_data.colors = m_colors.Colors();
+        m_data.names = m_colors.Names()->list;
+    }
+    void TearDown() override
+    {
+        CurrentPubChange()->colors = 0;
+        SetDialogProc(kDefineColorsDialog, nullptr);
+        SetDialogProc(kUnusedColorsDialog, nullptr);
+        SetUnusedColorDialogs(nullptr, nullptr);
+        DialogFixture::TearDown();
+    }
+    static bool Enabled(HWND dialog, int item) { return IsWindowEnabled(GetDlgItem(dialog, item)); }
+    // List row `row` selected as a click would.
+    static void SelectRow(HWND dialog, int row)
+    {
+        HWND list = GetDlgItem(dialog, kDefineItemList);
+        SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kDefineItemList, LBN_SELCHANGE),
+                     static_cast<LPARAM>(list));
+        dialogtest::Pump();
+    }
+
+    PubFixture m_pub;
+    colortest::ColorList m_colors;
+    DefineColorsData m_data;
+};
+
+TEST_F(ColorDialogsTest, TheButtonsFollowTheSelectedColour)
+{
+    // Rows: None, Paper, Black, Registration, then by name: Placed, Teal, Teal 50, Unused.
+    const struct {
+        int row;
+        bool edit, remove;
+    } cases[] = {{0, false, false}, {1, true, false}, {2, false, false}, {3, false, false},
+                 {5, true, true}};
+    std::vector<std::pair<bool, bool>> seen;
+    dialogtest::Drive([&](HWND dialog) {
+        for (const auto& c : cases) {
+            SelectRow(dialog, c.row);
+            seen.emplace_back(Enabled(dialog, kDefineItemEdit), Enabled(dialog, kDefineItemRemove));
+        }
+    });
+    RunDialog(&m_data, kDefineColorsDialog);
+    ASSERT_EQ(seen.size(), std::size(cases));
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].first, cases[i].edit) << cases[i].row;
+        EXPECT_EQ(seen[i].second, cases[i].remove) << cases[i].row;
+    }
+}
+
+TEST_F(ColorDialogsTest, RemovingAColourWithTintsAsksAndRebasesThemOnBlack)
+{
+    lc::win::PushModalResponder(lc::win::ModalKind::MessageBox,
+                                [](const lc::win::ModalCall&) -> LRESULT { return IDOK; });
+    dialogtest::Drive([&](HWND dialog) {
+        SelectRow(dialog, 5);   // Teal
+        dialogtest::Click(dialog, kDefineItemRemove);
+    });
+    RunDialog(&m_data, kDefineColorsDialog);
+    EXPECT_TRUE(m_colors.At(4).flags & kColorRemoved);
+    EXPECT_EQ(m_colors.At(5).tintBase, kBlackColor);
+    EXPECT_EQ(m_colors.Find("Teal"), -1);
+    EXPECT_EQ(m_data.listChanged, 1u);
+    EXPECT_EQ(m_data.changed, 1u);
+}
+
+TEST_F(ColorDialogsTest, AColourPlacedGraphicsUseIsRefused)
+{
+    std::vector<std::string> alerts;
+    dialogtest::Drive([&](HWND dialog) {
+        SelectRow(dialog, 4);   // Placed
+        dialogtest::NoteAlert(&alerts);
+        dialogtest::Click(dialog, kDefineItemRemove);
+    });
+    RunDialog(&m_data, kDefineColorsDialog);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].find("8521"), std::string::npos) << alerts[0];
+    EXPECT_NE(alerts[0].find("5232"), std::string::npos) << alerts[0];
+    EXPECT_FALSE(m_colors.At(6).flags & kColorRemoved);
+}
+
+TEST_F(ColorDialogsTest, RemoveUnusedAsksThroughDialog93AndSummarises)
+{
+    // Nothing on the pages uses Teal, its tint or Unused: the first is asked about, and
+    // "remove all" removes it and the two after it without asking again.
+    std::string question, summary;
+    dialogtest::Drive([&](HWND dialog) {
+        dialogtest::Drive([&](HWND ask) {
+            question = dialogtest::ItemText(ask, kUnusedItemText);
+            dialogtest::Click(ask, kUnusedRemoveAll);
+        });
+        dialogtest::Drive([&](HWND done) {
+            summary = dialogtest::ItemText(done, kUnusedItemCounts);
+            dialogtest::Click(done, kUnusedSummary);
+        });
+        dialogtest::Click(dialog, kDefineItemRemoveUnused);
+    });
+    RunDialog(&m_data, kDefineColorsDialog);
+    EXPECT_NE(question.find("\"Teal\""), std::string::npos) << question;
+    EXPECT_NE(summary.find('3'), std::string::npos) << summary;
+    for (int i : {4, 5, 7})
+        EXPECT_TRUE(m_colors.At(i).flags & kColorRemoved) << i;
+    EXPECT_FALSE(m_colors.At(6).flags & kColorRemoved);   // placed graphics use it
+}
+
+}  // namespace
