@@ -339,7 +339,8 @@ bool ReadPPDCacheImage(const std::uint8_t* bytes, std::size_t size, PPDCacheImag
     if (out->current < -1 || out->current >= count)
         out->current = -1;
     out->entries.resize(count);
-    std::memcpy(out->entries.data(), bytes + kPPDCacheHeaderSize, count * sizeof(PPDCATENTRY));
+    if (count > 0)
+        std::memcpy(out->entries.data(), bytes + kPPDCacheHeaderSize, count * sizeof(PPDCATENTRY));
     for (PPDCATENTRY& e : out->entries) {
         e.fileName[63] = 0;
         e.nickName[63] = 0;
