@@ -15,6 +15,7 @@
 #include "store/services/HyperlinkServices.h"
 #include "store/services/PaletteServices.h"
 #include "store/services/PluginServices.h"
+#include "store/services/StoryServices.h"
 #include "store/services/ToolsServices.h"
 #include "store/services/ViewServices.h"
 #include "tools/ToolHandlers.h"
@@ -261,7 +262,50 @@ void SelectSegment(SEGMENT* seg, HSTORELIST list)
         lc::IgnoreCode(MarkFrameContentSel(seg, list), "the content keeps its own bits");
 }
 
-void DeselectSegment(SEGMENT* seg, HSTORELIST list)
+namespace {
+
+// Removes the text block `seg` when its story has other blocks and its own entry holds nothing
+// (no characters, no line runs): the entry goes first, so that a store failure leaves the block
+// as it was, then a hyperlink on it, and the record becomes a deleted record of kind 0. True in
+// *removedEnd when the entry was the story's first or last.
+void RemoveEmptyTextBlock(SEGMENT* seg, bool* removedEnd)
+{
+    // A frame's text goes with its frame, never by itself.
+    if (GetSegKind(*seg) != kSegKindText || (seg->flags & kSegDeleted) != 0 || InFrame(*seg))
+        return;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    const std::int32_t storyId = seg->text.storyId;
+    const std::int32_t blockId = seg->text.blockEntryId;
+    std::vector<StoryBlockEntryInfo> entries;
+    if (ReadStoryBlockEntries(&ctx, storyId, &entries, nullptr) != lc::kNoErr ||
+        entries.size() < 2)
+        return;
+    std::size_t at = 0;
+    while (at < entries.size() && entries[at].id != blockId)
+        ++at;
+    if (at == entries.size() || entries[at].charCount != 0 || entries[at].thirdWord != 0)
+        return;
+    const StoryServices* stories = nullptr;
+    const HyperlinkServices* links = nullptr;
+    if (GetServices(&stories) != lc::kNoErr || GetServices(&links) != lc::kNoErr ||
+        stories->removeBlockEntry(ctx.store, storyId, blockId) != lc::kNoErr)
+        return;
+    if (removedEnd && (at == 0 || at + 1 == entries.size()))
+        *removedEnd = true;
+    const bool linked = links->hasHyperlink(seg);
+    if (linked)
+        links->deleteObjectHyperlink(seg);
+    seg->flags = static_cast<std::uint16_t>((seg->flags | kSegDeleted) &
+                                            ~(kSegShown | kSegMarqueeSelectable));
+    SetSegKind(seg, kSegKindNone);
+    if (linked)
+        links->resetHyperlinkPending();
+}
+
+}  // namespace
+
+void DeselectSegment(SEGMENT* seg, HSTORELIST list, bool* removedEnd)
 {
     if (!seg || IsCounterpartRecord(*seg))
         return;
@@ -275,6 +319,85 @@ void DeselectSegment(SEGMENT* seg, HSTORELIST list)
     seg->flags = static_cast<std::uint16_t>(seg->flags & ~kSelectionBits);
     if ((seg->frameFlags & kFrameIsFrame) != 0 && seg->contentKey != -1)
         lc::IgnoreCode(UnmarkFrameContent(seg, list), "the content keeps its own bits");
+    RemoveEmptyTextBlock(seg, removedEnd);
+}
+
+void UpdateTextBlockThreadMarks(SEGMENT* seg, const std::vector<StoryBlockEntryInfo>& entries,
+                                std::int32_t storyChars, bool* changed)
+{
+    if (changed)
+        *changed = false;
+    if (!seg)
+        return;
+    const std::int32_t blockId = seg->text.blockEntryId;
+    std::size_t at = 0;
+    while (at < entries.size() && entries[at].id != blockId)
+        ++at;
+    if (at == entries.size())
+        return;
+    const std::uint8_t first = at == 0 ? 1 : 0;
+    std::uint8_t end = 3;
+    if (at + 1 == entries.size()) {
+        std::int32_t placed = 0;
+        for (const StoryBlockEntryInfo& e : entries)
+            placed += e.charCount;
+        end = placed >= storyChars ? 2 : 4;
+    }
+    if (seg->text.option40 == first && seg->text.option41 == end)
+        return;
+    const ToolsServices* tools = nullptr;
+    const bool redraw = (seg->flags & kSegHandlesShown) != 0 && GetServices(&tools) == lc::kNoErr;
+    if (redraw)
+        tools->drawSegHandles(seg, 0);
+    seg->text.option40 = first;
+    seg->text.option41 = end;
+    if (redraw)
+        tools->drawSegHandles(seg, 1);
+    if (changed)
+        *changed = true;
+}
+
+lc::ErrCode RefreshTextBlockThreadMarks()
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (ctx.pageObjects == 0)
+        return lc::kNoErr;
+    struct Story {
+        std::int32_t id;
+        lc::ErrCode err;
+        std::int32_t chars;
+        std::vector<StoryBlockEntryInfo> entries;
+    };
+    std::vector<Story> stories;   // read once each
+    lc::ErrCode first = lc::kNoErr;
+    SEGITER it;
+    InitSegIter(&it, ctx.store);
+    SegWalkEnder scope(&it);
+    for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects, 0, 1); seg;
+         seg = NextSegment(&it, 1)) {
+        if (GetSegKind(*seg) != kSegKindText || (seg->flags & kSegDeleted) != 0)
+            continue;
+        const std::int32_t storyId = seg->text.storyId;
+        auto story = stories.begin();
+        while (story != stories.end() && story->id != storyId)
+            ++story;
+        if (story == stories.end()) {
+            Story read{storyId, lc::kNoErr, 0, {}};
+            read.err = ReadStoryBlockEntries(&ctx, storyId, &read.entries, &read.chars);
+            stories.push_back(std::move(read));
+            story = stories.end() - 1;
+            if (first == lc::kNoErr)
+                first = story->err;
+        }
+        if (story->err != lc::kNoErr)
+            continue;
+        bool changed = false;
+        UpdateTextBlockThreadMarks(seg, story->entries, story->chars, &changed);
+        if (changed)
+            DirtyCurSegment(&it);
+    }
+    return it.error != lc::kNoErr ? it.error : first;
 }
 
 bool SingleCroppableSelected()
@@ -423,6 +546,7 @@ lc::ErrCode DeselectByClick(const SEGPOS* hit, std::int16_t* toolState)
         return lc::kNoErr;
     WindowDC dc(t.view);
     std::int32_t groupKey = -1;
+    bool removedEnd = false;
     {
         SEGITER it;
         SEGMENT* seg = SegmentAtPos(&it, &ctx, hit);
@@ -432,12 +556,14 @@ lc::ErrCode DeselectByClick(const SEGPOS* hit, std::int16_t* toolState)
                 groupKey = seg->key;
                 seg->flags2 = static_cast<std::uint16_t>(seg->flags2 & ~kSeg2GroupSelected);
             }
-            DeselectSegment(seg, CurSegList(&it));
+            DeselectSegment(seg, CurSegList(&it), &removedEnd);
             DirtyCurSegment(&it);
         }
     }
     if (groupKey != -1)
         lc::IgnoreCode(DeselectGroup(&ctx, groupKey), "the header is deselected already");
+    if (removedEnd)
+        lc::IgnoreCode(RefreshTextBlockThreadMarks(), "the marks are only drawn stale");
     const bool any = AnySegmentSelected();
     SetPageFlags(any ? kPageHasSelection : 0, any ? 0 : kPageHasSelection);
     if (!any)
@@ -461,6 +587,7 @@ lc::ErrCode DeselectSegments(std::int16_t* toolState, std::int16_t markSelectabl
     if (ctx.pageObjects == 0)
         return lc::kNoErr;
     WindowDC dc(t.view);
+    bool removedEnd = false;
     SEGITER it;
     InitSegIter(&it, ctx.store);
     {
@@ -476,7 +603,7 @@ lc::ErrCode DeselectSegments(std::int16_t* toolState, std::int16_t markSelectabl
             const bool candidate = (seg->flags & kSegSelected) != 0 || IsSelectedMember(*seg) ||
                                    MarkedWithFrame(*seg);
             if (candidate && (layer == -1 || seg->layerKey == layer)) {
-                DeselectSegment(seg, CurSegList(&it));
+                DeselectSegment(seg, CurSegList(&it), &removedEnd);
                 seg->flags2 = static_cast<std::uint16_t>(seg->flags2 & ~kSeg2GroupSelected);
                 changed = true;
             }
@@ -486,6 +613,8 @@ lc::ErrCode DeselectSegments(std::int16_t* toolState, std::int16_t markSelectabl
         if (it.error != lc::kNoErr)
             return it.error;
     }
+    if (removedEnd)
+        lc::IgnoreCode(RefreshTextBlockThreadMarks(), "the marks are only drawn stale");
     if (layer != -1 && AnySegmentSelected())
         return lc::kNoErr;
     SetPageFlags(0, kPageHasSelection | kPageSelectionFramed);
@@ -827,6 +956,7 @@ void PurgeDeletedObjects(void* context)
     std::int32_t purgedBefore = 0;
     if (GetTables(&t) == lc::kNoErr && ctx.pageObjects != 0) {
         std::vector<std::int32_t> masks;
+        bool textBlocks = false;
         SEGITER it;
         InitSegIter(&it, ctx.store);
         {
@@ -840,6 +970,8 @@ void PurgeDeletedObjects(void* context)
                 if (event && at.listId == event->pos.listId && at.index < event->pos.index)
                     ++purgedBefore;
                 SendObjectEvent(kPurgedCode, &it, *seg);
+                if (GetSegKind(*seg) == kSegKindText)
+                    textBlocks = true;
                 if (IsMasking(*seg) && (GetSegIterPos(&it, nullptr) & kIterInline) == 0)
                     masks.push_back(std::int32_t{seg->key});
             }
@@ -851,6 +983,11 @@ void PurgeDeletedObjects(void* context)
             event->pos.index -= purgedBefore;
         lc::IgnoreCode(purged, "what stays is purged at the next commit");
         lc::IgnoreCode(RefreshGroups(&ctx, nullptr, 1), "an empty group goes at the next pass");
+        // The blocks left of a story that lost one carry its thread marks again.
+        if (textBlocks) {
+            WindowDC dc(t.view);
+            lc::IgnoreCode(RefreshTextBlockThreadMarks(), "the marks are only drawn stale");
+        }
     }
     g_purging = false;
 }

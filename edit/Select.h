@@ -24,6 +24,7 @@
 #include "store/Segment.h"
 
 #include <cstdint>
+#include <vector>
 
 // The record's 0x2000 is kSegCounterpart: deleting only deselects an object carrying it.
 // Second flag word: a non-printing object; a selected member while it is deleted.
@@ -50,8 +51,13 @@ inline constexpr std::int32_t kEventBeforeDeselect = 90;
 // with it. A counterpart record and a text block inside a frame are left alone.
 void SelectSegment(SEGMENT* seg, HSTORELIST list);
 // Deselects one object: event 90 when it was selected, its handles erased, its selection bits
-// cleared, a frame's content unmarked. A counterpart record is left alone.
-void DeselectSegment(SEGMENT* seg, HSTORELIST list);
+// cleared, a frame's content unmarked. A counterpart record is left alone. An empty text block
+// (its entry holds no characters and no line runs) of a story of several blocks goes: its
+// entry leaves the story's block list, a hyperlink on it is deleted, and the record becomes a
+// deleted record of kind 0; *removedEnd (when given) is set to true when that entry was the
+// first or the last of its story, whose thread marks then want RefreshTextBlockThreadMarks.
+// A store failure leaves the block as it was.
+void DeselectSegment(SEGMENT* seg, HSTORELIST list, bool* removedEnd = nullptr);
 // Whether any object of the current page is selected or is a selected member.
 [[nodiscard]] bool AnySegmentSelected();
 // True when exactly one object is selected and it is neither a text block, a line nor a box,
@@ -99,6 +105,16 @@ void UndoImmediateDelete(std::int16_t* toolState);
 // The commit of a delete: the deleted records purged from the page (events 88 code 3), the
 // objects they masked unmasked. A nested call returns at once.
 void PurgeDeletedObjects(void* context);
+
+// The thread marks of text block `seg` (option bytes 40 and 41) from its story's block list:
+// byte 40 is 1 for the story's first block, else 0; byte 41 is 3 when more blocks follow, 2
+// for the last block when every character of the story is placed, else 4. A block whose
+// marks change has its drawn handles erased and drawn again; *changed says whether they did.
+void UpdateTextBlockThreadMarks(SEGMENT* seg, const std::vector<StoryBlockEntryInfo>& entries,
+                                std::int32_t storyChars, bool* changed);
+// Brings the thread marks of every text block of the current page up to date. The first store
+// code; the blocks of a story that cannot be read keep their marks.
+lc::ErrCode RefreshTextBlockThreadMarks();
 
 // The current publication's position of `key` in the page list (tests, callers with a key).
 [[nodiscard]] bool PagePosOfKey(std::int32_t key, SEGPOS* out);

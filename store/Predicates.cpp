@@ -553,7 +553,6 @@ std::int32_t GetSegPageOfSpread(const SEGMENT* seg, std::int32_t leftId, std::in
 // Story records (type 26) and the entries of a story's block list (type 27), as far as the
 // page of a text block is kept in them.
 namespace {
-constexpr std::size_t kStoryBlockListAt = 0;   // 16 bits
 constexpr std::size_t kStoryFlagsByteAt = 24;
 constexpr std::uint8_t kStoryPagesChanged = 0x04;
 constexpr std::size_t kEntryPageIdAt = 6;      // 32 bits

@@ -700,3 +700,51 @@ void ReleaseIterContent(SEGITER* it)
     it->contentIndex = -1;
     it->state &= static_cast<std::uint16_t>(~kIterContent);
 }
+
+lc::ErrCode ReadStoryBlockEntries(const PUBCONTEXT* ctx, std::int32_t storyId,
+                                  std::vector<StoryBlockEntryInfo>* out, std::int32_t* storyChars)
+{
+    if (!ctx || !out)
+        return lc::Fail(lc::kErrRefused);
+    out->clear();
+    if (storyChars)
+        *storyChars = 0;
+    HSTORELIST stories = 0;
+    if (lc::ErrCode err = FSOpenList(ctx->store, ctx->storyListId, 0, &stories); err != lc::kNoErr)
+        return err;
+    std::uint8_t record[kStoryIdAt + 4] = {};
+    const std::int32_t at = FSIndexOfId(stories, storyId);
+    lc::ErrCode err = at < 0 ? lc::Fail(kErrStoreNoId)
+                      : FSGetListElementSize(stories) < sizeof record
+                          ? lc::Fail(kErrStoreWrongType)
+                          : FSReadBytes(stories, at, 1, record);
+    lc::IgnoreCode(FSCloseList(stories), "opened read-only");
+    if (err != lc::kNoErr)
+        return err;
+    const auto blocksId = static_cast<std::int16_t>(lc::LoadLE16(record + kStoryBlockListAt));
+    const auto charsId = static_cast<std::int16_t>(lc::LoadLE16(record + 4));
+    if (storyChars && charsId != -1) {
+        HSTORELIST chars = 0;
+        if (err = FSOpenList(ctx->store, charsId, 0, &chars); err != lc::kNoErr)
+            return err;
+        *storyChars = CountOf(chars);
+        lc::IgnoreCode(FSCloseList(chars), "opened read-only");
+    }
+    if (blocksId == -1)
+        return lc::kNoErr;
+    HSTORELIST blocks = 0;
+    if (err = FSOpenList(ctx->store, blocksId, 0, &blocks); err != lc::kNoErr)
+        return err;
+    constexpr std::uint32_t kEntrySize = 24;
+    if (FSGetListElementSize(blocks) != kEntrySize)
+        err = lc::Fail(kErrStoreWrongType);
+    for (std::int32_t i = 0, n = CountOf(blocks); err == lc::kNoErr && i < n; ++i) {
+        std::uint8_t entry[kEntrySize] = {};
+        if (err = FSReadBytes(blocks, i, 1, entry); err != lc::kNoErr)
+            break;
+        out->push_back({static_cast<std::int32_t>(lc::LoadLE32(entry + 20)),
+                        lc::LoadLE16(entry + 0), lc::LoadLE16(entry + 4)});
+    }
+    lc::IgnoreCode(FSCloseList(blocks), "opened read-only");
+    return err;
+}

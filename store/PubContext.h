@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #pragma pack(push, 1)
 
@@ -218,6 +219,23 @@ inline constexpr std::size_t kStoryIdAt = 36;           // 32 bits
 // Story flag: inline objects placed in the story's text are not returned by a story walk
 // without kWalkInline.
 inline constexpr std::uint16_t kStoryInlineHidden = 0x0020;
+
+// A story's text-block list (its record's first word; type 27, 24-byte entries), the fields
+// of an entry that say how much of the story it holds, and its record id (the text block's
+// blockEntryId).
+inline constexpr std::size_t kStoryBlockListAt = 0;     // 16 bits; -1 none
+struct StoryBlockEntryInfo {
+    std::int32_t id = -1;
+    std::uint16_t charCount = 0;   // word 0
+    std::uint16_t thirdWord = 0;   // word 2 (the entry's line runs)
+};
+// The text-block list entries of story `storyId` of the context's stories list, in order, and
+// in *storyChars the element count of the story's character stream (record word 2; 0 when it
+// has none). kErrStoreNoId when there is no such story; store codes pass up. Lists are
+// opened read-only. storyChars may be null.
+[[nodiscard]] lc::ErrCode ReadStoryBlockEntries(const PUBCONTEXT* ctx, std::int32_t storyId,
+                                                std::vector<StoryBlockEntryInfo>* out,
+                                                std::int32_t* storyChars);
 
 // ---- Context -----------------------------------------------------------------------------
 

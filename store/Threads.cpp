@@ -55,7 +55,6 @@ namespace {
 // Story records (type 26) and the entries of a story's block list, as far as this file reads
 // them: the block list id in the story's first word, 24-byte entries keyed by their record id.
 constexpr std::size_t kStoryRecordSize = 40;
-constexpr std::size_t kStoryBlockListAt = 0;
 constexpr std::size_t kBlockEntrySize = 24;
 // The record offset of an anchored object's key inside an inline-object run.
 constexpr std::size_t kInlineRunKeyAt = kInlineRunSegmentAt + offsetof(SEGMENT, key);

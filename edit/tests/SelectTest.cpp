@@ -6,6 +6,7 @@
 #include "store/LayoutEvent.h"
 #include "store/NeutralServices.h"
 #include "store/StoreLists.h"
+#include "store/PubContext.h"
 #include "store/tests/PubFixture.h"
 #include "tools/ToolServices.h"
 #include "tools/ToolState.h"
@@ -16,10 +17,13 @@
 #include "store/services/EditServices.h"
 #include "store/services/HyperlinkServices.h"
 #include "store/services/PaletteServices.h"
+#include "store/services/StoryServices.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
 #include <vector>
 
 namespace {
@@ -458,6 +462,210 @@ TEST_F(SelectTest, MoveCommitDeletesOnlyTheListOfThisMove)
     SetMoveUndoList(1, listId);
     ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
     EXPECT_NE(FSOpenList(pub.Store(), listId, 1, &again), lc::kNoErr);
+}
+
+// Stories of several text blocks on the page: an empty block goes when it is deselected, and
+// the blocks left of its story take the thread marks of their new places.
+class EmptyBlockTest : public SelectTest {
+protected:
+    // A block entry: characters and line runs of the story in it.
+    struct Entry {
+        std::uint16_t chars;
+        std::uint16_t lineRuns;
+    };
+
+    void SetUp() override
+    {
+        SelectTest::SetUp();
+        StoryServices t = servicetest::QuietStories();
+        t.storyBlockCount = [](HSTORE store, std::int32_t storyId) {
+            return static_cast<std::int32_t>(EntriesOf(store, storyId).size());
+        };
+        t.removeBlockEntry = [](HSTORE store, std::int32_t storyId, std::int32_t blockId) {
+            return s_failRemove ? lc::Fail(kErrStoreNoId) : RemoveEntry(store, storyId, blockId);
+        };
+        t.removeBlockText = [](HSTORE store, std::int32_t storyId, std::int32_t blockId,
+                               std::int16_t* wasLast) {
+            *wasLast = 0;
+            return RemoveEntry(store, storyId, blockId);
+        };
+        ASSERT_EQ(RegisterServices(t), lc::kNoErr);
+        s_failRemove = false;
+    }
+
+    static std::vector<StoryBlockEntryInfo> EntriesOf(HSTORE, std::int32_t storyId)
+    {
+        PUBCONTEXT ctx{};
+        GetPubContext(&ctx);
+        std::vector<StoryBlockEntryInfo> out;
+        lc::IgnoreCode(ReadStoryBlockEntries(&ctx, storyId, &out, nullptr), "none: empty");
+        return out;
+    }
+
+    static lc::ErrCode RemoveEntry(HSTORE store, std::int32_t storyId, std::int32_t blockId)
+    {
+        HSTORELIST blocks = 0;
+        if (lc::ErrCode err = OpenStoreList(store, s_blockLists.at(storyId), 1, &blocks);
+            err != lc::kNoErr)
+            return err;
+        const std::int32_t at = FSIndexOfId(blocks, blockId);
+        const lc::ErrCode err = at >= 0 ? FSChangeElements(blocks, 1, at, 1, 0, 0) : lc::kNoErr;
+        lc::IgnoreCode(CloseStoreList(&blocks), "a fixture list");
+        return err;
+    }
+
+    // A story of `entries` with `chars` characters, and a text block on the page for each entry
+    // carrying the thread marks of its place; answers the blocks' keys.
+    std::vector<std::int32_t> AddStory(const std::vector<Entry>& entries, std::uint32_t chars)
+    {
+        const PubFixture::Story story = pub.AddStory({});
+        std::int16_t blockListId = -1;
+        std::int16_t charListId = -1;
+        EXPECT_EQ(NewStoreList(pub.Store(), 27, &blockListId), lc::kNoErr);
+        EXPECT_EQ(NewStoreList(pub.Store(), 13, &charListId), lc::kNoErr);
+        s_blockLists[story.id] = blockListId;
+        HSTORELIST list = 0;
+        EXPECT_EQ(OpenStoreList(pub.Store(), charListId, 1, &list), lc::kNoErr);
+        if (chars > 0) {
+            EXPECT_EQ(FSInsertElements(list, -2, chars, 0, nullptr), lc::kNoErr);
+        }
+        lc::IgnoreCode(CloseStoreList(&list), "a fixture list");
+
+        std::vector<std::int32_t> ids;
+        EXPECT_EQ(OpenStoreList(pub.Store(), blockListId, 1, &list), lc::kNoErr);
+        for (const Entry& e : entries) {
+            std::uint8_t* p = nullptr;
+            EXPECT_EQ(FSInsertElements(list, -2, 1, 1, &p), lc::kNoErr);
+            if (!p)
+                break;
+            std::memcpy(p + 0, &e.chars, 2);
+            std::memcpy(p + 4, &e.lineRuns, 2);
+            std::int32_t id = 0;
+            std::memcpy(&id, p + 20, 4);
+            ids.push_back(id);
+            EXPECT_EQ(FSMarkModified(FSGetListCurrentBlock(list)), lc::kNoErr);
+        }
+        lc::IgnoreCode(CloseStoreList(&list), "a fixture list");
+
+        PUBCONTEXT ctx{};
+        GetPubContext(&ctx);
+        EXPECT_EQ(OpenStoreList(pub.Store(), ctx.storyListId, 1, &list), lc::kNoErr);
+        if (std::uint8_t* rec = FSLockElement(list, FSIndexOfId(list, story.id), 0)) {
+            std::memcpy(rec + kStoryBlockListAt, &blockListId, 2);
+            std::memcpy(rec + 4, &charListId, 2);
+            EXPECT_EQ(FSMarkModified(FSGetListCurrentBlock(list)), lc::kNoErr);
+        }
+        lc::IgnoreCode(CloseStoreList(&list), "a fixture list");
+
+        std::vector<std::int32_t> keys;
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            const std::int32_t key = pub.AddTextBlock(pub.PageObjects(), story.id, ids[i], -1);
+            const bool last = i + 1 == ids.size();
+            Edit(key, [&](SEGMENT* s) {
+                Shown(s);
+                s->text.option40 = i == 0 ? 1 : 0;
+                s->text.option41 = last ? 2 : 3;
+            });
+            keys.push_back(key);
+        }
+        return keys;
+    }
+
+    // {first-block mark, thread-end mark} of the block `key`.
+    std::pair<int, int> Marks(std::int32_t key)
+    {
+        const SEGMENT s = Read(key);
+        return {s.text.option40, s.text.option41};
+    }
+
+    bool Removed(std::int32_t key)
+    {
+        const SEGMENT s = Read(key);
+        return (s.flags & kSegDeleted) != 0 && GetSegKind(s) == kSegKindNone;
+    }
+
+    static inline std::map<std::int32_t, std::int16_t> s_blockLists;
+    static inline bool s_failRemove = false;
+};
+
+TEST_F(EmptyBlockTest, DeselectingAnEmptyBlockRemovesItFromAStoryOfSeveral)
+{
+    struct Case {
+        const char* name;
+        std::vector<Entry> entries;
+        std::uint32_t chars;
+        std::size_t deselected;
+        bool removed;
+        // The marks of the blocks afterwards (of the removed one: left as they were).
+        std::vector<std::pair<int, int>> marks;
+    };
+    const std::vector<Case> cases = {
+        {"the only block stays", {{0, 0}}, 0, 0, false, {{1, 2}}},
+        {"a block with text stays", {{4, 1}, {3, 1}}, 7, 1, false, {{1, 3}, {0, 2}}},
+        {"an entry with line runs stays", {{4, 1}, {0, 1}}, 4, 1, false, {{1, 3}, {0, 2}}},
+        {"a middle block goes", {{4, 1}, {0, 0}, {3, 1}}, 7, 1, true, {{1, 3}, {0, 3}, {0, 2}}},
+        // The block before it becomes the last, with every character placed.
+        {"the last block goes", {{4, 1}, {0, 0}}, 4, 1, true, {{1, 2}, {0, 2}}},
+        // The block after it becomes the first; two characters are not placed.
+        {"the first block goes", {{0, 0}, {3, 1}}, 5, 0, true, {{1, 2}, {1, 4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::int32_t> blocks = AddStory(c.entries, c.chars);
+        ASSERT_EQ(blocks.size(), c.entries.size());
+        const SEGPOS at = PosOf(blocks[c.deselected]);
+        ASSERT_TRUE(SelectByClick(&at, 0, &tool));
+        ASSERT_EQ(DeselectByClick(&at, &tool), lc::kNoErr);
+        EXPECT_EQ(Removed(blocks[c.deselected]), c.removed);
+        EXPECT_EQ(EntriesOf(pub.Store(), Read(blocks[0]).text.storyId).size() +
+                      (c.removed ? 1u : 0u),
+                  c.entries.size());
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+            if (!(c.removed && i == c.deselected)) {
+                EXPECT_EQ(Marks(blocks[i]), c.marks[i]) << "block " << i;
+            }
+        EXPECT_EQ(tool, 6);
+    }
+}
+
+TEST_F(EmptyBlockTest, DeselectingAllRemovesTheEmptyEndAndTheStoreFailureKeepsIt)
+{
+    const std::vector<std::int32_t> kept = AddStory({{4, 1}, {0, 0}}, 4);
+    const std::vector<std::int32_t> gone = AddStory({{4, 1}, {0, 0}}, 6);
+    for (const std::int32_t key : {kept[1], gone[1]}) {
+        const SEGPOS at = PosOf(key);
+        ASSERT_TRUE(SelectByClick(&at, kClickShift, &tool));
+    }
+    // Its entry cannot be removed: the first story's block stays as it was, selection apart.
+    s_failRemove = true;
+    const SEGPOS first = PosOf(kept[1]);
+    ASSERT_EQ(DeselectByClick(&first, &tool), lc::kNoErr);
+    EXPECT_FALSE(Removed(kept[1]));
+    EXPECT_EQ(Read(kept[1]).flags & (kSegShown | kSegSelected), kSegShown);
+    EXPECT_EQ(EntriesOf(pub.Store(), Read(kept[0]).text.storyId).size(), 2u);
+    EXPECT_EQ(Marks(kept[0]), (std::pair<int, int>{1, 3}));
+
+    s_failRemove = false;
+    ASSERT_EQ(DeselectSegments(&tool, 0, -1), lc::kNoErr);
+    EXPECT_TRUE(Removed(gone[1]));
+    EXPECT_EQ(Read(gone[1]).flags & (kSegShown | kSegMarqueeSelectable), 0);
+    // Two of its six characters are left over after the block that is now its last.
+    EXPECT_EQ(Marks(gone[0]), (std::pair<int, int>{1, 4}));
+    // Nothing selected, the removed record is passed over by the undo of a later delete.
+    EXPECT_FALSE(AnySegmentSelected());
+}
+
+TEST_F(EmptyBlockTest, PurgingDeletedBlocksRefreshesTheMarksOfTheirStory)
+{
+    const std::vector<std::int32_t> blocks = AddStory({{4, 1}, {3, 1}, {2, 1}}, 9);
+    // The last two blocks of the story are deleted; the commit purges them and their entries.
+    Edit(blocks[1], [](SEGMENT* s) { s->flags |= kSegDeleted; });
+    Edit(blocks[2], [](SEGMENT* s) { s->flags |= kSegDeleted; });
+    PurgeDeletedObjects(nullptr);
+    ASSERT_EQ(FSGetListElementCount(pub.PageObjects()), keys.size() + 1);
+    EXPECT_EQ(EntriesOf(pub.Store(), Read(blocks[0]).text.storyId).size(), 1u);
+    // The first block is the last now, and five of the nine characters are not placed.
+    EXPECT_EQ(Marks(blocks[0]), (std::pair<int, int>{1, 4}));
 }
 
 }  // namespace
