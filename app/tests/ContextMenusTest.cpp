@@ -914,6 +914,26 @@ TEST_F(ContextMenusTest, AViewSizeKeepsTheClickedPointUnderThePointer)
     SetViewWindowHooks(ViewWindowHooks{});
 }
 
+// The View menu's zoom in and zoom out step the view size of the publication one size each way.
+TEST_F(ContextMenusTest, ZoomInAndOutStepTheViewSize)
+{
+    ViewWindowHooks view{};
+    SetViewWindowHooks(view);
+    CurrentPubChange()->settings.pasteboardLimit = ShortRect(-30000, -30000, 30000, 30000);
+    SetViewSize(kViewActual, 0, 0);
+    const auto kind = [] { return lc::LoadLE16(PageBytes(CurrentPub().page) + kPageViewKindAt); };
+    std::int16_t state = 6;
+    LayoutEvent in = MakeCommandRecord(2308, 0, false);
+    EXPECT_EQ(DispatchMenuCommand(&in, &state), 1);
+    const std::int16_t larger = kind();
+    EXPECT_NE(larger, kViewActual);
+    EXPECT_LT(GetViewScale(larger, 0), GetViewScale(kViewActual, 0)) << "a smaller reduction";
+    LayoutEvent out = MakeCommandRecord(2309, 0, false);
+    EXPECT_EQ(DispatchMenuCommand(&out, &state), 1);
+    EXPECT_EQ(kind(), kViewActual);
+    SetViewWindowHooks(ViewWindowHooks{});
+}
+
 TEST_F(ContextMenusTest, ThroughTheDispatchAsAMenuCommandOfItsGroup)
 {
     std::int16_t state = 7;
