@@ -43,11 +43,8 @@ struct CommandHooks {
     using Plain = void (*)();
 
     // ---- FIXME(layout tools): the pointer and drawing tools, undo and guides ---------------
-    // The after-command housekeeping (cursor, palettes, store checks); the tool's cursor put
-    // back; the selection ended (the tool state, -1 for all).
-    Plain afterCommand = &NeutralCommand;
+    // The tool's cursor put back.
     Plain restoreCursor = &NeutralCommand;
-    void (*clearSelection)(Tool, std::int16_t) = &NeutralCommand;
     // The layout fitted to a changed document setup (Ctrl down as given).
     void (*adjustLayoutToSetup)(Tool, std::int16_t ctrl) = &NeutralCommand;
     // Guides.
@@ -55,9 +52,8 @@ struct CommandHooks {
     Plain copyPageGuidesCommand = &NeutralCommand;
     Plain clearGuidesCommand = &NeutralCommand;
     Plain toggleGuideOrder = &NeutralCommand;
-    // The view redrawn, zoomed one step (1 in, 2 out).
+    // The view redrawn.
     Plain redisplayPageCommand = &NeutralCommand;
-    void (*zoomStep)(std::int16_t direction) = &NeutralCommand;
     // What the Element, Utilities, Line, Fill, Layer and Image menus do to the selection.
     ToolOnly applyPaletteColorCommand = &NeutralCommand;
     RecordTool lineMenuCommand = &NeutralCommand;
@@ -78,11 +74,9 @@ struct CommandHooks {
     Plain stopCaret = &NeutralCommand;
     ToolOnly copySelectionToClipboard = &NeutralCommand;
     RecordTool deleteSelectedText = &NeutralCommand;
-    ToolOnly deleteSelectedSegments = &NeutralCommand;
     void (*pasteIntoPub)(Tool, std::int16_t alt) = &NeutralCommand;
     RecordTool typeTextKey = &NeutralCommand;
     ToolOnly selectAllTextCmd = &NeutralCommand;
-    ToolOnly selectAllSegments = &NeutralCommand;
 
     // ---- FIXME(palette windows): the control palette rebuilt ---------------------------------
     Plain updateControlPalette = &NeutralCommand;

@@ -23,6 +23,7 @@
 #include "text/TypeCommands.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
+#include "edit/Select.h"
 #include "view/PageIconBar.h"
 #include "view/PageManagement.h"
 #include "view/PubView.h"
@@ -76,12 +77,12 @@ CommandHooks& Commands()
 
 void CommitUndo()
 {
-    AppStartupHooks().frame.commitUndo();
+    lc::IgnoreCode(::CommitUndo(nullptr), "a commit answers kNoErr");
 }
 
 void ClearSelection(std::int16_t* toolState)
 {
-    Commands().clearSelection(toolState, -1);
+    lc::IgnoreCode(::ClearSelection(toolState, -1), "nothing selected stays selected");
 }
 
 HWND PubWindowHandle()
@@ -700,7 +701,7 @@ std::int32_t ShowContextMenu(const LayoutEvent* event, std::int16_t* toolState)
     }
 
     if (sub != 0) {
-        Commands().afterCommand();
+        AfterCommand();
         S().event = request;
         ShortPoint page(0, 0);
         const ShortPoint device(static_cast<std::int16_t>(at.x), static_cast<std::int16_t>(at.y));
@@ -799,7 +800,7 @@ std::int32_t DoContextMenuCommand(const LayoutEvent* record, std::int16_t* toolS
             c.deleteSelectedText(record, toolState);
             NameUndoClear();
         } else {
-            c.deleteSelectedSegments(toolState);
+            lc::IgnoreCode(DeleteSelectedSegments(toolState), "nothing deleted stays as it was");
         }
         return 1;
     case kCtxCmdCopy:
@@ -822,7 +823,7 @@ std::int32_t DoContextMenuCommand(const LayoutEvent* record, std::int16_t* toolS
             c.typeTextKey(record, toolState);
             return 1;
         case 7: case 9: case 11: case 13: case 15: case 17: case 19: case 27:
-            c.deleteSelectedSegments(toolState);
+            lc::IgnoreCode(DeleteSelectedSegments(toolState), "nothing deleted stays as it was");
             return 1;
         default:
             return 0;

@@ -24,6 +24,7 @@
 #include "store/services/ShellServices.h"
 #include "tools/TextWrap.h"
 #include "tools/ToolState.h"
+#include "tools/Undo.h"
 #include "view/AppPalette.h"
 #include "view/WindowChildren.h"
 
@@ -440,7 +441,7 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
             } else {
                 const LayoutEvent event = MakeToolEvent(
                     kToolEventButton, wParam, lParam, static_cast<std::uint16_t>(wParam & 0xFFFF));
-                fh.commitUndo();
+                lc::IgnoreCode(CommitUndo(nullptr), "a commit answers kNoErr");
                 fh.selectToolboxTool(event);
             }
             break;

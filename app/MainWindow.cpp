@@ -17,6 +17,7 @@
 #include "store/AutoPageTurner.h"
 #include "store/NewOpen.h"
 #include "tools/ToolState.h"
+#include "tools/Undo.h"
 #include "view/AppPalette.h"
 #include "view/RecentPubs.h"
 
@@ -112,7 +113,7 @@ bool AttachRecentPubs(HMENU bar)
     if (!recent || !file)
         return false;
     RecentPubHooks hooks;
-    hooks.beforeOpen = [] { AppStartupHooks().frame.commitUndo(); };
+    hooks.beforeOpen = [] { lc::IgnoreCode(CommitUndo(nullptr), "a commit answers kNoErr"); };
     SetRecentPubHooks(hooks);
     RecentPubList& list = MainRecentPubList();
     list.FreeRecentPubs();
@@ -241,7 +242,7 @@ BOOL MainWindow::HandleMenuCommand(const lc::toolbox::ChainEvent& event)
         SetMenuShiftState(false);
         // The open's after-work, and the palette built from what may be a new publication's
         // colours.
-        AppCommandHooks().afterCommand();
+        AfterCommand();
         RebuildAppPalette(g_mainWindowHandle);
         return 1;
     }

@@ -44,8 +44,10 @@
 #include "text/IndexReview.h"
 #include "text/StyleCommands.h"
 #include "text/TypeCommands.h"
+#include "tools/TempZoom.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
+#include "edit/Select.h"
 #include "view/AppPalette.h"
 #include "view/PageManagement.h"
 #include "view/Rulers.h"
@@ -145,7 +147,7 @@ void InvalPubView()
 
 void ClearSelection(std::int16_t* toolState)
 {
-    Hooks().clearSelection(toolState, -1);
+    lc::IgnoreCode(::ClearSelection(toolState, -1), "nothing selected stays selected");
 }
 
 // The publication window's view rectangle invalidated with erase.
@@ -369,7 +371,7 @@ std::int32_t DispatchMenuCommand(LayoutEvent* record, std::int16_t* toolState)
         const bool commit = row->commit &&
                             !(row->group == kGroupEdit && record->part == kCmdUndo);
         if (commit)
-            AppStartupHooks().frame.commitUndo();
+            lc::IgnoreCode(CommitUndo(nullptr), "a commit answers kNoErr");
         const std::int32_t answer = row->handler(record, toolState);
         if (row->result == Result::TypeMenu && answer == 0)
             return 0;
@@ -379,7 +381,7 @@ std::int32_t DispatchMenuCommand(LayoutEvent* record, std::int16_t* toolState)
     if (BitmapMenuFlags() != 0)
         RemoveMainMenuBitmaps();
     if (housekeeping)
-        Hooks().afterCommand();
+        AfterCommand();
     return result;
 }
 
@@ -582,7 +584,7 @@ std::int32_t DoEditMenu(LayoutEvent* record, std::int16_t* toolState)
             Hooks().deleteSelectedText(record, toolState);
             NameUndoClear();
         } else {
-            Hooks().deleteSelectedSegments(toolState);
+            lc::IgnoreCode(DeleteSelectedSegments(toolState), "nothing deleted stays as it was");
         }
         SendEvent(25);
         break;
@@ -601,7 +603,7 @@ std::int32_t DoEditMenu(LayoutEvent* record, std::int16_t* toolState)
         } else {
             switch (state) {
             case 7: case 9: case 11: case 13: case 15: case 17: case 19: case 27:
-                Hooks().deleteSelectedSegments(toolState);
+                lc::IgnoreCode(DeleteSelectedSegments(toolState), "nothing deleted stays as it was");
                 break;
             default:
                 break;
@@ -612,7 +614,7 @@ std::int32_t DoEditMenu(LayoutEvent* record, std::int16_t* toolState)
         if (state == 3 || state == 5)
             Hooks().selectAllTextCmd(toolState);
         else if (state >= 6 && state <= 29)
-            Hooks().selectAllSegments(toolState);
+            lc::IgnoreCode(SelectAllSegments(toolState, -1), "nothing selected stays as it was");
         SendEvent(30);
         break;
     case 777:
@@ -944,7 +946,7 @@ std::int32_t DoViewMenu(LayoutEvent* record, std::int16_t* toolState)
     }
     case 2308:
     case 2309:
-        Hooks().zoomStep(static_cast<std::int16_t>(record->part == 2308 ? 1 : 2));
+        ZoomStep(static_cast<std::int16_t>(record->part == 2308 ? 1 : 2));
         SendEvent(37);
         break;
     case 2310: case 2311: case 2312:
@@ -1083,7 +1085,7 @@ std::int32_t DoTrackMenu(LayoutEvent* record, std::int16_t* toolState)
         RunAdditionByName(11602, 1);
         return 1;
     }
-    AppStartupHooks().frame.commitUndo();
+    lc::IgnoreCode(CommitUndo(nullptr), "a commit answers kNoErr");
     Reported(TrackMenuCommand(record->part, toolState));
     return 1;
 }

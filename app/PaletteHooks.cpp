@@ -9,6 +9,7 @@
 #include "palettes/PaletteManager.h"
 #include "store/PubDocument.h"
 #include "tools/ToolState.h"
+#include "tools/Undo.h"
 #include "view/Rulers.h"
 
 #include <cstdio>
@@ -24,7 +25,7 @@ void ShowPalettesAtStartup()
     host.toolState = [] { return CurrentToolState(); };
     host.toolboxClick = [](std::int16_t button) {
         const FrameHooks& frame = FrameMessageHooks();
-        frame.commitUndo();
+        lc::IgnoreCode(CommitUndo(nullptr), "a commit answers kNoErr");
         LayoutEvent choice{};
         choice.kind = kToolEventButton;
         choice.part = static_cast<std::uint16_t>(button);

@@ -170,8 +170,8 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     shell.dlgListSetSel = &DlgListSetSel;
     shell.setDlgItemRedraw = &SetDlgItemRedraw;
 
-    // One-level undo, selecting and deleting the page's objects.
-    InstallUndoSelectHooks(h);
+    // Selecting, deleting and typing text in the layout view.
+    InstallTextSelectHooks();
 
     // The shell's own dialog procedures.
     InstallRepeatPasteDialogs();
@@ -192,20 +192,9 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     });
 }
 
-void InstallUndoSelectHooks(StartupHooks& h)
+void InstallTextSelectHooks()
 {
-    h.frame.commitUndo = [] { lc::IgnoreCode(CommitUndo(nullptr), "a commit answers kNoErr"); };
     CommandHooks& c = AppCommandHooks();
-    c.afterCommand = &AfterCommand;
-    c.clearSelection = [](std::int16_t* toolState, std::int16_t layer) {
-        lc::IgnoreCode(ClearSelection(toolState, layer), "nothing selected stays selected");
-    };
-    c.deleteSelectedSegments = [](std::int16_t* toolState) {
-        lc::IgnoreCode(DeleteSelectedSegments(toolState), "nothing deleted stays as it was");
-    };
-    c.selectAllSegments = [](std::int16_t* toolState) {
-        lc::IgnoreCode(SelectAllSegments(toolState, -1), "nothing selected stays as it was");
-    };
     c.selectAllTextCmd = [](std::int16_t* toolState) {
         lc::IgnoreCode(SelectAllText(toolState, true), "its alert has been shown");
     };

@@ -13,9 +13,8 @@
 // keeps `arguments` (the command line after the program's name) for the single-instance
 // hand-over and the command-line files.
 void InstallProgramHooks(std::vector<std::string> arguments);
-struct StartupHooks;
-// The undo record, the Undo item and the selection commands of the layout view.
-void InstallUndoSelectHooks(StartupHooks& h);
+// The text selection commands of the layout view.
+void InstallTextSelectHooks();
 
 // What the program does whenever its loop would wait for input (InstallProgramHooks installs
 // it as the idle driver): second starts are served. A driver of the program that installs its

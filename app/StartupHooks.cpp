@@ -170,7 +170,6 @@ FrameHooks DefaultFrameHooks()
     h.updateToolCursor = [] {};
     h.togglePointerTool = [] {};
     h.toggleHandTool = [] {};
-    h.commitUndo = [] {};
     h.selectToolboxTool = [](const LayoutEvent&) {};
     h.isStoryEditorWindow = [](HWND) { return false; };
     h.storyEditorChar = [](WPARAM, LPARAM) { return LRESULT{0}; };

@@ -38,11 +38,10 @@ struct FrameHooks {
     LRESULT (*dispatchToolKey)(HWND window, const LayoutEvent& event);
     void (*trackTempZoom)(std::int32_t mode);
     void (*updateToolCursor)();
-    // FIXME(layout tools): the toolbox buttons: the temporary pointer and hand tools, the
-    // undo committed, a tool chosen.
+    // FIXME(layout tools): the toolbox buttons: the temporary pointer and hand tools, a tool
+    // chosen.
     void (*togglePointerTool)();
     void (*toggleHandTool)();
-    void (*commitUndo)();
     void (*selectToolboxTool)(const LayoutEvent& event);
     // FIXME(story windows): whether `window` is the story editor's window or one of its two
     // children, and its character entry and key operation (answers 0: not taken).

@@ -77,7 +77,6 @@ void InstallToolWiring()
         SelectToolboxTool(&choice, &CurrentToolState());
     };
     frame.togglePointerTool = [] { ChooseButton(TogglePointerButton(kButtonPointer)); };
-    AppCommandHooks().zoomStep = [](std::int16_t direction) { ZoomStep(direction); };
     AppCommandHooks().applyElementTransform = [] {
         lc::IgnoreCode(ApplyElementTransform(CurrentToolState()),
                        "an object that cannot stand upright keeps its transform");

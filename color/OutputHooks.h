@@ -26,6 +26,10 @@ struct InkSettings {
 };
 
 struct ColorOutputHooks {
+    // FIXME(separations): nothing installs these yet. print/OutputContext keeps the current
+    // context and its composite and plate tests, but not the mode, the all-colours switch, the
+    // amount of a colour on a plate or the output colour state: the separating output fills
+    // the six entries below together.
     // Whether an output context is current; its mode (kOutputModeNone: no output); whether it
     // prints composite; whether it separates all colours; the ink it separates now
     // (0xFF20-0xFF23 the process inks, else an ink record id); the amount of colour `index` on
@@ -39,6 +43,9 @@ struct ColorOutputHooks {
     // Colour `index` of the store's colour list read into the output colour state.
     lc::ErrCode (*loadOutputColor)(HSTORE store, std::int16_t colorIndex,
                                    OutputColorState* state);
+    // FIXME(print settings): nothing reads them from the print settings record yet; until the
+    // print code installs these, the neutral entries keep them in this process and no print
+    // job fixes them.
     // The print settings' ink settings read and stored back; whether a print job fixes them.
     void (*loadInkSettings)(InkSettings* settings);
     void (*storeInkSettings)(const InkSettings& settings);

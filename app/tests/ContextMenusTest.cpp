@@ -12,6 +12,8 @@
 #include "app/MenuServices.h"
 #include "app/StartupHooks.h"
 #include "app/StyleMenu.h"
+#include "app/tests/CursorNote.h"
+#include "edit/StyleReformat.h"
 
 #include "foundation/ResourceStrings.h"
 #include "foundation/tests/ScopedResourceModule.h"
@@ -29,6 +31,7 @@
 #include "platform/win/Window.h"
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
+#include "store/NeutralServices.h"
 #include "store/services/ToolsServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
@@ -59,6 +62,47 @@ std::vector<std::string>& Log()
 std::int16_t& TestToolState()
 {
     return CurrentToolState();
+}
+
+// The operation pending before a command: its commit notes "commit".
+void InstallPendingUndo()
+{
+    UndoState pending{};
+    pending.undoString = kUndoStringMove;
+    pending.undoA = [](std::int16_t*) {};
+    pending.commitA = [](void*) { Log().push_back("commit"); };
+    CurrentUndo() = pending;
+}
+
+// The housekeeping after a command notes "after" when it brings the tool's cursor up to date.
+void NoteHousekeeping(std::int16_t)
+{
+    Log().push_back("after");
+}
+
+// The flags of the object `key` of `list` (0 when it is not there).
+std::uint16_t FlagsOf(HSTORELIST list, std::int32_t key)
+{
+    const std::uint32_t n = FSGetListElementCount(list);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        SEGMENT seg{};
+        EXPECT_EQ(FSReadBytes(list, static_cast<std::int32_t>(i), 1, &seg), lc::kNoErr);
+        if (seg.key == key) {
+            const std::uint16_t flags = seg.flags;
+            return flags;
+        }
+    }
+    return 0;
+}
+
+// What became of a selected object: deleted, deselected, or nothing.
+void NoteWhatBecameOf(HSTORELIST list, std::int32_t key)
+{
+    const std::uint16_t flags = FlagsOf(list, key);
+    if (flags & kSegDeleted)
+        Log().push_back("deleteSegments");
+    else if ((flags & kSegSelected) == 0)
+        Log().push_back("clearSelection");
 }
 
 bool& ClipboardFull()
@@ -148,9 +192,14 @@ protected:
         hooks.canPaste = [] { return ClipboardFull(); };
         SetCommandStateHooks(hooks);
         InstallRecorders();
+        m_housekeeping.emplace(&NoteHousekeeping);
     }
     void TearDown() override
     {
+        m_housekeeping.reset();
+        // The tests that deselect for real leave the program's editing table: the others run on
+        // the neutral one.
+        EXPECT_EQ(RegisterServices(NeutralEdit()), lc::kNoErr);
         ResetContextMenus();
         ResetCommandHooks();
         ResetFrameHooks();
@@ -172,7 +221,6 @@ protected:
             Log().push_back("deleteText");
             CurrentUndo().undoA = [](std::int16_t*) {};
         };
-        LC_NOTE(c, deleteSelectedSegments, "deleteSegments");
         LC_NOTE(c, pasteIntoPub, "paste");
         LC_NOTE(c, typeTextKey, "typeKey");
         LC_NOTE(c, elementOptionsCommand, "elementOptions");
@@ -182,7 +230,6 @@ protected:
         LC_NOTE(c, linkInfoCommand, "linkInfo");
         LC_NOTE(c, linkOptionsCommand, "linkOptions");
         LC_NOTE(c, insertOnePageCommand, "insertOnePage");
-        LC_NOTE(c, clearSelection, "clearSelection");
         c.imageColorSourceCommand = [](std::int16_t state) {
             Log().push_back("colorSource " + std::to_string(state));
         };
@@ -191,9 +238,8 @@ protected:
             Log().push_back("addition");
             return std::int16_t{0};
         };
-        LC_NOTE(c, afterCommand, "after");
         // The undo the tools make final before a command.
-        LC_NOTE(AppStartupHooks().frame, commitUndo, "commit");
+        InstallPendingUndo();
         ContextMenuHooks& h = TheContextMenuHooks();
         h.pasteAtPoint = [](std::int16_t*, ShortPoint p) {
             Log().push_back("pasteAt " + std::to_string(p.h) + " " + std::to_string(p.v));
@@ -255,11 +301,11 @@ protected:
         return event;
     }
     void Select(std::uint8_t kind) { AddSelected(m_pub, kind, 0); }
-    static void AddSelected(PubFixture& pub, std::uint8_t kind, std::uint16_t extraFlags)
+    static std::int32_t AddSelected(PubFixture& pub, std::uint8_t kind, std::uint16_t extraFlags)
     {
         static std::uint16_t extra = 0;
         extra = extraFlags;
-        pub.AddObject(pub.PageObjects(), kind, [](SEGMENT* s) {
+        return pub.AddObject(pub.PageObjects(), kind, [](SEGMENT* s) {
             s->flags = static_cast<std::uint16_t>(s->flags | kSegSelected | extra);
         });
     }
@@ -268,6 +314,7 @@ protected:
     HMODULE m_library = 0;
     HWND m_pubWindow = 0;
     PubFixture m_pub;
+    std::optional<ScopedCursorNote> m_housekeeping;
 };
 
 // ---- The choice of menu --------------------------------------------------------------------
@@ -394,6 +441,7 @@ TEST_F(ContextMenusTest, ReplacingOrAddingToTheSelection)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hit);
         Log().clear();
+        InstallPendingUndo();
         std::int16_t state = 7;
         const LayoutEvent click = Click(50, 50, c.hit, c.flags);
         auto shown = ExpectMenu();
@@ -433,6 +481,7 @@ TEST_F(ContextMenusTest, ShiftF10OpensTheObjectMenuAtTheSelectionsCornerAndChang
     // Without bounds to go by, the keyboard request still ends no selection.
     TheContextMenuHooks().selectionBounds = nullptr;
     Log().clear();
+    InstallPendingUndo();
     auto view = ExpectMenu();
     ShowContextMenu(&request, &state);
     EXPECT_TRUE(view->ran);
@@ -524,6 +573,7 @@ TEST_F(ContextMenusTest, TheTextMenuLendsTheStyleMenuAndTheMenuBarGetsItBack)
             Log().push_back("placeText");
         };
         Log().clear();
+        InstallPendingUndo();
         std::int16_t toolState = state;
         const LayoutEvent click = Click(60, 60, 0);
         ShowContextMenu(&click, &toolState);
@@ -753,6 +803,7 @@ TEST_F(ContextMenusTest, RulerUnitsMenuChecksTheUnitAndTheCommandSetsIt)
 // the story editing of the folders built run themselves.
 TEST_F(ContextMenusTest, EachCommandReachesItsOperation)
 {
+    ASSERT_EQ(RegisterEditServices(), lc::kNoErr);
     enum class From { Mouse, Keyboard };
     struct Case {
         std::uint16_t id;
@@ -764,13 +815,13 @@ TEST_F(ContextMenusTest, EachCommandReachesItsOperation)
     };
     const Case cases[] = {
         {kCtxCmdCut, 5, From::Mouse, 4, {"copy", "deleteText", "undo 10220"}, 1},
-        {kCtxCmdCut, 7, From::Mouse, 4, {"copy", "deleteSegments"}, 1},
+        {kCtxCmdCut, 7, From::Mouse, 4, {"copy", "deleteSegments", "undo 10218"}, 1},
         {kCtxCmdCopy, 7, From::Mouse, 4, {"copy"}, 1},
         {kCtxCmdPaste, 6, From::Mouse, 0, {"pasteAt 140 90"}, 1},
         {kCtxCmdPaste, 6, From::Keyboard, 0, {"paste"}, 1},
         {kCtxCmdClear, 3, From::Mouse, 0, {"typeKey"}, 1},
-        {kCtxCmdClear, 7, From::Mouse, 4, {"deleteSegments"}, 1},
-        {kCtxCmdClear, 11, From::Mouse, 4, {"deleteSegments"}, 1},
+        {kCtxCmdClear, 7, From::Mouse, 4, {"deleteSegments", "undo 10218"}, 1},
+        {kCtxCmdClear, 11, From::Mouse, 4, {"deleteSegments", "undo 10218"}, 1},
         {kCtxCmdClear, 6, From::Mouse, 0, {}, 0},
         {kCtxCmdElementOptions, 7, From::Mouse, 4, {"elementOptions"}, 1},
         {kCtxCmdFillAndLine, 7, From::Mouse, 4, {"fillAndLine"}, 1},
@@ -807,10 +858,15 @@ TEST_F(ContextMenusTest, EachCommandReachesItsOperation)
         ShowContextMenu(&event, &opening);
         ASSERT_TRUE(shown->ran);
         Log().clear();
+        // One selected box: the log notes it deleted or deselected.
+        std::int16_t pointer = 7;
+        lc::IgnoreCode(ClearSelection(&pointer, -1), "the earlier cases' boxes are deselected");
+        const std::int32_t box = AddSelected(m_pub, kSegKindBox, kSegShown);
         LayoutEvent record = MakeCommandRecord(c.id, 0, false);
         CurrentUndo() = UndoState{};
         RefreshUndoItem();
         EXPECT_EQ(DoContextMenuCommand(&record, &state), c.answer);
+        NoteWhatBecameOf(m_pub.PageObjects(), box);
         // The Undo item as the command left it.
         if (CurrentUndoItem().enabled)
             Log().push_back("undo " + std::to_string(CurrentUndoItem().stringId));
@@ -858,6 +914,26 @@ TEST_F(ContextMenusTest, AViewSizeKeepsTheClickedPointUnderThePointer)
     SetViewWindowHooks(ViewWindowHooks{});
 }
 
+// The View menu's zoom in and zoom out step the view size of the publication one size each way.
+TEST_F(ContextMenusTest, ZoomInAndOutStepTheViewSize)
+{
+    ViewWindowHooks view{};
+    SetViewWindowHooks(view);
+    CurrentPubChange()->settings.pasteboardLimit = ShortRect(-30000, -30000, 30000, 30000);
+    SetViewSize(kViewActual, 0, 0);
+    const auto kind = [] { return lc::LoadLE16(PageBytes(CurrentPub().page) + kPageViewKindAt); };
+    std::int16_t state = 6;
+    LayoutEvent in = MakeCommandRecord(2308, 0, false);
+    EXPECT_EQ(DispatchMenuCommand(&in, &state), 1);
+    const std::int16_t larger = kind();
+    EXPECT_NE(larger, kViewActual);
+    EXPECT_LT(GetViewScale(larger, 0), GetViewScale(kViewActual, 0)) << "a smaller reduction";
+    LayoutEvent out = MakeCommandRecord(2309, 0, false);
+    EXPECT_EQ(DispatchMenuCommand(&out, &state), 1);
+    EXPECT_EQ(kind(), kViewActual);
+    SetViewWindowHooks(ViewWindowHooks{});
+}
+
 TEST_F(ContextMenusTest, ThroughTheDispatchAsAMenuCommandOfItsGroup)
 {
     std::int16_t state = 7;
@@ -891,9 +967,15 @@ TEST_F(ContextMenusTest, TheIconMenusInsertAddsPagesAfterThePageClicked)
     };
     const std::vector<std::int32_t> before = pageIds();
     ASSERT_EQ(before.size(), 3u);
+    ASSERT_EQ(RegisterEditServices(), lc::kNoErr);
+    const HSTORELIST objects = CurrentPub().pageObjects;
+    const std::int32_t box = paged.AddObject(objects, kSegKindBox, [](SEGMENT* s) {
+        s->flags = static_cast<std::uint16_t>(s->flags | kSegSelected | kSegShown);
+    });
     std::int16_t state = 6;
     LayoutEvent record = MakeCommandRecord(kCtxCmdInsertPagesHere, 0, false);
     EXPECT_EQ(DoContextMenuCommand(&record, &state), 1);
+    NoteWhatBecameOf(objects, box);
     EXPECT_EQ(Log(), (std::vector<std::string>{"clearSelection"}));
     // No icon bar here: no page found under the point, so the two pages go after page 0, in
     // front of the first.

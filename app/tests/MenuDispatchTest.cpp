@@ -6,14 +6,22 @@
 
 #include "app/CommandHooks.h"
 #include "app/StartupHooks.h"
+#include "app/tests/CursorNote.h"
+#include "edit/StyleReformat.h"
 #include "platform/plugmgr/EventRecorder.h"
+#include "store/NeutralServices.h"
+#include "store/StoreLists.h"
+#include "store/tests/PubFixture.h"
 #include "store/tests/SaveCloseFixture.h"
+#include "tools/ToolServices.h"
+#include "tools/ToolState.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,8 +40,15 @@ bool Called(const std::string& name)
     return std::find(Calls().begin(), Calls().end(), name) != Calls().end();
 }
 
-// Every hook the table below reaches records its name; the housekeeping records "commit" and
-// "after". The sample bitmaps of the menus are taken out when BitmapMenuFlags is cleared.
+// Every hook the table below reaches records its name. The pending operation's record notes
+// "commit" when it is made final and "undoLastOperation" when it is undone; the housekeeping
+// notes "after" when it brings the tool's cursor up to date. The sample bitmaps of the menus are
+// taken out when BitmapMenuFlags is cleared.
+void NoteHousekeeping(std::int16_t)
+{
+    Calls().emplace_back("after");
+}
+
 void InstallRecorders()
 {
     ResetCommandHooks();
@@ -43,7 +58,6 @@ void InstallRecorders()
     LC_RECORD(setPluginPaletteItemShown);
     LC_RECORD(printWithStyleCommand);
     LC_RECORD(copySelectionToClipboard);
-    LC_RECORD(deleteSelectedSegments);
     LC_RECORD(invokeMenuAddition);
     LC_RECORD(layerMenuOpA);
     LC_RECORD(printCommand);
@@ -51,12 +65,12 @@ void InstallRecorders()
     LC_RECORD(textFeatureCommand);
     LC_RECORD(typeTextKey);
 #undef LC_RECORD
-    // The undo record's own hook: what the Undo command runs.
-    CurrentUndo() = UndoState{};
-    CurrentUndo().undoA = [](std::int16_t*) { Calls().emplace_back("undoLastOperation"); };
-    // The undo the tools make final before a command.
-    AppStartupHooks().frame.commitUndo = [] { Calls().emplace_back("commit"); };
-    h.afterCommand = [] { Calls().emplace_back("after"); };
+    // The pending operation: what the Undo command runs, and what the commit makes final.
+    UndoState pending{};
+    pending.undoString = kUndoStringMove;
+    pending.undoA = [](std::int16_t*) { Calls().emplace_back("undoLastOperation"); };
+    pending.commitA = [](void*) { Calls().emplace_back("commit"); };
+    CurrentUndo() = pending;
     h.invokeAddition = [](const char*) {
         Calls().emplace_back("invokeAddition");
         return std::int16_t{0};
@@ -68,12 +82,14 @@ protected:
     void SetUp() override
     {
         InstallRecorders();
+        m_housekeeping.emplace(&NoteHousekeeping);
         BitmapMenuFlags() = 0;
         ASSERT_EQ(lc::EventRecorder::Create(&m_events), lc::kNoErr);
         m_events->SetDataSize(kEventMenuCommand, sizeof(MenuCommandEventData));
     }
     void TearDown() override
     {
+        m_housekeeping.reset();
         m_events.reset();
         CurrentUndo() = UndoState{};
         ResetCommandHooks();
@@ -91,6 +107,7 @@ protected:
 
     std::unique_ptr<lc::EventRecorder> m_events;
     std::int16_t m_toolState = 6;
+    std::optional<ScopedCursorNote> m_housekeeping;
 };
 
 struct Row {
@@ -136,7 +153,7 @@ const Row kRows[] = {
     {17160, 6, kShift, false, "printWithStyleCommand", true, true, 1},
     // Undo is not preceded by a commit; every other Edit command is.
     {769, 6, 0, false, "undoLastOperation", false, true, 1},
-    {771, 7, 0, false, "deleteSelectedSegments", true, true, 1},
+    {771, 7, 0, false, "copySelectionToClipboard", true, true, 1},
     {772, 7, 0, false, "copySelectionToClipboard", true, true, 1},
     // In context help every command shows its topic.
     {513, 38, 0, true, nullptr, true, true, 1},
@@ -233,6 +250,78 @@ TEST_F(MenuDispatchTest, CommandOneThousandThirtySixSwapsTheTwoPlacingStates)
     EXPECT_EQ(m_events->Count(49), 2u);
 }
 
+// ---- The Edit menu on the objects of a page ---------------------------------------------------
+
+class EditMenuObjectsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(m_pub.Build(), lc::kNoErr);
+        ASSERT_EQ(RegisterToolsServices(), lc::kNoErr);
+        ASSERT_EQ(RegisterEditServices(), lc::kNoErr);
+        ASSERT_EQ(ClearUndo(), lc::kNoErr);
+        ResetCommandHooks();
+        CurrentToolState() = 6;
+        for (int i = 0; i < 2; ++i)
+            m_pub.AddObject(m_pub.PageObjects(), kSegKindBox, [](SEGMENT* s) {
+                s->flags |= kSegShown | kSegMarqueeSelectable;
+            });
+    }
+    void TearDown() override
+    {
+        lc::IgnoreCode(ClearUndo(), "the test's record goes");
+        ResetCommandHooks();
+        ResetFrameHooks();
+        // The other tests here run on the neutral tables.
+        EXPECT_EQ(RegisterServices(NeutralTools()), lc::kNoErr);
+        EXPECT_EQ(RegisterServices(NeutralEdit()), lc::kNoErr);
+    }
+
+    std::int32_t Dispatch(std::uint16_t id, std::int16_t toolState)
+    {
+        LayoutEvent record = MakeCommandRecord(id, 0, false);
+        m_toolState = toolState;
+        return DispatchMenuCommand(&record, &m_toolState);
+    }
+
+    // Per object of the page: 0 shown, 1 selected, 2 deleted.
+    std::vector<int> States()
+    {
+        std::vector<int> out;
+        const std::uint32_t n = FSGetListElementCount(m_pub.PageObjects());
+        for (std::uint32_t i = 0; i < n; ++i) {
+            SEGMENT seg{};
+            EXPECT_EQ(FSReadBytes(m_pub.PageObjects(), static_cast<std::int32_t>(i), 1, &seg),
+                      lc::kNoErr);
+            const std::uint16_t flags = seg.flags;
+            out.push_back((flags & kSegDeleted) ? 2 : (flags & kSegSelected) ? 1 : 0);
+        }
+        return out;
+    }
+
+    PubFixture m_pub;
+    std::int16_t m_toolState = 6;
+};
+
+TEST_F(EditMenuObjectsTest, SelectAllDeselectAndClearReachThePageObjects)
+{
+    EXPECT_EQ(Dispatch(776, 6), 1);
+    EXPECT_THAT(States(), ElementsAre(1, 1)) << "Select All";
+    EXPECT_EQ(Dispatch(777, 7), 1);
+    EXPECT_THAT(States(), ElementsAre(0, 0)) << "Deselect";
+
+    EXPECT_EQ(Dispatch(776, 6), 1);
+    EXPECT_EQ(Dispatch(774, 7), 1);
+    EXPECT_THAT(States(), ElementsAre(2, 2)) << "Clear";
+    EXPECT_EQ(CurrentUndoItem().stringId, kUndoStringDelete) << "the housekeeping published it";
+    EXPECT_TRUE(CurrentUndoItem().enabled);
+
+    // The next command makes the delete final: the objects are purged from the page.
+    EXPECT_EQ(Dispatch(776, 6), 1);
+    EXPECT_EQ(FSGetListElementCount(m_pub.PageObjects()), 0u);
+    EXPECT_FALSE(CurrentUndoItem().enabled);
+}
+
 // ---- The File menu's close loops on a publication of the store --------------------------------
 
 class FileMenuTest : public savetest::SaveCloseFixture {
@@ -241,9 +330,11 @@ protected:
     {
         savetest::SaveCloseFixture::SetUp();
         InstallRecorders();
+        m_housekeeping.emplace(&NoteHousekeeping);
     }
     void TearDown() override
     {
+        m_housekeeping.reset();
         ResetCommandHooks();
         ResetFrameHooks();
         savetest::SaveCloseFixture::TearDown();
@@ -253,6 +344,7 @@ protected:
         LayoutEvent record = MakeCommandRecord(id, flags, false);
         return DispatchMenuCommand(&record, &m_toolState);
     }
+    std::optional<ScopedCursorNote> m_housekeeping;
 };
 
 TEST_F(FileMenuTest, ExitWithACancelledCloseLeavesTheProgramRunning)
