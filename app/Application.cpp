@@ -307,7 +307,7 @@ BOOL Application::Initialize()
     hooks.createQuickTimeGlue();
     m_additionsLoaded = hooks.loadAdditions();
     // The palettes, the Additions' among them, with the colours pane on the selection's colour
-    // and the current specifications read again.
+    // and the current type and paragraph settings read again.
     RefreshPalettes();
 
     TraceStartup("step 30: start-up done");

@@ -3,7 +3,7 @@
 // RefreshPalettes is the one entry the rest of the program calls; each pane that has something
 // to refresh registers its step here once at start-up (the colours, layers and master pages
 // panes, the hyperlinks pane, the control palette, the Additions' palettes). The style list
-// and the current specifications are brought up to date by RefreshCurrentSpecs.
+// and the current type and paragraph settings are brought up to date by RefreshCurrentSpecs.
 #pragma once
 
 #include "platform/base/ErrCode.h"
@@ -24,7 +24,7 @@ inline constexpr lc::ErrCode kErrBadRefreshStep = 3;
 lc::ErrCode RegisterPaletteRefresh(PaletteRefreshStep step, void (*entry)());
 
 // Nothing without a current publication store, or when that store failed its state check.
-// Otherwise: a general mode refresh (mode 0), the hyperlinks pane, the specifications and the
-// style list, the colours pane, the control palette when it is shown, the layers pane, the
-// master pages pane and the Additions' palettes.
+// Otherwise: a general mode refresh (mode 0), the hyperlinks pane, the type and paragraph
+// settings and the style list, the colours pane, the control palette when it is shown, the
+// layers pane, the master pages pane and the Additions' palettes.
 void RefreshPalettes();

@@ -12,7 +12,7 @@
 
 namespace {
 
-// The image export options' defaults, at their record offsets less the file specification.
+// The image export options' defaults, at their record offsets less the leading file path.
 void SetExportDefaults(std::uint8_t* d)
 {
     std::memset(d, 0, kAppSettingsExportSize);

@@ -36,7 +36,7 @@ inline constexpr std::size_t kAppSettingsHeaderLengthAt = 2;
 inline constexpr std::size_t kAppSettingsOffsetAt = 124;
 // An extra block is taken only when 0 < length < this.
 inline constexpr std::uint32_t kAppSettingsExtraLimit = 65535;
-// The image export options record: its file specification comes first and is not kept here;
+// The image export options record: its 292-byte file path comes first and is not kept here;
 // bytes 292.. of the record sit at bytes 0.. of the export defaults.
 inline constexpr std::size_t kExportOptionsSpecSize = 292;
 inline constexpr std::size_t kExportOptionsSize = 614;
@@ -56,7 +56,7 @@ inline constexpr std::size_t kAppSettingsExportSize = 612;
 // 2734    2 x 260   text 3, text 4: paths (empty)
 // 3254    4 x 4     four words (0)
 // 3270    2         recent count
-// 3272    8 x 292   recent publications, file specifications
+// 3272    8 x 292   recent publications, their file paths
 struct APPSETTINGS {
     std::int16_t version;
     std::uint32_t extraBlock;

@@ -287,7 +287,7 @@ TEST_F(AppSettingsTest, TheDefaultsFileIsTheOneTheDialogsTableNames)
     EXPECT_EQ(std::int16_t{live.number}, 80);
 }
 
-TEST_F(AppSettingsTest, TheExportDefaultsTakeTheOptionsAfterTheirFileSpecification)
+TEST_F(AppSettingsTest, TheExportDefaultsTakeTheOptionsAfterTheirFilePath)
 {
     APPSETTINGS s;
     InitAppSettings(&s);
