@@ -1,6 +1,7 @@
 #include "tools/ToolTransform.h"
 
 #include "tools/Invalidate.h"
+#include "tools/ShapePoints.h"
 #include "tools/TextWrap.h"
 #include "tools/TextWrapBoundary.h"
 #include "tools/ToolCrop.h"
@@ -234,13 +235,8 @@ lc::ErrCode CopyWrapPointsForScale(std::int16_t ref, ShortPoint fixed, SEGMENT* 
     const std::int16_t source = record->wrapListId;
     if (record->wrapMode != kWrapModePolygon || !HasList(source))
         return lc::kNoErr;
-    HSTORELIST list = 0;
-    if (lc::ErrCode err = FSOpenList(CurrentPub().store, source, 0, &list); err != lc::kNoErr)
-        return err;
     std::vector<ShortPoint> points;
-    lc::ErrCode err = ReadPointList(list, &points);
-    lc::IgnoreCode(CloseListHandle(&list), "a read-only list");
-    if (err != lc::kNoErr)
+    if (lc::ErrCode err = ReadStoredPoints(source, &points); err != lc::kNoErr)
         return err;
     for (ShortPoint& p : points) {
         const std::int32_t x = p.h + record->bounds.left, y = p.v + record->bounds.top;
@@ -271,13 +267,8 @@ lc::ErrCode CopyPolygonPointsForScale(std::int16_t ref, ShortPoint fixed, SEGMEN
     const std::int16_t source = record->polygon.pointListId;
     if (GetSegKind(*record) != kSegKindPolygon || !HasList(source))
         return lc::kNoErr;
-    HSTORELIST list = 0;
-    if (lc::ErrCode err = FSOpenList(CurrentPub().store, source, 0, &list); err != lc::kNoErr)
-        return err;
     std::vector<ShortPoint> points;
-    lc::ErrCode err = ReadPointList(list, &points);
-    lc::IgnoreCode(CloseListHandle(&list), "a read-only list");
-    if (err != lc::kNoErr)
+    if (lc::ErrCode err = ReadStoredPoints(source, &points); err != lc::kNoErr)
         return err;
     std::int16_t id = -1;
     if (lc::ErrCode made = NewListOf(points, &id, &out->list); made != lc::kNoErr)
@@ -588,7 +579,7 @@ lc::ErrCode FitInlinePolygonBase(const SEGMENT& rec, SEGXFORM* x, bool recentre)
         return kXformOutOfRange;
     if (cx != 0 || cy != 0) {
         HSTORELIST list = 0;
-        if (FSOpenList(CurrentPub().store, id, 1, &list) != lc::kNoErr)
+        if (OpenStoredPoints(id, 1, &list) != lc::kNoErr)
             return kXformRebuildFailed;
         std::vector<ShortPoint> points;
         lc::ErrCode err = ReadPointList(list, &points);
