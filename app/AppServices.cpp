@@ -50,13 +50,6 @@ void Run(const std::function<void()>& step)
         step();
 }
 
-std::string ResString(std::uint16_t id)
-{
-    char text[257] = {};
-    lc::GetResString(0, id, text, sizeof text);
-    return text;
-}
-
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
@@ -311,9 +304,9 @@ lc::ErrCode InitLinguisticServices()
     const AppServiceHooks& hooks = GetAppServiceHooks();
     LinguisticStartup start;
     start.errorReporter = LingErrorReporter;
-    const std::string discretionary = ResString(kStringDiscretionary);
+    const std::string discretionary = lc::ResText(kStringDiscretionary);
     start.discretionaryChar = discretionary.empty() ? '~' : discretionary[0];
-    start.sectionName = ResString(kStringSection);
+    start.sectionName = lc::ResText(kStringSection);
 
     std::string language = GetLanguageDir();
     const std::size_t slash = language.rfind('/');

@@ -30,6 +30,7 @@
 #include "app/TypeDialogs.h"
 #include "text/StyleDialogs.h"
 #include "app/ResourceLibrary.h"
+#include "platform/base/DurableWrite.h"
 #include "app/SingleInstance.h"
 #include "app/StartupChecks.h"
 #include "app/StartupHooks.h"
@@ -38,6 +39,7 @@
 #include "dialogs/AddWordDialog.h"
 #include "dialogs/ColorDialogs.h"
 #include "dialogs/ColorMergeDialog.h"
+#include "dialogs/EditColorDialog.h"
 #include "dialogs/DocSetupDialog.h"
 #include "dialogs/FileDialogBase.h"
 #include "dialogs/FileDialogFamily.h"
@@ -155,6 +157,12 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     InstallAddWordDialog();
     InstallColorMergeDialog();
     InstallColorDialogs();
+    // Colour pickers are looked for in the program folder's "pickers".
+    SetColorPickerFolder([]() -> std::string {
+        const std::string language = GetLanguageDir();
+        return language.empty() ? std::string()
+                                : lc::FolderOfPath(lc::FolderOfPath(language)) + "/pickers";
+    });
     InstallInkDialogs();
     // Dialog texts for the folders below: the dialog framework's forms.
     shell.formatTenths = &FormatTenths;

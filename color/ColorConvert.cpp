@@ -433,6 +433,19 @@ lc::ErrCode ConvertNewColor(ColorRecord* record, HSTORELIST inks)
     if (lc::ErrCode err = CmsCreateEntry(kind, 2, &id); err != lc::kNoErr)
         return err;
     next.engineId = id;
+    if (lc::ErrCode err = ReconvertColor(&next, inks); err != lc::kNoErr)
+        return err;
+    *record = next;
+    return lc::kNoErr;
+}
+
+lc::ErrCode ReconvertColor(ColorRecord* record, HSTORELIST inks)
+{
+    if (!record)
+        return lc::Fail(lc::kErrRefused);
+    if (lc::ErrCode err = SelectCurrentCmsSettings(); err != lc::kNoErr)
+        return err;
+    ColorRecord next = *record;
     ColorEngineHandles handles;
     const lc::ErrCode err = ConvertRecord(&next, inks, &handles);
     ReleaseColorEngineHandles(&handles);

@@ -92,6 +92,11 @@ struct ColorConversion {
 // with the engine on, every derived field converted. The record is unchanged on failure.
 [[nodiscard]] lc::ErrCode ConvertNewColor(ColorRecord* record, HSTORELIST inks);
 
+// The derived fields of a record worked out again after its definition changed, through its
+// engine entry (a new entry when the settings do not know the id at 170 or it has another
+// model). The record is unchanged on failure.
+[[nodiscard]] lc::ErrCode ReconvertColor(ColorRecord* record, HSTORELIST inks);
+
 // Every colour of the list converted again (free slots, removed colours and tints skipped),
 // each colour whose settings do not know its entry given a new one; `colors` (open writable)
 // is marked changed. kErrRefused without a colour list; the first engine or store code stops

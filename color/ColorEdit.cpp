@@ -1,10 +1,19 @@
 #include "color/ColorEdit.h"
 
+#include "color/ColorConvert.h"
+#include "color/ColorEngine.h"
+#include "color/ColorInfoLine.h"
 #include "color/ColorList.h"
+#include "color/ColoursPalette.h"
+#include "color/Inks.h"
 #include "color/TintChains.h"
 
+#include "foundation/Geometry.h"
+#include "platform/base/ByteOrder.h"
+#include "store/services/ViewServices.h"
 #include "text/NameList.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -14,11 +23,313 @@ bool IsBadNameCharacter(char c)
     return std::strchr("\x11!()+/;<[^", c) != nullptr && c != '\0';
 }
 
+ColourEditRunner& Runner()
+{
+    static ColourEditRunner runner = nullptr;
+    return runner;
+}
+
+constexpr std::uint16_t kFull = 0xFFFF;
+constexpr lc::ErrCode kErrCmsIgnoredA = 30515;
+constexpr lc::ErrCode kErrCmsIgnoredB = 30619;
+
+bool IsTintRecord(const ColorRecord& r) { return (r.flags & kColorIsTint) != 0; }
+
+std::uint16_t Scaled16(std::int32_t v, std::int32_t range)
+{
+    return static_cast<std::uint16_t>((static_cast<std::int64_t>(v) * kFull + range / 2) / range);
+}
+
+// A record to start a new colour from: the definition of `from` with no name, no uses and
+// none of the list's own marks.
+ColorRecord FreshCopy(const ColorRecord& from)
+{
+    ColorRecord r = from;
+    std::memset(r.name, 0, sizeof r.name);
+    r.flags &= static_cast<std::uint16_t>(
+        ~(kColorInUseMark | kColorReferenced | kColorFreeSlot | kColorFromGraphic | kColorRemoved));
+    r.flags2 &= static_cast<std::uint16_t>(~kColorUncounted);
+    r.useCount = 0;
+    r.replacedBy = 0;
+    return r;
+}
+
+// Every view of the publication painted again: a colour's definition changes what every
+// object drawn in it looks like.
+void RedrawAllViews()
+{
+    const ViewServices* view = nullptr;
+    if (GetServices(&view) != lc::kNoErr || !view->invalidateDeviceRect)
+        return;
+    const ShortRect all(-32767, -32767, 32767, 32767);
+    view->invalidateDeviceRect(&all);
+}
+
+// A tint's record worked out from the colour at the end of its base's chain.
+lc::ErrCode ResolveTintRecord(ColorRecord* r, HSTORELIST colors)
+{
+    std::int32_t root = 0;
+    std::uint16_t factor = kFull;
+    if (lc::ErrCode err = ResolveTintChain(colors, r->tintBase, &root, &factor); err != lc::kNoErr)
+        return err;
+    ColorRecord base{};
+    if (lc::ErrCode err = ReadColorRecord(colors, root, &base); err != lc::kNoErr)
+        return err;
+    const auto total = static_cast<std::uint16_t>(
+        (static_cast<std::uint32_t>(factor) * r->tintFactor + 0x7FFF) / kFull);
+    ApplyTintToRecord(base, total, r);
+    return lc::kNoErr;
+}
+
+lc::ErrCode ToggleKind(HSTORELIST colors, HSTORELIST names, std::int32_t color)
+{
+    ColorRecord r{};
+    if (lc::ErrCode err = ReadColorRecord(colors, color, &r); err != lc::kNoErr)
+        return err;
+    if (IsTintRecord(r) || color == kFirstFixedColor || color == kPaperColor ||
+        color == kBlackColor)
+        return lc::kNoErr;
+    const std::uint16_t kind = (r.flags & kColorKindMask) == 0 ? kColorKindProcess : kColorKindSpot;
+    r.flags = static_cast<std::uint16_t>((r.flags & ~kColorKindMask) | (kind << kColorKindShift));
+    NameList list{};
+    list.list = names;
+    return StoreEditedColor(colors, &list, color, r, nullptr);
+}
+
 }  // namespace
 
-lc::ErrCode RunColourCommand(int, std::int32_t, bool)
+void SetColourEditRunner(ColourEditRunner runner)
 {
-    // FIXME(the edit-colour dialog): the new, edit, tint and kind commands run dialog 25.
+    Runner() = runner;
+}
+
+lc::ErrCode RunColourCommand(int command, std::int32_t color, bool variant)
+{
+    WritablePubColorLists lists;
+    if (lc::ErrCode err = lists.Open(); err != lc::kNoErr)
+        return err;
+    ColorRecord selected{};
+    const bool have = color >= 0 && ReadColorRecord(lists.colors, color, &selected) == lc::kNoErr;
+    ColourEditRequest request;
+    request.colors = lists.colors;
+    request.inks = lists.inks;
+    request.names = lists.names;
+    bool changed = false;
+    std::int32_t stored = -1;
+    switch (command) {
+    case kColourCommandNew: {
+        // A new colour starts from the selected one (black when none, or a fixed entry).
+        ColorRecord from{};
+        const bool usable = have && color >= kBlackColor;
+        if (!usable) {
+            if (lc::ErrCode err = ReadColorRecord(lists.colors, kBlackColor, &from);
+                err != lc::kNoErr)
+                return err;
+        }
+        request.start = FreshCopy(usable ? selected : from);
+        request.isNew = true;
+        break;
+    }
+    case kColourCommandEdit:
+        if (!have || color == kFirstFixedColor || color == kRegistrationColor ||
+            color == kBlackColor)
+            return lc::kNoErr;
+        request.index = color;
+        request.copy = variant;
+        request.isNew = variant;
+        request.start = variant ? FreshCopy(selected) : selected;
+        break;
+    case kColourCommandTint:
+        if (!have || color == kFirstFixedColor || color == kPaperColor || color == kBlackColor)
+            return lc::kNoErr;
+        request.isNew = true;
+        request.start = FreshCopy(selected);
+        request.start.flags |= kColorIsTint;
+        request.start.tintBase = static_cast<std::uint16_t>(color);
+        request.start.tintFactor = 0x8000;
+        if (lc::ErrCode err = ResolveTintRecord(&request.start, lists.colors); err != lc::kNoErr)
+            return err;
+        break;
+    case kColourCommandKind: {
+        if (!have)
+            return lc::kNoErr;
+        if (lc::ErrCode err = ToggleKind(lists.colors, lists.names, color); err != lc::kNoErr)
+            return err;
+        changed = true;
+        break;
+    }
+    default: return lc::kNoErr;
+    }
+    if (command != kColourCommandKind) {
+        if (!Runner())
+            return lc::kNoErr;
+        if (lc::ErrCode err = Runner()(request, &changed, &stored); err != lc::kNoErr)
+            return err;
+    }
+    if (!changed)
+        return lc::kNoErr;
+    lc::IgnoreCode(ReloadColorList(lists.names), "the palette shows the list at its next sync");
+    RedrawAllViews();
+    return lc::kNoErr;
+}
+
+ShownValues ReadEditValues(const ColorRecord& record)
+{
+    ShownValues out;
+    if (IsTintRecord(record)) {
+        out.count = 1;
+        out.v[0] = (static_cast<std::int32_t>(record.tintFactor) * 100 + 0x8000) / kFull;
+        return out;
+    }
+    std::int16_t icon = 0;
+    ColorRecord shown = record;
+    if (ShownModelOf(shown) == 0)
+        DefaultShownModel(&shown);
+    out.count = ShownColorValues(shown, 100, &icon, out.v);
+    return out;
+}
+
+std::int32_t EditValueMaximum(const ColorRecord& record, int i)
+{
+    if (IsTintRecord(record))
+        return 100;
+    ColorRecord shown = record;
+    if (ShownModelOf(shown) == 0)
+        DefaultShownModel(&shown);
+    switch (ShownModelOf(shown)) {
+    case kShownHsb: return i == 0 ? 359 : 100;
+    case kShownRgb: return 255;
+    default: return 100;
+    }
+}
+
+void DefaultShownModel(ColorRecord* record)
+{
+    std::uint16_t shown = kShownCmyk;
+    if (record->model == kColorModelRgb || record->model == kColorModelRgbLike)
+        shown = kShownRgb;
+    else if (record->model == kColorModelInkMix)
+        shown = kShownInkMix;
+    record->flags2 = static_cast<std::uint16_t>((record->flags2 & ~kColorOriginMask) |
+                                                (shown << kColorOriginShift));
+}
+
+lc::ErrCode ApplyEditValues(ColorRecord* record, HSTORELIST colors, HSTORELIST inks,
+                            ShownValues* values)
+{
+    if (!record || !values)
+        return lc::Fail(lc::kErrRefused);
+    ColorRecord r = *record;
+    if (ShownModelOf(r) == 0)
+        DefaultShownModel(&r);
+    const ShownValues had = ReadEditValues(r);
+    values->count = std::min(values->count, had.count);
+    for (int i = 0; i < values->count; ++i)
+        values->v[i] = std::clamp<std::int32_t>(values->v[i], 0, EditValueMaximum(r, i));
+    if (IsTintRecord(r)) {
+        r.tintFactor = Scaled16(values->v[0], 100);
+        if (lc::ErrCode err = ResolveTintRecord(&r, colors); err != lc::kNoErr)
+            return err;
+        *record = r;
+        return lc::kNoErr;
+    }
+    switch (ShownModelOf(r)) {
+    case kShownCmyk:
+        r.model = kColorModelCmyk;
+        std::memset(r.components, 0, sizeof r.components);
+        for (int i = 0; i < 4; ++i) {
+            const std::uint16_t c = Scaled16(values->v[i], 100);
+            lc::StoreLE16(r.components + 2 * i, c);
+            r.definitionCmyk[i] = c;
+        }
+        break;
+    case kShownHsb:
+    case kShownRgb: {
+        std::uint8_t rgb[3];
+        if (ShownModelOf(r) == kShownHsb) {
+            HsbToRgb(values->v, rgb);
+        } else {
+            for (int i = 0; i < 3; ++i)
+                rgb[i] = static_cast<std::uint8_t>(values->v[i]);
+        }
+        r.model = kColorModelRgb;
+        std::memset(r.components, 0, sizeof r.components);
+        std::memcpy(r.components, rgb, 3);
+        break;
+    }
+    case kShownInkMix: {
+        // The amounts of an ink mix, in the definition and in the ink entries.
+        const int n = std::min<int>(values->count, lc::LoadLE16(r.components));
+        for (int k = 0; k < values->count; ++k)
+            lc::StoreLE16(r.inkEntries + 6 * k + 4, Scaled16(values->v[k], 100));
+        for (int k = 0; k < n && 2 + 6 * k + 6 <= static_cast<int>(sizeof r.components); ++k)
+            lc::StoreLE16(r.components + 2 + 6 * k + 4, Scaled16(values->v[k], 100));
+        break;
+    }
+    default: return lc::Fail(lc::kErrRefused);
+    }
+    r.flags &= static_cast<std::uint16_t>(~kColorTintLightensRgb);
+    lc::ErrCode err = ReconvertColor(&r, inks);
+    if (err == kErrCmsIgnoredA || err == kErrCmsIgnoredB)
+        err = lc::kNoErr;
+    if (err != lc::kNoErr)
+        return err;
+    if (r.model == kColorModelRgb) {
+        // The screen shows an RGB definition as it is when the engine is off.
+        std::int16_t on = 1;
+        if (CmsGetState(&on) == lc::kNoErr && !on)
+            std::memcpy(r.screenRgb, r.components, 3);
+    }
+    *record = r;
+    return lc::kNoErr;
+}
+
+lc::ErrCode SetEditKind(ColorRecord* record, HSTORELIST colors, int kind)
+{
+    if (!record)
+        return lc::Fail(lc::kErrRefused);
+    ColorRecord r = *record;
+    switch (kind) {
+    case 1:
+    case 2:
+        r.flags &= static_cast<std::uint16_t>(~kColorIsTint);
+        r.flags = static_cast<std::uint16_t>(
+            (r.flags & ~kColorKindMask) |
+            ((kind == 1 ? kColorKindSpot : kColorKindProcess) << kColorKindShift));
+        if (ShownModelOf(r) == 0)
+            DefaultShownModel(&r);
+        break;
+    case 3:
+        r.flags |= kColorIsTint;
+        if (r.tintBase == kFirstFixedColor || r.tintBase == kPaperColor)
+            r.tintBase = static_cast<std::uint16_t>(kBlackColor);
+        if (r.tintFactor == 0)
+            r.tintFactor = kFull;
+        if (lc::ErrCode err = ResolveTintRecord(&r, colors); err != lc::kNoErr)
+            return err;
+        break;
+    default: return lc::Fail(lc::kErrRefused);
+    }
+    *record = r;
+    return lc::kNoErr;
+}
+
+lc::ErrCode SetEditTintBase(ColorRecord* record, HSTORELIST colors, std::int32_t index,
+                            std::int32_t base)
+{
+    if (!record)
+        return lc::Fail(lc::kErrRefused);
+    if (index >= 0) {
+        if (lc::ErrCode err = CheckTintBase(colors, index, base); err != lc::kNoErr)
+            return err;
+    } else if (base == kFirstFixedColor || base == kPaperColor) {
+        return lc::Fail(kErrTintBaseFixed);
+    }
+    ColorRecord r = *record;
+    r.tintBase = static_cast<std::uint16_t>(base);
+    if (lc::ErrCode err = ResolveTintRecord(&r, colors); err != lc::kNoErr)
+        return err;
+    *record = r;
     return lc::kNoErr;
 }
 

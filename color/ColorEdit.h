@@ -3,8 +3,9 @@
 // edit-colour dialog on a working copy of one colour record.
 #pragma once
 
-#include "platform/base/ErrCode.h"
+#include "color/ColorRecords.h"
 
+#include "platform/base/ErrCode.h"
 #include "platform/store/Store.h"
 
 #include <cstddef>
@@ -16,8 +17,53 @@ inline constexpr int kColourCommandTint = 2;
 inline constexpr int kColourCommandKind = 3;
 
 // Runs command `command` on colour `color` (-1: none selected); `variant` the Shift or Alt
-// variant of the command. The palette is reloaded when the colours changed.
+// variant of the command. New, edit and tint run the edit-colour dialog through the runner
+// installed below (without one they change nothing); kind turns a spot colour into a process
+// colour and back at once. kNoErr when nothing changed, too.
 [[nodiscard]] lc::ErrCode RunColourCommand(int command, std::int32_t color, bool variant);
+
+// What the edit-colour dialog is run with: the publication's lists open writable, the colour
+// edited (-1 for a new one), and the record it starts from.
+struct ColourEditRequest {
+    HSTORELIST colors = 0;
+    HSTORELIST inks = 0;
+    HSTORELIST names = 0;
+    std::int32_t index = -1;
+    bool isNew = false;
+    bool copy = false;           // edit a copy: OK stores a new colour
+    ColorRecord start{};
+};
+// The dialog's runner: kNoErr with *changed set when OK stored a colour (*stored its index).
+using ColourEditRunner = lc::ErrCode (*)(const ColourEditRequest& request, bool* changed,
+                                         std::int32_t* stored);
+void SetColourEditRunner(ColourEditRunner runner);
+
+// The values of the edit-colour dialog. A tint shows one value, its percentage; other colours
+// the values of their shown model (ColorInfoLine.h). Ranges: tint, CMYK and ink amounts 0-100,
+// RGB 0-255, HSB 0-359 then 0-100.
+struct ShownValues {
+    int count = 0;
+    std::int32_t v[8]{};
+};
+[[nodiscard]] ShownValues ReadEditValues(const ColorRecord& record);
+[[nodiscard]] std::int32_t EditValueMaximum(const ColorRecord& record, int i);
+// The shown model a colour starts with when it has none (CMYK for CMYK and L*a*b*, RGB for
+// RGB, ink mix for an ink mix).
+void DefaultShownModel(ColorRecord* record);
+// Values typed or scrolled written into the record: each clamped into its range (and written
+// back into *values), the definition rewritten in the shown model (HSB as RGB), flag bit 14
+// cleared and the derived values converted again (a tint from its base in `colors`).
+// The record is unchanged on failure; the colour engine's codes 30515 and 30619 are not
+// failures.
+[[nodiscard]] lc::ErrCode ApplyEditValues(ColorRecord* record, HSTORELIST colors, HSTORELIST inks,
+                                          ShownValues* values);
+// The kind chosen in the dialog's pop-up: 1 spot, 2 process, 3 tint (of `base`, 3 when the
+// record names none usable). A tint is worked out from its base.
+[[nodiscard]] lc::ErrCode SetEditKind(ColorRecord* record, HSTORELIST colors, int kind);
+// A tint's base changed, checked by CheckTintBase (for colour `index`; -1 a new colour) and
+// the tint worked out again. The record is unchanged on failure.
+[[nodiscard]] lc::ErrCode SetEditTintBase(ColorRecord* record, HSTORELIST colors,
+                                          std::int32_t index, std::int32_t base);
 
 // The name check of the edit-colour dialog's OK: leading and trailing spaces removed (with
 // `trim`); the characters 0x11 ! ( ) + / ; < [ ^ refused (kErrColorNameCharacter), or replaced

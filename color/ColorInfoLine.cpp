@@ -10,20 +10,7 @@
 
 namespace {
 
-constexpr std::uint16_t kShownCmyk = 1;
-constexpr std::uint16_t kShownHsb = 2;
-constexpr std::uint16_t kShownRgb = 3;
-constexpr std::uint16_t kShownInkMix = 4;
-
 std::int32_t Percent(std::uint16_t v) { return (static_cast<std::int32_t>(v) * 100 + 32767) / 65535; }
-
-// The record's RGB bytes: its components for an RGB colour, else its screen colour.
-void RgbOf(const ColorRecord& r, std::uint8_t rgb[3])
-{
-    const bool rgbModel = r.model == kColorModelRgb || r.model == kColorModelRgbLike;
-    for (int i = 0; i < 3; ++i)
-        rgb[i] = rgbModel ? r.components[i] : r.screenRgb[i];
-}
 
 std::string Joined(const std::int32_t* v, int n)
 {
@@ -81,46 +68,61 @@ void HsbToRgb(const std::int32_t hsb[3], std::uint8_t rgb[3])
         rgb[i] = static_cast<std::uint8_t>((c[i] + 50) / 100);
 }
 
-void FormatColorValues(const ColorRecord& r, std::uint16_t t, std::int16_t* icon,
-                       std::string* values)
+void ColorRgbOf(const ColorRecord& r, std::uint8_t rgb[3])
 {
-    values->clear();
+    const bool rgbModel = r.model == kColorModelRgb || r.model == kColorModelRgbLike;
+    for (int i = 0; i < 3; ++i)
+        rgb[i] = rgbModel ? r.components[i] : r.screenRgb[i];
+}
+
+int ShownColorValues(const ColorRecord& r, std::uint16_t t, std::int16_t* icon,
+                     std::int32_t values[kMaxColorInks])
+{
     *icon = 0;
-    const std::uint16_t shown = (r.flags2 & kColorOriginMask) >> kColorOriginShift;
+    const std::uint16_t shown = ShownModelOf(r);
     const std::int32_t tint = std::min<std::int32_t>(t, 100);
     switch (shown) {
-    case kShownCmyk: {
+    case kShownCmyk:
         *icon = kIconCmyk;
-        std::int32_t v[4];
         for (int i = 0; i < 4; ++i)
-            v[i] = Percent(r.definitionCmyk[i]) * tint / 100;
-        *values = Joined(v, 4);
-        break;
-    }
+            values[i] = Percent(r.definitionCmyk[i]) * tint / 100;
+        return 4;
     case kShownHsb:
     case kShownRgb: {
         *icon = shown == kShownHsb ? kIconHsb : kIconRgb;
         std::uint8_t rgb[3];
-        RgbOf(r, rgb);
+        ColorRgbOf(r, rgb);
         for (std::uint8_t& c : rgb)
             c = tint < 100 ? LightenForTint(c, static_cast<std::uint16_t>(tint)) : c;
-        std::int32_t v[3] = {rgb[0], rgb[1], rgb[2]};
+        values[0] = rgb[0];
+        values[1] = rgb[1];
+        values[2] = rgb[2];
         if (shown == kShownHsb)
-            RgbToHsb(rgb[0], rgb[1], rgb[2], v);
-        *values = Joined(v, 3);
-        break;
+            RgbToHsb(rgb[0], rgb[1], rgb[2], values);
+        return 3;
     }
     case kShownInkMix: {
         *icon = kIconInkMix;
         const std::uint16_t n = std::min<std::uint16_t>(r.inkCount, kMaxColorInks);
-        std::int32_t v[kMaxColorInks];
         for (std::uint16_t k = 0; k < n; ++k)
-            v[k] = Percent(lc::LoadLE16(r.inkEntries + 6 * k + 4)) * tint / 100;
-        *values = Joined(v, n);
-        break;
+            values[k] = Percent(lc::LoadLE16(r.inkEntries + 6 * k + 4)) * tint / 100;
+        return n;
     }
-    default: break;
+    default: return 0;
     }
+}
+
+void FormatColorValues(const ColorRecord& r, std::uint16_t t, std::int16_t* icon,
+                       std::string* values)
+{
+    std::int32_t v[kMaxColorInks];
+    const int n = ShownColorValues(r, t, icon, v);
+    *values = Joined(v, n);
+}
+
+std::uint16_t ShownModelOf(const ColorRecord& r)
+{
+    return static_cast<std::uint16_t>((r.flags2 & kColorOriginMask) >> kColorOriginShift);
 }
 
 lc::ErrCode DescribeColorRow(HSTORELIST colors, std::int32_t row, std::int32_t index,

@@ -44,6 +44,20 @@ struct ColorInfo {
                                            std::int32_t index, std::uint16_t paletteTint,
                                            ColorInfo* out);
 
+// The model a record's values are shown in (second flag word bits 3-5).
+inline constexpr std::uint16_t kShownCmyk = 1;
+inline constexpr std::uint16_t kShownHsb = 2;
+inline constexpr std::uint16_t kShownRgb = 3;
+inline constexpr std::uint16_t kShownInkMix = 4;
+[[nodiscard]] std::uint16_t ShownModelOf(const ColorRecord& r);
+// The record's RGB bytes: its components for an RGB colour, else its screen colour.
+void ColorRgbOf(const ColorRecord& r, std::uint8_t rgb[3]);
+// The values a record shows at tint `t` percent, by its shown model: CMYK and ink amounts in
+// percent, RGB 0-255, HSB as hue 0-359 and two percentages; their count (0 for no shown
+// model) and the model's icon.
+int ShownColorValues(const ColorRecord& r, std::uint16_t t, std::int16_t* icon,
+                     std::int32_t values[8]);
+
 // The shown values of a record at tint `t` percent (100: as defined): the model's icon and
 // the text, by the record's model shown (second flag word bits 3-5).
 void FormatColorValues(const ColorRecord& r, std::uint16_t t, std::int16_t* icon,

@@ -67,6 +67,17 @@ void SetName(ColorRecord* record, const char* name)
     std::memcpy(record->name, name, strnlen(name, kStoredNameLength));
 }
 
+// The record with its name cut to 31 characters and the rest of the field cleared.
+ColorRecord WithStoredName(const ColorRecord& record)
+{
+    ColorRecord r = record;
+    char name[sizeof r.name];
+    std::memcpy(name, record.name, kStoredNameLength);
+    name[kStoredNameLength] = '\0';
+    SetName(&r, name);
+    return r;
+}
+
 // The index of the colour of that name: through the name index, or, without one, by a walk
 // over the live colours.
 lc::ErrCode FindColorByName(HSTORELIST colors, const NameList* names, const char* name,
@@ -92,7 +103,8 @@ lc::ErrCode FindColorByName(HSTORELIST colors, const NameList* names, const char
 
 // A new colour: into the first free slot from index 2 on, else at the end of the list, and
 // its name into the index. Nothing is left changed on failure.
-lc::ErrCode AddNewColor(HSTORELIST colors, NameList* names, const ColorRecord& r)
+lc::ErrCode AddNewColor(HSTORELIST colors, NameList* names, const ColorRecord& r,
+                        std::int32_t* at = nullptr)
 {
     const std::uint32_t count = FSGetListElementCount(colors);
     std::int32_t slot = -1;
@@ -114,10 +126,14 @@ lc::ErrCode AddNewColor(HSTORELIST colors, NameList* names, const ColorRecord& r
     } else if (lc::ErrCode err = WriteStored(colors, slot, r); err != lc::kNoErr) {
         return err;
     }
+    if (at)
+        *at = slot;
     if (!names)
         return lc::kNoErr;
     const lc::ErrCode err = AddNameListItem(names, r.name, slot, 0);
     if (err != lc::kNoErr) {
+        if (at)
+            *at = -1;
         if (static_cast<std::uint32_t>(slot) == count)
             lc::IgnoreCode(FSChangeElements(colors, 1, slot, 1, 0, 0), "the name's code answers");
         else
@@ -278,11 +294,8 @@ lc::ErrCode AddNamedColor(HSTORELIST colors, HSTORELIST inks, NameList* names,
     (void)inks;   // the ink entries of a definition name ink records already in the list
     if (FSGetListElementSize(colors) != sizeof(ColorRecord))
         return lc::Fail(lc::kErrRefused);
-    ColorRecord r = record;
-    char name[sizeof r.name];
-    std::memcpy(name, record.name, kStoredNameLength);
-    name[kStoredNameLength] = '\0';
-    SetName(&r, name);
+    ColorRecord r = WithStoredName(record);
+    const char* name = r.name;
     bool found = false;
     std::int32_t k = -1;
     if (lc::ErrCode err = FindColorByName(colors, names, name, &found, &k); err != lc::kNoErr)
@@ -429,6 +442,47 @@ lc::ErrCode HasTintsBasedOn(HSTORELIST colors, std::int32_t index, bool* any)
         if ((r.flags & kColorIsTint) && (r.flags & (kColorFreeSlot | kColorRemoved)) == 0 &&
             r.tintBase == index)
             *any = true;
+    return lc::kNoErr;
+}
+
+lc::ErrCode StoreEditedColor(HSTORELIST colors, NameList* names, std::int32_t index,
+                             const ColorRecord& record, std::int32_t* at)
+{
+    if (at)
+        *at = -1;
+    if (FSGetListElementSize(colors) != sizeof(ColorRecord))
+        return lc::Fail(lc::kErrRefused);
+    ColorRecord r = WithStoredName(record);
+    if (index < 0)
+        return AddNewColor(colors, names, r, at);
+    ColorTable before;
+    if (lc::ErrCode err = LoadColorTable(colors, &before); err != lc::kNoErr)
+        return err;
+    if (static_cast<std::size_t>(index) >= before.size() ||
+        (before[index].flags & (kColorFreeSlot | kColorRemoved)))
+        return lc::Fail(lc::kErrRefused);
+    ColorTable table = before;
+    // What the record counts of its uses is the list's, not the edit's.
+    r.useCount = before[index].useCount;
+    table[index] = r;
+    if (lc::ErrCode err = RecomputeTintsIn(&table); err != lc::kNoErr)
+        return err;
+    const bool renamed = std::memcmp(before[index].name, r.name, sizeof r.name) != 0;
+    if (renamed && names && names->list) {
+        if (lc::ErrCode err = DeleteNameListItem(names, index);
+            err != lc::kNoErr && err != kErrNameValueMissing)
+            return err;
+        if (lc::ErrCode err = AddNameListItem(names, r.name, index, 0); err != lc::kNoErr) {
+            lc::IgnoreCode(AddNameListItem(names, before[index].name, index, 0),
+                           "the new name's code answers");
+            return err;
+        }
+        FSSetListChanged(names->list);
+    }
+    if (lc::ErrCode err = StoreColorTable(colors, before, table); err != lc::kNoErr)
+        return err;
+    if (at)
+        *at = index;
     return lc::kNoErr;
 }
 

@@ -132,6 +132,14 @@ void SetKeepAllAnswer(bool on);
 [[nodiscard]] lc::ErrCode ReleaseNamedColorUse(HSTORELIST colors, NameList* names,
                                                const char* name);
 
+// An edited colour stored: with `index` -1 as a new colour (the first free slot from 2 on or
+// a new record, its name into the index), else into its slot, the use count kept, the name
+// index following a new name and every tint based on it worked out again. *at (may be null)
+// the colour's index, -1 on failure; nothing changes on failure. The caller checks the name
+// (ValidateColorName, CheckColorNameFree).
+[[nodiscard]] lc::ErrCode StoreEditedColor(HSTORELIST colors, NameList* names, std::int32_t index,
+                                           const ColorRecord& record, std::int32_t* at);
+
 // Removes colour `index`: it becomes a removed colour replaced by colour 3, its name leaves
 // the name index, and every tint based on it is based on colour 3 and worked out again.
 // Fixed entries 0-3 are never removed (kNoErr, nothing done); kErrColorInUse for a colour

@@ -66,14 +66,6 @@ void Frame(HDC dc, const RECT& r, COLORREF colour)
     DeleteObject(brush);
 }
 
-std::string ResText(std::uint32_t id)
-{
-    char text[256] = {};
-    if (lc::GetResString(0, id, text, sizeof text) == 0)
-        return {};
-    return text;
-}
-
 class ColoursPane : public PalettePane {
 public:
     ColoursPane(std::int16_t id, std::string title, std::uint16_t modeFlags)
@@ -165,7 +157,7 @@ public:
             if (labels[i] == 0)
                 AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
             else
-                AppendMenuA(menu, MF_STRING, i, ResText(labels[i]).c_str());
+                AppendMenuA(menu, MF_STRING, i, lc::ResText(labels[i]).c_str());
         }
         SetPaletteMenu(menu);
         return lc::kNoErr;
@@ -187,7 +179,7 @@ public:
         };
         const auto label = [&](UINT item, std::uint32_t id, const char* name) {
             char text[300];
-            const std::string format = ResText(id);
+            const std::string format = lc::ResText(id);
             std::snprintf(text, sizeof text, format.c_str(), name ? name : "");
             ModifyMenuA(menu, item, MF_BYCOMMAND | MF_STRING, item, text);
         };
@@ -352,12 +344,12 @@ public:
             return;
         std::string text;
         if (info.textOnly) {
-            text = ResText(info.textOnly);
+            text = lc::ResText(info.textOnly);
         } else {
             text = info.prefix + (info.parenthesised ? "(" : "") + info.values +
                    (info.parenthesised ? ")" : "");
             if (info.suffix)
-                text += " " + ResText(info.suffix);
+                text += " " + lc::ResText(info.suffix);
         }
         HGDIOBJ old = SelectObject(dc, info.italic ? m_italic : m_font);
         SetBkMode(dc, TRANSPARENT);

@@ -1,6 +1,8 @@
 // The define-colours dialog and the unused-colour question (ColorDialogs.h).
 #include "dialogs/ColorDialogs.h"
 
+#include "dialogs/EditColorDialog.h"
+
 #include "color/ColorConvert.h"
 #include "color/ColorList.h"
 #include "color/ColorRecords.h"
@@ -143,6 +145,46 @@ std::int16_t Ended(DefineColorsData* d, lc::ErrCode err)
     return err != lc::kNoErr ? kDlgEndOk : kDlgHandled;
 }
 
+// New (3) and Edit (4, on a copy with Shift) through the edit-colour dialog; the list shows
+// the stored colour selected afterwards.
+lc::ErrCode EditFromDefine(DialogContext* context, DefineColorsData* d, bool isNew)
+{
+    ColourEditRequest request;
+    request.colors = d->colors;
+    request.inks = d->inks;
+    request.names = d->names;
+    const std::int32_t s = SelectedColor(context, d);
+    const bool copy = !isNew && (context->keyFlags & kKeyShift) != 0;
+    ColorRecord from{};
+    const std::int32_t source = isNew ? (s >= kBlackColor ? s : kBlackColor) : s;
+    if (lc::ErrCode err = ReadColorRecord(d->colors, source, &from); err != lc::kNoErr)
+        return err;
+    request.start = from;
+    request.index = isNew ? -1 : s;
+    request.isNew = isNew || copy;
+    request.copy = copy;
+    if (request.isNew) {
+        std::memset(request.start.name, 0, sizeof request.start.name);
+        request.start.useCount = 0;
+        request.start.flags &= static_cast<std::uint16_t>(~(kColorFreeSlot | kColorRemoved));
+    }
+    bool changed = false;
+    std::int32_t stored = -1;
+    if (lc::ErrCode err = EditColor(request, &changed, &stored); err != lc::kNoErr)
+        return err;
+    if (!changed)
+        return lc::kNoErr;
+    d->changed = d->changed2 = 1;
+    d->listChanged = 1;
+    if (lc::ErrCode err = InitNameList(&d->list, context, kDefineItemList, d->names, nullptr, 0);
+        err != lc::kNoErr)
+        return err;
+    if (stored >= 0)
+        lc::IgnoreCode(SelectNameInList(&d->list, nullptr, stored), "none selected");
+    UpdateColorButtons(context, d);
+    return lc::kNoErr;
+}
+
 std::int16_t DefineColorsProc(DialogContext* context, void* data, std::uintptr_t event)
 {
     auto* d = static_cast<DefineColorsData*>(data);
@@ -165,6 +207,11 @@ std::int16_t DefineColorsProc(DialogContext* context, void* data, std::uintptr_t
     case 1:
         return IsWindowEnabled(GetDlgItem(context->window, 1)) ? kDlgEndOk : kDlgHandled;
     case 2: return kDlgEndCancel;
+    case kDefineItemNew: return Ended(d, EditFromDefine(context, d, true));
+    case kDefineItemEdit:
+        if (!IsWindowEnabled(GetDlgItem(context->window, kDefineItemEdit)))
+            return kDlgHandled;
+        return Ended(d, EditFromDefine(context, d, false));
     case kDefineItemRemove: {
         const lc::ErrCode err = RemoveColorAsked(context, d, SelectedColor(context, d), 0xFFFF);
         if (err == lc::kNoErr)
@@ -190,7 +237,7 @@ std::int16_t DefineColorsProc(DialogContext* context, void* data, std::uintptr_t
     case kDefineItemList:
         if (context->subEvent == kSubListDoubleClick &&
             IsWindowEnabled(GetDlgItem(context->window, kDefineItemEdit)))
-            return kDlgHandled;   // the edit-colour dialog is not built yet
+            return Ended(d, EditFromDefine(context, d, false));
         UpdateColorButtons(context, d);
         return kDlgHandled;
     case kDefineItemSwatch:
@@ -251,5 +298,6 @@ void InstallColorDialogs()
 {
     SetDialogProc(kDefineColorsDialog, DefineColorsProc);
     SetDialogProc(kUnusedColorsDialog, UnusedColorsProc);
+    InstallEditColorDialog();
     SetUnusedColorDialogs(&AskUnused, &ShowUnusedSummary);
 }

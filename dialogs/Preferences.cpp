@@ -240,13 +240,6 @@ std::int16_t PreferencesOk(DialogContext* context, PrefsRecord* prefs)
     return kDlgEndOk;
 }
 
-std::string ResText(std::uint16_t id)
-{
-    char text[64] = {};
-    static_cast<void>(lc::GetResString(0, id, text, sizeof text));
-    return text;
-}
-
 void ShowThresholdState(DialogContext* context, bool on)
 {
     SetDlgItemState(context, kMoreItemThreshold, on ? kItemEnable : kItemDisable);
@@ -302,11 +295,11 @@ bool ReadResolution(DialogContext* context, std::int32_t* resolution)
 {
     char text[64] = {};
     GetDlgText(context, kMoreItemResolution, text, sizeof text);
-    if (ResText(kFullResolutionString) == text) {
+    if (lc::ResText(kFullResolutionString) == text) {
         *resolution = 100;
         return true;
     }
-    if (ResText(kHalfResolutionString) == text) {
+    if (lc::ResText(kHalfResolutionString) == text) {
         *resolution = 50;
         return true;
     }

@@ -69,13 +69,6 @@ bool SameDriver(const std::string& a, const std::string& b)
     return strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
-std::string ResText(std::uint32_t id)
-{
-    char text[kNameSize] = {};
-    static_cast<void>(lc::GetResString(0, id, text, sizeof text));
-    return text;
-}
-
 }  // namespace
 
 void MatchPrinterToList(DEFAULTSREC* record)
@@ -110,8 +103,8 @@ void MatchPrinterToList(DEFAULTSREC* record)
         chosen.device = sameDriver->device;
         chosen.port = sameDriver->port;
     } else {
-        chosen = {ResText(kFallbackDeviceString), ResText(kFallbackDriverString),
-                  ResText(kFallbackPortString)};
+        chosen = {lc::ResText(kFallbackDeviceString), lc::ResText(kFallbackDriverString),
+                  lc::ResText(kFallbackPortString)};
         const Printer* withDriver = nullptr;
         for (const Printer& p : printers)
             if (SameDriver(p.driver, chosen.driver)) {

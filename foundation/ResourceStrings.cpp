@@ -178,3 +178,15 @@ DWORD GetNamedResDataSize(std::uint16_t type, const char* name)
 }
 
 }  // namespace lc
+
+namespace lc {
+
+std::string ResText(std::uint32_t id)
+{
+    char text[512] = {};
+    if (GetResString(0, id, text, sizeof text) <= 0)
+        return {};
+    return text;
+}
+
+}  // namespace lc

@@ -18,6 +18,7 @@
 #include "platform/base/PlatformTypes.h"
 
 #include <cstdint>
+#include <string>
 
 namespace lc {
 
@@ -38,6 +39,9 @@ HMODULE GetProgramModule();
 // neither module has the string (or for a null buffer or maxLength <= 0).
 std::int32_t GetResString(std::uint16_t group, std::uint32_t id, char* buffer,
                           std::int32_t maxLength);
+// String `id` of group 0 as GetResString finds it (at most 511 bytes); empty when neither
+// module has it.
+[[nodiscard]] std::string ResText(std::uint32_t id);
 
 // Reads string `id` of `group` as a signed 16-bit decimal number: leading white space, an
 // optional sign and at least one digit; what follows the digits is ignored. Only the first

@@ -187,21 +187,14 @@ struct LocateRecord {
     _FILESPEC* chosen;
 };
 
-std::string ResText(std::uint16_t id)
-{
-    char text[512] = {};
-    lc::GetResString(0, id, text, sizeof text);
-    return text;
-}
-
 // The file chooser over publications and templates, opened in the missing file's folder.
 bool ChooseBookFile(HWND owner, const _FILESPEC& missing, _FILESPEC* chosen)
 {
     const std::string missingPath(missing.path, strnlen(missing.path, kFileSpecPathSize));
     const std::size_t slash = missingPath.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : missingPath.substr(0, slash + 1);
-    const std::string title = ResText(kLocateChooserTitle);
-    std::string filter = ResText(kLocateChooserFilter);
+    const std::string title = lc::ResText(kLocateChooserTitle);
+    std::string filter = lc::ResText(kLocateChooserFilter);
     filter.push_back('\0');
     filter += "*.g65;*.t65";
     filter.push_back('\0');
@@ -238,7 +231,7 @@ INT_PTR LocateProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         BookEntry entry{};
         entry.spec = *record->missing;
         char text[kAlertTextSize] = {};
-        const std::string format = ResText(kLocateQuestionText);
+        const std::string format = lc::ResText(kLocateQuestionText);
         const AlertArg args[] = {AlertArg(BookEntryName(entry))};
         FormatAlertText(format.c_str(), args, text, sizeof text);
         SetDlgItemTextA(dialog, kLocateItemText, text);

@@ -35,13 +35,6 @@ bool Typed(const DialogContext* context)
     return context->editState != kEditSetByProgram;
 }
 
-std::string ResString(std::uint16_t id)
-{
-    char text[256] = {};
-    lc::GetResString(0, id, text, sizeof text);
-    return text;
-}
-
 // A topic text shown in its item in caret notation.
 void ShowTopicText(DialogContext* context, int item, const char* text)
 {
@@ -76,7 +69,7 @@ void FillSectionPopup(DialogContext* context, int item, std::int16_t section)
     lc::IgnoreCode(CountIndexSections(&sections), "no sections: an empty pop-up");
     for (std::int16_t s = 1; s <= sections; ++s)
         DlgPopupAdd(context, item,
-                    ResString(static_cast<std::uint16_t>(kFirstSectionNameString + s - 1)).c_str());
+                    lc::ResText(static_cast<std::uint16_t>(kFirstSectionNameString + s - 1)).c_str());
     DlgPopupSetSel(context, item, section - 1);
 }
 
@@ -134,7 +127,7 @@ std::int16_t TopicProc(DialogContext* context, void* data, std::uintptr_t event)
     TOPICDLGREC* rec = run->rec;
     if (event == 0) {
         if (rec->mode == kTopicModeTarget)
-            SetDlgTitle(context, ResString(kTopicTargetTitleString).c_str());
+            SetDlgTitle(context, lc::ResText(kTopicTargetTitleString).c_str());
         ShowTopicTexts(context, *rec);
         FillSectionPopup(context, kTopicItemSections, rec->section);
         ShowError(context, kAlertIndexEntry, FillTopicRows(context, run));
@@ -308,14 +301,14 @@ void InitEntryItems(DialogContext* context, EntryRun* run)
 {
     INDEXENTRYREC& rec = *run->rec;
     if (rec.mode == kEntryModeEdit)
-        SetDlgTitle(context, ResString(kEntryEditTitleString).c_str());
+        SetDlgTitle(context, lc::ResText(kEntryEditTitleString).c_str());
     ShowEntryTexts(context, rec);
     FillStylePopup(context, run);
     SetDlgInt(context, kEntryItemParaCount, rec.paraCount, false);
     GetXrefKindOrder(lc::GetCurCodePage(), run->kinds);
     DlgPopupReset(context, kEntryItemXrefKind);
     for (const std::int16_t kind : run->kinds)
-        DlgPopupAdd(context, kEntryItemXrefKind, ResString(XrefKindLabelString(kind)).c_str());
+        DlgPopupAdd(context, kEntryItemXrefKind, lc::ResText(XrefKindLabelString(kind)).c_str());
     CheckDlgBox(context, kEntryItemBold, rec.bold);
     CheckDlgBox(context, kEntryItemItalic, rec.italic);
     CheckDlgBox(context, kEntryItemUnderline, rec.underline);

@@ -94,13 +94,6 @@ bool IsRangeKind(std::int16_t kind)
     return kind == kRefNextParas || kind == kRefNextStyleUse || kind == kRefNextStyleChange;
 }
 
-std::string ResString(std::uint16_t id)
-{
-    char text[256] = {};
-    lc::GetResString(0, id, text, sizeof text);
-    return text;
-}
-
 void SendIndexChanged()
 {
     static_cast<void>(LCSetupAndDispatchEvent(kEventIndexChanged, nullptr));
@@ -565,7 +558,7 @@ lc::ErrCode FormatReviewLine(const SHOWINDEXREC& rec, const INDEXITEM& item, std
         if (IsRangeKind(ItemKind(item)) && (changed || last != item.page.firstPage)) {
             out += '-';
             if (changed || last == kOpenRangeEnd) {
-                out += ResString(kReviewOpenEndString);
+                out += lc::ResText(kReviewOpenEndString);
             } else {
                 lc::FormatPageNumber(last, lc::kPageStyleArabic, pub.prefix, number, sizeof number,
                                  false);
@@ -578,7 +571,7 @@ lc::ErrCode FormatReviewLine(const SHOWINDEXREC& rec, const INDEXITEM& item, std
         const auto kind = static_cast<std::int16_t>(item.xref.kind);
         static constexpr std::uint16_t kWords[kXrefKindCount] = {10598, 10571, 10572, 10573, 10574,
                                                                  10601, 10603, 10605, 10607, 10609};
-        const std::string word = ResString(IsXrefKind(kind) ? kWords[kind - 8] : 10598);
+        const std::string word = lc::ResText(IsXrefKind(kind) ? kWords[kind - 8] : 10598);
         char t1[kTopicTextSize] = {}, t2[kTopicTextSize] = {};
         if (ReadTopic(rec.topicList, item.xref.targetId, t1, t2, nullptr, nullptr, nullptr,
                       nullptr) != lc::kNoErr) {
@@ -588,7 +581,7 @@ lc::ErrCode FormatReviewLine(const SHOWINDEXREC& rec, const INDEXITEM& item, std
         }
         std::string target = t1;
         if (std::strlen(t1) < 26 && t2[0] != '\0')
-            target += ResString(kReviewTargetJoinString) + t2;
+            target += lc::ResText(kReviewTargetJoinString) + t2;
         const std::int16_t script = lc::GetCurCodePage();
         const bool after = kind >= kXrefWordAfterFirst && kind <= kXrefWordAfterLast &&
                            script != 2 && script != 25;

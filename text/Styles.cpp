@@ -79,14 +79,6 @@ void SetParaKey(lc::SpecTriple* triple, std::int32_t key)
 }
 
 // The string, or "" when the resources lack it.
-std::string ResString(std::uint16_t id)
-{
-    char text[256] = {};
-    if (lc::GetResString(0, id, text, sizeof text) <= 0)
-        return {};
-    return text;
-}
-
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
@@ -202,9 +194,9 @@ lc::ErrCode ValidateStyleName(char* name)
         return lc::Fail(kErrStyleNameEmpty);
     if (length > kStyleNameMaxLength)
         return lc::Fail(kErrStyleNameTooLong);
-    const std::string none = ResString(kStyleNameNoStyleString);
-    const std::string selection = ResString(kStyleNameSelectionString);
-    const std::string same = ResString(kStyleNameSameString);
+    const std::string none = lc::ResText(kStyleNameNoStyleString);
+    const std::string selection = lc::ResText(kStyleNameSelectionString);
+    const std::string same = lc::ResText(kStyleNameSameString);
     for (const std::string& fixed : {none, selection})
         if (!fixed.empty() && (fixed == name || "[" + fixed + "]" == name))
             return lc::Fail(kErrStyleNameReserved);
@@ -219,8 +211,8 @@ lc::ErrCode ParseStyleRefName(const char* name, StyleEditRecord* edit, bool base
         return lc::Fail(lc::kErrRefused);
     std::int32_t key = kNoStyleKey;
     std::int16_t mode = 0;
-    const std::string none = ResString(kStyleNameNoStyleString);
-    const std::string same = ResString(kStyleNameSameString);
+    const std::string none = lc::ResText(kStyleNameNoStyleString);
+    const std::string same = lc::ResText(kStyleNameSameString);
     if (!none.empty() && none == name) {
         mode = 1;
     } else if (!same.empty() && same == name) {

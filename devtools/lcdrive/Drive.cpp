@@ -6,6 +6,7 @@
 #include "app/Application.h"
 #include "app/ProgramHooks.h"
 #include "app/StartupHooks.h"
+#include "platform/base/CodePage.h"
 #include "platform/win/Clock.h"
 #include "platform/win/CommonDialogs.h"
 #include "platform/win/Gdi.h"
@@ -50,11 +51,15 @@ Run& TheRun()
     return run;
 }
 
+// A window's title in UTF-8 (the program keeps titles in the system code page).
 std::string WindowTitle(HWND window)
 {
     char title[256] = {};
     GetWindowTextA(window, title, sizeof title);
-    return title;
+    std::string utf8;
+    if (lc::CodePageToUtf8(title, lc::GetSystemCodePage(), &utf8) != lc::kNoErr)
+        return title;
+    return utf8;
 }
 
 std::string SizeText(HWND window)
@@ -65,14 +70,23 @@ std::string SizeText(HWND window)
 }
 
 // The window titled `title`: the main window or one of its descendants, depth first.
-HWND FindTitled(HWND window, const std::string& title)
+HWND FindTitledBelow(HWND window, const std::string& title)
 {
     if (WindowTitle(window) == title)
         return window;
     for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        if (HWND found = FindTitled(child, title))
+        if (HWND found = FindTitledBelow(child, title))
             return found;
     return 0;
+}
+
+// The same, and then the active window (a modal dialog the program shows) and its children.
+HWND FindTitled(HWND main, const std::string& title)
+{
+    if (HWND found = FindTitledBelow(main, title))
+        return found;
+    const HWND active = GetActiveWindow();
+    return active && active != main ? FindTitledBelow(active, title) : 0;
 }
 
 void ListWindows(std::ostream& out, HWND window, int depth)
@@ -267,6 +281,8 @@ bool Carry(const Line& line)
     }
     case Op::Windows:
         ListWindows(out, main, 0);
+        if (const HWND active = GetActiveWindow(); active && active != main)
+            ListWindows(out, active, 0);
         break;
     case Op::Quit:
         PostMessageA(main, WM_CLOSE, 0, 0);

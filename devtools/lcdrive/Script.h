@@ -23,8 +23,10 @@
 //   await 1567 5000          real time, at most that many milliseconds, until message 1567 is
 //                            posted to the main window; second starts are served meanwhile
 //   screenshot out.png       the main window (or the window whose title follows the path, in
-//                            double quotes) with its children written as PNG
-//   windows                  the main window and its children listed, title and size
+//                            double quotes: one of its children or the active dialog) with
+//                            its children written as PNG
+//   windows                  the main window and its children listed, title and size, and
+//                            the active window (a dialog) with its children
 //   quit                     WM_CLOSE to the main window
 //
 // Parsing checks every line before the program starts; a bad line is reported with its number.

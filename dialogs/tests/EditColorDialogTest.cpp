@@ -1,0 +1,249 @@
+// The edit-colour dialog worked as a user would: values typed and scrolled, kinds, models, a
+// tint's base, a colour library, and the name check of OK.
+#include "dialogs/EditColorDialog.h"
+
+#include "dialogs/ColorDialogs.h"
+
+#include "app/framework/DialogItems.h"
+#include "app/framework/tests/DialogFixture.h"
+#include "color/ColorEdit.h"
+#include "color/ColorInfoLine.h"
+#include "color/ColorList.h"
+#include "color/tests/ColorListBuilder.h"
+#include "platform/base/tests/TestPaths.h"
+#include "store/tests/PubFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using colortest::Cmyk;
+
+class EditColorDialogTest : public DialogFixture {
+protected:
+    void SetUp() override
+    {
+        DialogFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(m_pub.Build(), lc::kNoErr);
+        InstallColorDialogs();
+        ColorRecord tint = Cmyk("Teal 50", 0, 0, 0, 0);
+        tint.flags = kColorIsTint;
+        tint.tintBase = 4;
+        tint.tintFactor = 32768;
+        ASSERT_EQ(m_colors.Build(m_pub.Store(), {Cmyk("Teal", 65535, 0, 32768, 0), tint,
+                                                 Cmyk("Plum", 20000, 50000, 0, 0)}),
+                  lc::kNoErr);
+        ASSERT_EQ(RecomputeTints(m_colors.Colors()), lc::kNoErr);
+        CurrentPubChange()->colors = m_colors.Colors();
+        m_request.colors = m_colors.Colors();
+        m_request.names = m_colors.Names()->list;
+    }
+    void TearDown() override
+    {
+        CurrentPubChange()->colors = 0;
+        SetDialogProc(kDefineColorsDialog, nullptr);
+        SetDialogProc(kUnusedColorsDialog, nullptr);
+        SetDialogProc(kEditColorDialog, nullptr);
+        SetColourEditRunner(nullptr);
+        SetColorPickerFolder(nullptr);
+        DialogFixture::TearDown();
+    }
+    void Edit(std::int32_t index)
+    {
+        m_request.index = index;
+        m_request.isNew = false;
+        m_request.start = m_colors.At(index);
+    }
+    void New(const ColorRecord& start)
+    {
+        m_request.index = -1;
+        m_request.isNew = true;
+        m_request.start = start;
+    }
+    lc::ErrCode Run()
+    {
+        m_changed = false;
+        return EditColor(m_request, &m_changed, &m_stored);
+    }
+    // A value typed into row `row`'s field and the field left.
+    static void Type(HWND dialog, int row, const char* text)
+    {
+        const int item = kColourItemFirstValue + row;
+        SetDlgItemTextA(dialog, item, text);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(item, EN_KILLFOCUS),
+                     static_cast<LPARAM>(GetDlgItem(dialog, item)));
+        dialogtest::Pump();
+    }
+    static void Choose(HWND dialog, int item, int row)
+    {
+        HWND popup = GetDlgItem(dialog, item);
+        SendMessageA(popup, CB_SETCURSEL, static_cast<WPARAM>(row), 0);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(item, CBN_SELCHANGE),
+                     static_cast<LPARAM>(popup));
+        dialogtest::Pump();
+    }
+    static std::string Value(HWND dialog, int row)
+    {
+        return dialogtest::ItemText(dialog, kColourItemFirstValue + row);
+    }
+    static bool Shown(HWND dialog, int item) { return IsWindowVisible(GetDlgItem(dialog, item)); }
+
+    PubFixture m_pub;
+    colortest::ColorList m_colors;
+    ColourEditRequest m_request;
+    bool m_changed = false;
+    std::int32_t m_stored = -1;
+};
+
+TEST_F(EditColorDialogTest, TypedValuesAreClampedAndOkStoresThemWhileCancelKeepsTheColour)
+{
+    Edit(6);   // Plum, CMYK
+    std::vector<std::string> seen;
+    dialogtest::Drive([&](HWND dialog) {
+        seen.push_back(dialogtest::ItemText(dialog, kColourItemName));
+        for (int row = 0; row < kColourValueRows; ++row)
+            seen.push_back(Shown(dialog, kColourItemFirstValue + row) ? "v" : "-");
+        Type(dialog, 0, "150");   // above 100: written back as 100
+        seen.push_back(Value(dialog, 0));
+        Type(dialog, 3, "25");
+        dialogtest::Click(dialog, IDOK);
+    });
+    ASSERT_EQ(Run(), lc::kNoErr);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Plum", "v", "v", "v", "v", "-", "-", "-", "-",
+                                              "100"}));
+    EXPECT_TRUE(m_changed);
+    EXPECT_EQ(m_stored, 6);
+    const ColorRecord r = m_colors.At(6);
+    EXPECT_EQ(r.definitionCmyk[0], 65535);
+    EXPECT_EQ(r.definitionCmyk[3], (25 * 65535 + 50) / 100);
+    EXPECT_EQ(m_colors.Find("Plum"), 6);
+
+    // The same edit cancelled stores nothing.
+    const std::vector<std::uint8_t> before = m_colors.Bytes();
+    Edit(6);
+    dialogtest::Drive([&](HWND dialog) {
+        Type(dialog, 1, "0");
+        dialogtest::Click(dialog, IDCANCEL);
+    });
+    ASSERT_EQ(Run(), lc::kNoErr);
+    EXPECT_FALSE(m_changed);
+    EXPECT_EQ(m_colors.Bytes(), before);
+}
+
+TEST_F(EditColorDialogTest, OkChecksTheNameAndANewColourJoinsTheList)
+{
+    New(Cmyk("", 0, 65535, 65535, 0));
+    std::vector<std::string> alerts;
+    bool okWhileEmpty = true;
+    dialogtest::Drive([&](HWND dialog) {
+        okWhileEmpty = IsWindowEnabled(GetDlgItem(dialog, IDOK));
+        for (const char* name : {"Teal", "Red (warm)"}) {
+            SetDlgItemTextA(dialog, kColourItemName, name);
+            dialogtest::NoteAlert(&alerts);
+            dialogtest::Click(dialog, IDOK);
+        }
+        SetDlgItemTextA(dialog, kColourItemName, "  Red  ");
+        dialogtest::Click(dialog, IDOK);
+    });
+    ASSERT_EQ(Run(), lc::kNoErr);
+    EXPECT_FALSE(okWhileEmpty);
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_NE(alerts[0].find("5234"), std::string::npos) << alerts[0];   // in use
+    EXPECT_NE(alerts[1].find("5238"), std::string::npos) << alerts[1];   // a bad character
+    ASSERT_TRUE(m_changed);
+    EXPECT_EQ(m_stored, 7);
+    EXPECT_STREQ(m_colors.At(7).name, "Red");
+    EXPECT_EQ(m_colors.Find("Red"), 7);
+    EXPECT_EQ(m_colors.At(7).definitionCmyk[1], 65535);
+}
+
+TEST_F(EditColorDialogTest, ATintShowsOneValueAndRefusesABaseThatLeadsBackToIt)
+{
+    // Teal is the base of Teal 50: making Teal a tint of Teal 50 would loop.
+    Edit(4);
+    std::vector<std::string> alerts;
+    int rowsShown = 0;
+    std::string tintValue;
+    dialogtest::Drive([&](HWND dialog) {
+        Choose(dialog, kColourItemKind, 2);   // tint (of black at first)
+        for (int row = 0; row < kColourValueRows; ++row)
+            rowsShown += Shown(dialog, kColourItemFirstValue + row) ? 1 : 0;
+        tintValue = Value(dialog, 0);
+        // Base rows: Registration, Black, Teal 50, Plum (neither paper nor Teal itself).
+        dialogtest::NoteAlert(&alerts);
+        Choose(dialog, kColourItemBase, 2);
+        dialogtest::Click(dialog, IDCANCEL);
+    });
+    ASSERT_EQ(Run(), lc::kNoErr);
+    EXPECT_EQ(rowsShown, 1);
+    EXPECT_EQ(tintValue, "100");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].find("5277"), std::string::npos) << alerts[0];
+
+    // Teal 50 at 25 %: its screen colour lightens toward white.
+    Edit(5);
+    dialogtest::Drive([&](HWND dialog) {
+        Type(dialog, 0, "25");
+        dialogtest::Click(dialog, IDOK);
+    });
+    ASSERT_EQ(Run(), lc::kNoErr);
+    const ColorRecord tint = m_colors.At(5);
+    const ColorRecord base = m_colors.At(4);
+    EXPECT_EQ(tint.tintFactor, (25 * 65535 + 50) / 100);
+    EXPECT_EQ(tint.definitionCmyk[0], (65535u * tint.tintFactor + 0x7FFF) / 65535);
+    EXPECT_GT(tint.screenRgb[0], base.screenRgb[0]);
+}
+
+TEST_F(EditColorDialogTest, TheModelPopupShowsRgbAndAScrollStepWritesAnRgbColour)
+{
+    Edit(6);
+    std::vector<std::string> labels;
+    dialogtest::Drive([&](HWND dialog) {
+        Choose(dialog, kColourItemModel, 0);   // RGB
+        for (int row = 0; row < 4; ++row)
+            labels.push_back(Shown(dialog, kColourItemFirstValue + row)
+                                 ? dialogtest::ItemText(dialog, kColourItemFirstLabel + row)
+                                 : "-");
+        Type(dialog, 0, "10");
+        HWND bar = GetDlgItem(dialog, kColourItemFirstBar);
+        SetFocus(bar);
+        SendMessageA(dialog, WM_HSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), static_cast<LPARAM>(bar));
+        dialogtest::Pump();
+        labels.push_back(Value(dialog, 0));
+        dialogtest::Click(dialog, IDOK);
+    });
+    ASSERT_EQ(Run(), lc::kNoErr);
+    ASSERT_EQ(labels.size(), 5u);
+    EXPECT_EQ(labels[3], "-");
+    EXPECT_EQ(labels[4], "11");
+    const ColorRecord r = m_colors.At(6);
+    EXPECT_EQ(r.model, kColorModelRgb);
+    EXPECT_EQ(r.components[0], 11);
+    EXPECT_EQ(ShownModelOf(r), kShownRgb);
+}
+
+TEST_F(EditColorDialogTest, ALibraryColourBecomesTheWorkingColourAndItsOthersJoinOnOk)
+{
+    SetColorPickerFolder([] { return lc::testpaths::BuildDir() + "/test-pickers"; });
+    New(Cmyk("", 0, 0, 0, 65535));
+    std::string name;
+    dialogtest::Drive([&](HWND dialog) {
+        Choose(dialog, kColourItemLibrary, 0);
+        name = dialogtest::ItemText(dialog, kColourItemName);
+        dialogtest::Click(dialog, IDOK);
+    });
+    ASSERT_EQ(Run(), lc::kNoErr);
+    EXPECT_EQ(name, "Book orange");
+    ASSERT_TRUE(m_changed);
+    EXPECT_STREQ(m_colors.At(m_stored).name, "Book orange");
+    EXPECT_EQ(m_colors.At(m_stored).definitionCmyk[2], 65535);
+    // The library answered three colours: the other two are in the list as well.
+    EXPECT_EQ(FSGetListElementCount(m_colors.Colors()), 10u);
+}
+
+}  // namespace
