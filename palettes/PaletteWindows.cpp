@@ -541,6 +541,9 @@ LRESULT PaletteWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     }
     case WM_ERASEBKGND:
         return 1;
+    case WM_SIZE:
+        self->OnResized();
+        return 0;
     case WM_NCHITTEST: {
         const LRESULT hit = DefWindowProcA(hwnd, message, wParam, lParam);
         const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};

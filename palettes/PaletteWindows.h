@@ -75,6 +75,8 @@ public:
     // The zoom box was pressed (only windows with one have it).
     [[nodiscard]] virtual bool HasZoomBox() const { return false; }
     virtual void OnZoom() {}
+    // The window's client area changed size (by the frame set here or by the window system).
+    virtual void OnResized() {}
 
     // The hit codes of the caption's boxes, and a box's rectangle in screen coordinates.
     static constexpr LRESULT kHitZoomBox = 100;
@@ -288,6 +290,8 @@ public:
     // The zoom box: a collapsed or user-sized group goes to its fit size, a fit-sized one
     // to its collapsed size.
     void OnZoom() override;
+    // The front pane follows the group's client area.
+    void OnResized() override { PlaceFrontPane(); }
     // A collapsed group (0 or 1) comes back at the front pane's user size (the default size
     // for a dimension the user never set), an expanded one goes to its collapsed size (from
     // the user's size keeping the user's width).

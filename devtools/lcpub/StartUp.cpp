@@ -244,12 +244,10 @@ lc::ErrCode LoadCodePageTables()
     HMODULE library = 0;
     if (lc::ErrCode err = ResLoadModuleFile(path.c_str(), &library); err != lc::kNoErr)
         return err;
-    const HMODULE previous = lc::GetResourceLibrary();
+    // The library stays current for the whole run, as it is in the program: the records a
+    // new publication starts with take their names from it.
     lc::SetResourceModules(library, lc::GetProgramModule());
-    const lc::ErrCode err = InitCodePageTables();
-    lc::SetResourceModules(previous, lc::GetProgramModule());
-    lc::IgnoreCode(ResFreeModule(library), "the tables were copied out of it");
-    return err;
+    return InitCodePageTables();
 }
 
 }  // namespace

@@ -47,13 +47,14 @@ void TraceEvent(std::int32_t event);
 void SetDefaultsFilePath(std::string path);
 [[nodiscard]] const std::string& DefaultsFilePath();
 
-// The Korean resource library whose code-page tables lcpub reads at start-up: the one the
+// The Korean resource library lcpub makes current at start-up, as the program does its own
+// (its code-page tables and the names new publications' records take): the one the
 // build makes beside bin/ (lang/ko/LC65K.RSL beside the running program's folder); empty when
 // the program's own file cannot be found.
 [[nodiscard]] std::string CodePageLibraryPath();
 
-// Reads the code-page tables of CodePageLibraryPath() (a library that cannot be read answers
-// its platform/resources code), then registers the tables of text/, color/, dialogs/ (with the
+// Makes CodePageLibraryPath() current and reads its code-page tables (a library that cannot
+// be read answers its platform/resources code), then registers the tables of text/, color/, dialogs/ (with the
 // defaults file above), palettes/ (the document switch), print/, postscript/ and exchange/,
 // lcpub's shell, and the neutral table of every other folder; the first refusal is answered.
 // Afterwards no entry of any table is missing.

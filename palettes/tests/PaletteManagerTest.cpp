@@ -1349,6 +1349,15 @@ TEST_F(PaletteManagerTest, APaneLaysOutItsViewAndTakesTheMouseOnlyWhileEnabled)
     ASSERT_FALSE(layers->laidOut.empty()) << "the new size is laid out";
     EXPECT_EQ(layers->laidOut.back().cx, client.right);
     EXPECT_EQ(layers->laidOut.back().cy, client.bottom - group->TabHeight());
+    // A frame the window system sets (a group shown again at its kept size) is laid out too.
+    layers->laidOut.clear();
+    RECT frame{};
+    GetWindowRect(group->Handle(), &frame);
+    SetWindowPos(group->Handle(), 0, 0, 0, frame.right - frame.left, frame.bottom - frame.top + 60,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    GetClientRect(group->Handle(), &client);
+    ASSERT_FALSE(layers->laidOut.empty()) << "the window system's new size is laid out";
+    EXPECT_EQ(layers->laidOut.back().cy, client.bottom - group->TabHeight());
 
     RECT pane{};
     GetWindowRect(layers->Handle(), &pane);
