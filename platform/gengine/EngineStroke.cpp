@@ -422,6 +422,14 @@ ErrCode PaintShape(const RasterTarget& target, const RasterClip& clip, const Sha
             width = 1;
             strokeTolerance = kDeviceFlatness;
         }
+        if (!hairline) {
+            // A pen thinner than one device pixel still draws one pixel wide: an outline never
+            // vanishes at a small scale.
+            const double least = std::sqrt(std::min(toSurface.xx * toSurface.xx + toSurface.yx * toSurface.yx,
+                                                    toSurface.xy * toSurface.xy + toSurface.yy * toSurface.yy));
+            if (least > 0 && width * least < 1.0)
+                width = 1.0 / least;
+        }
         const bool dashed = pen->dashCount > 0;
         for (int pass = (dashed && pen->gapPaint) ? 0 : 1; pass < 2; ++pass) {
             edges.Clear();

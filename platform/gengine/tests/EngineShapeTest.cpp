@@ -456,6 +456,26 @@ TEST_F(ShapeTest, ShapesKeepToTheDcsRectanglesAndHairlinesStayOnePixel)
     EXPECT_EQ(m_device.At(50, 81), kWhite);
 }
 
+TEST_F(ShapeTest, APenThinnerThanAPixelStillDrawsEveryEdgeOnePixelWide)
+{
+    // Half size: the outline's edges fall at .8 of a pixel and the pen is 0.3 pixel wide, so a
+    // stroke of its true width would cover no pixel centre along any edge.
+    GMatrix half{};
+    half.a = half.d = kGMatrixOne / 2;
+    m_port->SetMatrix(half);
+    const GRect r{static_cast<std::int32_t>(21.6 * kUnit), static_cast<std::int32_t>(31.6 * kUnit),
+                  static_cast<std::int32_t>(81.6 * kUnit), static_cast<std::int32_t>(61.6 * kUnit)};
+    ASSERT_EQ(m_port->DrawShape(Rect(r), nullptr, Pen(static_cast<std::int32_t>(0.6 * kUnit), kBlue)),
+              kNoErr);
+    EXPECT_EQ(m_device.At(25, 15), kBlue) << "top";
+    EXPECT_EQ(m_device.At(25, 30), kBlue) << "bottom";
+    EXPECT_EQ(m_device.At(10, 22), kBlue) << "left";
+    EXPECT_EQ(m_device.At(40, 22), kBlue) << "right";
+    EXPECT_EQ(m_device.At(25, 14), kWhite);
+    EXPECT_EQ(m_device.At(25, 16), kWhite) << "one pixel wide";
+    EXPECT_EQ(m_device.At(25, 22), kWhite);
+}
+
 TEST_F(ShapeTest, AWidenedClipTakesInTheStrokeArea)
 {
     GPenObject* pen = Pen(10 * kUnit, kBlue);
