@@ -7,7 +7,6 @@
 #include "platform/win/Input.h"
 #include "store/PageRecords.h"
 #include "store/services/PaletteServices.h"
-#include "view/Rulers.h"
 
 namespace {
 
@@ -28,12 +27,8 @@ void UpdateControlPalette()
 
 void RefreshControlPalette()
 {
-    ControlPaletteWindow* cp = Shown();
-    if (!cp)
-        return;
-    const RulerState rulers = GetRulerState();
-    cp->SetControlPaletteFieldOrigin(rulers.zeroX, rulers.zeroY);
-    cp->RebuildControlPalette();
+    if (ControlPaletteWindow* cp = Shown())
+        cp->RebuildControlPalette();
 }
 
 void SetControlPaletteUnits(std::uint16_t horizontal, std::uint16_t vertical)

@@ -12,7 +12,7 @@
 
 // The palette rebuilt from the tool and the selection.
 void UpdateControlPalette();
-// The settings (units, ruler zero point) taken again, and the palette rebuilt.
+// The ruler zero point taken again, and the palette rebuilt.
 void RefreshControlPalette();
 // The horizontal and vertical units of the lengths (DEFAULTSREC's unit words; a vertical unit
 // 6 is taken as 0).

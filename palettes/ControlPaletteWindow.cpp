@@ -6,6 +6,7 @@
 #include "tools/SelectionMove.h"
 
 #include "app/framework/Alerts.h"
+#include "app/framework/DialogRunner.h"
 #include "store/services/PaletteServices.h"
 #include "platform/win/Controls.h"
 #include "platform/win/Fonts.h"
@@ -176,6 +177,7 @@ bool ControlPaletteWindow::SetUp(HWND owner, const RECT& frame)
                 const MeasureKind k = MeasureKindOf(f);
                 field->measure = std::make_unique<lc::MeasureField>(k.valueType, k.converter);
                 field->measure->SetUnit(k.unit);
+                field->measure->SetDoubleByteSystem(g_platformKind == kPlatformDoubleByte);
             }
         }
         m_fields[static_cast<std::size_t>(f)] = std::move(field);
@@ -279,6 +281,8 @@ void ControlPaletteWindow::RebuildControlPalette()
     if (choice.proxyToCentre)
         m_proxy.SetPoint(4);
     m_toolStateSeen = in.toolState;
+    const RulerState rulers = GetRulerState();
+    SetControlPaletteFieldOrigin(rulers.zeroX, rulers.zeroY);
     if (m_mode == kCpModeNothing) {
         SetFieldText(2, "");
         SetFieldText(3, "");
