@@ -310,3 +310,50 @@ bool CpShowsCursorPosition(bool layoutViewFront, std::int16_t toolState)
 {
     return layoutViewFront && toolState >= 2 && toolState <= 5;
 }
+
+char ApplyButtonIcon(const CpIconInput& in)
+{
+    switch (in.mode) {
+    case kCpModeNothing: return 'A';
+    case kCpModeSeveral: return 'Q';
+    case kCpModeCharacter:
+    case kCpModeParagraph: return 'm';
+    case kCpModeToolOnly:
+        switch (in.toolState) {
+        case 2: case 30: case 31: return 'm';
+        case 8: return 'J';
+        case 10: return 'B';
+        case 12: return ':';
+        case 14: return in.toolboxButton == 7 ? 'D' : '>';
+        case 16: return in.toolboxButton == 9 ? 'E' : '?';
+        case 18: return in.toolboxButton == 11 ? '/' : '@';
+        case 20: case 22: case 24: return '|';
+        case 26: return 'L';
+        case 28: return '=';
+        case 32: return 'I';
+        case 33: return 'F';
+        case 34: return 'H';
+        case 35: return 'G';
+        case 41: return 'M';
+        case 42: return 'N';
+        case 43: return 'O';
+        case 44: return 'P';
+        case 45: case 46: return 'T';
+        default: return 'A';
+        }
+    default: break;
+    }
+    switch (in.kind) {
+    case 1: return in.secondFlagBit8 ? '}' : 'C';
+    case 2: return ';';
+    case 3: return in.slantedLine ? 'J' : 'B';
+    case 4: return in.byte218Bit0 ? '>' : 'D';
+    case 5: return in.byte218Bit0 ? '?' : 'E';
+    case 6: return in.imageSubtype == 2 ? 'I' : 'H';
+    case 9: case 10: case 15: return 'F';
+    case 11: return 'G';
+    case 12: return in.byte218Bit0 ? '@' : '/';
+    case 14: return '<';
+    default: return 0;
+    }
+}

@@ -137,3 +137,17 @@ inline constexpr std::int32_t kCpMaxSkew = 85000;        // inclusive both ways
                                            std::int32_t leftIndent, std::int32_t firstIndent);
 // Field 28's cursor position is shown only in the text tool states 2-5 of a layout view.
 [[nodiscard]] bool CpShowsCursorPosition(bool layoutViewFront, std::int16_t toolState);
+
+// The one character of the apply button (field 0), drawn in the palette font: by the mode, in
+// mode 4 by the tool, in the one-object modes by the object's kind. 0 for none.
+struct CpIconInput {
+    int mode = kCpModeNothing;
+    std::int16_t toolState = 0;
+    std::int16_t toolboxButton = 0;
+    std::uint8_t kind = 0;
+    bool secondFlagBit8 = false;   // a text block's second flag word, bit 8
+    bool byte218Bit0 = false;      // boxes, ellipses and polygons: bit 0 of byte 218
+    bool slantedLine = false;      // a line with both extents non-zero
+    std::int16_t imageSubtype = 0;
+};
+[[nodiscard]] char ApplyButtonIcon(const CpIconInput& in);

@@ -1,5 +1,6 @@
 #include "palettes/ControlPaletteWindow.h"
 
+#include "palettes/IconButton.h"
 #include "palettes/PaletteManager.h"
 
 #include "tools/Invalidate.h"
@@ -281,6 +282,16 @@ void ControlPaletteWindow::RebuildControlPalette()
     if (choice.proxyToCentre)
         m_proxy.SetPoint(4);
     m_toolStateSeen = in.toolState;
+    CpIconInput icon;
+    icon.mode = m_mode;
+    icon.toolState = in.toolState;
+    icon.toolboxButton = GetToolboxButton();
+    icon.kind = GetSegKind(m_snap.record);
+    icon.secondFlagBit8 = (m_snap.record.flags2 & 0x0100) != 0;
+    icon.byte218Bit0 = (m_snap.record.frameFlags & 0x0001) != 0;
+    icon.slantedLine = m_snap.record.line.start.h != m_snap.record.line.end.h &&
+                       m_snap.record.line.start.v != m_snap.record.line.end.v;
+    m_icon = ApplyButtonIcon(icon);
     const RulerState rulers = GetRulerState();
     SetControlPaletteFieldOrigin(rulers.zeroX, rulers.zeroY);
     if (m_mode == kCpModeNothing) {
@@ -726,17 +737,11 @@ void ControlPaletteWindow::OnMode(int mode)
 
 void ControlPaletteWindow::DrawButton(HDC dc, int field, const RECT& r, const char* label, bool on) const
 {
-    HBRUSH face = CreateSolidBrush(on ? GetSysColor(COLOR_BTNSHADOW) : GetSysColor(COLOR_BTNFACE));
-    HBRUSH frame = CreateSolidBrush(RGB(0, 0, 0));
-    FillRect(dc, &r, face);
-    FrameRect(dc, &r, frame);
-    RECT text = r;
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, m_states[static_cast<std::size_t>(field)] == kCpEnabled ? RGB(0, 0, 0)
-                                                                              : RGB(128, 128, 128));
-    DrawTextA(dc, label, -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    DeleteObject(face);
-    DeleteObject(frame);
+    IconButtonLook look;
+    look.on = on;
+    look.enabled = m_states[static_cast<std::size_t>(field)] == kCpEnabled;
+    look.pictures = m_manager ? m_manager->Host().resources : 0;
+    DrawIconButton(dc, r, label, look);
 }
 
 void ControlPaletteWindow::OnPaint(HDC dc, const RECT& client)
@@ -764,14 +769,25 @@ void ControlPaletteWindow::OnPaint(HDC dc, const RECT& client)
             DrawTextA(dc, shown.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         }
         switch (f) {
-        case 0: DrawButton(dc, f, r, m_mode == kCpModeSeveral ? "Q" : "A", false); break;
+        case 0: {
+            const char icon[2] = {m_icon, '\0'};
+            DrawButton(dc, f, r, icon, false);
+            break;
+        }
         case 1: m_proxy.Draw(dc, r); break;
-        case 10: DrawButton(dc, f, r, "\xA2\xC6", false); break;
+        case 10:
+        case 17: {
+            PaletteButtonStrip strip(f == 10 ? "\xA2\xC6\xA2\xC7" : "T\xA2\xD2", 2, f == 17);
+            if (strip.Layout(r))
+                for (int b = 0; b < 2; ++b)
+                    DrawButton(dc, f, strip.ButtonRect(b), strip.Label(b).c_str(),
+                               b == (f == 17 ? (m_mode == kCpModeCharacter ? 0 : 1) : 0));
+            break;
+        }
         case 11: DrawButton(dc, f, r, "V", false); break;
         case 12: DrawButton(dc, f, r, "p", false); break;
         case 15: DrawButton(dc, f, r, "\xA2\xB8", false); break;
         case 16: DrawButton(dc, f, r, "\xA2\xBA", false); break;
-        case 17: DrawButton(dc, f, r, m_mode == kCpModeCharacter ? "T" : "\xA2\xD2", false); break;
         default: break;
         }
     }

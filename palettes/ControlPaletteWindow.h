@@ -44,6 +44,8 @@ public:
     [[nodiscard]] std::int32_t FieldState(int field) const;
     [[nodiscard]] int CurrentField() const { return m_current; }
     [[nodiscard]] RefPointProxy& Proxy() { return m_proxy; }
+    // The apply button's icon character.
+    [[nodiscard]] char ApplyIcon() const { return m_icon; }
     [[nodiscard]] const CpSnapshot& Snapshot() const { return m_snap; }
     [[nodiscard]] bool TrackingDrag() const { return m_trackingDelta; }
     // The text-view choice of the text modes: 1 character, 2 paragraph.
@@ -120,6 +122,7 @@ private:
     bool m_userLineUnit = false;
     int m_lastAlert = 0;
     std::int16_t m_toolStateSeen = 1;
+    char m_icon = 'A';
     ShortPoint m_lastPointer{-32768, -32768};
     ShortPoint m_shownPosition{0, 0};
     ShortRect m_dragStart{};
