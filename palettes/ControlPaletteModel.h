@@ -135,6 +135,11 @@ inline constexpr std::int32_t kCpMaxSkew = 85000;        // inclusive both ways
 // indent, field 29 against the first-line indent.
 [[nodiscard]] lc::ErrCode CheckCpTextValue(int field, std::int32_t value, bool marker,
                                            std::int32_t leftIndent, std::int32_t firstIndent);
+// The contexts of the error alerts of a selection's specification that could not be read or
+// written.
+inline constexpr std::int16_t kCpReadSpecContext = 8104;
+inline constexpr std::int16_t kCpWriteSpecContext = 8105;
+
 // Field 28's cursor position is shown only in the text tool states 2-5 of a layout view.
 [[nodiscard]] bool CpShowsCursorPosition(bool layoutViewFront, std::int16_t toolState);
 

@@ -7,6 +7,7 @@
 #include "tools/SelectionMove.h"
 
 #include "app/framework/Alerts.h"
+#include "platform/plugmgr/EventDispatch.h"
 #include "app/framework/DialogRunner.h"
 #include "store/services/PaletteServices.h"
 #include "platform/win/Controls.h"
@@ -18,6 +19,9 @@
 #include "platform/win/Paint.h"
 #include "platform/win/Window.h"
 #include "store/PageRecords.h"
+#include "text/AttrRuns.h"
+#include "text/TextSpecs.h"
+#include "text/TypeCommands.h"
 #include "view/Rulers.h"
 
 #include <cmath>
@@ -137,6 +141,46 @@ LRESULT FieldViewProc(HWND view, UINT message, WPARAM wParam, LPARAM lParam)
 bool InRect(const RECT& r, POINT p)
 {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+// The numeric text fields and the 16-bit member of the TypeSpec or ParaSpec each shows.
+struct TextMember {
+    int field;
+    bool para;
+    std::size_t offset;
+};
+constexpr TextMember kTextMembers[] = {
+    {20, false, offsetof(lc::TypeSpec, size)},        {21, false, offsetof(lc::TypeSpec, leading)},
+    {23, false, offsetof(lc::TypeSpec, setWidth)},    {25, false, offsetof(lc::TypeSpec, baselineShift)},
+    {29, true, offsetof(lc::ParaSpec, leftIndent)},   {30, true, offsetof(lc::ParaSpec, firstIndent)},
+    {31, true, offsetof(lc::ParaSpec, rightIndent)},  {32, true, offsetof(lc::ParaSpec, spaceBefore)},
+    {33, true, offsetof(lc::ParaSpec, spaceAfter)},   {34, true, offsetof(lc::ParaSpec, gridSize)},
+};
+
+const TextMember* TextMemberOf(int field)
+{
+    for (const TextMember& m : kTextMembers)
+        if (m.field == field)
+            return &m;
+    return nullptr;
+}
+
+std::uint16_t Word(const void* record, std::size_t offset)
+{
+    std::uint16_t w = 0;
+    std::memcpy(&w, static_cast<const std::uint8_t*>(record) + offset, sizeof w);
+    return w;
+}
+
+void PutWord(void* record, std::size_t offset, std::uint16_t w)
+{
+    std::memcpy(static_cast<std::uint8_t*>(record) + offset, &w, sizeof w);
+}
+
+// The automatic leading of a size: the paragraph's percentage of it, at most 1300 points.
+std::int32_t AutoLeading(std::int32_t size, std::int32_t percent)
+{
+    return std::min<std::int32_t>((size * percent + 50) / 100, 13000);
 }
 
 }  // namespace
@@ -299,6 +343,7 @@ void ControlPaletteWindow::RebuildControlPalette()
         SetFieldText(3, "");
     } else if (IsCpTextMode(m_mode)) {
         // The cursor position is shown in the text tools of a layout view only.
+        ShowTextValues();
         if (!CpShowsCursorPosition(in.layoutViewFront, in.toolState))
             SetFieldText(28, "");
         if (m_returnField == kCpNoField || m_states[static_cast<std::size_t>(m_returnField)] != kCpEnabled)
@@ -529,8 +574,83 @@ lc::ErrCode ControlPaletteWindow::ApplyTypedValue(int f, double value)
             return err;
         return ApplyCpSkew(m_snap, static_cast<std::int32_t>(std::trunc(value * 1000.0)), tool);
     default:
-        return CheckCpTextValue(f, static_cast<std::int32_t>(value), false, 0, 0);
+        return ApplyTextValue(f, static_cast<std::int32_t>(value));
     }
+}
+
+void ControlPaletteWindow::ShowTextValues()
+{
+    lc::TypeSpec type{}, typeMask{};
+    lc::ParaSpec para{}, paraMask{};
+    const std::int16_t kind = ToolState();
+    const bool haveType = GetSelTypeSpec(kind, &type, &typeMask) == lc::kNoErr;
+    const bool havePara = GetSelParaSpec(kind, &para, &paraMask) == lc::kNoErr;
+    for (const TextMember& m : kTextMembers) {
+        const void* spec = m.para ? static_cast<const void*>(&para) : &type;
+        const void* mask = m.para ? static_cast<const void*>(&paraMask) : &typeMask;
+        // A mixed value shows empty.
+        if (!(m.para ? havePara : haveType) || Word(mask, m.offset) == 0) {
+            SetFieldText(m.field, "");
+            continue;
+        }
+        std::int32_t value = static_cast<std::int16_t>(Word(spec, m.offset));
+        if (m.field == 20 || m.field == 21 || m.field == 23)
+            value = Word(spec, m.offset);
+        if (m.field == 21 && Word(spec, m.offset) == lc::kLeadingAuto)
+            value = AutoLeading(type.size, para.spacingPercent);
+        if (m.field == 23 && Word(spec, m.offset) == lc::kSetWidthNormal)
+            value = 1000;
+        ShowFieldValue(m.field, value);
+    }
+    m_textSpecsRead = haveType && havePara;
+    m_shownLeftIndent = para.leftIndent;
+    m_shownFirstIndent = para.firstIndent;
+    m_shownSize = type.size;
+    m_shownPercent = para.spacingPercent;
+}
+
+lc::ErrCode ControlPaletteWindow::ApplyTextValue(int f, std::int32_t value)
+{
+    const TextMember* m = TextMemberOf(f);
+    if (!m)
+        return lc::kNoErr;
+    if (lc::ErrCode err = CheckCpTextValue(f, value, false, m_shownLeftIndent, m_shownFirstIndent);
+        err != lc::kNoErr)
+        return err;
+    std::uint16_t stored = static_cast<std::uint16_t>(value);
+    // The automatic leading of the size is stored as automatic, normal set width as normal.
+    if (f == 21 && value == AutoLeading(m_shownSize, m_shownPercent))
+        stored = lc::kLeadingAuto;
+    if (f == 23 && value == 1000)
+        stored = lc::kSetWidthNormal;
+    const std::int16_t kind = ToolState();
+    lc::ErrCode err = lc::kNoErr;
+    if (m->para) {
+        lc::ParaSpec spec{}, mask{};
+        if (lc::ErrCode read = GetSelParaSpec(kind, &spec, &mask); read != lc::kNoErr)
+            ErrorAlert(0, kCpReadSpecContext, static_cast<std::int16_t>(read));
+        mask = lc::ParaSpec{};
+        PutWord(&spec, m->offset, stored);
+        PutWord(&mask, m->offset, 0xFFFF);
+        err = SetSelParaSpec(kind, spec, mask, 1);
+    } else {
+        lc::TypeSpec spec{}, mask{};
+        if (lc::ErrCode read = GetSelTypeSpec(kind, &spec, &mask); read != lc::kNoErr)
+            ErrorAlert(0, kCpReadSpecContext, static_cast<std::int16_t>(read));
+        mask = lc::TypeSpec{};
+        PutWord(&spec, m->offset, stored);
+        PutWord(&mask, m->offset, 0xFFFF);
+        err = SetSelTypeSpec(kind, spec, mask, LayoutViewFront() || f == 25 ? 1 : 0);
+    }
+    if (err != lc::kNoErr) {
+        ErrorAlert(0, kCpWriteSpecContext, static_cast<std::int16_t>(err));
+        return kCpErrSilent;
+    }
+    if (LayoutViewFront())
+        InvalPubView();
+    LCSetupAndDispatchEvent(m->para ? kEventParaChanged : kEventTypeChanged, nullptr);
+    ShowTextValues();
+    return lc::kNoErr;
 }
 
 bool ControlPaletteWindow::CommitCurrentField()

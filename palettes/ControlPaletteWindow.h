@@ -103,6 +103,10 @@ private:
     void ShowGeometryValues();
     void ShowFieldValue(int field, double value);
     void ShowPositionValues();
+    // The text fields from the selection's TypeSpec and ParaSpec; a typed text value written
+    // to the selection (events 51 or 52).
+    void ShowTextValues();
+    [[nodiscard]] lc::ErrCode ApplyTextValue(int field, std::int32_t value);
     [[nodiscard]] lc::ErrCode ApplyTypedValue(int field, double value);
     [[nodiscard]] bool ParseField(int field, double* value, lc::ErrCode* err);
     void DrawButton(HDC dc, int field, const RECT& r, const char* label, bool on) const;
@@ -123,6 +127,11 @@ private:
     int m_lastAlert = 0;
     std::int16_t m_toolStateSeen = 1;
     char m_icon = 'A';
+    bool m_textSpecsRead = false;
+    std::int32_t m_shownLeftIndent = 0;
+    std::int32_t m_shownFirstIndent = 0;
+    std::int32_t m_shownSize = 0;
+    std::int32_t m_shownPercent = 100;
     ShortPoint m_lastPointer{-32768, -32768};
     ShortPoint m_shownPosition{0, 0};
     ShortRect m_dragStart{};

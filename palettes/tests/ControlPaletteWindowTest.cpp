@@ -10,6 +10,8 @@
 #include "store/PageRecords.h"
 #include "store/SegXformStore.h"
 #include "store/tests/PubFixture.h"
+#include "text/TextSpecs.h"
+#include "platform/base/ByteOrder.h"
 #include "view/ViewTransform.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +25,12 @@ std::vector<std::int32_t>& Heard()
 {
     static std::vector<std::int32_t> heard;
     return heard;
+}
+
+std::int16_t& Tool()
+{
+    static std::int16_t tool = 6;
+    return tool;
 }
 
 std::int32_t Listen(std::int32_t event, void*, void*)
@@ -43,7 +51,8 @@ protected:
         m_main = MakeTop(0, 0, 1000, 700);
         PaletteHost host;
         host.mainWindow = m_main;
-        host.toolState = [] { return std::int16_t{6}; };
+        Tool() = 6;
+        host.toolState = [] { return Tool(); };
         PaletteManager* m = CreatePaletteManager(host);
         ASSERT_EQ(m->CreatePalettes(), 0);
         ASSERT_EQ(SetPaletteShown(2, 1), lc::kNoErr);
@@ -219,6 +228,43 @@ TEST_F(ControlPaletteWindowTest, HiddenItIgnoresClicksAndADragShowsLive)
     EXPECT_FALSE(m_cp->FieldText(3).empty()) << "both fields follow every move";
     m_cp->RebuildControlPalette();
     EXPECT_FALSE(m_cp->TrackingDrag());
+}
+
+// The text tool with no text selected shows and sets the publication's defaults: a type size
+// of 3.9 points is refused with alert 1534 and 4 taken (event 51); the leading that equals the
+// automatic leading of the size is stored as automatic.
+TEST_F(ControlPaletteWindowTest, TheCharacterModeTakesTypeSizeAndLeading)
+{
+    {
+        CurrentPubChange change;
+        lc::StoreLE16(change->settings.typeSpec + offsetof(lc::TypeSpec, size), 120);
+        lc::StoreLE16(change->settings.typeSpec + offsetof(lc::TypeSpec, leading), 150);
+        lc::StoreLE16(change->settings.paraSpec + offsetof(lc::ParaSpec, spacingPercent), 120);
+    }
+    Tool() = 2;
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->Mode(), kCpModeCharacter);
+    EXPECT_EQ(m_cp->FieldState(20), kCpEnabled);
+    EXPECT_EQ(m_cp->FieldState(5), kCpHidden);
+    EXPECT_TRUE(m_cp->FieldText(28).empty()) << "no cursor position outside the text tools 2-5";
+    const auto size = [] {
+        return lc::LoadLE16(CurrentPub().settings.typeSpec + offsetof(lc::TypeSpec, size));
+    };
+    const auto leading = [] {
+        return lc::LoadLE16(CurrentPub().settings.typeSpec + offsetof(lc::TypeSpec, leading));
+    };
+    EXPECT_FALSE(Type(20, "3.9"));
+    EXPECT_EQ(m_cp->LastAlert(), 1534);
+    EXPECT_EQ(size(), 120);
+    EXPECT_TRUE(Heard().empty());
+    ASSERT_TRUE(Type(20, "4"));
+    EXPECT_EQ(size(), 40);
+    EXPECT_EQ(Heard(), (std::vector<std::int32_t>{51}));
+    // 120 % of 4 points.
+    ASSERT_TRUE(Type(21, "4.8"));
+    EXPECT_EQ(leading(), lc::kLeadingAuto);
+    ASSERT_TRUE(Type(21, "6"));
+    EXPECT_EQ(leading(), 60);
 }
 
 }  // namespace
