@@ -177,6 +177,23 @@ void PutWord(void* record, std::size_t offset, std::uint16_t w)
     std::memcpy(static_cast<std::uint8_t*>(record) + offset, &w, sizeof w);
 }
 
+// One 16-bit member of the selection's specification set alone: read (an error is shown and
+// the write goes on with what was read), the member put in and marked, written.
+template <class Spec>
+lc::ErrCode WriteSpecWord(std::int16_t kind, std::size_t offset, std::uint16_t value,
+                          lc::ErrCode (*read)(std::int16_t, Spec*, Spec*),
+                          lc::ErrCode (*write)(std::int16_t, const Spec&, const Spec&, std::int16_t),
+                          std::int16_t compose)
+{
+    Spec spec{}, mask{};
+    if (lc::ErrCode err = read(kind, &spec, &mask); err != lc::kNoErr)
+        ErrorAlert(0, kCpReadSpecContext, static_cast<std::int16_t>(err));
+    mask = Spec{};
+    PutWord(&spec, offset, value);
+    PutWord(&mask, offset, 0xFFFF);
+    return write(kind, spec, mask, compose);
+}
+
 // The automatic leading of a size: the paragraph's percentage of it, at most 1300 points.
 std::int32_t AutoLeading(std::int32_t size, std::int32_t percent)
 {
@@ -624,24 +641,12 @@ lc::ErrCode ControlPaletteWindow::ApplyTextValue(int f, std::int32_t value)
     if (f == 23 && value == 1000)
         stored = lc::kSetWidthNormal;
     const std::int16_t kind = ToolState();
-    lc::ErrCode err = lc::kNoErr;
-    if (m->para) {
-        lc::ParaSpec spec{}, mask{};
-        if (lc::ErrCode read = GetSelParaSpec(kind, &spec, &mask); read != lc::kNoErr)
-            ErrorAlert(0, kCpReadSpecContext, static_cast<std::int16_t>(read));
-        mask = lc::ParaSpec{};
-        PutWord(&spec, m->offset, stored);
-        PutWord(&mask, m->offset, 0xFFFF);
-        err = SetSelParaSpec(kind, spec, mask, 1);
-    } else {
-        lc::TypeSpec spec{}, mask{};
-        if (lc::ErrCode read = GetSelTypeSpec(kind, &spec, &mask); read != lc::kNoErr)
-            ErrorAlert(0, kCpReadSpecContext, static_cast<std::int16_t>(read));
-        mask = lc::TypeSpec{};
-        PutWord(&spec, m->offset, stored);
-        PutWord(&mask, m->offset, 0xFFFF);
-        err = SetSelTypeSpec(kind, spec, mask, LayoutViewFront() || f == 25 ? 1 : 0);
-    }
+    const lc::ErrCode err =
+        m->para ? WriteSpecWord<lc::ParaSpec>(kind, m->offset, stored, &GetSelParaSpec,
+                                              &SetSelParaSpec, 1)
+                : WriteSpecWord<lc::TypeSpec>(kind, m->offset, stored, &GetSelTypeSpec,
+                                              &SetSelTypeSpec,
+                                              LayoutViewFront() || f == 25 ? 1 : 0);
     if (err != lc::kNoErr) {
         ErrorAlert(0, kCpWriteSpecContext, static_cast<std::int16_t>(err));
         return kCpErrSilent;
