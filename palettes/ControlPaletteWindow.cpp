@@ -353,8 +353,14 @@ void ControlPaletteWindow::RebuildControlPalette()
     icon.slantedLine = m_snap.record.line.start.h != m_snap.record.line.end.h &&
                        m_snap.record.line.start.v != m_snap.record.line.end.v;
     m_icon = ApplyButtonIcon(icon);
+    // The ruler's zero point; before the rulers first paint it is where they will place it.
     const RulerState rulers = GetRulerState();
-    SetControlPaletteFieldOrigin(rulers.zeroX, rulers.zeroY);
+    if (rulers.zeroPlaced != 0 || CurrentPub().store == 0) {
+        SetControlPaletteFieldOrigin(rulers.zeroX, rulers.zeroY);
+    } else {
+        const ShortPoint home = ZeroPointHome();
+        SetControlPaletteFieldOrigin(home.h, home.v);
+    }
     if (m_mode == kCpModeNothing) {
         SetFieldText(2, "");
         SetFieldText(3, "");
