@@ -12,6 +12,7 @@
 #include "store/tests/PubFixture.h"
 #include "text/TextSpecs.h"
 #include "platform/base/ByteOrder.h"
+#include "view/Rulers.h"
 #include "view/ViewTransform.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,12 @@ protected:
         ASSERT_EQ(m_pub.AddLayerAndTransformLists(), lc::kNoErr);
         ASSERT_EQ(SetViewTransform(ViewRecord{96, 96, 1440, 1440, 256, 0, 0}), 1);
         CurrentPubChange()->settings.pasteboardLimit = ShortRect{-20000, -12000, 20000, 12000};
+        // Positions count from the rulers' zero point, here the page units' origin.
+        RulerState rulers = GetRulerState();
+        rulers.zeroX = 0;
+        rulers.zeroY = 0;
+        rulers.zeroPlaced = 1;
+        PutRulerState(rulers);
         m_main = MakeTop(0, 0, 1000, 700);
         PaletteHost host;
         host.mainWindow = m_main;
