@@ -48,9 +48,7 @@ constexpr LRESULT kHitMaximize = 9;
 constexpr LRESULT kHitFirstSizingEdge = 10;   // left, right, top and the corners up to 17
 constexpr LRESULT kHitLastSizingEdge = 17;
 
-// The double-byte platform kind, on which Alt+Shift+F6 does not become a toolbox button.
-constexpr std::int32_t kPlatformDoubleByte = 3;
-// The toolbox button of Alt+Shift+F6.
+// The toolbox button of Alt+Shift+F6 (not on the double-byte platform kind).
 constexpr WPARAM kAltShiftF6Button = 12;
 constexpr int kVkF6 = 0x75;
 // The application key, posted for Shift with the menu key over the publication window.

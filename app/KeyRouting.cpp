@@ -4,6 +4,7 @@
 #include "app/PageTurnerHost.h"
 
 #include "foundation/ResourceStrings.h"
+#include "palettes/PaletteManager.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/Application.h"
 #include "platform/win/Accelerator.h"
@@ -142,6 +143,9 @@ bool RouteKeyToControl(HWND focus, WPARAM key)
     const lc::toolbox::Application* app = lc::toolbox::GetApplication();
     if (app && focus == app->MainWindowHandle())
         return false;
+    // A field of the control palette takes every key while it has the keyboard.
+    if (ControlPaletteLacksFocus() == 0)
+        return true;
     const bool navigation = key == static_cast<WPARAM>(VK_TAB) ||
                             (key >= static_cast<WPARAM>(VK_PRIOR) && key <= static_cast<WPARAM>(VK_DOWN));
     if (!navigation)

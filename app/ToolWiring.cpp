@@ -5,6 +5,7 @@
 #include "app/StartupHooks.h"
 #include "app/StartupResources.h"
 #include "edit/TextEntry.h"
+#include "palettes/ControlPaletteFacades.h"
 #include "palettes/PaletteManager.h"
 #include "palettes/PaletteRefresh.h"
 #include "platform/win/Input.h"
@@ -41,6 +42,8 @@ void InstallToolWiring()
 {
     ToolLoopHooks& loop = TheToolLoopHooks();
     loop.refreshPalettes = &RefreshPalettes;
+    loop.controlPaletteTrackPoint = &ControlPaletteTrackPoint;
+    AppCommandHooks().updateControlPalette = &UpdateControlPalette;
     SetTextToolHooks(&loop);
     InstallShapeToolHooks([] {
         const std::int16_t button = GetToolboxButton();

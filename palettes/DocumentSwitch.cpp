@@ -1,5 +1,6 @@
 #include "palettes/DocumentSwitch.h"
 
+#include "palettes/ControlPaletteFacades.h"
 #include "palettes/PaletteManager.h"
 #include "palettes/PaletteRefresh.h"
 
@@ -135,6 +136,7 @@ lc::ErrCode RegisterPaletteServices()
     PaletteServices table = GetServices(&current) == lc::kNoErr ? *current : NeutralPalettes();
     table.switchDocumentState = &SwitchDocumentState;
     table.refreshPalettes = &RefreshPalettes;
+    SetControlPaletteEntries(&table);
     // The facades answer for the palettes they know; with no manager they do nothing.
     table.isPaletteShown = [](std::int16_t type) { return IsPaletteShown(type) != 0; };
     table.hidePalette = [](std::int16_t id) { HidePalette(id); };

@@ -1,5 +1,6 @@
 #include "palettes/PaletteManager.h"
 
+#include "palettes/ControlPaletteWindow.h"
 #include "palettes/ToolboxWindow.h"
 #include "store/SettingsKeys.h"
 
@@ -220,16 +221,17 @@ std::int16_t PaletteManager::CreatePalettes()
     if (GetStoredPaletteShown(1) == 0)
         m_toolbox->AdjustHideNesting(0);
 
-    // The control palette: an empty floating palette until its fields come.
-    m_control = std::make_unique<FloatingPaletteWindow>(this, 2, 36);
-    constexpr LONG kControlWidth = 400;
-    constexpr LONG kControlHeight = 48;
+    // The control palette, centred along the bottom of the work area.
+    auto control = std::make_unique<ControlPaletteWindow>(this);
+    constexpr LONG kControlWidth = kControlPaletteWidth;
+    constexpr LONG kControlHeight = kControlPaletteHeight;
     const LONG x =
         std::max(area.left, area.left + (area.right - area.left) / 2 - kControlWidth / 2);
-    if (!m_control->Create(m_host.mainWindow,
-                           SizedAt(POINT{x, area.bottom - kControlHeight - 4}, kControlWidth,
-                                   kControlHeight),
-                           "")) {
+    const bool made = control->SetUp(m_host.mainWindow,
+                                     SizedAt(POINT{x, area.bottom - kControlHeight - 4},
+                                             kControlWidth, kControlHeight));
+    m_control = std::move(control);
+    if (!made) {
         m_control.reset();
         return -1;
     }
@@ -868,7 +870,11 @@ std::int16_t SetToolboxVariant(std::int16_t variant)
 
 int ControlPaletteLacksFocus()
 {
-    return 1;
+    const FloatingPaletteWindow* control = Manager() ? Manager()->ControlPalette() : nullptr;
+    if (!control || IsPaletteShown(2) == 0)
+        return 1;
+    const HWND focus = GetFocus();
+    return focus != 0 && IsChild(control->Handle(), focus) ? 0 : 1;
 }
 
 std::int32_t GetPaletteSelection(std::int16_t /*kind*/)

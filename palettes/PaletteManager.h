@@ -203,7 +203,7 @@ void ShowToolStateInToolbox(std::int16_t toolState);
 [[nodiscard]] std::int16_t GetToolboxButton();
 [[nodiscard]] bool IsPointerToolSelected();
 std::int16_t SetToolboxVariant(std::int16_t variant);
-// The control palette has no fields yet, so it never holds the keyboard: 1.
+// 0 while the control palette is shown and one of its fields has the keyboard, else 1.
 [[nodiscard]] int ControlPaletteLacksFocus();
 // The selected row of a list palette (kind 1 styles, 2 colours, 6 layers); -1 while the panes
 // have no lists, and for any other kind.

@@ -266,8 +266,10 @@ bool PaletteWindow::IsVisible() const
 
 void PaletteWindow::Show(bool show)
 {
-    if (m_hwnd)
-        ShowWindow(m_hwnd, show ? SW_SHOWNOACTIVATE : SW_HIDE);
+    if (!m_hwnd)
+        return;
+    ShowWindow(m_hwnd, show ? SW_SHOWNOACTIVATE : SW_HIDE);
+    OnShown(show);
 }
 
 RECT PaletteWindow::ScreenFrame() const

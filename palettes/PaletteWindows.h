@@ -71,6 +71,8 @@ public:
     void AdjustHideNesting(int direction);
 
     virtual void OnMode(int /*mode*/) {}
+    // Show has shown or hidden the window.
+    virtual void OnShown(bool /*shown*/) {}
     virtual void OnPaint(HDC dc, const RECT& client);
     // The zoom box was pressed (only windows with one have it).
     [[nodiscard]] virtual bool HasZoomBox() const { return false; }

@@ -1,8 +1,8 @@
 #include "palettes/ToolboxWindow.h"
 
+#include "palettes/IconButton.h"
 #include "palettes/PaletteManager.h"
 
-#include "platform/resources/Resources.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Paint.h"
 #include "platform/win/Window.h"
@@ -11,7 +11,6 @@ namespace {
 
 constexpr int kButtonCount = 15;
 constexpr int kLastTool = 14;
-constexpr WORD kPictureType = 2;  // bitmaps: a DIB header, its colour table and the rows
 constexpr LONG kPictureSize = 16;
 
 struct Cell {
@@ -22,37 +21,6 @@ struct Cell {
 constexpr Cell kCells[kLastTool] = {{2, 29},  {27, 29},  {2, 54},  {27, 54},  {2, 79},
                                     {27, 79}, {2, 100},  {27, 100}, {2, 121}, {27, 121},
                                     {2, 142}, {27, 142}, {2, 167},  {27, 167}};
-
-// Draws picture `id` of the resource library centred in `cell`; false when there is none or
-// it is not a well-formed 16 x 16 bitmap.
-bool DrawPicture(HDC dc, HMODULE library, int id, const RECT& cell)
-{
-    if (!library)
-        return false;
-    const HRSRC found =
-        FindResourceA(library, ResName(static_cast<WORD>(id)), ResName(kPictureType));
-    if (!found)
-        return false;
-    const DWORD size = SizeofResource(library, found);
-    const void* data = LockResource(LoadResource(library, found));
-    if (!data || size < sizeof(BITMAPINFOHEADER))
-        return false;
-    const auto* info = static_cast<const BITMAPINFO*>(data);
-    const BITMAPINFOHEADER& h = info->bmiHeader;
-    if (h.biSize != sizeof(BITMAPINFOHEADER) || h.biWidth != kPictureSize ||
-        h.biHeight != kPictureSize || h.biPlanes != 1 || (h.biBitCount != 1 && h.biBitCount != 4))
-        return false;
-    const DWORD colours = h.biClrUsed ? h.biClrUsed : (1u << h.biBitCount);
-    const DWORD stride = ((kPictureSize * h.biBitCount + 31) / 32) * 4;
-    const DWORD bitsAt = sizeof(BITMAPINFOHEADER) + colours * sizeof(RGBQUAD);
-    if (colours > (1u << h.biBitCount) || size < bitsAt + stride * kPictureSize)
-        return false;
-    const auto* bits = static_cast<const std::uint8_t*>(data) + bitsAt;
-    const LONG x = cell.left + (cell.right - cell.left - kPictureSize) / 2;
-    const LONG y = cell.top + (cell.bottom - cell.top - kPictureSize) / 2;
-    return StretchDIBits(dc, x, y, kPictureSize, kPictureSize, 0, 0, kPictureSize, kPictureSize,
-                         bits, info, DIB_RGB_COLORS, SRCCOPY) != 0;
-}
 
 }  // namespace
 
@@ -154,7 +122,7 @@ void ToolboxWindow::OnPaint(HDC dc, const RECT& client)
         const RECT r = ButtonRect(i);
         FillRect(dc, &r, i == m_selected ? on : off);
         FrameRect(dc, &r, frame);
-        DrawPicture(dc, library, PictureOf(i), r);
+        DrawPalettePicture(dc, library, PictureOf(i), kPictureSize, r);
     }
     DeleteObject(frame);
     DeleteObject(on);

@@ -179,3 +179,5 @@ void SetAppActive(bool active);
 [[nodiscard]] bool IsAppActive();
 // The memory library's platform kind: 1, the 32-bit platform with a registry (settings).
 extern std::int32_t g_platformKind;
+// The platform kind of a double-byte system (measurement fields show degrees without the sign).
+inline constexpr std::int32_t kPlatformDoubleByte = 3;

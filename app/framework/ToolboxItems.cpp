@@ -18,8 +18,6 @@
 namespace lc {
 namespace {
 
-constexpr std::int32_t kPlatformDoubleByte = 3;
-
 template <typename T>
 toolbox::Pane* Make()
 {

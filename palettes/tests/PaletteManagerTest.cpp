@@ -192,8 +192,9 @@ TEST_F(PaletteManagerTest, PalettesComeBackInsideASmallerWorkArea)
     EXPECT_LE(f.right, area.right);
     EXPECT_LE(f.bottom, area.bottom);
     EXPECT_EQ(f.right - f.left, 208);
-    // The main window made smaller: every palette is moved back inside it.
-    SetWindowPos(m_main, 0, 0, 0, 500, 350, SWP_NOZORDER | SWP_NOMOVE);
+    // The main window made smaller (still wider than the control palette): every palette is
+    // moved back inside it.
+    SetWindowPos(m_main, 0, 0, 0, 600, 350, SWP_NOZORDER | SWP_NOMOVE);
     m->KeepPalettesInWorkArea();
     RECT client{};
     GetClientRect(m_main, &client);

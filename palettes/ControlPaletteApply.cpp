@@ -1,0 +1,217 @@
+#include "palettes/ControlPaletteApply.h"
+
+#include "palettes/ControlPaletteModel.h"
+
+#include "tools/ApplyTransform.h"
+#include "tools/RotationDrag.h"
+#include "tools/ToolTransform.h"
+
+#include "foundation/Matrix.h"
+#include "platform/plugmgr/EventDispatch.h"
+#include "platform/store/Store.h"
+#include "store/Layers.h"
+#include "store/PageRecords.h"
+#include "store/SegXformStore.h"
+
+#include <cmath>
+
+namespace {
+
+// Whether a record counts in the selection (deleted and counterpart records do not).
+bool Counts(const SEGMENT& s)
+{
+    return IsSegmentSelected(s) && (s.flags & kSegDeleted) == 0;
+}
+
+ShortRect Moved(ShortRect r, std::int32_t dx, std::int32_t dy)
+{
+    r.left = static_cast<std::int16_t>(r.left + dx);
+    r.right = static_cast<std::int16_t>(r.right + dx);
+    r.top = static_cast<std::int16_t>(r.top + dy);
+    r.bottom = static_cast<std::int16_t>(r.bottom + dy);
+    return r;
+}
+
+bool IsUntransformed(const SEGXFORM& x)
+{
+    return x.rotation == 0 && x.skew == 0 && (x.flip & kXformFlipBit) == 0;
+}
+
+lc::ErrCode Write(const CpSnapshot& snap, const SEGMENT& record, const SEGXFORM& xform,
+                  std::int16_t toolState)
+{
+    return SetSegmentsTransform(record, xform, false, snap.xform, toolState);
+}
+
+}  // namespace
+
+bool GetControlPaletteSnapshot(CpSnapshot* out)
+{
+    *out = CpSnapshot{};
+    const HSTORELIST page = CurrentPub().pageObjects;
+    if (page == 0)
+        return false;
+    const std::int32_t n = static_cast<std::int32_t>(FSGetListElementCount(page));
+    ShortRect all{32767, 32767, -32767, -32767};
+    for (std::int32_t i = 0; i < n; ++i) {
+        SEGMENT s;
+        if (FSReadBytes(page, i, 1, &s) != lc::kNoErr || !Counts(s))
+            continue;
+        // A group's members count with their group.
+        if ((s.flags2 & kSeg2GroupMember) != 0 && GetSegKind(s) != kSegKindGroup)
+            continue;
+        if (++out->count == 1) {
+            out->record = s;
+            out->kindWord = s.flags;
+            out->groupKey = s.groupKey;
+        }
+        if ((s.flags & kSegCounterpart) == 0 && IsLayerLocked(s.layerKey) == 0)
+            out->anyUnlocked = true;
+        all.left = std::min(all.left, s.bounds.left);
+        all.top = std::min(all.top, s.bounds.top);
+        all.right = std::max(all.right, s.bounds.right);
+        all.bottom = std::max(all.bottom, s.bounds.bottom);
+    }
+    if (out->count == 0)
+        return true;
+    out->bounds = all;
+    if (out->count == 1)
+        lc::IgnoreCode(BuildSegXform(GetCurrentSegXformContext(), &out->record, &out->xform),
+                       "an object without a stored transform keeps the plain one");
+    return true;
+}
+
+std::int16_t ProxyToRefPoint(int point)
+{
+    static constexpr std::int16_t kCodes[9] = {0, 16, 32, 2, 38, 34, 4, 20, 36};
+    return point >= 0 && point < 9 ? kCodes[point] : std::int16_t{0};
+}
+
+ShortPoint CpRefPointPosition(const ShortRect& b, int point)
+{
+    const int column = point / 3, row = point % 3;
+    const std::int32_t x = column == 0 ? b.left : (column == 1 ? b.left + (b.right - b.left) / 2 : b.right);
+    const std::int32_t y = row == 0 ? b.top : (row == 1 ? b.top + (b.bottom - b.top) / 2 : b.bottom);
+    return ShortPoint(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+}
+
+std::int32_t RoundToNearest(double value)
+{
+    const double whole = std::trunc(value);
+    const double rest = value - whole;
+    if (rest > 0.5)
+        return static_cast<std::int32_t>(whole + 1);
+    if (rest < -0.5)
+        return static_cast<std::int32_t>(whole - 1);
+    return static_cast<std::int32_t>(whole);
+}
+
+lc::ErrCode ApplyCpMove(const CpSnapshot& snap, std::int32_t dx, std::int32_t dy,
+                        std::int16_t toolState)
+{
+    if (snap.count != 1)
+        return lc::Fail(lc::kErrRefused);
+    if (dx == 0 && dy == 0)
+        return lc::kNoErr;
+    const ShortRect limits = PasteboardLessMargins();
+    const ShortRect& b = snap.record.bounds;
+    if (b.left + dx < limits.left || b.right + dx > limits.right || b.top + dy < limits.top ||
+        b.bottom + dy > limits.bottom)
+        return kCpErrPasteboard;
+    SEGMENT next = snap.record;
+    SEGXFORM x = snap.xform;
+    next.bounds = Moved(next.bounds, dx, dy);
+    if (IsUntransformed(x))
+        x.baseRect = Moved(x.baseRect, dx, dy);
+    x.refPoint = ShortPoint(static_cast<std::int16_t>(x.refPoint.h + dx),
+                            static_cast<std::int16_t>(x.refPoint.v + dy));
+    if (GetSegKind(next) == kSegKindLine) {
+        next.line.start = ShortPoint(static_cast<std::int16_t>(next.line.start.h + dx),
+                                     static_cast<std::int16_t>(next.line.start.v + dy));
+        next.line.end = ShortPoint(static_cast<std::int16_t>(next.line.end.h + dx),
+                                   static_cast<std::int16_t>(next.line.end.v + dy));
+    }
+    return Write(snap, next, x, toolState);
+}
+
+lc::ErrCode ApplyCpResize(const CpSnapshot& snap, int point, std::int32_t dw, std::int32_t dh,
+                          std::int16_t toolState)
+{
+    if (snap.count != 1)
+        return lc::Fail(lc::kErrRefused);
+    if (dw == 0 && dh == 0)
+        return lc::kNoErr;
+    // The handle that moves is the one opposite the reference point.
+    const int index = 8 - point;
+    if (index <= 2)
+        dw = -dw;
+    if (index == 0 || index == 3 || index == 6)
+        dh = -dh;
+    SEGMENT next = snap.record;
+    SEGXFORM x = snap.xform;
+    const ShortRect start = x.baseRect;
+    TransformOptions options;
+    options.axis = dw != 0 || dh == 0 ? 1 : 2;
+    if (lc::ErrCode err = TransformSegment(ProxyToRefPoint(index), dw, dh, &next, &x, &start, options);
+        err != lc::kNoErr)
+        return err;
+    LCSetupAndDispatchEvent(kCpEventResizeBegin, nullptr);
+    const lc::ErrCode err = Write(snap, next, x, toolState);
+    LCSetupAndDispatchEvent(kCpEventResizeEnd, nullptr);
+    return err;
+}
+
+lc::ErrCode ApplyCpRotation(const CpSnapshot& snap, int point, std::int32_t rotation,
+                            std::int16_t toolState)
+{
+    if (snap.count != 1)
+        return lc::Fail(lc::kErrRefused);
+    if (rotation == snap.xform.rotation)
+        return lc::kNoErr;
+    SEGMENT next = snap.record;
+    SEGXFORM x = snap.xform;
+    const ShortPoint pivot = CpRefPointPosition(snap.record.bounds, point);
+    if (lc::ErrCode err = RotateSegGeometry(&next, &x, rotation - snap.xform.rotation, pivot);
+        err != lc::kNoErr)
+        return err;
+    LCSetupAndDispatchEvent(kCpEventTransformBegin, nullptr);
+    const lc::ErrCode err = Write(snap, next, x, toolState);
+    LCSetupAndDispatchEvent(kCpEventTransformEnd, nullptr);
+    return err;
+}
+
+lc::ErrCode ApplyCpSkew(const CpSnapshot& snap, std::int32_t skew, std::int16_t toolState)
+{
+    if (snap.count != 1 || GetSegKind(snap.record) == kSegKindLine)
+        return lc::Fail(lc::kErrRefused);
+    if (skew == snap.xform.skew)
+        return lc::kNoErr;
+    SEGMENT next = snap.record;
+    SEGXFORM x = snap.xform;
+    x.skew = skew;
+    FIXMATRIX m;
+    BuildSegMatrix(x, m);
+    ShortRect bounds{};
+    XformRectBounds(m, x.baseRect, bounds);
+    next.bounds = bounds;
+    LCSetupAndDispatchEvent(kCpEventTransformBegin, nullptr);
+    const lc::ErrCode err = Write(snap, next, x, toolState);
+    LCSetupAndDispatchEvent(kCpEventTransformEnd, nullptr);
+    return err;
+}
+
+lc::ErrCode ApplyCpFlip(const CpSnapshot& snap, int point, std::int16_t flip,
+                        std::int16_t toolState)
+{
+    if (snap.count != 1)
+        return lc::Fail(lc::kErrRefused);
+    SEGMENT next = snap.record;
+    SEGXFORM x = snap.xform;
+    const ShortPoint centre = CpRefPointPosition(snap.record.bounds, point);
+    if (lc::ErrCode err = FlipSegGeometry(&next, &x, flip, centre); err != lc::kNoErr)
+        return err;
+    LCSetupAndDispatchEvent(kCpEventTransformBegin, nullptr);
+    const lc::ErrCode err = Write(snap, next, x, toolState);
+    LCSetupAndDispatchEvent(kCpEventTransformEnd, nullptr);
+    return err;
+}

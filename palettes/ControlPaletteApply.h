@@ -1,0 +1,60 @@
+// The control palette's object modes, between the palette and the tools: the snapshot of the
+// selection a rebuild takes, and the typed values written back through the tool layer (a move,
+// a change of size at the proxy's reference point, a rotation, a skew, a flip). Each change
+// is one entry of the undo and sends the tool layer's plug-in events: 77 and 78 around a
+// change of size, 83 and 84 around a rotation, skew or flip; a pure move sends none.
+//
+//   CpSnapshot snap;
+//   GetControlPaletteSnapshot(&snap);
+//   if (lc::ErrCode err = ApplyCpWidth(snap, proxyPoint, 2880, toolState)) ... alert ...
+#pragma once
+
+#include "foundation/ItemTransform.h"
+#include "platform/base/ErrCode.h"
+#include "store/Segment.h"
+
+#include <cstdint>
+
+// Plug-in events sent around an applied change.
+inline constexpr std::int32_t kCpEventResizeBegin = 77;
+inline constexpr std::int32_t kCpEventResizeEnd = 78;
+inline constexpr std::int32_t kCpEventTransformBegin = 83;
+inline constexpr std::int32_t kCpEventTransformEnd = 84;
+
+struct CpSnapshot {
+    // The selection summary (the mode choice's input).
+    std::int32_t count = 0;        // selected objects, a group once with its members
+    bool anyUnlocked = false;
+    std::uint16_t kindWord = 0;    // the one object's kind byte and flags above
+    std::int32_t groupKey = -1;
+    // The one object (count 1): its record, its transform and the union of the selection.
+    SEGMENT record{};
+    SEGXFORM xform{};
+    ShortRect bounds{};
+};
+
+// The selection of the current page; false when no page is open.
+bool GetControlPaletteSnapshot(CpSnapshot* out);
+
+// A point index 0-8 of the proxy as a reference-point code of the tools (0 for another).
+[[nodiscard]] std::int16_t ProxyToRefPoint(int point);
+// The position of proxy point `point` on `bounds`.
+[[nodiscard]] ShortPoint CpRefPointPosition(const ShortRect& bounds, int point);
+// The nearest integer; an exact half goes toward zero (2.5 -> 2, -2.5 -> -2).
+[[nodiscard]] std::int32_t RoundToNearest(double value);
+
+// A move of the one object by (dx, dy): kCpErrPasteboard (301) when it would leave the
+// pasteboard less its margins, nothing changed.
+[[nodiscard]] lc::ErrCode ApplyCpMove(const CpSnapshot& snap, std::int32_t dx, std::int32_t dy,
+                                      std::int16_t toolState);
+// A change of width and height by (dw, dh) that keeps proxy point `point` where it is.
+[[nodiscard]] lc::ErrCode ApplyCpResize(const CpSnapshot& snap, int point, std::int32_t dw,
+                                        std::int32_t dh, std::int16_t toolState);
+// The rotation or the skew (thousandths of a degree) set about proxy point `point`.
+[[nodiscard]] lc::ErrCode ApplyCpRotation(const CpSnapshot& snap, int point,
+                                          std::int32_t rotation, std::int16_t toolState);
+[[nodiscard]] lc::ErrCode ApplyCpSkew(const CpSnapshot& snap, std::int32_t skew,
+                                      std::int16_t toolState);
+// A left-right (1) or top-bottom (2) mirror about proxy point `point`.
+[[nodiscard]] lc::ErrCode ApplyCpFlip(const CpSnapshot& snap, int point, std::int16_t flip,
+                                      std::int16_t toolState);

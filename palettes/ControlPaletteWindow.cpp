@@ -1,0 +1,966 @@
+#include "palettes/ControlPaletteWindow.h"
+
+#include "palettes/IconButton.h"
+#include "palettes/PaletteManager.h"
+
+#include "tools/Invalidate.h"
+#include "tools/SelectionMove.h"
+
+#include "app/framework/Alerts.h"
+#include "platform/plugmgr/EventDispatch.h"
+#include "app/framework/DialogRunner.h"
+#include "store/services/PaletteServices.h"
+#include "platform/win/Controls.h"
+#include "platform/win/Fonts.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/Input.h"
+#include "platform/win/ListControls.h"
+#include "platform/win/Messages.h"
+#include "platform/win/Paint.h"
+#include "platform/win/Window.h"
+#include "store/PageRecords.h"
+#include "text/AttrRuns.h"
+#include "text/TextSpecs.h"
+#include "text/TypeCommands.h"
+#include "view/Rulers.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The field views' layout: rows 4..22 and 26..44 of the client area.
+constexpr LONG kRow1 = 4;
+constexpr LONG kRow2 = 26;
+constexpr LONG kRowHeight = 18;
+
+struct Slot {
+    LONG left;
+    LONG top;
+    LONG width;
+    const char* label;   // drawn left of the field
+};
+// Fields 0-35: where each sits (width 0: not laid out).
+constexpr Slot kSlots[kCpFieldCount] = {
+    {2, kRow1, 28, nullptr},       // 0 apply
+    {34, kRow1, 40, nullptr},      // 1 proxy (40 x 40)
+    {92, kRow1, 78, "X"},          // 2
+    {92, kRow2, 78, "Y"},          // 3
+    {92, kRow1, 78, "\xA1\xE8"},   // 4 offset, in field 2's place
+    {194, kRow1, 78, "W"},         // 5
+    {194, kRow2, 78, "H"},         // 6
+    {194, kRow1, 78, "L"},         // 7 line length, in field 5's place
+    {282, kRow1, 54, nullptr},     // 8 %
+    {282, kRow2, 54, nullptr},     // 9 %
+    {340, kRow1, 48, nullptr},     // 10 crop strip
+    {340, kRow2, 22, nullptr},     // 11 proportional
+    {366, kRow2, 22, nullptr},     // 12 resolution
+    {410, kRow1, 66, nullptr},     // 13 rotation
+    {410, kRow2, 66, nullptr},     // 14 skew
+    {482, kRow1, 28, nullptr},     // 15 flip
+    {482, kRow2, 28, nullptr},     // 16 flip
+    {34, kRow1, 24, nullptr},      // 17 character/paragraph strip (stacked)
+    {62, kRow1, 160, nullptr},     // 18 font
+    {62, kRow2, 160, nullptr},     // 19 style strip
+    {230, kRow1, 60, nullptr},     // 20 size
+    {230, kRow2, 60, nullptr},     // 21 leading
+    {298, kRow1, 100, nullptr},    // 22 track
+    {298, kRow2, 60, nullptr},     // 23 set width
+    {406, kRow1, 60, nullptr},     // 24 kerning
+    {406, kRow2, 60, nullptr},     // 25 baseline shift
+    {62, kRow1, 160, nullptr},     // 26 paragraph style
+    {62, kRow2, 100, nullptr},     // 27 alignment strip
+    {166, kRow2, 56, nullptr},     // 28 cursor position
+    {230, kRow2, 60, nullptr},     // 29 left indent
+    {230, kRow1, 60, nullptr},     // 30 first-line indent
+    {298, kRow2, 60, nullptr},     // 31 right indent
+    {298, kRow1, 60, nullptr},     // 32 space before
+    {366, kRow2, 60, nullptr},     // 33 space after
+    {366, kRow1, 60, nullptr},     // 34 grid size
+    {434, kRow1, 48, nullptr},     // 35 grid strip
+};
+
+// The fields that are edited as text, and their measure kinds.
+bool HasEditView(int f)
+{
+    return (f >= 2 && f <= 9) || f == 13 || f == 14 || f == 18 || (f >= 20 && f <= 26) ||
+           (f >= 28 && f <= 34);
+}
+bool IsNameField(int f)
+{
+    return f == 18 || f == 22 || f == 26;
+}
+
+struct MeasureKind {
+    std::int16_t valueType;
+    std::int16_t converter;
+    std::int16_t unit;
+};
+MeasureKind MeasureKindOf(int f)
+{
+    switch (f) {
+    case 5: case 6: return {lc::kMeasureValueUShort, lc::kMeasureUShortLength, lc::kUnitInchesDecimal};
+    case 7: case 28: return {lc::kMeasureValueLong, lc::kMeasureLongLength, lc::kUnitInchesDecimal};
+    case 8: case 9: return {lc::kMeasureValueFloat, lc::kMeasureFloat, lc::kUnitPercentFraction};
+    case 13: case 14: return {lc::kMeasureValueFloat, lc::kMeasureFloat, lc::kUnitDegrees};
+    case 20: case 21: case 34: return {lc::kMeasureValueShort, lc::kMeasureTenths, lc::kUnitPoints};
+    case 23: return {lc::kMeasureValueShort, lc::kMeasureTenths, lc::kUnitPercent};
+    case 24: return {lc::kMeasureValueShort, lc::kMeasureShortLength, lc::kUnitNumber};
+    default: return {lc::kMeasureValueShort, lc::kMeasureShortLength, lc::kUnitInchesDecimal};
+    }
+}
+
+// The class procedure of the edit views, kept when the first one is subclassed.
+WNDPROC& EditProc()
+{
+    static WNDPROC proc = nullptr;
+    return proc;
+}
+
+ControlPaletteWindow* PaletteOf(HWND view)
+{
+    const HWND parent = GetParent(view);
+    auto* window = reinterpret_cast<PaletteWindow*>(GetWindowLongPtrA(parent, GWLP_USERDATA));
+    return window && window->Kind() == kControlPaletteType ? static_cast<ControlPaletteWindow*>(window)
+                                                           : nullptr;
+}
+
+LRESULT FieldViewProc(HWND view, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (ControlPaletteWindow* cp = PaletteOf(view)) {
+        if (message == WM_KEYDOWN && cp->FieldKey(view, wParam))
+            return 0;
+        // The characters of the keys the palette took do not reach the text.
+        if (message == WM_CHAR && (wParam == '\r' || wParam == '\t' || wParam == 27))
+            return 0;
+    }
+    return CallWindowProcA(EditProc(), view, message, wParam, lParam);
+}
+
+bool InRect(const RECT& r, POINT p)
+{
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+// The numeric text fields and the 16-bit member of the TypeSpec or ParaSpec each shows.
+struct TextMember {
+    int field;
+    bool para;
+    std::size_t offset;
+};
+constexpr TextMember kTextMembers[] = {
+    {20, false, offsetof(lc::TypeSpec, size)},        {21, false, offsetof(lc::TypeSpec, leading)},
+    {23, false, offsetof(lc::TypeSpec, setWidth)},    {25, false, offsetof(lc::TypeSpec, baselineShift)},
+    {29, true, offsetof(lc::ParaSpec, leftIndent)},   {30, true, offsetof(lc::ParaSpec, firstIndent)},
+    {31, true, offsetof(lc::ParaSpec, rightIndent)},  {32, true, offsetof(lc::ParaSpec, spaceBefore)},
+    {33, true, offsetof(lc::ParaSpec, spaceAfter)},   {34, true, offsetof(lc::ParaSpec, gridSize)},
+};
+
+const TextMember* TextMemberOf(int field)
+{
+    for (const TextMember& m : kTextMembers)
+        if (m.field == field)
+            return &m;
+    return nullptr;
+}
+
+std::uint16_t Word(const void* record, std::size_t offset)
+{
+    std::uint16_t w = 0;
+    std::memcpy(&w, static_cast<const std::uint8_t*>(record) + offset, sizeof w);
+    return w;
+}
+
+void PutWord(void* record, std::size_t offset, std::uint16_t w)
+{
+    std::memcpy(static_cast<std::uint8_t*>(record) + offset, &w, sizeof w);
+}
+
+// One 16-bit member of the selection's specification set alone: read (an error is shown and
+// the write goes on with what was read), the member put in and marked, written.
+template <class Spec>
+lc::ErrCode WriteSpecWord(std::int16_t kind, std::size_t offset, std::uint16_t value,
+                          lc::ErrCode (*read)(std::int16_t, Spec*, Spec*),
+                          lc::ErrCode (*write)(std::int16_t, const Spec&, const Spec&, std::int16_t),
+                          std::int16_t compose)
+{
+    Spec spec{}, mask{};
+    if (lc::ErrCode err = read(kind, &spec, &mask); err != lc::kNoErr)
+        ErrorAlert(0, kCpReadSpecContext, static_cast<std::int16_t>(err));
+    mask = Spec{};
+    PutWord(&spec, offset, value);
+    PutWord(&mask, offset, 0xFFFF);
+    return write(kind, spec, mask, compose);
+}
+
+// The automatic leading of a size: the paragraph's percentage of it, at most 1300 points.
+std::int32_t AutoLeading(std::int32_t size, std::int32_t percent)
+{
+    return std::min<std::int32_t>((size * percent + 50) / 100, 13000);
+}
+
+}  // namespace
+
+struct ControlPaletteWindow::Field {
+    HWND view = 0;
+    std::unique_ptr<lc::MeasureField> measure;
+    std::int32_t applied = -1;
+    double shown = 0;
+    bool strip[10] = {};
+};
+
+ControlPaletteWindow::ControlPaletteWindow(PaletteManager* manager)
+    : FloatingPaletteWindow(manager, kControlPaletteType, 36)
+{
+    showAlert = [this](int alert) { return QueryAlert(Handle(), alert); };
+}
+
+ControlPaletteWindow::~ControlPaletteWindow() = default;
+
+bool ControlPaletteWindow::SetUp(HWND owner, const RECT& frame)
+{
+    if (!lc::win::EnsureControlClasses() || !Create(owner, frame, "Control Palette"))
+        return false;
+    for (int f = kCpFieldCount - 1; f >= 0; --f) {
+        auto field = std::make_unique<Field>();
+        if (HasEditView(f)) {
+            const RECT r = FieldRect(f);
+            field->view = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_BORDER | ES_AUTOHSCROLL,
+                                          r.left, r.top, r.right - r.left, r.bottom - r.top,
+                                          Handle(), 0, 0, nullptr);
+            if (!field->view)
+                return false;
+            const auto old = reinterpret_cast<WNDPROC>(
+                SetWindowLongPtrA(field->view, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FieldViewProc)));
+            if (!EditProc())
+                EditProc() = old;
+            if (!IsNameField(f)) {
+                const MeasureKind k = MeasureKindOf(f);
+                field->measure = std::make_unique<lc::MeasureField>(k.valueType, k.converter);
+                field->measure->SetUnit(k.unit);
+                field->measure->SetDoubleByteSystem(g_platformKind == kPlatformDoubleByte);
+            }
+        }
+        m_fields[static_cast<std::size_t>(f)] = std::move(field);
+    }
+    m_mode = kCpModeUnbuilt;
+    RebuildControlPalette();
+    return true;
+}
+
+RECT ControlPaletteWindow::FieldRect(int f) const
+{
+    if (f < 0 || f >= kCpFieldCount)
+        return RECT{};
+    const Slot& s = kSlots[f];
+    const LONG height = (f == 1 || f == 17) ? 40 : (f == 0 ? 40 : kRowHeight);
+    return RECT{s.left, s.top, s.left + s.width, s.top + height};
+}
+
+std::int32_t ControlPaletteWindow::FieldState(int field) const
+{
+    return field >= 0 && field < kCpFieldCount ? m_states[static_cast<std::size_t>(field)] : kCpHidden;
+}
+
+HWND ControlPaletteWindow::FieldView(int field) const
+{
+    return field >= 0 && field < kCpFieldCount && m_fields[static_cast<std::size_t>(field)]
+               ? m_fields[static_cast<std::size_t>(field)]->view
+               : HWND{0};
+}
+
+void ControlPaletteWindow::SetFieldText(int field, const char* text)
+{
+    if (const HWND view = FieldView(field))
+        SetWindowTextA(view, text);
+}
+
+std::string ControlPaletteWindow::FieldText(int field) const
+{
+    char text[lc::kMeasureTextMax] = {};
+    if (const HWND view = FieldView(field))
+        GetWindowTextA(view, text, static_cast<int>(sizeof text));
+    return text;
+}
+
+std::int16_t ControlPaletteWindow::ToolState() const
+{
+    const PaletteHost* host = m_manager ? &m_manager->Host() : nullptr;
+    return host && host->toolState ? host->toolState() : std::int16_t{0};
+}
+
+bool ControlPaletteWindow::LayoutViewFront() const
+{
+    const PaletteHost* host = m_manager ? &m_manager->Host() : nullptr;
+    return !host || !host->layoutViewActive || host->layoutViewActive();
+}
+
+void ControlPaletteWindow::SetFieldState(int field, std::int32_t state)
+{
+    if (field < 0 || field >= kCpFieldCount || m_trackingDelta)
+        return;
+    m_states[static_cast<std::size_t>(field)] = StoredFieldState(m_mode, state);
+}
+
+void ControlPaletteWindow::ShowControlPalette(bool show)
+{
+    m_hidden = !show;
+    if (!show) {
+        m_mode = kCpModeInactive;
+        return;
+    }
+    m_mode = kCpModeUnbuilt;
+    RebuildControlPalette();
+}
+
+void ControlPaletteWindow::RebuildControlPalette()
+{
+    if (m_hidden || !Handle())
+        return;
+    CpModeInput in;
+    in.toolState = ToolState();
+    in.layoutViewFront = LayoutViewFront();
+    in.textViewChoice = m_textView;
+    m_snap = CpSnapshot{};
+    if (in.layoutViewFront && !(in.toolState >= 2 && in.toolState <= 5))
+        GetControlPaletteSnapshot(&m_snap);
+    in.count = m_snap.count;
+    in.anyUnlocked = m_snap.anyUnlocked;
+    in.kindWord = m_snap.kindWord;
+    in.groupKey = m_snap.count == 1 ? m_snap.groupKey : -1;
+    const CpModeChoice choice = ChooseControlPaletteMode(in);
+    m_trackingDelta = false;
+    if (choice.mode != m_mode)
+        m_current = kCpNoField;
+    m_mode = choice.mode;
+    m_locked = choice.locked;
+    for (int f = 0; f < kCpFieldCount; ++f)
+        m_states[static_cast<std::size_t>(f)] = FieldStateForMode(f, m_mode, m_locked);
+    if (m_mode == kCpModeOffset && GetSegKind(m_snap.record) == kSegKindLine)
+        m_states[14] = kCpHidden;
+    m_proxy.SetEnabled(m_mode != kCpModeSeveral);
+    if (choice.proxyToCentre)
+        m_proxy.SetPoint(4);
+    m_toolStateSeen = in.toolState;
+    CpIconInput icon;
+    icon.mode = m_mode;
+    icon.toolState = in.toolState;
+    icon.toolboxButton = GetToolboxButton();
+    icon.kind = GetSegKind(m_snap.record);
+    icon.secondFlagBit8 = (m_snap.record.flags2 & 0x0100) != 0;
+    icon.byte218Bit0 = (m_snap.record.frameFlags & 0x0001) != 0;
+    icon.slantedLine = m_snap.record.line.start.h != m_snap.record.line.end.h &&
+                       m_snap.record.line.start.v != m_snap.record.line.end.v;
+    m_icon = ApplyButtonIcon(icon);
+    // The ruler's zero point; before the rulers first paint it is where they will place it.
+    const RulerState rulers = GetRulerState();
+    if (rulers.zeroPlaced != 0 || CurrentPub().store == 0) {
+        SetControlPaletteFieldOrigin(rulers.zeroX, rulers.zeroY);
+    } else {
+        const ShortPoint home = ZeroPointHome();
+        SetControlPaletteFieldOrigin(home.h, home.v);
+    }
+    if (m_mode == kCpModeNothing) {
+        SetFieldText(2, "");
+        SetFieldText(3, "");
+    } else if (IsCpTextMode(m_mode)) {
+        // The cursor position is shown in the text tools of a layout view only.
+        ShowTextValues();
+        if (!CpShowsCursorPosition(in.layoutViewFront, in.toolState))
+            SetFieldText(28, "");
+        if (m_returnField == kCpNoField || m_states[static_cast<std::size_t>(m_returnField)] != kCpEnabled)
+            m_returnField = m_mode == kCpModeCharacter ? 18 : 26;
+    } else if (m_mode == kCpModeToolOnly) {
+        m_states[2] = in.toolState == 42 ? kCpHidden : kCpDisplayOnly;
+        m_states[3] = in.toolState == 43 || in.toolState == 44 ? kCpHidden : kCpDisplayOnly;
+        m_lastPointer = ShortPoint(-32768, -32768);
+    } else {
+        ShowGeometryValues();
+        if (m_returnField == kCpNoField || m_states[static_cast<std::size_t>(m_returnField)] != kCpEnabled)
+            m_returnField = m_mode == kCpModeOffset ? 4 : 2;
+    }
+    ApplyFieldStates();
+}
+
+void ControlPaletteWindow::ApplyFieldStates()
+{
+    for (int f = 0; f < kCpFieldCount; ++f) {
+        Field* field = m_fields[static_cast<std::size_t>(f)].get();
+        if (!field)
+            continue;
+        const std::int32_t state = m_states[static_cast<std::size_t>(f)];
+        if (field->applied == state)
+            continue;
+        field->applied = state;
+        if (field->view) {
+            ShowWindow(field->view, state == kCpHidden ? SW_HIDE : SW_SHOWNOACTIVATE);
+            EnableWindow(field->view, state == kCpEnabled ? TRUE : FALSE);
+        }
+    }
+    m_appliedMode = m_mode;
+    if (m_current != kCpNoField && m_states[static_cast<std::size_t>(m_current)] != kCpEnabled)
+        m_current = kCpNoField;
+    if (Handle())
+        InvalidateRect(Handle(), nullptr, FALSE);
+}
+
+void ControlPaletteWindow::ShowFieldValue(int f, double value)
+{
+    Field* field = m_fields[static_cast<std::size_t>(f)].get();
+    if (!field || !field->measure)
+        return;
+    field->shown = value;
+    char text[lc::kMeasureTextMax] = {};
+    lc::ErrCode err = lc::kNoErr;
+    switch (field->measure->m_valueType) {
+    case lc::kMeasureValueFloat:
+        err = lc::SetMeasureFieldFloat(field->measure.get(), static_cast<float>(value), text, sizeof text);
+        break;
+    case lc::kMeasureValueUShort:
+        err = lc::SetMeasureFieldUShort(field->measure.get(), static_cast<std::uint16_t>(value), text,
+                                        sizeof text);
+        break;
+    case lc::kMeasureValueLong:
+        err = lc::SetMeasureFieldLong(field->measure.get(), static_cast<std::int32_t>(value), text,
+                                      sizeof text);
+        break;
+    default:
+        err = lc::SetMeasureFieldShort(field->measure.get(), static_cast<std::int16_t>(value), text,
+                                       sizeof text);
+        break;
+    }
+    SetFieldText(f, err == lc::kNoErr ? text : "");
+}
+
+void ControlPaletteWindow::ShowPositionValues()
+{
+    const ShortRect& b = m_snap.count == 1 ? m_snap.record.bounds : m_snap.bounds;
+    const int point = m_proxy.Point();
+    m_shownPosition = CpRefPointPosition(b, point);
+    const bool text2 = GetSegKind(m_snap.record) == kSegKindText && (m_snap.record.flags2 & 0x0100) != 0;
+    const bool middleColumn = point == 3 || point == 5, middleRow = point == 1 || point == 7;
+    if (m_mode == kCpModeOffset) {
+        SetFieldState(4, m_locked ? kCpDisabled : kCpEnabled);
+        return;
+    }
+    SetFieldState(2, m_locked || (text2 ? middleRow : middleColumn) ? kCpDisabled : kCpEnabled);
+    SetFieldState(3, m_locked || (text2 ? middleColumn : middleRow) ? kCpDisabled : kCpEnabled);
+    ShowFieldValue(2, m_shownPosition.h);
+    ShowFieldValue(3, m_shownPosition.v);
+}
+
+void ControlPaletteWindow::ShowGeometryValues()
+{
+    if (!IsCpObjectMode(m_mode))
+        return;
+    const SEGMENT& s = m_snap.record;
+    if (m_mode == kCpModeLine) {
+        const std::int32_t dx = s.line.end.h - s.line.start.h, dy = s.line.start.v - s.line.end.v;
+        const std::int16_t shape = dx == 0 ? RefPointProxy::Vertical
+                                   : dy == 0 ? RefPointProxy::Horizontal
+                                   : ((dx > 0) == (dy > 0)) ? RefPointProxy::Rising
+                                                            : RefPointProxy::Falling;
+        m_proxy.SetShape(shape);
+        ShowFieldValue(7, RoundToNearest(std::sqrt(double(dx) * dx + double(dy) * dy)));
+    } else {
+        m_proxy.SetShape(RefPointProxy::Upright);
+    }
+    ShowPositionValues();
+    if (m_mode != kCpModeSeveral && m_mode != kCpModeLine) {
+        const ShortRect& base = m_snap.xform.baseRect;
+        ShowFieldValue(5, base.right - base.left);
+        ShowFieldValue(6, base.bottom - base.top);
+        if (m_mode != kCpModeOffset) {
+            SetFieldState(5, m_states[2]);
+            SetFieldState(6, m_states[3]);
+        }
+        // The percentages are of the size at this rebuild.
+        ShowFieldValue(8, 1.0);
+        ShowFieldValue(9, 1.0);
+    }
+    const double rotation = m_mode == kCpModeLine ? GetLineAngle(s.line.end.h - s.line.start.h,
+                                                                 s.line.start.v - s.line.end.v)
+                                                  : m_snap.xform.rotation;
+    ShowFieldValue(13, rotation * 0.001);
+    if (m_mode != kCpModeLine)
+        ShowFieldValue(14, m_snap.xform.skew * 0.001);
+    if (m_mode != kCpModeGroup && m_mode != kCpModeLine) {
+        m_proxy.SetRotation(static_cast<float>(m_snap.xform.rotation * 0.001));
+        m_proxy.SetFlip((m_snap.xform.flip & kXformFlipBit) != 0);
+    }
+}
+
+bool ControlPaletteWindow::SetCurrentField(int field)
+{
+    if (!(IsCpObjectMode(m_mode) && !m_trackingDelta) && !IsCpTextMode(m_mode))
+        return false;
+    if (field < 0 || field >= kCpFieldCount || m_states[static_cast<std::size_t>(field)] != kCpEnabled) {
+        m_current = kCpNoField;
+        return false;
+    }
+    m_current = field;
+    m_returnField = field;
+    if (const HWND view = FieldView(field)) {
+        SetFocus(view);
+        SendMessageA(view, EM_SETSEL, 0, -1);
+    }
+    return true;
+}
+
+bool ControlPaletteWindow::TabToNextField(bool backwards)
+{
+    if (!CommitCurrentField())
+        return true;
+    const int next = NextTabField(m_mode, m_current, backwards, m_states);
+    if (next != kCpNoField)
+        SetCurrentField(next);
+    return true;
+}
+
+bool ControlPaletteWindow::ParseField(int f, double* value, lc::ErrCode* err)
+{
+    Field* field = m_fields[static_cast<std::size_t>(f)].get();
+    if (!field || !field->measure || !field->view)
+        return false;
+    const std::string text = FieldText(f);
+    lc::MeasureField* m = field->measure.get();
+    switch (m->m_valueType) {
+    case lc::kMeasureValueFloat: {
+        float v = 0;
+        *err = lc::GetMeasureFieldFloat(m, &v, text.c_str());
+        *value = v;
+        break;
+    }
+    case lc::kMeasureValueUShort: {
+        std::uint16_t v = 0;
+        *err = lc::GetMeasureFieldShort(m, &v, text.c_str());
+        *value = v;
+        break;
+    }
+    case lc::kMeasureValueLong: {
+        std::int32_t v = 0;
+        *err = lc::GetMeasureFieldLong(m, &v, text.c_str());
+        *value = v;
+        break;
+    }
+    default: {
+        std::int16_t v = 0;
+        *err = lc::GetMeasureFieldInt16(m, &v, text.c_str());
+        *value = v;
+        break;
+    }
+    }
+    return true;
+}
+
+lc::ErrCode ControlPaletteWindow::ApplyTypedValue(int f, double value)
+{
+    Field* field = m_fields[static_cast<std::size_t>(f)].get();
+    const double previous = field->shown;
+    if (value == previous) {
+        ShowFieldValue(f, previous);
+        return lc::kNoErr;
+    }
+    const std::int16_t tool = ToolState();
+    const int point = m_proxy.Point();
+    const ShortRect& base = m_snap.xform.baseRect;
+    switch (f) {
+    case 2:
+    case 3: {
+        const auto delta = static_cast<std::int32_t>(value - previous);
+        return ApplyCpMove(m_snap, f == 2 ? delta : 0, f == 3 ? delta : 0, tool);
+    }
+    case 5:
+    case 6: {
+        const auto delta = static_cast<std::int32_t>(value - previous);
+        return ApplyCpResize(m_snap, point, f == 5 ? delta : 0, f == 6 ? delta : 0, tool);
+    }
+    case 8:
+    case 9: {
+        const std::int32_t extent = f == 8 ? base.right - base.left : base.bottom - base.top;
+        const std::int32_t delta = RoundToNearest(extent * value) - extent;
+        return ApplyCpResize(m_snap, point, f == 8 ? delta : 0, f == 9 ? delta : 0, tool);
+    }
+    case 13: {
+        if (lc::ErrCode err = CheckCpAngle(13, value); err != lc::kNoErr)
+            return err;
+        auto angle = static_cast<std::int32_t>(std::trunc(value * 1000.0));
+        if (angle == kCpMaxRotation || angle == -kCpMaxRotation)
+            angle = 0;
+        if (angle == static_cast<std::int32_t>(std::trunc(previous * 1000.0)))
+            return lc::kNoErr;
+        return ApplyCpRotation(m_snap, point, angle, tool);
+    }
+    case 14:
+        if (lc::ErrCode err = CheckCpAngle(14, value); err != lc::kNoErr)
+            return err;
+        return ApplyCpSkew(m_snap, static_cast<std::int32_t>(std::trunc(value * 1000.0)), tool);
+    default:
+        return ApplyTextValue(f, static_cast<std::int32_t>(value));
+    }
+}
+
+void ControlPaletteWindow::ShowTextValues()
+{
+    lc::TypeSpec type{}, typeMask{};
+    lc::ParaSpec para{}, paraMask{};
+    const std::int16_t kind = ToolState();
+    const bool haveType = GetSelTypeSpec(kind, &type, &typeMask) == lc::kNoErr;
+    const bool havePara = GetSelParaSpec(kind, &para, &paraMask) == lc::kNoErr;
+    for (const TextMember& m : kTextMembers) {
+        const void* spec = m.para ? static_cast<const void*>(&para) : &type;
+        const void* mask = m.para ? static_cast<const void*>(&paraMask) : &typeMask;
+        // A mixed value shows empty.
+        if (!(m.para ? havePara : haveType) || Word(mask, m.offset) == 0) {
+            SetFieldText(m.field, "");
+            continue;
+        }
+        std::int32_t value = static_cast<std::int16_t>(Word(spec, m.offset));
+        if (m.field == 20 || m.field == 21 || m.field == 23)
+            value = Word(spec, m.offset);
+        if (m.field == 21 && Word(spec, m.offset) == lc::kLeadingAuto)
+            value = AutoLeading(type.size, para.spacingPercent);
+        if (m.field == 23 && Word(spec, m.offset) == lc::kSetWidthNormal)
+            value = 1000;
+        ShowFieldValue(m.field, value);
+    }
+    m_textSpecsRead = haveType && havePara;
+    m_shownLeftIndent = para.leftIndent;
+    m_shownFirstIndent = para.firstIndent;
+    m_shownSize = type.size;
+    m_shownPercent = para.spacingPercent;
+}
+
+lc::ErrCode ControlPaletteWindow::ApplyTextValue(int f, std::int32_t value)
+{
+    const TextMember* m = TextMemberOf(f);
+    if (!m)
+        return lc::kNoErr;
+    if (lc::ErrCode err = CheckCpTextValue(f, value, false, m_shownLeftIndent, m_shownFirstIndent);
+        err != lc::kNoErr)
+        return err;
+    std::uint16_t stored = static_cast<std::uint16_t>(value);
+    // The automatic leading of the size is stored as automatic, normal set width as normal.
+    if (f == 21 && value == AutoLeading(m_shownSize, m_shownPercent))
+        stored = lc::kLeadingAuto;
+    if (f == 23 && value == 1000)
+        stored = lc::kSetWidthNormal;
+    const std::int16_t kind = ToolState();
+    const lc::ErrCode err =
+        m->para ? WriteSpecWord<lc::ParaSpec>(kind, m->offset, stored, &GetSelParaSpec,
+                                              &SetSelParaSpec, 1)
+                : WriteSpecWord<lc::TypeSpec>(kind, m->offset, stored, &GetSelTypeSpec,
+                                              &SetSelTypeSpec,
+                                              LayoutViewFront() || f == 25 ? 1 : 0);
+    if (err != lc::kNoErr) {
+        ErrorAlert(0, kCpWriteSpecContext, static_cast<std::int16_t>(err));
+        return kCpErrSilent;
+    }
+    if (LayoutViewFront())
+        InvalPubView();
+    LCSetupAndDispatchEvent(m->para ? kEventParaChanged : kEventTypeChanged, nullptr);
+    ShowTextValues();
+    return lc::kNoErr;
+}
+
+bool ControlPaletteWindow::CommitCurrentField()
+{
+    const int f = m_current;
+    if (f == kCpNoField || !HasEditView(f) || IsNameField(f))
+        return true;
+    double value = 0;
+    lc::ErrCode err = lc::kNoErr;
+    if (!ParseField(f, &value, &err))
+        return true;
+    if (err == lc::kNoErr)
+        err = ApplyTypedValue(f, value);
+    if (err != lc::kNoErr) {
+        ShowControlPaletteError(err);
+        return false;
+    }
+    if (IsCpObjectMode(m_mode)) {
+        InvalPubView();
+        RebuildControlPalette();
+        m_current = f;
+    }
+    return true;
+}
+
+bool ControlPaletteWindow::RevertCurrentField()
+{
+    if (m_current == kCpNoField || !HasEditView(m_current))
+        return false;
+    if (IsCpObjectMode(m_mode) && !m_trackingDelta)
+        ShowGeometryValues();
+    return true;
+}
+
+std::int16_t ControlPaletteWindow::ShowControlPaletteError(lc::ErrCode code)
+{
+    if (code == kCpErrSilent)
+        return 1;
+    m_lastAlert = ControlPaletteAlertOf(code, m_current, false);
+    const int answer = showAlert ? showAlert(m_lastAlert) : 1;
+    if (const HWND view = FieldView(m_current)) {
+        SetFocus(view);
+        SendMessageA(view, EM_SETSEL, 0, -1);
+    }
+    return static_cast<std::int16_t>(answer);
+}
+
+bool ControlPaletteWindow::HandleControlPaletteCode(int code, bool shift)
+{
+    if (m_mode == kCpModeInactive)
+        return false;
+    if (code == 19) {
+        if (!IsCpUnitField(m_current) || !m_fields[static_cast<std::size_t>(m_current)]->measure)
+            return false;
+        lc::MeasureField* m = m_fields[static_cast<std::size_t>(m_current)]->measure.get();
+        m->SetUnit(StoredFieldUnit(NextFieldUnit(m->Unit())));
+        if (m_current == 7)
+            m_userLineUnit = true;
+        ShowFieldValue(m_current, m_fields[static_cast<std::size_t>(m_current)]->shown);
+        return true;
+    }
+    if (code == 20)
+        return RevertCurrentField();
+    if (code >= 1 && code <= 4 && m_current == 1) {
+        if (!m_proxy.MovePoint(code))
+            return false;
+        ShowGeometryValues();
+        ApplyFieldStates();
+        return true;
+    }
+    if (code >= 1 && code <= 8 && IsCpObjectMode(m_mode) && !m_trackingDelta &&
+        (m_current == kCpNoField || m_current == 0 || m_current == 11 || m_current == 12 ||
+         m_current == 15 || m_current == 16)) {
+        // A keyboard nudge: 1 and 5 left, 2 and 6 right, 3 and 8 up, 4 and 7 down; Shift ten
+        // times as far.
+        const std::int32_t step = shift ? 200 : 20;
+        const bool horizontal = code == 1 || code == 2 || code == 5 || code == 6;
+        const std::int32_t sign = (code == 1 || code == 5 || code == 3 || code == 8) ? -1 : 1;
+        const lc::ErrCode err = ApplyCpMove(m_snap, horizontal ? sign * step : 0,
+                                            horizontal ? 0 : sign * step, ToolState());
+        if (err != lc::kNoErr) {
+            ShowControlPaletteError(err);
+            return true;
+        }
+        InvalPubView();
+        RebuildControlPalette();
+        return true;
+    }
+    return false;
+}
+
+bool ControlPaletteWindow::FieldKey(HWND view, WPARAM key)
+{
+    int field = kCpNoField;
+    for (int f = 0; f < kCpFieldCount; ++f)
+        if (FieldView(f) == view)
+            field = f;
+    if (field == kCpNoField)
+        return false;
+    m_current = field;
+    switch (key) {
+    case VK_RETURN:
+        if (!CommitCurrentField())
+            return true;
+        // Enter gives the keyboard back to the publication window.
+        if (const HWND pub = CurrentPub().windowParts.window)
+            SetFocus(pub);
+        else
+            SetFocus(GetParent(Handle()));
+        return true;
+    case VK_TAB:
+        return TabToNextField((GetKeyState(VK_SHIFT) & 0x8000) != 0);
+    case VK_ESCAPE:
+        return RevertCurrentField();
+    default:
+        return false;
+    }
+}
+
+void ControlPaletteWindow::SetControlPaletteFieldUnits(std::int16_t horizontal, std::int16_t vertical)
+{
+    for (int f = 0; f < kCpFieldCount; ++f) {
+        Field* field = m_fields[static_cast<std::size_t>(f)].get();
+        if (!field || !field->measure)
+            continue;
+        if (IsCpHorizontalUnitField(f))
+            field->measure->SetUnit(StoredFieldUnit(horizontal));
+        else if (IsCpVerticalUnitField(f))
+            field->measure->SetUnit(StoredFieldUnit(vertical));
+    }
+    m_userLineUnit = false;
+    RebuildControlPalette();
+}
+
+std::int16_t ControlPaletteWindow::FieldUnit(int field) const
+{
+    const Field* f = field >= 0 && field < kCpFieldCount ? m_fields[static_cast<std::size_t>(field)].get() : nullptr;
+    return f && f->measure ? f->measure->Unit() : std::int16_t{-1};
+}
+
+void ControlPaletteWindow::SetControlPaletteFieldOrigin(std::int32_t x, std::int32_t y)
+{
+    if (Field* f = m_fields[2].get(); f && f->measure)
+        f->measure->SetOrigin(x);
+    if (Field* f = m_fields[3].get(); f && f->measure)
+        f->measure->SetOrigin(y);
+}
+
+void ControlPaletteWindow::TrackPointerPosition(ShortPoint point)
+{
+    if (m_mode != kCpModeToolOnly)
+        return;
+    if (point.h == m_lastPointer.h && point.v == m_lastPointer.v)
+        return;
+    m_lastPointer = point;
+    ShowFieldValue(2, point.h);
+    ShowFieldValue(3, point.v);
+}
+
+void ControlPaletteWindow::TrackDragDelta(std::int32_t dx, std::int32_t dy)
+{
+    if (m_mode == kCpModeInactive)
+        return;
+    if (!m_trackingDelta) {
+        RebuildControlPalette();
+        if (!IsCpObjectMode(m_mode))
+            return;
+        m_dragStart = m_snap.count == 1 ? m_snap.record.bounds : m_snap.bounds;
+        m_states[2] = kCpDisplayOnly;
+        m_states[3] = kCpDisplayOnly;
+        ApplyFieldStates();
+        m_trackingDelta = true;
+    }
+    const ShortPoint at = CpRefPointPosition(m_dragStart, m_proxy.Point());
+    ShowFieldValue(2, at.h + dx);
+    ShowFieldValue(3, at.v + dy);
+}
+
+void ControlPaletteWindow::ShowHandleRefPoint(std::int16_t handle)
+{
+    if (!IsCpObjectMode(m_mode))
+        return;
+    // The tools' handle: column 0-2 plus 8 x row 0-2.
+    const int column = handle & 7, row = handle >> 3;
+    if (column > 2 || row < 0 || row > 2)
+        return;
+    if (m_proxy.SetPoint(static_cast<std::int16_t>(column * 3 + row))) {
+        ShowGeometryValues();
+        ApplyFieldStates();
+    }
+}
+
+void ControlPaletteWindow::OnShown(bool shown)
+{
+    ShowControlPalette(shown);
+}
+
+void ControlPaletteWindow::OnMode(int mode)
+{
+    FloatingPaletteWindow::OnMode(mode);
+    if (IsVisible())
+        RebuildControlPalette();
+}
+
+void ControlPaletteWindow::DrawButton(HDC dc, int field, const RECT& r, const char* label, bool on) const
+{
+    IconButtonLook look;
+    look.on = on;
+    look.enabled = m_states[static_cast<std::size_t>(field)] == kCpEnabled;
+    look.pictures = m_manager ? m_manager->Host().resources : 0;
+    DrawIconButton(dc, r, label, look);
+}
+
+void ControlPaletteWindow::OnPaint(HDC dc, const RECT& client)
+{
+    HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    FillRect(dc, &client, face);
+    DeleteObject(face);
+    if (m_mode == kCpModeInactive)
+        return;
+    SetBkMode(dc, TRANSPARENT);
+    for (int f = 0; f < kCpFieldCount; ++f) {
+        const std::int32_t state = m_states[static_cast<std::size_t>(f)];
+        if (state == kCpHidden)
+            continue;
+        const RECT r = FieldRect(f);
+        if (kSlots[f].label) {
+            RECT label{r.left - 14, r.top, r.left - 2, r.bottom};
+            SetTextColor(dc, RGB(0, 0, 0));
+            DrawTextA(dc, kSlots[f].label, -1, &label, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+        }
+        if (state == kCpDisplayOnly) {
+            // A display-only field draws its text itself.
+            RECT text = r;
+            const std::string shown = FieldText(f);
+            DrawTextA(dc, shown.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        }
+        switch (f) {
+        case 0: {
+            const char icon[2] = {m_icon, '\0'};
+            DrawButton(dc, f, r, icon, false);
+            break;
+        }
+        case 1: m_proxy.Draw(dc, r); break;
+        case 10:
+        case 17: {
+            PaletteButtonStrip strip(f == 10 ? "\xA2\xC6\xA2\xC7" : "T\xA2\xD2", 2, f == 17);
+            if (strip.Layout(r))
+                for (int b = 0; b < 2; ++b)
+                    DrawButton(dc, f, strip.ButtonRect(b), strip.Label(b).c_str(),
+                               b == (f == 17 ? (m_mode == kCpModeCharacter ? 0 : 1) : 0));
+            break;
+        }
+        case 11: DrawButton(dc, f, r, "V", false); break;
+        case 12: DrawButton(dc, f, r, "p", false); break;
+        case 15: DrawButton(dc, f, r, "\xA2\xB8", false); break;
+        case 16: DrawButton(dc, f, r, "\xA2\xBA", false); break;
+        default: break;
+        }
+    }
+}
+
+void ControlPaletteWindow::OnClick(POINT at)
+{
+    if (m_mode == kCpModeInactive || m_hidden)
+        return;
+    for (int f = 0; f < kCpFieldCount; ++f) {
+        if (m_states[static_cast<std::size_t>(f)] != kCpEnabled || !InRect(FieldRect(f), at))
+            continue;
+        const RECT r = FieldRect(f);
+        switch (f) {
+        case 0:
+            static_cast<void>(CommitCurrentField());
+            return;
+        case 1:
+            m_proxy.Press(at.x - r.left, at.y - r.top, r.right - r.left, r.bottom - r.top);
+            m_proxy.Release(at.x - r.left, at.y - r.top, r.right - r.left, r.bottom - r.top);
+            ShowGeometryValues();
+            ApplyFieldStates();
+            return;
+        case 15:
+        case 16:
+            if (lc::ErrCode err = ApplyCpFlip(m_snap, m_proxy.Point(), f == 15 ? 1 : 2, ToolState());
+                err != lc::kNoErr) {
+                ShowControlPaletteError(err);
+                return;
+            }
+            InvalPubView();
+            RebuildControlPalette();
+            return;
+        default:
+            SetCurrentField(f);
+            return;
+        }
+    }
+}
+
+ControlPaletteWindow* TheControlPalette()
+{
+    PaletteManager* m = ThePaletteManager();
+    return m ? static_cast<ControlPaletteWindow*>(m->ControlPalette()) : nullptr;
+}

@@ -1,0 +1,143 @@
+// The control palette (palette 2): a floating palette of 36 fields that shows and edits the
+// selection. In the object modes its fields show the position of the proxy's reference point,
+// the size, scale, rotation and skew of the selected object and take typed values, which the
+// tools apply (palettes/ControlPaletteApply.h); in the text modes they show the type and
+// paragraph fields. The rules without a window (modes, field states, Tab, units, limits,
+// alerts) are palettes/ControlPaletteModel.h; the proxy is palettes/RefPointProxy.h.
+//
+// The palette holds the keyboard while one of its edit fields has the focus: Enter applies the
+// field and gives the keyboard back to the publication window, Tab applies it and moves to the
+// next enabled field, Esc shows the selection's value again. A value that cannot be taken
+// shows its alert and keeps the field current with its text selected; nothing is applied.
+//
+//   ControlPaletteWindow* cp = ...;          // made by the palette manager
+//   cp->RebuildControlPalette();             // after a change of tool or selection
+//   cp->SetFieldText(5, "2i");  cp->CommitCurrentField(5);   // what Enter in field 5 does
+#pragma once
+
+#include "palettes/ControlPaletteApply.h"
+#include "palettes/ControlPaletteModel.h"
+#include "palettes/PaletteWindows.h"
+#include "palettes/RefPointProxy.h"
+
+#include "app/framework/MeasureField.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+// The palette's frame (caption and border included).
+inline constexpr LONG kControlPaletteWidth = 540;
+inline constexpr LONG kControlPaletteHeight = 74;
+
+class ControlPaletteWindow : public FloatingPaletteWindow {
+public:
+    explicit ControlPaletteWindow(PaletteManager* manager);
+    ~ControlPaletteWindow() override;
+
+    // The window and its field views; false when any cannot be made.
+    bool SetUp(HWND owner, const RECT& frame);
+
+    [[nodiscard]] int Mode() const { return m_mode; }
+    [[nodiscard]] std::int32_t FieldState(int field) const;
+    [[nodiscard]] int CurrentField() const { return m_current; }
+    [[nodiscard]] RefPointProxy& Proxy() { return m_proxy; }
+    // The apply button's icon character.
+    [[nodiscard]] char ApplyIcon() const { return m_icon; }
+    [[nodiscard]] const CpSnapshot& Snapshot() const { return m_snap; }
+    [[nodiscard]] bool TrackingDrag() const { return m_trackingDelta; }
+    // The text-view choice of the text modes: 1 character, 2 paragraph.
+    void SetTextViewChoice(int choice) { m_textView = choice; }
+
+    // The mode chosen again from the tool and the selection, the field states, the values.
+    void RebuildControlPalette();
+    // The palette hidden or shown by the manager: hidden it is mode 1 and does nothing.
+    void ShowControlPalette(bool show);
+    // The field states applied to the field views.
+    void ApplyFieldStates();
+    // A requested state stored by the rule of the modes (nothing while tracking).
+    void SetFieldState(int field, std::int32_t state);
+
+    // A field's text, and its edit view (0 for a field without one).
+    void SetFieldText(int field, const char* text);
+    [[nodiscard]] std::string FieldText(int field) const;
+    [[nodiscard]] HWND FieldView(int field) const;
+    // Where a field sits in the client area.
+    [[nodiscard]] RECT FieldRect(int field) const;
+
+    // Makes the field current (false, no field current, when it is not enabled).
+    bool SetCurrentField(int field);
+    bool TabToNextField(bool backwards);
+    // The current field's text applied: true when taken (or unchanged), false after its alert.
+    bool CommitCurrentField();
+    // The field's value shown again from the selection (Esc).
+    bool RevertCurrentField();
+    // The key codes of the palette: 1-8 nudges and steps, 19 next unit, 20 revert.
+    bool HandleControlPaletteCode(int code, bool shift);
+
+    // The alert of an error code (while `field` is current), answered by `showAlert`.
+    std::int16_t ShowControlPaletteError(lc::ErrCode code);
+    std::function<int(int alert)> showAlert;
+    [[nodiscard]] int LastAlert() const { return m_lastAlert; }
+
+    // The facades' workers.
+    void SetControlPaletteFieldUnits(std::int16_t horizontal, std::int16_t vertical);
+    [[nodiscard]] std::int16_t FieldUnit(int field) const;
+    void SetControlPaletteFieldOrigin(std::int32_t x, std::int32_t y);
+    void TrackPointerPosition(ShortPoint point);
+    void TrackDragDelta(std::int32_t dx, std::int32_t dy);
+    void ShowHandleRefPoint(std::int16_t handle);
+
+    void OnMode(int mode) override;
+    void OnPaint(HDC dc, const RECT& client) override;
+    void OnClick(POINT at) override;
+    void OnShown(bool shown) override;
+
+    // The edit views hand their keys here: true when the palette took the key.
+    bool FieldKey(HWND view, WPARAM key);
+
+private:
+    struct Field;
+    void ShowGeometryValues();
+    void ShowFieldValue(int field, double value);
+    void ShowPositionValues();
+    // The text fields from the selection's TypeSpec and ParaSpec; a typed text value written
+    // to the selection (events 51 or 52).
+    void ShowTextValues();
+    [[nodiscard]] lc::ErrCode ApplyTextValue(int field, std::int32_t value);
+    [[nodiscard]] lc::ErrCode ApplyTypedValue(int field, double value);
+    [[nodiscard]] bool ParseField(int field, double* value, lc::ErrCode* err);
+    void DrawButton(HDC dc, int field, const RECT& r, const char* label, bool on) const;
+    [[nodiscard]] std::int16_t ToolState() const;
+    [[nodiscard]] bool LayoutViewFront() const;
+
+    std::array<std::unique_ptr<Field>, kCpFieldCount> m_fields;
+    std::array<std::int32_t, kCpFieldCount> m_states{};
+    int m_mode = kCpModeUnbuilt;
+    int m_appliedMode = kCpModeUnbuilt;
+    int m_current = kCpNoField;
+    int m_returnField = kCpNoField;
+    int m_textView = 1;
+    bool m_locked = false;
+    bool m_trackingDelta = false;
+    bool m_hidden = false;
+    bool m_userLineUnit = false;
+    int m_lastAlert = 0;
+    std::int16_t m_toolStateSeen = 1;
+    char m_icon = 'A';
+    bool m_textSpecsRead = false;
+    std::int32_t m_shownLeftIndent = 0;
+    std::int32_t m_shownFirstIndent = 0;
+    std::int32_t m_shownSize = 0;
+    std::int32_t m_shownPercent = 100;
+    ShortPoint m_lastPointer{-32768, -32768};
+    ShortPoint m_shownPosition{0, 0};
+    ShortRect m_dragStart{};
+    RefPointProxy m_proxy;
+    CpSnapshot m_snap;
+};
+
+// The control palette of the palette manager, null without one.
+[[nodiscard]] ControlPaletteWindow* TheControlPalette();

@@ -1,0 +1,277 @@
+#include "palettes/ControlPaletteFacades.h"
+#include "palettes/ControlPaletteWindow.h"
+#include "palettes/PaletteManager.h"
+
+#include "tools/Undo.h"
+
+#include "platform/plugmgr/EventDispatch.h"
+#include "platform/store/Store.h"
+#include "platform/win/tests/WmTestSupport.h"
+#include "store/PageRecords.h"
+#include "store/SegXformStore.h"
+#include "store/tests/PubFixture.h"
+#include "text/TextSpecs.h"
+#include "platform/base/ByteOrder.h"
+#include "view/Rulers.h"
+#include "view/ViewTransform.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
+
+namespace {
+
+std::vector<std::int32_t>& Heard()
+{
+    static std::vector<std::int32_t> heard;
+    return heard;
+}
+
+std::int16_t& Tool()
+{
+    static std::int16_t tool = 6;
+    return tool;
+}
+
+std::int32_t Listen(std::int32_t event, void*, void*)
+{
+    Heard().push_back(event);
+    return 0;
+}
+
+class ControlPaletteWindowTest : public lc::win::testing::WmTest {
+protected:
+    void SetUp() override
+    {
+        WmTest::SetUp();
+        ASSERT_EQ(m_pub.Build(), lc::kNoErr);
+        ASSERT_EQ(m_pub.AddLayerAndTransformLists(), lc::kNoErr);
+        ASSERT_EQ(SetViewTransform(ViewRecord{96, 96, 1440, 1440, 256, 0, 0}), 1);
+        CurrentPubChange()->settings.pasteboardLimit = ShortRect{-20000, -12000, 20000, 12000};
+        // Positions count from the rulers' zero point, here the page units' origin.
+        RulerState rulers = GetRulerState();
+        rulers.zeroX = 0;
+        rulers.zeroY = 0;
+        rulers.zeroPlaced = 1;
+        PutRulerState(rulers);
+        m_main = MakeTop(0, 0, 1000, 700);
+        PaletteHost host;
+        host.mainWindow = m_main;
+        Tool() = 6;
+        host.toolState = [] { return Tool(); };
+        PaletteManager* m = CreatePaletteManager(host);
+        ASSERT_EQ(m->CreatePalettes(), 0);
+        ASSERT_EQ(SetPaletteShown(2, 1), lc::kNoErr);
+        m_cp = TheControlPalette();
+        ASSERT_NE(m_cp, nullptr);
+        m_cp->showAlert = [](int) { return 1; };
+        ASSERT_EQ(LCAddEventListener(&Listen, nullptr, &m_listener), lc::kNoErr);
+        Heard().clear();
+    }
+    void TearDown() override
+    {
+        static_cast<void>(LCRemoveEventListener(m_listener));
+        DestroyPaletteManager();
+        *CurrentPubChange() = DocumentState{};
+        WmTest::TearDown();
+    }
+    HSTORELIST Page() const { return m_pub.PageObjects(); }
+    SEGMENT Read(std::int32_t key) const
+    {
+        SEGMENT s;
+        EXPECT_EQ(FSReadBytes(Page(), FSIndexOfId(Page(), key), 1, &s), lc::kNoErr);
+        return s;
+    }
+    SEGXFORM Xform(std::int32_t key) const
+    {
+        const SEGMENT s = Read(key);
+        SEGXFORM x{};
+        EXPECT_EQ(BuildSegXform(GetCurrentSegXformContext(), &s, &x), lc::kNoErr);
+        return x;
+    }
+    std::int32_t Box(ShortRect r)
+    {
+        const std::int32_t key = m_pub.AddObject(Page(), kSegKindBox);
+        auto* s = reinterpret_cast<SEGMENT*>(FSLockElement(Page(), FSIndexOfId(Page(), key), 0));
+        s->bounds = r;
+        s->flags |= kSegSelected;
+        s->transformRef = -1;
+        EXPECT_EQ(FSMarkModified(FSGetListCurrentBlock(Page())), lc::kNoErr);
+        EXPECT_EQ(FSReleaseElement(Page()), lc::kNoErr);
+        m_cp->RebuildControlPalette();
+        return key;
+    }
+    void Deselect(std::int32_t key)
+    {
+        auto* s = reinterpret_cast<SEGMENT*>(FSLockElement(Page(), FSIndexOfId(Page(), key), 0));
+        s->flags &= static_cast<std::uint16_t>(~kSegSelected);
+        EXPECT_EQ(FSMarkModified(FSGetListCurrentBlock(Page())), lc::kNoErr);
+        EXPECT_EQ(FSReleaseElement(Page()), lc::kNoErr);
+    }
+    // What typing `text` into the field and pressing Enter does.
+    bool Type(int field, const char* text)
+    {
+        EXPECT_TRUE(m_cp->SetCurrentField(field)) << "field " << field;
+        m_cp->SetFieldText(field, text);
+        return m_cp->CommitCurrentField();
+    }
+
+    PubFixture m_pub;
+    HWND m_main = 0;
+    ControlPaletteWindow* m_cp = nullptr;
+    std::uint32_t m_listener = 0;
+};
+
+// One selected box: mode 6 with its field table on the views; Tab walks 1 to 16 and back to
+// 1; the next-unit key on field 2 goes 5 -> 0 -> 2.
+TEST_F(ControlPaletteWindowTest, OneBoxShowsItsFieldsAndTabWalksThem)
+{
+    EXPECT_EQ(m_cp->Mode(), kCpModeToolOnly) << "nothing selected";
+    Box(ShortRect{1000, 1000, 2000, 1500});
+    ASSERT_EQ(m_cp->Mode(), kCpModeObject);
+    for (int f = 0; f < kCpFieldCount; ++f) {
+        const bool on = f <= 3 || f == 5 || f == 6 || f == 8 || f == 9 || f == 11 ||
+                        (f >= 13 && f <= 16);
+        EXPECT_EQ(m_cp->FieldState(f), on ? kCpEnabled : kCpHidden) << "field " << f;
+        if (const HWND view = m_cp->FieldView(f)) {
+            EXPECT_EQ(IsWindowVisible(view) != 0, on) << "field " << f;
+        }
+    }
+    ASSERT_TRUE(m_cp->SetCurrentField(1));
+    std::vector<int> walk;
+    for (int i = 0; i < 12; ++i) {
+        m_cp->TabToNextField(false);
+        walk.push_back(m_cp->CurrentField());
+    }
+    EXPECT_EQ(walk, (std::vector<int>{2, 3, 5, 6, 8, 9, 11, 13, 14, 15, 16, 1}));
+
+    m_cp->SetControlPaletteFieldUnits(5, 5);
+    ASSERT_TRUE(m_cp->SetCurrentField(2));
+    ASSERT_TRUE(m_cp->HandleControlPaletteCode(19, false));
+    EXPECT_EQ(m_cp->FieldUnit(2), 0);
+    ASSERT_TRUE(m_cp->HandleControlPaletteCode(19, false));
+    EXPECT_EQ(m_cp->FieldUnit(2), 2);
+    EXPECT_TRUE(Heard().empty()) << "nothing was applied";
+}
+
+// A width typed in inches resizes the box at the proxy's point as one undo, between events
+// 77 and 78; a typed X moves it without events.
+TEST_F(ControlPaletteWindowTest, TypedSizeAndPositionChangeTheBox)
+{
+    const std::int32_t key = Box(ShortRect{1000, 1000, 2000, 1500});
+    ASSERT_TRUE(Type(5, "2i"));
+    EXPECT_EQ(Read(key).bounds, (ShortRect{1000, 1000, 3880, 1500}));
+    EXPECT_EQ(Heard(), (std::vector<std::int32_t>{77, 78}));
+    EXPECT_EQ(m_cp->Snapshot().xform.baseRect.right, 3880) << "the palette shows the new size";
+    std::int16_t state = 6;
+    RunUndoHooks(&state);
+    EXPECT_EQ(Read(key).bounds, (ShortRect{1000, 1000, 2000, 1500})) << "one undo";
+
+    m_cp->RebuildControlPalette();
+    Heard().clear();
+    ASSERT_TRUE(Type(2, "2i"));
+    EXPECT_EQ(Read(key).bounds, (ShortRect{2880, 1000, 3880, 1500}));
+    EXPECT_TRUE(Heard().empty());
+}
+
+// Rotation 45 is sent between 83 and 84; 360 over 0 applies nothing; skew 85 is taken and
+// 85.01 refused with alert 1528; a move past the pasteboard shows 1520 and changes nothing;
+// a text that is no number shows its alert and changes nothing.
+TEST_F(ControlPaletteWindowTest, RefusedValuesShowTheirAlertAndChangeNothing)
+{
+    const std::int32_t key = Box(ShortRect{1000, 1000, 2000, 1500});
+    ASSERT_TRUE(Type(13, "360"));
+    EXPECT_TRUE(Heard().empty()) << "360 over 0 is no turn";
+    ASSERT_TRUE(Type(13, "45"));
+    EXPECT_EQ(Heard(), (std::vector<std::int32_t>{83, 84}));
+    EXPECT_EQ(Xform(key).rotation, 45000);
+
+    Deselect(key);
+    const std::int32_t plain = Box(ShortRect{4000, 1000, 5000, 1500});
+    ASSERT_TRUE(Type(14, "85"));
+    EXPECT_EQ(Xform(plain).skew, 85000);
+    EXPECT_FALSE(Type(14, "85.01"));
+    EXPECT_EQ(m_cp->LastAlert(), 1528);
+    EXPECT_EQ(Xform(plain).skew, 85000);
+    EXPECT_EQ(m_cp->CurrentField(), 14) << "the field keeps the focus";
+
+    const SEGMENT before = Read(plain);
+    EXPECT_FALSE(Type(2, "20i"));
+    EXPECT_EQ(m_cp->LastAlert(), 1520);
+    EXPECT_EQ(Read(plain).bounds, before.bounds);
+    EXPECT_FALSE(Type(5, "wide"));
+    EXPECT_NE(m_cp->LastAlert(), 0);
+    EXPECT_EQ(Read(plain).bounds, before.bounds);
+}
+
+// Hidden, the palette is mode 1 and a click does nothing; a drag's offset shows in the
+// position fields on every move, well inside a frame.
+TEST_F(ControlPaletteWindowTest, HiddenItIgnoresClicksAndADragShowsLive)
+{
+    Box(ShortRect{1000, 1000, 2000, 1500});
+    ASSERT_EQ(SetPaletteShown(2, 0), lc::kNoErr);
+    EXPECT_EQ(m_cp->Mode(), kCpModeInactive);
+    const RECT flip = m_cp->FieldRect(15);
+    m_cp->OnClick(POINT{flip.left + 2, flip.top + 2});
+    EXPECT_TRUE(Heard().empty());
+    ASSERT_EQ(SetPaletteShown(2, 1), lc::kNoErr);
+    EXPECT_EQ(m_cp->Mode(), kCpModeObject);
+
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 1; i <= 100; ++i) {
+        ControlPaletteTrackDelta(static_cast<std::int16_t>(i * 10), 0);
+        ASSERT_TRUE(m_cp->TrackingDrag());
+        EXPECT_EQ(m_cp->FieldState(2), kCpDisplayOnly);
+    }
+    const double perUpdate =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / 100;
+    RecordProperty("trackDeltaMs", std::to_string(perUpdate));
+    EXPECT_LT(perUpdate, 2.0);
+    m_cp->SetFieldText(3, "");
+    ControlPaletteTrackDelta(1440, 0);
+    // 1000 + 1440 units at the top-left point, shown in the field's unit.
+    EXPECT_FALSE(m_cp->FieldText(2).empty());
+    EXPECT_FALSE(m_cp->FieldText(3).empty()) << "both fields follow every move";
+    m_cp->RebuildControlPalette();
+    EXPECT_FALSE(m_cp->TrackingDrag());
+}
+
+// The text tool with no text selected shows and sets the publication's defaults: a type size
+// of 3.9 points is refused with alert 1534 and 4 taken (event 51); the leading that equals the
+// automatic leading of the size is stored as automatic.
+TEST_F(ControlPaletteWindowTest, TheCharacterModeTakesTypeSizeAndLeading)
+{
+    {
+        CurrentPubChange change;
+        lc::StoreLE16(change->settings.typeSpec + offsetof(lc::TypeSpec, size), 120);
+        lc::StoreLE16(change->settings.typeSpec + offsetof(lc::TypeSpec, leading), 150);
+        lc::StoreLE16(change->settings.paraSpec + offsetof(lc::ParaSpec, spacingPercent), 120);
+    }
+    Tool() = 2;
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->Mode(), kCpModeCharacter);
+    EXPECT_EQ(m_cp->FieldState(20), kCpEnabled);
+    EXPECT_EQ(m_cp->FieldState(5), kCpHidden);
+    EXPECT_TRUE(m_cp->FieldText(28).empty()) << "no cursor position outside the text tools 2-5";
+    const auto size = [] {
+        return lc::LoadLE16(CurrentPub().settings.typeSpec + offsetof(lc::TypeSpec, size));
+    };
+    const auto leading = [] {
+        return lc::LoadLE16(CurrentPub().settings.typeSpec + offsetof(lc::TypeSpec, leading));
+    };
+    EXPECT_FALSE(Type(20, "3.9"));
+    EXPECT_EQ(m_cp->LastAlert(), 1534);
+    EXPECT_EQ(size(), 120);
+    EXPECT_TRUE(Heard().empty());
+    ASSERT_TRUE(Type(20, "4"));
+    EXPECT_EQ(size(), 40);
+    EXPECT_EQ(Heard(), (std::vector<std::int32_t>{51}));
+    // 120 % of 4 points.
+    ASSERT_TRUE(Type(21, "4.8"));
+    EXPECT_EQ(leading(), lc::kLeadingAuto);
+    ASSERT_TRUE(Type(21, "6"));
+    EXPECT_EQ(leading(), 60);
+}
+
+}  // namespace
