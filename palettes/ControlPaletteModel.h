@@ -135,7 +135,7 @@ inline constexpr std::int32_t kCpMaxSkew = 85000;        // inclusive both ways
 // indent, field 29 against the first-line indent.
 [[nodiscard]] lc::ErrCode CheckCpTextValue(int field, std::int32_t value, bool marker,
                                            std::int32_t leftIndent, std::int32_t firstIndent);
-// The contexts of the error alerts of a selection's specification that could not be read or
+// The contexts of the error alerts of a selection's type or paragraph settings that could not be read or
 // written.
 inline constexpr std::int16_t kCpReadSpecContext = 8104;
 inline constexpr std::int16_t kCpWriteSpecContext = 8105;

@@ -177,7 +177,7 @@ void PutWord(void* record, std::size_t offset, std::uint16_t w)
     std::memcpy(static_cast<std::uint8_t*>(record) + offset, &w, sizeof w);
 }
 
-// One 16-bit member of the selection's specification set alone: read (an error is shown and
+// One 16-bit member of the selection's type or paragraph settings set alone: read (an error is shown and
 // the write goes on with what was read), the member put in and marked, written.
 template <class Spec>
 lc::ErrCode WriteSpecWord(std::int16_t kind, std::size_t offset, std::uint16_t value,
