@@ -153,11 +153,13 @@ bool IsRotatedOutput(const PRINTREC& r)
 
 lc::ErrCode WriteJobName(const PostScriptJob& job)
 {
+    // The string on a line of its own, kept within the line length of the conventions.
     std::string name;
-    AppendPSStringText(UserOrUnknown(), &name);
+    AppendPSStringText(UserOrUnknown(), &name, kDSCLineLimit / 2);
     name += "; document: ";
-    AppendPSStringText(job.file ? job.file : (job.title ? job.title : ""), &name, 255);
-    return PSPrintf("PPDSetup{\n(%s) %s\n}PPDCleanup\n", name.c_str(),
+    AppendPSStringText(job.file ? job.file : (job.title ? job.title : ""), &name,
+                       kDSCLineLimit - 2 - name.size());
+    return PSPrintf("PPDSetup{\n(%s)\n%s\n}PPDCleanup\n", name.c_str(),
                     "statusdict /jobname 3 -1 roll put");
 }
 
