@@ -26,10 +26,26 @@ bool ChoiceCode(PPDView ppd, std::int16_t id, const char* choice, std::uint32_t*
 {
     PPDVALUE value{};
     *code = 0;
-    if (id < 0 || !choice || !*choice || FindPPDChoice(ppd, id, false, choice, &value) != lc::kNoErr)
+    if (id < 0 || !choice || !*choice)
         return false;
-    *code = value.value;
-    return true;
+    if (FindPPDChoice(ppd, id, false, choice, &value) == lc::kNoErr) {
+        *code = value.value;
+        return true;
+    }
+    // A keyword without a choice list (*CustomPageSize) keeps each choice's name beside its code.
+    PPDVALUEARRAY values{};
+    if (GetPPDValueArray(ppd, id, &values) != lc::kNoErr)
+        return false;
+    for (std::uint16_t i = 0; i < values.count; ++i) {
+        const char* name = GetPPDValue(ppd, id, i, &value) == lc::kNoErr
+                               ? PPDString(ppd, value.second)
+                               : nullptr;
+        if (name && std::strcmp(name, choice) == 0) {
+            *code = value.value;
+            return true;
+        }
+    }
+    return false;
 }
 
 lc::ErrCode WriteFeature(PPDView ppd, const Feature& f)
