@@ -448,7 +448,7 @@ lc::ErrCode EndFileJob(const PostScriptJob& job, lc::ErrCode result)
             err = WriteJobControl(job, false, true);
         if (err == lc::kNoErr)
             err = FlushPSBuffer();
-    } else if (State().pages != 0 || IsPSChannelOpen()) {
+    } else {
         UnwindSaveLevels();
         State() = JobState{};
     }
