@@ -240,6 +240,32 @@ lc::ErrCode WritePageFeatures(PRINTREC* record, const PRINTERCAPS& caps, PPDView
     }
 }
 
+lc::ErrCode WriteJobControlOptions(PPDView ppd, std::span<const FEATURESEL> features)
+{
+    std::vector<Feature> table;
+    for (const FEATURESEL& sel : features) {
+        const std::string keyword(sel.keyword, strnlen(sel.keyword, sizeof sel.keyword));
+        const std::string choice(sel.choice, strnlen(sel.choice, sizeof sel.choice));
+        const std::int16_t id = FindPPDOptionId(ppd, keyword.c_str());
+        Feature f{keyword, choice, 0, 0};
+        if (id >= 0 && GetPPDKeywordKind(ppd, id) == 1 && ChoiceCode(ppd, id, choice.c_str(), &f.code))
+            f.order = FindOrderDependency(ppd, keyword.c_str(), 50);
+        table.push_back(std::move(f));
+    }
+    for (;;) {
+        Feature* next = nullptr;
+        for (Feature& f : table)
+            if (f.order != 0 && (!next || f.order < next->order))
+                next = &f;
+        if (!next)
+            return lc::kNoErr;
+        next->order = 0;
+        if (const char* code = PPDString(ppd, next->code); code && *code)
+            if (lc::ErrCode err = WritePSText(code); err != lc::kNoErr)
+                return err;
+    }
+}
+
 lc::ErrCode WriteJobPatchFiles(PPDView ppd)
 {
     if (!ppd.base)

@@ -33,5 +33,8 @@ std::uint16_t FindOrderDependency(PPDView ppd, const char* option, std::uint16_t
                                             bool epsLike);
 // The *PatchFile code, framed as a feature; nothing without one.
 [[nodiscard]] lc::ErrCode WritePatchFile(PPDView ppd);
+// The codes of the chosen job-control options (declared in a JCL group), in the order of their
+// dependency numbers (50 without one), for the job-control prefix.
+[[nodiscard]] lc::ErrCode WriteJobControlOptions(PPDView ppd, std::span<const FEATURESEL> features);
 // Every *JobPatchFile, from the last to the first.
 [[nodiscard]] lc::ErrCode WriteJobPatchFiles(PPDView ppd);

@@ -191,6 +191,8 @@ lc::ErrCode WriteJobControl(const PostScriptJob& job, bool start, bool toFile)
         if (const char* begin = CodeOf(ppd, kPPDJCLBegin)) {
             if (lc::ErrCode err = WritePSText(begin); err != lc::kNoErr)
                 return err;
+            if (lc::ErrCode err = WriteJobControlOptions(ppd, job.features); err != lc::kNoErr)
+                return err;
             if (const char* enter = CodeOf(ppd, kPPDJCLToPSInterpreter))
                 return WritePSText(enter);
             return lc::kNoErr;

@@ -5,6 +5,7 @@
 #include "postscript/PSChannel.h"
 #include "postscript/Procsets.h"
 #include "postscript/SaveLevels.h"
+#include "print/tests/CompiledPPD.h"
 
 #include <gtest/gtest.h>
 
@@ -226,6 +227,45 @@ TEST_F(JobTest, WithoutTheProcsetsTheJobDoesNotStart)
     ASSERT_EQ(m_resources.Release(), lc::kNoErr);
     Print(kErrMainProcset);
     EXPECT_FALSE(IsPSChannelOpen());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(JobTest, TheJobControlOfThePrinterDescriptionFramesTheJob)
+{
+    Compiled jcl{"*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n"
+                 "*JCLBegin: \"<1B>%-12345X@PJL JOB<0A>\"\n"
+                 "*JCLToPSInterpreter: \"@PJL ENTER LANGUAGE = POSTSCRIPT<0A>\"\n"
+                 "*JCLEnd: \"<1B>%-12345X@PJL EOJ<0A><1B>%-12345X\"\n"
+                 "*JCLOpenUI *JCLEconomode/Economode: PickOne\n"
+                 "*OrderDependency: 10 JCLSetup *JCLEconomode\n"
+                 "*DefaultJCLEconomode: Off\n"
+                 "*JCLEconomode On/On: \"@PJL SET ECONOMODE=ON<0A>\"\n"
+                 "*JCLEconomode Off/Off: \"@PJL SET ECONOMODE=OFF<0A>\"\n"
+                 "*JCLCloseUI: *JCLEconomode\n"
+                 "*OpenUI *PageSize: PickOne\n*DefaultPageSize: A4\n"
+                 "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+                 "*CloseUI: *PageSize\n"};
+    ASSERT_EQ(jcl.err, lc::kNoErr);
+    FEATURESEL economode{};
+    SetRecordText(economode.keyword, "JCLEconomode");
+    SetRecordText(economode.choice, "On");
+    job.ppd = jcl.view;
+    job.features = {&economode, 1};
+    SetRecordText(record.paperName, "A4");
+    const std::string text = Print();
+    EXPECT_EQ(text.rfind("\x1b%-12345X@PJL JOB\n@PJL SET ECONOMODE=ON\n"
+                         "@PJL ENTER LANGUAGE = POSTSCRIPT\n%!PS-Adobe-3.0\n",
+                         0),
+              0u)
+        << text.substr(0, 120);
+    EXPECT_NE(text.find("%%EOF\n\x1b%-12345X@PJL EOJ\n\x1b%-12345X"), std::string::npos);
+    // Without job control the job starts with its header: the end-of-job byte of a printer's
+    // port does not go into a file.
+    job.ppd = {};
+    EXPECT_EQ(Print().rfind("%!PS-Adobe-3.0\n", 0), 0u);
 }
 
 }  // namespace
