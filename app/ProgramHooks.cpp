@@ -20,6 +20,7 @@
 #include "app/MainWindow.h"
 #include "app/MenuDispatch.h"
 #include "app/PaletteHooks.h"
+#include "app/PrintCommand.h"
 #include "app/framework/Progress.h"
 #include "color/ColorEngine.h"
 #include "compose/FontList.h"
@@ -189,6 +190,8 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     InstallSmallSettingsDialogs();
 
     InstallToolWiring();
+    // File > Print: the stored settings through the File printer until the Print dialog is built.
+    InstallPrintCommand();
 
     // A page show times its turns on the clock the main window's timers run on.
     SetAutoPageTurnClock(&GetTickCount);

@@ -4,6 +4,8 @@
 #include "platform/win/Gdi.h"
 #include "platform/win/Settings.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -25,10 +27,42 @@ public:
         *x = static_cast<std::int16_t>(lc::win::BuiltInPrinter().dpiX);
         *y = static_cast<std::int16_t>(lc::win::BuiltInPrinter().dpiY);
     }
+    lc::ErrCode Send(const std::uint8_t* data, std::uint16_t count, std::uint16_t* taken) override
+    {
+        *taken = 0;
+        if (!m_file)
+            return kErrFileNotStarted;
+        const std::size_t written = std::fwrite(data, 1, count, m_file);
+        *taken = static_cast<std::uint16_t>(written);
+        if (written != count)
+            return errno == ENOSPC ? kErrSpoolerDisk : kErrSpoolerGeneral;
+        return lc::kNoErr;
+    }
+    lc::ErrCode Start(const char* path)
+    {
+        lc::IgnoreCode(End(), "a file left open is replaced");
+        m_file = path && *path ? std::fopen(path, "wb") : nullptr;
+        return m_file ? lc::kNoErr : kErrFileNotStarted;
+    }
+    lc::ErrCode End()
+    {
+        if (!m_file)
+            return lc::kNoErr;
+        const bool flushed = std::fflush(m_file) == 0;
+        const bool closed = std::fclose(m_file) == 0;
+        m_file = nullptr;
+        return flushed && closed ? lc::kNoErr : kErrSpoolerDisk;
+    }
+    ~FileDevice() override { lc::IgnoreCode(End(), "the device goes away"); }
+
+private:
+    std::FILE* m_file = nullptr;
 };
 
 struct OpenDevice {
     std::unique_ptr<PrintDevice> device;
+    FileDevice* file = nullptr;            // the device when it is the File printer
+    lc::ErrCode status = lc::kNoErr;       // the first failure of a send
     std::int16_t kind = 0;   // 0: not asked yet
     bool postScript = false; // it takes PostScript one way or the other
 };
@@ -88,18 +122,51 @@ lc::ErrCode OpenPrintDevice(const PRINTERDEV& printer)
     ClosePrintDevice();
     if (!IsFilePrinter(printer))
         return kErrUnknownPrinter;
-    Open().device = std::make_unique<FileDevice>();
+    auto file = std::make_unique<FileDevice>();
+    Open().file = file.get();
+    Open().device = std::move(file);
     return lc::kNoErr;
 }
 
 void ClosePrintDevice()
 {
     Open().device.reset();
+    Open().file = nullptr;
+    Open().status = lc::kNoErr;
     Open().kind = 0;
     Open().postScript = false;
 }
 
 const PrintDevice* CurrentPrintDevice() { return Open().device.get(); }
+
+lc::ErrCode StartPrintFile(const char* path)
+{
+    if (!Open().file)
+        return kErrNoPrinterDC;
+    Open().status = lc::kNoErr;
+    return Open().file->Start(path);
+}
+
+lc::ErrCode EndPrintFile()
+{
+    return Open().file ? Open().file->End() : kErrNoPrinterDC;
+}
+
+lc::ErrCode SendPassthrough(const std::uint8_t* data, std::uint16_t count, std::uint16_t* taken)
+{
+    *taken = 0;
+    OpenDevice& open = Open();
+    if (!open.device)
+        return kErrNoPrinterDC;
+    if (open.status != lc::kNoErr)
+        return open.status;
+    lc::ErrCode err = open.device->Send(data, count, taken);
+    // A device that took less than all without saying why broke its contract: the job stops.
+    if (err == lc::kNoErr && *taken != count)
+        err = kErrSpoolerGeneral;
+    open.status = err;
+    return err;
+}
 
 lc::ErrCode DetermineDriverKind(std::int16_t* kind, bool throughDriver)
 {

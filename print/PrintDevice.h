@@ -20,6 +20,9 @@
 
 inline constexpr lc::ErrCode kErrNoPrinterDC = 5282;     // no device is open
 inline constexpr lc::ErrCode kErrUnknownPrinter = 5221;  // no device answers to the name
+inline constexpr lc::ErrCode kErrSpoolerGeneral = 5218;  // the device failed or took too little
+inline constexpr lc::ErrCode kErrSpoolerDisk = 5216;     // the output's disk is full
+inline constexpr lc::ErrCode kErrFileNotStarted = 5279;  // the output file cannot be made
 
 // Escapes a device may support.
 inline constexpr std::int32_t kEscapeOpenChannel = 4110;
@@ -43,6 +46,11 @@ public:
     virtual std::string_view Technology() const = 0;
     // Dots per inch across and down.
     virtual void Resolution(std::int16_t* x, std::int16_t* y) const = 0;
+    // Sends `count` bytes of the program's PostScript. All or an error: *taken is `count` on
+    // kNoErr; a device that cannot take everything answers a code (kErrSpoolerGeneral when it
+    // has no better one) with *taken what it did take.
+    [[nodiscard]] virtual lc::ErrCode Send(const std::uint8_t* data, std::uint16_t count,
+                                           std::uint16_t* taken) = 0;
 };
 
 // The built-in printer: device "File", driver "PostScript", port "FILE:".
@@ -55,6 +63,16 @@ bool IsFilePrinter(const PRINTERDEV& device);
 void ClosePrintDevice();
 // The open device; null when none.
 const PrintDevice* CurrentPrintDevice();
+
+// The file the open File printer writes to, made (or emptied) now: kErrFileNotStarted when it
+// cannot be made, kErrNoPrinterDC without the File printer open.
+[[nodiscard]] lc::ErrCode StartPrintFile(const char* path);
+// Closes that file: kErrSpoolerDisk when what was sent did not all reach the disk.
+[[nodiscard]] lc::ErrCode EndPrintFile();
+// Sends bytes to the open device (PrintDevice::Send): kErrNoPrinterDC without one; a first
+// failure is kept and answered again for every later block of the job, until the device closes.
+[[nodiscard]] lc::ErrCode SendPassthrough(const std::uint8_t* data, std::uint16_t count,
+                                          std::uint16_t* taken);
 
 // The kind of the open device (cached until it closes): 2 when it takes the program's
 // PostScript through its channel (3 instead with `throughDriver`), 3 for a PostScript device

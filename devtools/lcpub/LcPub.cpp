@@ -46,6 +46,8 @@ constexpr char kHelp[] =
     "                              mask (the object clips the object drawn just before it)\n"
     "  render PATH [PERCENT]       the current page as the publication window draws it, at\n"
     "                              PERCENT (25-800, default 100), written to PATH as PNG\n"
+    "  print PATH                  the publication's print job as PostScript, through the File\n"
+    "                              printer, into PATH (each page's frame)\n"
     "\n"
     "Blank lines and lines starting with # are skipped; a PATH with spaces goes in double\n"
     "quotes. A question or dialog that comes up without an answer in the script is cancelled\n"

@@ -339,6 +339,12 @@ bool ParseCommand(const std::vector<std::string>& words, ScriptCommand* command,
         }
         return MakePath(words[1], &command->path, message);
     }
+    if (verb == "print") {
+        command->verb = ScriptVerb::Print;
+        if (operands != 1)
+            return usage("print PATH");
+        return MakePath(words[1], &command->path, message);
+    }
     if (verb == "box" || verb == "list") {
         command->verb = verb == "box" ? ScriptVerb::Box : ScriptVerb::List;
         if (operands != 0)
@@ -347,7 +353,7 @@ bool ParseCommand(const std::vector<std::string>& words, ScriptCommand* command,
     }
     *message = "unknown command " + verb +
                 " (new, open, save, saveas, revert, close, box, place, list, shape, resize, "
-               "colour, render)";
+               "colour, render, print)";
     return false;
 }
 

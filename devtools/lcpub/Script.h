@@ -32,6 +32,8 @@
 //   colour NAME lab L A B       ... by L* (0-100), a* and b* (-128 to 127)
 //   render PATH [PERCENT]       the current page drawn as the publication window shows it, at
 //                               PERCENT (25-800, default 100), written to PATH as a PNG image
+//   print PATH                  the publication's print job, as PostScript, through the File
+//                               printer into PATH (each page's frame)
 //
 // Blank lines and lines starting with # are skipped. A PATH with spaces is written in double
 // quotes; relative paths are taken from the current folder.
@@ -48,7 +50,7 @@
 #include <vector>
 
 enum class ScriptVerb { New, Open, Save, SaveAs, Revert, Close, Box, Place, List, Shape, Render,
-                        Colour, Resize };
+                        Colour, Resize, Print };
 
 // The answer a question gets; None: the script gives none, and the command fails when the
 // question is asked.

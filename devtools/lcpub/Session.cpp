@@ -23,6 +23,9 @@
 #include "color/ColorRecords.h"
 #include "compose/ComposedRecords.h"
 #include "compose/Recompose.h"
+#include "foundation/DoubleByte.h"
+#include "foundation/ResourceStrings.h"
+#include "print/PostScriptJob.h"
 #include "text/NameList.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
@@ -44,6 +47,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -261,6 +265,7 @@ bool Session::Run(const ScriptCommand& command)
     case ScriptVerb::Render: return RunRender(command);
     case ScriptVerb::Colour: return RunColour(command);
     case ScriptVerb::Resize: return RunResize(command);
+    case ScriptVerb::Print: return RunPrint(command);
     case ScriptVerb::List: RunList(); return true;
     }
     return Failed(command, "not a command");
@@ -778,6 +783,37 @@ int ToPixels(int twips, int percent)
 }
 
 }  // namespace
+
+bool Session::RunPrint(const ScriptCommand& command)
+{
+    if (!PubOpen())
+        return Failed(command, "no publication is open");
+    const DocumentState& state = CurrentPub();
+    // The procsets come from the resource library, and files beside it override them.
+    const std::string library = CodePageLibraryPath();
+    HMODULE module = 0;
+    if (library.empty() || ResLoadModuleFile(library.c_str(), &module) != lc::kNoErr)
+        return Failed(command, "cannot load the resource library " + library);
+    const std::string folder = std::filesystem::path(library).parent_path().string();
+    const _FILESPEC* spec = FSGetFileSpec(state.store);
+    const bool ownFile = spec && (spec->flags & kSpecNoOwnFile) == 0 && spec->path[0] != '\0';
+    PostScriptJob job;
+    job.title = "untitled";
+    job.file = ownFile ? spec->path : nullptr;
+    job.codePage = lc::GetCurCodePage();
+    job.prologFolder = folder.c_str();
+    const HMODULE previous = lc::GetResourceLibrary();
+    lc::SetResourceModules(module, lc::GetProgramModule());
+    const lc::ErrCode err =
+        PrintStoredSettingsToFile(state.store, state.settings, job, command.path.c_str());
+    lc::SetResourceModules(previous, lc::GetProgramModule());
+    lc::IgnoreCode(ResFreeModule(module), "the job has been written");
+    if (!Checked(command, err))
+        return false;
+    m_out << "  print: " << Plural(state.settings.pageCount, "page", "pages") << " to "
+          << command.path << '\n';
+    return true;
+}
 
 bool Session::RunRender(const ScriptCommand& command)
 {

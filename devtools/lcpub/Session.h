@@ -60,6 +60,7 @@ private:
     bool RunResize(const ScriptCommand& command);
     bool RunRender(const ScriptCommand& command);
     bool RunColour(const ScriptCommand& command);
+    bool RunPrint(const ScriptCommand& command);
     void RunList();
     // Says what the current publication is now: its file (or untitled) and pages.
     void TellCurrent(const char* verb);

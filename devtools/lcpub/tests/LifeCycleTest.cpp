@@ -553,3 +553,22 @@ TEST_F(LcPubLifeCycleTest, NamedColoursAndTheirTintsSurviveSaveAndReopen)
     }
     EXPECT_TRUE(tint) << "no box in a lighter Teal";
 }
+
+// print writes the publication's job through the File printer: a saved publication's path as
+// its title, one page frame for each page; without a publication the command fails.
+TEST_F(LcPubLifeCycleTest, PrintWritesTheJobOfThePublication)
+{
+    const fs::path pub = Path("a)b(c.G65");
+    const fs::path job = Path("job.ps");
+    RunResult run = Lcpub("new 2\nsave " + pub.string() + "\nprint " + job.string() + "\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("  print: 2 pages to " + job.string() + "\n"));
+    const Bytes bytes = FileBytes(job);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_THAT(text, HasSubstr("%%Title: (" + Path("a\\)b\\(c.G65").string() + ")\n"));
+    EXPECT_THAT(text, HasSubstr("%%Pages: 2\n"));
+    EXPECT_THAT(text, HasSubstr("%%Page: 2 2\n"));
+    run = Lcpub("print " + job.string() + "\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.output, HasSubstr("no publication is open"));
+}

@@ -193,6 +193,8 @@ TEST(LcPubScriptTest, RefusesWrongLinesWhole)
         {"colour Teal lab 50 -129 0", "from -128 to 127"},
         {"colour Teal lab 50 0 x", "from -128 to 127"},
         {"colour " + std::string(32, 'n') + " rgb 0 0 0", "1 to 31 characters"},
+        {"print", "print PATH"},
+        {"print /tmp/a.ps /tmp/b.ps", "print PATH"},
         {"render", "render PATH [PERCENT]"},
         {"render /tmp/a.png 10", "from 25 to 800"},
         {"render /tmp/a.png 99.5", "from 25 to 800"},

@@ -1,0 +1,56 @@
+#include "app/PrintCommand.h"
+
+#include "app/CommandHooks.h"
+#include "app/ResourceLibrary.h"
+#include "app/framework/Alerts.h"
+
+#include "foundation/DoubleByte.h"
+#include "print/PostScriptJob.h"
+#include "store/PageRecords.h"
+
+#include "platform/memory/FileSpec.h"
+#include "platform/store/Store.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+// The alert names the printing failure by its code; no context line of its own yet.
+constexpr std::int16_t kPrintingContext = 0;
+
+}  // namespace
+
+std::string PrintFileOfCurrentPub()
+{
+    const _FILESPEC* spec = FSGetFileSpec(CurrentPub().store);
+    if (spec && (spec->flags & kSpecNoOwnFile) == 0 && spec->path[0] != '\0')
+        return std::filesystem::path(spec->path).replace_extension(".ps").string();
+    const char* home = std::getenv("HOME");
+    return (std::filesystem::path(home && *home ? home : "/tmp") / "untitled.ps").string();
+}
+
+lc::ErrCode PrintCurrentPubToFile()
+{
+    const DocumentState& state = CurrentPub();
+    if (state.store == 0)
+        return lc::kErrRefused;
+    const _FILESPEC* spec = FSGetFileSpec(state.store);
+    const bool ownFile = spec && (spec->flags & kSpecNoOwnFile) == 0 && spec->path[0] != '\0';
+    const std::string folder = GetLanguageDir();
+    PostScriptJob job;
+    job.title = "untitled";
+    job.file = ownFile ? spec->path : nullptr;
+    job.codePage = lc::GetCurCodePage();
+    job.prologFolder = folder.empty() ? nullptr : folder.c_str();
+    const std::string path = PrintFileOfCurrentPub();
+    return PrintStoredSettingsToFile(state.store, state.settings, job, path.c_str());
+}
+
+void InstallPrintCommand()
+{
+    AppCommandHooks().printCommand = [](CommandHooks::Record, CommandHooks::Tool) {
+        if (const lc::ErrCode err = PrintCurrentPubToFile(); err != lc::kNoErr)
+            ErrorAlert(0, kPrintingContext, static_cast<std::int16_t>(err));
+    };
+}

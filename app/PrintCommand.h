@@ -1,0 +1,15 @@
+// File > Print until the Print dialog is built: the current publication's stored print settings
+// printed through the File printer, as PostScript, beside the publication (its file name with
+// ".ps" in place of its extension; an untitled one as "untitled.ps" in the home folder).
+#pragma once
+
+#include "platform/base/ErrCode.h"
+
+#include <string>
+
+// The file the current publication prints into.
+std::string PrintFileOfCurrentPub();
+// Prints the current publication into that file; the printing code.
+[[nodiscard]] lc::ErrCode PrintCurrentPubToFile();
+// Puts the command into the menu's print entry.
+void InstallPrintCommand();

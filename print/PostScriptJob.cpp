@@ -1,0 +1,92 @@
+#include "print/PostScriptJob.h"
+
+#include "print/PrintDevice.h"
+#include "print/PrintOptions.h"
+
+#include "store/DefaultsRecord.h"
+
+#include <vector>
+
+namespace {
+
+const PostScriptWriters*& Writers()
+{
+    static const PostScriptWriters* writers = nullptr;
+    return writers;
+}
+
+}  // namespace
+
+void RegisterPostScriptWriters(const PostScriptWriters* writers) { Writers() = writers; }
+
+const PostScriptWriters* GetPostScriptWriters() { return Writers(); }
+
+lc::ErrCode PrintPostScriptToFile(const PostScriptJob& job, const char* path)
+{
+    const PostScriptWriters* writers = Writers();
+    if (!writers)
+        return kErrNoPostScriptWriters;
+    if (lc::ErrCode err = OpenPrintDevice(FilePrinter()); err != lc::kNoErr)
+        return err;
+    lc::ErrCode err = StartPrintFile(path);
+    if (err == lc::kNoErr) {
+        bool mustEnd = false;
+        err = writers->beginJob(job, &mustEnd);
+        for (std::int16_t i = 0; err == lc::kNoErr && i < job.pageCount; ++i) {
+            err = writers->beginPage(job, static_cast<std::int16_t>(job.firstPage + i));
+            if (err == lc::kNoErr)
+                err = writers->endPage(job);
+        }
+        if (mustEnd) {
+            const lc::ErrCode ended = writers->endJob(job, err);
+            if (err == lc::kNoErr)
+                err = ended;
+        }
+        const lc::ErrCode closed = EndPrintFile();
+        if (err == lc::kNoErr)
+            err = closed;
+    }
+    ClosePrintDevice();
+    return err;
+}
+
+lc::ErrCode PrintStoredSettingsToFile(HSTORE store, const DEFAULTSREC& settings, PostScriptJob job,
+                                      const char* path)
+{
+    const PrintRecordBasis basis = PrintRecordBasisOf(settings);
+    PRINTREC record{};
+    if (LoadPrintRecord(store, &settings, basis, &record) != lc::kNoErr)
+        DefaultPrintRecord(basis, &record);
+    std::vector<FEATURESEL> features;
+    if (LoadFeatureSelections(store, record.featureListId, &features) != lc::kNoErr)
+        features.clear();
+    const ShortRect page = settings.rightPage.right > settings.rightPage.left
+                               ? settings.rightPage
+                               : settings.leftPage;
+    PRINTERCAPS caps{};
+    caps.capFlags = kCapCopies;
+    const std::uint8_t* base = nullptr;
+    const bool described =
+        record.ppdName[0] != '\0' && GetCachedPPD(record.ppdName, &base) == lc::kNoErr;
+    if (described) {
+        lc::IgnoreCode(GetCachedPPDView(&job.ppd), "the description was just locked");
+        GetPaperDimension(job.ppd, record.paperName, 0, &caps.paperWidth, &caps.paperHeight);
+    }
+    if (caps.paperWidth == 0 || caps.paperHeight == 0) {
+        caps.paperWidth = static_cast<std::uint16_t>(page.right - page.left);
+        caps.paperHeight = static_cast<std::uint16_t>(page.bottom - page.top);
+    }
+    job.record = &record;
+    job.caps = &caps;
+    job.features = features;
+    job.pageCount = settings.pageCount;
+    job.firstPage = settings.firstPageNumber;
+    job.frame[0] = 0;
+    job.frame[1] = 0;
+    job.frame[2] = static_cast<std::int16_t>(page.right - page.left);
+    job.frame[3] = static_cast<std::int16_t>(page.bottom - page.top);
+    const lc::ErrCode err = PrintPostScriptToFile(job, path);
+    if (described)
+        UnlockCachedPPD();
+    return err;
+}

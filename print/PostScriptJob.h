@@ -1,0 +1,69 @@
+// A print job of the program's own PostScript, and the writers it calls. The writers live in
+// postscript/, a floor above printing: they register their table here at start-up, and the
+// job reaches them only through it.
+//
+//   PostScriptJob job{.record = &record, .caps = &caps, .title = "Untitled-1", .pageCount = 3};
+//   if (lc::ErrCode err = PrintPostScriptToFile(job, "/tmp/out.ps"); err != lc::kNoErr) ...
+#pragma once
+
+#include "print/PPDData.h"
+#include "print/PrintRecord.h"
+
+#include "platform/base/ErrCode.h"
+#include "platform/base/PlatformTypes.h"
+
+#include <cstdint>
+#include <span>
+
+// No writers are registered (a build without PostScript output).
+inline constexpr lc::ErrCode kErrNoPostScriptWriters = 5834;
+
+// What a job prints and for whom.
+struct DEFAULTSREC;
+
+struct PostScriptJob {
+    PRINTREC* record = nullptr;             // the job's settings (copies may be taken over)
+    PRINTERCAPS* caps = nullptr;            // what the printer allows
+    PPDView ppd{};                          // the printer description; empty for none
+    std::span<const FEATURESEL> features{}; // the user's option choices
+    const char* title = "";                 // the window title of an untitled publication
+    const char* file = nullptr;             // the publication's file path; null when untitled
+    // The resource library's folder, where files of the procsets' names override them; null
+    // for none.
+    const char* prologFolder = nullptr;
+    std::int16_t codePage = 0;              // the text code-page class
+    std::int16_t pageCount = 0;             // pages of the publication
+    std::int16_t firstPage = 1;             // the number of its first page
+    // Twips: the page frame (left, top, right, bottom).
+    std::int16_t frame[4] = {0, 0, 0, 0};
+};
+
+// The writers of the job's frame. Each answers 0 or the code that ends the job.
+struct PostScriptWriters {
+    // Opens the output channel and writes the job-control prefix, the header, the prolog and
+    // the document setup. *mustEnd is set once endJob is owed, also when the answer is a code.
+    lc::ErrCode (*beginJob)(const PostScriptJob& job, bool* mustEnd);
+    // The page comment and set-up of one page (its label number).
+    lc::ErrCode (*beginPage)(const PostScriptJob& job, std::int16_t label);
+    // "showpage" and the page trailer.
+    lc::ErrCode (*endPage)(const PostScriptJob& job);
+    // The trailer (skipped for a nonzero `result`), the job-control suffix; closes the channel.
+    lc::ErrCode (*endJob)(const PostScriptJob& job, lc::ErrCode result);
+};
+
+// Registers the writers (replacing any registered before); null to forget them.
+void RegisterPostScriptWriters(const PostScriptWriters* writers);
+const PostScriptWriters* GetPostScriptWriters();
+
+// Prints the job through the File printer into `path`: each page's frame, the pages in order
+// (their content comes with the page loop). The first code met is answered; the file then holds
+// what was written up to it.
+[[nodiscard]] lc::ErrCode PrintPostScriptToFile(const PostScriptJob& job, const char* path);
+
+// The publication's stored print settings printed through the File printer into `path`: its
+// print record (the defaults without one), its option selections and its printer description
+// when the record names one that can be read (else none: PostScript for any printer). `job`
+// gives the title, file, code page and prolog folder; the pages and the page frame come from
+// `settings`.
+[[nodiscard]] lc::ErrCode PrintStoredSettingsToFile(HSTORE store, const DEFAULTSREC& settings,
+                                                    PostScriptJob job, const char* path);

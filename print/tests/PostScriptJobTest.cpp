@@ -1,0 +1,119 @@
+#include "print/PostScriptJob.h"
+
+#include "print/PrintDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string& Log()
+{
+    static std::string log;
+    return log;
+}
+
+struct Scripted {
+    static inline lc::ErrCode failPage = 0;   // the code the second page's end answers
+    static lc::ErrCode Begin(const PostScriptJob&, bool* mustEnd)
+    {
+        *mustEnd = true;
+        Log() += "begin;";
+        static const std::uint8_t text[] = "%!PS\n";
+        std::uint16_t taken = 0;
+        return SendPassthrough(text, 5, &taken);
+    }
+    static lc::ErrCode Page(const PostScriptJob&, std::int16_t label)
+    {
+        Log() += "page " + std::to_string(label) + ";";
+        return lc::kNoErr;
+    }
+    static lc::ErrCode EndPage(const PostScriptJob&)
+    {
+        Log() += "end page;";
+        return Log().find("page 11;") != std::string::npos ? failPage : lc::kNoErr;
+    }
+    static lc::ErrCode End(const PostScriptJob&, lc::ErrCode result)
+    {
+        Log() += "end " + std::to_string(result) + ";";
+        return lc::kNoErr;
+    }
+};
+
+const PostScriptWriters kScripted{&Scripted::Begin, &Scripted::Page, &Scripted::EndPage,
+                                  &Scripted::End};
+
+class PostScriptJobRun : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Log().clear();
+        dir = std::filesystem::temp_directory_path() / ("lc-psrun-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override
+    {
+        RegisterPostScriptWriters(nullptr);
+        std::filesystem::remove_all(dir);
+    }
+    std::filesystem::path dir;
+};
+
+TEST_F(PostScriptJobRun, PagesInOrderBetweenTheJobsBeginningAndEnd)
+{
+    PostScriptJob job;
+    job.pageCount = 2;
+    job.firstPage = 10;
+    const std::string path = (dir / "out.ps").string();
+    EXPECT_EQ(PrintPostScriptToFile(job, path.c_str()), kErrNoPostScriptWriters);
+    RegisterPostScriptWriters(&kScripted);
+    Scripted::failPage = 0;
+    EXPECT_EQ(PrintPostScriptToFile(job, path.c_str()), lc::kNoErr);
+    EXPECT_EQ(Log(), "begin;page 10;end page;page 11;end page;end 0;");
+    std::ifstream in(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "%!PS\n");
+    EXPECT_EQ(CurrentPrintDevice(), nullptr);   // the File printer is closed again
+    // A page's failure ends the job: the end hears the code, and the code is answered.
+    Log().clear();
+    Scripted::failPage = 5222;
+    EXPECT_EQ(PrintPostScriptToFile(job, path.c_str()), 5222);
+    EXPECT_EQ(Log(), "begin;page 10;end page;page 11;end page;end 5222;");
+    EXPECT_EQ(PrintPostScriptToFile(job, (dir / "no" / "such.ps").string().c_str()),
+              kErrFileNotStarted);
+}
+
+// A device takes all of a block or answers a code; the first failure stays for the job.
+TEST_F(PostScriptJobRun, TheFilePrinterTakesAllOrFails)
+{
+    const std::uint8_t bytes[] = {'a', 'b', 'c'};
+    std::uint16_t taken = 9;
+    EXPECT_EQ(SendPassthrough(bytes, 3, &taken), kErrNoPrinterDC);
+    EXPECT_EQ(taken, 0);
+    ASSERT_EQ(OpenPrintDevice(FilePrinter()), lc::kNoErr);
+    EXPECT_EQ(SendPassthrough(bytes, 3, &taken), kErrFileNotStarted);   // no file yet
+    EXPECT_EQ(SendPassthrough(bytes, 3, &taken), kErrFileNotStarted);
+    if (std::filesystem::exists("/dev/full")) {
+        ASSERT_EQ(StartPrintFile("/dev/full"), lc::kNoErr);
+        std::vector<std::uint8_t> block(65000, 'x');
+        lc::ErrCode err = lc::kNoErr;
+        for (int i = 0; i < 4 && err == lc::kNoErr; ++i)
+            err = SendPassthrough(block.data(), static_cast<std::uint16_t>(block.size()), &taken);
+        if (err == lc::kNoErr)
+            err = EndPrintFile();
+        EXPECT_EQ(err, kErrSpoolerDisk);
+        EXPECT_EQ(SendPassthrough(bytes, 3, &taken), lc::kNoErr == err ? lc::kNoErr : err);
+    }
+    const std::string path = (dir / "ok.ps").string();
+    ASSERT_EQ(StartPrintFile(path.c_str()), lc::kNoErr);
+    EXPECT_EQ(SendPassthrough(bytes, 3, &taken), lc::kNoErr);
+    EXPECT_EQ(taken, 3);
+    EXPECT_EQ(EndPrintFile(), lc::kNoErr);
+    ClosePrintDevice();
+    EXPECT_EQ(std::filesystem::file_size(path), 3u);
+}
+
+}  // namespace
