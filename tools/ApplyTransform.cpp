@@ -1,5 +1,6 @@
 #include "tools/ApplyTransform.h"
 
+#include "tools/GroupTransform.h"
 #include "tools/Invalidate.h"
 #include "tools/TextWrap.h"
 #include "tools/ToolTransformCodes.h"
@@ -146,10 +147,19 @@ void KeepRectInLimits(LongRect* rect, const ShortRect& limits, std::int32_t w, s
 
 lc::ErrCode ApplyElementTransform(std::int16_t toolState)
 {
+    if (CurrentPub().pageObjects == 0)
+        return lc::kNoErr;
+    lc::IgnoreCode(CommitUndo(nullptr), "committing cannot fail");
+    // Turned groups are folded into their members: the page before is the checkpoint the
+    // undo returns to.
+    const bool groups = AnySelectedGroupTransformed();
+    if (groups) {
+        if (lc::ErrCode err = CheckpointSelection(); err != lc::kNoErr)
+            return err;
+    }
     const HSTORELIST page = CurrentPub().pageObjects;
     if (page == 0)
         return lc::kNoErr;
-    lc::IgnoreCode(CommitUndo(nullptr), "committing cannot fail");
     const SegXformContext xc = GetCurrentSegXformContext();
     const RedrawMargins margins = CurrentRedrawMargins();
     const ShortRect board = CurrentPub().settings.pasteboardLimit;
@@ -164,6 +174,8 @@ lc::ErrCode ApplyElementTransform(std::int16_t toolState)
         for (const Untransformed& u : plan)
             copies.push_back(u.p);
         DropCopies(copies);
+        if (groups)
+            lc::IgnoreCode(ClearCheckpointMarks(), "nothing was changed since the checkpoint");
         return err;
     };
     for (std::int32_t i = 0; i < n; ++i) {
@@ -224,8 +236,25 @@ lc::ErrCode ApplyElementTransform(std::int16_t toolState)
     }
     for (const Untransformed& u : plan) {
         if (lc::ErrCode err = WriteSegGeometry(page, u.p.index, u.p.after, u.p.xAfter, true);
-            err != lc::kNoErr)
+            err != lc::kNoErr) {
+            if (groups)
+                RestoreSelectionCheckpoint(&toolState);
             return err;
+        }
+    }
+    if (groups) {
+        if (lc::ErrCode err = RemoveGroupTransforms(nullptr); err != lc::kNoErr) {
+            std::int16_t state = toolState;
+            RestoreSelectionCheckpoint(&state);
+            return err;
+        }
+        for (const Untransformed& u : plan) {
+            std::int16_t old = u.p.before.wrapListId;
+            if (old != u.p.after.wrapListId && old != -1 && old != 0)
+                lc::IgnoreCode(DeleteListById(CurrentPub().store, &old), "nothing names it now");
+        }
+        RecordCheckpointUndo(toolState, kUndoStringElementTransform);
+        return Finish();
     }
     if (plan.size() == 1) {
         SEGMENT after;

@@ -1,11 +1,13 @@
 #include "tools/ObjectResize.h"
 
+#include "tools/GroupTransform.h"
 #include "tools/HandleResize.h"
 #include "tools/Invalidate.h"
 #include "tools/TextWrap.h"
 #include "tools/ToolDispatch.h"
 #include "tools/ToolHandles.h"
 #include "tools/ToolTransform.h"
+#include "tools/ShapeResize.h"
 #include "tools/ToolTransformCodes.h"
 #include "tools/TransformUndo.h"
 #include "tools/Undo.h"
@@ -403,8 +405,22 @@ void TrackGroupResize(LayoutEvent* event, std::int16_t* state)
     RunTrack(&t, &PlainStep);
     if (t.shown == t.frame)
         return;
-    // The members' old geometry is not kept for an undo: the resize cannot be undone.
+    // The page before is a selection checkpoint, which the undo returns to.
     lc::IgnoreCode(CommitUndo(nullptr), "committing cannot fail");
-    lc::IgnoreCode(ResizeGroupTo(t.list, t.index, t.shown, t.ref),
-                   "a member that cannot take its size ends the resize where it stands");
+    if (CheckpointSelection() != lc::kNoErr)
+        return;  // without its undo the resize is not made
+    const HSTORELIST page = CurrentPub().pageObjects;
+    const std::int32_t index = page == 0 ? -1 : FSIndexOfId(page, t.rec.key);
+    const lc::ErrCode err = ResizeGroupTo(page, index, t.shown, t.ref);
+    if (err == kXformOutOfRange || err == kXformTooSmall) {
+        // A size a member cannot take changed nothing.
+        lc::IgnoreCode(ClearCheckpointMarks(), "nothing was changed since the checkpoint");
+        return;
+    }
+    if (err != lc::kNoErr) {
+        // A store error part way: the page goes back to the checkpoint whole.
+        RestoreSelectionCheckpoint(state);
+        return;
+    }
+    RecordCheckpointUndo(*state, kUndoStringShapeResize);
 }

@@ -48,4 +48,6 @@ void ConstrainTextBlockRect(ShortPoint point, ShortRect* rect, std::int16_t hand
 // handle of a group.
 void TrackHandleDrag(LayoutEvent* event, std::int16_t* state);
 void StartTextBlockResize(LayoutEvent* event, std::int16_t* state);
+// A group handle drag: the release resizes the group (ResizeGroupTo) behind a selection
+// checkpoint, which is its undo (string 10216; tools/GroupTransform.h).
 void TrackGroupResize(LayoutEvent* event, std::int16_t* state);

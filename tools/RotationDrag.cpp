@@ -1,6 +1,7 @@
 #include "tools/RotationDrag.h"
 
 #include "tools/Invalidate.h"
+#include "tools/RefPointTransform.h"
 #include "tools/SelectionMove.h"
 #include "tools/TextWrap.h"
 #include "tools/ToolDispatch.h"
@@ -14,6 +15,7 @@
 #include "store/Groups.h"
 #include "store/Layers.h"
 #include "store/PageRecords.h"
+#include "store/PointLists.h"
 #include "store/PubContext.h"
 #include "store/SegXformStore.h"
 #include "view/DrawDC.h"
@@ -84,7 +86,72 @@ void SendEvent(std::int32_t event)
                    "the rotation goes on whatever a plug-in answers");
 }
 
+void DropSuperseded(std::int16_t old, std::int16_t now)
+{
+    if (old != now && old != -1 && old != 0)
+        lc::IgnoreCode(DeleteListById(CurrentPub().store, &old), "nothing names it now");
+}
+
 }  // namespace
+
+lc::ErrCode RotateSelectedSegAtCentre(std::int32_t angle, ShortPoint* pivot)
+{
+    const HSTORELIST page = CurrentPub().pageObjects;
+    if (page == 0 || !pivot)
+        return lc::Fail(lc::kErrRefused);
+    const SegXformContext xc = GetCurrentSegXformContext();
+    const std::int32_t n = static_cast<std::int32_t>(FSGetListElementCount(page));
+    std::int32_t found = -1;
+    SEGMENT before{};
+    for (std::int32_t i = 0; i < n; ++i) {
+        SEGMENT s;
+        if (lc::ErrCode err = FSReadBytes(page, i, 1, &s); err != lc::kNoErr)
+            return err;
+        if (!Turns(s))
+            continue;
+        if (found >= 0 || GetSegKind(s) == kSegKindLine)
+            return lc::Fail(lc::kErrRefused);  // one object other than a line only
+        found = i;
+        before = s;
+    }
+    if (found < 0)
+        return lc::Fail(lc::kErrRefused);
+    SEGXFORM x{};
+    if (lc::ErrCode err = BuildSegXform(xc, &before, &x); err != lc::kNoErr)
+        return err;
+    DMATRIX own;
+    BuildSegDMatrix(x, own);
+    ShortPoint centre{};
+    static_cast<void>(HandlePointOnRect(x.baseRect, kHandleCentre, &centre));
+    if (!XformPointD(centre, own))
+        return kXformOutOfRange;
+    if (angle == 0) {
+        *pivot = centre;
+        return lc::kNoErr;
+    }
+    SEGMENT after = before;
+    SEGXFORM xAfter = x;
+    if (lc::ErrCode err = RotateSegmentAtRefPoint(&after, &xAfter, kHandleCentre, centre,
+                                                  AddRotation(x.rotation, angle), x.skew, 0,
+                                                  false);
+        err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = WriteSegGeometry(page, found, after, xAfter, true); err != lc::kNoErr) {
+        DropSuperseded(after.wrapListId, before.wrapListId);
+        if (GetSegKind(before) == kSegKindPolygon)
+            DropSuperseded(after.polygon.pointListId, before.polygon.pointListId);
+        return err;
+    }
+    // The undo turns the object back by the angle about its centre: the lists it had go.
+    DropSuperseded(before.wrapListId, after.wrapListId);
+    if (GetSegKind(before) == kSegKindPolygon)
+        DropSuperseded(before.polygon.pointListId, after.polygon.pointListId);
+    *pivot = centre;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    lc::IgnoreCode(UpdateGroupBounds(&ctx, 0, nullptr), "group bounds follow at the next change");
+    return RecomputePageTextWrap();
+}
 
 std::int32_t DragAngle(ShortPoint pivot, ShortPoint point, bool constrain, std::int16_t dpiX,
                        std::int16_t dpiY)
@@ -347,11 +414,13 @@ void TrackRotationDrag(LayoutEvent* event, std::int16_t* state)
     const HWND window = CurrentPub().windowParts.window;
     if (window == 0)
         return;
-    const ShortPoint pivotDevice(event->x, event->y);
-    const ShortPoint pivot(DeviceToPageX(event->x), DeviceToPageY(event->y));
+    ShortPoint pivotDevice(event->x, event->y);
+    ShortPoint pivot(DeviceToPageX(event->x), DeviceToPageY(event->y));
     const ShortRect board = CurrentPub().settings.pasteboardLimit;
-    if (pivot.h <= board.left || pivot.h >= board.right || pivot.v <= board.top ||
-        pivot.v >= board.bottom)
+    const auto onBoard = [&board](ShortPoint p) {
+        return p.h > board.left && p.h < board.right && p.v > board.top && p.v < board.bottom;
+    };
+    if (!onBoard(pivot))
         return;
     SendEvent(kEventRotateBegin);
     RotationOutlines outlines;
@@ -369,11 +438,41 @@ void TrackRotationDrag(LayoutEvent* event, std::int16_t* state)
         SendEvent(kEventRotateEnd);
         return;
     }
+    // With Ctrl the selection turns about the centre of its bounds, and the lever starts at
+    // the angle from there to the press.
+    const bool aboutCentre = (buttons & kDragCtrl) != 0;
+    if (aboutCentre) {
+        ShortRect all{};
+        QuadToBounds(outlines.quads[0], all);
+        for (const Quad& q : outlines.quads) {
+            ShortRect b{};
+            QuadToBounds(q, b);
+            all = ShortRect(std::min(all.left, b.left), std::min(all.top, b.top),
+                            std::max(all.right, b.right), std::max(all.bottom, b.bottom));
+        }
+        pivot = ShortPoint(static_cast<std::int16_t>(all.left + (all.right - all.left) / 2),
+                           static_cast<std::int16_t>(all.top + (all.bottom - all.top) / 2));
+        if (!onBoard(pivot)) {
+            SendEvent(kEventRotateEnd);
+            return;
+        }
+        outlines.pivot = pivot;
+        pivotDevice = ShortPoint(PageToDeviceX(pivot.h), PageToDeviceY(pivot.v));
+    }
     HideRulerMarkers();
     ShowToolCursor(kCursorRotating);
     const bool drawing = PushWindowDC(window) != 0;
     std::int32_t angle = 0;
-    bool valid = outlines.Turn(0, &outlines.shown);
+    bool valid = false;
+    if (aboutCentre) {
+        const bool constrain = (buttons & (kDragShift | kDragMiddle)) != 0;
+        angle = DragAngle(pivotDevice, device, constrain, dpiX, dpiY);
+        valid = outlines.Turn(angle, &outlines.shown);
+    }
+    if (!valid) {
+        angle = 0;
+        valid = outlines.Turn(0, &outlines.shown);
+    }
     ShortPoint lever = device;
     const auto draw = [&] {
         if (!drawing)
@@ -418,8 +517,14 @@ void TrackRotationDrag(LayoutEvent* event, std::int16_t* state)
         valid = false;
     if (valid) {
         CurrentUndo().undoString = kUndoStringBusy;
-        // A rotation that does not fit turns nothing, so there is nothing to undo either.
-        if (RotateSelectedSegs(angle, pivot) == lc::kNoErr) {
+        // A rotation that does not fit turns nothing, so there is nothing to undo either. One
+        // object turned about its centre keeps that centre exactly.
+        lc::ErrCode err = kXformOutOfRange;
+        if (aboutCentre && outlines.quads.size() == 1 && !outlines.lines[0])
+            err = RotateSelectedSegAtCentre(angle, &pivot);
+        else
+            err = RotateSelectedSegs(angle, pivot);
+        if (err == lc::kNoErr) {
             RecordRotationUndo(*state, angle, pivot);
         } else {
             lc::IgnoreCode(ClearUndo(), "nothing was turned");

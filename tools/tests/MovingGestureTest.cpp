@@ -206,6 +206,37 @@ TEST_F(MovingGestureTest, TheRotatingToolTurnsTheBoxAboutThePress)
     DestroyWindow(locker);
 }
 
+// With Ctrl the rotating tool turns the box about its own centre, wherever the press was:
+// a press to the right of the centre and a lever brought straight above it turn a quarter,
+// the centre stays exactly where it was, and the undo turns it back about that centre.
+TEST_F(MovingGestureTest, WithCtrlTheRotatingToolTurnsAboutTheCentre)
+{
+    const ShortRect before = Box().bounds;
+    const POINT centre = Device(2250, 1950);  // the box's middle
+    const POINT press{centre.x + 100, centre.y};
+    LayoutEvent e = Gesture(press, {POINT{centre.x + 60, centre.y - 60},
+                                    POINT{centre.x, centre.y - 100}},
+                            lc::win::kModControl);
+    std::int16_t state = 13;
+    TrackRotationDrag(&e, &state);
+    Drain();
+    SEGMENT s = Box();
+    SEGXFORM x{};
+    ASSERT_EQ(BuildSegXform(GetCurrentSegXformContext(), &s, &x), lc::kNoErr);
+    EXPECT_EQ(x.rotation, 90000);
+    EXPECT_EQ((s.bounds.left + s.bounds.right) / 2, 2250);
+    EXPECT_EQ((s.bounds.top + s.bounds.bottom) / 2, 1950);
+    EXPECT_EQ(CurrentUndo().undoString, kUndoStringRotate);
+    RunUndoHooks(&state);
+    s = Box();
+    ASSERT_EQ(BuildSegXform(GetCurrentSegXformContext(), &s, &x), lc::kNoErr);
+    EXPECT_EQ(x.rotation, 0);
+    EXPECT_NEAR(s.bounds.left, before.left, 1);
+    EXPECT_NEAR(s.bounds.top, before.top, 1);
+    EXPECT_NEAR(s.bounds.right, before.right, 1);
+    EXPECT_NEAR(s.bounds.bottom, before.bottom, 1);
+}
+
 namespace {
 
 HWND g_otherPub = 0;
