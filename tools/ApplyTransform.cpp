@@ -152,10 +152,18 @@ lc::ErrCode ApplyElementTransform(std::int16_t toolState)
     lc::IgnoreCode(CommitUndo(nullptr), "committing cannot fail");
     // Turned groups are folded into their members: the page before is the checkpoint the
     // undo returns to.
+    // The groups go first: their members turn back about the group's centre by the group's
+    // own turn, and what is left of each member's own turn is then taken away about its own
+    // centre (the other order would leave every member turned by minus the group's angle).
     const bool groups = AnySelectedGroupTransformed();
     if (groups) {
         if (lc::ErrCode err = CheckpointSelection(); err != lc::kNoErr)
             return err;
+        if (lc::ErrCode err = RemoveGroupTransforms(nullptr); err != lc::kNoErr) {
+            std::int16_t state = toolState;
+            RestoreSelectionCheckpoint(&state);
+            return err;
+        }
     }
     const HSTORELIST page = CurrentPub().pageObjects;
     if (page == 0)
@@ -174,8 +182,10 @@ lc::ErrCode ApplyElementTransform(std::int16_t toolState)
         for (const Untransformed& u : plan)
             copies.push_back(u.p);
         DropCopies(copies);
-        if (groups)
-            lc::IgnoreCode(ClearCheckpointMarks(), "nothing was changed since the checkpoint");
+        if (groups) {
+            std::int16_t state = toolState;
+            RestoreSelectionCheckpoint(&state);  // the groups were changed already
+        }
         return err;
     };
     for (std::int32_t i = 0; i < n; ++i) {
@@ -243,11 +253,6 @@ lc::ErrCode ApplyElementTransform(std::int16_t toolState)
         }
     }
     if (groups) {
-        if (lc::ErrCode err = RemoveGroupTransforms(nullptr); err != lc::kNoErr) {
-            std::int16_t state = toolState;
-            RestoreSelectionCheckpoint(&state);
-            return err;
-        }
         for (const Untransformed& u : plan) {
             std::int16_t old = u.p.before.wrapListId;
             if (old != u.p.after.wrapListId && old != -1 && old != 0)

@@ -186,8 +186,6 @@ void RecordCheckpointUndo(std::int16_t toolState, std::uint16_t string)
 
 void UndoToCheckpoint(std::int16_t* toolState)
 {
-    if (toolState && *toolState != CurrentUndo().savedToolWord)
-        return;
     RestoreSelectionCheckpoint(toolState);
     lc::IgnoreCode(ClearUndo(), "the checkpoint is the whole undo");
     CurrentUndo().undoString = kUndoStringNone;

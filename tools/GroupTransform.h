@@ -35,6 +35,7 @@
 // the checkpoint's marks go (ClearCheckpointMarks) and installs UndoToCheckpoint under
 // `string` with the tool state; the hook reopens the publication at the checkpoint with its
 // selection (RestoreSelectionCheckpoint) and leaves nothing to undo (a return to a checkpoint
-// has no redo). Nothing when the tool state given differs from the one recorded.
+// has no redo). The checkpoint's entry leaves the tool acting, so the hook takes any tool
+// state (the tool word gets the one the reopening leaves).
 void RecordCheckpointUndo(std::int16_t toolState, std::uint16_t string);
 void UndoToCheckpoint(std::int16_t* toolState);
