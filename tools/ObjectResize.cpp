@@ -26,6 +26,7 @@
 #include "view/XorFeedback.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -173,6 +174,28 @@ void RunTrack(HandleTrack* t, void (*step)(HandleTrack* t))
 void PlainStep(HandleTrack* t)
 {
     t->shown = MovedEdges(t->frame, t->ref, t->dx, t->dy);
+}
+
+// A group's handle: with Shift or the middle button the aspect of the group at the press.
+void GroupStep(HandleTrack* t)
+{
+    if ((t->buttons & (kDragShift | kDragMiddle)) == 0) {
+        PlainStep(t);
+        return;
+    }
+    const ShortRect& f = t->frame;
+    const double w = f.right - f.left, h = f.bottom - f.top;
+    const std::int16_t cx = static_cast<std::int16_t>(f.left + (f.right - f.left) / 2);
+    const std::int16_t cy = static_cast<std::int16_t>(f.top + (f.bottom - f.top) / 2);
+    const ShortPoint anchor(HandleMovesLeft(t->ref)    ? f.right
+                            : HandleMovesRight(t->ref) ? f.left
+                                                       : cx,
+                            HandleMovesTop(t->ref)      ? f.bottom
+                            : HandleMovesBottom(t->ref) ? f.top
+                                                        : cy);
+    ShortPoint p(Clamp16(t->handle.h + t->dx), Clamp16(t->handle.v + t->dy));
+    t->shown = ConstrainGroupAspect(anchor, &p, t->ref, w > 0 ? h / w : 0.0,
+                                    PasteboardLessMargins());
 }
 
 // The text-block handle being dragged and whether Shift keeps the height.
@@ -364,6 +387,61 @@ lc::ErrCode ResizeGroupTo(HSTORELIST list, std::int32_t index, const ShortRect& 
     return RecomputePageTextWrap();
 }
 
+ShortRect ConstrainGroupAspect(ShortPoint anchor, ShortPoint* handle, std::int16_t ref,
+                               double aspect, const ShortRect& limits)
+{
+    if (!handle)
+        return ShortRect(anchor, anchor);
+    ShortPoint p = *handle;
+    const auto span = [](ShortPoint a, ShortPoint b) {
+        return ShortRect(std::min(a.h, b.h), std::min(a.v, b.v), std::max(a.h, b.h),
+                         std::max(a.v, b.v));
+    };
+    if (aspect <= 0 || !IsHandleCode(ref) || ref == kHandleCentre)
+        return span(anchor, p);
+    const auto clampX = [&](std::int64_t v) {
+        return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, limits.left, limits.right));
+    };
+    const auto clampY = [&](std::int64_t v) {
+        return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, limits.top, limits.bottom));
+    };
+    const bool movesX = HandleMovesLeft(ref) || HandleMovesRight(ref);
+    const bool movesY = HandleMovesTop(ref) || HandleMovesBottom(ref);
+    if (movesX && movesY) {
+        p = ShortPoint(clampX(p.h), clampY(p.v));
+        const int sx = p.h < anchor.h || (p.h == anchor.h && HandleMovesLeft(ref)) ? -1 : 1;
+        const int sy = p.v < anchor.v || (p.v == anchor.v && HandleMovesTop(ref)) ? -1 : 1;
+        const std::int64_t x = anchor.h + sx * static_cast<std::int64_t>(
+                                                  std::abs(p.v - anchor.v) / aspect);
+        if (x >= limits.left && x <= limits.right) {
+            p.h = static_cast<std::int16_t>(x);
+        } else {
+            p.h = clampX(x);
+            p.v = clampY(anchor.v + sy * static_cast<std::int64_t>(
+                                             std::abs(p.h - anchor.h) * aspect));
+        }
+        *handle = p;
+        return span(anchor, p);
+    }
+    // A side: the dragged size gives the other, centred on the anchor's centre line.
+    ShortRect r{};
+    if (movesX) {
+        p.h = clampX(p.h);
+        const std::int64_t half =
+            static_cast<std::int64_t>(std::abs(p.h - anchor.h) * aspect) / 2;
+        r = span(ShortPoint(anchor.h, clampY(anchor.v - half)),
+                 ShortPoint(p.h, clampY(anchor.v + half)));
+    } else {
+        p.v = clampY(p.v);
+        const std::int64_t half =
+            static_cast<std::int64_t>(std::abs(p.v - anchor.v) / aspect) / 2;
+        r = span(ShortPoint(clampX(anchor.h - half), anchor.v),
+                 ShortPoint(clampX(anchor.h + half), p.v));
+    }
+    *handle = p;
+    return r;
+}
+
 void TrackHandleDrag(LayoutEvent* event, std::int16_t* state)
 {
     if (!event || !state)
@@ -402,7 +480,7 @@ void TrackGroupResize(LayoutEvent* event, std::int16_t* state)
     if (!BeginTrack(event, static_cast<std::int16_t>(event->part), &t) || !IsHandleCode(t.ref) ||
         GetSegKind(t.rec) != kSegKindGroup)
         return;
-    RunTrack(&t, &PlainStep);
+    RunTrack(&t, &GroupStep);
     if (t.shown == t.frame)
         return;
     // The page before is a selection checkpoint, which the undo returns to.

@@ -882,3 +882,30 @@ TEST_F(MovingToolsTest, OneObjectTurnsAboutItsOwnCentre)
     EXPECT_EQ(RotateSelectedSegAtCentre(45000, &pivot), lc::kErrRefused);
     EXPECT_EQ(Xform(box).rotation, 65000);
 }
+
+// Shift on a group's handle keeps its aspect (here 1 : 3, a group 3000 wide and 1000 high):
+// a corner's width follows the dragged height unless that passes the limits, when the height
+// follows the width; a side's other size is centred on the anchor's line.
+TEST_F(MovingToolsTest, ShiftKeepsAGroupsAspect)
+{
+    const ShortRect limits{0, 0, 10000, 10000};
+    struct Case {
+        std::int16_t ref;
+        ShortPoint anchor, handle;
+        double aspect;
+        ShortRect want;
+    } cases[] = {
+        {kHandleBottomRight, {1000, 1000}, {7000, 2500}, 1.0 / 3, {1000, 1000, 5500, 2500}},
+        {kHandleBottomRight, {1000, 1000}, {2000, 8000}, 1.0 / 3, {1000, 1000, 10000, 4000}},
+        {kHandleTopLeft, {4000, 2000}, {2500, 1500}, 1.0 / 3, {2500, 1500, 4000, 2000}},
+        {kHandleTopRight, {1000, 2000}, {9000, -500}, 1.0 / 3, {1000, 0, 7000, 2000}},
+        {kHandleRight, {1000, 1500}, {7000, 1700}, 1.0 / 3, {1000, 500, 7000, 2500}},
+        {kHandleBottom, {2500, 1000}, {2900, 1600}, 1.0 / 3, {1600, 1000, 3400, 1600}},
+        {kHandleBottomRight, {1000, 1000}, {3000, 1200}, 0.0, {1000, 1000, 3000, 1200}},
+    };
+    for (const Case& c : cases) {
+        ShortPoint p = c.handle;
+        EXPECT_EQ(ConstrainGroupAspect(c.anchor, &p, c.ref, c.aspect, limits), c.want)
+            << "ref " << c.ref << " to " << c.handle.h << "," << c.handle.v;
+    }
+}
