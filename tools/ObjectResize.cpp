@@ -221,8 +221,9 @@ void ApplyHandleResize(const HandleTrack& t, std::int16_t* state, const Transfor
 {
     if (t.dx == 0 && t.dy == 0)
         return;
-    lc::IgnoreCode(ResizeObjectByHandle(t.list, t.index, t.ref, t.dx, t.dy, *state, options),
-                   "a size the object cannot take leaves it as it was");
+    if (ResizeObjectByHandle(t.list, t.index, t.ref, t.dx, t.dy, *state, options) == lc::kNoErr)
+        RetitleTransformUndo(kUndoStringShapeResize);
+    // else a size the object cannot take leaves it as it was
 }
 
 }  // namespace
@@ -500,5 +501,5 @@ void TrackGroupResize(LayoutEvent* event, std::int16_t* state)
         RestoreSelectionCheckpoint(state);
         return;
     }
-    RecordCheckpointUndo(*state, kUndoStringShapeResize);
+    RecordCheckpointUndo(*state, kUndoStringGroupResize);
 }

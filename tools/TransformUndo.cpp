@@ -1,6 +1,7 @@
 #include "tools/TransformUndo.h"
 
 #include "tools/Invalidate.h"
+#include "tools/ShapeResize.h"
 #include "tools/TextWrap.h"
 #include "tools/ToolTransform.h"
 #include "tools/ToolTransformCodes.h"
@@ -145,9 +146,9 @@ void UndoTransform(std::int16_t* toolState)
 {
     UndoState& u = CurrentUndo();
     const std::uint16_t string = u.undoString;
-    if (string < kUndoStringTransform || string > kRedoStringElementTransform)
+    bool undo = false;
+    if (!IsTransformUndoString(string, &undo))
         return;
-    const bool undo = string == kUndoStringTransform || string == kUndoStringElementTransform;
     TransformUndoRecord r = CurrentTransformUndo();
     // The view goes back to where it stood on that side.
     const ShortPoint view = PageScrollPos();
@@ -209,14 +210,41 @@ void UndoTransform(std::int16_t* toolState)
     }
 }
 
+bool IsTransformUndoString(std::uint16_t string, bool* undo)
+{
+    static constexpr std::uint16_t kFirsts[] = {kUndoStringCrop, kUndoStringShapeResize,
+                                                kUndoStringTransform, kUndoStringElementTransform};
+    for (const std::uint16_t first : kFirsts) {
+        if (string == first || string == first + 1) {
+            if (undo)
+                *undo = string == first;
+            return true;
+        }
+    }
+    return false;
+}
+
+void RetitleTransformUndo(std::uint16_t string)
+{
+    UndoState& u = CurrentUndo();
+    bool undo = false;
+    if (u.undoA != &UndoTransform || !IsTransformUndoString(string, &undo) || !undo)
+        return;
+    u.undoString = string;
+    RefreshUndoItem();
+}
+
 void DiscardTransformUndoLists(void*)
 {
     const std::uint16_t string = CurrentUndo().undoString;
     const TransformUndoRecord r = CurrentTransformUndo();
-    if (string == kUndoStringTransform || string == kUndoStringElementTransform) {
+    bool undo = false;
+    if (!IsTransformUndoString(string, &undo))
+        return;
+    if (undo) {
         DeleteIfOnly(r.wrapListBefore, r.wrapListAfter);
         DeleteIfOnly(r.polygonListBefore, r.polygonListAfter);
-    } else if (string == kRedoStringTransform || string == kRedoStringElementTransform) {
+    } else {
         DeleteIfOnly(r.wrapListAfter, r.wrapListBefore);
         DeleteIfOnly(r.polygonListAfter, r.polygonListBefore);
     }

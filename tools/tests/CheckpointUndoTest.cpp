@@ -2,7 +2,6 @@
 #include "tools/GroupTransform.h"
 #include "tools/ObjectResize.h"
 #include "tools/RotationDrag.h"
-#include "tools/ShapeResize.h"
 #include "tools/ToolTransformCodes.h"
 #include "tools/TransformUndo.h"
 #include "tools/Undo.h"
@@ -79,7 +78,7 @@ protected:
 
 }  // namespace
 
-// A group resized behind a checkpoint: the undo (10216) brings the members back where they
+// A group resized behind a checkpoint: the undo (10253) brings the members back where they
 // were, selected, and leaves nothing more to undo.
 TEST_F(CheckpointUndoTest, AGroupResizeIsUndoneToTheCheckpoint)
 {
@@ -92,8 +91,8 @@ TEST_F(CheckpointUndoTest, AGroupResizeIsUndoneToTheCheckpoint)
                             kHandleRight),
               lc::kNoErr);
     ASSERT_EQ(Read(b).bounds, (ShortRect{5000, 1200, 7000, 2000}));
-    RecordCheckpointUndo(g_tool, kUndoStringShapeResize);
-    EXPECT_EQ(RefreshUndoItem(), kUndoStringShapeResize);
+    RecordCheckpointUndo(g_tool, kUndoStringGroupResize);
+    EXPECT_EQ(RefreshUndoItem(), kUndoStringGroupResize);
     EXPECT_EQ(Read(a).flags2 & kSeg2RememberedSelection, 0) << "the marks are cleared";
 
     std::int16_t state = 6;  // the tool word before the checkpoint

@@ -8,6 +8,7 @@
 #include "tools/RotationDrag.h"
 #include "tools/SelectionMove.h"
 #include "tools/ShapePoints.h"
+#include "tools/ShapeResize.h"
 #include "tools/ToolTransformCodes.h"
 #include "tools/TransformUndo.h"
 #include "tools/Undo.h"
@@ -908,4 +909,34 @@ TEST_F(MovingToolsTest, ShiftKeepsAGroupsAspect)
         EXPECT_EQ(ConstrainGroupAspect(c.anchor, &p, c.ref, c.aspect, limits), c.want)
             << "ref " << c.ref << " to " << c.handle.h << "," << c.handle.v;
     }
+}
+
+// A pan with the cropping tool is offered as the crop's undo (10214), flips to its redo
+// (10215) and back, the crop following; only the first text of a pair retitles it.
+TEST_F(MovingToolsTest, ACropAndAResizeOfferTheirOwnUndoTexts)
+{
+    const std::int32_t image = Box({1000, 1000, 2000, 2000}, true, kSegKindImage);
+    Change(image, [](SEGMENT* s) {
+        s->graphic.rect32 = ShortRect{100, 100, 200, 200};
+        s->graphic.rect40 = ShortRect{0, 0, 300, 300};
+    });
+    ASSERT_EQ(PanCropOf(Page(), FSIndexOfId(Page(), image), 300, 0, 6), lc::kNoErr);
+    const ShortRect panned = Read(image).graphic.rect32;
+    EXPECT_EQ(panned, (ShortRect{70, 100, 170, 200}));
+    EXPECT_EQ(CurrentUndo().undoString, kUndoStringCrop);
+    EXPECT_EQ(RefreshUndoItem(), kUndoStringCrop);
+    std::int16_t state = 6;
+    RunUndoHooks(&state);
+    EXPECT_EQ(Read(image).graphic.rect32, (ShortRect{100, 100, 200, 200}));
+    EXPECT_EQ(CurrentUndo().undoString, kRedoStringCrop);
+    RunUndoHooks(&state);
+    EXPECT_EQ(Read(image).graphic.rect32, panned);
+    EXPECT_EQ(CurrentUndo().undoString, kUndoStringCrop);
+
+    bool undo = true;
+    EXPECT_TRUE(IsTransformUndoString(10217, &undo));
+    EXPECT_FALSE(undo);
+    EXPECT_FALSE(IsTransformUndoString(10255, nullptr));
+    RetitleTransformUndo(kRedoStringShapeResize);  // a redo text: nothing
+    EXPECT_EQ(CurrentUndo().undoString, kUndoStringCrop);
 }
