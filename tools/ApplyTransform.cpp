@@ -74,6 +74,10 @@ lc::ErrCode SetSegmentsTransform(const SEGMENT& newRecord, const SEGXFORM& newXf
                 err != lc::kNoErr)
                 return err;
             RecordTransformUndo(toolState, s, x, newRecord, newXform);
+            if (lc::ErrCode err =
+                    CarryChangeToFrameContent(page, i, ChangeBetweenXforms(x, newXform));
+                err != lc::kNoErr)
+                return err;
             return Finish();
         }
         return lc::Fail(lc::kErrRefused);
@@ -119,6 +123,8 @@ lc::ErrCode SetSegmentsTransform(const SEGMENT& newRecord, const SEGXFORM& newXf
         std::int16_t superseded = p.before.wrapListId;
         if (superseded != p.after.wrapListId && superseded != -1 && superseded != 0)
             lc::IgnoreCode(DeleteListById(CurrentPub().store, &superseded), "nothing names it now");
+        if (lc::ErrCode err = CarryChangeToFrameContent(page, p.index, change); err != lc::kNoErr)
+            return err;
     }
     return Finish();
 }
@@ -174,6 +180,7 @@ lc::ErrCode ApplyElementTransform(std::int16_t toolState)
     struct Untransformed {
         Planned p;
         SEGXFORM xBefore;
+        DMATRIX change;
     };
     std::vector<Untransformed> plan;
     const std::int32_t n = static_cast<std::int32_t>(FSGetListElementCount(page));
@@ -233,6 +240,7 @@ lc::ErrCode ApplyElementTransform(std::int16_t toolState)
         ConcatDMatrix(undo, place, change);
         if (ApplyMatrixToSegment(change, s, x, &u.p.after, &u.p.xAfter) != lc::kNoErr)
             return fail(kXformOutOfRange);
+        u.change = change;
         u.p.xAfter.rotation = 0;
         u.p.xAfter.skew = 0;
         u.p.xAfter.flip = 0;
@@ -245,8 +253,10 @@ lc::ErrCode ApplyElementTransform(std::int16_t toolState)
         plan.push_back(u);
     }
     for (const Untransformed& u : plan) {
-        if (lc::ErrCode err = WriteSegGeometry(page, u.p.index, u.p.after, u.p.xAfter, true);
-            err != lc::kNoErr) {
+        lc::ErrCode err = WriteSegGeometry(page, u.p.index, u.p.after, u.p.xAfter, true);
+        if (err == lc::kNoErr)
+            err = CarryChangeToFrameContent(page, u.p.index, u.change);
+        if (err != lc::kNoErr) {
             if (groups)
                 RestoreSelectionCheckpoint(&toolState);
             return err;

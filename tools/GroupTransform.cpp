@@ -97,6 +97,8 @@ lc::ErrCode TransformGroupMembers(std::int32_t groupKey, const SEGXFORM& newXfor
         std::int16_t superseded = p.before.wrapListId;
         if (superseded != p.after.wrapListId && HasList(superseded))
             lc::IgnoreCode(DeleteListById(CurrentPub().store, &superseded), "nothing names it now");
+        if (lc::ErrCode err = CarryChangeToFrameContent(page, p.index, change); err != lc::kNoErr)
+            return err;
     }
     if (lc::ErrCode err = RecomputePageTextWrap(); err != lc::kNoErr)
         return err;

@@ -372,6 +372,8 @@ lc::ErrCode ResizeGroupTo(HSTORELIST list, std::int32_t index, const ShortRect& 
         if (lc::ErrCode err = WriteSegGeometry(list, mb.index, mb.next, mb.nx, true);
             err != lc::kNoErr)
             return err;
+        if (lc::ErrCode err = CarryChangeToFrameContent(list, mb.index, scale); err != lc::kNoErr)
+            return err;
     }
     // The group's own record takes the new rectangle; its end record follows its members.
     auto* own = reinterpret_cast<SEGMENT*>(FSLockElement(list, index, 0));

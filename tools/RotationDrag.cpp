@@ -136,7 +136,10 @@ lc::ErrCode RotateSelectedSegAtCentre(std::int32_t angle, ShortPoint* pivot)
                                                   false);
         err != lc::kNoErr)
         return err;
-    if (lc::ErrCode err = WriteSegGeometry(page, found, after, xAfter, true); err != lc::kNoErr) {
+    lc::ErrCode written = WriteSegGeometry(page, found, after, xAfter, true);
+    if (written == lc::kNoErr)
+        written = CarryChangeToFrameContent(page, found, ChangeBetweenXforms(x, xAfter));
+    if (lc::ErrCode err = written; err != lc::kNoErr) {
         DropSuperseded(after.wrapListId, before.wrapListId);
         if (GetSegKind(before) == kSegKindPolygon)
             DropSuperseded(after.polygon.pointListId, before.polygon.pointListId);
@@ -266,10 +269,22 @@ lc::ErrCode RotateSelectedSegs(std::int32_t angle, ShortPoint pivot)
         lc::IgnoreCode(RecomputePageTextWrap(), "the blocks stay marked for the next pass");
         return err;
     }
+    // Frame contents turn with their frames.
+    DMATRIX turn;
+    InitDMatrix(turn);
+    RotateDMatrixAbout(angle, pivot, turn);
+    lc::ErrCode carried = lc::kNoErr;
+    for (const Planned& p : plan) {
+        if (lc::ErrCode err = CarryChangeToFrameContent(page, p.index, turn);
+            err != lc::kNoErr && carried == lc::kNoErr)
+            carried = err;
+    }
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
     lc::IgnoreCode(UpdateGroupBounds(&ctx, 0, nullptr), "group bounds follow at the next change");
-    return RecomputePageTextWrap();
+    if (lc::ErrCode err = RecomputePageTextWrap(); err != lc::kNoErr)
+        return err;
+    return carried;
 }
 
 void RecordRotationUndo(std::int16_t toolState, std::int32_t angle, ShortPoint pivot)

@@ -11,6 +11,8 @@
 #include "view/Rulers.h"
 #include "view/WindowChildren.h"
 #include "compose/Recompose.h"
+#include "store/FrameMaintenance.h"
+#include "store/FrameOptions.h"
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
 #include "store/PointLists.h"
@@ -19,6 +21,8 @@
 #include "store/SegXformStore.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <cstring>
 #include <vector>
 
@@ -185,6 +189,8 @@ void UndoTransform(std::int16_t* toolState)
             }
             // The boundary the change superseded.
             DeleteIfOnly(s.wrapListId, next.wrapListId);
+            if (CarryChangeToFrameContent(page, i, change) != lc::kNoErr)
+                return;
             continue;
         }
         TakeSide(r, undo, &next, &nextX);
@@ -192,7 +198,12 @@ void UndoTransform(std::int16_t* toolState)
             string <= kRedoStringTransform &&
             ScaleInlinePolygonPoints(&next, undo) != lc::kNoErr)
             return;
+        SEGXFORM now{};
+        if (BuildSegXform(GetCurrentSegXformContext(), &s, &now) != lc::kNoErr)
+            return;
         if (WriteSegGeometry(page, i, next, nextX, true) != lc::kNoErr)
+            return;
+        if (CarryChangeToFrameContent(page, i, ChangeBetweenXforms(now, nextX)) != lc::kNoErr)
             return;
         break;   // the single-object form handles the first object only
     }
@@ -327,6 +338,12 @@ lc::ErrCode ApplyMatrixToSegment(const DMATRIX& matrix, const SEGMENT& record,
         if (!XformPointD(ref, matrix))
             return failed();
         DecomposeSegMatrix(x, combined);
+        // The decomposition truncates the angle: a turn by whole thousandths that the doubles
+        // computed a hair short of them is the whole turn (90000, not 89999).
+        const double exact = std::atan2(-combined.b, combined.a) * 180000.0 / std::numbers::pi;
+        const double nearest = std::round(exact);
+        if (std::fabs(exact - nearest) < 1e-4)
+            x.rotation = static_cast<std::int32_t>(nearest);
         x.refPoint = ref;
         if (kind != kSegKindGroup) {
             FIXMATRIX m;
@@ -506,4 +523,71 @@ lc::ErrCode WriteSegGeometry(HSTORELIST list, std::int32_t index, const SEGMENT&
     if (!inFrame)
         InvalSegment(&s);
     return lc::kNoErr;
+}
+
+DMATRIX ChangeBetweenXforms(const SEGXFORM& xBefore, const SEGXFORM& xAfter)
+{
+    // Page to the old base frame, the old base rectangle onto the new one (a transform made
+    // for the first time has its base rectangle centred), the new base frame to the page.
+    DMATRIX change;
+    BuildSegDMatrix(xBefore, change);
+    InvertDMatrix(change);
+    const ShortRect b = xBefore.baseRect, a = xAfter.baseRect;
+    const double bw = b.right - b.left, bh = b.bottom - b.top;
+    const double aw = a.right - a.left, ah = a.bottom - a.top;
+    DMATRIX step;
+    InitDMatrix(step);
+    TranslateDMatrix(-b.left, -b.top, step);
+    ScaleDMatrix(bw != 0 ? aw / bw : 1.0, bh != 0 ? ah / bh : 1.0, step);
+    TranslateDMatrix(a.left, a.top, step);
+    ConcatDMatrix(change, step, change);
+    DMATRIX place;
+    BuildSegDMatrix(xAfter, place);
+    ConcatDMatrix(change, place, change);
+    return change;
+}
+
+lc::ErrCode CarryChangeToFrameContent(HSTORELIST list, std::int32_t index, const DMATRIX& change)
+{
+    SEGMENT frame;
+    if (lc::ErrCode err = FSReadBytes(list, index, 1, &frame); err != lc::kNoErr)
+        return err;
+    if (!IsFrame(&frame) || frame.contentKey == -1)
+        return lc::kNoErr;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    const HSTORELIST contents = ctx.frameContents;
+    SEGMENT content{};
+    if (SEGMENT* locked = LockFrameContent(&frame, contents)) {
+        content = *locked;
+        lc::IgnoreCode(UnlockListRecord(contents), "read only");
+    } else {
+        return lc::Fail(lc::kErrRefused);
+    }
+    if (GetSegKind(content) != kSegKindText) {
+        SEGXFORM x{};
+        if (lc::ErrCode err = BuildSegXform(GetCurrentSegXformContext(), &content, &x);
+            err != lc::kNoErr)
+            return err;
+        SEGMENT next{};
+        SEGXFORM nx{};
+        if (ApplyMatrixToSegment(change, content, x, &next, &nx) != lc::kNoErr)
+            return -1;
+        const std::int32_t at = FSIndexOfId(contents, content.key);
+        if (lc::ErrCode err = WriteSegGeometry(contents, at, next, nx, true); err != lc::kNoErr) {
+            DeleteIfOnly(next.wrapListId, content.wrapListId);
+            return err;
+        }
+        DeleteIfOnly(content.wrapListId, next.wrapListId);
+    }
+    auto* locked = reinterpret_cast<SEGMENT*>(FSLockElement(list, index, 0));
+    if (!locked)
+        return lc::Fail(lc::kErrLockFailed);
+    SEGMENT* held = locked;
+    lc::ErrCode err = FitFrameAfterChange(&held, &ctx);
+    if (lc::ErrCode marked = MarkListDirty(list); err == lc::kNoErr)
+        err = marked;
+    if (lc::ErrCode released = FSReleaseElement(list); err == lc::kNoErr)
+        err = released;
+    return err;
 }

@@ -105,7 +105,8 @@ void DiscardInlineUndoList(void* context);
 [[nodiscard]] lc::ErrCode ScaleInlinePolygonPoints(SEGMENT* record, bool undo);
 
 // The record and transform after applying `matrix` (page to page) to the object: a line's end
-// points are mapped; another object's transform becomes its matrix followed by `matrix`, its
+// points are mapped; another object's transform becomes its matrix followed by `matrix` (an
+// angle within rounding of whole thousandths taken as those), its
 // reference point is mapped and its bounds are those of the mapped base rectangle. An
 // irregular wrap boundary is copied to a new list and mapped (the record then names it). -1
 // when a point leaves the page space (a new copy is deleted).
@@ -134,6 +135,20 @@ void DiscardInlineUndoList(void* context);
 [[nodiscard]] lc::ErrCode WriteSegGeometry(HSTORELIST list, std::int32_t index,
                                            const SEGMENT& newRecord, const SEGXFORM& newXform,
                                            bool restorePoints, std::int32_t storyId = -1);
+
+// After element `index` of the page list `list` took a new geometry by the page-to-page
+// matrix `change` (its old matrix undone, its new one applied): a frame with a content that
+// is not text gives the content the same change (ApplyMatrixToSegment, written with
+// WriteSegGeometry in the current publication's frame-content list), then every frame with a
+// content has it fitted again (FitFrameAfterChange: a text content takes the frame's
+// transform and shape). Nothing for another object or an empty frame. -1 when the content
+// would leave the page space (nothing written); the store's codes.
+[[nodiscard]] lc::ErrCode CarryChangeToFrameContent(HSTORELIST list, std::int32_t index,
+                                                    const DMATRIX& change);
+// The page-to-page matrix that takes an object's geometry under xBefore to that under xAfter:
+// the page back into the old base rectangle, that onto the new base rectangle (scaled and
+// moved), and the new base rectangle onto the page.
+[[nodiscard]] DMATRIX ChangeBetweenXforms(const SEGXFORM& xBefore, const SEGXFORM& xAfter);
 
 // The transform of the host of story storyId's in-line graphics: the first text block of the
 // current page's objects that belongs to the story; *hasXform tells whether it has one (else
