@@ -304,14 +304,25 @@ void TrackSelectionMove(LayoutEvent* event, std::int16_t* state)
     ShortPoint last = device;
     std::uint16_t lastButtons = 0;
     std::int16_t shownCursor = kCursorMove;
+    ShortPoint pressAnchor = pressDevice;  // the press in device units, moved by a scroll
     while (buttons != 0) {
+        // At the view's edge the view scrolls: the feedback is taken off first and drawn again
+        // over the same page place after, and the page under the mouse is taken again.
+        const ShortRect& view = CurrentPub().viewGeometry.viewRect;
+        if (device.h <= view.left || device.h >= view.right - 1 || device.v <= view.top ||
+            device.v >= view.bottom - 1) {
+            feedback();
+            if (AutoScrollPubWindow(device, &pressAnchor, nullptr, nullptr, nullptr) != 0)
+                lastButtons = static_cast<std::uint16_t>(~buttons);
+            feedback();
+        }
         if (device != last || buttons != lastButtons) {
             last = device;
             lastButtons = buttons;
             std::int16_t cursor = kCursorMove;
             const bool constrain = (buttons & (kDragShift | kDragMiddle)) != 0;
-            const std::int16_t lock = LockMoveAxis(device.h - pressDevice.h,
-                                                   device.v - pressDevice.v, constrain, &cursor);
+            const std::int16_t lock = LockMoveAxis(device.h - pressAnchor.h,
+                                                   device.v - pressAnchor.v, constrain, &cursor);
             if (cursor != shownCursor) {
                 ShowToolCursor(cursor);
                 shownCursor = cursor;

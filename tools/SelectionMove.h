@@ -92,7 +92,8 @@ void SetSelectionDropHook(SelectionDropHook hook);
 using PubWindowTest = bool (*)(HWND window);
 void SetPubWindowTest(PubWindowTest test);
 
-// The drag of the selection from a held press on a selected object.
+// The drag of the selection from a held press on a selected object; with the mouse at the
+// view's edge the view scrolls along (AutoScrollPubWindow), the feedback over the same page.
 void TrackSelectionMove(LayoutEvent* event, std::int16_t* state);
 
 // Shows the refusal cursor until the buttons are released.

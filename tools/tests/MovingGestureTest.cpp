@@ -6,6 +6,8 @@
 #include "store/PubContext.h"
 #include "store/SegXformStore.h"
 #include "view/MouseTracking.h"
+#include "view/ViewTransform.h"
+#include "view/WindowChildren.h"
 #include "view/tests/PubWindowFixture.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +206,29 @@ TEST_F(MovingGestureTest, TheRotatingToolTurnsTheBoxAboutThePress)
     EXPECT_EQ(Box().bounds, still);
     EXPECT_EQ(RefreshUndoItem(), 0) << "nothing to undo";
     DestroyWindow(locker);
+}
+
+// Held at the view's bottom edge the drag scrolls the view along: the box lands under the
+// release on the scrolled page, farther than the pixels dragged.
+TEST_F(MovingGestureTest, ADragAtTheViewsEdgeScrollsTheViewAlong)
+{
+    const ShortRect before = Box().bounds;
+    const ShortPoint centreBefore = PageViewCenter();
+    const ShortRect view = CurrentPub().viewGeometry.viewRect;
+    const POINT start = Device(2000, 2000);
+    const POINT edge{start.x, view.bottom - 1};
+    ASSERT_GT(edge.y, start.y);
+    LayoutEvent e = Gesture(start, {POINT{start.x, start.y + 10}, edge, edge, edge});
+    std::int16_t state = 6;
+    TrackSelectionMove(&e, &state);
+    Drain();
+    const ShortRect after = Box().bounds;
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_GT(PageViewCenter().v, centreBefore.v) << "the view scrolled down";
+    EXPECT_GT(after.top - before.top, (edge.y - start.y) * 15) << "beyond the dragged pixels";
+    EXPECT_NEAR(DeviceToPageY(static_cast<std::int16_t>(edge.y)) - 2000, after.top - before.top,
+                15)
+        << "under the release on the scrolled page, within a pixel";
 }
 
 // With Ctrl the rotating tool turns the box about its own centre, wherever the press was:
