@@ -19,6 +19,7 @@
 #include "store/PubContext.h"
 #include "store/SegXformStore.h"
 #include "view/DrawDC.h"
+#include "view/OffscreenImages.h"
 #include "view/MouseTracking.h"
 #include "view/Rulers.h"
 #include "view/ViewSize.h"
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -420,6 +422,123 @@ void DrawLever(ShortPoint pivot, ShortPoint to, std::int16_t dpiX, std::int16_t 
     XorPointList(ends, 2, false);
 }
 
+// The image mode: the selection drawn once into a bitmap, shown turned about the pivot. The
+// turned copy is drawn by inverting where the picture is dark (white leaves the screen as
+// it is), so that drawing it again takes it away.
+struct RotationImage {
+    OffscreenImage source;  // the selection as drawn, over `source.deviceRect`
+    OffscreenImage shown;   // the turned copy on the screen, empty when none is
+    ShortPoint pivot{};     // device
+    std::int32_t angle = 0;
+};
+
+struct TurnRequest {
+    const RotationImage* image;
+    double cosA, sinA;
+};
+
+// Fills the turned copy: each device pixel of the target takes the source pixel it comes from.
+lc::ErrCode DrawTurnedPixels(const OffscreenTarget& target, void* data)
+{
+    const auto* t = static_cast<const TurnRequest*>(data);
+    const OffscreenImage& src = t->image->source;
+    const RECT& from = src.deviceRect;
+    const double px = t->image->pivot.h, py = t->image->pivot.v;
+    for (int y = target.deviceRect.top; y < target.deviceRect.bottom; ++y) {
+        for (int x = target.deviceRect.left; x < target.deviceRect.right; ++x) {
+            // Back by the angle (counter-clockwise on the screen, y down).
+            const double dx = x - px, dy = y - py;
+            const double sx = px + dx * t->cosA - dy * t->sinA;
+            const double sy = py + dx * t->sinA + dy * t->cosA;
+            const int ix = static_cast<int>(std::lround(sx));
+            const int iy = static_cast<int>(std::lround(sy));
+            if (ix < from.left || ix >= from.right || iy < from.top || iy >= from.bottom)
+                continue;
+            const COLORREF c = GetPixel(src.dc, ix - from.left, iy - from.top);
+            if (c != CLR_INVALID && c != RGB(255, 255, 255))
+                SetPixel(target.dc, x, y, c);
+        }
+    }
+    return lc::kNoErr;
+}
+
+// Takes the turned copy off the screen (when one is shown) and frees it.
+void HideTurnedImage(RotationImage* r)
+{
+    if (r->shown.bitmap == 0)
+        return;
+    if (const HDC dc = CurrentDrawDC())
+        lc::IgnoreCode(BlitSavedImage(dc, r->shown, r->shown.deviceRect, POINT{0, 0}, 0, 0, true),
+                       "a copy not taken off is drawn over by the next repaint");
+    FreeSegmentImage(&r->shown);
+}
+
+// Shows the selection's image turned by `angle`; false when it cannot be made (the caller
+// goes back to outlines).
+bool ShowTurnedImage(HWND window, RotationImage* r, std::int32_t angle)
+{
+    HideTurnedImage(r);
+    const double a = angle * 0.001 * 3.14159265358979323846 / 180.0;
+    TurnRequest t{r, std::cos(a), std::sin(a)};
+    // The turned bounds of the source rectangle, about the pivot.
+    const RECT& from = r->source.deviceRect;
+    double l = 1e9, tp = 1e9, rt = -1e9, b = -1e9;
+    for (const auto& [cx, cy] : {std::pair<double, double>{from.left, from.top},
+                                 {from.right, from.top}, {from.right, from.bottom},
+                                 {from.left, from.bottom}}) {
+        const double dx = cx - r->pivot.h, dy = cy - r->pivot.v;
+        const double x = r->pivot.h + dx * t.cosA + dy * t.sinA;
+        const double y = r->pivot.v - dx * t.sinA + dy * t.cosA;
+        l = std::min(l, x);
+        tp = std::min(tp, y);
+        rt = std::max(rt, x);
+        b = std::max(b, y);
+    }
+    const RECT to{static_cast<LONG>(std::floor(l)), static_cast<LONG>(std::floor(tp)),
+                  static_cast<LONG>(std::ceil(rt)) + 1, static_cast<LONG>(std::ceil(b)) + 1};
+    if (RenderToBitmap(window, to, &DrawTurnedPixels, &t, true, false, false, &r->shown) !=
+            lc::kNoErr ||
+        r->shown.reduction != 1) {
+        FreeSegmentImage(&r->shown);
+        return false;
+    }
+    const HDC dc = CurrentDrawDC();
+    if (dc == 0 || BlitSavedImage(dc, r->shown, r->shown.deviceRect, POINT{0, 0}, 0, 0, true) !=
+                       lc::kNoErr) {
+        FreeSegmentImage(&r->shown);
+        return false;
+    }
+    r->angle = angle;
+    return true;
+}
+
+// The selection's image for the image mode, over the device bounds of its outlines; false
+// (nothing kept) when it cannot be made.
+bool CaptureSelectionImage(HWND window, const RotationOutlines& outlines, RotationImage* r)
+{
+    ShortRect all{};
+    bool any = false;
+    for (const Quad& q : outlines.quads) {
+        ShortRect b{};
+        QuadToBounds(q, b);
+        all = any ? ShortRect(std::min(all.left, b.left), std::min(all.top, b.top),
+                              std::max(all.right, b.right), std::max(all.bottom, b.bottom))
+                  : b;
+        any = true;
+    }
+    if (!any)
+        return false;
+    const RECT device{PageToDeviceX(all.left), PageToDeviceY(all.top),
+                      PageToDeviceX(all.right) + 1, PageToDeviceY(all.bottom) + 1};
+    if (SaveSelectionImage(window, device, &DrawSelectionProc, nullptr, &r->source) !=
+            lc::kNoErr ||
+        r->source.reduction != 1 || r->source.dc == 0) {
+        FreeSegmentImage(&r->source);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void TrackRotationDrag(LayoutEvent* event, std::int16_t* state)
@@ -474,9 +593,25 @@ void TrackRotationDrag(LayoutEvent* event, std::int16_t* state)
         outlines.pivot = pivot;
         pivotDevice = ShortPoint(PageToDeviceX(pivot.h), PageToDeviceY(pivot.v));
     }
+    // Held still first: the selection's picture turns instead of its outlines (outlines when
+    // no picture can be made).
+    RotationImage image;
+    image.pivot = pivotDevice;
+    bool imageMode = false;
+    if (WaitHoldStill(PressOfEvent(*event)) != 0) {
+        imageMode = CaptureSelectionImage(window, outlines, &image);
+        buttons = GetDragState(window, &device);
+        if (buttons == 0) {
+            FreeSegmentImage(&image.source);
+            SendEvent(kEventRotateEnd);
+            return;
+        }
+    }
     HideRulerMarkers();
     ShowToolCursor(kCursorRotating);
     const bool drawing = PushWindowDC(window) != 0;
+    if (!drawing)
+        imageMode = false;
     std::int32_t angle = 0;
     bool valid = false;
     if (aboutCentre) {
@@ -492,16 +627,25 @@ void TrackRotationDrag(LayoutEvent* event, std::int16_t* state)
     const auto draw = [&] {
         if (!drawing)
             return;
-        outlines.Draw();
+        if (!imageMode)
+            outlines.Draw();
         DrawLever(pivotDevice, lever, dpiX, dpiY);
+    };
+    // The picture at the angle; when it cannot be shown the outlines take over.
+    const auto showImage = [&] {
+        if (imageMode && !ShowTurnedImage(window, &image, angle)) {
+            imageMode = false;
+            outlines.Draw();
+        }
     };
     if (drawing)
         DrawPivot(pivotDevice, dpiX, dpiY);
     draw();
-    ShortPoint last = device;
+    showImage();
+    // From the press on: a move read before the loop (while the tool waited, say) counts.
+    ShortPoint last(event->x, event->y);
     std::uint16_t lastButtons = buttons;
-    while (buttons != 0) {
-        buttons = GetDragState(window, &device);
+    for (;; buttons = GetDragState(window, &device)) {
         if (buttons == 0)
             break;
         if (device == last && buttons == lastButtons)
@@ -519,12 +663,16 @@ void TrackRotationDrag(LayoutEvent* event, std::int16_t* state)
         angle = next;
         valid = true;
         draw();
+        showImage();
     }
     draw();
     if (drawing) {
+        HideTurnedImage(&image);
         DrawPivot(pivotDevice, dpiX, dpiY);
         PopWindowDC(window);
     }
+    FreeSegmentImage(&image.shown);
+    FreeSegmentImage(&image.source);
     // What may turn changed during the drag (an object or its layer locked, say): nothing is
     // turned rather than a part of the selection, and the undo stays as it was.
     RotationOutlines now;

@@ -61,7 +61,9 @@ void RecordRotationUndo(std::int16_t toolState, std::int32_t angle, ShortPoint p
 // differs from the one recorded, or for other strings.
 void UndoRotation(std::int16_t* toolState);
 
-// The drag of the rotating tool.
+// The drag of the rotating tool. Held still half a second after the press, the drag shows
+// the selection's picture turning instead of its outlines (the outlines when no picture can
+// be made).
 void TrackRotationDrag(LayoutEvent* event, std::int16_t* state);
 
 // A flip request: left-right, top-bottom.

@@ -2,6 +2,7 @@
 #include "tools/SelectionMove.h"
 #include "tools/Undo.h"
 
+#include "platform/win/Clock.h"
 #include "store/Layers.h"
 #include "store/PubContext.h"
 #include "store/SegXformStore.h"
@@ -206,6 +207,83 @@ TEST_F(MovingGestureTest, TheRotatingToolTurnsTheBoxAboutThePress)
     EXPECT_EQ(Box().bounds, still);
     EXPECT_EQ(RefreshUndoItem(), 0) << "nothing to undo";
     DestroyWindow(locker);
+}
+
+namespace {
+
+// What the window showed mid-drag at the probe point, and the window the release comes from.
+COLORREF g_probed = CLR_INVALID;
+POINT g_probe{};
+HWND g_pub = 0;
+constexpr UINT kProbeMessage = WM_USER + 18;
+
+LRESULT ProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kProbeMessage) {
+        const HDC dc = GetDC(g_pub);
+        g_probed = GetPixel(dc, g_probe.x, g_probe.y);
+        ReleaseDC(g_pub, dc);
+        const POINT at{static_cast<LONG>(static_cast<std::int16_t>(LOWORD(lParam))),
+                       static_cast<LONG>(static_cast<std::int16_t>(HIWORD(lParam)))};
+        PostMessageA(g_pub, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+// Held still half a second before the drag, the rotating tool shows the box's picture turned
+// (inside the turned box, where outlines leave the screen white, the picture shows), and the
+// release turns the box as the outlines would.
+TEST_F(MovingGestureTest, HeldStillTheRotatingToolTurnsThePicture)
+{
+    const POINT pivot = Device(2250, 1950);  // the box's middle
+    const POINT up{pivot.x, pivot.y - 100};
+    g_pub = m_window;
+    g_probe = Device(2600, 1300);  // above the box, off the lever; inside it turned a quarter
+    g_probed = CLR_INVALID;
+    ASSERT_EQ(At(g_probe.x, g_probe.y), RGB(255, 255, 255));
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &ProbeProc;
+    wc.lpszClassName = "MovingGestureProbe";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    const HWND probe =
+        CreateWindowExA(0, "MovingGestureProbe", "", WS_POPUP, 0, 0, 1, 1, 0, 0, 0, nullptr);
+    ASSERT_NE(probe, 0u);
+    InjectMouseButton(MouseButton::Left, true, Screen(pivot), 0);
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageA(&msg, 0, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE));
+    LayoutEvent e{};
+    e.kind = kHitSelectedBody;
+    e.flags = kLayoutFlagMouse;
+    e.x = static_cast<std::int16_t>(pivot.x);
+    e.y = static_cast<std::int16_t>(pivot.y);
+    e.pos = SEGPOS{m_pub.PageObjectsId(), FSIndexOfId(m_pub.PageObjects(), m_box), 1};
+    e.time = msg.time;
+    // While the tool waits the time passes; then the lever goes up, the screen is probed and
+    // the button comes up there.
+    int idle = 0;
+    lc::win::SetIdleDriver([&] {
+        if (++idle > 1)
+            return false;
+        lc::win::AdvanceClock(600);
+        PostMessageA(m_window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(up.x, up.y));
+        PostMessageA(probe, kProbeMessage, 0, MAKELPARAM(up.x, up.y));
+        return true;
+    });
+    std::int16_t state = 13;
+    TrackRotationDrag(&e, &state);
+    lc::win::SetIdleDriver(nullptr);
+    Drain();
+    DestroyWindow(probe);
+    EXPECT_NE(g_probed, CLR_INVALID) << "probed mid-drag";
+    EXPECT_NE(g_probed, RGB(255, 255, 255)) << "the turned picture shows";
+    SEGMENT s = Box();
+    SEGXFORM x{};
+    ASSERT_EQ(BuildSegXform(GetCurrentSegXformContext(), &s, &x), lc::kNoErr);
+    EXPECT_EQ(x.rotation, 90000);
+    EXPECT_EQ(CurrentUndo().undoString, kUndoStringRotate);
 }
 
 // Held at the view's bottom edge the drag scrolls the view along: the box lands under the
