@@ -132,7 +132,8 @@ TEST_F(CheckpointUndoTest, TheElementTransformOfATurnedGroupIsUndoneToTheCheckpo
     const ShortRect aTurned = Read(a).bounds;
 
     ASSERT_EQ(ApplyElementTransform(g_tool), lc::kNoErr);
-    EXPECT_EQ(Read(header).group.transformRef, -1);
+    const std::int32_t cleared = Read(header).group.transformRef;  // packed: copied out
+    EXPECT_EQ(cleared, -1);
     for (const auto& [key, want] : {std::pair{a, aBefore}, std::pair{b, bBefore}}) {
         const ShortRect now = Read(key).bounds;
         EXPECT_NEAR(now.left, want.left, 2) << key;
@@ -146,6 +147,8 @@ TEST_F(CheckpointUndoTest, TheElementTransformOfATurnedGroupIsUndoneToTheCheckpo
     ASSERT_NE(Page(), 0u);
     EXPECT_EQ(Read(a).bounds, aTurned);
     EXPECT_EQ(Xform(a).rotation, 90000);
-    EXPECT_EQ(Read(header).group.transformRef, carrier.transformRef);
+    const std::int32_t restored = Read(header).group.transformRef;
+    const std::int32_t made = carrier.transformRef;
+    EXPECT_EQ(restored, made);
     EXPECT_EQ(RefreshUndoItem(), 0);
 }

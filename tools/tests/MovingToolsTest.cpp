@@ -850,8 +850,10 @@ TEST_F(MovingToolsTest, RemovingAGroupsTransformTurnsItsMembersBack)
         EXPECT_NEAR(now.bottom, want.bottom, 2) << key;
     }
     g = Read(header);
-    EXPECT_EQ(g.group.transformRef, -1);
-    EXPECT_EQ(g.transformRef, -1);
+    const std::int32_t groupRef = g.group.transformRef;  // packed: copied out
+    const std::int32_t ownRef = g.transformRef;
+    EXPECT_EQ(groupRef, -1);
+    EXPECT_EQ(ownRef, -1);
     EXPECT_FALSE(AnySelectedGroupTransformed());
     ASSERT_EQ(RemoveGroupTransforms(&changed), lc::kNoErr);
     EXPECT_FALSE(changed);
