@@ -9,6 +9,8 @@
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Window.h"
+#include "store/FrameMaintenance.h"
+#include "store/FrameOptions.h"
 #include "store/Groups.h"
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
@@ -244,6 +246,41 @@ void MoveSelectionBy(const std::int32_t delta[2])
     }
     lc::IgnoreCode(UpdateGroupBounds(&ctx, 0, nullptr), "group bounds follow at the next change");
     lc::IgnoreCode(RecomputePageTextWrap(), "the blocks stay marked for the next pass");
+}
+
+lc::ErrCode ClearSelectedMarks()
+{
+    const HSTORELIST page = CurrentPub().pageObjects;
+    if (page == 0)
+        return lc::kNoErr;
+    const HSTORELIST contents = CurrentPub().frameContents;
+    constexpr std::uint16_t kMemberSelected = kSeg2GroupMember | kSeg2GroupSelected;
+    const std::int32_t n = static_cast<std::int32_t>(FSGetListElementCount(page));
+    for (std::int32_t i = 0; i < n; ++i) {
+        SEGMENT s;
+        if (lc::ErrCode err = FSReadBytes(page, i, 1, &s); err != lc::kNoErr)
+            return err;
+        // A group's end record keeps both member bits by its make-up.
+        const bool member = (s.flags2 & kMemberSelected) == kMemberSelected &&
+                            GetSegKind(s) != kSegKindGroup;
+        if ((s.flags & (kSegSelected | kSegHandlesShown)) == 0 && !member)
+            continue;
+        if ((s.flags & kSegSelected) != 0 && IsFrame(&s) && s.contentKey != -1) {
+            if (lc::ErrCode err = UnmarkFrameContent(&s, contents); err != lc::kNoErr)
+                return err;
+        }
+        auto* stored = reinterpret_cast<SEGMENT*>(FSLockElement(page, i, 0));
+        if (!stored)
+            return lc::Fail(lc::kErrLockFailed);
+        stored->flags =
+            static_cast<std::uint16_t>(stored->flags & ~(kSegSelected | kSegHandlesShown));
+        if (member)
+            stored->flags2 = static_cast<std::uint16_t>(stored->flags2 & ~kSeg2GroupSelected);
+        const lc::ErrCode marked = FSMarkModified(FSGetListCurrentBlock(page));
+        if (lc::ErrCode err = FSReleaseElement(page); err != lc::kNoErr || marked != lc::kNoErr)
+            return marked != lc::kNoErr ? marked : err;
+    }
+    return lc::kNoErr;
 }
 
 void SetSelectionDropHook(SelectionDropHook hook)

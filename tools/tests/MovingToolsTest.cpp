@@ -942,3 +942,30 @@ TEST_F(MovingToolsTest, ACropAndAResizeOfferTheirOwnUndoTexts)
     RetitleTransformUndo(kRedoStringShapeResize);  // a redo text: nothing
     EXPECT_EQ(CurrentUndo().undoString, kUndoStringCrop);
 }
+
+// Clearing the marks of the selection: plain objects and a selected group come out with no
+// selection bit left, the unselected object as it was.
+TEST_F(MovingToolsTest, ClearingTheSelectedMarksLeavesNothingSelected)
+{
+    const std::int32_t a = Box({1000, 1000, 2000, 1500});
+    const std::int32_t b = Box({3000, 1200, 4000, 2000});
+    ASSERT_EQ(GroupSelection(1), lc::kNoErr);
+    const std::int32_t c = Box({5000, 1000, 6000, 1500});
+    const std::int32_t d = Box({7000, 1000, 8000, 1500}, false);
+    Change(c, [](SEGMENT* s) { s->flags |= kSegHandlesShown; });
+    ASSERT_TRUE(IsSegmentSelected(Read(a)));
+    ASSERT_EQ(ClearSelectedMarks(), lc::kNoErr);
+    const std::int32_t n = static_cast<std::int32_t>(FSGetListElementCount(Page()));
+    for (std::int32_t i = 0; i < n; ++i) {
+        SEGMENT s;
+        ASSERT_EQ(FSReadBytes(Page(), i, 1, &s), lc::kNoErr);
+        const std::int32_t key = s.key;
+        EXPECT_EQ(s.flags & (kSegSelected | kSegHandlesShown), 0) << key;
+        if (GetSegKind(s) != kSegKindGroup) {
+            EXPECT_FALSE(IsSegmentSelected(s)) << key;
+        }
+    }
+    EXPECT_EQ(Read(d).bounds, (ShortRect{7000, 1000, 8000, 1500}));
+    const std::int32_t groupA = Read(a).groupKey, groupB = Read(b).groupKey;  // packed: copied
+    EXPECT_EQ(groupB, groupA) << "still grouped";
+}
