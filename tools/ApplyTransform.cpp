@@ -1,5 +1,6 @@
 #include "tools/ApplyTransform.h"
 
+#include "tools/GroupTransform.h"
 #include "tools/Invalidate.h"
 #include "tools/TextWrap.h"
 #include "tools/ToolTransformCodes.h"
@@ -73,6 +74,10 @@ lc::ErrCode SetSegmentsTransform(const SEGMENT& newRecord, const SEGXFORM& newXf
                 err != lc::kNoErr)
                 return err;
             RecordTransformUndo(toolState, s, x, newRecord, newXform);
+            if (lc::ErrCode err =
+                    CarryChangeToFrameContent(page, i, ChangeBetweenXforms(x, newXform));
+                err != lc::kNoErr)
+                return err;
             return Finish();
         }
         return lc::Fail(lc::kErrRefused);
@@ -118,6 +123,8 @@ lc::ErrCode SetSegmentsTransform(const SEGMENT& newRecord, const SEGXFORM& newXf
         std::int16_t superseded = p.before.wrapListId;
         if (superseded != p.after.wrapListId && superseded != -1 && superseded != 0)
             lc::IgnoreCode(DeleteListById(CurrentPub().store, &superseded), "nothing names it now");
+        if (lc::ErrCode err = CarryChangeToFrameContent(page, p.index, change); err != lc::kNoErr)
+            return err;
     }
     return Finish();
 }
@@ -146,16 +153,34 @@ void KeepRectInLimits(LongRect* rect, const ShortRect& limits, std::int32_t w, s
 
 lc::ErrCode ApplyElementTransform(std::int16_t toolState)
 {
+    if (CurrentPub().pageObjects == 0)
+        return lc::kNoErr;
+    lc::IgnoreCode(CommitUndo(nullptr), "committing cannot fail");
+    // Turned groups are folded into their members: the page before is the checkpoint the
+    // undo returns to.
+    // The groups go first: their members turn back about the group's centre by the group's
+    // own turn, and what is left of each member's own turn is then taken away about its own
+    // centre (the other order would leave every member turned by minus the group's angle).
+    const bool groups = AnySelectedGroupTransformed();
+    if (groups) {
+        if (lc::ErrCode err = CheckpointSelection(); err != lc::kNoErr)
+            return err;
+        if (lc::ErrCode err = RemoveGroupTransforms(nullptr); err != lc::kNoErr) {
+            std::int16_t state = toolState;
+            RestoreSelectionCheckpoint(&state);
+            return err;
+        }
+    }
     const HSTORELIST page = CurrentPub().pageObjects;
     if (page == 0)
         return lc::kNoErr;
-    lc::IgnoreCode(CommitUndo(nullptr), "committing cannot fail");
     const SegXformContext xc = GetCurrentSegXformContext();
     const RedrawMargins margins = CurrentRedrawMargins();
     const ShortRect board = CurrentPub().settings.pasteboardLimit;
     struct Untransformed {
         Planned p;
         SEGXFORM xBefore;
+        DMATRIX change;
     };
     std::vector<Untransformed> plan;
     const std::int32_t n = static_cast<std::int32_t>(FSGetListElementCount(page));
@@ -164,6 +189,10 @@ lc::ErrCode ApplyElementTransform(std::int16_t toolState)
         for (const Untransformed& u : plan)
             copies.push_back(u.p);
         DropCopies(copies);
+        if (groups) {
+            std::int16_t state = toolState;
+            RestoreSelectionCheckpoint(&state);  // the groups were changed already
+        }
         return err;
     };
     for (std::int32_t i = 0; i < n; ++i) {
@@ -211,6 +240,7 @@ lc::ErrCode ApplyElementTransform(std::int16_t toolState)
         ConcatDMatrix(undo, place, change);
         if (ApplyMatrixToSegment(change, s, x, &u.p.after, &u.p.xAfter) != lc::kNoErr)
             return fail(kXformOutOfRange);
+        u.change = change;
         u.p.xAfter.rotation = 0;
         u.p.xAfter.skew = 0;
         u.p.xAfter.flip = 0;
@@ -223,9 +253,23 @@ lc::ErrCode ApplyElementTransform(std::int16_t toolState)
         plan.push_back(u);
     }
     for (const Untransformed& u : plan) {
-        if (lc::ErrCode err = WriteSegGeometry(page, u.p.index, u.p.after, u.p.xAfter, true);
-            err != lc::kNoErr)
+        lc::ErrCode err = WriteSegGeometry(page, u.p.index, u.p.after, u.p.xAfter, true);
+        if (err == lc::kNoErr)
+            err = CarryChangeToFrameContent(page, u.p.index, u.change);
+        if (err != lc::kNoErr) {
+            if (groups)
+                RestoreSelectionCheckpoint(&toolState);
             return err;
+        }
+    }
+    if (groups) {
+        for (const Untransformed& u : plan) {
+            std::int16_t old = u.p.before.wrapListId;
+            if (old != u.p.after.wrapListId && old != -1 && old != 0)
+                lc::IgnoreCode(DeleteListById(CurrentPub().store, &old), "nothing names it now");
+        }
+        RecordCheckpointUndo(toolState, kUndoStringElementTransform);
+        return Finish();
     }
     if (plan.size() == 1) {
         SEGMENT after;

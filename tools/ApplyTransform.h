@@ -31,7 +31,9 @@
 // about the same centre, slid inside the pasteboard less the handle margins when it would pass
 // it (text blocks: less the tab margins). A change of exactly one object is the one-level undo
 // (string 10259); a change of several is not offered for undo. Every new geometry is worked
-// out before any is written. Groups' own transforms are left as they are. Store errors pass up.
+// out before any is written. A selected group that keeps a transform of its own has it folded
+// into its members first (RemoveGroupTransforms), behind a selection checkpoint which is then
+// the undo (string 10259, no redo); a failure returns to the checkpoint. Store errors pass up.
 [[nodiscard]] lc::ErrCode ApplyElementTransform(std::int16_t toolState);
 
 // Slides the rectangle (32-bit edges) of width w and height h inside `limits`: a left edge

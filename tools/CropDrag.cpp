@@ -133,6 +133,7 @@ lc::ErrCode PanCropOf(HSTORELIST list, std::int32_t index, std::int32_t dx, std:
     if (lc::ErrCode err = WriteSegGeometry(list, index, after, x, true); err != lc::kNoErr)
         return err;
     RecordTransformUndo(toolState, before, x, after, x);
+    RetitleTransformUndo(kUndoStringCrop);
     return lc::kNoErr;
 }
 
@@ -217,8 +218,9 @@ void TrackSegDrag(std::int16_t* state, LayoutEvent* event)
     if (handle) {
         TransformOptions crop;
         crop.crop = true;
-        lc::IgnoreCode(ResizeObjectByHandle(page, index, ref, dx, dy, *state, crop),
-                       "a crop the image cannot give leaves the graphic as it was");
+        if (ResizeObjectByHandle(page, index, ref, dx, dy, *state, crop) == lc::kNoErr)
+            RetitleTransformUndo(kUndoStringCrop);
+        // else a crop the image cannot give leaves the graphic as it was
     } else if (!turned) {
         lc::IgnoreCode(PanCropOf(page, index, dx, dy, *state),
                        "a crop without extent is not panned");

@@ -1,7 +1,7 @@
 // The cropping tool's drags on a placed graphic: a handle moves the crop edges on its side
 // (the image stays where it is on the page and more or less of it shows), a press inside pans
 // the image behind the frame (the frame stays). The release writes the new frame and crop and
-// records them for undo (tools/TransformUndo.h).
+// records them for undo (tools/TransformUndo.h), offered as the crop's (10214 / 10215).
 //
 //   ShortRect frame = graphic.bounds;
 //   ShortPoint p = mouse;
@@ -35,7 +35,7 @@ void ConstrainCropEdges(ShortRect* rect, ShortPoint* point, std::int16_t ref,
 // kErrRefused for a graphic whose frame or crop has no extent.
 [[nodiscard]] lc::ErrCode PanCrop(SEGMENT* graphic, std::int32_t dx, std::int32_t dy);
 
-// Writes the pan of element `index` of `list` by (dx, dy) with its undo. 0 or the codes of
+// Writes the pan of element `index` of `list` by (dx, dy) with its undo (10214). 0 or the codes of
 // PanCrop and the store.
 [[nodiscard]] lc::ErrCode PanCropOf(HSTORELIST list, std::int32_t index, std::int32_t dx,
                                     std::int32_t dy, std::int16_t toolState);

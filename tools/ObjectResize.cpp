@@ -1,11 +1,13 @@
 #include "tools/ObjectResize.h"
 
+#include "tools/GroupTransform.h"
 #include "tools/HandleResize.h"
 #include "tools/Invalidate.h"
 #include "tools/TextWrap.h"
 #include "tools/ToolDispatch.h"
 #include "tools/ToolHandles.h"
 #include "tools/ToolTransform.h"
+#include "tools/ShapeResize.h"
 #include "tools/ToolTransformCodes.h"
 #include "tools/TransformUndo.h"
 #include "tools/Undo.h"
@@ -24,6 +26,7 @@
 #include "view/XorFeedback.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -173,6 +176,28 @@ void PlainStep(HandleTrack* t)
     t->shown = MovedEdges(t->frame, t->ref, t->dx, t->dy);
 }
 
+// A group's handle: with Shift or the middle button the aspect of the group at the press.
+void GroupStep(HandleTrack* t)
+{
+    if ((t->buttons & (kDragShift | kDragMiddle)) == 0) {
+        PlainStep(t);
+        return;
+    }
+    const ShortRect& f = t->frame;
+    const double w = f.right - f.left, h = f.bottom - f.top;
+    const std::int16_t cx = static_cast<std::int16_t>(f.left + (f.right - f.left) / 2);
+    const std::int16_t cy = static_cast<std::int16_t>(f.top + (f.bottom - f.top) / 2);
+    const ShortPoint anchor(HandleMovesLeft(t->ref)    ? f.right
+                            : HandleMovesRight(t->ref) ? f.left
+                                                       : cx,
+                            HandleMovesTop(t->ref)      ? f.bottom
+                            : HandleMovesBottom(t->ref) ? f.top
+                                                        : cy);
+    ShortPoint p(Clamp16(t->handle.h + t->dx), Clamp16(t->handle.v + t->dy));
+    t->shown = ConstrainGroupAspect(anchor, &p, t->ref, w > 0 ? h / w : 0.0,
+                                    PasteboardLessMargins());
+}
+
 // The text-block handle being dragged and whether Shift keeps the height.
 std::int16_t g_textPart = 0;
 
@@ -196,8 +221,9 @@ void ApplyHandleResize(const HandleTrack& t, std::int16_t* state, const Transfor
 {
     if (t.dx == 0 && t.dy == 0)
         return;
-    lc::IgnoreCode(ResizeObjectByHandle(t.list, t.index, t.ref, t.dx, t.dy, *state, options),
-                   "a size the object cannot take leaves it as it was");
+    if (ResizeObjectByHandle(t.list, t.index, t.ref, t.dx, t.dy, *state, options) == lc::kNoErr)
+        RetitleTransformUndo(kUndoStringShapeResize);
+    // else a size the object cannot take leaves it as it was
 }
 
 }  // namespace
@@ -346,6 +372,8 @@ lc::ErrCode ResizeGroupTo(HSTORELIST list, std::int32_t index, const ShortRect& 
         if (lc::ErrCode err = WriteSegGeometry(list, mb.index, mb.next, mb.nx, true);
             err != lc::kNoErr)
             return err;
+        if (lc::ErrCode err = CarryChangeToFrameContent(list, mb.index, scale); err != lc::kNoErr)
+            return err;
     }
     // The group's own record takes the new rectangle; its end record follows its members.
     auto* own = reinterpret_cast<SEGMENT*>(FSLockElement(list, index, 0));
@@ -360,6 +388,61 @@ lc::ErrCode ResizeGroupTo(HSTORELIST list, std::int32_t index, const ShortRect& 
     if (lc::ErrCode err = UpdateGroupBounds(&ctx, 0, nullptr); err != lc::kNoErr)
         return err;
     return RecomputePageTextWrap();
+}
+
+ShortRect ConstrainGroupAspect(ShortPoint anchor, ShortPoint* handle, std::int16_t ref,
+                               double aspect, const ShortRect& limits)
+{
+    if (!handle)
+        return ShortRect(anchor, anchor);
+    ShortPoint p = *handle;
+    const auto span = [](ShortPoint a, ShortPoint b) {
+        return ShortRect(std::min(a.h, b.h), std::min(a.v, b.v), std::max(a.h, b.h),
+                         std::max(a.v, b.v));
+    };
+    if (aspect <= 0 || !IsHandleCode(ref) || ref == kHandleCentre)
+        return span(anchor, p);
+    const auto clampX = [&](std::int64_t v) {
+        return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, limits.left, limits.right));
+    };
+    const auto clampY = [&](std::int64_t v) {
+        return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, limits.top, limits.bottom));
+    };
+    const bool movesX = HandleMovesLeft(ref) || HandleMovesRight(ref);
+    const bool movesY = HandleMovesTop(ref) || HandleMovesBottom(ref);
+    if (movesX && movesY) {
+        p = ShortPoint(clampX(p.h), clampY(p.v));
+        const int sx = p.h < anchor.h || (p.h == anchor.h && HandleMovesLeft(ref)) ? -1 : 1;
+        const int sy = p.v < anchor.v || (p.v == anchor.v && HandleMovesTop(ref)) ? -1 : 1;
+        const std::int64_t x = anchor.h + sx * static_cast<std::int64_t>(
+                                                  std::abs(p.v - anchor.v) / aspect);
+        if (x >= limits.left && x <= limits.right) {
+            p.h = static_cast<std::int16_t>(x);
+        } else {
+            p.h = clampX(x);
+            p.v = clampY(anchor.v + sy * static_cast<std::int64_t>(
+                                             std::abs(p.h - anchor.h) * aspect));
+        }
+        *handle = p;
+        return span(anchor, p);
+    }
+    // A side: the dragged size gives the other, centred on the anchor's centre line.
+    ShortRect r{};
+    if (movesX) {
+        p.h = clampX(p.h);
+        const std::int64_t half =
+            static_cast<std::int64_t>(std::abs(p.h - anchor.h) * aspect) / 2;
+        r = span(ShortPoint(anchor.h, clampY(anchor.v - half)),
+                 ShortPoint(p.h, clampY(anchor.v + half)));
+    } else {
+        p.v = clampY(p.v);
+        const std::int64_t half =
+            static_cast<std::int64_t>(std::abs(p.v - anchor.v) / aspect) / 2;
+        r = span(ShortPoint(clampX(anchor.h - half), anchor.v),
+                 ShortPoint(clampX(anchor.h + half), p.v));
+    }
+    *handle = p;
+    return r;
 }
 
 void TrackHandleDrag(LayoutEvent* event, std::int16_t* state)
@@ -400,11 +483,25 @@ void TrackGroupResize(LayoutEvent* event, std::int16_t* state)
     if (!BeginTrack(event, static_cast<std::int16_t>(event->part), &t) || !IsHandleCode(t.ref) ||
         GetSegKind(t.rec) != kSegKindGroup)
         return;
-    RunTrack(&t, &PlainStep);
+    RunTrack(&t, &GroupStep);
     if (t.shown == t.frame)
         return;
-    // The members' old geometry is not kept for an undo: the resize cannot be undone.
+    // The page before is a selection checkpoint, which the undo returns to.
     lc::IgnoreCode(CommitUndo(nullptr), "committing cannot fail");
-    lc::IgnoreCode(ResizeGroupTo(t.list, t.index, t.shown, t.ref),
-                   "a member that cannot take its size ends the resize where it stands");
+    if (CheckpointSelection() != lc::kNoErr)
+        return;  // without its undo the resize is not made
+    const HSTORELIST page = CurrentPub().pageObjects;
+    const std::int32_t index = page == 0 ? -1 : FSIndexOfId(page, t.rec.key);
+    const lc::ErrCode err = ResizeGroupTo(page, index, t.shown, t.ref);
+    if (err == kXformOutOfRange || err == kXformTooSmall) {
+        // A size a member cannot take changed nothing.
+        lc::IgnoreCode(ClearCheckpointMarks(), "nothing was changed since the checkpoint");
+        return;
+    }
+    if (err != lc::kNoErr) {
+        // A store error part way: the page goes back to the checkpoint whole.
+        RestoreSelectionCheckpoint(state);
+        return;
+    }
+    RecordCheckpointUndo(*state, kUndoStringGroupResize);
 }

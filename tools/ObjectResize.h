@@ -1,7 +1,8 @@
 // Resizing by handle with the mouse: a graphic's or a shape's handle, a text block's corners
 // and window-shade tabs, a group's handles. The drag follows the handle in the object's own
 // (untransformed) frame with an outline; the release gives the object its new geometry
-// (tools/HandleResize.h, with its undo), or scales a group's members with it.
+// (tools/HandleResize.h, with its undo offered as the resize's, 10216 / 10217), or scales a
+// group's members with it.
 //
 //   ShortRect column = block.bounds;
 //   ConstrainTextBlockRect(point, &column, kTextHandleBottomRight, false, false);
@@ -14,6 +15,9 @@
 #include "store/LayoutEvent.h"
 
 #include <cstdint>
+
+// The Undo text of a group's handle resize (its undo is a return to a checkpoint: no redo).
+inline constexpr std::uint16_t kUndoStringGroupResize = 10253;
 
 // A text block's handles, as the hit test numbers them (column + 8 x row).
 inline constexpr std::int16_t kTextHandleTopLeft = 0;
@@ -44,8 +48,23 @@ void ConstrainTextBlockRect(ShortPoint point, ShortRect* rect, std::int16_t hand
 [[nodiscard]] lc::ErrCode ResizeGroupTo(HSTORELIST list, std::int32_t index,
                                         const ShortRect& newRect, std::int16_t handle);
 
+// The rectangle a group's handle `ref` spans with Shift, from the fixed point `anchor` (the
+// opposite corner, or the middle of the opposite side) toward the handle point *handle,
+// keeping `aspect` (the group's height / width at the press). A corner: *handle is first kept
+// inside `limits`; the width follows the dragged height, or, when that width would pass
+// `limits`, the height follows the dragged width. A side: the other size is the dragged one
+// times (or over) the aspect, centred on the anchor's centre line and kept inside `limits`.
+// *handle becomes the corner the rectangle ends at; the rectangle is ordered. Without a
+// positive aspect, or for a code outside the nine, the rectangle spans anchor and *handle.
+[[nodiscard]] ShortRect ConstrainGroupAspect(ShortPoint anchor, ShortPoint* handle,
+                                             std::int16_t ref, double aspect,
+                                             const ShortRect& limits);
+
 // The drags: a handle of a selected graphic or shape, a corner or tab of a text block, a
 // handle of a group.
 void TrackHandleDrag(LayoutEvent* event, std::int16_t* state);
 void StartTextBlockResize(LayoutEvent* event, std::int16_t* state);
+// A group handle drag (Shift or the middle button keeps the group's aspect,
+// ConstrainGroupAspect): the release resizes the group (ResizeGroupTo) behind a selection
+// checkpoint, which is its undo (string 10253; tools/GroupTransform.h).
 void TrackGroupResize(LayoutEvent* event, std::int16_t* state);

@@ -1,6 +1,7 @@
 #include "tools/RotationDrag.h"
 
 #include "tools/Invalidate.h"
+#include "tools/RefPointTransform.h"
 #include "tools/SelectionMove.h"
 #include "tools/TextWrap.h"
 #include "tools/ToolDispatch.h"
@@ -14,9 +15,11 @@
 #include "store/Groups.h"
 #include "store/Layers.h"
 #include "store/PageRecords.h"
+#include "store/PointLists.h"
 #include "store/PubContext.h"
 #include "store/SegXformStore.h"
 #include "view/DrawDC.h"
+#include "view/OffscreenImages.h"
 #include "view/MouseTracking.h"
 #include "view/Rulers.h"
 #include "view/ViewSize.h"
@@ -26,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -84,7 +88,75 @@ void SendEvent(std::int32_t event)
                    "the rotation goes on whatever a plug-in answers");
 }
 
+void DropSuperseded(std::int16_t old, std::int16_t now)
+{
+    if (old != now && old != -1 && old != 0)
+        lc::IgnoreCode(DeleteListById(CurrentPub().store, &old), "nothing names it now");
+}
+
 }  // namespace
+
+lc::ErrCode RotateSelectedSegAtCentre(std::int32_t angle, ShortPoint* pivot)
+{
+    const HSTORELIST page = CurrentPub().pageObjects;
+    if (page == 0 || !pivot)
+        return lc::Fail(lc::kErrRefused);
+    const SegXformContext xc = GetCurrentSegXformContext();
+    const std::int32_t n = static_cast<std::int32_t>(FSGetListElementCount(page));
+    std::int32_t found = -1;
+    SEGMENT before{};
+    for (std::int32_t i = 0; i < n; ++i) {
+        SEGMENT s;
+        if (lc::ErrCode err = FSReadBytes(page, i, 1, &s); err != lc::kNoErr)
+            return err;
+        if (!Turns(s))
+            continue;
+        if (found >= 0 || GetSegKind(s) == kSegKindLine)
+            return lc::Fail(lc::kErrRefused);  // one object other than a line only
+        found = i;
+        before = s;
+    }
+    if (found < 0)
+        return lc::Fail(lc::kErrRefused);
+    SEGXFORM x{};
+    if (lc::ErrCode err = BuildSegXform(xc, &before, &x); err != lc::kNoErr)
+        return err;
+    DMATRIX own;
+    BuildSegDMatrix(x, own);
+    ShortPoint centre{};
+    static_cast<void>(HandlePointOnRect(x.baseRect, kHandleCentre, &centre));
+    if (!XformPointD(centre, own))
+        return kXformOutOfRange;
+    if (angle == 0) {
+        *pivot = centre;
+        return lc::kNoErr;
+    }
+    SEGMENT after = before;
+    SEGXFORM xAfter = x;
+    if (lc::ErrCode err = RotateSegmentAtRefPoint(&after, &xAfter, kHandleCentre, centre,
+                                                  AddRotation(x.rotation, angle), x.skew, 0,
+                                                  false);
+        err != lc::kNoErr)
+        return err;
+    lc::ErrCode written = WriteSegGeometry(page, found, after, xAfter, true);
+    if (written == lc::kNoErr)
+        written = CarryChangeToFrameContent(page, found, ChangeBetweenXforms(x, xAfter));
+    if (lc::ErrCode err = written; err != lc::kNoErr) {
+        DropSuperseded(after.wrapListId, before.wrapListId);
+        if (GetSegKind(before) == kSegKindPolygon)
+            DropSuperseded(after.polygon.pointListId, before.polygon.pointListId);
+        return err;
+    }
+    // The undo turns the object back by the angle about its centre: the lists it had go.
+    DropSuperseded(before.wrapListId, after.wrapListId);
+    if (GetSegKind(before) == kSegKindPolygon)
+        DropSuperseded(before.polygon.pointListId, after.polygon.pointListId);
+    *pivot = centre;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    lc::IgnoreCode(UpdateGroupBounds(&ctx, 0, nullptr), "group bounds follow at the next change");
+    return RecomputePageTextWrap();
+}
 
 std::int32_t DragAngle(ShortPoint pivot, ShortPoint point, bool constrain, std::int16_t dpiX,
                        std::int16_t dpiY)
@@ -199,10 +271,22 @@ lc::ErrCode RotateSelectedSegs(std::int32_t angle, ShortPoint pivot)
         lc::IgnoreCode(RecomputePageTextWrap(), "the blocks stay marked for the next pass");
         return err;
     }
+    // Frame contents turn with their frames.
+    DMATRIX turn;
+    InitDMatrix(turn);
+    RotateDMatrixAbout(angle, pivot, turn);
+    lc::ErrCode carried = lc::kNoErr;
+    for (const Planned& p : plan) {
+        if (lc::ErrCode err = CarryChangeToFrameContent(page, p.index, turn);
+            err != lc::kNoErr && carried == lc::kNoErr)
+            carried = err;
+    }
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
     lc::IgnoreCode(UpdateGroupBounds(&ctx, 0, nullptr), "group bounds follow at the next change");
-    return RecomputePageTextWrap();
+    if (lc::ErrCode err = RecomputePageTextWrap(); err != lc::kNoErr)
+        return err;
+    return carried;
 }
 
 void RecordRotationUndo(std::int16_t toolState, std::int32_t angle, ShortPoint pivot)
@@ -338,6 +422,123 @@ void DrawLever(ShortPoint pivot, ShortPoint to, std::int16_t dpiX, std::int16_t 
     XorPointList(ends, 2, false);
 }
 
+// The image mode: the selection drawn once into a bitmap, shown turned about the pivot. The
+// turned copy is drawn by inverting where the picture is dark (white leaves the screen as
+// it is), so that drawing it again takes it away.
+struct RotationImage {
+    OffscreenImage source;  // the selection as drawn, over `source.deviceRect`
+    OffscreenImage shown;   // the turned copy on the screen, empty when none is
+    ShortPoint pivot{};     // device
+    std::int32_t angle = 0;
+};
+
+struct TurnRequest {
+    const RotationImage* image;
+    double cosA, sinA;
+};
+
+// Fills the turned copy: each device pixel of the target takes the source pixel it comes from.
+lc::ErrCode DrawTurnedPixels(const OffscreenTarget& target, void* data)
+{
+    const auto* t = static_cast<const TurnRequest*>(data);
+    const OffscreenImage& src = t->image->source;
+    const RECT& from = src.deviceRect;
+    const double px = t->image->pivot.h, py = t->image->pivot.v;
+    for (int y = target.deviceRect.top; y < target.deviceRect.bottom; ++y) {
+        for (int x = target.deviceRect.left; x < target.deviceRect.right; ++x) {
+            // Back by the angle (counter-clockwise on the screen, y down).
+            const double dx = x - px, dy = y - py;
+            const double sx = px + dx * t->cosA - dy * t->sinA;
+            const double sy = py + dx * t->sinA + dy * t->cosA;
+            const int ix = static_cast<int>(std::lround(sx));
+            const int iy = static_cast<int>(std::lround(sy));
+            if (ix < from.left || ix >= from.right || iy < from.top || iy >= from.bottom)
+                continue;
+            const COLORREF c = GetPixel(src.dc, ix - from.left, iy - from.top);
+            if (c != CLR_INVALID && c != RGB(255, 255, 255))
+                SetPixel(target.dc, x, y, c);
+        }
+    }
+    return lc::kNoErr;
+}
+
+// Takes the turned copy off the screen (when one is shown) and frees it.
+void HideTurnedImage(RotationImage* r)
+{
+    if (r->shown.bitmap == 0)
+        return;
+    if (const HDC dc = CurrentDrawDC())
+        lc::IgnoreCode(BlitSavedImage(dc, r->shown, r->shown.deviceRect, POINT{0, 0}, 0, 0, true),
+                       "a copy not taken off is drawn over by the next repaint");
+    FreeSegmentImage(&r->shown);
+}
+
+// Shows the selection's image turned by `angle`; false when it cannot be made (the caller
+// goes back to outlines).
+bool ShowTurnedImage(HWND window, RotationImage* r, std::int32_t angle)
+{
+    HideTurnedImage(r);
+    const double a = angle * 0.001 * 3.14159265358979323846 / 180.0;
+    TurnRequest t{r, std::cos(a), std::sin(a)};
+    // The turned bounds of the source rectangle, about the pivot.
+    const RECT& from = r->source.deviceRect;
+    double l = 1e9, tp = 1e9, rt = -1e9, b = -1e9;
+    for (const auto& [cx, cy] : {std::pair<double, double>{from.left, from.top},
+                                 {from.right, from.top}, {from.right, from.bottom},
+                                 {from.left, from.bottom}}) {
+        const double dx = cx - r->pivot.h, dy = cy - r->pivot.v;
+        const double x = r->pivot.h + dx * t.cosA + dy * t.sinA;
+        const double y = r->pivot.v - dx * t.sinA + dy * t.cosA;
+        l = std::min(l, x);
+        tp = std::min(tp, y);
+        rt = std::max(rt, x);
+        b = std::max(b, y);
+    }
+    const RECT to{static_cast<LONG>(std::floor(l)), static_cast<LONG>(std::floor(tp)),
+                  static_cast<LONG>(std::ceil(rt)) + 1, static_cast<LONG>(std::ceil(b)) + 1};
+    if (RenderToBitmap(window, to, &DrawTurnedPixels, &t, true, false, false, &r->shown) !=
+            lc::kNoErr ||
+        r->shown.reduction != 1) {
+        FreeSegmentImage(&r->shown);
+        return false;
+    }
+    const HDC dc = CurrentDrawDC();
+    if (dc == 0 || BlitSavedImage(dc, r->shown, r->shown.deviceRect, POINT{0, 0}, 0, 0, true) !=
+                       lc::kNoErr) {
+        FreeSegmentImage(&r->shown);
+        return false;
+    }
+    r->angle = angle;
+    return true;
+}
+
+// The selection's image for the image mode, over the device bounds of its outlines; false
+// (nothing kept) when it cannot be made.
+bool CaptureSelectionImage(HWND window, const RotationOutlines& outlines, RotationImage* r)
+{
+    ShortRect all{};
+    bool any = false;
+    for (const Quad& q : outlines.quads) {
+        ShortRect b{};
+        QuadToBounds(q, b);
+        all = any ? ShortRect(std::min(all.left, b.left), std::min(all.top, b.top),
+                              std::max(all.right, b.right), std::max(all.bottom, b.bottom))
+                  : b;
+        any = true;
+    }
+    if (!any)
+        return false;
+    const RECT device{PageToDeviceX(all.left), PageToDeviceY(all.top),
+                      PageToDeviceX(all.right) + 1, PageToDeviceY(all.bottom) + 1};
+    if (SaveSelectionImage(window, device, &DrawSelectionProc, nullptr, &r->source) !=
+            lc::kNoErr ||
+        r->source.reduction != 1 || r->source.dc == 0) {
+        FreeSegmentImage(&r->source);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void TrackRotationDrag(LayoutEvent* event, std::int16_t* state)
@@ -347,11 +548,13 @@ void TrackRotationDrag(LayoutEvent* event, std::int16_t* state)
     const HWND window = CurrentPub().windowParts.window;
     if (window == 0)
         return;
-    const ShortPoint pivotDevice(event->x, event->y);
-    const ShortPoint pivot(DeviceToPageX(event->x), DeviceToPageY(event->y));
+    ShortPoint pivotDevice(event->x, event->y);
+    ShortPoint pivot(DeviceToPageX(event->x), DeviceToPageY(event->y));
     const ShortRect board = CurrentPub().settings.pasteboardLimit;
-    if (pivot.h <= board.left || pivot.h >= board.right || pivot.v <= board.top ||
-        pivot.v >= board.bottom)
+    const auto onBoard = [&board](ShortPoint p) {
+        return p.h > board.left && p.h < board.right && p.v > board.top && p.v < board.bottom;
+    };
+    if (!onBoard(pivot))
         return;
     SendEvent(kEventRotateBegin);
     RotationOutlines outlines;
@@ -369,25 +572,80 @@ void TrackRotationDrag(LayoutEvent* event, std::int16_t* state)
         SendEvent(kEventRotateEnd);
         return;
     }
+    // With Ctrl the selection turns about the centre of its bounds, and the lever starts at
+    // the angle from there to the press.
+    const bool aboutCentre = (buttons & kDragCtrl) != 0;
+    if (aboutCentre) {
+        ShortRect all{};
+        QuadToBounds(outlines.quads[0], all);
+        for (const Quad& q : outlines.quads) {
+            ShortRect b{};
+            QuadToBounds(q, b);
+            all = ShortRect(std::min(all.left, b.left), std::min(all.top, b.top),
+                            std::max(all.right, b.right), std::max(all.bottom, b.bottom));
+        }
+        pivot = ShortPoint(static_cast<std::int16_t>(all.left + (all.right - all.left) / 2),
+                           static_cast<std::int16_t>(all.top + (all.bottom - all.top) / 2));
+        if (!onBoard(pivot)) {
+            SendEvent(kEventRotateEnd);
+            return;
+        }
+        outlines.pivot = pivot;
+        pivotDevice = ShortPoint(PageToDeviceX(pivot.h), PageToDeviceY(pivot.v));
+    }
+    // Held still first: the selection's picture turns instead of its outlines (outlines when
+    // no picture can be made).
+    RotationImage image;
+    image.pivot = pivotDevice;
+    bool imageMode = false;
+    if (WaitHoldStill(PressOfEvent(*event)) != 0) {
+        imageMode = CaptureSelectionImage(window, outlines, &image);
+        buttons = GetDragState(window, &device);
+        if (buttons == 0) {
+            FreeSegmentImage(&image.source);
+            SendEvent(kEventRotateEnd);
+            return;
+        }
+    }
     HideRulerMarkers();
     ShowToolCursor(kCursorRotating);
     const bool drawing = PushWindowDC(window) != 0;
+    if (!drawing)
+        imageMode = false;
     std::int32_t angle = 0;
-    bool valid = outlines.Turn(0, &outlines.shown);
+    bool valid = false;
+    if (aboutCentre) {
+        const bool constrain = (buttons & (kDragShift | kDragMiddle)) != 0;
+        angle = DragAngle(pivotDevice, device, constrain, dpiX, dpiY);
+        valid = outlines.Turn(angle, &outlines.shown);
+    }
+    if (!valid) {
+        angle = 0;
+        valid = outlines.Turn(0, &outlines.shown);
+    }
     ShortPoint lever = device;
     const auto draw = [&] {
         if (!drawing)
             return;
-        outlines.Draw();
+        if (!imageMode)
+            outlines.Draw();
         DrawLever(pivotDevice, lever, dpiX, dpiY);
+    };
+    // The picture at the angle; when it cannot be shown the outlines take over.
+    const auto showImage = [&] {
+        if (imageMode && !ShowTurnedImage(window, &image, angle)) {
+            imageMode = false;
+            outlines.Draw();
+        }
     };
     if (drawing)
         DrawPivot(pivotDevice, dpiX, dpiY);
     draw();
-    ShortPoint last = device;
+    showImage();
+    // From the press on: a move read before the loop (while the tool waited, say) counts.
+    ShortPoint last(event->x, event->y);
     std::uint16_t lastButtons = buttons;
-    while (buttons != 0) {
-        buttons = GetDragState(window, &device);
+    for (;; buttons = GetDragState(window, &device)) {
         if (buttons == 0)
             break;
         if (device == last && buttons == lastButtons)
@@ -405,12 +663,16 @@ void TrackRotationDrag(LayoutEvent* event, std::int16_t* state)
         angle = next;
         valid = true;
         draw();
+        showImage();
     }
     draw();
     if (drawing) {
+        HideTurnedImage(&image);
         DrawPivot(pivotDevice, dpiX, dpiY);
         PopWindowDC(window);
     }
+    FreeSegmentImage(&image.shown);
+    FreeSegmentImage(&image.source);
     // What may turn changed during the drag (an object or its layer locked, say): nothing is
     // turned rather than a part of the selection, and the undo stays as it was.
     RotationOutlines now;
@@ -418,8 +680,14 @@ void TrackRotationDrag(LayoutEvent* event, std::int16_t* state)
         valid = false;
     if (valid) {
         CurrentUndo().undoString = kUndoStringBusy;
-        // A rotation that does not fit turns nothing, so there is nothing to undo either.
-        if (RotateSelectedSegs(angle, pivot) == lc::kNoErr) {
+        // A rotation that does not fit turns nothing, so there is nothing to undo either. One
+        // object turned about its centre keeps that centre exactly.
+        lc::ErrCode err = kXformOutOfRange;
+        if (aboutCentre && outlines.quads.size() == 1 && !outlines.lines[0])
+            err = RotateSelectedSegAtCentre(angle, &pivot);
+        else
+            err = RotateSelectedSegs(angle, pivot);
+        if (err == lc::kNoErr) {
             RecordRotationUndo(*state, angle, pivot);
         } else {
             lc::IgnoreCode(ClearUndo(), "nothing was turned");

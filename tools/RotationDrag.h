@@ -1,5 +1,6 @@
-// The rotating tool: a drag turns the selection about the press point by the angle of the
-// lever from it to the mouse, shown as the turning outlines; the release turns every selected
+// The rotating tool: a drag turns the selection about the press point (with Ctrl, about the
+// centre of the selection's bounds) by the angle of the lever from it to the mouse, shown as
+// the turning outlines; the release turns every selected
 // object (RotateSelectedSegs) and records the rotation for undo (strings 10255 / 10256). And
 // the flip of one object, left-right or top-bottom, about a page point.
 //
@@ -46,6 +47,13 @@ inline constexpr std::int16_t kCursorRotating = 20;
 // objects already written and is answered. Then the text wrap and the group bounds follow.
 [[nodiscard]] lc::ErrCode RotateSelectedSegs(std::int32_t angle, ShortPoint pivot);
 
+// Turns the one selected object (not a line) by `angle` about its own centre, keeping the
+// centre where it is (RotateSegmentAtRefPoint with the centre handle): the rotating tool's
+// press with Ctrl on a selection of one. *pivot gets the centre on the page (the undo's
+// pivot). kErrRefused when the selection is not one such object; the geometry codes of
+// RotateSegmentAtRefPoint (nothing changed); store errors pass up.
+[[nodiscard]] lc::ErrCode RotateSelectedSegAtCentre(std::int32_t angle, ShortPoint* pivot);
+
 // The rotation as the one-level undo: hook UndoRotation, string 10255; the previous operation
 // is made final first.
 void RecordRotationUndo(std::int16_t toolState, std::int32_t angle, ShortPoint pivot);
@@ -53,7 +61,9 @@ void RecordRotationUndo(std::int16_t toolState, std::int32_t angle, ShortPoint p
 // differs from the one recorded, or for other strings.
 void UndoRotation(std::int16_t* toolState);
 
-// The drag of the rotating tool.
+// The drag of the rotating tool. Held still half a second after the press, the drag shows
+// the selection's picture turning instead of its outlines (the outlines when no picture can
+// be made).
 void TrackRotationDrag(LayoutEvent* event, std::int16_t* state);
 
 // A flip request: left-right, top-bottom.

@@ -9,6 +9,8 @@
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Window.h"
+#include "store/FrameMaintenance.h"
+#include "store/FrameOptions.h"
 #include "store/Groups.h"
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
@@ -246,6 +248,41 @@ void MoveSelectionBy(const std::int32_t delta[2])
     lc::IgnoreCode(RecomputePageTextWrap(), "the blocks stay marked for the next pass");
 }
 
+lc::ErrCode ClearSelectedMarks()
+{
+    const HSTORELIST page = CurrentPub().pageObjects;
+    if (page == 0)
+        return lc::kNoErr;
+    const HSTORELIST contents = CurrentPub().frameContents;
+    constexpr std::uint16_t kMemberSelected = kSeg2GroupMember | kSeg2GroupSelected;
+    const std::int32_t n = static_cast<std::int32_t>(FSGetListElementCount(page));
+    for (std::int32_t i = 0; i < n; ++i) {
+        SEGMENT s;
+        if (lc::ErrCode err = FSReadBytes(page, i, 1, &s); err != lc::kNoErr)
+            return err;
+        // A group's end record keeps both member bits by its make-up.
+        const bool member = (s.flags2 & kMemberSelected) == kMemberSelected &&
+                            GetSegKind(s) != kSegKindGroup;
+        if ((s.flags & (kSegSelected | kSegHandlesShown)) == 0 && !member)
+            continue;
+        if ((s.flags & kSegSelected) != 0 && IsFrame(&s) && s.contentKey != -1) {
+            if (lc::ErrCode err = UnmarkFrameContent(&s, contents); err != lc::kNoErr)
+                return err;
+        }
+        auto* stored = reinterpret_cast<SEGMENT*>(FSLockElement(page, i, 0));
+        if (!stored)
+            return lc::Fail(lc::kErrLockFailed);
+        stored->flags =
+            static_cast<std::uint16_t>(stored->flags & ~(kSegSelected | kSegHandlesShown));
+        if (member)
+            stored->flags2 = static_cast<std::uint16_t>(stored->flags2 & ~kSeg2GroupSelected);
+        const lc::ErrCode marked = FSMarkModified(FSGetListCurrentBlock(page));
+        if (lc::ErrCode err = FSReleaseElement(page); err != lc::kNoErr || marked != lc::kNoErr)
+            return marked != lc::kNoErr ? marked : err;
+    }
+    return lc::kNoErr;
+}
+
 void SetSelectionDropHook(SelectionDropHook hook)
 {
     g_dropHook = hook;
@@ -304,14 +341,25 @@ void TrackSelectionMove(LayoutEvent* event, std::int16_t* state)
     ShortPoint last = device;
     std::uint16_t lastButtons = 0;
     std::int16_t shownCursor = kCursorMove;
+    ShortPoint pressAnchor = pressDevice;  // the press in device units, moved by a scroll
     while (buttons != 0) {
+        // At the view's edge the view scrolls: the feedback is taken off first and drawn again
+        // over the same page place after, and the page under the mouse is taken again.
+        const ShortRect& view = CurrentPub().viewGeometry.viewRect;
+        if (device.h <= view.left || device.h >= view.right - 1 || device.v <= view.top ||
+            device.v >= view.bottom - 1) {
+            feedback();
+            if (AutoScrollPubWindow(device, &pressAnchor, nullptr, nullptr, nullptr) != 0)
+                lastButtons = static_cast<std::uint16_t>(~buttons);
+            feedback();
+        }
         if (device != last || buttons != lastButtons) {
             last = device;
             lastButtons = buttons;
             std::int16_t cursor = kCursorMove;
             const bool constrain = (buttons & (kDragShift | kDragMiddle)) != 0;
-            const std::int16_t lock = LockMoveAxis(device.h - pressDevice.h,
-                                                   device.v - pressDevice.v, constrain, &cursor);
+            const std::int16_t lock = LockMoveAxis(device.h - pressAnchor.h,
+                                                   device.v - pressAnchor.v, constrain, &cursor);
             if (cursor != shownCursor) {
                 ShowToolCursor(cursor);
                 shownCursor = cursor;

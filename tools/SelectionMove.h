@@ -83,6 +83,12 @@ void SnapMoveDelta(bool snapOn, std::int16_t edges, std::int32_t delta[2], const
 // bounds brought up to date. The mover of the move's undo.
 void MoveSelectionBy(const std::int32_t delta[2]);
 
+// Takes the selection off the current page without drawing (the page is about to take a
+// pasted selection, say): every selected object or group loses its selected and
+// handles-shown bits, a selected group member its group-selected bit, a selected frame releases its content's mark
+// (UnmarkFrameContent), and each changed record is marked changed. The store's codes.
+[[nodiscard]] lc::ErrCode ClearSelectedMarks();
+
 // A drop of the selection on the window of another open publication: `target` the window,
 // `screen` the release point in screen coordinates. Answers true when it copied the selection.
 using SelectionDropHook = bool (*)(const LayoutEvent* event, HWND target, POINT screen);
@@ -92,7 +98,8 @@ void SetSelectionDropHook(SelectionDropHook hook);
 using PubWindowTest = bool (*)(HWND window);
 void SetPubWindowTest(PubWindowTest test);
 
-// The drag of the selection from a held press on a selected object.
+// The drag of the selection from a held press on a selected object; with the mouse at the
+// view's edge the view scrolls along (AutoScrollPubWindow), the feedback over the same page.
 void TrackSelectionMove(LayoutEvent* event, std::int16_t* state);
 
 // Shows the refusal cursor until the buttons are released.

@@ -1,6 +1,7 @@
 #include "tools/TransformUndo.h"
 
 #include "tools/Invalidate.h"
+#include "tools/ShapeResize.h"
 #include "tools/TextWrap.h"
 #include "tools/ToolTransform.h"
 #include "tools/ToolTransformCodes.h"
@@ -10,6 +11,8 @@
 #include "view/Rulers.h"
 #include "view/WindowChildren.h"
 #include "compose/Recompose.h"
+#include "store/FrameMaintenance.h"
+#include "store/FrameOptions.h"
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
 #include "store/PointLists.h"
@@ -18,6 +21,8 @@
 #include "store/SegXformStore.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <cstring>
 #include <vector>
 
@@ -145,9 +150,9 @@ void UndoTransform(std::int16_t* toolState)
 {
     UndoState& u = CurrentUndo();
     const std::uint16_t string = u.undoString;
-    if (string < kUndoStringTransform || string > kRedoStringElementTransform)
+    bool undo = false;
+    if (!IsTransformUndoString(string, &undo))
         return;
-    const bool undo = string == kUndoStringTransform || string == kUndoStringElementTransform;
     TransformUndoRecord r = CurrentTransformUndo();
     // The view goes back to where it stood on that side.
     const ShortPoint view = PageScrollPos();
@@ -184,6 +189,8 @@ void UndoTransform(std::int16_t* toolState)
             }
             // The boundary the change superseded.
             DeleteIfOnly(s.wrapListId, next.wrapListId);
+            if (CarryChangeToFrameContent(page, i, change) != lc::kNoErr)
+                return;
             continue;
         }
         TakeSide(r, undo, &next, &nextX);
@@ -191,7 +198,12 @@ void UndoTransform(std::int16_t* toolState)
             string <= kRedoStringTransform &&
             ScaleInlinePolygonPoints(&next, undo) != lc::kNoErr)
             return;
+        SEGXFORM now{};
+        if (BuildSegXform(GetCurrentSegXformContext(), &s, &now) != lc::kNoErr)
+            return;
         if (WriteSegGeometry(page, i, next, nextX, true) != lc::kNoErr)
+            return;
+        if (CarryChangeToFrameContent(page, i, ChangeBetweenXforms(now, nextX)) != lc::kNoErr)
             return;
         break;   // the single-object form handles the first object only
     }
@@ -209,14 +221,41 @@ void UndoTransform(std::int16_t* toolState)
     }
 }
 
+bool IsTransformUndoString(std::uint16_t string, bool* undo)
+{
+    static constexpr std::uint16_t kFirsts[] = {kUndoStringCrop, kUndoStringShapeResize,
+                                                kUndoStringTransform, kUndoStringElementTransform};
+    for (const std::uint16_t first : kFirsts) {
+        if (string == first || string == first + 1) {
+            if (undo)
+                *undo = string == first;
+            return true;
+        }
+    }
+    return false;
+}
+
+void RetitleTransformUndo(std::uint16_t string)
+{
+    UndoState& u = CurrentUndo();
+    bool undo = false;
+    if (u.undoA != &UndoTransform || !IsTransformUndoString(string, &undo) || !undo)
+        return;
+    u.undoString = string;
+    RefreshUndoItem();
+}
+
 void DiscardTransformUndoLists(void*)
 {
     const std::uint16_t string = CurrentUndo().undoString;
     const TransformUndoRecord r = CurrentTransformUndo();
-    if (string == kUndoStringTransform || string == kUndoStringElementTransform) {
+    bool undo = false;
+    if (!IsTransformUndoString(string, &undo))
+        return;
+    if (undo) {
         DeleteIfOnly(r.wrapListBefore, r.wrapListAfter);
         DeleteIfOnly(r.polygonListBefore, r.polygonListAfter);
-    } else if (string == kRedoStringTransform || string == kRedoStringElementTransform) {
+    } else {
         DeleteIfOnly(r.wrapListAfter, r.wrapListBefore);
         DeleteIfOnly(r.polygonListAfter, r.polygonListBefore);
     }
@@ -299,6 +338,12 @@ lc::ErrCode ApplyMatrixToSegment(const DMATRIX& matrix, const SEGMENT& record,
         if (!XformPointD(ref, matrix))
             return failed();
         DecomposeSegMatrix(x, combined);
+        // The decomposition truncates the angle: a turn by whole thousandths that the doubles
+        // computed a hair short of them is the whole turn (90000, not 89999).
+        const double exact = std::atan2(-combined.b, combined.a) * 180000.0 / std::numbers::pi;
+        const double nearest = std::round(exact);
+        if (std::fabs(exact - nearest) < 1e-4)
+            x.rotation = static_cast<std::int32_t>(nearest);
         x.refPoint = ref;
         if (kind != kSegKindGroup) {
             FIXMATRIX m;
@@ -478,4 +523,71 @@ lc::ErrCode WriteSegGeometry(HSTORELIST list, std::int32_t index, const SEGMENT&
     if (!inFrame)
         InvalSegment(&s);
     return lc::kNoErr;
+}
+
+DMATRIX ChangeBetweenXforms(const SEGXFORM& xBefore, const SEGXFORM& xAfter)
+{
+    // Page to the old base frame, the old base rectangle onto the new one (a transform made
+    // for the first time has its base rectangle centred), the new base frame to the page.
+    DMATRIX change;
+    BuildSegDMatrix(xBefore, change);
+    InvertDMatrix(change);
+    const ShortRect b = xBefore.baseRect, a = xAfter.baseRect;
+    const double bw = b.right - b.left, bh = b.bottom - b.top;
+    const double aw = a.right - a.left, ah = a.bottom - a.top;
+    DMATRIX step;
+    InitDMatrix(step);
+    TranslateDMatrix(-b.left, -b.top, step);
+    ScaleDMatrix(bw != 0 ? aw / bw : 1.0, bh != 0 ? ah / bh : 1.0, step);
+    TranslateDMatrix(a.left, a.top, step);
+    ConcatDMatrix(change, step, change);
+    DMATRIX place;
+    BuildSegDMatrix(xAfter, place);
+    ConcatDMatrix(change, place, change);
+    return change;
+}
+
+lc::ErrCode CarryChangeToFrameContent(HSTORELIST list, std::int32_t index, const DMATRIX& change)
+{
+    SEGMENT frame;
+    if (lc::ErrCode err = FSReadBytes(list, index, 1, &frame); err != lc::kNoErr)
+        return err;
+    if (!IsFrame(&frame) || frame.contentKey == -1)
+        return lc::kNoErr;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    const HSTORELIST contents = ctx.frameContents;
+    SEGMENT content{};
+    if (SEGMENT* locked = LockFrameContent(&frame, contents)) {
+        content = *locked;
+        lc::IgnoreCode(UnlockListRecord(contents), "read only");
+    } else {
+        return lc::Fail(lc::kErrRefused);
+    }
+    if (GetSegKind(content) != kSegKindText) {
+        SEGXFORM x{};
+        if (lc::ErrCode err = BuildSegXform(GetCurrentSegXformContext(), &content, &x);
+            err != lc::kNoErr)
+            return err;
+        SEGMENT next{};
+        SEGXFORM nx{};
+        if (ApplyMatrixToSegment(change, content, x, &next, &nx) != lc::kNoErr)
+            return -1;
+        const std::int32_t at = FSIndexOfId(contents, content.key);
+        if (lc::ErrCode err = WriteSegGeometry(contents, at, next, nx, true); err != lc::kNoErr) {
+            DeleteIfOnly(next.wrapListId, content.wrapListId);
+            return err;
+        }
+        DeleteIfOnly(content.wrapListId, next.wrapListId);
+    }
+    auto* locked = reinterpret_cast<SEGMENT*>(FSLockElement(list, index, 0));
+    if (!locked)
+        return lc::Fail(lc::kErrLockFailed);
+    SEGMENT* held = locked;
+    lc::ErrCode err = FitFrameAfterChange(&held, &ctx);
+    if (lc::ErrCode marked = MarkListDirty(list); err == lc::kNoErr)
+        err = marked;
+    if (lc::ErrCode released = FSReleaseElement(list); err == lc::kNoErr)
+        err = released;
+    return err;
 }

@@ -26,6 +26,18 @@ inline constexpr std::uint16_t kUndoStringTransform = 10257;
 inline constexpr std::uint16_t kRedoStringTransform = 10258;
 inline constexpr std::uint16_t kUndoStringElementTransform = 10259;
 inline constexpr std::uint16_t kRedoStringElementTransform = 10260;
+// A crop or a pan with the cropping tool.
+inline constexpr std::uint16_t kUndoStringCrop = 10214;
+inline constexpr std::uint16_t kRedoStringCrop = 10215;
+
+// Whether `string` is one of the texts the transform undo is offered under (10214/10215 crop,
+// 10216/10217 resize, 10257/10258 transform, 10259/10260 element transform); *undo (may be
+// null) tells whether it is the first of its pair, the one that offers Undo.
+[[nodiscard]] bool IsTransformUndoString(std::uint16_t string, bool* undo);
+// Offers the transform undo just recorded under the pair that `string` (the Undo text of
+// crop, resize or element transform) begins; nothing when the record holds no transform undo
+// or for another string.
+void RetitleTransformUndo(std::uint16_t string);
 
 #pragma pack(push, 1)
 struct TransformUndoRecord {
@@ -71,18 +83,19 @@ void RecordTransformUndo(std::int16_t toolState, const SEGMENT& before, const SE
 // as the one-level undo: string 10257, hooks as RecordTransformUndo.
 void RecordSelectionTransformUndo(std::int16_t toolState, const SEGXFORM& change);
 
-// The Undo command's hook of strings 10257-10260. The page record's scroll position becomes the
-// one saved for the side taken (the view is scrolled there and drawn again when it moved).
+// The Undo command's hook of the transform undo's strings (IsTransformUndoString). The page
+// record's scroll position becomes the one saved for the side taken (the view is scrolled
+// there and drawn again when it moved).
 // Single-object form: the first selected unlocked object of the current page takes the saved
 // geometry of the other side (WriteSegGeometry). Whole-selection form: every selected unlocked
-// object is mapped by the saved change (inverted for the undo, 10257 and 10259; as saved for
-// the redo, 10258 and 10260) through ApplyMatrixToSegment, and a wrap boundary it no longer
-// names is deleted. Then the string flips (10257 <-> 10258, 10259 <-> 10260) and the page's
+// object is mapped by the saved change (inverted for the undo, the first string of a pair; as
+// saved for the redo) through ApplyMatrixToSegment, and a wrap boundary it no longer names is
+// deleted. Then the string flips within its pair (10257 <-> 10258 and so on) and the page's
 // text wrap is recomputed. The first store or geometry error
 // stops it with the string unchanged. Other strings: nothing.
 void UndoTransform(std::int16_t* toolState);
-// Commit hooks: with the operation standing (10257, 10259) the before lists that differ from
-// the after lists are deleted; with it undone (10258, 10260) the after lists.
+// Commit hooks: with the operation standing (the first string of a pair) the before lists
+// that differ from the after lists are deleted; with it undone (the second) the after lists.
 void DiscardTransformUndoLists(void* context);
 // The polygon list before, when it differs from the one after.
 void DiscardInlineUndoList(void* context);
@@ -92,7 +105,8 @@ void DiscardInlineUndoList(void* context);
 [[nodiscard]] lc::ErrCode ScaleInlinePolygonPoints(SEGMENT* record, bool undo);
 
 // The record and transform after applying `matrix` (page to page) to the object: a line's end
-// points are mapped; another object's transform becomes its matrix followed by `matrix`, its
+// points are mapped; another object's transform becomes its matrix followed by `matrix` (an
+// angle within rounding of whole thousandths taken as those), its
 // reference point is mapped and its bounds are those of the mapped base rectangle. An
 // irregular wrap boundary is copied to a new list and mapped (the record then names it). -1
 // when a point leaves the page space (a new copy is deleted).
@@ -121,6 +135,20 @@ void DiscardInlineUndoList(void* context);
 [[nodiscard]] lc::ErrCode WriteSegGeometry(HSTORELIST list, std::int32_t index,
                                            const SEGMENT& newRecord, const SEGXFORM& newXform,
                                            bool restorePoints, std::int32_t storyId = -1);
+
+// After element `index` of the page list `list` took a new geometry by the page-to-page
+// matrix `change` (its old matrix undone, its new one applied): a frame with a content that
+// is not text gives the content the same change (ApplyMatrixToSegment, written with
+// WriteSegGeometry in the current publication's frame-content list), then every frame with a
+// content has it fitted again (FitFrameAfterChange: a text content takes the frame's
+// transform and shape). Nothing for another object or an empty frame. -1 when the content
+// would leave the page space (nothing written); the store's codes.
+[[nodiscard]] lc::ErrCode CarryChangeToFrameContent(HSTORELIST list, std::int32_t index,
+                                                    const DMATRIX& change);
+// The page-to-page matrix that takes an object's geometry under xBefore to that under xAfter:
+// the page back into the old base rectangle, that onto the new base rectangle (scaled and
+// moved), and the new base rectangle onto the page.
+[[nodiscard]] DMATRIX ChangeBetweenXforms(const SEGXFORM& xBefore, const SEGXFORM& xAfter);
 
 // The transform of the host of story storyId's in-line graphics: the first text block of the
 // current page's objects that belongs to the story; *hasXform tells whether it has one (else

@@ -2,10 +2,13 @@
 #include "tools/SelectionMove.h"
 #include "tools/Undo.h"
 
+#include "platform/win/Clock.h"
 #include "store/Layers.h"
 #include "store/PubContext.h"
 #include "store/SegXformStore.h"
 #include "view/MouseTracking.h"
+#include "view/ViewTransform.h"
+#include "view/WindowChildren.h"
 #include "view/tests/PubWindowFixture.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +207,137 @@ TEST_F(MovingGestureTest, TheRotatingToolTurnsTheBoxAboutThePress)
     EXPECT_EQ(Box().bounds, still);
     EXPECT_EQ(RefreshUndoItem(), 0) << "nothing to undo";
     DestroyWindow(locker);
+}
+
+namespace {
+
+// What the window showed mid-drag at the probe point, and the window the release comes from.
+COLORREF g_probed = CLR_INVALID;
+POINT g_probe{};
+HWND g_pub = 0;
+constexpr UINT kProbeMessage = WM_USER + 18;
+
+LRESULT ProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kProbeMessage) {
+        const HDC dc = GetDC(g_pub);
+        g_probed = GetPixel(dc, g_probe.x, g_probe.y);
+        ReleaseDC(g_pub, dc);
+        const POINT at{static_cast<LONG>(static_cast<std::int16_t>(LOWORD(lParam))),
+                       static_cast<LONG>(static_cast<std::int16_t>(HIWORD(lParam)))};
+        PostMessageA(g_pub, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+// Held still half a second before the drag, the rotating tool shows the box's picture turned
+// (inside the turned box, where outlines leave the screen white, the picture shows), and the
+// release turns the box as the outlines would.
+TEST_F(MovingGestureTest, HeldStillTheRotatingToolTurnsThePicture)
+{
+    const POINT pivot = Device(2250, 1950);  // the box's middle
+    const POINT up{pivot.x, pivot.y - 100};
+    g_pub = m_window;
+    g_probe = Device(2600, 1300);  // above the box, off the lever; inside it turned a quarter
+    g_probed = CLR_INVALID;
+    ASSERT_EQ(At(g_probe.x, g_probe.y), RGB(255, 255, 255));
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &ProbeProc;
+    wc.lpszClassName = "MovingGestureProbe";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    const HWND probe =
+        CreateWindowExA(0, "MovingGestureProbe", "", WS_POPUP, 0, 0, 1, 1, 0, 0, 0, nullptr);
+    ASSERT_NE(probe, 0u);
+    InjectMouseButton(MouseButton::Left, true, Screen(pivot), 0);
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageA(&msg, 0, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE));
+    LayoutEvent e{};
+    e.kind = kHitSelectedBody;
+    e.flags = kLayoutFlagMouse;
+    e.x = static_cast<std::int16_t>(pivot.x);
+    e.y = static_cast<std::int16_t>(pivot.y);
+    e.pos = SEGPOS{m_pub.PageObjectsId(), FSIndexOfId(m_pub.PageObjects(), m_box), 1};
+    e.time = msg.time;
+    // While the tool waits the time passes; then the lever goes up, the screen is probed and
+    // the button comes up there.
+    int idle = 0;
+    lc::win::SetIdleDriver([&] {
+        if (++idle > 1)
+            return false;
+        lc::win::AdvanceClock(600);
+        PostMessageA(m_window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(up.x, up.y));
+        PostMessageA(probe, kProbeMessage, 0, MAKELPARAM(up.x, up.y));
+        return true;
+    });
+    std::int16_t state = 13;
+    TrackRotationDrag(&e, &state);
+    lc::win::SetIdleDriver(nullptr);
+    Drain();
+    DestroyWindow(probe);
+    EXPECT_NE(g_probed, CLR_INVALID) << "probed mid-drag";
+    EXPECT_NE(g_probed, RGB(255, 255, 255)) << "the turned picture shows";
+    SEGMENT s = Box();
+    SEGXFORM x{};
+    ASSERT_EQ(BuildSegXform(GetCurrentSegXformContext(), &s, &x), lc::kNoErr);
+    EXPECT_EQ(x.rotation, 90000);
+    EXPECT_EQ(CurrentUndo().undoString, kUndoStringRotate);
+}
+
+// Held at the view's bottom edge the drag scrolls the view along: the box lands under the
+// release on the scrolled page, farther than the pixels dragged.
+TEST_F(MovingGestureTest, ADragAtTheViewsEdgeScrollsTheViewAlong)
+{
+    const ShortRect before = Box().bounds;
+    const ShortPoint centreBefore = PageViewCenter();
+    const ShortRect view = CurrentPub().viewGeometry.viewRect;
+    const POINT start = Device(2000, 2000);
+    const POINT edge{start.x, view.bottom - 1};
+    ASSERT_GT(edge.y, start.y);
+    LayoutEvent e = Gesture(start, {POINT{start.x, start.y + 10}, edge, edge, edge});
+    std::int16_t state = 6;
+    TrackSelectionMove(&e, &state);
+    Drain();
+    const ShortRect after = Box().bounds;
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_GT(PageViewCenter().v, centreBefore.v) << "the view scrolled down";
+    EXPECT_GT(after.top - before.top, (edge.y - start.y) * 15) << "beyond the dragged pixels";
+    EXPECT_NEAR(DeviceToPageY(static_cast<std::int16_t>(edge.y)) - 2000, after.top - before.top,
+                15)
+        << "under the release on the scrolled page, within a pixel";
+}
+
+// With Ctrl the rotating tool turns the box about its own centre, wherever the press was:
+// a press to the right of the centre and a lever brought straight above it turn a quarter,
+// the centre stays exactly where it was, and the undo turns it back about that centre.
+TEST_F(MovingGestureTest, WithCtrlTheRotatingToolTurnsAboutTheCentre)
+{
+    const ShortRect before = Box().bounds;
+    const POINT centre = Device(2250, 1950);  // the box's middle
+    const POINT press{centre.x + 100, centre.y};
+    LayoutEvent e = Gesture(press, {POINT{centre.x + 60, centre.y - 60},
+                                    POINT{centre.x, centre.y - 100}},
+                            lc::win::kModControl);
+    std::int16_t state = 13;
+    TrackRotationDrag(&e, &state);
+    Drain();
+    SEGMENT s = Box();
+    SEGXFORM x{};
+    ASSERT_EQ(BuildSegXform(GetCurrentSegXformContext(), &s, &x), lc::kNoErr);
+    EXPECT_EQ(x.rotation, 90000);
+    EXPECT_EQ((s.bounds.left + s.bounds.right) / 2, 2250);
+    EXPECT_EQ((s.bounds.top + s.bounds.bottom) / 2, 1950);
+    EXPECT_EQ(CurrentUndo().undoString, kUndoStringRotate);
+    RunUndoHooks(&state);
+    s = Box();
+    ASSERT_EQ(BuildSegXform(GetCurrentSegXformContext(), &s, &x), lc::kNoErr);
+    EXPECT_EQ(x.rotation, 0);
+    EXPECT_NEAR(s.bounds.left, before.left, 1);
+    EXPECT_NEAR(s.bounds.top, before.top, 1);
+    EXPECT_NEAR(s.bounds.right, before.right, 1);
+    EXPECT_NEAR(s.bounds.bottom, before.bottom, 1);
 }
 
 namespace {

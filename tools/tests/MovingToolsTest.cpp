@@ -1,10 +1,14 @@
 #include "tools/ApplyTransform.h"
 #include "tools/CropDrag.h"
+#include "tools/GroupTransform.h"
 #include "tools/HandleResize.h"
 #include "tools/Invalidate.h"
 #include "tools/ObjectResize.h"
+#include "tools/RefPointTransform.h"
 #include "tools/RotationDrag.h"
 #include "tools/SelectionMove.h"
+#include "tools/ShapePoints.h"
+#include "tools/ShapeResize.h"
 #include "tools/ToolTransformCodes.h"
 #include "tools/TransformUndo.h"
 #include "tools/Undo.h"
@@ -14,6 +18,7 @@
 #include "store/Groups.h"
 #include "store/Layers.h"
 #include "store/PageRecords.h"
+#include "store/PointLists.h"
 #include "store/PubContext.h"
 #include "store/SegXformStore.h"
 #include "store/tests/PubFixture.h"
@@ -27,6 +32,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -596,4 +603,369 @@ TEST_F(MovingToolsTest, RemovingTheTransformKeepsTheCentreAndTheSize)
     EXPECT_EQ(e.bounds.bottom - e.bounds.top, 400);
     EXPECT_EQ(Read(other).transformRef, -1);
     EXPECT_EQ(RefreshUndoItem(), 0) << "several objects: no undo";
+}
+
+// Turning and skewing about a reference point keeps that point of the object where it is on
+// the page; a mirror follows the same rotation rule as the flip of the rotating tool. The
+// centre of the box {1000, 1000, 3000, 2000} is (2000, 1500).
+TEST_F(MovingToolsTest, ARotationAboutAReferencePointKeepsThatPointInPlace)
+{
+    struct Case {
+        std::int16_t ref;
+        ShortPoint page;  // where the reference point is and stays
+        std::int32_t rotation, skew;
+        std::int16_t flip;
+        lc::ErrCode result;
+        std::int32_t wantRotation;
+        ShortRect wantBounds;  // {0, 0, 0, 0}: not checked
+    } cases[] = {
+        {kHandleCentre, {2000, 1500}, 0, 0, 0, lc::kNoErr, 0, {1000, 1000, 3000, 2000}},
+        {kHandleCentre, {2000, 1500}, 90000, 0, 0, lc::kNoErr, 90000, {1500, 500, 2500, 2500}},
+        {kHandleTopLeft, {1000, 1000}, 90000, 0, 0, lc::kNoErr, 90000, {1000, -1000, 2000, 1000}},
+        {kHandleBottomRight, {3000, 2000}, 180000, 0, 0, lc::kNoErr, 180000,
+         {3000, 2000, 5000, 3000}},
+        {kHandleCentre, {2000, 1500}, 0, 45000, 0, lc::kNoErr, 0, {}},
+        {kHandleLeft, {1000, 1500}, 0, 0, kFlipLeftRight, lc::kNoErr, 180000,
+         {-1000, 1000, 1000, 2000}},
+        {kHandleTop, {2000, 1000}, 0, 0, kFlipTopBottom, lc::kNoErr, 0, {1000, 0, 3000, 1000}},
+        {40, {2000, 1500}, 90000, 0, 0, -1, 0, {}},
+        {18, {2000, 1500}, 90000, 0, 0, -1, 0, {}},
+        {kHandleCentre, {2000, 1500}, 0, 0, kFlipLeftRight, lc::kNoErr, 180000,
+         {1000, 1000, 3000, 2000}},
+    };
+    const std::int32_t box = Box({1000, 1000, 3000, 2000});
+    for (const Case& c : cases) {
+        SEGMENT r = Read(box);
+        SEGXFORM x = Xform(box);
+        const SEGMENT stored = r;
+        const lc::ErrCode err =
+            RotateSegmentAtRefPoint(&r, &x, c.ref, c.page, c.rotation, c.skew, c.flip, false);
+        ASSERT_EQ(err, c.result) << "ref " << c.ref << " rotation " << c.rotation;
+        if (err != lc::kNoErr) {
+            EXPECT_EQ(r.bounds, stored.bounds);
+            continue;
+        }
+        EXPECT_EQ(x.rotation, c.wantRotation) << "ref " << c.ref;
+        EXPECT_EQ(x.skew, c.skew);
+        EXPECT_EQ(x.flip, c.flip != 0 ? 1 : 0);
+        if (c.wantBounds != ShortRect{}) {
+            EXPECT_EQ(r.bounds, c.wantBounds) << "ref " << c.ref << " rotation " << c.rotation;
+        }
+        // The reference point of the base rectangle lands on its page point.
+        DMATRIX m;
+        BuildSegDMatrix(x, m);
+        ShortPoint basePoint{};
+        ASSERT_TRUE(HandlePointOnRect(x.baseRect, c.ref, &basePoint));
+        ASSERT_TRUE(XformPointD(basePoint, m));
+        EXPECT_NEAR(basePoint.h, c.page.h, 1) << "ref " << c.ref;
+        EXPECT_NEAR(basePoint.v, c.page.v, 1) << "ref " << c.ref;
+        EXPECT_EQ(Read(box).bounds, stored.bounds) << "only the copies change";
+    }
+
+    // Written through the single form and turned again: 30 degrees mirrored left-right is 150
+    // and flagged, mirrored again 30 and clear; a turn to the angle it has writes nothing.
+    SEGMENT r = Read(box);
+    SEGXFORM x = Xform(box);
+    ASSERT_EQ(RotateSegmentAtRefPoint(&r, &x, kHandleCentre, {2000, 1500}, 30000, 0, 0, false),
+              lc::kNoErr);
+    ASSERT_EQ(SetSegmentsTransform(r, x, false, Xform(box), 6), lc::kNoErr);
+    EXPECT_EQ(Xform(box).rotation, 30000);
+    for (const auto& [rotation, flag] : {std::pair{150000, 1}, std::pair{30000, 0}}) {
+        r = Read(box);
+        x = Xform(box);
+        ASSERT_EQ(RotateSegmentAtRefPoint(&r, &x, kHandleCentre, {2000, 1500}, x.rotation, 0, 1,
+                                          false),
+                  lc::kNoErr);
+        ASSERT_EQ(SetSegmentsTransform(r, x, false, Xform(box), 6), lc::kNoErr);
+        EXPECT_EQ(Xform(box).rotation, rotation);
+        EXPECT_EQ(Xform(box).flip, flag);
+    }
+    r = Read(box);
+    x = Xform(box);
+    const SEGXFORM same = x;
+    EXPECT_EQ(RotateSegmentAtRefPoint(&r, &x, kHandleCentre, {0, 0}, x.rotation, 0, 0, false),
+              lc::kNoErr);
+    EXPECT_EQ(x.refPoint, same.refPoint);
+
+    // A line turns about the page point; one pushed past the pasteboard answers 11, an
+    // in-line graphic 13.
+    SEGMENT line{};
+    line.flags = kSegKindLine;
+    line.line.start = ShortPoint(1000, 1000);
+    line.line.end = ShortPoint(3000, 1000);
+    line.bounds = ShortRect{1000, 1000, 3000, 1000};
+    SEGXFORM lx{};
+    ASSERT_EQ(BuildSegXform(GetCurrentSegXformContext(), &line, &lx), lc::kNoErr);
+    SEGMENT turned = line;
+    SEGXFORM tx = lx;
+    ASSERT_EQ(RotateSegmentAtRefPoint(&turned, &tx, 0, {2000, 1000}, 90000, 0, 0, false),
+              lc::kNoErr);
+    EXPECT_EQ(turned.bounds, (ShortRect{2000, 0, 2000, 2000}));
+    SEGMENT far = line;
+    SEGXFORM fx = lx;
+    EXPECT_EQ(RotateSegmentAtRefPoint(&far, &fx, 0, {1000, 1000}, -90000, 0, 0, false),
+              lc::kNoErr);
+    far = line;
+    far.line.end = ShortPoint(19000, 1000);
+    far.bounds = ShortRect{1000, 1000, 19000, 1000};
+    const SEGMENT farBefore = far;
+    EXPECT_EQ(RotateSegmentAtRefPoint(&far, &fx, 0, {1000, 1000}, 90000, 0, 0, false),
+              kXformOutOfRange);
+    EXPECT_EQ(far.line.end, farBefore.line.end);
+    far.flags |= kSegNoFraming;
+    EXPECT_EQ(RotateSegmentAtRefPoint(&far, &fx, 0, {1000, 1000}, 90000, 0, 0, false),
+              kXformTooLarge);
+}
+
+// A polygon turned for the first time gets its base rectangle centred and a working copy of
+// its vertices: the stored list stays as it was for the undo.
+TEST_F(MovingToolsTest, APolygonTurnedAtAReferencePointWorksOnACopyOfItsVertices)
+{
+    const std::int32_t poly = Box({1000, 1000, 2000, 2000}, true, kSegKindPolygon);
+    std::int16_t id = -1;
+    HSTORELIST list = 0;
+    const std::vector<ShortPoint> points = {{1000, 1000}, {2000, 1000}, {1500, 2000}};
+    ASSERT_EQ(NewPointList(CurrentPub().store, 1, &id, &list), lc::kNoErr);
+    ASSERT_EQ(FSInsertBytes(list, -2, static_cast<std::uint32_t>(points.size()), 0,
+                            points.data()),
+              lc::kNoErr);
+    ASSERT_EQ(CloseListHandle(&list), lc::kNoErr);
+    Change(poly, [id](SEGMENT* s) { s->polygon.pointListId = id; });
+    SEGMENT r = Read(poly);
+    SEGXFORM x = Xform(poly);
+    ASSERT_EQ(RotateSegmentAtRefPoint(&r, &x, kHandleCentre, {1500, 1500}, 90000, 0, 0, false),
+              lc::kNoErr);
+    EXPECT_NE(r.polygon.pointListId, id) << "a working copy";
+    EXPECT_EQ(x.baseRect, (ShortRect{-500, -500, 500, 500}));
+    std::vector<ShortPoint> stored, copy;
+    ASSERT_EQ(ReadStoredPoints(id, &stored), lc::kNoErr);
+    ASSERT_EQ(ReadStoredPoints(r.polygon.pointListId, &copy), lc::kNoErr);
+    EXPECT_EQ(stored, points);
+    ASSERT_EQ(copy.size(), 3u);
+    EXPECT_EQ(copy[0], ShortPoint(-500, -500));
+    EXPECT_EQ(copy[2], ShortPoint(0, 500));
+    // A turn that cannot be made leaves the record naming its own vertices.
+    r = Read(poly);
+    x = Xform(poly);
+    EXPECT_EQ(RotateSegmentAtRefPoint(&r, &x, kHandleCentre, {19900, 1500}, 90000, 0, 0, false),
+              kXformOutOfRange);
+    EXPECT_EQ(r.polygon.pointListId, id);
+}
+
+// Scaling a turned box about a new centre, in page axes: every corner keeps its offset from
+// the centre scaled by (sx, sy), the centre lands on the point given; an even scale keeps the
+// turn. A scale that leaves the page space changes nothing.
+TEST_F(MovingToolsTest, ScalingATransformAboutANewCentreMovesEveryCorner)
+{
+    const std::int32_t box = Box({1000, 1000, 2000, 1600});
+    Turn(box, 30000);
+    const Quad before = CornersOf(Xform(box));
+    const double c0x = (before.points[0].h + before.points[2].h) / 2.0;
+    const double c0y = (before.points[0].v + before.points[2].v) / 2.0;
+    struct Case {
+        double sx, sy;
+        ShortPoint centre;
+    } cases[] = {
+        {2.0, 1.0, {5000, 5000}},
+        {1.0, 0.5, {1500, 1300}},
+        {1.5, 1.5, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SEGMENT r = Read(box);
+        SEGXFORM x = Xform(box);
+        ASSERT_EQ(ScaleSegXformAbout(&r, &x, c.centre, c.sx, c.sy), lc::kNoErr);
+        const Quad q = CornersOf(x);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(q.points[i].h, c.centre.h + c.sx * (before.points[i].h - c0x), 2)
+                << "corner " << i << " scale " << c.sx << "," << c.sy;
+            EXPECT_NEAR(q.points[i].v, c.centre.v + c.sy * (before.points[i].v - c0y), 2)
+                << "corner " << i << " scale " << c.sx << "," << c.sy;
+        }
+        if (c.sx == c.sy) {
+            EXPECT_NEAR(x.rotation, 30000, 1);
+        }
+        ShortRect b{};
+        QuadToBounds(q, b);
+        EXPECT_EQ(r.bounds, b);
+    }
+    SEGMENT r = Read(box);
+    SEGXFORM x = Xform(box);
+    const SEGMENT stale = r;
+    EXPECT_EQ(ScaleSegXformAbout(&r, &x, {30000, 30000}, 40.0, 40.0), -1);
+    EXPECT_EQ(r.bounds, stale.bounds);
+}
+
+// A group that keeps a turn of its own: removing it turns the members back about the
+// centre of the group's bounds and clears the group's transform; a change a member cannot
+// take leaves every member as it was.
+TEST_F(MovingToolsTest, RemovingAGroupsTransformTurnsItsMembersBack)
+{
+    const std::int32_t a = Box({1000, 1000, 2000, 1500});
+    const std::int32_t b = Box({3000, 1200, 4000, 2000});
+    ASSERT_EQ(GroupSelection(1), lc::kNoErr);
+    std::int32_t header = -1;
+    const std::int32_t n = static_cast<std::int32_t>(FSGetListElementCount(Page()));
+    for (std::int32_t i = 0; i < n && header < 0; ++i) {
+        SEGMENT s;
+        ASSERT_EQ(FSReadBytes(Page(), i, 1, &s), lc::kNoErr);
+        if (GetSegKind(s) == kSegKindGroup && s.groupKey == s.key)
+            header = s.key;
+    }
+    ASSERT_GE(header, 0);
+    const ShortRect aBefore = Read(a).bounds, bBefore = Read(b).bounds;
+    // The members turned a quarter about the group's centre (2500, 1500), the group keeping
+    // the turn.
+    const ShortPoint centre(2500, 1500);
+    ASSERT_EQ(RotateSelectedSegs(90000, centre), lc::kNoErr);
+    ASSERT_EQ(Xform(a).rotation, 90000);
+    SEGMENT g = Read(header);
+    SEGMENT carrier = g;
+    carrier.transformRef = -1;
+    SEGXFORM gx{};
+    gx.rotation = 90000;
+    gx.baseRect = g.bounds;
+    gx.refPoint = ShortPoint(g.bounds.left, g.bounds.top);
+    ASSERT_EQ(CreateSegXformRecord(GetCurrentSegXformContext(), &gx, &carrier), lc::kNoErr);
+    Change(header, [&](SEGMENT* s) { s->group.transformRef = carrier.transformRef; });
+    ASSERT_TRUE(AnySelectedGroupTransformed());
+
+    // A change a member cannot take: nothing moves.
+    SEGXFORM from{}, to{};
+    from.baseRect = to.baseRect = ShortRect{0, 0, 100, 100};
+    to.refPoint = ShortPoint(30000, 0);
+    const SEGMENT aTurned = Read(a);
+    EXPECT_EQ(TransformGroupMembers(header, to, from), kXformOutOfRange);
+    EXPECT_EQ(Read(a).bounds, aTurned.bounds);
+
+    bool changed = false;
+    ASSERT_EQ(RemoveGroupTransforms(&changed), lc::kNoErr);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(Turns(Xform(a).rotation), 0);
+    EXPECT_EQ(Turns(Xform(b).rotation), 0);
+    for (const auto& [key, want] : {std::pair{a, aBefore}, std::pair{b, bBefore}}) {
+        const ShortRect now = Read(key).bounds;
+        EXPECT_NEAR(now.left, want.left, 2) << key;
+        EXPECT_NEAR(now.top, want.top, 2) << key;
+        EXPECT_NEAR(now.right, want.right, 2) << key;
+        EXPECT_NEAR(now.bottom, want.bottom, 2) << key;
+    }
+    g = Read(header);
+    const std::int32_t groupRef = g.group.transformRef;  // packed: copied out
+    const std::int32_t ownRef = g.transformRef;
+    EXPECT_EQ(groupRef, -1);
+    EXPECT_EQ(ownRef, -1);
+    EXPECT_FALSE(AnySelectedGroupTransformed());
+    ASSERT_EQ(RemoveGroupTransforms(&changed), lc::kNoErr);
+    EXPECT_FALSE(changed);
+}
+
+// The rotating tool's Ctrl turn of one object: about its own centre, which stays exactly;
+// a selection of two is not one object.
+TEST_F(MovingToolsTest, OneObjectTurnsAboutItsOwnCentre)
+{
+    const std::int32_t box = Box({1000, 1000, 2001, 1601});
+    Turn(box, 20000);
+    const SEGXFORM x = Xform(box);
+    DMATRIX m;
+    BuildSegDMatrix(x, m);
+    ShortPoint centre{};
+    ASSERT_TRUE(HandlePointOnRect(x.baseRect, kHandleCentre, &centre));
+    ASSERT_TRUE(XformPointD(centre, m));
+    ShortPoint pivot{};
+    ASSERT_EQ(RotateSelectedSegAtCentre(45000, &pivot), lc::kNoErr);
+    EXPECT_EQ(pivot, centre);
+    const SEGXFORM after = Xform(box);
+    EXPECT_EQ(after.rotation, 65000);
+    BuildSegDMatrix(after, m);
+    ShortPoint now{};
+    ASSERT_TRUE(HandlePointOnRect(after.baseRect, kHandleCentre, &now));
+    ASSERT_TRUE(XformPointD(now, m));
+    EXPECT_EQ(now, centre);
+    Box({5000, 5000, 5500, 5500});
+    EXPECT_EQ(RotateSelectedSegAtCentre(45000, &pivot), lc::kErrRefused);
+    EXPECT_EQ(Xform(box).rotation, 65000);
+}
+
+// Shift on a group's handle keeps its aspect (here 1 : 3, a group 3000 wide and 1000 high):
+// a corner's width follows the dragged height unless that passes the limits, when the height
+// follows the width; a side's other size is centred on the anchor's line.
+TEST_F(MovingToolsTest, ShiftKeepsAGroupsAspect)
+{
+    const ShortRect limits{0, 0, 10000, 10000};
+    struct Case {
+        std::int16_t ref;
+        ShortPoint anchor, handle;
+        double aspect;
+        ShortRect want;
+    } cases[] = {
+        {kHandleBottomRight, {1000, 1000}, {7000, 2500}, 1.0 / 3, {1000, 1000, 5500, 2500}},
+        {kHandleBottomRight, {1000, 1000}, {2000, 8000}, 1.0 / 3, {1000, 1000, 10000, 4000}},
+        {kHandleTopLeft, {4000, 2000}, {2500, 1500}, 1.0 / 3, {2500, 1500, 4000, 2000}},
+        {kHandleTopRight, {1000, 2000}, {9000, -500}, 1.0 / 3, {1000, 0, 7000, 2000}},
+        {kHandleRight, {1000, 1500}, {7000, 1700}, 1.0 / 3, {1000, 500, 7000, 2500}},
+        {kHandleBottom, {2500, 1000}, {2900, 1600}, 1.0 / 3, {1600, 1000, 3400, 1600}},
+        {kHandleBottomRight, {1000, 1000}, {3000, 1200}, 0.0, {1000, 1000, 3000, 1200}},
+    };
+    for (const Case& c : cases) {
+        ShortPoint p = c.handle;
+        EXPECT_EQ(ConstrainGroupAspect(c.anchor, &p, c.ref, c.aspect, limits), c.want)
+            << "ref " << c.ref << " to " << c.handle.h << "," << c.handle.v;
+    }
+}
+
+// A pan with the cropping tool is offered as the crop's undo (10214), flips to its redo
+// (10215) and back, the crop following; only the first text of a pair retitles it.
+TEST_F(MovingToolsTest, ACropAndAResizeOfferTheirOwnUndoTexts)
+{
+    const std::int32_t image = Box({1000, 1000, 2000, 2000}, true, kSegKindImage);
+    Change(image, [](SEGMENT* s) {
+        s->graphic.rect32 = ShortRect{100, 100, 200, 200};
+        s->graphic.rect40 = ShortRect{0, 0, 300, 300};
+    });
+    ASSERT_EQ(PanCropOf(Page(), FSIndexOfId(Page(), image), 300, 0, 6), lc::kNoErr);
+    const ShortRect panned = Read(image).graphic.rect32;
+    EXPECT_EQ(panned, (ShortRect{70, 100, 170, 200}));
+    EXPECT_EQ(CurrentUndo().undoString, kUndoStringCrop);
+    EXPECT_EQ(RefreshUndoItem(), kUndoStringCrop);
+    std::int16_t state = 6;
+    RunUndoHooks(&state);
+    EXPECT_EQ(Read(image).graphic.rect32, (ShortRect{100, 100, 200, 200}));
+    EXPECT_EQ(CurrentUndo().undoString, kRedoStringCrop);
+    RunUndoHooks(&state);
+    EXPECT_EQ(Read(image).graphic.rect32, panned);
+    EXPECT_EQ(CurrentUndo().undoString, kUndoStringCrop);
+
+    bool undo = true;
+    EXPECT_TRUE(IsTransformUndoString(10217, &undo));
+    EXPECT_FALSE(undo);
+    EXPECT_FALSE(IsTransformUndoString(10255, nullptr));
+    RetitleTransformUndo(kRedoStringShapeResize);  // a redo text: nothing
+    EXPECT_EQ(CurrentUndo().undoString, kUndoStringCrop);
+}
+
+// Clearing the marks of the selection: plain objects and a selected group come out with no
+// selection bit left, the unselected object as it was.
+TEST_F(MovingToolsTest, ClearingTheSelectedMarksLeavesNothingSelected)
+{
+    const std::int32_t a = Box({1000, 1000, 2000, 1500});
+    const std::int32_t b = Box({3000, 1200, 4000, 2000});
+    ASSERT_EQ(GroupSelection(1), lc::kNoErr);
+    const std::int32_t c = Box({5000, 1000, 6000, 1500});
+    const std::int32_t d = Box({7000, 1000, 8000, 1500}, false);
+    Change(c, [](SEGMENT* s) { s->flags |= kSegHandlesShown; });
+    ASSERT_TRUE(IsSegmentSelected(Read(a)));
+    ASSERT_EQ(ClearSelectedMarks(), lc::kNoErr);
+    const std::int32_t n = static_cast<std::int32_t>(FSGetListElementCount(Page()));
+    for (std::int32_t i = 0; i < n; ++i) {
+        SEGMENT s;
+        ASSERT_EQ(FSReadBytes(Page(), i, 1, &s), lc::kNoErr);
+        const std::int32_t key = s.key;
+        EXPECT_EQ(s.flags & (kSegSelected | kSegHandlesShown), 0) << key;
+        if (GetSegKind(s) != kSegKindGroup) {
+            EXPECT_FALSE(IsSegmentSelected(s)) << key;
+        }
+    }
+    EXPECT_EQ(Read(d).bounds, (ShortRect{7000, 1000, 8000, 1500}));
+    const std::int32_t groupA = Read(a).groupKey, groupB = Read(b).groupKey;  // packed: copied
+    EXPECT_EQ(groupB, groupA) << "still grouped";
 }
