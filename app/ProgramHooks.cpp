@@ -62,6 +62,7 @@
 #include "edit/Select.h"
 #include "edit/TextClick.h"
 #include "edit/TextTyping.h"
+#include "edit/clipboard/CopyPaste.h"
 #include "tools/Undo.h"
 
 
@@ -206,6 +207,14 @@ void InstallTextSelectHooks()
             return;
         LayoutEvent event = *record;
         TypeTextKey(&event, toolState);
+    };
+    // Copy, Cut and Paste of page objects; a failure has shown its alert. Alt pastes in place.
+    c.copySelectionToClipboard = [](std::int16_t*) {
+        lc::IgnoreCode(CopySelectionToClipboard(), "its alert has been shown");
+    };
+    c.pasteIntoPub = [](std::int16_t*, std::int16_t alt) {
+        lc::IgnoreCode(PasteObjects(alt != 0 ? kPasteInPlace : kPasteNudged, 0, 0),
+                       "its alert has been shown");
     };
 }
 

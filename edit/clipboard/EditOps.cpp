@@ -1,6 +1,5 @@
 #include "edit/clipboard/EditOps.h"
 
-#include "store/ObjectRecords.h"
 #include "store/Scopes.h"
 #include "store/StoreLists.h"
 #include "store/services/ShellServices.h"
@@ -72,13 +71,16 @@ lc::ErrCode EmptyList(const PUBCONTEXT& slot, std::int16_t id, HSTORELIST open)
     return FSChangeElements(list, 1, 0, count, 0, 0);
 }
 
-// Frees what each object of list `id` owns (its stories stay: a text slot's go by story).
+// Deletes the lists each object of list `id` owns in the slot's store: its text-wrap
+// boundary, a polygon's points, a graphic's lists. The slot's transforms go as one list.
+// (The publication-side release, FreeSegmentContents, would also drop the plug-in data the
+// current publication keeps under the same keys.)
 lc::ErrCode FreeListContents(PUBCONTEXT* slot, std::int16_t id)
 {
     if (id == -1 || id == 0)
         return lc::kNoErr;
     HSTORELIST list = 0;
-    if (lc::ErrCode err = FSOpenList(slot->store, id, 1, &list); err != lc::kNoErr)
+    if (lc::ErrCode err = FSOpenList(slot->store, id, 0, &list); err != lc::kNoErr)
         return err;
     ListCloser closer(list);
     const std::int32_t count = static_cast<std::int32_t>(FSGetListElementCount(list));
@@ -86,8 +88,16 @@ lc::ErrCode FreeListContents(PUBCONTEXT* slot, std::int16_t id)
         SEGMENT seg{};
         if (lc::ErrCode err = FSReadBytes(list, i, 1, &seg); err != lc::kNoErr)
             return err;
-        if (lc::ErrCode err = FreeSegmentContents(slot, &seg, true, true); err != lc::kNoErr)
-            return err;
+        std::vector<std::int16_t> owned = {seg.wrapListId};
+        const std::uint8_t kind = GetSegKind(seg);
+        if (kind == kSegKindPolygon)
+            owned.push_back(seg.polygon.pointListId);
+        if (kind == 2 || (kind >= 6 && kind <= 11) || kind == 15)
+            owned.push_back(seg.graphic.dataListId);
+        for (std::int16_t listId : owned)
+            if (listId != -1 && listId != 0)
+                if (lc::ErrCode err = DeleteStoreList(slot->store, &listId); err != lc::kNoErr)
+                    return err;
     }
     return lc::kNoErr;
 }
@@ -300,6 +310,7 @@ lc::ErrCode ClearClipboardSlot(PUBCONTEXT* slot)
         step(FreeListContents(slot, slot->contentListId));
         step(EmptyList(*slot, slot->pageListId, 0));
         step(EmptyList(*slot, slot->contentListId, 0));
+        step(EmptyList(*slot, slot->transformListId, 0));
         // Text blocks carried their stories along.
         step(DeleteSlotStories(slot));
     }
