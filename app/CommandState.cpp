@@ -17,7 +17,7 @@
 #include "store/Groups.h"
 #include "store/OpenPubList.h"
 #include "store/PageRecords.h"
-#include "edit/clipboard/CopyPaste.h"
+#include "edit/clipboard/SystemClipboard.h"
 #include "store/PubContext.h"
 #include "store/PubStoreFile.h"
 #include "store/Scopes.h"
@@ -1359,7 +1359,7 @@ CommandStateHooks DefaultCommandStateHooks()
     h.storyEditorState = [] { return std::int16_t{0}; };
     h.textSelection = [](TextSelectionState*) { return false; };
     h.typeSelection = [](std::int16_t, bool, TypeSelection*) { return false; };
-    h.canPaste = [] { return ClipboardObjectCount() > 0; };
+    h.canPaste = [] { return ClipboardCanPaste(); };
     h.oleBusy = [] { return false; };
     h.editOption = [](bool* on) {
         *on = false;

@@ -63,6 +63,7 @@
 #include "edit/TextClick.h"
 #include "edit/TextTyping.h"
 #include "edit/clipboard/CopyPaste.h"
+#include "edit/clipboard/SystemClipboard.h"
 #include "tools/Undo.h"
 
 
@@ -216,6 +217,11 @@ void InstallTextSelectHooks()
         lc::IgnoreCode(PasteObjects(alt != 0 ? kPasteInPlace : kPasteNudged, 0, 0),
                        "its alert has been shown");
     };
+    // The main window renders the promised clipboard format when another program asks.
+    FrameHooks& frame = AppStartupHooks().frame;
+    frame.renderFormat = &RenderClipboardFormat;
+    frame.renderAllFormats = &RenderAllClipboardFormats;
+    frame.destroyClipboard = &ClipboardDestroyed;
 }
 
 bool CloseMainWindowWhenIdle()

@@ -1,6 +1,8 @@
 #include "edit/clipboard/CopyPaste.h"
 
 #include "edit/clipboard/EditOps.h"
+#include "edit/clipboard/SystemClipboard.h"
+#include "edit/clipboard/TransferBlock.h"
 #include "store/ListTransfer.h"
 #include "store/NewOpen.h"
 #include "store/ObjectRecords.h"
@@ -305,11 +307,35 @@ lc::ErrCode CopySelectionToClipboard()
     }
     Clip().source[ClipboardSlotIndex()] = pub.store;
     FinishEditOp(kEditOpCopy, lc::kNoErr);
+    return AnnounceClipboardSlot();
+}
+
+lc::ErrCode ReadIntoNextSlot(const std::uint8_t* block, std::size_t size, bool* fetched)
+{
+    if (fetched)
+        *fetched = false;
+    if (lc::ErrCode err = EnsureClipboardSlots(); err != lc::kNoErr)
+        return err;
+    PUBCONTEXT* slot = GetClipboardSlot();
+    lc::ErrCode err = ClearClipboardSlot(slot);
+    if (err == lc::kNoErr)
+        err = ReadTransferBlock(block, size, slot);
+    if (err != lc::kNoErr || (slot->flags & kSlotHasObjects) == 0) {
+        lc::IgnoreCode(ClearClipboardSlot(slot), "the slot is left empty either way");
+        static_cast<void>(GetClipboardSlot());
+        return err;
+    }
+    Clip().source[ClipboardSlotIndex()] = 0;
+    if (fetched)
+        *fetched = true;
     return lc::kNoErr;
 }
 
 lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
 {
+    bool fetched = false;
+    if (lc::ErrCode err = FetchForeignClipboard(&fetched); err != lc::kNoErr)
+        return err;
     if (Clip().store == 0)
         return lc::kNoErr;
     if (lc::ErrCode err = CheckEditOp(kEditOpPaste); err != lc::kNoErr)

@@ -16,6 +16,7 @@
 #include "store/PubContext.h"
 #include "store/Segment.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // Where a paste puts the slot's objects (PasteObjects' kind).
@@ -39,6 +40,12 @@ extern "C" int ShouldWeCopySeg(const SEGMENT* seg);
 [[nodiscard]] lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy);
 // Duplicate: the selection copied and pasted by the last move's offset.
 [[nodiscard]] lc::ErrCode DuplicateSelection();
+
+// A transfer block (from the system clipboard) read into the next slot, which becomes current
+// and counts as filled by another publication; the previous slot stays current on failure.
+// *fetched whether objects came.
+[[nodiscard]] lc::ErrCode ReadIntoNextSlot(const std::uint8_t* block, std::size_t size,
+                                           bool* fetched);
 
 // The clipboard slot's objects, their number (for menus and tests).
 [[nodiscard]] std::int32_t ClipboardObjectCount();
