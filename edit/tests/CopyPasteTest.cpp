@@ -5,6 +5,7 @@
 
 #include "edit/StyleReformat.h"
 #include "edit/clipboard/EditOps.h"
+#include "edit/clipboard/TransferBlock.h"
 #include "store/PageRecords.h"
 #include "store/StoreLists.h"
 #include "store/tests/PubFixture.h"
@@ -146,6 +147,38 @@ TEST_F(CopyPasteTest, ADuplicateAfterAMoveLandsAtTwiceItsOffset)
     objects = Objects();
     ASSERT_EQ(objects.size(), 3u);
     EXPECT_EQ(std::int16_t{objects[2].bounds.left}, 100 + 80);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CopyPasteTest, ABlockFromAnotherInstanceIsPastedFromTheNextSlot)
+{
+    m_pub.AddObject(m_pub.PageObjects(), kSegKindBox, &Select);
+    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    std::vector<std::uint8_t> block;
+    ASSERT_EQ(WriteTransferBlock(*CurrentClipboardSlot(), &block), lc::kNoErr);
+    const std::int16_t before = ClipboardSlotIndex();
+
+    // A damaged block leaves the last copy current.
+    std::vector<std::uint8_t> bad = block;
+    bad[6] = 0;
+    bool fetched = true;
+    EXPECT_EQ(ReadIntoNextSlot(bad.data(), bad.size(), &fetched), kErrTransferBlock);
+    EXPECT_FALSE(fetched);
+    EXPECT_EQ(ClipboardSlotIndex(), before);
+
+    ASSERT_EQ(ReadIntoNextSlot(block.data(), block.size(), &fetched), lc::kNoErr);
+    EXPECT_TRUE(fetched);
+    EXPECT_NE(ClipboardSlotIndex(), before);
+    EXPECT_EQ(ClipboardObjectCount(), 1);
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    const std::vector<SEGMENT> objects = Objects();
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(std::int16_t{objects[1].bounds.left}, 100 + kNudge);
+    EXPECT_TRUE(IsSegmentSelected(objects[1]));
+    EXPECT_FALSE(IsSegmentSelected(objects[0]));
 }
 
 }  // namespace
