@@ -28,6 +28,7 @@
 #include "app/KeyRouting.h"
 #include "app/LayerDialogs.h"
 #include "app/TypeDialogs.h"
+#include "app/TypeValueDialogs.h"
 #include "text/StyleDialogs.h"
 #include "app/ResourceLibrary.h"
 #include "app/SingleInstance.h"
@@ -177,6 +178,7 @@ void InstallProgramHooks(std::vector<std::string> arguments)
 
     // The shell's own dialog procedures.
     InstallRepeatPasteDialogs();
+    InstallTypeValueDialogs();
     // The preferences, the frame options and the small settings dialogs.
     InstallPreferencesDialogs();
     InstallFrameOptionsDialogs();

@@ -261,7 +261,7 @@ TEST_F(MenuServicesTest, TheSizeAndLeadingItemsTranslateIntoTheValuesTheyShow)
         {5640, Field::Size, lc::kErrRefused, kUnchanged},           // "14 pt"
         {5648, Field::Size, lc::kErrRefused, kUnchanged},           // past the last size
         {kFirstLeadingCommand, Field::Size, lc::kErrRefused, kUnchanged},   // another menu
-        {kOtherSizeCommand, Field::Size, kErrServiceMissing, kUnchanged},
+        {kOtherSizeCommand, Field::Size, lc::kErrRefused, kUnchanged},   // dialog cancelled
         {5890, Field::Leading, lc::kNoErr, lc::kLeadingAuto},
         {5891, Field::Leading, lc::kNoErr, 115},
         {5893, Field::Leading, lc::kNoErr, 125},
@@ -270,7 +270,7 @@ TEST_F(MenuServicesTest, TheSizeAndLeadingItemsTranslateIntoTheValuesTheyShow)
         {5901, Field::Leading, lc::kErrRefused, kUnchanged},
         {5895, Field::Leading, lc::kErrRefused, kUnchanged},        // "13,5x": no number
         {5642, Field::Leading, lc::kErrRefused, kUnchanged},        // a size item
-        {kOtherLeadingCommand, Field::Leading, kErrServiceMissing, kUnchanged},
+        {kOtherLeadingCommand, Field::Leading, lc::kErrRefused, kUnchanged},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "command " << c.command);
