@@ -35,6 +35,9 @@ constexpr std::uint8_t kTransformListType = 40;
 constexpr std::uint8_t kRuleSetListType = 51;
 constexpr std::int16_t kNudgePixels = 5;
 constexpr std::int32_t kMostSavedDelta = 65534;
+// The tool states of text editing: an insertion point, a caret before a story, a range.
+constexpr std::int16_t kEditingTextFirst = 3;
+constexpr std::int16_t kEditingTextLast = 5;
 
 struct ClipboardStore {
     HSTORE store = 0;
@@ -333,6 +336,10 @@ lc::ErrCode ReadIntoNextSlot(const std::uint8_t* block, std::size_t size, bool* 
 
 lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
 {
+    // Objects are not pasted into text being edited (the paste of text is the text tool's).
+    const std::int16_t state = CurrentToolState();
+    if (state >= kEditingTextFirst && state <= kEditingTextLast)
+        return lc::kNoErr;
     bool fetched = false;
     if (lc::ErrCode err = FetchForeignClipboard(&fetched); err != lc::kNoErr)
         return err;

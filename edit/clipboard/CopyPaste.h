@@ -36,7 +36,8 @@ extern "C" int ShouldWeCopySeg(const SEGMENT* seg);
 // nothing could be copied).
 [[nodiscard]] lc::ErrCode CopySelectionToClipboard();
 // Paste of the current slot onto the current page: its objects become the selection and the
-// tool state 7 (pointer with a selection).
+// tool state 7 (pointer with a selection). Nothing while text is being edited (tool states
+// 3-5).
 [[nodiscard]] lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy);
 // Duplicate: the selection copied and pasted by the last move's offset.
 [[nodiscard]] lc::ErrCode DuplicateSelection();

@@ -108,6 +108,11 @@ TEST_F(CopyPasteTest, APasteLandsSelectedBesideTheOriginalsWithListsOfItsOwn)
         }
     }
     EXPECT_EQ(selected, 2);
+    // Text being edited takes no objects.
+    CurrentToolState() = 5;
+    EXPECT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    EXPECT_EQ(Objects().size(), 5u);
+    CurrentToolState() = 7;
     // Pasting keeps the state; the slot is still there for another paste.
     EXPECT_EQ(GetEditOpState(), kEditStateOwner);
     EXPECT_EQ(ClipboardObjectCount(), 2);
