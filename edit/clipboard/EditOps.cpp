@@ -311,6 +311,7 @@ lc::ErrCode ClearClipboardSlot(PUBCONTEXT* slot)
         step(EmptyList(*slot, slot->pageListId, 0));
         step(EmptyList(*slot, slot->contentListId, 0));
         step(EmptyList(*slot, slot->transformListId, 0));
+        step(EmptyList(*slot, slot->linkListId, 0));
         // Text blocks carried their stories along.
         step(DeleteSlotStories(slot));
     }
