@@ -15,6 +15,7 @@
 #include "color/ColorEngine.h"
 #include "compose/CodePages.h"
 #include "dialogs/SettingsStorage.h"
+#include "edit/clipboard/SystemClipboard.h"
 
 #include "palettes/DocumentSwitch.h"
 #include "palettes/PaletteRefresh.h"
@@ -101,6 +102,7 @@ Application::~Application()
     EndSingleInstance();
     FreeResourceLibrary();
     g_mainWindowHandle = 0;
+    SetClipboardOwnerWindow(0);
     SetDialogOwnerWindow(0);
     ::SetMainWindow(HWND{0});
 }
@@ -243,6 +245,7 @@ BOOL Application::Initialize()
     TraceStartup("step 16: splash");
     g_mainWindowHandle = m_frameWindow->Handle();
     SetDialogOwnerWindow(g_mainWindowHandle);
+    SetClipboardOwnerWindow(g_mainWindowHandle);
     // The palette messages and the redraw check know the main window.
     ::SetMainWindow(g_mainWindowHandle);
     if (IsIconic(g_mainWindowHandle) || ShowState() == kShowMinNoActive)

@@ -17,6 +17,7 @@
 #include "store/Groups.h"
 #include "store/OpenPubList.h"
 #include "store/PageRecords.h"
+#include "edit/clipboard/SystemClipboard.h"
 #include "store/PubContext.h"
 #include "store/PubStoreFile.h"
 #include "store/Scopes.h"
@@ -82,6 +83,7 @@ constexpr CommandStateEntry kMenu3[] = {
     {771, Fields("oxxorxxo"), 10},
     {772, Fields("oxxorxxo"), 10},
     {773, Fields("oxrrrxrr"), 11},
+    {778, Fields("oxxorxxo"), 10},
     {774, Fields("oxoorooo"), 12},
     {776, Fields("oxrooxoo"), 13},
     {777, Fields("oxxooxoo"), 0},
@@ -1357,7 +1359,7 @@ CommandStateHooks DefaultCommandStateHooks()
     h.storyEditorState = [] { return std::int16_t{0}; };
     h.textSelection = [](TextSelectionState*) { return false; };
     h.typeSelection = [](std::int16_t, bool, TypeSelection*) { return false; };
-    h.canPaste = [] { return false; };
+    h.canPaste = [] { return ClipboardCanPaste(); };
     h.oleBusy = [] { return false; };
     h.editOption = [](bool* on) {
         *on = false;

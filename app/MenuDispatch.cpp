@@ -15,6 +15,7 @@
 #include "app/StartupHooks.h"
 
 #include "dialogs/FrameOptions.h"
+#include "edit/clipboard/CopyPaste.h"
 #include "dialogs/InkDialogs.h"
 #include "dialogs/Preferences.h"
 #include "foundation/ResourceStrings.h"
@@ -595,6 +596,10 @@ std::int32_t DoEditMenu(LayoutEvent* record, std::int16_t* toolState)
         break;
     case 773:
         Hooks().pasteIntoPub(toolState, AltFlag(record));
+        NotifyLayersChanged();
+        break;
+    case kCmdDuplicate:
+        lc::IgnoreCode(DuplicateSelection(), "its alert has been shown");
         NotifyLayersChanged();
         break;
     case 774:

@@ -93,6 +93,7 @@ inline constexpr std::uint16_t kCmdDocumentSetup = 529;
 inline constexpr std::uint16_t kCmdPrint = 531;
 inline constexpr std::uint16_t kCmdExit = 535;
 inline constexpr std::uint16_t kCmdUndo = 769;
+inline constexpr std::uint16_t kCmdDuplicate = 778;
 inline constexpr std::uint16_t kCmdToggleTypeStyleState = 6152;
 inline constexpr std::uint16_t kCmdTrackAddition = 7937;
 

@@ -29,6 +29,7 @@
 #include "app/KeyRouting.h"
 #include "app/LayerDialogs.h"
 #include "app/TypeDialogs.h"
+#include "app/TypeValueDialogs.h"
 #include "text/StyleDialogs.h"
 #include "app/ResourceLibrary.h"
 #include "platform/base/DurableWrite.h"
@@ -65,6 +66,8 @@
 #include "edit/Select.h"
 #include "edit/TextClick.h"
 #include "edit/TextTyping.h"
+#include "edit/clipboard/CopyPaste.h"
+#include "edit/clipboard/SystemClipboard.h"
 #include "tools/Undo.h"
 
 
@@ -184,6 +187,7 @@ void InstallProgramHooks(std::vector<std::string> arguments)
 
     // The shell's own dialog procedures.
     InstallRepeatPasteDialogs();
+    InstallTypeValueDialogs();
     // The preferences, the frame options and the small settings dialogs.
     InstallPreferencesDialogs();
     InstallFrameOptionsDialogs();
@@ -218,6 +222,19 @@ void InstallTextSelectHooks()
         LayoutEvent event = *record;
         TypeTextKey(&event, toolState);
     };
+    // Copy, Cut and Paste of page objects; a failure has shown its alert. Alt pastes in place.
+    c.copySelectionToClipboard = [](std::int16_t*) {
+        lc::IgnoreCode(CopySelectionToClipboard(), "its alert has been shown");
+    };
+    c.pasteIntoPub = [](std::int16_t*, std::int16_t alt) {
+        lc::IgnoreCode(PasteObjects(alt != 0 ? kPasteInPlace : kPasteNudged, 0, 0),
+                       "its alert has been shown");
+    };
+    // The main window renders the promised clipboard format when another program asks.
+    FrameHooks& frame = AppStartupHooks().frame;
+    frame.renderFormat = &RenderClipboardFormat;
+    frame.renderAllFormats = &RenderAllClipboardFormats;
+    frame.destroyClipboard = &ClipboardDestroyed;
 }
 
 bool CloseMainWindowWhenIdle()

@@ -1,6 +1,7 @@
 #include "app/SizeMenus.h"
 
 #include "app/MenuServices.h"
+#include "app/TypeValueDialogs.h"
 
 #include "app/framework/DialogItems.h"
 #include "app/framework/MeasureField.h"
@@ -277,7 +278,7 @@ lc::ErrCode TranslateSizeMenuCommand(std::uint16_t commandId, lc::TypeSpec* spec
     if (!spec || !mask)
         return lc::Fail(lc::kErrRefused);
     if (commandId == kOtherSizeCommand)
-        return lc::Fail(kErrServiceMissing);
+        return RunTypeSizeDialog(spec, mask);
     return TranslateMenuTenths(kSizeMenu, commandId, kTypeSizeMin, kTypeSizeMax,
                                &lc::TypeSpec::size, spec, mask);
 }
@@ -288,7 +289,7 @@ lc::ErrCode TranslateLeadingMenuCommand(std::uint16_t commandId, std::int16_t,
     if (!spec || !mask)
         return lc::Fail(lc::kErrRefused);
     if (commandId == kOtherLeadingCommand)
-        return lc::Fail(kErrServiceMissing);
+        return RunLeadingDialog(spec, mask);
     if (commandId == kCmdAutoLeading) {
         spec->leading = lc::kLeadingAuto;
         mask->leading = 0xFFFF;

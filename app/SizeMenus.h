@@ -77,8 +77,7 @@ bool FillSelectionSizeMenus(std::int16_t toolState, std::uint16_t menu);
 // mask made uniform; the automatic leading item (5890) sets kLeadingAuto. kErrRefused, nothing
 // changed, for an id of another menu, an item the menu does not hold, a text that is not such
 // a number, or a size outside 4 .. 650 points (a leading outside 0.1 .. 1300 points).
-// FIXME(size and leading other dialogs): the Other... items (5633, 5889) have no dialog yet
-// and answer kErrServiceMissing, nothing changed.
+// The Other... items (5633, 5889) run dialogs 64 and 65 (TypeValueDialogs.h).
 [[nodiscard]] lc::ErrCode TranslateSizeMenuCommand(std::uint16_t commandId, lc::TypeSpec* spec,
                                                    lc::TypeSpec* mask);
 // `frozen` (the selection is uniformly of frozen runs) is for the Other... dialog; the items

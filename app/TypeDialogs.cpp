@@ -5,6 +5,7 @@
 #include "app/framework/PopupLists.h"
 #include "app/FontMenu.h"
 #include "app/SizeMenus.h"
+#include "app/TypeValueDialogs.h"
 #include "dialogs/ParaDialogs.h"
 #include "dialogs/TypeSpecsDialog.h"
 #include "platform/base/ByteOrder.h"
@@ -113,6 +114,7 @@ void InstallTypeCommandEntries(ShellServices& shell)
     shell.translateFontCommand = &TranslateFontMenuCommand;
     shell.translateSizeCommand = &TranslateSizeMenuCommand;
     shell.translateLeadingCommand = &TranslateLeadingMenuCommand;
+    shell.translateSetWidthOther = &RunSetWidthDialog;
     shell.runTextAttrDialog = &RunTextAttrDialog;
     TypeDialogFillers fillers;
     fillers.fillSizePopup = &FillSizeMenu;

@@ -4,6 +4,7 @@
 
 #include "edit/TextChanges.h"
 #include "edit/TextSelection.h"
+#include "edit/clipboard/CopyPaste.h"
 
 #include "platform/base/ByteOrder.h"
 #include "store/ListTransfer.h"
@@ -310,5 +311,6 @@ lc::ErrCode RegisterEditServices()
     SetTextChangeEntries(&table);
     SetSelectEntries(&table);
     SetTextSelectionEntries(&table);
+    SetCopyPasteEntries(&table);
     return RegisterServices(table);
 }

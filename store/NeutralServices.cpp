@@ -693,8 +693,6 @@ const std::vector<AwaitedService>& AwaitedServices()
         {"app", "notifyWindowMenuItem", "publication window list"},
         // FIXME(print settings): the print and tiling words of the print dialog's record.
         {"app", "getPrintTilingWords", "print settings"},
-        // FIXME(set width dialog): the set-width menu's Other... dialog.
-        {"app", "translateSetWidthOther", "set width dialog"},
         // FIXME(story windows): the story editor's windows.
         {"app", "storyWindowMadeCurrent", "story windows"},
         {"storyeditor", "makeStoryWindow", "story windows"},
@@ -737,9 +735,6 @@ const std::vector<AwaitedService>& AwaitedServices()
         {"edit", "clipboardObjectList", "selection"},
         {"edit", "clipboardContentList", "selection"},
         {"edit", "returnToPointerTool", "selection"},
-        {"edit", "copySelectionToClipboard", "selection"},
-        {"edit", "pasteClipboard", "selection"},
-        {"edit", "pasteIntoPub", "selection"},
         {"edit", "refreshTypingSpecs", "selection"},
         {"edit", "prepareCaretGeometry", "selection"},
         {"edit", "removeMarkerChars", "selection"},

@@ -243,6 +243,7 @@ TEST_F(MenuServicesTest, TheSizeAndLeadingItemsTranslateIntoTheValuesTheyShow)
     ASSERT_EQ(FillLeadingMenu(0, 125, 0), 0);   // 11.5 (5891) .. 14.5, 18.5, 25, 37.5 (5900)
     // An item whose text is not a number of points.
     ASSERT_EQ(SetMenuItemText(GetMenuHandle(kSizeMenu), 5640, "14 pt"), 0);
+    ASSERT_EQ(SetMenuItemText(GetMenuHandle(kLeadingMenu), 5895, "13,5x"), 0);
 
     constexpr std::uint16_t kUnchanged = 0x1234;
     enum class Field { Size, Leading };
@@ -260,15 +261,16 @@ TEST_F(MenuServicesTest, TheSizeAndLeadingItemsTranslateIntoTheValuesTheyShow)
         {5640, Field::Size, lc::kErrRefused, kUnchanged},           // "14 pt"
         {5648, Field::Size, lc::kErrRefused, kUnchanged},           // past the last size
         {kFirstLeadingCommand, Field::Size, lc::kErrRefused, kUnchanged},   // another menu
-        {kOtherSizeCommand, Field::Size, kErrServiceMissing, kUnchanged},
+        {kOtherSizeCommand, Field::Size, lc::kErrRefused, kUnchanged},   // dialog cancelled
         {5890, Field::Leading, lc::kNoErr, lc::kLeadingAuto},
         {5891, Field::Leading, lc::kNoErr, 115},
         {5893, Field::Leading, lc::kNoErr, 125},
         {5897, Field::Leading, lc::kNoErr, 145},
         {5900, Field::Leading, lc::kNoErr, 375},
         {5901, Field::Leading, lc::kErrRefused, kUnchanged},
+        {5895, Field::Leading, lc::kErrRefused, kUnchanged},        // "13,5x": no number
         {5642, Field::Leading, lc::kErrRefused, kUnchanged},        // a size item
-        {kOtherLeadingCommand, Field::Leading, kErrServiceMissing, kUnchanged},
+        {kOtherLeadingCommand, Field::Leading, lc::kErrRefused, kUnchanged},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "command " << c.command);

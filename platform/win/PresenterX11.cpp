@@ -9,6 +9,7 @@
 // and a plain image put otherwise.
 #include "platform/win/Presenter.h"
 
+#include "platform/win/ClipboardInternal.h"
 #include "platform/win/GlobalMemory.h"
 #include "platform/win/Input.h"
 #include "platform/win/Menu.h"
@@ -77,6 +78,12 @@ struct Presenter {
     Atom netWmName = 0;
     Atom utf8String = 0;
     Atom lcText = 0;
+    Atom clipboard = 0;
+    Atom targets = 0;
+    Atom clipProperty = 0;
+    // The unmapped window that holds the display's clipboard for us and receives what we
+    // read of another client's.
+    XWindow clipWindow = 0;
     bool lost = false;
     std::int64_t clockOffset = 0;  // virtual = monotonic + offset
 
@@ -620,11 +627,62 @@ POINT ScreenPoint(const Shown& shown, int x, int y)
     return POINT{shown.rect.left + x, shown.rect.top + y};
 }
 
+// Another client asks for a target of the clipboard we hold: TARGETS lists what we have,
+// any other target is rendered as the clipboard's owner renders it.
+void AnswerSelectionRequest(Presenter& p, const XSelectionRequestEvent& request)
+{
+    XSelectionEvent reply{};
+    reply.type = SelectionNotify;
+    reply.display = request.display;
+    reply.requestor = request.requestor;
+    reply.selection = request.selection;
+    reply.target = request.target;
+    reply.time = request.time;
+    reply.property = None;
+    const Atom property = request.property == None ? request.target : request.property;
+    if (request.selection == p.clipboard && request.owner == p.clipWindow) {
+        if (request.target == p.targets) {
+            std::vector<Atom> atoms = {p.targets};
+            for (const std::string& name : ClipboardTargetsForDisplay())
+                atoms.push_back(XInternAtom(p.display, name.c_str(), False));
+            XChangeProperty(p.display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(atoms.data()),
+                            static_cast<int>(atoms.size()));
+            reply.property = property;
+        } else if (char* name = XGetAtomName(p.display, request.target)) {
+            std::string bytes;
+            const bool have = ClipboardBytesForDisplay(name, &bytes);
+            XFree(name);
+            if (have) {
+                XChangeProperty(p.display, request.requestor, property, request.target, 8,
+                                PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(bytes.data()),
+                                static_cast<int>(bytes.size()));
+                reply.property = property;
+            }
+        }
+    }
+    XEvent event{};
+    event.xselection = reply;
+    XSendEvent(p.display, request.requestor, False, 0, &event);
+    XFlush(p.display);
+}
+
 // Handles one event; true when it became input (a key, a button or a move).
 bool HandleEvent(Presenter& p, XEvent& event)
 {
     if (XFilterEvent(&event, 0))
         return false;
+    if (event.type == SelectionRequest) {
+        AnswerSelectionRequest(p, event.xselectionrequest);
+        return false;
+    }
+    if (event.type == SelectionClear) {
+        if (event.xselectionclear.window == p.clipWindow &&
+            event.xselectionclear.selection == p.clipboard)
+            ClipboardTakenByDisplay();
+        return false;
+    }
     Shown* shown = nullptr;
     const HWND hwnd = FindByX(p, event.xany.window, &shown);
     if (!hwnd || !shown)
@@ -926,6 +984,9 @@ bool StartPresenter(const char* displayName)
     p->netWmName = XInternAtom(display, "_NET_WM_NAME", False);
     p->utf8String = XInternAtom(display, "UTF8_STRING", False);
     p->lcText = XInternAtom(display, "_LC_TEXT", False);
+    p->clipboard = XInternAtom(display, "CLIPBOARD", False);
+    p->targets = XInternAtom(display, "TARGETS", False);
+    p->clipProperty = XInternAtom(display, "_LC_CLIPBOARD", False);
     int major = 0;
     int minor = 0;
     Bool pixmaps = False;
@@ -982,6 +1043,8 @@ void StopPresenter()
         XFreeCursor(p->display, cursor);
     if (p->im)
         XCloseIM(p->im);
+    if (p->clipWindow)
+        XDestroyWindow(p->display, p->clipWindow);
     XFreeGC(p->display, p->gc);
     XCloseDisplay(p->display);
     g_presenter = nullptr;
@@ -1003,6 +1066,121 @@ void PresenterFlush()
         if (!g_presenter->lost)
             HandleEvents(*g_presenter);
     }
+}
+
+// ---- The clipboard ------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kClipboardWaitMs = 1000;
+
+XWindow ClipWindow(Presenter& p)
+{
+    if (!p.clipWindow) {
+        XSetWindowAttributes attributes{};
+        attributes.event_mask = PropertyChangeMask;
+        p.clipWindow = XCreateWindow(p.display, p.root, -10, -10, 1, 1, 0, CopyFromParent,
+                                     InputOnly, CopyFromParent, CWEventMask, &attributes);
+    }
+    return p.clipWindow;
+}
+
+// Converts the clipboard to `target` into our window's property and reads it: 8-bit data as
+// bytes, 32-bit data as one long a value. False when nobody answered in time or refused.
+bool ReadSelection(Presenter& p, Atom target, std::string* bytes, std::vector<long>* longs)
+{
+    const XWindow window = ClipWindow(p);
+    XDeleteProperty(p.display, window, p.clipProperty);
+    XConvertSelection(p.display, p.clipboard, target, p.clipProperty, window, CurrentTime);
+    XFlush(p.display);
+    const std::int64_t until = MonotonicMs() + kClipboardWaitMs;
+    XEvent event{};
+    bool answered = false;
+    while (!p.lost) {
+        if (XCheckTypedWindowEvent(p.display, window, SelectionNotify, &event)) {
+            answered = true;
+            break;
+        }
+        const std::int64_t left = until - MonotonicMs();
+        if (left <= 0)
+            break;
+        pollfd fd{ConnectionNumber(p.display), POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(std::min<std::int64_t>(left, 50)));
+        XEventsQueued(p.display, QueuedAfterReading);
+    }
+    if (!answered || event.xselection.property == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(p.display, window, p.clipProperty, 0, 0x7FFFFFF, True,
+                           AnyPropertyType, &type, &format, &count, &after, &data) != Success)
+        return false;
+    bool ok = data != nullptr && after == 0 &&
+              type != XInternAtom(p.display, "INCR", False);
+    if (ok && format == 8 && bytes)
+        bytes->assign(reinterpret_cast<const char*>(data), count);
+    else if (ok && format == 32 && longs)
+        longs->assign(reinterpret_cast<const long*>(data),
+                      reinterpret_cast<const long*>(data) + count);
+    else
+        ok = false;
+    if (data)
+        XFree(data);
+    return ok;
+}
+
+}  // namespace
+
+bool PresenterClaimClipboard()
+{
+    Presenter* p = g_presenter;
+    if (!p || p->lost)
+        return false;
+    const XWindow window = ClipWindow(*p);
+    XSetSelectionOwner(p->display, p->clipboard, window, CurrentTime);
+    XFlush(p->display);
+    return XGetSelectionOwner(p->display, p->clipboard) == window;
+}
+
+bool PresenterOwnsClipboard()
+{
+    Presenter* p = g_presenter;
+    if (!p || p->lost || !p->clipWindow)
+        return false;
+    return XGetSelectionOwner(p->display, p->clipboard) == p->clipWindow;
+}
+
+bool PresenterReadClipboard(const std::string& target, std::string* bytes)
+{
+    Presenter* p = g_presenter;
+    if (!p || p->lost || !bytes || target.empty())
+        return false;
+    if (XGetSelectionOwner(p->display, p->clipboard) == None)
+        return false;
+    return ReadSelection(*p, XInternAtom(p->display, target.c_str(), False), bytes, nullptr);
+}
+
+bool PresenterClipboardTargets(std::vector<std::string>* targets)
+{
+    Presenter* p = g_presenter;
+    if (!p || p->lost || !targets)
+        return false;
+    targets->clear();
+    if (XGetSelectionOwner(p->display, p->clipboard) == None)
+        return false;
+    std::vector<long> atoms;
+    if (!ReadSelection(*p, p->targets, nullptr, &atoms))
+        return false;
+    for (long atom : atoms) {
+        if (char* name = XGetAtomName(p->display, static_cast<Atom>(atom))) {
+            targets->emplace_back(name);
+            XFree(name);
+        }
+    }
+    return true;
 }
 
 }  // namespace lc::win

@@ -1,0 +1,443 @@
+#include "edit/clipboard/CopyPaste.h"
+
+#include "edit/clipboard/EditOps.h"
+#include "edit/clipboard/SystemClipboard.h"
+#include "edit/clipboard/TransferBlock.h"
+#include "store/ListTransfer.h"
+#include "store/NewOpen.h"
+#include "store/ObjectRecords.h"
+#include "store/PageRecords.h"
+#include "store/Scopes.h"
+#include "store/SegXformStore.h"
+#include "store/StoreDescription.h"
+#include "store/StoreLists.h"
+#include "store/services/EditServices.h"
+#include "store/services/ViewServices.h"
+#include "tools/SelectionMove.h"
+#include "tools/ToolState.h"
+#include "tools/Undo.h"
+
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::uint8_t kObjectListType = 25;
+constexpr std::uint8_t kStoryListType = 26;
+constexpr std::uint8_t kFontListType = 19;
+constexpr std::uint8_t kLinkListType = 16;
+constexpr std::uint8_t kStyleListType = 20;
+constexpr std::uint8_t kColorListType = 21;
+constexpr std::uint8_t kInkListType = 48;
+constexpr std::uint8_t kLayerListType = 49;
+constexpr std::uint8_t kTransformListType = 40;
+constexpr std::uint8_t kRuleSetListType = 51;
+constexpr std::int16_t kNudgePixels = 5;
+constexpr std::int32_t kMostSavedDelta = 65534;
+// The tool states of text editing: an insertion point, a caret before a story, a range.
+constexpr std::int16_t kEditingTextFirst = 3;
+constexpr std::int16_t kEditingTextLast = 5;
+
+struct ClipboardStore {
+    HSTORE store = 0;
+    // The store of the publication each slot was filled from.
+    HSTORE source[kClipboardSlotCount] = {};
+};
+
+ClipboardStore& Clip()
+{
+    static ClipboardStore clip;
+    return clip;
+}
+
+bool NoList(std::int16_t id)
+{
+    return id == -1 || id == 0;
+}
+
+lc::ErrCode MakeSlot(HSTORE store, PUBCONTEXT* slot)
+{
+    *slot = PUBCONTEXT{};
+    slot->store = store;
+    slot->word16ListId = slot->type37ListId = slot->type7ListId = -1;
+    slot->frameOptionsListId = slot->contextListId = -1;
+    struct Made {
+        std::int16_t PUBCONTEXT::*id;
+        std::uint8_t type;
+    };
+    const Made lists[] = {
+        {&PUBCONTEXT::pageListId, kObjectListType},     {&PUBCONTEXT::contentListId, kObjectListType},
+        {&PUBCONTEXT::storyListId, kStoryListType},     {&PUBCONTEXT::fontListId, kFontListType},
+        {&PUBCONTEXT::linkListId, kLinkListType},       {&PUBCONTEXT::styleListId, kStyleListType},
+        {&PUBCONTEXT::colorListId, kColorListType},     {&PUBCONTEXT::inkListId, kInkListType},
+        {&PUBCONTEXT::layerListId, kLayerListType},     {&PUBCONTEXT::transformListId, kTransformListType},
+        {&PUBCONTEXT::ruleSetListId, kRuleSetListType},
+    };
+    for (const Made& list : lists)
+        if (lc::ErrCode err = NewStoreList(store, list.type, &(slot->*list.id)); err != lc::kNoErr)
+            return err;
+    return lc::kNoErr;
+}
+
+// A copy of list `id` of `from` as a new list of `to`; *out its id. Nothing is left on failure.
+lc::ErrCode CopyWholeList(HSTORE from, std::int16_t id, HSTORE to, std::int16_t* out)
+{
+    *out = -1;
+    HSTORELIST list = 0;
+    if (lc::ErrCode err = FSOpenList(from, id, 0, &list); err != lc::kNoErr)
+        return err;
+    const std::uint8_t type = FSGetListType(list);
+    lc::IgnoreCode(FSCloseList(list), "read-only");
+    std::int16_t made = -1;
+    if (lc::ErrCode err = NewStoreList(to, type, &made); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = CopyStoreList(from, id, to, made, 0); err != lc::kNoErr) {
+        lc::IgnoreCode(DeleteStoreList(to, &made), "the first failure is the answer");
+        return err;
+    }
+    *out = made;
+    return lc::kNoErr;
+}
+
+// Whether the copy engine carries this object as it stands.
+bool CarriedKind(const SEGMENT& seg)
+{
+    switch (GetSegKind(seg)) {
+    case kSegKindLine:
+    case kSegKindBox:
+    case kSegKindEllipse:
+    case kSegKindPolygon:
+        break;
+    default:
+        return false;
+    }
+    if ((seg.flags2 & kSeg2GroupMember) != 0 || seg.groupKey != -1)
+        return false;
+    return (seg.frameFlags & kFrameIsFrame) == 0 || seg.contentKey == -1;
+}
+
+// *dst (a copy of src's record) gets copies in `to` of the lists src owns in `from`.
+lc::ErrCode CopyOwnedLists(const PUBCONTEXT& from, const PUBCONTEXT& to, const SEGMENT& src,
+                           SEGMENT* dst)
+{
+    std::vector<std::int16_t> made;
+    auto undo = [&](lc::ErrCode err) {
+        for (std::int16_t id : made)
+            lc::IgnoreCode(DeleteStoreList(to.store, &id), "the first failure is the answer");
+        return err;
+    };
+    if (!NoList(src.wrapListId)) {
+        std::int16_t id = -1;
+        if (lc::ErrCode err = CopyWholeList(from.store, src.wrapListId, to.store, &id);
+            err != lc::kNoErr)
+            return undo(err);
+        dst->wrapListId = id;
+        made.push_back(id);
+    }
+    if (GetSegKind(src) == kSegKindPolygon && !NoList(src.polygon.pointListId)) {
+        std::int16_t id = -1;
+        if (lc::ErrCode err = CopyWholeList(from.store, src.polygon.pointListId, to.store, &id);
+            err != lc::kNoErr)
+            return undo(err);
+        dst->polygon.pointListId = id;
+        made.push_back(id);
+    }
+    if (HasStoredTransform(src)) {
+        if (lc::ErrCode err = CopySegXform(SegXformContextOf(from), SegXformContextOf(to), &src, dst);
+            err != lc::kNoErr)
+            return undo(err);
+    }
+    return lc::kNoErr;
+}
+
+// The objects of the slot's page list, in order.
+lc::ErrCode ReadSlotObjects(const PUBCONTEXT& slot, std::vector<SEGMENT>* out)
+{
+    HSTORELIST list = 0;
+    if (lc::ErrCode err = FSOpenList(slot.store, slot.pageListId, 0, &list); err != lc::kNoErr)
+        return err;
+    ListCloser closer(list);
+    out->resize(FSGetListElementCount(list));
+    if (out->empty())
+        return lc::kNoErr;
+    return FSReadBytes(list, 0, static_cast<std::uint32_t>(out->size()), out->data());
+}
+
+// The offset of a duplicate: the last move's, added to its saved negated delta, when the
+// record still holds a move; else none.
+bool DuplicateOffset(std::int32_t offset[2])
+{
+    UndoState& u = CurrentUndo();
+    if (u.undoString != kUndoStringMove)
+        return false;
+    MoveUndoData& m = u.move;
+    if ((m.delta[0] == 0 && m.delta[1] == 0) || m.negated[0] < -kMostSavedDelta ||
+        m.negated[0] > kMostSavedDelta || m.negated[1] < -kMostSavedDelta ||
+        m.negated[1] > kMostSavedDelta)
+        return false;
+    if (m.negated[0] == -m.delta[0] && m.negated[1] == -m.delta[1]) {
+        m.negated[0] = -m.negated[0];
+        m.negated[1] = -m.negated[1];
+    }
+    m.negated[0] += m.delta[0];
+    m.negated[1] += m.delta[1];
+    offset[0] = m.negated[0];
+    offset[1] = m.negated[1];
+    return true;
+}
+
+lc::ErrCode MapColors(ListTransfer* transfer, SEGMENT* seg)
+{
+    if (!transfer)
+        return lc::kNoErr;
+    auto map = [transfer](std::uint16_t* word) {
+        std::int16_t color = static_cast<std::int16_t>(*word);
+        const lc::ErrCode err = transfer->MapTransferredColor(&color);
+        *word = static_cast<std::uint16_t>(color);
+        return err;
+    };
+    if (lc::ErrCode err = map(&seg->attr4); err != lc::kNoErr)
+        return err;
+    const std::uint8_t kind = GetSegKind(*seg);
+    if (kind == kSegKindBox || kind == kSegKindEllipse || kind == kSegKindPolygon) {
+        std::uint16_t line = 0;
+        std::memcpy(&line, seg->kindBytes + 40 - kSegKindPartOffset, sizeof line);
+        if (lc::ErrCode err = map(&line); err != lc::kNoErr)
+            return err;
+        std::memcpy(seg->kindBytes + 40 - kSegKindPartOffset, &line, sizeof line);
+    }
+    return lc::kNoErr;
+}
+
+lc::ErrCode CopyIntoSlot(PUBCONTEXT* pub, PUBCONTEXT* slot, std::int32_t* copied)
+{
+    *copied = 0;
+    if (lc::ErrCode err = ClearClipboardSlot(slot); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = CopyPubListsTo(*pub, slot, false); err != lc::kNoErr)
+        return err;
+    HSTORELIST page = 0;
+    if (lc::ErrCode err = FSOpenList(pub->store, pub->pageListId, 0, &page); err != lc::kNoErr)
+        return err;
+    ListCloser pageCloser(page);
+    HSTORELIST dest = 0;
+    if (lc::ErrCode err = FSOpenList(slot->store, slot->pageListId, 1, &dest); err != lc::kNoErr)
+        return err;
+    ListCloser destCloser(dest);
+    const std::int32_t count = static_cast<std::int32_t>(FSGetListElementCount(page));
+    for (std::int32_t i = 0; i < count; ++i) {
+        SEGMENT seg{};
+        if (lc::ErrCode err = FSReadBytes(page, i, 1, &seg); err != lc::kNoErr)
+            return err;
+        if (!ShouldWeCopySeg(&seg) || !CarriedKind(seg))
+            continue;
+        SEGMENT copy = seg;
+        if (lc::ErrCode err = CopyOwnedLists(*pub, *slot, seg, &copy); err != lc::kNoErr)
+            return err;
+        copy.flags &= static_cast<std::uint16_t>(~(kSegRecompose | kSegNoFraming));
+        if (lc::ErrCode err = FSInsertBytes(dest, -2, 1, 0, &copy); err != lc::kNoErr)
+            return err;
+        ++*copied;
+    }
+    FSSetListChanged(dest);
+    if (*copied > 0)
+        slot->flags |= kSlotHasObjects;
+    return lc::kNoErr;
+}
+
+}  // namespace
+
+extern "C" int ShouldWeCopySeg(const SEGMENT* seg)
+{
+    if (!seg)
+        return 0;
+    const std::uint8_t kind = GetSegKind(*seg);
+    const ShortRect& b = seg->bounds;
+    const bool empty = kind == kSegKindGroup ? (b.top > b.bottom || b.left > b.right)
+                                             : (b.top >= b.bottom || b.left >= b.right);
+    if (empty || !IsSegmentSelected(*seg) || (seg->flags & kSegDeleted) != 0 ||
+        IsCounterpartRecord(*seg) || !IsValidSegKind(kind))
+        return 0;
+    return 1;
+}
+
+lc::ErrCode EnsureClipboardSlots()
+{
+    ClipboardStore& clip = Clip();
+    if (clip.store != 0)
+        return lc::kNoErr;
+    STOREDESC desc;
+    if (lc::ErrCode err = InitStoreDesc(&desc, false, true); err != lc::kNoErr)
+        return err;
+    HSTORE store = 0;
+    const lc::ErrCode made = FSCreateStore(&desc, &store);
+    FreeStoreDesc(&desc);
+    if (made != lc::kNoErr)
+        return made;
+    for (std::int16_t i = 0; i < kClipboardSlotCount; ++i) {
+        if (lc::ErrCode err = MakeSlot(store, ClipboardSlotAt(i)); err != lc::kNoErr) {
+            lc::IgnoreCode(FSCloseStore(store, 1), "the first failure is the answer");
+            return err;
+        }
+    }
+    clip.store = store;
+    if (GetEditOpState() == kEditStateOff)
+        FinishEditOp(kEditOpStartup, lc::kNoErr);
+    return lc::kNoErr;
+}
+
+lc::ErrCode CopySelectionToClipboard()
+{
+    if (lc::ErrCode err = EnsureClipboardSlots(); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = CheckEditOp(kEditOpCopy); err != lc::kNoErr)
+        return err;
+    PUBCONTEXT pub{};
+    GetPubContext(&pub);
+    if (pub.store == 0 || NoList(pub.pageListId))
+        return lc::kNoErr;
+    PUBCONTEXT* slot = GetClipboardSlot();
+    std::int32_t copied = 0;
+    const lc::ErrCode err = CopyIntoSlot(&pub, slot, &copied);
+    if (err != lc::kNoErr || copied == 0) {
+        lc::IgnoreCode(ClearClipboardSlot(slot), "the slot is left empty either way");
+        // Back to the slot of the last copy.
+        static_cast<void>(GetClipboardSlot());
+        if (err != lc::kNoErr)
+            FinishEditOp(kEditOpCopy, err);
+        return err;
+    }
+    Clip().source[ClipboardSlotIndex()] = pub.store;
+    FinishEditOp(kEditOpCopy, lc::kNoErr);
+    return AnnounceClipboardSlot();
+}
+
+lc::ErrCode ReadIntoNextSlot(const std::uint8_t* block, std::size_t size, bool* fetched)
+{
+    if (fetched)
+        *fetched = false;
+    if (lc::ErrCode err = EnsureClipboardSlots(); err != lc::kNoErr)
+        return err;
+    PUBCONTEXT* slot = GetClipboardSlot();
+    lc::ErrCode err = ClearClipboardSlot(slot);
+    if (err == lc::kNoErr)
+        err = ReadTransferBlock(block, size, slot);
+    if (err != lc::kNoErr || (slot->flags & kSlotHasObjects) == 0) {
+        lc::IgnoreCode(ClearClipboardSlot(slot), "the slot is left empty either way");
+        static_cast<void>(GetClipboardSlot());
+        return err;
+    }
+    Clip().source[ClipboardSlotIndex()] = 0;
+    if (fetched)
+        *fetched = true;
+    return lc::kNoErr;
+}
+
+lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
+{
+    // Objects are not pasted into text being edited (the paste of text is the text tool's).
+    const std::int16_t state = CurrentToolState();
+    if (state >= kEditingTextFirst && state <= kEditingTextLast)
+        return lc::kNoErr;
+    bool fetched = false;
+    if (lc::ErrCode err = FetchForeignClipboard(&fetched); err != lc::kNoErr)
+        return err;
+    if (Clip().store == 0)
+        return lc::kNoErr;
+    if (lc::ErrCode err = CheckEditOp(kEditOpPaste); err != lc::kNoErr)
+        return err;
+    PUBCONTEXT* slot = CurrentClipboardSlot();
+    if ((slot->flags & kSlotHasObjects) == 0)
+        return lc::kNoErr;
+    PUBCONTEXT pub{};
+    GetPubContext(&pub);
+    if (pub.store == 0 || pub.pageObjects == 0)
+        return lc::kNoErr;
+    std::int32_t offset[2] = {0, 0};
+    bool move = true;
+    if (kind == kPasteDuplicate) {
+        move = DuplicateOffset(offset);
+    } else if (kind == kPasteNudged || kind == kPasteOffset) {
+        const ViewServices* view = nullptr;
+        if (lc::ErrCode err = GetServices(&view); err != lc::kNoErr)
+            return err;
+        offset[0] = view->deviceToPageLengthX(kNudgePixels);
+        offset[1] = view->deviceToPageLengthY(kNudgePixels);
+        if (kind == kPasteOffset) {
+            offset[0] += dx;
+            offset[1] += dy;
+        }
+    } else {
+        move = false;
+    }
+    lc::IgnoreCode(CommitUndo(nullptr), "the last operation becomes final");
+    std::int16_t& toolState = CurrentToolState();
+    lc::IgnoreCode(ClearSelection(&toolState, -1), "nothing selected stays as it was");
+
+    std::vector<SEGMENT> objects;
+    lc::ErrCode err = ReadSlotObjects(*slot, &objects);
+    ListTransfer transfer;
+    const bool otherPub = Clip().source[ClipboardSlotIndex()] != pub.store;
+    if (err == lc::kNoErr && otherPub)
+        err = transfer.Begin(slot, &pub);
+    std::int32_t pasted = 0;
+    for (const SEGMENT& seg : objects) {
+        if (err != lc::kNoErr)
+            break;
+        SEGMENT copy = seg;
+        err = CopyOwnedLists(*slot, pub, seg, &copy);
+        if (err == lc::kNoErr)
+            err = MapColors(otherPub ? &transfer : nullptr, &copy);
+        if (err == lc::kNoErr)
+            err = AddNewSegment(&copy);
+        if (err == lc::kNoErr)
+            ++pasted;
+    }
+    if (transfer.IsActive()) {
+        const lc::ErrCode ended = err == lc::kNoErr ? transfer.End(0, 0) : transfer.Abort();
+        if (err == lc::kNoErr)
+            err = ended;
+    }
+    if (pasted > 0) {
+        toolState = 7;
+        if (move && (offset[0] != 0 || offset[1] != 0))
+            MoveSelectionBy(offset);
+    }
+    FinishEditOp(kEditOpPaste, err);
+    return err;
+}
+
+lc::ErrCode DuplicateSelection()
+{
+    if (lc::ErrCode err = CopySelectionToClipboard(); err != lc::kNoErr)
+        return err;
+    return PasteObjects(kPasteDuplicate, 0, 0);
+}
+
+std::int32_t ClipboardObjectCount()
+{
+    if (Clip().store == 0)
+        return 0;
+    std::vector<SEGMENT> objects;
+    if (ReadSlotObjects(*CurrentClipboardSlot(), &objects) != lc::kNoErr)
+        return 0;
+    return static_cast<std::int32_t>(objects.size());
+}
+
+void ResetClipboardForTests()
+{
+    if (Clip().store != 0)
+        lc::IgnoreCode(FSCloseStore(Clip().store, 1), "a scratch store");
+    Clip() = ClipboardStore{};
+    ResetEditOps();
+}
+
+void SetCopyPasteEntries(EditServices* table)
+{
+    table->copySelectionToClipboard = &CopySelectionToClipboard;
+    table->pasteClipboard = [] { return PasteObjects(kPasteNudged, 0, 0); };
+    table->pasteIntoPub = [](std::int32_t dx, std::int32_t dy) {
+        return PasteObjects(kPasteOffset, dx, dy);
+    };
+}

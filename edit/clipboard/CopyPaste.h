@@ -1,0 +1,60 @@
+// Copy, cut, paste and duplicate of page objects through the internal clipboard slots
+// (EditOps.h): the selection of the current page copied into the next slot of the clipboard
+// store with every list its objects own, and the current slot's objects copied onto the
+// current page, selected, moved off the originals.
+//
+//   if (lc::ErrCode err = CopySelectionToClipboard(); err != lc::kNoErr) ...;   // Copy
+//   lc::ErrCode err = PasteObjects(kPasteNudged, 0, 0);                           // Paste
+//
+// The objects copied are lines, boxes, ellipses and polygons that stand on their own (no group
+// member, no frame with content): text blocks, groups, placed graphics and images are not
+// copied yet, and a selection of nothing else copies nothing. A slot filled from another open
+// publication has its colours mapped by name into the publication it is pasted into.
+#pragma once
+
+#include "platform/base/ErrCode.h"
+#include "store/PubContext.h"
+#include "store/Segment.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Where a paste puts the slot's objects (PasteObjects' kind).
+inline constexpr std::int16_t kPasteNudged = 0;      // 5 device pixels right and down
+inline constexpr std::int16_t kPasteDuplicate = 1;   // by the last move, when it was one
+inline constexpr std::int16_t kPasteOffset = 2;      // nudged and then by (dx, dy) page units
+inline constexpr std::int16_t kPasteInPlace = 4;     // where the copies stood
+
+// The copy filter: a selected object (or selected group member) with bounds, not deleted, no
+// counterpart, of kinds 1-15. 1 or 0.
+extern "C" int ShouldWeCopySeg(const SEGMENT* seg);
+
+// The internal clipboard store and its three slot contexts, made at the first use.
+[[nodiscard]] lc::ErrCode EnsureClipboardSlots();
+
+// Copy and Cut: the selection into the next slot (the previous copy stays current when
+// nothing could be copied).
+[[nodiscard]] lc::ErrCode CopySelectionToClipboard();
+// Paste of the current slot onto the current page: its objects become the selection and the
+// tool state 7 (pointer with a selection). Nothing while text is being edited (tool states
+// 3-5).
+[[nodiscard]] lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy);
+// Duplicate: the selection copied and pasted by the last move's offset.
+[[nodiscard]] lc::ErrCode DuplicateSelection();
+
+// A transfer block (from the system clipboard) read into the next slot, which becomes current
+// and counts as filled by another publication; the previous slot stays current on failure.
+// *fetched whether objects came.
+[[nodiscard]] lc::ErrCode ReadIntoNextSlot(const std::uint8_t* block, std::size_t size,
+                                           bool* fetched);
+
+// The clipboard slot's objects, their number (for menus and tests).
+[[nodiscard]] std::int32_t ClipboardObjectCount();
+
+// Closes the clipboard store and forgets the slots and the operation state (tests, the end
+// of the program).
+void ResetClipboardForTests();
+
+struct EditServices;
+// Puts copy and paste into the edit table.
+void SetCopyPasteEntries(EditServices* table);

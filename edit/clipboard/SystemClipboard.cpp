@@ -1,0 +1,138 @@
+#include "edit/clipboard/SystemClipboard.h"
+
+#include "edit/clipboard/CopyPaste.h"
+#include "edit/clipboard/EditOps.h"
+#include "edit/clipboard/TransferBlock.h"
+#include "platform/win/Clipboard.h"
+#include "platform/win/GlobalMemory.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+HWND g_owner = 0;
+
+// Opens the system clipboard for the owner window, closed again by the scope.
+class OpenedClipboard {
+public:
+    OpenedClipboard() : m_open(lc::win::OpenClipboard(g_owner) != FALSE) {}
+    ~OpenedClipboard()
+    {
+        if (m_open)
+            lc::win::CloseClipboard();
+    }
+    OpenedClipboard(const OpenedClipboard&) = delete;
+    OpenedClipboard& operator=(const OpenedClipboard&) = delete;
+    bool IsOpen() const { return m_open; }
+
+private:
+    bool m_open;
+};
+
+bool WeOwnTheClipboard()
+{
+    return g_owner != 0 && lc::win::GetClipboardOwner() == g_owner;
+}
+
+}  // namespace
+
+void SetClipboardOwnerWindow(HWND owner)
+{
+    g_owner = owner;
+}
+
+UINT ObjectClipboardFormat()
+{
+    static const UINT format = lc::win::RegisterClipboardFormatA(kObjectFormatName);
+    return format;
+}
+
+lc::ErrCode AnnounceClipboardSlot()
+{
+    if (g_owner == 0)
+        return lc::kNoErr;
+    OpenedClipboard clipboard;
+    if (!clipboard.IsOpen() || !lc::win::EmptyClipboard())
+        return lc::Fail(kErrEditOpRefused);
+    SetOfferedClipboardFormats(1);
+    SetRenderedClipboardFormats(0);
+    lc::win::SetClipboardData(ObjectClipboardFormat(), 0);
+    return lc::kNoErr;
+}
+
+void RenderClipboardFormat(UINT format)
+{
+    if (format != ObjectClipboardFormat() || CheckEditOp(kEditOpRenderOne) != lc::kNoErr)
+        return;
+    std::vector<std::uint8_t> block;
+    lc::ErrCode err = WriteTransferBlock(*CurrentClipboardSlot(), &block);
+    if (err == lc::kNoErr) {
+        const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, block.size());
+        void* at = memory ? GlobalLock(memory) : nullptr;
+        if (!at) {
+            if (memory)
+                GlobalFree(memory);
+            err = lc::Fail(memory ? lc::kErrLockFailed : lc::kErrNoMemory);
+        } else {
+            std::memcpy(at, block.data(), block.size());
+            GlobalUnlock(memory);
+            if (!lc::win::SetClipboardData(format, memory)) {
+                GlobalFree(memory);
+                err = lc::Fail(kErrEditOpRefused);
+            }
+        }
+    }
+    if (err == lc::kNoErr)
+        SetRenderedClipboardFormats(RenderedClipboardFormats() | 1);
+    FinishEditOp(kEditOpRenderOne, err);
+}
+
+void RenderAllClipboardFormats()
+{
+    if (CheckEditOp(kEditOpRenderAll) != lc::kNoErr)
+        return;
+    if ((RenderedClipboardFormats() & 1) == 0) {
+        OpenedClipboard clipboard;
+        RenderClipboardFormat(ObjectClipboardFormat());
+    }
+    FinishEditOp(kEditOpRenderAll, lc::kNoErr);
+}
+
+void ClipboardDestroyed()
+{
+    if (CheckEditOp(kEditOpLost) == lc::kNoErr)
+        FinishEditOp(kEditOpLost, lc::kNoErr);
+    SetOfferedClipboardFormats(0);
+    SetRenderedClipboardFormats(0);
+}
+
+lc::ErrCode FetchForeignClipboard(bool* fetched)
+{
+    if (fetched)
+        *fetched = false;
+    if (g_owner == 0 || WeOwnTheClipboard())
+        return lc::kNoErr;
+    if (lc::win::IsClipboardFormatAvailable(ObjectClipboardFormat()) == FALSE)
+        return lc::kNoErr;
+    OpenedClipboard clipboard;
+    if (!clipboard.IsOpen())
+        return lc::Fail(kErrEditOpRefused);
+    const HGLOBAL memory = lc::win::GetClipboardData(ObjectClipboardFormat());
+    if (!memory)
+        return lc::kNoErr;
+    const auto* at = static_cast<const std::uint8_t*>(GlobalLock(memory));
+    if (!at)
+        return lc::Fail(lc::kErrLockFailed);
+    const std::vector<std::uint8_t> bytes(at, at + GlobalSize(memory));
+    GlobalUnlock(memory);
+    return ReadIntoNextSlot(bytes.data(), bytes.size(), fetched);
+}
+
+bool ClipboardCanPaste()
+{
+    if (ClipboardObjectCount() > 0)
+        return true;
+    return g_owner != 0 && !WeOwnTheClipboard() &&
+           lc::win::IsClipboardFormatAvailable(ObjectClipboardFormat()) != FALSE;
+}

@@ -1,0 +1,189 @@
+// Copy, paste and duplicate of page objects through the clipboard slots: the copies get their
+// own point lists and keys, land selected beside the originals (or by the last move when
+// duplicated), and copies take turns between the slots.
+#include "edit/clipboard/CopyPaste.h"
+
+#include "edit/StyleReformat.h"
+#include "edit/clipboard/EditOps.h"
+#include "edit/clipboard/TransferBlock.h"
+#include "store/PageRecords.h"
+#include "store/StoreLists.h"
+#include "store/tests/PubFixture.h"
+#include "store/tests/ServiceDoubles.h"
+#include "tools/ToolState.h"
+#include "tools/Undo.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr std::uint8_t kPointType = 17;
+constexpr std::int32_t kNudge = 5 * 3;   // 5 pixels of 3 page units each
+
+class CopyPasteTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetEditOps();
+        ASSERT_EQ(m_pub.Build(), lc::kNoErr);
+        ASSERT_EQ(m_pub.AddLayerAndTransformLists(), lc::kNoErr);
+        {
+            CurrentPubChange change;
+            change->settings.pasteboardLimit = ShortRect{-30000, -20000, 30000, 20000};
+        }
+        ASSERT_EQ(RegisterEditServices(), lc::kNoErr);
+        CurrentToolState() = 7;   // the pointer with a selection
+        ViewServices view = servicetest::QuietView();
+        view.deviceToPageLengthX = [](std::int32_t length) { return length * 3; };
+        view.deviceToPageLengthY = [](std::int32_t length) { return length * 3; };
+        ASSERT_EQ(RegisterServices(view), lc::kNoErr);
+    }
+    void TearDown() override { ResetClipboardForTests(); }
+
+    static void Select(SEGMENT* seg)
+    {
+        seg->flags |= kSegSelected | kSegShown;
+        seg->bounds = ShortRect{100, 200, 300, 400};
+    }
+
+    std::vector<SEGMENT> Objects() const
+    {
+        std::vector<SEGMENT> out(FSGetListElementCount(m_pub.PageObjects()));
+        if (!out.empty()) {
+            EXPECT_EQ(FSReadBytes(m_pub.PageObjects(), 0, static_cast<std::uint32_t>(out.size()),
+                                  out.data()),
+                      lc::kNoErr);
+        }
+        return out;
+    }
+
+    PubFixture m_pub;
+};
+
+TEST_F(CopyPasteTest, APasteLandsSelectedBesideTheOriginalsWithListsOfItsOwn)
+{
+    const std::int32_t box = m_pub.AddObject(m_pub.PageObjects(), kSegKindBox, &Select);
+    std::int16_t points = -1;
+    ASSERT_EQ(NewStoreList(m_pub.Store(), kPointType, &points), lc::kNoErr);
+    {
+        HSTORELIST list = 0;
+        ASSERT_EQ(FSOpenList(m_pub.Store(), points, 1, &list), lc::kNoErr);
+        const std::int16_t xy[4] = {100, 200, 300, 400};
+        ASSERT_EQ(FSInsertBytes(list, -2, 2, 0, xy), lc::kNoErr);
+        ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    }
+    static std::int16_t s_points;
+    s_points = points;
+    m_pub.AddObject(m_pub.PageObjects(), kSegKindPolygon, [](SEGMENT* seg) {
+        Select(seg);
+        seg->polygon.pointListId = s_points;
+    });
+    // Not selected: stays behind.
+    m_pub.AddObject(m_pub.PageObjects(), kSegKindEllipse);
+
+    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    EXPECT_EQ(ClipboardObjectCount(), 2);
+    EXPECT_EQ(GetEditOpState(), kEditStateOwner);
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+
+    const std::vector<SEGMENT> objects = Objects();
+    ASSERT_EQ(objects.size(), 5u);
+    int selected = 0;
+    for (const SEGMENT& seg : objects) {
+        if (!IsSegmentSelected(seg))
+            continue;
+        ++selected;
+        EXPECT_NE(std::int32_t{seg.key}, box);
+        EXPECT_EQ(std::int16_t{seg.bounds.left}, 100 + kNudge);
+        EXPECT_EQ(std::int16_t{seg.bounds.top}, 200 + kNudge);
+        if (GetSegKind(seg) == kSegKindPolygon) {
+            const std::int16_t copied = seg.polygon.pointListId;
+            EXPECT_NE(copied, points);
+            HSTORELIST list = 0;
+            ASSERT_EQ(FSOpenList(m_pub.Store(), copied, 0, &list), lc::kNoErr);
+            EXPECT_EQ(FSGetListElementCount(list), 2u);
+            EXPECT_EQ(FSCloseList(list), lc::kNoErr);
+        }
+    }
+    EXPECT_EQ(selected, 2);
+    // Text being edited takes no objects.
+    CurrentToolState() = 5;
+    EXPECT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    EXPECT_EQ(Objects().size(), 5u);
+    CurrentToolState() = 7;
+    // Pasting keeps the state; the slot is still there for another paste.
+    EXPECT_EQ(GetEditOpState(), kEditStateOwner);
+    EXPECT_EQ(ClipboardObjectCount(), 2);
+}
+
+TEST_F(CopyPasteTest, CopiesFillSlotsOneAndZeroAndACopyOfNothingKeepsTheLast)
+{
+    m_pub.AddObject(m_pub.PageObjects(), kSegKindBox, &Select);
+    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    EXPECT_EQ(ClipboardSlotIndex(), 1);
+    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    EXPECT_EQ(ClipboardSlotIndex(), 0);
+    std::int16_t state = 7;
+    ASSERT_EQ(ClearSelection(&state, -1), lc::kNoErr);
+    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    EXPECT_EQ(ClipboardSlotIndex(), 0);
+    EXPECT_EQ(ClipboardObjectCount(), 1);
+}
+
+TEST_F(CopyPasteTest, ADuplicateAfterAMoveLandsAtTwiceItsOffset)
+{
+    m_pub.AddObject(m_pub.PageObjects(), kSegKindBox, &Select);
+    UndoState& u = CurrentUndo();
+    u.undoString = kUndoStringMove;
+    u.move.delta[0] = 40;
+    u.move.delta[1] = 20;
+    u.move.negated[0] = -40;
+    u.move.negated[1] = -20;
+    u.undoA = &MoveUndoHook;
+    ASSERT_EQ(DuplicateSelection(), lc::kNoErr);
+    std::vector<SEGMENT> objects = Objects();
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(std::int16_t{objects[1].bounds.left}, 100 + 80);
+    EXPECT_EQ(std::int16_t{objects[1].bounds.top}, 200 + 40);
+    // Without a move to follow, a duplicate stays where the copy stood.
+    ASSERT_EQ(DuplicateSelection(), lc::kNoErr);
+    objects = Objects();
+    ASSERT_EQ(objects.size(), 3u);
+    EXPECT_EQ(std::int16_t{objects[2].bounds.left}, 100 + 80);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CopyPasteTest, ABlockFromAnotherInstanceIsPastedFromTheNextSlot)
+{
+    m_pub.AddObject(m_pub.PageObjects(), kSegKindBox, &Select);
+    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    std::vector<std::uint8_t> block;
+    ASSERT_EQ(WriteTransferBlock(*CurrentClipboardSlot(), &block), lc::kNoErr);
+    const std::int16_t before = ClipboardSlotIndex();
+
+    // A damaged block leaves the last copy current.
+    std::vector<std::uint8_t> bad = block;
+    bad[6] = 0;
+    bool fetched = true;
+    EXPECT_EQ(ReadIntoNextSlot(bad.data(), bad.size(), &fetched), kErrTransferBlock);
+    EXPECT_FALSE(fetched);
+    EXPECT_EQ(ClipboardSlotIndex(), before);
+
+    ASSERT_EQ(ReadIntoNextSlot(block.data(), block.size(), &fetched), lc::kNoErr);
+    EXPECT_TRUE(fetched);
+    EXPECT_NE(ClipboardSlotIndex(), before);
+    EXPECT_EQ(ClipboardObjectCount(), 1);
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    const std::vector<SEGMENT> objects = Objects();
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(std::int16_t{objects[1].bounds.left}, 100 + kNudge);
+    EXPECT_TRUE(IsSegmentSelected(objects[1]));
+    EXPECT_FALSE(IsSegmentSelected(objects[0]));
+}
+
+}  // namespace

@@ -1,0 +1,316 @@
+// The clipboard: formats promised and rendered on demand by their owner, the owner told when
+// another takes the clipboard, and, on an X server of its own (Xvfb), the display's CLIPBOARD
+// selection read and served by another client of the display.
+#include "platform/win/Clipboard.h"
+
+#include "platform/base/CodePage.h"
+#include "platform/win/ClipboardInternal.h"
+#include "platform/win/GlobalMemory.h"
+#include "platform/win/Presenter.h"
+#include "platform/win/tests/WmTestSupport.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include "platform/win/tests/XvfbSession.h"
+
+namespace lc::win::testing {
+namespace {
+
+constexpr UINT kRenderFormat = 0x0305;
+constexpr UINT kDestroyClipboard = 0x0307;
+constexpr const char* kFormatName = "Test Objects";
+
+HGLOBAL Block(const std::string& bytes)
+{
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+    GlobalUnlock(block);
+    return block;
+}
+
+std::string Bytes(HGLOBAL block)
+{
+    if (!block)
+        return "(none)";
+    const auto* at = static_cast<const char*>(GlobalLock(block));
+    std::string out(at, GlobalSize(block));
+    GlobalUnlock(block);
+    return out;
+}
+
+class ClipboardTest : public WmTest {
+protected:
+    void SetUp() override
+    {
+        WmTest::SetUp();
+        ResetClipboardInternal();
+        m_format = RegisterClipboardFormatA(kFormatName);
+        // The owner renders "rendered" under the format asked for.
+        Log().hook = [this](HWND, UINT message, WPARAM wParam, LPARAM, LRESULT* result) {
+            if (message != kRenderFormat)
+                return false;
+            ++m_renders;
+            SetClipboardData(static_cast<UINT>(wParam), Block("rendered"));
+            *result = 0;
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        ResetClipboardInternal();
+        WmTest::TearDown();
+    }
+    // `owner` owns the clipboard with the format promised.
+    void Promise(HWND owner)
+    {
+        ASSERT_TRUE(OpenClipboard(owner));
+        ASSERT_TRUE(EmptyClipboard());
+        SetClipboardData(m_format, 0);
+        ASSERT_TRUE(CloseClipboard());
+    }
+    int Count(UINT message) const
+    {
+        int n = 0;
+        for (const Seen& seen : Log().seen)
+            n += seen.message == message ? 1 : 0;
+        return n;
+    }
+
+    UINT m_format = 0;
+    int m_renders = 0;
+};
+
+TEST_F(ClipboardTest, APromisedFormatIsRenderedOnceWhenFirstAskedFor)
+{
+    EXPECT_EQ(RegisterClipboardFormatA("test objects"), m_format);
+    EXPECT_GE(m_format, kFirstRegisteredFormat);
+    const HWND owner = MakeTop(0, 0, 10, 10);
+    Promise(owner);
+    EXPECT_EQ(m_renders, 0);
+    EXPECT_TRUE(IsClipboardFormatAvailable(m_format));
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+    EXPECT_EQ(GetClipboardOwner(), owner);
+    EXPECT_EQ(GetClipboardData(m_format), 0u) << "only while open";
+    ASSERT_TRUE(OpenClipboard(0));
+    EXPECT_FALSE(OpenClipboard(0)) << "open once at a time";
+    EXPECT_EQ(Bytes(GetClipboardData(m_format)), "rendered");
+    EXPECT_EQ(Bytes(GetClipboardData(m_format)), "rendered");
+    EXPECT_EQ(m_renders, 1);
+    EXPECT_EQ(GetClipboardData(CF_TEXT), 0u);
+    EXPECT_TRUE(CloseClipboard());
+}
+
+TEST_F(ClipboardTest, TheOldOwnerHearsWhenAnotherEmptiesTheClipboard)
+{
+    const HWND first = MakeTop(0, 0, 10, 10);
+    const HWND second = MakeTop(0, 0, 10, 10);
+    Promise(first);
+    EXPECT_EQ(SetClipboardData(m_format, Block("x")), 0u) << "not open: refused";
+    Promise(first);
+    EXPECT_EQ(Count(kDestroyClipboard), 0) << "emptied by its own owner";
+    Promise(second);
+    ASSERT_EQ(Count(kDestroyClipboard), 1);
+    EXPECT_EQ(GetClipboardOwner(), second);
+    EXPECT_EQ(SetClipboardData(RegisterClipboardFormatA("") + 0xBEEF, 0), 0u);
+}
+
+// ---- On a display --------------------------------------------------------------------------
+
+// Another client of the display, on its own connection in a thread of its own.
+class OtherClient {
+public:
+    explicit OtherClient(const std::string& display) : m_display(XOpenDisplay(display.c_str()))
+    {
+        if (m_display)
+            m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1,
+                                           0, 0, 0);
+    }
+    ~OtherClient()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    bool Ok() const { return m_display != nullptr; }
+    Atom Intern(const char* name) { return XInternAtom(m_display, name, False); }
+
+    // Converts the clipboard to `target`; the property's bytes (atoms as their names, one a
+    // line, for TARGETS). Empty when refused or not answered within 3 s.
+    std::string Read(const char* target)
+    {
+        const Atom clipboard = Intern("CLIPBOARD");
+        const Atom property = Intern("TEST_PROPERTY");
+        XConvertSelection(m_display, clipboard, Intern(target), property, m_window, CurrentTime);
+        XFlush(m_display);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        XEvent event{};
+        while (!XCheckTypedWindowEvent(m_display, m_window, SelectionNotify, &event)) {
+            if (std::chrono::steady_clock::now() > end)
+                return {};
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (event.xselection.property == None)
+            return {};
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(m_display, m_window, property, 0, 1 << 20, True, AnyPropertyType,
+                           &type, &format, &count, &after, &data);
+        std::string out;
+        if (format == 8) {
+            out.assign(reinterpret_cast<const char*>(data), count);
+        } else if (format == 32) {
+            for (unsigned long i = 0; i < count; ++i) {
+                char* name = XGetAtomName(m_display, reinterpret_cast<const Atom*>(data)[i]);
+                out += std::string(name) + "\n";
+                XFree(name);
+            }
+        }
+        if (data)
+            XFree(data);
+        return out;
+    }
+
+    // Takes the clipboard offering UTF8_STRING `text` and kFormatName `objects`; answers the
+    // requests until `stop`.
+    void Serve(const std::string& text, const std::string& objects, const std::atomic<bool>& stop)
+    {
+        const Atom clipboard = Intern("CLIPBOARD");
+        const Atom utf8 = Intern("UTF8_STRING");
+        const Atom ours = Intern(kFormatName);
+        const Atom targets = Intern("TARGETS");
+        XSetSelectionOwner(m_display, clipboard, m_window, CurrentTime);
+        XFlush(m_display);
+        m_serving = true;
+        while (!stop) {
+            XEvent event{};
+            if (!XCheckTypedEvent(m_display, SelectionRequest, &event)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                continue;
+            }
+            const XSelectionRequestEvent& request = event.xselectionrequest;
+            XSelectionEvent reply{};
+            reply.type = SelectionNotify;
+            reply.requestor = request.requestor;
+            reply.selection = request.selection;
+            reply.target = request.target;
+            reply.time = request.time;
+            reply.property = request.property;
+            if (request.target == targets) {
+                const Atom list[] = {targets, utf8, ours};
+                XChangeProperty(m_display, request.requestor, request.property, XA_ATOM, 32,
+                                PropModeReplace, reinterpret_cast<const unsigned char*>(list), 3);
+            } else if (request.target == utf8 || request.target == ours) {
+                const std::string& bytes = request.target == utf8 ? text : objects;
+                XChangeProperty(m_display, request.requestor, request.property, request.target,
+                                8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(bytes.data()),
+                                static_cast<int>(bytes.size()));
+            } else {
+                reply.property = None;
+            }
+            XEvent out{};
+            out.xselection = reply;
+            XSendEvent(m_display, request.requestor, False, 0, &out);
+            XFlush(m_display);
+        }
+    }
+    std::atomic<bool> m_serving{false};
+
+private:
+    Display* m_display = nullptr;
+    ::Window m_window = 0;
+};
+
+class ClipboardDisplayTest : public ClipboardTest {
+protected:
+    void SetUp() override
+    {
+        LC_SKIP_WITHOUT_XVFB();
+        ClipboardTest::SetUp();
+        std::string why;
+        ASSERT_TRUE(m_x.Start(&why)) << why;
+        ASSERT_TRUE(StartPresenter(m_x.Display().c_str()));
+    }
+    void TearDown() override
+    {
+        StopPresenter();
+        ClipboardTest::TearDown();
+    }
+    XvfbSession m_x;
+};
+
+TEST_F(ClipboardDisplayTest, AnotherClientReadsOurTargetsAndThePromisedBlock)
+{
+    const HWND owner = MakeTop(0, 0, 10, 10);
+    Promise(owner);
+    ASSERT_TRUE(OpenClipboard(owner));
+    SetClipboardData(CF_TEXT, Block(std::string("plain\0", 6)));
+    ASSERT_TRUE(CloseClipboard());
+    OtherClient other(m_x.Display());
+    ASSERT_TRUE(other.Ok());
+    std::string targets, objects, text;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        targets = other.Read("TARGETS");
+        objects = other.Read(kFormatName);
+        text = other.Read("UTF8_STRING");
+        done = true;
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done && std::chrono::steady_clock::now() < end) {
+        PresenterFlush();
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    reader.join();
+    EXPECT_NE(targets.find(std::string(kFormatName) + "\n"), std::string::npos) << targets;
+    EXPECT_NE(targets.find("UTF8_STRING\n"), std::string::npos) << targets;
+    EXPECT_EQ(objects, "rendered");
+    EXPECT_EQ(text, "plain");
+    EXPECT_EQ(m_renders, 1);
+}
+
+TEST_F(ClipboardDisplayTest, WhatAnotherClientHoldsIsReadAndOurOwnerHearsItLost)
+{
+    const HWND owner = MakeTop(0, 0, 10, 10);
+    Promise(owner);
+    OtherClient other(m_x.Display());
+    ASSERT_TRUE(other.Ok());
+    std::atomic<bool> stop{false};
+    const std::string objects("\x84\xAC\0\x01", 4);
+    std::thread server([&] { other.Serve("\xEA\xB0\x80 a", objects, stop); });
+    while (!other.m_serving)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The selection clear reaches our presenter.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (Count(kDestroyClipboard) == 0 && std::chrono::steady_clock::now() < end) {
+        PresenterFlush();
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(Count(kDestroyClipboard), 1);
+    EXPECT_EQ(GetClipboardOwner(), 0u);
+    EXPECT_TRUE(IsClipboardFormatAvailable(m_format));
+    ASSERT_TRUE(OpenClipboard(owner));
+    EXPECT_EQ(Bytes(GetClipboardData(m_format)), objects);
+    std::string expected;
+    ASSERT_EQ(Utf8ToCodePage("\xEA\xB0\x80 a", GetSystemCodePage(), &expected), kNoErr);
+    EXPECT_EQ(Bytes(GetClipboardData(CF_TEXT)), expected + std::string(1, '\0'));
+    EXPECT_TRUE(CloseClipboard());
+    EXPECT_EQ(m_renders, 0);
+    stop = true;
+    server.join();
+}
+
+}  // namespace
+}  // namespace lc::win::testing
