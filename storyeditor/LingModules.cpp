@@ -2,6 +2,7 @@
 
 #include "platform/linguistic/Hyphenator.h"
 #include "platform/linguistic/Speller.h"
+#include "platform/linguistic/WordCheck.h"
 #include "store/NeutralServices.h"
 #include "store/services/StoryEditorServices.h"
 
@@ -32,45 +33,13 @@ struct Manager {
     std::map<std::int16_t, Module> modules;
     std::int16_t selected = 0;
     std::int16_t defaultLanguage = 0;
-    std::string previousWord;  // lower case; empty after a break
-    bool afterSentenceEnd = false;
+    lc::WordCheckContext context;
 };
 
 Manager& Global()
 {
     static Manager manager;
     return manager;
-}
-
-bool IsMarker(unsigned char c)
-{
-    return c == 14 || c == 17 || c == 18 || (c >= 21 && c <= 24) || c == 31;
-}
-
-bool IsAsciiLetter(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool IsLetter(unsigned char c, std::uint32_t codePage)
-{
-    // In the double-byte code pages a byte above 127 belongs to a double-byte character,
-    // which the chunks never hold; only the single-byte pages have letters up there.
-    return IsAsciiLetter(c) || (codePage == 1252 && c >= 192 && c != 215 && c != 247);
-}
-
-bool IsSentenceEnd(unsigned char c)
-{
-    return c == '.' || c == '!' || c == '?';
-}
-
-std::string Lower(std::string_view word)
-{
-    std::string out(word);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 bool IsWordOf(const Module& module, const std::string& word)
@@ -124,8 +93,8 @@ bool SelectLingLanguage(std::int16_t language)
         return false;
     }
     if (manager.selected != language) {
-        manager.previousWord.clear();
-        manager.afterSentenceEnd = false;
+        manager.context.previousWord.clear();
+        manager.context.afterSentenceEnd = false;
     }
     manager.selected = language;
     return true;
@@ -140,9 +109,9 @@ void LingNotice(std::int16_t notice)
 {
     Manager& manager = Global();
     if (notice == kLingNoticeBreak || notice == kLingNoticeRestart)
-        manager.previousWord.clear();
+        manager.context.previousWord.clear();
     if (notice == kLingNoticeRestart)
-        manager.afterSentenceEnd = false;
+        manager.context.afterSentenceEnd = false;
 }
 
 std::int16_t LingWordScan(const char* chunk, std::int32_t length, std::int32_t* offset,
@@ -158,63 +127,19 @@ std::int16_t LingWordScan(const char* chunk, std::int32_t length, std::int32_t* 
     if (module.speller == 0)
         return kLingScanStop;
 
-    const auto at = [&](std::int32_t i) { return static_cast<unsigned char>(chunk[i]); };
-    std::int32_t i = 0;
-    while (i < length) {
-        const unsigned char c = at(i);
-        if (!IsLetter(c, entry->codePage) && !(c >= '0' && c <= '9')) {
-            if (IsSentenceEnd(c))
-                manager.afterSentenceEnd = true;
-            else if (c != ' ' && c != '\t' && c != 13 && c != '"' && c != ')' && !IsMarker(c))
-                manager.afterSentenceEnd = false;
-            if (c != ' ' && c != '\t' && !IsMarker(c))
-                manager.previousWord.clear();
-            ++i;
-            continue;
-        }
-        // A word: letters and digits, apostrophes between them, markers inside.
-        const std::int32_t start = i;
-        std::int32_t end = i;
-        std::string word;
-        bool digits = false;
-        while (end < length) {
-            const unsigned char d = at(end);
-            if (IsLetter(d, entry->codePage) || (d >= '0' && d <= '9')) {
-                digits = digits || (d >= '0' && d <= '9');
-                word.push_back(static_cast<char>(d));
-                ++end;
-            } else if ((d == '\'' || IsMarker(d)) && end + 1 < length &&
-                       (IsLetter(at(end + 1), entry->codePage) || IsMarker(at(end + 1)))) {
-                if (d == '\'')
-                    word.push_back('\'');
-                ++end;
-            } else {
-                break;
-            }
-        }
-        while (end > start && IsMarker(at(end - 1)))
-            --end;
-        i = end;
-        const bool sentenceStart = manager.afterSentenceEnd;
-        manager.afterSentenceEnd = false;
-        if (digits || word.empty() || word.size() > lc::kMaxWordBytes) {
-            manager.previousWord.clear();
-            continue;
-        }
-        const std::string lower = Lower(word);
-        bool right = IsWordOf(module, word) || IsWordOf(module, lower);
-        if (!right && lc::CheckWord(module.speller, word, &right) != lc::kNoErr)
-            right = false;
-        const std::string before = manager.previousWord;
-        manager.previousWord = lower;
-        if (!right || (!before.empty() && before == lower) ||
-            (sentenceStart && word[0] >= 'a' && word[0] <= 'z')) {
-            *offset = start;
-            *wordLength = end - start;
-            if (!right)
-                return kLingScanMisspelled;
-            return before == lower ? kLingScanRepeated : kLingScanCapital;
-        }
+    const auto known = [&module](const std::string& word) { return IsWordOf(module, word); };
+    switch (lc::FindWordProblem(module.speller, entry->codePage, chunk, length, &manager.context,
+                                known, offset, wordLength)) {
+    case lc::WordProblem::Misspelled:
+        return kLingScanMisspelled;
+    case lc::WordProblem::Repeated:
+        return kLingScanRepeated;
+    case lc::WordProblem::Capital:
+        return kLingScanCapital;
+    case lc::WordProblem::Stop:
+        return kLingScanStop;
+    case lc::WordProblem::None:
+        break;
     }
     return kLingScanNone;
 }
