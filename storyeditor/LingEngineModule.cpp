@@ -9,8 +9,8 @@
 // space and <position>:<class>. A file that does not read so is refused as damaged
 // (kErrUserDictionaryDamaged) and left as it is.
 #include "storyeditor/LingEngine.h"
+#include "storyeditor/LingUserDictionary.h"
 
-#include "platform/base/DurableWrite.h"
 #include "platform/linguistic/Hyphenator.h"
 #include "platform/linguistic/Speller.h"
 #include "platform/linguistic/WordCheck.h"
@@ -28,9 +28,6 @@
 
 namespace {
 
-// Statuses of the user dictionary, in the range the spelling window turns into its alert.
-constexpr std::int16_t kErrUserDictionaryDamaged = 0x7050;
-constexpr std::int16_t kErrUserDictionaryWrite = 0x7051;
 constexpr std::int16_t kErrEngine = 0x7060;
 constexpr std::int16_t kErrEngineNoService = 0x7002;
 
@@ -60,16 +57,11 @@ const Language* FindLanguage(std::int16_t id)
     return nullptr;
 }
 
-// A word and its points ({position, class} pairs), as the user dictionary keeps them.
-struct UserWord {
-    std::vector<std::uint8_t> points;
-};
-
 struct OpenLanguage {
     const Language* language = nullptr;
     std::uint32_t speller = 0;
     std::uint32_t hyphenator = 0;
-    std::map<std::string, UserWord> userWords;
+    UserWords userWords;
     bool userLoaded = false;
     std::set<std::string> ignored;
     lc::WordCheckContext context;
@@ -88,60 +80,6 @@ std::string UserDictionaryPath(const Language& l)
     else
         return {};
     return base + "/lc65k/userdict/" + l.code + ".txt";
-}
-
-// Reads the file into `words`; kErrUserDictionaryDamaged for a line that does not read.
-std::int16_t LoadUserWords(const std::string& path, std::map<std::string, UserWord>* words)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return 0;   // none yet
-    std::string line;
-    std::map<std::string, UserWord> read;
-    while (std::getline(in, line)) {
-        if (line.empty())
-            continue;
-        std::istringstream fields(line);
-        std::string word;
-        fields >> word;
-        if (word.empty() || word.size() > lc::kMaxWordBytes || line[0] == ' ')
-            return kErrUserDictionaryDamaged;
-        for (const char c : word)
-            if (static_cast<unsigned char>(c) < 32)
-                return kErrUserDictionaryDamaged;
-        UserWord entry;
-        std::string point;
-        while (fields >> point) {
-            unsigned position = 0, klass = 0;
-            char colon = 0;
-            std::istringstream parts(point);
-            if (!(parts >> position >> colon >> klass) || colon != ':' || position == 0 ||
-                position > word.size() || (klass & 0x3F) != 0 || klass > 0xC0 ||
-                entry.points.size() >= 58 || parts.peek() != EOF)
-                return kErrUserDictionaryDamaged;
-            entry.points.push_back(static_cast<std::uint8_t>(position));
-            entry.points.push_back(static_cast<std::uint8_t>(klass));
-        }
-        read[word] = entry;
-    }
-    *words = std::move(read);
-    return 0;
-}
-
-std::int16_t SaveUserWords(const std::string& path, const std::map<std::string, UserWord>& words)
-{
-    std::string text;
-    for (const auto& [word, entry] : words) {
-        text += word;
-        for (std::size_t i = 0; i + 1 < entry.points.size(); i += 2)
-            text += " " + std::to_string(entry.points[i]) + ":" + std::to_string(entry.points[i + 1]);
-        text += "\n";
-    }
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    return lc::WriteFileDurably(path, text.data(), text.size()) == lc::kNoErr
-               ? std::int16_t{0}
-               : kErrUserDictionaryWrite;
 }
 
 std::int16_t EnsureUserWords(OpenLanguage* open)
@@ -446,16 +384,6 @@ const LingEngineTable kTable = {
 };
 
 }  // namespace
-
-// For the fuzz target and the tests: a user dictionary file read as the module reads it.
-extern "C" __attribute__((visibility("default"))) std::int16_t LingEngineReadUserDictionary(
-    const char* path, std::int32_t* words)
-{
-    std::map<std::string, UserWord> read;
-    const std::int16_t status = LoadUserWords(path, &read);
-    *words = static_cast<std::int32_t>(read.size());
-    return status;
-}
 
 extern "C" __attribute__((visibility("default"))) const LingEngineTable* LingModuleEntry(
     const std::uint8_t*, const std::uint8_t*, const std::uint8_t*, const std::uint8_t*,
