@@ -338,9 +338,9 @@ std::string FindChangeController::DecodeChangeText(const std::string& text,
             const char next = text[i + 1];
             if (next == caretCodes[0] || next == caretCodes[1] || next == caretCodes[2]) {
                 if (next == caretCodes[0])
-                    *command = kCmdIndexEntry;
+                    *command = kCmdIndexTopicOfSelection;
                 else if (next == caretCodes[1])
-                    *command = kCmdIndexEntryProper;
+                    *command = kCmdIndexProperName;
                 ++i;
                 continue;
             }

@@ -16,6 +16,7 @@
 #include "platform/base/ErrCode.h"
 #include "store/PubContext.h"
 #include "text/FindChange.h"
+#include "text/IndexEntry.h"
 
 #include <cstdint>
 #include <functional>
@@ -30,9 +31,8 @@ inline constexpr std::int16_t kFindScopeSelection = 0;
 inline constexpr std::int16_t kFindScopeStory = 1;
 inline constexpr std::int16_t kFindScopeAllStories = 2;
 
-// The index-entry commands a caret code of the change text requests.
-inline constexpr std::uint16_t kCmdIndexEntry = 1816;
-inline constexpr std::uint16_t kCmdIndexEntryProper = 1817;
+// A caret code of the change text requests index-entry command kCmdIndexTopicOfSelection or
+// kCmdIndexProperName (text/IndexEntry.h).
 
 // Menu commands of the Utilities menu that open the windows.
 inline constexpr std::uint16_t kCmdFind = 1795;

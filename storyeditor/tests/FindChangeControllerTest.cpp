@@ -206,12 +206,12 @@ TEST_F(FindChangeControllerTest, CaretCodesOfTheChangeTextRequestTheIndexCommand
     EXPECT_EQ(m_fc->ScriptChange("CAT", "^zlion^:", kFindScopeStory, 1, 1, 0, 1), 1);
     EXPECT_EQ(Text(1), "A lion and a dog.");
     const std::vector<std::pair<std::string, std::uint16_t>> expected{
-        {"dog", kCmdIndexEntry}, {"lion", kCmdIndexEntryProper}};
+        {"dog", kCmdIndexTopicOfSelection}, {"lion", kCmdIndexProperName}};
     EXPECT_EQ(ran, expected);
 
     std::uint16_t command = 0;
     EXPECT_EQ(m_fc->DecodeChangeText("a^;b^zc", &command), "abc");
-    EXPECT_EQ(command, kCmdIndexEntryProper);   // the last code wins
+    EXPECT_EQ(command, kCmdIndexProperName);   // the last code wins
 }
 
 TEST_F(FindChangeControllerTest, MarkersPassedInsideAMatchStay)
