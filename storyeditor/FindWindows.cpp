@@ -30,7 +30,7 @@ std::string ItemText(HWND dialog, int item)
 std::string Res(std::uint32_t id)
 {
     char text[256] = {};
-    if (lc::GetResString(600, id, text, sizeof text) <= 0)
+    if (lc::GetResString(0, id, text, sizeof text) <= 0)
         return {};
     return text;
 }
@@ -116,13 +116,13 @@ INT_PTR FindProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         std::int32_t count = 0;
         fc.ChangeAll(&count);
         char text[128];
-        const std::string format = Res(652);
+        const std::string format = Res(16652);
         std::snprintf(text, sizeof text, format.empty() ? "%d" : format.c_str(),
                       static_cast<int>(count));
         Status(dialog, kFindItemStatus, text);
         return TRUE;
     }
-    Status(dialog, kFindItemStatus, Res(result == 1 ? 650 : 651));
+    Status(dialog, kFindItemStatus, Res(result == 1 ? 16650 : 16651));
     return TRUE;
 }
 

@@ -18,7 +18,7 @@ class Story;
 class TextSelection;
 class LingWordReader;
 
-// Status strings of the spelling window (group 600) by the last check's result.
+// Status strings of the spelling window by the last check's result.
 inline constexpr std::int16_t kSpellStatusMisspelled = 620;
 inline constexpr std::int16_t kSpellStatusCapital = 621;
 inline constexpr std::int16_t kSpellStatusRepeated = 622;
