@@ -3,6 +3,7 @@
 #include "platform/linguistic/Hyphenator.h"
 #include "platform/linguistic/Speller.h"
 #include "platform/linguistic/WordCheck.h"
+#include "storyeditor/LingManager.h"
 #include "store/NeutralServices.h"
 #include "store/services/StoryEditorServices.h"
 
@@ -34,6 +35,7 @@ struct Manager {
     std::int16_t selected = 0;
     std::int16_t defaultLanguage = 0;
     lc::WordCheckContext context;
+    bool sessionBegun = false;   // the module manager's spelling session
 };
 
 Manager& Global()
@@ -62,6 +64,14 @@ std::uint16_t GetLanguageCode(std::int16_t language)
     const LingLanguageEntry* entry = FindLingLanguage(language);
     if (!entry)
         return 0;
+    if (IsLingRunning()) {
+        const std::uint16_t services = GetLanguageServices(language);
+        if (services == 0)
+            return 0;
+        return static_cast<std::uint16_t>(
+            kLingCodeModule | ((services & kLingServiceSpelling) ? kLingCodeHasEngine : 0) |
+            ((services & kLingServiceHyphenation) ? kLingCodeHyphenation : 0));
+    }
     std::uint16_t code = kLingCodeModule;
     if (lc::HasDictionary(entry->dictionary))
         code |= kLingCodeHasEngine;
@@ -86,6 +96,16 @@ bool SelectLingLanguage(std::int16_t language)
     if (!entry)
         return false;
     Manager& manager = Global();
+    if (IsLingRunning()) {
+        // Through the module manager's spelling session, begun on first use.
+        if (!manager.sessionBegun && BeginSpelling() != 0)
+            return false;
+        manager.sessionBegun = true;
+        if (SetSpellingLanguage(language, GetLanguageCodeOf(language)) != 0)
+            return false;
+        manager.selected = language;
+        return true;
+    }
     Module& module = manager.modules[language];
     if (module.speller == 0 &&
         lc::OpenSpeller(entry->dictionary, entry->codePage, &module.speller) != lc::kNoErr) {
@@ -108,6 +128,8 @@ std::int16_t SelectedLingLanguage()
 void LingNotice(std::int16_t notice)
 {
     Manager& manager = Global();
+    if (IsLingRunning() && manager.sessionBegun)
+        static_cast<void>(ResetCheckContext(notice == kLingNoticeRestart ? 3 : 1));
     if (notice == kLingNoticeBreak || notice == kLingNoticeRestart)
         manager.context.previousWord.clear();
     if (notice == kLingNoticeRestart)
@@ -123,6 +145,27 @@ std::int16_t LingWordScan(const char* chunk, std::int32_t length, std::int32_t* 
     const LingLanguageEntry* entry = FindLingLanguage(manager.selected);
     if (!entry || !chunk || length < 0)
         return kLingScanStop;
+    if (IsLingRunning()) {
+        if (length == 0)
+            return kLingScanNone;
+        std::int16_t at = 0, size = 0;
+        const std::int32_t verdict = VerifyWord(chunk, chunk + length - 1, &at, &size);
+        *offset = at;
+        *wordLength = size;
+        switch (verdict) {
+        case 0:
+            return kLingScanNone;
+        case kLingVerdictMisspelled:
+        case 11:
+            return kLingScanMisspelled;
+        case kLingVerdictRepeated:
+            return kLingScanRepeated;
+        case kLingVerdictCapital:
+            return kLingScanCapital;
+        default:
+            return verdict < 0 ? kLingScanStop : static_cast<std::int16_t>(verdict);
+        }
+    }
     Module& module = manager.modules[manager.selected];
     if (module.speller == 0)
         return kLingScanStop;
@@ -149,6 +192,15 @@ std::int16_t LingAlternatives(const char* word, char* buffer, std::int32_t size)
     if (size > 0)
         buffer[0] = '\0';
     Manager& manager = Global();
+    if (IsLingRunning()) {
+        bool sure = false;
+        const std::int32_t count =
+            word && size > 0
+                ? GetSuggestions(word, buffer, static_cast<std::int16_t>(std::min(size, 0x7FFF)),
+                                 &sure)
+                : -1;
+        return static_cast<std::int16_t>(std::clamp<std::int32_t>(count, -1, INT16_MAX));
+    }
     const auto found = manager.modules.find(manager.selected);
     if (!word || size <= 0 || found == manager.modules.end() || found->second.speller == 0)
         return -1;
@@ -168,6 +220,14 @@ std::int16_t LingWordOp(std::int16_t which, std::int16_t language, const char* w
     if ((which != kLingOpUserDictionary && which != kLingOpIgnore) ||
         (mode != kLingModeAdd && mode != kLingModeRemove))
         return -1;
+    if (IsLingRunning()) {
+        const std::string text(word, static_cast<std::size_t>(length));
+        if (which == kLingOpIgnore)
+            return mode == kLingModeAdd ? IgnoreWord(text.c_str()) : std::int16_t{-1};
+        return mode == kLingModeAdd
+                   ? AddUserWord(language, 1, text.data(), static_cast<std::int16_t>(length))
+                   : RemoveUserWord(language, 1, text.data(), static_cast<std::int16_t>(length));
+    }
     Module& module = Global().modules[language];
     std::set<std::string>& words = which == kLingOpUserDictionary ? module.userWords
                                                                   : module.ignoredWords;
@@ -293,6 +353,8 @@ void ResetLingModules()
         if (module.hyphenator != 0)
             (void)lc::CloseHyphenator(module.hyphenator);
     }
+    if (manager.sessionBegun && IsLingRunning())
+        static_cast<void>(EndSpelling());
     manager = Manager{};
 }
 

@@ -1,7 +1,9 @@
 // The spelling walk over two stories of a publication with the installed English dictionary.
 #include "storyeditor/SpellSession.h"
 
+#include "storyeditor/LingManager.h"
 #include "storyeditor/LingModules.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/linguistic/Speller.h"
 #include "text/StoryObject.h"
 #include "text/TextScanners.h"
@@ -92,6 +94,22 @@ TEST_F(SpellSessionTest, TheScriptCommandAnswersTheStatusOfEachStep)
     EXPECT_EQ(m_session.ScriptSpellCheck(0, 1), kSpellStatusMisspelled);
     EXPECT_EQ(m_session.FlaggedWord(), "secnd");
     EXPECT_EQ(m_session.ScriptSpellCheck(-1, 1), kSpellStatusDone);
+}
+
+TEST_F(SpellSessionTest, TheWalkGoesThroughTheModuleManagerWhenItRuns)
+{
+    const std::string install = lc::testpaths::BuildPath("lang");
+    const std::string language = lc::testpaths::BuildPath("lang/ko");
+    ASSERT_EQ(LingInit(nullptr, 7, '~', install.c_str(), nullptr, language.c_str(), nullptr), 0);
+    EXPECT_EQ(GetLanguageCode(kLingLanguageEnglish),
+              kLingCodeModule | kLingCodeHasEngine | kLingCodeHyphenation);
+    ASSERT_EQ(m_session.CheckNextProblem(false), 1);
+    EXPECT_EQ(m_session.FlaggedWord(), "Teh");
+    ASSERT_EQ(m_session.CheckNextProblem(false), 1);
+    EXPECT_EQ(m_session.FlaggedWord(), " sat");
+    m_session.Restart();
+    ResetLingModules();   // ends the manager's spelling session
+    EXPECT_EQ(LingShutdown(), 0);
 }
 
 }  // namespace
