@@ -34,10 +34,10 @@ protected:
     void TearDown() override
     {
         m_fc.reset();
+        delete m_sel;   // a range goes before its story
+        m_sel = nullptr;
         delete m_open;
         m_open = nullptr;
-        delete m_sel;
-        m_sel = nullptr;
         OpenStoryTest::TearDown();
     }
 
