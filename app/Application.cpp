@@ -29,6 +29,7 @@
 #include "store/PageRecords.h"
 #include "store/PubDocument.h"
 #include "store/StorageCallbacks.h"
+#include "storyeditor/LingManager.h"
 #include "text/OpenStoryList.h"
 #include "tools/ToolState.h"
 #include "view/AppPalette.h"
@@ -100,6 +101,7 @@ Application::~Application()
     delete[] m_settings;
     m_settings = nullptr;
     EndSingleInstance();
+    LingShutdown();
     FreeResourceLibrary();
     g_mainWindowHandle = 0;
     SetClipboardOwnerWindow(0);

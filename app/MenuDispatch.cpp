@@ -36,6 +36,7 @@
 #include "store/services/ToolsServices.h"
 #include "store/WaitCursor.h"
 #include "store/Threads.h"
+#include "storyeditor/FindWindows.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/store/Store.h"
 #include "text/BookDialog.h"
@@ -688,6 +689,8 @@ std::int32_t DoEditMenu(LayoutEvent* record, std::int16_t* toolState)
 
 std::int32_t DoUtilitiesMenu(LayoutEvent* record, std::int16_t* toolState)
 {
+    if (RunFindMenuCommand(record->part, MainWindowHandle()))
+        return 0;
     switch (record->part) {
     case 1800: {
         ScopedWaitCursor wait;

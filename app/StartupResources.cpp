@@ -20,6 +20,7 @@
 #include "platform/win/Window.h"
 #include "store/DefaultsRecord.h"
 #include "store/PageRecords.h"
+#include "storyeditor/LingManager.h"
 #include "tools/ToolState.h"
 #include "view/DrawPipeline.h"
 #include "view/Handles.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -346,6 +348,16 @@ BOOL LoadStartupLibrary()
     globals.localeLanguage = static_cast<std::int16_t>(locale.language);
     lc::IgnoreCode(InitLocaleSwitches(), "letter and inches without the table");
     SetOemFacesAllowed(TheAppSettings().oemFonts != 0);
+    // The linguistic modules: the installation's lang/lingmods/ and the language folder's
+    // linguistic resource file. Without them spelling and hyphenation still run over the
+    // dictionaries directly (storyeditor/LingModules), so a failure does not end start-up.
+    const std::string languageDir = GetLanguageDir();
+    const std::string install = languageDir.substr(0, LastBackslash(languageDir.c_str()));
+    char marker[8] = {};
+    const std::uint16_t markerChar =
+        lc::GetResString(0, 10129, marker, sizeof marker) > 0 ? static_cast<std::uint8_t>(marker[0]) : '~';
+    if (LingInit(nullptr, 7, markerChar, install.c_str(), nullptr, languageDir.c_str(), nullptr) != 0)
+        lc::IgnoreCode(GetLingError(), "the linguistic modules at start-up");
     return TRUE;
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/linguistic/Hyphenator.h"
 #include "platform/linguistic/Speller.h"
+#include "platform/linguistic/WordCheck.h"
+#include "storyeditor/LingManager.h"
 #include "store/NeutralServices.h"
 #include "store/services/StoryEditorServices.h"
 
@@ -32,45 +34,14 @@ struct Manager {
     std::map<std::int16_t, Module> modules;
     std::int16_t selected = 0;
     std::int16_t defaultLanguage = 0;
-    std::string previousWord;  // lower case; empty after a break
-    bool afterSentenceEnd = false;
+    lc::WordCheckContext context;
+    bool sessionBegun = false;   // the module manager's spelling session
 };
 
 Manager& Global()
 {
     static Manager manager;
     return manager;
-}
-
-bool IsMarker(unsigned char c)
-{
-    return c == 14 || c == 17 || c == 18 || (c >= 21 && c <= 24) || c == 31;
-}
-
-bool IsAsciiLetter(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool IsLetter(unsigned char c, std::uint32_t codePage)
-{
-    // In the double-byte code pages a byte above 127 belongs to a double-byte character,
-    // which the chunks never hold; only the single-byte pages have letters up there.
-    return IsAsciiLetter(c) || (codePage == 1252 && c >= 192 && c != 215 && c != 247);
-}
-
-bool IsSentenceEnd(unsigned char c)
-{
-    return c == '.' || c == '!' || c == '?';
-}
-
-std::string Lower(std::string_view word)
-{
-    std::string out(word);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 bool IsWordOf(const Module& module, const std::string& word)
@@ -93,6 +64,14 @@ std::uint16_t GetLanguageCode(std::int16_t language)
     const LingLanguageEntry* entry = FindLingLanguage(language);
     if (!entry)
         return 0;
+    if (IsLingRunning()) {
+        const std::uint16_t services = GetLanguageServices(language);
+        if (services == 0)
+            return 0;
+        return static_cast<std::uint16_t>(
+            kLingCodeModule | ((services & kLingServiceSpelling) ? kLingCodeHasEngine : 0) |
+            ((services & kLingServiceHyphenation) ? kLingCodeHyphenation : 0));
+    }
     std::uint16_t code = kLingCodeModule;
     if (lc::HasDictionary(entry->dictionary))
         code |= kLingCodeHasEngine;
@@ -117,6 +96,16 @@ bool SelectLingLanguage(std::int16_t language)
     if (!entry)
         return false;
     Manager& manager = Global();
+    if (IsLingRunning()) {
+        // Through the module manager's spelling session, begun on first use.
+        if (!manager.sessionBegun && BeginSpelling() != 0)
+            return false;
+        manager.sessionBegun = true;
+        if (SetSpellingLanguage(language, GetLanguageCodeOf(language)) != 0)
+            return false;
+        manager.selected = language;
+        return true;
+    }
     Module& module = manager.modules[language];
     if (module.speller == 0 &&
         lc::OpenSpeller(entry->dictionary, entry->codePage, &module.speller) != lc::kNoErr) {
@@ -124,8 +113,8 @@ bool SelectLingLanguage(std::int16_t language)
         return false;
     }
     if (manager.selected != language) {
-        manager.previousWord.clear();
-        manager.afterSentenceEnd = false;
+        manager.context.previousWord.clear();
+        manager.context.afterSentenceEnd = false;
     }
     manager.selected = language;
     return true;
@@ -139,10 +128,12 @@ std::int16_t SelectedLingLanguage()
 void LingNotice(std::int16_t notice)
 {
     Manager& manager = Global();
+    if (IsLingRunning() && manager.sessionBegun)
+        static_cast<void>(ResetCheckContext(notice == kLingNoticeRestart ? 3 : 1));
     if (notice == kLingNoticeBreak || notice == kLingNoticeRestart)
-        manager.previousWord.clear();
+        manager.context.previousWord.clear();
     if (notice == kLingNoticeRestart)
-        manager.afterSentenceEnd = false;
+        manager.context.afterSentenceEnd = false;
 }
 
 std::int16_t LingWordScan(const char* chunk, std::int32_t length, std::int32_t* offset,
@@ -154,67 +145,44 @@ std::int16_t LingWordScan(const char* chunk, std::int32_t length, std::int32_t* 
     const LingLanguageEntry* entry = FindLingLanguage(manager.selected);
     if (!entry || !chunk || length < 0)
         return kLingScanStop;
+    if (IsLingRunning()) {
+        if (length == 0)
+            return kLingScanNone;
+        std::int16_t at = 0, size = 0;
+        const std::int32_t verdict = VerifyWord(chunk, chunk + length - 1, &at, &size);
+        *offset = at;
+        *wordLength = size;
+        switch (verdict) {
+        case 0:
+            return kLingScanNone;
+        case kLingVerdictMisspelled:
+        case 11:
+            return kLingScanMisspelled;
+        case kLingVerdictRepeated:
+            return kLingScanRepeated;
+        case kLingVerdictCapital:
+            return kLingScanCapital;
+        default:
+            return verdict < 0 ? kLingScanStop : static_cast<std::int16_t>(verdict);
+        }
+    }
     Module& module = manager.modules[manager.selected];
     if (module.speller == 0)
         return kLingScanStop;
 
-    const auto at = [&](std::int32_t i) { return static_cast<unsigned char>(chunk[i]); };
-    std::int32_t i = 0;
-    while (i < length) {
-        const unsigned char c = at(i);
-        if (!IsLetter(c, entry->codePage) && !(c >= '0' && c <= '9')) {
-            if (IsSentenceEnd(c))
-                manager.afterSentenceEnd = true;
-            else if (c != ' ' && c != '\t' && c != 13 && c != '"' && c != ')' && !IsMarker(c))
-                manager.afterSentenceEnd = false;
-            if (c != ' ' && c != '\t' && !IsMarker(c))
-                manager.previousWord.clear();
-            ++i;
-            continue;
-        }
-        // A word: letters and digits, apostrophes between them, markers inside.
-        const std::int32_t start = i;
-        std::int32_t end = i;
-        std::string word;
-        bool digits = false;
-        while (end < length) {
-            const unsigned char d = at(end);
-            if (IsLetter(d, entry->codePage) || (d >= '0' && d <= '9')) {
-                digits = digits || (d >= '0' && d <= '9');
-                word.push_back(static_cast<char>(d));
-                ++end;
-            } else if ((d == '\'' || IsMarker(d)) && end + 1 < length &&
-                       (IsLetter(at(end + 1), entry->codePage) || IsMarker(at(end + 1)))) {
-                if (d == '\'')
-                    word.push_back('\'');
-                ++end;
-            } else {
-                break;
-            }
-        }
-        while (end > start && IsMarker(at(end - 1)))
-            --end;
-        i = end;
-        const bool sentenceStart = manager.afterSentenceEnd;
-        manager.afterSentenceEnd = false;
-        if (digits || word.empty() || word.size() > lc::kMaxWordBytes) {
-            manager.previousWord.clear();
-            continue;
-        }
-        const std::string lower = Lower(word);
-        bool right = IsWordOf(module, word) || IsWordOf(module, lower);
-        if (!right && lc::CheckWord(module.speller, word, &right) != lc::kNoErr)
-            right = false;
-        const std::string before = manager.previousWord;
-        manager.previousWord = lower;
-        if (!right || (!before.empty() && before == lower) ||
-            (sentenceStart && word[0] >= 'a' && word[0] <= 'z')) {
-            *offset = start;
-            *wordLength = end - start;
-            if (!right)
-                return kLingScanMisspelled;
-            return before == lower ? kLingScanRepeated : kLingScanCapital;
-        }
+    const auto known = [&module](const std::string& word) { return IsWordOf(module, word); };
+    switch (lc::FindWordProblem(module.speller, entry->codePage, chunk, length, &manager.context,
+                                known, offset, wordLength)) {
+    case lc::WordProblem::Misspelled:
+        return kLingScanMisspelled;
+    case lc::WordProblem::Repeated:
+        return kLingScanRepeated;
+    case lc::WordProblem::Capital:
+        return kLingScanCapital;
+    case lc::WordProblem::Stop:
+        return kLingScanStop;
+    case lc::WordProblem::None:
+        break;
     }
     return kLingScanNone;
 }
@@ -224,6 +192,15 @@ std::int16_t LingAlternatives(const char* word, char* buffer, std::int32_t size)
     if (size > 0)
         buffer[0] = '\0';
     Manager& manager = Global();
+    if (IsLingRunning()) {
+        bool sure = false;
+        const std::int32_t count =
+            word && size > 0
+                ? GetSuggestions(word, buffer, static_cast<std::int16_t>(std::min(size, 0x7FFF)),
+                                 &sure)
+                : -1;
+        return static_cast<std::int16_t>(std::clamp<std::int32_t>(count, -1, INT16_MAX));
+    }
     const auto found = manager.modules.find(manager.selected);
     if (!word || size <= 0 || found == manager.modules.end() || found->second.speller == 0)
         return -1;
@@ -243,6 +220,14 @@ std::int16_t LingWordOp(std::int16_t which, std::int16_t language, const char* w
     if ((which != kLingOpUserDictionary && which != kLingOpIgnore) ||
         (mode != kLingModeAdd && mode != kLingModeRemove))
         return -1;
+    if (IsLingRunning()) {
+        const std::string text(word, static_cast<std::size_t>(length));
+        if (which == kLingOpIgnore)
+            return mode == kLingModeAdd ? IgnoreWord(text.c_str()) : std::int16_t{-1};
+        return mode == kLingModeAdd
+                   ? AddUserWord(language, 1, text.data(), static_cast<std::int16_t>(length))
+                   : RemoveUserWord(language, 1, text.data(), static_cast<std::int16_t>(length));
+    }
     Module& module = Global().modules[language];
     std::set<std::string>& words = which == kLingOpUserDictionary ? module.userWords
                                                                   : module.ignoredWords;
@@ -368,6 +353,8 @@ void ResetLingModules()
         if (module.hyphenator != 0)
             (void)lc::CloseHyphenator(module.hyphenator);
     }
+    if (manager.sessionBegun && IsLingRunning())
+        static_cast<void>(EndSpelling());
     manager = Manager{};
 }
 

@@ -37,6 +37,8 @@ constexpr char kHelp[] =
     "  box                         draw a box on the current page (a change)\n"
     "  place PATH                  place the text file PATH with autoflow (composed into\n"
     "                              columns and pages; pages are added as the text needs)\n"
+    "  changeall FIND CHANGE       Change All over every story of the current publication\n"
+    "                              (case kept as found), then each story's text\n"
     "  list                        the open publications (* the current one)\n"
     "  shape KIND X Y W H [OPTION...]\n"
     "                              a drawn object on the current page: KIND box, rbox, ellipse,\n"

@@ -313,6 +313,14 @@ bool ParseCommand(const std::vector<std::string>& words, ScriptCommand* command,
             return usage("place PATH");
         return MakePath(words[1], &command->path, message);
     }
+    if (verb == "changeall") {
+        command->verb = ScriptVerb::ChangeAll;
+        if (operands != 2)
+            return usage("changeall FIND CHANGE");
+        command->findText = words[1];
+        command->changeText = words[2];
+        return true;
+    }
     if (verb == "shape") {
         command->verb = ScriptVerb::Shape;
         return ParseShape(words, command, message);
@@ -352,8 +360,8 @@ bool ParseCommand(const std::vector<std::string>& words, ScriptCommand* command,
         return true;
     }
     *message = "unknown command " + verb +
-                " (new, open, save, saveas, revert, close, box, place, list, shape, resize, "
-               "colour, render, print)";
+                " (new, open, save, saveas, revert, close, box, place, changeall, list, shape, "
+               "resize, colour, render, print)";
     return false;
 }
 

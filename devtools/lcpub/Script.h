@@ -50,7 +50,7 @@
 #include <vector>
 
 enum class ScriptVerb { New, Open, Save, SaveAs, Revert, Close, Box, Place, List, Shape, Render,
-                        Colour, Resize, Print };
+                        Colour, Resize, Print, ChangeAll };
 
 // The answer a question gets; None: the script gives none, and the command fails when the
 // question is asked.
@@ -75,6 +75,9 @@ struct ScriptCommand {
     std::string colourModel;
     double colourValues[4] = {0, 0, 0, 0};
     std::int16_t percent = 100;
+    // changeall: the text to find and its replacement.
+    std::string findText;
+    std::string changeText;
     // resize: the object's number, the handle code (tools/ToolTransformCodes.h) and the
     // movement in points.
     std::int32_t object = 0;

@@ -17,6 +17,9 @@
 #include "store/Segment.h"
 #include "store/StorageCallbacks.h"
 #include "store/services/ServiceRegistry.h"
+#include "storyeditor/FindChangeController.h"
+#include "text/StoryObject.h"
+#include "text/TextScanners.h"
 
 #include "color/ColorConvert.h"
 #include "color/ColorList.h"
@@ -261,6 +264,7 @@ bool Session::Run(const ScriptCommand& command)
     case ScriptVerb::Close: return RunClose(command);
     case ScriptVerb::Box: return RunBox(command);
     case ScriptVerb::Place: return RunPlace(command);
+    case ScriptVerb::ChangeAll: return RunChangeAll(command);
     case ScriptVerb::Shape: return RunShape(command);
     case ScriptVerb::Render: return RunRender(command);
     case ScriptVerb::Colour: return RunColour(command);
@@ -412,6 +416,38 @@ std::string StoryTextOfFile(const std::string& bytes)
 }
 
 }  // namespace
+
+// Change All over every story of the current publication (the find and change script
+// command), then each story's text.
+bool Session::RunChangeAll(const ScriptCommand& command)
+{
+    PUBCONTEXT pub{};
+    GetPubContext(&pub);
+    if (!pub.store)
+        return Failed(command, "no publication is open");
+    FindChangeController changer;
+    changer.SetPublication(pub);
+    std::int32_t count = 0;
+    changer.findText = command.findText;
+    changer.changeText = command.changeText;
+    changer.scope = kFindScopeAllStories;
+    changer.ChangeAll(&count);
+    if (changer.LastError() != lc::kNoErr)
+        return Failed(command, "error " + std::to_string(changer.LastError()));
+    m_out << "  changed " << count << '\n';
+    StoryRef ref(pub);
+    for (bool more = ref.IsConstructed(); more; more = ref.StepStoryRef(1) == lc::kNoErr) {
+        Story story(new StoryRef(pub, ref.StoryId()));
+        if (!story.IsConstructed())
+            return Failed(command, "story " + std::to_string(ref.StoryId()) + " cannot be read");
+        StoryCharReader text(story.TextBuffer());
+        std::string line;
+        for (std::uint32_t i = 0; i < text.Length(); ++i)
+            line.push_back(text.Byte(i) == '\r' ? '/' : static_cast<char>(text.Byte(i)));
+        m_out << "  story " << ref.StoryId() << ": " << line << '\n';
+    }
+    return true;
+}
 
 bool Session::RunPlace(const ScriptCommand& command)
 {

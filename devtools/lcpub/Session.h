@@ -56,6 +56,7 @@ private:
     bool RunClose(const ScriptCommand& command);
     bool RunBox(const ScriptCommand& command);
     bool RunPlace(const ScriptCommand& command);
+    bool RunChangeAll(const ScriptCommand& command);
     bool RunShape(const ScriptCommand& command);
     bool RunResize(const ScriptCommand& command);
     bool RunRender(const ScriptCommand& command);

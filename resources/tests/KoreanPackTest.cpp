@@ -74,6 +74,7 @@ struct FormatCase {
     const char* what;
 };
 constexpr FormatCase kFormatCases[] = {
+    {16652, "d", "change-all status, with the number of changes"},
     {11364, "d", "new layer name, with a number"},
     {11356, "s", "delete-layer title, with a layer name"},
     {8218, "s", "hyphenation module not loaded, with the language's name"},
@@ -388,6 +389,7 @@ TEST_F(KoreanPack, LocaleRecordSwitchesMetricAndA4On)
     ASSERT_EQ(locale.size(), 10u);
     EXPECT_NE(Word(locale, 2), 0) << "metric switch (word 1)";
     EXPECT_NE(Word(locale, 4), 0) << "A4 switch (word 2)";
+    EXPECT_EQ(Word(locale, 8), 20) << "spelling language (word 4): the engines' Korean";
 }
 
 TEST_F(KoreanPack, CodePagePairIsKorean)

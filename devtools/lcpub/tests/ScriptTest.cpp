@@ -166,6 +166,8 @@ TEST(LcPubScriptTest, RefusesWrongLinesWhole)
         {"saveas", "saveas PATH [template]"},
         {"place", "place PATH"},
         {"place /tmp/a.txt /tmp/b.txt", "place PATH"},
+        {"changeall cat", "changeall FIND CHANGE"},
+        {"changeall cat dog bird", "changeall FIND CHANGE"},
         {"save /tmp/a.G65 publication", "save [PATH [template]]"},
         {"revert cancel", "revert [yes|no]"},
         {"close maybe", "close [yes|no|cancel]"},

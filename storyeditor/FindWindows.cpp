@@ -1,0 +1,281 @@
+#include "storyeditor/FindWindows.h"
+
+#include "foundation/ResourceStrings.h"
+#include "platform/win/Dialog.h"
+#include "platform/win/Input.h"
+#include "platform/win/ListControls.h"
+#include "platform/win/Window.h"
+#include "store/PubContext.h"
+#include "store/services/ServiceRegistry.h"
+#include "store/services/StoryEditorServices.h"
+#include "storyeditor/SpellSession.h"
+#include "text/OpenStoryList.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+HWND g_windows[3] = {};
+
+int Index(FindWindowKind kind) { return static_cast<int>(kind); }
+
+std::string ItemText(HWND dialog, int item)
+{
+    char text[256] = {};
+    GetDlgItemTextA(dialog, item, text, sizeof text);
+    return text;
+}
+
+std::string Res(std::uint32_t id)
+{
+    char text[256] = {};
+    if (lc::GetResString(0, id, text, sizeof text) <= 0)
+        return {};
+    return text;
+}
+
+TextSelection* CurrentSelection()
+{
+    const HWND window = GetCurrentStoryWindowIfAny();
+    const StoryEditorServices* editor = nullptr;
+    if (!window || GetServices(&editor) != lc::kNoErr || !editor->storyWindowSelection)
+        return nullptr;
+    return editor->storyWindowSelection(window);
+}
+
+// The settings the find and change windows show, and back.
+void ShowSettings(HWND dialog)
+{
+    FindChangeController& fc = TheFindChange();
+    SetDlgItemTextA(dialog, kFindItemFindText, fc.findText.c_str());
+    SetDlgItemTextA(dialog, kFindItemChangeText, fc.changeText.c_str());
+    CheckDlgButton(dialog, kFindItemMatchCase, fc.matchCase ? 1 : 0);
+    CheckDlgButton(dialog, kFindItemWholeWord, fc.wholeWord ? 1 : 0);
+    CheckRadioButton(dialog, kFindItemScopeSelection, kFindItemScopeAllStories,
+                     kFindItemScopeSelection + fc.scope);
+}
+
+void TakeSettings(HWND dialog)
+{
+    FindChangeController& fc = TheFindChange();
+    const std::string find = ItemText(dialog, kFindItemFindText);
+    const std::string change = ItemText(dialog, kFindItemChangeText);
+    std::int16_t scope = fc.scope;
+    for (int item = kFindItemScopeSelection; item <= kFindItemScopeAllStories; ++item)
+        if (IsDlgButtonChecked(dialog, item))
+            scope = static_cast<std::int16_t>(item - kFindItemScopeSelection);
+    const bool matchCase = IsDlgButtonChecked(dialog, kFindItemMatchCase) != 0;
+    const bool wholeWord = IsDlgButtonChecked(dialog, kFindItemWholeWord) != 0;
+    if (find != fc.findText || scope != fc.scope || matchCase != fc.matchCase ||
+        wholeWord != fc.wholeWord)
+        fc.SetFoundState(false);
+    fc.findText = find;
+    if (GetDlgItem(dialog, kFindItemChangeText))
+        fc.changeText = change;
+    fc.scope = scope;
+    fc.matchCase = matchCase;
+    fc.wholeWord = wholeWord;
+}
+
+void Status(HWND dialog, int item, const std::string& text)
+{
+    SetDlgItemTextA(dialog, item, text.c_str());
+}
+
+INT_PTR FindProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == WM_INITDIALOG) {
+        ShowSettings(dialog);
+        return TRUE;
+    }
+    if (message == WM_CLOSE) {
+        DestroyWindow(dialog);
+        return TRUE;
+    }
+    if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED)
+        return FALSE;
+    FindChangeController& fc = TheFindChange();
+    const int item = LOWORD(wParam);
+    if (item == kFindItemClose) {
+        DestroyWindow(dialog);
+        return TRUE;
+    }
+    if (item != kFindItemFind && item != kFindItemChange && item != kFindItemChangeFind &&
+        item != kFindItemChangeAll)
+        return FALSE;
+    TakeSettings(dialog);
+    int result = 0;
+    if (item == kFindItemFind) {
+        result = fc.RunFind();
+    } else if (item == kFindItemChange) {
+        result = fc.ChangeFoundText();
+    } else if (item == kFindItemChangeFind) {
+        result = fc.ChangeThenFind();
+    } else {
+        std::int32_t count = 0;
+        fc.ChangeAll(&count);
+        char text[128];
+        const std::string format = Res(16652);
+        std::snprintf(text, sizeof text, format.empty() ? "%d" : format.c_str(),
+                      static_cast<int>(count));
+        Status(dialog, kFindItemStatus, text);
+        return TRUE;
+    }
+    Status(dialog, kFindItemStatus, Res(result == 1 ? 16650 : 16651));
+    return TRUE;
+}
+
+void ShowSpellingStep(HWND dialog, int found)
+{
+    SpellingSession& session = TheSpelling();
+    SendDlgItemMessageA(dialog, kSpellItemSuggestions, LB_RESETCONTENT, 0, 0);
+    std::string status = Res(static_cast<std::uint32_t>(session.StatusString()));
+    if (found == 1) {
+        if (session.StatusString() != kSpellStatusCapital)
+            status += session.FlaggedWord();
+        for (std::int16_t n = 1; n <= session.SuggestionCount(); ++n)
+            SendDlgItemMessageA(dialog, kSpellItemSuggestions, LB_ADDSTRING, 0,
+                                reinterpret_cast<LPARAM>(session.Suggestion(n).c_str()));
+        SetDlgItemTextA(dialog, kSpellItemChangeTo, session.Suggestion(1).c_str());
+        SetDlgItemTextA(dialog, kSpellItemStart, Res(604).c_str());
+    } else {
+        SetDlgItemTextA(dialog, kSpellItemChangeTo, "");
+        SetDlgItemTextA(dialog, kSpellItemStart, Res(603).c_str());
+    }
+    Status(dialog, kSpellItemStatus, status);
+}
+
+INT_PTR SpellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    SpellingSession& session = TheSpelling();
+    if (message == WM_INITDIALOG) {
+        CheckDlgButton(dialog, kSpellItemRepeated, session.showRepeated ? 1 : 0);
+        return TRUE;
+    }
+    if (message == WM_CLOSE) {
+        DestroyWindow(dialog);
+        return TRUE;
+    }
+    if (message != WM_COMMAND)
+        return FALSE;
+    const int item = LOWORD(wParam);
+    if (item == kSpellItemSuggestions && HIWORD(wParam) == LBN_SELCHANGE) {
+        const LRESULT at = SendDlgItemMessageA(dialog, kSpellItemSuggestions, LB_GETCURSEL, 0, 0);
+        if (at >= 0)
+            SetDlgItemTextA(dialog, kSpellItemChangeTo,
+                            session.Suggestion(static_cast<std::int16_t>(at + 1)).c_str());
+        return TRUE;
+    }
+    if (HIWORD(wParam) != BN_CLICKED)
+        return FALSE;
+    if (item == kFindItemClose) {
+        DestroyWindow(dialog);
+        return TRUE;
+    }
+    if (item == kSpellItemRepeated) {
+        session.showRepeated = IsDlgButtonChecked(dialog, kSpellItemRepeated) != 0;
+        return TRUE;
+    }
+    if (item == kSpellItemReplace) {
+        if (!session.Replace(ItemText(dialog, kSpellItemChangeTo)))
+            return TRUE;
+    } else if (item != kSpellItemStart) {
+        return FALSE;
+    }
+    ShowSpellingStep(dialog, session.CheckNextProblem(item == kSpellItemStart));
+    return TRUE;
+}
+
+}  // namespace
+
+HWND FindWindowHandle(FindWindowKind kind)
+{
+    HWND& window = g_windows[Index(kind)];
+    if (window && !IsWindow(window))
+        window = 0;
+    return window;
+}
+
+bool IsFindWindowOpen(FindWindowKind kind) { return FindWindowHandle(kind) != 0; }
+
+void CloseFindWindow(FindWindowKind kind)
+{
+    if (const HWND window = FindWindowHandle(kind))
+        DestroyWindow(window);
+    g_windows[Index(kind)] = 0;
+}
+
+lc::ErrCode OpenFindWindow(FindWindowKind kind, HWND owner)
+{
+    for (const FindWindowKind other :
+         {FindWindowKind::Find, FindWindowKind::Change, FindWindowKind::Spelling}) {
+        if (other == kind)
+            continue;
+        CloseFindWindow(other);
+        // A window that stays open keeps the new one from opening.
+        if (IsFindWindowOpen(other))
+            return kErrScriptWindowNotShown;
+    }
+    if (const HWND open = FindWindowHandle(kind)) {
+        SetFocus(open);
+        return lc::kNoErr;
+    }
+    ConnectFindWindows(owner);
+    const std::uint16_t dialog = kind == FindWindowKind::Find     ? kFindWindowDialog
+                                 : kind == FindWindowKind::Change ? kChangeWindowDialog
+                                                                  : kSpellingWindowDialog;
+    const HWND window = CreateDialogParamA(lc::GetResourceLibrary(), dialog, owner,
+                                           kind == FindWindowKind::Spelling ? &SpellProc : &FindProc,
+                                           0);
+    if (!window)
+        return kErrScriptWindowNotShown;
+    g_windows[Index(kind)] = window;
+    ShowWindow(window, SW_SHOW);
+    return lc::kNoErr;
+}
+
+void ConnectFindWindows(HWND owner)
+{
+    PUBCONTEXT pub{};
+    GetPubContext(&pub);
+    FindChangeController& fc = TheFindChange();
+    if (pub.store)
+        fc.SetPublication(pub);
+    FindChangeHost host;
+    host.currentSelection = &CurrentSelection;
+    host.showWindow = [owner](FindWindowKind kind, bool show) {
+        if (!show) {
+            CloseFindWindow(kind);
+            return lc::kNoErr;
+        }
+        return OpenFindWindow(kind, owner);
+    };
+    host.isWindowOpen = &IsFindWindowOpen;
+    fc.SetHost(std::move(host));
+    SpellingSession& spelling = TheSpelling();
+    if (pub.store)
+        spelling.SetPublication(pub);
+    spelling.SetSelectionSource(&CurrentSelection);
+}
+
+bool RunFindMenuCommand(std::uint16_t command, HWND owner)
+{
+    switch (command) {
+    case kCmdFind:
+        static_cast<void>(OpenFindWindow(FindWindowKind::Find, owner));
+        return true;
+    case kCmdFindNext:
+        ConnectFindWindows(owner);
+        static_cast<void>(TheFindChange().RunFind());
+        return true;
+    case kCmdChange:
+        static_cast<void>(OpenFindWindow(FindWindowKind::Change, owner));
+        return true;
+    case kCmdSpelling:
+        static_cast<void>(OpenFindWindow(FindWindowKind::Spelling, owner));
+        return true;
+    default:
+        return false;
+    }
+}

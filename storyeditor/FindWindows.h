@@ -1,0 +1,53 @@
+// The find, change and spelling windows: modeless windows from dialog resources 500, 502 and
+// 504, floating over the main window; at most one of the three is open. They drive the
+// application's FindChangeController (FindChangeController.h) and SpellingSession
+// (SpellSession.h), whose settings outlive the windows.
+//
+//   if (lc::ErrCode err = OpenFindWindow(FindWindowKind::Change, mainWindow); err != kNoErr) ...
+//
+// The menu commands Find (1795), Find next (1796), Change (1797) and Spelling (1798) come here
+// through RunFindMenuCommand.
+#pragma once
+
+#include "platform/base/ErrCode.h"
+#include "platform/base/PlatformTypes.h"
+#include "storyeditor/FindChangeController.h"
+
+// The dialog resources of the three windows.
+inline constexpr std::uint16_t kFindWindowDialog = 500;
+inline constexpr std::uint16_t kChangeWindowDialog = 502;
+inline constexpr std::uint16_t kSpellingWindowDialog = 504;
+
+// Items of the find and change windows.
+inline constexpr int kFindItemMatchCase = 1;
+inline constexpr int kFindItemWholeWord = 2;
+inline constexpr int kFindItemFindText = 10;
+inline constexpr int kFindItemChangeText = 11;
+inline constexpr int kFindItemScopeSelection = 20;
+inline constexpr int kFindItemScopeAllStories = 22;
+inline constexpr int kFindItemFind = 30;
+inline constexpr int kFindItemChange = 31;
+inline constexpr int kFindItemChangeFind = 32;
+inline constexpr int kFindItemChangeAll = 33;
+inline constexpr int kFindItemStatus = 40;
+inline constexpr int kFindItemClose = 2000;
+// Items of the spelling window.
+inline constexpr int kSpellItemStart = 1;
+inline constexpr int kSpellItemReplace = 3;
+inline constexpr int kSpellItemChangeTo = 4;
+inline constexpr int kSpellItemSuggestions = 5;
+inline constexpr int kSpellItemRepeated = 7;
+inline constexpr int kSpellItemStatus = 14;
+
+// Opens the window (closing the other two first); kNoErr when it is open afterwards,
+// kErrScriptWindowNotShown when another window did not close or the window could not be made.
+[[nodiscard]] lc::ErrCode OpenFindWindow(FindWindowKind kind, HWND owner);
+// Closes the window when it is open.
+void CloseFindWindow(FindWindowKind kind);
+[[nodiscard]] bool IsFindWindowOpen(FindWindowKind kind);
+[[nodiscard]] HWND FindWindowHandle(FindWindowKind kind);
+// Points the controller and the spelling session at the story editor and the current
+// publication, and gives the controller its window operations (the show script commands).
+void ConnectFindWindows(HWND owner);
+// Menu commands 1795-1798: true when the command was one of them.
+bool RunFindMenuCommand(std::uint16_t command, HWND owner);

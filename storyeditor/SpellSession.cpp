@@ -1,0 +1,192 @@
+#include "storyeditor/SpellSession.h"
+
+#include "text/EditLog.h"
+#include "text/StoryObject.h"
+#include "text/TextRange.h"
+#include "text/WordReader.h"
+
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_suggestions;
+
+}  // namespace
+
+SpellingSession::SpellingSession() = default;
+
+SpellingSession::~SpellingSession() { Restart(); }
+
+void SpellingSession::CloseStory()
+{
+    delete m_range;
+    m_range = nullptr;
+    delete m_story;
+    m_story = nullptr;
+}
+
+void SpellingSession::Restart()
+{
+    CloseStory();
+    delete m_reader;
+    m_reader = nullptr;
+    m_storyId = -1;
+    m_startStory = -1;
+    m_start = m_end = -1;
+    m_word.clear();
+    g_suggestions.clear();
+}
+
+bool SpellingSession::OpenStory(std::int32_t storyId)
+{
+    CloseStory();
+    TextSelection* current = m_source ? m_source() : nullptr;
+    Story* story = nullptr;
+    if (current && current->RangeStory() && current->RangeStory()->Ref()->StoryId() == storyId) {
+        story = current->RangeStory();   // the window's: not ours to delete
+    } else {
+        auto* ref = new StoryRef(m_pub, storyId);
+        if (!lc::toolbox::IsObjectConstructed(ref)) {
+            delete ref;
+            return false;
+        }
+        m_story = new Story(ref);
+        if (!lc::toolbox::IsObjectConstructed(m_story)) {
+            delete m_story;
+            m_story = nullptr;
+            return false;
+        }
+        story = m_story;
+    }
+    m_range = new TextSelection(story);
+    m_storyId = storyId;
+    return true;
+}
+
+int SpellingSession::CheckNextProblem(bool /*ignore*/)
+{
+    m_noLanguage = false;
+    if (!m_reader) {
+        m_reader = new LingWordReader;
+        m_reader->SetDefaultLanguage();
+        m_reader->SetStopAtRepeated(true);
+    }
+    if (!m_range) {
+        TextSelection* current = m_source ? m_source() : nullptr;
+        std::int32_t first = -1;
+        if (current && current->RangeStory()) {
+            first = current->RangeStory()->Ref()->StoryId();
+            if (!m_hasPub)
+                SetPublication(GetStoryPublication(current->RangeStory()));
+        } else if (m_hasPub) {
+            StoryRef ref(m_pub);
+            if (ref.IsConstructed())
+                first = ref.StoryId();
+        }
+        if (first < 0 || !OpenStory(first))
+            return 0;
+        m_startStory = first;
+    }
+    for (int guard = 0; guard < 100000; ++guard) {
+        const std::int16_t code = m_reader->NextLingWord(m_range);
+        m_range->UpdateRange();
+        const std::uint32_t start = TextPosOffset(m_range->Start());
+        const std::uint32_t end = TextPosOffset(m_range->End());
+        Story* story = m_range->RangeStory();
+        if (code == kLingWordNone) {
+            StoryRef ref(m_pub, m_storyId);
+            if (!ref.IsConstructed() ||
+                (ref.StepStoryRef(1) != lc::kNoErr && ref.SetStoryRefToEnd(1) != lc::kNoErr) ||
+                ref.StoryId() == m_startStory || !OpenStory(ref.StoryId())) {
+                m_flaggedBefore = m_start >= 0 || m_flaggedBefore;
+                const bool flagged = m_flaggedBefore;
+                Restart();
+                m_flaggedBefore = flagged;
+                m_verdict = 0;
+                return 0;
+            }
+            continue;
+        }
+        // What follows the word (or the text without an engine) is checked next.
+        SetTextPosOffset(m_range->Start(), end);
+        SetTextPosOffset(m_range->End(), story->Length());
+        if (code == kErrLingNoLanguage) {
+            m_noLanguage = true;
+            continue;
+        }
+        if (code == kSpellVerdictRepeated && !showRepeated)
+            continue;
+        m_verdict = code;
+        m_start = static_cast<std::int32_t>(start);
+        m_end = static_cast<std::int32_t>(end);
+        m_word = m_reader->CurrentWord();
+        g_suggestions.clear();
+        for (std::int16_t n = 1; n <= m_reader->AlternativeCount(); ++n)
+            if (const char* s = m_reader->GetLingAlternative(n))
+                g_suggestions.emplace_back(s);
+        m_flaggedBefore = true;
+        return 1;
+    }
+    return 0;
+}
+
+bool SpellingSession::Replace(const std::string& text)
+{
+    if (!m_range || m_start < 0 || m_end <= m_start)
+        return false;
+    TextRange word(m_range->RangeStory());
+    SetTextPosOffset(word.Start(), static_cast<std::uint32_t>(m_start));
+    SetTextPosOffset(word.End(), static_cast<std::uint32_t>(m_end));
+    const lc::ErrCode err =
+        text.empty() ? word.DeleteRangeText(0)
+                     : word.InsertRangeText(text.data(), static_cast<std::uint32_t>(text.size()),
+                                            0, false, nullptr);
+    if (err != lc::kNoErr)
+        return false;
+    m_end = m_start + static_cast<std::int32_t>(text.size());
+    // The walk goes on after the new text.
+    SetTextPosOffset(m_range->Start(), static_cast<std::uint32_t>(m_end));
+    return true;
+}
+
+std::string SpellingSession::Suggestion(std::int16_t n) const
+{
+    return n >= 1 && static_cast<std::size_t>(n) <= g_suggestions.size()
+               ? g_suggestions[static_cast<std::size_t>(n) - 1]
+               : std::string();
+}
+
+std::int16_t SpellingSession::SuggestionCount() const
+{
+    return static_cast<std::int16_t>(g_suggestions.size());
+}
+
+std::int16_t SpellingSession::StatusString() const
+{
+    if (m_noLanguage && m_verdict == 0)
+        return kSpellStatusNoLanguage;
+    switch (m_verdict) {
+    case kSpellVerdictMisspelled:
+        return kSpellStatusMisspelled;
+    case kSpellVerdictRepeated:
+        return kSpellStatusRepeated;
+    case kSpellVerdictCapital:
+        return kSpellStatusCapital;
+    default:
+        return m_flaggedBefore ? kSpellStatusDone : kSpellStatusNothing;
+    }
+}
+
+std::int16_t SpellingSession::ScriptSpellCheck(std::int16_t showRepeatedWords, std::int16_t ignore)
+{
+    if (showRepeatedWords != -1)
+        showRepeated = showRepeatedWords != 0;
+    CheckNextProblem(ignore == 1);
+    return StatusString();
+}
+
+SpellingSession& TheSpelling()
+{
+    static SpellingSession session;
+    return session;
+}

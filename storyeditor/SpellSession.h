@@ -1,0 +1,91 @@
+// The spelling walk of the spelling window and the spelling script command: the stories of
+// the current publication (from the current story editor window's story when there is one),
+// word by word through the word reader (text/WordReader.h), one flagged word at a time.
+//
+//   SpellingSession& session = TheSpelling();
+//   session.SetPublication(ctx);
+//   while (session.CheckNextProblem(false) == 1)
+//       ... session.FlaggedWord(), session.Verdict(), session.Suggestion(1) ... Replace("The")
+#pragma once
+
+#include "store/PubContext.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class Story;
+class TextSelection;
+class LingWordReader;
+
+// Status strings of the spelling window by the last check's result.
+inline constexpr std::int16_t kSpellStatusMisspelled = 620;
+inline constexpr std::int16_t kSpellStatusCapital = 621;
+inline constexpr std::int16_t kSpellStatusRepeated = 622;
+inline constexpr std::int16_t kSpellStatusDone = 633;
+inline constexpr std::int16_t kSpellStatusNothing = 635;
+inline constexpr std::int16_t kSpellStatusNoLanguage = 638;
+
+// The verdicts the walk reports (the word reader's codes).
+inline constexpr std::int16_t kSpellVerdictMisspelled = 1;
+inline constexpr std::int16_t kSpellVerdictRepeated = 5;
+inline constexpr std::int16_t kSpellVerdictCapital = 12;
+
+class SpellingSession {
+public:
+    SpellingSession();
+    ~SpellingSession();
+    SpellingSession(const SpellingSession&) = delete;
+    SpellingSession& operator=(const SpellingSession&) = delete;
+
+    void SetPublication(const PUBCONTEXT& pub) { m_pub = pub; m_hasPub = true; }
+    // The selection of the current story editor window (null: none), where a walk starts.
+    void SetSelectionSource(std::function<TextSelection*()> source) { m_source = std::move(source); }
+    // Repeated words are flagged as well (default on).
+    bool showRepeated = true;
+
+    // The next problem from where the walk stands: 1 with the word flagged (and selected in
+    // its story), 0 when every story was checked (the walk then starts afresh).
+    int CheckNextProblem(bool ignore);
+    // Replaces the flagged word by `text`; false when nothing is flagged or the story refuses.
+    bool Replace(const std::string& text);
+    // Forgets the walk; the next check starts at the current story.
+    void Restart();
+
+    [[nodiscard]] const std::string& FlaggedWord() const { return m_word; }
+    [[nodiscard]] std::int16_t Verdict() const { return m_verdict; }
+    // The n-th (1-based) suggestion for the flagged word (empty: none).
+    [[nodiscard]] std::string Suggestion(std::int16_t n) const;
+    [[nodiscard]] std::int16_t SuggestionCount() const;
+    // The status string of the last check (kSpellStatus...).
+    [[nodiscard]] std::int16_t StatusString() const;
+    // The story id and offsets of the flagged word (-1 when none).
+    [[nodiscard]] std::int32_t FlaggedStory() const { return m_storyId; }
+    [[nodiscard]] std::int32_t FlaggedStart() const { return m_start; }
+    [[nodiscard]] std::int32_t FlaggedEnd() const { return m_end; }
+
+    // The spelling script command: one check step; -1 leaves an option as it is. The status
+    // string of the result (kSpellStatus...).
+    std::int16_t ScriptSpellCheck(std::int16_t showRepeatedWords, std::int16_t ignore);
+
+private:
+    bool OpenStory(std::int32_t storyId);
+    void CloseStory();
+
+    PUBCONTEXT m_pub{};
+    bool m_hasPub = false;
+    std::function<TextSelection*()> m_source;
+    Story* m_story = nullptr;          // opened by the walk
+    TextSelection* m_range = nullptr;  // what is left of the story to check
+    LingWordReader* m_reader = nullptr;
+    std::int32_t m_storyId = -1;
+    std::int32_t m_startStory = -1;
+    std::int32_t m_start = -1;
+    std::int32_t m_end = -1;
+    std::string m_word;
+    std::int16_t m_verdict = 0;
+    bool m_flaggedBefore = false;
+    bool m_noLanguage = false;
+};
+
+[[nodiscard]] SpellingSession& TheSpelling();

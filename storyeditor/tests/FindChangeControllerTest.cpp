@@ -1,0 +1,268 @@
+#include "storyeditor/FindChangeController.h"
+
+#include "text/EditLog.h"
+#include "text/StoryObject.h"
+#include "text/TextRange.h"
+#include "text/TextScanners.h"
+#include "text/tests/OpenStoryFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Three stories of one publication, none of them open; the controller opens what it searches.
+class FindChangeControllerTest : public OpenStoryTest {
+protected:
+    void SetUp() override
+    {
+        BuildStory(Backing::Memory, "find_controller_");
+        RegisterQuietLayout();
+        RegisterCharClasses();
+        m_ids.push_back(m_story->Ref()->StoryId());
+        Write("The Cat sat on the cat mat.");
+        delete m_story;
+        m_story = nullptr;
+        AddStory("A CAT and a dog.");
+        AddStory("No felines here, cat");
+        m_fc = std::make_unique<FindChangeController>();
+        m_fc->SetPublication(m_ctx);
+    }
+    void TearDown() override
+    {
+        m_fc.reset();
+        delete m_sel;   // a range goes before its story
+        m_sel = nullptr;
+        delete m_open;
+        m_open = nullptr;
+        OpenStoryTest::TearDown();
+    }
+
+    void AddStory(const std::string& text)
+    {
+        auto* story = new Story(new StoryRef(m_ctx, -1));
+        ASSERT_TRUE(lc::toolbox::IsObjectConstructed(story));
+        ASSERT_EQ(InsertIntoStory(story, 0, text.data(), static_cast<std::uint32_t>(text.size()),
+                                  0),
+                  lc::kNoErr);
+        m_ids.push_back(story->Ref()->StoryId());
+        delete story;
+    }
+
+    // The story's text now (through the open story when the test holds it).
+    std::string Text(std::size_t index)
+    {
+        std::unique_ptr<Story> own;
+        Story* story = m_open && m_open->Ref()->StoryId() == m_ids[index] ? m_open : nullptr;
+        if (!story) {
+            own = std::make_unique<Story>(new StoryRef(m_ctx, m_ids[index]));
+            if (!own->IsConstructed())
+                return "<unreadable>";
+            story = own.get();
+        }
+        StoryCharReader reader(story->TextBuffer());
+        std::string text;
+        for (std::uint32_t i = 0; i < reader.Length(); ++i)
+            text.push_back(static_cast<char>(reader.Byte(i)));
+        return text;
+    }
+
+    // Story `index` opened as a story window's would be, [start, end) selected; the
+    // controller's host hands it out as the current selection.
+    void OpenAsWindow(std::size_t index, std::uint32_t start, std::uint32_t end,
+                      FindChangeHost host = {})
+    {
+        m_open = new Story(new StoryRef(m_ctx, m_ids[index]));
+        ASSERT_TRUE(lc::toolbox::IsObjectConstructed(m_open));
+        m_sel = new TextSelection(m_open);
+        SetTextPosOffset(m_sel->Start(), start);
+        SetTextPosOffset(m_sel->End(), end);
+        TextSelection* sel = m_sel;
+        host.currentSelection = [sel] { return sel; };
+        m_fc->SetHost(std::move(host));
+    }
+
+    std::pair<std::uint32_t, std::uint32_t> Selected()
+    {
+        TextSelection* sel = m_fc->StepSelection();
+        if (!sel)
+            return {0xFFFFFFFFu, 0xFFFFFFFFu};
+        sel->UpdateRange();
+        return {TextPosOffset(sel->Start()), TextPosOffset(sel->End())};
+    }
+
+    std::vector<std::int32_t> m_ids;
+    std::unique_ptr<FindChangeController> m_fc;
+    Story* m_open = nullptr;
+    TextSelection* m_sel = nullptr;
+};
+
+TEST_F(FindChangeControllerTest, ChangeAllOverAllStoriesKeepsTheCaseOfWhatItReplaces)
+{
+    EXPECT_EQ(m_fc->ScriptChangeAll("cat", "dog", kFindScopeAllStories, 0, 0, 1), 1);
+    EXPECT_EQ(m_fc->LastError(), lc::kNoErr);
+    EXPECT_EQ(Text(0), "The Dog sat on the dog mat.");
+    EXPECT_EQ(Text(1), "A DOG and a dog.");
+    EXPECT_EQ(Text(2), "No felines here, dog");
+    // Nothing left to change: 0, the stories as they are.
+    EXPECT_EQ(m_fc->ScriptChangeAll("cat", "dog", kFindScopeAllStories, 0, 0, 1), 0);
+    EXPECT_EQ(Text(1), "A DOG and a dog.");
+    // Match case changes only the exact spelling, and whole word leaves "dogs" alone.
+    EXPECT_EQ(m_fc->ScriptChangeAll("dog", "cow", kFindScopeAllStories, 1, 1, 1), 1);
+    EXPECT_EQ(Text(0), "The Dog sat on the cow mat.");
+    EXPECT_EQ(Text(1), "A DOG and a cow.");
+}
+
+TEST_F(FindChangeControllerTest, AnEmptyChangeTextDeletesWhatItFinds)
+{
+    EXPECT_EQ(m_fc->ScriptChangeAll(" cat", "", kFindScopeAllStories, 0, 0, 1), 1);
+    EXPECT_EQ(Text(0), "The sat on the mat.");
+    EXPECT_EQ(Text(1), "A and a dog.");
+    EXPECT_EQ(Text(2), "No felines here,");
+}
+
+TEST_F(FindChangeControllerTest, AStorySearchFromMidStoryWrapsOnlyWhenAnsweredYes)
+{
+    int asked = 0;
+    bool answer = false;
+    FindChangeHost host;
+    host.askWrapAround = [&] { ++asked; return answer; };
+    // After "Cat" (4..7): the next "cat" is at 19; after it only wrapping finds "Cat" again.
+    OpenAsWindow(0, 8, 8, host);
+    m_fc->findText = "cat";
+    m_fc->scope = kFindScopeStory;
+    ASSERT_EQ(m_fc->RunFind(), 1);
+    EXPECT_EQ(Selected(), std::make_pair(19u, 22u));
+    EXPECT_EQ(m_fc->RunFind(), 0);
+    EXPECT_EQ(asked, 1);
+    answer = true;
+    ASSERT_EQ(m_fc->RunFind(), 1);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Selected(), std::make_pair(4u, 7u));
+    // The declined search left the selection after "cat" at 19: the new search began
+    // there, and its wrapped pass ends there, without asking again.
+    ASSERT_EQ(m_fc->RunFind(), 1);
+    EXPECT_EQ(Selected(), std::make_pair(19u, 22u));
+    EXPECT_EQ(m_fc->RunFind(), 0);
+    EXPECT_EQ(asked, 2);
+}
+
+TEST_F(FindChangeControllerTest, AScriptedSearchTakesTheWrapAnswerInsteadOfAsking)
+{
+    int asked = 0;
+    FindChangeHost host;
+    host.askWrapAround = [&] { ++asked; return true; };
+    OpenAsWindow(0, 23, 23, host);   // after the last "cat"
+    EXPECT_EQ(m_fc->ScriptFind("cat", kFindScopeStory, 0, 0, 0, 1), 0);
+    EXPECT_EQ(m_fc->ScriptFind("cat", kFindScopeStory, 1, 0, 0, 1), 1);
+    EXPECT_EQ(Selected(), std::make_pair(4u, 7u));
+    EXPECT_EQ(asked, 0);
+    // A search from the very start does not wrap.
+    SetTextPosOffset(m_sel->Start(), 0);
+    SetTextPosOffset(m_sel->End(), 0);
+    EXPECT_EQ(m_fc->ScriptFind("mat", kFindScopeStory, 1, 0, 0, 1), 1);
+    EXPECT_EQ(Selected(), std::make_pair(23u, 26u));
+    EXPECT_EQ(m_fc->ScriptFindNext(), 0) << Selected().first << " " << Selected().second;
+    // The caret codes of the script's text are expanded for the search only.
+    EXPECT_EQ(m_fc->findText, "mat");
+}
+
+TEST_F(FindChangeControllerTest, ASelectionSearchStaysInsideTheSelection)
+{
+    // "sat on the cat" (8..22): one "cat"; Change All there changes only it and selects the
+    // adjusted range again.
+    OpenAsWindow(0, 8, 22);
+    EXPECT_EQ(m_fc->ScriptChangeAll("cat", "zebra", kFindScopeSelection, 0, 0, 1), 1);
+    EXPECT_EQ(Text(0), "The Cat sat on the zebra mat.");
+    m_sel->UpdateRange();
+    EXPECT_EQ(TextPosOffset(m_sel->Start()), 8u);
+    EXPECT_EQ(TextPosOffset(m_sel->End()), 24u);
+    // Scope -2 with a selection searches the selection.
+    EXPECT_EQ(m_fc->ScriptFind("Cat", kFindScopeWidest, 1, 1, 0, 1), 0);
+    EXPECT_EQ(m_fc->scope, kFindScopeSelection);
+}
+
+TEST_F(FindChangeControllerTest, CaretCodesOfTheChangeTextRequestTheIndexCommand)
+{
+    std::vector<std::pair<std::string, std::uint16_t>> ran;
+    FindChangeHost host;
+    host.indexEntryCommand = [&](Story* story, std::uint32_t start, std::uint32_t end,
+                                 std::uint16_t command) {
+        StoryCharReader reader(story->TextBuffer());
+        std::string text;
+        for (std::uint32_t i = start; i < end; ++i)
+            text.push_back(static_cast<char>(reader.Byte(i)));
+        ran.emplace_back(text, command);
+        return lc::kNoErr;
+    };
+    OpenAsWindow(1, 0, 0, host);
+    // Only the code: the found text stays and the command runs on it.
+    EXPECT_EQ(m_fc->ScriptChange("dog", "^;", kFindScopeStory, 1, 0, 0, 1), 1);
+    EXPECT_EQ(Text(1), "A CAT and a dog.");
+    // With text beside it: replaced, the command runs on the new text; "^:" asks nothing.
+    EXPECT_EQ(m_fc->ScriptChange("CAT", "^zlion^:", kFindScopeStory, 1, 1, 0, 1), 1);
+    EXPECT_EQ(Text(1), "A lion and a dog.");
+    const std::vector<std::pair<std::string, std::uint16_t>> expected{
+        {"dog", kCmdIndexTopicOfSelection}, {"lion", kCmdIndexProperName}};
+    EXPECT_EQ(ran, expected);
+
+    std::uint16_t command = 0;
+    EXPECT_EQ(m_fc->DecodeChangeText("a^;b^zc", &command), "abc");
+    EXPECT_EQ(command, kCmdIndexProperName);   // the last code wins
+}
+
+TEST_F(FindChangeControllerTest, MarkersPassedInsideAMatchStay)
+{
+    OpenAsWindow(2, 0, 0);
+    const std::string marked = "ca\x18t";
+    ASSERT_EQ(InsertIntoStory(m_open, 0, marked.data(), 4, 0), lc::kNoErr);
+    SetTextPosOffset(m_sel->Start(), 0);   // the caret moved behind the insertion
+    SetTextPosOffset(m_sel->End(), 0);
+    EXPECT_EQ(m_fc->ScriptChange("cat", "dog", kFindScopeStory, 1, 1, 0, 1), 1);
+    EXPECT_EQ(Text(2).substr(0, 4), "\x18" "dog");
+}
+
+TEST_F(FindChangeControllerTest, ShowCommandsAnswerWhenTheWindowDidNotOpen)
+{
+    bool refuse = false;
+    bool open = false;
+    FindChangeHost host;
+    // The other window refuses to close: the window is not opened, whatever the opener says.
+    host.showWindow = [&](FindWindowKind, bool show) {
+        if (!refuse)
+            open = show;
+        return lc::kNoErr;
+    };
+    host.isWindowOpen = [&](FindWindowKind) { return open; };
+    m_fc->SetHost(host);
+    EXPECT_EQ(m_fc->ShowWindowForScript(FindWindowKind::Change, 1), lc::kNoErr);
+    EXPECT_EQ(m_fc->ShowWindowForScript(FindWindowKind::Change, 0), lc::kNoErr);
+    refuse = true;
+    EXPECT_EQ(m_fc->ShowWindowForScript(FindWindowKind::Find, 1), kErrScriptWindowNotShown);
+    EXPECT_EQ(m_fc->ShowWindowForScript(FindWindowKind::Find, 2), kErrScriptBadParam);
+    m_fc->SetHost({});
+    EXPECT_EQ(m_fc->ShowWindowForScript(FindWindowKind::Spelling, 1), kErrScriptWindowNotShown);
+}
+
+TEST(FindChangeMapTest, OffsetsInsideAMatchMapByCharacters)
+{
+    struct Case {
+        const char* find;
+        const char* change;
+        std::uint32_t delta;
+        std::uint32_t mapped;
+    };
+    const Case cases[] = {
+        {"cat", "zebra", 0, 0}, {"cat", "zebra", 2, 2}, {"zebra", "ox", 4, 2},
+        {"\xB0\xA1" "a", "xy", 2, 1},   // one double-byte character
+        {"ab", "\xB0\xA1\xB3\xAA", 1, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindChangeController::MapChangedOffset(c.find, c.change, c.delta), c.mapped)
+            << c.find << " -> " << c.change << " at " << c.delta;
+}
+
+}  // namespace

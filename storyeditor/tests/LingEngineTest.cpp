@@ -1,0 +1,150 @@
+// The program's engine module under the manager, in the build's installation (lang/), with
+// the system's English and Korean dictionaries and the German pattern files (scripts/setup).
+#include "storyeditor/LingManager.h"
+
+#include "platform/base/tests/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class LingEngineTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_config = fs::temp_directory_path() /
+                   ("ling_engine_" + std::to_string(getpid()) + "_" +
+                    testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_config);
+        fs::create_directories(m_config);
+        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+            m_oldConfig = old;
+        setenv("XDG_CONFIG_HOME", m_config.c_str(), 1);
+        ASSERT_EQ(Start(), 0) << GetLingError();
+    }
+    void TearDown() override
+    {
+        LingShutdown();
+        setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
+        fs::remove_all(m_config);
+    }
+    static std::int16_t Start()
+    {
+        const std::string install = lc::testpaths::BuildPath("lang");
+        const std::string language = lc::testpaths::BuildPath("lang/ko");
+        return LingInit(nullptr, 7, '~', install.c_str(), nullptr, language.c_str(), nullptr);
+    }
+    fs::path UserDictionary() const { return m_config / "lc65k/userdict/en_US.txt"; }
+
+    fs::path m_config;
+    std::string m_oldConfig;
+};
+
+TEST_F(LingEngineTest, ListsTheInstalledLanguagesWithTheirServices)
+{
+    std::vector<LingLanguageInfo> list;
+    ASSERT_EQ(GetLanguageList(&list), 0);
+    std::vector<std::string> seen;
+    for (const auto& l : list)
+        seen.push_back(std::string(l.name) + " " + std::to_string(l.id) + " " +
+                       std::to_string(l.services));
+    // English spells and hyphenates; German and Swiss German only hyphenate (no German
+    // dictionary is installed); Korean only spells. Each keeps a user dictionary.
+    EXPECT_EQ(seen, (std::vector<std::string>{"English 1 7", "German 4 3", "Swiss German 5 3",
+                                              "\xC7\xD1\xB1\xB9\xBE\xEE 20 5"}));
+    std::int16_t id = 0;
+    EXPECT_TRUE(FindLanguageByName("German", &id));
+    EXPECT_EQ(id, 4);
+}
+
+TEST_F(LingEngineTest, VerifiesTextAndSuggests)
+{
+    ASSERT_EQ(BeginSpelling(), 0);
+    ASSERT_EQ(SetSpellingLanguage(1, GetLanguageCodeOf(1)), 0);
+    const char* text = "Teh cat sat sat on the mat";
+    std::int16_t offset = -1, length = -1;
+    EXPECT_EQ(VerifyWordText(text, &offset, &length), 10);
+    EXPECT_EQ(offset, 0);
+    EXPECT_EQ(length, 3);
+    EXPECT_EQ(VerifyWordText(text + 4, &offset, &length), 5);
+    EXPECT_EQ(offset, 8);
+    EXPECT_EQ(length, 3);
+    char buffer[1024];
+    bool sure = true;
+    ASSERT_GT(GetSuggestions("exmaple", buffer, sizeof buffer, &sure), 0);
+    EXPECT_STREQ(buffer, "example");
+    // An ignored word is right for the rest of the session.
+    EXPECT_EQ(IgnoreWord("Zorblax"), 0);
+    EXPECT_EQ(ResetCheckContext(3), 0);
+    EXPECT_EQ(VerifyWordText("Zorblax", &offset, &length), 0);
+    EXPECT_EQ(EndSpelling(), 0);
+}
+
+TEST_F(LingEngineTest, AUserWordKeepsItsPointAfterARestart)
+{
+    EXPECT_EQ(AddUserWord(1, 1, "exam~ple", 8), 0) << std::hex << GetLingError();
+    ASSERT_EQ(LingShutdown(), 0);
+    ASSERT_EQ(Start(), 0);
+    char word[32] = "example";
+    EXPECT_EQ(GetHyphenationMarks(1, 7, sizeof word, word), 0);
+    EXPECT_STREQ(word, "exam~ple");
+    // Hyphenation gives the user's point (best choice, kind 5) and no other.
+    ASSERT_EQ(BeginHyphenation(), 0);
+    ASSERT_EQ(SetHyphenationLanguage(1, GetLanguageCodeOf(1), nullptr), 0);
+    std::uint8_t points[7] = {};
+    EXPECT_EQ(HyphenateWord(0, "example", 7, points), 0);
+    const std::vector<std::uint8_t> expected{0, 0, 0, 5, 0, 0, 0};
+    EXPECT_EQ(std::vector<std::uint8_t>(points, points + 7), expected);
+    ASSERT_EQ(EndHyphenation(), 0);
+    EXPECT_EQ(RemoveUserWord(1, 1, "exam~ple", 8), 0);
+    std::ifstream in(UserDictionary());
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_EQ(kept.str(), "");
+}
+
+TEST_F(LingEngineTest, ADamagedUserDictionaryIsRefusedAndLeftAsItIs)
+{
+    fs::create_directories(UserDictionary().parent_path());
+    const std::string damaged = "good 2:192\nbad 99:192\n\x01\x02\n";
+    std::ofstream(UserDictionary(), std::ios::binary) << damaged;
+    EXPECT_EQ(AddUserWord(1, 1, "exam~ple", 8), -1);
+    EXPECT_EQ(GetLingError(), 0x7050);
+    std::ifstream in(UserDictionary(), std::ios::binary);
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_EQ(kept.str(), damaged);
+    // Spelling still works, without the file's words.
+    ASSERT_EQ(BeginSpelling(), 0);
+    EXPECT_EQ(SetSpellingLanguage(1, GetLanguageCodeOf(1)), 0);
+    std::int16_t offset = -1, length = -1;
+    EXPECT_EQ(VerifyWordText("Teh", &offset, &length), 10);
+}
+
+TEST_F(LingEngineTest, FourKilobytesWithoutASpaceAreCheckedWithoutOverrun)
+{
+    ASSERT_EQ(BeginSpelling(), 0);
+    ASSERT_EQ(SetSpellingLanguage(1, GetLanguageCodeOf(1)), 0);
+    const std::string block(4096, 'q');
+    std::int16_t offset = -1, length = -1;
+    // One word longer than any the speller takes: not checked.
+    EXPECT_EQ(VerifyWord(block.data(), block.data() + block.size() - 1, &offset, &length), 0);
+    char word[200];
+    std::memset(word, 'a', sizeof word);
+    EXPECT_EQ(GetHyphenationMarks(1, 150, sizeof word, word), -1);
+    EXPECT_EQ(GetLingError(), kLingErrTooLong);
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// The spelling walk over two stories of a publication with the installed English dictionary.
+#include "storyeditor/SpellSession.h"
+
+#include "storyeditor/LingManager.h"
+#include "storyeditor/LingModules.h"
+#include "platform/base/tests/TestPaths.h"
+#include "platform/linguistic/Speller.h"
+#include "text/StoryObject.h"
+#include "text/TextScanners.h"
+#include "text/tests/OpenStoryFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class SpellSessionTest : public OpenStoryTest {
+protected:
+    void SetUp() override
+    {
+        lc::SetDictionaryFolder("");
+        if (!lc::HasDictionary("en_US"))
+            GTEST_SKIP() << "no en_US dictionary (scripts/setup installs hunspell-en-us)";
+        ResetLingModules();
+        BuildStory(Backing::Memory, "spell_session_");
+        ASSERT_EQ(RegisterStoryEditorServices(), lc::kNoErr);
+        RegisterQuietLayout();
+        RegisterCharClasses();
+        SetDefaultLingLanguage(kLingLanguageEnglish);
+        Append("Teh cat sat sat on the mat.", kLingLanguageEnglish, 0);
+        m_ids.push_back(m_story->Ref()->StoryId());
+        delete m_story;
+        m_story = new Story(new StoryRef(m_ctx, -1));
+        ASSERT_TRUE(lc::toolbox::IsObjectConstructed(m_story));
+        Append("A secnd story.", kLingLanguageEnglish, 0);
+        m_ids.push_back(m_story->Ref()->StoryId());
+        delete m_story;
+        m_story = nullptr;
+        m_session.SetPublication(m_ctx);
+    }
+    void TearDown() override
+    {
+        m_session.Restart();
+        OpenStoryTest::TearDown();
+        ResetLingModules();
+    }
+    std::string Text(std::size_t index)
+    {
+        Story story(new StoryRef(m_ctx, m_ids[index]));
+        if (!story.IsConstructed())
+            return "<unreadable>";
+        StoryCharReader reader(story.TextBuffer());
+        std::string text;
+        for (std::uint32_t i = 0; i < reader.Length(); ++i)
+            text.push_back(static_cast<char>(reader.Byte(i)));
+        return text;
+    }
+
+    std::vector<std::int32_t> m_ids;
+    SpellingSession m_session;
+};
+
+TEST_F(SpellSessionTest, WalksEveryStoryFlaggingMisspelledAndRepeatedWords)
+{
+    ASSERT_EQ(m_session.CheckNextProblem(false), 1);
+    EXPECT_EQ(m_session.FlaggedWord(), "Teh");
+    EXPECT_EQ(m_session.StatusString(), kSpellStatusMisspelled);
+    bool offersThe = false;
+    for (std::int16_t n = 1; n <= m_session.SuggestionCount(); ++n)
+        offersThe = offersThe || m_session.Suggestion(n) == "The";
+    EXPECT_TRUE(offersThe);
+    ASSERT_TRUE(m_session.Replace("The"));
+    ASSERT_EQ(m_session.CheckNextProblem(false), 1);
+    // A repeated word comes with the space before it, so that replacing it by nothing takes
+    // the repetition out.
+    EXPECT_EQ(m_session.FlaggedWord(), " sat");
+    EXPECT_EQ(m_session.StatusString(), kSpellStatusRepeated);
+    EXPECT_EQ(m_session.FlaggedStart(), 11);
+    ASSERT_EQ(m_session.CheckNextProblem(false), 1);
+    EXPECT_EQ(m_session.FlaggedWord(), "secnd");
+    EXPECT_EQ(m_session.FlaggedStory(), m_ids[1]);
+    EXPECT_EQ(m_session.CheckNextProblem(false), 0);
+    EXPECT_EQ(m_session.StatusString(), kSpellStatusDone);
+    EXPECT_EQ(Text(0), "The cat sat sat on the mat.");
+}
+
+TEST_F(SpellSessionTest, TheScriptCommandAnswersTheStatusOfEachStep)
+{
+    EXPECT_EQ(m_session.ScriptSpellCheck(-1, 0), kSpellStatusMisspelled);
+    EXPECT_EQ(m_session.ScriptSpellCheck(-1, 1), kSpellStatusRepeated);
+    // Repeated words off: the next step goes on to the second story.
+    EXPECT_EQ(m_session.ScriptSpellCheck(0, 1), kSpellStatusMisspelled);
+    EXPECT_EQ(m_session.FlaggedWord(), "secnd");
+    EXPECT_EQ(m_session.ScriptSpellCheck(-1, 1), kSpellStatusDone);
+}
+
+TEST_F(SpellSessionTest, TheWalkGoesThroughTheModuleManagerWhenItRuns)
+{
+    const std::string install = lc::testpaths::BuildPath("lang");
+    const std::string language = lc::testpaths::BuildPath("lang/ko");
+    ASSERT_EQ(LingInit(nullptr, 7, '~', install.c_str(), nullptr, language.c_str(), nullptr), 0);
+    EXPECT_EQ(GetLanguageCode(kLingLanguageEnglish),
+              kLingCodeModule | kLingCodeHasEngine | kLingCodeHyphenation);
+    ASSERT_EQ(m_session.CheckNextProblem(false), 1);
+    EXPECT_EQ(m_session.FlaggedWord(), "Teh");
+    ASSERT_EQ(m_session.CheckNextProblem(false), 1);
+    EXPECT_EQ(m_session.FlaggedWord(), " sat");
+    m_session.Restart();
+    ResetLingModules();   // ends the manager's spelling session
+    EXPECT_EQ(LingShutdown(), 0);
+}
+
+}  // namespace
