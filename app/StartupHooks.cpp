@@ -3,6 +3,7 @@
 #include "app/AppFrame.h"
 #include "app/Application.h"
 #include "app/ContextMenus.h"
+#include "app/PubStoryWindows.h"
 #include "app/framework/DialogRunner.h"
 #include "app/DocWindows.h"
 #include "app/FrameMessages.h"
@@ -93,6 +94,7 @@ ShellServices DefaultShell()
         RetitlePubWindow();
         lc::IgnoreCode(TheDocWindowManager().RenameWindowMenuItem(CurrentPub().windowParts.window),
                        "the window has its new title without its Window-menu entry");
+        RetitleStoryWindows(CurrentPub().store);
     };
     shell.openPubWindow = &ShellOpenPubWindow;
     shell.activatePubWindow = &ShellActivatePubWindow;
