@@ -41,6 +41,8 @@ constexpr std::int32_t kMinWrapTwips = 2160;
 // The text of alert 303 (group 600).
 constexpr std::uint32_t kStringCloseUnplaced = 663;
 constexpr std::uint16_t kStringGroupStoryEditor = 600;
+// The window class of publication windows (view/PubView.h).
+constexpr const char* kPubViewClass = "LCPubView";
 // Commands that do nothing in the story editor.
 constexpr std::uint16_t kUnavailableCommands[] = {
     800,   1025,  1291,  1292,  1304,  1305,  1306,  1307,  1308,  1309,  1310,  1311,
@@ -133,6 +135,28 @@ HWND MainWindowHandle()
     return app ? app->MainWindowHandle() : 0;
 }
 
+bool IsDocumentWindow(HWND window)
+{
+    char name[32] = {};
+    return StoryEditorWindow::FromHandle(window) != nullptr ||
+           (GetClassNameA(window, name, sizeof name) > 0 && std::strcmp(name, kPubViewClass) == 0);
+}
+
+// The palettes and other floating children of the main window back in front of the document
+// windows, in the order they stood.
+void RaiseFloatingWindows()
+{
+    const HWND main = MainWindowHandle();
+    if (main == 0)
+        return;
+    std::vector<HWND> floating;
+    for (HWND child = GetWindow(main, GW_CHILD); child != 0; child = GetWindow(child, GW_HWNDNEXT))
+        if (!IsDocumentWindow(child))
+            floating.push_back(child);
+    for (auto it = floating.rbegin(); it != floating.rend(); ++it)
+        SetWindowPos(*it, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 // The layout's change notices, to the window that listens.
 void OnLayoutBand(void* context, const lc::toolbox::DependentMessage& message)
 {
@@ -221,7 +245,8 @@ bool StoryEditorWindow::SetUp(TextSelection* selection)
     const int height = std::max(160, std::min<int>(400, client.bottom - client.top - 40));
     const DWORD style = (parent ? WS_CHILD : WS_POPUP) | WS_CAPTION | WS_SYSMENU |
                         WS_THICKFRAME | WS_VSCROLL | WS_CLIPSIBLINGS;
-    m_window = CreateWindowExA(0, kStoryWindowClassName, "", style, 20, 20, width, height,
+    // Right of the toolbox, clear of the palettes along the right edge.
+    m_window = CreateWindowExA(0, kStoryWindowClassName, "", style, 100, 30, width, height,
                                parent, 0, 0, nullptr);
     if (m_window == 0)
         return false;
@@ -306,6 +331,7 @@ void StoryEditorWindow::Show()
 void StoryEditorWindow::Activate()
 {
     BringWindowToTop(m_window);
+    RaiseFloatingWindows();
     if (OpenStoryList* list = TheOpenStoryList()) {
         lc::IgnoreCode(list->MoveOpenStoryToFront(m_window), "a window not listed stays where it is");
         list->SetCurrentStoryWindow(m_window, true);
@@ -541,6 +567,7 @@ void StoryEditorWindow::ReturnToLayout(bool select)
     const ShellServices* shell = nullptr;
     if (GetServices(&shell) == lc::kNoErr)
         static_cast<void>(shell->activatePubWindow(store));
+    RaiseFloatingWindows();
     if (select)
         lc::IgnoreCode(GoToStoryPosInLayout(storyId, static_cast<std::int32_t>(start),
                                             static_cast<std::int32_t>(end - start)),
@@ -949,8 +976,7 @@ bool IsStoryEditorActive()
             continue;
         if (StoryEditorWindow::FromHandle(child))
             return child == current->Handle();
-        char name[32] = {};
-        if (GetClassNameA(child, name, sizeof name) > 0 && std::strcmp(name, "LCPubView") == 0)
+        if (IsDocumentWindow(child))
             return false;
     }
     return false;

@@ -256,7 +256,8 @@ TEST_F(StoryWindowTest, ScriptedCloseOfAnUnplacedStoryInEveryMode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        m_story = new Story(new StoryRef(m_ctx, -1));
+        if (!m_story)
+            m_story = new Story(new StoryRef(m_ctx, -1));   // a new story for each case
         ASSERT_TRUE(lc::toolbox::IsObjectConstructed(m_story));
         StoryEditorWindow* w = OpenWindow("never placed\r", 0, 0);
         ASSERT_NE(w, nullptr);
