@@ -96,6 +96,16 @@ ShellServices DefaultShell()
                        "the window has its new title without its Window-menu entry");
         RetitleStoryWindows(CurrentPub().store);
     };
+    // The main window's menus follow the story editor: its own while a story window is
+    // current, the layout view's otherwise.
+    shell.storyWindowMadeCurrent = [](HWND window) {
+        const Application* app = TheApplication();
+        ::MainWindow* main = app ? app->GetMainWindow() : nullptr;
+        if (main && window != 0)
+            main->EnterStoryEditor();
+        else if (main)
+            main->LeaveStoryEditor();
+    };
     shell.openPubWindow = &ShellOpenPubWindow;
     shell.activatePubWindow = &ShellActivatePubWindow;
     shell.findPubWindowByFile = &ShellFindPubWindowByFile;

@@ -696,7 +696,6 @@ const std::vector<AwaitedService>& AwaitedServices()
         // FIXME(set width dialog): the set-width menu's Other... dialog.
         {"app", "translateSetWidthOther", "set width dialog"},
         // FIXME(story windows): typing, editing and formatting in the story editor's windows.
-        {"app", "storyWindowMadeCurrent", "story windows"},
         {"storyeditor", "storyWindowTypingSpec", "story windows"},
         {"storyeditor", "unlockStoryWindowTypingSpec", "story windows"},
         {"storyeditor", "dropStoryWindowTypingSpec", "story windows"},

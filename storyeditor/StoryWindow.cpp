@@ -470,7 +470,7 @@ void StoryEditorWindow::CloseWindow()
     m_selection = nullptr;
     if (list) {
         if (list->GetCurrentStoryWindow(false) == window)
-            list->SetCurrentStoryWindow(0);
+            list->SetCurrentStoryWindow(0, true);
         list->CloseStoryWindowSlot(window);
     }
     delete this;
@@ -563,7 +563,7 @@ void StoryEditorWindow::ReturnToLayout(bool select)
         return;
     }
     if (OpenStoryList* list = TheOpenStoryList())
-        list->SetCurrentStoryWindow(0);
+        list->SetCurrentStoryWindow(0, true);
     const ShellServices* shell = nullptr;
     if (GetServices(&shell) == lc::kNoErr)
         static_cast<void>(shell->activatePubWindow(store));
