@@ -6,6 +6,8 @@
 #include "platform/plugmgr/PluginEvents.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/ListControls.h"
+#include "platform/win/MessageBox.h"
+#include "platform/win/ModalResponder.h"
 #include "platform/win/Window.h"
 #include "store/NeutralServices.h"
 #include "store/OpenPubList.h"
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -97,7 +100,8 @@ protected:
     StoryEditorWindow* OpenWindow(const std::string& text, std::int32_t start, std::int32_t end,
                                   bool placed = false)
     {
-        SetText(text);
+        if (!text.empty())
+            SetText(text);   // else the story as the test wrote it
         m_storyId = m_story->Ref()->StoryId();
         if (placed)
             MarkPlaced();
@@ -341,6 +345,100 @@ TEST_F(StoryWindowTest, ScrollingKeepsTheThumbInsideTheStory)
     EXPECT_EQ(w->Layout()->LineStartOffset(0), 0u);
     w->Scroll(SB_LINEDOWN, 0);
     EXPECT_GT(w->Layout()->LineStartOffset(0), 0u);
+}
+
+// Closing a story never placed asks: Yes places it, No discards it, Cancel keeps the window.
+TEST_F(StoryWindowTest, TheQuestionOfAnUnplacedStoryDecidesItsClose)
+{
+    struct Case {
+        LRESULT answer;
+        std::int16_t result;
+        bool windowStays;
+        bool storyStays;
+    };
+    const Case cases[] = {{IDYES, 0, false, true}, {IDNO, 1, false, false}, {IDCANCEL, 0, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        if (!m_story)
+            m_story = new Story(new StoryRef(m_ctx, -1));
+        StoryEditorWindow* w = OpenWindow("asked about\r", 0, 0);
+        ASSERT_NE(w, nullptr);
+        lc::win::PushModalAnswer(lc::win::ModalKind::MessageBox, c.answer);
+        EXPECT_EQ(w->CloseStoryWindow(0), c.result);
+        EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::MessageBox), 0u);
+        EXPECT_EQ(CountStoryWindows(), c.windowStays ? 1 : 0);
+        EXPECT_EQ(StoryExists(), c.storyStays);
+        if (c.windowStays) {
+            w->SetAnswerGiven(true);
+            EXPECT_EQ(w->CloseStoryWindow(0), 1);
+        }
+        if (StoryExists()) {
+            StoryRef ref(m_ctx, m_storyId);
+            ASSERT_EQ(ref.DeleteRefStory(), lc::kNoErr);
+        }
+    }
+}
+
+// Shift+Close closes every story window, the current one first, until one stays open.
+TEST_F(StoryWindowTest, ShiftCloseClosesEveryWindowUntilOneStays)
+{
+    std::vector<std::int32_t> ids;
+    for (const char* text : {"first\r", "second\r", "third\r"}) {
+        if (!m_story)
+            m_story = new Story(new StoryRef(m_ctx, -1));
+        ASSERT_NE(OpenWindow(text, 0, 0, true), nullptr);
+        ids.push_back(m_storyId);
+    }
+    // The second window's story is made unplaced: its question is cancelled.
+    Story* secondStory = FindOpenStory(m_ctx.store, ids[1], false, nullptr);
+    ASSERT_NE(secondStory, nullptr);
+    ASSERT_EQ(SetStoryStateBits(secondStory->TextBuffer()->Storage(), 0, 0, 1), lc::kNoErr);
+    ASSERT_EQ(CountStoryWindows(), 3);
+    lc::win::PushModalAnswer(lc::win::ModalKind::MessageBox, IDCANCEL);
+    StoryEditorWindow* front = CurrentStoryEditorWindow();
+    ASSERT_NE(front, nullptr);
+    front->CloseRequest(true);
+    // The third (front) closed; the second refused and stays, with the first behind it.
+    EXPECT_EQ(CountStoryWindows(), 2);
+    EXPECT_FALSE(IsStoryInStoryEditor(m_ctx.store, ids[2]));
+    EXPECT_TRUE(IsStoryInStoryEditor(m_ctx.store, ids[1]));
+    EXPECT_TRUE(IsStoryInStoryEditor(m_ctx.store, ids[0]));
+    if (StoryEditorWindow* w = CurrentStoryEditorWindow())
+        w->SetAnswerGiven(true);
+}
+
+// A full repaint of a 60-line view with invisibles shown and a run change at every word.
+TEST_F(StoryWindowTest, AFullRepaintOfSixtyLinesStaysWithinAFrame)
+{
+    // Every word in the other face: a run change at each one.
+    for (int i = 0; i < 90 * 4; ++i) {
+        const std::string word = (i % 4 == 3 ? "more\r" : i % 4 == 2 ? "and\t" : "word ");
+        ASSERT_NO_FATAL_FAILURE(Append(word, 0, i % 2 == 0 ? kMonoFont : kSerifFont));
+    }
+    StoryEditorWindow* w = OpenWindow("", 0, 0);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->HandleMenuCommand(kCmdToggleSpecialChars, false));
+    const int pitch = w->Layout()->LineTop(1) - w->Layout()->LineTop(0);
+    MoveWindow(w->Handle(), 0, 0, 600, 60 * pitch + 60, FALSE);
+    ASSERT_GE(w->Layout()->VisibleLineCount(), 55);
+    const RECT client = w->TextRect();
+    const HDC dc = CreateCompatibleDC(0);
+    const HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
+    const HGDIOBJ old = SelectObject(dc, bitmap);
+    w->Paint(dc, client);   // fonts realised
+    const auto start = std::chrono::steady_clock::now();
+    constexpr int kRounds = 10;
+    for (int i = 0; i < kRounds; ++i)
+        w->Paint(dc, client);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+        kRounds;
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    RecordProperty("repaint_ms", std::to_string(ms));
+    // The goal is a frame (16 ms); the bound leaves room for sanitizer builds.
+    EXPECT_LT(ms, 16.0 * 4) << "one repaint took " << ms << " ms";
 }
 
 }  // namespace
