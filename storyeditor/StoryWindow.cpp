@@ -116,17 +116,19 @@ public:
     }
 };
 
+// One sink for the process, on the chain of the application running now (a chain that goes
+// lets go of it).
 void EnsureCommandSink()
 {
     static StoryWindowCommands* sink = nullptr;
     lc::toolbox::Application* app = lc::toolbox::GetApplication();
-    if (sink || !app)
+    if (!app)
         return;
-    sink = new StoryWindowCommands;
-    if (app->GetEventChain().Add(sink) != lc::kNoErr) {
-        delete sink;
-        sink = nullptr;
-    }
+    if (!sink)
+        sink = new StoryWindowCommands;
+    if (sink && sink->Chain() == nullptr)
+        lc::IgnoreCode(app->GetEventChain().Add(sink),
+                       "without the sink the main window handles every command");
 }
 
 HWND MainWindowHandle()
