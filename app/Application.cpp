@@ -368,8 +368,9 @@ PubDocument* Application::CreatePublication()
 
 BOOL Application::OnWindowRemoved(lc::toolbox::Window* window)
 {
-    // The find, change and spelling windows go with the last story window; there are none
-    // until the story editor exists.
+    // Story windows are no toolbox windows: they leave the open story list as they close
+    // (storyeditor/StoryWindow.h). The find, change and spelling windows, which go with the
+    // last of them, are not built yet.
     return AppFrame::OnWindowRemoved(window);
 }
 

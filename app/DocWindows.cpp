@@ -3,6 +3,7 @@
 #include "app/AppFrame.h"
 #include "app/Application.h"
 #include "app/FrameMessages.h"
+#include "app/PubStoryWindows.h"
 #include "app/StartupHooks.h"
 #include "platform/store/Store.h"
 #include "platform/win/Controls.h"
@@ -717,6 +718,7 @@ void ShellClosePubWindow()
     const AppFrame* frame = TheAppFrame();
     if (!frame || frame->FindPubOfLayoutWindow(CurrentPub().windowParts.window) == nullptr)
         return;
+    CloseStoryWindowsOfPub(CurrentPub().store);
     lc::IgnoreCode(TheDocWindowManager().RemoveWindowMenuItem(CurrentPub().windowParts.window),
                    "the window goes without an entry to take out");
     ClosePubWindow();

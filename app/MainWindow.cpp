@@ -148,6 +148,59 @@ MainWindow::~MainWindow()
     // A window destroyed without Close still takes the list's entries from its menus.
     if (m_recentAttached)
         DetachRecentPubs(false);
+    // The story editor's menu outside the bar is ours; in it, it goes with the bar.
+    if (m_storyMenu != 0 && m_storyEditor == 0)
+        DestroyMenu(m_storyMenu);
+}
+
+namespace {
+
+// Where the story editor's menu goes in the menu bar: before the Layout menu.
+constexpr UINT kStoryMenuPosition = 3;
+
+}  // namespace
+
+void MainWindow::EnterStoryEditor()
+{
+    if (m_storyEditor != 0)
+        return;
+    if (m_storyMenu == 0) {
+        const HMODULE library = GetResourceLibraryInstance();
+        const HMENU loaded = library ? LoadMenuA(library, kStoryEditorMenuBar) : 0;
+        if (loaded && GetSubMenu(loaded, 0) != 0) {
+            GetMenuStringA(loaded, 0, m_storyMenuTitle, sizeof m_storyMenuTitle, MF_BYPOSITION);
+            m_storyMenu = GetSubMenu(loaded, 0);
+            RemoveMenu(loaded, 0, MF_BYPOSITION);   // the pop-up is kept, its bar goes
+        }
+        if (loaded)
+            DestroyMenu(loaded);
+    }
+    const HMENU bar = MenuBar();
+    if (bar && m_storyMenu) {
+        InsertMenuA(bar, kStoryMenuPosition, MF_BYPOSITION | MF_POPUP,
+                    static_cast<UINT_PTR>(m_storyMenu), m_storyMenuTitle);
+        DrawMenuBar(Handle());
+    }
+    m_storyEditor = 1;
+    m_layoutView = 0;
+}
+
+void MainWindow::LeaveStoryEditor()
+{
+    if (m_storyEditor == 0)
+        return;
+    const HMENU bar = MenuBar();
+    if (bar && m_storyMenu) {
+        const int count = GetMenuItemCount(bar);
+        for (int i = 0; i < count; ++i)
+            if (GetSubMenu(bar, i) == m_storyMenu) {
+                RemoveMenu(bar, static_cast<UINT>(i), MF_BYPOSITION);
+                break;
+            }
+        DrawMenuBar(Handle());
+    }
+    m_storyEditor = 0;
+    m_layoutView = 1;
 }
 
 BOOL MainWindow::Open(const RECT* bounds)

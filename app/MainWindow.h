@@ -35,6 +35,8 @@
 inline constexpr std::uint16_t kExitCommand = 535;
 // The menu bar of the layout view in the resource library.
 inline constexpr std::uint16_t kLayoutMenuBar = 641;
+// The story editor's menu: the first pop-up of this menu resource.
+inline constexpr std::uint16_t kStoryEditorMenuBar = 642;
 // Resource strings: the frame's title, the settings value of the placement.
 inline constexpr std::uint32_t kStringMainWindowTitle = 10004;
 inline constexpr std::uint32_t kStringPlacementValue = 30100;
@@ -80,12 +82,19 @@ public:
     // Which view's menus are installed: the layout view's (1) or the story editor's.
     [[nodiscard]] bool LayoutMenusInstalled() const { return m_layoutView != 0; }
     [[nodiscard]] bool StoryEditorMenusInstalled() const { return m_storyEditor != 0; }
+    // The story editor's mode while a story window is current: its menu goes into the bar
+    // before the Layout menu; LeaveStoryEditor takes it out again. Each does nothing when the
+    // mode is already the one asked for.
+    void EnterStoryEditor();
+    void LeaveStoryEditor();
 
 private:
     using lc::toolbox::Window::Open;
     std::int32_t m_argument;
     std::int32_t m_layoutView = 1;
     std::int32_t m_storyEditor = 0;
+    HMENU m_storyMenu = 0;   // loaded on first use, kept while the window lives
+    char m_storyMenuTitle[32] = {};
     // Whether the recent publications list holds this window's menus.
     bool m_recentAttached = false;
 };

@@ -3,6 +3,7 @@
 #include "app/AppFrame.h"
 #include "app/Application.h"
 #include "app/ContextMenus.h"
+#include "app/PubStoryWindows.h"
 #include "app/framework/DialogRunner.h"
 #include "app/DocWindows.h"
 #include "app/FrameMessages.h"
@@ -93,6 +94,17 @@ ShellServices DefaultShell()
         RetitlePubWindow();
         lc::IgnoreCode(TheDocWindowManager().RenameWindowMenuItem(CurrentPub().windowParts.window),
                        "the window has its new title without its Window-menu entry");
+        RetitleStoryWindows(CurrentPub().store);
+    };
+    // The main window's menus follow the story editor: its own while a story window is
+    // current, the layout view's otherwise.
+    shell.storyWindowMadeCurrent = [](HWND window) {
+        const Application* app = TheApplication();
+        ::MainWindow* main = app ? app->GetMainWindow() : nullptr;
+        if (main && window != 0)
+            main->EnterStoryEditor();
+        else if (main)
+            main->LeaveStoryEditor();
     };
     shell.openPubWindow = &ShellOpenPubWindow;
     shell.activatePubWindow = &ShellActivatePubWindow;

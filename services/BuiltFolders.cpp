@@ -12,6 +12,7 @@
 #include "postscript/PostScriptServices.h"
 #include "print/PrintServices.h"
 #include "storyeditor/LingModules.h"
+#include "storyeditor/StoryWindow.h"
 #include "text/TextServices.h"
 #include "tools/ToolServices.h"
 #include "view/ViewServices.h"
@@ -26,7 +27,8 @@ lc::ErrCode RegisterBuiltFolderServices()
                                     &RegisterRuleServices,       &RegisterFontServices,
                                     &RegisterRecomposeServices,
                                     &RegisterViewServices, &RegisterFontMapServices,
-                                    &RegisterToolsServices,      &RegisterPaletteServices};
+                                    &RegisterToolsServices,      &RegisterPaletteServices,
+                                    &RegisterStoryWindowServices};
     for (const Registration registration : folders)
         if (lc::ErrCode err = registration(); err != lc::kNoErr)
             return err;

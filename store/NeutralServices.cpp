@@ -693,24 +693,11 @@ const std::vector<AwaitedService>& AwaitedServices()
         {"app", "notifyWindowMenuItem", "publication window list"},
         // FIXME(print settings): the print and tiling words of the print dialog's record.
         {"app", "getPrintTilingWords", "print settings"},
-        // FIXME(story windows): the story editor's windows.
-        {"app", "storyWindowMadeCurrent", "story windows"},
-        {"storyeditor", "makeStoryWindow", "story windows"},
-        {"storyeditor", "adoptStoryWindow", "story windows"},
-        {"storyeditor", "destroyStoryWindow", "story windows"},
-        {"storyeditor", "bringStoryWindowForward", "story windows"},
-        {"storyeditor", "setStoryWindowTitle", "story windows"},
-        {"storyeditor", "getStoryWindowPlacement", "story windows"},
-        {"storyeditor", "setStoryWindowPlacement", "story windows"},
+        // FIXME(story windows): typing, editing and formatting in the story editor's windows.
         {"storyeditor", "storyWindowTypingSpec", "story windows"},
         {"storyeditor", "unlockStoryWindowTypingSpec", "story windows"},
         {"storyeditor", "dropStoryWindowTypingSpec", "story windows"},
         {"storyeditor", "setStoryWindowTypingSpec", "story windows"},
-        {"storyeditor", "storyWindowSelection", "story windows"},
-        {"storyeditor", "setStoryWindowSelection", "story windows"},
-        {"storyeditor", "redrawStoryWindow", "story windows"},
-        {"storyeditor", "redrawStoryWindowSelection", "story windows"},
-        {"storyeditor", "runStoryWindowCommand", "story windows"},
         {"storyeditor", "typeInStoryWindow", "story windows"},
         {"storyeditor", "clearStoryWindowSelection", "story windows"},
         {"storyeditor", "applyStoryWindowColor", "story windows"},
@@ -719,7 +706,6 @@ const std::vector<AwaitedService>& AwaitedServices()
         {"storyeditor", "cutStoryWindowSelection", "story windows"},
         {"storyeditor", "pasteIntoStoryWindow", "story windows"},
         {"storyeditor", "forgetStoryEdUndo", "story windows"},
-        {"storyeditor", "isStoryEditorActive", "story windows"},
         {"storyeditor", "openHeldStory", "story windows"},
         // FIXME(open story list): the stories open for editing.
         {"text/stories", "removeBlockText", "open story list"},

@@ -1,5 +1,6 @@
 #include "text/Story.h"
 
+#include "text/OpenStoryList.h"
 #include "text/RunLists.h"
 
 #include "store/DefaultsRecord.h"
@@ -452,9 +453,8 @@ lc::ErrCode DeleteStory(const PUBCONTEXT* ctx, std::int32_t storyId)
         // FIXME: the publication's current-story and last-story ids become -1 when they name
         // this story, once the state record carries them.
     } else {
-        // Kept for a story editor window: the text stays, its placement goes.
-        // FIXME: the story is then shown in a story editor window (or a window holding it is
-        // emptied); story editor windows are not built yet, so none holds it.
+        // Kept for a story editor window: the text stays, its placement goes; the windows
+        // show the story as it is now (below).
         record.flags = static_cast<std::uint16_t>(record.flags & ~(kStoryKeptForEditor | kStoryPlaced));
         for (int slot : {kSlotBlocks, kSlotLineRuns}) {
             if (record.listIds[slot] == -1)
@@ -472,6 +472,8 @@ lc::ErrCode DeleteStory(const PUBCONTEXT* ctx, std::int32_t storyId)
         if (lc::ErrCode err = WriteRecord(stories, index, record);
             err != lc::kNoErr && result == lc::kNoErr)
             result = err;
+        if (OpenStoryList* open = TheOpenStoryList())
+            open->RedrawAllStoryWindows();
     }
     if (lc::ErrCode err = FSCloseList(stories); err != lc::kNoErr && result == lc::kNoErr)
         result = err;

@@ -7,6 +7,7 @@
 #include "store/services/HyperlinkServices.h"
 #include "store/services/ViewServices.h"
 #include "foundation/DoubleByte.h"
+#include "text/EditStory.h"
 #include "text/Paragraphs.h"
 #include "text/Story.h"
 #include "text/ScratchStory.h"
@@ -237,9 +238,13 @@ lc::ErrCode StoryRef::SetStoryRecordFlags(bool setInTextEdit, bool inTextEdit, b
     lc::IgnoreCode(FSCloseList(list), "the record was marked as it was written");
     if (err != lc::kNoErr)
         return err;
-    // FIXME: turning kStoryKeptForEditor on invalidates the story's text blocks
-    // (InvalStoryTextBlocks) once the layout-text hand-over is built.
-    static_cast<void>(before);
+    // A story now kept for a story editor window is drawn differently on the page.
+    if ((before & kStoryKeptForEditor) == 0 && (flags & kStoryKeptForEditor) != 0) {
+        PUBCONTEXT current{};
+        GetPubContext(&current);
+        if (current.store == m_pub.store)
+            InvalStoryTextBlocks(m_storyId);
+    }
     if (!FSIsReadOnly(m_pub.store) && !FSHasChanges(m_pub.store))
         err = FSCommit(m_pub.store);
     return err;

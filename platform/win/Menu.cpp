@@ -505,7 +505,11 @@ HMENU GetMenu(HWND hWnd)
 
 BOOL DrawMenuBar(HWND hWnd)
 {
-    return IsWindow(hWnd) ? TRUE : FALSE;
+    if (!IsWindow(hWnd))
+        return FALSE;
+    // The bar is part of the frame, drawn again before the next paint.
+    lc::win::InvalidateFrame(hWnd);
+    return TRUE;
 }
 
 HMENU GetSystemMenu(HWND hWnd, BOOL bRevert)

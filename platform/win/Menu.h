@@ -121,7 +121,8 @@ HMENU GetSubMenu(HMENU hMenu, int nPos);
 // has beeps). Headless titles are laid out at 7 pixels a byte with 8 pixels either side.
 BOOL SetMenu(HWND hWnd, HMENU hMenu);
 HMENU GetMenu(HWND hWnd);
-// Nothing is drawn headless; FALSE for a stale window.
+// The frame (and with it the bar) is drawn again before the next paint; FALSE for a stale
+// window.
 BOOL DrawMenuBar(HWND hWnd);
 // The screen rectangle of the bar title at position uItem of hWnd's menu bar hMenu, or of item
 // uItem of hMenu while it is shown as a pop-up on a display. FALSE when hMenu is neither that

@@ -39,7 +39,7 @@ protected:
     void SetUp() override
     {
         lc::SetSystemCodePage(949);
-        BuildStory(Backing::Memory, "story_layout_");
+        BuildStory(StoryBacking(), "story_layout_");
         RegisterQuietLayout();
         RegisterCharClasses();
         UseKoreanTestFonts();
@@ -60,6 +60,10 @@ protected:
         OpenStoryTest::TearDown();
         lc::SetSystemCodePage(949);
     }
+
+    // Where the publication is kept: in memory, or on a file (with the state record that the
+    // open-publication list reads).
+    [[nodiscard]] virtual Backing StoryBacking() const { return Backing::Memory; }
 
     // A font list in the publication, and the story made again in it so that its context
     // names the list.

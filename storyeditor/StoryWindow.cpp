@@ -1,0 +1,1080 @@
+#include "storyeditor/StoryWindow.h"
+
+#include "storyeditor/StoryDisplayFont.h"
+#include "storyeditor/StoryTextLayout.h"
+
+#include "foundation/ResourceStrings.h"
+#include "platform/plugmgr/EventDispatch.h"
+#include "platform/plugmgr/PluginEvents.h"
+#include "platform/toolbox/Application.h"
+#include "platform/toolbox/Dependents.h"
+#include "platform/toolbox/EventChain.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/Input.h"
+#include "platform/win/ListControls.h"
+#include "platform/win/MessageBox.h"
+#include "platform/win/Messages.h"
+#include "platform/win/Paint.h"
+#include "platform/win/Window.h"
+#include "store/NeutralServices.h"
+#include "store/OpenPubList.h"
+#include "store/PubContext.h"
+#include "store/services/StoryEditorServices.h"
+#include "store/services/ToolsServices.h"
+#include "text/EditStory.h"
+#include "text/OpenStoryList.h"
+#include "text/Story.h"
+#include "text/StoryObject.h"
+#include "text/StoryTextBuffer.h"
+#include "text/TextRange.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Twips the text keeps from the view's edges, and the narrowest wrap width.
+constexpr std::int32_t kMarginTwips = 230;
+constexpr std::int32_t kMinWrapTwips = 2160;
+// The text of alert 303 (group 600).
+constexpr std::uint32_t kStringCloseUnplaced = 663;
+constexpr std::uint16_t kStringGroupStoryEditor = 600;
+// The window class of publication windows (view/PubView.h).
+constexpr const char* kPubViewClass = "LCPubView";
+// Commands that do nothing in the story editor.
+constexpr std::uint16_t kUnavailableCommands[] = {
+    800,   1025,  1291,  1292,  1304,  1305,  1306,  1307,  1308,  1309,  1310,  1311,
+    1312,  2310,  2311,  2312,  2316,  2317,  2320,  2321,  16129, 16130, 16131, 16133,
+    16134, 16385, 16388};
+// Commands passed on to the main window.
+constexpr std::uint16_t kPassedOnCommands[] = {775, 1801, 1816, 1817};
+
+std::vector<StoryEditorWindow*>& Windows()
+{
+    static std::vector<StoryEditorWindow*> windows;
+    return windows;
+}
+
+std::int16_t Pixels(std::int32_t twips)
+{
+    return lc::toolbox::TwipsToPixels(twips, 96);
+}
+
+bool EnsureStoryWindowClass()
+{
+    WNDCLASSA existing{};
+    if (GetClassInfoA(0, kStoryWindowClassName, &existing))
+        return true;
+    WNDCLASSA wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = &StoryWindowProc;
+    wc.lpszClassName = kStoryWindowClassName;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.hCursor = LoadCursorA(0, MAKEINTRESOURCEA(IDC_IBEAM));
+    return RegisterClassA(&wc) != 0;
+}
+
+// A command offered to the plug-ins; true when one took it.
+bool OfferedToPlugins(std::uint16_t command, std::uint16_t group)
+{
+    MenuCommandEventData data{command, group};
+    return LCSetupAndDispatchEvent(kEventMenuCommand, &data) != 0;
+}
+
+std::uint16_t OfferGroup(std::uint16_t command)
+{
+    switch (command) {
+    case 769: case 771: case 772: case 773: case 774: case 776: case 787: case 799:
+        return 0x300;
+    case 1289: case 1290:
+        return 0x500;
+    case kCmdNewStory: case kCmdCloseStory: case kCmdToggleSpecialChars:
+    case kCmdToggleStyleColumn:
+        return 0xB00;
+    default:
+        return 0;
+    }
+}
+
+// The story's offsets of the selection, brought up to date.
+void SelectionOffsets(TextSelection* selection, std::uint32_t* start, std::uint32_t* end)
+{
+    selection->UpdateRange();
+    *start = TextPosOffset(selection->Start());
+    *end = TextPosOffset(selection->End());
+}
+
+// Hands menu commands to the current story window while the story editor is in front.
+class StoryWindowCommands : public lc::toolbox::EventChainObject {
+public:
+    bool HandleCommand(std::uint16_t commandId) override
+    {
+        StoryEditorWindow* window = IsStoryEditorActive() ? CurrentStoryEditorWindow() : nullptr;
+        return window && window->HandleMenuCommand(commandId, GetKeyState(VK_SHIFT) < 0);
+    }
+};
+
+// One sink for the process, on the chain of the application running now (a chain that goes
+// lets go of it).
+void EnsureCommandSink()
+{
+    static StoryWindowCommands* sink = nullptr;
+    lc::toolbox::Application* app = lc::toolbox::GetApplication();
+    if (!app)
+        return;
+    if (!sink)
+        sink = new StoryWindowCommands;
+    if (sink && sink->Chain() == nullptr)
+        lc::IgnoreCode(app->GetEventChain().Add(sink),
+                       "without the sink the main window handles every command");
+}
+
+HWND MainWindowHandle()
+{
+    lc::toolbox::Application* app = lc::toolbox::GetApplication();
+    return app ? app->MainWindowHandle() : 0;
+}
+
+bool IsDocumentWindow(HWND window)
+{
+    char name[32] = {};
+    return StoryEditorWindow::FromHandle(window) != nullptr ||
+           (GetClassNameA(window, name, sizeof name) > 0 && std::strcmp(name, kPubViewClass) == 0);
+}
+
+// The palettes and other floating children of the main window back in front of the document
+// windows, in the order they stood.
+void RaiseFloatingWindows()
+{
+    const HWND main = MainWindowHandle();
+    if (main == 0)
+        return;
+    std::vector<HWND> floating;
+    for (HWND child = GetWindow(main, GW_CHILD); child != 0; child = GetWindow(child, GW_HWNDNEXT))
+        if (!IsDocumentWindow(child))
+            floating.push_back(child);
+    for (auto it = floating.rbegin(); it != floating.rend(); ++it)
+        SetWindowPos(*it, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+// The layout's change notices, to the window that listens.
+void OnLayoutBand(void* context, const lc::toolbox::DependentMessage& message)
+{
+    static_cast<StoryEditorWindow*>(context)->OnLayoutChangedNotice(
+        static_cast<std::int16_t>(message.kind), static_cast<std::int16_t>(message.count),
+        static_cast<std::int16_t>(message.detail));
+}
+
+}  // namespace
+
+// ---- rules ---------------------------------------------------------------------------------
+
+std::int16_t StoryScrollValue(std::uint32_t first, std::uint32_t end, std::uint32_t length,
+                              std::int16_t entries, std::uint32_t firstLineLength)
+{
+    if (length == 0 || (first == 0 && end >= length))
+        return kScrollValueHidden;
+    std::uint64_t at = first;
+    if (entries == 2)
+        at += firstLineLength;
+    const std::uint64_t value = std::min<std::uint64_t>(at * 256u / length, 256u);
+    return static_cast<std::int16_t>(value);
+}
+
+std::uint32_t StoryThumbOffset(std::uint32_t length, std::int32_t thumb)
+{
+    const std::int32_t t = std::clamp(thumb, 0, 256);
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(length) *
+                                      static_cast<std::uint64_t>(t) / 256u);
+}
+
+std::int16_t ScriptedCloseAnswer(std::int16_t mode)
+{
+    if (mode == 1)
+        return kCloseAnswerPlace;
+    if (mode == 0)
+        return kCloseAnswerDiscard;
+    // Any other mode leaves the window open, and says so.
+    return kCloseAnswerCancel;
+}
+
+// ---- the window ----------------------------------------------------------------------------
+
+StoryEditorWindow* StoryEditorWindow::Make(TextSelection* selection)
+{
+    if (!selection || !selection->RangeStory() || !EnsureStoryWindowClass())
+        return nullptr;
+    auto* window = new StoryEditorWindow;
+    if (!window->SetUp(selection)) {
+        delete window;
+        return nullptr;
+    }
+    delete selection;
+    Windows().push_back(window);
+    EnsureCommandSink();
+    return window;
+}
+
+StoryEditorWindow* StoryEditorWindow::FromHandle(HWND window)
+{
+    for (StoryEditorWindow* w : Windows())
+        if (w->m_window == window && window != 0)
+            return w;
+    return nullptr;
+}
+
+bool StoryEditorWindow::SetUp(TextSelection* selection)
+{
+    m_selection = new TextSelection(selection);
+    if (!lc::toolbox::IsObjectConstructed(m_selection))
+        return false;
+    if (lc::toolbox::OpenMemoryPort(&m_port) != lc::kNoErr)
+        return false;
+    m_portOpen = true;
+    const OpenStoryList* list = TheOpenStoryList();
+    const std::int16_t columnTwips = list ? list->Defaults().styleColumn : 1440;
+    m_columnWidth = Pixels(columnTwips);
+    if (2 * m_columnWidth - 2 * Pixels(kMarginTwips) < Pixels(kMinWrapTwips))
+        m_columnWidth = static_cast<std::int16_t>(
+            (Pixels(kMinWrapTwips) + Pixels(kMarginTwips) + Pixels(kMarginTwips)) >> 1);
+    const HWND parent = MainWindowHandle();
+    RECT client{0, 0, 520, 400};
+    if (parent)
+        GetClientRect(parent, &client);
+    const int width = std::max(240, std::min<int>(520, client.right - client.left - 40));
+    const int height = std::max(160, std::min<int>(400, client.bottom - client.top - 40));
+    const DWORD style = (parent ? WS_CHILD : WS_POPUP) | WS_CAPTION | WS_SYSMENU |
+                        WS_THICKFRAME | WS_VSCROLL | WS_CLIPSIBLINGS;
+    // Right of the toolbox, clear of the palettes along the right edge.
+    m_window = CreateWindowExA(0, kStoryWindowClassName, "", style, 100, 30, width, height,
+                               parent, 0, 0, nullptr);
+    if (m_window == 0)
+        return false;
+    SetWindowLongPtrA(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetScrollRange(m_window, SB_VERT, 0, 256, FALSE);
+    LayOutViews();
+    // The layout starts a little before the selection, so that it shows with some context.
+    const RECT text = TextRect();
+    TextPos start{};
+    CopyTextPosBias(&start, m_selection->Start(), 1);
+    const std::uint32_t at = TextPosOffset(&start);
+    const std::uint32_t back = static_cast<std::uint32_t>(WrapWidth()) * 3u / 8u;
+    SetTextPosOffset(&start, at > back ? at - back : 0);
+    EnsureStoryIconFont(&m_port);
+    m_layout = new StoryTextLayout(WrapWidth(), static_cast<std::int16_t>(text.bottom - text.top),
+                                   Pixels(kMinWrapTwips), &start, &m_port);
+    ReleaseTextPos(&start);
+    if (!lc::toolbox::IsObjectConstructed(m_layout) || m_layout->ErrorState() != lc::kNoErr)
+        return false;
+    if (m_layout->Listeners().AddCallback(this, &OnLayoutBand) != lc::kNoErr)
+        return false;
+    std::uint32_t selStart = 0;
+    std::uint32_t selEnd = 0;
+    SelectionOffsets(m_selection, &selStart, &selEnd);
+    if (!m_layout->IsOffsetShown(selStart, true))
+        static_cast<void>(m_layout->ScrollDownToShow(selStart));
+    m_scrollValue = kScrollValueUnknown;
+    UpdateScrollBar();
+    return true;
+}
+
+StoryEditorWindow::~StoryEditorWindow()
+{
+    std::erase(Windows(), this);
+    if (m_layout)
+        m_layout->Listeners().RemoveCallback(this, &OnLayoutBand);
+    delete m_layout;
+    m_layout = nullptr;
+    delete m_selection;
+    m_selection = nullptr;
+    if (m_window != 0) {
+        SetWindowLongPtrA(m_window, GWLP_USERDATA, 0);
+        DestroyWindow(m_window);
+    }
+    if (m_portOpen)
+        lc::toolbox::ClosePort(&m_port);
+}
+
+void StoryEditorWindow::SetViewSettings(bool specialChars, bool styleColumn)
+{
+    if (specialChars != m_specialChars)
+        ToggleSpecialChars();
+    m_styleColumn = styleColumn;
+}
+
+RECT StoryEditorWindow::TextRect() const
+{
+    RECT client{};
+    if (m_window)
+        GetClientRect(m_window, &client);
+    return client;
+}
+
+std::int16_t StoryEditorWindow::WrapWidth() const
+{
+    const RECT text = TextRect();
+    const int width = (text.right - text.left) - 2 * Pixels(kMarginTwips);
+    return static_cast<std::int16_t>(std::max<int>(width, Pixels(kMinWrapTwips)));
+}
+
+void StoryEditorWindow::LayOutViews()
+{
+    m_leftMargin = std::max<std::int16_t>(1, Pixels(kMarginTwips));
+}
+
+void StoryEditorWindow::Show()
+{
+    ShowWindow(m_window, SW_SHOW);
+    Activate();
+}
+
+void StoryEditorWindow::Activate()
+{
+    BringWindowToTop(m_window);
+    RaiseFloatingWindows();
+    if (OpenStoryList* list = TheOpenStoryList()) {
+        lc::IgnoreCode(list->MoveOpenStoryToFront(m_window), "a window not listed stays where it is");
+        list->SetCurrentStoryWindow(m_window, true);
+    }
+    SetFocus(m_window);
+    m_scrollValue = kScrollValueUnknown;
+    UpdateScrollBar();
+    LCSetupAndDispatchEvent(kEventStoryWindowActivated, nullptr);
+}
+
+lc::ErrCode StoryEditorWindow::SelectStoryRange(std::uint32_t start, std::uint32_t end, bool scroll)
+{
+    Story* story = m_selection->RangeStory();
+    if (end < start || !story || end > story->Length())
+        return lc::Fail(kErrStoryRangeOutside);
+    TextPos at{};
+    CopyTextPosBias(&at, m_selection->Start(), 1);
+    SetTextPosOffset(&at, start);
+    m_selection->CollapseTo(&at);
+    ReleaseTextPos(&at);
+    m_selection->ExtendBy(static_cast<std::int32_t>(end - start));
+    m_selection->SetRangeAnchor(0);
+    if (scroll && m_layout && !m_layout->IsOffsetShown(start, true))
+        static_cast<void>(m_layout->ShowOffset(start,
+                                               static_cast<std::int16_t>(m_layout->ViewHeight() / 2)));
+    ShowSelectionChange();
+    return lc::kNoErr;
+}
+
+void StoryEditorWindow::ShowSelectionChange()
+{
+    InvalidateRect(m_window, nullptr, TRUE);
+    LCSetupAndDispatchEvent(kEventStorySelectionByMouse, nullptr);
+}
+
+void StoryEditorWindow::RedrawViews()
+{
+    InvalidateRect(m_window, nullptr, TRUE);
+    UpdateWindow(m_window);
+}
+
+void StoryEditorWindow::ToggleSpecialChars()
+{
+    m_specialChars = !m_specialChars;
+    if (m_window && IsWindowVisible(m_window))
+        InvalidateRect(m_window, nullptr, TRUE);
+}
+
+void StoryEditorWindow::ToggleStyleColumn()
+{
+    m_styleColumn = !m_styleColumn;
+    LayOutViews();
+    if (m_layout) {
+        const RECT text = TextRect();
+        static_cast<void>(m_layout->ResizeLayout(
+            WrapWidth(), static_cast<std::int16_t>(text.bottom - text.top), -1, nullptr));
+    }
+    InvalidateRect(m_window, nullptr, TRUE);
+}
+
+bool StoryEditorWindow::HandleMenuCommand(std::uint16_t command, bool shift)
+{
+    for (const std::uint16_t passed : kPassedOnCommands)
+        if (command == passed)
+            return false;
+    for (const std::uint16_t none : kUnavailableCommands)
+        if (command == none)
+            return true;
+    const std::uint16_t group = OfferGroup(command);
+    if (group != 0 && OfferedToPlugins(command, group))
+        return true;
+    switch (command) {
+    case kCmdStorySelectAll: {
+        Story* story = m_selection->RangeStory();
+        lc::IgnoreCode(SelectStoryRange(0, story ? story->Length() : 0, false),
+                       "the whole story always fits");
+        return true;
+    }
+    case kCmdReturnToLayout:
+        ReturnToLayout(true);
+        return true;
+    case kCmdStoryPageDown:
+        if (m_layout)
+            lc::IgnoreCode(m_layout->PageDown(), "at the story end nothing moves");
+        return true;
+    case kCmdStoryPageUp:
+        if (m_layout)
+            lc::IgnoreCode(m_layout->PageUp(), "at the story start nothing moves");
+        return true;
+    case kCmdNewStory: {
+        const HSTORE store = m_selection->RangeStory()->Ref()->Publication().store;
+        lc::IgnoreCode(OpenStoryEditorAt(store, -1, 0, 0), "a window that cannot be made shows nothing");
+        return true;
+    }
+    case kCmdCloseStory:
+        CloseRequest(shift);
+        return true;
+    case kCmdToggleSpecialChars:
+        ToggleSpecialChars();
+        return true;
+    case kCmdToggleStyleColumn:
+        ToggleStyleColumn();
+        return true;
+    default:
+        // Typing, editing and formatting commands are not the window's yet: the main window
+        // handles what it can.
+        return false;
+    }
+}
+
+void StoryEditorWindow::CloseRequest(bool shift)
+{
+    if (OfferedToPlugins(kCmdCloseStory, 0xB00))
+        return;
+    OpenStoryList* list = TheOpenStoryList();
+    if (shift && list && list->WindowSlotCount() > 1) {
+        // Every story window, the current one first, until one stays.
+        for (;;) {
+            StoryEditorWindow* current = CurrentStoryEditorWindow();
+            if (!current || current->CloseStoryWindow(0) == 0)
+                return;
+        }
+    }
+    CloseStoryWindow(0);
+}
+
+void StoryEditorWindow::CloseWindow()
+{
+    OpenStoryList* list = TheOpenStoryList();
+    const HWND window = m_window;
+    if (m_layout)
+        m_layout->Listeners().RemoveCallback(this, &OnLayoutBand);
+    delete m_layout;
+    m_layout = nullptr;
+    delete m_selection;
+    m_selection = nullptr;
+    if (list) {
+        if (list->GetCurrentStoryWindow(false) == window)
+            list->SetCurrentStoryWindow(0, true);
+        list->CloseStoryWindowSlot(window);
+    }
+    delete this;
+    // The next story window, when one is left, takes the front.
+    if (list)
+        if (StoryEditorWindow* next = FromHandle(list->FirstStoryWindow()))
+            next->Activate();
+}
+
+std::int16_t StoryEditorWindow::CloseStoryWindow(std::int16_t mode)
+{
+    OpenStoryList* list = TheOpenStoryList();
+    Story* story = m_selection->RangeStory();
+    if (!story) {
+        CloseWindow();
+        return 1;
+    }
+    const StoryRef ref(story->Ref());
+    const bool empty = story->Length() == 0;
+    const auto remember = [&] {
+        if (list)
+            list->RememberStoryPlacement(m_window, m_specialChars ? 1 : 0, m_styleColumn ? 1 : 0);
+    };
+    if (list && list->StoryWindowCount(story) > 1) {
+        CloseWindow();
+        return 1;
+    }
+    if (ref.IsStoryUsed()) {
+        if (!empty)
+            remember();
+        CloseWindow();
+        RefreshStoryBlocks(&ref, true);
+        if (empty)
+            lc::IgnoreCode(StoryRef(&ref).DeleteRefStory(), "an empty story that cannot go stays empty");
+        return 1;
+    }
+    if (empty) {
+        CloseWindow();
+        lc::IgnoreCode(StoryRef(&ref).DeleteRefStory(), "an empty story that cannot go stays empty");
+        return 1;
+    }
+    // Text that was never placed: place it, discard it, or keep the window.
+    std::int16_t answer = kCloseAnswerCancel;
+    if (m_answerGiven) {
+        answer = ScriptedCloseAnswer(mode);
+    } else {
+        char text[256] = {};
+        if (lc::GetResString(kStringGroupStoryEditor, kStringCloseUnplaced, text, sizeof text) == 0)
+            std::strcpy(text, "Place the story?");
+        switch (MessageBoxA(m_window, text, "", MB_YESNOCANCEL | MB_ICONQUESTION)) {
+        case IDYES: answer = kCloseAnswerPlace; break;
+        case IDNO: answer = kCloseAnswerDiscard; break;
+        default: answer = kCloseAnswerCancel; break;
+        }
+    }
+    switch (answer) {
+    case kCloseAnswerPlace: {
+        remember();
+        CloseWindow();
+        StoryRef placed(&ref);
+        lc::IgnoreCode(placed.SetStoryRecordFlags(true, true, true, true),
+                       "the place tool takes the story as it is");
+        const ToolsServices* tools = nullptr;
+        if (GetServices(&tools) == lc::kNoErr)
+            tools->setToolState(kToolStatePlaceStory);
+        return 0;
+    }
+    case kCloseAnswerDiscard:
+        CloseWindow();
+        lc::IgnoreCode(StoryRef(&ref).DeleteRefStory(), "the story stays unplaced");
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void StoryEditorWindow::ReturnToLayout(bool select)
+{
+    Story* story = m_selection->RangeStory();
+    if (!story)
+        return;
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    SelectionOffsets(m_selection, &start, &end);
+    const std::int32_t storyId = story->Ref()->StoryId();
+    const HSTORE store = story->Ref()->Publication().store;
+    const bool used = story->Ref()->IsStoryUsed();
+    if (select && (!used || story->Length() == 0)) {
+        CloseStoryWindow(0);
+        return;
+    }
+    if (OpenStoryList* list = TheOpenStoryList())
+        list->SetCurrentStoryWindow(0, true);
+    const ShellServices* shell = nullptr;
+    if (GetServices(&shell) == lc::kNoErr)
+        static_cast<void>(shell->activatePubWindow(store));
+    RaiseFloatingWindows();
+    if (select)
+        lc::IgnoreCode(GoToStoryPosInLayout(storyId, static_cast<std::int32_t>(start),
+                                            static_cast<std::int32_t>(end - start)),
+                       "the layout keeps the selection it had");
+}
+
+void StoryEditorWindow::UpdateScrollBar()
+{
+    if (!m_layout || m_window == 0)
+        return;
+    Story* story = m_layout->LayoutStory();
+    const std::uint32_t length = story ? story->Length() : 0;
+    const std::int16_t visible = m_layout->VisibleLineCount();
+    const auto entries = static_cast<std::int16_t>(visible + 1);
+    const std::uint32_t first = visible > 0 ? m_layout->LineStartOffset(0) : 0;
+    std::uint32_t end = length;
+    if (visible > 0) {
+        const auto last = static_cast<std::int16_t>(visible - 1);
+        end = m_layout->IsOffsetShown(m_layout->LineEndOffset(last), true)
+                  ? m_layout->LineEndOffset(last)
+                  : (m_layout->LineStartOffset(last) > 0 ? m_layout->LineStartOffset(last) - 1 : 0);
+    }
+    const std::int16_t value =
+        StoryScrollValue(first, end, length, entries, visible > 0 ? m_layout->LineLength(0) : 0);
+    if (value == m_scrollValue)
+        return;
+    if (value == kScrollValueHidden) {
+        SetScrollPos(m_window, SB_VERT, 0, TRUE);
+        ShowScrollBar(m_window, SB_VERT, FALSE);
+    } else {
+        SetScrollPos(m_window, SB_VERT, value, TRUE);
+        if (m_scrollValue == kScrollValueHidden || m_scrollValue == kScrollValueUnknown)
+            ShowScrollBar(m_window, SB_VERT, TRUE);
+    }
+    m_scrollValue = value;
+}
+
+void StoryEditorWindow::OnLayoutChangedNotice(std::int16_t top, std::int16_t bottom, std::int16_t code)
+{
+    const auto y = static_cast<std::int16_t>(top & 0x7FFF);
+    const RECT client = TextRect();
+    const auto limit = static_cast<std::int16_t>(m_layout ? m_layout->ViewHeight() - 1 : 0);
+    const std::int16_t to = std::min(bottom, limit);
+    if (code == kBandFreeze || code == kBandThaw || code == kBandReset) {
+        UpdateScrollBar();
+        return;
+    }
+    if (to >= y) {
+        if (code <= kBandScrollLimit) {
+            // The band's pixels move; what the move exposes is painted.
+            RECT band{client.left, y, client.right, to + 1};
+            ScrollWindowEx(m_window, 0, code, &band, &band, 0, nullptr, SW_INVALIDATE | SW_ERASE);
+        } else {
+            RECT band{client.left, y, client.right, to + 1};
+            InvalidateRect(m_window, &band, TRUE);
+        }
+    }
+    UpdateScrollBar();
+}
+
+void StoryEditorWindow::Scroll(int part, int thumb)
+{
+    if (!m_layout)
+        return;
+    switch (part) {
+    case SB_LINEUP: lc::IgnoreCode(m_layout->ScrollLinesUp(1, true), "at the top"); break;
+    case SB_LINEDOWN: lc::IgnoreCode(m_layout->ScrollLinesDown(1, true), "at the end"); break;
+    case SB_PAGEUP: lc::IgnoreCode(m_layout->PageUp(), "at the top"); break;
+    case SB_PAGEDOWN: lc::IgnoreCode(m_layout->PageDown(), "at the end"); break;
+    case SB_THUMBPOSITION: {
+        Story* story = m_layout->LayoutStory();
+        const std::uint32_t length = story ? story->Length() : 0;
+        lc::IgnoreCode(m_layout->ShowOffset(StoryThumbOffset(length, thumb), 0, 0),
+                       "the view stays where it was");
+        break;
+    }
+    default:
+        break;
+    }
+    UpdateScrollBar();
+}
+
+// ---- mouse ---------------------------------------------------------------------------------
+
+std::uint32_t StoryEditorWindow::HitTestPoint(POINT at)
+{
+    Story* story = m_layout ? m_layout->LayoutStory() : nullptr;
+    if (!story)
+        return 0;
+    const std::int16_t count = m_layout->VisibleLineCount();
+    if (count <= 0 || at.y > m_layout->LineBottom(static_cast<std::int16_t>(count - 1)))
+        return story->Length();
+    const RECT client = TextRect();
+    const int x = std::clamp<int>(at.x, m_leftMargin, std::max<int>(m_leftMargin, client.right));
+    const std::int16_t line = m_layout->LineAtY(static_cast<std::int16_t>(std::max<int>(at.y, 0)));
+    if (line < 0)
+        return story->Length();
+    return std::min(m_layout->OffsetAtX(line, static_cast<std::int16_t>(x - m_leftMargin)),
+                    story->Length());
+}
+
+void StoryEditorWindow::ClickAt(POINT at, bool shift)
+{
+    const std::uint32_t offset = HitTestPoint(at);
+    TextPos pos{};
+    CopyTextPosBias(&pos, m_selection->Start(), 1);
+    SetTextPosOffset(&pos, offset);
+    if (shift) {
+        m_selection->ExtendTo(&pos);
+    } else {
+        m_selectionUnit = 0;
+        m_selection->CollapseTo(&pos);
+    }
+    ReleaseTextPos(&pos);
+    m_selection->SetRangeAnchor(0);
+    ShowSelectionChange();
+}
+
+void StoryEditorWindow::DragTo(POINT at)
+{
+    if (!m_layout)
+        return;
+    if (at.y < 0)
+        lc::IgnoreCode(m_layout->ScrollLinesUp(1, true), "at the top");
+    else if (at.y > TextRect().bottom)
+        lc::IgnoreCode(m_layout->ScrollLinesDown(1, true), "at the end");
+    const std::uint32_t offset = HitTestPoint(at);
+    TextPos pos{};
+    CopyTextPosBias(&pos, m_selection->Start(), 1);
+    SetTextPosOffset(&pos, offset);
+    m_selection->ExtendTo(&pos);
+    ReleaseTextPos(&pos);
+    m_selection->SetRangeAnchor(0);
+    ShowSelectionChange();
+}
+
+void StoryEditorWindow::DoubleClickAt(POINT at)
+{
+    Story* story = m_selection->RangeStory();
+    if (!story)
+        return;
+    const std::uint32_t offset = HitTestPoint(at);
+    const std::uint32_t length = story->Length();
+    m_selectionUnit = 1;
+    StoryCharReader reader(story->TextBuffer());
+    // A word: letters, digits and double-byte characters; any other character stands alone.
+    const auto inWord = [&](std::uint32_t at) {
+        const std::uint8_t c = reader.Byte(at);
+        return c >= 0x80 || std::isalnum(c) != 0;
+    };
+    std::uint32_t start = std::min(offset, length);
+    std::uint32_t end = start;
+    if (start < length && inWord(start)) {
+        while (start > 0 && inWord(start - 1))
+            --start;
+        while (end < length && inWord(end))
+            ++end;
+        // The spaces after a word go with it.
+        while (end < length && reader.Byte(end) == ' ')
+            ++end;
+    } else if (start < length && reader.Byte(start) != '\r') {
+        ++end;
+    }
+    lc::IgnoreCode(SelectStoryRange(start, end, false), "the word lies in the story");
+}
+
+void StoryEditorWindow::TripleClickAt(POINT at)
+{
+    Story* story = m_selection->RangeStory();
+    if (!story)
+        return;
+    const std::uint32_t offset = HitTestPoint(at);
+    const std::uint32_t length = story->Length();
+    m_selectionUnit = 2;
+    StoryCharReader reader(story->TextBuffer());
+    std::uint32_t start = std::min(offset, length);
+    while (start > 0 && reader.Byte(start - 1) != '\r')
+        --start;
+    std::uint32_t end = std::min(offset, length);
+    while (end < length && reader.Byte(end) != '\r')
+        ++end;
+    if (end < length)
+        ++end;   // the paragraph's mark belongs to it
+    lc::IgnoreCode(SelectStoryRange(start, end, false), "the paragraph lies in the story");
+}
+
+// ---- painting ------------------------------------------------------------------------------
+
+void StoryEditorWindow::PaintLine(HDC dc, std::int16_t line, std::uint32_t selStart,
+                                  std::uint32_t selEnd, bool last)
+{
+    const RECT client = TextRect();
+    const std::int16_t top = m_layout->LineTop(line);
+    const std::int16_t bottom = m_layout->LineBottom(line);
+    const std::int16_t baseline = m_layout->LineBaseline(line);
+    const std::uint32_t lineStart = m_layout->LineStartOffset(line);
+    const std::uint32_t length = m_layout->LineLength(line);
+    const char* bytes = m_layout->LineBytes(line);
+    const RECT band{client.left, top, client.right, bottom + 1};
+    FillRect(dc, &band, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    const auto xAt = [&](std::uint32_t offset) {
+        return m_leftMargin + m_layout->XOfOffset(line, offset);
+    };
+    if (bytes) {
+        std::uint32_t i = 0;
+        while (i < length) {
+            const std::uint32_t marker = FindMarker(bytes, i, length - i);
+            if (marker > i) {
+                m_layout->SelectRunAt(lineStart + i);
+                static_cast<void>(m_layout->MeasurePlainText(bytes + i, 1));
+                if (m_port.font)
+                    static_cast<void>(lc::toolbox::SelectPortFont(&m_port, m_port.font));
+                MoveToEx(dc, xAt(lineStart + i), baseline + 1, nullptr);
+                TextOutA(dc, xAt(lineStart + i), baseline + 1, bytes + i,
+                         static_cast<int>(marker - i));
+                if (m_specialChars) {
+                    // A dot in the middle of every space.
+                    for (std::uint32_t k = i; k < marker; ++k) {
+                        if (bytes[k] != ' ')
+                            continue;
+                        const int x0 = xAt(lineStart + k);
+                        const int x1 = xAt(lineStart + k + 1);
+                        PatBlt(dc, (x0 + x1) / 2, baseline + 1 - 3 - 1, 1, 1, DSTINVERT);
+                    }
+                }
+                i = marker;
+                continue;
+            }
+            const auto code = static_cast<std::uint8_t>(bytes[i]);
+            const std::int16_t index = MarkerIndex(code);
+            const bool always = index != kMarkerTab && index != kMarkerParagraph &&
+                                index != kMarkerLineBreak;
+            if (index != kMarkerNone && (always || m_specialChars)) {
+                MoveToEx(dc, xAt(lineStart + i), baseline + 1, nullptr);
+                DrawMarkerGlyph(&m_port, index, false);
+            }
+            ++i;
+        }
+    }
+    // The end of the story.
+    Story* story = m_layout->LayoutStory();
+    if (last && story && lineStart + length >= story->Length()) {
+        const bool endsInMark = length > 0 && bytes && bytes[length - 1] == '\r';
+        if (!endsInMark || m_layout->ExtraLineShown() || length == 0) {
+            MoveToEx(dc, xAt(lineStart + length), baseline + 1, nullptr);
+            DrawStoryEndMark(&m_port);
+        }
+    }
+    // The selection, inverted, or the caret.
+    const std::uint32_t lineEnd = lineStart + length;
+    if (selEnd > selStart && selStart <= lineEnd && selEnd > lineStart) {
+        const std::uint32_t from = std::max(selStart, lineStart);
+        const std::uint32_t to = std::min(selEnd, lineEnd);
+        RECT r{xAt(from), top, selEnd > lineEnd ? client.right : xAt(to), bottom + 1};
+        if (from == to && selEnd <= lineEnd)
+            r.right = r.left;
+        if (r.right > r.left)
+            InvertRect(dc, &r);
+    } else if (selEnd == selStart && selStart >= lineStart &&
+               (selStart < lineEnd || (selStart == lineEnd && (last || length == 0 ||
+                                                              (bytes && bytes[length - 1] != '\r'))))) {
+        const int x = xAt(selStart) - 1;
+        RECT caret{x, top, x + 1, bottom + 1};
+        InvertRect(dc, &caret);
+    }
+}
+
+void StoryEditorWindow::Paint(HDC dc, const RECT& area)
+{
+    if (!m_layout || m_layout->ErrorState() != lc::kNoErr || !m_layout->LayoutStory()) {
+        // The story cannot be shown.
+        HBRUSH grey = CreateSolidBrush(RGB(170, 170, 170));
+        FillRect(dc, &area, grey);
+        DeleteObject(grey);
+        return;
+    }
+    const HDC memory = m_port.dc;
+    m_port.dc = dc;
+    const UINT align = SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+    SetBkMode(dc, TRANSPARENT);
+    if (m_port.font)
+        static_cast<void>(lc::toolbox::SelectPortFont(&m_port, m_port.font));
+    std::uint32_t selStart = 0;
+    std::uint32_t selEnd = 0;
+    SelectionOffsets(m_selection, &selStart, &selEnd);
+    const auto top = static_cast<std::int16_t>(std::max<LONG>(area.top, 0));
+    const auto bottom = static_cast<std::int16_t>(std::min<LONG>(area.bottom, 0x7FFF));
+    const std::int16_t first = m_layout->FirstLineInBand(top, bottom);
+    const std::int16_t lastLine = m_layout->LastLineInBand(top, bottom);
+    const std::int16_t count = m_layout->VisibleLineCount();
+    int below = top;
+    if (first >= 0) {
+        for (std::int16_t line = first; line <= lastLine && line < count; ++line) {
+            PaintLine(dc, line, selStart, selEnd, line == count - 1);
+            below = m_layout->LineBottom(line) + 1;
+        }
+    }
+    if (below < area.bottom) {
+        const RECT rest{area.left, below, area.right, area.bottom};
+        FillRect(dc, &rest, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    SetTextAlign(dc, align);
+    m_port.dc = memory;
+    if (m_port.font)
+        static_cast<void>(lc::toolbox::SelectPortFont(&m_port, m_port.font));
+}
+
+LRESULT StoryWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    StoryEditorWindow* window = StoryEditorWindow::FromHandle(hwnd);
+    if (!window)
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps{};
+        const HDC dc = BeginPaint(hwnd, &ps);
+        if (dc)
+            window->Paint(dc, ps.rcPaint);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_LBUTTONDOWN: {
+        if (TheOpenStoryList() && TheOpenStoryList()->GetCurrentStoryWindow(false) != hwnd)
+            window->Activate();
+        const DWORD now = GetMessageTime();
+        const bool triple = window->m_clickCount == 2 &&
+                            now - window->m_lastClickTime <= GetDoubleClickTime() &&
+                            std::abs(at.x - window->m_lastClick.x) < 4 &&
+                            std::abs(at.y - window->m_lastClick.y) < 4;
+        window->m_lastClickTime = now;
+        window->m_lastClick = at;
+        if (triple) {
+            window->m_clickCount = 3;
+            window->TripleClickAt(at);
+        } else {
+            window->m_clickCount = 1;
+            window->ClickAt(at, (wParam & MK_SHIFT) != 0);
+        }
+        window->m_dragging = true;
+        SetCapture(hwnd);
+        return 0;
+    }
+    case WM_LBUTTONDBLCLK:
+        window->m_clickCount = 2;
+        window->m_lastClickTime = GetMessageTime();
+        window->m_lastClick = at;
+        window->DoubleClickAt(at);
+        return 0;
+    case WM_MOUSEMOVE:
+        if (window->m_dragging && (wParam & MK_LBUTTON) != 0 && window->m_clickCount == 1)
+            window->DragTo(at);
+        return 0;
+    case WM_LBUTTONUP:
+        window->m_dragging = false;
+        ReleaseCapture();
+        return 0;
+    case WM_VSCROLL:
+        window->Scroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
+        return 0;
+    case WM_SIZE:
+        if (window->Layout()) {
+            const RECT text = window->TextRect();
+            lc::IgnoreCode(window->Layout()->ResizeLayout(
+                               window->WrapWidth(), static_cast<std::int16_t>(std::max<LONG>(text.bottom - text.top, 1)),
+                               -1, nullptr),
+                           "the lines stay as they were");
+            window->UpdateScrollBar();
+            LCSetupAndDispatchEvent(kEventStoryWindowResized, nullptr);
+        }
+        return 0;
+    case WM_CLOSE:
+        window->CloseRequest(GetKeyState(VK_SHIFT) < 0);
+        return 0;
+    case WM_COMMAND:
+        if (window->HandleMenuCommand(LOWORD(wParam), GetKeyState(VK_SHIFT) < 0))
+            return 0;
+        return SendMessageA(GetParent(hwnd) ? GetParent(hwnd) : hwnd, message, wParam, lParam);
+    default:
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+}
+
+// ---- the program's view --------------------------------------------------------------------
+
+StoryEditorWindow* CurrentStoryEditorWindow()
+{
+    OpenStoryList* list = TheOpenStoryList();
+    return list ? StoryEditorWindow::FromHandle(list->GetCurrentStoryWindow(false)) : nullptr;
+}
+
+bool IsStoryEditorActive()
+{
+    // The story editor is in front while the front document window of the main window is a
+    // story window that is current.
+    StoryEditorWindow* current = CurrentStoryEditorWindow();
+    if (!current)
+        return false;
+    const HWND main = MainWindowHandle();
+    if (main == 0)
+        return true;
+    for (HWND child = GetWindow(main, GW_CHILD); child != 0; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child))
+            continue;
+        if (StoryEditorWindow::FromHandle(child))
+            return child == current->Handle();
+        if (IsDocumentWindow(child))
+            return false;
+    }
+    return false;
+}
+
+namespace {
+
+StoryEditorWindow* Of(HWND window)
+{
+    return StoryEditorWindow::FromHandle(window);
+}
+
+}  // namespace
+
+lc::ErrCode RegisterStoryWindowServices()
+{
+    const StoryEditorServices* current = nullptr;
+    StoryEditorServices table =
+        GetServices(&current) == lc::kNoErr ? *current : NeutralStoryEditor();
+    table.makeStoryWindow = [](TextSelection* selection) -> HWND {
+        StoryEditorWindow* window = StoryEditorWindow::Make(selection);
+        return window ? window->Handle() : 0;
+    };
+    table.adoptStoryWindow = [](HWND window) {
+        StoryEditorWindow* w = Of(window);
+        if (!w)
+            return false;
+        w->Show();
+        return true;
+    };
+    table.destroyStoryWindow = [](HWND window) { delete Of(window); };
+    table.bringStoryWindowForward = [](HWND window) {
+        if (StoryEditorWindow* w = Of(window))
+            w->Show();
+    };
+    table.setStoryWindowTitle = [](HWND window, const char* title) {
+        if (Of(window))
+            SetWindowTextA(window, title ? title : "");
+    };
+    table.getStoryWindowPlacement = [](HWND window, std::int32_t rect[4], std::int32_t* value1,
+                                       std::int32_t* value2) {
+        StoryEditorWindow* w = Of(window);
+        RECT r{};
+        if (w) {
+            GetWindowRect(window, &r);
+            if (const HWND parent = GetParent(window)) {
+                POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+                ScreenToClient(parent, &corners[0]);
+                ScreenToClient(parent, &corners[1]);
+                r = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+            }
+        }
+        rect[0] = r.left;
+        rect[1] = r.top;
+        rect[2] = r.right;
+        rect[3] = r.bottom;
+        if (value1)
+            *value1 = w && w->SpecialCharsShown() ? 1 : 0;
+        if (value2)
+            *value2 = w && w->StyleColumnWanted() ? 1 : 0;
+    };
+    table.setStoryWindowPlacement = [](HWND window, const std::int32_t rect[4],
+                                       std::int32_t value1, std::int32_t value2) {
+        StoryEditorWindow* w = Of(window);
+        if (!w)
+            return;
+        if (rect[2] > rect[0] && rect[3] > rect[1])
+            MoveWindow(window, rect[0], rect[1], rect[2] - rect[0], rect[3] - rect[1], TRUE);
+        w->SetViewSettings(value1 != 0, value2 != 0);
+    };
+    table.storyWindowSelection = [](HWND window) -> TextSelection* {
+        StoryEditorWindow* w = Of(window);
+        return w ? w->Selection() : nullptr;
+    };
+    table.setStoryWindowSelection = [](HWND window, std::int32_t start, std::int32_t end,
+                                       std::int16_t flag) -> lc::ErrCode {
+        StoryEditorWindow* w = Of(window);
+        if (!w)
+            return lc::Fail(kErrStoryRangeOutside);
+        if (start < 0 || end < 0)
+            return lc::Fail(kErrStoryRangeOutside);
+        return w->SelectStoryRange(static_cast<std::uint32_t>(start),
+                                   static_cast<std::uint32_t>(end), flag != 0);
+    };
+    table.redrawStoryWindow = [](HWND window) {
+        if (StoryEditorWindow* w = Of(window))
+            w->RedrawViews();
+    };
+    table.redrawStoryWindowSelection = [](HWND window) {
+        if (StoryEditorWindow* w = Of(window))
+            w->RedrawViews();
+    };
+    table.runStoryWindowCommand = [](HWND window, std::uint16_t command) {
+        if (StoryEditorWindow* w = Of(window))
+            static_cast<void>(w->HandleMenuCommand(command, false));
+    };
+    table.isStoryEditorActive = &IsStoryEditorActive;
+    return RegisterServices(table);
+}

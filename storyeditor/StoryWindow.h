@@ -1,0 +1,160 @@
+// A story editor window: one story of a publication shown as running text in a child window
+// of the main window, with its own display lines (StoryTextLayout), selection, caret, a
+// vertical scroll bar of 0..256 and the closing questions of a story never placed.
+//
+//   StoryEditorWindow* w = StoryEditorWindow::Make(selection);   // hidden; holds the selection
+//   if (!w) ... the selection is still the caller's ...
+//   w->Show();                                    // shown, brought forward and activated
+//   w->HandleMenuCommand(kCmdToggleSpecialChars, false);
+//   w->CloseStoryWindow(false, 0);                // closes, asking alert 303 where it must
+//
+// The windows are registered with the open story list (text/OpenStoryList.h), which keeps
+// their order and the current one; the program reaches them through StoryEditorServices.
+#pragma once
+
+#include "platform/base/ErrCode.h"
+#include "platform/base/PlatformGeometry.h"
+#include "platform/base/PlatformTypes.h"
+#include "platform/toolbox/FontObject.h"
+
+#include <cstdint>
+
+class StoryTextLayout;
+class TextSelection;
+
+inline constexpr const char* kStoryWindowClassName = "LCStoryWindow";
+inline constexpr lc::ErrCode kErrStoryWindowRange = 12602;
+inline constexpr lc::ErrCode kErrStoryRangeOutside = 12609;
+
+// Menu commands the window takes itself.
+inline constexpr std::uint16_t kCmdStorySelectAll = 776;
+inline constexpr std::uint16_t kCmdReturnToLayout = 787;
+inline constexpr std::uint16_t kCmdStoryPageDown = 1042;
+inline constexpr std::uint16_t kCmdStoryPageUp = 1043;
+inline constexpr std::uint16_t kCmdNewStory = 2817;
+inline constexpr std::uint16_t kCmdCloseStory = 2818;
+inline constexpr std::uint16_t kCmdToggleSpecialChars = 2820;
+inline constexpr std::uint16_t kCmdToggleStyleColumn = 2821;
+// The alert a story never placed asks when its window closes.
+inline constexpr std::uint16_t kAlertCloseUnplacedStory = 303;
+// Answers of that alert, and of a scripted close.
+inline constexpr std::int16_t kCloseAnswerPlace = 1;
+inline constexpr std::int16_t kCloseAnswerCancel = 2;
+inline constexpr std::int16_t kCloseAnswerDiscard = 3;
+// The scroll value of a window whose bar is hidden, and of one not known yet.
+inline constexpr std::int16_t kScrollValueHidden = -2;
+inline constexpr std::int16_t kScrollValueUnknown = -1;
+// Tool states the window arms when a story is to be placed (place mode word 1: 31).
+inline constexpr std::int16_t kToolStatePlaceStory = 30;
+inline constexpr std::int16_t kToolStatePlaceStoryAuto = 31;
+
+// The scroll bar's value (0..256) for a view whose first shown character is `first` and whose
+// shown text ends at `end`, of a story of `length` characters, with `entries` line tops
+// (visible lines + 1) and `firstLineLength` characters on the first line;
+// kScrollValueHidden when the whole story is shown or it is empty. Computed in 64 bits.
+[[nodiscard]] std::int16_t StoryScrollValue(std::uint32_t first, std::uint32_t end,
+                                            std::uint32_t length, std::int16_t entries,
+                                            std::uint32_t firstLineLength);
+// The story offset the thumb at `thumb` (0..256, clamped) stands for.
+[[nodiscard]] std::uint32_t StoryThumbOffset(std::uint32_t length, std::int32_t thumb);
+// The answer a scripted close (the answer given by the caller) takes in `mode`: place for
+// mode 1, discard for mode 0, and for any other mode the window stays open (cancel).
+[[nodiscard]] std::int16_t ScriptedCloseAnswer(std::int16_t mode);
+
+class StoryEditorWindow {
+public:
+    // A hidden window on `selection`, which it takes (copied into its own selection and then
+    // deleted) only when it is made; null otherwise.
+    static StoryEditorWindow* Make(TextSelection* selection);
+    [[nodiscard]] static StoryEditorWindow* FromHandle(HWND window);
+    // Destroys the window, its layout and selection; the open story list is not told.
+    ~StoryEditorWindow();
+    StoryEditorWindow(const StoryEditorWindow&) = delete;
+    StoryEditorWindow& operator=(const StoryEditorWindow&) = delete;
+
+    [[nodiscard]] HWND Handle() const { return m_window; }
+    [[nodiscard]] TextSelection* Selection() const { return m_selection; }
+    [[nodiscard]] StoryTextLayout* Layout() const { return m_layout; }
+    [[nodiscard]] bool SpecialCharsShown() const { return m_specialChars; }
+    [[nodiscard]] bool StyleColumnWanted() const { return m_styleColumn; }
+    [[nodiscard]] std::int16_t ScrollValue() const { return m_scrollValue; }
+    void SetViewSettings(bool specialChars, bool styleColumn);
+    // Closing takes the caller's mode instead of asking alert 303 (the scripting path).
+    void SetAnswerGiven(bool given) { m_answerGiven = given; }
+
+    // Shows the window in front and activates it.
+    void Show();
+    // The window becomes the current story window, in front, with the keyboard.
+    void Activate();
+
+    // [start, end) selected; kErrStoryRangeOutside when end < start or end lies past the
+    // story. With `scroll` a start not shown is shown at half the view's height.
+    lc::ErrCode SelectStoryRange(std::uint32_t start, std::uint32_t end, bool scroll);
+    // The menu commands of the window, each offered to the plug-ins first; false for those
+    // it passes on to the main window.
+    bool HandleMenuCommand(std::uint16_t command, bool shift);
+    void ToggleSpecialChars();
+    void ToggleStyleColumn();
+    // 1 when the window closed, 0 when it stays open (cancelled, or the story is to be
+    // placed: the window is closed then, the place tool armed). The object is gone after 1.
+    std::int16_t CloseStoryWindow(std::int16_t mode);
+    // The Close command: every story window with Shift (stopping at the first that stays).
+    void CloseRequest(bool shift);
+    // Back to the layout view, the selection selected there with `select`.
+    void ReturnToLayout(bool select);
+    void UpdateScrollBar();
+    void RedrawViews();
+    // A band of the layout changed (LayoutDirtyBand): repainted, or its pixels moved.
+    void OnLayoutChangedNotice(std::int16_t top, std::int16_t bottom, std::int16_t code);
+
+    // ---- the view ------------------------------------------------------------------------
+    // The offset under a point of the client area.
+    [[nodiscard]] std::uint32_t HitTestPoint(POINT at);
+    void ClickAt(POINT at, bool shift);
+    void DoubleClickAt(POINT at);
+    void TripleClickAt(POINT at);
+    void DragTo(POINT at);
+    // Scroll-bar part (SB_LINEUP ..., SB_THUMBPOSITION with `thumb`).
+    void Scroll(int part, int thumb);
+    void Paint(HDC dc, const RECT& area);
+    [[nodiscard]] RECT TextRect() const;
+
+private:
+    StoryEditorWindow() = default;
+    bool SetUp(TextSelection* selection);
+    void LayOutViews();
+    void ShowSelectionChange();
+    [[nodiscard]] std::int16_t WrapWidth() const;
+    void PaintLine(HDC dc, std::int16_t line, std::uint32_t selStart, std::uint32_t selEnd,
+                   bool last);
+    // Closes the window and deletes the object (the open story list told).
+    void CloseWindow();
+    friend LRESULT StoryWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    HWND m_window = 0;
+    StoryTextLayout* m_layout = nullptr;
+    TextSelection* m_selection = nullptr;
+    lc::toolbox::Port m_port;
+    bool m_portOpen = false;
+    bool m_specialChars = false;
+    bool m_styleColumn = true;
+    bool m_answerGiven = false;
+    bool m_dragging = false;
+    std::int16_t m_scrollValue = kScrollValueUnknown;
+    std::int16_t m_leftMargin = 1;
+    std::int16_t m_columnWidth = 0;
+    std::int16_t m_selectionUnit = 0;   // 0 characters, 1 words, 2 paragraphs
+    DWORD m_lastClickTime = 0;
+    int m_clickCount = 0;
+    POINT m_lastClick{};
+};
+
+LRESULT StoryWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Whether a story editor window is in front of the main window's document windows.
+[[nodiscard]] bool IsStoryEditorActive();
+// The current story window's object, or null.
+[[nodiscard]] StoryEditorWindow* CurrentStoryEditorWindow();
+// Registers the window entries of StoryEditorServices (the rest of the table as it is) and
+// the command sink that hands menu commands to the current story window.
+[[nodiscard]] lc::ErrCode RegisterStoryWindowServices();

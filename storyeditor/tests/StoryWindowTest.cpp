@@ -1,0 +1,444 @@
+#include "storyeditor/StoryWindow.h"
+
+#include "storyeditor/tests/LayoutFixture.h"
+
+#include "platform/plugmgr/EventDispatch.h"
+#include "platform/plugmgr/PluginEvents.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/ListControls.h"
+#include "platform/win/MessageBox.h"
+#include "platform/win/ModalResponder.h"
+#include "platform/win/Window.h"
+#include "store/NeutralServices.h"
+#include "store/OpenPubList.h"
+#include "store/services/StoryEditorServices.h"
+#include "store/services/ToolsServices.h"
+#include "text/OpenStoryList.h"
+#include "text/Story.h"
+#include "text/StoryObject.h"
+#include "text/StoryTextBuffer.h"
+#include "text/TextRange.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kMB = 1024u * 1024u;
+
+TEST(StoryWindowRules, ScrollValueAndThumbHoldPastSixteenMegabytes)
+{
+    struct Case {
+        std::uint32_t first, end, length;
+        std::int16_t entries;
+        std::uint32_t firstLine;
+        std::int16_t value;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 5, 0, kScrollValueHidden},             // an empty story
+        {0, 400, 400, 5, 40, kScrollValueHidden},        // everything shown
+        {100, 200, 400, 5, 40, 64},
+        {100, 200, 400, 2, 100, 128},                    // one line: its length counts
+        {15 * kMB, 15 * kMB + 900, 20 * kMB, 40, 60, 192},
+        {20 * kMB - 10, 20 * kMB, 20 * kMB, 40, 60, 255},
+        {4000u * kMB, 4000u * kMB + 5, 4095u * kMB, 40, 60, 250},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StoryScrollValue(c.first, c.end, c.length, c.entries, c.firstLine), c.value)
+            << c.first << " of " << c.length;
+    }
+    EXPECT_EQ(StoryThumbOffset(20 * kMB, 256), 20 * kMB);
+    EXPECT_EQ(StoryThumbOffset(20 * kMB, 128), 10 * kMB);
+    EXPECT_EQ(StoryThumbOffset(20 * kMB, 999), 20 * kMB);   // never past the story
+    EXPECT_EQ(StoryThumbOffset(20 * kMB, -4), 0u);
+    EXPECT_EQ(StoryThumbOffset(4095u * kMB, 256), 4095u * kMB);
+}
+
+// A story editor window over a story of the layout fixture, through the program's own path
+// (OpenStoryEditorAt), with the open story list, the real window entries and a tools table
+// that records the tool state.
+struct ToolStateLog {
+    std::vector<std::int16_t> states;
+};
+ToolStateLog* g_tools = nullptr;
+
+class StoryWindowTest : public LayoutFixture {
+protected:
+    [[nodiscard]] Backing StoryBacking() const override { return Backing::File; }
+    void SetUp() override
+    {
+        LayoutFixture::SetUp();
+        g_tools = &m_tools;
+        ToolsServices tools = NeutralTools();
+        tools.setToolState = [](std::int16_t state) { g_tools->states.push_back(state); };
+        ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
+        ASSERT_EQ(RegisterServices(NeutralStoryEditor()), lc::kNoErr);
+        ASSERT_EQ(RegisterStoryWindowServices(), lc::kNoErr);
+        ASSERT_NE(OpenPubEntryForStore(m_ctx.store, true), nullptr);
+        m_list = new OpenStoryList;
+        ASSERT_TRUE(lc::toolbox::IsObjectConstructed(m_list));
+    }
+    void TearDown() override
+    {
+        while (StoryEditorWindow* w = CurrentStoryEditorWindow()) {
+            w->SetAnswerGiven(true);
+            w->CloseStoryWindow(0);
+        }
+        delete m_list;
+        m_list = nullptr;
+        DestroyOpenPubList();
+        ASSERT_EQ(RegisterServices(NeutralStoryEditor()), lc::kNoErr);
+        ASSERT_EQ(RegisterServices(NeutralTools()), lc::kNoErr);
+        g_tools = nullptr;
+        LayoutFixture::TearDown();
+    }
+
+    // The fixture's story with `text`, handed over to a story window with [start, end)
+    // selected; `placed` marks it placed first.
+    StoryEditorWindow* OpenWindow(const std::string& text, std::int32_t start, std::int32_t end,
+                                  bool placed = false)
+    {
+        if (!text.empty())
+            SetText(text);   // else the story as the test wrote it
+        m_storyId = m_story->Ref()->StoryId();
+        if (placed)
+            MarkPlaced();
+        delete m_story;
+        m_story = nullptr;
+        const lc::ErrCode err = OpenStoryEditorAt(m_ctx.store, m_storyId, start, end);
+        EXPECT_EQ(err, lc::kNoErr);
+        if (err != lc::kNoErr)
+            return nullptr;
+        return CurrentStoryEditorWindow();
+    }
+    void MarkPlaced()
+    {
+        StoryStorage* storage = m_story->TextBuffer()->Storage();
+        ASSERT_NE(storage, nullptr);
+        ASSERT_EQ(SetStoryStateBits(storage, 1, 0, 1), lc::kNoErr);
+    }
+    bool StoryExists() const
+    {
+        StoryRef ref(m_ctx, m_storyId);
+        return ref.GetStoryListIndex(nullptr) >= 0;
+    }
+    static void Offsets(StoryEditorWindow* w, std::uint32_t* start, std::uint32_t* end)
+    {
+        w->Selection()->UpdateRange();
+        *start = TextPosOffset(w->Selection()->Start());
+        *end = TextPosOffset(w->Selection()->End());
+    }
+    // Dark pixels the window paints in the rows [top, bottom).
+    static int InkIn(StoryEditorWindow* w, int top, int bottom, int left = 0, int right = -1)
+    {
+        const RECT client = w->TextRect();
+        const HDC dc = CreateCompatibleDC(0);
+        const HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
+        const HGDIOBJ old = SelectObject(dc, bitmap);
+        w->Paint(dc, client);
+        int ink = 0;
+        const int to = right < 0 ? client.right : right;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < to; ++x)
+                if ((GetPixel(dc, x, y) & 0xFF) < 0x80)
+                    ++ink;
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        return ink;
+    }
+    static POINT PointOf(StoryEditorWindow* w, std::int16_t line, std::uint32_t offset)
+    {
+        StoryTextLayout* layout = w->Layout();
+        return POINT{layout->XOfOffset(line, offset) + 15,
+                     (layout->LineTop(line) + layout->LineBottom(line)) / 2};
+    }
+
+    ToolStateLog m_tools;
+    OpenStoryList* m_list = nullptr;
+    std::int32_t m_storyId = -1;
+};
+
+TEST_F(StoryWindowTest, EditStoryOpensAWindowAtTheSelectionThatShowsTheText)
+{
+    StoryEditorWindow* w = OpenWindow("One two three\rFour five\r", 4, 7);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(IsWindow(w->Handle()));
+    EXPECT_EQ(CountStoryWindows(), 1);
+    EXPECT_TRUE(IsStoryInStoryEditor(m_ctx.store, m_storyId));
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    Offsets(w, &start, &end);
+    EXPECT_EQ(start, 4u);
+    EXPECT_EQ(end, 7u);
+    char title[64] = {};
+    GetWindowTextA(w->Handle(), title, sizeof title);
+    EXPECT_STREQ(title, "One");   // the story's first word
+    StoryTextLayout* layout = w->Layout();
+    ASSERT_GE(layout->VisibleLineCount(), 2);
+    // Both lines carry ink; below them the view is blank.
+    EXPECT_GT(InkIn(w, layout->LineTop(0), layout->LineBottom(0) + 1), 20);
+    EXPECT_GT(InkIn(w, layout->LineTop(1), layout->LineBottom(1) + 1), 20);
+    const int below = layout->LineBottom(static_cast<std::int16_t>(layout->VisibleLineCount() - 1)) + 2;
+    EXPECT_EQ(InkIn(w, below, w->TextRect().bottom), 0);
+    // A range past the story is refused and changes nothing.
+    EXPECT_EQ(w->SelectStoryRange(3, 999, false), kErrStoryRangeOutside);
+    EXPECT_EQ(w->SelectStoryRange(5, 2, false), kErrStoryRangeOutside);
+    Offsets(w, &start, &end);
+    EXPECT_EQ(start, 4u);
+    EXPECT_EQ(end, 7u);
+}
+
+TEST_F(StoryWindowTest, InvisiblesShowParagraphMarksAndSpaceDots)
+{
+    StoryEditorWindow* w = OpenWindow("a b\rc d\re\r", 0, 0);
+    ASSERT_NE(w, nullptr);
+    StoryTextLayout* layout = w->Layout();
+    // The marks of the paragraph ends and the dots of the spaces show only with invisibles.
+    const auto line = [&](std::int16_t n) {
+        return InkIn(w, layout->LineTop(n), layout->LineBottom(n) + 1);
+    };
+    const int spaceX = 15 + (layout->XOfOffset(0, 1) + layout->XOfOffset(0, 2)) / 2;
+    const auto dots = [&] {
+        return InkIn(w, layout->LineTop(0), layout->LineBottom(0) + 1, spaceX, spaceX + 1);
+    };
+    const int plain[3] = {line(0), line(1), line(2)};
+    EXPECT_EQ(dots(), 0);
+    ASSERT_TRUE(w->HandleMenuCommand(kCmdToggleSpecialChars, false));
+    EXPECT_TRUE(w->SpecialCharsShown());
+    for (std::int16_t n = 0; n < 3; ++n)
+        EXPECT_GT(line(n), plain[n] + 3) << n;
+    EXPECT_EQ(dots(), 1);
+    ASSERT_TRUE(w->HandleMenuCommand(kCmdToggleSpecialChars, false));
+    EXPECT_EQ(line(1), plain[1]);
+}
+
+TEST_F(StoryWindowTest, ClicksSelectCharactersWordsAndParagraphs)
+{
+    StoryEditorWindow* w = OpenWindow("alpha beta gamma\rsecond line\r", 0, 0);
+    ASSERT_NE(w, nullptr);
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    w->ClickAt(PointOf(w, 0, 7), false);
+    Offsets(w, &start, &end);
+    EXPECT_EQ(start, end);
+    EXPECT_EQ(start, 7u);
+    w->ClickAt(PointOf(w, 1, 20), true);
+    Offsets(w, &start, &end);
+    EXPECT_EQ(start, 7u);
+    EXPECT_EQ(end, 20u);
+    w->DoubleClickAt(PointOf(w, 0, 7));
+    Offsets(w, &start, &end);
+    EXPECT_EQ(start, 6u);
+    EXPECT_GE(end, 10u);
+    EXPECT_LE(end, 11u);   // "beta", with or without its space
+    w->TripleClickAt(PointOf(w, 1, 20));
+    Offsets(w, &start, &end);
+    EXPECT_EQ(start, 17u);
+    EXPECT_EQ(end, 29u);   // the paragraph with its mark
+}
+
+// Closing a story that was never placed, with the answer given by a script: mode 1 places
+// it, mode 0 discards it, and any other mode leaves the window open and answers so.
+TEST_F(StoryWindowTest, ScriptedCloseOfAnUnplacedStoryInEveryMode)
+{
+    struct Case {
+        std::int16_t mode;
+        std::int16_t result;
+        bool windowStays;
+        bool storyStays;
+        bool placeArmed;
+    };
+    const Case cases[] = {
+        {0, 1, false, false, false},
+        {1, 0, false, true, true},
+        {2, 0, true, true, false},
+        {7, 0, true, true, false},
+        {-1, 0, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        if (!m_story)
+            m_story = new Story(new StoryRef(m_ctx, -1));   // a new story for each case
+        ASSERT_TRUE(lc::toolbox::IsObjectConstructed(m_story));
+        StoryEditorWindow* w = OpenWindow("never placed\r", 0, 0);
+        ASSERT_NE(w, nullptr);
+        const HWND handle = w->Handle();
+        m_tools.states.clear();
+        w->SetAnswerGiven(true);
+        EXPECT_EQ(w->CloseStoryWindow(c.mode), c.result);
+        EXPECT_EQ(IsWindow(handle) != 0, c.windowStays);
+        EXPECT_EQ(CountStoryWindows(), c.windowStays ? 1 : 0);
+        EXPECT_EQ(StoryExists(), c.storyStays);
+        EXPECT_EQ(!m_tools.states.empty() && m_tools.states.back() == kToolStatePlaceStory,
+                  c.placeArmed);
+        if (c.windowStays) {
+            w->SetAnswerGiven(true);
+            EXPECT_EQ(w->CloseStoryWindow(0), 1);
+        }
+        if (c.storyStays && StoryExists()) {
+            StoryRef ref(m_ctx, m_storyId);
+            ASSERT_EQ(ref.DeleteRefStory(), lc::kNoErr);
+        }
+    }
+}
+
+TEST_F(StoryWindowTest, PlacedAndEmptyStoriesCloseWithoutAQuestion)
+{
+    StoryEditorWindow* w = OpenWindow("placed text\r", 0, 0, true);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->CloseStoryWindow(2), 1);   // no answer given: nothing is asked
+    EXPECT_EQ(CountStoryWindows(), 0);
+    EXPECT_TRUE(StoryExists());
+}
+
+// Menu commands: offered to the plug-ins first; a plug-in that takes one leaves it undone.
+std::int32_t TakeSpecialChars(std::int32_t, void* data, void* context)
+{
+    const auto* command = static_cast<const MenuCommandEventData*>(data);
+    *static_cast<int*>(context) += 1;
+    return command->commandId == kCmdToggleSpecialChars && command->group == 0xB00 ? 1 : 0;
+}
+
+TEST_F(StoryWindowTest, MenuCommandsGoToPluginsFirst)
+{
+    StoryEditorWindow* w = OpenWindow("text\r", 0, 0);
+    ASSERT_NE(w, nullptr);
+    int offers = 0;
+    std::uint32_t id = 0;
+    ASSERT_EQ(LCAddEventListenerFor(kEventMenuCommand, &TakeSpecialChars, &offers, &id),
+              lc::kNoErr);
+    EXPECT_TRUE(w->HandleMenuCommand(kCmdToggleSpecialChars, false));
+    EXPECT_FALSE(w->SpecialCharsShown());
+    EXPECT_EQ(offers, 1);
+    const bool column = w->StyleColumnWanted();
+    EXPECT_TRUE(w->HandleMenuCommand(kCmdToggleStyleColumn, false));
+    EXPECT_EQ(offers, 2);
+    EXPECT_NE(w->StyleColumnWanted(), column);
+    ASSERT_EQ(LCRemoveEventListener(id), lc::kNoErr);
+    // Unavailable here: taken, nothing happens; passed on: not taken.
+    for (const std::uint16_t command : {1291, 1292})
+        EXPECT_TRUE(w->HandleMenuCommand(command, false)) << command;
+    for (const std::uint16_t command : {775, 1801, 1816, 1817})
+        EXPECT_FALSE(w->HandleMenuCommand(command, false)) << command;
+    EXPECT_TRUE(w->HandleMenuCommand(kCmdStorySelectAll, false));
+    std::uint32_t start = 9;
+    std::uint32_t end = 0;
+    Offsets(w, &start, &end);
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 5u);
+}
+
+TEST_F(StoryWindowTest, ScrollingKeepsTheThumbInsideTheStory)
+{
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "line " + std::to_string(i) + "\r";
+    StoryEditorWindow* w = OpenWindow(text, 0, 0);
+    ASSERT_NE(w, nullptr);
+    w->Scroll(SB_THUMBPOSITION, 256);
+    EXPECT_GT(w->ScrollValue(), 200);
+    EXPECT_TRUE(w->Layout()->IsOffsetShown(static_cast<std::uint32_t>(text.size()), false));
+    w->Scroll(SB_THUMBPOSITION, 0);
+    EXPECT_EQ(w->Layout()->LineStartOffset(0), 0u);
+    w->Scroll(SB_LINEDOWN, 0);
+    EXPECT_GT(w->Layout()->LineStartOffset(0), 0u);
+}
+
+// Closing a story never placed asks: Yes places it, No discards it, Cancel keeps the window.
+TEST_F(StoryWindowTest, TheQuestionOfAnUnplacedStoryDecidesItsClose)
+{
+    struct Case {
+        LRESULT answer;
+        std::int16_t result;
+        bool windowStays;
+        bool storyStays;
+    };
+    const Case cases[] = {{IDYES, 0, false, true}, {IDNO, 1, false, false}, {IDCANCEL, 0, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        if (!m_story)
+            m_story = new Story(new StoryRef(m_ctx, -1));
+        StoryEditorWindow* w = OpenWindow("asked about\r", 0, 0);
+        ASSERT_NE(w, nullptr);
+        lc::win::PushModalAnswer(lc::win::ModalKind::MessageBox, c.answer);
+        EXPECT_EQ(w->CloseStoryWindow(0), c.result);
+        EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::MessageBox), 0u);
+        EXPECT_EQ(CountStoryWindows(), c.windowStays ? 1 : 0);
+        EXPECT_EQ(StoryExists(), c.storyStays);
+        if (c.windowStays) {
+            w->SetAnswerGiven(true);
+            EXPECT_EQ(w->CloseStoryWindow(0), 1);
+        }
+        if (StoryExists()) {
+            StoryRef ref(m_ctx, m_storyId);
+            ASSERT_EQ(ref.DeleteRefStory(), lc::kNoErr);
+        }
+    }
+}
+
+// Shift+Close closes every story window, the current one first, until one stays open.
+TEST_F(StoryWindowTest, ShiftCloseClosesEveryWindowUntilOneStays)
+{
+    std::vector<std::int32_t> ids;
+    for (const char* text : {"first\r", "second\r", "third\r"}) {
+        if (!m_story)
+            m_story = new Story(new StoryRef(m_ctx, -1));
+        ASSERT_NE(OpenWindow(text, 0, 0, true), nullptr);
+        ids.push_back(m_storyId);
+    }
+    // The second window's story is made unplaced: its question is cancelled.
+    Story* secondStory = FindOpenStory(m_ctx.store, ids[1], false, nullptr);
+    ASSERT_NE(secondStory, nullptr);
+    ASSERT_EQ(SetStoryStateBits(secondStory->TextBuffer()->Storage(), 0, 0, 1), lc::kNoErr);
+    ASSERT_EQ(CountStoryWindows(), 3);
+    lc::win::PushModalAnswer(lc::win::ModalKind::MessageBox, IDCANCEL);
+    StoryEditorWindow* front = CurrentStoryEditorWindow();
+    ASSERT_NE(front, nullptr);
+    front->CloseRequest(true);
+    // The third (front) closed; the second refused and stays, with the first behind it.
+    EXPECT_EQ(CountStoryWindows(), 2);
+    EXPECT_FALSE(IsStoryInStoryEditor(m_ctx.store, ids[2]));
+    EXPECT_TRUE(IsStoryInStoryEditor(m_ctx.store, ids[1]));
+    EXPECT_TRUE(IsStoryInStoryEditor(m_ctx.store, ids[0]));
+    if (StoryEditorWindow* w = CurrentStoryEditorWindow())
+        w->SetAnswerGiven(true);
+}
+
+// A full repaint of a 60-line view with invisibles shown and a run change at every word.
+TEST_F(StoryWindowTest, AFullRepaintOfSixtyLinesStaysWithinAFrame)
+{
+    // Every word in the other face: a run change at each one.
+    for (int i = 0; i < 90 * 4; ++i) {
+        const std::string word = (i % 4 == 3 ? "more\r" : i % 4 == 2 ? "and\t" : "word ");
+        ASSERT_NO_FATAL_FAILURE(Append(word, 0, i % 2 == 0 ? kMonoFont : kSerifFont));
+    }
+    StoryEditorWindow* w = OpenWindow("", 0, 0);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->HandleMenuCommand(kCmdToggleSpecialChars, false));
+    const int pitch = w->Layout()->LineTop(1) - w->Layout()->LineTop(0);
+    MoveWindow(w->Handle(), 0, 0, 600, 60 * pitch + 60, FALSE);
+    ASSERT_GE(w->Layout()->VisibleLineCount(), 55);
+    const RECT client = w->TextRect();
+    const HDC dc = CreateCompatibleDC(0);
+    const HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
+    const HGDIOBJ old = SelectObject(dc, bitmap);
+    w->Paint(dc, client);   // fonts realised
+    const auto start = std::chrono::steady_clock::now();
+    constexpr int kRounds = 10;
+    for (int i = 0; i < kRounds; ++i)
+        w->Paint(dc, client);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+        kRounds;
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    RecordProperty("repaint_ms", std::to_string(ms));
+    // The goal is a frame (16 ms); the bound leaves room for sanitizer builds.
+    EXPECT_LT(ms, 16.0 * 4) << "one repaint took " << ms << " ms";
+}
+
+}  // namespace
