@@ -2,7 +2,7 @@
 // an alert, where each finished operation leaves the state, and how the slots take turns.
 #include "edit/clipboard/EditOps.h"
 
-#include "store/Services.h"
+#include "store/services/ShellServices.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include <gtest/gtest.h>
