@@ -11,6 +11,8 @@
 #include "color/ColoursPalette.h"
 #include "color/LayersList.h"
 #include "color/LayersPane.h"
+#include "color/MastersPalette.h"
+#include "color/MastersPane.h"
 #include "color/ColoursPane.h"
 
 #include "palettes/PaletteManager.h"
@@ -216,6 +218,10 @@ lc::ErrCode RegisterColorServices()
     if (lc::ErrCode err = RegisterLayersList(); err != lc::kNoErr)
         return err;
     if (lc::ErrCode err = RegisterPaneFactory(kLayersPane, &MakeLayersPane); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = RegisterMastersPalette(); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = RegisterPaneFactory(kMastersPane, &MakeMastersPane); err != lc::kNoErr)
         return err;
     return RegisterPaletteRefresh(PaletteRefreshStep::Colors,
                                   [] { SyncColorsPaletteToSelection(0); });

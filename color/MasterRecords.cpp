@@ -2,6 +2,8 @@
 
 #include "app/framework/Alerts.h"
 #include "foundation/ResourceStrings.h"
+#include "palettes/UniqueNamer.h"
+#include "store/Predicates.h"
 #include "store/Scopes.h"
 #include "store/Segment.h"
 #include "store/StoreLists.h"
@@ -77,6 +79,15 @@ void Describe(const std::vector<MasterPageRecord>& records, std::size_t second, 
     CopyMasterName(info->rightName, name.c_str());
     std::memcpy(info->margins, reinterpret_cast<const std::uint8_t*>(&rec) + 492,
                 sizeof info->margins);
+    // A master that keeps no margins of its own has the publication's.
+    if (info->margins[0] == 0 && info->margins[1] == 0 && info->margins[2] == 0 &&
+        info->margins[3] == 0) {
+        const ShortRect& m = CurrentPub().settings.rightMargins;
+        info->margins[0] = m.left;
+        info->margins[1] = m.top;
+        info->margins[2] = m.right;
+        info->margins[3] = m.bottom;
+    }
     const auto* page = reinterpret_cast<const std::uint8_t*>(&rec.page);
     std::memcpy(&info->leftColumns, page + 16, 2);
     std::memcpy(&info->rightColumns, page + 18, 2);
@@ -89,6 +100,32 @@ void Describe(const std::vector<MasterPageRecord>& records, std::size_t second, 
     info->rightIndex = static_cast<std::int32_t>(second);
     info->firstPage = info->lastPage = -1;
     info->rangeText[0] = '\0';
+}
+
+bool HasLayout(const MasterInfo& info)
+{
+    for (const std::int16_t m : info.margins)
+        if (m != 0)
+            return true;
+    return info.leftColumns != 0 || info.rightColumns != 0;
+}
+
+// The margins (distances from the page edges), columns and gutters of `info` into a record;
+// the left page's on a first record of a pair, the right page's on the others.
+void WriteLayout(MasterPageRecord* rec, const MasterInfo& info)
+{
+    const ShortRect& page = CurrentPub().settings.rightPage;
+    const std::int16_t margins[4] = {
+        static_cast<std::int16_t>(page.left + info.margins[0]),
+        static_cast<std::int16_t>(page.top + info.margins[1]),
+        static_cast<std::int16_t>(page.right - info.margins[2]),
+        static_cast<std::int16_t>(page.bottom - info.margins[3])};
+    std::memcpy(reinterpret_cast<std::uint8_t*>(rec) + 492, margins, sizeof margins);
+    auto* part = reinterpret_cast<std::uint8_t*>(&rec->page);
+    std::memcpy(part + 16, &info.leftColumns, 2);
+    std::memcpy(part + 18, &info.rightColumns, 2);
+    std::memcpy(part + 28, &info.leftGutter, 2);
+    std::memcpy(part + 30, &info.rightGutter, 2);
 }
 
 }  // namespace
@@ -278,6 +315,33 @@ lc::ErrCode CheckMasterName(char* name, std::int32_t exceptId, bool ask, std::in
     return err == lc::kNoErr ? err : lc::Fail(err);
 }
 
+namespace {
+
+// The masters' namer: a name is free when the name check passes it.
+class MasterNamer : public UniqueNamer {
+public:
+    int IsNameUnused(const char* name) override
+    {
+        char field[kMasterNameField] = {};
+        CopyMasterName(field, name);
+        return CheckMasterName(field, -1, false, nullptr) == lc::kNoErr ? 1 : 0;
+    }
+};
+
+}  // namespace
+
+bool MakeUniqueMasterName(const char* base, char* out)
+{
+    const std::string start(base ? base : "", base ? strnlen(base, kMasterNameField) : 0);
+    MasterNamer namer;
+    namer.SetBaseName(start.c_str());
+    char name[UniqueNamer::kNameSize] = {};
+    if (!namer.MakeUniqueName(name, sizeof name))
+        return false;
+    CopyMasterName(out, name);
+    return true;
+}
+
 lc::ErrCode CreateMasterFromInfo(MasterInfo* info)
 {
     const DocumentState& g = CurrentPub();
@@ -304,6 +368,8 @@ lc::ErrCode CreateMasterFromInfo(MasterInfo* info)
             return err;
         rec.page.objectListId = objects;
         rec.page.id = 0;   // a fresh id from the store
+        if (HasLayout(*info))
+            WriteLayout(&rec, *info);
         if (lc::ErrCode err = FSInsertBytes(list, -2, 1, 0, &rec); err != lc::kNoErr)
             return err;
         const auto count = static_cast<std::int32_t>(FSGetListElementCount(list));
@@ -316,6 +382,42 @@ lc::ErrCode CreateMasterFromInfo(MasterInfo* info)
     }
     info->leftId = ids[0];
     info->rightId = ids[1];
+    const auto count = static_cast<std::int32_t>(FSGetListElementCount(list));
+    info->leftIndex = count - 2;
+    info->rightIndex = count - 1;
+    return lc::kNoErr;
+}
+
+lc::ErrCode ChangeMasterOptions(const MasterInfo& info)
+{
+    std::int32_t leftIndex = -1, rightIndex = -1;
+    if (lc::ErrCode err = FindMasterByName(info.rightName, nullptr, nullptr, &leftIndex,
+                                           &rightIndex);
+        err != lc::kNoErr)
+        return err;
+    if (leftIndex < 0 || rightIndex < 0)
+        return lc::Fail(kErrMasterNotFound);
+    const DocumentState& g = CurrentPub();
+    HSTORELIST list = 0;
+    if (lc::ErrCode err = FSOpenList(g.store, g.settings.masterListId, 1, &list); err != lc::kNoErr)
+        return err;
+    ListCloser closer(list);
+    for (const std::int32_t index : {leftIndex, rightIndex}) {
+        std::uint8_t* element = nullptr;
+        if (lc::ErrCode err = FSReadElement(list, index, &element, nullptr); err != lc::kNoErr)
+            return err;
+        MasterPageRecord rec;
+        std::memcpy(&rec, element, sizeof rec);
+        // The document master keeps its name.
+        if (index >= 2)
+            CopyMasterName(reinterpret_cast<char*>(rec.header), info.leftName);
+        WriteLayout(&rec, info);
+        std::memcpy(element, &rec, sizeof rec - sizeof rec.page.id);
+        lc::ErrCode err = FSMarkModified(list);
+        lc::IgnoreCode(FSReleaseElement(list), "written");
+        if (err != lc::kNoErr)
+            return err;
+    }
     return lc::kNoErr;
 }
 
@@ -331,7 +433,7 @@ lc::ErrCode ApplyMastersToPages(std::int32_t first, std::int32_t last, const Mas
     const std::int32_t base = g.settings.firstPageNumber;
     const auto count = static_cast<std::int32_t>(FSGetListElementCount(pages));
     for (std::int32_t n = std::max(first, base); n <= last && n - base < count; ++n) {
-        const bool right = (n & 1) != 0;
+        const bool right = IsRightPageNum(&g.settings, n);
         const std::int32_t id = right ? info.rightId : info.leftId;
         if (id == -1)
             continue;

@@ -115,9 +115,18 @@ void GetMasterEntryIds(const std::vector<MasterListEntry>& list, std::int32_t po
 [[nodiscard]] lc::ErrCode CheckMasterName(char* name, std::int32_t exceptId, bool ask,
                                           std::int32_t* replace);
 
+// A master name made from `base` that no master has (the palettes' copy marker and a number
+// appended), into out[0..32); false when none was found.
+[[nodiscard]] bool MakeUniqueMasterName(const char* base, char* out);
+
 // A new master named info.leftName, one page (onePage) or two, as a copy of the document
-// master's page part with empty object lists; its records' ids go to info->leftId/rightId.
+// master's page part with empty object lists, and the margins (distances from the page edges,
+// as the dialogs leave them), columns and gutters of `info` unless they are all 0; its
+// records' ids go to info->leftId/rightId and their indexes to leftIndex/rightIndex.
 [[nodiscard]] lc::ErrCode CreateMasterFromInfo(MasterInfo* info);
+// Master info.rightName (its former name) takes the name info.leftName and the margins
+// (distances), columns and gutters of `info`.
+[[nodiscard]] lc::ErrCode ChangeMasterOptions(const MasterInfo& info);
 // Pages first..last (page numbers) take the masters info.leftId (left pages) and
 // info.rightId (right pages); with one id -1 that side keeps its master.
 [[nodiscard]] lc::ErrCode ApplyMastersToPages(std::int32_t first, std::int32_t last,

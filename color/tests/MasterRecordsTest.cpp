@@ -6,6 +6,7 @@
 
 #include "foundation/tests/ScopedResourceModule.h"
 #include "store/Integrity.h"
+#include "store/Predicates.h"
 #include "store/tests/SaveCloseFixture.h"
 
 #include "platform/store/Store.h"
@@ -179,7 +180,10 @@ TEST_F(MasterRecordsTest, NewAppliedAndDeletedMastersKeepPagesAndMastersConsiste
     EXPECT_EQ(info.leftIndex, 2);
     const std::int32_t first = CurrentPub().settings.firstPageNumber;
     ASSERT_EQ(ApplyMastersToPages(first, first + 1, info), lc::kNoErr);
-    EXPECT_EQ(CurrentPub().page.masterId, (first & 1) ? info.rightId : info.leftId);
+    EXPECT_EQ(CurrentPub().page.masterId,
+              IsRightPageNum(&CurrentPub().settings, CurrentPub().settings.currentPage)
+                  ? info.rightId
+                  : info.leftId);
     ExpectSound();
     ASSERT_EQ(DeleteMasterByInfo(info), lc::kNoErr);
     EXPECT_EQ(ListNames(), (std::vector<std::string>{"None", "Document master"}));
