@@ -13,6 +13,8 @@
 #include "color/LayersPane.h"
 #include "color/MastersPalette.h"
 #include "color/MastersPane.h"
+#include "color/StylesPalette.h"
+#include "color/StylesPane.h"
 #include "color/ColoursPane.h"
 
 #include "palettes/PaletteManager.h"
@@ -220,6 +222,10 @@ lc::ErrCode RegisterColorServices()
     if (lc::ErrCode err = RegisterPaneFactory(kLayersPane, &MakeLayersPane); err != lc::kNoErr)
         return err;
     if (lc::ErrCode err = RegisterMastersPalette(); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = RegisterStylesPalette(); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = RegisterPaneFactory(kStylesPane, &MakeStylesPane); err != lc::kNoErr)
         return err;
     if (lc::ErrCode err = RegisterPaneFactory(kMastersPane, &MakeMastersPane); err != lc::kNoErr)
         return err;
