@@ -182,15 +182,15 @@ TEST_F(InputTest, KeyMessagesGoToTheFocusWithAltAsSystemKeys)
     EXPECT_EQ(unfocused[0].hwnd, top);
 }
 
-// A floating window owned by another stays above its owner when the owner is activated, so
-// that a click on it reaches it; windows owned by none keep their place below.
+// A floating tool window owned by another stays above its owner when the owner is activated,
+// so that a click on it reaches it; windows owned by none keep their place below.
 TEST_F(InputTest, OwnedWindowsStayAboveTheirActivatedOwner)
 {
     const HWND owner = MakeTop(0, 0, 400, 400);
-    const HWND first = CreateWindowExA(0, kClass, "owned", WS_POPUP | WS_VISIBLE, 50, 50, 100,
-                                       100, owner, 0, 0, nullptr);
-    const HWND second = CreateWindowExA(0, kClass, "owned", WS_POPUP | WS_VISIBLE, 100, 100, 100,
-                                        100, owner, 0, 0, nullptr);
+    const HWND first = CreateWindowExA(WS_EX_TOOLWINDOW, kClass, "owned", WS_POPUP | WS_VISIBLE,
+                                       50, 50, 100, 100, owner, 0, 0, nullptr);
+    const HWND second = CreateWindowExA(WS_EX_TOOLWINDOW, kClass, "owned", WS_POPUP | WS_VISIBLE,
+                                        100, 100, 100, 100, owner, 0, 0, nullptr);
     const HWND other = MakeTop(300, 300, 50, 50);
     Pump();
     SetActiveWindow(other);
