@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,47 @@ TEST_F(LayersListTest, TheCurrentLayerFollowsASelectionOnOneOtherLayer)
     UpdateLayersPalette();
     LayersList().followSelection = 1;
     EXPECT_EQ(GetCurLayer(), kDefaultLayerKey);
+}
+
+// A mark dropped on its own row, or on a layer both hidden and locked, moves nothing.
+TEST_F(LayersListTest, AMarkDroppedOnItsOwnRowOrARefusingLayerDoesNothing)
+{
+    const auto objectsOn = [](std::int32_t key) {
+        const HSTORELIST page = CurrentPub().pageObjects;
+        int n = 0;
+        for (std::int32_t i = 0; i < static_cast<std::int32_t>(FSGetListElementCount(page)); ++i) {
+            std::uint8_t* e = nullptr;
+            EXPECT_EQ(FSReadElement(page, i, &e, nullptr), lc::kNoErr);
+            SEGMENT seg;
+            std::memcpy(&seg, e, sizeof seg);
+            lc::IgnoreCode(FSReleaseElement(page), "read only");
+            n += seg.layerKey == key ? 1 : 0;
+        }
+        return n;
+    };
+    // B's box on the page is selected.
+    const HSTORELIST page = CurrentPub().pageObjects;
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(FSGetListElementCount(page)); ++i) {
+        std::uint8_t* e = nullptr;
+        ASSERT_EQ(FSReadElement(page, i, &e, nullptr), lc::kNoErr);
+        auto* seg = reinterpret_cast<SEGMENT*>(e);
+        if (seg->layerKey == m_b)
+            seg->flags = static_cast<std::uint16_t>(seg->flags | kSegSelected);
+        ASSERT_EQ(FSMarkModified(page), lc::kNoErr);
+        lc::IgnoreCode(FSReleaseElement(page), "written");
+    }
+    const int before = objectsOn(m_b);
+    ASSERT_GT(before, 0);
+    EXPECT_EQ(MoveOrCopySelectionToLayer(1, 1, false), lc::kNoErr);
+    EXPECT_EQ(MoveOrCopySelectionToLayer(1, 7, false), lc::kNoErr);
+    ASSERT_EQ(SetLayerShown(m_c, 0), lc::kNoErr);
+    ASSERT_EQ(SetLayerLocked(m_c, 1), lc::kNoErr);
+    EXPECT_EQ(MoveOrCopySelectionToLayer(1, 2, false), lc::kNoErr);
+    EXPECT_EQ(objectsOn(m_b), before);
+    ExpectRowsAsStored();
+    // Dropped on an editable layer, it moves.
+    EXPECT_EQ(MoveOrCopySelectionToLayer(1, 0, false), lc::kNoErr);
+    EXPECT_EQ(objectsOn(m_b), 0);
 }
 
 TEST_F(LayersListTest, HiddenOrLockedLayersRefuseTheTools)
