@@ -16,6 +16,7 @@
 #include "platform/win/ModalResponder.h"
 #include "platform/win/Window.h"
 #include "store/tests/SaveCloseFixture.h"
+#include "store/tests/TestRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -165,17 +166,17 @@ TEST_F(MasterDialogsTest, TooManyColumnsAreRefusedAndAFittingLayoutMakesTheMaste
     ASSERT_EQ(RunDialog(&info, kNewMasterDialog), kDlgEndOk);
     EXPECT_EQ(alerts, 1);
     EXPECT_STREQ(info.leftName, "Chapter");
-    EXPECT_EQ(info.leftColumns, 3);
-    EXPECT_EQ(info.leftGutter, 360);
-    EXPECT_EQ(info.margins[0], 1440);
-    EXPECT_EQ(info.margins[3], 1440);
+    EXPECT_EQ(V(info.leftColumns), 3);
+    EXPECT_EQ(V(info.leftGutter), 360);
+    EXPECT_EQ(V(info.margins[0]), 1440);
+    EXPECT_EQ(V(info.margins[3]), 1440);
     ASSERT_EQ(CreateMasterFromInfo(&info), lc::kNoErr);
     MasterInfo stored{};
     CopyMasterName(stored.leftName, "Chapter");
     ASSERT_EQ(GetMasterInfo(&stored), lc::kNoErr);
-    EXPECT_EQ(stored.leftColumns, 3);
+    EXPECT_EQ(V(stored.leftColumns), 3);
     // Stored in page coordinates: the right margin from the page's right edge.
-    EXPECT_EQ(stored.margins[2], 12240 - 1440);
+    EXPECT_EQ(V(stored.margins[2]), 12240 - 1440);
 }
 
 TEST_F(MasterDialogsTest, ANameInUseIsAskedAboutAndAnUnusableOneKeepsTheDialogOpen)

@@ -8,6 +8,7 @@
 #include "store/Integrity.h"
 #include "store/Predicates.h"
 #include "store/tests/SaveCloseFixture.h"
+#include "store/tests/TestRecords.h"
 
 #include "platform/store/Store.h"
 
@@ -157,14 +158,14 @@ TEST_F(MasterRecordsTest, ANameFillingItsFieldIsReadWithinIt)
     MasterInfo info{};
     std::memcpy(info.leftName, filled.data(), 32);
     ASSERT_EQ(GetMasterInfo(&info), lc::kNoErr);
-    EXPECT_EQ(info.rightId, m.rightId);
+    EXPECT_EQ(V(info.rightId), V(m.rightId));
     std::int32_t left = 0;
     char field[32];
     std::memcpy(field, filled.data(), sizeof field);
     ASSERT_EQ(FindMasterByName(field, &left, nullptr, nullptr, nullptr), lc::kNoErr);
-    EXPECT_EQ(left, m.leftId);
+    EXPECT_EQ(left, V(m.leftId));
     char name[32];
-    ASSERT_EQ(GetMasterName(name, m.rightId, -1), lc::kNoErr);
+    ASSERT_EQ(GetMasterName(name, V(m.rightId), -1), lc::kNoErr);
     EXPECT_EQ(std::string(name), std::string(31, 'Z'));
 }
 
@@ -175,19 +176,19 @@ TEST_F(MasterRecordsTest, NewAppliedAndDeletedMastersKeepPagesAndMastersConsiste
     MasterInfo info{};
     CopyMasterName(info.leftName, "Spread");
     ASSERT_EQ(GetMasterInfo(&info), lc::kNoErr);
-    EXPECT_EQ(info.leftId, spread.leftId);
-    EXPECT_EQ(info.onePage, 0);
-    EXPECT_EQ(info.leftIndex, 2);
+    EXPECT_EQ(V(info.leftId), V(spread.leftId));
+    EXPECT_EQ(V(info.onePage), 0);
+    EXPECT_EQ(V(info.leftIndex), 2);
     const std::int32_t first = CurrentPub().settings.firstPageNumber;
     ASSERT_EQ(ApplyMastersToPages(first, first + 1, info), lc::kNoErr);
-    EXPECT_EQ(CurrentPub().page.masterId,
+    EXPECT_EQ(V(CurrentPub().page.masterId),
               IsRightPageNum(&CurrentPub().settings, CurrentPub().settings.currentPage)
-                  ? info.rightId
-                  : info.leftId);
+                  ? V(info.rightId)
+                  : V(info.leftId));
     ExpectSound();
     ASSERT_EQ(DeleteMasterByInfo(info), lc::kNoErr);
     EXPECT_EQ(ListNames(), (std::vector<std::string>{"None", "Document master"}));
-    EXPECT_EQ(CurrentPub().page.masterId, kNoneMasterId);
+    EXPECT_EQ(V(CurrentPub().page.masterId), kNoneMasterId);
     ExpectSound();
     // The fixed entries cannot be deleted; an unknown master is 6051.
     MasterInfo doc{};
@@ -199,7 +200,7 @@ TEST_F(MasterRecordsTest, NewAppliedAndDeletedMastersKeepPagesAndMastersConsiste
     MasterInfo none{};
     CopyMasterName(none.leftName, "None");
     ASSERT_EQ(GetMasterInfo(&none), lc::kNoErr);
-    EXPECT_EQ(none.leftId, kNoneMasterId);
+    EXPECT_EQ(V(none.leftId), kNoneMasterId);
 }
 
 }  // namespace
