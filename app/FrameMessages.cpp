@@ -11,6 +11,7 @@
 #include "app/framework/DialogRunner.h"
 
 #include "palettes/PaletteManager.h"
+#include "platform/base/Process.h"
 #include "platform/toolbox/Application.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/GlobalMemory.h"
@@ -28,11 +29,6 @@
 #include "view/AppPalette.h"
 #include "view/WindowChildren.h"
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 using lc::win::IsKeyDown;
@@ -165,31 +161,7 @@ std::string ConfiguredBrowserPath()
 
 bool StartBrowser(const std::string& browser, const std::string& argument)
 {
-    struct stat info {};
-    if (browser.empty() || browser[0] != '/' || stat(browser.c_str(), &info) != 0 ||
-        !S_ISREG(info.st_mode) || access(browser.c_str(), X_OK) != 0)
-        return false;
-    // Everything the child needs is made before the fork: after it, only fork, exec and
-    // _exit run there.
-    char* const argv[] = {const_cast<char*>(browser.c_str()), const_cast<char*>(argument.c_str()),
-                          nullptr};
-    const pid_t child = fork();
-    if (child < 0)
-        return false;
-    if (child == 0) {
-        // A grandchild runs the browser, so that it is nobody's child here to reap.
-        setsid();
-        const pid_t runner = fork();
-        if (runner == 0) {
-            execv(argv[0], argv);
-            _exit(127);
-        }
-        _exit(runner < 0 ? 1 : 0);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return lc::StartDetachedProgram(browser, {argument});
 }
 
 bool CloseAllPubsForSessionEnd()

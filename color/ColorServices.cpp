@@ -9,6 +9,12 @@
 #include "color/OutputHooks.h"
 #include "color/ColorRecords.h"
 #include "color/ColoursPalette.h"
+#include "color/LayersList.h"
+#include "color/LayersPane.h"
+#include "color/MastersPalette.h"
+#include "color/MastersPane.h"
+#include "color/StylesPalette.h"
+#include "color/StylesPane.h"
 #include "color/ColoursPane.h"
 
 #include "palettes/PaletteManager.h"
@@ -162,8 +168,11 @@ void ReleaseCmsData(std::uint32_t handle, std::uint32_t profile)
     lc::IgnoreCode(SelectCurrentCmsSettings(), "selected before");
 }
 
-// FIXME(the layers, master pages and styles palettes): the layers palette binds its rows.
-void BindLayersPalette(HSTORE, std::int16_t) {}
+// The layers palette's rows follow the layer list a publication (or the defaults) opened.
+void BindLayersPalette(HSTORE store, std::int16_t layerListId)
+{
+    lc::IgnoreCode(ReloadLayerRows(store, layerListId), "the rows stay empty");
+}
 
 }  // namespace
 
@@ -207,6 +216,18 @@ lc::ErrCode RegisterColorServices()
     if (lc::ErrCode err = RegisterColoursPalette(); err != lc::kNoErr)
         return err;
     if (lc::ErrCode err = RegisterPaneFactory(kColorsPane, &MakeColoursPane); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = RegisterLayersList(); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = RegisterPaneFactory(kLayersPane, &MakeLayersPane); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = RegisterMastersPalette(); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = RegisterStylesPalette(); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = RegisterPaneFactory(kStylesPane, &MakeStylesPane); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = RegisterPaneFactory(kMastersPane, &MakeMastersPane); err != lc::kNoErr)
         return err;
     return RegisterPaletteRefresh(PaletteRefreshStep::Colors,
                                   [] { SyncColorsPaletteToSelection(0); });

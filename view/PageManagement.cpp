@@ -79,14 +79,8 @@ std::int32_t PartnerOf(std::int32_t number)
     return (number & 1) == 0 ? number + 1 : number - 1;
 }
 
-using MasterInfo = MasterEntry;
-lc::ErrCode ReadMasters(std::vector<MasterInfo>* out)
-{
-    return ListMasters(out);
-}
-
 // The index of master `id` in `masters`, -1 when none.
-std::int32_t MasterIndex(const std::vector<MasterInfo>& masters, std::int32_t id)
+std::int32_t MasterIndex(const std::vector<MasterEntry>& masters, std::int32_t id)
 {
     for (std::size_t i = 0; i < masters.size(); ++i)
         if (masters[i].id == id)
@@ -96,7 +90,7 @@ std::int32_t MasterIndex(const std::vector<MasterInfo>& masters, std::int32_t id
 
 // The master of the pair of masters[index] standing on the side asked; the id itself when it
 // is no pair master or has no partner.
-std::int32_t PairMasterFor(const std::vector<MasterInfo>& masters, std::int32_t id, bool right)
+std::int32_t PairMasterFor(const std::vector<MasterEntry>& masters, std::int32_t id, bool right)
 {
     const std::int32_t i = MasterIndex(masters, id);
     if (i < 0)
@@ -211,8 +205,8 @@ void DefaultInsertPagesRecord(InsertPagesRecord* record)
         facing && s.pageCount <= kTwoPageProposalLimit ? 2 : 1);
     record->position = static_cast<std::int32_t>(InsertPosition::After);
     // The masters of the current page; the first pair when it has none.
-    std::vector<MasterInfo> masters;
-    if (ReadMasters(&masters) != lc::kNoErr)
+    std::vector<MasterEntry> masters;
+    if (ListMasters(&masters) != lc::kNoErr)
         masters.clear();
     std::int32_t index = onMaster ? -1 : MasterIndex(masters, g.page.masterId);
     if (index < 0)
@@ -287,8 +281,8 @@ lc::ErrCode MapSpreadMasters(std::int32_t* left, std::int32_t* right)
 {
     if (!left || !right)
         return lc::Fail(lc::kErrRefused);
-    std::vector<MasterInfo> masters;
-    if (lc::ErrCode err = ReadMasters(&masters); err != lc::kNoErr)
+    std::vector<MasterEntry> masters;
+    if (lc::ErrCode err = ListMasters(&masters); err != lc::kNoErr)
         return err;
     *left = PairMasterFor(masters, *left, false);
     *right = PairMasterFor(masters, *right, true);
@@ -410,8 +404,8 @@ lc::ErrCode RelayoutSpreads(std::int16_t first, std::int16_t last, std::int16_t 
     const std::size_t partAt = masters ? offsetof(MasterPageRecord, page) : 0;
     const std::size_t recordSize = masters ? sizeof(MasterPageRecord) : sizeof(PageRecord);
 
-    std::vector<MasterInfo> masterInfo;
-    if (lc::ErrCode err = ReadMasters(&masterInfo); err != lc::kNoErr)
+    std::vector<MasterEntry> masterInfo;
+    if (lc::ErrCode err = ListMasters(&masterInfo); err != lc::kNoErr)
         return err;
     HSTORELIST list = 0;
     if (lc::ErrCode err = OpenStoreList(g.store, listId, 1, &list); err != lc::kNoErr)
@@ -887,8 +881,8 @@ lc::ErrCode ApplyDocumentSetup(const DOCSETUP* values, std::int16_t kind, std::i
     lc::ErrCode err = ReenterPage(lc::kNoErr, 1);
     // The page count asked for: pages added at the end or taken from it.
     if (err == lc::kNoErr && setup.pageCount > s.pageCount) {
-        std::vector<MasterInfo> masters;
-        err = ReadMasters(&masters);
+        std::vector<MasterEntry> masters;
+        err = ListMasters(&masters);
         if (err == lc::kNoErr) {
             const std::int32_t left = masters.size() >= 2 ? masters[0].id : kNoMasterPageId;
             const std::int32_t right = masters.size() >= 2 ? masters[1].id : kNoMasterPageId;

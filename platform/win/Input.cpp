@@ -377,6 +377,11 @@ HWND SetActiveWindow(HWND hwnd)
         auto& list = wm.topLevel;
         list.erase(std::remove(list.begin(), list.end(), top), list.end());
         list.insert(list.begin(), top);
+        // The tool windows it owns (floating palettes) stay above it, in their order.
+        std::stable_partition(list.begin(), list.end(), [top](HWND w) {
+            const Window* window = LookupWindow(w);
+            return window && window->owner == top && (window->exStyle & WS_EX_TOOLWINDOW);
+        });
         SendMessageA(top, WM_ACTIVATE, WA_ACTIVE, static_cast<LPARAM>(previous));
     }
     return previous;

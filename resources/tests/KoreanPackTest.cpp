@@ -106,6 +106,17 @@ constexpr FormatCase kFormatCases[] = {
     {12594, "s", "book: a file cannot be found, with its name"},
     {10334, "s", "question: the code page of a file differs, with its path"},
     {10348, "s", "question: make a hidden or locked layer editable, with its name"},
+    {10343, "s", "question: replace the master of that name"},
+    {10344, "s", "question: a reserved master name"},
+    {10345, "s", "question: an unusable master name"},
+    {10346, "s", "question: delete the master"},
+    {10349, "s", "question: remove the style"},
+    {10515, "s", "styles palette: edit the style"},
+    {10516, "s", "styles palette: duplicate the style"},
+    {11305, "s", "master pages palette: duplicate the master"},
+    {11306, "s", "master pages palette: delete the master"},
+    {11358, "s", "layers palette: delete the layer"},
+    {11360, "s", "layers palette: delete the defaults' layer"},
 };
 
 // Resources whose readers index them by a fixed size (exact) or up to a fixed offset (at

@@ -182,6 +182,26 @@ TEST_F(InputTest, KeyMessagesGoToTheFocusWithAltAsSystemKeys)
     EXPECT_EQ(unfocused[0].hwnd, top);
 }
 
+// A floating tool window owned by another stays above its owner when the owner is activated,
+// so that a click on it reaches it; windows owned by none keep their place below.
+TEST_F(InputTest, OwnedWindowsStayAboveTheirActivatedOwner)
+{
+    const HWND owner = MakeTop(0, 0, 400, 400);
+    const HWND first = CreateWindowExA(WS_EX_TOOLWINDOW, kClass, "owned", WS_POPUP | WS_VISIBLE,
+                                       50, 50, 100, 100, owner, 0, 0, nullptr);
+    const HWND second = CreateWindowExA(WS_EX_TOOLWINDOW, kClass, "owned", WS_POPUP | WS_VISIBLE,
+                                        100, 100, 100, 100, owner, 0, 0, nullptr);
+    const HWND other = MakeTop(300, 300, 50, 50);
+    Pump();
+    SetActiveWindow(other);
+    SetActiveWindow(owner);
+    EXPECT_EQ(WindowFromPoint(POINT{60, 60}), first);
+    // Where the two overlap, the one made later (above the other) takes the point.
+    EXPECT_EQ(WindowFromPoint(POINT{120, 120}), second);
+    EXPECT_EQ(WindowFromPoint(POINT{10, 10}), owner);
+    EXPECT_EQ(WindowFromPoint(POINT{320, 320}), owner);
+}
+
 TEST_F(InputTest, ActivationMovesBetweenTopLevelWindows)
 {
     const HWND a = MakeTop(0, 0, 100, 100);

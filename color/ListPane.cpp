@@ -1,0 +1,340 @@
+#include "color/ListPane.h"
+
+#include "foundation/ResourceStrings.h"
+#include "palettes/PaletteManager.h"
+#include "platform/win/Controls.h"
+#include "platform/win/ListControls.h"
+#include "platform/win/Fonts.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/Input.h"
+#include "platform/win/Menu.h"
+#include "platform/win/Messages.h"
+#include "platform/win/Paint.h"
+#include "platform/win/Window.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kViewClass = "LcListPaneView";
+constexpr const char* kListClass = "LcListPaneList";
+constexpr int kHeaderHeight = 22;
+constexpr int kButtonWidth = 44;
+constexpr int kButtonHeight = 17;
+
+bool RegisterClasses(WNDPROC view, WNDPROC list)
+{
+    const struct {
+        const char* name;
+        WNDPROC proc;
+    } classes[] = {{kViewClass, view}, {kListClass, list}};
+    for (const auto& c : classes) {
+        WNDCLASSA existing{};
+        if (GetClassInfoA(0, c.name, &existing))
+            continue;
+        WNDCLASSA wc{};
+        wc.style = CS_DBLCLKS;
+        wc.lpfnWndProc = c.proc;
+        wc.lpszClassName = c.name;
+        if (!RegisterClassA(&wc))
+            return false;
+    }
+    return true;
+}
+
+ListPane* PaneOf(HWND hwnd)
+{
+    return reinterpret_cast<ListPane*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+}
+
+LRESULT Created(HWND hwnd, LPARAM lParam)
+{
+    const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    return 0;
+}
+
+}  // namespace
+
+void FormatMenuLabel(char* out, std::size_t size, const std::string& format, const char* name)
+{
+    if (!out || size == 0)
+        return;
+    std::string text;
+    const std::size_t at = format.find("%s");
+    if (at == std::string::npos) {
+        text = format;
+    } else {
+        text = format.substr(0, at) + (name ? name : "") + format.substr(at + 2);
+    }
+    const std::size_t n = std::min(text.size(), size - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+}
+
+ListPane::ListPane(std::int16_t id, std::string title, std::uint16_t modeFlags,
+                   std::vector<std::string> buttons)
+    : PalettePane(id, std::move(title), 0, modeFlags), m_buttons(std::move(buttons))
+{
+}
+
+ListPane::~ListPane()
+{
+    if (m_font)
+        DeleteObject(m_font);
+}
+
+bool ListPane::SetUpPane()
+{
+    if (!RegisterClasses(&ViewProc, &ListProc) || !Handle())
+        return false;
+    LOGFONTA font = PaletteLogFont(false);
+    m_font = CreateFontIndirectA(&font);
+    m_rowHeight = std::max(GetPaletteRowHeight(), 16);
+    m_view = CreateWindowExA(0, kViewClass, "", WS_CHILD | WS_VISIBLE, 0, 0, kDefaultWidth,
+                             kDefaultHeight, Handle(), 0, 0, this);
+    if (!m_view)
+        return false;
+    m_list = CreateWindowExA(0, kListClass, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0,
+                             kHeaderHeight, kDefaultWidth, 40, m_view, 0, 0, this);
+    return m_list != 0;
+}
+
+void ListPane::LayOut(SIZE area)
+{
+    if (!m_view)
+        return;
+    MoveWindow(m_view, 0, 0, area.cx, area.cy, TRUE);
+    MoveWindow(m_list, 0, kHeaderHeight, area.cx, std::max<LONG>(0, area.cy - kHeaderHeight),
+               TRUE);
+    UpdateScroll();
+}
+
+PaneSizeLimits ListPane::SizeLimits() const
+{
+    PaneSizeLimits limits;
+    limits.least = SIZE{168, kHeaderHeight + 2 * m_rowHeight};
+    limits.most = SIZE{720, 2000};
+    return limits;
+}
+
+SIZE ListPane::DefaultSize() const { return SIZE{208, 112}; }
+
+bool ListPane::CollapsedSize(SIZE* size) const
+{
+    *size = SIZE{208, 0};
+    return false;
+}
+
+bool ListPane::FitSize(SIZE* size) const
+{
+    *size = SIZE{208, kHeaderHeight + std::max(RowCount(), 2) * m_rowHeight - 3};
+    return true;
+}
+
+void ListPane::Refresh()
+{
+    if (!m_list)
+        return;
+    const int page = std::max(1, VisibleRows());
+    m_top = std::clamp(m_top, 0, std::max(0, RowCount() - page));
+    UpdateScroll();
+    InvalidateRect(m_view, nullptr, FALSE);
+    InvalidateRect(m_list, nullptr, FALSE);
+}
+
+int ListPane::HeaderHeight() { return kHeaderHeight; }
+
+RECT ListPane::ButtonRect(int button)
+{
+    const int left = 3 + button * (kButtonWidth + 3);
+    return RECT{left, 2, left + kButtonWidth, 2 + kButtonHeight};
+}
+
+int ListPane::RowAt(int y) const
+{
+    if (y < 0)
+        return -1;
+    const int row = m_top + y / m_rowHeight;
+    return row < RowCount() ? row : -1;
+}
+
+void ListPane::Fill(HDC dc, const RECT& r, COLORREF colour)
+{
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+}
+
+void ListPane::Frame(HDC dc, const RECT& r, COLORREF colour)
+{
+    HBRUSH brush = CreateSolidBrush(colour);
+    FrameRect(dc, &r, brush);
+    DeleteObject(brush);
+}
+
+std::string ListPane::ResText(std::uint32_t id)
+{
+    char text[256] = {};
+    if (lc::GetResString(0, id, text, sizeof text) == 0)
+        return {};
+    return text;
+}
+
+void ListPane::LabelMenuItem(HMENU menu, UINT item, std::uint32_t id, const char* name)
+{
+    char text[64];
+    FormatMenuLabel(text, sizeof text, ResText(id), name);
+    ModifyMenuA(menu, item, MF_BYCOMMAND | MF_STRING, item, text);
+}
+
+void ListPane::PaintHeader(HDC dc)
+{
+    RECT client{};
+    GetClientRect(m_view, &client);
+    Fill(dc, RECT{0, 0, client.right, kHeaderHeight}, GetSysColor(COLOR_BTNFACE));
+    HGDIOBJ old = SelectObject(dc, m_font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    for (std::size_t b = 0; b < m_buttons.size(); ++b) {
+        RECT r = ButtonRect(static_cast<int>(b));
+        Fill(dc, r, RGB(255, 255, 255));
+        Frame(dc, r, RGB(0, 0, 0));
+        DrawTextA(dc, m_buttons[b].c_str(), -1, &r,
+                  DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+    SelectObject(dc, old);
+}
+
+void ListPane::PaintList(HDC dc)
+{
+    RECT client{};
+    GetClientRect(m_list, &client);
+    Fill(dc, client, RGB(255, 255, 255));
+    HGDIOBJ old = SelectObject(dc, m_font);
+    SetBkMode(dc, TRANSPARENT);
+    const int rows = RowCount();
+    for (int r = m_top; r < rows; ++r) {
+        const int y = (r - m_top) * m_rowHeight;
+        if (y >= client.bottom)
+            break;
+        const RECT row{0, y, client.right, y + m_rowHeight};
+        DrawRow(dc, r, row);
+        HPEN pen = CreatePen(PS_SOLID, 1, r == rows - 1 ? RGB(0, 0, 0) : RGB(192, 192, 192));
+        HGDIOBJ oldPen = SelectObject(dc, pen);
+        MoveToEx(dc, 0, row.bottom - 1, nullptr);
+        LineTo(dc, client.right, row.bottom - 1);
+        SelectObject(dc, oldPen);
+        DeleteObject(pen);
+    }
+    SelectObject(dc, old);
+}
+
+int ListPane::VisibleRows() const
+{
+    RECT r{};
+    GetClientRect(m_list, &r);
+    return r.bottom / m_rowHeight;
+}
+
+void ListPane::UpdateScroll()
+{
+    if (!m_list)
+        return;
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = 0;
+    info.nMax = std::max(0, RowCount() - 1);
+    info.nPage = static_cast<UINT>(std::max(1, VisibleRows()));
+    info.nPos = m_top;
+    SetScrollInfo(m_list, SB_VERT, &info, TRUE);
+}
+
+void ListPane::Scroll(int code, int pos)
+{
+    const int page = std::max(1, VisibleRows());
+    int top = m_top;
+    switch (code) {
+    case SB_LINEUP: --top; break;
+    case SB_LINEDOWN: ++top; break;
+    case SB_PAGEUP: top -= page; break;
+    case SB_PAGEDOWN: top += page; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: top = pos; break;
+    default: break;
+    }
+    m_top = std::clamp(top, 0, std::max(0, RowCount() - page));
+    UpdateScroll();
+    InvalidateRect(m_list, nullptr, FALSE);
+}
+
+LRESULT ListPane::ViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CREATE)
+        return Created(hwnd, lParam);
+    ListPane* pane = PaneOf(hwnd);
+    if (pane) {
+        switch (message) {
+        case WM_PAINT: {
+            PAINTSTRUCT ps{};
+            HDC dc = BeginPaint(hwnd, &ps);
+            pane->PaintHeader(dc);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case WM_LBUTTONDOWN: {
+            const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            for (std::size_t b = 0; b < pane->m_buttons.size(); ++b) {
+                const RECT r = ButtonRect(static_cast<int>(b));
+                if (at.x >= r.left && at.x < r.right && at.y >= r.top && at.y < r.bottom) {
+                    pane->ButtonPressed(static_cast<int>(b), wParam);
+                    return 0;
+                }
+            }
+            return 0;
+        }
+        default: break;
+        }
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+LRESULT ListPane::ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CREATE)
+        return Created(hwnd, lParam);
+    ListPane* pane = PaneOf(hwnd);
+    if (pane) {
+        switch (message) {
+        case WM_PAINT: {
+            PAINTSTRUCT ps{};
+            HDC dc = BeginPaint(hwnd, &ps);
+            pane->PaintList(dc);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONUP: {
+            if (message == WM_MOUSEMOVE && GetCapture() != hwnd)
+                return 0;
+            const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            if (message == WM_LBUTTONDOWN)
+                SetCapture(hwnd);
+            const bool release = message == WM_LBUTTONUP;
+            pane->ListMouse(message, pane->RowAt(at.y), at, wParam);
+            if (release && GetCapture() == hwnd)
+                ReleaseCapture();
+            return 0;
+        }
+        case WM_VSCROLL:
+            pane->Scroll(LOWORD(wParam), static_cast<std::int16_t>(HIWORD(wParam)));
+            return 0;
+        default: break;
+        }
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}

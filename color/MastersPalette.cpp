@@ -1,0 +1,323 @@
+#include "color/MastersPalette.h"
+
+#include "color/ColoursPalette.h"
+#include "color/MasterDialogs.h"
+
+#include "app/framework/Alerts.h"
+#include "app/framework/DialogRunner.h"
+#include "palettes/PaletteRefresh.h"
+#include "store/NeutralServices.h"
+#include "store/PageSwitching.h"
+#include "store/Predicates.h"
+#include "store/services/PaletteServices.h"
+#include "store/services/PluginServices.h"
+#include "store/services/ToolsServices.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+MastersPaletteState g_state;
+void (*g_listener)() = nullptr;
+HSTORE g_listStore = 0;   // the publication whose masters the entries are
+
+constexpr int kQueryDeleteMaster = 66;
+
+void Changed()
+{
+    if (g_listener)
+        g_listener();
+}
+
+bool InRange(std::int32_t index)
+{
+    return index >= 0 && index < static_cast<std::int32_t>(g_state.entries.size());
+}
+
+void SuspendRecording()
+{
+    const PluginServices* plugins = nullptr;
+    if (GetServices(&plugins) == lc::kNoErr && plugins->suspendScriptRecording)
+        plugins->suspendScriptRecording();
+}
+
+// The page shown again with the masters its record names now.
+void ShowPageAgain()
+{
+    lc::IgnoreCode(ReloadCurPage(), "the page stays as it was drawn");
+    const ToolsServices* tools = nullptr;
+    if (GetServices(&tools) == lc::kNoErr && tools->invalPubView)
+        tools->invalPubView();
+}
+
+// The current page's number range: the spread's two pages in a double-sided publication with
+// facing pages, else the page alone.
+void CurrentRange(std::int32_t* first, std::int32_t* last)
+{
+    const DEFAULTSREC& s = CurrentPub().settings;
+    std::int32_t page = s.currentPage;
+    const std::int32_t lowest = s.firstPageNumber;
+    const std::int32_t highest = s.firstPageNumber + s.pageCount - 1;
+    if (IsOnMasterPage(s))
+        page = lowest;
+    *first = *last = page;
+    const bool facing = (s.options & 3) == 3;
+    if (!facing || IsOnMasterPage(s))
+        return;
+    if ((page & 1) != 0 && page - 1 >= lowest)
+        *first = page - 1;
+    else if ((page & 1) == 0 && page + 1 <= highest)
+        *last = page + 1;
+}
+
+// A master's description for command `command` on entry `index`.
+lc::ErrCode CollectInfo(std::int32_t index, MasterInfo* info)
+{
+    std::memset(info, 0, sizeof *info);
+    std::int32_t at = index;
+    if (at < 0)
+        at = g_state.selected;
+    if (!InRange(at)) {
+        // The current spread's master.
+        info->leftId = g_state.rightId >= 0 ? g_state.rightId : CurrentPub().page.masterId;
+    } else {
+        info->leftId = g_state.entries[static_cast<std::size_t>(at)].rightId;
+    }
+    if (info->leftId == kNoneMasterId) {
+        CopyMasterName(info->leftName, g_state.entries.empty() ? ""
+                                                               : g_state.entries[0].name.c_str());
+        info->leftId = info->rightId = kNoneMasterId;
+    } else if (lc::ErrCode err = GetMasterInfo(info); err != lc::kNoErr) {
+        std::memset(info, 0, sizeof *info);
+        info->leftId = 2;   // the document master
+        if (lc::ErrCode again = GetMasterInfo(info); again != lc::kNoErr)
+            return again;
+    }
+    CurrentRange(&info->firstPage, &info->lastPage);
+    std::snprintf(info->rangeText, sizeof info->rangeText, "%d-%d",
+                  static_cast<int>(info->firstPage), static_cast<int>(info->lastPage));
+    info->adjustLayout = g_state.adjustLayout ? 1 : 0;
+    return lc::kNoErr;
+}
+
+// Margins of the page coordinates turned into distances from the page edges, and back.
+void ToDistances(MasterInfo* info)
+{
+    const ShortRect& page = CurrentPub().settings.rightPage;
+    info->margins[0] = static_cast<std::int16_t>(info->margins[0] - page.left);
+    info->margins[1] = static_cast<std::int16_t>(info->margins[1] - page.top);
+    info->margins[2] = static_cast<std::int16_t>(page.right - info->margins[2]);
+    info->margins[3] = static_cast<std::int16_t>(page.bottom - info->margins[3]);
+}
+
+lc::ErrCode Duplicate(MasterInfo* info, const char* sourceName)
+{
+    MasterInfo source{};
+    CopyMasterName(source.leftName, sourceName);
+    if (lc::ErrCode err = GetMasterInfo(&source); err != lc::kNoErr)
+        return err;
+    MasterInfo copy = source;
+    ToDistances(&copy);
+    CopyMasterName(copy.leftName, info->leftName);
+    if (lc::ErrCode err = CreateMasterFromInfo(&copy); err != lc::kNoErr)
+        return err;
+    *info = copy;
+    return lc::kNoErr;
+}
+
+lc::ErrCode RunCommand(std::int16_t command, std::int32_t index, bool silent)
+{
+    MasterInfo info{};
+    if (lc::ErrCode err = CollectInfo(index, &info); err != lc::kNoErr)
+        return err;
+    const std::int16_t dialogs[] = {kNewMasterDialog, 0, kDuplicateMasterDialog, 0,
+                                    kMasterOptionsDialog, 0, kApplyMasterDialog,
+                                    kNameMasterDialog};
+    MasterInfo shown = info;
+    ToDistances(&shown);
+    if (command == kMastersMenuNew)
+        std::memset(shown.leftName, 0, sizeof shown.leftName);
+    const std::int16_t dialog = dialogs[command];
+    const bool silentDuplicate = command == kMastersMenuDuplicate && silent;
+    if (dialog != 0 && !silentDuplicate) {
+        const MasterInfo before = shown;
+        if (RunDialog(&shown, dialog) != kDlgEndOk)
+            return lc::kNoErr;
+        if (command == kMastersMenuOptions && std::memcmp(&before, &shown, sizeof shown) == 0)
+            return lc::kNoErr;
+        // A dialog answered without its OK check (a driver's answer) names no usable master.
+        if (command != kMastersMenuApply) {
+            const std::int32_t except = command == kMastersMenuNew || command == kMastersMenuDuplicate
+                                            ? -1
+                                            : info.leftId;
+            char name[kMasterNameField];
+            std::memcpy(name, shown.leftName, sizeof name);
+            const lc::ErrCode err = CheckMasterName(name, except, false, nullptr);
+            if (err != lc::kNoErr && !(err == kErrMasterNameInUse && shown.replaceExisting))
+                return err;
+        }
+    }
+    // The user agreed to replace the master of that name.
+    if ((command == kMastersMenuNew || command == kMastersMenuDuplicate) &&
+        shown.replaceExisting)
+        if (lc::ErrCode err = DeleteMasterByInfo(shown); err != lc::kNoErr)
+            return err;
+    switch (command) {
+    case kMastersMenuNew: return CreateMasterFromInfo(&shown);
+    case kMastersMenuDelete: {
+        if (info.leftIndex < 2)
+            return lc::kNoErr;
+        if (!silent && QueryAlert(0, kQueryDeleteMaster, {AlertArg(info.leftName)}) != 6)
+            return lc::kNoErr;
+        const lc::ErrCode err = DeleteMasterByInfo(info);
+        ShowPageAgain();
+        return err;
+    }
+    case kMastersMenuDuplicate: {
+        char source[kMasterNameField + 1] = {};
+        if (silentDuplicate) {
+            std::memcpy(source, info.leftName, kMasterNameField);
+            if (!MakeUniqueMasterName(source, shown.leftName))
+                return lc::Fail(kErrMasterNameInUse);
+        } else {
+            std::memcpy(source, shown.rightName, kMasterNameField);
+        }
+        return Duplicate(&shown, source);
+    }
+    case kMastersMenuOptions:
+    case kMastersMenuRename:
+        SuspendRecording();
+        if (command == kMastersMenuRename) {
+            // Only the name changes: the layout as it is stored.
+            MasterInfo stored = info;
+            ToDistances(&stored);
+            CopyMasterName(stored.leftName, shown.leftName);
+            CopyMasterName(stored.rightName, shown.rightName);
+            return ChangeMasterOptions(stored);
+        }
+        return ChangeMasterOptions(shown);
+    case kMastersMenuApply: {
+        MasterInfo apply{};
+        std::int32_t left = -1, right = -1;
+        if (lc::ErrCode err = FindMasterByName(shown.leftName, &left, nullptr, nullptr, nullptr);
+            err != lc::kNoErr)
+            return err;
+        if (lc::ErrCode err =
+                FindMasterByName(shown.rightName, nullptr, &right, nullptr, nullptr);
+            err != lc::kNoErr)
+            return err;
+        if (left == -1 || right == -1)
+            return lc::Fail(kErrMasterNotFound);
+        // A pair's left master on left pages and its right master on right pages; a one-page
+        // master on both.
+        apply.leftId = left == kNoneMasterId ? kNoneMasterId : left;
+        apply.rightId = right;
+        if (left != kNoneMasterId) {
+            std::vector<MasterListEntry> list;
+            lc::IgnoreCode(BuildMasterList(0, -1, &list), "the ids as found");
+            for (const MasterListEntry& e : list)
+                if (e.leftId == left && e.onePage)
+                    apply.leftId = e.rightId;
+        }
+        const bool prompt = g_state.prompt;
+        g_state.prompt = false;
+        SuspendRecording();
+        const lc::ErrCode err = ApplyMastersToPages(shown.firstPage, shown.lastPage, apply);
+        g_state.prompt = prompt;
+        ShowPageAgain();
+        return err;
+    }
+    default: return lc::kNoErr;
+    }
+}
+
+}  // namespace
+
+MastersPaletteState& MastersPalette() { return g_state; }
+
+void SetMastersPaletteListener(void (*listener)()) { g_listener = listener; }
+
+lc::ErrCode ReloadMasterPalette(HSTORE store, std::int16_t listId)
+{
+    g_state.selected = -1;
+    const lc::ErrCode err = BuildMasterList(store, listId, &g_state.entries);
+    g_listStore = store ? store : CurrentPub().store;
+    SyncMasterPaletteToPage();
+    Changed();
+    return err;
+}
+
+void SyncMasterPaletteToPage()
+{
+    const DocumentState& g = CurrentPub();
+    if (!g.store) {
+        g_state.displayMode = 0;
+        g_state.leftId = g_state.rightId = -1;
+        Changed();
+        return;
+    }
+    if (g.store != g_listStore) {
+        g_state.selected = -1;
+        lc::IgnoreCode(BuildMasterList(0, -1, &g_state.entries), "the fixed entries");
+        g_listStore = g.store;
+    }
+    g_state.displayMode = IsOnMasterPage(g.settings) ? 2 : 1;
+    std::int32_t left = -1, right = -1;
+    if (IsOnMasterPage(g.settings)) {
+        left = right = g.master.page.id;
+    } else {
+        GetSpreadMasterIds(g.page.id, false, &left, &right);
+    }
+    g_state.leftId = left;
+    g_state.rightId = right;
+    Changed();
+}
+
+lc::ErrCode MasterPaletteCommand(std::int16_t command, std::int32_t index, bool silent)
+{
+    if (command == kMastersMenuPrompt) {
+        g_state.prompt = !g_state.prompt;
+        return lc::kNoErr;
+    }
+    if (command == kMastersMenuAdjust) {
+        g_state.adjustLayout = !g_state.adjustLayout;
+        return lc::kNoErr;
+    }
+    if (command < 0 || command > kMastersMenuRename || command == 3 || command == 5 ||
+        !CurrentPub().store)
+        return lc::kNoErr;
+    const lc::ErrCode err = RunCommand(command, index, silent);
+    const std::int32_t selected = g_state.selected;
+    lc::IgnoreCode(ReloadMasterPalette(0, -1), "the list as far as it could be read");
+    g_state.selected = InRange(selected) ? selected : -1;
+    RefreshPalettes();
+    return err;
+}
+
+lc::ErrCode ApplyMasterToCurrentSide(std::int32_t index, int side)
+{
+    if (!InRange(index) || !CurrentPub().store || IsOnMasterPage(CurrentPub().settings))
+        return lc::kNoErr;
+    const MasterListEntry& e = g_state.entries[static_cast<std::size_t>(index)];
+    MasterInfo apply{};
+    const std::int32_t id = e.onePage ? e.rightId : (side == 0 ? e.leftId : e.rightId);
+    apply.leftId = side == 0 ? id : -1;
+    apply.rightId = side == 1 ? id : -1;
+    std::int32_t first = 0, last = 0;
+    CurrentRange(&first, &last);
+    const lc::ErrCode err = ApplyMastersToPages(first, last, apply);
+    ShowPageAgain();
+    SyncMasterPaletteToPage();
+    return err;
+}
+
+lc::ErrCode RegisterMastersPalette()
+{
+    const PaletteServices* current = nullptr;
+    PaletteServices table = GetServices(&current) == lc::kNoErr ? *current : NeutralPalettes();
+    table.syncMasterPaletteToPage = &SyncMasterPaletteToPage;
+    if (lc::ErrCode err = RegisterServices(table); err != lc::kNoErr)
+        return err;
+    return RegisterMasterDialogs();
+}

@@ -1,0 +1,188 @@
+#include "color/MastersPane.h"
+
+#include "color/ListPane.h"
+#include "color/MastersPalette.h"
+
+#include "platform/win/Fonts.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/Input.h"
+#include "platform/win/ListControls.h"
+#include "platform/win/Menu.h"
+#include "platform/win/Messages.h"
+#include "platform/win/Paint.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kMenuLabels[] = {11302, 11306, 11305, 0, 11303, 0,
+                                         11304, 11307, 0,     11308, 11323};
+
+class MastersPane;
+std::vector<MastersPane*> g_panes;
+
+class MastersPane : public ListPane {
+public:
+    MastersPane(std::int16_t id, std::string title, std::uint16_t modeFlags)
+        : ListPane(id, std::move(title), modeFlags, {"-", "+"})
+    {
+        g_panes.push_back(this);
+        SetMastersPaletteListener(&MastersPane::AllChanged);
+    }
+    ~MastersPane() override
+    {
+        std::erase(g_panes, this);
+        if (g_panes.empty())
+            SetMastersPaletteListener(nullptr);
+    }
+
+    bool SetUpPane() override
+    {
+        if (!ListPane::SetUpPane())
+            return false;
+        lc::IgnoreCode(ReloadMasterPalette(0, -1), "no publication: the fixed entries");
+        return true;
+    }
+
+    void Activate() override { SyncMasterPaletteToPage(); }
+
+    lc::ErrCode BuildPaletteMenu() override
+    {
+        HMENU menu = CreatePopupMenu();
+        if (!menu)
+            return lc::Fail(lc::kErrRefused);
+        for (UINT i = 0; i < std::size(kMenuLabels); ++i) {
+            if (kMenuLabels[i] == 0)
+                AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+            else
+                AppendMenuA(menu, MF_STRING, i, ResText(kMenuLabels[i]).c_str());
+        }
+        SetPaletteMenu(menu);
+        return lc::kNoErr;
+    }
+
+    void UpdatePaletteMenu() override
+    {
+        HMENU menu = PaletteMenu();
+        if (!menu)
+            return;
+        const MastersPaletteState& s = MastersPalette();
+        const auto enable = [&](UINT item, bool on) {
+            EnableMenuItem(menu, item, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+        };
+        const bool any = s.selected >= 0 && s.selected < static_cast<std::int32_t>(s.entries.size());
+        if (!any) {
+            for (UINT i = kMastersMenuDelete; i <= kMastersMenuPrompt; ++i)
+                enable(i, false);
+            LabelMenuItem(menu, kMastersMenuDelete, 11328, nullptr);
+            LabelMenuItem(menu, kMastersMenuDuplicate, 11327, nullptr);
+        } else {
+            const char* name = s.entries[static_cast<std::size_t>(s.selected)].name.c_str();
+            for (UINT i = kMastersMenuDelete; i <= kMastersMenuPrompt; ++i)
+                enable(i, true);
+            LabelMenuItem(menu, kMastersMenuDelete, 11306, name);
+            LabelMenuItem(menu, kMastersMenuDuplicate, 11305, name);
+            const bool fixed = s.selected < 2;
+            enable(kMastersMenuDelete, !fixed);
+            enable(kMastersMenuOptions, s.selected != 0);
+            enable(kMastersMenuRename, !fixed && s.displayMode != 2);
+        }
+        enable(kMastersMenuNew, CurrentPub().store != 0);
+        CheckMenuItem(menu, kMastersMenuPrompt,
+                      MF_BYCOMMAND | (s.prompt ? MF_CHECKED : MF_UNCHECKED));
+        CheckMenuItem(menu, kMastersMenuAdjust,
+                      MF_BYCOMMAND | (s.adjustLayout ? MF_CHECKED : MF_UNCHECKED));
+    }
+
+    void DoPaletteCommand(UINT command) override
+    {
+        lc::IgnoreCode(MasterPaletteCommand(static_cast<std::int16_t>(command), -1,
+                                            GetKeyState(VK_MENU) < 0),
+                       "the master operations' codes");
+        Refresh();
+    }
+
+protected:
+    [[nodiscard]] int RowCount() const override
+    {
+        return static_cast<int>(MastersPalette().entries.size());
+    }
+
+    void DrawRow(HDC dc, int row, const RECT& r) override
+    {
+        const MastersPaletteState& s = MastersPalette();
+        const MasterListEntry& e = s.entries[static_cast<std::size_t>(row)];
+        const int mid = (r.top + r.bottom) / 2;
+        const bool selected = row == s.selected;
+        if (selected)
+            Fill(dc, RECT{38, r.top, r.right, r.bottom - 1}, GetSysColor(COLOR_HIGHLIGHT));
+        // The page icons: one for a one-page master, two for a pair; filled when the current
+        // spread's page of that side uses it.
+        const int icons = e.onePage ? 1 : 2;
+        for (int side = 0; side < icons; ++side) {
+            const RECT icon = IconRect(side, mid);
+            const std::int32_t id = e.onePage ? e.rightId : (side == 0 ? e.leftId : e.rightId);
+            const bool used = (e.onePage ? (s.leftId == id || s.rightId == id)
+                                         : (side == 0 ? s.leftId == id : s.rightId == id)) &&
+                              s.displayMode != 0;
+            Fill(dc, icon, used ? RGB(0, 0, 0) : RGB(255, 255, 255));
+            Frame(dc, icon, RGB(0, 0, 0));
+        }
+        SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : RGB(0, 0, 0));
+        RECT text{40, r.top, r.right - 4, r.bottom};
+        DrawTextA(dc, e.name.c_str(), -1, &text,
+                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+
+    void ListMouse(UINT message, int row, POINT at, WPARAM) override
+    {
+        if (message != WM_LBUTTONDOWN || row < 0)
+            return;
+        MastersPaletteState& s = MastersPalette();
+        const MasterListEntry& e = s.entries[static_cast<std::size_t>(row)];
+        const int mid = (at.y / RowHeight()) * RowHeight() + RowHeight() / 2;
+        for (int side = 0; side < (e.onePage ? 1 : 2); ++side) {
+            const RECT icon = IconRect(side, mid);
+            if (at.x >= icon.left && at.x < icon.right) {
+                lc::IgnoreCode(ApplyMasterToCurrentSide(row, e.onePage ? 0 : side),
+                               "the page keeps its master");
+                if (e.onePage)
+                    lc::IgnoreCode(ApplyMasterToCurrentSide(row, 1), "the page keeps its master");
+                Refresh();
+                return;
+            }
+        }
+        s.selected = row;
+        Refresh();
+    }
+
+    void ButtonPressed(int button, WPARAM) override
+    {
+        lc::IgnoreCode(MasterPaletteCommand(button == 0 ? kMastersMenuDelete : kMastersMenuNew,
+                                            -1, GetKeyState(VK_MENU) < 0),
+                       "the master operations' codes");
+        Refresh();
+    }
+
+private:
+    static RECT IconRect(int side, int mid)
+    {
+        const int left = 6 + side * 14;
+        return RECT{left, mid - 7, left + 12, mid + 7};
+    }
+
+    static void AllChanged()
+    {
+        for (MastersPane* pane : g_panes)
+            pane->Refresh();
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<PalettePane> MakeMastersPane(std::int16_t id, std::string title,
+                                             std::uint16_t modeFlags)
+{
+    return std::make_unique<MastersPane>(id, std::move(title), modeFlags);
+}

@@ -1,0 +1,206 @@
+// Master records over a two-page publication on a file (the document master's two records
+// first): the master list's order, the name check's refusals, a master record whose name
+// fills its 32-byte field, and new, applied and deleted masters leaving pages and masters that
+// the integrity pass finds sound.
+#include "color/MasterRecords.h"
+
+#include "foundation/tests/ScopedResourceModule.h"
+#include "store/Integrity.h"
+#include "store/Predicates.h"
+#include "store/tests/SaveCloseFixture.h"
+#include "store/tests/TestRecords.h"
+
+#include "platform/store/Store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+class MasterRecordsTest : public savetest::SaveCloseFixture {
+protected:
+    void SetUp() override
+    {
+        savetest::SaveCloseFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        lc::ResContent strings;
+        strings.strings = {{0, kNoneMasterString, "None"},
+                           {0, kDocumentMasterString, "Document master"}};
+        ASSERT_EQ(m_resources.LoadContent(strings), lc::kNoErr);
+        // The document master's records carry its name.
+        RenameRecord(0, "Document master");
+        RenameRecord(1, "Document master");
+    }
+
+    void TearDown() override
+    {
+        ASSERT_EQ(m_resources.Release(), lc::kNoErr);
+        savetest::SaveCloseFixture::TearDown();
+    }
+
+    // Writes raw name bytes into master record `index` (all 32 bytes: no terminator needed).
+    static void RenameRecord(std::int32_t index, const char* name, std::size_t size = 0)
+    {
+        HSTORELIST list = 0;
+        ASSERT_EQ(FSOpenList(CurrentPub().store, CurrentPub().settings.masterListId, 1, &list),
+                  lc::kNoErr);
+        std::uint8_t* e = nullptr;
+        ASSERT_EQ(FSReadElement(list, index, &e, nullptr), lc::kNoErr);
+        std::memset(e, 0, kMasterNameField);
+        std::memcpy(e, name, size ? size : std::strlen(name));
+        ASSERT_EQ(FSMarkModified(list), lc::kNoErr);
+        lc::IgnoreCode(FSReleaseElement(list), "written");
+        ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    }
+
+    static MasterInfo NewMaster(const char* name, bool onePage)
+    {
+        MasterInfo info{};
+        CopyMasterName(info.leftName, name);
+        info.onePage = onePage ? 1 : 0;
+        EXPECT_EQ(CreateMasterFromInfo(&info), lc::kNoErr) << name;
+        return info;
+    }
+
+    static std::vector<std::string> ListNames()
+    {
+        std::vector<MasterListEntry> list;
+        EXPECT_EQ(BuildMasterList(0, -1, &list), lc::kNoErr);
+        std::vector<std::string> names;
+        for (const MasterListEntry& e : list)
+            names.push_back(e.name);
+        return names;
+    }
+
+    static void ExpectSound()
+    {
+        PubListIds lists;
+        GetCurrentPubLists(&lists);
+        std::vector<IntegrityFault> faults;
+        ASSERT_EQ(CheckPubIntegrity(CurrentPub().store, lists, &faults, nullptr), lc::kNoErr);
+        for (const IntegrityFault& f : faults)
+            ADD_FAILURE() << f.text;
+    }
+
+    lc::testres::ScopedResourceModule m_resources;
+};
+
+TEST_F(MasterRecordsTest, TheListSortsMastersByNameAfterTheFixedEntries)
+{
+    for (const char* name : {"b", "B", "ab", "a"})
+        NewMaster(name, std::strcmp(name, "ab") != 0);
+    // Case counts: "B" and "b" are two masters.
+    EXPECT_EQ(ListNames(),
+              (std::vector<std::string>{"None", "Document master", "B", "a", "ab", "b"}));
+    std::vector<MasterListEntry> list;
+    ASSERT_EQ(BuildMasterList(0, -1, &list), lc::kNoErr);
+    EXPECT_EQ(list[0].leftId, kNoneMasterId);
+    EXPECT_EQ(list[1].leftId, 1);
+    EXPECT_EQ(list[1].rightId, 2);
+    EXPECT_EQ(list[4].onePage, 0);   // "ab", two pages
+    EXPECT_EQ(list[5].onePage, 1);
+    std::int32_t left = 0, right = 0;
+    GetMasterEntryIds(list, 9, &left, &right);
+    EXPECT_EQ(left, -1);
+    GetMasterEntryIds(list, 4, &left, &right);
+    EXPECT_EQ(right, left + 1);
+    ExpectSound();
+}
+
+TEST_F(MasterRecordsTest, TheNameCheckRefusesReservedUsedAndUnusableNames)
+{
+    const MasterInfo chapter = NewMaster("Chapter", true);
+    struct Case {
+        const char* name;
+        std::int32_t except;
+        lc::ErrCode want;
+        const char* cleaned;
+    };
+    const Case cases[] = {
+        {"[x", -1, kErrMasterNameUnusable, "[x"},
+        {"x]", -1, kErrMasterNameUnusable, "x]"},
+        {"    ", -1, kErrMasterNameUnusable, ""},
+        {"None", -1, kErrMasterNameReserved, "None"},
+        {"Document master", -1, kErrMasterNameReserved, "Document master"},
+        {"Chapter", -1, kErrMasterNameInUse, "Chapter"},
+        {"  Chapter  ", -1, kErrMasterNameInUse, "Chapter"},
+        {"chapter", -1, lc::kNoErr, "chapter"},
+        // Renaming a master to its own name: its records are left out.
+        {"Chapter", chapter.leftId, lc::kNoErr, "Chapter"},
+        {"Chapter", chapter.rightId, lc::kNoErr, "Chapter"},
+    };
+    for (const Case& c : cases) {
+        char name[32] = {};
+        std::strncpy(name, c.name, sizeof name - 1);
+        EXPECT_EQ(CheckMasterName(name, c.except, false, nullptr), c.want) << c.name;
+        EXPECT_STREQ(name, c.cleaned) << c.name;
+    }
+    // A name that fills the whole field is cut to 31 characters, inside the field.
+    char full[32];
+    std::memset(full, 'm', sizeof full);
+    EXPECT_EQ(CheckMasterName(full, -1, false, nullptr), lc::kNoErr);
+    EXPECT_EQ(full[31], '\0');
+    EXPECT_EQ(std::string(full), std::string(31, 'm'));
+}
+
+// A stored name without its NUL is read as its 32 bytes, never past them into the kind.
+TEST_F(MasterRecordsTest, ANameFillingItsFieldIsReadWithinIt)
+{
+    const MasterInfo m = NewMaster("Filled", true);
+    const std::string filled(32, 'Z');
+    static_cast<void>(m);
+    RenameRecord(3, filled.c_str(), 32);
+    EXPECT_EQ(ListNames().back(), filled);
+    MasterInfo info{};
+    std::memcpy(info.leftName, filled.data(), 32);
+    ASSERT_EQ(GetMasterInfo(&info), lc::kNoErr);
+    EXPECT_EQ(V(info.rightId), V(m.rightId));
+    std::int32_t left = 0;
+    char field[32];
+    std::memcpy(field, filled.data(), sizeof field);
+    ASSERT_EQ(FindMasterByName(field, &left, nullptr, nullptr, nullptr), lc::kNoErr);
+    EXPECT_EQ(left, V(m.leftId));
+    char name[32];
+    ASSERT_EQ(GetMasterName(name, V(m.rightId), -1), lc::kNoErr);
+    EXPECT_EQ(std::string(name), std::string(31, 'Z'));
+}
+
+TEST_F(MasterRecordsTest, NewAppliedAndDeletedMastersKeepPagesAndMastersConsistent)
+{
+    const MasterInfo spread = NewMaster("Spread", false);
+    ExpectSound();
+    MasterInfo info{};
+    CopyMasterName(info.leftName, "Spread");
+    ASSERT_EQ(GetMasterInfo(&info), lc::kNoErr);
+    EXPECT_EQ(V(info.leftId), V(spread.leftId));
+    EXPECT_EQ(V(info.onePage), 0);
+    EXPECT_EQ(V(info.leftIndex), 2);
+    const std::int32_t first = CurrentPub().settings.firstPageNumber;
+    ASSERT_EQ(ApplyMastersToPages(first, first + 1, info), lc::kNoErr);
+    EXPECT_EQ(V(CurrentPub().page.masterId),
+              IsRightPageNum(&CurrentPub().settings, CurrentPub().settings.currentPage)
+                  ? V(info.rightId)
+                  : V(info.leftId));
+    ExpectSound();
+    ASSERT_EQ(DeleteMasterByInfo(info), lc::kNoErr);
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"None", "Document master"}));
+    EXPECT_EQ(V(CurrentPub().page.masterId), kNoneMasterId);
+    ExpectSound();
+    // The fixed entries cannot be deleted; an unknown master is 6051.
+    MasterInfo doc{};
+    CopyMasterName(doc.leftName, "Document master");
+    EXPECT_NE(DeleteMasterByInfo(doc), lc::kNoErr);
+    MasterInfo unknown{};
+    CopyMasterName(unknown.leftName, "Nowhere");
+    EXPECT_EQ(GetMasterInfo(&unknown), kErrMasterNotFound);
+    MasterInfo none{};
+    CopyMasterName(none.leftName, "None");
+    ASSERT_EQ(GetMasterInfo(&none), lc::kNoErr);
+    EXPECT_EQ(V(none.leftId), kNoneMasterId);
+}
+
+}  // namespace
