@@ -1,6 +1,7 @@
 #include "tools/SelectionAttributes.h"
 
 #include "app/framework/Alerts.h"
+#include "app/framework/DialogRunner.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "store/LayoutEvent.h"
 #include "store/ObjectRecords.h"
@@ -19,10 +20,16 @@ inline constexpr std::int32_t kEventEditColor = 69;
 inline constexpr std::uint32_t kOnePoint = 1280;
 inline constexpr std::uint16_t kBlack = 3;
 inline constexpr std::int16_t kAlertColorEdit = 8409;
+inline constexpr int kBoxStyleDialog = 29;
+
+bool RunBoxStyleDialog(std::uint8_t* corner)
+{
+    return RunDialog(corner, kBoxStyleDialog) == 1;
+}
 
 BoxStyleDialogFn& BoxDialog()
 {
-    static BoxStyleDialogFn fn = nullptr;
+    static BoxStyleDialogFn fn = &RunBoxStyleDialog;
     return fn;
 }
 
@@ -483,7 +490,7 @@ void FillMenuCommand(const LayoutEvent* record, std::int16_t* toolState)
 
 void SetBoxStyleDialog(BoxStyleDialogFn fn)
 {
-    BoxDialog() = fn;
+    BoxDialog() = fn ? fn : &RunBoxStyleDialog;
 }
 
 void BoxStyleCommand(std::int16_t* toolState)

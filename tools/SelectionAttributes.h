@@ -68,7 +68,7 @@ using EditColorFn = lc::ErrCode (*)(std::uint16_t colourId, bool* changed);
 lc::ErrCode EditSelectionColorCommand(std::int16_t toolState, std::uint16_t paletteColour,
                                       EditColorFn editColour);
 
-// The box-corner dialog (dialog 29), replaceable by tests: *corner in (255 mixed), out; true
-// for OK.
+// The box-corner dialog (dialog 29, the six-way choice), replaceable by tests (null puts the
+// dialog back): *corner in (255 mixed), out; true for OK.
 using BoxStyleDialogFn = bool (*)(std::uint8_t* corner);
 void SetBoxStyleDialog(BoxStyleDialogFn fn);

@@ -246,6 +246,37 @@ TEST_F(AttributesTest, ColourIdsOutsideTheListAreRefused)
     EXPECT_EQ(At(0).attr4, 7);
 }
 
+std::uint8_t g_cornerShown = 0;
+
+bool ChooseCorner3(std::uint8_t* corner)
+{
+    g_cornerShown = *corner;
+    *corner = 3;
+    return true;
+}
+
+void OtherCornerBox(SEGMENT* s)
+{
+    SelectedBox(s);
+    s->box.corner = 5;
+}
+
+TEST_F(AttributesTest, BoxCornersShowMixedAndApplyTheChoiceToBoxesOnly)
+{
+    m_pub.AddObject(m_pub.PageObjects(), kSegKindBox, &SelectedBox);
+    m_pub.AddObject(m_pub.PageObjects(), kSegKindBox, &OtherCornerBox);
+    m_pub.AddObject(m_pub.PageObjects(), kSegKindPolygon, &SelectedPolygon);
+    SetBoxStyleDialog(&ChooseCorner3);
+    std::int16_t state = kSelectedState;
+    BoxStyleCommand(&state);
+    SetBoxStyleDialog(nullptr);
+    EXPECT_EQ(g_cornerShown, 255) << "corners 2 and 5 show as mixed";
+    EXPECT_EQ(At(0).box.corner, 3);
+    EXPECT_EQ(At(1).box.corner, 3);
+    EXPECT_EQ(At(2).polygon.reserved39, 0) << "the polygon has no corner";
+    EXPECT_EQ(CurrentPub().settings.cornerStyle, 1) << "applied: the default stays";
+}
+
 std::uint16_t g_edited = 0;
 
 lc::ErrCode EditDouble(std::uint16_t colour, bool* changed)
