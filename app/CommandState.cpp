@@ -408,32 +408,23 @@ bool IsPlainDrawn(const SEGMENT& seg)
 }
 
 // Adds one selected record (not a group record) to the flags and counts.
-void AddObject(const SEGMENT& seg, SelectionFlags* f, SelectionSummary* s, std::int32_t* texts,
-               std::int32_t* graphics, std::int32_t* drawn)
+void AddObject(const SEGMENT& seg, SelectionFlags* f, std::int32_t* texts, std::int32_t* graphics,
+               std::int32_t* drawn)
 {
     const std::uint8_t kind = GetSegKind(seg);
     f->kinds |= kSelAny;
-    ++s->objects;
-    s->singleKind = s->objects == 1 ? kind : 0;
     const bool locked = (seg.flags & kSegCounterpart) != 0;
     if (locked) {
         f->state |= kSelStateLocked;
-        ++s->locked;
     } else {
         f->attributes |= kSelAttrUnlocked;
-        ++s->unlocked;
         ++f->unlockedCount;
     }
     f->attributes |= (seg.flags2 & kSeg2NonPrintingBit) != 0 ? kSelAttrNonPrinting
                                                             : kSelAttrPrinting;
     if ((seg.flags & kSegSelected) != 0 && (seg.flags2 & kSeg2GroupMember) != 0) {
         f->groups |= kSelGroupMember;
-        ++s->members;
     }
-    if (seg.wrapListId != -1)
-        ++s->wrapBoundaries;
-    if ((seg.frameFlags & kFrameIsFrame) != 0)
-        ++s->frames;
     if (kind == kSegKindText) {
         f->kinds |= ++*texts > 1 ? (kSelText | kSelTextMany) : kSelText;
         const std::int32_t story = seg.text.storyId;
@@ -446,23 +437,14 @@ void AddObject(const SEGMENT& seg, SelectionFlags* f, SelectionSummary* s, std::
     }
     if (IsDrawnKind(kind)) {
         f->kinds |= ++*drawn > 1 ? (kSelDrawn | kSelDrawnMany) : kSelDrawn;
-        ++s->drawn;
         if (kind == kSegKindBox) {
             f->attributes |= kSelAttrBox;
-            ++s->boxes;
-        } else if (kind == kSegKindEllipse) {
-            ++s->ellipses;
-        } else if (kind == kSegKindPolygon) {
-            ++s->polygons;
         }
         if (IsPlainDrawn(seg))
             f->attributes |= kSelAttrPlainDrawn;
         return;
     }
     f->kinds |= ++*graphics > 1 ? (kSelGraphic | kSelGraphicMany) : kSelGraphic;
-    ++s->graphics;
-    if (kind == kSegKindImage)
-        ++s->images;
 }
 
 std::int16_t CommandToolState()
@@ -683,7 +665,7 @@ Outcome ApplyRule(Evaluation& e, const CommandStateEntry& entry)
         o.enabled = e.tool == 3;
         break;
     case 9:
-        o.enabled = s.objects == 1 &&
+        o.enabled = s.count == 1 &&
                     (s.singleKind == kSegKindEmbedded || s.singleKind == kSegKindImage ||
                      s.singleKind == kSegKindBuiltInGraphic);
         break;
@@ -787,7 +769,7 @@ Outcome ApplyRule(Evaluation& e, const CommandStateEntry& entry)
         o.enabled = f.unlockedCount >= 2 && !MemberSelected(f);
         break;
     case 53:
-        o.enabled = s.drawn > 0 && s.unlocked > 0 && e.tool != 5;
+        o.enabled = s.lines + s.shapes > 0 && s.unlocked > 0 && e.tool != 5;
         break;
     case 54:
         o.enabled = CanGroupOrUngroup(kQueryCanGroup, 0);
@@ -802,7 +784,7 @@ Outcome ApplyRule(Evaluation& e, const CommandStateEntry& entry)
         break;
     case 57:
         SetTextByShift(e, cmd, 10193, 10194, true);
-        o.enabled = s.objects >= 2 && s.boxes + s.ellipses + s.polygons > 0 &&
+        o.enabled = s.count >= 2 && s.shapes > 0 &&
                     s.wrapBoundaries == 0;
         break;
     case 58:
@@ -826,7 +808,7 @@ Outcome ApplyRule(Evaluation& e, const CommandStateEntry& entry)
         o.enabled = (TestCommandContext(e.code, 9, 64, f) & 1) != 0;
         break;
     case 64:
-        o.enabled = s.objects == 1 && s.unlocked == 1 && s.members == 0;
+        o.enabled = s.count == 1 && s.unlocked == 1 && s.members == 0;
         break;
     case 65:
     case 66:
@@ -983,7 +965,7 @@ Outcome ApplyRule(Evaluation& e, const CommandStateEntry& entry)
     case 172:
     case 173:
     case 174:
-        o.enabled = s.images > 0;
+        o.enabled = s.colourableImages + s.otherImages > 0;
         break;
     case 200:
         o.enabled = e.tool == 3 || e.tool == 4;
@@ -1058,7 +1040,6 @@ void ComputeSelection(SelectionFlags* flags, SelectionSummary* summary)
 {
     SelectionFlags f;
     EmptyFlags(&f);
-    SelectionSummary s;
     const std::int16_t tool = CommandToolState();
     TextSelectionState text;
     const bool haveText = Hooks().textSelection(&text);
@@ -1094,11 +1075,10 @@ void ComputeSelection(SelectionFlags* flags, SelectionSummary* summary)
                 if (seg->group.hiddenFromKeySearch != kGroupEndWord &&
                     (seg->flags & kSegSelected) != 0) {
                     f.groups |= kSelGroupGroup;
-                    ++s.groups;
                 }
                 continue;
             }
-            AddObject(*seg, &f, &s, &texts, &graphics, &drawn);
+            AddObject(*seg, &f, &texts, &graphics, &drawn);
         }
     }
     // Text blocks with other objects: no text range to speak of.
@@ -1112,7 +1092,7 @@ void ComputeSelection(SelectionFlags* flags, SelectionSummary* summary)
     if (flags)
         *flags = f;
     if (summary)
-        *summary = s;
+        lc::IgnoreCode(GetSelectionSummary(tool, summary), "the summary holds what was read");
 }
 
 void GetSelectionFlags(SelectionFlags* out)
@@ -1129,12 +1109,6 @@ void GetSelectionFlags(SelectionFlags* out)
         return;
     }
     ComputeSelection(out, nullptr);
-}
-
-void GetSelectionSummary(SelectionSummary* out)
-{
-    if (out)
-        ComputeSelection(nullptr, out);
 }
 
 void FreezeSelectionFlags(bool on)
@@ -1235,7 +1209,7 @@ std::uint32_t UpdateCommandState(HMENU menu, const CommandStateEntry* table, std
         e.haveType = h.typeSelection(e.tool, e.editor, &e.type);
     EmptyFlags(&e.flags);
     if (ReadsSelection(menuId)) {
-        GetSelectionSummary(&e.summary);
+        lc::IgnoreCode(GetSelectionSummary(e.tool, &e.summary), "the summary holds what was read");
         if (e.code == kContextLayout || e.code == kContextTextSelected ||
             e.code == kContextObjects)
             GetSelectionFlags(&e.flags);
