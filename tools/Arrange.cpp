@@ -82,35 +82,12 @@ std::int32_t UnitEnd(const std::vector<Entry>& e, std::int32_t at)
 }
 
 // Moves records [from, to) of `list` to before `target` (an index of the list as it stands),
-// keeping their order, through the store's move of the records marked with layer -2.
-lc::ErrCode MoveRun(HSTORELIST list, std::int32_t from, std::int32_t to, std::int32_t target,
-                    std::int32_t layer)
+// keeping their order; the records travel byte for byte, with their keys and layers.
+lc::ErrCode MoveRun(HSTORELIST list, std::int32_t from, std::int32_t to, std::int32_t target)
 {
-    for (std::int32_t i = from; i < to; ++i) {
-        std::uint8_t* element = FSLockElement(list, i, 0);
-        if (!element)
-            return FSIterStatus(list);
-        SEGMENT* seg = reinterpret_cast<SEGMENT*>(element);
-        seg->layerKey = -2;
-        FSSetListChanged(list);
-        lc::IgnoreCode(FSMarkModified(FSGetListCurrentBlock(list)), "the block is locked");
-    }
-    lc::IgnoreCode(FSReleaseElement(list), "nothing stays locked");
-    const lc::ErrCode moved = FSMoveByPredicate(list, &MoveSegmentPredicate, list, target, nullptr);
-    // The records keep their layer wherever they are now.
-    const std::int32_t count = to - from;
-    const std::int32_t newFrom = target > from ? target - count : target;
-    const std::int32_t first = moved == lc::kNoErr ? newFrom : from;
-    for (std::int32_t i = first; i < first + count; ++i) {
-        std::uint8_t* element = FSLockElement(list, i, 0);
-        if (!element)
-            break;
-        reinterpret_cast<SEGMENT*>(element)->layerKey = layer;
-        FSSetListChanged(list);
-        lc::IgnoreCode(FSMarkModified(FSGetListCurrentBlock(list)), "the block is locked");
-    }
-    lc::IgnoreCode(FSReleaseElement(list), "nothing stays locked");
-    return moved;
+    constexpr std::int16_t kMoveElements = 3;
+    return FSChangeElements(list, kMoveElements, from, static_cast<std::uint32_t>(to - from), 0,
+                            target);
 }
 
 // One step forward (or backward) of every selected unit of the top level of the list.
@@ -197,7 +174,7 @@ lc::ErrCode StepSelection(bool forward, bool* movedAny)
             }
             const auto& uw = units[static_cast<std::size_t>(want)];
             const std::int32_t len = uw.second - uw.first;
-            if (lc::ErrCode err = MoveRun(list, from, from + len, at, layer(want)); err != lc::kNoErr)
+            if (lc::ErrCode err = MoveRun(list, from, from + len, at); err != lc::kNoErr)
                 return err;
             for (std::int32_t m = k; m > i; --m)
                 current[static_cast<std::size_t>(m)] = current[static_cast<std::size_t>(m - 1)];
