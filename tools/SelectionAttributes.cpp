@@ -80,35 +80,47 @@ std::uint16_t WalkFlagsWithContent()
 
 constexpr std::uint16_t kWalkSelection = kWalkObjects | kWalkInline;
 
-// The line part of lines and shapes: style, option, weight, colour.
+// The line part of lines and shapes: style, option, weight, colour. The record is packed, so
+// its fields are reached through the record, never through pointers of their own.
 struct LineFields {
-    std::uint8_t* style;
-    std::uint8_t* option;
-    std::uint32_t* weight;
-    std::uint16_t* colour;
+    SEGMENT* seg = nullptr;
+    bool line = false;
+    std::uint8_t& Style() const { return line ? seg->line.stroke32 : seg->box.stroke32; }
+    std::uint8_t& Option() const { return line ? seg->line.stroke33 : seg->box.stroke33; }
+    std::uint32_t Weight() const { return line ? seg->line.strokeWeight : seg->box.strokeWeight; }
+    void SetWeight(std::uint32_t w) const
+    {
+        if (line)
+            seg->line.strokeWeight = w;
+        else
+            seg->box.strokeWeight = w;
+    }
+    std::uint16_t Colour() const { return line ? seg->attr4 : seg->box.attr40; }
+    void SetColour(std::uint16_t c) const
+    {
+        if (line)
+            seg->attr4 = c;
+        else
+            seg->box.attr40 = c;
+    }
 };
 
 bool LineFieldsOf(SEGMENT* seg, LineFields* f)
 {
     const std::uint8_t kind = GetSegKind(*seg);
-    if (kind == kSegKindLine) {
-        *f = {&seg->line.stroke32, &seg->line.stroke33, &seg->line.strokeWeight, &seg->attr4};
-        return true;
-    }
-    if (IsShape(kind)) {
-        *f = {&seg->box.stroke32, &seg->box.stroke33, &seg->box.strokeWeight, &seg->box.attr40};
-        return true;
-    }
-    return false;
+    if (kind != kSegKindLine && !IsShape(kind))
+        return false;
+    *f = {seg, kind == kSegKindLine};
+    return true;
 }
 
-void FixLineColour(LineFields& f)
+void FixLineColour(const LineFields& f)
 {
-    if (*f.style == 0 && *f.weight == 0) {
-        *f.colour = 0;
-    } else if (*f.colour == 0) {
+    if (f.Style() == 0 && f.Weight() == 0) {
+        f.SetColour(0);
+    } else if (f.Colour() == 0) {
         const std::uint16_t def = CurrentPub().settings.lineColor;
-        *f.colour = def != 0 ? def : kBlack;
+        f.SetColour(def != 0 ? def : kBlack);
     }
 }
 
@@ -137,7 +149,7 @@ std::int32_t SetSelectionLine(std::int16_t toolState, const SelectionSummary* su
             if (!LineFieldsOf(seg, &f))
                 return false;
             const std::uint8_t kind = GetSegKind(*seg);
-            const bool newWeight = setWeight && static_cast<std::uint32_t>(weight) != *f.weight;
+            const bool newWeight = setWeight && static_cast<std::uint32_t>(weight) != f.Weight();
             const bool wraps = seg->wrapMode != 1 && newWeight &&
                                (kind == kSegKindLine || kind == kSegKindPolygon);
             if (wraps)
@@ -145,7 +157,7 @@ std::int32_t SetSelectionLine(std::int16_t toolState, const SelectionSummary* su
             if (kind == kSegKindLine || kind == kSegKindPolygon)
                 InvalSegment(seg);
             if (setStyle)
-                *f.style = style;
+                f.Style() = style;
             if (setWeight) {
                 const std::int32_t stroke = 2 * (weight / 64);
                 const std::int32_t width = seg->bounds.right - seg->bounds.left;
@@ -153,7 +165,7 @@ std::int32_t SetSelectionLine(std::int16_t toolState, const SelectionSummary* su
                 if (kind != kSegKindLine && (stroke > width || stroke > height)) {
                     ++refused;
                 } else {
-                    *f.weight = static_cast<std::uint32_t>(weight);
+                    f.SetWeight(static_cast<std::uint32_t>(weight));
                     if (kind != kSegKindLine && newWeight &&
                         (seg->frameFlags & kFrameIsFrame) != 0 && seg->contentKey != -1)
                         seg->frameFlags |= kFrameRefit;
@@ -201,7 +213,7 @@ void SetSelectionLineOptions(std::int16_t toolState, const SelectionSummary* sum
                 seg->flags2 = static_cast<std::uint16_t>(
                     (seg->flags2 & ~0x0002u) | (summary->lineFlag != 0 ? 0x0002u : 0u));
             if (summary->lineOptionCommon != 0)
-                *f.option = summary->lineOption;
+                f.Option() = summary->lineOption;
             InvalSegment(seg);
             return true;
         });

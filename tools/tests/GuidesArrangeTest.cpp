@@ -71,14 +71,14 @@ TEST(RulerGuides, UndoSwapsThePageRecordAndRedoes)
     ASSERT_EQ(pub.Build(), lc::kNoErr);
     lc::IgnoreCode(ClearUndo(), "start clean");
     ASSERT_EQ(DropNewGuide(GuideAxis::Vertical, 720), 1);
-    EXPECT_EQ(CurrentUndo().undoString, kUndoStringGuides);
+    EXPECT_EQ(+CurrentUndo().undoString, +kUndoStringGuides);
     ASSERT_EQ(DropNewGuide(GuideAxis::Horizontal, 1440), 1);
     EXPECT_EQ(ClampedGuideCounts(CurrentPub().page).horizontal, 1);
     std::int16_t state = 7;
     RunUndoHooks(&state);
     EXPECT_EQ(ClampedGuideCounts(CurrentPub().page).horizontal, 0) << "undone";
     EXPECT_EQ(ClampedGuideCounts(CurrentPub().page).vertical, 1) << "the earlier guide stays";
-    EXPECT_EQ(CurrentUndo().undoString, kRedoStringGuides);
+    EXPECT_EQ(+CurrentUndo().undoString, kRedoStringGuides);
     RunUndoHooks(&state);
     EXPECT_EQ(ClampedGuideCounts(CurrentPub().page).horizontal, 1) << "redone";
     EXPECT_EQ(GetPageGuide(CurrentPub().page, GuideAxis::Horizontal, 0), 1440);
@@ -189,8 +189,10 @@ TEST_F(ArrangeTest, ForwardAndBackwardMoveRunsTogetherAndStopAtTheTop)
     EXPECT_EQ(Keys(), (std::vector<std::int32_t>{b, c, a, d}));
     ASSERT_EQ(BringToFrontCommand(), lc::kNoErr);
     EXPECT_EQ(Keys(), (std::vector<std::int32_t>{a, d, b, c}));
-    for (std::int32_t i = 0; i < 4; ++i)
-        EXPECT_EQ(At(i).layerKey, 1) << "every object keeps its layer";
+    for (std::int32_t i = 0; i < 4; ++i) {
+        const std::int32_t layer = At(i).layerKey;
+        EXPECT_EQ(layer, 1) << "every object keeps its layer";
+    }
 }
 
 TEST_F(ArrangeTest, LockingALockedSelectionKeepsTheUndo)
@@ -201,9 +203,9 @@ TEST_F(ArrangeTest, LockingALockedSelectionKeepsTheUndo)
     u.undoString = 10212;
     u.undoA = [](std::int16_t*) {};
     EXPECT_EQ(LockSelectionCommand(1), 0);
-    EXPECT_NE(CurrentUndo().undoA, nullptr) << "nothing changed: the undo stays";
+    EXPECT_NE(+CurrentUndo().undoA, nullptr) << "nothing changed: the undo stays";
     EXPECT_EQ(LockSelectionCommand(0), 2);
-    EXPECT_EQ(CurrentUndo().undoA, nullptr) << "a change clears the undo";
+    EXPECT_EQ(+CurrentUndo().undoA, nullptr) << "a change clears the undo";
     EXPECT_EQ(At(0).flags & kSegCounterpart, 0);
     EXPECT_EQ(LockSelectionCommand(1), 2);
     EXPECT_NE(At(1).flags & kSegCounterpart, 0);

@@ -194,18 +194,18 @@ TEST_F(AttributesTest, TooThickLineIsRefusedForTheBoxAndTakenByTheLine)
     menu.part = kLineMenuFirst + 9;
     std::int16_t state = kSelectedState;
     LineMenuCommand(&menu, &state);
-    EXPECT_EQ(At(0).box.strokeWeight, 1280u) << "the box keeps its weight";
-    EXPECT_EQ(At(1).line.strokeWeight, 15360u);
-    EXPECT_EQ(At(1).attr4, 3) << "a line without colour takes the default line colour";
+    EXPECT_EQ(+At(0).box.strokeWeight, 1280u) << "the box keeps its weight";
+    EXPECT_EQ(+At(1).line.strokeWeight, 15360u);
+    EXPECT_EQ(+At(1).attr4, 3) << "a line without colour takes the default line colour";
     ASSERT_EQ(g_reasons.size(), 1u);
     EXPECT_EQ(g_reasons[0], kReasonLineTooThick);
-    EXPECT_EQ(CurrentPub().settings.lineWeight, 640u) << "something was applied: defaults stay";
+    EXPECT_EQ(+CurrentPub().settings.lineWeight, 640u) << "something was applied: defaults stay";
 
     // Entry 1 (none) clears the line's colour.
     menu.part = kLineMenuFirst + 1;
     LineMenuCommand(&menu, &state);
-    EXPECT_EQ(At(1).line.strokeWeight, 0u);
-    EXPECT_EQ(At(1).attr4, 0);
+    EXPECT_EQ(+At(1).line.strokeWeight, 0u);
+    EXPECT_EQ(+At(1).attr4, 0);
     (void)s;
 }
 
@@ -225,11 +225,11 @@ TEST_F(AttributesTest, WithNothingSelectedEverySetterChangesOnlyTheDefaults)
     // An odd tool state with nothing that carries the attribute: the defaults as well.
     SetSelectionBoxStyle(kSelectedState, 5);
     const DEFAULTSREC& d = CurrentPub().settings;
-    EXPECT_EQ(d.lineWeight, 2560u);
-    EXPECT_EQ(d.fillMode, 3);
-    EXPECT_EQ(d.cornerStyle, 5);
-    EXPECT_EQ(d.fillColor, 7);
-    EXPECT_EQ(d.lineTint, 40);
+    EXPECT_EQ(+d.lineWeight, 2560u);
+    EXPECT_EQ(+d.fillMode, 3);
+    EXPECT_EQ(+d.cornerStyle, 5);
+    EXPECT_EQ(+d.fillColor, 7);
+    EXPECT_EQ(+d.lineTint, 40);
     const SEGMENT after = At(0);
     EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << "the unselected box is untouched";
 }
@@ -240,10 +240,10 @@ TEST_F(AttributesTest, ColourIdsOutsideTheListAreRefused)
     Colours(8);
     EXPECT_NE(SetSelectionColor(kSelectedState, 8, kColorPartBoth), lc::kNoErr);
     EXPECT_NE(SetSelectionColor(kSelectedState, 65000, kColorPartFill), lc::kNoErr);
-    EXPECT_EQ(At(0).attr4, 5) << "nothing changed";
+    EXPECT_EQ(+At(0).attr4, 5) << "nothing changed";
     EXPECT_EQ(SetSelectionColor(kSelectedState, 7, kColorPartFill | kColorPartFromPalette),
               lc::kNoErr);
-    EXPECT_EQ(At(0).attr4, 7);
+    EXPECT_EQ(+At(0).attr4, 7);
 }
 
 std::uint8_t g_cornerShown = 0;
@@ -271,10 +271,10 @@ TEST_F(AttributesTest, BoxCornersShowMixedAndApplyTheChoiceToBoxesOnly)
     BoxStyleCommand(&state);
     SetBoxStyleDialog(nullptr);
     EXPECT_EQ(g_cornerShown, 255) << "corners 2 and 5 show as mixed";
-    EXPECT_EQ(At(0).box.corner, 3);
-    EXPECT_EQ(At(1).box.corner, 3);
-    EXPECT_EQ(At(2).polygon.reserved39, 0) << "the polygon has no corner";
-    EXPECT_EQ(CurrentPub().settings.cornerStyle, 1) << "applied: the default stays";
+    EXPECT_EQ(+At(0).box.corner, 3);
+    EXPECT_EQ(+At(1).box.corner, 3);
+    EXPECT_EQ(+At(2).polygon.reserved39, 0) << "the polygon has no corner";
+    EXPECT_EQ(+CurrentPub().settings.cornerStyle, 1) << "applied: the default stays";
 }
 
 std::uint16_t g_edited = 0;
@@ -300,8 +300,8 @@ TEST_F(AttributesTest, ColourEditOfAMixedSelectionAppliesTheColourEdited)
     EXPECT_EQ(EditSelectionColorCommand(kSelectedState, 9, &EditDouble), lc::kNoErr);
     EXPECT_EQ(g_edited, 9);
     for (std::int32_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(At(i).attr4, 9) << i;
-        EXPECT_EQ(At(i).box.attr40, 9) << i;
+        EXPECT_EQ(+At(i).attr4, 9) << i;
+        EXPECT_EQ(+At(i).box.attr40, 9) << i;
     }
 }
 
