@@ -51,6 +51,7 @@ void InstallToolWiring()
         return button == 8 || button == 10 || button == 12;
     });
     InstallMovingToolHooks();
+    loop.dragExistingGuide = &DragExistingGuide;
     PubViewHooks& view = ThePubViewHooks();
     view.dispatchMouseDown = [](LayoutEvent* event, std::int16_t) {
         DispatchToolMouseDown(event, &CurrentToolState());

@@ -187,6 +187,33 @@ std::int16_t DropNewGuide(GuideAxis axis, std::int16_t position)
     return added;
 }
 
+// Follows the mouse from device point `start` of the publication window until the button
+// comes up; true with *position (page units) when the guide was let go inside the spread's
+// pages on show, within the visible page view.
+bool TrackGuideDrag(bool vertical, ShortPoint start, std::int16_t* position)
+{
+    const DocumentState& pub = CurrentPub();
+    const HWND window = pub.windowParts.window;
+    if (window == 0)
+        return false;
+    ShortPoint at = start;
+    while (GetDragState(window, &at) != 0) {
+    }
+    const ShortRect& first = pub.leftPageAbsent == 1 ? pub.settings.rightPage : pub.settings.leftPage;
+    const ShortRect& last = pub.rightPagePresent == 0 ? pub.settings.leftPage : pub.settings.rightPage;
+    const ShortRect view = pub.viewGeometry.viewRect;
+    const std::int32_t left = std::max<std::int32_t>(PageToDeviceX(first.left), view.left);
+    const std::int32_t right = std::min<std::int32_t>(PageToDeviceX(last.right), view.right);
+    const std::int32_t top = std::max<std::int32_t>(
+        PageToDeviceY(std::min(first.top, last.top)), view.top);
+    const std::int32_t bottom = std::min<std::int32_t>(
+        PageToDeviceY(std::max(first.bottom, last.bottom)), view.bottom);
+    const bool inside = vertical ? at.h >= left && at.h < right : at.v >= top && at.v < bottom;
+    if (inside)
+        *position = vertical ? DeviceToPageX(at.h) : DeviceToPageY(at.v);
+    return inside;
+}
+
 void DragGuideFromRuler(const LayoutEvent& event)
 {
     const DocumentState& pub = CurrentPub();
@@ -203,27 +230,48 @@ void DragGuideFromRuler(const LayoutEvent& event)
     POINT start{event.x, event.y};
     if (ruler != 0)
         MapWindowPoints(ruler, window, &start, 1);
-    ShortPoint at(static_cast<std::int16_t>(start.x), static_cast<std::int16_t>(start.y));
-    ShortPoint moved = at;
-    while (GetDragState(window, &moved) != 0)
-        at = moved;
-    at = moved;
-    // The spread's pages on show, in device pixels, within the visible page view.
-    const ShortRect& first = pub.leftPageAbsent == 1 ? pub.settings.rightPage : pub.settings.leftPage;
-    const ShortRect& last = pub.rightPagePresent == 0 ? pub.settings.leftPage : pub.settings.rightPage;
-    const ShortRect view = pub.viewGeometry.viewRect;
-    const std::int32_t left = std::max<std::int32_t>(PageToDeviceX(first.left), view.left);
-    const std::int32_t right = std::min<std::int32_t>(PageToDeviceX(last.right), view.right);
-    const std::int32_t top = std::max<std::int32_t>(
-        PageToDeviceY(std::min(first.top, last.top)), view.top);
-    const std::int32_t bottom = std::min<std::int32_t>(
-        PageToDeviceY(std::max(first.bottom, last.bottom)), view.bottom);
-    const bool inside = vertical ? at.h >= left && at.h < right : at.v >= top && at.v < bottom;
-    if (!inside)
+    std::int16_t position = 0;
+    if (!TrackGuideDrag(vertical,
+                        ShortPoint(static_cast<std::int16_t>(start.x), static_cast<std::int16_t>(start.y)),
+                        &position))
         return;
-    const std::int16_t position = vertical ? DeviceToPageX(at.h) : DeviceToPageY(at.v);
     // A duplicate adds nothing; a full array was refused above.
     DropNewGuide(vertical ? GuideAxis::Vertical : GuideAxis::Horizontal, position);
+}
+
+void DragExistingGuide(LayoutEvent* event)
+{
+    if (!event || CurrentPub().store == 0)
+        return;
+    const GuideCounts c = ClampedGuideCounts(CurrentPub().page);
+    const std::int32_t slot = std::int32_t{event->part} - 1;
+    const bool vertical = slot >= 0 && slot < c.vertical;
+    const std::int32_t hIndex = static_cast<std::int32_t>(kPageGuideSlots) - 1 - slot;
+    if (!vertical && (hIndex < 0 || hIndex >= c.horizontal))
+        return;   // no guide in that slot
+    const GuideAxis axis = vertical ? GuideAxis::Vertical : GuideAxis::Horizontal;
+    const auto index = static_cast<std::int16_t>(vertical ? slot : hIndex);
+    std::int16_t position = 0;
+    const bool inside = TrackGuideDrag(vertical, ShortPoint(event->x, event->y), &position);
+    SetGuidesUndo(static_cast<std::int16_t>(kUndoStringGuides));
+    {
+        CurrentPubChange pub;
+        PageRecord& page = pub->page;
+        bool remove = !inside;
+        if (inside) {
+            // The guide must not find itself at its new place.
+            SetPageGuide(&page, axis, static_cast<std::size_t>(index), 32767);
+            if (IsGuideAt(page, axis, position))
+                remove = true;
+            else
+                SetPageGuide(&page, axis, static_cast<std::size_t>(index), position);
+        }
+        if (remove)
+            RemoveRulerGuide(&page, axis, index);
+        page.flags |= kPageOwnGuides;
+    }
+    SendEvent(kEventGuidesChanged);
+    InvalPubView();
 }
 
 // ---- Columns ------------------------------------------------------------------------------

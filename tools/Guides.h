@@ -50,6 +50,15 @@ void FreeGuidesUndo(void* context);
 // adds it where it is released inside the spread's visible page area, with undo and plug-in
 // event 39. Nothing with the rulers hidden or 120 guides.
 void DragGuideFromRuler(const LayoutEvent& event);
+// A pointer-tool press on ruler guide `event->part` - 1 (a slot of the page's 120; event x and
+// y the press in the publication window's pixels): the guide follows the mouse and is moved
+// where it is let go, or removed when let go outside the spread's visible page area or onto
+// another guide of its direction; with undo and plug-in event 39.
+void DragExistingGuide(LayoutEvent* event);
+// Follows a guide drag from device point `start` of the publication window until the button
+// comes up; true with *position (page units) when it was let go inside the spread's pages on
+// show, within the visible page view.
+bool TrackGuideDrag(bool vertical, ShortPoint start, std::int16_t* position);
 // Adds a guide at page position `position` as a finished drag does (undo, flag, event 39);
 // the part a plug-in command and the ruler drag share. Answers AddRulerGuide's result.
 std::int16_t DropNewGuide(GuideAxis axis, std::int16_t position);
