@@ -90,6 +90,8 @@ void InstallToolWiring()
     c.lineMenuCommand = &LineMenuCommand;
     c.fillMenuCommand = &FillMenuCommand;
     c.boxStyleCommand = &BoxStyleCommand;
+    c.polygonShapeCommand = &PolygonShapeCommand;
+    InstallElementDialogs();
     c.arrangeFrontBackCommand = &ArrangeFrontBack;
     c.lockPositionCommand = [](std::int16_t lock) { LockSelectionCommand(lock); };
     c.nonPrintingCommand = [] { NonPrintingCommand(); };

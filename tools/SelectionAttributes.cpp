@@ -1,8 +1,10 @@
 #include "tools/SelectionAttributes.h"
 
 #include "app/framework/Alerts.h"
+#include "app/framework/DialogItems.h"
 #include "app/framework/DialogRunner.h"
 #include "platform/plugmgr/EventDispatch.h"
+#include "platform/win/MessageBox.h"
 #include "store/LayoutEvent.h"
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
@@ -10,6 +12,7 @@
 #include "store/Scopes.h"
 #include "tools/Invalidate.h"
 #include "tools/TextWrap.h"
+#include "tools/ToolPolygonPoints.h"
 
 namespace {
 
@@ -25,6 +28,44 @@ inline constexpr int kBoxStyleDialog = 29;
 bool RunBoxStyleDialog(std::uint8_t* corner)
 {
     return RunDialog(corner, kBoxStyleDialog) == 1;
+}
+
+inline constexpr int kPolygonShapeDialog = 80;
+inline constexpr int kPolygonSidesItem = 3;
+inline constexpr int kPolygonInsetItem = 4;
+inline constexpr std::int32_t kEventPolygonShape = 62;
+inline constexpr std::int16_t kAlertPolygon = 8418;
+inline constexpr std::int16_t kReasonSides = 5612;
+inline constexpr std::int16_t kReasonInset = 5613;
+inline constexpr std::uint8_t kMixed = 255;
+
+bool RunPolygonShapeDialog(PolygonShapeRecord* record)
+{
+    return RunDialog(record, kPolygonShapeDialog) == 1;
+}
+
+PolygonShapeDialogFn& PolygonDialog()
+{
+    static PolygonShapeDialogFn fn = &RunPolygonShapeDialog;
+    return fn;
+}
+
+// A field of dialog 80: empty keeps the mixed value (255); else a number within the range.
+// False after the field alert.
+bool ReadPolygonField(DialogContext* context, int item, std::int32_t minimum, std::int32_t maximum,
+                      std::int16_t reason, std::uint8_t* out)
+{
+    char text[8] = {};
+    if (GetDlgText(context, item, text, sizeof text) == 0) {
+        *out = kMixed;
+        return true;
+    }
+    std::int32_t value = 0;
+    if (GetDlgValueChecked(context, item, &value, kDlgValueInteger, minimum, maximum, kAlertPolygon,
+                           reason) != 0)
+        return false;
+    *out = static_cast<std::uint8_t>(value);
+    return true;
 }
 
 BoxStyleDialogFn& BoxDialog()
@@ -517,6 +558,121 @@ void BoxStyleCommand(std::int16_t* toolState)
         return;
     SetSelectionBoxStyle(*toolState, corner);
     SendEvent(kEventBoxStyle);
+}
+
+std::int32_t SetSelectionPolygonShape(std::int16_t toolState, const SelectionSummary* summary,
+                                      std::uint8_t sides, std::uint8_t inset, std::uint16_t param)
+{
+    if (!summary)
+        return 0;
+    std::int32_t changed = 0;
+    if (toolState != 1 && CurrentPub().store != 0) {
+        const HSTORE store = CurrentPub().store;
+        changed = WalkSelection(toolState, kWalkSelection, [&](SEGMENT* seg) {
+            if (GetSegKind(*seg) != kSegKindPolygon || HasOwnPoints(*seg))
+                return false;
+            SegPolygonPart& p = seg->polygon;
+            const std::uint8_t oldSides = p.outline64;
+            const std::uint8_t oldInset = p.outline65;
+            const std::uint16_t oldParam = p.reserved58;
+            const bool differs = (sides != kMixed && sides != oldSides) ||
+                                 (inset != kMixed && inset != oldInset) ||
+                                 (param != kMixed && param != oldParam);
+            const bool wraps = seg->wrapMode != 1 && differs;
+            if (wraps)
+                PrepareRewrap(seg, false, true);
+            InvalSegment(seg);
+            const ShortRect rect = seg->bounds;
+            if (sides != kMixed)
+                p.outline64 = sides;
+            if (inset != kMixed)
+                p.outline65 = inset;
+            if (param != kMixed)
+                p.reserved58 = param;
+            if (RegeneratePolygonPoints(store, seg, rect, false) != lc::kNoErr) {
+                p.outline64 = oldSides;
+                p.outline65 = oldInset;
+                p.reserved58 = oldParam;
+                return false;
+            }
+            if ((seg->frameFlags & kFrameIsFrame) != 0 && seg->contentKey != -1)
+                seg->frameFlags |= kFrameRefit;
+            if (wraps)
+                lc::IgnoreCode(RewrapAfterChange(seg, false, true),
+                               "the polygon keeps its shape when the rewrap fails");
+            InvalSegment(seg);
+            return true;
+        });
+    }
+    if ((toolState & 1) == 0 || changed == 0) {
+        const bool anyPolygon = summary->polygons > 0;
+        CurrentPubChange pub;
+        DEFAULTSREC& d = pub->settings;
+        if (sides != kMixed && (!anyPolygon || summary->polySidesCommon != 0))
+            d.polygonSides = sides;
+        if (inset != kMixed && (!anyPolygon || summary->polyInsetCommon != 0))
+            d.polygonStarInset = inset;
+        if (param != kMixed && (!anyPolygon || summary->polyParamCommon != 0))
+            d.polygonWord = param;
+    }
+    return changed;
+}
+
+void SetPolygonShapeDialog(PolygonShapeDialogFn fn)
+{
+    PolygonDialog() = fn ? fn : &RunPolygonShapeDialog;
+}
+
+std::int16_t PolygonShapeDialogProc(DialogContext* context, void* data, std::uintptr_t event)
+{
+    auto* record = static_cast<PolygonShapeRecord*>(data);
+    if (!record)
+        return kDlgNotHandled;
+    if (event == 0) {
+        if (record->sides != kMixed)
+            SetDlgInt(context, kPolygonSidesItem, record->sides, false);
+        if (record->inset != kMixed)
+            SetDlgInt(context, kPolygonInsetItem, record->inset, false);
+        return kDlgNotHandled;
+    }
+    switch (LOWORD(event)) {
+    case IDOK: {
+        std::uint8_t sides = kMixed;
+        std::uint8_t inset = kMixed;
+        if (!ReadPolygonField(context, kPolygonSidesItem, 3, 100, kReasonSides, &sides) ||
+            !ReadPolygonField(context, kPolygonInsetItem, 0, 100, kReasonInset, &inset))
+            return kDlgHandled;
+        record->sides = sides;
+        record->inset = inset;
+        return kDlgEndOk;
+    }
+    case IDCANCEL: return kDlgEndCancel;
+    default: return kDlgNotHandled;
+    }
+}
+
+bool InstallElementDialogs()
+{
+    return SetDialogProc(kPolygonShapeDialog, &PolygonShapeDialogProc);
+}
+
+void PolygonShapeCommand(std::int16_t* toolState)
+{
+    if (!toolState)
+        return;
+    SelectionSummary s{};
+    lc::IgnoreCode(GetSelectionSummary(*toolState, &s), "the summary holds what was read");
+    PolygonShapeRecord r{};
+    r.sides = s.polySidesCommon != 0 ? s.polySides : kMixed;
+    r.inset = s.polyInsetCommon != 0 ? s.polyInset : kMixed;
+    r.param = s.polyParamCommon != 0 ? s.polyParam : std::uint16_t{kMixed};
+    const PolygonShapeDialogFn dialog = PolygonDialog();
+    if (!dialog || !dialog(&r))
+        return;
+    if (r.sides != kMixed && r.sides < 3)
+        return;
+    SetSelectionPolygonShape(*toolState, &s, r.sides, r.inset, CurrentPub().settings.polygonWord);
+    SendEvent(kEventPolygonShape);
 }
 
 void GetSelectionFeatureWords(std::int16_t toolState, std::uint16_t words[4])

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+struct DialogContext;
 struct LayoutEvent;
 
 // Which part a colour or tint goes to; kColorPartFromPalette or-ed in when the colours
@@ -56,6 +57,15 @@ void LineMenuCommand(const LayoutEvent* record, std::int16_t* toolState);
 void FillMenuCommand(const LayoutEvent* record, std::int16_t* toolState);
 // Box corners (dialog 29 on the common corner, 255 mixed); plug-in event 63.
 void BoxStyleCommand(std::int16_t* toolState);
+// The sides (unless 255), inset (unless 255) and third parameter (unless 255) of the
+// selected regular polygons, their points generated again; a polygon whose points cannot be
+// made keeps its three values. With no regular polygon selected the values become the
+// defaults. Null summary: nothing. Answers the number of polygons changed.
+std::int32_t SetSelectionPolygonShape(std::int16_t toolState, const SelectionSummary* summary,
+                                      std::uint8_t sides, std::uint8_t inset, std::uint16_t param);
+// Polygon settings (dialog 80 on the common sides and inset, 255 mixed); plug-in event 62.
+void PolygonShapeCommand(std::int16_t* toolState);
+
 // The four feature words of the selection (colour, line colour, tint, line tint) that a
 // text selection's character features show; the common values, else 0 and 100.
 void GetSelectionFeatureWords(std::int16_t toolState, std::uint16_t words[4]);
@@ -67,6 +77,21 @@ void GetSelectionFeatureWords(std::int16_t toolState, std::uint16_t words[4]);
 using EditColorFn = lc::ErrCode (*)(std::uint16_t colourId, bool* changed);
 lc::ErrCode EditSelectionColorCommand(std::int16_t toolState, std::uint16_t paletteColour,
                                       EditColorFn editColour);
+
+// The polygon settings dialog (dialog 80) on {sides, inset, param}, 255 for a mixed value;
+// replaceable by tests (null puts the dialog back); true for OK.
+struct PolygonShapeRecord {
+    std::uint8_t sides;
+    std::uint8_t inset;
+    std::uint16_t param;
+};
+using PolygonShapeDialogFn = bool (*)(PolygonShapeRecord* record);
+void SetPolygonShapeDialog(PolygonShapeDialogFn fn);
+// Dialog 80's procedure (installed by InstallElementDialogs).
+std::int16_t PolygonShapeDialogProc(DialogContext* context, void* data, std::uintptr_t event);
+// Installs the Element menu dialogs' procedures (once, at start-up); false when one is not
+// taken.
+bool InstallElementDialogs();
 
 // The box-corner dialog (dialog 29, the six-way choice), replaceable by tests (null puts the
 // dialog back): *corner in (255 mixed), out; true for OK.

@@ -277,6 +277,46 @@ TEST_F(AttributesTest, BoxCornersShowMixedAndApplyTheChoiceToBoxesOnly)
     EXPECT_EQ(+CurrentPub().settings.cornerStyle, 1) << "applied: the default stays";
 }
 
+PolygonShapeRecord g_polygonShown{};
+std::uint8_t g_sidesChosen = 5;
+
+bool ChooseSides(PolygonShapeRecord* r)
+{
+    g_polygonShown = *r;
+    r->sides = g_sidesChosen;
+    return true;
+}
+
+void EightSides(SEGMENT* s)
+{
+    SelectedPolygon(s);
+    s->polygon.outline64 = 8;
+    s->polygon.pointListId = -1;
+}
+
+TEST_F(AttributesTest, PolygonSettingsRegenerateTheSelectedRegularPolygons)
+{
+    ASSERT_EQ(m_pub.AddLayerAndTransformLists(), lc::kNoErr);
+    m_pub.AddObject(m_pub.PageObjects(), kSegKindPolygon, &SelectedPolygon);   // 6 sides
+    m_pub.AddObject(m_pub.PageObjects(), kSegKindPolygon, &EightSides);
+    SetPolygonShapeDialog(&ChooseSides);
+    std::int16_t state = kSelectedState;
+    g_sidesChosen = 2;   // the dialog cannot give fewer than 3: nothing happens
+    PolygonShapeCommand(&state);
+    EXPECT_EQ(+At(0).polygon.outline64, 6);
+    g_sidesChosen = 5;
+    PolygonShapeCommand(&state);
+    SetPolygonShapeDialog(nullptr);
+    EXPECT_EQ(g_polygonShown.sides, 255) << "6 and 8 sides show as mixed";
+    for (std::int32_t i = 0; i < 2; ++i) {
+        const SEGMENT p = At(i);
+        EXPECT_EQ(+p.polygon.outline64, 5) << i;
+        const std::int16_t list = p.polygon.pointListId;
+        EXPECT_NE(list, -1) << "the points were made again";
+    }
+    EXPECT_EQ(+CurrentPub().settings.polygonSides, 0) << "applied: the default stays";
+}
+
 std::uint16_t g_edited = 0;
 
 lc::ErrCode EditDouble(std::uint16_t colour, bool* changed)
