@@ -560,6 +560,17 @@ Outcome WholePopup(const Evaluation& e, std::uint16_t command)
     return o;
 }
 
+// Of the items of `menu` with commands first..last, only `checked` shows checked.
+void CheckOnlyItem(HMENU menu, std::uint16_t first, std::uint16_t last, std::uint16_t checked)
+{
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        const UINT id = GetMenuItemID(menu, i);
+        if (id >= first && id <= last)
+            CheckItem(menu, static_cast<std::uint16_t>(id), id == checked);
+    }
+}
+
 // A question about one command fills no menu.
 bool FillMenu(const Evaluation& e, std::uint16_t rule, std::uint16_t command)
 {
@@ -571,8 +582,17 @@ bool FillMenu(const Evaluation& e, std::uint16_t rule, std::uint16_t command)
     case 91: return CheckSelectionFontEntry(CommandToolState());
     case 92: return FillSelectionSizeMenus(CommandToolState(), kSizeMenu);
     case 93: return FillSelectionSizeMenus(CommandToolState(), kLeadingMenu);
-    case 170: return InstallLineBitmaps() >= 0;
-    case 171: return InstallFillBitmaps() >= 0;
+    case 170: {
+        // The entry of the selection's line (none when it is mixed) shows checked.
+        const bool installed = InstallLineBitmaps() >= 0;
+        CheckOnlyItem(e.menu, kLineMenuFirst, kLineMenuLast, GetLineMenuItem(e.summary));
+        return installed;
+    }
+    case 171: {
+        const bool installed = InstallFillBitmaps() >= 0;
+        CheckOnlyItem(e.menu, kFillMenuFirst, kFillMenuFirst + 255, GetFillMenuItem(e.summary));
+        return installed;
+    }
     case 7: {
         // The printer styles, from the styles file: usable while a publication is open and
         // no story editor is in front.
@@ -996,7 +1016,7 @@ bool IsTypeMenu(std::uint16_t menuId)
 bool ReadsSelection(std::uint16_t menuId)
 {
     switch (menuId) {
-    case 3: case 6: case 64: case 70: case 83: case 85:
+    case 3: case 6: case 32: case 33: case 64: case 70: case 83: case 85:
         return true;
     default:
         return false;
