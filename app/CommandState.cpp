@@ -410,32 +410,23 @@ bool IsPlainDrawn(const SEGMENT& seg)
 }
 
 // Adds one selected record (not a group record) to the flags and counts.
-void AddObject(const SEGMENT& seg, SelectionFlags* f, SelectionSummary* s, std::int32_t* texts,
-               std::int32_t* graphics, std::int32_t* drawn)
+void AddObject(const SEGMENT& seg, SelectionFlags* f, std::int32_t* texts, std::int32_t* graphics,
+               std::int32_t* drawn)
 {
     const std::uint8_t kind = GetSegKind(seg);
     f->kinds |= kSelAny;
-    ++s->objects;
-    s->singleKind = s->objects == 1 ? kind : 0;
     const bool locked = (seg.flags & kSegCounterpart) != 0;
     if (locked) {
         f->state |= kSelStateLocked;
-        ++s->locked;
     } else {
         f->attributes |= kSelAttrUnlocked;
-        ++s->unlocked;
         ++f->unlockedCount;
     }
     f->attributes |= (seg.flags2 & kSeg2NonPrintingBit) != 0 ? kSelAttrNonPrinting
                                                             : kSelAttrPrinting;
     if ((seg.flags & kSegSelected) != 0 && (seg.flags2 & kSeg2GroupMember) != 0) {
         f->groups |= kSelGroupMember;
-        ++s->members;
     }
-    if (seg.wrapListId != -1)
-        ++s->wrapBoundaries;
-    if ((seg.frameFlags & kFrameIsFrame) != 0)
-        ++s->frames;
     if (kind == kSegKindText) {
         f->kinds |= ++*texts > 1 ? (kSelText | kSelTextMany) : kSelText;
         const std::int32_t story = seg.text.storyId;
@@ -448,23 +439,14 @@ void AddObject(const SEGMENT& seg, SelectionFlags* f, SelectionSummary* s, std::
     }
     if (IsDrawnKind(kind)) {
         f->kinds |= ++*drawn > 1 ? (kSelDrawn | kSelDrawnMany) : kSelDrawn;
-        ++s->drawn;
         if (kind == kSegKindBox) {
             f->attributes |= kSelAttrBox;
-            ++s->boxes;
-        } else if (kind == kSegKindEllipse) {
-            ++s->ellipses;
-        } else if (kind == kSegKindPolygon) {
-            ++s->polygons;
         }
         if (IsPlainDrawn(seg))
             f->attributes |= kSelAttrPlainDrawn;
         return;
     }
     f->kinds |= ++*graphics > 1 ? (kSelGraphic | kSelGraphicMany) : kSelGraphic;
-    ++s->graphics;
-    if (kind == kSegKindImage)
-        ++s->images;
 }
 
 std::int16_t CommandToolState()
@@ -580,6 +562,17 @@ Outcome WholePopup(const Evaluation& e, std::uint16_t command)
     return o;
 }
 
+// Of the items of `menu` with commands first..last, only `checked` shows checked.
+void CheckOnlyItem(HMENU menu, std::uint16_t first, std::uint16_t last, std::uint16_t checked)
+{
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        const UINT id = GetMenuItemID(menu, i);
+        if (id >= first && id <= last)
+            CheckItem(menu, static_cast<std::uint16_t>(id), id == checked);
+    }
+}
+
 // A question about one command fills no menu.
 bool FillMenu(const Evaluation& e, std::uint16_t rule, std::uint16_t command)
 {
@@ -591,8 +584,17 @@ bool FillMenu(const Evaluation& e, std::uint16_t rule, std::uint16_t command)
     case 91: return CheckSelectionFontEntry(CommandToolState());
     case 92: return FillSelectionSizeMenus(CommandToolState(), kSizeMenu);
     case 93: return FillSelectionSizeMenus(CommandToolState(), kLeadingMenu);
-    case 170: return InstallLineBitmaps() >= 0;
-    case 171: return InstallFillBitmaps() >= 0;
+    case 170: {
+        // The entry of the selection's line (none when it is mixed) shows checked.
+        const bool installed = InstallLineBitmaps() >= 0;
+        CheckOnlyItem(e.menu, kLineMenuFirst, kLineMenuLast, GetLineMenuItem(e.summary));
+        return installed;
+    }
+    case 171: {
+        const bool installed = InstallFillBitmaps() >= 0;
+        CheckOnlyItem(e.menu, kFillMenuFirst, kFillMenuFirst + 255, GetFillMenuItem(e.summary));
+        return installed;
+    }
     case 7: {
         // The printer styles, from the styles file: usable while a publication is open and
         // no story editor is in front.
@@ -685,7 +687,7 @@ Outcome ApplyRule(Evaluation& e, const CommandStateEntry& entry)
         o.enabled = e.tool == 3;
         break;
     case 9:
-        o.enabled = s.objects == 1 &&
+        o.enabled = s.count == 1 &&
                     (s.singleKind == kSegKindEmbedded || s.singleKind == kSegKindImage ||
                      s.singleKind == kSegKindBuiltInGraphic);
         break;
@@ -789,7 +791,7 @@ Outcome ApplyRule(Evaluation& e, const CommandStateEntry& entry)
         o.enabled = f.unlockedCount >= 2 && !MemberSelected(f);
         break;
     case 53:
-        o.enabled = s.drawn > 0 && s.unlocked > 0 && e.tool != 5;
+        o.enabled = s.lines + s.shapes > 0 && s.unlocked > 0 && e.tool != 5;
         break;
     case 54:
         o.enabled = CanGroupOrUngroup(kQueryCanGroup, 0);
@@ -804,7 +806,7 @@ Outcome ApplyRule(Evaluation& e, const CommandStateEntry& entry)
         break;
     case 57:
         SetTextByShift(e, cmd, 10193, 10194, true);
-        o.enabled = s.objects >= 2 && s.boxes + s.ellipses + s.polygons > 0 &&
+        o.enabled = s.count >= 2 && s.shapes > 0 &&
                     s.wrapBoundaries == 0;
         break;
     case 58:
@@ -828,7 +830,7 @@ Outcome ApplyRule(Evaluation& e, const CommandStateEntry& entry)
         o.enabled = (TestCommandContext(e.code, 9, 64, f) & 1) != 0;
         break;
     case 64:
-        o.enabled = s.objects == 1 && s.unlocked == 1 && s.members == 0;
+        o.enabled = s.count == 1 && s.unlocked == 1 && s.members == 0;
         break;
     case 65:
     case 66:
@@ -985,7 +987,7 @@ Outcome ApplyRule(Evaluation& e, const CommandStateEntry& entry)
     case 172:
     case 173:
     case 174:
-        o.enabled = s.images > 0;
+        o.enabled = s.colourableImages + s.otherImages > 0;
         break;
     case 200:
         o.enabled = e.tool == 3 || e.tool == 4;
@@ -1016,7 +1018,7 @@ bool IsTypeMenu(std::uint16_t menuId)
 bool ReadsSelection(std::uint16_t menuId)
 {
     switch (menuId) {
-    case 3: case 6: case 64: case 70: case 83: case 85:
+    case 3: case 6: case 32: case 33: case 64: case 70: case 83: case 85:
         return true;
     default:
         return false;
@@ -1060,7 +1062,6 @@ void ComputeSelection(SelectionFlags* flags, SelectionSummary* summary)
 {
     SelectionFlags f;
     EmptyFlags(&f);
-    SelectionSummary s;
     const std::int16_t tool = CommandToolState();
     TextSelectionState text;
     const bool haveText = Hooks().textSelection(&text);
@@ -1096,11 +1097,10 @@ void ComputeSelection(SelectionFlags* flags, SelectionSummary* summary)
                 if (seg->group.hiddenFromKeySearch != kGroupEndWord &&
                     (seg->flags & kSegSelected) != 0) {
                     f.groups |= kSelGroupGroup;
-                    ++s.groups;
                 }
                 continue;
             }
-            AddObject(*seg, &f, &s, &texts, &graphics, &drawn);
+            AddObject(*seg, &f, &texts, &graphics, &drawn);
         }
     }
     // Text blocks with other objects: no text range to speak of.
@@ -1114,7 +1114,7 @@ void ComputeSelection(SelectionFlags* flags, SelectionSummary* summary)
     if (flags)
         *flags = f;
     if (summary)
-        *summary = s;
+        lc::IgnoreCode(GetSelectionSummary(tool, summary), "the summary holds what was read");
 }
 
 void GetSelectionFlags(SelectionFlags* out)
@@ -1131,12 +1131,6 @@ void GetSelectionFlags(SelectionFlags* out)
         return;
     }
     ComputeSelection(out, nullptr);
-}
-
-void GetSelectionSummary(SelectionSummary* out)
-{
-    if (out)
-        ComputeSelection(nullptr, out);
 }
 
 void FreezeSelectionFlags(bool on)
@@ -1237,7 +1231,7 @@ std::uint32_t UpdateCommandState(HMENU menu, const CommandStateEntry* table, std
         e.haveType = h.typeSelection(e.tool, e.editor, &e.type);
     EmptyFlags(&e.flags);
     if (ReadsSelection(menuId)) {
-        GetSelectionSummary(&e.summary);
+        lc::IgnoreCode(GetSelectionSummary(e.tool, &e.summary), "the summary holds what was read");
         if (e.code == kContextLayout || e.code == kContextTextSelected ||
             e.code == kContextObjects)
             GetSelectionFlags(&e.flags);

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "platform/base/PlatformTypes.h"
+#include "tools/SelectionSummary.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -136,32 +137,15 @@ inline constexpr std::uint8_t kSelGroupMember = 0x04;   // a member selected ins
 // counts an object as locked, and the non-printing mark of the second.
 inline constexpr std::uint16_t kSeg2NonPrintingBit = 0x0004;
 
-// Counts of the selection that the Element menu's rules read beside the flags.
-struct SelectionSummary {
-    std::int32_t objects = 0;         // selected objects, groups counted once
-    std::int32_t unlocked = 0;
-    std::int32_t locked = 0;
-    std::int32_t boxes = 0;           // kind 4
-    std::int32_t ellipses = 0;        // kind 5
-    std::int32_t polygons = 0;        // kind 12
-    std::int32_t drawn = 0;           // lines, boxes, ellipses, polygons
-    std::int32_t images = 0;          // kind 6
-    std::int32_t graphics = 0;        // every kind that is not text, drawn or group
-    std::int32_t groups = 0;
-    std::int32_t members = 0;         // members selected inside their group
-    std::int32_t wrapBoundaries = 0;  // objects with a wrap boundary of their own
-    std::int32_t frames = 0;
-    std::uint8_t singleKind = 0;      // the kind of the one selected object; 0 otherwise
-};
+// The Element menu's rules read the selection summary of the tools (tools/SelectionSummary.h)
+// beside the flags.
 
 // The flags of the current page's selection (all kinds zero, story ids -1 and the text words
 // -1, -1, 0 with nothing selected or no publication); with the cache on, the copy computed
 // once. Records that cannot be read are passed over.
 void GetSelectionFlags(SelectionFlags* out);
-// The flags and the counts together, always from the page (the cache neither read nor set).
+// The flags and the summary together, always from the page (the cache neither read nor set).
 void ComputeSelection(SelectionFlags* flags, SelectionSummary* summary);
-// The counts (CommandStateHooks::selectionSummary).
-void GetSelectionSummary(SelectionSummary* out);
 // On: the next GetSelectionFlags computes the flags and keeps them until it is switched off.
 void FreezeSelectionFlags(bool on);
 [[nodiscard]] bool SelectionFlagsFrozen();

@@ -10,13 +10,17 @@
 #include "palettes/PaletteRefresh.h"
 #include "platform/win/Input.h"
 #include "tools/ApplyTransform.h"
+#include "tools/Arrange.h"
+#include "tools/Guides.h"
 #include "tools/HitTestWalk.h"
 #include "tools/MovingToolHooks.h"
+#include "tools/SelectionAttributes.h"
 #include "tools/ShapeToolHooks.h"
 #include "tools/TempZoom.h"
 #include "tools/ToolDispatch.h"
 #include "tools/ToolState.h"
 #include "view/PubView.h"
+#include "view/Rulers.h"
 
 namespace {
 
@@ -50,6 +54,7 @@ void InstallToolWiring()
         return button == 8 || button == 10 || button == 12;
     });
     InstallMovingToolHooks();
+    loop.dragExistingGuide = &DragExistingGuide;
     PubViewHooks& view = ThePubViewHooks();
     view.dispatchMouseDown = [](LayoutEvent* event, std::int16_t) {
         DispatchToolMouseDown(event, &CurrentToolState());
@@ -84,4 +89,17 @@ void InstallToolWiring()
         lc::IgnoreCode(ApplyElementTransform(CurrentToolState()),
                        "an object that cannot stand upright keeps its transform");
     };
+    CommandHooks& c = AppCommandHooks();
+    c.lineMenuCommand = &LineMenuCommand;
+    c.fillMenuCommand = &FillMenuCommand;
+    c.boxStyleCommand = &BoxStyleCommand;
+    c.polygonShapeCommand = &PolygonShapeCommand;
+    InstallElementDialogs();
+    c.arrangeFrontBackCommand = &ArrangeFrontBack;
+    c.lockPositionCommand = [](std::int16_t lock) { LockSelectionCommand(lock); };
+    c.nonPrintingCommand = [] { NonPrintingCommand(); };
+    c.clearGuidesCommand = &ClearAllGuides;
+    RulerHooks rulers;
+    rulers.dragGuide = &DragGuideFromRuler;
+    SetRulerHooks(rulers);
 }

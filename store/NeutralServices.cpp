@@ -730,10 +730,8 @@ const std::vector<AwaitedService>& AwaitedServices()
         // FIXME(layout tools): the pointer and drawing tools: handles, redraw of what they
         // change, undo, guides and the limits of a move.
         {"tools", "getSegBounds", "layout tools"},
-        {"tools", "setGuidesUndo", "layout tools"},
         {"tools", "frameInteriorOutline", "layout tools"},
         {"tools", "setColumnGuides", "layout tools"},
-        {"tools", "getSelectionFeatureWords", "layout tools"},
         // FIXME(inline graphics): objects placed in a story's text.
         {"compose", "removeInlineObjectAt", "inline graphics"},
         // FIXME(code-page folding): the folding of double-byte characters by the code-page tables.

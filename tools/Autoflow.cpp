@@ -12,10 +12,12 @@
 #include "store/PageSwitching.h"
 #include "store/Predicates.h"
 #include "store/PubContext.h"
+#include "store/Scopes.h"
 #include "store/SegXformStore.h"
 #include "store/Threads.h"
 #include "store/services/ToolsServices.h"
 #include "store/services/ViewServices.h"
+#include "tools/Invalidate.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -582,6 +584,27 @@ lc::ErrCode PlaceFlowBlock(const ShortRect& rect, ComposeState* state)
     return CreateAutoflowBlock(state, BlockRecordCount(state->storage), rect, Vertical());
 }
 
+namespace {
+
+// The text blocks of the current page redrawn: the flow that stopped leaves them as they are
+// now, with their tabs showing where the story ends.
+void RedrawPageTextBlocks()
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (ctx.store == 0 || ctx.pageObjects == 0)
+        return;
+    SEGITER it;
+    InitSegIter(&it, ctx.store);
+    SegWalkEnder scope(&it);
+    for (const SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects | kWalkReadOnly, 0, 1); seg;
+         seg = NextSegment(&it, 1))
+        if (GetSegKind(*seg) == kSegKindText && (seg->flags & kSegDeleted) == 0)
+            InvalSegment(seg);
+}
+
+}  // namespace
+
 bool ContinueFlowBlock(ComposeState* state)
 {
     if (!state || !state->storage || state->blockIndex < 0)
@@ -592,11 +615,12 @@ bool ContinueFlowBlock(ComposeState* state)
         (state->blockOnMaster != 0) != IsOnMasterPage(g.settings))
         return false;
     ShortRect rect = state->bounds;
-    if (FindNextFlowColumn(&rect, false, false) != 0)
-        return false;
-    const lc::ErrCode err = PlaceFlowBlock(rect, state);
-    if (err != lc::kNoErr && state->error == lc::kNoErr)
+    lc::ErrCode err = FindNextFlowColumn(&rect, false, false) == 0 ? PlaceFlowBlock(rect, state)
+                                                                   : lc::ErrCode{kFlowNoColumn};
+    if (err != lc::kNoErr && err != kFlowNoColumn && state->error == lc::kNoErr)
         state->error = err;
+    if (err != lc::kNoErr)
+        RedrawPageTextBlocks();
     return err == lc::kNoErr;
 }
 

@@ -3,8 +3,10 @@
 #include "store/NeutralServices.h"
 #include "store/services/ToolsServices.h"
 #include "tools/Autoflow.h"
+#include "tools/Guides.h"
 #include "tools/Invalidate.h"
 #include "tools/MoveSegments.h"
+#include "tools/SelectionAttributes.h"
 #include "tools/TempZoom.h"
 #include "tools/ToolDispatch.h"
 #include "tools/TextWrap.h"
@@ -47,6 +49,8 @@ void SetToolsEntries(ToolsServices* table)
     table->invalPubView = &InvalPubView;
     table->drawSegHandles = &DrawSegHandles;
     table->limitMoveToPasteboard = &PinOffsetToPasteboard;
+    table->setGuidesUndo = &SetGuidesUndo;
+    table->getSelectionFeatureWords = &GetSelectionFeatureWords;
     SetTextWrapEntries(table);
     SetAutoflowEntries(table);
 }

@@ -325,6 +325,50 @@ TEST_F(CommandStateTest, ElementAndEditRulesBySelection)
     }
 }
 
+// The line and fill menus check the entry of the selection's common line and fill, and
+// nothing when the selection mixes them.
+TEST_F(CommandStateTest, LineAndFillMenusCheckTheSelectionsEntry)
+{
+    TestToolState() = 7;
+    using Fill = void (*)(SEGMENT*);
+    const Fill onePoint = [](SEGMENT* s) {
+        s->flags |= kSegSelected;
+        s->box.strokeWeight = 1280;
+        s->box.stroke32 = 0;
+        s->box.fill = 3;
+    };
+    const Fill fourPoints = [](SEGMENT* s) {
+        s->flags |= kSegSelected;
+        s->box.strokeWeight = 5120;
+        s->box.stroke32 = 0;
+        s->box.fill = 3;
+    };
+    // The line and fill menus hang on the Element menu.
+    const auto sub = [&](std::uint16_t number) {
+        const HMENU element = Popup(6);
+        for (int i = 0; i < GetMenuItemCount(element); ++i)
+            if (const HMENU popup = GetSubMenu(element, i); popup && lc::toolbox::MenuNumberOf(popup) == number)
+                return popup;
+        return HMENU{0};
+    };
+    const auto expect = [&](std::uint16_t number, const std::vector<Expected>& items) {
+        const HMENU popup = sub(number);
+        ASSERT_NE(popup, 0u) << number;
+        UpdateOpenedMenu(popup, 0);
+        for (const Expected& x : items) {
+            const ItemState state = ReadItem(popup, x.command);
+            EXPECT_EQ(state.checked, x.checked) << x.command;
+        }
+    };
+    m_pub->AddObject(m_pub->PageObjects(), kSegKindBox, onePoint);
+    expect(32, {{8197, true, true, nullptr}, {8198, true, false, nullptr},
+                {8194, true, false, nullptr}});
+    expect(33, {{8452, true, true, nullptr}, {8449, true, false, nullptr}});
+    m_pub->AddObject(m_pub->PageObjects(), kSegKindBox, fourPoints);
+    expect(32, {{8197, true, false, nullptr}, {8199, true, false, nullptr}});
+    expect(33, {{8452, true, true, nullptr}});
+}
+
 TEST_F(CommandStateTest, OneCommandIsAnsweredWithoutTouchingTheMenu)
 {
     TestToolState() = 7;

@@ -57,3 +57,14 @@ std::int32_t MyX2Fix(double value)
         return static_cast<std::int32_t>(kMin);
     return static_cast<std::int32_t>(scaled);
 }
+
+std::int16_t ImGetPortKindAndInvTable(std::int32_t bitsPerPixel, bool printQuality,
+                                      const std::uint8_t** inverseTable)
+{
+    static_cast<void>(printQuality);
+    if (inverseTable)
+        *inverseTable = nullptr;
+    if (bitsPerPixel <= 1)
+        return kImPortMonochrome;
+    return bitsPerPixel <= 8 ? kImPortPalette : kImPortDirect;
+}

@@ -36,3 +36,17 @@
 
 // The double as 16.16, saturated; NaN gives 0.
 [[nodiscard]] std::int32_t MyX2Fix(double value);
+
+// ---- Output devices ---------------------------------------------------------------------
+
+// The port kinds the image library tells output devices apart by.
+inline constexpr std::int16_t kImPortMonochrome = 1;   // one bit a pixel
+inline constexpr std::int16_t kImPortPalette = 7;      // up to 8 bits, through a colour table
+inline constexpr std::int16_t kImPortDirect = 8;       // more than 8 bits a pixel
+
+// The port kind of a device with `bitsPerPixel` bits a pixel (planes multiplied in), and in
+// *inverseTable (may be null) the inverse colour table a palette device maps through: none
+// here, as no device of this build draws through a palette of its own (null). printQuality
+// asks for the kind a print at full quality uses, which is the device's own as well.
+[[nodiscard]] std::int16_t ImGetPortKindAndInvTable(std::int32_t bitsPerPixel, bool printQuality,
+                                                    const std::uint8_t** inverseTable);

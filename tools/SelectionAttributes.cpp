@@ -1,0 +1,716 @@
+#include "tools/SelectionAttributes.h"
+
+#include "app/framework/Alerts.h"
+#include "app/framework/DialogItems.h"
+#include "app/framework/DialogRunner.h"
+#include "platform/plugmgr/EventDispatch.h"
+#include "platform/win/MessageBox.h"
+#include "store/LayoutEvent.h"
+#include "store/ObjectRecords.h"
+#include "store/PageRecords.h"
+#include "store/PubContext.h"
+#include "store/Scopes.h"
+#include "tools/Invalidate.h"
+#include "tools/TextWrap.h"
+#include "tools/ToolPolygonPoints.h"
+
+namespace {
+
+inline constexpr std::int32_t kEventLineMenu = 59;
+inline constexpr std::int32_t kEventFillMenu = 60;
+inline constexpr std::int32_t kEventBoxStyle = 63;
+inline constexpr std::int32_t kEventEditColor = 69;
+inline constexpr std::uint32_t kOnePoint = 1280;
+inline constexpr std::uint16_t kBlack = 3;
+inline constexpr std::int16_t kAlertColorEdit = 8409;
+inline constexpr int kBoxStyleDialog = 29;
+
+bool RunBoxStyleDialog(std::uint8_t* corner)
+{
+    return RunDialog(corner, kBoxStyleDialog) == 1;
+}
+
+inline constexpr int kPolygonShapeDialog = 80;
+inline constexpr int kPolygonSidesItem = 3;
+inline constexpr int kPolygonInsetItem = 4;
+inline constexpr std::int32_t kEventPolygonShape = 62;
+inline constexpr std::int16_t kAlertPolygon = 8418;
+inline constexpr std::int16_t kReasonSides = 5612;
+inline constexpr std::int16_t kReasonInset = 5613;
+inline constexpr std::uint8_t kMixed = 255;
+
+bool RunPolygonShapeDialog(PolygonShapeRecord* record)
+{
+    return RunDialog(record, kPolygonShapeDialog) == 1;
+}
+
+PolygonShapeDialogFn& PolygonDialog()
+{
+    static PolygonShapeDialogFn fn = &RunPolygonShapeDialog;
+    return fn;
+}
+
+// A field of dialog 80: empty keeps the mixed value (255); else a number within the range.
+// False after the field alert.
+bool ReadPolygonField(DialogContext* context, int item, std::int32_t minimum, std::int32_t maximum,
+                      std::int16_t reason, std::uint8_t* out)
+{
+    char text[8] = {};
+    if (GetDlgText(context, item, text, sizeof text) == 0) {
+        *out = kMixed;
+        return true;
+    }
+    std::int32_t value = 0;
+    if (GetDlgValueChecked(context, item, &value, kDlgValueInteger, minimum, maximum, kAlertPolygon,
+                           reason) != 0)
+        return false;
+    *out = static_cast<std::uint8_t>(value);
+    return true;
+}
+
+BoxStyleDialogFn& BoxDialog()
+{
+    static BoxStyleDialogFn fn = &RunBoxStyleDialog;
+    return fn;
+}
+
+void SendEvent(std::int32_t event)
+{
+    lc::IgnoreCode(static_cast<lc::ErrCode>(LCSetupAndDispatchEvent(event, nullptr)),
+                   "the command is done whatever a plug-in answers");
+}
+
+bool IsShape(std::uint8_t kind)
+{
+    return kind == kSegKindBox || kind == kSegKindEllipse || kind == kSegKindPolygon;
+}
+
+// Walks the counted objects of the current page (odd tool states only) and hands each to
+// `visit`, which answers whether it changed the object; changed objects are marked. The
+// number of objects `visit` applied the value to comes back.
+template <typename Visit>
+std::int32_t WalkSelection(std::int16_t toolState, std::uint16_t flags, Visit visit)
+{
+    if ((toolState & 1) == 0 || CurrentPub().store == 0)
+        return 0;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (ctx.store == 0 || ctx.pageObjects == 0)
+        return 0;
+    std::int32_t applied = 0;
+    SEGITER it;
+    InitSegIter(&it, ctx.store);
+    SegWalkEnder scope(&it);
+    for (SEGMENT* seg = FirstSegment(&it, &ctx, flags, 0, 1); seg; seg = NextSegment(&it, 1)) {
+        if (!CountsAsSelected(*seg) || GetSegKind(*seg) == kSegKindGroup)
+            continue;
+        if (visit(seg)) {
+            DirtyCurSegment(&it);
+            ++applied;
+        }
+    }
+    return applied;
+}
+
+std::uint16_t WalkFlagsWithContent()
+{
+    return (CurrentPub().page.flags & kPageSelectionFramed) != 0
+               ? static_cast<std::uint16_t>(kWalkObjects | kWalkInline | kWalkFrameContent)
+               : static_cast<std::uint16_t>(kWalkObjects | kWalkInline);
+}
+
+constexpr std::uint16_t kWalkSelection = kWalkObjects | kWalkInline;
+
+// The line part of lines and shapes: style, option, weight, colour. The record is packed, so
+// its fields are reached through the record, never through pointers of their own.
+struct LineFields {
+    SEGMENT* seg = nullptr;
+    bool line = false;
+    std::uint8_t& Style() const { return line ? seg->line.stroke32 : seg->box.stroke32; }
+    std::uint8_t& Option() const { return line ? seg->line.stroke33 : seg->box.stroke33; }
+    std::uint32_t Weight() const { return line ? seg->line.strokeWeight : seg->box.strokeWeight; }
+    void SetWeight(std::uint32_t w) const
+    {
+        if (line)
+            seg->line.strokeWeight = w;
+        else
+            seg->box.strokeWeight = w;
+    }
+    std::uint16_t Colour() const { return line ? seg->attr4 : seg->box.attr40; }
+    void SetColour(std::uint16_t c) const
+    {
+        if (line)
+            seg->attr4 = c;
+        else
+            seg->box.attr40 = c;
+    }
+};
+
+bool LineFieldsOf(SEGMENT* seg, LineFields* f)
+{
+    const std::uint8_t kind = GetSegKind(*seg);
+    if (kind != kSegKindLine && !IsShape(kind))
+        return false;
+    *f = {seg, kind == kSegKindLine};
+    return true;
+}
+
+void FixLineColour(const LineFields& f)
+{
+    if (f.Style() == 0 && f.Weight() == 0) {
+        f.SetColour(0);
+    } else if (f.Colour() == 0) {
+        const std::uint16_t def = CurrentPub().settings.lineColor;
+        f.SetColour(def != 0 ? def : kBlack);
+    }
+}
+
+bool ColourIdKnown(std::uint16_t colour)
+{
+    if (colour == 0)
+        return true;
+    const HSTORELIST list = CurrentPub().colors;
+    return list != 0 && colour < FSGetListElementCount(list);
+}
+
+}  // namespace
+
+std::int32_t SetSelectionLine(std::int16_t toolState, const SelectionSummary* summary,
+                              std::uint8_t style, std::int32_t weight)
+{
+    if (!summary)
+        return 0;
+    const bool setStyle = summary->lineStyleCommon != 0 && style != 255;
+    const bool setWeight = summary->weightCommon != 0 && weight != -1;
+    std::int32_t refused = 0;
+    std::int32_t changed = 0;
+    if (toolState != 1) {
+        changed = WalkSelection(toolState, kWalkSelection, [&](SEGMENT* seg) {
+            LineFields f{};
+            if (!LineFieldsOf(seg, &f))
+                return false;
+            const std::uint8_t kind = GetSegKind(*seg);
+            const bool newWeight = setWeight && static_cast<std::uint32_t>(weight) != f.Weight();
+            const bool wraps = seg->wrapMode != 1 && newWeight &&
+                               (kind == kSegKindLine || kind == kSegKindPolygon);
+            if (wraps)
+                PrepareRewrap(seg, false, true);
+            if (kind == kSegKindLine || kind == kSegKindPolygon)
+                InvalSegment(seg);
+            if (setStyle)
+                f.Style() = style;
+            if (setWeight) {
+                const std::int32_t stroke = 2 * (weight / 64);
+                const std::int32_t width = seg->bounds.right - seg->bounds.left;
+                const std::int32_t height = seg->bounds.bottom - seg->bounds.top;
+                if (kind != kSegKindLine && (stroke > width || stroke > height)) {
+                    ++refused;
+                } else {
+                    f.SetWeight(static_cast<std::uint32_t>(weight));
+                    if (kind != kSegKindLine && newWeight &&
+                        (seg->frameFlags & kFrameIsFrame) != 0 && seg->contentKey != -1)
+                        seg->frameFlags |= kFrameRefit;
+                }
+            }
+            FixLineColour(f);
+            if (kind == kSegKindLine)
+                SetLineSegBounds(seg);
+            if (wraps)
+                lc::IgnoreCode(RewrapAfterChange(seg, false, true),
+                               "the object keeps its line when the rewrap fails");
+            InvalSegment(seg);
+            return true;
+        });
+    }
+    if (refused > 0)
+        ErrorAlert(0, changed == 1 ? kAlertLineTooThickOne : kAlertLineTooThickMany,
+                   kReasonLineTooThick);
+    if ((toolState & 1) == 0 || changed == 0) {
+        CurrentPubChange pub;
+        DEFAULTSREC& d = pub->settings;
+        if (summary->lineStyleCommon != 0 && style != 255)
+            d.lineStyle = style;
+        if (summary->weightCommon != 0 && weight != -1)
+            d.lineWeight = static_cast<std::uint32_t>(weight);
+        if (d.lineStyle == 0 && d.lineWeight == 0)
+            d.lineColor = 0;
+        else if (d.lineColor == 0)
+            d.lineColor = kBlack;
+    }
+    return changed;
+}
+
+void SetSelectionLineOptions(std::int16_t toolState, const SelectionSummary* summary)
+{
+    if (!summary)
+        return;
+    std::int32_t applied = 0;
+    if (toolState != 1) {
+        applied = WalkSelection(toolState, kWalkSelection, [&](SEGMENT* seg) {
+            LineFields f{};
+            if (!LineFieldsOf(seg, &f))
+                return false;
+            if (summary->lineFlagCommon != 0)
+                seg->flags2 = static_cast<std::uint16_t>(
+                    (seg->flags2 & ~0x0002u) | (summary->lineFlag != 0 ? 0x0002u : 0u));
+            if (summary->lineOptionCommon != 0)
+                f.Option() = summary->lineOption;
+            InvalSegment(seg);
+            return true;
+        });
+    }
+    if ((toolState & 1) == 0 || applied == 0) {
+        CurrentPubChange pub;
+        DEFAULTSREC& d = pub->settings;
+        if (summary->lineFlagCommon != 0)
+            d.options1420 = static_cast<std::uint16_t>((d.options1420 & ~0x4000u) |
+                                                       (summary->lineFlag != 0 ? 0x4000u : 0u));
+        if (summary->lineOptionCommon != 0)
+            d.fillStyle = summary->lineOption;
+    }
+}
+
+void SetShapeFillMode(std::int16_t toolState, std::uint16_t mode)
+{
+    const auto pattern = static_cast<std::uint8_t>((mode & 0xFF) - 1);
+    const std::int32_t applied = WalkSelection(toolState, kWalkSelection, [&](SEGMENT* seg) {
+        if (!IsShape(GetSegKind(*seg)))
+            return false;
+        seg->box.fill = pattern;
+        if (pattern == 0) {
+            seg->attr4 = 0;
+        } else if (seg->attr4 == 0) {
+            const std::uint16_t def = CurrentPub().settings.fillColor;
+            seg->attr4 = def != 0 ? def : kBlack;
+        }
+        InvalSegment(seg);
+        return true;
+    });
+    if ((toolState & 1) == 0 || applied == 0) {
+        CurrentPubChange pub;
+        DEFAULTSREC& d = pub->settings;
+        d.fillMode = pattern;
+        if (pattern == 0)
+            d.fillColor = 0;
+        else if (d.fillColor == 0)
+            d.fillColor = kBlack;
+    }
+}
+
+void SetSelectionFillOverprint(std::int16_t toolState, bool on)
+{
+    std::int32_t applied = 0;
+    if (toolState != 1)
+        applied = WalkSelection(toolState, kWalkSelection, [&](SEGMENT* seg) {
+            if (!IsShape(GetSegKind(*seg)))
+                return false;
+            seg->flags2 = static_cast<std::uint16_t>((seg->flags2 & ~1u) | (on ? 1u : 0u));
+            InvalSegment(seg);
+            return true;
+        });
+    if ((toolState & 1) == 0 || applied == 0) {
+        CurrentPubChange pub;
+        pub->settings.options1422 =
+            static_cast<std::uint16_t>((pub->settings.options1422 & ~1u) | (on ? 1u : 0u));
+    }
+}
+
+void SetSelectionLineOverprint(std::int16_t toolState, bool on)
+{
+    std::int32_t applied = 0;
+    if (toolState != 1)
+        applied = WalkSelection(toolState, kWalkSelection, [&](SEGMENT* seg) {
+            const std::uint8_t kind = GetSegKind(*seg);
+            if (kind == kSegKindLine)
+                seg->flags2 = static_cast<std::uint16_t>((seg->flags2 & ~1u) | (on ? 1u : 0u));
+            else if (IsShape(kind))
+                seg->box.attr42 = on ? 1 : 0;
+            else
+                return false;
+            InvalSegment(seg);
+            return true;
+        });
+    if ((toolState & 1) == 0 || applied == 0) {
+        CurrentPubChange pub;
+        pub->settings.options1420 = static_cast<std::uint16_t>(
+            (pub->settings.options1420 & ~0x8000u) | (on ? 0x8000u : 0u));
+    }
+}
+
+void SetSelectionBoxStyle(std::int16_t toolState, std::uint8_t corner)
+{
+    const std::int32_t applied = WalkSelection(toolState, kWalkSelection, [&](SEGMENT* seg) {
+        if (GetSegKind(*seg) != kSegKindBox)
+            return false;
+        InvalSegment(seg);
+        if (seg->box.corner != corner && (seg->frameFlags & kFrameIsFrame) != 0 &&
+            seg->contentKey != -1)
+            seg->frameFlags |= kFrameRefit;
+        seg->box.corner = corner;
+        InvalSegment(seg);
+        return true;
+    });
+    if ((toolState & 1) == 0 || applied == 0)
+        CurrentPubChange()->settings.cornerStyle = corner;
+}
+
+lc::ErrCode SetSelectionColor(std::int16_t toolState, std::uint16_t colourId, std::uint16_t part)
+{
+    if (!ColourIdKnown(colourId))
+        return lc::Fail(lc::kErrRefused);
+    const bool palette = (part & kColorPartFromPalette) != 0;
+    const std::uint16_t which = static_cast<std::uint16_t>(part & 0x7FFF);
+    const bool line = which == kColorPartLine || which == kColorPartBoth;
+    const bool fill = which == kColorPartFill || which == kColorPartBoth;
+    const std::int32_t applied =
+        WalkSelection(toolState, WalkFlagsWithContent(), [&](SEGMENT* seg) {
+            InvalSegment(seg);
+            switch (GetSegKind(*seg)) {
+            case kSegKindText:
+                seg->attr4 = 0;
+                break;
+            case kSegKindLine:
+                if (line) {
+                    if (colourId == 0) {
+                        seg->line.strokeWeight = 0;
+                        seg->line.stroke32 = 0;
+                    } else if (seg->line.strokeWeight == 0) {
+                        seg->line.strokeWeight = kOnePoint;
+                        seg->line.stroke32 = 0;
+                    }
+                    SetLineSegBounds(seg);
+                    seg->attr4 = colourId;
+                }
+                break;
+            case kSegKindBox:
+            case kSegKindEllipse:
+            case kSegKindPolygon: {
+                SegBoxPart& b = seg->box;
+                const std::uint32_t weightBefore = b.strokeWeight;
+                if (line) {
+                    if (colourId == 0) {
+                        b.strokeWeight = 0;
+                        b.stroke32 = 0;
+                    } else if (palette && b.strokeWeight == 0) {
+                        b.strokeWeight = kOnePoint;
+                        b.stroke32 = 0;
+                    }
+                    b.attr40 = colourId;
+                }
+                if (fill) {
+                    if (colourId == 0)
+                        b.fill = 0;
+                    else if (palette && b.fill == 0)
+                        b.fill = 2;
+                    seg->attr4 = colourId;
+                }
+                if (b.strokeWeight != weightBefore && (seg->frameFlags & kFrameIsFrame) != 0 &&
+                    seg->contentKey != -1)
+                    seg->frameFlags |= kFrameRefit;
+                break;
+            }
+            case kSegKindImage:
+                if (fill) {
+                    const bool colourable = (seg->kindBytes[61 - kSegKindPartOffset] & 0x80) != 0;
+                    if (!colourable)
+                        seg->attr4 = 0;
+                    else if (colourId != 0)
+                        seg->attr4 = colourId;
+                }
+                break;
+            default:
+                if (fill)
+                    seg->attr4 = colourId;
+                break;
+            }
+            InvalSegment(seg);
+            return true;
+        });
+    if ((toolState & 1) == 0 || applied == 0) {
+        CurrentPubChange pub;
+        DEFAULTSREC& d = pub->settings;
+        if (line) {
+            d.lineColor = colourId;
+            if (colourId == 0) {
+                d.lineWeight = 0;
+                d.lineStyle = 0;
+            } else if (d.lineWeight == 0) {
+                d.lineWeight = kOnePoint;
+                d.lineStyle = 0;
+            }
+        }
+        if (fill) {
+            d.fillColor = colourId;
+            if (colourId == 0)
+                d.fillMode = 0;
+            else if (d.fillMode == 0)
+                d.fillMode = 2;
+        }
+    }
+    return lc::kNoErr;
+}
+
+void SetSelectionTint(std::int16_t toolState, std::uint16_t tint, std::uint16_t part,
+                      bool* changed)
+{
+    const std::uint16_t which = static_cast<std::uint16_t>(part & 0x7FFF);
+    const bool line = which == kColorPartLine || which == kColorPartBoth;
+    const bool fill = which == kColorPartFill || which == kColorPartBoth;
+    bool differed = false;
+    const auto set = [&](std::uint16_t* field) {
+        differed = differed || *field != tint;
+        *field = tint;
+    };
+    const std::uint16_t walkFlags = kWalkObjects | kWalkInline | kWalkFrameContent;
+    const std::int32_t applied = WalkSelection(toolState, walkFlags, [&](SEGMENT* seg) {
+        switch (GetSegKind(*seg)) {
+        case kSegKindLine:
+            if (line)
+                set(&seg->attr224);
+            break;
+        case kSegKindBox:
+        case kSegKindEllipse:
+        case kSegKindPolygon:
+            if (line)
+                set(&seg->box.attr44);
+            if (fill)
+                set(&seg->attr224);
+            break;
+        case kSegKindImage:
+            if ((seg->kindBytes[61 - kSegKindPartOffset] & 0x80) == 0)
+                return true;
+            if (fill) {
+                set(&seg->attr224);
+            } else {
+                differed = differed || seg->attr224 != 0xEEEE;
+                seg->attr224 = 0xEEEE;
+            }
+            break;
+        default:
+            if (fill)
+                set(&seg->attr224);
+            break;
+        }
+        InvalSegment(seg);
+        return true;
+    });
+    if ((toolState & 1) == 0 || applied == 0) {
+        CurrentPubChange pub;
+        if (line)
+            set(&pub->settings.lineTint);
+        if (fill)
+            set(&pub->settings.fillTint);
+    }
+    if (changed)
+        *changed = differed;
+}
+
+void LineMenuCommand(const LayoutEvent* record, std::int16_t* toolState)
+{
+    if (!record || !toolState)
+        return;
+    SelectionSummary s{};
+    lc::IgnoreCode(GetSelectionSummary(*toolState, &s), "the summary holds what was read");
+    const std::uint16_t command = record->part;
+    if (command >= kLineMenuFirst && command <= kLineMenuLast) {
+        std::uint8_t style = 255;
+        std::uint32_t weight = 0;
+        if (GetLineStyleEntry(command - kLineMenuFirst, &style, &weight, &s, true, false) != 0)
+            return;
+        const std::uint8_t useStyle = s.lineStyleCommon != 0 ? style : std::uint8_t{255};
+        const std::int32_t useWeight = s.weightCommon != 0 ? static_cast<std::int32_t>(weight) : -1;
+        SetSelectionLine(*toolState, &s, useStyle, useWeight);
+    } else if (command == kLineMenuOption) {
+        s.lineOption = s.lineOption == 0 ? 1 : 0;
+        s.lineOptionCommon = 0xFF;
+    } else if (command == kLineMenuFlag) {
+        s.lineFlag = s.lineFlag == 0 ? 1 : 0;
+        s.lineFlagCommon = 0xFFFF;
+    } else {
+        return;
+    }
+    SetSelectionLineOptions(*toolState, &s);
+    SendEvent(kEventLineMenu);
+}
+
+void FillMenuCommand(const LayoutEvent* record, std::int16_t* toolState)
+{
+    if (!record || !toolState || record->part < kFillMenuFirst || record->part > kFillMenuFirst + 255)
+        return;
+    SetShapeFillMode(*toolState, record->part);
+    SendEvent(kEventFillMenu);
+}
+
+void SetBoxStyleDialog(BoxStyleDialogFn fn)
+{
+    BoxDialog() = fn ? fn : &RunBoxStyleDialog;
+}
+
+void BoxStyleCommand(std::int16_t* toolState)
+{
+    if (!toolState)
+        return;
+    SelectionSummary s{};
+    lc::IgnoreCode(GetSelectionSummary(*toolState, &s), "the summary holds what was read");
+    std::uint8_t corner = s.cornerCommon != 0 ? s.corner : std::uint8_t{255};
+    const BoxStyleDialogFn dialog = BoxDialog();
+    if (!dialog || !dialog(&corner) || corner == 255)
+        return;
+    SetSelectionBoxStyle(*toolState, corner);
+    SendEvent(kEventBoxStyle);
+}
+
+std::int32_t SetSelectionPolygonShape(std::int16_t toolState, const SelectionSummary* summary,
+                                      std::uint8_t sides, std::uint8_t inset, std::uint16_t param)
+{
+    if (!summary)
+        return 0;
+    std::int32_t changed = 0;
+    if (toolState != 1 && CurrentPub().store != 0) {
+        const HSTORE store = CurrentPub().store;
+        changed = WalkSelection(toolState, kWalkSelection, [&](SEGMENT* seg) {
+            if (GetSegKind(*seg) != kSegKindPolygon || HasOwnPoints(*seg))
+                return false;
+            SegPolygonPart& p = seg->polygon;
+            const std::uint8_t oldSides = p.outline64;
+            const std::uint8_t oldInset = p.outline65;
+            const std::uint16_t oldParam = p.reserved58;
+            const bool differs = (sides != kMixed && sides != oldSides) ||
+                                 (inset != kMixed && inset != oldInset) ||
+                                 (param != kMixed && param != oldParam);
+            const bool wraps = seg->wrapMode != 1 && differs;
+            if (wraps)
+                PrepareRewrap(seg, false, true);
+            InvalSegment(seg);
+            const ShortRect rect = seg->bounds;
+            if (sides != kMixed)
+                p.outline64 = sides;
+            if (inset != kMixed)
+                p.outline65 = inset;
+            if (param != kMixed)
+                p.reserved58 = param;
+            if (RegeneratePolygonPoints(store, seg, rect, false) != lc::kNoErr) {
+                p.outline64 = oldSides;
+                p.outline65 = oldInset;
+                p.reserved58 = oldParam;
+                return false;
+            }
+            if ((seg->frameFlags & kFrameIsFrame) != 0 && seg->contentKey != -1)
+                seg->frameFlags |= kFrameRefit;
+            if (wraps)
+                lc::IgnoreCode(RewrapAfterChange(seg, false, true),
+                               "the polygon keeps its shape when the rewrap fails");
+            InvalSegment(seg);
+            return true;
+        });
+    }
+    if ((toolState & 1) == 0 || changed == 0) {
+        const bool anyPolygon = summary->polygons > 0;
+        CurrentPubChange pub;
+        DEFAULTSREC& d = pub->settings;
+        if (sides != kMixed && (!anyPolygon || summary->polySidesCommon != 0))
+            d.polygonSides = sides;
+        if (inset != kMixed && (!anyPolygon || summary->polyInsetCommon != 0))
+            d.polygonStarInset = inset;
+        if (param != kMixed && (!anyPolygon || summary->polyParamCommon != 0))
+            d.polygonWord = param;
+    }
+    return changed;
+}
+
+void SetPolygonShapeDialog(PolygonShapeDialogFn fn)
+{
+    PolygonDialog() = fn ? fn : &RunPolygonShapeDialog;
+}
+
+std::int16_t PolygonShapeDialogProc(DialogContext* context, void* data, std::uintptr_t event)
+{
+    auto* record = static_cast<PolygonShapeRecord*>(data);
+    if (!record)
+        return kDlgNotHandled;
+    if (event == 0) {
+        if (record->sides != kMixed)
+            SetDlgInt(context, kPolygonSidesItem, record->sides, false);
+        if (record->inset != kMixed)
+            SetDlgInt(context, kPolygonInsetItem, record->inset, false);
+        return kDlgNotHandled;
+    }
+    switch (LOWORD(event)) {
+    case IDOK: {
+        std::uint8_t sides = kMixed;
+        std::uint8_t inset = kMixed;
+        if (!ReadPolygonField(context, kPolygonSidesItem, 3, 100, kReasonSides, &sides) ||
+            !ReadPolygonField(context, kPolygonInsetItem, 0, 100, kReasonInset, &inset))
+            return kDlgHandled;
+        record->sides = sides;
+        record->inset = inset;
+        return kDlgEndOk;
+    }
+    case IDCANCEL: return kDlgEndCancel;
+    default: return kDlgNotHandled;
+    }
+}
+
+bool InstallElementDialogs()
+{
+    return SetDialogProc(kPolygonShapeDialog, &PolygonShapeDialogProc);
+}
+
+void PolygonShapeCommand(std::int16_t* toolState)
+{
+    if (!toolState)
+        return;
+    SelectionSummary s{};
+    lc::IgnoreCode(GetSelectionSummary(*toolState, &s), "the summary holds what was read");
+    PolygonShapeRecord r{};
+    r.sides = s.polySidesCommon != 0 ? s.polySides : kMixed;
+    r.inset = s.polyInsetCommon != 0 ? s.polyInset : kMixed;
+    r.param = s.polyParamCommon != 0 ? s.polyParam : std::uint16_t{kMixed};
+    const PolygonShapeDialogFn dialog = PolygonDialog();
+    if (!dialog || !dialog(&r))
+        return;
+    if (r.sides != kMixed && r.sides < 3)
+        return;
+    SetSelectionPolygonShape(*toolState, &s, r.sides, r.inset, CurrentPub().settings.polygonWord);
+    SendEvent(kEventPolygonShape);
+}
+
+void GetSelectionFeatureWords(std::int16_t toolState, std::uint16_t words[4])
+{
+    if (!words)
+        return;
+    SelectionSummary s{};
+    lc::IgnoreCode(GetSelectionSummary(toolState, &s), "the summary holds what was read");
+    words[0] = s.colourCommon != 0 ? s.colour : std::uint16_t{0};
+    words[1] = s.lineColourCommon != 0 ? s.lineColour : std::uint16_t{0};
+    words[2] = s.tintCommon != 0 ? s.tint : std::uint16_t{100};
+    words[3] = s.lineTintCommon != 0 ? s.lineTint : std::uint16_t{100};
+}
+
+lc::ErrCode EditSelectionColorCommand(std::int16_t toolState, std::uint16_t paletteColour,
+                                      EditColorFn editColour)
+{
+    if (!editColour)
+        return lc::Fail(lc::kErrRefused);
+    SelectionSummary s{};
+    lc::IgnoreCode(GetSelectionSummary(toolState, &s), "the summary holds what was read");
+    // The colour edited is the palette's, else the selection's common colour; a mixed
+    // selection without a palette colour has none to edit.
+    std::uint16_t colour = paletteColour;
+    if (colour == 0 && s.colourCommon != 0)
+        colour = s.colour;
+    if (colour == 0)
+        return lc::Fail(lc::kErrRefused);
+    bool changed = false;
+    if (lc::ErrCode err = editColour(colour, &changed); err != lc::kNoErr) {
+        ErrorAlert(0, kAlertColorEdit, static_cast<std::int16_t>(err));
+        return err;
+    }
+    if (!changed)
+        return lc::kNoErr;
+    // The colour the dialog edited is applied, not the OR of the selection's colours.
+    if (lc::ErrCode err = SetSelectionColor(toolState, colour, kColorPartBoth); err != lc::kNoErr)
+        return err;
+    SendEvent(kEventEditColor);
+    return lc::kNoErr;
+}
