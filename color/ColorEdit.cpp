@@ -7,6 +7,11 @@
 #include "color/ColoursPalette.h"
 #include "color/Inks.h"
 #include "color/TintChains.h"
+#include "color/UnusedColors.h"
+
+#include "app/framework/Alerts.h"
+#include "platform/plugmgr/EventDispatch.h"
+#include "platform/win/MessageBox.h"
 
 #include "foundation/Geometry.h"
 #include "platform/base/ByteOrder.h"
@@ -171,6 +176,63 @@ lc::ErrCode RunColourCommand(int command, std::int32_t color, bool variant)
     lc::IgnoreCode(ReloadColorList(lists.names), "the palette shows the list at its next sync");
     RedrawAllViews();
     return lc::kNoErr;
+}
+
+lc::ErrCode RemoveColourCommand(std::int32_t color, bool noQuestion, bool* removed)
+{
+    if (removed)
+        *removed = false;
+    if (color < kFirstAddedColor)
+        return lc::kNoErr;
+    WritablePubColorLists lists;
+    if (lc::ErrCode err = lists.Open(); err != lc::kNoErr)
+        return err;
+    ColorRecord record{};
+    if (lc::ErrCode err = ReadColorRecord(lists.colors, color, &record); err != lc::kNoErr)
+        return err;
+    if (record.useCount != 0) {
+        ErrorAlert(0, 8521, static_cast<std::int16_t>(kErrColorInUse));
+        return lc::kNoErr;
+    }
+    if (!noQuestion) {
+        char name[sizeof record.name + 1] = {};
+        std::memcpy(name, record.name, sizeof record.name);
+        const int answer = QueryAlert(0, 49, {AlertArg(name)});
+        if (answer != IDOK && answer != IDYES)
+            return lc::kNoErr;
+    }
+    NameList names{};
+    names.list = lists.names;
+    if (lc::ErrCode err = RemoveColor(lists.colors, &names, color); err != lc::kNoErr)
+        return err;
+    if (removed)
+        *removed = true;
+    lc::IgnoreCode(ReloadColorList(lists.names), "the palette shows the list at its next sync");
+    RedrawAllViews();
+    static_cast<void>(LCSetupAndDispatchEvent(kEventColourRemoved, nullptr));
+    return lc::kNoErr;
+}
+
+lc::ErrCode RemoveUnusedColoursCommand(std::int16_t toolState, bool* removed)
+{
+    if (removed)
+        *removed = false;
+    WritablePubColorLists lists;
+    if (lc::ErrCode err = lists.Open(); err != lc::kNoErr)
+        return err;
+    NameList names{};
+    names.list = lists.names;
+    UnusedColorsResult result;
+    const lc::ErrCode err =
+        RemoveUnusedColors(lists.colors, lists.inks, &names, toolState, 0, &result);
+    if (result.colorsRemoved != 0) {
+        if (removed)
+            *removed = true;
+        lc::IgnoreCode(ReloadColorList(lists.names), "the palette shows the list at its next sync");
+        RedrawAllViews();
+        static_cast<void>(LCSetupAndDispatchEvent(kEventColourRemoved, nullptr));
+    }
+    return err;
 }
 
 ShownValues ReadEditValues(const ColorRecord& record)

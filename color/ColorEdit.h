@@ -22,6 +22,16 @@ inline constexpr int kColourCommandKind = 3;
 // colour and back at once. kNoErr when nothing changed, too.
 [[nodiscard]] lc::ErrCode RunColourCommand(int command, std::int32_t color, bool variant);
 
+// The palette menu's Remove: a colour placed graphics use is refused (alert 8521 / 5232);
+// unless `noQuestion` (Alt held) question 49 must be answered Yes; the colour is removed
+// (RemoveColor) and plug-in event 137 sent. kNoErr when nothing was removed, too; *removed
+// (may be null) says whether it was.
+inline constexpr std::int32_t kEventColourRemoved = 137;
+[[nodiscard]] lc::ErrCode RemoveColourCommand(std::int32_t color, bool noQuestion, bool* removed);
+// The palette menu's Remove unused: RemoveUnusedColors with its questions and summary over
+// the publication's lists; event 137 when a colour went.
+[[nodiscard]] lc::ErrCode RemoveUnusedColoursCommand(std::int16_t toolState, bool* removed);
+
 // What the edit-colour dialog is run with: the publication's lists open writable, the colour
 // edited (-1 for a new one), and the record it starts from.
 struct ColourEditRequest {

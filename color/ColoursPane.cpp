@@ -614,14 +614,12 @@ LRESULT ColoursPane::InfoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
 
 lc::ErrCode ColoursPane::RemovePaletteColour(std::int32_t color, bool alt)
 {
-    static_cast<void>(alt);
-    static_cast<void>(color);
-    return lc::kNoErr;
+    return RemoveColourCommand(color, alt, nullptr);
 }
 
 lc::ErrCode ColoursPane::RemoveUnusedPaletteColours()
 {
-    return lc::kNoErr;
+    return RemoveUnusedColoursCommand(ToolStateOfTools(), nullptr);
 }
 
 }  // namespace

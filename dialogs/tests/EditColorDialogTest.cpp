@@ -247,3 +247,103 @@ TEST_F(EditColorDialogTest, ALibraryColourBecomesTheWorkingColourAndItsOthersJoi
 }
 
 }  // namespace
+
+namespace {
+
+// The colours palette's commands on the current publication's lists: its colour and ink lists
+// named in its settings and its colour name index as the temporary colour array.
+class ColourCommandsTest : public DialogFixture {
+protected:
+    void SetUp() override
+    {
+        DialogFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(m_pub.Build(), lc::kNoErr);
+        InstallColorDialogs();
+        ColorRecord placed = Cmyk("Placed", 0, 0, 0, 0);
+        placed.useCount = 1;
+        ASSERT_EQ(m_colors.Build(m_pub.Store(), {Cmyk("Teal", 65535, 0, 32768, 0), placed}),
+                  lc::kNoErr);
+        std::int16_t inks = -1;
+        ASSERT_EQ(NewStoreList(m_pub.Store(), kInkListType, &inks), lc::kNoErr);
+        CurrentPubChange change;
+        change->settings.colorListId = m_colors.Id();
+        change->settings.inkListId = inks;
+        change->tempListHandles[kTempColorArray] = m_colors.Names()->list;
+    }
+    void TearDown() override
+    {
+        CurrentPubChange()->tempListHandles[kTempColorArray] = 0;
+        SetDialogProc(kDefineColorsDialog, nullptr);
+        SetDialogProc(kUnusedColorsDialog, nullptr);
+        SetDialogProc(kEditColorDialog, nullptr);
+        SetColourEditRunner(nullptr);
+        DialogFixture::TearDown();
+    }
+    static void AnswerMessage(LRESULT answer)
+    {
+        lc::win::PushModalResponder(lc::win::ModalKind::MessageBox,
+                                    [answer](const lc::win::ModalCall&) { return answer; });
+    }
+
+    PubFixture m_pub;
+    colortest::ColorList m_colors;
+};
+
+TEST_F(ColourCommandsTest, KindTintAndEditRunOnThePublicationsLists)
+{
+    // Kind: the spot colour Teal becomes a process colour, and back.
+    ASSERT_EQ(RunColourCommand(kColourCommandKind, 4, false), lc::kNoErr);
+    EXPECT_EQ((m_colors.At(4).flags & kColorKindMask) >> kColorKindShift, kColorKindProcess);
+    ASSERT_EQ(RunColourCommand(kColourCommandKind, 4, false), lc::kNoErr);
+    EXPECT_EQ(m_colors.At(4).flags & kColorKindMask, 0);
+
+    // Tint: a new colour based on Teal, named and set to 25 % in the dialog.
+    dialogtest::Drive([](HWND dialog) {
+        SetDlgItemTextA(dialog, kColourItemName, "Teal 25");
+        SetDlgItemTextA(dialog, kColourItemFirstValue, "25");
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kColourItemFirstValue, EN_KILLFOCUS),
+                     static_cast<LPARAM>(GetDlgItem(dialog, kColourItemFirstValue)));
+        dialogtest::Click(dialog, IDOK);
+    });
+    ASSERT_EQ(RunColourCommand(kColourCommandTint, 4, false), lc::kNoErr);
+    const std::int32_t tint = m_colors.Find("Teal 25");
+    ASSERT_GE(tint, 6);
+    EXPECT_TRUE(m_colors.At(tint).flags & kColorIsTint);
+    EXPECT_EQ(m_colors.At(tint).tintBase, 4);
+    EXPECT_EQ(m_colors.At(tint).tintFactor, (25 * 65535 + 50) / 100);
+
+    // Edit: Teal's yellow to 100 %; its tint follows.
+    dialogtest::Drive([](HWND dialog) {
+        SetDlgItemTextA(dialog, kColourItemFirstValue + 2, "100");
+        dialogtest::Click(dialog, IDOK);
+    });
+    ASSERT_EQ(RunColourCommand(kColourCommandEdit, 4, false), lc::kNoErr);
+    EXPECT_EQ(m_colors.At(4).definitionCmyk[2], 65535);
+    EXPECT_EQ(m_colors.At(tint).definitionCmyk[2],
+              (65535u * m_colors.At(tint).tintFactor + 0x7FFF) / 65535);
+}
+
+TEST_F(ColourCommandsTest, RemoveAsksUnlessAltAndRefusesAColourPlacedGraphicsUse)
+{
+    std::vector<std::string> alerts;
+    dialogtest::NoteAlert(&alerts);
+    bool removed = true;
+    ASSERT_EQ(RemoveColourCommand(5, false, &removed), lc::kNoErr);
+    EXPECT_FALSE(removed);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].find("5232"), std::string::npos) << alerts[0];
+
+    AnswerMessage(IDNO);
+    ASSERT_EQ(RemoveColourCommand(4, false, &removed), lc::kNoErr);
+    EXPECT_FALSE(removed) << "No to the question keeps the colour";
+    EXPECT_EQ(m_colors.Find("Teal"), 4);
+
+    ASSERT_EQ(RemoveColourCommand(4, true, &removed), lc::kNoErr);
+    EXPECT_TRUE(removed) << "Alt removes without the question";
+    EXPECT_TRUE(m_colors.At(4).flags & kColorRemoved);
+    EXPECT_EQ(m_colors.Find("Teal"), -1);
+}
+
+}  // namespace
