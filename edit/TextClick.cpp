@@ -515,6 +515,12 @@ void HiliteTextSelection(const TextSelEnd* end)
 {
     if ((RedrawFlags() & kRedrawDeferring) != 0)
         return;
+    WindowDC scope;
+    HiliteTextSelectionInDC(end);
+}
+
+void HiliteTextSelectionInDC(const TextSelEnd* end)
+{
     const TextEditState& t = TextEdit();
     TextSelEnd a = t.anchor, b = t.active;
     if (end != nullptr && end->position != t.anchor.position) {
@@ -526,7 +532,6 @@ void HiliteTextSelection(const TextSelEnd* end)
     const TextSelEnd& low = a.position < b.position ? a : b;
     const TextSelEnd& high = a.position < b.position ? b : a;
     const bool spans = low.blockIndex < high.blockIndex;
-    WindowDC scope;
     for (const SEGMENT& block : StoryBlocksOnPage(t.selStoryId)) {
         const bool lowIn = low.blockId == block.text.blockEntryId;
         const bool highIn = high.blockId == block.text.blockEntryId;

@@ -81,6 +81,8 @@ void ScrollTextDragNearEdge(ShortPoint at, const std::int16_t* state);
 // Inverts the range between the anchor and the active end (between the active end and `end`
 // when given) over the text blocks of the current page; nothing while redraw is deferred.
 void HiliteTextSelection(const TextSelEnd* end);
+// The same into the current drawing DC (a paint's, clipped to what it paints).
+void HiliteTextSelectionInDC(const TextSelEnd* end);
 
 // A text-tool click in the text block of event->pos; `device` 1 when the event's point is in
 // device coordinates (then a drag extends the selection while the button is held).

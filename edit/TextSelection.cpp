@@ -1,5 +1,7 @@
 #include "edit/TextSelection.h"
 
+#include "edit/TextClick.h"
+
 #include "edit/TextCaret.h"
 #include "edit/TextLocate.h"
 #include "edit/TextTyping.h"
@@ -268,7 +270,10 @@ void SetTextSelectionEntries(EditServices* table)
     table->removeTextSelMark = [](std::int16_t toolState) {
         if (toolState == kToolTextCaret || toolState == kToolTextEntered)
             StopCaret();
+        else if (toolState == kToolTextRange)
+            HiliteTextSelection(nullptr);
     };
+    table->redrawTextHighlight = [] { HiliteTextSelectionInDC(nullptr); };
     table->startCaret = &StartCaret;
     table->caretAroundPaint = [](std::int16_t after) { CaretAroundPaint(after != 0); };
     table->locateTextSelection = &LocateTextSelection;

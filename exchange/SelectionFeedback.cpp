@@ -5,9 +5,13 @@
 #include "store/PubContext.h"
 #include "store/Scopes.h"
 #include "store/Segment.h"
+#include "store/services/EditServices.h"
 #include "store/services/ToolsServices.h"
 
 namespace {
+
+// The text tool with a range of text selected.
+constexpr std::int16_t kTextRangeState = 5;
 
 // The last area the page painter announced, in device units.
 ShortRect& DrawArea()
@@ -75,6 +79,13 @@ void RedrawSelectionFeedback(std::int16_t /*flag: always drawing within a paint*
         }
     }
     const std::int16_t state = tools->toolState();
+    if (state == kTextRangeState) {
+        // The text highlight the paint drew over, inverted again in the painted area.
+        const EditServices* edit = nullptr;
+        if (GetServices(&edit) == lc::kNoErr)
+            edit->redrawTextHighlight();
+        return;
+    }
     if (state < 6)
         return;
     // FIXME(hyperlinks): the hand over a hyperlink (28, 36, 37) draws the source frames.

@@ -293,6 +293,7 @@ EditServices NeutralEdit()
     t.removeTextSelMark = [](std::int16_t) {};
     t.forgetTextSelStory = [] {};
     t.caretAroundPaint = [](std::int16_t) {};
+    t.redrawTextHighlight = [] {};
     t.collectTypeAhead = [] {};
     t.advanceCaret = [](StoryStorage*, std::int32_t) {};
     t.adjustSelectionForEdit = [](StoryStorage*, std::int32_t, std::int32_t) {};

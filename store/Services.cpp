@@ -217,7 +217,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
 
 std::vector<Entry> EntriesOf(const EditServices& t)
 {
-    static_assert(HoldsEntries<EditServices>(45));
+    static_assert(HoldsEntries<EditServices>(46));
     return {
         {"deselectLayerObjects", Raw(t.deselectLayerObjects)},
         {"selectLayerObjects", Raw(t.selectLayerObjects)},
@@ -248,6 +248,7 @@ std::vector<Entry> EntriesOf(const EditServices& t)
         {"removeTextSelMark", Raw(t.removeTextSelMark)},
         {"forgetTextSelStory", Raw(t.forgetTextSelStory)},
         {"caretAroundPaint", Raw(t.caretAroundPaint)},
+        {"redrawTextHighlight", Raw(t.redrawTextHighlight)},
         {"collectTypeAhead", Raw(t.collectTypeAhead)},
         {"advanceCaret", Raw(t.advanceCaret)},
         {"adjustSelectionForEdit", Raw(t.adjustSelectionForEdit)},

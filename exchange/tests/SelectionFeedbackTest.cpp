@@ -6,6 +6,7 @@
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 
+#include "store/services/EditServices.h"
 #include "store/services/ToolsServices.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ namespace {
 struct Calls {
     std::vector<std::int32_t> drawn;   // the keys, in order
     int invalidated = 0;
+    int highlights = 0;
     std::int16_t toolState = 7;
 };
 Calls& C()
@@ -40,6 +42,9 @@ protected:
         };
         tools.invalPubView = [] { ++C().invalidated; };
         ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
+        EditServices edit = servicetest::QuietEdit();
+        edit.redrawTextHighlight = [] { ++C().highlights; };
+        ASSERT_EQ(RegisterServices(edit), lc::kNoErr);
         {
             CurrentPubChange change;
             change->viewGeometry.viewRect = ShortRect{0, 0, 600, 800};
@@ -87,6 +92,8 @@ TEST_F(SelectionFeedbackTest, APaintDrawsTheShownHandlesOfTheObjectTools)
         EXPECT_EQ(CurrentPub().selectionFeedback, kSelectionFeedbackShown);
     }
     EXPECT_EQ(C().invalidated, 0);
+    // Of the text states only a selected range (5) has a highlight to put back.
+    EXPECT_EQ(C().highlights, 1);
 }
 
 // A feedback hidden (or hidden until this paint) is shown by the paint; when the paint covered

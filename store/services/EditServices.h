@@ -93,6 +93,9 @@ struct EditServices {
     // Around a paint of the publication window: the caret taken off the screen before it (after
     // 0) and shown again after it (after 1), so that a paint never leaves a caret half drawn.
     void (*caretAroundPaint)(std::int16_t after);
+    // Within a paint of the publication window, its paint DC current: the highlight of the
+    // layout text selection (tool state 5) inverted again, so that the painted area shows it.
+    void (*redrawTextHighlight)();
     // Between the lines of a composition that hands waiting keys over (mode 0x1000): the
     // characters typed meanwhile are taken into the type-ahead of typing.
     void (*collectTypeAhead)();
