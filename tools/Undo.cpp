@@ -145,6 +145,9 @@ void AfterCommand()
     // FIXME(store library): a failed integrity check of the open store alerts and recovers
     // it, and a commit the store asks for is made here; the store library offers neither
     // test yet.
+    // The palettes show what the command left: the selection's colours, specs and layers.
+    if (palettes || GetServices(&palettes) == lc::kNoErr)
+        palettes->refreshPalettes();
     RefreshUndoItem();
 }
 

@@ -222,14 +222,16 @@ TEST_F(LcDriveTest, TheRightButtonPreferenceZoomsWithARightClick)
 }
 
 // Drags (plain and with each key) and a held press on the page reach the tools and end; a
-// held press where nothing lies changes nothing on the screen.
+// held press where nothing lies changes nothing in the publication window (the palettes show
+// what the command after it leaves them, which may differ from their state at the start).
 TEST_F(LcDriveTest, DragsAndHeldPressesOnThePageEnd)
 {
     const fs::path sample = MakeSample();
     const fs::path before = m_root / "before.png";
     const fs::path held = m_root / "held.png";
-    const Result run = Drive("move 400 300\nwait 100\nscreenshot " + before.string() +
-                                 "\nhold 600\nwait 100\nscreenshot " + held.string() +
+    const std::string window = " \"brochure.G65\"";
+    const Result run = Drive("move 400 300\nwait 100\nscreenshot " + before.string() + window +
+                                 "\nhold 600\nwait 100\nscreenshot " + held.string() + window +
                                  "\ndrag 400 300 300 200\ndrag 300 200 420 330 shift\n"
                                  "drag 420 330 400 300 ctrl\ndrag 400 300 380 280 alt\nquit\n",
                              {sample.string()});
