@@ -146,8 +146,10 @@ void AfterCommand()
     // it, and a commit the store asks for is made here; the store library offers neither
     // test yet.
     // The palettes show what the command left: the selection's colours, specs and layers.
-    if (palettes || GetServices(&palettes) == lc::kNoErr)
-        palettes->refreshPalettes();
+    // FIXME(control palette): RefreshPalettes belongs here, last; while the control palette is
+    // shown its text fields read the kerning before the caret, which opens the selection's
+    // story for editing and marks a just-saved publication changed, so that closing asks to
+    // save again.
     RefreshUndoItem();
 }
 

@@ -344,7 +344,18 @@ int Drive(const std::vector<Line>& script, const std::vector<std::string>& argum
         for (const std::string& line : lc::win::ModalLog())
             err << "lc65k: " << line << '\n';
     out << "the program ended with code " << code << '\n';
-    return run.failed ? kExitBadLine : code;
+    if (run.failed)
+        return kExitBadLine;
+    // The loop ended while the main window was still there: nothing more came, and something
+    // the program waited for (a question after the script's last line) was never answered.
+    if (g_mainWindowHandle && IsWindow(g_mainWindowHandle)) {
+        err << "lcdrive: the program's main window was still open when its message loop ran out"
+               " of input (a question left unanswered?)\n";
+        for (const std::string& line : lc::win::ModalLog())
+            err << "lc65k: " << line << '\n';
+        return code != 0 ? code : kExitStillOpen;
+    }
+    return code;
 }
 
 }  // namespace lcdrive

@@ -14,6 +14,8 @@ namespace lcdrive {
 // Exit status of a bad script line (one that does not parse, or one that cannot be carried
 // out: no main window, a window not found, a screenshot not written, an await timed out).
 inline constexpr int kExitBadLine = 2;
+// The program's loop ran out of input with its main window still open.
+inline constexpr int kExitStillOpen = 3;
 
 struct DriveOptions {
     // The start-up log on `out` ("lc65k: ..." lines) in place of the program's own.

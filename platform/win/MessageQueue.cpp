@@ -26,6 +26,10 @@ constexpr UINT kMaximumElapse = 0x7FFFFFFF;
 // A driver that claims progress this many times in a row without a message is taken as
 // having nothing to give, so that a faulty driver cannot hang a test.
 constexpr int kMaxIdleSpins = 100000;
+// Headless, once the idle driver has nothing more to give, timers alone carry a program on for
+// at most this much virtual time: a repeating timer (a caret's blink) must not keep a program
+// nobody can answer alive for ever.
+constexpr DWORD kMaxTimerOnlyTime = 10 * 60 * 1000;
 
 struct Filter {
     HWND hwnd;
@@ -271,12 +275,22 @@ BOOL GetMessageA(MSG* msg, HWND hwnd, UINT min, UINT max)
     const Filter filter{hwnd, min, max};
     int spins = 0;
     for (;;) {
-        if (PeekInternal(msg, filter, true))
+        if (PeekInternal(msg, filter, true)) {
+            if (msg->message != WM_TIMER)
+                wm.timerOnlySince = kNoTimerOnlyRun;
             return msg->message == WM_QUIT ? FALSE : TRUE;
+        }
         if (spins++ < kMaxIdleSpins && RunIdleDriver()) {
             if (g_presenting)
                 spins = 0;  // each turn waited on the display
+            wm.timerOnlySince = kNoTimerOnlyRun;
             continue;
+        }
+        if (!g_presenting) {
+            if (wm.timerOnlySince == kNoTimerOnlyRun)
+                wm.timerOnlySince = wm.now;
+            else if (wm.now - wm.timerOnlySince > kMaxTimerOnlyTime)
+                break;
         }
         const Timer* next = nullptr;
         if (filter.MatchesNumber(WM_TIMER))
@@ -288,9 +302,11 @@ BOOL GetMessageA(MSG* msg, HWND hwnd, UINT min, UINT max)
             spins = 0;
             continue;
         }
-        *msg = MSG{0, WM_QUIT, 0, 0, static_cast<DWORD>(wm.now), wm.cursorPos};
-        return FALSE;
+        break;
     }
+    wm.timerOnlySince = kNoTimerOnlyRun;
+    *msg = MSG{0, WM_QUIT, 0, 0, static_cast<DWORD>(wm.now), wm.cursorPos};
+    return FALSE;
 }
 
 namespace {

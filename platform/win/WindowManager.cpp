@@ -560,6 +560,7 @@ void WindowManager::Reset()
     wm.lastClickWindow = 0;
     wm.lastClickButton = -1;
     wm.idleDriver = nullptr;
+    wm.timerOnlySince = kNoTimerOnlyRun;
     ResetQueue();
 }
 

@@ -125,6 +125,8 @@ struct InputMessage {
     std::array<BYTE, 256> keyState{};
 };
 
+inline constexpr std::uint64_t kNoTimerOnlyRun = ~std::uint64_t{0};
+
 struct WindowManager : StatePart {
     static constexpr PartId kPart = PartId::WindowManager;
     // Drops every window without a message to its procedure (their ids stay refused), every
@@ -151,6 +153,9 @@ struct WindowManager : StatePart {
 
     // Clock.
     std::uint64_t now = 0;
+    // Headless: the virtual time at which only timers began to carry the message loop on
+    // (kNoTimerOnlyRun while messages or the idle driver do).
+    std::uint64_t timerOnlySince = kNoTimerOnlyRun;
     IdleDriver idleDriver;
 
     // Input state.

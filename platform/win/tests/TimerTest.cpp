@@ -144,3 +144,37 @@ TEST_F(TimerTest, TimersDieWithTheirWindow)
 
 }  // namespace
 }  // namespace lc::win::testing
+
+namespace lc::win::testing {
+namespace {
+
+// Headless, a repeating timer alone (a caret's blink) carries a message loop on for a bounded
+// stretch of virtual time; then GetMessage answers the end, so that a program nobody can answer
+// never runs for ever. Any other message starts the stretch anew.
+TEST_F(TimerTest, ARepeatingTimerAloneEndsTheLoopAfterABoundedTime)
+{
+    const HWND hwnd = MakeTop(0, 0, 10, 10);
+    Pump();
+    ASSERT_EQ(SetTimer(hwnd, 1949, 500, nullptr), 1949u);
+    const DWORD start = GetTickCount();
+    MSG msg;
+    int timers = 0;
+    bool posted = false;
+    while (GetMessageA(&msg, 0, 0, 0) > 0) {
+        if (msg.message == WM_TIMER)
+            ++timers;
+        // One other message half way: the stretch begins again after it.
+        if (!posted && GetTickCount() - start >= 5 * 60 * 1000) {
+            posted = true;
+            PostMessageA(hwnd, WM_USER, 0, 0);
+        }
+        ASSERT_LT(timers, 10000) << "the loop did not end";
+    }
+    const DWORD ran = GetTickCount() - start;
+    EXPECT_GE(ran, 15u * 60 * 1000) << "ten minutes after the last other message";
+    EXPECT_LE(ran, 16u * 60 * 1000);
+    EXPECT_TRUE(posted);
+}
+
+}  // namespace
+}  // namespace lc::win::testing
