@@ -23,6 +23,7 @@ inline constexpr lc::ErrCode kErrNoPrinterDC = 5282;     // no device is open
 inline constexpr lc::ErrCode kErrUnknownPrinter = 5221;  // no device answers to the name
 inline constexpr lc::ErrCode kErrSpoolerGeneral = 5218;  // the device failed or took too little
 inline constexpr lc::ErrCode kErrSpoolerDisk = 5216;     // the output's disk is full
+inline constexpr lc::ErrCode kErrSpoolerMemory = 5217;   // the spooler ran out of memory
 inline constexpr lc::ErrCode kErrFileNotStarted = 5279;  // the output file cannot be made
 
 // Escapes a device may support.
