@@ -1,6 +1,8 @@
 // The built-in File printer, the open device and the driver kind.
 #include "print/PrintDevice.h"
 
+#include "print/QueueDevice.h"
+
 #include "platform/win/Gdi.h"
 #include "platform/win/Settings.h"
 
@@ -140,7 +142,11 @@ lc::ErrCode OpenPrintDevice(const PRINTERDEV& printer)
                 Open().device = std::move(device);
             return err;
         }
-        return kErrUnknownPrinter;
+        std::unique_ptr<PrintDevice> queue;
+        if (lc::ErrCode err = OpenQueueDevice(printer, &queue); err != lc::kNoErr)
+            return err;
+        Open().device = std::move(queue);
+        return lc::kNoErr;
     }
     auto file = std::make_unique<FileDevice>();
     Open().file = file.get();

@@ -2,8 +2,8 @@
 // driver kind the print path derives from what a device reports.
 //
 // One device is built in and always there: the "File" printer, which takes the program's own
-// PostScript and writes it to a file (the print-to-file target of the print settings). Other
-// printing systems come behind the same interface.
+// PostScript and writes it to a file (the print-to-file target of the print settings). The
+// machine's printing-system queues and devices of tests come behind the same interface.
 //
 //   if (lc::ErrCode err = OpenPrintDevice(FilePrinter()); err != lc::kNoErr) return err;
 //   std::int16_t kind = 0;
@@ -74,8 +74,8 @@ const PRINTERDEV& FilePrinter();
 bool IsFilePrinter(const PRINTERDEV& device);
 
 // Opens the device `printer` names (closing the one open before): the File printer, else the
-// first source that knows the name; kErrUnknownPrinter, and no device open, for a name no
-// printing system of this build has.
+// first source that knows the name, else the machine's printing-system queue of that name
+// (print/QueueDevice.h); kErrUnknownPrinter, and no device open, for a name none of them has.
 [[nodiscard]] lc::ErrCode OpenPrintDevice(const PRINTERDEV& printer);
 void ClosePrintDevice();
 // The open device; null when none.

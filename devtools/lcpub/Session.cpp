@@ -886,9 +886,10 @@ bool Session::RunPrint(const ScriptCommand& command)
     lc::IgnoreCode(ResFreeModule(module), "the job has been written");
     if (!Checked(command, err))
         return false;
-    m_out << "  print: " << Plural(static_cast<int>(report.sheets), "page", "pages") << " in "
-          << Plural(static_cast<int>(report.files), "file", "files") << " to " << command.path
-          << '\n';
+    m_out << "  print: " << Plural(static_cast<int>(report.sheets), "page", "pages");
+    if (report.files != 1)
+        m_out << " in " << Plural(static_cast<int>(report.files), "file", "files");
+    m_out << " to " << command.path << '\n';
     if (report.warning == kWarnFontSubstituted)
         m_out << "  warning: a font was printed in place of one neither the printer has nor "
                  "the job could send\n";
