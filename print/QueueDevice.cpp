@@ -1,8 +1,14 @@
 #include "print/QueueDevice.h"
 
+#include "print/PPDCatalogue.h"
+
+#include "platform/base/DurableWrite.h"
 #include "platform/spool/Spool.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -51,5 +57,46 @@ lc::ErrCode OpenQueueDevice(const PRINTERDEV& printer, std::unique_ptr<PrintDevi
     if (!lc::spool::HasQueue(name.c_str()))
         return kErrUnknownPrinter;
     *device = std::make_unique<QueueDevice>(name);
+    return lc::kNoErr;
+}
+
+std::string QueueDescriptionFileName(const char* queue)
+{
+    std::string name;
+    for (const char* c = queue ? queue : ""; *c && name.size() < 59; ++c) {
+        const auto u = static_cast<unsigned char>(*c);
+        const bool keep = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
+                          (u >= '0' && u <= '9') || u == '-' || u == '_';
+        name += keep ? static_cast<char>(u) : '_';
+    }
+    return (name.empty() ? std::string("queue") : name) + ".ppd";
+}
+
+lc::ErrCode ImportQueueDescription(const char* queue, std::string* fileName)
+{
+    fileName->clear();
+    std::string copied;
+    if (lc::ErrCode err = lc::spool::CopyQueueDescription(queue, &copied); err != lc::kNoErr)
+        return err;
+    std::string bytes;
+    {
+        std::ifstream in(copied, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::error_code ignored;
+    std::filesystem::remove(copied, ignored);
+    if (bytes.empty())
+        return lc::spool::kErrSpoolGeneral;
+    if (PPDDirectory().empty())
+        if (lc::ErrCode err = LocatePPDDirectory(); err != lc::kNoErr)
+            return err;
+    const std::string name = QueueDescriptionFileName(queue);
+    const std::string target = (std::filesystem::path(PPDDirectory()) / name).string();
+    if (lc::ErrCode err = lc::WriteFileDurably(target, bytes.data(), bytes.size());
+        err != lc::kNoErr)
+        return err;
+    *fileName = name;
+    lc::IgnoreCode(EnsurePPDCatalogue(true) < 0 ? PPDCatalogueState() : lc::kNoErr,
+                   "the file is in the folder; the catalogue says later why it cannot be read");
     return lc::kNoErr;
 }
