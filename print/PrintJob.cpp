@@ -417,6 +417,14 @@ lc::ErrCode RunPrintJob(const PostScriptJob& job, const PRINTERDEV& printer, con
 
     if (lc::ErrCode err = OpenPrintDevice(printer); err != lc::kNoErr)
         return err;
+    // The pages go out as PostScript: a device that takes none gets nothing rather than text
+    // it would print as it stands.
+    std::int16_t kind = 0;
+    if (DetermineDriverKind(&kind, false) != lc::kNoErr || kind == kDriverGdi ||
+        kind == kDriverPcl) {
+        ClosePrintDevice();
+        return kErrNoPostScriptDevice;
+    }
     const bool file = IsFilePrinter(printer);
     const bool perPageFile = file && PerPageFiles(work) && !IsSingleSheetJob(work, job.firstPage,
                                                                               job.pageCount);

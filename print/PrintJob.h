@@ -11,6 +11,7 @@
 #pragma once
 
 #include "print/PostScriptJob.h"
+#include "print/PrintDevice.h"
 #include "store/services/PrintServices.h"
 
 #include "platform/base/ErrCode.h"
@@ -24,6 +25,9 @@ inline constexpr lc::ErrCode kErrThumbnailsDontFit = 5832;  // not one cell fits
 // The stored settings cannot be printed as they are: a tile overlap at least the printable
 // extent, a thumbnail count below 1, a page range outside the publication.
 inline constexpr lc::ErrCode kErrBadPrintSettings = 5833;
+// The device takes no PostScript (a drawing or PCL printer), and this build draws no pages
+// for one.
+inline constexpr lc::ErrCode kErrNoPostScriptDevice = kErrNoPrinterDC;
 
 // Twips the printer's marks add around a page, and the same for CJK-style marks.
 inline constexpr std::int32_t kMarksMargin = 1440;
@@ -94,7 +98,8 @@ struct PrintJobReport {
 // Prints `job` on `printer` (the File printer writes into `path`; file mode 2 writes one file
 // per page beside it, named after the publication). The job's record is worked on in a copy.
 // kErrJobRunning while another job runs; kErrBadPrintSettings for a page-range text that
-// does not check against the publication; kErrPrintCancelled when the device or the status
+// does not check against the publication; kErrNoPostScriptDevice for a device that takes no
+// PostScript; kErrPrintCancelled when the device or the status
 // asked to stop; else the first code of the job.
 [[nodiscard]] lc::ErrCode RunPrintJob(const PostScriptJob& job, const PRINTERDEV& printer,
                                       const char* path, PrintJobReport* report);

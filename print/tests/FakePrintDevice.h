@@ -13,6 +13,7 @@ struct FakeDeviceScript {
     lc::ErrCode failCode = kErrSpoolerGeneral;
     int cancelAfterPages = -1;    // cancels once this many "showpage" have been sent
     lc::ErrCode startCode = 0;    // the answer of starting the document
+    bool drawingOnly = false;     // a device that takes no PostScript
 };
 
 struct FakeDeviceLog {
@@ -37,10 +38,14 @@ class FakePrintDevice final : public PrintDevice {
 public:
     bool SupportsEscape(std::int32_t escape) const override
     {
-        return escape == kEscapeOpenChannel || escape == kEscapeDownloadHeader ||
-               escape == kEscapeCloseChannel || escape == kEscapePostScriptPassthrough;
+        return !FakeScript().drawingOnly &&
+               (escape == kEscapeOpenChannel || escape == kEscapeDownloadHeader ||
+                escape == kEscapeCloseChannel || escape == kEscapePostScriptPassthrough);
     }
-    std::string_view Technology() const override { return "PostScript"; }
+    std::string_view Technology() const override
+    {
+        return FakeScript().drawingOnly ? "" : "PostScript";
+    }
     void Resolution(std::int16_t* x, std::int16_t* y) const override { *x = *y = 600; }
     lc::ErrCode Send(const std::uint8_t* data, std::uint16_t count, std::uint16_t* taken) override
     {

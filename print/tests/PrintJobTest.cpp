@@ -359,6 +359,11 @@ TEST_F(PrintJobRun, SettingsThatCannotPrintWriteNothing)
     PRINTERDEV gone = FakePrinter();
     std::strcpy(gone.device, "Gone");
     EXPECT_EQ(RunPrintJob(job, gone, path.c_str(), &report), kErrUnknownPrinter);
+    FakeScript().drawingOnly = true;   // no PostScript for a device that would print it as text
+    EXPECT_EQ(RunPrintJob(job, FakePrinter(), nullptr, &report), kErrNoPostScriptDevice);
+    EXPECT_EQ(FakeLog().bytes, "");
+    EXPECT_EQ(CurrentPrintDevice(), nullptr);
+    FakeScript() = {};
     // A second job while one prints is refused and changes nothing.
     job.pageCount = 1;
     Lines::nested = true;
