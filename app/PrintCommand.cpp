@@ -6,6 +6,7 @@
 
 #include "foundation/DoubleByte.h"
 #include "print/PostScriptJob.h"
+#include "print/PrintJob.h"
 #include "store/PageRecords.h"
 
 #include "platform/memory/FileSpec.h"
@@ -30,7 +31,7 @@ std::string PrintFileOfCurrentPub()
     return (std::filesystem::path(home && *home ? home : "/tmp") / "untitled.ps").string();
 }
 
-lc::ErrCode PrintCurrentPubToFile()
+lc::ErrCode PrintCurrentPubToFile(PrintJobReport* report)
 {
     const DocumentState& state = CurrentPub();
     if (state.store == 0)
@@ -44,13 +45,19 @@ lc::ErrCode PrintCurrentPubToFile()
     job.codePage = lc::GetCurCodePage();
     job.prologFolder = folder.empty() ? nullptr : folder.c_str();
     const std::string path = PrintFileOfCurrentPub();
-    return PrintStoredSettingsToFile(state.store, state.settings, job, path.c_str());
+    return PrintStoredSettingsToFile(state.store, state.settings, job, path.c_str(), {}, report);
 }
 
 void InstallPrintCommand()
 {
     AppCommandHooks().printCommand = [](CommandHooks::Record, CommandHooks::Tool) {
-        if (const lc::ErrCode err = PrintCurrentPubToFile(); err != lc::kNoErr)
+        PrintJobReport report;
+        const lc::ErrCode err = PrintCurrentPubToFile(&report);
+        // A cancel is the user's own choice: nothing to tell. A finished job tells its
+        // deferred warning (a substituted font, the renderer's).
+        if (err != lc::kNoErr && err != kErrPrintCancelled)
             ErrorAlert(0, kPrintingContext, static_cast<std::int16_t>(err));
+        else if (err == lc::kNoErr && report.warning != 0)
+            ErrorAlert(0, kPrintingContext, static_cast<std::int16_t>(report.warning));
     };
 }

@@ -9,7 +9,9 @@
 
 // The file the current publication prints into.
 std::string PrintFileOfCurrentPub();
-// Prints the current publication into that file; the printing code.
-[[nodiscard]] lc::ErrCode PrintCurrentPubToFile();
+struct PrintJobReport;
+// Prints the current publication into that file; the printing code. `report` (may be null)
+// receives the job's outcome.
+[[nodiscard]] lc::ErrCode PrintCurrentPubToFile(PrintJobReport* report = nullptr);
 // Puts the command into the menu's print entry.
 void InstallPrintCommand();

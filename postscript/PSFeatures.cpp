@@ -12,7 +12,6 @@ namespace {
 constexpr std::int16_t kPPDManualFeed = 21;
 constexpr std::int16_t kPPDPatchFile = 33;
 constexpr std::int16_t kPPDJobPatchFile = 34;
-constexpr std::uint16_t kJobCollate = 0x0080;
 
 struct Feature {
     std::string option;
@@ -158,7 +157,7 @@ lc::ErrCode WritePageFeatures(PRINTREC* record, const PRINTERCAPS& caps, PPDView
     if (epsLike)
         return lc::kNoErr;
     // Copies: the printer makes them unless it must collate and cannot.
-    const bool collate = (record->jobFlags & kJobCollate) != 0;
+    const bool collate = (record->jobFlags & kJobProgramCopies) != 0;
     std::uint16_t copies = 1;
     if (!collate || (caps.capFlags & kCapCollate) != 0) {
         copies = static_cast<std::uint16_t>(record->copies > 0 ? record->copies : 1);

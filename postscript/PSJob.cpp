@@ -3,6 +3,7 @@
 #include "postscript/PSChannel.h"
 #include "postscript/PSFeatures.h"
 #include "postscript/PSText.h"
+#include "postscript/PageDispatch.h"
 #include "postscript/Procsets.h"
 #include "postscript/SaveLevels.h"
 
@@ -462,7 +463,8 @@ lc::ErrCode EndFileJob(const PostScriptJob& job, lc::ErrCode result)
 
 const PostScriptWriters& FilePrinterWriters()
 {
-    static const PostScriptWriters writers{&BeginFileJob, &BeginFilePage, &EndFilePage,
-                                           &EndFileJob};
+    static const PostScriptWriters writers{&BeginFileJob,   &BeginFilePage,   &EndFilePage,
+                                           &EndFileJob,     &WriteSheetPS,    &ResetPSWarnings,
+                                           &PendingPSWarning};
     return writers;
 }

@@ -1,6 +1,7 @@
 #include "print/PostScriptJob.h"
 
 #include "print/PrintDevice.h"
+#include "print/PrintJob.h"
 #include "print/PrintOptions.h"
 
 #include "store/DefaultsRecord.h"
@@ -23,40 +24,20 @@ const PostScriptWriters* GetPostScriptWriters() { return Writers(); }
 
 lc::ErrCode PrintPostScriptToFile(const PostScriptJob& job, const char* path)
 {
-    const PostScriptWriters* writers = Writers();
-    if (!writers)
-        return kErrNoPostScriptWriters;
-    if (lc::ErrCode err = OpenPrintDevice(FilePrinter()); err != lc::kNoErr)
-        return err;
-    lc::ErrCode err = StartPrintFile(path);
-    if (err == lc::kNoErr) {
-        bool mustEnd = false;
-        err = writers->beginJob(job, &mustEnd);
-        for (std::int16_t i = 0; err == lc::kNoErr && i < job.pageCount; ++i) {
-            err = writers->beginPage(job, static_cast<std::int16_t>(job.firstPage + i));
-            if (err == lc::kNoErr)
-                err = writers->endPage(job);
-        }
-        if (mustEnd) {
-            const lc::ErrCode ended = writers->endJob(job, err);
-            if (err == lc::kNoErr)
-                err = ended;
-        }
-        const lc::ErrCode closed = EndPrintFile();
-        if (err == lc::kNoErr)
-            err = closed;
-    }
-    ClosePrintDevice();
-    return err;
+    PrintJobReport report;
+    return RunPrintJob(job, FilePrinter(), path, &report);
 }
 
 lc::ErrCode PrintStoredSettingsToFile(HSTORE store, const DEFAULTSREC& settings, PostScriptJob job,
-                                      const char* path)
+                                      const char* path, PrintRecordEdit edit,
+                                      PrintJobReport* report)
 {
     const PrintRecordBasis basis = PrintRecordBasisOf(settings);
     PRINTREC record{};
     if (LoadPrintRecord(store, &settings, basis, &record) != lc::kNoErr)
         DefaultPrintRecord(basis, &record);
+    if (edit.apply)
+        edit.apply(&record, edit.context);
     std::vector<FEATURESEL> features;
     if (LoadFeatureSelections(store, record.featureListId, &features) != lc::kNoErr)
         features.clear();
@@ -64,7 +45,8 @@ lc::ErrCode PrintStoredSettingsToFile(HSTORE store, const DEFAULTSREC& settings,
                                ? settings.rightPage
                                : settings.leftPage;
     PRINTERCAPS caps{};
-    caps.capFlags = kCapCopies;
+    // The File printer takes the copies the program does not make, in page order.
+    caps.capFlags = kCapCopies | kCapNormalOrder;
     const std::uint8_t* base = nullptr;
     const bool described =
         record.ppdName[0] != '\0' && GetCachedPPD(record.ppdName, &base) == lc::kNoErr;
@@ -85,7 +67,8 @@ lc::ErrCode PrintStoredSettingsToFile(HSTORE store, const DEFAULTSREC& settings,
     job.frame[1] = 0;
     job.frame[2] = static_cast<std::int16_t>(page.right - page.left);
     job.frame[3] = static_cast<std::int16_t>(page.bottom - page.top);
-    const lc::ErrCode err = PrintPostScriptToFile(job, path);
+    PrintJobReport own;
+    const lc::ErrCode err = RunPrintJob(job, FilePrinter(), path, report ? report : &own);
     if (described)
         UnlockCachedPPD();
     return err;

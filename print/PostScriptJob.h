@@ -20,6 +20,12 @@ inline constexpr lc::ErrCode kErrNoPostScriptWriters = 5834;
 
 // What a job prints and for whom.
 struct DEFAULTSREC;
+struct PrintSheet;
+
+// The deferred warnings of a PostScript job, shown once at its end (message codes).
+inline constexpr std::uint16_t kWarnRendererFirst = 5827;   // the graphic renderer's first
+inline constexpr std::uint16_t kWarnRendererSecond = 5843;  // the graphic renderer's second
+inline constexpr std::uint16_t kWarnFontSubstituted = 5844; // a font was printed as another
 
 struct PostScriptJob {
     PRINTREC* record = nullptr;             // the job's settings (copies may be taken over)
@@ -49,21 +55,37 @@ struct PostScriptWriters {
     lc::ErrCode (*endPage)(const PostScriptJob& job);
     // The trailer (skipped for a nonzero `result`), the job-control suffix; closes the channel.
     lc::ErrCode (*endJob)(const PostScriptJob& job, lc::ErrCode result);
+    // The content of one sheet between beginPage and endPage (its pages, tile or thumbnails,
+    // the printer's marks); null: the frame alone.
+    lc::ErrCode (*writeSheet)(const PostScriptJob& job, const PrintSheet& sheet) = nullptr;
+    // Clears the deferred warnings at the start of a job; null: the writers keep none.
+    void (*resetWarnings)() = nullptr;
+    // The warning to show at the end of the job (kWarn...), 0 for none.
+    std::uint16_t (*pendingWarning)() = nullptr;
 };
 
 // Registers the writers (replacing any registered before); null to forget them.
 void RegisterPostScriptWriters(const PostScriptWriters* writers);
 const PostScriptWriters* GetPostScriptWriters();
 
-// Prints the job through the File printer into `path`: each page's frame, the pages in order
-// (their content comes with the page loop). The first code met is answered; the file then holds
-// what was written up to it.
+// Prints the job through the File printer into `path` (RunPrintJob of print/PrintJob.h). The
+// first code met is answered; the file then holds what was written up to it.
 [[nodiscard]] lc::ErrCode PrintPostScriptToFile(const PostScriptJob& job, const char* path);
+
+// Changes a caller makes to the stored settings of one job (the command line's options).
+struct PrintRecordEdit {
+    void (*apply)(PRINTREC* record, const void* context) = nullptr;
+    const void* context = nullptr;
+};
+struct PrintJobReport;
 
 // The publication's stored print settings printed through the File printer into `path`: its
 // print record (the defaults without one), its option selections and its printer description
 // when the record names one that can be read (else none: PostScript for any printer). `job`
 // gives the title, file, code page and prolog folder; the pages and the page frame come from
 // `settings`.
+// `edit` changes the record before the job; `report` (may be null) tells the job's outcome.
 [[nodiscard]] lc::ErrCode PrintStoredSettingsToFile(HSTORE store, const DEFAULTSREC& settings,
-                                                    PostScriptJob job, const char* path);
+                                                    PostScriptJob job, const char* path,
+                                                    PrintRecordEdit edit = {},
+                                                    PrintJobReport* report = nullptr);

@@ -1,14 +1,18 @@
 // The built-in File printer, the open device and the driver kind.
 #include "print/PrintDevice.h"
 
+#include "print/QueueDevice.h"
+
 #include "platform/win/Gdi.h"
 #include "platform/win/Settings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -67,6 +71,12 @@ struct OpenDevice {
     bool postScript = false; // it takes PostScript one way or the other
 };
 
+std::vector<PrintDeviceSource>& Sources()
+{
+    static std::vector<PrintDeviceSource> sources;
+    return sources;
+}
+
 OpenDevice& Open()
 {
     static OpenDevice open;
@@ -120,8 +130,24 @@ bool IsFilePrinter(const PRINTERDEV& device)
 lc::ErrCode OpenPrintDevice(const PRINTERDEV& printer)
 {
     ClosePrintDevice();
-    if (!IsFilePrinter(printer))
-        return kErrUnknownPrinter;
+    if (!IsFilePrinter(printer)) {
+        for (PrintDeviceSource source : Sources()) {
+            std::unique_ptr<PrintDevice> device;
+            const lc::ErrCode err = source(printer, &device);
+            if (err == kErrUnknownPrinter)
+                continue;
+            if (err == lc::kNoErr && !device)
+                return kErrUnknownPrinter;
+            if (err == lc::kNoErr)
+                Open().device = std::move(device);
+            return err;
+        }
+        std::unique_ptr<PrintDevice> queue;
+        if (lc::ErrCode err = OpenQueueDevice(printer, &queue); err != lc::kNoErr)
+            return err;
+        Open().device = std::move(queue);
+        return lc::kNoErr;
+    }
     auto file = std::make_unique<FileDevice>();
     Open().file = file.get();
     Open().device = std::move(file);
@@ -138,6 +164,31 @@ void ClosePrintDevice()
 }
 
 const PrintDevice* CurrentPrintDevice() { return Open().device.get(); }
+
+void AddPrintDeviceSource(PrintDeviceSource source)
+{
+    auto& sources = Sources();
+    if (source && std::find(sources.begin(), sources.end(), source) == sources.end())
+        sources.push_back(source);
+}
+
+void RemovePrintDeviceSource(PrintDeviceSource source)
+{
+    auto& sources = Sources();
+    sources.erase(std::remove(sources.begin(), sources.end(), source), sources.end());
+}
+
+lc::ErrCode StartPrintDocument(const char* title)
+{
+    return Open().device ? Open().device->StartDocument(title ? title : "") : kErrNoPrinterDC;
+}
+
+lc::ErrCode EndPrintDocument(lc::ErrCode result)
+{
+    return Open().device ? Open().device->EndDocument(result) : kErrNoPrinterDC;
+}
+
+bool PollPrintCancel() { return Open().device && Open().device->CancelRequested(); }
 
 lc::ErrCode StartPrintFile(const char* path)
 {

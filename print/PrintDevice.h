@@ -2,8 +2,8 @@
 // driver kind the print path derives from what a device reports.
 //
 // One device is built in and always there: the "File" printer, which takes the program's own
-// PostScript and writes it to a file (the print-to-file target of the print settings). Other
-// printing systems come behind the same interface.
+// PostScript and writes it to a file (the print-to-file target of the print settings). The
+// machine's printing-system queues and devices of tests come behind the same interface.
 //
 //   if (lc::ErrCode err = OpenPrintDevice(FilePrinter()); err != lc::kNoErr) return err;
 //   std::int16_t kind = 0;
@@ -16,12 +16,14 @@
 #include "platform/base/ErrCode.h"
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 inline constexpr lc::ErrCode kErrNoPrinterDC = 5282;     // no device is open
 inline constexpr lc::ErrCode kErrUnknownPrinter = 5221;  // no device answers to the name
 inline constexpr lc::ErrCode kErrSpoolerGeneral = 5218;  // the device failed or took too little
 inline constexpr lc::ErrCode kErrSpoolerDisk = 5216;     // the output's disk is full
+inline constexpr lc::ErrCode kErrSpoolerMemory = 5217;   // the spooler ran out of memory
 inline constexpr lc::ErrCode kErrFileNotStarted = 5279;  // the output file cannot be made
 
 // Escapes a device may support.
@@ -51,18 +53,38 @@ public:
     // has no better one) with *taken what it did take.
     [[nodiscard]] virtual lc::ErrCode Send(const std::uint8_t* data, std::uint16_t count,
                                            std::uint16_t* taken) = 0;
+    // The spooler document of one job: started before its first byte, ended after its last
+    // (`result` the job's code: a device drops the document for a nonzero one).
+    [[nodiscard]] virtual lc::ErrCode StartDocument(const char* /*title*/) { return lc::kNoErr; }
+    [[nodiscard]] virtual lc::ErrCode EndDocument(lc::ErrCode /*result*/) { return lc::kNoErr; }
+    // Whether the device (its spooler or its user) asked the job to stop.
+    virtual bool CancelRequested() const { return false; }
 };
+
+// Printing systems besides the built-in File printer: a source opens the device a name
+// names, answering kErrUnknownPrinter for a name it does not know.
+using PrintDeviceSource = lc::ErrCode (*)(const PRINTERDEV& printer,
+                                          std::unique_ptr<PrintDevice>* device);
+// Adds a source (at most a few; a source given twice is kept once); null does nothing.
+void AddPrintDeviceSource(PrintDeviceSource source);
+void RemovePrintDeviceSource(PrintDeviceSource source);
 
 // The built-in printer: device "File", driver "PostScript", port "FILE:".
 const PRINTERDEV& FilePrinter();
 bool IsFilePrinter(const PRINTERDEV& device);
 
-// Opens the device `printer` names (closing the one open before); kErrUnknownPrinter, and no
-// device open, for a name no printing system of this build has.
+// Opens the device `printer` names (closing the one open before): the File printer, else the
+// first source that knows the name, else the machine's printing-system queue of that name
+// (print/QueueDevice.h); kErrUnknownPrinter, and no device open, for a name none of them has.
 [[nodiscard]] lc::ErrCode OpenPrintDevice(const PRINTERDEV& printer);
 void ClosePrintDevice();
 // The open device; null when none.
 const PrintDevice* CurrentPrintDevice();
+// Starts and ends the open device's spooler document (kErrNoPrinterDC without a device).
+[[nodiscard]] lc::ErrCode StartPrintDocument(const char* title);
+[[nodiscard]] lc::ErrCode EndPrintDocument(lc::ErrCode result);
+// Whether the open device asked the job to stop (the job then ends with 5222).
+bool PollPrintCancel();
 
 // The file the open File printer writes to, made (or emptied) now: kErrFileNotStarted when it
 // cannot be made, kErrNoPrinterDC without the File printer open.

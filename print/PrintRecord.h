@@ -37,6 +37,7 @@ inline constexpr std::uint16_t kJobOddPages = 0x0004;
 inline constexpr std::uint16_t kJobEvenPages = 0x0008;
 inline constexpr std::uint16_t kJobDuplex = 0x0010;
 inline constexpr std::uint16_t kJobTumble = 0x0020;
+inline constexpr std::uint16_t kJobProgramCopies = 0x0080;  // the program makes the copies
 inline constexpr std::uint16_t kJobReverse = 0x0100;
 inline constexpr std::uint16_t kJobBookList = 0x0200;
 inline constexpr std::uint16_t kJobOption400 = 0x0400;
@@ -49,6 +50,9 @@ inline constexpr std::uint16_t kOutputPageOptions = 0x000F;
 inline constexpr std::uint16_t kOutputComposite = 0x0010;
 inline constexpr std::uint16_t kOutputCompositeOption = 0x0020;
 inline constexpr std::uint16_t kOutputDefaults = 0x3F10;
+inline constexpr std::uint16_t kOutputReduceToFit = 0x0001;
+inline constexpr std::uint16_t kOutputPrinterMarks = 0x4000;
+inline constexpr std::uint16_t kOutputPageInfo = 0x8000;
 // fileFlags
 inline constexpr std::uint16_t kFileToFile = 0x0001;
 inline constexpr std::uint16_t kFileModeMask = 0x0006;
@@ -56,7 +60,7 @@ inline constexpr std::uint16_t kFileImageModeMask = 0x0030;
 inline constexpr std::uint16_t kFileOption40 = 0x0040;
 inline constexpr std::uint16_t kFileOptionsRead = 0x0100;
 inline constexpr std::uint16_t kFileSpreads = 0x0200;
-inline constexpr std::uint16_t kFileCodePageOption = 0x1000;
+inline constexpr std::uint16_t kFileCodePageOption = 0x1000;  // also: marks in the CJK style
 // colorFlags
 inline constexpr std::uint16_t kColorManualFeed = 0x0001;
 inline constexpr std::uint16_t kColorCustomPaper = 0x0002;

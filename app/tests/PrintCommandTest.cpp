@@ -5,7 +5,9 @@
 #include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/tests/TestPaths.h"
 #include "postscript/PSJob.h"
+#include "postscript/PageDispatch.h"
 #include "print/PostScriptJob.h"
+#include "print/PrintJob.h"
 #include "store/PageRecords.h"
 #include "store/tests/SaveCloseFixture.h"
 
@@ -58,6 +60,24 @@ TEST_F(PrintCommand, TheMenuEntryPrintsThePublicationBesideItsFile)
         ++frames;
     EXPECT_EQ(frames, static_cast<std::size_t>(pages));
     EXPECT_NE(job.find("\n%%EOF\n"), std::string::npos);
+}
+
+// A font the writers had to replace while the job ran is told at its end, not passed over.
+TEST_F(PrintCommand, ASubstitutedFontIsReportedAfterTheJob)
+{
+    static PostScriptWriters substituting = FilePrinterWriters();
+    substituting.writeSheet = [](const PostScriptJob& job, const PrintSheet& sheet) {
+        RaisePSWarning(PSWarning::FontSubstituted);
+        return WriteSheetPS(job, sheet);
+    };
+    RegisterPostScriptWriters(&substituting);
+    RaisePSWarning(PSWarning::RendererFirst);   // left from an earlier job: cleared at the start
+    PrintJobReport report;
+    ASSERT_EQ(PrintCurrentPubToFile(&report), lc::kNoErr);
+    EXPECT_EQ(report.warning, kWarnFontSubstituted);
+    RegisterPostScriptWriters(&FilePrinterWriters());
+    ASSERT_EQ(PrintCurrentPubToFile(&report), lc::kNoErr);
+    EXPECT_EQ(report.warning, 0);
 }
 
 }  // namespace

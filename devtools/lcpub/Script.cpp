@@ -73,6 +73,46 @@ std::optional<double> ParseNumber(const std::string& word)
     return value;
 }
 
+constexpr const char* kPrintUsage =
+    "print PATH [pages=R] [odd|even] [twosided] [copies=N] [thumbnails=N] [tile] [marks] "
+    "[mode=0|2|4]";
+
+// The options after a print command's path.
+bool ParsePrintChoices(const std::vector<std::string>& words, PrintChoices* choices,
+                       std::string* message)
+{
+    for (std::size_t i = 2; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        const auto eq = word.find('=');
+        const std::string key = word.substr(0, eq);
+        const std::string value = eq == std::string::npos ? "" : word.substr(eq + 1);
+        const std::optional<double> number = ParseNumber(value);
+        const bool whole = number && *number == static_cast<int>(*number);
+        if (eq == std::string::npos && (key == "odd" || key == "even" || key == "twosided" ||
+                                        key == "tile" || key == "marks")) {
+            (key == "odd" ? choices->odd : key == "even" ? choices->even
+             : key == "twosided" ? choices->twoSided : key == "tile" ? choices->tile
+                                                      : choices->marks) = true;
+        } else if (key == "pages" && !value.empty() && value.size() <= 63) {
+            choices->pages = value;
+        } else if ((key == "copies" || key == "thumbnails") && whole && *number >= 1 &&
+                   *number <= 999) {
+            (key == "copies" ? choices->copies : choices->thumbnails) =
+                static_cast<std::int16_t>(*number);
+        } else if (key == "mode" && whole && (*number == 0 || *number == 2 || *number == 4)) {
+            choices->mode = static_cast<std::int16_t>(*number);
+        } else {
+            *message = "bad print option " + word + " (usage: " + kPrintUsage + ")";
+            return false;
+        }
+    }
+    if (choices->odd && choices->even) {
+        *message = "print takes odd or even, not both";
+        return false;
+    }
+    return true;
+}
+
 // The operands of a shape command: KIND X Y W H [OPTION...].
 bool ParseShape(const std::vector<std::string>& words, ScriptCommand* command,
                 std::string* message)
@@ -349,9 +389,10 @@ bool ParseCommand(const std::vector<std::string>& words, ScriptCommand* command,
     }
     if (verb == "print") {
         command->verb = ScriptVerb::Print;
-        if (operands != 1)
-            return usage("print PATH");
-        return MakePath(words[1], &command->path, message);
+        if (operands < 1)
+            return usage(kPrintUsage);
+        return ParsePrintChoices(words, &command->print, message) &&
+               MakePath(words[1], &command->path, message);
     }
     if (verb == "box" || verb == "list") {
         command->verb = verb == "box" ? ScriptVerb::Box : ScriptVerb::List;

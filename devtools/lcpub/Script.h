@@ -56,6 +56,15 @@ enum class ScriptVerb { New, Open, Save, SaveAs, Revert, Close, Box, Place, List
 // question is asked.
 enum class ScriptAnswer { None, Yes, No, Cancel };
 
+// print: changes to the publication's stored print settings for this job.
+struct PrintChoices {
+    std::string pages;            // pages=R: the page-range text; empty: the stored choice
+    bool odd = false, even = false, twoSided = false, tile = false, marks = false;
+    std::int16_t copies = 0;      // copies=N (1-999); 0: the stored count
+    std::int16_t thumbnails = 0;  // thumbnails=N (1-999) per sheet; 0: none
+    std::int16_t mode = -1;       // mode=0|2|4: the file mode; -1: the stored one
+};
+
 struct ScriptCommand {
     ScriptVerb verb = ScriptVerb::List;
     int line = 0;                 // 1-based line of the script
@@ -83,6 +92,7 @@ struct ScriptCommand {
     std::int32_t object = 0;
     std::int16_t handle = 0;
     double move[2] = {0, 0};
+    PrintChoices print;
 };
 
 struct ScriptError {

@@ -29,6 +29,7 @@
 #include "foundation/DoubleByte.h"
 #include "foundation/ResourceStrings.h"
 #include "print/PostScriptJob.h"
+#include "print/PrintJob.h"
 #include "text/NameList.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
@@ -820,6 +821,43 @@ int ToPixels(int twips, int percent)
 
 }  // namespace
 
+namespace {
+
+// The command's options over the stored print settings.
+void ApplyPrintChoices(PRINTREC* record, const void* context)
+{
+    const PrintChoices& c = *static_cast<const PrintChoices*>(context);
+    if (!c.pages.empty()) {
+        record->jobFlags &= static_cast<std::uint16_t>(~kJobAllPages);
+        SetRecordText(record->pageRanges, c.pages.c_str());
+    }
+    if (c.odd || c.even) {
+        record->jobFlags &= static_cast<std::uint16_t>(~(kJobOddPages | kJobEvenPages));
+        record->jobFlags |= c.odd ? kJobOddPages : kJobEvenPages;
+    }
+    if (c.twoSided)
+        record->jobFlags |= kJobDuplex;
+    if (c.copies > 0) {
+        // The program makes the copies, so that each is in the file.
+        record->copies = c.copies;
+        record->jobFlags |= kJobProgramCopies;
+    }
+    if (c.thumbnails > 0) {
+        record->jobFlags |= kJobThumbnails;
+        record->thumbnailsPerSheet = c.thumbnails;
+    }
+    if (c.tile)
+        record->jobFlags = static_cast<std::uint16_t>((record->jobFlags | kJobTiling) &
+                                                      ~kJobManualTiling);
+    if (c.marks)
+        record->outputFlags |= kOutputPrinterMarks;
+    if (c.mode >= 0)
+        record->fileFlags = static_cast<std::uint16_t>(
+            (record->fileFlags & ~kFileModeMask) | kFileToFile | c.mode);
+}
+
+}  // namespace
+
 bool Session::RunPrint(const ScriptCommand& command)
 {
     if (!PubOpen())
@@ -840,14 +878,23 @@ bool Session::RunPrint(const ScriptCommand& command)
     job.prologFolder = folder.c_str();
     const HMODULE previous = lc::GetResourceLibrary();
     lc::SetResourceModules(module, lc::GetProgramModule());
-    const lc::ErrCode err =
-        PrintStoredSettingsToFile(state.store, state.settings, job, command.path.c_str());
+    PrintJobReport report;
+    const PrintRecordEdit edit{&ApplyPrintChoices, &command.print};
+    const lc::ErrCode err = PrintStoredSettingsToFile(state.store, state.settings, job,
+                                                      command.path.c_str(), edit, &report);
     lc::SetResourceModules(previous, lc::GetProgramModule());
     lc::IgnoreCode(ResFreeModule(module), "the job has been written");
     if (!Checked(command, err))
         return false;
-    m_out << "  print: " << Plural(state.settings.pageCount, "page", "pages") << " to "
-          << command.path << '\n';
+    m_out << "  print: " << Plural(static_cast<int>(report.sheets), "page", "pages");
+    if (report.files != 1)
+        m_out << " in " << Plural(static_cast<int>(report.files), "file", "files");
+    m_out << " to " << command.path << '\n';
+    if (report.warning == kWarnFontSubstituted)
+        m_out << "  warning: a font was printed in place of one neither the printer has nor "
+                 "the job could send\n";
+    else if (report.warning != 0)
+        m_out << "  warning: the graphic renderer reported " << report.warning << '\n';
     return true;
 }
 

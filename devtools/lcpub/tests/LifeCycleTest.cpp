@@ -572,3 +572,24 @@ TEST_F(LcPubLifeCycleTest, PrintWritesTheJobOfThePublication)
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.output, HasSubstr("no publication is open"));
 }
+
+// print's options: odd pages 2-7 two-sided are the blank side of page 2 and pages 3, 5, 7, for
+// each of two copies; a range past the last page is refused and reported, not half printed.
+TEST_F(LcPubLifeCycleTest, PrintOptionsChooseThePagesAndCopies)
+{
+    const fs::path job = Path("odd.ps");
+    RunResult run = Lcpub("new 8\nprint " + job.string() + " pages=2-7 odd twosided copies=2\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("  print: 8 pages to " + job.string() + "\n"));
+    const Bytes bytes = FileBytes(job);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_THAT(text, HasSubstr("%%Pages: 8\n"));
+    EXPECT_THAT(text, HasSubstr("%%Page: 0 1\n%%"));
+    EXPECT_THAT(text, HasSubstr("%%Page: 3 2\n"));
+    EXPECT_THAT(text, HasSubstr("%%Page: 7 8\n"));
+    const fs::path bad = Path("bad.ps");
+    run = Lcpub("new 8\nprint " + bad.string() + " pages=5-12\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.output, HasSubstr("5833"));
+    EXPECT_FALSE(fs::exists(bad));
+}

@@ -1,0 +1,119 @@
+#include "postscript/PageDispatch.h"
+
+#include "postscript/PSChannel.h"
+
+#include <algorithm>
+
+namespace {
+
+struct Warnings {
+    bool rendererFirst = false;
+    bool rendererSecond = false;
+    bool fontSubstituted = false;
+};
+
+Warnings& State()
+{
+    static Warnings warnings;
+    return warnings;
+}
+
+struct Trim {
+    double left = 0, bottom = 0, width = 0, height = 0;   // points
+};
+
+Trim TrimOf(const PostScriptJob& job)
+{
+    Trim t;
+    t.width = std::max(0, job.frame[2] - job.frame[0]) * 0.05;
+    t.height = std::max(0, job.frame[3] - job.frame[1]) * 0.05;
+    if (job.caps) {
+        t.left = std::max(0.0, (job.caps->paperWidth * 0.05 - t.width) / 2);
+        t.bottom = std::max(0.0, (job.caps->paperHeight * 0.05 - t.height) / 2);
+    }
+    return t;
+}
+
+lc::ErrCode WriteCropMarks(const Trim& t)
+{
+    lc::ErrCode err = PSPrintf("gsave 0.3 setlinewidth 0 setgray\n");
+    const double xs[2] = {t.left, t.left + t.width};
+    const double ys[2] = {t.bottom, t.bottom + t.height};
+    for (int i = 0; i < 2 && err == lc::kNoErr; ++i)
+        for (int j = 0; j < 2 && err == lc::kNoErr; ++j) {
+            const double x = xs[i], y = ys[j];
+            const double dx = i == 0 ? -1 : 1, dy = j == 0 ? -1 : 1;
+            // One line across from the corner's side, one up or down from it, both outside.
+            err = PSPrintf("%g %g moveto %g %g lineto stroke\n", x + dx * kCropMarkGap, y,
+                           x + dx * (kCropMarkGap + kCropMarkLength), y);
+            if (err == lc::kNoErr)
+                err = PSPrintf("%g %g moveto %g %g lineto stroke\n", x, y + dy * kCropMarkGap, x,
+                               y + dy * (kCropMarkGap + kCropMarkLength));
+        }
+    return err == lc::kNoErr ? PSPrintf("grestore\n") : err;
+}
+
+// The cells of a thumbnail sheet, row by row from the top: a frame each, the page number
+// below it in 6-point type.
+lc::ErrCode WriteThumbnailFrames(const PostScriptJob& job, const PrintSheet& sheet)
+{
+    const Trim t = TrimOf(job);
+    const double sheetWidth = job.caps && job.caps->paperWidth ? job.caps->paperWidth * 0.05
+                                                                : t.width;
+    const double sheetHeight = job.caps && job.caps->paperHeight ? job.caps->paperHeight * 0.05
+                                                                  : t.height;
+    const int columns = std::max<int>(sheet.tilesAcross, 1);
+    const int rows = std::max<int>(sheet.tilesDown, 1);
+    const double cellWidth = sheetWidth / columns;
+    const double cellHeight = (sheetHeight - kThumbnailLabelHeight * 0.05) / rows;
+    lc::ErrCode err =
+        PSPrintf("gsave 0.5 setlinewidth 0 setgray /Helvetica findfont 6 scalefont setfont\n");
+    for (int page = sheet.page; err == lc::kNoErr && page <= sheet.lastPage; ++page) {
+        const int index = page - sheet.page;
+        const double x = (index % columns) * cellWidth + cellWidth * 0.1;
+        const double y = sheetHeight - (index / columns + 1) * cellHeight + cellHeight * 0.15;
+        err = PSPrintf("%g %g %g %g rectstroke\n", x, y, cellWidth * 0.8, cellHeight * 0.8);
+        if (err == lc::kNoErr)
+            err = PSPrintf("%g %g moveto (%d) show\n", x, y - 7, page);
+    }
+    return err == lc::kNoErr ? PSPrintf("grestore\n") : err;
+}
+
+}  // namespace
+
+void ResetPSWarnings() { State() = {}; }
+
+void RaisePSWarning(PSWarning warning)
+{
+    switch (warning) {
+    case PSWarning::RendererFirst: State().rendererFirst = true; break;
+    case PSWarning::RendererSecond: State().rendererSecond = true; break;
+    case PSWarning::FontSubstituted: State().fontSubstituted = true; break;
+    }
+}
+
+std::uint16_t PendingPSWarning()
+{
+    const Warnings& w = State();
+    if (w.rendererFirst)
+        return kWarnRendererFirst;
+    if (w.rendererSecond)
+        return kWarnRendererSecond;
+    return w.fontSubstituted ? kWarnFontSubstituted : 0;
+}
+
+lc::ErrCode WriteSheetPS(const PostScriptJob& job, const PrintSheet& sheet)
+{
+    if (sheet.Blank() || !job.record)
+        return lc::kNoErr;
+    const PRINTREC& r = *job.record;
+    lc::ErrCode err = lc::kNoErr;
+    if ((r.jobFlags & kJobThumbnails) != 0)
+        err = WriteThumbnailFrames(job, sheet);
+    // A file of one page to place elsewhere gets no marks.
+    const bool epsLike = (r.fileFlags & kFileToFile) != 0 && (r.fileFlags & kFileModeMask) == 4;
+    if (err == lc::kNoErr && (r.outputFlags & kOutputPrinterMarks) != 0 && !epsLike &&
+        (r.jobFlags & kJobThumbnails) == 0)
+        err = WriteCropMarks(TrimOf(job));
+    return err;
+}
