@@ -1,0 +1,520 @@
+#include "storyeditor/StoryEditCommands.h"
+#include "storyeditor/StoryEditMenu.h"
+#include "storyeditor/StoryFormat.h"
+#include "storyeditor/StoryIme.h"
+#include "storyeditor/StoryKeys.h"
+#include "storyeditor/StoryWindow.h"
+
+#include "storyeditor/tests/LayoutFixture.h"
+
+#include "edit/clipboard/CopyPaste.h"
+#include "edit/clipboard/EditOps.h"
+#include "platform/win/GlobalMemory.h"
+#include "platform/win/Input.h"
+#include "platform/win/Messages.h"
+#include "platform/win/Window.h"
+#include "store/NeutralServices.h"
+#include "store/OpenPubList.h"
+#include "store/PageRecords.h"
+#include "store/services/HyperlinkServices.h"
+#include "store/services/StoryEditorServices.h"
+#include "text/AttrRuns.h"
+#include "text/OpenStoryList.h"
+#include "text/StoryObject.h"
+#include "text/StoryTextBuffer.h"
+#include "text/TextRange.h"
+#include "text/TextScanners.h"
+#include "text/TypeCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint16_t kTypographerQuotes = 0x0800;
+
+// The ranges the delete path asked the hyperlink table about, and the pieces it had deleted
+// with their links. A link marker is the character 18 of the story.
+struct LinkLog {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> asked;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> deleted;
+    Story* story = nullptr;
+};
+LinkLog* g_links = nullptr;
+
+bool MarkerIn(std::uint32_t start, std::uint32_t end)
+{
+    StoryCharReader reader(g_links->story->TextBuffer());
+    for (std::uint32_t i = start; i < end; ++i)
+        if (reader.Byte(i) == 18)
+            return true;
+    return false;
+}
+
+class StoryEditingTest : public LayoutFixture {
+protected:
+    [[nodiscard]] Backing StoryBacking() const override { return Backing::File; }
+    void SetUp() override
+    {
+        LayoutFixture::SetUp();
+        ASSERT_EQ(RegisterServices(NeutralStoryEditor()), lc::kNoErr);
+        ASSERT_EQ(RegisterStoryWindowServices(), lc::kNoErr);
+        ASSERT_NE(OpenPubEntryForStore(m_ctx.store, true), nullptr);
+        {
+            // The undo holders live on the scratch store.
+            CurrentPubChange change;
+            m_savedDefaults = change->defaultsStore;
+            change->defaultsStore = m_ctx.store;
+        }
+        m_list = new OpenStoryList;
+        ASSERT_TRUE(lc::toolbox::IsObjectConstructed(m_list));
+        g_links = &m_links;
+    }
+    void TearDown() override
+    {
+        StoryEdCommands().Forget(false);
+        while (StoryEditorWindow* w = CurrentStoryEditorWindow()) {
+            w->SetAnswerGiven(true);
+            w->CloseStoryWindow(0);
+        }
+        StoryEdCommands().ReleaseHolders();
+        ResetClipboardForTests();
+        delete m_list;
+        m_list = nullptr;
+        DestroyOpenPubList();
+        {
+            CurrentPubChange change;
+            change->defaultsStore = m_savedDefaults;
+            change->settings.options1420 =
+                static_cast<std::uint16_t>(change->settings.options1420 & ~kTypographerQuotes);
+        }
+        ASSERT_EQ(RegisterServices(NeutralHyperlinks()), lc::kNoErr);
+        ASSERT_EQ(RegisterServices(NeutralStoryEditor()), lc::kNoErr);
+        g_links = nullptr;
+        LayoutFixture::TearDown();
+    }
+
+    StoryEditorWindow* OpenWindow(const std::string& text, std::int32_t start, std::int32_t end,
+                                  std::int16_t font = kMonoFont)
+    {
+        SetText(text, font);
+        m_storyId = m_story->Ref()->StoryId();
+        delete m_story;
+        m_story = nullptr;
+        EXPECT_EQ(OpenStoryEditorAt(m_ctx.store, m_storyId, start, end), lc::kNoErr);
+        StoryEditorWindow* w = CurrentStoryEditorWindow();
+        if (w)
+            m_links.story = w->Selection()->RangeStory();
+        return w;
+    }
+    static std::string Text(StoryEditorWindow* w)
+    {
+        Story* story = w->Selection()->RangeStory();
+        StoryCharReader reader(story->TextBuffer());
+        std::string text;
+        for (std::uint32_t i = 0; i < story->Length(); ++i)
+            text += static_cast<char>(reader.Byte(i));
+        return text;
+    }
+    static std::pair<std::uint32_t, std::uint32_t> Sel(StoryEditorWindow* w)
+    {
+        std::uint32_t start = 0;
+        std::uint32_t end = 0;
+        StorySelectionOffsets(w->Selection(), &start, &end);
+        return {start, end};
+    }
+    // Characters waiting in the window's queue, then the first one typed.
+    static void TypeQuickly(StoryEditorWindow* w, const std::string& keys)
+    {
+        for (std::size_t i = 1; i < keys.size(); ++i)
+            PostMessageA(w->Handle(), WM_CHAR, static_cast<std::uint8_t>(keys[i]), 0);
+        StoryKeyEvent key;
+        key.character = static_cast<std::uint8_t>(keys[0]);
+        StoryKeyChar(w, key);
+    }
+    static void TypeSlowly(StoryEditorWindow* w, const std::string& keys)
+    {
+        for (const char c : keys) {
+            StoryKeyEvent key;
+            key.character = static_cast<std::uint8_t>(c);
+            StoryKeyChar(w, key);
+        }
+    }
+    static int WaitingChars(StoryEditorWindow* w)
+    {
+        int n = 0;
+        MSG msg{};
+        while (PeekMessageA(&msg, w->Handle(), WM_CHAR, WM_CHAR, PM_REMOVE))
+            ++n;
+        return n;
+    }
+    void RegisterLinks()
+    {
+        HyperlinkServices links = NeutralHyperlinks();
+        links.rangeHasLinkMarkers = [](HSTORE, std::int32_t, std::uint32_t start, std::uint32_t end) {
+            g_links->asked.emplace_back(start, end);
+            return MarkerIn(start, end);
+        };
+        links.deleteTextLinks = [](HSTORE, std::int32_t, std::uint32_t start, std::uint32_t end,
+                                   std::uint32_t* pieceStart, std::int16_t* open) -> lc::ErrCode {
+            g_links->deleted.emplace_back(start, end);
+            *pieceStart = start;
+            *open = 0;
+            return lc::kNoErr;
+        };
+        links.deleteRangeHyperlinks = [](HSTORE, std::int32_t, std::uint32_t, std::uint32_t) {};
+        ASSERT_EQ(RegisterServices(links), lc::kNoErr);
+    }
+
+    OpenStoryList* m_list = nullptr;
+    std::int32_t m_storyId = -1;
+    HSTORE m_savedDefaults = 0;
+    LinkLog m_links;
+};
+
+TEST_F(StoryEditingTest, TypingRunsUndoInOneStepAndRedoComesBack)
+{
+    StoryEditorWindow* w = OpenWindow("One\r", 3, 3);
+    ASSERT_NE(w, nullptr);
+    TypeQuickly(w, "abc");
+    EXPECT_EQ(WaitingChars(w), 0);   // the waiting keys went in with the first
+    TypeSlowly(w, "def");
+    EXPECT_EQ(Text(w), "Oneabcdef\r");
+    EXPECT_EQ(Sel(w), std::make_pair(9u, 9u));
+    EXPECT_EQ(StoryEdCommands().UndoLabel(), kLabelTypingUndo);
+    // One Undo takes all six back; Undo again (Redo) brings them again.
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "One\r");
+    EXPECT_EQ(StoryEdCommands().UndoLabel(), kLabelTypingRedo);
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "Oneabcdef\r");
+    // Typing over a selection that ends with the paragraph mark keeps the mark; Undo puts the
+    // replaced text back.
+    ASSERT_EQ(w->SelectStoryRange(0, 10, false), lc::kNoErr);
+    TypeSlowly(w, "X");
+    EXPECT_EQ(Text(w), "X\r");
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "Oneabcdef\r");
+}
+
+TEST_F(StoryEditingTest, BurstsStopAtTheirLimits)
+{
+    StoryEditorWindow* w = OpenWindow(std::string(300, 'x') + "\r", 300, 300);
+    ASSERT_NE(w, nullptr);
+    // 250 quick keys: one burst of 199, the rest still waiting.
+    const std::uint32_t before = w->Selection()->RangeStory()->Length();
+    TypeQuickly(w, std::string(250, 'k'));
+    EXPECT_EQ(w->Selection()->RangeStory()->Length(), before + kStoryBurstLimit);
+    EXPECT_EQ(WaitingChars(w), 250 - static_cast<int>(kStoryBurstLimit));
+    // 250 quick Backspaces: one deletion of 200 characters, one undo step.
+    StoryEdCommands().Forget(false);
+    TypeQuickly(w, std::string(250, '\b'));
+    EXPECT_EQ(w->Selection()->RangeStory()->Length(), before + kStoryBurstLimit - 200);
+    EXPECT_EQ(WaitingChars(w), 50);
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(w->Selection()->RangeStory()->Length(), before + kStoryBurstLimit);
+}
+
+TEST_F(StoryEditingTest, BackspacesAndDeletesComeBackInTheirOrder)
+{
+    StoryEditorWindow* w = OpenWindow("\r", 0, 0);
+    ASSERT_NE(w, nullptr);
+    TypeSlowly(w, "Hello");
+    TypeSlowly(w, "\b\b\b");
+    EXPECT_EQ(Text(w), "He\r");
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "Hello\r");
+    // Delete forward at the caret, twice, then Undo.
+    ASSERT_EQ(w->SelectStoryRange(1, 1, false), lc::kNoErr);
+    StoryDeleteKeys(w, true);
+    StoryDeleteKeys(w, true);
+    EXPECT_EQ(Text(w), "Hlo\r");
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "Hello\r");
+    // Nothing to delete at the ends: no command.
+    StoryEdCommands().Forget(false);
+    ASSERT_EQ(w->SelectStoryRange(0, 0, false), lc::kNoErr);
+    StoryDeleteKeys(w, false);
+    const std::uint32_t length = w->Selection()->RangeStory()->Length();
+    ASSERT_EQ(w->SelectStoryRange(length, length, false), lc::kNoErr);
+    StoryDeleteKeys(w, true);
+    EXPECT_EQ(StoryEdCommands().Pending(), nullptr);
+    EXPECT_EQ(Text(w), "Hello\r");
+}
+
+TEST_F(StoryEditingTest, SeveralBackspacesDeleteTheLinksOfTheTextBeforeTheCaret)
+{
+    // A link marker (18) two characters before the caret; text after the caret has none.
+    StoryEditorWindow* w = OpenWindow("ab\x12" "cdefgh\r", 5, 5);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NO_FATAL_FAILURE(RegisterLinks());
+    TypeQuickly(w, "\b\b\b\b");
+    EXPECT_EQ(Text(w), "aefgh\r");
+    // The range asked about is the one deleted, [1, 5), and its links went with it.
+    ASSERT_FALSE(m_links.asked.empty());
+    EXPECT_EQ(m_links.asked.front(), std::make_pair(1u, 5u));
+    ASSERT_EQ(m_links.deleted.size(), 1u);
+    EXPECT_EQ(m_links.deleted.front(), std::make_pair(1u, 5u));
+}
+
+TEST(StoryQuotes, ConvertQuotesByKindAndPosition)
+{
+    struct Case {
+        const char* burst;
+        std::int16_t kind;
+        std::int32_t before;   // -1: nothing before
+        std::vector<std::uint8_t> want;
+    };
+    const Case cases[] = {
+        {"'", 0, -1, {145}},                    // at a paragraph start: opening
+        {"'", 0, '\r', {145}},
+        {"'", 0, 'n', {146}},                   // after a letter: closing
+        {"a'b", 0, -1, {'a', 146, 'b'}},
+        {"(\"x\"", 0, -1, {'(', 147, 'x', 148}},
+        {"'", 3, -1, {161, 174}},               // a double-byte font: lead byte 161
+        {"x'", 3, -1, {'x', 161, 175}},
+        {"\"", 25, ' ', {161, 176}},
+        {"'", 7, -1, {'\''}},                   // no typographer's quotes for this kind
+    };
+    for (const Case& c : cases) {
+        std::uint8_t buffer[kStoryBurstBufferSize] = {};
+        std::size_t count = std::strlen(c.burst);
+        std::memcpy(buffer, c.burst, count);
+        ConvertQuotes(buffer, &count, sizeof buffer, c.kind, 0, c.before);
+        EXPECT_EQ(std::vector<std::uint8_t>(buffer, buffer + count), c.want) << c.burst << " kind " << c.kind;
+    }
+    // A full burst of apostrophes in a double-byte font fills the buffer exactly.
+    std::vector<std::uint8_t> burst(kStoryBurstBufferSize, 0);
+    std::fill_n(burst.begin(), kStoryBurstLimit, '\'');
+    std::size_t count = kStoryBurstLimit;
+    ConvertQuotes(burst.data(), &count, burst.size(), 3, 0, 'x');
+    ASSERT_EQ(count, 2 * kStoryBurstLimit);
+    for (std::size_t i = 0; i < count; i += 2) {
+        EXPECT_EQ(burst[i], 161);
+        EXPECT_EQ(burst[i + 1], 175);
+    }
+}
+
+TEST_F(StoryEditingTest, ABurstOfApostrophesInAKoreanFontGivesTwoBytesEach)
+{
+    StoryEditorWindow* w = OpenWindow("\xB0\xA1\r", 2, 2, kHangulFont);
+    ASSERT_NE(w, nullptr);
+    {
+        CurrentPubChange change;
+        change->settings.options1420 =
+            static_cast<std::uint16_t>(change->settings.options1420 | kTypographerQuotes);
+    }
+    TypeQuickly(w, std::string(kStoryBurstLimit, '\''));
+    const std::string text = Text(w);
+    ASSERT_EQ(text.size(), 3 + 2 * kStoryBurstLimit);
+    EXPECT_EQ(static_cast<std::uint8_t>(text[2]), 161);
+    EXPECT_EQ(static_cast<std::uint8_t>(text[3]), 175);
+    EXPECT_EQ(static_cast<std::uint8_t>(text[text.size() - 2]), 175);
+}
+
+TEST_F(StoryEditingTest, CutCopyAndPasteGoThroughTheClipboardSlots)
+{
+    StoryEditorWindow* w = OpenWindow("one two three\r", 4, 7);
+    ASSERT_NE(w, nullptr);
+    // An empty slot: nothing to paste, nothing pending.
+    ASSERT_EQ(EnsureClipboardSlots(), lc::kNoErr);
+    EXPECT_FALSE(StoryEdCanPaste());
+    EXPECT_EQ(StoryPasteAtSelection(w), kErrStoryEdPasteRefused);
+    EXPECT_EQ(StoryEdCommands().Pending(), nullptr);
+    EXPECT_EQ(Text(w), "one two three\r");
+    // Copy, and Undo after it changes no text.
+    ASSERT_EQ(StoryCopySelection(w), lc::kNoErr);
+    EXPECT_TRUE(StoryEdCanPaste());
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "one two three\r");
+    EXPECT_EQ(StoryEdCommands().UndoLabel(), kLabelCopyRedo);
+    // Paste at the end, twice over a selection, Undo of the paste.
+    ASSERT_EQ(w->SelectStoryRange(13, 13, false), lc::kNoErr);
+    ASSERT_EQ(StoryPasteAtSelection(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "one two threetwo\r");
+    ASSERT_EQ(w->SelectStoryRange(0, 3, false), lc::kNoErr);
+    ASSERT_EQ(StoryPasteAtSelection(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "two two threetwo\r");
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "one two threetwo\r");
+    // Cut, Undo, Redo.
+    ASSERT_EQ(w->SelectStoryRange(8, 13, false), lc::kNoErr);
+    ASSERT_EQ(StoryCutSelection(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "one two two\r");
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "one two threetwo\r");
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "one two two\r");
+    // The cut text is what Paste gives now; a cut of nothing is refused.
+    ASSERT_EQ(w->SelectStoryRange(0, 0, false), lc::kNoErr);
+    EXPECT_EQ(StoryCutSelection(w), kErrStoryEdCutFailed);
+    ASSERT_EQ(StoryPasteAtSelection(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "threeone two two\r");
+}
+
+TEST_F(StoryEditingTest, BoldAtACaretMakesOnlyTheNextCharactersBold)
+{
+    StoryEditorWindow* w = OpenWindow("plain\r", 5, 5);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(StoryTypeStyleCommand(w, kCmdTypeStyleBold), lc::kNoErr);
+    StoryStorage* storage = w->Selection()->RangeStory()->Storage();
+    lc::TypeSpec spec{};
+    lc::TypeSpec mask{};
+    ASSERT_EQ(GetRangeTypeSpec(storage, 0, 6, &spec, &mask), lc::kNoErr);
+    EXPECT_EQ(spec.styleBits & lc::kStyleBold, 0);   // the text is as it was
+    ASSERT_NE(StoryTypingSpec(w->Handle()), nullptr);
+    TypeSlowly(w, "B");
+    EXPECT_EQ(StoryTypingSpec(w->Handle()), nullptr);
+    ASSERT_EQ(GetRangeTypeSpec(storage, 5, 6, &spec, &mask), lc::kNoErr);
+    EXPECT_NE(spec.styleBits & lc::kStyleBold, 0);
+    ASSERT_EQ(GetRangeTypeSpec(storage, 4, 5, &spec, &mask), lc::kNoErr);
+    EXPECT_EQ(spec.styleBits & lc::kStyleBold, 0);
+    // Over a selection the text itself changes, and the tint service reports a change.
+    ASSERT_EQ(w->SelectStoryRange(0, 2, false), lc::kNoErr);
+    ASSERT_EQ(StoryTypeStyleCommand(w, kCmdTypeStyleBold), lc::kNoErr);
+    ASSERT_EQ(GetRangeTypeSpec(storage, 0, 2, &spec, &mask), lc::kNoErr);
+    EXPECT_NE(spec.styleBits & lc::kStyleBold, 0);
+    bool changed = false;
+    ASSERT_EQ(SetSelectionTypeWord28(w, 40, &changed), lc::kNoErr);
+    EXPECT_TRUE(changed);
+    ASSERT_EQ(GetRangeTypeSpec(storage, 0, 2, &spec, &mask), lc::kNoErr);
+    EXPECT_EQ(spec.tint, 40);
+    ASSERT_EQ(SetSelectionTypeWord28(w, 40, &changed), lc::kNoErr);
+    EXPECT_FALSE(changed);
+    // Through the open story list's wrappers, as scripts reach them.
+    ASSERT_EQ(ApplyStoryEdColor(3), lc::kNoErr);
+    ASSERT_EQ(GetRangeTypeSpec(storage, 0, 2, &spec, &mask), lc::kNoErr);
+    EXPECT_EQ(spec.color, 3);
+}
+
+TEST_F(StoryEditingTest, InputMethodTextIsOneTypingCommandAndBadBlocksAreRefused)
+{
+    StoryEditorWindow* w = OpenWindow("\r", 0, 0, kHangulFont);
+    ASSERT_NE(w, nullptr);
+    const std::string korean = "\xC7\xD1\xB1\xDB";   // two syllables in CP949
+    const auto block = [](const std::string& bytes) {
+        const HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+        std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
+        GlobalUnlock(h);
+        return h;
+    };
+    // At the block's start, and at the offset its second word holds.
+    const HGLOBAL plain = block(korean + std::string(1, '\0'));
+    std::string at(8, '\0');
+    at[4] = 8;
+    const HGLOBAL offset = block(at + "ab" + std::string(1, '\0'));
+    std::string past(8, '\0');
+    past[4] = 40;
+    const HGLOBAL outside = block(past + "ab" + std::string(1, '\0'));
+    const HGLOBAL unterminated = block("abc");
+    const HGLOBAL freed = block("zz" + std::string(1, '\0'));
+    GlobalFree(freed);
+    struct Case {
+        HGLOBAL handle;
+        WPARAM kind;
+        bool ok;
+        std::string text;
+    };
+    const Case cases[] = {
+        {plain, kImeReportString, true, korean}, {offset, kImeReportStringAt, true, "ab"},
+        {outside, kImeReportStringAt, false, ""}, {unterminated, kImeReportString, false, ""},
+        {freed, kImeReportString, false, ""},     {static_cast<HGLOBAL>(0x7777), kImeReportString, false, ""},
+        {plain, 0x0100, false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string text = "left over";
+        EXPECT_EQ(ReadImeReportText(c.handle, c.kind, &text), c.ok) << c.text;
+        EXPECT_EQ(text, c.text);
+    }
+    // Bad blocks reach the window and change nothing.
+    for (const HGLOBAL bad : {outside, unterminated, freed})
+        StoryImeMessage(w, WM_IME_REPORT, kImeReportString + (bad == outside ? 0x40 : 0),
+                        static_cast<LPARAM>(bad));
+    EXPECT_EQ(Text(w), "\r");
+    // The good ones, then a composed character: one typing command, one Undo.
+    EXPECT_EQ(StoryImeMessage(w, WM_IME_REPORT, kImeReportString, static_cast<LPARAM>(plain)), 1);
+    EXPECT_EQ(StoryImeMessage(w, WM_IME_CHAR, 0xB0A1, 0), 1);
+    EXPECT_EQ(Text(w), korean + "\xB0\xA1\r");
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "\r");
+    for (const HGLOBAL h : {plain, offset, outside, unterminated})
+        GlobalFree(h);
+}
+
+TEST_F(StoryEditingTest, KeysMoveTheCaretOverWholeCharacters)
+{
+    StoryEditorWindow* w = OpenWindow("a\xB0\xA1z word\rnext\r", 1, 1, kHangulFont);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(StoryKeyDown(w, VK_RIGHT, false, false));
+    EXPECT_EQ(Sel(w), std::make_pair(3u, 3u));   // over the double-byte character
+    EXPECT_TRUE(StoryKeyDown(w, VK_LEFT, true, false));
+    EXPECT_EQ(Sel(w), std::make_pair(1u, 3u));   // extending back over it
+    EXPECT_TRUE(StoryKeyDown(w, VK_RIGHT, false, false));
+    EXPECT_EQ(Sel(w), std::make_pair(3u, 3u));   // a selection collapses to its end
+    EXPECT_TRUE(StoryKeyDown(w, VK_END, false, true));
+    EXPECT_EQ(Sel(w).first, w->Selection()->RangeStory()->Length());
+    EXPECT_TRUE(StoryKeyDown(w, VK_HOME, false, true));
+    EXPECT_EQ(Sel(w), std::make_pair(0u, 0u));
+    EXPECT_TRUE(StoryKeyDown(w, VK_DOWN, false, false));
+    EXPECT_GE(Sel(w).first, 10u);                // on the second paragraph's line
+    EXPECT_FALSE(StoryKeyDown(w, VK_F1 + 4, false, false));
+    // Backspace behind the double-byte character deletes both bytes.
+    ASSERT_EQ(w->SelectStoryRange(3, 3, false), lc::kNoErr);
+    TypeSlowly(w, "\b");
+    EXPECT_EQ(Text(w), "az word\rnext\r");
+}
+
+TEST_F(StoryEditingTest, EditCommandsArriveThroughTheWindowAndItsMessages)
+{
+    StoryEditorWindow* w = OpenWindow("\r", 0, 0);
+    ASSERT_NE(w, nullptr);
+    for (const char c : std::string("Hello")) {
+        LRESULT result = 0;
+        EXPECT_TRUE(StoryEditMessage(w, WM_CHAR, static_cast<std::uint8_t>(c), 0, &result));
+    }
+    EXPECT_EQ(Text(w), "Hello\r");
+    EXPECT_TRUE(w->HandleMenuCommand(kCmdStoryUndo, false));
+    EXPECT_EQ(Text(w), "\r");
+    EXPECT_TRUE(w->HandleMenuCommand(kCmdStoryUndo, false));
+    EXPECT_EQ(Text(w), "Hello\r");
+    // The typing entry the open story list's callers use.
+    TypeInStoryEditor('!');
+    EXPECT_EQ(Text(w), "Hello!\r");
+    ASSERT_EQ(w->SelectStoryRange(0, 1, false), lc::kNoErr);
+    EXPECT_EQ(ClearStoryEdSelection(), lc::kNoErr);
+    EXPECT_EQ(Text(w), "ello!\r");
+}
+
+TEST_F(StoryEditingTest, TypingIntoTheMiddleOfAMegabyteStoryKeepsUp)
+{
+    std::string text;
+    while (text.size() < 1024 * 1024)
+        text += "The quick brown fox jumps over the lazy dog and runs on. ";
+    text += "\r";
+    StoryEditorWindow* w = OpenWindow(text, 512 * 1024, 512 * 1024);
+    ASSERT_NE(w, nullptr);
+    constexpr int kKeys = 2000;
+    double worst = 0;
+    const auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < kKeys; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        StoryKeyEvent key;
+        key.character = static_cast<std::uint8_t>('a' + i % 26);
+        StoryKeyChar(w, key);
+        worst = std::max(worst, std::chrono::duration<double, std::milli>(
+                                    std::chrono::steady_clock::now() - t0).count());
+    }
+    const double average = std::chrono::duration<double, std::milli>(
+                               std::chrono::steady_clock::now() - begin).count() / kKeys;
+    EXPECT_EQ(w->Selection()->RangeStory()->Length(), text.size() + kKeys);
+    RecordProperty("average_ms", std::to_string(average));
+    RecordProperty("worst_ms", std::to_string(worst));
+    std::printf("typing into a 1 MB story: %.3f ms a key on average, %.3f ms the slowest\n",
+                average, worst);
+}
+
+}  // namespace
