@@ -12,10 +12,14 @@
 #include "platform/win/Paint.h"
 #include "platform/win/Window.h"
 #include "store/services/StoryEditorServices.h"
+#include "text/RangeAttrs.h"
+#include "text/StoryObject.h"
 #include "text/TextRange.h"
+#include "text/TextScanners.h"
 #include "text/TypeCommands.h"
 
 #include <cstring>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -99,6 +103,58 @@ lc::ErrCode StoryClearSelection(StoryEditorWindow* window)
     return lc::kNoErr;
 }
 
+lc::ErrCode StoryRemoveAnnotations(StoryEditorWindow* window)
+{
+    TextSelection* selection = window ? window->Selection() : nullptr;
+    Story* story = selection ? selection->RangeStory() : nullptr;
+    if (!story || !story->Storage())
+        return lc::Fail(lc::kErrRefused);
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    StorySelectionOffsets(selection, &start, &end);
+    const lc::ErrCode err = ClearRangeAnnotations(story->Storage(), static_cast<std::int32_t>(start),
+                                                  static_cast<std::int32_t>(end));
+    if (err == lc::kNoErr && end > start)
+        NotifyRangeFormat(story, start, end - start, 0);
+    StoryEdCommands().Forget(false);
+    InvalidateRect(window->Handle(), nullptr, TRUE);
+    return err;
+}
+
+lc::ErrCode StoryExpandMarkers(StoryEditorWindow* window)
+{
+    TextSelection* selection = window ? window->Selection() : nullptr;
+    Story* story = selection ? selection->RangeStory() : nullptr;
+    if (!story || !story->Storage())
+        return lc::Fail(lc::kErrRefused);
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    StorySelectionOffsets(selection, &start, &end);
+    lc::ErrCode err = lc::kNoErr;
+    for (std::uint32_t at = start; at < end && err == lc::kNoErr;) {
+        RangeAttrRun run{};
+        if (StoryCharReader(story->TextBuffer()).Byte(at) != kRangeAttrMarkerChar ||
+            ReadRangeAttrRun(story->Storage(), static_cast<std::int32_t>(at), &run) != lc::kNoErr ||
+            !IsRangeAttrMarker(run)) {
+            ++at;
+            continue;
+        }
+        // The marker gives way to its text, never more than the run's text field holds.
+        const std::uint16_t length = RangeAttrTextLength(run);
+        err = DeleteStoryTextRange(selection, at, at + 1);
+        if (err == lc::kNoErr && length > 0)
+            err = selection->InsertRangeText(run.text, length, 0, false, nullptr);
+        if (err != lc::kNoErr)
+            break;
+        at += length;
+        end = end - 1 + length;
+    }
+    SelectStoryOffsets(selection, start, std::min(end, story->Length()));
+    StoryEdCommands().Forget(false);
+    InvalidateRect(window->Handle(), nullptr, TRUE);
+    return err;
+}
+
 bool StoryEditMenuCommand(StoryEditorWindow* window, std::uint16_t command, bool)
 {
     if (!window)
@@ -119,6 +175,12 @@ bool StoryEditMenuCommand(StoryEditorWindow* window, std::uint16_t command, bool
         return true;
     case kCmdStoryClear:
         lc::IgnoreCode(StoryClearSelection(window), "nothing selected");
+        return true;
+    case kCmdRemoveAnnotations:
+        lc::IgnoreCode(StoryRemoveAnnotations(window), "the annotations stay");
+        return true;
+    case kCmdExpandMarkers:
+        lc::IgnoreCode(StoryExpandMarkers(window), "the markers left stay");
         return true;
     default:
         break;

@@ -19,6 +19,10 @@ inline constexpr std::uint16_t kCmdStoryCopy = 772;
 inline constexpr std::uint16_t kCmdStoryPaste = 773;
 inline constexpr std::uint16_t kCmdStoryClear = 774;
 inline constexpr std::uint16_t kCmdStoryPasteSpecial = 799;
+// The range-attribute commands of the story editor: annotations of the selection removed, and
+// its markers expanded into their text.
+inline constexpr std::uint16_t kCmdRemoveAnnotations = 23302;
+inline constexpr std::uint16_t kCmdExpandMarkers = 23303;
 
 // Undo (Redo), Cut, Copy, Paste and Clear at the window's selection: the command submitted
 // to the Edit command set and the active end shown. The command's code.
@@ -27,6 +31,10 @@ lc::ErrCode StoryCutSelection(StoryEditorWindow* window);
 lc::ErrCode StoryCopySelection(StoryEditorWindow* window);
 lc::ErrCode StoryPasteAtSelection(StoryEditorWindow* window);
 lc::ErrCode StoryClearSelection(StoryEditorWindow* window);
+// Commands 23302 and 23303 over the window's selection; the selection covers the expanded
+// text afterwards.
+lc::ErrCode StoryRemoveAnnotations(StoryEditorWindow* window);
+lc::ErrCode StoryExpandMarkers(StoryEditorWindow* window);
 
 // The window's editing and formatting commands; false for a command that is not one.
 bool StoryEditMenuCommand(StoryEditorWindow* window, std::uint16_t command, bool shift);

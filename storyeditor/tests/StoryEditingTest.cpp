@@ -19,6 +19,8 @@
 #include "store/services/HyperlinkServices.h"
 #include "store/services/StoryEditorServices.h"
 #include "text/AttrRuns.h"
+#include "text/RangeAttrs.h"
+#include "text/StoryEdit.h"
 #include "text/OpenStoryList.h"
 #include "text/StoryObject.h"
 #include "text/StoryTextBuffer.h"
@@ -28,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -515,6 +518,59 @@ TEST_F(StoryEditingTest, TypingIntoTheMiddleOfAMegabyteStoryKeepsUp)
     RecordProperty("worst_ms", std::to_string(worst));
     std::printf("typing into a 1 MB story: %.3f ms a key on average, %.3f ms the slowest\n",
                 average, worst);
+}
+
+}  // namespace
+
+namespace {
+
+class StoryMarkerTest : public StoryEditingTest {
+protected:
+    // "ab", a marker standing for `text` (its stored length `stored`), "cd".
+    StoryEditorWindow* OpenWithMarker(const std::string& text, std::uint16_t stored)
+    {
+        SetText("ab");
+        RangeAttrRun run{};
+        run.kind = kRangeAttrMarker;
+        run.textLength = stored;
+        std::memcpy(run.text, text.data(), std::min(text.size(), sizeof run.text));
+        lc::TypeSpec type{};
+        EXPECT_EQ(InsertStoryText(m_story->Storage(), -2, 1, "\x14",
+                                  reinterpret_cast<const std::uint8_t*>(&type), nullptr, nullptr,
+                                  nullptr, nullptr, reinterpret_cast<const std::uint8_t*>(&run),
+                                  nullptr),
+                  lc::kNoErr);
+        EXPECT_EQ(InsertStoryText(m_story->Storage(), -2, 3, "cd\r",
+                                  reinterpret_cast<const std::uint8_t*>(&type), nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr),
+                  lc::kNoErr);
+        m_storyId = m_story->Ref()->StoryId();
+        delete m_story;
+        m_story = nullptr;
+        EXPECT_EQ(OpenStoryEditorAt(m_ctx.store, m_storyId, 0, 5), lc::kNoErr);
+        return CurrentStoryEditorWindow();
+    }
+};
+
+TEST_F(StoryMarkerTest, ExpandingAMarkerInsertsItsTextAndNoMoreThanItsField)
+{
+    StoryEditorWindow* w = OpenWithMarker("note", 4);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->HandleMenuCommand(kCmdExpandMarkers, false));
+    EXPECT_EQ(Text(w), "abnotecd\r");
+    EXPECT_EQ(Sel(w), std::make_pair(0u, 8u));   // the selection grew with the text
+    // Again: no marker is left, nothing changes.
+    EXPECT_EQ(StoryExpandMarkers(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "abnotecd\r");
+}
+
+TEST_F(StoryMarkerTest, AStoredTextLengthPastTheFieldIsClamped)
+{
+    const std::string forty(kRangeAttrTextSize, 'x');
+    StoryEditorWindow* w = OpenWithMarker(forty, 200);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(StoryExpandMarkers(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "ab" + forty + "cd\r");
 }
 
 }  // namespace
