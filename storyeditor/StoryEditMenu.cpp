@@ -1,5 +1,6 @@
 #include "storyeditor/StoryEditMenu.h"
 
+#include "storyeditor/StoryContextMenu.h"
 #include "storyeditor/StoryEditCommands.h"
 #include "storyeditor/StoryFormat.h"
 #include "storyeditor/StoryIme.h"
@@ -215,6 +216,15 @@ bool StoryEditMessage(StoryEditorWindow* window, UINT message, WPARAM wParam, LP
     case WM_KEYDOWN:
         return StoryKeyDown(window, static_cast<std::uint32_t>(wParam), GetKeyState(VK_SHIFT) < 0,
                             GetKeyState(VK_CONTROL) < 0);
+    case WM_CONTEXTMENU: {
+        // From the keyboard the point is (-1, -1).
+        POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        const bool keyboard = at.x == -1 && at.y == -1;
+        if (!keyboard)
+            ScreenToClient(window->Handle(), &at);
+        ShowStoryContextMenu(window, at, keyboard);
+        return true;
+    }
     case WM_IME_REPORT:
     case WM_IME_CHAR:
         *result = StoryImeMessage(window, message, wParam, lParam);

@@ -1,3 +1,4 @@
+#include "storyeditor/StoryContextMenu.h"
 #include "storyeditor/StoryEditCommands.h"
 #include "storyeditor/StoryEditMenu.h"
 #include "storyeditor/StoryFormat.h"
@@ -8,9 +9,12 @@
 #include "storyeditor/tests/LayoutFixture.h"
 
 #include "edit/clipboard/CopyPaste.h"
+#include "foundation/ResourceStrings.h"
+#include "platform/resources/Resources.h"
 #include "edit/clipboard/EditOps.h"
 #include "platform/win/GlobalMemory.h"
 #include "platform/win/Input.h"
+#include "platform/win/Menu.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Window.h"
 #include "store/NeutralServices.h"
@@ -571,6 +575,62 @@ TEST_F(StoryMarkerTest, AStoredTextLengthPastTheFieldIsClamped)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(StoryExpandMarkers(w), lc::kNoErr);
     EXPECT_EQ(Text(w), "ab" + forty + "cd\r");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StoryEditingTest, TheContextMenuOffersTheCommandsTheSelectionAllows)
+{
+    StoryEditorWindow* w = OpenWindow("one two\r", 0, 0);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(EnsureClipboardSlots(), lc::kNoErr);
+    const auto state = [](HMENU popup, UINT item) {
+        return GetMenuState(popup, item, MF_BYCOMMAND) & (MF_GRAYED | MF_CHECKED);
+    };
+    // The menu comes from the Korean resource library.
+    HMODULE library = 0;
+    ASSERT_EQ(ResLoadModuleFile(lc::testpaths::KoResourceLibrary().c_str(), &library), lc::kNoErr);
+    lc::SetResourceModules(library, 0);
+    struct Unload {
+        HMODULE library;
+        ~Unload()
+        {
+            lc::SetResourceModules(0, 0);
+            lc::IgnoreCode(ResFreeModule(library), "the test's own copy");
+        }
+    } unload{library};
+    // A caret and an empty clipboard: nothing to cut, copy, clear or paste.
+    HMENU popup = 0;
+    HMENU menu = LoadStoryContextMenu(w, &popup);
+    ASSERT_NE(menu, static_cast<HMENU>(0)) << "menu 18176 in the resource library";
+    for (const UINT item : {kCtxCut, kCtxCopy, kCtxClear, kCtxPaste})
+        EXPECT_EQ(state(popup, item), MF_GRAYED) << item;
+    EXPECT_EQ(state(popup, kCtxStyleColumn), w->StyleColumnWanted() ? MF_CHECKED : 0u);
+    DestroyMenu(menu);
+    // A selection that was copied: everything enabled.
+    ASSERT_EQ(w->SelectStoryRange(4, 7, false), lc::kNoErr);
+    ASSERT_EQ(StoryCopySelection(w), lc::kNoErr);
+    menu = LoadStoryContextMenu(w, &popup);
+    ASSERT_NE(menu, static_cast<HMENU>(0));
+    for (const UINT item : {kCtxCut, kCtxCopy, kCtxClear, kCtxPaste})
+        EXPECT_EQ(state(popup, item), 0u) << item;
+    DestroyMenu(menu);
+    // The point test: inside the highlighted "two", not on "one".
+    StoryTextLayout* layout = w->Layout();
+    const std::int16_t y = static_cast<std::int16_t>((layout->LineTop(0) + layout->LineBottom(0)) / 2);
+    POINT inside{0, y};
+    POINT outside{0, y};
+    for (int x = 0; x < 400; ++x) {
+        const std::uint32_t at = w->HitTestPoint(POINT{x, y});
+        if (at == 5 && inside.x == 0)
+            inside.x = x;
+        if (at == 1 && outside.x == 0)
+            outside.x = x;
+    }
+    EXPECT_TRUE(IsPointInSelection(w, inside));
+    EXPECT_FALSE(IsPointInSelection(w, outside));
 }
 
 }  // namespace
