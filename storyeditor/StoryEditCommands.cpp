@@ -310,6 +310,13 @@ lc::ErrCode StoryEditCommandSet::Submit(std::unique_ptr<StoryEditCommand> comman
     return err;
 }
 
+StoryEditCommand* StoryEditCommandSet::PendingFor(TextSelection* selection)
+{
+    if (m_pending && m_pending->Selection() != selection)
+        Forget(false);
+    return m_pending.get();
+}
+
 lc::ErrCode StoryEditCommandSet::UndoPending()
 {
     if (!m_pending)

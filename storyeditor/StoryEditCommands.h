@@ -72,6 +72,7 @@ public:
     virtual lc::ErrCode Undo() = 0;
     virtual lc::ErrCode Redo() = 0;
     [[nodiscard]] bool Undone() const { return m_undone; }
+    [[nodiscard]] TextSelection* Selection() const { return m_selection; }
 
 protected:
     StoryEditCommandSet* m_set;
@@ -146,6 +147,9 @@ public:
     // The pending kind becomes 0; unless `keep` the command goes and the label is the default.
     void Forget(bool keep);
     [[nodiscard]] StoryEditCommand* Pending() const { return m_pending.get(); }
+    // The pending command when it edits `selection` (a window's); one made in another window
+    // is forgotten (that window's selection may be gone) and null answered.
+    StoryEditCommand* PendingFor(TextSelection* selection);
     [[nodiscard]] std::int32_t PendingKind() const { return m_pendingKind; }
     // The Undo item's label while a command is pending, else 0.
     [[nodiscard]] std::uint16_t UndoLabel() const { return m_pending ? m_label : 0; }

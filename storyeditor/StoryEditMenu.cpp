@@ -71,6 +71,9 @@ StoryEditorWindow* Of(HWND window)
 
 lc::ErrCode StoryUndoLastEdit(StoryEditorWindow* window)
 {
+    if (!window || !window->Selection())
+        return lc::Fail(lc::kErrRefused);
+    static_cast<void>(StoryEdCommands().PendingFor(window->Selection()));
     const lc::ErrCode err = StoryEdCommands().UndoPending();
     ShowAfterEdit(window);
     return err;

@@ -240,7 +240,7 @@ lc::ErrCode StoryTypeBurst(StoryEditorWindow* window, const char* text, std::uin
     StoryEditCommandSet& set = StoryEdCommands();
     set.SetTypedText(text, length);
     lc::ErrCode err = lc::kNoErr;
-    if (set.PendingKind() == kEditKindTyping && set.Pending())
+    if (set.PendingKind() == kEditKindTyping && set.PendingFor(window->Selection()))
         err = set.Submit(nullptr, kEditKindTyping);
     else
         err = set.Submit(std::make_unique<StoryTypingCommand>(&set, window->Selection()),
@@ -376,7 +376,7 @@ void StoryDeleteKeys(StoryEditorWindow* window, bool forward)
     set.SetDeleteDirection(direction);
     LCSetupAndDispatchEvent(kEventStoryBeforeDelete, nullptr);
     lc::ErrCode err = lc::kNoErr;
-    if (set.PendingKind() == kEditKindDeleting && set.Pending())
+    if (set.PendingKind() == kEditKindDeleting && set.PendingFor(selection))
         err = set.Submit(nullptr, kEditKindDeleting);
     else
         err = set.Submit(std::make_unique<StoryDeleteCommand>(&set, selection), kEditKindDeleting);

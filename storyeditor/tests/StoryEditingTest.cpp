@@ -429,3 +429,29 @@ TEST_F(StoryEditingTest, TheContextMenuOffersTheCommandsTheSelectionAllows)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StoryEditingTest, UndoInAnotherWindowDoesNotReachAClosedWindowsCommand)
+{
+    StoryEditorWindow* first = OpenWindow("first\r", 5, 5);
+    ASSERT_NE(first, nullptr);
+    TypeSlowly(first, "ab");
+    ASSERT_NE(StoryEdCommands().Pending(), nullptr);
+    // A second window on a story of its own; the first one closes.
+    ASSERT_EQ(OpenStoryEditorAt(m_ctx.store, -1, 0, 0), lc::kNoErr);
+    StoryEditorWindow* second = CurrentStoryEditorWindow();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    first->SetAnswerGiven(true);
+    first->CloseStoryWindow(0);
+    // Undo there has nothing of its own to undo; typing there starts its own command.
+    EXPECT_EQ(StoryUndoLastEdit(second), lc::kNoErr);
+    EXPECT_EQ(StoryEdCommands().Pending(), nullptr);
+    TypeSlowly(second, "x");
+    EXPECT_EQ(Text(second), "x");
+    ASSERT_EQ(StoryUndoLastEdit(second), lc::kNoErr);
+    EXPECT_EQ(Text(second), "");
+}
+
+}  // namespace
