@@ -695,18 +695,6 @@ const std::vector<AwaitedService>& AwaitedServices()
         // FIXME(print settings): the print and tiling words of the print dialog's record.
         {"app", "getPrintTilingWords", "print settings"},
         // FIXME(story windows): typing, editing and formatting in the story editor's windows.
-        {"storyeditor", "storyWindowTypingSpec", "story windows"},
-        {"storyeditor", "unlockStoryWindowTypingSpec", "story windows"},
-        {"storyeditor", "dropStoryWindowTypingSpec", "story windows"},
-        {"storyeditor", "setStoryWindowTypingSpec", "story windows"},
-        {"storyeditor", "typeInStoryWindow", "story windows"},
-        {"storyeditor", "clearStoryWindowSelection", "story windows"},
-        {"storyeditor", "applyStoryWindowColor", "story windows"},
-        {"storyeditor", "applyStoryWindowTint", "story windows"},
-        {"storyeditor", "copyStoryWindowSelection", "story windows"},
-        {"storyeditor", "cutStoryWindowSelection", "story windows"},
-        {"storyeditor", "pasteIntoStoryWindow", "story windows"},
-        {"storyeditor", "forgetStoryEdUndo", "story windows"},
         {"storyeditor", "openHeldStory", "story windows"},
         // FIXME(open story list): the stories open for editing.
         {"text/stories", "removeBlockText", "open story list"},

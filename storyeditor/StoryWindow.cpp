@@ -1,6 +1,7 @@
 #include "storyeditor/StoryWindow.h"
 
 #include "storyeditor/StoryDisplayFont.h"
+#include "storyeditor/StoryEditMenu.h"
 #include "storyeditor/StoryTextLayout.h"
 
 #include "foundation/ResourceStrings.h"
@@ -438,9 +439,7 @@ bool StoryEditorWindow::HandleMenuCommand(std::uint16_t command, bool shift)
         ToggleStyleColumn();
         return true;
     default:
-        // Typing, editing and formatting commands are not the window's yet: the main window
-        // handles what it can.
-        return false;
+        return StoryEditMenuCommand(this, command, shift);
     }
 }
 
@@ -950,8 +949,12 @@ LRESULT StoryWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (window->HandleMenuCommand(LOWORD(wParam), GetKeyState(VK_SHIFT) < 0))
             return 0;
         return SendMessageA(GetParent(hwnd) ? GetParent(hwnd) : hwnd, message, wParam, lParam);
-    default:
+    default: {
+        LRESULT edited = 0;
+        if (StoryEditMessage(window, message, wParam, lParam, &edited))
+            return edited;
         return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
     }
 }
 
@@ -1076,5 +1079,6 @@ lc::ErrCode RegisterStoryWindowServices()
             static_cast<void>(w->HandleMenuCommand(command, false));
     };
     table.isStoryEditorActive = &IsStoryEditorActive;
+    SetStoryEditEntries(&table);
     return RegisterServices(table);
 }

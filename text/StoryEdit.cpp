@@ -1,5 +1,7 @@
 #include "text/StoryEdit.h"
 
+#include "text/RangeAttrs.h"
+
 #include "text/RunLists.h"
 #include "text/TextCursor.h"
 
@@ -275,12 +277,16 @@ lc::ErrCode DeleteStoryText(StoryStorage* storage, std::int32_t position, std::u
     if (lc::ErrCode err = FSChangeElements(storage->lists[kSlotChars], 1, position, count, 0, 0);
         err != lc::kNoErr)
         return err;
-    // FIXME: the range-attribute runs go through the dialogs' DeleteRangeAttrRuns, which keeps
-    // the feature records, once dialogs/ registers it; until then they shrink as the others.
+    // The range-attribute runs lose the annotations the deleted text touched.
     constexpr int kOrder[] = {kSlotTypeSpecs,   kSlotParaSpecs,  kSlotTabSpecs,
                               kSlotInlineObjects, kSlotLinkMarkers, kSlotRangeAttrs,
                               kSlotCharFeatures};
     for (int slot : kOrder) {
+        if (slot == kSlotRangeAttrs) {
+            if (lc::ErrCode err = DeleteRangeAttrRuns(storage, position, count); err != lc::kNoErr)
+                return err;
+            continue;
+        }
         if (lc::ErrCode err = ShrinkListRuns(storage, storage->lists[slot],
                                              CacheOfSlot(storage, slot), position, count);
             err != lc::kNoErr)

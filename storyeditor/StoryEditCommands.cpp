@@ -1,0 +1,607 @@
+#include "storyeditor/StoryEditCommands.h"
+
+#include "edit/TextUndo.h"
+#include "edit/clipboard/CopyPaste.h"
+#include "edit/clipboard/EditOps.h"
+#include "platform/store/Store.h"
+#include "store/PubContext.h"
+#include "store/services/HyperlinkServices.h"
+#include "text/OpenStoryList.h"
+#include "text/ScratchStory.h"
+#include "text/Story.h"
+#include "text/StoryObject.h"
+#include "text/StoryTextBuffer.h"
+#include "text/TextSpecs.h"
+#include "text/TextRange.h"
+#include "text/TextScanners.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const HyperlinkServices* Links()
+{
+    const HyperlinkServices* links = nullptr;
+    return GetServices(&links) == lc::kNoErr ? links : nullptr;
+}
+
+// A new empty story of `ctx` (plain, as clipboard stories are) held by a scratch object.
+lc::ErrCode MakeHolder(const PUBCONTEXT* ctx, std::unique_ptr<ScratchStory>* out)
+{
+    StoryStorage* storage = nullptr;
+    if (lc::ErrCode err = CreateStoryOfKind(ctx, 1, &storage); err != lc::kNoErr)
+        return err;
+    const std::int32_t id = storage->storyId;
+    if (lc::ErrCode err = CloseStoryStorage(storage); err != lc::kNoErr) {
+        lc::IgnoreCode(DeleteStory(ctx, id), "not handed out");
+        return err;
+    }
+    if (lc::ErrCode err = ScratchStory::Create(ctx, id, true, out); err != lc::kNoErr) {
+        lc::IgnoreCode(DeleteStory(ctx, id), "not handed out");
+        return err;
+    }
+    return lc::kNoErr;
+}
+
+// The holder of `slot`, made when missing; null when it cannot be.
+ScratchStory* Holder(std::unique_ptr<ScratchStory>* slot)
+{
+    if (*slot && (*slot)->Error() == lc::kNoErr)
+        return slot->get();
+    slot->reset();
+    PUBCONTEXT ctx{};
+    if (ScratchPubContext(&ctx) != lc::kNoErr || MakeHolder(&ctx, slot) != lc::kNoErr)
+        return nullptr;
+    return slot->get();
+}
+
+void DropHolder(std::unique_ptr<ScratchStory>* slot)
+{
+    if (!*slot)
+        return;
+    const std::int32_t id = (*slot)->StoryId();
+    slot->reset();
+    PUBCONTEXT ctx{};
+    if (ScratchPubContext(&ctx) == lc::kNoErr)
+        lc::IgnoreCode(DeleteStory(&ctx, id), "a story the scratch store keeps harms nothing");
+}
+
+// Copies [start, end) of the selection's story to the holder's start or end.
+lc::ErrCode KeepText(ScratchStory* holder, TextSelection* selection, std::uint32_t start,
+                     std::uint32_t end, bool atEnd)
+{
+    Story* story = selection->RangeStory();
+    if (!holder || !story || !story->Storage())
+        return lc::Fail(kErrScratchCopyIn);
+    if (end <= start)
+        return lc::kNoErr;
+    return holder->CopyIn(story->Storage(), static_cast<std::int32_t>(start),
+                          static_cast<std::int32_t>(end), atEnd);
+}
+
+void NotifyRange(TextSelection* selection, std::uint32_t start, std::uint32_t end)
+{
+    if (Story* story = selection->RangeStory(); story && end > start)
+        NotifyRangeFormat(story, start, end - start, 0);
+}
+
+// The slot's stories, in list order.
+std::vector<std::int32_t> SlotStories(const PUBCONTEXT* slot)
+{
+    std::vector<std::int32_t> ids;
+    if (!slot || slot->store == 0 || slot->storyListId <= 0)
+        return ids;
+    HSTORELIST list = 0;
+    if (FSOpenList(slot->store, slot->storyListId, 0, &list) != lc::kNoErr)
+        return ids;
+    const std::uint32_t count = FSGetListElementCount(list);
+    for (std::uint32_t i = 0; i < count; ++i)
+        ids.push_back(FSIdAtIndex(list, static_cast<std::int32_t>(i)));
+    lc::IgnoreCode(FSCloseList(list), "opened read-only");
+    return ids;
+}
+
+bool SlotHoldsText(const PUBCONTEXT* slot)
+{
+    return slot && (slot->flags & kSlotHasSelectedText) != 0 &&
+           (slot->flags & kSlotHasTextBlocks) != 0;
+}
+
+// The selection's text into the next clipboard slot, which becomes current.
+lc::ErrCode CopySelectionToSlot(TextSelection* selection)
+{
+    if (EnsureClipboardSlots() != lc::kNoErr || CheckEditOp(kEditOpCopy) != lc::kNoErr)
+        return lc::Fail(kErrStoryEdCopyFailed);
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    StorySelectionOffsets(selection, &start, &end);
+    if (end <= start)
+        return lc::kNoErr;
+    PUBCONTEXT* slot = GetClipboardSlot();
+    if (!slot || ClearClipboardSlot(slot) != lc::kNoErr) {
+        static_cast<void>(GetClipboardSlot());
+        return lc::Fail(kErrStoryEdCopyFailed);
+    }
+    std::unique_ptr<ScratchStory> holder;
+    lc::ErrCode err = MakeHolder(slot, &holder);
+    if (err == lc::kNoErr) {
+        slot->flags |= kSlotHasSelectedText | kSlotHasTextBlocks;
+        err = KeepText(holder.get(), selection, start, end, true);
+    }
+    holder.reset();
+    if (err != lc::kNoErr) {
+        lc::IgnoreCode(ClearClipboardSlot(slot), "the slot is left empty either way");
+        static_cast<void>(GetClipboardSlot());
+        FinishEditOp(kEditOpCopy, kErrStoryEdCopyFailed);
+        return lc::Fail(kErrStoryEdCopyFailed);
+    }
+    FinishEditOp(kEditOpCopy, lc::kNoErr);
+    return lc::kNoErr;
+}
+
+// The current slot's stories inserted at the selection (which is replaced); *count the
+// characters inserted. The text removed goes to `removed` first when given.
+lc::ErrCode PasteSlotAtSelection(TextSelection* selection, ScratchStory* removed,
+                                 std::uint32_t* count)
+{
+    *count = 0;
+    PUBCONTEXT* slot = CurrentClipboardSlot();
+    if (!SlotHoldsText(slot))
+        return lc::Fail(kErrStoryEdPasteFailed);
+    const std::vector<std::int32_t> ids = SlotStories(slot);
+    if (ids.empty())
+        return lc::Fail(kErrStoryEdPasteFailed);
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    StorySelectionOffsets(selection, &start, &end);
+    if (end > start) {
+        if (removed)
+            if (lc::ErrCode err = KeepText(removed, selection, start, end, true); err != lc::kNoErr)
+                return err;
+        if (lc::ErrCode err = DeleteStoryTextRange(selection, start, end); err != lc::kNoErr)
+            return err;
+    }
+    for (const std::int32_t id : ids) {
+        std::unique_ptr<ScratchStory> story;
+        if (ScratchStory::Create(slot, id, true, &story) != lc::kNoErr)
+            return lc::Fail(kErrStoryEdSlotUnreadable);
+        std::uint32_t inserted = 0;
+        if (lc::ErrCode err = InsertHolderAtSelection(selection, story.get(), &inserted);
+            err != lc::kNoErr) {
+            // What was taken out goes back.
+            std::uint32_t back = 0;
+            if (removed && *count == 0)
+                lc::IgnoreCode(InsertHolderAtSelection(selection, removed, &back),
+                               "the paste's own failure is the answer");
+            return err;
+        }
+        *count += inserted;
+    }
+    return lc::kNoErr;
+}
+
+}  // namespace
+
+// ---- helpers -------------------------------------------------------------------------------
+
+void StorySelectionOffsets(TextSelection* selection, std::uint32_t* start, std::uint32_t* end)
+{
+    selection->UpdateRange();
+    *start = TextPosOffset(selection->Start());
+    *end = TextPosOffset(selection->End());
+}
+
+void SelectStoryOffsets(TextSelection* selection, std::uint32_t start, std::uint32_t end)
+{
+    TextPos at{};
+    CopyTextPosBias(&at, selection->Start(), 1);
+    SetTextPosOffset(&at, start);
+    selection->CollapseTo(&at);
+    ReleaseTextPos(&at);
+    if (end > start)
+        selection->ExtendBy(static_cast<std::int32_t>(end - start));
+}
+
+lc::ErrCode DeleteStoryTextRange(TextSelection* selection, std::uint32_t start, std::uint32_t end)
+{
+    Story* story = selection->RangeStory();
+    if (!story)
+        return lc::Fail(lc::kErrRefused);
+    end = std::min(end, story->Length());
+    if (end <= start) {
+        SelectStoryOffsets(selection, std::min(start, story->Length()), std::min(start, story->Length()));
+        return lc::kNoErr;
+    }
+    const HSTORE store = story->Ref()->Publication().store;
+    const std::int32_t id = story->Ref()->StoryId();
+    const HyperlinkServices* links = Links();
+    if (links) {
+        links->deleteRangeHyperlinks(store, id, start, end);
+        // The pieces between link markers go from the end back, each after its links.
+        while (end > start && links->rangeHasLinkMarkers(store, id, start, end)) {
+            std::uint32_t piece = start;
+            std::int16_t open = 0;
+            if (lc::ErrCode err = links->deleteTextLinks(store, id, start, end, &piece, &open);
+                err != lc::kNoErr)
+                return err;
+            piece = std::clamp(piece, start, end);
+            SelectStoryOffsets(selection, piece, end);
+            if (lc::ErrCode err = selection->DeleteRangeText(0); err != lc::kNoErr)
+                return err;
+            end = piece;
+        }
+    }
+    if (end > start) {
+        SelectStoryOffsets(selection, start, end);
+        if (lc::ErrCode err = selection->DeleteRangeText(0); err != lc::kNoErr)
+            return err;
+    }
+    SelectStoryOffsets(selection, start, start);
+    return lc::kNoErr;
+}
+
+lc::ErrCode InsertHolderAtSelection(TextSelection* selection, ScratchStory* holder,
+                                    std::uint32_t* count)
+{
+    *count = 0;
+    if (!holder)
+        return lc::Fail(kErrScratchCopyOut);
+    const std::uint32_t length = holder->Length();
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    StorySelectionOffsets(selection, &start, &end);
+    if (length == 0) {
+        if (end > start)
+            return DeleteStoryTextRange(selection, start, end);
+        return lc::kNoErr;
+    }
+    if (lc::ErrCode err = selection->PasteIntoRange(holder); err != lc::kNoErr)
+        return err;
+    SelectStoryOffsets(selection, start + length, start + length);
+    *count = length;
+    return lc::kNoErr;
+}
+
+bool StoryEdCanPaste()
+{
+    const PUBCONTEXT* slot = CurrentClipboardSlot();
+    return SlotHoldsText(slot) && !SlotStories(slot).empty();
+}
+
+// ---- the set -------------------------------------------------------------------------------
+
+StoryEditCommandSet::StoryEditCommandSet() = default;
+
+StoryEditCommandSet::~StoryEditCommandSet()
+{
+    m_pending.reset();
+    ReleaseHolders();
+}
+
+StoryEditCommandSet& StoryEdCommands()
+{
+    static StoryEditCommandSet set;
+    return set;
+}
+
+ScratchStory* StoryEditCommandSet::Removed() { return Holder(&m_removed); }
+ScratchStory* StoryEditCommandSet::Added() { return Holder(&m_added); }
+
+void StoryEditCommandSet::ReleaseHolders()
+{
+    DropHolder(&m_removed);
+    DropHolder(&m_added);
+}
+
+lc::ErrCode StoryEditCommandSet::Submit(std::unique_ptr<StoryEditCommand> command, std::int32_t kind)
+{
+    if (command) {
+        Forget(false);
+        m_pending = std::move(command);
+        m_pendingKind = kind;
+    }
+    if (!m_pending)
+        return lc::kNoErr;
+    const lc::ErrCode err = m_pending->Do();
+    if (err != lc::kNoErr)
+        Forget(false);
+    return err;
+}
+
+StoryEditCommand* StoryEditCommandSet::PendingFor(TextSelection* selection)
+{
+    if (m_pending && m_pending->Selection() != selection)
+        Forget(false);
+    return m_pending.get();
+}
+
+lc::ErrCode StoryEditCommandSet::UndoPending()
+{
+    if (!m_pending)
+        return lc::kNoErr;
+    const lc::ErrCode err = m_pending->Undone() ? m_pending->Redo() : m_pending->Undo();
+    // A run of typing or deleting does not continue across an Undo.
+    m_pendingKind = kEditKindOther;
+    if (err != lc::kNoErr)
+        Forget(false);
+    return err;
+}
+
+void StoryEditCommandSet::Forget(bool keep)
+{
+    m_pendingKind = kEditKindOther;
+    if (keep)
+        return;
+    m_label = kLabelNothing;
+    m_pending.reset();
+}
+
+// ---- typing --------------------------------------------------------------------------------
+
+lc::ErrCode StoryTypingCommand::Do()
+{
+    const char* text = m_set->TypedText();
+    const std::uint16_t count = m_set->TypedCount();
+    if (!text || count == 0)
+        return lc::kNoErr;
+    Story* story = m_selection->RangeStory();
+    if (!story)
+        return lc::Fail(lc::kErrRefused);
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    StorySelectionOffsets(m_selection, &start, &end);
+    if (end > start && text[0] != '\r') {
+        // A selection ending with a paragraph mark keeps the mark.
+        StoryCharReader reader(story->TextBuffer());
+        if (reader.Byte(end - 1) == '\r')
+            --end;
+    }
+    if (m_first) {
+        ScratchStory* removed = m_set->Removed();
+        ScratchStory* added = m_set->Added();
+        if (!removed || !added || removed->Clear() != lc::kNoErr || added->Clear() != lc::kNoErr)
+            return lc::Fail(kErrScratchCreate);
+        if (lc::ErrCode err = KeepText(removed, m_selection, start, end, true); err != lc::kNoErr)
+            return err;
+        m_typedStart = m_typedEnd = start;
+    }
+    if (end > start)
+        if (lc::ErrCode err = DeleteStoryTextRange(m_selection, start, end); err != lc::kNoErr)
+            return err;
+    // A run that continues where the caret left the last burst extends the typed range;
+    // anywhere else the range starts again at the caret.
+    if (!m_first && start != m_typedEnd)
+        m_typedStart = m_typedEnd = start;
+    SelectStoryOffsets(m_selection, start, start);
+    // With typing attributes the new characters take them and the paragraph and tabs of
+    // the caret (a block laid out as a story's end format).
+    const std::uint8_t* spec = GetStoryEdTypingSpec();
+    std::uint8_t format[kEndFormatSize] = {};
+    if (spec) {
+        std::memcpy(format + kEndFormatTypeAt, spec, kTypeSpecSize);
+        if (m_selection->GetRangeSpec(kSpecPara, format + kEndFormatParaAt) != lc::kNoErr ||
+            m_selection->GetRangeSpec(kSpecTab, format + kEndFormatTabAt) != lc::kNoErr) {
+            UnlockStoryEdTypingSpec();
+            return lc::Fail(kErrRangeSpec);
+        }
+    }
+    const lc::ErrCode err =
+        m_selection->InsertRangeText(text, count, 0, false, spec ? format : nullptr);
+    if (err != lc::kNoErr) {
+        if (spec)
+            UnlockStoryEdTypingSpec();
+        return err;
+    }
+    // The typed characters took the typing attributes; the ones after them follow the text.
+    if (spec)
+        DropStoryEdTypingSpec();
+    SelectStoryOffsets(m_selection, start + count, start + count);
+    m_typedEnd = start + count;
+    m_first = false;
+    m_undone = false;
+    m_set->SetLabel(kLabelTypingUndo);
+    return lc::kNoErr;
+}
+
+lc::ErrCode StoryTypingCommand::Undo()
+{
+    ScratchStory* added = m_set->Added();
+    ScratchStory* removed = m_set->Removed();
+    if (!added || !removed || added->Clear() != lc::kNoErr)
+        return lc::Fail(kErrScratchCreate);
+    if (lc::ErrCode err = KeepText(added, m_selection, m_typedStart, m_typedEnd, true);
+        err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = DeleteStoryTextRange(m_selection, m_typedStart, m_typedEnd);
+        err != lc::kNoErr)
+        return err;
+    std::uint32_t back = 0;
+    if (lc::ErrCode err = InsertHolderAtSelection(m_selection, removed, &back); err != lc::kNoErr)
+        return err;
+    // The restored text selected, as it was before the typing replaced it.
+    SelectStoryOffsets(m_selection, m_typedStart, m_typedStart + back);
+    NotifyRange(m_selection, m_typedStart, m_typedStart + back);
+    m_typedEnd = m_typedStart + back;
+    m_first = true;
+    m_undone = true;
+    m_set->SetLabel(kLabelTypingRedo);
+    return lc::kNoErr;
+}
+
+lc::ErrCode StoryTypingCommand::Redo()
+{
+    ScratchStory* added = m_set->Added();
+    ScratchStory* removed = m_set->Removed();
+    if (!added || !removed || removed->Clear() != lc::kNoErr)
+        return lc::Fail(kErrScratchCreate);
+    if (lc::ErrCode err = KeepText(removed, m_selection, m_typedStart, m_typedEnd, true);
+        err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = DeleteStoryTextRange(m_selection, m_typedStart, m_typedEnd);
+        err != lc::kNoErr)
+        return err;
+    std::uint32_t inserted = 0;
+    if (lc::ErrCode err = InsertHolderAtSelection(m_selection, added, &inserted); err != lc::kNoErr)
+        return err;
+    m_typedEnd = m_typedStart + inserted;
+    m_first = false;
+    m_undone = false;
+    m_set->SetLabel(kLabelTypingUndo);
+    return lc::kNoErr;
+}
+
+// ---- deleting ------------------------------------------------------------------------------
+
+StoryDeleteCommand::StoryDeleteCommand(StoryEditCommandSet* set, TextSelection* selection)
+    : StoryEditCommand(set, selection)
+{
+    if (ScratchStory* removed = set->Removed())
+        lc::IgnoreCode(removed->Clear(), "Do reports a holder that cannot be written");
+}
+
+lc::ErrCode StoryDeleteCommand::Do()
+{
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    StorySelectionOffsets(m_selection, &start, &end);
+    if (end <= start)
+        return lc::kNoErr;
+    // A run of Backspaces puts each piece in front of the ones before, so that the removed
+    // text reads in order.
+    ScratchStory* removed = m_set->Removed();
+    if (lc::ErrCode err =
+            KeepText(removed, m_selection, start, end, m_set->DeleteDirection() != kDeleteBackward);
+        err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = DeleteStoryTextRange(m_selection, start, end); err != lc::kNoErr)
+        return err;
+    m_undone = false;
+    m_set->SetLabel(kLabelTypingUndo);
+    return lc::kNoErr;
+}
+
+lc::ErrCode StoryDeleteCommand::Undo()
+{
+    ScratchStory* removed = m_set->Removed();
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    StorySelectionOffsets(m_selection, &start, &end);
+    std::uint32_t back = 0;
+    if (lc::ErrCode err = InsertHolderAtSelection(m_selection, removed, &back); err != lc::kNoErr)
+        return err;
+    SelectStoryOffsets(m_selection, start, start + back);
+    NotifyRange(m_selection, start, start + back);
+    m_set->SetDeleteDirection(kDeleteSelection);
+    if (removed)
+        lc::IgnoreCode(removed->Clear(), "Redo takes the text from the selection again");
+    m_undone = true;
+    m_set->SetLabel(kLabelTypingRedo);
+    return lc::kNoErr;
+}
+
+// ---- cut, copy and paste -------------------------------------------------------------------
+
+lc::ErrCode StoryCutCommand::Do()
+{
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    StorySelectionOffsets(m_selection, &start, &end);
+    if (end <= start)
+        return lc::Fail(kErrStoryEdCutFailed);
+    if (lc::ErrCode err = CopySelectionToSlot(m_selection); err != lc::kNoErr)
+        return lc::Fail(kErrStoryEdCutFailed);
+    ScratchStory* removed = m_set->Removed();
+    if (!removed || removed->Clear() != lc::kNoErr ||
+        KeepText(removed, m_selection, start, end, true) != lc::kNoErr)
+        return lc::Fail(kErrStoryEdCutFailed);
+    if (lc::ErrCode err = DeleteStoryTextRange(m_selection, start, end); err != lc::kNoErr)
+        return err;
+    m_count = end - start;
+    m_undone = false;
+    m_set->SetLabel(kLabelCutUndo);
+    return lc::kNoErr;
+}
+
+lc::ErrCode StoryCutCommand::Undo()
+{
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    StorySelectionOffsets(m_selection, &start, &end);
+    std::uint32_t back = 0;
+    if (InsertHolderAtSelection(m_selection, m_set->Removed(), &back) != lc::kNoErr)
+        return lc::Fail(kErrStoryEdCutUndo);
+    SelectStoryOffsets(m_selection, start, start + back);
+    NotifyRange(m_selection, start, start + back);
+    m_undone = true;
+    m_set->SetLabel(kLabelCutRedo);
+    return lc::kNoErr;
+}
+
+lc::ErrCode StoryCopyCommand::Do()
+{
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    StorySelectionOffsets(m_selection, &start, &end);
+    if (end <= start)
+        return lc::Fail(kErrStoryEdCopyRefused);
+    if (lc::ErrCode err = CopySelectionToSlot(m_selection); err != lc::kNoErr)
+        return err;
+    m_undone = false;
+    m_set->SetLabel(kLabelCopyUndo);
+    return lc::kNoErr;
+}
+
+lc::ErrCode StoryCopyCommand::Undo()
+{
+    // The text stays as it is; only the label turns.
+    m_undone = true;
+    m_set->SetLabel(kLabelCopyRedo);
+    return lc::kNoErr;
+}
+
+lc::ErrCode StoryCopyCommand::Redo()
+{
+    m_undone = false;
+    m_set->SetLabel(kLabelCopyUndo);
+    return lc::kNoErr;
+}
+
+lc::ErrCode StoryPasteCommand::Do()
+{
+    if (!StoryEdCanPaste() || CheckEditOp(kEditOpPaste) != lc::kNoErr)
+        return lc::Fail(kErrStoryEdPasteRefused);
+    ScratchStory* removed = m_set->Removed();
+    if (!removed || removed->Clear() != lc::kNoErr)
+        return lc::Fail(kErrStoryEdPasteRefused);
+    std::uint32_t count = 0;
+    if (lc::ErrCode err = PasteSlotAtSelection(m_selection, removed, &count); err != lc::kNoErr)
+        return err;
+    if (count == 0)
+        return lc::Fail(kErrStoryEdPasteRefused);
+    FinishEditOp(kEditOpPaste, lc::kNoErr);
+    m_pasted = count;
+    m_undone = false;
+    m_set->SetLabel(kLabelPasteUndo);
+    return lc::kNoErr;
+}
+
+lc::ErrCode StoryPasteCommand::Undo()
+{
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    StorySelectionOffsets(m_selection, &start, &end);
+    const std::uint32_t from = start >= m_pasted ? start - m_pasted : 0;
+    if (lc::ErrCode err = DeleteStoryTextRange(m_selection, from, start); err != lc::kNoErr)
+        return err;
+    std::uint32_t back = 0;
+    if (lc::ErrCode err = InsertHolderAtSelection(m_selection, m_set->Removed(), &back);
+        err != lc::kNoErr)
+        return err;
+    SelectStoryOffsets(m_selection, from, from + back);
+    NotifyRange(m_selection, from, from + back);
+    m_undone = true;
+    m_set->SetLabel(kLabelPasteRedo);
+    return lc::kNoErr;
+}

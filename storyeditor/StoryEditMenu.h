@@ -1,0 +1,47 @@
+// The editing side of a story window: its Edit and formatting menu commands, its keyboard and
+// input-method messages, and the editing entries of StoryEditorServices.
+//
+//   if (StoryEditMenuCommand(window, command, shift)) return true;      // from HandleMenuCommand
+//   if (StoryEditMessage(window, message, wParam, lParam, &result)) return result;   // WndProc
+#pragma once
+
+#include "platform/base/ErrCode.h"
+#include "platform/base/PlatformTypes.h"
+
+#include <cstdint>
+
+class StoryEditorWindow;
+struct StoryEditorServices;
+
+inline constexpr std::uint16_t kCmdStoryUndo = 769;
+inline constexpr std::uint16_t kCmdStoryCut = 771;
+inline constexpr std::uint16_t kCmdStoryCopy = 772;
+inline constexpr std::uint16_t kCmdStoryPaste = 773;
+inline constexpr std::uint16_t kCmdStoryClear = 774;
+inline constexpr std::uint16_t kCmdStoryPasteSpecial = 799;
+// The range-attribute commands of the story editor: annotations of the selection removed, and
+// its markers expanded into their text.
+inline constexpr std::uint16_t kCmdRemoveAnnotations = 23302;
+inline constexpr std::uint16_t kCmdExpandMarkers = 23303;
+
+// Undo (Redo), Cut, Copy, Paste and Clear at the window's selection: the command submitted
+// to the Edit command set and the active end shown. The command's code.
+lc::ErrCode StoryUndoLastEdit(StoryEditorWindow* window);
+lc::ErrCode StoryCutSelection(StoryEditorWindow* window);
+lc::ErrCode StoryCopySelection(StoryEditorWindow* window);
+lc::ErrCode StoryPasteAtSelection(StoryEditorWindow* window);
+lc::ErrCode StoryClearSelection(StoryEditorWindow* window);
+// Commands 23302 and 23303 over the window's selection; the selection covers the expanded
+// text afterwards.
+lc::ErrCode StoryRemoveAnnotations(StoryEditorWindow* window);
+lc::ErrCode StoryExpandMarkers(StoryEditorWindow* window);
+
+// The window's editing and formatting commands; false for a command that is not one.
+bool StoryEditMenuCommand(StoryEditorWindow* window, std::uint16_t command, bool shift);
+// WM_CHAR, WM_KEYDOWN and the input method's messages of the window; false for any other
+// (and for a key passed on). *result the message's answer.
+bool StoryEditMessage(StoryEditorWindow* window, UINT message, WPARAM wParam, LPARAM lParam,
+                      LRESULT* result);
+// The editing entries of the table: typing, clearing, colour and tint, copy, cut, paste, the
+// typing attributes and forgetting the undo.
+void SetStoryEditEntries(StoryEditorServices* table);

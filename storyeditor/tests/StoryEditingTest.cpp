@@ -1,0 +1,457 @@
+#include "storyeditor/tests/StoryEditingFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace story_editing_test;
+
+TEST_F(StoryEditingTest, TypingRunsUndoInOneStepAndRedoComesBack)
+{
+    StoryEditorWindow* w = OpenWindow("One\r", 3, 3);
+    ASSERT_NE(w, nullptr);
+    TypeQuickly(w, "abc");
+    EXPECT_EQ(WaitingChars(w), 0);   // the waiting keys went in with the first
+    TypeSlowly(w, "def");
+    EXPECT_EQ(Text(w), "Oneabcdef\r");
+    EXPECT_EQ(Sel(w), std::make_pair(9u, 9u));
+    EXPECT_EQ(StoryEdCommands().UndoLabel(), kLabelTypingUndo);
+    // One Undo takes all six back; Undo again (Redo) brings them again.
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "One\r");
+    EXPECT_EQ(StoryEdCommands().UndoLabel(), kLabelTypingRedo);
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "Oneabcdef\r");
+    // Typing over a selection that ends with the paragraph mark keeps the mark; Undo puts the
+    // replaced text back.
+    ASSERT_EQ(w->SelectStoryRange(0, 10, false), lc::kNoErr);
+    TypeSlowly(w, "X");
+    EXPECT_EQ(Text(w), "X\r");
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "Oneabcdef\r");
+}
+
+TEST_F(StoryEditingTest, BurstsStopAtTheirLimits)
+{
+    StoryEditorWindow* w = OpenWindow(std::string(300, 'x') + "\r", 300, 300);
+    ASSERT_NE(w, nullptr);
+    // 250 quick keys: one burst of 199, the rest still waiting.
+    const std::uint32_t before = w->Selection()->RangeStory()->Length();
+    TypeQuickly(w, std::string(250, 'k'));
+    EXPECT_EQ(w->Selection()->RangeStory()->Length(), before + kStoryBurstLimit);
+    EXPECT_EQ(WaitingChars(w), 250 - static_cast<int>(kStoryBurstLimit));
+    // 250 quick Backspaces: one deletion of 200 characters, one undo step.
+    StoryEdCommands().Forget(false);
+    TypeQuickly(w, std::string(250, '\b'));
+    EXPECT_EQ(w->Selection()->RangeStory()->Length(), before + kStoryBurstLimit - 200);
+    EXPECT_EQ(WaitingChars(w), 50);
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(w->Selection()->RangeStory()->Length(), before + kStoryBurstLimit);
+}
+
+TEST_F(StoryEditingTest, BackspacesAndDeletesComeBackInTheirOrder)
+{
+    StoryEditorWindow* w = OpenWindow("\r", 0, 0);
+    ASSERT_NE(w, nullptr);
+    TypeSlowly(w, "Hello");
+    TypeSlowly(w, "\b\b\b");
+    EXPECT_EQ(Text(w), "He\r");
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "Hello\r");
+    // Delete forward at the caret, twice, then Undo.
+    ASSERT_EQ(w->SelectStoryRange(1, 1, false), lc::kNoErr);
+    StoryDeleteKeys(w, true);
+    StoryDeleteKeys(w, true);
+    EXPECT_EQ(Text(w), "Hlo\r");
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "Hello\r");
+    // Nothing to delete at the ends: no command.
+    StoryEdCommands().Forget(false);
+    ASSERT_EQ(w->SelectStoryRange(0, 0, false), lc::kNoErr);
+    StoryDeleteKeys(w, false);
+    const std::uint32_t length = w->Selection()->RangeStory()->Length();
+    ASSERT_EQ(w->SelectStoryRange(length, length, false), lc::kNoErr);
+    StoryDeleteKeys(w, true);
+    EXPECT_EQ(StoryEdCommands().Pending(), nullptr);
+    EXPECT_EQ(Text(w), "Hello\r");
+}
+
+TEST_F(StoryEditingTest, SeveralBackspacesDeleteTheLinksOfTheTextBeforeTheCaret)
+{
+    // A link marker (18) two characters before the caret; text after the caret has none.
+    StoryEditorWindow* w = OpenWindow("ab\x12" "cdefgh\r", 5, 5);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NO_FATAL_FAILURE(RegisterLinks());
+    TypeQuickly(w, "\b\b\b\b");
+    EXPECT_EQ(Text(w), "aefgh\r");
+    // The range asked about is the one deleted, [1, 5), and its links went with it.
+    ASSERT_FALSE(m_links.asked.empty());
+    EXPECT_EQ(m_links.asked.front(), std::make_pair(1u, 5u));
+    ASSERT_EQ(m_links.deleted.size(), 1u);
+    EXPECT_EQ(m_links.deleted.front(), std::make_pair(1u, 5u));
+}
+
+TEST(StoryQuotes, ConvertQuotesByKindAndPosition)
+{
+    struct Case {
+        const char* burst;
+        std::int16_t kind;
+        std::int32_t before;   // -1: nothing before
+        std::vector<std::uint8_t> want;
+    };
+    const Case cases[] = {
+        {"'", 0, -1, {145}},                    // at a paragraph start: opening
+        {"'", 0, '\r', {145}},
+        {"'", 0, 'n', {146}},                   // after a letter: closing
+        {"a'b", 0, -1, {'a', 146, 'b'}},
+        {"(\"x\"", 0, -1, {'(', 147, 'x', 148}},
+        {"'", 3, -1, {161, 174}},               // a double-byte font: lead byte 161
+        {"x'", 3, -1, {'x', 161, 175}},
+        {"\"", 25, ' ', {161, 176}},
+        {"'", 7, -1, {'\''}},                   // no typographer's quotes for this kind
+    };
+    for (const Case& c : cases) {
+        std::uint8_t buffer[kStoryBurstBufferSize] = {};
+        std::size_t count = std::strlen(c.burst);
+        std::memcpy(buffer, c.burst, count);
+        ConvertQuotes(buffer, &count, sizeof buffer, c.kind, 0, c.before);
+        EXPECT_EQ(std::vector<std::uint8_t>(buffer, buffer + count), c.want) << c.burst << " kind " << c.kind;
+    }
+    // A full burst of apostrophes in a double-byte font fills the buffer exactly.
+    std::vector<std::uint8_t> burst(kStoryBurstBufferSize, 0);
+    std::fill_n(burst.begin(), kStoryBurstLimit, '\'');
+    std::size_t count = kStoryBurstLimit;
+    ConvertQuotes(burst.data(), &count, burst.size(), 3, 0, 'x');
+    ASSERT_EQ(count, 2 * kStoryBurstLimit);
+    for (std::size_t i = 0; i < count; i += 2) {
+        EXPECT_EQ(burst[i], 161);
+        EXPECT_EQ(burst[i + 1], 175);
+    }
+}
+
+TEST_F(StoryEditingTest, ABurstOfApostrophesInAKoreanFontGivesTwoBytesEach)
+{
+    StoryEditorWindow* w = OpenWindow("\xB0\xA1\r", 2, 2, kHangulFont);
+    ASSERT_NE(w, nullptr);
+    {
+        CurrentPubChange change;
+        change->settings.options1420 =
+            static_cast<std::uint16_t>(change->settings.options1420 | kTypographerQuotes);
+    }
+    TypeQuickly(w, std::string(kStoryBurstLimit, '\''));
+    const std::string text = Text(w);
+    ASSERT_EQ(text.size(), 3 + 2 * kStoryBurstLimit);
+    EXPECT_EQ(static_cast<std::uint8_t>(text[2]), 161);
+    EXPECT_EQ(static_cast<std::uint8_t>(text[3]), 175);
+    EXPECT_EQ(static_cast<std::uint8_t>(text[text.size() - 2]), 175);
+}
+
+TEST_F(StoryEditingTest, CutCopyAndPasteGoThroughTheClipboardSlots)
+{
+    StoryEditorWindow* w = OpenWindow("one two three\r", 4, 7);
+    ASSERT_NE(w, nullptr);
+    // An empty slot: nothing to paste, nothing pending.
+    ASSERT_EQ(EnsureClipboardSlots(), lc::kNoErr);
+    EXPECT_FALSE(StoryEdCanPaste());
+    EXPECT_EQ(StoryPasteAtSelection(w), kErrStoryEdPasteRefused);
+    EXPECT_EQ(StoryEdCommands().Pending(), nullptr);
+    EXPECT_EQ(Text(w), "one two three\r");
+    // Copy, and Undo after it changes no text.
+    ASSERT_EQ(StoryCopySelection(w), lc::kNoErr);
+    EXPECT_TRUE(StoryEdCanPaste());
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "one two three\r");
+    EXPECT_EQ(StoryEdCommands().UndoLabel(), kLabelCopyRedo);
+    // Paste at the end, twice over a selection, Undo of the paste.
+    ASSERT_EQ(w->SelectStoryRange(13, 13, false), lc::kNoErr);
+    ASSERT_EQ(StoryPasteAtSelection(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "one two threetwo\r");
+    ASSERT_EQ(w->SelectStoryRange(0, 3, false), lc::kNoErr);
+    ASSERT_EQ(StoryPasteAtSelection(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "two two threetwo\r");
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "one two threetwo\r");
+    // Cut, Undo, Redo.
+    ASSERT_EQ(w->SelectStoryRange(8, 13, false), lc::kNoErr);
+    ASSERT_EQ(StoryCutSelection(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "one two two\r");
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "one two threetwo\r");
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "one two two\r");
+    // The cut text is what Paste gives now; a cut of nothing is refused.
+    ASSERT_EQ(w->SelectStoryRange(0, 0, false), lc::kNoErr);
+    EXPECT_EQ(StoryCutSelection(w), kErrStoryEdCutFailed);
+    ASSERT_EQ(StoryPasteAtSelection(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "threeone two two\r");
+}
+
+TEST_F(StoryEditingTest, BoldAtACaretMakesOnlyTheNextCharactersBold)
+{
+    StoryEditorWindow* w = OpenWindow("plain\r", 5, 5);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(StoryTypeStyleCommand(w, kCmdTypeStyleBold), lc::kNoErr);
+    StoryStorage* storage = w->Selection()->RangeStory()->Storage();
+    lc::TypeSpec spec{};
+    lc::TypeSpec mask{};
+    ASSERT_EQ(GetRangeTypeSpec(storage, 0, 6, &spec, &mask), lc::kNoErr);
+    EXPECT_EQ(spec.styleBits & lc::kStyleBold, 0);   // the text is as it was
+    ASSERT_NE(StoryTypingSpec(w->Handle()), nullptr);
+    TypeSlowly(w, "B");
+    EXPECT_EQ(StoryTypingSpec(w->Handle()), nullptr);
+    ASSERT_EQ(GetRangeTypeSpec(storage, 5, 6, &spec, &mask), lc::kNoErr);
+    EXPECT_NE(spec.styleBits & lc::kStyleBold, 0);
+    ASSERT_EQ(GetRangeTypeSpec(storage, 4, 5, &spec, &mask), lc::kNoErr);
+    EXPECT_EQ(spec.styleBits & lc::kStyleBold, 0);
+    // Over a selection the text itself changes, and the tint service reports a change.
+    ASSERT_EQ(w->SelectStoryRange(0, 2, false), lc::kNoErr);
+    ASSERT_EQ(StoryTypeStyleCommand(w, kCmdTypeStyleBold), lc::kNoErr);
+    ASSERT_EQ(GetRangeTypeSpec(storage, 0, 2, &spec, &mask), lc::kNoErr);
+    EXPECT_NE(spec.styleBits & lc::kStyleBold, 0);
+    bool changed = false;
+    ASSERT_EQ(SetSelectionTypeWord28(w, 40, &changed), lc::kNoErr);
+    EXPECT_TRUE(changed);
+    ASSERT_EQ(GetRangeTypeSpec(storage, 0, 2, &spec, &mask), lc::kNoErr);
+    EXPECT_EQ(spec.tint, 40);
+    ASSERT_EQ(SetSelectionTypeWord28(w, 40, &changed), lc::kNoErr);
+    EXPECT_FALSE(changed);
+    // Through the open story list's wrappers, as scripts reach them.
+    ASSERT_EQ(ApplyStoryEdColor(3), lc::kNoErr);
+    ASSERT_EQ(GetRangeTypeSpec(storage, 0, 2, &spec, &mask), lc::kNoErr);
+    EXPECT_EQ(spec.color, 3);
+}
+
+TEST_F(StoryEditingTest, InputMethodTextIsOneTypingCommandAndBadBlocksAreRefused)
+{
+    StoryEditorWindow* w = OpenWindow("\r", 0, 0, kHangulFont);
+    ASSERT_NE(w, nullptr);
+    const std::string korean = "\xC7\xD1\xB1\xDB";   // two syllables in CP949
+    const auto block = [](const std::string& bytes) {
+        const HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+        std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
+        GlobalUnlock(h);
+        return h;
+    };
+    // At the block's start, and at the offset its second word holds.
+    const HGLOBAL plain = block(korean + std::string(1, '\0'));
+    std::string at(8, '\0');
+    at[4] = 8;
+    const HGLOBAL offset = block(at + "ab" + std::string(1, '\0'));
+    std::string past(8, '\0');
+    past[4] = 40;
+    const HGLOBAL outside = block(past + "ab" + std::string(1, '\0'));
+    const HGLOBAL unterminated = block("abc");
+    const HGLOBAL freed = block("zz" + std::string(1, '\0'));
+    GlobalFree(freed);
+    struct Case {
+        HGLOBAL handle;
+        WPARAM kind;
+        bool ok;
+        std::string text;
+    };
+    const Case cases[] = {
+        {plain, kImeReportString, true, korean}, {offset, kImeReportStringAt, true, "ab"},
+        {outside, kImeReportStringAt, false, ""}, {unterminated, kImeReportString, false, ""},
+        {freed, kImeReportString, false, ""},     {static_cast<HGLOBAL>(0x7777), kImeReportString, false, ""},
+        {plain, 0x0100, false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string text = "left over";
+        EXPECT_EQ(ReadImeReportText(c.handle, c.kind, &text), c.ok) << c.text;
+        EXPECT_EQ(text, c.text);
+    }
+    // Bad blocks reach the window and change nothing.
+    for (const HGLOBAL bad : {outside, unterminated, freed})
+        StoryImeMessage(w, WM_IME_REPORT, kImeReportString + (bad == outside ? 0x40 : 0),
+                        static_cast<LPARAM>(bad));
+    EXPECT_EQ(Text(w), "\r");
+    // The good ones, then a composed character: one typing command, one Undo.
+    EXPECT_EQ(StoryImeMessage(w, WM_IME_REPORT, kImeReportString, static_cast<LPARAM>(plain)), 1);
+    EXPECT_EQ(StoryImeMessage(w, WM_IME_CHAR, 0xB0A1, 0), 1);
+    EXPECT_EQ(Text(w), korean + "\xB0\xA1\r");
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "\r");
+    for (const HGLOBAL h : {plain, offset, outside, unterminated})
+        GlobalFree(h);
+}
+
+TEST_F(StoryEditingTest, KeysMoveTheCaretOverWholeCharacters)
+{
+    StoryEditorWindow* w = OpenWindow("a\xB0\xA1z word\rnext\r", 1, 1, kHangulFont);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(StoryKeyDown(w, VK_RIGHT, false, false));
+    EXPECT_EQ(Sel(w), std::make_pair(3u, 3u));   // over the double-byte character
+    EXPECT_TRUE(StoryKeyDown(w, VK_LEFT, true, false));
+    EXPECT_EQ(Sel(w), std::make_pair(1u, 3u));   // extending back over it
+    EXPECT_TRUE(StoryKeyDown(w, VK_RIGHT, false, false));
+    EXPECT_EQ(Sel(w), std::make_pair(3u, 3u));   // a selection collapses to its end
+    EXPECT_TRUE(StoryKeyDown(w, VK_END, false, true));
+    EXPECT_EQ(Sel(w).first, w->Selection()->RangeStory()->Length());
+    EXPECT_TRUE(StoryKeyDown(w, VK_HOME, false, true));
+    EXPECT_EQ(Sel(w), std::make_pair(0u, 0u));
+    EXPECT_TRUE(StoryKeyDown(w, VK_DOWN, false, false));
+    EXPECT_GE(Sel(w).first, 10u);                // on the second paragraph's line
+    EXPECT_FALSE(StoryKeyDown(w, VK_F1 + 4, false, false));
+    // Backspace behind the double-byte character deletes both bytes.
+    ASSERT_EQ(w->SelectStoryRange(3, 3, false), lc::kNoErr);
+    TypeSlowly(w, "\b");
+    EXPECT_EQ(Text(w), "az word\rnext\r");
+}
+
+TEST_F(StoryEditingTest, EditCommandsArriveThroughTheWindowAndItsMessages)
+{
+    StoryEditorWindow* w = OpenWindow("\r", 0, 0);
+    ASSERT_NE(w, nullptr);
+    for (const char c : std::string("Hello")) {
+        LRESULT result = 0;
+        EXPECT_TRUE(StoryEditMessage(w, WM_CHAR, static_cast<std::uint8_t>(c), 0, &result));
+    }
+    EXPECT_EQ(Text(w), "Hello\r");
+    EXPECT_TRUE(w->HandleMenuCommand(kCmdStoryUndo, false));
+    EXPECT_EQ(Text(w), "\r");
+    EXPECT_TRUE(w->HandleMenuCommand(kCmdStoryUndo, false));
+    EXPECT_EQ(Text(w), "Hello\r");
+    // The typing entry the open story list's callers use.
+    TypeInStoryEditor('!');
+    EXPECT_EQ(Text(w), "Hello!\r");
+    ASSERT_EQ(w->SelectStoryRange(0, 1, false), lc::kNoErr);
+    EXPECT_EQ(ClearStoryEdSelection(), lc::kNoErr);
+    EXPECT_EQ(Text(w), "ello!\r");
+}
+
+}  // namespace
+
+namespace {
+
+class StoryMarkerTest : public StoryEditingTest {
+protected:
+    // "ab", a marker standing for `text` (its stored length `stored`), "cd".
+    StoryEditorWindow* OpenWithMarker(const std::string& text, std::uint16_t stored)
+    {
+        SetText("ab");
+        RangeAttrRun run{};
+        run.kind = kRangeAttrMarker;
+        run.textLength = stored;
+        std::memcpy(run.text, text.data(), std::min(text.size(), sizeof run.text));
+        lc::TypeSpec type{};
+        EXPECT_EQ(InsertStoryText(m_story->Storage(), -2, 1, "\x14",
+                                  reinterpret_cast<const std::uint8_t*>(&type), nullptr, nullptr,
+                                  nullptr, nullptr, reinterpret_cast<const std::uint8_t*>(&run),
+                                  nullptr),
+                  lc::kNoErr);
+        EXPECT_EQ(InsertStoryText(m_story->Storage(), -2, 3, "cd\r",
+                                  reinterpret_cast<const std::uint8_t*>(&type), nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr),
+                  lc::kNoErr);
+        m_storyId = m_story->Ref()->StoryId();
+        delete m_story;
+        m_story = nullptr;
+        EXPECT_EQ(OpenStoryEditorAt(m_ctx.store, m_storyId, 0, 5), lc::kNoErr);
+        return CurrentStoryEditorWindow();
+    }
+};
+
+TEST_F(StoryMarkerTest, ExpandingAMarkerInsertsItsTextAndNoMoreThanItsField)
+{
+    StoryEditorWindow* w = OpenWithMarker("note", 4);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->HandleMenuCommand(kCmdExpandMarkers, false));
+    EXPECT_EQ(Text(w), "abnotecd\r");
+    EXPECT_EQ(Sel(w), std::make_pair(0u, 8u));   // the selection grew with the text
+    // Again: no marker is left, nothing changes.
+    EXPECT_EQ(StoryExpandMarkers(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "abnotecd\r");
+}
+
+TEST_F(StoryMarkerTest, AStoredTextLengthPastTheFieldIsClamped)
+{
+    const std::string forty(kRangeAttrTextSize, 'x');
+    StoryEditorWindow* w = OpenWithMarker(forty, 200);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(StoryExpandMarkers(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "ab" + forty + "cd\r");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StoryEditingTest, TheContextMenuOffersTheCommandsTheSelectionAllows)
+{
+    StoryEditorWindow* w = OpenWindow("one two\r", 0, 0);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(EnsureClipboardSlots(), lc::kNoErr);
+    const auto state = [](HMENU popup, UINT item) {
+        return GetMenuState(popup, item, MF_BYCOMMAND) & (MF_GRAYED | MF_CHECKED);
+    };
+    // The menu comes from the Korean resource library.
+    HMODULE library = 0;
+    ASSERT_EQ(ResLoadModuleFile(lc::testpaths::KoResourceLibrary().c_str(), &library), lc::kNoErr);
+    lc::SetResourceModules(library, 0);
+    struct Unload {
+        HMODULE library;
+        ~Unload()
+        {
+            lc::SetResourceModules(0, 0);
+            lc::IgnoreCode(ResFreeModule(library), "the test's own copy");
+        }
+    } unload{library};
+    // A caret and an empty clipboard: nothing to cut, copy, clear or paste.
+    HMENU popup = 0;
+    HMENU menu = LoadStoryContextMenu(w, &popup);
+    ASSERT_NE(menu, static_cast<HMENU>(0)) << "menu 18176 in the resource library";
+    for (const UINT item : {kCtxCut, kCtxCopy, kCtxClear, kCtxPaste})
+        EXPECT_EQ(state(popup, item), MF_GRAYED) << item;
+    EXPECT_EQ(state(popup, kCtxStyleColumn), w->StyleColumnWanted() ? MF_CHECKED : 0u);
+    DestroyMenu(menu);
+    // A selection that was copied: everything enabled.
+    ASSERT_EQ(w->SelectStoryRange(4, 7, false), lc::kNoErr);
+    ASSERT_EQ(StoryCopySelection(w), lc::kNoErr);
+    menu = LoadStoryContextMenu(w, &popup);
+    ASSERT_NE(menu, static_cast<HMENU>(0));
+    for (const UINT item : {kCtxCut, kCtxCopy, kCtxClear, kCtxPaste})
+        EXPECT_EQ(state(popup, item), 0u) << item;
+    DestroyMenu(menu);
+    // The point test: inside the highlighted "two", not on "one".
+    StoryTextLayout* layout = w->Layout();
+    const std::int16_t y = static_cast<std::int16_t>((layout->LineTop(0) + layout->LineBottom(0)) / 2);
+    POINT inside{0, y};
+    POINT outside{0, y};
+    for (int x = 0; x < 400; ++x) {
+        const std::uint32_t at = w->HitTestPoint(POINT{x, y});
+        if (at == 5 && inside.x == 0)
+            inside.x = x;
+        if (at == 1 && outside.x == 0)
+            outside.x = x;
+    }
+    EXPECT_TRUE(IsPointInSelection(w, inside));
+    EXPECT_FALSE(IsPointInSelection(w, outside));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StoryEditingTest, UndoInAnotherWindowDoesNotReachAClosedWindowsCommand)
+{
+    StoryEditorWindow* first = OpenWindow("first\r", 5, 5);
+    ASSERT_NE(first, nullptr);
+    TypeSlowly(first, "ab");
+    ASSERT_NE(StoryEdCommands().Pending(), nullptr);
+    // A second window on a story of its own; the first one closes.
+    ASSERT_EQ(OpenStoryEditorAt(m_ctx.store, -1, 0, 0), lc::kNoErr);
+    StoryEditorWindow* second = CurrentStoryEditorWindow();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    first->SetAnswerGiven(true);
+    first->CloseStoryWindow(0);
+    // Undo there has nothing of its own to undo; typing there starts its own command.
+    EXPECT_EQ(StoryUndoLastEdit(second), lc::kNoErr);
+    EXPECT_EQ(StoryEdCommands().Pending(), nullptr);
+    TypeSlowly(second, "x");
+    EXPECT_EQ(Text(second), "x");
+    ASSERT_EQ(StoryUndoLastEdit(second), lc::kNoErr);
+    EXPECT_EQ(Text(second), "");
+}
+
+}  // namespace
