@@ -18,6 +18,12 @@ inline constexpr std::uint16_t kFindWindowDialog = 500;
 inline constexpr std::uint16_t kChangeWindowDialog = 502;
 inline constexpr std::uint16_t kSpellingWindowDialog = 504;
 
+// Alerts of the find and change windows: Change All changed nothing, the wrap-around
+// question, nothing found.
+inline constexpr std::uint32_t kAlertChangedNothing = 300;
+inline constexpr std::uint32_t kAlertFindWrap = 301;
+inline constexpr std::uint32_t kAlertNotFound = 302;
+
 // Items of the find and change windows.
 inline constexpr int kFindItemMatchCase = 1;
 inline constexpr int kFindItemWholeWord = 2;

@@ -1,4 +1,5 @@
 #include "storyeditor/StoryWindow.h"
+#include "storyeditor/FindWindows.h"
 
 #include "storyeditor/tests/LayoutFixture.h"
 
@@ -18,6 +19,7 @@
 #include "text/StoryObject.h"
 #include "text/StoryTextBuffer.h"
 #include "text/TextRange.h"
+#include "text/TextScanners.h"
 
 #include <gtest/gtest.h>
 
@@ -405,6 +407,64 @@ TEST_F(StoryWindowTest, ShiftCloseClosesEveryWindowUntilOneStays)
     EXPECT_TRUE(IsStoryInStoryEditor(m_ctx.store, ids[0]));
     if (StoryEditorWindow* w = CurrentStoryEditorWindow())
         w->SetAnswerGiven(true);
+}
+
+// Find and change from a story window: the match is the window's selection; a match in a
+// story no window shows opens a window on it; the wrap question is an alert.
+TEST_F(StoryWindowTest, FindSelectsItsMatchesInStoryWindows)
+{
+    SetText("No felines here, only a dog.\r");
+    const std::int32_t other = m_story->Ref()->StoryId();
+    delete m_story;
+    m_story = new Story(new StoryRef(m_ctx, -1));
+    StoryEditorWindow* w = OpenWindow("The cat sat on the mat.\r", 2, 2, true);
+    ASSERT_NE(w, nullptr);
+    ConnectFindWindows(0);
+    FindChangeController& fc = TheFindChange();
+    fc.SetPublication(m_ctx);
+    fc.SetFoundState(false);
+    fc.findText = "cat";
+    fc.scope = kFindScopeStory;
+    ASSERT_EQ(fc.RunFind(), 1);
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    Offsets(w, &start, &end);
+    EXPECT_EQ(start, 4u);
+    EXPECT_EQ(end, 7u);
+    // Past the only match the search asks whether to go on from the start; "no" ends it.
+    lc::win::PushModalAnswer(lc::win::ModalKind::MessageBox, IDNO);
+    EXPECT_EQ(fc.RunFind(), 0);
+    EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::MessageBox), 0u);
+    EXPECT_TRUE(fc.WrapDeclined());
+
+    // "dog" is only in the other story: a second window opens on it, the match selected.
+    fc.findText = "dog";
+    fc.scope = kFindScopeAllStories;
+    fc.SetFoundState(false);
+    ASSERT_EQ(fc.RunFind(), 1) << fc.LastError();
+    EXPECT_EQ(CountStoryWindows(), 2);
+    EXPECT_TRUE(IsStoryInStoryEditor(m_ctx.store, other));
+    StoryEditorWindow* shown = CurrentStoryEditorWindow();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(shown, w);
+    Offsets(shown, &start, &end);
+    EXPECT_EQ(start, 24u);
+    EXPECT_EQ(end, 27u);
+    // Change replaces it there.
+    fc.changeText = "cow";
+    EXPECT_EQ(fc.ChangeFoundText(), 1);
+    Story* story = shown->Selection()->RangeStory();
+    StoryCharReader reader(story->TextBuffer());
+    std::string text;
+    for (std::uint32_t i = 0; i < reader.Length(); ++i)
+        text.push_back(static_cast<char>(reader.Byte(i)));
+    EXPECT_EQ(text, "No felines here, only a cow.\r");
+    // A closed window's selection is not used again.
+    shown->SetAnswerGiven(true);
+    EXPECT_EQ(shown->CloseStoryWindow(0), 1);
+    EXPECT_EQ(fc.ChangeFoundText(), 0);
+    fc.SetHost({});
+    fc.SetFoundState(false);
 }
 
 // A full repaint of a 60-line view with invisibles shown and a run change at every word.
