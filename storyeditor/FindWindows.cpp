@@ -1,6 +1,7 @@
 #include "storyeditor/FindWindows.h"
 
 #include "foundation/ResourceStrings.h"
+#include "platform/toolbox/Application.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Input.h"
 #include "platform/win/ListControls.h"
@@ -202,11 +203,15 @@ INT_PTR FindProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         DestroyWindow(dialog);
         return TRUE;
     }
+    if (message == WM_DESTROY) {
+        lc::toolbox::RemoveModelessDialog(dialog);
+        return FALSE;
+    }
     if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED)
         return FALSE;
     FindChangeController& fc = TheFindChange();
     const int item = LOWORD(wParam);
-    if (item == kFindItemClose) {
+    if (item == kFindItemClose || item == IDCANCEL) {
         DestroyWindow(dialog);
         return TRUE;
     }
@@ -271,6 +276,10 @@ INT_PTR SpellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         DestroyWindow(dialog);
         return TRUE;
     }
+    if (message == WM_DESTROY) {
+        lc::toolbox::RemoveModelessDialog(dialog);
+        return FALSE;
+    }
     if (message != WM_COMMAND)
         return FALSE;
     const int item = LOWORD(wParam);
@@ -283,7 +292,7 @@ INT_PTR SpellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     }
     if (HIWORD(wParam) != BN_CLICKED)
         return FALSE;
-    if (item == kFindItemClose) {
+    if (item == kFindItemClose || item == IDCANCEL) {
         DestroyWindow(dialog);
         return TRUE;
     }
@@ -345,6 +354,8 @@ lc::ErrCode OpenFindWindow(FindWindowKind kind, HWND owner)
     if (!window)
         return kErrScriptWindowNotShown;
     g_windows[Index(kind)] = window;
+    // Tab, Enter, Esc and the mnemonics of its items reach the window from the message loop.
+    lc::toolbox::AddModelessDialog(window);
     ShowWindow(window, SW_SHOW);
     return lc::kNoErr;
 }
