@@ -536,6 +536,9 @@ StoryEditorServices NeutralStoryEditor()
             *language = 0;
         return false;
     };
+    // No story editor window shows a story.
+    t.releaseShownStory = [](HSTORE, std::int32_t) {};
+    t.refreshShownStory = [](HSTORE, std::int32_t) { return lc::kNoErr; };
     return t;
 }
 

@@ -1076,5 +1076,13 @@ lc::ErrCode RegisterStoryWindowServices()
             static_cast<void>(w->HandleMenuCommand(command, false));
     };
     table.isStoryEditorActive = &IsStoryEditorActive;
+    table.releaseShownStory = [](HSTORE store, std::int32_t storyId) {
+        if (IsStoryInStoryEditor(store, storyId))
+            ReleaseStoryStorage(store, storyId);
+    };
+    table.refreshShownStory = [](HSTORE store, std::int32_t storyId) {
+        return IsStoryInStoryEditor(store, storyId) ? RefreshOpenStories(store, storyId)
+                                                    : lc::kNoErr;
+    };
     return RegisterServices(table);
 }
