@@ -144,6 +144,34 @@ void ShowFoundText(TextSelection* selection)
     }
 }
 
+// The spelling walk's flagged word shown in a story editor window (one made for a story the
+// walk opened itself).
+TextSelection* ShowFlaggedWord(TextSelection* word, bool own)
+{
+    if (own) {
+        TextSelection* shown = OpenWindowOnMatch(word);
+        if (shown)
+            ShowFoundText(shown);
+        return shown;
+    }
+    word->UpdateRange();
+    const std::uint32_t start = TextPosOffset(word->Start());
+    const std::uint32_t end = TextPosOffset(word->End());
+    Story* story = word->RangeStory();
+    delete word;
+    OpenStoryList* list = TheOpenStoryList();
+    for (HWND window = list ? list->FirstStoryWindow() : 0; window != 0;
+         window = list->NextStoryWindow(window)) {
+        StoryEditorWindow* editor = StoryEditorWindow::FromHandle(window);
+        if (!editor || list->StoryOfWindow(window) != story)
+            continue;
+        lc::IgnoreCode(editor->SelectStoryRange(start, end, false), "the word lies in its story");
+        ShowFoundText(editor->Selection());
+        return editor->Selection();
+    }
+    return nullptr;
+}
+
 void RedrawStoryWindows(Story* story)
 {
     OpenStoryList* list = TheOpenStoryList();
@@ -303,6 +331,8 @@ INT_PTR SpellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     if (item == kSpellItemReplace) {
         if (!session.Replace(ItemText(dialog, kSpellItemChangeTo)))
             return TRUE;
+        if (StoryEditorWindow* window = CurrentStoryEditorWindow())
+            window->RedrawViews();
     } else if (item != kSpellItemStart) {
         return FALSE;
     }
@@ -387,6 +417,7 @@ void ConnectFindWindows(HWND owner)
     if (pub.store)
         spelling.SetPublication(pub);
     spelling.SetSelectionSource(&CurrentSelection);
+    spelling.SetShowHook(&ShowFlaggedWord);
 }
 
 bool RunFindMenuCommand(std::uint16_t command, HWND owner)
