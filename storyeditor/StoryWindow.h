@@ -78,6 +78,10 @@ public:
     [[nodiscard]] bool SpecialCharsShown() const { return m_specialChars; }
     [[nodiscard]] bool StyleColumnWanted() const { return m_styleColumn; }
     [[nodiscard]] std::int16_t ScrollValue() const { return m_scrollValue; }
+    // Where the text's line starts lie across the client area (after the style-name column
+    // when it is shown), and the column's width (0 while it is hidden).
+    [[nodiscard]] std::int16_t TextLeft() const { return m_leftMargin; }
+    [[nodiscard]] std::int16_t StyleColumnWidth() const { return m_textLeft; }
     void SetViewSettings(bool specialChars, bool styleColumn);
     // Closing takes the caller's mode instead of asking alert 303 (the scripting path).
     void SetAnswerGiven(bool given) { m_answerGiven = given; }
@@ -127,6 +131,11 @@ private:
     [[nodiscard]] std::int16_t WrapWidth() const;
     void PaintLine(HDC dc, std::int16_t line, std::uint32_t selStart, std::uint32_t selEnd,
                    bool last);
+    // The style-name column: the style of each paragraph beside its first line (a 2-pixel
+    // mark for none) and the separator on its right edge; a click there selects paragraphs.
+    void PaintStyleNames(HDC dc, std::int16_t first, std::int16_t last, const RECT& area);
+    void SelectParagraphsAt(POINT at, bool shift);
+    [[nodiscard]] bool InStyleColumn(POINT at) const { return m_textLeft > 0 && at.x < m_textLeft; }
     // Closes the window and deletes the object (the open story list told).
     void CloseWindow();
     friend LRESULT StoryWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -143,6 +152,7 @@ private:
     std::int16_t m_scrollValue = kScrollValueUnknown;
     std::int16_t m_leftMargin = 1;
     std::int16_t m_columnWidth = 0;
+    std::int16_t m_textLeft = 0;   // the style-name column's width while it is shown
     std::int16_t m_selectionUnit = 0;   // 0 characters, 1 words, 2 paragraphs
     DWORD m_lastClickTime = 0;
     int m_clickCount = 0;

@@ -3,6 +3,7 @@
 
 #include "storyeditor/tests/LayoutFixture.h"
 
+#include "platform/base/ByteOrder.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/plugmgr/PluginEvents.h"
 #include "platform/win/Gdi.h"
@@ -12,18 +13,22 @@
 #include "platform/win/Window.h"
 #include "store/NeutralServices.h"
 #include "store/OpenPubList.h"
+#include "store/StyleRecord.h"
 #include "store/services/StoryEditorServices.h"
 #include "store/services/ToolsServices.h"
 #include "text/OpenStoryList.h"
 #include "text/Story.h"
 #include "text/StoryObject.h"
 #include "text/StoryTextBuffer.h"
+#include "text/AttrRuns.h"
 #include "text/TextRange.h"
 #include "text/TextScanners.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -154,7 +159,7 @@ protected:
     static POINT PointOf(StoryEditorWindow* w, std::int16_t line, std::uint32_t offset)
     {
         StoryTextLayout* layout = w->Layout();
-        return POINT{layout->XOfOffset(line, offset) + 15,
+        return POINT{layout->XOfOffset(line, offset) + w->TextLeft(),
                      (layout->LineTop(line) + layout->LineBottom(line)) / 2};
     }
 
@@ -202,7 +207,7 @@ TEST_F(StoryWindowTest, InvisiblesShowParagraphMarksAndSpaceDots)
     const auto line = [&](std::int16_t n) {
         return InkIn(w, layout->LineTop(n), layout->LineBottom(n) + 1);
     };
-    const int spaceX = 15 + (layout->XOfOffset(0, 1) + layout->XOfOffset(0, 2)) / 2;
+    const int spaceX = w->TextLeft() + (layout->XOfOffset(0, 1) + layout->XOfOffset(0, 2)) / 2;
     const auto dots = [&] {
         return InkIn(w, layout->LineTop(0), layout->LineBottom(0) + 1, spaceX, spaceX + 1);
     };
@@ -465,6 +470,108 @@ TEST_F(StoryWindowTest, FindSelectsItsMatchesInStoryWindows)
     EXPECT_EQ(fc.ChangeFoundText(), 0);
     fc.SetHost({});
     fc.SetFoundState(false);
+}
+
+// The style-name column names each paragraph's style once, beside its first line, marks a
+// paragraph without one, and a click there selects whole paragraphs.
+TEST_F(StoryWindowTest, TheStyleColumnNamesParagraphsAndSelectsThem)
+{
+    // A style list, named in the publication's state record (byte 14) where the story
+    // window's story reads its context.
+    std::int16_t styleList = -1;
+    ASSERT_EQ(FSNewList(m_ctx.store, kStyleRecordType, &styleList), lc::kNoErr);
+    {
+        HSTORELIST root = 0;
+        ASSERT_EQ(FSOpenList(m_ctx.store, FSRootListId(m_ctx.store), 1, &root), lc::kNoErr);
+        std::uint8_t* state = FSLockElement(root, 0, 0);
+        ASSERT_NE(state, nullptr);
+        lc::StoreLE16(state + 14, static_cast<std::uint16_t>(styleList));
+        lc::IgnoreCode(FSMarkModified(FSGetListCurrentBlock(root)), "test");
+        lc::IgnoreCode(FSReleaseElement(root), "test");
+        ASSERT_EQ(FSCloseList(root), lc::kNoErr);
+    }
+    HSTORELIST styles = 0;
+    ASSERT_EQ(FSOpenList(m_ctx.store, styleList, 1, &styles), lc::kNoErr);
+    std::uint8_t* record = nullptr;
+    ASSERT_EQ(FSInsertElements(styles, -2, 1, 1, &record), lc::kNoErr);
+    std::strncpy(reinterpret_cast<char*>(record + kStyleNameAt), "Body", kStyleNameSize - 1);
+    lc::IgnoreCode(FSMarkModified(FSGetListCurrentBlock(styles)), "test");
+    const auto key = static_cast<std::int32_t>(lc::LoadLE32(record + kStyleKeyAt));
+    lc::IgnoreCode(FSReleaseElement(styles), "test");
+    ASSERT_EQ(FSCloseList(styles), lc::kNoErr);
+    // The second paragraph wraps over several lines and has the style.
+    std::string second;
+    for (int i = 0; i < 40; ++i)
+        second += "word ";
+    const std::string p1 = "First\r";
+    const std::string p2 = second + "\r";
+    const std::string p3 = "Third\r";
+    SetText(p1 + p2 + p3);
+    lc::ParaSpec para{};
+    lc::ParaSpec mask{};
+    mask.styleKey = -1;
+    para.styleKey = key;
+    const auto s2 = static_cast<std::int32_t>(p1.size());
+    const auto s3 = static_cast<std::int32_t>(p1.size() + p2.size());
+    ASSERT_EQ(SetRangeParaSpec(m_story->Storage(), s2, s3, para, mask, nullptr), lc::kNoErr);
+    StoryEditorWindow* w = OpenWindow("", 0, 0, true);
+    ASSERT_NE(w, nullptr);
+    w->SetViewSettings(false, true);
+    ASSERT_GT(w->StyleColumnWidth(), 0);
+    StoryTextLayout* layout = w->Layout();
+    ASSERT_GE(layout->VisibleLineCount(), 4);
+    const int column = w->StyleColumnWidth() - 2;   // left of the separator
+    const auto rowInk = [&](std::int16_t line) {
+        return InkIn(w, layout->LineTop(line), layout->LineBottom(line) + 1, 0, column);
+    };
+    std::int16_t second1 = -1;
+    std::int16_t third = -1;
+    for (std::int16_t line = 0; line < layout->VisibleLineCount(); ++line) {
+        if (layout->LineStartOffset(line) == static_cast<std::uint32_t>(s2))
+            second1 = line;
+        if (layout->LineStartOffset(line) == static_cast<std::uint32_t>(s3))
+            third = line;
+    }
+    ASSERT_EQ(second1, 1);
+    ASSERT_GT(third, second1 + 1);
+    EXPECT_GT(rowInk(0), 0);                // the mark of a paragraph without a style
+    EXPECT_LE(rowInk(0), 6);
+    EXPECT_GT(rowInk(second1), 12);         // "Body"
+    EXPECT_EQ(rowInk(second1 + 1), 0);      // the paragraph's next line: nothing
+    // The separator survives the rows.
+    EXPECT_GT(InkIn(w, 0, w->TextRect().bottom, w->StyleColumnWidth() - 1, w->StyleColumnWidth()),
+              w->TextRect().bottom / 2);
+
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    const auto rowPoint = [&](std::int16_t line) {
+        return POINT{4, (layout->LineTop(line) + layout->LineBottom(line)) / 2};
+    };
+    w->ClickAt(rowPoint(second1), false);
+    Offsets(w, &start, &end);
+    EXPECT_EQ(start, static_cast<std::uint32_t>(s2));
+    EXPECT_EQ(end, static_cast<std::uint32_t>(s3));
+    // A line that continues a paragraph: nothing changes.
+    w->ClickAt(rowPoint(static_cast<std::int16_t>(second1 + 1)), false);
+    Offsets(w, &start, &end);
+    EXPECT_EQ(start, static_cast<std::uint32_t>(s2));
+    // Shift on the third: from the old start's paragraph to the end of the third.
+    w->ClickAt(rowPoint(third), true);
+    Offsets(w, &start, &end);
+    EXPECT_EQ(start, static_cast<std::uint32_t>(s2));
+    EXPECT_EQ(end, static_cast<std::uint32_t>(s3 + p3.size()));
+    // Shift on the first, the selection after it: from the first to the old end's paragraph.
+    w->ClickAt(rowPoint(0), true);
+    Offsets(w, &start, &end);
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, static_cast<std::uint32_t>(s3 + p3.size()));
+    // Hidden, the column gives its width back to the text.
+    const std::int16_t left = w->TextLeft();
+    const std::int16_t width = w->StyleColumnWidth();
+    w->ToggleStyleColumn();
+    EXPECT_EQ(w->StyleColumnWidth(), 0);
+    EXPECT_EQ(w->TextLeft(), left - width);
+    EXPECT_EQ(InkIn(w, 0, w->TextRect().bottom, 0, 10), 0);
 }
 
 // A full repaint of a 60-line view with invisibles shown and a run change at every word.
