@@ -709,7 +709,6 @@ const std::vector<AwaitedService>& AwaitedServices()
         {"storyeditor", "cutStoryWindowSelection", "story windows"},
         {"storyeditor", "pasteIntoStoryWindow", "story windows"},
         {"storyeditor", "forgetStoryEdUndo", "story windows"},
-        {"storyeditor", "openHeldStory", "story windows"},
         // FIXME(open story list): the stories open for editing.
         {"text/stories", "removeBlockText", "open story list"},
         {"text/stories", "currentStoryId", "open story list"},

@@ -1,5 +1,6 @@
 #include "storyeditor/StoryWindow.h"
 
+#include "storyeditor/FindWindows.h"
 #include "storyeditor/StoryDisplayFont.h"
 #include "storyeditor/StoryTextLayout.h"
 
@@ -18,6 +19,7 @@
 #include "platform/win/Window.h"
 #include "store/NeutralServices.h"
 #include "store/OpenPubList.h"
+#include "store/PageRecords.h"
 #include "store/PubContext.h"
 #include "store/StyleRecord.h"
 #include "store/services/StoryEditorServices.h"
@@ -545,6 +547,7 @@ std::int16_t StoryEditorWindow::CloseStoryWindow(std::int16_t mode)
         const ToolsServices* tools = nullptr;
         if (GetServices(&tools) == lc::kNoErr)
             tools->setToolState(kToolStatePlaceStory);
+        CurrentPubChange()->flow.pendingStoryId = placed.StoryId();   // the armed story
         return 0;
     }
     case kCloseAnswerDiscard:
@@ -1052,6 +1055,89 @@ LRESULT StoryWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+// ---- the armed story -----------------------------------------------------------------------
+
+namespace {
+
+// The marks an armed story's record carries for the place tool (flags 6 and 7), taken off so
+// that the story can be opened or deleted again; false when they stay.
+bool ReleaseArmedMarks(StoryRef* ref)
+{
+    if ((ref->GetStoryFlags() & (kStoryInTextEdit | kStoryKeptForEditor)) == 0)
+        return true;
+    return ref->SetStoryRecordFlags(true, false, true, false) == lc::kNoErr;
+}
+
+bool PlaceToolArmed(const ToolsServices** tools)
+{
+    if (GetServices(tools) != lc::kNoErr)
+        return false;
+    const std::int16_t state = (*tools)->toolState();
+    return state == kToolStatePlaceStory || state == kToolStatePlaceStoryAuto;
+}
+
+}  // namespace
+
+std::int32_t ArmedStoryId()
+{
+    return CurrentPub().store != 0 ? CurrentPub().flow.pendingStoryId : -1;
+}
+
+void CancelArmedStory()
+{
+    const ToolsServices* tools = nullptr;
+    const std::int32_t id = ArmedStoryId();
+    if (id < 0 || !PlaceToolArmed(&tools))
+        return;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    tools->setToolState(kToolStatePointer);
+    StoryRef ref(ctx, id);
+    if (ref.IsConstructed() && !ref.IsStoryUsed() && ReleaseArmedMarks(&ref))
+        lc::IgnoreCode(ref.DeleteRefStory(), "a story that cannot go stays unplaced");
+}
+
+void ReturnFromArmedStory(HWND window)
+{
+    const std::int32_t id = ArmedStoryId();
+    if (id < 0)
+        return;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    StoryRef ref(ctx, id);
+    if (!ref.IsConstructed() || ref.IsStoryUsed() ||
+        (ref.GetStoryFlags() & kStoryKeptForEditor) == 0)
+        return;
+    if (StoryEditorWindow* editor = StoryEditorWindow::FromHandle(window)) {
+        editor->Activate();
+        return;
+    }
+    for (const FindWindowKind kind :
+         {FindWindowKind::Find, FindWindowKind::Change, FindWindowKind::Spelling})
+        if (const HWND open = FindWindowHandle(kind)) {
+            BringWindowToTop(open);
+            SetFocus(open);
+            return;
+        }
+}
+
+void OpenArmedStory()
+{
+    const ToolsServices* tools = nullptr;
+    if (!PlaceToolArmed(&tools))
+        return;
+    const std::int32_t id = ArmedStoryId();
+    tools->setToolState(kToolStatePointer);
+    if (id < 0)
+        return;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    StoryRef ref(ctx, id);
+    if (ref.IsConstructed() && ReleaseArmedMarks(&ref))
+        lc::IgnoreCode(OpenStoryEditorAt(ctx.store, id, 0, 0),
+                       "a story that cannot be shown stays where it is");
+}
+
 // ---- the program's view --------------------------------------------------------------------
 
 StoryEditorWindow* CurrentStoryEditorWindow()
@@ -1173,6 +1259,7 @@ lc::ErrCode RegisterStoryWindowServices()
             static_cast<void>(w->HandleMenuCommand(command, false));
     };
     table.isStoryEditorActive = &IsStoryEditorActive;
+    table.openHeldStory = &OpenArmedStory;
     table.releaseShownStory = [](HSTORE store, std::int32_t storyId) {
         if (IsStoryInStoryEditor(store, storyId))
             ReleaseStoryStorage(store, storyId);

@@ -47,6 +47,7 @@ inline constexpr std::int16_t kScrollValueUnknown = -1;
 // Tool states the window arms when a story is to be placed (place mode word 1: 31).
 inline constexpr std::int16_t kToolStatePlaceStory = 30;
 inline constexpr std::int16_t kToolStatePlaceStoryAuto = 31;
+inline constexpr std::int16_t kToolStatePointer = 6;
 
 // The scroll bar's value (0..256) for a view whose first shown character is `first` and whose
 // shown text ends at `end`, of a story of `length` characters, with `entries` line tops
@@ -160,6 +161,20 @@ private:
 };
 
 LRESULT StoryWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The story the place tool is armed with (the current publication's; -1: none). Closing a
+// window on a never-placed story with Place arms the tool with it (tool state 30).
+[[nodiscard]] std::int32_t ArmedStoryId();
+// Entering the story editor while the place tool is armed (tool state 30 or 31): the tool
+// goes back to the pointer (6), and an armed story never placed is deleted; the armed id
+// stays.
+void CancelArmedStory();
+// Then: when the armed story is still never placed and kept for the editor, `window` (or
+// else the open find, change or spelling window) is brought forward.
+void ReturnFromArmedStory(HWND window);
+// The story editor's Edit Story in tool states 30 and 31: the armed story opened in a story
+// window, the tool state 6.
+void OpenArmedStory();
 
 // Whether a story editor window is in front of the main window's document windows.
 [[nodiscard]] bool IsStoryEditorActive();

@@ -13,6 +13,7 @@
 #include "platform/win/Window.h"
 #include "store/NeutralServices.h"
 #include "store/OpenPubList.h"
+#include "store/PageRecords.h"
 #include "store/StyleRecord.h"
 #include "store/services/StoryEditorServices.h"
 #include "store/services/ToolsServices.h"
@@ -80,6 +81,9 @@ protected:
         g_tools = &m_tools;
         ToolsServices tools = NeutralTools();
         tools.setToolState = [](std::int16_t state) { g_tools->states.push_back(state); };
+        tools.toolState = [] {
+            return g_tools->states.empty() ? kToolStatePointer : g_tools->states.back();
+        };
         ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
         ASSERT_EQ(RegisterServices(NeutralStoryEditor()), lc::kNoErr);
         ASSERT_EQ(RegisterStoryWindowServices(), lc::kNoErr);
@@ -572,6 +576,40 @@ TEST_F(StoryWindowTest, TheStyleColumnNamesParagraphsAndSelectsThem)
     EXPECT_EQ(w->StyleColumnWidth(), 0);
     EXPECT_EQ(w->TextLeft(), left - width);
     EXPECT_EQ(InkIn(w, 0, w->TextRect().bottom, 0, 10), 0);
+}
+
+// Place arms the tool with the story; Edit Story then opens it again, and entering the
+// story editor instead deletes it while it was never placed.
+TEST_F(StoryWindowTest, TheArmedStoryReopensOrGoesWhenTheEditorIsEntered)
+{
+    StoryEditorWindow* w = OpenWindow("to be placed\r", 0, 0);
+    ASSERT_NE(w, nullptr);
+    w->SetAnswerGiven(true);
+    EXPECT_EQ(w->CloseStoryWindow(1), 0);
+    ASSERT_FALSE(m_tools.states.empty());
+    EXPECT_EQ(m_tools.states.back(), kToolStatePlaceStory);
+    EXPECT_EQ(ArmedStoryId(), m_storyId);
+    EXPECT_EQ(CountStoryWindows(), 0);
+    // Edit Story with the tool armed: the story back in a window, the pointer tool.
+    OpenArmedStory();
+    EXPECT_EQ(m_tools.states.back(), kToolStatePointer);
+    EXPECT_EQ(CountStoryWindows(), 1);
+    EXPECT_TRUE(IsStoryInStoryEditor(m_ctx.store, m_storyId));
+    // Armed again, then the story editor entered: the never-placed story goes.
+    w = CurrentStoryEditorWindow();
+    ASSERT_NE(w, nullptr);
+    w->SetAnswerGiven(true);
+    EXPECT_EQ(w->CloseStoryWindow(1), 0);
+    ASSERT_TRUE(StoryExists());
+    CancelArmedStory();
+    EXPECT_EQ(m_tools.states.back(), kToolStatePointer);
+    EXPECT_FALSE(StoryExists());
+    // Nothing is armed in the pointer tool: nothing happens.
+    const std::size_t calls = m_tools.states.size();
+    CancelArmedStory();
+    OpenArmedStory();
+    EXPECT_EQ(m_tools.states.size(), calls);
+    CurrentPubChange()->flow.pendingStoryId = -1;
 }
 
 // A full repaint of a 60-line view with invisibles shown and a run change at every word.
