@@ -422,13 +422,23 @@ void ConnectFindWindows(HWND owner)
 
 bool RunFindMenuCommand(std::uint16_t command, HWND owner)
 {
+    if (command < kCmdFind || command > kCmdSpelling)
+        return false;
+    // A plug-in that takes the command leaves it to the main window's own dispatch.
+    if (OfferedToPlugins(command, kFindCommandGroup))
+        return false;
     switch (command) {
     case kCmdFind:
         static_cast<void>(OpenFindWindow(FindWindowKind::Find, owner));
         return true;
     case kCmdFindNext:
-        ConnectFindWindows(owner);
-        static_cast<void>(TheFindChange().RunFind());
+        // Find in the open find window, else the change window; nothing without either.
+        for (const FindWindowKind kind : {FindWindowKind::Find, FindWindowKind::Change})
+            if (const HWND window = FindWindowHandle(kind)) {
+                SendMessageA(window, WM_COMMAND, MAKEWPARAM(kFindItemFind, BN_CLICKED),
+                             static_cast<LPARAM>(GetDlgItem(window, kFindItemFind)));
+                break;
+            }
         return true;
     case kCmdChange:
         static_cast<void>(OpenFindWindow(FindWindowKind::Change, owner));

@@ -82,13 +82,6 @@ bool EnsureStoryWindowClass()
     return RegisterClassA(&wc) != 0;
 }
 
-// A command offered to the plug-ins; true when one took it.
-bool OfferedToPlugins(std::uint16_t command, std::uint16_t group)
-{
-    MenuCommandEventData data{command, group};
-    return LCSetupAndDispatchEvent(kEventMenuCommand, &data) != 0;
-}
-
 std::uint16_t OfferGroup(std::uint16_t command)
 {
     switch (command) {
@@ -1053,6 +1046,12 @@ LRESULT StoryWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     default:
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }
+}
+
+bool OfferedToPlugins(std::uint16_t command, std::uint16_t group)
+{
+    MenuCommandEventData data{command, group};
+    return LCSetupAndDispatchEvent(kEventMenuCommand, &data) != 0;
 }
 
 // ---- the armed story -----------------------------------------------------------------------

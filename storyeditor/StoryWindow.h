@@ -162,6 +162,10 @@ private:
 
 LRESULT StoryWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// A menu command offered to the plug-ins (event 2 with {command, group}); true when one
+// took it.
+bool OfferedToPlugins(std::uint16_t command, std::uint16_t group);
+
 // The story the place tool is armed with (the current publication's; -1: none). Closing a
 // window on a never-placed story with Place arms the tool with it (tool state 30).
 [[nodiscard]] std::int32_t ArmedStoryId();
