@@ -16,6 +16,8 @@
 #include "dialogs/SettingsStorage.h"
 #include "store/AutoPageTurner.h"
 #include "store/NewOpen.h"
+#include "storyeditor/StoryWindow.h"
+#include "text/OpenStoryList.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 #include "view/AppPalette.h"
@@ -164,6 +166,9 @@ void MainWindow::EnterStoryEditor()
 {
     if (m_storyEditor != 0)
         return;
+    // A story the place tool was armed with goes back to the story editor.
+    CancelArmedStory();
+    ReturnFromArmedStory(GetCurrentStoryWindowIfAny());
     if (m_storyMenu == 0) {
         const HMODULE library = GetResourceLibraryInstance();
         const HMENU loaded = library ? LoadMenuA(library, kStoryEditorMenuBar) : 0;

@@ -537,6 +537,9 @@ StoryEditorServices NeutralStoryEditor()
             *language = 0;
         return false;
     };
+    // No story editor window shows a story.
+    t.releaseShownStory = [](HSTORE, std::int32_t) {};
+    t.refreshShownStory = [](HSTORE, std::int32_t) { return lc::kNoErr; };
     return t;
 }
 
@@ -694,8 +697,6 @@ const std::vector<AwaitedService>& AwaitedServices()
         {"app", "notifyWindowMenuItem", "publication window list"},
         // FIXME(print settings): the print and tiling words of the print dialog's record.
         {"app", "getPrintTilingWords", "print settings"},
-        // FIXME(story windows): typing, editing and formatting in the story editor's windows.
-        {"storyeditor", "openHeldStory", "story windows"},
         // FIXME(open story list): the stories open for editing.
         {"text/stories", "removeBlockText", "open story list"},
         {"text/stories", "currentStoryId", "open story list"},

@@ -31,6 +31,7 @@
 #include "store/services/LinkServices.h"
 #include "store/services/PaletteServices.h"
 #include "store/services/PluginServices.h"
+#include "store/services/StoryEditorServices.h"
 #include "store/services/StoryServices.h"
 #include "store/services/ToolsServices.h"
 #include "store/Threads.h"
@@ -1104,17 +1105,28 @@ lc::ErrCode RemoveTextBlockText(PUBCONTEXT* ctx, std::int32_t storyId, std::int3
     const EditServices* edit = nullptr;
     if (lc::ErrCode err = GetServices(&edit); err != lc::kNoErr)
         return err;
-    // FIXME: a story open in a story editor window has its storage released first and its
-    // text refreshed afterwards; the story editor has no table yet.
+    // A story open in a story editor window gives up its storage while its streams change
+    // and reads its text again afterwards. Without the story editor's table no window shows
+    // a story.
+    const StoryEditorServices* editor = nullptr;
+    if (GetServices(&editor) != lc::kNoErr)
+        editor = nullptr;
+    const auto changed = [&](lc::ErrCode err) {
+        const lc::ErrCode refreshed =
+            editor ? editor->refreshShownStory(ctx->store, storyId) : lc::kNoErr;
+        return err != lc::kNoErr ? err : refreshed;
+    };
     const std::int32_t blocks = stories->storyBlockCount(ctx->store, storyId);
     if (blocks <= 0)
         return lc::kNoErr;
     if (blocks > 1) {
         std::int16_t last = 0;
+        if (editor)
+            editor->releaseShownStory(ctx->store, storyId);
         const lc::ErrCode err = stories->removeBlockText(ctx->store, storyId, blockId, &last);
         if (err == lc::kNoErr && wasLast)
             *wasLast = last != 0 ? 1 : 0;
-        return err;
+        return changed(err);
     }
     const std::int16_t state = tools->toolState();
     const bool loadingText = (state == kToolLoadingText1 || state == kToolLoadingText2) &&
@@ -1126,7 +1138,9 @@ lc::ErrCode RemoveTextBlockText(PUBCONTEXT* ctx, std::int32_t storyId, std::int3
         hyperlinks->deleteStoryHyperlinks(ctx->store, storyId);
     // FIXME: the context's master-page list is brought up to date for the deleted story by
     // the page code, which is not built yet.
-    return stories->deleteStory(ctx->store, storyId);
+    if (editor)
+        editor->releaseShownStory(ctx->store, storyId);
+    return changed(stories->deleteStory(ctx->store, storyId));
 }
 
 namespace {

@@ -444,7 +444,7 @@ std::vector<Entry> EntriesOf(const StoryServices& t)
 
 std::vector<Entry> EntriesOf(const StoryEditorServices& t)
 {
-    static_assert(HoldsEntries<StoryEditorServices>(24 + 1 + 7 + 1 + 5 + 2));
+    static_assert(HoldsEntries<StoryEditorServices>(24 + 1 + 7 + 1 + 5 + 2 + 2));
     return {
         // The story windows.
         {"makeStoryWindow", Raw(t.makeStoryWindow)},
@@ -488,6 +488,8 @@ std::vector<Entry> EntriesOf(const StoryEditorServices& t)
         {"languageName", Raw(t.languageName)},
         {"languageList", Raw(t.languageList)},
         {"findLanguageByName", Raw(t.findLanguageByName)},
+        {"releaseShownStory", Raw(t.releaseShownStory)},
+        {"refreshShownStory", Raw(t.refreshShownStory)},
     };
 }
 

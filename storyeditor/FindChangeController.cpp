@@ -65,6 +65,15 @@ FindChangeController::~FindChangeController() { CloseOwnStory(); }
 
 TextSelection* FindChangeController::StepSelection() const { return m_stepSelection; }
 
+bool FindChangeController::StepSelectionLive() const
+{
+    // A window's selection goes with its window: only the current window's is trusted
+    // (and, inside one Change All, the one its last step found in).
+    if (m_changingAll || m_stepSelection == m_ownSelection)
+        return true;
+    return m_host.currentSelection && m_host.currentSelection() == m_stepSelection;
+}
+
 void FindChangeController::NoteError(lc::ErrCode err)
 {
     if (m_lastError == lc::kNoErr && err != lc::kNoErr)
@@ -110,7 +119,7 @@ bool FindChangeController::BeginTarget(Target* target)
         return target->story != nullptr;
     }
     // Without a story window: the story of the last step, else the publication's first.
-    if (m_stepSelection) {
+    if (m_stepSelection && StepSelectionLive()) {
         target->selection = m_stepSelection;
         target->story = m_stepStory;
         return true;
@@ -284,9 +293,15 @@ int FindChangeController::FindInAllStories()
         storyId = ref.StoryId();
         if (storyId == m_startStory)
             break;
-        if (current && current->RangeStory()->Ref()->StoryId() == storyId) {
-            story = current->RangeStory();
-            m_stepSelection = current;
+        TextSelection* shown = nullptr;
+        if (current && current->RangeStory()->Ref()->StoryId() == storyId)
+            shown = current;
+        else if (m_host.windowSelection)
+            shown = m_host.windowSelection(ref);
+        if (shown) {
+            CloseOwnStory();
+            story = shown->RangeStory();
+            m_stepSelection = shown;
         } else {
             if (!OpenOwnStory(storyId))
                 break;
@@ -318,14 +333,40 @@ int FindChangeController::RunFind()
             m_expandedFind = expanded;
         }
     }
+    m_wrapDeclined = false;
+    int found = 0;
     switch (scope) {
     case kFindScopeSelection:
-        return FindInSelection();
+        found = FindInSelection();
+        break;
     case kFindScopeAllStories:
-        return FindInAllStories();
+        found = FindInAllStories();
+        break;
     default:
-        return FindInStory();
+        found = FindInStory();
+        break;
     }
+    return found == 1 && !m_changingAll ? ShowMatch() : found;
+}
+
+int FindChangeController::ShowMatch()
+{
+    if (m_stepSelection && m_stepSelection == m_ownSelection && m_host.openStoryWindow) {
+        // The story becomes the new window's, with the match as its selection.
+        TextSelection* taken = m_ownSelection;
+        m_ownSelection = nullptr;
+        m_ownStory = nullptr;
+        m_stepSelection = m_host.openStoryWindow(taken);
+        m_stepStory = m_stepSelection ? m_stepSelection->RangeStory() : nullptr;
+        if (!m_stepSelection) {
+            m_startStory = -1;
+            SetFoundState(false);
+            return 0;
+        }
+    }
+    if (m_host.showFound && m_stepSelection && m_stepSelection != m_ownSelection)
+        m_host.showFound(m_stepSelection);
+    return 1;
 }
 
 std::string FindChangeController::DecodeChangeText(const std::string& text,
@@ -375,7 +416,7 @@ std::uint32_t FindChangeController::MapChangedOffset(const std::string& find,
 int FindChangeController::ChangeFoundText()
 {
     TextSelection* sel = m_stepSelection;
-    if (!sel || !m_stepStory || !HasFound())
+    if (!sel || !m_stepStory || !HasFound() || !StepSelectionLive())
         return 0;
     std::uint32_t start = 0, end = 0;
     RangeOffsets(sel, &start, &end);

@@ -23,6 +23,7 @@
 #include <string>
 
 class Story;
+class StoryRef;
 class TextSelection;
 
 inline constexpr std::int16_t kFindScopeWidest = -2;     // script value: what the state allows
@@ -66,6 +67,16 @@ struct FindChangeHost {
     std::function<bool(FindWindowKind kind)> isWindowOpen;
     // Told after a step changed a story's text (recomposition, redrawing).
     std::function<void(Story* story)> storyChanged;
+    // Opens a story editor window on a match in a story no window shows. It takes `selection`
+    // and its story whatever happens (both are gone when no window could be made); the
+    // window's selection, null when none was made.
+    std::function<TextSelection*(TextSelection* selection)> openStoryWindow;
+    // The selection of a story editor window that shows the story of `ref`; null when none
+    // does.
+    std::function<TextSelection*(const StoryRef& ref)> windowSelection;
+    // Shows the match a find step selected in a window's `selection`: the window current and
+    // in front, the match scrolled into view.
+    std::function<void(TextSelection* selection)> showFound;
 };
 
 class FindChangeController {
@@ -114,6 +125,9 @@ public:
     [[nodiscard]] TextSelection* StepSelection() const;
     // The first failure of a store or story operation in the last step (kNoErr: none).
     [[nodiscard]] lc::ErrCode LastError() const { return m_lastError; }
+    // Whether the last step ended because the wrap question was answered no (no "not found"
+    // alert follows then).
+    [[nodiscard]] bool WrapDeclined() const { return m_wrapDeclined; }
 
     // The change text with its index-entry caret codes taken out and the rest expanded
     // (*command 0, 1816 or 1817).
@@ -150,6 +164,8 @@ private:
     int FindInAllStories();
     bool AskWrapAround();
     void SelectMatch(std::uint32_t start, std::uint32_t end);
+    int ShowMatch();
+    [[nodiscard]] bool StepSelectionLive() const;
     bool OpenOwnStory(std::int32_t storyId);
     void CloseOwnStory();
     void SetOptions(bool change, const char* find, const char* change2, std::int16_t scope,

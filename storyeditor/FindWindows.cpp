@@ -1,15 +1,20 @@
 #include "storyeditor/FindWindows.h"
 
 #include "foundation/ResourceStrings.h"
+#include "platform/toolbox/Application.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Input.h"
 #include "platform/win/ListControls.h"
+#include "platform/win/MessageBox.h"
 #include "platform/win/Window.h"
 #include "store/PubContext.h"
 #include "store/services/ServiceRegistry.h"
 #include "store/services/StoryEditorServices.h"
 #include "storyeditor/SpellSession.h"
+#include "storyeditor/StoryWindow.h"
 #include "text/OpenStoryList.h"
+#include "text/StoryObject.h"
+#include "text/TextRange.h"
 
 #include <cstdio>
 #include <string>
@@ -42,6 +47,139 @@ TextSelection* CurrentSelection()
     if (!window || GetServices(&editor) != lc::kNoErr || !editor->storyWindowSelection)
         return nullptr;
     return editor->storyWindowSelection(window);
+}
+
+// The open find, change or spelling window (0: none).
+HWND OpenWindow()
+{
+    for (const FindWindowKind kind :
+         {FindWindowKind::Find, FindWindowKind::Change, FindWindowKind::Spelling})
+        if (const HWND window = FindWindowHandle(kind))
+            return window;
+    return 0;
+}
+
+// Alert `id` of the find windows (its text string `id` of group 0, else `fallback`), owned
+// by the open window; MessageBox's answer.
+int FindAlert(std::uint32_t id, const char* fallback, UINT type)
+{
+    std::string text = Res(id);
+    if (text.empty())
+        text = fallback;
+    const HWND owner = OpenWindow();
+    const int answer = MessageBoxA(owner, text.c_str(), "", type);
+    if (owner)
+        SetFocus(owner);
+    return answer;
+}
+
+bool AskWrapAround()
+{
+    return FindAlert(kAlertFindWrap, "The end of the story was reached. Continue from the beginning?",
+                     MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+// The story editor window whose selection `selection` is (null: none).
+StoryEditorWindow* WindowOfSelection(const TextSelection* selection)
+{
+    OpenStoryList* list = TheOpenStoryList();
+    for (HWND window = list ? list->FirstStoryWindow() : 0; window != 0;
+         window = list->NextStoryWindow(window))
+        if (StoryEditorWindow* editor = StoryEditorWindow::FromHandle(window);
+            editor && editor->Selection() == selection)
+            return editor;
+    return nullptr;
+}
+
+TextSelection* OpenWindowOnMatch(TextSelection* selection)
+{
+    Story* story = selection->RangeStory();
+    OpenStoryList* list = TheOpenStoryList();
+    const StoryEditorServices* editor = nullptr;
+    HWND window = 0;
+    if (list && GetServices(&editor) == lc::kNoErr &&
+        list->CreateStoryWindow(selection, &window) == lc::kNoErr && editor->storyWindowSelection)
+        return editor->storyWindowSelection(list->GetCurrentStoryWindow(false));   // the new one
+    // Nothing stays: the window (which holds the selection) first, then the story.
+    if (window != 0) {
+        list->LeaveStoryWindow(window);
+        editor->destroyStoryWindow(window);
+    } else {
+        delete selection;
+    }
+    const std::int16_t slot = list ? list->OpenStoryIndex(story) : -1;
+    if (slot >= 0)
+        list->RemoveOpenStory(slot);
+    else
+        delete story;
+    return nullptr;
+}
+
+TextSelection* WindowSelectionOfStory(const StoryRef& ref)
+{
+    OpenStoryList* list = TheOpenStoryList();
+    const StoryEditorServices* editor = nullptr;
+    const HWND window = list ? list->NthWindowOfRef(&ref, 0) : 0;
+    if (window == 0 || GetServices(&editor) != lc::kNoErr || !editor->storyWindowSelection)
+        return nullptr;
+    return editor->storyWindowSelection(window);
+}
+
+void ShowFoundText(TextSelection* selection)
+{
+    StoryEditorWindow* window = WindowOfSelection(selection);
+    if (!window)
+        return;
+    selection->UpdateRange();
+    const std::uint32_t start = TextPosOffset(selection->Start());
+    const std::uint32_t end = TextPosOffset(selection->End());
+    if (IsIconic(window->Handle()))
+        ShowWindow(window->Handle(), SW_RESTORE);
+    window->Activate();
+    lc::IgnoreCode(window->SelectStoryRange(start, end, true), "the match lies inside its story");
+    // The find window stays in front of the story, with the keyboard.
+    if (const HWND open = OpenWindow()) {
+        BringWindowToTop(open);
+        SetFocus(open);
+    }
+}
+
+// The spelling walk's flagged word shown in a story editor window (one made for a story the
+// walk opened itself).
+TextSelection* ShowFlaggedWord(TextSelection* word, bool own)
+{
+    if (own) {
+        TextSelection* shown = OpenWindowOnMatch(word);
+        if (shown)
+            ShowFoundText(shown);
+        return shown;
+    }
+    word->UpdateRange();
+    const std::uint32_t start = TextPosOffset(word->Start());
+    const std::uint32_t end = TextPosOffset(word->End());
+    Story* story = word->RangeStory();
+    delete word;
+    OpenStoryList* list = TheOpenStoryList();
+    for (HWND window = list ? list->FirstStoryWindow() : 0; window != 0;
+         window = list->NextStoryWindow(window)) {
+        StoryEditorWindow* editor = StoryEditorWindow::FromHandle(window);
+        if (!editor || list->StoryOfWindow(window) != story)
+            continue;
+        lc::IgnoreCode(editor->SelectStoryRange(start, end, false), "the word lies in its story");
+        ShowFoundText(editor->Selection());
+        return editor->Selection();
+    }
+    return nullptr;
+}
+
+void RedrawStoryWindows(Story* story)
+{
+    OpenStoryList* list = TheOpenStoryList();
+    for (HWND window = list ? list->FirstStoryWindow() : 0; window != 0;
+         window = list->NextStoryWindow(window))
+        if (list->StoryOfWindow(window) == story)
+            if (StoryEditorWindow* editor = StoryEditorWindow::FromHandle(window))
+                editor->RedrawViews();
 }
 
 // The settings the find and change windows show, and back.
@@ -93,11 +231,15 @@ INT_PTR FindProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         DestroyWindow(dialog);
         return TRUE;
     }
+    if (message == WM_DESTROY) {
+        lc::toolbox::RemoveModelessDialog(dialog);
+        return FALSE;
+    }
     if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED)
         return FALSE;
     FindChangeController& fc = TheFindChange();
     const int item = LOWORD(wParam);
-    if (item == kFindItemClose) {
+    if (item == kFindItemClose || item == IDCANCEL) {
         DestroyWindow(dialog);
         return TRUE;
     }
@@ -120,9 +262,14 @@ INT_PTR FindProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         std::snprintf(text, sizeof text, format.empty() ? "%d" : format.c_str(),
                       static_cast<int>(count));
         Status(dialog, kFindItemStatus, text);
+        if (count == 0)
+            FindAlert(kAlertChangedNothing, "Nothing was changed.", MB_OK | MB_ICONINFORMATION);
         return TRUE;
     }
     Status(dialog, kFindItemStatus, Res(result == 1 ? 16650 : 16651));
+    // Nothing found: said by an alert, unless the wrap question was just answered no.
+    if (result == 0 && item != kFindItemChange && !fc.WrapDeclined())
+        FindAlert(kAlertNotFound, "The text was not found.", MB_OK | MB_ICONINFORMATION);
     return TRUE;
 }
 
@@ -157,6 +304,10 @@ INT_PTR SpellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         DestroyWindow(dialog);
         return TRUE;
     }
+    if (message == WM_DESTROY) {
+        lc::toolbox::RemoveModelessDialog(dialog);
+        return FALSE;
+    }
     if (message != WM_COMMAND)
         return FALSE;
     const int item = LOWORD(wParam);
@@ -169,7 +320,7 @@ INT_PTR SpellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     }
     if (HIWORD(wParam) != BN_CLICKED)
         return FALSE;
-    if (item == kFindItemClose) {
+    if (item == kFindItemClose || item == IDCANCEL) {
         DestroyWindow(dialog);
         return TRUE;
     }
@@ -180,6 +331,8 @@ INT_PTR SpellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     if (item == kSpellItemReplace) {
         if (!session.Replace(ItemText(dialog, kSpellItemChangeTo)))
             return TRUE;
+        if (StoryEditorWindow* window = CurrentStoryEditorWindow())
+            window->RedrawViews();
     } else if (item != kSpellItemStart) {
         return FALSE;
     }
@@ -231,6 +384,8 @@ lc::ErrCode OpenFindWindow(FindWindowKind kind, HWND owner)
     if (!window)
         return kErrScriptWindowNotShown;
     g_windows[Index(kind)] = window;
+    // Tab, Enter, Esc and the mnemonics of its items reach the window from the message loop.
+    lc::toolbox::AddModelessDialog(window);
     ShowWindow(window, SW_SHOW);
     return lc::kNoErr;
 }
@@ -252,22 +407,38 @@ void ConnectFindWindows(HWND owner)
         return OpenFindWindow(kind, owner);
     };
     host.isWindowOpen = &IsFindWindowOpen;
+    host.askWrapAround = &AskWrapAround;
+    host.openStoryWindow = &OpenWindowOnMatch;
+    host.windowSelection = &WindowSelectionOfStory;
+    host.showFound = &ShowFoundText;
+    host.storyChanged = &RedrawStoryWindows;
     fc.SetHost(std::move(host));
     SpellingSession& spelling = TheSpelling();
     if (pub.store)
         spelling.SetPublication(pub);
     spelling.SetSelectionSource(&CurrentSelection);
+    spelling.SetShowHook(&ShowFlaggedWord);
 }
 
 bool RunFindMenuCommand(std::uint16_t command, HWND owner)
 {
+    if (command < kCmdFind || command > kCmdSpelling)
+        return false;
+    // A plug-in that takes the command leaves it to the main window's own dispatch.
+    if (OfferedToPlugins(command, kFindCommandGroup))
+        return false;
     switch (command) {
     case kCmdFind:
         static_cast<void>(OpenFindWindow(FindWindowKind::Find, owner));
         return true;
     case kCmdFindNext:
-        ConnectFindWindows(owner);
-        static_cast<void>(TheFindChange().RunFind());
+        // Find in the open find window, else the change window; nothing without either.
+        for (const FindWindowKind kind : {FindWindowKind::Find, FindWindowKind::Change})
+            if (const HWND window = FindWindowHandle(kind)) {
+                SendMessageA(window, WM_COMMAND, MAKEWPARAM(kFindItemFind, BN_CLICKED),
+                             static_cast<LPARAM>(GetDlgItem(window, kFindItemFind)));
+                break;
+            }
         return true;
     case kCmdChange:
         static_cast<void>(OpenFindWindow(FindWindowKind::Change, owner));

@@ -13,10 +13,19 @@
 #include "platform/base/PlatformTypes.h"
 #include "storyeditor/FindChangeController.h"
 
+// The menu group the commands are offered to the plug-ins with.
+inline constexpr std::uint16_t kFindCommandGroup = 0x700;
+
 // The dialog resources of the three windows.
 inline constexpr std::uint16_t kFindWindowDialog = 500;
 inline constexpr std::uint16_t kChangeWindowDialog = 502;
 inline constexpr std::uint16_t kSpellingWindowDialog = 504;
+
+// Alerts of the find and change windows: Change All changed nothing, the wrap-around
+// question, nothing found.
+inline constexpr std::uint32_t kAlertChangedNothing = 300;
+inline constexpr std::uint32_t kAlertFindWrap = 301;
+inline constexpr std::uint32_t kAlertNotFound = 302;
 
 // Items of the find and change windows.
 inline constexpr int kFindItemMatchCase = 1;
@@ -49,5 +58,6 @@ void CloseFindWindow(FindWindowKind kind);
 // Points the controller and the spelling session at the story editor and the current
 // publication, and gives the controller its window operations (the show script commands).
 void ConnectFindWindows(HWND owner);
-// Menu commands 1795-1798: true when the command was one of them.
+// Menu commands 1795-1798, each offered to the plug-ins first: true when the command was one
+// of them and no plug-in took it (Find next without a find or change window does nothing).
 bool RunFindMenuCommand(std::uint16_t command, HWND owner);

@@ -1,6 +1,7 @@
 #include "storyeditor/SpellSession.h"
 
 #include "text/EditLog.h"
+#include "text/OpenStoryList.h"
 #include "text/StoryObject.h"
 #include "text/TextRange.h"
 #include "text/WordReader.h"
@@ -44,6 +45,8 @@ bool SpellingSession::OpenStory(std::int32_t storyId)
     Story* story = nullptr;
     if (current && current->RangeStory() && current->RangeStory()->Ref()->StoryId() == storyId) {
         story = current->RangeStory();   // the window's: not ours to delete
+    } else if (Story* open = FindOpenStory(m_pub.store, storyId, false, nullptr)) {
+        story = open;                    // another window's (a second Story could not be built)
     } else {
         auto* ref = new StoryRef(m_pub, storyId);
         if (!lc::toolbox::IsObjectConstructed(ref)) {
@@ -125,9 +128,39 @@ int SpellingSession::CheckNextProblem(bool /*ignore*/)
             if (const char* s = m_reader->GetLingAlternative(n))
                 g_suggestions.emplace_back(s);
         m_flaggedBefore = true;
-        return 1;
+        return ShowFlagged() ? 1 : 0;
     }
     return 0;
+}
+
+bool SpellingSession::ShowFlagged()
+{
+    if (!m_show)
+        return true;
+    Story* story = m_range->RangeStory();
+    auto* word = new TextSelection(story);
+    SetTextPosOffset(word->Start(), static_cast<std::uint32_t>(m_start));
+    SetTextPosOffset(word->End(), static_cast<std::uint32_t>(m_end));
+    if (!m_story) {
+        m_show(word, false);
+        return true;
+    }
+    // The walk's own story becomes the new window's; the walk goes on in it.
+    delete m_range;
+    m_range = nullptr;
+    m_story = nullptr;
+    TextSelection* shown = m_show(word, true);
+    if (!shown) {
+        const bool flagged = m_flaggedBefore;
+        Restart();
+        m_flaggedBefore = flagged;
+        m_verdict = 0;
+        return false;
+    }
+    m_range = new TextSelection(shown->RangeStory());
+    SetTextPosOffset(m_range->Start(), static_cast<std::uint32_t>(m_end));
+    SetTextPosOffset(m_range->End(), shown->RangeStory()->Length());
+    return true;
 }
 
 bool SpellingSession::Replace(const std::string& text)

@@ -41,6 +41,14 @@ public:
     void SetPublication(const PUBCONTEXT& pub) { m_pub = pub; m_hasPub = true; }
     // The selection of the current story editor window (null: none), where a walk starts.
     void SetSelectionSource(std::function<TextSelection*()> source) { m_source = std::move(source); }
+    // Shows a flagged word: `word` is a range over it, which the hook takes. With `own` the
+    // range's story was opened by the walk and goes to the hook too (a new story editor
+    // window on the word); otherwise a window shows the story and selects the word. The
+    // window's selection, null when no window could be made (the walk then ends).
+    void SetShowHook(std::function<TextSelection*(TextSelection* word, bool own)> hook)
+    {
+        m_show = std::move(hook);
+    }
     // Repeated words are flagged as well (default on).
     bool showRepeated = true;
 
@@ -71,10 +79,12 @@ public:
 private:
     bool OpenStory(std::int32_t storyId);
     void CloseStory();
+    bool ShowFlagged();
 
     PUBCONTEXT m_pub{};
     bool m_hasPub = false;
     std::function<TextSelection*()> m_source;
+    std::function<TextSelection*(TextSelection* word, bool own)> m_show;
     Story* m_story = nullptr;          // opened by the walk
     TextSelection* m_range = nullptr;  // what is left of the story to check
     LingWordReader* m_reader = nullptr;

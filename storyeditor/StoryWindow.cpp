@@ -1,5 +1,6 @@
 #include "storyeditor/StoryWindow.h"
 
+#include "storyeditor/FindWindows.h"
 #include "storyeditor/StoryDisplayFont.h"
 #include "storyeditor/StoryEditMenu.h"
 #include "storyeditor/StoryTextLayout.h"
@@ -19,7 +20,9 @@
 #include "platform/win/Window.h"
 #include "store/NeutralServices.h"
 #include "store/OpenPubList.h"
+#include "store/PageRecords.h"
 #include "store/PubContext.h"
+#include "store/StyleRecord.h"
 #include "store/services/StoryEditorServices.h"
 #include "store/services/ToolsServices.h"
 #include "text/EditStory.h"
@@ -28,6 +31,7 @@
 #include "text/StoryObject.h"
 #include "text/StoryTextBuffer.h"
 #include "text/TextRange.h"
+#include "text/TextScanners.h"
 
 #include <algorithm>
 #include <cctype>
@@ -39,6 +43,8 @@ namespace {
 // Twips the text keeps from the view's edges, and the narrowest wrap width.
 constexpr std::int32_t kMarginTwips = 230;
 constexpr std::int32_t kMinWrapTwips = 2160;
+// The style-name column's inset.
+constexpr std::int32_t kColumnMarginTwips = 115;
 // The text of alert 303 (group 600).
 constexpr std::uint32_t kStringCloseUnplaced = 663;
 constexpr std::uint16_t kStringGroupStoryEditor = 600;
@@ -75,13 +81,6 @@ bool EnsureStoryWindowClass()
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     wc.hCursor = LoadCursorA(0, MAKEINTRESOURCEA(IDC_IBEAM));
     return RegisterClassA(&wc) != 0;
-}
-
-// A command offered to the plug-ins; true when one took it.
-bool OfferedToPlugins(std::uint16_t command, std::uint16_t group)
-{
-    MenuCommandEventData data{command, group};
-    return LCSetupAndDispatchEvent(kEventMenuCommand, &data) != 0;
 }
 
 std::uint16_t OfferGroup(std::uint16_t command)
@@ -302,7 +301,8 @@ void StoryEditorWindow::SetViewSettings(bool specialChars, bool styleColumn)
 {
     if (specialChars != m_specialChars)
         ToggleSpecialChars();
-    m_styleColumn = styleColumn;
+    if (styleColumn != m_styleColumn)
+        ToggleStyleColumn();
 }
 
 RECT StoryEditorWindow::TextRect() const
@@ -316,13 +316,15 @@ RECT StoryEditorWindow::TextRect() const
 std::int16_t StoryEditorWindow::WrapWidth() const
 {
     const RECT text = TextRect();
-    const int width = (text.right - text.left) - 2 * Pixels(kMarginTwips);
+    const int width = (text.right - text.left - m_textLeft) - 2 * Pixels(kMarginTwips);
     return static_cast<std::int16_t>(std::max<int>(width, Pixels(kMinWrapTwips)));
 }
 
 void StoryEditorWindow::LayOutViews()
 {
-    m_leftMargin = std::max<std::int16_t>(1, Pixels(kMarginTwips));
+    m_textLeft = m_styleColumn ? m_columnWidth : 0;
+    m_leftMargin =
+        static_cast<std::int16_t>(m_textLeft + std::max<std::int16_t>(1, Pixels(kMarginTwips)));
 }
 
 void StoryEditorWindow::Show()
@@ -537,6 +539,7 @@ std::int16_t StoryEditorWindow::CloseStoryWindow(std::int16_t mode)
         const ToolsServices* tools = nullptr;
         if (GetServices(&tools) == lc::kNoErr)
             tools->setToolState(kToolStatePlaceStory);
+        CurrentPubChange()->flow.pendingStoryId = placed.StoryId();   // the armed story
         return 0;
     }
     case kCloseAnswerDiscard:
@@ -672,6 +675,10 @@ std::uint32_t StoryEditorWindow::HitTestPoint(POINT at)
 
 void StoryEditorWindow::ClickAt(POINT at, bool shift)
 {
+    if (InStyleColumn(at)) {
+        SelectParagraphsAt(at, shift);
+        return;
+    }
     const std::uint32_t offset = HitTestPoint(at);
     TextPos pos{};
     CopyTextPosBias(&pos, m_selection->Start(), 1);
@@ -689,8 +696,8 @@ void StoryEditorWindow::ClickAt(POINT at, bool shift)
 
 void StoryEditorWindow::DragTo(POINT at)
 {
-    if (!m_layout)
-        return;
+    if (!m_layout || InStyleColumn(m_lastClick))
+        return;   // a press in the style-name column selects whole paragraphs only
     if (at.y < 0)
         lc::IgnoreCode(m_layout->ScrollLinesUp(1, true), "at the top");
     else if (at.y > TextRect().bottom)
@@ -708,7 +715,7 @@ void StoryEditorWindow::DragTo(POINT at)
 void StoryEditorWindow::DoubleClickAt(POINT at)
 {
     Story* story = m_selection->RangeStory();
-    if (!story)
+    if (!story || InStyleColumn(at))
         return;
     const std::uint32_t offset = HitTestPoint(at);
     const std::uint32_t length = story->Length();
@@ -738,7 +745,7 @@ void StoryEditorWindow::DoubleClickAt(POINT at)
 void StoryEditorWindow::TripleClickAt(POINT at)
 {
     Story* story = m_selection->RangeStory();
-    if (!story)
+    if (!story || InStyleColumn(at))
         return;
     const std::uint32_t offset = HitTestPoint(at);
     const std::uint32_t length = story->Length();
@@ -753,6 +760,48 @@ void StoryEditorWindow::TripleClickAt(POINT at)
     if (end < length)
         ++end;   // the paragraph's mark belongs to it
     lc::IgnoreCode(SelectStoryRange(start, end, false), "the paragraph lies in the story");
+}
+
+void StoryEditorWindow::SelectParagraphsAt(POINT at, bool shift)
+{
+    Story* story = m_layout ? m_layout->LayoutStory() : nullptr;
+    if (!story)
+        return;
+    const std::int16_t count = m_layout->VisibleLineCount();
+    if (count <= 0 || at.y > m_layout->LineBottom(static_cast<std::int16_t>(count - 1)))
+        return;
+    const std::int16_t line = m_layout->LineAtY(static_cast<std::int16_t>(std::max<int>(at.y, 0)));
+    if (line < 0)
+        return;
+    const std::uint32_t length = story->Length();
+    StoryCharReader reader(story->TextBuffer());
+    const auto startOf = [&](std::uint32_t offset) {
+        while (offset > 0 && reader.Byte(offset - 1) != '\r')
+            --offset;
+        return offset;
+    };
+    const auto endOf = [&](std::uint32_t offset) {
+        while (offset < length && reader.Byte(offset) != '\r')
+            ++offset;
+        return offset < length ? offset + 1 : length;   // the paragraph's mark belongs to it
+    };
+    const std::uint32_t start = std::min(m_layout->LineStartOffset(line), length);
+    if (start != 0 && start != length && reader.Byte(start - 1) != '\r')
+        return;   // a line that continues its paragraph
+    const std::uint32_t end = endOf(start);
+    std::uint32_t from = start;
+    std::uint32_t to = end;
+    if (shift) {
+        std::uint32_t oldStart = 0;
+        std::uint32_t oldEnd = 0;
+        SelectionOffsets(m_selection, &oldStart, &oldEnd);
+        if (oldStart < start)
+            from = startOf(oldStart);
+        else if (oldEnd > end)
+            to = endOf(oldEnd - 1);
+    }
+    m_selectionUnit = 0;
+    lc::IgnoreCode(SelectStoryRange(from, to, false), "the paragraphs lie in the story");
 }
 
 // ---- painting ------------------------------------------------------------------------------
@@ -836,6 +885,47 @@ void StoryEditorWindow::PaintLine(HDC dc, std::int16_t line, std::uint32_t selSt
     }
 }
 
+void StoryEditorWindow::PaintStyleNames(HDC dc, std::int16_t first, std::int16_t last,
+                                        const RECT& area)
+{
+    Story* story = m_layout->LayoutStory();
+    const int x = std::max<int>(1, Pixels(kColumnMarginTwips)) + 1;
+    // The separator on the column's right edge.
+    MoveToEx(dc, m_textLeft - 1, area.top, nullptr);
+    LineTo(dc, m_textLeft - 1, area.bottom);
+    if (first >= 0 && story) {
+        StoryCharReader reader(story->TextBuffer());
+        const int saved = SaveDC(dc);
+        IntersectClipRect(dc, 0, 0, m_textLeft - 1, 0x7FFF);
+        if (m_port.font)
+            static_cast<void>(lc::toolbox::SelectPortFont(&m_port, m_port.font));
+        for (std::int16_t line = first; line <= last; ++line) {
+            // Only the line that starts a paragraph carries its name (the rows were erased
+            // with the text's).
+            const std::uint32_t start = m_layout->LineStartOffset(line);
+            if (start != 0 && (start > reader.Length() || reader.Byte(start - 1) != '\r'))
+                continue;
+            char name[kStyleNameSize] = {};
+            TextPos pos{};
+            InitTextPos(&pos, story, 0);
+            SetTextPosOffset(&pos, start);
+            {
+                ParaScanner scanner(&pos);
+                lc::IgnoreCode(scanner.ParaStyleNameAt(name), "an unreadable style shows as none");
+            }
+            ReleaseTextPos(&pos);
+            const int baseline = m_layout->LineBaseline(line);
+            if (name[0] != '\0') {
+                TextOutA(dc, x, baseline + 1, name, static_cast<int>(std::strlen(name)));
+            } else {
+                RECT mark{x, baseline - 3, x + 2, baseline - 1};
+                InvertRect(dc, &mark);
+            }
+        }
+        RestoreDC(dc, saved);
+    }
+}
+
 void StoryEditorWindow::Paint(HDC dc, const RECT& area)
 {
     if (!m_layout || m_layout->ErrorState() != lc::kNoErr || !m_layout->LayoutStory()) {
@@ -870,6 +960,9 @@ void StoryEditorWindow::Paint(HDC dc, const RECT& area)
         const RECT rest{area.left, below, area.right, area.bottom};
         FillRect(dc, &rest, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     }
+    if (m_textLeft > 0)
+        PaintStyleNames(dc, first, std::min<std::int16_t>(lastLine, static_cast<std::int16_t>(count - 1)),
+                        area);
     SetTextAlign(dc, align);
     m_port.dc = memory;
     if (m_port.font)
@@ -956,6 +1049,95 @@ LRESULT StoryWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }
     }
+}
+
+bool OfferedToPlugins(std::uint16_t command, std::uint16_t group)
+{
+    MenuCommandEventData data{command, group};
+    return LCSetupAndDispatchEvent(kEventMenuCommand, &data) != 0;
+}
+
+// ---- the armed story -----------------------------------------------------------------------
+
+namespace {
+
+// The marks an armed story's record carries for the place tool (flags 6 and 7), taken off so
+// that the story can be opened or deleted again; false when they stay.
+bool ReleaseArmedMarks(StoryRef* ref)
+{
+    if ((ref->GetStoryFlags() & (kStoryInTextEdit | kStoryKeptForEditor)) == 0)
+        return true;
+    return ref->SetStoryRecordFlags(true, false, true, false) == lc::kNoErr;
+}
+
+bool PlaceToolArmed(const ToolsServices** tools)
+{
+    if (GetServices(tools) != lc::kNoErr)
+        return false;
+    const std::int16_t state = (*tools)->toolState();
+    return state == kToolStatePlaceStory || state == kToolStatePlaceStoryAuto;
+}
+
+}  // namespace
+
+std::int32_t ArmedStoryId()
+{
+    return CurrentPub().store != 0 ? CurrentPub().flow.pendingStoryId : -1;
+}
+
+void CancelArmedStory()
+{
+    const ToolsServices* tools = nullptr;
+    const std::int32_t id = ArmedStoryId();
+    if (id < 0 || !PlaceToolArmed(&tools))
+        return;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    tools->setToolState(kToolStatePointer);
+    StoryRef ref(ctx, id);
+    if (ref.IsConstructed() && !ref.IsStoryUsed() && ReleaseArmedMarks(&ref))
+        lc::IgnoreCode(ref.DeleteRefStory(), "a story that cannot go stays unplaced");
+}
+
+void ReturnFromArmedStory(HWND window)
+{
+    const std::int32_t id = ArmedStoryId();
+    if (id < 0)
+        return;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    StoryRef ref(ctx, id);
+    if (!ref.IsConstructed() || ref.IsStoryUsed() ||
+        (ref.GetStoryFlags() & kStoryKeptForEditor) == 0)
+        return;
+    if (StoryEditorWindow* editor = StoryEditorWindow::FromHandle(window)) {
+        editor->Activate();
+        return;
+    }
+    for (const FindWindowKind kind :
+         {FindWindowKind::Find, FindWindowKind::Change, FindWindowKind::Spelling})
+        if (const HWND open = FindWindowHandle(kind)) {
+            BringWindowToTop(open);
+            SetFocus(open);
+            return;
+        }
+}
+
+void OpenArmedStory()
+{
+    const ToolsServices* tools = nullptr;
+    if (!PlaceToolArmed(&tools))
+        return;
+    const std::int32_t id = ArmedStoryId();
+    tools->setToolState(kToolStatePointer);
+    if (id < 0)
+        return;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    StoryRef ref(ctx, id);
+    if (ref.IsConstructed() && ReleaseArmedMarks(&ref))
+        lc::IgnoreCode(OpenStoryEditorAt(ctx.store, id, 0, 0),
+                       "a story that cannot be shown stays where it is");
 }
 
 // ---- the program's view --------------------------------------------------------------------
@@ -1080,5 +1262,14 @@ lc::ErrCode RegisterStoryWindowServices()
     };
     table.isStoryEditorActive = &IsStoryEditorActive;
     SetStoryEditEntries(&table);
+    table.openHeldStory = &OpenArmedStory;
+    table.releaseShownStory = [](HSTORE store, std::int32_t storyId) {
+        if (IsStoryInStoryEditor(store, storyId))
+            ReleaseStoryStorage(store, storyId);
+    };
+    table.refreshShownStory = [](HSTORE store, std::int32_t storyId) {
+        return IsStoryInStoryEditor(store, storyId) ? RefreshOpenStories(store, storyId)
+                                                    : lc::kNoErr;
+    };
     return RegisterServices(table);
 }

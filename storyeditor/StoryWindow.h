@@ -47,6 +47,7 @@ inline constexpr std::int16_t kScrollValueUnknown = -1;
 // Tool states the window arms when a story is to be placed (place mode word 1: 31).
 inline constexpr std::int16_t kToolStatePlaceStory = 30;
 inline constexpr std::int16_t kToolStatePlaceStoryAuto = 31;
+inline constexpr std::int16_t kToolStatePointer = 6;
 
 // The scroll bar's value (0..256) for a view whose first shown character is `first` and whose
 // shown text ends at `end`, of a story of `length` characters, with `entries` line tops
@@ -78,6 +79,10 @@ public:
     [[nodiscard]] bool SpecialCharsShown() const { return m_specialChars; }
     [[nodiscard]] bool StyleColumnWanted() const { return m_styleColumn; }
     [[nodiscard]] std::int16_t ScrollValue() const { return m_scrollValue; }
+    // Where the text's line starts lie across the client area (after the style-name column
+    // when it is shown), and the column's width (0 while it is hidden).
+    [[nodiscard]] std::int16_t TextLeft() const { return m_leftMargin; }
+    [[nodiscard]] std::int16_t StyleColumnWidth() const { return m_textLeft; }
     void SetViewSettings(bool specialChars, bool styleColumn);
     // Closing takes the caller's mode instead of asking alert 303 (the scripting path).
     void SetAnswerGiven(bool given) { m_answerGiven = given; }
@@ -127,6 +132,11 @@ private:
     [[nodiscard]] std::int16_t WrapWidth() const;
     void PaintLine(HDC dc, std::int16_t line, std::uint32_t selStart, std::uint32_t selEnd,
                    bool last);
+    // The style-name column: the style of each paragraph beside its first line (a 2-pixel
+    // mark for none) and the separator on its right edge; a click there selects paragraphs.
+    void PaintStyleNames(HDC dc, std::int16_t first, std::int16_t last, const RECT& area);
+    void SelectParagraphsAt(POINT at, bool shift);
+    [[nodiscard]] bool InStyleColumn(POINT at) const { return m_textLeft > 0 && at.x < m_textLeft; }
     // Closes the window and deletes the object (the open story list told).
     void CloseWindow();
     friend LRESULT StoryWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -143,6 +153,7 @@ private:
     std::int16_t m_scrollValue = kScrollValueUnknown;
     std::int16_t m_leftMargin = 1;
     std::int16_t m_columnWidth = 0;
+    std::int16_t m_textLeft = 0;   // the style-name column's width while it is shown
     std::int16_t m_selectionUnit = 0;   // 0 characters, 1 words, 2 paragraphs
     DWORD m_lastClickTime = 0;
     int m_clickCount = 0;
@@ -150,6 +161,24 @@ private:
 };
 
 LRESULT StoryWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// A menu command offered to the plug-ins (event 2 with {command, group}); true when one
+// took it.
+bool OfferedToPlugins(std::uint16_t command, std::uint16_t group);
+
+// The story the place tool is armed with (the current publication's; -1: none). Closing a
+// window on a never-placed story with Place arms the tool with it (tool state 30).
+[[nodiscard]] std::int32_t ArmedStoryId();
+// Entering the story editor while the place tool is armed (tool state 30 or 31): the tool
+// goes back to the pointer (6), and an armed story never placed is deleted; the armed id
+// stays.
+void CancelArmedStory();
+// Then: when the armed story is still never placed and kept for the editor, `window` (or
+// else the open find, change or spelling window) is brought forward.
+void ReturnFromArmedStory(HWND window);
+// The story editor's Edit Story in tool states 30 and 31: the armed story opened in a story
+// window, the tool state 6.
+void OpenArmedStory();
 
 // Whether a story editor window is in front of the main window's document windows.
 [[nodiscard]] bool IsStoryEditorActive();

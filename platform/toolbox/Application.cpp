@@ -3,7 +3,11 @@
 #include "platform/toolbox/Window.h"
 
 #include "platform/win/Accelerator.h"
+#include "platform/win/Dialog.h"
 #include "platform/win/Window.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace lc::toolbox {
 namespace {
@@ -13,6 +17,7 @@ struct ApplicationState {
     MessageLoopProc loop = &RunMessageLoop;
     FrameMessageProc defaultFrame = &DefWindowProcA;
     std::int32_t oleStarts = 0;
+    std::vector<HWND> modelessDialogs;
 };
 
 ApplicationState& State()
@@ -40,6 +45,17 @@ LRESULT DefaultFrameMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 void PreTranslateAndDispatch(Application& app, MSG* message)
 {
+    // A modeless dialog's messages: the main window's accelerators, then the dialog's keys.
+    for (const HWND dialog : State().modelessDialogs) {
+        if (message->hwnd != dialog && !IsChild(dialog, message->hwnd))
+            continue;
+        const HWND main = app.MainWindowHandle();
+        if (main && app.Accelerators() && TranslateAcceleratorA(main, app.Accelerators(), message))
+            return;
+        if (IsDialogMessageA(dialog, message))
+            return;
+        break;
+    }
     if (const PreTranslateProc hook = app.PreTranslateHook(); hook && hook(message)) {
         DispatchMessageA(message);
         return;
@@ -49,6 +65,19 @@ void PreTranslateAndDispatch(Application& app, MSG* message)
         return;
     TranslateMessage(message);
     DispatchMessageA(message);
+}
+
+void AddModelessDialog(HWND dialog)
+{
+    std::vector<HWND>& dialogs = State().modelessDialogs;
+    if (dialog != 0 && std::find(dialogs.begin(), dialogs.end(), dialog) == dialogs.end())
+        dialogs.push_back(dialog);
+}
+
+void RemoveModelessDialog(HWND dialog)
+{
+    std::vector<HWND>& dialogs = State().modelessDialogs;
+    dialogs.erase(std::remove(dialogs.begin(), dialogs.end(), dialog), dialogs.end());
 }
 
 std::int32_t RunMessageLoop(Application& app)

@@ -52,6 +52,10 @@ std::int32_t RunMessageLoop(Application& app);
 // One queued message through the steps of the loop: the pre-translate hook, the
 // accelerators of the main window, translation and dispatch.
 void PreTranslateAndDispatch(Application& app, MSG* message);
+// Modeless dialogs whose messages the loop hands to IsDialogMessageA (Tab, Enter, Esc and
+// mnemonics), after the main window's accelerators; a dialog is removed before it goes.
+void AddModelessDialog(HWND dialog);
+void RemoveModelessDialog(HWND dialog);
 // The default frame handling currently installed.
 LRESULT DefaultFrameMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

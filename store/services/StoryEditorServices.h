@@ -110,6 +110,11 @@ struct StoryEditorServices {
     // The first language of the list whose name equals `name` exactly (case-sensitive);
     // false, with *language 0, when none does.
     bool (*findLanguageByName)(const char* name, std::int16_t* language);
+    // A story shown in a story editor window while the layout changes its streams:
+    // releaseShownStory closes the open story's storage first, refreshShownStory reloads its
+    // text afterwards. Both do nothing for a story no window shows.
+    void (*releaseShownStory)(HSTORE store, std::int32_t storyId);
+    lc::ErrCode (*refreshShownStory)(HSTORE store, std::int32_t storyId);
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const StoryEditorServices& table);

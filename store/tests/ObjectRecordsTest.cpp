@@ -2,6 +2,7 @@
 
 #include "store/DefaultsRecord.h"
 #include "store/Layers.h"
+#include "store/NeutralServices.h"
 #include "store/PageRecords.h"
 #include "store/PointLists.h"
 #include "store/Predicates.h"
@@ -13,6 +14,7 @@
 #include "store/services/HyperlinkServices.h"
 #include "store/services/LinkServices.h"
 #include "store/services/PluginServices.h"
+#include "store/services/StoryEditorServices.h"
 #include "store/services/StoryServices.h"
 #include "store/services/ToolsServices.h"
 #include "store/tests/PubFixture.h"
@@ -31,6 +33,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -66,6 +69,8 @@ struct ServiceLog {
     std::int32_t refusingKey = -1;             // the object the hyper-content manager refuses
     std::vector<std::int32_t> objectHyperlinksDeleted;
     int pendingResets = 0;
+    std::vector<std::string> events;           // the story changes, in their order
+    lc::ErrCode deleteAnswer = lc::kNoErr;
 };
 
 ServiceLog& Log()
@@ -122,10 +127,12 @@ StoryServices RecordingStories()
     t.storyBlockCount = [](HSTORE, std::int32_t) { return Log().blockCount; };
     t.deleteStory = [](HSTORE, std::int32_t story) {
         Log().storiesDeleted.push_back(story);
-        return lc::kNoErr;
+        Log().events.push_back("delete " + std::to_string(story));
+        return Log().deleteAnswer;
     };
     t.removeBlockText = [](HSTORE, std::int32_t story, std::int32_t block, std::int16_t* last) {
         Log().blockTextRemoved.emplace_back(story, block);
+        Log().events.push_back("remove " + std::to_string(story));
         *last = Log().wasLast;
         return lc::kNoErr;
     };
@@ -1048,6 +1055,46 @@ TEST_F(ObjectRecords, RemoveTextBlockTextTellsWhetherTheLastBlockWent)
         EXPECT_EQ(wasLast, last);
         EXPECT_THAT(Log().blockTextRemoved, ElementsAre(std::make_pair(70, 72)));
         EXPECT_THAT(Log().storiesDeleted, IsEmpty());
+    }
+}
+
+// A story shown in a story editor window lets go of its storage while its text goes, and
+// reads it again afterwards, also when the change fails.
+TEST_F(ObjectRecords, RemovingBlockTextReleasesAndRefreshesAShownStory)
+{
+    StoryEditorServices editor = NeutralStoryEditor();
+    editor.releaseShownStory = [](HSTORE, std::int32_t story) {
+        Log().events.push_back("release " + std::to_string(story));
+    };
+    editor.refreshShownStory = [](HSTORE, std::int32_t story) {
+        Log().events.push_back("refresh " + std::to_string(story));
+        return lc::kNoErr;
+    };
+    ASSERT_EQ(RegisterServices(editor), lc::kNoErr);
+    struct Case {
+        std::int32_t blocks;
+        std::int16_t toolState;
+        lc::ErrCode deleteAnswer;
+        std::vector<std::string> events;
+        lc::ErrCode result;
+    };
+    const Case cases[] = {
+        {3, 6, lc::kNoErr, {"release 70", "remove 70", "refresh 70"}, lc::kNoErr},
+        {1, 6, lc::kNoErr, {"release 70", "delete 70", "refresh 70"}, lc::kNoErr},
+        {1, 6, 1234, {"release 70", "delete 70", "refresh 70"}, 1234},
+        {1, 30, lc::kNoErr, {}, lc::kNoErr},   // the text tool is loading the story
+        {0, 6, lc::kNoErr, {}, lc::kNoErr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.blocks << " blocks, tool " << c.toolState);
+        Log() = ServiceLog{};
+        Log().blockCount = c.blocks;
+        Log().toolState = c.toolState;
+        Log().deleteAnswer = c.deleteAnswer;
+        CurrentPubChange()->flow.pendingStoryId = 70;
+        PUBCONTEXT ctx = Context();
+        EXPECT_EQ(RemoveTextBlockText(&ctx, 70, 71, nullptr), c.result);
+        EXPECT_EQ(Log().events, c.events);
     }
 }
 

@@ -138,9 +138,11 @@ TEST_F(FindChangeControllerTest, AStorySearchFromMidStoryWrapsOnlyWhenAnsweredYe
     EXPECT_EQ(Selected(), std::make_pair(19u, 22u));
     EXPECT_EQ(m_fc->RunFind(), 0);
     EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(m_fc->WrapDeclined());   // no "not found" alert follows the "no"
     answer = true;
     ASSERT_EQ(m_fc->RunFind(), 1);
     EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(m_fc->WrapDeclined());
     EXPECT_EQ(Selected(), std::make_pair(4u, 7u));
     // The declined search left the selection after "cat" at 19: the new search began
     // there, and its wrapped pass ends there, without asking again.
@@ -245,6 +247,92 @@ TEST_F(FindChangeControllerTest, ShowCommandsAnswerWhenTheWindowDidNotOpen)
     EXPECT_EQ(m_fc->ShowWindowForScript(FindWindowKind::Find, 2), kErrScriptBadParam);
     m_fc->SetHost({});
     EXPECT_EQ(m_fc->ShowWindowForScript(FindWindowKind::Spelling, 1), kErrScriptWindowNotShown);
+}
+
+// A match in a story no window shows is handed to a new window, which then holds it; a
+// story another window shows is searched in that window's selection; each match is shown.
+TEST_F(FindChangeControllerTest, MatchesAreSelectedAndShownInStoryWindows)
+{
+    std::unique_ptr<TextSelection> adopted;   // the "window's" selection, before its story
+    std::unique_ptr<Story> adoptedStory;
+    std::vector<TextSelection*> shown;
+    int opened = 0;
+    FindChangeHost host;
+    host.openStoryWindow = [&](TextSelection* sel) {
+        ++opened;
+        adopted.reset();
+        adoptedStory.reset(sel->RangeStory());
+        adopted.reset(sel);
+        return sel;
+    };
+    host.showFound = [&](TextSelection* sel) { shown.push_back(sel); };
+    host.currentSelection = [&] { return adopted.get(); };
+    m_fc->SetHost(host);
+    m_fc->findText = "cat";
+    m_fc->scope = kFindScopeAllStories;
+    ASSERT_EQ(m_fc->RunFind(), 1);
+    EXPECT_EQ(opened, 1);
+    ASSERT_TRUE(adopted);
+    EXPECT_EQ(m_fc->StepSelection(), adopted.get());
+    EXPECT_EQ(Selected(), std::make_pair(4u, 7u));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], adopted.get());
+    // The next step goes on in the window's selection; no second window for the same story.
+    ASSERT_EQ(m_fc->RunFind(), 1);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(Selected(), std::make_pair(19u, 22u));
+    // Change All keeps to the stories and opens no window.
+    std::int32_t count = 0;
+    m_fc->changeText = "cow";
+    EXPECT_EQ(m_fc->ChangeAll(&count), 1);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(opened, 1);
+    m_fc->SetHost({});
+    adopted.reset();
+    adoptedStory.reset();
+
+    // Story 1 shown by a window that is not current: the search selects there.
+    OpenAsWindow(1, 0, 0);
+    TextSelection* other = m_sel;
+    FindChangeHost second;
+    second.windowSelection = [&](const StoryRef& ref) {
+        return ref.StoryId() == m_ids[1] ? other : nullptr;
+    };
+    second.openStoryWindow = [&](TextSelection* sel) {
+        ++opened;
+        delete sel;
+        return static_cast<TextSelection*>(nullptr);
+    };
+    second.showFound = [&](TextSelection* sel) { shown.push_back(sel); };
+    m_fc->SetHost(second);
+    m_fc->findText = "dog";
+    m_fc->SetFoundState(false);
+    ASSERT_EQ(m_fc->RunFind(), 1);
+    EXPECT_EQ(m_fc->StepSelection(), other);
+    EXPECT_EQ(Selected(), std::make_pair(12u, 15u));
+    EXPECT_EQ(shown.back(), other);
+}
+
+// A window that cannot be made takes the story with it: nothing found, nothing left over.
+TEST_F(FindChangeControllerTest, AWindowThatCannotBeMadeEndsTheSearch)
+{
+    FindChangeHost host;
+    host.openStoryWindow = [](TextSelection* sel) {
+        Story* story = sel->RangeStory();
+        delete sel;
+        delete story;
+        return static_cast<TextSelection*>(nullptr);
+    };
+    m_fc->SetHost(host);
+    m_fc->findText = "cat";
+    m_fc->scope = kFindScopeAllStories;
+    EXPECT_EQ(m_fc->RunFind(), 0);
+    EXPECT_FALSE(m_fc->HasFound());
+    EXPECT_EQ(m_fc->StepSelection(), nullptr);
+    // A later search starts afresh.
+    m_fc->SetHost({});
+    EXPECT_EQ(m_fc->RunFind(), 1);
+    EXPECT_EQ(Selected(), std::make_pair(4u, 7u));
 }
 
 TEST(FindChangeMapTest, OffsetsInsideAMatchMapByCharacters)

@@ -4,7 +4,11 @@
 
 #include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/tests/TestPaths.h"
+#include "platform/plugmgr/EventDispatch.h"
+#include "platform/plugmgr/PluginEvents.h"
 #include "platform/win/Dialog.h"
+#include "platform/win/MessageBox.h"
+#include "platform/win/ModalResponder.h"
 #include "platform/win/Window.h"
 #include "text/StoryObject.h"
 #include "text/TextScanners.h"
@@ -86,6 +90,51 @@ TEST_F(FindWindowsTest, ChangeAllInTheChangeWindowChangesTheStories)
     EXPECT_NE(std::string(status).find('2'), std::string::npos) << status;
     EXPECT_EQ(Text(), "A dog, a DOG.");
     EXPECT_EQ(TheFindChange().findText, "cat");   // kept for the next opening
+}
+
+// The menu commands go to the plug-ins first (group 0x700): one that takes a command leaves
+// it to the main window. Find next runs in the open find window, and without one does nothing.
+std::int32_t TakeChange(std::int32_t, void* data, void* context)
+{
+    const auto* command = static_cast<const MenuCommandEventData*>(data);
+    *static_cast<int*>(context) += 1;
+    return command->commandId == kCmdChange && command->group == kFindCommandGroup ? 1 : 0;
+}
+
+TEST_F(FindWindowsTest, MenuCommandsGoToThePluginsFirstAndFindNextNeedsAWindow)
+{
+    int offers = 0;
+    std::uint32_t id = 0;
+    ASSERT_EQ(LCAddEventListenerFor(kEventMenuCommand, &TakeChange, &offers, &id), lc::kNoErr);
+    EXPECT_FALSE(RunFindMenuCommand(kCmdChange, 0));
+    EXPECT_FALSE(IsFindWindowOpen(FindWindowKind::Change));
+    EXPECT_EQ(offers, 1);
+    ASSERT_EQ(LCRemoveEventListener(id), lc::kNoErr);
+    EXPECT_FALSE(RunFindMenuCommand(1794, 0));   // not one of them
+
+    FindChangeController& fc = TheFindChange();
+    fc.findText = "cat";
+    fc.scope = kFindScopeAllStories;
+    fc.SetFoundState(false);
+    EXPECT_TRUE(RunFindMenuCommand(kCmdFindNext, 0));
+    EXPECT_FALSE(fc.HasFound());
+    ASSERT_TRUE(RunFindMenuCommand(kCmdFind, 0));
+    const HWND window = FindWindowHandle(FindWindowKind::Find);
+    ASSERT_NE(window, HWND{0});
+    CheckRadioButton(window, kFindItemScopeSelection, kFindItemScopeAllStories,
+                     kFindItemScopeAllStories);
+    // Without an open story list no story window can show the match: the window's Find
+    // reports nothing found, in its status line and with alert 302.
+    char status[128] = {};
+    GetDlgItemTextA(window, kFindItemStatus, status, sizeof status);
+    EXPECT_STREQ(status, "");
+    lc::win::PushModalAnswer(lc::win::ModalKind::MessageBox, IDOK);
+    EXPECT_TRUE(RunFindMenuCommand(kCmdFindNext, 0));
+    EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::MessageBox), 0u);
+    GetDlgItemTextA(window, kFindItemStatus, status, sizeof status);
+    EXPECT_STRNE(status, "");
+    EXPECT_FALSE(fc.HasFound());
+    EXPECT_EQ(Text(), "A cat, a CAT.");
 }
 
 }  // namespace

@@ -6,12 +6,15 @@
 #include "platform/base/tests/TestPaths.h"
 #include "platform/linguistic/Speller.h"
 #include "text/StoryObject.h"
+#include "text/TextRange.h"
 #include "text/TextScanners.h"
 #include "text/tests/OpenStoryFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -84,6 +87,69 @@ TEST_F(SpellSessionTest, WalksEveryStoryFlaggingMisspelledAndRepeatedWords)
     EXPECT_EQ(m_session.CheckNextProblem(false), 0);
     EXPECT_EQ(m_session.StatusString(), kSpellStatusDone);
     EXPECT_EQ(Text(0), "The cat sat sat on the mat.");
+}
+
+// Each flagged word is shown: a story the walk opened itself goes to a new window (the
+// hook), and the walk goes on in that window's story; a word in a story a window shows is
+// selected there.
+TEST_F(SpellSessionTest, FlaggedWordsAreShownInStoryWindows)
+{
+    struct Adopted {
+        std::unique_ptr<Story> story;
+        std::unique_ptr<TextSelection> selection;   // goes before its story
+    };
+    std::vector<Adopted> windows;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> shown;
+    auto offsets = [](TextSelection* sel) {
+        sel->UpdateRange();
+        return std::make_pair(TextPosOffset(sel->Start()), TextPosOffset(sel->End()));
+    };
+    m_session.SetShowHook([&](TextSelection* word, bool own) -> TextSelection* {
+        shown.push_back(offsets(word));
+        if (!own) {
+            delete word;
+            return windows.back().selection.get();
+        }
+        Adopted adopted;
+        adopted.story.reset(word->RangeStory());
+        adopted.selection.reset(word);
+        windows.push_back(std::move(adopted));
+        return word;
+    });
+    m_session.SetSelectionSource(
+        [&] { return windows.empty() ? nullptr : windows.back().selection.get(); });
+    ASSERT_EQ(m_session.CheckNextProblem(false), 1);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(shown.back(), std::make_pair(0u, 3u));
+    EXPECT_EQ(offsets(windows[0].selection.get()), std::make_pair(0u, 3u));
+    // The replacement goes into the window's story.
+    ASSERT_TRUE(m_session.Replace("The"));
+    ASSERT_EQ(m_session.CheckNextProblem(false), 1);
+    EXPECT_EQ(m_session.FlaggedWord(), " sat");
+    EXPECT_EQ(windows.size(), 1u);
+    EXPECT_EQ(shown.back(), std::make_pair(11u, 15u));
+    ASSERT_EQ(m_session.CheckNextProblem(false), 1);
+    EXPECT_EQ(m_session.FlaggedWord(), "secnd");
+    EXPECT_EQ(windows.size(), 2u);
+    EXPECT_EQ(windows[1].story->Ref()->StoryId(), m_ids[1]);
+    EXPECT_EQ(m_session.CheckNextProblem(false), 0);
+    m_session.Restart();
+    StoryCharReader reader(windows[0].story->TextBuffer());
+    std::string text;
+    for (std::uint32_t i = 0; i < reader.Length(); ++i)
+        text.push_back(static_cast<char>(reader.Byte(i)));
+    EXPECT_EQ(text, "The cat sat sat on the mat.");
+    // A window that cannot be made ends the walk.
+    windows.clear();
+    m_session.SetShowHook([](TextSelection* word, bool own) -> TextSelection* {
+        Story* story = own ? word->RangeStory() : nullptr;
+        delete word;
+        delete story;
+        return nullptr;
+    });
+    m_session.SetSelectionSource({});
+    EXPECT_EQ(m_session.CheckNextProblem(false), 0);
+    EXPECT_EQ(m_session.FlaggedStory(), -1);
 }
 
 TEST_F(SpellSessionTest, TheScriptCommandAnswersTheStatusOfEachStep)

@@ -1,7 +1,9 @@
 #include "storyeditor/StoryWindow.h"
+#include "storyeditor/FindWindows.h"
 
 #include "storyeditor/tests/LayoutFixture.h"
 
+#include "platform/base/ByteOrder.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/plugmgr/PluginEvents.h"
 #include "platform/win/Gdi.h"
@@ -11,17 +13,23 @@
 #include "platform/win/Window.h"
 #include "store/NeutralServices.h"
 #include "store/OpenPubList.h"
+#include "store/PageRecords.h"
+#include "store/StyleRecord.h"
 #include "store/services/StoryEditorServices.h"
 #include "store/services/ToolsServices.h"
 #include "text/OpenStoryList.h"
 #include "text/Story.h"
 #include "text/StoryObject.h"
 #include "text/StoryTextBuffer.h"
+#include "text/AttrRuns.h"
 #include "text/TextRange.h"
+#include "text/TextScanners.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -73,6 +81,9 @@ protected:
         g_tools = &m_tools;
         ToolsServices tools = NeutralTools();
         tools.setToolState = [](std::int16_t state) { g_tools->states.push_back(state); };
+        tools.toolState = [] {
+            return g_tools->states.empty() ? kToolStatePointer : g_tools->states.back();
+        };
         ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
         ASSERT_EQ(RegisterServices(NeutralStoryEditor()), lc::kNoErr);
         ASSERT_EQ(RegisterStoryWindowServices(), lc::kNoErr);
@@ -152,7 +163,7 @@ protected:
     static POINT PointOf(StoryEditorWindow* w, std::int16_t line, std::uint32_t offset)
     {
         StoryTextLayout* layout = w->Layout();
-        return POINT{layout->XOfOffset(line, offset) + 15,
+        return POINT{layout->XOfOffset(line, offset) + w->TextLeft(),
                      (layout->LineTop(line) + layout->LineBottom(line)) / 2};
     }
 
@@ -200,7 +211,7 @@ TEST_F(StoryWindowTest, InvisiblesShowParagraphMarksAndSpaceDots)
     const auto line = [&](std::int16_t n) {
         return InkIn(w, layout->LineTop(n), layout->LineBottom(n) + 1);
     };
-    const int spaceX = 15 + (layout->XOfOffset(0, 1) + layout->XOfOffset(0, 2)) / 2;
+    const int spaceX = w->TextLeft() + (layout->XOfOffset(0, 1) + layout->XOfOffset(0, 2)) / 2;
     const auto dots = [&] {
         return InkIn(w, layout->LineTop(0), layout->LineBottom(0) + 1, spaceX, spaceX + 1);
     };
@@ -405,6 +416,200 @@ TEST_F(StoryWindowTest, ShiftCloseClosesEveryWindowUntilOneStays)
     EXPECT_TRUE(IsStoryInStoryEditor(m_ctx.store, ids[0]));
     if (StoryEditorWindow* w = CurrentStoryEditorWindow())
         w->SetAnswerGiven(true);
+}
+
+// Find and change from a story window: the match is the window's selection; a match in a
+// story no window shows opens a window on it; the wrap question is an alert.
+TEST_F(StoryWindowTest, FindSelectsItsMatchesInStoryWindows)
+{
+    SetText("No felines here, only a dog.\r");
+    const std::int32_t other = m_story->Ref()->StoryId();
+    delete m_story;
+    m_story = new Story(new StoryRef(m_ctx, -1));
+    StoryEditorWindow* w = OpenWindow("The cat sat on the mat.\r", 2, 2, true);
+    ASSERT_NE(w, nullptr);
+    ConnectFindWindows(0);
+    FindChangeController& fc = TheFindChange();
+    fc.SetPublication(m_ctx);
+    fc.SetFoundState(false);
+    fc.findText = "cat";
+    fc.scope = kFindScopeStory;
+    ASSERT_EQ(fc.RunFind(), 1);
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    Offsets(w, &start, &end);
+    EXPECT_EQ(start, 4u);
+    EXPECT_EQ(end, 7u);
+    // Past the only match the search asks whether to go on from the start; "no" ends it.
+    lc::win::PushModalAnswer(lc::win::ModalKind::MessageBox, IDNO);
+    EXPECT_EQ(fc.RunFind(), 0);
+    EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::MessageBox), 0u);
+    EXPECT_TRUE(fc.WrapDeclined());
+
+    // "dog" is only in the other story: a second window opens on it, the match selected.
+    fc.findText = "dog";
+    fc.scope = kFindScopeAllStories;
+    fc.SetFoundState(false);
+    ASSERT_EQ(fc.RunFind(), 1) << fc.LastError();
+    EXPECT_EQ(CountStoryWindows(), 2);
+    EXPECT_TRUE(IsStoryInStoryEditor(m_ctx.store, other));
+    StoryEditorWindow* shown = CurrentStoryEditorWindow();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(shown, w);
+    Offsets(shown, &start, &end);
+    EXPECT_EQ(start, 24u);
+    EXPECT_EQ(end, 27u);
+    // Change replaces it there.
+    fc.changeText = "cow";
+    EXPECT_EQ(fc.ChangeFoundText(), 1);
+    Story* story = shown->Selection()->RangeStory();
+    StoryCharReader reader(story->TextBuffer());
+    std::string text;
+    for (std::uint32_t i = 0; i < reader.Length(); ++i)
+        text.push_back(static_cast<char>(reader.Byte(i)));
+    EXPECT_EQ(text, "No felines here, only a cow.\r");
+    // A closed window's selection is not used again.
+    shown->SetAnswerGiven(true);
+    EXPECT_EQ(shown->CloseStoryWindow(0), 1);
+    EXPECT_EQ(fc.ChangeFoundText(), 0);
+    fc.SetHost({});
+    fc.SetFoundState(false);
+}
+
+// The style-name column names each paragraph's style once, beside its first line, marks a
+// paragraph without one, and a click there selects whole paragraphs.
+TEST_F(StoryWindowTest, TheStyleColumnNamesParagraphsAndSelectsThem)
+{
+    // A style list, named in the publication's state record (byte 14) where the story
+    // window's story reads its context.
+    std::int16_t styleList = -1;
+    ASSERT_EQ(FSNewList(m_ctx.store, kStyleRecordType, &styleList), lc::kNoErr);
+    {
+        HSTORELIST root = 0;
+        ASSERT_EQ(FSOpenList(m_ctx.store, FSRootListId(m_ctx.store), 1, &root), lc::kNoErr);
+        std::uint8_t* state = FSLockElement(root, 0, 0);
+        ASSERT_NE(state, nullptr);
+        lc::StoreLE16(state + 14, static_cast<std::uint16_t>(styleList));
+        lc::IgnoreCode(FSMarkModified(FSGetListCurrentBlock(root)), "test");
+        lc::IgnoreCode(FSReleaseElement(root), "test");
+        ASSERT_EQ(FSCloseList(root), lc::kNoErr);
+    }
+    HSTORELIST styles = 0;
+    ASSERT_EQ(FSOpenList(m_ctx.store, styleList, 1, &styles), lc::kNoErr);
+    std::uint8_t* record = nullptr;
+    ASSERT_EQ(FSInsertElements(styles, -2, 1, 1, &record), lc::kNoErr);
+    std::strncpy(reinterpret_cast<char*>(record + kStyleNameAt), "Body", kStyleNameSize - 1);
+    lc::IgnoreCode(FSMarkModified(FSGetListCurrentBlock(styles)), "test");
+    const auto key = static_cast<std::int32_t>(lc::LoadLE32(record + kStyleKeyAt));
+    lc::IgnoreCode(FSReleaseElement(styles), "test");
+    ASSERT_EQ(FSCloseList(styles), lc::kNoErr);
+    // The second paragraph wraps over several lines and has the style.
+    std::string second;
+    for (int i = 0; i < 40; ++i)
+        second += "word ";
+    const std::string p1 = "First\r";
+    const std::string p2 = second + "\r";
+    const std::string p3 = "Third\r";
+    SetText(p1 + p2 + p3);
+    lc::ParaSpec para{};
+    lc::ParaSpec mask{};
+    mask.styleKey = -1;
+    para.styleKey = key;
+    const auto s2 = static_cast<std::int32_t>(p1.size());
+    const auto s3 = static_cast<std::int32_t>(p1.size() + p2.size());
+    ASSERT_EQ(SetRangeParaSpec(m_story->Storage(), s2, s3, para, mask, nullptr), lc::kNoErr);
+    StoryEditorWindow* w = OpenWindow("", 0, 0, true);
+    ASSERT_NE(w, nullptr);
+    w->SetViewSettings(false, true);
+    ASSERT_GT(w->StyleColumnWidth(), 0);
+    StoryTextLayout* layout = w->Layout();
+    ASSERT_GE(layout->VisibleLineCount(), 4);
+    const int column = w->StyleColumnWidth() - 2;   // left of the separator
+    const auto rowInk = [&](std::int16_t line) {
+        return InkIn(w, layout->LineTop(line), layout->LineBottom(line) + 1, 0, column);
+    };
+    std::int16_t second1 = -1;
+    std::int16_t third = -1;
+    for (std::int16_t line = 0; line < layout->VisibleLineCount(); ++line) {
+        if (layout->LineStartOffset(line) == static_cast<std::uint32_t>(s2))
+            second1 = line;
+        if (layout->LineStartOffset(line) == static_cast<std::uint32_t>(s3))
+            third = line;
+    }
+    ASSERT_EQ(second1, 1);
+    ASSERT_GT(third, second1 + 1);
+    EXPECT_GT(rowInk(0), 0);                // the mark of a paragraph without a style
+    EXPECT_LE(rowInk(0), 6);
+    EXPECT_GT(rowInk(second1), 12);         // "Body"
+    EXPECT_EQ(rowInk(second1 + 1), 0);      // the paragraph's next line: nothing
+    // The separator survives the rows.
+    EXPECT_GT(InkIn(w, 0, w->TextRect().bottom, w->StyleColumnWidth() - 1, w->StyleColumnWidth()),
+              w->TextRect().bottom / 2);
+
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    const auto rowPoint = [&](std::int16_t line) {
+        return POINT{4, (layout->LineTop(line) + layout->LineBottom(line)) / 2};
+    };
+    w->ClickAt(rowPoint(second1), false);
+    Offsets(w, &start, &end);
+    EXPECT_EQ(start, static_cast<std::uint32_t>(s2));
+    EXPECT_EQ(end, static_cast<std::uint32_t>(s3));
+    // A line that continues a paragraph: nothing changes.
+    w->ClickAt(rowPoint(static_cast<std::int16_t>(second1 + 1)), false);
+    Offsets(w, &start, &end);
+    EXPECT_EQ(start, static_cast<std::uint32_t>(s2));
+    // Shift on the third: from the old start's paragraph to the end of the third.
+    w->ClickAt(rowPoint(third), true);
+    Offsets(w, &start, &end);
+    EXPECT_EQ(start, static_cast<std::uint32_t>(s2));
+    EXPECT_EQ(end, static_cast<std::uint32_t>(s3 + p3.size()));
+    // Shift on the first, the selection after it: from the first to the old end's paragraph.
+    w->ClickAt(rowPoint(0), true);
+    Offsets(w, &start, &end);
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, static_cast<std::uint32_t>(s3 + p3.size()));
+    // Hidden, the column gives its width back to the text.
+    const std::int16_t left = w->TextLeft();
+    const std::int16_t width = w->StyleColumnWidth();
+    w->ToggleStyleColumn();
+    EXPECT_EQ(w->StyleColumnWidth(), 0);
+    EXPECT_EQ(w->TextLeft(), left - width);
+    EXPECT_EQ(InkIn(w, 0, w->TextRect().bottom, 0, 10), 0);
+}
+
+// Place arms the tool with the story; Edit Story then opens it again, and entering the
+// story editor instead deletes it while it was never placed.
+TEST_F(StoryWindowTest, TheArmedStoryReopensOrGoesWhenTheEditorIsEntered)
+{
+    StoryEditorWindow* w = OpenWindow("to be placed\r", 0, 0);
+    ASSERT_NE(w, nullptr);
+    w->SetAnswerGiven(true);
+    EXPECT_EQ(w->CloseStoryWindow(1), 0);
+    ASSERT_FALSE(m_tools.states.empty());
+    EXPECT_EQ(m_tools.states.back(), kToolStatePlaceStory);
+    EXPECT_EQ(ArmedStoryId(), m_storyId);
+    EXPECT_EQ(CountStoryWindows(), 0);
+    // Edit Story with the tool armed: the story back in a window, the pointer tool.
+    OpenArmedStory();
+    EXPECT_EQ(m_tools.states.back(), kToolStatePointer);
+    EXPECT_EQ(CountStoryWindows(), 1);
+    EXPECT_TRUE(IsStoryInStoryEditor(m_ctx.store, m_storyId));
+    // Armed again, then the story editor entered: the never-placed story goes.
+    w = CurrentStoryEditorWindow();
+    ASSERT_NE(w, nullptr);
+    w->SetAnswerGiven(true);
+    EXPECT_EQ(w->CloseStoryWindow(1), 0);
+    ASSERT_TRUE(StoryExists());
+    CancelArmedStory();
+    EXPECT_EQ(m_tools.states.back(), kToolStatePointer);
+    EXPECT_FALSE(StoryExists());
+    // Nothing is armed in the pointer tool: nothing happens.
+    const std::size_t calls = m_tools.states.size();
+    CancelArmedStory();
+    OpenArmedStory();
+    EXPECT_EQ(m_tools.states.size(), calls);
+    CurrentPubChange()->flow.pendingStoryId = -1;
 }
 
 // A full repaint of a 60-line view with invisibles shown and a run change at every word.

@@ -1,7 +1,9 @@
 #include "platform/toolbox/Application.h"
 #include "platform/toolbox/Window.h"
 
+#include "platform/resources/Templates.h"
 #include "platform/win/Accelerator.h"
+#include "platform/win/Dialog.h"
 #include "platform/win/Input.h"
 #include "platform/win/Window.h"
 
@@ -159,6 +161,68 @@ TEST_F(ToolboxWindowTest, TheHookAndTheAcceleratorsComeBeforeTranslation)
             DestroyAcceleratorTable(table);
         app.SetMainWindow(nullptr);
     }
+}
+
+// A registered modeless dialog gets its keys from the loop (Tab moves the focus, Enter
+// presses the default button), the main window's accelerators first; once removed, its
+// keys are plain keys again.
+TEST_F(ToolboxWindowTest, ModelessDialogsTakeTheirKeysAfterTheAccelerators)
+{
+    lc::win::ResetWindowManager();
+    App app;
+    Frame frame;
+    ASSERT_TRUE(frame.Open("Frame", nullptr, WS_OVERLAPPEDWINDOW));
+    ShowWindow(frame.Handle(), SW_SHOW);
+    app.SetMainWindow(&frame);
+    const ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'S', 518}};
+    const HACCEL table = CreateAcceleratorTableA(keys, 1);
+    app.SetAccelerators(table);
+    DialogTemplate templ;
+    templ.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+    templ.cx = 150;
+    templ.cy = 60;
+    templ.items = {
+        {WS_VISIBLE | WS_TABSTOP | WS_BORDER, 10, "EDIT", 5, 5, 100, 12, ""},
+        {WS_VISIBLE | WS_TABSTOP | WS_BORDER, 11, "EDIT", 5, 20, 100, 12, ""},
+        {WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 30, "BUTTON", 110, 5, 35, 14, "Find"},
+    };
+    static int pressed = 0;
+    pressed = 0;
+    const HWND dialog = CreateDialogIndirectParamA(
+        0, &templ, frame.Handle(),
+        [](HWND, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
+            if (message == WM_COMMAND && LOWORD(wParam) == 30)
+                ++pressed;
+            return message == WM_INITDIALOG ? TRUE : FALSE;
+        },
+        0);
+    ASSERT_NE(dialog, HWND{0});
+    auto pump = [&app] {
+        MSG message{};
+        while (PeekMessageA(&message, 0, 0, 0, PM_REMOVE))
+            PreTranslateAndDispatch(app, &message);
+    };
+    auto press = [&pump](int key, unsigned modifiers = 0) {
+        lc::win::InjectKey(key, true, modifiers);
+        lc::win::InjectKey(key, false, modifiers);
+        pump();
+    };
+    SetActiveWindow(dialog);
+    SetFocus(GetDlgItem(dialog, 10));
+    AddModelessDialog(dialog);
+    press(VK_TAB);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), 11);
+    press(VK_RETURN);
+    EXPECT_EQ(pressed, 1);
+    g_log.clear();
+    press('S', lc::win::kModControl);
+    EXPECT_EQ(g_log, "command 518;");
+    RemoveModelessDialog(dialog);
+    press(VK_TAB);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), 11);   // a plain key for the field now
+    DestroyWindow(dialog);
+    DestroyAcceleratorTable(table);
+    app.SetMainWindow(nullptr);
 }
 
 TEST_F(ToolboxWindowTest, EventsCarryTheModifiersAndTheCommandId)
