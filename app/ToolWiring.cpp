@@ -47,6 +47,7 @@ void InstallToolWiring()
     ToolLoopHooks& loop = TheToolLoopHooks();
     loop.refreshPalettes = &RefreshPalettes;
     loop.controlPaletteTrackPoint = &ControlPaletteTrackPoint;
+    loop.controlPaletteTrackDelta = &ControlPaletteTrackDelta;
     AppCommandHooks().updateControlPalette = &UpdateControlPalette;
     SetTextToolHooks(&loop);
     InstallShapeToolHooks([] {

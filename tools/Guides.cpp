@@ -52,15 +52,6 @@ std::int32_t RoundDiv(std::int32_t a, std::int32_t n)
 
 }  // namespace
 
-GuideCounts ClampedGuideCounts(const PageRecord& page)
-{
-    const auto slots = static_cast<std::int16_t>(kPageGuideSlots);
-    const std::int16_t v = std::clamp<std::int16_t>(GetPageGuideCount(page, GuideAxis::Vertical), 0, slots);
-    const std::int16_t h = std::clamp<std::int16_t>(GetPageGuideCount(page, GuideAxis::Horizontal), 0,
-                                                    static_cast<std::int16_t>(slots - v));
-    return {v, h};
-}
-
 bool IsGuideAt(const PageRecord& page, GuideAxis axis, std::int16_t position)
 {
     const GuideCounts c = ClampedGuideCounts(page);

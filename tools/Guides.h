@@ -20,13 +20,6 @@ inline constexpr std::uint16_t kUndoStringGuides = 10235;
 inline constexpr std::uint16_t kRedoStringGuides = 10236;
 inline constexpr std::int16_t kGuideEventVertical = 20;   // a press in the vertical ruler
 
-// The guide counts of `page` clamped: each at least 0, vertical at most 120, horizontal at
-// most 120 less the vertical ones.
-struct GuideCounts {
-    std::int16_t vertical;
-    std::int16_t horizontal;
-};
-[[nodiscard]] GuideCounts ClampedGuideCounts(const PageRecord& page);
 // Whether a guide of that direction lies at `position`.
 [[nodiscard]] bool IsGuideAt(const PageRecord& page, GuideAxis axis, std::int16_t position);
 // Adds a guide at `position`: 1 added, 0 a duplicate (nothing added), kErrRefused when 120

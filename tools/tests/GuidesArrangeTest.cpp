@@ -213,6 +213,8 @@ TEST_F(ArrangeTest, LockingALockedSelectionKeepsTheUndo)
 
 TEST_F(ArrangeTest, NonPrintingFlipsEverySelectedObject)
 {
+    if (!NonPrintingShown())
+        ToggleShowNonPrinting(nullptr);
     m_pub.AddObject(m_pub.PageObjects(), kSegKindBox, &Pick);
     m_pub.AddObject(m_pub.PageObjects(), kSegKindBox);
     const bool on = !NonPrintingToggle();
@@ -221,6 +223,103 @@ TEST_F(ArrangeTest, NonPrintingFlipsEverySelectedObject)
     EXPECT_EQ(At(1).flags2 & kSeg2NonPrinting, 0) << "unselected objects keep theirs";
     EXPECT_EQ(NonPrintingCommand(), 1);
     EXPECT_EQ((At(0).flags2 & kSeg2NonPrinting) != 0, !on);
+}
+
+}  // namespace
+
+namespace {
+
+void Member(SEGMENT* s)
+{
+    s->flags2 |= kSeg2GroupMember;
+}
+void PickedMember(SEGMENT* s)
+{
+    s->flags2 |= kSeg2GroupMember | kSeg2GroupSelected;
+}
+void GroupHead(SEGMENT* s)
+{
+    s->group.hiddenFromKeySearch = kGroupHeaderWord;
+    s->flags2 |= kSeg2GroupMember;
+}
+void GroupTail(SEGMENT* s)
+{
+    s->group.hiddenFromKeySearch = kGroupEndWord;
+    s->flags2 |= kSeg2GroupMember;
+}
+
+TEST_F(ArrangeTest, AMemberPickedInsideAGroupStepsWithinItsGroupOnly)
+{
+    HSTORELIST list = m_pub.PageObjects();
+    const std::int32_t a = m_pub.AddObject(list, kSegKindBox);
+    const std::int32_t head = m_pub.AddObject(list, kSegKindGroup, &GroupHead);
+    const std::int32_t m1 = m_pub.AddObject(list, kSegKindBox, &Member);
+    const std::int32_t m2 = m_pub.AddObject(list, kSegKindBox, &PickedMember);
+    const std::int32_t m3 = m_pub.AddObject(list, kSegKindBox, &Member);
+    const std::int32_t tail = m_pub.AddObject(list, kSegKindGroup, &GroupTail);
+    const std::int32_t b = m_pub.AddObject(list, kSegKindBox);
+    struct Step {
+        bool forward;
+        std::vector<std::int32_t> after;
+        const char* why;
+    };
+    const Step steps[] = {
+        {true, {a, head, m1, m3, m2, tail, b}, "one place forward, inside the group"},
+        {true, {a, head, m1, m3, m2, tail, b}, "frontmost in its group: it stays"},
+        {false, {a, head, m1, m2, m3, tail, b}, "one place backward"},
+        {false, {a, head, m2, m1, m3, tail, b}, "backmost member"},
+        {false, {a, head, m2, m1, m3, tail, b}, "it never passes its group's own record"},
+    };
+    for (const Step& s : steps) {
+        ASSERT_EQ(s.forward ? BringForwardCommand() : SendBackwardCommand(), lc::kNoErr);
+        EXPECT_EQ(Keys(), s.after) << s.why;
+    }
+}
+
+TEST_F(ArrangeTest, TwoPickedMembersStepForwardTogetherKeepingTheirOrder)
+{
+    HSTORELIST list = m_pub.PageObjects();
+    const std::int32_t head = m_pub.AddObject(list, kSegKindGroup, &GroupHead);
+    const std::int32_t m1 = m_pub.AddObject(list, kSegKindBox, &PickedMember);
+    const std::int32_t m2 = m_pub.AddObject(list, kSegKindBox, &PickedMember);
+    const std::int32_t m3 = m_pub.AddObject(list, kSegKindBox, &Member);
+    const std::int32_t tail = m_pub.AddObject(list, kSegKindGroup, &GroupTail);
+    ASSERT_EQ(BringForwardCommand(), lc::kNoErr);
+    EXPECT_EQ(Keys(), (std::vector<std::int32_t>{head, m3, m1, m2, tail}));
+}
+
+TEST_F(ArrangeTest, HidingNonPrintingObjectsDeselectsTheOnesMadeNonPrinting)
+{
+    {
+        CurrentPubChange pub;
+        pub->settings.options916 = static_cast<std::uint16_t>(pub->settings.options916 &
+                                                              ~kViewNonPrintingShown);
+    }
+    ASSERT_FALSE(NonPrintingShown());
+    m_pub.AddObject(m_pub.PageObjects(), kSegKindBox, &Pick);
+    if (NonPrintingToggle())
+        NonPrintingCommand();  // start from a toggle that makes objects non-printing
+    m_pub.AddObject(m_pub.PageObjects(), kSegKindBox, &Pick);
+    const std::int32_t last = static_cast<std::int32_t>(Keys().size()) - 1;
+    ASSERT_GE(NonPrintingCommand(), 1);
+    const SEGMENT s = At(last);
+    const std::uint16_t flags2 = s.flags2;
+    const std::uint16_t flags = s.flags;
+    EXPECT_NE(flags2 & kSeg2NonPrinting, 0);
+    EXPECT_EQ(flags & (kSegSelected | kSegHandlesShown), 0) << "hidden, so no longer selected";
+
+    // Shown, a newly non-printing object keeps its selection.
+    std::int16_t state = 7;
+    EXPECT_TRUE(ToggleShowNonPrinting(&state));
+    EXPECT_TRUE(NonPrintingShown());
+    m_pub.AddObject(m_pub.PageObjects(), kSegKindBox, &Pick);
+    if (NonPrintingToggle())
+        NonPrintingCommand();
+    ASSERT_GE(NonPrintingCommand(), 1);
+    const std::uint16_t kept = At(last + 1).flags;
+    EXPECT_NE(kept & kSegSelected, 0);
+    EXPECT_TRUE(ToggleShowNonPrinting(&state));
+    EXPECT_FALSE(NonPrintingShown());
 }
 
 }  // namespace
