@@ -582,6 +582,9 @@ lc::ErrCode ControlPaletteWindow::ApplyTypedValue(int f, double value)
         const std::int32_t delta = RoundToNearest(extent * value) - extent;
         return ApplyCpResize(m_snap, point, f == 8 ? delta : 0, f == 9 ? delta : 0, tool);
     }
+    case 7:
+        return ApplyCpLineLength(m_snap, static_cast<std::int32_t>(previous),
+                                 static_cast<std::int32_t>(value), tool);
     case 13: {
         if (lc::ErrCode err = CheckCpAngle(13, value); err != lc::kNoErr)
             return err;
