@@ -19,6 +19,8 @@
 #include "dialogs/InkDialogs.h"
 #include "dialogs/Preferences.h"
 #include "foundation/ResourceStrings.h"
+#include "palettes/ControlPaletteFacades.h"
+#include "palettes/ControlPaletteModel.h"
 #include "palettes/PaletteManager.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/win/Input.h"
@@ -366,6 +368,9 @@ std::int32_t DispatchMenuCommand(LayoutEvent* record, std::int16_t* toolState)
     if (LCEventVetoed(LCSetupAndDispatchEvent(kEventMenuCommand, &offer)))
         return 0;
 
+    // The control palette's window commands go to it, without housekeeping.
+    if (record->part >= kCpCommandToggleFocus && record->part <= kCpCommandPreviousField)
+        return ControlPaletteCommand(record->part) ? 1 : 0;
     const GroupRow* row = FindGroup(record->kind);
     std::int32_t result = 0;
     bool housekeeping = true;

@@ -176,6 +176,35 @@ TEST_F(ControlPaletteWindowTest, TypedSizeAndPositionChangeTheBox)
     EXPECT_TRUE(Heard().empty());
 }
 
+// The window commands: 1313 takes the keyboard into the palette and gives it back, 1315 and
+// 1316 walk the fields; hidden, the palette takes none of them.
+TEST_F(ControlPaletteWindowTest, TheShortcutCommandsTakeTheKeyboardAndWalkTheFields)
+{
+    Box(ShortRect{1000, 1000, 2000, 1500});
+    SetFocus(m_main);
+    ASSERT_FALSE(m_cp->HoldsKeyboard());
+    ASSERT_TRUE(ControlPaletteCommand(kCpCommandToggleFocus));
+    EXPECT_TRUE(m_cp->HoldsKeyboard());
+    EXPECT_EQ(m_cp->CurrentField(), 2) << "the mode's first field";
+    EXPECT_EQ(GetFocus(), m_cp->FieldView(2));
+    ASSERT_TRUE(ControlPaletteCommand(kCpCommandNextField));
+    EXPECT_EQ(m_cp->CurrentField(), 3);
+    ASSERT_TRUE(ControlPaletteCommand(kCpCommandPreviousField));
+    EXPECT_EQ(m_cp->CurrentField(), 2);
+    // A value typed before giving the keyboard back is applied first.
+    m_cp->SetFieldText(2, "not a length");
+    EXPECT_TRUE(ControlPaletteCommand(kCpCommandToggleFocus));
+    EXPECT_TRUE(m_cp->HoldsKeyboard()) << "refused: the field keeps the keyboard";
+    m_cp->RevertCurrentField();
+    EXPECT_TRUE(ControlPaletteCommand(kCpCommandToggleFocus));
+    EXPECT_FALSE(m_cp->HoldsKeyboard());
+    EXPECT_TRUE(Heard().empty()) << "nothing was applied";
+
+    ASSERT_EQ(SetPaletteShown(2, 0), lc::kNoErr);
+    EXPECT_FALSE(ControlPaletteCommand(kCpCommandToggleFocus));
+    EXPECT_FALSE(ControlPaletteCommand(kCpCommandNextField));
+}
+
 // A line's length typed into field 7 moves its second end along the line, between events 77
 // and 78; the first end stays.
 TEST_F(ControlPaletteWindowTest, ATypedLengthStretchesTheLineAlongItself)
