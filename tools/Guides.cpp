@@ -7,11 +7,14 @@
 #include "tools/Autoflow.h"
 #include "tools/Invalidate.h"
 #include "tools/Undo.h"
+#include "view/DrawDC.h"
 #include "view/MouseTracking.h"
+#include "view/Rulers.h"
 #include "view/ViewTransform.h"
 #include "view/WindowChildren.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -178,30 +181,99 @@ std::int16_t DropNewGuide(GuideAxis axis, std::int16_t position)
     return added;
 }
 
-// Follows the mouse from device point `start` of the publication window until the button
-// comes up; true with *position (page units) when the guide was let go inside the spread's
-// pages on show, within the visible page view.
-bool TrackGuideDrag(bool vertical, ShortPoint start, std::int16_t* position)
+namespace {
+
+// The device rectangle of the spread's pages on show, within the visible page view; empty
+// when they do not meet.
+RECT GuideArea()
 {
     const DocumentState& pub = CurrentPub();
-    const HWND window = pub.windowParts.window;
-    if (window == 0)
-        return false;
-    ShortPoint at = start;
-    while (GetDragState(window, &at) != 0) {
-    }
     const ShortRect& first = pub.leftPageAbsent == 1 ? pub.settings.rightPage : pub.settings.leftPage;
     const ShortRect& last = pub.rightPagePresent == 0 ? pub.settings.leftPage : pub.settings.rightPage;
     const ShortRect view = pub.viewGeometry.viewRect;
-    const std::int32_t left = std::max<std::int32_t>(PageToDeviceX(first.left), view.left);
-    const std::int32_t right = std::min<std::int32_t>(PageToDeviceX(last.right), view.right);
-    const std::int32_t top = std::max<std::int32_t>(
-        PageToDeviceY(std::min(first.top, last.top)), view.top);
-    const std::int32_t bottom = std::min<std::int32_t>(
-        PageToDeviceY(std::max(first.bottom, last.bottom)), view.bottom);
-    const bool inside = vertical ? at.h >= left && at.h < right : at.v >= top && at.v < bottom;
+    RECT r{};
+    r.left = std::max<std::int32_t>(PageToDeviceX(first.left), view.left);
+    r.right = std::min<std::int32_t>(PageToDeviceX(last.right), view.right);
+    r.top = std::max<std::int32_t>(PageToDeviceY(std::min(first.top, last.top)), view.top);
+    r.bottom = std::min<std::int32_t>(PageToDeviceY(std::max(first.bottom, last.bottom)), view.bottom);
+    return r;
+}
+
+// A guide position snapped to the guides and rulers as the view options ask: a vertical
+// guide's x with the middle of the area's height as the other coordinate, a horizontal
+// guide's y with the middle of its width. Device units.
+std::int32_t SnapGuide(bool vertical, ShortPoint at, const RECT& area)
+{
+    ShortPoint probe = vertical ? ShortPoint(at.h, static_cast<std::int16_t>((area.top + area.bottom) / 2))
+                                : ShortPoint(static_cast<std::int16_t>((area.left + area.right) / 2), at.v);
+    ShortPoint snapped = probe;
+    SnapDevicePoint(&probe, &snapped, kSnapModeAll);
+    return vertical ? snapped.h : snapped.v;
+}
+
+// The guide's line across the area, inverted (drawn twice it is gone).
+void InvertGuideLine(bool vertical, std::int32_t at, const RECT& area)
+{
+    constexpr int kInvert = 6;
+    if (vertical)
+        DrawVLine(at, area.top + 1, area.bottom - area.top - 1, kInvert);
+    else
+        DrawHLine(area.left + 1, at, area.right - area.left - 1, kInvert);
+}
+
+// Follows a guide line from device point `start` until the button comes up: the line
+// inverted at each new snapped position, the ruler markers following. Answers the last
+// snapped device position on the guide's axis, clamped to [low, high]; *last the pointer's
+// last device point.
+std::int32_t FollowGuideLine(HWND window, bool vertical, ShortPoint start, const RECT& area,
+                             std::int32_t low, std::int32_t high, ShortPoint* last)
+{
+    const bool drawing = PushWindowDC(window) != 0;
+    const auto place = [&](ShortPoint p) {
+        return std::clamp<std::int32_t>(SnapGuide(vertical, p, area), low, high);
+    };
+    ShortPoint at = start;
+    std::int32_t shown = place(at);
+    if (drawing)
+        InvertGuideLine(vertical, shown, area);
+    while (GetDragState(window, &at) != 0) {
+        const std::int32_t next = place(at);
+        if (next == shown)
+            continue;
+        if (drawing) {
+            InvertGuideLine(vertical, shown, area);
+            InvertGuideLine(vertical, next, area);
+            MoveRulerMarkers(vertical ? ShortPoint(static_cast<std::int16_t>(next), at.v)
+                                      : ShortPoint(at.h, static_cast<std::int16_t>(next)));
+        }
+        shown = next;
+    }
+    if (drawing) {
+        InvertGuideLine(vertical, shown, area);
+        PopWindowDC(window);
+        HideRulerMarkers();
+    }
+    *last = at;
+    return shown;
+}
+
+}  // namespace
+
+bool TrackGuideDrag(bool vertical, ShortPoint start, std::int16_t* position)
+{
+    const HWND window = CurrentPub().windowParts.window;
+    if (window == 0)
+        return false;
+    const RECT area = GuideArea();
+    if (area.left >= area.right || area.top >= area.bottom)
+        return false;
+    ShortPoint last = start;
+    const std::int32_t at = FollowGuideLine(window, vertical, start, area, INT16_MIN, INT16_MAX, &last);
+    const bool inside = vertical ? last.h >= area.left && last.h < area.right
+                                 : last.v >= area.top && last.v < area.bottom;
     if (inside)
-        *position = vertical ? DeviceToPageX(at.h) : DeviceToPageY(at.v);
+        *position = vertical ? DeviceToPageX(static_cast<std::int16_t>(at))
+                             : DeviceToPageY(static_cast<std::int16_t>(at));
     return inside;
 }
 
