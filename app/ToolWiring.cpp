@@ -56,6 +56,7 @@ void InstallToolWiring()
     });
     InstallMovingToolHooks();
     loop.dragExistingGuide = &DragExistingGuide;
+    loop.dragColumnGuide = &DragColumnGuide;
     PubViewHooks& view = ThePubViewHooks();
     view.dispatchMouseDown = [](LayoutEvent* event, std::int16_t) {
         DispatchToolMouseDown(event, &CurrentToolState());

@@ -368,3 +368,118 @@ bool SpreadColumnGuides(PageRecord* page, int side, std::uint16_t count, std::in
     lc::StoreLE16(PageBytes(page) + GutterAt(side), static_cast<std::uint16_t>(gutter));
     return true;
 }
+
+void SetDefaultMasterColumnGuides(const DEFAULTSREC* settings, std::uint16_t columns,
+                                  std::uint16_t gutter, MasterPageRecord* left,
+                                  MasterPageRecord* right)
+{
+    if (!settings) {
+        columns = 1;
+        gutter = 0;
+    }
+    const auto g = static_cast<std::int16_t>(std::min<std::uint16_t>(gutter, INT16_MAX));
+    for (MasterPageRecord* master : {left, right}) {
+        if (!master)
+            continue;
+        for (int side = 0; side < 2; ++side) {
+            const ShortRect area = settings ? (side == 0 ? settings->leftMargins : settings->rightMargins)
+                                            : ShortRect{};
+            SetMasterSideMargins(master, side, area);
+            SpreadColumnGuides(&master->page, side, columns, g, area.left, area.right);
+        }
+    }
+}
+
+ColumnBoundary FindColumnBoundary(const PageRecord& page, std::uint16_t part, const ShortRect& area)
+{
+    ColumnBoundary b{};
+    b.side = (part & 0x0100) != 0 ? 1 : 0;
+    const std::int32_t count = PageColumnCount(page, b.side);
+    b.runDown = PageColumnsRunDown(page, b.side);
+    b.index = static_cast<std::int32_t>(part & 0x00FF);
+    const bool nextEdge = (part & 0x0200) != 0;
+    if (count <= 0 || b.index < 0 || b.index > count)
+        return ColumnBoundary{};
+    const std::int32_t areaLow = b.runDown ? area.top : area.left;
+    const std::int32_t areaHigh = b.runDown ? area.bottom : area.right;
+    // The column before the boundary and the column after it, each kept 240 wide.
+    std::int32_t lowest = INT32_MIN, highest = INT32_MAX;
+    std::int16_t beforeEnd = 0, afterStart = 0;
+    if (b.index > 0) {
+        std::int16_t first = 0;
+        GetPageColumn(page, b.side, b.index - 1, &first, &beforeEnd);
+        lowest = first + kMinColumnWidth - beforeEnd;
+    }
+    if (b.index < count) {
+        std::int16_t end = 0;
+        GetPageColumn(page, b.side, b.index, &afterStart, &end);
+        highest = end - kMinColumnWidth - afterStart;
+    }
+    if (b.index == 0)
+        lowest = areaLow - afterStart;
+    if (b.index == count)
+        highest = areaHigh - beforeEnd;
+    b.at = (b.index == 0 || (nextEdge && b.index < count)) ? afterStart : beforeEnd;
+    b.low = b.at + lowest;
+    b.high = b.at + highest;
+    b.valid = lowest <= 0 && 0 <= highest;
+    return b;
+}
+
+bool MoveColumnBoundary(PageRecord* page, const ColumnBoundary& b, std::int32_t offset)
+{
+    if (!page || !b.valid || offset == 0)
+        return false;
+    const std::int32_t n = std::min<std::int32_t>(PageColumnCount(*page, b.side), kMaxColumns + 1);
+    std::int16_t edges[kMaxColumns + 1][2] = {};
+    for (std::int32_t c = 0; c < n; ++c)
+        GetPageColumn(*page, b.side, c, &edges[c][0], &edges[c][1]);
+    if (b.index > 0 && b.index - 1 < n)
+        edges[b.index - 1][1] = static_cast<std::int16_t>(edges[b.index - 1][1] + offset);
+    if (b.index < n)
+        edges[b.index][0] = static_cast<std::int16_t>(edges[b.index][0] + offset);
+    SetPageColumns(page, b.side, edges, n, b.runDown);
+    lc::StoreLE16(PageBytes(page) + kPageOwnLayoutAt + 2 * static_cast<std::size_t>(b.side), 1);
+    return true;
+}
+
+void DragColumnGuide(LayoutEvent* event, std::int16_t interactive, std::int16_t /*flag*/)
+{
+    if (!event || CurrentPub().store == 0)
+        return;
+    const DocumentState& pub = CurrentPub();
+    const int side = (event->part & 0x0100) != 0 ? 1 : 0;
+    const ShortRect area = side == 0 ? pub.settings.leftMargins : pub.settings.rightMargins;
+    const ColumnBoundary b = FindColumnBoundary(pub.page, event->part, area);
+    if (!b.valid)
+        return;
+    std::int32_t target = 0;
+    if (interactive != 0) {
+        const HWND window = pub.windowParts.window;
+        const RECT guideArea = GuideArea();
+        if (window == 0 || guideArea.left >= guideArea.right || guideArea.top >= guideArea.bottom)
+            return;
+        const bool vertical = !b.runDown;
+        const std::int32_t low = vertical ? PageToDeviceX(static_cast<std::int16_t>(b.low))
+                                          : PageToDeviceY(static_cast<std::int16_t>(b.low));
+        const std::int32_t high = vertical ? PageToDeviceX(static_cast<std::int16_t>(b.high))
+                                           : PageToDeviceY(static_cast<std::int16_t>(b.high));
+        ShortPoint last{};
+        const std::int32_t at = FollowGuideLine(window, vertical, ShortPoint(event->x, event->y),
+                                                guideArea, low, high, &last);
+        target = vertical ? DeviceToPageX(static_cast<std::int16_t>(at))
+                          : DeviceToPageY(static_cast<std::int16_t>(at));
+    } else {
+        // A plug-in command: the boundary set to the event's position.
+        target = b.runDown ? event->y : event->x;
+    }
+    const std::int32_t offset = std::clamp<std::int32_t>(target, b.low, b.high) - b.at;
+    if (offset == 0)
+        return;
+    SetGuidesUndo(static_cast<std::int16_t>(kUndoStringGuides));
+    {
+        CurrentPubChange change;
+        MoveColumnBoundary(&change->page, b, offset);
+    }
+    InvalPubView();
+}

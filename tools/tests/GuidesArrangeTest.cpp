@@ -3,6 +3,7 @@
 #include "tools/Guides.h"
 #include "tools/Undo.h"
 
+#include "platform/base/ByteOrder.h"
 #include "store/PageRecords.h"
 #include "store/Segment.h"
 #include "store/tests/PubFixture.h"
@@ -139,6 +140,69 @@ TEST(ColumnGuides, SpreadGivesEqualColumnsAndGutters)
         EXPECT_NEAR(r - l, nr - nl, 1) << c;
     }
     EXPECT_FALSE(SpreadColumnGuides(&page, 2, 2, 0, 0, 100));
+}
+
+TEST(ColumnGuides, ABoundaryMovesBothEdgesOfItsGutterKeepingEveryColumnWide)
+{
+    PageRecord page{};
+    ASSERT_TRUE(SpreadColumnGuides(&page, 1, 2, 240, 0, 5040));
+    const ShortRect area{0, 0, 5040, 7000};
+    struct Case {
+        std::uint16_t part;
+        bool valid;
+        std::int32_t at, low, high;
+    };
+    const Case cases[] = {
+        {0x0101, true, 2400, 240, 4560},           // the first column's second edge
+        {0x0301, true, 2640, 480, 4800},           // the second column's first edge
+        {0x0100, true, 0, 0, 2160},                // the first edge: the area's edge below
+        {0x0102, true, 5040, 2880, 5040},          // the last edge: the area's edge above
+        {0x0103, false, 0, 0, 0},                  // past the columns
+        {0x0001, false, 0, 0, 0},                  // the left side has none
+    };
+    for (const Case& c : cases) {
+        const ColumnBoundary b = FindColumnBoundary(page, c.part, area);
+        EXPECT_EQ(b.valid, c.valid) << std::hex << c.part;
+        if (!c.valid)
+            continue;
+        EXPECT_EQ(b.at, c.at) << std::hex << c.part;
+        EXPECT_EQ(b.low, c.low) << std::hex << c.part;
+        EXPECT_EQ(b.high, c.high) << std::hex << c.part;
+    }
+    const ColumnBoundary b = FindColumnBoundary(page, 0x0101, area);
+    ASSERT_TRUE(MoveColumnBoundary(&page, b, 1000));
+    std::int16_t l = 0, r = 0;
+    GetPageColumn(page, 1, 0, &l, &r);
+    EXPECT_EQ(l, 0);
+    EXPECT_EQ(r, 3400);
+    GetPageColumn(page, 1, 1, &l, &r);
+    EXPECT_EQ(l, 3640);
+    EXPECT_EQ(r, 5040);
+    const std::uint16_t byHand = lc::LoadLE16(PageBytes(page) + kPageOwnLayoutAt + 2);
+    EXPECT_EQ(byHand, 1) << "the right side's columns are set by hand";
+    EXPECT_FALSE(MoveColumnBoundary(&page, b, 0));
+}
+
+TEST(ColumnGuides, TheDefaultMastersGetTheirColumnsInsideTheMargins)
+{
+    DEFAULTSREC d{};
+    d.leftMargins = ShortRect{-11520, 1080, -1080, 14760};
+    d.rightMargins = ShortRect{1080, 1080, 11520, 14760};
+    MasterPageRecord left{}, right{};
+    SetDefaultMasterColumnGuides(&d, 3, 240, &left, &right);
+    for (const MasterPageRecord* m : {&left, &right}) {
+        EXPECT_EQ(PageColumnCount(m->page, 0), 3);
+        EXPECT_EQ(PageColumnCount(m->page, 1), 3);
+        std::int16_t a = 0, b = 0;
+        GetPageColumn(m->page, 1, 0, &a, &b);
+        EXPECT_EQ(a, 1080);
+        GetPageColumn(m->page, 1, 2, &a, &b);
+        EXPECT_EQ(b, 11520);
+        EXPECT_EQ(MasterSideMargins(*m, 0), d.leftMargins);
+    }
+    // Without settings: one column.
+    SetDefaultMasterColumnGuides(nullptr, 5, 240, &left, nullptr);
+    EXPECT_EQ(PageColumnCount(left.page, 0), 1);
 }
 
 // ---- Stacking order, lock, non-printing --------------------------------------------------------
