@@ -368,9 +368,6 @@ std::int32_t DispatchMenuCommand(LayoutEvent* record, std::int16_t* toolState)
     if (LCEventVetoed(LCSetupAndDispatchEvent(kEventMenuCommand, &offer)))
         return 0;
 
-    // The control palette's window commands go to it, without housekeeping.
-    if (record->part >= kCpCommandToggleFocus && record->part <= kCpCommandPreviousField)
-        return ControlPaletteCommand(record->part) ? 1 : 0;
     const GroupRow* row = FindGroup(record->kind);
     std::int32_t result = 0;
     bool housekeeping = true;
@@ -839,6 +836,12 @@ std::int32_t DoTypeMenu(LayoutEvent* record, std::int16_t* toolState)
             return 0;
         Reported(KernCommand(id, *toolState));
         return 1;
+    case kCpCommandToggleFocus:
+    case kCpCommandToggleTextView:
+    case kCpCommandNextField:
+    case kCpCommandPreviousField:
+        // The control palette's shortcuts; nothing when it does not take them.
+        return ControlPaletteCommand(id) ? 1 : 0;
     case 1317:
     case 1318:
         if (*toolState >= 3 && *toolState <= 5) {

@@ -384,7 +384,6 @@ void SetDefaultMasterColumnGuides(const DEFAULTSREC* settings, std::uint16_t col
         for (int side = 0; side < 2; ++side) {
             const ShortRect area = settings ? (side == 0 ? settings->leftMargins : settings->rightMargins)
                                             : ShortRect{};
-            SetMasterSideMargins(master, side, area);
             SpreadColumnGuides(&master->page, side, columns, g, area.left, area.right);
         }
     }

@@ -69,8 +69,9 @@ bool SpreadColumnGuides(PageRecord* page, int side, std::uint16_t count, std::in
                         std::int16_t start, std::int16_t end);
 
 // The tools table's setColumnGuides: each default master page's two sides get `columns`
-// columns `gutter` apart spread over the margin rectangles of `settings` (kept in the master
-// record too); without settings one column and no gutter over an empty area.
+// columns `gutter` apart spread over the margin rectangles of `settings` (the masters keep
+// no margins of their own: the flow takes the publication's); without settings one column
+// and no gutter over an empty area.
 void SetDefaultMasterColumnGuides(const DEFAULTSREC* settings, std::uint16_t columns,
                                   std::uint16_t gutter, MasterPageRecord* left,
                                   MasterPageRecord* right);

@@ -198,7 +198,8 @@ TEST(ColumnGuides, TheDefaultMastersGetTheirColumnsInsideTheMargins)
         EXPECT_EQ(a, 1080);
         GetPageColumn(m->page, 1, 2, &a, &b);
         EXPECT_EQ(b, 11520);
-        EXPECT_EQ(MasterSideMargins(*m, 0), d.leftMargins);
+        EXPECT_TRUE(MasterSideMargins(*m, 0).left == 0 && MasterSideMargins(*m, 0).right == 0)
+            << "the publication's margins stay the flow's";
     }
     // Without settings: one column.
     SetDefaultMasterColumnGuides(nullptr, 5, 240, &left, nullptr);
