@@ -304,9 +304,9 @@ bool RemoveGuideAtClick(std::int16_t* toolState)
     const LayoutEvent& event = S().event;
     const PageRecord& page = CurrentPub().page;
     const int slots = static_cast<int>(kPageGuideSlots);
-    const int vCount = std::clamp<int>(GetPageGuideCount(page, GuideAxis::Vertical), 0, slots);
-    const int hCount =
-        std::clamp<int>(GetPageGuideCount(page, GuideAxis::Horizontal), 0, slots - vCount);
+    const GuideCounts counts = ClampedGuideCounts(page);
+    const int vCount = counts.vertical;
+    const int hCount = counts.horizontal;
     // A guide hit carries the guide's slot + 1 in the part word.
     const std::int32_t slot = static_cast<std::int32_t>(event.part) - 1;
     GuideAxis axis = GuideAxis::Vertical;

@@ -19,6 +19,8 @@
 #include "dialogs/InkDialogs.h"
 #include "dialogs/Preferences.h"
 #include "foundation/ResourceStrings.h"
+#include "palettes/ControlPaletteFacades.h"
+#include "palettes/ControlPaletteModel.h"
 #include "palettes/PaletteManager.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/win/Input.h"
@@ -834,6 +836,12 @@ std::int32_t DoTypeMenu(LayoutEvent* record, std::int16_t* toolState)
             return 0;
         Reported(KernCommand(id, *toolState));
         return 1;
+    case kCpCommandToggleFocus:
+    case kCpCommandToggleTextView:
+    case kCpCommandNextField:
+    case kCpCommandPreviousField:
+        // The control palette's shortcuts; nothing when it does not take them.
+        return ControlPaletteCommand(id) ? 1 : 0;
     case 1317:
     case 1318:
         if (*toolState >= 3 && *toolState <= 5) {

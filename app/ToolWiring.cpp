@@ -47,6 +47,7 @@ void InstallToolWiring()
     ToolLoopHooks& loop = TheToolLoopHooks();
     loop.refreshPalettes = &RefreshPalettes;
     loop.controlPaletteTrackPoint = &ControlPaletteTrackPoint;
+    loop.controlPaletteTrackDelta = &ControlPaletteTrackDelta;
     AppCommandHooks().updateControlPalette = &UpdateControlPalette;
     SetTextToolHooks(&loop);
     InstallShapeToolHooks([] {
@@ -55,6 +56,7 @@ void InstallToolWiring()
     });
     InstallMovingToolHooks();
     loop.dragExistingGuide = &DragExistingGuide;
+    loop.dragColumnGuide = &DragColumnGuide;
     PubViewHooks& view = ThePubViewHooks();
     view.dispatchMouseDown = [](LayoutEvent* event, std::int16_t) {
         DispatchToolMouseDown(event, &CurrentToolState());

@@ -30,8 +30,6 @@
 // Second flag word: a non-printing object; a selected member while it is deleted.
 inline constexpr std::uint16_t kSeg2NonPrinting = 0x0004;
 inline constexpr std::uint16_t kSeg2DeletedMember = 0x0200;
-// Bit 8 of the state record's word 916: non-printing objects are shown.
-inline constexpr std::uint16_t kViewNonPrintingShown = 0x0100;
 // The event-flag bit of a Shift held at the mouse-down, and of a double-click.
 inline constexpr std::uint16_t kClickShift = 0x0020;
 inline constexpr std::uint16_t kClickDouble = 0x0002;

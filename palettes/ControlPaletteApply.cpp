@@ -2,6 +2,8 @@
 
 #include "palettes/ControlPaletteModel.h"
 
+#include "app/framework/MeasureField.h"
+
 #include "tools/ApplyTransform.h"
 #include "tools/RotationDrag.h"
 #include "tools/ToolTransform.h"
@@ -10,6 +12,7 @@
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/store/Store.h"
 #include "store/Layers.h"
+#include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
 #include "store/SegXformStore.h"
 
@@ -213,5 +216,50 @@ lc::ErrCode ApplyCpFlip(const CpSnapshot& snap, int point, std::int16_t flip,
     LCSetupAndDispatchEvent(kCpEventTransformBegin, nullptr);
     const lc::ErrCode err = Write(snap, next, x, toolState);
     LCSetupAndDispatchEvent(kCpEventTransformEnd, nullptr);
+    return err;
+}
+
+LineLengthDelta CpLineLengthDelta(std::int32_t x, std::int32_t y, std::int32_t previous,
+                                  std::int32_t length)
+{
+    if (y == 0)
+        return {length - previous, 0};
+    if (x == 0)
+        return {0, length - previous};
+    constexpr double kRadiansPerThousandth = 0.000017453292519943296;
+    const double a = GetLineAngle(x, y) * kRadiansPerThousandth;
+    return {std::abs(RoundToNearest(length * std::cos(a))) - std::abs(x),
+            std::abs(RoundToNearest(length * std::sin(a))) - std::abs(y)};
+}
+
+lc::ErrCode ApplyCpLineLength(const CpSnapshot& snap, std::int32_t previous, std::int32_t length,
+                              std::int16_t toolState)
+{
+    if (snap.count != 1 || GetSegKind(snap.record) != kSegKindLine)
+        return lc::Fail(lc::kErrRefused);
+    if (length < 0)
+        return lc::kErrMeasureBelowMinimum;
+    const SegLinePart& line = snap.record.line;
+    const std::int32_t x = line.end.h - line.start.h;
+    const std::int32_t y = line.start.v - line.end.v;
+    const LineLengthDelta d = CpLineLengthDelta(x, y, previous, length);
+    if (d.dx == 0 && d.dy == 0)
+        return lc::kNoErr;
+    // The first end stays; the second moves along the line.
+    const std::int32_t nx = (x < 0 ? -1 : 1) * (std::abs(x) + d.dx);
+    const std::int32_t ny = (y < 0 ? -1 : 1) * (std::abs(y) + d.dy);
+    const std::int32_t endX = line.start.h + nx;
+    const std::int32_t endY = line.start.v - ny;
+    const ShortRect limits = PasteboardLessMargins();
+    if (endX < limits.left || endX > limits.right || endY < limits.top || endY > limits.bottom)
+        return kCpErrPasteboard;
+    SEGMENT next = snap.record;
+    next.line.end = ShortPoint(static_cast<std::int16_t>(endX), static_cast<std::int16_t>(endY));
+    SetLineSegBounds(&next);
+    SEGXFORM xf = snap.xform;
+    xf.baseRect = next.bounds;
+    LCSetupAndDispatchEvent(kCpEventResizeBegin, nullptr);
+    const lc::ErrCode err = Write(snap, next, xf, toolState);
+    LCSetupAndDispatchEvent(kCpEventResizeEnd, nullptr);
     return err;
 }

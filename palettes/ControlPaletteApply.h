@@ -58,3 +58,17 @@ bool GetControlPaletteSnapshot(CpSnapshot* out);
 // A left-right (1) or top-bottom (2) mirror about proxy point `point`.
 [[nodiscard]] lc::ErrCode ApplyCpFlip(const CpSnapshot& snap, int point, std::int16_t flip,
                                       std::int16_t toolState);
+
+// The change of a line's extents (x = end - start, y = start - end vertically) that gives it
+// `length` along its own direction: the whole change on the axis of a horizontal or
+// vertical line, else each extent rounded to the nearest (a half toward zero).
+struct LineLengthDelta {
+    std::int32_t dx;
+    std::int32_t dy;
+};
+[[nodiscard]] LineLengthDelta CpLineLengthDelta(std::int32_t x, std::int32_t y,
+                                                std::int32_t previous, std::int32_t length);
+// The one line made `length` long (field 7), its first end kept: kCpErrPasteboard when the
+// moved end would leave the pasteboard less its margins, nothing changed. Events 77 and 78.
+[[nodiscard]] lc::ErrCode ApplyCpLineLength(const CpSnapshot& snap, std::int32_t previous,
+                                            std::int32_t length, std::int16_t toolState);

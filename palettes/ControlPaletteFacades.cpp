@@ -62,6 +62,12 @@ void ReturnFocusFromControlPalette()
         SetFocus(CurrentPub().windowParts.window);
 }
 
+bool ControlPaletteCommand(std::uint16_t command)
+{
+    ControlPaletteWindow* cp = Shown();
+    return cp && cp->HandleControlPaletteCommand(command);
+}
+
 void SetControlPaletteEntries(PaletteServices* table)
 {
     table->refreshControlPalette = &RefreshControlPalette;

@@ -24,6 +24,9 @@ void ControlPaletteTrackDelta(std::int16_t dx, std::int16_t dy);
 void ControlPaletteShowHandle(std::int16_t handle);
 // The keyboard given back to the publication window when a field of the palette has it.
 void ReturnFocusFromControlPalette();
+// A window command of the shortcut tables (1313-1316) offered to the shown palette: true
+// when it took it.
+bool ControlPaletteCommand(std::uint16_t command);
 
 // The control palette's entries of PaletteServices, and its step of the palettes' refresh
 // order (RefreshPalettes).

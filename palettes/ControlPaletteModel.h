@@ -39,6 +39,14 @@ inline constexpr int kCpModeCharacter = 9;
 inline constexpr int kCpModeParagraph = 10;
 inline constexpr int kCpModeGroup = 11;
 
+// The window commands of the shortcut tables (Ctrl+` 1313, Shift+Ctrl+` 1314, Ctrl+Tab 1315,
+// Shift+Ctrl+Tab 1316).
+inline constexpr int kCpCommandToggleFocus = 1313;
+inline constexpr int kCpCommandToggleTextView = 1314;
+inline constexpr int kCpCommandNextField = 1315;
+inline constexpr int kCpCommandPreviousField = 1316;
+inline constexpr unsigned kCpFocusKey = 0xC0;  // the virtual key of `
+
 // The kind-and-flags word's bit that gives mode 5.
 inline constexpr std::uint16_t kCpOffsetKindBit = 0x4000;
 

@@ -582,6 +582,9 @@ lc::ErrCode ControlPaletteWindow::ApplyTypedValue(int f, double value)
         const std::int32_t delta = RoundToNearest(extent * value) - extent;
         return ApplyCpResize(m_snap, point, f == 8 ? delta : 0, f == 9 ? delta : 0, tool);
     }
+    case 7:
+        return ApplyCpLineLength(m_snap, static_cast<std::int32_t>(previous),
+                                 static_cast<std::int32_t>(value), tool);
     case 13: {
         if (lc::ErrCode err = CheckCpAngle(13, value); err != lc::kNoErr)
             return err;
@@ -753,6 +756,65 @@ bool ControlPaletteWindow::HandleControlPaletteCode(int code, bool shift)
     return false;
 }
 
+bool ControlPaletteWindow::HoldsKeyboard() const
+{
+    const HWND focus = GetFocus();
+    return Handle() != 0 && focus != 0 && IsChild(Handle(), focus);
+}
+
+bool ControlPaletteWindow::TakeControlPaletteFocus()
+{
+    int field = m_returnField;
+    if (field == kCpNoField || m_states[static_cast<std::size_t>(field)] != kCpEnabled || !FieldView(field))
+        field = NextTabField(m_mode, kCpNoField, false, m_states);
+    return field != kCpNoField && SetCurrentField(field);
+}
+
+void ControlPaletteWindow::ReleaseControlPaletteFocus()
+{
+    if (!HoldsKeyboard())
+        return;
+    if (const HWND pub = CurrentPub().windowParts.window)
+        SetFocus(pub);
+    else
+        SetFocus(GetParent(Handle()));
+}
+
+bool ControlPaletteWindow::HandleControlPaletteCommand(int command)
+{
+    if (m_mode == kCpModeInactive || m_hidden)
+        return false;
+    switch (command) {
+    case kCpCommandToggleFocus:
+        if (HoldsKeyboard()) {
+            if (CommitCurrentField())
+                ReleaseControlPaletteFocus();
+        } else {
+            TakeControlPaletteFocus();
+        }
+        return true;
+    case kCpCommandToggleTextView:
+        if (IsCpTextMode(m_mode)) {
+            m_textView = m_textView == 1 ? 2 : 1;
+            m_current = kCpNoField;
+            RebuildControlPalette();
+        }
+        return true;
+    case kCpCommandNextField:
+    case kCpCommandPreviousField: {
+        const bool objects = (m_mode == kCpModeSeveral || (m_mode >= kCpModeOffset && m_mode <= kCpModeImage) ||
+                              m_mode == kCpModeGroup) && !m_trackingDelta;
+        if (!objects && !HoldsKeyboard())
+            return false;
+        if (!HoldsKeyboard())
+            return TakeControlPaletteFocus();
+        return TabToNextField(command == kCpCommandPreviousField);
+    }
+    default:
+        return false;
+    }
+}
+
 bool ControlPaletteWindow::FieldKey(HWND view, WPARAM key)
 {
     int field = kCpNoField;
@@ -762,6 +824,12 @@ bool ControlPaletteWindow::FieldKey(HWND view, WPARAM key)
     if (field == kCpNoField)
         return false;
     m_current = field;
+    const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    if (ctrl && key == kCpFocusKey)
+        return HandleControlPaletteCommand(shift ? kCpCommandToggleTextView : kCpCommandToggleFocus);
+    if (ctrl && key == VK_TAB)
+        return HandleControlPaletteCommand(shift ? kCpCommandPreviousField : kCpCommandNextField);
     switch (key) {
     case VK_RETURN:
         if (!CommitCurrentField())

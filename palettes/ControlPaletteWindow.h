@@ -76,6 +76,17 @@ public:
     bool RevertCurrentField();
     // The key codes of the palette: 1-8 nudges and steps, 19 next unit, 20 revert.
     bool HandleControlPaletteCode(int code, bool shift);
+    // The window commands of the shortcut tables: 1313 takes or gives back the keyboard, 1314
+    // switches the character and paragraph views, 1315 and 1316 move to the next or previous
+    // field (in the object modes without tracking, else only while the palette holds the
+    // keyboard). True when taken.
+    bool HandleControlPaletteCommand(int command);
+    // Whether a field of the palette has the keyboard.
+    [[nodiscard]] bool HoldsKeyboard() const;
+    // The keyboard taken into the field last current (or the mode's first), its text
+    // selected; given back to the publication window.
+    bool TakeControlPaletteFocus();
+    void ReleaseControlPaletteFocus();
 
     // The alert of an error code (while `field` is current), answered by `showAlert`.
     std::int16_t ShowControlPaletteError(lc::ErrCode code);

@@ -336,6 +336,8 @@ inline constexpr std::uint16_t kDefaultsDoubleSided = 0x0001;        // word 0
 inline constexpr std::uint16_t kDefaultsFacingPages = 0x0002;        // word 0
 inline constexpr std::uint16_t kDefaultsPasteKeepsLayers = 0x0040;   // word 1422
 inline constexpr std::uint16_t kDefaultsRightToLeftPages = 0x0002;   // word 2452
+// Bit 8 of word 916: non-printing objects are shown.
+inline constexpr std::uint16_t kViewNonPrintingShown = 0x0100;
 
 // The page arrangement the record's option words give.
 inline bool IsDoubleSided(const DEFAULTSREC& s)

@@ -721,7 +721,6 @@ const std::vector<AwaitedService>& AwaitedServices()
         // change, undo, guides and the limits of a move.
         {"tools", "getSegBounds", "layout tools"},
         {"tools", "frameInteriorOutline", "layout tools"},
-        {"tools", "setColumnGuides", "layout tools"},
         // FIXME(inline graphics): objects placed in a story's text.
         {"compose", "removeInlineObjectAt", "inline graphics"},
         // FIXME(code-page folding): the folding of double-byte characters by the code-page tables.

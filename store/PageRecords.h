@@ -21,6 +21,7 @@
 #include "store/DefaultsRecord.h"
 #include "store/Segment.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -148,6 +149,22 @@ inline void SetPageGuideCount(PageRecord* page, GuideAxis axis, std::int16_t cou
 {
     const std::size_t at = axis == GuideAxis::Vertical ? kPageVGuideCountAt : kPageHGuideCountAt;
     lc::StoreLE16(PageBytes(page) + at, static_cast<std::uint16_t>(count));
+}
+// The guide counts of a record clamped to its slots: each at least 0, vertical at most 120,
+// horizontal at most 120 less the vertical ones. Every reader of the guide table goes
+// through this so that a damaged record never reads or writes past the slots.
+struct GuideCounts {
+    std::int16_t vertical;
+    std::int16_t horizontal;
+};
+[[nodiscard]] inline GuideCounts ClampedGuideCounts(const PageRecord& page)
+{
+    const auto slots = static_cast<std::int16_t>(kPageGuideSlots);
+    const std::int16_t v =
+        std::clamp<std::int16_t>(GetPageGuideCount(page, GuideAxis::Vertical), 0, slots);
+    const std::int16_t h = std::clamp<std::int16_t>(
+        GetPageGuideCount(page, GuideAxis::Horizontal), 0, static_cast<std::int16_t>(slots - v));
+    return {v, h};
 }
 // The byte offset of guide `slot` (0 the first guide of the axis); vertical guides count up
 // from byte 200, horizontal ones down from byte 438. Only for slot < 120.

@@ -35,6 +35,7 @@ struct Entry {
     bool member;        // inside a group
     bool groupStart;    // a group's own record
     bool groupEnd;      // a group's closing record
+    bool memberPicked;  // a member selected within its group
     std::int32_t layer;
 };
 
@@ -57,6 +58,8 @@ lc::ErrCode ReadEntries(HSTORELIST list, std::vector<Entry>* out)
         e.groupEnd = end;
         e.selected = (seg.flags & kSegDeleted) == 0 && (seg.flags & kSegSelected) != 0 &&
                      !e.member && !end;
+        e.memberPicked = e.member && (seg.flags & kSegDeleted) == 0 &&
+                         (seg.flags2 & kSeg2GroupSelected) != 0;
         e.layer = seg.layerKey;
         out->push_back(e);
     }
@@ -187,6 +190,59 @@ lc::ErrCode StepSelection(bool forward, bool* movedAny)
     return lc::kNoErr;
 }
 
+// One step forward (or backward) of the members selected within unselected groups, inside
+// their group: a picked member changes places with the plain member in front of it (behind
+// it); the picked members already at the group's front (back) stay, and a run of picked
+// members keeps its order. Nested groups and their members are left where they are.
+lc::ErrCode StepWithinGroups(bool forward, bool* movedAny)
+{
+    const HSTORELIST list = CurrentPub().pageObjects;
+    if (list == 0 || FSGetListElementSize(list) != sizeof(SEGMENT))
+        return lc::kNoErr;
+    std::vector<Entry> e;
+    if (lc::ErrCode err = ReadEntries(list, &e); err != lc::kNoErr)
+        return err;
+    const auto n = static_cast<std::int32_t>(e.size());
+    const auto plainMember = [&](std::int32_t i) {
+        const Entry& x = e[static_cast<std::size_t>(i)];
+        return x.member && !x.groupStart && !x.groupEnd;
+    };
+    for (std::int32_t start = 0; start < n;) {
+        const std::int32_t end = UnitEnd(e, start);  // one past the closing record
+        const Entry& own = e[static_cast<std::size_t>(start)];
+        if (!own.groupStart || own.selected || end - start < 3) {
+            start = end;
+            continue;
+        }
+        const std::int32_t first = start + 1;  // the group's backmost member
+        const std::int32_t last = end - 2;     // its frontmost member
+        // Walking from the side the members move to: those picked at that edge stay.
+        const std::int32_t step = forward ? -1 : 1;
+        std::int32_t i = forward ? last : first;
+        const std::int32_t stop = forward ? first - 1 : last + 1;
+        bool atEdge = true;
+        for (; i != stop; i += step) {
+            const bool picked = e[static_cast<std::size_t>(i)].memberPicked && plainMember(i);
+            if (!picked) {
+                atEdge = false;
+                continue;
+            }
+            if (atEdge)
+                continue;
+            const std::int32_t other = i - step;  // the record it passes
+            if (!plainMember(other) || e[static_cast<std::size_t>(other)].memberPicked)
+                continue;
+            const std::int32_t target = forward ? i + 2 : i - 1;
+            if (lc::ErrCode err = MoveRun(list, i, i + 1, target); err != lc::kNoErr)
+                return err;
+            std::swap(e[static_cast<std::size_t>(i)], e[static_cast<std::size_t>(other)]);
+            *movedAny = true;
+        }
+        start = end;
+    }
+    return lc::kNoErr;
+}
+
 lc::ErrCode FrontBack(bool front)
 {
     const HSTORELIST list = CurrentPub().pageObjects;
@@ -220,7 +276,7 @@ lc::ErrCode Step(bool forward)
     bool moved = false;
     lc::ErrCode err = StepSelection(forward, &moved);
     if (err == lc::kNoErr)
-        err = GatherGroupMembers(forward ? 1 : 0);
+        err = StepWithinGroups(forward, &moved);
     if (moved) {
         InvalPubView();
         lc::IgnoreCode(ClearUndo(), "clearing cannot fail");
@@ -303,6 +359,27 @@ std::int32_t LockSelectionCommand(std::int16_t lock)
     return changed;
 }
 
+bool NonPrintingShown()
+{
+    return (CurrentPub().settings.options916 & kViewNonPrintingShown) != 0;
+}
+
+bool ToggleShowNonPrinting(std::int16_t* toolState)
+{
+    const bool shown = NonPrintingShown();
+    if (shown && toolState)
+        lc::IgnoreCode(ClearSelection(toolState, -1), "the selection ends as far as it can");
+    {
+        CurrentPubChange pub;
+        pub->settings.options916 = static_cast<std::uint16_t>(
+            shown ? pub->settings.options916 & ~kViewNonPrintingShown
+                  : pub->settings.options916 | kViewNonPrintingShown);
+    }
+    if (!toolState || *toolState != 1)
+        InvalPubView();
+    return true;
+}
+
 bool NonPrintingToggle()
 {
     return Toggle();
@@ -312,6 +389,7 @@ std::int32_t NonPrintingCommand()
 {
     Toggle() = !Toggle();
     const bool on = Toggle();
+    const bool shown = NonPrintingShown();
     std::int32_t changed = 0;
     bool memberChanged = false;
     PUBCONTEXT ctx{};
@@ -337,8 +415,14 @@ std::int32_t NonPrintingCommand()
             seg->flags2 = static_cast<std::uint16_t>(on ? seg->flags2 | kSeg2NonPrinting
                                                         : seg->flags2 & ~kSeg2NonPrinting);
             InvalSegment(seg);
-            if (own)
+            if (on && !shown) {
+                // Hidden from now on: it leaves the selection.
+                seg->flags = static_cast<std::uint16_t>(seg->flags & ~(kSegSelected | kSegHandlesShown));
+                seg->flags2 = static_cast<std::uint16_t>(seg->flags2 & ~kSeg2GroupSelected);
+                seg->frameFlags = static_cast<std::uint16_t>(seg->frameFlags & ~kFrameHolderSelected);
+            } else if (own) {
                 DrawSegHandles(seg, 1);
+            }
             if ((seg->flags2 & kSeg2GroupMember) != 0)
                 memberChanged = true;
             DirtyCurSegment(&it);

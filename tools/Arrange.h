@@ -43,3 +43,8 @@ std::int32_t LockSelectionCommand(std::int16_t lock);
 std::int32_t NonPrintingCommand();
 // The command's toggle: the state the last use gave the selection.
 [[nodiscard]] bool NonPrintingToggle();
+// Whether non-printing objects are shown (the publication's view word 916, bit 8).
+[[nodiscard]] bool NonPrintingShown();
+// The View setting: shown non-printing objects are hidden (the selection ended first), hidden
+// ones shown; the page view is redrawn unless the tool state is 1. Answers true.
+bool ToggleShowNonPrinting(std::int16_t* toolState);

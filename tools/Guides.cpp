@@ -7,11 +7,14 @@
 #include "tools/Autoflow.h"
 #include "tools/Invalidate.h"
 #include "tools/Undo.h"
+#include "view/DrawDC.h"
 #include "view/MouseTracking.h"
+#include "view/Rulers.h"
 #include "view/ViewTransform.h"
 #include "view/WindowChildren.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -51,15 +54,6 @@ std::int32_t RoundDiv(std::int32_t a, std::int32_t n)
 }
 
 }  // namespace
-
-GuideCounts ClampedGuideCounts(const PageRecord& page)
-{
-    const auto slots = static_cast<std::int16_t>(kPageGuideSlots);
-    const std::int16_t v = std::clamp<std::int16_t>(GetPageGuideCount(page, GuideAxis::Vertical), 0, slots);
-    const std::int16_t h = std::clamp<std::int16_t>(GetPageGuideCount(page, GuideAxis::Horizontal), 0,
-                                                    static_cast<std::int16_t>(slots - v));
-    return {v, h};
-}
 
 bool IsGuideAt(const PageRecord& page, GuideAxis axis, std::int16_t position)
 {
@@ -187,30 +181,99 @@ std::int16_t DropNewGuide(GuideAxis axis, std::int16_t position)
     return added;
 }
 
-// Follows the mouse from device point `start` of the publication window until the button
-// comes up; true with *position (page units) when the guide was let go inside the spread's
-// pages on show, within the visible page view.
-bool TrackGuideDrag(bool vertical, ShortPoint start, std::int16_t* position)
+namespace {
+
+// The device rectangle of the spread's pages on show, within the visible page view; empty
+// when they do not meet.
+RECT GuideArea()
 {
     const DocumentState& pub = CurrentPub();
-    const HWND window = pub.windowParts.window;
-    if (window == 0)
-        return false;
-    ShortPoint at = start;
-    while (GetDragState(window, &at) != 0) {
-    }
     const ShortRect& first = pub.leftPageAbsent == 1 ? pub.settings.rightPage : pub.settings.leftPage;
     const ShortRect& last = pub.rightPagePresent == 0 ? pub.settings.leftPage : pub.settings.rightPage;
     const ShortRect view = pub.viewGeometry.viewRect;
-    const std::int32_t left = std::max<std::int32_t>(PageToDeviceX(first.left), view.left);
-    const std::int32_t right = std::min<std::int32_t>(PageToDeviceX(last.right), view.right);
-    const std::int32_t top = std::max<std::int32_t>(
-        PageToDeviceY(std::min(first.top, last.top)), view.top);
-    const std::int32_t bottom = std::min<std::int32_t>(
-        PageToDeviceY(std::max(first.bottom, last.bottom)), view.bottom);
-    const bool inside = vertical ? at.h >= left && at.h < right : at.v >= top && at.v < bottom;
+    RECT r{};
+    r.left = std::max<std::int32_t>(PageToDeviceX(first.left), view.left);
+    r.right = std::min<std::int32_t>(PageToDeviceX(last.right), view.right);
+    r.top = std::max<std::int32_t>(PageToDeviceY(std::min(first.top, last.top)), view.top);
+    r.bottom = std::min<std::int32_t>(PageToDeviceY(std::max(first.bottom, last.bottom)), view.bottom);
+    return r;
+}
+
+// A guide position snapped to the guides and rulers as the view options ask: a vertical
+// guide's x with the middle of the area's height as the other coordinate, a horizontal
+// guide's y with the middle of its width. Device units.
+std::int32_t SnapGuide(bool vertical, ShortPoint at, const RECT& area)
+{
+    ShortPoint probe = vertical ? ShortPoint(at.h, static_cast<std::int16_t>((area.top + area.bottom) / 2))
+                                : ShortPoint(static_cast<std::int16_t>((area.left + area.right) / 2), at.v);
+    ShortPoint snapped = probe;
+    SnapDevicePoint(&probe, &snapped, kSnapModeAll);
+    return vertical ? snapped.h : snapped.v;
+}
+
+// The guide's line across the area, inverted (drawn twice it is gone).
+void InvertGuideLine(bool vertical, std::int32_t at, const RECT& area)
+{
+    constexpr int kInvert = 6;
+    if (vertical)
+        DrawVLine(at, area.top + 1, area.bottom - area.top - 1, kInvert);
+    else
+        DrawHLine(area.left + 1, at, area.right - area.left - 1, kInvert);
+}
+
+// Follows a guide line from device point `start` until the button comes up: the line
+// inverted at each new snapped position, the ruler markers following. Answers the last
+// snapped device position on the guide's axis, clamped to [low, high]; *last the pointer's
+// last device point.
+std::int32_t FollowGuideLine(HWND window, bool vertical, ShortPoint start, const RECT& area,
+                             std::int32_t low, std::int32_t high, ShortPoint* last)
+{
+    const bool drawing = PushWindowDC(window) != 0;
+    const auto place = [&](ShortPoint p) {
+        return std::clamp<std::int32_t>(SnapGuide(vertical, p, area), low, high);
+    };
+    ShortPoint at = start;
+    std::int32_t shown = place(at);
+    if (drawing)
+        InvertGuideLine(vertical, shown, area);
+    while (GetDragState(window, &at) != 0) {
+        const std::int32_t next = place(at);
+        if (next == shown)
+            continue;
+        if (drawing) {
+            InvertGuideLine(vertical, shown, area);
+            InvertGuideLine(vertical, next, area);
+            MoveRulerMarkers(vertical ? ShortPoint(static_cast<std::int16_t>(next), at.v)
+                                      : ShortPoint(at.h, static_cast<std::int16_t>(next)));
+        }
+        shown = next;
+    }
+    if (drawing) {
+        InvertGuideLine(vertical, shown, area);
+        PopWindowDC(window);
+        HideRulerMarkers();
+    }
+    *last = at;
+    return shown;
+}
+
+}  // namespace
+
+bool TrackGuideDrag(bool vertical, ShortPoint start, std::int16_t* position)
+{
+    const HWND window = CurrentPub().windowParts.window;
+    if (window == 0)
+        return false;
+    const RECT area = GuideArea();
+    if (area.left >= area.right || area.top >= area.bottom)
+        return false;
+    ShortPoint last = start;
+    const std::int32_t at = FollowGuideLine(window, vertical, start, area, INT16_MIN, INT16_MAX, &last);
+    const bool inside = vertical ? last.h >= area.left && last.h < area.right
+                                 : last.v >= area.top && last.v < area.bottom;
     if (inside)
-        *position = vertical ? DeviceToPageX(at.h) : DeviceToPageY(at.v);
+        *position = vertical ? DeviceToPageX(static_cast<std::int16_t>(at))
+                             : DeviceToPageY(static_cast<std::int16_t>(at));
     return inside;
 }
 
@@ -304,4 +367,118 @@ bool SpreadColumnGuides(PageRecord* page, int side, std::uint16_t count, std::in
     SetPageColumns(page, side, edges, n, (fitted & kColumnsRunDown) != 0);
     lc::StoreLE16(PageBytes(page) + GutterAt(side), static_cast<std::uint16_t>(gutter));
     return true;
+}
+
+void SetDefaultMasterColumnGuides(const DEFAULTSREC* settings, std::uint16_t columns,
+                                  std::uint16_t gutter, MasterPageRecord* left,
+                                  MasterPageRecord* right)
+{
+    if (!settings) {
+        columns = 1;
+        gutter = 0;
+    }
+    const auto g = static_cast<std::int16_t>(std::min<std::uint16_t>(gutter, INT16_MAX));
+    for (MasterPageRecord* master : {left, right}) {
+        if (!master)
+            continue;
+        for (int side = 0; side < 2; ++side) {
+            const ShortRect area = settings ? (side == 0 ? settings->leftMargins : settings->rightMargins)
+                                            : ShortRect{};
+            SpreadColumnGuides(&master->page, side, columns, g, area.left, area.right);
+        }
+    }
+}
+
+ColumnBoundary FindColumnBoundary(const PageRecord& page, std::uint16_t part, const ShortRect& area)
+{
+    ColumnBoundary b{};
+    b.side = (part & 0x0100) != 0 ? 1 : 0;
+    const std::int32_t count = PageColumnCount(page, b.side);
+    b.runDown = PageColumnsRunDown(page, b.side);
+    b.index = static_cast<std::int32_t>(part & 0x00FF);
+    const bool nextEdge = (part & 0x0200) != 0;
+    if (count <= 0 || b.index < 0 || b.index > count)
+        return ColumnBoundary{};
+    const std::int32_t areaLow = b.runDown ? area.top : area.left;
+    const std::int32_t areaHigh = b.runDown ? area.bottom : area.right;
+    // The column before the boundary and the column after it, each kept 240 wide.
+    std::int32_t lowest = INT32_MIN, highest = INT32_MAX;
+    std::int16_t beforeEnd = 0, afterStart = 0;
+    if (b.index > 0) {
+        std::int16_t first = 0;
+        GetPageColumn(page, b.side, b.index - 1, &first, &beforeEnd);
+        lowest = first + kMinColumnWidth - beforeEnd;
+    }
+    if (b.index < count) {
+        std::int16_t end = 0;
+        GetPageColumn(page, b.side, b.index, &afterStart, &end);
+        highest = end - kMinColumnWidth - afterStart;
+    }
+    if (b.index == 0)
+        lowest = areaLow - afterStart;
+    if (b.index == count)
+        highest = areaHigh - beforeEnd;
+    b.at = (b.index == 0 || (nextEdge && b.index < count)) ? afterStart : beforeEnd;
+    b.low = b.at + lowest;
+    b.high = b.at + highest;
+    b.valid = lowest <= 0 && 0 <= highest;
+    return b;
+}
+
+bool MoveColumnBoundary(PageRecord* page, const ColumnBoundary& b, std::int32_t offset)
+{
+    if (!page || !b.valid || offset == 0)
+        return false;
+    const std::int32_t n = std::min<std::int32_t>(PageColumnCount(*page, b.side), kMaxColumns + 1);
+    std::int16_t edges[kMaxColumns + 1][2] = {};
+    for (std::int32_t c = 0; c < n; ++c)
+        GetPageColumn(*page, b.side, c, &edges[c][0], &edges[c][1]);
+    if (b.index > 0 && b.index - 1 < n)
+        edges[b.index - 1][1] = static_cast<std::int16_t>(edges[b.index - 1][1] + offset);
+    if (b.index < n)
+        edges[b.index][0] = static_cast<std::int16_t>(edges[b.index][0] + offset);
+    SetPageColumns(page, b.side, edges, n, b.runDown);
+    lc::StoreLE16(PageBytes(page) + kPageOwnLayoutAt + 2 * static_cast<std::size_t>(b.side), 1);
+    return true;
+}
+
+void DragColumnGuide(LayoutEvent* event, std::int16_t interactive, std::int16_t /*flag*/)
+{
+    if (!event || CurrentPub().store == 0)
+        return;
+    const DocumentState& pub = CurrentPub();
+    const int side = (event->part & 0x0100) != 0 ? 1 : 0;
+    const ShortRect area = side == 0 ? pub.settings.leftMargins : pub.settings.rightMargins;
+    const ColumnBoundary b = FindColumnBoundary(pub.page, event->part, area);
+    if (!b.valid)
+        return;
+    std::int32_t target = 0;
+    if (interactive != 0) {
+        const HWND window = pub.windowParts.window;
+        const RECT guideArea = GuideArea();
+        if (window == 0 || guideArea.left >= guideArea.right || guideArea.top >= guideArea.bottom)
+            return;
+        const bool vertical = !b.runDown;
+        const std::int32_t low = vertical ? PageToDeviceX(static_cast<std::int16_t>(b.low))
+                                          : PageToDeviceY(static_cast<std::int16_t>(b.low));
+        const std::int32_t high = vertical ? PageToDeviceX(static_cast<std::int16_t>(b.high))
+                                           : PageToDeviceY(static_cast<std::int16_t>(b.high));
+        ShortPoint last{};
+        const std::int32_t at = FollowGuideLine(window, vertical, ShortPoint(event->x, event->y),
+                                                guideArea, low, high, &last);
+        target = vertical ? DeviceToPageX(static_cast<std::int16_t>(at))
+                          : DeviceToPageY(static_cast<std::int16_t>(at));
+    } else {
+        // A plug-in command: the boundary set to the event's position.
+        target = b.runDown ? event->y : event->x;
+    }
+    const std::int32_t offset = std::clamp<std::int32_t>(target, b.low, b.high) - b.at;
+    if (offset == 0)
+        return;
+    SetGuidesUndo(static_cast<std::int16_t>(kUndoStringGuides));
+    {
+        CurrentPubChange change;
+        MoveColumnBoundary(&change->page, b, offset);
+    }
+    InvalPubView();
 }

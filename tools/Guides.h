@@ -20,13 +20,6 @@ inline constexpr std::uint16_t kUndoStringGuides = 10235;
 inline constexpr std::uint16_t kRedoStringGuides = 10236;
 inline constexpr std::int16_t kGuideEventVertical = 20;   // a press in the vertical ruler
 
-// The guide counts of `page` clamped: each at least 0, vertical at most 120, horizontal at
-// most 120 less the vertical ones.
-struct GuideCounts {
-    std::int16_t vertical;
-    std::int16_t horizontal;
-};
-[[nodiscard]] GuideCounts ClampedGuideCounts(const PageRecord& page);
 // Whether a guide of that direction lies at `position`.
 [[nodiscard]] bool IsGuideAt(const PageRecord& page, GuideAxis axis, std::int16_t position);
 // Adds a guide at `position`: 1 added, 0 a duplicate (nothing added), kErrRefused when 120
@@ -74,3 +67,35 @@ std::int16_t DropNewGuide(GuideAxis axis, std::int16_t position);
 // with Autoflow.h's PageColumnCount and GetPageColumn). False, nothing changed, for another side.
 bool SpreadColumnGuides(PageRecord* page, int side, std::uint16_t count, std::int16_t gutter,
                         std::int16_t start, std::int16_t end);
+
+// The tools table's setColumnGuides: each default master page's two sides get `columns`
+// columns `gutter` apart spread over the margin rectangles of `settings` (the masters keep
+// no margins of their own: the flow takes the publication's); without settings one column
+// and no gutter over an empty area.
+void SetDefaultMasterColumnGuides(const DEFAULTSREC* settings, std::uint16_t columns,
+                                  std::uint16_t gutter, MasterPageRecord* left,
+                                  MasterPageRecord* right);
+
+// A column boundary of a page side, as a hit on a column guide names it in its part word:
+// the low byte the 1-based number of the column before the gutter (0: the first column's
+// first edge; the count: the last column's second edge), bit 8 the right side, bit 9 the
+// line grabbed is the next column's first edge. The gutter's two edges move together, each
+// neighbouring column kept at least 240 wide (the area's edge beyond the first and the last).
+struct ColumnBoundary {
+    bool valid = false;
+    int side = 0;
+    bool runDown = false;
+    std::int32_t index = 0;   // the column after the boundary
+    std::int32_t at = 0;      // where the grabbed line lies now
+    std::int32_t low = 0;     // where it may go
+    std::int32_t high = 0;
+};
+[[nodiscard]] ColumnBoundary FindColumnBoundary(const PageRecord& page, std::uint16_t part,
+                                                const ShortRect& area);
+// Moves the boundary's edges by `offset` and marks the side's columns set by hand; false
+// for an invalid boundary or no offset.
+bool MoveColumnBoundary(PageRecord* page, const ColumnBoundary& b, std::int32_t offset);
+// A press on a column boundary: tracked as an inverted line (interactive), or set to the
+// event's page position (a plug-in command), clamped to the boundary's range; a change is
+// one undo of the page record.
+void DragColumnGuide(LayoutEvent* event, std::int16_t interactive, std::int16_t flag);

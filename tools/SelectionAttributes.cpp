@@ -3,6 +3,8 @@
 #include "app/framework/Alerts.h"
 #include "app/framework/DialogItems.h"
 #include "app/framework/DialogRunner.h"
+#include "foundation/ResourceStrings.h"
+#include "platform/base/ByteOrder.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/win/MessageBox.h"
 #include "store/LayoutEvent.h"
@@ -38,6 +40,18 @@ inline constexpr std::int16_t kAlertPolygon = 8418;
 inline constexpr std::int16_t kReasonSides = 5612;
 inline constexpr std::int16_t kReasonInset = 5613;
 inline constexpr std::uint8_t kMixed = 255;
+
+inline constexpr int kCustomLineDialog = 76;
+inline constexpr int kCustomLineStyleItem = 3;
+inline constexpr int kCustomLineWeightItem = 4;
+inline constexpr int kCustomLineReverseItem = 8;
+inline constexpr int kCustomLineOptionItem = 9;
+inline constexpr int kCustomLineStyles = 8;
+inline constexpr std::uint16_t kCustomLineStyleNames = 5630;  // style 0's name, then 1-7
+inline constexpr std::int32_t kCustomLineMaxTenths = 8000;    // 800 points
+inline constexpr std::int16_t kAlertLineWeight = 8413;
+inline constexpr std::int16_t kReasonLineWeightRange = 5614;
+inline constexpr std::uint16_t kLineFlagBit = 0x0002;           // second flag word, bit 1
 
 bool RunPolygonShapeDialog(PolygonShapeRecord* record)
 {
@@ -651,9 +665,78 @@ std::int16_t PolygonShapeDialogProc(DialogContext* context, void* data, std::uin
     }
 }
 
+std::int16_t CustomLineDialogProc(DialogContext* context, void* data, std::uintptr_t event)
+{
+    auto* r = static_cast<std::uint8_t*>(data);
+    if (!r)
+        return kDlgNotHandled;
+    const bool keepOption = lc::LoadLE32(r + 12) != 0;
+    if (event == 0) {
+        DlgPopupReset(context, kCustomLineStyleItem);
+        for (int i = 0; i < kCustomLineStyles; ++i) {
+            char name[64] = {};
+            lc::GetResString(0, static_cast<std::uint16_t>(kCustomLineStyleNames + i), name,
+                             sizeof name);
+            DlgPopupAdd(context, kCustomLineStyleItem, name);
+        }
+        DlgPopupSetSel(context, kCustomLineStyleItem,
+                       r[9] != 0 && r[0] < kCustomLineStyles ? r[0] : -1);
+        if (r[11] != 0) {
+            const std::uint32_t weight = lc::LoadLE32(r + 2);
+            SetDlgPointSize(context, kCustomLineWeightItem,
+                            static_cast<std::int32_t>((weight * 10u + kOnePoint / 2) / kOnePoint));
+        }
+        // The reverse line is the line flag shown inverted.
+        CheckDlgBox(context, kCustomLineReverseItem,
+                    r[8] != 0 ? (lc::LoadLE16(r + 6) == 0 ? 1 : 0) : 2);
+        CheckDlgBox(context, kCustomLineOptionItem, r[10] != 0 ? (r[1] != 0 ? 1 : 0) : 2);
+        if (keepOption)
+            SetDlgItemState(context, kCustomLineOptionItem, kItemDisable);
+        return kDlgNotHandled;
+    }
+    switch (LOWORD(event)) {
+    case IDOK: {
+        std::uint32_t weight = 0;
+        bool weightKnown = false;
+        char text[16] = {};
+        if (GetDlgText(context, kCustomLineWeightItem, text, sizeof text) != 0) {
+            std::int32_t tenths = 0;
+            if (GetDlgValueChecked(context, kCustomLineWeightItem, &tenths, kDlgValueTenths, 0,
+                                   kCustomLineMaxTenths, kAlertLineWeight,
+                                   kReasonLineWeightRange) != 0)
+                return kDlgHandled;
+            weight = static_cast<std::uint32_t>(tenths) * (kOnePoint / 10);
+            weightKnown = true;
+        }
+        const int style = DlgPopupGetSel(context, kCustomLineStyleItem);
+        r[9] = style >= 0 && style < kCustomLineStyles ? 1 : 0;
+        if (r[9] != 0)
+            r[0] = static_cast<std::uint8_t>(style);
+        r[11] = weightKnown ? 1 : 0;
+        if (weightKnown)
+            lc::StoreLE32(r + 2, weight);
+        const std::int16_t reverse = GetDlgBoxState(context, kCustomLineReverseItem);
+        r[8] = reverse == 0 || reverse == 1 ? 1 : 0;
+        if (r[8] != 0)
+            lc::StoreLE16(r + 6, reverse == 1 ? 0 : kLineFlagBit);
+        const std::int16_t option = GetDlgBoxState(context, kCustomLineOptionItem);
+        r[10] = !keepOption && (option == 0 || option == 1) ? 1 : 0;
+        if (r[10] != 0)
+            r[1] = option == 1 ? 1 : 0;
+        return kDlgEndOk;
+    }
+    case IDCANCEL: return kDlgEndCancel;
+    default: return kDlgNotHandled;
+    }
+}
+
 bool InstallElementDialogs()
 {
-    return SetDialogProc(kPolygonShapeDialog, &PolygonShapeDialogProc);
+    SetCustomLineDialog([](std::uint8_t record[16]) {
+        return RunDialog(record, kCustomLineDialog) == 1;
+    });
+    return SetDialogProc(kPolygonShapeDialog, &PolygonShapeDialogProc) &&
+           SetDialogProc(kCustomLineDialog, &CustomLineDialogProc);
 }
 
 void PolygonShapeCommand(std::int16_t* toolState)

@@ -89,6 +89,10 @@ using PolygonShapeDialogFn = bool (*)(PolygonShapeRecord* record);
 void SetPolygonShapeDialog(PolygonShapeDialogFn fn);
 // Dialog 80's procedure (installed by InstallElementDialogs).
 std::int16_t PolygonShapeDialogProc(DialogContext* context, void* data, std::uintptr_t event);
+// Dialog 76's procedure on the custom line's 16-byte record (tools/SelectionSummary.h): the
+// style pop-up, the weight in points, the reverse-line and transparent-background check
+// boxes; a field left empty or grey is reported unknown.
+std::int16_t CustomLineDialogProc(DialogContext* context, void* data, std::uintptr_t event);
 // Installs the Element menu dialogs' procedures (once, at start-up); false when one is not
 // taken.
 bool InstallElementDialogs();

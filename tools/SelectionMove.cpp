@@ -373,6 +373,8 @@ void TrackSelectionMove(LayoutEvent* event, std::int16_t* state)
             delta[1] = (lock & kSnapEdgesVertical) != 0 ? py - press.v : 0;
             SnapMoveDelta(snapOn, static_cast<std::int16_t>(pressEdges & lock), delta, sel.bounds);
             feedback();
+            CallToolHook(TheToolLoopHooks().controlPaletteTrackDelta, Clamp16(delta[0]),
+                         Clamp16(delta[1]));
             if (drawing)
                 MoveRulerMarkers(ShortPoint(PageToDeviceX(Clamp16(press.h + delta[0])),
                                             PageToDeviceY(Clamp16(press.v + delta[1]))));

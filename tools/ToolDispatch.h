@@ -55,6 +55,8 @@ struct ToolLoopHooks {
     void (*refreshPalettes)();
     // FIXME(control palette): the press point handed to the control palette.
     void (*controlPaletteTrackPoint)(ShortPoint point);
+    // The offset of a drag of the selection since its press, at every move.
+    void (*controlPaletteTrackDelta)(std::int16_t dx, std::int16_t dy);
     // FIXME(vertical text): bit 0 when the publication sets vertical text.
     std::int16_t (*verticalTextWord)();
     // FIXME(linked files): the store files of the open publications flushed before a tool's

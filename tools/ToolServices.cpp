@@ -50,6 +50,7 @@ void SetToolsEntries(ToolsServices* table)
     table->drawSegHandles = &DrawSegHandles;
     table->limitMoveToPasteboard = &PinOffsetToPasteboard;
     table->setGuidesUndo = &SetGuidesUndo;
+    table->setColumnGuides = &SetDefaultMasterColumnGuides;
     table->getSelectionFeatureWords = &GetSelectionFeatureWords;
     SetTextWrapEntries(table);
     SetAutoflowEntries(table);

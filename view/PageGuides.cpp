@@ -217,22 +217,14 @@ bool ShownPagesRect(RECT* out)
     return true;
 }
 
-// The ruler guides of each axis the page record holds, as far as the 120 slots go.
-void GuideCounts(const PageRecord& page, int* vertical, int* horizontal)
-{
-    const int slots = static_cast<int>(kPageGuideSlots);
-    *vertical = std::clamp<int>(GetPageGuideCount(page, GuideAxis::Vertical), 0, slots);
-    *horizontal =
-        std::clamp<int>(GetPageGuideCount(page, GuideAxis::Horizontal), 0, slots - *vertical);
-}
-
 void DrawRulerGuides(const PageRecord& page)
 {
     RECT across{};
     if (!ShownPagesRect(&across))
         return;
-    int vertical = 0, horizontal = 0;
-    GuideCounts(page, &vertical, &horizontal);
+    const GuideCounts counts = ClampedGuideCounts(page);
+    const int vertical = counts.vertical;
+    const int horizontal = counts.horizontal;
     WithBrush(GuideBrush(), [&] {
         for (int i = 0; i < vertical; ++i) {
             const int x = PageToDeviceX(GetPageGuide(page, GuideAxis::Vertical,
@@ -427,8 +419,9 @@ std::int16_t HitTestGuides(std::int16_t x, std::int16_t y, std::uint16_t* part,
     // Ruler guides run across the pages on show; the nearest within the tolerance.
     ShortRect shown{};
     if (ShownPagesPageRect(&shown)) {
-        int vertical = 0, horizontal = 0;
-        GuideCounts(page, &vertical, &horizontal);
+        const GuideCounts counts = ClampedGuideCounts(page);
+        const int vertical = counts.vertical;
+        const int horizontal = counts.horizontal;
         std::int32_t best = tol + 1;
         int bestSlot = -1;
         const auto nearest = [&](GuideAxis axis, int count, std::int32_t at, bool fromEnd) {

@@ -116,16 +116,6 @@ bool Shifted(std::int16_t value, std::int32_t offset, std::int16_t* out)
     return true;
 }
 
-// The stored guide counts of a record, limited to what its 120 slots hold.
-void GuideCounts(const PageRecord& page, std::size_t* vertical, std::size_t* horizontal)
-{
-    const std::int16_t v = GetPageGuideCount(page, GuideAxis::Vertical);
-    const std::int16_t h = GetPageGuideCount(page, GuideAxis::Horizontal);
-    *vertical = std::min<std::size_t>(v > 0 ? static_cast<std::size_t>(v) : 0, kPageGuideSlots);
-    *horizontal = std::min<std::size_t>(h > 0 ? static_cast<std::size_t>(h) : 0,
-                                        kPageGuideSlots - *vertical);
-}
-
 // Keeps the guides of one axis that `keep` accepts, moved by `offset`, in their order.
 template <typename Keep>
 void FilterAxis(PageRecord* page, GuideAxis axis, std::size_t count, std::int32_t offset,
@@ -308,9 +298,9 @@ void ShiftPageGuides(PageRecord* page, std::int16_t offset, bool vertical, bool 
 {
     if (!page)
         return;
-    std::size_t v = 0;
-    std::size_t h = 0;
-    GuideCounts(*page, &v, &h);
+    const GuideCounts counts = ClampedGuideCounts(*page);
+    const auto v = static_cast<std::size_t>(counts.vertical);
+    const auto h = static_cast<std::size_t>(counts.horizontal);
     const auto all = [](std::int16_t) { return true; };
     if (vertical)
         FilterAxis(page, GuideAxis::Vertical, v, offset, all);
@@ -322,9 +312,7 @@ void KeepGuidesOfSide(PageRecord* page, bool rightSide)
 {
     if (!page)
         return;
-    std::size_t v = 0;
-    std::size_t h = 0;
-    GuideCounts(*page, &v, &h);
+    const auto v = static_cast<std::size_t>(ClampedGuideCounts(*page).vertical);
     FilterAxis(page, GuideAxis::Vertical, v, 0,
                [rightSide](std::int16_t x) { return rightSide ? x > 0 : x <= 0; });
 }

@@ -324,6 +324,13 @@ void FormatQueryText(int number, AlertArgs args, char* out)
             FormatAlertText(format, args, out, kQueryTextSize);
         return;
     }
+    // Beyond the table a query is the resource string of its own number, when there is one.
+    char format[kAlertTextSize] = {};
+    if (number <= 0xFFFF &&
+        lc::GetResString(0, static_cast<std::uint16_t>(number), format, sizeof format) > 0) {
+        FormatAlertText(format, args, out, kQueryTextSize);
+        return;
+    }
     const AlertArg value[] = {number};
     FormatAlertText("QueryAlert %d.\n", value, out, kQueryTextSize);
 }

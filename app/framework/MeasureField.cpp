@@ -1,6 +1,7 @@
 #include "app/framework/MeasureField.h"
 
 #include "foundation/ResourceStrings.h"
+#include "platform/base/CodePage.h"
 #include "platform/win/Settings.h"
 
 #include <charconv>
@@ -16,7 +17,21 @@ constexpr std::uint16_t kUnitLettersType = 301;
 constexpr std::uint16_t kUnitLettersId = 120;
 constexpr std::uint32_t kUnitNameString = 10960;
 constexpr double kHToPoints = 0.7086669973779322;
-constexpr unsigned char kDegreeSign = 176;
+
+// The degree sign as the system code page writes it: byte 176 in a single-byte code page, a
+// two-byte character in a double-byte one (in 949, where byte 176 alone is a lead byte);
+// empty when the code page has none.
+const std::string& DegreeSignBytes()
+{
+    static std::uint32_t codePage = 0;
+    static std::string sign;
+    if (codePage != lc::GetSystemCodePage()) {
+        codePage = lc::GetSystemCodePage();
+        if (lc::Utf8ToCodePage("\xC2\xB0", codePage, &sign) != lc::kNoErr || sign == "?")
+            sign.clear();
+    }
+    return sign;
+}
 
 bool IsLength(std::int16_t unit)
 {
@@ -132,8 +147,11 @@ private:
             return take(kUnitQ);
         if (c == '%')
             return take(m_field == kUnitPercent ? kUnitPercent : kUnitPercentFraction);
-        if (static_cast<unsigned char>(c) == kDegreeSign)
-            return take(kUnitDegrees);
+        if (const std::string& sign = DegreeSignBytes();
+            !sign.empty() && m_text.compare(m_pos, sign.size(), sign) == 0) {
+            m_pos += sign.size();
+            return kUnitDegrees;
+        }
         return kUnitNone;
     }
 
@@ -421,7 +439,7 @@ void MeasureField::Format(double stored, char* out, std::size_t size) const
     case kUnitDegrees:
         decimals = 2;
         if (!m_doubleByte)
-            suffix = std::string(1, static_cast<char>(kDegreeSign));
+            suffix = DegreeSignBytes();
         break;
     case kUnitPoints: decimals = 1; break;
     case kUnitNumber: decimals = 3; break;

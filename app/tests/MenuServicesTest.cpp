@@ -16,6 +16,7 @@
 #include "platform/win/MenuResources.h"
 #include "platform/win/Window.h"
 #include "store/services/ServiceRegistry.h"
+#include "tools/SelectionSummary.h"
 
 #include "app/tests/MenuBarFixture.h"
 #include "app/tests/SizeMenusTestSupport.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -87,6 +89,48 @@ TEST_F(MenuServicesTest, MenusAreFoundByNumberAndTheEmptyOnesByTheirPlace)
     EXPECT_EQ(GetMenuHandle(0), 0u);
     EXPECT_EQ(GetMenuHandle(99), 0u);
     EXPECT_EQ(FindMenuHandle(0, 22), 0u);
+}
+
+TEST_F(MenuServicesTest, TheLineMenuLabelsNameTheWeightsOfItsTable)
+{
+    // Every entry of the line table has one item, whose label names the entry's weight in
+    // points (1280 units a point); entry 0 is the custom line, then the two toggles.
+    const HMENU lines = GetMenuHandle(32);
+    ASSERT_NE(lines, 0u);
+    std::vector<UINT> seen;
+    for (const auto& [label, command] : Items(lines, 0)) {
+        seen.push_back(command);
+        if (command == kLineMenuFirst) {
+            EXPECT_NE(label.find("..."), std::string::npos) << "the custom line opens a dialog";
+            continue;
+        }
+        if (command == kLineMenuFlag || command == kLineMenuOption)
+            continue;
+        ASSERT_GT(command, kLineMenuFirst) << label;
+        ASSERT_LE(command, kLineMenuLast) << label;
+        std::uint8_t style = 0;
+        std::uint32_t weight = 0;
+        ASSERT_EQ(GetLineStyleEntry(static_cast<int>(command - kLineMenuFirst), &style, &weight,
+                                    nullptr, false, false),
+                  0)
+            << command;
+        const std::size_t pt = label.find("pt");
+        if (pt == std::string::npos) {
+            // Only the unnamed weights: none and the thin line.
+            EXPECT_TRUE(weight == 0 || weight == 320) << command << " " << label;
+            EXPECT_EQ(weight == 0, command == kLineMenuNone) << label;
+            continue;
+        }
+        const double points = std::atof(label.c_str());
+        EXPECT_EQ(static_cast<double>(weight), points * 1280.0) << command << " " << label;
+    }
+    std::vector<UINT> want;
+    for (UINT c = kLineMenuFirst; c <= kLineMenuLast; ++c)
+        want.push_back(c);
+    want.push_back(kLineMenuFlag);
+    want.push_back(kLineMenuOption);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, want) << "one item per table entry, no other";
 }
 
 TEST_F(MenuServicesTest, ItemOperationsTakePositionsFromOneAndCommandsPlusOne)

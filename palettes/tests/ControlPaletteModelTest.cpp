@@ -1,8 +1,13 @@
 #include "palettes/ControlPaletteModel.h"
 
+#include "app/framework/Alerts.h"
+#include "foundation/tests/ScopedResourceModule.h"
+#include "platform/base/tests/TestPaths.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -146,6 +151,27 @@ TEST(ControlPaletteModelTest, EveryErrorShowsItsAlert)
     for (const Case& c : cases)
         EXPECT_EQ(ControlPaletteAlertOf(c.code, c.field, c.marker), c.alert)
             << "code " << c.code << " field " << c.field;
+}
+
+// Every alert an error can show has its own text in the resource library, not the numbered
+// stand-in of a query without one.
+TEST(ControlPaletteModelTest, EveryAlertHasItsText)
+{
+    lc::testres::ScopedResourceModule resources;
+    ASSERT_EQ(resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+    std::vector<std::int16_t> alerts;
+    for (lc::ErrCode code = 0; code < 400; ++code)
+        for (const int field : {0, 2, 4, 5, 7, 13, 14, 20, 21, 23, 24, 25, 29, 32, 34})
+            for (const bool marker : {false, true})
+                alerts.push_back(ControlPaletteAlertOf(code, field, marker));
+    for (const std::int16_t alert : alerts) {
+        ASSERT_GE(alert, 1511);
+        ASSERT_LE(alert, 1544);
+        char text[kQueryTextSize] = {};
+        FormatQueryText(alert, {}, text);
+        EXPECT_GT(std::strlen(text), 0u) << alert;
+        EXPECT_EQ(std::strstr(text, "QueryAlert"), nullptr) << alert;
+    }
 }
 
 // The limits of the angles and of the text fields, at their edges.

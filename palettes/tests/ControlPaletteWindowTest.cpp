@@ -1,3 +1,4 @@
+#include "palettes/ControlPaletteApply.h"
 #include "palettes/ControlPaletteFacades.h"
 #include "palettes/ControlPaletteWindow.h"
 #include "palettes/PaletteManager.h"
@@ -173,6 +174,82 @@ TEST_F(ControlPaletteWindowTest, TypedSizeAndPositionChangeTheBox)
     ASSERT_TRUE(Type(2, "2i"));
     EXPECT_EQ(Read(key).bounds, (ShortRect{2880, 1000, 3880, 1500}));
     EXPECT_TRUE(Heard().empty());
+}
+
+// The window commands: 1313 takes the keyboard into the palette and gives it back, 1315 and
+// 1316 walk the fields; hidden, the palette takes none of them.
+TEST_F(ControlPaletteWindowTest, TheShortcutCommandsTakeTheKeyboardAndWalkTheFields)
+{
+    Box(ShortRect{1000, 1000, 2000, 1500});
+    SetFocus(m_main);
+    ASSERT_FALSE(m_cp->HoldsKeyboard());
+    ASSERT_TRUE(ControlPaletteCommand(kCpCommandToggleFocus));
+    EXPECT_TRUE(m_cp->HoldsKeyboard());
+    EXPECT_EQ(m_cp->CurrentField(), 2) << "the mode's first field";
+    EXPECT_EQ(GetFocus(), m_cp->FieldView(2));
+    ASSERT_TRUE(ControlPaletteCommand(kCpCommandNextField));
+    EXPECT_EQ(m_cp->CurrentField(), 3);
+    ASSERT_TRUE(ControlPaletteCommand(kCpCommandPreviousField));
+    EXPECT_EQ(m_cp->CurrentField(), 2);
+    // A value typed before giving the keyboard back is applied first.
+    m_cp->SetFieldText(2, "not a length");
+    EXPECT_TRUE(ControlPaletteCommand(kCpCommandToggleFocus));
+    EXPECT_TRUE(m_cp->HoldsKeyboard()) << "refused: the field keeps the keyboard";
+    m_cp->RevertCurrentField();
+    EXPECT_TRUE(ControlPaletteCommand(kCpCommandToggleFocus));
+    EXPECT_FALSE(m_cp->HoldsKeyboard());
+    EXPECT_TRUE(Heard().empty()) << "nothing was applied";
+
+    ASSERT_EQ(SetPaletteShown(2, 0), lc::kNoErr);
+    EXPECT_FALSE(ControlPaletteCommand(kCpCommandToggleFocus));
+    EXPECT_FALSE(ControlPaletteCommand(kCpCommandNextField));
+}
+
+// A line's length typed into field 7 moves its second end along the line, between events 77
+// and 78; the first end stays.
+TEST_F(ControlPaletteWindowTest, ATypedLengthStretchesTheLineAlongItself)
+{
+    const std::int32_t key = m_pub.AddObject(Page(), kSegKindLine);
+    {
+        auto* s = reinterpret_cast<SEGMENT*>(FSLockElement(Page(), FSIndexOfId(Page(), key), 0));
+        s->line.start = ShortPoint(1000, 1000);
+        s->line.end = ShortPoint(2440, 1000);
+        s->bounds = ShortRect{1000, 1000, 2440, 1000};
+        s->flags |= kSegSelected;
+        s->transformRef = -1;
+        EXPECT_EQ(FSMarkModified(FSGetListCurrentBlock(Page())), lc::kNoErr);
+        EXPECT_EQ(FSReleaseElement(Page()), lc::kNoErr);
+    }
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->Mode(), kCpModeLine);
+    ASSERT_EQ(m_cp->FieldState(7), kCpEnabled);
+    ASSERT_TRUE(Type(7, "2i"));
+    const SEGMENT after = Read(key);
+    EXPECT_EQ(after.line.start, ShortPoint(1000, 1000));
+    EXPECT_EQ(after.line.end, ShortPoint(3880, 1000));
+    EXPECT_EQ(after.bounds.right, 3880);
+    EXPECT_EQ(Heard(), (std::vector<std::int32_t>{77, 78}));
+}
+
+// The extents a length asks for: the whole change on a straight line's axis, both extents
+// along a slanted one (3-4-5 halved), a length of 0 collapsing it.
+TEST(ControlPaletteLineLength, ExtentsFollowTheLinesDirection)
+{
+    struct Case {
+        std::int32_t x, y, previous, length, dx, dy;
+    };
+    const Case cases[] = {
+        {1440, 0, 1440, 2880, 1440, 0},
+        {0, -700, 700, 350, 0, -350},
+        {3000, 4000, 5000, 2500, -1500, -2000},
+        {-3000, 4000, 5000, 10000, 3000, 4000},
+        {3000, 4000, 5000, 0, -3000, -4000},
+    };
+    for (const Case& c : cases) {
+        const LineLengthDelta d = CpLineLengthDelta(c.x, c.y, c.previous, c.length);
+        EXPECT_EQ(d.dx, c.dx) << c.x << "," << c.y << " to " << c.length;
+        EXPECT_EQ(d.dy, c.dy) << c.x << "," << c.y << " to " << c.length;
+    }
 }
 
 // Rotation 45 is sent between 83 and 84; 360 over 0 applies nothing; skew 85 is taken and

@@ -3,6 +3,7 @@
 #include "tools/Guides.h"
 #include "tools/Undo.h"
 
+#include "platform/base/ByteOrder.h"
 #include "store/PageRecords.h"
 #include "store/Segment.h"
 #include "store/tests/PubFixture.h"
@@ -141,6 +142,70 @@ TEST(ColumnGuides, SpreadGivesEqualColumnsAndGutters)
     EXPECT_FALSE(SpreadColumnGuides(&page, 2, 2, 0, 0, 100));
 }
 
+TEST(ColumnGuides, ABoundaryMovesBothEdgesOfItsGutterKeepingEveryColumnWide)
+{
+    PageRecord page{};
+    ASSERT_TRUE(SpreadColumnGuides(&page, 1, 2, 240, 0, 5040));
+    const ShortRect area{0, 0, 5040, 7000};
+    struct Case {
+        std::uint16_t part;
+        bool valid;
+        std::int32_t at, low, high;
+    };
+    const Case cases[] = {
+        {0x0101, true, 2400, 240, 4560},           // the first column's second edge
+        {0x0301, true, 2640, 480, 4800},           // the second column's first edge
+        {0x0100, true, 0, 0, 2160},                // the first edge: the area's edge below
+        {0x0102, true, 5040, 2880, 5040},          // the last edge: the area's edge above
+        {0x0103, false, 0, 0, 0},                  // past the columns
+        {0x0001, false, 0, 0, 0},                  // the left side has none
+    };
+    for (const Case& c : cases) {
+        const ColumnBoundary b = FindColumnBoundary(page, c.part, area);
+        EXPECT_EQ(b.valid, c.valid) << std::hex << c.part;
+        if (!c.valid)
+            continue;
+        EXPECT_EQ(b.at, c.at) << std::hex << c.part;
+        EXPECT_EQ(b.low, c.low) << std::hex << c.part;
+        EXPECT_EQ(b.high, c.high) << std::hex << c.part;
+    }
+    const ColumnBoundary b = FindColumnBoundary(page, 0x0101, area);
+    ASSERT_TRUE(MoveColumnBoundary(&page, b, 1000));
+    std::int16_t l = 0, r = 0;
+    GetPageColumn(page, 1, 0, &l, &r);
+    EXPECT_EQ(l, 0);
+    EXPECT_EQ(r, 3400);
+    GetPageColumn(page, 1, 1, &l, &r);
+    EXPECT_EQ(l, 3640);
+    EXPECT_EQ(r, 5040);
+    const std::uint16_t byHand = lc::LoadLE16(PageBytes(page) + kPageOwnLayoutAt + 2);
+    EXPECT_EQ(byHand, 1) << "the right side's columns are set by hand";
+    EXPECT_FALSE(MoveColumnBoundary(&page, b, 0));
+}
+
+TEST(ColumnGuides, TheDefaultMastersGetTheirColumnsInsideTheMargins)
+{
+    DEFAULTSREC d{};
+    d.leftMargins = ShortRect{-11520, 1080, -1080, 14760};
+    d.rightMargins = ShortRect{1080, 1080, 11520, 14760};
+    MasterPageRecord left{}, right{};
+    SetDefaultMasterColumnGuides(&d, 3, 240, &left, &right);
+    for (const MasterPageRecord* m : {&left, &right}) {
+        EXPECT_EQ(PageColumnCount(m->page, 0), 3);
+        EXPECT_EQ(PageColumnCount(m->page, 1), 3);
+        std::int16_t a = 0, b = 0;
+        GetPageColumn(m->page, 1, 0, &a, &b);
+        EXPECT_EQ(a, 1080);
+        GetPageColumn(m->page, 1, 2, &a, &b);
+        EXPECT_EQ(b, 11520);
+        EXPECT_TRUE(MasterSideMargins(*m, 0).left == 0 && MasterSideMargins(*m, 0).right == 0)
+            << "the publication's margins stay the flow's";
+    }
+    // Without settings: one column.
+    SetDefaultMasterColumnGuides(nullptr, 5, 240, &left, nullptr);
+    EXPECT_EQ(PageColumnCount(left.page, 0), 1);
+}
+
 // ---- Stacking order, lock, non-printing --------------------------------------------------------
 
 void Pick(SEGMENT* s)
@@ -213,6 +278,8 @@ TEST_F(ArrangeTest, LockingALockedSelectionKeepsTheUndo)
 
 TEST_F(ArrangeTest, NonPrintingFlipsEverySelectedObject)
 {
+    if (!NonPrintingShown())
+        ToggleShowNonPrinting(nullptr);
     m_pub.AddObject(m_pub.PageObjects(), kSegKindBox, &Pick);
     m_pub.AddObject(m_pub.PageObjects(), kSegKindBox);
     const bool on = !NonPrintingToggle();
@@ -221,6 +288,103 @@ TEST_F(ArrangeTest, NonPrintingFlipsEverySelectedObject)
     EXPECT_EQ(At(1).flags2 & kSeg2NonPrinting, 0) << "unselected objects keep theirs";
     EXPECT_EQ(NonPrintingCommand(), 1);
     EXPECT_EQ((At(0).flags2 & kSeg2NonPrinting) != 0, !on);
+}
+
+}  // namespace
+
+namespace {
+
+void Member(SEGMENT* s)
+{
+    s->flags2 |= kSeg2GroupMember;
+}
+void PickedMember(SEGMENT* s)
+{
+    s->flags2 |= kSeg2GroupMember | kSeg2GroupSelected;
+}
+void GroupHead(SEGMENT* s)
+{
+    s->group.hiddenFromKeySearch = kGroupHeaderWord;
+    s->flags2 |= kSeg2GroupMember;
+}
+void GroupTail(SEGMENT* s)
+{
+    s->group.hiddenFromKeySearch = kGroupEndWord;
+    s->flags2 |= kSeg2GroupMember;
+}
+
+TEST_F(ArrangeTest, AMemberPickedInsideAGroupStepsWithinItsGroupOnly)
+{
+    HSTORELIST list = m_pub.PageObjects();
+    const std::int32_t a = m_pub.AddObject(list, kSegKindBox);
+    const std::int32_t head = m_pub.AddObject(list, kSegKindGroup, &GroupHead);
+    const std::int32_t m1 = m_pub.AddObject(list, kSegKindBox, &Member);
+    const std::int32_t m2 = m_pub.AddObject(list, kSegKindBox, &PickedMember);
+    const std::int32_t m3 = m_pub.AddObject(list, kSegKindBox, &Member);
+    const std::int32_t tail = m_pub.AddObject(list, kSegKindGroup, &GroupTail);
+    const std::int32_t b = m_pub.AddObject(list, kSegKindBox);
+    struct Step {
+        bool forward;
+        std::vector<std::int32_t> after;
+        const char* why;
+    };
+    const Step steps[] = {
+        {true, {a, head, m1, m3, m2, tail, b}, "one place forward, inside the group"},
+        {true, {a, head, m1, m3, m2, tail, b}, "frontmost in its group: it stays"},
+        {false, {a, head, m1, m2, m3, tail, b}, "one place backward"},
+        {false, {a, head, m2, m1, m3, tail, b}, "backmost member"},
+        {false, {a, head, m2, m1, m3, tail, b}, "it never passes its group's own record"},
+    };
+    for (const Step& s : steps) {
+        ASSERT_EQ(s.forward ? BringForwardCommand() : SendBackwardCommand(), lc::kNoErr);
+        EXPECT_EQ(Keys(), s.after) << s.why;
+    }
+}
+
+TEST_F(ArrangeTest, TwoPickedMembersStepForwardTogetherKeepingTheirOrder)
+{
+    HSTORELIST list = m_pub.PageObjects();
+    const std::int32_t head = m_pub.AddObject(list, kSegKindGroup, &GroupHead);
+    const std::int32_t m1 = m_pub.AddObject(list, kSegKindBox, &PickedMember);
+    const std::int32_t m2 = m_pub.AddObject(list, kSegKindBox, &PickedMember);
+    const std::int32_t m3 = m_pub.AddObject(list, kSegKindBox, &Member);
+    const std::int32_t tail = m_pub.AddObject(list, kSegKindGroup, &GroupTail);
+    ASSERT_EQ(BringForwardCommand(), lc::kNoErr);
+    EXPECT_EQ(Keys(), (std::vector<std::int32_t>{head, m3, m1, m2, tail}));
+}
+
+TEST_F(ArrangeTest, HidingNonPrintingObjectsDeselectsTheOnesMadeNonPrinting)
+{
+    {
+        CurrentPubChange pub;
+        pub->settings.options916 = static_cast<std::uint16_t>(pub->settings.options916 &
+                                                              ~kViewNonPrintingShown);
+    }
+    ASSERT_FALSE(NonPrintingShown());
+    m_pub.AddObject(m_pub.PageObjects(), kSegKindBox, &Pick);
+    if (NonPrintingToggle())
+        NonPrintingCommand();  // start from a toggle that makes objects non-printing
+    m_pub.AddObject(m_pub.PageObjects(), kSegKindBox, &Pick);
+    const std::int32_t last = static_cast<std::int32_t>(Keys().size()) - 1;
+    ASSERT_GE(NonPrintingCommand(), 1);
+    const SEGMENT s = At(last);
+    const std::uint16_t flags2 = s.flags2;
+    const std::uint16_t flags = s.flags;
+    EXPECT_NE(flags2 & kSeg2NonPrinting, 0);
+    EXPECT_EQ(flags & (kSegSelected | kSegHandlesShown), 0) << "hidden, so no longer selected";
+
+    // Shown, a newly non-printing object keeps its selection.
+    std::int16_t state = 7;
+    EXPECT_TRUE(ToggleShowNonPrinting(&state));
+    EXPECT_TRUE(NonPrintingShown());
+    m_pub.AddObject(m_pub.PageObjects(), kSegKindBox, &Pick);
+    if (NonPrintingToggle())
+        NonPrintingCommand();
+    ASSERT_GE(NonPrintingCommand(), 1);
+    const std::uint16_t kept = At(last + 1).flags;
+    EXPECT_NE(kept & kSegSelected, 0);
+    EXPECT_TRUE(ToggleShowNonPrinting(&state));
+    EXPECT_FALSE(NonPrintingShown());
 }
 
 }  // namespace

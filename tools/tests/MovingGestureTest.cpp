@@ -1,5 +1,7 @@
+#include "tools/Guides.h"
 #include "tools/RotationDrag.h"
 #include "tools/SelectionMove.h"
+#include "tools/ToolDispatch.h"
 #include "tools/Undo.h"
 
 #include "platform/win/Clock.h"
@@ -402,4 +404,68 @@ TEST_F(MovingGestureTest, ADropOnAnotherPublicationGoesToTheCopyAndAClosedOneCha
     EXPECT_EQ(RefreshUndoItem(), 0);
     SetSelectionDropHook(nullptr);
     SetPubWindowTest(nullptr);
+}
+
+namespace {
+
+std::vector<ShortPoint>& Tracked()
+{
+    static std::vector<ShortPoint> tracked;
+    return tracked;
+}
+
+}  // namespace
+
+// Every move of a drag hands the offset so far to the control palette's live display.
+TEST_F(MovingGestureTest, EveryMoveOfADragReportsItsOffsetToTheControlPalette)
+{
+    Tracked().clear();
+    TheToolLoopHooks().controlPaletteTrackDelta = [](std::int16_t dx, std::int16_t dy) {
+        Tracked().push_back(ShortPoint(dx, dy));
+    };
+    const POINT start = Device(2000, 2000);
+    LayoutEvent e = Gesture(start, {POINT{start.x + 4, start.y}, POINT{start.x + 10, start.y + 2}});
+    std::int16_t state = 6;
+    TrackSelectionMove(&e, &state);
+    Drain();
+    TheToolLoopHooks().controlPaletteTrackDelta = nullptr;
+    ASSERT_GE(Tracked().size(), 2u);
+    EXPECT_EQ(Tracked().back(), ShortPoint(150, 30)) << "10 and 2 pixels at 15 units each";
+}
+
+// A guide dragged across the page follows the mouse as an inverted line that leaves nothing
+// behind, and lies where it was let go; let go outside the pages, nothing is added.
+TEST_F(MovingGestureTest, AGuideDragFollowsTheMouseAndLiesWhereItWasLetGo)
+{
+    const POINT start = Device(1000, 1000);
+    const POINT end = Device(2000, 1000);
+    const COLORREF before = At(end.x, end.y + 30);
+    InjectMouseButton(MouseButton::Left, true, Screen(start), 0);
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageA(&msg, 0, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE));
+    InjectMouseMove(Screen(POINT{start.x + 20, start.y}), 0);
+    InjectMouseMove(Screen(end), 0);
+    InjectMouseButton(MouseButton::Left, false, Screen(end), 0);
+    std::int16_t position = 0;
+    ASSERT_TRUE(TrackGuideDrag(true, ShortPoint(static_cast<std::int16_t>(start.x),
+                                                static_cast<std::int16_t>(start.y)),
+                               &position));
+    EXPECT_EQ(position, DeviceToPageX(static_cast<std::int16_t>(end.x))) << "within a pixel of 2000";
+    EXPECT_NEAR(position, 2000, 15);
+    EXPECT_EQ(At(end.x, end.y + 30), before) << "the line is gone after the drag";
+
+    // Let go beyond the right page's edge (4000) in the pasteboard.
+    const POINT outside = Device(4400, 1000);
+    Drain();
+    ResetDragState();
+    InjectMouseButton(MouseButton::Left, true, Screen(start), 0);
+    ASSERT_TRUE(PeekMessageA(&msg, 0, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE));
+    InjectMouseMove(Screen(outside), 0);
+    InjectMouseButton(MouseButton::Left, false, Screen(outside), 0);
+    position = -1;
+    EXPECT_FALSE(TrackGuideDrag(true, ShortPoint(static_cast<std::int16_t>(start.x),
+                                                 static_cast<std::int16_t>(start.y)),
+                                &position));
+    EXPECT_EQ(position, -1) << outside.x << " view " << CurrentPub().viewGeometry.viewRect.right
+                            << " page right " << PageToDeviceX(4000);
 }

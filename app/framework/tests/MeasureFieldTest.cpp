@@ -3,6 +3,7 @@
 
 #include "foundation/ResourceStrings.h"
 #include "foundation/tests/ScopedResourceModule.h"
+#include "platform/base/CodePage.h"
 #include "platform/base/tests/TestPaths.h"
 #include "platform/resources/Resources.h"
 
@@ -148,7 +149,7 @@ TEST(MeasureFieldTest, NonLengthFieldsTakeTheirOwnUnit)
         {lc::kUnitPercentFraction, "10%+5", lc::kNoErr, 0.15f},
         {lc::kUnitPercentFraction, "1i", lc::kErrMeasureWrongUnit, 0},
         {lc::kUnitPercent, "150%", lc::kNoErr, 150},
-        {lc::kUnitDegrees, "45\xB0", lc::kNoErr, 45},
+        {lc::kUnitDegrees, "45", lc::kNoErr, 45},
         {lc::kUnitDegrees, "45%", lc::kErrMeasureWrongUnit, 0},
         {lc::kUnitPoints, "12", lc::kNoErr, 12},
         {lc::kUnitPoints, "2*6", lc::kNoErr, 12},
@@ -164,6 +165,35 @@ TEST(MeasureFieldTest, NonLengthFieldsTakeTheirOwnUnit)
             EXPECT_NEAR(value, c.value, 1e-5) << c.text;
         }
     }
+}
+
+// The degree sign is the code page's own: one byte in 1252, a two-byte character in 949
+// (where byte 176 alone would start a character that never ends). Shown and typed alike.
+TEST(MeasureFieldTest, TheDegreeSignIsTheCodePagesOwn)
+{
+    const std::uint32_t before = lc::GetSystemCodePage();
+    struct Case {
+        std::uint32_t codePage;
+        const char* sign;
+        const char* foreign;  // the other code page's sign, refused
+    };
+    const Case cases[] = {{1252, "\xB0", "\xA1\xC6"}, {949, "\xA1\xC6", "\xB0"}};
+    for (const Case& c : cases) {
+        lc::SetSystemCodePage(c.codePage);
+        lc::MeasureField field(lc::kMeasureValueFloat, lc::kMeasureFloat);
+        field.SetUnit(lc::kUnitDegrees);
+        field.SetShowUnit(true);
+        char text[lc::kMeasureTextMax];
+        ASSERT_EQ(lc::SetMeasureFieldFloat(&field, 45.0f, text, sizeof text), lc::kNoErr);
+        EXPECT_EQ(std::string(text), std::string("45") + c.sign) << c.codePage;
+        float value = 0;
+        EXPECT_EQ(lc::GetMeasureFieldFloat(&field, &value, text), lc::kNoErr) << c.codePage;
+        EXPECT_FLOAT_EQ(value, 45.0f);
+        const std::string foreign = std::string("45") + c.foreign;
+        EXPECT_NE(lc::GetMeasureFieldFloat(&field, &value, foreign.c_str()), lc::kNoErr)
+            << c.codePage;
+    }
+    lc::SetSystemCodePage(before);
 }
 
 TEST(MeasureFieldTest, TheLocaleSeparatorIsTypedAndShown)
