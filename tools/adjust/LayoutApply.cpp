@@ -51,7 +51,43 @@ lc::ErrCode ReadByKey(HSTORELIST list, std::int32_t key, std::int32_t* index, SE
     return FSReadBytes(list, *index, 1, out);
 }
 
+// Sets or clears the lock (held-in-place) bit of element `index`.
+lc::ErrCode SetLockBit(HSTORELIST list, std::int32_t index, bool locked)
+{
+    std::uint8_t* element = FSLockElement(list, index, 0);
+    if (!element)
+        return lc::Fail(kErrStoreNoElement);
+    auto* seg = reinterpret_cast<SEGMENT*>(element);
+    seg->flags = static_cast<std::uint16_t>(locked ? seg->flags | kSegCounterpart
+                                                   : seg->flags & ~kSegCounterpart);
+    const lc::ErrCode err = MarkListDirty(list);
+    lc::IgnoreCode(UnlockListRecord(list), "the lock taken just above");
+    return err;
+}
+
+lc::ErrCode ApplyGeometry(HSTORELIST list, const ObjectFact& f, bool loosen);
+
+// With loosen-locks a locked object is unlocked for its change and locked again after it.
 lc::ErrCode ApplyOne(HSTORELIST list, const ObjectFact& f, bool loosen)
+{
+    const std::int32_t index = FSIndexOfId(list, f.id);
+    SEGMENT b{};
+    if (index < 0 || FSReadBytes(list, index, 1, &b) != lc::kNoErr)
+        return lc::kNoErr;
+    const bool relock = loosen && (b.flags & kSegCounterpart) != 0;
+    if (relock)
+        if (lc::ErrCode err = SetLockBit(list, index, false); err != lc::kNoErr)
+            return err;
+    const lc::ErrCode err = ApplyGeometry(list, f, loosen);
+    if (relock) {
+        const std::int32_t again = FSIndexOfId(list, f.id);
+        if (again >= 0)
+            lc::IgnoreCode(SetLockBit(list, again, true), "the first failure is the answer");
+    }
+    return err;
+}
+
+lc::ErrCode ApplyGeometry(HSTORELIST list, const ObjectFact& f, bool loosen)
 {
     for (std::int32_t v : {f.left, f.right, f.top, f.bottom})
         if (!Fits16(v))

@@ -5,11 +5,13 @@
 #include "tools/adjust/LayoutRules.h"
 
 #include "app/framework/tests/DialogFixture.h"
+#include "store/DocSetup.h"
 #include "store/Progress.h"
 #include "store/tests/SaveCloseFixture.h"
 #include "tools/Autoflow.h"
 #include "tools/Guides.h"
 #include "tools/Undo.h"
+#include "view/PageManagement.h"
 #include "view/PageOffsets.h"
 
 #include <gtest/gtest.h>
@@ -458,6 +460,61 @@ TEST_F(LayoutAdjustTest, EndlessRulesStopAndRevert)
     EXPECT_NE(alerts[0].find("6631"), std::string::npos) << alerts[0];
     EXPECT_EQ(Bounds(m_a), (ShortRect{1000, 2000, 5000, 4000}));
     EXPECT_TRUE(spread.objects.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Document Setup with adjustment on: a wider inside margin moves the boxes of the text area
+// with it, the pasteboard's and the locked box stay; Undo brings the old layout back.
+TEST_F(LayoutAdjustTest, DocumentSetupMarginsMoveTheObjects)
+{
+    {
+        CurrentPubChange g;
+        SetPageColumns(&g->page, 1, nullptr, 0, false);
+        g->settings.guideOptions |= kAdjustOnSetup;
+    }
+    DOCSETUP setup{};
+    ASSERT_EQ(GetDocSetup(&setup), lc::kNoErr);
+    setup.insideMargin = static_cast<std::uint16_t>(setup.insideMargin + 1440);
+    const std::int32_t adjust = 1;
+    std::memcpy(reinterpret_cast<std::uint8_t*>(&setup) + 60, &adjust, sizeof adjust);
+    const ShortRect d0 = Bounds(m_d);
+    const std::int16_t top0 = CurrentPub().settings.rightPage.top;
+    AdjustLayoutToSetup(&m_toolState, &setup, kSetupKindAll);
+    EXPECT_EQ(CurrentPub().settings.rightMargins.left - CurrentPub().settings.rightPage.left,
+              720 + 1440);
+    const ShortRect a = Bounds(m_a);
+    EXPECT_GT(a.left, 2160);
+    EXPECT_LT(a.right, 11520);
+    EXPECT_LT(a.right - a.left, 4000);   // the text area is narrower: so is the box
+    // The setup puts the page's middle on y = 0: the box keeps its place on the page.
+    EXPECT_EQ(a.top - CurrentPub().settings.rightPage.top, 2000 - top0);
+    EXPECT_EQ(Bounds(m_d), d0);
+    EXPECT_EQ(CurrentUndo().undoString, kUndoStringAdjustSetup);
+
+    RunUndoHooks(&m_toolState);
+    EXPECT_EQ(Bounds(m_a), (ShortRect{1000, 2000, 5000, 4000}));
+    EXPECT_EQ(CurrentPub().settings.rightMargins.left, 720);
+    EXPECT_EQ(CurrentPub().settings.rightPage.top, top0);
+}
+
+}  // namespace
+
+namespace {
+
+// With loosen-locks the locked box follows its column too, and is locked again afterwards.
+TEST_F(LayoutAdjustTest, LoosenLocksMovesLockedObjectsAndLocksThemAgain)
+{
+    CurrentPubChange()->settings.guideOptions |= kAdjustLoosenLocks;
+    ColumnGuidesCommand(&m_toolState, 0, 3, 240, 0, 1);
+    const HSTORELIST list = CurrentPub().pageObjects;
+    SEGMENT d{};
+    ASSERT_EQ(FSReadBytes(list, FSIndexOfId(list, m_d), 1, &d), lc::kNoErr);
+    EXPECT_GE(d.bounds.left, 4400);
+    EXPECT_LE(d.bounds.right, 7840);
+    EXPECT_NE(d.flags & kSegCounterpart, 0);
 }
 
 }  // namespace
