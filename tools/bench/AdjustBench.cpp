@@ -111,7 +111,7 @@ protected:
             for (std::int32_t i = 0; i < static_cast<std::int32_t>(FSGetListElementCount(list)); ++i) {
                 SEGMENT s{};
                 if (FSReadBytes(list, i, 1, &s) == lc::kNoErr)
-                    out[s.key] = s.bounds;
+                    out[std::int32_t{s.key}] = s.bounds;
             }
         }
         return out;
@@ -163,7 +163,7 @@ TEST_F(AdjustBench, DocumentSetupOnTwoHundredPages)
             SEGMENT s{};
             if (FSReadBytes(list, i, 1, &s) != lc::kNoErr)
                 continue;
-            const ShortRect r = after.at(s.key);
+            const ShortRect r = after.at(std::int32_t{s.key});
             ObjectFact f;
             f.id = s.key, f.kind = kSegKindBox;
             f.left = r.left, f.top = r.top, f.right = r.right, f.bottom = r.bottom;
