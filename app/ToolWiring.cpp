@@ -2,6 +2,7 @@
 
 #include "app/CommandHooks.h"
 #include "app/FrameMessages.h"
+#include "app/ResourceLibrary.h"
 #include "app/StartupHooks.h"
 #include "app/StartupResources.h"
 #include "edit/TextEntry.h"
@@ -19,6 +20,7 @@
 #include "tools/TempZoom.h"
 #include "tools/ToolDispatch.h"
 #include "tools/ToolState.h"
+#include "tools/adjust/LayoutAdjust.h"
 #include "view/PubView.h"
 #include "view/Rulers.h"
 
@@ -101,6 +103,15 @@ void InstallToolWiring()
     c.lockPositionCommand = [](std::int16_t lock) { LockSelectionCommand(lock); };
     c.nonPrintingCommand = [] { NonPrintingCommand(); };
     c.clearGuidesCommand = &ClearAllGuides;
+    c.columnGuidesCommand = [](CommandHooks::Tool toolState, std::int16_t) {
+        ColumnGuidesCommand(toolState, 1, 0, 0, 0, 0);
+    };
+    c.adjustLayoutToSetup = [](CommandHooks::Tool toolState, std::int16_t) {
+        AdjustLayoutToSetup(toolState, nullptr, 0);
+    };
+    InstallColumnGuidesDialog();
+    const std::string rules = ProgramDataFile(kLayoutRulesFile);
+    SetLayoutRulesFolder(rules.empty() ? std::string() : rules.substr(0, LastBackslash(rules.c_str())));
     RulerHooks rulers;
     rulers.dragGuide = &DragGuideFromRuler;
     SetRulerHooks(rulers);

@@ -22,6 +22,7 @@
 #include "store/services/ShellServices.h"
 #include "store/services/ToolsServices.h"
 #include "store/services/ViewServices.h"
+#include "view/PageOffsets.h"
 
 #include <algorithm>
 #include <cstring>
@@ -455,6 +456,7 @@ lc::ErrCode RelayoutSpreads(std::int16_t first, std::int16_t last, std::int16_t 
             if (lc::ErrCode err = MovePageObjects(page.record.objectListId, offset, 0);
                 err != lc::kNoErr)
                 return err;
+            AddPageOffset(masters, page.index, offset, 0);
             if (!masters)
                 page.record.masterId = PairMasterFor(masterInfo, page.record.masterId, newRight);
             page.changed = true;

@@ -8,6 +8,7 @@
 #include "app/StartupHooks.h"
 #include "platform/base/CodePage.h"
 #include "platform/win/Clock.h"
+#include "platform/win/Dialog.h"
 #include "platform/win/CommonDialogs.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Input.h"
@@ -231,6 +232,27 @@ bool Carry(const Line& line)
         if (line.answer == AnswerKind::File && !line.path.empty()) {
             lc::win::PushTypedFile(line.path);
             out << "  file \"" << line.path << "\" queued\n";
+            break;
+        }
+        if (!line.items.empty()) {
+            lc::win::PushModalResponder(
+                lc::win::ModalKind::Dialog,
+                [items = line.items, button = static_cast<int>(line.value)](
+                    const lc::win::ModalCall& call) -> LRESULT {
+                    lc::win::PumpDialogMessages();
+                    for (const auto& [item, text] : items) {
+                        if (text == "on" || text == "off")
+                            SendMessageA(GetDlgItem(call.owner, item), BM_SETCHECK,
+                                         text == "on" ? BST_CHECKED : BST_UNCHECKED, 0);
+                        else
+                            SetDlgItemTextA(call.owner, item, text.c_str());
+                    }
+                    SendMessageA(call.owner, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                                 static_cast<LPARAM>(GetDlgItem(call.owner, button)));
+                    lc::win::PumpDialogMessages();
+                    return button;
+                });
+            out << "  answer " << line.value << " with " << line.items.size() << " item(s) queued\n";
             break;
         }
         lc::win::PushModalAnswer(ModalKindOf(line.answer), static_cast<LRESULT>(line.value));

@@ -231,11 +231,24 @@ bool ParseLine(const std::vector<std::string>& w, Line* line, std::string* why)
             line->path.erase(line->path.find_last_not_of(" \t\r") + 1);
             return true;
         }
-        if (!arity(2, 2))
+        if (!arity(2, w.size() >= 2 && w[1] == "dialog" ? 2 + kMaxDialogItems : 2))
             return false;
         if (!ParseAnswerKind(w[1], &line->answer)) {
             *why = "answer takes message, menu, dialog, file, colour or print, not \"" + w[1] + "\"";
             return false;
+        }
+        // A dialog's items filled in before the answer's button is pressed: ITEM=TEXT, or
+        // ITEM=on / ITEM=off for a check box.
+        for (std::size_t i = 3; i < w.size(); ++i) {
+            const std::size_t eq = w[i].find('=');
+            std::int64_t item = 0;
+            const std::string id = eq == std::string::npos ? std::string() : w[i].substr(0, eq);
+            if (id.empty() || id.size() > 5 || id.find_first_not_of("0123456789") != std::string::npos ||
+                (item = std::stoll(id)) < 1 || item > 0xFFFF) {
+                *why = "a dialog item is written ITEM=TEXT with an item number 1-65535, not \"" + w[i] + "\"";
+                return false;
+            }
+            line->items.emplace_back(static_cast<int>(item), w[i].substr(eq + 1));
         }
         return number(2, -2147483648LL, 2147483647LL, &line->value, "the answer");
     }

@@ -18,6 +18,8 @@
 //   wait 500                 the virtual clock advanced by that many milliseconds
 //   answer message 6         the next modal call of that kind answered so (message, menu,
 //                            dialog, file, colour, print); queue it before the line that asks
+//   answer dialog 1 3=2 5=on the next dialog's items filled in first (ITEM=TEXT; ITEM=on or
+//                            ITEM=off checks a check box), then its button 1 pressed
 //   answer file /a/b c.g65   the next file dialog gets that path typed into its name field
 //                            and OK pressed (the rest of the line is the path)
 //   await 1567 5000          real time, at most that many milliseconds, until message 1567 is
@@ -35,6 +37,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lcdrive {
@@ -56,7 +59,11 @@ struct Line {
     AnswerKind answer = AnswerKind::Message;
     std::string path;        // screenshot; a file answer's path (empty: the number); ime's text
     std::string window;      // screenshot: the window's title, empty for the main window
+    std::vector<std::pair<int, std::string>> items;   // answer dialog: items filled in first
 };
+
+// At most this many items an answer fills in.
+inline constexpr std::size_t kMaxDialogItems = 16;
 
 struct ParseError {
     int line = 0;            // 0: none

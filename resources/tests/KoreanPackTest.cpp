@@ -78,6 +78,8 @@ constexpr FormatCase kFormatCases[] = {
     {11364, "d", "new layer name, with a number"},
     {11356, "s", "delete-layer title, with a layer name"},
     {8218, "s", "hyphenation module not loaded, with the language's name"},
+    {6629, "s", "layout rules file not found, with its name"},
+    {6634, "s", "layout rules file refused, with its name"},
     {8306, "ss", "printer description refused, with its file and line"},
     {8307, "s", "printer description refused, with its file"},
     {8308, "ss", "printer description refused, with its file and keyword"},

@@ -32,7 +32,7 @@ constexpr int kFirstEdit = 100;
 constexpr int kSecondEdit = 101;
 constexpr int kButton = 200;
 constexpr int kList = 300;
-constexpr int kFrameworkDialog = 5;   // no owner installs a procedure in this test binary
+constexpr int kFrameworkDialog = 98;  // no owner installs a procedure in this test binary
 
 lc::DialogTemplate MakeTemplate()
 {

@@ -26,7 +26,7 @@ using lc::win::ModalCall;
 using lc::win::ModalKind;
 
 // A framework entry whose owner installs no procedure in this test binary.
-constexpr int kEventsDialog = 5;
+constexpr int kEventsDialog = 98;
 
 constexpr int kEdit = 100;
 constexpr int kPlain = 101;

@@ -24,7 +24,7 @@ using lc::win::ModalKind;
 constexpr int kEditItem = 100;
 constexpr int kOpenItem = 200;
 // Framework ids whose owners install no procedure in this test binary.
-constexpr int kFieldDialog = 5;
+constexpr int kFieldDialog = 98;
 constexpr int kOuterDialog = 8;
 constexpr int kInnerDialog = 9;
 constexpr int kProgramOnlyDialog = 21;

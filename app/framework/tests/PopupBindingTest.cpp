@@ -508,7 +508,7 @@ TEST_F(PopupNotifyTest, ListItemsAreMeasuredTwoPixelsTallerThanTheField)
 // The same dialog run modally by RunDialog from a template of its own module (entry 5 has no
 // procedure in this test binary), worked through the real control: a pick from the open line
 // list reaches the procedure once the list and the field have drawn the focus.
-constexpr int kModalDialog = 5;
+constexpr int kModalDialog = 98;
 
 std::int16_t BindingProc(DialogContext* context, void*, std::uintptr_t event)
 {

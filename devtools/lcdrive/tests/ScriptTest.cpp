@@ -57,6 +57,15 @@ TEST(LcDriveScriptTest, ReadsEveryCommandWithItsLineNumber)
     EXPECT_TRUE(files[0].path.empty());
     EXPECT_EQ(files[1].answer, lcdrive::AnswerKind::File);
     EXPECT_EQ(files[1].path, "/tmp/My Pubs/a.g65");
+
+    // A dialog answer may fill items in first: a text, or a check box on or off.
+    const auto dialog = ParseScript("answer dialog 1 3=12 5=on 7=off\nanswer dialog 2\n", &error);
+    ASSERT_EQ(error.line, 0) << error.message;
+    ASSERT_EQ(dialog.size(), 2u);
+    const std::vector<std::pair<int, std::string>> items = {{3, "12"}, {5, "on"}, {7, "off"}};
+    EXPECT_EQ(dialog[0].items, items);
+    EXPECT_EQ(dialog[0].value, 1);
+    EXPECT_TRUE(dialog[1].items.empty());
 }
 
 TEST(LcDriveScriptTest, ReadsDragsWithTheirKeyAndHolds)
@@ -102,6 +111,10 @@ TEST(LcDriveScriptTest, RefusesABadLineByItsNumber)
         {"hold\n", 1},
         {"hold -5\n", 1},
         {"answer sometimes 1\n", 1},
+        {"answer dialog 1 3\n", 1},
+        {"answer dialog 1 =5\n", 1},
+        {"answer dialog 1 70000=5\n", 1},
+        {"answer message 1 3=5\n", 1},
         {"screenshot \"unclosed.png\n", 1},
         {"quit now\n", 1},
     };

@@ -1,0 +1,388 @@
+#include "tools/adjust/LayoutAdjust.h"
+
+#include "app/framework/Alerts.h"
+#include "app/framework/DialogItems.h"
+#include "app/framework/DialogRunner.h"
+#include "platform/win/MessageBox.h"
+#include "store/DocSetup.h"
+#include "store/PageRecords.h"
+#include "store/PageSwitching.h"
+#include "store/Progress.h"
+#include "store/SaveClose.h"
+#include "store/services/ShellServices.h"
+#include "tools/Autoflow.h"
+#include "tools/Guides.h"
+#include "tools/Invalidate.h"
+#include "tools/Undo.h"
+#include "tools/adjust/LayoutApply.h"
+#include "view/PageManagement.h"
+#include "view/PageOffsets.h"
+
+#include <cstring>
+
+namespace {
+
+// Bytes 60-63 of the setup record: adjust the layout to it.
+constexpr std::size_t kSetupAdjustAt = 60 - offsetof(DOCSETUP, reserved30);
+
+void UndoLayoutAdjust(std::int16_t* toolState)
+{
+    lc::IgnoreCode(ReopenPubStore(toolState), "a failed reopen shows its own alert");
+    lc::IgnoreCode(ClearUndo(), "the return to the checkpoint has no redo");
+    RefreshUndoItem();
+    InvalPubView();
+}
+
+void SetAdjustUndo(std::uint16_t string)
+{
+    UndoState& u = CurrentUndo();
+    u.undoA = &UndoLayoutAdjust;
+    u.undoString = string;
+    RefreshUndoItem();
+}
+
+void Revert(std::int16_t* toolState)
+{
+    lc::IgnoreCode(ReopenPubStore(toolState), "a failed reopen shows its own alert");
+    InvalPubView();
+}
+
+// The failure of a step before the change: shown once, nothing changed.
+void AlertAdjust(lc::ErrCode err)
+{
+    ErrorAlert(0, kAlertLayoutAdjust, static_cast<std::int16_t>(err));
+}
+
+// The sides of the current page that column guides are set on.
+void SidesOf(std::int32_t page, bool* left, bool* right)
+{
+    const std::int16_t side = GetPageSide(page);
+    *left = side == 0 || side == 2;
+    *right = side == 1 || side == 2;
+}
+
+void SetSideColumns(PageRecord* page, const MasterPageRecord& master, const DEFAULTSREC& s,
+                    int side, std::int16_t count, std::int16_t gutter)
+{
+    if (count < 1)
+        return;
+    const ShortRect m = SideMargins(&master, s, side);
+    if (SpreadColumnGuides(page, side, static_cast<std::uint16_t>(count), gutter, m.left, m.right))
+        SetPageOwnLayout(page, side, 1);
+}
+
+}  // namespace
+
+// ---- Dialog 5 -----------------------------------------------------------------------------------
+
+ColumnGuideSpec CurrentColumnGuideSpec()
+{
+    const DocumentState& g = CurrentPub();
+    ColumnGuideSpec k{};
+    bool left = false, right = false;
+    SidesOf(g.settings.currentPage, &left, &right);
+    k.leftPresent = left ? 1 : 0;
+    k.rightPresent = right ? 1 : 0;
+    for (int side = 0; side < 2; ++side) {
+        const std::int16_t n = std::max<std::int16_t>(PageColumnCount(g.page, side), 1);
+        const auto gutter = static_cast<std::int16_t>(
+            lc::LoadLE16(PageBytes(g.page) + kPageLayoutWord2At + 2 * static_cast<std::size_t>(side)));
+        (side == 0 ? k.leftCount : k.rightCount) = n;
+        (side == 0 ? k.leftGutter : k.rightGutter) = gutter;
+    }
+    k.unitWord = g.settings.horizontalUnit;
+    k.adjust = (g.settings.guideOptions & kAdjustOnColumns) != 0 ? 1 : 0;
+    return k;
+}
+
+std::int16_t ColumnGuidesDialogProc(DialogContext* context, void* data, std::uintptr_t event)
+{
+    auto* k = static_cast<ColumnGuideSpec*>(data);
+    if (!k)
+        return kDlgNotHandled;
+    const bool right = k->rightPresent != 0 || k->leftPresent == 0;
+    if (event == 0) {
+        SetDlgInt16(context, kColumnItemCount, right ? k->rightCount : k->leftCount);
+        SetDlgMeasureH(context, kColumnItemGutter, right ? k->rightGutter : k->leftGutter);
+        SetDlgUnitName(context, kColumnItemUnit);
+        CheckDlgBox(context, kColumnItemAdjust, k->adjust != 0 ? 1 : 0);
+        return kDlgNotHandled;
+    }
+    switch (LOWORD(event)) {
+    case IDOK: {
+        std::int32_t count = 0, gutter = 0;
+        if (GetDlgValueChecked(context, kColumnItemCount, &count, kDlgValueInteger, 1, kMaxColumns,
+                               kAlertColumnField, kReasonOutOfRange) != 0)
+            return kDlgHandled;
+        if (GetDlgValueChecked(context, kColumnItemGutter, &gutter, kDlgValueLength, 0,
+                               kMaxColumnGutter, kAlertColumnField, kReasonOutOfRange) != 0)
+            return kDlgHandled;
+        k->leftCount = k->rightCount = static_cast<std::int16_t>(count);
+        k->leftGutter = k->rightGutter = static_cast<std::int16_t>(gutter);
+        k->adjust = IsDlgBoxChecked(context, kColumnItemAdjust) ? 1 : 0;
+        return kDlgEndOk;
+    }
+    case IDCANCEL:
+        return kDlgEndCancel;
+    default:
+        return kDlgNotHandled;
+    }
+}
+
+bool InstallColumnGuidesDialog()
+{
+    return SetDialogProc(kColumnGuidesDialog, &ColumnGuidesDialogProc);
+}
+
+// ---- Per page ------------------------------------------------------------------------------------
+
+lc::ErrCode AdjustPageLayout(SpreadFacts* s, std::int32_t p, const PageSnapshot& z,
+                             LayoutRulesIface& rules)
+{
+    const DEFAULTSREC& now = CurrentPub().settings;
+    const bool master = IsOnMasterPage(now);
+    const std::int16_t side = GetPageSide(p);
+    const std::int32_t shift = now.firstPageNumber - z.firstPage;
+    lc::ErrCode err = lc::kNoErr;
+    if (master) {
+        PageFacts* f = side != 0 ? &s->right : &s->left;
+        SetPageFactsSide(f, side, 0);
+        err = DescribeOldPage(z, p - kFirstMasterPageNumber, true, f);
+        if (err == lc::kNoErr)
+            DescribeNewPage(f);
+    } else if (side != 2) {
+        PageFacts* f = side != 0 ? &s->right : &s->left;
+        SetPageFactsSide(f, side, 0);
+        const std::int32_t q = side == 0 && IsFacing(now) && (p % 2) != 0 ? p - 1 : p;
+        err = DescribeOldPage(z, q - shift, false, f);
+        if (err == lc::kNoErr)
+            DescribeNewPage(f);
+    } else {
+        const std::int32_t q = (p % 2) != 0 ? p - 1 : p;
+        SetPageFactsSide(&s->left, 0, 1);
+        err = DescribeOldPage(z, q - shift, false, &s->left);
+        if (err == lc::kNoErr) {
+            DescribeNewPage(&s->left);
+            SetPageFactsSide(&s->right, 1, 1);
+            if (DescribeOldPage(z, q + 1 - shift, false, &s->right) != lc::kNoErr) {
+                ClearPageFacts(&s->right);
+            } else {
+                RenumberGuideFacts(&s->right, static_cast<std::uint16_t>(s->left.horGuides.size()),
+                                   static_cast<std::uint16_t>(s->left.verGuides.size()));
+                DescribeNewPage(&s->right);
+            }
+        }
+    }
+    if (err == lc::kNoErr) {
+        CollectObjectFacts(s, z);
+        err = rules.RunRules(*s, kLayoutRulesFile);
+        if (err == lc::kNoErr) {
+            ClearCurrentPageGuides();
+            if (s->left.present)
+                StoreGuideFacts(s->left);
+            if (s->right.present)
+                StoreGuideFacts(s->right);
+            err = ApplyObjectFacts(*s);
+        }
+    } else {
+        AlertAdjust(err);
+    }
+    ClearSpreadFacts(s);
+    return err;
+}
+
+lc::ErrCode AdjustPages(std::int32_t count, std::int32_t, std::int16_t* toolState,
+                        SpreadFacts* spread, const PageSnapshot& z, LayoutRulesIface& rules,
+                        PROGRESSREC* progress)
+{
+    const std::int32_t first = CurrentPub().settings.firstPageNumber;
+    for (std::int32_t p = first; p < first + count;) {
+        if (lc::ErrCode err = SwitchPage(toolState, static_cast<std::int16_t>(p), 0, 0, 1, 0);
+            err != lc::kNoErr) {
+            AlertAdjust(err);
+            return err;
+        }
+        const std::int32_t step = GetPageSide(p) == 2 ? 2 : 1;
+        if (lc::ErrCode err = AdjustPageLayout(spread, p, z, rules); err != lc::kNoErr)
+            return err;
+        if (progress)
+            if (lc::ErrCode err = StepProgressRec(progress, 0, step, 0); err != lc::kNoErr)
+                return err;
+        p += step;
+    }
+    return lc::kNoErr;
+}
+
+// ---- Column Guides ---------------------------------------------------------------------------------
+
+void ColumnGuidesCommand(std::int16_t* toolState, std::int16_t dialog, std::uint16_t count,
+                         std::int16_t gutter, std::int16_t which, std::int16_t adjust)
+{
+    if (!toolState)
+        return;
+    ColumnGuideSpec k = CurrentColumnGuideSpec();
+    const ColumnGuideSpec k0 = k;
+    if (dialog != 0) {
+        if (RunDialog(&k, kColumnGuidesDialog) != 1 || std::memcmp(&k, &k0, sizeof k) == 0)
+            return;
+    } else {
+        const auto n = static_cast<std::int16_t>(std::min<std::uint16_t>(count, kMaxColumns));
+        k.adjust = adjust != 0 ? 1 : 0;
+        if (which == 0 || which == 1)
+            k.leftCount = n, k.leftGutter = gutter, k.keepLeft = 0;
+        if (which == 0 || which == 2)
+            k.rightCount = n, k.rightGutter = gutter, k.keepRight = 0;
+    }
+    {
+        CurrentPubChange g;
+        g->settings.guideOptions = static_cast<std::uint16_t>(
+            k.adjust != 0 ? g->settings.guideOptions | kAdjustOnColumns
+                          : g->settings.guideOptions & ~kAdjustOnColumns);
+    }
+    if (*toolState == 1 || CurrentPub().store == 0) {
+        CurrentPubChange g;
+        g->settings.columnCount = static_cast<std::uint16_t>(k.rightCount);
+        g->settings.columnGutter = static_cast<std::uint16_t>(k.rightGutter);
+        return;
+    }
+    lc::IgnoreCode(CommitUndo(nullptr), "the operation before becomes final");
+    if (lc::ErrCode err = CommitPubCheckpoint(toolState); err != lc::kNoErr) {
+        AlertAdjust(err);
+        return;
+    }
+    PageSnapshot z;
+    if (lc::ErrCode err = TakePageSnapshot(&z); err != lc::kNoErr) {
+        AlertAdjust(err);
+        return;
+    }
+    SnapshotCurrentPage(&z);
+    SaveOldPageRects(CurrentPub().settings);
+    // The user's selection plays no part: only the objects the rules place move.
+    lc::IgnoreCode(ClearSelection(toolState, -1), "nothing selected is the aim");
+    {
+        CurrentPubChange g;
+        if (k.leftPresent)
+            SetSideColumns(&g->page, g->master, g->settings, 0, k.leftCount, k.leftGutter);
+        if (k.rightPresent)
+            SetSideColumns(&g->page, g->master, g->settings, 1, k.rightCount, k.rightGutter);
+    }
+    InvalPubView();
+    lc::ErrCode err = lc::kNoErr;
+    if (k.adjust != 0) {
+        SaveNewPageRects(CurrentPub().settings);
+        OwnLayoutRules rules;
+        SpreadFacts spread(CurrentPub().settings);
+        err = AdjustPageLayout(&spread, CurrentPub().settings.currentPage, z, rules);
+        rules.Close();
+    }
+    if (err != lc::kNoErr)
+        Revert(toolState);
+    else
+        SetAdjustUndo(kUndoStringAdjustColumns);
+    InvalPubView();
+}
+
+// ---- Document Setup -----------------------------------------------------------------------------
+
+void AdjustLayoutToSetup(std::int16_t* toolState, const DOCSETUP* record, std::int16_t kind)
+{
+    if (!toolState)
+        return;
+    const DEFAULTSREC& s = CurrentPub().settings;
+    DOCSETUP l0{};
+    if (lc::ErrCode err = GetDocSetup(&l0); err != lc::kNoErr) {
+        AlertAdjust(err);
+        return;
+    }
+    const std::int32_t adjustBit = (s.guideOptions & kAdjustOnSetup) != 0 ? 1 : 0;
+    std::memcpy(l0.reserved30 + kSetupAdjustAt, &adjustBit, sizeof adjustBit);
+    DOCSETUP l = l0;
+    if (kind == kSetupKindDialog) {
+        const ShellServices* shell = nullptr;
+        if (GetServices(&shell) != lc::kNoErr || !shell->runDocSetupDialog(&l))
+            return;
+    } else if (kind == kSetupKindAll && record) {
+        l = *record;
+    } else {
+        // The single-field kinds of the plug-in commands are applied as they stand.
+        lc::IgnoreCode(ApplyDocumentSetup(record, kind, 1), "the setup alerts by itself");
+        return;
+    }
+    if (std::memcmp(&l, &l0, sizeof l) == 0) {
+        InvalPubView();
+        return;
+    }
+    std::int32_t adjust = 0;
+    std::memcpy(&adjust, l.reserved30 + kSetupAdjustAt, sizeof adjust);
+    const bool changed = l.width != l0.width || l.height != l0.height ||
+                         l.topMargin != l0.topMargin || l.bottomMargin != l0.bottomMargin ||
+                         l.insideMargin != l0.insideMargin || l.outsideMargin != l0.outsideMargin;
+    const bool parity = IsDoubleSided(s) && ((l.firstPage - s.firstPageNumber) % 2) != 0;
+    const bool sides = IsDoubleSided(s) != (l.doubleSided != 0 || l.facingPages != 0);
+    if (*toolState == 1 || CurrentPub().store == 0 || adjust == 0 || !(changed || parity || sides)) {
+        lc::IgnoreCode(ApplyDocumentSetup(&l, kSetupKindAll, 1), "the setup alerts by itself");
+        InvalPubView();
+        return;
+    }
+
+    const std::int16_t pagesBefore = s.pageCount;
+    const std::int16_t returnPage = s.currentPage;
+    const bool masterView = IsOnMasterPage(s);
+    lc::IgnoreCode(CommitUndo(nullptr), "the operation before becomes final");
+    if (lc::ErrCode err = CommitPubCheckpoint(toolState); err != lc::kNoErr) {
+        AlertAdjust(err);
+        return;
+    }
+    PageSnapshot z;
+    if (lc::ErrCode err = TakePageSnapshot(&z); err != lc::kNoErr) {
+        AlertAdjust(err);
+        return;
+    }
+    lc::IgnoreCode(ClearSelection(toolState, -1), "nothing selected is the aim");
+    lc::ErrCode err = lc::kNoErr;
+    {
+        AllocPageOffsets(static_cast<std::int32_t>(z.masters.size()),
+                         static_cast<std::int32_t>(z.pages.size()));
+        SaveOldPageRects(CurrentPub().settings);
+        err = ApplyDocumentSetup(&l, kSetupKindAll, 0);
+        if (err != lc::kNoErr)
+            AlertAdjust(err);
+    }
+    OwnLayoutRules rules;
+    PROGRESSREC progress{};
+    if (err == lc::kNoErr) {
+        SaveNewPageRects(CurrentPub().settings);
+        const std::int32_t n = std::min<std::int32_t>(pagesBefore, CurrentPub().settings.pageCount);
+        const auto masters = static_cast<std::int32_t>(z.masters.size());
+        if (StartProgressRec(0, n + masters, 0, 0, &progress) == lc::kNoErr) {
+            lc::IgnoreCode(SetProgressRecText(&progress, 0, nullptr, kProgressStringAdjust, nullptr),
+                           "a cancel here is seen at the next step");
+            rules.SetCancelPoll([&progress] { return StepProgressRec(&progress, 0, 0, 0); });
+        }
+        SpreadFacts spread(CurrentPub().settings);
+        for (std::int32_t j = 0; j < masters && err == lc::kNoErr; ++j) {
+            err = SwitchPage(toolState, static_cast<std::int16_t>(j), 0, 0, 1, 1);
+            if (err != lc::kNoErr) {
+                AlertAdjust(err);
+                break;
+            }
+            err = AdjustPageLayout(&spread, kFirstMasterPageNumber + j, z, rules);
+            if (err == lc::kNoErr)
+                err = StepProgressRec(&progress, 0, 1, 0);
+        }
+        if (err == lc::kNoErr)
+            err = AdjustPages(n, 1, toolState, &spread, z, rules, &progress);
+        lc::ErrCode ended = EndProgressRec(&progress);
+        if (err == lc::kNoErr)
+            err = ended;
+    }
+    FreePageOffsets();
+    rules.Close();
+    if (err != lc::kNoErr)
+        Revert(toolState);
+    else
+        SetAdjustUndo(kUndoStringAdjustSetup);
+    lc::IgnoreCode(SwitchPage(toolState, returnPage, 1, 0, 1, masterView ? 1 : 0),
+                   "the page shown stays when it cannot be entered");
+    InvalPubView();
+}
