@@ -1,4 +1,8 @@
+#include "plugins/InterfaceManager.h"
+#include "plugins/commands/CmdRows.h"
 #include "plugins/commands/CmdTable.h"
+#include "plugins/handlers/CompatCommands.h"
+#include "plugins/handlers/FileCommands.h"
 #include "plugins/recorder/Recorder.h"
 #include "plugins/tests/PluginTestSupport.h"
 
@@ -117,6 +121,47 @@ TEST_F(CmdTableResource, EveryIdIsFoundAtItsRowAndNamesPairCommandsWithQueries)
     EXPECT_EQ(table.FindNextByName(-1, "recorder", kKindCommand, &command), 214);
     EXPECT_EQ(table.FindNextByName(-1, "recorder", kKindQuery, &query), 462);
     EXPECT_EQ(table.FindNextByName(-1, "new", kKindCommand, nullptr), 128);
+}
+
+TEST_F(CmdTableResource, RowsKeepTheirHandlersByPosition)
+{
+    EXPECT_EQ(HandlerOfRow(66), &CmdUnsupported);
+    EXPECT_EQ(HandlerOfRow(67), &CmdQuit);
+    EXPECT_EQ(HandlerOfRow(190), &CmdQuit);
+    EXPECT_EQ(HandlerOfRow(216), &CmdSavePubAs);
+    EXPECT_EQ(HandlerOfRow(41), nullptr);   // the colour definition: not built yet
+    EXPECT_EQ(HandlerOfRow(297), nullptr);
+    CmdTable table;
+    ASSERT_EQ(table.LoadCmdTable(), 0);
+    XLCData params;
+    const std::int16_t red = 55;
+    ASSERT_EQ(params.PutNextParm(kXString, "Red", 0), lc::kNoErr);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(params.PutNextParm(kXShort, &red, 0), lc::kNoErr);
+    CMDROW row{};
+    ASSERT_EQ(table.FindNextByName(-1, "definecolor", kKindCommand, &row), 61);
+    // Forwarded to a row without a handler: 7206, and the caller's block is back.
+    CMDCONTEXT c{row, &params, nullptr};
+    EXPECT_EQ(table.RunCmd(&c), kErrNoHandler);
+    EXPECT_EQ(c.params, &params);
+}
+
+TEST_F(CmdTableResource, TheInterfaceManagerMakesTheTableAndTheServices)
+{
+    ProgInterfaceManager manager;
+    void* object = nullptr;
+    ASSERT_EQ(manager.GetInterface(kIfaceCommandTable, &object), lc::kNoErr);
+    EXPECT_EQ(static_cast<CmdTableIface*>(object)->GetCount(), kCmdTableRows);
+    EXPECT_EQ(manager.ReleaseInterface(kIfaceCommandTable, object), lc::kNoErr);
+    ASSERT_EQ(manager.GetInterface(kIfaceAppServices, &object), lc::kNoErr);
+    char text[48] = {};
+    EXPECT_EQ(static_cast<AppServicesIface*>(object)->FormatMeasure(1440, text, 1), lc::kNoErr);
+    EXPECT_STRNE(text, "");
+    EXPECT_EQ(manager.ReleaseInterface(kIfaceAppServices, object), lc::kNoErr);
+    object = &manager;
+    EXPECT_EQ(manager.GetInterface(2003, &object), kErrUnknownInterface);
+    EXPECT_EQ(object, &manager);   // untouched
+    EXPECT_EQ(manager.ReleaseInterface(kIfaceCommandTable, nullptr), kErrUnknownInterface);
 }
 
 // Handlers for the runner's tests.

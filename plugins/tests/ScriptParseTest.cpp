@@ -189,8 +189,8 @@ TEST_F(ScriptParse, MeasurementsRoundTripEveryUnitUnderACommaLocale)
 {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string kept = previous ? previous : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr)
+        << "de_DE.UTF-8 is missing (scripts/setup installs locales-all)";
     for (std::int16_t unit = 0; unit < 6; ++unit)
         for (const std::int32_t value : {0, 1440, 720, 2881, -3600, 100000}) {
             char text[64] = {};

@@ -88,11 +88,12 @@ TEST_F(ScriptProgram, FileCommandsMakeAPublicationThatOutsideReadersAccept)
     EXPECT_TRUE(fs::exists(m_root / "r.txt"));
     const Outcome check = Shell("'" + lc::testpaths::Program("lcstore") + "' check a.G65");
     EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
-    if (std::system("python3 -c 'import olefile' 2>/dev/null") == 0) {
-        const Outcome ole = Shell("python3 -c \"import olefile,sys; o=olefile.OleFileIO('a.G65'); "
+    // Debian's interpreter, where python3-olefile is installed.
+    ASSERT_EQ(std::system("/usr/bin/python3 -c 'import olefile' 2>/dev/null"), 0)
+        << "python3-olefile is missing (scripts/setup installs it)";
+    const Outcome ole = Shell("/usr/bin/python3 -c \"import olefile,sys; o=olefile.OleFileIO('a.G65'); "
                               "sys.exit(0 if o.exists('Leafcraft') else 1)\"");
-        EXPECT_EQ(ole.exitCode, 0) << ole.err;
-    }
+    EXPECT_EQ(ole.exitCode, 0) << ole.err;
 }
 
 // Each bad line stops the script with its code and its number, and nothing after it runs.
