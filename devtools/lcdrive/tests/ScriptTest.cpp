@@ -57,6 +57,13 @@ TEST(LcDriveScriptTest, ReadsEveryCommandWithItsLineNumber)
     EXPECT_TRUE(files[0].path.empty());
     EXPECT_EQ(files[1].answer, lcdrive::AnswerKind::File);
     EXPECT_EQ(files[1].path, "/tmp/My Pubs/a.g65");
+
+    // A script file of the program's script language: the rest of the line as its path.
+    const auto scripts = ParseScript("script /tmp/My Scripts/make.lcs \n", &error);
+    ASSERT_EQ(error.line, 0) << error.message;
+    ASSERT_EQ(scripts.size(), 1u);
+    EXPECT_EQ(scripts[0].op, Op::Script);
+    EXPECT_EQ(scripts[0].path, "/tmp/My Scripts/make.lcs");
 }
 
 TEST(LcDriveScriptTest, ReadsDragsWithTheirKeyAndHolds)
@@ -104,6 +111,7 @@ TEST(LcDriveScriptTest, RefusesABadLineByItsNumber)
         {"answer sometimes 1\n", 1},
         {"screenshot \"unclosed.png\n", 1},
         {"quit now\n", 1},
+        {"wait 1\nscript\n", 2},
     };
     for (const Case& c : cases) {
         ParseError error;
