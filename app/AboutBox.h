@@ -37,10 +37,10 @@ void NoAboutSystemInfo(HWND list);
 // What the about box asks of the plug-in interface, which is not built yet. Each entry
 // defaults to its neutral function; the program and the tests put their own in.
 struct AboutBoxHooks {
-    // FIXME(plugins): the version text of item 17 (the plug-in interface's version); neutral:
+    // FIXME(Additions): the version text of item 17 (the plug-in interface's version); neutral:
     // none, the item keeps its template text.
     std::string (*versionText)() = &NoAboutVersionText;
-    // FIXME(plugins): the information list (item 1151) of the system-information view: the
+    // FIXME(Additions): the information list (item 1151) of the system-information view: the
     // Additions, the filter manager's lines and the libraries' and plug-ins' versions;
     // neutral: the list stays empty.
     void (*fillSystemInfo)(HWND list) = &NoAboutSystemInfo;

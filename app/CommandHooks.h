@@ -136,7 +136,7 @@ struct CommandHooks {
     Plain pageHistoryStepSecond = &NeutralCommand;
     Plain onlinePrefsCommand = &NeutralCommand;
 
-    // ---- FIXME(plugins) -----------------------------------------------------------------------
+    // ---- FIXME(Additions) ---------------------------------------------------------------------
     // The Addition of that name run (0: it ran); the Addition registered at `index` run.
     std::int16_t (*invokeAddition)(const char* name) = &NoAddition;
     void (*invokeMenuAddition)(std::int16_t index) = &NeutralCommand;

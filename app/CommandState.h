@@ -310,7 +310,7 @@ struct CommandStateHooks {
     bool (*frameQuery)(FrameQuery query, std::uint16_t command);
     // A rule that fills or rebuilds a menu of its own that the shell does not fill itself (17
     // OLE verbs, FIXME(OLE objects); 30 Utilities,
-    // 92-94 size, leading and style menus, 149 plug-in palettes, FIXME(plugins)) with the
+    // 92-94 size, leading and style menus, 149 plug-in palettes, FIXME(plug-in palettes)) with the
     // item's command; answers true when it handled the item itself (its state is then left as
     // it is). Not called for a question about one command.
     bool (*fillMenu)(HMENU menu, std::uint16_t rule, std::uint16_t command);

@@ -1,6 +1,7 @@
 // The program entry.
 #include "app/Application.h"
 #include "app/ProgramHooks.h"
+#include "app/ScriptFile.h"
 #include "app/StartupHooks.h"
 
 #include "platform/win/ModalResponder.h"
@@ -26,13 +27,17 @@ std::int32_t WinMain(HINSTANCE instance, HINSTANCE previousInstance, const char*
 int main(int argc, char** argv)
 {
     std::string commandLine;
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments.emplace_back(argv[i]);
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    // "--script FILE" runs FILE once start-up is done; it names no publication to open.
+    if (!TakeScriptArgument(&arguments)) {
+        std::fprintf(stderr, "lc65k: --script needs a file\n");
+        return 2;
+    }
+    for (const std::string& argument : arguments) {
         if (!commandLine.empty())
             commandLine += ' ';
         commandLine += '"';
-        commandLine += argv[i];
+        commandLine += argument;
         commandLine += '"';
     }
     InstallProgramHooks(std::move(arguments));
@@ -46,5 +51,5 @@ int main(int argc, char** argv)
     if (exitCode != 0 || IsStartupTraceOn())
         for (const std::string& line : lc::win::ModalLog())
             std::fprintf(stderr, "lc65k: %s\n", line.c_str());
-    return exitCode;
+    return exitCode == 0 && StartupScriptFailed() ? 1 : exitCode;
 }

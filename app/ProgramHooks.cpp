@@ -32,6 +32,7 @@
 #include "app/TypeValueDialogs.h"
 #include "text/StyleDialogs.h"
 #include "app/ResourceLibrary.h"
+#include "app/ScriptFile.h"
 #include "platform/base/DurableWrite.h"
 #include "app/SingleInstance.h"
 #include "app/StartupChecks.h"
@@ -196,6 +197,8 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     InstallToolWiring();
     // File > Print: the stored settings through the File printer until the Print dialog is built.
     InstallPrintCommand();
+    // The file commands of scripts end the program and rebuild the palette as the shell does.
+    InstallScriptHooks();
 
     // A page show times its turns on the clock the main window's timers run on.
     SetAutoPageTurnClock(&GetTickCount);
@@ -252,5 +255,6 @@ bool CloseMainWindowWhenIdle()
 bool ProgramIdleTurn()
 {
     lc::IgnoreCode(PollHandOver(), "a refused hand-over is reported by the channel");
+    RunStartupScriptOnce();
     return false;
 }

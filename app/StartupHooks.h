@@ -79,7 +79,7 @@ struct StartupHooks {
     // The sub-objects chained into the toolbox's event chain after the open story list and the
     // colour session: each made through the toolbox allocator (null, or one whose
     // construction failed, ends start-up). FIXME(find and change windows), FIXME(spelling
-    // windows), FIXME(plugins).
+    // windows); the plug-in manager's object (plugins/).
     lc::toolbox::EventChainObject* (*createFindChangeHolder)();
     lc::toolbox::EventChainObject* (*createSpellingHolder)();
     lc::toolbox::EventChainObject* (*createPluginManager)();
@@ -87,8 +87,8 @@ struct StartupHooks {
     void (*loadAppSettings)(std::uint8_t* settings);
     // FIXME(hyperlinks): 0, or nonzero to end start-up.
     std::int16_t (*createHyperContentManager)(std::int16_t oleCode);
-    // FIXME(plugins): the plug-in library's interface set-up (0 ends start-up); the Additions
-    // loaded (true when any were), and released again.
+    // The plug-in library's interface set-up (0 ends start-up); FIXME(Additions): the
+    // Additions loaded (true when any were), and released again.
     BOOL (*initPluginManagers)();
     bool (*loadAdditions)();
     void (*releaseAdditions)();

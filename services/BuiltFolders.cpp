@@ -9,6 +9,7 @@
 #include "edit/StyleReformat.h"
 #include "exchange/ExchangeServices.h"
 #include "palettes/DocumentSwitch.h"
+#include "plugins/PluginSetup.h"
 #include "postscript/PostScriptServices.h"
 #include "print/PrintServices.h"
 #include "storyeditor/LingModules.h"
@@ -28,7 +29,7 @@ lc::ErrCode RegisterBuiltFolderServices()
                                     &RegisterRecomposeServices,
                                     &RegisterViewServices, &RegisterFontMapServices,
                                     &RegisterToolsServices,      &RegisterPaletteServices,
-                                    &RegisterStoryWindowServices};
+                                    &RegisterStoryWindowServices, &RegisterPluginServices};
     for (const Registration registration : folders)
         if (lc::ErrCode err = registration(); err != lc::kNoErr)
             return err;

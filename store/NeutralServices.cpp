@@ -739,8 +739,6 @@ const std::vector<AwaitedService>& AwaitedServices()
         {"convert", nullptr, "convert"},
         // FIXME(links): the links manager of exchange/.
         {"exchange/links", nullptr, "links"},
-        // FIXME(plugins)
-        {"plugins", nullptr, "plugins"},
     };
     return awaited;
 }

@@ -10,6 +10,8 @@
 #include "view/ViewSize.h"
 #include "view/ViewTransform.h"
 
+#include "app/framework/DialogRunner.h"
+#include "platform/plugmgr/XvtMgr.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Paint.h"
 
@@ -233,9 +235,10 @@ void InvalMaskedSegments(HSTORELIST list, std::int32_t maskKey)
 
 void DrawSegHandles(const SEGMENT* seg, std::int16_t show)
 {
-    // FIXME(plug-ins): nor does an inactive program during a plug-in call.
+    // Nor does an inactive program during a plug-in call.
     if (!seg || (RedrawFlags() & kRedrawDeferring) != 0 || (seg->flags & kSegShown) == 0 ||
-        CurrentPub().selectionFeedback == kSelectionFeedbackHiddenToPaint)
+        CurrentPub().selectionFeedback == kSelectionFeedbackHiddenToPaint ||
+        (LCXvtMgr_InXContext() && !IsAppActive()))
         return;
     const HWND window = CurrentPub().windowParts.window;
     if (window == 0)

@@ -69,7 +69,7 @@ extern const std::array<QueryAlertEntry, kQueryAlertCount> QueryAlertTable;
 // pointer, the publication window's pending repaint, whether the application is active
 // (IsAppActive) and the caption flash (FlashWindow) the alerts see to themselves.
 struct AlertHooks {
-    // FIXME(plugins): the plug-in manager's error routing while a plug-in call runs.
+    // The plug-in manager's error routing while a plug-in call runs (plugins/).
     struct PluginRouting {
         std::function<bool()> inCall;
         // Starts the plug-in's error with the context text and the reason number.

@@ -7,6 +7,7 @@
 #include "app/ProgramHooks.h"
 #include "app/StartupHooks.h"
 #include "platform/base/CodePage.h"
+#include "platform/plugmgr/ScriptRunner.h"
 #include "platform/win/Clock.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/CommonDialogs.h"
@@ -299,6 +300,21 @@ bool Carry(const Line& line)
         }
         out << "  " << (window == main ? "the main window" : "the window \"" + line.window + "\"")
             << " (" << SizeText(window) << ") written to " << line.path << '\n';
+        break;
+    }
+    case Op::Script: {
+        ScriptRun script;
+        auto reply = [](const char* text, void* context) {
+            *static_cast<std::ostream*>(context) << "  " << text << '\n';
+        };
+        if (LCRunScriptFile(line.path.c_str(), reply, &out, &script) != lc::kNoErr) {
+            Fail(line, script.failedLine == 0
+                           ? "the script " + line.path + " cannot be read"
+                           : "line " + std::to_string(script.failedLine) + ": " +
+                                 std::to_string(script.code));
+            break;
+        }
+        out << "  the script ran " << script.lines << " lines\n";
         break;
     }
     case Op::Windows:

@@ -270,6 +270,17 @@ bool ParseLine(const std::vector<std::string>& w, Line* line, std::string* why)
         }
         return true;
     }
+    if (verb == "script") {
+        line->op = Op::Script;
+        if (args == 0) {
+            *why = "script takes the path of a script file";
+            return false;
+        }
+        const std::size_t at = line->text.find(w[1], line->text.find(verb) + verb.size());
+        line->path = line->text.substr(at);
+        line->path.erase(line->path.find_last_not_of(" \t\r") + 1);
+        return true;
+    }
     if (verb == "windows" || verb == "quit") {
         line->op = verb == "windows" ? Op::Windows : Op::Quit;
         return arity(0, 0);

@@ -27,6 +27,9 @@
 //   screenshot out.png       the main window (or the window whose title follows the path, in
 //                            double quotes: one of its children or the active dialog) with
 //                            its children written as PNG
+//   script make.lcs          a script file of the program's script language run through its
+//                            command table (the rest of the line is the path); its queries'
+//                            replies are printed, and a failing line fails the drive
 //   windows                  the main window and its children listed, title and size, and
 //                            the active window (a dialog) with its children
 //   quit                     WM_CLOSE to the main window
@@ -42,7 +45,7 @@
 
 namespace lcdrive {
 
-enum class Op { Command, Key, Ime, Click, Move, Drag, Hold, Wait, Answer, Await, Screenshot, Windows, Quit };
+enum class Op { Command, Key, Ime, Click, Move, Drag, Hold, Wait, Answer, Await, Screenshot, Script, Windows, Quit };
 
 enum class AnswerKind { Message, Menu, Dialog, File, Colour, Print };
 enum class Button { Left, Right, Middle };
@@ -57,7 +60,7 @@ struct Line {
     unsigned modifiers = 0;  // lc::win::kModShift / kModControl / kModAlt (key, drag)
     Button button = Button::Left;
     AnswerKind answer = AnswerKind::Message;
-    std::string path;        // screenshot; a file answer's path (empty: the number); ime's text
+    std::string path;        // screenshot, script; a file answer's path (empty: the number); ime's text
     std::string window;      // screenshot: the window's title, empty for the main window
     std::vector<std::pair<int, std::string>> items;   // answer dialog: items filled in first
 };

@@ -20,7 +20,7 @@ TEST(BuiltFoldersTest, EveryBuiltFolderRegistersItsTable)
     for (const MissingService& service : ListUnregisteredServices())
         unregistered.insert(service.provider);
     EXPECT_THAT(unregistered, testing::ElementsAre("app", "convert", "exchange/links",
-                                                   "hyperlinks", "plugins"));
+                                                   "hyperlinks"));
     UnregisterAllServices();
 }
 

@@ -66,6 +66,13 @@ TEST(LcDriveScriptTest, ReadsEveryCommandWithItsLineNumber)
     EXPECT_EQ(dialog[0].items, items);
     EXPECT_EQ(dialog[0].value, 1);
     EXPECT_TRUE(dialog[1].items.empty());
+
+    // A script file of the program's script language: the rest of the line as its path.
+    const auto scripts = ParseScript("script /tmp/My Scripts/make.lcs \n", &error);
+    ASSERT_EQ(error.line, 0) << error.message;
+    ASSERT_EQ(scripts.size(), 1u);
+    EXPECT_EQ(scripts[0].op, Op::Script);
+    EXPECT_EQ(scripts[0].path, "/tmp/My Scripts/make.lcs");
 }
 
 TEST(LcDriveScriptTest, ReadsDragsWithTheirKeyAndHolds)
@@ -117,6 +124,7 @@ TEST(LcDriveScriptTest, RefusesABadLineByItsNumber)
         {"answer message 1 3=5\n", 1},
         {"screenshot \"unclosed.png\n", 1},
         {"quit now\n", 1},
+        {"wait 1\nscript\n", 2},
     };
     for (const Case& c : cases) {
         ParseError error;

@@ -1,0 +1,138 @@
+#include "plugins/InterfaceManager.h"
+
+#include "plugins/commands/CmdTable.h"
+#include "plugins/commands/HandlerFrame.h"
+#include "plugins/commands/ScriptParse.h"
+
+#include "app/framework/Alerts.h"
+#include "app/framework/MeasureField.h"
+#include "foundation/ResourceStrings.h"
+#include "storyeditor/StoryWindow.h"
+#include "tools/ToolState.h"
+#include "tools/Undo.h"
+
+#include <new>
+
+namespace {
+
+// Interface 101: each slot forwards to the program's own operation. The services of parts not
+// built yet answer as a program without them would.
+class AppServices final : public AppServicesIface {
+public:
+    void Release(std::int32_t flags) override
+    {
+        if (flags & 1)
+            delete this;
+    }
+    void CommitUndo(void* context) override
+    {
+        if (CurrentToolState() != 1)
+            lc::IgnoreCode(::CommitUndo(context), "an undo step that cannot be kept is dropped");
+    }
+    lc::ErrCode ErrorAlert(std::int32_t, std::int16_t context, std::int16_t reason,
+                           std::int32_t argument) override
+    {
+        ErrorAlertNum(0, context, reason, static_cast<std::int16_t>(argument));
+        return lc::kNoErr;
+    }
+    lc::ErrCode GetErrorMessageText(std::int16_t id, char* text, void*,
+                                    std::int16_t searchLibraries) override
+    {
+        return ::GetErrorMessageText(static_cast<std::uint16_t>(id), text, nullptr,
+                                     searchLibraries != 0)
+                   ? lc::kNoErr
+                   : kErrCmdFailed;
+    }
+    std::int32_t GetResString(std::uint16_t group, std::uint32_t id, char* buffer,
+                              std::int32_t maxLength) override
+    {
+        return lc::GetResString(group, id, buffer, maxLength);
+    }
+    void SetSplashStatus(std::int16_t, const char*) override {}
+    void LeaveStoryEditor(void*) override {}
+    bool IsLayoutViewShown() override { return CurrentToolState() != 1 && !IsStoryEditorActive(); }
+    lc::ErrCode FormatMeasure(std::int32_t value, char* text, std::int16_t unit) override
+    {
+        return ::FormatMeasure(value, text, lc::kMeasureTextMax, unit);
+    }
+    lc::ErrCode TokenizeScriptLine(TOKENLIST* list, char** cursor) override
+    {
+        return ::TokenizeScriptLine(list, cursor);
+    }
+    lc::ErrCode ParseScriptArgs(TOKENLIST* list, XLCData* target, XCMDRECORD* command) override
+    {
+        return ::ParseScriptArgs(list, target, command);
+    }
+    // FIXME(plug-in palettes): idle events, the plug-in palettes menu and the palettes' mode
+    // are the Additions' palettes, not built yet.
+    void StartIdleEvents() override {}
+    void StopIdleEvents() override {}
+    void SetPaletteMenuItemText(std::int16_t, const char*) override {}
+    void NotifyPalettesOfMode(std::int16_t) override {}
+    std::uint16_t SetCurrentPub(void*) override { return 0; }
+    void* GetCurrentPub() override { return nullptr; }
+    void* GetDefaultPub() override { return nullptr; }
+    bool IsPluginPaletteEnabled() override { return false; }
+};
+
+}  // namespace
+
+AppServicesIface* MakeAppServices() { return new (std::nothrow) AppServices; }
+
+lc::ErrCode ProgInterfaceManager::GetInterface(std::uint32_t id, void** out)
+{
+    if (!out)
+        return kErrUnknownInterface;
+    if (id == kIfaceCommandTable) {
+        auto* table = new (std::nothrow) CmdTable;
+        if (!table) {
+            *out = nullptr;
+            return kErrCmdNoMemory;
+        }
+        if (table->LoadCmdTable() != 0) {
+            delete table;
+            return kErrCmdFailed;
+        }
+        *out = static_cast<CmdTableIface*>(table);
+        return lc::kNoErr;
+    }
+    if (id == kIfaceAppServices) {
+        AppServicesIface* services = MakeAppServices();
+        *out = services;
+        return services ? lc::kNoErr : kErrCmdNoMemory;
+    }
+    // FIXME(plug-in interfaces): the utility, document settings, PostScript output, product,
+    // web, frame, colour data, window, private data and object, image and story interfaces.
+    return kErrUnknownInterface;
+}
+
+lc::ErrCode ProgInterfaceManager::ReleaseInterface(std::uint32_t id, void* object)
+{
+    if (!object)
+        return kErrUnknownInterface;
+    if (id == kIfaceCommandTable)
+        static_cast<CmdTableIface*>(object)->Release(1);
+    else if (id == kIfaceAppServices)
+        static_cast<AppServicesIface*>(object)->Release(1);
+    else
+        return kErrUnknownInterface;
+    return lc::kNoErr;
+}
+
+// Named interfaces belong to Additions, which this program does not load yet.
+lc::ErrCode ProgInterfaceManager::GetAdditionInterface(const char*, std::uint32_t*)
+{
+    return kErrUnknownInterface;
+}
+lc::ErrCode ProgInterfaceManager::ReleaseAdditionInterface(const char*, std::uint32_t)
+{
+    return kErrUnknownInterface;
+}
+lc::ErrCode ProgInterfaceManager::RegisterAdditionInterface(const char*) { return kErrCmdFailed; }
+lc::ErrCode ProgInterfaceManager::UnregisterAdditionInterface(const char*) { return kErrCmdFailed; }
+
+void ProgInterfaceManager::Release(std::int32_t flags)
+{
+    if (flags & 1)
+        delete this;
+}

@@ -1,0 +1,28 @@
+// The program's interface manager, handed to the plug-in manager at start-up: program
+// interfaces made by number for the plug-in library, its script runner and the Additions, and
+// given back again. Interface 100 is the command table (loaded from the resource library each
+// time it is asked for), 101 the application services; the others are not built yet (7248).
+//
+//   void* object = nullptr;
+//   if (manager.GetInterface(kIfaceCommandTable, &object) == lc::kNoErr) {
+//       auto* table = static_cast<CmdTableIface*>(object);
+//       ...
+//       lc::IgnoreCode(manager.ReleaseInterface(kIfaceCommandTable, object), "made here");
+//   }
+#pragma once
+
+#include "platform/plugmgr/PlugInterfaces.h"
+
+class ProgInterfaceManager final : public CIInterfaceManager {
+public:
+    lc::ErrCode GetAdditionInterface(const char* name, std::uint32_t* value) override;
+    lc::ErrCode GetInterface(std::uint32_t id, void** out) override;
+    lc::ErrCode ReleaseAdditionInterface(const char* name, std::uint32_t value) override;
+    lc::ErrCode ReleaseInterface(std::uint32_t id, void* object) override;
+    lc::ErrCode RegisterAdditionInterface(const char* name) override;
+    lc::ErrCode UnregisterAdditionInterface(const char* name) override;
+    void Release(std::int32_t flags) override;
+};
+
+// The application services (interface 101).
+[[nodiscard]] AppServicesIface* MakeAppServices();

@@ -1,0 +1,33 @@
+#include "plugins/commands/CmdRows.h"
+
+#include "plugins/handlers/CompatCommands.h"
+#include "plugins/handlers/FileCommands.h"
+#include "plugins/recorder/Recorder.h"
+
+CmdHandler HandlerOfRow(std::int16_t row)
+{
+    switch (row) {
+    case 10: return &CmdSetBookList;
+    case 26: return &CmdClosePub;
+    case 60: return &CmdOpenUrl;
+    case 61: return &CmdDefineColorCompat;
+    case 65:
+    case 66:
+    case 167:
+    case 456: return &CmdUnsupported;
+    case 67:
+    case 190: return &CmdQuit;
+    case 90: return &CmdPlaceFile;
+    case 120: return &CmdReloadPage;
+    case 128: return &CmdNewPub;
+    case 136: return &CmdOpenPub;
+    case 204: return &CmdRevertPub;
+    case 206: return &CmdSetValueCompat;
+    case 214: return &CmdRecorder;
+    case 215: return &CmdSavePub;
+    case 216: return &CmdSavePubAs;
+    case 462: return &QueryRecorder;
+    // The rows of the other handler families follow as their parts of the program are built.
+    default: return nullptr;
+    }
+}

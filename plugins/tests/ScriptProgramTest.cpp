@@ -1,0 +1,148 @@
+// Script files run end to end: lc65k started headless in a process of its own with
+// --script, and lcdrive's script line, in a folder of the test's; the publication the script
+// saved read back by lcstore.
+#include "platform/base/tests/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+class ScriptProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = fs::temp_directory_path() /
+                 ("lc65k_script_" + std::to_string(::getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_root);
+        fs::create_directories(m_root / "config");
+        fs::create_directories(m_root / "run");
+        fs::permissions(m_root / "run", fs::perms::owner_all);
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    void Write(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(m_root / name, std::ios::binary) << text;
+    }
+
+    // Runs `command` in the test's folder with the program's environment.
+    Outcome Shell(const std::string& command) const
+    {
+        const fs::path out = m_root / "stdout.txt";
+        const fs::path err = m_root / "stderr.txt";
+        const std::string line = "cd '" + m_root.string() + "' && env LC65K_HEADLESS=1 'XDG_CONFIG_HOME=" +
+                                 (m_root / "config").string() + "' 'XDG_RUNTIME_DIR=" +
+                                 (m_root / "run").string() + "' " + command + " >'" +
+                                 out.string() + "' 2>'" + err.string() + "'";
+        Outcome run;
+        const int status = std::system(line.c_str());
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ifstream o(out), e(err);
+        run.out.assign(std::istreambuf_iterator<char>(o), {});
+        run.err.assign(std::istreambuf_iterator<char>(e), {});
+        return run;
+    }
+
+    Outcome Script(const std::string& text) const
+    {
+        Write("s.lcs", text);
+        return Shell("'" + lc::testpaths::Program("lc65k") + "' --script s.lcs");
+    }
+
+    fs::path m_root;
+};
+
+TEST_F(ScriptProgram, FileCommandsMakeAPublicationThatOutsideReadersAccept)
+{
+    const Outcome run = Script("-- made by a test\n"
+                           "new 3\n"
+                           "saveas \"a.G65\"\n"
+                           "close\n"
+                           "open \"a.G65\"\n"
+                           "save\n"
+                           "recorder \"r.txt\" 1\n"
+                           "recorder?\n"
+                           "quit\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "r.txt,1,6.52\n");
+    ASSERT_TRUE(fs::is_regular_file(m_root / "a.G65"));
+    EXPECT_TRUE(fs::exists(m_root / "r.txt"));
+    const Outcome check = Shell("'" + lc::testpaths::Program("lcstore") + "' check a.G65");
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    // Debian's interpreter, where python3-olefile is installed.
+    ASSERT_EQ(std::system("/usr/bin/python3 -c 'import olefile' 2>/dev/null"), 0)
+        << "python3-olefile is missing (scripts/setup installs it)";
+    const Outcome ole = Shell("/usr/bin/python3 -c \"import olefile,sys; o=olefile.OleFileIO('a.G65'); "
+                              "sys.exit(0 if o.exists('Leafcraft') else 1)\"");
+    EXPECT_EQ(ole.exitCode, 0) << ole.err;
+}
+
+// Each bad line stops the script with its code and its number, and nothing after it runs.
+TEST_F(ScriptProgram, BadLinesStopTheScriptWithTheirCodeAndNumber)
+{
+    std::string tokens = "new";
+    for (int i = 0; i < 160; ++i)
+        tokens += " 1";
+    const std::string huge = "saveas \"" + std::string(1 << 20, 'x') + "\"";
+    struct Case {
+        std::string line;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"5 new", "line 2: 7226"},
+        {"nosuch 1", "line 2: 7226"},
+        {"new abc", "line 2: 7227"},
+        {"new 123456789012345678901234567890", "line 2: 7227"},
+        {tokens, "line 2: 7227"},
+        {"saveas \"a\rb.G65\"", "line 2: 7227"},
+        {"saveas", "line 2: 7223"},                // the path reads empty
+        {huge, "line 2: 7227"},
+        {"recorder \"" + std::string(256, 'r') + "\" 1", "line 2: 7223"},
+        {"new 1000", "line 2: 7209"},
+        {"openurl \"http://example.org/a%2F..%2Fx\"", "line 2: 7223"},   // a name out of its folder
+        {"openurl \"http://example.org/..\"", "line 2: 7223"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Script("new 1\n" + c.line + "\nsaveas \"after.G65\"\nquit\n");
+        EXPECT_EQ(run.exitCode, 1) << c.line.substr(0, 60);
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << c.line.substr(0, 60) << ": " << run.err;
+        EXPECT_FALSE(fs::exists(m_root / "after.G65")) << c.line.substr(0, 60);
+    }
+}
+
+TEST_F(ScriptProgram, LcdriveRunsAScriptLine)
+{
+    Write("make.lcs", "new 3\nsaveas \"d.G65\"\nrecorder?\n");
+    Write("drive.txt", "script make.lcs\nquit\n");
+    const Outcome run = Shell("'" + lc::testpaths::Program("lcdrive") + "' drive.txt");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find(",0,6.52"), std::string::npos) << run.out;
+    EXPECT_TRUE(fs::is_regular_file(m_root / "d.G65"));
+
+    Write("bad.lcs", "new 1000\n");
+    Write("drive.txt", "script bad.lcs\nquit\n");
+    const Outcome bad = Shell("'" + lc::testpaths::Program("lcdrive") + "' drive.txt");
+    EXPECT_NE(bad.exitCode, 0);
+    EXPECT_NE(bad.err.find("line 1: 7209"), std::string::npos) << bad.err;
+}
+
+}  // namespace
