@@ -54,7 +54,7 @@ void Rebuild()
 // A pending style definition of a plug-in is dropped by every file command.
 void DiscardStyleDefinition() { LCXvtMgr_clearStyleDef(); }
 
-// The spec of `path` made absolute (never changed in case), of type `type`. With mustExist a
+// The file record of `path` made absolute (never changed in case), of type `type`. With mustExist a
 // missing file is refused.
 bool SpecFromPath(_FILESPEC* spec, const char* path, bool mustExist, std::uint32_t type = VMMakeFileType("G65"))
 {

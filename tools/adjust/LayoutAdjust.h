@@ -58,7 +58,7 @@ struct ColumnGuideSpec {
 static_assert(sizeof(ColumnGuideSpec) == 42);
 static_assert(offsetof(ColumnGuideSpec, leftCount) == 12 && offsetof(ColumnGuideSpec, adjust) == 38);
 
-// The spec of the current page: both sides' counts and gutters, the adjust flag from preference
+// The column settings of the current page: both sides' counts and gutters, the adjust flag from preference
 // bit 6.
 [[nodiscard]] ColumnGuideSpec CurrentColumnGuideSpec();
 // The procedure of dialog 5 on a ColumnGuideSpec (one count and gutter for the sides present).
