@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/ContextMenus.h"
 #include "app/PubStoryWindows.h"
+#include "hyperlinks/HyperContentManager.h"
 #include "app/framework/DialogRunner.h"
 #include "app/DocWindows.h"
 #include "app/FrameMessages.h"
@@ -211,7 +212,10 @@ StartupHooks Defaults()
         lc::IgnoreCode(LoadAppSettingsFromDefaults(reinterpret_cast<APPSETTINGS*>(settings)),
                        "a file that cannot be read leaves the defaults");
     };
-    h.createHyperContentManager = [](std::int16_t) { return std::int16_t{0}; };
+    h.createHyperContentManager = [](std::int16_t) {
+        RegisterHyperContentManager();
+        return std::int16_t{0};
+    };
     h.initPluginManagers = [] { return BOOL{1}; };
     h.loadAdditions = [] { return false; };
     h.releaseAdditions = [] {};

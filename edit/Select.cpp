@@ -738,7 +738,7 @@ lc::ErrCode DeleteSelectedSegments(std::int16_t* toolState)
     // before anything changes.
     if (lc::ErrCode err = UpdateDeletedLinks(&ctx, *links); err != lc::kNoErr)
         return err;
-    // FIXME(hyperlinks): the hyper-content saved, a live hyperlinks palette switched off and a
+    // FIXME(text hyperlinks): the hyper-content saved, a live hyperlinks palette switched off and a
     // link-removal batch collecting the deleted text blocks' ranges around the delete.
     const std::uint16_t before = CurrentUndo().undoString;
     bool immediate = false;

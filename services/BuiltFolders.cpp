@@ -8,6 +8,7 @@
 #include "dialogs/DialogsServices.h"
 #include "edit/StyleReformat.h"
 #include "exchange/ExchangeServices.h"
+#include "hyperlinks/HyperlinkController.h"
 #include "palettes/DocumentSwitch.h"
 #include "postscript/PostScriptServices.h"
 #include "print/PrintServices.h"
@@ -28,7 +29,7 @@ lc::ErrCode RegisterBuiltFolderServices()
                                     &RegisterRecomposeServices,
                                     &RegisterViewServices, &RegisterFontMapServices,
                                     &RegisterToolsServices,      &RegisterPaletteServices,
-                                    &RegisterStoryWindowServices};
+                                    &RegisterStoryWindowServices, &RegisterHyperlinkServices};
     for (const Registration registration : folders)
         if (lc::ErrCode err = registration(); err != lc::kNoErr)
             return err;
