@@ -199,7 +199,14 @@ lc::ErrCode SaveCurrentHyperContent()
     HcmContext* context = ContextOf(store, false);
     if (!context)
         return lc::kNoErr;
-    const lc::ErrCode err = SaveContext(RootStorageOf(store), *context, kHcmObjectListName);
+    const HSTORAGE root = RootStorageOf(store);
+    lc::ErrCode err = SaveContext(root, *context, kHcmObjectListName);
+    // A store with nothing unsaved (the file was just written whole by a copy) commits no more
+    // of its own, so the file is committed here; otherwise the store's save that follows
+    // commits the hyper-content with everything else.
+    if (err == lc::kNoErr && root != 0 && FSHasChanges(store) == 0 && FSIsReadOnly(store) == 0 &&
+        !SUCCEEDED(StorageCommit(root, 0)))
+        err = lc::Fail(kErrHcmStorageOpen);
     if (err == lc::kNoErr) {
         context->SetModified(false);
         context->DiscardRemoved();
