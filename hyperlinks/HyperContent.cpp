@@ -201,6 +201,16 @@ void HcmContext::DiscardRemoved()
     m_removed.clear();
 }
 
+std::vector<std::uint32_t> HcmContext::RemovedOn(const LinkRef& source) const
+{
+    std::vector<std::uint32_t> ids;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& item : m_removed)
+            if (item->source == source && IsDestinationSide(item->kind) == (pass == 0))
+                ids.push_back(item->id);
+    return ids;
+}
+
 void HcmContext::SetSource(HcmItem* item, const LinkRef& source)
 {
     Unindex(item);
@@ -337,7 +347,11 @@ void HcmContext::RaiseNextId(std::uint32_t above)
 std::uint32_t HcmContext::NextFreeId()
 {
     // Ids stay unique: the search goes on past any run of ids in use.
-    while (m_nextId == 0 || m_byId.contains(m_nextId))
+    const auto removed = [this](std::uint32_t id) {
+        return std::any_of(m_removed.begin(), m_removed.end(),
+                           [id](const std::unique_ptr<HcmItem>& r) { return r->id == id; });
+    };
+    while (m_nextId == 0 || m_byId.contains(m_nextId) || removed(m_nextId))
         ++m_nextId;
     return m_nextId;
 }

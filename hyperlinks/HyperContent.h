@@ -157,6 +157,8 @@ public:
     // appended. Its partners that are still there are linked again.
     lc::ErrCode RestoreRemoved(std::uint32_t id);
     void DiscardRemoved();
+    // The ids of the removed items on the source, destinations first.
+    [[nodiscard]] std::vector<std::uint32_t> RemovedOn(const LinkRef& source) const;
     // Gives an item a new source, the index kept.
     void SetSource(HcmItem* item, const LinkRef& source);
     // Gives an item a new id, the index kept (25000 for 0 or an id in use).
@@ -176,7 +178,7 @@ public:
     // The items of a story's text (source kind 33, key storyId).
     [[nodiscard]] std::vector<std::uint32_t> ItemsOfStory(std::int32_t storyId) const;
 
-    // An id no item bears.
+    // An id no item bears, live or removed.
     std::uint32_t NextFreeId();
     void RaiseNextId(std::uint32_t above);
     // A name no item bears: the kind's prefix and a number (URLE: the default URL; 25500

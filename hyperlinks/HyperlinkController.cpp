@@ -66,6 +66,17 @@ void DeleteObjectHyperlink(SEGMENT* seg)
         lc::IgnoreCode(context->Remove(id), "found just now");
 }
 
+// The items the object's deletion took out, back in their places with their links: the
+// destinations first, so that each hyperlink finds its destination there.
+void RestoreObjectHyperlink(const SEGMENT* seg)
+{
+    HcmContext* context = seg ? CurrentContext() : nullptr;
+    if (!context)
+        return;
+    for (std::uint32_t id : context->RemovedOn(ObjectSource(*seg)))
+        lc::IgnoreCode(context->RestoreRemoved(id), "its id is kept free while it is removed");
+}
+
 bool HasHyperlink(const SEGMENT* seg)
 {
     HcmContext* context = seg ? CurrentContext() : nullptr;
@@ -209,7 +220,6 @@ lc::ErrCode SaveCurrentHyperContent()
         err = lc::Fail(kErrHcmStorageOpen);
     if (err == lc::kNoErr) {
         context->SetModified(false);
-        context->DiscardRemoved();
     }
     return err;
 }
@@ -287,6 +297,7 @@ lc::ErrCode RegisterHyperlinkServices()
 {
     HyperlinkServices t = NeutralHyperlinks();
     t.deleteObjectHyperlink = &DeleteObjectHyperlink;
+    t.restoreObjectHyperlink = &RestoreObjectHyperlink;
     t.hasHyperlink = &HasHyperlink;
     t.updateObjectHyperlinks = &UpdateObjectHyperlinks;
     t.deleteStoryHyperlinks = &DeleteStoryHyperlinks;

@@ -368,6 +368,7 @@ HyperlinkServices NeutralHyperlinks()
 {
     HyperlinkServices t{};
     t.deleteObjectHyperlink = [](SEGMENT*) {};
+    t.restoreObjectHyperlink = [](const SEGMENT*) {};
     t.hasHyperlink = [](const SEGMENT*) { return false; };
     t.updateObjectHyperlinks = [](SEGMENT*) { return lc::kNoErr; };
     t.hyperContentConsent = [](const SEGMENT*, const SEGMENT*, std::int16_t, bool) {

@@ -113,12 +113,23 @@ TEST_F(HyperContentFileTest, ObjectsAndStoriesTakeTheirItemsWithThem)
     EXPECT_FALSE(m_links->hasHyperlink(&seg));
     EXPECT_TRUE(link->Refs().empty());
     EXPECT_EQ(context->RemovedCount(), 1u);
+    // The undo of the delete: the anchor back in its place, linked again; its id was not
+    // handed out meanwhile.
+    HcmItem* other = add(kHcmKindAnchor, {kSegKindBox, 43, -1});
+    EXPECT_NE(other->id, 1u);
+    m_links->restoreObjectHyperlink(&seg);
+    EXPECT_TRUE(m_links->hasHyperlink(&seg));
+    EXPECT_EQ(context->At(0)->id, 1u);
+    ASSERT_EQ(link->Refs().size(), 1u);
+    EXPECT_EQ(link->Refs().front()->id, 1u);
+    m_links->deleteObjectHyperlink(&seg);
     // A kind change moves the item with the object.
     EXPECT_EQ(m_links->copyObjectHyperlink(kSegKindBox, 42, kSegKindText), lc::kNoErr);
     HcmItem* found = nullptr;
     EXPECT_EQ(context->FindBySource({kSegKindText, 42, -1}, &found), lc::kNoErr);
     m_links->deleteStoryHyperlinks(m_pub.Store(), 7);
-    EXPECT_EQ(context->Count(), 1u);
+    EXPECT_EQ(context->Count(), 2u);
+    EXPECT_TRUE(context->ItemsOfStory(7).empty());
 }
 
 }  // namespace
