@@ -20,15 +20,6 @@
 
 namespace {
 
-// Plug-in events around a page turn: {page index, master flag}.
-constexpr std::int32_t kEventBeforePageTurnHcm = 41;
-constexpr std::int32_t kEventAfterPageTurnHcm = 42;
-struct PageTurnBlock {
-    std::int16_t page;
-    std::int16_t master;
-};
-static_assert(sizeof(PageTurnBlock) == 4);
-
 std::unordered_map<HSTORE, std::unique_ptr<HcmContext>>& Contexts()
 {
     static std::unordered_map<HSTORE, std::unique_ptr<HcmContext>> contexts;
@@ -278,9 +269,9 @@ lc::ErrCode StepHistory(bool forward, std::int16_t* toolState)
     // PageIdToIndex answers a page number, or a master's index in the master list.
     const std::int16_t number =
         static_cast<std::int16_t>(master ? kFirstMasterPageNumber + index : index);
-    PageTurnBlock block{number, static_cast<std::int16_t>(master ? 1 : 0)};
+    PageTurnEvent block{number, static_cast<std::int16_t>(master ? 1 : 0)};
     history->SetBusy(true);
-    if (LCEventVetoed(LCSetupAndDispatchEvent(kEventBeforePageTurnHcm, &block))) {
+    if (LCEventVetoed(LCSetupAndDispatchEvent(kEventBeforePageTurn, &block))) {
         history->SetBusy(false);
         lc::IgnoreCode(static_cast<lc::ErrCode>(forward ? history->Back(to) : history->Forward(to)),
                        "undoes the move");
@@ -288,7 +279,7 @@ lc::ErrCode StepHistory(bool forward, std::int16_t* toolState)
     }
     const lc::ErrCode err = SwitchPage(toolState, number, 1, 0, 1, master ? 1 : 0);
     if (err == lc::kNoErr)
-        LCSetupAndDispatchEvent(kEventAfterPageTurnHcm, &block);
+        LCSetupAndDispatchEvent(kEventAfterPageTurn, nullptr);
     history->SetBusy(false);
     return err;
 }

@@ -3,6 +3,7 @@
 // and kept as the file has it.
 #include "hyperlinks/HyperContentStorage.h"
 #include "hyperlinks/HyperlinkController.h"
+#include "hyperlinks/tests/ItemHelpers.h"
 
 #include "store/StorageCallbacks.h"
 #include "store/services/HyperlinkServices.h"
@@ -98,11 +99,7 @@ TEST_F(HyperContentFileTest, ObjectsAndStoriesTakeTheirItemsWithThem)
     seg.flags = kSegKindBox;
     seg.key = 41;
     auto add = [&](std::uint32_t kind, const LinkRef& source) {
-        auto item = std::make_unique<HcmItem>();
-        item->kind = kind;
-        item->source = source;
-        item->id = context->NextFreeId();
-        return context->Append(std::move(item));
+        return hcmtest::Add(*context, kind, source);
     };
     HcmItem* anchor = add(kHcmKindAnchor, {kSegKindBox, 41, -1});
     HcmItem* link = add(kHcmKindHyperlink, {kSegKindBox, 42, -1});

@@ -1,5 +1,6 @@
 // Clients of the hyper-content manager and the items they create.
 #include "hyperlinks/HyperContentManager.h"
+#include "hyperlinks/tests/ItemHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 #include <memory>
 
 namespace {
+
+using hcmtest::Order;
 
 std::unique_ptr<LCItemRequest> Request(const char* kind, const LinkRef& source)
 {
@@ -18,14 +21,6 @@ std::unique_ptr<LCItemRequest> Request(const char* kind, const LinkRef& source)
     request->kind = code;
     request->source = {source.kind, source.key, source.id};
     return request;
-}
-
-std::vector<std::uint32_t> Order(const HcmContext& context)
-{
-    std::vector<std::uint32_t> ids;
-    for (std::size_t i = 0; i < context.Count(); ++i)
-        ids.push_back(context.At(i)->id);
-    return ids;
 }
 
 TEST(HyperContentManagerTest, ClientsAreToldApartByClassCodeAndName)

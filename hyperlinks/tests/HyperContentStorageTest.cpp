@@ -1,6 +1,7 @@
 // The object list in a compound file: what is written is read back whole, and a damaged stream
 // is read as far as it goes, reported, and kept as it is by the saves that follow.
 #include "hyperlinks/HyperContentStorage.h"
+#include "hyperlinks/tests/ItemHelpers.h"
 
 #include "platform/base/ByteOrder.h"
 
@@ -12,6 +13,8 @@
 #include <unistd.h>
 
 namespace {
+
+using hcmtest::Add;
 
 constexpr std::uint32_t kMode = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
@@ -87,16 +90,6 @@ protected:
     std::string m_path;
     HSTORAGE m_root = 0;
 };
-
-HcmItem* Add(HcmContext& context, std::uint32_t kind, const LinkRef& source, const char* name)
-{
-    auto item = std::make_unique<HcmItem>();
-    item->kind = kind;
-    item->source = source;
-    item->name = name;
-    item->id = context.NextFreeId();
-    return context.Append(std::move(item));
-}
 
 // Three linked items: an anchor on an object, a hyperlink on another after it, a URL.
 void Fill(HcmContext& context)

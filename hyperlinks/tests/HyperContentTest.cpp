@@ -1,28 +1,13 @@
 // Items, links and the context's lists: searches, ids and names, removal and putting back.
 #include "hyperlinks/HyperContent.h"
+#include "hyperlinks/tests/ItemHelpers.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-HcmItem* Add(HcmContext& context, std::uint32_t kind, const LinkRef& source, const char* name)
-{
-    auto item = std::make_unique<HcmItem>();
-    item->kind = kind;
-    item->source = source;
-    item->name = name;
-    item->listed = !IsStorKind(kind);
-    item->id = context.NextFreeId();
-    return context.Append(std::move(item));
-}
-
-std::vector<std::uint32_t> Order(const HcmContext& context)
-{
-    std::vector<std::uint32_t> ids;
-    for (std::size_t i = 0; i < context.Count(); ++i)
-        ids.push_back(context.At(i)->id);
-    return ids;
-}
+using hcmtest::Add;
+using hcmtest::Order;
 
 TEST(HcmItemTest, LinksAreSymmetricAndUnlinkingTheLastLeavesBothEmpty)
 {
