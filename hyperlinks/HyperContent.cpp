@@ -1,7 +1,22 @@
 #include "hyperlinks/HyperContent.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
+
+std::uint32_t HyperContentMessageId(lc::ErrCode code)
+{
+    // The codes in the order of their strings, from 7702 on.
+    static constexpr lc::ErrCode kCodes[] = {
+        25000, 25001, 25002, 25003, 25100, 25101, 25102, 25200, 25201, 25300, 25301, 25400, 25401,
+        25402, 25403, 25404, 25405, 25406, 25407, 25408, 25409, 25410, 25411, 25412, 25500, 25501,
+        25502, 25503, 25504, 25505, 25506, 25507, 25508, 25509, 25600, 25601, 25602, 25603};
+    static_assert(std::size(kCodes) == 7739 - 7702 + 1);
+    for (std::size_t i = 0; i < std::size(kCodes); ++i)
+        if (kCodes[i] == code)
+            return static_cast<std::uint32_t>(7702 + i);
+    return 7701;
+}
 
 bool SameItemName(const std::string& a, const std::string& b)
 {

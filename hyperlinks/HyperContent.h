@@ -44,6 +44,11 @@ inline constexpr lc::ErrCode kErrHcmBadSource = 25505;
 inline constexpr lc::ErrCode kErrHcmNoLinks = 25506;
 inline constexpr lc::ErrCode kErrHcmNotFound = 25508;
 
+// The message string of a hyper-content code (7702-7739; 7701 for a code that is not one),
+// and the context string of the hyper-content alert.
+[[nodiscard]] std::uint32_t HyperContentMessageId(lc::ErrCode code);
+inline constexpr std::uint32_t kHcmAlertContext = 7801;
+
 // Item kinds, four-character codes compared as numbers.
 inline constexpr std::uint32_t kHcmKindHyperlink = lc::CharCodeBE("HYPL");
 inline constexpr std::uint32_t kHcmKindAnchor = lc::CharCodeBE("PUBI");

@@ -2,6 +2,10 @@
 #include "hyperlinks/HyperContent.h"
 #include "hyperlinks/tests/ItemHelpers.h"
 
+#include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
+#include "platform/base/tests/TestPaths.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -168,6 +172,27 @@ TEST(HcmContextTest, ResolveLinksDropsMissingPartnersAndChecksTheOrder)
     EXPECT_EQ(context.ResolveLinks(false, true), lc::kNoErr);
     EXPECT_FALSE(link->IsLinkedTo(dest));
     EXPECT_TRUE(other->Refs().empty());
+}
+
+TEST(HyperContentMessagesTest, EveryCodeHasItsStringInTheLibrary)
+{
+    struct Case {
+        lc::ErrCode code;
+        std::uint32_t string;
+    };
+    const Case cases[] = {{kErrHcmBadArgument, 7702}, {kErrHcmDeclined, 7705},
+                          {kErrHcmNoContext, 7706},   {kErrHcmStreamOpen, 7716},
+                          {kErrHcmMovedTooLittle, 7725}, {kErrHcmNameTaken, 7726},
+                          {kErrHcmNotFound, 7734},    {25603, 7739},
+                          {0, 7701},                  {-1, 7701},
+                          {25413, 7701}};
+    for (const Case& c : cases)
+        EXPECT_EQ(HyperContentMessageId(c.code), c.string) << c.code;
+    lc::testres::ScopedResourceModule resources;
+    ASSERT_EQ(resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+    for (std::uint32_t id = 7701; id <= 7739; ++id)
+        EXPECT_FALSE(lc::ResText(id).empty()) << id;
+    EXPECT_FALSE(lc::ResText(kHcmAlertContext).empty());
 }
 
 }  // namespace
