@@ -341,7 +341,10 @@ lc::ErrCode SlotWriteItemData(LCHcmClient*, std::uint32_t, const void*, std::uin
 {
     return kErrHcmBadKind;
 }
-lc::ErrCode SlotReadPrefs(LCHcmClient* c, void*, std::uint32_t* size) { return SlotNoData(c, size); }
+lc::ErrCode SlotReadPrefs(LCHcmClient* c, void*, std::uint32_t* size)
+{
+    return SlotNoData(c, size);
+}
 lc::ErrCode SlotPrefsSize(LCHcmClient* c, std::uint32_t* size) { return SlotNoData(c, size); }
 lc::ErrCode SlotWritePrefs(LCHcmClient*, const void*, std::uint32_t*) { return kErrHcmBadKind; }
 

@@ -164,7 +164,8 @@ HcmContext* ContextOf(HSTORE store, bool create)
     if (!create)
         return nullptr;
     // The contexts of stores closed without their hyper-content being closed go first.
-    std::erase_if(contexts, [](const auto& entry) { return FSGetFileSpec(entry.first) == nullptr; });
+    std::erase_if(contexts,
+                  [](const auto& entry) { return FSGetFileSpec(entry.first) == nullptr; });
     return contexts.emplace(store, std::make_unique<HcmContext>(store)).first->second.get();
 }
 
