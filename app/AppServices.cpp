@@ -1,6 +1,8 @@
 // The late start-up services, their shutdown and the linguistic modules' start.
 #include "app/AppServices.h"
 
+#include "hyperlinks/HyperContentManager.h"
+
 #include "app/FontStartup.h"
 #include "app/ResourceLibrary.h"
 #include "app/Splash.h"
@@ -291,7 +293,7 @@ void ReleaseAppLibraries()
     const AppServiceHooks& hooks = GetAppServiceHooks();
     ReleaseSettingsMemory();
     Run(hooks.releaseClipboardFormats);
-    Run(hooks.deleteHyperContentManager);
+    EndHyperContentManager();
     Run(hooks.endOle);
     lc::IgnoreCode(UnregisterStorageCallbacks(), "the end of the program");
     FreeProgramFontCaches();

@@ -67,8 +67,6 @@ struct AppServiceHooks {
     std::function<void()> closeLinguisticModules;
     // FIXME(international settings)
     std::function<void()> saveInternationalSettings;
-    // FIXME(hyperlinks)
-    std::function<void()> deleteHyperContentManager;
     // FIXME(OLE objects)
     std::function<void()> endOle;
 };

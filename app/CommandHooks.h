@@ -129,11 +129,10 @@ struct CommandHooks {
     std::uint16_t (*selectionLinkKind)() = &NeutralCommand;
     void (*doOleVerb)(std::int16_t verb) = &NeutralCommand;
 
-    // ---- FIXME(hyperlinks): hyperlinks and online access ----------------------------------
+    // ---- FIXME(hyperlinks across copy, paste and undo) ---------------------------------------
     lc::ErrCode (*hyperContentCutCheck)() = &NeutralCommand;
+    // ---- FIXME(online access): mail and the online preferences -------------------------------
     Plain mailPubCommand = &NeutralCommand;
-    Plain pageHistoryStepFirst = &NeutralCommand;
-    Plain pageHistoryStepSecond = &NeutralCommand;
     Plain onlinePrefsCommand = &NeutralCommand;
 
     // ---- FIXME(Additions) ---------------------------------------------------------------------

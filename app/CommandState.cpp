@@ -6,6 +6,7 @@
 #include "app/SizeMenus.h"
 #include "app/MenuServices.h"
 #include "foundation/ResourceStrings.h"
+#include "hyperlinks/HyperlinkController.h"
 
 #include "platform/base/ByteOrder.h"
 #include "platform/memory/FileSpec.h"
@@ -776,10 +777,10 @@ Outcome ApplyRule(Evaluation& e, const CommandStateEntry& entry)
         o.enabled = !noPub && CurrentPub().settings.pageCount > 1;
         break;
     case 44:
-        o.enabled = h.pageHistoryStep(false);
+        o.enabled = CanStepHistory(false);
         break;
     case 45:
-        o.enabled = h.pageHistoryStep(true);
+        o.enabled = CanStepHistory(true);
         break;
     case 50:
         o = WholePopup(e, cmd);
@@ -1360,7 +1361,6 @@ CommandStateHooks DefaultCommandStateHooks()
         return false;
     };
     h.paletteShown = [](std::uint16_t) { return false; };
-    h.pageHistoryStep = [](bool) { return false; };
     h.placeMode = [] { return std::int16_t{0}; };
     h.textLoaded = [] { return false; };
     h.findLink = [](std::uint8_t*, std::uint16_t*) { return false; };

@@ -298,8 +298,6 @@ struct CommandStateHooks {
     bool (*editOption)(bool* on);
     // FIXME(palette windows): whether the palette of a command (rules 142-148) is shown.
     bool (*paletteShown)(std::uint16_t command);
-    // FIXME(hyperlinks): the page history has a step forwards (true) or back.
-    bool (*pageHistoryStep)(bool forward);
     // FIXME(placing): the place-mode word and whether text is loaded for placing (rule 42).
     std::int16_t (*placeMode)();
     bool (*textLoaded)();

@@ -30,6 +30,7 @@
 #include "store/LayerCommands.h"
 #include "store/NewOpen.h"
 #include "store/OpenPubList.h"
+#include "hyperlinks/HyperlinkController.h"
 #include "store/PageRecords.h"
 #include "store/SaveClose.h"
 #include "store/services/HyperlinkServices.h"
@@ -757,20 +758,23 @@ std::int32_t DoLayoutMenu(LayoutEvent* record, std::int16_t* toolState)
     case 1027: {
         ScopedWaitCursor wait;
         ClearSelection(toolState);
-        Reported(record->part == 1026 ? DoInsertPages(nullptr, 0) : DoRemovePages(nullptr, 0));
+        if (record->part == 1026) {
+            Reported(DoInsertPages(nullptr, 0));
+        } else if (const lc::ErrCode err = DoRemovePages(nullptr, 0); err != lc::kNoErr) {
+            Reported(err);
+        } else {
+            // Nothing may lead back to a page that went.
+            ClearCurrentHistory();
+        }
         break;
     }
     case 1028:
         RunAdditionByName(11601, 1);
         break;
-    case 1030: {
-        ScopedWaitCursor wait;
-        Hooks().pageHistoryStepFirst();
-        break;
-    }
+    case 1030:
     case 1031: {
         ScopedWaitCursor wait;
-        Hooks().pageHistoryStepSecond();
+        Reported(StepHistory(record->part == 1031, toolState));
         break;
     }
     case 1033: {

@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/ContextMenus.h"
 #include "app/PubStoryWindows.h"
+#include "hyperlinks/HyperContentManager.h"
 #include "app/framework/DialogRunner.h"
 #include "app/DocWindows.h"
 #include "app/FrameMessages.h"
@@ -212,7 +213,10 @@ StartupHooks Defaults()
         lc::IgnoreCode(LoadAppSettingsFromDefaults(reinterpret_cast<APPSETTINGS*>(settings)),
                        "a file that cannot be read leaves the defaults");
     };
-    h.createHyperContentManager = [](std::int16_t) { return std::int16_t{0}; };
+    h.createHyperContentManager = [](std::int16_t) {
+        RegisterHyperContentManager();
+        return std::int16_t{0};
+    };
     h.initPluginManagers = [] { return InitPluginManagers() ? BOOL{1} : BOOL{0}; };
     h.loadAdditions = [] { return false; };
     h.releaseAdditions = [] {};

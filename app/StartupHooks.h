@@ -85,7 +85,7 @@ struct StartupHooks {
     lc::toolbox::EventChainObject* (*createPluginManager)();
     // FIXME(palette windows): the settings record loaded after it is made.
     void (*loadAppSettings)(std::uint8_t* settings);
-    // FIXME(hyperlinks): 0, or nonzero to end start-up.
+    // The hyper-content manager made program interface 107: 0, or nonzero to end start-up.
     std::int16_t (*createHyperContentManager)(std::int16_t oleCode);
     // The plug-in library's interface set-up (0 ends start-up); FIXME(Additions): the
     // Additions loaded (true when any were), and released again.

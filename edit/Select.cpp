@@ -738,7 +738,7 @@ lc::ErrCode DeleteSelectedSegments(std::int16_t* toolState)
     // before anything changes.
     if (lc::ErrCode err = UpdateDeletedLinks(&ctx, *links); err != lc::kNoErr)
         return err;
-    // FIXME(hyperlinks): the hyper-content saved, a live hyperlinks palette switched off and a
+    // FIXME(text hyperlinks): the hyper-content saved, a live hyperlinks palette switched off and a
     // link-removal batch collecting the deleted text blocks' ranges around the delete.
     const std::uint16_t before = CurrentUndo().undoString;
     bool immediate = false;
@@ -863,6 +863,10 @@ void UndeleteSegments(std::int16_t* toolState)
     ColorUpkeep colors;
     bool colorsChanged = false;
     bool any = false;
+    // The hyperlinks dropped with the objects come back with them.
+    const HyperlinkServices* links = nullptr;
+    if (GetServices(&links) != lc::kNoErr)
+        links = nullptr;
     SEGITER it;
     InitSegIter(&it, ctx.store);
     {
@@ -874,6 +878,8 @@ void UndeleteSegments(std::int16_t* toolState)
             SendObjectEvent(kRestoredCode, &it, *seg);
             seg->flags = static_cast<std::uint16_t>(
                 (seg->flags & ~kSegDeleted) | kSegShown | kSegMarqueeSelectable);
+            if (links)
+                links->restoreObjectHyperlink(seg);
             const bool inlineObject = (GetSegIterPos(&it, nullptr) & kIterInline) != 0;
             if (IsMasking(*seg) && !inlineObject)
                 masks.push_back(std::int32_t{seg->key});

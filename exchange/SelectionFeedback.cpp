@@ -58,7 +58,7 @@ std::int32_t DrawAllSelectionHandles()
             continue;
         tools->drawSegHandles(seg, 1);
         ++drawn;
-        // FIXME(hyperlinks): the hyper-content mark of the object's item follows its
+        // FIXME(hyperlinks palette): the hyper-content mark of the object's item follows its
         // selection bit.
         // FIXME(polygon vertex reshaping): a polygon in reshape mode shows its vertex handles.
     }
@@ -88,7 +88,7 @@ void RedrawSelectionFeedback(std::int16_t /*flag: always drawing within a paint*
     }
     if (state < 6)
         return;
-    // FIXME(hyperlinks): the hand over a hyperlink (28, 36, 37) draws the source frames.
+    // FIXME(following hyperlinks): the hand over a hyperlink (28, 36, 37) draws the source frames.
     if (DrawAllSelectionHandles() > 0 && shownNow &&
         !Covers(DrawArea(), CurrentPub().viewGeometry.viewRect))
         tools->invalPubView();

@@ -8,6 +8,7 @@
 #include "dialogs/DialogsServices.h"
 #include "edit/StyleReformat.h"
 #include "exchange/ExchangeServices.h"
+#include "hyperlinks/HyperlinkController.h"
 #include "palettes/DocumentSwitch.h"
 #include "plugins/PluginSetup.h"
 #include "postscript/PostScriptServices.h"
@@ -29,7 +30,8 @@ lc::ErrCode RegisterBuiltFolderServices()
                                     &RegisterRecomposeServices,
                                     &RegisterViewServices, &RegisterFontMapServices,
                                     &RegisterToolsServices,      &RegisterPaletteServices,
-                                    &RegisterStoryWindowServices, &RegisterPluginServices};
+                                    &RegisterStoryWindowServices, &RegisterPluginServices,
+                                    &RegisterHyperlinkServices};
     for (const Registration registration : folders)
         if (lc::ErrCode err = registration(); err != lc::kNoErr)
             return err;

@@ -771,12 +771,6 @@ lc::ErrCode CommitPubMarked(std::int16_t* toolState, std::uint32_t marker)
 
 namespace {
 
-struct PageTurnEvent {
-    std::int16_t page;
-    std::int16_t master;
-};
-static_assert(sizeof(PageTurnEvent) == 4);
-
 std::int32_t SendBeforeTurn(std::int16_t page, std::int16_t master)
 {
     PageTurnEvent block{page, master};

@@ -25,6 +25,12 @@
 // command's).
 inline constexpr std::int32_t kEventBeforePageTurn = 41;
 inline constexpr std::int32_t kEventAfterPageTurn = 42;
+// The block event 41 carries: the page number turned to, and 1 for a master page.
+struct PageTurnEvent {
+    std::int16_t page;
+    std::int16_t master;
+};
+static_assert(sizeof(PageTurnEvent) == 4);
 
 // The menu commands and the page-icon source kind GoToPageCmd answers.
 inline constexpr std::int16_t kCmdGoToPage = 0x401;

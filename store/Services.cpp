@@ -379,9 +379,10 @@ std::vector<Entry> EntriesOf(const ExchangeServices& t)
 
 std::vector<Entry> EntriesOf(const HyperlinkServices& t)
 {
-    static_assert(HoldsEntries<HyperlinkServices>(33));
+    static_assert(HoldsEntries<HyperlinkServices>(34));
     return {
         {"deleteObjectHyperlink", Raw(t.deleteObjectHyperlink)},
+        {"restoreObjectHyperlink", Raw(t.restoreObjectHyperlink)},
         {"hasHyperlink", Raw(t.hasHyperlink)},
         {"updateObjectHyperlinks", Raw(t.updateObjectHyperlinks)},
         {"hyperContentConsent", Raw(t.hyperContentConsent)},

@@ -317,7 +317,8 @@ Story::~Story()
 {
     delete m_buffer;
     delete m_log;
-    // FIXME: tell the hyper-content manager that the story went once it has an entry for it.
+    // FIXME(text hyperlinks): the link bookkeeping of the story's markers is told that the
+    // story went; the hyper-content manager itself keeps nothing of a story object.
     delete m_ref;
 }
 

@@ -127,7 +127,7 @@ struct ToolLoopHooks {
     void (*freeUnplacedStory)();
     void (*clearPendingPlace)();
 
-    // FIXME(hyperlinks): the hyperlink under the press followed; the hyperlink view.
+    // FIXME(following hyperlinks): the hyperlink under the press followed; the hyperlink view.
     bool (*hitTestHyperlink)(const LayoutEvent* event);
     void (*followHitHyperlink)();
     bool (*isHyperlinkViewShowing)();

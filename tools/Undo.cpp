@@ -138,7 +138,8 @@ void AfterCommand()
     const PaletteServices* palettes = nullptr;
     if ((state == kToolPointer || state == kToolPointerSelection) &&
         GetServices(&palettes) == lc::kNoErr && palettes->toolboxButton() != kButtonPointer) {
-        // FIXME(hyperlinks): leaving the hand, the hyperlink source frames are redrawn away.
+        // FIXME(following hyperlinks): leaving the hand, the hyperlink source frames are
+        // redrawn away.
         palettes->setToolboxButton(kButtonPointer);
     }
     UpdateToolCursor();

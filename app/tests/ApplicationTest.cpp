@@ -19,7 +19,7 @@
 #include "store/NewOpen.h"
 #include "store/PageRecords.h"
 #include "store/NeutralServices.h"
-#include "store/services/HyperlinkServices.h"
+#include "store/services/ConvertServices.h"
 #include "store/services/ToolsServices.h"
 #include "store/services/ViewServices.h"
 #include "tools/ToolState.h"
@@ -272,8 +272,8 @@ TEST_F(ApplicationTest, AServiceOfAFolderBuiltMissingOrNeutralEndsStartUpAtStep7
         EXPECT_THAT(log, testing::Contains(std::string("start-up ends at step 7")));
         EXPECT_THAT(stderrText, testing::HasSubstr(c.named));
         EXPECT_TRUE(LifeEvents(*recorder).empty());
-        const HyperlinkServices* hyperlinks = nullptr;
-        EXPECT_EQ(GetServices(&hyperlinks), kErrServiceMissing);
+        const ConvertServices* convert = nullptr;
+        EXPECT_EQ(GetServices(&convert), kErrServiceMissing);
     }
 }
 

@@ -365,6 +365,25 @@ bool ParseCommand(const std::vector<std::string>& words, ScriptCommand* command,
         command->verb = ScriptVerb::Shape;
         return ParseShape(words, command, message);
     }
+    if (verb == "link") {
+        command->verb = ScriptVerb::Link;
+        int numbers[2] = {0, 0};
+        for (int i = 0; i < 2 && operands == 2; ++i) {
+            const std::string& n = words[1 + i];
+            const auto [end, error] = std::from_chars(n.data(), n.data() + n.size(), numbers[i]);
+            if (error != std::errc{} || end != n.data() + n.size() || numbers[i] < 1)
+                numbers[i] = 0;
+        }
+        if (numbers[0] == 0 || numbers[1] == 0 || numbers[0] == numbers[1])
+            return usage("link N M (two different object numbers from 1)");
+        command->object = numbers[0];
+        command->linkObject = numbers[1];
+        return true;
+    }
+    if (verb == "links") {
+        command->verb = ScriptVerb::Links;
+        return operands == 0 || usage("links");
+    }
     if (verb == "resize") {
         command->verb = ScriptVerb::Resize;
         return ParseResize(words, command, message);

@@ -34,6 +34,10 @@
 //                               PERCENT (25-800, default 100), written to PATH as a PNG image
 //   print PATH                  the publication's print job, as PostScript, through the File
 //                               printer into PATH (each page's frame)
+//   link N M                    object N of the current page made an anchor (unless it is one)
+//                               and object M given a hyperlink to it, through a hyper-content
+//                               client
+//   links                       the current publication's hyperlinks, anchors and their links
 //
 // Blank lines and lines starting with # are skipped. A PATH with spaces is written in double
 // quotes; relative paths are taken from the current folder.
@@ -50,7 +54,7 @@
 #include <vector>
 
 enum class ScriptVerb { New, Open, Save, SaveAs, Revert, Close, Box, Place, List, Shape, Render,
-                        Colour, Resize, Print, ChangeAll };
+                        Colour, Resize, Print, ChangeAll, Link, Links };
 
 // The answer a question gets; None: the script gives none, and the command fails when the
 // question is asked.
@@ -90,6 +94,8 @@ struct ScriptCommand {
     // resize: the object's number, the handle code (tools/ToolTransformCodes.h) and the
     // movement in points.
     std::int32_t object = 0;
+    // link: the object given the hyperlink.
+    std::int32_t linkObject = 0;
     std::int16_t handle = 0;
     double move[2] = {0, 0};
     PrintChoices print;

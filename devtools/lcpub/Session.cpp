@@ -6,6 +6,7 @@
 #include "devtools/common/CodeMeanings.h"
 
 #include "foundation/Geometry.h"
+#include "hyperlinks/HyperlinkController.h"
 #include "store/AppDefaults.h"
 #include "store/DefaultsRecord.h"
 #include "store/NewOpen.h"
@@ -43,6 +44,7 @@
 #include "view/ViewTransform.h"
 
 #include "platform/plugmgr/EventDispatch.h"
+#include "platform/plugmgr/HyperContentInterface.h"
 #include "platform/resources/Resources.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Paint.h"
@@ -271,6 +273,8 @@ bool Session::Run(const ScriptCommand& command)
     case ScriptVerb::Colour: return RunColour(command);
     case ScriptVerb::Resize: return RunResize(command);
     case ScriptVerb::Print: return RunPrint(command);
+    case ScriptVerb::Link: return RunLink(command);
+    case ScriptVerb::Links: return RunLinks(command);
     case ScriptVerb::List: RunList(); return true;
     }
     return Failed(command, "not a command");
@@ -952,5 +956,97 @@ bool Session::RunRender(const ScriptCommand& command)
         return false;
     m_out << "  render: " << command.path << ", " << width + 2 * kRenderMargin << " x "
           << height + 2 * kRenderMargin << " pixels at " << command.percent << " %\n";
+    return true;
+}
+
+namespace {
+
+// The hyper-content source of object n (from 1) of the current page; false when there is none.
+bool ObjectSourceOf(std::int32_t n, LCLinkRef* source)
+{
+    const HSTORELIST page = CurrentPub().pageObjects;
+    if (n < 1 || n > static_cast<std::int32_t>(FSGetListElementCount(page)))
+        return false;
+    SEGMENT seg;
+    if (FSReadBytes(page, n - 1, 1, &seg) != lc::kNoErr)
+        return false;
+    *source = {GetSegKind(seg), seg.key, -1};
+    return true;
+}
+
+std::string KindName(std::uint32_t kind)
+{
+    std::string name(4, ' ');
+    for (int i = 0; i < 4; ++i)
+        name[i] = static_cast<char>(kind >> (24 - 8 * i));
+    return name;
+}
+
+}  // namespace
+
+// A hyperlink from object M to an anchor on object N, made as a plug-in would: through a client
+// of the hyper-content manager (program interface 107).
+bool Session::RunLink(const ScriptCommand& command)
+{
+    if (!PubOpen())
+        return Failed(command, "no publication is open");
+    LCLinkRef anchorAt{};
+    LCLinkRef linkAt{};
+    if (!ObjectSourceOf(command.object, &anchorAt) || !ObjectSourceOf(command.linkObject, &linkAt))
+        return Failed(command, "the current page has no such object");
+    const LCHyperContentManager* hcm = LCGetHyperContentManager();
+    if (!hcm)
+        return Failed(command, "the hyper-content manager is not registered");
+    LCHcmClient* client = nullptr;
+    if (!Checked(command, hcm->createClient(LCCharCode("LPUB"), "lcpub", nullptr, &client)))
+        return false;
+    std::uint32_t anchor = 0;
+    std::uint32_t destination = 0, hyperlink = 0, stor = 0;
+    lc::ErrCode err = lc::kNoErr;
+    if (hcm->client->classifySource(client, &anchorAt, &destination, &hyperlink, &stor) ==
+            lc::kNoErr &&
+        destination != 0) {
+        anchor = destination;
+    } else {
+        auto request = std::make_unique<LCItemRequest>();
+        *request = LCItemRequest{};
+        request->kind = LCCharCode("PUBI");
+        request->source = anchorAt;
+        err = hcm->client->createItem(client, request.get(), &anchor);
+    }
+    std::uint32_t link = 0;
+    if (err == lc::kNoErr) {
+        auto request = std::make_unique<LCItemRequest>();
+        *request = LCItemRequest{};
+        request->kind = LCCharCode("HYPL");
+        request->source = linkAt;
+        request->targetMode = kLCTargetById;
+        request->target = &anchor;
+        err = hcm->client->createItem(client, request.get(), &link);
+    }
+    lc::IgnoreCode(hcm->deleteClient(LCCharCode("LPUB"), "lcpub"), "made just now");
+    if (!Checked(command, err))
+        return false;
+    m_out << "  link: hyperlink " << link << " on object " << command.linkObject
+          << " leads to anchor " << anchor << " on object " << command.object << '\n';
+    return true;
+}
+
+// Every item of the current publication's hyper-content: id, kind, name, source, partners.
+bool Session::RunLinks(const ScriptCommand& command)
+{
+    if (!PubOpen())
+        return Failed(command, "no publication is open");
+    const HcmContext* context = CurrentContext();
+    const std::size_t count = context ? context->Count() : 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const HcmItem& item = *context->At(i);
+        m_out << "  " << item.id << ' ' << KindName(item.kind) << " \"" << item.name << "\" on "
+              << item.source.kind << ' ' << item.source.key << ' ' << item.source.id << " ->";
+        for (const HcmItem* partner : item.Refs())
+            m_out << ' ' << partner->id;
+        m_out << '\n';
+    }
+    m_out << "  " << count << (count == 1 ? " item" : " items") << '\n';
     return true;
 }

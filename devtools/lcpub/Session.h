@@ -62,6 +62,8 @@ private:
     bool RunRender(const ScriptCommand& command);
     bool RunColour(const ScriptCommand& command);
     bool RunPrint(const ScriptCommand& command);
+    bool RunLink(const ScriptCommand& command);
+    bool RunLinks(const ScriptCommand& command);
     void RunList();
     // Says what the current publication is now: its file (or untitled) and pages.
     void TellCurrent(const char* verb);

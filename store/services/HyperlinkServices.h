@@ -16,6 +16,8 @@ inline constexpr lc::ErrCode kErrHyperContentRefused = 25003;
 struct HyperlinkServices {
     // Drops the object's hyperlink, when it has one, before the object is deleted.
     void (*deleteObjectHyperlink)(SEGMENT* seg);
+    // The undo of a delete: the hyperlinks the object's deletion dropped come back with it.
+    void (*restoreObjectHyperlink)(const SEGMENT* seg);
     // Whether the object has a hyperlink source or anchor.
     bool (*hasHyperlink)(const SEGMENT* seg);
     // The link sources of the object are brought up to date before it changes;

@@ -109,6 +109,18 @@ TEST(LcPubScriptTest, ReadsWrappingShapesAndResizes)
     EXPECT_EQ(commands[2].handle, 38);
 }
 
+TEST(LcPubScriptTest, ReadsHyperlinks)
+{
+    std::vector<ScriptCommand> commands;
+    ScriptError error;
+    ASSERT_TRUE(ParseScript("link 3 1\nlinks\n", &commands, &error)) << error.message;
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[0].verb, ScriptVerb::Link);
+    EXPECT_EQ(commands[0].object, 3);
+    EXPECT_EQ(commands[0].linkObject, 1);
+    EXPECT_EQ(commands[1].verb, ScriptVerb::Links);
+}
+
 TEST(LcPubScriptTest, ReadsColoursAndShapesInNamedColours)
 {
     std::vector<ScriptCommand> commands;
@@ -195,6 +207,11 @@ TEST(LcPubScriptTest, RefusesWrongLinesWhole)
         {"colour Teal lab 50 -129 0", "from -128 to 127"},
         {"colour Teal lab 50 0 x", "from -128 to 127"},
         {"colour " + std::string(32, 'n') + " rgb 0 0 0", "1 to 31 characters"},
+        {"link 1", "link N M"},
+        {"link 1 1", "two different object numbers"},
+        {"link 0 2", "two different object numbers"},
+        {"link 1 x", "two different object numbers"},
+        {"links 3", "expected links"},
         {"print", "print PATH"},
         {"print /tmp/a.ps /tmp/b.ps", "print PATH"},
         {"print /tmp/a.ps copies=0", "bad print option copies=0"},
