@@ -20,6 +20,7 @@
 #include "app/MainWindow.h"
 #include "app/MenuDispatch.h"
 #include "app/PaletteHooks.h"
+#include "app/PlaceHooks.h"
 #include "app/PrintCommand.h"
 #include "app/framework/Progress.h"
 #include "color/ColorEngine.h"
@@ -196,6 +197,8 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     InstallToolWiring();
     // File > Print: the stored settings through the File printer until the Print dialog is built.
     InstallPrintCommand();
+    // File > Place, the loaded place cursor and the filter manager.
+    InstallPlaceCommand();
 
     // A page show times its turns on the clock the main window's timers run on.
     SetAutoPageTurnClock(&GetTickCount);
