@@ -123,7 +123,8 @@ TEST_F(LinkRecordsTest, AReadNeverShowsTheSpecsRunTimeBits)
     // A link without a record reads as id -1 and no error.
     LINKREC none{};
     EXPECT_EQ(GetLinkRecord(&m_ctx, -1, -1, &none), lc::kNoErr);
-    EXPECT_EQ(none.id, -1);
+    const std::int32_t noneId = none.id;
+    EXPECT_EQ(noneId, -1);
     EXPECT_EQ(DeleteLink(&m_ctx, -1), lc::kNoErr);
 }
 
@@ -143,17 +144,21 @@ TEST_F(LinkRecordsTest, LinksThroughOneFilterShareItsRecord)
     ASSERT_EQ(CreateLink(&m_ctx, kLinkSourceStory, kLinkFormatFilter, -1, &m_source, nullptr,
                          &cp949, 1, &other),
               lc::kNoErr);
-    const std::int32_t filter = Read(first).format - kLinkFormatFilter;
-    EXPECT_EQ(Read(second).format, Read(first).format);
-    EXPECT_NE(Read(other).format, Read(first).format);
-    EXPECT_EQ(Read(first).flags >> kLinkFilterKindShift, 1);
+    const std::uint16_t firstFormat = Read(first).format;
+    const std::uint16_t secondFormat = Read(second).format;
+    const std::uint16_t otherFormat = Read(other).format;
+    const std::uint16_t firstFlags = Read(first).flags;
+    const std::int32_t filter = firstFormat - kLinkFormatFilter;
+    EXPECT_EQ(secondFormat, firstFormat);
+    EXPECT_NE(otherFormat, firstFormat);
+    EXPECT_EQ(firstFlags >> kLinkFilterKindShift, 1);
     EXPECT_EQ(FilterUses(filter), 2);
     ASSERT_EQ(DeleteLink(&m_ctx, first), lc::kNoErr);
     EXPECT_EQ(FilterUses(filter), 1);
     ASSERT_EQ(DeleteLink(&m_ctx, second), lc::kNoErr);
     LINKFILTER gone{};
     EXPECT_EQ(GetLinkFilter(&m_ctx, filter, &gone), kErrStoreNoId);
-    EXPECT_EQ(FilterUses(Read(other).format - kLinkFormatFilter), 1);
+    EXPECT_EQ(FilterUses(otherFormat - kLinkFormatFilter), 1);
     EXPECT_EQ(GetLinkCount(&m_ctx), 1);
 }
 
@@ -174,22 +179,28 @@ TEST_F(LinkRecordsTest, AStoryKeepsItsLinkInItsRecord)
 
     LINKINFO info{};
     ASSERT_EQ(GetStoryLink(&m_ctx, storyId, &info), lc::kNoErr);
-    EXPECT_EQ(info.rec.id, -1);
+    const std::int32_t before = info.rec.id;
+    EXPECT_EQ(before, -1);
     const ImportRecord utf8 = Through("Plain text (UTF-8)");
     std::int32_t linkId = -1;
     ASSERT_EQ(CreateStoryLink(&m_ctx, storyId, &m_source, nullptr, &utf8, &linkId), lc::kNoErr);
     ASSERT_EQ(GetStoryLink(&m_ctx, storyId, &info), lc::kNoErr);
-    EXPECT_EQ(info.rec.id, linkId);
+    const std::int32_t after = info.rec.id;
+    EXPECT_EQ(after, linkId);
     EXPECT_STREQ(info.rec.spec.path, m_source.path);
     EXPECT_EQ(info.rec.flags & kLinkSourceMask, kLinkSourceStory);
     // The status is computed from the file: found, its size and its time.
     EXPECT_NE(info.status.flags & kStatusFileFound, 0);
-    EXPECT_EQ(info.status.size, 5u);
-    EXPECT_EQ(info.status.fileTime, info.rec.fileTime);
+    const std::uint32_t size = info.status.size;
+    const std::uint32_t fileTime = info.status.fileTime;
+    const std::uint32_t recorded = info.rec.fileTime;
+    EXPECT_EQ(size, 5u);
+    EXPECT_EQ(fileTime, recorded);
     std::filesystem::remove(m_source.path);
     ASSERT_EQ(GetStoryLink(&m_ctx, storyId, &info), lc::kNoErr);
     EXPECT_EQ(info.status.flags & kStatusFileFound, 0);
-    EXPECT_EQ(info.status.size, 0u);
+    const std::uint32_t gone = info.status.size;
+    EXPECT_EQ(gone, 0u);
 }
 
 TEST_F(LinkRecordsTest, ImportSettingsRoundTrip)

@@ -289,10 +289,12 @@ TEST_F(PlaceTest, AUtf8FileBecomesAStoryWithItsLink)
     GetPubContext(&ctx);
     LINKINFO link{};
     ASSERT_EQ(GetStoryLink(&ctx, storyId, &link), lc::kNoErr);
-    ASSERT_NE(link.rec.id, -1);
+    const std::int32_t linkId = link.rec.id;
+    const std::uint16_t format = link.rec.format;
+    ASSERT_NE(linkId, -1);
     EXPECT_STREQ(link.rec.spec.path, path.c_str());
     LINKFILTER filter{};
-    ASSERT_EQ(GetLinkFilter(&ctx, link.rec.format - kLinkFormatFilter, &filter), lc::kNoErr);
+    ASSERT_EQ(GetLinkFilter(&ctx, format - kLinkFormatFilter, &filter), lc::kNoErr);
     EXPECT_STREQ(filter.name, "Plain text (UTF-8)");
     // A second place frees the story that was never put down.
     ASSERT_EQ(Place(path), lc::kNoErr);
