@@ -48,9 +48,20 @@ void ToggleAutoflow()
     AutoflowWord() = AutoflowWord() == 1 ? 0 : 1;
 }
 
+namespace {
+
+// The pending story when it belongs to the current publication, else -1.
+std::int32_t PendingStoryHere()
+{
+    const PendingPlace& pending = ThePendingPlace();
+    return pending.store != 0 && pending.store == CurrentPub().store ? pending.storyId : -1;
+}
+
+}  // namespace
+
 bool PlaceCursorLoaded()
 {
-    return ThePendingPlace().storyId != -1;
+    return PendingStoryHere() != -1;
 }
 
 lc::ErrCode ComputeTextPlaceRect(ShortPoint point, ShortRect* rect, bool* inColumn)
@@ -95,7 +106,7 @@ lc::ErrCode ComputeTextPlaceRect(ShortPoint point, ShortRect* rect, bool* inColu
 void PlaceLoadedTextAt(ShortPoint point, const LayoutEvent*, std::int16_t* toolState)
 {
     PendingPlace& pending = ThePendingPlace();
-    if (pending.storyId == -1) {
+    if (PendingStoryHere() == -1) {
         *toolState = kToolPointer;
         return;
     }
@@ -136,8 +147,9 @@ lc::ErrCode FreeUnplacedStory()
 {
     PendingPlace& pending = ThePendingPlace();
     const PendingPlace was = pending;
+    const bool here = PendingStoryHere() != -1;
     pending = PendingPlace{};
-    if (was.storyId == -1 || was.flowPosition != 0)
+    if (!here || was.flowPosition != 0)
         return lc::kNoErr;
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);

@@ -10,6 +10,7 @@
 
 #include "foundation/Geometry.h"
 #include "platform/base/ErrCode.h"
+#include "platform/store/Store.h"
 #include "store/LayoutEvent.h"
 
 #include <cstdint>
@@ -17,9 +18,11 @@
 inline constexpr std::int16_t kAlertTextPlaceFailed = 8201;
 inline constexpr std::int16_t kAlertUnplacedDelete = 8202;
 
-// The pending story (-1 none) and the place of flowing it on: the index in its block list
-// after which it goes on (0 nothing placed yet).
+// The pending story (-1 none) of the publication whose store is `store`, and the place of
+// flowing it on: the index in its block list after which it goes on (0 nothing placed yet).
+// Another publication made current sees nothing pending.
 struct PendingPlace {
+    HSTORE store = 0;
     std::int32_t storyId = -1;
     std::int32_t flowPosition = 0;
     bool continueAtEnd = false;

@@ -203,9 +203,10 @@ lc::ErrCode PlaceFileIntoPub(PLACEREQ* request)
         return lc::Fail(lc::kErrRefused);
     PlaceSelection selection = CurrentSelection();
     std::int16_t kind = GetPlaceFileKind(request->file);
-    const bool html = IsHtmlExtension(request->file->path);
-    if (html)
-        kind = kPlaceKindText;
+    if (IsHtmlExtension(request->file->path))
+        // FIXME(placed images): the HTML handler; until it is built an HTML file is refused
+        // before anything changes.
+        return lc::Fail(kErrImportHandlerNotBuilt);
     bool frame = false;
     const std::uint16_t mode = FinalPlaceMode(request->mode, kind, selection, &frame);
     request->mode = mode;
@@ -238,10 +239,6 @@ lc::ErrCode PlaceFileIntoPub(PLACEREQ* request)
     PLACEINFO* info = nullptr;
     if (lc::ErrCode err = NewPlaceInfo(&ctx, request, &info); err != lc::kNoErr)
         return err;
-    if (html) {
-        info->htmlStory = selection.storyId;
-        info->newStory = selection.storyId;
-    }
     lc::ErrCode err = RunImport(request->file, 1, info);
     request->mode = frame ? kPlaceIntoFrame : info->mode;
     std::int32_t storyId = -1;
@@ -249,10 +246,11 @@ lc::ErrCode PlaceFileIntoPub(PLACEREQ* request)
     FreePlaceInfo(&info, &storyId, &cursorTool);
     if (request->linkOptions == &options)
         request->linkOptions = nullptr;
-    if (err == lc::kNoErr && storyId != -1 && !html) {
+    if (err == lc::kNoErr && storyId != -1) {
         if (request->mode == kPlaceNewItem && !selection.storyEditor) {
             PendingPlace& pending = ThePendingPlace();
             pending = PendingPlace{};
+            pending.store = CurrentPub().store;
             pending.storyId = storyId;
             tool = static_cast<std::int16_t>(cursorTool);
             if (tool == kToolTextPlace && AutoflowWord() == 1)

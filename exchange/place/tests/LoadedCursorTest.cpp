@@ -79,12 +79,16 @@ TEST_F(LoadedCursorTest, AClickWithTooLittleRoomIsRefusedAndTheCursorStaysLoaded
     ShortRect rect{};
     bool inColumn = false;
     EXPECT_EQ(ComputeTextPlaceRect(ShortPoint(5000, -2000), &rect, &inColumn), lc::kErrRefused);
+    ThePendingPlace().store = CurrentPub().store;
     ThePendingPlace().storyId = 77;
     std::int16_t tool = kToolTextPlace;
     PlaceLoadedTextAt(ShortPoint(5000, -2000), nullptr, &tool);
     EXPECT_EQ(tool, kToolTextPlace);
     EXPECT_EQ(ThePendingPlace().storyId, 77);
     EXPECT_TRUE(PlaceCursorLoaded());
+    // Another publication made current sees nothing loaded.
+    ThePendingPlace().store = CurrentPub().store + 1;
+    EXPECT_FALSE(PlaceCursorLoaded());
 }
 
 TEST(Autoflow, TheMenuCommandFlipsThePreference)

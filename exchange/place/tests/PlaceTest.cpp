@@ -324,6 +324,7 @@ TEST_F(PlaceTest, BadFilesLeaveNoStory)
         {"a removed file", gone, lc::filtermgr::kErrSourceUnreadable},
         {"an image, not built yet", File("p.gif", "GIF89a\x01\x00\x01\x00"),
          kErrImportHandlerNotBuilt},
+        {"HTML, not built yet", File("p.Htm", "<html>text</html>\n"), kErrImportHandlerNotBuilt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Place(c.path), c.code) << c.what;
