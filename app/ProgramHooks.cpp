@@ -20,6 +20,7 @@
 #include "app/MainWindow.h"
 #include "app/MenuDispatch.h"
 #include "app/PaletteHooks.h"
+#include "app/PlaceHooks.h"
 #include "app/PrintCommand.h"
 #include "app/framework/Progress.h"
 #include "color/ColorEngine.h"
@@ -199,6 +200,8 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     InstallPrintCommand();
     // The file commands of scripts end the program and rebuild the palette as the shell does.
     InstallScriptHooks();
+    // File > Place, the loaded place cursor and the filter manager.
+    InstallPlaceCommand();
 
     // A page show times its turns on the clock the main window's timers run on.
     SetAutoPageTurnClock(&GetTickCount);

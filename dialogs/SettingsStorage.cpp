@@ -297,3 +297,33 @@ lc::ErrCode SetFilterManagerPaths(const char* programFolder)
     Recorded() = std::move(paths);
     return lc::kNoErr;
 }
+
+lc::ErrCode OpenFilterManager(const char* programFolder, lc::filtermgr::InfoProc info,
+                             lc::filtermgr::HFILTERMGR* fm)
+{
+    using namespace lc::filtermgr;
+    if (!fm)
+        return lc::Fail(lc::kErrRefused);
+    *fm = 0;
+    if (lc::ErrCode err = SetFilterManagerPaths(programFolder); err != lc::kNoErr)
+        return err;
+    const FilterManagerPaths& paths = RecordedFilterManagerPaths();
+    HFILTERMGR opened = 0;
+    if (lc::ErrCode err = FmOpen(paths.openFlags, 0, 1, paths.registrationFile.c_str(), info,
+                                 &opened);
+        err != lc::kNoErr)
+        return err;
+    lc::ErrCode err = lc::kNoErr;
+    for (const auto& [id, path] : paths.files)
+        if (err == lc::kNoErr)
+            err = FmSetOption(opened, static_cast<std::uint16_t>(id), 0, path.c_str());
+    for (const std::string& folder : paths.folders)
+        if (err == lc::kNoErr && !folder.empty())
+            err = FmAddFilterFolder(opened, folder.c_str());
+    if (err != lc::kNoErr) {
+        lc::IgnoreCode(FmClose(opened), "the first error is answered");
+        return err;
+    }
+    *fm = opened;
+    return lc::kNoErr;
+}

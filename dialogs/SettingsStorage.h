@@ -18,6 +18,7 @@
 
 #include "platform/base/ErrCode.h"
 #include "platform/base/PlatformTypes.h"
+#include "platform/filtermgr/FilterManager.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -130,3 +131,10 @@ inline constexpr lc::ErrCode kErrNoSharedFolderName = 5347;
 // string 10107). Nothing is handed over on failure: the code of the shared-folder lookup, or
 // -1 when a file name string is missing.
 [[nodiscard]] lc::ErrCode SetFilterManagerPaths(const char* programFolder);
+// Opens the filter manager (the program's OpenFilterManager) with what SetFilterManagerPaths
+// finds: the registration file as its settings file, the two files as text options under
+// their identifiers, the filter folders in order. *fm the handle; nothing is left open on
+// failure.
+[[nodiscard]] lc::ErrCode OpenFilterManager(const char* programFolder,
+                                            lc::filtermgr::InfoProc info,
+                                            lc::filtermgr::HFILTERMGR* fm);

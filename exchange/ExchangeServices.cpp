@@ -3,6 +3,7 @@
 #include "exchange/ByteOrderFields.h"
 #include "exchange/SegDrawProcs.h"
 #include "exchange/SelectionFeedback.h"
+#include "exchange/links/LinkTable.h"
 
 #include "store/services/ExchangeServices.h"
 
@@ -40,5 +41,7 @@ lc::ErrCode RegisterExchangeServices()
     table.initSegDrawProcs = &InitSegDrawProcs;
     table.setDrawArea = &SetFeedbackDrawArea;
     table.redrawSelectionFeedback = &RedrawSelectionFeedback;
-    return RegisterServices(table);
+    if (lc::ErrCode err = RegisterServices(table); err != lc::kNoErr)
+        return err;
+    return RegisterLinkServices();
 }

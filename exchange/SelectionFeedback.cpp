@@ -34,6 +34,11 @@ void SetFeedbackDrawArea(const ShortRect* deviceRect)
         DrawArea() = *deviceRect;
 }
 
+ShortRect FeedbackDrawArea()
+{
+    return DrawArea();
+}
+
 std::int32_t DrawAllSelectionHandles()
 {
     const ToolsServices* tools = nullptr;

@@ -25,3 +25,5 @@ void RedrawSelectionFeedback(std::int16_t flag);
 std::int32_t DrawAllSelectionHandles();
 // The device area the page painter is drawing (the exchange table's setDrawArea).
 void SetFeedbackDrawArea(const ShortRect* deviceRect);
+// The area last set (all 0 before).
+[[nodiscard]] ShortRect FeedbackDrawArea();

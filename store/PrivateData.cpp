@@ -115,33 +115,9 @@ lc::ErrCode ReadPubLists(HSTORE store, PubLists* lists)
     return lc::kNoErr;
 }
 
-// Writes the index list's id into the store's DEFAULTSREC, and into the current publication's
-// state record when the store is the current one: that record is what is written back to the
-// store when the publication is committed or saved, so without it the first save would drop
-// the new index list (ObjectModelScript, "give B a transform, a wrap boundary and private
-// data").
 lc::ErrCode WriteIndexListId(HSTORE store, std::int16_t id)
 {
-    const std::int16_t rootId = FSRootListId(store);
-    if (rootId == -1)
-        return lc::Fail(kErrPDataNotFound);
-    HSTORELIST root = 0;
-    if (lc::ErrCode err = FSOpenList(store, rootId, 1, &root); err != lc::kNoErr)
-        return err;
-    ListCloser closer(&root);
-    constexpr std::size_t at = offsetof(DEFAULTSREC, pdataListId);
-    if (FSGetListType(root) != kDefaultsRecordType || FSGetListElementSize(root) < at + 2)
-        return lc::Fail(kErrPDataNotFound);
-    std::uint8_t* record = FSLockElement(root, 0, 0);
-    if (!record)
-        return lc::Fail(kErrPDataNotFound);
-    std::memcpy(record + at, &id, sizeof id);
-    FSSetListChanged(root);
-    const lc::ErrCode err = FSMarkModified(FSGetListCurrentBlock(root));
-    lc::IgnoreCode(FSReleaseElement(root), "the element was locked just above");
-    if (err == lc::kNoErr && CurrentPub().store == store)
-        CurrentPubChange()->settings.pdataListId = id;
-    return err;
+    return WriteStateListId(store, offsetof(DEFAULTSREC, pdataListId), id);
 }
 
 bool IsIndexList(HSTORELIST list)
@@ -376,6 +352,36 @@ PDataManager*& ManagerPointer()
 }
 
 }  // namespace
+
+// The store's DEFAULTSREC and, when the store is the current one, the current publication's
+// state record: that record is what is written back to the store when the publication is
+// committed or saved, so without it the first save would drop a new list (ObjectModelScript,
+// "give B a transform, a wrap boundary and private data").
+lc::ErrCode WriteStateListId(HSTORE store, std::size_t offset, std::int16_t id)
+{
+    if (offset + sizeof id > sizeof(DEFAULTSREC))
+        return lc::Fail(lc::kErrRefused);
+    const std::int16_t rootId = FSRootListId(store);
+    if (rootId == -1)
+        return lc::Fail(kErrPDataNotFound);
+    HSTORELIST root = 0;
+    if (lc::ErrCode err = FSOpenList(store, rootId, 1, &root); err != lc::kNoErr)
+        return err;
+    ListCloser closer(&root);
+    if (FSGetListType(root) != kDefaultsRecordType || FSGetListElementSize(root) < offset + 2)
+        return lc::Fail(kErrPDataNotFound);
+    std::uint8_t* record = FSLockElement(root, 0, 0);
+    if (!record)
+        return lc::Fail(kErrPDataNotFound);
+    std::memcpy(record + offset, &id, sizeof id);
+    FSSetListChanged(root);
+    const lc::ErrCode err = FSMarkModified(FSGetListCurrentBlock(root));
+    lc::IgnoreCode(FSReleaseElement(root), "the element was locked just above");
+    if (err == lc::kNoErr && CurrentPub().store == store)
+        std::memcpy(reinterpret_cast<std::uint8_t*>(&CurrentPubChange()->settings) + offset, &id,
+                    sizeof id);
+    return err;
+}
 
 PDataManager* GetPDataManager()
 {

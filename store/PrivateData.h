@@ -271,6 +271,10 @@ PDataManager* FindPDataManager();
 // Closes the manager and deletes it (at shutdown); nothing when there is none.
 void DeletePDataManager();
 
+// Writes a list id into the word at `offset` of the store's DEFAULTSREC (the record of its root
+// list), and of the current publication's state record when the store is the current one.
+[[nodiscard]] lc::ErrCode WriteStateListId(HSTORE store, std::size_t offset, std::int16_t id);
+
 // The predicate the store library calls back while the manager filters an index list:
 // `record` is a PDATAINDEX; 1 when it is to be removed. 0 when there is no manager.
 extern "C" __attribute__((visibility("default"))) int IsPDataDeleted(void* record);

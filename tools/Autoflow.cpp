@@ -216,6 +216,11 @@ void SetPageColumns(PageRecord* page, int side, const std::int16_t (*edges)[2], 
     lc::StoreLE16(PageBytes(page) + kPageLayoutWord1At + 2 * static_cast<std::size_t>(side), word);
 }
 
+ShortRect FlowSideMargins(int side)
+{
+    return SideMargins(side);
+}
+
 ShortRect MasterSideMargins(const MasterPageRecord& master, int side)
 {
     ShortRect r{};

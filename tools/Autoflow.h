@@ -63,6 +63,8 @@ void GetPageColumn(const PageRecord& page, int side, int column, std::int16_t* s
 // Writes the side's columns: `count` pairs of edges (at most 21 kept) and the run-down bit.
 void SetPageColumns(PageRecord* page, int side, const std::int16_t (*edges)[2], int count,
                     bool runDown);
+// The margins the flow sees on a side: the master's, else the publication's.
+[[nodiscard]] ShortRect FlowSideMargins(int side);
 // The side's margin rectangle kept in the master record (bytes 484 + 8 x side).
 [[nodiscard]] ShortRect MasterSideMargins(const MasterPageRecord& master, int side);
 void SetMasterSideMargins(MasterPageRecord* master, int side, const ShortRect& margins);

@@ -27,6 +27,9 @@
 #include "color/ColorRecords.h"
 #include "compose/ComposedRecords.h"
 #include "compose/Recompose.h"
+#include "exchange/filters/FilterSetup.h"
+#include "exchange/place/LoadedCursor.h"
+#include "exchange/place/PlaceCommand.h"
 #include "foundation/DoubleByte.h"
 #include "foundation/ResourceStrings.h"
 #include "print/PostScriptJob.h"
@@ -404,24 +407,6 @@ bool Session::RunBox(const ScriptCommand& command)
     return true;
 }
 
-namespace {
-
-// The text of a file as story text: each line ends a paragraph (character 13), a line end of
-// CR LF or LF alike; other bytes stay as they are (the publication's code page).
-std::string StoryTextOfFile(const std::string& bytes)
-{
-    std::string text;
-    text.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            continue;
-        text.push_back(bytes[i] == '\n' ? '\r' : bytes[i]);
-    }
-    return text;
-}
-
-}  // namespace
-
 // Change All over every story of the current publication (the find and change script
 // command), then each story's text.
 bool Session::RunChangeAll(const ScriptCommand& command)
@@ -458,33 +443,31 @@ bool Session::RunPlace(const ScriptCommand& command)
 {
     if (!PubOpen())
         return Failed(command, "no publication is open");
-    std::ifstream file(command.path, std::ios::binary);
-    if (!file)
-        return Failed(command, "cannot read " + command.path);
-    const std::string text = StoryTextOfFile(
-        std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
-    if (text.empty())
-        return Failed(command, command.path + " holds no text");
+    if (FilterManagerHandle() == 0 && !Checked(command, InitFilterManager()))
+        return false;
 
-    // The story, in the publication's default type, paragraph and tab specs.
+    // The file placed as File > Place places it: a new story in the loaded text cursor.
+    _FILESPEC spec{};
+    if (command.path.size() >= sizeof spec.path)
+        return Failed(command, "the path is too long: " + command.path);
+    std::memcpy(spec.path, command.path.c_str(), command.path.size() + 1);
+    std::int16_t tool = kToolPointer;
+    PLACEREQ request = NewPlaceRequest(&spec, tool);
+    if (!Checked(command, PlaceFileIntoPub(&request)))
+        return false;
+    const std::int32_t storyId = ThePendingPlace().storyId;
+    ThePendingPlace() = PendingPlace{};
+    CurrentToolState() = kToolPointer;
+    if (storyId == -1)
+        return Failed(command, command.path + " gave no story");
     PUBCONTEXT ctx{};
-    GetPubContext(&ctx);
     StoryStorage* storage = nullptr;
-    if (!Checked(command, CreateStory(&ctx, &storage)))
-        return false;
-    const DEFAULTSREC& settings = CurrentPub().settings;
-    lc::ErrCode err = lc::kNoErr;
-    constexpr std::size_t kChunk = 16000;
-    for (std::size_t at = 0; at < text.size() && err == lc::kNoErr; at += kChunk) {
-        const auto count = static_cast<std::uint16_t>(std::min(kChunk, text.size() - at));
-        err = InsertStoryText(storage, -2, count, text.data() + at, settings.typeSpec,
-                              settings.paraSpec, settings.tabSpec, nullptr, nullptr, nullptr,
-                              nullptr);
+    std::size_t textSize = 0;
+    GetPubContext(&ctx);
+    if (OpenStoryStorage(&ctx, storyId, 0, &storage) == lc::kNoErr) {
+        textSize = StoryCharCount(storage);
+        lc::IgnoreCode(CloseStoryStorage(storage), "read only");
     }
-    const std::int32_t storyId = storage->storyId;
-    const lc::ErrCode closed = CloseStoryStorage(storage);
-    if (!Checked(command, err != lc::kNoErr ? err : closed))
-        return false;
 
     // The first free column of the current spread, then autoflow.
     ShortRect column{};
@@ -507,9 +490,9 @@ bool Session::RunPlace(const ScriptCommand& command)
     }
     const std::int32_t lines = LineRecordCount(storage);
     lc::IgnoreCode(CloseStoryStorage(storage), "read only");
-    m_out << "  place: " << text.size() << " characters into " << blocks << " text blocks, "
+    m_out << "  place: " << textSize << " characters into " << blocks << " text blocks, "
           << lines << " lines"
-          << (placed < static_cast<std::int64_t>(text.size()) ? " (text left over)" : "")
+          << (placed < static_cast<std::int64_t>(textSize) ? " (text left over)" : "")
           << '\n';
     TellCurrent("place");
     return true;

@@ -38,6 +38,10 @@ inline constexpr std::uint32_t kStoreBlockSeed = 0x7C3;
 inline constexpr std::uint32_t kFilterHostHandleSeed = 0x3B1;
 inline constexpr std::uint32_t kFilterHostReadSeed = 0x5B2;
 inline constexpr std::uint32_t kFilterHostWriteSeed = 0x7D3;
+// platform/filtermgr
+inline constexpr std::uint32_t kFilterMgrSeed = 0x2F1;
+inline constexpr std::uint32_t kFilterTransferSeed = 0x2F3;
+inline constexpr std::uint32_t kFilterSelectionSeed = 0x2F5;
 // platform/win
 inline constexpr std::uint32_t kAcceleratorSeed = 0xACC;
 inline constexpr std::uint32_t kDialogSeed = 0x0D1;
@@ -63,7 +67,8 @@ inline constexpr std::uint32_t kAll[] = {
     kMovableBlockSeed,  kResModuleSeed,        kResFoundSeed,         kResLoadedSeed,
     kEventListenerSeed, kHyphenatorSeed,       kSpellerSeed,          kOleStorageSeed,
     kOleStreamSeed,     kStoreSeed,            kStoreListSeed,        kStoreBlockSeed,
-    kFilterHostHandleSeed, kFilterHostReadSeed, kFilterHostWriteSeed, kAcceleratorSeed,
+    kFilterHostHandleSeed, kFilterHostReadSeed, kFilterHostWriteSeed,
+    kFilterMgrSeed,     kFilterTransferSeed,   kFilterSelectionSeed, kAcceleratorSeed,
     kDialogSeed,        kDialogHookSeed,       kEditStateSeed,        kFileFindSeed,
     kGdiObjectSeed,     kDeviceContextSeed,    kGlobalBlockSeed,      kIconSeed,
     kCursorSeed,        kMenuSeed,             kLoadedModuleSeed,     kPaletteSeed,

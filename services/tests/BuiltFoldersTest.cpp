@@ -19,7 +19,7 @@ TEST(BuiltFoldersTest, EveryBuiltFolderRegistersItsTable)
     std::set<std::string> unregistered;
     for (const MissingService& service : ListUnregisteredServices())
         unregistered.insert(service.provider);
-    EXPECT_THAT(unregistered, testing::ElementsAre("app", "convert", "exchange/links"));
+    EXPECT_THAT(unregistered, testing::ElementsAre("app", "convert"));
     UnregisterAllServices();
 }
 

@@ -1,0 +1,34 @@
+#include "app/PlaceHooks.h"
+
+#include "app/AppServices.h"
+#include "app/CommandHooks.h"
+#include "app/CommandState.h"
+#include "exchange/filters/FilterSetup.h"
+#include "exchange/place/LoadedCursor.h"
+#include "exchange/place/PlaceCommand.h"
+#include "tools/ToolDispatch.h"
+
+void InstallPlaceCommand()
+{
+    CommandHooks& c = AppCommandHooks();
+    c.placeCommand = [](std::int16_t, std::int16_t* toolState) { PlaceCommand(toolState); };
+    c.toggleAutoflow = &ToggleAutoflow;
+    c.placeCursorLoaded = &PlaceCursorLoaded;
+    ToolLoopHooks& loop = TheToolLoopHooks();
+    loop.placeLoadedText = &PlaceLoadedTextEvent;
+    loop.freeUnplacedStory = [] {
+        lc::IgnoreCode(FreeUnplacedStory(), "its alert has been shown");
+    };
+    loop.clearPendingPlace = &ClearPendingPlace;
+    AppServiceHooks& services = GetAppServiceHooks();
+    services.initFilterManager = &InitFilterManager;
+    services.closeFilterManager = &CloseFilterManager;
+    ThePlaceHooks().selection = [](PlaceSelection* out) {
+        SelectionFlags flags{};
+        GetSelectionFlags(&flags);
+        out->w0 = flags.kinds;
+        out->w2 = static_cast<std::uint16_t>(flags.state | (flags.attributes << 8));
+        out->storyId = flags.firstStoryId;
+        out->storyEditor = GetCommandStateHooks().storyEditorState() > 0;
+    };
+}

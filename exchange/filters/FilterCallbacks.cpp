@@ -1,0 +1,222 @@
+#include "exchange/filters/FilterCallbacks.h"
+
+#include "app/framework/Progress.h"
+#include "color/ColorRecords.h"
+#include "exchange/SelectionFeedback.h"
+#include "platform/memory/Memory.h"
+#include "platform/win/GlobalMemory.h"
+#include "store/PageRecords.h"
+#include "store/PubContext.h"
+#include "store/Scopes.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr lc::ErrCode kAllocFailed = 28931;
+constexpr lc::ErrCode kAllocUnknown = 28932;
+constexpr std::uint16_t kColorHidden = 0x0004;
+
+std::uint16_t g_transferWord = 0;
+
+bool SameName(const char* a, const char* b)
+{
+    for (std::size_t i = 0; i < 32; ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x + 32);
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y + 32);
+        if (x != y)
+            return false;
+        if (x == '\0')
+            return true;
+    }
+    return true;
+}
+
+// Queries 1-3: the colours of the current publication, flagged ones never answered.
+lc::ErrCode AnswerColor(std::uint16_t query, InfoColorAnswer* answer)
+{
+    if (!answer)
+        return lc::Fail(kInfoMissingInput);
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    const std::int16_t after = query == 1 ? -1 : answer->index;
+    HSTORELIST colors = 0;
+    if (!ctx.store || ctx.colorListId == -1 ||
+        FSOpenList(ctx.store, ctx.colorListId, 0, &colors) != lc::kNoErr) {
+        answer->index = -1;
+        return query == 3 ? lc::Fail(lc::kErrRefused) : lc::kNoErr;
+    }
+    ListCloser closer(colors);
+    const auto count = static_cast<std::int32_t>(FSGetListElementCount(colors));
+    for (std::int32_t i = query == 3 ? 0 : after + 1; i < count; ++i) {
+        ColorRecord color{};
+        if (FSReadBytes(colors, i, 1, &color) != lc::kNoErr)
+            break;
+        if ((color.flags & kColorHidden) != 0)
+            continue;
+        if (query == 3 && !SameName(color.name, answer->name))
+            continue;
+        answer->index = static_cast<std::int16_t>(i);
+        std::memcpy(answer->name, color.name, sizeof answer->name);
+        std::memcpy(answer->cmyk, color.separationCmyk, sizeof answer->cmyk);
+        std::memcpy(answer->screen, color.screenRgb, 3);
+        std::memcpy(answer->output, color.outputRgb, 3);
+        return lc::kNoErr;
+    }
+    answer->index = -1;
+    return lc::kNoErr;
+}
+
+lc::ErrCode StepFilterProgress(std::int16_t step)
+{
+    if (step >= 0 && IsProgressShown()) {
+        if (StepProgress(static_cast<std::uint32_t>(step)) == 0) {
+            lc::IgnoreCode(static_cast<lc::ErrCode>(EndProgress()), "the cancel is answered");
+            return lc::Fail(kInfoCancelled);
+        }
+    }
+    return lc::kNoErr;
+}
+
+}  // namespace
+
+lc::ErrCode AppMemAllocFunc(std::uint16_t operation, std::uint32_t, std::uint32_t bytes,
+                            void** block)
+{
+    if (!block)
+        return lc::Fail(kAllocUnknown);
+    switch (operation) {
+    case 1:
+        *block = VMAllocate(bytes);
+        return *block ? lc::kNoErr : lc::Fail(kAllocFailed);
+    case 2:
+        if (*block)
+            VMFree(*block);
+        *block = nullptr;
+        return lc::kNoErr;
+    case 3: {
+        const HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+        *block = reinterpret_cast<void*>(static_cast<std::uintptr_t>(handle));
+        return handle != 0 ? lc::kNoErr : lc::Fail(kAllocFailed);
+    }
+    default:
+        return lc::Fail(kAllocUnknown);
+    }
+}
+
+lc::ErrCode ORRInfoProc(std::uint32_t, std::uint16_t query, void* input, void* output)
+{
+    switch (query) {
+    case 1:
+    case 2:
+    case 3:
+        return AnswerColor(query, static_cast<InfoColorAnswer*>(input));
+    case 4: {
+        if (!output)
+            return lc::Fail(kInfoUnknownQuery);
+        const ShortRect area = FeedbackDrawArea();
+        std::memcpy(output, &area, sizeof area);
+        return lc::kNoErr;
+    }
+    case 6: {
+        if (!input)
+            return 0;
+        std::uint16_t value = 0;
+        std::memcpy(&value, input, sizeof value);
+        return value == 1 || value == 3 || value == 4 || (value >= 8 && value <= 79) ? 1 : 0;
+    }
+    case 10:
+    case 51:
+    case 52:
+        return lc::kNoErr;
+    case 13: {
+        std::int16_t step = -1;
+        if (input)
+            std::memcpy(&step, input, sizeof step);
+        return StepFilterProgress(step);
+    }
+    case 14:
+    case 15: {
+        const char* text = static_cast<const char*>(input);
+        const int goesOn = query == 14 ? SetProgressLine1(10794, text, nullptr)
+                                          : SetProgressLine2(10794, text, nullptr);
+        if (goesOn == 0) {
+            lc::IgnoreCode(static_cast<lc::ErrCode>(EndProgress()), "the cancel is answered");
+            return lc::Fail(kInfoCancelled);
+        }
+        return lc::kNoErr;
+    }
+    case 16: {
+        std::int16_t value = 0;
+        if (input)
+            std::memcpy(&value, input, sizeof value);
+        lc::IgnoreCode(BeginProgress(0, value, 32767), "a filter goes on without a bar");
+        return lc::kNoErr;
+    }
+    case 17:
+        if (IsProgressShown() && StepProgress(32767) == 0) {
+            lc::IgnoreCode(static_cast<lc::ErrCode>(EndProgress()), "the cancel is answered");
+            return lc::Fail(kInfoCancelled);
+        }
+        return EndProgress() == 0 ? lc::Fail(kInfoCancelled) : lc::kNoErr;
+    case 18:
+        return EndProgress() == 0 ? lc::Fail(kInfoCancelled) : lc::kNoErr;
+    case 19: {
+        const std::uint16_t cancelled = IsProgressShown() ? static_cast<std::uint16_t>(
+                                                                SetProgressCancellable(0))
+                                                          : 1;
+        if (output)
+            std::memcpy(output, &cancelled, sizeof cancelled);
+        return lc::kNoErr;
+    }
+    case kInfoSupports: {
+        std::uint16_t asked = 0;
+        if (input)
+            std::memcpy(&asked, input, sizeof asked);
+        const bool answered = (asked >= 1 && asked <= 4) || (asked >= 6 && asked <= 10) ||
+                              (asked >= 12 && asked <= 19) || (asked >= 40 && asked <= 49);
+        return answered ? lc::kNoErr : lc::Fail(kInfoNotSupported);
+    }
+    case 44: {
+        if (!output)
+            return lc::Fail(kInfoUnknownQuery);
+        const std::uint16_t toPrinter = 0;
+        std::memcpy(output, &toPrinter, sizeof toPrinter);
+        return lc::kNoErr;
+    }
+    case 47: {
+        if (!output)
+            return lc::Fail(kInfoUnknownQuery);
+        const std::uint16_t state = g_transferWord == 1 ? 3 : g_transferWord == 2 ? 4 : 1;
+        std::memcpy(output, &state, sizeof state);
+        return lc::kNoErr;
+    }
+    case 49:
+        return lc::Fail(kInfoNoHyperContent);
+    case 53:
+        return lc::Fail(input ? kInfoUnknownQuery : kInfoMissingInput);
+    default:
+        return lc::Fail(kInfoUnknownQuery);
+    }
+}
+
+lc::ErrCode BindImportedLinkData(std::int16_t, std::int32_t keyValue, std::int16_t discard)
+{
+    if (keyValue == -1 && discard == 0)
+        return lc::kNoErr;
+    // FIXME(hyper-content): the pools "HTML DATA" and "PDFMark" of the hyper-content manager.
+    return lc::Fail(kInfoNoHyperContent);
+}
+
+lc::ErrCode DiscardImportedLinkData()
+{
+    return lc::Fail(kInfoNoHyperContent);
+}
+
+void SetFilterTransferWord(std::uint16_t word)
+{
+    g_transferWord = word;
+}

@@ -1,0 +1,27 @@
+// The built-in data handler for text (registered for kind 0x10000, import): a new story in
+// the import context's publication, filled from the text filter's tokens, checked, linked to
+// its file, and its id left in PLACEINFO::newStory.
+//
+//   // the filter manager calls it for a text file:
+//   LCTextImportDH(transfer, path, 1974683, &placeInfo);   // placeInfo.newStory, cursorTool 30
+#pragma once
+
+#include "exchange/filters/PlaceInfo.h"
+#include "platform/base/ErrCode.h"
+#include "platform/filtermgr/FilterManager.h"
+
+#include <cstdint>
+
+// The codes of a failed text import: the story failed its check (it is deleted); the user
+// cancelled the import's progress.
+inline constexpr lc::ErrCode kErrImportedStoryUnsound = 5306;
+inline constexpr lc::ErrCode kErrImportCancelled = 5345;
+// A place mode whose story or graphic the handler cannot make yet.
+inline constexpr lc::ErrCode kErrPlaceModeNotBuilt = 28990;
+
+[[nodiscard]] lc::ErrCode LCTextImportDH(lc::filtermgr::HTRANSFER transfer, const char* path,
+                                         std::uint32_t registration, void* client);
+
+// The token callback of a text import (a TextImportState of LCTextImportDH): text (61),
+// paragraph ends (3) and stop (1); other tokens are read past.
+[[nodiscard]] lc::ErrCode LCTokenProcessor(void* state, const lc::filtermgr::FmToken& token);

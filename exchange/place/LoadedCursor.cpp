@@ -1,0 +1,173 @@
+#include "exchange/place/LoadedCursor.h"
+
+#include "app/framework/Alerts.h"
+#include "compose/ComposedRecords.h"
+#include "compose/Recompose.h"
+#include "platform/win/Input.h"
+#include "store/PageRecords.h"
+#include "store/PubContext.h"
+#include "text/Story.h"
+#include "tools/Autoflow.h"
+#include "tools/Invalidate.h"
+#include "tools/ToolState.h"
+#include "view/ViewTransform.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::int16_t kToolActingOnPlaced = 7;
+constexpr std::int32_t kMaxBlockExtent = 30240;
+
+bool Inside(const ShortRect& r, ShortPoint p)
+{
+    return p.h >= r.left && p.h <= r.right && p.v >= r.top && p.v <= r.bottom;
+}
+
+std::int16_t Clamp16(std::int32_t v)
+{
+    return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, -32768, 32767));
+}
+
+}  // namespace
+
+PendingPlace& ThePendingPlace()
+{
+    static PendingPlace pending;
+    return pending;
+}
+
+std::int16_t& AutoflowWord()
+{
+    static std::int16_t word = 0;
+    return word;
+}
+
+void ToggleAutoflow()
+{
+    AutoflowWord() = AutoflowWord() == 1 ? 0 : 1;
+}
+
+namespace {
+
+// The pending story when it belongs to the current publication, else -1.
+std::int32_t PendingStoryHere()
+{
+    const PendingPlace& pending = ThePendingPlace();
+    return pending.store != 0 && pending.store == CurrentPub().store ? pending.storyId : -1;
+}
+
+}  // namespace
+
+bool PlaceCursorLoaded()
+{
+    return PendingStoryHere() != -1;
+}
+
+lc::ErrCode ComputeTextPlaceRect(ShortPoint point, ShortRect* rect, bool* inColumn)
+{
+    const DocumentState& g = CurrentPub();
+    *inColumn = false;
+    const ShortRect margins1 = FlowSideMargins(1);
+    const std::int32_t w1 = std::min<std::int32_t>(margins1.right - margins1.left, kMaxBlockExtent);
+    const std::int32_t h1 = std::min<std::int32_t>(margins1.bottom - margins1.top, kMaxBlockExtent);
+    ShortRect r{};
+    r.left = point.h;
+    r.top = point.v;
+    r.right = Clamp16(point.h + w1);
+    const int side = FindPageSideAt(point);
+    if (side >= 0) {
+        const ShortRect margins = FlowSideMargins(side);
+        const int column = Inside(margins, point) ? ColumnAtPoint(g.page, side, point) : -1;
+        if (column >= 0 && !PageColumnsRunDown(g.page, side)) {
+            // The column's edges, from the click down to 20 units below the bottom margin.
+            r = FlowColumnRect(side, column);
+            r.top = point.v;
+            *inColumn = true;
+        } else if (Inside(margins, point)) {
+            r.bottom = margins.bottom;
+        } else {
+            r.bottom = (side == 0 ? g.settings.leftPage : g.settings.rightPage).bottom;
+        }
+    } else {
+        // Off the pages: as tall as the margins of side 1, at least 720 units.
+        r.bottom = Clamp16(point.v + std::max<std::int32_t>(h1, kFlowMinColumnDepth));
+    }
+    if (r.right - r.left < kFlowMinColumnWidth)
+        r.right = Clamp16(r.left + kFlowMinColumnWidth);
+    // Text blocks below the click end the block where they begin; one that leaves too little
+    // refuses the click.
+    if (FitColumnAmongTextBlocks(&r) != 0)
+        return lc::Fail(lc::kErrRefused);
+    *rect = r;
+    return lc::kNoErr;
+}
+
+void PlaceLoadedTextAt(ShortPoint point, const LayoutEvent*, std::int16_t* toolState)
+{
+    PendingPlace& pending = ThePendingPlace();
+    if (PendingStoryHere() == -1) {
+        *toolState = kToolPointer;
+        return;
+    }
+    ShortRect rect{};
+    bool inColumn = false;
+    if (ComputeTextPlaceRect(point, &rect, &inColumn) != lc::kNoErr) {
+        MessageBeep(0);   // no room here: the cursor stays loaded
+        return;
+    }
+    const std::int32_t storyId = pending.storyId;
+    const bool autoflow = *toolState == kToolTextPlace + 1 && inColumn;
+    lc::ErrCode err = lc::kNoErr;
+    if (autoflow) {
+        err = FlowPlacedStory(storyId, pending.flowPosition > 0 ? 1 : 0, &rect, nullptr);
+    } else {
+        if (pending.flowPosition == 0)
+            err = MarkStoryPlaced(storyId);
+        if (err == lc::kNoErr)
+            err = RecomposeStoryFrom(storyId, pending.flowPosition, &rect);
+    }
+    pending = PendingPlace{};
+    if (err != lc::kNoErr) {
+        ErrorAlert(0, kAlertTextPlaceFailed, err);
+        *toolState = kToolPointer;
+        return;
+    }
+    InvalPubView();
+    *toolState = kToolActingOnPlaced;
+}
+
+void PlaceLoadedTextEvent(LayoutEvent* event, std::int16_t* toolState)
+{
+    const ShortPoint point(DeviceToPageX(event->x), DeviceToPageY(event->y));
+    PlaceLoadedTextAt(point, event, toolState);
+}
+
+lc::ErrCode FreeUnplacedStory()
+{
+    PendingPlace& pending = ThePendingPlace();
+    const PendingPlace was = pending;
+    const bool here = PendingStoryHere() != -1;
+    pending = PendingPlace{};
+    if (!here || was.flowPosition != 0)
+        return lc::kNoErr;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    StoryStorage* story = nullptr;
+    if (lc::ErrCode err = OpenStoryStorage(&ctx, was.storyId, 0, &story); err != lc::kNoErr)
+        return err;
+    const bool unplaced = BlockRecordCount(story) == 0;
+    lc::IgnoreCode(CloseStoryStorage(story), "read only");
+    if (!unplaced)
+        return lc::kNoErr;
+    if (lc::ErrCode err = DeleteStory(&ctx, was.storyId); err != lc::kNoErr) {
+        ErrorAlert(0, kAlertUnplacedDelete, err);
+        return err;
+    }
+    return lc::kNoErr;
+}
+
+void ClearPendingPlace()
+{
+    // FIXME(placed images): the pending graphic's lists, link and colour sources.
+}

@@ -1,0 +1,53 @@
+// The loaded place cursor: the item a new-item place (mode 114) leaves pending, and its
+// placing by the next click in the layout view. A story goes into a new text block that takes
+// the column under the click (from the click down to 20 units past the bottom margin, less
+// where another text block lies below), or is flowed from column to column when the cursor
+// autoflows (tool 31).
+//
+//   PendingStory() = storyId;  CurrentToolState() = 30;    // after the import
+//   PlaceLoadedTextAt(point, &event, &CurrentToolState());  // the click
+#pragma once
+
+#include "foundation/Geometry.h"
+#include "platform/base/ErrCode.h"
+#include "platform/store/Store.h"
+#include "store/LayoutEvent.h"
+
+#include <cstdint>
+
+inline constexpr std::int16_t kAlertTextPlaceFailed = 8201;
+inline constexpr std::int16_t kAlertUnplacedDelete = 8202;
+
+// The pending story (-1 none) of the publication whose store is `store`, and the place of
+// flowing it on: the index in its block list after which it goes on (0 nothing placed yet).
+// Another publication made current sees nothing pending.
+struct PendingPlace {
+    HSTORE store = 0;
+    std::int32_t storyId = -1;
+    std::int32_t flowPosition = 0;
+    bool continueAtEnd = false;
+    std::uint8_t direction = 0;    // 1 vertical text
+};
+[[nodiscard]] PendingPlace& ThePendingPlace();
+
+// The autoflow preference (Layout > Autoflow): 1 on.
+[[nodiscard]] std::int16_t& AutoflowWord();
+void ToggleAutoflow();
+// Whether a story is loaded for placing.
+[[nodiscard]] bool PlaceCursorLoaded();
+
+// The rectangle a click at `point` (page coordinates) gives a loaded story: kNoErr with *rect,
+// or kErrRefused when the point is in no column and the text blocks below leave it less than
+// 720 units across the lines or 240 along them (the click is then refused).
+[[nodiscard]] lc::ErrCode ComputeTextPlaceRect(ShortPoint point, ShortRect* rect, bool* inColumn);
+
+// A click of the loaded text cursor: the story placed there (tool 7), or a beep and the cursor
+// still loaded when the place is refused; an error alert (8201) and tool 6 on failure.
+void PlaceLoadedTextAt(ShortPoint point, const LayoutEvent* event, std::int16_t* toolState);
+// The tools' hook: the event's device point in page coordinates.
+void PlaceLoadedTextEvent(LayoutEvent* event, std::int16_t* toolState);
+
+// The pending story given up: deleted when nothing of it is placed (a failed delete shows
+// 8202); a partly placed story stays.
+[[nodiscard]] lc::ErrCode FreeUnplacedStory();
+void ClearPendingPlace();

@@ -1,0 +1,319 @@
+#include "exchange/place/PlaceCommand.h"
+
+#include "app/framework/Alerts.h"
+#include "dialogs/FileDialogFamily.h"
+#include "edit/Select.h"
+#include "edit/TextSelection.h"
+#include "exchange/filters/FilterCallbacks.h"
+#include "exchange/filters/FilterSetup.h"
+#include "exchange/filters/TextImport.h"
+#include "exchange/links/LinkRecords.h"
+#include "exchange/place/LoadedCursor.h"
+#include "platform/base/AsciiCase.h"
+#include "store/PageRecords.h"
+#include "text/Story.h"
+#include "tools/ToolState.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+using namespace lc::filtermgr;
+
+// File > Place keeps the four check boxes from one command to the next.
+struct KeptOptions {
+    std::uint32_t showOptions = 0;
+    std::uint32_t textOptions[3] = {};
+};
+KeptOptions& Kept()
+{
+    static KeptOptions kept;
+    return kept;
+}
+
+PlaceSelection CurrentSelection()
+{
+    PlaceSelection selection;
+    if (ThePlaceHooks().selection)
+        ThePlaceHooks().selection(&selection);
+    return selection;
+}
+
+bool Quiet(lc::ErrCode err)
+{
+    return err == lc::kNoErr || err == kErrPlaceCancelled || err == kErrPlaceUserCancelled;
+}
+
+}  // namespace
+
+PlaceHooks& ThePlaceHooks()
+{
+    static PlaceHooks hooks;
+    return hooks;
+}
+
+std::int16_t PlaceKindOfDataKind(lc::ErrCode err, std::uint32_t kind)
+{
+    if (err != lc::kNoErr || kind == kKindUnknown)
+        return kPlaceKindOther;
+    if ((kind & kKindText) != 0)
+        return kPlaceKindText;
+    if ((kind & (kKindMetafile | kKindImage | kKindEps)) != 0)
+        return kPlaceKindGraphic;
+    return kPlaceKindOther;
+}
+
+std::int16_t GetPlaceFileKind(const _FILESPEC* spec)
+{
+    if (!spec)
+        return kPlaceKindOther;
+    std::uint32_t kind = 0;
+    const lc::ErrCode err = FmFileAttribute(FilterManagerHandle(), spec->path, kAttrDataKind, &kind);
+    return PlaceKindOfDataKind(err, kind);
+}
+
+bool IsHtmlExtension(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos)
+        return false;
+    const std::string_view extension = name.substr(dot + 1);
+    for (const char* html : {"html", "htm", "shtml", "shtm", "sht"})
+        if (lc::SameIgnoringAsciiCase(extension, html))
+            return true;
+    return false;
+}
+
+bool CanReplaceSelection(const PlaceSelection& s, std::int16_t kind)
+{
+    const std::uint16_t w0 = s.w0;
+    const std::uint16_t w2 = s.w2;
+    // Mixed or multiple selections never qualify.
+    if ((w0 & (0x80 | 0x20 | 0x04)) != 0 || ((w0 & 0x40) && (w0 & 0x10)) ||
+        ((w0 & 0x40) && (w0 & 0x01)) || ((w0 & 0x10) && (w0 & 0x01)))
+        return false;
+    if (kind == kPlaceKindGraphic && (w2 & 0x0200) != 0)
+        return false;
+    if ((w2 & 0x20) != 0 && (w2 & 0x0200) == 0)
+        // FIXME(frames): a graphic into a content-holder frame whose options refuse it.
+        return kind == kPlaceKindText || kind == kPlaceKindGraphic;
+    if (kind == 2 || kind == kPlaceKindOther)
+        return false;
+    if ((w0 & 0x0100) == 0 && (w0 & (0x0800 | 0x1000)) == 0)
+        return false;
+    if (kind == kPlaceKindGraphic)
+        return ((w0 & 0x0800) && !(w0 & 0x0001)) || (w0 & 0x0400) ||
+               ((w0 & 0x0100) && !(w0 & 0x0200)) || (w0 & 0x1000);
+    return (w0 & 0x0001) != 0 || (w0 & 0x0100) != 0;
+}
+
+bool CanInsertIntoStory(const PlaceSelection& s, std::int16_t kind)
+{
+    return kind == kPlaceKindText && (s.w0 & 0x0100) != 0;
+}
+
+std::uint16_t FinalPlaceMode(std::uint16_t asked, std::int16_t kind, const PlaceSelection& s,
+                             bool* frame)
+{
+    *frame = asked == kPlaceReplace && (s.w2 & 0x20) != 0;
+    if (*frame || asked == kPlaceNewItem || asked == kPlaceIntoFrame)
+        return *frame ? kPlaceNewItem : asked;
+    if (asked == kPlaceReplace && CanReplaceSelection(s, kind))
+        return kPlaceReplace;
+    if (asked == kPlaceInsert && CanInsertIntoStory(s, kind))
+        return kPlaceInsert;
+    return kPlaceNewItem;
+}
+
+PLACEREQ NewPlaceRequest(_FILESPEC* file, std::int16_t toolWord)
+{
+    PLACEREQ request{};
+    request.toolWord = toolWord;
+    request.file = file;
+    request.optionsMode = 3;
+    request.mode = kPlaceNewItem;
+    request.keepSettings = 1;
+    return request;
+}
+
+lc::ErrCode NewPlaceInfo(PUBCONTEXT* ctx, const PLACEREQ* request, PLACEINFO** out)
+{
+    *out = nullptr;
+    auto* info = new (std::nothrow) PLACEINFO{};
+    if (!info)
+        return lc::Fail(lc::kErrNoMemory);
+    info->ownContext = *ctx;
+    info->context = &info->ownContext;
+    info->handlerValue = request->handlerValue;
+    info->managerValue = request->managerValue;
+    info->askForFilter = request->askForFilter;
+    info->optionsMode = request->optionsMode;
+    info->mode = request->mode;
+    info->linkOptions = request->linkOptions;
+    for (int i = 0; i < 3; ++i)
+        info->textOptions[i] = request->textOptions[i];
+    const DEFAULTSREC& settings = CurrentPub().settings;
+    std::memcpy(info->tabSpec, settings.tabSpec, sizeof info->tabSpec);
+    std::memcpy(info->paraSpec, settings.paraSpec, sizeof info->paraSpec);
+    std::memcpy(info->typeSpec, settings.typeSpec, sizeof info->typeSpec);
+    info->newStory = -1;
+    info->contextValue = request->contextValue;
+    info->htmlStory = -1;
+    *out = info;
+    return lc::kNoErr;
+}
+
+void FreePlaceInfo(PLACEINFO** info, std::int32_t* storyId, std::uint16_t* cursorTool)
+{
+    if (!info || !*info)
+        return;
+    if (storyId)
+        *storyId = (*info)->newStory;
+    if (cursorTool)
+        *cursorTool = (*info)->cursorTool;
+    delete *info;
+    *info = nullptr;
+}
+
+lc::ErrCode RunImport(const _FILESPEC* spec, std::uint16_t direction, PLACEINFO* info)
+{
+    const HFILTERMGR fm = FilterManagerHandle();
+    HTRANSFER transfer = 0;
+    if (lc::ErrCode err = FmBeginTransfer(fm, direction, &transfer); err != lc::kNoErr)
+        return err;
+    info->transfer = transfer;
+    SetFilterTransferWord(1);
+    // FIXME(filter choice): with ask-for-filter set, a file no filter chose would be offered
+    // the import filters (dialog 126); every filter of this manager reads by content, so the
+    // question has nothing to offer yet.
+    const lc::ErrCode err = FmImportFile(fm, transfer, spec->path, info, info->managerValue);
+    SetFilterTransferWord(0);
+    lc::IgnoreCode(FmEndTransfer(transfer), "begun just above");
+    info->transfer = 0;
+    return err;
+}
+
+lc::ErrCode PlaceFileIntoPub(PLACEREQ* request)
+{
+    if (!request || !request->file)
+        return lc::Fail(lc::kErrRefused);
+    PlaceSelection selection = CurrentSelection();
+    std::int16_t kind = GetPlaceFileKind(request->file);
+    if (IsHtmlExtension(request->file->path))
+        // FIXME(placed images): the HTML handler; until it is built an HTML file is refused
+        // before anything changes.
+        return lc::Fail(kErrImportHandlerNotBuilt);
+    bool frame = false;
+    const std::uint16_t mode = FinalPlaceMode(request->mode, kind, selection, &frame);
+    request->mode = mode;
+
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (!ctx.store)
+        return lc::Fail(lc::kErrRefused);
+    // A pending item is given up first.
+    std::int16_t tool = request->toolWord;
+    if (!selection.storyEditor) {
+        if (tool == kToolTextPlace || tool == kToolTextPlace + 1) {
+            lc::IgnoreCode(FreeUnplacedStory(), "its alert has been shown");
+            tool = kToolPointer;
+        } else if (tool >= kToolGraphicPlace && tool <= kToolGraphicPlace + 3) {
+            ClearPendingPlace();
+            tool = kToolPointer;
+        }
+        if ((tool < 2 || tool > 5) && !frame)
+            lc::IgnoreCode(DeselectSegments(&tool, 1, -1), "nothing selected stays so");
+        else if (mode == kPlaceNewItem)
+            LeaveTextEdit(&tool);
+    }
+    LINKOPTIONS options{};
+    if (!request->linkOptions && !(kind == kPlaceKindText && mode == kPlaceInsert)) {
+        GetLinkOptions(kind == kPlaceKindText ? kLinkSourceStory : kLinkSourceObject, nullptr,
+                       CurrentPub().settings.options916, nullptr, &options);
+        request->linkOptions = &options;
+    }
+    PLACEINFO* info = nullptr;
+    if (lc::ErrCode err = NewPlaceInfo(&ctx, request, &info); err != lc::kNoErr)
+        return err;
+    lc::ErrCode err = RunImport(request->file, 1, info);
+    request->mode = frame ? kPlaceIntoFrame : info->mode;
+    std::int32_t storyId = -1;
+    std::uint16_t cursorTool = 0;
+    FreePlaceInfo(&info, &storyId, &cursorTool);
+    if (request->linkOptions == &options)
+        request->linkOptions = nullptr;
+    if (err == lc::kNoErr && storyId != -1) {
+        if (request->mode == kPlaceNewItem && !selection.storyEditor) {
+            PendingPlace& pending = ThePendingPlace();
+            pending = PendingPlace{};
+            pending.store = CurrentPub().store;
+            pending.storyId = storyId;
+            tool = static_cast<std::int16_t>(cursorTool);
+            if (tool == kToolTextPlace && AutoflowWord() == 1)
+                tool = kToolTextPlace + 1;
+        } else {
+            // FIXME(story windows, frames): a story opened in the story editor, flowed into the
+            // selected frame, or put at the selection.
+            PUBCONTEXT now{};
+            GetPubContext(&now);
+            lc::IgnoreCode(DeleteStory(&now, storyId), "the mode's own code is answered");
+            err = lc::Fail(kErrPlaceModeNotBuilt);
+        }
+    }
+    if (!selection.storyEditor)
+        CurrentToolState() = tool;
+    request->toolWord = tool;
+    return err;
+}
+
+lc::ErrCode RunPlaceDialog(PLACEREQ* request)
+{
+    OpenDialogRecord record;
+    InitOpenDialogRecord(&record);
+    OpenDialogExtras extras{};
+    LoadOpenDialogExtras(&record, &extras);
+    for (int i = 0; i < 3; ++i)
+        extras.placeChecks[i] = request->textOptions[i];
+    extras.placeMode = kPlaceNewItem;
+    StoreOpenDialogExtras(&record, extras);
+    if (RunPlaceFileDialog(&record) == 0)
+        return lc::Fail(kErrPlaceCancelled);
+    LoadOpenDialogExtras(&record, &extras);
+    *request->file = record.spec;
+    request->mode = extras.placeMode >= kPlaceNewItem && extras.placeMode <= kPlaceInsert
+                        ? extras.placeMode
+                        : kPlaceNewItem;
+    for (int i = 0; i < 3; ++i)
+        request->textOptions[i] = extras.placeChecks[i];
+    request->optionsMode = extras.shiftHeld != 0 || request->showOptions != 0 ? 1 : 3;
+    request->contextValue = 0;
+    // FIXME(plugins): event 15 (Place) lets a plug-in refuse the file.
+    return lc::kNoErr;
+}
+
+void PlaceCommand(std::int16_t* toolState)
+{
+    auto spec = std::make_unique<_FILESPEC>();
+    PLACEREQ request = NewPlaceRequest(spec.get(), *toolState);
+    request.showOptions = Kept().showOptions;
+    for (int i = 0; i < 3; ++i)
+        request.textOptions[i] = Kept().textOptions[i];
+    lc::ErrCode err = RunPlaceDialog(&request);
+    if (err == lc::kNoErr) {
+        request.handlerValue = 0;
+        request.managerValue = 0;
+        request.askForFilter = 1;
+        request.linkOptions = nullptr;
+        err = PlaceFileIntoPub(&request);
+    }
+    if (!Quiet(err))
+        ErrorAlert(0, kAlertPlaceFailed, err);
+    *toolState = request.toolWord;
+    Kept().showOptions = request.showOptions;
+    for (int i = 0; i < 3; ++i)
+        Kept().textOptions[i] = request.textOptions[i];
+}

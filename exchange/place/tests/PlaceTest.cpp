@@ -1,0 +1,420 @@
+// Placing text: the place modes, HTML by extension, a file's kind, the text import into a new
+// story with its link, typographic quotes, and what bad files leave behind.
+#include "exchange/filters/FilterCallbacks.h"
+#include "exchange/filters/FilterSetup.h"
+#include "exchange/filters/Quotes.h"
+#include "exchange/links/LinkRecords.h"
+#include "exchange/place/LoadedCursor.h"
+#include "exchange/place/PlaceCommand.h"
+
+#include "foundation/tests/ScopedResourceModule.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/tests/TestPaths.h"
+#include "store/tests/PubFixture.h"
+#include "text/Story.h"
+#include "tools/ToolState.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(PlaceModes, HtmlIsTheExtensionInAnyCase)
+{
+    const struct {
+        const char* path;
+        bool html;
+    } cases[] = {
+        {"a.Htm", true},         {"/x/page.SHTML", true}, {"/x/b.sht", true},
+        {"/x/site.htm/pic.tif", false},                  {"/x/a.html.txt", false},
+        {"/x/htm", false},       {"/x/a.htmx", false},    {"index.HTML", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsHtmlExtension(c.path), c.html) << c.path;
+}
+
+TEST(PlaceModes, TheSelectionDecidesTheMode)
+{
+    const struct {
+        const char* what;
+        std::uint16_t asked;
+        std::int16_t kind;
+        std::uint16_t w0, w2;
+        std::uint16_t mode;
+        bool frame;
+    } cases[] = {
+        {"a new item stays", kPlaceNewItem, kPlaceKindText, 0x0100, 0, kPlaceNewItem, false},
+        {"replace with a frame selected goes into the frame", kPlaceReplace, kPlaceKindText,
+         0x0800, 0x20, kPlaceNewItem, true},
+        {"replace with a mixed selection", kPlaceReplace, kPlaceKindText, 0x0011, 0,
+         kPlaceNewItem, false},
+        {"replace a text block with text", kPlaceReplace, kPlaceKindText, 0x0801, 0,
+         kPlaceReplace, false},
+        {"insert text at an insertion point", kPlaceInsert, kPlaceKindText, 0x0100, 0,
+         kPlaceInsert, false},
+        {"insert a graphic", kPlaceInsert, kPlaceKindGraphic, 0x0100, 0, kPlaceNewItem, false},
+        {"a graphic's replace at an insertion point", kPlaceReplace, kPlaceKindGraphic, 0x0100,
+         0, kPlaceReplace, false},
+        {"a graphic into a group", kPlaceReplace, kPlaceKindGraphic, 0x0800, 0x0200,
+         kPlaceNewItem, false},
+        {"replace with a program file", kPlaceReplace, kPlaceKindOther, 0x0001, 0,
+         kPlaceNewItem, false},
+    };
+    for (const auto& c : cases) {
+        PlaceSelection s;
+        s.w0 = c.w0;
+        s.w2 = c.w2;
+        bool frame = false;
+        EXPECT_EQ(FinalPlaceMode(c.asked, c.kind, s, &frame), c.mode) << c.what;
+        EXPECT_EQ(frame, c.frame) << c.what;
+    }
+}
+
+TEST(PlaceModes, KindsOfTheDataKind)
+{
+    EXPECT_EQ(PlaceKindOfDataKind(lc::kNoErr, 0x10000), kPlaceKindText);
+    EXPECT_EQ(PlaceKindOfDataKind(lc::kNoErr, 0x40000), kPlaceKindGraphic);
+    EXPECT_EQ(PlaceKindOfDataKind(lc::kNoErr, 0x80000), kPlaceKindGraphic);
+    EXPECT_EQ(PlaceKindOfDataKind(lc::kNoErr, 0xFFFF0000), kPlaceKindOther);
+    EXPECT_EQ(PlaceKindOfDataKind(28964, 0x10000), kPlaceKindOther);
+}
+
+// Quotes of code page 1252 (the default characters 145-148 and the dash 151).
+std::string Converted(const std::string& in, std::uint32_t codePage)
+{
+    QuoteState state;
+    InitQuoteState(&state, 0, codePage);
+    std::string text = in;
+    auto length = static_cast<std::uint32_t>(text.size());
+    ConvertQuotes(&state, text.data(), &length, 0);
+    text.resize(length);
+    return text;
+}
+
+TEST(Quotes, TypographicInASingleByteCodePage)
+{
+    const struct {
+        const char* what;
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"'tis at the start", "'tis so", "\x92tis so"},
+        {"a year after a blank", "in '95 it", "in \x92" "95 it"},
+        {"a quotation", "say \"hi\" now", "say \x93hi\x94 now"},
+        {"a double quote after a digit stays", "5\" long", "5\" long"},
+        {"backquotes open, apostrophes close", "``so''", "\x93so\x94"},
+        {"three hyphens between words", "a---b", "a\x97" "b"},
+        {"two hyphens", "a--b", "a\x97" "b"},
+        {"an apostrophe in a word", "don't", "don\x92t"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Converted(c.in, 1252), c.out) << c.what;
+}
+
+TEST(Quotes, NoLeadByteInADoubleByteCodePage)
+{
+    // Every replacement of the defaults is a lead byte of code page 949: the text stays as it
+    // is, Hangul included, and no "'tis" turns into a syllable.
+    for (const std::string& in : {std::string("'tis \"a\" -- b"), std::string("``x'' 'y'"),
+                                 std::string("\xB0\xA1 '\xB3\xAA' a---b")})
+        EXPECT_EQ(Converted(in, 949), in) << in;
+}
+
+// A publication with the filter manager open as the program opens it.
+class PlaceTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        lc::SetSystemCodePage(949);
+        m_folder = testing::TempDir() + "/place_" + std::to_string(::getpid()) + "_" +
+                   testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::create_directories(m_folder);
+        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+        ASSERT_EQ(m_pub.BuildOnFile(m_folder + "/a.g65"), lc::kNoErr);
+        ASSERT_EQ(InitFilterManager(), lc::kNoErr);
+    }
+    void TearDown() override
+    {
+        ThePendingPlace() = PendingPlace{};
+        CloseFilterManager();
+        fs::remove_all(m_folder);
+    }
+    std::string File(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = m_folder + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    static _FILESPEC Spec(const std::string& path)
+    {
+        _FILESPEC spec{};
+        std::strncpy(spec.path, path.c_str(), sizeof spec.path - 1);
+        return spec;
+    }
+    // Places the file as a new item (text option 2 as given): the code, and the pending story.
+    lc::ErrCode Place(const std::string& path, bool quotes = false)
+    {
+        _FILESPEC spec = Spec(path);
+        PLACEREQ request = NewPlaceRequest(&spec, CurrentToolState());
+        request.textOptions[1] = quotes ? 1 : 0;
+        return PlaceFileIntoPub(&request);
+    }
+    std::string StoryText(std::int32_t storyId)
+    {
+        PUBCONTEXT ctx{};
+        GetPubContext(&ctx);
+        StoryStorage* story = nullptr;
+        EXPECT_EQ(OpenStoryStorage(&ctx, storyId, 0, &story), lc::kNoErr);
+        if (!story)
+            return {};
+        std::string text(StoryCharCount(story), '\0');
+        if (!text.empty()) {
+            EXPECT_EQ(FSReadBytes(story->lists[kSlotChars], 0,
+                                  static_cast<std::uint32_t>(text.size()), text.data()),
+                      lc::kNoErr);
+        }
+        EXPECT_EQ(CloseStoryStorage(story), lc::kNoErr);
+        return text;
+    }
+    std::int32_t StoryCount()
+    {
+        PUBCONTEXT ctx{};
+        GetPubContext(&ctx);
+        HSTORELIST list = 0;
+        EXPECT_EQ(FSOpenList(ctx.store, ctx.storyListId, 0, &list), lc::kNoErr);
+        const auto count = static_cast<std::int32_t>(FSGetListElementCount(list));
+        EXPECT_EQ(FSCloseList(list), lc::kNoErr);
+        return count;
+    }
+
+    lc::testres::ScopedResourceModule m_resources;
+    PubFixture m_pub;
+    std::string m_folder;
+};
+
+TEST_F(PlaceTest, TheFilterManagerKnowsTheBuiltInHandlersAndTypes)
+{
+    std::vector<lc::filtermgr::RegisteredHandler> handlers;
+    ASSERT_EQ(FmRegisteredHandlers(FilterManagerHandle(), &handlers), lc::kNoErr);
+    ASSERT_EQ(handlers.size(), 5u);
+    EXPECT_EQ(handlers[0].id, kTextImportHandlerId);
+    EXPECT_EQ(handlers[0].id >> 16, 30u);   // the loaded text cursor
+    std::vector<lc::filtermgr::RegisteredFileType> types;
+    ASSERT_EQ(FmRegisteredFileTypes(FilterManagerHandle(), &types), lc::kNoErr);
+    // Seven types, two with two extensions and HTML with five.
+    ASSERT_EQ(types.size(), 13u);
+    std::vector<std::string> html;
+    for (const auto& t : types)
+        if (t.handlerKind == lc::filtermgr::kKindHtml)
+            html.push_back(t.extension);
+    EXPECT_EQ(html, (std::vector<std::string>{"HTML", "HTM", "SHTML", "SHTM", "SHT"}));
+    EXPECT_EQ(std::memcmp(types[0].type.code, "TIFF", 4), 0);
+    EXPECT_EQ(types[0].flags, 0x0121);
+    const auto* signature = lc::filtermgr::FmComponents(FilterManagerHandle(), lc::filtermgr::kListSignature);
+    ASSERT_NE(signature, nullptr);
+    EXPECT_EQ(signature->at(0).name, "Velmo Leafcraft");
+    const auto* compatible = lc::filtermgr::FmComponents(FilterManagerHandle(), lc::filtermgr::kListCompatible);
+    ASSERT_NE(compatible, nullptr);
+    EXPECT_EQ(compatible->size(), 33u);
+    std::uint16_t count = 0;
+    EXPECT_NE(ImportFilterList(&count), nullptr);
+    EXPECT_EQ(count, 3);
+}
+
+// Strings of the resource library, but none for 11121.
+std::int32_t WithoutSht(std::uint16_t group, std::uint32_t id, char* buffer, std::int32_t size)
+{
+    return id == 11121 ? 0 : lc::GetResString(group, id, buffer, size);
+}
+
+TEST(FileTypes, AMissingStringEndsTheRegistration)
+{
+    lc::testres::ScopedResourceModule resources;
+    ASSERT_EQ(resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+    lc::filtermgr::HFILTERMGR fm = 0;
+    ASSERT_EQ(lc::filtermgr::FmOpen(lc::filtermgr::kFmVersion, 0, 1, nullptr, nullptr, &fm),
+              lc::kNoErr);
+    EXPECT_EQ(RegisterBuiltInFileTypes(fm, &WithoutSht), lc::kErrRefused);
+    std::vector<lc::filtermgr::RegisteredFileType> types;
+    ASSERT_EQ(FmRegisteredFileTypes(fm, &types), lc::kNoErr);
+    EXPECT_EQ(types.size(), 12u);   // the first four HTML extensions
+    EXPECT_EQ(lc::filtermgr::FmClose(fm), lc::kNoErr);
+}
+
+TEST(FilterCallbacks, AnswerTheQueriesTheyKnow)
+{
+    for (std::uint16_t query = 1; query <= 53; ++query) {
+        const lc::ErrCode err = ORRInfoProc(0, kInfoSupports, &query, nullptr);
+        const bool answered = (query >= 1 && query <= 4) || (query >= 6 && query <= 10) ||
+                              (query >= 12 && query <= 19) || (query >= 40 && query <= 49);
+        EXPECT_EQ(err, answered ? lc::kNoErr : kInfoNotSupported) << query;
+    }
+    for (const std::uint16_t query : {5, 11, 20, 39, 54})
+        EXPECT_EQ(ORRInfoProc(0, query, nullptr, nullptr), kInfoUnknownQuery) << query;
+    EXPECT_EQ(ORRInfoProc(0, 49, nullptr, nullptr), kInfoNoHyperContent);
+    EXPECT_EQ(ORRInfoProc(0, 53, nullptr, nullptr), kInfoMissingInput);
+    const std::uint16_t six = 8;
+    EXPECT_EQ(ORRInfoProc(0, 6, const_cast<std::uint16_t*>(&six), nullptr), 1);
+    EXPECT_EQ(BindImportedLinkData(0, -1, 0), lc::kNoErr);
+    EXPECT_EQ(BindImportedLinkData(6, 12, 0), kInfoNoHyperContent);
+    void* block = nullptr;
+    ASSERT_EQ(AppMemAllocFunc(1, 0, 16, &block), lc::kNoErr);
+    EXPECT_EQ(AppMemAllocFunc(2, 0, 0, &block), lc::kNoErr);
+    EXPECT_EQ(AppMemAllocFunc(9, 0, 16, &block), 28932);
+}
+
+TEST_F(PlaceTest, AUtf8FileBecomesAStoryWithItsLink)
+{
+    const std::string path = File("a.txt", "\xEA\xB0\x80 one\n\ntwo\r\nthree");
+    ASSERT_EQ(Place(path), lc::kNoErr);
+    const std::int32_t storyId = ThePendingPlace().storyId;
+    ASSERT_NE(storyId, -1);
+    EXPECT_EQ(CurrentToolState(), 30);
+    // Two line ends in a row make one paragraph mark.
+    EXPECT_EQ(StoryText(storyId), "\xB0\xA1 one\rtwo\rthree");
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    LINKINFO link{};
+    ASSERT_EQ(GetStoryLink(&ctx, storyId, &link), lc::kNoErr);
+    const std::int32_t linkId = link.rec.id;
+    const std::uint16_t format = link.rec.format;
+    ASSERT_NE(linkId, -1);
+    EXPECT_STREQ(link.rec.spec.path, path.c_str());
+    LINKFILTER filter{};
+    ASSERT_EQ(GetLinkFilter(&ctx, format - kLinkFormatFilter, &filter), lc::kNoErr);
+    EXPECT_STREQ(filter.name, "Plain text (UTF-8)");
+    // A second place frees the story that was never put down.
+    ASSERT_EQ(Place(path), lc::kNoErr);
+    EXPECT_NE(ThePendingPlace().storyId, storyId);
+    EXPECT_EQ(StoryCount(), 1);
+}
+
+TEST_F(PlaceTest, BrokenSequencesBecomeQuestionMarks)
+{
+    ASSERT_EQ(Place(File("u.txt", "\xEA\xB0\x80\xEA\xB0\x80 a\xC3(b")), lc::kNoErr);
+    EXPECT_EQ(StoryText(ThePendingPlace().storyId), "\xB0\xA1\xB0\xA1 a?(b");
+    ASSERT_EQ(Place(File("k.txt", "\xB0\xA1 a\xB0 b")), lc::kNoErr);
+    EXPECT_EQ(StoryText(ThePendingPlace().storyId), "\xB0\xA1 a? b");
+}
+
+TEST_F(PlaceTest, BadFilesLeaveNoStory)
+{
+    const std::string gone = m_folder + "/gone.txt";
+    const struct {
+        const char* what;
+        std::string path;
+        lc::ErrCode code;
+    } cases[] = {
+        {"a program file", File("prog", std::string("\x7F" "ELF\x02\x01\x01\0\0\0\0\0", 12)),
+         lc::filtermgr::kErrNoFilter},
+        {"an empty file", File("empty.txt", ""), lc::filtermgr::kErrSourceEmpty},
+        {"a removed file", gone, lc::filtermgr::kErrSourceUnreadable},
+        {"an image, not built yet", File("p.gif", "GIF89a\x01\x00\x01\x00"),
+         kErrImportHandlerNotBuilt},
+        {"HTML, not built yet", File("p.Htm", "<html>text</html>\n"), kErrImportHandlerNotBuilt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Place(c.path), c.code) << c.what;
+        EXPECT_EQ(ThePendingPlace().storyId, -1) << c.what;
+        EXPECT_EQ(StoryCount(), 0) << c.what;
+    }
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    EXPECT_EQ(GetLinkCount(&ctx), 0);
+}
+
+TEST_F(PlaceTest, QuotesFollowTheOption)
+{
+    lc::SetSystemCodePage(1252);
+    ASSERT_EQ(Place(File("q.txt", "say \"so\" -- 'tis\n"), true), lc::kNoErr);
+    EXPECT_EQ(StoryText(ThePendingPlace().storyId), "say \x93so\x94 \x97 \x92tis\r");
+    ASSERT_EQ(Place(File("q2.txt", "say \"so\"\n"), false), lc::kNoErr);
+    EXPECT_EQ(StoryText(ThePendingPlace().storyId), "say \"so\"\r");
+    lc::SetSystemCodePage(949);
+}
+
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        std::array<char, 4096> buffer{};
+        std::size_t n = 0;
+        while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+            out.append(buffer.data(), n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+TEST_F(PlaceTest, KoreanDictionaryInCp949PlacesAsItIs)
+{
+    const std::string dic = "/usr/share/hunspell/ko.dic";
+    if (!fs::exists(dic) || Shell("command -v iconv").empty())
+        GTEST_SKIP() << "hunspell-ko's ko.dic or iconv is not installed";
+    // What iconv makes of the dictionary in code page 949 (dropping what 949 lacks).
+    const std::string path = m_folder + "/ko949.dic";
+    ASSERT_EQ(std::system(("iconv -c -f UTF-8 -t CP949 " + dic + " > " + path).c_str()) == -1,
+              false);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 100000u);
+    ASSERT_EQ(Place(path, true), lc::kNoErr);
+    // Byte for byte, each line end a paragraph mark; a line end right after another makes no
+    // empty paragraph (the import's rule).
+    std::string expected;
+    for (const char c : bytes)
+        if (c != '\n')
+            expected.push_back(c);
+        else if (expected.empty() || expected.back() != '\r')
+            expected.push_back('\r');
+    const std::string placed = StoryText(ThePendingPlace().storyId);
+    EXPECT_EQ(placed.size(), expected.size());
+    const auto differ = std::mismatch(placed.begin(), placed.end(), expected.begin(), expected.end());
+    EXPECT_TRUE(differ.first == placed.end() && differ.second == expected.end())
+        << "the story differs from the file at byte " << (differ.first - placed.begin());
+}
+
+TEST_F(PlaceTest, TheKindOfAFileAgreesWithFile)
+{
+    if (Shell("command -v file").empty())
+        GTEST_SKIP() << "file is not installed";
+    std::vector<std::string> paths;
+    for (const std::string folder : {"/usr/share/common-licenses", "/usr/share/tcltk/tk8.6/images",
+                                     "/usr/share/tcltk/tk8.6"})
+        if (fs::is_directory(folder))
+            for (const auto& entry : fs::directory_iterator(folder))
+                if (entry.is_regular_file() && !entry.is_symlink())
+                    paths.push_back(entry.path().string());
+    if (fs::exists("/usr/lib/x86_64-linux-gnu/libtk8.6.so"))
+        paths.push_back("/usr/lib/x86_64-linux-gnu/libtk8.6.so");
+    if (paths.empty())
+        GTEST_SKIP() << "no base-files licences nor libtk8.6 files";
+    int compared = 0;
+    for (const std::string& path : paths) {
+        const std::string mime = Shell("file -b -L --mime-type '" + path + "'");
+        std::int16_t expected = kPlaceKindOther;
+        if (mime.rfind("text/", 0) == 0)
+            expected = kPlaceKindText;
+        else if (mime.rfind("image/", 0) == 0 || mime.rfind("application/postscript", 0) == 0)
+            expected = kPlaceKindGraphic;
+        const _FILESPEC spec = Spec(path);
+        EXPECT_EQ(GetPlaceFileKind(&spec), expected) << path << " is " << mime;
+        ++compared;
+    }
+    EXPECT_GT(compared, 10);
+}
+
+}  // namespace
