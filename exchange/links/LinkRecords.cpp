@@ -12,7 +12,7 @@
 
 namespace {
 
-// Of the spec's flag byte only these bits are kept in a link record.
+// Of the file record's flag byte only these bits are kept in a link record.
 constexpr std::uint8_t kStoredSpecFlags = 0x01 | 0x02 | 0x10 | 0x40 | 0x80;
 constexpr std::size_t kStoryLinkOffset = 26;
 constexpr std::size_t kSettingsHeaderBytes = 10;

@@ -140,7 +140,7 @@ void InitLinkOptions(LINKOPTIONS* options, const std::uint16_t* prefs);
 
 [[nodiscard]] std::int32_t GetLinkCount(const PUBCONTEXT* ctx);
 // By id, or by index when id is -1. A record read with id -1 and no index gives rec.id -1 and
-// no error. The spec's run-time bits are cleared in the copy.
+// no error. The file record's run-time bits are cleared in the copy.
 [[nodiscard]] lc::ErrCode GetLinkRecord(const PUBCONTEXT* ctx, std::int32_t index,
                                         std::int32_t id, LINKREC* out);
 // The record and a status computed from its file: found, size and time.
@@ -157,7 +157,7 @@ void InitLinkOptions(LINKOPTIONS* options, const std::uint16_t* prefs);
                                      std::int32_t* id);
 [[nodiscard]] lc::ErrCode WriteLinkRecord(const PUBCONTEXT* ctx, std::int32_t id,
                                           const LINKREC& record);
-// Clears the spec, the link kind and flags 0x10, 0x20, 0x40; the data stay.
+// Clears the file record, the link kind and flags 0x10, 0x20, 0x40; the data stay.
 [[nodiscard]] lc::ErrCode UnlinkRecord(const PUBCONTEXT* ctx, LINKREC* record);
 // Id -1 does nothing.
 [[nodiscard]] lc::ErrCode DeleteLink(PUBCONTEXT* ctx, std::int32_t id);

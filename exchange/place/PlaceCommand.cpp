@@ -291,7 +291,7 @@ lc::ErrCode RunPlaceDialog(PLACEREQ* request)
         request->textOptions[i] = extras.placeChecks[i];
     request->optionsMode = extras.shiftHeld != 0 || request->showOptions != 0 ? 1 : 3;
     request->contextValue = 0;
-    // FIXME(plugins): event 15 (Place) lets a plug-in refuse the file.
+    // FIXME(Additions): event 15 (Place) lets a plug-in refuse the file.
     return lc::kNoErr;
 }
 
