@@ -129,19 +129,25 @@ std::size_t HcmContext::IndexOf(const HcmItem* item) const
 
 HcmItem* HcmContext::Append(std::unique_ptr<HcmItem> item)
 {
-    return InsertAfter(std::move(item), 0xFFFFFFFFu);
+    // At the end, whatever ids the items hold (0xFFFFFFFF is an id a file may name too).
+    return InsertAt(std::move(item), m_items.size());
 }
 
 HcmItem* HcmContext::InsertAfter(std::unique_ptr<HcmItem> item, std::uint32_t afterId)
 {
-    if (!item || item->id == 0 || m_byId.contains(item->id))
-        return nullptr;
     std::size_t at = m_items.size();
     if (afterId == 0) {
         at = 0;
     } else if (auto found = m_byId.find(afterId); found != m_byId.end()) {
         at = IndexOf(found->second) + 1;
     }
+    return InsertAt(std::move(item), at);
+}
+
+HcmItem* HcmContext::InsertAt(std::unique_ptr<HcmItem> item, std::size_t at)
+{
+    if (!item || item->id == 0 || m_byId.contains(item->id))
+        return nullptr;
     HcmItem* raw = item.get();
     RaiseNextId(raw->id);
     m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));

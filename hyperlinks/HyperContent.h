@@ -199,6 +199,7 @@ public:
     void SetLoadIncomplete(bool on) { m_loadIncomplete = on; }
 
 private:
+    HcmItem* InsertAt(std::unique_ptr<HcmItem> item, std::size_t at);
     struct SourceHash {
         std::size_t operator()(const LinkRef& r) const
         {

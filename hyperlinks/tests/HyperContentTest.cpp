@@ -84,6 +84,23 @@ TEST(HcmContextTest, SearchesOnEmptyAndFilledLists)
     EXPECT_EQ(found, dest);
 }
 
+// Items keep the order they are appended in whatever their ids, the largest one a file may name
+// among them (appending after it once put the next item in front of those after it).
+TEST(HcmContextTest, AppendedItemsKeepTheirOrderWhateverTheirIds)
+{
+    HcmContext context(1);
+    for (std::uint32_t id : {7u, 0xFFFFFFFFu, 3u, 9u}) {
+        auto item = std::make_unique<HcmItem>();
+        item->id = id;
+        item->kind = kHcmKindAnchor;
+        ASSERT_NE(context.Append(std::move(item)), nullptr) << id;
+    }
+    std::vector<std::uint32_t> order;
+    for (std::size_t i = 0; i < context.Count(); ++i)
+        order.push_back(context.At(i)->id);
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{7u, 0xFFFFFFFFu, 3u, 9u}));
+}
+
 // Ids and names stay unique however many in a row are taken.
 TEST(HcmContextTest, FreeIdsAndDefaultNamesSearchOnPastLongRuns)
 {
