@@ -562,4 +562,23 @@ TEST_F(PlaceTest, AnImageBecomesAPlacedPictureWithItsScreenCopy)
     EXPECT_EQ(DibPixel(wmf, 35, 17), (std::array<std::uint8_t, 3>{255, 0, 0}));  // blue
 }
 
+TEST_F(PlaceTest, TiffAndJpegFilesArePlacedToo)
+{
+    ASSERT_EQ(m_pub.AddLayerAndTransformLists(), lc::kNoErr);
+    const HSTORELIST list = CurrentPub().pageObjects;
+    std::uint32_t placed = 0;
+    for (const char* name : {"halves.tif", "halves.jpg"}) {
+        const std::string path = m_folder + "/" + name;
+        ASSERT_EQ(lc::image::WriteImageFile(path, Halves(64, 32)), lc::kNoErr) << name;
+        ASSERT_EQ(Place(path), lc::kNoErr) << name;
+        ASSERT_EQ(FSGetListElementCount(list), ++placed) << name;
+        SEGMENT seg{};
+        ASSERT_EQ(FSReadBytes(list, static_cast<std::int32_t>(placed - 1), 1, &seg), lc::kNoErr);
+        EXPECT_EQ(GetSegKind(seg), 10) << name;
+        const ShortRect bounds = seg.bounds;
+        EXPECT_EQ(bounds.right - bounds.left, 1280) << name;
+        EXPECT_EQ(bounds.bottom - bounds.top, 640) << name;
+    }
+}
+
 }  // namespace
