@@ -18,9 +18,13 @@
 
 // The placed-graphic entries of the table: objects of kinds 6, 9, 10 and 15, 11, and 2.
 inline constexpr int kPlacedGraphicSlots[] = {3, 5, 6, 8, 16};
+// The slot of kinds 10 and 15, and the display's player of a stored screen copy that fills it.
+inline constexpr int kPlacedPictureSlot = 6;
+inline constexpr int kSegDrawStoredCopy = 12;
 
 // Fills all 18 slots for `outputKind` (kSegDrawScreen, kSegDrawPostScript, or another kind
 // for no output): each slot the display's procedure for it, a placed-graphic entry without
-// one the display's fallback procedure, every other slot null. Without a registered view
+// one the display's fallback procedure, every other slot null; the slot of placed pictures
+// takes the display's stored-copy player (slot 12) when it gives one. Without a registered view
 // table every slot is null. Null table: nothing.
 void InitSegDrawProcs(SegDrawProcTable* table, std::int16_t outputKind);

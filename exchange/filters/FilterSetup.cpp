@@ -2,6 +2,7 @@
 
 #include "dialogs/SettingsStorage.h"
 #include "exchange/filters/FilterCallbacks.h"
+#include "exchange/filters/ImageImport.h"
 #include "exchange/filters/TextImport.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/win/Files.h"
@@ -34,11 +35,7 @@ lc::ErrCode LCWMFImportDH(HTRANSFER t, const char* p, std::uint32_t r, void* c)
 {
     return NotBuiltHandler(t, p, r, c);
 }
-// FIXME(placed images)
-lc::ErrCode LCImageImportDH(HTRANSFER t, const char* p, std::uint32_t r, void* c)
-{
-    return NotBuiltHandler(t, p, r, c);
-}
+// FIXME(placed images): the HTML handler calls an HTML Addition.
 lc::ErrCode LCHTMLImportDH(HTRANSFER t, const char* p, std::uint32_t r, void* c)
 {
     return NotBuiltHandler(t, p, r, c);

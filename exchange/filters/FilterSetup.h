@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-// The data handlers that are not built yet refuse with this code: EPS, metafiles, raster
-// images and HTML.
+// The data handlers that are not built yet refuse with this code: EPS, metafiles and
+// HTML.
 inline constexpr lc::ErrCode kErrImportHandlerNotBuilt = 28991;
 
 // The ids the built-in handlers are registered with: the high half is the tool a new item

@@ -41,6 +41,24 @@ TEST_F(SegDrawProcsTest, TheDisplaysProceduresAndThePlacedGraphicEntries)
     }
 }
 
+TEST_F(SegDrawProcsTest, PlacedPicturesPlayTheirStoredCopy)
+{
+    ViewServices view = servicetest::QuietView();
+    view.segDrawProc = [](std::int16_t slot, std::int16_t) -> SegDrawProc {
+        if (slot == kSegDrawStoredCopy)
+            return &Line;
+        if (slot == kSegDrawFallback || slot == kPlacedPictureSlot)
+            return &Fallback;
+        return nullptr;
+    };
+    ASSERT_EQ(RegisterServices(view), lc::kNoErr);
+    SegDrawProcTable table{};
+    InitSegDrawProcs(&table, kSegDrawScreen);
+    EXPECT_EQ(table.slot[kPlacedPictureSlot], &Line);
+    for (int slot : {3, 5, 8, 16})
+        EXPECT_EQ(table.slot[slot], &Fallback) << slot;
+}
+
 TEST_F(SegDrawProcsTest, WithoutAViewTableEverySlotIsEmpty)
 {
     UnregisterAllServices();

@@ -2,6 +2,7 @@
 // story with its link, typographic quotes, and what bad files leave behind.
 #include "exchange/filters/FilterCallbacks.h"
 #include "exchange/filters/FilterSetup.h"
+#include "exchange/filters/ImageImport.h"
 #include "exchange/filters/Quotes.h"
 #include "exchange/links/LinkRecords.h"
 #include "exchange/place/LoadedCursor.h"
@@ -10,6 +11,9 @@
 #include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/tests/TestPaths.h"
+#include "platform/image/ImageFile.h"
+#include "store/ObjectRecords.h"
+#include "store/PageRecords.h"
 #include "store/tests/PubFixture.h"
 #include "text/Story.h"
 #include "tools/ToolState.h"
@@ -322,14 +326,17 @@ TEST_F(PlaceTest, BadFilesLeaveNoStory)
          lc::filtermgr::kErrNoFilter},
         {"an empty file", File("empty.txt", ""), lc::filtermgr::kErrSourceEmpty},
         {"a removed file", gone, lc::filtermgr::kErrSourceUnreadable},
-        {"an image, not built yet", File("p.gif", "GIF89a\x01\x00\x01\x00"),
-         kErrImportHandlerNotBuilt},
+        {"a GIF, not read yet", File("p.gif", "GIF89a\x01\x00\x01\x00"),
+         lc::image::kErrImageFormat},
+        {"a PNG cut short", File("cut.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16)),
+         lc::image::kErrImageDamaged},
         {"HTML, not built yet", File("p.Htm", "<html>text</html>\n"), kErrImportHandlerNotBuilt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Place(c.path), c.code) << c.what;
         EXPECT_EQ(ThePendingPlace().storyId, -1) << c.what;
         EXPECT_EQ(StoryCount(), 0) << c.what;
+        EXPECT_EQ(FSGetListElementCount(CurrentPub().pageObjects), 0u) << c.what;
     }
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
@@ -415,6 +422,163 @@ TEST_F(PlaceTest, TheKindOfAFileAgreesWithFile)
         ++compared;
     }
     EXPECT_GT(compared, 10);
+}
+
+}  // namespace
+
+namespace {
+
+// A picture of w x h pixels: red left half, blue right half.
+lc::image::Image Halves(std::int32_t w, std::int32_t h)
+{
+    lc::image::Image image;
+    image.width = w;
+    image.height = h;
+    image.planes = 3;
+    image.mode = lc::image::PixelMode::Rgb;
+    image.pixels.resize(std::size_t(w) * h * 3);
+    for (std::int32_t y = 0; y < h; ++y)
+        for (std::int32_t x = 0; x < w; ++x) {
+            std::uint8_t* p = image.pixels.data() + (std::size_t(y) * w + x) * 3;
+            p[x < w / 2 ? 0 : 2] = 255;
+        }
+    return image;
+}
+
+// The blue, green and red bytes of DIB pixel (x, y) counted from the top, in a stored copy.
+std::array<std::uint8_t, 3> DibPixel(const std::vector<std::uint8_t>& wmf, std::int32_t x,
+                                     std::int32_t y)
+{
+    constexpr std::size_t kDibAt = 18 + 6 + 4 + 2 + 16;
+    std::int32_t w = 0, h = 0;
+    std::memcpy(&w, wmf.data() + kDibAt + 4, 4);
+    std::memcpy(&h, wmf.data() + kDibAt + 8, 4);
+    const std::size_t stride = (std::size_t(w) * 3 + 3) & ~std::size_t{3};
+    const std::uint8_t* p = wmf.data() + kDibAt + 40 + std::size_t(h - 1 - y) * stride + x * 3;
+    return {p[0], p[1], p[2]};
+}
+
+TEST(ImageImport, TheScreenCopyKeepsWithinItsSide)
+{
+    const struct {
+        std::int32_t w, h, maxSide, copyW, copyH;
+    } cases[] = {
+        {8, 4, 1024, 8, 4},      {2048, 1024, 1024, 1024, 512}, {3000, 10, 1024, 1000, 3},
+        {5, 4000, 1024, 1, 1000}, {1, 1, 1, 1, 1},
+    };
+    for (const auto& c : cases) {
+        lc::image::Image copy;
+        ASSERT_EQ(MakeScreenCopy(Halves(c.w, c.h), c.maxSide, &copy), lc::kNoErr) << c.w;
+        EXPECT_EQ(copy.width, c.copyW) << c.w;
+        EXPECT_EQ(copy.height, c.copyH) << c.w;
+        EXPECT_EQ(copy.pixels.size(), std::size_t(c.copyW) * c.copyH * 3) << c.w;
+    }
+    // Grey and CMYK come back RGB; the boxes are averaged.
+    lc::image::Image grey;
+    grey.width = 2;
+    grey.height = 1;
+    grey.planes = 1;
+    grey.pixels = {0, 200};
+    lc::image::Image copy;
+    ASSERT_EQ(MakeScreenCopy(grey, 1, &copy), lc::kNoErr);
+    EXPECT_EQ(copy.pixels, (std::vector<std::uint8_t>{100, 100, 100}));
+    lc::image::Image cmyk;
+    cmyk.width = cmyk.height = 1;
+    cmyk.planes = 4;
+    cmyk.mode = lc::image::PixelMode::Cmyk;
+    cmyk.pixels = {255, 0, 0, 0};
+    ASSERT_EQ(MakeScreenCopy(cmyk, 8, &copy), lc::kNoErr);
+    EXPECT_EQ(copy.pixels, (std::vector<std::uint8_t>{0, 255, 255}));
+}
+
+TEST(ImageImport, InconsistentPicturesAreRefused)
+{
+    lc::image::Image empty;
+    lc::image::Image shortPixels = Halves(4, 4);
+    shortPixels.pixels.resize(10);
+    lc::image::Image wrongPlanes = Halves(4, 4);
+    wrongPlanes.planes = 1;
+    lc::image::Image kept = Halves(2, 2);
+    std::vector<std::uint8_t> bytes = {1, 2, 3};
+    for (const lc::image::Image* bad : {&empty, &shortPixels, &wrongPlanes}) {
+        EXPECT_EQ(MakeScreenCopy(*bad, 16, &kept), kErrImageNotPlaceable);
+        EXPECT_EQ(MakeImageMetafile(*bad, 100, 100, &bytes), kErrImageNotPlaceable);
+    }
+    EXPECT_EQ(kept.width, 2);
+    EXPECT_EQ(MakeImageMetafile(Halves(2, 2), 0, 100, &bytes), kErrImageNotPlaceable);
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+TEST(ImageImport, ExtentsFollowTheResolutionWithinTheLimit)
+{
+    const struct {
+        std::int32_t w, h, limit;
+        std::int16_t width, height;
+    } cases[] = {
+        {100, 50, 32767, 2000, 1000}, {4000, 3000, 20000, 20000, 15000},
+        {70000, 1, 32767, 32767, 1},  {0, 0, 32767, 20, 20},
+    };
+    for (const auto& c : cases) {
+        std::int16_t width = 0, height = 0;
+        PlacedExtent(c.w, c.h, c.limit, &width, &height);
+        EXPECT_EQ(width, c.width) << c.w;
+        EXPECT_EQ(height, c.height) << c.w;
+    }
+}
+
+TEST_F(PlaceTest, AnImageBecomesAPlacedPictureWithItsScreenCopy)
+{
+    const std::string path = m_folder + "/halves.png";
+    ASSERT_EQ(lc::image::WriteImageFile(path, Halves(40, 20)), lc::kNoErr);
+    ASSERT_EQ(m_pub.AddLayerAndTransformLists(), lc::kNoErr);
+    ASSERT_EQ(Place(path), lc::kNoErr);
+    const HSTORELIST list = CurrentPub().pageObjects;
+    ASSERT_EQ(FSGetListElementCount(list), 1u);
+    SEGMENT seg{};
+    ASSERT_EQ(FSReadBytes(list, 0, 1, &seg), lc::kNoErr);
+    EXPECT_EQ(GetSegKind(seg), 10);
+    const ShortRect bounds = seg.bounds;
+    EXPECT_EQ(bounds.right - bounds.left, 800);   // 40 pixels at 72 per inch
+    EXPECT_EQ(bounds.bottom - bounds.top, 400);
+    const ShortRect frame = seg.graphic.rect32;
+    EXPECT_EQ(frame.right, 800);
+    EXPECT_EQ(seg.graphic.createdKind, 10);
+
+    HSTORELIST copy = 0;
+    ASSERT_EQ(FSOpenList(CurrentPub().store, seg.graphic.dataListId, 0, &copy), lc::kNoErr);
+    std::vector<std::uint8_t> wmf(FSGetListElementCount(copy));
+    ASSERT_EQ(FSReadBytes(copy, 0, static_cast<std::uint32_t>(wmf.size()), wmf.data()),
+              lc::kNoErr);
+    ASSERT_EQ(FSCloseList(copy), lc::kNoErr);
+    // The header, one StretchDIB record of a 40 x 20 24-bit DIB, the end record; the sizes
+    // in words that the header and the record give.
+    ASSERT_EQ(wmf.size(), 18u + 28u + 40u + 40u * 20u * 3u + 6u);
+    std::uint32_t words = 0, record = 0;
+    std::memcpy(&words, wmf.data() + 6, 4);
+    std::memcpy(&record, wmf.data() + 18, 4);
+    EXPECT_EQ(words * 2, wmf.size());
+    EXPECT_EQ(record * 2, wmf.size() - 18u - 6u);
+    EXPECT_EQ(DibPixel(wmf, 5, 3), (std::array<std::uint8_t, 3>{0, 0, 255}));    // red
+    EXPECT_EQ(DibPixel(wmf, 35, 17), (std::array<std::uint8_t, 3>{255, 0, 0}));  // blue
+}
+
+TEST_F(PlaceTest, TiffAndJpegFilesArePlacedToo)
+{
+    ASSERT_EQ(m_pub.AddLayerAndTransformLists(), lc::kNoErr);
+    const HSTORELIST list = CurrentPub().pageObjects;
+    std::uint32_t placed = 0;
+    for (const char* name : {"halves.tif", "halves.jpg"}) {
+        const std::string path = m_folder + "/" + name;
+        ASSERT_EQ(lc::image::WriteImageFile(path, Halves(64, 32)), lc::kNoErr) << name;
+        ASSERT_EQ(Place(path), lc::kNoErr) << name;
+        ASSERT_EQ(FSGetListElementCount(list), ++placed) << name;
+        SEGMENT seg{};
+        ASSERT_EQ(FSReadBytes(list, static_cast<std::int32_t>(placed - 1), 1, &seg), lc::kNoErr);
+        EXPECT_EQ(GetSegKind(seg), 10) << name;
+        const ShortRect bounds = seg.bounds;
+        EXPECT_EQ(bounds.right - bounds.left, 1280) << name;
+        EXPECT_EQ(bounds.bottom - bounds.top, 640) << name;
+    }
 }
 
 }  // namespace
