@@ -37,6 +37,13 @@ PSTextRun MakeRun(const RunText& t)
     return run;
 }
 
+// The hook's writer when none is installed.
+auto ResetHook()
+{
+    ResetPSTextOutput();
+    return CurrentPSTextOutput().writeText;
+}
+
 class PSFontTextTest : public pstest::JobTest {
 protected:
     // One page of a job whose text is `runs`, through the line output's hook.
@@ -44,8 +51,7 @@ protected:
     {
         out.text.clear();
         job.pageCount = 1;
-        ResetPSTextOutput();
-        InstallPSTextWriter();
+        ResetPSTextOutput();   // the job puts its text writer in the hook
         const PostScriptWriters& w = FilePrinterWriters();
         bool mustEnd = false;
         lc::ErrCode err = w.beginJob(job, &mustEnd);
@@ -65,7 +71,8 @@ protected:
             if (err == lc::kNoErr)
                 err = ended;
         }
-        ResetPSTextOutput();
+        const auto afterJob = CurrentPSTextOutput().writeText;
+        EXPECT_EQ(afterJob, ResetHook()) << "the job's end takes its writer out";
         EXPECT_EQ(err, lc::kNoErr);
         return out.text;
     }
