@@ -83,43 +83,31 @@ TEST_F(PSFontDownloadTest, APfbGoesOutAsOneResourceAndTheInterpreterShowsTextInI
     if (!MakePfb("LcTestSans-Regular", &pfb))
         GTEST_SKIP() << "no URW base-35 Type 1 file on this machine";
     const std::string path = Write("sans.pfb", pfb);
-    out.text.clear();
     job.pageCount = 1;
-    const PostScriptWriters& w = FilePrinterWriters();
-    bool mustEnd = false;
     bool sent = false;
-    lc::ErrCode err = w.beginJob(job, &mustEnd);
-    if (err == lc::kNoErr)
-        err = DownloadType1Font(path.c_str(), "LcTestSans-Regular", &sent);
-    if (err == lc::kNoErr)
-        err = w.beginPage(job, 1);
-    if (err == lc::kNoErr)
-        err = BeginPSPageText(caps.paperHeight);
     const std::string words = "Sent (and) back\\slashed";
-    PSTextRun run{};
-    run.size = run.horizontalSize = 360;
-    run.x = 1440;
-    run.y = 2880;
-    std::strcpy(run.faceName, "LcTestSans-Regular");
-    run.byteCount = static_cast<std::int32_t>(words.size());
-    run.bytes = reinterpret_cast<const std::uint8_t*>(words.data());
-    if (err == lc::kNoErr)
-        err = CurrentPSTextOutput().writeText(run);
-    // The interpreter says whether the font it showed the text in is the one the job sent.
-    if (err == lc::kNoErr)
-        err = WritePSText("FontDirectory /LcTestSans-Regular known {(=sent=)} {(=missing=)} "
-                          "ifelse print flush\n");
-    if (err == lc::kNoErr)
-        err = EndPSPageText();
-    if (err == lc::kNoErr)
-        err = w.endPage(job);
-    if (mustEnd) {
-        EXPECT_EQ(w.endJob(job, err), lc::kNoErr);
-    }
-    ASSERT_EQ(err, lc::kNoErr);
+    pageContent = [&] {
+        lc::ErrCode err = DownloadType1Font(path.c_str(), "LcTestSans-Regular", &sent);
+        if (err == lc::kNoErr)
+            err = BeginPSPageText(caps.paperHeight);
+        PSTextRun run{};
+        run.size = run.horizontalSize = 360;
+        run.x = 1440;
+        run.y = 2880;
+        std::strcpy(run.faceName, "LcTestSans-Regular");
+        run.byteCount = static_cast<std::int32_t>(words.size());
+        run.bytes = reinterpret_cast<const std::uint8_t*>(words.data());
+        if (err == lc::kNoErr)
+            err = CurrentPSTextOutput().writeText(run);
+        // The interpreter says whether the font it showed the text in is the one sent.
+        if (err == lc::kNoErr)
+            err = WritePSText("FontDirectory /LcTestSans-Regular known {(=sent=)} {(=missing=)} "
+                              "ifelse print flush\n");
+        return err == lc::kNoErr ? EndPSPageText() : err;
+    };
+    const std::string ps = Print();
     EXPECT_TRUE(sent);
     EXPECT_EQ(PendingPSWarning(), 0u);
-    const std::string& ps = out.text;
     const std::size_t begin = ps.find("%%BeginResource: font LcTestSans-Regular\n");
     const std::size_t end = ps.find("%%EndResource\n");
     ASSERT_NE(begin, std::string::npos);

@@ -49,32 +49,19 @@ protected:
     // One page of a job whose text is `runs`, through the line output's hook.
     std::string PrintRuns(const std::vector<RunText>& runs)
     {
-        out.text.clear();
         job.pageCount = 1;
         ResetPSTextOutput();   // the job puts its text writer in the hook
-        const PostScriptWriters& w = FilePrinterWriters();
-        bool mustEnd = false;
-        lc::ErrCode err = w.beginJob(job, &mustEnd);
-        if (err == lc::kNoErr)
-            err = w.beginPage(job, 1);
-        if (err == lc::kNoErr)
-            err = BeginPSPageText(caps.paperHeight);
-        for (const RunText& t : runs)
-            if (err == lc::kNoErr)
-                err = CurrentPSTextOutput().writeText(MakeRun(t));
-        if (err == lc::kNoErr)
-            err = EndPSPageText();
-        if (err == lc::kNoErr)
-            err = w.endPage(job);
-        if (mustEnd) {
-            const lc::ErrCode ended = w.endJob(job, err);
-            if (err == lc::kNoErr)
-                err = ended;
-        }
+        pageContent = [&runs, this] {
+            lc::ErrCode err = BeginPSPageText(caps.paperHeight);
+            for (const RunText& t : runs)
+                if (err == lc::kNoErr)
+                    err = CurrentPSTextOutput().writeText(MakeRun(t));
+            return err == lc::kNoErr ? EndPSPageText() : err;
+        };
+        const std::string ps = Print();
         const auto afterJob = CurrentPSTextOutput().writeText;
         EXPECT_EQ(afterJob, ResetHook()) << "the job's end takes its writer out";
-        EXPECT_EQ(err, lc::kNoErr);
-        return out.text;
+        return ps;
     }
     void TearDown() override
     {
