@@ -116,6 +116,8 @@ TEST_F(PSFontTextTest, RunsPrintInTheirReencodedFontsAndComeBackFromTheInterpret
     EXPECT_EQ(Count(ps, "(NimbusSans-Regular) cvn lcRE"), 1u) << ps;
     EXPECT_EQ(Count(ps, "(NimbusSans-Bold) cvn lcRE"), 1u);
     EXPECT_EQ(Count(ps, "/lcRE "), 1u);
+    EXPECT_NE(ps.find("[240 0 0 -240 0 0] makefont setfont 1440 1440 moveto"), std::string::npos)
+        << "upright 12-point glyphs in the page's y-down twips";
     EXPECT_NE(ps.find("(Hello \\(world\\)) awidthshow"), std::string::npos);
     EXPECT_NE(ps.find("(back\\\\slash \\) and \\() awidthshow"), std::string::npos);
     if (pstest::Interpreter().empty())
