@@ -2,10 +2,13 @@
 
 #include "postscript/PSChannel.h"
 #include "postscript/PSFeatures.h"
+#include "postscript/PSFontText.h"
 #include "postscript/PSText.h"
 #include "postscript/PageDispatch.h"
 #include "postscript/Procsets.h"
 #include "postscript/SaveLevels.h"
+
+#include "compose/LineOutput.h"
 
 #include "platform/win/Files.h"
 
@@ -298,6 +301,9 @@ lc::ErrCode BeginPSJob(const PostScriptJob& job, bool* mustEnd)
     InitSaveLevels(PrinterMemory(job), epsLike ? kSaveDepthEps : kSaveDepthJob, FileMode(r) == 4);
     SetSaveLevelPage(0);
     *mustEnd = true;
+    // The line output's text runs come to the job's text writer until its end.
+    SetPSTextCodePage(job.codePage);
+    InstallPSTextWriter();
     lc::ErrCode err = lc::kNoErr;
     if (!epsLike && (r.jobFlags & kJobWrapped) != 0) {
         State().wrapped = true;
@@ -391,6 +397,7 @@ lc::ErrCode EndPSPage(const PostScriptJob& job, bool skip)
 
 lc::ErrCode EndPSJob(const PostScriptJob& job, lc::ErrCode result)
 {
+    ResetPSTextOutput();
     lc::ErrCode err = lc::kNoErr;
     if (result == lc::kNoErr) {
         const PRINTREC& r = *job.record;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,6 +105,8 @@ protected:
         lc::ErrCode err = w.beginJob(job, &mustEnd);
         for (std::int16_t i = 0; err == lc::kNoErr && i < job.pageCount; ++i) {
             err = w.beginPage(job, static_cast<std::int16_t>(i + 1));
+            if (err == lc::kNoErr && pageContent)
+                err = pageContent();
             if (err == lc::kNoErr)
                 err = w.endPage(job);
         }
@@ -121,6 +124,8 @@ protected:
     PRINTREC record{};
     PRINTERCAPS caps{};
     PostScriptJob job;
+    // What each page holds between its set-up and "showpage"; empty: nothing.
+    std::function<lc::ErrCode()> pageContent;
 };
 
 }  // namespace pstest

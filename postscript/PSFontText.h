@@ -1,0 +1,47 @@
+// Text of a PostScript page: the line output's runs (compose/LineOutput.h's PSTextRun) written
+// as "show" in the fonts the story uses. Each face and style is found once a page under a short
+// name (/F0, /F1, ...), re-encoded into the system code page's Latin vector; a double-byte run
+// is shown in the composite font of the face and the code page's CMap ("-H", "-V" vertical).
+// Every run's bytes reach the string through postscript/PSText.h's escape, so a parenthesis or
+// backslash of the text (also inside double-byte text) never ends the string.
+//
+// The page's text space is twips from the page's top left corner, y downward; the font
+// matrices turn the glyphs upright in it.
+//
+//   BeginPSPageText(pageHeightTwips);   // after the page set-up
+//   InstallPSTextWriter();              // the line output's runs now come here
+//   err = DrawTextBlockPS(seg, &clip);
+//   err = EndPSPageText();
+#pragma once
+
+#include "platform/base/ErrCode.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct PSTextRun;
+
+// The PostScript name of a face and its bold/italic style bits: "Nimbus Sans" bold is
+// "NimbusSans-Bold", plain "NimbusSans-Regular"; a name that already has a hyphen is kept
+// (with the style suffix when it has none); a name beginning "@" (a vertical face) loses it.
+std::string PostScriptFontName(std::string_view face, std::uint16_t styleFlags);
+
+// The CMap of double-byte text in the code page (foundation/Scripts.h classes), "-V" for
+// vertical text; empty for a single-byte code page.
+std::string DoubleByteCMapName(std::int16_t codePage, bool vertical);
+
+// Opens the page's text space (twips, y down, from the top left of a page `pageHeight` twips
+// high) and forgets the fonts of the page before.
+[[nodiscard]] lc::ErrCode BeginPSPageText(std::int32_t pageHeightTwips);
+[[nodiscard]] lc::ErrCode EndPSPageText();
+
+// Writes one run: its font (found and re-encoded the first time on the page), its position
+// and its bytes, with the track and justification extras between the characters.
+[[nodiscard]] lc::ErrCode WritePSTextRun(const PSTextRun& run);
+
+// Puts WritePSTextRun in the line output's PostScript hook, with coordinates as they come.
+void InstallPSTextWriter();
+
+// The code page double-byte runs are read in (foundation/Scripts.h class); the job sets it.
+void SetPSTextCodePage(std::int16_t codePage);
