@@ -191,6 +191,8 @@ std::vector<STORETYPEENTRY> CatalogueOf(std::uint16_t formatWord)
     case kFormatWordPlain: err = BuildStoreTypeTable(&desc, false); break;
     case kOldFormatWordExtended: err = BuildOldStoreTypeTable(&desc, true); break;
     case kOldFormatWordPlain: err = BuildOldStoreTypeTable(&desc, false); break;
+    case kOld6FormatWordExtended: err = BuildOldStoreTypeTable5(&desc, true); break;
+    case kOld6FormatWordPlain: err = BuildOldStoreTypeTable5(&desc, false); break;
     default: break;
     }
     std::vector<STORETYPEENTRY> table;
