@@ -2,6 +2,7 @@
 
 #include "color/ColorServices.h"
 #include "compose/FontMapService.h"
+#include "convert/ConvertDriver.h"
 #include "compose/FontServices.h"
 #include "compose/Recompose.h"
 #include "compose/RuleSets.h"
@@ -31,7 +32,7 @@ lc::ErrCode RegisterBuiltFolderServices()
                                     &RegisterViewServices, &RegisterFontMapServices,
                                     &RegisterToolsServices,      &RegisterPaletteServices,
                                     &RegisterStoryWindowServices, &RegisterPluginServices,
-                                    &RegisterHyperlinkServices};
+                                    &RegisterHyperlinkServices,  &RegisterConvertServices};
     for (const Registration registration : folders)
         if (lc::ErrCode err = registration(); err != lc::kNoErr)
             return err;

@@ -759,8 +759,6 @@ const std::vector<AwaitedService>& AwaitedServices()
         // FIXME(link lists): the link list of a publication and following links.
         {"hyperlinks", "createLinkList", "link lists"},
         {"hyperlinks", "deleteLinkList", "link lists"},
-        // FIXME(convert)
-        {"convert", nullptr, "convert"},
         // FIXME(links): the links manager of exchange/.
         {"exchange/links", nullptr, "links"},
     };

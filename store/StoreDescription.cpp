@@ -154,7 +154,62 @@ constexpr TypeRow kOldTypes[] = {
     {48, 0x000A, {30, 266, 66}, {}},
 };
 
+// The 6.0 layout, the intermediate store of a 5.x or 4.x conversion and the layout of 6.0
+// publications. Types 50 and 51 are extended only; the flag words are those of the same
+// types in the current catalogue (42 and 49, of one byte in the plain set, and 50 and 51 carry no record id).
+constexpr TypeRow kOld6Types[] = {
+    {4, 0x000A, {104, 76, 19}, {104, 76, 19}},
+    {5, 0x000B, {472, 10, 3}, {472, 10, 3}},
+    {6, 0x000B, {22, 363, 90}, {22, 363, 90}},
+    {7, 0x000B, {52, 153, 38}, {52, 153, 38}},
+    {8, 0x0002, {1, 8000, 2000}, {1, 8000, 2000}},
+    {9, 0x000A, {16, 500, 125}, {16, 500, 125}},
+    {10, 0x000A, {1, 8000, 2000}, {1, 8000, 2000}},
+    {11, 0x000A, {92, 86, 21}, {80, 100, 25}},
+    {12, 0x000A, {164, 48, 12}, {164, 48, 12}},
+    {13, 0x000A, {1, 8000, 2000}, {1, 8000, 2000}},
+    {14, 0x0006, {1, 16384, 1}, {1, 16384, 1}},
+    {15, 0x0006, {1, 16384, 1}, {1, 16384, 1}},
+    {16, 0x000B, {332, 24, 6}, {332, 24, 6}},
+    {17, 0x000A, {4, 2000, 500}, {4, 2000, 500}},
+    {18, 0x000A, {172, 46, 11}, {172, 46, 11}},
+    {19, 0x000A, {94, 85, 21}, {94, 85, 21}},
+    {20, 0x000B, {354, 22, 5}, {334, 23, 5}},
+    {21, 0x000A, {210, 38, 9}, {210, 38, 9}},
+    {22, 0x0003, {298, 26, 6}, {298, 26, 6}},
+    {23, 0x0002, {38, 210, 52}, {38, 210, 52}},
+    {24, 0x000A, {2432, 3, 0}, {2408, 3, 0}},
+    {25, 0x000B, {136, 58, 14}, {136, 58, 14}},
+    {26, 0x000B, {40, 200, 50}, {36, 222, 55}},
+    {27, 0x000B, {24, 333, 83}, {24, 333, 83}},
+    {28, 0x000A, {38, 210, 52}, {30, 266, 66}},
+    {29, 0x0002, {1, 16384, 1}, {1, 16384, 1}},
+    {30, 0x000A, {294, 27, 6}, {294, 27, 6}},
+    {31, 0x000B, {62, 129, 32}, {62, 129, 32}},
+    {32, 0x000B, {14, 571, 142}, {14, 571, 142}},
+    {33, 0x000B, {28, 285, 71}, {28, 285, 71}},
+    {34, 0x0002, {26, 307, 76}, {26, 307, 76}},
+    {35, 0x0002, {20, 400, 100}, {20, 400, 100}},
+    {36, 0x0002, {1, 61440, 1}, {1, 61440, 1}},
+    {37, 0x000B, {562, 14, 3}, {562, 14, 3}},
+    {38, 0x0002, {310, 25, 6}, {310, 25, 6}},
+    {39, 0x000A, {22, 363, 90}, {22, 363, 90}},
+    {40, 0x000B, {26, 307, 76}, {26, 307, 76}},
+    {41, 0x000A, {1, 61440, 1}, {1, 61440, 1}},
+    {42, 0x0002, {1, 8000, 2000}, {1, 8000, 2000}},
+    {43, 0x0002, {1, 8000, 2000}, {1, 8000, 2000}},
+    {44, 0x000B, {31, 258, 64}, {31, 258, 64}},
+    {45, 0x000A, {524, 15, 3}, {524, 15, 3}},
+    {46, 0x0006, {1, 16384, 1}, {1, 16384, 1}},
+    {47, 0x000B, {508, 10, 3}, {508, 10, 3}},
+    {48, 0x000B, {64, 125, 31}, {64, 125, 31}},
+    {49, 0x000A, {64, 125, 31}, {1, 8000, 2000}},
+    {50, 0x000A, {72, 111, 27}, {}},
+    {51, 0x000A, {34, 235, 58}, {}},
+};
+
 static_assert(std::size(kPublicationTypes) == kStoreTypeCountExtended);
+static_assert(std::size(kOld6Types) == kOld6StoreTypeCountExtended);
 static_assert(std::size(kOldTypes) == kOldStoreTypeCountExtended);
 
 constexpr bool RowsRunFromFirstType(std::span<const TypeRow> rows)
@@ -167,6 +222,7 @@ constexpr bool RowsRunFromFirstType(std::span<const TypeRow> rows)
 }
 static_assert(RowsRunFromFirstType(kPublicationTypes));
 static_assert(RowsRunFromFirstType(kOldTypes));
+static_assert(RowsRunFromFirstType(kOld6Types));
 
 lc::ErrCode BuildTable(STOREDESC* desc, std::span<const TypeRow> rows, std::uint8_t count,
                        bool extended)
@@ -288,6 +344,28 @@ lc::ErrCode InitOldStoreDesc4(STOREDESC* desc, bool withCallbacks, bool extended
                       extended ? kOldFormatWordExtended : kOldFormatWordPlain,
                       withCallbacks ? &ForwardConvertFile : nullptr,
                       withCallbacks ? &NoTranslateRecord : nullptr, VMMakeFileType("LC5"));
+}
+
+lc::ErrCode BuildOldStoreTypeTable5(STOREDESC* desc, bool extended)
+{
+    return BuildTable(desc, kOld6Types,
+                      extended ? kOld6StoreTypeCountExtended : kOld6StoreTypeCountPlain,
+                      extended);
+}
+
+lc::ErrCode InitOldStoreDesc5(STOREDESC* desc, bool withCallbacks, bool extended)
+{
+    const lc::ErrCode err = InitCommon(
+        desc, &BuildOldStoreTypeTable5, extended,
+        extended ? kOld6FormatWordExtended : kOld6FormatWordPlain,
+        withCallbacks ? &ForwardConvertFile : nullptr,
+        withCallbacks ? &NoTranslateRecord : nullptr, VMMakeFileType("LC6"));
+    if (err != lc::kNoErr)
+        return err;
+    desc->kind = kOld6DescKind;
+    desc->copy = &StoreCopyCallback;
+    desc->spec.mark = kFileSpecMark;
+    return lc::kNoErr;
 }
 
 void FreeStoreDesc(STOREDESC* desc)

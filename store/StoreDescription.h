@@ -23,14 +23,21 @@ inline constexpr std::uint8_t kStoreTypeCountExtended = 49;
 inline constexpr std::uint8_t kStoreTypeCountPlain = 47;
 inline constexpr std::uint8_t kOldStoreTypeCountExtended = 45;
 inline constexpr std::uint8_t kOldStoreTypeCountPlain = 43;
+// The 6.0 layout (6.0 publications and the intermediate store of a 5.x or 4.x conversion):
+// types 4-51 and 4-49.
+inline constexpr std::uint8_t kOld6StoreTypeCountExtended = 48;
+inline constexpr std::uint8_t kOld6StoreTypeCountPlain = 46;
 
 // Format words: the current publication layout, and the 4.x-conversion intermediate store.
 inline constexpr std::uint16_t kFormatWordExtended = 0x8632;
 inline constexpr std::uint16_t kFormatWordPlain = 0x0632;
 inline constexpr std::uint16_t kOldFormatWordExtended = 0x8500;
 inline constexpr std::uint16_t kOldFormatWordPlain = 0x0500;
+inline constexpr std::uint16_t kOld6FormatWordExtended = 0x8600;
+inline constexpr std::uint16_t kOld6FormatWordPlain = 0x0600;
 
 inline constexpr std::uint8_t kPublicationDescKind = 3;
+inline constexpr std::uint8_t kOld6DescKind = 2;
 inline constexpr std::uint32_t kStoreDescWord24 = 0x10000;
 
 // The values every entry starts with; an entry the builder does not set keeps them.
@@ -64,6 +71,17 @@ inline constexpr STORETYPEENTRY kDefaultStoreTypeEntry{0x000A, 5, 8, 1, 8000, 20
 
 // As BuildStoreTypeTable for the 4.x-conversion table.
 [[nodiscard]] lc::ErrCode BuildOldStoreTypeTable(STOREDESC* desc, bool extended);
+
+// Fills `desc` as the description of a store in the 6.0 layout: cleared, the 6.0 table (48 or
+// 46 entries), signature, format word 0x8600 or 0x0600, the word 0x10000, a file spec of type
+// "LC6" with an empty path and the mark -98, kind 2 and StoreCopyCallback. With callbacks the
+// conversion is ForwardConvertFile and the byte-order callback NoTranslateRecord (the
+// translation knows only the current record sizes); without callbacks both are null. Codes as
+// InitStoreDesc.
+[[nodiscard]] lc::ErrCode InitOldStoreDesc5(STOREDESC* desc, bool withCallbacks, bool extended);
+
+// As BuildStoreTypeTable for the 6.0 table.
+[[nodiscard]] lc::ErrCode BuildOldStoreTypeTable5(STOREDESC* desc, bool extended);
 
 // Frees the description's table, when it has one, through the memory library and clears the
 // whole description. A null description is ignored.

@@ -272,8 +272,12 @@ TEST_F(ApplicationTest, AServiceOfAFolderBuiltMissingOrNeutralEndsStartUpAtStep7
         EXPECT_THAT(log, testing::Contains(std::string("start-up ends at step 7")));
         EXPECT_THAT(stderrText, testing::HasSubstr(c.named));
         EXPECT_TRUE(LifeEvents(*recorder).empty());
+        // The conversion table is the folder's own when the folders registered theirs, and
+        // no neutral stand-in took its place.
         const ConvertServices* convert = nullptr;
-        EXPECT_EQ(GetServices(&convert), kErrServiceMissing);
+        if (GetServices(&convert) == lc::kNoErr) {
+            EXPECT_NE(convert->convertFile, NeutralConvert().convertFile);
+        }
     }
 }
 

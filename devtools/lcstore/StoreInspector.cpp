@@ -191,6 +191,8 @@ std::vector<STORETYPEENTRY> CatalogueOf(std::uint16_t formatWord)
     case kFormatWordPlain: err = BuildStoreTypeTable(&desc, false); break;
     case kOldFormatWordExtended: err = BuildOldStoreTypeTable(&desc, true); break;
     case kOldFormatWordPlain: err = BuildOldStoreTypeTable(&desc, false); break;
+    case kOld6FormatWordExtended: err = BuildOldStoreTypeTable5(&desc, true); break;
+    case kOld6FormatWordPlain: err = BuildOldStoreTypeTable5(&desc, false); break;
     default: break;
     }
     std::vector<STORETYPEENTRY> table;
@@ -466,6 +468,10 @@ CheckFindings CheckInspectedStore(const InspectedStore& store)
 PubCheckFindings CheckInspectedPub(const InspectedStore& store)
 {
     PubCheckFindings findings;
+    // The pass reads the records of the current extended layout; a store of another layout
+    // (plain, 6.0, 5.0) has other record sizes and is not read by it.
+    if (FSFileVersion(store.store) != kFormatWordExtended)
+        return findings;
     PubListIds lists;
     const lc::ErrCode err = GetStoredPubLists(store.store, &lists);
     if (err == lc::kErrRefused)

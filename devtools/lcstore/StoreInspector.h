@@ -93,7 +93,8 @@ struct PubCheckFindings {
 
 // Runs the integrity pass over the publication of an open store, from the list ids of the
 // state record in its root list. A store whose root list is no list of state records holds no
-// publication: isPublication false, nothing checked.
+// publication: isPublication false, nothing checked; so is a store of any format word but
+// 0x8632, whose records the pass would misread.
 PubCheckFindings CheckInspectedPub(const InspectedStore& store);
 
 // One fault as one line: "frame-content-missing: list 3, record 0, key 7: its content key ...".

@@ -506,6 +506,15 @@ ErrCode BuildLists(Store& store, const std::vector<std::uint8_t>& bytes, const S
                    int root)
 {
     const DirectoryImage& dir = image.roots[root];
+    // The translate callback knows the records of the description it came with: a list whose
+    // records have another size there (an older layout) cannot be translated without reading
+    // past its records.
+    const std::vector<STORETYPEENTRY> described = store.typeEntries;
+    auto translatable = [&](std::uint8_t type, std::uint16_t recordSize) {
+        const std::size_t entry = type - kFirstRecordType;
+        return type >= kFirstRecordType && entry < described.size() &&
+               described[entry].recordSize == recordSize;
+    };
     store.formatWord = dir.formatWord;
     store.kind = dir.kind;
     store.typeEntries = dir.types;
@@ -523,6 +532,8 @@ ErrCode BuildLists(Store& store, const std::vector<std::uint8_t>& bytes, const S
         return Fail(kErrStoreForeignOrder);
     for (const ListImage& li : dir.lists) {
         const TypeInfo info = MakeTypeInfo(dir.types[li.type - kFirstRecordType]);
+        if (foreign && !li.blocks.empty() && !translatable(li.type, info.recordSize))
+            return Fail(kErrStoreForeignOrder);
         auto list = std::make_unique<StoreList>(store, li.id, li.type, info);
         list->blocks.reserve(li.blocks.size());
         std::uint32_t runStart = 0;   // the list index of the block's first record

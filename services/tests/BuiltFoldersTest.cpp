@@ -19,7 +19,7 @@ TEST(BuiltFoldersTest, EveryBuiltFolderRegistersItsTable)
     std::set<std::string> unregistered;
     for (const MissingService& service : ListUnregisteredServices())
         unregistered.insert(service.provider);
-    EXPECT_THAT(unregistered, testing::ElementsAre("app", "convert"));
+    EXPECT_THAT(unregistered, testing::ElementsAre("app"));
     UnregisterAllServices();
 }
 

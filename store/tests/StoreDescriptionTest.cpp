@@ -122,6 +122,14 @@ TEST_F(StoreDescriptionTest, EachTableHoldsTheEntriesOfItsSet)
          {{4, 0x000A, 1, 8000, 2000},  {5, 0x000B, 290, 10, 3},    {11, 0x000A, 76, 105, 26},
           {24, 0x000A, 1356, 5, 1},    {25, 0x000B, 78, 102, 25},  {28, 0x000A, 30, 266, 66},
           {29, 0x0002, 1, 2048, 1},    {43, 0x0002, 1, 2048, 128}, {46, 0x0002, 1, 8000, 2000}}},
+        {"6.0 layout, extended", &InitOldStoreDesc5, true, 48, 0x8600,
+         {{11, 0x000A, 92, 86, 21},   {14, 0x0006, 1, 16384, 1},  {18, 0x000A, 172, 46, 11},
+          {20, 0x000B, 354, 22, 5},   {24, 0x000A, 2432, 3, 0},   {25, 0x000B, 136, 58, 14},
+          {42, 0x0002, 1, 8000, 2000}, {49, 0x000A, 64, 125, 31}, {50, 0x000A, 72, 111, 27},
+          {51, 0x000A, 34, 235, 58}}},
+        {"6.0 layout, plain", &InitOldStoreDesc5, false, 46, 0x0600,
+         {{11, 0x000A, 80, 100, 25},  {20, 0x000B, 334, 23, 5},   {24, 0x000A, 2408, 3, 0},
+          {26, 0x000B, 36, 222, 55},  {28, 0x000A, 30, 266, 66},  {49, 0x000A, 1, 8000, 2000}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -207,6 +215,36 @@ TEST_F(StoreDescriptionTest, OldDescriptionFields)
     }
 }
 
+// A 6.0 store is a publication of the previous version: its own file type and kind, the copy
+// callback of a publication, and never the byte-order translation of the current layouts.
+TEST_F(StoreDescriptionTest, SixPointZeroDescriptionFields)
+{
+    for (const bool withCallbacks : {true, false}) {
+        SCOPED_TRACE(withCallbacks ? "with callbacks" : "without");
+        STOREDESC desc;
+        ASSERT_EQ(InitOldStoreDesc5(&desc, withCallbacks, true), lc::kNoErr);
+        EXPECT_EQ(desc.signature, 0x4C43);
+        EXPECT_EQ(desc.kind, 2);
+        EXPECT_EQ(desc.word24, 0x10000u);
+        EXPECT_EQ(desc.spec.mark, -98);
+        EXPECT_EQ(std::memcmp(desc.spec.fileType, "LC6", 4), 0);
+        EXPECT_EQ(desc.copy, &StoreCopyCallback);
+        EXPECT_EQ(desc.convert, withCallbacks ? &ForwardConvertFile : nullptr);
+        EXPECT_EQ(desc.translate, withCallbacks ? &NoTranslateRecord : nullptr);
+        FreeStoreDesc(&desc);
+    }
+    // The store library takes both tables (a 1-byte type carries no record id).
+    for (const bool extended : {true, false}) {
+        STOREDESC desc;
+        ASSERT_EQ(InitOldStoreDesc5(&desc, false, extended), lc::kNoErr);
+        HSTORE store = 0;
+        EXPECT_EQ(FSCreateStore(&desc, &store), lc::kNoErr);
+        EXPECT_EQ(FSFileVersion(store), extended ? 0x8600 : 0x0600);
+        lc::IgnoreCode(FSCloseStore(store, 1), "a store in memory");
+        FreeStoreDesc(&desc);
+    }
+}
+
 // The byte-order translation knows only the current record sizes (type 25 is 258 bytes, but 78
 // in this store), so even with callbacks the 4.x description refuses foreign byte order.
 TEST_F(StoreDescriptionTest, OldDescriptionNeverTranslatesWithTheCurrentLayouts)
@@ -221,7 +259,8 @@ TEST_F(StoreDescriptionTest, OldDescriptionNeverTranslatesWithTheCurrentLayouts)
 TEST_F(StoreDescriptionTest, TableAllocationFailureLeavesTheDescriptionCleared)
 {
     using Init = lc::ErrCode (*)(STOREDESC*, bool, bool);
-    for (const Init init : {Init{&InitStoreDesc}, Init{&InitOldStoreDesc4}}) {
+    for (const Init init :
+         {Init{&InitStoreDesc}, Init{&InitOldStoreDesc4}, Init{&InitOldStoreDesc5}}) {
         STOREDESC desc;
         std::memset(&desc, 0xA5, sizeof desc);
         VMAllocationFaults().Arm(1, lc::FaultRepeat::Once);
@@ -246,6 +285,8 @@ TEST_F(StoreDescriptionTest, NullDescriptionsAreRefused)
 {
     EXPECT_EQ(InitStoreDesc(nullptr, true, true), lc::kErrRefused);
     EXPECT_EQ(InitOldStoreDesc4(nullptr, true, true), lc::kErrRefused);
+    EXPECT_EQ(InitOldStoreDesc5(nullptr, true, true), lc::kErrRefused);
+    EXPECT_EQ(BuildOldStoreTypeTable5(nullptr, true), lc::kErrRefused);
     EXPECT_EQ(BuildStoreTypeTable(nullptr, true), lc::kErrRefused);
     EXPECT_EQ(BuildOldStoreTypeTable(nullptr, false), lc::kErrRefused);
     FreeStoreDesc(nullptr);

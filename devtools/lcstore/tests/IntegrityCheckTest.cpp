@@ -231,4 +231,37 @@ TEST_F(IntegrityCheckTest, StoreWithoutStateRecordIsNotChecked)
         << report.str();
 }
 
+// A publication of the 6.0 layout is known to the catalogue, and the page-object pass, which
+// reads the current records, leaves it alone instead of misreading its shorter records.
+TEST_F(IntegrityCheckTest, SixPointZeroStoreIsKnownButNotReadAsCurrent)
+{
+    for (const bool extended : {true, false}) {
+        SCOPED_TRACE(extended ? "variant" : "plain");
+        STOREDESC desc;
+        ASSERT_EQ(InitOldStoreDesc5(&desc, false, extended), lc::kNoErr);
+        desc.copy = nullptr;
+        HSTORE store = 0;
+        ASSERT_EQ(FSCreateStore(&desc, &store), lc::kNoErr);
+        FreeStoreDesc(&desc);
+        const std::int16_t root = NewList(store, kDefaultsRecordType);
+        HSTORELIST list = 0;
+        ASSERT_EQ(FSOpenList(store, root, 1, &list), lc::kNoErr);
+        ASSERT_EQ(FSInsertElements(list, -2, 1, 0, nullptr), lc::kNoErr);
+        ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+        NewList(store, kSegmentRecordType);
+        const std::string path = (m_folder / "old.lc6").string();
+        _FILESPEC target;
+        ASSERT_EQ(MakeFileSpec(&target, path.c_str(), VMMakeFileType("LC6")), 1);
+        ASSERT_EQ(FSCopyStoreTo(store, nullptr, &target, "old"), lc::kNoErr);
+        ASSERT_EQ(FSCloseStore(store, 1), lc::kNoErr);
+
+        std::ostringstream report;
+        EXPECT_EQ(CheckStoreFile(path.c_str(), report), 0) << report.str();
+        EXPECT_EQ(report.str().find("catalogue"), std::string::npos) << report.str();
+        EXPECT_EQ(report.str().find("none of ours"), std::string::npos) << report.str();
+        EXPECT_NE(report.str().find("not checked"), std::string::npos) << report.str();
+        fs::remove(path);
+    }
+}
+
 }  // namespace

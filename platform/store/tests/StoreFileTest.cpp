@@ -1066,6 +1066,32 @@ TEST_F(StoreFileTest, RecordsOfTheOtherByteOrderGoThroughTheTranslateCallback)
     ASSERT_EQ(FSCloseStore(store, 0), lc::kNoErr);
 }
 
+// The translate callback knows the record sizes of its own description: a file of the other
+// byte order whose records have other sizes (an older layout) is refused rather than
+// translated past the ends of its records, and the file is left as it was.
+TEST_F(StoreFileTest, OtherByteOrderWithOtherRecordSizesIsRefused)
+{
+    MakeFile(kPath);
+    const std::vector<std::uint8_t> foreign = ToForeign(Storage().FileBytes(kPath));
+    Storage().PutFile(kPath, foreign);
+    std::vector<STORETYPEENTRY> larger = TestTypes();
+    for (STORETYPEENTRY& entry : larger)
+        entry.recordSize = static_cast<std::uint16_t>(entry.recordSize + 8);
+    for (const auto& types : {larger, std::vector<STORETYPEENTRY>{}}) {
+        SCOPED_TRACE(types.empty() ? "no types described" : "larger records described");
+        TestDesc desc(kTestFormat, types);
+        desc.Get().translate = &SwapIds;
+        g_translate = TranslateLog{};
+        HSTORE store = 5;
+        const _FILESPEC spec = MakeSpec(kPath);
+        EXPECT_EQ(FSOpenStore(&spec, 0, 0, &desc, &store, nullptr), kErrStoreForeignOrder);
+        EXPECT_EQ(store, 0u);
+        EXPECT_EQ(g_translate.calls, 0);
+        EXPECT_EQ(Storage().OpenCount(), 0);
+        EXPECT_EQ(Storage().FileBytes(kPath), foreign);
+    }
+}
+
 TEST_F(StoreFileTest, ArgumentsOutOfRangeAreRefused)
 {
     MakeFile(kPath);

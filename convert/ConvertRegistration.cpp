@@ -1,0 +1,11 @@
+#include "convert/ConvertDriver.h"
+
+#include "store/NeutralServices.h"
+#include "store/Services.h"
+
+lc::ErrCode RegisterConvertServices()
+{
+    ConvertServices t = NeutralConvert();
+    t.convertFile = &ConvertFile;
+    return RegisterServices(t);
+}

@@ -1,0 +1,112 @@
+// The store library's open of a file in an older layout, through the registered conversion.
+#include "convert/ConvertDriver.h"
+#include "convert/ConvToolkit.h"
+
+#include "store/DefaultsRecord.h"
+#include "store/StorageCallbacks.h"
+#include "store/StoreDescription.h"
+#include "store/tests/ServiceDoubles.h"
+
+#include "platform/memory/FileSpecOps.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<char> FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class OpenOlderFileTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        servicetest::RegisterQuietServices();
+        ASSERT_EQ(RegisterConvertServices(), lc::kNoErr);
+        ASSERT_EQ(RegisterStorageCallbacks(), lc::kNoErr);
+        m_path = (std::filesystem::temp_directory_path() /
+                  ("convert_open_" + std::to_string(::getpid()) + ".lc6"))
+                     .string();
+        std::filesystem::remove(m_path);
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove(m_path);
+        lc::IgnoreCode(UnregisterStorageCallbacks(), "registered in SetUp");
+        UnregisterAllServices();
+    }
+
+    // A store of the given layout on the file: its document list with one zeroed record.
+    void WriteStore(lc::ErrCode (*init)(STOREDESC*, bool, bool), bool extended,
+                    std::uint16_t formatWord)
+    {
+        STOREDESC desc;
+        ASSERT_EQ(init(&desc, false, extended), lc::kNoErr);
+        desc.formatWord = formatWord;
+        desc.copy = nullptr;
+        HSTORE store = 0;
+        ASSERT_EQ(FSCreateStore(&desc, &store), lc::kNoErr);
+        FreeStoreDesc(&desc);
+        std::int16_t root = -1;
+        ASSERT_EQ(FSNewList(store, kDefaultsRecordType, &root), lc::kNoErr);
+        HSTORELIST list = 0;
+        ASSERT_EQ(FSOpenList(store, root, 1, &list), lc::kNoErr);
+        ASSERT_EQ(FSInsertElements(list, -2, 1, 0, nullptr), lc::kNoErr);
+        ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+        _FILESPEC file;
+        ASSERT_EQ(MakeFileSpec(&file, m_path.c_str(), VMMakeFileType("LC6")), 1);
+        ASSERT_EQ(FSCopyStoreTo(store, nullptr, &file, m_path.c_str()), lc::kNoErr);
+        ASSERT_EQ(FSCloseStore(store, 1), lc::kNoErr);
+    }
+
+    std::string m_path;
+};
+
+// A store that no built pass converts is refused: no store comes back (so no empty
+// publication opens in its place) and the file is not touched.
+TEST_F(OpenOlderFileTest, AStoreNoPassConvertsIsRefusedAndLeftAsItWas)
+{
+    struct Case {
+        const char* what;
+        lc::ErrCode (*init)(STOREDESC*, bool, bool);
+        bool extended;
+        std::uint16_t formatWord;
+    };
+    const Case cases[] = {
+        {"6.0 variant", &InitOldStoreDesc5, true, 0x8600},
+        {"6.0 plain", &InitOldStoreDesc5, false, 0x0600},
+        {"a plain 6.10", &InitOldStoreDesc5, false, 0x0610},
+        {"a newer major version", &InitStoreDesc, true, 0x8700},
+        {"5.0 without the variant flag", &InitOldStoreDesc4, false, 0x0500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteStore(c.init, c.extended, c.formatWord);
+        const std::vector<char> before = FileBytes(m_path);
+        ASSERT_FALSE(before.empty());
+        STOREDESC desc;
+        ASSERT_EQ(InitStoreDesc(&desc, true, true), lc::kNoErr);
+        _FILESPEC spec;
+        ASSERT_EQ(MakeFileSpec(&spec, m_path.c_str(), VMMakeFileType("LC6")), 1);
+        HSTORE store = 7;
+        std::uint16_t found = 0;
+        EXPECT_EQ(FSOpenStore(&spec, 0, 1, &desc, &store, &found), kErrNotConvertible);
+        FreeStoreDesc(&desc);
+        EXPECT_EQ(store, 0u);
+        EXPECT_EQ(found, c.formatWord);
+        EXPECT_EQ(FileBytes(m_path), before);
+        std::filesystem::remove(m_path);
+    }
+}
+
+}  // namespace
