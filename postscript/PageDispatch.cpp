@@ -1,6 +1,11 @@
 #include "postscript/PageDispatch.h"
 
 #include "postscript/PSChannel.h"
+#include "postscript/PSShapes.h"
+
+#include "store/PageRecords.h"
+#include "store/PageSwitching.h"
+#include "store/services/ToolsServices.h"
 
 #include <algorithm>
 
@@ -79,6 +84,28 @@ lc::ErrCode WriteThumbnailFrames(const PostScriptJob& job, const PrintSheet& she
     return err == lc::kNoErr ? PSPrintf("grestore\n") : err;
 }
 
+// The drawn objects of the sheet's page, its top left corner at the trim's.
+lc::ErrCode WritePageObjects(const PostScriptJob& job, const PrintSheet& sheet)
+{
+    const DocumentState& pub = CurrentPub();
+    if (pub.store == 0)
+        return lc::kNoErr;
+    if (pub.settings.currentPage != sheet.page) {
+        const ToolsServices* tools = nullptr;
+        if (lc::ErrCode err = GetServices(&tools); err != lc::kNoErr)
+            return err;
+        const std::int16_t before = tools->toolState();
+        std::int16_t toolState = before;
+        const lc::ErrCode err = SwitchPage(&toolState, sheet.page, 0, 0, 0, 0);
+        if (toolState != before)
+            tools->setToolState(toolState);
+        if (err != lc::kNoErr)
+            return err;
+    }
+    const Trim t = TrimOf(job);
+    return WritePageShapesPS(t.left, t.bottom + t.height);
+}
+
 }  // namespace
 
 void ResetPSWarnings() { State() = {}; }
@@ -110,6 +137,8 @@ lc::ErrCode WriteSheetPS(const PostScriptJob& job, const PrintSheet& sheet)
     lc::ErrCode err = lc::kNoErr;
     if ((r.jobFlags & kJobThumbnails) != 0)
         err = WriteThumbnailFrames(job, sheet);
+    else
+        err = WritePageObjects(job, sheet);
     // A file of one page to place elsewhere gets no marks.
     const bool epsLike = (r.fileFlags & kFileToFile) != 0 && (r.fileFlags & kFileModeMask) == 4;
     if (err == lc::kNoErr && (r.outputFlags & kOutputPrinterMarks) != 0 && !epsLike &&
