@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -144,45 +145,57 @@ lc::ErrCode WriteLinePS(const SEGMENT& seg)
     return WriteDashedLinePS(seg, weight);
 }
 
-// The outline points as path operators (page units x 4096 to page units).
-struct PathWriter {
+// The outline as the display walks it, kept until it is written whole.
+struct PathPoint {
+    std::int32_t x;
+    std::int32_t y;
+    std::uint16_t flags;
+};
+
+lc::ErrCode KeepPathPoint(void* context, std::int32_t x, std::int32_t y, std::uint16_t flags)
+{
+    static_cast<std::vector<PathPoint>*>(context)->push_back({x, y, flags});
+    return lc::kNoErr;
+}
+
+// The outline as path operators (page units x 4096 to page units): "@m65" opens a contour,
+// "@l65" a straight line, "@c65" a curve after its two control points, "@cp65" closes it and
+// "r2`65" ends it.
+lc::ErrCode WritePath(const std::vector<PathPoint>& points)
+{
     double held[4] = {};
     int heldCount = 0;
     lc::ErrCode err = lc::kNoErr;
-};
-
-lc::ErrCode WritePathPoint(void* context, std::int32_t x, std::int32_t y, std::uint16_t flags)
-{
-    auto* w = static_cast<PathWriter*>(context);
-    const double px = x / 4096.0, py = y / 4096.0;
-    lc::ErrCode err = lc::kNoErr;
-    if ((flags & kSegPathDone) != 0)
-        return lc::kNoErr;
-    if ((flags & kSegPathEnd) != 0) {
-        w->heldCount = 0;
-        if ((flags & kSegPathClosed) != 0)
-            err = PSPrintf("%s\n", "@cp65");
-        return err == lc::kNoErr ? PSPrintf("%s \n", "r2`65") : err;
-    }
-    if ((flags & kSegPathStart) != 0) {
-        w->heldCount = 0;
-        return PSPrintf("%.3g %.3g %s\n", px, py, "@m65");
-    }
-    if (flags == 0) {
-        if (w->heldCount < 2) {
-            w->held[w->heldCount * 2] = px;
-            w->held[w->heldCount * 2 + 1] = py;
-            ++w->heldCount;
+    for (std::size_t i = 0; i < points.size() && err == lc::kNoErr; ++i) {
+        const PathPoint& p = points[i];
+        const double px = p.x / 4096.0, py = p.y / 4096.0;
+        if ((p.flags & kSegPathDone) != 0)
+            break;
+        if ((p.flags & kSegPathEnd) != 0) {
+            heldCount = 0;
+            if ((p.flags & kSegPathClosed) != 0)
+                err = PSPrintf("%s\n", "@cp65");
+            if (err == lc::kNoErr)
+                err = PSPrintf("%s \n", "r2`65");
+        } else if ((p.flags & kSegPathStart) != 0) {
+            heldCount = 0;
+            err = PSPrintf("%.3g %.3g %s\n", px, py, "@m65");
+        } else if (p.flags == 0) {
+            if (heldCount < 2) {
+                held[heldCount * 2] = px;
+                held[heldCount * 2 + 1] = py;
+                ++heldCount;
+            }
+        } else if (heldCount == 2) {
+            heldCount = 0;
+            err = PSPrintf("%.3g %.3g %.3g %.3g %.3g %.3g %s\n", held[0], held[1], held[2],
+                           held[3], px, py, "@c65");
+        } else {
+            heldCount = 0;
+            err = PSPrintf("%.3g %.3g %s\n", px, py, "@l65");
         }
-        return lc::kNoErr;
     }
-    if (w->heldCount == 2) {
-        w->heldCount = 0;
-        return PSPrintf("%.3g %.3g %.3g %.3g %.3g %.3g %s\n", w->held[0], w->held[1], w->held[2],
-                        w->held[3], px, py, "@c65");
-    }
-    w->heldCount = 0;
-    return PSPrintf("%.3g %.3g %s\n", px, py, "@l65");
+    return err;
 }
 
 lc::ErrCode WriteClosedShapePS(const SEGMENT& seg)
@@ -195,6 +208,10 @@ lc::ErrCode WriteClosedShapePS(const SEGMENT& seg)
         return err;
     const ViewServices* view = nullptr;
     if (lc::ErrCode err = GetServices(&view); err != lc::kNoErr)
+        return err;
+    std::vector<PathPoint> outline;
+    if (lc::ErrCode err = view->enumSegmentPath(&seg, &KeepPathPoint, &outline);
+        err != lc::kNoErr)
         return err;
     const std::int32_t weight = PSLineWeight(seg.box.strokeWeight);
     lc::ErrCode err = lc::kNoErr;
@@ -215,10 +232,8 @@ lc::ErrCode WriteClosedShapePS(const SEGMENT& seg)
     if (err == lc::kNoErr)
         err = mode == 2 ? PSPrintf("%ld %ld %g %ld %s\n", weight, strokes, value / 8.0, mode, "Qy65")
                         : PSPrintf("%ld %ld %ld %s\n", weight, strokes, mode, "Qy65");
-    if (err == lc::kNoErr) {
-        PathWriter writer;
-        err = view->enumSegmentPath(&seg, &WritePathPoint, &writer);
-    }
+    if (err == lc::kNoErr)
+        err = WritePath(outline);
     return err == lc::kNoErr ? PSPrintf("%s\n", "yyq65") : err;
 }
 
@@ -301,6 +316,17 @@ std::int32_t PSLineWeight(std::uint32_t stored)
     return std::max<std::int32_t>(1, static_cast<std::int32_t>((stored + 32) >> 6));
 }
 
+bool HasShapeStylePS(const SEGMENT& seg)
+{
+    switch (KindOf(seg)) {
+    case kSegKindLine: return seg.line.stroke32 <= 7;
+    case kSegKindBox:
+    case kSegKindEllipse:
+    case kSegKindPolygon: return seg.box.stroke32 <= 7 && seg.box.fill <= 10;
+    default: return true;
+    }
+}
+
 lc::ErrCode WriteSegmentPS(const SEGMENT& seg)
 {
     switch (KindOf(seg)) {
@@ -329,8 +355,11 @@ lc::ErrCode WritePageShapesPS(double trimLeft, double trimTop)
          seg; seg = NextSegment(&it, 1)) {
         if ((seg->flags & kSegDeleted) != 0)
             continue;
+        // An object of a style or fill this output does not know is left out.
+        if (!HasShapeStylePS(*seg))
+            continue;
         const lc::ErrCode result = WriteSegmentPS(*seg);
-        if (result != lc::kNoErr && result != kErrBadShapeStyle) {
+        if (result != lc::kNoErr) {
             EndSegIter(&it);
             return result;
         }

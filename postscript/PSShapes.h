@@ -14,6 +14,7 @@
 #include <cstdint>
 
 // The result of a writer for a line style above 7 or a fill kind above 10: nothing is drawn.
+// It is the value of kErrRefused: a caller tells the two apart with HasShapeStylePS.
 inline constexpr lc::ErrCode kErrBadShapeStyle = 0xFFFF;
 
 // One stroke of a multi-line style, scaled to a line weight: its centre's offset from the
@@ -46,6 +47,9 @@ struct PSDashFit {
 
 // A line weight as stored (1/64 page unit) in page units: rounded, at least 1 when not 0.
 [[nodiscard]] std::int32_t PSLineWeight(std::uint32_t stored);
+
+// Whether the object's line style (0-7) and fill kind (0-10) can be written.
+[[nodiscard]] bool HasShapeStylePS(const SEGMENT& seg);
 
 // One line, box, ellipse or polygon (other kinds: nothing, 0). kErrBadShapeStyle for a bad
 // style or fill (nothing written); the channel's or the colour service's code.

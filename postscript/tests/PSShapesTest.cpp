@@ -268,6 +268,11 @@ TEST_F(PSShapesTest, ShapesLandWhereThePageHasThem)
     const std::size_t before = out.text.size();
     EXPECT_EQ(WriteSegmentPS(bad), kErrBadShapeStyle);
     EXPECT_EQ(out.text.size(), before);
+    EXPECT_FALSE(HasShapeStylePS(bad));
+    SEGMENT badFill = box;
+    badFill.box.fill = 11;
+    EXPECT_FALSE(HasShapeStylePS(badFill));
+    EXPECT_TRUE(HasShapeStylePS(box));
 
     const std::string text = PrintObjects(objects);
     EXPECT_EQ(pstest::LintDSC(text), "");
@@ -295,6 +300,27 @@ TEST_F(PSShapesTest, ShapesLandWhereThePageHasThem)
     // Thin-thick turned by 90 degrees: its strokes lie left and right of x = 432 points.
     EXPECT_EQ(r.At(432, 200), 0xFFFFFFu) << "the gap of the vertical line";
     EXPECT_EQ(r.At(440, 200) == 0 || r.At(424, 200) == 0, true) << "its thick stroke";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PSShapesTest, AnOutlineThatCannotBeMadeLeavesNoHalfShapeBehind)
+{
+    ViewServices view = NeutralView();
+    view.enumSegmentPath = [](const SEGMENT*, SegPathPointProc, void*) {
+        return lc::ErrCode{0x4000};
+    };
+    ASSERT_EQ(RegisterServices(view), lc::kNoErr);
+    ASSERT_EQ(OpenPSChannel(), lc::kNoErr);
+    SEGMENT box = Object(kSegKindEllipse, 100, 100, 900, 900);
+    box.box.fill = 2;
+    box.attr4 = 4;
+    EXPECT_EQ(WriteSegmentPS(box), 0x4000);
+    ASSERT_EQ(FlushPSBuffer(), lc::kNoErr);
+    EXPECT_EQ(out.text, "") << "no colour, no open shape";
+    ClosePSChannel();
 }
 
 }  // namespace
