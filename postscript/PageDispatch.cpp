@@ -84,6 +84,27 @@ lc::ErrCode WriteThumbnailFrames(const PostScriptJob& job, const PrintSheet& she
     return err == lc::kNoErr ? PSPrintf("grestore\n") : err;
 }
 
+// The page the publication was on when the job turned to its first printed page; 0 while
+// the job has not turned a page.
+std::int16_t& PageBeforePrinting()
+{
+    static std::int16_t page = 0;
+    return page;
+}
+
+lc::ErrCode TurnToPage(std::int16_t page)
+{
+    const ToolsServices* tools = nullptr;
+    if (lc::ErrCode err = GetServices(&tools); err != lc::kNoErr)
+        return err;
+    const std::int16_t before = tools->toolState();
+    std::int16_t toolState = before;
+    const lc::ErrCode err = SwitchPage(&toolState, page, 0, 0, 0, 0);
+    if (toolState != before)
+        tools->setToolState(toolState);
+    return err;
+}
+
 // The drawn objects of the sheet's page, its top left corner at the trim's.
 lc::ErrCode WritePageObjects(const PostScriptJob& job, const PrintSheet& sheet)
 {
@@ -91,16 +112,11 @@ lc::ErrCode WritePageObjects(const PostScriptJob& job, const PrintSheet& sheet)
     if (pub.store == 0)
         return lc::kNoErr;
     if (pub.settings.currentPage != sheet.page) {
-        const ToolsServices* tools = nullptr;
-        if (lc::ErrCode err = GetServices(&tools); err != lc::kNoErr)
+        const std::int16_t from = pub.settings.currentPage;
+        if (lc::ErrCode err = TurnToPage(sheet.page); err != lc::kNoErr)
             return err;
-        const std::int16_t before = tools->toolState();
-        std::int16_t toolState = before;
-        const lc::ErrCode err = SwitchPage(&toolState, sheet.page, 0, 0, 0, 0);
-        if (toolState != before)
-            tools->setToolState(toolState);
-        if (err != lc::kNoErr)
-            return err;
+        if (PageBeforePrinting() == 0)
+            PageBeforePrinting() = from;
     }
     const Trim t = TrimOf(job);
     return WritePageShapesPS(t.left, t.bottom + t.height);
@@ -109,6 +125,15 @@ lc::ErrCode WritePageObjects(const PostScriptJob& job, const PrintSheet& sheet)
 }  // namespace
 
 void ResetPSWarnings() { State() = {}; }
+
+lc::ErrCode ReturnToPageBeforePrinting()
+{
+    const std::int16_t page = PageBeforePrinting();
+    PageBeforePrinting() = 0;
+    if (page == 0 || CurrentPub().store == 0 || CurrentPub().settings.currentPage == page)
+        return lc::kNoErr;
+    return TurnToPage(page);
+}
 
 void RaisePSWarning(PSWarning warning)
 {

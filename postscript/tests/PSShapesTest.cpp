@@ -2,9 +2,13 @@
 
 #include "postscript/tests/PSJobFixture.h"
 
+#include "print/PrintJob.h"
+
 #include "store/NeutralServices.h"
+#include "store/PageSwitching.h"
 #include "store/services/ColorServices.h"
 #include "store/services/ViewServices.h"
+#include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include <gtest/gtest.h>
@@ -321,6 +325,45 @@ TEST_F(PSShapesTest, AnOutlineThatCannotBeMadeLeavesNoHalfShapeBehind)
     ASSERT_EQ(FlushPSBuffer(), lc::kNoErr);
     EXPECT_EQ(out.text, "") << "no colour, no open shape";
     ClosePSChannel();
+}
+
+}  // namespace
+
+namespace {
+
+// A job over the pages of a publication turns to each page it prints and, at its end, back
+// to the page the publication was on.
+TEST_F(PSShapesTest, TheJobTurnsToEachPageAndBackToWhereThePublicationWas)
+{
+    PubFixture pub;
+    ASSERT_EQ(pub.BuildPaged({.options = 0, .pages = 3}), lc::kNoErr);
+    ASSERT_EQ(OpenPageLists(2, 0, 0, 0, 0), lc::kNoErr);
+    ASSERT_EQ(CurrentPub().settings.currentPage, 2);
+    job.pageCount = 3;
+    const PostScriptWriters& w = FilePrinterWriters();
+    bool mustEnd = false;
+    lc::ErrCode err = w.beginJob(job, &mustEnd);
+    std::vector<std::int16_t> turnedTo;
+    for (std::int16_t page = 1; err == lc::kNoErr && page <= 3; ++page) {
+        err = w.beginPage(job, page);
+        PrintSheet sheet;
+        sheet.page = page;
+        sheet.lastPage = page;
+        if (err == lc::kNoErr)
+            err = w.writeSheet(job, sheet);
+        turnedTo.push_back(CurrentPub().settings.currentPage);
+        if (err == lc::kNoErr)
+            err = w.endPage(job);
+    }
+    ASSERT_TRUE(mustEnd);
+    EXPECT_EQ(w.endJob(job, err), lc::kNoErr);
+    EXPECT_EQ(err, lc::kNoErr);
+    EXPECT_EQ(turnedTo, (std::vector<std::int16_t>{1, 2, 3}));
+    EXPECT_EQ(CurrentPub().settings.currentPage, 2) << "back on the page it was on";
+    std::size_t frames = 0;
+    for (std::size_t at = 0; (at = out.text.find(" pf`65\n", at)) != std::string::npos; ++at)
+        ++frames;
+    EXPECT_EQ(frames, 3u) << "a page frame a page";
 }
 
 }  // namespace
