@@ -463,6 +463,8 @@ lc::ErrCode EndFileJob(const PostScriptJob& job, lc::ErrCode result)
         State() = JobState{};
     }
     ClosePSChannel();
+    if (const lc::ErrCode back = ReturnToPageBeforePrinting(); err == lc::kNoErr)
+        err = back;
     return err;
 }
 

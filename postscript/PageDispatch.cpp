@@ -1,6 +1,11 @@
 #include "postscript/PageDispatch.h"
 
 #include "postscript/PSChannel.h"
+#include "postscript/PSShapes.h"
+
+#include "store/PageRecords.h"
+#include "store/PageSwitching.h"
+#include "store/services/ToolsServices.h"
 
 #include <algorithm>
 
@@ -79,9 +84,56 @@ lc::ErrCode WriteThumbnailFrames(const PostScriptJob& job, const PrintSheet& she
     return err == lc::kNoErr ? PSPrintf("grestore\n") : err;
 }
 
+// The page the publication was on when the job turned to its first printed page; 0 while
+// the job has not turned a page.
+std::int16_t& PageBeforePrinting()
+{
+    static std::int16_t page = 0;
+    return page;
+}
+
+lc::ErrCode TurnToPage(std::int16_t page)
+{
+    const ToolsServices* tools = nullptr;
+    if (lc::ErrCode err = GetServices(&tools); err != lc::kNoErr)
+        return err;
+    const std::int16_t before = tools->toolState();
+    std::int16_t toolState = before;
+    const lc::ErrCode err = SwitchPage(&toolState, page, 0, 0, 0, 0);
+    if (toolState != before)
+        tools->setToolState(toolState);
+    return err;
+}
+
+// The drawn objects of the sheet's page, its top left corner at the trim's.
+lc::ErrCode WritePageObjects(const PostScriptJob& job, const PrintSheet& sheet)
+{
+    const DocumentState& pub = CurrentPub();
+    if (pub.store == 0)
+        return lc::kNoErr;
+    if (pub.settings.currentPage != sheet.page) {
+        const std::int16_t from = pub.settings.currentPage;
+        if (lc::ErrCode err = TurnToPage(sheet.page); err != lc::kNoErr)
+            return err;
+        if (PageBeforePrinting() == 0)
+            PageBeforePrinting() = from;
+    }
+    const Trim t = TrimOf(job);
+    return WritePageShapesPS(t.left, t.bottom + t.height);
+}
+
 }  // namespace
 
 void ResetPSWarnings() { State() = {}; }
+
+lc::ErrCode ReturnToPageBeforePrinting()
+{
+    const std::int16_t page = PageBeforePrinting();
+    PageBeforePrinting() = 0;
+    if (page == 0 || CurrentPub().store == 0 || CurrentPub().settings.currentPage == page)
+        return lc::kNoErr;
+    return TurnToPage(page);
+}
 
 void RaisePSWarning(PSWarning warning)
 {
@@ -110,6 +162,8 @@ lc::ErrCode WriteSheetPS(const PostScriptJob& job, const PrintSheet& sheet)
     lc::ErrCode err = lc::kNoErr;
     if ((r.jobFlags & kJobThumbnails) != 0)
         err = WriteThumbnailFrames(job, sheet);
+    else
+        err = WritePageObjects(job, sheet);
     // A file of one page to place elsewhere gets no marks.
     const bool epsLike = (r.fileFlags & kFileToFile) != 0 && (r.fileFlags & kFileModeMask) == 4;
     if (err == lc::kNoErr && (r.outputFlags & kOutputPrinterMarks) != 0 && !epsLike &&

@@ -28,4 +28,8 @@ inline constexpr double kCropMarkGap = 9.0;
 
 // The sheet's content: thumbnail cell frames and their page numbers, and with printer's marks
 // the crop marks at the four corners of the trim, centred on the paper, outside the trim.
+// The drawn objects of the sheet's page follow (the publication turns to that page).
 [[nodiscard]] lc::ErrCode WriteSheetPS(const PostScriptJob& job, const PrintSheet& sheet);
+// At the end of a job: the publication back on the page it was on before the job turned
+// pages; 0 when the job turned none.
+[[nodiscard]] lc::ErrCode ReturnToPageBeforePrinting();

@@ -192,7 +192,8 @@ lc::ErrCode WriteProcsetList(const PRINTREC& record)
     else if (!IsHostSeparations(record) && (record.outputFlags & kOutputCompositeOption) == 0 &&
              IsPrinterSeparations(record) && (err = line("procset G65L2SEP_PS 1.0 1")) != lc::kNoErr)
         return err;
-    if ((err = line("procset G65PS_PS 1.0 1")) != lc::kNoErr)
+    if ((err = line("procset G65PS_PS 1.0 1")) != lc::kNoErr ||
+        (err = line("procset G65SHAPE_PS 1.0 1")) != lc::kNoErr)
         return err;
     return line("procset G65IMAGE_PS 1.0 1");
 }

@@ -182,6 +182,9 @@ ViewServices NeutralView()
     t.pageToDeviceLengthY = [](std::int32_t length) { return length; };
     t.deviceToPageLengthX = [](std::int32_t length) { return length; };
     t.deviceToPageLengthY = [](std::int32_t length) { return length; };
+    t.enumSegmentPath = [](const SEGMENT*, SegPathPointProc, void*) {
+        return lc::Fail(lc::kErrRefused);   // no outlines without the page display
+    };
     return t;
 }
 

@@ -44,7 +44,7 @@ std::vector<Entry> EntriesOf(const TextServices& t)
 
 std::vector<Entry> EntriesOf(const ViewServices& t)
 {
-    static_assert(HoldsEntries<ViewServices>(36));
+    static_assert(HoldsEntries<ViewServices>(37));
     return {
         {"viewHalfScale", Raw(t.viewHalfScale)},
         {"isPrinting", Raw(t.isPrinting)},
@@ -82,6 +82,7 @@ std::vector<Entry> EntriesOf(const ViewServices& t)
         {"pageToDeviceLengthY", Raw(t.pageToDeviceLengthY)},
         {"deviceToPageLengthX", Raw(t.deviceToPageLengthX)},
         {"deviceToPageLengthY", Raw(t.deviceToPageLengthY)},
+        {"enumSegmentPath", Raw(t.enumSegmentPath)},
     };
 }
 

@@ -1015,3 +1015,78 @@ lc::ErrCode BuildStrokedShape(GDrawContext* context, const SEGMENT* seg, GShape*
     }
     return context->NewStrokedShape(shape.Get(), pen.Get(), 0, outline);
 }
+
+namespace {
+
+struct MappedPoint {
+    std::int32_t x;
+    std::int32_t y;
+};
+
+MappedPoint MapThrough(const GMatrix* m, GPoint p)
+{
+    if (!m)
+        return {p.x, p.y};
+    const GMatrix k = *m;   // packed: copy the fields out
+    const double x = p.x, y = p.y;
+    const double one = kMatrixOne;
+    return {static_cast<std::int32_t>(std::lround(k.a / one * x + k.c / one * y + k.tx)),
+            static_cast<std::int32_t>(std::lround(k.b / one * x + k.d / one * y + k.ty))};
+}
+
+GPoint Between(GPoint from, GPoint to, double share)
+{
+    return GPoint{static_cast<GReal>(std::lround(from.x + (to.x - from.x) * share)),
+                  static_cast<GReal>(std::lround(from.y + (to.y - from.y) * share))};
+}
+
+}  // namespace
+
+lc::ErrCode EnumSegmentPath(const SEGMENT* seg, SegPathPointProc proc, void* context)
+{
+    if (!seg || !proc || !IsClosedShapeKind(KindOf(seg)))
+        return lc::Fail(lc::kErrRefused);
+    GDrawContext* engine = EngineContext();
+    if (!engine)
+        return lc::Fail(lc::kErrRefused);
+    GShape* shape = nullptr;
+    if (lc::ErrCode err = MakeSegmentShape(engine, seg, &shape); err != lc::kNoErr)
+        return err;
+    GMatrix matrix{};
+    const GMatrix* m = GetSegEngineMatrix(seg, &matrix) ? &matrix : nullptr;
+    GContourIterator* it = nullptr;
+    lc::ErrCode err = shape->NewIterator(&it);
+    auto send = [&](GPoint p, std::uint16_t flags) {
+        const MappedPoint q = MapThrough(m, p);
+        return proc(context, q.x, q.y, flags);
+    };
+    while (err == lc::kNoErr && it->NextContour()) {
+        GSegment s{};
+        bool first = true;
+        GPoint start{};
+        while (err == lc::kNoErr && it->NextSegment(&s)) {
+            if (first) {
+                start = s.p0;
+                err = send(s.p0, kSegPathStart);
+                first = false;
+            }
+            if (err == lc::kNoErr && s.kind == kGSegCurve) {
+                // The cubic with the same course: its controls two thirds of the way from
+                // each end to the quadratic's control point.
+                err = send(Between(s.p0, s.p1, 2.0 / 3.0), 0);
+                if (err == lc::kNoErr)
+                    err = send(Between(s.p2, s.p1, 2.0 / 3.0), 0);
+            }
+            if (err == lc::kNoErr)
+                err = send(s.p2, kSegPathPoint);
+        }
+        if (err == lc::kNoErr && !first)
+            err = send(start, kSegPathEnd | kSegPathClosed);
+    }
+    if (err == lc::kNoErr)
+        err = proc(context, 0, 0, kSegPathDone);
+    if (it)
+        it->Release();
+    shape->Release();
+    return err;
+}

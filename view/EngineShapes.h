@@ -16,6 +16,7 @@
 #include "platform/base/ErrCode.h"
 #include "platform/gengine/GEngine.h"
 #include "store/Segment.h"
+#include "store/services/ViewServices.h"
 
 #include <cstdint>
 #include <vector>
@@ -111,6 +112,13 @@ inline constexpr std::int32_t kPenPartsBox = 2;
 // (1/64 page unit), at least 1; kept in the polygon's cache field at byte 60. 1 (and nothing
 // stored) when the engine cannot measure it.
 std::int32_t GetEngineStrokeWidth(SEGMENT* seg);
+
+// The outline of a box, ellipse or polygon as PostScript output walks it (SegPathPointProc of
+// store/services/ViewServices.h): MakeSegmentShape's contours through the object's transform,
+// each quadratic curve raised to a cubic one. kErrRefused for a null argument or another kind;
+// the engine's code, or the callback's nonzero answer, which stops the walk.
+[[nodiscard]] lc::ErrCode EnumSegmentPath(const SEGMENT* seg, SegPathPointProc proc,
+                                          void* context);
 
 // ---- outlines -----------------------------------------------------------------------------
 

@@ -178,6 +178,7 @@ lc::ErrCode RegisterViewServices()
         *denY = view.denY != 0 && view.denY <= 32767 ? static_cast<std::int16_t>(view.denY)
                                                     : std::int16_t{1};
     };
+    table.enumSegmentPath = &EnumSegmentPath;
     table.segDrawProc = [](std::int16_t slot, std::int16_t outputKind) {
         if (slot < 0 || slot >= kSegDrawSlots)
             return SegDrawProc{nullptr};

@@ -849,6 +849,9 @@ bool Session::RunPrint(const ScriptCommand& command)
 {
     if (!PubOpen())
         return Failed(command, "no publication is open");
+    // The outlines of the drawn objects come from the graphics engine.
+    if (lc::ErrCode err = StartEngineSession(); err != lc::kNoErr)
+        return Failed(command, "failed: " + lc::devtools::DescribeEngineFailure(err));
     const DocumentState& state = CurrentPub();
     // The procsets come from the resource library, and files beside it override them.
     const std::string library = CodePageLibraryPath();

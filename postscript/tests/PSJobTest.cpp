@@ -64,7 +64,7 @@ TEST_F(JobTest, AnEmptyJobOfThreePagesKeepsTheConventionsAndRendersThreePages)
     EXPECT_EQ(LineOf(text, "%%Pages: ") , "%%Pages: (atend)");
     EXPECT_NE(text.find("%%Trailer\nend\nend\n%%Pages: 3\n"), std::string::npos);
     EXPECT_NE(text.find("%%DocumentSuppliedResources: procset G65PS_PS 1.0 1\n"
-                        "%%+ procset G65IMAGE_PS 1.0 1\n"),
+                        "%%+ procset G65SHAPE_PS 1.0 1\n%%+ procset G65IMAGE_PS 1.0 1\n"),
               std::string::npos);
     EXPECT_EQ(Count(text, "showpage\n"), 3u);
     EXPECT_EQ(text.find("LCpub`"), std::string::npos);

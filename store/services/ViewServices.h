@@ -22,6 +22,18 @@ inline constexpr int kSegDrawFallback = 15;
 struct SegDrawProcTable {
     SegDrawProc slot[kSegDrawSlots];
 };
+// The outline of a page object for output, one point at a time (page units x 4096, the
+// object's transform applied): kSegPathStart opens a contour at the point, kSegPathPoint draws
+// a straight line to it, a flag of 0 is a curve control point (two come before the point that
+// ends a cubic curve); kSegPathEnd (with kSegPathClosed when the contour is closed) ends the
+// contour, and kSegPathDone ends the outline. A nonzero answer stops the walk and is answered.
+using SegPathPointProc = lc::ErrCode (*)(void* context, std::int32_t x, std::int32_t y,
+                                         std::uint16_t flags);
+inline constexpr std::uint16_t kSegPathPoint = 0x01;
+inline constexpr std::uint16_t kSegPathStart = 0x02;
+inline constexpr std::uint16_t kSegPathEnd = 0x04;
+inline constexpr std::uint16_t kSegPathClosed = 0x08;
+inline constexpr std::uint16_t kSegPathDone = 0x10;
 // Output kinds of the tables.
 inline constexpr std::int16_t kSegDrawScreen = 1;
 inline constexpr std::int16_t kSegDrawPostScript = 3;
@@ -109,6 +121,9 @@ struct ViewServices {
     std::int32_t (*pageToDeviceLengthY)(std::int32_t length);
     std::int32_t (*deviceToPageLengthX)(std::int32_t length);
     std::int32_t (*deviceToPageLengthY)(std::int32_t length);
+    // The outline of a box, ellipse or polygon through `proc` (above); kErrRefused for another
+    // kind; the graphics engine's code.
+    lc::ErrCode (*enumSegmentPath)(const SEGMENT* seg, SegPathPointProc proc, void* context);
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const ViewServices& table);

@@ -394,6 +394,62 @@ TEST_F(EngineShapesTest, StrokedShapeCoversTheStroke)
     EXPECT_EQ(outline, nullptr);
 }
 
+struct WalkedPoint {
+    std::int32_t x, y;
+    std::uint16_t flags;
+};
+lc::ErrCode CollectPathPoint(void* context, std::int32_t x, std::int32_t y, std::uint16_t flags)
+{
+    static_cast<std::vector<WalkedPoint>*>(context)->push_back({x, y, flags});
+    return lc::kNoErr;
+}
+
+TEST_F(EngineShapesTest, PathWalkGivesTheOutlineWithItsFlags)
+{
+    // A box: one closed contour through its four corners, then the end of the outline.
+    SEGMENT box = Shape(kSegKindBox, 20, 20, 120, 100, WeightPx(1), kFillSolid);
+    std::vector<WalkedPoint> points;
+    ASSERT_EQ(EnumSegmentPath(&box, &CollectPathPoint, &points), lc::kNoErr);
+    ASSERT_GE(points.size(), 6u);
+    EXPECT_EQ(points.front().flags, kSegPathStart);
+    EXPECT_EQ(points.back().flags, kSegPathDone);
+    EXPECT_EQ(points[points.size() - 2].flags, kSegPathEnd | kSegPathClosed);
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        const WalkedPoint& p = points[i];
+        EXPECT_TRUE(p.x == Px(20) * 4096 || p.x == Px(120) * 4096) << i;
+        EXPECT_TRUE(p.y == Px(20) * 4096 || p.y == Px(100) * 4096) << i;
+    }
+    // An ellipse: more points than a box (curves, or their flattening), control points
+    // (flag 0) two before each end point, every point inside its bounds.
+    SEGMENT ellipse = Shape(kSegKindEllipse, 20, 20, 120, 100, WeightPx(1), kFillSolid);
+    points.clear();
+    ASSERT_EQ(EnumSegmentPath(&ellipse, &CollectPathPoint, &points), lc::kNoErr);
+    int controls = 0, run = 0;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        const WalkedPoint& p = points[i];
+        EXPECT_GE(p.x, Px(20) * 4096 - 4096);
+        EXPECT_LE(p.x, Px(120) * 4096 + 4096);
+        if (p.flags == 0) {
+            ++controls;
+            ++run;
+        } else {
+            EXPECT_TRUE(run == 0 || run == 2) << "controls come in pairs";
+            run = 0;
+        }
+    }
+    EXPECT_GT(points.size() + static_cast<std::size_t>(controls), 12u);
+    // Lines and text blocks have no outline here; a callback's answer stops the walk.
+    SEGMENT line = Line(10, 80, 190, 80, WeightPx(4), kLineStyleSolid);
+    EXPECT_EQ(EnumSegmentPath(&line, &CollectPathPoint, &points), lc::kErrRefused);
+    int calls = 0;
+    const auto stop = [](void* context, std::int32_t, std::int32_t, std::uint16_t) {
+        ++*static_cast<int*>(context);
+        return lc::ErrCode{5903};
+    };
+    EXPECT_EQ(EnumSegmentPath(&box, stop, &calls), 5903);
+    EXPECT_EQ(calls, 1);
+}
+
 TEST_F(EngineShapesTest, WrongKindsAndMissingEngineAreReportedNotDrawn)
 {
     SEGMENT text = Shape(kSegKindText, 20, 20, 120, 100, WeightPx(3), kFillSolid);

@@ -1,0 +1,61 @@
+// The drawn page objects in PostScript: lines in their eight styles, boxes with their corner
+// rounding, ellipses and polygons with their fills and strokes, written as calls of the shape
+// operators of the main procset (its second part, G65Shape.ps). Coordinates are page units
+// (twips) in the page frame that WritePageShapesPS sets up; outlines come from the page
+// display's path walk (enumSegmentPath of store/services/ViewServices.h).
+//
+//   if (lc::ErrCode err = WritePageShapesPS(trimLeft, trimTop); err != lc::kNoErr) ...
+//   std::uint16_t result = WriteSegmentPS(seg);   // one object; 0xFFFF for a bad style
+#pragma once
+
+#include "platform/base/ErrCode.h"
+#include "store/Segment.h"
+
+#include <cstdint>
+
+// The result of a writer for a line style above 7 or a fill kind above 10: nothing is drawn.
+// It is the value of kErrRefused: a caller tells the two apart with HasShapeStylePS.
+inline constexpr lc::ErrCode kErrBadShapeStyle = 0xFFFF;
+
+// One stroke of a multi-line style, scaled to a line weight: its centre's offset from the
+// middle of the line and its width (page units).
+struct PSStrokePart {
+    std::int32_t offset;
+    std::int32_t width;
+};
+// The strokes of line style 1 to 4 at weight `weight` (page units): their count (2 or 3); 1
+// for the single and dashed styles (the whole weight at offset 0); -1 for a style above 7.
+[[nodiscard]] int MultiLineParts(std::uint8_t style, std::int32_t weight, PSStrokePart parts[3]);
+
+// A dash pattern fitted to a line of `length`: the line begins and ends with a dash.
+struct PSDashFit {
+    std::int32_t dash;
+    std::int32_t gap;   // 0: one dash, the whole line
+};
+[[nodiscard]] PSDashFit FitDashPattern(std::int32_t length, std::int32_t dash, std::int32_t gap);
+// The dash pattern of dashed style 5 to 7 at weight `weight`, before fitting: {0, 0} for the
+// other styles.
+[[nodiscard]] PSDashFit StyleDashPattern(std::uint8_t style, std::int32_t weight);
+
+// The corner radius of a box (page units) by its corner style 0-5 and line weight.
+[[nodiscard]] std::int32_t PSCornerRadius(std::uint8_t corner, std::int32_t weight);
+
+// The (mode, value) pair of a fill kind: 0 none, 1 (paper and solid), 2 a pattern 1-8;
+// kErrBadShapeStyle for a fill kind above 10.
+[[nodiscard]] lc::ErrCode ShapeFillPS(std::uint8_t fillKind, std::int32_t* mode,
+                                      std::int32_t* value);
+
+// A line weight as stored (1/64 page unit) in page units: rounded, at least 1 when not 0.
+[[nodiscard]] std::int32_t PSLineWeight(std::uint32_t stored);
+
+// Whether the object's line style (0-7) and fill kind (0-10) can be written.
+[[nodiscard]] bool HasShapeStylePS(const SEGMENT& seg);
+
+// One line, box, ellipse or polygon (other kinds: nothing, 0). kErrBadShapeStyle for a bad
+// style or fill (nothing written); the channel's or the colour service's code.
+[[nodiscard]] lc::ErrCode WriteSegmentPS(const SEGMENT& seg);
+
+// The drawn objects of the current page, in their order, inside the page frame: the page's
+// top left corner at (trimLeft, trimTop) points on the sheet. An object with a bad style is
+// left out and the page goes on; the store's or channel's code ends it.
+[[nodiscard]] lc::ErrCode WritePageShapesPS(double trimLeft, double trimTop);
