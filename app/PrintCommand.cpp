@@ -3,22 +3,65 @@
 #include "app/CommandHooks.h"
 #include "app/ResourceLibrary.h"
 #include "app/framework/Alerts.h"
+#include "dialogs/PrintDialog.h"
 
 #include "foundation/DoubleByte.h"
 #include "print/PostScriptJob.h"
 #include "print/PrintJob.h"
+#include "print/PrintOptions.h"
+#include "print/PrinterList.h"
 #include "store/PageRecords.h"
 
 #include "platform/memory/FileSpec.h"
+#include "platform/memory/Memory.h"
 #include "platform/store/Store.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace {
 
 // The alert names the printing failure by its code; no context line of its own yet.
 constexpr std::int16_t kPrintingContext = 0;
+
+// The display texts of the installed printers; *current the entry of the publication's target
+// printer. Empty when the list cannot be had.
+std::vector<std::string> PrinterTexts(const PRINTERDEV* target, int* current)
+{
+    std::vector<std::string> texts;
+    *current = 0;
+    std::uint32_t list = 0;
+    if (GetPrinterList(&list, 0) != lc::kNoErr)
+        return texts;
+    std::uint32_t strings = 0;
+    std::int16_t index = 0;
+    if (BuildPrinterMenuList(list, target, &strings, &index) == lc::kNoErr) {
+        void* data = nullptr;
+        if (VMLockHandle(strings, &data) == lc::kNoErr) {
+            const char* at = static_cast<const char*>(data);
+            const char* end = at + VMGetHandleSize(strings);
+            while (at < end && *at != '\0') {
+                const void* nul = std::memchr(at, '\0', static_cast<std::size_t>(end - at));
+                if (!nul)
+                    break;
+                texts.emplace_back(at);
+                at = static_cast<const char*>(nul) + 1;
+            }
+            lc::IgnoreCode(VMUnlockHandle(strings), "locked above");
+        }
+        lc::IgnoreCode(VMDisposeHandle(strings), "done");
+        *current = index;
+    }
+    lc::IgnoreCode(VMDisposeHandle(list), "done");
+    return texts;
+}
+
+// The record the dialog ended with, put in place of the stored one for the job.
+void UseDialogRecord(PRINTREC* record, const void* context)
+{
+    *record = *static_cast<const PRINTREC*>(context);
+}
 
 }  // namespace
 
@@ -31,7 +74,7 @@ std::string PrintFileOfCurrentPub()
     return (std::filesystem::path(home && *home ? home : "/tmp") / "untitled.ps").string();
 }
 
-lc::ErrCode PrintCurrentPubToFile(PrintJobReport* report)
+lc::ErrCode PrintCurrentPubToFile(PrintJobReport* report, const PRINTREC* record)
 {
     const DocumentState& state = CurrentPub();
     if (state.store == 0)
@@ -45,14 +88,46 @@ lc::ErrCode PrintCurrentPubToFile(PrintJobReport* report)
     job.codePage = lc::GetCurCodePage();
     job.prologFolder = folder.empty() ? nullptr : folder.c_str();
     const std::string path = PrintFileOfCurrentPub();
-    return PrintStoredSettingsToFile(state.store, state.settings, job, path.c_str(), {}, report);
+    const PrintRecordEdit edit{record ? &UseDialogRecord : nullptr, record};
+    return PrintStoredSettingsToFile(state.store, state.settings, job, path.c_str(), edit, report);
+}
+
+lc::ErrCode RunPrintCommand(PrintJobReport* report, bool* printed)
+{
+    *printed = false;
+    const DocumentState& state = CurrentPub();
+    if (state.store == 0)
+        return lc::kErrRefused;
+    PrintDialogData data;
+    const PrintRecordBasis basis = PrintRecordBasisOf(state.settings);
+    if (LoadPrintRecord(state.store, &state.settings, basis, &data.record) != lc::kNoErr)
+        DefaultPrintRecord(basis, &data.record);
+    data.firstPage = state.settings.firstPageNumber;
+    data.pageCount = state.settings.pageCount;
+    PRINTERDEV target{};
+    std::memcpy(target.device, state.settings.targetDevice, sizeof target.device);
+    std::memcpy(target.driver, state.settings.targetDriver, sizeof target.driver);
+    std::memcpy(target.port, state.settings.targetPort, sizeof target.port);
+    data.printers = PrinterTexts(&target, &data.printer);
+    if (!RunPrintDialog(&data))
+        return lc::kNoErr;
+    {
+        // The settings are the publication's from here on, printed or not.
+        CurrentPubChange change;
+        if (const lc::ErrCode err = SavePrintRecord(change->store, &change->settings, &data.record);
+            err != lc::kNoErr)
+            return err;
+    }
+    *printed = true;
+    return PrintCurrentPubToFile(report, &data.record);
 }
 
 void InstallPrintCommand()
 {
     AppCommandHooks().printCommand = [](CommandHooks::Record, CommandHooks::Tool) {
         PrintJobReport report;
-        const lc::ErrCode err = PrintCurrentPubToFile(&report);
+        bool printed = false;
+        const lc::ErrCode err = RunPrintCommand(&report, &printed);
         // A cancel is the user's own choice: nothing to tell. A finished job tells its
         // deferred warning (a substituted font, the renderer's).
         if (err != lc::kNoErr && err != kErrPrintCancelled)

@@ -1,6 +1,7 @@
-// File > Print until the Print dialog is built: the current publication's stored print settings
-// printed through the File printer, as PostScript, beside the publication (its file name with
-// ".ps" in place of its extension; an untitled one as "untitled.ps" in the home folder).
+// File > Print: the Print dialog (dialogs/PrintDialog) on the current publication's print
+// settings; Print stores what the user set and prints through the File printer, as PostScript,
+// beside the publication (its file name with ".ps" in place of its extension; an untitled one
+// as "untitled.ps" in the home folder). Cancel stores and prints nothing.
 #pragma once
 
 #include "platform/base/ErrCode.h"
@@ -10,8 +11,13 @@
 // The file the current publication prints into.
 std::string PrintFileOfCurrentPub();
 struct PrintJobReport;
+struct PRINTREC;
 // Prints the current publication into that file; the printing code. `report` (may be null)
-// receives the job's outcome.
-[[nodiscard]] lc::ErrCode PrintCurrentPubToFile(PrintJobReport* report = nullptr);
+// receives the job's outcome; `record` (may be null: the stored one) the settings printed.
+[[nodiscard]] lc::ErrCode PrintCurrentPubToFile(PrintJobReport* report = nullptr,
+                                                const PRINTREC* record = nullptr);
+// The menu command: the Print dialog, then the job. *printed is set once Print stored the
+// settings; Cancel answers 0 with it clear.
+[[nodiscard]] lc::ErrCode RunPrintCommand(PrintJobReport* report, bool* printed);
 // Puts the command into the menu's print entry.
 void InstallPrintCommand();

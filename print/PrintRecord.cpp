@@ -316,16 +316,20 @@ lc::ErrCode SavePrintRecord(HSTORE store, DEFAULTSREC* defaults, const PRINTREC*
     if (!defaults || !record)
         return lc::Fail(lc::kErrRefused);
     std::int16_t id = defaults->printListId;
-    if (id == -1) {
+    HSTORELIST list = 0;
+    // An id that names no list (a record written without print settings) is as good as none:
+    // the record gets a list of its own.
+    lc::ErrCode opened = id == -1 ? kErrStoreNoList : FSOpenList(store, id, 1, &list);
+    if (opened == kErrStoreNoList) {
         if (lc::ErrCode err = FSNewList(store, kPrintRecordType, &id); err != lc::kNoErr) {
             defaults->printListId = -1;
             return err;
         }
         defaults->printListId = id;
+        opened = FSOpenList(store, id, 1, &list);
     }
-    HSTORELIST list = 0;
-    if (lc::ErrCode err = FSOpenList(store, id, 1, &list); err != lc::kNoErr)
-        return err;
+    if (opened != lc::kNoErr)
+        return opened;
     lc::ErrCode result = lc::kNoErr;
     std::uint8_t* element = FSGetListElementCount(list) ? FSLockElement(list, 0, 0) : nullptr;
     if (!element)

@@ -416,16 +416,22 @@ std::int16_t RunWinDialog(void* data, int id)
             ended = dialogs->runCommonFileDialog(lc::GetResourceLibrary(), GetDialogOwnerWindow(),
                                                  g_procs[id].hook, id, data);
     } else {
-        const HWND focus = GetFocus();
-        ended = CreateFromTemplate(id, GetDialogOwnerWindow(), g_procs[id].windows,
-                                   reinterpret_cast<LPARAM>(data));
-        if (focus != 0 && IsWindow(focus))
-            SetFocus(focus);
+        ended = RunTemplateDialog(id, g_procs[id].windows, data);
     }
     g_winDialogActive = false;
     g_winDialogData = nullptr;
     g_winDialogId = 0;
     return ended == 1 ? 1 : 0;
+}
+
+INT_PTR RunTemplateDialog(int id, DLGPROC procedure, void* data)
+{
+    const HWND focus = GetFocus();
+    const INT_PTR ended =
+        CreateFromTemplate(id, GetDialogOwnerWindow(), procedure, reinterpret_cast<LPARAM>(data));
+    if (focus != 0 && IsWindow(focus))
+        SetFocus(focus);
+    return ended;
 }
 
 bool WinDialogActive()

@@ -138,6 +138,10 @@ bool HasDialogProc(int id);
 std::int16_t RunDialog(void* data, int id);
 // 1 when the dialog ended with result 1, else 0.
 std::int16_t RunWinDialog(void* data, int id);
+// Runs template `id` (the library's, else the program's own) as a modal dialog with an
+// ordinary dialog procedure and `data` as its WM_INITDIALOG parameter, outside the table:
+// the dialog's end code, or -1 when the template cannot be had or the dialog made.
+INT_PTR RunTemplateDialog(int id, DLGPROC procedure, void* data);
 // What RunWinDialog's procedures read while it runs.
 bool WinDialogActive();
 void* WinDialogData();

@@ -1,30 +1,32 @@
 #include "app/PrintCommand.h"
 
 #include "app/CommandHooks.h"
+#include "app/framework/tests/DialogFixture.h"
+#include "dialogs/PrintDialog.h"
 
-#include "foundation/tests/ScopedResourceModule.h"
-#include "platform/base/tests/TestPaths.h"
 #include "postscript/PSJob.h"
 #include "postscript/PageDispatch.h"
 #include "print/PostScriptJob.h"
 #include "print/PrintJob.h"
+#include "print/PrintOptions.h"
 #include "store/PageRecords.h"
 #include "store/tests/SaveCloseFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
-class PrintCommand : public savetest::SaveCloseFixture {
+class PrintCommand : public DialogFixtureOn<savetest::SaveCloseFixture> {
 protected:
     void SetUp() override
     {
-        savetest::SaveCloseFixture::SetUp();
-        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+        DialogFixtureOn<savetest::SaveCloseFixture>::SetUp();
         RegisterPostScriptWriters(&FilePrinterWriters());
         InstallPrintCommand();
     }
@@ -33,10 +35,35 @@ protected:
         std::filesystem::remove(PrintFileOfCurrentPub());
         RegisterPostScriptWriters(nullptr);
         ResetCommandHooks();
-        savetest::SaveCloseFixture::TearDown();
+        DialogFixtureOn<savetest::SaveCloseFixture>::TearDown();
     }
-    lc::testres::ScopedResourceModule m_resources;
 };
+
+std::string ReadJob(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::size_t CountFrames(const std::string& job)
+{
+    std::size_t frames = 0;
+    for (std::size_t at = job.find("\nshowpage\n"); at != std::string::npos;
+         at = job.find("\nshowpage\n", at + 1))
+        ++frames;
+    return frames;
+}
+
+// The publication's stored print record.
+PRINTREC StoredRecord()
+{
+    const DocumentState& state = CurrentPub();
+    const PrintRecordBasis basis = PrintRecordBasisOf(state.settings);
+    PRINTREC record{};
+    if (LoadPrintRecord(state.store, &state.settings, basis, &record) != lc::kNoErr)
+        DefaultPrintRecord(basis, &record);
+    return record;
+}
 
 // File > Print writes the publication's job beside it: one page frame for each of its pages.
 TEST_F(PrintCommand, TheMenuEntryPrintsThePublicationBesideItsFile)
@@ -47,19 +74,71 @@ TEST_F(PrintCommand, TheMenuEntryPrintsThePublicationBesideItsFile)
               std::filesystem::path(CurrentPath()).parent_path());
     std::filesystem::remove(path);
     std::int16_t toolState = 1;
+    dialogtest::Drive([](HWND dialog) { dialogtest::Click(dialog, kPrintItemPrint); });
     AppCommandHooks().printCommand(nullptr, &toolState);
-    std::ifstream in(path, std::ios::binary);
-    const std::string job((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string job = ReadJob(path);
     EXPECT_EQ(job.rfind("%!PS-Adobe-3.0\n", 0), 0u);
     EXPECT_NE(job.find("%%Title: " + CurrentPath() + "\n"), std::string::npos);
     const std::int16_t pages = CurrentPub().settings.pageCount;
     EXPECT_NE(job.find("%%Pages: " + std::to_string(pages) + "\n"), std::string::npos);
-    std::size_t frames = 0;
-    for (std::size_t at = job.find("\nshowpage\n"); at != std::string::npos;
-         at = job.find("\nshowpage\n", at + 1))
-        ++frames;
-    EXPECT_EQ(frames, static_cast<std::size_t>(pages));
+    EXPECT_EQ(CountFrames(job), static_cast<std::size_t>(pages));
     EXPECT_NE(job.find("\n%%EOF\n"), std::string::npos);
+}
+
+// What the user sets in the dialog is what prints, and it is stored with the publication.
+TEST_F(PrintCommand, TheDialogsPagesAndCopiesArePrintedAndStored)
+{
+    const std::int16_t pages = CurrentPub().settings.pageCount;
+    ASSERT_GE(pages, 2);
+    const std::int16_t first = CurrentPub().settings.firstPageNumber;
+    const std::string range = std::to_string(first + 1) + "-" + std::to_string(first + 1);
+    dialogtest::Drive([&](HWND dialog) {
+        dialogtest::Click(dialog, kPrintItemRanges);
+        SetDlgItemTextA(dialog, kPrintItemRangeText, range.c_str());
+        SetDlgItemTextA(dialog, kPrintItemCopies, "2");
+        dialogtest::Click(dialog, kPrintItemPrint);
+    });
+    PrintJobReport report;
+    bool printed = false;
+
+    ASSERT_EQ(RunPrintCommand(&report, &printed), lc::kNoErr);
+    EXPECT_TRUE(printed);
+    const std::string job = ReadJob(PrintFileOfCurrentPub());
+    EXPECT_EQ(CountFrames(job), 1u) << "the range's one page";
+    EXPECT_NE(job.find("\n2 /languagelevel where"), std::string::npos) << "the printer makes two copies";
+    const PRINTREC stored = StoredRecord();
+    EXPECT_STREQ(stored.pageRanges, range.c_str());
+    const std::int16_t copies = stored.copies;
+    EXPECT_EQ(copies, 2);
+    EXPECT_EQ(stored.jobFlags & kJobAllPages, 0);
+}
+
+// Cancel prints nothing and keeps the stored settings; so does a refused entry given up.
+TEST_F(PrintCommand, CancelPrintsAndStoresNothing)
+{
+    const std::string path = PrintFileOfCurrentPub();
+    std::filesystem::remove(path);
+    const PRINTREC before = StoredRecord();
+    std::vector<std::string> alerts;
+    dialogtest::Drive([](HWND dialog) {
+        SetDlgItemTextA(dialog, kPrintItemCopies, "5");
+        dialogtest::Click(dialog, kPrintItemCancel);
+    });
+    dialogtest::Drive([&](HWND dialog) {
+        SetDlgItemTextA(dialog, kPrintItemCopies, "0");
+        dialogtest::NoteAlert(&alerts);
+        dialogtest::Click(dialog, kPrintItemPrint);
+        dialogtest::Click(dialog, kPrintItemCancel);
+    });
+    for (int run = 0; run < 2; ++run) {
+        bool printed = true;
+        EXPECT_EQ(RunPrintCommand(nullptr, &printed), lc::kNoErr);
+        EXPECT_FALSE(printed);
+    }
+    EXPECT_EQ(alerts, std::vector<std::string>{"8503:5206"});
+    EXPECT_FALSE(std::filesystem::exists(path));
+    const PRINTREC after = StoredRecord();
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
 }
 
 // A font the writers had to replace while the job ran is told at its end, not passed over.

@@ -175,6 +175,15 @@ TEST(PrintRecordTest, TheRecordIsStoredOnceAndReadBack)
     EXPECT_NE(LoadPrintRecord(pub.Store(), &defaults, {.firstPage = 1, .pageCount = 1}, &read),
               lc::kNoErr);
     EXPECT_EQ(Text(read.pageRanges, 64), "1");
+
+    // Storing under such an id makes the record a list of its own, read back from then on.
+    record.copies = 5;
+    ASSERT_EQ(SavePrintRecord(pub.Store(), &defaults, &record), lc::kNoErr);
+    const std::int16_t made = defaults.printListId;
+    EXPECT_NE(made, 999);
+    EXPECT_NE(made, -1);
+    ASSERT_EQ(LoadPrintRecord(pub.Store(), &defaults, {}, &read), lc::kNoErr);
+    EXPECT_EQ(std::memcmp(&read, &record, sizeof read), 0);
 }
 
 // Selections come back byte for byte, the longest keyword and choice a record holds included,

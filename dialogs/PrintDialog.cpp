@@ -1,0 +1,212 @@
+#include "dialogs/PrintDialog.h"
+
+#include "app/framework/Alerts.h"
+#include "app/framework/DialogRunner.h"
+#include "print/PageRanges.h"
+
+#include "foundation/ResourceStrings.h"
+#include "platform/win/Controls.h"
+#include "platform/win/Dialog.h"
+#include "platform/win/Input.h"
+#include "platform/win/ListControls.h"
+#include "platform/win/Window.h"
+
+#include <cstdlib>
+#include <cstring>
+
+std::int16_t CheckIntegerText(const char* text, std::uint16_t minimum, std::uint16_t maximum)
+{
+    if (!text)
+        return kPrintReasonNotNumber;
+    const char* at = text;
+    while (*at == ' ')
+        ++at;
+    std::uint32_t value = 0;
+    bool overflow = false;
+    while (*at >= '0' && *at <= '9') {
+        value = value * 10 + static_cast<std::uint32_t>(*at - '0');
+        overflow = overflow || value > 0xFFFF;
+        ++at;
+    }
+    while (*at == ' ')
+        ++at;
+    if (*at != '\0')
+        return kPrintReasonNotNumber;
+    if (overflow || value < minimum || value > maximum)
+        return kPrintReasonOutOfRange;
+    return 0;
+}
+
+std::int16_t PrintDialogReason(std::int16_t reason)
+{
+    switch (reason) {
+    case 98: case 99: case 101: case 102: return 5206;
+    case 100: return 5205;
+    default: return reason >= 103 && reason <= 109 ? std::int16_t{5205} : reason;
+    }
+}
+
+int OddEvenChoice(std::uint16_t jobFlags)
+{
+    const bool odd = (jobFlags & kJobOddPages) != 0;
+    const bool even = (jobFlags & kJobEvenPages) != 0;
+    if (odd == even)
+        return 0;
+    return even ? 1 : 2;
+}
+
+std::uint16_t WithOddEvenChoice(std::uint16_t jobFlags, int choice)
+{
+    std::uint16_t flags = jobFlags | kJobOddPages | kJobEvenPages;
+    if (choice == 1)
+        flags &= static_cast<std::uint16_t>(~kJobOddPages);
+    else if (choice == 2)
+        flags &= static_cast<std::uint16_t>(~kJobEvenPages);
+    return flags;
+}
+
+PrintMainValues MainValuesOf(const PRINTREC& record, std::int16_t firstPage, std::int16_t pageCount)
+{
+    PrintMainValues values;
+    const std::int16_t copies = record.copies;
+    values.copies = std::to_string(copies < 1 ? 1 : copies);
+    values.ranges = (record.jobFlags & kJobAllPages) == 0;
+    char ranges[sizeof record.pageRanges + 1] = {};
+    std::memcpy(ranges, record.pageRanges, sizeof record.pageRanges);
+    if (CheckPageRanges(ranges, firstPage, pageCount) != kPageRangeSyntax) {
+        values.rangeText = ranges;
+    } else {
+        values.rangeText = std::to_string(firstPage) + "-";
+    }
+    values.oddEven = OddEvenChoice(record.jobFlags);
+    values.reverse = (record.jobFlags & kJobReverse) != 0;
+    return values;
+}
+
+int StoreMainValues(const PrintMainValues& values, std::int16_t firstPage, std::int16_t pageCount,
+                    PRINTREC* record, std::int16_t* reason)
+{
+    if (values.ranges && (values.rangeText.size() > static_cast<std::size_t>(kPageRangeMaxLength) ||
+                          CheckPageRanges(values.rangeText.c_str(), firstPage, pageCount) ==
+                              kPageRangeSyntax)) {
+        *reason = kPrintReasonOutOfRange;
+        return kPrintItemRangeText;
+    }
+    if (const std::int16_t err = CheckIntegerText(values.copies.c_str(), 1, kPrintCopiesMax)) {
+        *reason = err;
+        return kPrintItemCopies;
+    }
+    std::uint16_t flags = WithOddEvenChoice(record->jobFlags, values.oddEven);
+    flags = values.ranges ? static_cast<std::uint16_t>(flags & ~kJobAllPages)
+                          : static_cast<std::uint16_t>(flags | kJobAllPages);
+    flags = values.reverse ? static_cast<std::uint16_t>(flags | kJobReverse)
+                           : static_cast<std::uint16_t>(flags & ~kJobReverse);
+    record->jobFlags = flags;
+    if (values.ranges)
+        SetRecordText(record->pageRanges, values.rangeText.c_str());
+    record->copies = static_cast<std::int16_t>(std::atoi(values.copies.c_str()));
+    return 0;
+}
+
+namespace {
+
+std::string ItemText(HWND dialog, int item)
+{
+    char text[256] = {};
+    GetDlgItemTextA(dialog, item, text, static_cast<int>(sizeof text));
+    return text;
+}
+
+void FillPopup(HWND dialog, int item, const std::vector<std::string>& texts, int selected)
+{
+    SendDlgItemMessageA(dialog, item, CB_RESETCONTENT, 0, 0);
+    for (const std::string& text : texts)
+        SendDlgItemMessageA(dialog, item, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    SendDlgItemMessageA(dialog, item, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+}
+
+int PopupSelection(HWND dialog, int item)
+{
+    const LRESULT at = SendDlgItemMessageA(dialog, item, CB_GETCURSEL, 0, 0);
+    return at < 0 ? 0 : static_cast<int>(at);
+}
+
+void ShowMainValues(HWND dialog, const PrintDialogData& data)
+{
+    const PrintMainValues values = MainValuesOf(data.record, data.firstPage, data.pageCount);
+    FillPopup(dialog, kPrintItemPrinter, data.printers, data.printer);
+    std::vector<std::string> oddEven;
+    for (const std::uint32_t id : {kPrintBothPagesString, kPrintEvenPagesString, kPrintOddPagesString}) {
+        char text[64] = {};
+        static_cast<void>(lc::GetResString(0, id, text, sizeof text));
+        oddEven.emplace_back(text);
+    }
+    FillPopup(dialog, kPrintItemOddEven, oddEven, values.oddEven);
+    SetDlgItemTextA(dialog, kPrintItemCopies, values.copies.c_str());
+    SetDlgItemTextA(dialog, kPrintItemRangeText, values.rangeText.c_str());
+    CheckRadioButton(dialog, kPrintItemAllPages, kPrintItemRanges,
+                     values.ranges ? kPrintItemRanges : kPrintItemAllPages);
+    CheckDlgButton(dialog, kPrintItemReverse, values.reverse ? BST_CHECKED : BST_UNCHECKED);
+}
+
+PrintMainValues ReadMainValues(HWND dialog)
+{
+    PrintMainValues values;
+    values.printer = PopupSelection(dialog, kPrintItemPrinter);
+    values.copies = ItemText(dialog, kPrintItemCopies);
+    // The ranges radio decides: the range text is what the user typed for it.
+    values.ranges = IsDlgButtonChecked(dialog, kPrintItemRanges) == BST_CHECKED;
+    values.rangeText = ItemText(dialog, kPrintItemRangeText);
+    values.oddEven = PopupSelection(dialog, kPrintItemOddEven);
+    values.reverse = IsDlgButtonChecked(dialog, kPrintItemReverse) == BST_CHECKED;
+    return values;
+}
+
+INT_PTR PrintDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* data = reinterpret_cast<PrintDialogData*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+    switch (message) {
+    case WM_INITDIALOG:
+        SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+        ShowMainValues(dialog, *reinterpret_cast<PrintDialogData*>(lParam));
+        return TRUE;
+    case WM_COMMAND: {
+        const int item = LOWORD(wParam);
+        if (item == kPrintItemCancel) {
+            EndDialog(dialog, 0);
+            return TRUE;
+        }
+        if (item == kPrintItemRangeText && HIWORD(wParam) == EN_CHANGE &&
+            GetFocus() == GetDlgItem(dialog, kPrintItemRangeText)) {
+            // Typing a range chooses the ranges.
+            CheckRadioButton(dialog, kPrintItemAllPages, kPrintItemRanges, kPrintItemRanges);
+            return TRUE;
+        }
+        if (item != kPrintItemPrint || !data)
+            return FALSE;
+        const PrintMainValues values = ReadMainValues(dialog);
+        PRINTREC record = data->record;
+        std::int16_t reason = 0;
+        if (const int refused = StoreMainValues(values, data->firstPage, data->pageCount, &record,
+                                                &reason)) {
+            ErrorAlert(0, kPrintEntryAlert, PrintDialogReason(reason));
+            SetFocus(GetDlgItem(dialog, refused));
+            SendDlgItemMessageA(dialog, refused, EM_SETSEL, 0, -1);
+            return TRUE;
+        }
+        data->record = record;
+        data->printer = values.printer;
+        EndDialog(dialog, 1);
+        return TRUE;
+    }
+    default:
+        return FALSE;
+    }
+}
+
+}  // namespace
+
+bool RunPrintDialog(PrintDialogData* data)
+{
+    return data && RunTemplateDialog(kPrintDialog, &PrintDialogProc, data) == 1;
+}

@@ -1,0 +1,78 @@
+// The Print dialog (template 101): the printer, the number of copies, all pages or a page-range
+// text, both, even or odd pages, and reverse order. It works on a copy of the publication's
+// print record and hands it back only when Print is pressed and every check has passed.
+//
+//   PrintDialogData data{.record = record, .firstPage = 1, .pageCount = 8};
+//   if (RunPrintDialog(&data)) { SavePrintRecord(store, &settings, &data.record); ... }
+#pragma once
+
+#include "print/PrintRecord.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr int kPrintDialog = 101;
+
+// Items of dialog 101.
+inline constexpr int kPrintItemPrint = 1;
+inline constexpr int kPrintItemCancel = 2;
+inline constexpr int kPrintItemPrinter = 1033;     // the printer pop-up
+inline constexpr int kPrintItemCopies = 1036;
+inline constexpr int kPrintItemReverse = 1038;
+inline constexpr int kPrintItemAllPages = 1040;    // radio pair with the ranges
+inline constexpr int kPrintItemRanges = 1041;
+inline constexpr int kPrintItemRangeText = 1042;
+inline constexpr int kPrintItemOddEven = 1045;     // pop-up: both, even only, odd only
+
+// Strings of the odd/even pop-up's entries, in its order.
+inline constexpr std::uint32_t kPrintBothPagesString = 10178;
+inline constexpr std::uint32_t kPrintEvenPagesString = 10179;
+inline constexpr std::uint32_t kPrintOddPagesString = 10180;
+
+// The alert of a refused entry in the dialog, and the reasons of CheckIntegerText.
+inline constexpr std::int16_t kPrintEntryAlert = 8503;
+inline constexpr std::int16_t kPrintReasonNotNumber = 109;
+inline constexpr std::int16_t kPrintReasonOutOfRange = 102;
+inline constexpr std::int16_t kPrintCopiesMax = 32000;
+
+// 0 when `text` is one run of digits with blanks around it whose value is within
+// minimum..maximum (an empty text counts as 0); kPrintReasonNotNumber for anything else than
+// one such run; kPrintReasonOutOfRange outside the bounds.
+std::int16_t CheckIntegerText(const char* text, std::uint16_t minimum, std::uint16_t maximum);
+// The message an alert shows for a check's reason: 98, 99, 101 and 102 are 5206 (out of range),
+// 100 and 103-109 are 5205 (not a number); others are themselves.
+std::int16_t PrintDialogReason(std::int16_t reason);
+
+// 0 both, 1 even only, 2 odd only, from the record's job flags (both flags or neither: both).
+int OddEvenChoice(std::uint16_t jobFlags);
+std::uint16_t WithOddEvenChoice(std::uint16_t jobFlags, int choice);
+
+// What the user set on the main page, as the controls hold it.
+struct PrintMainValues {
+    int printer = 0;            // index in the printer pop-up
+    std::string copies;         // the copies text
+    bool ranges = false;        // the ranges radio (else all pages)
+    std::string rangeText;
+    int oddEven = 0;            // OddEvenChoice
+    bool reverse = false;
+};
+// The values the dialog shows for `record`: the record's page ranges when valid for pages
+// first .. first + count - 1, else "first-".
+PrintMainValues MainValuesOf(const PRINTREC& record, std::int16_t firstPage, std::int16_t pageCount);
+// Checks `values` and writes them into *record (left alone on a refusal). 0, or the item to
+// focus with *reason the alert's reason (the range text: kPrintReasonOutOfRange; the copies:
+// CheckIntegerText's reason).
+int StoreMainValues(const PrintMainValues& values, std::int16_t firstPage, std::int16_t pageCount,
+                    PRINTREC* record, std::int16_t* reason);
+
+struct PrintDialogData {
+    PRINTREC record{};
+    std::int16_t firstPage = 1;
+    std::int16_t pageCount = 1;
+    std::vector<std::string> printers;  // the printer pop-up's texts
+    int printer = 0;                    // in: the current one; out: the chosen one
+};
+
+// Runs dialog 101 on `data`: true when Print was pressed and the values were stored.
+bool RunPrintDialog(PrintDialogData* data);
