@@ -124,7 +124,7 @@ NAMES = {
 
 # Parameter letters (see plugins/commands/ScriptParse.h).
 LETTERS = {
-    10: "NCS:", 26: "S", 60: "SN", 90: "SNNNNNCSS:", 128: "N", 136: "SN", 204: "N",
+    0: "SN", 10: "NCS:", 26: "S", 60: "SN", 90: "SNNNNNCSS:", 128: "N", 136: "SN", 204: "N",
     214: "SN", 216: "SNNN", 206: "L", 61: "SNNNNN",
 }
 

@@ -1,5 +1,6 @@
 #include "plugins/commands/CmdRows.h"
 
+#include "plugins/handlers/AdditionCommands.h"
 #include "plugins/handlers/CompatCommands.h"
 #include "plugins/handlers/FileCommands.h"
 #include "plugins/recorder/Recorder.h"
@@ -7,6 +8,7 @@
 CmdHandler HandlerOfRow(std::int16_t row)
 {
     switch (row) {
+    case 0: return &CmdInvokeAddition;
     case 10: return &CmdSetBookList;
     case 26: return &CmdClosePub;
     case 60: return &CmdOpenUrl;

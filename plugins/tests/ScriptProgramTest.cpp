@@ -49,7 +49,8 @@ protected:
     {
         const fs::path out = m_root / "stdout.txt";
         const fs::path err = m_root / "stderr.txt";
-        const std::string line = "cd '" + m_root.string() + "' && env LC65K_HEADLESS=1 'XDG_CONFIG_HOME=" +
+        const std::string line = "cd '" + m_root.string() + "' && env LC65K_HEADLESS=1 'XDG_DATA_HOME=" +
+                                 (m_root / "data").string() + "' 'XDG_CONFIG_HOME=" +
                                  (m_root / "config").string() + "' 'XDG_RUNTIME_DIR=" +
                                  (m_root / "run").string() + "' " + command + " >'" +
                                  out.string() + "' 2>'" + err.string() + "'";
@@ -94,6 +95,26 @@ TEST_F(ScriptProgram, FileCommandsMakeAPublicationThatOutsideReadersAccept)
     const Outcome ole = Shell("/usr/bin/python3 -c \"import olefile,sys; o=olefile.OleFileIO('a.G65'); "
                               "sys.exit(0 if o.exists('Leafcraft') else 1)\"");
     EXPECT_EQ(ole.exitCode, 0) << ole.err;
+}
+
+// The Addition built with the program, run by name from a script: its Nth run makes a
+// publication of 2 + N pages (its count kept through the utility interface), which the
+// script saves; an Addition of no loaded name is a bad first argument.
+TEST_F(ScriptProgram, ScriptsRunTheSampleAdditionThroughItsInterfaces)
+{
+    const Outcome run = Script("invokeaddition \"LCSample\"\n"
+                               "saveas \"one.G65\"\n"
+                               "invokeaddition \"LCSample\" 0\n"
+                               "saveas \"two.G65\"\n"
+                               "invokeaddition \"LCSample\" 2\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "line 5: 7223\n");
+    for (const auto& [file, pages] : {std::pair{"one.G65", "3"}, std::pair{"two.G65", "4"}}) {
+        const Outcome lists = Shell("'" + lc::testpaths::Program("lcstore") + "' lists " + file +
+                                    " | awk 'NR > 2 && $2 == 5 { print $4 }'");
+        EXPECT_EQ(lists.out, std::string(pages) + "\n") << file << lists.err;
+    }
+    EXPECT_EQ(Script("invokeaddition \"Nobody\"\n").err, "line 1: 7223\n");
 }
 
 // Each bad line stops the script with its code and its number, and nothing after it runs.
