@@ -35,11 +35,14 @@ bool Terminated(const char* field, std::size_t size)
     return std::memchr(field, '\0', size) != nullptr;
 }
 
-// Why the file at `path` is not taken as an Addition, or empty when it may be loaded.
-std::string RefusalOfFile(const fs::path& path)
+}  // namespace
+
+std::string LCAdditionFileRefusal(const char* path)
 {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0)
+    if (!path || path[0] != '/')
+        return "not a full path";
+    if (::lstat(path, &info) != 0)
         return "cannot be read";
     if (!S_ISREG(info.st_mode))
         return "not a regular file";
@@ -49,6 +52,8 @@ std::string RefusalOfFile(const fs::path& path)
         return "group or others may write it";
     return {};
 }
+
+namespace {
 
 LCAdditionRecord* RecordOf(std::uint32_t handle)
 {
@@ -130,7 +135,7 @@ std::size_t LCLoadAdditionSet(const std::vector<std::string>& folders,
                 files.push_back(entry.path());
         std::sort(files.begin(), files.end());
         for (const fs::path& path : files) {
-            if (std::string why = RefusalOfFile(path); !why.empty()) {
+            if (std::string why = LCAdditionFileRefusal(path.c_str()); !why.empty()) {
                 refuse(path, why);
                 continue;
             }

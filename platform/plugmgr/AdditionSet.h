@@ -75,6 +75,9 @@ struct LCAdditionRecord {
 // call unloads the first set.
 std::size_t LCLoadAdditionSet(const std::vector<std::string>& folders,
                               std::vector<std::string>* refused);
+// Why the file at `path` may not be loaded as an Addition (not a full path, not a regular
+// file, owned by another user, writable by group or others), or empty when it may.
+[[nodiscard]] std::string LCAdditionFileRefusal(const char* path);
 // Unloads every Addition, telling the unload listener of each first.
 void LCUnloadAdditionSet();
 

@@ -2,11 +2,13 @@
 // what it leaves out, the interface manager's ids and named interfaces, and the utility
 // interface's memory, value and parameter access.
 #include "plugins/InterfaceManager.h"
+#include "plugins/handlers/AdditionCommands.h"
 #include "plugins/interfaces/UtilityInterface.h"
 
 #include "platform/base/tests/TestPaths.h"
 #include "platform/plugmgr/AdditionSet.h"
 #include "platform/plugmgr/XvtMgr.h"
+#include "platform/win/Menu.h"
 
 #include <gtest/gtest.h>
 
@@ -268,6 +270,60 @@ TEST_F(Additions, TheUtilityInterfaceGuardsItsMemoryAndKeepsTheAdditionValue)
     std::uint32_t value = 0;
     EXPECT_TRUE(LCGetAdditionValue(keeper, &value));
     EXPECT_EQ(value, 10u);
+}
+
+// The Plug-ins pop-up (after 1806 on the Utilities menu) lists every Addition's items in load
+// order from 15361, and each id runs its own Addition's item.
+struct ItemProbe {
+    static inline std::vector<std::string> runs;
+    static std::int32_t First(std::int32_t, void* param, CIInterfaceManager*)
+    {
+        runs.push_back("first " + std::to_string(*static_cast<std::int16_t*>(param)));
+        return 0;
+    }
+    static std::int32_t Second(std::int32_t, void* param, CIInterfaceManager*)
+    {
+        runs.push_back("second " + std::to_string(*static_cast<std::int16_t*>(param)));
+        return 0;
+    }
+};
+
+TEST_F(Additions, ThePlugInsMenuListsAndRunsEveryItem)
+{
+    LCADDITIONDESC first = Descriptor("First", 2);
+    std::strcpy(first.items[0], "One");
+    std::strcpy(first.items[1], "Two");
+    LCADDITIONDESC second = Descriptor("Second", 1);
+    std::strcpy(second.items[0], "Three");
+    ASSERT_NE(LCAddAdditionInProcess(first, &ItemProbe::First), 0u);
+    ASSERT_NE(LCAddAdditionInProcess(second, &ItemProbe::Second), 0u);
+    EXPECT_EQ(LCAddAdditionInProcess(second, &ItemProbe::Second), 0u);   // a name taken
+
+    const HMENU bar = CreateMenu();
+    const HMENU utilities = CreatePopupMenu();
+    const HMENU plugins = CreatePopupMenu();
+    ASSERT_TRUE(AppendMenuA(utilities, MF_STRING, 1806, "Apply"));
+    ASSERT_TRUE(AppendMenuA(utilities, MF_POPUP, static_cast<UINT_PTR>(plugins), "Plug-ins"));
+    ASSERT_TRUE(AppendMenuA(bar, MF_POPUP, static_cast<UINT_PTR>(utilities), "Utilities"));
+    FillAdditionsMenu(bar);
+    ASSERT_EQ(GetMenuItemCount(plugins), 3);
+    const char* texts[] = {"One", "Two", "Three"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(GetMenuItemID(plugins, i), static_cast<UINT>(kAdditionsMenuFirst + i));
+        char text[32] = {};
+        GetMenuStringA(plugins, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        EXPECT_STREQ(text, texts[i]);
+    }
+    DestroyMenu(bar);
+
+    ItemProbe::runs.clear();
+    for (std::int16_t index = 0; index < 3; ++index)
+        EXPECT_EQ(RunAdditionMenuItem(index), 0);
+    EXPECT_EQ(RunAdditionMenuItem(3), kErrAdditionUnknown);
+    EXPECT_EQ(RunAdditionMenuItem(-1), kErrAdditionUnknown);
+    EXPECT_EQ(ItemProbe::runs, (std::vector<std::string>{"first 0", "first 1", "second 0"}));
+    EXPECT_EQ(InvokeAdditionByName("Second"), 0);
+    EXPECT_EQ(InvokeAdditionByName("Nobody"), 1);
 }
 
 }  // namespace

@@ -150,6 +150,19 @@ TEST_F(ScriptProgram, BadLinesStopTheScriptWithTheirCodeAndNumber)
     }
 }
 
+// The sample Addition's first menu item (15361, the first of Utilities > Plug-ins) run as the
+// menu runs it: a new publication of 3 pages, which a script line then saves.
+TEST_F(ScriptProgram, ThePlugInsMenuRunsTheSampleAddition)
+{
+    Write("save.lcs", "saveas \"menu.G65\"\n");
+    Write("drive.txt", "command 15361\nwait 100\nscript save.lcs\nquit\n");
+    const Outcome run = Shell("'" + lc::testpaths::Program("lcdrive") + "' drive.txt");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    const Outcome lists = Shell("'" + lc::testpaths::Program("lcstore") +
+                                "' lists menu.G65 | awk 'NR > 2 && $2 == 5 { print $4 }'");
+    EXPECT_EQ(lists.out, "3\n") << lists.err;
+}
+
 TEST_F(ScriptProgram, LcdriveRunsAScriptLine)
 {
     Write("make.lcs", "new 3\nsaveas \"d.G65\"\nrecorder?\n");
