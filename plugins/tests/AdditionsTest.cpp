@@ -112,7 +112,8 @@ TEST_F(Additions, AFolderYieldsOnlySafeSoundAdditions)
     Copy(Sample(), "LCSample.add", fs::perms::owner_read | fs::perms::owner_write);
     Copy(Sample(), "Writable.add", fs::perms::owner_all | fs::perms::others_write);
     Copy(Sample(), "GroupWritable.add", fs::perms::owner_all | fs::perms::group_write);
-    Copy(lc::testpaths::Library("libWinTestModule.so"), "Foreign.add", fs::perms::owner_all);
+    // A library of the program without our descriptor.
+    Copy(lc::testpaths::Library("libplatform_plugmgr.so"), "Foreign.add", fs::perms::owner_all);
     std::ofstream(m_folder / "Text.add") << "not a library";
     fs::permissions(m_folder / "Text.add", fs::perms::owner_read | fs::perms::owner_write);
     Copy(Sample(), "Other.so", fs::perms::owner_all);
