@@ -28,6 +28,8 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 214: return &CmdRecorder;
     case 215: return &CmdSavePub;
     case 216: return &CmdSavePubAs;
+    case 302: return &QueryAdditionsList;
+    case 303: return &QueryAdditionsFolders;
     case 462: return &QueryRecorder;
     // The rows of the other handler families follow as their parts of the program are built.
     default: return nullptr;

@@ -7,6 +7,7 @@
 #include "platform/win/Menu.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -95,3 +96,38 @@ lc::ErrCode CmdInvokeAddition(CMDCONTEXT* c)
     const std::int32_t answer = LCSendAddition(static_cast<std::size_t>(at), kAddMsgRun, &item);
     return answer == 0 ? lc::kNoErr : static_cast<lc::ErrCode>(answer);
 }
+
+lc::ErrCode QueryAdditionsList(CMDCONTEXT* c)
+{
+    if (!c->reply)
+        return kErrNoReplyBlock;
+    const auto count = static_cast<std::int16_t>(LCAdditionCount());
+    if (lc::ErrCode err = c->reply->PutParm(0, kXShort, &count, 0); err != lc::kNoErr)
+        return err;
+    for (std::int16_t i = 0; i < count; ++i) {
+        const LCAdditionRecord* addition = LCAdditionAt(static_cast<std::size_t>(i));
+        const std::string file = std::filesystem::path(addition->path).filename().string().substr(
+            0, kAdditionNameSize - 1);
+        if (lc::ErrCode err = c->reply->PutParm(static_cast<std::int16_t>(2 * i + 1), kXString,
+                                                file.c_str(), 0);
+            err != lc::kNoErr)
+            return err;
+        if (lc::ErrCode err = c->reply->PutParm(static_cast<std::int16_t>(2 * i + 2), kXString,
+                                                addition->name.c_str(), 0);
+            err != lc::kNoErr)
+            return err;
+    }
+    return lc::kNoErr;
+}
+
+lc::ErrCode QueryAdditionsFolders(CMDCONTEXT* c)
+{
+    if (!c->reply)
+        return kErrNoReplyBlock;
+    std::int16_t slot = 0;
+    for (const std::string& folder : LCAdditionFolders())
+        if (lc::ErrCode err = c->reply->PutParm(slot++, kXString, folder.c_str(), 0); err != lc::kNoErr)
+            return err;
+    return lc::kNoErr;
+}
+

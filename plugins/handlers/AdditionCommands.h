@@ -28,5 +28,11 @@ std::int32_t RunAdditionMenuItem(std::int16_t index);
 // Runs the first item of the Addition named `name`: 0 when it ran and answered 0, else 1.
 std::int16_t InvokeAdditionByName(const char* name);
 
+// additions?: slot 0 the count of Additions, then for each its file name (at most 31
+// characters) and its name.
+lc::ErrCode QueryAdditionsList(CMDCONTEXT* c);
+// additionsfolders?: the Additions folders, in the order they are searched.
+lc::ErrCode QueryAdditionsFolders(CMDCONTEXT* c);
+
 // invokeaddition "NAME" [ITEM]: the item (0 when left out) of the Addition of that name.
 lc::ErrCode CmdInvokeAddition(CMDCONTEXT* c);

@@ -115,6 +115,12 @@ TEST_F(ScriptProgram, ScriptsRunTheSampleAdditionThroughItsInterfaces)
         EXPECT_EQ(lists.out, std::string(pages) + "\n") << file << lists.err;
     }
     EXPECT_EQ(Script("invokeaddition \"Nobody\"\n").err, "line 1: 7223\n");
+    // The Additions loaded, and the folders searched: beside bin/, then the user's data folder.
+    const Outcome query = Script("additions?\nadditionsfolders?\n");
+    EXPECT_EQ(query.exitCode, 0) << query.err;
+    EXPECT_EQ(query.out, "1,LCSample.add,LCSample\n" + lc::testpaths::BuildDir() +
+                             "/lib/lc65k/additions," + (m_root / "data").string() +
+                             "/lc65k/additions\n");
 }
 
 // Each bad line stops the script with its code and its number, and nothing after it runs.
