@@ -35,6 +35,7 @@
 #include "app/ResourceLibrary.h"
 #include "app/ScriptFile.h"
 #include "platform/base/DurableWrite.h"
+#include "plugins/handlers/AdditionCommands.h"
 #include "app/SingleInstance.h"
 #include "app/StartupChecks.h"
 #include "app/StartupHooks.h"
@@ -200,6 +201,14 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     InstallPrintCommand();
     // The file commands of scripts end the program and rebuild the palette as the shell does.
     InstallScriptHooks();
+    // The Additions: loaded at start-up, run from the Plug-ins menu or by name.
+    h.loadAdditions = &LoadAdditions;
+    h.releaseAdditions = &ReleaseAdditions;
+    AppCommandHooks().invokeAddition = &InvokeAdditionByName;
+    AppCommandHooks().invokeMenuAddition = [](std::int16_t index) {
+        lc::IgnoreCode(static_cast<lc::ErrCode>(RunAdditionMenuItem(index)),
+                       "an Addition reports its own failures");
+    };
     // File > Place, the loaded place cursor and the filter manager.
     InstallPlaceCommand();
 

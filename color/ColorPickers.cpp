@@ -3,6 +3,7 @@
 #include "color/ColorList.h"
 
 #include "platform/base/ByteOrder.h"
+#include "platform/plugmgr/AdditionSet.h"
 #include "platform/plugmgr/Additions.h"
 
 #include <algorithm>
@@ -129,7 +130,8 @@ lc::ErrCode FindColorLibraries(const std::string& folder, ColorLibraries* out)
     std::map<std::string, std::string> fromFile;
     for (const auto& path : additions) {
         std::uint32_t addition = 0;
-        if (LCLoadAddition(path.c_str(), &addition) != lc::kNoErr)
+        if (!LCAdditionFileRefusal(path.c_str()).empty() ||
+            LCLoadAddition(path.c_str(), &addition) != lc::kNoErr)
             continue;
         auto* info = reinterpret_cast<GetLibraryInfo2Proc>(LCAdditionEntry(addition, "GetLibraryInfo2"));
         PickerLibraries answer{nullptr, 0};
@@ -164,6 +166,8 @@ lc::ErrCode PickFromLibrary(const std::string& folder, const ColorLibrary& libra
         return lc::Fail(lc::kErrRefused);
     out->clear();
     std::uint32_t addition = 0;
+    if (!LCAdditionFileRefusal(library.additionPath.c_str()).empty())
+        return lc::Fail(kErrAdditionLoad);
     if (lc::ErrCode err = LCLoadAddition(library.additionPath.c_str(), &addition); err != lc::kNoErr)
         return err;
     auto* invoke = reinterpret_cast<InvokePicker2Proc>(LCAdditionEntry(addition, "InvokePicker2"));

@@ -3,6 +3,7 @@
 #include "plugins/commands/CmdTable.h"
 #include "plugins/commands/HandlerFrame.h"
 #include "plugins/commands/ScriptParse.h"
+#include "plugins/interfaces/UtilityInterface.h"
 
 #include "app/framework/Alerts.h"
 #include "app/framework/MeasureField.h"
@@ -11,7 +12,12 @@
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 
+#include "platform/plugmgr/AdditionSet.h"
+
+#include <cstring>
+#include <map>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -75,6 +81,26 @@ public:
     bool IsPluginPaletteEnabled() override { return false; }
 };
 
+// The named interfaces Additions offer each other, with the Addition that registered each.
+std::map<std::string, std::uint32_t>& Names()
+{
+    static std::map<std::string, std::uint32_t> names;
+    return names;
+}
+
+// A name as it is kept: at most 63 characters.
+std::string KeptName(const char* name)
+{
+    return std::string(name, strnlen(name, kNamedInterfaceMax));
+}
+
+// An Addition that goes away takes its names with it: a request must not reach unloaded code.
+void DropNamesOf(std::uint32_t addition)
+{
+    for (auto at = Names().begin(); at != Names().end();)
+        at = at->second == addition ? Names().erase(at) : std::next(at);
+}
+
 }  // namespace
 
 AppServicesIface* MakeAppServices() { return new (std::nothrow) AppServices; }
@@ -83,6 +109,11 @@ lc::ErrCode ProgInterfaceManager::GetInterface(std::uint32_t id, void** out)
 {
     if (!out)
         return kErrUnknownInterface;
+    if (id == kIfaceUtility) {
+        UtilityIface* utility = MakeUtilityInterface();
+        *out = utility;
+        return utility ? lc::kNoErr : kErrCmdNoMemory;
+    }
     if (id == kIfaceCommandTable) {
         auto* table = new (std::nothrow) CmdTable;
         if (!table) {
@@ -110,7 +141,9 @@ lc::ErrCode ProgInterfaceManager::ReleaseInterface(std::uint32_t id, void* objec
 {
     if (!object)
         return kErrUnknownInterface;
-    if (id == kIfaceCommandTable)
+    if (id == kIfaceUtility)
+        static_cast<UtilityIface*>(object)->Release(1);
+    else if (id == kIfaceCommandTable)
         static_cast<CmdTableIface*>(object)->Release(1);
     else if (id == kIfaceAppServices)
         static_cast<AppServicesIface*>(object)->Release(1);
@@ -119,17 +152,58 @@ lc::ErrCode ProgInterfaceManager::ReleaseInterface(std::uint32_t id, void* objec
     return lc::kNoErr;
 }
 
-// Named interfaces belong to Additions, which this program does not load yet.
-lc::ErrCode ProgInterfaceManager::GetAdditionInterface(const char*, std::uint32_t*)
+lc::ErrCode ProgInterfaceManager::GetAdditionInterface(const char* name, std::uint32_t* value)
 {
-    return kErrUnknownInterface;
+    if (!name || !value)
+        return kErrUnknownInterface;
+    const auto at = Names().find(name);
+    if (at == Names().end() || std::strlen(name) > kNamedInterfaceMax)
+        return kErrUnknownInterface;
+    LCNAMEDIFACEPARAM param{name, 0};
+    const std::int32_t answer = LCSendAdditionByHandle(at->second, kAddMsgGetInterface, &param);
+    if (answer != 0)
+        return static_cast<lc::ErrCode>(answer);
+    if (param.value == 0)
+        return kErrUnknownInterface;
+    *value = param.value;
+    return lc::kNoErr;
 }
-lc::ErrCode ProgInterfaceManager::ReleaseAdditionInterface(const char*, std::uint32_t)
+
+lc::ErrCode ProgInterfaceManager::ReleaseAdditionInterface(const char* name, std::uint32_t value)
 {
-    return kErrUnknownInterface;
+    if (!name || std::strlen(name) > kNamedInterfaceMax)
+        return kErrUnknownInterface;
+    const auto at = Names().find(name);
+    if (at == Names().end())
+        return kErrUnknownInterface;
+    LCNAMEDIFACEPARAM param{name, value};
+    return static_cast<lc::ErrCode>(
+        LCSendAdditionByHandle(at->second, kAddMsgReleaseInterface, &param));
 }
-lc::ErrCode ProgInterfaceManager::RegisterAdditionInterface(const char*) { return kErrCmdFailed; }
-lc::ErrCode ProgInterfaceManager::UnregisterAdditionInterface(const char*) { return kErrCmdFailed; }
+
+lc::ErrCode ProgInterfaceManager::RegisterAdditionInterface(const char* name)
+{
+    const std::uint32_t owner = LCRunningAddition();
+    if (!name || owner == 0)
+        return kErrCmdFailed;
+    LCSetAdditionUnloadListener(&DropNamesOf);
+    if (!Names().emplace(KeptName(name), owner).second)
+        return lc::kErrRefused;
+    return lc::kNoErr;
+}
+
+lc::ErrCode ProgInterfaceManager::UnregisterAdditionInterface(const char* name)
+{
+    if (!name || Names().empty())
+        return kErrCmdFailed;
+    const auto at = Names().find(KeptName(name));
+    if (at == Names().end())
+        return kErrUnknownInterface;
+    if (at->second != LCRunningAddition())
+        return kErrCmdFailed;
+    Names().erase(at);
+    return lc::kNoErr;
+}
 
 void ProgInterfaceManager::Release(std::int32_t flags)
 {

@@ -1,7 +1,9 @@
 // The program's interface manager, handed to the plug-in manager at start-up: program
 // interfaces made by number for the plug-in library, its script runner and the Additions, and
-// given back again. Interface 100 is the command table (loaded from the resource library each
-// time it is asked for), 101 the application services; the others are not built yet (7248).
+// given back again. Interface 0 is the utility interface, 100 the command table (loaded from
+// the resource library each time it is asked for), 101 the application services; the others
+// are not built yet (7248). Named interfaces are offered by the running Addition and asked of
+// it by messages 9 and 10; an Addition that is unloaded takes its names with it.
 //
 //   void* object = nullptr;
 //   if (manager.GetInterface(kIfaceCommandTable, &object) == lc::kNoErr) {
@@ -12,6 +14,11 @@
 #pragma once
 
 #include "platform/plugmgr/PlugInterfaces.h"
+
+#include <cstddef>
+
+// The significant characters of a named interface.
+inline constexpr std::size_t kNamedInterfaceMax = 63;
 
 class ProgInterfaceManager final : public CIInterfaceManager {
 public:

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -161,3 +163,33 @@ TEST(ColorPickersTest, TheCallbackAnswersItsSelectors)
 }
 
 }  // namespace
+
+// A picker Addition that group or others may write is not loaded, neither to list its
+// libraries nor to pick from one.
+TEST(ColorPickersTest, APickerOthersMayWriteIsNotLoaded)
+{
+    namespace fs = std::filesystem;
+    const fs::path from = lc::testpaths::BuildDir() + "/test-pickers";
+    const fs::path folder = fs::temp_directory_path() / ("lc_pickers_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (const auto& item : fs::directory_iterator(from)) {
+        fs::copy_file(item.path(), folder / item.path().filename());
+        if (item.path().extension() == ".add")
+            fs::permissions(folder / item.path().filename(), fs::perms::others_write,
+                            fs::perm_options::add);
+    }
+    ColorLibraries libraries;
+    ASSERT_EQ(FindColorLibraries(folder.string(), &libraries), lc::kNoErr);
+    EXPECT_TRUE(libraries.empty());
+    ColorLibraries good;
+    ASSERT_EQ(FindColorLibraries(from.string(), &good), lc::kNoErr);
+    ASSERT_EQ(good.size(), 1u);
+    ColorLibrary writable = good[0];
+    writable.additionPath = (folder / fs::path(good[0].additionPath).filename()).string();
+    std::vector<ColorRecord> colours;
+    const std::uint16_t cmyk[4] = {0, 0, 0, 65535};
+    EXPECT_NE(PickFromLibrary(folder.string(), writable, "Black", cmyk, &colours), lc::kNoErr);
+    EXPECT_TRUE(colours.empty());
+    fs::remove_all(folder);
+}

@@ -119,12 +119,12 @@ HANDLERS = """
 NAMES = {
     10: "booklist", 26: "close", 60: "openurl", 67: "quit", 90: "place", 120: "reloadpage",
     128: "new", 136: "open", 190: "exit", 204: "revert", 214: "recorder", 215: "save",
-    216: "saveas", 462: "recorder", 61: "definecolor", 206: "setvalue",
+    216: "saveas", 302: "additions", 303: "additionsfolders", 462: "recorder", 61: "definecolor", 206: "setvalue",
 }
 
 # Parameter letters (see plugins/commands/ScriptParse.h).
 LETTERS = {
-    10: "NCS:", 26: "S", 60: "SN", 90: "SNNNNNCSS:", 128: "N", 136: "SN", 204: "N",
+    0: "SN", 10: "NCS:", 26: "S", 60: "SN", 90: "SNNNNNCSS:", 128: "N", 136: "SN", 204: "N",
     214: "SN", 216: "SNNN", 206: "L", 61: "SNNNNN",
 }
 

@@ -146,6 +146,68 @@ protected:
     ~AppServicesIface() = default;
 };
 
+// A point of two 16-bit coordinates, x first.
+struct LCSHORTPOINT {
+    std::int16_t x;
+    std::int16_t y;
+};
+// A point of two 32-bit coordinates, x first.
+struct LCLONGPOINT {
+    std::int32_t x;
+    std::int32_t y;
+};
+
+// Interface 0: memory, instance handles, the Addition's value, events, parameter blocks and
+// the conversions between page and device coordinates of the current publication view.
+class UtilityIface {
+public:
+    virtual void Release(std::int32_t flags) = 0;
+    virtual void* AllocMemory(std::uint32_t size) = 0;
+    virtual void FreeMemory(void* block) = 0;
+    virtual void* ReallocMemory(void* block, std::uint32_t size) = 0;
+    virtual void* GetProgramInstance() = 0;
+    virtual void* GetResourceInstance() = 0;
+    virtual lc::ErrCode SetAdditionValue(std::uint32_t value) = 0;
+    virtual std::uint32_t GetAdditionValue() = 0;
+    virtual std::uint16_t GetInterfaceVersion() = 0;
+    virtual lc::ErrCode RegisterEvent(std::int32_t event) = 0;
+    virtual lc::ErrCode UnregisterEvent(std::int32_t event) = 0;
+    virtual lc::ErrCode LockParms(XLCData* block, void* buffer, std::uint32_t length) = 0;
+    virtual const void* GetParmAddress(XLCData* block, std::int16_t index) = 0;
+    virtual void ReleaseParmData(XLCData* block) = 0;
+    virtual lc::ErrCode GetParmValue(XLCData* block, std::int16_t index, std::int16_t type,
+                                     void* out) = 0;
+    virtual lc::ErrCode SetViewOrigin(const LCLONGPOINT* in, LCLONGPOINT* previous) = 0;
+    virtual lc::ErrCode GetViewOrigin(LCLONGPOINT* origin, LCLONGPOINT* screen) = 0;
+    virtual lc::ErrCode GetZeroPoint(LCLONGPOINT* zero) = 0;
+    virtual std::int16_t PageToDeviceX(std::int16_t v) = 0;
+    virtual std::int16_t PageToDeviceY(std::int16_t v) = 0;
+    virtual std::int16_t DeviceToPageX(std::int16_t v) = 0;
+    virtual std::int16_t DeviceToPageY(std::int16_t v) = 0;
+    virtual std::int16_t LongPageToDeviceX(std::int32_t v) = 0;
+    virtual std::int16_t LongPageToDeviceY(std::int32_t v) = 0;
+    virtual std::int32_t DeviceToPageXLong(std::int16_t v) = 0;
+    virtual std::int32_t DeviceToPageYLong(std::int16_t v) = 0;
+    virtual std::int32_t PageToDeviceDistX(std::int16_t v) = 0;
+    virtual std::int32_t PageToDeviceDistY(std::int16_t v) = 0;
+    virtual std::int32_t DeviceToPageDistX(std::int16_t v) = 0;
+    virtual std::int32_t DeviceToPageDistY(std::int16_t v) = 0;
+    virtual std::int32_t ScaleToPageX(std::int32_t v) = 0;
+    virtual std::int32_t ScaleToPageY(std::int32_t v) = 0;
+    virtual void PagePointToDevice(const LCSHORTPOINT* in, LCSHORTPOINT* out) = 0;
+    virtual void DevicePointToPage(const LCSHORTPOINT* in, LCSHORTPOINT* out) = 0;
+    virtual void PageVectorToDevice(const LCSHORTPOINT* in, LCSHORTPOINT* out) = 0;
+    virtual std::int16_t ScaleToDeviceX(std::int32_t v) = 0;
+    virtual std::int16_t ScaleToDeviceY(std::int32_t v) = 0;
+    virtual std::int32_t ScaleByViewX(std::int32_t v) = 0;
+    virtual std::int32_t ScaleByViewY(std::int32_t v) = 0;
+
+protected:
+    ~UtilityIface() = default;
+};
+inline constexpr std::uint16_t kUtilityVersion = 0x0300;
+
+inline constexpr std::uint32_t kIfaceUtility = 0;
 inline constexpr std::uint32_t kIfaceCommandTable = 100;
 inline constexpr std::uint32_t kIfaceAppServices = 101;
 // An interface id the manager does not know, or a null interface given back.

@@ -1,5 +1,6 @@
 #include "plugins/commands/CmdRows.h"
 
+#include "plugins/handlers/AdditionCommands.h"
 #include "plugins/handlers/CompatCommands.h"
 #include "plugins/handlers/FileCommands.h"
 #include "plugins/recorder/Recorder.h"
@@ -7,6 +8,7 @@
 CmdHandler HandlerOfRow(std::int16_t row)
 {
     switch (row) {
+    case 0: return &CmdInvokeAddition;
     case 10: return &CmdSetBookList;
     case 26: return &CmdClosePub;
     case 60: return &CmdOpenUrl;
@@ -26,6 +28,8 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 214: return &CmdRecorder;
     case 215: return &CmdSavePub;
     case 216: return &CmdSavePubAs;
+    case 302: return &QueryAdditionsList;
+    case 303: return &QueryAdditionsFolders;
     case 462: return &QueryRecorder;
     // The rows of the other handler families follow as their parts of the program are built.
     default: return nullptr;

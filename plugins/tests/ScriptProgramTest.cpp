@@ -49,7 +49,8 @@ protected:
     {
         const fs::path out = m_root / "stdout.txt";
         const fs::path err = m_root / "stderr.txt";
-        const std::string line = "cd '" + m_root.string() + "' && env LC65K_HEADLESS=1 'XDG_CONFIG_HOME=" +
+        const std::string line = "cd '" + m_root.string() + "' && env LC65K_HEADLESS=1 'XDG_DATA_HOME=" +
+                                 (m_root / "data").string() + "' 'XDG_CONFIG_HOME=" +
                                  (m_root / "config").string() + "' 'XDG_RUNTIME_DIR=" +
                                  (m_root / "run").string() + "' " + command + " >'" +
                                  out.string() + "' 2>'" + err.string() + "'";
@@ -96,6 +97,32 @@ TEST_F(ScriptProgram, FileCommandsMakeAPublicationThatOutsideReadersAccept)
     EXPECT_EQ(ole.exitCode, 0) << ole.err;
 }
 
+// The Addition built with the program, run by name from a script: its Nth run makes a
+// publication of 2 + N pages (its count kept through the utility interface), which the
+// script saves; an Addition of no loaded name is a bad first argument.
+TEST_F(ScriptProgram, ScriptsRunTheSampleAdditionThroughItsInterfaces)
+{
+    const Outcome run = Script("invokeaddition \"LCSample\"\n"
+                               "saveas \"one.G65\"\n"
+                               "invokeaddition \"LCSample\" 0\n"
+                               "saveas \"two.G65\"\n"
+                               "invokeaddition \"LCSample\" 2\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "line 5: 7223\n");
+    for (const auto& [file, pages] : {std::pair{"one.G65", "3"}, std::pair{"two.G65", "4"}}) {
+        const Outcome lists = Shell("'" + lc::testpaths::Program("lcstore") + "' lists " + file +
+                                    " | awk 'NR > 2 && $2 == 5 { print $4 }'");
+        EXPECT_EQ(lists.out, std::string(pages) + "\n") << file << lists.err;
+    }
+    EXPECT_EQ(Script("invokeaddition \"Nobody\"\n").err, "line 1: 7223\n");
+    // The Additions loaded, and the folders searched: beside bin/, then the user's data folder.
+    const Outcome query = Script("additions?\nadditionsfolders?\n");
+    EXPECT_EQ(query.exitCode, 0) << query.err;
+    EXPECT_EQ(query.out, "1,LCSample.add,LCSample\n" + lc::testpaths::BuildDir() +
+                             "/lib/lc65k/additions," + (m_root / "data").string() +
+                             "/lc65k/additions\n");
+}
+
 // Each bad line stops the script with its code and its number, and nothing after it runs.
 TEST_F(ScriptProgram, BadLinesStopTheScriptWithTheirCodeAndNumber)
 {
@@ -127,6 +154,19 @@ TEST_F(ScriptProgram, BadLinesStopTheScriptWithTheirCodeAndNumber)
         EXPECT_NE(run.err.find(c.said), std::string::npos) << c.line.substr(0, 60) << ": " << run.err;
         EXPECT_FALSE(fs::exists(m_root / "after.G65")) << c.line.substr(0, 60);
     }
+}
+
+// The sample Addition's first menu item (15361, the first of Utilities > Plug-ins) run as the
+// menu runs it: a new publication of 3 pages, which a script line then saves.
+TEST_F(ScriptProgram, ThePlugInsMenuRunsTheSampleAddition)
+{
+    Write("save.lcs", "saveas \"menu.G65\"\n");
+    Write("drive.txt", "command 15361\nwait 100\nscript save.lcs\nquit\n");
+    const Outcome run = Shell("'" + lc::testpaths::Program("lcdrive") + "' drive.txt");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    const Outcome lists = Shell("'" + lc::testpaths::Program("lcstore") +
+                                "' lists menu.G65 | awk 'NR > 2 && $2 == 5 { print $4 }'");
+    EXPECT_EQ(lists.out, "3\n") << lists.err;
 }
 
 TEST_F(ScriptProgram, LcdriveRunsAScriptLine)

@@ -1,0 +1,133 @@
+#include "plugins/handlers/AdditionCommands.h"
+
+#include "plugins/commands/HandlerFrame.h"
+
+#include "platform/plugmgr/AdditionSet.h"
+#include "platform/toolbox/Menus.h"
+#include "platform/win/Menu.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint16_t kApplyPaletteColour = 1806;
+
+// The Addition and item of a flat item index.
+bool ItemAt(std::int16_t index, std::size_t* addition, std::int16_t* item)
+{
+    if (index < 0)
+        return false;
+    std::size_t rest = static_cast<std::size_t>(index);
+    for (std::size_t i = 0; i < LCAdditionCount(); ++i) {
+        const std::size_t count = LCAdditionAt(i)->items.size();
+        if (rest < count) {
+            *addition = i;
+            *item = static_cast<std::int16_t>(rest);
+            return true;
+        }
+        rest -= count;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool LoadAdditions()
+{
+    std::vector<std::string> refused;
+    const std::size_t loaded = LCLoadAdditionSet(LCAdditionFolders(), &refused);
+    for (const std::string& line : refused)
+        std::fprintf(stderr, "Addition left out: %s\n", line.c_str());
+    FillAdditionsMenu(lc::toolbox::MainMenuBar());
+    return loaded > 0;
+}
+
+void ReleaseAdditions() { LCUnloadAdditionSet(); }
+
+void FillAdditionsMenu(HMENU bar)
+{
+    lc::toolbox::MenuItem before{};
+    if (!bar || !lc::toolbox::FindCommandItem(bar, kApplyPaletteColour, &before))
+        return;
+    const HMENU plugins = GetSubMenu(before.menu, before.position + 1);
+    if (!plugins)
+        return;
+    std::uint16_t id = kAdditionsMenuFirst;
+    for (std::size_t i = 0; i < LCAdditionCount(); ++i)
+        for (const std::string& text : LCAdditionAt(i)->items)
+            AppendMenuA(plugins, MF_STRING, id++, text.c_str());
+}
+
+std::int32_t RunAdditionMenuItem(std::int16_t index)
+{
+    std::size_t addition = 0;
+    std::int16_t item = 0;
+    if (!ItemAt(index, &addition, &item))
+        return kErrAdditionUnknown;
+    return LCSendAddition(addition, kAddMsgRun, &item);
+}
+
+std::int16_t InvokeAdditionByName(const char* name)
+{
+    const std::int32_t at = LCFindAddition(name);
+    if (at < 0 || LCAdditionAt(static_cast<std::size_t>(at))->items.empty())
+        return 1;
+    std::int16_t item = 0;
+    return LCSendAddition(static_cast<std::size_t>(at), kAddMsgRun, &item) == 0 ? 0 : 1;
+}
+
+lc::ErrCode CmdInvokeAddition(CMDCONTEXT* c)
+{
+    if (!c->params)
+        return kErrNoParamBlock;
+    const std::int32_t at = LCFindAddition(StringArg(c, 0));
+    if (at < 0)
+        return ReportBadArg(1);
+    std::int16_t item = 0;
+    lc::IgnoreCode(ShortArg(c, 1, &item), "a missing item runs the first");
+    if (item == -1)   // left out
+        item = 0;
+    const LCAdditionRecord* addition = LCAdditionAt(static_cast<std::size_t>(at));
+    if (item < 0 || static_cast<std::size_t>(item) >= addition->items.size())
+        return ReportBadArg(2);
+    const std::int32_t answer = LCSendAddition(static_cast<std::size_t>(at), kAddMsgRun, &item);
+    return answer == 0 ? lc::kNoErr : static_cast<lc::ErrCode>(answer);
+}
+
+lc::ErrCode QueryAdditionsList(CMDCONTEXT* c)
+{
+    if (!c->reply)
+        return kErrNoReplyBlock;
+    const auto count = static_cast<std::int16_t>(LCAdditionCount());
+    if (lc::ErrCode err = c->reply->PutParm(0, kXShort, &count, 0); err != lc::kNoErr)
+        return err;
+    for (std::int16_t i = 0; i < count; ++i) {
+        const LCAdditionRecord* addition = LCAdditionAt(static_cast<std::size_t>(i));
+        const std::string file = std::filesystem::path(addition->path).filename().string().substr(
+            0, kAdditionNameSize - 1);
+        if (lc::ErrCode err = c->reply->PutParm(static_cast<std::int16_t>(2 * i + 1), kXString,
+                                                file.c_str(), 0);
+            err != lc::kNoErr)
+            return err;
+        if (lc::ErrCode err = c->reply->PutParm(static_cast<std::int16_t>(2 * i + 2), kXString,
+                                                addition->name.c_str(), 0);
+            err != lc::kNoErr)
+            return err;
+    }
+    return lc::kNoErr;
+}
+
+lc::ErrCode QueryAdditionsFolders(CMDCONTEXT* c)
+{
+    if (!c->reply)
+        return kErrNoReplyBlock;
+    std::int16_t slot = 0;
+    for (const std::string& folder : LCAdditionFolders())
+        if (lc::ErrCode err = c->reply->PutParm(slot++, kXString, folder.c_str(), 0); err != lc::kNoErr)
+            return err;
+    return lc::kNoErr;
+}
+

@@ -1,0 +1,38 @@
+// The Additions in the running program: loaded from the configured folders at start-up, their
+// menu items under Utilities > Plug-ins (command ids 15361 on, in load order), run from the
+// menu, by name, or from a script line (invokeaddition "NAME" [ITEM]).
+//
+//   LoadAdditions();                       // start-up; the refusals on the standard error
+//   FillAdditionsMenu(lc::toolbox::MainMenuBar());
+//   RunAdditionMenuItem(0);                // the first item of the menu
+//   ReleaseAdditions();                    // the end of the program
+#pragma once
+
+#include "platform/base/PlatformTypes.h"
+#include "platform/plugmgr/PlugInterfaces.h"
+
+#include <cstdint>
+
+// The first menu command id of the Additions' items.
+inline constexpr std::uint16_t kAdditionsMenuFirst = 15361;
+
+// Loads the Additions of LCAdditionFolders(); true when any loaded.
+bool LoadAdditions();
+void ReleaseAdditions();
+// Appends every Addition's items to the Plug-ins pop-up of `bar` (after "Apply palette
+// colour", 1806, on the Utilities menu); nothing without it.
+void FillAdditionsMenu(HMENU bar);
+// Runs the menu item at `index` of all the Additions' items; the Addition's answer, or 7248
+// for an index with no item.
+std::int32_t RunAdditionMenuItem(std::int16_t index);
+// Runs the first item of the Addition named `name`: 0 when it ran and answered 0, else 1.
+std::int16_t InvokeAdditionByName(const char* name);
+
+// additions?: slot 0 the count of Additions, then for each its file name (at most 31
+// characters) and its name.
+lc::ErrCode QueryAdditionsList(CMDCONTEXT* c);
+// additionsfolders?: the Additions folders, in the order they are searched.
+lc::ErrCode QueryAdditionsFolders(CMDCONTEXT* c);
+
+// invokeaddition "NAME" [ITEM]: the item (0 when left out) of the Addition of that name.
+lc::ErrCode CmdInvokeAddition(CMDCONTEXT* c);
