@@ -153,8 +153,13 @@ lc::ErrCode ParseTaggedText(std::string_view bytes, std::uint32_t codePage,
             TaggedToken token;
             if (!ParseTag(bytes.substr(at + 1, close - at - 1), &token))
                 return Fail(kErrRefused);
-            FlushText(&text, codePage, &tokens);
-            tokens.push_back(std::move(token));
+            if (token.code == 61) {
+                // A text tag is text: its payload joins the text around it.
+                text += token.payload;
+            } else {
+                FlushText(&text, codePage, &tokens);
+                tokens.push_back(std::move(token));
+            }
             at = close + 1;
         } else {
             // A double-byte character is taken whole: its trail byte may have any value.

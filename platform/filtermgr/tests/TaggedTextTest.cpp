@@ -88,6 +88,15 @@ TEST(TaggedText, LongTextIsCutWithoutSplittingADoubleByteCharacter)
     EXPECT_EQ(back[1].value, static_cast<std::int32_t>(back[1].payload.size() + 1));
 }
 
+TEST(TaggedText, ATextTagIsText)
+{
+    std::vector<TaggedToken> back;
+    ASSERT_EQ(ParseTaggedText(std::string(kTaggedSignature) + "a<61 5000 #2 4243>d<3>", 949, &back),
+              kNoErr);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_TRUE(back[0] == Text("aBCd"));
+}
+
 TEST(TaggedText, MalformedFilesAreRefusedWhole)
 {
     const std::string sig(kTaggedSignature);
