@@ -5,6 +5,7 @@
 #include "exchange/links/LinkRecords.h"
 #include "platform/base/CodePage.h"
 #include "platform/plugmgr/EventDispatch.h"
+#include "store/StyleRecord.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
 
@@ -31,6 +32,7 @@ bool IsDoubleByteCodePage(std::uint32_t codePage)
 
 struct Exporter {
     FmTokenSink* sink = nullptr;
+    HSTORELIST styles = 0;
     std::string buffer;
     std::uint32_t codePage = 0;
     bool typeWritten = false;
@@ -84,6 +86,15 @@ struct Exporter {
 
     lc::ErrCode WritePara(const std::uint8_t* t, const std::uint8_t* p)
     {
+        // The paragraph's style by name first; no style as an empty name. A key that names
+        // no style of the list is not written: the import keeps the style it has.
+        char name[32] = {};
+        const std::int32_t key = ParaStyleKey(p);
+        if (key == kNoStyleKey || StyleNameOfKey(styles, key, name))
+            if (lc::ErrCode err = FmExportData(sink, kTokStyleByName, name,
+                                               static_cast<std::uint32_t>(std::strlen(name)));
+                err != lc::kNoErr)
+                return err;
         if (lc::ErrCode err = WriteParagraphFlags(p); err != lc::kNoErr)
             return err;
         for (const AttributeToken& a : ParaAttributeTokens()) {
@@ -169,10 +180,11 @@ lc::ErrCode Produce(const TextExportRequest& request, FmTokenSink* sink)
         return lc::Fail(lc::kErrRefused);
     Exporter e;
     e.sink = sink;
+    e.styles = request.styles;
     e.codePage = lc::GetSystemCodePage();
     e.buffer.reserve(kTextTokenMax);
     // FIXME(font, colour and style tables): the tables of tokens 77 and 78 and the style
-    // definitions (70 to 73) and style names (58) are not written yet.
+    // definitions (70 to 73) are not written yet.
     if (request.count == 0 && length > 0) {
         StoryRunRecords records{};
         std::uint32_t piece = 0;
@@ -281,6 +293,8 @@ lc::ErrCode RunStoryExport(PUBCONTEXT* ctx, std::int32_t storyId, std::int32_t s
     request.start = start;
     request.count = count < 0 ? static_cast<std::int32_t>(StoryCharCount(story)) - start : count;
     request.tags = tags;
+    if (FSOpenList(ctx->store, ctx->styleListId, 0, &request.styles) != lc::kNoErr)
+        request.styles = 0;   // paragraphs then go without their style names
     HTRANSFER transfer = 0;
     lc::ErrCode err = FmBeginTransfer(fm, kFmExport, &transfer);
     if (err == lc::kNoErr) {
@@ -289,6 +303,8 @@ lc::ErrCode RunStoryExport(PUBCONTEXT* ctx, std::int32_t storyId, std::int32_t s
             err = FmRunExport(transfer, path, &request, &LCTextExportDH);
         lc::IgnoreCode(FmEndTransfer(transfer), "the export's own code is answered");
     }
+    if (request.styles)
+        lc::IgnoreCode(FSCloseList(request.styles), "opened for reading");
     lc::IgnoreCode(CloseStoryStorage(story), "opened for reading");
     if (err != lc::kNoErr)
         return err;

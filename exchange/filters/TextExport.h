@@ -14,6 +14,7 @@
 
 #include "platform/base/ErrCode.h"
 #include "platform/filtermgr/FilterManager.h"
+#include "platform/store/Store.h"
 #include "store/PubContext.h"
 
 #include <cstdint>
@@ -28,6 +29,7 @@ struct TextExportRequest {
     std::int32_t count = 0;
     bool tags = false;
     std::uint32_t value = 0;
+    HSTORELIST styles = 0;   // the publication's styles, for their names (0: none written)
 };
 
 // The memory code of an export.

@@ -42,6 +42,7 @@ struct TextImportState {
     std::uint8_t tabSpec[kTabSpecSize] = {};
     // While a style definition (70 to 71) or a definition (97 to 104) is open its attribute
     // tokens go into these, never into the text's formatting.
+    HSTORELIST styles = 0;         // the publication's styles, read only (token 58)
     bool inStyleDefinition = false;
     bool inDefinition = false;
     std::uint8_t defTypeSpec[kTypeSpecSize] = {};
@@ -214,6 +215,11 @@ lc::ErrCode LCTokenProcessor(void* state, const FmToken& token)
     case 104:
         s->inDefinition = false;
         return Append(s, "\x14", 1);
+    case kTokStyleByName:
+        if (lc::ErrCode err = BeforeFormatChange(s); err != lc::kNoErr)
+            return err;
+        SetParaStyleKey(ParaSpecOf(s), StyleKeyOfName(s->styles, token.data, token.size));
+        return lc::kNoErr;
     case kTokTypeByte:
         if (lc::ErrCode err = BeforeFormatChange(s); err != lc::kNoErr)
             return err;
@@ -287,6 +293,8 @@ lc::ErrCode LCTextImportDH(HTRANSFER transfer, const char* path, std::uint32_t r
         InitQuoteState(&state.quotes, info->paraSpec[kParaLanguageByte], lc::GetSystemCodePage());
     if (lc::ErrCode err = CreateStory(info->context, &state.story); err != lc::kNoErr)
         return err;
+    if (FSOpenList(info->context->store, info->context->styleListId, 0, &state.styles) != lc::kNoErr)
+        state.styles = 0;   // style names then read as no style
     const std::int32_t storyId = state.story->storyId;
 
     state.total = FileSize(path) / 2 * 3;
@@ -295,6 +303,8 @@ lc::ErrCode LCTextImportDH(HTRANSFER transfer, const char* path, std::uint32_t r
     lc::ErrCode err = FmRunTextImport(transfer, path, info->optionsMode, &state, &LCTokenProcessor);
     if (err == lc::kNoErr)
         err = Flush(&state);
+    if (state.styles)
+        lc::IgnoreCode(FSCloseList(state.styles), "opened for reading");
     const lc::ErrCode closed = CloseStoryStorage(state.story);
     state.story = nullptr;
     if (err == lc::kNoErr)

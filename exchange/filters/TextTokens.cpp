@@ -1,7 +1,12 @@
 #include "exchange/filters/TextTokens.h"
 
+#include "store/StyleRecord.h"
+#include "text/StyleList.h"
+#include "text/Styles.h"
+
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -263,4 +268,44 @@ std::uint32_t TextTokenLength(std::int32_t value, std::uint32_t size)
     if (value <= 1)
         return 0;
     return std::min(static_cast<std::uint32_t>(value - 1), size);
+}
+
+std::int32_t StyleKeyOfName(HSTORELIST styles, const std::uint8_t* name, std::uint32_t size)
+{
+    if (!styles || !name || size == 0)
+        return kNoStyleKey;
+    std::string text(reinterpret_cast<const char*>(name), std::min<std::uint32_t>(size, 31));
+    text.resize(std::strlen(text.c_str()));
+    std::int32_t index = -1;
+    if (text.empty() || FindStyleByName(styles, text.c_str(), &index) != lc::kNoErr || index < 0)
+        return kNoStyleKey;
+    const std::uint8_t* record = FSLockElement(styles, index, 0);
+    if (!record)
+        return kNoStyleKey;
+    StyleRecord style{};
+    ReadStyleRecord(record, &style);
+    return style.key;
+}
+
+bool StyleNameOfKey(HSTORELIST styles, std::int32_t key, char* out)
+{
+    std::int32_t index = -1;
+    StyleRecord style{};
+    if (!styles || key == kNoStyleKey || ReadStyleByKey(styles, key, &index, &style) != lc::kNoErr)
+        return false;
+    std::memcpy(out, style.name, sizeof style.name);
+    out[sizeof style.name - 1] = '\0';
+    return out[0] != '\0';
+}
+
+std::int32_t ParaStyleKey(const std::uint8_t* paraSpec)
+{
+    std::int32_t key = 0;
+    std::memcpy(&key, paraSpec + 6, 4);
+    return key;
+}
+
+void SetParaStyleKey(std::uint8_t* paraSpec, std::int32_t key)
+{
+    std::memcpy(paraSpec + 6, &key, 4);
 }

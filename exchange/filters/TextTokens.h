@@ -9,6 +9,8 @@
 //   AttributeTokenValue(9, typeSpec, paraSpec, &value);       // 240
 #pragma once
 
+#include "platform/base/ErrCode.h"
+#include "platform/store/Store.h"
 #include "store/TextSpecSizes.h"
 
 #include <cstdint>
@@ -16,6 +18,7 @@
 
 // Token codes named where the code reads them.
 inline constexpr std::uint16_t kTokFont = 8;
+inline constexpr std::uint16_t kTokStyleByName = 58;
 inline constexpr std::uint16_t kTokTabsApplied = 31;
 inline constexpr std::uint16_t kTokTabs = 34;
 inline constexpr std::uint16_t kTokParaFlagBit6 = 44;
@@ -101,3 +104,16 @@ void ApplyTabToken(std::int32_t value, const std::uint8_t* payload, std::uint32_
 // How many characters a text token (61) of `value` carries in a payload of `size` bytes:
 // value - 1, none for a value of 0 or 1, never more than the payload.
 [[nodiscard]] std::uint32_t TextTokenLength(std::int32_t value, std::uint32_t size);
+
+// Token 58: the key of the style named `name` (the first `size` bytes, at most 31, cut at a
+// NUL) in the open style list `styles`, kNoStyleKey (-1) for an empty name or one the list
+// lacks.
+// FIXME(imported styles): a name the publication lacks should make a style of that name
+// from the import's formatting; until styles are imported it reads as no style.
+[[nodiscard]] std::int32_t StyleKeyOfName(HSTORELIST styles, const std::uint8_t* name,
+                                          std::uint32_t size);
+// The name of the style with `key` in `styles` into `out` (32 bytes); false when there is none.
+[[nodiscard]] bool StyleNameOfKey(HSTORELIST styles, std::int32_t key, char* out);
+// The style key of a ParaSpec (its bytes 6 to 9), and setting it.
+[[nodiscard]] std::int32_t ParaStyleKey(const std::uint8_t* paraSpec);
+void SetParaStyleKey(std::uint8_t* paraSpec, std::int32_t key);

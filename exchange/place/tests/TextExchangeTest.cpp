@@ -14,14 +14,18 @@
 #include "platform/base/tests/TestPaths.h"
 #include "platform/filtermgr/TaggedText.h"
 #include "platform/plugmgr/EventRecorder.h"
+#include "store/PageRecords.h"
+#include "store/StyleRecord.h"
 #include "store/tests/PubFixture.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
+#include "text/Styles.h"
 #include "tools/ToolState.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -237,7 +241,8 @@ protected:
                    std::to_string(Word(r.typeSpec, 10)) + " indent " +
                    std::to_string(Word(r.paraSpec, 10)) + " tabs " +
                    std::to_string(r.tabSpec[3]) + " flag6 " +
-                   std::to_string(r.paraSpec[2] & 0x40) + "]" + text;
+                   std::to_string(r.paraSpec[2] & 0x40) + " style " +
+                   std::to_string(ParaStyleKey(r.paraSpec)) + "]" + text;
             at += static_cast<std::int32_t>(piece);
         }
         EXPECT_EQ(CloseStoryStorage(story), lc::kNoErr);
@@ -265,15 +270,15 @@ TEST_F(TextExchangeTest, ATaggedFilePlacesWithItsFormatting)
     const std::int32_t story = Place(File("a.tag", FormattedTaggedFile()));
     ASSERT_NE(story, -1);
     const std::string runs = Runs(story);
-    EXPECT_NE(runs.find("[size 120 style 1 indent 0 tabs 0 flag6 0]Big bold"), std::string::npos)
+    EXPECT_NE(runs.find("[size 120 style 1 indent 0 tabs 0 flag6 0 style 0]Big bold"), std::string::npos)
         << runs;
-    EXPECT_NE(runs.find("[size 100 style 0 indent 0 tabs 0 flag6 0] plain\r"), std::string::npos)
+    EXPECT_NE(runs.find("[size 100 style 0 indent 0 tabs 0 flag6 0 style 0] plain\r"), std::string::npos)
         << runs;
-    EXPECT_NE(runs.find("[size 100 style 0 indent 720 tabs 2 flag6 64]Indented\ttab\r"),
+    EXPECT_NE(runs.find("[size 100 style 0 indent 720 tabs 2 flag6 64 style 0]Indented\ttab\r"),
               std::string::npos)
         << runs;
     // The flag of the second paragraph does not go on to the third.
-    EXPECT_NE(runs.find("[size 100 style 0 indent 0 tabs 2 flag6 0]Last <not a tag>\r"),
+    EXPECT_NE(runs.find("[size 100 style 0 indent 0 tabs 2 flag6 0 style 0]Last <not a tag>\r"),
               std::string::npos)
         << runs;
     PUBCONTEXT ctx{};
@@ -305,6 +310,56 @@ TEST_F(TextExchangeTest, AStoryExportedAsTaggedTextPlacesAsTheSameStory)
     LINKINFO link{};
     ASSERT_EQ(GetStoryLink(&ctx, story, &link), lc::kNoErr);
     EXPECT_EQ(fs::path(link.rec.spec.path).filename(), "a.tag");
+}
+
+// A paragraph's style goes out by name and comes back as the style of that name; a name the
+// publication lacks is no style.
+TEST_F(TextExchangeTest, StylesTravelByName)
+{
+    // The publication gets a style list of two styles.
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    std::int16_t listId = -1;
+    ASSERT_EQ(FSNewList(ctx.store, kStyleRecordType, &listId), lc::kNoErr);
+    {
+        CurrentPubChange change;
+        change->settings.styleListId = listId;
+    }
+    HSTORELIST styles = 0;
+    ASSERT_EQ(FSOpenList(ctx.store, listId, 1, &styles), lc::kNoErr);
+    StyleRecord second{};
+    for (const char* styleName : {"Body", "Caption"}) {
+        std::uint8_t* record = nullptr;
+        ASSERT_EQ(FSInsertElements(styles, -2, 1, 1, &record), lc::kNoErr);
+        std::strncpy(reinterpret_cast<char*>(record + kStyleNameAt), styleName, kStyleNameSize - 1);
+        lc::IgnoreCode(FSMarkModified(FSGetListCurrentBlock(styles)), "test");
+        ReadStyleRecord(record, &second);
+        lc::IgnoreCode(FSReleaseElement(styles), "test");
+    }
+    ASSERT_EQ(FSCloseList(styles), lc::kNoErr);
+    const std::string name = second.name;
+    std::string hex;
+    for (const char c : name) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned char>(c));
+        hex += pair;
+    }
+    const std::string file = std::string(lc::filtermgr::kTaggedSignature) + "<58 0 #" +
+                             std::to_string(name.size()) + " " + hex + ">Styled\\x0D" +
+                             "<58 0 #3 5A5A5A>Unknown style\\x0D<58 0>None\\x0D";
+    const std::int32_t story = Place(File("s.tag", file));
+    ASSERT_NE(story, -1);
+    const std::string runs = Runs(story);
+    EXPECT_NE(runs.find("style " + std::to_string(second.key) + "]Styled\r"), std::string::npos)
+        << runs;
+    EXPECT_NE(runs.find("style -1]Unknown style\r"), std::string::npos) << runs;
+    const std::string out = m_folder + "/s-out.tag";
+    GetPubContext(&ctx);
+    ASSERT_EQ(ExportStoryToFile(&ctx, story, out.c_str()), lc::kNoErr);
+    EXPECT_NE(Read(out).find("<58 " + std::to_string(name.size()) + " #"), std::string::npos);
+    const std::int32_t again = Place(out);
+    ASSERT_NE(again, -1);
+    EXPECT_EQ(Runs(again), runs);
 }
 
 TEST_F(TextExchangeTest, PlainTextExportsAsItsTextAndLinksAnUnlinkedStory)
