@@ -177,7 +177,9 @@ bool AttributeTokenValue(std::uint16_t code, const std::uint8_t* typeSpec,
     if (!t)
         return false;
     const std::uint8_t* r = t->record == R::Type ? typeSpec : paraSpec;
-    const std::uint16_t w = Word(r, t->offset);
+    // A byte field may be the record's last byte: only word fields are read as words.
+    const bool byteField = t->mapping == M::Byte || t->mapping == M::FlagBit3;
+    const std::uint16_t w = byteField ? 0 : Word(r, t->offset);
     switch (t->mapping) {
     case M::Word:
     case M::NotInStyle:
