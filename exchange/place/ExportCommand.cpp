@@ -34,8 +34,10 @@ void ExportStoryThroughFilter(std::int16_t*)
         return;
     record->spec.path[sizeof record->spec.path - 1] = '\0';
     GetPubContext(&ctx);
+    // Check box 123 asks for paragraph tags. FIXME(selected text): radio 122 (the selected
+    // text only) needs the text selection's range; the whole story is exported.
     err = RunStoryExport(&ctx, selection.storyId, 0, -1, record->spec.path,
-                         ExportFilterForPath(record->spec.path), record->asTagged != 0);
+                         ExportFilterForPath(record->spec.path), record->check123 != 0);
     if (err != lc::kNoErr && err != kErrExportVetoed && err != kErrExportQuiet)
         ErrorAlert(0, kAlertExportFailed, err);
 }
