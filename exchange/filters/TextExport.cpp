@@ -33,6 +33,8 @@ bool IsDoubleByteCodePage(std::uint32_t codePage)
 struct Exporter {
     FmTokenSink* sink = nullptr;
     HSTORELIST styles = 0;
+    bool tags = false;
+    bool paragraphStart = true;   // the next character begins a paragraph
     std::string buffer;
     std::uint32_t codePage = 0;
     bool typeWritten = false;
@@ -156,8 +158,14 @@ struct Exporter {
         return lc::kNoErr;
     }
 
-    lc::ErrCode Char(char c)
+    lc::ErrCode Char(char c, const std::uint8_t* paraSpec)
     {
+        // With paragraph tags every paragraph's text begins with "<" its style's name ">".
+        char name[32] = {};
+        if (tags && paragraphStart && buffer.empty() &&
+            StyleNameOfKey(styles, ParaStyleKey(paraSpec), name))
+            buffer.append("<").append(name).append(">");
+        paragraphStart = c == kParagraphMark;
         const auto byte = static_cast<std::uint8_t>(c);
         if (byte < 32) {
             const int out = ExportedControlChar(byte, codePage);
@@ -181,6 +189,7 @@ lc::ErrCode Produce(const TextExportRequest& request, FmTokenSink* sink)
     Exporter e;
     e.sink = sink;
     e.styles = request.styles;
+    e.tags = request.tags;
     e.codePage = lc::GetSystemCodePage();
     e.buffer.reserve(kTextTokenMax);
     // FIXME(font, colour and style tables): the tables of tokens 77 and 78 and the style
@@ -216,7 +225,7 @@ lc::ErrCode Produce(const TextExportRequest& request, FmTokenSink* sink)
             if (i > 0 && text[i - 1] == kParagraphMark)
                 if (lc::ErrCode err = e.Formatting(records, true); err != lc::kNoErr)
                     return err;
-            if (lc::ErrCode err = e.Char(text[i]); err != lc::kNoErr)
+            if (lc::ErrCode err = e.Char(text[i], records.paraSpec); err != lc::kNoErr)
                 return err;
         }
         paragraphStart = text[piece - 1] == kParagraphMark;

@@ -43,6 +43,7 @@ struct TextImportState {
     // While a style definition (70 to 71) or a definition (97 to 104) is open its attribute
     // tokens go into these, never into the text's formatting.
     HSTORELIST styles = 0;         // the publication's styles, read only (token 58)
+    bool paragraphTags = false;    // text option 3: "<name>" at a paragraph's start
     bool inStyleDefinition = false;
     bool inDefinition = false;
     std::uint8_t defTypeSpec[kTypeSpecSize] = {};
@@ -122,6 +123,33 @@ std::uint8_t* TabSpecOf(TextImportState* s)
     return s->inStyleDefinition || s->inDefinition ? s->defTabSpec : s->tabSpec;
 }
 
+// Text option 3: a paragraph that begins with "<" a name of at most 31 characters ">" (in
+// this piece of text) takes the style of that name and the tag is not text; anything else
+// stays text.
+// FIXME(imported styles): a tag continued in the next piece of text, and a name the
+// publication lacks (which should make the style), read as text and as no style.
+lc::ErrCode TakeParagraphTag(TextImportState* s, const std::string& text, std::size_t kept,
+                             std::size_t* from)
+{
+    constexpr std::size_t kMaxTag = 31;
+    if (text[*from] != '<')
+        return lc::kNoErr;
+    const std::size_t limit = std::min(kept, *from + 1 + kMaxTag + 1);
+    std::size_t close = *from + 1;
+    while (close < limit && text[close] != '>' && text[close] != kParagraphMark)
+        ++close;
+    if (close >= limit || text[close] != '>')
+        return lc::kNoErr;
+    if (lc::ErrCode err = Flush(s); err != lc::kNoErr)
+        return err;
+    const std::string name = text.substr(*from + 1, close - *from - 1);
+    SetParaStyleKey(s->paraSpec,
+                    StyleKeyOfName(s->styles, reinterpret_cast<const std::uint8_t*>(name.data()),
+                                   static_cast<std::uint32_t>(name.size())));
+    *from = close + 1;
+    return lc::kNoErr;
+}
+
 std::uint32_t FileSize(const char* path)
 {
     struct stat info {};
@@ -176,6 +204,11 @@ lc::ErrCode LCTokenProcessor(void* state, const FmToken& token)
         // A paragraph mark inside the text begins the next paragraph after it.
         std::size_t from = 0;
         while (from < kept) {
+            if (s->paragraphTags && s->inserted == s->paragraphStart)
+                if (lc::ErrCode err = TakeParagraphTag(s, text, kept, &from); err != lc::kNoErr)
+                    return err;
+            if (from >= kept)
+                break;
             const std::size_t mark = text.find(kParagraphMark, from);
             const std::size_t end = mark == std::string::npos || mark >= kept ? kept : mark + 1;
             if (lc::ErrCode err = Append(s, text.data() + from, end - from); err != lc::kNoErr)
@@ -216,6 +249,8 @@ lc::ErrCode LCTokenProcessor(void* state, const FmToken& token)
         s->inDefinition = false;
         return Append(s, "\x14", 1);
     case kTokStyleByName:
+        if (s->paragraphTags)
+            return lc::kNoErr;   // the tags name the styles
         if (lc::ErrCode err = BeforeFormatChange(s); err != lc::kNoErr)
             return err;
         SetParaStyleKey(ParaSpecOf(s), StyleKeyOfName(s->styles, token.data, token.size));
@@ -289,6 +324,7 @@ lc::ErrCode LCTextImportDH(HTRANSFER transfer, const char* path, std::uint32_t r
     std::memcpy(state.paraSpec, info->paraSpec, kParaSpecSize);
     std::memcpy(state.tabSpec, info->tabSpec, kTabSpecSize);
     state.convertQuotes = info->textOptions[1] != 0;
+    state.paragraphTags = info->textOptions[2] != 0;
     if (state.convertQuotes)
         InitQuoteState(&state.quotes, info->paraSpec[kParaLanguageByte], lc::GetSystemCodePage());
     if (lc::ErrCode err = CreateStory(info->context, &state.story); err != lc::kNoErr)

@@ -204,11 +204,12 @@ protected:
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     // Places the file as a new item: the new story, -1 on failure (with *code).
-    std::int32_t Place(const std::string& path, lc::ErrCode* code = nullptr)
+    std::int32_t Place(const std::string& path, lc::ErrCode* code = nullptr, bool tags = false)
     {
         _FILESPEC spec{};
         std::strncpy(spec.path, path.c_str(), sizeof spec.path - 1);
         PLACEREQ request = NewPlaceRequest(&spec, CurrentToolState());
+        request.textOptions[2] = tags ? 1 : 0;
         const lc::ErrCode err = PlaceFileIntoPub(&request);
         if (code)
             *code = err;
@@ -353,6 +354,27 @@ TEST_F(TextExchangeTest, StylesTravelByName)
     EXPECT_NE(runs.find("style " + std::to_string(second.key) + "]Styled\r"), std::string::npos)
         << runs;
     EXPECT_NE(runs.find("style -1]Unknown style\r"), std::string::npos) << runs;
+    // Text option 3: "<Caption>" at a paragraph's start names its style and is no text; a
+    // "<" not closed within 31 characters stays text. Exported with tags, the tags come back.
+    const std::string longTag = "<" + std::string(32, 'x') + ">";
+    const std::int32_t tagged =
+        Place(File("t.txt", "<Caption>Title\nBody <Caption> stays\n" + longTag + "long\n"),
+              nullptr, true);
+    ASSERT_NE(tagged, -1);
+    const std::string taggedRuns = Runs(tagged);
+    EXPECT_NE(taggedRuns.find("style " + std::to_string(second.key) + "]Title\r"),
+              std::string::npos)
+        << taggedRuns;
+    EXPECT_NE(taggedRuns.find("]Title\rBody <Caption> stays\r" + longTag + "long\r"),
+              std::string::npos)
+        << taggedRuns;
+    const std::string withTags = m_folder + "/t-out.txt";
+    GetPubContext(&ctx);
+    ASSERT_EQ(RunStoryExport(&ctx, tagged, 0, -1, withTags.c_str(),
+                             ExportFilterForPath(withTags.c_str()), true),
+              lc::kNoErr);
+    EXPECT_EQ(Read(withTags).substr(0, 15), "<Caption>Title\n");
+
     const std::string out = m_folder + "/s-out.tag";
     GetPubContext(&ctx);
     ASSERT_EQ(ExportStoryToFile(&ctx, story, out.c_str()), lc::kNoErr);
