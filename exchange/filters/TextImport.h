@@ -25,6 +25,7 @@ inline constexpr lc::ErrCode kErrPlaceModeNotBuilt = 28990;
 // The token callback of a text import (a TextImportState of LCTextImportDH): text (61),
 // paragraph ends (3), stop (1), and the attribute tokens of exchange/filters/TextTokens.h,
 // which change the formatting of the text after them (inside a style definition, 70 to 71,
-// or a definition, 97 to 104, they change the definition's records only). Other tokens are
-// read past.
+// or a definition, 97 to 104, they change the definition's records only), the paragraph's
+// style by name (58) and, with text option 3, a "<name>" tag at a paragraph's start instead.
+// Other tokens are read past.
 [[nodiscard]] lc::ErrCode LCTokenProcessor(void* state, const lc::filtermgr::FmToken& token);
