@@ -4,6 +4,7 @@
 #include "app/CommandHooks.h"
 #include "app/CommandState.h"
 #include "exchange/filters/FilterSetup.h"
+#include "exchange/place/ExportCommand.h"
 #include "exchange/place/LoadedCursor.h"
 #include "exchange/place/PlaceCommand.h"
 #include "tools/ToolDispatch.h"
@@ -13,6 +14,7 @@ void InstallPlaceCommand()
     CommandHooks& c = AppCommandHooks();
     c.placeCommand = [](std::int16_t, std::int16_t* toolState) { PlaceCommand(toolState); };
     c.toggleAutoflow = &ToggleAutoflow;
+    c.exportStoryThroughFilter = &ExportStoryThroughFilter;
     c.placeCursorLoaded = &PlaceCursorLoaded;
     ToolLoopHooks& loop = TheToolLoopHooks();
     loop.placeLoadedText = &PlaceLoadedTextEvent;

@@ -353,6 +353,12 @@ bool ParseCommand(const std::vector<std::string>& words, ScriptCommand* command,
             return usage("place PATH");
         return MakePath(words[1], &command->path, message);
     }
+    if (verb == "export") {
+        command->verb = ScriptVerb::Export;
+        if (operands != 1)
+            return usage("export PATH");
+        return MakePath(words[1], &command->path, message);
+    }
     if (verb == "changeall") {
         command->verb = ScriptVerb::ChangeAll;
         if (operands != 2)
@@ -420,7 +426,7 @@ bool ParseCommand(const std::vector<std::string>& words, ScriptCommand* command,
         return true;
     }
     *message = "unknown command " + verb +
-                " (new, open, save, saveas, revert, close, box, place, changeall, list, shape, "
+                " (new, open, save, saveas, revert, close, box, place, export, changeall, list, shape, "
                "resize, colour, render, print)";
     return false;
 }

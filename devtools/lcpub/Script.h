@@ -12,6 +12,8 @@
 //   box                         a box drawn on the current page, as the box tool draws one
 //   place PATH                  the text file PATH placed with autoflow from the current page's
 //                               first column: composed column after column, page after page
+//   export PATH                 the story placed last exported into PATH through the text
+//                               filter of PATH's extension (.tag tagged text, else plain text)
 //   list                        the open publications
 //   shape KIND X Y W H [OPTION...]
 //                               a drawn object on the current page: KIND box, rbox (rounded),
@@ -53,8 +55,8 @@
 #include <utility>
 #include <vector>
 
-enum class ScriptVerb { New, Open, Save, SaveAs, Revert, Close, Box, Place, List, Shape, Render,
-                        Colour, Resize, Print, ChangeAll, Link, Links };
+enum class ScriptVerb { New, Open, Save, SaveAs, Revert, Close, Box, Place, Export, List, Shape,
+                        Render, Colour, Resize, Print, ChangeAll, Link, Links };
 
 // The answer a question gets; None: the script gives none, and the command fails when the
 // question is asked.
@@ -74,7 +76,7 @@ struct ScriptCommand {
     int line = 0;                 // 1-based line of the script
     std::string text;             // the line as written, without surrounding white space
     std::int16_t pages = 0;       // new: 1-999; 0 takes the pages Document Setup proposes
-    std::string path;             // open, save, saveas, place: absolute; empty for none
+    std::string path;             // open, save, saveas, place, export: absolute; empty for none
     bool asCopy = false;          // open
     bool asTemplate = false;      // save, saveas: the template type ("T65")
     ScriptAnswer answer = ScriptAnswer::None;   // revert, close

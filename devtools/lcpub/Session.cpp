@@ -28,6 +28,7 @@
 #include "compose/ComposedRecords.h"
 #include "compose/Recompose.h"
 #include "exchange/filters/FilterSetup.h"
+#include "exchange/filters/TextExport.h"
 #include "exchange/place/LoadedCursor.h"
 #include "exchange/place/PlaceCommand.h"
 #include "foundation/DoubleByte.h"
@@ -270,6 +271,7 @@ bool Session::Run(const ScriptCommand& command)
     case ScriptVerb::Close: return RunClose(command);
     case ScriptVerb::Box: return RunBox(command);
     case ScriptVerb::Place: return RunPlace(command);
+    case ScriptVerb::Export: return RunExport(command);
     case ScriptVerb::ChangeAll: return RunChangeAll(command);
     case ScriptVerb::Shape: return RunShape(command);
     case ScriptVerb::Render: return RunRender(command);
@@ -439,6 +441,36 @@ bool Session::RunChangeAll(const ScriptCommand& command)
     return true;
 }
 
+bool Session::RunExport(const ScriptCommand& command)
+{
+    if (!PubOpen())
+        return Failed(command, "no publication is open");
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (m_placedStory == -1 || m_placedStore != ctx.store)
+        return Failed(command, "no story has been placed into this publication");
+    if (FilterManagerHandle() == 0 && !Checked(command, InitFilterManager()))
+        return false;
+    // As File > Export > Text writes it, with the filter the extension names.
+    if (!Checked(command, ExportStoryToFile(&ctx, m_placedStory, command.path.c_str())))
+        return false;
+    lc::filtermgr::FilterEntry filter;
+    const std::uint16_t filterId = ExportFilterForPath(command.path.c_str());
+    if (lc::filtermgr::FmFilterEntry(FilterManagerHandle(), filterId, &filter) != lc::kNoErr)
+        filter.name = "?";
+    std::size_t characters = 0;
+    StoryStorage* storage = nullptr;
+    GetPubContext(&ctx);
+    if (OpenStoryStorage(&ctx, m_placedStory, 0, &storage) == lc::kNoErr) {
+        characters = StoryCharCount(storage);
+        lc::IgnoreCode(CloseStoryStorage(storage), "read only");
+    }
+    m_out << "  export: " << characters << " characters through " << filter.name << " into "
+          << command.path << '\n';
+    TellCurrent("export");
+    return true;
+}
+
 bool Session::RunPlace(const ScriptCommand& command)
 {
     if (!PubOpen())
@@ -460,7 +492,10 @@ bool Session::RunPlace(const ScriptCommand& command)
     CurrentToolState() = kToolPointer;
     if (storyId == -1)
         return Failed(command, command.path + " gave no story");
+    m_placedStory = storyId;
     PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    m_placedStore = ctx.store;
     StoryStorage* storage = nullptr;
     std::size_t textSize = 0;
     GetPubContext(&ctx);

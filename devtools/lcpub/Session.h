@@ -56,6 +56,7 @@ private:
     bool RunClose(const ScriptCommand& command);
     bool RunBox(const ScriptCommand& command);
     bool RunPlace(const ScriptCommand& command);
+    bool RunExport(const ScriptCommand& command);
     bool RunChangeAll(const ScriptCommand& command);
     bool RunShape(const ScriptCommand& command);
     bool RunResize(const ScriptCommand& command);
@@ -75,4 +76,6 @@ private:
     bool m_started = false;
     HSTORE m_defaultsStore = 0;
     std::uint32_t m_listener = 0;
+    std::int32_t m_placedStory = -1;   // the story placed last (export), in the store
+    HSTORE m_placedStore = 0;          // of this publication
 };

@@ -2,6 +2,7 @@
 
 #include "app/framework/Progress.h"
 #include "exchange/filters/Quotes.h"
+#include "exchange/filters/TextTokens.h"
 #include "exchange/links/LinkRecords.h"
 #include "platform/base/CodePage.h"
 #include "text/Story.h"
@@ -35,7 +36,29 @@ struct TextImportState {
     std::uint32_t total = 0;       // progress: 1.5 x the file's size
     std::uint32_t done = 0;
     bool progress = false;
+    // The formatting new text takes (from the import context, then changed by tokens).
+    std::uint8_t typeSpec[kTypeSpecSize] = {};
+    std::uint8_t paraSpec[kParaSpecSize] = {};
+    std::uint8_t tabSpec[kTabSpecSize] = {};
+    // While a style definition (70 to 71) or a definition (97 to 104) is open its attribute
+    // tokens go into these, never into the text's formatting.
+    HSTORELIST styles = 0;         // the publication's styles, read only (token 58)
+    bool paragraphTags = false;    // text option 3: "<name>" at a paragraph's start
+    bool inStyleDefinition = false;
+    bool inDefinition = false;
+    std::uint8_t defTypeSpec[kTypeSpecSize] = {};
+    std::uint8_t defParaSpec[kParaSpecSize] = {};
+    std::uint8_t defTabSpec[kTabSpecSize] = {};
 };
+
+// The ParaSpec flags that hold for one paragraph only: byte 2 bit 6 (token 44) and bits 10
+// and 11 of the word at 40 (tokens 45 and 46); cleared when a paragraph begins.
+constexpr std::size_t kParaFlagsByte = 2;
+constexpr std::uint8_t kParaFlagBit6 = 0x40;
+constexpr std::size_t kParaOptionsHigh = 41;
+constexpr std::uint8_t kParaFlag45 = 0x04;
+constexpr std::uint8_t kParaFlag46 = 0x08;
+constexpr std::size_t kParaOptionsLow = 40;
 
 lc::ErrCode Flush(TextImportState* s)
 {
@@ -43,8 +66,8 @@ lc::ErrCode Flush(TextImportState* s)
         return lc::kNoErr;
     const lc::ErrCode err =
         InsertStoryText(s->story, -2, static_cast<std::uint16_t>(s->pending.size()),
-                        s->pending.data(), s->info->typeSpec, s->info->paraSpec,
-                        s->info->tabSpec, nullptr, nullptr, nullptr, nullptr);
+                        s->pending.data(), s->typeSpec, s->paraSpec, s->tabSpec, nullptr,
+                        nullptr, nullptr, nullptr);
     if (err != lc::kNoErr)
         return err;
     s->done = std::min(s->total, s->done + static_cast<std::uint32_t>(s->pending.size()));
@@ -56,11 +79,74 @@ lc::ErrCode Flush(TextImportState* s)
 
 lc::ErrCode Append(TextImportState* s, const char* text, std::size_t size)
 {
+
     if (s->pending.size() + size > kInsertChunk)
         if (lc::ErrCode err = Flush(s); err != lc::kNoErr)
             return err;
     s->pending.append(text, size);
     s->inserted += static_cast<std::uint32_t>(size);
+    return lc::kNoErr;
+}
+
+// After a paragraph mark: the next paragraph begins, without the flags of this one.
+lc::ErrCode BeginParagraph(TextImportState* s)
+{
+    s->paragraphStart = s->inserted;
+    if (s->convertQuotes)
+        InitQuoteState(&s->quotes, s->paraSpec[kParaLanguageByte], lc::GetSystemCodePage());
+    if ((s->paraSpec[kParaFlagsByte] & kParaFlagBit6) == 0 &&
+        (s->paraSpec[kParaOptionsHigh] & (kParaFlag45 | kParaFlag46)) == 0)
+        return lc::kNoErr;
+    if (lc::ErrCode err = Flush(s); err != lc::kNoErr)
+        return err;
+    s->paraSpec[kParaFlagsByte] &= static_cast<std::uint8_t>(~kParaFlagBit6);
+    s->paraSpec[kParaOptionsHigh] &= static_cast<std::uint8_t>(~(kParaFlag45 | kParaFlag46));
+    return lc::kNoErr;
+}
+
+// A token that changes formatting: the text so far keeps the formatting it had.
+lc::ErrCode BeforeFormatChange(TextImportState* s)
+{
+    return s->inStyleDefinition || s->inDefinition ? lc::kNoErr : Flush(s);
+}
+
+std::uint8_t* TypeSpecOf(TextImportState* s)
+{
+    return s->inStyleDefinition || s->inDefinition ? s->defTypeSpec : s->typeSpec;
+}
+std::uint8_t* ParaSpecOf(TextImportState* s)
+{
+    return s->inStyleDefinition || s->inDefinition ? s->defParaSpec : s->paraSpec;
+}
+std::uint8_t* TabSpecOf(TextImportState* s)
+{
+    return s->inStyleDefinition || s->inDefinition ? s->defTabSpec : s->tabSpec;
+}
+
+// Text option 3: a paragraph that begins with "<" a name of at most 31 characters ">" (in
+// this piece of text) takes the style of that name and the tag is not text; anything else
+// stays text.
+// FIXME(imported styles): a tag continued in the next piece of text, and a name the
+// publication lacks (which should make the style), read as text and as no style.
+lc::ErrCode TakeParagraphTag(TextImportState* s, const std::string& text, std::size_t kept,
+                             std::size_t* from)
+{
+    constexpr std::size_t kMaxTag = 31;
+    if (text[*from] != '<')
+        return lc::kNoErr;
+    const std::size_t limit = std::min(kept, *from + 1 + kMaxTag + 1);
+    std::size_t close = *from + 1;
+    while (close < limit && text[close] != '>' && text[close] != kParagraphMark)
+        ++close;
+    if (close >= limit || text[close] != '>')
+        return lc::kNoErr;
+    if (lc::ErrCode err = Flush(s); err != lc::kNoErr)
+        return err;
+    const std::string name = text.substr(*from + 1, close - *from - 1);
+    SetParaStyleKey(s->paraSpec,
+                    StyleKeyOfName(s->styles, reinterpret_cast<const std::uint8_t*>(name.data()),
+                                   static_cast<std::uint32_t>(name.size())));
+    *from = close + 1;
     return lc::kNoErr;
 }
 
@@ -93,31 +179,127 @@ ImportRecord ImportOf(HTRANSFER transfer, const PLACEINFO& info)
 lc::ErrCode LCTokenProcessor(void* state, const FmToken& token)
 {
     auto* s = static_cast<TextImportState*>(state);
+    const bool defining = s->inStyleDefinition || s->inDefinition;
     switch (token.code) {
     case kTokenStop:
         return static_cast<lc::ErrCode>(token.value);
     case kTokenParagraphEnd:
+        if (defining)
+            return lc::kNoErr;
         if (s->inserted == 0 || s->inserted != s->paragraphStart) {
             if (lc::ErrCode err = Append(s, &kParagraphMark, 1); err != lc::kNoErr)
                 return err;
-            s->paragraphStart = s->inserted;
-            if (s->convertQuotes)
-                InitQuoteState(&s->quotes, s->info->paraSpec[kParaLanguageByte],
-                               lc::GetSystemCodePage());
+            return BeginParagraph(s);
         }
         return lc::kNoErr;
     case kTokenText: {
-        if (!token.data || token.size == 0)
+        // value - 1 characters, never more than the payload holds.
+        const std::uint32_t length = TextTokenLength(token.value, token.data ? token.size : 0);
+        if (length == 0 || defining)
             return lc::kNoErr;
-        if (!s->convertQuotes)
-            return Append(s, reinterpret_cast<const char*>(token.data), token.size);
-        std::string text(reinterpret_cast<const char*>(token.data), token.size);
-        std::uint32_t length = token.size;
-        ConvertQuotes(&s->quotes, text.data(), &length, s->info->paraSpec[kParaLanguageByte]);
-        return Append(s, text.data(), length);
-    }
-    default:
+        std::string text(reinterpret_cast<const char*>(token.data), length);
+        std::uint32_t kept = length;
+        if (s->convertQuotes)
+            ConvertQuotes(&s->quotes, text.data(), &kept, s->paraSpec[kParaLanguageByte]);
+        // A paragraph mark inside the text begins the next paragraph after it.
+        std::size_t from = 0;
+        while (from < kept) {
+            if (s->paragraphTags && s->inserted == s->paragraphStart)
+                if (lc::ErrCode err = TakeParagraphTag(s, text, kept, &from); err != lc::kNoErr)
+                    return err;
+            if (from >= kept)
+                break;
+            const std::size_t mark = text.find(kParagraphMark, from);
+            const std::size_t end = mark == std::string::npos || mark >= kept ? kept : mark + 1;
+            if (lc::ErrCode err = Append(s, text.data() + from, end - from); err != lc::kNoErr)
+                return err;
+            if (end == mark + 1)
+                if (lc::ErrCode err = BeginParagraph(s); err != lc::kNoErr)
+                    return err;
+            from = end;
+        }
         return lc::kNoErr;
+    }
+    case 70:
+        s->inStyleDefinition = true;
+        std::memcpy(s->defTypeSpec, s->info->typeSpec, kTypeSpecSize);
+        std::memcpy(s->defParaSpec, s->info->paraSpec, kParaSpecSize);
+        std::memcpy(s->defTabSpec, s->info->tabSpec, kTabSpecSize);
+        return lc::kNoErr;
+    case 71:
+        // FIXME(imported styles): the style defined is not yet stored in the publication's
+        // style list; its attributes are read past.
+        s->inStyleDefinition = false;
+        return lc::kNoErr;
+    case 97:
+    case 99:
+    case 101:
+    case 103:
+        s->inDefinition = true;
+        std::memcpy(s->defTypeSpec, s->typeSpec, kTypeSpecSize);
+        std::memcpy(s->defParaSpec, s->paraSpec, kParaSpecSize);
+        std::memcpy(s->defTabSpec, s->tabSpec, kTabSpecSize);
+        return lc::kNoErr;
+    case 98:
+    case 102:
+        s->inDefinition = false;
+        return lc::kNoErr;
+    case 100:
+    case 104:
+        s->inDefinition = false;
+        return Append(s, "\x14", 1);
+    case kTokStyleByName:
+        if (s->paragraphTags)
+            return lc::kNoErr;   // the tags name the styles
+        if (lc::ErrCode err = BeforeFormatChange(s); err != lc::kNoErr)
+            return err;
+        SetParaStyleKey(ParaSpecOf(s), StyleKeyOfName(s->styles, token.data, token.size));
+        return lc::kNoErr;
+    case kTokTypeByte:
+        if (lc::ErrCode err = BeforeFormatChange(s); err != lc::kNoErr)
+            return err;
+        // Only bytes 33 to 37 of the record: any other value is ignored.
+        ApplyTypeByteToken(token.value, token.data, token.size, TypeSpecOf(s));
+        return lc::kNoErr;
+    case kTokTabs:
+    case kTokTabsApplied:
+        if (lc::ErrCode err = BeforeFormatChange(s); err != lc::kNoErr)
+            return err;
+        ApplyTabToken(token.value, token.data, token.size, TabSpecOf(s));
+        return lc::kNoErr;
+    case kTokParaFlagBit6:
+    case kTokParaFlag45:
+    case kTokParaFlag46:
+    case kTokParaInvert47: {
+        if (lc::ErrCode err = BeforeFormatChange(s); err != lc::kNoErr)
+            return err;
+        std::uint8_t* p = ParaSpecOf(s);
+        if (token.code == kTokParaFlagBit6)
+            p[kParaFlagsByte] |= kParaFlagBit6;
+        else if (token.code == kTokParaFlag45)
+            p[kParaOptionsHigh] |= kParaFlag45;
+        else if (token.code == kTokParaFlag46)
+            p[kParaOptionsHigh] |= kParaFlag46;
+        else
+            p[kParaOptionsLow] ^= 0x01;
+        return lc::kNoErr;
+    }
+    default: {
+        std::uint8_t typeSpec[kTypeSpecSize];
+        std::uint8_t paraSpec[kParaSpecSize];
+        std::memcpy(typeSpec, TypeSpecOf(s), kTypeSpecSize);
+        std::memcpy(paraSpec, ParaSpecOf(s), kParaSpecSize);
+        if (!ApplyAttributeToken(token.code, token.value, s->inStyleDefinition, typeSpec, paraSpec))
+            return lc::kNoErr;   // a token without an effect here
+        if (std::memcmp(typeSpec, TypeSpecOf(s), kTypeSpecSize) == 0 &&
+            std::memcmp(paraSpec, ParaSpecOf(s), kParaSpecSize) == 0)
+            return lc::kNoErr;
+        if (lc::ErrCode err = BeforeFormatChange(s); err != lc::kNoErr)
+            return err;
+        std::memcpy(TypeSpecOf(s), typeSpec, kTypeSpecSize);
+        std::memcpy(ParaSpecOf(s), paraSpec, kParaSpecSize);
+        return lc::kNoErr;
+    }
     }
 }
 
@@ -138,11 +320,17 @@ lc::ErrCode LCTextImportDH(HTRANSFER transfer, const char* path, std::uint32_t r
 
     TextImportState state;
     state.info = info;
+    std::memcpy(state.typeSpec, info->typeSpec, kTypeSpecSize);
+    std::memcpy(state.paraSpec, info->paraSpec, kParaSpecSize);
+    std::memcpy(state.tabSpec, info->tabSpec, kTabSpecSize);
     state.convertQuotes = info->textOptions[1] != 0;
+    state.paragraphTags = info->textOptions[2] != 0;
     if (state.convertQuotes)
         InitQuoteState(&state.quotes, info->paraSpec[kParaLanguageByte], lc::GetSystemCodePage());
     if (lc::ErrCode err = CreateStory(info->context, &state.story); err != lc::kNoErr)
         return err;
+    if (FSOpenList(info->context->store, info->context->styleListId, 0, &state.styles) != lc::kNoErr)
+        state.styles = 0;   // style names then read as no style
     const std::int32_t storyId = state.story->storyId;
 
     state.total = FileSize(path) / 2 * 3;
@@ -151,6 +339,8 @@ lc::ErrCode LCTextImportDH(HTRANSFER transfer, const char* path, std::uint32_t r
     lc::ErrCode err = FmRunTextImport(transfer, path, info->optionsMode, &state, &LCTokenProcessor);
     if (err == lc::kNoErr)
         err = Flush(&state);
+    if (state.styles)
+        lc::IgnoreCode(FSCloseList(state.styles), "opened for reading");
     const lc::ErrCode closed = CloseStoryStorage(state.story);
     state.story = nullptr;
     if (err == lc::kNoErr)

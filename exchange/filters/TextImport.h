@@ -23,5 +23,9 @@ inline constexpr lc::ErrCode kErrPlaceModeNotBuilt = 28990;
                                          std::uint32_t registration, void* client);
 
 // The token callback of a text import (a TextImportState of LCTextImportDH): text (61),
-// paragraph ends (3) and stop (1); other tokens are read past.
+// paragraph ends (3), stop (1), and the attribute tokens of exchange/filters/TextTokens.h,
+// which change the formatting of the text after them (inside a style definition, 70 to 71,
+// or a definition, 97 to 104, they change the definition's records only), the paragraph's
+// style by name (58) and, with text option 3, a "<name>" tag at a paragraph's start instead.
+// Other tokens are read past.
 [[nodiscard]] lc::ErrCode LCTokenProcessor(void* state, const lc::filtermgr::FmToken& token);

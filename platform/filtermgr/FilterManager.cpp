@@ -4,6 +4,7 @@
 #include "platform/base/DurableWrite.h"
 #include "platform/base/HandleSeeds.h"
 #include "platform/base/HandleTable.h"
+#include "platform/filtermgr/TaggedText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -110,6 +111,7 @@ std::vector<FilterEntry> OwnFilters()
         {kFilterTextUtf8, "Plain text (UTF-8)", "TXT", "Plain text in UTF-8, line ends as paragraphs"},
         {kFilterTextCp949, "Plain text (CP949)", "TXT", "Plain text in code page 949, line ends as paragraphs"},
         {kFilterTextAscii, "Plain text (ASCII)", "TXT", "Plain text in ASCII, line ends as paragraphs"},
+        {kFilterTagged, kTaggedFilterName, "TAG", "Tagged text: the story's text with its formatting"},
     };
     for (const auto& f : own)
         for (const std::uint32_t direction : {kFmImport, kFmExport}) {
@@ -651,6 +653,23 @@ lc::ErrCode FmRunTextImport(HTRANSFER transfer, const char* path, std::uint32_t,
     if (!t->memorySource && t->filter == 0 && KindOfContent(std::string_view(bytes).substr(
                                                   0, kKindHeadBytes)) != kKindText)
         return Fail(kErrNoFilter);
+    if (t->filter != 0 ? t->filter % 100 == kFilterTagged : IsTaggedText(bytes)) {
+        t->texts[kAttrSourceName] = kTaggedFilterName;
+        std::vector<TaggedToken> tokens;
+        if (lc::ErrCode err = ParseTaggedText(bytes, GetSystemCodePage(), &tokens); err != kNoErr)
+            return err;
+        bytes.clear();
+        for (const TaggedToken& tagged : tokens) {
+            FmToken token;
+            token.code = tagged.code;
+            token.value = tagged.value;
+            token.data = reinterpret_cast<const std::uint8_t*>(tagged.payload.data());
+            token.size = static_cast<std::uint32_t>(tagged.payload.size());
+            if (lc::ErrCode err = proc(state, token); err != kNoErr)
+                return err;
+        }
+        return kNoErr;
+    }
     const TextEncoding encoding =
         t->filter != 0 ? EncodingOfFilter(t->filter) : GuessTextEncoding(bytes);
     const std::uint16_t filter = t->filter != 0 ? t->filter
@@ -688,7 +707,9 @@ lc::ErrCode FmRunTextImport(HTRANSFER transfer, const char* path, std::uint32_t,
 struct FmTokenSink {
     bool begun = false;
     bool ended = false;
+    bool tagged = false;   // every token kept (the tagged filter), else the text only
     std::string text;
+    std::vector<TaggedToken> tokens;
 };
 
 lc::ErrCode FmRunExport(HTRANSFER transfer, const char* path, void* state, ProduceProc produce)
@@ -705,15 +726,19 @@ lc::ErrCode FmRunExport(HTRANSFER transfer, const char* path, void* state, Produ
     if (!f || (f->selector & 0xFFFF) != kFmExport)
         return Fail(kErrNoFilterChosen);
     FmTokenSink sink;
+    sink.tagged = f->id % 100 == kFilterTagged;
     if (lc::ErrCode err = produce(state, &sink); err != kNoErr)
         return err;
     if (!sink.begun || !sink.ended)
         return Fail(kErrRefused);
     std::string bytes;
-    if (lc::ErrCode err = EncodePlainText(sink.text, GetSystemCodePage(),
-                                          EncodingOfFilter(f->id), &bytes);
-        err != kNoErr)
+    if (sink.tagged) {
+        WriteTaggedText(sink.tokens, &bytes);
+    } else if (lc::ErrCode err = EncodePlainText(sink.text, GetSystemCodePage(),
+                                                 EncodingOfFilter(f->id), &bytes);
+               err != kNoErr) {
         return err;
+    }
     if (lc::ErrCode err = WriteFileDurably(path, bytes.data(), bytes.size()); err != kNoErr)
         return Fail(kErrTargetUnwritable);
     return kNoErr;
@@ -727,27 +752,59 @@ lc::ErrCode FmExportBegin(FmTokenSink* sink)
     return kNoErr;
 }
 
-lc::ErrCode FmExportAttribute(FmTokenSink* sink, std::uint16_t, std::int32_t)
+lc::ErrCode FmExportAttribute(FmTokenSink* sink, std::uint16_t code, std::int32_t value)
 {
-    return sink && sink->begun && !sink->ended ? kNoErr : Fail(kErrRefused);
+    if (!sink || !sink->begun || sink->ended)
+        return Fail(kErrRefused);
+    if (sink->tagged) {
+        TaggedToken token;
+        token.code = code;
+        token.value = value;
+        token.hasValue = true;
+        sink->tokens.push_back(std::move(token));
+    }
+    return kNoErr;
 }
 
 lc::ErrCode FmExportCode(FmTokenSink* sink, std::uint16_t code)
 {
     if (!sink || !sink->begun || sink->ended)
         return Fail(kErrRefused);
-    if (code == kTokenParagraphEnd)
+    if (sink->tagged) {
+        TaggedToken token;
+        token.code = code;
+        sink->tokens.push_back(std::move(token));
+    } else if (code == kTokenParagraphEnd && !sink->text.empty() && sink->text.back() != '\r') {
+        // As an import reads it: a paragraph end right after a paragraph mark is no paragraph.
         sink->text.push_back('\r');
+    }
     return kNoErr;
 }
 
 lc::ErrCode FmExportData(FmTokenSink* sink, std::uint16_t code, const void* data,
                          std::uint32_t size)
 {
+    return FmExportValueData(sink, code,
+                             static_cast<std::int32_t>(code == kTokenText ? size + 1 : size), data,
+                             size);
+}
+
+lc::ErrCode FmExportValueData(FmTokenSink* sink, std::uint16_t code, std::int32_t value,
+                              const void* data, std::uint32_t size)
+{
     if (!sink || !sink->begun || sink->ended || (!data && size != 0))
         return Fail(kErrRefused);
-    if (code == kTokenText)
+    if (sink->tagged) {
+        TaggedToken token;
+        token.code = code;
+        token.value = value;
+        token.hasValue = true;
+        if (size != 0)
+            token.payload.assign(static_cast<const char*>(data), size);
+        sink->tokens.push_back(std::move(token));
+    } else if (code == kTokenText) {
         sink->text.append(static_cast<const char*>(data), size);
+    }
     return kNoErr;
 }
 

@@ -2,7 +2,8 @@
 // program registers for kinds of data, and of the file types they serve; transfer records
 // that carry one import or export; and the runs that hand a text filter's tokens to the
 // program or take the program's tokens into a file. Its own filters read and write plain text
-// (PlainText.h). Every operation answers a 16-bit code, 0 for success.
+// (PlainText.h) and tagged text (TaggedText.h). Every operation answers a 16-bit code, 0 for
+// success.
 //
 //   HFILTERMGR fm = 0;
 //   FmOpen(kFmVersion, 0, 1, settingsPath, &InfoProc, &fm);              // 72
@@ -259,11 +260,19 @@ using ProduceProc = lc::ErrCode (*)(void* state, FmTokenSink* sink);
 [[nodiscard]] lc::ErrCode FmExportCode(FmTokenSink* sink, std::uint16_t code);
 [[nodiscard]] lc::ErrCode FmExportData(FmTokenSink* sink, std::uint16_t code, const void* data,
                                        std::uint32_t size);
+// A data token with a value of its own (a table's entry count, a byte offset): the value
+// FmExportData gives is the payload's length (+ 1 for text).
+[[nodiscard]] lc::ErrCode FmExportValueData(FmTokenSink* sink, std::uint16_t code,
+                                            std::int32_t value, const void* data,
+                                            std::uint32_t size);
 [[nodiscard]] lc::ErrCode FmExportEnd(FmTokenSink* sink);
 
 // The ids of the filter manager's own text filters.
 inline constexpr std::uint16_t kFilterTextUtf8 = 1;
 inline constexpr std::uint16_t kFilterTextCp949 = 2;
 inline constexpr std::uint16_t kFilterTextAscii = 3;
+// The tagged-text filter (TaggedText.h); its name is the program's resource string 10096.
+inline constexpr std::uint16_t kFilterTagged = 4;
+inline constexpr const char* kTaggedFilterName = "Leafcraft Tagged Text";
 
 }  // namespace lc::filtermgr

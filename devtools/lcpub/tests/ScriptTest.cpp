@@ -48,6 +48,8 @@ TEST(LcPubScriptTest, ReadsEachCommandWithItsAnswers)
         {"  box  ", ScriptVerb::Box, 0, "", false, false, ScriptAnswer::None},
         {"place /tmp/story.txt", ScriptVerb::Place, 0, "/tmp/story.txt", false, false,
          ScriptAnswer::None},
+        {"export /tmp/story.tag", ScriptVerb::Export, 0, "/tmp/story.tag", false, false,
+         ScriptAnswer::None},
         {"list", ScriptVerb::List, 0, "", false, false, ScriptAnswer::None},
     };
     for (const Case& c : cases) {
@@ -178,6 +180,8 @@ TEST(LcPubScriptTest, RefusesWrongLinesWhole)
         {"saveas", "saveas PATH [template]"},
         {"place", "place PATH"},
         {"place /tmp/a.txt /tmp/b.txt", "place PATH"},
+        {"export", "export PATH"},
+        {"export /tmp/a.txt /tmp/b.txt", "export PATH"},
         {"changeall cat", "changeall FIND CHANGE"},
         {"changeall cat dog bird", "changeall FIND CHANGE"},
         {"save /tmp/a.G65 publication", "save [PATH [template]]"},

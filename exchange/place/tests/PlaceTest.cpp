@@ -235,7 +235,7 @@ TEST_F(PlaceTest, TheFilterManagerKnowsTheBuiltInHandlersAndTypes)
     EXPECT_EQ(compatible->size(), 33u);
     std::uint16_t count = 0;
     EXPECT_NE(ImportFilterList(&count), nullptr);
-    EXPECT_EQ(count, 3);
+    EXPECT_EQ(count, 4);   // three plain-text encodings and tagged text
 }
 
 // Strings of the resource library, but none for 11121.

@@ -169,11 +169,12 @@ TEST_F(FilterManagerTest, ListsTheSelectedFiltersByName)
     std::uint16_t size = 0;
     std::memcpy(&count, block, 2);
     std::memcpy(&size, static_cast<char*>(block) + 2, 2);
-    ASSERT_EQ(count, 3);
+    ASSERT_EQ(count, 4);
     std::vector<std::string> names;
     for (std::uint16_t i = 0; i < count; ++i)
         names.emplace_back(static_cast<char*>(block) + 4 + i * size);
     EXPECT_EQ(names[1], "Plain text (CP949)");
+    EXPECT_EQ(names[3], "Leafcraft Tagged Text");
     std::uint16_t id = 0;
     ASSERT_EQ(FmFilterIdOfName(m_fm, kAttrFilter, ("  " + names[1]).c_str(), &id), kNoErr);
     EXPECT_EQ(id, kFilterTextCp949);
