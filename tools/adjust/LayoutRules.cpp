@@ -314,10 +314,16 @@ bool Side(OwnLayoutRules& base, std::int32_t side, SideGeometry* g)
 
 // An edge inside old column i goes to the same fraction of new column i; `leading` says
 // whether it is a left edge (it belongs to the column it starts in) or a right one (to the
-// column it ends in). Any other edge goes through the margin spans.
+// column it ends in). Any other edge goes through the margin spans, and so does every edge of
+// a side that had a single column: its column is the whole text area, and what lay across it
+// keeps its place between the margins rather than being pressed into the first new column.
 std::int32_t MapX(std::int32_t x, bool leading, const SideGeometry& g)
 {
     const auto& before = g.colsBefore;
+    const auto columns = std::count_if(before.begin(), before.end(),
+                                       [](const auto& c) { return c.second > c.first; });
+    if (columns <= 1)
+        return MapThroughSpans(x, g.xBefore, g.xAfter);
     for (std::size_t i = 0; i < before.size(); ++i) {
         const auto [l, r] = before[i];
         if (r <= l)
