@@ -26,10 +26,12 @@ struct StoryCloser {
     }
 };
 
-// The block and line counts of a composed story follow a change; a plain story has none.
-lc::ErrCode Quiet(lc::ErrCode err)
+// A composed story (placed, with a block list and line runs) keeps its blocks' and lines'
+// counts in step with its text; a plain one has none.
+bool IsComposedStory(const StoryStorage* storage)
 {
-    return err == kErrPlainStory ? lc::kNoErr : err;
+    return (static_cast<std::uint16_t>(storage->flags) & kStoryPlaced) != 0 &&
+           storage->lists[kSlotBlocks] != 0 && storage->lists[kSlotLineRuns] != 0;
 }
 
 }  // namespace
@@ -47,22 +49,29 @@ lc::ErrCode ReplaceStoryTextFrom(const PUBCONTEXT* ctx, std::int32_t targetId,
         return err;
     const auto old = static_cast<std::int32_t>(StoryCharCount(target.storage));
     const auto fresh = static_cast<std::int32_t>(StoryCharCount(source.storage));
+    const bool composed = IsComposedStory(target.storage);
     // The new text goes in after the old before the old goes: the story is never empty on
     // the way, and a failed copy leaves the old text as it was.
     if (fresh > 0) {
-        if (lc::ErrCode err = CopyStoryText(source.storage, target.storage, 0, fresh, old);
-            err != lc::kNoErr)
+        lc::ErrCode err = CopyStoryText(source.storage, target.storage, 0, fresh, old);
+        if (err == lc::kNoErr && composed)
+            err = GrowRunsForInsert(target.storage, old, static_cast<std::uint32_t>(fresh));
+        if (err != lc::kNoErr) {
+            if (StoryCharCount(target.storage) > static_cast<std::uint32_t>(old))
+                lc::IgnoreCode(DeleteStoryText(target.storage, old,
+                                               StoryCharCount(target.storage) -
+                                                   static_cast<std::uint32_t>(old)),
+                               "the copy's own code is answered");
             return err;
-        if (lc::ErrCode err = Quiet(GrowRunsForInsert(target.storage, old,
-                                                      static_cast<std::uint32_t>(fresh)));
-            err != lc::kNoErr)
-            return err;
+        }
     }
     if (old > 0) {
-        if (lc::ErrCode err =
-                Quiet(ShrinkRunsForDelete(target.storage, 0, static_cast<std::uint32_t>(old)));
-            err != lc::kNoErr)
-            return err;
+        if (composed) {
+            if (lc::ErrCode err =
+                    ShrinkRunsForDelete(target.storage, 0, static_cast<std::uint32_t>(old));
+                err != lc::kNoErr)
+                return err;
+        }
         if (lc::ErrCode err = DeleteStoryText(target.storage, 0, static_cast<std::uint32_t>(old));
             err != lc::kNoErr)
             return err;
