@@ -17,6 +17,7 @@
 #include "app/framework/DialogItems.h"
 #include "app/FontMenu.h"
 #include "app/framework/MeasureField.h"
+#include "app/LinksHooks.h"
 #include "app/MainWindow.h"
 #include "app/MenuDispatch.h"
 #include "app/PaletteHooks.h"
@@ -211,6 +212,8 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     };
     // File > Place, the loaded place cursor and the filter manager.
     InstallPlaceCommand();
+    // File > Links.
+    InstallLinksCommand();
 
     // A page show times its turns on the clock the main window's timers run on.
     SetAutoPageTurnClock(&GetTickCount);

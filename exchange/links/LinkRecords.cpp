@@ -1,5 +1,7 @@
 #include "exchange/links/LinkRecords.h"
 
+#include "exchange/links/LinkStatus.h"
+
 #include "platform/store/Store.h"
 #include "store/DefaultsRecord.h"
 #include "store/PrivateData.h"
@@ -8,7 +10,6 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <sys/stat.h>
 
 namespace {
 
@@ -28,18 +29,6 @@ void ClearRunTimeBits(LINKREC* record)
 std::uint32_t Now()
 {
     return static_cast<std::uint32_t>(std::time(nullptr));
-}
-
-// The file's modification time and size; false when it cannot be reached.
-bool FileState(const _FILESPEC& spec, std::uint32_t* time, std::uint32_t* size)
-{
-    struct stat info {};
-    if (spec.path[0] == '\0' || ::stat(spec.path, &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
-    *time = static_cast<std::uint32_t>(info.st_mtime);
-    *size = static_cast<std::uint32_t>(std::min<std::uint64_t>(
-        static_cast<std::uint64_t>(info.st_size), 0xFFFFFFFFu));
-    return true;
 }
 
 // Opens a list of the context's store; kErrStoreNoId for -1.
@@ -176,17 +165,9 @@ lc::ErrCode GetLinkSpec(const PUBCONTEXT* ctx, std::int32_t id, LINKINFO* out)
     std::memset(out, 0, sizeof *out);
     if (lc::ErrCode err = GetLinkRecord(ctx, -1, id, &out->rec); err != lc::kNoErr)
         return err;
-    out->status.fileTime = 0xFFFFFFFF;
-    std::uint32_t time = 0;
-    std::uint32_t size = 0;
-    if ((out->rec.flags & kLinkHasSpec) != 0 && FileState(out->rec.spec, &time, &size)) {
-        out->status.flags |= kStatusFileFound;
-        out->status.size = size;
-        out->status.fileTime = time;
-        const bool readsFile = (out->rec.flags & (kLinkAutoUpdate | kLinkStoreCopy)) != kLinkStoreCopy;
-        if (readsFile && time != out->rec.fileTime)
-            out->status.flags |= kStatusFileNewer;
-    }
+    ComputeLinkStatus(out->rec, &out->status);
+    if (IsLinkFileChanged(*out))
+        out->status.flags |= kStatusFileNewer;
     return lc::kNoErr;
 }
 
@@ -241,7 +222,7 @@ lc::ErrCode CreateLink(PUBCONTEXT* ctx, std::uint16_t sourceKind, std::uint16_t 
         rec.flags |= kLinkHasSpec;
         rec.spec = *source;
         std::uint32_t size = 0;
-        if (!FileState(rec.spec, &rec.fileTime, &size))
+        if (!GetSpecFileState(rec.spec, nullptr, &rec.fileTime, &size))
             rec.fileTime = 0xFFFFFFFF;
     }
     lc::ErrCode err = lc::kNoErr;

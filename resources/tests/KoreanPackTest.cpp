@@ -119,6 +119,7 @@ constexpr FormatCase kFormatCases[] = {
     {11306, "s", "master pages palette: delete the master"},
     {11358, "s", "layers palette: delete the layer"},
     {11360, "s", "layers palette: delete the defaults' layer"},
+    {50065, "s", "links dialog's information line, with the file's name"},
 };
 
 // Resources whose readers index them by a fixed size (exact) or up to a fixed offset (at

@@ -1,0 +1,128 @@
+#include "exchange/links/LinkStatus.h"
+
+#include "platform/store/Store.h"
+#include "store/Scopes.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr std::size_t kStoryLinkOffset = 26;
+constexpr std::size_t kStoryIdOffset = 36;
+
+}  // namespace
+
+bool GetSpecFileState(const _FILESPEC& spec, std::uint8_t* code, std::uint32_t* time,
+                      std::uint32_t* size)
+{
+    std::uint8_t state = kFileStateOther;
+    bool found = false;
+    // The path comes from the publication: never trusted to be terminated.
+    const void* end = std::memchr(spec.path, '\0', sizeof spec.path);
+    struct stat info {};
+    if (end && spec.path[0] != '\0') {
+        if (::stat(spec.path, &info) != 0)
+            state = errno == ENOENT || errno == ENOTDIR ? kFileStateNotFound : kFileStateOther;
+        else if (S_ISREG(info.st_mode)) {
+            state = kFileStateFound;
+            found = true;
+        }
+    } else if (end) {
+        state = kFileStateNotFound;
+    }
+    if (code)
+        *code = state;
+    if (found && time)
+        *time = static_cast<std::uint32_t>(info.st_mtime);
+    if (found && size)
+        *size = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(info.st_size), 0xFFFFFFFFu));
+    return found;
+}
+
+std::uint16_t LinkKindOf(const LINKREC& link)
+{
+    return static_cast<std::uint16_t>(link.kindWord >> 12);
+}
+
+bool IsLinkLinked(const LINKREC& link)
+{
+    return (link.flags & kLinkStateMask) == kLinkStateLinked;
+}
+
+bool HasLinkSource(const LINKREC& link)
+{
+    return (link.flags & kLinkHasSpec) != 0;
+}
+
+bool LinkReadsFile(const LINKREC& link)
+{
+    return (link.flags & (kLinkAutoUpdate | kLinkStoreCopy)) != kLinkStoreCopy;
+}
+
+void ComputeLinkStatus(const LINKREC& link, LINKSTATUS* status)
+{
+    std::memset(status, 0, sizeof *status);
+    status->fileTime = 0xFFFFFFFF;
+    std::memset(status->holder, 0xFF, sizeof status->holder);
+    const std::uint16_t kind = LinkKindOf(link);
+    std::uint8_t code = kFileStateFound;
+    bool found = false;
+    std::uint32_t time = 0;
+    std::uint32_t size = 0;
+    if (kind == kLinkKindEmbeddedObject)
+        found = false;
+    else if (kind == kLinkKindLinkedObject || (HasLinkSource(link) && IsLinkLinked(link)))
+        found = GetSpecFileState(link.spec, &code, &time, &size);
+    status->flags = static_cast<std::uint16_t>(code << kStatusFileStateShift);
+    if (!found)
+        return;
+    status->flags |= kStatusFileFound;
+    status->fileTime = time;
+    if (HasLinkSource(link))
+        status->size = size;
+}
+
+bool IsLinkFileChanged(const LINKINFO& info)
+{
+    const std::uint32_t recorded = info.rec.fileTime;
+    const std::uint32_t now = info.status.fileTime;
+    return HasLinkSource(info.rec) && IsLinkLinked(info.rec) &&
+           (info.status.flags & kStatusFileFound) != 0 && now != recorded;
+}
+
+bool IsLinkModified(const LINKINFO& info)
+{
+    return IsLinkFileChanged(info) && LinkReadsFile(info.rec);
+}
+
+lc::ErrCode FindStoryOfLink(const PUBCONTEXT* ctx, std::int32_t linkId, std::int32_t* storyId)
+{
+    *storyId = -1;
+    if (!ctx || !ctx->store || ctx->storyListId == -1 || linkId == -1)
+        return lc::Fail(kErrStoreNoId);
+    HSTORELIST stories = 0;
+    if (lc::ErrCode err = FSOpenList(ctx->store, ctx->storyListId, 0, &stories);
+        err != lc::kNoErr)
+        return err;
+    ListCloser closer(stories);
+    const std::uint32_t count = FSGetListElementCount(stories);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint8_t* record = FSLockElement(stories, static_cast<std::int32_t>(i), 0);
+        if (!record)
+            continue;
+        std::int32_t key = -1;
+        std::int32_t id = -1;
+        std::memcpy(&key, record + kStoryLinkOffset, sizeof key);
+        std::memcpy(&id, record + kStoryIdOffset, sizeof id);
+        lc::IgnoreCode(FSReleaseElement(stories), "locked just above");
+        if (key == linkId) {
+            *storyId = id;
+            return lc::kNoErr;
+        }
+    }
+    return lc::Fail(kErrStoreNoId);
+}

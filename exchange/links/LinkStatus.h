@@ -1,0 +1,52 @@
+// Link status: whether a link's file is there, whether it changed since the publication read
+// it, and the file-state code a missing file gets. The Links dialog, the update and the check
+// walk read a link's state through these.
+//
+//   LINKINFO info;
+//   if (GetLinkSpec(&ctx, id, &info) == lc::kNoErr && IsLinkModified(info))
+//       ...   // the file was written after the publication read it
+#pragma once
+
+#include "exchange/links/LinkRecords.h"
+#include "platform/base/ErrCode.h"
+#include "platform/memory/FileSpec.h"
+#include "store/PubContext.h"
+
+#include <cstdint>
+
+// File-state codes (LINKSTATUS bits 5-7).
+inline constexpr std::uint8_t kFileStateFound = 0;
+inline constexpr std::uint8_t kFileStateOther = 1;     // there, but not a readable plain file
+inline constexpr std::uint8_t kFileStateNotFound = 4;
+inline constexpr std::uint16_t kStatusFileStateShift = 5;
+inline constexpr std::uint16_t kStatusFileStateMask = 0x00E0;
+
+// Link kinds (high nibble of LINKREC::kindWord).
+inline constexpr std::uint16_t kLinkKindLinkedObject = 1;
+inline constexpr std::uint16_t kLinkKindEmbeddedObject = 2;
+
+// Whether the spec names an existing plain file; *code (may be null) the file-state code, and
+// its modification time and size (may be null) when it does. A path that is not terminated
+// within the spec, a folder, a FIFO or a device is not a file (code 1): nothing is opened.
+[[nodiscard]] bool GetSpecFileState(const _FILESPEC& spec, std::uint8_t* code,
+                                    std::uint32_t* time = nullptr, std::uint32_t* size = nullptr);
+
+[[nodiscard]] std::uint16_t LinkKindOf(const LINKREC& link);
+[[nodiscard]] bool IsLinkLinked(const LINKREC& link);
+[[nodiscard]] bool HasLinkSource(const LINKREC& link);
+// The link reads its file when updated automatically or when no copy is stored.
+[[nodiscard]] bool LinkReadsFile(const LINKREC& link);
+
+// A fresh status of the link's file: found, file-state code, current time and size; the page,
+// the holder reference and the time are -1 (unknown) first.
+void ComputeLinkStatus(const LINKREC& link, LINKSTATUS* status);
+
+// Linked, with a source, found, and written at another time than the one recorded.
+[[nodiscard]] bool IsLinkFileChanged(const LINKINFO& info);
+// The same for a link that reads its file: the Links dialog's "modified" count and its
+// Update all.
+[[nodiscard]] bool IsLinkModified(const LINKINFO& info);
+
+// The story whose record names the link (-1 and kErrStoreNoId when none does).
+[[nodiscard]] lc::ErrCode FindStoryOfLink(const PUBCONTEXT* ctx, std::int32_t linkId,
+                                          std::int32_t* storyId);

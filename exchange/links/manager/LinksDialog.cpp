@@ -1,0 +1,374 @@
+#include "exchange/links/manager/LinksDialog.h"
+
+#include "app/framework/Alerts.h"
+#include "app/framework/DialogItems.h"
+#include "app/framework/DialogRunner.h"
+#include "compose/Recompose.h"
+#include "exchange/links/LinkStatus.h"
+#include "exchange/links/manager/LinkUpdate.h"
+#include "foundation/ResourceStrings.h"
+#include "store/StyleRecord.h"
+#include "store/WaitCursor.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr std::size_t kNameColumn = 25;
+constexpr std::size_t kInfoLineLength = 300;
+
+struct LinksDialogData {
+    std::vector<LinkRow> rows;
+    std::int32_t modified = 0;
+    bool changed = false;
+};
+
+std::string Text(std::uint32_t id)
+{
+    return lc::ResText(id);
+}
+
+std::string FileName(const LINKREC& rec)
+{
+    const std::size_t length = strnlen(rec.spec.path, sizeof rec.spec.path);
+    const std::string_view path(rec.spec.path, length);
+    const std::size_t slash = path.find_last_of('/');
+    std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    if (name.size() > kNameColumn)
+        name.resize(kNameColumn);
+    return name;
+}
+
+bool Found(const LINKINFO& info)
+{
+    return (info.status.flags & kStatusFileFound) != 0;
+}
+
+bool Stored(const LINKINFO& info)
+{
+    return (info.rec.flags & kLinkStoreCopy) != 0;
+}
+
+bool AutoUpdated(const LINKINFO& info)
+{
+    return (info.rec.flags & kLinkAutoUpdate) != 0;
+}
+
+bool Edited(const LINKINFO& info)
+{
+    return info.rec.editedTime != 0xFFFFFFFF;
+}
+
+// The column after the kind: a column of the row text.
+std::string_view Column(std::string_view row, int column)
+{
+    for (int i = 0; i < column; ++i) {
+        const std::size_t at = row.find(kLinkColumnSeparator);
+        if (at == std::string_view::npos)
+            return {};
+        row.remove_prefix(at + 1);
+    }
+    return row.substr(0, row.find(kLinkColumnSeparator));
+}
+
+LinksDialogData* DataOf(DialogContext* context)
+{
+    return static_cast<LinksDialogData*>(context->data);
+}
+
+int SelectedRow(DialogContext* context, const LinksDialogData& data)
+{
+    const int row = DlgListGetSel(context, kLinksItemList);
+    return row >= 0 && static_cast<std::size_t>(row) < data.rows.size() ? row : -1;
+}
+
+void UpdateButtons(DialogContext* context, const LinksDialogData& data)
+{
+    const int row = SelectedRow(context, data);
+    LINKINFO info;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    const bool selected =
+        row >= 0 && GetLinkSpec(&ctx, data.rows[static_cast<std::size_t>(row)].id, &info) == lc::kNoErr;
+    SetDlgText(context, kLinksItemLine, selected ? LinkInfoLine(info).c_str() : "");
+    // FIXME(link information, options, unlink): their dialogs are not built yet.
+    SetDlgItemState(context, kLinksItemInfo, kItemDisable);
+    SetDlgItemState(context, kLinksItemOptions, kItemDisable);
+    SetDlgItemState(context, kLinksItemUnlink, kItemDisable);
+    SetDlgItemState(context, kLinksItemUpdate,
+                    selected && IsLinkFileChanged(info) ? kItemEnable : kItemDisable);
+    SetDlgItemState(context, kLinksItemUpdateAll, data.modified != 0 ? kItemEnable : kItemDisable);
+}
+
+lc::ErrCode FillList(DialogContext* context, LinksDialogData* data)
+{
+    data->rows.clear();
+    data->modified = 0;
+    DlgListReset(context, kLinksItemList);
+    if (lc::ErrCode err = CollectLinkRows(&data->rows, &data->modified); err != lc::kNoErr)
+        return err;
+    SetDlgItemRedraw(context, kLinksItemList, false);
+    for (std::size_t i = 0; i < data->rows.size(); ++i)
+        DlgListInsert(context, kLinksItemList, static_cast<int>(i), data->rows[i].text.c_str());
+    SetDlgItemRedraw(context, kLinksItemList, true);
+    if (!data->rows.empty())
+        DlgListSetSel(context, kLinksItemList, 0);
+    UpdateButtons(context, *data);
+    return lc::kNoErr;
+}
+
+bool Silent(lc::ErrCode err)
+{
+    return err == lc::kNoErr || err == 5345 || err == 6506 || err == 6805 || err == 29770;
+}
+
+void Alert(DialogContext* context, std::int16_t alert, lc::ErrCode err)
+{
+    if (!Silent(err))
+        ErrorAlert(context->window, alert, static_cast<std::int16_t>(err));
+}
+
+void UpdateSelected(DialogContext* context, LinksDialogData* data)
+{
+    const int row = SelectedRow(context, *data);
+    if (row < 0)
+        return;
+    ScopedWaitCursor wait;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    bool changed = false;
+    const lc::ErrCode err = UpdateLink(&ctx, data->rows[static_cast<std::size_t>(row)].id, &changed);
+    data->changed = data->changed || changed;
+    Alert(context, kAlertLinkUpdate, err);
+}
+
+void UpdateAll(DialogContext* context, LinksDialogData* data)
+{
+    ScopedWaitCursor wait;
+    bool changed = false;
+    const lc::ErrCode err = UpdateAllLinks(&changed);
+    data->changed = data->changed || changed;
+    Alert(context, kAlertLinksFill, err);
+}
+
+std::int16_t LinksDlgProc(DialogContext* context, void* raw, std::uintptr_t event)
+{
+    auto* data = static_cast<LinksDialogData*>(raw);
+    const int item = static_cast<int>(event & 0xFFFF);
+    if (event == 0) {
+        if (lc::ErrCode err = FillList(context, data); err != lc::kNoErr) {
+            Alert(context, kAlertLinksFill, err);
+            return kDlgEndCancel;
+        }
+        return kDlgNotHandled;
+    }
+    switch (item) {
+    case 1: return kDlgEndOk;
+    case 2: return kDlgEndCancel;
+    case kLinksItemUpdate:
+        UpdateSelected(context, data);
+        if (data->changed)
+            return kDlgEndOk;
+        return kDlgHandled;
+    case kLinksItemUpdateAll:
+        UpdateAll(context, data);
+        if (data->changed)
+            return kDlgEndOk;
+        return kDlgHandled;
+    case kLinksItemList:
+        UpdateButtons(context, *DataOf(context));
+        return kDlgHandled;
+    default: return kDlgNotHandled;
+    }
+}
+
+}  // namespace
+
+std::string LinkStatusMark(const LINKINFO& info)
+{
+    if (!IsLinkLinked(info.rec))
+        return Text(50066);
+    if (!HasLinkSource(info.rec) || LinkKindOf(info.rec) == kLinkKindEmbeddedObject)
+        return Text(50018);
+    if (!Found(info))
+        return Text(50015);
+    if (IsLinkFileChanged(info)) {
+        if (Stored(info) && AutoUpdated(info))
+            return Text(Edited(info) ? 50017 : 50016);
+        return Text(Stored(info) ? 50020 : 50021);
+    }
+    return Text(50019);
+}
+
+std::string LinkUpdateMark(const LINKINFO& info)
+{
+    if ((info.status.flags & 0x1E00) != 0)
+        return Text(50075);
+    return Text(IsLinkModified(info) ? 50076 : 50074);
+}
+
+std::string LinkRowText(const LINKINFO& info)
+{
+    std::string row = LinkStatusMark(info);
+    row += kLinkColumnSeparator;
+    row += FileName(info.rec);
+    row += kLinkColumnSeparator;
+    // FIXME(placed graphics): the kinds of graphics links, by format code and filter.
+    row += Text(50001);
+    row += kLinkColumnSeparator;
+    // FIXME(check walk): the page of the link's first use, found by walking the publication.
+    row += Text(50029);
+    row += kLinkColumnSeparator;
+    row += LinkUpdateMark(info);
+    return row;
+}
+
+std::string LinkInfoLine(const LINKINFO& info)
+{
+    std::uint32_t a = 0, b = 0, c = 0;
+    std::string name = FileName(info.rec);
+    if (!HasLinkSource(info.rec) || LinkKindOf(info.rec) == kLinkKindEmbeddedObject) {
+        a = 50010;
+    } else {
+        a = 50065;
+        if (IsLinkLinked(info.rec)) {
+            if (!Found(info)) {
+                a = 50007;
+                b = 50070;
+            } else if (!IsLinkFileChanged(info)) {
+                a = 0;
+            } else if (Stored(info) && AutoUpdated(info)) {
+                a = Edited(info) ? 50009 : 50008;
+                if (!Edited(info))
+                    b = 50071;
+            } else {
+                a = 50008;
+                b = Stored(info) ? 50012 : 50013;
+            }
+        }
+    }
+    if ((info.status.flags & 0x1E00) != 0)
+        c = 50069;
+    else if (IsLinkModified(info))
+        c = 50072;
+    std::string line;
+    for (std::uint32_t id : {a, b, c}) {
+        if (id == 0)
+            continue;
+        std::string piece = Text(id);
+        if (id == 50065) {
+            const std::size_t at = piece.find("%s");
+            if (at != std::string::npos)
+                piece.replace(at, 2, name.substr(0, 31));
+        }
+        line += piece;
+    }
+    if (line.size() > kInfoLineLength)
+        line.resize(kInfoLineLength);
+    return line;
+}
+
+int CompareLinkRows(const std::string& a, const std::string& b)
+{
+    // The name, the separator and the kind together.
+    auto key = [](const std::string& row) {
+        std::string text(Column(row, 1));
+        text += kLinkColumnSeparator;
+        text += Column(row, 2);
+        return text;
+    };
+    if (int order = CompareNamesUpTo(key(a).c_str(), key(b).c_str(), 2 * 4096); order != 0)
+        return order;
+    const std::string pageA(Column(a, 3));
+    const std::string pageB(Column(b, 3));
+    const long numberA = std::strtol(pageA.c_str(), nullptr, 10);
+    const long numberB = std::strtol(pageB.c_str(), nullptr, 10);
+    if (numberA != numberB)
+        return numberA < numberB ? -1 : 1;
+    return pageA.compare(pageB);
+}
+
+std::size_t LinkRowPlace(const std::vector<LinkRow>& rows, const std::string& text)
+{
+    std::size_t at = 0;
+    while (at < rows.size() && CompareLinkRows(rows[at].text, text) <= 0)
+        ++at;
+    return at;
+}
+
+lc::ErrCode CollectLinkRows(std::vector<LinkRow>* rows, std::int32_t* modified)
+{
+    rows->clear();
+    *modified = 0;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (!ctx.store)
+        return lc::Fail(lc::kErrRefused);
+    const std::int32_t count = GetLinkCount(&ctx);
+    for (std::int32_t i = 0; i < count; ++i) {
+        LINKREC rec{};
+        if (lc::ErrCode err = GetLinkRecord(&ctx, i, -1, &rec); err != lc::kNoErr)
+            return err;
+        if (!HasLinkSource(rec))
+            continue;
+        LINKINFO info;
+        if (lc::ErrCode err = GetLinkSpec(&ctx, rec.id, &info); err != lc::kNoErr)
+            return err;
+        LinkRow row{LinkRowText(info), rec.id};
+        rows->insert(rows->begin() + static_cast<std::ptrdiff_t>(LinkRowPlace(*rows, row.text)),
+                     std::move(row));
+        if (IsLinkModified(info))
+            ++*modified;
+    }
+    return lc::kNoErr;
+}
+
+lc::ErrCode UpdateAllLinks(bool* changed)
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (!ctx.store)
+        return lc::Fail(lc::kErrRefused);
+    // The ids first: an update writes the link list, so no index is held across one.
+    std::vector<std::int32_t> ids;
+    const std::int32_t count = GetLinkCount(&ctx);
+    for (std::int32_t i = 0; i < count; ++i) {
+        LINKREC rec{};
+        if (GetLinkRecord(&ctx, i, -1, &rec) == lc::kNoErr)
+            ids.push_back(rec.id);
+    }
+    lc::ErrCode first = lc::kNoErr;
+    for (std::int32_t id : ids) {
+        LINKINFO info;
+        if (GetLinkSpec(&ctx, id, &info) != lc::kNoErr || !IsLinkModified(info))
+            continue;
+        GetPubContext(&ctx);
+        // A link that cannot be updated does not stop the others: the walk goes on with the
+        // next one, and the first failure is answered.
+        const lc::ErrCode err = UpdateLink(&ctx, id, changed);
+        if (err != lc::kNoErr && first == lc::kNoErr)
+            first = err;
+    }
+    return first;
+}
+
+void InstallLinksDialog()
+{
+    SetDialogProc(kLinksDialog, &LinksDlgProc);
+}
+
+void LinksCommand()
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (!ctx.store)
+        return;
+    LinksDialogData data;
+    lc::IgnoreCode(static_cast<lc::ErrCode>(RunDialog(&data, kLinksDialog)), "the changes are kept");
+    if (data.changed)
+        lc::IgnoreCode(RecomposeStories(1), "the stories compose again when shown");
+    // FIXME(store reopen): the publication's views are redrawn from the reopened store.
+}

@@ -1,0 +1,54 @@
+// File > Links: the Links dialog (43), a sorted list of the publication's links with their
+// status, kind and page, an information line for the selected link, and the buttons that
+// update the selected link or all modified links.
+//
+//   LinksCommand();   // the menu command: the dialog, then the publication's views redrawn
+//
+// A row is five columns (status mark, name, kind, page, update mark) joined by tabs; rows sort
+// by name and kind in collation order, then by the page as a number.
+#pragma once
+
+#include "exchange/links/LinkRecords.h"
+#include "platform/base/ErrCode.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr int kLinksDialog = 43;
+inline constexpr int kLinksItemInfo = 3;
+inline constexpr int kLinksItemOptions = 4;
+inline constexpr int kLinksItemUnlink = 5;
+inline constexpr int kLinksItemUpdate = 6;
+inline constexpr int kLinksItemUpdateAll = 7;
+inline constexpr int kLinksItemList = 11;
+inline constexpr int kLinksItemLine = 13;
+inline constexpr std::int16_t kAlertLinksFill = 8901;
+inline constexpr std::int16_t kAlertLinkUpdate = 8903;
+inline constexpr char kLinkColumnSeparator = '\t';
+
+struct LinkRow {
+    std::string text;     // the five columns
+    std::int32_t id = -1;
+};
+
+// The texts of a link's row and information line.
+[[nodiscard]] std::string LinkStatusMark(const LINKINFO& info);
+[[nodiscard]] std::string LinkUpdateMark(const LINKINFO& info);
+[[nodiscard]] std::string LinkRowText(const LINKINFO& info);
+[[nodiscard]] std::string LinkInfoLine(const LINKINFO& info);
+// Negative, 0 or positive as row a sorts before, with or after row b.
+[[nodiscard]] int CompareLinkRows(const std::string& a, const std::string& b);
+// Where a row goes among sorted rows: before the first that sorts after it.
+[[nodiscard]] std::size_t LinkRowPlace(const std::vector<LinkRow>& rows, const std::string& text);
+
+// The rows of the current publication's links that are listed (those with a source), sorted;
+// *modified the number of them that are modified.
+[[nodiscard]] lc::ErrCode CollectLinkRows(std::vector<LinkRow>* rows, std::int32_t* modified);
+
+// Updates every modified link of the current publication; *changed when any story changed.
+[[nodiscard]] lc::ErrCode UpdateAllLinks(bool* changed);
+
+// Installs the dialog's procedure.
+void InstallLinksDialog();
+void LinksCommand();

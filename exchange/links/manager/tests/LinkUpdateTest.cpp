@@ -1,0 +1,266 @@
+// The links manager on a publication with placed text: the Links dialog's rows, a changed
+// text file read again into its story, a missing file, and Update all going on past a link
+// that cannot be updated.
+#include "exchange/filters/FilterSetup.h"
+#include "exchange/links/LinkRecords.h"
+#include "exchange/links/LinkStatus.h"
+#include "exchange/links/manager/LinkUpdate.h"
+#include "exchange/links/manager/LinksDialog.h"
+#include "exchange/place/LoadedCursor.h"
+#include "exchange/place/PlaceCommand.h"
+
+#include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/tests/TestPaths.h"
+#include "store/tests/PubFixture.h"
+#include "text/Story.h"
+#include "tools/ToolState.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(LinkRows, SortByNameAndKindThenPageAsANumber)
+{
+    auto row = [](const char* name, const char* kind, const char* page) {
+        return std::string("-\t") + name + "\t" + kind + "\t" + page + "\t";
+    };
+    const struct {
+        std::string a, b;
+        int order;
+    } cases[] = {
+        {row("a.txt", "T", "9"), row("a.txt", "T", "10"), -1},
+        {row("a.txt", "T", "10"), row("a.txt", "T", "9"), 1},
+        {row("a.txt", "T", "3"), row("b.txt", "T", "1"), -1},
+        {row("a.txt", "T", "3"), row("a.txt", "U", "1"), -1},
+        {row("a.txt", "T", "5"), row("a.txt", "T", "5"), 0},
+    };
+    for (const auto& c : cases) {
+        const int order = CompareLinkRows(c.a, c.b);
+        EXPECT_EQ((order > 0) - (order < 0), c.order) << c.a << " | " << c.b;
+    }
+    // A new row goes before the first row that sorts after it, after its equals.
+    std::vector<LinkRow> rows = {{row("a.txt", "T", "2"), 1}, {row("a.txt", "T", "10"), 2},
+                                 {row("b.txt", "T", "1"), 3}};
+    EXPECT_EQ(LinkRowPlace(rows, row("a.txt", "T", "9")), 1u);
+    EXPECT_EQ(LinkRowPlace(rows, row("a.txt", "T", "10")), 2u);
+    EXPECT_EQ(LinkRowPlace(rows, row("c.txt", "T", "1")), 3u);
+}
+
+class LinkUpdateTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        lc::SetSystemCodePage(949);
+        m_folder = testing::TempDir() + "/linkupdate_" + std::to_string(::getpid()) + "_" +
+                   testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::create_directories(m_folder);
+        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+        ASSERT_EQ(m_pub.BuildOnFile(m_folder + "/a.g65"), lc::kNoErr);
+        ASSERT_EQ(InitFilterManager(), lc::kNoErr);
+    }
+    void TearDown() override
+    {
+        ThePendingPlace() = PendingPlace{};
+        CloseFilterManager();
+        fs::remove_all(m_folder);
+    }
+    std::string File(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = m_folder + "/" + name;
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        return path;
+    }
+    // Rewrites the file with a time `later` seconds after the one the link records.
+    void Rewrite(const std::string& path, const std::string& bytes, std::int32_t linkId,
+                 long later = 10)
+    {
+        const std::uint32_t recorded = Link(linkId).rec.fileTime;
+        File(fs::path(path).filename().string(), bytes);
+        const utimbuf times{static_cast<time_t>(recorded + later),
+                            static_cast<time_t>(recorded + later)};
+        ASSERT_EQ(::utime(path.c_str(), &times), 0);
+    }
+    // Places the file as a new item: the new story.
+    std::int32_t Place(const std::string& path)
+    {
+        _FILESPEC spec{};
+        std::strncpy(spec.path, path.c_str(), sizeof spec.path - 1);
+        PLACEREQ request = NewPlaceRequest(&spec, CurrentToolState());
+        EXPECT_EQ(PlaceFileIntoPub(&request), lc::kNoErr);
+        const std::int32_t story = ThePendingPlace().storyId;
+        ThePendingPlace() = PendingPlace{};
+        return story;
+    }
+    static PUBCONTEXT Ctx()
+    {
+        PUBCONTEXT ctx{};
+        GetPubContext(&ctx);
+        return ctx;
+    }
+    std::int32_t LinkOf(std::int32_t storyId)
+    {
+        const PUBCONTEXT ctx = Ctx();
+        LINKINFO info{};
+        EXPECT_EQ(GetStoryLink(&ctx, storyId, &info), lc::kNoErr);
+        return info.rec.id;
+    }
+    LINKINFO Link(std::int32_t linkId)
+    {
+        const PUBCONTEXT ctx = Ctx();
+        LINKINFO info{};
+        EXPECT_EQ(GetLinkSpec(&ctx, linkId, &info), lc::kNoErr);
+        return info;
+    }
+    std::string StoryText(std::int32_t storyId)
+    {
+        const PUBCONTEXT ctx = Ctx();
+        StoryStorage* story = nullptr;
+        EXPECT_EQ(OpenStoryStorage(&ctx, storyId, 0, &story), lc::kNoErr);
+        if (!story)
+            return {};
+        std::string text(StoryCharCount(story), '\0');
+        if (!text.empty()) {
+            EXPECT_EQ(FSReadBytes(story->lists[kSlotChars], 0,
+                                  static_cast<std::uint32_t>(text.size()), text.data()),
+                      lc::kNoErr);
+        }
+        EXPECT_EQ(CloseStoryStorage(story), lc::kNoErr);
+        return text;
+    }
+    std::int32_t StoryCount()
+    {
+        const PUBCONTEXT ctx = Ctx();
+        HSTORELIST list = 0;
+        EXPECT_EQ(FSOpenList(ctx.store, ctx.storyListId, 0, &list), lc::kNoErr);
+        const auto count = static_cast<std::int32_t>(FSGetListElementCount(list));
+        EXPECT_EQ(FSCloseList(list), lc::kNoErr);
+        return count;
+    }
+    void SetFlags(std::int32_t linkId, std::uint16_t set)
+    {
+        const PUBCONTEXT ctx = Ctx();
+        LINKREC rec = Link(linkId).rec;
+        rec.flags = static_cast<std::uint16_t>(rec.flags | set);
+        ASSERT_EQ(WriteLinkRecord(&ctx, linkId, rec), lc::kNoErr);
+    }
+
+    lc::testres::ScopedResourceModule m_resources;
+    PubFixture m_pub;
+    std::string m_folder;
+};
+
+TEST_F(LinkUpdateTest, AChangedTextFileIsReadAgainIntoItsStory)
+{
+    const std::string path = File("a.txt", "old one\n");
+    const std::int32_t story = Place(path);
+    ASSERT_NE(story, -1);
+    const std::int32_t link = LinkOf(story);
+    ASSERT_NE(link, -1);
+    {
+        const PUBCONTEXT ctx = Ctx();
+        std::int32_t found = -1;
+        ASSERT_EQ(FindStoryOfLink(&ctx, link, &found), lc::kNoErr);
+        EXPECT_EQ(found, story);
+    }
+    EXPECT_FALSE(IsLinkFileChanged(Link(link)));
+    const std::int32_t stories = StoryCount();
+
+    Rewrite(path, "the new text\nand more\n", link);
+    const LINKINFO changed = Link(link);
+    EXPECT_TRUE(IsLinkFileChanged(changed));
+    // A text link keeps its story as a stored copy: changed, listed as such, not counted as
+    // modified unless it is updated automatically.
+    std::vector<LinkRow> rows;
+    std::int32_t modified = -1;
+    ASSERT_EQ(CollectLinkRows(&rows, &modified), lc::kNoErr);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id, link);
+    EXPECT_EQ(rows[0].text.substr(0, rows[0].text.find('\t')), lc::ResText(50020));
+    EXPECT_NE(rows[0].text.find("\ta.txt\t"), std::string::npos) << rows[0].text;
+    EXPECT_EQ(modified, 0);
+
+    PUBCONTEXT ctx = Ctx();
+    bool touched = false;
+    ASSERT_EQ(UpdateLink(&ctx, link, &touched), lc::kNoErr);
+    EXPECT_TRUE(touched);
+    EXPECT_EQ(StoryText(story), "the new text\rand more\r");
+    // The same story and link; the import's own story is gone.
+    EXPECT_EQ(LinkOf(story), link);
+    EXPECT_EQ(StoryCount(), stories);
+    const LINKINFO after = Link(link);
+    EXPECT_FALSE(IsLinkFileChanged(after));
+    const std::uint32_t recorded = after.rec.fileTime;
+    const std::uint32_t onDisk = after.status.fileTime;
+    EXPECT_EQ(recorded, onDisk);
+    ASSERT_EQ(CollectLinkRows(&rows, &modified), lc::kNoErr);
+    EXPECT_EQ(rows[0].text.substr(0, rows[0].text.find('\t')), lc::ResText(50019));
+}
+
+TEST_F(LinkUpdateTest, AMissingFileLeavesTheStoryAsItWas)
+{
+    const std::string path = File("b.txt", "kept\n");
+    const std::int32_t story = Place(path);
+    const std::int32_t link = LinkOf(story);
+    fs::remove(path);
+    PUBCONTEXT ctx = Ctx();
+    bool touched = false;
+    EXPECT_EQ(UpdateLink(&ctx, link, &touched), kErrLinkFileMissing);
+    EXPECT_FALSE(touched);
+    EXPECT_EQ(StoryText(story), "kept\r");
+    std::vector<LinkRow> rows;
+    std::int32_t modified = -1;
+    ASSERT_EQ(CollectLinkRows(&rows, &modified), lc::kNoErr);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].text.substr(0, rows[0].text.find('\t')), lc::ResText(50015));
+}
+
+TEST_F(LinkUpdateTest, UpdateAllGoesOnPastALinkThatCannotBeUpdated)
+{
+    // A text link that no story names comes first in the list: its update fails, and the
+    // walk ends after updating the next link (never reading the failed one again).
+    const std::string orphanPath = File("orphan.txt", "x\n");
+    {
+        PUBCONTEXT ctx = Ctx();
+        _FILESPEC spec{};
+        std::strncpy(spec.path, orphanPath.c_str(), sizeof spec.path - 1);
+        LINKOPTIONS options{};
+        InitLinkOptions(&options, nullptr);
+        ImportRecord import;
+        std::int32_t id = -1;
+        ASSERT_EQ(CreateLink(&ctx, kLinkSourceStory, kLinkFormatNone, -1, &spec, &options, &import,
+                             1, &id),
+                  lc::kNoErr);
+        SetFlags(id, kLinkAutoUpdate);
+        Rewrite(orphanPath, "y\n", id);
+    }
+    const std::string path = File("c.txt", "first\n");
+    const std::int32_t story = Place(path);
+    const std::int32_t link = LinkOf(story);
+    SetFlags(link, kLinkAutoUpdate);
+    Rewrite(path, "second\n", link);
+    std::vector<LinkRow> rows;
+    std::int32_t modified = -1;
+    ASSERT_EQ(CollectLinkRows(&rows, &modified), lc::kNoErr);
+    EXPECT_EQ(modified, 2);
+
+    bool touched = false;
+    EXPECT_EQ(UpdateAllLinks(&touched), kErrStoreNoId);
+    EXPECT_TRUE(touched);
+    EXPECT_EQ(StoryText(story), "second\r");
+    ASSERT_EQ(CollectLinkRows(&rows, &modified), lc::kNoErr);
+    EXPECT_EQ(modified, 1);
+}
+
+}  // namespace
