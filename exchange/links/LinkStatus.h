@@ -25,9 +25,9 @@ inline constexpr std::uint16_t kStatusFileStateMask = 0x00E0;
 inline constexpr std::uint16_t kLinkKindLinkedObject = 1;
 inline constexpr std::uint16_t kLinkKindEmbeddedObject = 2;
 
-// Whether the spec names an existing plain file; *code (may be null) the file-state code, and
+// Whether the file record names an existing plain file; *code (may be null) the file-state code, and
 // its modification time and size (may be null) when it does. A path that is not terminated
-// within the spec, a folder, a FIFO or a device is not a file (code 1): nothing is opened.
+// within the record, a folder, a FIFO or a device is not a file (code 1): nothing is opened.
 [[nodiscard]] bool GetSpecFileState(const _FILESPEC& spec, std::uint8_t* code,
                                     std::uint32_t* time = nullptr, std::uint32_t* size = nullptr);
 
