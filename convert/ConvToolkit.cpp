@@ -1,7 +1,7 @@
 #include "convert/ConvToolkit.h"
 
 #include "store/Progress.h"
-#include "store/Services.h"
+#include "store/services/ShellServices.h"
 
 #include "app/framework/Progress.h"
 

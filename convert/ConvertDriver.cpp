@@ -2,8 +2,8 @@
 
 #include "convert/ConvToolkit.h"
 
-#include "store/Services.h"
 #include "store/StoreDescription.h"
+#include "store/services/ShellServices.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "convert/ConvertDriver.h"
 
 #include "store/NeutralServices.h"
-#include "store/Services.h"
+#include "store/services/ConvertServices.h"
 
 lc::ErrCode RegisterConvertServices()
 {

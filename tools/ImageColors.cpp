@@ -2,7 +2,6 @@
 
 #include "platform/image/ImageLib.h"
 #include "platform/win/Gdi.h"
-#include "store/Services.h"
 #include "store/services/ColorServices.h"
 #include "view/AppPalette.h"
 #include "view/DeviceContexts.h"
