@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <memory>
 
 namespace {
@@ -279,12 +280,37 @@ struct LiteralScan {
     bool any[kMax] = {};
 };
 
+LiteralScan ComputeScan(const TextMatcher* m, bool fold);
+
+// The scan of the pattern, worked out once for a pattern asked again (a find runs once a
+// match, with the same pattern): the case forms and classes of ASCII characters it reads do
+// not change while the program runs.
 LiteralScan ScanOf(const TextMatcher* m)
 {
-    LiteralScan scan;
     if (m->codePage != 0 || m->patternLength == 0 || IsWildcard(m->pattern[0]) || !m->text)
-        return scan;
+        return LiteralScan{};
     const bool fold = !m->matchCase && !(m->options && m->options->noFolding);
+    struct Kept {
+        std::string pattern;
+        bool fold = false;
+        bool valid = false;
+        LiteralScan scan;
+    };
+    thread_local Kept kept;
+    const std::size_t n = std::min<std::size_t>(m->patternLength, LiteralScan::kMax + 1);
+    if (kept.valid && kept.fold == fold && kept.pattern.size() == n &&
+        std::memcmp(kept.pattern.data(), m->pattern, n) == 0)
+        return kept.scan;
+    kept.scan = ComputeScan(m, fold);
+    kept.pattern.assign(m->pattern, n);
+    kept.fold = fold;
+    kept.valid = true;
+    return kept.scan;
+}
+
+LiteralScan ComputeScan(const TextMatcher* m, bool fold)
+{
+    LiteralScan scan;
     for (std::uint32_t k = 0; k < m->patternLength && k < LiteralScan::kMax; ++k) {
         const char pc = m->pattern[k];
         if (pc == kFindAnyChar && k > 0) {
