@@ -1,5 +1,7 @@
 #include "hyperlinks/HyperContent.h"
 
+#include <unordered_map>
+
 #include <algorithm>
 #include <iterator>
 #include <cstdio>
@@ -408,6 +410,13 @@ lc::ErrCode HcmContext::MakeDefaultName(std::uint32_t kind, std::string* out)
 lc::ErrCode HcmContext::ResolveLinks(bool strict, bool checkOrder)
 {
     lc::ErrCode result = lc::kNoErr;
+    // Each item's links in the order its own record lists them, whichever side makes a link
+    // first; links only its partners name come after them. Read back, a list written from
+    // this order gives it again.
+    std::unordered_map<const HcmItem*, std::vector<std::uint32_t>> listed;
+    for (const auto& item : m_items)
+        if (!item->pendingRefIds.empty())
+            listed[item.get()] = item->pendingRefIds;
     for (const auto& item : m_items) {
         RaiseNextId(item->id);
         std::vector<std::uint32_t> pending = std::move(item->pendingRefIds);
@@ -423,6 +432,17 @@ lc::ErrCode HcmContext::ResolveLinks(bool strict, bool checkOrder)
         }
         if (result != lc::kNoErr && strict)
             return result;
+    }
+    for (auto& entry : listed) {
+        const std::vector<std::uint32_t>& ids = entry.second;
+        auto& refs = const_cast<HcmItem*>(entry.first)->m_refs;
+        const auto rank = [&ids](const HcmItem* partner) {
+            const auto at = std::find(ids.begin(), ids.end(), partner->id);
+            return static_cast<std::size_t>(at - ids.begin());
+        };
+        std::stable_sort(refs.begin(), refs.end(), [&rank](const HcmItem* a, const HcmItem* b) {
+            return rank(a) < rank(b);
+        });
     }
     if (checkOrder)
         for (std::size_t i = 0; i < m_items.size(); ++i) {

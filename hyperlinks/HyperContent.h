@@ -129,6 +129,7 @@ public:
     lc::ErrCode UnlinkAll(bool force);
 
 private:
+    friend class HcmContext;   // orders the links a load makes
     void Drop(const HcmItem* other);
     std::vector<HcmItem*> m_refs;
 };

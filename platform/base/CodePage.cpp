@@ -1,5 +1,6 @@
 #include "platform/base/CodePage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <iconv.h>
@@ -63,8 +64,13 @@ public:
                 continue;
             if (errno == E2BIG)
                 continue;
-            // EILSEQ or EINVAL: an unconvertible or truncated sequence.
-            const std::size_t skip = onBadInput(std::string_view(src, srcLeft), out);
+            // EILSEQ or EINVAL: an unconvertible or truncated sequence. A failure with nothing
+            // left to read (some converters end so) takes no substitute and ends the run.
+            if (srcLeft == 0)
+                break;
+            const std::size_t skip =
+                std::min(std::max<std::size_t>(onBadInput(std::string_view(src, srcLeft), out), 1),
+                         srcLeft);
             src += skip;
             srcLeft -= skip;
         }

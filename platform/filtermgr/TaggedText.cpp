@@ -183,9 +183,27 @@ void WriteTaggedText(const std::vector<TaggedToken>& tokens, std::string* out)
     out->push_back('\n');
     for (const TaggedToken& token : tokens) {
         if (token.code == 61) {
-            for (const char ch : token.payload) {
+            const std::string& p = token.payload;
+            // Bytes the reader takes literally, and those it must be given escaped.
+            const auto escaped = [](char ch) {
+                const auto b = static_cast<std::uint8_t>(ch);
+                return ch == '<' || ch == '\\' || b < 32 || b == 127;
+            };
+            // A byte a double-byte code page may read as a lead byte takes the byte after it as
+            // its trail: before an escape, or last before a tag, it goes escaped too, so that it
+            // is read back alone (and so, back from the end, does each such byte before it).
+            std::vector<bool> alone(p.size(), false);
+            for (std::size_t i = p.size(); i-- > 0;) {
+                const auto b = static_cast<std::uint8_t>(p[i]);
+                alone[i] = b >= 0x80 && (i + 1 == p.size() || escaped(p[i + 1]) || alone[i + 1]);
+            }
+            for (std::size_t i = 0; i < p.size(); ++i) {
+                const char ch = p[i];
                 const auto byte = static_cast<std::uint8_t>(ch);
-                if (ch == '<' || ch == '\\') {
+                if (alone[i]) {
+                    out->append("\\x");
+                    PutHexByte(byte, out);
+                } else if (ch == '<' || ch == '\\') {
                     out->push_back('\\');
                     out->push_back(ch);
                 } else if (byte < 32 || byte == 127) {
