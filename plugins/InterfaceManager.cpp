@@ -21,7 +21,7 @@
 
 namespace {
 
-// Interface 101: each slot forwards to the program's own operation. The services of parts not
+// Interface 101: each slot forwards to the program's own operation. The services of features not
 // built yet answer as a program without them would.
 class AppServices final : public AppServicesIface {
 public:

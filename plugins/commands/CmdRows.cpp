@@ -31,7 +31,7 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 302: return &QueryAdditionsList;
     case 303: return &QueryAdditionsFolders;
     case 462: return &QueryRecorder;
-    // The rows of the other handler families follow as their parts of the program are built.
+    // The rows of the other handler families follow as those features of the program are built.
     default: return nullptr;
     }
 }
