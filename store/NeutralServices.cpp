@@ -445,6 +445,7 @@ StoryServices NeutralStories()
     t.reopenCurrentStory = [](std::int32_t) { return lc::Fail(kErrServiceMissing); };
     t.dropPubStories = [](HSTORE) { return lc::kNoErr; };
     t.rebindPubStories = [](HSTORE, HSTORE) { return lc::kNoErr; };
+    t.clearStorySessionBits = [](HSTORE) { return lc::kNoErr; };
     t.getLayoutTypeSpec = [](std::int16_t, std::uint8_t*, std::uint8_t*) {
         return lc::Fail(kErrServiceMissing);
     };

@@ -33,6 +33,7 @@
 #include "store/services/LinkServices.h"
 #include "store/services/PaletteServices.h"
 #include "store/services/ShellServices.h"
+#include "store/services/StoryServices.h"
 #include "store/services/TextServices.h"
 #include "store/services/ToolsServices.h"
 
@@ -429,6 +430,12 @@ lc::ErrCode OpenPubStore(std::int16_t /*toolState*/, _FILESPEC* spec, std::int16
         if (err == lc::kNoErr) {
             CurrentPubChange()->store = store;
             err = LoadPubStateRecord();
+        }
+        if (err == lc::kNoErr) {
+            const StoryServices* stories = nullptr;
+            err = GetServices(&stories);
+            if (err == lc::kNoErr)
+                err = stories->clearStorySessionBits(store);
         }
         if (err != lc::kNoErr) {
             if (FindOpenPub(store))

@@ -421,7 +421,7 @@ std::vector<Entry> EntriesOf(const HyperlinkServices& t)
 
 std::vector<Entry> EntriesOf(const StoryServices& t)
 {
-    static_assert(HoldsEntries<StoryServices>(18));
+    static_assert(HoldsEntries<StoryServices>(19));
     return {
         {"deleteStory", Raw(t.deleteStory)},
         {"storyBlockCount", Raw(t.storyBlockCount)},
@@ -434,6 +434,7 @@ std::vector<Entry> EntriesOf(const StoryServices& t)
         {"reopenCurrentStory", Raw(t.reopenCurrentStory)},
         {"dropPubStories", Raw(t.dropPubStories)},
         {"rebindPubStories", Raw(t.rebindPubStories)},
+        {"clearStorySessionBits", Raw(t.clearStorySessionBits)},
         {"getLayoutTypeSpec", Raw(t.getLayoutTypeSpec)},
         {"getLayoutParaSpec", Raw(t.getLayoutParaSpec)},
         {"getStoryEdSelection", Raw(t.getStoryEdSelection)},

@@ -496,10 +496,21 @@ lc::ErrCode SetStoryStateBits(StoryStorage* storage, std::int16_t placed,
             (placed ? kStoryPlaced : 0) | (inTextEdit ? kStoryInTextEdit : 0) |
             (keptForEditor ? kStoryKeptForEditor : 0));
         constexpr std::uint16_t kStateBits = kStoryPlaced | kStoryInTextEdit | kStoryKeptForEditor;
+        const std::uint16_t before = record.flags;
         record.flags = static_cast<std::uint16_t>((record.flags & ~kStateBits) | bits);
         storage->flags = static_cast<std::int16_t>(
             (static_cast<std::uint16_t>(storage->flags) & ~kStateBits) | bits);
-        err = WriteRecord(stories, index, record);
+        // Opening a story for typing or for a story window is not a change of the
+        // publication: an unchanged publication stays unchanged when only those marks move.
+        const bool sessionOnly = ((before ^ record.flags) & ~kStorySessionBits) == 0;
+        const HSTORE store = storage->context.store;
+        const bool wasUnchanged = FSHasChanges(store) == 0;
+        if (record.flags != before)
+            err = WriteRecord(stories, index, record);
+        if (err == lc::kNoErr && sessionOnly && wasUnchanged) {
+            lc::IgnoreCode(FSCloseList(stories), "the record was marked as it was written");
+            return FSCommit(store);
+        }
     }
     lc::IgnoreCode(FSCloseList(stories), "the record was marked as it was written");
     return err;
@@ -672,10 +683,45 @@ lc::ErrCode MarkBlockForRecompose(HSTORE store, std::int32_t storyId, std::int32
 
 }  // namespace
 
+lc::ErrCode ClearStorySessionBits(HSTORE store)
+{
+    PUBCONTEXT ctx{};
+    if (lc::ErrCode err = ContextOfStore(store, &ctx); err != lc::kNoErr)
+        return err;
+    if (ctx.storyListId <= 0)
+        return lc::kNoErr;
+    HSTORELIST stories = 0;
+    if (lc::ErrCode err = OpenStories(&ctx, 1, &stories); err != lc::kNoErr)
+        return err;
+    const bool wasUnchanged = FSHasChanges(store) == 0;
+    lc::ErrCode err = lc::kNoErr;
+    const std::int32_t count = static_cast<std::int32_t>(FSGetListElementCount(stories));
+    for (std::int32_t i = 0; i < count && err == lc::kNoErr; ++i) {
+        StoryRecord record{};
+        const Byte* element = FSLockElement(stories, i, 0);
+        if (!element) {
+            err = lc::Fail(FSIterStatus(stories));
+            break;
+        }
+        std::memcpy(&record, element, sizeof record);
+        lc::IgnoreCode(FSReleaseElement(stories), "copied");
+        if ((record.flags & kStorySessionBits) == 0)
+            continue;
+        record.flags = static_cast<std::uint16_t>(record.flags & ~kStorySessionBits);
+        err = WriteRecord(stories, i, record);
+    }
+    if (lc::ErrCode closed = FSCloseList(stories); err == lc::kNoErr)
+        err = closed;
+    if (err == lc::kNoErr && wasUnchanged)
+        err = FSCommit(store);
+    return err;
+}
+
 void SetStoryStorageEntries(StoryServices* table)
 {
     if (!table)
         return;
+    table->clearStorySessionBits = &ClearStorySessionBits;
     table->deleteStory = &DeleteStoryOfStore;
     table->storyBlockCount = &StoryBlockCount;
     table->hasBlockEntry = &HasBlockEntry;

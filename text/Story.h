@@ -97,6 +97,9 @@ inline constexpr std::uint16_t kStoryPlaced = 0x0020;
 inline constexpr std::uint16_t kStoryInTextEdit = 0x0040;
 inline constexpr std::uint16_t kStoryKeptForEditor = 0x0080;
 inline constexpr std::uint16_t kStoryPlain = 0x0100;
+// The marks of what this session does with a story (typed in the layout view, kept for a
+// story editor window): they mean nothing in a publication read from its file.
+inline constexpr std::uint16_t kStorySessionBits = kStoryInTextEdit | kStoryKeptForEditor;
 
 // The slots of the ten streams.
 enum StorySlot : int {
@@ -193,6 +196,9 @@ std::uint32_t StoryCharCount(const StoryStorage* storage);
 struct StoryServices;
 // Sets the story entries the publication store asks of the story storage (those that
 // RegisterStoryServices registers) in `table`, leaving the others as they are.
+// Clears kStorySessionBits on every story of the publication of `store` (after it is read from
+// its file); an unchanged publication stays unchanged.
+[[nodiscard]] lc::ErrCode ClearStorySessionBits(HSTORE store);
 void SetStoryStorageEntries(StoryServices* table);
 
 // Registers the story entries the publication store asks of the story code

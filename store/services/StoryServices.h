@@ -35,6 +35,9 @@ struct StoryServices {
     // bound to the publication's new store handle.
     lc::ErrCode (*dropPubStories)(HSTORE store);
     lc::ErrCode (*rebindPubStories)(HSTORE oldStore, HSTORE newStore);
+    // A publication just opened from its file: no story of it is being typed in the layout
+    // view or kept for a story editor window, whatever the file says. Not a change.
+    lc::ErrCode (*clearStorySessionBits)(HSTORE store);
     // The type and paragraph formats of the text selection, kTypeSpecSize and kParaSpecSize bytes with their
     // masks (a mask field is all ones where the field is the same over the whole selection):
     // the layout selection's for the tool state (the typing attributes in the text tool

@@ -367,3 +367,55 @@ TEST_F(StoryTest, AStoryThatCannotBeRightOpensAsDamaged)
 }
 
 }  // namespace
+
+namespace {
+
+std::uint16_t StoryFlagsOf(const PUBCONTEXT& ctx, std::int32_t id)
+{
+    HSTORELIST stories = 0;
+    EXPECT_EQ(FSOpenList(ctx.store, ctx.storyListId, 0, &stories), lc::kNoErr);
+    StoryRecord record{};
+    const std::int32_t at = FSIndexOfId(stories, id);
+    if (const auto* element = at >= 0 ? FSLockElement(stories, at, 0) : nullptr) {
+        std::memcpy(&record, element, sizeof record);
+        EXPECT_EQ(FSReleaseElement(stories), lc::kNoErr);
+    }
+    EXPECT_EQ(FSCloseList(stories), lc::kNoErr);
+    return record.flags;
+}
+
+}  // namespace
+
+// Opening a story for typing or for a story window marks it in its record; neither is a change
+// the user made, and neither means anything to the next session that reads the file.
+TEST_F(StoryTest, SessionMarksAreNoChangeAndAreClearedWhenThePublicationIsRead)
+{
+    const std::int32_t id = MakeStory();
+    ASSERT_EQ(FSCommit(m_ctx.store), lc::kNoErr);
+    StoryStorage* story = nullptr;
+    ASSERT_EQ(OpenStoryStorage(&m_ctx, id, 1, &story), lc::kNoErr);
+    const bool placed = (StoryFlagsOf(m_ctx, id) & kStoryPlaced) != 0;
+    ASSERT_EQ(SetStoryStateBits(story, placed ? 1 : 0, 1, 1), lc::kNoErr);
+    EXPECT_EQ(StoryFlagsOf(m_ctx, id) & kStorySessionBits, kStorySessionBits);
+    EXPECT_EQ(FSHasChanges(m_ctx.store), 0) << "opening a story counted as a change";
+
+    // Placing is a change.
+    ASSERT_EQ(SetStoryStateBits(story, placed ? 0 : 1, 1, 1), lc::kNoErr);
+    EXPECT_EQ(FSHasChanges(m_ctx.store), 1);
+    ASSERT_EQ(CloseStoryStorage(story), lc::kNoErr);
+
+    // As a publication read from a file that was saved with a story window open.
+    ASSERT_EQ(FSCommit(m_ctx.store), lc::kNoErr);
+    ASSERT_EQ(RegisterStoryServices(), lc::kNoErr);
+    const StoryServices* stories = nullptr;
+    ASSERT_EQ(GetServices(&stories), lc::kNoErr);
+    ASSERT_EQ(stories->clearStorySessionBits(m_ctx.store), lc::kNoErr);
+    EXPECT_EQ(StoryFlagsOf(m_ctx, id) & kStorySessionBits, 0);
+    EXPECT_EQ(StoryFlagsOf(m_ctx, id) & kStoryPlaced, placed ? 0 : kStoryPlaced);
+    EXPECT_EQ(FSHasChanges(m_ctx.store), 0);
+
+    // The story opens for a window again (a kept story refuses a second buffer).
+    ASSERT_EQ(OpenStoryStorage(&m_ctx, id, 1, &story), lc::kNoErr);
+    EXPECT_EQ(SetStoryStateBits(story, placed ? 0 : 1, 0, 1), lc::kNoErr);
+    ASSERT_EQ(CloseStoryStorage(story), lc::kNoErr);
+}
