@@ -272,7 +272,9 @@ HWND ControlPaletteWindow::FieldView(int field) const
 
 void ControlPaletteWindow::SetFieldText(int field, const char* text)
 {
-    if (const HWND view = FieldView(field))
+    // A field that already shows the text keeps its caret and selection: a refresh after a
+    // command must not undo the selection of the field the user has just tabbed to.
+    if (const HWND view = FieldView(field); view && FieldText(field) != text)
         SetWindowTextA(view, text);
 }
 

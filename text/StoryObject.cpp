@@ -213,6 +213,8 @@ bool StoryRef::IsStoryBit2Set() const { return (GetStoryFlags() & kStoryNeedsCom
 lc::ErrCode StoryRef::SetStoryRecordFlags(bool setInTextEdit, bool inTextEdit, bool setKept,
                                           bool kept)
 {
+    // The marks are no change of the publication: an unchanged one stays so.
+    const bool wasUnchanged = !FSIsReadOnly(m_pub.store) && !FSHasChanges(m_pub.store);
     const HSTORELIST list = OpenStoriesList(m_pub, 1);
     if (!list)
         return lc::Fail(kErrStoryRefBuild);
@@ -245,7 +247,7 @@ lc::ErrCode StoryRef::SetStoryRecordFlags(bool setInTextEdit, bool inTextEdit, b
         if (current.store == m_pub.store)
             InvalStoryTextBlocks(m_storyId);
     }
-    if (!FSIsReadOnly(m_pub.store) && !FSHasChanges(m_pub.store))
+    if (wasUnchanged)
         err = FSCommit(m_pub.store);
     return err;
 }

@@ -146,12 +146,10 @@ void AfterCommand()
     // FIXME(store library): a failed integrity check of the open store alerts and recovers
     // it, and a commit the store asks for is made here; the store library offers neither
     // test yet.
-    // The palettes show what the command left: the selection's colours, specs and layers.
-    // FIXME(control palette): RefreshPalettes belongs here, last; while the control palette is
-    // shown its text fields read the kerning before the caret, which opens the selection's
-    // story for editing and marks a just-saved publication changed, so that closing asks to
-    // save again.
     RefreshUndoItem();
+    // The palettes show what the command left: the selection's colours, specs and layers.
+    if (palettes || GetServices(&palettes) == lc::kNoErr)
+        palettes->refreshPalettes();
 }
 
 void RecordMoveUndo(std::int16_t toolState, ShortPoint centreBefore, ShortPoint centreAfter,

@@ -7,6 +7,7 @@
 
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/store/Store.h"
+#include "platform/win/Controls.h"
 #include "platform/win/tests/WmTestSupport.h"
 #include "store/PageRecords.h"
 #include "store/SegXformStore.h"
@@ -203,6 +204,26 @@ TEST_F(ControlPaletteWindowTest, TheShortcutCommandsTakeTheKeyboardAndWalkTheFie
     ASSERT_EQ(SetPaletteShown(2, 0), lc::kNoErr);
     EXPECT_FALSE(ControlPaletteCommand(kCpCommandToggleFocus));
     EXPECT_FALSE(ControlPaletteCommand(kCpCommandNextField));
+}
+
+// The refresh after a command rewrites only what changed: the Y field just tabbed to keeps its
+// text selected, so what is typed next replaces it.
+TEST_F(ControlPaletteWindowTest, ARefreshKeepsTheSelectionOfTheFieldTabbedTo)
+{
+    Box(ShortRect{1000, 1000, 2000, 1500});
+    ASSERT_TRUE(ControlPaletteCommand(kCpCommandToggleFocus));
+    ASSERT_TRUE(ControlPaletteCommand(kCpCommandNextField));
+    const HWND y = m_cp->FieldView(3);
+    ASSERT_EQ(GetFocus(), y);
+    SendMessageA(y, EM_SETSEL, 0, -1);
+    const std::string shown = m_cp->FieldText(3);
+    ASSERT_FALSE(shown.empty());
+    m_cp->RebuildControlPalette();
+    DWORD start = 99, end = 0;
+    SendMessageA(y, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, shown.size()) << "the refresh dropped the field's selection";
+    EXPECT_EQ(m_cp->FieldText(3), shown);
 }
 
 // A line's length typed into field 7 moves its second end along the line, between events 77
