@@ -1,6 +1,7 @@
 #include "postscript/PSFontText.h"
 
 #include "postscript/PSChannel.h"
+#include "postscript/PSShapes.h"
 #include "postscript/PSText.h"
 
 #include "compose/LineOutput.h"
@@ -22,6 +23,9 @@ struct PageFont {
 struct PageText {
     std::vector<PageFont> fonts;   // index = the short name's number
     bool procsWritten = false;
+    // The colour the page's text was last set in; a colour of -1 for none yet.
+    std::int16_t color = -1;
+    std::int16_t tint = 0;
     std::int16_t codePage = lc::kScriptRoman;
 };
 
@@ -131,11 +135,17 @@ void SetPSTextCodePage(std::int16_t codePage)
     State().codePage = codePage;
 }
 
-lc::ErrCode BeginPSPageText(std::int32_t pageHeightTwips)
+void ResetPSPageText()
 {
     PageText& s = State();
     s.fonts.clear();
     s.procsWritten = false;
+    s.color = -1;
+}
+
+lc::ErrCode BeginPSPageText(std::int32_t pageHeightTwips)
+{
+    ResetPSPageText();
     return PSPrintf("gsave 0 %d translate 0.05 -0.05 scale\n",
                     static_cast<std::uint32_t>(pageHeightTwips) / 20);
 }
@@ -151,6 +161,14 @@ lc::ErrCode WritePSTextRun(const PSTextRun& run)
         return lc::kNoErr;
     std::size_t font = 0;
     lc::ErrCode err = SelectFont(run, &font);
+    PageText& s = State();
+    if (err == lc::kNoErr && (run.color != s.color || run.tint != s.tint)) {
+        err = WriteColorLinePS(static_cast<std::uint16_t>(run.color), run.tint, "exec");
+        if (err == lc::kNoErr) {
+            s.color = run.color;
+            s.tint = run.tint;
+        }
+    }
     if (err != lc::kNoErr)
         return err;
     std::string text;
