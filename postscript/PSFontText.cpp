@@ -175,15 +175,16 @@ lc::ErrCode WritePSTextRun(const PSTextRun& run)
     AppendPSStringText(std::string_view(reinterpret_cast<const char*>(run.bytes),
                                         static_cast<std::size_t>(run.byteCount)),
                        &text);
-    const std::int32_t advance = run.track + run.charExtra;
+    // The justification extras come as 16.16 fractions of a unit.
+    const double advance = run.track + run.charExtra / 65536.0;
     // The space extra goes on the word space of single-byte text only.
-    const std::int32_t space = run.doubleByte ? 0 : run.spaceExtra;
+    const double space = run.doubleByte ? 0 : run.spaceExtra / 65536.0;
     const bool vertical = run.vertical;
     err = PSPrintf("/F%u findfont [%ld 0 0 %ld 0 0] makefont setfont %ld %ld moveto\n",
                    static_cast<std::uint32_t>(font), run.horizontalSize, -run.size, run.x, run.y);
     if (err == lc::kNoErr)
-        err = PSPrintf("%ld %ld 32 %ld %ld (%s) awidthshow\n", vertical ? 0 : space,
-                       vertical ? space : 0, vertical ? 0 : advance, vertical ? advance : 0,
+        err = PSPrintf("%g %g 32 %g %g (%s) awidthshow\n", vertical ? 0.0 : space,
+                       vertical ? space : 0.0, vertical ? 0.0 : advance, vertical ? advance : 0.0,
                        text.c_str());
     return err;
 }

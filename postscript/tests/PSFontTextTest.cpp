@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -147,6 +148,45 @@ TEST_F(PSFontTextTest, ParenthesesInKoreanTextStayInsideTheString)
         GTEST_SKIP() << "no PostScript interpreter on this machine";
     std::string log;
     EXPECT_EQ(pstest::RunInterpreter(ps, "nullpage", &log), 0) << log;
+}
+
+}  // namespace
+
+namespace {
+
+// Justification extras come from the line output as 16.16 fractions of a unit: a justified
+// line is as wide as its column, not 65,536 times wider.
+TEST_F(PSFontTextTest, JustificationExtrasWidenTheLineByTheirUnits)
+{
+    const RunText text{"Nimbus Sans", 0, 1440, 1440, "a b c"};
+    PSTextRun run = MakeRun(text);
+    run.track = 5;
+    run.charExtra = 2 * 65536 + 32768;   // 2.5 units after each character
+    run.spaceExtra = 600 * 65536;        // 600 units (30 points) more at each space
+    job.pageCount = 1;
+    ResetPSTextOutput();
+    pageContent = [&run] {
+        lc::ErrCode err = BeginPSPageText(15840);
+        if (err == lc::kNoErr)
+            err = WritePSTextRun(run);
+        return err == lc::kNoErr ? EndPSPageText() : err;
+    };
+    const std::string ps = Print();
+    EXPECT_NE(ps.find("600 0 32 7.5 0 (a b c) awidthshow"), std::string::npos) << ps;
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    std::string box;
+    ASSERT_EQ(pstest::RunInterpreter(ps, "bbox", &box), 0) << box;
+    const std::size_t at = box.find("%%BoundingBox:");
+    ASSERT_NE(at, std::string::npos) << box;
+    int left = 0, bottom = 0, right = 0, top = 0;
+    ASSERT_EQ(std::sscanf(box.c_str() + at, "%%%%BoundingBox: %d %d %d %d", &left, &bottom, &right,
+                          &top),
+              4);
+    // Three 12-point letters and two spaces widened by 30 points each, from x = 72 points.
+    EXPECT_GE(left, 72);
+    EXPECT_GT(right - left, 60);
+    EXPECT_LT(right - left, 110);
 }
 
 }  // namespace
