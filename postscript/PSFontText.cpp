@@ -8,6 +8,7 @@
 #include "foundation/Scripts.h"
 #include "text/TextSpecs.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,12 @@ constexpr const char* kEncodingProcs =
     "/guilsinglright/oe/.notdef/zcaron/Ydieresis] putinterval\n"
     "lcEnc 39 /quotesingle put lcEnc 96 /grave put lcEnc 45 /hyphen put\n"
     "/lcRE { findfont dup length dict begin { 1 index /FID ne { def } { pop pop } ifelse }"
-    " forall /Encoding lcEnc def currentdict end definefont pop } bind def\n";
+    " forall /Encoding lcEnc def currentdict end definefont pop } bind def\n"
+    // "x0 offset thickness lcRule": a rule from x0 to the current point, offset below the
+    // baseline (y down), after a run's glyphs.
+    "/lcRule { gsave setlinewidth /lco exch def /lcx0 exch def currentpoint lco add /lcy exch def"
+    " /lcx1 exch def newpath lcx0 lcy moveto lcx1 lcy lineto 0 setlinecap stroke grestore }"
+    " bind def\n";
 
 std::uint16_t FaceStyle(std::uint16_t styleFlags)
 {
@@ -186,6 +192,14 @@ lc::ErrCode WritePSTextRun(const PSTextRun& run)
         err = PSPrintf("%g %g 32 %g %g (%s) awidthshow\n", vertical ? 0.0 : space,
                        vertical ? space : 0.0, vertical ? 0.0 : advance, vertical ? advance : 0.0,
                        text.c_str());
+    // Underline and strike-through in the text's colour, the run's whole width (its justified
+    // width too): a fourteenth of the size thick, the underline a tenth of the size below the
+    // baseline, the strike four fifteenths above it.
+    const std::int32_t thickness = std::max<std::int32_t>(run.size / 14, 1);
+    if (err == lc::kNoErr && !vertical && (run.styleFlags & lc::kStyleUnderline) != 0)
+        err = PSPrintf("%ld %ld %ld lcRule\n", run.x, run.size / 10, thickness);
+    if (err == lc::kNoErr && !vertical && (run.styleFlags & lc::kStyleStrikethru) != 0)
+        err = PSPrintf("%ld %ld %ld lcRule\n", run.x, -(run.size * 4 / 15), thickness);
     return err;
 }
 

@@ -40,7 +40,8 @@ void ResetPSPageText();
 [[nodiscard]] lc::ErrCode EndPSPageText();
 
 // Writes one run: its font (found and re-encoded the first time on the page), its colour
-// (when it differs from the run's before), its position and its bytes, with the track and justification extras between the characters.
+// (when it differs from the run's before), its position and its bytes, and its underline
+// and strike-through, with the track and justification extras between the characters.
 [[nodiscard]] lc::ErrCode WritePSTextRun(const PSTextRun& run);
 
 // Puts WritePSTextRun in the line output's PostScript hook, with coordinates as they come.
