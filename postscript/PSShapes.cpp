@@ -1,6 +1,7 @@
 #include "postscript/PSShapes.h"
 
 #include "postscript/PSChannel.h"
+#include "postscript/PSText.h"
 
 #include "store/services/ColorServices.h"
 #include "store/services/ViewServices.h"
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -224,14 +227,44 @@ lc::ErrCode WriteColorLinePS(std::uint16_t color, std::int16_t tint, const char*
     const ColorServices* colors = nullptr;
     if (lc::ErrCode err = GetServices(&colors); err != lc::kNoErr)
         return err;
-    std::uint32_t rgb = 0;
-    if (lc::ErrCode err = colors->getColorRGB(static_cast<std::int16_t>(color), tint, &rgb);
-        err != lc::kNoErr)
-        return err;
-    const double r = (rgb & 0xFF) / 255.0;
-    const double g = ((rgb >> 8) & 0xFF) / 255.0;
-    const double b = ((rgb >> 16) & 0xFF) / 255.0;
-    return PSPrintf("%g %g %g (%s) %g %s %s\n", r, g, b, "", 1.0, "_rgb", slot);
+    OutputColor c{};
+    const lc::ErrCode loaded = colors->loadOutputColor(static_cast<std::int16_t>(color), &c);
+    if (loaded == lc::kErrRefused) {
+        // No colour of the list (the colour pair's ink): the colour as the screen shows it.
+        std::uint32_t rgb = 0;
+        if (lc::ErrCode err = colors->getColorRGB(static_cast<std::int16_t>(color), tint, &rgb);
+            err != lc::kNoErr)
+            return err;
+        const double r = (rgb & 0xFF) / 255.0;
+        const double g = ((rgb >> 8) & 0xFF) / 255.0;
+        const double b = ((rgb >> 16) & 0xFF) / 255.0;
+        return PSPrintf("%g %g %g (%s) %g %s %s\n", r, g, b, "", 1.0, "_rgb", slot);
+    }
+    if (loaded != lc::kNoErr)
+        return loaded;
+    // The tint: the object's percent (above 99 full strength) times the colour's own.
+    const double percent = std::clamp<int>(tint, 0, 100) * 0.01;
+    const double share = percent * (c.tint == 0xFFFF ? 1.0 : c.tint / 65535.0);
+    lc::ErrCode err = lc::kNoErr;
+    if (c.paper != 0 || c.registration != 0) {
+        err = PSPrintf("%s %g %s %s\n", "null", share, c.paper != 0 ? "_paper" : "_registration",
+                       slot);
+    } else {
+        char name[sizeof c.name + 1] = {};
+        std::memcpy(name, c.name, sizeof c.name);
+        std::string quoted;
+        AppendPSStringText(name, &quoted);
+        err = PSPrintf("%g %g %g %g (%s) %g %s %s\n", c.cmyk[0] / 65535.0, c.cmyk[1] / 65535.0,
+                       c.cmyk[2] / 65535.0, c.cmyk[3] / 65535.0, quoted.c_str(), share,
+                       c.process != 0 ? "_process" : "_spot", slot);
+    }
+    // The overprint of the slot: the fill's "e`65", the stroke's "f`65", the text's "g`65".
+    const char* overprint = std::strcmp(slot, "a`65") == 0   ? "f`65"
+                            : std::strcmp(slot, "b`65") == 0 ? "e`65"
+                                                             : "g`65";
+    if (err == lc::kNoErr)
+        err = PSPrintf("%s %s\n", c.overprint != 0 ? "T" : "F", overprint);
+    return err;
 }
 
 int MultiLineParts(std::uint8_t style, std::int32_t weight, PSStrokePart parts[3])

@@ -51,9 +51,10 @@ struct PSDashFit {
 [[nodiscard]] bool HasShapeStylePS(const SEGMENT& seg);
 
 // A colour line for the slot operator `slot` (the stroke's "a`65", the fill's "b`65", or
-// "exec" to set the colour now): the colour as the program shows it (the colour service's
-// RGB of the colour at `tint` percent) in the "_rgb" form. The colour pair's indexes stand
-// for its ink and the paper.
+// "exec" to set the text's colour now) and the slot's overprint line: the colour service's
+// output colour (a tint as its base colour with the product of the tints, the paper and the
+// registration colour by their words) in CMYK, `tint` percent of it. A colour outside the
+// list (the colour pair's ink) goes as the screen's RGB, without an overprint line.
 [[nodiscard]] lc::ErrCode WriteColorLinePS(std::uint16_t color, std::int16_t tint,
                                            const char* slot);
 

@@ -262,4 +262,81 @@ TEST_F(PageObjectsPSTest, ATextBlockPrintsItsTextInsideItsBoundsInItsColour)
     EXPECT_EQ(other, 0) << "no ink in another colour";
 }
 
+// The colours of the list as output has them: a spot colour that is a tint and overprints,
+// black, the paper.
+lc::ErrCode TestOutputColor(std::int16_t index, OutputColor* out)
+{
+    OutputColor c{};
+    c.tint = 0xFFFF;
+    switch (index) {
+    case 6:
+        std::strcpy(c.name, "Warm (red)");
+        c.cmyk[1] = c.cmyk[2] = 0xFFFF;
+        c.tint = 0x8000;
+        c.overprint = 1;
+        break;
+    case 3:
+        std::strcpy(c.name, "Black");
+        c.cmyk[3] = 0xFFFF;
+        c.process = 1;
+        break;
+    case 2:
+        std::strcpy(c.name, "Paper");
+        c.paper = 1;
+        c.tint = 0;
+        break;
+    default: return lc::kErrRefused;
+    }
+    *out = c;
+    return lc::kNoErr;
+}
+
+// Objects print in their colours' CMYK at the tint of the object times the colour's own, the
+// colour's name escaped, with the colour's overprint; the paper as paper.
+TEST_F(PageObjectsPSTest, ColoursPrintAsCmykWithTheirTintsNamesAndOverprint)
+{
+    RegisterDisplay();
+    ColorServices colors = servicetest::QuietColor();
+    colors.getColorRGB = &pstest::TestColorRGB;
+    colors.loadOutputColor = &TestOutputColor;
+    ASSERT_EQ(RegisterServices(colors), lc::kNoErr);
+    SEGMENT spot{}, black{}, paper{};
+    Box<72, 72, 6>(&spot);
+    SetSegKind(&spot, kSegKindBox);
+    Box<216, 72, 3>(&black);
+    SetSegKind(&black, kSegKindBox);
+    black.attr224 = 50;
+    Box<252, 72, 2>(&paper);
+    SetSegKind(&paper, kSegKindBox);
+    paper.box.fill = 1;
+    job.pageCount = 1;
+    pageContent = [&] {
+        lc::ErrCode err = PSPrintf("0 792 0 0 pf`65\n");
+        for (const SEGMENT* seg : {&spot, &black, &paper})
+            if (err == lc::kNoErr)
+                err = DispatchObjectPS(*seg, seg->bounds);
+        return err == lc::kNoErr ? PSPrintf("pe`65\n") : err;
+    };
+    const std::string text = Print();
+    EXPECT_NE(text.find("0 1 1 0 (Warm \\(red\\)) 0.500008 _spot b`65\nT e`65\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("0 0 0 1 (Black) 0.5 _process b`65\nF e`65\n"), std::string::npos);
+    EXPECT_NE(text.find("null 0 _paper b`65\n"), std::string::npos);
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    pstest::Raster r;
+    std::string log;
+    ASSERT_TRUE(pstest::RenderLetter(text, &r, &log)) << log;
+    // The interpreter's own CMYK conversion: half the red is light red, half the black grey.
+    auto channel = [](std::uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xFF); };
+    const std::uint32_t red = r.At(108, 108), grey = r.At(230, 108);
+    EXPECT_GT(channel(red, 16), 0xE0) << std::hex << red;
+    EXPECT_TRUE(channel(red, 8) > 0x60 && channel(red, 8) < 0xC0) << std::hex << red;
+    EXPECT_TRUE(channel(red, 0) > 0x60 && channel(red, 0) < 0xC0) << std::hex << red;
+    for (int shift : {0, 8, 16})
+        EXPECT_TRUE(channel(grey, shift) > 0x70 && channel(grey, shift) < 0xB0) << std::hex << grey;
+    EXPECT_EQ(r.At(280, 108), kWhite) << "the paper over the black";
+}
+
 }  // namespace
