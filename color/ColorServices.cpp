@@ -6,6 +6,7 @@
 #include "color/ColorList.h"
 #include "color/GraphicColors.h"
 #include "color/Inks.h"
+#include "color/OutputColors.h"
 #include "color/OutputHooks.h"
 #include "color/ColorRecords.h"
 #include "color/ColoursPalette.h"
@@ -207,6 +208,9 @@ lc::ErrCode RegisterColorServices()
         InkSettings settings;
         OutputHooks().loadInkSettings(&settings);
         return settings.values[2];
+    };
+    table.loadOutputColor = [](std::int16_t colorIndex, OutputColor* out) {
+        return LoadOutputColor(CurrentPub().colors, colorIndex, out);
     };
     table.getCmsState = &CmsGetState;
     table.setCmsState = &CmsSetState;

@@ -1,12 +1,14 @@
 #include "postscript/PSFontText.h"
 
 #include "postscript/PSChannel.h"
+#include "postscript/PSShapes.h"
 #include "postscript/PSText.h"
 
 #include "compose/LineOutput.h"
 #include "foundation/Scripts.h"
 #include "text/TextSpecs.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,9 @@ struct PageFont {
 struct PageText {
     std::vector<PageFont> fonts;   // index = the short name's number
     bool procsWritten = false;
+    // The colour the page's text was last set in; a colour of -1 for none yet.
+    std::int16_t color = -1;
+    std::int16_t tint = 0;
     std::int16_t codePage = lc::kScriptRoman;
 };
 
@@ -40,7 +45,12 @@ constexpr const char* kEncodingProcs =
     "/guilsinglright/oe/.notdef/zcaron/Ydieresis] putinterval\n"
     "lcEnc 39 /quotesingle put lcEnc 96 /grave put lcEnc 45 /hyphen put\n"
     "/lcRE { findfont dup length dict begin { 1 index /FID ne { def } { pop pop } ifelse }"
-    " forall /Encoding lcEnc def currentdict end definefont pop } bind def\n";
+    " forall /Encoding lcEnc def currentdict end definefont pop } bind def\n"
+    // "x0 offset thickness lcRule": a rule from x0 to the current point, offset below the
+    // baseline (y down), after a run's glyphs.
+    "/lcRule { gsave setlinewidth /lco exch def /lcx0 exch def currentpoint lco add /lcy exch def"
+    " /lcx1 exch def newpath lcx0 lcy moveto lcx1 lcy lineto 0 setlinecap stroke grestore }"
+    " bind def\n";
 
 std::uint16_t FaceStyle(std::uint16_t styleFlags)
 {
@@ -131,11 +141,17 @@ void SetPSTextCodePage(std::int16_t codePage)
     State().codePage = codePage;
 }
 
-lc::ErrCode BeginPSPageText(std::int32_t pageHeightTwips)
+void ResetPSPageText()
 {
     PageText& s = State();
     s.fonts.clear();
     s.procsWritten = false;
+    s.color = -1;
+}
+
+lc::ErrCode BeginPSPageText(std::int32_t pageHeightTwips)
+{
+    ResetPSPageText();
     return PSPrintf("gsave 0 %d translate 0.05 -0.05 scale\n",
                     static_cast<std::uint32_t>(pageHeightTwips) / 20);
 }
@@ -151,22 +167,39 @@ lc::ErrCode WritePSTextRun(const PSTextRun& run)
         return lc::kNoErr;
     std::size_t font = 0;
     lc::ErrCode err = SelectFont(run, &font);
+    PageText& s = State();
+    if (err == lc::kNoErr && (run.color != s.color || run.tint != s.tint)) {
+        err = WriteColorLinePS(static_cast<std::uint16_t>(run.color), run.tint, "exec");
+        if (err == lc::kNoErr) {
+            s.color = run.color;
+            s.tint = run.tint;
+        }
+    }
     if (err != lc::kNoErr)
         return err;
     std::string text;
     AppendPSStringText(std::string_view(reinterpret_cast<const char*>(run.bytes),
                                         static_cast<std::size_t>(run.byteCount)),
                        &text);
-    const std::int32_t advance = run.track + run.charExtra;
+    // The justification extras come as 16.16 fractions of a unit.
+    const double advance = run.track + run.charExtra / 65536.0;
     // The space extra goes on the word space of single-byte text only.
-    const std::int32_t space = run.doubleByte ? 0 : run.spaceExtra;
+    const double space = run.doubleByte ? 0 : run.spaceExtra / 65536.0;
     const bool vertical = run.vertical;
     err = PSPrintf("/F%u findfont [%ld 0 0 %ld 0 0] makefont setfont %ld %ld moveto\n",
                    static_cast<std::uint32_t>(font), run.horizontalSize, -run.size, run.x, run.y);
     if (err == lc::kNoErr)
-        err = PSPrintf("%ld %ld 32 %ld %ld (%s) awidthshow\n", vertical ? 0 : space,
-                       vertical ? space : 0, vertical ? 0 : advance, vertical ? advance : 0,
+        err = PSPrintf("%g %g 32 %g %g (%s) awidthshow\n", vertical ? 0.0 : space,
+                       vertical ? space : 0.0, vertical ? 0.0 : advance, vertical ? advance : 0.0,
                        text.c_str());
+    // Underline and strike-through in the text's colour, the run's whole width (its justified
+    // width too): a fourteenth of the size thick, the underline a tenth of the size below the
+    // baseline, the strike four fifteenths above it.
+    const std::int32_t thickness = std::max<std::int32_t>(run.size / 14, 1);
+    if (err == lc::kNoErr && !vertical && (run.styleFlags & lc::kStyleUnderline) != 0)
+        err = PSPrintf("%ld %ld %ld lcRule\n", run.x, run.size / 10, thickness);
+    if (err == lc::kNoErr && !vertical && (run.styleFlags & lc::kStyleStrikethru) != 0)
+        err = PSPrintf("%ld %ld %ld lcRule\n", run.x, -(run.size * 4 / 15), thickness);
     return err;
 }
 

@@ -31,13 +31,17 @@ std::string PostScriptFontName(std::string_view face, std::uint16_t styleFlags);
 // vertical text; empty for a single-byte code page.
 std::string DoubleByteCMapName(std::int16_t codePage, bool vertical);
 
+// Forgets the fonts and the text colour of the page before (the page frame of
+// postscript/PageDispatch.h is the text space then).
+void ResetPSPageText();
 // Opens the page's text space (twips, y down, from the top left of a page `pageHeight` twips
 // high) and forgets the fonts of the page before.
 [[nodiscard]] lc::ErrCode BeginPSPageText(std::int32_t pageHeightTwips);
 [[nodiscard]] lc::ErrCode EndPSPageText();
 
-// Writes one run: its font (found and re-encoded the first time on the page), its position
-// and its bytes, with the track and justification extras between the characters.
+// Writes one run: its font (found and re-encoded the first time on the page), its colour
+// (when it differs from the run's before), its position and its bytes, and its underline
+// and strike-through, with the track and justification extras between the characters.
 [[nodiscard]] lc::ErrCode WritePSTextRun(const PSTextRun& run);
 
 // Puts WritePSTextRun in the line output's PostScript hook, with coordinates as they come.

@@ -1,16 +1,16 @@
 #include "postscript/PSShapes.h"
 
 #include "postscript/PSChannel.h"
+#include "postscript/PSText.h"
 
-#include "store/PageRecords.h"
-#include "store/PageSwitching.h"
-#include "store/PubContext.h"
 #include "store/services/ColorServices.h"
 #include "store/services/ViewServices.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -52,27 +52,6 @@ std::uint16_t StrokeColorOf(const SEGMENT& seg)
 std::int16_t StrokeTintOf(const SEGMENT& seg)
 {
     return static_cast<std::int16_t>(KindOf(seg) == kSegKindLine ? seg.attr224 : seg.box.attr44);
-}
-
-// A colour line for the stroke ("a`65") or fill ("b`65") slot: the colour as the program
-// shows it (the colour service's tinted RGB) in the "_rgb" form.
-lc::ErrCode WriteColorLine(std::uint16_t color, std::int16_t tint, const char* slot)
-{
-    if (color == kPairedColor)
-        color = kPairedInk;
-    else if (color == kPairedBackground)
-        color = static_cast<std::uint16_t>(kPaperColorIndex);
-    const ColorServices* colors = nullptr;
-    if (lc::ErrCode err = GetServices(&colors); err != lc::kNoErr)
-        return err;
-    std::uint32_t rgb = 0;
-    if (lc::ErrCode err = colors->getColorRGB(static_cast<std::int16_t>(color), tint, &rgb);
-        err != lc::kNoErr)
-        return err;
-    const double r = (rgb & 0xFF) / 255.0;
-    const double g = ((rgb >> 8) & 0xFF) / 255.0;
-    const double b = ((rgb >> 16) & 0xFF) / 255.0;
-    return PSPrintf("%g %g %g (%s) %g %s %s\n", r, g, b, "", 1.0, "_rgb", slot);
 }
 
 lc::ErrCode WriteNoStroke() { return PSPrintf("%s %s %s %s\n", "null", "null", "null", "a`65"); }
@@ -135,7 +114,7 @@ lc::ErrCode WriteLinePS(const SEGMENT& seg)
     const std::int32_t weight = PSLineWeight(seg.line.strokeWeight);
     if (weight == 0)
         return lc::kNoErr;
-    if (lc::ErrCode err = WriteColorLine(StrokeColorOf(seg), StrokeTintOf(seg), "a`65");
+    if (lc::ErrCode err = WriteColorLinePS(StrokeColorOf(seg), StrokeTintOf(seg), "a`65");
         err != lc::kNoErr)
         return err;
     if (style == 0)
@@ -217,13 +196,13 @@ lc::ErrCode WriteClosedShapePS(const SEGMENT& seg)
     lc::ErrCode err = lc::kNoErr;
     if (mode != 0) {
         const bool paper = seg.box.fill == 1;
-        err = WriteColorLine(paper ? static_cast<std::uint16_t>(kPaperColorIndex) : seg.attr4,
+        err = WriteColorLinePS(paper ? static_cast<std::uint16_t>(kPaperColorIndex) : seg.attr4,
                              paper ? kFullTintPercent : static_cast<std::int16_t>(seg.attr224),
                              "b`65");
     }
     if (err == lc::kNoErr)
         err = weight != 0 && seg.box.attr40 != 0
-                  ? WriteColorLine(StrokeColorOf(seg), StrokeTintOf(seg), "a`65")
+                  ? WriteColorLinePS(StrokeColorOf(seg), StrokeTintOf(seg), "a`65")
                   : WriteNoStroke();
     if (err == lc::kNoErr)
         err = PSPrintf("%s\n", "yy`65");
@@ -238,6 +217,55 @@ lc::ErrCode WriteClosedShapePS(const SEGMENT& seg)
 }
 
 }  // namespace
+
+lc::ErrCode WriteColorLinePS(std::uint16_t color, std::int16_t tint, const char* slot)
+{
+    if (color == kPairedColor)
+        color = kPairedInk;
+    else if (color == kPairedBackground)
+        color = static_cast<std::uint16_t>(kPaperColorIndex);
+    const ColorServices* colors = nullptr;
+    if (lc::ErrCode err = GetServices(&colors); err != lc::kNoErr)
+        return err;
+    OutputColor c{};
+    const lc::ErrCode loaded = colors->loadOutputColor(static_cast<std::int16_t>(color), &c);
+    if (loaded == lc::kErrRefused) {
+        // No colour of the list (the colour pair's ink): the colour as the screen shows it.
+        std::uint32_t rgb = 0;
+        if (lc::ErrCode err = colors->getColorRGB(static_cast<std::int16_t>(color), tint, &rgb);
+            err != lc::kNoErr)
+            return err;
+        const double r = (rgb & 0xFF) / 255.0;
+        const double g = ((rgb >> 8) & 0xFF) / 255.0;
+        const double b = ((rgb >> 16) & 0xFF) / 255.0;
+        return PSPrintf("%g %g %g (%s) %g %s %s\n", r, g, b, "", 1.0, "_rgb", slot);
+    }
+    if (loaded != lc::kNoErr)
+        return loaded;
+    // The tint: the object's percent (above 99 full strength) times the colour's own.
+    const double percent = std::clamp<int>(tint, 0, 100) * 0.01;
+    const double share = percent * (c.tint == 0xFFFF ? 1.0 : c.tint / 65535.0);
+    lc::ErrCode err = lc::kNoErr;
+    if (c.paper != 0 || c.registration != 0) {
+        err = PSPrintf("%s %g %s %s\n", "null", share, c.paper != 0 ? "_paper" : "_registration",
+                       slot);
+    } else {
+        char name[sizeof c.name + 1] = {};
+        std::memcpy(name, c.name, sizeof c.name);
+        std::string quoted;
+        AppendPSStringText(name, &quoted);
+        err = PSPrintf("%g %g %g %g (%s) %g %s %s\n", c.cmyk[0] / 65535.0, c.cmyk[1] / 65535.0,
+                       c.cmyk[2] / 65535.0, c.cmyk[3] / 65535.0, quoted.c_str(), share,
+                       c.process != 0 ? "_process" : "_spot", slot);
+    }
+    // The overprint of the slot: the fill's "e`65", the stroke's "f`65", the text's "g`65".
+    const char* overprint = std::strcmp(slot, "a`65") == 0   ? "f`65"
+                            : std::strcmp(slot, "b`65") == 0 ? "e`65"
+                                                             : "g`65";
+    if (err == lc::kNoErr)
+        err = PSPrintf("%s %s\n", c.overprint != 0 ? "T" : "F", overprint);
+    return err;
+}
 
 int MultiLineParts(std::uint8_t style, std::int32_t weight, PSStrokePart parts[3])
 {
@@ -336,35 +364,4 @@ lc::ErrCode WriteSegmentPS(const SEGMENT& seg)
     case kSegKindPolygon: return WriteClosedShapePS(seg);
     default: return lc::kNoErr;
     }
-}
-
-lc::ErrCode WritePageShapesPS(double trimLeft, double trimTop)
-{
-    const DocumentState& state = CurrentPub();
-    const ShortRect page = state.leftPageAbsent == 0 ? state.settings.leftPage
-                                                     : state.settings.rightPage;
-    lc::ErrCode err = PSPrintf("%g %g %ld %ld %s\n", trimLeft, trimTop,
-                               static_cast<std::int32_t>(page.left),
-                               static_cast<std::int32_t>(page.top), "pf`65");
-    if (err != lc::kNoErr)
-        return err;
-    PUBCONTEXT ctx{};
-    GetPubContext(&ctx);
-    SEGITER it;
-    for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects | kWalkReadOnly, 0, 1);
-         seg; seg = NextSegment(&it, 1)) {
-        if ((seg->flags & kSegDeleted) != 0)
-            continue;
-        // An object of a style or fill this output does not know is left out.
-        if (!HasShapeStylePS(*seg))
-            continue;
-        const lc::ErrCode result = WriteSegmentPS(*seg);
-        if (result != lc::kNoErr) {
-            EndSegIter(&it);
-            return result;
-        }
-    }
-    if (it.error != lc::kNoErr)
-        return it.error;
-    return PSPrintf("%s\n", "pe`65");
 }

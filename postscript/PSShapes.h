@@ -1,10 +1,9 @@
 // The drawn page objects in PostScript: lines in their eight styles, boxes with their corner
 // rounding, ellipses and polygons with their fills and strokes, written as calls of the shape
 // operators of the main procset (its second part, G65Shape.ps). Coordinates are page units
-// (twips) in the page frame that WritePageShapesPS sets up; outlines come from the page
+// (twips) in the page frame (pf`65, postscript/PageDispatch.h); outlines come from the page
 // display's path walk (enumSegmentPath of store/services/ViewServices.h).
 //
-//   if (lc::ErrCode err = WritePageShapesPS(trimLeft, trimTop); err != lc::kNoErr) ...
 //   std::uint16_t result = WriteSegmentPS(seg);   // one object; 0xFFFF for a bad style
 #pragma once
 
@@ -51,11 +50,14 @@ struct PSDashFit {
 // Whether the object's line style (0-7) and fill kind (0-10) can be written.
 [[nodiscard]] bool HasShapeStylePS(const SEGMENT& seg);
 
+// A colour line for the slot operator `slot` (the stroke's "a`65", the fill's "b`65", or
+// "exec" to set the text's colour now) and the slot's overprint line: the colour service's
+// output colour (a tint as its base colour with the product of the tints, the paper and the
+// registration colour by their words) in CMYK, `tint` percent of it. A colour outside the
+// list (the colour pair's ink) goes as the screen's RGB, without an overprint line.
+[[nodiscard]] lc::ErrCode WriteColorLinePS(std::uint16_t color, std::int16_t tint,
+                                           const char* slot);
+
 // One line, box, ellipse or polygon (other kinds: nothing, 0). kErrBadShapeStyle for a bad
 // style or fill (nothing written); the channel's or the colour service's code.
 [[nodiscard]] lc::ErrCode WriteSegmentPS(const SEGMENT& seg);
-
-// The drawn objects of the current page, in their order, inside the page frame: the page's
-// top left corner at (trimLeft, trimTop) points on the sheet. An object with a bad style is
-// left out and the page goes on; the store's or channel's code ends it.
-[[nodiscard]] lc::ErrCode WritePageShapesPS(double trimLeft, double trimTop);

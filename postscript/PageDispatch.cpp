@@ -1,7 +1,8 @@
 #include "postscript/PageDispatch.h"
 
 #include "postscript/PSChannel.h"
-#include "postscript/PSShapes.h"
+#include "postscript/PSFontText.h"
+#include "postscript/PageObjectsPS.h"
 
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
@@ -119,7 +120,14 @@ lc::ErrCode WritePageObjects(const PostScriptJob& job, const PrintSheet& sheet)
             PageBeforePrinting() = from;
     }
     const Trim t = TrimOf(job);
-    return WritePageShapesPS(t.left, t.bottom + t.height);
+    const ShortRect page = CurrentPrintPageRect();
+    ResetPSPageText();
+    lc::ErrCode err = PSPrintf("%g %g %ld %ld %s\n", t.left, t.bottom + t.height,
+                               static_cast<std::int32_t>(page.left),
+                               static_cast<std::int32_t>(page.top), "pf`65");
+    if (err == lc::kNoErr)
+        err = WritePageListsPS(job.record);
+    return err == lc::kNoErr ? PSPrintf("%s\n", "pe`65") : err;
 }
 
 }  // namespace

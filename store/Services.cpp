@@ -312,7 +312,7 @@ std::vector<Entry> EntriesOf(const PaletteServices& t)
 
 std::vector<Entry> EntriesOf(const ColorServices& t)
 {
-    static_assert(HoldsEntries<ColorServices>(24));
+    static_assert(HoldsEntries<ColorServices>(25));
     return {
         {"rgbTo8Bit", Raw(t.rgbTo8Bit)},
         {"releaseGraphicColors", Raw(t.releaseGraphicColors)},
@@ -336,6 +336,7 @@ std::vector<Entry> EntriesOf(const ColorServices& t)
         {"getColorRGB", Raw(t.getColorRGB)},
         {"isColorOnOutput", Raw(t.isColorOnOutput)},
         {"inkSetupTrapLimit", Raw(t.inkSetupTrapLimit)},
+        {"loadOutputColor", Raw(t.loadOutputColor)},
         {"getCmsState", Raw(t.getCmsState)},
         {"setCmsState", Raw(t.setCmsState)},
     };

@@ -1,6 +1,7 @@
 #include "postscript/PSFontText.h"
 
 #include "postscript/tests/PSJobFixture.h"
+#include "postscript/tests/PSRender.h"
 
 #include "compose/LineOutput.h"
 #include "foundation/Scripts.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -147,6 +149,97 @@ TEST_F(PSFontTextTest, ParenthesesInKoreanTextStayInsideTheString)
         GTEST_SKIP() << "no PostScript interpreter on this machine";
     std::string log;
     EXPECT_EQ(pstest::RunInterpreter(ps, "nullpage", &log), 0) << log;
+}
+
+}  // namespace
+
+namespace {
+
+// Justification extras come from the line output as 16.16 fractions of a unit: a justified
+// line is as wide as its column, not 65,536 times wider.
+TEST_F(PSFontTextTest, JustificationExtrasWidenTheLineByTheirUnits)
+{
+    const RunText text{"Nimbus Sans", 0, 1440, 1440, "a b c"};
+    PSTextRun run = MakeRun(text);
+    run.track = 5;
+    run.charExtra = 2 * 65536 + 32768;   // 2.5 units after each character
+    run.spaceExtra = 600 * 65536;        // 600 units (30 points) more at each space
+    job.pageCount = 1;
+    ResetPSTextOutput();
+    pageContent = [&run] {
+        lc::ErrCode err = BeginPSPageText(15840);
+        if (err == lc::kNoErr)
+            err = WritePSTextRun(run);
+        return err == lc::kNoErr ? EndPSPageText() : err;
+    };
+    const std::string ps = Print();
+    EXPECT_NE(ps.find("600 0 32 7.5 0 (a b c) awidthshow"), std::string::npos) << ps;
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    std::string box;
+    ASSERT_EQ(pstest::RunInterpreter(ps, "bbox", &box), 0) << box;
+    const std::size_t at = box.find("%%BoundingBox:");
+    ASSERT_NE(at, std::string::npos) << box;
+    int left = 0, bottom = 0, right = 0, top = 0;
+    ASSERT_EQ(std::sscanf(box.c_str() + at, "%%%%BoundingBox: %d %d %d %d", &left, &bottom, &right,
+                          &top),
+              4);
+    // Three 12-point letters and two spaces widened by 30 points each, from x = 72 points.
+    EXPECT_GE(left, 72);
+    EXPECT_GT(right - left, 60);
+    EXPECT_LT(right - left, 110);
+}
+
+}  // namespace
+
+namespace {
+
+// Underline and strike-through are rules across the run, also under and through its spaces.
+TEST_F(PSFontTextTest, UnderlineAndStrikeThroughRuleTheRunsWidth)
+{
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    struct Case {
+        const char* name;
+        std::uint16_t style;
+        bool under, strike;
+    };
+    const Case cases[] = {
+        {"plain", 0, false, false},
+        {"underlined", lc::kStyleUnderline, true, false},
+        {"struck through", lc::kStyleStrikethru, false, true},
+        {"both", lc::kStyleUnderline | lc::kStyleStrikethru, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // 24-point "a   b" with its baseline at 72 points from the top.
+        const RunText text{"Nimbus Sans", c.style, 1440, 1440, "a   b"};
+        PSTextRun run = MakeRun(text);
+        run.size = run.horizontalSize = 480;
+        job.pageCount = 1;
+        ResetPSTextOutput();
+        pageContent = [&run] {
+            lc::ErrCode err = BeginPSPageText(15840);
+            if (err == lc::kNoErr)
+                err = WritePSTextRun(run);
+            return err == lc::kNoErr ? EndPSPageText() : err;
+        };
+        const std::string ps = Print();
+        pstest::Raster r;
+        std::string log;
+        ASSERT_TRUE(pstest::RenderLetter(ps, &r, &log)) << log;
+        // Between the letters: the underline 2.4 points below the baseline (1.7 thick), the
+        // strike 6.4 points above it.
+        auto dark = [&r](int y) {
+            int n = 0;
+            for (int x = 88; x < 100; ++x)
+                n += (r.At(x, y) & 0xFF) < 0x80;
+            return n;
+        };
+        EXPECT_EQ(dark(74) + dark(75) > 10, c.under) << "the underline";
+        EXPECT_EQ(dark(65) + dark(66) > 10, c.strike) << "the strike";
+        EXPECT_EQ(dark(80), 0) << "nothing further below";
+    }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/tests/TestPaths.h"
+#include "store/services/ColorServices.h"
+#include "store/tests/ServiceDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +72,8 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+        // Text and shapes take their colours from the colour service.
+        ASSERT_EQ(RegisterServices(servicetest::QuietColor()), lc::kNoErr);
         SetPSSink({&Collect::Send, &out});
         SetPSJobEnvironment({[] { return std::time_t{1700000000}; },
                              [](char* name, std::size_t size) {

@@ -1,6 +1,7 @@
 #include "postscript/PSShapes.h"
 
 #include "postscript/tests/PSJobFixture.h"
+#include "postscript/tests/PSRender.h"
 
 #include "print/PrintJob.h"
 
@@ -97,33 +98,6 @@ TEST(PSShapeGeometry, CornersFillsAndWeights)
     EXPECT_EQ(PSLineWeight(64 * 20), 20);
 }
 
-// Colours as RGB by index: 3 black, 4 red, 5 blue, 2 paper.
-lc::ErrCode TestColorRGB(std::int16_t index, std::int16_t, std::uint32_t* out)
-{
-    switch (index) {
-    case 3: *out = 0x000000; break;
-    case 4: *out = 0x0000FF; break;
-    case 5: *out = 0xFF0000; break;
-    default: *out = 0xFFFFFF; break;
-    }
-    return lc::kNoErr;
-}
-
-// The outline of a closed shape as the display hands it: its bounds as a rectangle.
-lc::ErrCode RectanglePath(const SEGMENT* seg, SegPathPointProc proc, void* context)
-{
-    const ShortRect b = seg->bounds;
-    const std::int32_t k = 4096;
-    lc::ErrCode err = proc(context, b.left * k, b.top * k, kSegPathStart);
-    const std::int32_t pts[3][2] = {{b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}};
-    for (const auto& p : pts)
-        if (err == lc::kNoErr)
-            err = proc(context, p[0] * k, p[1] * k, kSegPathPoint);
-    if (err == lc::kNoErr)
-        err = proc(context, b.left * k, b.top * k, kSegPathEnd | kSegPathClosed);
-    return err == lc::kNoErr ? proc(context, 0, 0, kSegPathDone) : err;
-}
-
 SEGMENT Object(std::uint8_t kind, int l, int t, int r, int b)
 {
     SEGMENT seg;
@@ -148,51 +122,16 @@ SEGMENT LineObject(int x0, int y0, int x1, int y1, std::uint32_t weight, std::ui
     return seg;
 }
 
-struct Raster {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;
-    // The pixel at (x, y) points from the top left: 0xRRGGBB.
-    std::uint32_t At(int x, int y) const
-    {
-        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
-        return (rgb[i] << 16) | (rgb[i + 1] << 8) | rgb[i + 2];
-    }
-};
-
-bool ReadPPM(const std::string& path, Raster* out)
-{
-    std::ifstream in(path, std::ios::binary);
-    // The header's fields, past any comment lines.
-    auto field = [&in] {
-        std::string token;
-        while (in >> token && token[0] == '#') {
-            std::string rest;
-            std::getline(in, rest);
-        }
-        return token;
-    };
-    const std::string magic = field();
-    out->width = std::atoi(field().c_str());
-    out->height = std::atoi(field().c_str());
-    const int maxval = std::atoi(field().c_str());
-    in.get();
-    if (magic != "P6" || maxval != 255)
-        return false;
-    out->rgb.resize(static_cast<std::size_t>(out->width) * out->height * 3);
-    in.read(reinterpret_cast<char*>(out->rgb.data()), static_cast<std::streamsize>(out->rgb.size()));
-    return static_cast<bool>(in);
-}
-
 class PSShapesTest : public pstest::JobTest {
 protected:
     void SetUp() override
     {
         JobTest::SetUp();
         ColorServices colors = servicetest::QuietColor();
-        colors.getColorRGB = &TestColorRGB;
+        colors.getColorRGB = &pstest::TestColorRGB;
         ASSERT_EQ(RegisterServices(colors), lc::kNoErr);
         ViewServices view = NeutralView();
-        view.enumSegmentPath = &RectanglePath;
+        view.enumSegmentPath = &pstest::RectanglePath;
         ASSERT_EQ(RegisterServices(view), lc::kNoErr);
         job.pageCount = 1;
     }
@@ -229,16 +168,11 @@ protected:
         return out.text;
     }
     // The job rendered at 72 dpi (one pixel a point).
-    bool Render(const std::string& text, Raster* raster)
+    bool Render(const std::string& text, pstest::Raster* raster)
     {
-        const std::string file = std::filesystem::temp_directory_path() /
-                                 ("lc-psshapes-" + std::to_string(::getpid()) + ".ppm");
         std::string log;
-        const int status =
-            pstest::RunInterpreter(text, "ppmraw -r72 -sPAPERSIZE=letter -dFIXEDMEDIA -sOutputFile='" + file + "'", &log);
-        EXPECT_EQ(status, 0) << log;
-        const bool read = status == 0 && ReadPPM(file, raster);
-        std::filesystem::remove(file);
+        const bool read = pstest::RenderLetter(text, raster, &log);
+        EXPECT_TRUE(read) << log;
         return read;
     }
 };
@@ -282,7 +216,7 @@ TEST_F(PSShapesTest, ShapesLandWhereThePageHasThem)
     EXPECT_EQ(pstest::LintDSC(text), "");
     EXPECT_NE(text.find("lpd^65"), std::string::npos);
     EXPECT_NE(text.find(" 90 "), std::string::npos) << "the vertical line turns by 90 degrees";
-    Raster r;
+    pstest::Raster r;
     ASSERT_TRUE(Render(text, &r));
     ASSERT_EQ(r.width, 612);
     ASSERT_EQ(r.height, 792);

@@ -48,6 +48,7 @@ inline ColorServices FuzzColorServices()
     };
     color.isColorOnOutput = [](const SEGMENT*, std::int16_t) { return std::int16_t{1}; };
     color.inkSetupTrapLimit = [] { return std::int32_t{0}; };
+    color.loadOutputColor = [](std::int16_t, OutputColor*) { return lc::kErrRefused; };
     color.getCmsState = [](std::int16_t* on) {
         *on = 0;
         return lc::kNoErr;

@@ -9,6 +9,18 @@
 
 struct SEGMENT;
 
+// A colour of the current publication as output writes it: its CMYK, a tint's product of the
+// tints along its chain with the base colour's name, and what the colour is for output.
+struct OutputColor {
+    char name[32];             // the base colour's name for a tint, else the colour's own
+    std::uint16_t cmyk[4];     // 0-65535
+    std::uint16_t tint;        // 0-65535 for a tint; 0xFFFF for a colour that is no tint
+    std::int16_t process;      // 1 a process colour, 0 a spot colour
+    std::int16_t paper;        // the paper colour: nothing is painted
+    std::int16_t registration; // the registration colour: on every plate
+    std::int16_t overprint;    // the colour's own overprint setting
+};
+
 struct ColorServices {
     // Reduces 16-bit colour components to bytes with rounding: out[0..2] red, green, blue,
     // out[3] = 0.
@@ -70,6 +82,9 @@ struct ColorServices {
     lc::ErrCode (*getColorRGB)(std::int16_t colorIndex, std::int16_t tint, std::uint32_t* out);
     std::int16_t (*isColorOnOutput)(const SEGMENT* seg, std::int16_t flag);
     std::int32_t (*inkSetupTrapLimit)();
+    // Output: colour `colorIndex` of the current publication's colour list as *out; kErrRefused
+    // for an index outside the list, the colour list's code otherwise.
+    lc::ErrCode (*loadOutputColor)(std::int16_t colorIndex, OutputColor* out);
     // The colour engine's on/off state, read and set (the print options switch it off for a
     // printer that does not take colour management); 0 or the engine's code.
     lc::ErrCode (*getCmsState)(std::int16_t* on);

@@ -160,6 +160,7 @@ ColorServices QuietColor()
     };
     t.isColorOnOutput = [](const SEGMENT*, std::int16_t) { return std::int16_t{1}; };
     t.inkSetupTrapLimit = [] { return std::int32_t{0}; };
+    t.loadOutputColor = [](std::int16_t, OutputColor*) { return lc::Fail(lc::kErrRefused); };
     t.getCmsState = [](std::int16_t* on) {
         *on = 0;
         return lc::kNoErr;

@@ -1,0 +1,47 @@
+#include "color/OutputColors.h"
+
+#include "color/ColorList.h"
+#include "color/ColorRecords.h"
+#include "color/TintChains.h"
+
+#include <cstring>
+
+lc::ErrCode LoadOutputColor(HSTORELIST colors, std::int32_t index, OutputColor* out)
+{
+    if (!out)
+        return lc::Fail(lc::kErrRefused);
+    ColorRecord own{};
+    if (lc::ErrCode err = ReadColorRecord(colors, index, &own); err != lc::kNoErr)
+        return err;
+    OutputColor c{};
+    c.tint = 0xFFFF;
+    c.overprint = (own.flags & kColorOverprints) != 0 ? 1 : 0;
+    std::int32_t base = index;
+    ColorRecord record = own;
+    if ((own.flags & kColorIsTint) != 0) {
+        std::uint16_t factor = 0;
+        if (lc::ErrCode err = ResolveTintChain(colors, index, &base, &factor); err != lc::kNoErr)
+            return err;
+        if (lc::ErrCode err = ReadColorRecord(colors, base, &record); err != lc::kNoErr)
+            return err;
+        c.tint = factor;
+    }
+    std::memcpy(c.name, record.name, sizeof c.name - 1);
+    std::memcpy(c.cmyk, record.definitionCmyk, sizeof c.cmyk);
+    const std::uint16_t kind = (record.flags & kColorKindMask) >> kColorKindShift;
+    c.process = kind == kColorKindProcess ? 1 : 0;
+    c.registration = base == kRegistrationColor ? 1 : 0;
+    if (base == kBlackColor) {
+        c.process = 1;
+        c.cmyk[0] = c.cmyk[1] = c.cmyk[2] = 0;
+        c.cmyk[3] = 0xFFFF;
+    }
+    if (index == kPaperColor) {
+        c.paper = 1;
+        c.overprint = 0;
+        c.tint = 0;
+        c.cmyk[0] = c.cmyk[1] = c.cmyk[2] = c.cmyk[3] = 0;
+    }
+    *out = c;
+    return lc::kNoErr;
+}

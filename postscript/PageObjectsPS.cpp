@@ -1,0 +1,155 @@
+#include "postscript/PageObjectsPS.h"
+
+#include "postscript/PSChannel.h"
+#include "postscript/PSShapes.h"
+
+#include "compose/LineOutput.h"
+#include "compose/TextBlockDraw.h"
+#include "print/PrintDevice.h"
+#include "print/PrintJob.h"
+#include "store/Layers.h"
+#include "store/PageRecords.h"
+#include "store/PubContext.h"
+
+#include <cstring>
+
+namespace {
+
+// The second flag word's mark of an object that does not print.
+constexpr std::uint16_t kSeg2NonPrinting = 0x0004;
+
+// While a text block prints, page units map to device units one to one with the device
+// origin at page point (0, 0): the line output's runs then come in page units, the units of
+// the page frame. The screen's transform comes back when the block is done.
+class PrintViewTransform {
+public:
+    PrintViewTransform() : m_saved(CurrentPub().view), m_savedStamp(CurrentPub().zoomStamp)
+    {
+        CurrentPubChange change;
+        ViewTransform& t = change->view;
+        t = ViewTransform{};
+        t.numX = t.numY = 1;
+        t.denX = t.denY = 1;
+        t.originX = t.originY = 0;
+        t.zoom = 256;
+        change->zoomStamp = 8;
+    }
+    ~PrintViewTransform()
+    {
+        CurrentPubChange change;
+        change->view = m_saved;
+        change->zoomStamp = m_savedStamp;
+    }
+    PrintViewTransform(const PrintViewTransform&) = delete;
+    PrintViewTransform& operator=(const PrintViewTransform&) = delete;
+
+private:
+    ViewTransform m_saved;
+    std::int16_t m_savedStamp;
+};
+
+lc::ErrCode WriteTextBlock(const SEGMENT& seg, const ShortRect& visible)
+{
+    SEGMENT copy;
+    std::memcpy(&copy, &seg, sizeof copy);
+    const PrintViewTransform view;
+    ShortRect clip = visible;
+    return DrawTextBlockPS(&copy, &clip);
+}
+
+// The line output's object writer: an object flowing inside text (an inline graphic).
+lc::ErrCode WriteInlineObject(SEGMENT* object)
+{
+    if (!object)
+        return lc::kNoErr;
+    return DispatchObjectPS(*object, object->bounds);
+}
+
+}  // namespace
+
+ShortRect CurrentPrintPageRect()
+{
+    const DocumentState& state = CurrentPub();
+    return state.leftPageAbsent == 0 ? state.settings.leftPage : state.settings.rightPage;
+}
+
+bool PrintsOnPage(const SEGMENT& seg, const ShortRect& page, const PRINTREC* record)
+{
+    if ((seg.flags & kSegDeleted) != 0 || (seg.flags & kSegShown) == 0 || GetSegKind(seg) == 0)
+        return false;
+    if ((seg.flags2 & kSeg2NonPrinting) != 0 &&
+        (!record || (record->fileFlags & kFilePrintNonPrinting) == 0))
+        return false;
+    return Intersect(seg.bounds, page);
+}
+
+lc::ErrCode DispatchObjectPS(const SEGMENT& seg, const ShortRect& visible)
+{
+    switch (GetSegKind(seg)) {
+    case kSegKindText: return WriteTextBlock(seg, visible);
+    case kSegKindLine:
+    case kSegKindBox:
+    case kSegKindEllipse:
+    case kSegKindPolygon:
+        // An object of a style or fill this output does not know is left out.
+        if (!HasShapeStylePS(seg))
+            return lc::kNoErr;
+        return WriteSegmentPS(seg);
+    default:
+        // Placed items and images come with their writers; until then the page goes on.
+        return PSPrintf("%s\n", "%%Unknown segment");
+    }
+}
+
+lc::ErrCode WritePageObjectsPS(HSTORELIST list, const ShortRect& page, const PRINTREC* record)
+{
+    if (list == 0)
+        return lc::kNoErr;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    ctx.pageObjects = list;
+    ctx.masterObjects = 0;
+    bool haveLayer = false;
+    std::int32_t layerKey = 0;
+    bool layerShown = true;
+    SEGITER it;
+    InitSegIter(&it, ctx.store);
+    for (SEGMENT* current = FirstSegment(&it, &ctx, kWalkObjects | kWalkReadOnly, 0, 1); current;
+         current = NextSegment(&it, 1)) {
+        // Writing a text block walks other lists: the object is worked on as a copy.
+        SEGMENT seg;
+        std::memcpy(&seg, current, sizeof seg);
+        const std::int32_t key = seg.layerKey;
+        // A run of objects on one layer asks for its visibility once.
+        if (!haveLayer || key != layerKey) {
+            layerKey = key;
+            haveLayer = true;
+            layerShown = IsLayerShown(key) != 0;
+        }
+        if (!layerShown || !PrintsOnPage(seg, page, record))
+            continue;
+        const lc::ErrCode err =
+            PollPrintCancel() ? kErrPrintCancelled : DispatchObjectPS(seg, seg.bounds * page);
+        if (err != lc::kNoErr) {
+            EndSegIter(&it);
+            return err;
+        }
+    }
+    return it.error;
+}
+
+lc::ErrCode WritePageListsPS(const PRINTREC* record)
+{
+    const DocumentState& pub = CurrentPub();
+    const ShortRect page = CurrentPrintPageRect();
+    // Objects inside text come back here.
+    CurrentPSTextOutput().writeObject = &WriteInlineObject;
+    lc::ErrCode err = lc::kNoErr;
+    const HSTORELIST masters = pub.masterObjects;
+    if ((pub.page.flags & kPageMasterItemsShown) != 0 && masters != 0 &&
+        masters != pub.pageObjects && FSGetListElementCount(masters) != 0)
+        err = WritePageObjectsPS(masters, page, record);
+    if (err == lc::kNoErr)
+        err = WritePageObjectsPS(pub.pageObjects, page, record);
+    return err;
+}

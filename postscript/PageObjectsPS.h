@@ -1,0 +1,41 @@
+// The objects of a printed page: the master page's objects first (when the page shows them),
+// then the page's own, each list in its stored order, each object handed to the writer of its
+// kind. An object is printed when its layer is shown, it is shown (kSegShown), its bounds meet
+// the page and it is not marked non-printing (unless the job asks for those too). Text blocks
+// go through the text block walk on the PostScript device (compose/TextBlockDraw.h) with the
+// view at one twip a device unit, so that their runs arrive in page units like the shapes'.
+//
+//   err = WritePageListsPS(&record);   // inside the page frame (pf`65 ... pe`65)
+#pragma once
+
+#include "print/PrintRecord.h"
+
+#include "foundation/Geometry.h"
+#include "platform/base/ErrCode.h"
+#include "platform/store/Store.h"
+#include "store/Segment.h"
+
+#include <cstdint>
+
+// The job's fileFlags bit that prints objects marked non-printing as well.
+inline constexpr std::uint16_t kFilePrintNonPrinting = 0x0080;
+
+// The page rectangle of the current page (the left page of a spread when it has one).
+[[nodiscard]] ShortRect CurrentPrintPageRect();
+
+// The master page's objects and the page's own objects of the current page; the first code
+// ends it (a cancelled job: kErrPrintCancelled). `record` may be null (no job options).
+[[nodiscard]] lc::ErrCode WritePageListsPS(const PRINTREC* record);
+
+// The objects of one list that print on `page`, in order.
+[[nodiscard]] lc::ErrCode WritePageObjectsPS(HSTORELIST list, const ShortRect& page,
+                                             const PRINTREC* record);
+
+// Whether the object prints on `page` (its layer's visibility asked by the caller).
+[[nodiscard]] bool PrintsOnPage(const SEGMENT& seg, const ShortRect& page,
+                                const PRINTREC* record);
+
+// One object by its kind, `visible` the part of it on the page: text blocks, lines, boxes,
+// ellipses and polygons; other kinds write a comment and nothing else. The stored record is
+// not changed (the writers work on a copy).
+[[nodiscard]] lc::ErrCode DispatchObjectPS(const SEGMENT& seg, const ShortRect& visible);
