@@ -423,7 +423,7 @@ void AddObject(const SEGMENT& seg, SelectionFlags* f, std::int32_t* texts, std::
         f->attributes |= kSelAttrUnlocked;
         ++f->unlockedCount;
     }
-    f->attributes |= (seg.flags2 & kSeg2NonPrintingBit) != 0 ? kSelAttrNonPrinting
+    f->attributes |= (seg.flags2 & kSeg2NonPrinting) != 0 ? kSelAttrNonPrinting
                                                             : kSelAttrPrinting;
     if ((seg.flags & kSegSelected) != 0 && (seg.flags2 & kSeg2GroupMember) != 0) {
         f->groups |= kSelGroupMember;

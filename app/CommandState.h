@@ -133,10 +133,6 @@ inline constexpr std::uint8_t kSelGroupBase = 0x01;
 inline constexpr std::uint8_t kSelGroupGroup = 0x02;
 inline constexpr std::uint8_t kSelGroupMember = 0x04;   // a member selected inside its group
 
-// The object bits the flags read: kSegCounterpart of the first flag word (the store's 0x2000)
-// counts an object as locked, and the non-printing mark of the second.
-inline constexpr std::uint16_t kSeg2NonPrintingBit = 0x0004;
-
 // The Element menu's rules read the selection summary of the tools (tools/SelectionSummary.h)
 // beside the flags.
 

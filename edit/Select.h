@@ -27,8 +27,7 @@
 #include <vector>
 
 // The record's 0x2000 is kSegCounterpart: deleting only deselects an object carrying it.
-// Second flag word: a non-printing object; a selected member while it is deleted.
-inline constexpr std::uint16_t kSeg2NonPrinting = 0x0004;
+// Second flag word: a selected member while it is deleted.
 inline constexpr std::uint16_t kSeg2DeletedMember = 0x0200;
 // The event-flag bit of a Shift held at the mouse-down, and of a double-click.
 inline constexpr std::uint16_t kClickShift = 0x0020;

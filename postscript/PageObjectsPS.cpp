@@ -10,13 +10,11 @@
 #include "store/Layers.h"
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
+#include "store/Segment.h"
 
 #include <cstring>
 
 namespace {
-
-// The second flag word's mark of an object that does not print.
-constexpr std::uint16_t kSeg2NonPrinting = 0x0004;
 
 // While a text block prints, page units map to device units one to one with the device
 // origin at page point (0, 0): the line output's runs then come in page units, the units of

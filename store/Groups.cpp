@@ -511,7 +511,7 @@ struct GroupNotes {
     std::int32_t groups = 0;    // selected headers
     std::int32_t objects = 0;   // objects noted: direct ones and members of selected groups
     std::int32_t shared = 0;    // of them, with first-word bit 0x2000
-    std::int32_t kept = 0;      // of them, with kSeg2KeptUnselected
+    std::int32_t kept = 0;      // of them, with kSeg2NonPrinting
     bool anyBounds = false;
     ShortRect bounds{};
     bool allOnPasteboard = true;
@@ -534,7 +534,7 @@ void NoteObject(const SEGMENT& seg, GroupNotes* notes)
     ++notes->objects;
     if ((seg.flags & kSegCounterpart) != 0)
         ++notes->shared;
-    if ((seg.flags2 & kSeg2KeptUnselected) != 0)
+    if ((seg.flags2 & kSeg2NonPrinting) != 0)
         ++notes->kept;
     Unite(&notes->bounds, &notes->anyBounds, seg.bounds);
     notes->allOnPasteboard = notes->allOnPasteboard && IsSegOnPasteboard(&seg);
@@ -606,7 +606,7 @@ SEGMENT NewGroupRecord(std::uint16_t word40, const GroupNotes& notes, bool share
     if (notes.anyOnLeftPage)
         seg.flags2 |= kSeg2LeftPage;
     if (notes.objects > 0 && notes.kept == notes.objects)
-        seg.flags2 |= kSeg2KeptUnselected;
+        seg.flags2 |= kSeg2NonPrinting;
     seg.bounds = notes.bounds;
     seg.wrapMode = kNoWrap;
     seg.wrapOption = kGroupWrapOption;
@@ -833,7 +833,7 @@ lc::ErrCode FinishRun(PUBCONTEXT* ctx, SEGITER* it, const GroupRun& run, SEGPOS*
 
 // ---- Taking a group apart ------------------------------------------------------------------
 
-// One former member: no group, selected unless kSeg2KeptUnselected keeps it unselected.
+// One former member: no group, selected unless kSeg2NonPrinting keeps it unselected.
 lc::ErrCode LeaveGroup(PUBCONTEXT* ctx, SEGITER* it, std::int32_t index, bool selectKept,
                        const ToolsServices& tools, SavedGroup* saved, bool* anyLive)
 {
@@ -847,7 +847,7 @@ lc::ErrCode LeaveGroup(PUBCONTEXT* ctx, SEGITER* it, std::int32_t index, bool se
     saved->onLeftPage = saved->onLeftPage || (seg->flags2 & kSeg2LeftPage) != 0;
     seg->flags2 = static_cast<std::uint16_t>(seg->flags2 & ~kSelectedMember);
     seg->groupKey = -1;
-    const bool select = (seg->flags2 & kSeg2KeptUnselected) == 0 || selectKept;
+    const bool select = (seg->flags2 & kSeg2NonPrinting) == 0 || selectKept;
     SetBits(&seg->flags, kSelectionBits, select);
     DirtyCurSegment(it);
     const SEGMENT copy = *seg;

@@ -589,8 +589,9 @@ inline constexpr std::uint16_t kSegRecompose = 0x8000;     // wrap or compositio
 
 // ---- Second flag word (bytes 2-3) --------------------------------------------------------------
 
-// An object that ungrouping leaves unselected unless the state record allows otherwise.
-inline constexpr std::uint16_t kSeg2KeptUnselected = 0x0004;
+// The object is not printed (Element > Non-printing); ungrouping leaves such objects
+// unselected unless the state record allows otherwise.
+inline constexpr std::uint16_t kSeg2NonPrinting = 0x0004;
 inline constexpr std::uint16_t kSeg2VerticalText = 0x0008;   // text blocks
 inline constexpr std::uint16_t kSeg2NotContent = 0x0020;     // refused as frame content
 inline constexpr std::uint16_t kSeg2GroupMember = 0x0040;

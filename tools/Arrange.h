@@ -12,9 +12,6 @@
 
 #include <cstdint>
 
-// The second flag word's non-printing mark.
-inline constexpr std::uint16_t kSeg2NonPrinting = 0x0004;
-
 inline constexpr std::int32_t kEventArranged = 73;
 inline constexpr std::int32_t kEventLocked = 75;
 inline constexpr std::int32_t kEventNonPrinting = 67;

@@ -272,7 +272,7 @@ TEST_F(CommandStateTest, ElementAndEditRulesBySelection)
     const Fill locked = [](SEGMENT* s) { s->flags |= kSegSelected | kSegCounterpart; };
     const Fill nonPrinting = [](SEGMENT* s) {
         s->flags |= kSegSelected;
-        s->flags2 |= kSeg2NonPrintingBit;
+        s->flags2 |= kSeg2NonPrinting;
     };
     struct Case {
         const char* name;

@@ -658,7 +658,7 @@ TEST_F(GroupsTest, UngroupingLeavesKeptObjectsUnselectedUnlessTheStateRecordSays
         const std::int32_t plain = pub.AddObject(pub.PageObjects(), kSegKindBox);
         Edit(pub.PageObjects(), kept, [](SEGMENT* s) {
             Select(s);
-            s->flags2 |= kSeg2KeptUnselected;
+            s->flags2 |= kSeg2NonPrinting;
         });
         Edit(pub.PageObjects(), plain, [](SEGMENT* s) { Select(s); });
         ASSERT_EQ(GroupSelection(1), lc::kNoErr);
