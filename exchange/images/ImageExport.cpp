@@ -504,6 +504,7 @@ lc::ErrCode ExportRasterImage(const ExportRequest& request, const ImageExportOpt
     result->height = outHeight;
     result->reader = ChooseBandReader(width, height, outWidth, outHeight);
     ConvertToGrey(&pixels);
+    result->written = pixels;
     const double xres = request.xResolution * fx, yres = request.yResolution * fy;
     switch (options.format) {
     case kExportTiff:
@@ -527,6 +528,11 @@ lc::ErrCode ExportRasterImage(const ExportRequest& request, const ImageExportOpt
         GifPicture picture;
         if (lc::ErrCode err = QuantiseForGif(pixels, options, &picture); err != lc::kNoErr)
             return err;
+        Image& shown = result->written;
+        shown = pixels;
+        for (std::size_t i = 0; i < picture.indices.size(); ++i)
+            for (std::size_t c = 0; c < shown.planes; ++c)
+                shown.pixels[i * shown.planes + c] = picture.palette[picture.indices[i] * 3 + c];
         return lc::image::WriteGifExport(request.path, picture);
     }
     }

@@ -27,9 +27,12 @@ inline constexpr lc::ErrCode kErrExportSameFile = 5617;
 inline constexpr lc::ErrCode kErrJpegColourModel = 5626;
 inline constexpr lc::ErrCode kErrGifColourModel = 5631;
 // The format is not one this export writes (DCS).
-inline constexpr lc::ErrCode kErrExportFormat = 5632;
+inline constexpr lc::ErrCode kErrExportFormat = 5639;
 // The stored copy is not the picture metafile the place command writes.
-inline constexpr lc::ErrCode kErrStoredCopyUnreadable = 5638;
+inline constexpr lc::ErrCode kErrStoredCopyUnreadable = 5640;
+// The file could not be written (its folder refuses it, the disk is full); an earlier file of
+// that name is kept.
+inline constexpr lc::ErrCode kErrExportWrite = 5628;
 // Cancelled or vetoed: told to nobody.
 inline constexpr lc::ErrCode kErrExportCancelled = 29770;
 
@@ -107,6 +110,7 @@ struct ExportRequest {
 struct ExportResult {
     std::uint32_t width = 0, height = 0;   // of the written image
     BandReader reader = BandReader::Rect;
+    lc::image::Image written;              // the pixels handed to the writer (GIF: its colours)
 };
 
 // Writes options.format (TIFF, JPEG or GIF) to request.path. Codes: kErrExportSameFile,
