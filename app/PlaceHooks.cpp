@@ -6,6 +6,7 @@
 #include "exchange/filters/FilterSetup.h"
 #include "exchange/place/ExportCommand.h"
 #include "exchange/place/ImageExportCommand.h"
+#include "exchange/place/ImageExportDialogs.h"
 #include "exchange/place/LoadedCursor.h"
 #include "exchange/place/PlaceCommand.h"
 #include "tools/ToolDispatch.h"
@@ -17,6 +18,7 @@ void InstallPlaceCommand()
     c.toggleAutoflow = &ToggleAutoflow;
     c.exportStoryThroughFilter = &ExportStoryThroughFilter;
     c.placedImageCommand = &ExportPlacedImage;
+    InstallImageExportDialogs();
     c.placeCursorLoaded = &PlaceCursorLoaded;
     ToolLoopHooks& loop = TheToolLoopHooks();
     loop.placeLoadedText = &PlaceLoadedTextEvent;

@@ -4,6 +4,7 @@
 #include "dialogs/FileDialogFamily.h"
 #include "exchange/filters/ImageImport.h"
 #include "exchange/images/ImageExport.h"
+#include "exchange/place/ImageExportDialogs.h"
 #include "store/PubContext.h"
 #include "store/Segment.h"
 #include "tools/Invalidate.h"
@@ -159,6 +160,11 @@ lc::ErrCode ExportSelectedImage(const ImageExportOptions& given, bool dialogs)
         record->filterIndex = options->format >= kExportTiff && options->format <= kExportGif
                                   ? options->format
                                   : kExportTiff;
+        record->options = [](void* data, std::int32_t filterIndex) {
+            RunImageOptionsDialog(static_cast<ImageExportOptions*>(data),
+                                  static_cast<std::uint16_t>(filterIndex));
+        };
+        record->optionsData = options.get();
         if (RunSaveImageFileDialog(record.get()) == 0)
             return kErrExportCancelled;
         record->spec.path[sizeof record->spec.path - 1] = '\0';
