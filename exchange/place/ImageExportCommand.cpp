@@ -5,6 +5,7 @@
 #include "exchange/filters/ImageImport.h"
 #include "exchange/images/ImageExport.h"
 #include "exchange/place/ImageExportDialogs.h"
+#include "platform/plugmgr/EventDispatch.h"
 #include "store/PubContext.h"
 #include "store/Segment.h"
 #include "tools/Invalidate.h"
@@ -188,16 +189,19 @@ lc::ErrCode ExportSelectedImage(const ImageExportOptions& given, bool dialogs)
     }
     request.cropped = options->crop != 0 && CropInPixels(picture.seg, picture.pixels, request.crop);
     request.path = options->spec.path;
+    std::string eventPath = request.path;
+    if (LCEventVetoed(LCSetupAndDispatchEvent(kEventBeforeImageExport, eventPath.data())))
+        return kErrExportCancelled;
     ExportResult result;
     lc::ErrCode err = ExportRasterImage(request, *options, &result);
     if (err == lc::image::kErrImageWrite)
         err = lc::Fail(kErrExportWrite);
-    if (err != lc::kNoErr)
-        return err;
-    if (options->replace != 0)
-        return AdoptExportedPicture(&ctx, picture, request.path, options->format, request.cropped,
-                                    result.written);
-    return lc::kNoErr;
+    if (err == lc::kNoErr && options->replace != 0)
+        err = AdoptExportedPicture(&ctx, picture, request.path, options->format, request.cropped,
+                                   result.written);
+    eventPath = request.path;
+    LCSetupAndDispatchEvent(kEventAfterImageExport, eventPath.data());
+    return err;
 }
 
 void ExportPlacedImage(std::int16_t*)

@@ -14,11 +14,16 @@
 #include <cstdint>
 
 inline constexpr std::int16_t kAlertImageExportFailed = 8416;
+// Plug-in events around the writing, with the output path as their data: a nonzero answer to
+// the first vetoes the export (nothing is written, the second is not sent).
+inline constexpr std::int32_t kEventBeforeImageExport = 71;
+inline constexpr std::int32_t kEventAfterImageExport = 72;
 
 void ExportPlacedImage(std::int16_t* toolState);
 
 // The export of the one selected placed picture with `options` (their spec's path is the
 // output file). With `dialogs` the save-image dialog runs first (a cancel answers
 // kErrExportCancelled) and the options it ends with are remembered when their remember
-// option is set. No alert is shown.
+// option is set. Events 71 and 72 go round the writing; a veto answers kErrExportCancelled.
+// No alert is shown.
 [[nodiscard]] lc::ErrCode ExportSelectedImage(const ImageExportOptions& options, bool dialogs);

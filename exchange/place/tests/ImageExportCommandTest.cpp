@@ -11,6 +11,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/tests/TestPaths.h"
 #include "platform/image/ImageFile.h"
+#include "platform/plugmgr/EventRecorder.h"
 #include "store/PageRecords.h"
 #include "store/tests/PubFixture.h"
 #include "tools/ToolState.h"
@@ -222,6 +223,23 @@ TEST_F(ImageExportCommandTest, AFailedWriteKeepsTheFileAndTheObject)
         EXPECT_EQ(std::memcmp(&after, &m_placed, sizeof after), 0) << step;
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 3);
+}
+
+TEST_F(ImageExportCommandTest, AVetoOfEvent71WritesNothingAndSends72Not)
+{
+    std::unique_ptr<lc::EventRecorder> events;
+    ASSERT_EQ(lc::EventRecorder::Create(&events), lc::kNoErr);
+    events->AnswerOnce(kEventBeforeImageExport, 1);
+    EXPECT_EQ(ExportSelectedImage(Options("vetoed.gif", true), false), kErrExportCancelled);
+    EXPECT_FALSE(fs::exists(m_folder + "/vetoed.gif"));
+    EXPECT_EQ(events->Count(kEventAfterImageExport), 0u);
+    const SEGMENT after = Object();
+    EXPECT_EQ(std::memcmp(&after, &m_placed, sizeof after), 0);
+    // Without the veto: both events, the file.
+    ASSERT_EQ(ExportSelectedImage(Options("vetoed.gif", true), false), lc::kNoErr);
+    EXPECT_TRUE(fs::exists(m_folder + "/vetoed.gif"));
+    EXPECT_EQ(events->Count(kEventBeforeImageExport), 2u);
+    EXPECT_EQ(events->Count(kEventAfterImageExport), 1u);
 }
 
 TEST_F(ImageExportCommandTest, NothingSuitableSelected)
