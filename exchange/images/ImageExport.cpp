@@ -496,22 +496,32 @@ lc::ErrCode ExportRasterImage(const ExportRequest& request, const ImageExportOpt
     }
     const std::uint32_t outWidth = std::max<std::uint32_t>(1, RoundHalfUp(width * fx));
     const std::uint32_t outHeight = std::max<std::uint32_t>(1, RoundHalfUp(height * fy));
-    Image pixels;
-    if (lc::ErrCode err = ResampleRect(source, left, top, width, height, outWidth, outHeight, &pixels);
-        err != lc::kNoErr)
-        return err;
     result->width = outWidth;
     result->height = outHeight;
     result->reader = ChooseBandReader(width, height, outWidth, outHeight);
-    ConvertToGrey(&pixels);
-    result->written = pixels;
+    // The whole source at its size, in a model the format takes, is written as it is; anything
+    // else through a converted copy.
+    const bool asItIs = result->reader == BandReader::Rect && width == std::uint32_t(source.width) &&
+                        height == std::uint32_t(source.height) && !HoldsOnlyGrey(source) &&
+                        (source.mode != PixelMode::Cmyk ||
+                         (options.format == kExportTiff ||
+                          (options.format == kExportJpeg && options.jpgRgb == 0)));
+    Image converted;
+    if (!asItIs) {
+        if (lc::ErrCode err = ResampleRect(source, left, top, width, height, outWidth, outHeight,
+                                           &converted);
+            err != lc::kNoErr)
+            return err;
+        ConvertToGrey(&converted);
+    }
+    const Image& pixels = asItIs ? source : converted;
     const double xres = request.xResolution * fx, yres = request.yResolution * fy;
     switch (options.format) {
     case kExportTiff:
         return lc::image::WriteTiffExport(request.path, pixels, TiffChoices(pixels, options, xres, yres));
     case kExportJpeg: {
         if (pixels.mode == PixelMode::Cmyk && options.jpgRgb != 0)
-            ConvertToRgb(&pixels);
+            ConvertToRgb(&converted);  // a CMYK source with the RGB flag is never written as it is
         lc::image::JpegWriteOptions jpeg;
         const std::uint16_t quality = std::clamp<std::uint16_t>(options.jpgQuality, 1, 4);
         jpeg.quality = LibjpegQuality(JpegQualityFactor(quality));
@@ -524,7 +534,8 @@ lc::ErrCode ExportRasterImage(const ExportRequest& request, const ImageExportOpt
         return lc::image::WriteJpegExport(request.path, pixels, jpeg);
     }
     default: {
-        ConvertToRgb(&pixels);
+        if (pixels.mode == PixelMode::Cmyk)
+            ConvertToRgb(&converted);  // a CMYK source is never written as it is
         GifPicture picture;
         if (lc::ErrCode err = QuantiseForGif(pixels, options, &picture); err != lc::kNoErr)
             return err;

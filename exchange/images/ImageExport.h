@@ -110,7 +110,7 @@ struct ExportRequest {
 struct ExportResult {
     std::uint32_t width = 0, height = 0;   // of the written image
     BandReader reader = BandReader::Rect;
-    lc::image::Image written;              // the pixels handed to the writer (GIF: its colours)
+    lc::image::Image written;              // GIF: the colours the file holds, as pixels
 };
 
 // Writes options.format (TIFF, JPEG or GIF) to request.path. Codes: kErrExportSameFile,
