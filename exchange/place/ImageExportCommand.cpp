@@ -3,6 +3,7 @@
 #include "app/framework/Alerts.h"
 #include "dialogs/FileDialogFamily.h"
 #include "exchange/filters/ImageImport.h"
+#include "exchange/images/DcsExport.h"
 #include "exchange/images/ImageExport.h"
 #include "exchange/place/ImageExportDialogs.h"
 #include "platform/plugmgr/EventDispatch.h"
@@ -142,6 +143,8 @@ std::uint16_t FormatOfName(const char* path, std::uint16_t chosen)
         return kExportJpeg;
     if (is("gif"))
         return kExportGif;
+    if (is("eps"))
+        return kExportDcs;
     return chosen;
 }
 
@@ -158,7 +161,7 @@ lc::ErrCode ExportSelectedImage(const ImageExportOptions& given, bool dialogs)
     if (dialogs) {
         auto record = std::make_unique<SaveImageRecord>();
         record->spec = options->spec;
-        record->filterIndex = options->format >= kExportTiff && options->format <= kExportGif
+        record->filterIndex = options->format >= kExportTiff && options->format <= kExportDcs
                                   ? options->format
                                   : kExportTiff;
         record->options = [](void* data, std::int32_t filterIndex) {
@@ -193,7 +196,23 @@ lc::ErrCode ExportSelectedImage(const ImageExportOptions& given, bool dialogs)
     if (LCEventVetoed(LCSetupAndDispatchEvent(kEventBeforeImageExport, eventPath.data())))
         return kErrExportCancelled;
     ExportResult result;
-    lc::ErrCode err = ExportRasterImage(request, *options, &result);
+    lc::ErrCode err = lc::kNoErr;
+    if (options->format == kExportDcs) {
+        // The plates come from a CMYK picture; the object keeps showing its own copy (the
+        // composite is not placed back).
+        DcsRequest dcs;
+        dcs.picture = &picture.pixels;
+        dcs.xResolution = request.xResolution;
+        dcs.yResolution = request.yResolution;
+        dcs.path = request.path;
+        err = ExportDcsFile(dcs, *options);
+        if (err == lc::image::kErrImageWrite)
+            err = lc::Fail(kErrExportWrite);
+        eventPath = request.path;
+        LCSetupAndDispatchEvent(kEventAfterImageExport, eventPath.data());
+        return err;
+    }
+    err = ExportRasterImage(request, *options, &result);
     if (err == lc::image::kErrImageWrite)
         err = lc::Fail(kErrExportWrite);
     if (err == lc::kNoErr && options->replace != 0)

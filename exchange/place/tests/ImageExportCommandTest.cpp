@@ -3,6 +3,7 @@
 // replace option), and failures that keep the earlier file and the object as they were.
 #include "exchange/filters/FilterSetup.h"
 #include "exchange/filters/ImageImport.h"
+#include "exchange/images/DcsExport.h"
 #include "exchange/images/ImageExport.h"
 #include "exchange/place/ImageExportCommand.h"
 #include "exchange/place/PlaceCommand.h"
@@ -240,6 +241,15 @@ TEST_F(ImageExportCommandTest, AVetoOfEvent71WritesNothingAndSends72Not)
     EXPECT_TRUE(fs::exists(m_folder + "/vetoed.gif"));
     EXPECT_EQ(events->Count(kEventBeforeImageExport), 2u);
     EXPECT_EQ(events->Count(kEventAfterImageExport), 1u);
+}
+
+TEST_F(ImageExportCommandTest, DcsOfAnRgbCopyHasNoPlates)
+{
+    ImageExportOptions options = Options("plates.eps", true);
+    EXPECT_EQ(ExportSelectedImage(options, false), kErrDcsNoColourSource);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 2);
+    const SEGMENT after = Object();
+    EXPECT_EQ(std::memcmp(&after, &m_placed, sizeof after), 0);
 }
 
 TEST_F(ImageExportCommandTest, NothingSuitableSelected)
