@@ -51,9 +51,11 @@ TEST_F(ImageExportDialogsTest, TiffShowsItsChoicesAndTakesThemBack)
     });
     ImageExportOptions before = m_options;
     ASSERT_EQ(RunImageOptionsDialog(&m_options, kExportTiff), 1);
-    EXPECT_EQ(m_options.tifCompression, 4);
-    EXPECT_EQ(m_options.tifStyle, 4);
-    EXPECT_EQ(m_options.tifCheck11, 1u);
+    const std::uint16_t compression = m_options.tifCompression, style = m_options.tifStyle;
+    const std::uint32_t check11 = m_options.tifCheck11;
+    EXPECT_EQ(compression, 4);
+    EXPECT_EQ(style, 4);
+    EXPECT_EQ(check11, 1u);
     // Nothing else moved.
     before.tifCompression = 4;
     before.tifStyle = 4;
@@ -71,8 +73,9 @@ TEST_F(ImageExportDialogsTest, JpegTakesItsTwoChoicesAndCancelKeepsAll)
         Click(dialog, IDOK);
     });
     ASSERT_EQ(RunImageOptionsDialog(&m_options, kExportJpeg), 1);
-    EXPECT_EQ(m_options.jpgQuality, 1);
-    EXPECT_EQ(m_options.jpgResolution, 2);
+    const std::uint16_t quality = m_options.jpgQuality, resolution = m_options.jpgResolution;
+    EXPECT_EQ(quality, 1);
+    EXPECT_EQ(resolution, 2);
 
     const ImageExportOptions before = m_options;
     for (const std::uint16_t format : {kExportTiff, kExportJpeg}) {
