@@ -5,6 +5,8 @@
 #include "app/CommandState.h"
 #include "exchange/filters/FilterSetup.h"
 #include "exchange/place/ExportCommand.h"
+#include "exchange/place/ImageExportCommand.h"
+#include "exchange/place/ImageExportDialogs.h"
 #include "exchange/place/LoadedCursor.h"
 #include "exchange/place/PlaceCommand.h"
 #include "tools/ToolDispatch.h"
@@ -15,6 +17,8 @@ void InstallPlaceCommand()
     c.placeCommand = [](std::int16_t, std::int16_t* toolState) { PlaceCommand(toolState); };
     c.toggleAutoflow = &ToggleAutoflow;
     c.exportStoryThroughFilter = &ExportStoryThroughFilter;
+    c.placedImageCommand = &ExportPlacedImage;
+    InstallImageExportDialogs();
     c.placeCursorLoaded = &PlaceCursorLoaded;
     ToolLoopHooks& loop = TheToolLoopHooks();
     loop.placeLoadedText = &PlaceLoadedTextEvent;

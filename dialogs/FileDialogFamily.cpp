@@ -682,6 +682,23 @@ public:
             m_ofn.nFilterIndex = static_cast<DWORD>(record->filterIndex);
     }
 
+    INT_PTR OnPostInit() override
+    {
+        if (m_record->options)
+            PlaceExtraButton(kSaveImageOptionsButton, 0);
+        else
+            ShowWindow(GetDlgItem(m_hookDialog, kSaveImageOptionsButton), SW_HIDE);
+        return 1;
+    }
+
+    INT_PTR OnCommand(WORD code, WPARAM wParam, LPARAM) override
+    {
+        if (LOWORD(wParam) != kSaveImageOptionsButton || code != BN_CLICKED || !m_record->options)
+            return 0;
+        m_record->options(m_record->optionsData, static_cast<std::int32_t>(m_ofn.nFilterIndex));
+        return 1;
+    }
+
     INT_PTR OnFileOK(OFNOTIFYA* notify) override
     {
         if (SpecFileDialog::OnFileOK(notify) != 0)

@@ -103,10 +103,14 @@ struct FindPubRecord {
     char name[260];
     _FILESPEC spec;
 };
-// Save image: the 1-based filter chosen.
+// Save image: the 1-based filter chosen. The Options button (19) calls `options` with the
+// filter shown; without it the button is hidden.
+inline constexpr int kSaveImageOptionsButton = 19;
 struct SaveImageRecord {
     _FILESPEC spec;
     std::int32_t filterIndex;
+    void (*options)(void* data, std::int32_t filterIndex) = nullptr;
+    void* optionsData = nullptr;
 };
 
 // The size of the link record the update-link dialog reads (its kind word at byte 320).

@@ -172,8 +172,6 @@ void PlacedExtent(std::int32_t w, std::int32_t h, std::int32_t limit, std::int16
     *height = static_cast<std::int16_t>(std::max<std::int64_t>(th, 1));
 }
 
-namespace {
-
 lc::ErrCode StoreScreenCopy(HSTORE store, const std::vector<std::uint8_t>& bytes, std::int16_t* id)
 {
     *id = -1;
@@ -193,8 +191,6 @@ lc::ErrCode StoreScreenCopy(HSTORE store, const std::vector<std::uint8_t>& bytes
     }
     return err;
 }
-
-}  // namespace
 
 lc::ErrCode LCImageImportDH(lc::filtermgr::HTRANSFER, const char* path, std::uint32_t registration,
                             void* client)

@@ -10,6 +10,7 @@
 #include "platform/base/ErrCode.h"
 #include "platform/filtermgr/FilterManager.h"
 #include "platform/image/ImageFile.h"
+#include "platform/store/Store.h"
 
 #include <cstdint>
 #include <vector>
@@ -39,6 +40,11 @@ inline constexpr std::int32_t kDefaultTwipsPerPixel = 20;
 // (keeping its proportions) so that neither side passes `limit` twips; at least 1 a side.
 void PlacedExtent(std::int32_t w, std::int32_t h, std::int32_t limit, std::int16_t* width,
                   std::int16_t* height);
+
+// A new byte list (record type 14) of `store` holding `bytes`, its id in *id (-1 on failure,
+// when nothing is left in the store).
+[[nodiscard]] lc::ErrCode StoreScreenCopy(HSTORE store, const std::vector<std::uint8_t>& bytes,
+                                          std::int16_t* id);
 
 // The data handler: `client` is the place's PLACEINFO. Only a new item is placed (other modes
 // answer kErrPlaceModeNotBuilt). The codes of platform/image for a file it refuses (nothing

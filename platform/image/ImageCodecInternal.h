@@ -79,7 +79,10 @@ ErrCode DecodeJpeg(const std::uint8_t* bytes, std::size_t size, const char* name
 
 // The writers: `image` has passed the front's checks (planes match the mode, the size fits,
 // the pixels are all there). `path` only labels the messages.
-ErrCode EncodeJpeg(const Image& image, const std::string& path, FileSink* file);
+// `options` (null: quality 90, no density, no segments) from WriteJpegExport.
+struct JpegWriteOptions;
+ErrCode EncodeJpeg(const Image& image, const std::string& path, FileSink* file,
+                   const JpegWriteOptions* options);
 ErrCode EncodePng(const Image& image, const std::string& path, FileSink* file);
 
 }  // namespace lc::image

@@ -3,6 +3,7 @@
 #include "platform/image/ImageCodecInternal.h"
 #include "platform/image/ImageFileInternal.h"
 #include "platform/base/DurableWrite.h"
+#include "platform/image/ImageExportWrite.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -906,7 +907,45 @@ toff_t SinkSize(thandle_t handle)
 constexpr int kTiffDeflateLevel = 2;
 constexpr std::size_t kTiffStripBytes = 64 * 1024;
 
-ErrCode EncodeTiff(const Image& image, const std::string& path, FileSink* file)
+// The tile side for `budget` bytes of `bytesPerPixel`: the square root of the pixels, a
+// multiple of 16, at least 16 (TIFF wants tiles of whole 16s).
+std::uint32_t TileSide(std::uint32_t budget, std::uint32_t bytesPerPixel)
+{
+    std::uint32_t side = 16;
+    while ((side + 16) * (side + 16) * bytesPerPixel <= budget)
+        side += 16;
+    return side;
+}
+
+// One strip or tile of plane `plane` (or of all planes, chunky) copied out of `image`, rows and
+// columns past its edge zero; a bilevel image packed 8 pixels a byte, 0 black.
+void CopyChunk(const Image& image, const TiffWriteOptions& options, std::uint32_t left,
+               std::uint32_t top, std::uint32_t width, std::uint32_t rows, int plane,
+               std::uint8_t* out, std::size_t rowBytes)
+{
+    const std::uint32_t imageWidth = static_cast<std::uint32_t>(image.width);
+    const std::uint32_t imageHeight = static_cast<std::uint32_t>(image.height);
+    const std::size_t stride = std::size_t(imageWidth) * image.planes;
+    std::memset(out, 0, rowBytes * rows);
+    for (std::uint32_t y = 0; y < rows && top + y < imageHeight; ++y) {
+        const std::uint8_t* src = image.pixels.data() + std::size_t(top + y) * stride;
+        std::uint8_t* dst = out + std::size_t(y) * rowBytes;
+        const std::uint32_t count = std::min(width, imageWidth - std::min(left, imageWidth));
+        if (options.bilevel) {
+            for (std::uint32_t x = 0; x < count; ++x)
+                if (src[left + x] >= 128)
+                    dst[x / 8] = static_cast<std::uint8_t>(dst[x / 8] | (0x80 >> (x % 8)));
+        } else if (plane < 0) {
+            std::memcpy(dst, src + std::size_t(left) * image.planes, std::size_t(count) * image.planes);
+        } else {
+            for (std::uint32_t x = 0; x < count; ++x)
+                dst[x] = src[std::size_t(left + x) * image.planes + plane];
+        }
+    }
+}
+
+ErrCode EncodeTiff(const Image& image, const std::string& path, FileSink* file,
+                   const TiffWriteOptions* chosen = nullptr)
 {
     SilenceLibtiff();
     TiffMessages messages(path.c_str());
@@ -926,33 +965,66 @@ ErrCode EncodeTiff(const Image& image, const std::string& path, FileSink* file)
         const std::uint16_t photometric = image.mode == PixelMode::Grey  ? PHOTOMETRIC_MINISBLACK
                                           : image.mode == PixelMode::Rgb ? PHOTOMETRIC_RGB
                                                                          : PHOTOMETRIC_SEPARATED;
-        const bool deflate = TIFFIsCODECConfigured(COMPRESSION_ADOBE_DEFLATE) != 0;
+        const bool deflate = !chosen && TIFFIsCODECConfigured(COMPRESSION_ADOBE_DEFLATE) != 0;
+        const bool bilevel = chosen && chosen->bilevel && image.mode == PixelMode::Grey;
+        const bool planar = chosen && chosen->planar == PLANARCONFIG_SEPARATE && image.planes > 1;
         ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width) &&
              TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height) &&
-             TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8) &&
+             TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bilevel ? 1 : 8) &&
              TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, image.planes) &&
              TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric) &&
-             TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+             TIFFSetField(tiff, TIFFTAG_PLANARCONFIG,
+                          planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG) &&
              TIFFSetField(tiff, TIFFTAG_COMPRESSION,
-                          deflate ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE);
+                          chosen    ? chosen->compression
+                          : deflate ? COMPRESSION_ADOBE_DEFLATE
+                                    : COMPRESSION_NONE);
         // Level 2 with horizontal differencing: see the note at the top for the measurements.
         if (ok && deflate)
             ok = TIFFSetField(tiff, TIFFTAG_ZIPQUALITY, kTiffDeflateLevel) &&
                  TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-        // Strips of about 64 KB, each handed over whole: see the note at the top.
-        const std::size_t stride = std::size_t(width) * image.planes;
-        const auto rowsPerStrip = static_cast<std::uint32_t>(
-            std::clamp<std::size_t>(kTiffStripBytes / stride, 1, height));
-        ok = ok && TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+        if (ok && chosen && chosen->compression == COMPRESSION_LZW && !bilevel &&
+            chosen->predictor == PREDICTOR_HORIZONTAL)
+            ok = TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL) != 0;
+        if (ok && chosen)
+            ok = TIFFSetField(tiff, TIFFTAG_XRESOLUTION, static_cast<float>(chosen->xResolution)) &&
+                 TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<float>(chosen->yResolution)) &&
+                 TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
         if (ok && image.mode == PixelMode::Cmyk)
             ok = TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_CMYK) != 0;
-        // libtiff differences the strip in place, so it gets a copy, never the caller's pixels.
-        std::vector<std::uint8_t> strip(rowsPerStrip * stride);
-        for (std::uint32_t top = 0, index = 0; ok && top < height; top += rowsPerStrip, ++index) {
-            const std::size_t bytes = std::min(rowsPerStrip, height - top) * stride;
-            std::memcpy(strip.data(), image.pixels.data() + top * stride, bytes);
-            ok = TIFFWriteEncodedStrip(tiff, index, strip.data(), static_cast<tmsize_t>(bytes)) >= 0;
-        }
+        const std::uint32_t chunkPlanes = planar ? 1 : image.planes;
+        const std::uint32_t budget = chosen && chosen->budget > 0 ? chosen->budget : kTiffStripBytes;
+        const bool tiles = chosen && chosen->tiles;
+        const std::uint32_t tileSide = TileSide(budget, chunkPlanes);
+        const std::uint32_t chunkWidth = tiles ? tileSide : width;
+        const std::size_t rowBytes = bilevel ? (std::size_t(chunkWidth) + 7) / 8
+                                             : std::size_t(chunkWidth) * chunkPlanes;
+        // Strips of about the budget (64 KB when not chosen), each handed over whole.
+        const std::uint32_t rows =
+            tiles ? tileSide
+                  : static_cast<std::uint32_t>(std::clamp<std::size_t>(budget / rowBytes, 1, height));
+        if (ok && tiles)
+            ok = TIFFSetField(tiff, TIFFTAG_TILEWIDTH, tileSide) &&
+                 TIFFSetField(tiff, TIFFTAG_TILELENGTH, tileSide);
+        else if (ok)
+            ok = TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rows) != 0;
+        // libtiff differences the chunk in place, so it gets a copy, never the caller's pixels.
+        std::vector<std::uint8_t> chunk(rows * rowBytes);
+        const TiffWriteOptions plain;
+        const int planeCount = planar ? image.planes : 1;
+        for (int plane = 0; ok && plane < planeCount; ++plane)
+            for (std::uint32_t top = 0; ok && top < height; top += rows)
+                for (std::uint32_t left = 0; ok && left < width; left += chunkWidth) {
+                    const std::uint32_t count = tiles ? rows : std::min(rows, height - top);
+                    CopyChunk(image, chosen ? *chosen : plain, left, top, chunkWidth, count,
+                              planar ? plane : -1, chunk.data(), rowBytes);
+                    const auto bytes = static_cast<tmsize_t>(count * rowBytes);
+                    const auto sample = static_cast<std::uint16_t>(plane);
+                    ok = tiles ? TIFFWriteEncodedTile(tiff, TIFFComputeTile(tiff, left, top, 0, sample),
+                                                      chunk.data(), bytes) >= 0
+                               : TIFFWriteEncodedStrip(tiff, TIFFComputeStrip(tiff, top, sample),
+                                                       chunk.data(), bytes) >= 0;
+                }
         // The directory is written here; closing alone would hide a failure to write it.
         ok = ok && TIFFFlush(tiff);
     }
@@ -1041,30 +1113,38 @@ ErrCode RefuseUnknownName(const std::string& path)
                   path.c_str());
 }
 
-ErrCode WriteFile(const std::string& path, const Image& image)
+// Checks `image`, encodes it into the temporary file beside `path` and publishes it. The
+// temporary file is removed on every early return: DurableFile abandons it unless Publish
+// renamed it over the target.
+template <typename Encode>
+ErrCode WriteEncoded(const std::string& path, const Image& image, FileKind kind, Encode encode)
 {
-    const FileKind kind = KindOfName(path);
-    if (kind == FileKind::Unknown)
-        return RefuseUnknownName(path);
     if (ErrCode err = CheckImage(image, kind, path); err != kNoErr)
         return err;
-    // The temporary file is removed on every early return: DurableFile abandons it unless
-    // Publish renamed it over the target.
     DurableFile file;
     if (ErrCode err = CreateBeside(path, &file); err != kNoErr)
         return err;
     FileSink sink;
     sink.file = &file;
-    ErrCode err = kNoErr;
-    switch (kind) {
-    case FileKind::Png: err = EncodePng(image, path, &sink); break;
-    case FileKind::Tiff: err = EncodeTiff(image, path, &sink); break;
-    case FileKind::Jpeg: err = EncodeJpeg(image, path, &sink); break;
-    case FileKind::Unknown: break;  // refused above
-    }
-    if (err != kNoErr)
+    if (ErrCode err = encode(&sink); err != kNoErr)
         return err;
     return Publish(path, &file);
+}
+
+ErrCode WriteFile(const std::string& path, const Image& image)
+{
+    const FileKind kind = KindOfName(path);
+    if (kind == FileKind::Unknown)
+        return RefuseUnknownName(path);
+    return WriteEncoded(path, image, kind, [&](FileSink* sink) {
+        switch (kind) {
+        case FileKind::Png: return EncodePng(image, path, sink);
+        case FileKind::Tiff: return EncodeTiff(image, path, sink);
+        case FileKind::Jpeg: return EncodeJpeg(image, path, sink, nullptr);
+        case FileKind::Unknown: break;  // refused above
+        }
+        return kNoErr;
+    });
 }
 
 }  // namespace
@@ -1095,6 +1175,35 @@ ErrCode WriteImageFile(const std::string& path, const Image& image)
 {
     ClearError();
     return GuardMemory(path.c_str(), [&] { return WriteFile(path, image); });
+}
+
+ErrCode WriteTiffExport(const std::string& path, const Image& image, const TiffWriteOptions& options)
+{
+    ClearError();
+    if ((options.compression != kTiffNone && options.compression != kTiffLzw &&
+         options.compression != kTiffPackBits) ||
+        (options.bilevel && image.mode != PixelMode::Grey))
+        return Refuse(kErrImageBadImage, "%s: no such TIFF layout", path.c_str());
+    return GuardMemory(path.c_str(), [&] {
+        return WriteEncoded(path, image, FileKind::Tiff,
+                            [&](FileSink* sink) { return EncodeTiff(image, path, sink, &options); });
+    });
+}
+
+ErrCode WriteJpegExport(const std::string& path, const Image& image, const JpegWriteOptions& options)
+{
+    ClearError();
+    if (options.quality < 1 || options.quality > 100)
+        return Refuse(kErrImageBadImage, "%s: JPEG quality %d is not 1-100", path.c_str(),
+                      options.quality);
+    for (const auto& segment : options.app13)
+        if (segment.size() > 65533)
+            return Refuse(kErrImageBadImage, "%s: an APP13 segment of %zu bytes", path.c_str(),
+                          segment.size());
+    return GuardMemory(path.c_str(), [&] {
+        return WriteEncoded(path, image, FileKind::Jpeg,
+                            [&](FileSink* sink) { return EncodeJpeg(image, path, sink, &options); });
+    });
 }
 
 ErrCode CheckImageFileName(const std::string& path)

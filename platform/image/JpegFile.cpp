@@ -23,6 +23,7 @@
 // pictures, for 2 to 4 % of the size). Grey and RGB get a JFIF marker; CMYK gets an Adobe marker
 // and is stored inverted like everyone else's.
 #include "platform/image/ImageCodecInternal.h"
+#include "platform/image/ImageExportWrite.h"
 
 #include "platform/base/ByteOrder.h"
 
@@ -467,7 +468,8 @@ private:
 };
 
 // `scratch` holds one row: CMYK rows are inverted into it, the others go to libjpeg as they are.
-bool JpegEncode(JpegWriteState* state, const Image* image, std::uint8_t* scratch)
+bool JpegEncode(JpegWriteState* state, const Image* image, std::uint8_t* scratch,
+                const JpegWriteOptions* options)
 {
     InstallFailure(&state->failure);
     state->info.err = &state->failure.manager;
@@ -490,8 +492,17 @@ bool JpegEncode(JpegWriteState* state, const Image* image, std::uint8_t* scratch
     // The defaults: YCbCr with 2x2 luma sampling for colour, an Adobe marker for CMYK,
     // standard Huffman tables, the accurate integer DCT.
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, kQuality, TRUE);
+    jpeg_set_quality(&info, options ? options->quality : kQuality, TRUE);
+    if (options) {
+        info.density_unit = 1;  // dots per inch
+        info.X_density = options->xResolution;
+        info.Y_density = options->yResolution;
+    }
     jpeg_start_compress(&info, TRUE);
+    if (options)
+        for (const auto& segment : options->app13)
+            jpeg_write_marker(&info, JPEG_APP0 + 13, segment.data(),
+                              static_cast<unsigned>(segment.size()));
     const bool invert = image->mode == PixelMode::Cmyk;
     const std::size_t stride = std::size_t(image->width) * image->planes;
     while (info.next_scanline < info.image_height) {
@@ -512,7 +523,8 @@ bool JpegEncode(JpegWriteState* state, const Image* image, std::uint8_t* scratch
 
 }  // namespace
 
-ErrCode EncodeJpeg(const Image& image, const std::string& path, FileSink* file)
+ErrCode EncodeJpeg(const Image& image, const std::string& path, FileSink* file,
+                   const JpegWriteOptions* options)
 {
     if (image.width > JPEG_MAX_DIMENSION || image.height > JPEG_MAX_DIMENSION)
         return Refuse(kErrImageUnsupported, "%s: JPEG holds at most %ld pixels a side, not %dx%d",
@@ -524,7 +536,7 @@ ErrCode EncodeJpeg(const Image& image, const std::string& path, FileSink* file)
         return Refuse(kErrNoMemory, "%s: no memory for the JPEG writer", path.c_str());
     state->file = file;
     std::vector<std::uint8_t> scratch(std::size_t(image.width) * image.planes);
-    if (!JpegEncode(state, &image, scratch.data()))
+    if (!JpegEncode(state, &image, scratch.data(), options))
         return Refuse(kErrImageWrite, "%s: cannot write: %s", path.c_str(),
                       file->failed ? file->message : state->failure.message);
     return kNoErr;

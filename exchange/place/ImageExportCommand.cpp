@@ -1,0 +1,233 @@
+#include "exchange/place/ImageExportCommand.h"
+
+#include "app/framework/Alerts.h"
+#include "dialogs/FileDialogFamily.h"
+#include "exchange/filters/ImageImport.h"
+#include "exchange/images/DcsExport.h"
+#include "exchange/images/ImageExport.h"
+#include "exchange/place/ImageExportDialogs.h"
+#include "platform/plugmgr/EventDispatch.h"
+#include "store/PubContext.h"
+#include "store/Segment.h"
+#include "tools/Invalidate.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint16_t kWalkSelectable = kWalkObjects | kWalkGroups | kWalkFrameContent;
+constexpr std::uint8_t kPlacedPicture = 10;
+constexpr std::uint8_t kMetafileCopy = 10;
+
+// The selected object: where it is, a copy of its record, and its stored copy's pixels.
+struct SelectedPicture {
+    SEGPOS pos{};
+    SEGMENT seg{};
+    lc::image::Image pixels;
+};
+
+lc::ErrCode ReadListBytes(HSTORE store, std::int16_t id, std::vector<std::uint8_t>* out)
+{
+    HSTORELIST list = 0;
+    if (lc::ErrCode err = FSOpenList(store, id, 0, &list); err != lc::kNoErr)
+        return err;
+    out->resize(FSGetListElementCount(list));
+    lc::ErrCode err = out->empty() ? lc::kNoErr
+                                   : FSReadBytes(list, 0, static_cast<std::uint32_t>(out->size()),
+                                                 out->data());
+    const lc::ErrCode closed = FSCloseList(list);
+    return err != lc::kNoErr ? err : closed;
+}
+
+// The one selected object, which must be a placed picture with a readable stored copy.
+lc::ErrCode FindSelectedPicture(PUBCONTEXT* ctx, SelectedPicture* out)
+{
+    if (ctx->pageObjects == 0)
+        return lc::Fail(kErrExportNothing);
+    SEGITER it;
+    InitSegIter(&it, ctx->store);
+    int selected = 0;
+    for (SEGMENT* seg = FirstSegment(&it, ctx, kWalkSelectable | kWalkReadOnly, 0, 1); seg;
+         seg = NextSegment(&it, 1)) {
+        if ((seg->flags & kSegDeleted) != 0 || !IsSegmentSelected(*seg))
+            continue;
+        if (++selected > 1)
+            break;
+        out->seg = *seg;
+        GetSegIterPos(&it, &out->pos);
+    }
+    EndSegIter(&it);
+    if (selected != 1 || GetSegKind(out->seg) != kPlacedPicture ||
+        out->seg.graphic.createdKind != kMetafileCopy || out->seg.graphic.dataListId < 0)
+        return lc::Fail(kErrExportNothing);
+    std::vector<std::uint8_t> bytes;
+    if (lc::ErrCode err = ReadListBytes(ctx->store, out->seg.graphic.dataListId, &bytes);
+        err != lc::kNoErr)
+        return err;
+    return ReadStoredCopyPixels(bytes.data(), bytes.size(), &out->pixels);
+}
+
+// The visible rectangle in the stored copy's pixels, when the object is cropped.
+bool CropInPixels(const SEGMENT& seg, const lc::image::Image& pixels, double crop[4])
+{
+    const ShortRect& visible = seg.graphic.rect32;
+    const ShortRect& whole = seg.graphic.rect40;
+    if (whole.right <= 0 || whole.bottom <= 0 ||
+        (visible.left == whole.left && visible.top == whole.top && visible.right == whole.right &&
+         visible.bottom == whole.bottom))
+        return false;
+    crop[0] = double(visible.left) * pixels.width / whole.right;
+    crop[1] = double(visible.top) * pixels.height / whole.bottom;
+    crop[2] = double(visible.right) * pixels.width / whole.right;
+    crop[3] = double(visible.bottom) * pixels.height / whole.bottom;
+    return true;
+}
+
+// The object shows the exported picture: a new stored copy made from the file (or, for a
+// GIF, from the colours written), put in place of the old one, which is deleted.
+lc::ErrCode AdoptExportedPicture(PUBCONTEXT* ctx, const SelectedPicture& picture,
+                                 const std::string& path, std::uint16_t format, bool cropped,
+                                 const lc::image::Image& written)
+{
+    lc::image::Image shown;
+    if (format == kExportGif) {
+        shown = written;
+    } else if (lc::ErrCode err = lc::image::ReadImageFile(path, {}, &shown); err != lc::kNoErr) {
+        return err;
+    }
+    lc::image::Image copy;
+    if (lc::ErrCode err = MakeScreenCopy(shown, kScreenCopyMaxSide, &copy); err != lc::kNoErr)
+        return err;
+    // A cropped export becomes the whole picture of the visible area.
+    const ShortRect area = cropped ? picture.seg.graphic.rect32 : picture.seg.graphic.rect40;
+    const auto width = static_cast<std::int16_t>(area.right - area.left);
+    const auto height = static_cast<std::int16_t>(area.bottom - area.top);
+    std::vector<std::uint8_t> metafile;
+    if (lc::ErrCode err = MakeImageMetafile(copy, width, height, &metafile); err != lc::kNoErr)
+        return err;
+    std::int16_t listId = -1;
+    if (lc::ErrCode err = StoreScreenCopy(ctx->store, metafile, &listId); err != lc::kNoErr)
+        return err;
+    SEGITER it;
+    SEGMENT* seg = SegmentAtPos(&it, ctx, &picture.pos);
+    if (!seg || seg->graphic.dataListId != picture.seg.graphic.dataListId) {
+        EndSegIter(&it);
+        lc::IgnoreCode(FSDeleteList(ctx->store, listId), "the object is not there to take it");
+        return lc::Fail(kErrExportNothing);
+    }
+    seg->graphic.dataListId = listId;
+    seg->graphic.rect32 = ShortRect(0, 0, width, height);
+    seg->graphic.rect40 = ShortRect(0, 0, width, height);
+    DirtyCurSegment(&it);
+    const SEGMENT changed = *seg;
+    EndSegIter(&it);
+    lc::IgnoreCode(FSDeleteList(ctx->store, picture.seg.graphic.dataListId),
+                   "an old copy left behind costs only space");
+    InvalSegment(&changed);
+    return lc::kNoErr;
+}
+
+std::uint16_t FormatOfName(const char* path, std::uint16_t chosen)
+{
+    const char* dot = std::strrchr(path, '.');
+    if (!dot)
+        return chosen;
+    const std::string ext(dot + 1);
+    auto is = [&](const char* a) { return strcasecmp(ext.c_str(), a) == 0; };
+    if (is("tif") || is("tiff"))
+        return kExportTiff;
+    if (is("jpg") || is("jpeg"))
+        return kExportJpeg;
+    if (is("gif"))
+        return kExportGif;
+    if (is("eps"))
+        return kExportDcs;
+    return chosen;
+}
+
+}  // namespace
+
+lc::ErrCode ExportSelectedImage(const ImageExportOptions& given, bool dialogs)
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    SelectedPicture picture;
+    if (lc::ErrCode err = FindSelectedPicture(&ctx, &picture); err != lc::kNoErr)
+        return err;
+    auto options = std::make_unique<ImageExportOptions>(given);
+    if (dialogs) {
+        auto record = std::make_unique<SaveImageRecord>();
+        record->spec = options->spec;
+        record->filterIndex = options->format >= kExportTiff && options->format <= kExportDcs
+                                  ? options->format
+                                  : kExportTiff;
+        record->options = [](void* data, std::int32_t filterIndex) {
+            RunImageOptionsDialog(static_cast<ImageExportOptions*>(data),
+                                  static_cast<std::uint16_t>(filterIndex));
+        };
+        record->optionsData = options.get();
+        if (RunSaveImageFileDialog(record.get()) == 0)
+            return kErrExportCancelled;
+        record->spec.path[sizeof record->spec.path - 1] = '\0';
+        options->spec = record->spec;
+        options->format = static_cast<std::uint16_t>(record->filterIndex);
+    }
+    options->spec.path[sizeof options->spec.path - 1] = '\0';
+    // The name's extension says the format when it names one.
+    options->format = FormatOfName(options->spec.path, options->format);
+    std::memcpy(options->spec.fileType, GetExportFileType(options->format), 4);
+    if (dialogs && options->remember != 0)
+        StoreExportOptions(*options);
+
+    ExportRequest request;
+    request.source = &picture.pixels;
+    const ShortRect& whole = picture.seg.graphic.rect40;
+    // The copy's resolution: its pixels over the object's extent (twips) in inches.
+    if (whole.right > 0 && whole.bottom > 0) {
+        request.xResolution = picture.pixels.width * 1440.0 / whole.right;
+        request.yResolution = picture.pixels.height * 1440.0 / whole.bottom;
+    }
+    request.cropped = options->crop != 0 && CropInPixels(picture.seg, picture.pixels, request.crop);
+    request.path = options->spec.path;
+    std::string eventPath = request.path;
+    if (LCEventVetoed(LCSetupAndDispatchEvent(kEventBeforeImageExport, eventPath.data())))
+        return kErrExportCancelled;
+    ExportResult result;
+    lc::ErrCode err = lc::kNoErr;
+    if (options->format == kExportDcs) {
+        // The plates come from a CMYK picture; the object keeps showing its own copy (the
+        // composite is not placed back).
+        DcsRequest dcs;
+        dcs.picture = &picture.pixels;
+        dcs.xResolution = request.xResolution;
+        dcs.yResolution = request.yResolution;
+        dcs.path = request.path;
+        err = ExportDcsFile(dcs, *options);
+        if (err == lc::image::kErrImageWrite)
+            err = lc::Fail(kErrExportWrite);
+        eventPath = request.path;
+        LCSetupAndDispatchEvent(kEventAfterImageExport, eventPath.data());
+        return err;
+    }
+    err = ExportRasterImage(request, *options, &result);
+    if (err == lc::image::kErrImageWrite)
+        err = lc::Fail(kErrExportWrite);
+    if (err == lc::kNoErr && options->replace != 0)
+        err = AdoptExportedPicture(&ctx, picture, request.path, options->format, request.cropped,
+                                   result.written);
+    eventPath = request.path;
+    LCSetupAndDispatchEvent(kEventAfterImageExport, eventPath.data());
+    return err;
+}
+
+void ExportPlacedImage(std::int16_t*)
+{
+    ImageExportOptions options{};
+    GetStoredExportOptions(&options);
+    const lc::ErrCode err = ExportSelectedImage(options, true);
+    if (err != lc::kNoErr && err != kErrExportCancelled)
+        ErrorAlert(0, kAlertImageExportFailed, err);
+}
