@@ -1,11 +1,15 @@
 #include "exchange/ole/ObjectPool.h"
 
+#include "exchange/ole/PrivateFolder.h"
 #include "store/StorageCallbacks.h"
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -15,6 +19,47 @@ constexpr std::uint32_t kPoolWriteMode = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 constexpr std::uint32_t kPoolReadMode = STGM_READ | STGM_SHARE_EXCLUSIVE;
 constexpr std::size_t kMaxNamedLength = kStorageNameSize - 1;
 constexpr std::uint32_t kCopyChunk = 1u << 20;
+
+// The pools of publications that have no file yet, by pool handle: each in a compound file of
+// its own in a private folder. Such a pool stays open while its publication lives, in the
+// spec's pool field, so that the store's copy at the first save carries it into the new file.
+struct ScratchPool {
+    HSTORAGE root = 0;
+    std::string folder;
+};
+
+std::map<HSTORAGE, ScratchPool>& ScratchPools()
+{
+    static std::map<HSTORAGE, ScratchPool> pools;
+    return pools;
+}
+
+bool IsScratchPool(HSTORAGE pool)
+{
+    return pool != 0 && ScratchPools().count(pool) != 0;
+}
+
+lc::ErrCode CreateScratchPool(_FILESPEC* spec)
+{
+    ScratchPool scratch;
+    if (!MakePrivateFolder("lc-pool-", &scratch.folder))
+        return lc::Fail(lc::kErrRefused);
+    const std::string file = scratch.folder + "/pool";
+    HSTORAGE pool = 0;
+    HRESULT hr = StgCreateDocfile(file.c_str(), STGM_CREATE | kPoolWriteMode, &scratch.root);
+    if (SUCCEEDED(hr))
+        hr = StorageCreateStorage(scratch.root, kObjectPoolName, kPoolWriteMode, &pool);
+    if (FAILED(hr)) {
+        if (scratch.root)
+            IgnoreResult(StorageRelease(scratch.root), "unused");
+        ::unlink(file.c_str());
+        ::rmdir(scratch.folder.c_str());
+        return lc::Fail(MapStorageError(hr));
+    }
+    ScratchPools()[pool] = scratch;
+    SetSpecPool(spec, pool);
+    return lc::kNoErr;
+}
 
 bool NameFits(const char* name)
 {
@@ -151,8 +196,9 @@ lc::ErrCode OpenPubObjectPool(_FILESPEC* spec)
     if (GetSpecPool(spec))
         return lc::kNoErr;
     const HSTORAGE root = GetSpecStorage(spec);
+    // A publication without a file has no pool until its first object makes one.
     if (!root)
-        return lc::Fail(lc::kErrRefused);
+        return spec->path[0] == '\0' ? kPoolMissing : lc::Fail(lc::kErrRefused);
     HSTORAGE pool = 0;
     HRESULT hr = StorageOpenStorage(root, kObjectPoolName, kPoolWriteMode, &pool);
     // A file opened for reading gives its pool for reading.
@@ -172,7 +218,7 @@ lc::ErrCode CreatePubObjectPool(_FILESPEC* spec)
         return lc::Fail(lc::kErrRefused);
     const HSTORAGE root = GetSpecStorage(spec);
     if (!root)
-        return lc::Fail(lc::kErrRefused);
+        return spec->path[0] == '\0' ? CreateScratchPool(spec) : lc::Fail(lc::kErrRefused);
     HSTORAGE pool = 0;
     const HRESULT hr = StorageCreateStorage(root, kObjectPoolName, kPoolWriteMode, &pool);
     if (hr == STG_E_FILEALREADYEXISTS)
@@ -200,7 +246,7 @@ lc::ErrCode CommitPubObjectPool(_FILESPEC* spec)
 
 lc::ErrCode ClosePubObjectPool(_FILESPEC* spec)
 {
-    if (const HSTORAGE pool = GetSpecPool(spec)) {
+    if (const HSTORAGE pool = GetSpecPool(spec); pool && !IsScratchPool(pool)) {
         IgnoreResult(StorageRelease(pool), "sub-storages are direct: nothing is dropped");
         SetSpecPool(spec, 0);
     }
@@ -226,6 +272,8 @@ lc::ErrCode CopyPubObjectPool(_FILESPEC* source, _FILESPEC* target)
     if (!source || !target)
         return lc::Fail(lc::kErrRefused);
     const bool openHere = GetSpecPool(source) == 0;
+    if (openHere && !GetSpecStorage(source))
+        return lc::kNoErr;   // no file, and no object made a pool
     if (openHere) {
         const lc::ErrCode err = OpenPubObjectPool(source);
         if (err == kPoolMissing)

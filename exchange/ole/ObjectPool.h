@@ -15,6 +15,9 @@
 // written into the pool is in the root's state at once, and the root's commit (the store's
 // flush or save) makes it durable, so closing the pool loses nothing. The pool is closed again
 // after each pass that needed it, so that the hyper-content code can open it in its turn.
+// A publication that has no file yet (an empty path) keeps its pool in a compound file of its
+// own in a private folder; that pool stays open in the spec while the publication lives, so that
+// the store's copy at its first save carries the objects into the new file.
 //
 // Codes: 0 done; 2 no pool in the file (open); 1 the file has one already (create); else the
 // MapStorageError code of the failure, -1 (0xFFFF) for a refused call or an empty holder.
@@ -49,7 +52,8 @@ inline constexpr std::size_t kStorageNameSize = 33;
 // The open pool's storage, 0 when none is open.
 [[nodiscard]] HSTORAGE GetPubObjectPool(const _FILESPEC* spec);
 // 0 at once when the pool is open; else opens "ObjectPool" read-write (read-only when the file
-// is open only for reading): 0, 2 when the file has none, -1 without a root storage.
+// is open only for reading): 0, 2 when the file has none (or there is no file yet), -1 when a
+// named file is not open.
 [[nodiscard]] lc::ErrCode OpenPubObjectPool(_FILESPEC* spec);
 // -1 when a pool is open; creates "ObjectPool": 0, 1 when the file has one already.
 [[nodiscard]] lc::ErrCode CreatePubObjectPool(_FILESPEC* spec);
@@ -57,7 +61,8 @@ inline constexpr std::size_t kStorageNameSize = 33;
 [[nodiscard]] lc::ErrCode OpenOrCreatePubObjectPool(_FILESPEC* spec);
 // Commits the open pool (its changes then wait for the root's commit); 0xFFFF when none is open.
 [[nodiscard]] lc::ErrCode CommitPubObjectPool(_FILESPEC* spec);
-// Releases the open pool and clears the field; nothing for a spec without one. Always 0.
+// Releases the open pool and clears the field; nothing for a spec without one, or for the pool
+// of a publication without a file. Always 0.
 lc::ErrCode ClosePubObjectPool(_FILESPEC* spec);
 // Copies the whole pool of `source`'s file into `target`'s (opening the source's when it is
 // not open, and closing it again then); a source without a pool copies nothing and answers 0.

@@ -275,3 +275,34 @@ TEST_F(ObjectPoolTest, StorageSizeAddsNestedStreams)
 }
 
 }  // namespace
+
+namespace {
+
+// A publication without a file keeps its objects in a pool of its own until the store's copy
+// at its first save carries them into the new file.
+TEST_F(ObjectPoolTest, APublicationWithoutAFileKeepsItsPoolUntilItsFirstSave)
+{
+    _FILESPEC untitled{};
+    EXPECT_EQ(OpenPubObjectPool(&untitled), kPoolMissing);
+    ASSERT_EQ(OpenOrCreatePubObjectPool(&untitled), 0);
+    const HSTORAGE pool = GetPubObjectPool(&untitled);
+    ASSERT_NE(pool, 0u);
+    AddStorage(pool, "4", "\x01Ole10Native", 64);
+    ClosePubObjectPool(&untitled);
+    EXPECT_EQ(GetPubObjectPool(&untitled), pool) << "kept while the publication lives";
+
+    _FILESPEC saved;
+    Create(&saved, "first-save.g65");
+    _FILESPEC copy = untitled;   // the store hands the callback a copy of its spec
+    ASSERT_EQ(CopyPubObjectPool(&copy, &saved), 0);
+    ClosePubObjectPool(&saved);
+    Commit(&saved);
+    Reopen(&saved, "first-save.g65", STGM_READ | STGM_SHARE_EXCLUSIVE);
+    ASSERT_EQ(OpenPubObjectPool(&saved), 0);
+    EXPECT_EQ(Names(GetPubObjectPool(&saved)), (std::vector<std::string>{"4/"}));
+
+    _FILESPEC nothing{};
+    EXPECT_EQ(CopyPubObjectPool(&nothing, &saved), 0) << "no file and no objects";
+}
+
+}  // namespace
