@@ -353,6 +353,13 @@ bool ParseCommand(const std::vector<std::string>& words, ScriptCommand* command,
             return usage("place PATH");
         return MakePath(words[1], &command->path, message);
     }
+    if (verb == "object") {
+        command->verb = ScriptVerb::Object;
+        if (operands < 1 || operands > 2 || (operands == 2 && words[2] != "link"))
+            return usage("object PATH [link]");
+        command->linked = operands == 2;
+        return MakePath(words[1], &command->path, message);
+    }
     if (verb == "export") {
         command->verb = ScriptVerb::Export;
         if (operands != 1)

@@ -5,6 +5,7 @@
 
 #include "devtools/common/CodeMeanings.h"
 
+#include "exchange/ole/objects/OleObjects.h"
 #include "foundation/Geometry.h"
 #include "hyperlinks/HyperlinkController.h"
 #include "store/AppDefaults.h"
@@ -270,6 +271,7 @@ bool Session::Run(const ScriptCommand& command)
     case ScriptVerb::Revert: return RunRevert(command);
     case ScriptVerb::Close: return RunClose(command);
     case ScriptVerb::Box: return RunBox(command);
+    case ScriptVerb::Object: return RunObject(command);
     case ScriptVerb::Place: return RunPlace(command);
     case ScriptVerb::Export: return RunExport(command);
     case ScriptVerb::ChangeAll: return RunChangeAll(command);
@@ -406,6 +408,23 @@ bool Session::RunBox(const ScriptCommand& command)
         return false;
     lc::IgnoreCode(UnlockListRecord(ctx.pageObjects), "the new record was left locked");
     TellCurrent("box");
+    return true;
+}
+
+bool Session::RunObject(const ScriptCommand& command)
+{
+    if (!PubOpen())
+        return Failed(command, "no publication is open");
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    std::int32_t id = -1;
+    if (!Checked(command, CreateOleObjectFromFile(&ctx, command.linked ? kOleKindLinkToFile
+                                                                      : kOleKindFromFile,
+                                                  command.path.c_str(), &id)))
+        return false;
+    m_out << "  object: " << (command.linked ? "linked" : "embedded") << ", link id " << id
+          << '\n';
+    TellCurrent("object");
     return true;
 }
 
