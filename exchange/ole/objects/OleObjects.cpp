@@ -341,6 +341,33 @@ std::uint16_t DrawOleObject(SEGMENT* seg, const ShortRect* /*area*/)
     return rows > 0 ? std::uint16_t{0} : std::uint16_t{0xFFFF};
 }
 
+bool FindSelectedOleObject(const PUBCONTEXT* ctx, std::int32_t* linkId, LINKREC* link)
+{
+    if (!ctx || !ctx->pageObjects)
+        return false;
+    const std::uint32_t count = FSGetListElementCount(ctx->pageObjects);
+    std::int32_t found = -1;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        SEGMENT seg{};
+        if (FSReadBytes(ctx->pageObjects, static_cast<std::int32_t>(i), 1, &seg) != lc::kNoErr)
+            return false;
+        if ((seg.flags & kSegDeleted) || !(seg.flags & kSegSelected))
+            continue;
+        if (found >= 0 || GetSegKind(seg) != kSegKindEmbedded)
+            return false;
+        found = seg.graphic.linkId;
+    }
+    LINKREC record{};
+    if (found < 0 || GetLinkRecord(ctx, -1, found, &record) != lc::kNoErr ||
+        record.id != found || OleLinkKind(record) == 0)
+        return false;
+    if (linkId)
+        *linkId = found;
+    if (link)
+        *link = record;
+    return true;
+}
+
 lc::ErrCode RunOleObjectVerb(PUBCONTEXT* ctx, std::int32_t linkId, std::int16_t /*verb*/,
                              std::string* opened)
 {

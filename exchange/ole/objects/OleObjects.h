@@ -63,6 +63,12 @@ std::uint16_t DrawOleObject(SEGMENT* seg, const ShortRect* area);
 // not an OLE object's.
 [[nodiscard]] std::uint16_t OleLinkKind(const LINKREC& link);
 
+// The one selected page object of ctx's page list when it is an OLE object: its link id in
+// *linkId and its link record in *link (either may be null). False when no object, several, or
+// another kind is selected.
+[[nodiscard]] bool FindSelectedOleObject(const PUBCONTEXT* ctx, std::int32_t* linkId,
+                                         LINKREC* link);
+
 // Verb `verb` of the object of link record `linkId` in ctx: the package server opens the file
 // with "xdg-open" (found on PATH) and the path as its one argument; an embedded file is first
 // copied into a new private folder (0700) under its own name. 6816 for a linked file that is
