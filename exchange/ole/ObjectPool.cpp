@@ -28,10 +28,22 @@ struct ScratchPool {
     std::string folder;
 };
 
+// At exit the files go; their handles are left to the storage layer, which may be gone by then.
+struct ScratchPoolTable {
+    std::map<HSTORAGE, ScratchPool> pools;
+    ~ScratchPoolTable()
+    {
+        for (const auto& [pool, scratch] : pools) {
+            ::unlink((scratch.folder + "/pool").c_str());
+            ::rmdir(scratch.folder.c_str());
+        }
+    }
+};
+
 std::map<HSTORAGE, ScratchPool>& ScratchPools()
 {
-    static std::map<HSTORAGE, ScratchPool> pools;
-    return pools;
+    static ScratchPoolTable table;
+    return table.pools;
 }
 
 bool IsScratchPool(HSTORAGE pool)
