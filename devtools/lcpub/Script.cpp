@@ -360,6 +360,16 @@ bool ParseCommand(const std::vector<std::string>& words, ScriptCommand* command,
         command->linked = operands == 2;
         return MakePath(words[1], &command->path, message);
     }
+    if (verb == "verb") {
+        command->verb = ScriptVerb::Verb;
+        int n = 0;
+        const std::string& w = operands == 1 ? words[1] : std::string();
+        const auto [end, error] = std::from_chars(w.data(), w.data() + w.size(), n);
+        if (operands != 1 || error != std::errc{} || end != w.data() + w.size() || n < 1)
+            return usage("verb N (an object number from 1)");
+        command->object = n;
+        return true;
+    }
     if (verb == "export") {
         command->verb = ScriptVerb::Export;
         if (operands != 1)

@@ -17,6 +17,8 @@
 //   object PATH [link]          the file PATH inserted as an object on the current page, as
 //                               Edit > Insert Object "from file" does: embedded, or linked
 //                               with `link`
+//   verb N                      the verb of object N of the current page (an object made with
+//                               `object`), as Edit's verb item runs it
 //   list                        the open publications
 //   shape KIND X Y W H [OPTION...]
 //                               a drawn object on the current page: KIND box, rbox (rounded),
@@ -59,7 +61,7 @@
 #include <vector>
 
 enum class ScriptVerb { New, Open, Save, SaveAs, Revert, Close, Box, Place, Export, List, Shape,
-                        Render, Colour, Resize, Print, ChangeAll, Link, Links, Object };
+                        Render, Colour, Resize, Print, ChangeAll, Link, Links, Object, Verb };
 
 // The answer a question gets; None: the script gives none, and the command fails when the
 // question is asked.

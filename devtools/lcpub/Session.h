@@ -56,6 +56,7 @@ private:
     bool RunClose(const ScriptCommand& command);
     bool RunBox(const ScriptCommand& command);
     bool RunObject(const ScriptCommand& command);
+    bool RunVerb(const ScriptCommand& command);
     bool RunPlace(const ScriptCommand& command);
     bool RunExport(const ScriptCommand& command);
     bool RunChangeAll(const ScriptCommand& command);

@@ -9,7 +9,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -48,12 +50,38 @@ protected:
             out.put(static_cast<char>('A' + i % 26));
     }
 
-    RunResult Lcpub(const std::string& script)
+    // lcpub on `script`; `environment` goes before the command ("PATH=... ").
+    RunResult Lcpub(const std::string& script, const std::string& environment = {})
     {
         const fs::path file = Path("script." + std::to_string(++m_scripts));
         std::ofstream(file) << script;
-        return RunCommand(lc::testpaths::Program("lcpub") + " --defaults " +
+        return RunCommand(environment + lc::testpaths::Program("lcpub") + " --defaults " +
                           Quoted(Path("config")) + " run " + Quoted(file));
+    }
+
+    // A stand-in for the desktop's opener, first on PATH: it writes how many arguments it got
+    // and the first one into `record`.
+    std::string FakeOpener(const fs::path& record)
+    {
+        fs::create_directories(Path("bin"));
+        const fs::path opener = Path("bin") / "xdg-open";
+        std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n%s' \"$#\" \"$1\" > " << Quoted(record)
+                              << ".part && mv " << Quoted(record) << ".part " << Quoted(record)
+                              << "\n";
+        fs::permissions(opener, fs::perms::owner_all);
+        return "PATH=" + Quoted(Path("bin")) + ":\"$PATH\" ";
+    }
+
+    // What the opener recorded, once it has (it runs on its own): {argument count, argument}.
+    static std::vector<std::string> Recorded(const fs::path& record)
+    {
+        for (int i = 0; i < 500 && !fs::exists(record); ++i)
+            usleep(10000);
+        std::ifstream in(record);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
     }
 
     // Pixels of the icon's text lines in a rendered page.
@@ -152,6 +180,45 @@ TEST_F(LcPubObjectTest, AFileThatCannotBeReadMakesNoObject)
                                    "list\n");
     EXPECT_NE(linked.status, 0);
     EXPECT_THAT(linked.output, HasSubstr("6819"));
+}
+
+TEST_F(LcPubObjectTest, TheVerbHandsTheOpenerTheFileAsOneArgument)
+{
+    WriteFile("my logo.eps", 4000);
+    WriteFile("GPL 3", 500);
+    const std::string opener = FakeOpener(Path("embedded.txt"));
+    const RunResult run = Lcpub("new 1\n"
+                                "object " + Quoted(Path("my logo.eps")) + "\n"
+                                "verb 1\n",
+                                opener);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<std::string> got = Recorded(Path("embedded.txt"));
+    ASSERT_EQ(got.size(), 2u) << run.output;
+    EXPECT_EQ(got[0], "1");
+    // An embedded file is opened from a copy in a private folder, under its own name.
+    const fs::path copy = got[1];
+    EXPECT_THAT(run.output, HasSubstr("verb: opened " + copy.string()));
+    EXPECT_EQ(copy.filename(), "my logo.eps");
+    EXPECT_NE(copy.parent_path(), m_folder);
+    EXPECT_EQ(fs::status(copy.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+    std::ifstream a(copy, std::ios::binary), b(Path("my logo.eps"), std::ios::binary);
+    EXPECT_TRUE(std::equal(std::istreambuf_iterator<char>(a), std::istreambuf_iterator<char>(),
+                           std::istreambuf_iterator<char>(b), std::istreambuf_iterator<char>()));
+    fs::remove_all(copy.parent_path());
+
+    // A linked file is opened where it is; once moved, the verb fails with 6816.
+    const std::string linkOpener = FakeOpener(Path("linked.txt"));
+    const RunResult linked = Lcpub("new 1\n"
+                                   "object " + Quoted(Path("GPL 3")) + " link\n"
+                                   "verb 1\n"
+                                   "save " + Quoted(Path("linked.g65")) + "\n",
+                                   linkOpener);
+    ASSERT_EQ(linked.status, 0) << linked.output;
+    EXPECT_EQ(Recorded(Path("linked.txt")), (std::vector<std::string>{"1", Path("GPL 3").string()}));
+    fs::rename(Path("GPL 3"), Path("moved"));
+    const RunResult moved = Lcpub("open " + Quoted(Path("linked.g65")) + "\nverb 1\n", linkOpener);
+    EXPECT_NE(moved.status, 0);
+    EXPECT_THAT(moved.output, HasSubstr("6816"));
 }
 
 }  // namespace
