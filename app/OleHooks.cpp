@@ -9,10 +9,13 @@
 #include "platform/win/CommonDialogs.h"
 #include "platform/win/Controls.h"
 #include "platform/win/Dialog.h"
+#include "platform/win/Menu.h"
 #include "platform/win/MessageBox.h"
 #include "store/PubContext.h"
 #include "store/Segment.h"
 #include "tools/Invalidate.h"
+#include "tools/ToolState.h"
+#include "tools/Undo.h"
 
 #include <cstring>
 
@@ -24,6 +27,10 @@ constexpr int kItemBrowse = 5;
 constexpr int kItemLink = 6;
 constexpr int kPathSize = 260;
 constexpr std::uint16_t kBrowseTitle = 781;
+// The Edit menu's verb item (command 788) while an OLE object is selected: rule 17 of the
+// command states, and the text of the package server's verb.
+constexpr std::uint16_t kVerbRule = 17;
+constexpr std::uint32_t kPackageVerbText = 50094;
 
 void BrowseForFile(HWND dialog)
 {
@@ -93,6 +100,8 @@ void InsertObjectCommand()
     if (!RunInsertObjectDialog(&choice))
         return;
     LastChoice().link = choice.link;   // the box is remembered, the file is not
+    // The new object comes selected, alone.
+    lc::IgnoreCode(ClearSelection(&CurrentToolState(), -1), "an object left selected harms nothing");
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
     std::int32_t id = -1;
@@ -146,6 +155,23 @@ bool FindSelectedLink(std::uint8_t* record, std::uint16_t* kindWord)
     return true;
 }
 
+using FillMenuHook = bool (*)(HMENU, std::uint16_t, std::uint16_t);
+FillMenuHook& PreviousFillMenu()
+{
+    static FillMenuHook previous = nullptr;
+    return previous;
+}
+
+// The verb item of the selected object: the package server's one verb, enabled.
+bool FillVerbMenu(HMENU menu, std::uint16_t rule, std::uint16_t command)
+{
+    if (rule != kVerbRule)
+        return PreviousFillMenu() ? PreviousFillMenu()(menu, rule, command) : false;
+    SetMenuItemTextRes(menu, command, kPackageVerbText);
+    EnableMenuItem(menu, command, MF_BYCOMMAND | MF_ENABLED);
+    return true;
+}
+
 }  // namespace
 
 bool RunInsertObjectDialog(InsertObjectChoice* choice)
@@ -164,5 +190,9 @@ void InstallOleCommands()
     c.doOleVerb = &DoOleVerb;
     CommandStateHooks state = GetCommandStateHooks();
     state.findLink = &FindSelectedLink;
+    if (state.fillMenu != &FillVerbMenu) {
+        PreviousFillMenu() = state.fillMenu;
+        state.fillMenu = &FillVerbMenu;
+    }
     SetCommandStateHooks(state);
 }
