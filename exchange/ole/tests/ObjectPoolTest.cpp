@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,22 +31,22 @@ protected:
     }
     void TearDown() override
     {
-        for (_FILESPEC* spec : m_open)
-            Close(spec);
+        for (_FILESPEC& spec : m_specs)
+            Close(&spec);
         std::error_code ignored;
         fs::remove_all(m_dir, ignored);
     }
 
     std::string File(const std::string& name) const { return m_dir + "/" + name; }
 
-    // A new file under `name`, opened read-write into *spec.
-    void Create(_FILESPEC* spec, const std::string& name)
+    // A new file under `name`, opened read-write into a spec the fixture keeps.
+    _FILESPEC& Create(const std::string& name)
     {
-        *spec = {};
+        _FILESPEC& spec = m_specs.emplace_back();
         HSTORAGE root = 0;
-        ASSERT_EQ(StgCreateDocfile(File(name).c_str(), STGM_CREATE | kRootMode, &root), S_OK);
-        spec->storage = root;
-        m_open.push_back(spec);
+        EXPECT_EQ(StgCreateDocfile(File(name).c_str(), STGM_CREATE | kRootMode, &root), S_OK);
+        spec.storage = root;
+        return spec;
     }
     void Reopen(_FILESPEC* spec, const std::string& name, std::uint32_t mode)
     {
@@ -95,7 +96,7 @@ protected:
     }
 
     std::string m_dir;
-    std::vector<_FILESPEC*> m_open;
+    std::deque<_FILESPEC> m_specs{};
 };
 
 TEST(ObjectPoolNames, MapStorageErrorFollowsTheTable)
@@ -128,8 +129,7 @@ TEST(ObjectPoolNames, FormatStorageNameNeedsRoomForThirtyTwoCharacters)
 
 TEST_F(ObjectPoolTest, OpenCreateAndReopenFollowTheCallersPattern)
 {
-    _FILESPEC spec;
-    Create(&spec, "pub.g65");
+    _FILESPEC& spec = Create("pub.g65");
     EXPECT_EQ(OpenPubObjectPool(&spec), kPoolMissing);
     EXPECT_EQ(GetPubObjectPool(&spec), 0u);
     EXPECT_EQ(CommitPubObjectPool(&spec), -1);
@@ -172,10 +172,8 @@ TEST_F(ObjectPoolTest, OpenCreateAndReopenFollowTheCallersPattern)
 // target refused the copy and the objects were lost.
 TEST_F(ObjectPoolTest, CopyIntoAFileWithAClosedPoolKeepsBothSetsOfObjects)
 {
-    _FILESPEC source;
-    _FILESPEC target;
-    Create(&source, "source.g65");
-    Create(&target, "target.g65");
+    _FILESPEC& source = Create("source.g65");
+    _FILESPEC& target = Create("target.g65");
     ASSERT_EQ(OpenOrCreatePubObjectPool(&source), 0);
     AddStorage(GetPubObjectPool(&source), "3", "\x02OlePres000", 40);
     AddStorage(GetPubObjectPool(&source), "HyperContent", "ObjectList", 8);
@@ -202,18 +200,15 @@ TEST_F(ObjectPoolTest, CopyIntoAFileWithAClosedPoolKeepsBothSetsOfObjects)
               S_OK);
     IgnoreResult(StorageRelease(pool), "looked");
 
-    _FILESPEC empty;
-    Create(&empty, "empty.g65");
+    _FILESPEC& empty = Create("empty.g65");
     EXPECT_EQ(CopyPubObjectPool(&empty, &target), 0) << "no pool, nothing to copy";
     EXPECT_EQ(CopyPoolStorage(0, &target), -1);
 }
 
 TEST_F(ObjectPoolTest, CopyObjectStorageTakesTheNewIdInTheTarget)
 {
-    _FILESPEC source;
-    _FILESPEC target;
-    Create(&source, "a.g65");
-    Create(&target, "b.g65");
+    _FILESPEC& source = Create("a.g65");
+    _FILESPEC& target = Create("b.g65");
     ASSERT_EQ(OpenOrCreatePubObjectPool(&source), 0);
     AddStorage(GetPubObjectPool(&source), "5", "\x01Ole10Native", 3000);
     ASSERT_EQ(CopyObjectStorage(GetPubObjectPool(&source), 5, &target, 21), 0);
@@ -231,10 +226,8 @@ TEST_F(ObjectPoolTest, CopyObjectStorageTakesTheNewIdInTheTarget)
 
 TEST_F(ObjectPoolTest, CopyRootElementsLeavesOutJustThePoolAndTheMainStream)
 {
-    _FILESPEC source;
-    _FILESPEC target;
-    Create(&source, "s.g65");
-    Create(&target, "t.g65");
+    _FILESPEC& source = Create("s.g65");
+    _FILESPEC& target = Create("t.g65");
     AddStream(source.storage, kMainStreamName, 10);
     AddStorage(source.storage, kObjectPoolName, "x", 1);
     AddStream(source.storage, "Other", 2000);
@@ -243,10 +236,8 @@ TEST_F(ObjectPoolTest, CopyRootElementsLeavesOutJustThePoolAndTheMainStream)
     EXPECT_EQ(Names(target.storage), (std::vector<std::string>{"Extra/", "Other"}));
 
     // Same names with the other element kind are copied.
-    _FILESPEC odd;
-    _FILESPEC oddTarget;
-    Create(&odd, "odd.g65");
-    Create(&oddTarget, "oddt.g65");
+    _FILESPEC& odd = Create("odd.g65");
+    _FILESPEC& oddTarget = Create("oddt.g65");
     AddStorage(odd.storage, kMainStreamName, "y", 3);
     AddStream(odd.storage, kObjectPoolName, 4);
     ASSERT_EQ(CopyRootElements(&odd, &oddTarget), 0);
@@ -258,8 +249,7 @@ TEST_F(ObjectPoolTest, CopyRootElementsLeavesOutJustThePoolAndTheMainStream)
 
 TEST_F(ObjectPoolTest, StorageSizeAddsNestedStreams)
 {
-    _FILESPEC spec;
-    Create(&spec, "size.g65");
+    _FILESPEC& spec = Create("size.g65");
     ASSERT_EQ(OpenOrCreatePubObjectPool(&spec), 0);
     const HSTORAGE pool = GetPubObjectPool(&spec);
     HSTORAGE object = 0;
@@ -291,8 +281,7 @@ TEST_F(ObjectPoolTest, APublicationWithoutAFileKeepsItsPoolUntilItsFirstSave)
     ClosePubObjectPool(&untitled);
     EXPECT_EQ(GetPubObjectPool(&untitled), pool) << "kept while the publication lives";
 
-    _FILESPEC saved;
-    Create(&saved, "first-save.g65");
+    _FILESPEC& saved = Create("first-save.g65");
     _FILESPEC copy = untitled;   // the store hands the callback a copy of its spec
     ASSERT_EQ(CopyPubObjectPool(&copy, &saved), 0);
     ClosePubObjectPool(&saved);
