@@ -21,6 +21,7 @@
 #include "app/MainWindow.h"
 #include "app/MenuDispatch.h"
 #include "app/PaletteHooks.h"
+#include "app/OleHooks.h"
 #include "app/PlaceHooks.h"
 #include "app/PrintCommand.h"
 #include "app/framework/Progress.h"
@@ -214,6 +215,8 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     InstallPlaceCommand();
     // File > Links.
     InstallLinksCommand();
+    // Edit > Insert Object and the verbs of the selected object.
+    InstallOleCommands();
 
     // A page show times its turns on the clock the main window's timers run on.
     SetAutoPageTurnClock(&GetTickCount);

@@ -1,5 +1,20 @@
 #include "exchange/SegDrawProcs.h"
 
+namespace {
+
+SegDrawProc& EmbeddedObjectDrawProc()
+{
+    static SegDrawProc proc = nullptr;
+    return proc;
+}
+
+}  // namespace
+
+void SetEmbeddedObjectDrawProc(SegDrawProc proc)
+{
+    EmbeddedObjectDrawProc() = proc;
+}
+
 void InitSegDrawProcs(SegDrawProcTable* table, std::int16_t outputKind)
 {
     if (!table)
@@ -14,6 +29,8 @@ void InitSegDrawProcs(SegDrawProcTable* table, std::int16_t outputKind)
     // played answers 0xFFFF and the pipeline draws the placeholder.
     if (table->slot[kSegDrawStoredCopy])
         table->slot[kPlacedPictureSlot] = table->slot[kSegDrawStoredCopy];
+    if (EmbeddedObjectDrawProc() && outputKind != kSegDrawPostScript)
+        table->slot[kEmbeddedObjectSlot] = EmbeddedObjectDrawProc();
     const SegDrawProc fallback = table->slot[kSegDrawFallback];
     for (int slot : kPlacedGraphicSlots) {
         if (!table->slot[slot])

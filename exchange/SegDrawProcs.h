@@ -22,6 +22,12 @@ inline constexpr int kPlacedGraphicSlots[] = {3, 5, 6, 8, 16};
 inline constexpr int kPlacedPictureSlot = 6;
 inline constexpr int kSegDrawStoredCopy = 12;
 
+// The slot of embedded and linked objects (kind 2), and the procedure that draws them on the
+// screen and for other non-PostScript outputs once the object code has set it (null: the
+// fallback placeholder). Tables filled afterwards take it.
+inline constexpr int kEmbeddedObjectSlot = 16;
+void SetEmbeddedObjectDrawProc(SegDrawProc proc);
+
 // Fills all 18 slots for `outputKind` (kSegDrawScreen, kSegDrawPostScript, or another kind
 // for no output): each slot the display's procedure for it, a placed-graphic entry without
 // one the display's fallback procedure, every other slot null; the slot of placed pictures

@@ -9,6 +9,7 @@
 #include "dialogs/DialogsServices.h"
 #include "edit/StyleReformat.h"
 #include "exchange/ExchangeServices.h"
+#include "exchange/ole/objects/OleObjects.h"
 #include "hyperlinks/HyperlinkController.h"
 #include "palettes/DocumentSwitch.h"
 #include "plugins/PluginSetup.h"
@@ -32,7 +33,8 @@ lc::ErrCode RegisterBuiltFolderServices()
                                     &RegisterViewServices, &RegisterFontMapServices,
                                     &RegisterToolsServices,      &RegisterPaletteServices,
                                     &RegisterStoryWindowServices, &RegisterPluginServices,
-                                    &RegisterHyperlinkServices,  &RegisterConvertServices};
+                                    &RegisterHyperlinkServices,  &RegisterConvertServices,
+                                    &RegisterOleObjectServices};
     for (const Registration registration : folders)
         if (lc::ErrCode err = registration(); err != lc::kNoErr)
             return err;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -732,3 +733,100 @@ TEST_F(DisplayTest, PreferencesKeepANudgeTypedAcrossARestart)
 }
 
 }  // namespace
+
+// Where a window shows the package icon's lines of text (pixels of 0x465AA0), in the window's
+// own coordinates; empty when it shows none.
+std::vector<std::pair<int, int>> IconPixels(Display* server, ::Window window, int width, int height)
+{
+    std::vector<std::pair<int, int>> at;
+    XImage* image = XGetImage(server, window, 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image)
+        return at;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((XGetPixel(image, x, y) & 0xFFFFFF) == 0x465AA0)
+                at.emplace_back(x, y);
+    XDestroyImage(image);
+    return at;
+}
+
+// Edit > Insert Object embeds one file and links another: both are drawn from their icons, and
+// again after Ctrl+S and a new start; Edit's verb item hands the selected object's file to the
+// opener (a stand-in first on PATH) as its one argument.
+TEST_F(DisplayTest, InsertedObjectsDrawAfterASaveAndTheVerbOpensTheirFile)
+{
+    const fs::path pub = root / "files" / "objects.G65";
+    MakePublication(pub);
+    const fs::path eps = root / "files" / "logo.eps";
+    const fs::path gpl = root / "files" / "GPL-3";
+    std::ofstream(eps) << std::string(20000, 'e');
+    std::ofstream(gpl) << std::string(30000, 'g');
+    const fs::path opened = root / "opened.txt";
+    fs::create_directories(root / "bin");
+    std::ofstream(root / "bin" / "xdg-open")
+        << "#!/bin/sh\nprintf '%s\\n%s' \"$#\" \"$1\" > '" << opened.string() << ".part' && mv '"
+        << opened.string() << ".part' '" << opened.string() << "'\n";
+    fs::permissions(root / "bin" / "xdg-open", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+
+    const auto start = [&] {
+        std::vector<std::string> env = SideEnv("display");
+        env.emplace_back("LC65K_HEADLESS=");
+        env.emplace_back("PATH=" + (root / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
+        program = x.Spawn({lc::testpaths::Program("lc65k"), pub.string()}, env, log);
+        return program > 0 ? x.WaitForWindow(kMainTitle, 10000) : 0;
+    };
+    const auto icons = [&](::Window window) {
+        std::vector<std::pair<int, int>> at;
+        WaitUntil(10000, [&] {
+            const ServerWindow w = Geometry(window);
+            at = IconPixels(server, window, w.width, w.height);
+            return !at.empty();
+        });
+        return at;
+    };
+    ::Window window = start();
+    ASSERT_NE(window, 0u) << x.WindowTree() << Log();
+    for (const auto& [file, link] : {std::pair{eps, false}, std::pair{gpl, true}}) {
+        ASSERT_TRUE(PointAt(window));
+        ASSERT_TRUE(Keys({"alt+e", "o"}));
+        const ::Window dialog = x.WaitForWindow("^개체 삽입$", 10000);
+        ASSERT_NE(dialog, 0u) << "Insert Object did not show\n" << x.WindowTree() << Log();
+        ASSERT_TRUE(PointAt(dialog));
+        ASSERT_TRUE(Type(file.string()));
+        if (link) {
+            ASSERT_TRUE(Keys({"alt+l"}));
+        }
+        ASSERT_TRUE(Keys({"Return"}));
+        ASSERT_TRUE(WaitGone(dialog, 5000)) << x.WindowTree() << Log();
+    }
+    const std::vector<std::pair<int, int>> drawn = icons(window);
+    ASSERT_FALSE(drawn.empty()) << "no icon drawn\n" << Log();
+    KeepScreenshot(window, "inserted-objects.png");
+
+    ASSERT_TRUE(PointAt(window));
+    const auto size = fs::file_size(pub);
+    ASSERT_TRUE(Keys({"ctrl+s"}));
+    ASSERT_TRUE(WaitUntil(10000, [&] { return fs::file_size(pub) > size + 15000; }))
+        << "Ctrl+S did not save the embedded file's bytes\n" << Log();
+
+    // The verb of the object under the first icon pixel: a click selects it.
+    const ServerWindow w = Geometry(window);
+    ASSERT_TRUE(ClickAt(w.x + drawn.front().first, w.y + drawn.front().second));
+    ASSERT_TRUE(Keys({"alt+e", "i"}));
+    ASSERT_TRUE(WaitUntil(10000, [&] { return fs::exists(opened); })) << "no verb ran\n" << Log();
+    std::istringstream said(ReadAll(opened.string()));
+    std::string count, argument;
+    std::getline(said, count);
+    std::getline(said, argument);
+    EXPECT_EQ(count, "1");
+    EXPECT_TRUE(fs::path(argument).filename() == "logo.eps" || argument == gpl.string()) << argument;
+
+    EXPECT_EQ(ExitFromTheKeyboard(), 0) << "a saved publication closes unasked\n" << Log();
+    window = start();
+    ASSERT_NE(window, 0u) << x.WindowTree() << Log();
+    EXPECT_EQ(icons(window).size(), drawn.size()) << "the reopened objects are not drawn alike";
+    ASSERT_TRUE(PointAt(window));
+    EXPECT_EQ(ExitFromTheKeyboard(), 0) << Log();
+}

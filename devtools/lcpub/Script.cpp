@@ -353,6 +353,23 @@ bool ParseCommand(const std::vector<std::string>& words, ScriptCommand* command,
             return usage("place PATH");
         return MakePath(words[1], &command->path, message);
     }
+    if (verb == "object") {
+        command->verb = ScriptVerb::Object;
+        if (operands < 1 || operands > 2 || (operands == 2 && words[2] != "link"))
+            return usage("object PATH [link]");
+        command->linked = operands == 2;
+        return MakePath(words[1], &command->path, message);
+    }
+    if (verb == "verb") {
+        command->verb = ScriptVerb::Verb;
+        int n = 0;
+        const std::string& w = operands == 1 ? words[1] : std::string();
+        const auto [end, error] = std::from_chars(w.data(), w.data() + w.size(), n);
+        if (operands != 1 || error != std::errc{} || end != w.data() + w.size() || n < 1)
+            return usage("verb N (an object number from 1)");
+        command->object = n;
+        return true;
+    }
     if (verb == "export") {
         command->verb = ScriptVerb::Export;
         if (operands != 1)

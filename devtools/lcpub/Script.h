@@ -14,6 +14,11 @@
 //                               first column: composed column after column, page after page
 //   export PATH                 the story placed last exported into PATH through the text
 //                               filter of PATH's extension (.tag tagged text, else plain text)
+//   object PATH [link]          the file PATH inserted as an object on the current page, as
+//                               Edit > Insert Object "from file" does: embedded, or linked
+//                               with `link`
+//   verb N                      the verb of object N of the current page (an object made with
+//                               `object`), as Edit's verb item runs it
 //   list                        the open publications
 //   shape KIND X Y W H [OPTION...]
 //                               a drawn object on the current page: KIND box, rbox (rounded),
@@ -56,7 +61,7 @@
 #include <vector>
 
 enum class ScriptVerb { New, Open, Save, SaveAs, Revert, Close, Box, Place, Export, List, Shape,
-                        Render, Colour, Resize, Print, ChangeAll, Link, Links };
+                        Render, Colour, Resize, Print, ChangeAll, Link, Links, Object, Verb };
 
 // The answer a question gets; None: the script gives none, and the command fails when the
 // question is asked.
@@ -79,6 +84,7 @@ struct ScriptCommand {
     std::string path;             // open, save, saveas, place, export: absolute; empty for none
     bool asCopy = false;          // open
     bool asTemplate = false;      // save, saveas: the template type ("T65")
+    bool linked = false;          // object: link to the file instead of embedding it
     ScriptAnswer answer = ScriptAnswer::None;   // revert, close
     // shape: the kind word, the bounds in points and the options; render: the percent.
     std::string shapeKind;

@@ -5,6 +5,7 @@
 
 #include "devtools/common/CodeMeanings.h"
 
+#include "exchange/ole/objects/OleObjects.h"
 #include "foundation/Geometry.h"
 #include "hyperlinks/HyperlinkController.h"
 #include "store/AppDefaults.h"
@@ -270,6 +271,8 @@ bool Session::Run(const ScriptCommand& command)
     case ScriptVerb::Revert: return RunRevert(command);
     case ScriptVerb::Close: return RunClose(command);
     case ScriptVerb::Box: return RunBox(command);
+    case ScriptVerb::Object: return RunObject(command);
+    case ScriptVerb::Verb: return RunVerb(command);
     case ScriptVerb::Place: return RunPlace(command);
     case ScriptVerb::Export: return RunExport(command);
     case ScriptVerb::ChangeAll: return RunChangeAll(command);
@@ -406,6 +409,45 @@ bool Session::RunBox(const ScriptCommand& command)
         return false;
     lc::IgnoreCode(UnlockListRecord(ctx.pageObjects), "the new record was left locked");
     TellCurrent("box");
+    return true;
+}
+
+bool Session::RunObject(const ScriptCommand& command)
+{
+    if (!PubOpen())
+        return Failed(command, "no publication is open");
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    std::int32_t id = -1;
+    if (!Checked(command, CreateOleObjectFromFile(&ctx, command.linked ? kOleKindLinkToFile
+                                                                      : kOleKindFromFile,
+                                                  command.path.c_str(), &id)))
+        return false;
+    m_out << "  object: " << (command.linked ? "linked" : "embedded") << ", link id " << id
+          << '\n';
+    TellCurrent("object");
+    return true;
+}
+
+bool Session::RunVerb(const ScriptCommand& command)
+{
+    if (!PubOpen())
+        return Failed(command, "no publication is open");
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    const auto count = static_cast<std::int32_t>(FSGetListElementCount(ctx.pageObjects));
+    if (command.object > count)
+        return Failed(command, "the current page has " + Plural(count, "object", "objects"));
+    SEGMENT seg{};
+    if (!Checked(command, FSReadBytes(ctx.pageObjects, command.object - 1, 1, &seg)))
+        return false;
+    if (GetSegKind(seg) != kSegKindEmbedded)
+        return Failed(command, "object " + std::to_string(command.object) + " is not an object "
+                               "made from a file");
+    std::string opened;
+    if (!Checked(command, RunOleObjectVerb(&ctx, seg.graphic.linkId, 0, &opened)))
+        return false;
+    m_out << "  verb: opened " << opened << '\n';
     return true;
 }
 

@@ -55,6 +55,8 @@ private:
     bool RunRevert(const ScriptCommand& command);
     bool RunClose(const ScriptCommand& command);
     bool RunBox(const ScriptCommand& command);
+    bool RunObject(const ScriptCommand& command);
+    bool RunVerb(const ScriptCommand& command);
     bool RunPlace(const ScriptCommand& command);
     bool RunExport(const ScriptCommand& command);
     bool RunChangeAll(const ScriptCommand& command);

@@ -1,0 +1,411 @@
+// Embedded and linked objects on the page.
+//
+// One number ties an object together: the id of its link record (LINKREC, holder kind 2) is
+// the kind-2 SEGMENT's link id and the name of its sub-storage in the object pool. Creation
+// reads the source first, then makes the page object (which makes the link record), then
+// writes the sub-storage; a failure after the page object exists frees it again, so nothing
+// of a failed object remains. The pool is opened for each step that needs it and closed
+// after it (the hyper-content code opens it in its turn); what was written waits in the
+// publication file's root for the next save.
+#include "exchange/ole/objects/OleObjects.h"
+
+#include "exchange/SegDrawProcs.h"
+#include "exchange/ole/ObjectPool.h"
+#include "exchange/ole/PrivateFolder.h"
+#include "platform/memory/FileSpecOps.h"
+#include "platform/ole/OleStreams.h"
+#include "platform/store/Store.h"
+#include "platform/win/Gdi.h"
+#include "store/ObjectRecords.h"
+#include "store/PageRecords.h"
+#include "store/Segment.h"
+#include "view/DrawDC.h"
+#include "view/DrawPipeline.h"
+#include "view/ViewTransform.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint32_t kHimetricPerInch = 2540;
+constexpr int kIconSide = 32;
+// No file bigger than this is embedded: the pool's streams stay below 2 GiB.
+constexpr std::uintmax_t kMaxEmbeddedBytes = 0x7FFF0000u;
+
+bool ReadFileBytes(const char* path, std::vector<std::uint8_t>* out)
+{
+    struct stat info {};
+    if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uintmax_t>(info.st_size) > kMaxEmbeddedBytes)
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// The file-name part of a path.
+std::string BaseName(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The package icon: a page with a folded corner, as a bottom-up 24-bit DIB.
+std::vector<std::uint8_t> PackageIconDib()
+{
+    const int stride = (kIconSide * 3 + 3) / 4 * 4;
+    std::vector<std::uint8_t> dib(sizeof(BITMAPINFOHEADER) + static_cast<std::size_t>(stride) * kIconSide, 0);
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = kIconSide;
+    header.biHeight = kIconSide;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    std::memcpy(dib.data(), &header, sizeof header);
+    std::uint8_t* rows = dib.data() + sizeof header;
+    const int left = 6;
+    const int right = 25;
+    const int top = 2;
+    const int bottom = 29;
+    const int fold = 7;
+    for (int y = 0; y < kIconSide; ++y) {
+        for (int x = 0; x < kIconSide; ++x) {
+            std::uint8_t r = 255, g = 255, b = 255;   // the ground
+            const bool inside = x >= left && x <= right && y >= top && y <= bottom &&
+                                !(x > right - fold && y < top + fold && (x - (right - fold)) > (y - top));
+            const bool edge = inside && (x == left || x == right || y == bottom || y == top ||
+                                         (x - (right - fold)) == (y - top) ||
+                                         (x == right - fold && y <= top + fold) ||
+                                         (y == top + fold && x >= right - fold));
+            if (edge) {
+                r = g = b = 40;
+            } else if (inside && y >= 12 && y <= 24 && x >= left + 3 && x <= right - 3 && y % 3 == 0) {
+                r = 70, g = 90, b = 160;   // lines of text
+            } else if (inside) {
+                r = g = b = 250;
+            }
+            std::uint8_t* px = rows + static_cast<std::size_t>(kIconSide - 1 - y) * stride + x * 3;
+            px[0] = b;
+            px[1] = g;
+            px[2] = r;
+        }
+    }
+    return dib;
+}
+
+// Writes the package's streams into sub-storage `id` of the spec's pool.
+lc::ErrCode WritePackageStorage(_FILESPEC* spec, std::int32_t id, const OlePackage& package)
+{
+    if (lc::ErrCode err = OpenOrCreatePubObjectPool(spec); err != lc::kNoErr)
+        return err;
+    const HSTORAGE pool = GetPubObjectPool(spec);
+    HSTORAGE object = 0;
+    lc::ErrCode err = CreateObjectStorage(pool, id, &object);
+    if (err == lc::kNoErr) {
+        OlePresentation pres;
+        pres.format = kOleFormatDib;
+        pres.aspect = DVASPECT_ICON;
+        pres.width = pres.height = kOleIconPixels * kHimetricPerInch / kOleScreenPixelsPerInch;
+        pres.data = PackageIconDib();
+        HRESULT hr = WriteOlePackage(object, package);
+        if (SUCCEEDED(hr))
+            hr = WriteOlePresentation(object, pres);
+        if (FAILED(hr))
+            err = lc::Fail(MapStorageError(hr));
+        lc::IgnoreCode(ReleaseSubStorage(pool, object), "written or failed");
+        if (err != lc::kNoErr)
+            lc::IgnoreCode(DestroyObjectStorage(pool, id), "the object is given up");
+    }
+    if (err == lc::kNoErr)
+        err = CommitPubObjectPool(spec);
+    ClosePubObjectPool(spec);
+    return err;
+}
+
+// The package of sub-storage `id`.
+lc::ErrCode ReadPackageStorage(_FILESPEC* spec, std::int32_t id, OlePackage* package)
+{
+    if (lc::ErrCode err = OpenPubObjectPool(spec); err != lc::kNoErr)
+        return err;
+    const HSTORAGE pool = GetPubObjectPool(spec);
+    HSTORAGE object = 0;
+    lc::ErrCode err = OpenObjectStorage(pool, id, &object);
+    if (err == lc::kNoErr) {
+        if (FAILED(ReadOlePackage(object, package)))
+            err = lc::Fail(kErrOleSourceUnreadable);
+        lc::IgnoreCode(ReleaseSubStorage(pool, object), "read");
+    }
+    ClosePubObjectPool(spec);
+    return err;
+}
+
+// The page rectangle on show that an object is centred on.
+ShortRect PageOnShow()
+{
+    const DocumentState& state = CurrentPub();
+    return state.leftPageAbsent == 0 ? state.settings.leftPage : state.settings.rightPage;
+}
+
+// Starts `program` with `argument` as its one argument, not waiting for it: a child forks the
+// program and leaves at once, so nothing is left to reap. False when it cannot be started.
+bool StartDetached(const char* program, const std::string& argument)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        const pid_t grandchild = ::fork();
+        if (grandchild == 0) {
+            char* const argv[] = {const_cast<char*>(program), const_cast<char*>(argument.c_str()),
+                                  nullptr};
+            ::execvp(program, argv);
+            ::_exit(127);
+        }
+        ::_exit(grandchild < 0 ? 1 : 0);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Writes the embedded file's bytes into a new private folder under its own name (a name that
+// could leave the folder becomes "object").
+bool ExtractToPrivateFile(const OlePackage& package, std::string* path)
+{
+    std::string folder;
+    if (!MakePrivateFolder("lc-object-", &folder))
+        return false;
+    std::string name = BaseName(package.label.empty() ? package.path : package.label);
+    if (name.empty() || name == "." || name == "..")
+        name = "object";
+    *path = folder + "/" + name;
+    const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    std::size_t at = 0;
+    while (at < package.bytes.size()) {
+        const ssize_t put = ::write(fd, package.bytes.data() + at, package.bytes.size() - at);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            ::close(fd);
+            return false;
+        }
+        at += static_cast<std::size_t>(put);
+    }
+    return ::close(fd) == 0;
+}
+
+}  // namespace
+
+std::uint16_t OleLinkKind(const LINKREC& link)
+{
+    if (link.holderKind != kSegKindEmbedded || (link.kindWord & 0x0300) != kOleObjectBits)
+        return 0;
+    return static_cast<std::uint16_t>(link.kindWord & kOleKindNibbleMask);
+}
+
+lc::ErrCode CreateOleObjectFromFile(PUBCONTEXT* ctx, std::int16_t kind, const char* path,
+                                    std::int32_t* linkId)
+{
+    if (linkId)
+        *linkId = -1;
+    if (!ctx || !ctx->store || !path || !path[0] ||
+        (kind != kOleKindFromFile && kind != kOleKindLinkToFile))
+        return lc::Fail(kErrOleGeneral);
+    const bool linked = kind == kOleKindLinkToFile;
+    const lc::ErrCode unreadable = linked ? kErrOleLinkFailed : kErrOleSourceUnreadable;
+    OlePackage package;
+    package.path = path;
+    package.label = BaseName(package.path);
+    struct stat info {};
+    if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode))
+        return lc::Fail(unreadable);
+    if (!linked && !ReadFileBytes(path, &package.bytes))
+        return lc::Fail(unreadable);
+    _FILESPEC linkSpec{};
+    if (linked && VMMakeFileSpec(&linkSpec, path, 0) != lc::kNoErr)
+        return lc::Fail(kErrOleLinkFailed);
+
+    // The page object, a square of the icon's size at actual size, centred on the page; each
+    // further object of the page steps a quarter inch down and right (eight steps), so that
+    // objects inserted one after another do not hide each other.
+    const std::int16_t side = kOleIconPixels * 1440 / kOleScreenPixelsPerInch;
+    const ShortRect page = PageOnShow();
+    const auto step = static_cast<std::int16_t>(360 * (FSGetListElementCount(ctx->pageObjects) % 8));
+    const std::int16_t cx = static_cast<std::int16_t>((page.left + page.right) / 2 + step);
+    const std::int16_t cy = static_cast<std::int16_t>((page.top + page.bottom) / 2 + step);
+    const ShortRect bounds(static_cast<std::int16_t>(cx - side / 2),
+                           static_cast<std::int16_t>(cy - side / 2),
+                           static_cast<std::int16_t>(cx - side / 2 + side),
+                           static_cast<std::int16_t>(cy - side / 2 + side));
+    SEGMENT* seg = nullptr;
+    if (lc::ErrCode err = NewSegmentRecord(ctx, 0, kSegKindEmbedded, &bounds, &seg);
+        err != lc::kNoErr)
+        return err;
+    seg->graphic.rect32 = ShortRect(0, 0, kOleIconPixels, kOleIconPixels);
+    seg->graphic.rect40 = seg->graphic.rect32;
+    const std::int32_t id = seg->graphic.linkId;
+
+    LINKREC link{};
+    lc::ErrCode err = id < 0 ? lc::Fail(kErrOleGeneral) : GetLinkRecord(ctx, -1, id, &link);
+    if (err == lc::kNoErr) {
+        link.kindWord = static_cast<std::uint16_t>((link.kindWord & 0x08FF) | kOleKindEmbedded |
+                                                   kOleObjectBits);
+        link.dataListId = -1;
+        link.list326 = -1;
+        if (linked) {
+            link.kindWord = static_cast<std::uint16_t>((link.kindWord & ~kOleKindNibbleMask) |
+                                                       kOleKindLinked);
+            link.spec = linkSpec;
+            link.flags = static_cast<std::uint16_t>((link.flags & ~(kLinkSourceMask | kLinkStateMask)) |
+                                                    kLinkSourceObject | kLinkHasSpec |
+                                                    kLinkStateLinked);
+            link.fileTime = static_cast<std::uint32_t>(info.st_mtime);
+            link.createdTime = static_cast<std::uint32_t>(std::time(nullptr));
+        }
+        err = WriteLinkRecord(ctx, id, link);
+    }
+    if (err == lc::kNoErr)
+        err = WritePackageStorage(FSGetFileSpec(ctx->store), id, package);
+    if (err != lc::kNoErr) {
+        // Nothing of the object stays: its link record and the record itself go.
+        lc::IgnoreCode(FreeSegmentContents(ctx, seg, true, true), "the object is given up");
+        seg->flags = static_cast<std::uint16_t>(seg->flags | kSegDeleted);
+        lc::IgnoreCode(MarkListDirty(ctx->pageObjects), "the object is given up");
+        lc::IgnoreCode(UnlockListRecord(ctx->pageObjects), "the lock taken above");
+        return lc::Fail(kErrOleGeneral);
+    }
+    lc::IgnoreCode(MarkListDirty(ctx->pageObjects), "the record was written through its lock");
+    lc::IgnoreCode(UnlockListRecord(ctx->pageObjects), "the lock taken above");
+    if (linkId)
+        *linkId = id;
+    return lc::kNoErr;
+}
+
+std::uint16_t DrawOleObject(SEGMENT* seg, const ShortRect* /*area*/)
+{
+    const HDC dc = CurrentDrawDC();
+    if (!seg || !dc || GetSegKind(*seg) != kSegKindEmbedded || seg->graphic.linkId < 0)
+        return 0xFFFF;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    _FILESPEC* spec = ctx.store ? FSGetFileSpec(ctx.store) : nullptr;
+    if (!spec || OpenPubObjectPool(spec) != lc::kNoErr)
+        return 0xFFFF;
+    OlePresentation pres;
+    const HSTORAGE pool = GetPubObjectPool(spec);
+    HSTORAGE object = 0;
+    bool read = false;
+    if (OpenObjectStorage(pool, seg->graphic.linkId, &object) == lc::kNoErr) {
+        read = SUCCEEDED(ReadOlePresentation(object, &pres));
+        lc::IgnoreCode(ReleaseSubStorage(pool, object), "read");
+    }
+    ClosePubObjectPool(spec);
+    if (!read || pres.format != kOleFormatDib || !IsDrawableDib(pres.data.data(), pres.data.size()))
+        return 0xFFFF;
+
+    BITMAPINFOHEADER header{};
+    std::memcpy(&header, pres.data.data(), sizeof header);
+    std::size_t colours = 0;
+    if (header.biBitCount <= 8)
+        colours = header.biClrUsed ? header.biClrUsed : (std::size_t{1} << header.biBitCount);
+    const std::uint8_t* bits = pres.data.data() + header.biSize + colours * 4;
+    const int sourceHeight = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+    ShortRect device{};
+    PageRectToDevice(&seg->bounds, &device);
+    const int saved = SaveDC(dc);
+    if (saved == 0)
+        return 0xFFFF;
+    IntersectClipRect(dc, device.left, device.top, device.right, device.bottom);
+    const int rows = StretchDIBits(dc, device.left, device.top, device.right - device.left,
+                                   device.bottom - device.top, 0, 0, header.biWidth, sourceHeight,
+                                   bits, reinterpret_cast<const BITMAPINFO*>(pres.data.data()),
+                                   DIB_RGB_COLORS, SRCCOPY);
+    RestoreDC(dc, saved);
+    return rows > 0 ? std::uint16_t{0} : std::uint16_t{0xFFFF};
+}
+
+bool FindSelectedOleObject(const PUBCONTEXT* ctx, std::int32_t* linkId, LINKREC* link)
+{
+    if (!ctx || !ctx->pageObjects)
+        return false;
+    const std::uint32_t count = FSGetListElementCount(ctx->pageObjects);
+    std::int32_t found = -1;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        SEGMENT seg{};
+        if (FSReadBytes(ctx->pageObjects, static_cast<std::int32_t>(i), 1, &seg) != lc::kNoErr)
+            return false;
+        if ((seg.flags & kSegDeleted) || !(seg.flags & kSegSelected))
+            continue;
+        if (found >= 0 || GetSegKind(seg) != kSegKindEmbedded)
+            return false;
+        found = seg.graphic.linkId;
+    }
+    LINKREC record{};
+    if (found < 0 || GetLinkRecord(ctx, -1, found, &record) != lc::kNoErr ||
+        record.id != found || OleLinkKind(record) == 0)
+        return false;
+    if (linkId)
+        *linkId = found;
+    if (link)
+        *link = record;
+    return true;
+}
+
+lc::ErrCode RunOleObjectVerb(PUBCONTEXT* ctx, std::int32_t linkId, std::int16_t /*verb*/,
+                             std::string* opened)
+{
+    if (opened)
+        opened->clear();
+    if (!ctx || !ctx->store)
+        return lc::Fail(kErrOleGeneral);
+    LINKREC link{};
+    if (GetLinkRecord(ctx, -1, linkId, &link) != lc::kNoErr || link.id != linkId)
+        return lc::Fail(kErrOleGeneral);
+    const std::uint16_t kind = OleLinkKind(link);
+    std::string path;
+    if (kind == kOleKindLinked) {
+        if (!std::memchr(link.spec.path, 0, sizeof link.spec.path))
+            return lc::Fail(kErrOleLinkUnavailable);
+        path = link.spec.path;
+        struct stat info {};
+        if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            return lc::Fail(kErrOleLinkUnavailable);
+    } else if (kind == kOleKindEmbedded) {
+        OlePackage package;
+        if (ReadPackageStorage(FSGetFileSpec(ctx->store), linkId, &package) != lc::kNoErr)
+            return lc::Fail(kErrOleSourceUnreadable);
+        if (!ExtractToPrivateFile(package, &path))
+            return lc::Fail(kErrOleGeneral);
+    } else {
+        return lc::Fail(kErrOleGeneral);
+    }
+    if (!StartDetached("xdg-open", path))
+        return lc::Fail(kErrOleGeneral);
+    if (opened)
+        *opened = path;
+    return lc::kNoErr;
+}
+
+lc::ErrCode RegisterOleObjectServices()
+{
+    SetEmbeddedObjectDrawProc(&DrawOleObject);
+    RefreshScreenSegDrawProcs();
+    return lc::kNoErr;
+}

@@ -1,0 +1,82 @@
+// Embedded and linked objects as page objects (kind 2): an object made from a file, its link
+// record and its sub-storage in the publication's object pool, tied by the link record's id;
+// drawing from the object's cached presentation; and the package server's verb, which hands
+// the file to the desktop's opener.
+//
+//   PUBCONTEXT ctx{};
+//   GetPubContext(&ctx);
+//   std::int32_t id = -1;
+//   if (lc::ErrCode err = CreateOleObjectFromFile(&ctx, kOleKindFromFile, path, &id); ...)
+//
+// The package server keeps an embedded file's bytes in "\1Ole10Native" and a linked file's path
+// alone (no copy), and an icon in "\2OlePres000". Objects of other servers, which cannot be
+// run here, keep their sub-storage as it is and draw from their presentation too; an object
+// whose presentation is missing or damaged draws as the grey placeholder.
+#pragma once
+
+#include "exchange/links/LinkRecords.h"
+#include "foundation/Geometry.h"
+#include "platform/base/ErrCode.h"
+#include "store/PubContext.h"
+
+#include <cstdint>
+#include <string>
+
+struct SEGMENT;
+
+// The creation kinds this build makes (Insert Object's "from file" and "link to file").
+inline constexpr std::int16_t kOleKindFromFile = 2;
+inline constexpr std::int16_t kOleKindLinkToFile = 4;
+
+// Codes: a general failure; the source cannot be read or embedded; the verb failed; the linked
+// file is not there; a link cannot be made or its file is missing. Alert context of verbs and
+// of Insert Object.
+inline constexpr lc::ErrCode kErrOleGeneral = 6812;
+inline constexpr lc::ErrCode kErrOleSourceUnreadable = 6815;
+inline constexpr lc::ErrCode kErrOleLinkUnavailable = 6816;
+inline constexpr lc::ErrCode kErrOleLinkFailed = 6819;
+inline constexpr std::int16_t kAlertOleObject = 8913;
+
+// Kind word (link record byte 320): high nibble 2 embedded, 1 linked; bits 8-9 an OLE object.
+inline constexpr std::uint16_t kOleKindEmbedded = 0x2000;
+inline constexpr std::uint16_t kOleKindLinked = 0x1000;
+inline constexpr std::uint16_t kOleKindNibbleMask = 0xF000;
+inline constexpr std::uint16_t kOleObjectBits = 0x0100;
+
+// The package icon's size at actual size, in screen pixels, and the screen's pixels per inch.
+inline constexpr std::int16_t kOleIconPixels = 64;
+inline constexpr std::int32_t kOleScreenPixelsPerInch = 96;
+
+// A new kind-2 object on ctx's current page, centred on the page, with its link record and
+// sub-storage: kind kOleKindFromFile embeds the file's bytes, kOleKindLinkToFile links to it.
+// *linkId the link record's id. 6815 (embedded) or 6819 (linked) when the file cannot be read;
+// 6812 when the object cannot be stored; nothing of the object remains after a failure.
+[[nodiscard]] lc::ErrCode CreateOleObjectFromFile(PUBCONTEXT* ctx, std::int16_t kind,
+                                                  const char* path, std::int32_t* linkId);
+
+// The drawing procedure of kind 2 (slot 16 of the drawing-procedure table): the object's cached
+// presentation stretched over its device bounds. 0 drawn; 0xFFFF not drawn (no presentation, a
+// damaged one, no drawing DC): the pipeline then draws the placeholder.
+std::uint16_t DrawOleObject(SEGMENT* seg, const ShortRect* area);
+
+// The object's link kind nibble (kOleKindEmbedded, kOleKindLinked) or 0 for a record that is
+// not an OLE object's.
+[[nodiscard]] std::uint16_t OleLinkKind(const LINKREC& link);
+
+// The one selected page object of ctx's page list when it is an OLE object: its link id in
+// *linkId and its link record in *link (either may be null). False when no object, several, or
+// another kind is selected.
+[[nodiscard]] bool FindSelectedOleObject(const PUBCONTEXT* ctx, std::int32_t* linkId,
+                                         LINKREC* link);
+
+// Verb `verb` of the object of link record `linkId` in ctx: the package server opens the file
+// with "xdg-open" (found on PATH) and the path as its one argument; an embedded file is first
+// copied into a new private folder (0700) under its own name. 6816 for a linked file that is
+// not there, 6815 for an embedded object whose data cannot be read, 6812 when the opener
+// cannot be started. *opened (when not null) the path handed over.
+[[nodiscard]] lc::ErrCode RunOleObjectVerb(PUBCONTEXT* ctx, std::int32_t linkId,
+                                           std::int16_t verb, std::string* opened);
+
+// Puts DrawOleObject into the drawing-procedure tables (refilling the screen's). Always 0: a
+// registration of the built folders.
+lc::ErrCode RegisterOleObjectServices();
