@@ -72,8 +72,9 @@ protected:
     std::string m_path;
 };
 
-// A store that no built pass converts is refused: no store comes back (so no empty
-// publication opens in its place) and the file is not touched.
+// A store that no built pass converts, or whose document record names no lists, is refused:
+// no store comes back (so no empty publication opens in its place) and the file is not
+// touched.
 TEST_F(OpenOlderFileTest, AStoreNoPassConvertsIsRefusedAndLeftAsItWas)
 {
     struct Case {
@@ -83,14 +84,17 @@ TEST_F(OpenOlderFileTest, AStoreNoPassConvertsIsRefusedAndLeftAsItWas)
         std::uint16_t formatWord;
     };
     const Case cases[] = {
-        {"6.0 variant", &InitOldStoreDesc5, true, 0x8600},
-        {"6.0 plain", &InitOldStoreDesc5, false, 0x0600},
+        {"6.0 variant whose document record names list 0", &InitOldStoreDesc5, true, 0x8600},
+        {"6.0 plain whose document record names list 0", &InitOldStoreDesc5, false, 0x0600},
         {"a plain 6.10", &InitOldStoreDesc5, false, 0x0610},
         {"a newer major version", &InitStoreDesc, true, 0x8700},
         {"5.0 without the variant flag", &InitOldStoreDesc4, false, 0x0500},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const lc::ErrCode expected =
+            c.init == &InitOldStoreDesc5 && (c.formatWord & 0xFF) == 0 ? kErrConvListMismatch
+                                                                       : kErrNotConvertible;
         WriteStore(c.init, c.extended, c.formatWord);
         const std::vector<char> before = FileBytes(m_path);
         ASSERT_FALSE(before.empty());
@@ -100,7 +104,7 @@ TEST_F(OpenOlderFileTest, AStoreNoPassConvertsIsRefusedAndLeftAsItWas)
         ASSERT_EQ(MakeFileSpec(&spec, m_path.c_str(), VMMakeFileType("LC6")), 1);
         HSTORE store = 7;
         std::uint16_t found = 0;
-        EXPECT_EQ(FSOpenStore(&spec, 0, 1, &desc, &store, &found), kErrNotConvertible);
+        EXPECT_EQ(FSOpenStore(&spec, 0, 1, &desc, &store, &found), expected);
         FreeStoreDesc(&desc);
         EXPECT_EQ(store, 0u);
         EXPECT_EQ(found, c.formatWord);
