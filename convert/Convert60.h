@@ -66,6 +66,11 @@ inline constexpr std::int16_t kBookListAlertReason = 6621;
 void FetchDefaultFontName(ConvContext* ctx);
 [[nodiscard]] lc::ErrCode StoreDefaultFontIndex(ConvContext* ctx);
 
+// The offset in an old document record of the field the variant layout has at `v`: plain
+// records lack the type-50 list id at 28 and, in the defaults block at 938, the 22 bytes of
+// the wider text specs. (Plain sources have no field at variant offset 28.)
+[[nodiscard]] std::size_t Old60DocOffset(bool variant, std::size_t v);
+
 // Copies a NUL-terminated text of a field of `width` bytes: at most width - 1 bytes, the rest
 // of the field zero, so the copy is terminated whatever the old field held.
 void CopyFieldText(std::uint8_t* to, const std::uint8_t* from, std::size_t width);

@@ -25,9 +25,14 @@ constexpr std::size_t kParaSpecAt = 56;
 constexpr std::size_t kTabSpecAt = 148;
 constexpr std::size_t kDefaultTypeSpecFont = 960 + 2;  // font word of the default TypeSpec
 
-// The offset in the old record of the field a variant record has at `v`: plain records lack
-// the type-50 list id at 28 and, in the defaults block, 22 bytes of wider specs.
 std::size_t OldDocOffset(bool variant, std::size_t v)
+{
+    return Old60DocOffset(variant, v);
+}
+
+}  // namespace
+
+std::size_t Old60DocOffset(bool variant, std::size_t v)
 {
     if (variant || v < 28)
         return v;
@@ -45,6 +50,8 @@ std::size_t OldDocOffset(bool variant, std::size_t v)
         plain = r - 8;
     return kOldDefaultsBlock - 2 + plain;
 }
+
+namespace {
 
 // The offset in the old defaults block of the field a variant block has at `r`.
 std::size_t OldBlockOffset(bool variant, std::size_t r)

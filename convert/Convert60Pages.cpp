@@ -63,7 +63,7 @@ lc::ErrCode CopyNamedList(ConvContext* ctx, const std::uint8_t* old, std::uint8_
     return err;
 }
 
-constexpr std::uint16_t kNoKindPart = 0xFFFF;
+constexpr lc::ErrCode kNoKindPart = static_cast<lc::ErrCode>(0xFFFF);
 
 lc::ErrCode ObjectKindPart(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec)
 {
