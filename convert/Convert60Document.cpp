@@ -2,12 +2,13 @@
 #include "convert/Convert60.h"
 
 #include "store/DefaultsRecord.h"
-#include "store/LayerCommands.h"
 #include "store/Layers.h"
 #include "store/PageRecords.h"
 #include "store/services/ShellServices.h"
 
 #include "text/TextSpecs.h"
+
+#include "foundation/ResourceStrings.h"
 
 #include "platform/base/ByteOrder.h"
 
@@ -162,15 +163,24 @@ lc::ErrCode CopyListWithSubLists60(ConvContext* ctx, std::int16_t oldId, std::in
     return err;
 }
 
-// A layer list of one layer, shown and unlocked, with the publication's default layer key.
+// A layer list of one layer, shown and unlocked, under the default layer's name and key (the
+// key every converted object names).
 lc::ErrCode AddDefaultLayer(HSTORE store, std::int16_t listId)
 {
     LAYERREC layer{};
-    MakeDefaultLayerName(layer.name);
+    lc::IgnoreCode(lc::GetResString(0, kDefaultLayerNameString, layer.name, sizeof layer.name),
+                   "an unnamed layer without the string");
     layer.flags = kLayerShown;
     TakeNextLayerColor(&layer);
     layer.key = kDefaultLayerKey;
-    return AddLayerRecord(store, listId, 0, &layer, 0);
+    HSTORELIST list = 0;
+    lc::ErrCode err = FSOpenList(store, listId, 1, &list);
+    if (err == lc::kNoErr)
+        err = FSInsertBytes(list, -2, 1, 0, &layer);
+    if (err == lc::kNoErr)
+        FSSetListChanged(list);
+    conv60::CloseQuietly(list, "the layer is written");
+    return err;
 }
 
 lc::ErrCode ConvertDocLists60(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec)

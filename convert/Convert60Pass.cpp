@@ -7,6 +7,7 @@
 #include "store/services/ShellServices.h"
 
 #include "platform/base/ByteOrder.h"
+#include "platform/memory/FileSpec.h"
 
 #include <algorithm>
 #include <cstring>
@@ -99,10 +100,15 @@ lc::ErrCode RunPass(HSTORE source, HSTORE target)
             result = kErrUserCancelled;
         step(kPassUnits);
         if (result == lc::kNoErr && FSHasFile(source)) {
-            _FILESPEC* from = FSGetFileSpec(source);
+            // The old file is open under the store library's spec: the copy reads the object
+            // pool through those handles and leaves them open.
+            const _FILESPEC* from = FSGetFileSpec(source);
             _FILESPEC* to = FSGetFileSpec(target);
-            if (from && to)
-                result = StoreCopyCallback(from, to);
+            if (from && to) {
+                _FILESPEC open = *from;
+                open.flags |= kSpecAlreadyOpen;
+                result = StoreCopyCallback(&open, to);
+            }
         }
     }
     if (levelOpen && !shell->endProgress() && result == lc::kNoErr)

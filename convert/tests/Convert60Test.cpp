@@ -138,7 +138,9 @@ TEST_F(Convert60Test, BothLayoutsConvertIntoTheCurrentLayout)
         EXPECT_EQ(W16(doc, 2274), 240);
         EXPECT_EQ(doc[2301], 1);
         EXPECT_EQ(W16(doc, 2462), -1);
-        EXPECT_STREQ(reinterpret_cast<const char*>(doc.data() + 80), "PostScript Printer");
+        EXPECT_STREQ(reinterpret_cast<const char*>(doc.data() + 592), "LPT1:");
+        EXPECT_EQ(W16(doc, 64), 0) << "the right page";
+        EXPECT_EQ(W16(doc, 68), 12240);
 
         const auto layers = Records(m_target, W16(doc, 2444));
         ASSERT_EQ(layers.size(), 1u);
