@@ -15,7 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -457,6 +461,60 @@ TEST_F(Convert60Test, ParagraphRunsAreAlignedToParagraphEnds)
         EXPECT_EQ(FSCloseList(runs), lc::kNoErr);
         EXPECT_EQ(FSCloseList(text), lc::kNoErr);
         EXPECT_EQ(FSCloseStore(store, 1), lc::kNoErr);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The fuzz target's seeds are the built publications: an image read back into a store holds
+// the same lists, and converts as the store it came from. With LC_WRITE_CONVERT_SEEDS set to
+// the seed folder the images are written there. (The tests run in the folder of their sources.)
+TEST_F(Convert60Test, FuzzSeedsAreTheBuiltPublications)
+{
+    struct Seed {
+        const char* name;
+        bool variant;
+        bool damaged;
+    };
+    const Seed seeds[] = {{"variant", true, false}, {"plain", false, false},
+                          {"variant-damaged", true, true}, {"plain-damaged", false, true}};
+    const char* folder = std::getenv("LC_WRITE_CONVERT_SEEDS");
+    for (const Seed& seed : seeds) {
+        SCOPED_TRACE(seed.name);
+        Old60Options options;
+        options.variant = seed.variant;
+        options.damaged = seed.damaged;
+        HSTORE built = 0;
+        ASSERT_EQ(BuildOld60Store(options, &built), lc::kNoErr);
+        Bytes image;
+        ASSERT_EQ(Old60StoreImage(built, &image), lc::kNoErr);
+        EXPECT_EQ(FSCloseStore(built, 1), lc::kNoErr);
+        const std::string path = std::string(folder ? folder : "fuzz/corpus") + "/" +
+                                 seed.name;
+        if (folder) {
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(image.data()),
+                       static_cast<std::streamsize>(image.size()));
+        }
+        std::ifstream in(path, std::ios::binary);
+        const Bytes kept{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(kept, image) << "the seed " << path << " is not the built publication";
+
+        HSTORE source = 0;
+        ASSERT_EQ(StoreFromOld60Image(image.data(), image.size(), &source), lc::kNoErr);
+        Bytes again;
+        ASSERT_EQ(Old60StoreImage(source, &again), lc::kNoErr);
+        EXPECT_EQ(again, image);
+        STOREDESC desc;
+        ASSERT_EQ(InitStoreDesc(&desc, false, true), lc::kNoErr);
+        HSTORE target = 0;
+        ASSERT_EQ(FSCreateStore(&desc, &target), lc::kNoErr);
+        FreeStoreDesc(&desc);
+        EXPECT_EQ(ConvertFile(source, target), lc::kNoErr);
+        EXPECT_EQ(FSCloseStore(target, 1), lc::kNoErr);
+        EXPECT_EQ(FSCloseStore(source, 1), lc::kNoErr);
     }
 }
 

@@ -1,6 +1,7 @@
 // The store library's open of a file in an older layout, through the registered conversion.
 #include "convert/ConvertDriver.h"
 #include "convert/ConvToolkit.h"
+#include "convert/fixture/Old60Fixture.h"
 
 #include "store/DefaultsRecord.h"
 #include "store/StorageCallbacks.h"
@@ -108,6 +109,61 @@ TEST_F(OpenOlderFileTest, AStoreNoPassConvertsIsRefusedAndLeftAsItWas)
         FreeStoreDesc(&desc);
         EXPECT_EQ(store, 0u);
         EXPECT_EQ(found, c.formatWord);
+        EXPECT_EQ(FileBytes(m_path), before);
+        std::filesystem::remove(m_path);
+    }
+}
+
+// Built 6.0 publications, whole and damaged, open as stores of the current layout; the old
+// file is only read. A truncated file opens nothing and stays as it was.
+TEST_F(OpenOlderFileTest, SixPointZeroFilesOpenConvertedAndStayAsTheyWere)
+{
+    struct Case {
+        const char* what;
+        bool variant;
+        bool damaged;
+        std::size_t truncateTo;   // 0: the whole file
+    };
+    const Case cases[] = {
+        {"variant", true, false, 0},
+        {"plain", false, false, 0},
+        {"damaged variant", true, true, 0},
+        {"damaged plain", false, true, 0},
+        {"truncated", true, false, 8192},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Old60Options options;
+        options.variant = c.variant;
+        options.damaged = c.damaged;
+        ASSERT_EQ(WriteOld60File(options, m_path.c_str()), lc::kNoErr);
+        if (c.truncateTo)
+            std::filesystem::resize_file(m_path, c.truncateTo);
+        const std::vector<char> before = FileBytes(m_path);
+        STOREDESC desc;
+        ASSERT_EQ(InitStoreDesc(&desc, true, true), lc::kNoErr);
+        _FILESPEC spec;
+        // A truncated file may already be refused by its spec (0); its open fails either way.
+        const std::int16_t made = MakeFileSpec(&spec, m_path.c_str(), VMMakeFileType("LC6"));
+        ASSERT_TRUE(made == 1 || c.truncateTo);
+        HSTORE store = 0;
+        std::uint16_t found = 0;
+        const lc::ErrCode err = FSOpenStore(&spec, 0, 1, &desc, &store, &found);
+        FreeStoreDesc(&desc);
+        if (c.truncateTo) {
+            EXPECT_NE(err, lc::kNoErr);
+            EXPECT_EQ(store, 0u);
+        } else {
+            ASSERT_EQ(err, lc::kNoErr);
+            ASSERT_NE(store, 0u);
+            EXPECT_EQ(FSFileVersion(store), kFormatWordExtended);
+            HSTORELIST doc = 0;
+            ASSERT_EQ(FSOpenList(store, FSRootListId(store), 0, &doc), lc::kNoErr);
+            EXPECT_EQ(FSGetListElementSize(doc), kDefaultsRecordSize);
+            EXPECT_EQ(FSGetListElementCount(doc), 1u);
+            EXPECT_EQ(FSCloseList(doc), lc::kNoErr);
+            EXPECT_EQ(FSCloseStore(store, 1), lc::kNoErr);
+        }
         EXPECT_EQ(FileBytes(m_path), before);
         std::filesystem::remove(m_path);
     }
