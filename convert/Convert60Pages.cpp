@@ -384,6 +384,8 @@ lc::ErrCode WalkList(ConvContext* ctx, const ListWalk& walk)
         err == lc::kNoErr ? std::min(FSGetListElementCount(oldList), walk.limit) : 0;
     std::vector<std::uint8_t> old(walk.oldSize);
     std::vector<std::uint8_t> rec(walk.newSize);
+    std::vector<std::uint8_t> converted;
+    converted.reserve(static_cast<std::size_t>(count) * walk.newSize);
     lc::ErrCode first = lc::kNoErr;
     for (std::uint32_t i = 0; i < count && err == lc::kNoErr; ++i) {
         if (walk.pollCancel && ConvAbort(ctx, lc::kNoErr) == kErrUserCancelled) {
@@ -402,8 +404,13 @@ lc::ErrCode WalkList(ConvContext* ctx, const ListWalk& walk)
             break;
         }
         if (own == lc::kNoErr || !walk.dropFailed)
-            err = FSInsertBytes(newList, -2, 1, 0, rec.data());
+            converted.insert(converted.end(), rec.begin(), rec.end());
     }
+    // The converted records go in at once.
+    if (err == lc::kNoErr && !converted.empty())
+        err = FSInsertBytes(newList, -2,
+                            static_cast<std::uint32_t>(converted.size() / walk.newSize), 0,
+                            converted.data());
     if (newList)
         FSSetListChanged(newList);
     CloseQuietly(newList, "the converted records are written");
