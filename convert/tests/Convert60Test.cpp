@@ -371,6 +371,40 @@ TEST_F(Convert60Test, CancelDuringTheStoriesEndsThePass)
     EXPECT_LT(Records(m_target, W16(Document(), 6)).size(), 4u);
 }
 
+// The program's default font before the conversion becomes the converted publication's
+// default font when its font list has it; otherwise the converted default stays.
+TEST_F(Convert60Test, TheDefaultFontIsLookedUpInTheConvertedFontList)
+{
+    for (const char* current : {"Gulim", "Dotum"}) {
+        SCOPED_TRACE(current);
+        TearDown();
+        SetUp();
+        STOREDESC desc;
+        ASSERT_EQ(InitStoreDesc(&desc, false, true), lc::kNoErr);
+        HSTORE defaults = 0;
+        ASSERT_EQ(FSCreateStore(&desc, &defaults), lc::kNoErr);
+        FreeStoreDesc(&desc);
+        std::int16_t fonts = -1;
+        ASSERT_EQ(FSNewList(defaults, 19, &fonts), lc::kNoErr);
+        HSTORELIST list = 0;
+        ASSERT_EQ(FSOpenList(defaults, fonts, 1, &list), lc::kNoErr);
+        Bytes font(94, 0);
+        std::memcpy(font.data(), current, std::strlen(current));
+        ASSERT_EQ(FSInsertBytes(list, -2, 1, 0, font.data()), lc::kNoErr);
+        ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+        {
+            CurrentPubChange change;
+            change->store = defaults;
+            change->settings.fontListId = fonts;
+            change->settings.typeSpec[2] = 0;   // the default font: record 0
+            change->settings.typeSpec[3] = 0;
+        }
+        ASSERT_EQ(Convert(Old60Options{}), lc::kNoErr);
+        EXPECT_EQ(W16(Document(), 962), std::strcmp(current, "Gulim") == 0 ? 1 : 0);
+        EXPECT_EQ(FSCloseStore(defaults, 1), lc::kNoErr);
+    }
+}
+
 // A document list of two records, or none, is no publication to convert.
 TEST_F(Convert60Test, NoSingleDocumentRecordIsNotConvertible)
 {
