@@ -1,6 +1,7 @@
 #include "convert/ConvertDriver.h"
 
 #include "convert/ConvToolkit.h"
+#include "convert/Convert60.h"
 
 #include "store/StoreDescription.h"
 #include "store/services/ShellServices.h"
@@ -47,7 +48,8 @@ ConvertPass FinalPass(const ConvertPasses& passes, unsigned major, unsigned mino
 
 const ConvertPasses& BuiltConvertPasses()
 {
-    static const ConvertPasses passes{&NotBuilt, &NotBuilt, &NotBuilt, &NotBuilt, &NotBuilt};
+    static const ConvertPasses passes{&NotBuilt, &NotBuilt, &ConvertOldVariant, &ConvertOldPlain,
+                                      &NotBuilt};
     return passes;
 }
 

@@ -3,6 +3,7 @@
 #include "view/WindowChildren.h"
 
 #include "foundation/ResourceStrings.h"
+#include "platform/memory/FileSpec.h"
 #include "platform/store/Store.h"
 #include "platform/win/Window.h"
 #include "store/PageRecords.h"
@@ -44,12 +45,13 @@ void Forget(PubView* view)
     views.erase(std::remove(views.begin(), views.end(), view), views.end());
 }
 
-// The file name of the current publication's store; empty for an untitled one.
+// The file name of the current publication's store; empty for an untitled one, also for a
+// copy of a file (a template, an older publication) that keeps the name it was read from.
 std::string StoreFileName()
 {
     const HSTORE store = CurrentPub().store;
     const _FILESPEC* spec = store ? FSGetFileSpec(store) : nullptr;
-    if (!spec || spec->path[0] == '\0')
+    if (!spec || spec->path[0] == '\0' || (spec->flags & kSpecNoOwnFile) != 0)
         return {};
     const std::string path(spec->path, strnlen(spec->path, sizeof spec->path));
     const std::size_t slash = path.find_last_of("/\\");

@@ -830,3 +830,50 @@ TEST_F(DisplayTest, InsertedObjectsDrawAfterASaveAndTheVerbOpensTheirFile)
     ASSERT_TRUE(PointAt(window));
     EXPECT_EQ(ExitFromTheKeyboard(), 0) << Log();
 }
+
+namespace {
+
+// File > Open of a damaged publication of the 6.0 layout, from the keyboard: the conversion's
+// alert comes once and Esc closes it, the publication opens converted as an untitled copy,
+// and the old file is left byte for byte as it was.
+TEST_F(DisplayTest, FileOpenOfADamaged60PublicationOpensAnUntitledCopy)
+{
+    const fs::path old = root / "files" / "older.lc6";
+    fs::create_directories(old.parent_path());
+    const CommandResult made =
+        RunCommand({lc::testpaths::Program("lcstore"), "sample", "--layout", "60", "--damaged",
+                    old.string()},
+                   {}, 20000);
+    ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
+    const std::string bytes = ReadAll(old);
+    const ::Window window = StartOnDisplay();
+    ASSERT_NE(window, 0u) << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(window));
+    ASSERT_TRUE(Keys({"ctrl+o"}));
+    const ::Window open = x.WaitForWindow("^출판물 열기$", 10000);
+    ASSERT_NE(open, 0u) << "Ctrl+O did not show the open dialog\n" << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(open));
+    ASSERT_TRUE(Type(old.string()));
+    ASSERT_TRUE(Keys({"Return"}));
+    const ::Window alert = WaitForText("6685", 20000);
+    ASSERT_NE(alert, 0u) << "no conversion alert\n" << x.WindowTree() << Log();
+    KeepScreenshot(alert, "converted-publication-alert.png");
+    ASSERT_TRUE(PointAt(alert));
+    ASSERT_TRUE(Keys({"Escape"}));
+    EXPECT_TRUE(WaitGone(alert, 5000)) << x.WindowTree();
+    // The publication window, a child of the main window, is named in what the main window
+    // publishes: untitled, not by the old file.
+    const bool untitled = WaitUntil(
+        10000, [&] { return TextOf(window).find("제목 없음-") != std::string::npos; });
+    const std::string said = TextOf(window);
+    EXPECT_TRUE(untitled) << "no untitled publication window; the main window says:\n"
+                          << said << x.WindowTree() << Log();
+    EXPECT_EQ(said.find("older.lc6"), std::string::npos) << said;
+    KeepScreenshot(window, "converted-publication.png");
+    EXPECT_EQ(WaitForText("6685", 1000), 0u) << "the alert came twice\n" << x.WindowTree();
+    ASSERT_TRUE(PointAt(window));
+    EXPECT_EQ(ExitFromTheKeyboard("n"), 0) << x.WindowTree() << Log();
+    EXPECT_TRUE(ReadAll(old) == bytes) << "the 6.0 file was changed";
+}
+
+}  // namespace

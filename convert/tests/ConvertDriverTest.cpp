@@ -157,15 +157,28 @@ TEST_F(ConvertDriverTest, AFailedPassEndsTheRunAndClosesItsStore)
     EXPECT_EQ(FSFileVersion(TheLog().calls[0].target), 0);
 }
 
-// Until the passes are built, every version answers that it cannot be converted and the
-// target stays as the library made it.
-TEST_F(ConvertDriverTest, PassesNotBuiltAnswerNotConvertible)
+// The passes not built yet answer that they cannot convert and leave the target as the
+// library made it; the 6.0 passes refuse a store without its document record the same way,
+// having made only the target's (empty) document list.
+TEST_F(ConvertDriverTest, StoresNoBuiltPassConvertsAnswerNotConvertible)
 {
-    for (const std::uint16_t version : {0x8400, 0x8500, 0x8601, 0x0601, 0x0632}) {
-        SCOPED_TRACE(testing::Message() << std::hex << version);
-        MakeStores(version);
+    struct Case {
+        std::uint16_t version;
+        bool documentListMade;
+    };
+    for (const Case c : {Case{0x8400, false}, Case{0x8500, false}, Case{0x0632, false},
+                         Case{0x8601, true}, Case{0x0601, true}}) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.version);
+        MakeStores(c.version);
         EXPECT_EQ(ConvertFile(source_, target_), kErrNotConvertible);
-        EXPECT_EQ(FSRootListId(target_), -1);
+        if (c.documentListMade) {
+            HSTORELIST doc = 0;
+            ASSERT_EQ(FSOpenList(target_, FSRootListId(target_), 0, &doc), lc::kNoErr);
+            EXPECT_EQ(FSGetListElementCount(doc), 0u);
+            EXPECT_EQ(FSCloseList(doc), lc::kNoErr);
+        } else {
+            EXPECT_EQ(FSRootListId(target_), -1);
+        }
         TearDown();
         SetUp();
     }

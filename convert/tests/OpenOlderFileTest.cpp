@@ -1,6 +1,7 @@
 // The store library's open of a file in an older layout, through the registered conversion.
 #include "convert/ConvertDriver.h"
 #include "convert/ConvToolkit.h"
+#include "convert/fixture/Old60Fixture.h"
 
 #include "store/DefaultsRecord.h"
 #include "store/StorageCallbacks.h"
@@ -72,8 +73,9 @@ protected:
     std::string m_path;
 };
 
-// A store that no built pass converts is refused: no store comes back (so no empty
-// publication opens in its place) and the file is not touched.
+// A store that no built pass converts, or whose document record names no lists, is refused:
+// no store comes back (so no empty publication opens in its place) and the file is not
+// touched.
 TEST_F(OpenOlderFileTest, AStoreNoPassConvertsIsRefusedAndLeftAsItWas)
 {
     struct Case {
@@ -83,14 +85,17 @@ TEST_F(OpenOlderFileTest, AStoreNoPassConvertsIsRefusedAndLeftAsItWas)
         std::uint16_t formatWord;
     };
     const Case cases[] = {
-        {"6.0 variant", &InitOldStoreDesc5, true, 0x8600},
-        {"6.0 plain", &InitOldStoreDesc5, false, 0x0600},
+        {"6.0 variant whose document record names list 0", &InitOldStoreDesc5, true, 0x8600},
+        {"6.0 plain whose document record names list 0", &InitOldStoreDesc5, false, 0x0600},
         {"a plain 6.10", &InitOldStoreDesc5, false, 0x0610},
         {"a newer major version", &InitStoreDesc, true, 0x8700},
         {"5.0 without the variant flag", &InitOldStoreDesc4, false, 0x0500},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const lc::ErrCode expected =
+            c.init == &InitOldStoreDesc5 && (c.formatWord & 0xFF) == 0 ? kErrConvListMismatch
+                                                                       : kErrNotConvertible;
         WriteStore(c.init, c.extended, c.formatWord);
         const std::vector<char> before = FileBytes(m_path);
         ASSERT_FALSE(before.empty());
@@ -100,10 +105,65 @@ TEST_F(OpenOlderFileTest, AStoreNoPassConvertsIsRefusedAndLeftAsItWas)
         ASSERT_EQ(MakeFileSpec(&spec, m_path.c_str(), VMMakeFileType("LC6")), 1);
         HSTORE store = 7;
         std::uint16_t found = 0;
-        EXPECT_EQ(FSOpenStore(&spec, 0, 1, &desc, &store, &found), kErrNotConvertible);
+        EXPECT_EQ(FSOpenStore(&spec, 0, 1, &desc, &store, &found), expected);
         FreeStoreDesc(&desc);
         EXPECT_EQ(store, 0u);
         EXPECT_EQ(found, c.formatWord);
+        EXPECT_EQ(FileBytes(m_path), before);
+        std::filesystem::remove(m_path);
+    }
+}
+
+// Built 6.0 publications, whole and damaged, open as stores of the current layout; the old
+// file is only read. A truncated file opens nothing and stays as it was.
+TEST_F(OpenOlderFileTest, SixPointZeroFilesOpenConvertedAndStayAsTheyWere)
+{
+    struct Case {
+        const char* what;
+        bool variant;
+        bool damaged;
+        std::size_t truncateTo;   // 0: the whole file
+    };
+    const Case cases[] = {
+        {"variant", true, false, 0},
+        {"plain", false, false, 0},
+        {"damaged variant", true, true, 0},
+        {"damaged plain", false, true, 0},
+        {"truncated", true, false, 8192},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Old60Options options;
+        options.variant = c.variant;
+        options.damaged = c.damaged;
+        ASSERT_EQ(WriteOld60File(options, m_path.c_str()), lc::kNoErr);
+        if (c.truncateTo)
+            std::filesystem::resize_file(m_path, c.truncateTo);
+        const std::vector<char> before = FileBytes(m_path);
+        STOREDESC desc;
+        ASSERT_EQ(InitStoreDesc(&desc, true, true), lc::kNoErr);
+        _FILESPEC spec;
+        // A truncated file may already be refused by its spec (0); its open fails either way.
+        const std::int16_t made = MakeFileSpec(&spec, m_path.c_str(), VMMakeFileType("LC6"));
+        ASSERT_TRUE(made == 1 || c.truncateTo);
+        HSTORE store = 0;
+        std::uint16_t found = 0;
+        const lc::ErrCode err = FSOpenStore(&spec, 0, 1, &desc, &store, &found);
+        FreeStoreDesc(&desc);
+        if (c.truncateTo) {
+            EXPECT_NE(err, lc::kNoErr);
+            EXPECT_EQ(store, 0u);
+        } else {
+            ASSERT_EQ(err, lc::kNoErr);
+            ASSERT_NE(store, 0u);
+            EXPECT_EQ(FSFileVersion(store), kFormatWordExtended);
+            HSTORELIST doc = 0;
+            ASSERT_EQ(FSOpenList(store, FSRootListId(store), 0, &doc), lc::kNoErr);
+            EXPECT_EQ(FSGetListElementSize(doc), kDefaultsRecordSize);
+            EXPECT_EQ(FSGetListElementCount(doc), 1u);
+            EXPECT_EQ(FSCloseList(doc), lc::kNoErr);
+            EXPECT_EQ(FSCloseStore(store, 1), lc::kNoErr);
+        }
         EXPECT_EQ(FileBytes(m_path), before);
         std::filesystem::remove(m_path);
     }

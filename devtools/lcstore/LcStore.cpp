@@ -7,6 +7,10 @@
 //                                            the integrity of its page objects: one line a
 //                                            fault (orphaned records, keys that name nothing)
 //   lcstore sample FILE                      a new sample publication; FILE must not exist
+//   lcstore sample --layout 60|60plain [--damaged] FILE
+//                                            a publication of the 6.0 layout (variant or
+//                                            plain), --damaged with faults the conversion
+//                                            must survive
 //
 // --newest reads the file's intermediate commit when it holds one, else its last real save.
 // Exit status: 0 done and nothing wrong, 1 the file could not be read or has problems (or
@@ -17,9 +21,12 @@
 
 #include "devtools/common/CodeMeanings.h"
 
+#include "convert/fixture/Old60Fixture.h"
+
 #include "store/Segment.h"
 
 #include <charconv>
+#include <filesystem>
 #include <cstdint>
 #include <iostream>
 #include <limits>
@@ -36,7 +43,7 @@ int Usage()
     std::cerr << "usage: lcstore lists [--newest] FILE\n"
                  "       lcstore dump [--newest] FILE LIST INDEX\n"
                  "       lcstore check FILE\n"
-                 "       lcstore sample FILE\n";
+                 "       lcstore sample [--layout 60|60plain [--damaged]] FILE\n";
     return kExitUsage;
 }
 
@@ -99,6 +106,29 @@ int WriteSample(const char* path)
     return 0;
 }
 
+int WriteOld60Sample(const char* path, bool variant, bool damaged)
+{
+    std::error_code ignored;
+    if (std::filesystem::symlink_status(path, ignored).type() !=
+        std::filesystem::file_type::not_found) {
+        std::cerr << "lcstore: " << path << " already exists; lcstore sample never replaces "
+                                            "a file\n";
+        return kExitProblems;
+    }
+    Old60Options options;
+    options.variant = variant;
+    options.damaged = damaged;
+    if (lc::ErrCode err = WriteOld60File(options, path); err != lc::kNoErr) {
+        std::cerr << "lcstore: " << path << ": cannot write the sample: "
+                  << lc::devtools::DescribeCode(err) << "\n";
+        return kExitProblems;
+    }
+    std::cout << "wrote " << path << ": a 6.0 " << (variant ? "variant" : "plain")
+              << " publication of " << options.pageCount << " pages"
+              << (damaged ? ", damaged" : "") << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -116,9 +146,15 @@ int main(int argc, char** argv)
 
     StoreRoot root = StoreRoot::LastSave;
     std::vector<const char*> operands;
+    std::string_view layout;
+    bool damaged = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--newest" && command != "check" && command != "sample")
             root = StoreRoot::Newest;
+        else if (args[i] == "--layout" && command == "sample" && i + 1 < args.size())
+            layout = args[++i];
+        else if (args[i] == "--damaged" && command == "sample")
+            damaged = true;
         else if (args[i].starts_with("--"))
             return Usage();
         else
@@ -131,7 +167,11 @@ int main(int argc, char** argv)
         return CheckStoreFile(operands[0], std::cout) == 0 ? 0 : kExitProblems;
     }
     if (command == "sample") {
-        if (operands.size() != 1)
+        if (operands.size() != 1 || (damaged && layout.empty()))
+            return Usage();
+        if (layout == "60" || layout == "60plain")
+            return WriteOld60Sample(operands[0], layout == "60", damaged);
+        if (!layout.empty())
             return Usage();
         return WriteSample(operands[0]);
     }

@@ -1,0 +1,143 @@
+// The passes that turn a store in the 6.0 record layout (with or without the variant flag)
+// into a store in the current layout, and the converters they are made of.
+//
+// Variant and plain sources differ in record layout only: every converter takes the pass
+// context, whose sourceVersion says which layout the source records have. Old records are
+// read into buffers of their own size, new ones built in buffers of theirs and appended to
+// the new lists, so nothing read from the old file is trusted to fit: texts are copied within
+// their fields and terminated, guide counts are cut to the guide area, and a list whose
+// records are not of the size its layout gives is refused (kErrConvListMismatch).
+#pragma once
+
+#include "convert/ConvToolkit.h"
+
+#include "store/Progress.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Codes of the 6.0 passes besides those of the toolkit.
+inline constexpr lc::ErrCode kErrStoryListMissing = 6686;     // a list of a story with text
+inline constexpr lc::ErrCode kErrEmptyStoryListMissing = 6687; // the same, story without text
+inline constexpr lc::ErrCode kErrStyleRebuilt = 6688;
+inline constexpr lc::ErrCode kErrObjectKindUnknown = 6690;
+
+// The question asked when a story's formatting runs are shorter than its text.
+inline constexpr std::int16_t kQueryCutShortText = 30;
+inline constexpr std::int16_t kAnswerYes = 6;
+
+// Old and new record sizes of the types whose layout changes.
+inline constexpr std::uint16_t kOld60DocSizeVariant = 2432;
+inline constexpr std::uint16_t kOld60DocSizePlain = 2408;
+inline constexpr std::uint16_t kOld60ObjectSize = 136;
+inline constexpr std::uint16_t kNewObjectSize = 258;
+inline constexpr std::uint16_t kPageRecordSize60 = 472;
+inline constexpr std::uint16_t kMasterRecordSize60 = 508;
+inline constexpr std::uint16_t kLinkRecordSize60 = 332;
+inline constexpr std::uint16_t kPrintRecordSize60 = 524;
+inline constexpr std::uint16_t kStyleSizeVariant = 354;
+inline constexpr std::uint16_t kStyleSizePlain = 334;
+inline constexpr std::uint16_t kStorySizeVariant = 40;
+inline constexpr std::uint16_t kStorySizePlain = 36;
+inline constexpr std::uint16_t kOldInlineGraphicSize = 172;
+inline constexpr std::uint16_t kNewInlineGraphicSize = 294;
+
+// The page record's guide area: 120 words from offset 200, counted by words 20 and 22.
+inline constexpr std::size_t kGuideAreaOffset = 200;
+inline constexpr std::size_t kGuideAreaWords = 120;
+
+// Publication strings the passes name.
+inline constexpr std::uint16_t kConvertingPageString = 10775;
+inline constexpr std::uint16_t kConvertingStoryString = 10776;
+inline constexpr std::uint16_t kRebuiltStyleNameString = 10512;
+inline constexpr std::int16_t kBookListAlertContext = 8034;
+inline constexpr std::int16_t kBookListAlertReason = 6621;
+
+// The whole passes (ConvertPass of the driver).
+[[nodiscard]] lc::ErrCode ConvertOldVariant(HSTORE source, HSTORE target);
+[[nodiscard]] lc::ErrCode ConvertOldPlain(HSTORE source, HSTORE target);
+
+// True when the context's source has the variant layout.
+[[nodiscard]] bool IsVariantSource(const ConvContext* ctx);
+
+// The default font carried over a pass: the name of the current publication's default font
+// before the conversion, and the index of that name in the converted font list (type 19)
+// written into the converted defaults afterwards.
+void FetchDefaultFontName(ConvContext* ctx);
+[[nodiscard]] lc::ErrCode StoreDefaultFontIndex(ConvContext* ctx);
+
+// The offset in an old document record of the field the variant layout has at `v`: plain
+// records lack the type-50 list id at 28 and, in the defaults block at 938, the 22 bytes of
+// the wider text specs. (Plain sources have no field at variant offset 28.)
+[[nodiscard]] std::size_t Old60DocOffset(bool variant, std::size_t v);
+
+// Copies a NUL-terminated text of a field of `width` bytes: at most width - 1 bytes, the rest
+// of the field zero, so the copy is terminated whatever the old field held.
+void CopyFieldText(std::uint8_t* to, const std::uint8_t* from, std::size_t width);
+
+// Record converters (buffers of the old and the new record size).
+[[nodiscard]] lc::ErrCode ConvertDocFields60(ConvContext* ctx, const std::uint8_t* old,
+                                             std::uint8_t* rec);
+void ConvertDocDefaults60(ConvContext* ctx, const std::uint8_t* oldBlock,
+                          std::uint8_t* newBlock);
+// The page record; reports (kErrConvListMismatch) guide counts that pass the guide area and
+// copies only the words inside it.
+[[nodiscard]] lc::ErrCode ConvertPageRecord60(ConvContext* ctx, const std::uint8_t* old,
+                                              std::uint8_t* rec);
+[[nodiscard]] lc::ErrCode ConvertObject60(ConvContext* ctx, const std::uint8_t* old,
+                                          std::uint8_t* rec);
+[[nodiscard]] lc::ErrCode ConvertLinkRecord60(ConvContext* ctx, const std::uint8_t* old,
+                                              std::uint8_t* rec);
+
+// The list converters of the pass, in the pass's order.
+[[nodiscard]] lc::ErrCode ConvertDocRecord60(ConvContext* ctx);
+[[nodiscard]] lc::ErrCode ConvertLinkRecords60(ConvContext* ctx);
+[[nodiscard]] lc::ErrCode ConvertStyles60(ConvContext* ctx);
+[[nodiscard]] lc::ErrCode ConvertPasteboard60(ConvContext* ctx);
+[[nodiscard]] lc::ErrCode ConvertMasterPages60(ConvContext* ctx);
+[[nodiscard]] lc::ErrCode ConvertPages60(ConvContext* ctx);
+[[nodiscard]] lc::ErrCode ConvertStories60(ConvContext* ctx);
+[[nodiscard]] lc::ErrCode ConvertPrintRecord60(ConvContext* ctx);
+[[nodiscard]] lc::ErrCode LinkTextBlocks60(ConvContext* ctx);
+[[nodiscard]] lc::ErrCode ConvertObjectList60(ConvContext* ctx, std::int16_t oldId,
+                                              std::int16_t newId);
+
+// Makes the paragraph runs of a story end at its paragraph ends: every run boundary that
+// does not follow a paragraph end (a carriage return, byte 13) moves forward to just behind
+// the next one; runs that become empty are dropped, and the last run reaches the end of the
+// text. `textList` holds the story's characters (1-byte records), `runList` its paragraph
+// runs.
+[[nodiscard]] lc::ErrCode AlignParaRunsToParaEnds(HSTORELIST textList, HSTORELIST runList);
+
+// Internal helpers the three parts of the pass share.
+namespace conv60 {
+
+// Walks old list `oldId` (type `oldType`, records of `oldSize`), converting each record into a
+// buffer of `newSize` by `convert`, and appends each converted record to new list `newId` (at
+// most `limit` records). A record whose conversion fails is still appended unless `dropFailed`.
+// Answers the first failure.
+using RecordConverter = lc::ErrCode (*)(ConvContext* ctx, const std::uint8_t* old,
+                                        std::uint8_t* rec, void* arg);
+struct ListWalk {
+    std::int16_t oldId = -1;
+    std::uint8_t oldType = 0;
+    std::uint16_t oldSize = 0;
+    std::int16_t newId = -1;
+    std::uint16_t newSize = 0;
+    std::uint32_t limit = 0xFFFFFFFFu;
+    bool dropFailed = false;
+    bool pollCancel = false;
+    RecordConverter convert = nullptr;
+    void* arg = nullptr;
+};
+[[nodiscard]] lc::ErrCode WalkList(ConvContext* ctx, const ListWalk& walk);
+
+// Creates a new target list of `type`; its id in *id (-1 on failure).
+[[nodiscard]] lc::ErrCode NewTargetList(ConvContext* ctx, std::uint8_t type, std::int16_t* id);
+
+// The number of records of source list `id` in *count; 0 for an id of 0 or -1.
+[[nodiscard]] lc::ErrCode SourceCount(ConvContext* ctx, std::int16_t id, std::uint32_t* count);
+
+void CloseQuietly(HSTORELIST list, const char* why);
+
+}  // namespace conv60
