@@ -26,6 +26,7 @@
 #include "app/framework/Progress.h"
 #include "color/ColorEngine.h"
 #include "compose/FontList.h"
+#include "exchange/clipboard/PasteSpecial.h"
 #include "app/RepeatPaste.h"
 #include "app/framework/Alerts.h"
 #include "app/KeyRouting.h"
@@ -247,6 +248,9 @@ void InstallTextSelectHooks()
     c.pasteIntoPub = [](std::int16_t*, std::int16_t alt) {
         lc::IgnoreCode(PasteObjects(alt != 0 ? kPasteInPlace : kPasteNudged, 0, 0),
                        "its alert has been shown");
+    };
+    c.olePasteSpecialCommand = [] {
+        lc::IgnoreCode(PasteSpecialCommand(), "its alert has been shown");
     };
     // The main window renders the promised clipboard format when another program asks.
     FrameHooks& frame = AppStartupHooks().frame;
