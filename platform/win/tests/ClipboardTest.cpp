@@ -5,11 +5,15 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/win/ClipboardInternal.h"
+#include "platform/win/DibBlock.h"
 #include "platform/win/GlobalMemory.h"
 #include "platform/win/Presenter.h"
 #include "platform/win/tests/WmTestSupport.h"
 
 #include <atomic>
+#include <csignal>
+#include <fstream>
+#include <functional>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -310,6 +314,111 @@ TEST_F(ClipboardDisplayTest, WhatAnotherClientHoldsIsReadAndOurOwnerHearsItLost)
     EXPECT_EQ(m_renders, 0);
     stop = true;
     server.join();
+}
+
+// Runs `argv` against the server on a thread of its own while our presenter answers the
+// display's requests.
+CommandResult RunWhilePumping(const XvfbSession& x, const std::vector<std::string>& argv,
+                              const std::function<void()>& pump)
+{
+    CommandResult result;
+    std::atomic<bool> done{false};
+    std::thread runner([&] {
+        result = x.Run(argv);
+        done = true;
+    });
+    while (!done) {
+        PresenterFlush();
+        pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    runner.join();
+    return result;
+}
+
+// A 2 x 2 24-bit DIB of 300 by 150 dots per inch.
+std::string SmallDib()
+{
+    std::vector<std::uint8_t> dib = MakeDibHeader({2, 2, 24, 300.0, 150.0});
+    dib.resize(dib.size() + 16, 0x80);
+    return std::string(dib.begin(), dib.end());
+}
+
+TEST_F(ClipboardDisplayTest, ADibIsImageBmpAndTextLinesEndTheDisplaysWay)
+{
+    const HWND owner = MakeTop(0, 0, 10, 10);
+    ASSERT_TRUE(OpenClipboard(owner));
+    ASSERT_TRUE(EmptyClipboard());
+    SetClipboardData(CF_TEXT, Block(std::string("one\r\ntwo\0", 9)));
+    SetClipboardData(CF_DIB, Block(SmallDib()));
+    SetClipboardData(CF_PALETTE, Block("palette"));   // stays inside the process
+    ASSERT_TRUE(CloseClipboard());
+
+    const CommandResult targets =
+        RunWhilePumping(m_x, {"xclip", "-selection", "clipboard", "-o", "-t", "TARGETS"}, [this] { Pump(); });
+    EXPECT_NE(targets.output.find("image/bmp\n"), std::string::npos) << targets.output;
+    EXPECT_NE(targets.output.find("UTF8_STRING\n"), std::string::npos) << targets.output;
+    EXPECT_EQ(RunWhilePumping(m_x, {"xclip", "-selection", "clipboard", "-o", "-t", "UTF8_STRING"}, [this] { Pump(); })
+                  .output,
+              "one\ntwo");
+    const std::string bmpPath =
+        ::testing::TempDir() + "clipboard_" + std::to_string(::getpid()) + ".bmp";
+    const CommandResult bmp =
+        RunWhilePumping(m_x, {"xclip", "-selection", "clipboard", "-o", "-t", "image/bmp"}, [this] { Pump(); });
+    ASSERT_EQ(bmp.output.substr(0, 2), "BM");
+    std::ofstream(bmpPath, std::ios::binary) << bmp.output;
+    // ImageMagick reads it: its size and its resolution in pixels per metre.
+    const CommandResult identify =
+        RunCommand({"identify", "-format", "%w %h %[fx:round(resolution.x*100)] %[fx:round(resolution.y*100)]", bmpPath}, {}, 10000);
+    EXPECT_EQ(identify.output, "2 2 11811 5906") << identify.errors;
+    std::remove(bmpPath.c_str());
+}
+
+TEST_F(ClipboardDisplayTest, AnotherClientsTextAndPictureArriveAsTextAndDib)
+{
+    const HWND owner = MakeTop(0, 0, 10, 10);
+    const std::string bmpPath =
+        ::testing::TempDir() + "clipboard_in_" + std::to_string(::getpid()) + ".bmp";
+    std::vector<std::uint8_t> file;
+    const std::string dib = SmallDib();
+    ASSERT_EQ(DibToBmpFile(reinterpret_cast<const std::uint8_t*>(dib.data()), dib.size(), &file),
+              kNoErr);
+    std::ofstream(bmpPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+
+    const std::string textPath =
+        ::testing::TempDir() + "clipboard_in_" + std::to_string(::getpid()) + ".txt";
+    std::ofstream(textPath, std::ios::binary) << "GPL\nthree\r\n";
+
+    // Text with LF line ends, then a picture, each held by xclip until we have read it.
+    struct Case {
+        std::string target;
+        std::string path;
+        UINT format;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"UTF8_STRING", textPath, CF_TEXT, std::string("GPL\r\nthree\r\n\0", 13)},
+        {"image/bmp", bmpPath, CF_DIB, dib},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        const pid_t holder =
+            m_x.Spawn({"xclip", "-i", "-selection", "clipboard", "-quiet", "-t", c.target, c.path});
+        ASSERT_GT(holder, 0);
+        ASSERT_TRUE(WaitUntil(5000, [&] {
+            PresenterFlush();
+            Pump();
+            return IsClipboardFormatAvailable(c.format) != FALSE;
+        }));
+        ASSERT_TRUE(OpenClipboard(owner));
+        EXPECT_EQ(Bytes(GetClipboardData(c.format)), c.expected);
+        EXPECT_TRUE(CloseClipboard());
+        ::kill(holder, SIGTERM);
+        WaitForExit(holder, 2000);
+    }
+    std::remove(bmpPath.c_str());
+    std::remove(textPath.c_str());
 }
 
 }  // namespace
