@@ -10,6 +10,7 @@
 #include "platform/win/Presenter.h"
 
 #include "platform/win/ClipboardInternal.h"
+#include "platform/win/XdndInternal.h"
 #include "platform/win/GlobalMemory.h"
 #include "platform/win/Input.h"
 #include "platform/win/Menu.h"
@@ -296,6 +297,7 @@ void CreateShown(Presenter& p, HWND hwnd, const Window& window, Shown& shown)
     shown.rect = r;
     shown.overrideRedirect = attributes.override_redirect == True;
     XSetWMProtocols(p.display, shown.id, &p.wmDeleteWindow, 1);
+    XdndMakeAware(p.display, shown.id);
     XSizeHints hints{};
     hints.flags = USPosition | USSize;
     hints.x = r.left;
@@ -756,6 +758,8 @@ bool HandleEvent(Presenter& p, XEvent& event)
         break;
     }
     case ClientMessage:
+        if (XdndClientMessage(p.display, shown->id, hwnd, event.xclient))
+            break;
         if (event.xclient.message_type == p.wmProtocols &&
             static_cast<Atom>(event.xclient.data.l[0]) == p.wmDeleteWindow && IsWindowEnabled(hwnd))
             PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -1032,6 +1036,7 @@ void StopPresenter()
     if (!p)
         return;
     g_presenting = false;
+    XdndReset();
     for (auto& [hwnd, shown] : p->windows)
         DestroyShown(*p, *shown);
     p->windows.clear();
