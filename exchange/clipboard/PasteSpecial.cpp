@@ -25,6 +25,7 @@ constexpr std::uint32_t kResultPasteAs = 50095;   // "Pastes the clipboard as: "
 
 struct ChooserState {
     const std::vector<PasteSpecialEntry>* entries = nullptr;
+    int chosen = 0;   // the entry selected when OK is pressed: the first until another is
 };
 
 void ShowResult(HWND dialog, const ChooserState& state)
@@ -61,11 +62,15 @@ INT_PTR PasteSpecialProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
         }
         if (item == IDOK || (item == kPasteSpecialList && HIWORD(wParam) == LBN_DBLCLK)) {
             const auto index = SendDlgItemMessageA(dialog, kPasteSpecialList, LB_GETCURSEL, 0, 0);
-            EndDialog(dialog, index == LB_ERR ? -1 : index);
+            if (index == LB_ERR)
+                return TRUE;   // nothing selected: OK waits for a choice
+            if (state)
+                state->chosen = static_cast<int>(index);
+            EndDialog(dialog, IDOK);
             return TRUE;
         }
         if (item == IDCANCEL) {
-            EndDialog(dialog, -1);
+            EndDialog(dialog, IDCANCEL);
             return TRUE;
         }
         return FALSE;
@@ -109,9 +114,10 @@ int ChoosePasteSpecialEntry(HWND owner, const std::vector<PasteSpecialEntry>& en
                                : lc::GetProgramModule();
     const INT_PTR chosen = DialogBoxParamA(module, kPasteSpecialDialog, owner,
                                            PasteSpecialProc, reinterpret_cast<LPARAM>(&state));
-    if (chosen < 0 || static_cast<std::size_t>(chosen) >= entries.size())
+    if (chosen != IDOK || state.chosen < 0 ||
+        static_cast<std::size_t>(state.chosen) >= entries.size())
         return -1;
-    return static_cast<int>(chosen);
+    return state.chosen;
 }
 
 lc::ErrCode PasteClipboardFormat(std::uint16_t code)
@@ -141,8 +147,9 @@ lc::ErrCode PasteClipboardFormat(std::uint16_t code)
 
 lc::ErrCode PasteSpecialCommand()
 {
-    if (GetEditOpState() == kEditStateOwner)
-        RenderAllClipboardFormats();
+    // The program's own promised formats count as offered without being rendered (rendering
+    // them all is the end of the program's ownership: the edit state would become 3), and the
+    // paste of its own copy takes the slot itself.
     const std::vector<PasteSpecialEntry> entries = PasteSpecialEntries(SystemClipboardOffers);
     if (entries.empty()) {
         FinishEditOp(kEditOpPaste, lc::Fail(kErrNothingToPaste));

@@ -20,7 +20,8 @@ inline constexpr int kPasteSpecialList = 11;
 inline constexpr int kPasteSpecialResult = 12;
 
 // The dialog over `entries` (owner may be 0): the index of the entry chosen, -1 when cancelled
-// or when there is nothing to choose.
+// or when there is nothing to choose. The dialog ends with IDOK or IDCANCEL; an OK answered
+// without a look at the list takes the first entry, the one shown selected.
 [[nodiscard]] int ChoosePasteSpecialEntry(HWND owner, const std::vector<PasteSpecialEntry>& entries);
 
 // Pastes format `code` of the clipboard onto the current page: the object format through the
@@ -29,8 +30,8 @@ inline constexpr int kPasteSpecialResult = 12;
 // (for the formats whose page objects cannot be made yet) converted. Nothing is half pasted.
 [[nodiscard]] lc::ErrCode PasteClipboardFormat(std::uint16_t code);
 
-// Edit > Paste Special. While the program's own copy is on the clipboard its owed formats are
-// rendered first, so that every format it offers is listed. kErrNothingToPaste (with its
+// Edit > Paste Special. While the program's own copy is on the clipboard the formats it
+// promised are listed as they are (not rendered first). kErrNothingToPaste (with its
 // alert) when no offered format has a name; 0 when cancelled. Alerts come with the paste
 // operation's context.
 [[nodiscard]] lc::ErrCode PasteSpecialCommand();
