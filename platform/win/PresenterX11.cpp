@@ -10,6 +10,7 @@
 #include "platform/win/Presenter.h"
 
 #include "platform/win/ClipboardInternal.h"
+#include "platform/win/X11Selection.h"
 #include "platform/win/XdndInternal.h"
 #include "platform/win/GlobalMemory.h"
 #include "platform/win/Input.h"
@@ -1094,47 +1095,8 @@ XWindow ClipWindow(Presenter& p)
 // bytes, 32-bit data as one long a value. False when nobody answered in time or refused.
 bool ReadSelection(Presenter& p, Atom target, std::string* bytes, std::vector<long>* longs)
 {
-    const XWindow window = ClipWindow(p);
-    XDeleteProperty(p.display, window, p.clipProperty);
-    XConvertSelection(p.display, p.clipboard, target, p.clipProperty, window, CurrentTime);
-    XFlush(p.display);
-    const std::int64_t until = MonotonicMs() + kClipboardWaitMs;
-    XEvent event{};
-    bool answered = false;
-    while (!p.lost) {
-        if (XCheckTypedWindowEvent(p.display, window, SelectionNotify, &event)) {
-            answered = true;
-            break;
-        }
-        const std::int64_t left = until - MonotonicMs();
-        if (left <= 0)
-            break;
-        pollfd fd{ConnectionNumber(p.display), POLLIN, 0};
-        poll(&fd, 1, static_cast<int>(std::min<std::int64_t>(left, 50)));
-        XEventsQueued(p.display, QueuedAfterReading);
-    }
-    if (!answered || event.xselection.property == None)
-        return false;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(p.display, window, p.clipProperty, 0, 0x7FFFFFF, True,
-                           AnyPropertyType, &type, &format, &count, &after, &data) != Success)
-        return false;
-    bool ok = data != nullptr && after == 0 &&
-              type != XInternAtom(p.display, "INCR", False);
-    if (ok && format == 8 && bytes)
-        bytes->assign(reinterpret_cast<const char*>(data), count);
-    else if (ok && format == 32 && longs)
-        longs->assign(reinterpret_cast<const long*>(data),
-                      reinterpret_cast<const long*>(data) + count);
-    else
-        ok = false;
-    if (data)
-        XFree(data);
-    return ok;
+    return ReadX11Selection(p.display, ClipWindow(p), p.clipboard, target, p.clipProperty,
+                            CurrentTime, kClipboardWaitMs, &p.lost, bytes, longs);
 }
 
 }  // namespace

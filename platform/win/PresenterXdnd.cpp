@@ -9,11 +9,10 @@
 #include "platform/win/DropFiles.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Window.h"
+#include "platform/win/X11Selection.h"
 
 #include <X11/Xatom.h>
 
-#include <chrono>
-#include <poll.h>
 #include <string>
 #include <vector>
 
@@ -102,45 +101,9 @@ bool SourceOffersUris(Display* display, const XClientMessageEvent& enter)
 // The source's text/uri-list, converted onto `xwindow`; false when none came in time.
 bool ReadUriList(Display* display, ::Window xwindow, Time time, std::string* list)
 {
-    const Atom property = AtomOf(display, "LC_XDND_DROP");
-    XDeleteProperty(display, xwindow, property);
-    XConvertSelection(display, AtomOf(display, "XdndSelection"), AtomOf(display, "text/uri-list"),
-                      property, xwindow, time);
-    XFlush(display);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDropWaitMs);
-    XEvent event{};
-    bool answered = false;
-    while (!answered) {
-        if (XCheckTypedWindowEvent(display, xwindow, SelectionNotify, &event)) {
-            answered = true;
-            break;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              until - std::chrono::steady_clock::now())
-                              .count();
-        if (left <= 0)
-            break;
-        pollfd fd{ConnectionNumber(display), POLLIN, 0};
-        poll(&fd, 1, static_cast<int>(std::min<long long>(left, 50)));
-        XEventsQueued(display, QueuedAfterReading);
-    }
-    if (!answered || event.xselection.property == None)
-        return false;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    // At most 4 MB of list: a longer one is refused rather than read on.
-    const bool read = XGetWindowProperty(display, xwindow, property, 0, 1 << 20, True,
-                                         AnyPropertyType, &type, &format, &count, &after,
-                                         &data) == Success;
-    const bool ok = read && data && format == 8 && after == 0;
-    if (ok)
-        list->assign(reinterpret_cast<const char*>(data), count);
-    if (data)
-        XFree(data);
-    return ok;
+    return ReadX11Selection(display, xwindow, AtomOf(display, "XdndSelection"),
+                            AtomOf(display, "text/uri-list"), AtomOf(display, "LC_XDND_DROP"),
+                            time, kDropWaitMs, nullptr, list, nullptr);
 }
 
 }  // namespace
