@@ -24,6 +24,7 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include "platform/win/tests/XPeerClient.h"
 #include "platform/win/tests/XvfbSession.h"
 
 namespace lc::win::testing {
@@ -130,21 +131,9 @@ TEST_F(ClipboardTest, TheOldOwnerHearsWhenAnotherEmptiesTheClipboard)
 // ---- On a display --------------------------------------------------------------------------
 
 // Another client of the display, on its own connection in a thread of its own.
-class OtherClient {
+class OtherClient : public XPeerClient {
 public:
-    explicit OtherClient(const std::string& display) : m_display(XOpenDisplay(display.c_str()))
-    {
-        if (m_display)
-            m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1,
-                                           0, 0, 0);
-    }
-    ~OtherClient()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    bool Ok() const { return m_display != nullptr; }
-    Atom Intern(const char* name) { return XInternAtom(m_display, name, False); }
+    using XPeerClient::XPeerClient;
 
     // Converts the clipboard to `target`; the property's bytes (atoms as their names, one a
     // line, for TARGETS). Empty when refused or not answered within 3 s.
@@ -202,37 +191,20 @@ public:
                 continue;
             }
             const XSelectionRequestEvent& request = event.xselectionrequest;
-            XSelectionEvent reply{};
-            reply.type = SelectionNotify;
-            reply.requestor = request.requestor;
-            reply.selection = request.selection;
-            reply.target = request.target;
-            reply.time = request.time;
-            reply.property = request.property;
+            bool refused = false;
             if (request.target == targets) {
                 const Atom list[] = {targets, utf8, ours};
                 XChangeProperty(m_display, request.requestor, request.property, XA_ATOM, 32,
                                 PropModeReplace, reinterpret_cast<const unsigned char*>(list), 3);
             } else if (request.target == utf8 || request.target == ours) {
-                const std::string& bytes = request.target == utf8 ? text : objects;
-                XChangeProperty(m_display, request.requestor, request.property, request.target,
-                                8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(bytes.data()),
-                                static_cast<int>(bytes.size()));
+                WriteBytes(request, request.target, request.target == utf8 ? text : objects);
             } else {
-                reply.property = None;
+                refused = true;
             }
-            XEvent out{};
-            out.xselection = reply;
-            XSendEvent(m_display, request.requestor, False, 0, &out);
-            XFlush(m_display);
+            Answer(request, refused);
         }
     }
     std::atomic<bool> m_serving{false};
-
-private:
-    Display* m_display = nullptr;
-    ::Window m_window = 0;
 };
 
 class ClipboardDisplayTest : public ClipboardTest {

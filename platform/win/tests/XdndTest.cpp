@@ -5,6 +5,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Presenter.h"
 #include "platform/win/tests/WmTestSupport.h"
+#include "platform/win/tests/XPeerClient.h"
 #include "platform/win/tests/XvfbSession.h"
 
 #include <gtest/gtest.h>
@@ -85,20 +86,9 @@ TEST(DropFiles, OnlyLocalFilesOfAUriListAreKept)
 
 // A drag source on its own connection: enters our window, moves to a point, drops and serves
 // its URI list; what our window answered is kept.
-class DragSource {
+class DragSource : public XPeerClient {
 public:
-    explicit DragSource(const std::string& display) : m_display(XOpenDisplay(display.c_str()))
-    {
-        if (m_display)
-            m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1,
-                                           0, 0, 0);
-    }
-    ~DragSource()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    bool Ok() const { return m_display != nullptr; }
+    using XPeerClient::XPeerClient;
 
     void Drag(::Window target, int rootX, int rootY, const std::string& list)
     {
@@ -128,22 +118,9 @@ public:
                 finished = true;
             } else if (event.type == SelectionRequest) {
                 const XSelectionRequestEvent& request = event.xselectionrequest;
-                XSelectionEvent reply{};
-                reply.type = SelectionNotify;
-                reply.requestor = request.requestor;
-                reply.selection = request.selection;
-                reply.target = request.target;
-                reply.time = request.time;
-                reply.property = request.target == uriList ? request.property : None;
                 if (request.target == uriList)
-                    XChangeProperty(m_display, request.requestor, request.property, uriList, 8,
-                                    PropModeReplace,
-                                    reinterpret_cast<const unsigned char*>(list.data()),
-                                    static_cast<int>(list.size()));
-                XEvent out{};
-                out.xselection = reply;
-                XSendEvent(m_display, request.requestor, False, 0, &out);
-                XFlush(m_display);
+                    WriteBytes(request, uriList, list);
+                Answer(request, request.target != uriList);
             }
         }
     }
@@ -153,7 +130,6 @@ public:
     bool finishedAccepted = false;
 
 private:
-    Atom Intern(const char* name) { return XInternAtom(m_display, name, False); }
     void Send(::Window target, const char* type, long l1, long l2, long l4)
     {
         XEvent event{};
@@ -169,9 +145,6 @@ private:
         XSendEvent(m_display, target, False, NoEventMask, &event);
         XFlush(m_display);
     }
-
-    Display* m_display = nullptr;
-    ::Window m_window = 0;
 };
 
 class XdndDisplayTest : public WmTest {
