@@ -102,12 +102,12 @@ void DragAcceptFiles(HWND window, BOOL accept)
         Acceptors().erase(window);
 }
 
-bool AcceptsDroppedFiles(HWND window)
+HWND DropTargetOf(HWND window)
 {
     for (HWND w = window; w != 0; w = GetParent(w))
         if (Acceptors().count(w) != 0 && IsWindow(w))
-            return true;
-    return false;
+            return w;
+    return 0;
 }
 
 UINT DragQueryFileA(HDROP drop, UINT index, char* buffer, UINT size)

@@ -34,7 +34,9 @@ inline constexpr std::size_t kMaxDroppedFiles = 1000;
 
 // Whether `window` takes dropped files (its top-level window is the display's drop target).
 void DragAcceptFiles(HWND window, BOOL accept);
-[[nodiscard]] bool AcceptsDroppedFiles(HWND window);
+// The window that takes what is dropped on `window`: itself or the nearest ancestor that
+// accepts files; 0 when none does.
+[[nodiscard]] HWND DropTargetOf(HWND window);
 
 // The number of files (index 0xFFFFFFFF), or file `index` copied into buffer (NUL-ended,
 // truncated to size - 1): its length without the NUL, the length needed when buffer is null;

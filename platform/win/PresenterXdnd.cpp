@@ -58,16 +58,12 @@ void Send(Display* display, ::Window to, Atom type, long l0, long l1, long l2, l
     XFlush(display);
 }
 
-// The window under the root point that takes dropped files: the deepest one, walking up.
+// The window that takes what is dropped at the root point: the one under it that accepted
+// files, or its nearest ancestor that did.
 HWND AcceptorAt(HWND top, POINT root)
 {
-    HWND window = WindowFromPoint(root);
-    if (window == 0)
-        window = top;
-    for (HWND w = window; w != 0; w = GetParent(w))
-        if (AcceptsDroppedFiles(w))
-            return w;
-    return 0;
+    const HWND window = WindowFromPoint(root);
+    return DropTargetOf(window != 0 ? window : top);
 }
 
 bool SourceOffersUris(Display* display, const XClientMessageEvent& enter)

@@ -2,7 +2,7 @@
 // and the dropped files (DropFiles.h). Internal to platform/win.
 //
 // Our top-level windows are XdndAware. A drag of text/uri-list over a window that takes
-// dropped files (DragAcceptFiles on it or an ancestor) is accepted as a copy; the drop reads
+// dropped files (DragAcceptFiles on it or an ancestor, which then gets the files) is accepted as a copy; the drop reads
 // the list from the XdndSelection, keeps its local files (FilesOfUriList) and posts
 // WM_DROPFILES with a drop handle at the point to that window. Every other drag is refused.
 #pragma once

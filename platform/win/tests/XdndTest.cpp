@@ -5,7 +5,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Presenter.h"
 #include "platform/win/tests/WmTestSupport.h"
-#include "platform/win/tests/XPeerClient.h"
+#include "platform/win/tests/XdndDragSource.h"
 #include "platform/win/tests/XvfbSession.h"
 
 #include <gtest/gtest.h>
@@ -84,69 +84,6 @@ TEST(DropFiles, OnlyLocalFilesOfAUriListAreKept)
 
 // ---- On a display --------------------------------------------------------------------------
 
-// A drag source on its own connection: enters our window, moves to a point, drops and serves
-// its URI list; what our window answered is kept.
-class DragSource : public XPeerClient {
-public:
-    using XPeerClient::XPeerClient;
-
-    void Drag(::Window target, int rootX, int rootY, const std::string& list)
-    {
-        const Atom uriList = Intern("text/uri-list");
-        XSetSelectionOwner(m_display, Intern("XdndSelection"), m_window, CurrentTime);
-        Send(target, "XdndEnter", 5L << 24, static_cast<long>(uriList), 0);
-        Send(target, "XdndPosition", 0, (static_cast<long>(rootX) << 16) | rootY,
-             static_cast<long>(Intern("XdndActionCopy")));
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        bool dropped = false;
-        while (std::chrono::steady_clock::now() < end && !finished) {
-            XEvent event{};
-            if (!XPending(m_display)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                continue;
-            }
-            XNextEvent(m_display, &event);
-            if (event.type == ClientMessage && event.xclient.message_type == Intern("XdndStatus")) {
-                accepted = (event.xclient.data.l[1] & 1) != 0;
-                if (!dropped) {
-                    dropped = true;
-                    Send(target, "XdndDrop", 0, CurrentTime, 0);
-                }
-            } else if (event.type == ClientMessage &&
-                       event.xclient.message_type == Intern("XdndFinished")) {
-                finishedAccepted = (event.xclient.data.l[1] & 1) != 0;
-                finished = true;
-            } else if (event.type == SelectionRequest) {
-                const XSelectionRequestEvent& request = event.xselectionrequest;
-                if (request.target == uriList)
-                    WriteBytes(request, uriList, list);
-                Answer(request, request.target != uriList);
-            }
-        }
-    }
-
-    std::atomic<bool> finished{false};
-    bool accepted = false;
-    bool finishedAccepted = false;
-
-private:
-    void Send(::Window target, const char* type, long l1, long l2, long l4)
-    {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = target;
-        event.xclient.message_type = Intern(type);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(m_window);
-        event.xclient.data.l[1] = l1;
-        event.xclient.data.l[2] = l2;
-        event.xclient.data.l[3] = 0;
-        event.xclient.data.l[4] = l4;
-        XSendEvent(m_display, target, False, NoEventMask, &event);
-        XFlush(m_display);
-    }
-};
-
 class XdndDisplayTest : public WmTest {
 protected:
     void SetUp() override
@@ -156,9 +93,10 @@ protected:
         std::string why;
         ASSERT_TRUE(m_x.Start(&why)) << why;
         ASSERT_TRUE(StartPresenter(m_x.Display().c_str()));
-        Log().hook = [this](HWND, UINT message, WPARAM wParam, LPARAM, LRESULT* result) {
+        Log().hook = [this](HWND hwnd, UINT message, WPARAM wParam, LPARAM, LRESULT* result) {
             if (message != WM_DROPFILES)
                 return false;
+            m_dropWindow = hwnd;
             m_files = FilesOf(static_cast<HDROP>(wParam));
             DragQueryPoint(static_cast<HDROP>(wParam), &m_point);
             DragFinish(static_cast<HDROP>(wParam));
@@ -193,11 +131,16 @@ protected:
     std::vector<std::string> m_files;
     POINT m_point{};
     int m_drops = 0;
+    HWND m_dropWindow = 0;
 };
 
 TEST_F(XdndDisplayTest, FilesDraggedByAnotherClientArriveAtTheDropPoint)
 {
     const HWND window = MakeTop(40, 30, 200, 150);
+    // A child under the drop point: the files go to the top window that took them.
+    const HWND child = CreateWindowExA(0, kClass, "child", WS_CHILD | WS_VISIBLE, 0, 0, 200,
+                                       150, window, 0, 0, nullptr);
+    ASSERT_NE(child, 0u);
     const std::string list = "file:///tmp/python.tiff\r\nhttp://example.org/\r\nfile:///tmp/GPL-3\r\n";
     {
         // A window that takes no files refuses the drag.
@@ -216,6 +159,7 @@ TEST_F(XdndDisplayTest, FilesDraggedByAnotherClientArriveAtTheDropPoint)
         EXPECT_TRUE(source.accepted);
         EXPECT_TRUE(source.finishedAccepted);
         ASSERT_EQ(m_drops, 1);
+        EXPECT_EQ(m_dropWindow, window);
         EXPECT_EQ(m_files, (std::vector<std::string>{"/tmp/python.tiff", "/tmp/GPL-3"}));
         POINT client{60, 50};
         ScreenToClient(window, &client);
